@@ -1,0 +1,79 @@
+// Fortran-style formatted text: edit descriptors, parsed formats, fixed-column
+// and list-directed input, and the table of numbered units.  This is the one
+// implementation of fixed-format text in the suite; everything else calls it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace fortran_io {
+
+// Nearest integer, halves away from zero (Fortran NINT), computed in 64 bits.
+long long nint(double x);
+
+// ---- Single edit descriptors (output). Right-aligned; '*' x w on overflow.
+std::string write_I(long long v, int w, int m = -1);      // Iw, Iw.m
+std::string write_F(double v, int w, int d);               // Fw.d
+std::string write_E(double v, int w, int d, int e = -1);   // Ew.d, Ew.dEe
+std::string write_ES(double v, int w, int d, int e = -1);  // ESw.d
+std::string write_G(double v, int w, int d, int e = -1);   // Gw.d
+std::string write_A(std::string_view s, int w = -1);       // A, Aw
+
+// ---- Single fields (input). Return false when the field is not a number.
+bool read_I(std::string_view field, long long& v);         // blanks ignored, blank field = 0
+bool read_F(std::string_view field, int d, double& v);     // Fw.d / Ew.d: implied decimals
+
+// ---- List-directed ("free-format") input.
+// Targets are filled in order.  Returns 0 on success, -1 when the values run
+// out before the targets (end of record), > 0 on a malformed value; the
+// message says which value and why.
+using Target = std::variant<int*, long long*, float*, double*, std::string*, bool*>;
+struct ListReadResult {
+  int status = 0;          // 0 ok, -1 values ran out, 1 bad value
+  int count = 0;           // targets assigned (nulls and '/' leave targets unchanged)
+  std::string message;
+};
+ListReadResult read_list(std::string_view line, const std::vector<Target>& targets);
+
+// ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
+using Value = std::variant<long long, double, std::string, bool>;
+class Format {
+ public:
+  Format() = default;
+  static Format parse(std::string_view text);
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  // Output: one string per record ('/' and format reversion start new records).
+  std::vector<std::string> write(const std::vector<Value>& values) const;
+  // Fixed-column input of one or more records into the targets.  Missing
+  // trailing fields read as 0 or blank.  Returns 0, or > 0 with message.
+  ListReadResult read(const std::vector<std::string>& records,
+                      const std::vector<Target>& targets) const;
+
+  struct Item;  // parsed descriptor (defined in the implementation)
+ private:
+  bool ok_ = false;
+  std::string error_;
+  std::vector<Item> items_;
+};
+// Convenience: parse, write, and join the records with '\n'.
+std::string format(std::string_view fmt, const std::vector<Value>& values);
+
+// ---- Unit table: integer units bound to open text files.  Units 5 and 6 are
+// standard input and output.
+enum class UnitMode { Read, Write, Append };
+bool unit_is_open(int unit);
+// Opens path on unit (closing what it held).  False with a message on failure.
+bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* message = nullptr);
+void close_unit(int unit);
+// Reads one whole line; a trailing CR is stripped.  0 ok, -1 end of file,
+// > 0 read error (not open, not readable).
+int read_line(int unit, std::string& line);
+// Output stream of a unit opened for writing (6 is std::cout); nullptr otherwise.
+std::ostream* unit_stream(int unit);
+
+}  // namespace fortran_io

@@ -1,0 +1,71 @@
+"""Support for reference tests run with Debian's /usr/bin/python3.
+
+A test script does:
+
+    import telk_reference as ref
+    np = ref.require("numpy")            # skipped (exit 77) when missing
+    out = ref.run_driver(["case", "1"])  # stdout of the C++ driver
+    ref.check(abs(a - b) < 1e-6, "what differed")
+    ref.finish()                         # exit 0 or 1 with a summary line
+"""
+import importlib
+import os
+import subprocess
+import sys
+
+SKIP = 77
+_failures = []
+_checks = 0
+
+
+def driver():
+    if len(sys.argv) < 2 or sys.argv[1] == "-":
+        raise SystemExit("no driver given")
+    return sys.argv[1]
+
+
+def args():
+    return sys.argv[2:]
+
+
+def require(*names):
+    """Import the named modules; skip the test when one is missing."""
+    mods = []
+    for name in names:
+        try:
+            mods.append(importlib.import_module(name))
+        except Exception as exc:  # ImportError or a broken install
+            print(f"SKIP: reference package '{name}' is not available ({exc})")
+            sys.exit(SKIP)
+    return mods[0] if len(mods) == 1 else tuple(mods)
+
+
+def run_driver(argv=(), stdin=None, check=True):
+    """Run the C++ driver with the given arguments; return its stdout as text."""
+    res = subprocess.run([driver(), *map(str, argv)], input=stdin,
+                         capture_output=True, text=True)
+    if check and res.returncode != 0:
+        print(res.stdout)
+        print(res.stderr, file=sys.stderr)
+        raise SystemExit(f"driver failed with status {res.returncode}")
+    return res.stdout
+
+
+def data_dir():
+    return os.environ.get("TELK_TEST_DATA_DIR", ".")
+
+
+def check(cond, message):
+    global _checks
+    _checks += 1
+    if not cond:
+        _failures.append(message)
+        if len(_failures) <= 50:
+            print("FAIL:", message)
+    return cond
+
+
+def finish():
+    failed = len(_failures)
+    print(f"{_checks - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
