@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,10 +23,20 @@ std::string write_E(double v, int w, int d, int e = -1);   // Ew.d, Ew.dEe
 std::string write_ES(double v, int w, int d, int e = -1);  // ESw.d
 std::string write_G(double v, int w, int d, int e = -1);   // Gw.d
 std::string write_A(std::string_view s, int w = -1);       // A, Aw
+std::string write_L(bool v, int w = 1);                    // Lw
+
+// The same, appended to a buffer (no temporary strings; for long listings).
+void append_I(std::string& out, long long v, int w, int m = -1);
+void append_F(std::string& out, double v, int w, int d);
+void append_E(std::string& out, double v, int w, int d, int e = -1);
+void append_ES(std::string& out, double v, int w, int d, int e = -1);
+void append_G(std::string& out, double v, int w, int d, int e = -1);
+void append_A(std::string& out, std::string_view s, int w = -1);
 
 // ---- Single fields (input). Return false when the field is not a number.
 bool read_I(std::string_view field, long long& v);         // blanks ignored, blank field = 0
 bool read_F(std::string_view field, int d, double& v);     // Fw.d / Ew.d: implied decimals
+bool read_F(std::string_view field, int d, float& v);      // single precision, rounded once
 
 // ---- List-directed ("free-format") input.
 // Targets are filled in order.  Returns 0 on success, -1 when the values run
@@ -55,10 +66,11 @@ class Format {
                       const std::vector<Target>& targets) const;
 
   struct Item;  // parsed descriptor (defined in the implementation)
+  struct Impl;  // the parsed tree, shared by copies
  private:
   bool ok_ = false;
   std::string error_;
-  std::vector<Item> items_;
+  std::shared_ptr<const Impl> impl_;
 };
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);

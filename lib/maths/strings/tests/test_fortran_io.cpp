@@ -2,8 +2,136 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace fio = fortran_io;
+
 TEST(FortranIo, NintRoundsHalvesAwayFromZero) {
-  EXPECT_EQ(fortran_io::nint(2.5), 3);
-  EXPECT_EQ(fortran_io::nint(-2.5), -3);
-  EXPECT_EQ(fortran_io::nint(0.49), 0);
+  EXPECT_EQ(fio::nint(2.5), 3);
+  EXPECT_EQ(fio::nint(-2.5), -3);
+  EXPECT_EQ(fio::nint(0.49), 0);
+  EXPECT_EQ(fio::nint(0.49999999999999994), 0);  // x + 0.5 would round up
+  EXPECT_EQ(fio::nint(-0.5), -1);
+  EXPECT_EQ(fio::nint(4503599627370497.0), 4503599627370497LL);
+}
+
+TEST(FortranIo, NamedOutputExamples) {
+  EXPECT_EQ(fio::write_E(1.0, 12, 5), " 0.10000E+01");
+  EXPECT_EQ(fio::write_F(0.5, 3, 2), ".50");
+  EXPECT_EQ(fio::write_F(-0.00001, 8, 4), " -0.0000");
+  EXPECT_EQ(fio::write_F(123.0, 5, 2), "*****");
+  EXPECT_EQ(fio::write_I(-42, 6, 4), " -0042");
+  EXPECT_EQ(fio::write_I(12345, 4), "****");
+  EXPECT_EQ(fio::write_I(0, 3, 0), "   ");
+  EXPECT_EQ(fio::write_A("abc", 5), "  abc");
+  EXPECT_EQ(fio::write_A("abcdef", 3), "abc");
+  EXPECT_EQ(fio::write_ES(123.456, 10, 3), " 1.235E+02");
+  EXPECT_EQ(fio::write_G(123.456, 12, 4), "   123.5    ");
+  EXPECT_EQ(fio::write_G(1e10, 12, 4), "  0.1000E+11");
+  EXPECT_EQ(fio::write_E(1.5e-300, 10, 3), " 0.150-299");
+  EXPECT_EQ(fio::write_E(1.5e-300, 12, 3, 3), "  0.150E-299");
+}
+
+TEST(FortranIo, AppendWritesInPlace) {
+  std::string line = "x=";
+  fio::append_F(line, 3.14159, 8, 3);
+  fio::append_I(line, 7, 3);
+  EXPECT_EQ(line, "x=   3.142  7");
+}
+
+TEST(FortranIo, FixedFieldInput) {
+  double v = -1;
+  ASSERT_TRUE(fio::read_F("  123", 2, v));
+  EXPECT_DOUBLE_EQ(v, 1.23);
+  ASSERT_TRUE(fio::read_F("     ", 2, v));
+  EXPECT_EQ(v, 0.0);
+  ASSERT_TRUE(fio::read_F(" 1 2.5", 3, v));  // blanks count as nothing
+  EXPECT_DOUBLE_EQ(v, 12.5);
+  ASSERT_TRUE(fio::read_F("1.5D2", 0, v));
+  EXPECT_DOUBLE_EQ(v, 150.0);
+  ASSERT_TRUE(fio::read_F("-25-1", 1, v));  // exponent without a letter
+  EXPECT_DOUBLE_EQ(v, -0.25);
+  EXPECT_FALSE(fio::read_F("1.2.3", 0, v));
+  EXPECT_FALSE(fio::read_F("abc", 0, v));
+  long long i = -1;
+  ASSERT_TRUE(fio::read_I(" -1 2", i));
+  EXPECT_EQ(i, -12);
+  ASSERT_TRUE(fio::read_I("   ", i));
+  EXPECT_EQ(i, 0);
+  EXPECT_FALSE(fio::read_I("1.0", i));
+}
+
+TEST(FortranIo, ListDirectedInput) {
+  double a = 0, b = -7;
+  int i = 5;
+  std::string s;
+  bool l = false;
+  auto r = fio::read_list("1.5D2, , 'it''s' .true.", {&a, &b, &s, &l});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(a, 150.0);
+  EXPECT_EQ(b, -7);  // null value leaves it
+  EXPECT_EQ(s, "it's");
+  EXPECT_TRUE(l);
+
+  double x[4] = {0, 0, 9, 9};
+  r = fio::read_list("2*1.25\t3 /", {&x[0], &x[1], &x[2], &x[3]});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(x[0], 1.25);
+  EXPECT_EQ(x[1], 1.25);
+  EXPECT_EQ(x[2], 3.0);
+  EXPECT_EQ(x[3], 9.0);
+
+  r = fio::read_list("3.5", {&i});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.message.find("3.5"), std::string::npos);
+  EXPECT_EQ(i, 5);
+
+  r = fio::read_list(" 4 ", {&i, &a});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(i, 4);
+  EXPECT_FALSE(r.message.empty());
+
+  float f = 0;
+  r = fio::read_list("2* 0.1", {&i, &a, &f});  // "2*" then blank: two nulls
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f, 0.1f);
+
+  r = fio::read_list("F t", {&l, &l});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(l);
+}
+
+TEST(FortranIo, UnitsReadWholeLinesAndStripCr) {
+  const std::string path = ::testing::TempDir() + "fio_unit.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string longline(5000, 'x');
+    std::fprintf(f, "first\r\n%s\nlast", longline.c_str());
+    std::fclose(f);
+  }
+  std::string msg;
+  ASSERT_TRUE(fio::open_unit(17, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_TRUE(fio::unit_is_open(17));
+  std::string line;
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line.size(), 5000u);
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(fio::read_line(17, line), -1);
+  fio::close_unit(17);
+  EXPECT_FALSE(fio::unit_is_open(17));
+  EXPECT_GT(fio::read_line(17, line), 0);
+  EXPECT_FALSE(fio::open_unit(18, "/nonexistent/dir/x", fio::UnitMode::Read, &msg));
+  EXPECT_FALSE(msg.empty());
+  EXPECT_TRUE(fio::unit_is_open(5));
+  EXPECT_NE(fio::unit_stream(6), nullptr);
+  EXPECT_EQ(fio::unit_stream(5), nullptr);
 }
