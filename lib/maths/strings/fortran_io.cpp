@@ -576,7 +576,7 @@ void append_F(std::string& out, double v, int w, int d) { detail::put_F(out, v, 
 void append_E(std::string& out, double v, int w, int d, int e) { detail::put_E(out, v, w, d, e); }
 void append_ES(std::string& out, double v, int w, int d, int e) { detail::put_ES(out, v, w, d, e); }
 void append_G(std::string& out, double v, int w, int d, int e) { detail::put_G(out, v, w, d, e); }
-void append_G(std::string& out, float v, int w, int d, int e) { detail::put_G(out, v, w, d, e); }
+void append_G_float(std::string& out, float v, int w, int d, int e) { detail::put_G(out, v, w, d, e); }
 void append_A(std::string& out, std::string_view s, int w) { detail::put_A(out, s, w); }
 
 std::string write_I(long long v, int w, int m) {
@@ -604,7 +604,7 @@ std::string write_G(double v, int w, int d, int e) {
   detail::put_G(s, v, w, d, e);
   return s;
 }
-std::string write_G(float v, int w, int d, int e) {
+std::string write_G_float(float v, int w, int d, int e) {
   std::string s;
   detail::put_G(s, v, w, d, e);
   return s;

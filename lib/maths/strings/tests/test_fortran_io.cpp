@@ -142,6 +142,7 @@ TEST(FortranIo, GChoosesFormByKind) {
   EXPECT_EQ(fio::write_G(0.0, 12, 4), "   0.000    ");
   EXPECT_EQ(fio::write_G(0.09995, 12, 4), "  0.9995E-01");
   EXPECT_EQ(fio::write_G(1.5f, 10, 3), "  1.50    ");
+  EXPECT_EQ(fio::write_G(3, 10, 3), "  3.00    ");  // an integer argument takes the double form
 }
 
 TEST(FortranIo, MalformedFixedFieldsThatGfortranReadsAsZero) {
