@@ -11,11 +11,12 @@ using namespace detail;
 
 namespace {
 
-// Opens the file for reading on a free unit; returns the unit or -1.
+// Opens the file for reading on a free unit; returns the unit, -1 when the
+// file cannot be opened, -2 when no unit is free.
 int open_for_reading(const std::string& filename) {
   int lun = -1;
   Get_LogUnit(lun);
-  if (lun < 0) return -1;
+  if (lun < 0) return -2;
   if (!fortran_io::open_unit(lun, filename, fortran_io::UnitMode::Read)) return -1;
   return lun;
 }
@@ -23,7 +24,7 @@ int open_for_reading(const std::string& filename) {
 void count_lines(const std::string& filename, int& n, const std::string* stop) {
   n = 0;
   try {
-    const int lun = open_for_reading(filename);
+    const int lun = open_for_reading(trim(filename));
     if (lun < 0) return;
     std::string stop_u;
     std::size_t d = 0;
@@ -79,7 +80,11 @@ void Number_Lines(const std::string& filename, int& n, const std::string& input_
 void Reading_Lines(const std::string& filename, int nlines, std::span<std::string> filevar) {
   Init_Err_String();
   try {
-    const int lun = open_for_reading(filename);
+    const int lun = open_for_reading(trim(filename));
+    if (lun == -2) {
+      set_error("No free logical unit to read the file " + trim(filename));
+      return;
+    }
     if (lun < 0) {
       set_error("The file " + trim(filename) + " does not exist ");
       return;
