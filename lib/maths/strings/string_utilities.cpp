@@ -1,13 +1,260 @@
+// String basics and file-name parts of TELK_String_Utilities.
 #include "lib/maths/strings/string_utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/strings_detail.h"
 
 namespace TELK_String_Utilities {
 
 bool Err_String = false;
 std::string Err_String_Message;
 
+namespace detail {
+
+void set_error(const std::string& message) {
+  Err_String = true;
+  Err_String_Message = message.substr(0, 150);
+}
+
+float powi10(int n) {
+  // Binary powering in single precision, the reciprocal for a negative power.
+  unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  float base = 10.0f;
+  float r = 1.0f;
+  while (m) {
+    if (m & 1u) r *= base;
+    m >>= 1;
+    if (m) base *= base;
+  }
+  return n < 0 ? 1.0f / r : r;
+}
+
+namespace {
+constexpr float kEpsg = 1.0e-5f;  // the general-maths module tolerance
+}
+
+bool zbelong(float x) {
+  if (!std::isfinite(x)) return false;
+  return std::fabs(static_cast<float>(fortran_io::nint(x)) - x) <= kEpsg;
+}
+
+bool negligible(float x) { return std::fabs(x) <= kEpsg; }
+
+}  // namespace detail
+
+using namespace detail;
+
 void Init_Err_String() {
   Err_String = false;
   Err_String_Message.clear();
+}
+
+// ---- Case conversion
+
+std::string L_Case(const std::string& text) { return lower(text); }
+std::string U_Case(const std::string& text) { return upper(text); }
+void Lcase(std::string& text) { text = lower(text); }
+void Ucase(std::string& text) { text = upper(text); }
+
+std::string Pack_String(const std::string& text) {
+  const std::size_t n = len_trim(text);
+  return fit(remove_blanks(text.substr(0, n)), n);
+}
+
+std::string Strip_String(const std::string& text, const std::string& marker) {
+  const std::size_t n = len_trim(text);
+  const std::string p = trim(marker);
+  if (p.empty()) return text.substr(0, n);
+  const std::size_t at = text.rfind(p);
+  if (at == std::string::npos) return fit(text, n);
+  return fit(text.substr(0, at), n);
+}
+
+int String_Count(const std::string& text, const std::string& pattern) {
+  const std::string t = trim(text);
+  const std::string p = trim(pattern);
+  if (p.empty()) return 0;
+  int count = 0;
+  if (p.size() == 1) {
+    for (char c : t)
+      if (c == p[0]) ++count;
+    return count;
+  }
+  // The search resumes on the last character of each occurrence.
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t k = t.find(p, from);
+    if (k == std::string::npos) return count;
+    ++count;
+    from = k + p.size() - 1;
+  }
+}
+
+void SString_Replace(std::string& text, const std::string& pattern, const std::string& replacement,
+                     std::string& warning) {
+  warning.clear();
+  const std::size_t len = text.size();
+  if (is_blank(pattern)) return;  // a blank pattern changes nothing
+
+  if (replacement.find(pattern) == std::string::npos) {
+    // Replace the first occurrence and search again from the start, until
+    // none is left.  A step that leaves the text as it was ends the work.
+    const std::size_t guard = (len + 1) * (len + 1) + 16;
+    for (std::size_t iter = 0; iter < guard; ++iter) {
+      const std::size_t p = text.find(pattern);
+      if (p == std::string::npos) return;
+      std::string next = text.substr(0, p) + replacement + text.substr(p + pattern.size());
+      next = fit(next, len);
+      if (next == text) return;
+      text = std::move(next);
+    }
+    return;
+  }
+
+  // The replacement holds the pattern: cut the text at the occurrences
+  // (taken left to right without overlap) and rebuild it.
+  const std::string p = trim(pattern);
+  const std::size_t m = p.size();
+  const std::size_t L = len_trim(text);
+  std::vector<std::size_t> pos;  // 0-based starts
+  for (std::size_t k = 0; k + m <= L;) {
+    if (text.compare(k, m, p) == 0) {
+      pos.push_back(k);
+      k += m;
+    } else {
+      ++k;
+    }
+  }
+  if (pos.empty()) return;
+  std::size_t maxdiff = 0;
+  for (std::size_t j = 1; j < pos.size(); ++j) maxdiff = std::max(maxdiff, pos[j] - pos[j - 1]);
+  if (pos.size() >= 2 && maxdiff >= 1025)
+    warning = " => Warning! ... string too long to be fetch into the splitted_string";
+
+  const std::size_t full = pattern.size();
+  auto piece = [&](std::size_t from, std::size_t to) {  // [from, to), at most 1024 characters
+    if (from >= to || from >= text.size()) return std::string();
+    return text.substr(from, std::min<std::size_t>(to - from, 1024));
+  };
+  std::vector<std::string> pieces;
+  pieces.push_back(piece(0, pos[0]));
+  for (std::size_t j = 1; j < pos.size(); ++j) pieces.push_back(piece(pos[j - 1] + full, pos[j]));
+  pieces.push_back(piece(pos.back() + full, text.size()));
+
+  std::string out;
+  for (std::size_t j = 0; j < pos.size(); ++j) {
+    out = fit(trim(out) + trim(pieces[j]) + replacement, len);
+  }
+  out = fit(trim(out) + trim(pieces.back()), len);
+  text = std::move(out);
+}
+
+bool Equal_Sets_Text(const std::vector<std::string>& text1, int n1, const std::vector<std::string>& text2,
+                     int n2) {
+  auto declared = [](const std::vector<std::string>& v) {
+    std::size_t n = 0;
+    for (const auto& s : v) n = std::max(n, s.size());
+    return n;
+  };
+  if (n1 != n2) return false;
+  if (declared(text1) != declared(text2)) return false;
+  if (n1 <= 0) return true;
+  const std::size_t c1 = std::min<std::size_t>(static_cast<std::size_t>(n1), text1.size());
+  const std::size_t c2 = std::min<std::size_t>(static_cast<std::size_t>(n2), text2.size());
+  if (c1 < static_cast<std::size_t>(n1)) return false;
+  for (std::size_t i = 0; i < c1; ++i) {
+    const std::string a = trim(text1[i]);
+    bool found = false;
+    for (std::size_t j = 0; j < c2 && !found; ++j) found = (a == trim(text2[j]));
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::string Real_To_String(float value, int w) {
+  std::string out(40, ' ');
+  if (w < 1) return out;
+  if (w > 40) w = 40;
+  auto put_right = [&](const std::string& s) {
+    const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(w));
+    out.replace(static_cast<std::size_t>(w) - n, n, s.substr(s.size() - n));
+  };
+  if (std::isnan(value)) {
+    put_right("NaN");
+    return out;
+  }
+  if (std::isinf(value)) {
+    put_right("INF");
+    return out;
+  }
+  const float t = value + 0.001f;
+  float a;
+  int f;
+  long long limit;
+  if (t > 0.0f) {
+    a = t;
+    f = 0;
+    limit = static_cast<long long>(std::pow(10.0, w - 1)) - 1;
+  } else {
+    a = std::fabs(t);
+    f = 1;
+    limit = static_cast<long long>(std::pow(10.0, w - 2)) - 1;
+  }
+  std::string s;
+  if (static_cast<double>(a) > static_cast<double>(limit)) {
+    const int e = w - f - 6 >= 0 ? w - f - 6 : 1;
+    s = fortran_io::write_E(value, w, e);
+  } else {
+    int m = 2;
+    do {
+      a /= 10.0f;
+      ++m;
+    } while (a > 1.0f);
+    const int d = std::max(0, w - f - m);
+    s = fortran_io::write_F(value, w, d);
+  }
+  put_right(s);
+  return out;
+}
+
+// ---- File-name parts and free unit numbers
+
+void Get_Basename(const std::string& filename, const std::string& dirsep, std::string& basename) {
+  const std::string sep = trim(dirsep);
+  if (sep.empty()) {
+    basename.clear();
+    return;
+  }
+  const std::size_t i = filename.rfind(sep);
+  basename = i == std::string::npos ? filename : filename.substr(i + 1);
+}
+
+void Get_Dirname(const std::string& filename, std::string& directory) {
+  const std::size_t i = filename.find_last_of("/\\");
+  directory = i == std::string::npos ? filename : filename.substr(0, i);
+}
+
+void Get_Extension(const std::string& filename, std::string& extension, bool dotinc) {
+  const std::size_t i = filename.rfind('.');
+  if (i == std::string::npos) {
+    extension.clear();
+    return;
+  }
+  extension = filename.substr(dotinc ? i : i + 1);
+}
+
+void Get_LogUnit(int& lun) {
+  for (int u = 1; u <= 499; ++u) {
+    if (!fortran_io::unit_is_open(u)) {
+      lun = u;
+      return;
+    }
+  }
+  lun = -1;
 }
 
 }  // namespace TELK_String_Utilities
