@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace TELK_Directory_Date;
@@ -65,8 +64,11 @@ TEST(WriteDateTime, ReadsTheClock) {
   std::ostringstream unit;
   std::string stamp;
   Write_Date_Time(unit, stamp);
-  const std::regex line(R"(\n => Date: \d\d/\d\d/\d{4}  Time: \d\d:\d\d:\d\d\.\d{3}\n)");
-  EXPECT_TRUE(std::regex_match(unit.str(), line)) << unit.str();
+  // Shape of the line: '9' stands for any digit.
+  std::string shape = unit.str();
+  for (auto& c : shape)
+    if (c >= '0' && c <= '9') c = '9';
+  EXPECT_EQ(shape, "\n => Date: 99/99/9999  Time: 99:99:99.999\n");
   // One clock reading serves both.
   EXPECT_EQ(stamp.substr(10), unit.str().substr(11, 30));
   Write_Date_Time();  // neither: only reads the clock
