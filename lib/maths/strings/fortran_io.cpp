@@ -254,38 +254,71 @@ void put_ES(std::string& out, double v, int w, int d, int e) {
   put_right(out, buf, n, w);
 }
 
-void put_G(std::string& out, double v, int w, int d, int e) {
+// 10^d by repeated products in the kind's precision, as gfortran does.
+template <class T>
+static T exp10_kind(int d) {
+  T r = 1;
+  for (int i = 0; i < (d >= 0 ? d : -d); ++i) r *= 10;
+  return d >= 0 ? r : T(1) / r;
+}
+
+// Gw.d chooses between E and F by thresholds computed in the precision of
+// the value's kind (gfortran's rule; this is why 9.9995 gives 10.00 under
+// G12.4 although F-rounding to four digits would give 9.999).
+template <class T>
+static void put_G_kind(std::string& out, T v, int w, int d, int e) {
   if (!std::isfinite(v)) {
-    put_infnan(out, v, w);
+    put_infnan(out, static_cast<double>(v), w);
     return;
   }
-  if (d < 1) {
-    put_E(out, v, w, d, e);
+  const T m = std::fabs(v);
+  if (d <= 0) {
+    put_E(out, static_cast<double>(v), w, d, e);
     return;
   }
-  const double a = std::fabs(v);
-  const int nblank = e > 0 ? e + 2 : 4;
-  int x;  // exponent of 0.ddd x 10^x after rounding to d digits
-  if (a == 0) {
-    x = -1;  // zero: F(w-n).(d-1)
-  } else {
-    char dig[48];
-    x = sci_digits(a, d > 40 ? 40 : d, dig) + 1;
-    if (x < 0 || x > d) {
-      put_E(out, v, w, d, e);
-      return;
+  const T r = static_cast<T>(0.5);
+  const T exp_d = exp10_kind<T>(d);
+  const T r_sc = 1 - r / exp_d;
+  T temp = static_cast<T>(0.1 * static_cast<double>(r_sc));
+  if (m > 0 && (m < temp || r >= exp_d - m)) {
+    put_E(out, static_cast<double>(v), w, d, e);
+    return;
+  }
+  int mid = 0, low = 0, high = d + 1, lbound = 0, ubound = d + 1;
+  while (low <= high) {
+    mid = (low + high) / 2;
+    temp = exp10_kind<T>(mid - 1) * r_sc;
+    if (m < temp) {
+      ubound = mid;
+      if (ubound == lbound + 1) break;
+      high = mid - 1;
+    } else if (m > temp) {
+      lbound = mid;
+      if (ubound == lbound + 1) {
+        ++mid;
+        break;
+      }
+      low = mid + 1;
+    } else {
+      ++mid;
+      break;
     }
   }
-  const int dec = (a == 0) ? d - 1 : d - x;
+  int npad = e <= 0 ? 4 : e + 2;
+  if (w > 0 && npad >= w) npad = w - 1;
+  const int dec = m == 0 ? d - 1 : d + 1 - mid;
   const std::size_t start = out.size();
-  put_F(out, v, w > 0 ? w - nblank : 0, dec);
-  if (w > 0 && out[start] == '*') {
+  put_F(out, static_cast<double>(v), w > 0 ? w - npad : 0, dec);
+  if (w > 0 && out.size() > start && out[start] == '*') {
     out.resize(start);
     put_stars(out, w);
     return;
   }
-  out.append(static_cast<std::size_t>(nblank), ' ');
+  out.append(static_cast<std::size_t>(npad), ' ');
 }
+
+void put_G(std::string& out, double v, int w, int d, int e) { put_G_kind<double>(out, v, w, d, e); }
+void put_G(std::string& out, float v, int w, int d, int e) { put_G_kind<float>(out, v, w, d, e); }
 
 void put_I(std::string& out, long long v, int w, int m) {
   char buf[48];
@@ -411,8 +444,10 @@ static int normalise_real(std::string_view f, int d, bool blanks_ignored, std::s
     }
   }
   if (ndig == 0) {
-    // "." alone or a sign alone is not a number; an empty field is 0
-    if (point >= 0 || i < n) return 1;
+    // An empty field, a lone sign or a lone point read as zero (as gfortran
+    // does); anything more without a digit ("e5", "--1") is malformed.
+    if (i < n || !blanks_ignored) return 1;  // list-directed: a digit is needed
+    if (point < 0) neg = false;
     norm = "0";
     return 0;
   }
@@ -445,10 +480,7 @@ static int normalise_real(std::string_view f, int d, bool blanks_ignored, std::s
         edig = true;
         if (ex < 100000) ex = ex * 10 + (ch - '0');
       }
-      if (!edig) {
-        // gfortran reads "1.5E" / "1.5E+" in a fixed field as exponent 0
-        if (!blanks_ignored) return 1;
-      }
+      if (!edig) return 1;
       if (eneg) ex = -ex;
     }
   }
@@ -544,6 +576,7 @@ void append_F(std::string& out, double v, int w, int d) { detail::put_F(out, v, 
 void append_E(std::string& out, double v, int w, int d, int e) { detail::put_E(out, v, w, d, e); }
 void append_ES(std::string& out, double v, int w, int d, int e) { detail::put_ES(out, v, w, d, e); }
 void append_G(std::string& out, double v, int w, int d, int e) { detail::put_G(out, v, w, d, e); }
+void append_G_float(std::string& out, float v, int w, int d, int e) { detail::put_G(out, v, w, d, e); }
 void append_A(std::string& out, std::string_view s, int w) { detail::put_A(out, s, w); }
 
 std::string write_I(long long v, int w, int m) {
@@ -567,6 +600,11 @@ std::string write_ES(double v, int w, int d, int e) {
   return s;
 }
 std::string write_G(double v, int w, int d, int e) {
+  std::string s;
+  detail::put_G(s, v, w, d, e);
+  return s;
+}
+std::string write_G_float(float v, int w, int d, int e) {
   std::string s;
   detail::put_G(s, v, w, d, e);
   return s;

@@ -3,6 +3,7 @@
 // implementation of fixed-format text in the suite; everything else calls it.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -22,6 +23,15 @@ std::string write_F(double v, int w, int d);               // Fw.d
 std::string write_E(double v, int w, int d, int e = -1);   // Ew.d, Ew.dEe
 std::string write_ES(double v, int w, int d, int e = -1);  // ESw.d
 std::string write_G(double v, int w, int d, int e = -1);   // Gw.d
+// Gw.d of a single-precision value: the choice between the F and E forms
+// depends on the kind, as in gfortran (F, E and ES do not).  Taken only by
+// a float argument, so that write_G(5, ...) stays the double form.
+std::string write_G_float(float v, int w, int d, int e = -1);
+template <class T>
+  requires std::same_as<T, float>
+std::string write_G(T v, int w, int d, int e = -1) {
+  return write_G_float(v, w, d, e);
+}
 std::string write_A(std::string_view s, int w = -1);       // A, Aw
 std::string write_L(bool v, int w = 1);                    // Lw
 
@@ -31,6 +41,12 @@ void append_F(std::string& out, double v, int w, int d);
 void append_E(std::string& out, double v, int w, int d, int e = -1);
 void append_ES(std::string& out, double v, int w, int d, int e = -1);
 void append_G(std::string& out, double v, int w, int d, int e = -1);
+void append_G_float(std::string& out, float v, int w, int d, int e = -1);
+template <class T>
+  requires std::same_as<T, float>
+void append_G(std::string& out, T v, int w, int d, int e = -1) {
+  append_G_float(out, v, w, d, e);
+}
 void append_A(std::string& out, std::string_view s, int w = -1);
 
 // ---- Single fields (input). Return false when the field is not a number.
@@ -51,7 +67,9 @@ struct ListReadResult {
 ListReadResult read_list(std::string_view line, const std::vector<Target>& targets);
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
-using Value = std::variant<long long, double, std::string, bool>;
+// A float value keeps its kind (it matters to G); the other edit
+// descriptors write it as the double it converts to exactly.
+using Value = std::variant<long long, double, std::string, bool, float>;
 class Format {
  public:
   Format() = default;

@@ -135,3 +135,100 @@ TEST(FortranIo, UnitsReadWholeLinesAndStripCr) {
   EXPECT_NE(fio::unit_stream(6), nullptr);
   EXPECT_EQ(fio::unit_stream(5), nullptr);
 }
+
+TEST(FortranIo, GChoosesFormByKind) {
+  // gfortran's thresholds for G are computed in the value's own precision.
+  EXPECT_EQ(fio::write_G(9.9995, 12, 4), "   10.00    ");
+  EXPECT_EQ(fio::write_G(0.0, 12, 4), "   0.000    ");
+  EXPECT_EQ(fio::write_G(0.09995, 12, 4), "  0.9995E-01");
+  EXPECT_EQ(fio::write_G(1.5f, 10, 3), "  1.50    ");
+  EXPECT_EQ(fio::write_G(3, 10, 3), "  3.00    ");  // an integer argument takes the double form
+}
+
+TEST(FortranIo, MalformedFixedFieldsThatGfortranReadsAsZero) {
+  // gfortran takes these for 0 or -0; they are typing errors, so we refuse them.
+  double v = 7;
+  for (const char* f : {"e5", ".e5", "-e5", "--1", "+-1"}) EXPECT_FALSE(fio::read_F(f, 3, v)) << f;
+  // A lone sign or point is an empty number, as in gfortran.
+  for (const char* f : {"-", "+", ".", "  .  "}) {
+    ASSERT_TRUE(fio::read_F(f, 3, v)) << f;
+    EXPECT_EQ(v, 0.0) << f;
+  }
+}
+
+TEST(FortranIo, FormatWritesRecords) {
+  struct Case {
+    const char* fmt;
+    std::vector<fio::Value> values;
+    const char* expected;
+  };
+  const std::string nm = "name";
+  const Case cases[] = {
+      {"(1x,a,t16,i3,4(tr6,f8.4))", {nm, 12LL, 1.0, 2.0, 3.5, -4.25},
+       " name           12        1.0000        2.0000        3.5000       -4.2500"},
+      {"('x=',3i4)", {1LL, 2LL, 3LL, 4LL, 5LL}, "x=   1   2   3\nx=   4   5"},
+      {"(f4.0,2(f5.1,1x))", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, "  1.  2.0   3.0\n  4.0   5.0\n  6.0"},
+      {"(a,t2,'XY',tl2,a)", {std::string("abcdef"), std::string("Q")}, "aQYdef"},
+      {"('n=',i3,:,' more')", {1LL}, "n=  1"},
+      {"('n=',i3,' more')", {1LL}, "n=  1 more"},
+      {"(a,3x)", {std::string("ab")}, "ab"},
+      {"(i3/i3)", {1LL, 2LL}, "  1\n  2"},
+      {"(2f8.3/2e12.4)", {1.5, -2.25, 1e5, -1e-5}, "   1.500  -2.250\n  0.1000E+06 -0.1000E-04"},
+      {"(g12.4,a3,l2)", {3LL, std::string("abcd"), true}, "           3abc T"},
+      {"(i3)", {2.5}, "***"},  // type mismatch is visible, not converted
+  };
+  for (const auto& c : cases) EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
+}
+
+TEST(FortranIo, FormatParseErrors) {
+  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)"}) {
+    const auto p = fio::Format::parse(f);
+    EXPECT_FALSE(p.ok()) << f;
+    EXPECT_FALSE(p.error().empty()) << f;
+    EXPECT_TRUE(p.write({1LL}).empty()) << f;
+  }
+}
+
+TEST(FortranIo, FormatReadsFixedColumns) {
+  const auto f = fio::Format::parse("(i2,f5.0,tr1,a3,i3)");
+  ASSERT_TRUE(f.ok()) << f.error();
+  int a = 0, d = 0;
+  double b = 0;
+  std::string c;
+  auto r = f.read({"12  3.5 abc -4"}, {&a, &b, &c, &d});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 3.5);
+  EXPECT_EQ(c, "abc");
+  EXPECT_EQ(d, -4);
+
+  // short record: the missing fields read as 0 and blank
+  a = d = 9;
+  b = 9;
+  r = fio::Format::parse("(i1,i1,f1.0,a2)").read({"5"}, {&a, &d, &b, &c});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(c, "  ");
+
+  // implied decimals, records, tabs
+  float x = 0, y = 0;
+  r = fio::Format::parse("(f5.2/t3,f4.1)").read({"12345", "xx 125"}, {&x, &y});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(x, 123.45f);
+  EXPECT_EQ(y, 12.5f);
+
+  // the message names the field, its columns and its text
+  r = fio::Format::parse("(f8.3,i3)").read({"   12345 x"}, {&b, &a});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_NE(r.message.find("field 2"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("columns 9-11"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("' x '"), std::string::npos) << r.message;
+
+  std::string whole;
+  r = fio::Format::parse("(a)").read({"  a whole line  "}, {&whole});
+  EXPECT_EQ(whole, "  a whole line  ");
+}
