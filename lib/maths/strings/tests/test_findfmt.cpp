@@ -283,3 +283,47 @@ TEST(FindFMT, NumColFromNumFmt) {
     EXPECT_EQ(Err_String_Message, "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
   }
 }
+
+TEST(FindFMT, BuiltFormatsReadTheirLines) {
+  // The format built for a line reads back the values the line shows.
+  std::string line = "12  3.5 abc -4";
+  auto r = find_fmt(line, "IF3I");
+  ASSERT_EQ(r.status, 0);
+  auto f = fortran_io::Format::parse(r.format);
+  ASSERT_TRUE(f.ok()) << f.error();
+  int i1 = 0, i2 = 0;
+  double x = 0;
+  std::string word;
+  auto rr = f.read({line}, {&i1, &x, &word, &i2});
+  ASSERT_EQ(rr.status, 0) << rr.message;
+  EXPECT_EQ(i1, 12);
+  EXPECT_EQ(x, 3.5);
+  EXPECT_EQ(word, "abc");
+  EXPECT_EQ(i2, -4);
+
+  line = "1.5-2.0 1e3 Fe1";
+  r = find_fmt(line, "FFFA");
+  ASSERT_EQ(r.status, 0);
+  double a = 0, b = 0, c = 0;
+  f = fortran_io::Format::parse(r.format);
+  rr = f.read({line}, {&a, &b, &c, &word});
+  ASSERT_EQ(rr.status, 0) << rr.message;
+  EXPECT_EQ(a, 1.5);
+  EXPECT_EQ(b, -2.0);
+  EXPECT_EQ(c, 1000.0);
+  EXPECT_EQ(word, "Fe1");
+
+  // Missing trailing fields read as zero and blank.
+  line = "5";
+  r = find_fmt(line, "IIF3");
+  EXPECT_EQ(r.format, "(i1,i1,f1.0,tr1,a3)");
+  i1 = i2 = 9;
+  x = 9;
+  word = "xyz";
+  rr = fortran_io::Format::parse(r.format).read({line}, {&i1, &i2, &x, &word});
+  ASSERT_EQ(rr.status, 0) << rr.message;
+  EXPECT_EQ(i1, 5);
+  EXPECT_EQ(i2, 0);
+  EXPECT_EQ(x, 0.0);
+  EXPECT_EQ(word.find_first_not_of(' '), std::string::npos);
+}
