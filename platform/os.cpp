@@ -1,13 +1,305 @@
 #include "platform/os.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace platform {
+
+namespace {
+
+void set_error(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+// Permission bits for a new file: those of the file it replaces, else the
+// usual 0666 less the umask.
+mode_t mode_for(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+  std::vector<char*> v;
+  v.reserve(argv.size() + 1);
+  for (const auto& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+  v.push_back(nullptr);
+  return v;
+}
+
+int decode_wait_status(int status, std::string& how) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    how = "killed by signal " + std::to_string(WTERMSIG(status));
+    return 128 + WTERMSIG(status);
+  }
+  how = "ended abnormally";
+  return -1;
+}
+
+}  // namespace
+
+// ---- Environment
 
 std::optional<std::string> get_env(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (!v) return std::nullopt;
   return std::string(v);
+}
+
+bool set_env(const std::string& name, const std::string& value, std::string* error) {
+  if (name.empty() || name.find('=') != std::string::npos) {
+    set_error(error, "invalid environment variable name '" + name + "'");
+    return false;
+  }
+  if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
+    set_error(error, "cannot set " + name + ": " + errno_text(errno));
+    return false;
+  }
+  return true;
+}
+
+// ---- Directories and files
+
+std::string current_directory() {
+  std::error_code ec;
+  auto p = std::filesystem::current_path(ec);
+  return ec ? std::string() : p.string();
+}
+
+bool change_directory(const std::string& path, std::string* error) {
+  if (::chdir(path.c_str()) != 0) {
+    set_error(error, "cannot change directory to '" + path + "': " + errno_text(errno));
+    return false;
+  }
+  return true;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directory_exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_directory(const std::string& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (directory_exists(path)) return true;
+  set_error(error, "cannot make directory '" + path + "': " +
+                       (ec ? ec.message() : std::string("not a directory")));
+  return false;
+}
+
+bool delete_file(const std::string& path, std::string* error) {
+  if (::unlink(path.c_str()) != 0) {
+    set_error(error, "cannot delete '" + path + "': " + errno_text(errno));
+    return false;
+  }
+  return true;
+}
+
+bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
+                  std::string* error) {
+  try {
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+      set_error(error, "cannot write '" + path + "': " + errno_text(errno));
+      return false;
+    }
+    ::fchmod(fd, mode_for(path));
+    ::close(fd);
+    bool ok = false;
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      if (out) {
+        ok = writer(out);
+        out.flush();
+        ok = ok && out.good();
+        out.close();
+        ok = ok && !out.fail();
+      }
+    }
+    if (!ok) {
+      ::unlink(tmp.c_str());
+      set_error(error, "writing '" + path + "' failed; the file was left as it was");
+      return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+      int e = errno;
+      ::unlink(tmp.c_str());
+      set_error(error, "cannot replace '" + path + "': " + errno_text(e));
+      return false;
+    }
+    return true;
+  } catch (const std::exception& ex) {
+    set_error(error, "writing '" + path + "' failed: " + ex.what());
+    return false;
+  }
+}
+
+bool replace_file(const std::string& path, const std::string& contents, std::string* error) {
+  return replace_file(
+      path, [&](std::ostream& out) { return static_cast<bool>(out << contents); }, error);
+}
+
+bool copy_file(const std::string& from, const std::string& to, std::string* error) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in || directory_exists(from)) {
+    set_error(error, "cannot read '" + from + "'");
+    return false;
+  }
+  bool read_ok = true;
+  bool ok = replace_file(
+      to,
+      [&](std::ostream& out) {
+        char buf[65536];
+        while (in) {
+          in.read(buf, sizeof buf);
+          if (in.gcount() > 0) out.write(buf, in.gcount());
+        }
+        read_ok = in.eof() && !in.bad();
+        return read_ok && out.good();
+      },
+      error);
+  if (!ok && !read_ok) set_error(error, "reading '" + from + "' failed; '" + to + "' was left as it was");
+  return ok;
+}
+
+// ---- Time
+
+DateTime local_date_time() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  ::localtime_r(&ts.tv_sec, &tm);
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  d.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  return d;
+}
+
+double cpu_time() {
+  struct timespec ts;
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0.0;
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// ---- Programs
+
+RunResult run_program(const std::vector<std::string>& argv) {
+  RunResult r;
+  if (argv.empty() || argv[0].empty()) {
+    r.error = "no program given";
+    return r;
+  }
+  auto args = c_argv(argv);
+  pid_t pid;
+  int e = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (e != 0) {
+    r.error = "cannot start program '" + argv[0] + "': " + errno_text(e);
+    return r;
+  }
+  int status = 0;
+  pid_t w;
+  do {
+    w = ::waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) {
+    r.error = "lost program '" + argv[0] + "': " + errno_text(errno);
+    return r;
+  }
+  std::string how;
+  r.exit_status = decode_wait_status(status, how);
+  r.ok = true;
+  if (!how.empty()) r.error = "program '" + argv[0] + "' " + how;
+  return r;
+}
+
+RunResult start_program(const std::vector<std::string>& argv) {
+  RunResult r;
+  if (argv.empty() || argv[0].empty()) {
+    r.error = "no program given";
+    return r;
+  }
+  auto args = c_argv(argv);
+  // The middle process starts the program in a session of its own and ends at
+  // once, so the program is adopted by init.  A close-on-exec pipe tells
+  // whether the exec succeeded: it closes empty, or carries the errno.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    r.error = "cannot start program '" + argv[0] + "': " + errno_text(errno);
+    return r;
+  }
+  pid_t mid = ::fork();
+  if (mid < 0) {
+    int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    r.error = "cannot start program '" + argv[0] + "': " + errno_text(e);
+    return r;
+  }
+  if (mid == 0) {
+    ::close(fds[0]);
+    ::setsid();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+      int e = errno;
+      [[maybe_unused]] auto n = ::write(fds[1], &e, sizeof e);
+      ::_exit(1);
+    }
+    if (pid == 0) {
+      ::execvp(args[0], args.data());
+      int e = errno;
+      [[maybe_unused]] auto n = ::write(fds[1], &e, sizeof e);
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  while (::waitpid(mid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int child_errno = 0;
+  ssize_t n;
+  do {
+    n = ::read(fds[0], &child_errno, sizeof child_errno);
+  } while (n < 0 && errno == EINTR);
+  ::close(fds[0]);
+  if (n == static_cast<ssize_t>(sizeof child_errno)) {
+    r.error = "cannot start program '" + argv[0] + "': " + errno_text(child_errno);
+    return r;
+  }
+  r.ok = true;
+  r.exit_status = 0;
+  return r;
 }
 
 }  // namespace platform

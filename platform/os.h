@@ -1,12 +1,62 @@
 // Operating-system services used by the library and the programs.
+// Functions that can fail return false (or a result with ok == false) and,
+// when given an error text, put a one-line explanation into it.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
+// ---- Environment
 // Value of an environment variable, or nothing when it is not set.
 std::optional<std::string> get_env(const std::string& name);
+// Sets (or replaces) an environment variable of this process.
+bool set_env(const std::string& name, const std::string& value, std::string* error = nullptr);
+
+// ---- Directories and files
+std::string current_directory();
+bool change_directory(const std::string& path, std::string* error = nullptr);
+bool file_exists(const std::string& path);       // an existing regular file (or link to one)
+bool directory_exists(const std::string& path);  // an existing directory (or link to one)
+// Makes the directory and any missing parents; true when it exists afterwards.
+bool make_directory(const std::string& path, std::string* error = nullptr);
+// Deletes a file; false when it did not exist or could not be removed.
+bool delete_file(const std::string& path, std::string* error = nullptr);
+// Copies a file: the copy is written to a temporary file beside the target
+// and renamed over it, so the target is never left half-written.
+bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Replaces a file whole: the writer fills a temporary file beside the target,
+// which is renamed over it only when the writer returns true and every write
+// succeeded.  Otherwise the temporary file is removed and the target is left
+// as it was.
+bool replace_file(const std::string& path, const std::function<bool(std::ostream&)>& writer,
+                  std::string* error = nullptr);
+bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
+
+// ---- Time
+struct DateTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+DateTime local_date_time();  // the wall clock in local time
+double cpu_time();           // CPU seconds used by this process so far
+
+// ---- Programs
+// argv[0] is the program, looked up on PATH when it holds no '/'.  The
+// arguments reach the program as they are: no shell is involved.
+struct RunResult {
+  bool ok = false;       // the program was started (and, when waited for, ended)
+  int exit_status = -1;  // its exit status; 128 + n when killed by signal n
+  std::string error;     // why it could not be started, or how it ended abnormally
+};
+// Starts the program and waits for it to end.
+RunResult run_program(const std::vector<std::string>& argv);
+// Starts the program and returns at once; the program runs on by itself
+// (its own session, never left as a zombie of this process).
+RunResult start_program(const std::vector<std::string>& argv);
 
 }  // namespace platform

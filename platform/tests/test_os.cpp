@@ -1,0 +1,196 @@
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh empty directory for one test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "telk_platform_XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t entries(const std::string& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(PlatformEnv, SetThenGet) {
+  EXPECT_TRUE(platform::set_env("TELK_PLATFORM_TEST_VAR", "a b=c"));
+  EXPECT_EQ(platform::get_env("TELK_PLATFORM_TEST_VAR"), "a b=c");
+  EXPECT_FALSE(platform::get_env("TELK_PLATFORM_TEST_UNSET_VAR").has_value());
+  std::string err;
+  EXPECT_FALSE(platform::set_env("BAD=NAME", "x", &err));
+  EXPECT_NE(err.find("BAD=NAME"), std::string::npos);
+}
+
+TEST(PlatformFiles, DirectoriesAndExistence) {
+  TempDir d;
+  const std::string sub = d / "a/b/c";
+  EXPECT_FALSE(platform::directory_exists(sub));
+  EXPECT_TRUE(platform::make_directory(sub));
+  EXPECT_TRUE(platform::make_directory(sub));  // already there
+  EXPECT_TRUE(platform::directory_exists(sub));
+  EXPECT_FALSE(platform::file_exists(sub));
+
+  ASSERT_TRUE(platform::replace_file(d / "f.txt", "x\n"));
+  EXPECT_TRUE(platform::file_exists(d / "f.txt"));
+  EXPECT_FALSE(platform::directory_exists(d / "f.txt"));
+  std::string err;
+  EXPECT_FALSE(platform::make_directory(d / "f.txt", &err));  // a file is in the way
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(platform::file_exists(""));
+  EXPECT_FALSE(platform::directory_exists(""));
+
+  const std::string here = platform::current_directory();
+  ASSERT_TRUE(platform::change_directory(sub));
+  EXPECT_EQ(fs::canonical(platform::current_directory()), fs::canonical(sub));
+  ASSERT_TRUE(platform::change_directory(here));
+  EXPECT_FALSE(platform::change_directory(d / "missing", &err));
+  EXPECT_NE(err.find("missing"), std::string::npos);
+}
+
+TEST(PlatformFiles, CopyAndDelete) {
+  TempDir d;
+  std::string data(200000, 'q');
+  data += "\r\nend";
+  ASSERT_TRUE(platform::replace_file(d / "src", data));
+  ASSERT_TRUE(platform::replace_file(d / "dst", "old"));
+  ASSERT_TRUE(platform::copy_file(d / "src", d / "dst"));
+  EXPECT_EQ(slurp(d / "dst"), data);
+  EXPECT_EQ(entries(d.path()), 2u);  // no temporary file left over
+
+  std::string err;
+  EXPECT_FALSE(platform::copy_file(d / "none", d / "dst", &err));
+  EXPECT_NE(err.find("none"), std::string::npos);
+  EXPECT_EQ(slurp(d / "dst"), data);
+
+  EXPECT_TRUE(platform::delete_file(d / "dst"));
+  EXPECT_FALSE(platform::file_exists(d / "dst"));
+  EXPECT_FALSE(platform::delete_file(d / "dst", &err));
+}
+
+TEST(PlatformFiles, ReplaceFileIsAllOrNothing) {
+  TempDir d;
+  const std::string f = d / "result.pcr";
+  ASSERT_TRUE(platform::replace_file(f, "first\n"));
+  ::chmod(f.c_str(), 0640);
+
+  // A writer that fails half-way leaves the old file whole and no temporary.
+  std::string err;
+  EXPECT_FALSE(platform::replace_file(
+      f, [](std::ostream& out) { out << "half"; return false; }, &err));
+  EXPECT_EQ(slurp(f), "first\n");
+  EXPECT_EQ(entries(d.path()), 1u);
+  EXPECT_FALSE(err.empty());
+
+  EXPECT_TRUE(platform::replace_file(f, [](std::ostream& out) { return bool(out << "second\n"); }));
+  EXPECT_EQ(slurp(f), "second\n");
+  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_FALSE(platform::replace_file(d / "no/such/dir/file", "x", &err));
+  EXPECT_NE(err.find("no/such/dir/file"), std::string::npos);
+}
+
+TEST(PlatformTime, DateTimeAndCpuTime) {
+  auto t = platform::local_date_time();
+  EXPECT_GE(t.year, 2020);
+  EXPECT_TRUE(t.month >= 1 && t.month <= 12);
+  EXPECT_TRUE(t.day >= 1 && t.day <= 31);
+  EXPECT_TRUE(t.hour >= 0 && t.hour <= 23);
+  EXPECT_TRUE(t.minute >= 0 && t.minute <= 59);
+  EXPECT_TRUE(t.second >= 0 && t.second <= 59);
+  EXPECT_TRUE(t.millisecond >= 0 && t.millisecond <= 999);
+
+  double c0 = platform::cpu_time();
+  volatile double s = 0;
+  for (int i = 0; i < 20000000; ++i) s = s + i * 1e-9;
+  EXPECT_GT(platform::cpu_time(), c0);
+}
+
+TEST(PlatformRun, ExitStatus) {
+  auto r = platform::run_program({"/bin/true"});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.exit_status, 0);
+  r = platform::run_program({"/bin/false"});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.exit_status, 1);
+  r = platform::run_program({"sh", "-c", "exit 7"});  // looked up on PATH
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.exit_status, 7);
+  r = platform::run_program({"sh", "-c", "kill -9 $$"});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.exit_status, 128 + 9);
+  EXPECT_NE(r.error.find("signal 9"), std::string::npos);
+}
+
+TEST(PlatformRun, ArgumentsReachTheChildUnchanged) {
+  TempDir d;
+  const std::vector<std::string> args = {"two words", "it's \"quoted\"", "$HOME; rm -rf x", "", "*"};
+  std::vector<std::string> argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0\"",
+                                   d / "out"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto r = platform::run_program(argv);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exit_status, 0);
+  std::string expected;
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(slurp(d / "out"), expected);
+}
+
+TEST(PlatformRun, MissingProgramIsAClearError) {
+  for (const char* prog : {"telk-no-such-program", "/no/such/dir/prog"}) {
+    auto r = platform::run_program({prog, "x"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(prog), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("No such file"), std::string::npos) << r.error;
+    r = platform::start_program({prog});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(prog), std::string::npos) << r.error;
+  }
+  EXPECT_FALSE(platform::run_program({}).ok);
+  EXPECT_FALSE(platform::start_program({}).ok);
+}
+
+TEST(PlatformRun, DetachedStartReturnsBeforeTheProgramEnds) {
+  TempDir d;
+  const std::string flag = d / "done";
+  auto r = platform::start_program({"/bin/sh", "-c", "sleep 1; echo done > \"$0\"", flag});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(platform::file_exists(flag));
+  for (int i = 0; i < 200 && slurp(flag) != "done\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(flag), "done\n");
+}
