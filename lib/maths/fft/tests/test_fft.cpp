@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "lib/maths/fft/fft.h"
+
+using namespace TELK_FFT;
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+std::vector<Complex_SP> pattern(std::int64_t n) {
+  std::vector<Complex_SP> v(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i)
+    v[i] = Complex_SP(std::sin(0.7f * i) + 0.1f * i, std::cos(1.3f * i) - 0.05f * i);
+  return v;
+}
+
+float max_diff(const std::vector<Complex_SP>& a, const std::vector<Complex_SP>& b) {
+  float d = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
+  return d;
+}
+
+// Direct DFT along one dimension of a column-major array.
+std::vector<Complex_SP> direct_dim(const std::vector<Complex_SP>& x, std::int64_t n, std::int64_t jc,
+                                   double sign) {
+  std::vector<Complex_SP> y(x.size());
+  const std::int64_t nspan = n * jc;
+  for (std::int64_t b = 0; b < static_cast<std::int64_t>(x.size()); b += nspan)
+    for (std::int64_t a = 0; a < jc; ++a)
+      for (std::int64_t k = 0; k < n; ++k) {
+        std::complex<double> s = 0;
+        for (std::int64_t j = 0; j < n; ++j)
+          s += std::complex<double>(x[b + a + jc * j]) * std::polar(1.0, sign * kTwoPi * j * k / n);
+        y[b + a + jc * k] = Complex_SP(s);
+      }
+  return y;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- power of two
+TEST(FFTPow2, LengthTwoAndImpulse) {
+  std::vector<Complex_SP> x{{1, 2}, {3, -1}};
+  auto y = FFT_Pow2(x);
+  EXPECT_EQ(y[0], Complex_SP(4, 1));
+  EXPECT_EQ(y[1], Complex_SP(-2, 3));
+  auto z = FFT_Pow2(x, "INV");
+  EXPECT_EQ(z[0], Complex_SP(2, 0.5f));
+  EXPECT_EQ(z[1], Complex_SP(-1, 1.5f));
+  EXPECT_EQ(x[0], Complex_SP(1, 2));  // argument untouched
+
+  std::vector<Complex_SP> imp(8);
+  imp[0] = 1;
+  FFT_Pow2_In_Place(imp);
+  for (auto c : imp) EXPECT_NEAR(std::abs(c - Complex_SP(1, 0)), 0, 1e-6);
+  FFT_Pow2_In_Place(imp, "INV");
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR(std::abs(imp[i] - Complex_SP(i == 0, 0)), 0, 1e-6);
+}
+
+TEST(FFTPow2, SignAndScaleOfBothDirections) {
+  std::vector<Complex_SP> x(16);
+  for (int t = 0; t < 16; ++t) x[t] = Complex_SP(std::polar(1.0, kTwoPi * t / 16));
+  auto f = FFT_Pow2(x);
+  auto g = FFT_Pow2(x, "INV");
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_NEAR(std::abs(f[k] - Complex_SP(k == 1 ? 16.0f : 0.0f, 0)), 0, 2e-5) << k;
+    EXPECT_NEAR(std::abs(g[k] - Complex_SP(k == 15 ? 1.0f : 0.0f, 0)), 0, 2e-6) << k;
+  }
+}
+
+TEST(FFTPow2, DirectionText) {
+  const auto x = pattern(8);
+  const auto fwd = FFT_Pow2(x), inv = FFT_Pow2(x, "INV");
+  for (const char* t : {"INV", "INV   "}) EXPECT_EQ(FFT_Pow2(x, t), inv) << t;
+  for (const char* t : {"inv", "Inv", " INV", "INVERSE", ""}) EXPECT_EQ(FFT_Pow2(x, t), fwd) << t;
+}
+
+TEST(FFTPow2, FlagAndUnsupportedLengths) {
+  for (std::int64_t n : {0, 1, 12, 2097152}) {
+    auto x = pattern(n);
+    const auto before = x;
+    int flag = -1;
+    FFT_Pow2_In_Place(x, std::nullopt, &flag);
+    EXPECT_EQ(flag, 1) << n;
+    EXPECT_EQ(x, before) << n;
+  }
+  std::vector<Complex_SP> big(1 << 20, Complex_SP(1, 0));
+  int flag = -1;
+  FFT_Pow2_In_Place(big, std::nullopt, &flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_NEAR(big[0].real(), 1048576.0f, 1.0f);
+  EXPECT_NEAR(std::abs(big[12345]), 0.0f, 1e-2);
+}
+
+TEST(FFTPow2, StridedInPlaceLeavesGapsAlone) {
+  auto x = pattern(32);
+  const auto before = x;
+  std::vector<Complex_SP> every_second(16);
+  for (int i = 0; i < 16; ++i) every_second[i] = x[2 * i];
+  FFT_Pow2_In_Place(x.data(), 16, 2, "INV");
+  const auto want = FFT_Pow2(every_second, "INV");
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(x[2 * i], want[i]);
+    EXPECT_EQ(x[2 * i + 1], before[2 * i + 1]);
+  }
+  EXPECT_EQ(FFT_Pow2(before.data(), 16, 2, "INV"), want);
+}
+
+// ---------------------------------------------------------------- convolution
+TEST(Convolution, ConstantKernelAndUnitArea) {
+  auto one = [](float, std::span<const float>) { return 1.0f; };
+  auto g = [](float x, std::span<const float>) { return std::exp(-x * x); };
+  Sampling_Interval_Type s{64, -3.0f, 4.0f};
+  const auto r = Convolve_On_Interval(one, {}, g, {}, s);
+  ASSERT_EQ(r.size(), 64u);
+  const float h = 7.0f / 63.0f;
+  for (float v : r) EXPECT_NEAR(v, 1.0f / (64 * h), 1e-5f);
+  EXPECT_TRUE(Convolve_On_Interval(one, {}, g, {}, {12, 0.0f, 1.0f}).empty());
+}
+
+TEST(Convolution, ImpulseKernelAveragesNeighbours) {
+  // f is 1 only at x_{n/2+1}: r(i) is proportional to (g(x_{i-1}) + g(x_i)) / 2.
+  const int n = 16;
+  const float x0 = 0.0f, h = 1.0f / 15.0f;
+  const float target = x0 + 8.0f * h;
+  auto f = [=](float x, std::span<const float>) { return x == target ? 1.0f : 0.0f; };
+  auto g = [](float x, std::span<const float>) { return 1.0f + x * x; };
+  const auto r = Convolve_On_Interval(f, {}, g, {}, {n, x0, 1.0f});
+  std::vector<double> want(n);
+  auto gx = [&](int i) { return 1.0 + std::pow(x0 + i * h, 2); };
+  want[0] = gx(0);
+  for (int i = 1; i < n; ++i) want[i] = 0.5 * (gx(i - 1) + gx(i));
+  double s = 0;
+  for (double w : want) s += w;
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(r[i], want[i] / (h * s), 1e-5) << i;
+}
+
+TEST(Convolution, ScaledWindowGridAndResampling) {
+  auto f = [](float x, std::span<const float> p) { return std::exp(-x * x / (p[0] * p[0] * 0.1f)); };
+  auto g = [](float x, std::span<const float>) { return 1.0f / (1.0f + x * x); };
+  const std::vector<float> pf{2.0f};
+  const auto r4 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 4);
+  const auto r3 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 3);
+  const auto r2 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 2);
+  const auto r1 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 1);
+  ASSERT_EQ(r3.size(), 3u);
+  EXPECT_EQ(r3[0], r4[0]);
+  EXPECT_NEAR(r3[1], 0.5f * (r4[1] + r4[2]), 1e-6f);
+  EXPECT_EQ(r3[2], r4[3]);
+  ASSERT_EQ(r1.size(), 1u);
+  EXPECT_EQ(r1[0], r2[1]);
+  const auto r128 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 128);
+  const float h = 2.0f * 3.0f / 127.0f;
+  float s = 0;
+  for (float v : r128) s += v;
+  EXPECT_NEAR(h * s, 1.0f, 1e-5f);
+  const auto r100 = Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 100);
+  ASSERT_EQ(r100.size(), 100u);
+  EXPECT_EQ(r100[0], r128[0]);
+  EXPECT_EQ(r100[99], r128[127]);
+  EXPECT_TRUE(Convolve_Scaled_Window(f, pf, g, {}, 1.5f, 0).empty());
+}
+
+// ---------------------------------------------------------------- mixed radix
+TEST(FFTMixedRadix, FactorLists) {
+  const std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> cases{
+      {16, {4, 4}},          {64, {4, 4, 4}},          {18, {3, 2, 3}}, {60, {2, 3, 5, 2}},
+      {210, {2, 3, 5, 7}},   {1000, {5, 2, 2, 5, 2, 5}}, {97, {97}},    {2, {2}}, {4, {4}}, {8, {2, 2, 2}}};
+  for (const auto& [n, want] : cases) {
+    int kt = -1;
+    EXPECT_EQ(detail::mixed_radix_factors(n, kt), want) << n;
+  }
+}
+
+TEST(FFTMixedRadix, LengthOneAndRoundTrip) {
+  std::vector<Complex_SP> one{{2, 3}};
+  int status = -1;
+  FFT_Mixed_Radix(one, 1, 1, 1, false, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(one[0], Complex_SP(2, 3));
+  for (std::int64_t n : {7, 60, 97, 1000}) {
+    auto x = pattern(n);
+    const auto before = x;
+    FFT_Mixed_Radix(x, n, n, n, false, &status);
+    FFT_Mixed_Radix(x, n, n, n, true, &status);
+    EXPECT_EQ(status, 0);
+    for (auto& c : x) c /= static_cast<float>(n);
+    EXPECT_LT(max_diff(x, before), 2e-5f * n / 10) << n;
+  }
+  std::vector<Complex_SP> bad(12);
+  FFT_Mixed_Radix(bad, 12, 5, 12, false, &status);
+  EXPECT_EQ(status, FFT_Bad_Extents);
+}
+
+TEST(FFTMixedRadix, DimensionsOfAnArrayInEitherOrder) {
+  // 6 x 10 and 3 x 16 arrays: each call transforms only its dimension.
+  for (auto [e1, e2] : {std::pair<std::int64_t, std::int64_t>{6, 10}, {3, 16}}) {
+    const std::int64_t nt = e1 * e2;
+    const auto x = pattern(nt);
+    auto a = x, b = x;
+    FFT_Mixed_Radix(a, nt, e1, e1, false);
+    EXPECT_LT(max_diff(a, direct_dim(x, e1, 1, -1)), 2e-4f);
+    FFT_Mixed_Radix(a, nt, e2, nt, false);
+    FFT_Mixed_Radix(b, nt, e2, nt, false);
+    EXPECT_LT(max_diff(b, direct_dim(x, e2, e1, -1)), 2e-4f);
+    FFT_Mixed_Radix(b, nt, e1, e1, false);
+    EXPECT_LT(max_diff(a, b), 2e-4f);
+    EXPECT_LT(max_diff(a, direct_dim(direct_dim(x, e1, 1, -1), e2, e1, -1)), 3e-4f);
+  }
+}
+
+// ---------------------------------------------------------------- array fronts
+TEST(FFTArrays, ScalingAndSpecialLengths) {
+  EXPECT_EQ(FFT_1D(std::vector<Complex_SP>{{2, 3}}), (std::vector<Complex_SP>{{2, 3}}));
+  EXPECT_TRUE(FFT_1D(std::vector<Complex_SP>{}).empty());
+  for (std::int64_t n : {5, 97, 1000, 1024}) {
+    std::vector<Complex_SP> c(static_cast<std::size_t>(n), Complex_SP(1.5f, -0.5f));
+    const auto y = FFT_1D(c);
+    EXPECT_EQ(FFT_Status, 0);
+    EXPECT_NEAR(std::abs(y[0] - Complex_SP(1.5f, -0.5f) * std::sqrt(float(n))), 0, 1e-4f * std::sqrt(n));
+    for (std::int64_t k = 1; k < n; ++k) ASSERT_NEAR(std::abs(y[k]), 0, 1e-4f) << n << " " << k;
+    std::vector<Complex_SP> imp(static_cast<std::size_t>(n));
+    imp[0] = 1;
+    for (auto v : FFT_1D(imp)) ASSERT_NEAR(std::abs(v - Complex_SP(1 / std::sqrt(float(n)), 0)), 0, 1e-6f);
+    const auto x = pattern(n);
+    EXPECT_LT(max_diff(FFT_1D(FFT_1D(x), std::nullopt, true), x), 1e-4f) << n;
+  }
+}
+
+TEST(FFTArrays, DimensionLists) {
+  Complex_Array<2> a;
+  a.shape = {5, 4};
+  a.values = pattern(20);
+  const std::vector<int> none{}, second{2}, twice_first{1, 1};
+  EXPECT_EQ(FFT_2D(a, none).values, a.values);
+  // Only the second dimension, scaled by 1/sqrt(E2).
+  auto y = FFT_2D(a, second).values;
+  auto want = direct_dim(a.values, 4, 5, -1);
+  for (auto& c : want) c *= 0.5f;
+  EXPECT_LT(max_diff(y, want), 1e-5f);
+  // Twice along the first: element (j1, j2) moves to ((E1 - j1) mod E1, j2), scale 1/E1.
+  y = FFT_2D(a, twice_first).values;
+  for (int j2 = 0; j2 < 4; ++j2)
+    for (int j1 = 0; j1 < 5; ++j1)
+      EXPECT_NEAR(std::abs(y[(5 - j1) % 5 + 5 * j2] - a.values[j1 + 5 * j2]), 0, 1e-5f);
+  EXPECT_EQ(FFT_Status, 0);
+  // FFT_1D uses only the first entry of a list.
+  const auto x = pattern(12);
+  const std::vector<int> two{1, 1};
+  EXPECT_EQ(FFT_1D(x, two), FFT_1D(x));
+  // A listed dimension of length 1 still leaves the status at 0.
+  Complex_Array<3> b;
+  b.shape = {3, 1, 4};
+  b.values = pattern(12);
+  FFT_Status = 7;
+  const auto z = FFT_3D_Mixed(b);
+  EXPECT_EQ(FFT_Status, 0);
+  Complex_Array<2> c2;
+  c2.shape = {3, 4};
+  c2.values = b.values;
+  EXPECT_EQ(z.values, FFT_2D(c2).values);
+}
+
+TEST(FFTArrays, InPlaceChecksTheShapeAgainstTheData) {
+  auto x = pattern(24);
+  const auto before = x;
+  const std::vector<std::int64_t> too_big{5, 5};
+  int status = 0;
+  FFT_In_Place(x, too_big, std::nullopt, std::nullopt, &status);
+  EXPECT_EQ(status, FFT_Bad_Extents);
+  EXPECT_EQ(x, before);
+  const std::vector<std::int64_t> shape{4, 6};
+  FFT_In_Place(x, shape, std::nullopt, std::nullopt, &status);
+  EXPECT_EQ(status, 0);
+  Complex_Array<2> a;
+  a.shape = {4, 6};
+  a.values = before;
+  EXPECT_EQ(x, FFT_2D(a).values);
+  // An empty extent next to others: nothing to do, data untouched.
+  const std::vector<std::int64_t> empty{0, 6};
+  FFT_In_Place(x, empty, std::nullopt, std::nullopt, &status);
+  EXPECT_EQ(status, 0);
+}
+
+// ---------------------------------------------------------------- FFT_3D
+TEST(FFT3D, SizesAndFlag) {
+  for (std::array<std::int64_t, 3> n : std::vector<std::array<std::int64_t, 3>>{
+           {4, 8, 8}, {8, 12, 8}, {8, 8, 2097152}, {8, 0, 8}, {8, -8, 8}, {2, 8, 8}}) {
+    std::vector<Complex_SP> g(64, Complex_SP(1, 2));
+    int flag = -1;
+    FFT_3D(g.data(), n, -1, flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(g, std::vector<Complex_SP>(64, Complex_SP(1, 2)));
+  }
+  auto g = pattern(512);
+  const auto before = g;
+  int flag = -1;
+  FFT_3D(g.data(), {8, 8, 8}, 0, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(g, before);
+}
+
+TEST(FFT3D, ImpulseOnesAndPlaneWave) {
+  const std::array<std::int64_t, 3> n{16, 8, 32};
+  const std::int64_t total = 16 * 8 * 32;
+  int flag = -1;
+  std::vector<Complex_SP> g(total);
+  g[0] = 1;
+  FFT_3D(g.data(), n, 1, flag);
+  EXPECT_EQ(flag, 0);
+  for (auto c : g) ASSERT_NEAR(std::abs(c - Complex_SP(1, 0)), 0, 1e-6f);
+  std::fill(g.begin(), g.end(), Complex_SP(0, 0));
+  g[0] = 1;
+  FFT_3D(g.data(), n, -1, flag);
+  for (auto c : g) ASSERT_NEAR(std::abs(c - Complex_SP(1.0f / total, 0)), 0, 1e-9f);
+
+  std::fill(g.begin(), g.end(), Complex_SP(1, 0));
+  FFT_3D(g.data(), n, 1, flag);
+  EXPECT_NEAR(g[0].real(), float(total), 1e-2f);
+  for (std::int64_t i = 1; i < total; ++i) ASSERT_NEAR(std::abs(g[i]), 0, 1e-3f) << i;
+  std::fill(g.begin(), g.end(), Complex_SP(1, 0));
+  FFT_3D(g.data(), n, -1, flag);
+  EXPECT_NEAR(g[0].real(), 1.0f, 1e-6f);
+  for (std::int64_t i = 1; i < total; ++i) ASSERT_NEAR(std::abs(g[i]), 0, 1e-6f) << i;
+
+  // g = exp(+2 pi i j1 / N1): -1 puts 1 at (1,0,0); +1 puts N at (N1-1,0,0).
+  auto wave = [&] {
+    std::vector<Complex_SP> w(total);
+    for (std::int64_t i = 0; i < total; ++i) w[i] = Complex_SP(std::polar(1.0, kTwoPi * (i % 16) / 16));
+    return w;
+  };
+  g = wave();
+  FFT_3D(g.data(), n, -1, flag);
+  for (std::int64_t i = 0; i < total; ++i) ASSERT_NEAR(std::abs(g[i] - Complex_SP(i == 1, 0)), 0, 1e-5f) << i;
+  g = wave();
+  FFT_3D(g.data(), n, 1, flag);
+  for (std::int64_t i = 0; i < total; ++i)
+    ASSERT_NEAR(std::abs(g[i] - Complex_SP(i == 15 ? float(total) : 0.0f, 0)), 0, 2e-2f) << i;
+}
+
+TEST(FFT3D, RoundTripStridedSectionAndHermitianGrid) {
+  const std::array<std::int64_t, 3> n{8, 32, 16};
+  const std::int64_t total = 8 * 32 * 16;
+  const auto x = pattern(total);
+  auto g = x;
+  int flag = -1;
+  FFT_3D(g.data(), n, 1, flag);
+  FFT_3D(g.data(), n, -1, flag);
+  EXPECT_LT(max_diff(g, x), 1e-6f * 410.0f);  // values up to about 410
+
+  // Every second point along axis 1 of a 16 x 32 x 16 array.
+  auto big = pattern(2 * total);
+  const auto big0 = big;
+  std::vector<Complex_SP> section(total);
+  for (std::int64_t i = 0; i < total; ++i) section[i] = big[2 * i];
+  FFT_3D(section.data(), n, -1, flag);
+  FFT_3D(big.data(), n, {2, 16, 16 * 32}, -1, flag);
+  EXPECT_EQ(flag, 0);
+  for (std::int64_t i = 0; i < total; ++i) {
+    ASSERT_EQ(big[2 * i], section[i]);
+    ASSERT_EQ(big[2 * i + 1], big0[2 * i + 1]);
+  }
+
+  // Hermitian coefficients give a real map in either direction.
+  for (int dir : {-1, 1}) {
+    std::vector<Complex_SP> h(total);
+    auto at = [&](std::int64_t a, std::int64_t b, std::int64_t c) -> Complex_SP& {
+      return h[((a % 8 + 8) % 8) + 8 * (((b % 32 + 32) % 32) + 32 * ((c % 16 + 16) % 16))];
+    };
+    const int hkl[][3] = {{1, 2, 3}, {-2, 5, 1}, {3, -7, 4}, {0, 1, -6}};
+    for (int r = 0; r < 4; ++r) {
+      const Complex_SP f(1.0f + r, 0.5f - r);
+      at(hkl[r][0], hkl[r][1], hkl[r][2]) = f;
+      at(-hkl[r][0], -hkl[r][1], -hkl[r][2]) = std::conj(f);
+    }
+    at(0, 0, 0) = 3.0f;
+    FFT_3D(h.data(), n, dir, flag);
+    float worst = 0, biggest = 0;
+    for (auto c : h) {
+      worst = std::max(worst, std::abs(c.imag()));
+      biggest = std::max(biggest, std::abs(c.real()));
+    }
+    EXPECT_LT(worst, 1e-5f * biggest) << dir;
+  }
+}
