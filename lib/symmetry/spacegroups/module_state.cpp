@@ -1,0 +1,1 @@
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
