@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <system_error>
 
@@ -53,6 +55,13 @@ int decode_wait_status(int status, std::string& how) {
   }
   how = "ended abnormally";
   return -1;
+}
+
+// What this process has written so far comes before what the program writes.
+void flush_output() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
 }
 
 }  // namespace
@@ -220,6 +229,7 @@ RunResult run_program(const std::vector<std::string>& argv) {
     r.error = "no program given";
     return r;
   }
+  flush_output();
   auto args = c_argv(argv);
   pid_t pid;
   int e = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
@@ -249,6 +259,7 @@ RunResult start_program(const std::vector<std::string>& argv) {
     r.error = "no program given";
     return r;
   }
+  flush_output();
   auto args = c_argv(argv);
   // The middle process starts the program in a session of its own and ends at
   // once, so the program is adopted by init.  A close-on-exec pipe tells
