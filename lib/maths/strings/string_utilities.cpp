@@ -39,6 +39,7 @@ constexpr float kEpsg = 1.0e-5f;  // the general-maths module tolerance
 
 bool zbelong(float x) {
   if (!std::isfinite(x)) return false;
+  if (std::fabs(x) >= 8388608.0f) return true;  // every float this large is an integer
   return std::fabs(static_cast<float>(fortran_io::nint(x)) - x) <= kEpsg;
 }
 
