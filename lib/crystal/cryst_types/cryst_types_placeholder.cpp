@@ -1,0 +1,1 @@
+// TELK_Crystal_Metrics placeholder until the module is written.
