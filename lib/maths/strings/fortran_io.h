@@ -93,6 +93,12 @@ class Format {
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);
 
+// List-directed output of one record, as gfortran writes it: a leading
+// blank, items separated by one blank (adjacent texts are not separated);
+// integers in 11 columns (20 when beyond 32 bits), doubles as 1PG25.17E3,
+// floats as 1PG16.9E2, logicals as T or F, texts as they are.
+std::string write_list(const std::vector<Value>& values);
+
 // ---- Unit table: integer units bound to open text files.  Units 5 and 6 are
 // standard input and output.
 enum class UnitMode { Read, Write, Append };

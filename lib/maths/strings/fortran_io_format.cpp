@@ -626,6 +626,32 @@ ListReadResult Format::read(const std::vector<std::string>& records, const std::
   }
 }
 
+std::string write_list(const std::vector<Value>& values) {
+  std::string out;
+  try {
+    bool after_text = false;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const Value& v = values[k];
+      const bool text = v.index() == 2;
+      if (k == 0 || !text || !after_text) out.push_back(' ');
+      switch (v.index()) {
+        case 0: {
+          const long long i = std::get<0>(v);
+          detail::put_I(out, i, (i >= INT_MIN && i <= INT_MAX) ? 11 : 20, -1);
+          break;
+        }
+        case 1: detail::put_list_real(out, std::get<1>(v)); break;
+        case 2: out.append(std::get<2>(v)); break;
+        case 3: out.push_back(std::get<3>(v) ? 'T' : 'F'); break;
+        default: detail::put_list_real(out, std::get<4>(v)); break;
+      }
+      after_text = text;
+    }
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
 std::string format(std::string_view fmt, const std::vector<Value>& values) {
   try {
     const Format f = Format::parse(fmt);

@@ -232,3 +232,11 @@ TEST(FortranIo, FormatReadsFixedColumns) {
   r = fio::Format::parse("(a)").read({"  a whole line  "}, {&whole});
   EXPECT_EQ(whole, "  a whole line  ");
 }
+
+TEST(FortranIo, ListDirectedOutput) {
+  EXPECT_EQ(fio::write_list({}), "");
+  EXPECT_EQ(fio::write_list({std::string("a"), std::string("b"), 1LL, std::string("c"), 2.5f, std::string("d")}),
+            " ab           1 c   2.50000000     d");
+  EXPECT_EQ(fio::write_list({1.5, -1e-5}), "   1.5000000000000000       -1.0000000000000001E-005");
+  EXPECT_EQ(fio::write_list({5000000000LL, true}), "           5000000000 T");
+}

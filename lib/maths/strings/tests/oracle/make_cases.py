@@ -8,6 +8,8 @@ Line:  KIND|N|FORMAT|DATA
      records of DATA separated by '~'.
   L? list-directed read of N values from DATA (I is a 32-bit integer;
      M = integer, double, text, logical).  FORMAT is unused.
+  O? list-directed write of N values read as for W? (I is a 32-bit integer;
+     M = text, integer, N doubles, text).  FORMAT is unused.
 """
 import itertools
 
@@ -107,6 +109,20 @@ add("WM", 2, "(a,i5,2f9.3)", "'Si' 14 0.125 -0.375")
 add("WM", 3, "(a4,1x,i3,1x,3f10.5)", "'O1' 8 0.1 0.2 0.3")
 add("WM", 1, "(a,':',i0,1x,f0.3)", "'x' 12 2.5")
 add("WM", 2, "(a,i3,(f7.2))", "'ab' 1 1.5 2.5")
+
+# list-directed output
+for v in reals + ["0.1", "9.9999999999999999", "1e16", "1e17", "99999999999999990", "1e-1", "0.09999999999999999",
+                  "2.2250738585072014e-308", "1e-310", "-1e-5", "123456.789"]:
+    add("OD", 1, "(a)", v)
+for v in floats + ["1e9", "999999999", "1e-1", "0.099999994", "-9.99999975e-06", "1.5", "123456.789", "1e-40"]:
+    add("OS", 1, "(a)", v)
+add("OD", 4, "(a)", "1.5 -2.5 1e300 0")
+add("OS", 3, "(a)", "1.5 -2.5 1e30")
+add("OI", 5, "(a)", "0 5 -7 2147483647 -2147483648")
+add("OA", 3, "(a)", "'ab' 'c' 'd e'")
+add("OL", 3, "(a)", "T F T")
+add("OM", 2, "(a)", "'name' 12 1.5 -0.25")
+add("OM", 0, "(a)", "'x' -3")
 
 # fixed-column reads of reals
 recs = ["   12345", "12.345", " 1 2 3 ", "", "-1.5e2", "1.5d2", "  -25-1", "1.5+2", ".5", "5.",
