@@ -78,20 +78,26 @@ static int fixed_digits(double a, int d, char* buf, int cap) {
 // Digits of |v| rounded to n significant digits; returns the decimal
 // exponent e of d.ddd x 10^e, writes the n digits into dig.
 static int sci_digits(double a, int n, char* dig) {
-  char buf[64];
   if (n < 1) n = 1;
-  if (n > 40) n = 40;
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, n - 1);
+  char small[72];
+  std::string big;
+  char* buf = small;
+  std::size_t cap = sizeof small;
+  if (n + 16 > static_cast<int>(sizeof small)) {
+    big.resize(static_cast<std::size_t>(n) + 16);
+    buf = big.data();
+    cap = big.size();
+  }
+  auto r = std::to_chars(buf, buf + cap, a, std::chars_format::scientific, n - 1);
   // buf: D[.DDD]e[+-]XX
   const char* p = buf;
   int k = 0;
   dig[k++] = *p++;
   if (*p == '.') ++p;
-  while (*p != 'e' && p < r.ptr) dig[k++] = *p++;
+  while (p < r.ptr && *p != 'e') dig[k++] = *p++;
   ++p;  // 'e'
   int e = 0;
   std::from_chars(*p == '+' ? p + 1 : p, r.ptr, e);
-  for (; k < n; ++k) dig[k] = '0';  // beyond 40 significant digits (never exact) pad
   return e;
 }
 

@@ -23,7 +23,7 @@ struct Format::Item {
 struct Format::Impl {
   std::vector<Item> items;
   std::size_t revert = 0;  // where format reversion starts
-  bool has_data = false;
+  bool has_data = false;   // in the part that reversion repeats
 };
 
 namespace {
@@ -578,7 +578,8 @@ Format Format::parse(std::string_view text) {
       f.error_ = detail::cut_message("format error: " + err);
       return f;
     }
-    impl->has_data = any_data(impl->items);
+    impl->has_data = any_data(std::vector<Item>(impl->items.begin() + static_cast<std::ptrdiff_t>(impl->revert),
+                                                impl->items.end()));
     f.impl_ = std::move(impl);
     f.ok_ = true;
   } catch (const std::exception& ex) {

@@ -176,6 +176,7 @@ TEST(FortranIo, FormatWritesRecords) {
       {"(2f8.3/2e12.4)", {1.5, -2.25, 1e5, -1e-5}, "   1.500  -2.250\n  0.1000E+06 -0.1000E-04"},
       {"(g12.4,a3,l2)", {3LL, std::string("abcd"), true}, "           3abc T"},
       {"(i3)", {2.5}, "***"},  // type mismatch is visible, not converted
+      {"(i3,('x'))", {1LL, 2LL}, "  1x"},  // reversion to a part without data stops
   };
   for (const auto& c : cases) EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
 }
