@@ -241,3 +241,31 @@ TEST(FortranIo, ListDirectedOutput) {
   EXPECT_EQ(fio::write_list({1.5, -1e-5}), "   1.5000000000000000       -1.0000000000000001E-005");
   EXPECT_EQ(fio::write_list({5000000000LL, true}), "           5000000000 T");
 }
+
+TEST(FortranIo, ReplaceUnitAppearsWholeOnClose) {
+  const std::string path = ::testing::TempDir() + "fio_replace.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old\n", f);
+    std::fclose(f);
+  }
+  std::string msg;
+  ASSERT_TRUE(fio::open_unit(21, path, fio::UnitMode::Replace, &msg)) << msg;
+  std::ostream* os = fio::unit_stream(21);
+  ASSERT_NE(os, nullptr);
+  *os << fio::write_F(1.5, 6, 2) << '\n';
+  std::string line;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "old");  // the old file stays until the unit is closed
+  fio::close_unit(22);
+  EXPECT_TRUE(fio::close_unit(21, &msg)) << msg;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "  1.50");
+  EXPECT_EQ(fio::read_line(22, line), -1);
+  fio::close_unit(22);
+  EXPECT_FALSE(fio::open_unit(23, "/nonexistent/dir/out.txt", fio::UnitMode::Replace, &msg));
+  EXPECT_FALSE(fio::unit_is_open(23));
+}
