@@ -66,6 +66,7 @@ class Parser {
  private:
   std::string_view s_;
   std::size_t i_ = 0;
+  int depth_ = 0;
   std::string err_;
 
   void skip() {
@@ -139,11 +140,13 @@ class Parser {
     }
     if (c == '(') {
       ++i_;
+      if (++depth_ > 50) return fail("groups nested too deeply");
       it.kind = Item::Group;
       if (r == 0) return fail("repeat count of 0");
       if (r > 0) it.repeat = r;
       if (!list(it.items, ')')) return false;
       ++i_;  // ')'
+      --depth_;
       out.push_back(std::move(it));
       return true;
     }

@@ -182,7 +182,8 @@ TEST(FortranIo, FormatWritesRecords) {
 }
 
 TEST(FortranIo, FormatParseErrors) {
-  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)"}) {
+  const std::string deep = std::string(1000, '(') + "i3" + std::string(1000, ')');
+  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)", deep.c_str()}) {
     const auto p = fio::Format::parse(f);
     EXPECT_FALSE(p.ok()) << f;
     EXPECT_FALSE(p.error().empty()) << f;
