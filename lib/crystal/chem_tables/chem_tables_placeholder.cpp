@@ -1,0 +1,1 @@
+// TELK chemical tables placeholder until the module is written.
