@@ -326,3 +326,26 @@ TEST(CctbxWyckoff, EveryTextIsThePositionOfItsLetter) {
     }
   }
 }
+
+TEST(CctbxWyckoff, PairsOfSettingsListTheSamePositions) {
+  ST::Set_Wyckoff_Info();
+  const auto ref = read_wyckoff();
+  ASSERT_EQ(ref.size(), 273u);
+  int pairs = 0;
+  for (int e = 1; e < 273; ++e) {
+    const auto& a = ST::Wyckoff_Info(e);
+    const auto& b = ST::Wyckoff_Info(e + 1);
+    const std::string ka(a.HM_Symbol);
+    const bool origin = ka.size() > 2 && ka.substr(ka.size() - 2) == ":1";
+    const bool axes = std::string(b.HM_Symbol) == ka + ":R";
+    if (!origin && !axes) continue;
+    ++pairs;
+    ASSERT_EQ(a.Num_Orbits, b.Num_Orbits) << ka;
+    for (int k = 0; k < a.Num_Orbits; ++k) {
+      const int ma = ref[static_cast<std::size_t>(e - 1)].texts[static_cast<std::size_t>(k)].mult;
+      const int mb = ref[static_cast<std::size_t>(e)].texts[static_cast<std::size_t>(k)].mult;
+      EXPECT_EQ(ma, axes ? 3 * mb : mb) << ka << " letter " << char('a' + k);
+    }
+  }
+  EXPECT_EQ(pairs, 31);
+}

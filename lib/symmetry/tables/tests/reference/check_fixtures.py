@@ -28,6 +28,8 @@ PRINTED = {1, 8, 15, 17, 18, 111, 113, 181, 182, 283, 284, 349, 375, 457, 463, 4
            499, 503, 504, 526, 537, 557, 589, 590, 604, 611, 612}
 # Written-out texts where the tables and cctbx name two positions the other way round.
 SWAPPED = {("P N -3 M", 8), ("P N -3 M", 9)}
+# A text that the tables write as another point of the position cctbx gives.
+SWAPPED |= {("I 41 2 2", 4)}
 
 
 def main():
