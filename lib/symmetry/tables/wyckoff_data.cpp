@@ -1,7 +1,9 @@
 // International Tables data: the special Wyckoff positions of 273 space-group
-// settings, one representative triplet per position in letter order.  Texts not
-// printed in the tables were generated from cctbx (tools/symmetry_tables/).
-// Generated; do not edit by hand.
+// settings, one representative triplet per position in letter order (the
+// triplet International Tables prints first).  Generated; do not edit by hand.
+// Texts of the reference settings that the tables do not write out come from
+// cctbx's Wyckoff table (wyckoff_texts() in tools/symmetry_tables/cctbx_reference.py);
+// those of origin choice 1 of groups 48, 50 and 59 were checked one by one.
 #include "lib/symmetry/tables/symmetry_tables_data.h"
 
 namespace TELK_Symmetry_Tables::detail {
