@@ -6,7 +6,7 @@
 // Tables does not print come from cctbx: table_asu() in
 // tools/symmetry_tables/cctbx_reference.py, as does row 429, whose printed box
 // (0..1/2 on every axis) leaves points of the cell without an image inside it.
-#include "lib/symmetry/tables/symmetry_tables_data.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {
 

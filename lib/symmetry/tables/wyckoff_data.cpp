@@ -4,7 +4,7 @@
 // Texts of the reference settings that the tables do not write out come from
 // cctbx's Wyckoff table (wyckoff_texts() in tools/symmetry_tables/cctbx_reference.py);
 // those of origin choice 1 of groups 48, 50 and 59 were checked one by one.
-#include "lib/symmetry/tables/symmetry_tables_data.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {
 
