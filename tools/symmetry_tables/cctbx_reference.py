@@ -4,13 +4,21 @@ Used to generate the parts of the symmetry tables that are defined by rule
 rather than listed (asymmetric-unit boxes, Wyckoff representatives), and by
 the reference tests that check the tables against cctbx.
 """
+import functools
 from fractions import Fraction
 
 from cctbx import sgtbx
 
 
+@functools.lru_cache(maxsize=None)
 def group_info(hall):
     return sgtbx.space_group_info(symbol="Hall: " + hall)
+
+
+@functools.lru_cache(maxsize=None)
+def _cell_and_table(hall):
+    info = group_info(hall)
+    return info.any_compatible_unit_cell(volume=1000), info.wyckoff_table()
 
 
 def asu_box(hall):
@@ -162,29 +170,20 @@ def slab_box(hall):
 def covers(hall, box, trials=400, seed=1):
     """True when random points all have a symmetry image inside the box and the
     box volume is at least 1/(group order)."""
-    import random
+    import numpy as np
     g = group_info(hall).group()
-    lo = [Fraction(v, 24) for v in box[:3]]
-    hi = [Fraction(v, 24) for v in box[3:]]
-    vol = (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2])
-    if vol * g.order_z() < 1:
+    lo = np.array(box[:3], dtype=float) / 24
+    hi = np.array(box[3:], dtype=float) / 24
+    if np.prod(hi - lo) * g.order_z() < 1 - 1e-12:
         return False
-    rnd = random.Random(seed)
     ops = list(g.all_ops())
-    eps = 1e-9
-    for _ in range(trials):
-        p = [rnd.random() for _ in range(3)]
-        ok = False
-        for op in ops:
-            q = op * p
-            # bring each coordinate into [lo, lo+1)
-            q = [qi - ((qi - float(l)) // 1) for qi, l in zip(q, lo)]
-            if all(qi <= float(h) + eps for qi, h in zip(q, hi)):
-                ok = True
-                break
-        if not ok:
-            return False
-    return True
+    rot = np.array([op.r().num() for op in ops], dtype=float).reshape(-1, 3, 3)
+    tra = np.array([op.t().as_double() for op in ops], dtype=float)
+    pts = np.random.default_rng(seed).random((trials, 3))
+    q = np.einsum("nij,tj->nti", rot, pts) + tra[:, None, :]
+    q -= np.floor(q - lo)  # into [lo, lo + 1)
+    inside = np.all(q <= hi + 1e-9, axis=2)  # (ops, points)
+    return bool(np.all(np.any(inside, axis=0)))
 
 
 def table_asu(hall):
@@ -210,11 +209,11 @@ def letter_of(hall, text, seed=7):
     import random
     rnd = random.Random(seed)
     info = group_info(hall)
-    cell = info.any_compatible_unit_cell(volume=1000)
+    cell, table = _cell_and_table(hall)
     val = {v: 0.1 + 0.3 * rnd.random() for v in "xyz"}
     site = []
     for co, const in parse_triplet(text):
         site.append(float(const) + sum(float(c) * val[v] for c, v in zip(co, "xyz")))
     ss = sgtbx.site_symmetry(unit_cell=cell, space_group=info.group(), original_site=site,
                              min_distance_sym_equiv=0.01)
-    return info.wyckoff_table().mapping(ss).position().letter()
+    return table.mapping(ss).position().letter()

@@ -7,6 +7,7 @@ data files, so a regenerated fixture shows when the tables and cctbx part.
 import os
 import re
 import sys
+from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -79,24 +80,33 @@ def write_wyckoff(path):
     out = ["# cctbx reference for the 273 Wyckoff entries: written by",
            "# tools/symmetry_tables/make_fixtures.py.",
            "# W entry row-of-settings-table special-positions-in-cctbx;",
-           "# T index cctbx-letter multiplicity, for each text of the entry."]
+           "# T index cctbx-letter multiplicity projector: for each text of the entry,",
+           "# the letter that cctbx gives it and the projector onto that position",
+           "# (rotation numerators(9), their denominator, translation as fractions)."]
     rows612 = [r[1] for r in settings_rows()]
     for e, (key, count, texts) in enumerate(wyckoff_rows(), 1):
         num, hall = hall_of[key]
         wt = CR.group_info(hall).wyckoff_table()
         out.append(f"W {e} {rows612.index(key) + 1} {wt.size() - 1}")
-        mult = {wt.position(i).letter(): wt.position(i).multiplicity() for i in range(wt.size())}
+        pos = {wt.position(i).letter(): wt.position(i) for i in range(wt.size())}
         for k, t in enumerate(texts, 1):
             letter = CR.letter_of(hall, t)
-            out.append(f"T {k} {letter} {mult[letter]}")
+            p = pos[letter]
+            op = p.special_op()
+            proj = " ".join(str(x) for x in op.r().num()) + f" {op.r().den()} " + " ".join(
+                str(Fraction(x).limit_denominator(96)) for x in op.t().as_double())
+            out.append(f"T {k} {letter} {p.multiplicity()} {proj}")
     open(path, "w").write("\n".join(out) + "\n")
 
 
-def main():
-    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TABLES, "tests", "data")
+def main_to(outdir):
     os.makedirs(outdir, exist_ok=True)
     write_settings(os.path.join(outdir, "cctbx_settings.txt"))
     write_wyckoff(os.path.join(outdir, "cctbx_wyckoff.txt"))
+
+
+def main():
+    main_to(sys.argv[1] if len(sys.argv) > 1 else os.path.join(TABLES, "tests", "data"))
 
 
 if __name__ == "__main__":

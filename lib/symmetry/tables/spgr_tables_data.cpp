@@ -1,8 +1,12 @@
 // International Tables data: generators of the 230 space-group types, the 612
 // space-group settings with their Hall symbols, and the transformations to the
-// further setting conventions.  Generated; do not edit by hand.  Asymmetric-unit
-// limits not printed in the tables come from cctbx (tools/symmetry_tables/).
-#include "lib/symmetry/tables/symmetry_tables_data.h"
+// further setting conventions.  Generated; do not edit by hand.
+// Laue and point-group codes follow from each symbol (the codes of the
+// orientation it is written in).  Asymmetric-unit limits that International
+// Tables does not print come from cctbx: table_asu() in
+// tools/symmetry_tables/cctbx_reference.py, as does row 429, whose printed box
+// (0..1/2 on every axis) leaves points of the cell without an image inside it.
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {
 

@@ -1,6 +1,7 @@
 #include "lib/symmetry/tables/symmetry_tables.h"
 
 #include <cctype>
+#include <exception>
 
 namespace TELK_Symmetry_Tables {
 

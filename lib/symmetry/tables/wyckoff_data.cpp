@@ -1,8 +1,10 @@
 // International Tables data: the special Wyckoff positions of 273 space-group
-// settings, one representative triplet per position in letter order.  Texts not
-// printed in the tables were generated from cctbx (tools/symmetry_tables/).
-// Generated; do not edit by hand.
-#include "lib/symmetry/tables/symmetry_tables_data.h"
+// settings, one representative triplet per position in letter order (the
+// triplet International Tables prints first).  Generated; do not edit by hand.
+// Texts of the reference settings that the tables do not write out come from
+// cctbx's Wyckoff table (wyckoff_texts() in tools/symmetry_tables/cctbx_reference.py);
+// those of origin choice 1 of groups 48, 50 and 59 were checked one by one.
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace TELK_Symmetry_Tables::detail {
 
@@ -124,7 +126,7 @@ const std::array<Wyckoff_Info_Type, 273> Wyckoff_Info_Data = {{
     {"P 43 2 2", 3, {"0,y,0", "1/2,y,0", "x,x,5/8"}},
     {"P 43 21 2", 1, {"x,x,0"}},
     {"I 4 2 2", 10, {"0,0,0", "0,0,1/2", "0,1/2,0", "0,1/2,1/4", "0,0,z", "0,1/2,z", "x,x,0", "x,0,0", "x,0,1/2", "x,x+1/2,1/4"}},
-    {"I 41 2 2", 6, {"0,0,0", "0,0,1/2", "0,0,z", "x,x,0", "x,-x,0", "x,1/4,1/8"}},
+    {"I 41 2 2", 6, {"0,0,0", "0,0,1/2", "0,0,z", "x,x,0", "-x,x,0", "x,1/4,1/8"}},
     {"P 4 M M", 6, {"0,0,z", "1/2,1/2,z", "1/2,0,z", "x,x,z", "x,0,z", "x,1/2,z"}},
     {"P 4 B M", 3, {"0,0,z", "1/2,0,z", "x,x+1/2,z"}},
     {"P 42 C M", 4, {"0,0,z", "1/2,1/2,z", "0,1/2,z", "x,x,z"}},

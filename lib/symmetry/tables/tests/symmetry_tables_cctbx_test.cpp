@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -219,10 +220,43 @@ int site_order(const Group& g, const std::array<double, 3>& p) {
   return n;
 }
 
+// cctbx's description of the position of one text: its letter, multiplicity
+// and the projector onto it (x lies on the position when P x = x).
+struct Position {
+  char letter = ' ';
+  int mult = 0;
+  std::array<double, 9> r{};
+  std::array<double, 3> t{};
+};
+
 struct WyckoffRef {
   int row = 0, count = 0;
-  std::vector<std::pair<char, int>> letters;  // cctbx letter and multiplicity per text
+  std::vector<Position> texts;
 };
+
+double fraction(const std::string& s) {
+  const auto slash = s.find('/');
+  if (slash == std::string::npos) return std::stod(s);
+  return std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1));
+}
+
+// True when some image of p under the group lies on the position.
+bool on_position(const Group& g, const Position& pos, const std::array<double, 3>& p) {
+  for (const Op& o : g.ops) {
+    auto q = apply(o, p);
+    for (double& v : q) v -= std::floor(v);
+    for (int l = 0; l < 27; ++l) {
+      const std::array<double, 3> x = {q[0] + l % 3 - 1, q[1] + (l / 3) % 3 - 1, q[2] + l / 9 - 1};
+      bool fixed = true;
+      for (int i = 0; i < 3 && fixed; ++i) {
+        const double px = pos.r[3 * i] * x[0] + pos.r[3 * i + 1] * x[1] + pos.r[3 * i + 2] * x[2] + pos.t[i];
+        fixed = std::fabs(px - x[i]) < 1e-7;
+      }
+      if (fixed) return true;
+    }
+  }
+  return false;
+}
 
 std::vector<WyckoffRef> read_wyckoff() {
   std::ifstream in(std::string(TELK_TEST_DATA_DIR) + "/cctbx_wyckoff.txt");
@@ -238,10 +272,18 @@ std::vector<WyckoffRef> read_wyckoff() {
       s >> e >> w.row >> w.count;
       out.push_back(w);
     } else if (tag == "T") {
-      int k, m;
-      char l;
-      s >> k >> l >> m;
-      out.back().letters.push_back({l, m});
+      int k, den;
+      Position pos;
+      s >> k >> pos.letter >> pos.mult;
+      for (double& v : pos.r) s >> v;
+      s >> den;
+      for (double& v : pos.r) v /= den;
+      for (double& v : pos.t) {
+        std::string f;
+        s >> f;
+        v = fraction(f);
+      }
+      out.back().texts.push_back(pos);
     }
   }
   return out;
@@ -270,17 +312,41 @@ TEST(CctbxWyckoff, EveryTextIsThePositionOfItsLetter) {
     const WyckoffRef& r = ref[static_cast<std::size_t>(e - 1)];
     EXPECT_EQ(ST::Spgr_Info(r.row).HM, w.HM_Symbol) << e;
     EXPECT_EQ(w.Num_Orbits, r.count) << e << " " << w.HM_Symbol;
-    ASSERT_EQ(static_cast<int>(r.letters.size()), w.Num_Orbits) << e;
+    ASSERT_EQ(static_cast<int>(r.texts.size()), w.Num_Orbits) << e;
     const Group& g = groups()[static_cast<std::size_t>(r.row - 1)];
     std::set<char> seen;
     for (int k = 0; k < w.Num_Orbits; ++k) {
-      const auto [letter, mult] = r.letters[static_cast<std::size_t>(k)];
-      EXPECT_TRUE(seen.insert(letter).second) << w.HM_Symbol << " text " << k + 1;
+      const Position& pos = r.texts[static_cast<std::size_t>(k)];
+      EXPECT_TRUE(seen.insert(pos.letter).second) << w.HM_Symbol << " text " << k + 1;
       if (!own_letters.count(w.HM_Symbol)) {
-        EXPECT_EQ(letter, 'a' + k) << w.HM_Symbol << " " << w.Orbit_Text[k];
+        EXPECT_EQ(pos.letter, 'a' + k) << w.HM_Symbol << " " << w.Orbit_Text[k];
       }
       const auto p = point_of(w.Orbit_Text[k], {u(rng), u(rng), u(rng)});
-      EXPECT_EQ(g.order / site_order(g, p), mult) << w.HM_Symbol << " " << w.Orbit_Text[k];
+      EXPECT_EQ(g.order / site_order(g, p), pos.mult) << w.HM_Symbol << " " << w.Orbit_Text[k];
+      EXPECT_TRUE(on_position(g, pos, p)) << w.HM_Symbol << " " << w.Orbit_Text[k];
     }
   }
+}
+
+TEST(CctbxWyckoff, PairsOfSettingsListTheSamePositions) {
+  ST::Set_Wyckoff_Info();
+  const auto ref = read_wyckoff();
+  ASSERT_EQ(ref.size(), 273u);
+  int pairs = 0;
+  for (int e = 1; e < 273; ++e) {
+    const auto& a = ST::Wyckoff_Info(e);
+    const auto& b = ST::Wyckoff_Info(e + 1);
+    const std::string ka(a.HM_Symbol);
+    const bool origin = ka.size() > 2 && ka.substr(ka.size() - 2) == ":1";
+    const bool axes = std::string(b.HM_Symbol) == ka + ":R";
+    if (!origin && !axes) continue;
+    ++pairs;
+    ASSERT_EQ(a.Num_Orbits, b.Num_Orbits) << ka;
+    for (int k = 0; k < a.Num_Orbits; ++k) {
+      const int ma = ref[static_cast<std::size_t>(e - 1)].texts[static_cast<std::size_t>(k)].mult;
+      const int mb = ref[static_cast<std::size_t>(e)].texts[static_cast<std::size_t>(k)].mult;
+      EXPECT_EQ(ma, axes ? 3 * mb : mb) << ka << " letter " << char('a' + k);
+    }
+  }
+  EXPECT_EQ(pairs, 31);
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ST = TELK_Symmetry_Tables;
 
@@ -374,4 +375,30 @@ TEST(WyckoffTable, LookUps) {
   for (const char* s : {"P N", "P A", "A N", "I A", "P 1 2 1", "P 1 1 2", "P 21 2 2", "B M M 2",
                         "C 4 2 21", "F 4/M M M", "P N 3", "p 21/c", "A 1"})
     EXPECT_EQ(wyckoff_entry(s), 0) << s;
+}
+
+TEST(WyckoffTable, OriginChoiceRowsOfGroups48_50_59) {
+  ST::Set_Wyckoff_Info();
+  struct Row {
+    int entry;
+    const char* key;
+    std::vector<std::string_view> texts;
+  };
+  const Row rows[] = {
+      {60, "P N N N:1", {"0,0,0", "1/2,0,0", "0,0,1/2", "0,1/2,0", "1/4,1/4,1/4", "3/4,3/4,3/4",
+                         "x,0,0", "x,0,1/2", "0,y,0", "1/2,y,0", "0,0,z", "0,1/2,z"}},
+      {63, "P B A N:1", {"0,0,0", "1/2,0,0", "1/2,0,1/2", "0,0,1/2", "1/4,1/4,0", "1/4,1/4,1/2",
+                         "x,0,0", "x,0,1/2", "0,y,0", "0,y,1/2", "0,0,z", "0,1/2,z"}},
+      {73, "P M M N:1", {"0,0,z", "0,1/2,z", "1/4,1/4,0", "1/4,1/4,1/2", "0,y,z", "x,0,z"}},
+  };
+  for (const Row& r : rows) {
+    const auto& w = ST::Wyckoff_Info(r.entry);
+    EXPECT_EQ(w.HM_Symbol, r.key);
+    ASSERT_EQ(w.Num_Orbits, static_cast<int>(r.texts.size())) << r.key;
+    for (std::size_t k = 0; k < r.texts.size(); ++k) EXPECT_EQ(w.Orbit_Text[k], r.texts[k]) << r.key << k;
+    // origin choice 2 follows with the same count
+    EXPECT_EQ(ST::Wyckoff_Info(r.entry + 1).Num_Orbits, w.Num_Orbits) << r.key;
+  }
+  EXPECT_EQ(ST::Wyckoff_Info(118).HM_Symbol, "I 41 2 2");
+  EXPECT_EQ(ST::Wyckoff_Info(118).Orbit_Text[4], "-x,x,0");
 }
