@@ -1,6 +1,8 @@
 // String basics and file-name parts of TELK_String_Utilities.
 #include "lib/maths/strings/string_utilities.h"
 
+#include "lib/maths/general/math_general.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -33,17 +35,10 @@ float powi10(int n) {
   return n < 0 ? 1.0f / r : r;
 }
 
-namespace {
-constexpr float kEpsg = 1.0e-5f;  // the general-maths module tolerance
-}
+// Fraction detection follows the general-maths tolerance (Set_Epsg).
+bool zbelong(float x) { return TELK_Math_General::ZbelongN(x); }
 
-bool zbelong(float x) {
-  if (!std::isfinite(x)) return false;
-  if (std::fabs(x) >= 8388608.0f) return true;  // every float this large is an integer
-  return std::fabs(static_cast<float>(fortran_io::nint(x)) - x) <= kEpsg;
-}
-
-bool negligible(float x) { return std::fabs(x) <= kEpsg; }
+bool negligible(float x) { return TELK_Math_General::NegligibleR(x); }
 
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/general/math_general.h"
 
 using namespace TELK_String_Utilities;
 
@@ -219,4 +220,14 @@ TEST(StringSymbols, SeparatorAndSubstringPositions) {
   Get_Substring_Positions("aaaa", "a", two, n);
   EXPECT_TRUE(Err_String);
   EXPECT_EQ(n, 2);
+}
+
+TEST(StringSymbols, FractionDetectionFollowsTheGeneralTolerance) {
+  std::string t;
+  Get_Fraction_2Dig(0.5004f, t);
+  EXPECT_EQ(t, "+0.5004");
+  TELK_Math_General::Set_Epsg(0.001f);
+  Get_Fraction_2Dig(0.5004f, t);
+  TELK_Math_General::Set_Epsg_Default();
+  EXPECT_EQ(t, "+1/2");
 }
