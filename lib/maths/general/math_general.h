@@ -1,0 +1,173 @@
+// TELK_Math_General: general mathematics of the library.
+//
+// Conventions of this header:
+// - Reals are float unless the routine is a _dp twin (double).
+// - Vectors are taken as std::span, so std::vector and std::array both fit.
+// - Matrices are Matrix<T> (row-major); element (i, j) counted from 1 is
+//   m(i-1, j-1).  A "2 x n" limits table is a Matrix with 2 rows, n columns.
+// - Indices returned as results (locations, bisection, permutations) are
+//   1-based, as the callers store them.
+// - A routine that fails sets Err_MathGen and Err_MathGen_Message and
+//   returns a neutral result; nothing is thrown.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/maths/general/matrix.h"
+
+namespace TELK_Math_General {
+
+// ---------------------------------------------------------------------------
+// Module frame
+// ---------------------------------------------------------------------------
+extern bool Err_MathGen;
+extern std::string Err_MathGen_Message;  // empty when cleared; at most 150 characters
+extern float Epsg;                       // module tolerance, 1.0e-5 by default
+
+void Init_Err_MathGen();
+void Set_Epsg(float eps);
+void Set_Epsg_Default();
+
+// ---------------------------------------------------------------------------
+// Trigonometry in degrees
+// ---------------------------------------------------------------------------
+double Acosd_dp(double x);
+float Acosd_sp(float x);
+double Asind_dp(double x);
+float Asind_sp(float x);
+double Atand_dp(double x);
+float Atand_sp(float x);
+double Atan2d_dp(double y, double x);
+float Atan2d_sp(float y, float x);
+double Cosd_dp(double x);
+float Cosd_sp(float x);
+double Sind_dp(double x);
+float Sind_sp(float x);
+double Tand_dp(double x);
+float Tand_sp(float x);
+
+// Full-circle arc tangent of y/x into ang, in radians; the overload with a
+// fourth argument (any text) gives degrees.
+void Rtan_dp(double y, double x, double& ang);
+void Rtan_dp(double y, double x, double& ang, std::string_view deg);
+void Rtan_sp(float y, float x, float& ang);
+void Rtan_sp(float y, float x, float& ang, std::string_view deg);
+
+// ---------------------------------------------------------------------------
+// Scalar functions
+// ---------------------------------------------------------------------------
+int Factorial(int n);          // 1 for n <= 0, 0 for n > 12
+float Factorial_sp(int n);     // +inf from n = 35
+double Factorial_dp(int n);    // +inf from n = 171
+// Greatest common divisor of |a| and |b|; Pgcd(0, b) = |b|, Pgcd(0, 0) = 0.
+int Pgcd(int a, int b);
+// Least common multiple; the larger argument when the smaller is 1 or less;
+// 0 when the multiple does not fit 32 bits.
+int Ppcm(int a, int b);
+
+bool NegligibleR(float x);
+bool NegligibleC(std::complex<float> z);
+bool ZbelongN(float x);
+bool ZbelongV(std::span<const float> v);
+bool ZbelongM(const Matrix<float>& a);
+template <std::size_t N>
+bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
+  for (const auto& r : a)
+    if (!ZbelongV(r)) return false;
+  return true;
+}
+// Component i: (u(i) + 10) - trunc(u(i) + 10), in single precision.
+std::vector<float> Modulo_Lat(std::span<const float> u);
+template <std::size_t N>
+std::array<float, N> Modulo_Lat(const std::array<float, N>& u) {
+  std::vector<float> v = Modulo_Lat(std::span<const float>(u));
+  std::array<float, N> r{};
+  for (std::size_t i = 0; i < N; ++i) r[i] = v[i];
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Vector and matrix utilities
+// ---------------------------------------------------------------------------
+// The first 1000 primes (2 .. 7919).
+extern const std::array<int, 1000> Primes;
+
+// Proportionality of the first n components (false when n <= 0 or when a
+// vector has no component above the tolerance).
+bool Co_Linear_I(std::span<const int> a, std::span<const int> b, int n);
+bool Co_Linear_R(std::span<const float> a, std::span<const float> b, int n);
+bool Co_Linear_C(std::span<const std::complex<float>> a, std::span<const std::complex<float>> b, int n);
+
+bool Co_Prime(std::span<const int> v, std::optional<int> imax = std::nullopt);
+// cop must have the size of v; f (when given) gets the product of the
+// removed factors.
+void Co_Prime_Vector(std::span<const int> v, std::span<int> cop, int* f = nullptr);
+
+// n is cut to the extents of the arguments.
+bool Equal_Matrix_I(const Matrix<int>& a, const Matrix<int>& b, int n);
+bool Equal_Matrix_R(const Matrix<float>& a, const Matrix<float>& b, int n);
+bool Equal_Vector_I(std::span<const int> a, std::span<const int> b, int n);
+bool Equal_Vector_R(std::span<const float> a, std::span<const float> b, int n);
+template <std::size_t N>
+bool Equal_Matrix_I(const std::array<std::array<int, N>, N>& a, const std::array<std::array<int, N>, N>& b, int n) {
+  if (n > static_cast<int>(N)) n = static_cast<int>(N);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (a[i][j] != b[i][j]) return false;
+  return true;
+}
+template <std::size_t N>
+bool Equal_Matrix_R(const std::array<std::array<float, N>, N>& a, const std::array<std::array<float, N>, N>& b,
+                    int n) {
+  if (n > static_cast<int>(N)) n = static_cast<int>(N);
+  for (int i = 0; i < n; ++i)
+    if (!Equal_Vector_R(a[i], b[i], n)) return false;
+  return true;
+}
+
+float Euclidean_Norm(int n, std::span<const float> x);
+
+int Imaxloc_I(std::span<const int> a);
+int Imaxloc_R(std::span<const float> a);
+int Iminloc_I(std::span<const int> a);
+int Iminloc_R(std::span<const float> a);
+
+// limits: 2 rows (lower, upper) by n columns.
+bool In_Limits_Int(int n, const Matrix<int>& limits, std::span<const int> x);
+bool In_Limits_sp(int n, const Matrix<float>& limits, std::span<const float> x);
+bool In_Limits_dp(int n, const Matrix<double>& limits, std::span<const double> x);
+
+// Bisection in an ordered table xx(1..n): 1 for x <= xx(1), n for x >= xx(n),
+// else j with xx(j) < x <= xx(j+1).  An empty table (n <= 0) gives 0; n is
+// cut to the size of the table.
+int Locate_I(std::span<const int> xx, int n, int x);
+int Locate_R(std::span<const float> xx, int n, float x);
+int Locate_Ib(std::span<const int> xx, int x);
+int Locate_Rb(std::span<const float> xx, float x);
+
+Matrix<int> Lower_Triangular_I(const Matrix<int>& a, int n);
+Matrix<float> Lower_Triangular_R(const Matrix<float>& a, int n);
+Matrix<int> Upper_Triangular_I(const Matrix<int>& a, int n);
+Matrix<float> Upper_Triangular_R(const Matrix<float>& a, int n);
+
+// Metric norm sqrt(x.(g x)) and scalar product x.(g y); 1.1754944e-38 when
+// the sizes do not agree.
+float Norm_I(std::span<const int> x, const Matrix<float>& g);
+float Norm_R(std::span<const float> x, const Matrix<float>& g);
+float Scalar_I(std::span<const int> x, std::span<const int> y, const Matrix<float>& g);
+float Scalar_R(std::span<const float> x, std::span<const float> y, const Matrix<float>& g);
+float Norm_I(std::span<const int> x, const std::array<std::array<float, 3>, 3>& g);
+float Norm_R(std::span<const float> x, const std::array<std::array<float, 3>, 3>& g);
+float Scalar_I(std::span<const int> x, std::span<const int> y, const std::array<std::array<float, 3>, 3>& g);
+float Scalar_R(std::span<const float> x, std::span<const float> y, const std::array<std::array<float, 3>, 3>& g);
+
+// Median of x(1..n); x is left partially reordered.
+void Am_Median(std::span<float> x, int n, float& xmed);
+
+}  // namespace TELK_Math_General
