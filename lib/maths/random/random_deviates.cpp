@@ -1,5 +1,7 @@
 #include "lib/maths/random/random_deviates.h"
 
+#include "lib/maths/strings/fortran_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -835,34 +837,34 @@ void random_permutation(std::span<int> order, int n) {
   }
 }
 
-namespace {
-// An integer right-aligned in ten characters, stars when it does not fit (I10).
-std::string i10(int v) {
-  std::string t = std::to_string(v);
-  if (t.size() > 10) return std::string(10, '*');
-  return std::string(10 - t.size(), ' ') + t;
-}
-}  // namespace
-
 void read_random_seeds(std::istream& in, std::ostream& out) {
   const int k = random_seed_count();
-  std::cout << " Enter " << (k < 10 ? " " : "") << k << " integers for random no. seeds: " << std::endl;
-  std::vector<int> seeds;
-  seeds.reserve(static_cast<std::size_t>(k));
-  for (int i = 0; i < k; ++i) {
-    long long v = 0;
-    if (!(in >> v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-      fail("Random no. seeds not read: integers expected");
+  std::cout << " Enter " << fortran_io::write_I(k, 2) << " integers for random no. seeds: " << std::endl;
+  // Free-format values, over as many lines as it takes; a '/' ends the list
+  // and leaves the remaining seeds as they are.
+  std::vector<int> seeds = get_random_seeds();
+  seeds.resize(static_cast<std::size_t>(k), 0);
+  int got = 0;
+  std::string line;
+  while (got < k) {
+    if (!std::getline(in, line)) {
+      fail("Random no. seeds not read: the input ended before all integers were read");
       return;
     }
-    seeds.push_back(static_cast<int>(v));
-    // values may be separated by commas as well as blanks
-    while (in.peek() == ',' || in.peek() == ' ' || in.peek() == '\t') in.get();
+    std::vector<fortran_io::Target> targets;
+    for (int i = got; i < k; ++i) targets.emplace_back(&seeds[static_cast<std::size_t>(i)]);
+    const fortran_io::ListReadResult r = fortran_io::read_list(line, targets);
+    if (r.status > 0) {
+      fail(("Random no. seeds not read: " + r.message).c_str());
+      return;
+    }
+    got += r.count;
+    if (r.status == 0) break;
   }
   out << " Random no. seeds: ";
   for (int i = 0; i < k; ++i) {
     if (i > 0 && i % 7 == 0) out << '\n';
-    out << i10(seeds[static_cast<std::size_t>(i)]);
+    out << fortran_io::write_I(seeds[static_cast<std::size_t>(i)], 10);
   }
   out << '\n';
   out.flush();

@@ -81,7 +81,8 @@ TEST(RandomSavedSets, FirstFalseBeforeAnySetUpActsAsFirst) {
   EXPECT_NEAR(f, 50.0f, 40.0f);
   random_gamma_small_shape(0.5f, false, f);
   EXPECT_GE(f, 0.0f);
-  random_inverse_Gauss(2.0f, 1000.0f, false, f);  // concentrated near 1
+  random_inverse_Gauss(-1.0f, 1.0f, true, f);      // a failed set-up
+  random_inverse_Gauss(2.0f, 1000.0f, false, f);  // set up anew: concentrated near 1
   EXPECT_NEAR(f, 1.0f, 0.2f);
   random_von_Mises(0.0f, true, f);
   random_von_Mises(10.0f, true, f);  // fails, no table
@@ -244,11 +245,23 @@ TEST(RandomSeeds, ReadEchoAndInstall) {
   const int s[4] = {11, 22, 33, 44};
   set_random_seeds(s);
   EXPECT_EQ(uniform_random(), u);
+  std::istringstream slash("5 6 /\n");  // '/' keeps the last two seeds
+  testing::internal::CaptureStdout();
+  read_random_seeds(slash, out);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
   std::istringstream bad("1 2 x");
   Init_Err_Random();
   testing::internal::CaptureStdout();
   read_random_seeds(bad, out);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(Err_Random);
-  EXPECT_EQ(get_random_seeds(), (std::vector<int>{11, 22, 33, 44}));
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
+  std::istringstream short_input("1 2\n");
+  Init_Err_Random();
+  testing::internal::CaptureStdout();
+  read_random_seeds(short_input, out);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Err_Random);
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
 }
