@@ -598,7 +598,7 @@ void binomial_probability(int n, float p, int r, float& fn_val) {
 void random_binomial_modal(int n, float p, bool first, int& ival) {
   BinModal& k = g_bmod;
   if (first || !k.ready) {
-    k.r0 = std::clamp(trunc_int(static_cast<double>(static_cast<float>(n + 1) * p)), 0, std::max(n, 0));
+    k.r0 = std::clamp(trunc_int(static_cast<double>((static_cast<float>(n) + 1.0f) * p)), 0, std::max(n, 0));
     binomial_probability(n, p, k.r0, k.p_r);
     k.odds = p / (1.0f - p);
     k.ready = true;
@@ -622,7 +622,7 @@ void random_binomial_modal(int n, float p, bool first, int& ival) {
     }
     ++ru;
     if (ru <= n) {
-      pu = pu * static_cast<float>(n - ru + 1) * k.odds / static_cast<float>(ru);
+      pu = pu * (static_cast<float>(n) - static_cast<float>(ru) + 1.0f) * k.odds / static_cast<float>(ru);
       u -= pu;
       if (u < 0.0f) {
         ival = ru;
@@ -696,7 +696,7 @@ void random_binomial(int n, float pp, bool first, int& ival) {
       if (kk <= 20 || fk >= xnpq / 2.0f - 1.0f) {
         float f = 1.0f;
         const float r = p / q;
-        const float g = static_cast<float>(n + 1) * r;
+        const float g = (static_cast<float>(n) + 1.0f) * r;
         if (m < ix) {
           for (int i = m + 1; i <= ix; ++i) f *= (g / static_cast<float>(i) - r);
         } else if (m > ix) {
@@ -716,8 +716,8 @@ void random_binomial(int n, float pp, bool first, int& ival) {
       };
       const float x1 = static_cast<float>(ix + 1);
       const float f1 = fm + 1.0f;
-      const float z = static_cast<float>(n + 1) - fm;
-      const float w = static_cast<float>(n - ix + 1);
+      const float z = (static_cast<float>(n) + 1.0f) - fm;
+      const float w = (static_cast<float>(n) - static_cast<float>(ix) + 1.0f);
       const float t = xm * std::log(f1 / x1) + (static_cast<float>(n - m) + 0.5f) * std::log(z / w) +
                       static_cast<float>(ix - m) * std::log(w * p / (x1 * q)) + stirling(f1) +
                       stirling(z) + stirling(x1) + stirling(w);
@@ -728,7 +728,7 @@ void random_binomial(int n, float pp, bool first, int& ival) {
     if (setup) {
       k.qn = std::pow(q, static_cast<float>(n));
       k.r = p / q;
-      k.g = k.r * static_cast<float>(n + 1);
+      k.g = k.r * (static_cast<float>(n) + 1.0f);
     }
     for (;;) {
       ix = 0;
@@ -755,9 +755,19 @@ void random_Poisson_product(float mean, int& ival) {
   float u = uniform_random();
   const float L = std::exp(-mean);
   int count = 0;
-  while (!(L > u)) {
-    u *= uniform_random();
-    ++count;
+  if (L > 0.0f) {
+    while (!(L > u)) {
+      u *= uniform_random();
+      ++count;
+    }
+  } else if (mean > 0.0f) {
+    // e^-mean underflows (means above about 87): the same products, summed
+    // as logarithms, so that the loop still ends
+    double s = -std::log(static_cast<double>(u));
+    while (s <= mean && count < std::numeric_limits<int>::max()) {
+      s -= std::log(static_cast<double>(uniform_random()));
+      ++count;
+    }
   }
   ival = count;
 }

@@ -194,6 +194,14 @@ TEST(RandomDiscrete, BinomialAndPoissonCases) {
       ASSERT_GE(k, 0);
     }
   }
+  double mean = 0;  // products of uniforms far beyond their band still end
+  for (int i = 0; i < 200; ++i) {
+    random_Poisson_product(400.0f, k);
+    mean += k;
+  }
+  EXPECT_NEAR(mean / 200, 400.0, 6.0);
+  random_binomial_modal(std::numeric_limits<int>::max(), 0.0f, true, k);
+  EXPECT_EQ(k, 0);
   random_Poisson_normal(10.0f, 7, 0, k);  // unknown method: z = 0
   EXPECT_EQ(k, 10);
   Init_Err_Random();
