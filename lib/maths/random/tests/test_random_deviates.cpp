@@ -273,3 +273,25 @@ TEST(RandomSeeds, ReadEchoAndInstall) {
   EXPECT_TRUE(Err_Random);
   EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
 }
+
+TEST(RandomDiscrete, PoissonBandsSwitchAtTheirBounds) {
+  struct Case { float mean; int method, approximation; bool product; };
+  const Case cases[] = {{29.9f, 0, 0, true},  {30.0f, 2, 1, false},  {86.9f, 2, 1, false},
+                        {87.0f, 3, 1, false}, {499.9f, 3, 1, false}, {500.0f, 2, 0, false}};
+  const int s[4] = {31, 41, 59, 26};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 20; ++i) {
+      std::vector<int> seeds(s, s + 4);
+      seeds[0] += i;
+      int a, b;
+      set_random_seeds(seeds);
+      random_Poisson(c.mean, a);
+      set_random_seeds(seeds);
+      if (c.product)
+        random_Poisson_product(c.mean, b);
+      else
+        random_Poisson_normal(c.mean, c.method, c.approximation, b);
+      ASSERT_EQ(a, b) << c.mean;
+    }
+  }
+}
