@@ -139,6 +139,8 @@ systems = []
 for m in rotations():
     w = m - np.eye(3, dtype=int)
     systems.append(w)
+for _ in range(50):
+    systems.append(rng.integers(-6, 7, (3, 3)))
 for _ in range(200):
     rank = int(rng.integers(0, 3))
     if rank == 0:
