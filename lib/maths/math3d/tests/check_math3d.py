@@ -203,6 +203,27 @@ for _ in range(60):
         close("plane d", [o[4]], [-(got @ cen)], 0, 2e-3)
         ref.check(all(0 <= v < 0.05 for v in o[5:9]), f"plane deviations {o[5:9]}")
     add("plane", [n, *pts.ravel(), *sd.ravel()], chk)
+# isotropic deviations of different sizes: the weights do not depend on the
+# normal, and the plane is the weighted total-least-squares plane
+for _ in range(40):
+    n = int(rng.integers(5, 25))
+    pts = rng.normal(size=(n, 3)) * [4, 3, 0.1]
+    q, _r = np.linalg.qr(rng.normal(size=(3, 3)))
+    pts = pts @ q.T + rng.normal(size=3)
+    sig = rng.uniform(0.005, 0.05, n)
+    sd = np.repeat(sig[:, None], 3, axis=1)
+    wt = 1 / sig ** 2
+    cen = (wt[:, None] * pts).sum(axis=0) / wt.sum()
+    sw = ((pts - cen) * wt[:, None]).T @ (pts - cen)
+    want_n = np.linalg.eigh(sw)[1][:, 0]
+
+    def chk(o, want_n=want_n, cen=cen):
+        ref.check(o[0] == 0, "weighted plane failed")
+        got = np.array(o[1:4])
+        sign = 1.0 if got @ want_n > 0 else -1.0
+        close("weighted plane normal", got, sign * want_n, 0, 1e-4)
+        close("weighted plane d", [o[4]], [-(got @ cen)], 0, 1e-3)
+    add("plane", [n, *pts.ravel(), *sd.ravel()], chk)
 for _ in range(60):
     p = rng.normal(size=(3, 3)) * 3
     # circumcentre: in the plane, equidistant from the three points
@@ -219,12 +240,19 @@ for _ in range(60):
     add("centroid", [n, *pts.ravel()], lambda o, c=sol[:3], m=pts.mean(axis=0): close("sphere centre", o, [0, *c, *m], 0, 2e-3))
 try:
     from scipy.spatial import ConvexHull
-    for _ in range(30):
+    for _ in range(60):
         n = int(rng.integers(4, 14))
         d = rng.normal(size=(n, 3))
         pts = d / np.linalg.norm(d, axis=1)[:, None] * rng.uniform(1, 3)
-        vol = ConvexHull(pts).volume
-        add("polyvol", [n, *pts.ravel(), *pts.mean(axis=0)], lambda o, vol=vol: close("polyhedron volume", o, [vol], 3e-3, 1e-5))  # 0.001 coplanarity tolerance
+        hull = ConvexHull(pts)
+        # the face test has a tolerance of 0.001: keep clear of nearly
+        # coplanar vertices, whose outcome it leaves to chance
+        dist = pts @ hull.equations[:, :3].T + hull.equations[:, 3]
+        dist[hull.simplices.T, np.arange(len(hull.simplices))] = -1.0
+        if dist.max() > -0.02:
+            continue
+        vol = hull.volume
+        add("polyvol", [n, *pts.ravel(), *pts.mean(axis=0)], lambda o, vol=vol: close("polyhedron volume", o, [vol], 1e-4, 1e-5))
 except ImportError:
     pass
 
