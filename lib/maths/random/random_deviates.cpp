@@ -630,8 +630,9 @@ void random_binomial_modal(int n, float p, bool first, int& ival) {
       }
     }
     // Both directions exhausted with u still not below zero (rounding of the
-    // probabilities): the mode.
+    // probabilities, or a p that is not a number): the mode, with a message.
     if (rd < 0 && ru > n) {
+      fail("random_binomial_modal: the search passed 0 and n; the mode is returned");
       ival = k.r0;
       return;
     }

@@ -171,7 +171,12 @@ TEST(RandomDiscrete, BinomialAndPoissonCases) {
     random_binomial_modal(0, 0.4f, i == 0, k);
     ASSERT_EQ(k, 0);
   }
-  for (int i = 0; i < 2000; ++i) {  // p = 1: every draw is n (search must end)
+  Init_Err_Random();
+  random_binomial_modal(6, std::numeric_limits<float>::quiet_NaN(), true, k);  // the search ends
+  EXPECT_EQ(k, 0);
+  EXPECT_TRUE(Err_Random);
+  EXPECT_EQ(Err_Random_Message, "random_binomial_modal: the search passed 0 and n; the mode is returned");
+  for (int i = 0; i < 2000; ++i) {  // p = 1: every draw is n
     random_binomial_modal(9, 1.0f, i == 0, k);
     ASSERT_EQ(k, 9);
   }
