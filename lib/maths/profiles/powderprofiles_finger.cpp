@@ -130,7 +130,8 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   const float k = 0.5f / D;
   const float e_diff = ext_log(psi_i_rad) - ext_log(psi_m_rad);
   if (equal) {
-    g.N = (c_half_pi - Dm) - 0.25f * k * e_diff;
+    // The limit of the general case: 0.25/D times the logarithmic difference.
+    g.N = (c_half_pi - Dm) - (0.25f / D) * e_diff;
     g.NS = k * (c_half_pi - Dm);
     g.ND = g.NS - g.N / D;
   } else {
