@@ -29,12 +29,10 @@ constexpr int orders[n_orders] = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400
 constexpr int offsets[n_orders] = {0, 3, 8, 18, 38, 68, 108, 158, 233, 333, 483, 683, 983, 1383};
 constexpr int max_angles = 1000;
 
-// Where the asymmetry sum of an angle goes.
-enum : std::uint8_t { to_both = 0, to_s = 1, to_d = 2 };
-
 // Geometry of the last (2theta0, A1, A2) key, with the per-angle quantities
 // that do not depend on the point: the angle, the quadrature weight times the
-// axial-divergence weight, and the factor of the asymmetry sums.
+// axial-divergence weight, and the factors of the two asymmetry sums (the
+// angle's share goes to both sums, or twice to the smaller half-height's).
 struct Geometry {
   bool valid = false;
   float key_tth0 = 0.0f, key_a1 = 0.0f, key_a2 = 0.0f;
@@ -48,8 +46,8 @@ struct Geometry {
   float csum = 1.0f;  // sum of the weights (1 when negligible)
   float delta[max_angles];
   float wt[max_angles];
-  float qf[max_angles];
-  std::uint8_t dest[max_angles];
+  float qs[max_angles];
+  float qd[max_angles];
 };
 
 Geometry geo;
@@ -130,7 +128,8 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
   const float k = 0.5f / D;
   const float e_diff = ext_log(psi_i_rad) - ext_log(psi_m_rad);
   if (equal) {
-    g.N = (c_half_pi - Dm) - 0.25f * k * e_diff;
+    // The limit of the general case: 0.25/D times the logarithmic difference.
+    g.N = (c_half_pi - Dm) - (0.25f / D) * e_diff;
     g.NS = k * (c_half_pi - Dm);
     g.ND = g.NS - g.N / D;
   } else {
@@ -175,11 +174,14 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
       const float W = std::abs(delta - psi_m_deg) > infl_dist ? two_min * f * M : (g.apb * f - 1.0f) * M;
       g.delta[m] = delta;
       g.wt[m] = W * wj;
-      g.qf[m] = wj * f * M;
-      if (std::abs(g.cos_e) < std::abs(cd))
-        g.dest[m] = to_both;
-      else
-        g.dest[m] = D > S ? to_s : to_d;
+      const float q = wj * f * M;
+      if (std::abs(g.cos_e) < std::abs(cd)) {
+        g.qs[m] = q;
+        g.qd[m] = q;
+      } else {
+        g.qs[m] = D > S ? 2.0f * q : 0.0f;
+        g.qd[m] = D > S ? 0.0f : 2.0f * q;
+      }
       csum += W * wj;
       ++m;
     }
@@ -230,6 +232,28 @@ inline void psv_full(float x, float eta, float gamma, float& dt, float& dg, floa
   dg = eta * dLg + ome * dGg;
   de = L - G;
 }
+
+// The symmetric pseudo-Voigt at the offsets of all quadrature angles, with
+// the per-call constants out of the loop and one division per angle.  The
+// exponentials are taken in a loop of their own so that the calls do not
+// spill the running sums.
+struct Shape {
+  float eta, ome, gamma, g2, inv_g, inv_g2, gnorm, lnorm, lder;
+  Shape(float e, float g)
+      : eta(e), ome(1.0f - e), gamma(g), g2(g * g), inv_g(1.0f / g), inv_g2(inv_g * inv_g),
+        gnorm(c_gauss_norm * inv_g), lnorm(c_two_over_pi * g), lder(c_sixteen_pi * g) {}
+
+  // x[i] = offsets; u[i] = Gaussian exponent; gexp[i] = normalised Gaussian
+  // (0 beyond six widths).
+  void gaussians(int n, const float* x, float* u, float* gexp) const {
+    for (int i = 0; i < n; ++i) {
+      const float ta = c_gauss_arg * (x[i] * inv_g);
+      u[i] = ta * ta;
+    }
+    for (int i = 0; i < n; ++i)
+      gexp[i] = std::abs(x[i] * inv_g) <= 6.0f ? gnorm * std::exp(-u[i]) : 0.0f;
+  }
+};
 
 }  // namespace
 
@@ -306,30 +330,33 @@ void Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
   ensure_geometry(twoth0, asym1, asym2, sum_diff);
   const Geometry& g = geo;
 
+  const Shape shape(eta, gamma);
+  const int n = g.n;
+  float x[max_angles], u[max_angles], gv[max_angles];
   const float base = twoth + twoth0;
+  for (int i = 0; i < n; ++i) x[i] = (base - g.delta[i]) - twoth0;
+  shape.gaussians(n, x, u, gv);
+  const float ome = shape.ome;
   float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, ss = 0.0f, sd = 0.0f;
-  for (int i = 0; i < g.n; ++i) {
-    const float x = (base - g.delta[i]) - twoth0;
-    float dt, dg, de, p;
-    psv_full(x, eta, gamma, dt, dg, de, p);
+  for (int i = 0; i < n; ++i) {
+    const float xi = x[i];
+    const float x2 = 4.0f * xi * xi;
+    const float iq = 1.0f / (shape.g2 + x2);
+    const float iq2 = iq * iq;
+    const float L = shape.lnorm * iq;
+    const float dLt = shape.lder * xi * iq2;
+    const float dLg = c_two_over_pi * (x2 - shape.g2) * iq2;
+    const float G = gv[i];
+    const float dGt = c_gauss_der * xi * G * shape.inv_g2;
+    const float dGg = (2.0f * u[i] - 1.0f) * G * shape.inv_g;
+    const float p = eta * L + ome * G;
     const float w = g.wt[i];
     sp += w * p;
-    st += w * dt;
-    sg += w * dg;
-    se += w * de;
-    const float q = g.qf[i] * p;
-    switch (g.dest[i]) {
-      case to_both:
-        ss += q;
-        sd += q;
-        break;
-      case to_s:
-        ss += 2.0f * q;
-        break;
-      default:
-        sd += 2.0f * q;
-        break;
-    }
+    st += w * (eta * dLt + ome * dGt);
+    sg += w * (eta * dLg + ome * dGg);
+    se += w * (L - G);
+    ss += g.qs[i] * p;
+    sd += g.qd[i] * p;
   }
   const float C = g.csum;
   profval = sp / C;
@@ -360,10 +387,18 @@ void Calc_Pseudo_Voigt(std::span<const float> x, std::span<float> y, float twoth
   const bool sum_diff = std::abs(asym2) < 1.0e-5f || asym2 < 1.0e-6f;
   ensure_geometry(twoth0, asym1, asym2, sum_diff);
   const Geometry& g = geo;
+  const Shape shape(eta, fwhm);
+  const int n = g.n;
+  float xo[max_angles], u[max_angles], gv[max_angles];
   for (std::size_t ip = 0; ip < npts; ++ip) {
     const float base = x[ip] + twoth0;
+    for (int i = 0; i < n; ++i) xo[i] = (base - g.delta[i]) - twoth0;
+    shape.gaussians(n, xo, u, gv);
     float sp = 0.0f;
-    for (int i = 0; i < g.n; ++i) sp += g.wt[i] * psv_value((base - g.delta[i]) - twoth0, eta, fwhm);
+    for (int i = 0; i < n; ++i) {
+      const float L = shape.lnorm * (1.0f / (shape.g2 + 4.0f * xo[i] * xo[i]));
+      sp += g.wt[i] * (eta * L + shape.ome * gv[i]);
+    }
     y[ip] = sp / g.csum;
   }
 }

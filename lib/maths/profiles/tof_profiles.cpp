@@ -82,21 +82,33 @@ std::complex<double> Expi_E1(std::complex<double> z) {
   const double r = std::abs(z);
   if (r == 0.0) return {1.0e300, 0.0};
   if (r <= 10.0 || (z.real() <= 0.0 && r < 20.0)) {
+    // Stop once |term| <= 1e-15 |s|, tested on the squared moduli.
     std::complex<double> s = 1.0, term = 1.0;
     for (int k = 1; k <= 150; ++k) {
       const double kk = k;
-      term = -term * kk * z / ((kk + 1.0) * (kk + 1.0));
+      term = -term * z * (kk / ((kk + 1.0) * (kk + 1.0)));
       s += term;
-      if (std::abs(s) * 1.0e-15 >= std::abs(term)) break;
+      if (std::norm(s) * 1.0e-30 >= std::norm(term)) break;
     }
     return std::exp(z) * (-c_euler - std::log(z) + z * s);
   }
-  std::complex<double> t = 0.0;
+  // Continued fraction 1/(z+ 1/(1+ 1/(z+ 2/(1+ 2/(z+ ... 120/(1+ 120/z, taken
+  // in its contracted form 1/(z+1- 1/(z+3- 4/(z+5- ...))) from level 120 down:
+  // one complex division per level.  Both agree with exp(z) E1(z) to 1e-8 or
+  // better wherever this branch is taken (worst next to the negative real axis).
+  // Each division w^-1 is conj(w)/|w|^2 (w is never near 0 or infinity here).
+  const double zr = z.real(), zi = z.imag();
+  double tr = 0.0, ti = 0.0;
   for (int k = 120; k >= 1; --k) {
     const double kk = k;
-    t = kk / (1.0 + kk / (z + t));
+    const double wr = zr + (2.0 * kk + 1.0) + tr, wi = zi + ti;
+    const double a = -(kk * kk) / (wr * wr + wi * wi);
+    tr = a * wr;
+    ti = -a * wi;
   }
-  std::complex<double> res = 1.0 / (z + t);
+  const double wr = zr + 1.0 + tr, wi = zi + ti;
+  const double a = 1.0 / (wr * wr + wi * wi);
+  std::complex<double> res(a * wr, -a * wi);
   if (z.real() <= 0.0 && std::abs(z.imag()) <= 1.0e-9)
     res -= std::complex<double>(0.0, c_pi) * std::exp(z);
   return res;

@@ -215,3 +215,18 @@ TEST(PowderProfilesFinger, CalcPseudoVoigtMatchesProfVal) {
   EXPECT_NE(shortv[2], -1.0f);
   EXPECT_EQ(shortv[3], -1.0f);
 }
+
+TEST(PowderProfilesFinger, EqualHalfHeightsJoinTheGeneralCase) {
+  // The equal-case normalisation is the limit of the general one, so the
+  // asymmetry derivatives hardly move when D leaves S by 0.5 %.
+  for (float tth : {14.7f, 14.9f, 14.97f, 15.0f, 15.04f}) {
+    const Pv eq = prof(0.3f, 0.1f, 0.012f, 0.012f, tth, 15.0f);
+    const float n_eq = F::detail::cached_norm();
+    const Pv ne = prof(0.3f, 0.1f, 0.012f, 0.01206f, tth, 15.0f);
+    const float n_ne = F::detail::cached_norm();
+    EXPECT_NEAR(n_eq, n_ne, 0.01f * n_ne);
+    const float scale = std::abs(eq.ds) + std::abs(ne.ds) + 1.0f;
+    EXPECT_NEAR(eq.ds, ne.ds, 0.1f * scale) << tth;
+    EXPECT_NEAR(eq.dd, ne.dd, 0.1f * scale) << tth;
+  }
+}
