@@ -3,8 +3,10 @@
 // implementation of fixed-format text in the suite; everything else calls it.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,11 +23,36 @@ std::string write_F(double v, int w, int d);               // Fw.d
 std::string write_E(double v, int w, int d, int e = -1);   // Ew.d, Ew.dEe
 std::string write_ES(double v, int w, int d, int e = -1);  // ESw.d
 std::string write_G(double v, int w, int d, int e = -1);   // Gw.d
+// Gw.d of a single-precision value: the choice between the F and E forms
+// depends on the kind, as in gfortran (F, E and ES do not).  Taken only by
+// a float argument, so that write_G(5, ...) stays the double form.
+std::string write_G_float(float v, int w, int d, int e = -1);
+template <class T>
+  requires std::same_as<T, float>
+std::string write_G(T v, int w, int d, int e = -1) {
+  return write_G_float(v, w, d, e);
+}
 std::string write_A(std::string_view s, int w = -1);       // A, Aw
+std::string write_L(bool v, int w = 1);                    // Lw
+
+// The same, appended to a buffer (no temporary strings; for long listings).
+void append_I(std::string& out, long long v, int w, int m = -1);
+void append_F(std::string& out, double v, int w, int d);
+void append_E(std::string& out, double v, int w, int d, int e = -1);
+void append_ES(std::string& out, double v, int w, int d, int e = -1);
+void append_G(std::string& out, double v, int w, int d, int e = -1);
+void append_G_float(std::string& out, float v, int w, int d, int e = -1);
+template <class T>
+  requires std::same_as<T, float>
+void append_G(std::string& out, T v, int w, int d, int e = -1) {
+  append_G_float(out, v, w, d, e);
+}
+void append_A(std::string& out, std::string_view s, int w = -1);
 
 // ---- Single fields (input). Return false when the field is not a number.
 bool read_I(std::string_view field, long long& v);         // blanks ignored, blank field = 0
 bool read_F(std::string_view field, int d, double& v);     // Fw.d / Ew.d: implied decimals
+bool read_F(std::string_view field, int d, float& v);      // single precision, rounded once
 
 // ---- List-directed ("free-format") input.
 // Targets are filled in order.  Returns 0 on success, -1 when the values run
@@ -40,7 +67,15 @@ struct ListReadResult {
 ListReadResult read_list(std::string_view line, const std::vector<Target>& targets);
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
-using Value = std::variant<long long, double, std::string, bool>;
+// Edit descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Dw.d, Gw.d[Ee], A[w],
+// Lw, nX, Tn, TLn, TRn, '/', ':', '..' and ".." literals, repeat counts and
+// nested groups; letters in either case, blanks ignored.  Output of a value
+// whose type does not suit its descriptor (I of a double, A of a number) is
+// a field of '*'.  Input: A without a width takes the rest of the record;
+// records beyond those given read as blank.
+// A float value keeps its kind (it matters to G); the other edit
+// descriptors write it as the double it converts to exactly.
+using Value = std::variant<long long, double, std::string, bool, float>;
 class Format {
  public:
   Format() = default;
@@ -55,21 +90,34 @@ class Format {
                       const std::vector<Target>& targets) const;
 
   struct Item;  // parsed descriptor (defined in the implementation)
+  struct Impl;  // the parsed tree, shared by copies
  private:
   bool ok_ = false;
   std::string error_;
-  std::vector<Item> items_;
+  std::shared_ptr<const Impl> impl_;
 };
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);
 
+// List-directed output of one record, as gfortran writes it: a leading
+// blank, items separated by one blank (adjacent texts are not separated);
+// integers in 11 columns (20 when beyond 32 bits), doubles as 1PG25.17E3,
+// floats as 1PG16.9E2, logicals as T or F, texts as they are.
+std::string write_list(const std::vector<Value>& values);
+
 // ---- Unit table: integer units bound to open text files.  Units 5 and 6 are
 // standard input and output.
-enum class UnitMode { Read, Write, Append };
+// Replace writes to a temporary file beside path ("<path>.tmp") that
+// close_unit renames over path, so an interrupted run never leaves a
+// half-written file; Write truncates path at once (listings, logs).
+enum class UnitMode { Read, Write, Append, Replace };
 bool unit_is_open(int unit);
 // Opens path on unit (closing what it held).  False with a message on failure.
 bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* message = nullptr);
 void close_unit(int unit);
+// The same, false with a message when the file could not be completed
+// (a write error, or the rename of a Replace unit failed).
+bool close_unit(int unit, std::string* message);
 // Reads one whole line; a trailing CR is stripped.  0 ok, -1 end of file,
 // > 0 read error (not open, not readable).
 int read_line(int unit, std::string& line);

@@ -2,8 +2,271 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace fio = fortran_io;
+
 TEST(FortranIo, NintRoundsHalvesAwayFromZero) {
-  EXPECT_EQ(fortran_io::nint(2.5), 3);
-  EXPECT_EQ(fortran_io::nint(-2.5), -3);
-  EXPECT_EQ(fortran_io::nint(0.49), 0);
+  EXPECT_EQ(fio::nint(2.5), 3);
+  EXPECT_EQ(fio::nint(-2.5), -3);
+  EXPECT_EQ(fio::nint(0.49), 0);
+  EXPECT_EQ(fio::nint(0.49999999999999994), 0);  // x + 0.5 would round up
+  EXPECT_EQ(fio::nint(-0.5), -1);
+  EXPECT_EQ(fio::nint(4503599627370497.0), 4503599627370497LL);
+}
+
+TEST(FortranIo, NamedOutputExamples) {
+  EXPECT_EQ(fio::write_E(1.0, 12, 5), " 0.10000E+01");
+  EXPECT_EQ(fio::write_F(0.5, 3, 2), ".50");
+  EXPECT_EQ(fio::write_F(-0.00001, 8, 4), " -0.0000");
+  EXPECT_EQ(fio::write_F(123.0, 5, 2), "*****");
+  EXPECT_EQ(fio::write_I(-42, 6, 4), " -0042");
+  EXPECT_EQ(fio::write_I(12345, 4), "****");
+  EXPECT_EQ(fio::write_I(0, 3, 0), "   ");
+  EXPECT_EQ(fio::write_A("abc", 5), "  abc");
+  EXPECT_EQ(fio::write_A("abcdef", 3), "abc");
+  EXPECT_EQ(fio::write_ES(123.456, 10, 3), " 1.235E+02");
+  EXPECT_EQ(fio::write_G(123.456, 12, 4), "   123.5    ");
+  EXPECT_EQ(fio::write_G(1e10, 12, 4), "  0.1000E+11");
+  EXPECT_EQ(fio::write_E(1.5e-300, 10, 3), " 0.150-299");
+  EXPECT_EQ(fio::write_E(1.5e-300, 12, 3, 3), "  0.150E-299");
+}
+
+TEST(FortranIo, AppendWritesInPlace) {
+  std::string line = "x=";
+  fio::append_F(line, 3.14159, 8, 3);
+  fio::append_I(line, 7, 3);
+  EXPECT_EQ(line, "x=   3.142  7");
+}
+
+TEST(FortranIo, FixedFieldInput) {
+  double v = -1;
+  ASSERT_TRUE(fio::read_F("  123", 2, v));
+  EXPECT_DOUBLE_EQ(v, 1.23);
+  ASSERT_TRUE(fio::read_F("     ", 2, v));
+  EXPECT_EQ(v, 0.0);
+  ASSERT_TRUE(fio::read_F(" 1 2.5", 3, v));  // blanks count as nothing
+  EXPECT_DOUBLE_EQ(v, 12.5);
+  ASSERT_TRUE(fio::read_F("1.5D2", 0, v));
+  EXPECT_DOUBLE_EQ(v, 150.0);
+  ASSERT_TRUE(fio::read_F("-25-1", 1, v));  // exponent without a letter
+  EXPECT_DOUBLE_EQ(v, -0.25);
+  EXPECT_FALSE(fio::read_F("1.2.3", 0, v));
+  EXPECT_FALSE(fio::read_F("abc", 0, v));
+  long long i = -1;
+  ASSERT_TRUE(fio::read_I(" -1 2", i));
+  EXPECT_EQ(i, -12);
+  ASSERT_TRUE(fio::read_I("   ", i));
+  EXPECT_EQ(i, 0);
+  EXPECT_FALSE(fio::read_I("1.0", i));
+}
+
+TEST(FortranIo, ListDirectedInput) {
+  double a = 0, b = -7;
+  int i = 5;
+  std::string s;
+  bool l = false;
+  auto r = fio::read_list("1.5D2, , 'it''s' .true.", {&a, &b, &s, &l});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(a, 150.0);
+  EXPECT_EQ(b, -7);  // null value leaves it
+  EXPECT_EQ(s, "it's");
+  EXPECT_TRUE(l);
+
+  double x[4] = {0, 0, 9, 9};
+  r = fio::read_list("2*1.25\t3 /", {&x[0], &x[1], &x[2], &x[3]});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(x[0], 1.25);
+  EXPECT_EQ(x[1], 1.25);
+  EXPECT_EQ(x[2], 3.0);
+  EXPECT_EQ(x[3], 9.0);
+
+  r = fio::read_list("3.5", {&i});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.message.find("3.5"), std::string::npos);
+  EXPECT_EQ(i, 5);
+
+  r = fio::read_list(" 4 ", {&i, &a});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(i, 4);
+  EXPECT_FALSE(r.message.empty());
+
+  float f = 0;
+  r = fio::read_list("2* 0.1", {&i, &a, &f});  // "2*" then blank: two nulls
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f, 0.1f);
+
+  r = fio::read_list("F t", {&l, &l});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(l);
+}
+
+TEST(FortranIo, UnitsReadWholeLinesAndStripCr) {
+  const std::string path = ::testing::TempDir() + "fio_unit.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string longline(5000, 'x');
+    std::fprintf(f, "first\r\n%s\nlast", longline.c_str());
+    std::fclose(f);
+  }
+  std::string msg;
+  ASSERT_TRUE(fio::open_unit(17, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_TRUE(fio::unit_is_open(17));
+  std::string line;
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line.size(), 5000u);
+  EXPECT_EQ(fio::read_line(17, line), 0);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(fio::read_line(17, line), -1);
+  fio::close_unit(17);
+  EXPECT_FALSE(fio::unit_is_open(17));
+  EXPECT_GT(fio::read_line(17, line), 0);
+  EXPECT_FALSE(fio::open_unit(18, "/nonexistent/dir/x", fio::UnitMode::Read, &msg));
+  EXPECT_FALSE(msg.empty());
+  EXPECT_TRUE(fio::unit_is_open(5));
+  EXPECT_NE(fio::unit_stream(6), nullptr);
+  EXPECT_EQ(fio::unit_stream(5), nullptr);
+}
+
+TEST(FortranIo, GChoosesFormByKind) {
+  // gfortran's thresholds for G are computed in the value's own precision.
+  EXPECT_EQ(fio::write_G(9.9995, 12, 4), "   10.00    ");
+  EXPECT_EQ(fio::write_G(0.0, 12, 4), "   0.000    ");
+  EXPECT_EQ(fio::write_G(0.09995, 12, 4), "  0.9995E-01");
+  EXPECT_EQ(fio::write_G(1.5f, 10, 3), "  1.50    ");
+  EXPECT_EQ(fio::write_G(3, 10, 3), "  3.00    ");  // an integer argument takes the double form
+}
+
+TEST(FortranIo, MalformedFixedFieldsThatGfortranReadsAsZero) {
+  // gfortran takes these for 0 or -0; they are typing errors, so we refuse them.
+  double v = 7;
+  for (const char* f : {"e5", ".e5", "-e5", "--1", "+-1"}) EXPECT_FALSE(fio::read_F(f, 3, v)) << f;
+  // A lone sign or point is an empty number, as in gfortran.
+  for (const char* f : {"-", "+", ".", "  .  "}) {
+    ASSERT_TRUE(fio::read_F(f, 3, v)) << f;
+    EXPECT_EQ(v, 0.0) << f;
+  }
+}
+
+TEST(FortranIo, FormatWritesRecords) {
+  struct Case {
+    const char* fmt;
+    std::vector<fio::Value> values;
+    const char* expected;
+  };
+  const std::string nm = "name";
+  const Case cases[] = {
+      {"(1x,a,t16,i3,4(tr6,f8.4))", {nm, 12LL, 1.0, 2.0, 3.5, -4.25},
+       " name           12        1.0000        2.0000        3.5000       -4.2500"},
+      {"('x=',3i4)", {1LL, 2LL, 3LL, 4LL, 5LL}, "x=   1   2   3\nx=   4   5"},
+      {"(f4.0,2(f5.1,1x))", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, "  1.  2.0   3.0\n  4.0   5.0\n  6.0"},
+      {"(a,t2,'XY',tl2,a)", {std::string("abcdef"), std::string("Q")}, "aQYdef"},
+      {"('n=',i3,:,' more')", {1LL}, "n=  1"},
+      {"('n=',i3,' more')", {1LL}, "n=  1 more"},
+      {"(a,3x)", {std::string("ab")}, "ab"},
+      {"(i3/i3)", {1LL, 2LL}, "  1\n  2"},
+      {"(2f8.3/2e12.4)", {1.5, -2.25, 1e5, -1e-5}, "   1.500  -2.250\n  0.1000E+06 -0.1000E-04"},
+      {"(g12.4,a3,l2)", {3LL, std::string("abcd"), true}, "           3abc T"},
+      {"(i3)", {2.5}, "***"},  // type mismatch is visible, not converted
+      {"(i3,('x'))", {1LL, 2LL}, "  1x"},  // reversion to a part without data stops
+  };
+  for (const auto& c : cases) EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
+}
+
+TEST(FortranIo, FormatParseErrors) {
+  const std::string deep = std::string(1000, '(') + "i3" + std::string(1000, ')');
+  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)", deep.c_str()}) {
+    const auto p = fio::Format::parse(f);
+    EXPECT_FALSE(p.ok()) << f;
+    EXPECT_FALSE(p.error().empty()) << f;
+    EXPECT_TRUE(p.write({1LL}).empty()) << f;
+  }
+}
+
+TEST(FortranIo, FormatReadsFixedColumns) {
+  const auto f = fio::Format::parse("(i2,f5.0,tr1,a3,i3)");
+  ASSERT_TRUE(f.ok()) << f.error();
+  int a = 0, d = 0;
+  double b = 0;
+  std::string c;
+  auto r = f.read({"12  3.5 abc -4"}, {&a, &b, &c, &d});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 3.5);
+  EXPECT_EQ(c, "abc");
+  EXPECT_EQ(d, -4);
+
+  // short record: the missing fields read as 0 and blank
+  a = d = 9;
+  b = 9;
+  r = fio::Format::parse("(i1,i1,f1.0,a2)").read({"5"}, {&a, &d, &b, &c});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(c, "  ");
+
+  // implied decimals, records, tabs
+  float x = 0, y = 0;
+  r = fio::Format::parse("(f5.2/t3,f4.1)").read({"12345", "xx 125"}, {&x, &y});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(x, 123.45f);
+  EXPECT_EQ(y, 12.5f);
+
+  // the message names the field, its columns and its text
+  r = fio::Format::parse("(f8.3,i3)").read({"   12345 x"}, {&b, &a});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_NE(r.message.find("field 2"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("columns 9-11"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("' x '"), std::string::npos) << r.message;
+
+  std::string whole;
+  r = fio::Format::parse("(a)").read({"  a whole line  "}, {&whole});
+  EXPECT_EQ(whole, "  a whole line  ");
+}
+
+TEST(FortranIo, ListDirectedOutput) {
+  EXPECT_EQ(fio::write_list({}), "");
+  EXPECT_EQ(fio::write_list({std::string("a"), std::string("b"), 1LL, std::string("c"), 2.5f, std::string("d")}),
+            " ab           1 c   2.50000000     d");
+  EXPECT_EQ(fio::write_list({1.5, -1e-5}), "   1.5000000000000000       -1.0000000000000001E-005");
+  EXPECT_EQ(fio::write_list({5000000000LL, true}), "           5000000000 T");
+}
+
+TEST(FortranIo, ReplaceUnitAppearsWholeOnClose) {
+  const std::string path = ::testing::TempDir() + "fio_replace.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old\n", f);
+    std::fclose(f);
+  }
+  std::string msg;
+  ASSERT_TRUE(fio::open_unit(21, path, fio::UnitMode::Replace, &msg)) << msg;
+  std::ostream* os = fio::unit_stream(21);
+  ASSERT_NE(os, nullptr);
+  *os << fio::write_F(1.5, 6, 2) << '\n';
+  std::string line;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "old");  // the old file stays until the unit is closed
+  fio::close_unit(22);
+  EXPECT_TRUE(fio::close_unit(21, &msg)) << msg;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "  1.50");
+  EXPECT_EQ(fio::read_line(22, line), -1);
+  fio::close_unit(22);
+  EXPECT_FALSE(fio::open_unit(23, "/nonexistent/dir/out.txt", fio::UnitMode::Replace, &msg));
+  EXPECT_FALSE(fio::unit_is_open(23));
 }
