@@ -12,12 +12,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 namespace TELK_FFT {
 namespace {
 
+// Butterfly loops work on chunks of kLanes values; a batch of an axis holds
+// kLanes lines, or kWideLanes where the lines lie side by side in the work
+// copy (longer runs of memory per row).
 constexpr std::int64_t kLanes = 16;
+constexpr std::int64_t kWideLanes = 64;
+constexpr std::int64_t kChunk = 16;
 
 struct Tables {
   std::int64_t nt = 0;
@@ -61,87 +68,96 @@ std::int64_t reversed(const Tables& t, std::int64_t nd, std::int64_t k) {
   return (nd / nt) * t.rev[k % nt] + t.rev[(k / nt) * (nt * nt / nd)];
 }
 
-// One radix-4 group: the four quarters of L = 4Q values starting at re/im,
-// with twiddle factors w, w^2, w^3 (or the fixed groups 0 and 1).
-inline void butterfly_group0(float* xr, float* xi, std::int64_t q_len) {
-  float* x0r = xr;
-  float* x0i = xi;
-  float* x1r = xr + q_len;
-  float* x1i = xi + q_len;
-  float* x2r = xr + 2 * q_len;
-  float* x2i = xi + 2 * q_len;
-  float* x3r = xr + 3 * q_len;
-  float* x3i = xi + 3 * q_len;
-  for (std::int64_t q = 0; q < q_len; ++q) {
-    const float b0r = x0r[q], b0i = x0i[q], b1r = x1r[q], b1i = x1i[q];
-    const float b2r = x2r[q], b2i = x2i[q], b3r = x3r[q], b3i = x3i[q];
-    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
-    const float ur = b1r + b3r, ui = b1i + b3i, vr = b1r - b3r, vi = b1i - b3i;
-    x0r[q] = sr + ur;
-    x0i[q] = si + ui;
-    x1r[q] = sr - ur;
-    x1i[q] = si - ui;
-    x2r[q] = tr - vi;
-    x2i[q] = ti + vr;
-    x3r[q] = tr + vi;
-    x3i[q] = ti - vr;
+// One radix-4 group: the four quarters of L = 4Q values starting at xr/xi,
+// with twiddle factors w, w^2, w^3 (or the fixed groups 0 and 1).  Q is a
+// multiple of kLanes; each chunk of kLanes values is worked on in local
+// arrays, so that the arithmetic is free of aliasing and has a fixed length.
+struct Chunk {
+  float r[4][kChunk];
+  float i[4][kChunk];
+};
+
+inline void load(Chunk& c, const float* xr, const float* xi, std::int64_t q_len) {
+  for (int j = 0; j < 4; ++j) {
+    std::memcpy(c.r[j], xr + j * q_len, sizeof c.r[j]);
+    std::memcpy(c.i[j], xi + j * q_len, sizeof c.i[j]);
   }
 }
 
-inline void butterfly_group1(float* xr, float* xi, std::int64_t q_len) {
-  float* x0r = xr;
-  float* x0i = xi;
-  float* x1r = xr + q_len;
-  float* x1i = xi + q_len;
-  float* x2r = xr + 2 * q_len;
-  float* x2i = xi + 2 * q_len;
-  float* x3r = xr + 3 * q_len;
-  float* x3i = xi + 3 * q_len;
+inline void store(const Chunk& c, float* xr, float* xi, std::int64_t q_len) {
+  for (int j = 0; j < 4; ++j) {
+    std::memcpy(xr + j * q_len, c.r[j], sizeof c.r[j]);
+    std::memcpy(xi + j * q_len, c.i[j], sizeof c.i[j]);
+  }
+}
+
+// The four outputs from b0..b3 (already rotated), in place in c.
+inline void combine(Chunk& c) {
+  for (int v = 0; v < kChunk; ++v) {
+    const float b0r = c.r[0][v], b0i = c.i[0][v], b1r = c.r[1][v], b1i = c.i[1][v];
+    const float b2r = c.r[2][v], b2i = c.i[2][v], b3r = c.r[3][v], b3i = c.i[3][v];
+    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
+    const float ur = b1r + b3r, ui = b1i + b3i, vr = b1r - b3r, vi = b1i - b3i;
+    c.r[0][v] = sr + ur;
+    c.i[0][v] = si + ui;
+    c.r[1][v] = sr - ur;
+    c.i[1][v] = si - ui;
+    c.r[2][v] = tr - vi;
+    c.i[2][v] = ti + vr;
+    c.r[3][v] = tr + vi;
+    c.i[3][v] = ti - vr;
+  }
+}
+
+void butterfly_group0(float* xr, float* xi, std::int64_t q_len) {
+  Chunk c;
+  for (std::int64_t q = 0; q < q_len; q += kChunk) {
+    load(c, xr + q, xi + q, q_len);
+    combine(c);
+    store(c, xr + q, xi + q, q_len);
+  }
+}
+
+void butterfly_group1(float* xr, float* xi, std::int64_t q_len) {
   const float root2 = 1.4142135f;
-  for (std::int64_t q = 0; q < q_len; ++q) {
-    const float b0r = x0r[q], b0i = x0i[q];
-    const float x1 = x1r[q], y1 = x1i[q], x3 = x3r[q], y3 = x3i[q];
-    const float b2r = -x2i[q], b2i = x2r[q];
-    const float ur = (x1 - y1 - x3 - y3) / root2, ui = (x1 + y1 + x3 - y3) / root2;
-    const float vr = (x1 - y1 + x3 + y3) / root2, vi = (x1 + y1 - x3 + y3) / root2;
-    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
-    x0r[q] = sr + ur;
-    x0i[q] = si + ui;
-    x1r[q] = sr - ur;
-    x1i[q] = si - ui;
-    x2r[q] = tr - vi;
-    x2i[q] = ti + vr;
-    x3r[q] = tr + vi;
-    x3i[q] = ti - vr;
+  Chunk c;
+  for (std::int64_t q = 0; q < q_len; q += kChunk) {
+    load(c, xr + q, xi + q, q_len);
+    for (int v = 0; v < kChunk; ++v) {
+      const float x1 = c.r[1][v], y1 = c.i[1][v], x2 = c.r[2][v], y2 = c.i[2][v];
+      const float x3 = c.r[3][v], y3 = c.i[3][v];
+      // b2 = i a2; b1 + b3 and b1 - b3 with w = exp(i pi/4), w^3 = exp(3 i pi/4).
+      const float ur = (x1 - y1 - x3 - y3) / root2, ui = (x1 + y1 + x3 - y3) / root2;
+      const float vr = (x1 - y1 + x3 + y3) / root2, vi = (x1 + y1 - x3 + y3) / root2;
+      const float b0r = c.r[0][v], b0i = c.i[0][v], b2r = -y2, b2i = x2;
+      const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
+      c.r[0][v] = sr + ur;
+      c.i[0][v] = si + ui;
+      c.r[1][v] = sr - ur;
+      c.i[1][v] = si - ui;
+      c.r[2][v] = tr - vi;
+      c.i[2][v] = ti + vr;
+      c.r[3][v] = tr + vi;
+      c.i[3][v] = ti - vr;
+    }
+    store(c, xr + q, xi + q, q_len);
   }
 }
 
-inline void butterfly_general(float* xr, float* xi, std::int64_t q_len,
-                              float c1, float s1, float c2, float s2, float c3, float s3) {
-  float* x0r = xr;
-  float* x0i = xi;
-  float* x1r = xr + q_len;
-  float* x1i = xi + q_len;
-  float* x2r = xr + 2 * q_len;
-  float* x2i = xi + 2 * q_len;
-  float* x3r = xr + 3 * q_len;
-  float* x3i = xi + 3 * q_len;
-  for (std::int64_t q = 0; q < q_len; ++q) {
-    const float b0r = x0r[q], b0i = x0i[q];
-    const float a1r = x1r[q], a1i = x1i[q], a2r = x2r[q], a2i = x2i[q], a3r = x3r[q], a3i = x3i[q];
-    const float b1r = c1 * a1r - s1 * a1i, b1i = a1r * s1 + a1i * c1;
-    const float b2r = c2 * a2r - s2 * a2i, b2i = a2r * s2 + a2i * c2;
-    const float b3r = c3 * a3r - s3 * a3i, b3i = a3r * s3 + a3i * c3;
-    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
-    const float ur = b1r + b3r, ui = b1i + b3i, vr = b1r - b3r, vi = b1i - b3i;
-    x0r[q] = sr + ur;
-    x0i[q] = si + ui;
-    x1r[q] = sr - ur;
-    x1i[q] = si - ui;
-    x2r[q] = tr - vi;
-    x2i[q] = ti + vr;
-    x3r[q] = tr + vi;
-    x3i[q] = ti - vr;
+void butterfly_general(float* xr, float* xi, std::int64_t q_len, const float (&cw)[4], const float (&sw)[4]) {
+  Chunk c;
+  for (std::int64_t q = 0; q < q_len; q += kChunk) {
+    load(c, xr + q, xi + q, q_len);
+    for (int j = 1; j < 4; ++j) {
+      const float cj = cw[j], sj = sw[j];
+      for (int v = 0; v < kChunk; ++v) {
+        const float ar = c.r[j][v], ai = c.i[j][v];
+        c.r[j][v] = cj * ar - sj * ai;
+        c.i[j][v] = ar * sj + ai * cj;
+      }
+    }
+    combine(c);
+    store(c, xr + q, xi + q, q_len);
   }
 }
 
@@ -200,7 +216,8 @@ void transform_block(float* re, float* im, std::int64_t b, std::int64_t p, int m
           c3 = -S[3 * nt - 3 * c];
           s3 = -S[3 * c - 2 * nt];
         }
-        butterfly_general(xr, xi, q_len, c1, s1, c2, s2, c3, s3);
+        const float cw[4] = {1.0f, c1, c2, c3}, sw[4] = {0.0f, s1, s2, s3};
+        butterfly_general(xr, xi, q_len, cw, sw);
       }
     }
     len = q_len;
@@ -208,60 +225,107 @@ void transform_block(float* re, float* im, std::int64_t b, std::int64_t p, int m
   }
 }
 
-// Transforms axis d of the work copy (sizes n, exponents m).
-void transform_axis(std::vector<float>& re, std::vector<float>& im, const std::array<std::int64_t, 3>& n,
-                    const std::array<int, 3>& m, int d, const Tables& t, std::vector<float>& br,
-                    std::vector<float>& bi, std::vector<std::int64_t>& rev) {
-  const std::int64_t nd = n[d];
+// Where the lines of an axis come from and go to.  The first axis reads the
+// caller's grid (conjugated and divided by N for direction -1) and the last
+// writes it back (conjugated again); everything in between stays in the
+// contiguous split work copy.
+struct Pass_Context {
+  Complex_SP* grid;
+  std::array<std::int64_t, 3> n;
+  std::array<std::int64_t, 3> stride;
+  std::array<int, 3> m;
+  bool scaled;
+  float inv_n;  // 1/N, exact since N is a power of two: x * inv_n == x / N
+  float* wr;
+  float* wi;
+  float* ur;
+  float* ui;
+  std::int64_t* rev;
+};
+
+void transform_axis(const Pass_Context& c, int d, const Tables& t) {
+  const std::int64_t nd = c.n[d];
   std::int64_t p = 1;
-  for (int e = 0; e < d; ++e) p *= n[e];
+  for (int e = 0; e < d; ++e) p *= c.n[e];
   const std::int64_t blk = p * nd;
-  const std::int64_t lines = (n[0] * n[1] * n[2]) / nd;
-  for (std::int64_t k = 0; k < nd; ++k) rev[k] = reversed(t, nd, k);
-  float* wr = re.data();
-  float* wi = im.data();
-  float* ur = br.data();
-  float* ui = bi.data();
-  std::int64_t base[kLanes];
-  for (std::int64_t l0 = 0; l0 < lines; l0 += kLanes) {
-    const bool contiguous = (p % kLanes) == 0;
-    for (std::int64_t i = 0; i < kLanes; ++i) {
-      const std::int64_t l = l0 + i;
-      base[i] = (l / p) * blk + (l % p);
-    }
-    if (contiguous) {
-      const std::int64_t b0 = base[0];
+  const std::int64_t lines = (c.n[0] * c.n[1] * c.n[2]) / nd;
+  for (std::int64_t k = 0; k < nd; ++k) c.rev[k] = reversed(t, nd, k);
+  float* ur = c.ur;
+  float* ui = c.ui;
+  std::int64_t base[kWideLanes];
+  // Lanes of the work copy lie side by side when p is a multiple of the width.
+  const bool contiguous = d > 0 && (p % kWideLanes) == 0;
+  const std::int64_t w = contiguous ? kWideLanes : kLanes;
+  for (std::int64_t l0 = 0; l0 < lines; l0 += w) {
+    if (d == 0) {
+      // Line l is (j2, j3) = (l mod N2, l div N2); read from the grid.
+      for (std::int64_t i = 0; i < w; ++i) {
+        const std::int64_t l = l0 + i;
+        base[i] = (l % c.n[1]) * c.stride[1] + (l / c.n[1]) * c.stride[2];
+      }
+      const std::int64_t s0 = c.stride[0];
+      for (std::int64_t i = 0; i < w; ++i) {
+        const Complex_SP* src = c.grid + base[i];
+        if (c.scaled) {
+          for (std::int64_t j = 0; j < nd; ++j) {
+            const Complex_SP v = src[j * s0];
+            ur[j * w + i] = v.real() * c.inv_n;
+            ui[j * w + i] = -v.imag() * c.inv_n;
+          }
+        } else {
+          for (std::int64_t j = 0; j < nd; ++j) {
+            const Complex_SP v = src[j * s0];
+            ur[j * w + i] = v.real();
+            ui[j * w + i] = v.imag();
+          }
+        }
+      }
+    } else if (contiguous) {
+      const std::int64_t b0 = (l0 / p) * blk + (l0 % p);
       for (std::int64_t j = 0; j < nd; ++j) {
-        const float* sr = wr + b0 + j * p;
-        const float* si = wi + b0 + j * p;
-        for (std::int64_t i = 0; i < kLanes; ++i) {
-          ur[j * kLanes + i] = sr[i];
-          ui[j * kLanes + i] = si[i];
-        }
+        std::memcpy(ur + j * w, c.wr + b0 + j * p, w * sizeof(float));
+        std::memcpy(ui + j * w, c.wi + b0 + j * p, w * sizeof(float));
       }
     } else {
-      for (std::int64_t i = 0; i < kLanes; ++i)
+      for (std::int64_t i = 0; i < w; ++i) {
+        const std::int64_t l = l0 + i;
+        base[i] = (l / p) * blk + (l % p);
+      }
+      for (std::int64_t i = 0; i < w; ++i)
         for (std::int64_t j = 0; j < nd; ++j) {
-          ur[j * kLanes + i] = wr[base[i] + j * p];
-          ui[j * kLanes + i] = wi[base[i] + j * p];
+          ur[j * w + i] = c.wr[base[i] + j * p];
+          ui[j * w + i] = c.wi[base[i] + j * p];
         }
     }
-    transform_block(ur, ui, nd * kLanes, kLanes, m[d], t);
-    if (contiguous) {
-      const std::int64_t b0 = base[0];
+
+    transform_block(ur, ui, nd * w, w, c.m[d], t);
+
+    if (d == 2) {
+      // Line l is (j1, j2) = (l mod N1, l div N1); write to the grid.
+      for (std::int64_t i = 0; i < w; ++i) {
+        const std::int64_t l = l0 + i;
+        base[i] = (l % c.n[0]) * c.stride[0] + (l / c.n[0]) * c.stride[1];
+      }
+      const std::int64_t s2 = c.stride[2];
+      const float sign = c.scaled ? -1.0f : 1.0f;
       for (std::int64_t k = 0; k < nd; ++k) {
-        float* dr = wr + b0 + rev[k] * p;
-        float* di = wi + b0 + rev[k] * p;
-        for (std::int64_t i = 0; i < kLanes; ++i) {
-          dr[i] = ur[k * kLanes + i];
-          di[i] = ui[k * kLanes + i];
-        }
+        Complex_SP* dst = c.grid + c.rev[k] * s2;
+        for (std::int64_t i = 0; i < w; ++i)
+          dst[base[i]] = Complex_SP(ur[k * w + i], sign * ui[k * w + i]);
+      }
+    } else if (contiguous) {
+      const std::int64_t b0 = (l0 / p) * blk + (l0 % p);
+      for (std::int64_t k = 0; k < nd; ++k) {
+        std::memcpy(c.wr + b0 + c.rev[k] * p, ur + k * w, w * sizeof(float));
+        std::memcpy(c.wi + b0 + c.rev[k] * p, ui + k * w, w * sizeof(float));
       }
     } else {
-      for (std::int64_t i = 0; i < kLanes; ++i)
+      if (d == 0)
+        for (std::int64_t i = 0; i < w; ++i) base[i] = (l0 + i) * nd;
+      for (std::int64_t i = 0; i < w; ++i)
         for (std::int64_t k = 0; k < nd; ++k) {
-          wr[base[i] + rev[k] * p] = ur[k * kLanes + i];
-          wi[base[i] + rev[k] * p] = ui[k * kLanes + i];
+          c.wr[base[i] + c.rev[k] * p] = ur[k * w + i];
+          c.wi[base[i] + c.rev[k] * p] = ui[k * w + i];
         }
     }
   }
@@ -296,48 +360,30 @@ void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
   try {
     Tables t;
     build_tables(t, s);
-    std::vector<float> re(static_cast<std::size_t>(total)), im(static_cast<std::size_t>(total));
+    // All storage first: a failure leaves the grid untouched.
+    // Real and imaginary parts share one allocation; the imaginary part
+    // starts a little past the real part's end so that the two streams do
+    // not fall on the same cache sets.
+    const std::int64_t pad = 272;
+    std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(2 * total + pad)]);
     const std::int64_t nmax = *std::max_element(n.begin(), n.end());
-    std::vector<float> br(static_cast<std::size_t>(nmax * kLanes)), bi(br.size());
+    const std::int64_t blen = nmax * kWideLanes;
+    std::vector<float> buffer(static_cast<std::size_t>(2 * blen + pad));
     std::vector<std::int64_t> rev(static_cast<std::size_t>(nmax));
-
-    // Gather; direction -1 transforms the conjugate divided by N.
-    const float fn = static_cast<float>(total);
-    for (std::int64_t j3 = 0; j3 < n[2]; ++j3)
-      for (std::int64_t j2 = 0; j2 < n[1]; ++j2) {
-        const Complex_SP* src = grid + j2 * strides[1] + j3 * strides[2];
-        const std::int64_t off = n[0] * (j2 + n[1] * j3);
-        float* dr = re.data() + off;
-        float* di = im.data() + off;
-        if (scaled) {
-          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) {
-            const Complex_SP v = src[j1 * strides[0]];
-            dr[j1] = v.real() / fn;
-            di[j1] = -v.imag() / fn;
-          }
-        } else {
-          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) {
-            const Complex_SP v = src[j1 * strides[0]];
-            dr[j1] = v.real();
-            di[j1] = v.imag();
-          }
-        }
-      }
-
-    for (int d = 0; d < 3; ++d) transform_axis(re, im, n, m, d, t, br, bi, rev);
-
-    for (std::int64_t j3 = 0; j3 < n[2]; ++j3)
-      for (std::int64_t j2 = 0; j2 < n[1]; ++j2) {
-        Complex_SP* dst = grid + j2 * strides[1] + j3 * strides[2];
-        const std::int64_t off = n[0] * (j2 + n[1] * j3);
-        const float* sr = re.data() + off;
-        const float* si = im.data() + off;
-        if (scaled) {
-          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) dst[j1 * strides[0]] = Complex_SP(sr[j1], -si[j1]);
-        } else {
-          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) dst[j1 * strides[0]] = Complex_SP(sr[j1], si[j1]);
-        }
-      }
+    // Direction -1 transforms the conjugate divided by N and conjugates the
+    // result.
+    const Pass_Context c{grid,
+                         n,
+                         strides,
+                         m,
+                         scaled,
+                         1.0f / static_cast<float>(total),
+                         work.get(),
+                         work.get() + total + pad,
+                         buffer.data(),
+                         buffer.data() + blen + pad,
+                         rev.data()};
+    for (int d = 0; d < 3; ++d) transform_axis(c, d, t);
   } catch (const std::exception&) {
     flag = 2;  // work storage could not be obtained; the grid is untouched
   }
