@@ -78,20 +78,26 @@ static int fixed_digits(double a, int d, char* buf, int cap) {
 // Digits of |v| rounded to n significant digits; returns the decimal
 // exponent e of d.ddd x 10^e, writes the n digits into dig.
 static int sci_digits(double a, int n, char* dig) {
-  char buf[64];
   if (n < 1) n = 1;
-  if (n > 40) n = 40;
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, n - 1);
+  char small[72];
+  std::string big;
+  char* buf = small;
+  std::size_t cap = sizeof small;
+  if (n + 16 > static_cast<int>(sizeof small)) {
+    big.resize(static_cast<std::size_t>(n) + 16);
+    buf = big.data();
+    cap = big.size();
+  }
+  auto r = std::to_chars(buf, buf + cap, a, std::chars_format::scientific, n - 1);
   // buf: D[.DDD]e[+-]XX
   const char* p = buf;
   int k = 0;
   dig[k++] = *p++;
   if (*p == '.') ++p;
-  while (*p != 'e' && p < r.ptr) dig[k++] = *p++;
+  while (p < r.ptr && *p != 'e') dig[k++] = *p++;
   ++p;  // 'e'
   int e = 0;
   std::from_chars(*p == '+' ? p + 1 : p, r.ptr, e);
-  for (; k < n; ++k) dig[k] = '0';  // beyond 40 significant digits (never exact) pad
   return e;
 }
 
@@ -265,8 +271,9 @@ static T exp10_kind(int d) {
 // Gw.d chooses between E and F by thresholds computed in the precision of
 // the value's kind (gfortran's rule; this is why 9.9995 gives 10.00 under
 // G12.4 although F-rounding to four digits would give 9.999).
+// list: the list-directed form, whose E form is 1PEw.(d-1) (= ESw.(d-1)).
 template <class T>
-static void put_G_kind(std::string& out, T v, int w, int d, int e) {
+static void put_G_kind(std::string& out, T v, int w, int d, int e, bool list = false) {
   if (!std::isfinite(v)) {
     put_infnan(out, static_cast<double>(v), w);
     return;
@@ -281,7 +288,10 @@ static void put_G_kind(std::string& out, T v, int w, int d, int e) {
   const T r_sc = 1 - r / exp_d;
   T temp = static_cast<T>(0.1 * static_cast<double>(r_sc));
   if (m > 0 && (m < temp || r >= exp_d - m)) {
-    put_E(out, static_cast<double>(v), w, d, e);
+    if (list)
+      put_ES(out, static_cast<double>(v), w, d - 1, e);
+    else
+      put_E(out, static_cast<double>(v), w, d, e);
     return;
   }
   int mid = 0, low = 0, high = d + 1, lbound = 0, ubound = d + 1;
@@ -319,6 +329,10 @@ static void put_G_kind(std::string& out, T v, int w, int d, int e) {
 
 void put_G(std::string& out, double v, int w, int d, int e) { put_G_kind<double>(out, v, w, d, e); }
 void put_G(std::string& out, float v, int w, int d, int e) { put_G_kind<float>(out, v, w, d, e); }
+
+// List-directed forms of gfortran: 1PG25.17E3 for double, 1PG16.9E2 for float.
+void put_list_real(std::string& out, double v) { put_G_kind<double>(out, v, 25, 17, 3, true); }
+void put_list_real(std::string& out, float v) { put_G_kind<float>(out, v, 16, 9, 2, true); }
 
 void put_I(std::string& out, long long v, int w, int m) {
   char buf[48];

@@ -67,6 +67,12 @@ struct ListReadResult {
 ListReadResult read_list(std::string_view line, const std::vector<Target>& targets);
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
+// Edit descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Dw.d, Gw.d[Ee], A[w],
+// Lw, nX, Tn, TLn, TRn, '/', ':', '..' and ".." literals, repeat counts and
+// nested groups; letters in either case, blanks ignored.  Output of a value
+// whose type does not suit its descriptor (I of a double, A of a number) is
+// a field of '*'.  Input: A without a width takes the rest of the record;
+// records beyond those given read as blank.
 // A float value keeps its kind (it matters to G); the other edit
 // descriptors write it as the double it converts to exactly.
 using Value = std::variant<long long, double, std::string, bool, float>;
@@ -93,13 +99,25 @@ class Format {
 // Convenience: parse, write, and join the records with '\n'.
 std::string format(std::string_view fmt, const std::vector<Value>& values);
 
+// List-directed output of one record, as gfortran writes it: a leading
+// blank, items separated by one blank (adjacent texts are not separated);
+// integers in 11 columns (20 when beyond 32 bits), doubles as 1PG25.17E3,
+// floats as 1PG16.9E2, logicals as T or F, texts as they are.
+std::string write_list(const std::vector<Value>& values);
+
 // ---- Unit table: integer units bound to open text files.  Units 5 and 6 are
 // standard input and output.
-enum class UnitMode { Read, Write, Append };
+// Replace writes to a temporary file beside path ("<path>.tmp") that
+// close_unit renames over path, so an interrupted run never leaves a
+// half-written file; Write truncates path at once (listings, logs).
+enum class UnitMode { Read, Write, Append, Replace };
 bool unit_is_open(int unit);
 // Opens path on unit (closing what it held).  False with a message on failure.
 bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* message = nullptr);
 void close_unit(int unit);
+// The same, false with a message when the file could not be completed
+// (a write error, or the rename of a Replace unit failed).
+bool close_unit(int unit, std::string* message);
 // Reads one whole line; a trailing CR is stripped.  0 ok, -1 end of file,
 // > 0 read error (not open, not readable).
 int read_line(int unit, std::string& line);

@@ -13,6 +13,8 @@ void put_E(std::string& out, double v, int w, int d, int e);
 void put_ES(std::string& out, double v, int w, int d, int e);
 void put_G(std::string& out, double v, int w, int d, int e);
 void put_G(std::string& out, float v, int w, int d, int e);
+void put_list_real(std::string& out, double v);
+void put_list_real(std::string& out, float v);
 void put_A(std::string& out, std::string_view s, int w);
 void put_L(std::string& out, bool v, int w);
 

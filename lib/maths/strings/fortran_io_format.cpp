@@ -23,7 +23,7 @@ struct Format::Item {
 struct Format::Impl {
   std::vector<Item> items;
   std::size_t revert = 0;  // where format reversion starts
-  bool has_data = false;
+  bool has_data = false;   // in the part that reversion repeats
 };
 
 namespace {
@@ -66,6 +66,7 @@ class Parser {
  private:
   std::string_view s_;
   std::size_t i_ = 0;
+  int depth_ = 0;
   std::string err_;
 
   void skip() {
@@ -139,11 +140,13 @@ class Parser {
     }
     if (c == '(') {
       ++i_;
+      if (++depth_ > 50) return fail("groups nested too deeply");
       it.kind = Item::Group;
       if (r == 0) return fail("repeat count of 0");
       if (r > 0) it.repeat = r;
       if (!list(it.items, ')')) return false;
       ++i_;  // ')'
+      --depth_;
       out.push_back(std::move(it));
       return true;
     }
@@ -578,7 +581,8 @@ Format Format::parse(std::string_view text) {
       f.error_ = detail::cut_message("format error: " + err);
       return f;
     }
-    impl->has_data = any_data(impl->items);
+    impl->has_data = any_data(std::vector<Item>(impl->items.begin() + static_cast<std::ptrdiff_t>(impl->revert),
+                                                impl->items.end()));
     f.impl_ = std::move(impl);
     f.ok_ = true;
   } catch (const std::exception& ex) {
@@ -624,6 +628,32 @@ ListReadResult Format::read(const std::vector<std::string>& records, const std::
     res.message = detail::cut_message(std::string("formatted read: ") + ex.what());
     return res;
   }
+}
+
+std::string write_list(const std::vector<Value>& values) {
+  std::string out;
+  try {
+    bool after_text = false;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const Value& v = values[k];
+      const bool text = v.index() == 2;
+      if (k == 0 || !text || !after_text) out.push_back(' ');
+      switch (v.index()) {
+        case 0: {
+          const long long i = std::get<0>(v);
+          detail::put_I(out, i, (i >= INT_MIN && i <= INT_MAX) ? 11 : 20, -1);
+          break;
+        }
+        case 1: detail::put_list_real(out, std::get<1>(v)); break;
+        case 2: out.append(std::get<2>(v)); break;
+        case 3: out.push_back(std::get<3>(v) ? 'T' : 'F'); break;
+        default: detail::put_list_real(out, std::get<4>(v)); break;
+      }
+      after_text = text;
+    }
+  } catch (const std::exception&) {
+  }
+  return out;
 }
 
 std::string format(std::string_view fmt, const std::vector<Value>& values) {

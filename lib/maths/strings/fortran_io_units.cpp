@@ -1,8 +1,10 @@
 // The table of numbered units: 5 and 6 are standard input and output.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <system_error>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/fortran_io_detail.h"
@@ -14,6 +16,39 @@ namespace {
 struct Unit {
   std::unique_ptr<std::ifstream> in;
   std::unique_ptr<std::ofstream> out;
+  std::string path;
+  std::string temp;  // Replace: the file written until close
+
+  Unit() = default;
+  Unit(Unit&&) = default;
+  Unit& operator=(Unit&&) = default;
+  // A unit still open at normal exit is closed then, as Fortran does.
+  ~Unit() { finish(nullptr); }
+
+  bool finish(std::string* message) {
+    bool ok = true;
+    if (out) {
+      out->flush();
+      if (!*out) {
+        ok = false;
+        if (message) *message = detail::cut_message("write error on " + (temp.empty() ? path : temp));
+      }
+      out->close();
+      out.reset();
+      if (!temp.empty()) {
+        std::error_code ec;
+        if (ok) std::filesystem::rename(temp, path, ec);
+        if (!ok || ec) {
+          if (ok && message) *message = detail::cut_message("cannot replace " + path + ": " + ec.message());
+          ok = false;
+          std::filesystem::remove(temp, ec);
+        }
+        temp.clear();
+      }
+    }
+    in.reset();
+    return ok;
+  }
 };
 
 std::map<int, Unit>& units() {
@@ -32,6 +67,7 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
   try {
     close_unit(unit);
     Unit u;
+    u.path = path;
     if (mode == UnitMode::Read) {
       u.in = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
       if (!u.in->is_open()) {
@@ -39,10 +75,13 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
         return false;
       }
     } else {
+      if (mode == UnitMode::Replace) u.temp = path + ".tmp";
       const auto flags = std::ios::out | std::ios::binary | (mode == UnitMode::Append ? std::ios::app : std::ios::trunc);
-      u.out = std::make_unique<std::ofstream>(path, flags);
+      u.out = std::make_unique<std::ofstream>(u.temp.empty() ? path : u.temp, flags);
       if (!u.out->is_open()) {
         if (message) *message = detail::cut_message("cannot open file for writing: " + path);
+        u.out.reset();
+        u.temp.clear();
         return false;
       }
     }
@@ -55,16 +94,22 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
   }
 }
 
-void close_unit(int unit) {
+bool close_unit(int unit, std::string* message) {
   try {
+    if (message) message->clear();
     auto& t = units();
     auto it = t.find(unit);
-    if (it == t.end()) return;
-    if (it->second.out) it->second.out->flush();
+    if (it == t.end()) return true;
+    const bool ok = it->second.finish(message);
     t.erase(it);
-  } catch (const std::exception&) {
+    return ok;
+  } catch (const std::exception& ex) {
+    if (message) *message = detail::cut_message(std::string("close: ") + ex.what());
+    return false;
   }
 }
+
+void close_unit(int unit) { close_unit(unit, nullptr); }
 
 int read_line(int unit, std::string& line) {
   try {
@@ -78,10 +123,7 @@ int read_line(int unit, std::string& line) {
     }
     if (!in) return 1;
     line.clear();
-    if (!std::getline(*in, line)) {
-      if (in->eof() && !in->bad()) return line.empty() ? -1 : 0;
-      return 1;
-    }
+    if (!std::getline(*in, line)) return in->bad() ? 1 : -1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
   } catch (const std::exception&) {

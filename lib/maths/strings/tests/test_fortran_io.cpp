@@ -176,12 +176,14 @@ TEST(FortranIo, FormatWritesRecords) {
       {"(2f8.3/2e12.4)", {1.5, -2.25, 1e5, -1e-5}, "   1.500  -2.250\n  0.1000E+06 -0.1000E-04"},
       {"(g12.4,a3,l2)", {3LL, std::string("abcd"), true}, "           3abc T"},
       {"(i3)", {2.5}, "***"},  // type mismatch is visible, not converted
+      {"(i3,('x'))", {1LL, 2LL}, "  1x"},  // reversion to a part without data stops
   };
   for (const auto& c : cases) EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
 }
 
 TEST(FortranIo, FormatParseErrors) {
-  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)"}) {
+  const std::string deep = std::string(1000, '(') + "i3" + std::string(1000, ')');
+  for (const char* f : {"(i3,q)", "(i3", "(f8)", "(2(i3)", "i3)", "(t)", "('abc)", "(0i3)", deep.c_str()}) {
     const auto p = fio::Format::parse(f);
     EXPECT_FALSE(p.ok()) << f;
     EXPECT_FALSE(p.error().empty()) << f;
@@ -231,4 +233,40 @@ TEST(FortranIo, FormatReadsFixedColumns) {
   std::string whole;
   r = fio::Format::parse("(a)").read({"  a whole line  "}, {&whole});
   EXPECT_EQ(whole, "  a whole line  ");
+}
+
+TEST(FortranIo, ListDirectedOutput) {
+  EXPECT_EQ(fio::write_list({}), "");
+  EXPECT_EQ(fio::write_list({std::string("a"), std::string("b"), 1LL, std::string("c"), 2.5f, std::string("d")}),
+            " ab           1 c   2.50000000     d");
+  EXPECT_EQ(fio::write_list({1.5, -1e-5}), "   1.5000000000000000       -1.0000000000000001E-005");
+  EXPECT_EQ(fio::write_list({5000000000LL, true}), "           5000000000 T");
+}
+
+TEST(FortranIo, ReplaceUnitAppearsWholeOnClose) {
+  const std::string path = ::testing::TempDir() + "fio_replace.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old\n", f);
+    std::fclose(f);
+  }
+  std::string msg;
+  ASSERT_TRUE(fio::open_unit(21, path, fio::UnitMode::Replace, &msg)) << msg;
+  std::ostream* os = fio::unit_stream(21);
+  ASSERT_NE(os, nullptr);
+  *os << fio::write_F(1.5, 6, 2) << '\n';
+  std::string line;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "old");  // the old file stays until the unit is closed
+  fio::close_unit(22);
+  EXPECT_TRUE(fio::close_unit(21, &msg)) << msg;
+  ASSERT_TRUE(fio::open_unit(22, path, fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(22, line), 0);
+  EXPECT_EQ(line, "  1.50");
+  EXPECT_EQ(fio::read_line(22, line), -1);
+  fio::close_unit(22);
+  EXPECT_FALSE(fio::open_unit(23, "/nonexistent/dir/out.txt", fio::UnitMode::Replace, &msg));
+  EXPECT_FALSE(fio::unit_is_open(23));
 }

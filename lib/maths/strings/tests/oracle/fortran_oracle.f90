@@ -1,6 +1,6 @@
 ! Runs the case table through gfortran's formatted I/O; the C++ driver
 ! prints the same lines through fortran_io, and the two outputs are diffed.
-! Case line:  KIND|N|FORMAT|DATA   (see cases.txt)
+! Case line:  KIND|N|FORMAT|DATA   (see make_cases.py)
 program fortran_oracle
   implicit none
   character(len=2000) :: line, rest, fmt, data
@@ -50,6 +50,24 @@ program fortran_oracle
     case ('WM')
       read(data, *) a(1), iv(1), d(1:n)
       write(*, fmt) trim(a(1)), iv(1), d(1:n)
+    case ('OD')
+      read(data, *) d(1:n)
+      write(*, *) d(1:n)
+    case ('OS')
+      read(data, *) s(1:n)
+      write(*, *) s(1:n)
+    case ('OI')
+      read(data, *) i4(1:n)
+      write(*, *) i4(1:n)
+    case ('OA')
+      read(data, *) a(1:n)
+      write(*, *) (trim(a(k)), k = 1, n)
+    case ('OL')
+      read(data, *) l(1:n)
+      write(*, *) l(1:n)
+    case ('OM')
+      read(data, *) a(1), i4(1), d(1:n)
+      write(*, *) trim(a(1)), i4(1), d(1:n), trim(a(1))
     case ('RD', 'RS', 'RI', 'RA', 'RM')
       m = 0
       do

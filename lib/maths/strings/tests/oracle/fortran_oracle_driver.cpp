@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     std::vector<fio::Target> t;
     std::vector<fio::Value> vals;
     const char k0 = kind[0], k1 = kind[1];
-    if (k0 == 'W') {
+    if (k0 == 'W' || k0 == 'O') {
       if (k1 == 'M') {
         t.push_back(&a[0]);
         t.push_back(&iv[0]);
@@ -140,7 +140,14 @@ int main(int argc, char** argv) {
           default: break;
         }
       }
-      for (const auto& rec : f.write(vals)) std::printf("%s\n", rec.c_str());
+      if (k0 == 'O') {
+        if (k1 == 'I')
+          for (auto& v : vals) v = static_cast<long long>(static_cast<int>(std::get<long long>(v)));
+        if (k1 == 'M') vals.push_back(a[0]);
+        std::printf("%s\n", fio::write_list(vals).c_str());
+      } else {
+        for (const auto& rec : f.write(vals)) std::printf("%s\n", rec.c_str());
+      }
       continue;
     }
     // Reads: fixed RM is i8 d a i8, list LM is i4 d a l

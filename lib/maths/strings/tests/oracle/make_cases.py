@@ -8,6 +8,8 @@ Line:  KIND|N|FORMAT|DATA
      records of DATA separated by '~'.
   L? list-directed read of N values from DATA (I is a 32-bit integer;
      M = integer, double, text, logical).  FORMAT is unused.
+  O? list-directed write of N values read as for W? (I is a 32-bit integer;
+     M = text, integer, N doubles, text).  FORMAT is unused.
 """
 import itertools
 
@@ -30,7 +32,7 @@ for f in ["f8.4", "f5.2", "f3.2", "f4.1", "f10.3", "f3.0", "f1.0", "f0.2", "f12.
 for f in ["f2.0", "f0.0", "f4.2", "f6.0"]:
     for v in ["0", "0.3", "-0.3", "0.5", "1.5", "-0.0", "9.5", "-9.5", "0.99"]:
         add("WD", 1, f"({f})", v)
-for f in ["e12.5", "e10.3", "e9.3", "e8.3", "e15.7e3", "e12.4e1", "e14.6e2", "d12.5", "e11.4",
+for f in ["e60.50", "es70.60", "f70.60", "e12.5", "e10.3", "e9.3", "e8.3", "e15.7e3", "e12.4e1", "e14.6e2", "d12.5", "e11.4",
           "es12.4", "es10.3", "es8.1", "es14.6e3", "es9.0"]:
     for v in reals:
         add("WD", 1, f"({f})", v)
@@ -68,6 +70,11 @@ add("WA", 2, "(a,tl2,a)", "'abcdef' 'XY'")
 add("WA", 2, "(a,t2,'XY',tl2,a)", "'abcdef' 'Q'")
 add("WA", 2, "(a,3x,a)", "'ab' 'cd'")
 add("WA", 1, "(a,3x)", "'ab'")
+add("WA", 2, "(a,3x,a)", "'ab' ''")
+add("WA", 1, "(a,t10)", "'ab'")
+add("WA", 1, "(a,t10,'')", "'ab'")
+add("WA", 2, "(a,t10,a,tl20,a)", "'ab' 'cd'")
+add("WI", 2, "(i3,3x,/,i3)", "1 2")
 add("WA", 1, "(tr4,a)", "'ab'")
 add("WA", 1, "(t20,a,t1,'start')", "'end'")
 add("WA", 2, "(a,tl10,a)", "'abc' 'Z'")
@@ -107,6 +114,20 @@ add("WM", 2, "(a,i5,2f9.3)", "'Si' 14 0.125 -0.375")
 add("WM", 3, "(a4,1x,i3,1x,3f10.5)", "'O1' 8 0.1 0.2 0.3")
 add("WM", 1, "(a,':',i0,1x,f0.3)", "'x' 12 2.5")
 add("WM", 2, "(a,i3,(f7.2))", "'ab' 1 1.5 2.5")
+
+# list-directed output
+for v in reals + ["0.1", "9.9999999999999999", "1e16", "1e17", "99999999999999990", "1e-1", "0.09999999999999999",
+                  "2.2250738585072014e-308", "1e-310", "-1e-5", "123456.789"]:
+    add("OD", 1, "(a)", v)
+for v in floats + ["1e9", "999999999", "1e-1", "0.099999994", "-9.99999975e-06", "1.5", "123456.789", "1e-40"]:
+    add("OS", 1, "(a)", v)
+add("OD", 4, "(a)", "1.5 -2.5 1e300 0")
+add("OS", 3, "(a)", "1.5 -2.5 1e30")
+add("OI", 5, "(a)", "0 5 -7 2147483647 -2147483648")
+add("OA", 3, "(a)", "'ab' 'c' 'd e'")
+add("OL", 3, "(a)", "T F T")
+add("OM", 2, "(a)", "'name' 12 1.5 -0.25")
+add("OM", 0, "(a)", "'x' -3")
 
 # fixed-column reads of reals
 recs = ["   12345", "12.345", " 1 2 3 ", "", "-1.5e2", "1.5d2", "  -25-1", "1.5+2", ".5", "5.",
