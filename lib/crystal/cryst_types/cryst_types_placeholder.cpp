@@ -1,1 +1,0 @@
-// TELK_Crystal_Metrics placeholder until the module is written.

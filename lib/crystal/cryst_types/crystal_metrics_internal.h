@@ -1,0 +1,45 @@
+// Helpers shared by the sources of TELK_Crystal_Metrics.
+#pragma once
+
+#include <string>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+
+namespace TELK_Crystal_Metrics::detail {
+
+// Sets the module error state (message cut to 150 characters).
+void fail(const std::string& text);
+
+inline float dot(const Vec3& u, const Vec3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+inline Vec3 mat_vec(const Mat3& m, const Vec3& v) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+  return r;
+}
+
+inline Mat3 transpose(const Mat3& m) {
+  Mat3 t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
+  return t;
+}
+
+// M G M^T, summed in the same order wherever a cell is transformed.
+inline Mat3 transform_metric(const Mat3& m, const Mat3& g) {
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) s += m[i][k] * g[k][l] * m[j][l];
+      r[i][j] = s;
+    }
+  return r;
+}
+
+// Lengths and angles of a direct metric tensor; an arc cosine in degrees
+// as Acosd_sp gives it.
+void params_from_metric(const Mat3& g, Vec3& len, Vec3& ang);
+
+}  // namespace TELK_Crystal_Metrics::detail
