@@ -1,1 +1,0 @@
-// TELK chemical tables placeholder until the module is written.
