@@ -39,6 +39,7 @@ constexpr float kEpsg = 1.0e-5f;  // the general-maths module tolerance
 
 bool zbelong(float x) {
   if (!std::isfinite(x)) return false;
+  if (std::fabs(x) >= 8388608.0f) return true;  // every float this large is an integer
   return std::fabs(static_cast<float>(fortran_io::nint(x)) - x) <= kEpsg;
 }
 
@@ -130,15 +131,10 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
     }
   }
   if (pos.empty()) return;
-  std::size_t maxdiff = 0;
-  for (std::size_t j = 1; j < pos.size(); ++j) maxdiff = std::max(maxdiff, pos[j] - pos[j - 1]);
-  if (pos.size() >= 2 && maxdiff >= 1025)
-    warning = " => Warning! ... string too long to be fetch into the splitted_string";
-
   const std::size_t full = pattern.size();
-  auto piece = [&](std::size_t from, std::size_t to) {  // [from, to), at most 1024 characters
+  auto piece = [&](std::size_t from, std::size_t to) {  // [from, to), kept whole
     if (from >= to || from >= text.size()) return std::string();
-    return text.substr(from, std::min<std::size_t>(to - from, 1024));
+    return text.substr(from, to - from);
   };
   std::vector<std::string> pieces;
   pieces.push_back(piece(0, pos[0]));

@@ -24,7 +24,8 @@ constexpr FracForm kTwoDigit{24, 3, 4, 9, 4, 10, 4};
 
 std::string fraction_text(float v, const FracForm& f) {
   if (zbelong(v)) {
-    const long long k = fortran_io::nint(v);
+    const long long k = std::fabs(v) < 1.0e18f ? fortran_io::nint(v) : (v > 0.0f ? 1000000000000000000LL
+                                                                                   : -1000000000000000000LL);
     if (k > 0) return remove_blanks("+" + fortran_io::write_I(k, f.wpos_int));
     return remove_blanks(fortran_io::write_I(k, f.wneg_int));
   }
@@ -56,7 +57,7 @@ bool read_real(const std::string& text, float& value) {
   if (is_blank(text)) return false;
   float v = value;
   const fortran_io::ListReadResult r = fortran_io::read_list(text, {&v});
-  if (r.status != 0) return false;
+  if (r.status != 0 || r.count != 1) return false;  // a null value is no number
   value = v;
   return true;
 }

@@ -86,13 +86,14 @@ TEST(StringUtilities, SStringReplace) {
   EXPECT_EQ(t, "a..b..c  ");
 }
 
-TEST(StringUtilities, SStringReplaceLongPieceWarns) {
-  std::string t = "ab" + std::string(1100, 'x') + "ab";
+TEST(StringUtilities, SStringReplaceKeepsLongPiecesWhole) {
+  const std::string middle(1100, 'x');
+  std::string t = "ab" + middle + "ab";
+  t.resize(1110, ' ');
   std::string w;
   SString_Replace(t, "ab", "abc", w);
-  EXPECT_EQ(w, " => Warning! ... string too long to be fetch into the splitted_string");
-  EXPECT_EQ(t.size(), 1104u);
-  EXPECT_EQ(t.substr(0, 3), "abc");
+  EXPECT_EQ(w, "");
+  EXPECT_EQ(t, "abc" + middle + "abc    ");
 }
 
 TEST(StringUtilities, EqualSetsText) {

@@ -24,7 +24,8 @@ TEST(StringSymbols, FractionTexts) {
       {12.5f, "+12.500", "+12.5000"}, {0.3f, "+0.300", "+3/10"},           {-0.3f, "-0.3000", "-3/10"},
       {0.123f, "+0.123", "+0.1230"},        {-0.123f, "-0.1230", "-0.1230"},
       {100.0f, "+**", "+100"},       {-1000.0f, "***", "****"},           {2.0f / 3.0f, "+2/3", "+2/3"},
-      {1.000004f, "+1", "+1"},       {-0.0000001f, "0", "0"},
+      {1.000004f, "+1", "+1"},       {-0.0000001f, "0", "0"},            {3.0e20f, "+**", "+***"},
+      {-3.0e20f, "***", "****"},
   };
   for (const auto& c : cases) {
     std::string t;
@@ -66,6 +67,7 @@ TEST(StringSymbols, ReadFract) {
       {"/2", 0.0f, " The provided symbol is illegal: "},
       {"1/", 0.0f, " The provided symbol is illegal: "},
       {"1/0", 0.0f, " The provided symbol is illegal: 0"},  // no infinite translations
+      {",5", 0.0f, " The provided symbol is illegal: ,5"},
   };
   for (const auto& c : cases) {
     Init_Err_String();
