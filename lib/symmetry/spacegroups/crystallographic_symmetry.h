@@ -186,6 +186,98 @@ extern bool Hexa;
 // Same non-zero multiplicity and the same set of operator texts.
 bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2);
 
+// ---------------------------------------------------------------------------
+// Laue class, point group and crystal system
+// ---------------------------------------------------------------------------
+// Entry n (1-16, 1-41) is element n-1; symbols without trailing blanks.
+extern const std::array<std::string_view, 16> Laue_Class_Table;
+extern const std::array<std::string_view, 41> Point_Group_Table;
+
+int Get_Laue_Num(const std::string& laue);
+void Get_Laue_Str(int ilaue, std::string& str_laue);
+int Get_PointGroup_Num(const std::string& pgname);
+void Get_PointGroup_Str(int ipg, std::string& str_pg);
+// Signed order: 1, 2, 3, 4, 6; -1, -2, -3, -4, -6; 0 for no crystallographic rotation.
+int Axes_Rotation(const IMat3& r);
+bool Is_Hexa(int n, std::span<const IMat3> ss);
+void Get_Crystal_System_R_Op(int n, std::span<const IMat3> ss, int& ncr, char& crys);
+void Get_Crystal_System_R_St(int n, std::span<const std::string> ss, int& ncr, char& crys);
+void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std::string& point_car);
+
+// ---------------------------------------------------------------------------
+// Geometric symbols of operators
+// ---------------------------------------------------------------------------
+void Symmetry_Symbol_Str(const IMat3& rot, const Vec3& tr, std::string& symb);
+void Symmetry_Symbol_Op(const Sym_Oper_Type& op, std::string& symb);
+void Symmetry_Symbol_Xyz(const std::string& info, std::string& symb);
+void Get_String_Resolv(const Vec3& t, const Vec3& x, const IVec3& ix, std::string& symb);
+// gen and ptr must hold 6 entries (the largest count); a component that no
+// operator serves keeps position 0 and a blank text.
+void Get_Gener_from_HMS(const Space_Group_Type& spacegroup, std::span<std::string> gen, std::span<int> ptr,
+                        int& ngen);
+
+// ---------------------------------------------------------------------------
+// Seitz, Kovalev and magnetic operator symbols
+// ---------------------------------------------------------------------------
+// Reference index k (1..36, negative for minus the entry) names entry
+// Rot_Ref_Table[|k| - 1].  Text tables are indexed by the text index minus 1.
+extern const std::array<IMat3, 36> Rot_Ref_Table;
+extern const std::array<std::string_view, 48> Cubic_Xyz_Table;
+extern const std::array<std::string_view, 24> Hexa_Xyz_Table;
+extern const std::array<std::string_view, 48> Cubic_SymEl_Table;
+extern const std::array<std::string_view, 24> Hexa_SymEl_Table;
+extern const std::array<std::string_view, 48> Cubic_Kov_Table;
+extern const std::array<std::string_view, 24> Hexa_Kov_Table;
+extern const std::array<std::string_view, 48> Cubic_Mag_Table;
+extern const std::array<std::string_view, 24> Hexa_Mag_Table;
+extern const std::array<std::string_view, 48> Cubic_Kov_Num;
+extern const std::array<std::string_view, 24> Hexa_Kov_Num;
+extern const std::array<std::string_view, 48> Cubic_Seitz_Table;
+extern const std::array<std::string_view, 48> Cubic_Seitz_Xyz;
+extern const std::array<std::string_view, 24> Hexa_Seitz_Table;
+extern const std::array<std::string_view, 24> Hexa_Seitz_Xyz;
+extern const std::array<std::string_view, 16> Frac_Text_Table;
+extern const std::array<float, 16> Frac_Value_Table;
+
+void SearchOp(const IMat3& sim, int i1, int i2, int& isl);
+// A rotation that is not found leaves the text blank (and the error set).
+void Get_SymEl(const IMat3& sim, std::string& nam);
+void Get_SymKov(const IMat3& sim, std::string& nam);
+void DecodMatMag(const IMat3& sim, std::string& nam);
+// A table index outside the holohedry's table leaves the text blank.
+void Get_Seitz(int n, const Vec3& t, std::string& seitz);
+void Get_Seitz_Symbol(int n, int itim, const Vec3& t, std::string& seitz);
+// mcif true stands for the presence of the switch (moment letters mx,my,mz
+// and the time-reversal sign written at the end).
+void Get_Shubnikov_Operator_Symbol(const IMat3& mat, const IMat3& rot, const Vec3& tr, std::string& shubnikov,
+                                   bool mcif = false, int* invt = nullptr);
+
+// ---------------------------------------------------------------------------
+// Orbits, stabilizers and site multiplicity
+// ---------------------------------------------------------------------------
+// The caller's epsilon of the maths module is kept.
+int Get_Multip_Pos(const Vec3& x, const Space_Group_Type& spg);
+float Get_Occ_Site(const Vec3& x, const Space_Group_Type& spg);
+// Spans give the capacity; an orbit that does not fit stops there and sets
+// the error state.  The three switches stand for the presence of the
+// optional arguments.
+void Get_Orbit(const Vec3& x, const Space_Group_Type& spg, int& mult, std::span<Vec3> orb,
+               std::span<int> ptr = {}, bool prim = false, bool orig = false, bool no_reduce = false);
+void Get_Stabilizer(const Vec3& x, const Space_Group_Type& spg, int& order, std::span<int> ptr,
+                    std::span<Vec3> atr);
+void Get_SubOrbits(const Vec3& x, const Space_Group_Type& spg, std::span<const int> ptr, int& mult,
+                   std::span<Vec3> orb, std::span<int> ind, bool conv = false);
+void Wyckoff_Orbit(const Space_Group_Type& spg, const std::string& wyckoff, int& n, std::span<std::string> orbit);
+
+// ---------------------------------------------------------------------------
+// Restrictions on anisotropic displacements
+// ---------------------------------------------------------------------------
+// Coefficients B11, B22, B33, B12, B13, B23: coefficient k equals
+// multip[k-1] times coefficient codes[k-1] (codes count from 1), for every
+// tensor with R B R^T = B.
+void Sym_B_Relations_Op(const IMat3& op, std::array<int, 6>& codes, std::array<float, 6>& multip);
+void Sym_B_Relations_St(const std::string& symmop, std::array<int, 6>& codes, std::array<float, 6>& multip);
+
 }  // namespace TELK_Crystallographic_Symmetry
 
 // Group builders and the constructor; reports, settings and subgroups.
