@@ -186,13 +186,17 @@ bool check_extents(int rows, int cols, int n, const char* message) {
 }
 }  // namespace
 
-void Tred1(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e) { tred(a, n, d, e, false); }
-void Tred2(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e) { tred(a, n, d, e, true); }
+void Tred1(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e) {
+  detail::guarded("Tred1", [&] { tred(a, n, d, e, false); });
+}
+void Tred2(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e) {
+  detail::guarded("Tred2", [&] { tred(a, n, d, e, true); });
+}
 void TQLI1(std::vector<float>& d, std::vector<float>& e, int n) {
-  tqli(d, e, n, nullptr, " Too many iterations in TQLI1");
+  detail::guarded("TQLI1", [&] { tqli(d, e, n, nullptr, " Too many iterations in TQLI1"); });
 }
 void TQLI2(std::vector<float>& d, std::vector<float>& e, int n, Matrix<float>& z) {
-  tqli(d, e, n, &z, " Too many iterations in TQLI2");
+  detail::guarded("TQLI2", [&] { tqli(d, e, n, &z, " Too many iterations in TQLI2"); });
 }
 void Eigsrt(std::vector<float>& d, Matrix<float>& v, int n, int io) { sort_desc(d, n, io == 1 ? &v : nullptr); }
 
@@ -260,16 +264,18 @@ void diag_herm(const Matrix<std::complex<float>>& a, int n, std::vector<float>& 
 }
 }  // namespace
 
-void Diagonalize_SYMM(const Matrix<float>& a, int n, std::vector<float>& e) { diag_symm(a, n, e, nullptr); }
+void Diagonalize_SYMM(const Matrix<float>& a, int n, std::vector<float>& e) {
+  detail::guarded("Diagonalize_SYMM", [&] { diag_symm(a, n, e, nullptr); });
+}
 void Diagonalize_SYMM(const Matrix<float>& a, int n, std::vector<float>& e, Matrix<float>& eigen) {
-  diag_symm(a, n, e, &eigen);
+  detail::guarded("Diagonalize_SYMM", [&] { diag_symm(a, n, e, &eigen); });
 }
 void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::vector<float>& e) {
-  diag_herm(a, n, e, nullptr);
+  detail::guarded("Diagonalize_HERM", [&] { diag_herm(a, n, e, nullptr); });
 }
 void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::vector<float>& e,
                       Matrix<std::complex<float>>& eigen) {
-  diag_herm(a, n, e, &eigen);
+  detail::guarded("Diagonalize_HERM", [&] { diag_herm(a, n, e, &eigen); });
 }
 
 }  // namespace TELK_Math_General

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/general/math_general_detail.h"
 
 namespace TELK_Math_General {
 
@@ -138,17 +139,23 @@ void invert(const Matrix<float>& a, Matrix<float>& b, bool& singular, std::vecto
 
 void Lu_Decomp(Matrix<float>& a, float& d, bool& singular) { lu_decomp(a, a.rows(), d, singular, nullptr); }
 void Lu_Decomp(Matrix<float>& a, float& d, bool& singular, std::vector<int>& indx) {
-  lu_decomp(a, a.rows(), d, singular, &indx);
+  singular = true;
+  detail::guarded("Lu_Decomp", [&] { lu_decomp(a, a.rows(), d, singular, &indx); });
 }
 void Lu_Backsub(const Matrix<float>& a, std::span<const int> indx, std::span<float> b) {
   lu_backsub(a, std::min(a.rows(), a.cols()), indx, b);
 }
-void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular) { invert(a, b, singular, nullptr); }
+void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular) {
+  singular = true;
+  detail::guarded("Invert_Matrix", [&] { invert(a, b, singular, nullptr); });
+}
 void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular, std::vector<int>& perm) {
-  invert(a, b, singular, &perm);
+  singular = true;
+  detail::guarded("Invert_Matrix", [&] { invert(a, b, singular, &perm); });
 }
 
-void Matinv(Matrix<float>& am, int n) {
+namespace {
+void matinv(Matrix<float>& am, int n) {
   n = std::min({n, am.rows(), am.cols()});
   if (n < 1) return;
   auto a = [&am](int i, int j) -> float& { return am(i - 1, j - 1); };
@@ -201,7 +208,14 @@ void Matinv(Matrix<float>& am, int n) {
   }
 }
 
-void Determinant_R(const Matrix<float>& a, int n, float& determ) {
+}  // namespace
+
+void Matinv(Matrix<float>& a, int n) {
+  detail::guarded("Matinv", [&] { matinv(a, n); });
+}
+
+namespace {
+void determinant_r(const Matrix<float>& a, int n, float& determ) {
   determ = 0.0f;
   if (n < 1) {
     determ = 1.0f;  // empty product
@@ -214,7 +228,7 @@ void Determinant_R(const Matrix<float>& a, int n, float& determ) {
   if (!singular) determ = log_determinant(w, n, d);
 }
 
-void Determinant_C(const Matrix<std::complex<float>>& a, int n, float& determ) {
+void determinant_c(const Matrix<std::complex<float>>& a, int n, float& determ) {
   determ = 0.0f;
   if (n < 1) {
     determ = 1.0f;
@@ -234,6 +248,16 @@ void Determinant_C(const Matrix<std::complex<float>>& a, int n, float& determ) {
   bool singular;
   lu_decomp(m, n2, d, singular, nullptr);
   if (!singular) determ = log_determinant(m, n2, d);
+}
+}  // namespace
+
+void Determinant_R(const Matrix<float>& a, int n, float& determ) {
+  determ = 0.0f;
+  detail::guarded("Determinant_R", [&] { determinant_r(a, n, determ); });
+}
+void Determinant_C(const Matrix<std::complex<float>>& a, int n, float& determ) {
+  determ = 0.0f;
+  detail::guarded("Determinant_C", [&] { determinant_c(a, n, determ); });
 }
 
 }  // namespace TELK_Math_General

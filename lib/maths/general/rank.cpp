@@ -9,15 +9,17 @@ namespace TELK_Math_General {
 namespace {
 template <class T, class Svd>
 void rank_of(const Matrix<T>& a, T tol, int& rank, Svd svd) {
-  Matrix<T> u = a;
-  const int n = a.cols();
-  std::vector<T> w(static_cast<std::size_t>(n));
-  Matrix<T> v(n, n);
-  svd(u, w, v);
   rank = 0;
-  if (Err_MathGen || n < 1) return;
-  for (T x : w)
-    if (x > tol) ++rank;
+  detail::guarded("Rank", [&] {
+    Matrix<T> u = a;
+    const int n = a.cols();
+    std::vector<T> w(static_cast<std::size_t>(n));
+    Matrix<T> v(n, n);
+    svd(u, w, v);
+    if (Err_MathGen || n < 1) return;
+    for (T x : w)
+      if (x > tol) ++rank;
+  });
 }
 
 // Real and integer dependence test; get(i, j) and vec(i) are 0-based.
@@ -31,7 +33,9 @@ void linear_dependent(GetB getb, GetA geta, int na, int len_a, int brows, int bc
     return;
   }
   const int m = std::max(nr_rows, nr_cols);
-  Matrix<double> work(m + 1, m + 1, 0.0);
+  Matrix<double> work;
+  detail::guarded(name.c_str(), [&] { work.assign(m + 1, m + 1, 0.0); });
+  if (Err_MathGen) return;
   int rank = 0;
   if (na == nr_cols) {
     if (nr_cols < nr_rows + 1) return;
@@ -85,7 +89,9 @@ void Linear_DependentC(std::span<const std::complex<float>> a, int na, const Mat
   }
   const int m = std::max(nr_rows, nr_cols);
   const int order = 2 * (m + 1);
-  Matrix<double> work(order, order, 0.0);
+  Matrix<double> work;
+  detail::guarded("Linear_DependentC", [&] { work.assign(order, order, 0.0); });
+  if (Err_MathGen) return;
   int rank = 0;
   if (na != nr_cols) {
     if (na != nr_rows) {

@@ -103,31 +103,43 @@ std::size_t partition(std::span<std::string> arr) {
 }
 }  // namespace
 
-void Sort_I(std::span<const int> arr, int n, std::vector<int>& indx) { index_sort(arr, n, indx); }
-void Sort_R(std::span<const float> arr, int n, std::vector<int>& indx) { index_sort(arr, n, indx); }
+void Sort_I(std::span<const int> arr, int n, std::vector<int>& indx) {
+  detail::guarded("Sort_I", [&] { index_sort(arr, n, indx); });
+}
+void Sort_R(std::span<const float> arr, int n, std::vector<int>& indx) {
+  detail::guarded("Sort_R", [&] { index_sort(arr, n, indx); });
+}
 
 void Partition(std::span<std::string> arr, int& marker) {
   if (arr.empty()) {
     marker = 1;
     return;
   }
-  marker = static_cast<int>(partition(arr)) + 1;
+  marker = 1;
+  detail::guarded("Partition", [&] { marker = static_cast<int>(partition(arr)) + 1; });
 }
 
-void Sort_Strings(std::span<std::string> arr) {
+namespace {
+void sort_strings(std::span<std::string> arr) {
   // Sort the shorter part by recursion and loop on the longer one, so the
   // depth stays logarithmic even on ordered input.
   while (arr.size() >= 2) {
     const std::size_t mark = partition(arr);
     std::span<std::string> lower = arr.first(mark), upper = arr.subspan(mark);
     if (lower.size() < upper.size()) {
-      Sort_Strings(lower);
+      sort_strings(lower);
       arr = upper;
     } else {
-      Sort_Strings(upper);
+      sort_strings(upper);
       arr = lower;
     }
   }
+}
+
+}  // namespace
+
+void Sort_Strings(std::span<std::string> arr) {
+  detail::guarded("Sort_Strings", [&] { sort_strings(arr); });
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/general/math_general_detail.h"
 
 namespace TELK_Math_General {
 
@@ -58,8 +59,8 @@ float splint(std::span<const float> x, std::span<const float> y, std::span<const
 }
 }  // namespace
 
-void Spline(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
-            std::vector<float>& y2) {
+static void spline_impl(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
+                        std::vector<float>& y2) {
   n = cut(n, x.size(), y.size());
   float u1 = 0.0f, un = 0.0f;
   const bool lo = !(yp1 > 1.0e30f), hi = !(ypn > 1.0e30f);
@@ -71,7 +72,7 @@ void Spline(std::span<const float> x, std::span<const float> y, int n, float yp1
   spline_core(x, y, n, lo, u1, hi, un, y2);
 }
 
-void Second_Derivative(std::span<const float> x, std::span<const float> y, int n, std::vector<float>& y2) {
+static void second_derivative_impl(std::span<const float> x, std::span<const float> y, int n, std::vector<float>& y2) {
   n = cut(n, x.size(), y.size());
   spline_core(x, y, n, true, 0.0f, true, 0.0f, y2);
 }
@@ -90,8 +91,8 @@ void Splint(std::span<const float> x, std::span<const float> y, std::span<const 
   value = splint(x, y, y2, n, t);
 }
 
-void First_Derivative(std::span<const float> x, std::span<const float> y, int n, std::span<const float> y2,
-                      std::vector<float>& d1) {
+static void first_derivative_impl(std::span<const float> x, std::span<const float> y, int n,
+                                  std::span<const float> y2, std::vector<float>& d1) {
   n = cut(n, std::min(x.size(), y.size()), y2.size());
   if (n < 1) return;
   if (d1.size() < static_cast<std::size_t>(n)) d1.resize(static_cast<std::size_t>(n), 0.0f);
@@ -139,14 +140,14 @@ std::vector<float> smoothed(std::span<const float> v, int n, int niter) {
 }
 }  // namespace
 
-void SmoothingVec(std::span<float> v, int n, int niter) {
+static void smoothing_impl(std::span<float> v, int n, int niter) {
   n = cut(n, v.size(), v.size());
   if (niter < 1 || n < 1) return;
   const std::vector<float> r = smoothed(v, n, niter);
   std::copy(r.begin(), r.end(), v.begin());
 }
 
-void SmoothingVec(std::span<const float> v, int n, int niter, std::vector<float>& datY) {
+static void smoothing_into_impl(std::span<const float> v, int n, int niter, std::vector<float>& datY) {
   n = cut(n, v.size(), v.size());
   if (niter < 1 || n < 1) return;
   const std::vector<float> r = smoothed(v, n, niter);
@@ -173,7 +174,7 @@ std::complex<float> Trace_C(const Matrix<std::complex<float>>& a) {
 // ---------------------------------------------------------------------------
 // Counting sort of an index list and points on a line
 // ---------------------------------------------------------------------------
-void In_Sort(std::span<const int> key, int n, std::span<const int> p, std::vector<int>& q) {
+static void in_sort_impl(std::span<const int> key, int n, std::span<const int> p, std::vector<int>& q) {
   n = cut(n, p.size(), p.size());
   if (n < 1 || key.empty()) {
     if (n >= 1) {
@@ -226,7 +227,7 @@ void In_Sort(std::span<const int> key, int n, std::span<const int> p, std::vecto
   std::copy(bad.begin(), bad.end(), q.begin() + ngood);
 }
 
-void Points_In_Line2D(const std::array<float, 2>& p1, const std::array<float, 2>& p2, int n, Matrix<float>& xy) {
+static void points_impl(const std::array<float, 2>& p1, const std::array<float, 2>& p2, int n, Matrix<float>& xy) {
   if (xy.rows() < 2 || xy.cols() < n) xy.assign(std::max(2, xy.rows()), std::max(n, xy.cols()));
   xy.fill(0.0f);
   if (n < 2) return;
@@ -264,6 +265,37 @@ void Points_In_Line2D(const std::array<float, 2>& p1, const std::array<float, 2>
       xy(1, k) = m * x + c;
     }
   }
+}
+
+// Entry points: the module never throws.
+void Spline(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
+            std::vector<float>& y2) {
+  detail::guarded("Spline", [&] { spline_impl(x, y, n, yp1, ypn, y2); });
+}
+
+void Second_Derivative(std::span<const float> x, std::span<const float> y, int n, std::vector<float>& y2) {
+  detail::guarded("Second_Derivative", [&] { second_derivative_impl(x, y, n, y2); });
+}
+
+void First_Derivative(std::span<const float> x, std::span<const float> y, int n, std::span<const float> y2,
+                      std::vector<float>& d1) {
+  detail::guarded("First_Derivative", [&] { first_derivative_impl(x, y, n, y2, d1); });
+}
+
+void SmoothingVec(std::span<float> v, int n, int niter) {
+  detail::guarded("SmoothingVec", [&] { smoothing_impl(v, n, niter); });
+}
+
+void SmoothingVec(std::span<const float> v, int n, int niter, std::vector<float>& datY) {
+  detail::guarded("SmoothingVec", [&] { smoothing_into_impl(v, n, niter, datY); });
+}
+
+void In_Sort(std::span<const int> key, int n, std::span<const int> p, std::vector<int>& q) {
+  detail::guarded("In_Sort", [&] { in_sort_impl(key, n, p, q); });
+}
+
+void Points_In_Line2D(const std::array<float, 2>& p1, const std::array<float, 2>& p2, int n, Matrix<float>& xy) {
+  detail::guarded("Points_In_Line2D", [&] { points_impl(p1, p2, n, xy); });
 }
 
 }  // namespace TELK_Math_General

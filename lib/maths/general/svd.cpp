@@ -241,9 +241,21 @@ void svdcmp(Matrix<T>& am, std::vector<T>& wv, Matrix<T>& vm, const char* name) 
 
 double Pythag_dp(double a, double b) { return pythag(a, b); }
 float Pythag_sp(float a, float b) { return pythag(a, b); }
-Matrix<double> Outerprod_dp(std::span<const double> a, std::span<const double> b) { return outerprod(a, b); }
-Matrix<float> Outerprod_sp(std::span<const float> a, std::span<const float> b) { return outerprod(a, b); }
-void SVDcmp_dp(Matrix<double>& a, std::vector<double>& w, Matrix<double>& v) { svdcmp(a, w, v, "SVDcmp_dp"); }
-void SVDcmp_sp(Matrix<float>& a, std::vector<float>& w, Matrix<float>& v) { svdcmp(a, w, v, "SVDcmp_sp"); }
+Matrix<double> Outerprod_dp(std::span<const double> a, std::span<const double> b) {
+  Matrix<double> c;
+  detail::guarded("Outerprod_dp", [&] { c = outerprod(a, b); });
+  return c;
+}
+Matrix<float> Outerprod_sp(std::span<const float> a, std::span<const float> b) {
+  Matrix<float> c;
+  detail::guarded("Outerprod_sp", [&] { c = outerprod(a, b); });
+  return c;
+}
+void SVDcmp_dp(Matrix<double>& a, std::vector<double>& w, Matrix<double>& v) {
+  detail::guarded("SVDcmp_dp", [&] { svdcmp(a, w, v, "SVDcmp_dp"); });
+}
+void SVDcmp_sp(Matrix<float>& a, std::vector<float>& w, Matrix<float>& v) {
+  detail::guarded("SVDcmp_sp", [&] { svdcmp(a, w, v, "SVDcmp_sp"); });
+}
 
 }  // namespace TELK_Math_General

@@ -326,3 +326,23 @@ TEST(MathGenEigen, ConvergesOnOrdinaryMatrices) {
   }
   EXPECT_EQ(flagged, 0);
 }
+
+// A matrix that never converges (a NaN element) ends with the report after
+// the sweep cap, and every eigenvalue slot is still filled.
+TEST(MathGenEigen, SweepCapReported) {
+  const Matrix<float> a{{1, NAN}, {NAN, 2}};
+  std::vector<float> e;
+  Diagonalize_SYMM(a, 2, e);
+  EXPECT_TRUE(Err_MathGen);
+  EXPECT_EQ(Err_MathGen_Message, " Too many iterations in TQLI1");
+  EXPECT_EQ(e.size(), 2u);
+  Matrix<float> v;
+  Diagonalize_SYMM(a, 2, e, v);
+  EXPECT_EQ(Err_MathGen_Message, " Too many iterations in TQLI2");
+  Matrix<double> s{{1, NAN}, {0, 1}};
+  std::vector<double> w(2);
+  Matrix<double> vv(2, 2);
+  SVDcmp_dp(s, w, vv);
+  EXPECT_TRUE(Err_MathGen);
+  EXPECT_EQ(Err_MathGen_Message, " => SVDcmp_dp: convergence not reached ! ");
+}
