@@ -115,6 +115,18 @@ TEST(AnomalousDisp, TubeTargets) {
     EXPECT_EQ(Tube_Targets[i].K_Alpha, expected[i].K_Alpha);
     EXPECT_EQ(Tube_Targets[i].K_Beta, expected[i].K_Beta);
   }
+  // The dispersion column of a wavelength: the nearest K-alpha1 among the
+  // first five targets, a later one only when strictly nearer.
+  auto column = [](float lambda) {
+    int k = 0;
+    for (int i = 1; i < 5; ++i)
+      if (std::abs(Tube_Targets[i].K_Alpha[0] - lambda) < std::abs(Tube_Targets[k].K_Alpha[0] - lambda)) k = i;
+    return k + 1;
+  };
+  EXPECT_EQ(column(1.5406f), 3);
+  EXPECT_EQ(column(1.789f), 2);  // the CO line: CO and NI take no part
+  EXPECT_EQ(column(0.3f), 5);
+  EXPECT_EQ(column(2.5f), 1);
 }
 
 // ---- Magnetic form factors
