@@ -27,7 +27,6 @@ Rows and values kept from the classic tables (CLASSIC_* below) replace the
 package values wherever they are given.
 """
 import json
-import math
 import os
 import sys
 
