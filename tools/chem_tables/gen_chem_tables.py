@@ -23,11 +23,10 @@ Sources, column by column:
 - Van der Waals radii, molar volumes, common oxidation states: pymatgen's
   periodic table; ionic radii: the Shannon (1976) effective ionic radii that
   pymatgen carries, for six-fold coordination (high spin) where tabulated.
-Rows and values kept from the classic tables (PRINTED_* below) replace the
+Rows and values kept from the classic tables (CLASSIC_* below) replace the
 package values wherever they are given.
 """
 import json
-import math
 import os
 import sys
 
@@ -58,7 +57,7 @@ assert len(ELEMENTS) == 105
 PACKAGE_SYMBOL = {"KU": "Rf", "HA": "Db"}
 
 # Row: Z, mass, covalent, Waals, volume, states, ionic radii, Fermi length, incoherent, absorption
-PRINTED_CHEM = {
+CLASSIC_CHEM = {
     "H": (1, 1.00797, 0.32, 1.33, 14.1, [-1, 1], [2.08, 0], -0.3739, 80.26, 0.3326),
     "C": (6, 12.011, 0.77, 1.7, 5.3, [2, -4, 4], [2.6, 0.15, 0], 0.6646, 0.001, 0.0035),
     "O": (8, 15.9994, 0.73, 1.5, 14, [-2, 6], [1.4, 0.09], 0.5803, 0, 0.00019),
@@ -69,12 +68,12 @@ PRINTED_CHEM = {
 }
 # Boron row of the classic table, from the boron-11 row (which differs only
 # in its Fermi length).
-PRINTED_CHEM["B"] = (5, 10.81, 0.82, 1.93, 4.6, [3], [0.2], 0.53, 1.7, 767)
-PRINTED_MASS = {"TC": 97, "PM": 145, "PO": 209, "AT": 210, "RN": 222, "FR": 223, "AC": 227, "PU": 244,
+CLASSIC_CHEM["B"] = (5, 10.81, 0.82, 1.93, 4.6, [3], [0.2], 0.53, 1.7, 767)
+CLASSIC_MASS = {"TC": 97, "PM": 145, "PO": 209, "AT": 210, "RN": 222, "FR": 223, "AC": 227, "PU": 244,
                 "AM": 243, "CM": 247, "BK": 247, "CF": 251, "ES": 254, "FM": 257, "MD": 258, "NO": 255,
                 "LR": 260, "KU": 261, "HA": 262}
-PRINTED_FERMI = {"H": -0.3739, "LI": -0.19, "TI": -0.3438, "V": -0.0382, "MN": -0.373}
-PRINTED_COVALENT = {"TH": 1.65, "U": 1.42}
+CLASSIC_FERMI = {"H": -0.3739, "LI": -0.19, "TI": -0.3438, "V": -0.0382, "MN": -0.373}
+CLASSIC_COVALENT = {"TH": 1.65, "U": 1.42}
 ZERO_COVALENT = {"YB", "AT", "RN", "FR", "RA", "AC", "PA", "NP", "PU", "AM", "CM", "BK", "CF"}
 ZERO_VOLUME = {"TC", "PM", "AT", "RN", "FR", "AC", "PU", "CM", "BK", "CF"}
 ZERO_NEUTRON = {"PO", "AT", "RN", "FR", "AC", "BK", "CF"}
@@ -104,15 +103,15 @@ def chem_rows():
     rows = []
     for z, (sym, name) in enumerate(ELEMENTS, start=1):
         psym = PACKAGE_SYMBOL.get(sym, sym.capitalize())
-        if sym in PRINTED_CHEM:
-            zz, mass, cov, waals, vol, states, radii, b, inc, absn = PRINTED_CHEM[sym]
+        if sym in CLASSIC_CHEM:
+            zz, mass, cov, waals, vol, states, radii, b, inc, absn = CLASSIC_CHEM[sym]
             assert zz == z
         else:
             el = pt.elements[z]
             assert el.symbol == psym, (el.symbol, psym)
             e = pdata[psym]
-            mass = PRINTED_MASS.get(sym, el.mass)
-            cov = 0.0 if (sym in ZERO_COVALENT or z >= 99) else PRINTED_COVALENT.get(sym, el.covalent_radius)
+            mass = CLASSIC_MASS.get(sym, el.mass)
+            cov = 0.0 if (sym in ZERO_COVALENT or z >= 99) else CLASSIC_COVALENT.get(sym, el.covalent_radius)
             waals = 0.0 if z >= 99 else float(e["Van der waals radius"])
             vol = 0.0 if (sym in ZERO_VOLUME or z >= 99) else float(e["Molar volume"].split()[0])
             states = list(e.get("Common oxidation states") or [])[:5]
@@ -121,7 +120,7 @@ def chem_rows():
             if sym in ZERO_NEUTRON or z >= 99 or n.b_c is None:
                 b = inc = absn = 0.0
             else:
-                b = PRINTED_FERMI.get(sym, n.b_c / 10.0)
+                b = CLASSIC_FERMI.get(sym, n.b_c / 10.0)
                 inc, absn = n.incoherent, n.absorption
         states = list(states) + [0] * (5 - len(states))
         radii = list(radii) + [0] * (5 - len(radii))
@@ -144,7 +143,7 @@ def chem_rows():
 # ---------------------------------------------------------- anomalous dispersion
 TUBE_K_ALPHA1 = [2.28988, 1.93631, 1.54059, 0.70932, 0.55942]  # Cr Fe Cu Mo Ag
 HC_KEV_A = 12.398419843320026
-PRINTED_DISP = {
+CLASSIC_DISP = {
     3: ([0.002, 0.002, 0.001, 0.000, 0.000], [0.001, 0.001, 0.000, 0.000, 0.000]),
     6: ([0.035, 0.026, 0.017, 0.002, 0.000], [0.021, 0.015, 0.009, 0.002, 0.001]),
     8: ([0.090, 0.069, 0.047, 0.008, 0.003], [0.073, 0.052, 0.032, 0.006, 0.004]),
@@ -186,7 +185,7 @@ def xraylib_disp(z):
 def fit_k_rel():
     """Relativistic shift per keV of shell energy, fitted to the classic rows."""
     num = den = 0.0
-    for z, (fp, _) in PRINTED_DISP.items():
+    for z, (fp, _) in CLASSIC_DISP.items():
         if z > 92 or z < 20:
             continue
         s = shell_energy_sum(z)
@@ -209,11 +208,11 @@ def reference_disp(z, k_rel):
     w = (z - 92) / 5.0
     fp, fpp = [], []
     for k in range(5):
-        du = PRINTED_DISP[92][0][k] - xu[k][0]
-        db = PRINTED_DISP[97][0][k] - xb[k][0]
+        du = CLASSIC_DISP[92][0][k] - xu[k][0]
+        db = CLASSIC_DISP[97][0][k] - xb[k][0]
         fp.append(xz[k][0] + (1 - w) * du + w * db)
-        du = PRINTED_DISP[92][1][k] - xu[k][1]
-        db = PRINTED_DISP[97][1][k] - xb[k][1]
+        du = CLASSIC_DISP[92][1][k] - xu[k][1]
+        db = CLASSIC_DISP[97][1][k] - xb[k][1]
         fpp.append(xz[k][1] + (1 - w) * du + w * db)
     return fp, fpp
 
@@ -227,8 +226,8 @@ def disp_rows():
     k_rel = fit_k_rel()
     rows = []
     for z in range(1, 98):
-        if z in PRINTED_DISP:
-            fp, fpp = PRINTED_DISP[z]
+        if z in CLASSIC_DISP:
+            fp, fpp = CLASSIC_DISP[z]
         else:
             fp, fpp = reference_disp(z, k_rel)
             fp, fpp = [r3(x) for x in fp], [r3(x) for x in fpp]
@@ -268,7 +267,7 @@ J0_EXTRA = [
     ("JYB3", (0.09238, 2.046342, 0.258408, 7.471918, 0.609716, 1.913869, 0.038824)),
     ("JO1", (0.115285, 85.1973, 0.556229, 25.2522, 0.332476, 6.36207, -0.00460676)),
 ]
-PRINTED_MAG = {
+CLASSIC_MAG = {
     ("j0", "MN5"): (0.7405, 5.07409, 0.29237, 11.66547, -1.78834, 0.00593, 1.75568),
     ("j0", "PR3"): (0.0504, 24.9989, 0.2572, 12.0377, 0.7142, 5.0039, -0.0219),
     ("j0", "SC0"): (0.2512, 90.0296, 0.3290, 39.4021, 0.4235, 14.3222, -0.0043),
@@ -312,8 +311,8 @@ def mag_rows():
     for integral in ("j0", "j2", "j4", "j6"):
         sel = ions if integral != "j6" else ions[58:]
         for ion in sel:
-            if (integral, ion) in PRINTED_MAG:
-                coeffs = PRINTED_MAG[(integral, ion)]
+            if (integral, ion) in CLASSIC_MAG:
+                coeffs = CLASSIC_MAG[(integral, ion)]
             else:
                 raw = package_mag(integral, ion)
                 assert raw is not None, ("no coefficients", integral, ion)
@@ -337,7 +336,7 @@ yb+2 yb+3 lu lu+3 hf hf+4 ta ta+5 w w+6 re os os+4 ir ir+3 ir+4 pt pt+2 pt+4 au 
 hg+2 tl tl+1 tl+3 pb pb+2 pb+4 bi bi+3 bi+5 po at rn fr ra ra+2 ac ac+3 th th+4 pa u u+3 u+4 u+6 np
 np+3 np+4 np+6 pu pu+3 pu+4 pu+6 am cm bk cf o-2 ze d""".split()
 assert len(XRAY_KEYS) == 214 and len(set(XRAY_KEYS)) == 214
-PRINTED_XRAY_TAIL = {
+CLASSIC_XRAY_TAIL = {
     "o-2": (8, (4.758, 3.637, 0, 0), (7.831, 30.05, 0, 0), 1.594),
     "ze": (1, (0, 0, 0, 0), (0, 0, 0, 0), 0),
 }
@@ -372,7 +371,7 @@ def xray_rows():
         assert len(a) == 4
         rows.append((key, element_z(key), a, b, np.float32(g.c())))
     for key in ("o-2", "ze"):
-        z, a, b, c = PRINTED_XRAY_TAIL[key]
+        z, a, b, c = CLASSIC_XRAY_TAIL[key]
         rows.append((key, z, [np.float32(x) for x in a], [np.float32(x) for x in b], np.float32(c)))
     h = rows[0]
     rows.append(("d", 1, h[2], h[3], h[4]))
@@ -401,10 +400,10 @@ def write(out):
     mag = mag_rows()
     xray = xray_rows()
     L = []
-    L.append("// Data: International Tables Vol. C via cctbx it1992 (X-ray), periodictable (neutron, masses,")
-    L.append("// covalent radii, magnetic form factors), gemmi and xraylib (f', f''), pymatgen (van der Waals")
-    L.append("// radii, molar volumes, oxidation states, Shannon radii), classic rows kept where printed;")
-    L.append("// made by tools/chem_tables/gen_chem_tables.py.  Generated; do not edit by hand.")
+    L.append("// Made by tools/chem_tables/gen_chem_tables.py from International Tables Vol. C data: cctbx it1992")
+    L.append("// (X-ray), periodictable (neutron values, masses, covalent radii, magnetic form factors), gemmi and")
+    L.append("// xraylib (f', f''), pymatgen (van der Waals radii, molar volumes, oxidation states, Shannon")
+    L.append("// radii); the classic rows are kept where given.  Generated; do not edit by hand.")
     L.append(f"// Relativistic shift of f' fitted to the classic rows: {k_rel:.6f} e per keV of shell energy.")
     L.append("#pragma once")
     L.append("")

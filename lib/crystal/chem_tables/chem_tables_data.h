@@ -1,7 +1,7 @@
-// Data: International Tables Vol. C via cctbx it1992 (X-ray), periodictable (neutron, masses,
-// covalent radii, magnetic form factors), gemmi and xraylib (f', f''), pymatgen (van der Waals
-// radii, molar volumes, oxidation states, Shannon radii), classic rows kept where printed;
-// made by tools/chem_tables/gen_chem_tables.py.  Generated; do not edit by hand.
+// Made by tools/chem_tables/gen_chem_tables.py from International Tables Vol. C data: cctbx it1992
+// (X-ray), periodictable (neutron values, masses, covalent radii, magnetic form factors), gemmi and
+// xraylib (f', f''), pymatgen (van der Waals radii, molar volumes, oxidation states, Shannon
+// radii); the classic rows are kept where given.  Generated; do not edit by hand.
 // Relativistic shift of f' fitted to the classic rows: 0.002409 e per keV of shell energy.
 #pragma once
 

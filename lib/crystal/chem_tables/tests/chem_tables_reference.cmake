@@ -8,3 +8,4 @@ telk_add_reference_test(chem_tables_magnetic_periodictable SCRIPT tests/ref_chem
                         ARGS mag)
 telk_add_reference_test(chem_tables_dispersion_gemmi SCRIPT tests/ref_chem_tables.py DRIVER chem_tables_driver
                         ARGS disp)
+telk_add_reference_test(chem_tables_data_generated SCRIPT tests/ref_chem_tables_generated.py)

@@ -51,18 +51,18 @@ elif what == "chem":
     for pos, sym, z, mass, cov, waals, vol, *rest in table[:105]:
         n = int(pos)
         b, inc, absn = floats(rest[10:13])
-        if sym in gen.PRINTED_CHEM:
-            continue  # the classic rows, compared as printed by the unit tests
+        if sym in gen.CLASSIC_CHEM:
+            continue  # the classic rows, compared value by value by the unit tests
         el = pt.elements[n]
-        want_mass = gen.PRINTED_MASS.get(sym, el.mass)
+        want_mass = gen.CLASSIC_MASS.get(sym, el.mass)
         ref.check(f32(float(mass)) == f32(want_mass), f"{sym}: mass {mass} != {want_mass}")
-        if sym not in gen.ZERO_COVALENT and n < 99 and sym not in gen.PRINTED_COVALENT:
+        if sym not in gen.ZERO_COVALENT and n < 99 and sym not in gen.CLASSIC_COVALENT:
             ref.check(f32(float(cov)) == f32(el.covalent_radius), f"{sym}: covalent {cov} != {el.covalent_radius}")
         nn = el.neutron
         if nn.b_c is None or n >= 99:
             ref.check(b == inc == absn == 0, f"{sym}: neutron values without a source")
             continue
-        want_b = gen.PRINTED_FERMI.get(sym, nn.b_c / 10.0)
+        want_b = gen.CLASSIC_FERMI.get(sym, nn.b_c / 10.0)
         ref.check(b == f32(want_b), f"{sym}: Fermi length {b} != {want_b}")
         ref.check(inc == f32(nn.incoherent), f"{sym}: incoherent {inc} != {nn.incoherent}")
         ref.check(absn == f32(nn.absorption), f"{sym}: absorption {absn} != {nn.absorption}")
@@ -81,13 +81,13 @@ elif what == "mag":
         ff = getattr(pt, sym).magnetic_ff.get(charge)
         want = getattr(ff, integral, None) if ff is not None else None
         if want is None:
-            ref.check((integral, ion) in gen.PRINTED_MAG, f"{integral} {code}: no package value and not printed")
+            ref.check((integral, ion) in gen.CLASSIC_MAG, f"{integral} {code}: no package value and no classic row")
             continue
         compared += 1
         got = [float(v) for v in vals]
         ok = all(abs(a - b) <= 1e-6 * max(1.0, abs(b)) for a, b in zip(got, want))
         ref.check(ok, f"{integral} {pos} {code}: {got} != {list(want)}")
-    # The package has no Mn5+ ion and no higher integrals of Pr3+ (printed rows).
+    # The package has no Mn5+ ion and no higher integrals of Pr3+ (classic rows).
     ref.check(compared == 96 + 95 + 95 + 38, f"compared {compared} magnetic entries")
 
 elif what == "disp":
@@ -102,7 +102,7 @@ elif what == "disp":
         z = int(pos)
         got = [float(v) for v in vals]
         fp, fpp = gen.reference_disp(z, k_rel)
-        tol = 0.05 if z in gen.PRINTED_DISP else 0.0006
+        tol = 0.05 if z in gen.CLASSIC_DISP else 0.0006
         for part, ref_vals in ((0, fp), (1, fpp)):
             for k in range(5):
                 if (z, part, k) in known:

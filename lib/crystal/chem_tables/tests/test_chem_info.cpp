@@ -1,4 +1,4 @@
-// Element table: layout, printed rows, column facts and the look-ups.
+// Element table: layout, classic rows, column facts and the look-ups.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -73,8 +73,8 @@ TEST(ChemInfo, RowsInTableOrder) {
   EXPECT_EQ(row(108).Z, 1);
 }
 
-TEST(ChemInfo, PrintedRows) {
-  struct Printed {
+TEST(ChemInfo, ClassicRows) {
+  struct Classic {
     int row;
     const char* symbol;
     int z;
@@ -83,7 +83,7 @@ TEST(ChemInfo, PrintedRows) {
     std::array<float, 5> radii;
     float b, inc, abs;
   };
-  const Printed printed[] = {
+  const Classic classic[] = {
       {1, "H ", 1, 1.00797f, 0.32f, 1.33f, 14.1f, {-1, 1, 0, 0, 0}, {2.08f, 0, 0, 0, 0}, -0.3739f, 80.26f, 0.3326f},
       {6, "C ", 6, 12.011f, 0.77f, 1.7f, 5.3f, {2, -4, 4, 0, 0}, {2.6f, 0.15f, 0, 0, 0}, 0.6646f, 0.001f, 0.0035f},
       {8, "O ", 8, 15.9994f, 0.73f, 1.5f, 14.0f, {-2, 6, 0, 0, 0}, {1.4f, 0.09f, 0, 0, 0}, 0.5803f, 0.0f, 0.00019f},
@@ -96,7 +96,7 @@ TEST(ChemInfo, PrintedRows) {
       {108, "D ", 1, 2.00797f, 0.32f, 1.33f, 14.1f, {-1, 1, 0, 0, 0}, {2.08f, 0, 0, 0, 0}, 0.6671f, 0, 0},
   };
   Set_Chem_Info();
-  for (const Printed& p : printed) {
+  for (const Classic& p : classic) {
     SCOPED_TRACE(p.symbol);
     const Chem_Info_Type& r = row(p.row);
     EXPECT_EQ(r.Symbol, p.symbol);

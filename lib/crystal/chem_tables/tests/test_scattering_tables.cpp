@@ -42,12 +42,12 @@ float xray_f(const Xray_Form_Type& e, float s) {
 
 // ---- Anomalous dispersion
 
-TEST(AnomalousDisp, PrintedRowsAndSymbols) {
-  struct Printed {
+TEST(AnomalousDisp, ClassicRowsAndSymbols) {
+  struct Classic {
     int pos;
     std::array<float, 5> fp, fpp;
   };
-  const Printed printed[] = {
+  const Classic classic[] = {
       {3, {0.002f, 0.002f, 0.001f, 0.000f, 0.000f}, {0.001f, 0.001f, 0.000f, 0.000f, 0.000f}},
       {6, {0.035f, 0.026f, 0.017f, 0.002f, 0.000f}, {0.021f, 0.015f, 0.009f, 0.002f, 0.001f}},
       {8, {0.090f, 0.069f, 0.047f, 0.008f, 0.003f}, {0.073f, 0.052f, 0.032f, 0.006f, 0.004f}},
@@ -72,7 +72,7 @@ TEST(AnomalousDisp, PrintedRowsAndSymbols) {
   ASSERT_EQ(Anomalous_Disp.size(), 98u);
   ASSERT_EQ(symbols.size(), 98u);
   for (int i = 0; i < 98; ++i) EXPECT_EQ(Anomalous_Disp[i].Symbol, symbols[i]) << i + 1;
-  for (const Printed& p : printed) {
+  for (const Classic& p : classic) {
     EXPECT_EQ(Anomalous_Disp[p.pos - 1].Disp_Real, p.fp) << p.pos;
     EXPECT_EQ(Anomalous_Disp[p.pos - 1].Disp_Imag, p.fpp) << p.pos;
   }
@@ -115,6 +115,18 @@ TEST(AnomalousDisp, TubeTargets) {
     EXPECT_EQ(Tube_Targets[i].K_Alpha, expected[i].K_Alpha);
     EXPECT_EQ(Tube_Targets[i].K_Beta, expected[i].K_Beta);
   }
+  // The dispersion column of a wavelength: the nearest K-alpha1 among the
+  // first five targets, a later one only when strictly nearer.
+  auto column = [](float lambda) {
+    int k = 0;
+    for (int i = 1; i < 5; ++i)
+      if (std::abs(Tube_Targets[i].K_Alpha[0] - lambda) < std::abs(Tube_Targets[k].K_Alpha[0] - lambda)) k = i;
+    return k + 1;
+  };
+  EXPECT_EQ(column(1.5406f), 3);
+  EXPECT_EQ(column(1.789f), 2);  // the CO line: CO and NI take no part
+  EXPECT_EQ(column(0.3f), 5);
+  EXPECT_EQ(column(2.5f), 1);
 }
 
 // ---- Magnetic form factors
@@ -168,15 +180,15 @@ TEST(MagneticForm, KeysAndAlignment) {
   }
 }
 
-TEST(MagneticForm, PrintedRows) {
-  struct Printed {
+TEST(MagneticForm, ClassicRows) {
+  struct Classic {
     const std::vector<Mag_Form_Coeff_Type>* table;
     int pos;
     const char* code;
     std::array<float, 7> c;
   };
   Set_Magnetic_Form_Info();
-  const Printed printed[] = {
+  const Classic classic[] = {
       {&Mag_Form_J0, 1, "MSC0", {0.2512f, 90.0296f, 0.3290f, 39.4021f, 0.4235f, 14.3222f, -0.0043f}},
       {&Mag_Form_J0, 23, "MMN5", {0.7405f, 5.07409f, 0.29237f, 11.66547f, -1.78834f, 0.00593f, 1.75568f}},
       {&Mag_Form_J0, 27, "MFE3", {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f}},
@@ -216,7 +228,7 @@ TEST(MagneticForm, PrintedRows) {
       {&Mag_Form_J0, 118, "JYB3", {0.09238f, 2.046342f, 0.258408f, 7.471918f, 0.609716f, 1.913869f, 0.038824f}},
       {&Mag_Form_J0, 119, "JO1 ", {0.115285f, 85.1973f, 0.556229f, 25.2522f, 0.332476f, 6.36207f, -0.00460676f}},
   };
-  for (const Printed& p : printed) {
+  for (const Classic& p : classic) {
     const Mag_Form_Coeff_Type& e = p.table->at(p.pos - 1);
     EXPECT_EQ(e.Code, p.code) << p.pos;
     EXPECT_EQ(e.Coeffs, p.c) << p.code;
@@ -276,21 +288,21 @@ int xray_position(const std::string& species) {
 
 }  // namespace
 
-TEST(XrayForm, KeysAndPrintedRows) {
+TEST(XrayForm, KeysAndClassicRows) {
   Remove_Xray_Form_Info();
   Set_Xray_Form_Info();
   ASSERT_EQ(Xray_Form.size(), 214u);
   const auto keys = words(kXrayKeys, 4);
   ASSERT_EQ(keys.size(), 214u);
   for (int i = 0; i < 214; ++i) EXPECT_EQ(Xray_Form[i].Symbol, keys[i]) << i + 1;
-  struct Printed {
+  struct Classic {
     int pos;
     const char* key;
     int z;
     std::array<float, 4> a, b;
     float c;
   };
-  const Printed printed[] = {
+  const Classic classic[] = {
       {1, "h   ", 1, {0.493002f, 0.322912f, 0.140191f, 0.04081f}, {10.5109f, 26.1257f, 3.14236f, 57.7997f}, 0.003038f},
       {10, "cv  ", 6, {2.26069f, 1.56165f, 1.05075f, 0.839259f}, {22.6907f, 0.656665f, 9.75618f, 55.5949f}, 0.286977f},
       {13, "o-1 ", 8, {4.1916f, 1.63969f, 1.52673f, -20.307f}, {12.8573f, 4.17236f, 47.0179f, -0.01404f}, 21.9412f},
@@ -300,7 +312,7 @@ TEST(XrayForm, KeysAndPrintedRows) {
       {213, "ze  ", 1, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
       {214, "d   ", 1, {0.493002f, 0.322912f, 0.140191f, 0.04081f}, {10.5109f, 26.1257f, 3.14236f, 57.7997f}, 0.003038f},
   };
-  for (const Printed& p : printed) {
+  for (const Classic& p : classic) {
     const Xray_Form_Type& e = Xray_Form[p.pos - 1];
     SCOPED_TRACE(p.key);
     EXPECT_EQ(e.Symbol, p.key);
