@@ -82,14 +82,22 @@ std::complex<double> Expi_E1(std::complex<double> z) {
   const double r = std::abs(z);
   if (r == 0.0) return {1.0e300, 0.0};
   if (r <= 10.0 || (z.real() <= 0.0 && r < 20.0)) {
-    // Stop once |term| <= 1e-15 |s|, tested on the squared moduli.
-    std::complex<double> s = 1.0, term = 1.0;
+    // Stop once |term| <= 1e-15 |s|, tested on the squared moduli; the
+    // complex products are written out in real arithmetic.
+    const double zr = z.real(), zi = z.imag();
+    double sr = 1.0, si = 0.0, tr = 1.0, ti = 0.0;
     for (int k = 1; k <= 150; ++k) {
       const double kk = k;
-      term = -term * z * (kk / ((kk + 1.0) * (kk + 1.0)));
-      s += term;
-      if (std::norm(s) * 1.0e-30 >= std::norm(term)) break;
+      const double f = -kk / ((kk + 1.0) * (kk + 1.0));
+      const double nr = (tr * zr - ti * zi) * f;
+      const double ni = (tr * zi + ti * zr) * f;
+      tr = nr;
+      ti = ni;
+      sr += tr;
+      si += ti;
+      if ((sr * sr + si * si) * 1.0e-30 >= tr * tr + ti * ti) break;
     }
+    const std::complex<double> s(sr, si);
     return std::exp(z) * (-c_euler - std::log(z) + z * s);
   }
   // Continued fraction 1/(z+ 1/(1+ 1/(z+ 2/(1+ 2/(z+ ... 120/(1+ 120/z, taken
