@@ -170,4 +170,153 @@ float Scalar_R(std::span<const float> x, std::span<const float> y, const std::ar
 // Median of x(1..n); x is left partially reordered.
 void Am_Median(std::span<float> x, int n, float& xmed);
 
+// ---------------------------------------------------------------------------
+// Special functions
+// ---------------------------------------------------------------------------
+float BessJ0(float x);
+float BessJ1(float x);
+// Jn(x); a negative order gives (-1)^n J(-n)(x).
+float BessJ(int n, float x);
+// Debye function of order n: single (result checked against the float range)
+// and double forms.
+float DEBYEN(int n, float x);
+double DEBYEN(int n, double x);
+double DEBYE1(double x);
+double DEBYE2(double x);
+double DEBYE3(double x);
+double DEBYE4(double x);
+double Debye_Series(int n, double x);
+// Sum of a(i) T_i(t), i = 0..n, the first term halved.
+double Chebyshev_Series(int n, std::span<const double> a, double t);
+float Erf(float x);
+
+// ---------------------------------------------------------------------------
+// Eigenvalues of symmetric and Hermitian matrices
+// ---------------------------------------------------------------------------
+// Eigenvalues of the leading n x n block in descending order in e(1..n) (the
+// whole of e is cleared first; e grows to n when shorter).  With the vector
+// argument, column j of its leading block is the eigenvector of e(j); it grows
+// to n x n when smaller.
+void Diagonalize_SYMM(const Matrix<float>& a, int n, std::vector<float>& e);
+void Diagonalize_SYMM(const Matrix<float>& a, int n, std::vector<float>& e, Matrix<float>& eigen);
+void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::vector<float>& e);
+void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::vector<float>& e,
+                      Matrix<std::complex<float>>& eigen);
+// Householder reduction to tridiagonal form (d diagonal, e(2..n) sub-diagonal).
+void Tred1(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e);
+void Tred2(Matrix<float>& a, int n, std::vector<float>& d, std::vector<float>& e);
+// QL with implicit shifts; TQLI2 carries the vectors in z.
+void TQLI1(std::vector<float>& d, std::vector<float>& e, int n);
+void TQLI2(std::vector<float>& d, std::vector<float>& e, int n, Matrix<float>& z);
+// Descending sort of d(1..n); the columns of v follow when io = 1.
+void Eigsrt(std::vector<float>& d, Matrix<float>& v, int n, int io);
+
+// ---------------------------------------------------------------------------
+// LU decomposition, inversion and determinants
+// ---------------------------------------------------------------------------
+// The order is a.rows(); a matrix with fewer columns than rows is reported
+// singular and left alone.  indx(j) (1-based) is the row exchanged with row j.
+void Lu_Decomp(Matrix<float>& a, float& d, bool& singular);
+void Lu_Decomp(Matrix<float>& a, float& d, bool& singular, std::vector<int>& indx);
+void Lu_Backsub(const Matrix<float>& a, std::span<const int> indx, std::span<float> b);
+// b becomes n x n: the inverse, or the LU factors when singular.
+void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular);
+void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular, std::vector<int>& perm);
+void Matinv(Matrix<float>& a, int n);
+void Determinant_R(const Matrix<float>& a, int n, float& determ);
+void Determinant_C(const Matrix<std::complex<float>>& a, int n, float& determ);
+
+// ---------------------------------------------------------------------------
+// Singular-value decomposition A = U diag(w) V^T (A becomes U)
+// ---------------------------------------------------------------------------
+// w must have a.cols() elements and v be a.cols() x a.cols().
+void SVDcmp_dp(Matrix<double>& a, std::vector<double>& w, Matrix<double>& v);
+void SVDcmp_sp(Matrix<float>& a, std::vector<float>& w, Matrix<float>& v);
+double Pythag_dp(double a, double b);
+float Pythag_sp(float a, float b);
+Matrix<double> Outerprod_dp(std::span<const double> a, std::span<const double> b);
+Matrix<float> Outerprod_sp(std::span<const float> a, std::span<const float> b);
+
+// ---------------------------------------------------------------------------
+// Rank and linear dependence
+// ---------------------------------------------------------------------------
+void Rank_sp(const Matrix<float>& a, float tol, int& rank);
+void Rank_dp(const Matrix<double>& a, double tol, int& rank);
+void Linear_DependentR(std::span<const float> a, int na, const Matrix<float>& b, int nr_rows, int nr_cols,
+                       bool& dependent);
+void Linear_DependentI(std::span<const int> a, int na, const Matrix<int>& b, int nr_rows, int nr_cols,
+                       bool& dependent);
+void Linear_DependentC(std::span<const std::complex<float>> a, int na, const Matrix<std::complex<float>>& b,
+                       int nr_rows, int nr_cols, bool& dependent);
+
+// ---------------------------------------------------------------------------
+// Sorting and exchanging
+// ---------------------------------------------------------------------------
+// indx(1..n) gets the ascending order of arr(1..n) as 1-based element numbers
+// (indx grows to n when shorter; n is cut to the size of arr).
+void Sort_I(std::span<const int> arr, int n, std::vector<int>& indx);
+void Sort_R(std::span<const float> arr, int n, std::vector<int>& indx);
+// Ascending order by byte value, trailing blanks ignored.
+void Sort_Strings(std::span<std::string> arr);
+// Partition about the first element; marker (1-based) starts the upper part.
+void Partition(std::span<std::string> arr, int& marker);
+
+void Swap_C(std::complex<float>& a, std::complex<float>& b);
+void Swap_Cv(std::span<std::complex<float>> a, std::span<std::complex<float>> b);
+void Swap_Cm(Matrix<std::complex<float>>& a, Matrix<std::complex<float>>& b);
+void Swap_I(int& a, int& b);
+void Swap_Iv(std::span<int> a, std::span<int> b);
+void Swap_Im(Matrix<int>& a, Matrix<int>& b);
+void Swap_R(float& a, float& b);
+void Swap_Rv(std::span<float> a, std::span<float> b);
+void Swap_Rm(Matrix<float>& a, Matrix<float>& b);
+void Masked_Swap_R(float& a, float& b, bool mask);
+void Masked_Swap_Rv(std::span<float> a, std::span<float> b, const std::vector<bool>& mask);
+void Masked_Swap_Rm(Matrix<float>& a, Matrix<float>& b, const Matrix<bool>& mask);
+
+// ---------------------------------------------------------------------------
+// Splines, derivatives, smoothing and traces
+// ---------------------------------------------------------------------------
+// A slope above 1e30 asks for a natural end.  y2 grows to n when shorter;
+// n is cut to the sizes of x and y.  One point gives y2 = 0.
+void Spline(std::span<const float> x, std::span<const float> y, int n, float yp1, float ypn,
+            std::vector<float>& y2);
+void Second_Derivative(std::span<const float> x, std::span<const float> y, int n, std::vector<float>& y2);
+// One point gives its ordinate; no point gives 0.
+void Splint(std::span<const float> x, std::span<const float> y, std::span<const float> y2, int n, float t,
+            float& value);
+// One point gives the derivative 0.
+void First_Derivative(std::span<const float> x, std::span<const float> y, int n, std::span<const float> y2,
+                      std::vector<float>& d1);
+// Binomial smoothing without the point itself; every divisor is the sum of
+// the weights inside the vector, which also serves vectors of under 6 points.
+void SmoothingVec(std::span<float> v, int n, int niter);
+void SmoothingVec(std::span<const float> v, int n, int niter, std::vector<float>& datY);
+float Trace_R(const Matrix<float>& a);
+int Trace_I(const Matrix<int>& a);
+std::complex<float> Trace_C(const Matrix<std::complex<float>>& a);
+template <std::size_t N>
+float Trace_R(const std::array<std::array<float, N>, N>& a) {
+  float s = 0.0f;
+  for (std::size_t i = 0; i < N; ++i) s += a[i][i];
+  return s;
+}
+template <std::size_t N>
+int Trace_I(const std::array<std::array<int, N>, N>& a) {
+  int s = 0;
+  for (std::size_t i = 0; i < N; ++i) s += a[i][i];
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Counting sort of an index list and points on a line
+// ---------------------------------------------------------------------------
+// q(1..n) = p(1..n) (1-based numbers into key) ordered by increasing key,
+// stable.  q grows to n when shorter.  Entries of p outside the key array
+// are placed last, in their order.
+void In_Sort(std::span<const int> key, int n, std::span<const int> p, std::vector<int>& q);
+// xy: 2 rows by n columns (at least; it grows when smaller); column k holds
+// point k.
+void Points_In_Line2D(const std::array<float, 2>& p1, const std::array<float, 2>& p2, int n, Matrix<float>& xy);
+
 }  // namespace TELK_Math_General
