@@ -220,6 +220,30 @@ void Get_Spheric_Coord_sp(const std::array<float, 3>& xo, float& r, float& theta
 void Get_Spheric_Coord_dp(const std::array<double, 3>& xo, double& r, double& theta, double& phi,
                           const std::string& mode = "");
 
+// ---- Point sets and planes ----------------------------------------------------
+// Points are 3-vectors; n selects the first n of them.
+
+// Volume of the convex polyhedron of vertices vert(1..nv) about the centre
+// cent (inside it); 0 and the error state for fewer than 4 vertices.
+float Polyhedron_Volume(int nv, std::span<const std::array<float, 3>> vert, const std::array<float, 3>& cent);
+// Mean point c of x(1..n); with standard deviations sx (empty when absent)
+// and sc given, sc receives the mean absolute deviations.
+void Get_Baricenter(int n, std::span<const std::array<float, 3>> x, std::array<float, 3>& c,
+                    std::span<const std::array<float, 3>> sx = {}, std::array<float, 3>* sc = nullptr);
+// Circumcentre (n = 3) or least-squares sphere centre (n > 3) c, and mean point b.
+void Get_Centroid_Coord(int n, std::span<const std::array<float, 3>> x, std::array<float, 3>& c,
+                        std::array<float, 3>& b);
+// Plane a x + b y + c z + d = 0 through three points (no checks).
+void Get_Plane_From_Points(const std::array<float, 3>& p1, const std::array<float, 3>& p2,
+                           const std::array<float, 3>& p3, float& a, float& b, float& c, float& d);
+// Weighted mean plane of x(1..n) with standard deviations sx; plane = (a, b,
+// c, d) with (a, b, c) a unit normal; splane (when given) their standard
+// deviations from 200 fits on perturbed coordinates.  Mode "F..." means
+// fractional coordinates, converted with the crystal-to-Cartesian matrix m.
+void Get_Plane_From_Points(int n, std::span<const std::array<float, 3>> x, std::span<const std::array<float, 3>> sx,
+                           std::array<float, 4>& plane, std::array<float, 4>* splane = nullptr,
+                           const std::string& mode = "", const std::array<std::array<float, 3>, 3>* m = nullptr);
+
 // ---- Symmetric eigenproblem, inverse with failure report ---------------------
 // Cyclic Jacobi on the upper triangle of a; eigenvalues unsorted, column k of
 // v belongs to e[k].

@@ -320,33 +320,32 @@ void Resolv_Sist_3x3(const std::array<std::array<int, 3>, 3>& w, const std::arra
     Resolv_Sist_2x3({w[i], w[j]}, {t[i], t[j]}, ts, x, ip);
     return;
   }
-  // No zero row: merge proportional rows (integer quotient test).
+  // No zero row: merge proportional rows.  For each pair, the row whose
+  // element in the first column where the two differ in size is larger is
+  // replaced by the other.  Proportionality is tested exactly (a zero cross
+  // product), so that rows such as (2, 0, 4) and (3, 0, 6) are merged too.
   std::array<I3, 3> m = w;
   std::array<float, 3> tt = t;
-  auto multiple = [&](int r, int s, i64 q) {  // row r == q * row s
-    for (int k = 0; k < 3; ++k)
-      if (i64{m[r][k]} != q * m[s][k]) return false;
-    return true;
+  auto proportional = [&](int r, int s) {
+    const std::array<i64, 3> a{m[r][0], m[r][1], m[r][2]}, b{m[s][0], m[s][1], m[s][2]};
+    const auto c = detail::cross(a, b);
+    return c[0] == 0 && c[1] == 0 && c[2] == 0;
   };
   constexpr int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (const auto& rs : pairs) {
     const int r = rs[0], s = rs[1];
+    if (!proportional(r, s)) continue;
     for (int k = 0; k < 3; ++k) {
       const i64 wr = m[r][k], ws = m[s][k];
       if (std::llabs(ws) < std::llabs(wr) && ws != 0) {
-        const i64 q = wr / ws;
-        if (q != 0 && multiple(r, s, q)) {
-          m[r] = m[s];
-          tt[r] = tt[s];
-          break;
-        }
-      } else if (std::llabs(ws) >= std::llabs(wr) && wr != 0) {
-        const i64 q = ws / wr;
-        if (q != 0 && multiple(s, r, q)) {
-          m[s] = m[r];
-          tt[s] = tt[r];
-          break;
-        }
+        m[r] = m[s];
+        tt[r] = tt[s];
+        break;
+      }
+      if (std::llabs(ws) >= std::llabs(wr) && wr != 0) {
+        m[s] = m[r];
+        tt[s] = tt[r];
+        break;
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "lib/maths/random/random_deviates.h"
 
+#include "lib/maths/strings/fortran_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -596,7 +598,7 @@ void binomial_probability(int n, float p, int r, float& fn_val) {
 void random_binomial_modal(int n, float p, bool first, int& ival) {
   BinModal& k = g_bmod;
   if (first || !k.ready) {
-    k.r0 = std::clamp(trunc_int(static_cast<double>(static_cast<float>(n + 1) * p)), 0, std::max(n, 0));
+    k.r0 = std::clamp(trunc_int(static_cast<double>((static_cast<float>(n) + 1.0f) * p)), 0, std::max(n, 0));
     binomial_probability(n, p, k.r0, k.p_r);
     k.odds = p / (1.0f - p);
     k.ready = true;
@@ -620,7 +622,7 @@ void random_binomial_modal(int n, float p, bool first, int& ival) {
     }
     ++ru;
     if (ru <= n) {
-      pu = pu * static_cast<float>(n - ru + 1) * k.odds / static_cast<float>(ru);
+      pu = pu * (static_cast<float>(n) - static_cast<float>(ru) + 1.0f) * k.odds / static_cast<float>(ru);
       u -= pu;
       if (u < 0.0f) {
         ival = ru;
@@ -628,8 +630,9 @@ void random_binomial_modal(int n, float p, bool first, int& ival) {
       }
     }
     // Both directions exhausted with u still not below zero (rounding of the
-    // probabilities): the mode.
+    // probabilities, or a p that is not a number): the mode, with a message.
     if (rd < 0 && ru > n) {
+      fail("random_binomial_modal: the search passed 0 and n; the mode is returned");
       ival = k.r0;
       return;
     }
@@ -694,7 +697,7 @@ void random_binomial(int n, float pp, bool first, int& ival) {
       if (kk <= 20 || fk >= xnpq / 2.0f - 1.0f) {
         float f = 1.0f;
         const float r = p / q;
-        const float g = static_cast<float>(n + 1) * r;
+        const float g = (static_cast<float>(n) + 1.0f) * r;
         if (m < ix) {
           for (int i = m + 1; i <= ix; ++i) f *= (g / static_cast<float>(i) - r);
         } else if (m > ix) {
@@ -714,8 +717,8 @@ void random_binomial(int n, float pp, bool first, int& ival) {
       };
       const float x1 = static_cast<float>(ix + 1);
       const float f1 = fm + 1.0f;
-      const float z = static_cast<float>(n + 1) - fm;
-      const float w = static_cast<float>(n - ix + 1);
+      const float z = (static_cast<float>(n) + 1.0f) - fm;
+      const float w = (static_cast<float>(n) - static_cast<float>(ix) + 1.0f);
       const float t = xm * std::log(f1 / x1) + (static_cast<float>(n - m) + 0.5f) * std::log(z / w) +
                       static_cast<float>(ix - m) * std::log(w * p / (x1 * q)) + stirling(f1) +
                       stirling(z) + stirling(x1) + stirling(w);
@@ -726,7 +729,7 @@ void random_binomial(int n, float pp, bool first, int& ival) {
     if (setup) {
       k.qn = std::pow(q, static_cast<float>(n));
       k.r = p / q;
-      k.g = k.r * static_cast<float>(n + 1);
+      k.g = k.r * (static_cast<float>(n) + 1.0f);
     }
     for (;;) {
       ix = 0;
@@ -753,9 +756,19 @@ void random_Poisson_product(float mean, int& ival) {
   float u = uniform_random();
   const float L = std::exp(-mean);
   int count = 0;
-  while (!(L > u)) {
-    u *= uniform_random();
-    ++count;
+  if (L > 0.0f) {
+    while (!(L > u)) {
+      u *= uniform_random();
+      ++count;
+    }
+  } else if (mean > 0.0f) {
+    // e^-mean underflows (means above about 87): the same products, summed
+    // as logarithms, so that the loop still ends
+    double s = -std::log(static_cast<double>(u));
+    while (s <= mean && count < std::numeric_limits<int>::max()) {
+      s -= std::log(static_cast<double>(uniform_random()));
+      ++count;
+    }
   }
   ival = count;
 }
@@ -835,34 +848,34 @@ void random_permutation(std::span<int> order, int n) {
   }
 }
 
-namespace {
-// An integer right-aligned in ten characters, stars when it does not fit (I10).
-std::string i10(int v) {
-  std::string t = std::to_string(v);
-  if (t.size() > 10) return std::string(10, '*');
-  return std::string(10 - t.size(), ' ') + t;
-}
-}  // namespace
-
 void read_random_seeds(std::istream& in, std::ostream& out) {
   const int k = random_seed_count();
-  std::cout << " Enter " << (k < 10 ? " " : "") << k << " integers for random no. seeds: " << std::endl;
-  std::vector<int> seeds;
-  seeds.reserve(static_cast<std::size_t>(k));
-  for (int i = 0; i < k; ++i) {
-    long long v = 0;
-    if (!(in >> v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-      fail("Random no. seeds not read: integers expected");
+  std::cout << " Enter " << fortran_io::write_I(k, 2) << " integers for random no. seeds: " << std::endl;
+  // Free-format values, over as many lines as it takes; a '/' ends the list
+  // and leaves the remaining seeds as they are.
+  std::vector<int> seeds = get_random_seeds();
+  seeds.resize(static_cast<std::size_t>(k), 0);
+  int got = 0;
+  std::string line;
+  while (got < k) {
+    if (!std::getline(in, line)) {
+      fail("Random no. seeds not read: the input ended before all integers were read");
       return;
     }
-    seeds.push_back(static_cast<int>(v));
-    // values may be separated by commas as well as blanks
-    while (in.peek() == ',' || in.peek() == ' ' || in.peek() == '\t') in.get();
+    std::vector<fortran_io::Target> targets;
+    for (int i = got; i < k; ++i) targets.emplace_back(&seeds[static_cast<std::size_t>(i)]);
+    const fortran_io::ListReadResult r = fortran_io::read_list(line, targets);
+    if (r.status > 0) {
+      fail(("Random no. seeds not read: " + r.message).c_str());
+      return;
+    }
+    got += r.count;
+    if (r.status == 0) break;
   }
   out << " Random no. seeds: ";
   for (int i = 0; i < k; ++i) {
     if (i > 0 && i % 7 == 0) out << '\n';
-    out << i10(seeds[static_cast<std::size_t>(i)]);
+    out << fortran_io::write_I(seeds[static_cast<std::size_t>(i)], 10);
   }
   out << '\n';
   out.flush();

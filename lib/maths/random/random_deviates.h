@@ -54,6 +54,8 @@ void von_Mises_integral(float a, float b, float& result, double k);
 // ---- Discrete distributions, permutation, seeding
 void log_gamma(double x, double& fn_val);
 void binomial_probability(int n, float p, int r, float& fn_val);
+// A search that passes 0 and n without a value (only through rounding, or a p
+// that is not a number) returns the mode and sets the error state.
 void random_binomial_modal(int n, float p, bool first, int& ival);
 void random_binomial(int n, float pp, bool first, int& ival);
 void random_Poisson(float mean, int& ival);

@@ -139,6 +139,8 @@ systems = []
 for m in rotations():
     w = m - np.eye(3, dtype=int)
     systems.append(w)
+for _ in range(50):
+    systems.append(rng.integers(-6, 7, (3, 3)))
 for _ in range(200):
     rank = int(rng.integers(0, 3))
     if rank == 0:
@@ -174,6 +176,85 @@ for w in systems:
             elif ip[k] == k + 1:
                 ref.check(ts[k] == 0 and x[k] == 1, f"solve3 free variable {k}")
     add("solve3", [*w.ravel(), *t], chk)
+
+# ---- point sets: weighted planes against the total-least-squares plane of
+# numpy's SVD (equal deviations), circumcentres and sphere centres against
+# numpy's solvers, polyhedron volumes against scipy's convex hull
+for _ in range(60):
+    n = int(rng.integers(4, 30))
+    nrm = rng.normal(size=3)
+    nrm /= np.linalg.norm(nrm)
+    e1 = np.cross(nrm, rng.normal(size=3))
+    e1 /= np.linalg.norm(e1)
+    e2 = np.cross(nrm, e1)
+    c0 = rng.normal(size=3) * 3
+    uv = rng.normal(size=(n, 2)) * 4
+    pts = c0 + uv[:, :1] * e1 + uv[:, 1:] * e2 + rng.normal(size=(n, 1)) * 0.02 * nrm
+    sd = np.full((n, 3), 0.01)
+    cen = pts.mean(axis=0)
+    _u, _s, vt = np.linalg.svd(pts - cen)
+    want_n = vt[2]
+
+    def chk(o, want_n=want_n, cen=cen):
+        ref.check(o[0] == 0, "plane failed")
+        got = np.array(o[1:4])
+        sign = 1.0 if got @ want_n > 0 else -1.0
+        close("plane normal", got, sign * want_n, 0, 2e-4)
+        close("plane d", [o[4]], [-(got @ cen)], 0, 2e-3)
+        ref.check(all(0 <= v < 0.05 for v in o[5:9]), f"plane deviations {o[5:9]}")
+    add("plane", [n, *pts.ravel(), *sd.ravel()], chk)
+# isotropic deviations of different sizes: the weights do not depend on the
+# normal, and the plane is the weighted total-least-squares plane
+for _ in range(40):
+    n = int(rng.integers(5, 25))
+    pts = rng.normal(size=(n, 3)) * [4, 3, 0.1]
+    q, _r = np.linalg.qr(rng.normal(size=(3, 3)))
+    pts = pts @ q.T + rng.normal(size=3)
+    sig = rng.uniform(0.005, 0.05, n)
+    sd = np.repeat(sig[:, None], 3, axis=1)
+    wt = 1 / sig ** 2
+    cen = (wt[:, None] * pts).sum(axis=0) / wt.sum()
+    sw = ((pts - cen) * wt[:, None]).T @ (pts - cen)
+    want_n = np.linalg.eigh(sw)[1][:, 0]
+
+    def chk(o, want_n=want_n, cen=cen):
+        ref.check(o[0] == 0, "weighted plane failed")
+        got = np.array(o[1:4])
+        sign = 1.0 if got @ want_n > 0 else -1.0
+        close("weighted plane normal", got, sign * want_n, 0, 1e-4)
+        close("weighted plane d", [o[4]], [-(got @ cen)], 0, 1e-3)
+    add("plane", [n, *pts.ravel(), *sd.ravel()], chk)
+for _ in range(60):
+    p = rng.normal(size=(3, 3)) * 3
+    # circumcentre: in the plane, equidistant from the three points
+    a = np.array([np.cross(p[1] - p[0], p[2] - p[0]), p[1] - p[0], p[2] - p[0]])
+    b = np.array([a[0] @ p[0], a[1] @ (p[0] + p[1]) / 2, a[2] @ (p[0] + p[2]) / 2])
+    cc = np.linalg.solve(a, b)
+    add("centroid", [3, *p.ravel()], lambda o, cc=cc, m=p.mean(axis=0): close("circumcentre", o, [0, *cc, *m], 1e-3, 1e-3))
+    n = int(rng.integers(5, 40))
+    cen, rad = rng.normal(size=3), rng.uniform(1, 5)
+    d = rng.normal(size=(n, 3))
+    pts = cen + rad * d / np.linalg.norm(d, axis=1)[:, None] + rng.normal(size=(n, 3)) * 0.01
+    A = np.c_[2 * pts, np.ones(n)]
+    sol = np.linalg.lstsq(A, (pts ** 2).sum(axis=1), rcond=None)[0]
+    add("centroid", [n, *pts.ravel()], lambda o, c=sol[:3], m=pts.mean(axis=0): close("sphere centre", o, [0, *c, *m], 0, 2e-3))
+try:
+    from scipy.spatial import ConvexHull
+    for _ in range(60):
+        n = int(rng.integers(4, 14))
+        d = rng.normal(size=(n, 3))
+        pts = d / np.linalg.norm(d, axis=1)[:, None] * rng.uniform(1, 3)
+        hull = ConvexHull(pts)
+        # the face test has a tolerance of 0.001: keep clear of nearly
+        # coplanar vertices, whose outcome it leaves to chance
+        dist = pts @ hull.equations[:, :3].T + hull.equations[:, 3]
+        dist[hull.simplices.T, np.arange(len(hull.simplices))] = -1.0
+        if dist.max() > -0.02:
+            continue
+        vol = hull.volume
+        add("polyvol", [n, *pts.ravel(), *pts.mean(axis=0)], lambda o, vol=vol: close("polyhedron volume", o, [vol], 1e-4, 1e-5))
+except ImportError:
+    pass
 
 out = ref.run_driver(stdin="\n".join(c for c, _ in cases) + "\n").splitlines()
 ref.check(len(out) == len(cases), f"{len(out)} lines for {len(cases)} cases")

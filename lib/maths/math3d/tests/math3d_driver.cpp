@@ -115,6 +115,27 @@ int main() {
       put(x);
       put(ip);
       if (Err_Math3D) std::printf(" |%s", Err_Math3D_Message.c_str());
+    } else if (cmd == "plane" || cmd == "centroid" || cmd == "polyvol") {
+      // n, then n points, then (plane) n deviations or (polyvol) the centre
+      const int n = static_cast<int>(a[0]);
+      std::vector<std::array<float, 3>> p, sd;
+      for (int i = 0; i < n; ++i) p.push_back(vec<float>(a, 1 + 3 * i));
+      if (cmd == "plane") {
+        for (int i = 0; i < n; ++i) sd.push_back(vec<float>(a, 1 + 3 * n + 3 * i));
+        std::array<float, 4> pl, spl;
+        Get_Plane_From_Points(n, p, sd, pl, &spl);
+        std::printf(" %d", Err_Math3D ? 1 : 0);
+        for (float v : pl) std::printf(" %.9g", v);
+        for (float v : spl) std::printf(" %.9g", v);
+      } else if (cmd == "centroid") {
+        std::array<float, 3> c, b;
+        Get_Centroid_Coord(n, p, c, b);
+        std::printf(" %d", Err_Math3D ? 1 : 0);
+        put(c);
+        put(b);
+      } else {
+        std::printf(" %.9g", Polyhedron_Volume(n, p, vec<float>(a, 1 + 3 * n)));
+      }
     } else {
       std::printf(" unknown");
     }

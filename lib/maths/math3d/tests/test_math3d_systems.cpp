@@ -148,4 +148,7 @@ TEST(Math3DSystems, ThreeVariables) {
   expect(run33({{{2, 0, 0}, {0, 1, 0}, {0, 0, 4}}}, {1, 3, 2}), {{0.5f, 3, 0.5f}, {0, 0, 0}, none, ""}, "unique");
   expect(run33({{{0, 0, 0}, {0, 2, 0}, {0, 0, 0}}}, {0, 1, 0}), {{0, 0.5f, 0}, {1, 0, 1}, {1, 0, 3}, ""}, "one row");
   expect(run33({{{1, 0, 2}, {2, 0, 4}, {0, 1, 0}}}, {1, 2, 5}), {{0, 5, 0.5f}, {1, 0, -0.5f}, {1, 0, 1}, ""}, "merged rows");
+  // rows in the ratio 2 : 3 are merged as well; the third row is kept
+  expect(run33({{{-6, 0, 0}, {-9, 0, 0}, {-6, 9, 0}}}, {-6, -9, -6}), {{1, 0, 0}, {0, 0, 1}, {0, 0, 3}, ""},
+         "proportional rows, ratio not an integer");
 }

@@ -81,7 +81,8 @@ TEST(RandomSavedSets, FirstFalseBeforeAnySetUpActsAsFirst) {
   EXPECT_NEAR(f, 50.0f, 40.0f);
   random_gamma_small_shape(0.5f, false, f);
   EXPECT_GE(f, 0.0f);
-  random_inverse_Gauss(2.0f, 1000.0f, false, f);  // concentrated near 1
+  random_inverse_Gauss(-1.0f, 1.0f, true, f);      // a failed set-up
+  random_inverse_Gauss(2.0f, 1000.0f, false, f);  // set up anew: concentrated near 1
   EXPECT_NEAR(f, 1.0f, 0.2f);
   random_von_Mises(0.0f, true, f);
   random_von_Mises(10.0f, true, f);  // fails, no table
@@ -170,7 +171,12 @@ TEST(RandomDiscrete, BinomialAndPoissonCases) {
     random_binomial_modal(0, 0.4f, i == 0, k);
     ASSERT_EQ(k, 0);
   }
-  for (int i = 0; i < 2000; ++i) {  // p = 1: every draw is n (search must end)
+  Init_Err_Random();
+  random_binomial_modal(6, std::numeric_limits<float>::quiet_NaN(), true, k);  // the search ends
+  EXPECT_EQ(k, 0);
+  EXPECT_TRUE(Err_Random);
+  EXPECT_EQ(Err_Random_Message, "random_binomial_modal: the search passed 0 and n; the mode is returned");
+  for (int i = 0; i < 2000; ++i) {  // p = 1: every draw is n
     random_binomial_modal(9, 1.0f, i == 0, k);
     ASSERT_EQ(k, 9);
   }
@@ -193,6 +199,14 @@ TEST(RandomDiscrete, BinomialAndPoissonCases) {
       ASSERT_GE(k, 0);
     }
   }
+  double mean = 0;  // products of uniforms far beyond their band still end
+  for (int i = 0; i < 200; ++i) {
+    random_Poisson_product(400.0f, k);
+    mean += k;
+  }
+  EXPECT_NEAR(mean / 200, 400.0, 6.0);
+  random_binomial_modal(std::numeric_limits<int>::max(), 0.0f, true, k);
+  EXPECT_EQ(k, 0);
   random_Poisson_normal(10.0f, 7, 0, k);  // unknown method: z = 0
   EXPECT_EQ(k, 10);
   Init_Err_Random();
@@ -244,11 +258,45 @@ TEST(RandomSeeds, ReadEchoAndInstall) {
   const int s[4] = {11, 22, 33, 44};
   set_random_seeds(s);
   EXPECT_EQ(uniform_random(), u);
+  std::istringstream slash("5 6 /\n");  // '/' keeps the last two seeds
+  testing::internal::CaptureStdout();
+  read_random_seeds(slash, out);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
   std::istringstream bad("1 2 x");
   Init_Err_Random();
   testing::internal::CaptureStdout();
   read_random_seeds(bad, out);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(Err_Random);
-  EXPECT_EQ(get_random_seeds(), (std::vector<int>{11, 22, 33, 44}));
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
+  std::istringstream short_input("1 2\n");
+  Init_Err_Random();
+  testing::internal::CaptureStdout();
+  read_random_seeds(short_input, out);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Err_Random);
+  EXPECT_EQ(get_random_seeds(), (std::vector<int>{5, 6, 33, 44}));
+}
+
+TEST(RandomDiscrete, PoissonBandsSwitchAtTheirBounds) {
+  struct Case { float mean; int method, approximation; bool product; };
+  const Case cases[] = {{29.9f, 0, 0, true},  {30.0f, 2, 1, false},  {86.9f, 2, 1, false},
+                        {87.0f, 3, 1, false}, {499.9f, 3, 1, false}, {500.0f, 2, 0, false}};
+  const int s[4] = {31, 41, 59, 26};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 20; ++i) {
+      std::vector<int> seeds(s, s + 4);
+      seeds[0] += i;
+      int a, b;
+      set_random_seeds(seeds);
+      random_Poisson(c.mean, a);
+      set_random_seeds(seeds);
+      if (c.product)
+        random_Poisson_product(c.mean, b);
+      else
+        random_Poisson_normal(c.mean, c.method, c.approximation, b);
+      ASSERT_EQ(a, b) << c.mean;
+    }
+  }
 }
