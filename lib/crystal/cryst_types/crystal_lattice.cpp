@@ -17,64 +17,6 @@ using TELK_Math_General::Co_Prime;
 
 namespace {
 
-// Ascending index sort (0-based result): quicksort around the median of the
-// first, middle and last entries for partitions of more than 7 entries,
-// straight insertion below; equal values end in the order this gives.
-std::vector<int> index_sort(const std::vector<float>& arr) {
-  const int n = static_cast<int>(arr.size());
-  std::vector<int> indx(n);
-  for (int j = 0; j < n; ++j) indx[j] = j;
-  if (n < 2) return indx;
-  auto val = [&](int pos) { return arr[indx[pos]]; };
-  std::vector<int> stack;
-  int l = 0, ir = n - 1;
-  for (;;) {
-    if (ir - l < 7) {
-      for (int j = l + 1; j <= ir; ++j) {
-        const int indxt = indx[j];
-        const float a = arr[indxt];
-        int i = j - 1;
-        for (; i >= l; --i) {
-          if (val(i) <= a) break;
-          indx[i + 1] = indx[i];
-        }
-        indx[i + 1] = indxt;
-      }
-      if (stack.empty()) return indx;
-      ir = stack.back();
-      stack.pop_back();
-      l = stack.back();
-      stack.pop_back();
-    } else {
-      const int k = (l + ir) / 2;
-      std::swap(indx[k], indx[l + 1]);
-      if (val(l) > val(ir)) std::swap(indx[l], indx[ir]);
-      if (val(l + 1) > val(ir)) std::swap(indx[l + 1], indx[ir]);
-      if (val(l) > val(l + 1)) std::swap(indx[l], indx[l + 1]);
-      int i = l + 1, j = ir;
-      const int indxt = indx[l + 1];
-      const float a = arr[indxt];
-      for (;;) {
-        do ++i; while (val(i) < a);
-        do --j; while (val(j) > a);
-        if (j < i) break;
-        std::swap(indx[i], indx[j]);
-      }
-      indx[l + 1] = indx[j];
-      indx[j] = indxt;
-      if (ir - i + 1 >= j - l) {
-        stack.push_back(i);
-        stack.push_back(ir);
-        ir = j - 1;
-      } else {
-        stack.push_back(l);
-        stack.push_back(j - 1);
-        l = i;
-      }
-    }
-  }
-}
-
 Vec3 lattice_vector(const IVec3& u, const Vec3& a, const Vec3& b, const Vec3& c) {
   Vec3 t{};
   for (int i = 0; i < 3; ++i) t[i] = u[0] * a[i] + u[1] * b[i] + u[2] * c[i];
@@ -139,9 +81,10 @@ void Get_TwoFold_Axes(const Cell_Type& Cell, float Tol, Twofold_Axes_Type& TwoFo
   }
   std::vector<float> lens;
   for (const Found& f : found) lens.push_back(f.len);
-  const std::vector<int> order = index_sort(lens);
+  std::vector<int> order;  // 1-based
+  TELK_Math_General::Sort_R(lens, static_cast<int>(lens.size()), order);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const Found& f = found[order[i]];
+    const Found& f = found[order[i] - 1];
     TwoFold.Cart_Axes[i] = f.cart;
     TwoFold.Dir_Axes[i] = f.dir;
     TwoFold.Rec_Axes[i] = f.rec;

@@ -139,6 +139,24 @@ int main() {
       put(red.Cell_Ang);
       put(t);
       put(np);
+    } else if (cmd == "conv") {
+      // conv a b c alpha beta gamma tolerance: axes found, then the
+      // conventional cell, the determinant of the matrix and the message
+      Set_Crystal_Cell(v3(a, 0), v3(a, 3), c);
+      Twofold_Axes_Type tf;
+      Get_TwoFold_Axes(c, a[6], tf);
+      Cell_Type cc;
+      IMat3 tr{};
+      std::string msg;
+      bool ok = false;
+      Get_Conventional_Cell(tf, cc, tr, msg, ok);
+      const int det = tr[0][0] * (tr[1][1] * tr[2][2] - tr[1][2] * tr[2][1]) -
+                      tr[0][1] * (tr[1][0] * tr[2][2] - tr[1][2] * tr[2][0]) +
+                      tr[0][2] * (tr[1][0] * tr[2][1] - tr[1][1] * tr[2][0]);
+      std::printf(" %d %d %d", tf.N_Axes, ok ? 1 : 0, det);
+      put(cc.Cell_Len);
+      put(cc.Cell_Ang);
+      std::printf(" |%s", msg.c_str());
     } else if (cmd == "nigglivect") {
       // nigglivect: three Cartesian basis vectors
       Cell_Type red;

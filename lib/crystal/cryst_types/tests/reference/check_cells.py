@@ -10,6 +10,7 @@ import telk_reference as ref
 np = ref.require("numpy")
 uctbx, sgtbx, adptbx = ref.require("cctbx.uctbx", "cctbx.sgtbx", "cctbx.adptbx")
 spglib = ref.require("spglib")
+lattice_symmetry = ref.require("cctbx.sgtbx.lattice_symmetry")
 
 rng = np.random.default_rng(20261221)
 cases = []  # (command line, checker)
@@ -357,12 +358,103 @@ for _ in range(20):
     if abs(np.linalg.det(m)) > 5:
         add("nigglivect", m.ravel(), lambda r, m=m: check_vect(r, m))
 
+# ---- two-fold axes and conventional cells of the Bravais lattices
+centrings = {"P": np.eye(3), "C": np.array(prim_rows["C"]), "I": np.array(prim_rows["I"]),
+             "F": np.array(prim_rows["F"]), "R": np.array(prim_rows["R"])}
+kinds = {  # lattice: (centring, axes, messages, volume ratio)
+    "cP": ("P", 9, ["Cubic, Primitive cell"], 1), "cI": ("I", 9, ["Cubic, I-centred cell"], 2),
+    "cF": ("F", 9, ["Cubic, F-centred cell"], 4), "tP": ("P", 5, ["Tetragonal, Primitive cell"], 1),
+    "tI": ("I", 5, ["Tetragonal, I-centred cell"], 2), "hP": ("P", 7, ["Hexagonal, Primitive cell"], 1),
+    "hR": ("R", 3, ["Rhombohedral, obverse setting cell", "Rhombohedral, reverse setting cell"], 3),
+    "oP": ("P", 3, ["Orthorhombic, Primitive cell"], 1),
+    "oC": ("C", 3, [f"Orthorhombic, {x}-centred cell" for x in "ABC"], 2),
+    "oI": ("I", 3, ["Orthorhombic, I-centred cell"], 2), "oF": ("F", 3, ["Orthorhombic, F-centred cell"], 4),
+    "mP": ("P", 1, ["Monoclinic, primitive cell"], 1),
+    "mC": ("C", 1, [f"Monoclinic, {x}-centred cell" for x in "ACI"], 2), "aP": ("P", 0, [], 1)}
+
+
+def conventional_params(kind):
+    a = rng.uniform(3, 8)
+    r = lambda: a * rng.uniform(1.15, 2.0)
+    fam = kind[0]
+    if fam == "c":
+        return [a, a, a, 90, 90, 90]
+    if fam == "t":
+        return [a, a, r(), 90, 90, 90]
+    if fam == "h":
+        return [a, a, r() * (1.6 if kind == "hR" else 1), 90, 90, 120]
+    if fam == "o":
+        b = r()
+        return [a, b, b * rng.uniform(1.15, 1.6), 90, 90, 90]
+    if fam == "m":
+        return [a, r(), r(), 90, rng.uniform(95, 118), 90]
+    return random_cell()
+
+
+def lattice_twofolds(p):
+    g = lattice_symmetry.group(uctbx.unit_cell(tuple(p)), max_delta=3.0)
+    return sum(1 for op in g.smx() if op.r().info().type() == 2)
+
+
+def check_conv(r, words, kind, p_conv, n_want):
+    cent, _, msgs, ratio = kinds[kind]
+    label = f"conv {kind} {p_conv}"
+    n, ok, det = int(r[0]), int(r[1]), int(r[2])
+    ref.check(n == n_want, f"{label}: {n} two-fold axes, cctbx {n_want}")
+    if kind == "aP":
+        ref.check(ok == 0, label + ": triclinic accepted")
+        return
+    msg = words.split("|", 1)[1]
+    ref.check(ok == 1 and msg in msgs, f"{label}: ok {ok} message '{msg}'")
+    ref.check(det == ratio or (ratio == 4 and det >= 3), f"{label}: determinant {det}")
+    cell = list(r[3:9])
+    v_want = uctbx.unit_cell(tuple(p_conv)).volume()
+    ref.check(abs(uctbx.unit_cell(tuple(cell)).volume() / v_want - 1) < 1e-4, f"{label}: cell {cell}")
+    if kind[0] in "cth":  # a = b (= c) and c along the main axis
+        close(label + " lengths", cell[:3], p_conv[:3], 1e-4, 0)
+        close(label + " angles", sorted(cell[3:]), sorted(p_conv[3:]), 0, 0.05)
+    elif kind[0] == "o":
+        close(label + " lengths", sorted(cell[:3]), sorted(p_conv[:3]), 1e-4, 0)
+    else:  # b along the axis; a and c the shortest basis of the net perpendicular to it, beta obtuse
+        u = np.array([p_conv[0], 0.0])
+        w = p_conv[2] * np.array([math.cos(math.radians(p_conv[4])), math.sin(math.radians(p_conv[4]))])
+        while True:  # Lagrange-Gauss reduction of the net
+            if u @ u > w @ w:
+                u, w = w, u
+            k = round((u @ w) / (u @ u))
+            if k == 0:
+                break
+            w = w - k * u
+        close(label + " b, a, c", [cell[1], cell[0], cell[2]], [p_conv[1], np.linalg.norm(u), np.linalg.norm(w)], 1e-4, 0)
+        ref.check(cell[4] >= 90, f"{label}: beta {cell[4]}")
+
+
+for kind, (cent, naxes, _, _) in kinds.items():
+    made = 0
+    for _ in range(40):
+        if made == 6:
+            break
+        pc = conventional_params(kind)
+        basis = centrings[cent] @ frame_a(pc).T  # rows: primitive vectors
+        red = list(uctbx.unit_cell(tuple(params_of_basis(basis))).niggli_cell().parameters())
+        n_want = lattice_twofolds(red)
+        if n_want != naxes:
+            continue  # a metric of higher symmetry by chance
+        made += 1
+        cases.append((f"conv {fmt(red)} 3.0", None))
+        cases[-1] = (cases[-1][0], lambda r, line=None, kind=kind, pc=pc, n=n_want: (kind, pc, n))
+    ref.check(made == 6, f"only {made} lattices of kind {kind} made")
+
 # ---- run
 out = ref.run_driver([], stdin="\n".join(c for c, _ in cases) + "\n").splitlines()
 ref.check(len(out) == len(cases), f"driver answered {len(out)} of {len(cases)} cases")
 for (cmd, checker), line in zip(cases, out):
     words = line.split()
     if not ref.check(words and words[0] == cmd.split()[0], f"answer {line[:40]} to {cmd[:40]}"):
+        continue
+    if words[0] == "conv":
+        kind, pc, n = checker(None)
+        check_conv([float(x) for x in line.split("|")[0].split()[1:]], line, kind, pc, n)
         continue
     checker([float(x) for x in words[1:]])
 ref.finish()

@@ -1,0 +1,321 @@
+// Niggli reduction, two-fold axes, conventional cells and crystal families.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/math3d/math_3d.h"
+
+using namespace TELK_Crystal_Metrics;
+
+namespace {
+Cell_Type make(Vec3 l, Vec3 a) {
+  Cell_Type c;
+  Set_Crystal_Cell(l, a, c);
+  return c;
+}
+
+// T G T^T of the basis vectors (rows of b) compared with the reduced cell.
+void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Type& red, float tol) {
+  std::array<std::array<int, 3>, 3> ti{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      ti[i][j] = static_cast<int>(std::lround(t[i][j]));
+      EXPECT_EQ(static_cast<float>(ti[i][j]), t[i][j]);
+    }
+  EXPECT_EQ(TELK_Math_3D::Determ_A_I(ti), 1);
+  std::array<std::array<double, 3>, 3> nb{};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) nb[i][k] += ti[i][j] * static_cast<double>(b[j][k]);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double g = 0;
+      for (int k = 0; k < 3; ++k) g += nb[i][k] * nb[j][k];
+      EXPECT_NEAR(g, red.GD[i][j], tol) << i << j;
+    }
+}
+}  // namespace
+
+TEST(Niggli, CubicCellIsUnchanged) {
+  Niggli_Mat n{{{25, 25, 25}, {0, 0, 0}}};
+  Niggli_Point p{};
+  Init_Err_Crys();
+  Niggli_Cell_NiggliMat(n, &p);
+  EXPECT_FALSE(Crys_Err_Flag);
+  EXPECT_EQ(n[0], (Vec3{25, 25, 25}));
+  for (float x : n[1]) {
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_TRUE(std::signbit(x));  // stored as non-positive zeros
+  }
+  EXPECT_EQ(p[0], 1.0f);
+}
+
+TEST(Niggli, EntryFormsOverwriteAsDocumented) {
+  std::array<float, 6> ad{5, 6, 7, 80, 95, 100};
+  Niggli_Cell_ABC(ad);
+  EXPECT_NEAR(ad[4], 85.0f, 1e-3);
+  EXPECT_NEAR(ad[5], 80.0f, 1e-3);
+
+  float a = 5, b = 6, c = 7, al = 80, be = 95, ga = 100;
+  Cell_Type red;
+  Niggli_Cell_Params(a, b, c, al, be, ga, nullptr, &red);
+  EXPECT_EQ(be, 95.0f);  // kept: the reduced cell went to the record
+  EXPECT_NEAR(red.Cell_Ang[1], 85.0f, 1e-3);
+  Niggli_Cell_Params(a, b, c, al, be, ga);
+  EXPECT_NEAR(be, 85.0f, 1e-3);
+
+  Cell_Type t = make({5, 6, 7}, {80, 95, 100});
+  Niggli_Cell_Type(t, nullptr, &red);
+  EXPECT_EQ(t.Cell_Ang[1], 95.0f);
+  Niggli_Cell_Type(t);
+  EXPECT_NEAR(t.Cell_Ang[1], 85.0f, 1e-3);
+}
+
+TEST(Niggli, AngleTestOfTheParameterForm) {
+  float a = 5, b = 5, c = 5, al = 60, be = 60, ga = 120;
+  Niggli_Cell_Params(a, b, c, al, be, ga);
+  EXPECT_TRUE(Crys_Err_Flag);
+  EXPECT_EQ(Crys_Err_Text, " The provided angles cannot set a unit cell!");
+  EXPECT_EQ(ga, 120.0f);
+  ga = 118.9f;
+  Niggli_Cell_Params(a, b, c, al, be, ga);
+  EXPECT_FALSE(Crys_Err_Flag);
+}
+
+TEST(Niggli, DependentVectorsAndBadMetrics) {
+  Cell_Type red;
+  red.Cell_Len = {1, 2, 3};
+  Niggli_Cell_Vect({1, 0, 0}, {0, 1, 0}, {1, 1, 0}, nullptr, &red);
+  EXPECT_TRUE(Crys_Err_Flag);
+  EXPECT_EQ(Crys_Err_Text, " The three input vectors are nor linearly independent!");
+  EXPECT_EQ(red.Cell_Len, (Vec3{1, 2, 3}));
+  for (Niggli_Mat n : {Niggli_Mat{{{0, 25, 25}, {0, 0, 0}}}, Niggli_Mat{{{-4, 25, 25}, {0, 0, 0}}},
+                       Niggli_Mat{{{25, 25, 25}, {0, 0, 30}}}, Niggli_Mat{{{NAN, 25, 25}, {0, 0, 0}}}}) {
+    Init_Err_Crys();
+    Niggli_Point p{};
+    Niggli_Cell_NiggliMat(n, &p);
+    EXPECT_TRUE(Crys_Err_Flag);
+    EXPECT_EQ(p[0], 0.0f);
+  }
+}
+
+TEST(Niggli, IterationLimit) {
+  // b = 500 a + b': every pass takes one a off b
+  Niggli_Mat n{{{1, 250001, 1}, {0, 0, 500}}};
+  Niggli_Point p{};
+  Init_Err_Crys();
+  Niggli_Cell_NiggliMat(n, &p);
+  EXPECT_TRUE(Crys_Err_Flag);
+  EXPECT_EQ(Crys_Err_Text, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+  EXPECT_LT(n[0][1], 250001.0f);  // the unfinished values
+  EXPECT_EQ(p[0], 0.0f);
+}
+
+TEST(Niggli, TransformWithoutRecordIsUntouched) {
+  Niggli_Mat n{{{36, 25, 49}, {1, 2, 3}}};
+  Mat3 t{{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};
+  Niggli_Cell_NiggliMat(n, nullptr, nullptr, &t);
+  EXPECT_EQ(t[0][0], 7.0f);
+}
+
+// A basis whose reduction needs coefficients beyond the searched range gets
+// the transformation followed through the steps, not the identity.
+TEST(Niggli, LargeTransformsAreFollowed) {
+  const std::array<Vec3, 3> b{{{4, 0, 0}, {13, 5, 0}, {-9, 11, 6}}};
+  Cell_Type red;
+  Mat3 t{};
+  Niggli_Cell_Vect(b[0], b[1], b[2], nullptr, &red, &t);
+  ASSERT_FALSE(Crys_Err_Flag);
+  EXPECT_NE(t, (Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  expect_transform(t, b, red, 2e-3);
+  EXPECT_NEAR(red.Cell_Len[0], 4.0f, 1e-5);
+  // within the searched range the first matching matrix is returned
+  const std::array<Vec3, 3> s{{{4, 0, 0}, {1, 5, 0}, {-1, 1, 6}}};
+  Niggli_Cell_Vect(s[0], s[1], s[2], nullptr, &red, &t);
+  expect_transform(t, s, red, 2e-3);
+}
+
+TEST(Niggli, TransformBetweenCells) {
+  const Cell_Type a = make({4, 4, 4}, {90, 90, 90});
+  Cell_Type b;
+  Change_Setting_Cell(a, {{{1, 1, 0}, {0, 1, 0}, {0, -1, 1}}}, b);
+  Mat3 t{};
+  bool ok = false;
+  Get_Transfm_Matrix(a, b, t, ok);
+  EXPECT_TRUE(ok);
+  Cell_Type c;
+  Change_Setting_Cell(a, t, c);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.Cell_Len[i], b.Cell_Len[i], 1e-4);
+  Change_Setting_Cell(a, {{{3, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, b);
+  Get_Transfm_Matrix(a, b, t, ok, 0.01f);
+  EXPECT_FALSE(ok);
+}
+
+TEST(TwoFold, CubicAxesInLengthOrder) {
+  Twofold_Axes_Type t;
+  Get_TwoFold_Axes(make({5, 5, 5}, {90, 90, 90}), 3.0f, t);
+  ASSERT_EQ(t.N_Axes, 9);
+  const IVec3 want[9] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 0},
+                         {1, 0, 1}, {1, 0, -1}, {0, 1, 1}, {0, 1, -1}};
+  // the cell axes first, then the face diagonals (ties in the order of the
+  // index sort)
+  for (int i = 0; i < 9; ++i) {
+    const int first = i < 3 ? 0 : 3, last = i < 3 ? 3 : 9;
+    EXPECT_TRUE(std::find(want + first, want + last, t.Dir_Axes[i]) != want + last) << i;
+  }
+  EXPECT_NEAR(t.Axis_Len[0], 5.0f, 1e-5);
+  EXPECT_NEAR(t.Axis_Len[8], 7.0710678f, 1e-5);
+  EXPECT_EQ(t.Dot_Prod[0], 1);
+  EXPECT_EQ(t.Axis_Len[9], 0.0f);
+  Get_TwoFold_Axes(make({5, 6.3f, 7.7f}, {71, 83, 101}), 2.5f, t);
+  EXPECT_EQ(t.N_Axes, 0);
+  EXPECT_EQ(t.Ang_Tol, 2.5f);
+}
+
+namespace {
+struct Conv {
+  Cell_Type cell;
+  IMat3 tr{};
+  std::string msg;
+  bool ok = false;
+};
+Conv conventional(Vec3 l, Vec3 a, float tol = 3.0f, std::optional<float> told = std::nullopt) {
+  Twofold_Axes_Type t;
+  Get_TwoFold_Axes(make(l, a), tol, t);
+  Conv c;
+  Get_Conventional_Cell(t, c.cell, c.tr, c.msg, c.ok, told);
+  return c;
+}
+}  // namespace
+
+TEST(Conventional, CellsOfTheSystems) {
+  struct Case {
+    Vec3 l, a;
+    const char* msg;
+    Vec3 len, ang;
+  } cases[] = {
+      {{5, 5, 5}, {90, 90, 90}, "Cubic, Primitive cell", {5, 5, 5}, {90, 90, 90}},
+      {{4.330127f, 4.330127f, 4.330127f}, {109.47122f, 109.47122f, 109.47122f}, "Cubic, I-centred cell", {5, 5, 5}, {90, 90, 90}},
+      {{3.5355339f, 3.5355339f, 3.5355339f}, {60, 60, 60}, "Cubic, F-centred cell", {5, 5, 5}, {90, 90, 90}},
+      {{6, 4, 5}, {90, 90, 90}, "Orthorhombic, Primitive cell", {4, 5, 6}, {90, 90, 90}},
+      {{5, 6, 7}, {90, 80, 90}, "Monoclinic, primitive cell", {5, 6, 7}, {90, 100, 90}},
+      {{4, 4, 6}, {90, 90, 120}, "Hexagonal, Primitive cell", {4, 4, 6}, {90, 90, 120}},
+      {{4, 4, 4}, {90, 90, 90}, "Cubic, Primitive cell", {4, 4, 4}, {90, 90, 90}},
+  };
+  for (const Case& k : cases) {
+    const Conv c = conventional(k.l, k.a);
+    EXPECT_TRUE(c.ok) << k.msg << " / " << c.msg;
+    EXPECT_EQ(c.msg, k.msg);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(c.cell.Cell_Len[i], k.len[i], 2e-4) << k.msg;
+      EXPECT_NEAR(c.cell.Cell_Ang[i], k.ang[i], 2e-2) << k.msg;
+    }
+    EXPECT_GT(TELK_Math_3D::Determ_A_I(c.tr), 0);
+  }
+}
+
+TEST(Conventional, RhombohedralAndTetragonalCentring) {
+  // primitive rhombohedral cell of the hexagonal lattice a = 4, c = 9
+  const Conv r = conventional({3.7859389f, 3.7859389f, 3.7859389f}, {63.776f, 63.776f, 63.776f});
+  EXPECT_TRUE(r.ok) << r.msg;
+  EXPECT_EQ(TELK_Math_3D::Determ_A_I(r.tr), 3);
+  EXPECT_TRUE(r.msg == "Rhombohedral, obverse setting cell" || r.msg == "Rhombohedral, reverse setting cell") << r.msg;
+  EXPECT_NEAR(r.cell.Cell_Len[0], 4.0f, 2e-3);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 4.0f, 2e-3);
+  EXPECT_NEAR(r.cell.Cell_Ang[2], 120.0f, 0.05f);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(r.cell.Cell_Ang[i], 90.0f, 0.05f);
+  // primitive cell of the body-centred tetragonal lattice a = 4, c = 7
+  Cell_Type bct;
+  Change_Setting_Cell(make({4, 4, 7}, {90, 90, 90}), {{{-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}}},
+                      bct);
+  Twofold_Axes_Type t;
+  Get_TwoFold_Axes(bct, 3.0f, t);
+  Conv c;
+  Get_Conventional_Cell(t, c.cell, c.tr, c.msg, c.ok);
+  EXPECT_TRUE(c.ok) << c.msg;
+  EXPECT_EQ(c.msg, "Tetragonal, I-centred cell");
+  EXPECT_NEAR(c.cell.Cell_Len[0], 4.0f, 1e-4);
+  EXPECT_NEAR(c.cell.Cell_Len[2], 7.0f, 1e-4);
+}
+
+TEST(Conventional, Refusals) {
+  const Conv small = conventional({5, 5, 5.3f}, {90, 90, 90}, 3.0f, 0.1f);  // tetragonal: 5 axes
+  EXPECT_EQ(small.msg, "Tetragonal, Primitive cell");
+  const Conv ort = conventional({5, 5.5f, 6}, {90, 90, 90}, 3.0f);
+  EXPECT_EQ(ort.msg, "Orthorhombic, Primitive cell");
+  Twofold_Axes_Type t;
+  Get_TwoFold_Axes(make({5, 5.02f, 4.99f}, {90, 90, 90}), 3.0f, t);
+  ASSERT_EQ(t.N_Axes, 9);
+  Conv c;
+  Get_Conventional_Cell(t, c.cell, c.tr, c.msg, c.ok, 0.01f);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.msg, "Pseudo-cubic but tolerance too small ... ");
+  t.N_Axes = 4;
+  Get_Conventional_Cell(t, c.cell, c.tr, c.msg, c.ok);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.msg, "Wrong number of two-fold axes!   4");
+}
+
+// One axis whose perpendicular lattice vectors need indices beyond 3 leaves
+// a or c undefined: refused with a message.
+TEST(Conventional, MonoclinicWithoutBasisVectors) {
+  Twofold_Axes_Type t;
+  t.N_Axes = 1;
+  t.Ang_Tol = 0.001f;
+  t.Cart_A = {5, 0, 0};
+  t.Cart_B = {0, 5, 0};
+  t.Cart_C = {0, 0, 5};
+  t.Dir_Axes[0] = {7, 11, 13};
+  t.Cart_Axes[0] = {35, 55, 65};
+  t.Axis_Len[0] = std::sqrt(35.0f * 35 + 55 * 55 + 65 * 65);
+  Conv c;
+  c.cell.Cell_Len = {1, 1, 1};
+  Get_Conventional_Cell(t, c.cell, c.tr, c.msg, c.ok);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.msg, "Basis vectors a-c of the monoclinic cell not found!");
+  EXPECT_EQ(c.cell.Cell_Len, (Vec3{1, 1, 1}));
+}
+
+TEST(CrystalFamily, ClassesAndErrors) {
+  struct Case {
+    Vec3 l, a;
+    const char *fam, *sym, *sys;
+  } cases[] = {
+      {{5, 6, 7}, {90, 100, 90}, "Monoclinic", "m", "Monoclinic"},
+      {{5, 6, 7}, {90, 90, 100}, "Monoclinic", "m", "Monoclinic"},
+      {{5, 6, 7}, {100, 90, 90}, "Triclinic", "a", "Triclinic"},
+      {{4, 4, 6}, {90, 90, 120}, "Hexagonal", "h", "Hexagonal"},
+      {{4, 4.1f, 6}, {90, 90, 120}, "", "", ""},
+      {{5, 5, 5}, {75, 75, 75}, "Hexagonal", "h", "Trigonal"},
+      {{5, 5, 6}, {75, 75, 75}, "", "", ""},
+      {{5, 6, 5}, {90, 90, 90}, "", "", ""},
+      {{5, 6, 6}, {90, 90, 90}, "Orthorhombic", "o", "Orthorhombic"},
+      {{5, 5, 6}, {90, 90, 90}, "Tetragonal", "t", "Tetragonal"},
+      {{5, 5, 5}, {90, 90, 90}, "Cubic", "c", "Cubic"},
+  };
+  for (const Case& k : cases) {
+    Cell_Type c = make(k.l, k.a);
+    Init_Err_Crys();
+    std::string f(12, 'x'), s(1, 'x'), y(12, 'x');
+    Get_Cryst_Family(c, f, s, y);
+    const bool bad = *k.fam == '\0';
+    EXPECT_EQ(Crys_Err_Flag, bad) << k.l[0] << k.a[0];
+    if (bad) {
+      EXPECT_EQ(Crys_Err_Text, " Error obtaining Crystal Familiy");
+      EXPECT_EQ(f, std::string(12, ' '));
+      EXPECT_EQ(s, " ");
+    } else {
+      EXPECT_EQ(f, k.fam);
+      EXPECT_EQ(s, k.sym);
+      EXPECT_EQ(y, k.sys);
+    }
+  }
+  // success does not clear an earlier error
+  const Cell_Type cubic = make({5, 5, 5}, {90, 90, 90});
+  Crys_Err_Flag = true;
+  std::string f, s, y;
+  Get_Cryst_Family(cubic, f, s, y);
+  EXPECT_TRUE(Crys_Err_Flag);
+}
