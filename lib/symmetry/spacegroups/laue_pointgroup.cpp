@@ -216,8 +216,13 @@ void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std:
         else if (nm == 3) put("3m", "-3m");
         else laue_car = "-3m";
       } else if (!acentric) {
+        // a reduced set may hold the twofold axes in place of the mirrors:
+        // mirror y,x,z and twofold -y,-x,-z come together
         if (firstm >= 0) {
           if (ref(firstm, 25, 36) == -34) put("-31m", "-31m");
+          else put("-3m", "-3m");
+        } else if (first2 >= 0) {
+          if (ref(first2, 25, 36) == 34) put("-31m", "-31m");
           else put("-3m", "-3m");
         }
       } else if (n2 == 3) {
