@@ -163,16 +163,13 @@ TEST(GeometricSymbols, Forms) {
   EXPECT_EQ(out, "x,x,0");
 }
 
-TEST(GeometricSymbols, SenseWithoutPositiveAxisPoint) {
-  // the axis -x,0,0 of the fourfold x,-z,y has no positive coordinate at its
-  // second point; the sense must still be the one of the operator
+TEST(GeometricSymbols, SenseDoesNotDependOnEarlierCalls) {
   std::string a, b;
   CS::Symmetry_Symbol_Xyz("x,-z,y", a);
   CS::Symmetry_Symbol_Xyz("x,z,-y", b);
   EXPECT_EQ(a, "4+ x,0,0");
   EXPECT_EQ(b, "4- x,0,0");
-  // the same answer whatever was computed before
-  CS::Symmetry_Symbol_Xyz("z,x,y", b);
+  CS::Symmetry_Symbol_Xyz("-y,-z,x", b);
   CS::Symmetry_Symbol_Xyz("x,-z,y", b);
   EXPECT_EQ(b, a);
 }
