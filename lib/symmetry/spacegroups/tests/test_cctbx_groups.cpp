@@ -311,3 +311,41 @@ TEST(CctbxGroups, DisplacementConstraintsOfEverySite) {
   }
   EXPECT_EQ(bad, 0) << "of " << sites << " sites";
 }
+
+#include "lib/symmetry/tables/symmetry_tables.h"
+
+TEST(CctbxGroups, WyckoffOrbitsOfTheWyckoffTable) {
+  namespace ST = TELK_Symmetry_Tables;
+  ST::Set_Spgr_Info();
+  ST::Set_Wyckoff_Info();
+  std::map<std::string, const sg_test::Fixture_Group*> by_hall;
+  for (const auto& x : cctbx_groups()) by_hall[x.hall] = &x;
+  // entry, settings row, and the multiplicity cctbx gives each text
+  std::ifstream f(std::string(TELK_SOURCE_DIR) + "/lib/symmetry/tables/tests/data/cctbx_wyckoff.txt");
+  std::string line;
+  const sg_test::Fixture_Group* x = nullptr;
+  int entry = 0, checked = 0;
+  CS::Space_Group_Type g;
+  while (std::getline(f, line)) {
+    std::istringstream in(line.substr(std::min<std::size_t>(2, line.size())));
+    if (line[0] == 'W') {
+      int row = 0;
+      in >> entry >> row;
+      const std::string hall(ST::Spgr_Info(row).Hall);
+      const auto it = by_hall.find(hall.substr(0, hall.find_last_not_of(' ') + 1));
+      x = it == by_hall.end() ? nullptr : it->second;
+      if (x) g = build_group(*x);
+    } else if (line[0] == 'T' && x) {
+      int k = 0, mult = 0;
+      std::string letter;
+      in >> k >> letter >> mult;
+      const std::string text(ST::Wyckoff_Info(entry).Orbit_Text[static_cast<std::size_t>(k - 1)]);
+      std::vector<std::string> orbit(g.General_Multip);
+      int n = 0;
+      CS::Wyckoff_Orbit(g, text, n, orbit);
+      EXPECT_EQ(n * g.Num_Lat, mult) << x->hall << " " << text;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1500);
+}
