@@ -349,3 +349,30 @@ TEST(CctbxGroups, WyckoffOrbitsOfTheWyckoffTable) {
   }
   EXPECT_GT(checked, 1500);
 }
+
+TEST(CctbxGroups, LauePointGroupOfEveryTabulatedSetting) {
+  namespace ST = TELK_Symmetry_Tables;
+  ST::Set_Spgr_Info();
+  std::map<std::string, const sg_test::Fixture_Group*> by_hall;
+  for (const auto& x : cctbx_groups()) by_hall[x.hall] = &x;
+  int checked = 0;
+  for (int row = 1; row <= 612; ++row) {
+    const auto& e = ST::Spgr_Info(row);
+    std::string hall(e.Hall);
+    hall = hall.substr(0, hall.find_last_not_of(' ') + 1);
+    const auto it = by_hall.find(hall);
+    if (it == by_hall.end()) continue;
+    const CS::Space_Group_Type g = build_group(*it->second);
+    std::string laue, pg, tlaue, tpg;
+    CS::Get_Laue_PG(g, laue, pg);
+    CS::Get_Laue_Str(e.Laue, tlaue);
+    CS::Get_PointGroup_Str(e.Pg, tpg);
+    EXPECT_EQ(pg, tpg) << row << " " << e.HM << " " << hall;
+    // the routine names trigonal classes without the table's setting forms
+    if (tlaue == "-3m1" || tlaue == "-3m R") tlaue = "-3m";
+    if (tlaue == "-3 R") tlaue = "-3";
+    EXPECT_EQ(laue, tlaue) << row << " " << e.HM << " " << hall;
+    ++checked;
+  }
+  EXPECT_GT(checked, 500);
+}

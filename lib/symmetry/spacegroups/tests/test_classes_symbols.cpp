@@ -115,6 +115,26 @@ TEST(LauePointGroup, FromReducedSets) {
                   pg);
   EXPECT_EQ(pg, "-31m");
   EXPECT_EQ(laue, "-31m");
+  // the orientation does not hang on which of three equivalent axes or
+  // planes comes first
+  CS::Get_Laue_PG(reduced({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x,y,-z", "-y,x-y,-z", "-x+y,-x,-z", "x-y,-y,-z",
+                           "y,x,-z", "-x,-x+y,-z", "y,x,z", "x-y,-y,z", "-x,-x+y,z"},
+                          1, true),
+                  laue, pg);
+  EXPECT_EQ(pg, "-62m");
+  CS::Get_Laue_PG(reduced({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x-y,-y,-z", "y,x,-z", "-x,-x+y,-z"}, 1, true), laue,
+                  pg);
+  EXPECT_EQ(pg, "32");
+  EXPECT_EQ(laue, "-3m");
+  CS::Get_Laue_PG(reduced({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-x+y,y,-z", "-y,-x,-z", "x,x-y,-z"}, 1, true), laue,
+                  pg);
+  EXPECT_EQ(pg, "312");
+  CS::Get_Laue_PG(reduced({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x-y,-y,z", "y,x,z", "-x,-x+y,z"}, 1, true), laue,
+                  pg);
+  EXPECT_EQ(pg, "31m");
+  CS::Get_Laue_PG(reduced({"x,y,z", "-x,-y,z", "y,-x,-z", "-y,x,-z", "x,-y,z", "-x,y,z", "-y,-x,-z", "y,x,-z"}, 1),
+                  laue, pg);
+  EXPECT_EQ(pg, "-4m2");
   CS::Get_Laue_PG(reduced({"x,y,z", "2x,y,z"}, 1), laue, pg);
   EXPECT_EQ(CS::Symm_Error_Text, " Rotation Not Determined");
   EXPECT_EQ(laue, "");
