@@ -146,24 +146,21 @@ void SString_Replace(std::string& text, const std::string& pattern, const std::s
 
 bool Equal_Sets_Text(const std::vector<std::string>& text1, int n1, const std::vector<std::string>& text2,
                      int n2) {
-  auto declared = [](const std::vector<std::string>& v) {
-    std::size_t n = 0;
-    for (const auto& s : v) n = std::max(n, s.size());
-    return n;
-  };
+  // Two lists are the same set when every text of each is found in the other;
+  // texts compare without their trailing blanks.
   if (n1 != n2) return false;
-  if (declared(text1) != declared(text2)) return false;
   if (n1 <= 0) return true;
-  const std::size_t c1 = std::min<std::size_t>(static_cast<std::size_t>(n1), text1.size());
-  const std::size_t c2 = std::min<std::size_t>(static_cast<std::size_t>(n2), text2.size());
-  if (c1 < static_cast<std::size_t>(n1)) return false;
-  for (std::size_t i = 0; i < c1; ++i) {
-    const std::string a = trim(text1[i]);
-    bool found = false;
-    for (std::size_t j = 0; j < c2 && !found; ++j) found = (a == trim(text2[j]));
-    if (!found) return false;
-  }
-  return true;
+  if (text1.size() < static_cast<std::size_t>(n1) || text2.size() < static_cast<std::size_t>(n2)) return false;
+  auto contained = [](const std::vector<std::string>& x, const std::vector<std::string>& y, int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string a = trim(x[static_cast<std::size_t>(i)]);
+      bool found = false;
+      for (int j = 0; j < n && !found; ++j) found = (a == trim(y[static_cast<std::size_t>(j)]));
+      if (!found) return false;
+    }
+    return true;
+  };
+  return contained(text1, text2, n1) && contained(text2, text1, n2);
 }
 
 std::string Real_To_String(float value, int w) {

@@ -34,7 +34,7 @@ std::string Strip_String(const std::string& text, const std::string& marker);
 int String_Count(const std::string& text, const std::string& pattern);
 void SString_Replace(std::string& text, const std::string& pattern, const std::string& replacement,
                      std::string& warning);
-// The declared element length of a list is the largest size of its elements.
+// True when the first n1 and n2 texts form the same set (trailing blanks ignored).
 bool Equal_Sets_Text(const std::vector<std::string>& text1, int n1, const std::vector<std::string>& text2,
                      int n2);
 std::string Real_To_String(float value, int w);  // 40 characters

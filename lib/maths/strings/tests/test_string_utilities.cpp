@@ -101,11 +101,13 @@ TEST(StringUtilities, EqualSetsText) {
   const std::vector<std::string> b8 = {"b       ", "a       "};
   const std::vector<std::string> a10 = {"a         ", "b         "};
   EXPECT_TRUE(Equal_Sets_Text(a8, 2, b8, 2));
-  EXPECT_FALSE(Equal_Sets_Text(a8, 2, a10, 2));
+  EXPECT_TRUE(Equal_Sets_Text(a8, 2, a10, 2));  // trailing blanks do not count
   EXPECT_FALSE(Equal_Sets_Text(a8, 2, b8, 1));
   EXPECT_TRUE(Equal_Sets_Text({"x"}, 0, {"y"}, 0));
-  EXPECT_TRUE(Equal_Sets_Text({"a", "a"}, 2, {"a", "b"}, 2));
+  // Compared both ways: a text missing from either list makes them differ.
+  EXPECT_FALSE(Equal_Sets_Text({"a", "a"}, 2, {"a", "b"}, 2));
   EXPECT_FALSE(Equal_Sets_Text({"a", "b"}, 2, {"a", "a"}, 2));
+  EXPECT_TRUE(Equal_Sets_Text({"a", "b", "a"}, 3, {"b", "a", "b"}, 3));
 }
 
 TEST(StringUtilities, RealToString) {
