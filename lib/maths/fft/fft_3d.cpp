@@ -18,9 +18,10 @@
 namespace TELK_FFT {
 namespace {
 
-// Butterfly loops work on chunks of kLanes values; a batch of an axis holds
-// kLanes lines, or kWideLanes where the lines lie side by side in the work
-// copy (longer runs of memory per row).
+// A batch holds at least kLanes lines, so every butterfly loop runs over at
+// least kLanes consecutive values.  Where the lines of a batch lie side by
+// side in memory the batch is widened (up to kWideLanes lines, and at most
+// kBatchValues values per part), for longer runs of memory per row.
 constexpr std::int64_t kLanes = 16;
 constexpr std::int64_t kWideLanes = 512;
 constexpr std::int64_t kBatchValues = 32768;

@@ -285,8 +285,9 @@ void transform_listed(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntot
                       std::span<const std::int64_t> shape, const std::vector<int>& list, bool inverse,
                       int* status_out) {
   if (list.empty()) return;
-  std::int64_t nprod = 1;
-  for (int d : list) nprod *= shape[d - 1];
+  // N in double: a list that repeats dimensions may exceed 64 bits.
+  double nprod = 1.0;
+  for (int d : list) nprod *= static_cast<double>(shape[d - 1]);
   if (ntotal == 0) {
     if (status_out) *status_out = 0;
     return;
