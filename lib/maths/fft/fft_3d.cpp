@@ -203,30 +203,37 @@ struct Pass_Context {
   std::array<int, 3> m;
   float* ur;
   float* ui;
-  std::int64_t* rev;
 };
 
-// Transforms axis d of c.a in place.  The values read are multiplied by
-// (re_in, im_in) and the values written have their imaginary parts
-// multiplied by im_out: this carries the conjugation and the 1/N of
-// direction -1 (factors that are powers of two, so the products are exact).
-void transform_axis(const Pass_Context& c, int d, const Tables& t, float re_in, float im_in, float im_out) {
+// Batch width of axis d (see kLanes); the batch is contiguous in memory when
+// p, the distance of consecutive values along the axis, is a multiple of it.
+std::int64_t batch_width(const Pass_Context& c, int d) {
+  std::int64_t p = 1;
+  for (int e = 0; e < d; ++e) p *= c.n[e];
+  std::int64_t w = kLanes;
+  while (2 * w <= kWideLanes && p % (2 * w) == 0 && c.n[d] * 2 * w <= kBatchValues) w *= 2;
+  return w;
+}
+
+// Transforms the lines l_begin .. l_end-1 of axis d of c.a in place (line l
+// has its first value at (l div p) * p * N_d + (l mod p)); rev holds the
+// index reversal of the axis.  The values read are multiplied by (re_in,
+// im_in) and the values written have their imaginary parts multiplied by
+// im_out: this carries the conjugation and the 1/N of direction -1 (factors
+// that are powers of two, so the products are exact).
+void transform_axis(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev, std::int64_t l_begin,
+                    std::int64_t l_end, float re_in, float im_in, float im_out) {
   const std::int64_t nd = c.n[d];
   std::int64_t p = 1;
   for (int e = 0; e < d; ++e) p *= c.n[e];
   const std::int64_t blk = p * nd;
-  const std::int64_t lines = (c.n[0] * c.n[1] * c.n[2]) / nd;
-  for (std::int64_t k = 0; k < nd; ++k) c.rev[k] = reversed(t, nd, k);
-  // Lines of one batch lie side by side when p is a multiple of the width;
-  // the widest batch whose buffer stays within kBatchValues is taken.
-  std::int64_t w = kLanes;
-  while (2 * w <= kWideLanes && p % (2 * w) == 0 && nd * 2 * w <= kBatchValues) w *= 2;
+  const std::int64_t w = batch_width(c, d);
   const bool contiguous = (p % w) == 0;
   float* ur = c.ur;
   float* ui = c.ui;
   Complex_SP* a = c.a;
   std::int64_t base[kWideLanes];
-  for (std::int64_t l0 = 0; l0 < lines; l0 += w) {
+  for (std::int64_t l0 = l_begin; l0 < l_end; l0 += w) {
     if (contiguous) {
       const Complex_SP* src = a + (l0 / p) * blk + (l0 % p);
       for (std::int64_t j = 0; j < nd; ++j, src += p) {
@@ -256,7 +263,7 @@ void transform_axis(const Pass_Context& c, int d, const Tables& t, float re_in, 
     if (contiguous) {
       Complex_SP* dst0 = a + (l0 / p) * blk + (l0 % p);
       for (std::int64_t k = 0; k < nd; ++k) {
-        Complex_SP* dst = dst0 + c.rev[k] * p;
+        Complex_SP* dst = dst0 + rev[k] * p;
         const float* sr = ur + k * w;
         const float* si = ui + k * w;
         for (std::int64_t i = 0; i < w; ++i) dst[i] = Complex_SP(sr[i], si[i] * im_out);
@@ -264,7 +271,7 @@ void transform_axis(const Pass_Context& c, int d, const Tables& t, float re_in, 
     } else {
       for (std::int64_t i = 0; i < w; ++i) {
         Complex_SP* dst = a + base[i];
-        for (std::int64_t k = 0; k < nd; ++k) dst[c.rev[k] * p] = Complex_SP(ur[k * w + i], ui[k * w + i] * im_out);
+        for (std::int64_t k = 0; k < nd; ++k) dst[rev[k] * p] = Complex_SP(ur[k * w + i], ui[k * w + i] * im_out);
       }
     }
   }
@@ -305,7 +312,7 @@ void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
     // two streams do not fall on the same cache sets.
     const std::int64_t blen = std::max(nmax * kLanes, kBatchValues), pad = 272;
     std::vector<float> buffer(static_cast<std::size_t>(2 * blen + pad));
-    std::vector<std::int64_t> rev(static_cast<std::size_t>(nmax));
+    std::vector<std::int64_t> rev(static_cast<std::size_t>(3 * nmax));
     const bool in_place = strides[0] == 1 && strides[1] == n[0] && strides[2] == n[0] * n[1];
     std::vector<Complex_SP> work;
     if (!in_place) work.resize(static_cast<std::size_t>(total));
@@ -321,10 +328,25 @@ void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
 
     // Direction -1: transform the conjugate divided by N, conjugate the result.
     const float inv_n = 1.0f / static_cast<float>(total);
-    const Pass_Context c{a, n, m, buffer.data(), buffer.data() + blen + pad, rev.data()};
-    transform_axis(c, 0, t, scaled ? inv_n : 1.0f, scaled ? -inv_n : 1.0f, 1.0f);
-    transform_axis(c, 1, t, 1.0f, 1.0f, 1.0f);
-    transform_axis(c, 2, t, 1.0f, 1.0f, scaled ? -1.0f : 1.0f);
+    const Pass_Context c{a, n, m, buffer.data(), buffer.data() + blen + pad};
+    const std::int64_t* r[3];
+    for (int d = 0; d < 3; ++d) {
+      std::int64_t* rd = rev.data() + d * nmax;
+      for (std::int64_t k = 0; k < n[d]; ++k) rd[k] = reversed(t, n[d], k);
+      r[d] = rd;
+    }
+    const float re0 = scaled ? inv_n : 1.0f, im0 = scaled ? -inv_n : 1.0f, im2 = scaled ? -1.0f : 1.0f;
+    if (n[1] % batch_width(c, 0) == 0 && n[0] % batch_width(c, 1) == 0) {
+      // Axes 1 and 2 plane by plane (j3 fixed), while the plane is in cache.
+      for (std::int64_t j3 = 0; j3 < n[2]; ++j3) {
+        transform_axis(c, 0, t, r[0], j3 * n[1], (j3 + 1) * n[1], re0, im0, 1.0f);
+        transform_axis(c, 1, t, r[1], j3 * n[0], (j3 + 1) * n[0], 1.0f, 1.0f, 1.0f);
+      }
+    } else {
+      transform_axis(c, 0, t, r[0], 0, n[1] * n[2], re0, im0, 1.0f);
+      transform_axis(c, 1, t, r[1], 0, n[0] * n[2], 1.0f, 1.0f, 1.0f);
+    }
+    transform_axis(c, 2, t, r[2], 0, n[0] * n[1], 1.0f, 1.0f, im2);
 
     if (!in_place)
       for (std::int64_t j3 = 0; j3 < n[2]; ++j3)
