@@ -2,29 +2,29 @@
 // axis of odd exponent) with one twiddle factor per group of butterflies,
 // taken from a quarter-wave sine table and an index-reversal table.
 //
-// The grid is gathered once into a contiguous split (real, imaginary) work
-// copy.  Each axis is then transformed in batches of kLanes lines: a batch is
-// copied into a small buffer with the lines interleaved, so that every
-// butterfly loop runs over at least kLanes consecutive values and the buffer
-// stays in cache; the batch goes back with the index reversal of that axis
-// applied, which puts the result in natural order.
+// The passes run on a contiguous array: the caller's grid itself when it is
+// contiguous, otherwise a work copy gathered from it and scattered back.
+// Each axis is transformed in batches of lines: a batch is copied into a
+// small split (real, imaginary) buffer with its lines interleaved, so that
+// every butterfly loop runs over at least kLanes consecutive values and the
+// buffer stays in cache; the batch goes back with the index reversal of that
+// axis applied, which puts the result in natural order.
 #include "lib/maths/fft/fft.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
-#include <memory>
 
 namespace TELK_FFT {
 namespace {
 
-// Butterfly loops work on chunks of kLanes values; a batch of an axis holds
-// kLanes lines, or kWideLanes where the lines lie side by side in the work
-// copy (longer runs of memory per row).
+// A batch holds at least kLanes lines, so every butterfly loop runs over at
+// least kLanes consecutive values.  Where the lines of a batch lie side by
+// side in memory the batch is widened (up to kWideLanes lines, and at most
+// kBatchValues values per part), for longer runs of memory per row.
 constexpr std::int64_t kLanes = 16;
-constexpr std::int64_t kWideLanes = 64;
-constexpr std::int64_t kChunk = 16;
+constexpr std::int64_t kWideLanes = 512;
+constexpr std::int64_t kBatchValues = 32768;
 
 struct Tables {
   std::int64_t nt = 0;
@@ -70,94 +70,66 @@ std::int64_t reversed(const Tables& t, std::int64_t nd, std::int64_t k) {
 
 // One radix-4 group: the four quarters of L = 4Q values starting at xr/xi,
 // with twiddle factors w, w^2, w^3 (or the fixed groups 0 and 1).  Q is a
-// multiple of kLanes; each chunk of kLanes values is worked on in local
-// arrays, so that the arithmetic is free of aliasing and has a fixed length.
-struct Chunk {
-  float r[4][kChunk];
-  float i[4][kChunk];
-};
-
-inline void load(Chunk& c, const float* xr, const float* xi, std::int64_t q_len) {
-  for (int j = 0; j < 4; ++j) {
-    std::memcpy(c.r[j], xr + j * q_len, sizeof c.r[j]);
-    std::memcpy(c.i[j], xi + j * q_len, sizeof c.i[j]);
-  }
-}
-
-inline void store(const Chunk& c, float* xr, float* xi, std::int64_t q_len) {
-  for (int j = 0; j < 4; ++j) {
-    std::memcpy(xr + j * q_len, c.r[j], sizeof c.r[j]);
-    std::memcpy(xi + j * q_len, c.i[j], sizeof c.i[j]);
-  }
-}
-
-// The four outputs from b0..b3 (already rotated), in place in c.
-inline void combine(Chunk& c) {
-  for (int v = 0; v < kChunk; ++v) {
-    const float b0r = c.r[0][v], b0i = c.i[0][v], b1r = c.r[1][v], b1i = c.i[1][v];
-    const float b2r = c.r[2][v], b2i = c.i[2][v], b3r = c.r[3][v], b3i = c.i[3][v];
+// multiple of kLanes.  The loops are plain so that the vectoriser can take
+// them (with run-time checks that the quarters do not overlap).
+void butterfly_group0(float* xr, float* xi, std::int64_t q_len) {
+  for (std::int64_t q = 0; q < q_len; ++q) {
+    const std::int64_t q1 = q + q_len, q2 = q + 2 * q_len, q3 = q + 3 * q_len;
+    const float b0r = xr[q], b0i = xi[q], b1r = xr[q1], b1i = xi[q1];
+    const float b2r = xr[q2], b2i = xi[q2], b3r = xr[q3], b3i = xi[q3];
     const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
     const float ur = b1r + b3r, ui = b1i + b3i, vr = b1r - b3r, vi = b1i - b3i;
-    c.r[0][v] = sr + ur;
-    c.i[0][v] = si + ui;
-    c.r[1][v] = sr - ur;
-    c.i[1][v] = si - ui;
-    c.r[2][v] = tr - vi;
-    c.i[2][v] = ti + vr;
-    c.r[3][v] = tr + vi;
-    c.i[3][v] = ti - vr;
-  }
-}
-
-void butterfly_group0(float* xr, float* xi, std::int64_t q_len) {
-  Chunk c;
-  for (std::int64_t q = 0; q < q_len; q += kChunk) {
-    load(c, xr + q, xi + q, q_len);
-    combine(c);
-    store(c, xr + q, xi + q, q_len);
+    xr[q] = sr + ur;
+    xi[q] = si + ui;
+    xr[q1] = sr - ur;
+    xi[q1] = si - ui;
+    xr[q2] = tr - vi;
+    xi[q2] = ti + vr;
+    xr[q3] = tr + vi;
+    xi[q3] = ti - vr;
   }
 }
 
 void butterfly_group1(float* xr, float* xi, std::int64_t q_len) {
   const float root2 = 1.4142135f;
-  Chunk c;
-  for (std::int64_t q = 0; q < q_len; q += kChunk) {
-    load(c, xr + q, xi + q, q_len);
-    for (int v = 0; v < kChunk; ++v) {
-      const float x1 = c.r[1][v], y1 = c.i[1][v], x2 = c.r[2][v], y2 = c.i[2][v];
-      const float x3 = c.r[3][v], y3 = c.i[3][v];
-      // b2 = i a2; b1 + b3 and b1 - b3 with w = exp(i pi/4), w^3 = exp(3 i pi/4).
-      const float ur = (x1 - y1 - x3 - y3) / root2, ui = (x1 + y1 + x3 - y3) / root2;
-      const float vr = (x1 - y1 + x3 + y3) / root2, vi = (x1 + y1 - x3 + y3) / root2;
-      const float b0r = c.r[0][v], b0i = c.i[0][v], b2r = -y2, b2i = x2;
-      const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
-      c.r[0][v] = sr + ur;
-      c.i[0][v] = si + ui;
-      c.r[1][v] = sr - ur;
-      c.i[1][v] = si - ui;
-      c.r[2][v] = tr - vi;
-      c.i[2][v] = ti + vr;
-      c.r[3][v] = tr + vi;
-      c.i[3][v] = ti - vr;
-    }
-    store(c, xr + q, xi + q, q_len);
+  for (std::int64_t q = 0; q < q_len; ++q) {
+    const std::int64_t q1 = q + q_len, q2 = q + 2 * q_len, q3 = q + 3 * q_len;
+    const float x1 = xr[q1], y1 = xi[q1], x2 = xr[q2], y2 = xi[q2], x3 = xr[q3], y3 = xi[q3];
+    // b2 = i a2; b1 + b3 and b1 - b3 with w = exp(i pi/4), w^3 = exp(3 i pi/4).
+    const float ur = (x1 - y1 - x3 - y3) / root2, ui = (x1 + y1 + x3 - y3) / root2;
+    const float vr = (x1 - y1 + x3 + y3) / root2, vi = (x1 + y1 - x3 + y3) / root2;
+    const float b0r = xr[q], b0i = xi[q], b2r = -y2, b2i = x2;
+    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
+    xr[q] = sr + ur;
+    xi[q] = si + ui;
+    xr[q1] = sr - ur;
+    xi[q1] = si - ui;
+    xr[q2] = tr - vi;
+    xi[q2] = ti + vr;
+    xr[q3] = tr + vi;
+    xi[q3] = ti - vr;
   }
 }
 
 void butterfly_general(float* xr, float* xi, std::int64_t q_len, const float (&cw)[4], const float (&sw)[4]) {
-  Chunk c;
-  for (std::int64_t q = 0; q < q_len; q += kChunk) {
-    load(c, xr + q, xi + q, q_len);
-    for (int j = 1; j < 4; ++j) {
-      const float cj = cw[j], sj = sw[j];
-      for (int v = 0; v < kChunk; ++v) {
-        const float ar = c.r[j][v], ai = c.i[j][v];
-        c.r[j][v] = cj * ar - sj * ai;
-        c.i[j][v] = ar * sj + ai * cj;
-      }
-    }
-    combine(c);
-    store(c, xr + q, xi + q, q_len);
+  const float c1 = cw[1], s1 = sw[1], c2 = cw[2], s2 = sw[2], c3 = cw[3], s3 = sw[3];
+  for (std::int64_t q = 0; q < q_len; ++q) {
+    const std::int64_t q1 = q + q_len, q2 = q + 2 * q_len, q3 = q + 3 * q_len;
+    const float a1r = xr[q1], a1i = xi[q1], a2r = xr[q2], a2i = xi[q2], a3r = xr[q3], a3i = xi[q3];
+    const float b0r = xr[q], b0i = xi[q];
+    const float b1r = c1 * a1r - s1 * a1i, b1i = a1r * s1 + a1i * c1;
+    const float b2r = c2 * a2r - s2 * a2i, b2i = a2r * s2 + a2i * c2;
+    const float b3r = c3 * a3r - s3 * a3i, b3i = a3r * s3 + a3i * c3;
+    const float sr = b0r + b2r, si = b0i + b2i, tr = b0r - b2r, ti = b0i - b2i;
+    const float ur = b1r + b3r, ui = b1i + b3i, vr = b1r - b3r, vi = b1i - b3i;
+    xr[q] = sr + ur;
+    xi[q] = si + ui;
+    xr[q1] = sr - ur;
+    xi[q1] = si - ui;
+    xr[q2] = tr - vi;
+    xi[q2] = ti + vr;
+    xr[q3] = tr + vi;
+    xi[q3] = ti - vr;
   }
 }
 
@@ -225,108 +197,82 @@ void transform_block(float* re, float* im, std::int64_t b, std::int64_t p, int m
   }
 }
 
-// Where the lines of an axis come from and go to.  The first axis reads the
-// caller's grid (conjugated and divided by N for direction -1) and the last
-// writes it back (conjugated again); everything in between stays in the
-// contiguous split work copy.
 struct Pass_Context {
-  Complex_SP* grid;
+  Complex_SP* a;  // contiguous array, first index fastest
   std::array<std::int64_t, 3> n;
-  std::array<std::int64_t, 3> stride;
   std::array<int, 3> m;
-  bool scaled;
-  float inv_n;  // 1/N, exact since N is a power of two: x * inv_n == x / N
-  float* wr;
-  float* wi;
   float* ur;
   float* ui;
-  std::int64_t* rev;
 };
 
-void transform_axis(const Pass_Context& c, int d, const Tables& t) {
+// Batch width of axis d (see kLanes); the batch is contiguous in memory when
+// p, the distance of consecutive values along the axis, is a multiple of it.
+std::int64_t batch_width(const Pass_Context& c, int d) {
+  std::int64_t p = 1;
+  for (int e = 0; e < d; ++e) p *= c.n[e];
+  std::int64_t w = kLanes;
+  while (2 * w <= kWideLanes && p % (2 * w) == 0 && c.n[d] * 2 * w <= kBatchValues) w *= 2;
+  return w;
+}
+
+// Transforms the lines l_begin .. l_end-1 of axis d of c.a in place (line l
+// has its first value at (l div p) * p * N_d + (l mod p)); rev holds the
+// index reversal of the axis.  The values read are multiplied by (re_in,
+// im_in) and the values written have their imaginary parts multiplied by
+// im_out: this carries the conjugation and the 1/N of direction -1 (factors
+// that are powers of two, so the products are exact).
+void transform_axis(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev, std::int64_t l_begin,
+                    std::int64_t l_end, float re_in, float im_in, float im_out) {
   const std::int64_t nd = c.n[d];
   std::int64_t p = 1;
   for (int e = 0; e < d; ++e) p *= c.n[e];
   const std::int64_t blk = p * nd;
-  const std::int64_t lines = (c.n[0] * c.n[1] * c.n[2]) / nd;
-  for (std::int64_t k = 0; k < nd; ++k) c.rev[k] = reversed(t, nd, k);
+  const std::int64_t w = batch_width(c, d);
+  const bool contiguous = (p % w) == 0;
   float* ur = c.ur;
   float* ui = c.ui;
+  Complex_SP* a = c.a;
   std::int64_t base[kWideLanes];
-  // Lanes of the work copy lie side by side when p is a multiple of the width.
-  const bool contiguous = d > 0 && (p % kWideLanes) == 0;
-  const std::int64_t w = contiguous ? kWideLanes : kLanes;
-  for (std::int64_t l0 = 0; l0 < lines; l0 += w) {
-    if (d == 0) {
-      // Line l is (j2, j3) = (l mod N2, l div N2); read from the grid.
-      for (std::int64_t i = 0; i < w; ++i) {
-        const std::int64_t l = l0 + i;
-        base[i] = (l % c.n[1]) * c.stride[1] + (l / c.n[1]) * c.stride[2];
-      }
-      const std::int64_t s0 = c.stride[0];
-      for (std::int64_t i = 0; i < w; ++i) {
-        const Complex_SP* src = c.grid + base[i];
-        if (c.scaled) {
-          for (std::int64_t j = 0; j < nd; ++j) {
-            const Complex_SP v = src[j * s0];
-            ur[j * w + i] = v.real() * c.inv_n;
-            ui[j * w + i] = -v.imag() * c.inv_n;
-          }
-        } else {
-          for (std::int64_t j = 0; j < nd; ++j) {
-            const Complex_SP v = src[j * s0];
-            ur[j * w + i] = v.real();
-            ui[j * w + i] = v.imag();
-          }
+  for (std::int64_t l0 = l_begin; l0 < l_end; l0 += w) {
+    if (contiguous) {
+      const Complex_SP* src = a + (l0 / p) * blk + (l0 % p);
+      for (std::int64_t j = 0; j < nd; ++j, src += p) {
+        float* dr = ur + j * w;
+        float* di = ui + j * w;
+        for (std::int64_t i = 0; i < w; ++i) {
+          dr[i] = src[i].real() * re_in;
+          di[i] = src[i].imag() * im_in;
         }
-      }
-    } else if (contiguous) {
-      const std::int64_t b0 = (l0 / p) * blk + (l0 % p);
-      for (std::int64_t j = 0; j < nd; ++j) {
-        std::memcpy(ur + j * w, c.wr + b0 + j * p, w * sizeof(float));
-        std::memcpy(ui + j * w, c.wi + b0 + j * p, w * sizeof(float));
       }
     } else {
       for (std::int64_t i = 0; i < w; ++i) {
         const std::int64_t l = l0 + i;
         base[i] = (l / p) * blk + (l % p);
       }
-      for (std::int64_t i = 0; i < w; ++i)
+      for (std::int64_t i = 0; i < w; ++i) {
+        const Complex_SP* src = a + base[i];
         for (std::int64_t j = 0; j < nd; ++j) {
-          ur[j * w + i] = c.wr[base[i] + j * p];
-          ui[j * w + i] = c.wi[base[i] + j * p];
+          ur[j * w + i] = src[j * p].real() * re_in;
+          ui[j * w + i] = src[j * p].imag() * im_in;
         }
+      }
     }
 
     transform_block(ur, ui, nd * w, w, c.m[d], t);
 
-    if (d == 2) {
-      // Line l is (j1, j2) = (l mod N1, l div N1); write to the grid.
-      for (std::int64_t i = 0; i < w; ++i) {
-        const std::int64_t l = l0 + i;
-        base[i] = (l % c.n[0]) * c.stride[0] + (l / c.n[0]) * c.stride[1];
-      }
-      const std::int64_t s2 = c.stride[2];
-      const float sign = c.scaled ? -1.0f : 1.0f;
+    if (contiguous) {
+      Complex_SP* dst0 = a + (l0 / p) * blk + (l0 % p);
       for (std::int64_t k = 0; k < nd; ++k) {
-        Complex_SP* dst = c.grid + c.rev[k] * s2;
-        for (std::int64_t i = 0; i < w; ++i)
-          dst[base[i]] = Complex_SP(ur[k * w + i], sign * ui[k * w + i]);
-      }
-    } else if (contiguous) {
-      const std::int64_t b0 = (l0 / p) * blk + (l0 % p);
-      for (std::int64_t k = 0; k < nd; ++k) {
-        std::memcpy(c.wr + b0 + c.rev[k] * p, ur + k * w, w * sizeof(float));
-        std::memcpy(c.wi + b0 + c.rev[k] * p, ui + k * w, w * sizeof(float));
+        Complex_SP* dst = dst0 + rev[k] * p;
+        const float* sr = ur + k * w;
+        const float* si = ui + k * w;
+        for (std::int64_t i = 0; i < w; ++i) dst[i] = Complex_SP(sr[i], si[i] * im_out);
       }
     } else {
-      if (d == 0)
-        for (std::int64_t i = 0; i < w; ++i) base[i] = (l0 + i) * nd;
-      for (std::int64_t i = 0; i < w; ++i)
-        for (std::int64_t k = 0; k < nd; ++k) {
-          c.wr[base[i] + c.rev[k] * p] = ur[k * w + i];
-          c.wi[base[i] + c.rev[k] * p] = ui[k * w + i];
-        }
+      for (std::int64_t i = 0; i < w; ++i) {
+        Complex_SP* dst = a + base[i];
+        for (std::int64_t k = 0; k < nd; ++k) dst[rev[k] * p] = Complex_SP(ur[k * w + i], ui[k * w + i] * im_out);
+      }
     }
   }
 }
@@ -360,30 +306,55 @@ void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
   try {
     Tables t;
     build_tables(t, s);
-    // All storage first: a failure leaves the grid untouched.
-    // Real and imaginary parts share one allocation; the imaginary part
-    // starts a little past the real part's end so that the two streams do
-    // not fall on the same cache sets.
-    const std::int64_t pad = 272;
-    std::unique_ptr<float[]> work(new float[static_cast<std::size_t>(2 * total + pad)]);
     const std::int64_t nmax = *std::max_element(n.begin(), n.end());
-    const std::int64_t blen = nmax * kWideLanes;
+    // Real and imaginary parts of the batch buffer share one allocation; the
+    // imaginary part starts a little past the real part's end so that the
+    // two streams do not fall on the same cache sets.
+    const std::int64_t blen = std::max(nmax * kLanes, kBatchValues), pad = 272;
     std::vector<float> buffer(static_cast<std::size_t>(2 * blen + pad));
-    std::vector<std::int64_t> rev(static_cast<std::size_t>(nmax));
-    // Direction -1 transforms the conjugate divided by N and conjugates the
-    // result.
-    const Pass_Context c{grid,
-                         n,
-                         strides,
-                         m,
-                         scaled,
-                         1.0f / static_cast<float>(total),
-                         work.get(),
-                         work.get() + total + pad,
-                         buffer.data(),
-                         buffer.data() + blen + pad,
-                         rev.data()};
-    for (int d = 0; d < 3; ++d) transform_axis(c, d, t);
+    std::vector<std::int64_t> rev(static_cast<std::size_t>(3 * nmax));
+    const bool in_place = strides[0] == 1 && strides[1] == n[0] && strides[2] == n[0] * n[1];
+    std::vector<Complex_SP> work;
+    if (!in_place) work.resize(static_cast<std::size_t>(total));
+    // Nothing can fail from here on.
+    Complex_SP* a = in_place ? grid : work.data();
+    if (!in_place)
+      for (std::int64_t j3 = 0; j3 < n[2]; ++j3)
+        for (std::int64_t j2 = 0; j2 < n[1]; ++j2) {
+          const Complex_SP* src = grid + j2 * strides[1] + j3 * strides[2];
+          Complex_SP* dst = a + n[0] * (j2 + n[1] * j3);
+          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) dst[j1] = src[j1 * strides[0]];
+        }
+
+    // Direction -1: transform the conjugate divided by N, conjugate the result.
+    const float inv_n = 1.0f / static_cast<float>(total);
+    const Pass_Context c{a, n, m, buffer.data(), buffer.data() + blen + pad};
+    const std::int64_t* r[3];
+    for (int d = 0; d < 3; ++d) {
+      std::int64_t* rd = rev.data() + d * nmax;
+      for (std::int64_t k = 0; k < n[d]; ++k) rd[k] = reversed(t, n[d], k);
+      r[d] = rd;
+    }
+    const float re0 = scaled ? inv_n : 1.0f, im0 = scaled ? -inv_n : 1.0f, im2 = scaled ? -1.0f : 1.0f;
+    if (n[1] % batch_width(c, 0) == 0 && n[0] % batch_width(c, 1) == 0) {
+      // Axes 1 and 2 plane by plane (j3 fixed), while the plane is in cache.
+      for (std::int64_t j3 = 0; j3 < n[2]; ++j3) {
+        transform_axis(c, 0, t, r[0], j3 * n[1], (j3 + 1) * n[1], re0, im0, 1.0f);
+        transform_axis(c, 1, t, r[1], j3 * n[0], (j3 + 1) * n[0], 1.0f, 1.0f, 1.0f);
+      }
+    } else {
+      transform_axis(c, 0, t, r[0], 0, n[1] * n[2], re0, im0, 1.0f);
+      transform_axis(c, 1, t, r[1], 0, n[0] * n[2], 1.0f, 1.0f, 1.0f);
+    }
+    transform_axis(c, 2, t, r[2], 0, n[0] * n[1], 1.0f, 1.0f, im2);
+
+    if (!in_place)
+      for (std::int64_t j3 = 0; j3 < n[2]; ++j3)
+        for (std::int64_t j2 = 0; j2 < n[1]; ++j2) {
+          Complex_SP* dst = grid + j2 * strides[1] + j3 * strides[2];
+          const Complex_SP* src = a + n[0] * (j2 + n[1] * j3);
+          for (std::int64_t j1 = 0; j1 < n[0]; ++j1) dst[j1 * strides[0]] = src[j1];
+        }
   } catch (const std::exception&) {
     flag = 2;  // work storage could not be obtained; the grid is untouched
   }

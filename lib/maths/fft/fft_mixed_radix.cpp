@@ -79,7 +79,7 @@ void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::in
   for (std::int64_t b = 0; b < ntotal; b += nspan) {
     for (std::int64_t j0 = 0; j0 < n; j0 += len) {
       for (std::int64_t r = 0; r < m; ++r) {
-        for (std::int64_t k = 1; k < p; ++k) rot[k] = tw[(r * k * step) % n];
+        for (std::int64_t k = 1; k < p; ++k) rot[k] = tw[r * k * step];  // r k step < n
         const bool rotate = r != 0;
         const std::int64_t base = b + jc * (j0 + r);
         const std::int64_t qstep = jc * m;
@@ -162,18 +162,39 @@ void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::in
   }
 }
 
+// The passes of all factors, in list order.
+void FFT_Radix_Passes(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
+                      std::int64_t jc, const std::vector<std::int64_t>& factors, bool inverse,
+                      const std::vector<Complex_SP>& tw, std::vector<Complex_SP>& work,
+                      std::vector<Complex_SP>& rot) {
+  std::int64_t len = n;
+  for (std::int64_t p : factors) {
+    radix_pass(v, ntotal, n, nspan, jc, len, p, inverse, tw, work, rot);
+    len /= p;
+  }
+}
+
 // Puts the digit-reversed result of the passes in natural order.
-void reorder(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
+void FFT_Reorder(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
              std::int64_t jc, const std::vector<std::int64_t>& factors, std::vector<std::int64_t>& src,
              std::vector<char>& done, std::vector<Complex_SP>& run) {
+  // Digit-reversed position of each frequency, by counting in the mixed
+  // radix of the factor list: digit i has weight n / (F1 ... Fi).
+  const std::size_t nf = factors.size();
+  std::vector<std::int64_t> digit(nf, 0), weight(nf);
+  std::int64_t wgt = n;
+  for (std::size_t i = 0; i < nf; ++i) weight[i] = (wgt /= factors[i]);
+  std::int64_t pos = 0;
   for (std::int64_t k = 0; k < n; ++k) {
-    std::int64_t rest = k, weight = n, pos = 0;
-    for (std::int64_t f : factors) {
-      weight /= f;
-      pos += (rest % f) * weight;
-      rest /= f;
-    }
     src[k] = pos;
+    for (std::size_t i = 0; i < nf; ++i) {
+      if (++digit[i] < factors[i]) {
+        pos += weight[i];
+        break;
+      }
+      digit[i] = 0;
+      pos -= (factors[i] - 1) * weight[i];
+    }
   }
   for (std::int64_t start = 0; start < n; ++start) {
     if (done[start] || src[start] == start) {
@@ -217,9 +238,18 @@ void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntota
     std::vector<Complex_SP> tw(static_cast<std::size_t>(n));
     const double sgn = inverse ? 1.0 : -1.0;
     const double two_pi = 6.283185307179586;
+    // Direct values every 32 entries, products with the first rotation in
+    // between (all in double, far below single-precision rounding).
+    const double ang1 = two_pi / static_cast<double>(n);
+    const std::complex<double> w1(std::cos(ang1), sgn * std::sin(ang1));
+    std::complex<double> wt(1.0, 0.0);
     for (std::int64_t t = 0; t < n; ++t) {
-      const double ang = two_pi * static_cast<double>(t) / static_cast<double>(n);
-      tw[t] = Complex_SP(static_cast<float>(std::cos(ang)), static_cast<float>(sgn * std::sin(ang)));
+      if (t % 32 == 0) {
+        const double ang = two_pi * static_cast<double>(t) / static_cast<double>(n);
+        wt = std::complex<double>(std::cos(ang), sgn * std::sin(ang));
+      }
+      tw[t] = Complex_SP(static_cast<float>(wt.real()), static_cast<float>(wt.imag()));
+      wt *= w1;
     }
     std::vector<Complex_SP> work(static_cast<std::size_t>(2 * maxf)), rot(static_cast<std::size_t>(maxf));
     // All storage, that of the reordering included, before the data change.
@@ -229,12 +259,8 @@ void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntota
 
     const Line_View v{data, stride};
     const std::int64_t jc = nspan / n;
-    std::int64_t len = n;
-    for (std::int64_t p : factors) {
-      radix_pass(v, ntotal, n, nspan, jc, len, p, inverse, tw, work, rot);
-      len /= p;
-    }
-    reorder(v, ntotal, n, nspan, jc, factors, src, done, run);
+    FFT_Radix_Passes(v, ntotal, n, nspan, jc, factors, inverse, tw, work, rot);
+    FFT_Reorder(v, ntotal, n, nspan, jc, factors, src, done, run);
   } catch (const std::exception&) {
     if (status) *status = FFT_Storage_Failure;
   }
@@ -285,8 +311,9 @@ void transform_listed(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntot
                       std::span<const std::int64_t> shape, const std::vector<int>& list, bool inverse,
                       int* status_out) {
   if (list.empty()) return;
-  std::int64_t nprod = 1;
-  for (int d : list) nprod *= shape[d - 1];
+  // N in double: a list that repeats dimensions may exceed 64 bits.
+  double nprod = 1.0;
+  for (int d : list) nprod *= static_cast<double>(shape[d - 1]);
   if (ntotal == 0) {
     if (status_out) *status_out = 0;
     return;

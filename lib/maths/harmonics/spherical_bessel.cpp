@@ -2,6 +2,7 @@
 // radial integrals of Slater-type functions.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "lib/maths/harmonics/spherical_harmonics.h"
 
@@ -29,25 +30,33 @@ int secant_order(double a, int k0, double target) {
   return k;
 }
 
+// First trial order trunc(1.1 a) + 1, kept within the integer range.
+int first_trial(double a) { return static_cast<int>(std::min(1.1 * a, 2.0e9)) + 1; }
+
 }  // namespace
 
 int Start_Order_Magnitude(double x, int mp) {
   const double a = std::fabs(x);
-  return secant_order(a, static_cast<int>(1.1 * a) + 1, static_cast<double>(mp));
+  return secant_order(a, first_trial(a), static_cast<double>(mp));
 }
 
 int Start_Order_Digits(double x, int n, int mp) {
   const double a = std::fabs(x);
   const double half = 0.5 * mp;
   const double e = Bessel_Envelope(n, a);
-  if (e <= half) return secant_order(a, static_cast<int>(1.1 * a) + 1, static_cast<double>(mp)) + 10;
+  if (e <= half) return secant_order(a, first_trial(a), static_cast<double>(mp)) + 10;
   return secant_order(a, n, half + e) + 10;
 }
 
 void Spherical_Bessel_Jn(int n, double x, int& nm, std::vector<double>& sj, std::vector<double>& dj) {
   const std::size_t need = static_cast<std::size_t>(std::max(n, 1)) + 1;
-  if (sj.size() < need) sj.resize(need, 0.0);
-  if (dj.size() < need) dj.resize(need, 0.0);
+  try {
+    if (sj.size() < need) sj.resize(need, 0.0);
+    if (dj.size() < need) dj.resize(need, 0.0);
+  } catch (const std::exception&) {
+    nm = -1;  // no room for the orders asked for: nothing computed
+    return;
+  }
   if (std::fabs(x) <= 1.0e-30) {
     nm = n;
     for (int k = 0; k <= n; ++k) {

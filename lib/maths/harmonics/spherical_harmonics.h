@@ -49,6 +49,7 @@ void pikout_lj_cubic(std::string_view group, std::vector<std::array<int, 2>>& pa
 // Spherical Bessel functions j_0(x)..j_n(x) and their derivatives; nm
 // receives the highest order computed.  sj and dj are enlarged to hold at
 // least the indices 0..max(n, 1); entries above nm are left as they were.
+// nm is -1 (nothing computed) when the arrays cannot be enlarged.
 void Spherical_Bessel_Jn(int n, double x, int& nm, std::vector<double>& sj, std::vector<double>& dj);
 // Order at which the envelope of J_k(x) falls to about 10^(-mp).
 int Start_Order_Magnitude(double x, int mp);

@@ -42,7 +42,8 @@ for shape in ((6, 10), (16, 3), (7, 18)):
 x = rand(5, 12, 9)
 close(run(["fft3dmixed", 5, 12, 9, "fwd"], x), np.fft.fftn(x, norm="ortho"), "FFT_3D_Mixed forward")
 
-for shape in ((8, 8, 8), (8, 32, 16), (8, 32, 128), (32, 8, 16), (128, 8, 8), (16, 16, 64)):
+for shape in ((8, 8, 8), (8, 32, 16), (8, 32, 128), (32, 8, 16), (128, 8, 8), (16, 16, 64), (32, 16, 8),
+              (64, 32, 16)):
     x = rand(*shape)
     n = x.size
     # direction +1: unscaled exp(+), that is n * ifftn; -1: exp(-) / n.
