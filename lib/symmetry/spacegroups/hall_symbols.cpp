@@ -293,9 +293,9 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     rot[k] = table[k].r;
     tr[k] = sgb::to_real(table[k].t);
   }
-  std::string cs;
-  Get_Crystal_System_R_Op(nsym, rot, ncrys, cs);
-  latsym = (cs.empty() ? std::string(" ") : cs.substr(0, 1)) + letter;
+  char cs = ' ';
+  Get_Crystal_System_R_Op(nsym, std::span<const IMat3>(rot.data(), rot.size()), ncrys, cs);
+  latsym = std::string{cs, letter};
   Latsym(std::string(1, letter));
 }
 

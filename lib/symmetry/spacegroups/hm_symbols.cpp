@@ -442,6 +442,7 @@ void build_cubic(HM_Work& w) {
   auto& R = w.r;
   auto& T = w.t;
   w.nsym = w.ndir == 3 ? 24 : 12;
+  if (d[0][0] != '2' && d[0][0] != '4' && d[0][0] != '-') w.acen = 0;
   R[1] = diag(1, -1, -1);
   R[2] = diag(-1, 1, -1);
   R[3] = diag(-1, -1, 1);
