@@ -245,13 +245,14 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   std::vector<Vec3> pure;
   for (int k = 0; k < ngen; ++k) {
     if (rot[k] != ident) continue;
-    IVec3 u = sgb::twelfths(tr[k]);
+    // Whole cell edges are no centring: the translation counts modulo 1.
+    IVec3 u = sgb::reduce12(sgb::twelfths(tr[k]));
     if (u != IVec3{0, 0, 0}) {
       if (static_cast<int>(pure.size()) == Max_Pure_Translations) {
         detail::set_error(" Too many pure translations among the generators (at most 192)");
         return;
       }
-      pure.push_back(tr[k]);
+      pure.push_back(sgb::to_real(u));
     }
     remove(k);
   }

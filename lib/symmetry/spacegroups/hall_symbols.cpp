@@ -101,6 +101,13 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       }
       sum = sgb::reduce12(sum);
       for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(sum[k]) / 24.0f;
+      // A translation that is a centring vector of the lattice puts an
+      // inversion centre at the origin as well.
+      std::size_t lp = std::string_view("PABCIRF").find(text.empty() ? ' ' : text[0]);
+      if (lp != std::string_view::npos && sgb::conventional_lattice(static_cast<int>(lp) + 1).contains(sum)) {
+        sum = {0, 0, 0};
+        co = {0, 0, 0};
+      }
       if (sum != IVec3{0, 0, 0}) {
         ncent = 0;
         text = p >= 1 ? detail::rtrim(text.substr(0, p - 1)) : std::string();
