@@ -77,20 +77,32 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out, exist_ok=True)
     rows = table_rows()
-    lines = ["# Operators of the groups of the 612 Hall symbols of the settings table, from cctbx",
-             "# sgtbx.space_group(hall).all_ops() (tools/sg_builders/make_reference.py).",
-             "# row|hall|order_z|centric|origin_centric|lattice|centring vectors|operators (r9 t3 in 1/12, ';')"]
-    groups = []
-    for i, (num, hm, hall) in enumerate(rows, start=1):
+    header = "# row|hall|order_z|centric|origin_centric|lattice|centring vectors|operators (r9 t3 in 1/12, ';')|point group"
+
+    def describe(i, hall):
         g = sgtbx.space_group(hall)
         ops = group_ops(g)
-        groups.append(ops)
         ltr = sorted(tuple(x % 12 for x in t.new_denominator(12).num()) for t in g.ltr())
-        lines.append("|".join([str(i), hall, str(g.order_z()), str(int(g.is_centric())),
-                               str(int(g.is_origin_centric())), g.conventional_centring_type_symbol(),
-                               ";".join(" ".join(map(str, v)) for v in ltr),
-                               ";".join(key_text(k) for k in ops)]))
+        line = "|".join([str(i), hall, str(g.order_z()), str(int(g.is_centric())),
+                         str(int(g.is_origin_centric())), g.conventional_centring_type_symbol(),
+                         ";".join(" ".join(map(str, v)) for v in ltr),
+                         ";".join(key_text(k) for k in ops), str(g.point_group_type())])
+        return ops, line
+
+    lines = ["# Operators of the groups of the 612 Hall symbols of the settings table, from cctbx",
+             "# sgtbx.space_group(hall).all_ops() (tools/sg_builders/make_reference.py).", header]
+    groups = []
+    for i, (num, hm, hall) in enumerate(rows, start=1):
+        ops, line = describe(i, hall)
+        groups.append(ops)
+        lines.append(line)
     with open(os.path.join(out, "sg_builders_hall_reference.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    lines = ["# Operators of the groups of the 530 settings of cctbx's symbol table, from cctbx",
+             "# sgtbx.space_group(hall).all_ops() (tools/sg_builders/make_reference.py).", header]
+    for i, sym in enumerate(sgtbx.space_group_symbol_iterator(), start=1):
+        lines.append(describe(i, sym.hall().strip())[1])
+    with open(os.path.join(out, "sg_builders_hall530_reference.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
     rnd = random.Random(20261221)

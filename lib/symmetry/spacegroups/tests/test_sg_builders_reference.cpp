@@ -71,6 +71,7 @@ struct HallRow {
   std::string lattice;
   std::vector<std::array<int, 3>> ltr;
   std::vector<Key> ops;
+  std::string point_group;
 };
 
 std::filesystem::path data_dir() { return std::filesystem::path(__FILE__).parent_path() / "data"; }
@@ -84,10 +85,9 @@ std::vector<std::vector<std::string>> read_rows(const std::string& name) {
   return rows;
 }
 
-const std::vector<HallRow>& hall_rows() {
-  static std::vector<HallRow> rows = [] {
+std::vector<HallRow> load_hall_rows(const std::string& name) {
     std::vector<HallRow> out;
-    for (const auto& f : read_rows("sg_builders_hall_reference.txt")) {
+    for (const auto& f : read_rows(name)) {
       HallRow r;
       r.row = std::stoi(f[0]);
       r.hall = f[1];
@@ -103,23 +103,29 @@ const std::vector<HallRow>& hall_rows() {
       }
       std::sort(r.ltr.begin(), r.ltr.end());
       r.ops = parse_ops(f[7]);
+      r.point_group = f[8];
       out.push_back(r);
     }
     return out;
-  }();
+}
+
+const std::vector<HallRow>& hall_rows() {
+  static const std::vector<HallRow> rows = load_hall_rows("sg_builders_hall_reference.txt");
   return rows;
 }
 
-std::string entry_hm(int row) {
-  TELK_Symmetry_Tables::Set_Spgr_Info();
-  return std::string(TELK_Symmetry_Tables::Spgr_Info(row).HM);
+// Point-group symbol without the orientation of the setting.
+std::string plain_point_group(const std::string& pg) {
+  if (pg == "m2m" || pg == "2mm") return "mm2";
+  if (pg == "-4m2") return "-42m";
+  if (pg == "312") return "32";
+  if (pg == "31m") return "3m";
+  if (pg == "-31m") return "-3m";
+  if (pg == "-6m2") return "-62m";
+  return pg;
 }
 
-}  // namespace
-
-TEST(SgBuildersReference, HallRouteAllSettings) {
-  const auto& rows = hall_rows();
-  ASSERT_EQ(rows.size(), 612u);
+void check_hall_rows(const std::vector<HallRow>& rows) {
   int bad = 0;
   for (const HallRow& r : rows) {
     CS::Space_Group_Type sg;
@@ -134,8 +140,10 @@ TEST(SgBuildersReference, HallRouteAllSettings) {
       EXPECT_EQ(sg.Centred, 2) << r.hall;
     }
     EXPECT_EQ(sg.Lattice_Letter, r.lattice) << r.hall;
+    EXPECT_EQ(plain_point_group(sg.Point_Group), r.point_group) << r.hall << " " << sg.Point_Group;
     std::vector<std::array<int, 3>> ltr;
-    for (int i = 0; i < sg.Num_Lat; ++i) ltr.push_back({tw(sg.Latt_trans[i][0]), tw(sg.Latt_trans[i][1]), tw(sg.Latt_trans[i][2])});
+    for (int i = 0; i < sg.Num_Lat; ++i)
+      ltr.push_back({tw(sg.Latt_trans[i][0]), tw(sg.Latt_trans[i][1]), tw(sg.Latt_trans[i][2])});
     std::sort(ltr.begin(), ltr.end());
     EXPECT_EQ(ltr, r.ltr) << r.hall;
     if (sg.Centred == 0) {
@@ -146,6 +154,21 @@ TEST(SgBuildersReference, HallRouteAllSettings) {
     }
   }
   EXPECT_EQ(bad, 0);
+}
+
+std::string entry_hm(int row) {
+  TELK_Symmetry_Tables::Set_Spgr_Info();
+  return std::string(TELK_Symmetry_Tables::Spgr_Info(row).HM);
+}
+
+}  // namespace
+
+TEST(SgBuildersReference, HallRouteAllSettings) {
+  ASSERT_EQ(hall_rows().size(), 612u);
+  check_hall_rows(hall_rows());
+  const std::vector<HallRow> rows530 = load_hall_rows("sg_builders_hall530_reference.txt");
+  ASSERT_EQ(rows530.size(), 530u);
+  check_hall_rows(rows530);
 }
 
 TEST(SgBuildersReference, NumberAndSymbolRoutes) {
