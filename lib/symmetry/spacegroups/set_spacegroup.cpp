@@ -121,9 +121,8 @@ bool read_integer(const std::string& text, int& v) {
   return true;
 }
 
-void hall_route(Space_Group_Type& sg, Built& b, const std::string& ws) {
+void hall_route(Built& b, const std::string& ws) {
   Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, ws);
-  (void)sg;
 }
 
 }  // namespace
@@ -202,7 +201,6 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     // Reduced operator set.
     Built b;
     const std::string& mode = SG_Mode;
-    int nfix = 0;
     if (mode == "FIX" || mode == "GEN") {
       if (!Generators || !N_Generators) {
         detail::set_error(mode == "FIX" ? " Generators should be provided if FIX option is Used"
@@ -225,7 +223,6 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         const std::string lat = detail::rtrim(Symbol).empty() ? std::string("Z") : Symbol.substr(0, 1);
         Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, spaceg, lat);
         b.nops = n;
-        nfix = n;
         sg.HM_Symbol = "unknown";
         sg.Hall_Symbol = "unknown";
         sg.Laue_Class.clear();
@@ -244,10 +241,12 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
         }
         if (Derive_Generator_Symbols && !gen.empty()) {
+          // The symbol reads the texts again: the error state stays as it is.
           const bool flag = Symm_Error_Flag;
+          const std::string text = Symm_Error_Text;
           Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
           Symm_Error_Flag = flag;
-          if (!flag) Symm_Error_Text.clear();
+          Symm_Error_Text = text;
         }
         int ng = n;
         std::string spaceg;
@@ -260,7 +259,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         sg.Num_Generators = std::max(b.ngen, 0);
       }
     } else if (mode == "HAL") {
-      hall_route(sg, b, ws);
+      hall_route(b, ws);
       if (idx > 0)
         table_fields(sg, idx);
       else
@@ -274,7 +273,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const bool by_hall = k != std::string::npos && idx > 0;
       if (by_hall) {
         ws = std::string(tab::Spgr_Info(idx).Hall);
-        hall_route(sg, b, ws);
+        hall_route(b, ws);
       } else {
         ws = k == std::string::npos ? Symbol : Symbol.substr(0, k);
         Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(SG_Work_Rot.data(), 24),
@@ -284,7 +283,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       if (idx > 0) {
         table_fields(sg, idx);
       } else {
-        sg.HM_Symbol = Symbol.substr(0, 20);
+        sg.HM_Symbol = detail::rtrim(Symbol.substr(0, 20));
         sg.Num_Generators = 0;
       }
       sg.Crystal_Sys = crystal_name(b.ncrys);
@@ -322,7 +321,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         table_fields(sg, idx);
         sg.Setting_Info = "Generated from explicit IT generators";
       } else {
-        sg.HM_Symbol = Symbol.substr(0, 20);
+        sg.HM_Symbol = detail::rtrim(Symbol.substr(0, 20));
       }
       sg.Crystal_Sys = crystal_name(b.ncrys);
       common_fields(sg, b);
@@ -389,7 +388,6 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
       sg.Centre_Text = (detail::rtrim(sg.Centre_Text) + "  Gen(-1):" + inv).substr(0, 80);
     }
-    (void)nfix;
     if (detail::rtrim(sg.HM_Symbol).empty()) return;
 
     // Special Wyckoff positions.
@@ -461,9 +459,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       Symm_Error_Flag = flag;
       Symm_Error_Text = text;
     }
-    if (sg.HM_Symbol.size() > 1)
-      sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19)) +
-                     (sg.HM_Symbol.size() > 20 ? std::string() : std::string());
+    if (sg.HM_Symbol.size() > 1) sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19));
   } catch (const std::exception& e) {
     detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());
   }

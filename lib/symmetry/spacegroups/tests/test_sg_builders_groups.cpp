@@ -316,6 +316,34 @@ TEST(SgBuildersConstructor, CentreOffOriginAndFixedLists) {
   EXPECT_EQ(sg.Centre_Text, "Centric (-1 not at origin)  Gen(-1):-x,-y+1/2,-z");
 }
 
+TEST(SgBuildersConstructor, BlocksOfACentredGroup) {
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("C 2/c", sg);
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.SymopSymb, (std::vector<std::string>{"x,y,z", "-x,y,-z+1/2", "-x,-y,-z", "x,-y,z+1/2", "x+1/2,y+1/2,z",
+                                                    "-x+1/2,y+1/2,-z+1/2", "-x+1/2,-y+1/2,-z",
+                                                    "x+1/2,-y+1/2,z+1/2"}));
+  EXPECT_EQ(sg.Bravais, "  C: { 000; 1/2 1/2  0  }+");
+  EXPECT_EQ(sg.Lattice_Symbol, "mC");
+  EXPECT_EQ(sg.Num_Lat, 2);
+  EXPECT_TRUE(CS::Spgr_Equal(sg, sg));
+}
+
+TEST(SgBuildersFix, TooManyCentringTranslations) {
+  std::vector<CS::IMat3> r(200, CS::IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  std::vector<CS::Vec3> t(200);
+  for (int k = 1; k < 200; ++k) t[k] = {static_cast<float>(k) / 1000.0f, 0.0f, 0.0f};
+  int sys = 0, centre = 0, code = 0;
+  std::string ls, letter;
+  CS::Vec3 co{};
+  CS::Get_SO_from_Fix(sys, centre, code, 200, r, t, ls, co, letter, "Z");
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_NE(CS::Symm_Error_Text.find("191"), std::string::npos);
+  CS::Get_SO_from_Fix(sys, centre, code, 192, r, t, ls, co, letter, "Z");
+  EXPECT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(CS::Lattice_Count, 192);
+}
+
 TEST(SgBuildersGenSymb, Examples) {
   std::string s;
   CS::Get_GenSymb_from_Gener(std::vector<std::string>{"-P", "-x,y+1/2,-z+1/2"}, 2, s);
