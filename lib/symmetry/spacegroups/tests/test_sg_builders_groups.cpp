@@ -9,6 +9,7 @@
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/tests/test_support.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace CS = TELK_Crystallographic_Symmetry;
 
@@ -115,6 +116,15 @@ TEST(SgBuildersGener, ModuloLatticeAndImpliedTranslations) {
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
   EXPECT_EQ(o.ibravl, 4);
   EXPECT_EQ(o.n, 2);
+  // A mirror given with a centring translation: its products come back
+  // lowered by the centring vector, and are still the same operators.
+  o = gener({"x+1/2,y+1/2,z", "-x+1/4,-y+3/4,z", "x+1/2,y+1/2,-z"});
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(o.n, 2);
+  EXPECT_EQ(o.isymce, 0);
+  EXPECT_FLOAT_EQ(o.co[0], 0.375f);
+  EXPECT_FLOAT_EQ(o.co[1], 0.125f);
+  EXPECT_EQ(o.latsym, "mC");
   // The product of two twofold axes is a third one with another translation
   // than the one given: their difference is a centring vector.
   o = gener({"-x,-y,z", "x,-y,-z", "-x+1/2,y,-z"});
@@ -364,4 +374,26 @@ TEST(SgBuildersGenSymb, Examples) {
   CS::Space_Group_Type sg;
   CS::Set_SpaceGroup("", sg, std::vector<std::string>{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
   EXPECT_EQ(sg.GHall_Symbol, "-P 2(0,1/2,0)");
+}
+
+TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
+  // The multiplicity of each listed position is that of a general point of
+  // the position (Get_Multip_Pos, checked against cctbx elsewhere).
+  TELK_Symmetry_Tables::Set_Wyckoff_Info();
+  int checked = 0;
+  for (int i = 1; i <= TELK_Symmetry_Tables::Wyckoff_Info.size(); ++i) {
+    const std::string hm(TELK_Symmetry_Tables::Wyckoff_Info(i).HM_Symbol);
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup(hm, sg);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << hm << ": " << CS::Symm_Error_Text;
+    ASSERT_EQ(sg.Wyckoff_Block.Num_Orbits, TELK_Symmetry_Tables::Wyckoff_Info(i).Num_Orbits) << hm;
+    for (int o = 0; o < sg.Wyckoff_Block.Num_Orbits; ++o) {
+      const CS::Wyckoff_Orbit_Entry& e = sg.Wyckoff_Block.Orbits[o];
+      CS::Sym_Oper_Type rep = sg_test::op(e.Images[0]);
+      const CS::Vec3 x = CS::ApplySO(rep, {0.1234f, 0.2345f, 0.3456f});
+      EXPECT_EQ(e.Multiplicity, CS::Get_Multip_Pos(x, sg)) << hm << " position " << o + 1 << " " << e.Images[0];
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
