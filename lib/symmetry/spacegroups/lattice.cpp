@@ -1,0 +1,277 @@
+// Lattice centring: the module lattice state, classification and closure of
+// centring vectors, lattice-translation tests.
+#include <cmath>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/symmetry/spacegroups/sym_detail.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+const std::array<Vec3, 2> Centring_A = {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.5f}}};
+const std::array<Vec3, 2> Centring_B = {{{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}}};
+const std::array<Vec3, 2> Centring_C = {{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}}};
+const std::array<Vec3, 2> Centring_I = {{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}}};
+const std::array<Vec3, 3> Centring_R = {
+    {{0.0f, 0.0f, 0.0f}, {2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}, {1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}}};
+const std::array<Vec3, 4> Centring_F = {
+    {{0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.0f}}};
+const std::array<IVec3, 6> Centring_Twelfths = {{{0, 6, 6}, {6, 0, 6}, {6, 6, 0}, {6, 6, 6}, {8, 4, 4}, {4, 8, 8}}};
+
+char Lattice_Char = ' ';
+int Lattice_Code = 0;
+int Lattice_Count = 0;
+std::array<Vec3, Max_Lattice_Vectors> Lattice_Vectors{};
+
+namespace {
+
+constexpr float kCentTol = 0.0006f;
+char last_examined = '\0';
+
+float distance(const Vec3& a, const Vec3& b) {
+  return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
+}
+float abs_sum(const Vec3& a) { return std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]); }
+
+bool integral(const Vec3& v) { return TELK_Math_General::ZbelongV(std::span<const float>(v)); }
+
+template <std::size_t N>
+bool differs_by_centring(const Vec3& v, const std::array<Vec3, N>& cent) {
+  for (std::size_t k = 1; k < N; ++k) {
+    const Vec3 d{cent[k][0] - v[0], cent[k][1] - v[1], cent[k][2] - v[2]};
+    if (integral(d)) return true;
+  }
+  return false;
+}
+
+void latsym(const std::string& symb, const int* numl, std::span<const Vec3>* latc) {
+  Init_Err_Symm();
+  char c = '\0';
+  bool found = false;
+  for (char ch : symb) {
+    if (ch != '-' && ch != ' ') {
+      c = ch;
+      found = true;
+      break;
+    }
+  }
+  if (!found) c = last_examined;
+  last_examined = c;
+  Lattice_Vectors[0] = Vec3{};
+  Lattice_Count = 1;
+  const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  auto put = [](int code, std::initializer_list<Vec3> v) {
+    Lattice_Code = code;
+    int k = 1;
+    for (const Vec3& x : v) Lattice_Vectors[static_cast<std::size_t>(k++)] = x;
+    Lattice_Count = k;
+  };
+  switch (u) {
+    case 'P': put(1, {}); break;
+    case 'A': put(2, {Centring_A[1]}); break;
+    case 'B': put(3, {Centring_B[1]}); break;
+    case 'C': put(4, {Centring_C[1]}); break;
+    case 'I': put(5, {Centring_I[1]}); break;
+    case 'R': put(6, {Centring_R[1], Centring_R[2]}); break;
+    case 'F': put(7, {Centring_C[1], Centring_B[1], Centring_A[1]}); break;
+    case 'Z':
+    case 'X': {
+      if (!numl || !latc) {
+        Lattice_Char = c;
+        detail::set_error("Unconventional Lattice Symbol Z needs centring vectors");
+        return;
+      }
+      const int n = *numl;
+      if (n < 0 || n > Max_Lattice_Vectors - 1 || static_cast<std::size_t>(n) > latc->size()) {
+        Lattice_Char = c;
+        detail::set_error("Wrong number of centring vectors for the lattice Z: " + std::to_string(n));
+        return;
+      }
+      Lattice_Code = 8;
+      for (int k = 0; k < n; ++k) Lattice_Vectors[static_cast<std::size_t>(k + 1)] = (*latc)[static_cast<std::size_t>(k)];
+      Lattice_Count = n + 1;
+      Lattice_Char = 'Z';
+      return;
+    }
+    default:
+      Lattice_Char = c;
+      // a text without a letter, before any letter was seen, names nothing
+      detail::set_error(c == '\0' ? std::string("Wrong Lattice Symbol ") : std::string("Wrong Lattice Symbol ") + c);
+      return;
+  }
+  Lattice_Char = u;
+}
+
+// Lattice letter from the flags of Centring_Twelfths; strict gives "Z" for
+// unknown vectors and for four or more of them.
+std::string lattice_type(int l, std::span<const Vec3> latc, bool strict) {
+  if (l <= 0) return "P";
+  if (strict && l >= 4) return "Z";
+  const int n = std::min<int>(l, static_cast<int>(latc.size()));
+  bool flag[5] = {false, false, false, false, false};  // A B C I R
+  for (int i = 0; i < n; ++i) {
+    const Vec3& v = latc[static_cast<std::size_t>(i)];
+    const IVec3 u{detail::nint(12.0f * v[0]), detail::nint(12.0f * v[1]), detail::nint(12.0f * v[2])};
+    bool matched = false;
+    for (int r = 0; r < 6 && !matched; ++r) {
+      if (u == Centring_Twelfths[static_cast<std::size_t>(r)]) {
+        flag[r < 4 ? r : 4] = true;
+        matched = true;
+      }
+    }
+    if (!matched && strict) return "Z";
+  }
+  if ((flag[0] ? 1 : 0) + (flag[1] ? 1 : 0) + (flag[2] ? 1 : 0) >= 2) return "F";
+  std::string t = "P";
+  static const char kL[5] = {'A', 'B', 'C', 'I', 'R'};
+  for (int r = 0; r < 5; ++r)
+    if (flag[r]) t = std::string(1, kL[r]);
+  return t;
+}
+
+int multiple_bound(const Vec3& v) {
+  int b = 0;
+  bool any = false;
+  for (int k = 0; k < 3; ++k) {
+    const int m = std::fabs(v[k]) > kCentTol ? detail::nint(1.0f / v[k]) : 0;
+    if (!any || m > b) b = m;
+    any = true;
+  }
+  return b;
+}
+
+}  // namespace
+
+void Latsym(const std::string& symb) { latsym(symb, nullptr, nullptr); }
+
+void Latsym(const std::string& symb, int numl, std::span<const Vec3> latc) { latsym(symb, &numl, &latc); }
+
+void Get_Lattice_Type(int l, std::span<const Vec3> latc, std::string& lattyp) { lattyp = lattice_type(l, latc, true); }
+
+void Max_Conv_Lattice_Type(int l, std::span<const Vec3> latc, std::string& lattyp) {
+  lattyp = lattice_type(l, latc, false);
+}
+
+void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
+  lattyp = "P";
+  if (l <= 0) return;
+  const int cap = static_cast<int>(latc.size());
+  int n = std::min(l, cap);
+  auto at = [&](int i) -> Vec3& { return latc[static_cast<std::size_t>(i)]; };
+  // duplicates
+  for (int k = 0; k < n - 1; ++k) {
+    if (at(k)[0] + at(k)[1] + at(k)[2] < kCentTol) continue;
+    for (int j = k + 1; j < n; ++j)
+      if (distance(at(k), at(j)) < kCentTol) at(j) = Vec3{};
+  }
+  // compaction
+  int m = 0;
+  for (int k = 0; k < n; ++k)
+    if (abs_sum(at(k)) >= kCentTol) at(m++) = at(k);
+  n = m;
+  // closure
+  bool overflow = false;
+  for (;;) {
+    const int start_count = n;
+    for (int i = 0; i < start_count && !overflow; ++i) {
+      const int bi = multiple_bound(at(i));
+      if (bi < 0) continue;
+      const int count_i = n;
+      for (int j = i; j < count_i && !overflow; ++j) {
+        const int bj = multiple_bound(at(j));
+        if (bj < 0) continue;
+        for (int a = 0; a <= bi && !overflow; ++a) {
+          for (int b = 0; b <= bj && !overflow; ++b) {
+            Vec3 w{};
+            for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(a) * at(i)[c] + static_cast<float>(b) * at(j)[c];
+            w = TELK_Math_General::Modulo_Lat(w);
+            if (abs_sum(w) < kCentTol) continue;
+            if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
+            bool is_new = true;
+            for (int k = 0; k < n && is_new; ++k)
+              if (distance(w, at(k)) < kCentTol) is_new = false;
+            if (!is_new) continue;
+            if (n >= cap) {
+              overflow = true;
+              break;
+            }
+            at(n++) = w;
+          }
+        }
+      }
+    }
+    if (overflow || n == start_count) break;
+  }
+  l = n;
+  if (overflow) {
+    detail::set_error("Too many centring vectors: the closed set does not fit in " + std::to_string(cap));
+    lattyp = "Z";
+    return;
+  }
+  auto near = [](const Vec3& v, const Vec3& c) { return distance(v, c) < kCentTol; };
+  switch (n) {
+    case 0:
+      // only null vectors were given: a primitive lattice
+      lattyp = "P";
+      break;
+    case 1:
+      if (near(at(0), Centring_I[1])) lattyp = "I";
+      else if (near(at(0), Centring_A[1])) lattyp = "A";
+      else if (near(at(0), Centring_B[1])) lattyp = "B";
+      else if (near(at(0), Centring_C[1])) lattyp = "C";
+      else lattyp = "Z";
+      break;
+    case 2: {
+      auto is_r = [&](const Vec3& v) { return near(v, Centring_R[1]) || near(v, Centring_R[2]); };
+      lattyp = is_r(at(0)) && is_r(at(1)) ? "R" : "Z";
+      break;
+    }
+    case 3: {
+      auto is_f = [&](const Vec3& v) {
+        return near(v, Centring_F[1]) || near(v, Centring_F[2]) || near(v, Centring_F[3]);
+      };
+      lattyp = is_f(at(0)) && is_f(at(1)) && is_f(at(2)) ? "F" : "Z";
+      break;
+    }
+    default:
+      lattyp = "Z";
+  }
+}
+
+bool Lattice_Trans(const Vec3& v, const std::string& lat) {
+  if (integral(v)) return true;
+  const std::string t = detail::rtrim(lat);
+  if (t.size() != 1) return false;
+  switch (t[0]) {
+    case 'A': case 'a': return differs_by_centring(v, Centring_A);
+    case 'B': case 'b': return differs_by_centring(v, Centring_B);
+    case 'C': case 'c': return differs_by_centring(v, Centring_C);
+    case 'I': case 'i': return differs_by_centring(v, Centring_I);
+    case 'R': case 'r': return differs_by_centring(v, Centring_R);
+    case 'F': case 'f': return differs_by_centring(v, Centring_F);
+    case 'Z': {
+      const int n = std::min(Lattice_Count, Max_Lattice_Vectors);
+      for (int k = 1; k < n; ++k) {
+        const Vec3& c = Lattice_Vectors[static_cast<std::size_t>(k)];
+        const Vec3 d{c[0] - v[0], c[1] - v[1], c[2] - v[2]};
+        if (integral(d)) return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+bool Equiv_Symop(const Sym_Oper_Type& op1, const Sym_Oper_Type& op2, const std::string& lat) {
+  if (op1.Rot != op2.Rot) return false;
+  const Vec3 d{op1.Tr[0] - op2.Tr[0], op1.Tr[1] - op2.Tr[1], op1.Tr[2] - op2.Tr[2]};
+  return Lattice_Trans(d, lat);
+}
+
+void Allocate_Lattice_Centring(Lat_Cent_Type& lcent, int n, bool extended) {
+  lcent = Lat_Cent_Type{};
+  lcent.LTr = TELK_Math_General::Matrix<float>(extended ? 4 : 3, std::max(n, 0), 0.0f);
+  lcent.Num_Vectors = n;
+  lcent.Aux_Flag = 0;
+}
+
+}  // namespace TELK_Crystallographic_Symmetry

@@ -1,0 +1,41 @@
+// The space-group record: its constant texts and the equality test.
+#include <set>
+
+#include "lib/symmetry/spacegroups/sym_detail.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+const std::array<std::string_view, 9> Bravais_Text = {
+    "",
+    "  P: { 000 }",
+    "  A: { 000;  0  1/2 1/2 }+",
+    "  B: { 000; 1/2  0  1/2 }+",
+    "  C: { 000; 1/2 1/2  0  }+",
+    "  I: { 000; 1/2 1/2 1/2 }+",
+    "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
+    "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
+    "  Z: { 000;  Unconventional Z-centering vectors  }+"};
+
+const std::array<std::string_view, 3> Centro_Text = {"Centric (-1 not at origin)", "Acentric",
+                                                     "Centric (-1 at origin)"};
+
+const std::array<std::string_view, 8> Sys_Cry_Text = {"",           "Triclinic", "Monoclinic", "Orthorhombic",
+                                                      "Tetragonal", "Trigonal",  "Hexagonal",  "Cubic"};
+
+bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
+  if (sg1.General_Multip <= 0 || sg2.General_Multip <= 0) return false;
+  if (sg1.General_Multip != sg2.General_Multip) return false;
+  // both lists as sets of texts, trailing blanks ignored
+  auto as_set = [](const Space_Group_Type& g) {
+    std::set<std::string> s;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(g.General_Multip), g.SymopSymb.size());
+    for (std::size_t i = 0; i < n; ++i) s.insert(detail::rtrim(g.SymopSymb[i]));
+    return s;
+  };
+  if (sg1.SymopSymb.size() < static_cast<std::size_t>(sg1.General_Multip) ||
+      sg2.SymopSymb.size() < static_cast<std::size_t>(sg2.General_Multip))
+    return false;
+  return as_set(sg1) == as_set(sg2);
+}
+
+}  // namespace TELK_Crystallographic_Symmetry

@@ -1,0 +1,22 @@
+// Helpers shared by the source files of TELK_Crystallographic_Symmetry.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+
+namespace TELK_Crystallographic_Symmetry::detail {
+
+// Sets the module error state; the message is cut at 150 characters.
+void set_error(std::string_view msg);
+
+// Text without trailing blanks.
+std::string rtrim(std::string_view s);
+// Text without leading and trailing blanks.
+std::string trim(std::string_view s);
+
+// Nearest integer, halves away from zero.
+int nint(float x);
+
+}  // namespace TELK_Crystallographic_Symmetry::detail

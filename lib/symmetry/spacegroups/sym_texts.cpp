@@ -1,0 +1,351 @@
+// Operator texts ("x,y+1/2,-z"), magnetic operator texts, symmetry codes and
+// the bracketed translation and transformation symbols.
+#include <cmath>
+#include <cstdlib>
+
+#include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/sym_detail.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+namespace {
+
+using detail::rtrim;
+using detail::set_error;
+
+constexpr float kTrTol = 0.0002f;
+
+std::string fraction(float v) {
+  std::string f;
+  TELK_String_Utilities::Get_Fraction_2Dig(v, f);
+  return detail::trim(f);
+}
+
+std::string remove_blanks(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r += c;
+  return r;
+}
+
+int letter_index(char c) {
+  switch (c) {
+    case 'x': case 'X': return 0;
+    case 'y': case 'Y': return 1;
+    case 'z': case 'Z': return 2;
+    default: return -1;
+  }
+}
+
+// One row of Get_SymSymbI.
+std::string int_row(const std::array<int, 3>& row, float t) {
+  static const char kLetter[3] = {'x', 'y', 'z'};
+  std::string s;
+  for (int j = 0; j < 3; ++j) {
+    const int c = row[j];
+    if (c == 0) continue;
+    if (c == 1) {
+      s += '+';
+    } else if (c == -1) {
+      s += '-';
+    } else {
+      if (c > 0) s += '+';
+      s += std::to_string(c);
+    }
+    s += kLetter[j];
+  }
+  if (std::fabs(t) > kTrTol) s += fraction(t);
+  s = remove_blanks(s);
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  return s;
+}
+
+bool read_real_free(std::string_view text, float& v) {
+  float x = 0.0f;
+  const auto r = fortran_io::read_list(text, {&x});
+  if (r.status != 0 || r.count != 1) return false;
+  v = x;
+  return true;
+}
+
+bool read_int_free(std::string_view text, int& v) {
+  int x = 0;
+  const auto r = fortran_io::read_list(text, {&x});
+  if (r.status != 0 || r.count != 1) return false;
+  v = x;
+  return true;
+}
+
+}  // namespace
+
+void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
+  Init_Err_Symm();
+  sim = IMat3{};
+  if (tt) *tt = Vec3{};
+  const std::string text = rtrim(info);
+  const int iend = static_cast<int>(text.size());  // last position, counted from 1
+  int start = std::max(istart, 1);
+  for (int i = 0; i < 3; ++i) {
+    int sign = 1, mult = 1, csign = 1, ndec = 0, den = 0;
+    double cst = 0.0;
+    bool frac = false, dec = false, content = false, ended = false;
+    auto close_denominator = [&]() {
+      if (den != 0) cst /= den;
+      den = 0;
+    };
+    if (start > iend) {
+      set_error(" Blank operator field");
+      return;
+    }
+    int pos = start;
+    for (; pos <= iend; ++pos) {
+      const char c = text[static_cast<std::size_t>(pos - 1)];
+      if (c == ' ') continue;
+      if (c == ',' || c == '*') {
+        ended = true;
+        break;
+      }
+      content = true;
+      const bool digit = c >= '0' && c <= '9';
+      if (!digit) close_denominator();
+      const int li = letter_index(c);
+      if (c == '+') {
+        sign = 1;
+      } else if (c == '-') {
+        sign = -1;
+      } else if (li >= 0) {
+        sim[i][li] = mult * sign;
+        sign = 1;
+        mult = 1;
+      } else if (c == '/') {
+        frac = true;
+      } else if (c == '.') {
+        dec = true;
+      } else if (digit) {
+        const int d = c - '0';
+        const char next = pos < iend ? text[static_cast<std::size_t>(pos)] : ' ';
+        if (letter_index(next) >= 0) {
+          mult = d;
+        } else {
+          csign = sign;
+          if (frac) {
+            den = den * 10 + d;
+          } else if (dec) {
+            ++ndec;
+            cst += d / std::pow(10.0, ndec);
+          } else {
+            cst = cst * 10.0 + d;
+          }
+        }
+      } else {
+        set_error(std::string(" Invalid character... ") + c + " in operator string");
+        return;
+      }
+    }
+    close_denominator();
+    if (tt) (*tt)[i] = static_cast<float>(csign * cst);
+    if (!content) {
+      set_error(" Blank operator field");
+      return;
+    }
+    // a text that ends before its third component leaves nothing to read
+    start = ended ? pos + 1 : iend + 1;
+  }
+  if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong: " + info);
+}
+
+void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
+  Init_Err_Symm();
+  p_mag = 0.0f;
+  const std::string text = rtrim(info);
+  const std::size_t last_comma = text.rfind(',');
+  int comp_end = static_cast<int>(text.size());  // last position of the components, from 1
+  if (last_comma != std::string::npos) {
+    float p = 0.0f;
+    if (read_real_free(std::string_view(text).substr(last_comma + 1), p)) p_mag = p;
+    comp_end = static_cast<int>(last_comma);
+  }
+  sim = IMat3{};
+  const std::string low = TELK_String_Utilities::L_Case(text);
+  int start = 1;
+  if (low.compare(0, 4, "msym") == 0 || low.compare(0, 4, "dsym") == 0) start = 6;
+  for (int i = 0; i < 3; ++i) {
+    int sign = 1;
+    bool content = false, ended = false;
+    if (start > comp_end) {
+      set_error(" Blank operator field " + text);
+      return;
+    }
+    int pos = start;
+    for (; pos <= comp_end; ++pos) {
+      const char c = low[static_cast<std::size_t>(pos - 1)];
+      if (c == ' ') continue;
+      if (c == ',' || text[static_cast<std::size_t>(pos - 1)] == '*') {
+        ended = true;
+        break;
+      }
+      content = true;
+      if (c == '+') {
+        sign = 1;
+      } else if (c == '-') {
+        sign = -1;
+      } else if (c == 'u' || c == 'v' || c == 'w') {
+        sim[i][c - 'u'] = sign;
+        sign = 1;
+      } else {
+        set_error(std::string(" Invalid character... ") + c + " in Sym. Op.");
+        return;
+      }
+    }
+    if (!content) {
+      set_error(" Blank operator field " + text);
+      return;
+    }
+    start = ended ? pos + 1 : comp_end + 1;
+  }
+  if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong " + text);
+}
+
+void Get_SymSymbI(const IMat3& x, const Vec3& t, std::string& symb) {
+  symb = int_row(x[0], t[0]) + "," + int_row(x[1], t[1]) + "," + int_row(x[2], t[2]);
+}
+
+void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
+  static const char kLetter[3] = {'x', 'y', 'z'};
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    std::string row;
+    float sum = 0.0f;
+    bool first = true;
+    for (int j = 0; j < 3; ++j) {
+      const float c = x[i][j];
+      sum += std::fabs(c);
+      if (c == 0.0f) continue;
+      std::string f = fraction(c);
+      if (std::fabs(std::fabs(c) - 1.0f) <= kTrTol) f = c < 0.0f ? "-" : "+";
+      if (first && !f.empty() && f[0] == '+') f.erase(0, 1);
+      first = false;
+      const std::size_t slash = f.find('/');
+      if (slash != std::string::npos) {
+        const bool unit_numerator = slash >= 1 && f[slash - 1] == '1' &&
+                                    (slash == 1 || f[slash - 2] == '+' || f[slash - 2] == '-');
+        if (unit_numerator)
+          f[slash - 1] = kLetter[j];
+        else
+          f.insert(slash, 1, kLetter[j]);
+      } else {
+        f += kLetter[j];
+      }
+      row += f;
+    }
+    const bool has_term = sum > 0.0006f;
+    if (!(std::fabs(t[i]) <= kTrTol && !first)) {
+      std::string f = fraction(t[i]);
+      if (!has_term && !f.empty() && f[0] == '+') f.erase(0, 1);
+      row += f;
+    }
+    out += row;
+    if (i < 2) out += ',';
+  }
+  symb = remove_blanks(out);
+}
+
+void Write_SymTrans_Code(int n, const Vec3& tr, std::string& code) {
+  Init_Err_Symm();
+  code.clear();
+  if (n < 1) return;
+  if (n > 999) {
+    set_error(" Operator number above 999 in symmetry code: " + std::to_string(n));
+    return;
+  }
+  std::string c = "_" + std::to_string(n);
+  int k[3];
+  bool shifted = false;
+  for (int j = 0; j < 3; ++j) {
+    const float v = tr[j];
+    if (!(std::fabs(v) < 1.0e6f)) {
+      set_error(" Translation cannot be written in a symmetry code");
+      return;
+    }
+    k[j] = detail::nint(v) + 5;
+    if (k[j] < 0 || k[j] > 9) {
+      set_error(" Translation component outside -5..4 in symmetry code: " + std::to_string(k[j] - 5));
+      return;
+    }
+    if (k[j] != 5) shifted = true;
+  }
+  if (shifted) {
+    c += '.';
+    for (int j = 0; j < 3; ++j) c += static_cast<char>('0' + k[j]);
+  } else if (c == "_1") {
+    c.clear();
+  }
+  code = c;
+}
+
+void Read_SymTrans_Code(const std::string& code, int& n, Vec3& tr) {
+  tr = Vec3{};
+  n = 1;
+  std::string c = detail::trim(code);
+  if (c.empty()) return;
+  if (c.size() > 20) c.resize(20);
+  const std::size_t us = c.find('_');
+  const std::size_t b = us == std::string::npos ? 0 : us + 1;
+  const std::size_t dot = c.find('.', b);
+  const std::string num = c.substr(b, dot == std::string::npos ? std::string::npos : dot - b);
+  int nn = 0;
+  // an unreadable number gives operator 0, which no list holds
+  n = read_int_free(num, nn) ? nn : 0;
+  if (dot == std::string::npos) return;
+  int m = 0;
+  if (!read_int_free(std::string_view(c).substr(dot + 1), m)) return;
+  tr = {static_cast<float>(m / 100 - 5), static_cast<float>((m % 100) / 10 - 5), static_cast<float>(m % 10 - 5)};
+}
+
+void Get_Transl_Symbol(const Vec3& tr, std::string& symb) {
+  std::string s;
+  for (int j = 0; j < 3; ++j) {
+    s += fraction(tr[j]);
+    if (j < 2) s += ',';
+  }
+  for (char& ch : s)
+    if (ch == '+') ch = ' ';
+  symb = "(" + rtrim(s) + ")";
+}
+
+void Get_Trasfm_Symbol(const IMat3& mat, const Vec3& tr, std::string& symb, bool abc_first) {
+  std::string basis;
+  const Vec3 zero{};
+  Get_SymSymbI(mat, zero, basis);
+  for (char& ch : basis) {
+    if (ch == 'x') ch = 'a';
+    else if (ch == 'y') ch = 'b';
+    else if (ch == 'z') ch = 'c';
+  }
+  std::string origin;
+  for (int j = 0; j < 3; ++j) {
+    std::string f = fraction(tr[j]);
+    for (char ch : f)
+      if (ch != '+' && ch != ' ') origin += ch;
+    origin += j < 2 ? ',' : ';';
+  }
+  if (!abc_first)
+    symb = "(" + origin + " " + basis + ")";
+  else
+    symb = "(" + basis + "; " + origin.substr(0, origin.size() - 1) + ")";
+}
+
+void Sym_Prod_St(const std::string& syma, const std::string& symb, std::string& sym_prod, bool modlat) {
+  sym_prod.clear();
+  Sym_Oper_Type a, b;
+  Read_Xsym(syma, 1, a.Rot, a.Tr, true);
+  if (Symm_Error_Flag) return;
+  Read_Xsym(symb, 1, b.Rot, b.Tr, true);
+  if (Symm_Error_Flag) return;
+  const Sym_Oper_Type c = Sym_Prod(a, b, modlat);
+  Get_SymSymbI(c.Rot, c.Tr, sym_prod);
+}
+
+}  // namespace TELK_Crystallographic_Symmetry
