@@ -397,3 +397,22 @@ TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
   }
   EXPECT_GT(checked, 1000);
 }
+
+TEST(SgBuildersConstructor, TabulatedGeneratorsOfEveryNumber) {
+  // The generators of the tables give the group of the first setting of its
+  // number, in the origin choice 2 where there are two.
+  for (int n = 1; n <= 230; ++n) {
+    CS::Space_Group_Type itc, ref;
+    CS::Set_SpaceGroup(std::to_string(n), itc, nullptr, std::nullopt, std::string("ITC"));
+    ASSERT_FALSE(CS::Symm_Error_Flag) << n << ": " << CS::Symm_Error_Text;
+    CS::Set_SpaceGroup(std::to_string(n), ref);
+    const std::string hm = ref.HM_Symbol;
+    if (hm.size() > 2 && hm.substr(hm.size() - 2) == ":1") {
+      // The table writes origin choice 2 without a suffix.
+      CS::Set_SpaceGroup(hm.substr(0, hm.size() - 2), ref);
+      ASSERT_FALSE(CS::Symm_Error_Flag) << n << " [" << hm << "] " << CS::Symm_Error_Text;
+    }
+    EXPECT_EQ(distinct(itc), distinct(ref)) << n;
+    EXPECT_EQ(itc.General_Multip, ref.General_Multip) << n;
+  }
+}
