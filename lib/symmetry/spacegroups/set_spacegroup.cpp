@@ -407,7 +407,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const int n = sg.General_Multip / nl;
       for (int o = 0; o < wb.Num_Orbits; ++o) {
         Wyckoff_Orbit_Entry& en = wb.Orbits[o];
-        en.Images.fill(std::string(40, ' '));
+        en.Images.fill(std::string(1, ' '));  // a blank text, as opposed to an empty (zero-byte) one
         en.Num_Images = 0;
         const std::string rep = detail::rtrim(wy->Orbit_Text[o]);
         if (rep.empty()) {
@@ -420,7 +420,30 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         Vec3 t0{};
         Read_Xsym(rep, 1, r0, t0);
         Symm_Error_Flag = false;
-        std::vector<std::string> seen{rep};
+        // Images are told apart by their coordinate triplets; two triplets
+        // are the same text when their matrices agree and their constants
+        // agree within 2e-4 (the texts carry fractions or four decimals), so
+        // the text is written only for a new image.
+        struct Image {
+          RMat3 w;
+          Vec3 t;
+        };
+        std::vector<Image> seen;
+        {
+          RMat3 w0{};
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
+          seen.push_back({w0, t0});
+        }
+        auto listed = [&](const RMat3& w, const Vec3& t) {
+          for (const Image& im : seen) {
+            if (im.w != w) continue;
+            if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
+                std::fabs(im.t[2] - t[2]) <= 2e-4f)
+              return true;
+          }
+          return false;
+        };
         for (int k = 1; k < n; ++k) {
           const Sym_Oper_Type& s = sg.SymOp[k];
           RMat3 w{};
@@ -435,24 +458,21 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
             t[i] = (v + 10.0f) - std::floor(v + 10.0f);
           }
-          std::string T;
-          Get_SymSymbR(w, t, T);
-          T = detail::rtrim(T);
-          bool match = std::find(seen.begin(), seen.end(), T) != seen.end();
+          bool match = listed(w, t);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
               float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
               tl[i] = v - std::floor(v);
             }
-            std::string T2;
-            Get_SymSymbR(w, tl, T2);
-            match = std::find(seen.begin(), seen.end(), detail::rtrim(T2)) != seen.end();
+            match = listed(w, tl);
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
-          en.Images[en.Num_Images++] = T;
-          seen.push_back(T);
+          std::string T;
+          Get_SymSymbR(w, t, T);
+          en.Images[en.Num_Images++] = detail::rtrim(T);
+          seen.push_back({w, t});
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
       }
