@@ -13,11 +13,13 @@
 
 namespace TELK_Crystallographic_Symmetry {
 
-std::array<IMat3, Max_Work_Operators> SG_Work_Rot{};
-std::array<Vec3, Max_Work_Operators> SG_Work_Tr{};
-std::string SG_Mode;
-std::string SG_Symbol;
-bool Derive_Generator_Symbols = true;
+namespace detail {
+std::array<IMat3, Max_Work_Operators> sg_work_rot{};
+std::array<Vec3, Max_Work_Operators> sg_work_tr{};
+std::string sg_mode;
+std::string sg_symbol;
+bool derive_generator_symbols = true;
+}  // namespace detail
 
 namespace {
 
@@ -122,7 +124,7 @@ bool read_integer(const std::string& text, int& v) {
 }
 
 void hall_route(Built& b, const std::string& ws) {
-  Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, ws);
+  Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, ws);
 }
 
 }  // namespace
@@ -138,17 +140,17 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     sg.GHall_Symbol.clear();
     if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
     if (!tab::Wyckoff_Info.allocated()) tab::Set_Wyckoff_Info();
-    SG_Mode = "   ";
-    SG_Symbol = su::U_Case(Symbol.substr(0, 20));
-    std::string& ws = SG_Symbol;
+    detail::sg_mode = "   ";
+    detail::sg_symbol = su::U_Case(Symbol.substr(0, 20));
+    std::string& ws = detail::sg_symbol;
 
     // Construction mode and settings index.
     int idx = 0;
     if (Mode) {
-      SG_Mode = su::U_Case(Mode->substr(0, 3));
-      if (SG_Mode == "HMS") {
+      detail::sg_mode = su::U_Case(Mode->substr(0, 3));
+      if (detail::sg_mode == "HMS") {
         idx = hm_search(ws);
-      } else if (SG_Mode == "ITC") {
+      } else if (detail::sg_mode == "ITC") {
         int n = 0;
         if (!read_integer(ws.substr(0, 12), n)) {
           idx = hm_search(ws);
@@ -159,7 +161,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           }
           idx = first_of_number(n);
         }
-      } else if (SG_Mode == "HAL") {
+      } else if (detail::sg_mode == "HAL") {
         idx = hall_search(ws);
       }
     } else {
@@ -175,32 +177,32 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         }
         idx = first_of_number(n);
         ws = std::string(tab::Spgr_Info(idx).Hall);
-        SG_Mode = "HAL";
+        detail::sg_mode = "HAL";
       } else {
         idx = hm_search(ws);
         if (idx > 0) {
-          SG_Mode = "HMS";
+          detail::sg_mode = "HMS";
           if (Prefer_Hall) {
-            SG_Mode = "HAL";
+            detail::sg_mode = "HAL";
             ws = std::string(tab::Spgr_Info(idx).Hall);
           }
-          if (SG_Mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
-            SG_Mode = "HAL";
+          if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+            detail::sg_mode = "HAL";
             ws = std::string(tab::Spgr_Info(idx).Hall);
           }
         } else {
           idx = hall_search(ws);
           if (idx > 0)
-            SG_Mode = "HAL";
+            detail::sg_mode = "HAL";
           else
-            SG_Mode = Generators ? "GEN" : "HAL";
+            detail::sg_mode = Generators ? "GEN" : "HAL";
         }
       }
     }
 
     // Reduced operator set.
     Built b;
-    const std::string& mode = SG_Mode;
+    const std::string& mode = detail::sg_mode;
     if (mode == "FIX" || mode == "GEN") {
       if (!Generators || !N_Generators) {
         detail::set_error(mode == "FIX" ? " Generators should be provided if FIX option is Used"
@@ -218,10 +220,10 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
       const std::vector<std::string>& gen = *Generators;
       if (mode == "FIX") {
-        for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+        for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, detail::sg_work_rot[k], detail::sg_work_tr[k]);
         std::string spaceg;
         const std::string lat = detail::rtrim(Symbol).empty() ? std::string("Z") : Symbol.substr(0, 1);
-        Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, spaceg, lat);
+        Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, spaceg, lat);
         b.nops = n;
         sg.HM_Symbol = "unknown";
         sg.Hall_Symbol = "unknown";
@@ -238,9 +240,9 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             Check_Generator(gen[k], ok);
             if (!ok) return;
           }
-          for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+          for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, detail::sg_work_rot[k], detail::sg_work_tr[k]);
         }
-        if (Derive_Generator_Symbols && !gen.empty()) {
+        if (detail::derive_generator_symbols && !gen.empty()) {
           // The symbol reads the texts again: the error state stays as it is.
           const bool flag = Symm_Error_Flag;
           const std::string text = Symm_Error_Text;
@@ -250,7 +252,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         }
         int ng = n;
         std::string spaceg;
-        Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+        Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, spaceg);
         b.nops = ng;
         sg.HM_Symbol = "unknown";
         sg.Crystal_Sys = crystal_name(b.ncrys);
@@ -276,8 +278,8 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         hall_route(b, ws);
       } else {
         ws = k == std::string::npos ? Symbol : Symbol.substr(0, k);
-        Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(SG_Work_Rot.data(), 24),
-                        std::span<Vec3>(SG_Work_Tr.data(), 24), b.latsym, ws);
+        Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(detail::sg_work_rot.data(), 24),
+                        std::span<Vec3>(detail::sg_work_tr.data(), 24), b.latsym, ws);
         b.co = {0, 0, 0};
       }
       if (idx > 0) {
@@ -312,10 +314,10 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         start = e + 1;
       }
       const int n = std::min(static_cast<int>(pieces.size()), Max_Work_Operators);
-      for (int i = 0; i < n; ++i) Read_Xsym(pieces[i].substr(0, 20), 1, SG_Work_Rot[i], SG_Work_Tr[i]);
+      for (int i = 0; i < n; ++i) Read_Xsym(pieces[i].substr(0, 20), 1, detail::sg_work_rot[i], detail::sg_work_tr[i]);
       int ng = n;
       std::string spaceg;
-      Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+      Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, spaceg);
       b.nops = ng;
       if (idx > 0) {
         table_fields(sg, idx);
@@ -334,7 +336,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     // Complete the record.
     if (Symm_Error_Flag) return;
     const int nops = sg.Num_Ops;
-    sg.Hexagonal_Axes = Is_Hexa(nops, std::span<const IMat3>(SG_Work_Rot.data(), SG_Work_Rot.size()));
+    sg.Hexagonal_Axes = Is_Hexa(nops, std::span<const IMat3>(detail::sg_work_rot.data(), detail::sg_work_rot.size()));
     Hexa = sg.Hexagonal_Axes;
     const bool fix = mode == "FIX";
     if (fix)
@@ -347,8 +349,8 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     sg.SymOp.assign(static_cast<std::size_t>(gm), Sym_Oper_Type{});
     sg.SymopSymb.assign(static_cast<std::size_t>(gm), std::string());
     for (int k = 0; k < nops && k < gm; ++k) {
-      sg.SymOp[k].Rot = SG_Work_Rot[k];
-      sg.SymOp[k].Tr = SG_Work_Tr[k];
+      sg.SymOp[k].Rot = detail::sg_work_rot[k];
+      sg.SymOp[k].Tr = detail::sg_work_tr[k];
     }
     if (!fix && gm > 0) {
       int m = nops;

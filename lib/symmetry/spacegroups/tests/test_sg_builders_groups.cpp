@@ -228,7 +228,7 @@ TEST(SgBuildersConstructor, Modes) {
   EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0);
 
   CS::Set_SpaceGroup("-P 2ybc", sg);
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");
 
   CS::Set_SpaceGroup("p n n n:1", sg);
@@ -244,13 +244,13 @@ TEST(SgBuildersConstructor, Modes) {
 
   CS::Set_SpaceGroup("p 2x 2y", sg);
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.Hall_Symbol, "P 2X 2Y");
   EXPECT_EQ(sg.Spg_Num, 0);
   EXPECT_EQ(sg.Point_Group, "222");
   const std::vector<std::string> g = {"-x,-y,z"};
   CS::Set_SpaceGroup("p 2x 2y", sg, &g, 1);
-  EXPECT_EQ(CS::SG_Mode, "GEN");
+  EXPECT_EQ(CS::detail::sg_mode, "GEN");
   EXPECT_EQ(sg.HM_Symbol, "unknown");
   EXPECT_EQ(sg.General_Multip, 2);
 
