@@ -228,7 +228,7 @@ TEST(SgBuildersConstructor, Modes) {
   EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0);
 
   CS::Set_SpaceGroup("-P 2ybc", sg);
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");
 
   CS::Set_SpaceGroup("p n n n:1", sg);
@@ -244,13 +244,13 @@ TEST(SgBuildersConstructor, Modes) {
 
   CS::Set_SpaceGroup("p 2x 2y", sg);
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.Hall_Symbol, "P 2X 2Y");
   EXPECT_EQ(sg.Spg_Num, 0);
   EXPECT_EQ(sg.Point_Group, "222");
   const std::vector<std::string> g = {"-x,-y,z"};
   CS::Set_SpaceGroup("p 2x 2y", sg, &g, 1);
-  EXPECT_EQ(CS::SG_Mode, "GEN");
+  EXPECT_EQ(CS::detail::sg_mode, "GEN");
   EXPECT_EQ(sg.HM_Symbol, "unknown");
   EXPECT_EQ(sg.General_Multip, 2);
 
@@ -396,4 +396,23 @@ TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+TEST(SgBuildersConstructor, TabulatedGeneratorsOfEveryNumber) {
+  // The generators of the tables give the group of the first setting of its
+  // number, in the origin choice 2 where there are two.
+  for (int n = 1; n <= 230; ++n) {
+    CS::Space_Group_Type itc, ref;
+    CS::Set_SpaceGroup(std::to_string(n), itc, nullptr, std::nullopt, std::string("ITC"));
+    ASSERT_FALSE(CS::Symm_Error_Flag) << n << ": " << CS::Symm_Error_Text;
+    CS::Set_SpaceGroup(std::to_string(n), ref);
+    const std::string hm = ref.HM_Symbol;
+    if (hm.size() > 2 && hm.substr(hm.size() - 2) == ":1") {
+      // The table writes origin choice 2 without a suffix.
+      CS::Set_SpaceGroup(hm.substr(0, hm.size() - 2), ref);
+      ASSERT_FALSE(CS::Symm_Error_Flag) << n << " [" << hm << "] " << CS::Symm_Error_Text;
+    }
+    EXPECT_EQ(distinct(itc), distinct(ref)) << n;
+    EXPECT_EQ(itc.General_Multip, ref.General_Multip) << n;
+  }
 }
