@@ -59,23 +59,27 @@ struct Line_View {
   Complex_SP& at(std::int64_t i) const { return data[i * stride]; }
 };
 
-inline Complex_SP mul(Complex_SP a, Complex_SP w) {
-  return Complex_SP(a.real() * w.real() - a.imag() * w.imag(), a.real() * w.imag() + a.imag() * w.real());
-}
-inline Complex_SP times_i(Complex_SP a) { return Complex_SP(-a.imag(), a.real()); }
+// Plain pair of floats for the kernels: std::complex arithmetic would go
+// through memory here.
+struct Cx {
+  float r, i;
+};
+inline Cx operator+(Cx a, Cx b) { return {a.r + b.r, a.i + b.i}; }
+inline Cx operator-(Cx a, Cx b) { return {a.r - b.r, a.i - b.i}; }
+inline Cx operator*(float s, Cx a) { return {s * a.r, s * a.i}; }
+inline Cx mul(Cx a, Cx w) { return {a.r * w.r - a.i * w.i, a.r * w.i + a.i * w.r}; }
+inline Cx times_i(Cx a) { return {-a.i, a.r}; }
 
 // One pass of factor p over block length len (in elements of the dimension).
 void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
                 std::int64_t jc, std::int64_t len, std::int64_t p, bool inverse,
-                const std::vector<Complex_SP>& tw, std::vector<Complex_SP>& work,
-                std::vector<Complex_SP>& rot) {
+                const std::vector<Cx>& tw, std::vector<Cx>& work, std::vector<Cx>& rot) {
   const std::int64_t m = len / p;
   const std::int64_t step = n / len;  // rotation w^(r k) = tw[r k step]
   const float sgn = inverse ? 1.0f : -1.0f;
   const float s60 = sgn * 0.8660254f;
   const float c72 = 0.309017f, s72 = sgn * 0.9510565f;
   const float c2 = c72 * c72 - s72 * s72, s2 = 2.0f * c72 * s72;
-  Complex_SP x[5];
   for (std::int64_t b = 0; b < ntotal; b += nspan) {
     for (std::int64_t j0 = 0; j0 < n; j0 += len) {
       for (std::int64_t r = 0; r < m; ++r) {
@@ -85,75 +89,74 @@ void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::in
         const std::int64_t qstep = jc * m;
         for (std::int64_t a = 0; a < jc; ++a) {
           const std::int64_t pos0 = base + a;
-          auto el = [&](std::int64_t q) -> Complex_SP& { return v.at(pos0 + q * qstep); };
+          // A complex value is accessible as an array of two floats.
+          auto ld = [&](std::int64_t q) {
+            const float* c = reinterpret_cast<const float*>(&v.at(pos0 + q * qstep));
+            return Cx{c[0], c[1]};
+          };
+          auto st = [&](std::int64_t q, Cx x) {
+            float* c = reinterpret_cast<float*>(&v.at(pos0 + q * qstep));
+            c[0] = x.r;
+            c[1] = x.i;
+          };
+          auto out = [&](std::int64_t q, Cx x) { st(q, rotate ? mul(x, rot[q]) : x); };
           if (p == 2) {
-            const Complex_SP x0 = el(0), x1 = el(1);
-            el(0) = x0 + x1;
-            el(1) = rotate ? mul(x0 - x1, rot[1]) : x0 - x1;
+            const Cx x0 = ld(0), x1 = ld(1);
+            st(0, x0 + x1);
+            out(1, x0 - x1);
           } else if (p == 4) {
-            const Complex_SP x0 = el(0), x1 = el(1), x2 = el(2), x3 = el(3);
-            const Complex_SP aa = x0 + x2, bb = x0 - x2, cc = x1 + x3, dd = x1 - x3;
-            Complex_SP y1 = inverse ? bb + times_i(dd) : bb - times_i(dd);
-            Complex_SP y3 = inverse ? bb - times_i(dd) : bb + times_i(dd);
-            Complex_SP y2 = aa - cc;
-            el(0) = aa + cc;
-            if (rotate) {
-              y1 = mul(y1, rot[1]);
-              y2 = mul(y2, rot[2]);
-              y3 = mul(y3, rot[3]);
-            }
-            el(1) = y1;
-            el(2) = y2;
-            el(3) = y3;
+            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2), x3 = ld(3);
+            const Cx aa = x0 + x2, bb = x0 - x2, cc = x1 + x3, dd = x1 - x3;
+            const Cx y1 = inverse ? bb + times_i(dd) : bb - times_i(dd);
+            const Cx y3 = inverse ? bb - times_i(dd) : bb + times_i(dd);
+            st(0, aa + cc);
+            out(1, y1);
+            out(2, aa - cc);
+            out(3, y3);
           } else if (p == 3) {
-            const Complex_SP x0 = el(0), x1 = el(1), x2 = el(2);
-            const Complex_SP t = x1 + x2;
-            const Complex_SP u = x0 - 0.5f * t;
-            const Complex_SP vv = (x1 - x2) * s60;
-            Complex_SP y1 = u + times_i(vv), y2 = u - times_i(vv);
-            el(0) = x0 + t;
-            if (rotate) {
-              y1 = mul(y1, rot[1]);
-              y2 = mul(y2, rot[2]);
-            }
-            el(1) = y1;
-            el(2) = y2;
+            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2);
+            const Cx t = x1 + x2;
+            const Cx u = x0 - 0.5f * t;
+            const Cx vv = s60 * (x1 - x2);
+            st(0, x0 + t);
+            out(1, u + times_i(vv));
+            out(2, u - times_i(vv));
           } else if (p == 5) {
-            for (int q = 0; q < 5; ++q) x[q] = el(q);
-            const Complex_SP aa = x[1] + x[4], bb = x[1] - x[4], cc = x[2] + x[3], dd = x[2] - x[3];
-            const Complex_SP a1 = x[0] + c72 * aa + c2 * cc, b1 = s72 * bb + s2 * dd;
-            const Complex_SP a2 = x[0] + c2 * aa + c72 * cc, b2 = s2 * bb - s72 * dd;
-            Complex_SP y[5] = {x[0] + aa + cc, a1 + times_i(b1), a2 + times_i(b2), a2 - times_i(b2),
-                               a1 - times_i(b1)};
-            el(0) = y[0];
-            for (int k = 1; k < 5; ++k) el(k) = rotate ? mul(y[k], rot[k]) : y[k];
+            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2), x3 = ld(3), x4 = ld(4);
+            const Cx aa = x1 + x4, bb = x1 - x4, cc = x2 + x3, dd = x2 - x3;
+            const Cx a1 = x0 + c72 * aa + c2 * cc, b1 = s72 * bb + s2 * dd;
+            const Cx a2 = x0 + c2 * aa + c72 * cc, b2 = s2 * bb - s72 * dd;
+            st(0, x0 + aa + cc);
+            out(1, a1 + times_i(b1));
+            out(2, a2 + times_i(b2));
+            out(3, a2 - times_i(b2));
+            out(4, a1 - times_i(b1));
           } else {
             // Any other odd factor: sums over the pairs q, p - q.
             const std::int64_t h = (p - 1) / 2;
-            const Complex_SP x0 = el(0);
-            Complex_SP y0 = x0;
+            const Cx x0 = ld(0);
+            Cx y0 = x0;
             for (std::int64_t q = 1; q <= h; ++q) {
-              const Complex_SP xq = el(q), xm = el(p - q);
+              const Cx xq = ld(q), xm = ld(p - q);
               work[2 * q - 2] = xq + xm;
               work[2 * q - 1] = xq - xm;
-              y0 += work[2 * q - 2];
+              y0 = y0 + work[2 * q - 2];
             }
             const std::int64_t pstep = n / p;
             for (std::int64_t j = 1; j <= h; ++j) {
-              Complex_SP A = x0, B(0.0f, 0.0f);
+              Cx A = x0, B{0.0f, 0.0f};
               for (std::int64_t q = 1; q <= h; ++q) {
-                const Complex_SP w = tw[((j * q) % p) * pstep];
-                A += work[2 * q - 2] * w.real();
-                B += work[2 * q - 1] * w.imag();
+                const Cx w = tw[((j * q) % p) * pstep];
+                A = A + w.r * work[2 * q - 2];
+                B = B + w.i * work[2 * q - 1];
               }
               work[2 * h + 2 * j - 2] = A + times_i(B);
               work[2 * h + 2 * j - 1] = A - times_i(B);
             }
-            el(0) = y0;
+            st(0, y0);
             for (std::int64_t j = 1; j <= h; ++j) {
-              const Complex_SP yj = work[2 * h + 2 * j - 2], ypj = work[2 * h + 2 * j - 1];
-              el(j) = rotate ? mul(yj, rot[j]) : yj;
-              el(p - j) = rotate ? mul(ypj, rot[p - j]) : ypj;
+              out(j, work[2 * h + 2 * j - 2]);
+              out(p - j, work[2 * h + 2 * j - 1]);
             }
           }
         }
@@ -165,8 +168,8 @@ void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::in
 // The passes of all factors, in list order.
 void FFT_Radix_Passes(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
                       std::int64_t jc, const std::vector<std::int64_t>& factors, bool inverse,
-                      const std::vector<Complex_SP>& tw, std::vector<Complex_SP>& work,
-                      std::vector<Complex_SP>& rot) {
+                      const std::vector<Cx>& tw, std::vector<Cx>& work,
+                      std::vector<Cx>& rot) {
   std::int64_t len = n;
   for (std::int64_t p : factors) {
     radix_pass(v, ntotal, n, nspan, jc, len, p, inverse, tw, work, rot);
@@ -235,7 +238,7 @@ void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntota
     std::int64_t maxf = 0;
     for (std::int64_t f : factors) maxf = std::max(maxf, f);
     // Rotation table exp(s 2 pi i t / n), t = 0..n-1, in double then rounded.
-    std::vector<Complex_SP> tw(static_cast<std::size_t>(n));
+    std::vector<Cx> tw(static_cast<std::size_t>(n));
     const double sgn = inverse ? 1.0 : -1.0;
     const double two_pi = 6.283185307179586;
     // Direct values every 32 entries, products with the first rotation in
@@ -248,10 +251,11 @@ void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntota
         const double ang = two_pi * static_cast<double>(t) / static_cast<double>(n);
         wt = std::complex<double>(std::cos(ang), sgn * std::sin(ang));
       }
-      tw[t] = Complex_SP(static_cast<float>(wt.real()), static_cast<float>(wt.imag()));
+      tw[t] = Cx{static_cast<float>(wt.real()), static_cast<float>(wt.imag())};
       wt *= w1;
     }
-    std::vector<Complex_SP> work(static_cast<std::size_t>(2 * maxf)), rot(static_cast<std::size_t>(maxf));
+    std::vector<Cx> work(static_cast<std::size_t>(2 * maxf));
+    std::vector<Cx> rot(static_cast<std::size_t>(maxf));
     // All storage, that of the reordering included, before the data change.
     std::vector<std::int64_t> src(static_cast<std::size_t>(n));
     std::vector<char> done(static_cast<std::size_t>(n), 0);

@@ -280,6 +280,32 @@ TEST(FFTArrays, InPlaceChecksTheShapeAgainstTheData) {
   a.shape = {4, 6};
   a.values = before;
   EXPECT_EQ(x, FFT_2D(a).values);
+  // Products beyond 32 bits, and beyond 64 bits, are refused, not wrapped.
+  for (const std::vector<std::int64_t>& huge :
+       {std::vector<std::int64_t>{65536, 65536}, std::vector<std::int64_t>{std::int64_t{1} << 40, std::int64_t{1} << 40}}) {
+    status = 0;
+    FFT_In_Place(x, huge, std::nullopt, std::nullopt, &status);
+    EXPECT_EQ(status, FFT_Bad_Extents);
+  }
+  EXPECT_EQ(x, FFT_2D(a).values);
+  Complex_Array<2> short_values;
+  short_values.shape = {65536, 65536};
+  short_values.values = before;
+  FFT_Status = 0;
+  EXPECT_EQ(FFT_2D(short_values).values, before);
+  EXPECT_EQ(FFT_Status, FFT_Bad_Extents);
+  // Through a stride: every second value of a longer array, gaps untouched.
+  auto wide = pattern(48);
+  const auto wide0 = wide;
+  std::vector<Complex_SP> packed(24);
+  for (int i = 0; i < 24; ++i) packed[i] = wide[2 * i];
+  const std::vector<int> dims{2, 1};
+  FFT_In_Place(wide.data(), 24, 2, shape, dims, true, &status);
+  FFT_In_Place(packed, shape, dims, true, &status);
+  for (int i = 0; i < 24; ++i) {
+    EXPECT_EQ(wide[2 * i], packed[i]);
+    EXPECT_EQ(wide[2 * i + 1], wide0[2 * i + 1]);
+  }
   // An empty extent next to others: nothing to do, data untouched.
   const std::vector<std::int64_t> empty{0, 6};
   FFT_In_Place(x, empty, std::nullopt, std::nullopt, &status);
