@@ -44,6 +44,14 @@ int operator_count(const Space_Group_Type& SpG, bool conven) {
 
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+// a - b with each component brought to its nearest value about zero, so that
+// two points on either side of a cell face (0.99999994 and 0) compare close.
+Vec3 cell_difference(const Vec3& a, const Vec3& b) {
+  Vec3 d = sub(a, b);
+  for (float& c : d) c -= std::round(c);
+  return d;
+}
+
 }  // namespace
 
 void Atom_List_To_Cell(const Space_Group_Type& SpG, const Atom_List_Type& A, Atom_List_Type& Ac, bool Conven) {
@@ -64,8 +72,9 @@ void Atom_List_To_Cell(const Space_Group_Type& SpG, const Atom_List_Type& A, Ato
       for (int j = 1; j < nop; ++j) {
         const Vec3 y = in_cell(CS::ApplySO(SpG.SymOp[j], x));
         std::size_t k = 0;
+        const Vec3 zero{};
         for (; k < images.size(); ++k)
-          if (MG::Equal_Vector_R(y, images[k], 3)) break;
+          if (MG::Equal_Vector_R(cell_difference(y, images[k]), zero, 3)) break;
         if (k < images.size()) {
           work[first + k].Occ += at.Occ;
           continue;
@@ -190,11 +199,13 @@ void Write_Atoms_In_Cell(const Space_Group_Type& SpG, const TELK_Crystal_Metrics
     for (int j = 1; j < nop; ++j) {
       const Vec3 y = in_cell(CS::ApplySO(SpG.SymOp[j], x));
       bool same = false;
-      for (const Vec3& im : o.Orbit_Coord)
-        if (std::fabs(y[0] - im[0]) + std::fabs(y[1] - im[1]) + std::fabs(y[2] - im[2]) < 0.002f) {
+      for (const Vec3& im : o.Orbit_Coord) {
+        const Vec3 d = cell_difference(y, im);
+        if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) < 0.002f) {
           same = true;
           break;
         }
+      }
       if (same) continue;
       o.Orbit_Coord.push_back(y);
       o.Orbit_Label.push_back(image_label(at.Label, static_cast<int>(o.Orbit_Coord.size())));

@@ -185,6 +185,24 @@ TEST(WriteAtomsInCell, PrintedBlock) {
             "\n\n");
 }
 
+// Images on either side of a cell face (1/3 + 2/3 rounding to 0.99999994 in
+// one operator and to 0 in another) are one atom.
+TEST(AtomsAcrossCellFaces, RhombohedralCentring) {
+  const auto sg = group("R -3 m");
+  auto l = one_atom("Bi", {1.0f / 3, 2.0f / 3, 0.25f});
+  const int want = CS::Get_Multip_Pos(l.Atoms[0].Coord, sg);
+  EXPECT_EQ(want, 6);
+  AT::Atom_Orbit_List_Type orb;
+  AT::Write_Atoms_In_Cell(sg, cubic(5.0f), l, orb);
+  EXPECT_EQ(orb.Orbits[0].Mult, want);
+  AT::Atom_List_Type out;
+  AT::Atom_List_To_Cell(sg, l, out, true);
+  EXPECT_EQ(out.Natoms, want);
+  float occ = 0.0f;
+  for (const auto& a : out.Atoms) occ += a.Occ;
+  EXPECT_FLOAT_EQ(occ, static_cast<float>(sg.General_Multip));
+}
+
 TEST(AddPeaks, EmptyListGivesPeakAtoms) {
   const auto sg = group("P m -3 m");
   const std::array<float, 4> peaks[] = {{0, 0, 0, 5}, {0.5f, 0.5f, 0.5f, 3}, {0.1f, 0.2f, 0.3f, 1}};
