@@ -8,6 +8,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 
@@ -21,19 +22,7 @@ constexpr int Max_Arms = 48;
 constexpr int Max_Coset = 48;
 constexpr int Max_Index = 192;
 
-// h R, h a row vector.
-Vec3 h_times_r(const Vec3& h, const CS::IMat3& r) {
-  Vec3 v{};
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) v[j] += h[i] * static_cast<float>(r[i][j]);
-  return v;
-}
-
-bool equal_hkl(const Vec3& a, const Vec3& b) {
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(a[i] - b[i]) > 0.0002f) return false;
-  return true;
-}
+namespace RU = TELK_Reflections_Utilities;
 
 Vec3 neg(const Vec3& v) { return {-v[0], -v[1], -v[2]}; }
 
@@ -47,7 +36,10 @@ std::string rtrim(const std::string& s) {
   return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-const CS::IMat3& rot(const Space_Group_Type& sg, int i) { return sg.SymOp[static_cast<std::size_t>(i - 1)].Rot; }
+// k R_i, operator i counted from 1.
+Vec3 image(const Vec3& k, const Space_Group_Type& sg, int i) {
+  return RU::Hr_R(k, sg.SymOp[static_cast<std::size_t>(i - 1)]);
+}
 
 std::string symbol(const Space_Group_Type& sg, int i) {
   if (i < 1 || i > static_cast<int>(sg.SymopSymb.size())) return std::string();
@@ -95,16 +87,16 @@ void Set_Group_K(const Vec3& k, const Space_Group_Type& SpG, Group_K_Type& Gk, b
   if (SpG.Centred == 1) {
     Gk.Minus_K_In_Star = false;
     for (int i = 2; i <= N; ++i)
-      if (K_Equiv_Lattice(h_times_r(k, rot(SpG, i)), neg(k), L)) Gk.Minus_K_In_Star = true;
+      if (K_Equiv_Lattice(image(k, SpG, i), neg(k), L)) Gk.Minus_K_In_Star = true;
     if (!K_Equiv_Lattice(neg(k), k, L)) Gk.Equiv_Minus_K = false;
     M = N;
   } else {
     Gk.Minus_K_In_Star = true;
-    if (N + 1 > nsym || !K_Equiv_Lattice(h_times_r(k, rot(SpG, N + 1)), k, L)) Gk.Equiv_Minus_K = false;
+    if (N + 1 > nsym || !K_Equiv_Lattice(image(k, SpG, N + 1), k, L)) Gk.Equiv_Minus_K = false;
     M = std::min(2 * N, nsym);
   }
   for (int i = 2; i <= M; ++i) {
-    const Vec3 kp = h_times_r(k, rot(SpG, i));
+    const Vec3 kp = image(k, SpG, i);
     if (K_Equiv_Lattice(kp, k, L)) {
       if (Gk.Num_Gk >= Max_Coset) continue;
       ++Gk.Num_Gk;
@@ -147,9 +139,9 @@ bool Hkl_Equiv_Gk(const Vec3& h, const Vec3& k, const Group_K_Type& Gk, bool Fri
   for (int i = 0; i < Gk.Num_Gk; ++i) {
     const int op = Gk.Op_Index[i];
     if (op < 1 || op > static_cast<int>(sg.SymOp.size())) continue;
-    const Vec3 hp = h_times_r(h, rot(sg, op));
-    if (equal_hkl(hp, k)) return true;
-    if (minus && equal_hkl(neg(hp), k)) return true;
+    const Vec3 hp = image(h, sg, op);
+    if (RU::Hkl_EqualR(hp, k)) return true;
+    if (minus && RU::Hkl_EqualR(neg(hp), k)) return true;
   }
   return false;
 }
@@ -230,7 +222,7 @@ void Write_Group_K(const Group_K_Type& Gk, std::ostream* Lun) {
       const int h = Gk.Coset_Ops[j - 1][m - 1];
       std::string s = symbol(sg, h);
       s.resize(W, ' ');
-      const Vec3 kh = (h >= 1 && h <= static_cast<int>(sg.SymOp.size())) ? h_times_r(k, rot(sg, h)) : Vec3{};
+      const Vec3 kh = (h >= 1 && h <= static_cast<int>(sg.SymOp.size())) ? image(k, sg, h) : Vec3{};
       out << std::string(49, ' ') << "Op: (" << write_I(h, 3) << ") " << s << "  -> ( " << vec(kh) << " )\n";
     }
   }
