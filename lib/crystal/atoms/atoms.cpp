@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "lib/crystal/atoms/atoms_detail.h"
 #include "lib/maths/strings/fortran_io.h"
 
 namespace TELK_Atoms {
@@ -108,7 +109,10 @@ std::size_t neighbour_capacity(const Atoms_In_Cell_Type& Ac) {
   return Ac.Neighb_Atom.empty() ? 0 : Ac.Neighb_Atom.front().size();
 }
 
-// Grows the per-atom arrays to n atoms, keeping what they hold.
+}  // namespace
+
+namespace detail {
+
 void grow_in_cell(Atoms_In_Cell_Type& Ac, std::size_t n) {
   if (Ac.Cell_Label.size() >= n && Ac.Cell_Coord.size() >= n && Ac.Cell_Charge.size() >= n &&
       Ac.Cell_Moment.size() >= n && Ac.Cell_Free_Var.size() >= n)
@@ -128,13 +132,19 @@ void grow_in_cell(Atoms_In_Cell_Type& Ac, std::size_t n) {
   grow(Ac.Neighb_Trans, std::vector<Vec3>(m, Vec3{}));
 }
 
-}  // namespace
+}  // namespace detail
 
 void Allocate_Atoms_In_Cell(int Nasu, int Mulg, float Dmax, Atoms_In_Cell_Type& Ac) {
   const long long n = std::max(0LL, static_cast<long long>(Nasu) * Mulg);
   const double est = 0.74048 * std::pow(static_cast<double>(Dmax) / 1.1, 3);
   long long m = std::isfinite(est) ? fortran_io::nint(std::min(est, 1.0e9)) : 0;
   m = std::max(m, n);
+  // Distance tables of n x m entries beyond this are refused as storage that
+  // cannot be obtained, rather than risking the memory of the machine.
+  if (n > 0 && m > Max_In_Cell_Entries / n) {
+    Deallocate_Atoms_In_Cell(Ac);
+    return;
+  }
   try {
     size_in_cell(Ac, static_cast<std::size_t>(n), static_cast<std::size_t>(m));
     Ac.Natoms = static_cast<int>(n);
@@ -180,7 +190,7 @@ void Atoms_In_Cell_To_List(const Atoms_In_Cell_Type& Ac, Atom_List_Type& A) {
 void Atom_List_To_Atoms_In_Cell(const Atom_List_Type& A, Atoms_In_Cell_Type& Ac) {
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(A.Natoms, 0)), A.Atoms.size());
   try {
-    grow_in_cell(Ac, n);
+    detail::grow_in_cell(Ac, n);
   } catch (const std::exception&) {
     return;
   }

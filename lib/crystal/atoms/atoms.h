@@ -185,7 +185,9 @@ void Deallocate_MAtom_List(MAtom_List_Type& A);
 void Copy_Atom_List(const Atom_List_Type& A, Atom_List_Type& B);
 
 // Sizes follow the arguments on every call: arrays of other sizes are
-// obtained anew.
+// obtained anew.  A distance table (atoms x neighbours) larger than
+// Max_In_Cell_Entries is not obtained: the record is left empty.
+inline constexpr long long Max_In_Cell_Entries = 10'000'000;
 void Allocate_Atoms_In_Cell(int Nasu, int Mulg, float Dmax, Atoms_In_Cell_Type& Ac);
 void Deallocate_Atoms_In_Cell(Atoms_In_Cell_Type& Ac);
 // The list grows to Ac.Natoms records when it holds fewer (new ones at their

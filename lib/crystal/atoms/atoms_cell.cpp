@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "lib/crystal/atoms/atoms.h"
+#include "lib/crystal/atoms/atoms_detail.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 
@@ -115,13 +116,8 @@ void Set_Atoms_In_Cell(std::ostream& Lun, bool Prt, bool Conven, const Space_Gro
   std::size_t n = 0;
   auto store = [&](const std::string& label, const Vec3& x, const Atom_Type& at) {
     if (Ac.Cell_Label.size() <= n || Ac.Cell_Coord.size() <= n || Ac.Cell_Charge.size() <= n ||
-        Ac.Cell_Moment.size() <= n) {
-      const std::size_t grow = std::max<std::size_t>(n + 1, 2 * n);
-      Ac.Cell_Label.resize(std::max(Ac.Cell_Label.size(), grow));
-      Ac.Cell_Coord.resize(std::max(Ac.Cell_Coord.size(), grow));
-      Ac.Cell_Charge.resize(std::max(Ac.Cell_Charge.size(), grow));
-      Ac.Cell_Moment.resize(std::max(Ac.Cell_Moment.size(), grow));
-    }
+        Ac.Cell_Moment.size() <= n)
+      detail::grow_in_cell(Ac, std::max<std::size_t>(n + 1, 2 * n));
     Ac.Cell_Label[n] = label;
     Ac.Cell_Coord[n] = x;
     Ac.Cell_Charge[n] = at.Charge;

@@ -207,6 +207,12 @@ TEST(AtomsInCell, AllocationSizes) {
   EXPECT_EQ(ac.Neighb_Trans[79].size(), 80u);
   EXPECT_EQ(ac.Cell_Label[0], "");
   EXPECT_EQ(ac.Num_Dist, 7);
+  // A distance limit that asks for an absurd neighbour table leaves the
+  // record empty instead of exhausting the memory.
+  AT::Allocate_Atoms_In_Cell(100, 48, 1000.0f, ac);
+  EXPECT_EQ(ac.Natoms, 0);
+  EXPECT_TRUE(ac.Cell_Label.empty());
+  EXPECT_TRUE(ac.Dist_Value.empty());
 }
 
 TEST(AtomsInCell, ConversionsWithList) {
@@ -247,6 +253,8 @@ TEST(AtomsInCell, ConversionsWithList) {
   EXPECT_EQ(small.Cell_Coord[1], (AT::Vec3{0.1f, 0.2f, 0.3f}));
   EXPECT_EQ(small.Cell_Free_Var[2][9], 9.0f);
   EXPECT_EQ(small.Cell_Charge[2], 0.0f);  // charges are not copied
+  EXPECT_GE(small.Neighb_Atom.size(), 3u);
+  EXPECT_EQ(small.Neighb_Atom[2].size(), small.Neighb_Atom[0].size());
 }
 
 TEST(AtomLists, Uequiv) {
