@@ -127,6 +127,20 @@ TEST(GroupK, FlagsWithoutCentre) {
   }
 }
 
+TEST(GroupK, UnknownLatticeLetter) {
+  auto sg = group("P 4/m m m");
+  sg.Lattice_Letter = "X";
+  PV::Group_K_Type gk;
+  PV::Set_Group_K({0, 0, 0}, sg, gk);
+  EXPECT_EQ(gk.Num_Gk, 1);
+  EXPECT_EQ(gk.Num_Arms, 16);
+  EXPECT_FALSE(gk.Equiv_Minus_K);
+  for (int j = 2; j <= 16; ++j) {
+    EXPECT_EQ(gk.Op_Index[192 - j], j);
+    EXPECT_EQ(gk.Coset_Ops[j - 1][1], 0);
+  }
+}
+
 TEST(GroupK, FriedelInHklEquivGk) {
   const auto sg = group("P 4");
   PV::Group_K_Type gk;
