@@ -6,7 +6,8 @@
 Telkora: Set_SpaceGroup on the 612 tabulated symbols (default mode) and on
 the 530 Hall symbols of cctbx's table (mode HAL), from the Google Benchmark
 binary.  cctbx: sgtbx.space_group_info(symbol) on the same 612 symbols (those
-it reads) and sgtbx.space_group(hall) on the 530 Hall symbols.  spglib:
+it reads), sgtbx.space_group(hall) and space_group_info("Hall: " + hall) on
+the 530 Hall symbols.  spglib:
 get_symmetry_from_database for its 530 Hall numbers.  Times per group.
 """
 import json
@@ -50,7 +51,7 @@ def main():
     halls = [s.hall().strip() for s in sgtbx.space_group_symbol_iterator()]
     cctbx_sym = per_group(sgtbx.space_group_info, symbols)
     cctbx_hall = per_group(sgtbx.space_group, halls)
-    cctbx_hall_info = per_group(lambda h: sgtbx.space_group_info(group=sgtbx.space_group(h)), halls)
+    cctbx_hall_info = per_group(lambda h: sgtbx.space_group_info("Hall: " + h), halls)
     spg = per_group(spglib.get_symmetry_from_database, range(1, 531))
 
     t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
@@ -62,7 +63,7 @@ def main():
     print(f"  Telkora Set_SpaceGroup, 530 Hall symbols   {t_hall:9.2f}")
     print(f"  Telkora Get_SO_from_Hall, 530 Hall symbols {t_hall_ops:9.2f}")
     print(f"  cctbx space_group(hall), 530               {cctbx_hall:9.2f}   ratio cctbx/Telkora {cctbx_hall / t_hall:6.2f}")
-    print(f"  cctbx space_group_info(group), 530         {cctbx_hall_info:9.2f}   ratio cctbx/Telkora {cctbx_hall_info / t_hall:6.2f}")
+    print(f"  cctbx space_group_info(\"Hall: ...\"), 530  {cctbx_hall_info:9.2f}   ratio cctbx/Telkora {cctbx_hall_info / t_hall:6.2f}")
     print(f"  spglib get_symmetry_from_database, 530     {spg:9.2f}   ratio spglib/Telkora {spg / t_hall:6.2f}")
 
 

@@ -3,7 +3,7 @@
 
 Writes lib/symmetry/spacegroups/tests/data/sg_builders_hall_reference.txt
 (the group of each row's Hall symbol) and sg_builders_generators_reference.txt
-(groups closed from random subsets of those operators, shuffled and moved by
+(groups closed from three random subsets of those operators, shuffled and moved by
 lattice translations).  Run with Debian's /usr/bin/python3 (python3-cctbx):
 
     /usr/bin/python3 tools/sg_builders/make_reference.py [output-directory]
@@ -106,18 +106,19 @@ def main():
         f.write("\n".join(lines) + "\n")
 
     rnd = random.Random(20261221)
-    glines = ["# Groups closed by cctbx from 2-3 random operators of each tabulated group, in random",
+    glines = ["# Groups closed by cctbx from 2-3 random operators of each tabulated group (three sets each), in random",
               "# order and moved by random lattice translations (tools/sg_builders/make_reference.py).",
               "# row|generator texts (';')|order_z|operators (r9 t3 in 1/12, ';')"]
     for i, ops in enumerate(groups, start=1):
-        ng = min(len(ops), rnd.choice([2, 3]))
-        picked = rnd.sample(ops, ng)
-        texts = [xyz(k, tuple(rnd.choice([-1, 0, 0, 1]) for _ in range(3))) for k in picked]
-        g = sgtbx.space_group()
-        for t in texts:
-            g.expand_smx(sgtbx.rt_mx(t, t_den=12))
-        glines.append("|".join([str(i), ";".join(texts), str(g.order_z()),
-                                ";".join(key_text(k) for k in group_ops(g))]))
+        for _ in range(3):
+            ng = min(len(ops), rnd.choice([2, 3]))
+            picked = rnd.sample(ops, ng)
+            texts = [xyz(k, tuple(rnd.choice([-1, 0, 0, 1]) for _ in range(3))) for k in picked]
+            g = sgtbx.space_group()
+            for t in texts:
+                g.expand_smx(sgtbx.rt_mx(t, t_den=12))
+            glines.append("|".join([str(i), ";".join(texts), str(g.order_z()),
+                                    ";".join(key_text(k) for k in group_ops(g))]))
     with open(os.path.join(out, "sg_builders_generators_reference.txt"), "w") as f:
         f.write("\n".join(glines) + "\n")
 

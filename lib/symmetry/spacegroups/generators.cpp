@@ -106,7 +106,7 @@ int operator_order(const IMat3& r) {
 enum class CloseResult { Done, NewTranslation, Overflow };
 
 struct Closure {
-  std::vector<Seitz12> table;
+  std::vector<Seitz12> Closure_Table;
   IVec3 new_translation{};
   std::string error;
 };
@@ -115,20 +115,20 @@ struct Closure {
 // an entry but another translation modulo the lattice gives a new pure
 // translation, returned for the caller to add to the lattice.
 CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lat, Closure& c) {
-  c.table.clear();
-  c.table.push_back({sgb::identity_rot(), {0, 0, 0}});
-  for (const Seitz12& g : gens) c.table.push_back(g);
+  c.Closure_Table.clear();
+  c.Closure_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
+  for (const Seitz12& g : gens) c.Closure_Table.push_back(g);
   // Returns false on a new translation; appends when new.
   auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
     appended = false;
     p.t = sgb::lower_by_centring(p.t, code, lat);
-    for (const Seitz12& e : c.table) {
+    for (const Seitz12& e : c.Closure_Table) {
       if (e.r != p.r) continue;
       if (lat.same(e, p)) return CloseResult::Done;
       c.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
       return CloseResult::NewTranslation;
     }
-    if (static_cast<int>(c.table.size()) >= Closure_Table_Size) {
+    if (static_cast<int>(c.Closure_Table.size()) >= Closure_Table_Size) {
       if (from_power) {
         c.error = " Dimension of Table exceeded (I)";
       } else {
@@ -138,20 +138,20 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       }
       return CloseResult::Overflow;
     }
-    c.table.push_back(p);
+    c.Closure_Table.push_back(p);
     appended = true;
     return CloseResult::Done;
   };
   // Powers of each generator.
-  const std::size_t ngen = c.table.size();
+  const std::size_t ngen = c.Closure_Table.size();
   for (std::size_t gi = 1; gi < ngen; ++gi) {
-    const Seitz12 g = c.table[gi];
+    const Seitz12 g = c.Closure_Table[gi];
     const int order = operator_order(g.r);
     Seitz12 p = g;
     for (int k = 2; k <= order - 1; ++k) {
       p = sgb::product(g, p);
       bool dup = false;
-      for (const Seitz12& e : c.table)
+      for (const Seitz12& e : c.Closure_Table)
         if (e == p) dup = true;
       if (dup) continue;
       // A power whose translation is a centring vector of the lattice is
@@ -177,11 +177,11 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
   bool added = true;
   while (added) {
     added = false;
-    const std::size_t n = c.table.size();
+    const std::size_t n = c.Closure_Table.size();
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i; j < n; ++j) {
         bool appended = false;
-        CloseResult r = handle(sgb::product(c.table[i], c.table[j]), appended, false);
+        CloseResult r = handle(sgb::product(c.Closure_Table[i], c.Closure_Table[j]), appended, false);
         if (r != CloseResult::Done) return r;
         added = added || appended;
       }
@@ -349,7 +349,7 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
           r = CloseResult::NewTranslation;
           break;
         }
-        for (const Seitz12& g : cl.table) {
+        for (const Seitz12& g : cl.Closure_Table) {
           IVec3 ra = sgb::mat_vec(g.r, a);
           IVec3 tc{a[0] - ra[0] - g.t[0], a[1] - ra[1] - g.t[1], a[2] - ra[2] - g.t[2]};
           if (!lat.contains(sgb::Lattice12::sub(tc, g.t))) {
@@ -387,7 +387,7 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
 
   // Reduced set: one operator of each pair {g, -1 g} when the table holds an
   // inversion, the first of the pair in table order.
-  const std::vector<Seitz12>& table = cl.table;
+  const std::vector<Seitz12>& table = cl.Closure_Table;
   std::vector<const Seitz12*> kept;
   const Seitz12* inv = nullptr;
   for (const Seitz12& e : table)

@@ -253,12 +253,12 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
 
   // Table: identity and generators, then closure by pairs.
   const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
-  std::vector<Seitz12> table;
-  table.reserve(Hall_Table_Size);
-  table.push_back({sgb::identity_rot(), {0, 0, 0}});
+  std::vector<Seitz12> Hall_Seitz_Table;
+  Hall_Seitz_Table.reserve(Hall_Table_Size);
+  Hall_Seitz_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
   num_g = static_cast<int>(gens.size());
   auto find = [&](const Seitz12& p) {
-    for (const Seitz12& e : table)
+    for (const Seitz12& e : Hall_Seitz_Table)
       if (lat.same(e, p)) return true;
     return false;
   };
@@ -266,39 +266,39 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (Seitz12 g : gens) {
       g.t = sgb::reduce12(g.t);
       if (find(g)) continue;
-      if (static_cast<int>(table.size()) == Hall_Table_Size) {
+      if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
         detail::set_error(" Dimension of Table exceeded (II)");
         return;
       }
-      table.push_back(g);
+      Hall_Seitz_Table.push_back(g);
     }
   }
   bool added = true;
   while (added) {
     added = false;
-    const std::size_t n = table.size();
+    const std::size_t n = Hall_Seitz_Table.size();
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t k = i; k < n; ++k) {
-        Seitz12 p = sgb::product(table[i], table[k]);
+        Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
         p.t = sgb::lower_by_centring(p.t, nlat, lat);
         if (find(p)) continue;
-        if (static_cast<int>(table.size()) == Hall_Table_Size) {
+        if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
           detail::set_error(" Dimension of Table exceeded (II)");
           return;
         }
-        table.push_back(p);
+        Hall_Seitz_Table.push_back(p);
         added = true;
       }
   }
-  nsym = static_cast<int>(table.size());
-  if (rot.size() < table.size() || tr.size() < table.size()) {
+  nsym = static_cast<int>(Hall_Seitz_Table.size());
+  if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
     nsym = 0;
     detail::set_error(" The operator lists are too short for the group");
     return;
   }
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    rot[k] = table[k].r;
-    tr[k] = sgb::to_real(table[k].t);
+  for (std::size_t k = 0; k < Hall_Seitz_Table.size(); ++k) {
+    rot[k] = Hall_Seitz_Table[k].r;
+    tr[k] = sgb::to_real(Hall_Seitz_Table[k].t);
   }
   char cs = ' ';
   Get_Crystal_System_R_Op(nsym, std::span<const IMat3>(rot.data(), rot.size()), ncrys, cs);

@@ -13,11 +13,13 @@
 
 namespace TELK_Crystallographic_Symmetry {
 
-std::array<IMat3, Max_Work_Operators> SG_Work_Rot{};
-std::array<Vec3, Max_Work_Operators> SG_Work_Tr{};
-std::string SG_Mode;
-std::string SG_Symbol;
-bool Derive_Generator_Symbols = true;
+namespace detail {
+std::array<IMat3, Max_Work_Operators> sg_work_rot{};
+std::array<Vec3, Max_Work_Operators> sg_work_tr{};
+std::string sg_mode;
+std::string sg_symbol;
+bool derive_generator_symbols = true;
+}  // namespace detail
 
 namespace {
 
@@ -121,9 +123,8 @@ bool read_integer(const std::string& text, int& v) {
   return true;
 }
 
-void hall_route(Space_Group_Type& sg, Built& b, const std::string& ws) {
-  Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, ws);
-  (void)sg;
+void hall_route(Built& b, const std::string& ws) {
+  Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, ws);
 }
 
 }  // namespace
@@ -139,17 +140,17 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     sg.GHall_Symbol.clear();
     if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
     if (!tab::Wyckoff_Info.allocated()) tab::Set_Wyckoff_Info();
-    SG_Mode = "   ";
-    SG_Symbol = su::U_Case(Symbol.substr(0, 20));
-    std::string& ws = SG_Symbol;
+    detail::sg_mode = "   ";
+    detail::sg_symbol = su::U_Case(Symbol.substr(0, 20));
+    std::string& ws = detail::sg_symbol;
 
     // Construction mode and settings index.
     int idx = 0;
     if (Mode) {
-      SG_Mode = su::U_Case(Mode->substr(0, 3));
-      if (SG_Mode == "HMS") {
+      detail::sg_mode = su::U_Case(Mode->substr(0, 3));
+      if (detail::sg_mode == "HMS") {
         idx = hm_search(ws);
-      } else if (SG_Mode == "ITC") {
+      } else if (detail::sg_mode == "ITC") {
         int n = 0;
         if (!read_integer(ws.substr(0, 12), n)) {
           idx = hm_search(ws);
@@ -160,7 +161,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           }
           idx = first_of_number(n);
         }
-      } else if (SG_Mode == "HAL") {
+      } else if (detail::sg_mode == "HAL") {
         idx = hall_search(ws);
       }
     } else {
@@ -176,33 +177,32 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         }
         idx = first_of_number(n);
         ws = std::string(tab::Spgr_Info(idx).Hall);
-        SG_Mode = "HAL";
+        detail::sg_mode = "HAL";
       } else {
         idx = hm_search(ws);
         if (idx > 0) {
-          SG_Mode = "HMS";
+          detail::sg_mode = "HMS";
           if (Prefer_Hall) {
-            SG_Mode = "HAL";
+            detail::sg_mode = "HAL";
             ws = std::string(tab::Spgr_Info(idx).Hall);
           }
-          if (SG_Mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
-            SG_Mode = "HAL";
+          if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+            detail::sg_mode = "HAL";
             ws = std::string(tab::Spgr_Info(idx).Hall);
           }
         } else {
           idx = hall_search(ws);
           if (idx > 0)
-            SG_Mode = "HAL";
+            detail::sg_mode = "HAL";
           else
-            SG_Mode = Generators ? "GEN" : "HAL";
+            detail::sg_mode = Generators ? "GEN" : "HAL";
         }
       }
     }
 
     // Reduced operator set.
     Built b;
-    const std::string& mode = SG_Mode;
-    int nfix = 0;
+    const std::string& mode = detail::sg_mode;
     if (mode == "FIX" || mode == "GEN") {
       if (!Generators || !N_Generators) {
         detail::set_error(mode == "FIX" ? " Generators should be provided if FIX option is Used"
@@ -220,12 +220,11 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
       const std::vector<std::string>& gen = *Generators;
       if (mode == "FIX") {
-        for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+        for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, detail::sg_work_rot[k], detail::sg_work_tr[k]);
         std::string spaceg;
         const std::string lat = detail::rtrim(Symbol).empty() ? std::string("Z") : Symbol.substr(0, 1);
-        Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, spaceg, lat);
+        Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, spaceg, lat);
         b.nops = n;
-        nfix = n;
         sg.HM_Symbol = "unknown";
         sg.Hall_Symbol = "unknown";
         sg.Laue_Class.clear();
@@ -241,17 +240,19 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             Check_Generator(gen[k], ok);
             if (!ok) return;
           }
-          for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+          for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, detail::sg_work_rot[k], detail::sg_work_tr[k]);
         }
-        if (Derive_Generator_Symbols && !gen.empty()) {
+        if (detail::derive_generator_symbols && !gen.empty()) {
+          // The symbol reads the texts again: the error state stays as it is.
           const bool flag = Symm_Error_Flag;
+          const std::string text = Symm_Error_Text;
           Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
           Symm_Error_Flag = flag;
-          if (!flag) Symm_Error_Text.clear();
+          Symm_Error_Text = text;
         }
         int ng = n;
         std::string spaceg;
-        Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+        Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, spaceg);
         b.nops = ng;
         sg.HM_Symbol = "unknown";
         sg.Crystal_Sys = crystal_name(b.ncrys);
@@ -260,7 +261,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         sg.Num_Generators = std::max(b.ngen, 0);
       }
     } else if (mode == "HAL") {
-      hall_route(sg, b, ws);
+      hall_route(b, ws);
       if (idx > 0)
         table_fields(sg, idx);
       else
@@ -274,17 +275,17 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const bool by_hall = k != std::string::npos && idx > 0;
       if (by_hall) {
         ws = std::string(tab::Spgr_Info(idx).Hall);
-        hall_route(sg, b, ws);
+        hall_route(b, ws);
       } else {
         ws = k == std::string::npos ? Symbol : Symbol.substr(0, k);
-        Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(SG_Work_Rot.data(), 24),
-                        std::span<Vec3>(SG_Work_Tr.data(), 24), b.latsym, ws);
+        Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(detail::sg_work_rot.data(), 24),
+                        std::span<Vec3>(detail::sg_work_tr.data(), 24), b.latsym, ws);
         b.co = {0, 0, 0};
       }
       if (idx > 0) {
         table_fields(sg, idx);
       } else {
-        sg.HM_Symbol = Symbol.substr(0, 20);
+        sg.HM_Symbol = detail::rtrim(Symbol.substr(0, 20));
         sg.Num_Generators = 0;
       }
       sg.Crystal_Sys = crystal_name(b.ncrys);
@@ -313,16 +314,16 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         start = e + 1;
       }
       const int n = std::min(static_cast<int>(pieces.size()), Max_Work_Operators);
-      for (int i = 0; i < n; ++i) Read_Xsym(pieces[i].substr(0, 20), 1, SG_Work_Rot[i], SG_Work_Tr[i]);
+      for (int i = 0; i < n; ++i) Read_Xsym(pieces[i].substr(0, 20), 1, detail::sg_work_rot[i], detail::sg_work_tr[i]);
       int ng = n;
       std::string spaceg;
-      Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+      Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, spaceg);
       b.nops = ng;
       if (idx > 0) {
         table_fields(sg, idx);
         sg.Setting_Info = "Generated from explicit IT generators";
       } else {
-        sg.HM_Symbol = Symbol.substr(0, 20);
+        sg.HM_Symbol = detail::rtrim(Symbol.substr(0, 20));
       }
       sg.Crystal_Sys = crystal_name(b.ncrys);
       common_fields(sg, b);
@@ -335,7 +336,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     // Complete the record.
     if (Symm_Error_Flag) return;
     const int nops = sg.Num_Ops;
-    sg.Hexagonal_Axes = Is_Hexa(nops, std::span<const IMat3>(SG_Work_Rot.data(), SG_Work_Rot.size()));
+    sg.Hexagonal_Axes = Is_Hexa(nops, std::span<const IMat3>(detail::sg_work_rot.data(), detail::sg_work_rot.size()));
     Hexa = sg.Hexagonal_Axes;
     const bool fix = mode == "FIX";
     if (fix)
@@ -348,8 +349,8 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     sg.SymOp.assign(static_cast<std::size_t>(gm), Sym_Oper_Type{});
     sg.SymopSymb.assign(static_cast<std::size_t>(gm), std::string());
     for (int k = 0; k < nops && k < gm; ++k) {
-      sg.SymOp[k].Rot = SG_Work_Rot[k];
-      sg.SymOp[k].Tr = SG_Work_Tr[k];
+      sg.SymOp[k].Rot = detail::sg_work_rot[k];
+      sg.SymOp[k].Tr = detail::sg_work_tr[k];
     }
     if (!fix && gm > 0) {
       int m = nops;
@@ -389,7 +390,6 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
       sg.Centre_Text = (detail::rtrim(sg.Centre_Text) + "  Gen(-1):" + inv).substr(0, 80);
     }
-    (void)nfix;
     if (detail::rtrim(sg.HM_Symbol).empty()) return;
 
     // Special Wyckoff positions.
@@ -409,7 +409,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const int n = sg.General_Multip / nl;
       for (int o = 0; o < wb.Num_Orbits; ++o) {
         Wyckoff_Orbit_Entry& en = wb.Orbits[o];
-        en.Images.fill(std::string(40, ' '));
+        en.Images.fill(std::string(1, ' '));  // a blank text, as opposed to an empty (zero-byte) one
         en.Num_Images = 0;
         const std::string rep = detail::rtrim(wy->Orbit_Text[o]);
         if (rep.empty()) {
@@ -422,7 +422,30 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         Vec3 t0{};
         Read_Xsym(rep, 1, r0, t0);
         Symm_Error_Flag = false;
-        std::vector<std::string> seen{rep};
+        // Images are told apart by their coordinate triplets; two triplets
+        // are the same text when their matrices agree and their constants
+        // agree within 2e-4 (the texts carry fractions or four decimals), so
+        // the text is written only for a new image.
+        struct Image {
+          RMat3 w;
+          Vec3 t;
+        };
+        std::vector<Image> seen;
+        {
+          RMat3 w0{};
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
+          seen.push_back({w0, t0});
+        }
+        auto listed = [&](const RMat3& w, const Vec3& t) {
+          for (const Image& im : seen) {
+            if (im.w != w) continue;
+            if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
+                std::fabs(im.t[2] - t[2]) <= 2e-4f)
+              return true;
+          }
+          return false;
+        };
         for (int k = 1; k < n; ++k) {
           const Sym_Oper_Type& s = sg.SymOp[k];
           RMat3 w{};
@@ -437,33 +460,28 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
             t[i] = (v + 10.0f) - std::floor(v + 10.0f);
           }
-          std::string T;
-          Get_SymSymbR(w, t, T);
-          T = detail::rtrim(T);
-          bool match = std::find(seen.begin(), seen.end(), T) != seen.end();
+          bool match = listed(w, t);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
               float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
               tl[i] = v - std::floor(v);
             }
-            std::string T2;
-            Get_SymSymbR(w, tl, T2);
-            match = std::find(seen.begin(), seen.end(), detail::rtrim(T2)) != seen.end();
+            match = listed(w, tl);
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
-          en.Images[en.Num_Images++] = T;
-          seen.push_back(T);
+          std::string T;
+          Get_SymSymbR(w, t, T);
+          en.Images[en.Num_Images++] = detail::rtrim(T);
+          seen.push_back({w, t});
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
       }
       Symm_Error_Flag = flag;
       Symm_Error_Text = text;
     }
-    if (sg.HM_Symbol.size() > 1)
-      sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19)) +
-                     (sg.HM_Symbol.size() > 20 ? std::string() : std::string());
+    if (sg.HM_Symbol.size() > 1) sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19));
   } catch (const std::exception& e) {
     detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());
   }

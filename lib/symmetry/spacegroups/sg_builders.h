@@ -77,15 +77,17 @@ void Get_SO_from_Fix(int& isystm, int& isymce, int& ibravl, int n, std::span<con
 // ---------------------------------------------------------------------------
 inline constexpr int Max_Work_Operators = 384;
 
+namespace detail {
 // Work lists of the constructor: generators read, reduced sets returned.
-extern std::array<IMat3, Max_Work_Operators> SG_Work_Rot;
-extern std::array<Vec3, Max_Work_Operators> SG_Work_Tr;
+extern std::array<IMat3, Max_Work_Operators> sg_work_rot;
+extern std::array<Vec3, Max_Work_Operators> sg_work_tr;
 // Construction mode (3 characters) and working symbol of the last call.
-extern std::string SG_Mode;
-extern std::string SG_Symbol;
+extern std::string sg_mode;
+extern std::string sg_symbol;
 // When true (every deliverable but the three older ones), the GEN mode also
-// fills GHall_Symbol from the generator texts.
-extern bool Derive_Generator_Symbols;
+// fills GHall_Symbol from the generator texts; those three set it false.
+extern bool derive_generator_symbols;
+}  // namespace detail
 
 // Fills SpaceGroup from a number, a Hermann-Mauguin or Hall symbol, a list of
 // generators or a fixed operator list.  Generators and N_Generators stand for

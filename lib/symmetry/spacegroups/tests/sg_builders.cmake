@@ -5,3 +5,9 @@ add_executable(sg_builders_driver ${CMAKE_CURRENT_SOURCE_DIR}/tests/drivers/sg_b
 target_link_libraries(sg_builders_driver PRIVATE telk_symmetry)
 telk_add_reference_test(sg_builders_reference SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/sg_builders_reference.py
                         DRIVER sg_builders_driver)
+
+# Where the builders' tests find their fixtures.
+if(TARGET symmetry_spacegroups_tests)
+  target_compile_definitions(symmetry_spacegroups_tests PRIVATE
+    SG_BUILDERS_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endif()

@@ -5,7 +5,8 @@
 2. The Hall route of the driver gives the operators of cctbx for the 530
    settings of cctbx's table and the 612 rows of the settings table, and the
    operators, lattice letter and point group of spglib for its 530 Hall
-   numbers; the route by tabulated symbol gives the same operators.
+   numbers; the route by tabulated symbol gives the same operators, and
+   those of cctbx's space_group_info(symbol) where cctbx reads the symbol.
 """
 import os
 import sys
@@ -81,6 +82,13 @@ for (mode, symbol, source), line in zip(queries, out):
         ref.check(ops == cctbx_ops(symbol), f"{symbol}: operators differ from cctbx")
     elif source.startswith("cctbx-hall:"):
         ref.check(ops == cctbx_ops(source.split(":", 1)[1]), f"{symbol}: operators by symbol differ from cctbx")
+        try:
+            info = sgtbx.space_group_info(symbol)
+        except Exception:  # symbols cctbx does not read (A 1, B A M B, ...)
+            info = None
+        if info is not None:
+            want = ";".join(make_reference.key_text(k) for k in make_reference.group_ops(info.group()))
+            ref.check(ops == want, f"{symbol}: operators differ from cctbx space_group_info")
     else:
         h = int(source.split(":")[1])
         d = spglib.get_symmetry_from_database(h)

@@ -9,6 +9,7 @@
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/tests/test_support.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 
 namespace CS = TELK_Crystallographic_Symmetry;
 
@@ -115,6 +116,15 @@ TEST(SgBuildersGener, ModuloLatticeAndImpliedTranslations) {
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
   EXPECT_EQ(o.ibravl, 4);
   EXPECT_EQ(o.n, 2);
+  // A mirror given with a centring translation: its products come back
+  // lowered by the centring vector, and are still the same operators.
+  o = gener({"x+1/2,y+1/2,z", "-x+1/4,-y+3/4,z", "x+1/2,y+1/2,-z"});
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(o.n, 2);
+  EXPECT_EQ(o.isymce, 0);
+  EXPECT_FLOAT_EQ(o.co[0], 0.375f);
+  EXPECT_FLOAT_EQ(o.co[1], 0.125f);
+  EXPECT_EQ(o.latsym, "mC");
   // The product of two twofold axes is a third one with another translation
   // than the one given: their difference is a centring vector.
   o = gener({"-x,-y,z", "x,-y,-z", "-x+1/2,y,-z"});
@@ -218,7 +228,7 @@ TEST(SgBuildersConstructor, Modes) {
   EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0);
 
   CS::Set_SpaceGroup("-P 2ybc", sg);
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");
 
   CS::Set_SpaceGroup("p n n n:1", sg);
@@ -234,13 +244,13 @@ TEST(SgBuildersConstructor, Modes) {
 
   CS::Set_SpaceGroup("p 2x 2y", sg);
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
-  EXPECT_EQ(CS::SG_Mode, "HAL");
+  EXPECT_EQ(CS::detail::sg_mode, "HAL");
   EXPECT_EQ(sg.Hall_Symbol, "P 2X 2Y");
   EXPECT_EQ(sg.Spg_Num, 0);
   EXPECT_EQ(sg.Point_Group, "222");
   const std::vector<std::string> g = {"-x,-y,z"};
   CS::Set_SpaceGroup("p 2x 2y", sg, &g, 1);
-  EXPECT_EQ(CS::SG_Mode, "GEN");
+  EXPECT_EQ(CS::detail::sg_mode, "GEN");
   EXPECT_EQ(sg.HM_Symbol, "unknown");
   EXPECT_EQ(sg.General_Multip, 2);
 
@@ -316,6 +326,34 @@ TEST(SgBuildersConstructor, CentreOffOriginAndFixedLists) {
   EXPECT_EQ(sg.Centre_Text, "Centric (-1 not at origin)  Gen(-1):-x,-y+1/2,-z");
 }
 
+TEST(SgBuildersConstructor, BlocksOfACentredGroup) {
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("C 2/c", sg);
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.SymopSymb, (std::vector<std::string>{"x,y,z", "-x,y,-z+1/2", "-x,-y,-z", "x,-y,z+1/2", "x+1/2,y+1/2,z",
+                                                    "-x+1/2,y+1/2,-z+1/2", "-x+1/2,-y+1/2,-z",
+                                                    "x+1/2,-y+1/2,z+1/2"}));
+  EXPECT_EQ(sg.Bravais, "  C: { 000; 1/2 1/2  0  }+");
+  EXPECT_EQ(sg.Lattice_Symbol, "mC");
+  EXPECT_EQ(sg.Num_Lat, 2);
+  EXPECT_TRUE(CS::Spgr_Equal(sg, sg));
+}
+
+TEST(SgBuildersFix, TooManyCentringTranslations) {
+  std::vector<CS::IMat3> r(200, CS::IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  std::vector<CS::Vec3> t(200);
+  for (int k = 1; k < 200; ++k) t[k] = {static_cast<float>(k) / 1000.0f, 0.0f, 0.0f};
+  int sys = 0, centre = 0, code = 0;
+  std::string ls, letter;
+  CS::Vec3 co{};
+  CS::Get_SO_from_Fix(sys, centre, code, 200, r, t, ls, co, letter, "Z");
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_NE(CS::Symm_Error_Text.find("191"), std::string::npos);
+  CS::Get_SO_from_Fix(sys, centre, code, 192, r, t, ls, co, letter, "Z");
+  EXPECT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(CS::Lattice_Count, 192);
+}
+
 TEST(SgBuildersGenSymb, Examples) {
   std::string s;
   CS::Get_GenSymb_from_Gener(std::vector<std::string>{"-P", "-x,y+1/2,-z+1/2"}, 2, s);
@@ -336,4 +374,45 @@ TEST(SgBuildersGenSymb, Examples) {
   CS::Space_Group_Type sg;
   CS::Set_SpaceGroup("", sg, std::vector<std::string>{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
   EXPECT_EQ(sg.GHall_Symbol, "-P 2(0,1/2,0)");
+}
+
+TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
+  // The multiplicity of each listed position is that of a general point of
+  // the position (Get_Multip_Pos, checked against cctbx elsewhere).
+  TELK_Symmetry_Tables::Set_Wyckoff_Info();
+  int checked = 0;
+  for (int i = 1; i <= TELK_Symmetry_Tables::Wyckoff_Info.size(); ++i) {
+    const std::string hm(TELK_Symmetry_Tables::Wyckoff_Info(i).HM_Symbol);
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup(hm, sg);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << hm << ": " << CS::Symm_Error_Text;
+    ASSERT_EQ(sg.Wyckoff_Block.Num_Orbits, TELK_Symmetry_Tables::Wyckoff_Info(i).Num_Orbits) << hm;
+    for (int o = 0; o < sg.Wyckoff_Block.Num_Orbits; ++o) {
+      const CS::Wyckoff_Orbit_Entry& e = sg.Wyckoff_Block.Orbits[o];
+      CS::Sym_Oper_Type rep = sg_test::op(e.Images[0]);
+      const CS::Vec3 x = CS::ApplySO(rep, {0.1234f, 0.2345f, 0.3456f});
+      EXPECT_EQ(e.Multiplicity, CS::Get_Multip_Pos(x, sg)) << hm << " position " << o + 1 << " " << e.Images[0];
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+TEST(SgBuildersConstructor, TabulatedGeneratorsOfEveryNumber) {
+  // The generators of the tables give the group of the first setting of its
+  // number, in the origin choice 2 where there are two.
+  for (int n = 1; n <= 230; ++n) {
+    CS::Space_Group_Type itc, ref;
+    CS::Set_SpaceGroup(std::to_string(n), itc, nullptr, std::nullopt, std::string("ITC"));
+    ASSERT_FALSE(CS::Symm_Error_Flag) << n << ": " << CS::Symm_Error_Text;
+    CS::Set_SpaceGroup(std::to_string(n), ref);
+    const std::string hm = ref.HM_Symbol;
+    if (hm.size() > 2 && hm.substr(hm.size() - 2) == ":1") {
+      // The table writes origin choice 2 without a suffix.
+      CS::Set_SpaceGroup(hm.substr(0, hm.size() - 2), ref);
+      ASSERT_FALSE(CS::Symm_Error_Flag) << n << " [" << hm << "] " << CS::Symm_Error_Text;
+    }
+    EXPECT_EQ(distinct(itc), distinct(ref)) << n;
+    EXPECT_EQ(itc.General_Multip, ref.General_Multip) << n;
+  }
 }

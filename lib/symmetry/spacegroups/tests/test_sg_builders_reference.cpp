@@ -74,7 +74,13 @@ struct HallRow {
   std::string point_group;
 };
 
-std::filesystem::path data_dir() { return std::filesystem::path(__FILE__).parent_path() / "data"; }
+std::filesystem::path data_dir() {
+#ifdef SG_BUILDERS_DATA_DIR
+  return SG_BUILDERS_DATA_DIR;
+#else
+  return std::filesystem::path(__FILE__).parent_path() / "data";
+#endif
+}
 
 std::vector<std::vector<std::string>> read_rows(const std::string& name) {
   std::ifstream in(data_dir() / name);
@@ -235,5 +241,5 @@ TEST(SgBuildersReference, RandomGeneratorsClose) {
     EXPECT_EQ(sg.General_Multip, std::stoi(f[2])) << f[1];
     ++n;
   }
-  EXPECT_EQ(n, 612);
+  EXPECT_EQ(n, 3 * 612);
 }
