@@ -1,5 +1,6 @@
 // Binary form of a space-group record (the symmetry section of the binary
 // density-map files) and the copy of a non-conventional record.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -85,8 +86,9 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& SpaceGroup, std::ostream& Unit
   put_i32(Unit, g.Hexagonal_Axes ? -1 : 0);
   put_text(Unit, g.Lattice_Letter, 1);
   put_text(Unit, g.Lattice_Symbol, 2);
-  put_i32(Unit, g.Num_Lat);
-  for (int l = 0; l < g.Num_Lat; ++l) {
+  const int nl = std::max(g.Num_Lat, 0);
+  put_i32(Unit, nl);
+  for (int l = 0; l < nl; ++l) {
     const Vec3 v = static_cast<std::size_t>(l) < g.Latt_trans.size() ? g.Latt_trans[static_cast<std::size_t>(l)] : Vec3{};
     for (float c : v) put_f32(Unit, c);
   }
@@ -95,9 +97,10 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& SpaceGroup, std::ostream& Unit
   put_i32(Unit, g.Centred);
   for (float c : g.Centre_Coord) put_f32(Unit, c);
   put_i32(Unit, g.Num_Ops);
-  put_i32(Unit, g.General_Multip);
+  const int ng = std::max(g.General_Multip, 0);
+  put_i32(Unit, ng);
   put_i32(Unit, g.Num_Generators);
-  for (int i = 0; i < g.General_Multip; ++i) {
+  for (int i = 0; i < ng; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const Sym_Oper_Type op = k < g.SymOp.size() ? g.SymOp[k] : Sym_Oper_Type{};
     for (int c = 0; c < 3; ++c)
@@ -108,16 +111,20 @@ void Write_Bin_SpaceGroup(const Space_Group_Type& SpaceGroup, std::ostream& Unit
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) put_f32(Unit, g.Asym_Unit[i][j]);
   const Wyckoff_Block_Type& w = g.Wyckoff_Block;
-  put_i32(Unit, w.Num_Orbits);
-  for (int o = 0; o < w.Num_Orbits && o < kMaxOrbits; ++o) {
+  // counts are written as the entries that follow them, so that a reader
+  // never loses its place
+  const int nw = std::clamp(w.Num_Orbits, 0, kMaxOrbits);
+  put_i32(Unit, nw);
+  for (int o = 0; o < nw; ++o) {
     const Wyckoff_Orbit_Entry& e = w.Orbits[static_cast<std::size_t>(o)];
-    put_i32(Unit, e.Num_Images);
+    const int ni = std::clamp(e.Num_Images, 0, kMaxImages);
+    put_i32(Unit, ni);
     // an empty text is a text of zero bytes
     if (e.Aux_Text.empty())
       Unit.write(std::string(40, '\0').data(), 40);
     else
       put_text(Unit, e.Aux_Text, 40);
-    for (int m = 0; m < e.Num_Images && m < kMaxImages; ++m) put_text(Unit, e.Images[static_cast<std::size_t>(m)], 40);
+    for (int m = 0; m < ni; ++m) put_text(Unit, e.Images[static_cast<std::size_t>(m)], 40);
   }
 }
 

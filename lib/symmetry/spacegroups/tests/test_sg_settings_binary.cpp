@@ -201,3 +201,20 @@ TEST(SgSettingsBinary, CopyOfNonConventionalRecord) {
   EXPECT_EQ(s.General_Multip, 0);
   EXPECT_TRUE(s.SymOp.empty());
 }
+
+// Counts beyond what the record holds are written as the entries that follow,
+// so the stream stays readable.
+TEST(SgSettingsBinary, OversizedCountsAreWrittenAsStored) {
+  CS::Space_Group_Type g = build("P 1");
+  g.Wyckoff_Block.Num_Orbits = 30;
+  g.Wyckoff_Block.Orbits[0].Num_Images = 60;
+  const std::string b = written(g);
+  EXPECT_EQ(b.size(), 168u + 12 + 159 + 98 + 24 + 4 + 26 * 44 + 48 * 40);
+  std::istringstream in(b, std::ios::binary);
+  CS::Space_Group_Type r;
+  bool ok = false;
+  CS::Read_Bin_SpaceGroup(r, in, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(r.Wyckoff_Block.Num_Orbits, 26);
+  EXPECT_EQ(r.Wyckoff_Block.Orbits[0].Num_Images, 48);
+}
