@@ -2,10 +2,13 @@
 // and magnetic absences of the box |h|,|k|,|l| <= N without (0,0,0), h
 // outermost.
 //
-// Input:  "N" then per group "G kind nops" and nops lines "r11 r12 ... r33 t1 t2 t3 theta"
-//         (theta -1 for time reversal).  Output per group: "nuclear-bits magnetic-bits".
+// Input:  "N" then per group "G kind nops a b c alpha beta gamma smax" and nops
+//         lines "r11 r12 ... r33 t1 t2 t3 theta" (theta -1 for time reversal).
+// Output per group: "nuclear-bits magnetic-bits", then the list of Hkl_Gen_Shub
+// for the cell and smax: "count" and "h k l mult code s" for each entry.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 
@@ -20,6 +23,9 @@ int main() {
     MS::Magnetic_Space_Group_Type g;
     int nops = 0;
     std::cin >> g.MagType >> nops;
+    TELK_Crystal_Metrics::Vec3 len{}, ang{};
+    float smax = 0;
+    std::cin >> len[0] >> len[1] >> len[2] >> ang[0] >> ang[1] >> ang[2] >> smax;
     g.Multip = g.NumOps = nops;
     g.SymOp.resize(static_cast<std::size_t>(nops));
     g.MSymOp.resize(static_cast<std::size_t>(nops));
@@ -55,6 +61,16 @@ int main() {
           mag += RU::MHkl_Absent(hh, g) ? '1' : '0';
         }
     std::cout << nuc << ' ' << mag << '\n';
+    TELK_Crystal_Metrics::Cell_Type cell;
+    TELK_Crystal_Metrics::Set_Crystal_Cell(len, ang, cell);
+    std::vector<RU::Reflect_Type> list;
+    int n = 0;
+    RU::Hkl_Gen_Shub(cell, g, smax, n, list);
+    std::cout << n;
+    for (const auto& r : list)
+      std::cout << ' ' << r.H[0] << ' ' << r.H[1] << ' ' << r.H[2] << ' ' << r.Mult << ' ' << r.Contribution << ' '
+                << r.S;
+    std::cout << '\n';
   }
   return 0;
 }
