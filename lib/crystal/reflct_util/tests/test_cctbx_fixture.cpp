@@ -94,6 +94,13 @@ TEST(ReflectionsCctbx, AllSettings) {
           std::sort(eq.begin(), eq.end());
           const bool distinct = std::adjacent_find(eq.begin(), eq.end()) == eq.end();
           EXPECT_TRUE(distinct) << hall << " " << h << " " << k << " " << l;
+          if (std::abs(h) <= 2 && std::abs(k) <= 2 && std::abs(l) <= 2) {
+            for (const IVec3& e : eq) EXPECT_TRUE(Hkl_EquivI(hh, e, sg)) << hall << " " << h << k << l;
+            const IVec3 mh{-h, -k, -l};
+            const bool centric_h = std::binary_search(eq.begin(), eq.end(), mh);
+            EXPECT_EQ(Hkl_EquivI(hh, mh, sg), centric_h) << hall << " " << h << k << l;
+            EXPECT_TRUE(Hkl_EquivI(hh, mh, sg, true)) << hall;
+          }
           deq.add(mul);
           for (const IVec3& e : eq)
             for (int x : e) deq.add(x);
