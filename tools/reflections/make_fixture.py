@@ -21,7 +21,7 @@ Digest: 64-bit FNV-1a over the 32-bit two's-complement values, least
 significant byte first.
 
 Line: hall|a b c alpha beta gamma|n_absent|d_absent|d_multF|d_multA|d_equiv|
-      h k l s;h k l s;h k l s|d_min|nF|dF|nA|dA|centric
+      h k l s;h k l s;h k l s|d_min|nF|dF|nA|dA|centric|nAll|dAll
 """
 import multiprocessing
 import os
@@ -103,9 +103,16 @@ def one(hall):
             for x in k:
                 d.add(x)
         res.append((ms.size(), d.hex()))
+        if anom:
+            full = sorted(ms.expand_to_p1().indices())
+            d = Digest()
+            for h in full:
+                for x in h:
+                    d.add(x)
+            everything = (len(full), d.hex())
     return "|".join([hall.strip(), " ".join("%.4f" % x for x in par), str(nabs), dabs.hex(), dmf.hex(), dma.hex(),
                      deq.hex(), spots, "%.2f" % D_MIN, str(res[0][0]), res[0][1], str(res[1][0]), res[1][1],
-                     "1" if sg.is_centric() else "0"])
+                     "1" if sg.is_centric() else "0", str(everything[0]), everything[1]])
 
 
 def main():

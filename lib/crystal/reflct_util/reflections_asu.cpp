@@ -1,5 +1,6 @@
 // Asymmetric unit of reciprocal space by Laue class.
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "lib/crystal/reflct_util/reflections_detail.h"
@@ -16,14 +17,13 @@ std::string rtrim(const std::string& s) {
 }
 
 char setting_axis(const std::string& setting, bool adjust) {
-  std::string two = setting.substr(0, std::min<std::size_t>(2, setting.size()));
-  while (two.size() < 2) two += ' ';
-  if (adjust) {
-    const auto b = two.find_first_not_of(' ');
-    two = b == std::string::npos ? std::string("  ") : two.substr(b);
-    while (two.size() < 2) two += ' ';
+  char c0 = setting.size() > 0 ? setting[0] : ' ';
+  char c1 = setting.size() > 1 ? setting[1] : ' ';
+  if (adjust && c0 == ' ') {
+    c0 = c1;
+    c1 = ' ';
   }
-  return two[0] == '-' ? two[1] : two[0];
+  return c0 == '-' ? c1 : c0;
 }
 
 }  // namespace detail
@@ -53,7 +53,112 @@ IVec3 accept(const IVec3& r, bool ok) { return ok ? r : Zero; }
 
 }  // namespace
 
-IVec3 Asu_Hkl_Triclinic(const IVec3& h) { return representative(h, 2, 0, 1); }
+namespace {
+
+enum class Rule { None, Tric, MonoB, MonoC, MonoA, Ortho, Tetra4m, Tetra4mmm, Tri3, Tri3m, Tri31m, Hex6m, Hex6mmm, Cub3, Cub3m };
+
+IVec3 apply(Rule rule, const IVec3& h) {
+  switch (rule) {
+    case Rule::Tric:
+      return representative(h, 2, 0, 1);
+    case Rule::MonoB: {
+      const IVec3 r = representative(h, 2, 1, 0);
+      return accept(r, (r[2] == 0 && r[0] >= 0) || (r[2] != 0 && r[1] >= 0));
+    }
+    case Rule::MonoC: {
+      const IVec3 r = representative(h, 2, 1, 0);
+      return accept(r, (r[1] == 0 && r[0] >= 0) || (r[1] > 0 && r[2] >= 0));
+    }
+    case Rule::MonoA: {
+      const IVec3 r = representative(h, 0, 2, 1);
+      return accept(r, (r[2] == 0 && r[1] >= 0) || (r[2] != 0 && r[0] >= 0 && r[2] >= 0));
+    }
+    default:
+      break;
+  }
+  const IVec3 r = representative(h, 0, 1, 2);
+  const int a = r[0], b = r[1], c = r[2];
+  switch (rule) {
+    case Rule::Ortho:
+      return accept(r, a >= 0 && b >= 0 && c >= 0);
+    case Rule::Tetra4m:
+    case Rule::Hex6m:
+      return accept(r, (a == 0 && b >= 0 && c >= 0) || (a >= 1 && b >= 1 && c >= 0));
+    case Rule::Tetra4mmm:
+    case Rule::Hex6mmm:
+      return accept(r, a >= b && b >= 0 && c >= 0);
+    case Rule::Tri3:
+      return accept(r, (c >= 1 && (a + b >= 1 || (a == 0 && b == 0))) || (c == 0 && a >= 1 && b >= 0));
+    case Rule::Tri3m:
+      return accept(r, b >= 0 && (a >= b || c >= 1));
+    case Rule::Tri31m:
+      return accept(r, (a >= b && b >= 1) || (b == 0 && c >= 0));
+    case Rule::Cub3:
+      return accept(r, c >= 0 && c <= a && (b == c || (c < a && c < b)));
+    case Rule::Cub3m:
+      return accept(r, a >= b && b >= c && c >= 0);
+    default:
+      return Zero;
+  }
+}
+
+Rule rule_of(const std::string& t, Rule r1, const char* n1, Rule r2, const char* n2, Rule r3 = Rule::None,
+             const char* n3 = nullptr) {
+  if (t == n1) return r1;
+  if (t == n2) return r2;
+  if (n3 && t == n3) return r3;
+  return Rule::None;
+}
+
+Rule rule_by_number(const Space_Group_Type& sg) {
+  const int n = sg.Spg_Num;
+  if (n <= 2) return Rule::Tric;
+  if (n <= 15) {
+    switch (detail::setting_axis(sg.Setting_Choice, true)) {
+      case 'c': return Rule::MonoC;
+      case 'a': return Rule::MonoA;
+      default: return Rule::MonoB;
+    }
+  }
+  if (n <= 74) return Rule::Ortho;
+  if (n <= 88) return Rule::Tetra4m;
+  if (n <= 142) return Rule::Tetra4mmm;
+  if (n <= 148) return Rule::Tri3;
+  if (n <= 167) {
+    switch (n) {
+      case 149: case 151: case 153: case 157: case 159: case 162: case 163:
+        return Rule::Tri31m;
+      default:
+        return Rule::Tri3m;
+    }
+  }
+  if (n <= 176) return Rule::Hex6m;
+  if (n <= 194) return Rule::Hex6mmm;
+  if (n <= 206) return Rule::Cub3;
+  return Rule::Cub3m;
+}
+
+Rule rule_by_laue(const std::string& text) {
+  const std::string laue = detail::rtrim(text);
+  static const std::array<std::pair<const char*, Rule>, 11> table = {{{"-1", Rule::Tric},
+                                                                      {"2/m", Rule::MonoB},
+                                                                      {"mmm", Rule::Ortho},
+                                                                      {"4/m", Rule::Tetra4m},
+                                                                      {"4/mmm", Rule::Tetra4mmm},
+                                                                      {"-3", Rule::Tri3},
+                                                                      {"-3m", Rule::Tri3m},
+                                                                      {"6/m", Rule::Hex6m},
+                                                                      {"6/mmm", Rule::Hex6mmm},
+                                                                      {"m-3", Rule::Cub3},
+                                                                      {"m-3m", Rule::Cub3m}}};
+  for (const auto& [name, rule] : table)
+    if (laue == name) return rule;
+  return Rule::None;
+}
+
+}  // namespace
+
+IVec3 Asu_Hkl_Triclinic(const IVec3& h) { return apply(Rule::Tric, h); }
 
 IVec3 Asu_Hkl_Monoclinic(const IVec3& h, const std::optional<std::string>& Axis) {
   char ax = 'b';
@@ -62,112 +167,36 @@ IVec3 Asu_Hkl_Monoclinic(const IVec3& h, const std::optional<std::string>& Axis)
     if (!t.empty()) ax = t[0];
   }
   switch (ax) {
-    case 'b': {
-      const IVec3 r = representative(h, 2, 1, 0);
-      return accept(r, (r[2] == 0 && r[0] >= 0) || (r[2] != 0 && r[1] >= 0));
-    }
-    case 'c': {
-      const IVec3 r = representative(h, 2, 1, 0);
-      return accept(r, (r[1] == 0 && r[0] >= 0) || (r[1] > 0 && r[2] >= 0));
-    }
-    case 'a': {
-      const IVec3 r = representative(h, 0, 2, 1);
-      return accept(r, (r[2] == 0 && r[1] >= 0) || (r[2] != 0 && r[0] >= 0 && r[2] >= 0));
-    }
-    default:
-      return Zero;
+    case 'b': return apply(Rule::MonoB, h);
+    case 'c': return apply(Rule::MonoC, h);
+    case 'a': return apply(Rule::MonoA, h);
+    default: return Zero;
   }
 }
 
-IVec3 Asu_Hkl_Orthorhombic(const IVec3& h) {
-  const IVec3 r = representative(h, 0, 1, 2);
-  return accept(r, r[0] >= 0 && r[1] >= 0 && r[2] >= 0);
-}
-
-namespace {
-
-IVec3 rule_4m_6m(const IVec3& h) {
-  const IVec3 r = representative(h, 0, 1, 2);
-  const int a = r[0], b = r[1], c = r[2];
-  return accept(r, (a == 0 && b >= 0 && c >= 0) || (a >= 1 && b >= 1 && c >= 0));
-}
-
-IVec3 rule_4mmm_6mmm(const IVec3& h) {
-  const IVec3 r = representative(h, 0, 1, 2);
-  return accept(r, r[0] >= r[1] && r[1] >= 0 && r[2] >= 0);
-}
-
-}  // namespace
+IVec3 Asu_Hkl_Orthorhombic(const IVec3& h) { return apply(Rule::Ortho, h); }
 
 IVec3 Asu_Hkl_Tetragonal(const IVec3& h, const std::string& Laue) {
-  const std::string t = class_text(Laue, 5);
-  if (t == "4/m") return rule_4m_6m(h);
-  if (t == "4/mmm") return rule_4mmm_6mmm(h);
-  return Zero;
+  return apply(rule_of(class_text(Laue, 5), Rule::Tetra4m, "4/m", Rule::Tetra4mmm, "4/mmm"), h);
 }
 
 IVec3 Asu_Hkl_Hexagonal(const IVec3& h, const std::string& Laue) {
-  const std::string t = class_text(Laue, 5);
-  if (t == "6/m") return rule_4m_6m(h);
-  if (t == "6/mmm") return rule_4mmm_6mmm(h);
-  return Zero;
+  return apply(rule_of(class_text(Laue, 5), Rule::Hex6m, "6/m", Rule::Hex6mmm, "6/mmm"), h);
 }
 
 IVec3 Asu_Hkl_Trigonal(const IVec3& h, const std::string& Laue) {
-  const std::string t = class_text(Laue, 4);
-  const IVec3 r = representative(h, 0, 1, 2);
-  const int a = r[0], b = r[1], c = r[2];
-  if (t == "-3") return accept(r, (c >= 1 && (a + b >= 1 || (a == 0 && b == 0))) || (c == 0 && a >= 1 && b >= 0));
-  if (t == "-3m") return accept(r, b >= 0 && (a >= b || c >= 1));
-  if (t == "-31m") return accept(r, (a >= b && b >= 1) || (b == 0 && c >= 0));
-  return Zero;
+  return apply(rule_of(class_text(Laue, 4), Rule::Tri3, "-3", Rule::Tri3m, "-3m", Rule::Tri31m, "-31m"), h);
 }
 
 IVec3 Asu_Hkl_Cubic(const IVec3& h, const std::string& Laue) {
-  const std::string t = class_text(Laue, 4);
-  const IVec3 r = representative(h, 0, 1, 2);
-  const int a = r[0], b = r[1], c = r[2];
-  if (t == "m-3") return accept(r, c >= 0 && c <= a && (b == c || (c < a && c < b)));
-  if (t == "m-3m") return accept(r, a >= b && b >= c && c >= 0);
-  return Zero;
+  return apply(rule_of(class_text(Laue, 4), Rule::Cub3, "m-3", Rule::Cub3m, "m-3m"), h);
 }
 
 IVec3 Asu_Hkl(const IVec3& h, const Space_Group_Type& Spacegroup) {
   const int n = Spacegroup.Spg_Num;
-  if (n >= 1 && n <= 230) {
-    if (n <= 2) return Asu_Hkl_Triclinic(h);
-    if (n <= 15) {
-      const char ax = detail::setting_axis(Spacegroup.Setting_Choice, true);
-      const char use = (ax == 'b' || ax == 'c' || ax == 'a') ? ax : 'b';
-      return Asu_Hkl_Monoclinic(h, std::string(1, use));
-    }
-    if (n <= 74) return Asu_Hkl_Orthorhombic(h);
-    if (n <= 88) return Asu_Hkl_Tetragonal(h, "4/m");
-    if (n <= 142) return Asu_Hkl_Tetragonal(h, "4/mmm");
-    if (n <= 148) return Asu_Hkl_Trigonal(h, "-3");
-    if (n <= 167) {
-      switch (n) {
-        case 149: case 151: case 153: case 157: case 159: case 162: case 163:
-          return Asu_Hkl_Trigonal(h, "-31m");
-        default:
-          return Asu_Hkl_Trigonal(h, "-3m");
-      }
-    }
-    if (n <= 176) return Asu_Hkl_Hexagonal(h, "6/m");
-    if (n <= 194) return Asu_Hkl_Hexagonal(h, "6/mmm");
-    if (n <= 206) return Asu_Hkl_Cubic(h, "m-3");
-    return Asu_Hkl_Cubic(h, "m-3m");
-  }
+  if (n >= 1 && n <= 230) return apply(rule_by_number(Spacegroup), h);
   if (n == 231) return Zero;
-  const std::string laue = detail::rtrim(Spacegroup.Laue_Class);
-  if (laue == "-1") return Asu_Hkl_Triclinic(h);
-  if (laue == "2/m") return Asu_Hkl_Monoclinic(h, std::string("b"));
-  if (laue == "mmm") return Asu_Hkl_Orthorhombic(h);
-  if (laue == "4/m" || laue == "4/mmm") return Asu_Hkl_Tetragonal(h, laue);
-  if (laue == "-3" || laue == "-3m") return Asu_Hkl_Trigonal(h, laue);
-  if (laue == "6/m" || laue == "6/mmm") return Asu_Hkl_Hexagonal(h, laue);
-  if (laue == "m-3" || laue == "m-3m") return Asu_Hkl_Cubic(h, laue);
-  return Zero;
+  return apply(rule_by_laue(Spacegroup.Laue_Class), h);
 }
 
 IVec3 Get_Hequiv_Asu(const IVec3& h, const Space_Group_Type& Spacegroup) {

@@ -153,12 +153,6 @@ void condition_line(std::ostream* os, int n) {
   *os << "     #" << fortran_io::write_I(n, 2) << ": " << pad(Ref_Cond[static_cast<std::size_t>(n - 1)], 80) << '\n';
 }
 
-// Zonal patterns 7 to 39, each with its gate.
-struct Zonal {
-  int number;
-  Pattern pattern;
-};
-
 }  // namespace
 
 void Init_Ref_Cond() {

@@ -47,6 +47,43 @@ std::array<Range, 3> unique_ranges(const Space_Group_Type& sg, const IVec3& m, b
   return {fh, fk, hl};
 }
 
+// The absence test of Hkl_AbsentI with the operators grouped by rotation,
+// so that h R is formed once per distinct rotation.
+class Absence_Table {
+ public:
+  explicit Absence_Table(const Space_Group_Type& sg) {
+    const int n = detail::op_count(sg, sg.General_Multip);
+    for (int i = 0; i < n; ++i) {
+      const auto& op = sg.SymOp[static_cast<std::size_t>(i)];
+      std::size_t j = 0;
+      while (j < rot_.size() && rot_[j] != op.Rot) ++j;
+      if (j == rot_.size()) {
+        rot_.push_back(op.Rot);
+        tr_.emplace_back();
+      }
+      tr_[j].push_back(op.Tr);
+    }
+  }
+  bool absent(const IVec3& h) const {
+    for (std::size_t j = 0; j < rot_.size(); ++j) {
+      const auto& r = rot_[j];
+      if (h[0] * r[0][0] + h[1] * r[1][0] + h[2] * r[2][0] != h[0]) continue;
+      if (h[0] * r[0][1] + h[1] * r[1][1] + h[2] * r[2][1] != h[1]) continue;
+      if (h[0] * r[0][2] + h[1] * r[1][2] + h[2] * r[2][2] != h[2]) continue;
+      for (const Vec3& t : tr_[j]) {
+        const float p = static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] +
+                        static_cast<float>(h[2]) * t[2];
+        if (std::fabs(p - static_cast<float>(detail::nint(p))) > 0.0002f) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<TELK_Crystallographic_Symmetry::IMat3> rot_;
+  std::vector<std::vector<Vec3>> tr_;
+};
+
 struct Found {
   IVec3 h;
   int mult;
@@ -60,6 +97,7 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
   full = false;
   const IVec3 m = index_bounds(cell, smax);
   const auto r = unique_ranges(sg, m, friedel, uni);
+  const Absence_Table absence(sg);
   auto add = [&](const IVec3& hh, float s) {
     if (static_cast<long long>(out.size()) + 1 > capacity) {
       full = true;
@@ -80,10 +118,10 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
         if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
         const float s = Hs_I(hh, cell);
         if (s > smax || s < smin) continue;
-        if (Hkl_AbsentI(hh, sg)) continue;
-        const IVec3 a = Asu_Hkl(hh, sg);
-        if (a == IVec3{0, 0, 0}) continue;
-        if (a != hh) continue;
+        // The asymmetric-unit test rejects most triples and costs less than
+        // the absence test over all operators; both only filter.
+        if (Asu_Hkl(hh, sg) != hh) continue;
+        if (absence.absent(hh)) continue;
         if (!add(hh, s)) return;
         // Without Friedel's law the mate of an acentric reflection is listed
         // beside it: the half ranges of the scan do not reach it.
@@ -139,6 +177,7 @@ void scan_sxtal(const Cell_Type& cell, const Space_Group_Type& sg, float smin, f
   std::array<Range, 3> r{Range{-m[0], m[0]}, Range{-m[1], m[1]}, Range{-m[2], m[2]}};
   if (hlim)
     for (int i = 0; i < 3; ++i) r[i] = Range{(*hlim)[i][0], (*hlim)[i][1]};
+  const Absence_Table absence(sg);
   IVec3 o{3, 2, 1};
   if (ord && valid_order(*ord)) o = *ord;
   const int i3 = o[2] - 1, i2 = o[1] - 1, i1 = o[0] - 1;
@@ -152,7 +191,7 @@ void scan_sxtal(const Cell_Type& cell, const Space_Group_Type& sg, float smin, f
         if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
         const float s = Hs_I(hh, cell);
         if (s > smax || s < smin) continue;
-        if (Hkl_AbsentI(hh, sg)) continue;
+        if (absence.absent(hh)) continue;
         if (static_cast<long long>(out.size()) + 1 > capacity) return;
         if (static_cast<long long>(out.size()) >= Max_Work_Reflections) {
           detail::set_error(Store_Full);

@@ -80,7 +80,9 @@ Vec3 image(const Vec3& h, const Sym_Oper_Type& op) { return Hr_R(h, op); }
 
 template <typename V>
 bool equiv_generic(const V& h, const V& k, const Space_Group_Type& sg, std::optional<bool> friedel) {
-  const int n = op_count(sg, sg.Centred > 0 ? sg.Num_Ops * sg.Centred : sg.Num_Ops);
+  // A centric group also examines the operators combined with the centre,
+  // wherever the centre lies.
+  const int n = op_count(sg, sg.Centred == 1 ? sg.Num_Ops : 2 * sg.Num_Ops);
   const bool fr = friedel.value_or(false);
   for (int i = 0; i < n; ++i) {
     const V v = image(h, sg.SymOp[i]);

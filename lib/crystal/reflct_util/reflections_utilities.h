@@ -76,6 +76,7 @@ IVec3 Hr_I(const IVec3& h, const Sym_Oper_Type& Op);
 Vec3 Hr_R(const Vec3& h, const Sym_Oper_Type& Op);
 bool Hkl_EqualI(const IVec3& h, const IVec3& k);
 bool Hkl_EqualR(const Vec3& h, const Vec3& k);
+// The reduced set, and for a centric group the operators combined with the centre.
 bool Hkl_EquivI(const IVec3& h, const IVec3& k, const Space_Group_Type& Spacegroup,
                 std::optional<bool> Friedel = std::nullopt);
 bool Hkl_EquivR(const Vec3& h, const Vec3& k, const Space_Group_Type& Spacegroup,
@@ -114,6 +115,9 @@ IVec3 Asu_Hkl_Cubic(const IVec3& h, const std::string& Laue);
 IVec3 Get_Hequiv_Asu(const IVec3& h, const Space_Group_Type& Spacegroup);
 
 // ---- Reflection generation -----------------------------------------------------
+// Without Friedel's law the Hkl_Uni_ routines list, beside each reflection of
+// the asymmetric unit of an acentric group, its Friedel mate when that is not
+// an equivalent.
 void Hkl_Gen(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
              float Value2, int& Num_Ref, std::span<Reflect_Type> Reflex);
 void Hkl_Uni_Reflect(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel,

@@ -69,7 +69,7 @@ TEST(ReflectionsCctbx, AllSettings) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     const auto f = split(line, '|');
-    ASSERT_EQ(f.size(), 14u) << line;
+    ASSERT_EQ(f.size(), 16u) << line;
     ++rows;
     const std::string& hall = f[0];
     CS::Space_Group_Type sg;
@@ -94,6 +94,13 @@ TEST(ReflectionsCctbx, AllSettings) {
           std::sort(eq.begin(), eq.end());
           const bool distinct = std::adjacent_find(eq.begin(), eq.end()) == eq.end();
           EXPECT_TRUE(distinct) << hall << " " << h << " " << k << " " << l;
+          if (std::abs(h) <= 2 && std::abs(k) <= 2 && std::abs(l) <= 2) {
+            for (const IVec3& e : eq) EXPECT_TRUE(Hkl_EquivI(hh, e, sg)) << hall << " " << h << k << l;
+            const IVec3 mh{-h, -k, -l};
+            const bool centric_h = std::binary_search(eq.begin(), eq.end(), mh);
+            EXPECT_EQ(Hkl_EquivI(hh, mh, sg), centric_h) << hall << " " << h << k << l;
+            EXPECT_TRUE(Hkl_EquivI(hh, mh, sg, true)) << hall;
+          }
           deq.add(mul);
           for (const IVec3& e : eq)
             for (int x : e) deq.add(x);
@@ -114,6 +121,18 @@ TEST(ReflectionsCctbx, AllSettings) {
       double s = 0;
       ss >> h[0] >> h[1] >> h[2] >> s;
       EXPECT_NEAR(Hs_I(h, cl), s, 2e-6 * s) << hall << " " << spot;
+    }
+
+    // Every reflection of the sphere that is not absent.
+    {
+      const float smax = 0.5f / std::stof(f[8]);
+      Reflection_List_Type all;
+      int n = 0;
+      Hkl_Gen_Sxtal_List(cl, sg, 0.0f, smax, n, all);
+      std::vector<IVec3> hs;
+      for (int i = 0; i < n; ++i) hs.push_back(all.Ref[static_cast<std::size_t>(i)].H);
+      EXPECT_EQ(n, std::stoi(f[14])) << hall << ": count of Hkl_Gen_Sxtal_List";
+      EXPECT_EQ(keys_digest(hs), f[15]) << hall << ": Hkl_Gen_Sxtal_List";
     }
 
     // Unique reflections.  The asymmetric units by group number assume
