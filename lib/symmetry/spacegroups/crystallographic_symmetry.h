@@ -211,8 +211,9 @@ void Symmetry_Symbol_Str(const IMat3& rot, const Vec3& tr, std::string& symb);
 void Symmetry_Symbol_Op(const Sym_Oper_Type& op, std::string& symb);
 void Symmetry_Symbol_Xyz(const std::string& info, std::string& symb);
 void Get_String_Resolv(const Vec3& t, const Vec3& x, const IVec3& ix, std::string& symb);
-// gen and ptr must hold 6 entries (the largest count); a component that no
-// operator serves keeps position 0 and a blank text.
+// At most 6 components; entries beyond the sizes of gen and ptr are not
+// written.  A component that no operator serves keeps position 0 and a
+// blank text.
 void Get_Gener_from_HMS(const Space_Group_Type& spacegroup, std::span<std::string> gen, std::span<int> ptr,
                         int& ngen);
 

@@ -94,7 +94,8 @@ void latsym(const std::string& symb, const int* numl, std::span<const Vec3>* lat
     }
     default:
       Lattice_Char = c;
-      detail::set_error(std::string("Wrong Lattice Symbol ") + c);
+      // a text without a letter, before any letter was seen, names nothing
+      detail::set_error(c == '\0' ? std::string("Wrong Lattice Symbol ") : std::string("Wrong Lattice Symbol ") + c);
       return;
   }
   Lattice_Char = u;

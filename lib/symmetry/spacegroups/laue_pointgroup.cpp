@@ -179,6 +179,12 @@ void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std:
     SearchOp(spacegroup.SymOp[static_cast<std::size_t>(first)].Rot, lo, hi, k);
     return k;
   };
+  // Twofold rotations of the hexagonal holohedry along a, b, a+b (entries
+  // 31-33) and along the directions between them (34-36): the class is
+  // decided by the set the first one belongs to, whichever of the three
+  // comes first in the list.
+  auto along_axes = [](int k) { return k >= 31 && k <= 33; };
+  auto across_axes = [](int k) { return k >= 34 && k <= 36; };
   auto put = [&](const char* pg, const char* laue) {
     point_car = pg;
     laue_car = laue;
@@ -201,7 +207,7 @@ void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std:
       else laue_car = "6/m";
     } else if (ntot == 12) {
       if (!acentric) put("6/mmm", "6/mmm");
-      else if (nb6 == 2) put(ref(first2, 25, 36) == 31 ? "-62m" : "-6m2", "6/mmm");
+      else if (nb6 == 2) put(along_axes(ref(first2, 25, 36)) ? "-62m" : "-6m2", "6/mmm");
       else if (n6 == 2 && n2 == 7) put("622", "6/mmm");
       else if (n6 == 2 && nm == 6) put("6mm", "6/mmm");
       else laue_car = "6/mmm";
@@ -216,15 +222,20 @@ void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std:
         else if (nm == 3) put("3m", "-3m");
         else laue_car = "-3m";
       } else if (!acentric) {
+        // a reduced set may hold the twofold axes in place of the mirrors:
+        // mirror y,x,z and twofold -y,-x,-z come together
         if (firstm >= 0) {
-          if (ref(firstm, 25, 36) == -34) put("-31m", "-31m");
+          if (across_axes(-ref(firstm, 25, 36))) put("-31m", "-31m");
+          else put("-3m", "-3m");
+        } else if (first2 >= 0) {
+          if (across_axes(ref(first2, 25, 36))) put("-31m", "-31m");
           else put("-3m", "-3m");
         }
       } else if (n2 == 3) {
-        if (ref(first2, 25, 36) == 34) put("312", "-31m");
+        if (across_axes(ref(first2, 25, 36))) put("312", "-31m");
         else put("32", "-3m");
       } else if (nm == 3) {
-        if (ref(firstm, 25, 36) == -34) put("31m", "-31m");
+        if (across_axes(-ref(firstm, 25, 36))) put("31m", "-31m");
         else put("3m", "-3m");
       }
     }
@@ -236,7 +247,11 @@ void Get_Laue_PG(const Space_Group_Type& spacegroup, std::string& laue_car, std:
       else laue_car = "4/m";
     } else if (ntot == 8) {
       if (!acentric) put("4/mmm", "4/mmm");
-      else if (nb4 == 2) put(ref(firstm, 1, 24) == -4 ? "-4m2" : "-42m", "4/mmm");
+      else if (nb4 == 2) {
+        // mirrors normal to a or b: -x,y,z or x,-y,z
+        const int k = ref(firstm, 1, 24);
+        put(k == -4 || k == -3 ? "-4m2" : "-42m", "4/mmm");
+      }
       else if (n4 == 2 && n2 == 5) put("422", "4/mmm");
       else if (n4 == 2 && nm == 4) put("4mm", "4/mmm");
       else laue_car = "4/mmm";

@@ -51,6 +51,11 @@ TEST(Lattice, Latsym) {
   EXPECT_EQ(CS::Lattice_Count, 1);
   EXPECT_EQ(CS::Lattice_Code, 4);
   EXPECT_EQ(CS::Lattice_Char, 'Q');
+  // a text without a letter decodes the letter examined before
+  CS::Latsym("I");
+  CS::Latsym(" - ");
+  EXPECT_FALSE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Lattice_Char, 'I');
   CS::Latsym("z");
   EXPECT_EQ(CS::Symm_Error_Text, "Unconventional Lattice Symbol Z needs centring vectors");
   EXPECT_EQ(CS::Lattice_Char, 'z');

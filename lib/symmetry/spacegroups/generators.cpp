@@ -1,0 +1,431 @@
+// Groups from generators: the check of one generator text and the closure
+// of a generator list into the reduced operator set (twelfths arithmetic).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/sg_builders_detail.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+namespace {
+
+using sgb::Seitz12;
+
+// Kept between calls only as work storage.
+TELK_String_Utilities::Mat3 gen_w{};
+std::array<std::array<int, 3>, 3> gen_n{};
+
+std::string kind_of(int t, int d) {
+  if (d == 1) {
+    switch (t) {
+      case 3: return "1";
+      case 2: return "6 or 61,62,...";
+      case 1: return "4 or 41,42...";
+      case 0: return "3 or 31/32";
+      case -1: return "2 or 21";
+      default: return {};
+    }
+  }
+  if (d == -1) {
+    switch (t) {
+      case 1: return "m or g";
+      case 0: return "-3";
+      case -1: return "-4";
+      case -2: return "-6";
+      case -3: return "-1";
+      default: return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
+  Init_Err_Symm();
+  ok = false;
+  std::size_t c1 = gener.find(',');
+  std::size_t c2 = gener.rfind(',');
+  std::string comp[3];
+  if (c1 == std::string::npos) {
+    comp[0] = gener;
+  } else {
+    comp[0] = gener.substr(0, c1);
+    if (c2 > c1) {
+      comp[1] = gener.substr(c1 + 1, c2 - c1 - 1);
+      comp[2] = gener.substr(c2 + 1);
+    } else {
+      comp[1] = gener.substr(c1 + 1);
+    }
+  }
+  const TELK_String_Utilities::Codes3 xyz = {'x', 'y', 'z'};
+  for (int i = 0; i < 3; ++i) {
+    std::string s = TELK_String_Utilities::L_Case(detail::rtrim(TELK_String_Utilities::Pack_String(comp[i])));
+    TELK_String_Utilities::Vec3 v{};
+    if (!s.empty()) TELK_String_Utilities::Get_Num_String(s, v, xyz);
+    gen_w[i] = v;
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) gen_n[i][j] = static_cast<int>(std::lround(gen_w[i][j]));
+  const float det = TELK_Math_3D::Determ_A_R(gen_w);
+  const int d = static_cast<int>(std::lround(det));
+  if (kind) {
+    const int t = static_cast<int>(std::lround(gen_w[0][0] + gen_w[1][1] + gen_w[2][2]));
+    std::string k = kind_of(t, d);
+    if (!k.empty()) *kind = k;
+    *kind = detail::rtrim(*kind) + "  [undet. loc.]";
+  }
+  float dev = 0.0f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) dev += std::fabs(static_cast<float>(gen_n[i][j]) - gen_w[i][j]);
+  if (dev > 2e-4f) {
+    detail::set_error("The matrix corresponding to a generator has non-integer values!");
+  } else if (std::fabs(std::fabs(det) - 1.0f) > 2e-4f) {
+    detail::set_error(
+        "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+  } else {
+    ok = true;
+  }
+}
+
+namespace {
+
+// Order of an operator from its signed rotation order.
+int operator_order(const IMat3& r) {
+  int n = Axes_Rotation(r);
+  if (n == -1) return 2;
+  if (n == -3) return 6;
+  return n < 0 ? -n : n;
+}
+
+enum class CloseResult { Done, NewTranslation, Overflow };
+
+struct Closure {
+  std::vector<Seitz12> table;
+  IVec3 new_translation{};
+  std::string error;
+};
+
+// Closes the generators modulo the lattice.  A product with the rotation of
+// an entry but another translation modulo the lattice gives a new pure
+// translation, returned for the caller to add to the lattice.
+CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lat, Closure& c) {
+  c.table.clear();
+  c.table.push_back({sgb::identity_rot(), {0, 0, 0}});
+  for (const Seitz12& g : gens) c.table.push_back(g);
+  // Returns false on a new translation; appends when new.
+  auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
+    appended = false;
+    p.t = sgb::lower_by_centring(p.t, code, lat);
+    for (const Seitz12& e : c.table) {
+      if (e.r != p.r) continue;
+      if (lat.same(e, p)) return CloseResult::Done;
+      c.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
+      return CloseResult::NewTranslation;
+    }
+    if (static_cast<int>(c.table.size()) >= Closure_Table_Size) {
+      if (from_power) {
+        c.error = " Dimension of Table exceeded (I)";
+      } else {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%5d", Closure_Table_Size + 1);
+        c.error = std::string(" Dimension of Table exceeded (II): ") + buf;
+      }
+      return CloseResult::Overflow;
+    }
+    c.table.push_back(p);
+    appended = true;
+    return CloseResult::Done;
+  };
+  // Powers of each generator.
+  const std::size_t ngen = c.table.size();
+  for (std::size_t gi = 1; gi < ngen; ++gi) {
+    const Seitz12 g = c.table[gi];
+    const int order = operator_order(g.r);
+    Seitz12 p = g;
+    for (int k = 2; k <= order - 1; ++k) {
+      p = sgb::product(g, p);
+      bool dup = false;
+      for (const Seitz12& e : c.table)
+        if (e == p) dup = true;
+      if (dup) continue;
+      // A power whose translation is a centring vector of the lattice is
+      // left to the pair closure.
+      const IVec3& t = p.t;
+      bool centring = false;
+      switch (code) {
+        case 2: centring = t[1] == 6 && t[2] == 6; break;
+        case 3: centring = t[0] == 6 && t[2] == 6; break;
+        case 4: centring = t[0] == 6 && t[1] == 6; break;
+        case 5: centring = t == IVec3{6, 6, 6}; break;
+        case 6: centring = t == IVec3{8, 4, 4} || t == IVec3{4, 8, 8}; break;
+        case 7: centring = t == IVec3{0, 6, 6} || t == IVec3{6, 0, 6} || t == IVec3{6, 6, 0}; break;
+        case 8: centring = t != IVec3{0, 0, 0} && lat.contains(t); break;
+        default: break;
+      }
+      if (centring) continue;
+      bool appended = false;
+      CloseResult r = handle(p, appended, true);
+      if (r != CloseResult::Done) return r;
+    }
+  }
+  bool added = true;
+  while (added) {
+    added = false;
+    const std::size_t n = c.table.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i; j < n; ++j) {
+        bool appended = false;
+        CloseResult r = handle(sgb::product(c.table[i], c.table[j]), appended, false);
+        if (r != CloseResult::Done) return r;
+        added = added || appended;
+      }
+  }
+  return CloseResult::Done;
+}
+
+}  // namespace
+
+void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::span<IMat3> rot, std::span<Vec3> tr,
+                       std::string& latsym, Vec3& co, int& num_g, std::string& spaceg, int* nlat,
+                       std::vector<Vec3>* centring) {
+  if (centring) centring->clear();
+  isystm = 0;
+  isymce = 1;
+  ibravl = 0;
+  co = {0, 0, 0};
+  latsym.clear();
+  spaceg.clear();
+  Lattice_Count = 0;
+  Lattice_Vectors.fill(Vec3{0, 0, 0});
+  if (ngen > static_cast<int>(rot.size()) || ngen > static_cast<int>(tr.size())) {
+    detail::set_error(" More generators than the operator lists hold");
+    return;
+  }
+  const IMat3 ident = sgb::identity_rot();
+  const IMat3 minus = sgb::minus_identity_rot();
+  auto neg = [](const IMat3& r) {
+    IMat3 m = r;
+    for (auto& row : m)
+      for (int& e : row) e = -e;
+    return m;
+  };
+  auto remove = [&](int k) {
+    rot[k] = IMat3{};
+    tr[k] = Vec3{};
+  };
+  // Pairs of generators with equal or opposite rotations.
+  for (int i = 0; i < ngen; ++i) {
+    for (int j = i + 1; j < ngen; ++j) {
+      const IMat3& ri = rot[i];
+      const IMat3& rj = rot[j];
+      auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
+      if (skip(ri) || skip(rj)) continue;
+      IVec3 u = sgb::twelfths(tr[i]), v = sgb::twelfths(tr[j]);
+      if (ri == rj) {
+        IVec3 d = sgb::Lattice12::sub(u, v);
+        if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
+          remove(j);
+        } else {
+          rot[j] = ident;
+          tr[j] = sgb::to_real(sgb::reduce12(d));
+        }
+      } else if (rj == neg(ri)) {
+        rot[j] = minus;
+        tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
+      }
+    }
+  }
+  // Pure translations.
+  std::vector<Vec3> pure;
+  for (int k = 0; k < ngen; ++k) {
+    if (rot[k] != ident) continue;
+    // Whole cell edges are no centring: the translation counts modulo 1.
+    IVec3 u = sgb::reduce12(sgb::twelfths(tr[k]));
+    if (u != IVec3{0, 0, 0}) {
+      if (static_cast<int>(pure.size()) == Max_Pure_Translations) {
+        detail::set_error(" Too many pure translations among the generators (at most 192)");
+        return;
+      }
+      pure.push_back(sgb::to_real(u));
+    }
+    remove(k);
+  }
+  // Inversions.
+  std::vector<IVec3> inversions;
+  for (int k = 0; k < ngen; ++k) {
+    if (rot[k] != minus) continue;
+    IVec3 u = sgb::twelfths(tr[k]);
+    if (u == IVec3{0, 0, 0}) {
+      isymce = 2;
+    } else if (isymce != 2) {
+      isymce = 0;
+      for (int i = 0; i < 3; ++i) co[i] = 0.5f * tr[k][i];
+    }
+    inversions.push_back(sgb::reduce12(u));
+    remove(k);
+  }
+  std::vector<Seitz12> gens;
+  for (int k = 0; k < ngen; ++k) {
+    if (sgb::is_zero_rot(rot[k])) continue;
+    gens.push_back({rot[k], sgb::reduce12(sgb::twelfths(tr[k]))});
+  }
+  num_g = static_cast<int>(gens.size());
+
+  Closure cl;
+  std::string letter;
+  std::vector<Vec3> cvec;  // centring vectors of the lattice decided
+  sgb::Lattice12 lat;
+  for (int attempt = 0;; ++attempt) {
+    // Lattice decision from the pure translations.
+    bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
+    for (const Vec3& t : pure) {
+      IVec3 u = sgb::twelfths(t);
+      int row = -1;
+      for (int r = 0; r < 6; ++r)
+        if (u == Centring_Twelfths[r]) {
+          row = r;
+          break;
+        }
+      switch (row) {
+        case 0: fA = true; break;
+        case 1: fB = true; break;
+        case 2: fC = true; break;
+        case 3: fI = true; break;
+        case 4:
+        case 5: fR = true; break;
+        default: fZ = true; break;
+      }
+    }
+    if (static_cast<int>(fA) + static_cast<int>(fB) + static_cast<int>(fC) >= 2) {
+      fF = true;
+      fA = fB = fC = fI = false;
+    }
+    if (fR && (fF || fI || fA || fB || fC)) fZ = true;
+    int code = 1;
+    letter = "P";
+    cvec.clear();
+    if (!fZ) {
+      if (fA) code = 2, cvec = {Centring_A[1]};
+      if (fB) code = 3, cvec = {Centring_B[1]};
+      if (fC) code = 4, cvec = {Centring_C[1]};
+      if (fI) code = 5, cvec = {Centring_I[1]};
+      if (fR) code = 6, cvec = {Centring_R[1], Centring_R[2]};
+      if (fF) code = 7, cvec = {Centring_F[3], Centring_F[2], Centring_F[1]};
+      letter = std::string(1, Lattice_Letters[code - 1]);
+      lat = sgb::conventional_lattice(code);
+      // Every translation found must belong to the lattice decided.
+      for (const Vec3& t : pure)
+        if (!lat.contains(sgb::twelfths(t))) fZ = true;
+    }
+    if (fZ) {
+      code = 8;
+      std::vector<Vec3> work(pure);
+      work.resize(Max_Pure_Translations, Vec3{0, 0, 0});
+      int n = static_cast<int>(pure.size());
+      Get_Centring_Vectors(n, work, letter);
+      if (Symm_Error_Flag) return;
+      cvec.assign(work.begin(), work.begin() + n);
+      lat = sgb::Lattice12{};
+      for (const Vec3& v : cvec) lat.vec.push_back(sgb::reduce12(sgb::twelfths(v)));
+    }
+    ibravl = code;
+    CloseResult r = close_group(gens, code, lat, cl);
+    if (r == CloseResult::Overflow) {
+      detail::set_error(cl.error);
+      return;
+    }
+    // An explicit inversion must map the group onto itself.
+    if (r == CloseResult::Done) {
+      for (const IVec3& a : inversions) {
+        if (r != CloseResult::Done) break;
+        if (!lat.contains(sgb::Lattice12::sub(a, inversions.front()))) {
+          cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, inversions.front()));
+          r = CloseResult::NewTranslation;
+          break;
+        }
+        for (const Seitz12& g : cl.table) {
+          IVec3 ra = sgb::mat_vec(g.r, a);
+          IVec3 tc{a[0] - ra[0] - g.t[0], a[1] - ra[1] - g.t[1], a[2] - ra[2] - g.t[2]};
+          if (!lat.contains(sgb::Lattice12::sub(tc, g.t))) {
+            cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(tc, g.t));
+            r = CloseResult::NewTranslation;
+            break;
+          }
+          if (g.r == minus && !lat.contains(sgb::Lattice12::sub(a, g.t))) {
+            cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, g.t));
+            r = CloseResult::NewTranslation;
+            break;
+          }
+        }
+      }
+    }
+    if (r == CloseResult::Done) break;
+    if (static_cast<int>(pure.size()) == Max_Pure_Translations) {
+      detail::set_error(" Too many pure translations implied by the generators (at most 192)");
+      return;
+    }
+    pure.push_back(sgb::to_real(cl.new_translation));
+  }
+
+  if (nlat && centring) {
+    *nlat = static_cast<int>(cvec.size());
+    *centring = cvec;
+  }
+  {
+    std::vector<Vec3> work(cvec);
+    if (work.empty()) work.push_back(Vec3{0, 0, 0});
+    Latsym(letter, static_cast<int>(cvec.size()), work);
+  }
+  if (Symm_Error_Flag) return;
+  spaceg = letter;
+
+  // Reduced set: one operator of each pair {g, -1 g} when the table holds an
+  // inversion, the first of the pair in table order.
+  const std::vector<Seitz12>& table = cl.table;
+  std::vector<const Seitz12*> kept;
+  const Seitz12* inv = nullptr;
+  for (const Seitz12& e : table)
+    if (e.r == minus) {
+      inv = &e;
+      break;
+    }
+  for (const Seitz12& e : table) {
+    if (inv) {
+      Seitz12 partner = sgb::product(*inv, e);
+      bool seen = false;
+      for (const Seitz12* k : kept)
+        if (lat.same(*k, partner)) seen = true;
+      if (seen) continue;
+    }
+    kept.push_back(&e);
+  }
+  if (inv && isymce == 1) {
+    if (lat.contains(inv->t)) {
+      isymce = 2;
+    } else {
+      isymce = 0;
+      for (int i = 0; i < 3; ++i) co[i] = static_cast<float>(inv->t[i]) / 24.0f;
+    }
+  }
+  const int count = static_cast<int>(kept.size());
+  if (count > Max_Reduced_Ops || count > static_cast<int>(rot.size()) || count > static_cast<int>(tr.size())) {
+    detail::set_error(" The reduced set of the group does not fit the operator lists");
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    rot[k] = kept[k]->r;
+    tr[k] = sgb::to_real(kept[k]->t);
+  }
+  ngen = count;
+  char cs = ' ';
+  Get_Crystal_System_R_Op(count, std::span<const IMat3>(rot.data(), rot.size()), isystm, cs);
+  latsym = std::string{cs, Lattice_Letters[ibravl - 1]};
+}
+
+}  // namespace TELK_Crystallographic_Symmetry

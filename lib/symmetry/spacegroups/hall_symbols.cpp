@@ -1,0 +1,309 @@
+// Operators of a group from its Hall symbol: generators read from the
+// symbol, closed into the reduced set in integer arithmetic (twelfths).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/sg_builders_detail.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+namespace {
+
+using sgb::Seitz12;
+
+// Rotation of the notation by order (1,2,3,4,6) and axis (1 x, 2 y, 3 z).
+IMat3 axis_matrix(int order, int axis) {
+  static const IMat3 m2[3] = {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+                              {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+                              {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}};
+  static const IMat3 m3[3] = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, -1}}},
+                              {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+                              {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}};
+  static const IMat3 m4[3] = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+                              {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+                              {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}};
+  static const IMat3 m6[3] = {{{{1, 0, 0}, {0, 1, -1}, {0, 1, 0}}},
+                              {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 1}}},
+                              {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}};
+  switch (order) {
+    case 1: return sgb::identity_rot();
+    case 2: return m2[axis - 1];
+    case 3: return m3[axis - 1];
+    case 4: return m4[axis - 1];
+    default: return m6[axis - 1];
+  }
+}
+
+IVec3 letter_vector(char c) {
+  switch (c) {
+    case 'A': return {6, 0, 0};
+    case 'B': return {0, 6, 0};
+    case 'C': return {0, 0, 6};
+    case 'N': return {6, 6, 6};
+    case 'U': return {3, 0, 0};
+    case 'V': return {0, 3, 0};
+    case 'W': return {0, 0, 3};
+    case 'D': return {3, 3, 3};
+    default: return {0, 0, 0};
+  }
+}
+
+bool is_translation_letter(char c) { return std::string_view("ABCNUVWD").find(c) != std::string_view::npos; }
+
+// Axis codes: 1 x, 2 y, 3 z, 4 ' (face diagonal), 5 " (other face diagonal), 6 * (body diagonal).
+int axis_code(char c) {
+  switch (c) {
+    case 'X': return 1;
+    case 'Y': return 2;
+    case 'Z': return 3;
+    case '\'': return 4;
+    case '"': return 5;
+    case '*': return 6;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMat3> rot, std::span<Vec3> tr,
+                      std::string& latsym, Vec3& co, int& num_g, const std::string& hall) {
+  nsym = 0;
+  ncrys = 0;
+  ncent = 1;
+  nlat = 0;
+  for (auto& r : rot) r = IMat3{};
+  for (auto& t : tr) t = Vec3{};
+  latsym.clear();
+  co = {0, 0, 0};
+  num_g = 1;
+  Init_Err_Symm();
+
+  std::string text = hall.substr(0, 16);
+  TELK_String_Utilities::Ucase(text);
+  std::size_t b = text.find_first_not_of(' ');
+  text = b == std::string::npos ? std::string() : detail::rtrim(text.substr(b));
+
+  std::size_t li = 0;
+  if (!text.empty() && text[0] == '-') {
+    ncent = 2;
+    li = 1;
+  } else {
+    std::size_t paren = text.find('(');
+    std::string_view head(text.data(), paren == std::string::npos ? text.size() : paren + 1);
+    std::size_t p = head.rfind("-1");
+    if (p != std::string_view::npos) {
+      IVec3 sum{0, 0, 0};
+      for (std::size_t i = p + 2; i < text.size(); ++i) {
+        IVec3 v = letter_vector(text[i]);
+        for (int k = 0; k < 3; ++k) sum[k] += v[k];
+      }
+      sum = sgb::reduce12(sum);
+      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(sum[k]) / 24.0f;
+      // A translation that is a centring vector of the lattice puts an
+      // inversion centre at the origin as well.
+      std::size_t lp = std::string_view("PABCIRF").find(text.empty() ? ' ' : text[0]);
+      if (lp != std::string_view::npos && sgb::conventional_lattice(static_cast<int>(lp) + 1).contains(sum)) {
+        sum = {0, 0, 0};
+        co = {0, 0, 0};
+      }
+      if (sum != IVec3{0, 0, 0}) {
+        ncent = 0;
+        text = p >= 1 ? detail::rtrim(text.substr(0, p - 1)) : std::string();
+      } else {
+        ncent = 2;
+        // An inversion at the origin written after other generators: the
+        // centre code says it all, so the group is dropped.
+        if (p >= 4 && text[p - 1] == ' ') {
+          std::size_t e = text.find(' ', p);
+          text.erase(p - 1, e == std::string::npos ? std::string::npos : e - (p - 1));
+        }
+      }
+    }
+  }
+  const std::size_t L = text.size();
+  char letter = li < L ? text[li] : ' ';
+  static constexpr std::string_view kLetters = "PABCIRF";
+  std::size_t lpos = kLetters.find(letter);
+  if (letter == ' ' || lpos == std::string_view::npos) {
+    detail::set_error(" IBRAVL is Equal Zero");
+    return;
+  }
+  nlat = static_cast<int>(lpos) + 1;
+
+  // Generator groups.
+  std::vector<Seitz12> gens;
+  std::vector<int> orders;
+  int first_axis = 0;
+  std::size_t pos = li + 2;
+  while (pos < L) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos || end > L) end = L;
+    std::string_view grp(text.data() + pos, end - pos);
+    if (!grp.empty() && grp[0] == '(') {
+      // Origin shift in twelfths.
+      IVec3 v{0, 0, 0};
+      int comp = -1;
+      bool neg = false;
+      for (std::size_t i = pos + 1; i + 1 < L; ++i) {
+        char c = text[i];
+        if (c == ' ') continue;
+        if (c == '-') {
+          neg = true;
+          continue;
+        }
+        ++comp;
+        if (comp > 2) break;
+        if (c >= '1' && c <= '5') {
+          v[comp] = neg ? -(c - '0') : c - '0';
+          neg = false;
+        }
+      }
+      for (Seitz12& g : gens) {
+        IVec3 rv = sgb::mat_vec(g.r, v);
+        for (int k = 0; k < 3; ++k) g.t[k] += v[k] - rv[k];
+      }
+      break;
+    }
+    if (static_cast<int>(gens.size()) == Max_Hall_Generators) {
+      detail::set_error(" Too many generators in the Hall symbol (at most 4)");
+      return;
+    }
+    std::size_t i = 0;
+    bool improper = false;
+    if (i < grp.size() && grp[i] == '-') {
+      improper = true;
+      ++i;
+    }
+    static constexpr std::string_view kOrders = "12346";
+    if (i >= grp.size() || kOrders.find(grp[i]) == std::string_view::npos) {
+      Symm_Error_Flag = true;
+      return;
+    }
+    const int order = grp[i] - '0';
+    const int j = static_cast<int>(gens.size()) + 1;
+    int axis = 0;
+    for (std::size_t k = i + 1; k < grp.size(); ++k)
+      if (axis_code(grp[k])) axis = axis_code(grp[k]);
+    if (axis == 0) {
+      if (j == 1)
+        axis = 3;
+      else if (j == 2)
+        axis = (order == 2 && (orders[0] == 3 || orders[0] == 6)) ? 4 : 1;
+      else if (j == 3)
+        axis = order == 3 ? 6 : 1;
+      else
+        axis = 1;
+    }
+    IVec3 t{0, 0, 0};
+    for (std::size_t k = i + 1; k < grp.size(); ++k) {
+      char c = grp[k];
+      if (is_translation_letter(c)) {
+        IVec3 v = letter_vector(c);
+        for (int m = 0; m < 3; ++m) t[m] += v[m];
+      } else if (c >= '1' && c <= '5') {
+        if (order != 3 && order != 4 && order != 6) {
+          Symm_Error_Flag = true;
+          return;
+        }
+        if (axis > 3) {
+          detail::set_error(" A screw axis along a diagonal cannot be read from the Hall symbol");
+          return;
+        }
+        t = {0, 0, 0};
+        int s = c - '0';
+        t[axis - 1] = order == 6 ? 2 * s : 12 * s / order;
+      }
+    }
+    IMat3 r{};
+    if (axis <= 3) {
+      r = axis_matrix(order, axis);
+    } else {
+      int fa = j == 1 ? 0 : first_axis;
+      if (order == 3 && axis == 6) {
+        r = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+      } else if (order == 2 && axis == 4 && fa >= 1) {
+        if (fa == 1)
+          r = {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}};
+        else if (fa == 2)
+          r = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}};
+        else
+          r = {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}};
+      } else if (order == 2 && axis == 5 && fa >= 1 && fa <= 3) {
+        if (fa == 1)
+          r = {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+        else if (fa == 2)
+          r = {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}};
+        else
+          r = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+      } else {
+        Symm_Error_Flag = true;
+        return;
+      }
+    }
+    if (improper)
+      for (auto& row : r)
+        for (int& e : row) e = -e;
+    if (j == 1) first_axis = axis;
+    gens.push_back({r, t});
+    orders.push_back(order);
+    pos = end + 1;
+  }
+
+  // Table: identity and generators, then closure by pairs.
+  const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
+  std::vector<Seitz12> table;
+  table.reserve(Hall_Table_Size);
+  table.push_back({sgb::identity_rot(), {0, 0, 0}});
+  num_g = static_cast<int>(gens.size());
+  auto find = [&](const Seitz12& p) {
+    for (const Seitz12& e : table)
+      if (lat.same(e, p)) return true;
+    return false;
+  };
+  if (!(gens.size() == 1 && orders[0] == 1)) {
+    for (Seitz12 g : gens) {
+      g.t = sgb::reduce12(g.t);
+      if (find(g)) continue;
+      if (static_cast<int>(table.size()) == Hall_Table_Size) {
+        detail::set_error(" Dimension of Table exceeded (II)");
+        return;
+      }
+      table.push_back(g);
+    }
+  }
+  bool added = true;
+  while (added) {
+    added = false;
+    const std::size_t n = table.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t k = i; k < n; ++k) {
+        Seitz12 p = sgb::product(table[i], table[k]);
+        p.t = sgb::lower_by_centring(p.t, nlat, lat);
+        if (find(p)) continue;
+        if (static_cast<int>(table.size()) == Hall_Table_Size) {
+          detail::set_error(" Dimension of Table exceeded (II)");
+          return;
+        }
+        table.push_back(p);
+        added = true;
+      }
+  }
+  nsym = static_cast<int>(table.size());
+  if (rot.size() < table.size() || tr.size() < table.size()) {
+    nsym = 0;
+    detail::set_error(" The operator lists are too short for the group");
+    return;
+  }
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    rot[k] = table[k].r;
+    tr[k] = sgb::to_real(table[k].t);
+  }
+  char cs = ' ';
+  Get_Crystal_System_R_Op(nsym, std::span<const IMat3>(rot.data(), rot.size()), ncrys, cs);
+  latsym = std::string{cs, letter};
+  Latsym(std::string(1, letter));
+}
+
+}  // namespace TELK_Crystallographic_Symmetry

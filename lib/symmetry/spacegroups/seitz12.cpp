@@ -1,0 +1,112 @@
+// Integer operators in twelfths shared by the group builders.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/symmetry/spacegroups/sg_builders_detail.h"
+
+namespace TELK_Crystallographic_Symmetry::sgb {
+
+IMat3 mat_mul(const IMat3& a, const IMat3& b) {
+  IMat3 c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int s = 0;
+      for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
+      c[i][j] = s;
+    }
+  return c;
+}
+
+IVec3 mat_vec(const IMat3& a, const IVec3& v) {
+  IVec3 w{};
+  for (int i = 0; i < 3; ++i) w[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
+  return w;
+}
+
+Seitz12 product(const Seitz12& a, const Seitz12& b) {
+  Seitz12 c;
+  c.r = mat_mul(a.r, b.r);
+  IVec3 t = mat_vec(a.r, b.t);
+  for (int i = 0; i < 3; ++i) c.t[i] = mod12(t[i] + a.t[i]);
+  return c;
+}
+
+IVec3 twelfths(const Vec3& t) {
+  IVec3 u{};
+  for (int i = 0; i < 3; ++i) u[i] = static_cast<int>(std::lround(12.0f * t[i]));
+  return u;
+}
+
+IVec3 reduce12(const IVec3& t) { return {mod12(t[0]), mod12(t[1]), mod12(t[2])}; }
+
+Vec3 to_real(const IVec3& t) {
+  return {static_cast<float>(t[0]) / 12.0f, static_cast<float>(t[1]) / 12.0f, static_cast<float>(t[2]) / 12.0f};
+}
+
+bool Lattice12::contains(const IVec3& t) const {
+  IVec3 r = reduce12(t);
+  return std::find(vec.begin(), vec.end(), r) != vec.end();
+}
+
+Lattice12 conventional_lattice(int code) {
+  Lattice12 l;
+  switch (code) {
+    case 2: l.vec.push_back({0, 6, 6}); break;
+    case 3: l.vec.push_back({6, 0, 6}); break;
+    case 4: l.vec.push_back({6, 6, 0}); break;
+    case 5: l.vec.push_back({6, 6, 6}); break;
+    case 6:
+      l.vec.push_back({8, 4, 4});
+      l.vec.push_back({4, 8, 8});
+      break;
+    case 7:
+      l.vec.push_back({0, 6, 6});
+      l.vec.push_back({6, 0, 6});
+      l.vec.push_back({6, 6, 0});
+      break;
+    default: break;
+  }
+  return l;
+}
+
+IVec3 lower_by_centring(const IVec3& t, int code, const Lattice12& lat) {
+  IVec3 r = t;
+  auto low = [&](int a, int b) {
+    if (r[a] >= 6 && r[b] >= 6) {
+      r[a] -= 6;
+      r[b] -= 6;
+      return true;
+    }
+    return false;
+  };
+  switch (code) {
+    case 2: low(1, 2); break;
+    case 3: low(0, 2); break;
+    case 4: low(0, 1); break;
+    case 5:
+      if (r[0] >= 6 && r[1] >= 6 && r[2] >= 6) r = {r[0] - 6, r[1] - 6, r[2] - 6};
+      break;
+    case 6:
+      if (r[0] >= 8 && r[1] >= 4 && r[2] >= 4)
+        r = {r[0] - 8, r[1] - 4, r[2] - 4};
+      else if (r[0] >= 4 && r[1] >= 8 && r[2] >= 8)
+        r = {r[0] - 4, r[1] - 8, r[2] - 8};
+      break;
+    case 7:
+      if (!low(1, 2) && !low(0, 1)) low(0, 2);
+      break;
+    case 8: {
+      IVec3 best = r;
+      for (const IVec3& c : lat.vec) {
+        IVec3 s = reduce12({r[0] + c[0], r[1] + c[1], r[2] + c[2]});
+        if (s < best) best = s;
+      }
+      r = best;
+      break;
+    }
+    default: break;
+  }
+  return r;
+}
+
+}  // namespace TELK_Crystallographic_Symmetry::sgb

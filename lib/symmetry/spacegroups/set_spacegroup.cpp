@@ -1,0 +1,472 @@
+// The space-group constructor: resolves the description into a construction
+// mode, builds the reduced operator set and completes the record.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/sg_builders_detail.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
+
+namespace TELK_Crystallographic_Symmetry {
+
+std::array<IMat3, Max_Work_Operators> SG_Work_Rot{};
+std::array<Vec3, Max_Work_Operators> SG_Work_Tr{};
+std::string SG_Mode;
+std::string SG_Symbol;
+bool Derive_Generator_Symbols = true;
+
+namespace {
+
+namespace tab = TELK_Symmetry_Tables;
+namespace su = TELK_String_Utilities;
+
+// Entries whose Hermann-Mauguin symbol is built from the Hall symbol.
+constexpr std::array<int, 7> kHallRoute = {211, 213, 215, 375, 429, 457, 463};
+
+int generator_count(int n) {
+  if (n >= 1 && n <= 2) return 0;
+  if ((n >= 3 && n <= 15) || (n >= 75 && n <= 88) || (n >= 143 && n <= 148) || (n >= 168 && n <= 176)) return 1;
+  if ((n >= 16 && n <= 74) || (n >= 89 && n <= 142) || (n >= 149 && n <= 167) || (n >= 177 && n <= 194)) return 2;
+  if (n >= 195 && n <= 230) return 3;
+  return 0;
+}
+
+std::string upper(std::string_view s) { return su::U_Case(std::string(s)); }
+
+int hm_search(const std::string& ws) {
+  const std::string key = detail::rtrim(std::string_view(ws).substr(0, 12));
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
+    if (tab::Spgr_Info(i).HM == key) return i;
+  return 0;
+}
+
+int hall_search(const std::string& ws) {
+  // The table is constant: its upper-cased Hall symbols are made once.
+  static const std::vector<std::string> halls = [] {
+    std::vector<std::string> h;
+    for (int i = 1; i <= tab::Spgr_Info.size(); ++i) h.push_back(upper(tab::Spgr_Info(i).Hall));
+    return h;
+  }();
+  const std::string key = detail::rtrim(std::string_view(ws).substr(0, 16));
+  for (std::size_t i = 0; i < halls.size(); ++i)
+    if (halls[i] == key) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+int first_of_number(int n) {
+  for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
+    if (tab::Spgr_Info(i).NumSpg == n) return i;
+  return 0;
+}
+
+void table_fields(Space_Group_Type& sg, int idx) {
+  // The Laue and point-group look-ups clear the error state: keep a failure
+  // of the builder that ran before.
+  const bool flag = Symm_Error_Flag;
+  const std::string text = Symm_Error_Text;
+  const tab::Spgr_Info_Type& e = tab::Spgr_Info(idx);
+  sg.Spg_Num = e.NumSpg;
+  sg.HM_Symbol = std::string(e.HM);
+  sg.Hall_Symbol = std::string(e.Hall);
+  Get_Laue_Str(e.Laue, sg.Laue_Class);
+  Get_PointGroup_Str(e.Pg, sg.Point_Group);
+  sg.Setting_Choice = std::string(e.Table_Setting);
+  for (int i = 0; i < 3; ++i) {
+    sg.Asym_Unit[i][0] = static_cast<float>(e.Asu[i]) / 24.0f;
+    sg.Asym_Unit[i][1] = static_cast<float>(e.Asu[i + 3]) / 24.0f;
+  }
+  if (flag) {
+    Symm_Error_Flag = true;
+    Symm_Error_Text = text;
+  }
+}
+
+struct Built {
+  int ncrys = 0, ncent = 1, nlat = 0, nops = 0, ngen = 0;
+  std::string latsym;
+  Vec3 co{};
+};
+
+void common_fields(Space_Group_Type& sg, const Built& b) {
+  sg.Lattice_Letter = std::string(1, Lattice_Char);
+  sg.Num_Lat = std::max(0, std::min(Lattice_Count, Max_Lattice_Vectors));
+  sg.Latt_trans.assign(Lattice_Vectors.begin(), Lattice_Vectors.begin() + sg.Num_Lat);
+  sg.Lattice_Symbol = b.latsym;
+  sg.Bravais = b.nlat >= 1 && b.nlat <= 8 ? std::string(Bravais_Text[b.nlat]) : std::string();
+  sg.Centre_Text = b.ncent >= 0 && b.ncent <= 2 ? std::string(Centro_Text[b.ncent]) : std::string();
+  sg.Centred = b.ncent;
+  sg.Centre_Coord = b.co;
+  sg.Num_Ops = b.nops;
+}
+
+std::string crystal_name(int n) { return n >= 1 && n <= 7 ? std::string(Sys_Cry_Text[n]) : std::string(); }
+
+bool read_integer(const std::string& text, int& v) {
+  std::string t = detail::trim(text);
+  if (t.empty()) return false;
+  std::size_t e = t.find_first_of(" ,");
+  std::string w = t.substr(0, e);
+  std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+  if (i == w.size()) return false;
+  for (std::size_t k = i; k < w.size(); ++k)
+    if (w[k] < '0' || w[k] > '9') return false;
+  if (w.size() > 10) return false;
+  long long x = std::stoll(w);
+  if (x > 2147483647LL || x < -2147483647LL) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+void hall_route(Space_Group_Type& sg, Built& b, const std::string& ws) {
+  Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, ws);
+  (void)sg;
+}
+
+}  // namespace
+
+void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                    const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                    std::optional<std::string> Mode, bool Prefer_Hall) {
+  Space_Group_Type& sg = SpaceGroup;
+  try {
+    sg = Space_Group_Type{};
+    Init_Err_Symm();
+    for (auto& a : sg.Asym_Unit) a[1] = 1.0f;
+    sg.GHall_Symbol.clear();
+    if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
+    if (!tab::Wyckoff_Info.allocated()) tab::Set_Wyckoff_Info();
+    SG_Mode = "   ";
+    SG_Symbol = su::U_Case(Symbol.substr(0, 20));
+    std::string& ws = SG_Symbol;
+
+    // Construction mode and settings index.
+    int idx = 0;
+    if (Mode) {
+      SG_Mode = su::U_Case(Mode->substr(0, 3));
+      if (SG_Mode == "HMS") {
+        idx = hm_search(ws);
+      } else if (SG_Mode == "ITC") {
+        int n = 0;
+        if (!read_integer(ws.substr(0, 12), n)) {
+          idx = hm_search(ws);
+        } else {
+          if (n < 1 || n > 230) {
+            detail::set_error(" The number of the space group should be in the interval [1,230]");
+            return;
+          }
+          idx = first_of_number(n);
+        }
+      } else if (SG_Mode == "HAL") {
+        idx = hall_search(ws);
+      }
+    } else {
+      std::array<float, 20> vet{};
+      std::array<int, 20> ivet{};
+      int iv = 0;
+      su::GETNUM(ws, vet, ivet, iv);
+      if (iv == 1) {
+        const int n = ivet[0];
+        if (n < 1 || n > 230) {
+          detail::set_error(" Number of Space Group out of limits");
+          return;
+        }
+        idx = first_of_number(n);
+        ws = std::string(tab::Spgr_Info(idx).Hall);
+        SG_Mode = "HAL";
+      } else {
+        idx = hm_search(ws);
+        if (idx > 0) {
+          SG_Mode = "HMS";
+          if (Prefer_Hall) {
+            SG_Mode = "HAL";
+            ws = std::string(tab::Spgr_Info(idx).Hall);
+          }
+          if (SG_Mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+            SG_Mode = "HAL";
+            ws = std::string(tab::Spgr_Info(idx).Hall);
+          }
+        } else {
+          idx = hall_search(ws);
+          if (idx > 0)
+            SG_Mode = "HAL";
+          else
+            SG_Mode = Generators ? "GEN" : "HAL";
+        }
+      }
+    }
+
+    // Reduced operator set.
+    Built b;
+    const std::string& mode = SG_Mode;
+    int nfix = 0;
+    if (mode == "FIX" || mode == "GEN") {
+      if (!Generators || !N_Generators) {
+        detail::set_error(mode == "FIX" ? " Generators should be provided if FIX option is Used"
+                                        : " Generators should be provided in GEN calling Set_SpaceGroup");
+        return;
+      }
+      const int n = *N_Generators;
+      if (n > Max_Work_Operators) {
+        detail::set_error(" At most 384 operators can be given to Set_SpaceGroup");
+        return;
+      }
+      if (n > static_cast<int>(Generators->size())) {
+        detail::set_error(" Fewer operator texts than the number of operators given");
+        return;
+      }
+      const std::vector<std::string>& gen = *Generators;
+      if (mode == "FIX") {
+        for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+        std::string spaceg;
+        const std::string lat = detail::rtrim(Symbol).empty() ? std::string("Z") : Symbol.substr(0, 1);
+        Get_SO_from_Fix(b.ncrys, b.ncent, b.nlat, n, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, spaceg, lat);
+        b.nops = n;
+        nfix = n;
+        sg.HM_Symbol = "unknown";
+        sg.Hall_Symbol = "unknown";
+        sg.Laue_Class.clear();
+        sg.Setting_Choice = "Fixed";
+        sg.Crystal_Sys.clear();
+        sg.Setting_Info = "Non-Conventional (user-given operators)";
+        common_fields(sg, b);
+        sg.Num_Generators = std::max(n - 1, 0);
+      } else {
+        if (n >= 1) {
+          for (int k = 0; k < n; ++k) {
+            bool ok = false;
+            Check_Generator(gen[k], ok);
+            if (!ok) return;
+          }
+          for (int k = 0; k < n; ++k) Read_Xsym(gen[k], 1, SG_Work_Rot[k], SG_Work_Tr[k]);
+        }
+        if (Derive_Generator_Symbols && !gen.empty()) {
+          const bool flag = Symm_Error_Flag;
+          Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
+          Symm_Error_Flag = flag;
+          if (!flag) Symm_Error_Text.clear();
+        }
+        int ng = n;
+        std::string spaceg;
+        Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+        b.nops = ng;
+        sg.HM_Symbol = "unknown";
+        sg.Crystal_Sys = crystal_name(b.ncrys);
+        sg.Setting_Info = "Non-Conventional (user-given operators)";
+        common_fields(sg, b);
+        sg.Num_Generators = std::max(b.ngen, 0);
+      }
+    } else if (mode == "HAL") {
+      hall_route(sg, b, ws);
+      if (idx > 0)
+        table_fields(sg, idx);
+      else
+        sg.Hall_Symbol = detail::rtrim(std::string_view(ws).substr(0, 16));
+      sg.Crystal_Sys = crystal_name(b.ncrys);
+      sg.Setting_Info = "Generated from Hall symbol";
+      common_fields(sg, b);
+      sg.Num_Generators = std::max(b.ngen, 0);
+    } else if (mode == "HMS") {
+      const std::size_t k = Symbol.find(':');
+      const bool by_hall = k != std::string::npos && idx > 0;
+      if (by_hall) {
+        ws = std::string(tab::Spgr_Info(idx).Hall);
+        hall_route(sg, b, ws);
+      } else {
+        ws = k == std::string::npos ? Symbol : Symbol.substr(0, k);
+        Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(SG_Work_Rot.data(), 24),
+                        std::span<Vec3>(SG_Work_Tr.data(), 24), b.latsym, ws);
+        b.co = {0, 0, 0};
+      }
+      if (idx > 0) {
+        table_fields(sg, idx);
+      } else {
+        sg.HM_Symbol = Symbol.substr(0, 20);
+        sg.Num_Generators = 0;
+      }
+      sg.Crystal_Sys = crystal_name(b.ncrys);
+      if (by_hall) {
+        sg.Setting_Info = "Generated from Hall symbol";
+        sg.Num_Generators = std::max(b.ngen, 0);
+      } else {
+        sg.Setting_Info = "IT (Generated from Hermann-Mauguin symbol)";
+        if (idx > 0) sg.Num_Generators = generator_count(sg.Spg_Num);
+      }
+      common_fields(sg, b);
+    } else if (mode == "ITC") {
+      std::string gentext;
+      tab::Get_Generators(ws, gentext, 130);
+      if (tab::Err_Sym_Tables) {
+        detail::set_error(" Problems in SpaceGroup: " + detail::trim(ws) +
+                          " => the HM symbol or the number is incorrect ");
+        return;
+      }
+      std::vector<std::string> pieces;
+      std::size_t start = 0;
+      for (;;) {
+        std::size_t e = gentext.find(';', start);
+        pieces.push_back(gentext.substr(start, e == std::string::npos ? std::string::npos : e - start));
+        if (e == std::string::npos) break;
+        start = e + 1;
+      }
+      const int n = std::min(static_cast<int>(pieces.size()), Max_Work_Operators);
+      for (int i = 0; i < n; ++i) Read_Xsym(pieces[i].substr(0, 20), 1, SG_Work_Rot[i], SG_Work_Tr[i]);
+      int ng = n;
+      std::string spaceg;
+      Get_SO_from_Gener(b.ncrys, b.ncent, b.nlat, ng, SG_Work_Rot, SG_Work_Tr, b.latsym, b.co, b.ngen, spaceg);
+      b.nops = ng;
+      if (idx > 0) {
+        table_fields(sg, idx);
+        sg.Setting_Info = "Generated from explicit IT generators";
+      } else {
+        sg.HM_Symbol = Symbol.substr(0, 20);
+      }
+      sg.Crystal_Sys = crystal_name(b.ncrys);
+      common_fields(sg, b);
+      sg.Num_Generators = std::max(b.ngen, 0);
+    } else {
+      detail::set_error(" Problems in SpaceGroup");
+      return;
+    }
+
+    // Complete the record.
+    if (Symm_Error_Flag) return;
+    const int nops = sg.Num_Ops;
+    sg.Hexagonal_Axes = Is_Hexa(nops, std::span<const IMat3>(SG_Work_Rot.data(), SG_Work_Rot.size()));
+    Hexa = sg.Hexagonal_Axes;
+    const bool fix = mode == "FIX";
+    if (fix)
+      sg.General_Multip = nops;
+    else if (sg.Centred == 1)
+      sg.General_Multip = sg.Num_Lat * nops;
+    else
+      sg.General_Multip = 2 * sg.Num_Lat * nops;
+    const int gm = std::max(sg.General_Multip, 0);
+    sg.SymOp.assign(static_cast<std::size_t>(gm), Sym_Oper_Type{});
+    sg.SymopSymb.assign(static_cast<std::size_t>(gm), std::string());
+    for (int k = 0; k < nops && k < gm; ++k) {
+      sg.SymOp[k].Rot = SG_Work_Rot[k];
+      sg.SymOp[k].Tr = SG_Work_Tr[k];
+    }
+    if (!fix && gm > 0) {
+      int m = nops;
+      if (sg.Centred != 1) {
+        for (int k = 0; k < nops; ++k) {
+          Sym_Oper_Type& o = sg.SymOp[nops + k];
+          const Sym_Oper_Type& s = sg.SymOp[k];
+          Vec3 t{};
+          for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) o.Rot[i][j] = -s.Rot[i][j];
+            t[i] = (sg.Centred == 0 ? 2.0f * sg.Centre_Coord[i] : 0.0f) - s.Tr[i];
+          }
+          o.Tr = TELK_Math_General::Modulo_Lat(t);
+        }
+        m = 2 * nops;
+      }
+      for (int L = 1; L < sg.Num_Lat; ++L)
+        for (int k = 0; k < m; ++k) {
+          Sym_Oper_Type& o = sg.SymOp[m * L + k];
+          const Sym_Oper_Type& s = sg.SymOp[k];
+          o.Rot = s.Rot;
+          Vec3 t{};
+          for (int i = 0; i < 3; ++i) t[i] = s.Tr[i] + sg.Latt_trans[L][i];
+          o.Tr = TELK_Math_General::Modulo_Lat(t);
+        }
+    }
+    for (int i = 0; i < gm; ++i) Get_SymSymbI(sg.SymOp[i].Rot, sg.SymOp[i].Tr, sg.SymopSymb[i]);
+    if (idx == 0) Get_Laue_PG(sg, sg.Laue_Class, sg.Point_Group);
+    if (sg.Centred == 0) {
+      std::string inv;
+      if (!fix) {
+        if (nops < gm) inv = sg.SymopSymb[nops];
+      } else {
+        // The inversion of a fixed list is one of its own operators.
+        for (int k = 0; k < gm; ++k)
+          if (sg.SymOp[k].Rot == sgb::minus_identity_rot()) inv = sg.SymopSymb[k];
+      }
+      sg.Centre_Text = (detail::rtrim(sg.Centre_Text) + "  Gen(-1):" + inv).substr(0, 80);
+    }
+    (void)nfix;
+    if (detail::rtrim(sg.HM_Symbol).empty()) return;
+
+    // Special Wyckoff positions.
+    const std::string hm12 = detail::rtrim(std::string_view(sg.HM_Symbol).substr(0, 12));
+    const tab::Wyckoff_Info_Type* wy = nullptr;
+    for (int i = 1; i <= tab::Wyckoff_Info.size(); ++i)
+      if (tab::Wyckoff_Info(i).HM_Symbol == hm12) {
+        wy = &tab::Wyckoff_Info(i);
+        break;
+      }
+    if (wy) {
+      const bool flag = Symm_Error_Flag;
+      const std::string text = Symm_Error_Text;
+      Wyckoff_Block_Type& wb = sg.Wyckoff_Block;
+      wb.Num_Orbits = std::min(wy->Num_Orbits, 26);
+      const int nl = std::max(sg.Num_Lat, 1);
+      const int n = sg.General_Multip / nl;
+      for (int o = 0; o < wb.Num_Orbits; ++o) {
+        Wyckoff_Orbit_Entry& en = wb.Orbits[o];
+        en.Images.fill(std::string(40, ' '));
+        en.Num_Images = 0;
+        const std::string rep = detail::rtrim(wy->Orbit_Text[o]);
+        if (rep.empty()) {
+          en.Multiplicity = 0;
+          continue;
+        }
+        en.Num_Images = 1;
+        en.Images[0] = rep;
+        IMat3 r0{};
+        Vec3 t0{};
+        Read_Xsym(rep, 1, r0, t0);
+        Symm_Error_Flag = false;
+        std::vector<std::string> seen{rep};
+        for (int k = 1; k < n; ++k) {
+          const Sym_Oper_Type& s = sg.SymOp[k];
+          RMat3 w{};
+          Vec3 t{};
+          for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+              float v = 0.0f;
+              for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * static_cast<float>(r0[l][j]);
+              w[i][j] = v;
+            }
+            float v = s.Tr[i];
+            for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
+            t[i] = (v + 10.0f) - std::floor(v + 10.0f);
+          }
+          std::string T;
+          Get_SymSymbR(w, t, T);
+          T = detail::rtrim(T);
+          bool match = std::find(seen.begin(), seen.end(), T) != seen.end();
+          for (int L = 1; L < sg.Num_Lat && !match; ++L) {
+            Vec3 tl{};
+            for (int i = 0; i < 3; ++i) {
+              float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
+              tl[i] = v - std::floor(v);
+            }
+            std::string T2;
+            Get_SymSymbR(w, tl, T2);
+            match = std::find(seen.begin(), seen.end(), detail::rtrim(T2)) != seen.end();
+          }
+          if (match) continue;
+          if (en.Num_Images == 48) break;
+          en.Images[en.Num_Images++] = T;
+          seen.push_back(T);
+        }
+        en.Multiplicity = sg.Num_Lat * en.Num_Images;
+      }
+      Symm_Error_Flag = flag;
+      Symm_Error_Text = text;
+    }
+    if (sg.HM_Symbol.size() > 1)
+      sg.HM_Symbol = sg.HM_Symbol.substr(0, 1) + su::L_Case(sg.HM_Symbol.substr(1, 19)) +
+                     (sg.HM_Symbol.size() > 20 ? std::string() : std::string());
+  } catch (const std::exception& e) {
+    detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());
+  }
+}
+
+}  // namespace TELK_Crystallographic_Symmetry

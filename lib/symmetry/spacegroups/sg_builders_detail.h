@@ -1,0 +1,55 @@
+// Integer operators of the group builders: rotation and translation in
+// twelfths of a cell edge, and the lattice they are reduced by.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/sym_detail.h"
+
+namespace TELK_Crystallographic_Symmetry::sgb {
+
+struct Seitz12 {
+  IMat3 r{};
+  IVec3 t{};  // twelfths, reduced into 0-11
+  bool operator==(const Seitz12&) const = default;
+};
+
+inline int mod12(int x) {
+  int m = x % 12;
+  return m < 0 ? m + 12 : m;
+}
+
+inline IMat3 identity_rot() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+inline IMat3 minus_identity_rot() { return {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}; }
+inline bool is_zero_rot(const IMat3& r) { return r == IMat3{}; }
+
+IMat3 mat_mul(const IMat3& a, const IMat3& b);
+IVec3 mat_vec(const IMat3& a, const IVec3& v);
+// a after b, translation reduced into 0-11.
+Seitz12 product(const Seitz12& a, const Seitz12& b);
+// Nearest twelfths of a real translation (halves away from zero), not reduced.
+IVec3 twelfths(const Vec3& t);
+IVec3 reduce12(const IVec3& t);
+Vec3 to_real(const IVec3& t);
+
+// The lattice translations in twelfths (null vector first), reduced into 0-11.
+struct Lattice12 {
+  std::vector<IVec3> vec{IVec3{0, 0, 0}};
+  bool contains(const IVec3& t) const;
+  // Same rotation and translations differing by a lattice vector.
+  bool same(const Seitz12& a, const Seitz12& b) const { return a.r == b.r && contains(reduce12(sub(a.t, b.t))); }
+  static IVec3 sub(const IVec3& a, const IVec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+};
+
+// Conventional lattice of code 1-7 ("PABCIRF" order of the lattice codes).
+Lattice12 conventional_lattice(int code);
+
+// Lowering of a translation (0-11) by a centring vector of the lattice code:
+// the representative the builders keep.  Code 8 keeps the smallest image.
+IVec3 lower_by_centring(const IVec3& t, int code, const Lattice12& lat);
+
+}  // namespace TELK_Crystallographic_Symmetry::sgb

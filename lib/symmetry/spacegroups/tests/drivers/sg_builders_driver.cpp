@@ -1,0 +1,53 @@
+// Reference-test driver: builds the group of each input line "MODE|symbol"
+// (MODE HAL, HMS, ITC or DEF for no mode) and prints
+// "ok|point group|lattice letter|operators" with the operators as sorted
+// "r11 ... r33 t1 t2 t3" (translations in twelfths, 0-11) separated by ";",
+// or "err|message".
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+
+namespace CS = TELK_Crystallographic_Symmetry;
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const std::size_t bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string mode = line.substr(0, bar);
+    const std::string symbol = line.substr(bar + 1);
+    CS::Space_Group_Type sg;
+    if (mode == "DEF")
+      CS::Set_SpaceGroup(symbol, sg);
+    else
+      CS::Set_SpaceGroup(symbol, sg, nullptr, std::nullopt, mode);
+    if (CS::Symm_Error_Flag) {
+      std::cout << "err|" << CS::Symm_Error_Text << "\n";
+      continue;
+    }
+    std::vector<std::array<int, 12>> ops;
+    for (int i = 0; i < sg.General_Multip; ++i) {
+      std::array<int, 12> k{};
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) k[3 * r + c] = sg.SymOp[i].Rot[r][c];
+      for (int r = 0; r < 3; ++r) {
+        int v = static_cast<int>(std::lround(12.0f * sg.SymOp[i].Tr[r])) % 12;
+        k[9 + r] = v < 0 ? v + 12 : v;
+      }
+      ops.push_back(k);
+    }
+    std::sort(ops.begin(), ops.end());
+    std::cout << "ok|" << sg.Point_Group << "|" << sg.Lattice_Letter << "|";
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (i) std::cout << ";";
+      for (int j = 0; j < 12; ++j) std::cout << (j ? " " : "") << ops[i][j];
+    }
+    std::cout << "\n";
+  }
+  return 0;
+}
