@@ -98,10 +98,8 @@ Full_Search make_full_search(float d_max, const Cell_Type& Cell, const Space_Gro
                              const Atom_List_Type& A) {
   const std::vector<Vec3> x = atom_positions(A);
   const int nops = std::min<int>(SpG.General_Multip, static_cast<int>(SpG.SymOp.size()));
-  std::array<int, 3> n{};
-  for (int m = 0; m < 3; ++m) n[m] = static_cast<int>(std::trunc(d_max / Cell.Cell_Len[m])) + 1;
   const int natoms = static_cast<int>(x.size());
-  return Full_Search{Image_Search(Cell, operator_images(x, SpG, std::max(nops, 0)), natoms, std::max(nops, 0), n, {},
+  return Full_Search{Image_Search(Cell, operator_images(x, SpG, std::max(nops, 0)), natoms, std::max(nops, 0), {},
                                   d_max),
                      natoms};
 }

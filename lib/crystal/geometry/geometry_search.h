@@ -22,15 +22,24 @@ struct Search_Image {
 class Image_Search {
  public:
   // images[k * nops + s] is operator s applied to atom k.
-  Image_Search(const Cell_Type& cell, std::vector<Vec3> images, int natoms, int nops, std::array<int, 3> bounds,
-               std::vector<Vec3> centring, float d_max)
-      : cell_(cell), images_(std::move(images)), natoms_(natoms), nops_(nops), n_(bounds),
-        centring_(std::move(centring)), d_max_(d_max) {
-    for (int m = 0; m < 3; ++m) rl_[m] = cell.RCell_Len[m];
+  Image_Search(const Cell_Type& cell, std::vector<Vec3> images, int natoms, int nops, std::vector<Vec3> centring,
+               float d_max)
+      : cell_(cell), images_(std::move(images)), natoms_(natoms), nops_(nops), centring_(std::move(centring)),
+        d_max_(d_max) {
+    for (int m = 0; m < 3; ++m) {
+      rl_[m] = cell.RCell_Len[m];
+      for (const Vec3& c : centring_) {
+        cmin_[m] = std::min(cmin_[m], c[m]);
+        cmax_[m] = std::max(cmax_[m], c[m]);
+      }
+    }
   }
 
   // Calls accept(const Search_Image&) for every accepted image around x_o
-  // in the order of the search; accept returns false to stop.
+  // in the order of the search; accept returns false to stop.  Only the
+  // translations that can pass the slab test are visited, and these are
+  // not limited by the bounds: an operator image outside the cell still
+  // finds all its translations within d_max.
   template <class F>
   bool run(const Vec3& x_o, F&& accept) {
     const Mat3& M = cell_.Cr_Orth_cel;
@@ -39,16 +48,22 @@ class Image_Search {
       accepted_.push_back(x_o);
       for (int s = 0; s < nops_; ++s) {
         const Vec3& xs = images_[static_cast<std::size_t>(k) * nops_ + s];
+        int lo[3], hi[3];
+        for (int m = 0; m < 3; ++m) {
+          const float w = d_max_ * rl_[m];
+          lo[m] = static_cast<int>(std::floor(x_o[m] - xs[m] - w - cmax_[m])) - 1;
+          hi[m] = static_cast<int>(std::ceil(x_o[m] - xs[m] + w - cmin_[m])) + 1;
+        }
         if (centring_.empty()) {
           // Without centring the slab test of each axis is made as soon as
           // its translation is known; the result is the same.
-          for (int t1 = -n_[0]; t1 <= n_[0]; ++t1) {
+          for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
             const float x1 = xs[0] + static_cast<float>(t1);
             if (std::fabs(x1 - x_o[0]) / rl_[0] > d_max_) continue;
-            for (int t2 = -n_[1]; t2 <= n_[1]; ++t2) {
+            for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
               const float x2 = xs[1] + static_cast<float>(t2);
               if (std::fabs(x2 - x_o[1]) / rl_[1] > d_max_) continue;
-              for (int t3 = -n_[2]; t3 <= n_[2]; ++t3) {
+              for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
                 const float x3 = xs[2] + static_cast<float>(t3);
                 if (std::fabs(x3 - x_o[2]) / rl_[2] > d_max_) continue;
                 if (!test(Vec3{x1, x2, x3}, x_o, M, k, s, t1, t2, t3, -1, accept)) return false;
@@ -56,9 +71,9 @@ class Image_Search {
             }
           }
         } else {
-          for (int t1 = -n_[0]; t1 <= n_[0]; ++t1)
-            for (int t2 = -n_[1]; t2 <= n_[1]; ++t2)
-              for (int t3 = -n_[2]; t3 <= n_[2]; ++t3)
+          for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
+            for (int t2 = lo[1]; t2 <= hi[1]; ++t2)
+              for (int t3 = lo[2]; t3 <= hi[2]; ++t3)
                 for (int l = 0; l < static_cast<int>(centring_.size()); ++l) {
                   const Vec3 x{xs[0] + t1 + centring_[l][0], xs[1] + t2 + centring_[l][1],
                                xs[2] + t3 + centring_[l][2]};
@@ -88,10 +103,10 @@ class Image_Search {
   const Cell_Type& cell_;
   std::vector<Vec3> images_;
   int natoms_, nops_;
-  std::array<int, 3> n_;
   std::vector<Vec3> centring_;
   float d_max_;
   float rl_[3]{};
+  float cmin_[3]{}, cmax_[3]{};
   std::vector<Vec3> accepted_;  // grows as needed
 };
 
