@@ -70,9 +70,13 @@ int main() {
     std::string code;
     std::cin >> code;
     std::getline(std::cin, line);
-    std::getline(std::cin, symbol);  // group of the new setting
+    std::getline(std::cin, symbol);  // operators of the group of the new setting, separated by ';'
+    std::vector<std::string> ops;
+    std::istringstream os(symbol);
+    for (std::string op; std::getline(os, op, ';');) ops.push_back(op);
     Space_Group_Type spn;
-    TELK_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spn);
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(" ", spn, ops, static_cast<int>(ops.size()), "gen");
+    std::fprintf(stderr, "new group: %s, %d operators\n", spn.Hall_Symbol.c_str(), spn.General_Multip);
     TELK_Atoms::Atom_Orbit_List_Type orb;
     TELK_Atoms::Write_Atoms_In_Cell(spg, cell, A, orb);
     Atom_List_Type out;
