@@ -45,9 +45,15 @@ int hm_search(const std::string& ws) {
 }
 
 int hall_search(const std::string& ws) {
+  // The table is constant: its upper-cased Hall symbols are made once.
+  static const std::vector<std::string> halls = [] {
+    std::vector<std::string> h;
+    for (int i = 1; i <= tab::Spgr_Info.size(); ++i) h.push_back(upper(tab::Spgr_Info(i).Hall));
+    return h;
+  }();
   const std::string key = detail::rtrim(std::string_view(ws).substr(0, 16));
-  for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
-    if (upper(tab::Spgr_Info(i).Hall) == key) return i;
+  for (std::size_t i = 0; i < halls.size(); ++i)
+    if (halls[i] == key) return static_cast<int>(i) + 1;
   return 0;
 }
 

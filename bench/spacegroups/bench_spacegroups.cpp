@@ -1,0 +1,92 @@
+// Time per space group of Set_SpaceGroup: the 612 settings of the settings
+// table by their tabulated symbols (default mode), and the 530 settings of
+// the reference list by their Hall symbols.  compare.py runs this together
+// with cctbx and spglib.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
+
+namespace CS = TELK_Crystallographic_Symmetry;
+
+namespace {
+
+std::vector<std::string> table_symbols() {
+  TELK_Symmetry_Tables::Set_Spgr_Info();
+  std::vector<std::string> s;
+  for (int i = 1; i <= TELK_Symmetry_Tables::Spgr_Info.size(); ++i)
+    s.emplace_back(TELK_Symmetry_Tables::Spgr_Info(i).HM);
+  return s;
+}
+
+std::vector<std::string> hall_symbols() {
+  std::vector<std::string> s;
+  std::ifstream in(SG_BENCH_HALL_LIST);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t a = line.find('|');
+    const std::size_t b = line.find('|', a + 1);
+    s.push_back(line.substr(a + 1, b - a - 1));
+  }
+  return s;
+}
+
+void run(benchmark::State& state, const std::vector<std::string>& symbols, const char* mode) {
+  CS::Space_Group_Type sg;
+  int failed = 0;
+  for (auto _ : state) {
+    for (const std::string& s : symbols) {
+      if (mode)
+        CS::Set_SpaceGroup(s, sg, nullptr, std::nullopt, std::string(mode));
+      else
+        CS::Set_SpaceGroup(s, sg);
+      failed += CS::Symm_Error_Flag;
+      benchmark::DoNotOptimize(sg.General_Multip);
+    }
+  }
+  if (failed) state.SkipWithError("a group could not be built");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(symbols.size()));
+  state.counters["groups"] = static_cast<double>(symbols.size());
+  state.counters["per_group"] = benchmark::Counter(static_cast<double>(state.iterations() * symbols.size()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Set_SpaceGroup_Symbol612(benchmark::State& state) {
+  static const std::vector<std::string> s = table_symbols();
+  run(state, s, nullptr);
+}
+
+void BM_Set_SpaceGroup_Hall530(benchmark::State& state) {
+  static const std::vector<std::string> s = hall_symbols();
+  run(state, s, "HAL");
+}
+
+void BM_Get_SO_from_Hall530(benchmark::State& state) {
+  static const std::vector<std::string> s = hall_symbols();
+  std::array<CS::IMat3, 24> r{};
+  std::array<CS::Vec3, 24> t{};
+  for (auto _ : state) {
+    for (const std::string& h : s) {
+      int ncrys, ncent, nlat, n, ng;
+      std::string latsym;
+      CS::Vec3 co;
+      CS::Get_SO_from_Hall(ncrys, ncent, nlat, n, r, t, latsym, co, ng, h);
+      benchmark::DoNotOptimize(n);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.size()));
+  state.counters["per_group"] = benchmark::Counter(static_cast<double>(state.iterations() * s.size()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Set_SpaceGroup_Symbol612)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Set_SpaceGroup_Hall530)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Get_SO_from_Hall530)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

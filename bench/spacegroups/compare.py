@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Space-group construction times: Telkora, cctbx and spglib in one run.
+
+    /usr/bin/python3 bench/spacegroups/compare.py build/bench/spacegroups/bench_spacegroups
+
+Telkora: Set_SpaceGroup on the 612 tabulated symbols (default mode) and on
+the 530 Hall symbols of cctbx's table (mode HAL), from the Google Benchmark
+binary.  cctbx: sgtbx.space_group_info(symbol) on the same 612 symbols (those
+it reads) and sgtbx.space_group(hall) on the 530 Hall symbols.  spglib:
+get_symmetry_from_database for its 530 Hall numbers.  Times per group.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+from cctbx import sgtbx
+import spglib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "sg_builders"))
+import make_reference  # noqa: E402
+
+
+def per_group(fn, items, repeat=5):
+    best = float("inf")
+    for _ in range(repeat):
+        t = time.perf_counter()
+        for x in items:
+            fn(x)
+        best = min(best, time.perf_counter() - t)
+    return best / len(items) * 1e6
+
+
+def main():
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "spacegroups",
+                                                               "bench_spacegroups")
+    res = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.5"], capture_output=True,
+                         text=True, check=True)
+    ours = {b["name"]: b["per_group"] * 1e6 for b in json.loads(res.stdout)["benchmarks"]}
+
+    symbols = []
+    for _, hm, _ in make_reference.table_rows():
+        try:
+            sgtbx.space_group_info(hm)
+            symbols.append(hm)
+        except Exception:
+            pass
+    halls = [s.hall().strip() for s in sgtbx.space_group_symbol_iterator()]
+    cctbx_sym = per_group(sgtbx.space_group_info, symbols)
+    cctbx_hall = per_group(sgtbx.space_group, halls)
+    cctbx_hall_info = per_group(lambda h: sgtbx.space_group_info(group=sgtbx.space_group(h)), halls)
+    spg = per_group(spglib.get_symmetry_from_database, range(1, 531))
+
+    t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
+    t_hall = ours["BM_Set_SpaceGroup_Hall530"]
+    t_hall_ops = ours["BM_Get_SO_from_Hall530"]
+    print("times per group, microseconds")
+    print(f"  Telkora Set_SpaceGroup, 612 symbols        {t_sym:9.2f}")
+    print(f"  cctbx space_group_info, {len(symbols)} symbols       {cctbx_sym:9.2f}   ratio cctbx/Telkora {cctbx_sym / t_sym:6.2f}")
+    print(f"  Telkora Set_SpaceGroup, 530 Hall symbols   {t_hall:9.2f}")
+    print(f"  Telkora Get_SO_from_Hall, 530 Hall symbols {t_hall_ops:9.2f}")
+    print(f"  cctbx space_group(hall), 530               {cctbx_hall:9.2f}   ratio cctbx/Telkora {cctbx_hall / t_hall:6.2f}")
+    print(f"  cctbx space_group_info(group), 530         {cctbx_hall_info:9.2f}   ratio cctbx/Telkora {cctbx_hall_info / t_hall:6.2f}")
+    print(f"  spglib get_symmetry_from_database, 530     {spg:9.2f}   ratio spglib/Telkora {spg / t_hall:6.2f}")
+
+
+if __name__ == "__main__":
+    main()
