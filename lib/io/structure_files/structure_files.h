@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Structure_Files {
 
@@ -53,6 +55,15 @@ void Read_CIF_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<
 void Read_CIF_Title(Lines lines, int& n_ini, int n_end, std::string& title);
 void Read_CIF_Z(Lines lines, int& n_ini, int n_end, int& z);
 
+// ---- CIF structures
+// The atom-site loop (and the anisotropic loop after it) from n_ini on.
+void Read_CIF_Atoms(Lines lines, int& n_ini, int n_end, int& n_atom, TELK_Atoms::Atom_List_Type& atm_list);
+// Data block `phase` (from 1) into cell, group and atoms; occupancies scaled
+// by multiplicity, displacement parameters as B and betas.
+void Read_CIF_Structure(Lines lines, int nlines, TELK_Crystal_Metrics::Cell_Type& cell,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atm_list,
+                        const std::string& frame = "A", int phase = 1);
+
 // ---- Library input files (.tkr): value readers
 void Read_TKR_Cell_Params(Lines lines, int n_ini, int n_end, std::array<float, 6>& cell);
 void Read_TKR_Cell(Lines lines, int n_ini, int n_end, TELK_Crystal_Metrics::Cell_Type& cell,
@@ -75,6 +86,20 @@ void Read_SHX_Latt(Lines lines, int& n_ini, int n_end, int& latt);
 void Read_SHX_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<std::string>& oper);
 // Occupancy of a SHELX site-occupation code with free variables fvar[0..n_fvar-1].
 float Decode_SHX_Occupancy(float code, int n_fvar, std::span<const float> fvar);
+
+// Warnings of the SHELX atom reader (cleared by it): lines it rejected and
+// occupancy codes it decoded without a free variable.
+extern bool Warn_XtalFile;
+extern std::vector<std::string> Warn_XtalFile_Mess;
+
+// Atom lines from n_ini to n_end; a last word "=" continues a line.  A type
+// outside the species list rejects the line.
+void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<const float> fvar,
+                    std::span<const std::string> species, const TELK_Crystal_Metrics::Cell_Type& cell,
+                    TELK_Atoms::Atom_List_Type& atoms);
+void Read_SHX_Structure(Lines lines, int nlines, TELK_Crystal_Metrics::Cell_Type& cell,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                        const std::string& frame = "A");
 
 // ---- Phase location (the file is read here)
 // names and lines grow to the phases found; lines[k] = {first, last} of phase k+1.

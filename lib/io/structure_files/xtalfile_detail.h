@@ -1,6 +1,7 @@
 // Internals shared by the source files of TELK_Structure_Files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -58,5 +59,37 @@ void set_error(const std::string& message);
 
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);
+
+// One row of a CIF atom-site loop.
+struct Cif_Site {
+  std::string label;
+  std::string chem;  // chemical symbol
+  std::string sfac;  // scattering-factor symbol
+  std::array<float, 3> x{};
+  std::array<float, 3> sx{};
+  float occ = 1.0f;
+  float socc = 0.0f;
+  float uequiv = 0.0f;
+  float biso = 0.0f;
+  float sbiso = 0.0f;
+};
+// One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
+struct Cif_Aniso {
+  std::string label;
+  std::array<float, 6> u{};
+  std::array<float, 6> su{};
+};
+
+// Chemical symbol from a type symbol or label: first letter upper case, the
+// second lower case unless it is a digit or a sign.
+std::string chem_symbol_of(const std::string& w);
+// The atom-site loop from line `first` on; first becomes the line where the
+// rows stopped.  False (module error set) without x, y or z.
+bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites);
+// The anisotropic loop from line `first` on; first becomes its last row.
+void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows);
+// Index of the atom a row label belongs to: the same label, else the first
+// with the same first four characters; -1 when none.
+int match_label(const std::vector<std::string>& labels, const std::string& label);
 
 }  // namespace TELK_Structure_Files::detail
