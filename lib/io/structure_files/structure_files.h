@@ -73,6 +73,45 @@ void Read_TKR_Stl_Range(Lines lines, int n_ini, int n_end, float& stl_min, float
 void Read_TKR_SpG_Symbol(Lines lines, int n_ini, int n_end, std::string& symbol, bool subgroup = false);
 void Read_TKR_Transf(Lines lines, int n_ini, int n_end, Mat3& matrix, Vec3& origin);
 
+// ---- Library input files (.tkr): atoms
+// line loses the words read.
+void Read_TKR_Atom(std::string& line, TELK_Atoms::Atom_Type& atom);
+void Read_TKR_Aniso(std::string& line, TELK_Atoms::Atom_Type& atom, const std::string& u_type);
+// Atom lines (from column 1) of the range; the list grows to the atoms stored.
+void Read_TKR_Atoms(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);
+
+// ---- Library input files (.tkr): structure and job information
+struct Range_Type {
+  float minv = 0.0f;
+  float maxv = 0.0f;
+};
+
+struct Job_Info_Type {
+  std::string Title = " General Job: Telkora";  // 120
+  int Phase_Count = 0;
+  int Pattern_Count = 0;
+  int Command_Count = 0;
+  std::vector<std::string> Pattern_Kind;   // 16 each
+  std::vector<std::string> Phase_Names;    // 128 each
+  std::vector<std::string> Command_Lines;  // 128 each
+  std::vector<Range_Type> Stl_Range;
+  std::vector<Range_Type> Q_Range;
+  std::vector<Range_Type> D_Range;
+  std::vector<Range_Type> Two_Theta_Range;
+  std::vector<Range_Type> Energy_Range;
+  std::vector<Range_Type> Tof_Range;
+  std::vector<Range_Type> Wavelengths;
+  std::vector<float> Wavelength_Ratio;
+  std::vector<float> Dtt1;
+  std::vector<float> Dtt2;
+};
+
+// Phase `phase` (from 1) of a .tkr file; job_info (when given) is replaced.
+void Read_TKR_Structure(Lines lines, int nlines, TELK_Crystal_Metrics::Cell_Type& cell,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                        const std::string& frame = "A", int phase = 1, Job_Info_Type* job_info = nullptr);
+void Read_TKR_Job_Info(Lines lines, int n_ini, int n_end, Job_Info_Type& job_info);
+
 // ---- SHELX item readers.  n_ini moves to the line of the keyword found.
 void Read_SHX_Titl(Lines lines, int& n_ini, int n_end, std::string& title);
 void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cell,
@@ -100,6 +139,21 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
 void Read_SHX_Structure(Lines lines, int nlines, TELK_Crystal_Metrics::Cell_Type& cell,
                         TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
                         const std::string& frame = "A");
+
+// ---- Control-file phases and reading by file kind
+// frame: null for the cell constructor's own default frame.
+void Read_PCR_Structure(Lines lines, int nlines, TELK_Crystal_Metrics::Cell_Type& cell,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                        const std::string* frame = nullptr, int phase = 1);
+// mode "cif", "pcr", "shx" (first three characters, any case); anything else
+// or none reads a .tkr file.  A file_list holding lines is read instead of
+// the file; an empty one receives the file's lines.  Null pointers are
+// absent arguments.
+void Read_Xtal_Structure(const std::string& filename, TELK_Crystal_Metrics::Cell_Type& cell,
+                         TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                         const std::string* mode = nullptr, const int* phase = nullptr,
+                         Job_Info_Type* job_info = nullptr, Line_List_Type* file_list = nullptr,
+                         const std::string* frame = nullptr);
 
 // ---- Phase location (the file is read here)
 // names and lines grow to the phases found; lines[k] = {first, last} of phase k+1.

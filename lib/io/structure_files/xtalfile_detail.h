@@ -92,4 +92,10 @@ void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Anis
 // with the same first four characters; -1 when none.
 int match_label(const std::vector<std::string>& labels, const std::string& label);
 
+// Atom lines of a .tkr range as Read_TKR_Atoms reads them.
+void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);
+
+// First and last line of phase `phase` of a .tkr file.
+std::array<int, 2> tkr_phase_range(Lines lines, int nlines, int phase);
+
 }  // namespace TELK_Structure_Files::detail
