@@ -15,6 +15,7 @@
 
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Structure_Files {
@@ -79,6 +80,8 @@ void Read_TKR_Atom(std::string& line, TELK_Atoms::Atom_Type& atom);
 void Read_TKR_Aniso(std::string& line, TELK_Atoms::Atom_Type& atom, const std::string& u_type);
 // Atom lines (from column 1) of the range; the list grows to the atoms stored.
 void Read_TKR_Atoms(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);
+// Labels and positions of the atom lines; the list grows to the points stored.
+void Read_TKR_Points(Lines lines, int n_ini, int n_end, TELK_Geometry_Calc::Position_List_Type& positions);
 
 // ---- Library input files (.tkr): structure and job information
 struct Range_Type {

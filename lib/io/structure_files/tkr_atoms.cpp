@@ -169,4 +169,32 @@ void Read_TKR_Atoms(Lines lines, int n_ini, int n_end, at::Atom_List_Type& atom_
   }
 }
 
+void Read_TKR_Points(Lines lines, int n_ini, int n_end, TELK_Geometry_Calc::Position_List_Type& positions) {
+  try {
+    const int last = last_of(lines, n_end);
+    int stored = 0;
+    for (int i = std::max(n_ini, 1); i <= last; ++i) {
+      const std::string& l = lines[static_cast<std::size_t>(i - 1)];
+      if (!is_atom_line(l)) continue;
+      std::string copy = l;
+      at::Atom_Type a;
+      Read_TKR_Atom(copy, a);
+      if (Err_XtalFile) {
+        set_error(Err_XtalFile_Mess + " (line " + std::to_string(i) + ")");
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(stored++);
+      if (positions.Labels.size() <= k) positions.Labels.resize(k + 1);
+      if (positions.Tags.size() <= k) positions.Tags.resize(k + 1);
+      if (positions.Positions.size() <= k) positions.Positions.resize(k + 1);
+      positions.Labels[k] = a.Label.substr(0, 12);
+      positions.Tags[k] = 0;
+      positions.Positions[k] = a.Coord;
+    }
+    positions.Num_Points = stored;
+  } catch (const std::exception& ex) {
+    set_error(std::string("Error reading the atom lines: ") + ex.what());
+  }
+}
+
 }  // namespace TELK_Structure_Files

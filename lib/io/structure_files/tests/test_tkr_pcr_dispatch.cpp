@@ -101,6 +101,18 @@ TEST(TkrAtoms, ListsAndAnisotropicLines) {
   EXPECT_NE(sf::Err_XtalFile_Mess.find("(line 8)"), std::string::npos) << sf::Err_XtalFile_Mess;
 }
 
+TEST(TkrAtoms, Points) {
+  const auto lines = split_lines("ATOM Long_label_here C 0.1 0.2 0.3 0.5\nATOM B O 1\nATOM C O 0.4 0.5 0.6\n");
+  TELK_Geometry_Calc::Position_List_Type pl;
+  sf::Init_Err_XtalFile();
+  sf::Read_TKR_Points(lines, 1, 3, pl);
+  ASSERT_EQ(pl.Num_Points, 2);
+  EXPECT_EQ(pl.Labels[0], "Long_label_h");
+  EXPECT_EQ(pl.Tags[1], 0);
+  EXPECT_FLOAT_EQ(pl.Positions[1][2], 0.6f);
+  EXPECT_FALSE(sf::Err_XtalFile);  // the failing line is not the last atom line
+}
+
 TEST(TkrStructure, PhasesSymbolsAndOccupancies) {
   const std::string text =
       "cell 1 1 1 90 90 90\nTITLE my compound\nphase_1 NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\n"
