@@ -16,6 +16,7 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/molecules/mol_types/molecules.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Structure_Files {
@@ -157,6 +158,16 @@ void Read_Xtal_Structure(const std::string& filename, TELK_Crystal_Metrics::Cell
                          const std::string* mode = nullptr, const int* phase = nullptr,
                          Job_Info_Type* job_info = nullptr, Line_List_Type* file_list = nullptr,
                          const std::string* frame = nullptr);
+
+// ---- Molecules
+// Every MOLE/MOLEX block of phase `phase`, each placed by the XYZ_FRAME line
+// that may follow it; the molecule list is replaced when the phase has one.
+void Read_TKR_Molecules(Lines lines, int nlines, TELK_Molecules::Molecular_Crystal_Type& molcrys, int phase = 1);
+// As Read_Xtal_Structure into one molecular-crystal record.
+void Read_Molecular_Xtal_Structure(const std::string& filename, TELK_Molecules::Molecular_Crystal_Type& molcrys,
+                                   const std::string* mode = nullptr, const int* phase = nullptr,
+                                   Job_Info_Type* job_info = nullptr, Line_List_Type* file_list = nullptr,
+                                   const std::string* frame = nullptr);
 
 // ---- Phase location (the file is read here)
 // names and lines grow to the phases found; lines[k] = {first, last} of phase k+1.
