@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/molecules/mol_types/molecules.h"
 
 namespace mo = TELK_Molecules;
@@ -153,4 +156,26 @@ TEST(MoleculeReader, ZmatrixAndFailures) {
   mo::Read_Molecule_From_Lines(lines, first, 2, m);
   EXPECT_EQ(mo::Err_Molec_Mess, "Not found Molecule");
   EXPECT_EQ(first, 5);
+}
+
+TEST(MoleculeReader, FromUnitConsecutiveBlocks) {
+  const auto path = std::filesystem::temp_directory_path() / "telk_mol_unit.txt";
+  std::ofstream(path) << "MOLE 4 zz z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 270 3 2 1\n"
+                         "MOLE 4 kept z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 -200 3 2 1\n"
+                         "junk\n";
+  ASSERT_TRUE(fortran_io::open_unit(77, path.string(), fortran_io::UnitMode::Read));
+  mo::Molecule_Type m;
+  mo::Read_Molecule_From_Unit(77, m);
+  ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], -90.0f);
+  mo::Read_Molecule_From_Unit(77, m);
+  ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
+  EXPECT_EQ(m.Name, "kept");
+  EXPECT_FLOAT_EQ(m.Atom_Coor[3][2], 160.0f);
+  mo::Read_Molecule_From_Unit(77, m);
+  EXPECT_EQ(mo::Err_Molec_Mess, "Molecule not found in file!");
+  fortran_io::close_unit(77);
+  // the line reader keeps the torsion as read
+  const auto lm = read("MOLE 4 zz z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 270 3 2 1\n");
+  EXPECT_FLOAT_EQ(lm.Atom_Coor[3][2], 270.0f);
 }
