@@ -16,6 +16,7 @@ import telk_reference as ref
 
 np, spglib = ref.require("numpy", "spglib")
 
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "spglib_magnetic_settings.txt")
 SQLITE = "/usr/lib/python3/dist-packages/pymatgen/symmetry/symm_data_magnetic.sqlite"
 
 
@@ -124,7 +125,7 @@ def main():
     fixture = []
     settings = {}
     if not making:
-        with open(os.path.join(ref.data_dir(), "spglib_magnetic_settings.txt")) as f:
+        with open(FIXTURE) as f:
             for line in f:
                 if line.startswith("#") or not line.split():
                     continue
@@ -198,7 +199,7 @@ def main():
                                  "group %d: moment matrix of %s" % (k, r)):
                     break
     if making:
-        with open(os.path.join(ref.data_dir(), "spglib_magnetic_settings.txt"), "w") as f:
+        with open(FIXTURE, "w") as f:
             f.write("# Groups for which spglib 2.0 takes another origin choice or axis setting: group, permutation\n"
                     "# of axes (index into PERMS), origin shift in eighths; made by check_database_spglib.py\n"
                     "# --make-fixture from spglib's magnetic database.\n")
