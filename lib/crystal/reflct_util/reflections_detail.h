@@ -1,0 +1,23 @@
+// Helpers shared by the source files of TELK_Reflections_Utilities.
+#pragma once
+
+#include <string>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+
+namespace TELK_Reflections_Utilities::detail {
+
+void set_error(const std::string& text);
+// Nearest integer, halves away from zero.
+int nint(float x);
+// n cut to 0 .. size of the operator list.
+int op_count(const Space_Group_Type& sg, int n);
+// h . t in single precision.
+float phase_of(const IVec3& h, const Vec3& t);
+// The text without trailing blanks.
+std::string rtrim(const std::string& s);
+// Unique-axis letter of a monoclinic setting: the first two characters,
+// moved left past blanks when adjust, a leading '-' skipped.
+char setting_axis(const std::string& setting, bool adjust);
+
+}  // namespace TELK_Reflections_Utilities::detail

@@ -1,0 +1,302 @@
+// Reflection generation: unique reflections and all reflections of a box.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "lib/crystal/reflct_util/reflections_detail.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/general/math_general.h"
+
+namespace TELK_Reflections_Utilities {
+
+namespace {
+
+constexpr const char* Store_Full = " Too many reflections: the work store limit was reached";
+
+struct Range {
+  int lo = 0, hi = 0;
+};
+
+IVec3 index_bounds(const Cell_Type& cell, float smax) {
+  IVec3 m{};
+  for (int i = 0; i < 3; ++i) m[i] = detail::nint(cell.Cell_Len[i] * 2.0f * smax + 1.0f);
+  return m;
+}
+
+// Index ranges of the unique-reflection generators; uni marks the Hkl_Uni_
+// routines (group 1 without Friedel's law scans l over the full range, and
+// the setting text is taken as stored).
+std::array<Range, 3> unique_ranges(const Space_Group_Type& sg, const IVec3& m, bool friedel, bool uni) {
+  const Range fh{-m[0], m[0]}, hh{0, m[0]}, fk{-m[1], m[1]}, hk{0, m[1]}, fl{-m[2], m[2]}, hl{0, m[2]};
+  const int n = sg.Spg_Num;
+  if (n == 1 || n == 2) return {fh, fk, (uni && n == 1 && !friedel) ? fl : hl};
+  if (n >= 3 && n <= 15) {
+    const char ax = detail::setting_axis(sg.Setting_Choice, !uni);
+    if (ax == 'a') return {hh, fk, hl};
+    return {fh, hk, hl};
+  }
+  if (n >= 16 && n <= 142) return {hh, hk, hl};
+  if (n >= 143 && n <= 148) return {hh, fk, hl};
+  switch (n) {
+    case 149: case 151: case 153: case 157: case 159: case 162: case 163:
+      return {hh, hk, fl};
+    default:
+      break;
+  }
+  if (n >= 150 && n <= 230) return {hh, hk, hl};
+  return {fh, fk, hl};
+}
+
+struct Found {
+  IVec3 h;
+  int mult;
+  float s;
+};
+
+// The scan of the box shared by the unique-reflection generators; full is
+// set when the capacity or the work-store limit ended it.
+void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel, bool uni, float smin, float smax,
+                 long long capacity, std::vector<Found>& out, bool& full) {
+  full = false;
+  const IVec3 m = index_bounds(cell, smax);
+  const auto r = unique_ranges(sg, m, friedel, uni);
+  auto add = [&](const IVec3& hh, float s) {
+    if (static_cast<long long>(out.size()) + 1 > capacity) {
+      full = true;
+      return false;
+    }
+    if (static_cast<long long>(out.size()) >= Max_Work_Reflections) {
+      detail::set_error(Store_Full);
+      full = true;
+      return false;
+    }
+    out.push_back({hh, Hkl_MultI(hh, sg, friedel), s});
+    return true;
+  };
+  for (int h = r[0].lo; h <= r[0].hi; ++h)
+    for (int k = r[1].lo; k <= r[1].hi; ++k)
+      for (int l = r[2].lo; l <= r[2].hi; ++l) {
+        const IVec3 hh{h, k, l};
+        if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
+        const float s = Hs_I(hh, cell);
+        if (s > smax || s < smin) continue;
+        if (Hkl_AbsentI(hh, sg)) continue;
+        const IVec3 a = Asu_Hkl(hh, sg);
+        if (a == IVec3{0, 0, 0}) continue;
+        if (a != hh) continue;
+        if (!add(hh, s)) return;
+        // Without Friedel's law the mate of an acentric reflection is listed
+        // beside it: the half ranges of the scan do not reach it.
+        const IVec3 mate{-h, -k, -l};
+        if (uni && !friedel && sg.Centred == 1 && !Hkl_EquivI(hh, mate, sg) && !add(mate, s)) return;
+      }
+}
+
+void limits(float v1, float v2, const std::string& code, bool uni, float& smin, float& smax) {
+  smin = std::min(v1, v2);
+  smax = std::max(v1, v2);
+  if (uni && !code.empty() && (code[0] == 'r' || code[0] == 'R')) {
+    const float dmin = smin, dmax = smax;
+    smin = 1.0f / (2.0f * dmax);
+    smax = 1.0f / (2.0f * dmin);
+  }
+}
+
+// The order of output: by increasing S unless no_order.
+std::vector<int> output_order(const std::vector<Found>& f, std::optional<bool> no_order) {
+  std::vector<int> idx(f.size());
+  if (no_order.value_or(false) || f.empty()) {
+    for (std::size_t i = 0; i < f.size(); ++i) idx[i] = static_cast<int>(i);
+    return idx;
+  }
+  std::vector<float> s(f.size());
+  for (std::size_t i = 0; i < f.size(); ++i) s[i] = f[i].s;
+  std::vector<int> ind;
+  TELK_Math_General::Sort_R(s, static_cast<int>(s.size()), ind);
+  for (std::size_t i = 0; i < f.size(); ++i) idx[i] = ind[i] - 1;
+  return idx;
+}
+
+void uni_common(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel, float v1, float v2,
+                const std::string& code, long long capacity, std::optional<bool> no_order, std::vector<Found>& f,
+                std::vector<int>& order) {
+  float smin = 0, smax = 0;
+  limits(v1, v2, code, true, smin, smax);
+  bool full = false;
+  scan_unique(cell, sg, friedel, true, smin, smax, capacity, f, full);
+  order = output_order(f, no_order);
+}
+
+bool valid_order(const IVec3& o) {
+  IVec3 s = o;
+  std::sort(s.begin(), s.end());
+  return s == IVec3{1, 2, 3};
+}
+
+void scan_sxtal(const Cell_Type& cell, const Space_Group_Type& sg, float smin, float smax, long long capacity,
+                std::optional<IVec3> ord, std::optional<Index_Limits> hlim, std::vector<Found>& out) {
+  const IVec3 m = index_bounds(cell, smax);
+  std::array<Range, 3> r{Range{-m[0], m[0]}, Range{-m[1], m[1]}, Range{-m[2], m[2]}};
+  if (hlim)
+    for (int i = 0; i < 3; ++i) r[i] = Range{(*hlim)[i][0], (*hlim)[i][1]};
+  IVec3 o{3, 2, 1};
+  if (ord && valid_order(*ord)) o = *ord;
+  const int i3 = o[2] - 1, i2 = o[1] - 1, i1 = o[0] - 1;
+  IVec3 hh{};
+  for (int a = r[i3].lo; a <= r[i3].hi; ++a) {
+    hh[i3] = a;
+    for (int b = r[i2].lo; b <= r[i2].hi; ++b) {
+      hh[i2] = b;
+      for (int c = r[i1].lo; c <= r[i1].hi; ++c) {
+        hh[i1] = c;
+        if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
+        const float s = Hs_I(hh, cell);
+        if (s > smax || s < smin) continue;
+        if (Hkl_AbsentI(hh, sg)) continue;
+        if (static_cast<long long>(out.size()) + 1 > capacity) return;
+        if (static_cast<long long>(out.size()) >= Max_Work_Reflections) {
+          detail::set_error(Store_Full);
+          return;
+        }
+        out.push_back({hh, Hkl_MultI(hh, sg, false), s});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Hkl_Gen(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
+             float Value2, int& Num_Ref, std::span<Reflect_Type> Reflex) {
+  std::fill(Reflex.begin(), Reflex.end(), Reflect_Type{});
+  Num_Ref = 0;
+  try {
+    float smin = 0, smax = 0;
+    limits(Value1, Value2, "s", false, smin, smax);
+    std::vector<Found> f;
+    bool full = false;
+    scan_unique(Crystalcell, Spacegroup, Friedel, false, smin, smax, static_cast<long long>(Reflex.size()), f, full);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      Reflex[i].H = f[i].h;
+      Reflex[i].Mult = f[i].mult;
+      Reflex[i].S = f[i].s;
+    }
+    Num_Ref = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+void Hkl_Uni_Reflect(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
+                     float Value2, const std::string& Code, int& Num_Ref, std::span<Reflect_Type> Reflex,
+                     std::optional<bool> No_Order) {
+  std::fill(Reflex.begin(), Reflex.end(), Reflect_Type{});
+  Num_Ref = 0;
+  try {
+    std::vector<Found> f;
+    std::vector<int> order;
+    uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, static_cast<long long>(Reflex.size()),
+               No_Order, f, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Found& x = f[order[i]];
+      Reflex[i].H = x.h;
+      Reflex[i].Mult = x.mult;
+      Reflex[i].S = x.s;
+    }
+    Num_Ref = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+void Hkl_Uni_Reflection(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel,
+                        float Value1, float Value2, const std::string& Code, int& Num_Ref,
+                        std::span<Reflection_Type> Reflex, std::optional<bool> No_Order) {
+  Num_Ref = 0;
+  try {
+    std::vector<Found> f;
+    std::vector<int> order;
+    uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, static_cast<long long>(Reflex.size()),
+               No_Order, f, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Found& x = f[order[i]];
+      Reflex[i].H = x.h;
+      Reflex[i].Mult = x.mult;
+      Reflex[i].S = x.s;
+    }
+    Num_Ref = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+void Hkl_Uni_Refllist(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
+                      float Value2, const std::string& Code, int MaxRef, Reflection_List_Type& Reflex,
+                      std::optional<bool> No_Order) {
+  Init_RefList(Reflex);
+  try {
+    std::vector<Found> f;
+    std::vector<int> order;
+    uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, std::max(MaxRef, 0), No_Order, f, order);
+    Reflex.Ref.assign(f.size(), Reflection_Type{});
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Found& x = f[order[i]];
+      Reflex.Ref[i].H = x.h;
+      Reflex.Ref[i].Mult = x.mult;
+      Reflex.Ref[i].S = x.s;
+    }
+    Reflex.NRef = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    Reflex.Ref.clear();
+    Reflex.NRef = 0;
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+void Hkl_Gen_Sxtal_Reflection(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, float Stlmin,
+                              float Stlmax, int& Num_Ref, std::span<Reflect_Type> Reflex, std::optional<IVec3> Ord,
+                              std::optional<Index_Limits> Hlim) {
+  std::fill(Reflex.begin(), Reflex.end(), Reflect_Type{});
+  Num_Ref = 0;
+  try {
+    std::vector<Found> f;
+    scan_sxtal(Crystalcell, Spacegroup, Stlmin, Stlmax, static_cast<long long>(Reflex.size()), Ord, Hlim, f);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      Reflex[i].H = f[i].h;
+      Reflex[i].Mult = f[i].mult;
+      Reflex[i].S = f[i].s;
+    }
+    Num_Ref = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+void Hkl_Gen_Sxtal_List(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, float Stlmin,
+                        float Stlmax, int& Num_Ref, Reflection_List_Type& Reflex, std::optional<IVec3> Ord,
+                        std::optional<Index_Limits> Hlim) {
+  Init_RefList(Reflex);
+  Num_Ref = 0;
+  try {
+    const IVec3 m = index_bounds(Crystalcell, Stlmax);
+    long long box = 1;
+    for (int i = 0; i < 3; ++i) box *= std::max(0LL, 2LL * m[i] + 1);
+    std::vector<Found> f;
+    scan_sxtal(Crystalcell, Spacegroup, Stlmin, Stlmax, box, Ord, Hlim, f);
+    Reflex.Ref.assign(f.size(), Reflection_Type{});
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      Reflex.Ref[i].H = f[i].h;
+      Reflex.Ref[i].Mult = f[i].mult;
+      Reflex.Ref[i].S = f[i].s;
+    }
+    Num_Ref = static_cast<int>(f.size());
+    Reflex.NRef = Num_Ref;
+  } catch (const std::exception&) {
+    Reflex.Ref.clear();
+    Reflex.NRef = 0;
+    Num_Ref = 0;
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
+}  // namespace TELK_Reflections_Utilities
