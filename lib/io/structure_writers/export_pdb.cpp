@@ -18,6 +18,11 @@ using TELK_Crystallographic_Symmetry::Space_Group_Type;
 using TELK_Crystallographic_Symmetry::Vec3;
 namespace fio = fortran_io;
 
+namespace {
+// A value that rounds to zero in its field is written as zero, without a sign.
+std::string fixed_F(double v, int w, int d) { return fio::write_F(std::fabs(v) < 0.5 * std::pow(10.0, -d) ? 0.0 : v, w, d); }
+}  // namespace
+
 void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TELK_Atoms::Atom_List_Type& A,
                     const std::string& Filename) {
   const std::string file = writers_detail::trim(Filename) + ".pdb";
@@ -36,7 +41,7 @@ void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TE
     text += "ORIGX3      0.000000  0.000000  1.000000        0.00000\n";
     for (int n = 0; n < 3; ++n) {
       text += "SCALE" + std::to_string(n + 1) + "    ";
-      for (int j = 0; j < 3; ++j) text += fio::write_F(Cell.Orth_Cr_cel[n][j], 10, 6);
+      for (int j = 0; j < 3; ++j) text += fixed_F(Cell.Orth_Cr_cel[n][j], 10, 6);
       text += "     " + fio::write_F(0.0, 10, 5) + "\n";
     }
     const int nat = std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size()));
@@ -64,7 +69,7 @@ void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TE
         ++serial;
         text += "ATOM  " + fio::write_I(serial, 5) + fio::write_A(sym, 5) + writers_detail::blanks(14);
         const auto& M = Cell.Cr_Orth_cel;
-        for (int r = 0; r < 3; ++r) text += fio::write_F(M[r][0] * p[0] + M[r][1] * p[1] + M[r][2] * p[2], 8, 3);
+        for (int r = 0; r < 3; ++r) text += fixed_F(M[r][0] * p[0] + M[r][1] * p[1] + M[r][2] * p[2], 8, 3);
         text += fio::write_F(1.0, 6, 2) + fio::write_F(0.0, 6, 2) + writers_detail::blanks(10) +
                 writers_detail::fixed(at.Chem_Symbol, 2) + "\n";
       }

@@ -81,6 +81,13 @@ void tkr_atoms(std::ostream& out, const TELK_Atoms::Atom_List_Type& A, const Cel
   }
 }
 
+// SHELX reads its cards in free format: a number that fills its field is
+// kept apart from the one before it.
+void card_field(std::string& o, const std::string& f) {
+  if (!f.empty() && f[0] != ' ' && !o.empty() && o.back() != ' ') o += ' ';
+  o += f;
+}
+
 int lattice_number(const std::string& letter) {
   static const std::string order = "PIRFABC";
   if (letter.empty()) return 1;
@@ -115,12 +122,15 @@ bool Write_SHX_Template(const std::string& Filename, int Code, const std::string
   std::string o;
   try {
     o += "TITL " + trim(Title) + "\n";
-    o += "CELL " + fio::write_F(Lambda, 8, 5);
-    for (int i = 0; i < 3; ++i) o += fio::write_F(Cell.Cell_Len[i], 9, 4);
-    for (int i = 0; i < 3; ++i) o += fio::write_F(Cell.Cell_Ang[i], 7, 3);
-    o += "\nZERR " + fio::write_I(Z, 3) + "     ";
-    for (int i = 0; i < 3; ++i) o += fio::write_F(Cell.Len_Sigma[i], 8, 4);
-    for (int i = 0; i < 3; ++i) o += fio::write_F(Cell.Ang_Sigma[i], 7, 3);
+    o += "CELL ";
+    card_field(o, fio::write_F(Lambda, 8, 5));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Cell_Len[i], 9, 4));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Cell_Ang[i], 7, 3));
+    o += "\nZERR ";
+    card_field(o, fio::write_I(Z, 3));
+    o += "     ";
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Len_Sigma[i], 8, 4));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Ang_Sigma[i], 7, 3));
     o += "\nLATT " + fio::write_I(sign * lattice_number(SpG.Lattice_Letter), 2) + "\n";
     const int nops = std::min<int>(SpG.Num_Ops, static_cast<int>(SpG.SymopSymb.size()));
     for (int i = 1; i < nops; ++i)
