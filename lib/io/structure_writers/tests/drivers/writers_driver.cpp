@@ -1,0 +1,48 @@
+// Writes the fixture structure and grids into a folder for the reference
+// script:  writers_driver DIR.  Prints the crystal-to-Cartesian matrix and
+// the error states.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_writers/structure_writers.h"
+#include "lib/io/structure_writers/tests/writers_fixture.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  const auto cell = writers_fixture::cell();
+  const auto spg = writers_fixture::group();
+  const auto atoms = writers_fixture::atoms();
+
+  TELK_Crystal_Metrics::Cell_Type tri;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5.1f, 6.2f, 7.3f}, {80.0f, 95.0f, 100.0f}, tri, std::string("A"));
+  const std::array<int, 3> n{3, 4, 5};
+  std::vector<float> rho;
+  std::vector<double> rho_dp;
+  for (int k = 0; k < n[2]; ++k)
+    for (int j = 0; j < n[1]; ++j)
+      for (int i = 0; i < n[0]; ++i) {
+        rho.push_back(static_cast<float>(i + 10 * j + 100 * k) + 0.25f);
+        rho_dp.push_back(static_cast<double>(i + 10 * j + 100 * k) + 0.1);
+      }
+  TELK_Export::Write_Grid_VTK(rho, n, tri, 0.0f, 1.0f, -0.5f, 0.5f, 0.2f, 1.2f, dir + "grid");
+  TELK_Export::Write_Grid_VESTA(rho, n, tri, "Test grid title", dir + "grid", "p");
+  TELK_Export::Write_Grid_VESTA_dp(rho_dp, n, tri, "Double grid", dir + "grid_dp", "g");
+  TELK_Export::Write_PDB_File(cell, spg, atoms, dir + "struct");
+  namespace sf = TELK_Structure_Files;
+  for (int kind = 0; kind < 3; ++kind)
+    sf::Write_CIF_Template(dir + "kind" + std::to_string(kind) + ".cif", kind, "fixture", cell, spg, atoms);
+  sf::Write_CIF_Powder_Profile(dir + "profile.cif", 7);
+
+  std::printf("M");
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) std::printf(" %.9g", tri.Cr_Orth_cel[i][j]);
+  std::printf("\n");
+  std::printf("ERR_EXPORT %d\nERR_XTAL %d\n", TELK_Export::Err_Export ? 1 : 0, sf::Err_XtalFile ? 1 : 0);
+  return 0;
+}

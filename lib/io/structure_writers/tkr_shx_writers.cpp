@@ -1,0 +1,174 @@
+// Library input-file (.tkr) writers and the SHELX instruction template.
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <ostream>
+#include <string>
+
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_writers/structure_writers.h"
+#include "lib/io/structure_writers/writers_detail.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "platform/os.h"
+
+namespace TELK_Structure_Files {
+
+namespace {
+
+using TELK_Crystal_Metrics::Cell_Type;
+using TELK_Crystallographic_Symmetry::Space_Group_Type;
+using writers_detail::fixed;
+using writers_detail::trim;
+namespace fio = fortran_io;
+
+// The 30-character work text of SetNum_Std, cut to its leftmost w columns.
+std::string std_field(float v, float s, std::size_t w) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, s, t, 30);
+  return fixed(fixed(t, 30), w);
+}
+
+void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
+                const std::optional<std::string>& title) {
+  if (title) out << "TITLE " << trim(*title) << '\n';
+  out << "!  Automatically generated TKR file (Write_TKR)\n";
+  out << "!         a               b               c            alpha           beta            gamma\n";
+  out << "Cell ";
+  for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Len[i], cell.Len_Sigma[i], 16);
+  for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Ang[i], cell.Ang_Sigma[i], 16);
+  out << '\n';
+  out << "!     Space Group # " << fio::write_I(spg.Spg_Num, 3) << '\n';
+  out << "Spgr  " << fixed(spg.HM_Symbol, 20) << '\n';
+}
+
+void tkr_atoms(std::ostream& out, const TELK_Atoms::Atom_List_Type& A, const Cell_Type* cell) {
+  const int nat = std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size()));
+  if (nat <= 0) {
+    out << "!  No atoms ...\n";
+    return;
+  }
+  std::size_t n = 4;
+  for (int i = 0; i < nat; ++i) n = std::max(n, trim(A.Atoms[static_cast<std::size_t>(i)].Label).size());
+  n = std::min<std::size_t>(n, 20);
+  const int L = static_cast<int>(n) + 1;
+  out << "!     " << writers_detail::blanks(n - 3)
+      << "Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    "
+         "Info\n";
+  for (int i = 0; i < nat; ++i) {
+    const auto& at = A.Atoms[static_cast<std::size_t>(i)];
+    std::string line = "Atom   " + fio::write_A(trim(at.Label), L) + "  " + fixed(at.Chem_Symbol, 2) + "   ";
+    for (int k = 0; k < 3; ++k) line += std_field(at.Coord[k], at.Coord_Sigma[k], 14);
+    line += std_field(at.Biso, at.Biso_Sigma, 14);
+    line += std_field(at.Occ, at.Occ_Sigma, 14);
+    line += fio::write_F(at.Moment, 8, 2) + fio::write_F(at.Charge, 8, 2) + "   # " + fixed(at.Info, 40);
+    out << line << '\n';
+    if (trim(at.Therm_Type) != "aniso") continue;
+    const std::string utype = trim(at.Aniso_Type);
+    if (utype != "beta" && utype != "u_ij") continue;
+    const bool beta = utype == "beta";
+    std::string l1 = beta ? "Beta   " : "U_ij  ";
+    for (int k = 0; k < 6; ++k) l1 += std_field(at.Aniso[k], at.Aniso_Sigma[k], 14);
+    out << l1 << '\n';
+    if (!cell) continue;
+    const auto v = beta ? TELK_Crystal_Metrics::Convert_Betas_U(at.Aniso, *cell)
+                        : TELK_Crystal_Metrics::Convert_U_Betas(at.Aniso, *cell);
+    const auto s = beta ? TELK_Crystal_Metrics::Convert_Betas_U(at.Aniso_Sigma, *cell)
+                        : TELK_Crystal_Metrics::Convert_U_Betas(at.Aniso_Sigma, *cell);
+    std::string l2 = beta ? "!U_ij  " : "!Beta  ";
+    for (int k = 0; k < 6; ++k) l2 += std_field(v[k], s[k], 14);
+    out << l2 << '\n';
+  }
+}
+
+// SHELX reads its cards in free format: a number that fills its field is
+// kept apart from the one before it.
+void card_field(std::string& o, const std::string& f) {
+  if (!f.empty() && f[0] != ' ' && !o.empty() && o.back() != ' ') o += ' ';
+  o += f;
+}
+
+int lattice_number(const std::string& letter) {
+  static const std::string order = "PIRFABC";
+  if (letter.empty()) return 1;
+  const auto p = order.find(letter[0]);
+  return p == std::string::npos ? 1 : static_cast<int>(p) + 1;
+}
+
+}  // namespace
+
+void Write_TKR(std::ostream& Lun, const Cell_Type& Cell, const Space_Group_Type& SpG,
+               const TELK_Atoms::Atom_List_Type& A, const std::optional<std::string>& Title) {
+  tkr_header(Lun, Cell, SpG, Title);
+  tkr_atoms(Lun, A, &Cell);
+}
+
+void Write_TKR_Atoms(const TELK_Atoms::Atom_List_Type& A, std::ostream* Lun, const Cell_Type* Cell) {
+  tkr_atoms(Lun ? *Lun : std::cout, A, Cell);
+}
+
+bool Write_SHX_Template(const std::string& Filename, int Code, const std::string& Title, float Lambda, int Z,
+                        const Cell_Type& Cell, const Space_Group_Type& SpG, const TELK_Atoms::Atom_List_Type& A) {
+  const std::string file = trim(Filename);
+  int sign = 1;
+  if (SpG.Centred == 1) {
+    sign = -1;
+  } else if (SpG.Centred == 0) {
+    // SHELX cannot describe a centre of symmetry away from the origin.
+    Err_XtalFile = true;
+    Err_XtalFile_Mess = (" ERROR: Origin not at -1 : " + file + " not written").substr(0, 150);
+    return false;
+  }
+  std::string o;
+  try {
+    o += "TITL " + trim(Title) + "\n";
+    o += "CELL ";
+    card_field(o, fio::write_F(Lambda, 8, 5));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Cell_Len[i], 9, 4));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Cell_Ang[i], 7, 3));
+    o += "\nZERR ";
+    card_field(o, fio::write_I(Z, 3));
+    o += "     ";
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Len_Sigma[i], 8, 4));
+    for (int i = 0; i < 3; ++i) card_field(o, fio::write_F(Cell.Ang_Sigma[i], 7, 3));
+    o += "\nLATT " + fio::write_I(sign * lattice_number(SpG.Lattice_Letter), 2) + "\n";
+    const int nops = std::min<int>(SpG.Num_Ops, static_cast<int>(SpG.SymopSymb.size()));
+    for (int i = 1; i < nops; ++i)
+      o += "SYMM " + fixed(TELK_String_Utilities::U_Case(SpG.SymopSymb[static_cast<std::size_t>(i)]), 50) + "\n";
+    o += "SFAC \nUNIT \n";
+    switch (Code) {
+      case 0:
+        o += "PATT \n";
+        break;
+      case 1:
+        o += "TREF \n";
+        break;
+      case 2: {
+        o += "L.S. 10\nFVAR 1.0\nWGHT 0.2\nFMAP 2\n";
+        const int nat = std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size()));
+        for (int i = 0; i < nat; ++i) {
+          const auto& at = A.Atoms[static_cast<std::size_t>(i)];
+          o += fixed(at.Label, 4) + fio::write_I(0, 3);
+          for (int k = 0; k < 3; ++k) o += fio::write_F(at.Coord[k], 11, 5);
+          o += fio::write_F(at.Occ + 10.0f, 11, 5) + "\n";
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    o += "HKLF 4\nEND \n";
+  } catch (const std::exception&) {
+    Err_XtalFile = true;
+    Err_XtalFile_Mess = ("Error opening the file: " + file).substr(0, 150);
+    return false;
+  }
+  if (!platform::replace_file(file, o)) {
+    Err_XtalFile = true;
+    Err_XtalFile_Mess = ("Error opening the file: " + file).substr(0, 150);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace TELK_Structure_Files

@@ -1,0 +1,69 @@
+// Helpers shared by the writers of this directory.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace writers_detail {
+
+inline std::string trim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+inline std::string strip(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && s[b] == ' ') ++b;
+  return trim(s.substr(b));
+}
+
+// A text in exactly w columns: cut on the right or padded with blanks.
+inline std::string fixed(std::string_view s, std::size_t w) {
+  std::string r(s.substr(0, std::min(s.size(), w)));
+  r.resize(w, ' ');
+  return r;
+}
+
+inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// Little-endian binary output through a buffer flushed in large blocks.
+class Byte_Sink {
+ public:
+  explicit Byte_Sink(std::ostream& os) : os_(os) { buf_.reserve(kBlock + 64); }
+  void text(std::string_view s) {
+    buf_.append(s);
+    spill();
+  }
+  void i32(std::int32_t v) { put(static_cast<std::uint32_t>(v)); }
+  void f32(float v) { put(std::bit_cast<std::uint32_t>(v)); }
+  bool finish() {
+    flush();
+    return static_cast<bool>(os_);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  void put(std::uint32_t u) {
+    char b[4] = {static_cast<char>(u & 0xffu), static_cast<char>((u >> 8) & 0xffu),
+                 static_cast<char>((u >> 16) & 0xffu), static_cast<char>((u >> 24) & 0xffu)};
+    buf_.append(b, 4);
+    spill();
+  }
+  void spill() {
+    if (buf_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (!buf_.empty()) os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+  std::ostream& os_;
+  std::string buf_;
+};
+
+}  // namespace writers_detail
