@@ -17,14 +17,25 @@ endmacro()
 
 # telk_add_gtest(<name> SOURCES ... LIBS ... [WORKDIR dir])
 # One GoogleTest executable registered with CTest (tests discovered at run time).
+# The fixtures of a test lie in data/ beside it, or in tests/data/ of a module
+# directory whose tests sit in tests/.
+function(telk_test_data_dir out)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+    set(${out} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data PARENT_SCOPE)
+  else()
+    set(${out} ${CMAKE_CURRENT_SOURCE_DIR}/data PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(telk_add_gtest name)
   cmake_parse_arguments(T "" "WORKDIR" "SOURCES;LIBS" ${ARGN})
+  telk_test_data_dir(_data)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     TELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TELK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    TELK_TEST_DATA_DIR="${_data}")
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -40,6 +51,7 @@ endfunction()
 # test report itself skipped (exit code 77), not passed.
 function(telk_add_reference_test name)
   cmake_parse_arguments(R "" "SCRIPT;DRIVER" "ARGS" ${ARGN})
+  telk_test_data_dir(_data)
   set(_py /usr/bin/python3)
   if(R_DRIVER)
     set(_drv $<TARGET_FILE:${R_DRIVER}>)
@@ -55,5 +67,5 @@ function(telk_add_reference_test name)
   set_tests_properties(${name} PROPERTIES
     SKIP_RETURN_CODE 77
     LABELS reference
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/reference;TELK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TELK_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data;ZANDROVI=${PROJECT_SOURCE_DIR}/suite")
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/reference;TELK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TELK_TEST_DATA_DIR=${_data};ZANDROVI=${PROJECT_SOURCE_DIR}/suite")
 endfunction()

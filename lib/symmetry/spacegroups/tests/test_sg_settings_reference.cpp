@@ -20,8 +20,7 @@ namespace {
 namespace CS = TELK_Crystallographic_Symmetry;
 
 std::string data_path(const std::string& name) {
-  const char* d = std::getenv("TELK_TEST_DATA_DIR");
-  return std::string(d ? d : "lib/symmetry/spacegroups/tests/data") + "/" + name;
+  return std::string(TELK_TEST_DATA_DIR) + "/" + name;
 }
 
 std::string trim(const std::string& s) {
