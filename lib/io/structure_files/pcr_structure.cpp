@@ -16,6 +16,18 @@ using namespace detail;
 
 namespace {
 
+}  // namespace
+
+namespace detail {
+// Adds the file's name to a reader's message.
+void name_file(const std::string& filename) {
+  const std::string name = trim(filename);
+  if (Err_XtalFile_Mess.find(name) == std::string::npos) set_error(trim(Err_XtalFile_Mess) + " (file " + name + ")");
+}
+}  // namespace detail
+
+namespace {
+
 bool usable(const std::string& l) { return !l.empty() && l[0] != '!'; }
 
 // The line cut before a "#" that stands after its first character.
@@ -170,9 +182,11 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
   try {
     Line_List_Type own;
     const Line_List_Type* text = &own;
+    bool from_file = false;
     if (file_list && file_list->nlines != 0) {
       text = file_list;
     } else {
+      from_file = true;
       File_To_Line_List(filename, own);
       if (Err_XtalFile) return;
       if (file_list) {
@@ -193,6 +207,7 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
     } else {
       Read_TKR_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p, job_info);
     }
+    if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);
     set_error("Error reading " + trim(filename) + ": " + ex.what());
