@@ -1,4 +1,6 @@
 // One phase of a control file.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/io/structure_files/structure_files.h"

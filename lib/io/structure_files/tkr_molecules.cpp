@@ -1,4 +1,6 @@
 // Molecules of .tkr files and molecular crystals by file kind.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/crystal/geometry/geometry_calc.h"
