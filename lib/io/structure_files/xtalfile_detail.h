@@ -58,6 +58,9 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// Adds the file's name to a reader's message (cut at 150 characters).
+void name_file(const std::string& filename);
+
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);
 

@@ -2,6 +2,7 @@
 // Z-matrix primitives.
 #include "lib/molecules/mol_types/molecules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
