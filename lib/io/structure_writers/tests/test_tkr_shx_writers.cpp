@@ -11,6 +11,7 @@
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/tests/test_support.h"
 #include "lib/io/structure_writers/tests/writers_fixture.h"
+#include "lib/io/structure_writers/writers_detail.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ TEST(TkrWriter, HeaderAndAtomBlock) {
   EXPECT_EQ(L[14].substr(0, 20), "U_ij   0.0210(10)   ");
   EXPECT_EQ(L[15].substr(0, 7), "!Beta  ");
   EXPECT_EQ(L.size(), 16u);
+  // the header reads back through the .tkr value readers
+  TELK_Crystal_Metrics::Cell_Type cell;
+  sf::Read_TKR_Cell(L, 1, static_cast<int>(L.size()), cell);
+  EXPECT_NEAR(cell.Cell_Len[1], 6.789f, 1e-4f);
+  EXPECT_NEAR(cell.Cell_Ang[1], 101.25f, 1e-4f);
+  std::string symbol;
+  sf::Read_TKR_SpG_Symbol(L, 1, static_cast<int>(L.size()), symbol);
+  EXPECT_EQ(writers_detail::trim(symbol), "P 1 21/c 1");
 }
 
 TEST(TkrWriter, AtomsAloneLabelsAndAnisoChoices) {
