@@ -1,15 +1,13 @@
 // Export module: error state and the density-grid writers (VTK structured
 // grid .vts, VESTA .pgrid/.ggrid), little-endian byte streams.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <exception>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/writers_detail.h"
-#include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 
 namespace TELK_Export {
