@@ -1,15 +1,13 @@
 // Export module: error state and the density-grid writers (VTK structured
 // grid .vts, VESTA .pgrid/.ggrid), little-endian byte streams.
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <exception>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "lib/io/structure_writers/structure_writers.h"
 #include "lib/io/structure_writers/writers_detail.h"
-#include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 
 namespace TELK_Export {
@@ -113,16 +111,15 @@ void Write_Grid_VTK(std::span<const float> Rho, const std::array<int, 3>& Ngrid,
     out.text("_");
     out.i32(static_cast<std::int32_t>(12 * npts));
     if (npts > 0) {
-      const float dx = (xmax - xmin) / static_cast<float>(nx);
-      const float dy = (ymax - ymin) / static_cast<float>(ny);
-      const float dz = (zmax - zmin) / static_cast<float>(nz);
+      const float lx = xmax - xmin, ly = ymax - ymin, lz = zmax - zmin;
+      const float fx = static_cast<float>(nx), fy = static_cast<float>(ny), fz = static_cast<float>(nz);
       const auto& M = Cell.Cr_Orth_cel;
       for (std::int64_t k = 0; k < nz; ++k) {
-        const float z = zmin + static_cast<float>(k) * dz;
+        const float z = zmin + static_cast<float>(k) * lz / fz;
         for (std::int64_t j = 0; j < ny; ++j) {
-          const float y = ymin + static_cast<float>(j) * dy;
+          const float y = ymin + static_cast<float>(j) * ly / fy;
           for (std::int64_t i = 0; i < nx; ++i) {
-            const float x = xmin + static_cast<float>(i) * dx;
+            const float x = xmin + static_cast<float>(i) * lx / fx;
             for (int r = 0; r < 3; ++r) out.f32(M[r][0] * x + M[r][1] * y + M[r][2] * z);
           }
         }

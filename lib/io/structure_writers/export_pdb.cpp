@@ -1,4 +1,5 @@
 // Export module: the PDB writer (all atoms of the cell, Cartesian coordinates).
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <ostream>

@@ -2,6 +2,8 @@
 gemmi, VTK and VESTA grids with numpy from the formats' byte layouts."""
 import math
 import os
+import shutil
+import subprocess
 import tempfile
 
 import telk_reference as ref
@@ -27,6 +29,16 @@ def expected_u(label):
     ar = (rc.a, rc.b, rc.c)
     idx = ((0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2))
     return tuple(b / (TWO_PI2 * ar[i] * ar[j]) for b, (i, j) in zip(BETA_O2, idx))
+
+
+def check_cod(path):
+    """cod-tools' CIF parser, when installed, accepts the file without errors or warnings."""
+    exe = shutil.which("cif_parse", path="/usr/bin:/usr/local/bin")
+    if exe is None:
+        return
+    res = subprocess.run([exe, path], capture_output=True, text=True)
+    ref.check(res.returncode == 0 and "ERROR" not in res.stderr and "WARNING" not in res.stderr,
+              f"cif_parse {os.path.basename(path)}: {res.stderr.strip()[:300]}")
 
 
 def check_small(block, tag):
@@ -89,6 +101,27 @@ def check_pdb(path):
               f"PDB atoms of the cell: {len(got)} records, {len(want)} expected, unmatched {unmatched}")
 
 
+def check_shx(d, out):
+    """cctbx reads the cell and the space group (LATT and SYMM cards) of the SHELX templates."""
+    try:
+        from cctbx import sgtbx
+        from iotbx.shelx import crystal_symmetry_from_ins
+    except Exception as exc:  # cctbx missing: these checks are left out
+        print("NOTE: cctbx not available, SHELX templates not checked:", exc)
+        return
+    for line in out.splitlines():
+        w = line.split(None, 9)
+        if not w or w[0] != "SHX":
+            continue
+        ref.check(w[2] == "1", f"SHELX template {w[1]} not written")
+        path = os.path.join(d, f"shx{w[1]}.ins")
+        cs = crystal_symmetry_from_ins.extract_from(path)
+        cell = [float(v) for v in w[3:9]]
+        ref.check(all(abs(p - q) < 1e-3 for p, q in zip(cs.unit_cell().parameters(), cell)), f"{path}: cell")
+        want = sgtbx.space_group_info("Hall: " + w[9]).group()
+        ref.check(cs.space_group() == want, f"{path}: group {cs.space_group_info()} != Hall {w[9]}")
+
+
 def check_vts(path, M):
     data = open(path, "rb").read()
     us = data.index(b"_", data.index(b"<AppendedData"))
@@ -128,7 +161,7 @@ def check_vesta(path, gtype, title, offset):
 
 with tempfile.TemporaryDirectory() as d:
     out = ref.run_driver([d])
-    M = [float(v) for v in out.split("\n")[0].split()[1:10]]
+    M = [float(v) for v in next(x for x in out.splitlines() if x.startswith("M ")).split()[1:10]]
     ref.check("ERR_EXPORT 0" in out and "ERR_XTAL 0" in out, "writers reported an error:\n" + out)
     for kind in range(3):
         path = os.path.join(d, f"kind{kind}.cif")
@@ -138,11 +171,14 @@ with tempfile.TemporaryDirectory() as d:
             check_small(gemmi.cif.read_file(path).sole_block(), "CIF kind 2 (read_small_structure)")
             ref.check(len(gemmi.read_small_structure(path).sites) == len(ATOMS), "read_small_structure")
         check_small(doc.find_block("fixture"), f"CIF kind {kind}")
+        check_cod(path)
+    check_cod(os.path.join(d, "profile.cif"))
     doc = gemmi.cif.read_string(open(os.path.join(d, "profile.cif")).read())
     b = doc.find_block("profile")
     ref.check(b is not None and b.find_value("_pd_block_id") == "7", "profile block id")
     ref.check(len(b.find_loop("_pd_proc_point_id")) == 1, "profile loop row")
     check_pdb(os.path.join(d, "struct.pdb"))
+    check_shx(d, out)
     check_vts(os.path.join(d, "grid.vts"), M)
     check_vesta(os.path.join(d, "grid.pgrid"), 1, "Test grid title", 0.25)
     check_vesta(os.path.join(d, "grid_dp.ggrid"), 0, "Double grid", 0.1)

@@ -39,6 +39,29 @@ int main(int argc, char** argv) {
     sf::Write_CIF_Template(dir + "kind" + std::to_string(kind) + ".cif", kind, "fixture", cell, spg, atoms);
   sf::Write_CIF_Powder_Profile(dir + "profile.cif", 7);
 
+  // SHELX templates of a few groups (Patterson job): file shxN.ins, its cell and Hall symbol
+  struct G {
+    const char* symbol;
+    float a, b, c, alpha, beta, gamma;
+  };
+  const G groups[] = {{"P 1 21/c 1", 5.4321f, 6.789f, 8.1234f, 90, 101.25f, 90},
+                      {"C 1 2/m 1", 9.1f, 5.2f, 7.3f, 90, 112.5f, 90},
+                      {"C 1 2 1", 9.1f, 5.2f, 7.3f, 90, 95.5f, 90},
+                      {"I 41/a m d", 3.785f, 3.785f, 9.514f, 90, 90, 90},
+                      {"F d -3 m", 8.08f, 8.08f, 8.08f, 90, 90, 90},
+                      {"P 1", 5.1f, 6.2f, 7.3f, 80, 95, 100},
+                      {"R -3", 4.98f, 4.98f, 17.06f, 90, 90, 120},
+                      {"P 63/m m c", 2.46f, 2.46f, 6.71f, 90, 90, 120}};
+  int ng = 0;
+  for (const G& g : groups) {
+    const auto sg = writers_fixture::group(g.symbol);
+    TELK_Crystal_Metrics::Cell_Type c;
+    TELK_Crystal_Metrics::Set_Crystal_Cell({g.a, g.b, g.c}, {g.alpha, g.beta, g.gamma}, c, std::string("A"));
+    const std::string f = dir + "shx" + std::to_string(ng) + ".ins";
+    const bool ok = sf::Write_SHX_Template(f, 0, g.symbol, 0.71073f, 4, c, sg, atoms);
+    std::printf("SHX %d %d %.4f %.4f %.4f %.3f %.3f %.3f %s\n", ng++, ok ? 1 : 0, g.a, g.b, g.c, g.alpha, g.beta,
+                g.gamma, sg.Hall_Symbol.c_str());
+  }
   std::printf("M");
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) std::printf(" %.9g", tri.Cr_Orth_cel[i][j]);
