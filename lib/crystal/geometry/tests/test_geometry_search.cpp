@@ -260,6 +260,19 @@ TEST(GeometrySetting, ChangeSettingLabelsCodesAndErrors) {
   ASSERT_GE(a.Natoms, 2);
   EXPECT_EQ(b.Atoms[1].Coord, c2.Atoms[1].Coord);
   EXPECT_NE(a.Atoms[1].Coord, b.Atoms[1].Coord);
+  // a smaller cell: the orbit of four face-centred positions is more than the
+  // capacity 2 m |det| = 2 and falls on one point of the primitive cell
+  TELK_Atoms::Atom_Orbit_List_Type fcc;
+  fcc.Natoms = 1;
+  fcc.Orbits.resize(1);
+  fcc.Orbits[0].Mult = 4;
+  fcc.Orbits[0].Orbit_Label = {"Na"};
+  fcc.Orbits[0].Orbit_Coord = {{0, 0, 0}, {0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}};
+  Change_Setting_SG(group("P 1"), fcc, {{{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}}}, {0, 0, 0}, out);
+  EXPECT_FALSE(Err_Geometry);
+  ASSERT_EQ(out.Natoms, 1);
+  EXPECT_EQ(out.Atoms[0].Label, "Na");
+  EXPECT_EQ(out.Atoms[0].Mult, 1);
   // errors
   Change_Setting_SG(g, orb, {{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
   EXPECT_TRUE(Err_Geometry);
