@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
+#include <unordered_set>
 
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/crystal/geometry/geometry_listing_detail.h"
@@ -127,6 +128,7 @@ void Write_Restraints_File(float d_max, float d_angle, const Cell_Type& Cell, co
     // The lists grow as needed.
     std::vector<std::string> dist_lines, tkr_dist, tkr_angles, cif_bonds, cif_angles;
     std::vector<Neighbour> nb;
+    std::unordered_set<std::string> dist_keys;
 
     for (int i = 0; i < natoms; ++i) {
       const auto& ai = A.Atoms[i];
@@ -174,16 +176,10 @@ void Write_Restraints_File(float d_max, float d_angle, const Cell_Type& Cell, co
           const std::string cand = fixed(ai.Label, 4) + "  " + fixed(lk, 4) + fortran_io::write_I(e.it, 5) +
                                    trans3(e.T, 10, 5) + "     " + f(d, 7, 4) + f(sd, 7, 4);
           const std::string c132 = fixed(cand, 132);
-          const std::string l1 = c132.substr(0, 4), l2 = c132.substr(6, 4), tail = c132.substr(50);
-          bool dup = false;
-          for (const std::string& s : dist_lines) {
-            const std::string a = s.substr(0, 4), b = s.substr(6, 4);
-            if (((a == l1 && b == l2) || (a == l2 && b == l1)) && s.substr(50) == tail) {
-              dup = true;
-              break;
-            }
-          }
-          if (!dup) {
+          // same two labels in either order and the same distance and sigma text
+          const std::string l1 = c132.substr(0, 4), l2 = c132.substr(6, 4);
+          const std::string key = std::min(l1, l2) + std::max(l1, l2) + c132.substr(50);
+          if (dist_keys.insert(key).second) {
             dist_lines.push_back(c132);
             tkr_dist.push_back("DFIX " + f(d, 9, 5) + f(sd, 9, 5) + "  " + rtrim(ai.Label) + "  " + rtrim(lk) +
                                sym_code(e.op, tr));

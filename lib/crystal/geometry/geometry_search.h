@@ -26,6 +26,16 @@ class Image_Search {
                float d_max)
       : cell_(cell), images_(std::move(images)), natoms_(natoms), nops_(nops), centring_(std::move(centring)),
         d_max_(d_max) {
+    // padded with points far from every slab
+    const std::size_t padded = (images_.size() + kBlock - 1) / kBlock * kBlock;
+    ix_.assign(padded, 1000.5f);
+    iy_.assign(padded, 1000.5f);
+    iz_.assign(padded, 1000.5f);
+    for (std::size_t j = 0; j < images_.size(); ++j) {
+      ix_[j] = images_[j][0];
+      iy_[j] = images_[j][1];
+      iz_[j] = images_[j][2];
+    }
     for (int m = 0; m < 3; ++m) {
       rl_[m] = cell.RCell_Len[m];
       for (const Vec3& c : centring_) {
@@ -43,18 +53,31 @@ class Image_Search {
   template <class F>
   bool run(const Vec3& x_o, F&& accept) {
     const Mat3& M = cell_.Cr_Orth_cel;
+    // Half-widths of the slabs in fractions, with a margin: a point outside
+    // them cannot pass the slab test, so whole operator images are passed
+    // over before their translations are looked at.
+    float w[3];
+    for (int m = 0; m < 3; ++m) w[m] = d_max_ * rl_[m] * 1.0001f + 1.0e-4f;
+    const bool centring = !centring_.empty();
+    if (!centring) mark_near(x_o, w);
     for (int k = 0; k < natoms_; ++k) {
-      accepted_.clear();
-      accepted_.push_back(x_o);
+      bool fresh = true;  // the accepted list of atom k still holds x_o only
+      const Vec3* xk = &images_[static_cast<std::size_t>(k) * nops_];
       for (int s = 0; s < nops_; ++s) {
-        const Vec3& xs = images_[static_cast<std::size_t>(k) * nops_ + s];
+        const Vec3& xs = xk[s];
+        if (!centring && !near_[static_cast<std::size_t>(k) * nops_ + s]) continue;
         int lo[3], hi[3];
         for (int m = 0; m < 3; ++m) {
-          const float w = d_max_ * rl_[m];
-          lo[m] = static_cast<int>(std::floor(x_o[m] - xs[m] - w - cmax_[m])) - 1;
-          hi[m] = static_cast<int>(std::ceil(x_o[m] - xs[m] + w - cmin_[m])) + 1;
+          const float ww = d_max_ * rl_[m];
+          lo[m] = static_cast<int>(std::floor(x_o[m] - xs[m] - ww - cmax_[m])) - 1;
+          hi[m] = static_cast<int>(std::ceil(x_o[m] - xs[m] + ww - cmin_[m])) + 1;
         }
-        if (centring_.empty()) {
+        if (fresh) {
+          accepted_.clear();
+          accepted_.push_back(x_o);
+          fresh = false;
+        }
+        if (!centring) {
           // Without centring the slab test of each axis is made as soon as
           // its translation is known; the result is the same.
           for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
@@ -89,6 +112,31 @@ class Image_Search {
   }
 
  private:
+  // near_[j]: operator image j lies within the slabs around x_o, up to
+  // whole translations (a branch-free pass over all images).
+  void mark_near(const Vec3& x_o, const float* w) {
+    const std::size_t n = ix_.size();  // a multiple of kBlock
+    near_.resize(n);
+    const float* px = ix_.data();
+    const float* py = iy_.data();
+    const float* pz = iz_.data();
+    unsigned char* out = near_.data();
+    const float c = 12582912.0f;  // 1.5 * 2^23: adding and removing it rounds to a whole number
+    const float x0 = x_o[0], y0 = x_o[1], z0 = x_o[2], w0 = w[0], w1 = w[1], w2 = w[2];
+    for (std::size_t b = 0; b < n; b += kBlock) {
+      float q[kBlock];
+      for (std::size_t j = 0; j < kBlock; ++j) {
+        const float dx = px[b + j] - x0, dy = py[b + j] - y0, dz = pz[b + j] - z0;
+        const float rx = std::fabs(dx - ((dx + c) - c)) - w0;
+        const float ry = std::fabs(dy - ((dy + c) - c)) - w1;
+        const float rz = std::fabs(dz - ((dz + c) - c)) - w2;
+        q[j] = std::max(rx, std::max(ry, rz));
+      }
+      for (std::size_t j = 0; j < kBlock; ++j) out[b + j] = q[j] <= 0.0f;
+    }
+  }
+  static constexpr std::size_t kBlock = 8;
+
   template <class F>
   bool test(const Vec3& x, const Vec3& x_o, const Mat3& M, int k, int s, int t1, int t2, int t3, int l, F& accept) {
     for (const Vec3& p : accepted_)
@@ -108,6 +156,8 @@ class Image_Search {
   float rl_[3]{};
   float cmin_[3]{}, cmax_[3]{};
   std::vector<Vec3> accepted_;  // grows as needed
+  std::vector<float> ix_, iy_, iz_;
+  std::vector<unsigned char> near_;
 };
 
 // Operator images of the atoms: ops 0..nops-1 of the group.

@@ -8,3 +8,5 @@ telk_add_reference_test(geometry_sigmas_cctbx SCRIPT ${CMAKE_CURRENT_LIST_DIR}/r
                         DRIVER geometry_ref_driver)
 telk_add_reference_test(geometry_setting_cctbx SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ref_setting_cctbx.py
                         DRIVER geometry_ref_driver)
+telk_add_reference_test(geometry_cif_loops SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ref_cif_loops.py
+                        DRIVER geometry_ref_driver)

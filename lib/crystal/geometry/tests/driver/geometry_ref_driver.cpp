@@ -1,9 +1,9 @@
 // Reference driver of the geometry module.  Reads from standard input:
-//   mode (neighbours | sigmas | setting)
+//   mode (neighbours | sigmas | cif | setting)
 //   a b c alpha beta gamma [six standard deviations]
 //   space-group symbol
 //   n, then n lines: label x y z [sx sy sz]
-//   d_max                      (neighbours, sigmas)
+//   d_max                      (neighbours, sigmas; cif: d_max and d_angle)
 //   nine numbers and an origin (setting: rows of M, row convention)
 // and writes one result line per neighbour or per new atom.
 #include <cstdio>
@@ -42,6 +42,13 @@ int main() {
     auto& a = A.Atoms[i];
     al >> a.Label >> a.Coord[0] >> a.Coord[1] >> a.Coord[2] >> a.Coord_Sigma[0] >> a.Coord_Sigma[1] >>
         a.Coord_Sigma[2];
+  }
+  if (mode == "cif") {
+    float dmax = 0, dangle = 0;
+    std::cin >> dmax >> dangle;
+    std::cout << "data_geometry\n";
+    Write_Restraints_File(dmax, dangle, cell, spg, A, nullptr, std::nullopt, &std::cout);
+    return Err_Geometry ? 1 : 0;
   }
   if (mode == "neighbours" || mode == "sigmas") {
     float dmax = 0;
