@@ -57,7 +57,12 @@ void Allocate_Coordination_Arrays(int n_atoms, int n_ops, float d_max, int& max_
   const double q = static_cast<double>(d_max) / 0.4;
   const double cube = std::isfinite(q) ? std::min(q * q * q, 1.0e8) : 0.0;
   const long long a = static_cast<long long>(std::max(n_atoms, 0)) * std::max(n_ops, 0);
-  const long long cap = std::max(a, static_cast<long long>(std::trunc(cube)));
+  // The sphere estimate grows as d_max cubed (about 2 GB for 500 atoms at
+  // 20 A); the searches grow the record as they need, so the first capacity
+  // is held to about 2e7 entries in all.
+  constexpr long long kTotalEntries = 20000000;
+  const long long per_atom_limit = std::max(1LL, kTotalEntries / std::max(1, n_atoms));
+  const long long cap = std::max(a, std::min(per_atom_limit, static_cast<long long>(std::trunc(cube))));
   try {
     const std::size_t n = static_cast<std::size_t>(std::max(n_atoms, 0));
     const std::size_t c = static_cast<std::size_t>(cap);

@@ -506,3 +506,16 @@ TEST(GeometryUnitCell, P1DistancesMatrixAndPairs) {
   EXPECT_EQ(ac.Num_Dist, before);
   Init_Err_Geometry();
 }
+
+// A large distance limit must not ask for gigabytes up front: the searches
+// grow the record as they need.
+TEST(GeometrySearch, FirstCapacityIsBoundedForLargeLimits) {
+  int mc = 0;
+  Allocate_Coordination_Arrays(500, 4, 20.0f, mc);
+  EXPECT_EQ(Coordination_Info.Num_Coord_Atoms, 500);
+  EXPECT_GE(mc, 500 * 4);
+  EXPECT_LE(static_cast<long long>(mc) * 500, 20000000LL);
+  Allocate_Coordination_Arrays(2, 1, 3.0f, mc);
+  EXPECT_EQ(mc, 421);  // (3.0/0.4)^3 truncated: small limits keep the sphere estimate
+  Deallocate_Coordination_Arrays();
+}
