@@ -230,3 +230,181 @@ TEST(HallFromGener, GeneratorModeStoresOnlySymbolsOfTheGroup) {
             << ", groups identified in the table: " << identified << "\n";
   EXPECT_GE(identified, 1250);
 }
+
+namespace {
+
+// A record as the routine reads it: lattice letter, centre code and centre,
+// and the reduced operators.
+CS::Space_Group_Type record(const std::string& lattice, int centred, const std::vector<std::string>& ops,
+                            CS::Vec3 centre = {0, 0, 0}) {
+  CS::Space_Group_Type sg;
+  sg.Lattice_Letter = lattice;
+  sg.Centred = centred;
+  sg.Centre_Coord = centre;
+  sg.Num_Ops = static_cast<int>(ops.size());
+  for (const std::string& t : ops) {
+    CS::Sym_Oper_Type o;
+    CS::Read_Xsym(t, 1, o.Rot, o.Tr);
+    sg.SymOp.push_back(o);
+  }
+  return sg;
+}
+
+std::string derive(CS::Space_Group_Type& sg) {
+  std::string h;
+  CS::Init_Err_Symm();
+  CS::Get_HallSymb_from_Gener(sg, &h);
+  return h;
+}
+
+}  // namespace
+
+TEST(HallFromGener, WorkedExamplesAndEdgeCases) {
+  struct Case {
+    CS::Space_Group_Type sg;
+    std::string symbol;
+    int number;  // 0: not in the table
+  };
+  std::vector<Case> cases = {
+      {record("P", 2, {"x,y,z", "-x,y+1/2,-z+1/2"}), "-P 2ybc", 14},
+      {record("P", 1, {"x,y,z", "-x+1/2,-y,z+1/2", "-x,y+1/2,-z+1/2", "x+1/2,-y+1/2,-z"}), " P 2ac 2ab", 19},
+      {record("P", 1, {"x,y,z", "-y,x,z+1/4", "-x,-y,z+1/2", "y,-x,z+3/4"}), " P 4w", 76},
+      {record("P", 1, {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3"}), " P 31", 144},
+      {record("P", 0, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}, {0.25f, 0.25f, 0.25f}), " P 2 2 -1n", 48},
+      {by_hall("P 6 2"), " P 6 2", 177},
+      {by_hall("-F 4 2 3"), "-F 4 2 3", 225},
+      {record("P", 1, {"x,y,z"}), " P 1", 1},
+      {record("P", 2, {"x,y,z"}), "-P 1", 2},
+      // An improper representative: -P -4 is written -P 4.
+      {record("P", 2, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z"}), "-P 4", 83},
+      // (1/2,1/2,1/2) lowered by the C centring to (0,0,1/2).
+      {record("C", 2, {"x,y,z", "-x+1/2,y+1/2,-z+1/2"}), "-C 2yc", 15},
+      {record("P", 1, {"x,y,z", "-x+3/4,-y,z"}), " P 2au", 0},
+      {record("P", 1, {"x,y,z", "-x+1/2,-y+1/2,z+1/2"}), " P 2n", 0},
+      {record("P", 1, {"x,y,z", "x-y,x,z+1/2", "-y,x-y,z", "-x,-y,z+1/2", "-x+y,-x,z", "y,-x+y,z+1/2"}), " P 6c", 173},
+      {record("P", 1, {"x,y,z", "x-y,x,z+1/6", "-y,x-y,z+1/3", "-x,-y,z+1/2", "-x+y,-x,z+2/3", "y,-x+y,z+5/6"}),
+       " P 61", 169},
+      // A quarter translation along all three axes takes four letters.
+      {record("P", 1, {"x,y,z", "-y+1/2,x+3/4,z+1/4", "-x-1/4,-y+5/4,z+1/2", "y-3/4,-x+1/2,z+3/4"}), " P 4abvw", 0},
+      // A centre given at a negative coordinate, and one whose translation is
+      // a lattice vector (the inversion at the origin is then in the group).
+      {record("P", 0, {"x,y,z", "-x,-y,z"}, {-0.25f, -0.25f, 0.0f}), " P 2 -1ab", 0},
+      {record("P", 0, {"x,y,z", "-x,-y,z"}, {0.5f, 0.0f, -0.5f}), "-P 2", 10},
+      // Improper representatives of a centre off the origin stand for their
+      // proper partners, never for a lost "-" of the -1 entry.
+      {record("P", 0, {"x,y,z", "x+1/2,y+1/2,-z"}, {0.25f, 0.25f, 0.0f}), " P 2 -1ab", 0},
+  };
+  for (Case& c : cases) {
+    c.sg.Spg_Num = -7;
+    const std::string h = derive(c.sg);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << c.symbol << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(h, c.symbol);
+    if (c.number > 0) {
+      EXPECT_EQ(c.sg.Spg_Num, c.number) << c.symbol;
+      EXPECT_NE(c.sg.HM_Symbol, "Unknown") << c.symbol;
+      EXPECT_EQ(c.sg.Hall_Symbol, h) << c.symbol;
+    } else {
+      EXPECT_EQ(c.sg.Spg_Num, -7) << c.symbol;
+      EXPECT_EQ(c.sg.HM_Symbol, "Unknown") << c.symbol;
+      EXPECT_EQ(c.sg.Setting_Choice, "User-") << c.symbol;
+      EXPECT_EQ(c.sg.Hall_Symbol, h) << c.symbol;
+    }
+  }
+  // Table fields of a match.
+  CS::Space_Group_Type sg = cases[0].sg;
+  EXPECT_EQ(sg.HM_Symbol, "P 1 21/C 1");
+  EXPECT_EQ(sg.Laue_Class, "2/m");
+  EXPECT_EQ(sg.Point_Group, "2/m");
+  EXPECT_EQ(sg.Setting_Choice, "b1");
+  EXPECT_EQ(cases[7].sg.Setting_Choice, "");
+}
+
+TEST(HallFromGener, SymbolsOfAnotherGroupAreNeitherStoredNorLookedUp) {
+  // x-y,-y,-z is none of the rotations of the notation: the symbol is P 1,
+  // which is not the group of the record.
+  CS::Space_Group_Type sg = record("P", 1, {"x,y,z", "x-y,-y,-z"});
+  sg.Hall_Symbol = "kept";
+  sg.Spg_Num = 5;
+  EXPECT_EQ(derive(sg), " P 1");
+  EXPECT_FALSE(CS::Symm_Error_Flag);
+  EXPECT_EQ(sg.HM_Symbol, "Unknown");
+  EXPECT_EQ(sg.Hall_Symbol, "kept");
+  EXPECT_EQ(sg.Spg_Num, 5);
+  // A four-fold along x is left out of the notation: "P 2x" would name the
+  // subgroup P 2 1 1.
+  sg = record("P", 1, {"x,y,z", "x,-z,y", "x,-y,-z", "x,z,-y"});
+  EXPECT_EQ(derive(sg), " P 2x");
+  EXPECT_EQ(sg.HM_Symbol, "Unknown");
+  EXPECT_EQ(sg.Spg_Num, 0);
+}
+
+TEST(HallFromGener, FiveSymbolsFailAndLeaveTheRecord) {
+  CS::Space_Group_Type sg =
+      record("P", 1, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,-y,z+1/2", "x,-y+1/2,-z", "-x+1/2,-y,z"});
+  sg.HM_Symbol = "previous";
+  std::string h = "untouched";
+  CS::Init_Err_Symm();
+  CS::Get_HallSymb_from_Gener(sg, &h);
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text, " Error in generators");
+  EXPECT_EQ(sg.HM_Symbol, "previous");
+  EXPECT_EQ(h, "untouched");
+}
+
+TEST(HallFromGener, ErrorAndLatticeStateOfTheCaller) {
+  // The error state is not cleared, and checking the symbol leaves the
+  // lattice of the last construction in force.
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("-P 2ybc", sg);
+  ASSERT_FALSE(CS::Symm_Error_Flag);
+  CS::Space_Group_Type c = record("C", 2, {"x,y,z", "-x,y,-z"});
+  CS::Symm_Error_Flag = true;
+  CS::Symm_Error_Text = " earlier";
+  std::string h;
+  CS::Get_HallSymb_from_Gener(c, &h);
+  EXPECT_EQ(h, "-C 2y");
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text, " earlier");
+  EXPECT_EQ(CS::Lattice_Char, 'P');
+  EXPECT_EQ(CS::Lattice_Count, 1);
+  CS::Init_Err_Symm();
+}
+
+TEST(HallFromGener, OlderFormKeepsTheHallFieldAndChecksTheOrder) {
+  CS::detail::derive_generator_symbols = false;
+  CS::Space_Group_Type sg = record("P", 2, {"x,y,z", "-x,y+1/2,-z+1/2"});
+  sg.Hall_Symbol = "kept";
+  EXPECT_EQ(derive(sg), "-P 2ybc");
+  EXPECT_EQ(sg.Spg_Num, 14);
+  EXPECT_EQ(sg.Hall_Symbol, "kept");
+  // The generator mode of that form leaves the symbols blank.
+  CS::Set_SpaceGroup("", sg, std::vector<std::string>{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
+  EXPECT_EQ(sg.HM_Symbol, "unknown");
+  EXPECT_EQ(sg.Hall_Symbol, "");
+  CS::detail::derive_generator_symbols = true;
+}
+
+TEST(HallFromGener, GeneratorModeOfTheConstructor) {
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("", sg, std::vector<std::string>{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.GHall_Symbol, "-P 2(0,1/2,0)");
+  EXPECT_EQ(sg.Hall_Symbol, "-P 2ybc");
+  EXPECT_EQ(sg.Spg_Num, 14);
+  EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");  // lower case past the first character
+  EXPECT_EQ(sg.Setting_Choice, "b1");
+  EXPECT_EQ(sg.Setting_Info, "Non-Conventional (user-given operators)");
+  EXPECT_EQ(sg.Asym_Unit[1][1], 0.25f);
+  // The short symbol of the Wyckoff table is found for the standard setting.
+  CS::Set_SpaceGroup("", sg, std::vector<std::string>{"x+1/2,y+1/2,z", "-x,y,-z", "-x,-y,-z"}, 3, "GEN");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.Hall_Symbol, "-C 2y");
+  EXPECT_EQ(sg.Lattice_Letter, "C");
+  EXPECT_EQ(CS::Lattice_Char, 'C');
+  EXPECT_EQ(CS::Lattice_Count, 2);
+  // A group the notation does not reach keeps blank symbols.
+  CS::Set_SpaceGroup("", sg, std::vector<std::string>{"y,x,-z"}, 1, "GEN");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.HM_Symbol, "Unknown");
+  EXPECT_EQ(sg.Hall_Symbol, "");
+}
