@@ -251,6 +251,8 @@ CS::Space_Group_Type record(const std::string& lattice, int centred, const std::
 }
 
 std::string derive(CS::Space_Group_Type& sg) {
+  // The routine reads the settings table but leaves filling it to its callers.
+  if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
   std::string h;
   CS::Init_Err_Symm();
   CS::Get_HallSymb_from_Gener(sg, &h);
@@ -358,6 +360,7 @@ TEST(HallFromGener, ErrorAndLatticeStateOfTheCaller) {
   CS::Set_SpaceGroup("-P 2ybc", sg);
   ASSERT_FALSE(CS::Symm_Error_Flag);
   CS::Space_Group_Type c = record("C", 2, {"x,y,z", "-x,y,-z"});
+  if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
   CS::Symm_Error_Flag = true;
   CS::Symm_Error_Text = " earlier";
   std::string h;
