@@ -231,7 +231,8 @@ std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Ve
 
 // Whether the Hall symbol rebuilds the group of the record.  The lattice
 // state and the error state of the module are left as they were.
-bool rebuilds_group(const Space_Group_Type& sg, int nops, const std::string& symbol) {
+bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
+  const int nops = std::max(0, std::min(sg.Num_Ops, static_cast<int>(sg.SymOp.size())));
   const char lat_char = Lattice_Char;
   const int lat_code = Lattice_Code, lat_count = Lattice_Count;
   const std::array<Vec3, Max_Lattice_Vectors> lat_vec = Lattice_Vectors;
@@ -263,11 +264,14 @@ bool rebuilds_group(const Space_Group_Type& sg, int nops, const std::string& sym
     }
     std::vector<IMat3> srot;
     std::vector<Vec3> str;
+    // Every operator of the record, also beyond the candidates the symbol
+    // was worked out from.
     for (int k = 0; k < nops; ++k) {
       srot.push_back(sg.SymOp[k].Rot);
       str.push_back(sg.SymOp[k].Tr);
     }
-    same = all_operators(rot, tr, n, ncent, co, cent) == all_operators(srot, str, nops, sg.Centred, sg.Centre_Coord, own);
+    same = all_operators(rot, tr, n, ncent, co, cent) ==
+           all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own);
   }
 
   Lattice_Char = lat_char;
@@ -431,7 +435,7 @@ void Get_HallSymb_from_Gener(Space_Group_Type& SpaceGroup, std::string* Hall) {
     // Rotations outside the notation (axes off the conventional directions)
     // and translations that no letter writes can give a symbol of another
     // group: such a symbol is neither stored nor looked up.
-    const bool valid = rebuilds_group(sg, nops, text);
+    const bool valid = rebuilds_group(sg, text);
     if (!valid) idx = 0;
     const bool variant = detail::derive_generator_symbols;
     if (idx > 0 && !variant) {

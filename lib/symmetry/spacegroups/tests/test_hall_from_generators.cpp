@@ -411,3 +411,18 @@ TEST(HallFromGener, GeneratorModeOfTheConstructor) {
   EXPECT_EQ(sg.HM_Symbol, "Unknown");
   EXPECT_EQ(sg.Hall_Symbol, "");
 }
+
+TEST(HallFromGener, OperatorsBeyondTheCandidatesCount) {
+  // A complete list of m-3m (48 operators) read as reduced: the symbol is
+  // worked out from the first 24 only, and names no group of the record.
+  const CS::Space_Group_Type full = by_hall("-P 4 2 3");
+  ASSERT_EQ(full.General_Multip, 48);
+  CS::Space_Group_Type sg = full;
+  sg.Centred = 1;
+  sg.Num_Ops = 48;
+  sg.Hall_Symbol = "kept";
+  derive(sg);
+  EXPECT_FALSE(CS::Symm_Error_Flag);
+  EXPECT_EQ(sg.HM_Symbol, "Unknown");
+  EXPECT_EQ(sg.Hall_Symbol, "kept");
+}
