@@ -390,6 +390,8 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
       sg.Centre_Text = (detail::rtrim(sg.Centre_Text) + "  Gen(-1):" + inv).substr(0, 80);
     }
+    // A group given by generators is identified by its Hall symbol.
+    if (mode == "GEN" && detail::derive_generator_symbols) Get_HallSymb_from_Gener(sg);
     if (detail::rtrim(sg.HM_Symbol).empty()) return;
 
     // Special Wyckoff positions.

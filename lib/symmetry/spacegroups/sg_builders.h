@@ -85,7 +85,9 @@ extern std::array<Vec3, Max_Work_Operators> sg_work_tr;
 extern std::string sg_mode;
 extern std::string sg_symbol;
 // When true (every deliverable but the three older ones), the GEN mode also
-// fills GHall_Symbol from the generator texts; those three set it false.
+// fills GHall_Symbol from the generator texts and completes the record with
+// Get_HallSymb_from_Gener, which then also stores Hall_Symbol and keeps every
+// table match; those three set it false.
 extern bool derive_generator_symbols;
 }  // namespace detail
 
@@ -100,6 +102,15 @@ inline void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGro
                            const std::vector<std::string>& Generators, int N_Generators, const std::string& Mode) {
   Set_SpaceGroup(Symbol, SpaceGroup, &Generators, N_Generators, Mode);
 }
+
+// ---------------------------------------------------------------------------
+// Hall symbol from the operators
+// ---------------------------------------------------------------------------
+// Hall symbol of the record's reduced operator list; the group is looked up
+// in the settings table and the record gets the number, symbol, classes,
+// setting and asymmetric unit of the match ("Unknown" without one).  Hall,
+// when given, receives the symbol text.  The error state is not cleared.
+void Get_HallSymb_from_Gener(Space_Group_Type& SpaceGroup, std::string* Hall = nullptr);
 
 // ---------------------------------------------------------------------------
 // Generator symbols

@@ -251,7 +251,9 @@ TEST(SgBuildersConstructor, Modes) {
   const std::vector<std::string> g = {"-x,-y,z"};
   CS::Set_SpaceGroup("p 2x 2y", sg, &g, 1);
   EXPECT_EQ(CS::detail::sg_mode, "GEN");
-  EXPECT_EQ(sg.HM_Symbol, "unknown");
+  // The group is identified by the Hall symbol of its operators.
+  EXPECT_EQ(sg.HM_Symbol, "P 1 1 2");
+  EXPECT_EQ(sg.Hall_Symbol, " P 2");
   EXPECT_EQ(sg.General_Multip, 2);
 
   CS::Set_SpaceGroup("14", sg, nullptr, std::nullopt, std::string("itc"));
