@@ -23,6 +23,7 @@
 
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/molecules/mol_types/molecules.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Export {
@@ -67,6 +68,14 @@ void Write_TKR(std::ostream& Lun, const TELK_Crystal_Metrics::Cell_Type& Cell,
                const std::optional<std::string>& Title = std::nullopt);
 void Write_TKR_Atoms(const TELK_Atoms::Atom_List_Type& A, std::ostream* Lun = nullptr,
                      const TELK_Crystal_Metrics::Cell_Type* Cell = nullptr);
+// A molecular crystal: the header from its cell and group, then the content.
+void Write_TKR_Molcrys(std::ostream& Lun, const TELK_Molecules::Molecular_Crystal_Type& Molcrys,
+                       const std::optional<std::string>& Title = std::nullopt);
+// The free-atom block (none without free atoms), then one MOLEX block per
+// molecule, readable by Read_TKR_Molecules.
+void Write_TKR_Molcrys_Content(const TELK_Molecules::Molecular_Crystal_Type& Molcrys, std::ostream* Lun = nullptr);
+// The free-atom block alone ("!  No atoms ..." without free atoms).
+void Write_TKR_Molcrys_Atoms(const TELK_Molecules::Molecular_Crystal_Type& Molcrys, std::ostream* Lun = nullptr);
 
 // ---- SHELX instruction template.  Job 0 PATT, 1 TREF, 2 L.S. with the atoms.
 // Returns true when the whole file was written.  A group whose centre of

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "lib/io/structure_files/structure_files.h"
@@ -12,15 +14,13 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 
-namespace TELK_Structure_Files {
-
-namespace {
+namespace writers_detail {
 
 using TELK_Crystal_Metrics::Cell_Type;
 using TELK_Crystallographic_Symmetry::Space_Group_Type;
-using writers_detail::fixed;
-using writers_detail::trim;
 namespace fio = fortran_io;
+
+namespace {
 
 // The 30-character work text of SetNum_Std, cut to its leftmost w columns.
 std::string std_field(float v, float s, std::size_t w) {
@@ -28,6 +28,8 @@ std::string std_field(float v, float s, std::size_t w) {
   TELK_String_Utilities::SetNum_Std(v, s, t, 30);
   return fixed(fixed(t, 30), w);
 }
+
+}  // namespace
 
 void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
                 const std::optional<std::string>& title) {
@@ -42,21 +44,21 @@ void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type
   out << "Spgr  " << fixed(spg.HM_Symbol, 20) << '\n';
 }
 
-void tkr_atoms(std::ostream& out, const TELK_Atoms::Atom_List_Type& A, const Cell_Type* cell) {
-  const int nat = std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size()));
+void tkr_atoms(std::ostream& out, std::span<const TELK_Atoms::Atom_Type> atoms, const Cell_Type* cell) {
+  const int nat = static_cast<int>(atoms.size());
   if (nat <= 0) {
     out << "!  No atoms ...\n";
     return;
   }
   std::size_t n = 4;
-  for (int i = 0; i < nat; ++i) n = std::max(n, trim(A.Atoms[static_cast<std::size_t>(i)].Label).size());
+  for (int i = 0; i < nat; ++i) n = std::max(n, trim(atoms[static_cast<std::size_t>(i)].Label).size());
   n = std::min<std::size_t>(n, 20);
   const int L = static_cast<int>(n) + 1;
   out << "!     " << writers_detail::blanks(n - 3)
       << "Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    "
          "Info\n";
   for (int i = 0; i < nat; ++i) {
-    const auto& at = A.Atoms[static_cast<std::size_t>(i)];
+    const auto& at = atoms[static_cast<std::size_t>(i)];
     std::string line = "Atom   " + fio::write_A(trim(at.Label), L) + "  " + fixed(at.Chem_Symbol, 2) + "   ";
     for (int k = 0; k < 3; ++k) line += std_field(at.Coord[k], at.Coord_Sigma[k], 14);
     line += std_field(at.Biso, at.Biso_Sigma, 14);
@@ -81,6 +83,18 @@ void tkr_atoms(std::ostream& out, const TELK_Atoms::Atom_List_Type& A, const Cel
   }
 }
 
+}  // namespace writers_detail
+
+namespace TELK_Structure_Files {
+
+namespace {
+
+using TELK_Crystal_Metrics::Cell_Type;
+using TELK_Crystallographic_Symmetry::Space_Group_Type;
+using writers_detail::fixed;
+using writers_detail::trim;
+namespace fio = fortran_io;
+
 // SHELX reads its cards in free format: a number that fills its field is
 // kept apart from the one before it.
 void card_field(std::string& o, const std::string& f) {
@@ -95,16 +109,22 @@ int lattice_number(const std::string& letter) {
   return p == std::string::npos ? 1 : static_cast<int>(p) + 1;
 }
 
+// The first Natoms atoms of a list (no more than it holds).
+std::span<const TELK_Atoms::Atom_Type> atom_span(const TELK_Atoms::Atom_List_Type& A) {
+  const auto n = static_cast<std::size_t>(std::clamp<int>(A.Natoms, 0, static_cast<int>(A.Atoms.size())));
+  return std::span<const TELK_Atoms::Atom_Type>(A.Atoms).first(n);
+}
+
 }  // namespace
 
 void Write_TKR(std::ostream& Lun, const Cell_Type& Cell, const Space_Group_Type& SpG,
                const TELK_Atoms::Atom_List_Type& A, const std::optional<std::string>& Title) {
-  tkr_header(Lun, Cell, SpG, Title);
-  tkr_atoms(Lun, A, &Cell);
+  writers_detail::tkr_header(Lun, Cell, SpG, Title);
+  writers_detail::tkr_atoms(Lun, atom_span(A), &Cell);
 }
 
 void Write_TKR_Atoms(const TELK_Atoms::Atom_List_Type& A, std::ostream* Lun, const Cell_Type* Cell) {
-  tkr_atoms(Lun ? *Lun : std::cout, A, Cell);
+  writers_detail::tkr_atoms(Lun ? *Lun : std::cout, atom_span(A), Cell);
 }
 
 bool Write_SHX_Template(const std::string& Filename, int Code, const std::string& Title, float Lambda, int Z,

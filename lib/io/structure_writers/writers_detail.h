@@ -5,9 +5,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "lib/crystal/atoms/atoms.h"
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace writers_detail {
 
@@ -31,6 +37,14 @@ inline std::string fixed(std::string_view s, std::size_t w) {
 }
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// .tkr header (title, cell, space group) and atom block; without a cell the
+// commented conversion lines of anisotropic atoms are left out.
+void tkr_header(std::ostream& out, const TELK_Crystal_Metrics::Cell_Type& cell,
+                const TELK_Crystallographic_Symmetry::Space_Group_Type& spg,
+                const std::optional<std::string>& title);
+void tkr_atoms(std::ostream& out, std::span<const TELK_Atoms::Atom_Type> atoms,
+               const TELK_Crystal_Metrics::Cell_Type* cell);
 
 // Little-endian binary output through a buffer flushed in large blocks.
 class Byte_Sink {
