@@ -1,0 +1,50 @@
+// Helpers shared by the source files of the geometry module.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "lib/crystal/geometry/geometry_calc.h"
+
+namespace TELK_Geometry_Calc::detail {
+
+inline void set_error(const std::string& msg) {
+  Err_Geometry = true;
+  Err_Geometry_Mess = msg.substr(0, 150);
+}
+
+inline Vec3 mat_vec(const Mat3& m, const Vec3& v) {
+  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+inline float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
+inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// Text cut or blank-padded to w characters.
+inline std::string fixed(const std::string& s, std::size_t w) {
+  std::string r = s.substr(0, std::min(s.size(), w));
+  r.resize(w, ' ');
+  return r;
+}
+inline std::string rtrim(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+inline std::string ltrim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// Six-character label of the listings: short labels shifted right.
+inline std::string label6(const std::string& label) {
+  std::string l = fixed(label, 6);
+  const std::size_t n = rtrim(l).size();
+  if (n == 1) return fixed("  " + l, 6);
+  if (n >= 2 && n <= 5) return fixed(" " + l, 6);
+  return l;
+}
+
+}  // namespace TELK_Geometry_Calc::detail

@@ -1,0 +1,174 @@
+// How many phases a CIF or control file holds and where they are.
+#include <exception>
+
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/xtalfile_detail.h"
+#include "lib/maths/strings/string_utilities.h"
+
+namespace TELK_Structure_Files {
+
+namespace su = TELK_String_Utilities;
+using namespace detail;
+
+namespace {
+
+void clear_outputs(int& nphase, std::vector<std::string>& names, std::vector<std::array<int, 2>>& phase_lines) {
+  nphase = 0;
+  for (auto& n : names) n.clear();
+  for (auto& p : phase_lines) p = {0, 0};
+}
+
+bool read_file(const std::string& filename, std::vector<std::string>& text) {
+  const std::string name = trim(filename);
+  int n = 0;
+  su::Number_Lines(name, n);
+  if (n > 0) {
+    text.assign(static_cast<std::size_t>(n), std::string());
+    su::Reading_Lines(name, n, text);
+    if (su::Err_String) n = 0;
+  }
+  if (n <= 0) {
+    set_error("No lines were readen for " + name + " !!");
+    return false;
+  }
+  for (auto& l : text)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  return true;
+}
+
+void add_phase(int& nphase, std::vector<std::string>& names, std::vector<std::array<int, 2>>& phase_lines,
+               const std::string& name, int first) {
+  const auto k = static_cast<std::size_t>(nphase);
+  if (names.size() <= k) names.resize(k + 1);
+  if (phase_lines.size() <= k) phase_lines.resize(k + 1, {0, 0});
+  names[k] = name;
+  phase_lines[k] = {first, 0};
+  ++nphase;
+}
+
+void cif_phases(const std::vector<std::string>& text, int& nphase, std::vector<std::string>& names,
+                std::vector<std::array<int, 2>>& phase_lines) {
+  const int n = static_cast<int>(text.size());
+  for (int i = 1; i <= n; ++i) {
+    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    if (l.empty() || l[0] == '#') continue;
+    if (l.find("data_global") != std::string::npos) continue;
+    if (!starts_with(l, "data_")) continue;
+    if (nphase > 0) phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i - 1;
+    add_phase(nphase, names, phase_lines, trim(l.substr(5)), i);
+  }
+  if (nphase > 0 && phase_lines[static_cast<std::size_t>(nphase - 1)][1] == 0)
+    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = n;
+}
+
+void pcr_phases(const std::vector<std::string>& text, int& nphase, std::vector<std::string>& names,
+                std::vector<std::array<int, 2>>& phase_lines) {
+  const int n = static_cast<int>(text.size());
+  for (auto& p : phase_lines) p = {1, n};
+  const int announced = pcr_phase_count(text);
+  if (announced <= 0) {
+    set_error(" No Phase information was found in this PCR file. Please, check it! ");
+    return;
+  }
+  bool after_mark = false;
+  for (int i = 1; i <= n && nphase < announced; ++i) {
+    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    if (!after_mark) {
+      if (l.find("Data for PHASE") != std::string::npos) after_mark = true;
+      continue;
+    }
+    if (!l.empty() && l[0] == '!') continue;
+    add_phase(nphase, names, phase_lines, l, i);
+    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = n;
+    after_mark = false;
+  }
+  if (nphase < announced) {
+    set_error(" Locating Phases failed in this PCR. Please, check it!");
+    return;
+  }
+  for (int k = 0; k + 1 < nphase; ++k)
+    phase_lines[static_cast<std::size_t>(k)][1] = phase_lines[static_cast<std::size_t>(k + 1)][0] - 1;
+}
+
+}  // namespace
+
+namespace detail {
+int pcr_phase_count(const std::vector<std::string>& text) {
+  const int n = static_cast<int>(text.size());
+  auto usable = [](const std::string& l) { return !l.empty() && l[0] != '!'; };
+  std::array<float, 30> v{};
+  std::array<int, 30> iv{};
+  int nv = 0;
+  bool newer = false;
+  for (const auto& raw : text) {
+    const std::string l = strip(raw);
+    if (usable(l) && raw.find("NPATT ") != std::string::npos) {
+      newer = true;
+      break;
+    }
+  }
+  if (newer) {
+    for (int i = 1; i < n; ++i) {
+      if (!starts_with(strip(text[static_cast<std::size_t>(i - 1)]), "!Nph")) continue;
+      su::GETNUM(text[static_cast<std::size_t>(i)], v, iv, nv);
+      if (nv > 1) return iv[0];
+    }
+    return 0;
+  }
+  for (int i = 2; i <= n; ++i) {
+    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    if (!usable(l)) continue;
+    su::GETNUM(l, v, iv, nv);
+    if (nv > 3) return iv[2];
+  }
+  return 0;
+}
+}  // namespace detail
+
+void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
+                       std::vector<std::array<int, 2>>& phase_lines) {
+  Init_Err_XtalFile();
+  clear_outputs(nphase, names, phase_lines);
+  try {
+    std::vector<std::string> text;
+    if (!read_file(filename, text)) return;
+    cif_phases(text, nphase, names, phase_lines);
+  } catch (const std::exception& ex) {
+    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
+  }
+}
+
+void Locate_PCR_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
+                       std::vector<std::array<int, 2>>& phase_lines) {
+  Init_Err_XtalFile();
+  clear_outputs(nphase, names, phase_lines);
+  try {
+    std::vector<std::string> text;
+    if (!read_file(filename, text)) return;
+    pcr_phases(text, nphase, names, phase_lines);
+  } catch (const std::exception& ex) {
+    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
+  }
+}
+
+void Locate_File_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
+                        std::vector<std::array<int, 2>>& phase_lines) {
+  Init_Err_XtalFile();
+  clear_outputs(nphase, names, phase_lines);
+  const std::string name = trim(filename);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    set_error("No extension was found in the name of the file!");
+    return;
+  }
+  const std::string ext = upper(name.substr(dot + 1, 3));
+  if (ext == "CIF") {
+    Locate_CIF_Phases(filename, nphase, names, phase_lines);
+  } else if (ext == "PCR") {
+    Locate_PCR_Phases(filename, nphase, names, phase_lines);
+  } else {
+    set_error("Extension for this file not valid!");
+  }
+}
+
+}  // namespace TELK_Structure_Files

@@ -1,0 +1,220 @@
+// SHELX atoms and structures.
+#include <exception>
+
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/xtalfile_detail.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
+
+namespace TELK_Structure_Files {
+
+namespace su = TELK_String_Utilities;
+namespace at = TELK_Atoms;
+namespace cs = TELK_Crystallographic_Symmetry;
+namespace cm = TELK_Crystal_Metrics;
+using namespace detail;
+
+bool Warn_XtalFile = false;
+std::vector<std::string> Warn_XtalFile_Mess;
+
+namespace {
+
+constexpr float kEightPi2 = 78.95683f;
+
+void warn(const std::string& text) {
+  Warn_XtalFile = true;
+  Warn_XtalFile_Mess.push_back(text);
+}
+
+// The single number of a word; false when the word is not exactly one number.
+bool word_number(const std::string& w, float& v) {
+  std::array<float, 2> val{};
+  std::array<int, 2> iv{};
+  int n = 0;
+  su::GETNUM(w, val, iv, n);
+  if (n != 1 || su::Err_String) return false;
+  v = val[0];
+  return true;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> w(line.size() / 2 + 2);
+  int n = 0;
+  su::Getword(line, w, n);
+  w.resize(static_cast<std::size_t>(n));
+  return w;
+}
+
+struct Shx_Site {
+  std::string label;
+  std::string chem;
+  Vec3 x{};
+  float sof = 11.0f;  // the SHELX default: occupancy 1, fixed
+  float u = 0.0f;
+  bool aniso = false;
+  std::array<float, 6> uij{};  // 11 22 33 12 13 23
+  int line = 0;
+};
+
+}  // namespace
+
+void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<const float> fvar,
+                    std::span<const std::string> species, const cm::Cell_Type& cell, at::Atom_List_Type& atoms) {
+  at::Deallocate_Atom_List(atoms);
+  Warn_XtalFile = false;
+  Warn_XtalFile_Mess.clear();
+  try {
+    const int last = last_of(lines, n_end);
+    std::vector<Shx_Site> sites;
+    for (int i = std::max(n_ini, 1); i <= last; ++i) {
+      const int at_line = i;
+      std::string l = head(line_at(lines, i), 80);
+      if (is_blank(l)) continue;
+      std::vector<std::string> w = words_of(l);
+      // a last word "=" continues the atom on the next line
+      while (!w.empty() && w.back() == "=") {
+        w.pop_back();
+        if (i >= static_cast<int>(lines.size())) {
+          w.clear();
+          break;
+        }
+        ++i;
+        const auto more = words_of(head(line_at(lines, i), 80));
+        w.insert(w.end(), more.begin(), more.end());
+      }
+      const std::size_t nw = w.size();
+      if (nw < 5 || (nw > 8 && nw != 12) || nw > 15) continue;
+      const std::size_t need = nw == 5 ? 5 : nw == 6 ? 6 : nw == 12 ? 12 : 7;
+      std::vector<float> v(need + 1, 0.0f);
+      bool numbers = true;
+      for (std::size_t k = 1; k < need && numbers; ++k) numbers = word_number(w[k], v[k]);
+      if (!numbers) continue;
+      const int type = static_cast<int>(v[1] + (v[1] < 0 ? -0.5f : 0.5f));
+      if (type < 1 || type > static_cast<int>(species.size())) {
+        warn("line " + std::to_string(at_line) + ": atom " + w[0] + " of type " + std::to_string(type) +
+             " outside the SFAC list of " + std::to_string(species.size()) + " species: line not read");
+        continue;
+      }
+      Shx_Site s;
+      s.line = at_line;
+      s.label = head(w[0], 4);
+      const std::string& sp = species[static_cast<std::size_t>(type - 1)];
+      s.chem = sp.empty() ? std::string() : std::string(1, upper_char(sp[0]));
+      if (sp.size() >= 2 && sp[1] != ' ') s.chem += lower_char(sp[1]);
+      s.x = {v[2], v[3], v[4]};
+      if (nw >= 6) s.sof = v[5];
+      if (nw == 7 || nw == 8) s.u = v[6];
+      if (nw == 12) {
+        s.aniso = true;
+        s.uij = {v[6], v[7], v[8], v[11], v[10], v[9]};  // U23 U13 U12 in the file
+      }
+      sites.push_back(s);
+    }
+    at::Allocate_Atom_List(static_cast<int>(sites.size()), atoms);
+    for (std::size_t k = 0; k < sites.size(); ++k) {
+      const Shx_Site& s = sites[k];
+      at::Atom_Type& a = atoms.Atoms[k];
+      a.Label = s.label;
+      a.Chem_Symbol = s.chem;
+      a.Aniso_Type = "u_ij";
+      for (std::size_t c = 0; c < 3; ++c) a.Coord[c] = s.x[c] >= 10.0f ? s.x[c] - 10.0f : s.x[c];
+      a.Occ = Decode_SHX_Occupancy(s.sof, n_fvar, fvar);
+      const float ac = s.sof < 0 ? -s.sof : s.sof;
+      const int kv = static_cast<int>(ac / 10.0f);
+      if (ac >= 20.0f && (kv > n_fvar || ac == 10.0f * static_cast<float>(kv)))
+        warn("line " + std::to_string(s.line) + ": occupancy code " + std::to_string(s.sof) + " of atom " + s.label +
+             " names no free variable read (" + std::to_string(n_fvar) + " on FVAR): taken as " +
+             std::to_string(a.Occ));
+      if (s.aniso) {
+        a.Therm_Type = "aniso";
+        a.Aniso = s.uij;
+        a.Uequiv = cm::U_Equiv(cell, a.Aniso);
+        a.Biso = kEightPi2 * a.Uequiv;
+      } else {
+        a.Therm_Type = "isotr";
+        a.Uequiv = s.u;
+        if (s.u < 0.0f && -s.u >= 0.5f && -s.u <= 5.0f) {
+          for (std::size_t j = k; j-- > 0;) {
+            const std::string& cj = atoms.Atoms[j].Chem_Symbol;
+            if (cj == "H" || cj == "h") continue;
+            a.Uequiv = -s.u * atoms.Atoms[j].Uequiv;
+            a.Biso = kEightPi2 * a.Uequiv;
+            break;
+          }
+        } else {
+          a.Biso = kEightPi2 * a.Uequiv;
+        }
+      }
+    }
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atoms);
+    set_error(std::string("Error reading the SHELX atoms: ") + ex.what());
+  }
+}
+
+void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
+                        at::Atom_List_Type& atoms, const std::string& frame) {
+  at::Deallocate_Atom_List(atoms);
+  spg = cs::Space_Group_Type{};
+  try {
+    const int n = last_of(lines, nlines);
+    int n_ini = 1;
+    std::array<float, 6> c{};
+    std::array<float, 6> sc{};
+    Read_SHX_Cell(lines, n_ini, n, c, &sc);
+    cm::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, is_blank(frame) ? std::string("A") : frame,
+                         cm::Vec3{sc[0], sc[1], sc[2]}, cm::Vec3{sc[3], sc[4], sc[5]});
+    int latt = 1;
+    Read_SHX_Latt(lines, n_ini, n, latt);
+    int nop = 0;
+    std::vector<std::string> ops;
+    Read_SHX_Symm(lines, n_ini, n, nop, ops);
+    ops.resize(static_cast<std::size_t>(nop));
+    for (auto& o : ops) o = o.substr(0, 60);
+    if (latt > 0) ops.emplace_back("-X,-Y,-Z");
+    static const std::vector<std::vector<std::string>> centring{
+        {},
+        {},
+        {"X+1/2,Y+1/2,Z+1/2"},
+        {"X+2/3,Y+1/3,Z+1/3", "X+1/3,Y+2/3,Z+2/3"},
+        {"X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"},
+        {"X,Y+1/2,Z+1/2"},
+        {"X+1/2,Y,Z+1/2"},
+        {"X+1/2,Y+1/2,Z"}};
+    const int al = latt < 0 ? -latt : latt;
+    if (al >= 1 && al <= 7)
+      for (const auto& t : centring[static_cast<std::size_t>(al)]) ops.push_back(t);
+    if (ops.empty()) ops.emplace_back("X,Y,Z");  // P1: the identity alone
+    cs::Init_Err_Symm();
+    cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "gen");
+
+    int ns = 0;
+    std::vector<std::string> sp;
+    Read_SHX_Cont(lines, n_ini, n, ns, sp);
+    sp.resize(static_cast<std::size_t>(ns));
+    for (auto& s : sp) s = s.substr(0, 2);
+    int nf = 1;
+    std::vector<float> fv;
+    Read_SHX_Fvar(lines, n_ini, n, nf, fv);
+
+    Read_SHX_Atoms(lines, n_ini, n, nf, fv, sp, cell, atoms);
+    if (Err_XtalFile) return;
+    for (auto& a : atoms.Atoms) {
+      a.Mult = cs::Get_Multip_Pos(a.Coord, spg);
+      if (a.Therm_Type == "aniso") {
+        a.Uequiv = cm::U_Equiv(cell, a.Aniso);
+        a.Biso = kEightPi2 * a.Uequiv;
+        if (a.Aniso_Type == "u_ij") a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
+        else if (a.Aniso_Type == "b_ij") a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
+        a.Aniso_Type = "beta";
+      } else {
+        a.Biso = kEightPi2 * a.Uequiv;
+      }
+    }
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atoms);
+    set_error(std::string("Error reading the SHELX structure: ") + ex.what());
+  }
+}
+
+}  // namespace TELK_Structure_Files

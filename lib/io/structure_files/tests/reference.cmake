@@ -1,0 +1,6 @@
+# Reference tests of the structure readers against gemmi and cctbx.
+add_executable(structure_files_driver ${CMAKE_CURRENT_SOURCE_DIR}/tests/drivers/structure_files_driver.cpp)
+target_link_libraries(structure_files_driver PRIVATE telk_io)
+target_include_directories(structure_files_driver PRIVATE ${PROJECT_SOURCE_DIR})
+telk_add_reference_test(io_structure_files_reference SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_files_reference.py
+                        DRIVER structure_files_driver)

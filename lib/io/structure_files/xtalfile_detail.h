@@ -1,0 +1,101 @@
+// Internals shared by the source files of TELK_Structure_Files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/io/structure_files/structure_files.h"
+
+namespace TELK_Structure_Files::detail {
+
+inline std::size_t len_trim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) --n;
+  return n;
+}
+inline std::string trim(std::string_view s) { return std::string(s.substr(0, len_trim(s))); }
+inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
+// Leading blanks removed (the result is not padded).
+inline std::string adjustl(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return std::string(s.substr(i));
+}
+// Left-adjusted and trailing blanks removed.
+inline std::string strip(std::string_view s) { return trim(adjustl(s)); }
+inline std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+inline std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+inline char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+inline std::string head(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+// Text from 1-based column col on ("" past the end).
+inline std::string from_col(std::string_view s, std::size_t col) {
+  return col - 1 < s.size() ? std::string(s.substr(col - 1)) : std::string();
+}
+// Line i (1-based) of the array, "" outside it.
+inline std::string line_at(Lines lines, int i) {
+  return (i >= 1 && static_cast<std::size_t>(i) <= lines.size()) ? lines[static_cast<std::size_t>(i - 1)]
+                                                                   : std::string();
+}
+// Last line of a range, never past the array.
+inline int last_of(Lines lines, int n_end) {
+  return n_end < static_cast<int>(lines.size()) ? n_end : static_cast<int>(lines.size());
+}
+
+// Sets the module error state; the message is cut at 150 characters.
+void set_error(const std::string& message);
+
+// Number of phases a control file announces (0 when none).
+int pcr_phase_count(const std::vector<std::string>& text);
+
+// One row of a CIF atom-site loop.
+struct Cif_Site {
+  std::string label;
+  std::string chem;  // chemical symbol
+  std::string sfac;  // scattering-factor symbol
+  std::array<float, 3> x{};
+  std::array<float, 3> sx{};
+  float occ = 1.0f;
+  float socc = 0.0f;
+  float uequiv = 0.0f;
+  float biso = 0.0f;
+  float sbiso = 0.0f;
+};
+// One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
+struct Cif_Aniso {
+  std::string label;
+  std::array<float, 6> u{};
+  std::array<float, 6> su{};
+};
+
+// Chemical symbol from a type symbol or label: first letter upper case, the
+// second lower case unless it is a digit or a sign.
+std::string chem_symbol_of(const std::string& w);
+// The atom-site loop from line `first` on; first becomes the line where the
+// rows stopped.  False (module error set) without x, y or z.
+bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites);
+// The anisotropic loop from line `first` on; first becomes its last row.
+void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows);
+// Index of the atom a row label belongs to: the same label, else the first
+// with the same first four characters; -1 when none.
+int match_label(const std::vector<std::string>& labels, const std::string& label);
+
+// Atom lines of a .tkr range as Read_TKR_Atoms reads them.
+void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);
+
+// First and last line of phase `phase` of a .tkr file.
+std::array<int, 2> tkr_phase_range(Lines lines, int nlines, int phase);
+
+}  // namespace TELK_Structure_Files::detail

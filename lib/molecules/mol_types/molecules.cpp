@@ -1,0 +1,393 @@
+// Molecule records, the molecule block reader and the orientation and
+// Z-matrix primitives.
+#include "lib/molecules/mol_types/molecules.h"
+
+#include <cctype>
+#include <cmath>
+#include <exception>
+
+#include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/string_utilities.h"
+
+namespace TELK_Molecules {
+
+namespace su = TELK_String_Utilities;
+namespace mg = TELK_Math_General;
+
+bool Err_Molec = false;
+std::string Err_Molec_Mess;
+
+void Init_Err_Molec() {
+  Err_Molec = false;
+  Err_Molec_Mess.clear();
+}
+
+namespace {
+
+void set_error(const std::string& m) {
+  Err_Molec = true;
+  std::string t = m;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  Err_Molec_Mess = t.substr(0, 150);
+}
+
+std::string adjustl(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> w(line.size() / 2 + 2);
+  int n = 0;
+  su::Getword(line, w, n);
+  w.resize(static_cast<std::size_t>(n));
+  return w;
+}
+
+// Numbers of a text: at most `room` are kept; the count tells more.
+int numbers(const std::string& text, std::vector<float>& v, std::vector<int>& iv, std::size_t room) {
+  v.assign(room + 1, 0.0f);
+  iv.assign(room + 1, 0);
+  int n = 0;
+  su::GETNUM(text, v, iv, n);
+  return n;
+}
+
+bool is_integer_word(const std::string& w, int& value) {
+  if (w.empty()) return false;
+  std::size_t i = (w[0] == '-' || w[0] == '+') ? 1 : 0;
+  if (i >= w.size()) return false;
+  for (std::size_t k = i; k < w.size(); ++k)
+    if (w[k] < '0' || w[k] > '9') return false;
+  try {
+    value = std::stoi(w);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Init_Molecule(Molecule_Type& Mol, int N) {
+  Mol = Molecule_Type{};
+  if (N <= 0) return;
+  const auto n = static_cast<std::size_t>(N);
+  Mol.Natoms = N;
+  Mol.Atom_Label.assign(n, "");
+  Mol.Atom_Species.assign(n, "");
+  Mol.Atom_Z.assign(n, 0);
+  Mol.Atom_Ptr.assign(n, {0, 0});
+  Mol.Atom_Coor.assign(n, Vec3{});
+  Mol.Atom_Coor_Mult.assign(n, Vec3{});
+  Mol.Atom_Coor_Code.assign(n, IVec3{});
+  Mol.Atom_Biso.assign(n, 0.0f);
+  Mol.Atom_Biso_Mult.assign(n, 0.0f);
+  Mol.Atom_Biso_Code.assign(n, 0);
+  Mol.Atom_Occ.assign(n, 0.0f);
+  Mol.Atom_Occ_Mult.assign(n, 0.0f);
+  Mol.Atom_Occ_Code.assign(n, 0);
+  Mol.Bond_Count.assign(n, 0);
+  Mol.Bond_Neighbours.assign(n, std::array<int, 10>{});
+  Mol.Bond_Kind.assign(n, std::array<int, 10>{});
+  Mol.Conn.assign(n, IVec3{});
+}
+
+void Init_Mol_Crys(Molecular_Crystal_Type& MolCrys, int NFree, int NMol) {
+  MolCrys = Molecular_Crystal_Type{};
+  if (NMol > 0) {
+    MolCrys.N_Mol = NMol;
+    MolCrys.Molecule.assign(static_cast<std::size_t>(NMol), Molecule_Type{});
+  }
+  if (NFree > 0) {
+    MolCrys.N_Free = NFree;
+    MolCrys.Free_Atom.assign(static_cast<std::size_t>(NFree), TELK_Atoms::Atom_Type{});
+    for (auto& a : MolCrys.Free_Atom) TELK_Atoms::Init_Atom_Type(a);
+  }
+}
+
+void Set_Euler_Matrix(const std::string& Rot_Type, float Ang1, float Ang2, float Ang3, Mat3& M) {
+  float phi = Ang1;
+  float theta = Ang2;
+  float chi = Ang3;
+  if (!Rot_Type.empty() && Rot_Type[0] == 'E') {
+    phi = Ang1 + 90.0f;
+    chi = Ang3 - 90.0f;
+  }
+  const float cp = mg::Cosd_sp(phi), sp = mg::Sind_sp(phi);
+  const float ct = mg::Cosd_sp(theta), st = mg::Sind_sp(theta);
+  const float cx = mg::Cosd_sp(chi), sx = mg::Sind_sp(chi);
+  M[0][0] = cp * ct * cx - sp * sx;
+  M[1][0] = sp * ct * cx + cp * sx;
+  M[2][0] = -st * cx;
+  M[0][1] = -cp * ct * sx - sp * cx;
+  M[1][1] = cp * cx - sp * ct * sx;
+  M[2][1] = st * sx;
+  M[0][2] = cp * st;
+  M[1][2] = sp * st;
+  M[2][2] = ct;
+}
+
+void Position_From_Zmatrix_Entry(const Vec3& Zm, Vec3& Pos, const Vec3& A, const Vec3& B, const Vec3& C) {
+  const float d = Zm[0];
+  const float c = mg::Cosd_sp(Zm[1]);
+  const float s = std::sqrt(std::abs(1.0f - c * c));
+  const float ct = mg::Cosd_sp(Zm[2]);
+  const float x = d * c;
+  const float y = d * s * ct;
+  float z = d * std::sqrt(std::abs(1.0f - c * c - ct * ct * s * s));
+  if (Zm[2] < 0.0f) z = -z;
+  auto unit = [](Vec3 v) {
+    const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (n > 0.0f)
+      for (float& e : v) e /= n;
+    return v;
+  };
+  const Vec3 ba{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+  const Vec3 cb{C[0] - B[0], C[1] - B[1], C[2] - B[2]};
+  const Vec3 e1 = unit(ba);
+  const Vec3 n = unit(TELK_Math_3D::Cross_Product_sp(ba, cb));
+  const Vec3 e2 = TELK_Math_3D::Cross_Product_sp(n, e1);
+  for (std::size_t k = 0; k < 3; ++k) Pos[k] = A[k] + x * e1[k] + y * e2[k] + z * n[k];
+}
+
+void Zmatrix_Entry_From_Positions(Vec3& Zm, const Vec3& P, const Vec3& A, const Vec3& B, const Vec3& C) {
+  const Vec3 u{P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+  const Vec3 w{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+  const float nu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const float nw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  Zm[0] = nu;
+  Zm[1] = mg::Acosd_sp((u[0] * w[0] + u[1] * w[1] + u[2] * w[2]) / nu / nw);
+  const float t = TELK_Geometry_Calc::Dihedral_Angle(P, A, B, C);
+  Zm[2] = std::abs(t + 180.0f) <= 0.001f ? 180.0f : t;
+}
+
+void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Line, int Last_Line,
+                              Molecule_Type& Mol) {
+  Init_Molecule(Mol);
+  Init_Err_Molec();
+  const int last = std::min<int>(Last_Line, static_cast<int>(Lines.size()));
+  if (First_Line > Last_Line) {
+    set_error("Not found Molecule");
+    return;
+  }
+  int i = First_Line - 1;
+  // next line, left-adjusted, cut to 150 characters and at its first "!";
+  // comment lines are passed over.  False when the lines run out.
+  auto next = [&](std::string& out) {
+    while (++i <= last) {
+      if (i < 1) continue;
+      std::string l = adjustl(Lines[static_cast<std::size_t>(i - 1)]).substr(0, 150);
+      if (!l.empty() && l[0] == '!') continue;
+      const std::size_t b = l.find('!');
+      if (b != std::string::npos) l = l.substr(0, b);
+      First_Line = i;
+      out = l;
+      return true;
+    }
+    First_Line = Last_Line + 1;
+    return false;
+  };
+  try {
+    std::string line;
+    bool found = false;
+    while (next(line)) {
+      if (upper(line.substr(0, 4)) == "MOLE") {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      set_error("Not found Molecule");
+      return;
+    }
+    const bool molex = upper(line.substr(0, 5)) == "MOLEX";
+    std::vector<std::string> w = words_of(line);
+    if (w.size() != 4) {
+      set_error("Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
+      return;
+    }
+    for (auto& x : w) x = x.substr(0, 20);
+    int natoms = 0;
+    if (!is_integer_word(w[1], natoms) || natoms <= 0) {
+      set_error("Error reading the number of atoms in a molecule: " + trim(line));
+      return;
+    }
+    Init_Molecule(Mol, natoms);
+    Mol.Name = w[2];
+    const char ct = w[3].empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(w[3][0])));
+    if (ct != 'C' && ct != 'F' && ct != 'S' && ct != 'Z') {
+      set_error("Coordinates Type for Molecule Unknown! ");
+      return;
+    }
+    Mol.Coordinate_Type = std::string(1, ct);
+    const std::string name = trim(Mol.Name);
+    std::vector<float> v;
+    std::vector<int> iv;
+    if (molex) {
+      const std::string pos_msg = "Error reading the position and angles of the molecule: " + name;
+      if (!next(line)) {
+        set_error("Error reading Molecule information! ");
+        return;
+      }
+      w = words_of(line);
+      if (w.size() != 8) {
+        set_error(pos_msg);
+        return;
+      }
+      if (numbers(w[0] + " " + w[1] + " " + w[2], v, iv, 3) != 3) {
+        set_error(pos_msg);
+        return;
+      }
+      Mol.Centre = {v[0], v[1], v[2]};
+      if (numbers(w[3] + " " + w[4] + " " + w[5], v, iv, 3) != 3) {
+        set_error(pos_msg);
+        return;
+      }
+      Mol.Orientation = {v[0], v[1], v[2]};
+      Mol.Rotation_Type = upper(w[6].substr(0, 1));
+      std::string tt = upper(w[7].substr(0, 3));
+      tt.resize(3, ' ');
+      Mol.Thermal_Type = tt;
+      if (!next(line)) {
+        set_error("Error reading Molecule information! ");
+        return;
+      }
+      if (numbers(line, v, iv, 6) != 6) {
+        set_error(pos_msg);
+        return;
+      }
+      Mol.Centre_Mult = {v[0], v[1], v[2]};
+      Mol.Orientation_Mult = {v[3], v[4], v[5]};
+      Mol.In_Crystal = true;
+      if (Mol.Rotation_Type != "E") Mol.Rotation_Type = "P";
+      Set_Euler_Matrix(Mol.Rotation_Type, Mol.Orientation[0], Mol.Orientation[1], Mol.Orientation[2],
+                       Mol.Orient_Matrix);
+      Mol.Has_Orient_Matrix = true;
+      auto six = [&](Vec6& dst, const std::string& msg) {
+        if (!next(line)) {
+          set_error("Error reading Molecule information! ");
+          return false;
+        }
+        if (numbers(line, v, iv, 6) != 6) {
+          set_error(msg + name);
+          return false;
+        }
+        for (std::size_t k = 0; k < 6; ++k) dst[k] = v[k];
+        return true;
+      };
+      auto nine = [&](Mat3& dst, const std::string& msg) {
+        if (!next(line)) {
+          set_error("Error reading Molecule information! ");
+          return false;
+        }
+        if (numbers(line, v, iv, 9) != 9) {
+          set_error(msg + name);
+          return false;
+        }
+        for (std::size_t r = 0; r < 3; ++r)
+          for (std::size_t c = 0; c < 3; ++c) dst[r][c] = v[3 * r + c];
+        return true;
+      };
+      if (tt[0] == 'T') {
+        if (!six(Mol.T_Tensor, "Error reading the tensor T of the molecule: ")) return;
+        if (!six(Mol.T_Mult, "Error reading the codes of tensor T of the molecule: ")) return;
+      }
+      if (tt[1] == 'L') {
+        if (!six(Mol.L_Tensor, "Error reading the tensor L of the molecule: ")) return;
+        if (!six(Mol.L_Mult, "Error reading the codes of the tensor L of the molecule: ")) return;
+      }
+      if (tt[2] == 'S') {
+        if (!nine(Mol.S_Tensor, "Error reading the tensor S of the molecule: ")) return;
+        if (!nine(Mol.S_Mult, "Error reading the code of tensor S of the molecule: ")) return;
+      }
+    }
+    Mol.Has_Connectivity = true;
+    for (int a = 1; a <= natoms; ++a) {
+      const auto k = static_cast<std::size_t>(a - 1);
+      if (!next(line)) {
+        set_error("Error reading Molecule information! ");
+        return;
+      }
+      std::string rest = line;
+      std::string label;
+      std::string species;
+      su::Cutst(rest, nullptr, &label, nullptr);
+      su::Cutst(rest, nullptr, &species, nullptr);
+      rest = trim(adjustl(rest));
+      Mol.Atom_Label[k] = label.substr(0, 20);
+      Mol.Atom_Species[k] = species.substr(0, 4);
+      const std::vector<std::string> rw = words_of(rest);
+      bool vary = false;
+      if (!rw.empty() && upper(adjustl(rw.back()).substr(0, 4)) == "VARY") {
+        vary = true;
+        const std::size_t b = rest.rfind(' ');
+        if (b == std::string::npos) {
+          set_error("Error reading Molecule information (II)! ");
+          return;
+        }
+        rest = rest.substr(0, b + 1);
+      }
+      const int n = numbers(rest, v, iv, 8);
+      if (n >= 9) {
+        set_error("Error reading the atoms in the molecule: " + name);
+        return;
+      }
+      Vec3 c{};
+      IVec3 cn{};
+      for (int j = 0; j < std::min(n, 3); ++j) c[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j)];
+      for (int j = 3; j < std::min(n, 6); ++j) cn[static_cast<std::size_t>(j - 3)] = iv[static_cast<std::size_t>(j)];
+      Mol.Atom_Coor[k] = c;
+      Mol.Conn[k] = cn;
+      Mol.Atom_Biso[k] = n >= 7 ? v[6] : 0.5f;
+      Mol.Atom_Occ[k] = n >= 8 ? v[7] : 1.0f;
+      const bool bad = cn[0] >= a || cn[1] >= a || cn[2] >= a || (a == 3 && (cn[0] == 0 || cn[1] == 0)) ||
+                       (a >= 4 && (cn[0] == 0 || cn[1] == 0 || cn[2] == 0));
+      if (Mol.Coordinate_Type == "Z") {
+        if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
+        if (bad) {
+          set_error("The Z-matrix connectivity is wrong: " + trim(rest));
+          return;
+        }
+      } else if (bad) {
+        Mol.Has_Connectivity = false;
+      }
+      Mol.Atom_Coor_Mult[k] = Vec3{};
+      Mol.Atom_Biso_Mult[k] = 0.0f;
+      Mol.Atom_Occ_Mult[k] = 0.0f;
+      if (vary) {
+        const std::string msg = "Error reading the refinement codes of atoms in the molecule: " + name;
+        if (!next(line)) {
+          set_error(msg);
+          return;
+        }
+        const int nc = numbers(line, v, iv, 5);
+        if (nc != 3 && nc != 5) {
+          set_error(msg);
+          return;
+        }
+        Mol.Atom_Coor_Mult[k] = {v[0], v[1], v[2]};
+        if (nc == 5) {
+          Mol.Atom_Biso_Mult[k] = v[3];
+          Mol.Atom_Occ_Mult[k] = v[4];
+        }
+      }
+    }
+  } catch (const std::exception& ex) {
+    set_error(std::string("Error reading the molecule: ") + ex.what());
+  }
+}
+
+}  // namespace TELK_Molecules
