@@ -1,8 +1,10 @@
 // TELK_Magnetic_Symmetry: magnetic space groups, magnetic structures, orbits
-// and moment constraints.  So far only the magnetic space-group record, with
-// its fields in declared order and their defaults.
+// and moment constraints: the magnetic space-group record with its fields in
+// declared order and their defaults, the module error state, groups from the
+// magnetic space-group database and their change of setting.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,5 +64,31 @@ struct Magnetic_Space_Group_Type {
   std::vector<std::string> MSymopSymb;       // 40
   std::vector<MSym_Oper_Type> MSymOp;
 };
+
+// ---- Module error state
+extern bool Err_MagSym;
+extern std::string Err_MagSym_Mess;  // empty when cleared; at most 150 characters
+void Init_Err_MagSym();
+
+// Resets the identification fields (MxMyMz becomes true and M_cell false);
+// the other fields and the arrays are left as they are.
+void Init_Magnetic_Space_Group(Magnetic_Space_Group_Type& group);
+
+// ---- Groups from the magnetic space-group database
+// symbol: BNS or OG symbol, or the sequential number of the group (1-1651).
+// setting: blank or "a,b,c;0,0,0" for the standard setting, else a change of
+// setting.  parent: parent symbol, optionally its number, then the
+// transformation from the parent.  Without keep_database the database tables
+// are released before return.  A database that could not be loaded is
+// reported with the loader's own message.
+void Set_Magnetic_Space_Group(const std::string& symbol, const std::string& setting,
+                              Magnetic_Space_Group_Type& group, const std::string* parent = nullptr,
+                              std::optional<bool> mxmymz = std::nullopt, bool keep_database = false);
+
+// The same group in the setting given as "a',b',c';origin" in terms of the
+// old cell.  The centring translations of the new cell are closed under
+// addition, so Num_Lat counts every one of them.
+void Change_Magnetic_Setting(const std::string& setting, const Magnetic_Space_Group_Type& old_group,
+                             Magnetic_Space_Group_Type& new_group);
 
 }  // namespace TELK_Magnetic_Symmetry
