@@ -9,7 +9,6 @@
 
 #include <complex>
 #include <iosfwd>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -18,15 +17,6 @@
 namespace TELK_Magnetic_Symmetry {
 
 using TELK_Crystallographic_Symmetry::IMat3;
-
-// ---- Declared with the group record and the database (defined there)
-extern bool Err_MagSym;
-extern std::string Err_MagSym_Mess;
-void Init_Err_MagSym();
-void Init_Magnetic_Space_Group(Magnetic_Space_Group_Type& group);
-void Set_Magnetic_Space_Group(const std::string& symbol, const std::string& setting,
-                              Magnetic_Space_Group_Type& group, const std::string* parent,
-                              std::optional<bool> mxmymz, bool keep_database);
 
 // ---- Groups from control-file lines
 // Lines[N_Ini-1] .. Lines[N_End-1] describe the group.  Mode "pcr" (explicit

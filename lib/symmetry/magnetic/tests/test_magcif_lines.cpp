@@ -181,3 +181,26 @@ TEST(MagcifLines, MomentSymbolFromPositionText) {
   EXPECT_EQ(MS::Xyz_To_Moment_Symbol("x,-y,X", false), "u,-v,X");
   EXPECT_EQ(MS::Xyz_To_Moment_Symbol("x,y,z", true), "mx,my");  // cut to the length of the text
 }
+
+TEST(MagcifLines, DatabaseReference) {
+  const std::vector<std::string> l = {
+      "Pn'ma'                <--Magnetic Space group symbol",
+      "Transform from standard: b,c,a;0,0,1/2   <-- setting",
+  };
+  MS::Magnetic_Space_Group_Type g, ref;
+  MS::Err_MagSym = true;
+  read(l, g);  // mode "PCR": the transformation line selects the database
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  MS::Set_Magnetic_Space_Group("Pn'ma'", "b,c,a;0,0,1/2", ref);
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(g.BNS_num, ref.BNS_num);
+  ASSERT_EQ(g.Multip, ref.Multip);
+  EXPECT_GT(g.Multip, 0);
+  for (std::size_t k = 0; k < g.SymopSymb.size(); ++k) EXPECT_EQ(g.SymopSymb[k], ref.SymopSymb[k]);
+  // Without a marker the setting is the first word after the keyword.
+  const std::vector<std::string> l2 = {"Pnma Magnetic Space", "Transform from standard: a,b,c;0,0,0 x"};
+  read(l2, g, nullptr, "database");
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(g.Multip, 8);
+  EXPECT_EQ(g.Parent_spg, "Pnma");
+}
