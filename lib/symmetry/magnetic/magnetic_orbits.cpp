@@ -170,8 +170,33 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
     }
   }
 
-  std::array<int, 3> I{};
-  for (int j = 0; j < 3; ++j) I[j] = static_cast<int>(std::lround(1000.0f * tot[j]));
+  // Sum over the stabilizer of the moment matrices.  Its rows decide the
+  // relations between components; the image of the test vector alone can
+  // show equalities that do not hold ((17,7,5) gives (10,-10,10) for the
+  // moments (a,-a,c) allowed by a twofold axis along [1-10]).
+  IMat3 S{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (std::size_t s = 1; s < sp.size(); ++s) {
+    const int k = sp[s];
+    if (k < 1 || k > nops) continue;
+    const IMat3& m = Spg.MSymOp[static_cast<std::size_t>(k - 1)].Rot;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) S[i][j] += m[i][j];
+  }
+  auto row_zero = [&](int p) { return S[p][0] == 0 && S[p][1] == 0 && S[p][2] == 0; };
+  auto rows_equal = [&](int p, int q, int sign) {
+    return S[p][0] == sign * S[q][0] && S[p][1] == sign * S[q][1] && S[p][2] == sign * S[q][2];
+  };
+  // Row p equals r times row q.
+  auto proportional = [&](int p, int q, float& r) {
+    if (row_zero(q) || row_zero(p)) return false;
+    int j = 0;
+    while (S[q][j] == 0) ++j;
+    r = static_cast<float>(S[p][j]) / static_cast<float>(S[q][j]);
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(static_cast<float>(S[p][c]) - r * static_cast<float>(S[q][c])) > 1e-4f) return false;
+    return true;
+  };
+
   std::array<std::string, 3> lab{"a", "b", "c"};
   std::array<float, 3> d{1.0f, 1.0f, 1.0f};
   auto zero = [&](int j) {
@@ -187,15 +212,16 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
   };
   const char letters[3] = {'a', 'b', 'c'};
   auto pair_test = [&](int p, int q) {
-    const float r = static_cast<float>(I[p]) / static_cast<float>(I[q]);
+    float r = 0.0f;
+    if (!proportional(p, q, r)) return;
     if (std::fabs(r) < 1.0f) {
-      const int n = I[q] / I[p];
+      const int n = static_cast<int>(1.0f / r);
       if (std::fabs(1.0f / r - static_cast<float>(n)) < 0.01f) {
         tie(q, p, 1.0f / r);
         lab[q] = fortran_io::write_I(n, 2) + letters[p];
       }
     } else {
-      const int n = I[p] / I[q];
+      const int n = static_cast<int>(r);
       if (std::fabs(r - static_cast<float>(n)) < 0.01f) {
         tie(p, q, r);
         lab[p] = fortran_io::write_I(n, 2) + letters[q];
@@ -203,46 +229,46 @@ void Get_Moment_Constraints(const Vec3& x, Vec3& moment, const Magnetic_Space_Gr
     }
   };
 
-  if (I[0] == I[1] && I[1] == I[2]) {
+  if (rows_equal(0, 1, 1) && rows_equal(1, 2, 1)) {
     lab = {"a", "a", "a"};
-    if (I[0] == 0) {
+    if (row_zero(0)) {
       zero(0), zero(1), zero(2);
     } else {
       tie(1, 0, 1.0f), tie(2, 0, 1.0f);
     }
-  } else if (I[0] == I[1]) {
+  } else if (rows_equal(0, 1, 1)) {
     lab = {"a", "a", "c"};
-    if (I[0] == 0) {
+    if (row_zero(0)) {
       zero(0), zero(1);
     } else {
       tie(1, 0, 1.0f);
-      if (I[2] == 0) zero(2);
-      else if (I[2] == -I[0]) tie(2, 0, -1.0f), lab[2] = "-a";
+      if (row_zero(2)) zero(2);
+      else if (rows_equal(2, 0, -1)) tie(2, 0, -1.0f), lab[2] = "-a";
     }
-  } else if (I[0] == I[2]) {
+  } else if (rows_equal(0, 2, 1)) {
     lab = {"a", "b", "a"};
-    if (I[0] == 0) {
+    if (row_zero(0)) {
       zero(0), zero(2);
     } else {
       tie(2, 0, 1.0f);
-      if (I[1] == 0) zero(1);
-      else if (I[1] == -I[0]) tie(1, 0, -1.0f), lab[1] = "-a";
+      if (row_zero(1)) zero(1);
+      else if (rows_equal(1, 0, -1)) tie(1, 0, -1.0f), lab[1] = "-a";
     }
-  } else if (I[1] == I[2]) {
+  } else if (rows_equal(1, 2, 1)) {
     lab = {"a", "b", "b"};
-    if (I[1] == 0) {
+    if (row_zero(1)) {
       zero(1), zero(2);
     } else {
       tie(2, 1, 1.0f);
-      if (I[0] == 0) zero(0);
-      else if (I[0] == -I[1]) tie(0, 1, -1.0f), lab[0] = "-b";
+      if (row_zero(0)) zero(0);
+      else if (rows_equal(0, 1, -1)) tie(0, 1, -1.0f), lab[0] = "-b";
     }
   } else {
     for (int j = 0; j < 3; ++j)
-      if (I[j] == 0) zero(j);
-    if (I[0] != 0 && I[1] != 0) pair_test(0, 1);
-    if (I[0] != 0 && I[2] != 0) pair_test(0, 2);
-    if (I[1] != 0 && I[2] != 0) pair_test(1, 2);
+      if (row_zero(j)) zero(j);
+    pair_test(0, 1);
+    pair_test(0, 2);
+    pair_test(1, 2);
   }
 
   for (int j = 0; j < 3; ++j) {

@@ -60,6 +60,9 @@ TEST(MagcifOrbits, WorkedConstraintCases) {
       {"y,x,z;my,mx,mz", {1, 2, 3}, {1, 1, 3}, {11, 11, 31}},
       {"-y,-x,-z;-my,-mx,-mz", {1, 2, 3}, {-2, 2, 0}, {-21, 21, 0}},
       {"x,x-y,-z;mx,mx-my,-mz", {1, 2, 3}, {4, 2, 0}, {22, 21, 0}},
+      // 2' along [110]: the test vector alone gives (10,-10,10), which would
+      // tie the third component to the first.
+      {"y,x,-z;-my,-mx,mz", {1, 2, 3}, {-2, 2, 3}, {-21, 21, 31}},
   };
   for (const Case& c : cases) {
     MS::Magnetic_Space_Group_Type g = group_of({"x,y,z;mx,my,mz", c.second});
