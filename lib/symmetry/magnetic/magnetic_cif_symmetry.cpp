@@ -78,11 +78,15 @@ void Complete_Magnetic_CIF_Symmetry(Magnetic_Space_Group_Type& g) {
   }
   g.MagType = 1;
 
-  // 2. The identity first.
-  if (!(g.SymOp[0].Rot == identity && key(g.SymOp[0].Tr) < 1e-4f)) {
+  // 2. The identity first.  The time reversal alone (x,y,z with -1) is not
+  // the identity: taken for it, it would reverse every moment of the group.
+  auto is_identity = [&](std::size_t i) {
+    return g.SymOp[i].Rot == identity && key(g.SymOp[i].Tr) < 1e-4f && g.MSymOp[i].Phas > 0.0f;
+  };
+  if (!is_identity(0)) {
     std::size_t found = 0;
     for (std::size_t i = 1; i < n; ++i)
-      if (g.SymOp[i].Rot == identity && key(g.SymOp[i].Tr) < 1e-4f) {
+      if (is_identity(i)) {
         found = i;
         break;
       }
@@ -131,8 +135,11 @@ void Complete_Magnetic_CIF_Symmetry(Magnetic_Space_Group_Type& g) {
   g.Latt_trans.assign(1, Vec3{});
   g.Latt_trans.insert(g.Latt_trans.end(), cent.begin(), cent.end());
   g.Num_Lat = static_cast<int>(cent.size()) + 1;
+  // A null anti-translation is the time reversal itself: a grey group.
+  bool grey = false;
+  for (const Vec3& a : acent) grey = grey || key(a) < 1e-4f;
   if (!acent.empty()) {
-    g.MagType = 4;
+    g.MagType = grey ? 2 : 4;
     g.aLatt_trans = acent;
     g.Num_aLat = static_cast<int>(acent.size());
   }
@@ -158,6 +165,10 @@ void Complete_Magnetic_CIF_Symmetry(Magnetic_Space_Group_Type& g) {
     if (key(g.SymOp[k].Tr) >= 1e-4f &&
         (Translation_In_List(g.SymOp[k].Tr, cent, nc, pos) || Translation_In_List(g.SymOp[k].Tr, acent, na, pos)))
       derived[k] = 1;
+  // In a grey group -1' at the origin is -1 followed by the time reversal.
+  if (grey && at_origin)
+    for (std::size_t k : inv_tr)
+      if (key(g.SymOp[k].Tr) < 1e-4f) derived[k] = 1;
 
   // 8. Operators that follow from others.
   for (std::size_t i = 1; i + 1 < n; ++i)

@@ -2,6 +2,7 @@
 // CIF operator lists and the form-factor codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -277,4 +278,23 @@ TEST(MagcifFormCodes, SpeciesAndFourierOperators) {
   op.Phas = 0;
   r = MS::ApplyMSO(op, sk);
   EXPECT_EQ(r, sk);
+}
+
+TEST(MagcifCompletion, GreyGroupKeepsTheIdentityApartFromTheTimeReversal) {
+  // P-11': the time reversal alone listed before the identity.
+  MS::Magnetic_Space_Group_Type g = group_of(
+      {"x,y,z;-mx,-my,-mz", "-x,-y,-z;-mx,-my,-mz", "x,y,z;mx,my,mz", "-x,-y,-z;mx,my,mz"});
+  MS::Complete_Magnetic_CIF_Symmetry(g);
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(g.MSymopSymb[0], "mx,my,mz");
+  EXPECT_FLOAT_EQ(g.MSymOp[0].Phas, 1.0f);
+  EXPECT_EQ(g.MagType, 2);
+  EXPECT_EQ(g.Num_aLat, 1);
+  EXPECT_EQ(g.NumOps, 1);
+  EXPECT_EQ(g.Centred, 2);
+  std::vector<std::string> ops;
+  for (int k = 0; k < g.Multip; ++k) ops.push_back(g.SymopSymb[k] + " " + g.MSymopSymb[k]);
+  std::sort(ops.begin(), ops.end());
+  EXPECT_EQ(ops, (std::vector<std::string>{"-x,-y,-z -mx,-my,-mz", "-x,-y,-z mx,my,mz", "x,y,z -mx,-my,-mz",
+                                           "x,y,z mx,my,mz"}));
 }
