@@ -235,3 +235,24 @@ TEST(MagcifFiles, Failures) {
   EXPECT_TRUE(MS::Err_MagSym);
   EXPECT_EQ(MS::Err_MagSym_Mess, " No symmetry operators have been provided in the MCIF file no_such_file.mcif");
 }
+
+TEST(MagcifFiles, LargeGroupsAndOrbitsAreNotCut) {
+  // 400 centring translations along a: more rows and orbit points than the
+  // fixed tables of older readers held.
+  std::ostringstream t;
+  t << "_cell_length_a 400\n_cell_length_b 5\n_cell_length_c 5\n"
+       "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+       "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n";
+  for (int i = 0; i < 400; ++i) t << i + 1 << " x+" << i << "/400,y,z," << (i % 2 ? "-1" : "+1") << "\n";
+  t << "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+       "Fe1 0.0011 0.2 0.3\n";
+  const Read r = read_file(write_temp("magcif_large.mcif", t.str()));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 400);
+  EXPECT_EQ(r.g.Num_Lat, 200);
+  EXPECT_EQ(r.g.Num_aLat, 200);
+  EXPECT_EQ(r.g.MagType, 4);
+  ASSERT_EQ(r.atoms.Natoms, 1);
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 400);
+  EXPECT_NEAR(r.atoms.Atoms[0].Occ, 1.0f, 1e-6);
+}
