@@ -6,3 +6,4 @@ telk_add_reference_test(symmetry_magnetic_database_spglib SCRIPT tests/check_dat
                         DRIVER magnetic_reference_driver)
 telk_add_reference_test(symmetry_magnetic_setting_spglib SCRIPT tests/check_setting_spglib.py
                         DRIVER magnetic_reference_driver)
+telk_add_reference_test(symmetry_magnetic_database_generated SCRIPT tests/check_generated_database.py)

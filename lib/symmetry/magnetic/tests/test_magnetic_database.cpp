@@ -147,6 +147,15 @@ TEST(MagneticDatabase, FaultyFilesAreReportedWithTheirLine) {
     EXPECT_TRUE(db::err_magnetic_db);
     EXPECT_NE(db::err_magnetic_db_mess.find("end of file"), std::string::npos) << db::err_magnetic_db_mess;
   }
+  // The file without its header line (the bare format) reads the same.
+  {
+    Scratch_Suite suite("bare");
+    suite.write(good.substr(good.find('\n') + 1));
+    Env_Guard env("ZANDROVI", suite.dir() + "/");
+    db::read_magnetic_data();
+    ASSERT_FALSE(db::err_magnetic_db) << db::err_magnetic_db_mess;
+    EXPECT_TRUE(db::magnetic_groups[5] == before);
+  }
   // Values spread over several lines, separated by commas, with repeats.
   {
     Scratch_Suite suite("spread");
