@@ -1,4 +1,7 @@
 // Single CIF items read from a range of lines.
+#include <cmath>
+#include <cstdlib>
+
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -117,6 +120,7 @@ void Read_CIF_Formula(Lines lines, int& n_ini, int n_end, int& n_elem, std::span
   su::Getword(t.substr(a + 1, b - a - 1), words, nw);
   const int room = static_cast<int>(elem_type.size());
   if (nw > room) nw = room;
+  auto value = [](const std::string& s) { return std::strtof(s.c_str(), nullptr); };
   auto is_number = [](const std::string& s) {
     if (s.empty()) return false;
     std::size_t i = s[0] == '-' ? 1 : 0;
@@ -143,16 +147,16 @@ void Read_CIF_Formula(Lines lines, int& n_ini, int n_end, int& n_elem, std::span
     } else if (w.size() == 2) {
       if (is_number(w.substr(1))) {
         sym = w.substr(0, 1);
-        cnt = std::stof(w.substr(1));
+        cnt = value(w.substr(1));
       } else {
         sym = w;
       }
     } else if (is_number(w.substr(1))) {
       sym = w.substr(0, 1);
-      cnt = std::stof(w.substr(1));
+      cnt = value(w.substr(1));
     } else if (is_number(w.substr(2))) {
       sym = w.substr(0, 2);
-      cnt = std::stof(w.substr(2));
+      cnt = value(w.substr(2));
     } else {
       sym = w.substr(0, 2);
     }
@@ -244,7 +248,8 @@ void Read_CIF_Z(Lines lines, int& n_ini, int n_end, int& z) {
   z = 0;
   float v = 0.0f;
   float s = 0.0f;
-  if (one_value(lines, n_ini, n_end, "_cell_formula_units_Z", v, s)) z = static_cast<int>(v + (v < 0 ? -0.5f : 0.5f));
+  if (one_value(lines, n_ini, n_end, "_cell_formula_units_Z", v, s) && std::abs(v) < 1.0e9f)
+    z = static_cast<int>(std::lround(v));
 }
 
 void Read_CIF_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<std::string>& oper_symm) {

@@ -192,13 +192,18 @@ void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Anis
   }
 }
 
-int match_label(const std::vector<std::string>& labels, const std::string& label) {
+Label_Index::Label_Index(const std::vector<std::string>& labels) {
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const std::string l = trim(labels[k]);
+    exact.emplace(l, static_cast<int>(k));  // the first atom of a label wins
+    prefix.emplace(trim(head(l, 4)), static_cast<int>(k));
+  }
+}
+
+int Label_Index::match(const std::string& label) const {
   const std::string want = trim(label);
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    if (trim(labels[k]) == want) return static_cast<int>(k);
-  const std::string want4 = trim(head(want, 4));
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    if (trim(head(trim(labels[k]), 4)) == want4) return static_cast<int>(k);
+  if (auto it = exact.find(want); it != exact.end()) return it->second;
+  if (auto it = prefix.find(trim(head(want, 4))); it != prefix.end()) return it->second;
   return -1;
 }
 

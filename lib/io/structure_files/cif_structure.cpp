@@ -45,8 +45,9 @@ void Read_CIF_Atoms(Lines lines, int& n_ini, int n_end, int& n_atom, at::Atom_Li
     }
     std::vector<Cif_Aniso> rows;
     read_cif_aniso_loop(lines, first, n_end, rows);
+    const Label_Index index(labels);
     for (const auto& r : rows) {
-      const int k = match_label(labels, r.label);
+      const int k = index.match(r.label);
       if (k < 0) continue;
       at::Atom_Type& a = atm_list.Atoms[static_cast<std::size_t>(k)];
       a.Aniso = r.u;

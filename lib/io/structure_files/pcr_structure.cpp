@@ -1,4 +1,6 @@
 // One phase of a control file.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/io/structure_files/structure_files.h"
@@ -13,6 +15,18 @@ namespace at = TELK_Atoms;
 namespace cs = TELK_Crystallographic_Symmetry;
 namespace cm = TELK_Crystal_Metrics;
 using namespace detail;
+
+namespace {
+
+}  // namespace
+
+namespace detail {
+// Adds the file's name to a reader's message.
+void name_file(const std::string& filename) {
+  const std::string name = trim(filename);
+  if (Err_XtalFile_Mess.find(name) == std::string::npos) set_error(trim(Err_XtalFile_Mess) + " (file " + name + ")");
+}
+}  // namespace detail
 
 namespace {
 
@@ -170,9 +184,11 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
   try {
     Line_List_Type own;
     const Line_List_Type* text = &own;
+    bool from_file = false;
     if (file_list && file_list->nlines != 0) {
       text = file_list;
     } else {
+      from_file = true;
       File_To_Line_List(filename, own);
       if (Err_XtalFile) return;
       if (file_list) {
@@ -193,6 +209,7 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
     } else {
       Read_TKR_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p, job_info);
     }
+    if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);
     set_error("Error reading " + trim(filename) + ": " + ex.what());

@@ -1,4 +1,7 @@
 // Item readers of SHELX .ins/.res files.
+#include <algorithm>
+#include <cmath>
+
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -42,7 +45,7 @@ void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cel
     for (std::size_t k = 0; k < 6; ++k) cell[k] = v[k + 1];
   }
   if (key_numbers(lines, n_ini, n_end, "ZERR", v) == 7) {
-    if (z) *z = static_cast<int>(v[0]);
+    if (z && std::abs(v[0]) < 1.0e9f) *z = static_cast<int>(v[0]);
     if (std)
       for (std::size_t k = 0; k < 6; ++k) (*std)[k] = v[k + 1];
   }

@@ -1,4 +1,6 @@
 // SHELX atoms and structures.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/io/structure_files/structure_files.h"
@@ -89,7 +91,7 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
       bool numbers = true;
       for (std::size_t k = 1; k < need && numbers; ++k) numbers = word_number(w[k], v[k]);
       if (!numbers) continue;
-      const int type = static_cast<int>(v[1] + (v[1] < 0 ? -0.5f : 0.5f));
+      const int type = std::abs(v[1]) < 1.0e6f ? static_cast<int>(std::lround(v[1])) : 0;
       if (type < 1 || type > static_cast<int>(species.size())) {
         warn("line " + std::to_string(at_line) + ": atom " + w[0] + " of type " + std::to_string(type) +
              " outside the SFAC list of " + std::to_string(species.size()) + " species: line not read");

@@ -1,4 +1,6 @@
 // Atom and anisotropic lines of .tkr files.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/io/structure_files/structure_files.h"

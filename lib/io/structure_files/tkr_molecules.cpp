@@ -1,4 +1,6 @@
 // Molecules of .tkr files and molecular crystals by file kind.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "lib/crystal/geometry/geometry_calc.h"
@@ -92,9 +94,11 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
   try {
     Line_List_Type own;
     const Line_List_Type* text = &own;
+    bool from_file = false;
     if (file_list && file_list->nlines != 0) {
       text = file_list;
     } else {
+      from_file = true;
       File_To_Line_List(filename, own);
       if (Err_XtalFile) return;
       if (file_list) {
@@ -125,6 +129,7 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
         Err_XtalFile_Mess = mess;
       }
     }
+    if (Err_XtalFile && from_file) name_file(filename);
     if (!Err_XtalFile) {
       molcrys.N_Free = std::max(atoms.Natoms, 0);
       molcrys.Free_Atom.assign(atoms.Atoms.begin(), atoms.Atoms.begin() + molcrys.N_Free);

@@ -1,5 +1,7 @@
 // One phase of a .tkr file and its job information.
 #include <cmath>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/io/structure_files/structure_files.h"
@@ -57,6 +58,9 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// Adds the file's name to a reader's message (cut at 150 characters).
+void name_file(const std::string& filename);
+
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);
 
@@ -88,9 +92,14 @@ std::string chem_symbol_of(const std::string& w);
 bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites);
 // The anisotropic loop from line `first` on; first becomes its last row.
 void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows);
-// Index of the atom a row label belongs to: the same label, else the first
-// with the same first four characters; -1 when none.
-int match_label(const std::vector<std::string>& labels, const std::string& label);
+// Index of the atom a row label belongs to: the first atom with the same
+// label, else the first with the same first four characters; -1 when none.
+struct Label_Index {
+  explicit Label_Index(const std::vector<std::string>& labels);
+  int match(const std::string& label) const;
+  std::unordered_map<std::string, int> exact;
+  std::unordered_map<std::string, int> prefix;
+};
 
 // Atom lines of a .tkr range as Read_TKR_Atoms reads them.
 void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);

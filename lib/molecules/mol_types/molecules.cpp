@@ -2,13 +2,16 @@
 // Z-matrix primitives.
 #include "lib/molecules/mol_types/molecules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 
 namespace TELK_Molecules {
@@ -174,30 +177,24 @@ void Zmatrix_Entry_From_Positions(Vec3& Zm, const Vec3& P, const Vec3& A, const 
   Zm[2] = std::abs(t + 180.0f) <= 0.001f ? 180.0f : t;
 }
 
-void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Line, int Last_Line,
-                              Molecule_Type& Mol) {
-  Init_Molecule(Mol);
-  Init_Err_Molec();
-  const int last = std::min<int>(Last_Line, static_cast<int>(Lines.size()));
-  if (First_Line > Last_Line) {
-    set_error("Not found Molecule");
-    return;
-  }
-  int i = First_Line - 1;
-  // next line, left-adjusted, cut to 150 characters and at its first "!";
-  // comment lines are passed over.  False when the lines run out.
+namespace {
+
+// The block reader of both sources.  raw() gives the next line as stored
+// (false at the end); from_unit selects the unit reader's messages, line
+// cutting and torsion ranges.
+void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Molecule_Type& Mol) {
+  // next line, left-adjusted and cut to 150 characters (in the source's
+  // order) and at its first "!"; comment lines are passed over
   auto next = [&](std::string& out) {
-    while (++i <= last) {
-      if (i < 1) continue;
-      std::string l = adjustl(Lines[static_cast<std::size_t>(i - 1)]).substr(0, 150);
+    std::string r;
+    while (raw(r)) {
+      std::string l = from_unit ? adjustl(r.substr(0, 150)) : adjustl(r).substr(0, 150);
       if (!l.empty() && l[0] == '!') continue;
       const std::size_t b = l.find('!');
       if (b != std::string::npos) l = l.substr(0, b);
-      First_Line = i;
       out = l;
       return true;
     }
-    First_Line = Last_Line + 1;
     return false;
   };
   try {
@@ -210,13 +207,14 @@ void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Lin
       }
     }
     if (!found) {
-      set_error("Not found Molecule");
+      set_error(from_unit ? "Molecule not found in file! " : "Not found Molecule");
       return;
     }
     const bool molex = upper(line.substr(0, 5)) == "MOLEX";
     std::vector<std::string> w = words_of(line);
     if (w.size() != 4) {
-      set_error("Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
+      set_error(from_unit ? "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! "
+                          : "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
       return;
     }
     for (auto& x : w) x = x.substr(0, 20);
@@ -357,6 +355,11 @@ void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Lin
                        (a >= 4 && (cn[0] == 0 || cn[1] == 0 || cn[2] == 0));
       if (Mol.Coordinate_Type == "Z") {
         if (a == 2 && cn[0] == 0 && cn[1] == 0 && cn[2] == 0) Mol.Conn[k][0] = 1;
+        if (from_unit) {
+          float& tor = Mol.Atom_Coor[k][2];
+          if (tor > 180.0f) tor -= 360.0f;
+          if (tor < -180.0f) tor += 360.0f;
+        }
         if (bad) {
           set_error("The Z-matrix connectivity is wrong: " + trim(rest));
           return;
@@ -388,6 +391,38 @@ void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Lin
   } catch (const std::exception& ex) {
     set_error(std::string("Error reading the molecule: ") + ex.what());
   }
+}
+
+}  // namespace
+
+void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Line, int Last_Line,
+                              Molecule_Type& Mol) {
+  Init_Molecule(Mol);
+  Init_Err_Molec();
+  if (First_Line > Last_Line) {
+    set_error("Not found Molecule");
+    return;
+  }
+  const int last = std::min<int>(Last_Line, static_cast<int>(Lines.size()));
+  int i = First_Line - 1;
+  auto raw = [&](std::string& out) {
+    while (++i <= last) {
+      if (i < 1) continue;
+      First_Line = i;
+      out = Lines[static_cast<std::size_t>(i - 1)];
+      return true;
+    }
+    First_Line = Last_Line + 1;
+    return false;
+  };
+  read_block(raw, false, Mol);
+}
+
+void Read_Molecule_From_Unit(int Unit, Molecule_Type& Mol) {
+  Init_Molecule(Mol);
+  Init_Err_Molec();
+  auto raw = [&](std::string& out) { return fortran_io::read_line(Unit, out) == 0; };
+  read_block(raw, true, Mol);
 }
 
 }  // namespace TELK_Molecules

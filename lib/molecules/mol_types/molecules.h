@@ -99,4 +99,9 @@ void Zmatrix_Entry_From_Positions(Vec3& Zm, const Vec3& P, const Vec3& A, const 
 void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Line, int Last_Line,
                               Molecule_Type& Mol);
 
+// The same block from a text file open on a unit of the unit table
+// (fortran_io), from its current line on; the unit stays after the last
+// line read.
+void Read_Molecule_From_Unit(int Unit, Molecule_Type& Mol);
+
 }  // namespace TELK_Molecules

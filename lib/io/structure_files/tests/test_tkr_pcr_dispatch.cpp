@@ -259,6 +259,10 @@ TEST(ReadXtalStructure, ModesAndLineLists) {
   ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
   EXPECT_EQ(atoms.Natoms, 1);
   EXPECT_EQ(job.Title, "SI");
+  // a reader's failure names the file it read
+  const std::string bad = temp_file("bad.tkr", "cell 5.43 5.43\n");
+  sf::Read_Xtal_Structure(bad, cell, spg, atoms);
+  EXPECT_EQ(sf::Err_XtalFile_Mess, " Bad Cell Parameters... (file " + bad + ")");
   const std::string shx = std::string(TELK_SOURCE_DIR) + "/lib/io/structure_files/tests/data/thpp.ins";
   const std::string m2 = "SHX";
   const int phase = 3;

@@ -1,0 +1,86 @@
+// CIF structure reading on a generated block of 2,000 atoms in P 21/c.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/io/structure_files/structure_files.h"
+
+namespace sf = TELK_Structure_Files;
+
+namespace {
+
+std::vector<std::string> make_cif(int natoms) {
+  std::vector<std::string> l{"data_big",
+                             "_cell_length_a 21.123(2)",
+                             "_cell_length_b 18.456(3)",
+                             "_cell_length_c 25.789(4)",
+                             "_cell_angle_alpha 90",
+                             "_cell_angle_beta 101.23(1)",
+                             "_cell_angle_gamma 90",
+                             "_symmetry_space_group_name_H-M 'P 1 21/c 1'",
+                             "loop_",
+                             "_atom_site_label",
+                             "_atom_site_type_symbol",
+                             "_atom_site_fract_x",
+                             "_atom_site_fract_y",
+                             "_atom_site_fract_z",
+                             "_atom_site_U_iso_or_equiv",
+                             "_atom_site_adp_type",
+                             "_atom_site_occupancy"};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  char buf[200];
+  for (int k = 1; k <= natoms; ++k) {
+    std::snprintf(buf, sizeof buf, "C%d C %.5f(3) %.5f(4) %.5f(3) 0.0%03d(2) Uani 1", k, u(rng), u(rng), u(rng),
+                  100 + k % 800);
+    l.emplace_back(buf);
+  }
+  l.insert(l.end(), {"", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                     "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"});
+  for (int k = 1; k <= natoms; ++k) {
+    std::snprintf(buf, sizeof buf, "C%d 0.021(1) 0.025(1) 0.019(1) 0.001(1) 0.004(1) -0.002(1)", k);
+    l.emplace_back(buf);
+  }
+  l.emplace_back("");
+  return l;
+}
+
+void BM_Read_CIF_Structure(benchmark::State& state) {
+  const auto lines = make_cif(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TELK_Crystal_Metrics::Cell_Type cell;
+    TELK_Crystallographic_Symmetry::Space_Group_Type spg;
+    TELK_Atoms::Atom_List_Type atoms;
+    sf::Init_Err_XtalFile();
+    sf::Read_CIF_Structure(lines, static_cast<int>(lines.size()), cell, spg, atoms);
+    if (atoms.Natoms != state.range(0)) state.SkipWithError("atoms not read");
+    benchmark::DoNotOptimize(atoms.Atoms.data());
+  }
+}
+BENCHMARK(BM_Read_CIF_Structure)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_File_And_CIF(benchmark::State& state) {
+  const auto lines = make_cif(2000);
+  const auto path = std::filesystem::temp_directory_path() / "telk_bench_2000.cif";
+  {
+    std::ofstream out(path);
+    for (const auto& l : lines) out << l << '\n';
+  }
+  for (auto _ : state) {
+    sf::Line_List_Type F;
+    TELK_Crystal_Metrics::Cell_Type cell;
+    TELK_Crystallographic_Symmetry::Space_Group_Type spg;
+    TELK_Atoms::Atom_List_Type atoms;
+    const std::string mode = "CIF";
+    sf::Read_Xtal_Structure(path.string(), cell, spg, atoms, &mode, nullptr, nullptr, &F);
+    if (atoms.Natoms != 2000) state.SkipWithError("atoms not read");
+  }
+}
+BENCHMARK(BM_File_And_CIF)->Unit(benchmark::kMillisecond);
+
+}  // namespace
