@@ -7,6 +7,7 @@
 // operator lists of the group record are numbered in the files.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <iosfwd>
 #include <span>

@@ -256,3 +256,24 @@ TEST(MagcifFiles, LargeGroupsAndOrbitsAreNotCut) {
   EXPECT_EQ(r.atoms.Atoms[0].Mult, 400);
   EXPECT_NEAR(r.atoms.Atoms[0].Occ, 1.0f, 1e-6);
 }
+
+TEST(MagcifFiles, DottedFormWithCentrings) {
+  const std::string text =
+      "loop_\n_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+      "_space_group_symop.magn_operation_mxmymz\n"
+      "1 x,y,z,+1 mx,my,mz\n2 -x,-y,z,-1 mx,my,-mz\n"
+      "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+      "_space_group_symop.magn_centering_mxmymz\n"
+      "1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z,-1 -mx,-my,-mz\n";
+  const Read r = read_file(write_temp("magcif_dotted.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 4);
+  EXPECT_EQ(r.g.Num_aLat, 1);
+  EXPECT_EQ(r.g.aLatt_trans[0], (Vec3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(r.g.MagType, 4);
+  EXPECT_EQ(r.g.NumOps, 2);
+  // The anti-centred copy of 2z' carries the reversed moment part again.
+  std::vector<std::string> ops = op_set(r.g);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "-x+1/2,-y+1/2,z|-mx,-my,mz"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "x+1/2,y+1/2,z|-mx,-my,-mz"), ops.end());
+}
