@@ -1,0 +1,730 @@
+// Magnetic CIF reader: single items, loops, operators and centrings, then the
+// irreps, propagation vectors, atoms, moments, constraints and form factors.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/io/magnetic_cif/magnetic_cif.h"
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/magnetic/magnetic_structures_detail.h"
+
+namespace TELK_Magnetic_Symmetry {
+
+namespace {
+
+namespace CS = TELK_Crystallographic_Symmetry;
+namespace SU = TELK_String_Utilities;
+namespace CM = TELK_Crystal_Metrics;
+namespace AT = TELK_Atoms;
+using namespace mstruct_detail;
+
+constexpr float eight_pi2 = 78.95683f;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Values of a CIF line: quoted values end at the matching quote that is
+// followed by white space; '#' starts a comment.
+std::vector<std::string> cif_tokens(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_blank(s[i])) ++i;
+    if (i >= s.size() || s[i] == '#') break;
+    if (s[i] == '\'' || s[i] == '"') {
+      const char q = s[i];
+      std::size_t j = i + 1;
+      while (j < s.size() && !(s[j] == q && (j + 1 == s.size() || is_blank(s[j + 1])))) ++j;
+      out.emplace_back(s.substr(i + 1, (j < s.size() ? j : s.size()) - i - 1));
+      i = j + 1;
+    } else {
+      std::size_t j = i;
+      while (j < s.size() && !is_blank(s[j])) ++j;
+      out.emplace_back(s.substr(i, j - i));
+      i = j;
+    }
+  }
+  return out;
+}
+
+// A single-item value: quoted text without its quotes, otherwise the text up
+// to a comment.
+std::string item_value(const std::string& v) {
+  const std::string t = trim(v);
+  if (t.empty()) return t;
+  if (t[0] == '\'' || t[0] == '"') {
+    std::vector<std::string> tk = cif_tokens(t);
+    return tk.empty() ? std::string() : tk[0];
+  }
+  const std::size_t h = t.find(" #");
+  return trim(h == std::string::npos ? t : t.substr(0, h));
+}
+
+std::string word_at(const std::vector<std::string>& w, int col) {
+  return col >= 1 && static_cast<std::size_t>(col) <= w.size() ? w[static_cast<std::size_t>(col - 1)] : std::string();
+}
+
+bool num_std(const std::string& text, float& v, float& s) {
+  std::array<float, 6> val{}, sd{};
+  int ic = 0;
+  SU::Init_Err_String();
+  SU::Getnum_Std(text, val, sd, ic);
+  if (SU::Err_String || ic < 1) return false;
+  v = val[0];
+  s = sd[0];
+  return true;
+}
+
+std::string mx_text(const IMat3& m) {
+  std::string s;
+  CS::Get_SymSymbI(m, Vec3{}, s);
+  std::string out;
+  for (char c : s) {
+    if (c == ' ') continue;
+    if (c == 'x' || c == 'y' || c == 'z') out += 'm';
+    out += c;
+  }
+  return out;
+}
+
+// Moment rotation from a text in mx,my,mz (every "m" blanked).
+IMat3 moment_rotation(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (c == 'm' || c == 'M') c = ' ';
+  IMat3 r{};
+  Vec3 t{};
+  CS::Read_Xsym(rtrim(SU::Pack_String(s)), 1, r, t);
+  return r;
+}
+
+struct Loop {
+  std::vector<std::string> items;  // lower case
+  std::vector<std::string> rows;   // as in the file, first 132 characters
+  int col(std::string_view name) const {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i] == name) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  int col_containing(std::string_view part) const {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (contains(items[i], part)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  int count_containing(std::string_view part) const {
+    int n = 0;
+    for (std::size_t i = 1; i < items.size(); ++i)
+      if (contains(items[i], part)) ++n;
+    return n;
+  }
+  bool has(std::string_view name) const { return col(name) > 0; }
+};
+
+struct Reading {
+  std::array<float, 6> cell{}, cell_std{};
+  std::vector<std::string> op_rows_a, op_rows_b, cen_rows;
+  Loop irreps, kvs, types, constraints, sites, moments;
+  bool four_field = false, kxkykz = false, symmform = false;
+  int op_xyz_col = 2, op_mom_col = 0;
+  int cen_xyz_col = 2;
+};
+
+bool starts_data_name(const std::string& lower) {
+  return lower.rfind("loop_", 0) == 0 || lower.rfind("_", 0) == 0 || lower.rfind("data_", 0) == 0 ||
+         lower.rfind("save_", 0) == 0 || lower.rfind("global_", 0) == 0 || lower.rfind("stop_", 0) == 0;
+}
+
+// Items from line i on, then rows up to a blank line, a new loop or data
+// name, or the end; returns the line that ended the rows.
+std::size_t read_loop(const std::vector<std::string>& lines, std::size_t i, Loop& lp) {
+  while (i < lines.size()) {
+    const std::string w = working_line(lines[i]);
+    if (w.empty() || w[0] != '_') break;
+    lp.items.push_back(SU::L_Case(first_word(w)));
+    ++i;
+  }
+  while (i < lines.size()) {
+    const std::string w = working_line(lines[i]);
+    if (w.empty()) break;
+    if (w[0] == '#') {
+      ++i;
+      continue;
+    }
+    if (starts_data_name(SU::L_Case(w))) break;
+    std::string row = lines[i];
+    if (row.size() > 132) row.resize(132);
+    lp.rows.push_back(rtrim(row));
+    ++i;
+  }
+  return i;
+}
+
+void read_operator(const std::string& row, int xyz_col, int mom_col, Magnetic_Space_Group_Type& g, std::size_t k,
+                   bool& ok) {
+  const std::vector<std::string> w = cif_tokens(row);
+  std::string xyz = word_at(w, xyz_col);
+  const std::size_t lc = xyz.rfind(',');
+  int tr = 0;
+  if (lc == std::string::npos || !read_ints(xyz.substr(lc + 1), {&tr})) {
+    set_error(" Error reading the time inversion in line: " + trim(row));
+    ok = false;
+    return;
+  }
+  xyz = SU::Pack_String(xyz.substr(0, lc));
+  xyz = rtrim(xyz);
+  g.MSymOp[k].Phas = static_cast<float>(tr);
+  g.SymopSymb[k] = xyz;
+  CS::Read_Xsym(xyz, 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
+  const std::string mom = mom_col > 0 ? SU::Pack_String(word_at(w, mom_col)) : std::string();
+  if (!trim(mom).empty()) {
+    g.MSymopSymb[k] = rtrim(mom);
+    g.MSymOp[k].Rot = moment_rotation(mom);
+  } else {
+    const IMat3& r = g.SymOp[k].Rot;
+    const int f = TELK_Math_3D::Determ_A_I(r) * tr;
+    IMat3 m{};
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) m[a][b] = f * r[a][b];
+    g.MSymOp[k].Rot = m;
+    g.MSymopSymb[k] = mx_text(m);
+  }
+  ok = true;
+}
+
+// Symbol rule: first character upper case, then the second in lower case
+// unless it is a digit or a sign.
+std::string chem_symbol(const std::string& w) {
+  std::string s;
+  if (w.empty()) return s;
+  s += static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+  if (w.size() > 1 && std::string("1234567890+-").find(w[1]) == std::string::npos)
+    s += static_cast<char>(std::tolower(static_cast<unsigned char>(w[1])));
+  return s;
+}
+
+bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
+  // Irreducible representations.
+  g.N_irreps = 0;
+  if (!rd.irreps.rows.empty()) {
+    const std::size_t n = rd.irreps.rows.size();
+    g.N_irreps = static_cast<int>(n);
+    g.Irrep_id.assign(n, std::string());
+    g.Irrep_dim.assign(n, 0);
+    g.Small_irrep_dim.assign(n, 0);
+    g.Irrep_modes_number.assign(n, 0);
+    g.Irrep_direction.assign(n, std::string());
+    g.Irrep_action.assign(n, std::string());
+    const Loop& lp = rd.irreps;
+    const int c_dim = lp.col("_irrep_dimension");
+    const int c_small = std::max(lp.col("_small_irrep_dimension"), lp.col("_irrep_small_dimension"));
+    const int c_dir = lp.col("_irrep_direction_type");
+    const int c_act = lp.col("_irrep_action");
+    const int c_modes = lp.col("_irrep_modes_number");
+    const int c_id = lp.col("_irrep_id");
+    auto int_of = [](const std::string& s) {
+      int v = 0;
+      return read_ints(s, {&v}) ? v : 0;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::vector<std::string> w = cif_tokens(lp.rows[k]);
+      g.Irrep_id[k] = cut(word_at(w, c_id), 15);
+      if (trim(g.Irrep_id[k]) == "?") {
+        g.N_irreps = 0;
+        break;
+      }
+      if (c_dim) g.Irrep_dim[k] = int_of(word_at(w, c_dim));
+      if (c_small) g.Small_irrep_dim[k] = int_of(word_at(w, c_small));
+      if (c_modes) g.Irrep_modes_number[k] = int_of(word_at(w, c_modes));
+      if (c_dir) g.Irrep_direction[k] = cut(word_at(w, c_dir), 20);
+      if (c_act) g.Irrep_action[k] = cut(word_at(w, c_act), 20);
+    }
+  }
+
+  // Propagation vectors.
+  for (std::size_t k = 0; k < rd.kvs.rows.size(); ++k) {
+    const std::vector<std::string> w = cif_tokens(rd.kvs.rows[k]);
+    const int c_lab = std::max(1, rd.kvs.col("_magnetic_propagation_vector_seq_id"));
+    g.Kv_label[k] = cut(word_at(w, c_lab), 15);
+    std::vector<std::string> comp;
+    if (rd.kxkykz) {
+      std::string t = word_at(w, rd.kvs.col_containing("_magnetic_propagation_vector_kxkykz"));
+      t = trim(t);
+      if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
+      std::size_t p = 0;
+      while (true) {
+        const std::size_t q = t.find(',', p);
+        comp.push_back(t.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) break;
+        p = q + 1;
+      }
+    } else {
+      for (std::size_t i = 0; i < w.size(); ++i)
+        if (static_cast<int>(i) + 1 != c_lab) comp.push_back(w[i]);
+    }
+    Vec3 kv{};
+    if (comp.size() >= 3) {
+      const std::string text =
+          SU::Pack_String(comp[0] + "a," + comp[1] + "b," + trim(comp[2]) + "c");
+      SU::Mat3 m{};
+      SU::Get_Mat_From_Symb(rtrim(text), m, {'a', 'b', 'c'});
+      kv = {m[0][0], m[1][1], m[2][2]};
+    }
+    g.Kv[k] = kv;
+  }
+
+  // Atoms.
+  if (rd.sites.rows.empty()) {
+    am.Natoms = 0;
+    return true;
+  }
+  const Loop& st = rd.sites;
+  const int c_label = std::max(st.col("_atom_site_label"), st.col("_magnetic_atom_site_label"));
+  const int c_type = st.col_containing("_atom_site_type_symbol");
+  const int c_x = st.col_containing("_atom_site_fract_x");
+  const int c_y = st.col_containing("_atom_site_fract_y");
+  const int c_z = st.col_containing("_atom_site_fract_z");
+  const int c_u = st.col_containing("_atom_site_u_iso_or_equiv");
+  const int c_b = st.col_containing("_atom_site_b_iso_or_equiv");
+  const int c_occ = st.col_containing("_atom_site_occupancy");
+  const int c_mult = st.col_containing("_atom_site_symmetry_multiplicity");
+  const int c_wyck = st.col_containing("_atom_site_wyckoff_label");
+  const int n = static_cast<int>(st.rows.size());
+  AT::Allocate_MAtom_List(n, am);
+  for (int k = 0; k < n; ++k) {
+    AT::MAtom_Type& a = am.Atoms[static_cast<std::size_t>(k)];
+    const std::vector<std::string> w = cif_tokens(st.rows[static_cast<std::size_t>(k)]);
+    a.Label = cut(word_at(w, c_label), 10);
+    if (c_type) {
+      const std::string t = word_at(w, c_type);
+      a.Sfac_Symbol = cut(t, 4);
+      a.Chem_Symbol = chem_symbol(t);
+    } else {
+      a.Chem_Symbol = chem_symbol(a.Label);
+      a.Sfac_Symbol = a.Chem_Symbol;
+    }
+    const int cc[3] = {c_x, c_y, c_z};
+    for (int i = 0; i < 3; ++i) num_std(word_at(w, cc[i]), a.Coord[i], a.Coord_Sigma[i]);
+    float v = 0, s = 0;
+    if (c_u && num_std(word_at(w, c_u), v, s)) {
+      a.Uequiv = v;
+      a.Biso = eight_pi2 * v;
+      a.Biso_Sigma = eight_pi2 * s;
+    } else if (c_b && num_std(word_at(w, c_b), v, s)) {
+      a.Biso = v;
+      a.Biso_Sigma = s;
+      a.Uequiv = v / eight_pi2;
+    } else {
+      a.Uequiv = a.Biso = a.Biso_Sigma = 0.0f;
+    }
+    a.Aniso_Type = "u_ij";
+    a.Occ = 1.0f;
+    a.Occ_Sigma = 0.0f;
+    if (c_occ) num_std(word_at(w, c_occ), a.Occ, a.Occ_Sigma);
+    int mult = 0;
+    if (!(c_mult && read_ints(word_at(w, c_mult), {&mult}) && mult >= 1)) {
+      // Distinct positions of the orbit.
+      std::vector<Vec3> orb{a.Coord};
+      for (int j = 1; j < g.Multip; ++j) {
+        const Vec3 y = TELK_Math_General::Modulo_Lat(CS::ApplySO(g.SymOp[static_cast<std::size_t>(j)], a.Coord));
+        bool seen = false;
+        for (const Vec3& p : orb)
+          if (CS::Lattice_Trans(Vec3{y[0] - p[0], y[1] - p[1], y[2] - p[2]}, "P")) {
+            seen = true;
+            break;
+          }
+        if (!seen) orb.push_back(y);
+      }
+      mult = static_cast<int>(orb.size());
+    }
+    a.Mult = mult;
+    if (g.Multip > 0) {
+      a.Occ = static_cast<float>(a.Mult) * a.Occ / static_cast<float>(g.Multip);
+      a.Occ_Sigma = static_cast<float>(a.Mult) * a.Occ_Sigma / static_cast<float>(g.Multip);
+    }
+    if (c_wyck) {
+      const std::string wl = word_at(w, c_wyck);
+      if (!wl.empty()) a.Wyckoff = wl.substr(0, 1);
+    }
+  }
+
+  // Moments.
+  if (!rd.moments.rows.empty()) {
+    const Loop& lp = rd.moments;
+    const std::size_t expected = lp.items.size();
+    const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
+                                lp.col("_atom_site_moment.label")});
+    int c_m[3];
+    const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
+    for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
+    for (std::size_t k = 0; k < lp.rows.size(); ++k) {
+      const std::vector<std::string> w = cif_tokens(lp.rows[k]);
+      if (w.size() != expected) {
+        set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
+                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
+        return false;
+      }
+      const std::string lab = cut(word_at(w, c_lab), 10);
+      for (AT::MAtom_Type& a : am.Atoms) {
+        if (a.Label != lab) continue;
+        for (int j = 0; j < 3; ++j) {
+          num_std(word_at(w, c_m[j]), a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]);
+          a.Fourier_Im[0][j] = 0.0f;
+          a.Fourier_Im_Sigma[0][j] = 0.0f;
+        }
+        a.Moment = 99.0f;
+      }
+    }
+  }
+
+  // Moment constraints.
+  for (const std::string& row : rd.constraints.rows) {
+    const std::vector<std::string> w = cif_tokens(row);
+    const std::string lab = cut(word_at(w, 1), 10);
+    std::string text;
+    if (w.size() == 2) {
+      text = w[1];
+    } else {
+      for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? "," : "") + w[i];
+    }
+    if (text.find(',') == std::string::npos) {
+      const std::vector<std::string> parts = cif_tokens(text);
+      text.clear();
+      for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "," : "") + parts[i];
+    }
+    for (char& c : text)
+      if (c == 'm') c = ' ';
+    SU::Mat3 cm{};
+    SU::Get_Mat_From_Symb(rtrim(SU::Pack_String(text)), cm, {'x', 'y', 'z'});
+    for (AT::MAtom_Type& a : am.Atoms) {
+      if (a.Label != lab) continue;
+      for (Vec3& col : a.Fourier_Re) {
+        const Vec3 o = col;
+        for (int i = 0; i < 3; ++i) col[i] = cm[i][0] * o[0] + cm[i][1] * o[1] + cm[i][2] * o[2];
+      }
+      a.Info = cut(working_line(row, 1000), 40);
+      a.Moment = 99.0f;
+      break;
+    }
+  }
+
+  // Atom types.
+  for (const std::string& row : rd.types.rows) {
+    const std::vector<std::string> w = cif_tokens(row);
+    if (w.size() < 2) continue;
+    for (AT::MAtom_Type& a : am.Atoms) {
+      if (rtrim(a.Chem_Symbol) != rtrim(w[0])) continue;
+      a.Sfac_Symbol = cut(w[1], 4);
+      if (w[1] != ".") a.Moment = 99.0f;
+    }
+  }
+
+  // Form-factor entries.
+  namespace CT = TELK_Scattering_Chemical_Tables;
+  CT::Set_Magnetic_Form_Info();
+  for (AT::MAtom_Type& a : am.Atoms) {
+    const std::string code = Get_Magnetic_Form_Code(SU::L_Case(a.Sfac_Symbol)).substr(0, 4);
+    for (std::size_t i = 0; i < CT::Mag_Form_J0.size(); ++i)
+      if (rtrim(CT::Mag_Form_J0[i].Code) == rtrim(code)) {
+        a.Aux_Index[0] = static_cast<int>(i) + 1;
+        break;
+      }
+  }
+  return true;
+}
+
+void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
+               AT::MAtom_List_Type& am) {
+  TELK_Structure_Files::Line_List_Type F;
+  TELK_Structure_Files::File_To_Line_List(rtrim(filenam), F);
+  std::vector<std::string>& lines = F.line;
+  lines.resize(static_cast<std::size_t>(std::max(0, F.nlines)));
+  for (std::string& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
+
+  Reading rd;
+  Init_Magnetic_Space_Group(g);
+  static const char* const cell_names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+  static const char* const cell_keys[6][2] = {{"_magnetic_cell_length_a", "_cell_length_a"},
+                                              {"_magnetic_cell_length_b", "_cell_length_b"},
+                                              {"_magnetic_cell_length_c", "_cell_length_c"},
+                                              {"_magnetic_cell_angle_alpha", "_cell_angle_alpha"},
+                                              {"_magnetic_cell_angle_beta", "_cell_angle_beta"},
+                                              {"_magnetic_cell_angle_gamma", "_cell_angle_gamma"}};
+  auto key_in = [](const std::string& key, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (key == n) return true;
+    return false;
+  };
+
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const std::string& raw = lines[i];
+    if (raw.empty() || raw[0] == '!' || raw[0] == '#' || trim(raw).empty()) {
+      ++i;
+      continue;
+    }
+    const std::string wl = working_line(raw);
+    const std::string lower = SU::L_Case(wl);
+    const std::string key = first_word(lower);
+    const std::string value = after_first_word(wl);
+    const std::string qv = item_value(value);
+
+    if (key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
+      if (!qv.empty() && (qv[0] == 'y' || qv[0] == 'Y')) g.Standard_setting = true;
+    } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m"})) {
+      g.Parent_spg = cut(qv, 20);
+    } else if (key_in(key, {"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
+      int num = 0;
+      if (!read_ints(first_word(qv), {&num})) {
+        set_error(" Error reading the number of the parent space group");
+        return;
+      }
+      g.Parent_num = num;
+    } else if (key_in(key, {"_magnetic_space_group_bns_number", "_space_group.magn_number_bns",
+                            "_space_group_magn.number_bns"})) {
+      g.BNS_num = cut(qv, 15);
+    } else if (key_in(key, {"_magnetic_space_group_bns_name", "_space_group_magn.name_bns",
+                            "_space_group.magn_name_bns"})) {
+      g.BNS_symb = cut(qv, 34);
+    } else if (key_in(key, {"_magnetic_space_group_og_number", "_space_group_magn.number_og",
+                            "_space_group.magn_number_og"})) {
+      g.OG_num = cut(qv, 15);
+    } else if (key_in(key, {"_magnetic_space_group_point_group", "_space_group_magn.point_group",
+                            "_space_group.magn_point_group"})) {
+      g.PG_symb = cut(qv, 34);
+    } else if (key_in(key, {"_magnetic_space_group_og_name", "_space_group_magn.name_og",
+                            "_space_group.magn_name_og"})) {
+      g.OG_symb = cut(qv, 34);
+    } else if (key_in(key, {"_magnetic_space_group.transform_from_parent_pp_abc",
+                            "_magnetic_space_group_transform_from_parent_pp_abc"})) {
+      g.trn_from_parent = cut(qv, 40);
+    } else if (key_in(key, {"_magnetic_space_group.transform_to_standard_pp_abc",
+                            "_magnetic_space_group_transform_to_standard_pp_abc"})) {
+      g.trn_to_standard = cut(qv, 40);
+    } else if (key == "loop_") {
+      Loop lp;
+      const std::size_t next = read_loop(lines, i + 1, lp);
+      i = next;
+      if (lp.items.empty()) continue;
+      auto fail_unless = [&](bool ok, const char* msg) {
+        if (!ok) set_error(msg);
+        return ok;
+      };
+      const std::string& first = lp.items[0];
+      auto has_any = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+          if (lp.has(n)) return true;
+        return false;
+      };
+      if (lp.has("_space_group_magn_transforms.id")) {
+        if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
+                         " Error reading _space_group_magn_transforms in loop"))
+          return;
+        const int c_pp = lp.col_containing("pp_abc");
+        const int c_src = lp.col_containing("source");
+        for (const std::string& row : lp.rows) {
+          const std::vector<std::string> w = cif_tokens(row);
+          const std::string src = word_at(w, c_src > 0 ? c_src : 3);
+          if (src.rfind("BNS", 0) == 0) {
+            g.trn_to_standard = cut(word_at(w, c_pp > 0 ? c_pp : 2), 40);
+            break;
+          }
+        }
+      } else if (lp.has("_irrep_id")) {
+        rd.irreps = lp;
+      } else if (lp.has("_magnetic_propagation_vector_seq_id")) {
+        if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") >= 1,
+                         " Error reading the propagation vector loop"))
+          return;
+        rd.kxkykz = lp.col_containing("_magnetic_propagation_vector_kxkykz") > 0;
+        rd.kvs = lp;
+        g.N_kv = static_cast<int>(lp.rows.size());
+        g.Kv_label.assign(lp.rows.size(), std::string());
+        g.Kv.assign(lp.rows.size(), Vec3{});
+      } else if (first == "_atom_type_symbol") {
+        if (!fail_unless(lp.count_containing("_atom_type_symbol") >= 3, " Error reading the _atom_type_symbol in loop"))
+          return;
+        rd.types = lp;
+      } else if (lp.has("_magnetic_atom_site_moment_symmetry_constraints_label")) {
+        if (!fail_unless(lp.count_containing("_atom_site_magnetic_moment_symmetry_constraints_mxmymz") >= 1,
+                         " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"))
+          return;
+        rd.constraints = lp;
+        g.M_constr = true;
+      } else if (lp.has("_magnetic_space_group_symop_id")) {
+        if (!fail_unless(lp.count_containing("_magnetic_space_group_symop_operation") >= 3,
+                         " Error reading the _magnetic_space_group_symop_operation loop"))
+          return;
+        rd.op_rows_a = lp.rows;
+        rd.op_xyz_col = lp.col_containing("xyz");
+        rd.op_mom_col = lp.col_containing("mxmymz");
+        g.Multip = static_cast<int>(lp.rows.size());
+      } else if (lp.has("_space_group_symop_magn_operation.id")) {
+        if (!fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
+                         " Error reading the _space_group_symop_magn_operation loop"))
+          return;
+        rd.op_rows_a = lp.rows;
+        rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
+        rd.op_mom_col = lp.col_containing("mxmymz");
+        g.Multip = static_cast<int>(lp.rows.size());
+      } else if (has_any({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
+        const int need = lp.has("_space_group_symop.magn_id") ? 2 : 1;
+        if (!fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
+                                 lp.count_containing("_space_group_symop_magn_operation") >=
+                             need,
+                         " Error reading the _space_group_symop.magn_operation loop"))
+          return;
+        rd.op_rows_b = lp.rows;
+        rd.op_xyz_col = lp.col_containing("operation_xyz");
+        if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
+        rd.op_mom_col = lp.col_containing("mxmymz");
+      } else if (lp.has("_space_group_symop.magn_centering_id")) {
+        if (!fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
+                                 lp.count_containing("_space_group_symop_magn_centering") >=
+                             2,
+                         " Error reading the _space_group_symop_magn_centering loop"))
+          return;
+        if (lp.col_containing("centering_mxmymz") == 0) rd.four_field = true;
+        rd.cen_rows = lp.rows;
+        rd.cen_xyz_col = lp.col_containing("centering_xyz");
+        if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
+      } else if (lp.has("_space_group_symop_magn_centering.id")) {
+        if (!fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
+                         " Error reading the _space_group_symop_magn_centering.xyz loop"))
+          return;
+        rd.cen_rows = lp.rows;
+        rd.cen_xyz_col = lp.col("_space_group_symop_magn_centering.xyz");
+      } else if (has_any({"_magnetic_atom_site_label", "_atom_site_label"})) {
+        if (!fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
+                             lp.col_containing("_atom_site_fract_z") > 0,
+                         " Error reading the asymmetric unit of magnetic atoms"))
+          return;
+        for (std::string& r : lp.rows) r = working_line(r);
+        rd.sites = lp;
+      } else if (has_any({"_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"})) {
+        if (!fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
+                                 lp.count_containing("_atom_site_moment.crystalaxis") >=
+                             3,
+                         " Error reading the magnetic_atom_site_moment loop"))
+          return;
+        rd.symmform = lp.col_containing("_atom_site_moment.symmform") > 0;
+        rd.moments = lp;
+      }
+      continue;
+    } else {
+      for (int c = 0; c < 6; ++c)
+        if (key == cell_keys[c][0] || key == cell_keys[c][1]) {
+          if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
+            set_error(std::string(" Error reading the magnetic unit cell parameter '") + cell_names[c] +
+                      "' -> " + trim(SU::Err_String_Message));
+            return;
+          }
+          if (c == 0) g.M_cell = true;
+        }
+    }
+    ++i;
+  }
+
+  // Cell.
+  if (g.M_cell) {
+    CM::Set_Crystal_Cell({rd.cell[0], rd.cell[1], rd.cell[2]}, {rd.cell[3], rd.cell[4], rd.cell[5]}, cell);
+    cell.Len_Sigma = {rd.cell_std[0], rd.cell_std[1], rd.cell_std[2]};
+    cell.Ang_Sigma = {rd.cell_std[3], rd.cell_std[4], rd.cell_std[5]};
+  }
+
+  // Operators.
+  const std::size_t na = rd.op_rows_a.size(), nb = rd.op_rows_b.size();
+  if (na == 0 && nb == 0) {
+    set_error(" No symmetry operators have been provided in the MCIF file " + trim(filenam));
+    return;
+  }
+  if (rd.four_field) {
+    const std::size_t n = na;
+    g.Multip = static_cast<int>(n);
+    g.SymopSymb.assign(n, std::string());
+    g.MSymopSymb.assign(n, std::string());
+    g.SymOp.assign(n, Sym_Oper_Type{});
+    g.MSymOp.assign(n, MSym_Oper_Type{});
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::vector<std::string> w = cif_tokens(rd.op_rows_a[k]);
+      int tr = 0;
+      if (w.size() < 4 || !read_ints(w[3], {&tr})) {
+        set_error(" Error reading the time inversion in line: " + trim(rd.op_rows_a[k]));
+        return;
+      }
+      g.SymopSymb[k] = w[1];
+      g.MSymopSymb[k] = w[2];
+      g.MSymOp[k].Phas = static_cast<float>(tr);
+      CS::Read_Xsym(w[1], 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
+      g.MSymOp[k].Rot = moment_rotation(w[2]);
+    }
+  } else {
+    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
+    const std::size_t n = rows.size();
+    const std::size_t ncen = rd.cen_rows.size();
+    const std::size_t mult = ncen > 0 ? n * ncen : n;
+    g.Multip = static_cast<int>(mult);
+    g.SymopSymb.assign(mult, std::string());
+    g.MSymopSymb.assign(mult, std::string());
+    g.SymOp.assign(mult, Sym_Oper_Type{});
+    g.MSymOp.assign(mult, MSym_Oper_Type{});
+    bool ok = true;
+    for (std::size_t k = 0; k < n; ++k) {
+      read_operator(rows[k], rd.op_xyz_col, rd.op_mom_col, g, k, ok);
+      if (!ok) return;
+    }
+    std::size_t last = n;
+    for (std::size_t c = 1; c < ncen; ++c) {
+      const std::vector<std::string> w = cif_tokens(rd.cen_rows[c]);
+      std::string xyz = word_at(w, rd.cen_xyz_col);
+      const std::size_t lc = xyz.rfind(',');
+      int sc = 0;
+      if (lc == std::string::npos || !read_ints(xyz.substr(lc + 1), {&sc})) {
+        set_error(" Error reading the time inversion in line: " + trim(rd.cen_rows[c]));
+        return;
+      }
+      IMat3 r{};
+      Vec3 tc{};
+      CS::Read_Xsym(SU::Pack_String(xyz.substr(0, lc)), 1, r, tc);
+      for (std::size_t j = 0; j < n; ++j) {
+        Sym_Oper_Type& so = g.SymOp[last];
+        MSym_Oper_Type& mo = g.MSymOp[last];
+        so.Rot = g.SymOp[j].Rot;
+        so.Tr = TELK_Math_General::Modulo_Lat(
+            Vec3{g.SymOp[j].Tr[0] + tc[0], g.SymOp[j].Tr[1] + tc[1], g.SymOp[j].Tr[2] + tc[2]});
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) mo.Rot[a][b] = sc * g.MSymOp[j].Rot[a][b];
+        mo.Phas = static_cast<float>(sc) * g.MSymOp[j].Phas;
+        std::string s;
+        CS::Get_SymSymbI(so.Rot, so.Tr, s);
+        g.SymopSymb[last] = s;
+        g.MSymopSymb[last] = mx_text(mo.Rot);
+        ++last;
+      }
+    }
+  }
+
+  Complete_Magnetic_CIF_Symmetry(g);
+  if (Err_MagSym) return;
+  build_stage(rd, g, am);
+}
+
+}  // namespace
+
+void Read_Magnetic_CIF(const std::string& filenam, TELK_Crystal_Metrics::Cell_Type& Cell,
+                       Magnetic_Space_Group_Type& MGp, TELK_Atoms::MAtom_List_Type& Am) {
+  TELK_Atoms::Deallocate_MAtom_List(Am);
+  Am = TELK_Atoms::MAtom_List_Type{};
+  MGp = Magnetic_Space_Group_Type{};
+  Init_Err_MagSym();
+  try {
+    read_file(filenam, Cell, MGp, Am);
+  } catch (const std::exception& e) {
+    set_error(std::string(" Error reading the magnetic CIF file: ") + e.what());
+  }
+}
+
+}  // namespace TELK_Magnetic_Symmetry

@@ -1,0 +1,279 @@
+// Magnetic CIF files: reading, failures and our own files read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/io/magnetic_cif/magnetic_cif.h"
+
+namespace MS = TELK_Magnetic_Symmetry;
+namespace CM = TELK_Crystal_Metrics;
+namespace AT = TELK_Atoms;
+using TELK_Crystallographic_Symmetry::Vec3;
+
+namespace {
+
+const std::string kData = std::string(TELK_SOURCE_DIR) + "/lib/io/magnetic_cif/tests/data";
+
+struct Read {
+  CM::Cell_Type cell;
+  MS::Magnetic_Space_Group_Type g;
+  AT::MAtom_List_Type atoms;
+};
+
+Read read_file(const std::string& path) {
+  Read r;
+  MS::Read_Magnetic_CIF(path, r.cell, r.g, r.atoms);
+  return r;
+}
+
+std::string write_temp(const std::string& name, const std::string& text) {
+  std::ofstream(name) << text;
+  return name;
+}
+
+// Operators as sorted "xyz|moment" texts with translations reduced into the cell.
+std::vector<std::string> op_set(const MS::Magnetic_Space_Group_Type& g) {
+  std::vector<std::string> s;
+  for (int k = 0; k < g.Multip; ++k) s.push_back(g.SymopSymb[k] + "|" + g.MSymopSymb[k]);
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+const AT::MAtom_Type* atom(const Read& r, const std::string& label) {
+  for (const auto& a : r.atoms.Atoms)
+    if (a.Label == label) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(MagcifFiles, ReadsItemsLoopsAtomsAndMoments) {
+  MS::Err_MagSym = true;
+  const Read r = read_file(kData + "/c2pmp.mcif");
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  const auto& g = r.g;
+  EXPECT_EQ(g.BNS_num, "12.62");  // item name in capitals
+  EXPECT_EQ(g.BNS_symb, "C2'/m'");
+  EXPECT_EQ(g.PG_symb, "2'/m'");
+  EXPECT_EQ(g.Parent_spg, "C2/m");  // unquoted: kept whole
+  EXPECT_EQ(g.Parent_num, 12);
+  EXPECT_TRUE(g.Standard_setting);  // the bare word yes
+  EXPECT_EQ(g.trn_from_parent, "a,b,c;0,0,0");
+  EXPECT_TRUE(g.M_cell);
+  EXPECT_NEAR(r.cell.Cell_Len[0], 5.1234f, 1e-5);
+  EXPECT_NEAR(r.cell.Len_Sigma[0], 0.0005f, 1e-7);
+  EXPECT_NEAR(r.cell.Cell_Len[1], 6.0f, 1e-6);  // tab and comment after the value
+  EXPECT_NEAR(r.cell.Cell_Ang[1], 101.5f, 1e-4);
+  EXPECT_NEAR(r.cell.Ang_Sigma[1], 0.1f, 1e-6);
+  // Loops that follow one another without blank lines.
+  ASSERT_EQ(g.N_irreps, 1);
+  EXPECT_EQ(g.Irrep_id[0], "mGM2+");
+  EXPECT_EQ(g.Irrep_dim[0], 1);
+  EXPECT_EQ(g.Irrep_direction[0], "(a)");
+  EXPECT_EQ(g.Irrep_action[0], "primary");
+  ASSERT_EQ(g.N_kv, 1);
+  EXPECT_EQ(g.Kv_label[0], "k1");
+  EXPECT_EQ(g.Kv[0], (Vec3{0, 0, 0}));
+  // Group: 4 operators (the comment row skipped) and one centring.
+  ASSERT_EQ(g.Multip, 8);
+  EXPECT_EQ(g.Num_Lat, 2);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.NumOps, 2);
+  EXPECT_EQ(g.MagType, 3);
+  EXPECT_EQ(g.SymopSymb[0], "x,y,z");
+  // Atoms.
+  ASSERT_EQ(r.atoms.Natoms, 3);
+  const AT::MAtom_Type* fe = atom(r, "Fe1");
+  ASSERT_NE(fe, nullptr);
+  EXPECT_EQ(fe->Chem_Symbol, "Fe");
+  EXPECT_EQ(fe->Sfac_Symbol, "Fe3+");
+  EXPECT_EQ(fe->Mult, 2);
+  EXPECT_NEAR(fe->Occ, 0.25f, 1e-6);
+  EXPECT_NEAR(fe->Biso, 0.7895683f, 1e-6);
+  EXPECT_NEAR(fe->Uequiv, 0.01f, 1e-7);
+  EXPECT_EQ(fe->Aniso_Type, "u_ij");
+  EXPECT_FLOAT_EQ(fe->Moment, 99.0f);
+  EXPECT_NEAR(fe->Fourier_Re[0][0], 1.5f, 1e-6);
+  EXPECT_NEAR(fe->Fourier_Re[0][2], -2.0f, 1e-6);
+  EXPECT_NEAR(fe->Fourier_Re_Sigma[0][2], 0.2f, 1e-6);
+  EXPECT_GT(fe->Aux_Index[0], 0);  // MFE3 in the form-factor table
+  const AT::MAtom_Type* o = atom(r, "O1");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Mult, 8);
+  EXPECT_NEAR(o->Occ, 1.0f, 1e-6);
+  EXPECT_NEAR(o->Biso_Sigma, 78.95683f * 0.002f, 1e-5);
+  EXPECT_FLOAT_EQ(o->Moment, 0.0f);
+  const AT::MAtom_Type* mn = atom(r, "Mn_long1");
+  ASSERT_NE(mn, nullptr);
+  EXPECT_EQ(mn->Mult, 2);
+  EXPECT_NEAR(mn->Occ, 0.125f, 1e-6);
+}
+
+TEST(MagcifFiles, OwnFileReadsBack) {
+  const Read r = read_file(kData + "/c2pmp.mcif");
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  std::ostringstream out;
+  MS::Write_Magnetic_CIF(out, r.cell, r.g, r.atoms);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("\ndata_magnetic_structure\n"), std::string::npos);
+  EXPECT_NE(text.find("\n_space_group_symop_magn_operation.xyz\n"), std::string::npos);
+  EXPECT_NE(text.find(" -x,y,-z,-1 mx,-my,mz\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n_magnetic_space_group_standard_setting  'yes'\n"), std::string::npos);
+  EXPECT_NE(text.find("\nFe1     Fe3+ 0.00000      0.00000      0.00000      0.01000    1.00000      2 .\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nMn_long1   Mn   0.50000"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nk1  '0,0,0'\n"), std::string::npos) << text;
+
+  const Read b = read_file(write_temp("magcif_readback.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(b.g.BNS_num, r.g.BNS_num);
+  EXPECT_EQ(b.g.BNS_symb, r.g.BNS_symb);
+  EXPECT_EQ(b.g.Parent_spg, r.g.Parent_spg);
+  EXPECT_EQ(b.g.Parent_num, r.g.Parent_num);
+  EXPECT_EQ(b.g.Standard_setting, r.g.Standard_setting);
+  EXPECT_EQ(op_set(b.g), op_set(r.g));
+  EXPECT_EQ(b.g.N_irreps, r.g.N_irreps);
+  EXPECT_EQ(b.g.Kv, r.g.Kv);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(b.cell.Cell_Len[i], r.cell.Cell_Len[i], 1e-4);
+  ASSERT_EQ(b.atoms.Natoms, r.atoms.Natoms);
+  for (int k = 0; k < r.atoms.Natoms; ++k) {
+    const auto& x = r.atoms.Atoms[k];
+    const auto& y = b.atoms.Atoms[k];
+    EXPECT_EQ(y.Label, x.Label);
+    EXPECT_EQ(y.Mult, x.Mult);
+    EXPECT_NEAR(y.Occ, x.Occ, 1e-5);
+    EXPECT_NEAR(y.Biso, x.Biso, 1e-3);
+    EXPECT_FLOAT_EQ(y.Moment, x.Moment);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(y.Coord[j], x.Coord[j], 1e-5);
+      EXPECT_NEAR(y.Fourier_Re[0][j], x.Fourier_Re[0][j], 1e-4) << x.Label;
+    }
+  }
+}
+
+TEST(MagcifFiles, OlderItemNamesAndConstraints) {
+  const std::string text =
+      "data_old\n"
+      "_magnetic_space_group_BNS_name  'Pn'ma''\n"
+      "_magnetic_cell_length_a 5.0\n"
+      "_magnetic_cell_length_b 6.0\n"
+      "_magnetic_cell_length_c 7.0\n"
+      "_magnetic_cell_angle_alpha 90\n_magnetic_cell_angle_beta 90\n_magnetic_cell_angle_gamma 90\n"
+      "loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
+      "_magnetic_propagation_vector_ky\n_magnetic_propagation_vector_kz\n"
+      "k1  1/2   0   0.25\n"
+      "\n"
+      "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+      "_space_group_symop_magn_operation.mxmymz\n"
+      "1 x,y,z,+1 mx,my,mz\n2 -x,-y,z,-1 mx,my,-mz\n"
+      "loop_\n_magnetic_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "_atom_site_B_iso_or_equiv\n_atom_site_symmetry_multiplicity\n_atom_site_Wyckoff_label\n"
+      "Ho1 0 0 0.1 0.78957 1 a\nO2 0.1 0.2 0.3 0 2 b\n"
+      "loop_\n_magnetic_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
+      "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\n"
+      "Ho1 1.0 2.0 3.0\n"
+      "loop_\n_magnetic_atom_site_moment_symmetry_constraints_label\n"
+      "_atom_site_magnetic_moment_symmetry_constraints_mxmymz\n"
+      "Ho1 '0 0 mz'\n";
+  const Read r = read_file(write_temp("magcif_old.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.BNS_symb, "Pn'ma'");
+  // Runs of blanks between components.
+  ASSERT_EQ(r.g.N_kv, 1);
+  EXPECT_NEAR(r.g.Kv[0][0], 0.5f, 1e-6);
+  EXPECT_NEAR(r.g.Kv[0][1], 0.0f, 1e-6);
+  EXPECT_NEAR(r.g.Kv[0][2], 0.25f, 1e-6);
+  EXPECT_EQ(r.g.Multip, 2);
+  EXPECT_EQ(r.g.MagType, 3);
+  ASSERT_EQ(r.atoms.Natoms, 2);
+  const auto& ho = r.atoms.Atoms[0];
+  EXPECT_EQ(ho.Chem_Symbol, "Ho");
+  EXPECT_EQ(ho.Wyckoff, "a");
+  EXPECT_NEAR(ho.Uequiv, 0.01f, 1e-5);
+  EXPECT_NEAR(ho.Occ, 0.5f, 1e-6);
+  EXPECT_EQ(ho.Fourier_Re[0], (Vec3{0, 0, 3}));
+  EXPECT_EQ(ho.Info, "Ho1 '0 0 mz'");
+  EXPECT_TRUE(r.g.M_constr);
+  EXPECT_EQ(r.atoms.Atoms[1].Chem_Symbol, "O");
+  EXPECT_EQ(r.atoms.Atoms[1].Mult, 2);
+}
+
+TEST(MagcifFiles, Failures) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string ops = "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n";
+  const std::vector<Case> cases = {
+      {"", " No symmetry operators have been provided in the MCIF file magcif_fail.mcif"},
+      {"_cell_length_a 5.x\n" + ops + "1 x,y,z,+1\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+      {"_parent_space_group.IT_number  P4\n", " Error reading the number of the parent space group"},
+      {ops + "1 x,y,z,a\n", " Error reading the time inversion in line: 1 x,y,z,a"},
+      {ops + "1 x,y,z\n", " Error reading the time inversion in line: 1 x,y,z"},
+      {ops + "1 -x,y,z,+1\n", "The identity operator is not provided in the mCIF file"},
+      {ops + "1 x,y,z,+1\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\nFe 0 0\n",
+       " Error reading the asymmetric unit of magnetic atoms"},
+      {ops + "1 x,y,z,+1\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+             "Fe 0 0 0\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n"
+             "_atom_site_moment.crystalaxis_y\n_atom_site_moment.crystalaxis_z\nFe 1 2\n",
+       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+      {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1\n",
+       " Error reading the _space_group_symop_magn_operation loop"},
+  };
+  for (const Case& c : cases) {
+    const Read r = read_file(write_temp("magcif_fail.mcif", c.text));
+    EXPECT_TRUE(MS::Err_MagSym) << c.text;
+    EXPECT_EQ(MS::Err_MagSym_Mess.rfind(c.message, 0), 0u) << MS::Err_MagSym_Mess;
+  }
+  const Read r = read_file("no_such_file.mcif");
+  EXPECT_TRUE(MS::Err_MagSym);
+  EXPECT_EQ(MS::Err_MagSym_Mess, " No symmetry operators have been provided in the MCIF file no_such_file.mcif");
+}
+
+TEST(MagcifFiles, LargeGroupsAndOrbitsAreNotCut) {
+  // 400 centring translations along a: more rows and orbit points than the
+  // fixed tables of older readers held.
+  std::ostringstream t;
+  t << "_cell_length_a 400\n_cell_length_b 5\n_cell_length_c 5\n"
+       "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+       "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n";
+  for (int i = 0; i < 400; ++i) t << i + 1 << " x+" << i << "/400,y,z," << (i % 2 ? "-1" : "+1") << "\n";
+  t << "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+       "Fe1 0.0011 0.2 0.3\n";
+  const Read r = read_file(write_temp("magcif_large.mcif", t.str()));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 400);
+  EXPECT_EQ(r.g.Num_Lat, 200);
+  EXPECT_EQ(r.g.Num_aLat, 200);
+  EXPECT_EQ(r.g.MagType, 4);
+  ASSERT_EQ(r.atoms.Natoms, 1);
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 400);
+  EXPECT_NEAR(r.atoms.Atoms[0].Occ, 1.0f, 1e-6);
+}
+
+TEST(MagcifFiles, DottedFormWithCentrings) {
+  const std::string text =
+      "loop_\n_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+      "_space_group_symop.magn_operation_mxmymz\n"
+      "1 x,y,z,+1 mx,my,mz\n2 -x,-y,z,-1 mx,my,-mz\n"
+      "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+      "_space_group_symop.magn_centering_mxmymz\n"
+      "1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z,-1 -mx,-my,-mz\n";
+  const Read r = read_file(write_temp("magcif_dotted.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 4);
+  EXPECT_EQ(r.g.Num_aLat, 1);
+  EXPECT_EQ(r.g.aLatt_trans[0], (Vec3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(r.g.MagType, 4);
+  EXPECT_EQ(r.g.NumOps, 2);
+  // The anti-centred copy of 2z' carries the reversed moment part again.
+  std::vector<std::string> ops = op_set(r.g);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "-x+1/2,-y+1/2,z|-mx,-my,mz"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "x+1/2,y+1/2,z|-mx,-my,-mz"), ops.end());
+}

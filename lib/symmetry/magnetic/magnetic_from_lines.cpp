@@ -1,0 +1,420 @@
+// Magnetic space group from the magnetic-group lines of a control file.
+#include <array>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/magnetic/magnetic_structures.h"
+#include "lib/symmetry/magnetic/magnetic_structures_detail.h"
+
+namespace TELK_Magnetic_Symmetry {
+
+namespace {
+
+namespace CS = TELK_Crystallographic_Symmetry;
+namespace SU = TELK_String_Utilities;
+using namespace mstruct_detail;
+
+// Working texts of the module.
+std::string mgl_line;
+std::string mgl_mode;
+std::string mgl_ident;
+std::string mgl_setting;
+std::string mgl_parent;
+
+IMat3 negated(const IMat3& m) {
+  IMat3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = -m[i][j];
+  return r;
+}
+
+std::string moment_text(const IMat3& m, bool mxmymz) {
+  std::string s;
+  CS::Get_SymSymbI(m, Vec3{}, s);
+  return rtrim(Xyz_To_Moment_Symbol(s + std::string(40, ' '), mxmymz));
+}
+
+void append_operator(Magnetic_Space_Group_Type& g, int& n, const IMat3& r, const Vec3& t, const IMat3& m,
+                     float phas) {
+  const std::size_t k = static_cast<std::size_t>(n);
+  g.SymOp[k].Rot = r;
+  g.SymOp[k].Tr = TELK_Math_General::Modulo_Lat(t);
+  g.MSymOp[k].Rot = m;
+  g.MSymOp[k].Phas = phas;
+  std::string s;
+  CS::Get_SymSymbI(r, g.SymOp[k].Tr, s);
+  g.SymopSymb[k] = s;
+  g.MSymopSymb[k] = moment_text(m, g.MxMyMz);
+  ++n;
+}
+
+void read_database_form(std::span<const std::string> lines, int n_ini, int n_end,
+                        Magnetic_Space_Group_Type& g) {
+  auto line_at = [&](int i) -> std::string {
+    if (i < n_ini || i > n_end || i < 1 || static_cast<std::size_t>(i) > lines.size()) return {};
+    return working_line(lines[static_cast<std::size_t>(i - 1)]);
+  };
+  mgl_line = line_at(n_ini);
+  if (!contains(mgl_line, "Magnetic Space")) {
+    set_error(" The Magnetic Space Group symbol is not provided in the PCR file! ");
+    return;
+  }
+  mgl_ident = cut(first_word(mgl_line), 20);
+
+  mgl_line = line_at(n_ini + 1);
+  const std::size_t kpos = col_of(mgl_line, "Transform from standard:");
+  if (kpos == 0) {
+    set_error(" The transformation from standard is needed even if it is: a,b,c;0,0,0 ");
+    return;
+  }
+  const std::size_t c = col_of(mgl_line, "<--");
+  if (c > 0)
+    mgl_setting = cols(mgl_line, 26, c - 1);
+  else
+    mgl_setting = first_word(mgl_line.substr(kpos - 1 + 24));
+
+  mgl_parent.clear();
+  mgl_line = line_at(n_ini + 2);
+  const std::size_t d = col_of(mgl_line, "IT_number:");
+  if (contains(mgl_line, "Parent space group:") && d > 0) {
+    mgl_parent = ltrim(cols(mgl_line, 20, d - 1));
+    mgl_parent = rtrim(mgl_parent) + " ";
+    const std::size_t c2 = col_of(mgl_line, "<--");
+    if (c2 > d + 10) mgl_parent += cols(mgl_line, d + 10, c2 - 1);
+    mgl_parent = rtrim(mgl_parent);
+  }
+  mgl_line = line_at(n_ini + 3);
+  if (contains(mgl_line, "Transform from Parent:")) {
+    const std::size_t c3 = col_of(mgl_line, "<--");
+    mgl_parent += "  ";
+    if (c3 > 23) mgl_parent += cols(mgl_line, 23, c3 - 1);
+    mgl_parent = rtrim(mgl_parent);
+  }
+  const std::string setting = rtrim(mgl_setting);
+  if (trim(mgl_parent).empty())
+    Set_Magnetic_Space_Group(mgl_ident, setting, g, nullptr, std::nullopt, false);
+  else
+    Set_Magnetic_Space_Group(mgl_ident, setting, g, &mgl_parent, std::nullopt, false);
+}
+
+void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end, Magnetic_Space_Group_Type& g,
+                        const std::string* xyz_type) {
+  auto line_at = [&](int i) -> std::string { return working_line(lines[static_cast<std::size_t>(i - 1)]); };
+
+  // First line: symbol, "number:" and the number, the marker comment.
+  mgl_line = line_at(n_ini);
+  const std::size_t a = col_of(mgl_line, "Magnetic Space");
+  if (a == 0) {
+    set_error(" The Magnetic Space Group symbol is not provided in the PCR file! ");
+    return;
+  }
+  const std::size_t n = col_of(mgl_line, "number:");
+  if (n > 0) {
+    g.BNS_symb = cut(rtrim(cols(mgl_line, 1, n - 1)), 34);
+    g.BNS_num = (a < n + 11) ? std::string() : cut(rtrim(cols(mgl_line, n + 7, a - 4)), 15);
+  } else {
+    const std::size_t m = col_of(mgl_line, "<--");
+    g.BNS_symb = cut(rtrim(cols(mgl_line, 1, (m > 0 ? m : a) - 1)), 34);
+  }
+
+  // Keyword lines up to the counts.
+  int nsym = 0, cen = 0, n_clat = 0, n_ant = 0;
+  int p = 0;
+  for (int i = n_ini + 1; i <= n_end; ++i) {
+    mgl_line = line_at(i);
+    if (std::size_t c = col_of(mgl_line, "Transform to standard:"); c > 0)
+      g.trn_to_standard = cut(trim(cols(mgl_line, c + 22, 132)), 40);
+    if (std::size_t c = col_of(mgl_line, "Parent Space Group:"); c > 0) {
+      const std::size_t d = col_of(mgl_line, "IT_number:");
+      if (d > c) {
+        g.Parent_spg = cut(trim(cols(mgl_line, c + 19, d - 1)), 20);
+        int num = 0;
+        g.Parent_num = read_ints(cols(mgl_line, d + 10, 132), {&num}) ? num : 0;
+      } else {
+        g.Parent_spg = cut(trim(cols(mgl_line, c + 19, 132)), 20);
+      }
+    }
+    if (std::size_t c = col_of(mgl_line, "Transform from Parent:"); c > 0)
+      g.trn_from_parent = cut(trim(cols(mgl_line, c + 22, 132)), 40);
+    if (contains(mgl_line, "N_Clat")) {
+      if (i + 1 > n_end || !read_ints(line_at(i + 1), {&nsym, &cen, &n_clat, &n_ant})) {
+        if (i + 1 > n_end) {
+          set_error(" The line of the counts Nsym, Cen, N_Clat, N_Ant is missing in the PCR file! ");
+        } else {
+          set_error(" Error reading the counts Nsym, Cen, N_Clat, N_Ant in line: " + line_at(i + 1));
+        }
+        return;
+      }
+      p = i + 2;
+      break;
+    }
+  }
+  if (nsym == 0) {
+    set_error(" The number of symmetry operators is not provided in the PCR file! ");
+    return;
+  }
+  if (nsym < 0 || n_clat < 0 || n_ant < 0 || cen < 0 || cen > 2) {
+    set_error(" Wrong counts Nsym, Cen, N_Clat, N_Ant in the PCR file: " + std::to_string(nsym) + " " +
+              std::to_string(cen) + " " + std::to_string(n_clat) + " " + std::to_string(n_ant));
+    return;
+  }
+
+  g.Num_aLat = 0;
+  g.Latt_trans.assign(static_cast<std::size_t>(n_clat + 1), Vec3{});
+  g.Num_Lat = n_clat + 1;
+  if (n_ant >= 1) {
+    g.aLatt_trans.assign(static_cast<std::size_t>(n_ant), Vec3{});
+    g.Num_aLat = n_ant;
+    g.MagType = 4;
+  }
+  g.Centred = cen > 1 ? cen : 1;
+  g.NumOps = nsym;
+  g.Multip = g.Centred * nsym * (g.Num_Lat + g.Num_aLat);
+  const std::size_t mult = static_cast<std::size_t>(g.Multip);
+  g.SymopSymb.assign(mult, std::string());
+  g.SymOp.assign(mult, Sym_Oper_Type{});
+  g.MSymopSymb.assign(mult, std::string());
+  g.MSymOp.assign(mult, MSym_Oper_Type{});
+
+  // Centring and anti-centring vectors.
+  auto read_vectors = [&](const char* key, const std::string& missing, int count, std::vector<Vec3>& dest,
+                          std::size_t first) -> bool {
+    int found = 0;
+    for (int i = p; i <= n_end; ++i)
+      if (contains(line_at(i), key)) {
+        found = i;
+        break;
+      }
+    if (found == 0) {
+      set_error(missing);
+      return false;
+    }
+    for (int j = 1; j <= count; ++j) {
+      const int i = found + j;
+      Vec3 v{};
+      if (i > n_end) {
+        set_error(std::string(" Only ") + std::to_string(j - 1) + " of " + std::to_string(count) +
+                  " vectors follow the line '" + key + "' in the PCR file! ");
+        return false;
+      }
+      if (!read_floats(line_at(i), {&v[0], &v[1], &v[2]})) {
+        set_error(" Error reading a lattice vector in line: " + line_at(i));
+        return false;
+      }
+      dest[first + static_cast<std::size_t>(j - 1)] = v;
+    }
+    p = found + count + 1;
+    return true;
+  };
+  if (n_clat >= 1 &&
+      !read_vectors("Centring vectors", " 'Centring vectors' line is not provided in the PCR file! ", n_clat,
+                    g.Latt_trans, 1))
+    return;
+  if (n_ant >= 1 && !read_vectors("Anti-Centring vectors",
+                                  " 'Anti-Centring vectors' line is not provided in the PCR file! ", n_ant,
+                                  g.aLatt_trans, 0))
+    return;
+
+  // Form and notation, from the first operator line.
+  auto strip_comment = [](const std::string& s) {
+    std::size_t e = s.find('!');
+    return rtrim(e == std::string::npos ? s : s.substr(0, e));
+  };
+  int form = 0;
+  bool u_flag = false, mx_flag = false;
+  for (int i = p; i <= n_end; ++i) {
+    mgl_line = line_at(i);
+    if (!mgl_line.empty() && mgl_line[0] == '!') continue;
+    const std::string l = strip_comment(mgl_line);
+    std::array<std::string, 10> words;
+    int nw = 0;
+    SU::Getword(l, words, nw);
+    if (nw < 2 || nw > 4) {
+      set_error(" Error in Shubnikov operator: " + l);
+      return;
+    }
+    form = nw;
+    u_flag = contains(l, "u") || contains(l, "U");
+    mx_flag = contains(l, "mx") || contains(l, "MX");
+    break;
+  }
+  if (form == 0) {
+    set_error(" No symmetry operator follows the counts in the PCR file! ");
+    return;
+  }
+  const bool mcif = mx_flag && xyz_type == nullptr;
+
+  int k = 0;
+  for (int i = p; i <= n_end; ++i) {
+    const std::string full = line_at(i);
+    if (!full.empty() && full[0] == '!') continue;
+    const std::string rest = after_first_word(strip_comment(full));
+    if (k + 1 > nsym) break;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    std::array<std::string, 10> words;
+    int nw = 0;
+    SU::Getword(rest, words, nw);
+    std::string xyz, mom;
+    int tr = 0;
+    bool has_tr = false;
+    if (form == 2) {
+      const std::string w = nw >= 1 ? words[0] : std::string();
+      const std::size_t lc = w.rfind(',');
+      xyz = lc == std::string::npos ? w : w.substr(0, lc);
+      has_tr = lc != std::string::npos && read_ints(w.substr(lc + 1), {&tr});
+      if (!has_tr) {
+        set_error(" Error reading the time inversion in line: " + rtrim(lines[static_cast<std::size_t>(i - 1)]));
+        return;
+      }
+    } else {
+      xyz = nw >= 1 ? words[0] : std::string();
+      mom = nw >= 2 ? words[1] : std::string();
+      if (form == 4) {
+        has_tr = nw >= 3 && read_ints(words[2], {&tr});
+        if (!has_tr) {
+          set_error(" Error reading the time inversion in line: " +
+                    rtrim(lines[static_cast<std::size_t>(i - 1)]));
+          return;
+        }
+      }
+    }
+    g.SymopSymb[kk] = xyz;
+    g.MSymopSymb[kk] = mom;
+    g.MSymOp[kk].Phas = static_cast<float>(tr);
+
+    IMat3 r{};
+    Vec3 t{};
+    CS::Read_Xsym(xyz, 1, r, t);
+    g.SymOp[kk].Rot = r;
+    g.SymOp[kk].Tr = t;
+
+    IMat3 m{};
+    float phase = 0.0f;
+    if (u_flag) {
+      CS::Read_Msymm(rtrim(mom) + ",0.0", m, phase);
+    } else if (mx_flag) {
+      std::string s = rtrim(mom);
+      for (char& ch : s) {
+        if (ch == 'm' || ch == 'M') ch = ' ';
+        else if (ch == 'x' || ch == 'X') ch = 'u';
+        else if (ch == 'y' || ch == 'Y') ch = 'v';
+        else if (ch == 'z' || ch == 'Z') ch = 'w';
+      }
+      CS::Read_Msymm(rtrim(SU::Pack_String(s)) + ",0.0", m, phase);
+    } else {
+      if (!has_tr) {
+        set_error(" The time inversion of the operator is not given in line: " +
+                  rtrim(lines[static_cast<std::size_t>(i - 1)]));
+        return;
+      }
+      const int f = TELK_Math_3D::Determ_A_I(r) * tr;
+      for (int a1 = 0; a1 < 3; ++a1)
+        for (int a2 = 0; a2 < 3; ++a2) m[a1][a2] = f * r[a1][a2];
+    }
+    g.MSymOp[kk].Rot = m;
+
+    std::string symb;
+    int invt = 1;
+    CS::Get_Shubnikov_Operator_Symbol(r, m, t, symb, mcif, &invt);
+    if (mcif) {
+      std::array<std::string, 10> sw;
+      int ns = 0;
+      SU::Getword(symb, sw, ns);
+      g.MSymopSymb[kk] = ns >= 2 ? sw[1] : std::string();
+      g.MxMyMz = true;
+    } else {
+      const std::size_t a1 = symb.find(';');
+      const std::size_t a2 = symb.find(')');
+      g.MSymopSymb[kk] =
+          (a1 != std::string::npos && a2 != std::string::npos && a2 > a1) ? symb.substr(a1 + 1, a2 - a1 - 1)
+                                                                            : std::string();
+      g.MxMyMz = false;
+    }
+    g.MSymOp[kk].Phas = static_cast<float>(invt);
+    ++k;
+  }
+  if (k < nsym) {
+    set_error(" Only " + std::to_string(k) + " of the " + std::to_string(nsym) +
+              " symmetry operators are given in the PCR file! ");
+    return;
+  }
+
+  // Expansion: inversion, centrings, anti-centrings.
+  int last = nsym;
+  if (cen == 2)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(nsym); ++j) {
+      const Sym_Oper_Type so = g.SymOp[j];
+      const MSym_Oper_Type mo = g.MSymOp[j];
+      append_operator(g, last, negated(so.Rot), Vec3{-so.Tr[0], -so.Tr[1], -so.Tr[2]}, mo.Rot, mo.Phas);
+    }
+  const std::size_t m0 = static_cast<std::size_t>(last);
+  for (std::size_t c = 1; c < g.Latt_trans.size(); ++c)
+    for (std::size_t j = 0; j < m0; ++j) {
+      const Sym_Oper_Type so = g.SymOp[j];
+      const MSym_Oper_Type mo = g.MSymOp[j];
+      const Vec3& v = g.Latt_trans[c];
+      append_operator(g, last, so.Rot, Vec3{so.Tr[0] + v[0], so.Tr[1] + v[1], so.Tr[2] + v[2]}, mo.Rot, mo.Phas);
+    }
+  for (std::size_t c = 0; c < g.aLatt_trans.size(); ++c)
+    for (std::size_t j = 0; j < m0; ++j) {
+      const Sym_Oper_Type so = g.SymOp[j];
+      const MSym_Oper_Type mo = g.MSymOp[j];
+      const Vec3& v = g.aLatt_trans[c];
+      append_operator(g, last, so.Rot, Vec3{so.Tr[0] + v[0], so.Tr[1] + v[1], so.Tr[2] + v[2]}, negated(mo.Rot),
+                      -mo.Phas);
+    }
+}
+
+}  // namespace
+
+std::string Xyz_To_Moment_Symbol(const std::string& Symb, bool MxMyMz) {
+  const std::string src = rtrim(Symb);
+  std::string out;
+  for (char ch : src) {
+    if (ch == ' ') continue;
+    if (ch == 'x') out += MxMyMz ? "mx" : "u";
+    else if (ch == 'y') out += MxMyMz ? "my" : "v";
+    else if (ch == 'z') out += MxMyMz ? "mz" : "w";
+    else out += ch;
+  }
+  out.resize(Symb.size(), ' ');
+  return out;
+}
+
+void Read_Magnetic_Space_Group(std::span<const std::string> Lines, int N_Ini, int N_End,
+                               Magnetic_Space_Group_Type& MGp, const std::string& Mode,
+                               const std::string* Xyz_Type) {
+  MGp = Magnetic_Space_Group_Type{};
+  Init_Magnetic_Space_Group(MGp);
+  Init_Err_MagSym();
+  if (N_End > static_cast<int>(Lines.size())) N_End = static_cast<int>(Lines.size());
+  if (N_Ini < 1 || N_Ini > N_End) {
+    set_error(" The Magnetic Space Group symbol is not provided in the PCR file! ");
+    return;
+  }
+  try {
+    mgl_mode = rtrim(cut(SU::L_Case(Mode), 8));
+    if (mgl_mode != "database")
+      for (int i = N_Ini; i <= N_End; ++i)
+        if (contains(SU::L_Case(working_line(Lines[static_cast<std::size_t>(i - 1)])),
+                     "transform from standard:")) {
+          mgl_mode = "database";
+          break;
+        }
+    if (mgl_mode == "pcr") {
+      read_explicit_form(Lines, N_Ini, N_End, MGp, Xyz_Type);
+    } else if (mgl_mode == "tkr") {
+      std::cout << " => TKR file not yet implemented!" << '\n';
+    } else if (mgl_mode == "database") {
+      read_database_form(Lines, N_Ini, N_End, MGp);
+    }
+  } catch (const std::exception& e) {
+    set_error(std::string(" Error reading the magnetic space group: ") + e.what());
+  }
+}
+
+}  // namespace TELK_Magnetic_Symmetry
