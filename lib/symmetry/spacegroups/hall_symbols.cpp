@@ -284,14 +284,31 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       }
   // Found when in the table modulo the lattice; a product with an entry's
   // rotation and another translation implies a translation the lattice
-  // letter does not give.
+  // letter does not give.  An inversion that comes out of the closure (as in
+  // P -3) is kept aside and the closure goes on modulo it.
   bool implied = false;
+  bool closure_inv = false;
+  Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
   auto find = [&](const Seitz12& p) {
-    for (const Seitz12& e : Hall_Seitz_Table)
+    if (ncent == 1 && p.r == inv.r) {
+      if (!closure_inv) {
+        closure_inv = true;
+        inv = p;
+      } else if (!lat.same(inv, p)) {
+        implied = true;
+      }
+      return true;
+    }
+    for (const Seitz12& e : Hall_Seitz_Table) {
       if (e.r == p.r) {
         if (!lat.same(e, p)) implied = true;
         return true;
       }
+      if (closure_inv && e.r == sgb::mat_mul(inv.r, p.r)) {
+        if (!lat.same(e, sgb::product(inv, p))) implied = true;
+        return true;
+      }
+    }
     return false;
   };
   auto implied_error = [&] {
@@ -332,6 +349,26 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         added = true;
       }
   }
+  if (closure_inv) {
+    inv_t = inv.t;
+    if (lat.contains(inv_t)) {
+      ncent = 2;
+    } else {
+      ncent = 0;
+      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
+    }
+    // Entries made before the inversion was found may pair up: one operator
+    // of each pair {g, -1 g} is kept, the first in table order.
+    std::vector<Seitz12> kept;
+    for (const Seitz12& e : Hall_Seitz_Table) {
+      const Seitz12 partner = sgb::product(inv, e);
+      bool seen = false;
+      for (const Seitz12& k : kept)
+        if (lat.same(k, partner)) seen = true;
+      if (!seen) kept.push_back(e);
+    }
+    Hall_Seitz_Table = kept;
+  }
   // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
   // modulo the lattice, that is s - R s - 2t a lattice vector.
   if (ncent != 1)
@@ -340,35 +377,6 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
         return implied_error();
     }
-  // An inversion that comes out of the closure (as in P -3): the group is
-  // centrosymmetric; one operator of each pair {g, -1 g} is kept, the first
-  // in table order.
-  if (ncent == 1) {
-    const Seitz12* inv = nullptr;
-    for (const Seitz12& e : Hall_Seitz_Table)
-      if (e.r == sgb::minus_identity_rot()) {
-        inv = &e;
-        break;
-      }
-    if (inv) {
-      const Seitz12 minus = *inv;
-      if (lat.contains(minus.t)) {
-        ncent = 2;
-      } else {
-        ncent = 0;
-        for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(minus.t[k]) / 24.0f;
-      }
-      std::vector<Seitz12> kept;
-      for (const Seitz12& e : Hall_Seitz_Table) {
-        const Seitz12 partner = sgb::product(minus, e);
-        bool seen = false;
-        for (const Seitz12& k : kept)
-          if (lat.same(k, partner)) seen = true;
-        if (!seen) kept.push_back(e);
-      }
-      Hall_Seitz_Table = kept;
-    }
-  }
   nsym = static_cast<int>(Hall_Seitz_Table.size());
   if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
     nsym = 0;
