@@ -176,6 +176,18 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         IVec3 rv = sgb::mat_vec(g.r, v);
         for (int k = 0; k < 3; ++k) g.t[k] += v[k] - rv[k];
       }
+      // The inversion at the origin moves with the origin: its translation
+      // becomes 2v.
+      if (ncent == 2) {
+        const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
+        inv_t = sgb::lower_by_centring(sgb::reduce12({2 * v[0], 2 * v[1], 2 * v[2]}), nlat, l);
+        if (!l.contains(inv_t)) {
+          ncent = 0;
+          for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
+        } else {
+          inv_t = {0, 0, 0};
+        }
+      }
       break;
     }
     if (static_cast<int>(gens.size()) == Max_Hall_Generators) {

@@ -347,3 +347,32 @@ TEST(SgBuildersHall, DiagonalAxesAndOriginShiftMessages) {
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
   EXPECT_EQ(std::set<std::string>(q.texts.begin(), q.texts.end()), cctbx);
 }
+
+TEST(SgBuildersHall, OriginShiftOfACentricGroup) {
+  // The inversion at the origin moves with the origin (cctbx gives equal
+  // all_ops() for each pair).
+  struct Case {
+    std::string symbol, same_as;
+    int order;
+    CS::Vec3 co;
+  };
+  const std::vector<Case> cases = {
+      {"-P 4 2 (0 0 3)", "P 4 2c -1c", 16, {0, 0, 0.25f}},
+      {"P 2 2 -1 (0 0 3)", "P 2 2c -1c", 8, {0, 0, 0.25f}},
+      {"-P 6c 2c (0 0 1)", "", 24, {0, 0, 1.0f / 12.0f}},
+      {"-I 4 2 (3 3 3)", "", 32, {0, 0, 0}},  // 2v is the centring vector
+  };
+  for (const Case& c : cases) {
+    CS::Space_Group_Type a, b;
+    const std::set<std::string> ops = all_ops(c.symbol, a);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << c.symbol << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(a.General_Multip, c.order) << c.symbol;
+    EXPECT_EQ(static_cast<int>(ops.size()), c.order) << c.symbol;
+    const bool at_origin = c.co == CS::Vec3{0, 0, 0};
+    EXPECT_EQ(a.Centred, at_origin ? 2 : 0) << c.symbol;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(a.Centre_Coord[i], c.co[i]) << c.symbol;
+    if (!c.same_as.empty()) {
+      EXPECT_EQ(ops, all_ops(c.same_as, b)) << c.symbol;
+    }
+  }
+}
