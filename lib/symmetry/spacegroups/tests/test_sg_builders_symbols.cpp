@@ -335,6 +335,12 @@ TEST(SgBuildersHall, DiagonalAxesAndOriginShiftMessages) {
     EXPECT_NE(CS::Symm_Error_Text, "") << s;
     EXPECT_EQ(o.n, 0) << s;
   }
+  // The constructor takes such a text, found in no table, as a Hall symbol.
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("P 31 2 (x,y,z+1/3)", sg);
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text.find(" Origin shift"), 0u) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.Num_Ops, 0);
   // The digit form gives cctbx's group 151 (P 31 2 (x,y,z+1/3)).
   Ops p = hall("P 31 2 (0 0 4)");
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
