@@ -262,7 +262,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         else
           r = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
       } else {
-        detail::set_error(j == 1 && (axis == 4 || axis == 5)
+        detail::set_error(j == 1 && order == 2 && (axis == 4 || axis == 5)
                               ? " Hall symbol: a face-diagonal axis needs a first generator along x, y or z: " +
                                     std::string(grp)
                               : " Hall symbol: no rotation of that order along that axis: " + std::string(grp));
