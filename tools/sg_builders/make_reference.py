@@ -4,7 +4,8 @@
 Writes lib/symmetry/spacegroups/tests/data/sg_builders_hall_reference.txt
 (the group of each row's Hall symbol) and sg_builders_generators_reference.txt
 (groups closed from three random subsets of those operators, shuffled and moved by
-lattice translations).  Run with Debian's /usr/bin/python3 (python3-cctbx):
+lattice translations), sg_builders_hall530_reference.txt (cctbx's 530 Hall symbols) and
+sg_builders_hall_variants_reference.txt (those symbols with one generator's sign changed).  Run with Debian's /usr/bin/python3 (python3-cctbx):
 
     /usr/bin/python3 tools/sg_builders/make_reference.py [output-directory]
 
@@ -104,6 +105,33 @@ def main():
         lines.append(describe(i, sym.hall().strip())[1])
     with open(os.path.join(out, "sg_builders_hall530_reference.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+    # Variants of the 530 symbols with the sign of one generator changed
+    # (improper generators with and without an inversion), cut to 16 characters.
+    vlines = ["# Groups of the 530 Hall symbols of cctbx with the sign of one generator changed, from cctbx",
+              "# sgtbx.space_group(hall).all_ops() (tools/sg_builders/make_reference.py).",
+              "# hall|order_z|centric|lattice translations|operators (r9 t3 in 1/12, ';')"]
+    seen = set()
+    for sym in sgtbx.space_group_symbol_iterator():
+        parts = sym.hall().strip().split(" ")
+        if "(" in sym.hall():
+            continue
+        for i in range(1, len(parts)):
+            if parts[i].startswith("-1"):
+                continue
+            flipped = parts[i][1:] if parts[i].startswith("-") else "-" + parts[i]
+            v = " ".join(parts[:i] + [flipped] + parts[i + 1:])
+            if len(v) > 16 or v in seen:
+                continue
+            seen.add(v)
+            try:
+                g = sgtbx.space_group(v)
+            except RuntimeError:
+                continue
+            vlines.append("|".join([v, str(g.order_z()), str(int(g.is_centric())), str(g.n_ltr()),
+                                    ";".join(key_text(k) for k in group_ops(g))]))
+    with open(os.path.join(out, "sg_builders_hall_variants_reference.txt"), "w") as f:
+        f.write("\n".join(vlines) + "\n")
 
     rnd = random.Random(20261221)
     glines = ["# Groups closed by cctbx from 2-3 random operators of each tabulated group (three sets each), in random",

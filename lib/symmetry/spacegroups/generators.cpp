@@ -256,18 +256,11 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
     }
     remove(k);
   }
-  // Inversions.
+  // Inversions: the centre is decided once the lattice is known.
   std::vector<IVec3> inversions;
   for (int k = 0; k < ngen; ++k) {
     if (rot[k] != minus) continue;
-    IVec3 u = sgb::twelfths(tr[k]);
-    if (u == IVec3{0, 0, 0}) {
-      isymce = 2;
-    } else if (isymce != 2) {
-      isymce = 0;
-      for (int i = 0; i < 3; ++i) co[i] = 0.5f * tr[k][i];
-    }
-    inversions.push_back(sgb::reduce12(u));
+    inversions.push_back(sgb::reduce12(sgb::twelfths(tr[k])));
     remove(k);
   }
   std::vector<Seitz12> gens;
@@ -371,6 +364,20 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       return;
     }
     pure.push_back(sgb::to_real(cl.new_translation));
+  }
+
+  // An inversion whose translation is a lattice vector is one at the origin;
+  // otherwise the centre is half its translation, brought into the cell and
+  // lowered by the centring (the last such inversion given).
+  for (const IVec3& a : inversions) {
+    const IVec3 t = sgb::lower_by_centring(a, ibravl, lat);
+    if (lat.contains(t)) {
+      isymce = 2;
+      co = {0, 0, 0};
+    } else if (isymce != 2) {
+      isymce = 0;
+      for (int i = 0; i < 3; ++i) co[i] = static_cast<float>(t[i]) / 24.0f;
+    }
   }
 
   if (nlat && centring) {

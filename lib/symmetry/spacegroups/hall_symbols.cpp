@@ -86,6 +86,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   text = b == std::string::npos ? std::string() : detail::rtrim(text.substr(b));
 
   std::size_t li = 0;
+  IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
   if (!text.empty() && text[0] == '-') {
     ncent = 2;
     li = 1;
@@ -110,6 +111,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       }
       if (sum != IVec3{0, 0, 0}) {
         ncent = 0;
+        inv_t = sum;
         text = p >= 1 ? detail::rtrim(text.substr(0, p - 1)) : std::string();
       } else {
         ncent = 2;
@@ -135,6 +137,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   // Generator groups.
   std::vector<Seitz12> gens;
   std::vector<int> orders;
+  std::vector<bool> improper_g;
   int first_axis = 0;
   std::size_t pos = li + 2;
   while (pos < L) {
@@ -142,7 +145,15 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     if (end == std::string::npos || end > L) end = L;
     std::string_view grp(text.data() + pos, end - pos);
     if (!grp.empty() && grp[0] == '(') {
-      // Origin shift in twelfths.
+      // Origin shift in twelfths, one digit a component.
+      if (text.find_first_not_of(" -0123456789", pos + 1) != L - 1 || text[L - 1] != ')') {
+        const bool basis_form = text.find_first_of("XYZ,+/.", pos + 1) != std::string::npos;
+        detail::set_error(basis_form ? " Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not "
+                                       "as a change of basis"
+                                     : " Origin shift of the Hall symbol not closed by \")\" within its first 16 "
+                                       "characters");
+        return;
+      }
       IVec3 v{0, 0, 0};
       int comp = -1;
       bool neg = false;
@@ -153,16 +164,29 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
           neg = true;
           continue;
         }
-        ++comp;
-        if (comp > 2) break;
-        if (c >= '1' && c <= '5') {
-          v[comp] = neg ? -(c - '0') : c - '0';
-          neg = false;
+        if (++comp > 2) {
+          detail::set_error(" Origin shift of the Hall symbol has more than three components: " +
+                            text.substr(pos));
+          return;
         }
+        v[comp] = neg ? -(c - '0') : c - '0';
+        neg = false;
       }
       for (Seitz12& g : gens) {
         IVec3 rv = sgb::mat_vec(g.r, v);
         for (int k = 0; k < 3; ++k) g.t[k] += v[k] - rv[k];
+      }
+      // The inversion at the origin moves with the origin: its translation
+      // becomes 2v.
+      if (ncent == 2) {
+        const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
+        inv_t = sgb::lower_by_centring(sgb::reduce12({2 * v[0], 2 * v[1], 2 * v[2]}), nlat, l);
+        if (!l.contains(inv_t)) {
+          ncent = 0;
+          for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
+        } else {
+          inv_t = {0, 0, 0};
+        }
       }
       break;
     }
@@ -238,7 +262,10 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         else
           r = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
       } else {
-        Symm_Error_Flag = true;
+        detail::set_error(j == 1 && order == 2 && (axis == 4 || axis == 5)
+                              ? " Hall symbol: a face-diagonal axis needs a first generator along x, y or z: " +
+                                    std::string(grp)
+                              : " Hall symbol: no rotation of that order along that axis: " + std::string(grp));
         return;
       }
     }
@@ -248,6 +275,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     if (j == 1) first_axis = axis;
     gens.push_back({r, t});
     orders.push_back(order);
+    improper_g.push_back(improper);
     pos = end + 1;
   }
 
@@ -257,15 +285,55 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   Hall_Seitz_Table.reserve(Hall_Table_Size);
   Hall_Seitz_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
   num_g = static_cast<int>(gens.size());
+  // The table is closed modulo the inversion: an improper generator enters as
+  // its product with the inversion.
+  if (ncent != 1)
+    for (std::size_t k = 0; k < gens.size(); ++k)
+      if (improper_g[k]) {
+        for (auto& row : gens[k].r)
+          for (int& e : row) e = -e;
+        gens[k].t = sgb::Lattice12::sub(inv_t, gens[k].t);
+      }
+  // Found when in the table modulo the lattice; a product with an entry's
+  // rotation and another translation implies a translation the lattice
+  // letter does not give.  An inversion that comes out of the closure (as in
+  // P -3) is kept aside and the closure goes on modulo it.
+  bool implied = false;
+  bool closure_inv = false;
+  Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
   auto find = [&](const Seitz12& p) {
-    for (const Seitz12& e : Hall_Seitz_Table)
-      if (lat.same(e, p)) return true;
+    if (ncent == 1 && p.r == inv.r) {
+      if (!closure_inv) {
+        closure_inv = true;
+        inv = p;
+      } else if (!lat.same(inv, p)) {
+        implied = true;
+      }
+      return true;
+    }
+    for (const Seitz12& e : Hall_Seitz_Table) {
+      if (e.r == p.r) {
+        if (!lat.same(e, p)) implied = true;
+        return true;
+      }
+      if (closure_inv && e.r == sgb::mat_mul(inv.r, p.r)) {
+        if (!lat.same(e, sgb::product(inv, p))) implied = true;
+        return true;
+      }
+    }
     return false;
+  };
+  auto implied_error = [&] {
+    detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
+                      " does not have");
   };
   if (!(gens.size() == 1 && orders[0] == 1)) {
     for (Seitz12 g : gens) {
       g.t = sgb::reduce12(g.t);
-      if (find(g)) continue;
+      if (find(g)) {
+        if (implied) return implied_error();
+        continue;
+      }
       if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
         detail::set_error(" Dimension of Table exceeded (II)");
         return;
@@ -281,7 +349,10 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       for (std::size_t k = i; k < n; ++k) {
         Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
         p.t = sgb::lower_by_centring(p.t, nlat, lat);
-        if (find(p)) continue;
+        if (find(p)) {
+          if (implied) return implied_error();
+          continue;
+        }
         if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
           detail::set_error(" Dimension of Table exceeded (II)");
           return;
@@ -290,6 +361,34 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         added = true;
       }
   }
+  if (closure_inv) {
+    inv_t = inv.t;
+    if (lat.contains(inv_t)) {
+      ncent = 2;
+    } else {
+      ncent = 0;
+      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
+    }
+    // Entries made before the inversion was found may pair up: one operator
+    // of each pair {g, -1 g} is kept, the first in table order.
+    std::vector<Seitz12> kept;
+    for (const Seitz12& e : Hall_Seitz_Table) {
+      const Seitz12 partner = sgb::product(inv, e);
+      bool seen = false;
+      for (const Seitz12& k : kept)
+        if (lat.same(k, partner)) seen = true;
+      if (!seen) kept.push_back(e);
+    }
+    Hall_Seitz_Table = kept;
+  }
+  // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
+  // modulo the lattice, that is s - R s - 2t a lattice vector.
+  if (ncent != 1)
+    for (const Seitz12& e : Hall_Seitz_Table) {
+      const IVec3 rs = sgb::mat_vec(e.r, inv_t);
+      if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
+        return implied_error();
+    }
   nsym = static_cast<int>(Hall_Seitz_Table.size());
   if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
     nsym = 0;

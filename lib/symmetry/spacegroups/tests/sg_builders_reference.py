@@ -24,7 +24,7 @@ import make_reference  # noqa: E402
 
 DATA = os.path.join(HERE, "data")
 NAMES = ["sg_builders_hall_reference.txt", "sg_builders_hall530_reference.txt",
-         "sg_builders_generators_reference.txt"]
+         "sg_builders_generators_reference.txt", "sg_builders_hall_variants_reference.txt"]
 
 with tempfile.TemporaryDirectory() as tmp:
     sys.argv = [sys.argv[0], tmp] + sys.argv[1:]

@@ -83,6 +83,42 @@ TEST(SgBuildersGener, LatticeCentreAndClosure) {
   EXPECT_EQ(o.isystm, 2);
 }
 
+TEST(SgBuildersGener, CentreOfAnExplicitInversion) {
+  // The centre is half the inversion's translation brought into the cell and
+  // lowered by the centring; a translation of the lattice puts it at the origin.
+  struct Case {
+    std::vector<std::string> gens;
+    int isymce;
+    CS::Vec3 co;
+  };
+  const std::vector<Case> cases = {
+      {{"-x,-y+1,-z", "-x,y,-z"}, 2, {0, 0, 0}},
+      {{"-x+1,-y+1,-z-1"}, 2, {0, 0, 0}},
+      {{"-x-1/2,-y,-z"}, 0, {0.25f, 0, 0}},
+      {{"-x+1/2,-y+1,-z+3/2"}, 0, {0.25f, 0, 0.25f}},
+      {{"x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z"}, 2, {0, 0, 0}},
+      {{"x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z+1/2"}, 0, {0, 0, 0.25f}},
+      {{"x+1/2,y+1/2,z+1/2", "-x-1/2,-y+1/2,-z+1/2", "-x,-y,z"}, 2, {0, 0, 0}},
+      // An inversion at the origin wins over one elsewhere, in either order.
+      {{"-x+1/2,-y,-z", "-x,-y,-z"}, 2, {0, 0, 0}},
+      {{"-x,-y,-z", "-x+1/2,-y,-z"}, 2, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Gen o = gener(c.gens);
+    const std::string what = ::testing::PrintToString(c.gens);
+    EXPECT_EQ(o.isymce, c.isymce) << what;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(o.co[i], c.co[i]) << what;
+  }
+  // The record says the same.
+  CS::Space_Group_Type sg;
+  const std::vector<std::string> g = {"-x,-y+1,-z", "-x,y,-z"};
+  CS::Set_SpaceGroup("", sg, g, 2, "GEN");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.Centred, 2);
+  EXPECT_EQ(sg.General_Multip, 4);
+  EXPECT_EQ(distinct(sg).size(), 4u);
+}
+
 TEST(SgBuildersGener, OneRepresentativePerInversionPair) {
   // The fourfold axis and the mirror normal to it: 4/m, eight operators.
   Gen o = gener({"-y,x,z", "x,y,-z"});

@@ -243,3 +243,39 @@ TEST(SgBuildersReference, RandomGeneratorsClose) {
   }
   EXPECT_EQ(n, 3 * 612);
 }
+
+TEST(SgBuildersReference, HallSymbolsWithImproperGenerators) {
+  // cctbx's 530 Hall symbols with the sign of one generator changed.  Where
+  // cctbx finds more lattice translations than the lattice letter gives, the
+  // symbol is refused; a group of 48 rotations written without the inversion
+  // exceeds the 24 entries of the closure before the inversion appears.
+  int same = 0, refused = 0, full = 0;
+  for (const auto& f : read_rows("sg_builders_hall_variants_reference.txt")) {
+    const std::string& hall = f[0];
+    const int order = std::stoi(f[1]);
+    const bool centric = f[2] == "1";
+    const int nltr = std::stoi(f[3]);
+    const char letter = hall[0] == '-' ? hall[1] : hall[0];
+    const int conventional = letter == 'P' ? 1 : letter == 'R' ? 3 : letter == 'F' ? 4 : 2;
+    const bool written_centric = hall[0] == '-' || hall.find(" -1") != std::string::npos;
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup(hall, sg, nullptr, std::nullopt, std::string("HAL"));
+    if (nltr != conventional) {
+      EXPECT_TRUE(CS::Symm_Error_Flag) << hall;
+      EXPECT_NE(CS::Symm_Error_Text, "") << hall;
+      ++refused;
+    } else if (order / nltr == 48 && !written_centric) {
+      EXPECT_EQ(CS::Symm_Error_Text, " Dimension of Table exceeded (II)") << hall;
+      ++full;
+    } else {
+      ASSERT_FALSE(CS::Symm_Error_Flag) << hall << ": " << CS::Symm_Error_Text;
+      EXPECT_EQ(ops_of(sg), parse_ops(f[4])) << hall;
+      EXPECT_EQ(sg.General_Multip, order) << hall;
+      EXPECT_EQ(sg.Centred != 1, centric) << hall;
+      ++same;
+    }
+  }
+  EXPECT_EQ(same, 798);
+  EXPECT_EQ(refused, 55);
+  EXPECT_EQ(full, 22);
+}

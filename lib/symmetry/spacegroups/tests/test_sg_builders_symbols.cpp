@@ -1,6 +1,8 @@
 // Hermann-Mauguin check and the Hermann-Mauguin and Hall routes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,4 +265,120 @@ TEST(SgBuildersHall, Failures) {
   o = hall("P 2 2 -1n       -1");
   EXPECT_FALSE(CS::Symm_Error_Flag);
   EXPECT_EQ(o.n, 4);
+}
+
+namespace {
+
+// Every operator of a Hall symbol's group, modulo whole cell translations.
+std::set<std::string> all_ops(const std::string& hall_symbol, CS::Space_Group_Type& sg) {
+  CS::Set_SpaceGroup(hall_symbol, sg, nullptr, std::nullopt, std::string("HAL"));
+  std::set<std::string> s;
+  for (int i = 0; i < sg.General_Multip; ++i) {
+    CS::Sym_Oper_Type o = sg.SymOp[i];
+    for (float& x : o.Tr) x = x - std::floor(x + 1e-4f);
+    s.insert(sg_test::text(o));
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(SgBuildersHall, ImproperGeneratorsOfCentricGroups) {
+  // Pairs cctbx reads as the same group (equal all_ops()); the second symbol
+  // has proper generators only.
+  struct Case {
+    std::string symbol, same_as;
+    int order, centred;
+  };
+  const std::vector<Case> cases = {
+      {"P -2n 2 3 -1n", "P 2 2 3 -1n", 24, 0},
+      {"-P -2 2 3", "-P 2 2 3", 24, 2},
+      {"-P -2 2", "-P 2 2", 8, 2},
+      {"-P -4 2 3", "-P 4 2 3", 48, 2},
+      {"-P -2ab -2x", "-P 2ab 2x", 8, 2},
+      {"P -3", "-P 3", 6, 2},  // the inversion comes out of the closure
+  };
+  for (const Case& c : cases) {
+    CS::Space_Group_Type a, b;
+    const std::set<std::string> ops = all_ops(c.symbol, a);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << c.symbol << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(a.General_Multip, c.order) << c.symbol;
+    EXPECT_EQ(static_cast<int>(ops.size()), c.order) << c.symbol;
+    EXPECT_EQ(a.Centred, c.centred) << c.symbol;
+    EXPECT_EQ(ops, all_ops(c.same_as, b)) << c.symbol;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(a.Centre_Coord[i], b.Centre_Coord[i]) << c.symbol;
+  }
+  // An inversion whose product with the others is a translation the lattice
+  // letter does not have (cctbx reads a larger, non-primitive group).
+  for (const std::string s : {"P -3 -1a", "P -2 2 3 -1n"}) {
+    Ops o = hall(s);
+    EXPECT_TRUE(CS::Symm_Error_Flag) << s;
+    EXPECT_NE(CS::Symm_Error_Text, "") << s;
+  }
+}
+
+TEST(SgBuildersHall, DiagonalAxesAndOriginShiftMessages) {
+  // A face-diagonal axis needs a principal axis before it; the first
+  // generator has none.  And never a failure without a message.
+  for (const std::string s : {"P 2\"", "P -2'n", "P 2'", "P 4'", "P 3 3'"}) {
+    Ops o = hall(s);
+    EXPECT_TRUE(CS::Symm_Error_Flag) << s;
+    EXPECT_NE(CS::Symm_Error_Text, "") << s;
+  }
+  // The origin shift is read in twelfths only: the change-of-basis form, or a
+  // shift cut at the 16th character, is refused rather than ignored.
+  const std::vector<std::string> refused = {"P 31 2 (x,y,z+1/3)", "P 31 2 (0,0,1/3)", "P 31 2 (0 0 4 1)",
+                                            "-P 6c 2c (0 0 -1)"};
+  for (const std::string& s : refused) {
+    Ops o = hall(s);
+    EXPECT_TRUE(CS::Symm_Error_Flag) << s;
+    EXPECT_NE(CS::Symm_Error_Text, "") << s;
+    EXPECT_EQ(o.n, 0) << s;
+  }
+  // The constructor takes such a text, found in no table, as a Hall symbol.
+  CS::Space_Group_Type sg;
+  CS::Set_SpaceGroup("P 31 2 (x,y,z+1/3)", sg);
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text.find(" Origin shift"), 0u) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.Num_Ops, 0);
+  // The digit form gives cctbx's group 151 (P 31 2 (x,y,z+1/3)).
+  Ops p = hall("P 31 2 (0 0 4)");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  const std::set<std::string> got(p.texts.begin(), p.texts.end());
+  const std::set<std::string> cctbx = {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3", "-y,-x,-z+2/3", "x,x-y,-z",
+                                       "-x+y,y,-z+1/3"};
+  EXPECT_EQ(got, cctbx);
+  // A component above 5 is read as written.
+  Ops q = hall("P 31 2 (0 0 -8)");
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(std::set<std::string>(q.texts.begin(), q.texts.end()), cctbx);
+}
+
+TEST(SgBuildersHall, OriginShiftOfACentricGroup) {
+  // The inversion at the origin moves with the origin (cctbx gives equal
+  // all_ops() for each pair).
+  struct Case {
+    std::string symbol, same_as;
+    int order;
+    CS::Vec3 co;
+  };
+  const std::vector<Case> cases = {
+      {"-P 4 2 (0 0 3)", "P 4 2c -1c", 16, {0, 0, 0.25f}},
+      {"P 2 2 -1 (0 0 3)", "P 2 2c -1c", 8, {0, 0, 0.25f}},
+      {"-P 6c 2c (0 0 1)", "", 24, {0, 0, 1.0f / 12.0f}},
+      {"-I 4 2 (3 3 3)", "", 32, {0, 0, 0}},  // 2v is the centring vector
+  };
+  for (const Case& c : cases) {
+    CS::Space_Group_Type a, b;
+    const std::set<std::string> ops = all_ops(c.symbol, a);
+    ASSERT_FALSE(CS::Symm_Error_Flag) << c.symbol << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(a.General_Multip, c.order) << c.symbol;
+    EXPECT_EQ(static_cast<int>(ops.size()), c.order) << c.symbol;
+    const bool at_origin = c.co == CS::Vec3{0, 0, 0};
+    EXPECT_EQ(a.Centred, at_origin ? 2 : 0) << c.symbol;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(a.Centre_Coord[i], c.co[i]) << c.symbol;
+    if (!c.same_as.empty()) {
+      EXPECT_EQ(ops, all_ops(c.same_as, b)) << c.symbol;
+    }
+  }
 }
