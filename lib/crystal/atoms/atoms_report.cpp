@@ -8,6 +8,7 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Atoms {
 
@@ -17,10 +18,7 @@ using fortran_io::write_I;
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using text::rtrim;
 
 std::string fixed_width(const std::string& s, std::size_t w) {
   std::string t = s.substr(0, w);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Geometry_Calc::detail {
 
@@ -29,14 +30,8 @@ inline std::string fixed(const std::string& s, std::size_t w) {
   r.resize(w, ' ');
   return r;
 }
-inline std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-inline std::string ltrim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using text::ltrim;
+using text::rtrim;
 
 // Six-character label of the listings: short labels shifted right.
 inline std::string label6(const std::string& label) {
