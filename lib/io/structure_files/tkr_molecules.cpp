@@ -93,19 +93,9 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
   Init_Err_XtalFile();
   try {
     Line_List_Type own;
-    const Line_List_Type* text = &own;
     bool from_file = false;
-    if (file_list && file_list->nlines != 0) {
-      text = file_list;
-    } else {
-      from_file = true;
-      File_To_Line_List(filename, own);
-      if (Err_XtalFile) return;
-      if (file_list) {
-        *file_list = own;
-        text = file_list;
-      }
-    }
+    const Line_List_Type* text = reader_lines(filename, own, file_list, from_file);
+    if (!text) return;
     const int n = std::min<int>(text->nlines, static_cast<int>(text->line.size()));
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
