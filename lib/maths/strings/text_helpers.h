@@ -1,10 +1,13 @@
-// Small text helpers shared by the modules: blanks cut off, ASCII case.
+// Small text helpers shared by the modules: blanks cut off, ASCII case, words.
 // `blanks` names the characters taken as blanks (by default only ' ').
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "lib/maths/strings/string_utilities.h"
 
 namespace text {
 
@@ -47,6 +50,15 @@ inline std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = lower_char(c);
   return r;
+}
+
+// The words of a line as Getword splits it, all of them.
+inline std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> w(line.size() / 2 + 2);
+  int n = 0;
+  TELK_String_Utilities::Getword(line, w, n);
+  w.resize(static_cast<std::size_t>(n));
+  return w;
 }
 
 }  // namespace text

@@ -41,13 +41,7 @@ std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
 std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
 using text::upper;
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> w(line.size() / 2 + 2);
-  int n = 0;
-  su::Getword(line, w, n);
-  w.resize(static_cast<std::size_t>(n));
-  return w;
-}
+using text::words_of;
 
 // Numbers of a text: at most `room` are kept; the count tells more.
 int numbers(const std::string& text, std::vector<float>& v, std::vector<int>& iv, std::size_t room) {
