@@ -33,6 +33,21 @@ const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& 
   return file_list;
 }
 
+void read_structure_kind(Lines lines, int n, const std::string& kind, cm::Cell_Type& cell,
+                         cs::Space_Group_Type& spg, at::Atom_List_Type& atoms, const std::string* frame, int phase,
+                         Job_Info_Type* job_info) {
+  const std::string fr = frame ? *frame : std::string("A");
+  if (kind == "cif") {
+    Read_CIF_Structure(lines, n, cell, spg, atoms, fr, phase);
+  } else if (kind == "pcr") {
+    Read_PCR_Structure(lines, n, cell, spg, atoms, frame, phase);
+  } else if (kind == "shx") {
+    Read_SHX_Structure(lines, n, cell, spg, atoms, fr);
+  } else {
+    Read_TKR_Structure(lines, n, cell, spg, atoms, fr, phase, job_info);
+  }
+}
+
 // Adds the file's name to a reader's message.
 void name_file(const std::string& filename) {
   const std::string name = trim(filename);
@@ -202,15 +217,7 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
     const int p = phase ? *phase : 1;
-    if (kind == "cif") {
-      Read_CIF_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p);
-    } else if (kind == "pcr") {
-      Read_PCR_Structure(lines, n, cell, spg, atoms, frame, p);
-    } else if (kind == "shx") {
-      Read_SHX_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"));
-    } else {
-      Read_TKR_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p, job_info);
-    }
+    read_structure_kind(lines, n, kind, cell, spg, atoms, frame, p, job_info);
     if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);

@@ -100,16 +100,9 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
     const int p = phase ? *phase : 1;
-    const std::string fr = frame ? *frame : std::string("A");
     at::Atom_List_Type atoms;
-    if (kind == "cif") {
-      Read_CIF_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr, p);
-    } else if (kind == "pcr") {
-      Read_PCR_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, frame, p);
-    } else if (kind == "shx") {
-      Read_SHX_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr);
-    } else {
-      Read_TKR_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr, p, job_info);
+    read_structure_kind(lines, n, kind, molcrys.Cell, molcrys.SpG, atoms, frame, p, job_info);
+    if (kind != "cif" && kind != "pcr" && kind != "shx") {
       // the molecules are read whatever the structure reader reported
       const bool err = Err_XtalFile;
       const std::string mess = Err_XtalFile_Mess;

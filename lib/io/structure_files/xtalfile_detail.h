@@ -44,6 +44,12 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// The structure of a line list read by the reader `kind` names: "cif", "pcr",
+// "shx", else the .tkr reader; the frame is "A" when none is given.
+void read_structure_kind(Lines lines, int n, const std::string& kind, TELK_Crystal_Metrics::Cell_Type& cell,
+                         TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                         const std::string* frame, int phase, Job_Info_Type* job_info);
+
 // Adds the file's name to a reader's message (cut at 150 characters).
 void name_file(const std::string& filename);
 
