@@ -132,6 +132,13 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
       for (int j = 0; j < 3; ++j) s[j] += Tr[r][j];
     return !Co_Prime(s, 3);
   };
+  // Rows of Tr from three twofold axes, the third negated for a right-handed set.
+  auto right_handed_rows = [&](int ia, int ib, int ic) {
+    Tr[0] = Twofold.Dir_Axes[ia];
+    Tr[1] = Twofold.Dir_Axes[ib];
+    Tr[2] = Twofold.Dir_Axes[ic];
+    if (det() < 0) negate(2);
+  };
   // Orthorhombic and cubic cells: the centring told by the determinant and the
   // sums of rows; the message is kept when d is 2 and no sum is centred.
   auto name_centring = [&](const std::string& system) {
@@ -318,10 +325,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
+      right_handed_rows(ia, ib, ic);
       const int d = det();
       if (d == 1) {
         Message = "Tetragonal, Primitive cell";
@@ -360,10 +364,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
+      right_handed_rows(ia, ib, ic);
       const int d = det();
       if (d == 1)
         Message = "Hexagonal, Primitive cell";
@@ -392,10 +393,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
+      right_handed_rows(ia, ib, ic);
       name_centring("Cubic");
       complete();
       return;
