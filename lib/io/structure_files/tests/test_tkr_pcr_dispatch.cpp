@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/tests/sf_test_support.h"
 #include "tests/support/lines.h"
 
 namespace sf = TELK_Structure_Files;
@@ -17,11 +18,7 @@ namespace {
 
 using test_support::lines_of;
 
-std::string temp_file(const std::string& name, const std::string& body) {
-  const auto p = std::filesystem::temp_directory_path() / ("telk_sf_" + name);
-  std::ofstream(p) << body;
-  return p.string();
-}
+using sf_test::temp_file;
 
 struct Read {
   TELK_Crystal_Metrics::Cell_Type cell;
