@@ -12,6 +12,7 @@
 
 #include "lib/crystal/atoms/atoms_detail.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Atoms {
 
@@ -247,9 +248,7 @@ struct Reader {
   std::string t(std::size_t w) {
     std::string s(reinterpret_cast<const char*>(p), w);
     p += w;
-    const auto e = s.find_last_not_of(' ');
-    s.erase(e == std::string::npos ? 0 : e + 1);
-    return s;
+    return text::rtrim(s);
   }
   template <std::size_t N>
   void fa(std::array<float, N>& a) {
