@@ -216,9 +216,7 @@ void put_f(std::string& b, float v) {
 }
 void put_l(std::string& b, bool v) { put_u32(b, v ? 0xFFFFFFFFu : 0u); }
 void put_t(std::string& b, const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  b += t;
+  b += text::fit(s, w);
 }
 template <std::size_t N>
 void put_fa(std::string& b, const std::array<float, N>& a) {

@@ -28,11 +28,7 @@ std::string image_label(const std::string& label, int m) {
   return s;
 }
 
-std::string fixed_width(const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  return t;
-}
+std::string fixed_width(const std::string& s, std::size_t w) { return text::fit(s, w); }
 
 Vec3 in_cell(const Vec3& x) { return MG::Modulo_Lat(x); }
 

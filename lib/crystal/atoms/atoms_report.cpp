@@ -20,11 +20,7 @@ namespace {
 
 using text::rtrim;
 
-std::string fixed_width(const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  return t;
-}
+std::string fixed_width(const std::string& s, std::size_t w) { return text::fit(s, w); }
 
 // Writes text into line from column col (counted from 1), over what stands there.
 void put(std::string& line, std::size_t col, const std::string& text) {

@@ -25,11 +25,7 @@ inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1]
 inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
 // Text cut or blank-padded to w characters.
-inline std::string fixed(const std::string& s, std::size_t w) {
-  std::string r = s.substr(0, std::min(s.size(), w));
-  r.resize(w, ' ');
-  return r;
-}
+inline std::string fixed(const std::string& s, std::size_t w) { return text::fit(s, w); }
 using text::ltrim;
 using text::rtrim;
 

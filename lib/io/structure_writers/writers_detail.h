@@ -22,11 +22,7 @@ inline std::string trim(std::string_view s) { return text::rtrim(s); }
 using text::strip;
 
 // A text in exactly w columns: cut on the right or padded with blanks.
-inline std::string fixed(std::string_view s, std::size_t w) {
-  std::string r(s.substr(0, std::min(s.size(), w)));
-  r.resize(w, ' ');
-  return r;
-}
+inline std::string fixed(std::string_view s, std::size_t w) { return text::fit(s, w); }
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -20,12 +20,7 @@ inline std::string adjustl(std::string_view s) {
   r.append(s.size() - r.size(), ' ');
   return r;
 }
-// Padded with blanks or cut to n characters.
-inline std::string fit(std::string_view s, std::size_t n) {
-  std::string r(s.substr(0, n));
-  r.resize(n, ' ');
-  return r;
-}
+using text::fit;  // padded with blanks or cut to n characters
 
 // Sets the module error (message cut at 150 characters).
 void set_error(const std::string& message);

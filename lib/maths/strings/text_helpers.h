@@ -31,6 +31,12 @@ inline std::string ltrim(std::string_view s, std::string_view blanks = " ") {
 inline std::string strip(std::string_view s, std::string_view blanks = " ") {
   return rtrim(ltrim(s, blanks), blanks);
 }
+// Cut or padded with blanks to exactly n characters.
+inline std::string fit(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, n));
+  r.resize(n, ' ');
+  return r;
+}
 // Every ' ' removed.
 inline std::string remove_blanks(std::string_view s) {
   std::string r;
