@@ -223,13 +223,21 @@ double cpu_time() {
 
 // ---- Programs
 
-RunResult run_program(const std::vector<std::string>& argv) {
-  RunResult r;
+namespace {
+// False (the error set) without a program; else the output is flushed first.
+bool ready_to_start(const std::vector<std::string>& argv, RunResult& r) {
   if (argv.empty() || argv[0].empty()) {
     r.error = "no program given";
-    return r;
+    return false;
   }
   flush_output();
+  return true;
+}
+}  // namespace
+
+RunResult run_program(const std::vector<std::string>& argv) {
+  RunResult r;
+  if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
   pid_t pid;
   int e = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
@@ -255,11 +263,7 @@ RunResult run_program(const std::vector<std::string>& argv) {
 
 RunResult start_program(const std::vector<std::string>& argv) {
   RunResult r;
-  if (argv.empty() || argv[0].empty()) {
-    r.error = "no program given";
-    return r;
-  }
-  flush_output();
+  if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
   // The middle process starts the program in a session of its own and ends at
   // once, so the program is adopted by init.  A close-on-exec pipe tells

@@ -12,6 +12,7 @@
 
 #include "lib/crystal/atoms/atoms_detail.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Atoms {
 
@@ -23,37 +24,48 @@ void Init_Err_Atom() {
   Atom_Err_Text.clear();
 }
 
+namespace {
+
+// The list emptied and its storage given back.
+template <class List>
+void empty_list(List& A) {
+  A.Atoms.clear();
+  A.Atoms.shrink_to_fit();
+  A.Natoms = 0;
+}
+
+// The list emptied, then sized for n atoms; false (the list left empty) when
+// the storage cannot be had.
+template <class List>
+bool size_list(List& A, int n) {
+  empty_list(A);
+  A.Natoms = n;
+  try {
+    A.Atoms.resize(static_cast<std::size_t>(std::max(n, 0)));
+  } catch (const std::exception&) {
+    A.Atoms.clear();
+    A.Natoms = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Init_Atom_Type(Atom_Type& A) { A = Atom_Type{}; }
 
 void Init_MAtom_Type(MAtom_Type& A) { A = MAtom_Type{}; }
 
 void Allocate_Atom_List(int N, Atom_List_Type& A, int* status) {
-  A.Natoms = N;
-  if (status) *status = 0;
-  A.Atoms.clear();
-  A.Atoms.shrink_to_fit();
-  try {
-    A.Atoms.resize(static_cast<std::size_t>(std::max(N, 0)));
-  } catch (const std::exception&) {
-    A.Atoms.clear();
-    A.Natoms = 0;
-    if (status) *status = -1;
-  }
+  const bool sized = size_list(A, N);
+  if (status) *status = sized ? 0 : -1;
 }
 
 void Allocate_MAtom_List(int N, MAtom_List_Type& A, const float* Field_Value, const Vec3* Field_Dir) {
   A.Suscept = false;
   A.Field_Value = 0.0f;
   A.Field_Dir = {0.0f, 0.0f, 1.0f};
-  A.Natoms = N;
-  A.Atoms.clear();
-  A.Atoms.shrink_to_fit();
-  try {
-    A.Atoms.resize(static_cast<std::size_t>(std::max(N, 0)));
-  } catch (const std::exception&) {
-    A.Atoms.clear();
-    A.Natoms = 0;
-  }
+  size_list(A, N);
   if (Field_Value) {
     A.Suscept = true;
     A.Field_Value = *Field_Value;
@@ -61,29 +73,13 @@ void Allocate_MAtom_List(int N, MAtom_List_Type& A, const float* Field_Value, co
   if (Field_Dir) A.Field_Dir = *Field_Dir;
 }
 
-void Deallocate_Atom_List(Atom_List_Type& A) {
-  A.Atoms.clear();
-  A.Atoms.shrink_to_fit();
-  A.Natoms = 0;
-}
+void Deallocate_Atom_List(Atom_List_Type& A) { empty_list(A); }
 
-void Deallocate_MAtom_List(MAtom_List_Type& A) {
-  A.Atoms.clear();
-  A.Atoms.shrink_to_fit();
-  A.Natoms = 0;
-}
+void Deallocate_MAtom_List(MAtom_List_Type& A) { empty_list(A); }
 
 void Copy_Atom_List(const Atom_List_Type& A, Atom_List_Type& B) {
   if (&A == &B) return;
-  Deallocate_Atom_List(B);
-  B.Natoms = A.Natoms;
-  try {
-    B.Atoms.resize(static_cast<std::size_t>(std::max(A.Natoms, 0)));
-  } catch (const std::exception&) {
-    B.Atoms.clear();
-    B.Natoms = 0;
-    return;
-  }
+  if (!size_list(B, A.Natoms)) return;
   const std::size_t n = std::min(B.Atoms.size(), A.Atoms.size());
   for (std::size_t i = 0; i < n; ++i) B.Atoms[i] = A.Atoms[i];
 }
@@ -220,9 +216,7 @@ void put_f(std::string& b, float v) {
 }
 void put_l(std::string& b, bool v) { put_u32(b, v ? 0xFFFFFFFFu : 0u); }
 void put_t(std::string& b, const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  b += t;
+  b += text::fit(s, w);
 }
 template <std::size_t N>
 void put_fa(std::string& b, const std::array<float, N>& a) {
@@ -252,9 +246,7 @@ struct Reader {
   std::string t(std::size_t w) {
     std::string s(reinterpret_cast<const char*>(p), w);
     p += w;
-    const auto e = s.find_last_not_of(' ');
-    s.erase(e == std::string::npos ? 0 : e + 1);
-    return s;
+    return text::rtrim(s);
   }
   template <std::size_t N>
   void fa(std::array<float, N>& a) {

@@ -10,6 +10,7 @@
 #include "lib/crystal/atoms/atoms_detail.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Atoms {
 
@@ -19,10 +20,7 @@ using fortran_io::write_F;
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using text::rtrim;
 
 std::string image_label(const std::string& label, int m) {
   std::string s = rtrim(label) + "_" + std::to_string(m);
@@ -30,11 +28,7 @@ std::string image_label(const std::string& label, int m) {
   return s;
 }
 
-std::string fixed_width(const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  return t;
-}
+std::string fixed_width(const std::string& s, std::size_t w) { return text::fit(s, w); }
 
 Vec3 in_cell(const Vec3& x) { return MG::Modulo_Lat(x); }
 

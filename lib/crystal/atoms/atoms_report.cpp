@@ -8,6 +8,7 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Atoms {
 
@@ -17,16 +18,9 @@ using fortran_io::write_I;
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using text::rtrim;
 
-std::string fixed_width(const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, w);
-  t.resize(w, ' ');
-  return t;
-}
+std::string fixed_width(const std::string& s, std::size_t w) { return text::fit(s, w); }
 
 // Writes text into line from column col (counted from 1), over what stands there.
 void put(std::string& line, std::size_t col, const std::string& text) {

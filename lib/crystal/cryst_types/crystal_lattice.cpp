@@ -132,6 +132,32 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
       for (int j = 0; j < 3; ++j) s[j] += Tr[r][j];
     return !Co_Prime(s, 3);
   };
+  // Rows of Tr from three twofold axes, the third negated for a right-handed set.
+  auto right_handed_rows = [&](int ia, int ib, int ic) {
+    Tr[0] = Twofold.Dir_Axes[ia];
+    Tr[1] = Twofold.Dir_Axes[ib];
+    Tr[2] = Twofold.Dir_Axes[ic];
+    if (det() < 0) negate(2);
+  };
+  // Orthorhombic and cubic cells: the centring told by the determinant and the
+  // sums of rows; the message is kept when d is 2 and no sum is centred.
+  auto name_centring = [&](const std::string& system) {
+    const int d = det();
+    if (d == 1) {
+      Message = system + ", Primitive cell";
+    } else if (d == 2) {
+      if (sum_centring({1, 2}))
+        Message = system + ", A-centred cell";
+      else if (sum_centring({0, 1, 2}))
+        Message = system + ", I-centred cell";
+      else if (sum_centring({0, 1}))
+        Message = system + ", C-centred cell";
+      else if (sum_centring({0, 2}))
+        Message = system + ", B-centred cell";
+    } else if (d >= 3) {
+      Message = system + ", F-centred cell";
+    }
+  };
   auto complete = [&]() {
     Vec3 v[3] = {row_vec(0), row_vec(1), row_vec(2)};
     Vec3 len{norm(v[0]), norm(v[1]), norm(v[2])};
@@ -227,21 +253,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
       const float cal = detail::dot(eb, ec), cbe = detail::dot(ec, ea), cga = detail::dot(ea, eb);
       if (std::fabs(cal) < sT && std::fabs(cbe) < sT && std::fabs(cga) < sT) {
         if (det() < 0) negate(2);
-        const int d = det();
-        if (d == 1) {
-          Message = "Orthorhombic, Primitive cell";
-        } else if (d == 2) {
-          if (sum_centring({1, 2}))
-            Message = "Orthorhombic, A-centred cell";
-          else if (sum_centring({0, 1, 2}))
-            Message = "Orthorhombic, I-centred cell";
-          else if (sum_centring({0, 1}))
-            Message = "Orthorhombic, C-centred cell";
-          else if (sum_centring({0, 2}))
-            Message = "Orthorhombic, B-centred cell";
-        } else if (d >= 3) {
-          Message = "Orthorhombic, F-centred cell";
-        }
+        name_centring("Orthorhombic");
         complete();
         return;
       }
@@ -313,10 +325,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
+      right_handed_rows(ia, ib, ic);
       const int d = det();
       if (d == 1) {
         Message = "Tetragonal, Primitive cell";
@@ -355,10 +364,7 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
+      right_handed_rows(ia, ib, ic);
       const int d = det();
       if (d == 1)
         Message = "Hexagonal, Primitive cell";
@@ -387,25 +393,8 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IM
         Ok = false;
         return;
       }
-      Tr[0] = Twofold.Dir_Axes[ia];
-      Tr[1] = Twofold.Dir_Axes[ib];
-      Tr[2] = Twofold.Dir_Axes[ic];
-      if (det() < 0) negate(2);
-      const int d = det();
-      if (d == 1) {
-        Message = "Cubic, Primitive cell";
-      } else if (d == 2) {
-        if (sum_centring({1, 2}))
-          Message = "Cubic, A-centred cell";
-        else if (sum_centring({0, 1, 2}))
-          Message = "Cubic, I-centred cell";
-        else if (sum_centring({0, 1}))
-          Message = "Cubic, C-centred cell";
-        else if (sum_centring({0, 2}))
-          Message = "Cubic, B-centred cell";
-      } else if (d >= 3) {
-        Message = "Cubic, F-centred cell";
-      }
+      right_handed_rows(ia, ib, ic);
+      name_centring("Cubic");
       complete();
       return;
     }

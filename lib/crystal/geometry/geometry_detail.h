@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Geometry_Calc::detail {
 
@@ -24,19 +25,9 @@ inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1]
 inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
 // Text cut or blank-padded to w characters.
-inline std::string fixed(const std::string& s, std::size_t w) {
-  std::string r = s.substr(0, std::min(s.size(), w));
-  r.resize(w, ' ');
-  return r;
-}
-inline std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-inline std::string ltrim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+inline std::string fixed(const std::string& s, std::size_t w) { return text::fit(s, w); }
+using text::ltrim;
+using text::rtrim;
 
 // Six-character label of the listings: short labels shifted right.
 inline std::string label6(const std::string& label) {

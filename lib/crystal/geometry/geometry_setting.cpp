@@ -196,20 +196,20 @@ void Change_Setting_SG(const Space_Group_Type& SpG, const Atom_Orbit_List_Type& 
       const auto us = first.find('_');
       const std::string root = fixed(us == std::string::npos ? first : first.substr(0, us), 12);
       const int mult = std::min<int>(orb.Mult, static_cast<int>(orb.Orbit_Coord.size()));
+      // Trace line of position k: the orbit point x and its image y.
+      auto trace_position = [&](int k, const Vec3& x, const Vec3& y) {
+        trace << fortran_io::format("(i4,2(a,3f8.4),a)",
+                                    {static_cast<long long>(k), "  Atom: " + root + " at (", static_cast<double>(x[0]),
+                                     static_cast<double>(x[1]), static_cast<double>(x[2]),
+                                     std::string(") trasform to ("), static_cast<double>(y[0]),
+                                     static_cast<double>(y[1]), static_cast<double>(y[2]), std::string(")")})
+              << '\n';
+      };
       int k = 0;
       for (int j = 0; j < mult; ++j) {
         const Vec3 y = mat_vec(Sinv, sub(orb.Orbit_Coord[j], o));
         ++k;
-        if (Trace) {
-          trace << fortran_io::format("(i4,2(a,3f8.4),a)",
-                                      {static_cast<long long>(k), "  Atom: " + root + " at (",
-                                       static_cast<double>(orb.Orbit_Coord[j][0]),
-                                       static_cast<double>(orb.Orbit_Coord[j][1]),
-                                       static_cast<double>(orb.Orbit_Coord[j][2]), std::string(") trasform to ("),
-                                       static_cast<double>(y[0]), static_cast<double>(y[1]),
-                                       static_cast<double>(y[2]), std::string(")")})
-                << '\n';
-        }
+        if (Trace) trace_position(k, orb.Orbit_Coord[j], y);
         // An orbit larger than the capacity makes the list grow.
         ensure_capacity(PL, static_cast<std::size_t>(k));
         PL.Positions[k - 1] = reduce3(y);
@@ -228,16 +228,7 @@ void Change_Setting_SG(const Space_Group_Type& SpG, const Atom_Orbit_List_Type& 
             ensure_capacity(PL, static_cast<std::size_t>(k) + 1);
             PL.Positions[k] = y;
             ++k;
-            if (Trace) {
-              trace << fortran_io::format("(i4,2(a,3f8.4),a)",
-                                          {static_cast<long long>(k), "  Atom: " + root + " at (",
-                                           static_cast<double>(orb.Orbit_Coord[j][0]),
-                                           static_cast<double>(orb.Orbit_Coord[j][1]),
-                                           static_cast<double>(orb.Orbit_Coord[j][2]),
-                                           std::string(") trasform to ("), static_cast<double>(y[0]),
-                                           static_cast<double>(y[1]), static_cast<double>(y[2]), std::string(")")})
-                    << '\n';
-            }
+            if (Trace) trace_position(k, orb.Orbit_Coord[j], y);
             if (k >= K) {
               full = true;
               break;

@@ -11,6 +11,7 @@
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Propagation_Vectors {
 
@@ -31,10 +32,7 @@ char lattice_char(const std::string& latt) {
   return p == std::string::npos ? ' ' : latt[p];
 }
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using text::rtrim;
 
 // k R_i, operator i counted from 1.
 Vec3 image(const Vec3& k, const Space_Group_Type& sg, int i) {

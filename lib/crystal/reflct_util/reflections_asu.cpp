@@ -6,15 +6,11 @@
 #include "lib/crystal/reflct_util/reflections_detail.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Reflections_Utilities {
 
 namespace detail {
-
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 char setting_axis(const std::string& setting, bool adjust) {
   char c0 = setting.size() > 0 ? setting[0] : ' ';

@@ -8,6 +8,7 @@
 #include "lib/crystal/reflct_util/reflections_detail.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Reflections_Utilities {
 
@@ -77,11 +78,7 @@ const std::array<const char*, 58> Ref_Cond_Texts = {
     "(0 0 0 l)    l=6n : screw axis // [00l] axis with 5c/6 translation (65)",
 };
 
-std::string pad(const std::string& s, std::size_t n) {
-  std::string t = s.substr(0, std::min(n, s.size()));
-  t.resize(n, ' ');
-  return t;
-}
+std::string pad(const std::string& s, std::size_t n) { return text::fit(s, n); }
 
 // Pattern of a condition: the reflection of the free indices u, v and the
 // property that makes it forbidden.  One free index leaves v at 0.

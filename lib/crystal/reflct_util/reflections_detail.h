@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Reflections_Utilities::detail {
 
@@ -15,7 +16,7 @@ int op_count(const Space_Group_Type& sg, int n);
 // h . t in single precision.
 float phase_of(const IVec3& h, const Vec3& t);
 // The text without trailing blanks.
-std::string rtrim(const std::string& s);
+using text::rtrim;
 // Unique-axis letter of a monoclinic setting: the first two characters,
 // moved left past blanks when adjust, a leading '-' skipped.
 char setting_axis(const std::string& setting, bool adjust);

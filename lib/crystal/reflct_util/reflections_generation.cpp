@@ -203,6 +203,31 @@ void scan_sxtal(const Cell_Type& cell, const Space_Group_Type& sg, float smin, f
   }
 }
 
+// One found reflection into an output record.
+template <class R>
+void put(R& r, const Found& x) {
+  r.H = x.h;
+  r.Mult = x.mult;
+  r.S = x.s;
+}
+
+// The unique reflections into an array, in output order; Num_Ref counts all
+// found, also those beyond the array.
+template <class R>
+void uni_to_span(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel, float v1, float v2,
+                 const std::string& code, int& num_ref, std::span<R> reflex, std::optional<bool> no_order) {
+  num_ref = 0;
+  try {
+    std::vector<Found> f;
+    std::vector<int> order;
+    uni_common(cell, sg, friedel, v1, v2, code, static_cast<long long>(reflex.size()), no_order, f, order);
+    for (std::size_t i = 0; i < order.size(); ++i) put(reflex[i], f[order[i]]);
+    num_ref = static_cast<int>(f.size());
+  } catch (const std::exception&) {
+    detail::set_error(" Not enough memory for reflection generation");
+  }
+}
+
 }  // namespace
 
 void Hkl_Gen(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
@@ -215,11 +240,7 @@ void Hkl_Gen(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, b
     std::vector<Found> f;
     bool full = false;
     scan_unique(Crystalcell, Spacegroup, Friedel, false, smin, smax, static_cast<long long>(Reflex.size()), f, full);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      Reflex[i].H = f[i].h;
-      Reflex[i].Mult = f[i].mult;
-      Reflex[i].S = f[i].s;
-    }
+    for (std::size_t i = 0; i < f.size(); ++i) put(Reflex[i], f[i]);
     Num_Ref = static_cast<int>(f.size());
   } catch (const std::exception&) {
     detail::set_error(" Not enough memory for reflection generation");
@@ -230,43 +251,13 @@ void Hkl_Uni_Reflect(const Cell_Type& Crystalcell, const Space_Group_Type& Space
                      float Value2, const std::string& Code, int& Num_Ref, std::span<Reflect_Type> Reflex,
                      std::optional<bool> No_Order) {
   std::fill(Reflex.begin(), Reflex.end(), Reflect_Type{});
-  Num_Ref = 0;
-  try {
-    std::vector<Found> f;
-    std::vector<int> order;
-    uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, static_cast<long long>(Reflex.size()),
-               No_Order, f, order);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Found& x = f[order[i]];
-      Reflex[i].H = x.h;
-      Reflex[i].Mult = x.mult;
-      Reflex[i].S = x.s;
-    }
-    Num_Ref = static_cast<int>(f.size());
-  } catch (const std::exception&) {
-    detail::set_error(" Not enough memory for reflection generation");
-  }
+  uni_to_span(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, Num_Ref, Reflex, No_Order);
 }
 
 void Hkl_Uni_Reflection(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel,
                         float Value1, float Value2, const std::string& Code, int& Num_Ref,
                         std::span<Reflection_Type> Reflex, std::optional<bool> No_Order) {
-  Num_Ref = 0;
-  try {
-    std::vector<Found> f;
-    std::vector<int> order;
-    uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, static_cast<long long>(Reflex.size()),
-               No_Order, f, order);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Found& x = f[order[i]];
-      Reflex[i].H = x.h;
-      Reflex[i].Mult = x.mult;
-      Reflex[i].S = x.s;
-    }
-    Num_Ref = static_cast<int>(f.size());
-  } catch (const std::exception&) {
-    detail::set_error(" Not enough memory for reflection generation");
-  }
+  uni_to_span(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, Num_Ref, Reflex, No_Order);
 }
 
 void Hkl_Uni_Refllist(const Cell_Type& Crystalcell, const Space_Group_Type& Spacegroup, bool Friedel, float Value1,
@@ -278,12 +269,7 @@ void Hkl_Uni_Refllist(const Cell_Type& Crystalcell, const Space_Group_Type& Spac
     std::vector<int> order;
     uni_common(Crystalcell, Spacegroup, Friedel, Value1, Value2, Code, std::max(MaxRef, 0), No_Order, f, order);
     Reflex.Ref.assign(f.size(), Reflection_Type{});
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Found& x = f[order[i]];
-      Reflex.Ref[i].H = x.h;
-      Reflex.Ref[i].Mult = x.mult;
-      Reflex.Ref[i].S = x.s;
-    }
+    for (std::size_t i = 0; i < order.size(); ++i) put(Reflex.Ref[i], f[order[i]]);
     Reflex.NRef = static_cast<int>(f.size());
   } catch (const std::exception&) {
     Reflex.Ref.clear();
@@ -300,11 +286,7 @@ void Hkl_Gen_Sxtal_Reflection(const Cell_Type& Crystalcell, const Space_Group_Ty
   try {
     std::vector<Found> f;
     scan_sxtal(Crystalcell, Spacegroup, Stlmin, Stlmax, static_cast<long long>(Reflex.size()), Ord, Hlim, f);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      Reflex[i].H = f[i].h;
-      Reflex[i].Mult = f[i].mult;
-      Reflex[i].S = f[i].s;
-    }
+    for (std::size_t i = 0; i < f.size(); ++i) put(Reflex[i], f[i]);
     Num_Ref = static_cast<int>(f.size());
   } catch (const std::exception&) {
     detail::set_error(" Not enough memory for reflection generation");
@@ -323,11 +305,7 @@ void Hkl_Gen_Sxtal_List(const Cell_Type& Crystalcell, const Space_Group_Type& Sp
     std::vector<Found> f;
     scan_sxtal(Crystalcell, Spacegroup, Stlmin, Stlmax, box, Ord, Hlim, f);
     Reflex.Ref.assign(f.size(), Reflection_Type{});
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      Reflex.Ref[i].H = f[i].h;
-      Reflex.Ref[i].Mult = f[i].mult;
-      Reflex.Ref[i].S = f[i].s;
-    }
+    for (std::size_t i = 0; i < f.size(); ++i) put(Reflex.Ref[i], f[i]);
     Num_Ref = static_cast<int>(f.size());
     Reflex.NRef = Num_Ref;
   } catch (const std::exception&) {

@@ -61,11 +61,8 @@ int next_row(Lines lines, int& i, int last, std::size_t need, std::vector<std::s
       stop = i;
       return 0;
     }
-    std::vector<std::string> w(joined.size() / 2 + 2);
-    int nw = 0;
-    su::Getword(joined, w, nw);
-    if (static_cast<std::size_t>(nw) >= need) {
-      w.resize(static_cast<std::size_t>(nw));
+    std::vector<std::string> w = text::words_of(joined);
+    if (w.size() >= need) {
       words = std::move(w);
       return i++;
     }

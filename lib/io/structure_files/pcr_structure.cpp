@@ -21,6 +21,33 @@ namespace {
 }  // namespace
 
 namespace detail {
+const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& own, Line_List_Type* file_list,
+                                   bool& from_file) {
+  from_file = false;
+  if (file_list && file_list->nlines != 0) return file_list;
+  from_file = true;
+  File_To_Line_List(filename, own);
+  if (Err_XtalFile) return nullptr;
+  if (!file_list) return &own;
+  *file_list = own;
+  return file_list;
+}
+
+void read_structure_kind(Lines lines, int n, const std::string& kind, cm::Cell_Type& cell,
+                         cs::Space_Group_Type& spg, at::Atom_List_Type& atoms, const std::string* frame, int phase,
+                         Job_Info_Type* job_info) {
+  const std::string fr = frame ? *frame : std::string("A");
+  if (kind == "cif") {
+    Read_CIF_Structure(lines, n, cell, spg, atoms, fr, phase);
+  } else if (kind == "pcr") {
+    Read_PCR_Structure(lines, n, cell, spg, atoms, frame, phase);
+  } else if (kind == "shx") {
+    Read_SHX_Structure(lines, n, cell, spg, atoms, fr);
+  } else {
+    Read_TKR_Structure(lines, n, cell, spg, atoms, fr, phase, job_info);
+  }
+}
+
 // Adds the file's name to a reader's message.
 void name_file(const std::string& filename) {
   const std::string name = trim(filename);
@@ -183,32 +210,14 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
   Init_Err_XtalFile();
   try {
     Line_List_Type own;
-    const Line_List_Type* text = &own;
     bool from_file = false;
-    if (file_list && file_list->nlines != 0) {
-      text = file_list;
-    } else {
-      from_file = true;
-      File_To_Line_List(filename, own);
-      if (Err_XtalFile) return;
-      if (file_list) {
-        *file_list = own;
-        text = file_list;
-      }
-    }
+    const Line_List_Type* text = reader_lines(filename, own, file_list, from_file);
+    if (!text) return;
     const int n = std::min<int>(text->nlines, static_cast<int>(text->line.size()));
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
     const int p = phase ? *phase : 1;
-    if (kind == "cif") {
-      Read_CIF_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p);
-    } else if (kind == "pcr") {
-      Read_PCR_Structure(lines, n, cell, spg, atoms, frame, p);
-    } else if (kind == "shx") {
-      Read_SHX_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"));
-    } else {
-      Read_TKR_Structure(lines, n, cell, spg, atoms, frame ? *frame : std::string("A"), p, job_info);
-    }
+    read_structure_kind(lines, n, kind, cell, spg, atoms, frame, p, job_info);
     if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atoms);

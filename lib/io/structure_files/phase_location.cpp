@@ -125,30 +125,33 @@ int pcr_phase_count(const std::vector<std::string>& text) {
 }
 }  // namespace detail
 
-void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
-                       std::vector<std::array<int, 2>>& phase_lines) {
+namespace {
+using Phase_Finder = void (*)(const std::vector<std::string>&, int&, std::vector<std::string>&,
+                              std::vector<std::array<int, 2>>&);
+
+// Reads the file and lets `find` locate its phases.
+void locate_phases(const std::string& filename, Phase_Finder find, int& nphase, std::vector<std::string>& names,
+                   std::vector<std::array<int, 2>>& phase_lines) {
   Init_Err_XtalFile();
   clear_outputs(nphase, names, phase_lines);
   try {
     std::vector<std::string> text;
     if (!read_file(filename, text)) return;
-    cif_phases(text, nphase, names, phase_lines);
+    find(text, nphase, names, phase_lines);
   } catch (const std::exception& ex) {
     set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
   }
 }
+}  // namespace
+
+void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
+                       std::vector<std::array<int, 2>>& phase_lines) {
+  locate_phases(filename, cif_phases, nphase, names, phase_lines);
+}
 
 void Locate_PCR_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
                        std::vector<std::array<int, 2>>& phase_lines) {
-  Init_Err_XtalFile();
-  clear_outputs(nphase, names, phase_lines);
-  try {
-    std::vector<std::string> text;
-    if (!read_file(filename, text)) return;
-    pcr_phases(text, nphase, names, phase_lines);
-  } catch (const std::exception& ex) {
-    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
-  }
+  locate_phases(filename, pcr_phases, nphase, names, phase_lines);
 }
 
 void Locate_File_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,

@@ -59,9 +59,8 @@ void Read_SHX_Cont(Lines lines, int& n_ini, int n_end, int& n_species, std::vect
   std::string t;
   su::Read_Key_Str(lines, n_ini, last_of(lines, n_end), "SFAC", t);
   if (!is_blank(t)) {
-    std::vector<std::string> words(t.size() / 2 + 1);
-    int nw = 0;
-    su::Getword(t, words, nw);
+    const std::vector<std::string> words = text::words_of(t);
+    const int nw = static_cast<int>(words.size());
     if (species.size() < static_cast<std::size_t>(nw)) species.resize(static_cast<std::size_t>(nw));
     for (int k = 0; k < nw; ++k) species[static_cast<std::size_t>(k)] = words[static_cast<std::size_t>(k)];
     n_species = nw;

@@ -39,13 +39,7 @@ bool word_number(const std::string& w, float& v) {
   return true;
 }
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> w(line.size() / 2 + 2);
-  int n = 0;
-  su::Getword(line, w, n);
-  w.resize(static_cast<std::size_t>(n));
-  return w;
-}
+using text::words_of;
 
 struct Shx_Site {
   std::string label;

@@ -128,21 +128,30 @@ void Read_TKR_Aniso(std::string& line, at::Atom_Type& atom, const std::string& u
   atom.Therm_Type = "aniso";
 }
 
+namespace {
+// The atom of line i (1-based); false when it is no atom line or does not
+// read (module error set, with the line number).
+bool atom_of_line(Lines lines, int i, at::Atom_Type& a) {
+  const std::string& l = lines[static_cast<std::size_t>(i - 1)];
+  if (!is_atom_line(l)) return false;
+  std::string copy = l;
+  Read_TKR_Atom(copy, a);
+  if (Err_XtalFile) {
+    set_error(Err_XtalFile_Mess + " (line " + std::to_string(i) + ")");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 namespace detail {
 // Atom lines of the range, each with its anisotropic line; the list grows.
 void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, at::Atom_List_Type& atom_list) {
   const int last = last_of(lines, n_end);
   int stored = 0;
   for (int i = std::max(n_ini, 1); i <= last; ++i) {
-    const std::string& l = lines[static_cast<std::size_t>(i - 1)];
-    if (!is_atom_line(l)) continue;
-    std::string copy = l;
     at::Atom_Type a;
-    Read_TKR_Atom(copy, a);
-    if (Err_XtalFile) {
-      set_error(Err_XtalFile_Mess + " (line " + std::to_string(i) + ")");
-      continue;
-    }
+    if (!atom_of_line(lines, i, a)) continue;
     if (static_cast<std::size_t>(i) < lines.size()) {
       const std::string next = lines[static_cast<std::size_t>(i)];
       const std::string key = upper(head(next, 4));
@@ -176,15 +185,8 @@ void Read_TKR_Points(Lines lines, int n_ini, int n_end, TELK_Geometry_Calc::Posi
     const int last = last_of(lines, n_end);
     int stored = 0;
     for (int i = std::max(n_ini, 1); i <= last; ++i) {
-      const std::string& l = lines[static_cast<std::size_t>(i - 1)];
-      if (!is_atom_line(l)) continue;
-      std::string copy = l;
       at::Atom_Type a;
-      Read_TKR_Atom(copy, a);
-      if (Err_XtalFile) {
-        set_error(Err_XtalFile_Mess + " (line " + std::to_string(i) + ")");
-        continue;
-      }
+      if (!atom_of_line(lines, i, a)) continue;
       const auto k = static_cast<std::size_t>(stored++);
       if (positions.Labels.size() <= k) positions.Labels.resize(k + 1);
       if (positions.Tags.size() <= k) positions.Tags.resize(k + 1);

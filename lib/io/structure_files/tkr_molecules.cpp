@@ -93,33 +93,16 @@ void Read_Molecular_Xtal_Structure(const std::string& filename, mo::Molecular_Cr
   Init_Err_XtalFile();
   try {
     Line_List_Type own;
-    const Line_List_Type* text = &own;
     bool from_file = false;
-    if (file_list && file_list->nlines != 0) {
-      text = file_list;
-    } else {
-      from_file = true;
-      File_To_Line_List(filename, own);
-      if (Err_XtalFile) return;
-      if (file_list) {
-        *file_list = own;
-        text = file_list;
-      }
-    }
+    const Line_List_Type* text = reader_lines(filename, own, file_list, from_file);
+    if (!text) return;
     const int n = std::min<int>(text->nlines, static_cast<int>(text->line.size()));
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
     const int p = phase ? *phase : 1;
-    const std::string fr = frame ? *frame : std::string("A");
     at::Atom_List_Type atoms;
-    if (kind == "cif") {
-      Read_CIF_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr, p);
-    } else if (kind == "pcr") {
-      Read_PCR_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, frame, p);
-    } else if (kind == "shx") {
-      Read_SHX_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr);
-    } else {
-      Read_TKR_Structure(lines, n, molcrys.Cell, molcrys.SpG, atoms, fr, p, job_info);
+    read_structure_kind(lines, n, kind, molcrys.Cell, molcrys.SpG, atoms, frame, p, job_info);
+    if (kind != "cif" && kind != "pcr" && kind != "shx") {
       // the molecules are read whatever the structure reader reported
       const bool err = Err_XtalFile;
       const std::string mess = Err_XtalFile_Mess;

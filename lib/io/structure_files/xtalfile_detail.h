@@ -9,36 +9,22 @@
 #include <vector>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Structure_Files::detail {
 
-inline std::size_t len_trim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) --n;
-  return n;
-}
-inline std::string trim(std::string_view s) { return std::string(s.substr(0, len_trim(s))); }
+// Tabs and carriage returns count as trailing blanks, tabs as leading ones.
+inline std::size_t len_trim(std::string_view s) { return text::len_trim(s, " \t\r"); }
+inline std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // Leading blanks removed (the result is not padded).
-inline std::string adjustl(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return std::string(s.substr(i));
-}
+inline std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
 // Left-adjusted and trailing blanks removed.
 inline std::string strip(std::string_view s) { return trim(adjustl(s)); }
-inline std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-inline std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-inline char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using text::lower;
+using text::lower_char;
+using text::upper;
+using text::upper_char;
 inline bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 inline std::string head(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 // Text from 1-based column col on ("" past the end).
@@ -58,8 +44,20 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// The structure of a line list read by the reader `kind` names: "cif", "pcr",
+// "shx", else the .tkr reader; the frame is "A" when none is given.
+void read_structure_kind(Lines lines, int n, const std::string& kind, TELK_Crystal_Metrics::Cell_Type& cell,
+                         TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                         const std::string* frame, int phase, Job_Info_Type* job_info);
+
 // Adds the file's name to a reader's message (cut at 150 characters).
 void name_file(const std::string& filename);
+
+// The lines a reader works on: the caller's list when it holds lines, else the
+// file (copied to the caller's list when one is given); from_file tells which.
+// Null when the file could not be read (module error set).
+const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& own, Line_List_Type* file_list,
+                                   bool& from_file);
 
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);

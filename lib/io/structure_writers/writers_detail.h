@@ -14,27 +14,15 @@
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace writers_detail {
 
-inline std::string trim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
-
-inline std::string strip(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return trim(s.substr(b));
-}
+inline std::string trim(std::string_view s) { return text::rtrim(s); }
+using text::strip;
 
 // A text in exactly w columns: cut on the right or padded with blanks.
-inline std::string fixed(std::string_view s, std::size_t w) {
-  std::string r(s.substr(0, std::min(s.size(), w)));
-  r.resize(w, ' ');
-  return r;
-}
+inline std::string fixed(std::string_view s, std::size_t w) { return text::fit(s, w); }
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/messages.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Messages {
 
@@ -16,10 +17,7 @@ std::string stop_title;     // title of the last Stop_Message box
 
 constexpr std::size_t kTitleLength = 80;
 
-std::string trim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+std::string trim(std::string_view s) { return text::rtrim(s); }
 
 // One record of a unit: a blank, then the text.
 void record(std::ostream& out, const std::string& text) { out << ' ' << text << '\n'; }

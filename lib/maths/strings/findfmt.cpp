@@ -7,6 +7,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_String_Utilities {
 
@@ -38,10 +39,7 @@ constexpr std::size_t kMessageLength = 132;
 constexpr int kMessageLines = 5;
 
 // Column count up to the last non-blank character.
-int len_trim(const std::string& s) {
-  auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? 0 : static_cast<int>(e) + 1;
-}
+int len_trim(const std::string& s) { return static_cast<int>(text::len_trim(s)); }
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 bool is_exponent(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }

@@ -13,6 +13,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Molecules {
 
@@ -36,28 +37,11 @@ void set_error(const std::string& m) {
   Err_Molec_Mess = t.substr(0, 150);
 }
 
-std::string adjustl(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return s.substr(i);
-}
-std::string trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
+std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
+using text::upper;
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> w(line.size() / 2 + 2);
-  int n = 0;
-  su::Getword(line, w, n);
-  w.resize(static_cast<std::size_t>(n));
-  return w;
-}
+using text::words_of;
 
 // Numbers of a text: at most `room` are kept; the count tells more.
 int numbers(const std::string& text, std::vector<float>& v, std::vector<int>& iv, std::size_t room) {

@@ -22,18 +22,6 @@ void set_error(std::string_view msg) {
   Symm_Error_Text.assign(msg.substr(0, 150));
 }
 
-std::string rtrim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return rtrim(s.substr(b));
-}
-
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Crystallographic_Symmetry::detail {
@@ -12,9 +13,9 @@ namespace TELK_Crystallographic_Symmetry::detail {
 void set_error(std::string_view msg);
 
 // Text without trailing blanks.
-std::string rtrim(std::string_view s);
+using text::rtrim;
 // Text without leading and trailing blanks.
-std::string trim(std::string_view s);
+inline std::string trim(std::string_view s) { return text::strip(s); }
 
 // Nearest integer, halves away from zero.
 int nint(float x);

@@ -7,6 +7,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Crystallographic_Symmetry {
 
@@ -23,12 +24,7 @@ std::string fraction(float v) {
   return detail::trim(f);
 }
 
-std::string remove_blanks(const std::string& s) {
-  std::string r;
-  for (char c : s)
-    if (c != ' ') r += c;
-  return r;
-}
+using text::remove_blanks;
 
 int letter_index(char c) {
   switch (c) {

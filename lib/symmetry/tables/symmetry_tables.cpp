@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Symmetry_Tables {
 
@@ -14,12 +15,7 @@ std::string Err_Sym_Tables_Mess;
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
+using text::upper;
 
 std::string_view trim_right(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);

@@ -6,6 +6,7 @@
 
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/maths/general/math_general.h"
+#include "tests/support/groups.h"
 
 namespace AT = TELK_Atoms;
 namespace CS = TELK_Crystallographic_Symmetry;
@@ -13,12 +14,7 @@ namespace CM = TELK_Crystal_Metrics;
 
 namespace {
 
-CS::Space_Group_Type group(const std::string& s) {
-  CS::Space_Group_Type sg;
-  CS::Set_SpaceGroup(s, sg);
-  EXPECT_FALSE(CS::Symm_Error_Flag) << s << ": " << CS::Symm_Error_Text;
-  return sg;
-}
+using test_support::group;
 
 AT::Atom_List_Type one_atom(const std::string& label, const AT::Vec3& x, float occ = 1.0f) {
   AT::Atom_List_Type l;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "lib/crystal/atoms/atoms.h"
+#include "tests/support/lines.h"
 
 namespace AT = TELK_Atoms;
 namespace CM = TELK_Crystal_Metrics;
@@ -34,12 +35,7 @@ AT::Atom_List_Type two_atoms() {
 const std::string Head =
     "\n        Atoms information:\n        ------------------\n\n";
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> v;
-  std::istringstream is(s);
-  for (std::string l; std::getline(is, l);) v.push_back(l);
-  return v;
-}
+using test_support::lines_of;
 
 }  // namespace
 

@@ -5,18 +5,14 @@
 #include <sstream>
 
 #include "lib/crystal/atoms/atoms.h"
+#include "tests/support/groups.h"
 
 namespace AT = TELK_Atoms;
 namespace CS = TELK_Crystallographic_Symmetry;
 
 namespace {
 
-CS::Space_Group_Type group(const std::string& s) {
-  CS::Space_Group_Type sg;
-  CS::Set_SpaceGroup(s, sg);
-  EXPECT_FALSE(CS::Symm_Error_Flag) << s << ": " << CS::Symm_Error_Text;
-  return sg;
-}
+using test_support::group;
 
 struct Case {
   const char* group;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "tests/support/lines.h"
 
 using namespace TELK_Crystal_Metrics;
 
@@ -16,12 +17,7 @@ Cell_Type make(Vec3 l, Vec3 a, std::optional<std::string> code = std::nullopt) {
   Set_Crystal_Cell(l, a, c, code);
   return c;
 }
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 }  // namespace
 
 TEST(Setting, RowAndColumnMatrices) {

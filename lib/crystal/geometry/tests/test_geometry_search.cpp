@@ -7,6 +7,7 @@
 
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
+#include "tests/support/lines.h"
 
 using namespace TELK_Geometry_Calc;
 namespace fs = std::filesystem;
@@ -35,12 +36,7 @@ Atom_List_Type atoms(const std::vector<std::pair<std::string, Vec3>>& v) {
   return A;
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> r;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
-}
+using test_support::lines_of;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p);

@@ -7,18 +7,14 @@
 #include <sstream>
 
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
+#include "tests/support/groups.h"
 
 namespace PV = TELK_Propagation_Vectors;
 namespace CS = TELK_Crystallographic_Symmetry;
 
 namespace {
 
-CS::Space_Group_Type group(const std::string& s) {
-  CS::Space_Group_Type sg;
-  CS::Set_SpaceGroup(s, sg);
-  EXPECT_FALSE(CS::Symm_Error_Flag) << s << ": " << CS::Symm_Error_Text;
-  return sg;
-}
+using test_support::group;
 
 PV::Vec3 times(const PV::Vec3& k, const CS::IMat3& r) {
   PV::Vec3 v{};

@@ -5,19 +5,14 @@
 #include <sstream>
 
 #include "lib/crystal/reflct_util/tests/test_support.h"
+#include "tests/support/lines.h"
 
 namespace {
 
 using namespace TELK_Reflections_Utilities;
 using namespace refl_test;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
 // Condition numbers listed in a report.
 std::vector<int> numbers(const std::string& text) {

@@ -5,19 +5,14 @@
 #include <sstream>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "tests/support/lines.h"
 
 namespace sf = TELK_Structure_Files;
 namespace cs = TELK_Crystallographic_Symmetry;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
 struct Read {
   TELK_Crystal_Metrics::Cell_Type cell;
@@ -26,7 +21,7 @@ struct Read {
 };
 
 Read read_cif(const std::string& text, int phase = 1) {
-  const auto lines = split_lines(text);
+  const auto lines = lines_of(text);
   Read r;
   sf::Init_Err_XtalFile();
   sf::Read_CIF_Structure(lines, static_cast<int>(lines.size()), r.cell, r.spg, r.atoms, "A", phase);
@@ -34,7 +29,7 @@ Read read_cif(const std::string& text, int phase = 1) {
 }
 
 Read read_shx(const std::string& text) {
-  const auto lines = split_lines(text);
+  const auto lines = lines_of(text);
   Read r;
   sf::Init_Err_XtalFile();
   sf::Read_SHX_Structure(lines, static_cast<int>(lines.size()), r.cell, r.spg, r.atoms);

@@ -6,16 +6,13 @@
 #include <sstream>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/tests/sf_test_support.h"
 
 namespace sf = TELK_Structure_Files;
 namespace mo = TELK_Molecules;
 
 namespace {
-std::string temp_file(const std::string& name, const std::string& body) {
-  const auto p = std::filesystem::temp_directory_path() / ("telk_sf_" + name);
-  std::ofstream(p) << body;
-  return p.string();
-}
+using sf_test::temp_file;
 
 const char* kMolTkr =
     "phase_1 one\ncell 10 10 10 90 90 90\nspgr P 1\nATOM Fe1 Fe 0 0 0\nXYZ_FRAME 1 1 1 1 1 1 1 1 1\n"

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/tests/sf_test_support.h"
+#include "tests/support/lines.h"
 
 namespace sf = TELK_Structure_Files;
 namespace cs = TELK_Crystallographic_Symmetry;
@@ -14,19 +16,9 @@ namespace at = TELK_Atoms;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
-std::string temp_file(const std::string& name, const std::string& body) {
-  const auto p = std::filesystem::temp_directory_path() / ("telk_sf_" + name);
-  std::ofstream(p) << body;
-  return p.string();
-}
+using sf_test::temp_file;
 
 struct Read {
   TELK_Crystal_Metrics::Cell_Type cell;
@@ -36,7 +28,7 @@ struct Read {
 };
 
 Read read_tkr(const std::string& text, int phase = 1) {
-  const auto lines = split_lines(text);
+  const auto lines = lines_of(text);
   Read r;
   sf::Init_Err_XtalFile();
   sf::Read_TKR_Structure(lines, static_cast<int>(lines.size()), r.cell, r.spg, r.atoms, "A", phase, &r.job);
@@ -86,7 +78,7 @@ TEST(TkrAtoms, AtomLines) {
 }
 
 TEST(TkrAtoms, ListsAndAnisotropicLines) {
-  const auto lines = split_lines(
+  const auto lines = lines_of(
       "ATOM A1 C 0 0 0\nb_ij 1 1 1 0 0 0\n ATOM A2 C 0 0 0\nATOM A3 C 0.1 0.1 0.1\nATOM A4 C 0.2 0.2 0.2\n"
       "U_IJ 0.01 0.01 0.01\nATOM A5 O 0.3 0.3 0.3\nATOM A6 O 0.4");
   at::Atom_List_Type list;  // not allocated: the list grows
@@ -102,7 +94,7 @@ TEST(TkrAtoms, ListsAndAnisotropicLines) {
 }
 
 TEST(TkrAtoms, Points) {
-  const auto lines = split_lines("ATOM Long_label_here C 0.1 0.2 0.3 0.5\nATOM B O 1\nATOM C O 0.4 0.5 0.6\n");
+  const auto lines = lines_of("ATOM Long_label_here C 0.1 0.2 0.3 0.5\nATOM B O 1\nATOM C O 0.4 0.5 0.6\n");
   TELK_Geometry_Calc::Position_List_Type pl;
   sf::Init_Err_XtalFile();
   sf::Read_TKR_Points(lines, 1, 3, pl);
@@ -149,7 +141,7 @@ TEST(TkrStructure, PhasesSymbolsAndOccupancies) {
 }
 
 TEST(TkrStructure, JobInformation) {
-  const auto lines = split_lines(
+  const auto lines = lines_of(
       "TITLE my compound\nPATT_1 NEUT_TOF 6000 -2 1000 20000\nPATT_2 XRAY_2THE 0 0 0 10 5\nCMDL   run fast\n");
   sf::Job_Info_Type job;
   sf::Read_TKR_Job_Info(lines, 1, 4, job);
@@ -166,7 +158,7 @@ TEST(TkrStructure, JobInformation) {
   ASSERT_EQ(job.Command_Count, 1);
   EXPECT_EQ(job.Command_Lines[0], "run fast");
   EXPECT_EQ(job.Phase_Names[0], "MY COMPOUND");
-  const auto none = split_lines("CMDL  go\n");
+  const auto none = lines_of("CMDL  go\n");
   sf::Read_TKR_Job_Info(none, 1, 1, job);
   EXPECT_EQ(job.Pattern_Kind[0], "XRAY_2THE");
   EXPECT_NEAR(job.Stl_Range[0].maxv, 0.56217f, 1e-5);
@@ -201,7 +193,7 @@ const char* kPcr =
 }
 
 TEST(PcrStructure, PhasesCellGroupAtoms) {
-  const auto lines = split_lines(kPcr);
+  const auto lines = lines_of(kPcr);
   TELK_Crystal_Metrics::Cell_Type cell;
   cs::Space_Group_Type spg;
   at::Atom_List_Type atoms;

@@ -5,15 +5,12 @@
 #include <fstream>
 
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/tests/sf_test_support.h"
 
 namespace sf = TELK_Structure_Files;
 
 namespace {
-std::string temp_file(const std::string& name, const std::string& body) {
-  const auto p = std::filesystem::temp_directory_path() / ("telk_sf_" + name);
-  std::ofstream(p) << body;
-  return p.string();
-}
+using sf_test::temp_file;
 }  // namespace
 
 TEST(TkrValues, CellWaveRangeSymbol) {

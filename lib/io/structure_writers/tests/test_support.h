@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/lines.h"
+
 namespace writers_test {
 
 class Scratch : public ::testing::Test {
@@ -38,11 +40,6 @@ inline std::vector<std::string> read_lines(const std::string& file) {
   return v;
 }
 
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using test_support::lines_of;
 
 }  // namespace writers_test

@@ -19,7 +19,7 @@ namespace {
 namespace sf = TELK_Structure_Files;
 namespace mo = TELK_Molecules;
 using writers_detail::trim;
-using writers_test::split_lines;
+using writers_test::lines_of;
 
 struct Atom_Row {
   const char* label;
@@ -81,7 +81,7 @@ mo::Molecular_Crystal_Type crystal() {
 // Reads a .tkr text as Read_Molecular_Xtal_Structure does a file.
 mo::Molecular_Crystal_Type read_back(const std::string& text) {
   sf::Line_List_Type F;
-  F.line = split_lines(text);
+  F.line = lines_of(text);
   F.nlines = static_cast<int>(F.line.size());
   mo::Molecular_Crystal_Type mc;
   sf::Read_Molecular_Xtal_Structure("written.tkr", mc, nullptr, nullptr, nullptr, &F);
@@ -99,7 +99,7 @@ const std::string kOne = "     1.00000";
 const std::string kNoConn = "   0   0   0";
 
 TEST(TkrMolcrysWriter, WholeFile) {
-  const auto L = split_lines(molcrys_text(crystal()));
+  const auto L = lines_of(molcrys_text(crystal()));
   const std::vector<std::string> want = {
       "TITLE Waters",
       "!  Automatically generated TKR file (Write_TKR)",
@@ -215,7 +215,7 @@ TEST(TkrMolcrysWriter, AtomHeaderByCoordinateType) {
     mc.N_Mol = 1;
     std::ostringstream out;
     sf::Write_TKR_Molcrys_Content(mc, &out);
-    const auto L = split_lines(out.str());
+    const auto L = lines_of(out.str());
     ASSERT_EQ(L.size(), 7u) << c.letter;
     EXPECT_EQ(L[1], std::string("MOLEX    1  m  ") + c.letter);
     EXPECT_EQ(L[5], c.header) << c.letter;
@@ -227,7 +227,7 @@ TEST(TkrMolcrysWriter, FreeAtomsAndMissingParts) {
   auto mc = crystal();
   std::ostringstream atoms;
   sf::Write_TKR_Molcrys_Atoms(mc, &atoms);  // the crystal's cell converts the beta tensor
-  auto L = split_lines(atoms.str());
+  auto L = lines_of(atoms.str());
   ASSERT_EQ(L.size(), 5u);
   EXPECT_EQ(L[4].substr(0, 7), "!U_ij  ");
 
@@ -238,7 +238,7 @@ TEST(TkrMolcrysWriter, FreeAtomsAndMissingParts) {
   EXPECT_EQ(none.str(), "!  No atoms ...\n");
   std::ostringstream content;
   sf::Write_TKR_Molcrys_Content(mc, &content);  // no atom block at all
-  L = split_lines(content.str());
+  L = lines_of(content.str());
   ASSERT_EQ(L.size(), 18u);
   EXPECT_EQ(L[0], "");
   EXPECT_EQ(L[1], "MOLEX    3  Water  C");
@@ -250,7 +250,7 @@ TEST(TkrMolcrysWriter, FreeAtomsAndMissingParts) {
   EXPECT_EQ(empty.str(), "");
   std::ostringstream untitled;
   sf::Write_TKR_Molcrys(untitled, mc);
-  L = split_lines(untitled.str());
+  L = lines_of(untitled.str());
   ASSERT_EQ(L.size(), 5u);
   EXPECT_EQ(L.front(), "!  Automatically generated TKR file (Write_TKR)");
   EXPECT_EQ(L.back(), "Spgr  P 1 21/c 1          ");
@@ -278,7 +278,7 @@ TEST(TkrMolcrysWriter, CountsBeyondTheArraysAreNotRead) {
   mc.Molecule[0].Natoms = 9;
   std::ostringstream out;
   sf::Write_TKR_Molcrys_Content(mc, &out);
-  const auto L = split_lines(out.str());
+  const auto L = lines_of(out.str());
   ASSERT_EQ(L.size(), 5u + 2u * 9u);
   EXPECT_EQ(L[6], "MOLEX    3  Water  C");  // the count of atoms that are there
   sf::Init_Err_XtalFile();
@@ -299,7 +299,7 @@ TEST(TkrMolcrysWriter, MoleculePlacedByAFrameReadsBack) {
   ASSERT_EQ(mc.N_Mol, 1);
   ASSERT_EQ(trim(mc.Molecule[0].Thermal_Type), "");
   const std::string text = molcrys_text(mc);
-  const auto L = split_lines(text);
+  const auto L = lines_of(text);
   ASSERT_GE(L.size(), 10u);
   EXPECT_EQ(L[9].substr(66), "      P          NNN");
   const auto r = read_back(text);
@@ -330,7 +330,7 @@ TEST(TkrMolcrysWriter, QuotedNamesAndTlsTensorsReadBack) {
   mc.Molecule[1].Thermal_Type = " L";
   mc.Molecule[1].L_Tensor = {4.0f, 5.0f, 6.0f, 0.0f, 0.0f, 0.5f};
   const std::string text = molcrys_text(mc);
-  const auto L = split_lines(text);
+  const auto L = lines_of(text);
   EXPECT_EQ(L[12], "MOLEX    3  \"Heavy water\"  C");
   EXPECT_EQ(L[14].substr(66), "      P          TLS");
   EXPECT_EQ(L[16], "    0.01000    0.02000    0.03000    0.00100   -0.00200    0.00300");

@@ -17,7 +17,7 @@ namespace {
 
 namespace sf = TELK_Structure_Files;
 using writers_test::read_lines;
-using writers_test::split_lines;
+using writers_test::lines_of;
 
 TEST(TkrWriter, HeaderAndAtomBlock) {
   auto A = writers_fixture::atoms();
@@ -26,7 +26,7 @@ TEST(TkrWriter, HeaderAndAtomBlock) {
   A.Atoms[0].Charge = -2.0f;
   std::ostringstream out;
   sf::Write_TKR(out, writers_fixture::cell(), writers_fixture::group(), A, std::string("Fixture  "));
-  const auto L = split_lines(out.str());
+  const auto L = lines_of(out.str());
   const std::vector<std::string> want = {
       "TITLE Fixture",
       "!  Automatically generated TKR file (Write_TKR)",
@@ -76,7 +76,7 @@ TEST(TkrWriter, AtomsAloneLabelsAndAnisoChoices) {
   A.Natoms = 4;
   std::ostringstream out;
   sf::Write_TKR_Atoms(A, &out);  // no cell: no commented conversion line
-  const auto L = split_lines(out.str());
+  const auto L = lines_of(out.str());
   ASSERT_EQ(L.size(), 6u);
   EXPECT_EQ(L[0].substr(0, 28), "!     " + std::string(17, ' ') + "Atom ");
   EXPECT_EQ(L[1].substr(0, 35), "Atom    ABCDEFGHIJKLMNOPQRST  Fe   ");
@@ -87,7 +87,7 @@ TEST(TkrWriter, AtomsAloneLabelsAndAnisoChoices) {
 
   std::ostringstream h;
   sf::Write_TKR(h, writers_fixture::cell(), writers_fixture::group(), TELK_Atoms::Atom_List_Type{});
-  const auto H = split_lines(h.str());
+  const auto H = lines_of(h.str());
   EXPECT_EQ(H.front(), "!  Automatically generated TKR file (Write_TKR)");
   EXPECT_EQ(H.back(), "!  No atoms ...");
 }

@@ -1,4 +1,5 @@
 #include "lib/maths/messages/messages.h"
+#include "tests/support/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,7 @@ struct Installed {
   }
 };
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> v;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using test_support::lines_of;
 
 }  // namespace
 

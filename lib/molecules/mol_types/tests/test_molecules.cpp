@@ -8,20 +8,15 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/molecules/mol_types/molecules.h"
+#include "tests/support/lines.h"
 
 namespace mo = TELK_Molecules;
 
 namespace {
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
 mo::Molecule_Type read(const std::string& text, int* first_out = nullptr) {
-  const auto lines = split_lines(text);
+  const auto lines = lines_of(text);
   mo::Molecule_Type m;
   int first = 1;
   mo::Read_Molecule_From_Lines(lines, first, static_cast<int>(lines.size()), m);

@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace CS = TELK_Crystallographic_Symmetry;
 
-namespace {
-
-std::string trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-}  // namespace
+using text::strip;
 
 int main() {
   std::string line;
@@ -50,7 +43,7 @@ int main() {
       std::cout << "err|" << CS::Symm_Error_Text << "\n";
       continue;
     }
-    std::cout << "ok|" << trim(derived) << "|" << trim(sg.Hall_Symbol) << "|" << trim(sg.HM_Symbol) << "\n";
+    std::cout << "ok|" << strip(derived) << "|" << strip(sg.Hall_Symbol) << "|" << strip(sg.HM_Symbol) << "\n";
   }
   return 0;
 }

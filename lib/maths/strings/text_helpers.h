@@ -1,0 +1,70 @@
+// Small text helpers shared by the modules: blanks cut off, ASCII case, words.
+// `blanks` names the characters taken as blanks (by default only ' ').
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/maths/strings/string_utilities.h"
+
+namespace text {
+
+// Length without the trailing blanks (0 when all blank).
+inline std::size_t len_trim(std::string_view s, std::string_view blanks = " ") {
+  std::size_t n = s.size();
+  while (n > 0 && blanks.find(s[n - 1]) != std::string_view::npos) --n;
+  return n;
+}
+// Trailing blanks removed.
+inline std::string rtrim(std::string_view s, std::string_view blanks = " ") {
+  return std::string(s.substr(0, len_trim(s, blanks)));
+}
+// Leading blanks removed (the result is not padded).
+inline std::string ltrim(std::string_view s, std::string_view blanks = " ") {
+  std::size_t i = 0;
+  while (i < s.size() && blanks.find(s[i]) != std::string_view::npos) ++i;
+  return std::string(s.substr(i));
+}
+// Leading and trailing blanks removed.
+inline std::string strip(std::string_view s, std::string_view blanks = " ") {
+  return rtrim(ltrim(s, blanks), blanks);
+}
+// Cut or padded with blanks to exactly n characters.
+inline std::string fit(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, n));
+  r.resize(n, ' ');
+  return r;
+}
+// Every ' ' removed.
+inline std::string remove_blanks(std::string_view s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r += c;
+  return r;
+}
+
+inline char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = upper_char(c);
+  return r;
+}
+inline std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = lower_char(c);
+  return r;
+}
+
+// The words of a line as Getword splits it, all of them.
+inline std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> w(line.size() / 2 + 2);
+  int n = 0;
+  TELK_String_Utilities::Getword(line, w, n);
+  w.resize(static_cast<std::size_t>(n));
+  return w;
+}
+
+}  // namespace text
