@@ -55,12 +55,7 @@ void Get_SO_from_Fix(int& isystm, int& isymce, int& ibravl, int n, std::span<con
         spaceg = " ";
         return;
       }
-      int row = -1;
-      for (int r = 0; r < 6; ++r)
-        if (u == Centring_Twelfths[r]) {
-          row = r;
-          break;
-        }
+      const int row = detail::centring_row(u);
       switch (row) {
         case 0: fA = true; break;
         case 1: fB = true; break;

@@ -279,12 +279,7 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
     bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
     for (const Vec3& t : pure) {
       IVec3 u = sgb::twelfths(t);
-      int row = -1;
-      for (int r = 0; r < 6; ++r)
-        if (u == Centring_Twelfths[r]) {
-          row = r;
-          break;
-        }
+      const int row = detail::centring_row(u);
       switch (row) {
         case 0: fA = true; break;
         case 1: fB = true; break;

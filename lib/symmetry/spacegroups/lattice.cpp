@@ -101,6 +101,18 @@ void latsym(const std::string& symb, const int* numl, std::span<const Vec3>* lat
   Lattice_Char = u;
 }
 
+}  // namespace
+
+namespace detail {
+int centring_row(const IVec3& u) {
+  for (int r = 0; r < 6; ++r)
+    if (u == Centring_Twelfths[static_cast<std::size_t>(r)]) return r;
+  return -1;
+}
+}  // namespace detail
+
+namespace {
+
 // Lattice letter from the flags of Centring_Twelfths; strict gives "Z" for
 // unknown vectors and for four or more of them.
 std::string lattice_type(int l, std::span<const Vec3> latc, bool strict) {
@@ -111,14 +123,9 @@ std::string lattice_type(int l, std::span<const Vec3> latc, bool strict) {
   for (int i = 0; i < n; ++i) {
     const Vec3& v = latc[static_cast<std::size_t>(i)];
     const IVec3 u{detail::nint(12.0f * v[0]), detail::nint(12.0f * v[1]), detail::nint(12.0f * v[2])};
-    bool matched = false;
-    for (int r = 0; r < 6 && !matched; ++r) {
-      if (u == Centring_Twelfths[static_cast<std::size_t>(r)]) {
-        flag[r < 4 ? r : 4] = true;
-        matched = true;
-      }
-    }
-    if (!matched && strict) return "Z";
+    const int r = detail::centring_row(u);
+    if (r >= 0) flag[r < 4 ? r : 4] = true;
+    if (r < 0 && strict) return "Z";
   }
   if ((flag[0] ? 1 : 0) + (flag[1] ? 1 : 0) + (flag[2] ? 1 : 0) >= 2) return "F";
   std::string t = "P";

@@ -19,5 +19,7 @@ inline std::string trim(std::string_view s) { return text::strip(s); }
 
 // Nearest integer, halves away from zero.
 int nint(float x);
+// Row of Centring_Twelfths equal to u (0-5), or -1.
+int centring_row(const IVec3& u);
 
 }  // namespace TELK_Crystallographic_Symmetry::detail
