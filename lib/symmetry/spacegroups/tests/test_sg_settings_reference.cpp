@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,8 +19,11 @@ namespace {
 namespace CS = TELK_Crystallographic_Symmetry;
 
 std::string data_path(const std::string& name) {
-  const char* d = std::getenv("TELK_TEST_DATA_DIR");
-  return std::string(d ? d : "lib/symmetry/spacegroups/tests/data") + "/" + name;
+#ifdef SG_SETTINGS_DATA_DIR
+  return std::string(SG_SETTINGS_DATA_DIR) + "/" + name;
+#else
+  return "lib/symmetry/spacegroups/tests/data/" + name;
+#endif
 }
 
 std::string trim(const std::string& s) {
