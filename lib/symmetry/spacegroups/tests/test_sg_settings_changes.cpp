@@ -197,6 +197,7 @@ TEST(SgSettingsChanges, SimilarityTransformations) {
   EXPECT_EQ(n.HM_Symbol, "From(P21/c)");
   EXPECT_EQ(texts(n), texts(g));
   EXPECT_EQ(n.Setting_Info, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
+  EXPECT_EQ(n.Hall_Symbol, "-P 2ybc");  // derived from the generators; HM keeps "From("
 
   // P 2 2 2 with the origin at (1/8,0,0): only the twofold axis along a is kept
   CS::Similar_Transf_SG(kIdentity, {0.125f, 0, 0}, build("P 2 2 2"), n);
@@ -232,6 +233,8 @@ TEST(SgSettingsChanges, SubgroupListsAndTables) {
   CS::Get_T_Subgroups(g, sub, n);
   EXPECT_EQ(n, 3);
   for (const auto& s : sub) EXPECT_GT(s.General_Multip, 0);
+  // each accepted subgroup carries the Hall symbol derived from its generators
+  for (const auto& s : sub) EXPECT_FALSE(s.Hall_Symbol.empty());
   std::vector<CS::Space_Group_Type> none;
   CS::Get_T_Subgroups(g, none, n);
   EXPECT_EQ(n, 0);
