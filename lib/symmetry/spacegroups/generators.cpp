@@ -7,6 +7,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 
@@ -132,9 +133,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       if (from_power) {
         c.error = " Dimension of Table exceeded (I)";
       } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%5d", Closure_Table_Size + 1);
-        c.error = std::string(" Dimension of Table exceeded (II): ") + buf;
+        c.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
       }
       return CloseResult::Overflow;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 
 namespace TELK_Crystallographic_Symmetry {
@@ -121,11 +122,6 @@ int prev_axis(int k) { return (k + 2) % 3; }
 
 IMat3 diag(int p, int q, int r) { return {{{p, 0, 0}, {0, q, 0}, {0, 0, r}}}; }
 
-int det3(const IMat3& a) {
-  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-         a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-}
-
 Vec3 rvec(const IMat3& a, const Vec3& v) {
   Vec3 w{};
   for (int i = 0; i < 3; ++i)
@@ -214,7 +210,8 @@ void build_orthorhombic(HM_Work& w) {
   if (dglide) return;
   auto& t = w.t;
   if (w.acen == 1) {
-    bool all_rot = det3(w.r[1]) == 1 && det3(w.r[2]) == 1 && det3(w.r[3]) == 1;
+    using TELK_Math_3D::Determ_A_I;
+    bool all_rot = Determ_A_I(w.r[1]) == 1 && Determ_A_I(w.r[2]) == 1 && Determ_A_I(w.r[3]) == 1;
     if (all_rot) {
       float s = t[1][0] + t[2][1] + t[3][2];
       if (std::fabs(s) < 2e-4f) return;
@@ -235,7 +232,7 @@ void build_orthorhombic(HM_Work& w) {
     }
     int r = -1;
     for (int k = 0; k < 3; ++k)
-      if (det3(w.r[k + 1]) == 1) r = k;
+      if (TELK_Math_3D::Determ_A_I(w.r[k + 1]) == 1) r = k;
     auto starts = [&](int dir, char c) { return w.d[dir][0] == c; };
     for (int k = 0; k < 3; ++k) {
       float sg = t[1][k] + t[2][k] + t[3][k];
