@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/math3d/math_3d.h"
 
 namespace TELK_Crystal_Metrics::detail {
 
@@ -12,18 +13,9 @@ void fail(const std::string& text);
 
 inline float dot(const Vec3& u, const Vec3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
-inline Vec3 mat_vec(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return r;
-}
+using TELK_Math_3D::mat_vec;
 
-inline Mat3 transpose(const Mat3& m) {
-  Mat3 t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
-  return t;
-}
+using TELK_Math_3D::transpose;
 
 // M G M^T, summed in the same order wherever a cell is transformed.
 inline Mat3 transform_metric(const Mat3& m, const Mat3& g) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Geometry_Calc::detail {
@@ -15,10 +16,7 @@ inline void set_error(const std::string& msg) {
   Err_Geometry_Mess = msg.substr(0, 150);
 }
 
-inline Vec3 mat_vec(const Mat3& m, const Vec3& v) {
-  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-}
+using TELK_Math_3D::mat_vec;
 inline float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline float norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }

@@ -19,12 +19,7 @@ namespace {
 
 Vec3 reduce3(const Vec3& v) { return {Reduce_Frac(v[0]), Reduce_Frac(v[1]), Reduce_Frac(v[2])}; }
 
-Mat3 transpose(const Mat3& m) {
-  Mat3 t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = m[j][i];
-  return t;
-}
+using TELK_Math_3D::transpose;
 
 void ensure_capacity(Position_List_Type& PL, std::size_t n) {
   if (PL.Positions.size() >= n && PL.Labels.size() >= n && PL.Tags.size() >= n) return;

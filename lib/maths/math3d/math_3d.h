@@ -102,6 +102,30 @@ inline bool degree_mode(const std::string& mode) { return !mode.empty() && (mode
 
 }  // namespace detail
 
+// ---- Products of the library's matrices and vectors ------------------------
+// Row-major [row][col]; each element summed from the first term on.
+template <class T>
+constexpr detail::M3<T> mat_mul(const detail::M3<T>& a, const detail::M3<T>& b) {
+  detail::M3<T> c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  return c;
+}
+
+template <class T>
+constexpr detail::V3<T> mat_vec(const detail::M3<T>& a, const detail::V3<T>& v) {
+  return {a[0][0] * v[0] + a[0][1] * v[1] + a[0][2] * v[2], a[1][0] * v[0] + a[1][1] * v[1] + a[1][2] * v[2],
+          a[2][0] * v[0] + a[2][1] * v[1] + a[2][2] * v[2]};
+}
+
+template <class T>
+constexpr detail::M3<T> transpose(const detail::M3<T>& a) {
+  detail::M3<T> t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
+  return t;
+}
+
 // ---- Cross, skew and tensor products ---------------------------------------
 
 // Integer cross product in 64-bit arithmetic, each component saturated to

@@ -17,30 +17,6 @@ namespace mg = TELK_Math_General;
 
 namespace detail {
 
-RMat3 transpose(const RMat3& a) {
-  RMat3 t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
-  return t;
-}
-
-RMat3 matmul(const RMat3& a, const RMat3& b) {
-  RMat3 c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      float s = 0.0f;
-      for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-      c[i][j] = s;
-    }
-  return c;
-}
-
-Vec3 matvec(const RMat3& a, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return r;
-}
-
 RMat3 to_real(const IMat3& r) {
   RMat3 a{};
   for (int i = 0; i < 3; ++i)

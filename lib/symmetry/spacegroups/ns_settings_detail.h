@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/symmetry/spacegroups/sg_settings_detail.h"
 
 namespace TELK_Crystallographic_Symmetry::detail {
 
-RMat3 transpose(const RMat3& a);
-RMat3 matmul(const RMat3& a, const RMat3& b);
-Vec3 matvec(const RMat3& a, const Vec3& v);
+using TELK_Math_3D::transpose;
+inline RMat3 matmul(const RMat3& a, const RMat3& b) { return TELK_Math_3D::mat_mul(a, b); }
+inline Vec3 matvec(const RMat3& a, const Vec3& v) { return TELK_Math_3D::mat_vec(a, v); }
 RMat3 to_real(const IMat3& r);
 // "IT"/"it": the columns of the matrix are the new basis vectors.
 bool is_it(const std::string& matkind);

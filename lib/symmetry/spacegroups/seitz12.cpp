@@ -6,23 +6,6 @@
 
 namespace TELK_Crystallographic_Symmetry::sgb {
 
-IMat3 mat_mul(const IMat3& a, const IMat3& b) {
-  IMat3 c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      int s = 0;
-      for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-      c[i][j] = s;
-    }
-  return c;
-}
-
-IVec3 mat_vec(const IMat3& a, const IVec3& v) {
-  IVec3 w{};
-  for (int i = 0; i < 3; ++i) w[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return w;
-}
-
 Seitz12 product(const Seitz12& a, const Seitz12& b) {
   Seitz12 c;
   c.r = mat_mul(a.r, b.r);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
@@ -27,8 +28,8 @@ inline IMat3 identity_rot() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 inline IMat3 minus_identity_rot() { return {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}; }
 inline bool is_zero_rot(const IMat3& r) { return r == IMat3{}; }
 
-IMat3 mat_mul(const IMat3& a, const IMat3& b);
-IVec3 mat_vec(const IMat3& a, const IVec3& v);
+using TELK_Math_3D::mat_mul;
+using TELK_Math_3D::mat_vec;
 // a after b, translation reduced into 0-11.
 Seitz12 product(const Seitz12& a, const Seitz12& b);
 // Nearest twelfths of a real translation (halves away from zero), not reduced.
