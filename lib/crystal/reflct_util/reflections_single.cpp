@@ -2,6 +2,9 @@
 // reflections.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "lib/maths/strings/fortran_io.h"
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/crystal/reflct_util/reflections_detail.h"
@@ -23,7 +26,10 @@ void set_error(const std::string& text) {
   Refl_Err_Text = text.substr(0, 150);
 }
 
-int nint(float x) { return static_cast<int>(std::lround(static_cast<double>(x))); }
+int nint(float x) {
+  const long long n = fortran_io::nint(x);
+  return static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 int op_count(const Space_Group_Type& sg, int n) {
   return std::max(0, std::min<int>(n, static_cast<int>(sg.SymOp.size())));

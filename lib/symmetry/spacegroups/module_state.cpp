@@ -1,6 +1,10 @@
 // Module state of TELK_Crystallographic_Symmetry: the error state and the
 // helpers of its source files.
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "lib/maths/strings/fortran_io.h"
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
@@ -22,7 +26,10 @@ void set_error(std::string_view msg) {
   Symm_Error_Text.assign(msg.substr(0, 150));
 }
 
-int nint(float x) { return static_cast<int>(std::lround(x)); }
+int nint(float x) {
+  const long long n = fortran_io::nint(x);
+  return static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 }  // namespace detail
 }  // namespace TELK_Crystallographic_Symmetry
