@@ -2,6 +2,8 @@
 // Z-matrix primitives.
 #include "lib/molecules/mol_types/molecules.h"
 
+#include "lib/molecules/mol_types/mol_detail.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -28,7 +30,7 @@ void Init_Err_Molec() {
   Err_Molec_Mess.clear();
 }
 
-namespace {
+namespace detail {
 
 void set_error(const std::string& m) {
   Err_Molec = true;
@@ -36,6 +38,21 @@ void set_error(const std::string& m) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   Err_Molec_Mess = t.substr(0, 150);
 }
+
+void empty_molecule(Molecule_Type& m) {
+  m = Molecule_Type{};
+  m.Rotation_Type.clear();
+  m.Coordinate_Type.clear();
+  m.Thermal_Type.clear();
+}
+
+std::string trimmed(const std::string& s) { return text::rtrim(s, " "); }
+
+}  // namespace detail
+
+namespace {
+
+using detail::set_error;
 
 std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
 std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
