@@ -146,12 +146,15 @@ void Set_Euler_Matrix(const std::string& Rot_Type, float Ang1, float Ang2, float
 
 void Position_From_Zmatrix_Entry(const Vec3& Zm, Vec3& Pos, const Vec3& A, const Vec3& B, const Vec3& C) {
   const float d = Zm[0];
+  // s = sqrt|1 - c^2| and the out-of-plane length d sqrt|1 - c^2 - ct^2 s^2|
+  // taken from the sines: the same values, without the loss of precision
+  // of the differences near straight angles
   const float c = mg::Cosd_sp(Zm[1]);
-  const float s = std::sqrt(std::abs(1.0f - c * c));
+  const float s = std::abs(mg::Sind_sp(Zm[1]));
   const float ct = mg::Cosd_sp(Zm[2]);
   const float x = d * c;
   const float y = d * s * ct;
-  float z = d * std::sqrt(std::abs(1.0f - c * c - ct * ct * s * s));
+  float z = d * s * std::abs(mg::Sind_sp(Zm[2]));
   if (Zm[2] < 0.0f) z = -z;
   auto unit = [](Vec3 v) {
     const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
