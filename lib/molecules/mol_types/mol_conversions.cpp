@@ -200,7 +200,7 @@ bool bond_angle(const Vec3& a, const Vec3& b, const Vec3& c, float& angle) {
   const Vec3 u = sub(a, b), v = sub(c, b);
   const float nu = norm(u), nv = norm(v);
   if (nu <= kCoincident || nv <= kCoincident) return false;
-  angle = mg::Acosd_sp(dot(u, v) / (nu * nv));
+  angle = detail::angle_at(a, b, c);
   return true;
 }
 

@@ -34,6 +34,10 @@ class Keep_Error_State {
 // The emptied output of a conversion: no atoms, texts empty, numbers zero.
 void empty_molecule(Molecule_Type& m);
 
+// Angle p-vertex-q and torsion p-a-b-c in degrees, as the Z-matrix measures them.
+float angle_at(const Vec3& p, const Vec3& vertex, const Vec3& q);
+float torsion(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
+
 // Label or name without trailing blanks.
 std::string trimmed(const std::string& s);
 
