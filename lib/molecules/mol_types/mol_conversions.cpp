@@ -256,8 +256,7 @@ bool zmatrix_from_cartesian_step(Molecule_Type& W, const Cell_Type* Cell) {
   const auto n = r.size();
   const int natoms = static_cast<int>(n);
   auto coincident = [&](std::size_t i) {
-    set_error("Error in Cartesian_to_Zmatrix: coincident atoms in the bond angle of atom: " +
-              trimmed(W.Atom_Label[i]));
+    set_error("Error in Cartesian_to_Zmatrix: coincident atoms in the bond angle of atom: " + trimmed(W.Atom_Label[i]));
     return false;
   };
   W.Atom_Coor[0] = {0, 0, 0};
@@ -296,12 +295,23 @@ bool zmatrix_from_cartesian_step(Molecule_Type& W, const Cell_Type* Cell) {
   return true;
 }
 
-// After one conversion of a chain: on failure the chain's own message
-// replaces the step's.
-bool passed(const char* message) {
-  if (!Err_Molec) return true;
-  set_error(message);
-  return false;
+// A conversion made of two on the work copy; a failure of either is
+// reported under the chain's name ("Error in <name>: Intermediate procedure
+// fail (I)!" or "(II)!").
+void run_chain(Molecule_Type& Mol, Molecule_Type* NewMol, char source, char target, const Frame_Messages& msg,
+               const std::string& name, const std::function<void(Molecule_Type&)>& first,
+               const std::function<void(Molecule_Type&)>& second) {
+  auto passed = [&](const char* which) {
+    if (!Err_Molec) return true;
+    set_error("Error in " + name + ": Intermediate procedure fail (" + which + ")!");
+    return false;
+  };
+  run_frame(Mol, NewMol, source, target, msg, {}, [&](Molecule_Type& W) {
+    first(W);
+    if (!passed("I")) return false;
+    second(W);
+    return passed("II");
+  });
 }
 
 }  // namespace
@@ -333,16 +343,17 @@ void Zmatrix_to_Cartesian(Molecule_Type& Mol, Molecule_Type* NewMol) {
 }
 
 void Cartesian_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'C', 'F',
-            {"Error in Cartesian_to_Fractional: the input molecule is not in Cartesian coordinates",
-             "Error in Cartesian_to_Fractional: No atoms are defined on molecule variable",
-             "Error in Cartesian_to_Fractional: The optional variable was not dimensioned!"},
-            [](Molecule_Type& m) {
-              if (m.In_Crystal) return true;
-              set_error("Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
-              return false;
-            },
-            [&](Molecule_Type& W) { return cartesian_to_fractional_step(W, Cell); });
+  run_frame(
+      Mol, NewMol, 'C', 'F',
+      {"Error in Cartesian_to_Fractional: the input molecule is not in Cartesian coordinates",
+       "Error in Cartesian_to_Fractional: No atoms are defined on molecule variable",
+       "Error in Cartesian_to_Fractional: The optional variable was not dimensioned!"},
+      [](Molecule_Type& m) {
+        if (m.In_Crystal) return true;
+        set_error("Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
+        return false;
+      },
+      [&](Molecule_Type& W) { return cartesian_to_fractional_step(W, Cell); });
 }
 
 void Cartesian_to_Spherical(Molecule_Type& Mol, Molecule_Type* NewMol) {
@@ -355,104 +366,87 @@ void Cartesian_to_Spherical(Molecule_Type& Mol, Molecule_Type* NewMol) {
 
 void Cartesian_to_Zmatrix(Molecule_Type& Mol, Molecule_Type* ZMol, const Cell_Type* Cell, std::optional<float> Dmin,
                           std::optional<float> Dmax) {
-  run_frame(Mol, ZMol, 'C', 'Z',
-            {"Error in Cartesian_to_Zmatrix: the input molecule is not in Cartesian coordinates",
-             "Error in Cartesian_to_Zmatrix: Not atoms are defined",
-             "Error in Cartesian_to_Zmatrix: The optional variable was not dimensioned!"},
-            [&](Molecule_Type& m) {
-              if (m.Natoms < 3) {
-                set_error("Error in Cartesian_to_Zmatrix: You need at least three atoms");
-                return false;
-              }
-              if (!m.Has_Connectivity) {
-                Connectivity(m, Dmin, Dmax);
-                if (Err_Molec) {
-                  set_error("Error in Cartesian_to_Zmatrix: the connectivity is wrong");
-                  return false;
-                }
-                m.Has_Connectivity = true;
-              }
-              return true;
-            },
-            [&](Molecule_Type& W) { return zmatrix_from_cartesian_step(W, Cell); });
+  run_frame(
+      Mol, ZMol, 'C', 'Z',
+      {"Error in Cartesian_to_Zmatrix: the input molecule is not in Cartesian coordinates",
+       "Error in Cartesian_to_Zmatrix: Not atoms are defined",
+       "Error in Cartesian_to_Zmatrix: The optional variable was not dimensioned!"},
+      [&](Molecule_Type& m) {
+        if (m.Natoms < 3) {
+          set_error("Error in Cartesian_to_Zmatrix: You need at least three atoms");
+          return false;
+        }
+        if (!m.Has_Connectivity) {
+          Connectivity(m, Dmin, Dmax);
+          if (Err_Molec) {
+            set_error("Error in Cartesian_to_Zmatrix: the connectivity is wrong");
+            return false;
+          }
+          m.Has_Connectivity = true;
+        }
+        return true;
+      },
+      [&](Molecule_Type& W) { return zmatrix_from_cartesian_step(W, Cell); });
 }
 
 void Spherical_to_ZMatrix(Molecule_Type& Mol, Molecule_Type* ZMol, const Cell_Type* Cell) {
-  run_frame(Mol, ZMol, 'S', 'Z',
-            {"Error in Spherical_to_ZMatrix: the input molecule is not in Spherical coordinates",
-             "Error in Spherical_to_ZMatrix: No atoms are defined",
-             "Error in Spherical to ZMatrix: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Spherical_to_Cartesian(W);
-              if (!passed("Error in Spherical_to_Zmatrix: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Zmatrix(W, nullptr, Cell);
-              return passed("Error in Spherical_to_Zmatrix: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, ZMol, 'S', 'Z',
+      {"Error in Spherical_to_ZMatrix: the input molecule is not in Spherical coordinates",
+       "Error in Spherical_to_ZMatrix: No atoms are defined",
+       "Error in Spherical to ZMatrix: The optional variable was not dimensioned!"},
+      "Spherical_to_Zmatrix", [&](Molecule_Type& W) { Spherical_to_Cartesian(W); },
+      [&](Molecule_Type& W) { Cartesian_to_Zmatrix(W, nullptr, Cell); });
 }
 
 void Zmatrix_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'Z', 'F',
-            {"Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
-             "Error in Zmatrix_to_Fractional: No atoms found",
-             "Error in ZMatrix_to_Fractional: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Zmatrix_to_Cartesian(W);
-              if (!passed("Error in Zmatrix_to_Fractional: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Fractional(W, Cell);
-              return passed("Error in Zmatrix_to_Fractional: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, NewMol, 'Z', 'F',
+      {"Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
+       "Error in Zmatrix_to_Fractional: No atoms found",
+       "Error in ZMatrix_to_Fractional: The optional variable was not dimensioned!"},
+      "Zmatrix_to_Fractional", [&](Molecule_Type& W) { Zmatrix_to_Cartesian(W); },
+      [&](Molecule_Type& W) { Cartesian_to_Fractional(W, Cell); });
 }
 
 void Spherical_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'S', 'F',
-            {"Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
-             "Error in Spherical_to_Fractional: No atoms are defined",
-             "Error in Spherical to Fractional: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Spherical_to_Cartesian(W);
-              if (!passed("Error in Spherical_to_Fractional: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Fractional(W, Cell);
-              return passed("Error in Spherical_to_Fractional: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, NewMol, 'S', 'F',
+      {"Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
+       "Error in Spherical_to_Fractional: No atoms are defined",
+       "Error in Spherical to Fractional: The optional variable was not dimensioned!"},
+      "Spherical_to_Fractional", [&](Molecule_Type& W) { Spherical_to_Cartesian(W); },
+      [&](Molecule_Type& W) { Cartesian_to_Fractional(W, Cell); });
 }
 
 void Zmatrix_to_Spherical(Molecule_Type& Mol, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'Z', 'S',
-            {"Error in Zmatrix_to_Spherical: the input molecule is not in Zmatrix coordinates",
-             "Error in Zmatrix_to_Spherical: No atoms found",
-             "Error in ZMatrix to Spherical: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Zmatrix_to_Cartesian(W);
-              if (!passed("Error in Zmatrix_to_Spherical: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Spherical(W);
-              return passed("Error in Zmatrix_to_Spherical: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, NewMol, 'Z', 'S',
+      {"Error in Zmatrix_to_Spherical: the input molecule is not in Zmatrix coordinates",
+       "Error in Zmatrix_to_Spherical: No atoms found",
+       "Error in ZMatrix to Spherical: The optional variable was not dimensioned!"},
+      "Zmatrix_to_Spherical", [&](Molecule_Type& W) { Zmatrix_to_Cartesian(W); },
+      [&](Molecule_Type& W) { Cartesian_to_Spherical(W); });
 }
 
 void Fractional_to_Spherical(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'F', 'S',
-            {"Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
-             "Error in Fractional_to_Spherical: No atoms are defined",
-             "Error in Fractional to Spherical: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Fractional_to_Cartesian(W, Cell);
-              if (!passed("Error in Fractional_to_Spherical: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Spherical(W);
-              return passed("Error in Fractional_to_Spherical: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, NewMol, 'F', 'S',
+      {"Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
+       "Error in Fractional_to_Spherical: No atoms are defined",
+       "Error in Fractional to Spherical: The optional variable was not dimensioned!"},
+      "Fractional_to_Spherical", [&](Molecule_Type& W) { Fractional_to_Cartesian(W, Cell); },
+      [&](Molecule_Type& W) { Cartesian_to_Spherical(W); });
 }
 
 void Fractional_to_Zmatrix(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol) {
-  run_frame(Mol, NewMol, 'F', 'Z',
-            {"Error in Fractional_to_Zmatrix: the input molecule is not in Fractional coordinates",
-             "Error in Fractional_to_Zmatrix: No atoms are defined",
-             "Error in Fractional to ZMatrix: The optional variable was not dimensioned!"},
-            {}, [&](Molecule_Type& W) {
-              Fractional_to_Cartesian(W, Cell);
-              if (!passed("Error in Fractional_to_Zmatrix: Intermediate procedure fail (I)!")) return false;
-              Cartesian_to_Zmatrix(W, nullptr, &Cell);
-              return passed("Error in Fractional_to_Zmatrix: Intermediate procedure fail (II)!");
-            });
+  run_chain(
+      Mol, NewMol, 'F', 'Z',
+      {"Error in Fractional_to_Zmatrix: the input molecule is not in Fractional coordinates",
+       "Error in Fractional_to_Zmatrix: No atoms are defined",
+       "Error in Fractional to ZMatrix: The optional variable was not dimensioned!"},
+      "Fractional_to_Zmatrix", [&](Molecule_Type& W) { Fractional_to_Cartesian(W, Cell); },
+      [&](Molecule_Type& W) { Cartesian_to_Zmatrix(W, nullptr, &Cell); });
 }
 
 }  // namespace TELK_Molecules

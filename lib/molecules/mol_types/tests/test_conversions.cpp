@@ -339,6 +339,14 @@ TEST(FractionalToCartesian, PlacedAndLooseMolecules) {
   Fractional_to_Cartesian(one, cell);
   ASSERT_FALSE(Err_Molec) << Err_Molec_Mess;
   expect_near(one.Atom_Coor[0], {0, 0, 0}, 0);
+  // atoms on one line have no frame: refused, nothing delivered
+  auto line = make("F", {{"A", "C", {0.1f, 0.1f, 0.1f}, {}}, {"B", "C", {0.2f, 0.2f, 0.2f}, {}},
+                         {"C", "C", {0.3f, 0.3f, 0.3f}, {}}});
+  Molecule_Type out;
+  Fractional_to_Cartesian(line, cell, &out);
+  EXPECT_EQ(Err_Molec_Mess, "Error in Fix_Orient_Cartesian: the reference atoms coincide or lie on one line");
+  EXPECT_EQ(out.Natoms, 0);
+  EXPECT_EQ(line.Coordinate_Type, "F");
 }
 
 }  // namespace
