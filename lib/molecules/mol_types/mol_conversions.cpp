@@ -238,10 +238,16 @@ bool reorient_for_zmatrix(Molecule_Type& W, const std::vector<Vec3>& r, const Ce
   }
   W.Orient_Matrix = m3::mat_mul(e, R);
   W.Has_Orient_Matrix = true;
+  // a refusal is left in the geometry module's state; otherwise that state is kept
+  namespace gc = TELK_Geometry_Calc;
+  const bool geom_flag = gc::Err_Geometry;
+  std::string geom_mess = gc::Err_Geometry_Mess;
+  gc::Init_Err_Geometry();
   float phi = 0, theta = 0, chi = 0;
-  TELK_Geometry_Calc::Init_Err_Geometry();
-  TELK_Geometry_Calc::Get_PhiTheChi(W.Orient_Matrix, phi, theta, chi, std::string("D"));
-  if (!TELK_Geometry_Calc::Err_Geometry) {
+  gc::Get_PhiTheChi(W.Orient_Matrix, phi, theta, chi, std::string("D"));
+  if (!gc::Err_Geometry) {
+    gc::Err_Geometry = geom_flag;
+    gc::Err_Geometry_Mess = std::move(geom_mess);
     // stored in the molecule's own convention, so that Set_Euler_Matrix gives the matrix back
     if (W.Rotation_Type == "E")
       W.Orientation = {phi - 90.0f, theta, chi + 90.0f};
