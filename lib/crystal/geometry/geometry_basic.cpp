@@ -219,11 +219,11 @@ void Get_PhiTheChi(const Mat3& M, float& phi, float& theta, float& chi, const st
   if (std::fabs(M[2][2] - 1.0f) < 1.0e-5f) {
     theta = 0.0f;
     phi = 0.0f;
-    chi = clamped_acos(M[0][0]);
+    chi = std::atan2(M[1][0], M[0][0]);  // signed: Rz(-a) gives -a
   } else if (std::fabs(M[2][2] + 1.0f) < 1.0e-5f) {
     theta = 3.1415927f;
     phi = 0.0f;
-    chi = clamped_acos(-M[0][0]);
+    chi = std::atan2(M[1][0], -M[0][0]);
   } else {
     theta = clamped_acos(M[2][2]);
     phi = std::atan2(M[1][2], M[0][2]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -33,7 +34,8 @@ std::span<const TELK_Atoms::Atom_Type> free_atoms(const mo::Molecular_Crystal_Ty
 int atoms_of(const mo::Molecule_Type& m) {
   std::size_t n = static_cast<std::size_t>(std::max(m.Natoms, 0));
   for (std::size_t s : {m.Atom_Label.size(), m.Atom_Species.size(), m.Atom_Coor.size(), m.Conn.size(),
-                        m.Atom_Biso.size(), m.Atom_Occ.size()})
+                        m.Atom_Biso.size(), m.Atom_Occ.size(), m.Atom_Coor_Mult.size(), m.Atom_Biso_Mult.size(),
+                        m.Atom_Occ_Mult.size()})
     n = std::min(n, s);
   return static_cast<int>(n);
 }
@@ -81,13 +83,24 @@ const char* atom_header(const std::string& coordinate_type) {
   }
 }
 
-// One tensor line of the TLS model and the line of its integer codes.
-void tensor_lines(std::ostream& out, std::span<const float> v, std::span<const int> code) {
+// A refinement code as the block reader keeps it (the _Mult fields): a whole
+// number as an integer, any other with the decimals that it carries.
+std::string code_field(float v) {
+  if (std::abs(v) < 1.0e8f && v == std::nearbyint(v)) return fio::write_I(fio::nint(v), 10);
+  return fio::write_F(v, 10, 4);
+}
+
+std::string code_fields(std::span<const float> v) {
+  std::string s;
+  for (float x : v) s += code_field(x);
+  return s;
+}
+
+// One tensor line of the TLS model and the line of its codes.
+void tensor_lines(std::ostream& out, std::span<const float> v, std::span<const float> code) {
   std::string a;
   for (float x : v) a += fio::write_F(x, 11, 5);
-  std::string b;
-  for (int c : code) b += fio::write_I(c, 10);
-  out << a << '\n' << b << '\n';
+  out << a << '\n' << code_fields(code) << '\n';
 }
 
 void molecule_block(std::ostream& out, const mo::Molecule_Type& m) {
@@ -101,20 +114,17 @@ void molecule_block(std::ostream& out, const mo::Molecule_Type& m) {
   for (float x : m.Orientation) l += fio::write_F(x, 11, 5);
   const std::string thermal = thermal_word(m.Thermal_Type);
   out << l << blanks(6) << rotation_word(m.Rotation_Type) << blanks(10) << thermal << '\n';
-  l.clear();
-  for (int c : m.Centre_Code) l += fio::write_I(c, 10);
-  for (int c : m.Orientation_Code) l += fio::write_I(c, 10);
-  out << l << "  " << " ! Refinemencodes\n";
+  out << code_fields(m.Centre_Mult) << code_fields(m.Orientation_Mult) << "  " << " ! Refinemencodes\n";
   // The reader takes the tensor lines that the thermal type announces.
-  if (flag(thermal, 0) == 'T') tensor_lines(out, m.T_Tensor, m.T_Code);
-  if (flag(thermal, 1) == 'L') tensor_lines(out, m.L_Tensor, m.L_Code);
+  if (flag(thermal, 0) == 'T') tensor_lines(out, m.T_Tensor, m.T_Mult);
+  if (flag(thermal, 1) == 'L') tensor_lines(out, m.L_Tensor, m.L_Mult);
   if (flag(thermal, 2) == 'S') {
     std::array<float, 9> s{};
-    std::array<int, 9> c{};
+    std::array<float, 9> c{};
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) {
         s[3 * i + j] = m.S_Tensor[i][j];
-        c[3 * i + j] = m.S_Code[i][j];
+        c[3 * i + j] = m.S_Mult[i][j];
       }
     tensor_lines(out, s, c);
   }
@@ -125,7 +135,12 @@ void molecule_block(std::ostream& out, const mo::Molecule_Type& m) {
     for (float x : m.Atom_Coor[k]) l += fio::write_F(x, 12, 5);
     for (int c : m.Conn[k]) l += fio::write_I(c, 4);
     l += fio::write_F(m.Atom_Biso[k], 12, 5) + fio::write_F(m.Atom_Occ[k], 12, 5);
-    out << l << '\n';
+    // an atom with codes is marked VARY and followed by its codes line
+    const std::array<float, 5> codes{m.Atom_Coor_Mult[k][0], m.Atom_Coor_Mult[k][1], m.Atom_Coor_Mult[k][2],
+                                     m.Atom_Biso_Mult[k], m.Atom_Occ_Mult[k]};
+    const bool vary = std::any_of(codes.begin(), codes.end(), [](float c) { return c != 0.0f; });
+    out << l << (vary ? "  VARY" : "") << '\n';
+    if (vary) out << blanks(26) << code_fields(codes) << '\n';
   }
 }
 

@@ -2,13 +2,14 @@
 // Z-matrix primitives.
 #include "lib/molecules/mol_types/molecules.h"
 
+#include "lib/molecules/mol_types/mol_detail.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
 #include <functional>
 
-#include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -28,7 +29,7 @@ void Init_Err_Molec() {
   Err_Molec_Mess.clear();
 }
 
-namespace {
+namespace detail {
 
 void set_error(const std::string& m) {
   Err_Molec = true;
@@ -36,6 +37,21 @@ void set_error(const std::string& m) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   Err_Molec_Mess = t.substr(0, 150);
 }
+
+void empty_molecule(Molecule_Type& m) {
+  m = Molecule_Type{};
+  m.Rotation_Type.clear();
+  m.Coordinate_Type.clear();
+  m.Thermal_Type.clear();
+}
+
+std::string trimmed(const std::string& s) { return text::rtrim(s, " "); }
+
+}  // namespace detail
+
+namespace {
+
+using detail::set_error;
 
 std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
 std::string trim(std::string_view s) { return text::rtrim(s, " \t\r"); }
@@ -129,12 +145,15 @@ void Set_Euler_Matrix(const std::string& Rot_Type, float Ang1, float Ang2, float
 
 void Position_From_Zmatrix_Entry(const Vec3& Zm, Vec3& Pos, const Vec3& A, const Vec3& B, const Vec3& C) {
   const float d = Zm[0];
+  // s = sqrt|1 - c^2| and the out-of-plane length d sqrt|1 - c^2 - ct^2 s^2|
+  // taken from the sines: the same values, without the loss of precision
+  // of the differences near straight angles
   const float c = mg::Cosd_sp(Zm[1]);
-  const float s = std::sqrt(std::abs(1.0f - c * c));
+  const float s = std::abs(mg::Sind_sp(Zm[1]));
   const float ct = mg::Cosd_sp(Zm[2]);
   const float x = d * c;
   const float y = d * s * ct;
-  float z = d * std::sqrt(std::abs(1.0f - c * c - ct * ct * s * s));
+  float z = d * s * std::abs(mg::Sind_sp(Zm[2]));
   if (Zm[2] < 0.0f) z = -z;
   auto unit = [](Vec3 v) {
     const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -150,14 +169,47 @@ void Position_From_Zmatrix_Entry(const Vec3& Zm, Vec3& Pos, const Vec3& A, const
   for (std::size_t k = 0; k < 3; ++k) Pos[k] = A[k] + x * e1[k] + y * e2[k] + z * n[k];
 }
 
+namespace detail {
+
+namespace {
+
+using D3 = std::array<double, 3>;
+D3 diff(const Vec3& a, const Vec3& b) { return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]}; }
+double dot3(const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+D3 cross3(const D3& a, const D3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+constexpr double kDeg = 57.29577951308232;
+
+}  // namespace
+
+// The angle between the arc cosine of the normalised dot product and the
+// arc tangent of sine over cosine is the same; the arc tangent keeps its
+// precision near 0 and 180, where single-precision arc cosines lose it.
+float angle_at(const Vec3& p, const Vec3& vertex, const Vec3& q) {
+  const D3 u = diff(p, vertex), w = diff(q, vertex);
+  const D3 c = cross3(u, w);
+  return static_cast<float>(std::atan2(std::sqrt(dot3(c, c)), dot3(u, w)) * kDeg);
+}
+
+// Torsion p-a-b-c with the sign and limits of Dihedral_Angle (0 for a plane
+// normal shorter than 1.0e-5), taken from its sine and cosine.
+float torsion(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  const D3 b1 = diff(a, p), b2 = diff(b, a), b3 = diff(c, b);
+  const D3 P = cross3(b1, b2), Q = cross3(b2, b3);
+  if (std::sqrt(dot3(P, P)) < 1.0e-5 || std::sqrt(dot3(Q, Q)) < 1.0e-5) return 0.0f;
+  const double sine = -dot3(cross3(P, Q), b2) / std::sqrt(dot3(b2, b2));
+  const double t = std::atan2(sine, dot3(P, Q)) * kDeg;
+  return static_cast<float>(sine == 0.0 ? -std::abs(t) : t);
+}
+
+}  // namespace detail
+
 void Zmatrix_Entry_From_Positions(Vec3& Zm, const Vec3& P, const Vec3& A, const Vec3& B, const Vec3& C) {
   const Vec3 u{P[0] - A[0], P[1] - A[1], P[2] - A[2]};
-  const Vec3 w{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
-  const float nu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  const float nw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-  Zm[0] = nu;
-  Zm[1] = mg::Acosd_sp((u[0] * w[0] + u[1] * w[1] + u[2] * w[2]) / nu / nw);
-  const float t = TELK_Geometry_Calc::Dihedral_Angle(P, A, B, C);
+  Zm[0] = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  Zm[1] = detail::angle_at(P, A, B);
+  const float t = detail::torsion(P, A, B, C);
   Zm[2] = std::abs(t + 180.0f) <= 0.001f ? 180.0f : t;
 }
 

@@ -1,12 +1,24 @@
 // TELK_Molecules: molecule and molecular-crystal records, the module's error
-// state, the molecule block reader over lines in memory and the orientation
-// and Z-matrix primitives.
+// state, the molecule and free-atom readers, the reports, the orientation and
+// Z-matrix primitives, the twelve coordinate conversions, connectivity,
+// reference frames, atom lists and formulas.
 //
 // Per-atom fields are vectors of Natoms entries (all empty when Natoms is 0);
 // atom i of the file is entry i-1.  Texts are std::string without padding.
+// Atom numbers passed between routines (reference atoms, Conn) count from 1.
+//
+// Conversions take the molecule and, optionally, an output molecule (a
+// pointer): with it the input stays unchanged and the output, emptied on
+// entry, receives the result; without it the input is converted in place.
+// A failure sets Err_Molec with its message; nothing is delivered and the
+// input is unchanged (a conversion to a Z-matrix keeps the connectivity and
+// atom order that it gave the input).  A successful call leaves the error
+// state as it found it.
 #pragma once
 
 #include <array>
+#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,5 +115,62 @@ void Read_Molecule_From_Lines(std::span<const std::string> Lines, int& First_Lin
 // (fortran_io), from its current line on; the unit stays after the last
 // line read.
 void Read_Molecule_From_Unit(int Unit, Molecule_Type& Mol);
+
+// ---- Free atoms: an ATOM count line, then one line per atom (optional VARY
+// and a codes line).  Atoms grows, with initialised records, when the count
+// exceeds its size.
+void Read_Free_Atoms(int Unit, std::vector<TELK_Atoms::Atom_Type>& Atoms, int& Count);
+
+// ---- Formulas ("H2O1": elements by atomic number, every count written) and
+// molecular weights.  The element table is left as it was found.
+void Formula_Of_Atom_List(const TELK_Atoms::Atom_List_Type& Atoms, std::string& Formula, float* Weight = nullptr);
+void Formula_Of_Mol_Crys(const Molecular_Crystal_Type& MolCrys, std::string& Formula, float* Weight = nullptr);
+void Formula_Of_Molecule(const Molecule_Type& Mol, std::string& Formula, float* Weight = nullptr);
+
+// ---- Reports (standard output when no stream is given).
+void Write_Free_Atoms(std::span<const TELK_Atoms::Atom_Type> Atoms, int N, std::ostream* Unit = nullptr);
+void Write_Molecule(const Molecule_Type& Mol, std::ostream* Unit = nullptr);
+void Write_Mol_Crys(const Molecular_Crystal_Type& MolCrys, std::ostream* Unit = nullptr);
+
+// ---- Conversions.  A molecule placed in a crystal has an atom with internal
+// Cartesian coordinates p at Centre + Orth_Cr_cel (Orient_Matrix p).
+using Cell_Type = TELK_Crystal_Metrics::Cell_Type;
+void Spherical_to_Cartesian(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr);
+void Fractional_to_Cartesian(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+void Zmatrix_to_Cartesian(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr);
+void Cartesian_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+void Cartesian_to_Spherical(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr);
+void Cartesian_to_Zmatrix(Molecule_Type& Mol, Molecule_Type* ZMol = nullptr, const Cell_Type* Cell = nullptr,
+                          std::optional<float> Dmin = std::nullopt, std::optional<float> Dmax = std::nullopt);
+void Spherical_to_ZMatrix(Molecule_Type& Mol, Molecule_Type* ZMol = nullptr, const Cell_Type* Cell = nullptr);
+void Zmatrix_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+void Spherical_to_Fractional(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+void Zmatrix_to_Spherical(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr);
+void Fractional_to_Spherical(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+void Fractional_to_Zmatrix(Molecule_Type& Mol, const Cell_Type& Cell, Molecule_Type* NewMol = nullptr);
+
+// ---- Z-matrix connectivity of a Cartesian molecule from its distances
+// (bonds Dmin <= d <= Dmax, d > 0, never H-H; defaults 0.6 and 3.0).  The
+// atoms are renumbered when an atom has no bonded partner before it.
+void Connectivity(Molecule_Type& Mol, std::optional<float> Dmin = std::nullopt,
+                  std::optional<float> Dmax = std::nullopt);
+
+// ---- Reference atoms and the internal frame.  Fix_Reference brings atoms
+// NAtom_O, NAtom_X, NAtom_XY to positions 1, 2, 3 (connectivity renumbered);
+// Fix_Orient_Cartesian then puts atom 1 at the origin, atom 2 on +x and atom
+// 3 in the xy plane on the +y side; Axes_Matrix receives the axes as columns.
+// Both clear the error state on entry.
+void Fix_Reference(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr, int NAtom_O = 1, int NAtom_X = 2,
+                   int NAtom_XY = 3);
+void Fix_Orient_Cartesian(Molecule_Type& Mol, Molecule_Type* NewMol = nullptr, int NAtom_O = 1, int NAtom_X = 2,
+                          int NAtom_XY = 3, Mat3* Axes_Matrix = nullptr);
+
+// ---- Atom lists.  Coor_Type: the first non-blank character names the kind
+// wanted ("F" when absent).
+void Molecule_To_Atom_List(const Molecule_Type& Mol, TELK_Atoms::Atom_List_Type& Atoms,
+                           const std::optional<std::string>& Coor_Type = std::nullopt, const Cell_Type* Cell = nullptr);
+// Free atoms, then the atoms of every molecule placed in the crystal, in
+// fractional coordinates.
+void Mol_Crys_To_Atom_List(const Molecular_Crystal_Type& MolCrys, TELK_Atoms::Atom_List_Type& Atoms);
 
 }  // namespace TELK_Molecules

@@ -129,10 +129,16 @@ TEST(GeometryFrames, PhiTheChiAndOmegaChiPhi) {
   EXPECT_NEAR(f, 30, 1e-3);
   EXPECT_NEAR(t, 40, 1e-3);
   EXPECT_NEAR(c, 50, 1e-3);
+  // theta 0 and 180 keep the sign of chi, so the angles rebuild the matrix
   Get_PhiTheChi(Matrix_Rz(-40, D), f, t, c, D);
   EXPECT_NEAR(f, 0, 1e-4);
   EXPECT_NEAR(t, 0, 1e-4);
-  EXPECT_NEAR(c, 40, 1e-3);
+  EXPECT_NEAR(c, -40, 1e-3);
+  Get_PhiTheChi(Matrix_PhiTheChi(0, 180, -70, D), f, t, c, D);
+  EXPECT_NEAR(t, 180, 1e-3);
+  EXPECT_NEAR(c, -70, 1e-3);
+  Get_PhiTheChi(Matrix_PhiTheChi(0, 180, 70, D), f, t, c, D);
+  EXPECT_NEAR(c, 70, 1e-3);
   float o, ch, ph;
   Get_OmegaChiPhi(Matrix_Rz(-40, D), o, ch, ph, D);
   EXPECT_NEAR(o, 0, 1e-4);

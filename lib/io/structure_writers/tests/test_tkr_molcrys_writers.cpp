@@ -64,8 +64,8 @@ mo::Molecular_Crystal_Type crystal() {
                                   {"H2", "H", {-0.24f, 0.927f, 0}, {0, 0, 0}, 2.5f, 0.5f}});
   w.Centre = {0.25f, 0.5f, 0.125f};
   w.Orientation = {10.0f, 20.5f, -30.0f};
-  w.Centre_Code = {1, 2, 3};
-  w.Orientation_Code = {0, 0, 11};
+  w.Centre_Mult = {1, 2, 3};
+  w.Orientation_Mult = {0, 0, 11};
   mo::Molecule_Type z = molecule("WaterZ", "Z",
                                  {{"O1", "O", {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f},
                                   {"H1", "H", {0.9572f, 0, 0}, {1, 0, 0}, 2.5f, 1.0f},
@@ -178,8 +178,8 @@ TEST(TkrMolcrysWriter, ReadsBackThroughTheTkrReaders) {
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_NEAR(a.Centre[k], b.Centre[k], 1e-5f);
       EXPECT_NEAR(a.Orientation[k], b.Orientation[k], 1e-4f);
-      EXPECT_EQ(a.Centre_Mult[k], static_cast<float>(b.Centre_Code[k]));  // codes come back as read
-      EXPECT_EQ(a.Orientation_Mult[k], static_cast<float>(b.Orientation_Code[k]));
+      EXPECT_EQ(a.Centre_Mult[k], b.Centre_Mult[k]);  // codes come back as read
+      EXPECT_EQ(a.Orientation_Mult[k], b.Orientation_Mult[k]);
     }
     ASSERT_EQ(a.Natoms, 3) << b.Name;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -323,10 +323,10 @@ TEST(TkrMolcrysWriter, QuotedNamesAndTlsTensorsReadBack) {
   w.Name = "Heavy water";
   w.Thermal_Type = "TLS";
   w.T_Tensor = {0.01f, 0.02f, 0.03f, 0.001f, -0.002f, 0.003f};
-  w.T_Code = {1, 2, 3, 4, 5, 6};
+  w.T_Mult = {1, 2, 3, 4, 5, 6};
   w.L_Tensor = {1.5f, 2.5f, 3.5f, 0.25f, -0.5f, 0.75f};
   w.S_Tensor = {{{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, -0.9f}}};
-  w.S_Code = {{{1, 0, 0}, {0, 2, 0}, {0, 0, 31}}};
+  w.S_Mult = {{{1, 0, 0}, {0, 2, 0}, {0, 0, 31}}};
   mc.Molecule[1].Thermal_Type = " L";
   mc.Molecule[1].L_Tensor = {4.0f, 5.0f, 6.0f, 0.0f, 0.0f, 0.5f};
   const std::string text = molcrys_text(mc);
@@ -347,13 +347,13 @@ TEST(TkrMolcrysWriter, QuotedNamesAndTlsTensorsReadBack) {
   EXPECT_EQ(a.Thermal_Type, "TLS");
   for (std::size_t k = 0; k < 6; ++k) {
     EXPECT_NEAR(a.T_Tensor[k], w.T_Tensor[k], 1e-6f);
-    EXPECT_EQ(a.T_Mult[k], static_cast<float>(w.T_Code[k]));
+    EXPECT_EQ(a.T_Mult[k], w.T_Mult[k]);
     EXPECT_NEAR(a.L_Tensor[k], w.L_Tensor[k], 1e-6f);
   }
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) {
       EXPECT_NEAR(a.S_Tensor[i][j], w.S_Tensor[i][j], 1e-6f);
-      EXPECT_EQ(a.S_Mult[i][j], static_cast<float>(w.S_Code[i][j]));
+      EXPECT_EQ(a.S_Mult[i][j], w.S_Mult[i][j]);
     }
   EXPECT_EQ(a.Atom_Label[2], "H2");
   const auto& z = r.Molecule[1];
@@ -361,6 +361,36 @@ TEST(TkrMolcrysWriter, QuotedNamesAndTlsTensorsReadBack) {
   EXPECT_NEAR(z.L_Tensor[5], 0.5f, 1e-6f);
   EXPECT_EQ(z.T_Tensor[0], 0.0f);
   EXPECT_EQ(z.Natoms, 3);
+}
+
+// The codes the block reader keeps (fractional ones and atom codes
+// included) are written back, so read-write-read loses none.
+TEST(TkrMolcrysWriter, RefinementCodesReadBack) {
+  auto mc = crystal();
+  auto& w = mc.Molecule[0];
+  w.Centre_Mult = {21.5f, -31.25f, 0.0f};
+  w.Orientation_Mult = {41.0f, 0.0f, 1.75f};
+  w.Atom_Coor_Mult[1] = {11.0f, 0.0f, -21.5f};
+  w.Atom_Occ_Mult[2] = 51.0f;
+  const std::string text = molcrys_text(mc);
+  sf::Init_Err_XtalFile();
+  const auto r = read_back(text);
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  ASSERT_EQ(r.N_Mol, 2);
+  const auto& a = r.Molecule[0];
+  ASSERT_EQ(a.Natoms, 3);
+  EXPECT_EQ(a.Centre_Mult, w.Centre_Mult);
+  EXPECT_EQ(a.Orientation_Mult, w.Orientation_Mult);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.Atom_Label[i], w.Atom_Label[i]);
+    EXPECT_EQ(a.Atom_Coor_Mult[i], w.Atom_Coor_Mult[i]);
+    EXPECT_EQ(a.Atom_Biso_Mult[i], w.Atom_Biso_Mult[i]);
+    EXPECT_EQ(a.Atom_Occ_Mult[i], w.Atom_Occ_Mult[i]);
+    EXPECT_EQ(a.Atom_Occ[i], w.Atom_Occ[i]);
+  }
+  // a second writing gives the same molecule blocks
+  const std::string again = molcrys_text(r);
+  EXPECT_EQ(again.substr(again.find("MOLEX")), text.substr(text.find("MOLEX")));
 }
 
 }  // namespace
