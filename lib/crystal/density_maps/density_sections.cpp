@@ -86,18 +86,22 @@ void Grid_Statistics(const Density_Grid& Rho, float& rho_max, float& rho_min, fl
     Err_Maps_Mess = "Some dimension on Rho is zero";
     return;
   }
-  // Sums in double: float sums over millions of points lose the spread.
+  // Sums in double of the values less the first one: float sums, or plain
+  // sums of squares, over millions of points lose the spread.
+  const double shift = Rho.v[0];
   double s1 = 0.0, s2 = 0.0;
   float mx = Rho.v[0], mn = Rho.v[0];
   for (float v : Rho.v) {
     mx = std::max(mx, v);
     mn = std::min(mn, v);
-    s1 += v;
-    s2 += static_cast<double>(v) * v;
+    const double d = v - shift;
+    s1 += d;
+    s2 += d * d;
   }
   const double n = static_cast<double>(Rho.v.size());
-  const double mean = s1 / n;
-  const double var = s2 / n - mean * mean;
+  const double md = s1 / n;
+  const double mean = shift + md;
+  const double var = s2 / n - md * md;
   rho_max = mx;
   rho_min = mn;
   rho_mean = static_cast<float>(mean);
