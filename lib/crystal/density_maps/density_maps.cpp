@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "lib/crystal/density_maps/cube_cases_table.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -153,6 +156,45 @@ bool mesh_input_ok(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, int
   return true;
 }
 
+// Cases of the cubes along a at (b, c) of the flag grid (A points per row,
+// B rows per layer), eight cubes at a time: flags are bytes 0 or 1, so the
+// weighted sum of the corners is an OR of shifted words without carries.
+void case_row(const unsigned char* flag, int A, int B, int b, int c, int n, unsigned char* out) {
+  auto row = [&](int bb, int cc) { return flag + static_cast<std::size_t>(A) * (bb + static_cast<std::size_t>(B) * cc); };
+  const unsigned char *f00 = row(b, c), *f01 = row(b + 1, c), *g00 = row(b, c + 1), *g01 = row(b + 1, c + 1);
+  auto word = [](const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  int a = 0;
+  for (; a + 8 <= n && a + 9 <= A; a += 8) {
+    const std::uint64_t w = word(f00 + a) | word(f00 + a + 1) << 1 | word(f01 + a + 1) << 2 | word(f01 + a) << 3 |
+                            word(g00 + a) << 4 | word(g00 + a + 1) << 5 | word(g01 + a + 1) << 6 |
+                            word(g01 + a) << 7;
+    std::memcpy(out + a, &w, 8);
+  }
+  for (; a < n; ++a)
+    out[a] = static_cast<unsigned char>(f00[a] | f00[a + 1] << 1 | f01[a + 1] << 2 | f01[a] << 3 | g00[a] << 4 |
+                                        g00[a + 1] << 5 | g01[a + 1] << 6 | g01[a] << 7);
+}
+
+// Calls f(a) for every cube of the row whose case is neither 0 nor 255,
+// skipping words of eight empty cubes.
+template <class F>
+void for_each_surface_cube(const unsigned char* cs, int n, F&& f) {
+  int a = 0;
+  for (; a + 8 <= n; a += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, cs + a, 8);
+    if (w == 0 || w == ~std::uint64_t{0}) continue;
+    for (int q = a; q < a + 8; ++q)
+      if (cs[q] != 0 && cs[q] != 255) f(q);
+  }
+  for (; a < n; ++a)
+    if (cs[a] != 0 && cs[a] != 255) f(a);
+}
+
 }  // namespace
 
 void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, int Nlevels, std::span<const float> Levels,
@@ -174,40 +216,91 @@ void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, in
   Level_Counts.assign(static_cast<std::size_t>(Nlevels), 0);
   Mesh_Points.clear();
   const int na = Ngrid[0], nb = Ngrid[1], nc = Ngrid[2];
-  // Wrapped 0-based index of every scanned origin and of its far corner.
-  auto wrapped = [](const Scan_Axis& s) {
-    std::vector<std::array<int, 2>> w;
-    for (int i = s.first; i <= s.last; i += s.step)
-      w.push_back({Wrap_Index(i, s.n) - 1, Wrap_Index(i + s.step, s.n) - 1});
+  // Wrapped 0-based grid index of every scanned corner along an axis: the
+  // origins first..last by the step, and one more step for the far corners.
+  auto corners = [](const Scan_Axis& s) {
+    std::vector<int> w;
+    for (int i = s.first; i <= s.last; i += s.step) w.push_back(Wrap_Index(i, s.n) - 1);
+    if (!w.empty()) w.push_back(Wrap_Index(s.first + static_cast<int>(w.size()) * s.step, s.n) - 1);
     return w;
   };
-  const auto wi = wrapped(ax[0]), wj = wrapped(ax[1]), wk = wrapped(ax[2]);
+  const auto ci = corners(ax[0]), cj = corners(ax[1]), ck = corners(ax[2]);
+  if (ci.size() < 2 || cj.size() < 2 || ck.size() < 2) return;
+  const int A = static_cast<int>(ci.size()), B = static_cast<int>(cj.size()), C = static_cast<int>(ck.size());
   std::vector<unsigned char> above(static_cast<std::size_t>(na) * nb * nc);
+  // Corner flags at the scanned points and the case of every cube, a
+  // varying fastest as in Rho; the cubes that hold a surface are then put
+  // in emission order (a outermost, c innermost) by a counting sort on (a, b).
+  const int A1 = A - 1, B1 = B - 1, C1 = C - 1;
+  std::vector<unsigned char> flag(static_cast<std::size_t>(A) * B * C);
+  std::vector<unsigned char> cases(static_cast<std::size_t>(A1) * B1 * C1);
+  std::vector<int> start(static_cast<std::size_t>(A1) * B1 + 1);
+  std::vector<std::pair<int, unsigned char>> cubes;  // (c, case) in emission order
   int ntr = 0;
+
+  // Runs of consecutive grid indices among the scanned points along a.
+  std::vector<std::array<int, 3>> runs;  // (first point, first grid index, length)
+  for (int a = 0; a < A; ++a) {
+    if (!runs.empty() && runs.back()[1] + runs.back()[2] == ci[a] && runs.back()[0] + runs.back()[2] == a)
+      ++runs.back()[2];
+    else
+      runs.push_back({a, ci[a], 1});
+  }
+  const bool whole = Rho.na == na && Rho.nb == nb && Rho.nc == nc;
 
   for (int l = 0; l < Nlevels; ++l) {
     const float level = Levels[l];
-    for (int k = 0; k < nc; ++k)
-      for (int j = 0; j < nb; ++j)
-        for (int i = 0; i < na; ++i)
-          above[i + static_cast<std::size_t>(na) * (j + static_cast<std::size_t>(nb) * k)] = Rho(i, j, k) >= level;
-    auto at = [&](int i, int j, int k) {
-      return static_cast<int>(above[i + static_cast<std::size_t>(na) * (j + static_cast<std::size_t>(nb) * k)]);
-    };
-    for (std::size_t a = 0; a < wi.size(); ++a) {
-      const int i = ax[0].first + static_cast<int>(a) * ax[0].step;
-      const auto [i0, i1] = wi[a];
-      for (std::size_t b = 0; b < wj.size(); ++b) {
-        const int j = ax[1].first + static_cast<int>(b) * ax[1].step;
-        const auto [j0, j1] = wj[b];
-        for (std::size_t c = 0; c < wk.size(); ++c) {
-          const auto [k0, k1] = wk[c];
-          const int index = at(i0, j0, k0) + 2 * at(i1, j0, k0) + 4 * at(i1, j1, k0) + 8 * at(i0, j1, k0) +
-                            16 * at(i0, j0, k1) + 32 * at(i1, j0, k1) + 64 * at(i1, j1, k1) + 128 * at(i0, j1, k1);
-          const Cube_Case_Type& row = Cube_Cases[fold(index, upper)];
-          if (row.N_Groups == 0) continue;
-          const int k = ax[2].first + static_cast<int>(c) * ax[2].step;
+    if (whole) {
+      for (std::size_t p = 0; p < above.size(); ++p) above[p] = Rho.v[p] >= level;
+    } else {
+      for (int k = 0; k < nc; ++k)
+        for (int j = 0; j < nb; ++j)
+          for (int i = 0; i < na; ++i)
+            above[i + static_cast<std::size_t>(na) * (j + static_cast<std::size_t>(nb) * k)] = Rho(i, j, k) >= level;
+    }
+    for (int c = 0; c < C; ++c)
+      for (int b = 0; b < B; ++b) {
+        const unsigned char* src =
+            above.data() + static_cast<std::size_t>(na) * (cj[b] + static_cast<std::size_t>(nb) * ck[c]);
+        unsigned char* dst = flag.data() + static_cast<std::size_t>(A) * (b + static_cast<std::size_t>(B) * c);
+        for (const auto& r : runs) std::memcpy(dst + r[0], src + r[1], static_cast<std::size_t>(r[2]));
+      }
+    std::fill(start.begin(), start.end(), 0);
+    for (int c = 0; c < C1; ++c)
+      for (int b = 0; b < B1; ++b) {
+        unsigned char* out = cases.data() + static_cast<std::size_t>(A1) * (b + static_cast<std::size_t>(B1) * c);
+        case_row(flag.data(), A, B, b, c, A1, out);
+        int* count = start.data() + b + 1;
+        for_each_surface_cube(out, A1, [&](int a) { ++count[static_cast<std::size_t>(a) * B1]; });
+      }
+    for (std::size_t q = 1; q < start.size(); ++q) start[q] += start[q - 1];
+    cubes.resize(static_cast<std::size_t>(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int c = 0; c < C1; ++c)
+      for (int b = 0; b < B1; ++b) {
+        const unsigned char* cs = cases.data() + static_cast<std::size_t>(A1) * (b + static_cast<std::size_t>(B1) * c);
+        for_each_surface_cube(cs, A1, [&](int a) { cubes[fill[static_cast<std::size_t>(a) * B1 + b]++] = {c, cs[a]}; });
+      }
+
+    // Room for every point of the level at once (within Max_Points).
+    std::size_t needed = 0;
+    for (const auto& cube : cubes) {
+      const Cube_Case_Type& row = Cube_Cases[fold(cube.second, upper)];
+      needed += static_cast<std::size_t>(row.N_Groups * Group_Size[row.Group_Type]);
+    }
+    Mesh_Points.resize(std::min<std::size_t>(Max_Points, static_cast<std::size_t>(ntr) + needed));
+    Mesh_Point* out = Mesh_Points.data();
+    const int ntr_start = ntr;
+    for (int a = 0; a < A1; ++a) {
+      const float x0 = static_cast<float>(ax[0].first + a * ax[0].step - 1) * ax[0].spacing;
+      for (int b = 0; b < B1; ++b) {
+        const float y0 = static_cast<float>(ax[1].first + b * ax[1].step - 1) * ax[1].spacing;
+        const std::size_t q = static_cast<std::size_t>(a) * B1 + b;
+        for (int e0 = start[q]; e0 < start[q + 1]; ++e0) {
+          const Cube_Case_Type& row = Cube_Cases[fold(cubes[e0].second, upper)];
+          const float z0 = static_cast<float>(ax[2].first + cubes[e0].first * ax[2].step - 1) * ax[2].spacing;
           const int s = Group_Size[row.Group_Type];
+          const float type = static_cast<float>(row.Group_Type);
           for (int g = 0; g < row.N_Groups; ++g) {
             if (ntr + s > Max_Points) {
               set_error("The number of points (ntr+" + std::to_string(s) + ") is higher than Max_Points: 500000!");
@@ -215,17 +308,14 @@ void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, in
             }
             for (int e = g * s; e < (g + 1) * s; ++e) {
               const Vec3& m = edge_midpoint[row.Edges[e] - 1];
-              Mesh_Points.push_back({m[0] * ax[0].edge + static_cast<float>(i - 1) * ax[0].spacing,
-                                     m[1] * ax[1].edge + static_cast<float>(j - 1) * ax[1].spacing,
-                                     m[2] * ax[2].edge + static_cast<float>(k - 1) * ax[2].spacing,
-                                     static_cast<float>(row.Group_Type)});
-              ++Level_Counts[l];
-              ++ntr;
+              out[ntr++] = {m[0] * ax[0].edge + x0, m[1] * ax[1].edge + y0, m[2] * ax[2].edge + z0, type};
             }
           }
         }
       }
     }
+    Level_Counts[l] = ntr - ntr_start;
+    Mesh_Points.resize(static_cast<std::size_t>(ntr));
   }
 }
 
