@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "lib/crystal/density_maps/density_maps.h"
@@ -80,8 +81,11 @@ TEST(CubeCases, CoveringRuleAndFixedRows) {
     for (int e = 0; e < row.N_Groups * s; ++e) used.insert(row.Edges[e]);
     for (int e = row.N_Groups * s; e < 12; ++e) EXPECT_EQ(row.Edges[e], 0) << r;
     EXPECT_EQ(used, crossed_edges(r)) << r;
-    if (r >= 128) EXPECT_TRUE(row.Group_Type == 1 || r == 255) << r;
-    if (r < 128) ++types[row.Group_Type];
+    if (r >= 128) {
+      EXPECT_TRUE(row.Group_Type == 1 || r == 255) << r;
+    } else {
+      ++types[row.Group_Type];
+    }
     EXPECT_EQ(row.N_Groups == 0, r == 0 || r == 255) << r;
   }
   EXPECT_EQ(types, (std::array<int, 7>{1, 45, 18, 45, 12, 4, 3}));
@@ -94,6 +98,49 @@ TEST(CubeCases, CoveringRuleAndFixedRows) {
   EXPECT_EQ(edges(248), (std::vector<int>{3, 4, 12, 4, 9, 12, 9, 10, 12, 0, 0, 0}));
   EXPECT_EQ(dm::Cube_Cases[105].N_Groups, 2);
   EXPECT_EQ(dm::Cube_Cases[31].Group_Type, 6);
+}
+
+// The polygons of a row close on the cube faces: after the diagonals shared
+// by two halves cancel, every side joins two edges of one face, and every
+// edge point ends two sides.  (The fixed rows 27, 39, 78, 114 (hexagons)
+// and 55 list their halves in an order of their own and are left out.)
+TEST(CubeCases, PolygonsCloseOnFaces) {
+  dm::Set_Cube_Cases();
+  auto share_face = [](int e1, int e2) {
+    const auto m1 = dm::Edge_Midpoint(e1), m2 = dm::Edge_Midpoint(e2);
+    for (int a = 0; a < 3; ++a)
+      if (m1[a] != 0.5f && m1[a] == m2[a]) return true;
+    return false;
+  };
+  for (int r = 1; r < 255; ++r) {
+    const auto& row = dm::Cube_Cases[r];
+    if (r == 27 || r == 39 || r == 55 || r == 78 || r == 114) continue;
+    std::vector<std::vector<int>> pieces;
+    for (int g = 0; g < row.N_Groups; ++g) {
+      const int base = g * dm::Group_Size[row.Group_Type];
+      auto piece = [&](int from, int n) { pieces.emplace_back(&row.Edges[base + from], &row.Edges[base + from + n]); };
+      switch (row.Group_Type) {
+        case 1: piece(0, 3); break;
+        case 2: piece(0, 4); break;
+        case 3: case 6: piece(0, 3), piece(3, 4); break;
+        default: piece(0, 3), piece(3, 3), piece(6, 4); break;
+      }
+    }
+    std::map<std::pair<int, int>, int> sides;
+    for (const auto& p : pieces)
+      for (std::size_t q = 0; q < p.size(); ++q) {
+        const int a = p[q], b = p[(q + 1) % p.size()];
+        ++sides[{std::min(a, b), std::max(a, b)}];
+      }
+    std::map<int, int> ends;
+    for (const auto& [side, n] : sides) {
+      if (n == 2) continue;  // a diagonal between two halves
+      EXPECT_EQ(n, 1) << r;
+      EXPECT_TRUE(share_face(side.first, side.second)) << "row " << r << " side " << side.first << "-" << side.second;
+      ++ends[side.first], ++ends[side.second];
+    }
+    for (const auto& [edge, n] : ends) EXPECT_EQ(n, 2) << "row " << r << " edge " << edge;
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "lib/refinement/optimization_lsq/optimization_lsq.h"
 #include "lib/refinement/optimization_lsq/tests/lsq_problems.h"
@@ -298,4 +299,54 @@ TEST(LmDrivers, SingularCurvatureInDerV) {
   EXPECT_TRUE(lsq::Err_LSQ);
   EXPECT_EQ(sx[2], 0.0f);
   EXPECT_EQ(info.rfind("Tikhonov regularization:", 0), 0u) << info;
+}
+
+// A model that stops the fit: no convergence text, Reached false, the
+// covariance step still run; print requests reach the model when Nprint > 0.
+TEST(LmDrivers, StopAndPrintRequests) {
+  const Problem p = lsq_problems::problem("mgh17");
+  int calls = 0, prints = 0;
+  auto base = der_model(p);
+  lsq::LM_Der_Model model = [&](int m, int n, std::span<const float> x, std::span<float> f, lsq::Matrix<float>& j,
+                                int& iflag) {
+    if (iflag == 0) ++prints;
+    base(m, n, x, f, j, iflag);
+    if (iflag == 1 && ++calls == 6) iflag = -1;
+  };
+  auto vs = state_of(p.start);
+  auto c = conditions(5, 500, 1.0e-8f);
+  c.Nprint = 1;
+  std::string info;
+  float chi2;
+  lsq::LM_Der(model, p.m, c, vs, chi2, true, info);
+  EXPECT_FALSE(c.Reached);
+  EXPECT_EQ(info, "");
+  EXPECT_GT(prints, 0);
+  EXPECT_GT(vs.Sigmas[0], 0.0f);
+}
+
+// The diagnostic listing of LM_Dif: headings, n rows of the pseudo-Jacobian
+// in the run-time row format, and the diagonals.
+TEST(LmDrivers, DifListing) {
+  const Problem p = lsq_problems::problem("bard");
+  auto vs = state_of(p.start);
+  auto c = conditions(3, 500, 1.0e-6f);
+  std::string info;
+  float chi2;
+  std::ostringstream out;
+  lsq::LM_Dif(dif_model(p), p.m, c, vs, chi2, info, nullptr, &out);
+  const std::string s = out.str();
+  EXPECT_EQ(s.rfind("  Output pseudo-Jacobian for     3 free parameters\n\n", 0), 0u);
+  for (const char* t : {"  Diagonal of the calculated Curvature matrix for     3 free parameters\n",
+                        "  Maxvalue of Correl before inversion: ", "  Minvalue of Correl before inversion: ",
+                        "  Diagonal of the Inverse Correlation matrix for     3 free parameters\n",
+                        "  Variances for     3 free parameters\n"})
+    EXPECT_NE(s.find(t), std::string::npos) << t;
+  std::istringstream in(s);
+  std::string line;
+  std::getline(in, line), std::getline(in, line), std::getline(in, line);
+  EXPECT_EQ(line.size(), 30u) << line;  // three G10.3 values
+  // The largest entry of the normalised block is its diagonal, 1.0001.
+  EXPECT_NE(s.find("  Maxvalue of Correl before inversion:      1.000    \n"), std::string::npos);
+  EXPECT_TRUE(c.Reached) << info;
 }
