@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "lib/crystal/density_maps/cube_cases_table.h"
+#include "lib/maths/general/guarded_call.h"
 #include "lib/maths/strings/fortran_io.h"
 
 namespace TELK_Density_Maps {
@@ -197,11 +198,11 @@ void for_each_surface_cube(const unsigned char* cs, int n, F&& f) {
 
 }  // namespace
 
-void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, int Nlevels, std::span<const float> Levels,
-                    std::string_view Mesh_Mode, std::vector<int>& Level_Counts, std::vector<Mesh_Point>& Mesh_Points,
-                    const std::optional<std::array<float, 6>>& Box_Limits,
-                    const std::optional<std::array<int, 3>>& Grid_Step) {
-  Set_Cube_Cases();
+namespace {
+
+void mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, int Nlevels, std::span<const float> Levels,
+          std::string_view Mesh_Mode, std::vector<int>& Level_Counts, std::vector<Mesh_Point>& Mesh_Points,
+          const std::optional<std::array<float, 6>>& Box_Limits, const std::optional<std::array<int, 3>>& Grid_Step) {
   const std::array<int, 3> step = Grid_Step.value_or(std::array<int, 3>{1, 1, 1});
   if (Nlevels < 1) return;
   if (!mesh_input_ok(Rho, Ngrid, Nlevels, Levels, step)) return;
@@ -317,6 +318,18 @@ void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, in
     Level_Counts[l] = ntr - ntr_start;
     Mesh_Points.resize(static_cast<std::size_t>(ntr));
   }
+}
+
+}  // namespace
+
+void Calculate_Mesh(const Density_Grid& Rho, const std::array<int, 3>& Ngrid, int Nlevels, std::span<const float> Levels,
+                    std::string_view Mesh_Mode, std::vector<int>& Level_Counts, std::vector<Mesh_Point>& Mesh_Points,
+                    const std::optional<std::array<float, 6>>& Box_Limits,
+                    const std::optional<std::array<int, 3>>& Grid_Step) {
+  Set_Cube_Cases();
+  telk::guarded_call("Calculate_Mesh", set_error, [&] {
+    mesh(Rho, Ngrid, Nlevels, Levels, Mesh_Mode, Level_Counts, Mesh_Points, Box_Limits, Grid_Step);
+  });
 }
 
 }  // namespace TELK_Density_Maps

@@ -6,6 +6,7 @@
 #include "lib/crystal/density_maps/density_maps.h"
 #include "lib/crystal/density_maps/density_maps_detail.h"
 #include "lib/crystal/geometry/geometry_calc.h"
+#include "lib/maths/general/guarded_call.h"
 #include "lib/maths/strings/fortran_io.h"
 
 namespace TELK_Density_Maps {
@@ -215,8 +216,21 @@ void Search_Density_Peaks(const Density_Grid& Rho, const Space_Group_Type& Spg, 
   int count = 0;
   npeaks = 0;
   if (wanted < 1 || Rho.na < 1 || Rho.nb < 1 || Rho.nc < 1 || multiplicity(Spg) < 1) return;
-  const Int_Grid S = detail::scaled_grid(Rho, Minima.value_or(false));
-  auto maxima = detail::local_maxima(S, detail::search_box(Spg, Rho.na, Rho.nb, Rho.nc));
+  Int_Grid S;
+  std::vector<detail::Grid_Maximum> maxima;
+  bool failed = false;
+  telk::guarded_call(
+      "Search_Density_Peaks",
+      [&](const std::string& m) {
+        failed = true;
+        Err_Maps = true;
+        Err_Maps_Mess = m.substr(0, 150);
+      },
+      [&] {
+        S = detail::scaled_grid(Rho, Minima.value_or(false));
+        maxima = detail::local_maxima(S, detail::search_box(Spg, Rho.na, Rho.nb, Rho.nc));
+      });
+  if (failed) return;
   // The passes at levels 1000, 990, ..., 0 offer a maximum first in the pass
   // of the band (L, L+10] that holds it, and reject it in every later pass:
   // offering each once by band, then in scan order, gives the same list.

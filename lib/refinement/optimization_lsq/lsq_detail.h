@@ -1,10 +1,9 @@
 // Helpers shared by the source files of TELK_Optimization_LSQ.
 #pragma once
 
-#include <new>
-#include <stdexcept>
 #include <string>
 
+#include "lib/maths/general/guarded_call.h"
 #include "lib/refinement/optimization_lsq/optimization_lsq.h"
 
 namespace TELK_Optimization_LSQ::detail {
@@ -28,13 +27,7 @@ std::string marked_name(const std::string& name, const std::string& mark);
 // Standard-library exceptions become the module's error state.
 template <class F>
 void guarded(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    set_error(std::string(" ") + routine + ": not enough memory");
-  } catch (const std::exception& ex) {
-    set_error(std::string(" ") + routine + ": " + ex.what());
-  }
+  telk::guarded_call(routine, [](const std::string& m) { set_error(m); }, f);
 }
 
 }  // namespace TELK_Optimization_LSQ::detail

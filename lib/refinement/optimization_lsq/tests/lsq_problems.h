@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "lib/refinement/optimization_lsq/optimization_lsq.h"
 
 namespace lsq_problems {
 
@@ -138,6 +141,31 @@ inline std::vector<Problem> problems() {
                  return j;
                }});
   return p;
+}
+
+// The problem as the drivers' float models.
+inline std::vector<double> to_double(std::span<const float> x) { return {x.begin(), x.end()}; }
+
+inline TELK_Optimization_LSQ::LM_Der_Model der_model(const Problem& p) {
+  return [p](int m, int n, std::span<const float> x, std::span<float> fvec, TELK_Optimization_LSQ::Matrix<float>& fjac, int& iflag) {
+    const auto xd = to_double(x);
+    if (iflag == 1) {
+      const auto f = p.f(xd);
+      for (int i = 0; i < m; ++i) fvec[i] = static_cast<float>(f[i]);
+    } else if (iflag == 2) {
+      const auto j = p.jac(xd);
+      for (int i = 0; i < m; ++i)
+        for (int k = 0; k < n; ++k) fjac(i, k) = static_cast<float>(j[i * n + k]);
+    }
+  };
+}
+
+inline TELK_Optimization_LSQ::LM_Dif_Model dif_model(const Problem& p) {
+  return [p](int m, int, std::span<const float> x, std::span<float> fvec, int& iflag) {
+    if (iflag == 0) return;
+    const auto f = p.f(to_double(x));
+    for (int i = 0; i < m; ++i) fvec[i] = static_cast<float>(f[i]);
+  };
 }
 
 inline Problem problem(const std::string& name) {

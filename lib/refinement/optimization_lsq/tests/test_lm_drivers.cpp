@@ -9,33 +9,11 @@
 #include "lib/refinement/optimization_lsq/tests/lsq_problems.h"
 
 namespace lsq = TELK_Optimization_LSQ;
+using lsq_problems::der_model;
+using lsq_problems::dif_model;
 using lsq_problems::Problem;
 
 namespace {
-
-std::vector<double> to_double(std::span<const float> x) { return {x.begin(), x.end()}; }
-
-lsq::LM_Der_Model der_model(const Problem& p) {
-  return [p](int m, int n, std::span<const float> x, std::span<float> fvec, lsq::Matrix<float>& fjac, int& iflag) {
-    const auto xd = to_double(x);
-    if (iflag == 1) {
-      const auto f = p.f(xd);
-      for (int i = 0; i < m; ++i) fvec[i] = static_cast<float>(f[i]);
-    } else if (iflag == 2) {
-      const auto j = p.jac(xd);
-      for (int i = 0; i < m; ++i)
-        for (int k = 0; k < n; ++k) fjac(i, k) = static_cast<float>(j[i * n + k]);
-    }
-  };
-}
-
-lsq::LM_Dif_Model dif_model(const Problem& p) {
-  return [p](int m, int, std::span<const float> x, std::span<float> fvec, int& iflag) {
-    if (iflag == 0) return;
-    const auto f = p.f(to_double(x));
-    for (int i = 0; i < m; ++i) fvec[i] = static_cast<float>(f[i]);
-  };
-}
 
 lsq::LSQ_State_Vector_Type state_of(const std::vector<double>& start) {
   lsq::LSQ_State_Vector_Type vs;

@@ -27,23 +27,8 @@ void print(const char* tag, const std::vector<float>& v, int n) {
 int lm(const std::string& name, const std::string& drv) {
   const auto p = lsq_problems::problem(name);
   if (p.name != name) return 2;
-  lsq::LM_Der_Model der = [&p](int m, int n, std::span<const float> x, std::span<float> f, lsq::Matrix<float>& j,
-                               int& iflag) {
-    const std::vector<double> xd(x.begin(), x.end());
-    if (iflag == 1) {
-      const auto v = p.f(xd);
-      for (int i = 0; i < m; ++i) f[i] = static_cast<float>(v[i]);
-    } else if (iflag == 2) {
-      const auto v = p.jac(xd);
-      for (int i = 0; i < m; ++i)
-        for (int k = 0; k < n; ++k) j(i, k) = static_cast<float>(v[i * n + k]);
-    }
-  };
-  lsq::LM_Dif_Model dif = [&p](int m, int, std::span<const float> x, std::span<float> f, int& iflag) {
-    if (iflag == 0) return;
-    const auto v = p.f(std::vector<double>(x.begin(), x.end()));
-    for (int i = 0; i < m; ++i) f[i] = static_cast<float>(v[i]);
-  };
+  const lsq::LM_Der_Model der = lsq_problems::der_model(p);
+  const lsq::LM_Dif_Model dif = lsq_problems::dif_model(p);
   lsq::LSQ_Conditions_Type c;
   c.Free_Count = p.n;
   c.Maxfun = 1000;
