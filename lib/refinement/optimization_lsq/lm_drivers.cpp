@@ -270,7 +270,10 @@ Fit_Work make_work(int m, int n) {
   w.fvec.assign(static_cast<std::size_t>(m), 0.0f);
   w.fvecd.assign(static_cast<std::size_t>(m), 0.0);
   w.fjacd.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
-  w.ipvt.assign(static_cast<std::size_t>(n), 0);
+  // MINPACK leaves ipvt unset when it stops before its first factorisation
+  // (improper input, a model that stops at once): start from no pivoting.
+  w.ipvt.resize(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) w.ipvt[j] = j + 1;
   return w;
 }
 

@@ -328,3 +328,26 @@ TEST(LmDrivers, DifListing) {
   EXPECT_NE(s.find("  Maxvalue of Correl before inversion:      1.000    \n"), std::string::npos);
   EXPECT_TRUE(c.Reached) << info;
 }
+
+// MINPACK stopping before its first Jacobian (Maxfun 0 for LM_Der, or a
+// model that stops at its first call) leaves no factor: the covariance step
+// runs on an empty curvature matrix without reading unset pivots.
+TEST(LmDrivers, StopBeforeFirstJacobian) {
+  const Problem p = lsq_problems::problem("bard");
+  for (int variant = 0; variant < 2; ++variant) {
+    auto base = der_model(p);
+    lsq::LM_Der_Model model = [&](int m, int n, std::span<const float> x, std::span<float> f,
+                                  lsq::Matrix<float>& j, int& iflag) {
+      base(m, n, x, f, j, iflag);
+      if (variant == 1) iflag = -3;
+    };
+    auto vs = state_of(p.start);
+    auto c = conditions(3, variant == 0 ? 0 : 100, 1.0e-6f);
+    std::string info;
+    float chi2;
+    lsq::LM_Der(model, p.m, c, vs, chi2, true, info);
+    EXPECT_FALSE(c.Reached);
+    EXPECT_EQ(vs.Values[0], 1.0f);
+    EXPECT_NEAR(vs.Sigmas[0], std::sqrt(1.0 / 1.00001), 1e-5);
+  }
+}
