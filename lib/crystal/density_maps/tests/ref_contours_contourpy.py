@@ -3,6 +3,7 @@ True: each quad split into four triangles about its centre, which takes the
 mean of the corners, as the contouring here does): the same set of line
 segments at every level."""
 import os
+import shutil
 import tempfile
 
 import telk_reference as ref
@@ -50,4 +51,5 @@ for trial, (nj, ni) in enumerate([(5, 7), (20, 16), (33, 41)]):
             unmatched = int((d.min(axis=1) > 2e-4).sum() + (d.min(axis=0) > 2e-4).sum())
         ref.check(unmatched == 0, f"field {trial} level {lev}: {unmatched} segments differ of {len(want)}")
     print(f"field {trial}: {total} segments")
+shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()

@@ -4,6 +4,7 @@ sub-grid peak positions (numpy.linalg.lstsq of the 10-term quadratic over
 the 19 points), and local maxima (scipy.ndimage.maximum_filter with the
 18-point footprint, mode 'wrap', away from plateaus)."""
 import os
+import shutil
 import tempfile
 
 import telk_reference as ref
@@ -107,4 +108,5 @@ for shape in [(16, 20, 24), (30, 30, 30)]:
     got = {tuple(map(int, l.split())) for l in out.splitlines()}
     ref.check(got - plateau == want, f"maxima {shape}: {len(got - plateau)} vs {len(want)}")
     print(f"maxima {shape}: {len(want)} strict maxima, {len(got & plateau)} on plateaus")
+shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()

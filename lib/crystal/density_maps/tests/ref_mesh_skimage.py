@@ -3,6 +3,7 @@ skimage.measure.marching_cubes on the grid padded in mode 'wrap': the edge
 midpoints emitted here are exactly the grid edges that carry a marching-cubes
 vertex (both taken modulo the cell)."""
 import os
+import shutil
 import tempfile
 
 import telk_reference as ref
@@ -39,4 +40,5 @@ for trial, shape in enumerate([(12, 14, 16), (24, 20, 18)]):
         types = set(np.unique(pts[:, 3]).astype(int))
         ref.check(types == {1} if mode == "TR" else types <= {1, 2, 3, 4, 5, 6}, f"{mode}: group types {types}")
     print(f"field {trial}: {len(want)} crossed edges")
+shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()

@@ -3,6 +3,7 @@ random_structure and fft_map; d_min 0.7, grid d_min/4): the highest distinct
 peaks lie one per atom within 0.05 A of its site (minimum image over the
 symmetry images) and of a peak of cctbx's own peak_search."""
 import os
+import shutil
 import tempfile
 
 import telk_reference as ref
@@ -65,4 +66,5 @@ for symbol, natoms, seed in [("P 1 21/c 1", 5, 1), ("P -1", 6, 2), ("I 41/a m d"
     ref.check(len(matched) == natoms, f"{symbol}: peaks on {len(matched)} of {natoms} atoms")
     total += len(ours)
 print(f"{total} peaks compared")
+shutil.rmtree(tmp, ignore_errors=True)
 ref.finish()
