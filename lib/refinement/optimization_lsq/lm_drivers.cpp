@@ -478,6 +478,7 @@ void LM_DerV(const LM_Der_Model& Model_Function, int m, LSQ_Conditions_Type& c, 
       for (int i = 0; i < n; ++i) dg[i] = Correl(i, i);
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) Correl(i, j) /= std::sqrt(dg[i] * dg[j]);
+      for (int i = 0; i < n; ++i) Correl(i, i) = 1.0f;
     } else {
       for (int i = 0; i < n; ++i) sx[i] = 99999.9f;
     }

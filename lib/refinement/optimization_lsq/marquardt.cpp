@@ -261,6 +261,10 @@ template <class Run, class Recompute>
 void marquardt_driver(Variant var, const Fit_Data& fd, LSQ_Conditions_Type& c, LSQ_State_Vector_Type& vs,
                       std::ostream& lun, float& chi2, std::vector<std::string>* text, Run&& run_cycle,
                       Recompute&& recompute) {
+  // A message left by an earlier fit would otherwise end up in this fit's
+  // failure line.
+  Err_LSQ = false;
+  Err_LSQ_Mess.clear();
   c.Reached = false;
   float lambda = 0.001f, chi2_prev = 1.0e30f;
   lun << "\n -------------------------------------------------\n";

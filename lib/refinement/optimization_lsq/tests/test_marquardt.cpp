@@ -43,9 +43,12 @@ TEST(Marquardt, BothVariantsConverge) {
   std::vector<std::string> text(2, std::string(10, 'z'));
   std::ostringstream out1;
   float chi2_1 = 0;
+  lsq::Err_LSQ = true;  // left by an earlier fit
+  lsq::Err_LSQ_Mess = "stale";
   lsq::Marquardt_Fit_v1(mf::model_v1(vs1), d.x, d.y, w, yc, static_cast<int>(d.x.size()), c1, vs1, out1, chi2_1,
                         &text);
   EXPECT_TRUE(c1.Reached);
+  EXPECT_FALSE(lsq::Err_LSQ);
   EXPECT_EQ(c1.Free_Count, 4);
   EXPECT_GT(text.size(), 2u);
   EXPECT_EQ(text[0], " => Cycle ");
