@@ -1,9 +1,9 @@
 // Internal helpers shared by the source files of TELK_Math_General.
 #pragma once
 
-#include <exception>
-#include <new>
 #include <string>
+
+#include "lib/maths/general/guarded_call.h"
 
 namespace TELK_Math_General::detail {
 
@@ -14,13 +14,7 @@ void set_error(const std::string& message);
 // error state with the routine's name, since the module never throws.
 template <class F>
 void guarded(const char* routine, F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    set_error(std::string(" ") + routine + ": not enough memory");
-  } catch (const std::exception& ex) {
-    set_error(std::string(" ") + routine + ": " + ex.what());
-  }
+  telk::guarded_call(routine, [](const std::string& m) { set_error(m); }, f);
 }
 
 }  // namespace TELK_Math_General::detail
