@@ -27,6 +27,8 @@ float radius_factor(const BV_Atom_List_Type& A);
 void write_bvs_pair_lines(const BV_Atom_List_Type& A, std::ostream* out);
 // "   Cation (Eff. radius): ..." of the pair of species i and a (1-based), then an empty line.
 void write_radius_line(const BV_Atom_List_Type& A, int i, int a, std::ostream* out);
+// True when the pair tables hold the n species; otherwise false with the error set.
+bool pair_tables_hold(const Matrix<float>& table, int n);
 // Reference text of a code without trailing blanks (blank outside 0..35).
 std::string reference_text(int code);
 

@@ -45,6 +45,8 @@ bool check_list(const BV_Atom_List_Type& A) {
     detail::set_error(" The number of atoms in the unit cell (N_Atoms_UCell) is zero: no instability index");
     return false;
   }
+  if (!detail::pair_tables_hold(Pair_BV_d0, A.Num_Species) || !detail::pair_tables_hold(Pair_BV_b, A.Num_Species))
+    return false;
   if (Coordination_Info.Coord_Count.size() < static_cast<std::size_t>(A.Num_Atoms)) {
     detail::set_error(" The coordination record does not hold the atoms of the bond-valence list");
     return false;
@@ -176,6 +178,12 @@ void write_notes(std::ostream* Lun) {
 }  // namespace
 
 namespace detail {
+
+bool pair_tables_hold(const Matrix<float>& table, int n) {
+  if (table.rows() >= n && table.cols() >= n && Pair_Ref.rows() >= n) return true;
+  set_error(" The species-pair parameter tables are not built for this atom list");
+  return false;
+}
 
 std::string reference_text(int code) {
   return code >= 0 && code < 36 ? text::rtrim(BV_References[static_cast<std::size_t>(code)]) : std::string();

@@ -287,6 +287,8 @@ void Calc_Map_BVEL(const BV_Atom_List_Type& A, const Space_Group_Type& Group, co
                    float Drmax, const std::optional<float>& Delta, float* Volume, float* Emin, int* N_Pixels,
                    const std::optional<bool>& Map_File_Switch) {
   if (A.Num_Atoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
+  for (const auto* t : {&Pair_BVEL_D0, &Pair_BVEL_Rmin, &Pair_BVEL_Alpha})
+    if (!detail::pair_tables_hold(*t, A.Num_Species)) return;
   Map_Setup m;
   if (!prepare(A, Group, Test_Species, m)) return;
   const std::vector<float> np = principal_numbers(A);
@@ -413,6 +415,8 @@ void Calc_Map_BVS(const BV_Atom_List_Type& A, const Space_Group_Type& Group, con
                   const std::string& File_Code, int ndimx, int ndimy, int ndimz, const std::string& Test_Species,
                   float Drmax, const std::optional<float>& Delta, float* Volume) {
   if (A.Num_Atoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
+  if (!detail::pair_tables_hold(Pair_BV_d0, A.Num_Species) || !detail::pair_tables_hold(Pair_BV_b, A.Num_Species))
+    return;
   Map_Setup m;
   if (!prepare(A, Group, Test_Species, m)) return;
   const int t = m.ion.t;
