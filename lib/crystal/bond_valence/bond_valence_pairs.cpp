@@ -87,43 +87,67 @@ void alloc_bvel_pairs(int n) {
 
 }  // namespace
 
-void Set_Given_BVS_Pairs(const BV_Atom_List_Type& A, int N_Given, const std::vector<std::string>& Given_Lines) {
+namespace {
+
+// Each given line (words at most nmax of wmax characters; empty lines skipped)
+// with at least min_words words names a species pair; store(words, i1, i2)
+// reads its numbers.  Stops at the first error.
+template <class Store>
+void apply_given(const BV_Atom_List_Type& A, int N_Given, const std::vector<std::string>& Given_Lines,
+                 std::size_t nmax, std::size_t wmax, std::size_t min_words, const char* too_few, Store&& store) {
   for (int k = 0; k < N_Given && k < static_cast<int>(Given_Lines.size()); ++k) {
-    const std::vector<std::string> w = given_words(Given_Lines[static_cast<std::size_t>(k)], 5, 10);
+    const std::vector<std::string> w = given_words(Given_Lines[static_cast<std::size_t>(k)], nmax, wmax);
     if (w.empty()) continue;
-    if (w.size() < 3) {
-      detail::set_error("Cation-Anion D0,b parameters must be provided");
+    if (w.size() < min_words) {
+      detail::set_error(too_few);
       return;
     }
     int i1 = 0, i2 = 0;
-    if (!given_pair(A, w, i1, i2)) return;
-    float d0 = 0.0f, b = 0.37f;  // three words: the usual softness
-    if (!read_real(w[2], d0)) return;
-    if (w.size() > 3 && !read_real(w[3], b)) return;
-    set_pair(Pair_BV_d0, i1, i2, d0);
-    set_pair(Pair_BV_b, i1, i2, b);
+    if (!given_pair(A, w, i1, i2) || !store(w, i1, i2)) return;
     set_pair(Pair_Ref, i1, i2, 0);
   }
 }
 
-void Set_Given_BVEL_Pairs(const BV_Atom_List_Type& A, int N_Given, const std::vector<std::string>& Given_Lines) {
-  for (int k = 0; k < N_Given && k < static_cast<int>(Given_Lines.size()); ++k) {
-    const std::vector<std::string> w = given_words(Given_Lines[static_cast<std::size_t>(k)], 9, 12);
-    if (w.empty()) continue;
-    if (w.size() < 8) {
-      detail::set_error("Cation-Anion {Nc,R0,D0,Rmin,alpha} parameters must be provided");
-      return;
-    }
-    int i1 = 0, i2 = 0;
-    if (!given_pair(A, w, i1, i2)) return;
-    std::array<float, 6> v{};
-    for (std::size_t m = 0; m < 6; ++m)
-      if (!read_real(w[2 + m], v[m])) return;
-    Matrix<float>* tables[6] = {&Pair_BVEL_Nc, &Pair_BVEL_R0, &Pair_BVEL_Rcut,
-                                &Pair_BVEL_D0, &Pair_BVEL_Rmin, &Pair_BVEL_Alpha};
-    for (std::size_t m = 0; m < 6; ++m) set_pair(*tables[m], i1, i2, v[m]);
-    set_pair(Pair_Ref, i1, i2, 0);
+// A cation that no table holds: the given lines stand in for it, or the build
+// stops.  False when it stops.
+template <class Apply>
+bool given_for_missing(const std::string& N, const std::optional<int>& N_Given, Apply&& apply) {
+  if (!N_Given) {
+    detail::set_error(" Cation not found on the internal list: " + text::fit(N, 4));
+    return false;
   }
+  const bool before = Err_BondValence;
+  Err_BondValence = false;
+  apply(*N_Given);
+  if (Err_BondValence) return false;
+  Err_BondValence = before;
+  return true;
+}
+
+}  // namespace
+
+void Set_Given_BVS_Pairs(const BV_Atom_List_Type& A, int N_Given, const std::vector<std::string>& Given_Lines) {
+  apply_given(A, N_Given, Given_Lines, 5, 10, 3, "Cation-Anion D0,b parameters must be provided",
+              [](const std::vector<std::string>& w, int i1, int i2) {
+                float d0 = 0.0f, b = 0.37f;  // three words: the usual softness
+                if (!read_real(w[2], d0) || (w.size() > 3 && !read_real(w[3], b))) return false;
+                set_pair(Pair_BV_d0, i1, i2, d0);
+                set_pair(Pair_BV_b, i1, i2, b);
+                return true;
+              });
+}
+
+void Set_Given_BVEL_Pairs(const BV_Atom_List_Type& A, int N_Given, const std::vector<std::string>& Given_Lines) {
+  apply_given(A, N_Given, Given_Lines, 9, 12, 8, "Cation-Anion {Nc,R0,D0,Rmin,alpha} parameters must be provided",
+              [](const std::vector<std::string>& w, int i1, int i2) {
+                std::array<float, 6> v{};
+                for (std::size_t m = 0; m < 6; ++m)
+                  if (!read_real(w[2 + m], v[m])) return false;
+                Matrix<float>* tables[6] = {&Pair_BVEL_Nc, &Pair_BVEL_R0,   &Pair_BVEL_Rcut,
+                                            &Pair_BVEL_D0, &Pair_BVEL_Rmin, &Pair_BVEL_Alpha};
+                for (std::size_t m = 0; m < 6; ++m) set_pair(*tables[m], i1, i2, v[m]);
+                return true;
+              });
 }
 
 void Set_Species_BVS_Table(const BV_Atom_List_Type& A, const std::optional<int>& N_Given,
@@ -140,12 +164,7 @@ void Set_Species_BVS_Table(const BV_Atom_List_Type& A, const std::optional<int>&
     const int rs = Soft ? find_row(BVT::SBVS_Table, N) : -1;
     const int rb = rs < 0 ? find_row(BVT::BVS_Table, N) : -1;
     if (rs < 0 && rb < 0) {
-      if (!N_Given) {
-        detail::set_error(" Cation not found on the internal list: " + text::fit(N, 4));
-        return;
-      }
-      Set_Given_BVS_Pairs(A, *N_Given, Given_Lines);
-      if (Err_BondValence) return;
+      if (!given_for_missing(N, N_Given, [&](int n) { Set_Given_BVS_Pairs(A, n, Given_Lines); })) return;
       continue;
     }
     for (int j = 1; j <= A.Num_Anions; ++j) {
@@ -196,12 +215,7 @@ bool bvel_from_table(const BV_Atom_List_Type& A, const std::optional<int>& N_Giv
     const std::string& N = A.Species_Name[static_cast<std::size_t>(i - 1)];
     const int r = find_row(BVT::BVEL_Table, N);
     if (r < 0) {
-      if (!N_Given) {
-        detail::set_error(" Cation not found on the internal list: " + text::fit(N, 4));
-        return false;
-      }
-      Set_Given_BVEL_Pairs(A, *N_Given, Given_Lines);
-      if (Err_BondValence) return false;
+      if (!given_for_missing(N, N_Given, [&](int n) { Set_Given_BVEL_Pairs(A, n, Given_Lines); })) return false;
       continue;
     }
     const auto& row = BVT::BVEL_Table[static_cast<std::size_t>(r)];
@@ -235,12 +249,7 @@ bool bvel_from_soft(const BV_Atom_List_Type& A, const std::optional<int>& N_Give
     const int rs = find_row(BVT::SBVS_Table, N);
     const int rp = detail::atomic_prop_row(N);
     if (rs < 0 || rp < 0) {
-      if (!N_Given) {
-        detail::set_error(" Cation not found on the internal list: " + text::fit(N, 4));
-        return false;
-      }
-      Set_Given_BVEL_Pairs(A, *N_Given, Given_Lines);
-      if (Err_BondValence) return false;
+      if (!given_for_missing(N, N_Given, [&](int n) { Set_Given_BVEL_Pairs(A, n, Given_Lines); })) return false;
       continue;
     }
     const auto& row = BVT::SBVS_Table[static_cast<std::size_t>(rs)];

@@ -9,6 +9,7 @@ import tempfile
 import telk_reference as ref
 
 gemmi, np, special = ref.require("gemmi", "numpy", "scipy.special")
+from bv_gemmi import small_structure  # noqa: E402 (needs gemmi)
 
 CASES = [
     # name, cell, symbol, sites (label, element, charge, x, y, z), test ion, grid, Drmax
@@ -36,18 +37,7 @@ def read_pgrid(path):
 
 
 def cell_sites(cell, sym, sites, test):
-    st = gemmi.SmallStructure()
-    st.cell = gemmi.UnitCell(*cell)
-    st.spacegroup_hm = sym
-    for l, e, q, x, y, z in sites:
-        if l.upper() == test:
-            continue
-        s = gemmi.SmallStructure.Site()
-        s.label, s.type_symbol, s.element = l, e, gemmi.Element(e)
-        s.fract = gemmi.Fractional(x, y, z)
-        s.occ = 1.0
-        st.add_site(s)
-    st.setup_cell_images()
+    st = small_structure(cell, sym, [(l, e, x, y, z) for l, e, q, x, y, z in sites if l.upper() != test])
     q = {l: c for l, e, c, *_ in sites}
     el = {l: e for l, e, *_ in sites}
     return [(s.label, el[s.label], q[s.label], np.array(s.fract.wrap_to_unit().tolist())) for s in

@@ -10,6 +10,7 @@ import telk_reference as ref
 
 gemmi, np = ref.require("gemmi", "numpy")
 pmg_core, pmg_bv, periodictable = ref.require("pymatgen.core", "pymatgen.analysis.bond_valence", "periodictable")
+from bv_gemmi import small_structure  # noqa: E402 (needs gemmi)
 
 STRUCTURES = {
     "rutile": ((4.594, 4.594, 2.959, 90, 90, 90), "P 42/m n m",
@@ -39,16 +40,7 @@ PLAUSIBLE = 0.75
 
 def pmg_structure(cell, sym, sites):
     """The whole cell (gemmi's images of the sites) as a pymatgen structure."""
-    st = gemmi.SmallStructure()
-    st.cell = gemmi.UnitCell(*cell)
-    st.spacegroup_hm = sym
-    for l, e, x, y, z in sites:
-        s = gemmi.SmallStructure.Site()
-        s.label, s.type_symbol, s.element = l, e, gemmi.Element(e)
-        s.fract = gemmi.Fractional(x, y, z)
-        s.occ = 1.0
-        st.add_site(s)
-    st.setup_cell_images()
+    st = small_structure(cell, sym, sites)
     images = st.get_all_unit_cell_sites()
     return pmg_core.Structure(pmg_core.Lattice.from_parameters(*cell), [s.type_symbol for s in images],
                               [s.fract.wrap_to_unit().tolist() for s in images])
@@ -92,16 +84,7 @@ def run_ours(cell, sym, sites, q):
 
 def neighbours(cell, sym, sites):
     """Per asymmetric atom: (distance, label) of every site within D_MAX (gemmi)."""
-    st = gemmi.SmallStructure()
-    st.cell = gemmi.UnitCell(*cell)
-    st.spacegroup_hm = sym
-    for l, e, x, y, z in sites:
-        s = gemmi.SmallStructure.Site()
-        s.label, s.type_symbol, s.element = l, e, gemmi.Element(e)
-        s.fract = gemmi.Fractional(x, y, z)
-        s.occ = 1.0
-        st.add_site(s)
-    st.setup_cell_images()
+    st = small_structure(cell, sym, sites)
     # a 3x3x3 supercell in P 1 keeps gemmi's one-cell search complete in small cells
     p1 = gemmi.SmallStructure()
     a, b, c, al, be, ga = cell
