@@ -7,6 +7,7 @@
 
 #include "lib/crystal/bond_valence/bond_valence.h"
 #include "lib/crystal/bond_valence/tests/bv_structures.h"
+#include "lib/crystal/chem_tables/chem_tables.h"
 #include "tests/support/temp_dir.h"
 
 using namespace TELK_Bond_Valence;
@@ -58,7 +59,17 @@ TEST(BondValenceSpecies, NamesOrderAndIndices) {
   EXPECT_EQ(Species_Index(A.Atoms[2]), 3);
   EXPECT_EQ(Species_Index(A.Atoms[3]), 2);  // 2.6 counts as 3
   EXPECT_FLOAT_EQ(A.Species_Radius[2], 1.40f);
+  float r2 = 0, r3 = 0, rc = 0;
+  TELK_Scattering_Chemical_Tables::Get_Ionic_Radius("FE", 2, r2);
+  TELK_Scattering_Chemical_Tables::Get_Ionic_Radius("FE", 3, r3);
+  EXPECT_FLOAT_EQ(A.Species_Radius[0], r2);
+  EXPECT_FLOAT_EQ(A.Species_Radius[1], r3);
   EXPECT_FLOAT_EQ(A.N_Atoms_UCell, 4.0f);
+  Set_Species_Table(A, std::nullopt, std::nullopt, true);  // covalent radii
+  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("FE", rc);
+  EXPECT_FLOAT_EQ(A.Species_Radius[1], rc);
+  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("O-2 ", rc);
+  EXPECT_FLOAT_EQ(A.Species_Radius[2], rc);
 }
 
 TEST(BondValenceSpecies, RadiusRules) {

@@ -109,6 +109,16 @@ TEST(BondValenceMaps, EnergyLandscapeMatchesWideSearchInObliqueCell) {
   EXPECT_NEAR(emin, e0, 1e-3);
   EXPECT_EQ(npix, n);
   EXPECT_NEAR(vol, npix * s.cell.Cell_Vol / 24.0f, 1e-3 * vol);
+  // the block form: ten values a line, the same energies
+  Calc_Map_BVEL(s.bv, s.sg, s.cell, root, 4, 3, 2, "LI+1", Drmax, std::nullopt, nullptr, nullptr, nullptr, true);
+  const auto block = lines_after(root + ".map", "DENSITY_MAP");
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[0].size(), 140u);
+  EXPECT_EQ(block[2].size(), 56u);
+  std::istringstream in(block[0]);
+  float e = 0;
+  in >> e;
+  EXPECT_NEAR(e, ref[0], 1e-4 * std::abs(ref[0]) + 1e-5);
 }
 
 TEST(BondValenceMaps, NothingOrErrorsWithoutFiles) {
