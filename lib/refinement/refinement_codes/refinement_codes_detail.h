@@ -1,0 +1,61 @@
+// Helpers shared by the source files of TELK_Refinement_Codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/refinement/refinement_codes/refinement_codes.h"
+
+namespace TELK_Refinement_Codes::detail {
+
+// Sets the error state; the message is cut to 150 characters.
+void set_error(const std::string& message);
+
+// A new entry n = Refinable_Count + 1 (the stores grow when full); returns n.
+int add_refinable(float value, const std::string& name, float lower, float upper, float step, int condition,
+                  int owner);
+
+// The instruction line as the readers see it: left-adjusted, 132
+// characters, comment cut; empty when the line is to be skipped.
+std::string instruction_line(const std::string& raw);
+
+// Exactly one number in the word (GETNUM count 1); value receives it.
+bool single_number(const std::string& word, float& value);
+// Every number GETNUM reads from the text.
+std::vector<float> numbers_of(const std::string& text, std::vector<int>* integers = nullptr);
+
+// Bounds from the number words of a name: lower = upper = first, upper,
+// step, condition.
+struct Bounds {
+  float lower = 0.0f, upper = 0.0f, step = 0.0f;
+  int condition = 0;
+};
+void take_number(Bounds& b, int position, float value);
+
+// Index 1..21 of the code name in Atom_Code_Names (0 when not found).
+int atom_code_index(const std::string& code_name);
+
+// Code names and labels compare upper-cased, trailing blanks ignored.
+bool same_label(const std::string& a, const std::string& b);
+
+// Splits text at the first occurrence of each option word (upper-cased
+// comparison); the text ahead of the first one is a piece of its own.
+std::vector<std::string> split_at_positions(const std::string& text, std::vector<int> positions);
+
+// The name of a parameter: code name and label, trimmed, cut to 20.
+std::string param_name(const std::string& code_name, const std::string& label);
+
+// Renumbering after removing parameter n: a code equal to n becomes 0
+// (with its multiplier; found set), a code above n falls by one.
+template <class M>
+inline void drop_code(int& code, M& mult, int n, bool& found) {
+  if (code == n) {
+    code = 0;
+    mult = 0.0f;
+    found = true;
+  } else if (code > n) {
+    --code;
+  }
+}
+
+}  // namespace TELK_Refinement_Codes::detail
