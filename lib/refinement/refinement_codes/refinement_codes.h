@@ -152,6 +152,30 @@ void Fix_Vary_Magnetic_Atom_Parameters(int option, const std::string& mode, int 
 void Remove_Magnetic_Atom_Parameter(int n, MAtom_List_Type& atoms);
 void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms);
 
+// ---- Molecules and molecular crystals
+// Atoms of a crystal are numbered free atoms first, then the atoms of
+// molecule 1, 2, ...; a molecule number -1 means none, 0 every molecule.
+void Delete_Molcrys_Refinable(int n, Molecular_Crystal_Type& crystal);
+void Set_Molcrys_Refinement_Codes(int option, const std::string& mode, int atom, int code_index, float lower,
+                                  float upper, float step, int condition, Molecular_Crystal_Type& crystal,
+                                  int molecule);
+void Read_Molecular_Refinement_Codes_File(const Line_List_Type& lines, int first, int last,
+                                          Molecular_Crystal_Type& crystal);
+void Read_Molecular_Code_Names(int option, const std::string& mode, const std::string& text,
+                               Molecular_Crystal_Type& crystal, int selector);
+void Read_Molcrys_Equal_Line(const std::string& text, Molecular_Crystal_Type& crystal);
+
+// A molecule alone: atom numbers count within the molecule.
+void Delete_Molecule_Refinable(int n, Molecule_Type& molecule);
+void Set_Molecule_Refinement_Codes(int option, const std::string& mode, int atom, int code_index, float lower,
+                                   float upper, float step, int condition, Molecule_Type& molecule,
+                                   const Space_Group_Type* spg = nullptr);
+void Read_Molecule_Code_Field(int option, const std::string& mode, const std::string& field,
+                              Molecule_Type& molecule, const Space_Group_Type* spg = nullptr);
+void Read_Molecule_Refinement_Codes(const Line_List_Type& lines, int first, int last, Molecule_Type& molecule,
+                                    const Space_Group_Type* spg = nullptr);
+void Apply_Equal_Molecule(const std::string& text, Molecule_Type& molecule);
+
 // ---- Non-atomic parameters
 struct NonAtomic_Parameter_Type {
   float Value = 0.0f;

@@ -35,54 +35,11 @@ int atom_count(const Atom_List_Type& atoms) {
   return std::clamp(atoms.Natoms, 0, static_cast<int>(atoms.Atoms.size()));
 }
 
-// Codes above old_count that the site routines handed out become dense
-// numbers in field order (ties keep sharing a number); each new number gets
-// its entry from the field that first carries it.
-void close_up(Atom_Type& a, int atom, std::span<const int> indexes, int old_count, float lower, float upper,
-              float step, int condition) {
-  std::map<int, int> renumber;
-  for (int index : indexes) {
-    AtomField f = atom_field(a, index);
-    if (*f.code <= old_count) continue;
-    auto it = renumber.find(*f.code);
-    if (it == renumber.end()) {
-      const int n = add_refinable(*f.value, param_name(Atom_Code_Names[static_cast<std::size_t>(index - 1)], a.Label),
-                                  lower, upper, step, condition, atom);
-      it = renumber.emplace(*f.code, n).first;
-    }
-    *f.code = it->second;
-  }
+std::array<std::string, 3> coord_names(const std::string& label) {
+  return {param_name("X_", label), param_name("Y_", label), param_name("Z_", label)};
 }
 
-constexpr std::array<int, 3> kCoordIndexes = {1, 2, 3};
-constexpr std::array<int, 6> kTensorIndexes = {6, 7, 8, 9, 10, 11};
-
-void vary_single(Atom_Type& a, int atom, int index, float lower, float upper, float step, int condition) {
-  AtomField f = atom_field(a, index);
-  if (*f.code != 0) return;
-  *f.mult = 1.0f;
-  const int n = add_refinable(*f.value, param_name(Atom_Code_Names[static_cast<std::size_t>(index - 1)], a.Label),
-                              lower, upper, step, condition, atom);
-  *f.code = n;
-}
-
-void vary_coordinate(Atom_Type& a, int atom, int i, const Space_Group_Type* spg, float lower, float upper,
-                     float step, int condition) {
-  const auto k = static_cast<std::size_t>(i - 1);
-  if (a.Coord_Code[k] != 0) return;
-  a.Coord_Multiplier[k] = 1.0f;
-  const int old = Refinable_Count;
-  if (spg) {
-    int counter = old;
-    Get_Position_Site_Constraints(a.Coord, *spg, counter, a.Coord_Code, a.Coord_Multiplier);
-  } else {
-    a.Coord_Code[k] = old + 1;
-  }
-  close_up(a, atom, kCoordIndexes, old, lower, upper, step, condition);
-}
-
-void vary_tensor(Atom_Type& a, int atom, int term, const Space_Group_Type* spg, float lower, float upper,
-                 float step, int condition) {
+void vary_tensor(Atom_Type& a, int atom, int term, const Space_Group_Type* spg, const Bounds& b) {
   const int old = Refinable_Count;
   if (term > 0) {
     const auto k = static_cast<std::size_t>(term - 1);
@@ -91,16 +48,21 @@ void vary_tensor(Atom_Type& a, int atom, int term, const Space_Group_Type* spg, 
   } else {
     a.Aniso_Multiplier.fill(1.0f);
   }
+  int counter = old;
   if (spg) {
-    int counter = old;
     TELK_Atoms::Get_Tensor_Site_Constraints(a.Coord, a.Aniso, *spg, counter, a.Aniso_Code, a.Aniso_Multiplier);
   } else {
-    int counter = old;
     for (std::size_t t = 0; t < 6; ++t)
       if (a.Aniso_Code[t] < 1 && std::abs(a.Aniso_Multiplier[t]) > 0.01f) a.Aniso_Code[t] = ++counter;
   }
-  close_up(a, atom, kTensorIndexes, old, lower, upper, step, condition);
+  std::vector<Field> fields;
+  for (int index = 6; index <= 11; ++index) {
+    AtomField f = atom_field(a, index);
+    fields.push_back({f.value, f.mult, f.code, param_name(Atom_Code_Names[static_cast<std::size_t>(index - 1)], a.Label)});
+  }
+  close_up(fields, old, b, atom);
 }
+
 
 // The code-name indexes an option selects (the order of the option table).
 std::vector<int> option_indexes(int option) {
@@ -125,15 +87,8 @@ void fix_index(Atom_List_Type& atoms, int atom, int index) {
 
 void vary_index(Atom_List_Type& atoms, int atom, int index, float lower, float upper, float step, int condition,
                 const Space_Group_Type* spg) {
-  Atom_Type& a = atoms.Atoms[static_cast<std::size_t>(atom - 1)];
-  if (index <= 3)
-    vary_coordinate(a, atom, index, spg, lower, upper, step, condition);
-  else if (index <= 5)
-    vary_single(a, atom, index, lower, upper, step, condition);
-  else if (index <= 11)
-    vary_tensor(a, atom, index - 5, spg, lower, upper, step, condition);
-  else
-    vary_tensor(a, atom, 0, spg, lower, upper, step, condition);
+  vary_atom_index(atoms.Atoms[static_cast<std::size_t>(atom - 1)], atom, index, spg,
+                  Bounds{lower, upper, step, condition});
 }
 
 // Atom number 1.. of the first atom whose label equals the label part.
@@ -157,6 +112,54 @@ void split_name(const std::string& name, std::string& code_name, std::string& la
 }
 
 }  // namespace
+
+namespace detail {
+
+void close_up(std::span<const Field> fields, int old_count, const Bounds& b, int owner) {
+  std::map<int, int> renumber;
+  for (const Field& f : fields) {
+    if (*f.code <= old_count) continue;
+    auto it = renumber.find(*f.code);
+    if (it == renumber.end())
+      it = renumber.emplace(*f.code, add_refinable(*f.value, f.name, b.lower, b.upper, b.step, b.condition, owner)).first;
+    *f.code = it->second;
+  }
+}
+
+void vary_position(Vec3& x, IVec3& codes, Vec3& mult, int i, const Space_Group_Type* spg,
+                   const std::array<std::string, 3>& names, const Bounds& b, int owner) {
+  const auto k = static_cast<std::size_t>(i - 1);
+  if (codes[k] != 0) return;
+  mult[k] = 1.0f;
+  const int old = Refinable_Count;
+  if (spg) {
+    int counter = old;
+    Get_Position_Site_Constraints(x, *spg, counter, codes, mult);
+  } else {
+    codes[k] = old + 1;
+  }
+  std::vector<Field> fields;
+  for (std::size_t c = 0; c < 3; ++c) fields.push_back({&x[c], &mult[c], &codes[c], names[c]});
+  close_up(fields, old, b, owner);
+}
+
+int& atom_code(Atom_Type& a, int index) { return *atom_field(a, index).code; }
+
+void vary_atom_index(Atom_Type& a, int owner, int index, const Space_Group_Type* spg, const Bounds& b) {
+  if (index <= 3) {
+    vary_position(a.Coord, a.Coord_Code, a.Coord_Multiplier, index, spg, coord_names(a.Label), b, owner);
+  } else if (index <= 5) {
+    AtomField f = atom_field(a, index);
+    if (*f.code != 0) return;
+    *f.mult = 1.0f;
+    *f.code = add_refinable(*f.value, param_name(Atom_Code_Names[static_cast<std::size_t>(index - 1)], a.Label),
+                            b.lower, b.upper, b.step, b.condition, owner);
+  } else {
+    vary_tensor(a, owner, index <= 11 ? index - 5 : 0, spg, b);
+  }
+}
+
+}  // namespace detail
 
 void Remove_Atom_Parameter(int n, Atom_List_Type& atoms) {
   if (n < 1) return;

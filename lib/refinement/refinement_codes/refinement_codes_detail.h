@@ -1,6 +1,7 @@
 // Helpers shared by the source files of TELK_Refinement_Codes.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,32 @@ std::vector<std::string> split_at_positions(const std::string& text, std::vector
 
 // The name of a parameter: code name and label, trimmed, cut to 20.
 std::string param_name(const std::string& code_name, const std::string& label);
+
+// A refinable field of a record and the name its new parameter takes.
+struct Field {
+  float* value;
+  float* mult;
+  int* code;
+  std::string name;
+};
+
+// Codes above old_count that a site routine handed out become dense numbers
+// in field order (ties keep sharing one number); each new number gets its
+// entry from the first field that carries it.
+void close_up(std::span<const Field> fields, int old_count, const Bounds& b, int owner);
+
+// Vary coordinate i (1..3) of a position: the multiplier becomes 1 and,
+// with a space group, the site constraints decide; names are those of x, y, z.
+void vary_position(Vec3& x, IVec3& codes, Vec3& mult, int i, const Space_Group_Type* spg,
+                   const std::array<std::string, 3>& names, const Bounds& b, int owner);
+
+// Vary of code-name index 1..12 of an atom record (owner: its number).
+void vary_atom_index(Atom_Type& a, int owner, int index, const Space_Group_Type* spg, const Bounds& b);
+// The code of index 1..11 of an atom record.
+int& atom_code(Atom_Type& a, int index);
+
+// Atoms of a molecule whose per-atom arrays all hold them (0 otherwise).
+int molecule_atoms(const Molecule_Type& m);
 
 // Renumbering after removing parameter n: a code equal to n becomes 0
 // (with its multiplier; found set), a code above n falls by one.

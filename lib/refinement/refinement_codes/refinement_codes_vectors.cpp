@@ -47,18 +47,8 @@ bool update_atom(Mode mode, Atom_Type& a, bool sigmas) {
   return true;
 }
 
-int mol_atoms(const Molecule_Type& m) {
-  const int n = std::max(m.Natoms, 0);
-  const auto fits = [n](std::size_t size) { return size >= static_cast<std::size_t>(n); };
-  if (!fits(m.Atom_Coor.size()) || !fits(m.Atom_Coor_Code.size()) || !fits(m.Atom_Coor_Mult.size()) ||
-      !fits(m.Atom_Biso.size()) || !fits(m.Atom_Biso_Code.size()) || !fits(m.Atom_Biso_Mult.size()) ||
-      !fits(m.Atom_Occ.size()) || !fits(m.Atom_Occ_Code.size()) || !fits(m.Atom_Occ_Mult.size()))
-    return 0;
-  return n;
-}
-
 bool update_molecule(Mode mode, Molecule_Type& m) {
-  const int n = mol_atoms(m);
+  const int n = molecule_atoms(m);
   for (int i = 0; i < n; ++i) {
     const auto a = static_cast<std::size_t>(i);
     for (std::size_t k = 0; k < 3; ++k)
