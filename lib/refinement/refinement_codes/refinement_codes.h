@@ -15,7 +15,7 @@
 #pragma once
 
 #include <array>
-#include <iosfwd>
+#include <iostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -222,6 +222,20 @@ inline void Set_MAtoms_From_Refinable_Vector(MAtom_List_Type& atoms, const Magne
                                              Magnetic_Domain_Set_Type& domains) {
   Set_MAtoms_From_Refinable_Vector(atoms, "s", model, domains);
 }
+
+// ---- Reports (standard output when no stream is given).  Fields whose
+// code lies outside 1..Refinable_Count, and restraints whose atoms or
+// operators are not in the records, are left out.
+void Write_NonAtomic_Refinable_Parameters(const NonAtomic_Parameter_List_Type& list, std::ostream& lun = std::cout);
+void Write_Refinable_Parameter_List(std::ostream& lun = std::cout);
+// Restraints of zero sigma have no row and no cost term.
+void Write_Restraints_Report(const Atom_List_Type& atoms, std::ostream& lun = std::cout);
+void Write_Refinable_Parameters(const Atom_List_Type& atoms, const Space_Group_Type& spg,
+                                std::ostream& lun = std::cout);
+void Write_Refinable_Parameters_Molcrys(const Molecular_Crystal_Type& crystal, std::ostream& lun = std::cout);
+void Write_Refinable_Parameters_Molec(const Molecule_Type& molecule, std::ostream& lun = std::cout);
+void Write_Refinable_Parameters_Magnetic(const MAtom_List_Type& atoms, const Magnetic_Domain_Set_Type& domains,
+                                         const Magnetic_Structure_Type& model, std::ostream& lun = std::cout);
 
 // ---- Clearing: every record given has its codes and multipliers set to 0.
 void Init_Refinement_Codes(Atom_List_Type* atoms = nullptr, MAtom_List_Type* matoms = nullptr,
