@@ -1,5 +1,6 @@
 // Bookkeeping after random sequences of fix, vary and EQUAL lines on the atom
-// lists of real CIF files and on a molecular crystal made from caffeine:
+// lists of real CIF files and on a molecular crystal made from caffeine, and
+// of gfix and gvary lines on a non-atomic list:
 // codes stay dense, every entry is used, and each entry keeps the name,
 // value and owner of the field that made it.
 #include <random>
@@ -204,6 +205,30 @@ TEST_F(Bookkeeping, RandomInstructionsOnAMolecularCrystal) {
     if (HasFailure()) return;
   }
   (void)l0;
+}
+
+TEST_F(Bookkeeping, RandomGlobalInstructionsOnANonAtomicList) {
+  RC::NonAtomic_Parameter_List_Type l;
+  const std::vector<std::string> names = {"Scalef_01", "Cell-a_01", "Cell-b_01", "Cell-c_01", "C-alpha_01", "C-beta_01",
+                                          "C-gamma_01", "Zero_01", "bkg_1_01", "bkg_2_01", "Size_01", "Ext11_01", "Up_01"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    l.Par.push_back({1.0f + static_cast<float>(i), 0.0f, 0, 0.0f, names[i]});
+  l.NPar = static_cast<int>(l.Par.size());
+  const std::vector<std::string> systems = {"Triclinic P", "Monoclinic b", "Orthorhombic P", "Tetragonal P",
+                                            "Hexagonal P", "Cubic F"};
+  const std::vector<std::string> words = {"Scalef", "Cell-a", "Cell-b", "C-beta", "Zero", "Size", "Ext11", "Up",
+                                          "cell", "bkg", "all", "uvw", "asize", "extinct", "scalefs"};
+  std::mt19937 rng(5);
+  for (int step = 0; step < 400; ++step) {
+    const std::string line = (std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? "gfix " : "gvary ") + pick(rng, words);
+    const std::string system = pick(rng, systems);
+    RC::Read_Global_Refinement_Codes(lines({line}), 1, 1, l, &system, 1);
+    std::vector<Seen> fields;
+    for (std::size_t i = 0; i < l.Par.size(); ++i)
+      fields.push_back({l.Par[i].Name, l.Par[i].Value, l.Par[i].Code, static_cast<int>(i) + 1});
+    ASSERT_NO_FATAL_FAILURE(check_books(fields, "after " + line + " (" + system + ")"));
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
