@@ -99,17 +99,6 @@ int find_atom(const Atom_List_Type& atoms, const std::string& label) {
   return 0;
 }
 
-// Code name (up to and with the first "_") and the six label characters.
-void split_name(const std::string& name, std::string& code_name, std::string& label) {
-  const auto us = name.find('_');
-  if (us == std::string::npos) {
-    code_name.clear();
-    label = text::rtrim(name.substr(0, 6));
-    return;
-  }
-  code_name = name.substr(0, us + 1);
-  label = text::rtrim(name.substr(us + 1, 6));
-}
 
 }  // namespace
 
@@ -216,53 +205,19 @@ void Read_Atom_Code_Names(int option, const std::string& mode, const std::string
                           const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
   const int na = atom_count(atoms);
-  if (text::len_trim(text) == 0) {
-    for (int i = 1; i <= na; ++i) Fix_Vary_Atom_Parameters(option, mode, i, 0, 0, 0, 0, 0, atoms, spg);
-    return;
-  }
-  const std::vector<std::string> words = text::words_of(text);
-  std::vector<char> is_number(words.size(), 0);
-  std::vector<float> value(words.size(), kFieldValueUnset);
-  bool any_name = false;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    is_number[w] = single_number(words[w], value[w]) ? 1 : 0;
-    if (!is_number[w]) any_name = true;
-  }
-  if (!any_name) {
-    const std::vector<float> v = numbers_of(text);
-    if (v.empty() || v.size() > 4) {
-      set_error("Only numbers in " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
+  const auto all_atoms = [&](const Bounds& b) {
     for (int i = 1; i <= na; ++i)
       Fix_Vary_Atom_Parameters(option, mode, i, 0, b.lower, b.upper, b.step, b.condition, atoms, spg);
-    return;
-  }
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (is_number[w]) continue;
-    std::string code_name, label;
-    split_name(words[w], code_name, label);
-    int index = 0;
-    if (!code_name.empty()) {
-      index = atom_code_index(code_name);
-      if (index == 0) {
-        set_error("Code-name not found for " + text::rtrim(words[w]));
-        return;
-      }
-    }
-    const int atom = find_atom(atoms, label);
-    if (atom == 0) {
-      set_error(" Atom label not found for " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    int pos = 0;
-    for (std::size_t k = w + 1; k < words.size() && is_number[k]; ++k) take_number(b, ++pos, value[k]);
+  };
+  const auto named = [&](const NameWord& nw) {
+    int index = 0, atom = 0;
+    const auto atom_of = [&](const std::string& label) { return find_atom(atoms, label); };
+    if (!name_and_atom(nw, atom_code_index, atom_of, text, index, atom)) return false;
+    const Bounds& b = nw.bounds;
     Fix_Vary_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms, spg);
-    if (Err_RefCodes) return;
-  }
+    return !Err_RefCodes;
+  };
+  read_piece(text, all_atoms, named, "Only numbers in " + text::rtrim(text));
 }
 
 void Split_Code_Options(const std::string& text, int& count, std::vector<std::string>& pieces) {
@@ -288,7 +243,7 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
     set_error("The name " + text::rtrim(words[0]) + " does not fit any known code-name of Telkora ");
     return;
   }
-  split_name(words[0], code_name, label);
+  split_code_label(words[0], code_name, label);
   const int master = find_atom(atoms, label);
   if (master == 0) {
     set_error(" Atom label not found for " + text::rtrim(text));
@@ -327,7 +282,7 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
       set_error("No Telkora code-name was found for " + word);
       return;
     }
-    split_name(word, code_name, label);
+    split_code_label(word, code_name, label);
     const int dep = find_atom(atoms, label);
     if (dep == 0) {
       set_error(" Atom label not found for " + word);
@@ -342,12 +297,7 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
       set_error("Incompatible Code-name for parameter name: " + word);
       return;
     }
-    float factor = M;
-    std::size_t next = w + 1;
-    if (next < words.size() && single_number(words[next], factor))
-      ++next;
-    else
-      factor = M;
+    const float factor = take_factor(words, w, M);
     Atom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
     if (index <= 11) {
       AtomField f = atom_field(d, index);
@@ -364,7 +314,6 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
         ++Constraint_Count;
       }
     }
-    w = next;
   }
 }
 

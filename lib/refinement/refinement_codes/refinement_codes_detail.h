@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/refinement/refinement_codes/refinement_codes.h"
 
 namespace TELK_Refinement_Codes::detail {
 
 // Sets the error state; the message is cut to 150 characters.
 void set_error(const std::string& message);
+// The same, returning false for the walks that stop on a failure.
+inline bool fail(const std::string& message) {
+  set_error(message);
+  return false;
+}
 
 // A new entry n = Refinable_Count + 1 (the stores grow when full); returns n.
 int add_refinable(float value, const std::string& name, float lower, float upper, float step, int condition,
@@ -32,6 +38,59 @@ struct Bounds {
   int condition = 0;
 };
 void take_number(Bounds& b, int position, float value);
+
+// A name word of a piece and the bounds its number words give; numbers
+// ahead of the first name belong to none.
+struct NameWord {
+  std::string word;
+  Bounds bounds;
+};
+// The name words of a piece in order; empty when it holds numbers only.
+std::vector<NameWord> name_words(const std::string& text);
+// The bounds of a piece of numbers only; false unless it holds 1 to 4.
+bool number_bounds(const std::string& text, Bounds& b);
+
+// Code name (up to and with the first "_") and the six label characters
+// after it; a word without "_" has no code name and its first six
+// characters are the label.
+void split_code_label(const std::string& word, std::string& code_name, std::string& label);
+
+// The walk of one fix or vary piece: a blank piece, or one of numbers
+// only, goes to all(bounds) (not 1 to 4 numbers: the error
+// numbers_message); otherwise named(name word) for each name word
+// until it fails (returns false).
+template <class All, class Named>
+void read_piece(const std::string& text, All all, Named named, const std::string& numbers_message) {
+  if (text::len_trim(text) == 0) return all(Bounds{});
+  const std::vector<NameWord> names = name_words(text);
+  if (names.empty()) {
+    Bounds b;
+    if (!number_bounds(text, b)) return set_error(numbers_message);
+    return all(b);
+  }
+  for (const NameWord& nw : names)
+    if (!named(nw)) return;
+}
+
+// The code-name index (index_of, 0 when none is written) and the atom
+// (atom_of on the label) of a name word; false with the error set when the
+// code name or the atom is unknown (the atom error quotes text).
+template <class IndexOf, class AtomOf>
+bool name_and_atom(const NameWord& nw, IndexOf index_of, AtomOf atom_of, const std::string& text, int& index,
+                   int& atom) {
+  std::string code_name, label;
+  split_code_label(nw.word, code_name, label);
+  index = code_name.empty() ? 0 : index_of(code_name);
+  if (!code_name.empty() && index == 0) return fail("Code-name not found for " + text::rtrim(nw.word));
+  atom = atom_of(label);
+  if (atom == 0) return fail(" Atom label not found for " + text::rtrim(text));
+  return true;
+}
+
+// The factor after a dependent of an EQUAL line: the number word j + 1
+// when there is one (j then moves past it), else fallback; j moves on.
+float take_factor(const std::vector<std::string>& words, std::size_t& j, float fallback);
+
 
 // Index 1..21 of the code name in Atom_Code_Names (0 when not found).
 int atom_code_index(const std::string& code_name);

@@ -63,17 +63,6 @@ int find_matom(const MAtom_List_Type& atoms, const std::string& label) {
   return 0;
 }
 
-void split_word(const std::string& word, std::string& code_name, std::string& label) {
-  const auto us = word.find('_');
-  if (us == std::string::npos) {
-    code_name.clear();
-    label = text::rtrim(word.substr(0, 6));
-    return;
-  }
-  code_name = word.substr(0, us + 1);
-  label = text::rtrim(word.substr(us + 1, 6));
-}
-
 std::string k_error(const MAtom_Type& a) {
   return "Number of propagation vectors out of range for " + text::rtrim(a.Label);
 }
@@ -184,53 +173,19 @@ void Read_Magnetic_Atom_Code_Names(int option, const std::string& mode, const st
                                    MAtom_List_Type& atoms) {
   Init_Err_Refinement_Codes();
   const int na = matom_count(atoms);
-  if (text::len_trim(text) == 0) {
-    for (int i = 1; i <= na; ++i) Fix_Vary_Magnetic_Atom_Parameters(option, mode, i, 0, 0, 0, 0, 0, atoms);
-    return;
-  }
-  const std::vector<std::string> words = text::words_of(text);
-  std::vector<char> is_number(words.size(), 0);
-  std::vector<float> value(words.size(), 0.0f);
-  bool any_name = false;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    is_number[w] = single_number(words[w], value[w]) ? 1 : 0;
-    any_name = any_name || !is_number[w];
-  }
-  if (!any_name) {
-    const std::vector<float> v = numbers_of(text);
-    if (v.empty() || v.size() > 4) {
-      set_error("Only numbers in " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
+  const auto all_atoms = [&](const Bounds& b) {
     for (int i = 1; i <= na; ++i)
       Fix_Vary_Magnetic_Atom_Parameters(option, mode, i, 0, b.lower, b.upper, b.step, b.condition, atoms);
-    return;
-  }
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (is_number[w]) continue;
-    std::string code_name, label;
-    split_word(words[w], code_name, label);
-    int index = 0;
-    if (!code_name.empty()) {
-      index = magnetic_code_index(code_name);
-      if (index == 0) {
-        set_error("Code-name not found for " + text::rtrim(words[w]));
-        return;
-      }
-    }
-    const int atom = find_matom(atoms, label);
-    if (atom == 0) {
-      set_error(" Atom label not found for " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    int pos = 0;
-    for (std::size_t k = w + 1; k < words.size() && is_number[k]; ++k) take_number(b, ++pos, value[k]);
+  };
+  const auto named = [&](const NameWord& nw) {
+    int index = 0, atom = 0;
+    const auto atom_of = [&](const std::string& label) { return find_matom(atoms, label); };
+    if (!name_and_atom(nw, magnetic_code_index, atom_of, text, index, atom)) return false;
+    const Bounds& b = nw.bounds;
     Fix_Vary_Magnetic_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms);
-    if (Err_RefCodes) return;
-  }
+    return !Err_RefCodes;
+  };
+  read_piece(text, all_atoms, named, "Only numbers in " + text::rtrim(text));
 }
 
 void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms) {
@@ -245,7 +200,7 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
     return;
   }
   std::string code_name, label;
-  split_word(words[0], code_name, label);
+  split_code_label(words[0], code_name, label);
   const int master = find_matom(atoms, label);
   if (master == 0) {
     set_error(" Atom label not found for " + text::rtrim(text));
@@ -275,7 +230,7 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
       set_error("No Telkora code-name was found for " + word);
       return;
     }
-    split_word(word, code_name, label);
+    split_code_label(word, code_name, label);
     const int dep = find_matom(atoms, label);
     if (dep == 0) {
       set_error(" Atom label not found for " + word);
@@ -286,11 +241,7 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
       set_error("Code-name not found for " + word);
       return;
     }
-    float f = g;
-    if (j + 1 < words.size() && single_number(words[j + 1], f))
-      j += 2;
-    else
-      ++j;
+    const float f = take_factor(words, j, g);
     MAtom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
     if (d.Num_K < k1) {
       set_error("Not enough propagation vectors for " + word);
@@ -397,11 +348,7 @@ void Apply_Equal_Domains(const std::string& text, Magnetic_Domain_Set_Type& doma
       set_error("Domain label not found for " + word);
       return;
     }
-    float f = M;
-    if (j + 1 < words.size() && single_number(words[j + 1], f))
-      j += 2;
-    else
-      ++j;
+    const float f = take_factor(words, j, M);
     const int dc = pop_code(domains, dep);
     if (dc >= 1 && dc != pop_code(domains, master)) Remove_Domain_Parameter(dc, domains);
     pop_code(domains, dep) = pop_code(domains, master);

@@ -95,6 +95,13 @@ void vary_molecule_atom(Molecule_Type& m, int atom, int index, const Space_Group
   add_plain(molecule_atom_field(m, atom, index), b, owner);
 }
 
+// Place 1.. of the first atom of the molecule with the label (0: none).
+int find_in_molecule(const Molecule_Type& m, const std::string& label) {
+  for (int j = 1; j <= molecule_atoms(m); ++j)
+    if (same_label(m.Atom_Label[static_cast<std::size_t>(j - 1)], label)) return j;
+  return 0;
+}
+
 // Two-column molecule number, left-justified ("**" above 99).
 std::string mol_number_text(int n) { return text::strip(fortran_io::write_I(n, 2)); }
 
@@ -277,75 +284,38 @@ void Set_Molcrys_Refinement_Codes(int option, const std::string& mode, int atom,
 void Read_Molecular_Code_Names(int option, const std::string& mode, const std::string& text,
                                Molecular_Crystal_Type& crystal, int selector) {
   Init_Err_Refinement_Codes();
-  if (selector > mol_count(crystal)) {
-    set_error(kNoMolecule);
-    return;
-  }
+  if (selector > mol_count(crystal)) return set_error(kNoMolecule);
   std::vector<int> selection;
   if (selector == -1)
     for (int i = 1; i <= free_count(crystal); ++i) selection.push_back(i);
   for (int n : selector >= 0 ? molecules_of(crystal, selector) : std::vector<int>{})
     for (int j = 1; j <= molecule_atoms(mol(crystal, n)); ++j) selection.push_back(crystal_atom_number(crystal, n, j));
 
-  auto apply_all = [&](const Bounds& b) {
+  const auto apply_all = [&](const Bounds& b) {
     for (int atom : selection)
       Set_Molcrys_Refinement_Codes(option, mode, atom, 0, b.lower, b.upper, b.step, b.condition, crystal, selector);
   };
-  if (text::len_trim(text) == 0) return apply_all(Bounds{});
-  const std::vector<std::string> words = text::words_of(text);
-  std::vector<char> is_number(words.size(), 0);
-  std::vector<float> value(words.size(), 0.0f);
-  bool any_name = false;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    is_number[w] = single_number(words[w], value[w]) ? 1 : 0;
-    any_name = any_name || !is_number[w];
-  }
-  if (!any_name) {
-    const std::vector<float> v = numbers_of(text);
-    if (v.empty() || v.size() > 4) {
-      set_error("Only numbers in " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
-    return apply_all(b);
-  }
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (is_number[w]) continue;
-    const auto us = words[w].find('_');
-    int index = 0;
-    if (us != std::string::npos) {
-      index = atom_code_index(words[w].substr(0, us + 1));
-      if (index == 0) {
-        set_error("Code-name not found for " + text::rtrim(words[w]));
-        return;
-      }
-    }
-    const std::string label = text::rtrim(us == std::string::npos ? words[w].substr(0, 6) : words[w].substr(us + 1, 6));
+  const auto named = [&](const NameWord& nw) {
+    std::string code_name, label;
+    split_code_label(nw.word, code_name, label);
+    const int index = code_name.empty() ? 0 : atom_code_index(code_name);
+    if (!code_name.empty() && index == 0) return fail("Code-name not found for " + text::rtrim(nw.word));
     int atom = 0;
     if (selector == -1) {
       for (int i = 1; i <= free_count(crystal) && atom == 0; ++i)
         if (same_label(crystal.Free_Atom[static_cast<std::size_t>(i - 1)].Label, label)) atom = i;
     } else if (selector >= 0) {
       for (int n : molecules_of(crystal, selector)) {
-        const Molecule_Type& m = crystal.Molecule[static_cast<std::size_t>(n - 1)];
-        for (int j = 1; j <= molecule_atoms(m); ++j)
-          if (same_label(m.Atom_Label[static_cast<std::size_t>(j - 1)], label)) {
-            atom = crystal_atom_number(crystal, n, j);  // a later molecule replaces an earlier one
-            break;
-          }
+        const int j = find_in_molecule(crystal.Molecule[static_cast<std::size_t>(n - 1)], label);
+        if (j > 0) atom = crystal_atom_number(crystal, n, j);  // a later molecule replaces an earlier one
       }
     }
-    if (atom == 0) {
-      set_error(" Atom label not found for " + text::rtrim(text));
-      return;
-    }
-    Bounds b;
-    int pos = 0;
-    for (std::size_t k = w + 1; k < words.size() && is_number[k]; ++k) take_number(b, ++pos, value[k]);
+    if (atom == 0) return fail(" Atom label not found for " + text::rtrim(text));
+    const Bounds& b = nw.bounds;
     Set_Molcrys_Refinement_Codes(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, crystal, selector);
-    if (Err_RefCodes) return;
-  }
+    return !Err_RefCodes;
+  };
+  read_piece(text, apply_all, named, "Only numbers in " + text::rtrim(text));
 }
 
 namespace {
@@ -540,11 +510,7 @@ void Read_Molcrys_Equal_Line(const std::string& text, Molecular_Crystal_Type& cr
       set_error("Incompatible option for parameter name: " + word);
       return;
     }
-    float f = M;
-    if (j + 1 < words.size() && single_number(words[j + 1], f))
-      j += 2;
-    else
-      ++j;
+    const float f = take_factor(words, j, M);
     const std::vector<Slot> ds = crystal_slots(crystal, dep, false);
     if (ds.empty()) return;
     std::vector<Slot> masters(ds.size(), r);
@@ -631,54 +597,19 @@ void Read_Molecule_Code_Field(int option, const std::string& mode, const std::st
                               Molecule_Type& molecule, const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
   const int na = molecule_atoms(molecule);
-  auto apply_all = [&](const Bounds& b) {
+  const auto all_atoms = [&](const Bounds& b) {
     for (int j = 1; j <= na; ++j)
       Set_Molecule_Refinement_Codes(option, mode, j, 0, b.lower, b.upper, b.step, b.condition, molecule, spg);
   };
-  if (text::len_trim(field) == 0) return apply_all(Bounds{});
-  const std::vector<std::string> words = text::words_of(field);
-  std::vector<char> is_number(words.size(), 0);
-  std::vector<float> value(words.size(), 0.0f);
-  bool any_name = false;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    is_number[w] = single_number(words[w], value[w]) ? 1 : 0;
-    any_name = any_name || !is_number[w];
-  }
-  if (!any_name) {
-    const std::vector<float> v = numbers_of(field);
-    if (v.empty() || v.size() > 4) {
-      set_error("Only numbers in " + text::rtrim(field));
-      return;
-    }
-    Bounds b;
-    for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
-    return apply_all(b);
-  }
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (is_number[w]) continue;
-    const auto us = words[w].find('_');
-    int index = 0;
-    if (us != std::string::npos) {
-      index = atom_code_index(words[w].substr(0, us + 1));
-      if (index == 0) {
-        set_error("Code-name not found for " + text::rtrim(words[w]));
-        return;
-      }
-    }
-    const std::string label = text::rtrim(us == std::string::npos ? words[w].substr(0, 6) : words[w].substr(us + 1, 6));
-    int atom = 0;
-    for (int j = 1; j <= na && atom == 0; ++j)
-      if (same_label(molecule.Atom_Label[static_cast<std::size_t>(j - 1)], label)) atom = j;
-    if (atom == 0) {
-      set_error(" Atom label not found for " + text::rtrim(field));
-      return;
-    }
-    Bounds b;
-    int pos = 0;
-    for (std::size_t k = w + 1; k < words.size() && is_number[k]; ++k) take_number(b, ++pos, value[k]);
+  const auto named = [&](const NameWord& nw) {
+    int index = 0, atom = 0;
+    const auto atom_of = [&](const std::string& label) { return find_in_molecule(molecule, label); };
+    if (!name_and_atom(nw, atom_code_index, atom_of, field, index, atom)) return false;
+    const Bounds& b = nw.bounds;
     Set_Molecule_Refinement_Codes(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, molecule, spg);
-    if (Err_RefCodes) return;
-  }
+    return !Err_RefCodes;
+  };
+  read_piece(field, all_atoms, named, "Only numbers in " + text::rtrim(field));
 }
 
 namespace {
@@ -687,10 +618,7 @@ namespace {
 void read_molecule_name(const Molecule_Type& m, const std::string& word, int& atom, int& index) {
   const auto us = word.find('_');
   index = atom_code_index(word.substr(0, us + 1));
-  const std::string label = text::rtrim(word.substr(us + 1, 6));
-  atom = 0;
-  for (int j = 1; j <= molecule_atoms(m) && atom == 0; ++j)
-    if (same_label(m.Atom_Label[static_cast<std::size_t>(j - 1)], label)) atom = j;
+  atom = find_in_molecule(m, text::rtrim(word.substr(us + 1, 6)));
 }
 
 Slot molecule_slot(Molecule_Type& m, int atom, int index) {
@@ -748,11 +676,7 @@ void Apply_Equal_Molecule(const std::string& text, Molecule_Type& molecule) {
       set_error("Code-name not found for " + word);
       return;
     }
-    float f = M;
-    if (j + 1 < words.size() && single_number(words[j + 1], f))
-      j += 2;
-    else
-      ++j;
+    const float f = take_factor(words, j, M);
     if (k2 < 6 && a2 == 0) {
       set_error("Incompatible relation: " + word);
       return;

@@ -192,32 +192,11 @@ void Read_NonAtomic_Code_Field(int code, const std::string& key, const std::stri
                                const std::string& label, NonAtomic_Parameter_List_Type& list,
                                const std::string* system, int number) {
   Init_Err_Refinement_Codes();
-  if (text::len_trim(field) == 0) {
-    Set_NonAtomic_Refinement_Codes(code, key, label, 0.0f, 0.0f, 0.0f, 0, list, system, number);
-    return;
-  }
-  const std::vector<std::string> words = text::words_of(field);
-  std::vector<char> is_number(words.size(), 0);
-  std::vector<float> value(words.size(), 0.0f);
-  bool any_name = false;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    is_number[w] = single_number(words[w], value[w]) ? 1 : 0;
-    any_name = any_name || !is_number[w];
-  }
-  if (!any_name) {
-    const std::vector<float> v = numbers_of(field);
-    if (v.size() > 4) {
-      set_error("Maximum of 4 numbers in " + text::rtrim(label));
-      return;
-    }
-    Bounds b;
-    for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
+  const auto all = [&](const Bounds& b) {
     Set_NonAtomic_Refinement_Codes(code, key, label, b.lower, b.upper, b.step, b.condition, list, system, number);
-    return;
-  }
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (is_number[w]) continue;
-    std::string name = text::upper(words[w].substr(0, 20));
+  };
+  const auto named = [&](const NameWord& nw) {
+    std::string name = text::upper(nw.word.substr(0, 20));
     if (number > 0) {
       const std::string digits = two_digits(number);
       if (name.find(digits) == std::string::npos) name += "_" + digits;
@@ -225,17 +204,13 @@ void Read_NonAtomic_Code_Field(int code, const std::string& key, const std::stri
     int found = 0;
     for (int i = 1; i <= entry_count(list) && found == 0; ++i)
       if (text::upper(entry(list, i).Name).find(text::rtrim(name)) != std::string::npos) found = i;
-    if (found == 0) {
-      set_error(" NonAtomic label not found for " + text::rtrim(field));
-      return;
-    }
-    Bounds b;
-    int pos = 0;
-    for (std::size_t k = w + 1; k < words.size() && is_number[k]; ++k) take_number(b, ++pos, value[k]);
+    if (found == 0) return fail(" NonAtomic label not found for " + text::rtrim(field));
+    const Bounds& b = nw.bounds;
     Set_NonAtomic_Refinement_Codes(code, key, entry(list, found).Name, b.lower, b.upper, b.step, b.condition, list,
                                    system, number);
-    if (Err_RefCodes) return;
-  }
+    return !Err_RefCodes;
+  };
+  read_piece(field, all, named, "Maximum of 4 numbers in " + text::rtrim(label));
 }
 
 void Read_Global_Refinement_Codes(const Line_List_Type& lines, int first, int last,

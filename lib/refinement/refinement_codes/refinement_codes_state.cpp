@@ -128,6 +128,50 @@ void take_number(Bounds& b, int position, float value) {
   }
 }
 
+std::vector<NameWord> name_words(const std::string& text) {
+  std::vector<NameWord> names;
+  int position = 0;
+  for (const std::string& w : text::words_of(text)) {
+    float v = 0.0f;
+    if (!single_number(w, v)) {
+      names.push_back({w, Bounds{}});
+      position = 0;
+    } else if (!names.empty()) {
+      take_number(names.back().bounds, ++position, v);
+    }
+  }
+  return names;
+}
+
+bool number_bounds(const std::string& text, Bounds& b) {
+  const std::vector<float> v = numbers_of(text);
+  if (v.empty() || v.size() > 4) return false;
+  b = Bounds{};
+  for (std::size_t k = 0; k < v.size(); ++k) take_number(b, static_cast<int>(k) + 1, v[k]);
+  return true;
+}
+
+float take_factor(const std::vector<std::string>& words, std::size_t& j, float fallback) {
+  float f = fallback;
+  if (j + 1 < words.size() && single_number(words[j + 1], f)) {
+    j += 2;
+    return f;
+  }
+  j += 1;
+  return fallback;
+}
+
+void split_code_label(const std::string& word, std::string& code_name, std::string& label) {
+  const auto us = word.find('_');
+  if (us == std::string::npos) {
+    code_name.clear();
+    label = text::rtrim(word.substr(0, 6));
+    return;
+  }
+  code_name = word.substr(0, us + 1);
+  label = text::rtrim(word.substr(us + 1, 6));
+}
+
 bool same_label(const std::string& a, const std::string& b) { return text::upper(text::rtrim(a)) == text::upper(text::rtrim(b)); }
 
 int atom_code_index(const std::string& code_name) {
