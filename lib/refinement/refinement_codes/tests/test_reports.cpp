@@ -150,6 +150,43 @@ TEST_F(Reports, MoleculeTablesAndConstraints) {
   EXPECT_EQ(test_support::lines_of(out.str()), want);
 }
 
+TEST_F(Reports, MolecularCrystalTableAndBothConstraintPasses) {
+  RC::Molecular_Crystal_Type c;
+  TELK_Molecules::Init_Mol_Crys(c, 2, 2);
+  c.SpG = group("P 1");
+  c.Free_Atom[0].Label = "Fe1";
+  c.Free_Atom[1].Label = "Fe2";
+  for (auto& m : c.Molecule) {
+    TELK_Molecules::Init_Molecule(m, 1);
+    m.Coordinate_Type = "C";
+    m.Atom_Label[0] = "C1";
+  }
+  const auto text = lines({"vary free occ Fe1 Fe2", "equal Occ_Fe1 Occ_Fe2 0.5", "vary MOL0 cent", "vary MOL1 biso C1",
+                           "equal Xc_MOL1 Xc_MOL2"});
+  RC::Read_Molecular_Refinement_Codes_File(text, 1, text.nlines, c);
+  ASSERT_FALSE(RC::Err_RefCodes) << RC::Err_RefCodes_Mess;
+  ASSERT_EQ(RC::Refinable_Count, 7);
+  ASSERT_GE(RC::Refinable_Capacity, 8);
+  c.Molecule[1].L_Code[0] = c.Molecule[1].L_Code[1] = 8;  // a tensor parameter named as its terms
+  c.Molecule[1].L_Mult[0] = c.Molecule[1].L_Mult[1] = 1.0f;
+  RC::Refinable_Count = 8;
+  RC::Refinable_Names[7] = "Th_L_";
+  std::ostringstream out;
+  RC::Write_Refinable_Parameters_Molcrys(c, out);
+  // occ 1 (Fe2 tied), centres 2-4 and 2, 5, 6 (x tied), biso of C1 7, L 8.
+  const Lines got = test_support::lines_of(out.str());
+  ASSERT_GE(got.size(), 6u);
+  EXPECT_EQ(got[1], title(" =>  Refinable Parameters: ", 8));
+  EXPECT_EQ(got[5], row("Occ_Fe1", 1, 1.0f));
+  EXPECT_EQ(got[6], row("Occ_Fe2", 1, 0.5f));
+  const auto at = [&](const std::string& l) { return std::find(got.begin(), got.end(), l) != got.end(); };
+  EXPECT_TRUE(at(title(" => Constraints relations: ", 2)));
+  EXPECT_TRUE(at(format("(t10,i3,t21,a,t31,a,t39,f8.4)", {1LL, std::string("Occ_Fe2"), std::string("Occ_Fe1"), 0.5})));
+  // Centre x of two molecules: each molecule counts it once, so no row; the
+  // two L terms carry the parameter's own name: no row either.
+  EXPECT_EQ(got.back(), format("(t10,i3,t21,a,t31,a,t39,f8.4)", {1LL, std::string("Occ_Fe2"), std::string("Occ_Fe1"), 0.5}));
+}
+
 TEST_F(Reports, MagneticNamesFollowTheFrame) {
   RC::MAtom_List_Type m;
   m.Natoms = 1;
