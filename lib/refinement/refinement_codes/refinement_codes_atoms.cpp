@@ -12,8 +12,6 @@ using namespace detail;
 
 namespace {
 
-constexpr float kFieldValueUnset = 0.0f;
-
 // The eleven refinable numbers of an atom by code-name index 1..11.
 struct AtomField {
   float* value;

@@ -196,7 +196,6 @@ std::string random_molcrys_line(std::mt19937& rng, const RC::Molecular_Crystal_T
 TEST_F(Bookkeeping, RandomInstructionsOnAMolecularCrystal) {
   RC::Molecular_Crystal_Type c = caffeine_crystal();
   std::mt19937 rng(99);
-  const auto l0 = lines({"vary MOL0 cent"});
   for (int step = 0; step < 400; ++step) {
     const std::string line = random_molcrys_line(rng, c);
     const auto l = lines({line});
@@ -204,7 +203,6 @@ TEST_F(Bookkeeping, RandomInstructionsOnAMolecularCrystal) {
     ASSERT_NO_FATAL_FAILURE(check_books(crystal_fields(c), "after " + line));
     if (HasFailure()) return;
   }
-  (void)l0;
 }
 
 TEST_F(Bookkeeping, RandomGlobalInstructionsOnANonAtomicList) {
