@@ -1,0 +1,423 @@
+// Fix, vary and EQUAL instructions for magnetic atoms and magnetic-domain
+// populations.  Every instruction on a magnetic atom addresses its last
+// propagation vector (set Num_K).
+#include <algorithm>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/refinement_codes/refinement_codes_detail.h"
+
+namespace TELK_Refinement_Codes {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kMaxK = TELK_Atoms::Max_Mag_K;
+
+int matom_count(const MAtom_List_Type& atoms) {
+  return std::clamp(atoms.Natoms, 0, static_cast<int>(atoms.Atoms.size()));
+}
+
+bool set_ok(int k) { return k >= 1 && k <= kMaxK; }
+
+struct MagField {
+  float* value;
+  float* mult;
+  int* code;
+};
+
+// The field of code-name index 1..25 for set k (1..12).
+MagField mag_field(MAtom_Type& a, int index, int k) {
+  const auto s = static_cast<std::size_t>(k - 1);
+  if (index <= 3) {
+    const auto c = static_cast<std::size_t>(index - 1);
+    return {&a.Fourier_Re[s][c], &a.Fourier_Re_Multiplier[s][c], &a.Fourier_Re_Code[s][c]};
+  }
+  if (index <= 6) {
+    const auto c = static_cast<std::size_t>(index - 4);
+    return {&a.Fourier_Im[s][c], &a.Fourier_Im_Multiplier[s][c], &a.Fourier_Im_Code[s][c]};
+  }
+  if (index <= 9) {
+    const auto c = static_cast<std::size_t>(index - 7);
+    return {&a.Fourier_Re_Spher[s][c], &a.Fourier_Re_Multiplier[s][c], &a.Fourier_Re_Code[s][c]};
+  }
+  if (index <= 12) {
+    const auto c = static_cast<std::size_t>(index - 10);
+    return {&a.Fourier_Im_Spher[s][c], &a.Fourier_Im_Multiplier[s][c], &a.Fourier_Im_Code[s][c]};
+  }
+  if (index == 13) return {&a.Phase[s], &a.Phase_Multiplier[s], &a.Phase_Code[s]};
+  const auto c = static_cast<std::size_t>(index - 14);
+  return {&a.Basis_Coef[s][c], &a.Basis_Coef_Multiplier[s][c], &a.Basis_Coef_Code[s][c]};
+}
+
+int magnetic_code_index(const std::string& code_name) {
+  for (std::size_t k = 0; k < Magnetic_Code_Names.size(); ++k)
+    if (same_label(Magnetic_Code_Names[k], code_name)) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+int find_matom(const MAtom_List_Type& atoms, const std::string& label) {
+  const int n = matom_count(atoms);
+  for (int i = 0; i < n; ++i)
+    if (same_label(atoms.Atoms[static_cast<std::size_t>(i)].Label, label)) return i + 1;
+  return 0;
+}
+
+std::string k_error(const MAtom_Type& a) {
+  return "Number of propagation vectors out of range for " + text::rtrim(a.Label);
+}
+
+// Domain populations by label: for each (domain, component) matching word.
+struct Population {
+  int d = 0, c = 0;  // 1-based; 0 when none matched
+};
+
+Population find_population(const Magnetic_Domain_Set_Type& dom, const std::string& word) {
+  Population p;
+  const auto i = word.find('d');
+  if (i == std::string::npos) return p;
+  const std::string key = text::upper(text::rtrim(word.substr(0, std::min<std::size_t>(i + 8, 20))));
+  const int nd = std::clamp(dom.N_Domains, 0, TELK_Magnetic_Symmetry::Max_Domains);
+  const int nc = dom.Chirality ? 2 : 1;
+  for (int d = 1; d <= nd; ++d)
+    for (int c = 1; c <= nc; ++c)
+      if (text::upper(text::rtrim(dom.Domain_Label[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(c - 1)])) ==
+          key) {
+        p = {d, c};
+        break;
+      }
+  return p;
+}
+
+int& pop_code(Magnetic_Domain_Set_Type& dom, const Population& p) {
+  return dom.Population_Code[static_cast<std::size_t>(p.d - 1)][static_cast<std::size_t>(p.c - 1)];
+}
+float& pop_mult(Magnetic_Domain_Set_Type& dom, const Population& p) {
+  return dom.Population_Mult[static_cast<std::size_t>(p.d - 1)][static_cast<std::size_t>(p.c - 1)];
+}
+
+}  // namespace
+
+void Remove_Magnetic_Atom_Parameter(int n, MAtom_List_Type& atoms) {
+  if (n < 1) return;
+  bool found = false;
+  const int na = matom_count(atoms);
+  for (int i = 0; i < na; ++i) {
+    MAtom_Type& a = atoms.Atoms[static_cast<std::size_t>(i)];
+    const int nk = std::clamp(a.Num_K, 0, kMaxK);
+    for (int k = 1; k <= nk; ++k) {
+      for (int index : {1, 2, 3, 4, 5, 6, 13}) {
+        MagField f = mag_field(a, index, k);
+        drop_code(*f.code, *f.mult, n, found);
+      }
+      for (int index = 14; index <= 25; ++index) {
+        MagField f = mag_field(a, index, k);
+        drop_code(*f.code, *f.mult, n, found);
+      }
+    }
+  }
+  if (found) Remove_Refinable_Parameter(n);
+}
+
+void Fix_Vary_Magnetic_Atom_Parameters(int option, const std::string& mode, int atom, int code_index,
+                                       float lower, float upper, float step, int condition,
+                                       MAtom_List_Type& atoms) {
+  Init_Err_Refinement_Codes();
+  if (atom < 1 || atom > matom_count(atoms)) {
+    set_error("Number of atom no defined");
+    return;
+  }
+  const bool fix = mode == "fix";
+  if (!fix && mode != "var") return;
+  MAtom_Type& a = atoms.Atoms[static_cast<std::size_t>(atom - 1)];
+  std::vector<int> indexes;
+  if (option == 0) {
+    if (code_index == 0) {
+      set_error("Option not defined");
+      return;
+    }
+    if (code_index < 0) return;
+    if (code_index > 25) {
+      set_error(fix ? "Option not defined for this type of variable " : "Option Not defined by this type of variables");
+      return;
+    }
+    indexes.push_back(code_index);
+  } else if (option >= 4) {
+    set_error(fix ? "Incompatible information for this type of variable "
+                  : "Option Not defined by this type of variables");
+    return;
+  } else if (option > 0) {
+    if (option != 2) indexes.insert(indexes.end(), {1, 2, 3});
+    if (option != 1) indexes.insert(indexes.end(), {4, 5, 6});
+  } else {
+    return;
+  }
+  const int k = a.Num_K;
+  if (!set_ok(k)) {
+    set_error(k_error(a));
+    return;
+  }
+  for (int index : indexes) {
+    MagField f = mag_field(a, index, k);
+    if (fix) {
+      Remove_Magnetic_Atom_Parameter(*f.code, atoms);
+    } else if (*f.code == 0) {
+      *f.mult = 1.0f;
+      *f.code = add_refinable(*f.value, param_name(Magnetic_Code_Names[static_cast<std::size_t>(index - 1)], a.Label),
+                              lower, upper, step, condition, atom);
+    }
+  }
+}
+
+void Read_Magnetic_Atom_Code_Names(int option, const std::string& mode, const std::string& text,
+                                   MAtom_List_Type& atoms) {
+  Init_Err_Refinement_Codes();
+  const int na = matom_count(atoms);
+  const auto all_atoms = [&](const Bounds& b) {
+    for (int i = 1; i <= na; ++i)
+      Fix_Vary_Magnetic_Atom_Parameters(option, mode, i, 0, b.lower, b.upper, b.step, b.condition, atoms);
+  };
+  const auto named = [&](const NameWord& nw) {
+    int index = 0, atom = 0;
+    const auto atom_of = [&](const std::string& label) { return find_matom(atoms, label); };
+    if (!name_and_atom(nw, magnetic_code_index, atom_of, text, index, atom)) return false;
+    const Bounds& b = nw.bounds;
+    Fix_Vary_Magnetic_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms);
+    return !Err_RefCodes;
+  };
+  read_piece(text, all_atoms, named, "Only numbers in " + text::rtrim(text));
+}
+
+void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms) {
+  Init_Err_Refinement_Codes();
+  const std::vector<std::string> words = text::words_of(text);
+  if (words.size() < 2) {
+    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
+    return;
+  }
+  if (words[0].find('_') == std::string::npos) {
+    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
+    return;
+  }
+  std::string code_name, label;
+  split_code_label(words[0], code_name, label);
+  const int master = find_matom(atoms, label);
+  if (master == 0) {
+    set_error(" Atom label not found for " + text::rtrim(text));
+    return;
+  }
+  const int mindex = magnetic_code_index(code_name);
+  if (mindex == 0) {
+    set_error("Code-name not found for parameter name: " + words[0]);
+    return;
+  }
+  MAtom_Type& m = atoms.Atoms[static_cast<std::size_t>(master - 1)];
+  const int k1 = m.Num_K;
+  if (!set_ok(k1)) {
+    set_error(k_error(m));
+    return;
+  }
+  const MagField mf = mag_field(m, mindex, k1);
+  const float g = *mf.mult;
+  if (*mf.code == 0) {
+    set_error("No refinable parameter was selected for " + words[0]);
+    return;
+  }
+  std::size_t j = 1;
+  while (j < words.size()) {
+    const std::string& word = words[j];
+    if (word.find('_') == std::string::npos) {
+      set_error("No Telkora code-name was found for " + word);
+      return;
+    }
+    split_code_label(word, code_name, label);
+    const int dep = find_matom(atoms, label);
+    if (dep == 0) {
+      set_error(" Atom label not found for " + word);
+      return;
+    }
+    const int index = magnetic_code_index(code_name);
+    if (index == 0) {
+      set_error("Code-name not found for " + word);
+      return;
+    }
+    const float f = take_factor(words, j, g);
+    MAtom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
+    if (d.Num_K < k1) {
+      set_error("Not enough propagation vectors for " + word);
+      return;
+    }
+    MagField df = mag_field(d, index, k1);
+    if (*df.code >= 1 && *df.code != *mf.code) Remove_Magnetic_Atom_Parameter(*df.code, atoms);
+    *df.code = *mf.code;  // the master's code after the removal
+    *df.mult = f;
+    ++Constraint_Count;
+  }
+}
+
+// ---- Domains
+
+void Fix_Vary_Domain_Population(int option, const std::string& mode, int domain, int component, float lower,
+                                float upper, float step, int condition, Magnetic_Domain_Set_Type& domains) {
+  Init_Err_Refinement_Codes();
+  const int nd = std::clamp(domains.N_Domains, 0, TELK_Magnetic_Symmetry::Max_Domains);
+  if (domain < 1 || domain > nd) {
+    set_error("Number of domains no defined");
+    return;
+  }
+  if (component < 1 || component > (domains.Chirality ? 2 : 1)) {
+    set_error("Number of the domain component not defined");
+    return;
+  }
+  const bool fix = mode == "fix";
+  if (!fix && mode != "var") return;
+  if (option != 4) {
+    set_error("Option not defined");
+    return;
+  }
+  const Population p{domain, component};
+  if (fix) {
+    Remove_Domain_Parameter(pop_code(domains, p), domains);
+  } else if (pop_code(domains, p) == 0) {
+    const auto dd = static_cast<std::size_t>(domain - 1);
+    const auto cc = static_cast<std::size_t>(component - 1);
+    pop_mult(domains, p) = 1.0f;
+    pop_code(domains, p) = add_refinable(domains.Population[dd][cc], domains.Domain_Label[dd][cc], lower, upper,
+                                         step, condition, 0);
+  }
+}
+
+void Read_Domain_Population_Labels(int option, const std::string& mode, const std::string& text,
+                                   Magnetic_Domain_Set_Type& domains) {
+  Init_Err_Refinement_Codes();
+  const int nd = std::clamp(domains.N_Domains, 0, TELK_Magnetic_Symmetry::Max_Domains);
+  const int nc = domains.Chirality ? 2 : 1;
+  const bool all = text::len_trim(text) == 0;
+  const std::vector<std::string> words = all ? std::vector<std::string>{} : text::words_of(text);
+  for (int d = 1; d <= nd; ++d)
+    for (int c = 1; c <= nc; ++c) {
+      if (all) {
+        Fix_Vary_Domain_Population(option, mode, d, c, 0, 0, 0, 0, domains);
+        continue;
+      }
+      const std::string& label = domains.Domain_Label[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(c - 1)];
+      for (const std::string& w : words)
+        if (same_label(label, w)) Fix_Vary_Domain_Population(option, mode, d, c, 0.0f, 1.0f, 0.01f, 1, domains);
+    }
+}
+
+void Apply_Equal_Domains(const std::string& text, Magnetic_Domain_Set_Type& domains) {
+  Init_Err_Refinement_Codes();
+  const std::vector<std::string> words = text::words_of(text);
+  if (words.size() < 2) {
+    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
+    return;
+  }
+  if (words[0].find('d') == std::string::npos) {
+    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
+    return;
+  }
+  // A later matching domain replaces an earlier one.
+  Population master;
+  {
+    const auto i = words[0].find('d');
+    const std::string key = text::upper(text::rtrim(words[0].substr(0, std::min<std::size_t>(i + 8, 20))));
+    const int nd = std::clamp(domains.N_Domains, 0, TELK_Magnetic_Symmetry::Max_Domains);
+    const int nc = domains.Chirality ? 2 : 1;
+    for (int d = 1; d <= nd; ++d)
+      for (int c = 1; c <= nc; ++c)
+        if (same_label(domains.Domain_Label[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(c - 1)], key)) {
+          master = {d, c};
+          break;
+        }
+  }
+  if (master.d == 0) {
+    set_error("Domain label not found for " + words[0]);
+    return;
+  }
+  const float M = pop_mult(domains, master);
+  std::size_t j = 1;
+  while (j < words.size()) {
+    const std::string& word = words[j];
+    if (word.find('d') == std::string::npos) {
+      set_error("No Telkora code-name was found for " + word);
+      return;
+    }
+    const Population dep = find_population(domains, word);
+    if (dep.d == 0) {
+      set_error("Domain label not found for " + word);
+      return;
+    }
+    const float f = take_factor(words, j, M);
+    const int dc = pop_code(domains, dep);
+    if (dc >= 1 && dc != pop_code(domains, master)) Remove_Domain_Parameter(dc, domains);
+    pop_code(domains, dep) = pop_code(domains, master);
+    pop_mult(domains, dep) = f;
+    ++Constraint_Count;
+  }
+}
+
+// ---- The reader
+
+void Split_Magnetic_Code_Options(const std::string& text, int& count, std::vector<std::string>& pieces) {
+  const std::string copy = text::upper(text::fit(text, std::max<std::size_t>(150, text.size())));
+  std::vector<int> positions;
+  for (const std::string& opt : Magnetic_Code_Options) {
+    int found = 0;
+    const auto p = copy.find(text::upper(opt));
+    if (p != std::string::npos && p < text.size()) {
+      const auto end = copy.find(' ', p);
+      const std::string word = copy.substr(p, std::min<std::size_t>(10, (end == std::string::npos ? copy.size() : end) - p));
+      if (word.find('_') == std::string::npos) found = static_cast<int>(p) + 1;
+    }
+    positions.push_back(found);
+  }
+  pieces = split_at_positions(text, positions);
+  count = static_cast<int>(pieces.size());
+}
+
+void Read_Magnetic_Refinement_Codes_File(const Line_List_Type& lines, int first, int last, MAtom_List_Type& atoms,
+                                         Magnetic_Domain_Set_Type& domains) {
+  Init_Err_Refinement_Codes();
+  if (last < first) return;
+  int last_option = 0;
+  const int top = std::min(last, static_cast<int>(lines.line.size()));
+  for (int i = std::max(first, 1); i <= top; ++i) {
+    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
+    if (line.empty()) continue;
+    const std::string key = text::lower(text::fit(line, 4));
+    const bool fix = key == "fix " || key == "fixe";
+    const bool vary = key == "vary";
+    if (!fix && !vary && key != "equa") continue;
+    TELK_String_Utilities::Cutst(line);
+    line = text::rtrim(line);
+    if (!fix && !vary) {
+      if (last_option == 4)
+        Apply_Equal_Domains(line, domains);
+      else
+        Apply_Equal_Magnetic_Atoms(line, atoms);
+      continue;
+    }
+    int count = 0;
+    std::vector<std::string> pieces;
+    Split_Magnetic_Code_Options(line, count, pieces);
+    for (std::string piece : pieces) {
+      const std::string opt = text::lower(text::fit(piece, 4));
+      int option = 0;
+      if (opt == "rxyz") option = 1;
+      else if (opt == "ixyz") option = 2;
+      else if (opt == "mxyz") option = 3;
+      else if (opt == "magd") option = 4;
+      if (option > 0) TELK_String_Utilities::Cutst(piece);
+      piece = text::rtrim(piece);
+      if (option == 4)
+        Read_Domain_Population_Labels(4, fix ? "fix" : "var", piece, domains);
+      else
+        Read_Magnetic_Atom_Code_Names(option, fix ? "fix" : "var", piece, atoms);
+      last_option = option;
+      if (Err_RefCodes) return;
+    }
+  }
+}
+
+}  // namespace TELK_Refinement_Codes
