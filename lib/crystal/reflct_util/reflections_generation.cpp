@@ -50,8 +50,10 @@ std::array<Range, 3> unique_ranges(const Space_Group_Type& sg, const IVec3& m, b
 // Whether the asymmetric units by group number serve the group: a numbered
 // group on the axes those units assume.  The rhombohedral groups on
 // rhombohedral axes (primitive lattice) and groups without a number are not.
+// Number 231 keeps its meaning there: no unit, no reflection.
 bool units_by_number(const Space_Group_Type& sg) {
   const int n = sg.Spg_Num;
+  if (n == 231) return true;
   if (n < 1 || n > 230) return false;
   const bool rhombohedral = n == 146 || n == 148 || n == 155 || n == 160 || n == 161 || n == 166 || n == 167;
   return !rhombohedral || sg.Lattice_Letter == "R";
