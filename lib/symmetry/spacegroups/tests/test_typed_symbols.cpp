@@ -116,6 +116,14 @@ TEST(TypedSymbols, GeneratorsOfInfiniteOrderOrTooManyOperators) {
   EXPECT_EQ(CS::Symm_Error_Text.find(" Dimension of Table exceeded"), 0u) << CS::Symm_Error_Text;
   EXPECT_EQ(sg.General_Multip, 0);
 
+  // A corrupted list: one rotation with a hundred translations and no
+  // centring to hold them.
+  std::vector<std::string> list{"x,y,z"};
+  for (int k = 0; k < 99; ++k) list.push_back("-x,-y,z+" + std::to_string(k) + "/100");
+  CS::Set_SpaceGroup("", sg, &list, static_cast<int>(list.size()), std::string("FIX"));
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(sg.General_Multip, 0);
+
   // A record whose operators outnumber its lattice is refused by the site
   // routines before they loop.
   CS::Set_SpaceGroup("P 1", sg);
