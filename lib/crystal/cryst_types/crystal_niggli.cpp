@@ -95,17 +95,7 @@ DMat metric_of_params(const std::array<double, 6>& p) {
   return {{{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}}};
 }
 
-DMat transformed(const ITrans& t, const DMat& g) {
-  DMat r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) s += t[i][k] * g[k][l] * t[j][l];
-      r[i][j] = s;
-    }
-  return r;
-}
+DMat transformed(const ITrans& t, const DMat& g) { return detail::transform_metric(t, g); }
 
 int determinant(const ITrans& t) {
   return t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +

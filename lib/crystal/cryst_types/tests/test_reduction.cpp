@@ -16,8 +16,8 @@ Cell_Type make(Vec3 l, Vec3 a) {
   return c;
 }
 
-// T G T^T of the basis vectors (rows of b) compared with the reduced cell.
-void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Type& red, float tol) {
+// The integers of a transformation, which must be integral of determinant 1.
+std::array<std::array<int, 3>, 3> unimodular(const Mat3& t) {
   std::array<std::array<int, 3>, 3> ti{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -25,6 +25,12 @@ void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Ty
       EXPECT_EQ(static_cast<float>(ti[i][j]), t[i][j]);
     }
   EXPECT_EQ(TELK_Math_3D::Determ_A_I(ti), 1);
+  return ti;
+}
+
+// T G T^T of the basis vectors (rows of b) compared with the reduced cell.
+void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Type& red, float tol) {
+  const std::array<std::array<int, 3>, 3> ti = unimodular(t);
   std::array<std::array<double, 3>, 3> nb{};
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k)
@@ -136,13 +142,7 @@ TEST(Niggli, HardCellsStayOnTheirLattice) {
                  sg = std::sin(c.p[5] * d);
     const double cx = cb, cy = (ca - cb * cg) / sg, cz = std::sqrt(1.0 - cx * cx - cy * cy);
     const double b[3][3] = {{c.p[0], 0, 0}, {c.p[1] * cg, c.p[1] * sg, 0}, {c.p[2] * cx, c.p[2] * cy, c.p[2] * cz}};
-    std::array<std::array<int, 3>, 3> ti{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) {
-        ti[i][j] = static_cast<int>(std::lround(t[i][j]));
-        ASSERT_EQ(static_cast<float>(ti[i][j]), t[i][j]);
-      }
-    EXPECT_EQ(TELK_Math_3D::Determ_A_I(ti), 1);
+    const std::array<std::array<int, 3>, 3> ti = unimodular(t);
     for (int i = 0; i < 3; ++i) {
       double v[3] = {0, 0, 0};
       for (int j = 0; j < 3; ++j)

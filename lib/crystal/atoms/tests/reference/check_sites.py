@@ -36,14 +36,8 @@ for hall, letter, info, x, ops, spellings in cases:
         for cmd in ("site", "orbit", "tensor"):
             lines.append(f"{cmd} {ops} | {xs}")
 out = ref.run_driver(stdin="\n".join(lines) + "\n").splitlines()
-at = 0
-
-
-def take():
-    global at
-    at += 1
-    return out[at - 1]
-
+answers = iter(out)
+take = answers.__next__
 
 def mod1_close(a, b, tol=1e-4):
     d = np.asarray(a) - np.asarray(b)
@@ -75,6 +69,6 @@ for hall, letter, info, x, ops, spellings in cases:
         if ref.check(t[0] != "ERROR", f"{tag}: {' '.join(t)}"):
             ref.check(int(t[0]) == want_free, f"{tag}: {t[0]} free tensor components, cctbx {want_free}")
 
-ref.check(at == len(out), f"driver gave {len(out) - at} extra lines")
+ref.check(next(answers, None) is None, "driver gave extra lines")
 print(f"{PAIRS} (setting, Wyckoff position) pairs, {points} points")
 ref.finish()

@@ -290,12 +290,20 @@ def same_reduced(got, want, tol_len, tol_ang, scale):
                 and np.allclose(np.sort(np.abs(gm[3:])), np.sort(np.abs(wm[3:])), atol=tol))
 
 
-def check_niggli(r, p, kind):
+def niggli_answer(r, label):
+    """Reduced parameters and transform of a niggli answer, None when the flag is set."""
     v = np.array(r, dtype=float)
-    label = f"niggli {kind} {p}"
     if not ref.check(int(v[0]) == 0, label + ": flag set"):
+        return None
+    return v[1:7], v[7:16].reshape(3, 3)
+
+
+def check_niggli(r, p, kind):
+    label = f"niggli {kind} {p}"
+    answer = niggli_answer(r, label)
+    if answer is None:
         return
-    red, t = v[1:7], v[7:16].reshape(3, 3)
+    red, t = answer
     uc = uctbx.unit_cell(tuple(p))
     cc = list(uc.niggli_cell().parameters())
     lat = np.array(uc.orthogonalization_matrix()).reshape(3, 3).T  # rows a, b, c
@@ -371,11 +379,11 @@ def frame_rows(p):
 
 
 def check_hard(r, p, kind):
-    v = np.array(r, dtype=float)
     label = f"niggli {kind} {p}"
-    if not ref.check(int(v[0]) == 0, label + ": flag set"):
+    answer = niggli_answer(r, label)
+    if answer is None:
         return
-    red, t = v[1:7], v[7:16].reshape(3, 3)
+    red, t = answer
     ok_t = np.allclose(t, np.round(t)) and round(np.linalg.det(t)) == 1
     if not ref.check(ok_t, f"{label}: transform {t.tolist()}"):
         return
