@@ -124,16 +124,17 @@ for sym in sgtbx.space_group_symbol_iterator():
 
 out = ref.run_driver([], stdin="".join(f"{m}|{t}\n" for m, t, _, _ in queries)).splitlines()
 ref.check(len(out) == len(queries), "driver answered every query")
-counts = {"read": 0, "refused": 0}
+counts = {}
 for (mode, text, key, must), line in zip(queries, out):
     f = line.split("|")
     label = f"{mode} '{text}'"
+    kind = "Hall" if mode == "HAL" else ("tabulated" if must else "other")
+    outcome = "read" if f[0] == "ok" else "refused"
+    counts[(kind, outcome)] = counts.get((kind, outcome), 0) + 1
     if f[0] == "ok":
-        counts["read"] += 1
         ref.check(key is not None and f[3] == key, f"{label}: another group than the reference's")
     else:
-        counts["refused"] += 1
         ref.check(not must, f"{label}: refused ({f[1].strip()})")
-print(f"{len(queries)} texts ({hall_cases} Hall symbols with a changed lattice letter): "
-      f"{counts['read']} read, {counts['refused']} refused")
+print(f"{len(queries)} texts ({hall_cases} Hall symbols with every lattice letter):",
+      ", ".join(f"{k[0]} {k[1]} {v}" for k, v in sorted(counts.items())))
 ref.finish()
