@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace {
 
@@ -106,6 +107,15 @@ TEST(TypedSymbols, HallSymbolsWhoseLatticeDoesNotFitAreRefused) {
     EXPECT_NE(b.message.find(t), std::string::npos) << b.message;
   }
   for (const char* t : {"-I 4 2", "F 4 2 3", "R 3", "C 2y"}) EXPECT_TRUE(build(t, "HAL").ok) << t;
+  // The Hall builder itself refuses them too.
+  std::array<CS::IMat3, 24> rot{};
+  std::array<CS::Vec3, 24> tr{};
+  int ncrys = 0, ncent = 0, nlat = 0, n = 0, ngen = 0;
+  std::string latsym;
+  CS::Vec3 co{};
+  CS::Get_SO_from_Hall(ncrys, ncent, nlat, n, rot, tr, latsym, co, ngen, "F 3");
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(n, 0);
 }
 
 TEST(TypedSymbols, GeneratorsOfInfiniteOrderOrTooManyOperators) {
