@@ -660,6 +660,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           o.Tr = TELK_Math_General::Modulo_Lat(t);
         }
     }
+    // A fixed list is taken as it stands (its size is checked above).
     if (!fix && !closes_as_group(sg)) {
       const std::string name = detail::trim(Symbol).empty() ? std::string("the generators") : detail::trim(Symbol);
       detail::set_error(" The operators of " + name + " do not form a group with the lattice " + sg.Lattice_Letter);
