@@ -352,6 +352,89 @@ void hall_route(Built& b, const std::string& ws) {
   Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, ws);
 }
 
+// Mode and settings index of a text without a mode that is no number: the
+// symbol as written, a Hall symbol of the table, then the symbol without
+// blanks or as a full symbol; a text found nowhere is built as a
+// Hermann-Mauguin symbol when it reads as one, else as a Hall symbol.
+// False with the error set when the text can be none of them.
+bool resolve_symbol(const std::string& Symbol, bool generators, bool prefer_hall, int& idx) {
+  std::string& ws = detail::sg_symbol;
+  bool bad_suffix = false;
+  idx = hm_resolve(Symbol, false, bad_suffix);
+  int hall_idx = idx > 0 ? 0 : hall_search(ws);
+  if (idx == 0 && hall_idx == 0) idx = hm_resolve(Symbol, true, bad_suffix);
+  if (idx > 0) {
+    detail::sg_mode = "HMS";
+    if (prefer_hall) {
+      detail::sg_mode = "HAL";
+      ws = std::string(tab::Spgr_Info(idx).Hall);
+    }
+    if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+      detail::sg_mode = "HAL";
+      ws = std::string(tab::Spgr_Info(idx).Hall);
+    }
+  } else if (hall_idx > 0) {
+    idx = hall_idx;
+    detail::sg_mode = "HAL";
+  } else if (bad_suffix) {
+    detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+    return false;
+  } else if (generators) {
+    detail::sg_mode = "GEN";
+  } else {
+    // A text found nowhere: a Hermann-Mauguin symbol when it reads as
+    // one, else a Hall symbol.
+    Built trial;
+    const Hm_Text h = clean_hm(Symbol);
+    detail::sg_mode = "HAL";
+    if (h.suffix.empty()) {
+      Get_SO_from_HMS(trial.ncrys, trial.ncent, trial.nlat, trial.nops,
+                      std::span<IMat3>(detail::sg_work_rot.data(), 24),
+                      std::span<Vec3>(detail::sg_work_tr.data(), 24), trial.latsym, h.base);
+      if (!Symm_Error_Flag) detail::sg_mode = "HMS";
+      Init_Err_Symm();
+    }
+    if (detail::sg_mode == "HAL") {
+      ws = clean_hm(ws).base;
+      if (!reads_as_hall(ws)) {
+        detail::set_error(" Wrong space-group symbol: " + detail::trim(Symbol));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The HMS mode once resolved: a known symbol with a suffix the table does
+// not hold is refused; the seven settings whose symbol the builder reads as
+// another group take their Hall symbol in this mode as well; a symbol
+// outside the table will be matched with the table's groups by its
+// operators, whose list is made now, before the construction uses the
+// module's work storage.
+bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
+  if (detail::sg_mode != "HMS") return true;
+  std::string& ws = detail::sg_symbol;
+  if (idx == 0 && has_mode) {
+    bool bad_suffix = false;
+    hm_resolve(Symbol, true, bad_suffix);
+    if (bad_suffix) {
+      detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+      return false;
+    }
+  }
+  if (idx > 0 && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+    detail::sg_mode = "HAL";
+    ws = std::string(tab::Spgr_Info(idx).Hall);
+  }
+  if (idx == 0) {
+    const std::string symbol_now = ws;
+    table_groups();
+    detail::sg_mode = "HMS";
+    ws = symbol_now;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
@@ -403,76 +486,11 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         idx = first_of_number(n);
         ws = std::string(tab::Spgr_Info(idx).Hall);
         detail::sg_mode = "HAL";
-      } else {
-        // The symbol as written, a Hall symbol of the table, then the
-        // symbol without blanks or as a full symbol.
-        bool bad_suffix = false;
-        idx = hm_resolve(Symbol, false, bad_suffix);
-        int hall_idx = idx > 0 ? 0 : hall_search(ws);
-        if (idx == 0 && hall_idx == 0) idx = hm_resolve(Symbol, true, bad_suffix);
-        if (idx > 0) {
-          detail::sg_mode = "HMS";
-          if (Prefer_Hall) {
-            detail::sg_mode = "HAL";
-            ws = std::string(tab::Spgr_Info(idx).Hall);
-          }
-          if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
-            detail::sg_mode = "HAL";
-            ws = std::string(tab::Spgr_Info(idx).Hall);
-          }
-        } else if (hall_idx > 0) {
-          idx = hall_idx;
-          detail::sg_mode = "HAL";
-        } else if (bad_suffix) {
-          detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
-          return;
-        } else if (Generators) {
-          detail::sg_mode = "GEN";
-        } else {
-          // A text found nowhere: a Hermann-Mauguin symbol when it reads as
-          // one, else a Hall symbol.
-          Built trial;
-          const Hm_Text h = clean_hm(Symbol);
-          detail::sg_mode = "HAL";
-          if (h.suffix.empty()) {
-            Get_SO_from_HMS(trial.ncrys, trial.ncent, trial.nlat, trial.nops,
-                            std::span<IMat3>(detail::sg_work_rot.data(), 24),
-                            std::span<Vec3>(detail::sg_work_tr.data(), 24), trial.latsym, h.base);
-            if (!Symm_Error_Flag) detail::sg_mode = "HMS";
-            Init_Err_Symm();
-          }
-          if (detail::sg_mode == "HAL") {
-            ws = clean_hm(ws).base;
-            if (!reads_as_hall(ws)) {
-              detail::set_error(" Wrong space-group symbol: " + detail::trim(Symbol));
-              return;
-            }
-          }
-        }
-      }
-    }
-    if (detail::sg_mode == "HMS" && idx == 0 && Mode) {
-      bool bad_suffix = false;
-      hm_resolve(Symbol, true, bad_suffix);
-      if (bad_suffix) {
-        detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+      } else if (!resolve_symbol(Symbol, Generators != nullptr, Prefer_Hall, idx)) {
         return;
       }
     }
-    // The seven settings whose symbol the builder reads as another group
-    // take their Hall symbol in the HMS mode as well.
-    if (detail::sg_mode == "HMS" && idx > 0 && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
-      detail::sg_mode = "HAL";
-      ws = std::string(tab::Spgr_Info(idx).Hall);
-    }
-    // A symbol outside the table is matched with the table's groups by its
-    // operators once built.
-    if (detail::sg_mode == "HMS" && idx == 0) {
-      const std::string mode_now = detail::sg_mode, symbol_now = ws;
-      table_groups();
-      detail::sg_mode = mode_now;
-      ws = symbol_now;
-    }
+    if (!settle_hms(Symbol, Mode.has_value(), idx)) return;
 
     // Reduced operator set.
     Built b;
