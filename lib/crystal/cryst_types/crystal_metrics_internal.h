@@ -1,6 +1,7 @@
 // Helpers shared by the sources of TELK_Crystal_Metrics.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
@@ -17,12 +18,15 @@ using TELK_Math_3D::mat_vec;
 
 using TELK_Math_3D::transpose;
 
-// M G M^T, summed in the same order wherever a cell is transformed.
-inline Mat3 transform_metric(const Mat3& m, const Mat3& g) {
-  Mat3 r{};
+// M G M^T, summed in the same order wherever a cell is transformed; in the
+// precision of G (the Niggli reduction works on an integer M and a G of
+// doubles).
+template <class M, class T>
+std::array<std::array<T, 3>, 3> transform_metric(const M& m, const std::array<std::array<T, 3>, 3>& g) {
+  std::array<std::array<T, 3>, 3> r{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      float s = 0.0f;
+      T s = 0;
       for (int k = 0; k < 3; ++k)
         for (int l = 0; l < 3; ++l) s += m[i][k] * g[k][l] * m[j][l];
       r[i][j] = s;

@@ -1,8 +1,11 @@
 // TELK_Crystal_Metrics: Niggli reduction (Krivy-Gruber steps with a
 // tolerance scaled by the cell) and the search of small integer
 // transformation matrices between two cells.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/cryst_types/crystal_metrics_internal.h"
@@ -11,18 +14,7 @@
 
 namespace TELK_Crystal_Metrics {
 
-using TELK_Math_General::Acosd_sp;
-using TELK_Math_General::Cosd_sp;
-
 namespace {
-
-// Cell of a Niggli matrix (A, B, C; b.c, a.c, a.b).
-void cell_from_niggli(const Niggli_Mat& n, Cell_Type& cell) {
-  Vec3 len{std::sqrt(n[0][0]), std::sqrt(n[0][1]), std::sqrt(n[0][2])};
-  Vec3 ang{Acosd_sp(n[1][0] / (len[1] * len[2])), Acosd_sp(n[1][1] / (len[0] * len[2])),
-           Acosd_sp(n[1][2] / (len[0] * len[1]))};
-  Set_Crystal_Cell(len, ang, cell);
-}
 
 // Parameters that Set_Crystal_Cell would store for the metric M G M^T.
 void candidate_params(const Mat3& m, const Mat3& g, Vec3& len, Vec3& ang) {
@@ -70,22 +62,49 @@ bool search_transform(const Mat3& g, const Vec3& lenB, const Vec3& angB, float t
   return false;
 }
 
-// A positive-definite metric: positive diagonal, positive leading minors.
-bool positive_metric(const Niggli_Mat& n) {
-  for (const auto& r : n)
-    for (float x : r)
+// The reduction works in double precision on the metric of the input
+// lattice and an integer transformation T: every step changes T, and A, B,
+// C, xi, eta, zeta are read from T G T^T afresh, so the result is always a
+// basis of the input lattice.
+using DMat = std::array<std::array<double, 3>, 3>;
+using ITrans = std::array<std::array<int, 3>, 3>;
+
+// A positive-definite metric: finite, positive diagonal and leading minors.
+bool positive_metric(const DMat& g) {
+  for (const auto& r : g)
+    for (double x : r)
       if (!std::isfinite(x)) return false;
-  const double A = n[0][0], B = n[0][1], C = n[0][2];
-  const double bc = n[1][0], ac = n[1][1], ab = n[1][2];
-  if (!(A > 0.0 && B > 0.0 && C > 0.0)) return false;
-  if (!(A * B - ab * ab > 0.0)) return false;
-  const double det = A * (B * C - bc * bc) - ab * (ab * C - bc * ac) + ac * (ab * bc - B * ac);
+  if (!(g[0][0] > 0.0 && g[1][1] > 0.0 && g[2][2] > 0.0)) return false;
+  if (!(g[0][0] * g[1][1] - g[0][1] * g[0][1] > 0.0)) return false;
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                     g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
   return det > 0.0;
+}
+
+DMat metric_of_niggli(const Niggli_Mat& n) {
+  return {{{n[0][0], n[1][2], n[1][1]}, {n[1][2], n[0][1], n[1][0]}, {n[1][1], n[1][0], n[0][2]}}};
+}
+
+// Metric of six cell parameters, in double precision.
+DMat metric_of_params(const std::array<double, 6>& p) {
+  constexpr double rad = 3.14159265358979323846 / 180.0;
+  auto cosd = [](double x) { return std::fabs(x - 90.0) < 1e-12 ? 0.0 : std::cos(x * rad); };
+  const double a = p[0], b = p[1], c = p[2];
+  const double ca = cosd(p[3]), cb = cosd(p[4]), cg = cosd(p[5]);
+  return {{{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}}};
+}
+
+DMat transformed(const ITrans& t, const DMat& g) { return detail::transform_metric(t, g); }
+
+int determinant(const ITrans& t) {
+  return t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+         t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0]);
 }
 
 // Basis flips (a, b, c by i, j, k) that give xi, eta, zeta the signs f
 // (xi' = j k xi, eta' = i k eta, zeta' = i j zeta), with determinant +1.
-void apply_signs(int (&tr)[3][3], int fxi, int feta) {
+void apply_signs(ITrans& tr, int fxi, int feta) {
   int s[3] = {feta, fxi, 1};
   if (s[0] * s[1] * s[2] < 0)
     for (int& x : s) x = -x;
@@ -93,65 +112,108 @@ void apply_signs(int (&tr)[3][3], int fxi, int feta) {
     for (int j = 0; j < 3; ++j) tr[i][j] *= s[i];
 }
 
-}  // namespace
+// Cell parameters of a metric, computed in double precision.
+void cell_of_metric(const DMat& g, Cell_Type& cell) {
+  constexpr double deg = 180.0 / 3.14159265358979323846;
+  const double a = std::sqrt(g[0][0]), b = std::sqrt(g[1][1]), c = std::sqrt(g[2][2]);
+  auto ang = [&](double x, double l1, double l2) {
+    return static_cast<float>(std::acos(std::clamp(x / (l1 * l2), -1.0, 1.0)) * deg);
+  };
+  Set_Crystal_Cell({static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)},
+                   {ang(g[1][2], b, c), ang(g[0][2], a, c), ang(g[0][1], a, b)}, cell);
+}
 
-void Niggli_Cell_NiggliMat(Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
-  if (!positive_metric(N_Mat)) {
-    detail::fail(" The Niggli matrix is not a positive-definite metric!");
-    return;
+struct Reduced {
+  DMat g{};  // T G T^T
+  ITrans t{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  bool done = false;
+};
+
+// A shorter basis of the same lattice, for cells whose steps would need
+// more passes than allowed (a needle on a skewed basis): the basis in
+// order of length, b shortened by multiples of a, c by the lattice vector
+// of the a-b plane nearest to it, as long as a length goes down.
+ITrans shortened(const DMat& g0) {
+  ITrans t{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  auto swap_rows = [&t](int i, int j) {  // with a, b, c negated: determinant +1
+    std::swap(t[i], t[j]);
+    for (auto& row : t)
+      for (int& x : row) x = -x;
+  };
+  for (int it = 0; it < 200; ++it) {
+    DMat g = transformed(t, g0);
+    if (g[0][0] > g[1][1]) swap_rows(0, 1), g = transformed(t, g0);
+    if (g[1][1] > g[2][2]) swap_rows(1, 2), g = transformed(t, g0);
+    if (g[0][0] > g[1][1]) swap_rows(0, 1), g = transformed(t, g0);
+    bool changed = false;
+    const double k = std::round(g[0][1] / g[0][0]);
+    if (k != 0.0 && std::fabs(k) < 1.0e6) {
+      ITrans u = t;
+      for (int j = 0; j < 3; ++j) u[1][j] -= static_cast<int>(k) * t[0][j];
+      if (transformed(u, g0)[1][1] < g[1][1]) t = u, changed = true, g = transformed(t, g0);
+    }
+    const double d = g[0][0] * g[1][1] - g[0][1] * g[0][1];
+    const double x = std::round((g[1][1] * g[0][2] - g[0][1] * g[1][2]) / d);
+    const double y = std::round((g[0][0] * g[1][2] - g[0][1] * g[0][2]) / d);
+    if ((x != 0.0 || y != 0.0) && std::fabs(x) < 1.0e6 && std::fabs(y) < 1.0e6) {
+      ITrans u = t;
+      for (int j = 0; j < 3; ++j) u[2][j] -= static_cast<int>(x) * t[0][j] + static_cast<int>(y) * t[1][j];
+      if (transformed(u, g0)[2][2] < g[2][2]) t = u, changed = true;
+    }
+    if (!changed) break;
   }
-  Cell_Type cell_in;
-  const bool want_search = Trans != nullptr && Cell != nullptr;
-  if (want_search) cell_from_niggli(N_Mat, cell_in);
+  return t;
+}
 
-  float A = N_Mat[0][0], B = N_Mat[0][1], C = N_Mat[0][2];
-  float xi = 2.0f * N_Mat[1][0], eta = 2.0f * N_Mat[1][1], zeta = 2.0f * N_Mat[1][2];
-  const float eps =
-      static_cast<float>(1.0e-4 * std::pow(static_cast<double>(A) * B * C, 1.0 / 6.0));
-  auto exceeds = [eps](float x, float y) { return x - eps > y; };
-  auto equal = [&](float x, float y) { return !exceeds(x, y) && !exceeds(y, x); };
-  auto negative = [eps](float x) { return x < -eps; };
-  auto sgn = [&](float x) { return negative(x) ? -1.0f : 1.0f; };
-  auto tri = [&](float x) { return std::fabs(x) < eps ? 0 : (negative(x) ? -1 : 1); };
-
-  // Rows: the current basis vectors on the input ones.
-  int tr[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+// The Krivy-Gruber steps with the tolerance of the input cell, from the
+// basis t0 of the input lattice.
+Reduced reduce_from(const DMat& g0, const ITrans& t0) {
+  Reduced r;
+  r.t = t0;
+  const double eps = 1.0e-4 * std::pow(g0[0][0] * g0[1][1] * g0[2][2], 1.0 / 6.0);
+  auto exceeds = [eps](double x, double y) { return x - eps > y; };
+  auto equal = [&](double x, double y) { return !exceeds(x, y) && !exceeds(y, x); };
+  auto negative = [eps](double x) { return x < -eps; };
+  auto sgn = [&](double x) { return negative(x) ? -1 : 1; };
+  auto tri = [&](double x) { return std::fabs(x) < eps ? 0 : (negative(x) ? -1 : 1); };
+  ITrans& tr = r.t;
   auto add_row = [&tr](int dst, int src, int f) {
     for (int j = 0; j < 3; ++j) tr[dst][j] += f * tr[src][j];
   };
-
-  bool reduced = false;
-  for (int pass = 0; pass < 100 && !reduced; ++pass) {
+  // Steps 4 to 6 take off at once as many multiples as their repetition
+  // would (a needle cell needs hundreds): x / (2 L) to the nearest integer.
+  auto times = [](double x, double len2) {
+    const double k = std::floor(std::fabs(x) / (2.0 * len2) + 0.5);
+    return k < 1.0 ? 1 : static_cast<int>(std::min(k, 1.0e6));
+  };
+  double A = 0, B = 0, C = 0, xi = 0, eta = 0, zeta = 0;
+  auto read = [&]() {
+    r.g = transformed(tr, g0);
+    A = r.g[0][0], B = r.g[1][1], C = r.g[2][2];
+    xi = 2.0 * r.g[1][2], eta = 2.0 * r.g[0][2], zeta = 2.0 * r.g[0][1];
+  };
+  read();
+  std::vector<ITrans> seen;
+  for (int pass = 0; pass < 100; ++pass) {
     // 1: a' = -b, b' = -a, c' = -c
     if (exceeds(A, B) || (equal(A, B) && exceeds(std::fabs(xi), std::fabs(eta)))) {
-      std::swap(A, B);
-      std::swap(xi, eta);
-      for (int j = 0; j < 3; ++j) {
-        const int r0 = tr[0][j];
-        tr[0][j] = -tr[1][j];
-        tr[1][j] = -r0;
-        tr[2][j] = -tr[2][j];
-      }
+      std::swap(tr[0], tr[1]);
+      for (auto& row : tr)
+        for (int& x : row) x = -x;
+      read();
     }
     // 2: a' = -a, b' = -c, c' = -b
     if (exceeds(B, C) || (equal(B, C) && exceeds(std::fabs(eta), std::fabs(zeta)))) {
-      std::swap(B, C);
-      std::swap(eta, zeta);
-      for (int j = 0; j < 3; ++j) {
-        const int r1 = tr[1][j];
-        tr[0][j] = -tr[0][j];
-        tr[1][j] = -tr[2][j];
-        tr[2][j] = -r1;
-      }
+      std::swap(tr[1], tr[2]);
+      for (auto& row : tr)
+        for (int& x : row) x = -x;
+      read();
       continue;
     }
     // 3: all three scalar products of one sign
     const int txi = tri(xi), teta = tri(eta), tzeta = tri(zeta);
     if (txi * teta * tzeta > 0) {
       apply_signs(tr, txi, teta);
-      xi = std::fabs(xi);
-      eta = std::fabs(eta);
-      zeta = std::fabs(zeta);
     } else {
       // wanted flips: -t for the clear signs; a zero is free and takes the
       // value that keeps the product of the three at +1
@@ -166,102 +228,156 @@ void Niggli_Cell_NiggliMat(Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out, Ce
       }
       if (prod < 0 && first_free >= 0) f[first_free] = -1;
       apply_signs(tr, f[0], f[1]);
-      xi = -std::fabs(xi);
-      eta = -std::fabs(eta);
-      zeta = -std::fabs(zeta);
     }
+    read();
+    // Values within the tolerance of a boundary of the reduced domain can
+    // send the steps round a cycle of cells that are all reduced within
+    // it: a basis met before at this point ends the reduction.
+    if (std::find(seen.begin(), seen.end(), tr) != seen.end()) {
+      r.done = true;
+      break;
+    }
+    seen.push_back(tr);
     // 4: c' = c - s b
-    if (exceeds(std::fabs(xi), B) || (equal(xi, B) && exceeds(zeta, 2.0f * eta)) ||
+    if (exceeds(std::fabs(xi), B) || (equal(xi, B) && exceeds(zeta, 2.0 * eta)) ||
         (equal(xi, -B) && negative(zeta))) {
-      const float s = sgn(xi);
-      const float nC = B + C - s * xi, neta = eta - s * zeta, nxi = xi - 2.0f * s * B;
-      C = nC;
-      eta = neta;
-      xi = nxi;
-      add_row(2, 1, -static_cast<int>(s));
+      add_row(2, 1, -sgn(xi) * times(xi, B));
+      read();
       continue;
     }
     // 5: c' = c - s a
-    if (exceeds(std::fabs(eta), A) || (equal(eta, A) && exceeds(zeta, 2.0f * xi)) ||
+    if (exceeds(std::fabs(eta), A) || (equal(eta, A) && exceeds(zeta, 2.0 * xi)) ||
         (equal(eta, -A) && negative(zeta))) {
-      const float s = sgn(eta);
-      const float nC = A + C - s * eta, nxi = xi - s * zeta, neta = eta - 2.0f * s * A;
-      C = nC;
-      xi = nxi;
-      eta = neta;
-      add_row(2, 0, -static_cast<int>(s));
+      add_row(2, 0, -sgn(eta) * times(eta, A));
+      read();
       continue;
     }
     // 6: b' = b - s a
-    if (exceeds(std::fabs(zeta), A) || (equal(zeta, A) && exceeds(eta, 2.0f * xi)) ||
+    if (exceeds(std::fabs(zeta), A) || (equal(zeta, A) && exceeds(eta, 2.0 * xi)) ||
         (equal(zeta, -A) && negative(eta))) {
-      const float s = sgn(zeta);
-      const float nB = A + B - s * zeta, nxi = xi - s * eta, nzeta = zeta - 2.0f * s * A;
-      B = nB;
-      xi = nxi;
-      zeta = nzeta;
-      add_row(1, 0, -static_cast<int>(s));
+      add_row(1, 0, -sgn(zeta) * times(zeta, A));
+      read();
       continue;
     }
     // 7: c' = c + a + b
-    const float S = A + B + xi + eta + zeta;
-    if (S < -eps || (std::fabs(S) < eps && 2.0f * (A + eta) + zeta > eps)) {
-      const float nC = A + B + C + xi + eta + zeta, nxi = 2.0f * B + xi + zeta, neta = 2.0f * A + eta + zeta;
-      C = nC;
-      xi = nxi;
-      eta = neta;
+    const double S = A + B + xi + eta + zeta;
+    if (S < -eps || (std::fabs(S) < eps && 2.0 * (A + eta) + zeta > eps)) {
       add_row(2, 0, 1);
       add_row(2, 1, 1);
+      read();
       continue;
     }
-    reduced = true;
+    r.done = true;
+    break;
   }
+  return r;
+}
 
-  N_Mat = {{{A, B, C}, {xi * 0.5f, eta * 0.5f, zeta * 0.5f}}};
-  if (!reduced) {
+// The steps from the input basis; when they run out of passes, again from
+// a shortened basis.  The Niggli cell of a lattice is one: the start does
+// not change it.
+Reduced reduce(const DMat& g0) {
+  Reduced r = reduce_from(g0, ITrans{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  if (!r.done) {
+    const Reduced again = reduce_from(g0, shortened(g0));
+    if (again.done) r = again;
+  }
+  return r;
+}
+
+Niggli_Mat niggli_of(const DMat& g) {
+  return {{{static_cast<float>(g[0][0]), static_cast<float>(g[1][1]), static_cast<float>(g[2][2])},
+           {static_cast<float>(g[1][2]), static_cast<float>(g[0][2]), static_cast<float>(g[0][1])}}};
+}
+
+// The reduced matrix: a cell of the second type (not all three products
+// positive) writes its zero products as non-positive zeros.
+Niggli_Mat reduced_niggli(const DMat& g) {
+  Niggli_Mat n = niggli_of(g);
+  if (!(n[1][0] > 0.0f && n[1][1] > 0.0f && n[1][2] > 0.0f))
+    for (float& x : n[1])
+      if (x == 0.0f) x = -0.0f;
+  return n;
+}
+
+// Reduction of a double-precision metric with the outputs of the entry
+// forms; N_Mat receives the reduced (or unfinished) Niggli matrix.
+void reduce_metric(const DMat& g, Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  if (!positive_metric(g)) {
+    detail::fail(" The Niggli matrix is not a positive-definite metric!");
+    return;
+  }
+  Cell_Type cell_in;
+  const bool want_search = Trans != nullptr && Cell != nullptr;
+  if (want_search) cell_of_metric(g, cell_in);
+  const Reduced r = reduce(g);
+  N_Mat = reduced_niggli(r.g);
+  if (!r.done) {
     detail::fail(" The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
     return;
   }
-  if (Niggli_Point_Out) *Niggli_Point_Out = {A / C, B / C, xi / C, eta / C, zeta / C};
-  if (Cell) cell_from_niggli(N_Mat, *Cell);
+  // The reduced metric is T G T^T of a unimodular T by construction.
+  if (determinant(r.t) != 1 || !positive_metric(r.g)) {
+    detail::fail(" The Niggli reduction lost the lattice of the input cell!");
+    return;
+  }
+  const double C = r.g[2][2];
+  if (Niggli_Point_Out)
+    *Niggli_Point_Out = {static_cast<float>(r.g[0][0] / C), static_cast<float>(r.g[1][1] / C),
+                         static_cast<float>(2.0 * r.g[1][2] / C), static_cast<float>(2.0 * r.g[0][2] / C),
+                         static_cast<float>(2.0 * r.g[0][1] / C)};
+  if (Cell) cell_of_metric(r.g, *Cell);
   if (want_search) {
+    // A small matrix found by the search is kept when it gives the reduced
+    // metric itself; else the transformation followed through the steps.
     Mat3 found{};
-    if (!search_transform(cell_in.GD, Cell->Cell_Len, Cell->Cell_Ang, 0.3f, found)) {
-      // no small matrix fits: the transformation followed through the steps
+    bool exact = search_transform(cell_in.GD, Cell->Cell_Len, Cell->Cell_Ang, 0.3f, found);
+    if (exact) {
+      ITrans m{};
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) found[i][j] = static_cast<float>(tr[i][j]);
+        for (int j = 0; j < 3; ++j) m[i][j] = static_cast<int>(std::lround(found[i][j]));
+      const DMat gm = transformed(m, g);
+      const double scale = std::max({r.g[0][0], r.g[1][1], r.g[2][2]});
+      for (int i = 0; i < 3 && exact; ++i)
+        for (int j = 0; j < 3 && exact; ++j) exact = std::fabs(gm[i][j] - r.g[i][j]) <= 1.0e-10 * scale;
     }
+    if (!exact)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) found[i][j] = static_cast<float>(r.t[i][j]);
     *Trans = found;
   }
 }
 
-void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
-  Niggli_Mat n{{{Ad[0] * Ad[0], Ad[1] * Ad[1], Ad[2] * Ad[2]},
-                {Ad[1] * Ad[2] * Cosd_sp(Ad[3]), Ad[2] * Ad[0] * Cosd_sp(Ad[4]), Ad[0] * Ad[1] * Cosd_sp(Ad[5])}}};
-  Cell_Type work;
-  Niggli_Cell_NiggliMat(n, Niggli_Point_Out, &work, Trans);
-  if (Crys_Err_Flag) return;
-  if (Cell) *Cell = work;
-  const float a = std::sqrt(n[0][0]), b = std::sqrt(n[0][1]), c = std::sqrt(n[0][2]);
-  Ad = {a, b, c, Acosd_sp(n[1][0] / (b * c)), Acosd_sp(n[1][1] / (c * a)), Acosd_sp(n[1][2] / (a * b))};
+}  // namespace
+
+void Niggli_Cell_NiggliMat(Niggli_Mat& N_Mat, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  reduce_metric(metric_of_niggli(N_Mat), N_Mat, Niggli_Point_Out, Cell, Trans);
 }
 
-namespace {
-Niggli_Mat niggli_of_metric(const Mat3& g) { return {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}}; }
-}  // namespace
+void Niggli_Cell_ABC(std::array<float, 6>& Ad, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
+  const DMat g = metric_of_params({Ad[0], Ad[1], Ad[2], Ad[3], Ad[4], Ad[5]});
+  Niggli_Mat n = niggli_of(g);
+  Cell_Type work;
+  reduce_metric(g, n, Niggli_Point_Out, &work, Trans);
+  if (Crys_Err_Flag) return;
+  if (Cell) *Cell = work;
+  Ad = {work.Cell_Len[0], work.Cell_Len[1], work.Cell_Len[2], work.Cell_Ang[0], work.Cell_Ang[1], work.Cell_Ang[2]};
+}
 
 void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta, float& Gamma,
                         Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
   Init_Err_Crys();
-  if (Gamma + 1.0f > Alpha + Beta || Beta + 1.0f > Alpha + Gamma || Alpha + 1.0f > Beta + Gamma) {
+  // Any six values whose metric is positive definite make a cell.
+  const DMat g = metric_of_params({A, B, C, Alpha, Beta, Gamma});
+  if (!positive_metric(g)) {
     detail::fail(" The provided angles cannot set a unit cell!");
     return;
   }
+  // The input is not built as a record: a skewed basis of a good lattice
+  // may be too close to singular for one in single precision.
   Cell_Type work;
-  Set_Crystal_Cell({A, B, C}, {Alpha, Beta, Gamma}, work);
-  if (Crys_Err_Flag) return;
-  Niggli_Mat n = niggli_of_metric(work.GD);
-  Niggli_Cell_NiggliMat(n, Niggli_Point_Out, &work, Trans);
+  Niggli_Mat n = niggli_of(g);
+  reduce_metric(g, n, Niggli_Point_Out, &work, Trans);
   if (Crys_Err_Flag) return;
   if (Cell) {
     *Cell = work;
@@ -278,8 +394,10 @@ void Niggli_Cell_Params(float& A, float& B, float& C, float& Alpha, float& Beta,
 void Niggli_Cell_Type(Cell_Type& CellT, Niggli_Point* Niggli_Point_Out, Cell_Type* Cell, Mat3* Trans) {
   Init_Err_Crys();
   Cell_Type work = CellT;
-  Niggli_Mat n = niggli_of_metric(work.GD);
-  Niggli_Cell_NiggliMat(n, Niggli_Point_Out, &work, Trans);
+  const DMat g = metric_of_params({CellT.Cell_Len[0], CellT.Cell_Len[1], CellT.Cell_Len[2], CellT.Cell_Ang[0],
+                                   CellT.Cell_Ang[1], CellT.Cell_Ang[2]});
+  Niggli_Mat n = niggli_of(g);
+  reduce_metric(g, n, Niggli_Point_Out, &work, Trans);
   if (Crys_Err_Flag) return;
   if (Cell)
     *Cell = work;
@@ -293,10 +411,13 @@ void Niggli_Cell_Vect(const Vec3& A, const Vec3& B, const Vec3& C, Niggli_Point*
     detail::fail(" The three input vectors are nor linearly independent!");
     return;
   }
-  Niggli_Mat n{{{detail::dot(A, A), detail::dot(B, B), detail::dot(C, C)},
-                {detail::dot(B, C), detail::dot(C, A), detail::dot(A, B)}}};
+  auto dot = [](const Vec3& u, const Vec3& v) {
+    return static_cast<double>(u[0]) * v[0] + static_cast<double>(u[1]) * v[1] + static_cast<double>(u[2]) * v[2];
+  };
+  const DMat g{{{dot(A, A), dot(A, B), dot(A, C)}, {dot(A, B), dot(B, B), dot(B, C)}, {dot(A, C), dot(B, C), dot(C, C)}}};
+  Niggli_Mat n = niggli_of(g);
   Cell_Type work;
-  Niggli_Cell_NiggliMat(n, Niggli_Point_Out, &work, Trans);
+  reduce_metric(g, n, Niggli_Point_Out, &work, Trans);
   if (!Crys_Err_Flag && Cell) *Cell = work;
 }
 

@@ -47,6 +47,37 @@ std::array<Range, 3> unique_ranges(const Space_Group_Type& sg, const IVec3& m, b
   return {fh, fk, hl};
 }
 
+// Whether the asymmetric units by group number serve the group: a numbered
+// group on the axes those units assume.  The rhombohedral groups on
+// rhombohedral axes (primitive lattice) and groups without a number are not.
+// Number 231 keeps its meaning there: no unit, no reflection.
+bool units_by_number(const Space_Group_Type& sg) {
+  const int n = sg.Spg_Num;
+  if (n == 231) return true;
+  if (n < 1 || n > 230) return false;
+  const bool rhombohedral = n == 146 || n == 148 || n == 155 || n == 160 || n == 161 || n == 166 || n == 167;
+  return !rhombohedral || sg.Lattice_Letter == "R";
+}
+
+// Canonical member of a class under the Laue group: the largest of its
+// equivalents and their Friedel mates.
+class Class_Representative {
+ public:
+  explicit Class_Representative(const Space_Group_Type& sg)
+      : sg_(sg), list_(static_cast<std::size_t>(2 * std::max(sg.Num_Ops, 1))) {}
+  bool is_representative(const IVec3& h) {
+    int mul = 0;
+    Hkl_Equiv_ListI(h, sg_, true, mul, list_);
+    for (int i = 0; i < mul; ++i)
+      if (list_[static_cast<std::size_t>(i)] > h) return false;
+    return true;
+  }
+
+ private:
+  const Space_Group_Type& sg_;
+  std::vector<IVec3> list_;
+};
+
 // The absence test of Hkl_AbsentI with the operators grouped by rotation,
 // so that h R is formed once per distinct rotation.
 class Absence_Table {
@@ -96,7 +127,12 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
                  long long capacity, std::vector<Found>& out, bool& full) {
   full = false;
   const IVec3 m = index_bounds(cell, smax);
-  const auto r = unique_ranges(sg, m, friedel, uni);
+  // Groups the units by number do not serve scan the whole box and keep the
+  // canonical member of each class.
+  const bool by_number = units_by_number(sg);
+  const auto r = by_number ? unique_ranges(sg, m, friedel, uni)
+                           : std::array<Range, 3>{Range{-m[0], m[0]}, Range{-m[1], m[1]}, Range{-m[2], m[2]}};
+  Class_Representative canonical(sg);
   const Absence_Table absence(sg);
   auto add = [&](const IVec3& hh, float s) {
     if (static_cast<long long>(out.size()) + 1 > capacity) {
@@ -120,7 +156,7 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
         if (s > smax || s < smin) continue;
         // The asymmetric-unit test rejects most triples and costs less than
         // the absence test over all operators; both only filter.
-        if (Asu_Hkl(hh, sg) != hh) continue;
+        if (by_number ? Asu_Hkl(hh, sg) != hh : !canonical.is_representative(hh)) continue;
         if (absence.absent(hh)) continue;
         if (!add(hh, s)) return;
         // Without Friedel's law the mate of an acentric reflection is listed

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/magnetic/magnetic_database.h"
@@ -149,7 +150,6 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
     g.SymOp[k].Rot = e.bns_wyckoff_xyz[0][k];
     for (int c = 0; c < 3; ++c)
       g.SymOp[k].Tr[c] = static_cast<float>(e.bns_wyckoff_trans[0][k][c]) / e.bns_wyckoff_den[0][k];
-    g.MSymOp[k].Rot = e.bns_wyckoff_mom[0][k];
     const int op = matching_operator(e, g.SymOp[k], g.Latt_trans);
     if (op < 0) {
       set_error(" => The general position of the group " + rtrim(e.bns_symbol) +
@@ -157,6 +157,11 @@ bool build_standard(int h, std::optional<bool> mxmymz, Magnetic_Space_Group_Type
       return false;
     }
     g.MSymOp[k].Phas = static_cast<float>(e.bns_op_time[op]);
+    // The action on a moment follows from the operator: Phas det(R) R.
+    // The tables hold it too, but as zeros for the grey groups.
+    const int f = e.bns_op_time[op] * TELK_Math_3D::Determ_A_I(g.SymOp[k].Rot);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) g.MSymOp[k].Rot[i][j] = f * g.SymOp[k].Rot[i][j];
     Get_Shubnikov_Operator_Symbol(g.SymOp[k].Rot, g.MSymOp[k].Rot, g.SymOp[k].Tr, text, g.MxMyMz);
     detail::split_operator_text(text, g.SymopSymb[k], g.MSymopSymb[k]);
     if (g.SymOp[k].Rot == Identity && g.MSymOp[k].Phas < 0.0f) ++n_anti;

@@ -104,6 +104,22 @@ int operator_order(const IMat3& r) {
   return n < 0 ? -n : n;
 }
 
+// A crystallographic rotation has order 1, 2, 3, 4 or 6, so its twelfth
+// power is the identity; any other matrix grows without bound.
+bool finite_order(const IMat3& r) {
+  std::array<std::array<long long, 3>, 3> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int n = 0; n < 12; ++n) {
+    std::array<std::array<long long, 3>, 3> q{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        for (int l = 0; l < 3; ++l) q[i][j] += p[i][l] * r[l][j];
+        if (q[i][j] > 1000000 || q[i][j] < -1000000) return false;
+      }
+    p = q;
+  }
+  return p == std::array<std::array<long long, 3>, 3>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+}
+
 enum class CloseResult { Done, NewTranslation, Overflow };
 
 struct Closure {
@@ -117,6 +133,13 @@ struct Closure {
 // translation, returned for the caller to add to the lattice.
 CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lat, Closure& c) {
   c.Closure_Table.clear();
+  // A generator of infinite order would fill any table: it stops the
+  // closure at the capacity at once, before its powers grow past int.
+  for (const Seitz12& g : gens)
+    if (!finite_order(g.r)) {
+      c.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
+      return CloseResult::Overflow;
+    }
   c.Closure_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
   for (const Seitz12& g : gens) c.Closure_Table.push_back(g);
   // Returns false on a new translation; appends when new.

@@ -389,6 +389,15 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
         return implied_error();
     }
+  // The lattice the letter names must be mapped onto itself by every
+  // rotation ("-A 3", "F 3"): otherwise the operators are no group.
+  for (const Seitz12& e : Hall_Seitz_Table)
+    for (const IVec3& c : lat.vec)
+      if (!lat.contains(sgb::reduce12(sgb::mat_vec(e.r, c)))) {
+        detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
+                          detail::trim(hall.substr(0, 16)));
+        return;
+      }
   nsym = static_cast<int>(Hall_Seitz_Table.size());
   if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
     nsym = 0;

@@ -519,9 +519,15 @@ void Get_SO_from_HMS(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMa
       prev_blank = true;  // the first direction starts after the letter
       continue;
     }
+    // A fifth character in one direction would be written over the fourth
+    // ("P42/mmc" read as one direction): such a symbol is refused.
+    if (!prev_blank && p == 4) {
+      detail::set_error(" Wrong space-group symbol: " + detail::trim(symbol));
+      return;
+    }
     if (prev_blank && w.ndir < 3) ++w.ndir;
     if (w.ndir == 0) w.ndir = 1;
-    if (p < 4) ++p;
+    ++p;
     w.d[w.ndir - 1][p - 1] = c;
     if (c == '/') w.acen = 0;
     prev_blank = false;
@@ -592,3 +598,123 @@ void Get_SO_from_HMS(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMa
 }
 
 }  // namespace TELK_Crystallographic_Symmetry
+
+namespace TELK_Crystallographic_Symmetry::sgb {
+
+namespace {
+
+bool same_mod1(float a, float b) {
+  const float d = a - b;
+  return std::fabs(d - std::round(d)) < 1.0e-3f;
+}
+
+// Whether the group holds the element one direction of an orthorhombic or
+// monoclinic symbol names along axis i: "1", "2", "21", a plane letter, or
+// an axis and a plane written "21/c".
+bool direction_present(const std::string& d, int i, const Space_Group_Type& sg) {
+  if (d == "1") return true;
+  std::string axis, plane;
+  const std::size_t slash = d.find('/');
+  if (slash != std::string::npos) {
+    axis = d.substr(0, slash);
+    plane = d.substr(slash + 1);
+  } else if (!d.empty() && d[0] == '2') {
+    axis = d;
+  } else {
+    plane = d;
+  }
+  const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
+  auto diag = [](int i, int s) {
+    IMat3 r{};
+    for (int k = 0; k < 3; ++k) r[k][k] = k == i ? s : -s;
+    return r;
+  };
+  if (!axis.empty()) {
+    if (axis != "2" && axis != "21") return false;
+    const float screw = axis == "21" ? 0.5f : 0.0f;
+    const IMat3 w = diag(i, 1);
+    bool found = false;
+    for (int k = 0; k < n && !found; ++k)
+      found = sg.SymOp[k].Rot == w && same_mod1(sg.SymOp[k].Tr[i], screw);
+    if (!found) return false;
+  }
+  if (!plane.empty()) {
+    if (plane.size() != 1) return false;
+    // Glide of the plane letter, on the two axes in the plane.
+    const int j = (i + 1) % 3, l = (i + 2) % 3;
+    std::vector<std::array<float, 2>> glides;
+    switch (plane[0]) {
+      case 'M': glides = {{0.0f, 0.0f}}; break;
+      case 'N': glides = {{0.5f, 0.5f}}; break;
+      case 'D': glides = {{0.25f, 0.25f}, {0.25f, -0.25f}}; break;
+      case 'A': case 'B': case 'C': {
+        const int a = plane[0] - 'A';
+        if (a == i) return false;
+        glides = {{a == j ? 0.5f : 0.0f, a == l ? 0.5f : 0.0f}};
+        break;
+      }
+      default: return false;
+    }
+    const IMat3 w = diag(i, -1);
+    bool found = false;
+    for (int k = 0; k < n && !found; ++k) {
+      if (sg.SymOp[k].Rot != w) continue;
+      for (const auto& g : glides)
+        if (same_mod1(sg.SymOp[k].Tr[j], g[0]) && same_mod1(sg.SymOp[k].Tr[l], g[1])) found = true;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hm_elements_present(const std::string& base, const Space_Group_Type& sg, bool& orthorhombic) {
+  orthorhombic = false;
+  std::vector<std::string> dirs;
+  std::size_t i = base.find(' ');
+  while (i != std::string::npos && i + 1 < base.size()) {
+    const std::size_t e = base.find(' ', i + 1);
+    dirs.push_back(base.substr(i + 1, e == std::string::npos ? std::string::npos : e - i - 1));
+    i = e;
+  }
+  for (const std::string& d : dirs)
+    if (d.find_first_of("346") != std::string::npos) return false;
+  int order = 0;
+  if (dirs.size() == 1 && (dirs[0] == "1" || dirs[0] == "-1")) {
+    order = dirs[0] == "1" ? 1 : 2;
+    dirs.clear();
+  } else {
+    if (dirs.size() == 1) dirs = {"1", dirs[0], "1"};
+    if (dirs.size() != 3) return false;
+    int ones = 0, planes = 0;
+    bool both = false;
+    for (const std::string& d : dirs) {
+      if (d == "1") ++ones;
+      if (d.find_first_of("ABCDMN") != std::string::npos) ++planes;
+      if (d.find('/') != std::string::npos) both = true;
+    }
+    if (ones == 2)
+      order = both ? 4 : 2;
+    else if (ones == 0)
+      order = both || planes == 3 ? 8 : 4, orthorhombic = true;
+    else
+      return false;
+  }
+  if (sg.General_Multip != order * std::max(sg.Num_Lat, 1)) return false;
+  // A centrosymmetric symbol has its inversion at the origin.
+  const bool centric = order == 2 * (dirs.empty() ? 1 : dirs[0] == "1" || dirs[1] == "1" ? 2 : 4);
+  if (centric) {
+    bool at_origin = false;
+    for (int k = 0; k < sg.General_Multip && k < static_cast<int>(sg.SymOp.size()); ++k)
+      if (sg.SymOp[k].Rot == minus_identity_rot() && same_mod1(sg.SymOp[k].Tr[0], 0.0f) &&
+          same_mod1(sg.SymOp[k].Tr[1], 0.0f) && same_mod1(sg.SymOp[k].Tr[2], 0.0f))
+        at_origin = true;
+    if (!at_origin) return false;
+  }
+  for (std::size_t k = 0; k < dirs.size(); ++k)
+    if (!direction_present(dirs[k], static_cast<int>(k), sg)) return false;
+  return true;
+}
+
+}  // namespace TELK_Crystallographic_Symmetry::sgb

@@ -12,7 +12,13 @@ namespace MG = TELK_Math_General;
 
 Vec3 diff(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+// Operators to loop over; none, with an error, for a record whose size
+// does not fit its lattice.
 int op_count(const Space_Group_Type& spg) {
+  if (!detail::group_size_ok(spg)) {
+    detail::set_error(" The space group holds more operators than its lattice allows");
+    return 0;
+  }
   return std::min<int>(spg.General_Multip, static_cast<int>(spg.SymOp.size()));
 }
 
@@ -22,10 +28,12 @@ int op_count(const Space_Group_Type& spg) {
 int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   const float saved = MG::Epsg;
   MG::Set_Epsg(0.001f);
-  std::vector<Vec3> list{x};
+  // Images are compared modulo the lattice: the point is taken into the
+  // cell first, so that a shift by whole cells loses no precision.
+  std::vector<Vec3> list{MG::Modulo_Lat(x)};
   const int n = op_count(spg);
   for (int k = 1; k < n; ++k) {
-    const Vec3 img = MG::Modulo_Lat(ApplySO(spg.SymOp[static_cast<std::size_t>(k)], x));
+    const Vec3 img = MG::Modulo_Lat(ApplySO(spg.SymOp[static_cast<std::size_t>(k)], list[0]));
     bool is_new = true;
     for (const Vec3& l : list) {
       if (Lattice_Trans(diff(l, img), spg.Lattice_Letter)) {
@@ -47,7 +55,8 @@ void capacity_error(const char* routine, std::size_t cap) {
 
 int Get_Multip_Pos(const Vec3& x, const Space_Group_Type& spg) {
   if (spg.General_Multip < 2) return spg.Num_Lat;
-  return distinct_images(x, spg) * spg.Num_Lat;
+  const int n = distinct_images(x, spg);
+  return detail::group_size_ok(spg) ? n * spg.Num_Lat : 0;
 }
 
 float Get_Occ_Site(const Vec3& x, const Space_Group_Type& spg) {
@@ -105,21 +114,33 @@ void Get_Stabilizer(const Vec3& x, const Space_Group_Type& spg, int& order, std:
   ptr[0] = 1;
   order = 1;
   const int n = op_count(spg);
+  // The search runs on the point taken into the cell; each translation is
+  // then given for the caller's point: R(x0 + s) + t + (u + s - R s) = x0 + s.
+  const Vec3 x0 = MG::Modulo_Lat(x);
+  const Vec3 shift = diff(x, x0);
   for (int i = -1; i <= 1; ++i) {
     for (int j = -1; j <= 1; ++j) {
       for (int k = -1; k <= 1; ++k) {
         for (int l = 1; l < n; ++l) {
-          const Vec3 img = ApplySO(spg.SymOp[static_cast<std::size_t>(l)], x);
-          const float s = std::fabs(img[0] + static_cast<float>(i) - x[0]) +
-                          std::fabs(img[1] + static_cast<float>(j) - x[1]) +
-                          std::fabs(img[2] + static_cast<float>(k) - x[2]);
+          const Sym_Oper_Type& op = spg.SymOp[static_cast<std::size_t>(l)];
+          const Vec3 img = ApplySO(op, x0);
+          const float s = std::fabs(img[0] + static_cast<float>(i) - x0[0]) +
+                          std::fabs(img[1] + static_cast<float>(j) - x0[1]) +
+                          std::fabs(img[2] + static_cast<float>(k) - x0[2]);
           if (s > 0.0004f) continue;
           if (static_cast<std::size_t>(order) >= cap) {
             capacity_error("Get_Stabilizer", cap);
             return;
           }
           ptr[static_cast<std::size_t>(order)] = l + 1;
-          atr[static_cast<std::size_t>(order)] = {static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)};
+          const Vec3 u{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)};
+          Vec3 t{};
+          for (int a = 0; a < 3; ++a) {
+            float rs = 0.0f;
+            for (int b = 0; b < 3; ++b) rs += static_cast<float>(op.Rot[a][b]) * shift[b];
+            t[a] = std::round(u[a] + shift[a] - rs);
+          }
+          atr[static_cast<std::size_t>(order)] = t;
           ++order;
         }
       }

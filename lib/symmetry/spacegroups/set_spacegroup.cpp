@@ -1,7 +1,10 @@
 // The space-group constructor: resolves the description into a construction
 // mode, builds the reduced operator set and completes the record.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,11 +42,143 @@ int generator_count(int n) {
 
 std::string upper(std::string_view s) { return su::U_Case(std::string(s)); }
 
-int hm_search(const std::string& ws) {
-  const std::string key = detail::rtrim(std::string_view(ws).substr(0, 12));
-  for (int i = 1; i <= tab::Spgr_Info.size(); ++i)
-    if (tab::Spgr_Info(i).HM == key) return i;
+// Hermann-Mauguin symbols as typed: upper case, tabs and line ends as
+// blanks, runs of blanks as one, the setting suffix split off at ":".
+struct Hm_Text {
+  std::string base, suffix;
+};
+
+Hm_Text clean_hm(std::string_view s) {
+  std::string t;
+  for (char c : s) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (c == ' ' && (t.empty() || t.back() == ' ')) continue;
+    t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  Hm_Text h;
+  const std::size_t colon = t.find(':');
+  h.base = detail::trim(t.substr(0, colon));
+  if (colon != std::string::npos) {
+    for (char c : t.substr(colon + 1))
+      if (c != ' ') h.suffix += c;
+    if (h.suffix.empty()) h.suffix = "?";  // a colon with nothing after it
+  }
+  // The letter H of a rhombohedral group on hexagonal axes ("H 3 2").
+  if (h.base.size() > 1 && h.base[0] == 'H' && (h.suffix.empty() || h.suffix == "H")) {
+    h.base[0] = 'R';
+    h.suffix = "H";
+  }
+  return h;
+}
+
+std::string compact(std::string_view s) {
+  std::string t;
+  for (char c : s)
+    if (c != ' ') t += c;
+  return t;
+}
+
+// The table's symbols split the same way, made once.
+struct Hm_Entry {
+  Hm_Text text;
+  std::string packed;
+  int idx;
+};
+
+const std::vector<Hm_Entry>& hm_entries() {
+  static const std::vector<Hm_Entry> e = [] {
+    std::vector<Hm_Entry> v;
+    for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+      Hm_Text h = clean_hm(tab::Spgr_Info(i).HM);
+      std::string p = compact(h.base);
+      v.push_back({std::move(h), std::move(p), i});
+    }
+    return v;
+  }();
+  return e;
+}
+
+// Entry of a base symbol with a setting suffix: none or ":2" take the
+// origin with the inversion at the origin, ":H" the hexagonal axes; ":1" and
+// ":R" name their own entries.  0 when the table has no such setting.
+int entry_with_suffix(const std::vector<const Hm_Entry*>& same_base, const std::string& suffix) {
+  const Hm_Entry* plain = nullptr;
+  const Hm_Entry* first = nullptr;
+  const Hm_Entry* rhomb = nullptr;
+  for (const Hm_Entry* e : same_base) {
+    if (e->text.suffix.empty() && !plain) plain = e;
+    if (e->text.suffix == "1" && !first) first = e;
+    if (e->text.suffix == "R" && !rhomb) rhomb = e;
+  }
+  if (suffix.empty()) return plain ? plain->idx : 0;
+  if (suffix == "1") return first ? first->idx : 0;
+  if (suffix == "2") return first && plain ? plain->idx : 0;
+  if (suffix == "R") return rhomb ? rhomb->idx : 0;
+  if (suffix == "H") return rhomb && plain ? plain->idx : 0;
   return 0;
+}
+
+// Entries whose base symbol is `base`, compared with blanks or, for
+// `packed`, without them.
+std::vector<const Hm_Entry*> entries_of(const std::string& base, bool packed) {
+  std::vector<const Hm_Entry*> out;
+  const std::string key = packed ? compact(base) : base;
+  for (const Hm_Entry& e : hm_entries())
+    if ((packed ? e.packed : e.text.base) == key) out.push_back(&e);
+  return out;
+}
+
+// The short symbol of a full one: every direction written axis/plane keeps
+// its plane, except the first of a tetragonal or hexagonal symbol
+// ("P 42/m 2/m 2/c" is "P 42/M M C", "F 4/m -3 2/m" is "F M -3 M").
+std::string short_of_full(const std::string& base) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < base.size()) {
+    std::size_t e = base.find(' ', i);
+    if (e == std::string::npos) e = base.size();
+    w.push_back(base.substr(i, e - i));
+    i = e + 1;
+  }
+  if (w.size() < 3) return base;
+  const bool cubic = w[2] == "3" || w[2] == "-3";
+  std::string out = w[0];
+  for (std::size_t k = 1; k < w.size(); ++k) {
+    std::string d = w[k];
+    const std::size_t slash = d.find('/');
+    const bool keep = k == 1 && !cubic && !d.empty() && (d[0] == '4' || d[0] == '6');
+    if (slash != std::string::npos && !keep) d = d.substr(slash + 1);
+    out += ' ' + d;
+  }
+  return out;
+}
+
+// Settings index of a Hermann-Mauguin text: its symbol as written, then
+// (with `loose`) without blanks and as the short form of a full symbol.
+// A known symbol with a suffix the table does not hold sets `bad_suffix`.
+int hm_resolve(std::string_view text, bool loose, bool& bad_suffix) {
+  bad_suffix = false;
+  const Hm_Text h = clean_hm(text);
+  if (h.base.empty()) return 0;
+  std::vector<std::string> bases{h.base};
+  if (loose) {
+    const std::string s = short_of_full(h.base);
+    if (s != h.base) bases.push_back(s);
+  }
+  for (int pass = 0; pass < (loose ? 2 : 1); ++pass)
+    for (const std::string& b : bases) {
+      const std::vector<const Hm_Entry*> same = entries_of(b, pass == 1);
+      if (same.empty()) continue;
+      const int idx = entry_with_suffix(same, h.suffix);
+      if (idx > 0) return idx;
+      bad_suffix = true;
+    }
+  return 0;
+}
+
+int hm_search(const std::string& ws) {
+  bool bad = false;
+  return hm_resolve(ws, true, bad);
 }
 
 int hall_search(const std::string& ws) {
@@ -53,7 +188,9 @@ int hall_search(const std::string& ws) {
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) h.push_back(upper(tab::Spgr_Info(i).Hall));
     return h;
   }();
-  const std::string key = detail::rtrim(std::string_view(ws).substr(0, 16));
+  const Hm_Text h = clean_hm(ws);
+  if (!h.suffix.empty()) return 0;
+  const std::string key = detail::rtrim(std::string_view(h.base).substr(0, 16));
   for (std::size_t i = 0; i < halls.size(); ++i)
     if (halls[i] == key) return static_cast<int>(i) + 1;
   return 0;
@@ -123,8 +260,179 @@ bool read_integer(const std::string& text, int& v) {
   return true;
 }
 
+// Whether the full operator list is a group: every product of two
+// operators is in the list modulo lattice translations, and no operator is
+// listed twice.
+bool closes_as_group(const Space_Group_Type& sg) {
+  const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
+  if (n <= 0) return false;
+  auto integral = [](float d) { return std::fabs(d - std::round(d)) < 1.0e-3f; };
+  auto same_tr = [&](const Vec3& a, const Vec3& b) {
+    return integral(a[0] - b[0]) && integral(a[1] - b[1]) && integral(a[2] - b[2]);
+  };
+  std::map<IMat3, std::vector<Vec3>> by_rot;
+  for (int i = 0; i < n; ++i) {
+    std::vector<Vec3>& v = by_rot[sg.SymOp[i].Rot];
+    for (const Vec3& t : v)
+      if (same_tr(t, sg.SymOp[i].Tr)) return false;
+    v.push_back(sg.SymOp[i].Tr);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const Sym_Oper_Type& a = sg.SymOp[i];
+      const Sym_Oper_Type& b = sg.SymOp[j];
+      const IMat3 r = TELK_Math_3D::mat_mul(a.Rot, b.Rot);
+      const auto it = by_rot.find(r);
+      if (it == by_rot.end()) return false;
+      Vec3 t{};
+      for (int k = 0; k < 3; ++k) {
+        t[k] = a.Tr[k];
+        for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(a.Rot[k][l]) * b.Tr[l];
+      }
+      bool found = false;
+      for (const Vec3& u : it->second)
+        if (same_tr(u, t)) {
+          found = true;
+          break;
+        }
+      if (!found) return false;
+    }
+  return true;
+}
+
+// Whether a text found in no table is written as a Hall symbol: lattice
+// letter, generators of order 1, 2, 3, 4 or 6 with their axis, screw and
+// translation letters, and an origin shift (read, and judged, by the Hall
+// builder).  The Hall builder itself passes
+// over other characters, which would make a group of any text.
+bool reads_as_hall(const std::string& t) {
+  static const std::regex hall(
+      "-?[PABCIRF]( -?[12346][XYZ'\"*1-5ABCNUVWD]*)+( \\(.*\\))?");
+  return std::regex_match(t, hall);
+}
+
+// A group's operators modulo whole cells, sorted: rotation and translation
+// in 24ths.
+using Ops_Key = std::vector<std::array<int, 12>>;
+
+Ops_Key ops_key(const Space_Group_Type& sg) {
+  Ops_Key k;
+  for (int i = 0; i < sg.General_Multip && i < static_cast<int>(sg.SymOp.size()); ++i) {
+    std::array<int, 12> e{};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) e[3 * r + c] = sg.SymOp[i].Rot[r][c];
+    for (int r = 0; r < 3; ++r) {
+      const int v = static_cast<int>(std::lround(24.0f * sg.SymOp[i].Tr[r])) % 24;
+      e[9 + r] = v < 0 ? v + 24 : v;
+    }
+    k.push_back(e);
+  }
+  std::sort(k.begin(), k.end());
+  return k;
+}
+
+// The groups of the settings table by their operators, first entry of each,
+// built once from the Hall symbols.  The builds run through the constructor
+// and so overwrite its module state: call this before a construction starts.
+const std::map<Ops_Key, int>& table_groups() {
+  static const std::map<Ops_Key, int> groups = [] {
+    std::map<Ops_Key, int> m;
+    Space_Group_Type g;
+    for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      if (!Symm_Error_Flag) m.emplace(ops_key(g), i);
+    }
+    Init_Err_Symm();
+    return m;
+  }();
+  return groups;
+}
+
 void hall_route(Built& b, const std::string& ws) {
   Get_SO_from_Hall(b.ncrys, b.ncent, b.nlat, b.nops, detail::sg_work_rot, detail::sg_work_tr, b.latsym, b.co, b.ngen, ws);
+}
+
+// Mode and settings index of a text without a mode that is no number: the
+// symbol as written, a Hall symbol of the table, then the symbol without
+// blanks or as a full symbol; a text found nowhere is built as a
+// Hermann-Mauguin symbol when it reads as one, else as a Hall symbol.
+// False with the error set when the text can be none of them.
+bool resolve_symbol(const std::string& Symbol, bool generators, bool prefer_hall, int& idx) {
+  std::string& ws = detail::sg_symbol;
+  bool bad_suffix = false;
+  idx = hm_resolve(Symbol, false, bad_suffix);
+  int hall_idx = idx > 0 ? 0 : hall_search(ws);
+  if (idx == 0 && hall_idx == 0) idx = hm_resolve(Symbol, true, bad_suffix);
+  if (idx > 0) {
+    detail::sg_mode = "HMS";
+    if (prefer_hall) {
+      detail::sg_mode = "HAL";
+      ws = std::string(tab::Spgr_Info(idx).Hall);
+    }
+    if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+      detail::sg_mode = "HAL";
+      ws = std::string(tab::Spgr_Info(idx).Hall);
+    }
+  } else if (hall_idx > 0) {
+    idx = hall_idx;
+    detail::sg_mode = "HAL";
+  } else if (bad_suffix) {
+    detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+    return false;
+  } else if (generators) {
+    detail::sg_mode = "GEN";
+  } else {
+    // A text found nowhere: a Hermann-Mauguin symbol when it reads as
+    // one, else a Hall symbol.
+    Built trial;
+    const Hm_Text h = clean_hm(Symbol);
+    detail::sg_mode = "HAL";
+    if (h.suffix.empty()) {
+      Get_SO_from_HMS(trial.ncrys, trial.ncent, trial.nlat, trial.nops,
+                      std::span<IMat3>(detail::sg_work_rot.data(), 24),
+                      std::span<Vec3>(detail::sg_work_tr.data(), 24), trial.latsym, h.base);
+      if (!Symm_Error_Flag) detail::sg_mode = "HMS";
+      Init_Err_Symm();
+    }
+    if (detail::sg_mode == "HAL") {
+      ws = clean_hm(ws).base;
+      if (!reads_as_hall(ws)) {
+        detail::set_error(" Wrong space-group symbol: " + detail::trim(Symbol));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The HMS mode once resolved: a known symbol with a suffix the table does
+// not hold is refused; the seven settings whose symbol the builder reads as
+// another group take their Hall symbol in this mode as well; a symbol
+// outside the table will be matched with the table's groups by its
+// operators, whose list is made now, before the construction uses the
+// module's work storage.
+bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
+  if (detail::sg_mode != "HMS") return true;
+  std::string& ws = detail::sg_symbol;
+  if (idx == 0 && has_mode) {
+    bool bad_suffix = false;
+    hm_resolve(Symbol, true, bad_suffix);
+    if (bad_suffix) {
+      detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+      return false;
+    }
+  }
+  if (idx > 0 && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
+    detail::sg_mode = "HAL";
+    ws = std::string(tab::Spgr_Info(idx).Hall);
+  }
+  if (idx == 0) {
+    const std::string symbol_now = ws;
+    table_groups();
+    detail::sg_mode = "HMS";
+    ws = symbol_now;
+  }
+  return true;
 }
 
 }  // namespace
@@ -178,27 +486,11 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         idx = first_of_number(n);
         ws = std::string(tab::Spgr_Info(idx).Hall);
         detail::sg_mode = "HAL";
-      } else {
-        idx = hm_search(ws);
-        if (idx > 0) {
-          detail::sg_mode = "HMS";
-          if (Prefer_Hall) {
-            detail::sg_mode = "HAL";
-            ws = std::string(tab::Spgr_Info(idx).Hall);
-          }
-          if (detail::sg_mode == "HMS" && std::find(kHallRoute.begin(), kHallRoute.end(), idx) != kHallRoute.end()) {
-            detail::sg_mode = "HAL";
-            ws = std::string(tab::Spgr_Info(idx).Hall);
-          }
-        } else {
-          idx = hall_search(ws);
-          if (idx > 0)
-            detail::sg_mode = "HAL";
-          else
-            detail::sg_mode = Generators ? "GEN" : "HAL";
-        }
+      } else if (!resolve_symbol(Symbol, Generators != nullptr, Prefer_Hall, idx)) {
+        return;
       }
     }
+    if (!settle_hms(Symbol, Mode.has_value(), idx)) return;
 
     // Reduced operator set.
     Built b;
@@ -271,13 +563,17 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       common_fields(sg, b);
       sg.Num_Generators = std::max(b.ngen, 0);
     } else if (mode == "HMS") {
-      const std::size_t k = Symbol.find(':');
-      const bool by_hall = k != std::string::npos && idx > 0;
+      const Hm_Text h = clean_hm(Symbol);
+      const bool by_hall = !h.suffix.empty() && idx > 0;
       if (by_hall) {
         ws = std::string(tab::Spgr_Info(idx).Hall);
         hall_route(b, ws);
+      } else if (!h.suffix.empty()) {
+        detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+        return;
       } else {
-        ws = k == std::string::npos ? Symbol : Symbol.substr(0, k);
+        // The table's spelling of a symbol typed another way.
+        ws = idx > 0 ? clean_hm(tab::Spgr_Info(idx).HM).base : h.base;
         Get_SO_from_HMS(b.ncrys, b.ncent, b.nlat, b.nops, std::span<IMat3>(detail::sg_work_rot.data(), 24),
                         std::span<Vec3>(detail::sg_work_tr.data(), 24), b.latsym, ws);
         b.co = {0, 0, 0};
@@ -345,6 +641,11 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       sg.General_Multip = sg.Num_Lat * nops;
     else
       sg.General_Multip = 2 * sg.Num_Lat * nops;
+    if (!detail::group_size_ok(sg)) {
+      detail::set_error(" The operators of " + detail::trim(Symbol) + " are more than its lattice can hold");
+      sg.General_Multip = 0;
+      return;
+    }
     const int gm = std::max(sg.General_Multip, 0);
     sg.SymOp.assign(static_cast<std::size_t>(gm), Sym_Oper_Type{});
     sg.SymopSymb.assign(static_cast<std::size_t>(gm), std::string());
@@ -376,6 +677,36 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           for (int i = 0; i < 3; ++i) t[i] = s.Tr[i] + sg.Latt_trans[L][i];
           o.Tr = TELK_Math_General::Modulo_Lat(t);
         }
+    }
+    // A fixed list is taken as it stands (its size is checked above).
+    if (!fix && !closes_as_group(sg)) {
+      const std::string name = detail::trim(Symbol).empty() ? std::string("the generators") : detail::trim(Symbol);
+      detail::set_error(" The operators of " + name + " do not form a group with the lattice " + sg.Lattice_Letter);
+      sg.SymOp.clear();
+      sg.SymopSymb.clear();
+      sg.General_Multip = 0;
+      return;
+    }
+    if (mode == "HMS" && idx == 0) {
+      // A symbol outside the table: its group when it holds what the
+      // symbol names and, for an orthorhombic symbol, is one of the table's
+      // groups under another name; else an error, never another group.
+      bool ortho = false;
+      const bool named = sgb::hm_elements_present(clean_hm(Symbol).base, sg, ortho);
+      const auto it = table_groups().find(ops_key(sg));
+      const bool in_table = it != table_groups().end();
+      if (!named || (ortho && !in_table)) {
+        detail::set_error(" The setting " + detail::trim(Symbol) + " is not in the table and cannot be built from its symbol");
+        sg.SymOp.clear();
+        sg.SymopSymb.clear();
+        sg.General_Multip = 0;
+        return;
+      }
+      if (in_table) {
+        idx = it->second;
+        table_fields(sg, idx);
+        sg.Num_Generators = generator_count(sg.Spg_Num);
+      }
     }
     for (int i = 0; i < gm; ++i) Get_SymSymbI(sg.SymOp[i].Rot, sg.SymOp[i].Tr, sg.SymopSymb[i]);
     if (idx == 0) Get_Laue_PG(sg, sg.Laue_Class, sg.Point_Group);

@@ -53,4 +53,14 @@ Lattice12 conventional_lattice(int code);
 // the representative the builders keep.  Code 8 keeps the smallest image.
 IVec3 lower_by_centring(const IVec3& t, int code, const Lattice12& lat);
 
+// Whether a group built from a Hermann-Mauguin symbol outside the settings
+// table holds what the symbol names: the order of its point group, the
+// inversion at the origin of a centrosymmetric symbol and, for the
+// triclinic, monoclinic and orthorhombic families, the axis and plane of
+// every direction.  Symbols of the other families are not checked here and
+// give false.  `base` is upper case with single blanks, without suffix.
+// The symbol's elements fix the group only up to where its planes lie,
+// which the orthorhombic symbols leave open: `orthorhombic` tells them.
+bool hm_elements_present(const std::string& base, const Space_Group_Type& sg, bool& orthorhombic);
+
 }  // namespace TELK_Crystallographic_Symmetry::sgb

@@ -22,4 +22,12 @@ int nint(float x);
 // Row of Centring_Twelfths equal to u (0-5), or -1.
 int centring_row(const IVec3& u);
 
+// Whether a record's operator count fits its lattice: at most 48 operators
+// per centring translation and at most Max_Lattice_Vectors translations.  A
+// record that does not is refused before any loop over its operators.
+inline bool group_size_ok(const Space_Group_Type& sg) {
+  const int nl = sg.Num_Lat < 1 ? 1 : sg.Num_Lat;
+  return nl <= Max_Lattice_Vectors && sg.General_Multip <= 48 * nl;
+}
+
 }  // namespace TELK_Crystallographic_Symmetry::detail

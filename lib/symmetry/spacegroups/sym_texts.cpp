@@ -76,20 +76,53 @@ bool read_int_free(std::string_view text, int& v) {
 
 }  // namespace
 
+namespace {
+
+// A constant of an operator component: integer, decimal or fraction digits
+// as read so far.  Several constants in one component are summed.
+struct Constant {
+  bool active = false, dec = false, frac = false;
+  int sign = 1, ndec = 0, nden = 0;
+  double num = 0.0;
+  long long den = 0;
+};
+
+// Largest denominator and constant an operator text may carry: beyond them
+// the translation is one the operator writers cannot write back.
+constexpr long long kMaxDenominator = 1000000;
+constexpr double kMaxConstant = 999.0;
+
+}  // namespace
+
 void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
   Init_Err_Symm();
   sim = IMat3{};
   if (tt) *tt = Vec3{};
-  const std::string text = rtrim(info);
+  // Tabs and line ends read as blanks.
+  std::string text = info;
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  text = rtrim(text);
   const int iend = static_cast<int>(text.size());  // last position, counted from 1
   int start = std::max(istart, 1);
   for (int i = 0; i < 3; ++i) {
-    int sign = 1, mult = 1, csign = 1, ndec = 0, den = 0;
+    int sign = 1, mult = 1;
     double cst = 0.0;
-    bool frac = false, dec = false, content = false, ended = false;
-    auto close_denominator = [&]() {
-      if (den != 0) cst /= den;
-      den = 0;
+    Constant k;
+    bool content = false, ended = false;
+    auto flush = [&]() -> bool {
+      if (!k.active) return true;
+      double v = k.num;
+      if (k.frac) {
+        if (k.nden == 0 || k.den == 0) {
+          set_error(" Invalid fraction in operator string: " + info);
+          return false;
+        }
+        v /= static_cast<double>(k.den);
+      }
+      cst += k.sign * v;
+      k = Constant{};
+      return true;
     };
     if (start > iend) {
       set_error(" Blank operator field");
@@ -105,34 +138,52 @@ void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool c
       }
       content = true;
       const bool digit = c >= '0' && c <= '9';
-      if (!digit) close_denominator();
       const int li = letter_index(c);
-      if (c == '+') {
-        sign = 1;
-      } else if (c == '-') {
-        sign = -1;
+      if (c == '+' || c == '-') {
+        if (!flush()) return;
+        sign = c == '+' ? 1 : -1;
       } else if (li >= 0) {
+        if (!flush()) return;
         sim[i][li] = mult * sign;
         sign = 1;
         mult = 1;
       } else if (c == '/') {
-        frac = true;
+        if (!k.active || k.frac) {
+          set_error(" Invalid fraction in operator string: " + info);
+          return;
+        }
+        k.frac = true;
       } else if (c == '.') {
-        dec = true;
+        if (k.frac || k.dec) {
+          set_error(" Invalid character... . in operator string");
+          return;
+        }
+        if (!k.active) k = Constant{true, false, false, sign, 0, 0, 0.0, 0};
+        k.dec = true;
       } else if (digit) {
         const int d = c - '0';
         const char next = pos < iend ? text[static_cast<std::size_t>(pos)] : ' ';
-        if (letter_index(next) >= 0) {
+        if (letter_index(next) >= 0 && !k.frac) {
+          if (!flush()) return;
           mult = d;
         } else {
-          csign = sign;
-          if (frac) {
-            den = den * 10 + d;
-          } else if (dec) {
-            ++ndec;
-            cst += d / std::pow(10.0, ndec);
+          if (!k.active) k = Constant{true, false, false, sign, 0, 0, 0.0, 0};
+          if (k.frac) {
+            k.den = k.den * 10 + d;
+            ++k.nden;
+            if (k.den > kMaxDenominator) {
+              set_error(" Denominator too large in operator string: " + info);
+              return;
+            }
+          } else if (k.dec) {
+            ++k.ndec;
+            k.num += d / std::pow(10.0, k.ndec);
           } else {
-            cst = cst * 10.0 + d;
+            k.num = k.num * 10.0 + d;
+            if (k.num > 1.0e6) {
+              set_error(" Translation beyond the cell in operator string: " + info);
+              return;
+            }
           }
         }
       } else {
@@ -140,12 +191,16 @@ void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool c
         return;
       }
     }
-    close_denominator();
-    if (tt) (*tt)[i] = static_cast<float>(csign * cst);
+    if (!flush()) return;
     if (!content) {
       set_error(" Blank operator field");
       return;
     }
+    if (std::fabs(cst) > kMaxConstant) {
+      set_error(" Translation beyond the cell in operator string: " + info);
+      return;
+    }
+    if (tt) (*tt)[i] = static_cast<float>(cst);
     // a text that ends before its third component leaves nothing to read
     start = ended ? pos + 1 : iend + 1;
   }

@@ -16,8 +16,8 @@ Cell_Type make(Vec3 l, Vec3 a) {
   return c;
 }
 
-// T G T^T of the basis vectors (rows of b) compared with the reduced cell.
-void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Type& red, float tol) {
+// The integers of a transformation, which must be integral of determinant 1.
+std::array<std::array<int, 3>, 3> unimodular(const Mat3& t) {
   std::array<std::array<int, 3>, 3> ti{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -25,6 +25,12 @@ void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Ty
       EXPECT_EQ(static_cast<float>(ti[i][j]), t[i][j]);
     }
   EXPECT_EQ(TELK_Math_3D::Determ_A_I(ti), 1);
+  return ti;
+}
+
+// T G T^T of the basis vectors (rows of b) compared with the reduced cell.
+void expect_transform(const Mat3& t, const std::array<Vec3, 3>& b, const Cell_Type& red, float tol) {
+  const std::array<std::array<int, 3>, 3> ti = unimodular(t);
   std::array<std::array<double, 3>, 3> nb{};
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k)
@@ -101,16 +107,57 @@ TEST(Niggli, DependentVectorsAndBadMetrics) {
   }
 }
 
-TEST(Niggli, IterationLimit) {
-  // b = 500 a + b': every pass takes one a off b
+TEST(Niggli, LongBasesAreReducedWithinThePasses) {
+  // b = 500 a + b': one pass takes the 500 multiples of a off b.
   Niggli_Mat n{{{1, 250001, 1}, {0, 0, 500}}};
   Niggli_Point p{};
   Init_Err_Crys();
   Niggli_Cell_NiggliMat(n, &p);
-  EXPECT_TRUE(Crys_Err_Flag);
-  EXPECT_EQ(Crys_Err_Text, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
-  EXPECT_LT(n[0][1], 250001.0f);  // the unfinished values
-  EXPECT_EQ(p[0], 0.0f);
+  ASSERT_FALSE(Crys_Err_Flag) << Crys_Err_Text;
+  EXPECT_EQ(n[0], (Vec3{1, 1, 1}));
+  EXPECT_EQ(p[0], 1.0f);
+}
+
+// Cells that drifted off the lattice, lost a needle to single precision or
+// were refused: the reduced cell is T G T^T of the input with T unimodular.
+TEST(Niggli, HardCellsStayOnTheirLattice) {
+  struct Case {
+    std::array<float, 6> p;
+    std::array<float, 3> len;  // reduced lengths
+  };
+  const Case cases[] = {
+      {{10.1911092f, 13.7987362f, 13.1566355f, 162.451754f, 154.64863f, 42.3914875f}, {0, 0, 0}},
+      {{1052.68834f, 526.310118f, 11.9724705f, 89.99f, 89.99f, 0.65f}, {0, 11.9724705f, 0}},
+      {{18.78f, 11.83f, 29.01f, 11.54f, 127.97f, 138.94f}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::array<float, 6> ad = c.p;
+    Cell_Type red;
+    Mat3 t{};
+    Niggli_Cell_Params(ad[0], ad[1], ad[2], ad[3], ad[4], ad[5], nullptr, &red, &t);
+    ASSERT_FALSE(Crys_Err_Flag) << c.p[0] << ": " << Crys_Err_Text;
+    // The input basis in a Cartesian frame of double precision.
+    const double d = 3.14159265358979323846 / 180.0;
+    const double ca = std::cos(c.p[3] * d), cb = std::cos(c.p[4] * d), cg = std::cos(c.p[5] * d),
+                 sg = std::sin(c.p[5] * d);
+    const double cx = cb, cy = (ca - cb * cg) / sg, cz = std::sqrt(1.0 - cx * cx - cy * cy);
+    const double b[3][3] = {{c.p[0], 0, 0}, {c.p[1] * cg, c.p[1] * sg, 0}, {c.p[2] * cx, c.p[2] * cy, c.p[2] * cz}};
+    const std::array<std::array<int, 3>, 3> ti = unimodular(t);
+    for (int i = 0; i < 3; ++i) {
+      double v[3] = {0, 0, 0};
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) v[k] += ti[i][j] * b[j][k];
+      const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      EXPECT_NEAR(len, red.Cell_Len[i], 2e-5 * len) << c.p[0] << " axis " << i;
+      if (c.len[i] > 0) {
+        EXPECT_NEAR(red.Cell_Len[i], c.len[i], 2e-5) << c.p[0];
+      }
+    }
+    // The six-value form gives the same cell.
+    Niggli_Cell_ABC(ad = c.p);
+    ASSERT_FALSE(Crys_Err_Flag);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(ad[i], red.Cell_Len[i], 2e-5 * ad[i]);
+  }
 }
 
 TEST(Niggli, TransformWithoutRecordIsUntouched) {

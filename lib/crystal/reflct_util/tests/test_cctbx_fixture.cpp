@@ -64,7 +64,7 @@ TEST(ReflectionsCctbx, AllSettings) {
   std::ifstream in(std::string(TELK_SOURCE_DIR) + "/lib/crystal/reflct_util/tests/data/reflections_cctbx.txt");
   ASSERT_TRUE(in) << "fixture missing";
   std::string line;
-  int rows = 0, gen_checked = 0, gen_skipped = 0;
+  int rows = 0, gen_checked = 0, rhombohedral = 0, unnumbered = 0;
   std::vector<Reflect_Type> buf(20000);
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -135,16 +135,10 @@ TEST(ReflectionsCctbx, AllSettings) {
       EXPECT_EQ(keys_digest(hs), f[15]) << hall << ": Hkl_Gen_Sxtal_List";
     }
 
-    // Unique reflections.  The asymmetric units by group number assume
-    // hexagonal axes for the trigonal groups, and a group without a table
-    // number is served by its Laue class alone (unique axis b, no -31m or
-    // -3m1): settings on rhombohedral axes and groups the constructor does
-    // not number are left out.
-    const bool rhombohedral_axes = sg.Laue_Class.find(" R") != std::string::npos;
-    if (rhombohedral_axes || sg.Spg_Num < 1 || sg.Spg_Num > 230) {
-      ++gen_skipped;
-      continue;
-    }
+    // Unique reflections of every setting, rhombohedral axes and groups
+    // without a table number included.
+    if (sg.Laue_Class.find(" R") != std::string::npos) ++rhombohedral;
+    if (sg.Spg_Num < 1 || sg.Spg_Num > 230) ++unnumbered;
     const float smax = 0.5f / std::stof(f[8]);
     int n = 0;
     Hkl_Gen(cl, sg, true, 0.0f, smax, n, buf);
@@ -167,8 +161,10 @@ TEST(ReflectionsCctbx, AllSettings) {
     ++gen_checked;
   }
   EXPECT_EQ(rows, 530);
-  EXPECT_EQ(gen_checked + gen_skipped, 530);
-  std::printf("generation checked on %d settings, %d on rhombohedral axes or without a number left out\n", gen_checked, gen_skipped);
+  EXPECT_EQ(gen_checked, 530);
+  EXPECT_EQ(rhombohedral, 7);
+  std::printf("generation checked on %d settings, %d on rhombohedral axes, %d without a number\n", gen_checked,
+              rhombohedral, unnumbered);
 }
 
 }  // namespace

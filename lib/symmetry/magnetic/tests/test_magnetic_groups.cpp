@@ -141,3 +141,31 @@ TEST(MagneticGroups, SettingChanges) {
   EXPECT_TRUE(Err_MagSym);
   db::release_magnetic_tables();
 }
+
+// Every group of the database, grey ones included, acts on moments by
+// Phas det(R) R; the grey groups' tables hold zeros there.
+TEST(MagneticGroups, MomentActionOfEveryGroup) {
+  Magnetic_Space_Group_Type g;
+  int grey = 0;
+  for (int h = 1; h <= 1651; ++h) {
+    Set_Magnetic_Space_Group(std::to_string(h), "", g, nullptr, std::nullopt, h < 1651);
+    ASSERT_FALSE(Err_MagSym) << h << ": " << Err_MagSym_Mess;
+    grey += g.MagType == 2;
+    for (int k = 0; k < g.Multip; ++k) {
+      const auto& r = g.SymOp[k].Rot;
+      const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                      r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+      const int f = static_cast<int>(g.MSymOp[k].Phas) * det;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(g.MSymOp[k].Rot[i][j], f * r[i][j]) << g.BNS_num << " operator " << k + 1;
+    }
+  }
+  EXPECT_EQ(grey, 230);
+  // P-11' (2.5): the inversion leaves a moment as it is.
+  Set_Magnetic_Space_Group("5", "", g);
+  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_EQ(g.MagType, 2);
+  ASSERT_EQ(g.Multip, 2);
+  EXPECT_EQ(g.MSymopSymb[0], "u,v,w");
+  EXPECT_EQ(g.MSymopSymb[1], "u,v,w");
+}

@@ -206,7 +206,8 @@ TEST(SgBuildersReference, NumberAndSymbolRoutes) {
 TEST(SgBuildersReference, HermannMauguinRulesAgainstHall) {
   // The Hermann-Mauguin rules give the standard origin (-1 at the origin) and
   // hexagonal axes: origin choice 1 and rhombohedral axes are other settings.
-  // Documented exceptions: seven settings the rules do not reproduce.
+  // Seven settings the rules do not reproduce are built from their Hall
+  // symbol in the HMS mode as well.
   const std::set<int> documented = {211, 213, 215, 375, 429, 457, 463};
   int compared = 0;
   std::vector<int> mismatched;
@@ -217,15 +218,13 @@ TEST(SgBuildersReference, HermannMauguinRulesAgainstHall) {
     CS::Space_Group_Type sg;
     CS::Set_SpaceGroup(hm.substr(0, colon), sg, nullptr, std::nullopt, std::string("HMS"));
     ASSERT_FALSE(CS::Symm_Error_Flag) << hm << ": " << CS::Symm_Error_Text;
-    ASSERT_EQ(sg.Setting_Info, "IT (Generated from Hermann-Mauguin symbol)");
+    ASSERT_EQ(sg.Setting_Info, documented.count(r.row) ? "Generated from Hall symbol"
+                                                       : "IT (Generated from Hermann-Mauguin symbol)")
+        << hm;
     ++compared;
     if (ops_of(sg) != r.ops) mismatched.push_back(r.row);
   }
-  std::vector<int> unexpected;
-  for (int m : mismatched)
-    if (!documented.count(m)) unexpected.push_back(m);
-  EXPECT_TRUE(unexpected.empty()) << "rows: " << ::testing::PrintToString(unexpected);
-  EXPECT_EQ(mismatched.size(), documented.size()) << ::testing::PrintToString(mismatched);
+  EXPECT_TRUE(mismatched.empty()) << "rows: " << ::testing::PrintToString(mismatched);
   EXPECT_GT(compared, 500);
 }
 

@@ -2,6 +2,7 @@
 // output.
 //   orbit <op>;<op>;... | x y z   -> "mult_conv mult_prim n_cell occ" then the orbit, one point a line
 //   tensor <op>;<op>;... | x y z  -> "n_free" then the six constrained values
+//   site <op>;<op>;... | x y z    -> "stabiliser_order multiplicity occupancy"
 // The operators (texts such as "-y,x-y,z+1/3") generate the group.
 #include <iostream>
 #include <sstream>
@@ -71,6 +72,12 @@ int main() {
       std::cout << nfree;
       for (float c : v) std::cout << ' ' << c;
       std::cout << '\n';
+    } else if (cmd == "site") {
+      int order = 0;
+      std::vector<int> ptr(sg.General_Multip);
+      std::vector<CS::Vec3> atr(sg.General_Multip);
+      CS::Get_Stabilizer(x, sg, order, ptr, atr);
+      std::cout << order << ' ' << CS::Get_Multip_Pos(x, sg) << ' ' << CS::Get_Occ_Site(x, sg) << '\n';
     } else {
       std::cout << "ERROR unknown command\n";
     }

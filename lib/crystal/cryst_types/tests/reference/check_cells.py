@@ -290,12 +290,20 @@ def same_reduced(got, want, tol_len, tol_ang, scale):
                 and np.allclose(np.sort(np.abs(gm[3:])), np.sort(np.abs(wm[3:])), atol=tol))
 
 
-def check_niggli(r, p, kind):
+def niggli_answer(r, label):
+    """Reduced parameters and transform of a niggli answer, None when the flag is set."""
     v = np.array(r, dtype=float)
-    label = f"niggli {kind} {p}"
     if not ref.check(int(v[0]) == 0, label + ": flag set"):
+        return None
+    return v[1:7], v[7:16].reshape(3, 3)
+
+
+def check_niggli(r, p, kind):
+    label = f"niggli {kind} {p}"
+    answer = niggli_answer(r, label)
+    if answer is None:
         return
-    red, t = v[1:7], v[7:16].reshape(3, 3)
+    red, t = answer
     uc = uctbx.unit_cell(tuple(p))
     cc = list(uc.niggli_cell().parameters())
     lat = np.array(uc.orthogonalization_matrix()).reshape(3, 3).T  # rows a, b, c
@@ -357,6 +365,110 @@ for _ in range(20):
     m = rng.normal(size=(3, 3)) * 5
     if abs(np.linalg.det(m)) > 5:
         add("nigglivect", m.ravel(), lambda r, m=m: check_vect(r, m))
+
+# ---- Niggli reduction of hard cells: near 60, 90 and 120 degrees, needles
+# and plates, on skewed bases.  The input is the single-precision cell the
+# driver stores; the reduction must be T G T^T of that cell with T integral
+# of determinant 1, and equal spglib's reduced cell or the other valid form.
+def f32(p):
+    return [float(np.float32(x)) for x in p]
+
+
+def frame_rows(p):
+    return np.array(uctbx.unit_cell(tuple(p)).orthogonalization_matrix()).reshape(3, 3).T
+
+
+def check_hard(r, p, kind):
+    label = f"niggli {kind} {p}"
+    answer = niggli_answer(r, label)
+    if answer is None:
+        return
+    red, t = answer
+    ok_t = np.allclose(t, np.round(t)) and round(np.linalg.det(t)) == 1
+    if not ref.check(ok_t, f"{label}: transform {t.tolist()}"):
+        return
+    lat = frame_rows(f32(p))
+    got = params_of_basis(np.round(t) @ lat)
+    ref.check(np.allclose(got[:3], red[:3], rtol=2e-6, atol=0) and np.allclose(got[3:], red[3:], atol=2e-4),
+              f"{label}: reduced {red.tolist()} but T G T^T gives {got}")
+    sp = spglib.niggli_reduce(lat, eps=1e-5)
+    if sp is None:  # spglib gives up on some needles: cctbx's reduction instead
+        counts["cctbx"] = counts.get("cctbx", 0) + 1
+        want = list(uctbx.unit_cell(tuple(f32(p))).niggli_cell().parameters())
+    else:
+        want = params_of_basis(np.array(sp))
+    scale = max(want[:3])
+    # On a boundary of the reduced domain (within the tolerance of the
+    # reduction) the other side is as valid: the same shortest lengths, and
+    # the Niggli inequalities hold.
+    gm = niggli_metric(list(red))
+    eps = 2e-4 * np.prod(f32(p)[:3]) ** (1 / 3)  # twice the tolerance of the reduction
+    other = (np.allclose(np.sort(red[:3]), np.sort(want[:3]), rtol=1e-4) and gm[0] <= gm[1] + eps and gm[1] <= gm[2] + eps
+             and abs(gm[3]) <= gm[1] + eps and abs(gm[4]) <= gm[0] + eps and abs(gm[5]) <= gm[0] + eps
+             and (min(gm[3:]) > -eps or max(gm[3:]) < eps) and sum(gm) - gm[2] > -eps)
+    ref.check(other or same_reduced(red, want, 2e-5 * scale, 2e-3, scale),
+              f"{label}: reduced {red.tolist()} spglib {want}")
+    counts[kind.split()[0]] = counts.get(kind.split()[0], 0) + 1
+    if other and not same_reduced(red, want, 2e-5 * scale, 2e-3, scale):
+        counts["other form"] = counts.get("other form", 0) + 1
+
+
+hard_rng = np.random.default_rng(20261227)  # apart from the stream of the other cases
+
+
+def unimodular(kmax):
+    while True:
+        m = hard_rng.integers(-kmax, kmax + 1, (3, 3))
+        if round(np.linalg.det(m)) == 1:
+            return m
+
+
+def hard_cell():
+    kind = hard_rng.choice(["special", "needle", "plate"])
+    if kind == "special":
+        a = hard_rng.uniform(3, 12)
+        ang = [hard_rng.choice([60.0, 90.0, 120.0]) for _ in range(3)]
+        if 2 * max(ang) >= sum(ang) + 1 or ang == [120.0] * 3 or sum(ang) >= 359:
+            ang = [90.0, 90.0, 120.0]
+        lens = [a * hard_rng.choice([1.0, 1.0, hard_rng.uniform(1, 2)]) for _ in range(3)]
+        ang = [x + hard_rng.choice([0.0, hard_rng.uniform(-1e-3, 1e-3)]) for x in ang]
+        base = lens + ang
+    elif kind == "needle":
+        base = [hard_rng.uniform(2, 15), hard_rng.uniform(200, 1200), hard_rng.uniform(3, 15), hard_rng.uniform(85, 95),
+                hard_rng.uniform(85, 95), hard_rng.uniform(0.5, 5)]
+        base[1] = base[0] * hard_rng.uniform(40, 100)
+    else:
+        s = hard_rng.uniform(2, 6)
+        base = [s * hard_rng.uniform(20, 60), s * hard_rng.uniform(20, 60), s, hard_rng.uniform(80, 100), hard_rng.uniform(80, 100),
+                hard_rng.uniform(60, 120)]
+    try:
+        q = params_of_basis(unimodular(hard_rng.choice([1, 2])) @ frame_rows(base))
+    except ValueError:
+        return None, kind
+    if min(q[3:]) < 0.3 or max(q[3:]) > 179.7:
+        return None, kind
+    # a lattice, not a plane, in single precision
+    g = metric(f32(q))
+    if np.linalg.det(g) < 1e-6 * np.prod(np.diag(g)):
+        return None, kind
+    return q, kind
+
+
+HARD = 3000
+counts = {}
+made = 0
+while made < HARD:
+    q, kind = hard_cell()
+    if q is None:
+        continue
+    made += 1
+    # The six values: a skewed basis may be too near singular for a cell
+    # record in single precision, not for the reduction.
+    add("nigglip", q, lambda r, q=q, kind=kind: check_hard(r, q, kind))
+for q in ([10.1911092, 13.7987362, 13.1566355, 162.451754, 154.64863, 42.3914875],
+          [1052.68834, 526.310118, 11.9724705, 89.99, 89.99, 0.65], [18.78, 11.83, 29.01, 11.54, 127.97, 138.94]):
+    add("niggli", q, lambda r, q=q: check_hard(r, q, "reported"))
+    add("nigglip", q, lambda r, q=q: check_hard(r, q, "reported (six values)"))
 
 # ---- two-fold axes and conventional cells of the Bravais lattices
 centrings = {"P": np.eye(3), "C": np.array(prim_rows["C"]), "I": np.array(prim_rows["I"]),
@@ -457,4 +569,5 @@ for (cmd, checker), line in zip(cases, out):
         check_conv([float(x) for x in line.split("|")[0].split()[1:]], line, kind, pc, n)
         continue
     checker([float(x) for x in words[1:]])
+print("Niggli reduction of hard cells:", counts)
 ref.finish()

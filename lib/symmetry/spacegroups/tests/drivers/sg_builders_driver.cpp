@@ -27,7 +27,9 @@ int main() {
     else
       CS::Set_SpaceGroup(symbol, sg, nullptr, std::nullopt, mode);
     if (CS::Symm_Error_Flag) {
-      std::cout << "err|" << CS::Symm_Error_Text << "\n";
+      std::string msg = CS::Symm_Error_Text;
+      std::replace(msg.begin(), msg.end(), '\r', ' ');  // some messages break the line
+      std::cout << "err|" << msg << "\n";
       continue;
     }
     std::vector<std::array<int, 12>> ops;
