@@ -19,7 +19,7 @@ namespace {
 std::string after_key(std::string_view line, std::string_view key, std::size_t skip, std::size_t width) {
   const std::size_t p = line.find(key);
   const std::size_t b = std::min(line.size(), p + key.size() + skip);
-  return text::fit(text::strip(line.substr(b), " \t"), width).substr(0, width);
+  return text::strip(line.substr(b), " \t").substr(0, width);
 }
 std::string value_of(std::string_view line, std::string_view key, std::size_t skip, std::size_t width) {
   return text::rtrim(after_key(line, key, skip, width));
