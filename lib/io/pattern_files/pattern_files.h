@@ -88,17 +88,20 @@ class Pattern_Unit {
   // Next line (a trailing CR removed), cut to width characters; false at the end.
   bool read(std::string& line, std::size_t width = std::string::npos);
   bool read_view(std::string_view& line, std::size_t width = std::string::npos);
-  void backspace() { if (next_ > 0) --next_; }
-  void rewind() { next_ = 0; }
-  bool at_end() const { return next_ >= starts_.size(); }
-  int lines_read() const { return static_cast<int>(next_); }
+  void backspace();
+  void rewind() {
+    pos_ = 0;
+    next_ = 0;
+  }
+  bool at_end() const { return pos_ >= text_.size(); }
+  int lines_read() const { return next_; }
+  int line_count() const;
   std::string_view text() const { return text_; }
 
  private:
-  void index_lines();
   std::string text_;
-  std::vector<std::size_t> starts_;
-  std::size_t next_ = 0;
+  std::size_t pos_ = 0;  // start of the next line
+  int next_ = 0;         // lines read
 };
 
 // ---- Site words of the layout labels PL1-PL5, FL1-FL3 and the old formats

@@ -292,8 +292,11 @@ void append_header(std::string* header, std::string_view line) {
 }
 
 bool skip_data_line(std::string_view line) {
-  const std::string_view t = line.substr(std::min(line.size(), line.find_first_not_of(" \t")));
-  return t.empty() || t[0] == '!' || t[0] == '#';
+  for (const char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    return c == '!' || c == '#';
+  }
+  return true;
 }
 
 // The XYDATA header: the five counted lines after line 1.
@@ -352,7 +355,10 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
 
   // Count pass: lines after the last "#L r(A)" line.
   int count = 0, header_len = 0;
-  {
+  if (!gr) {
+    count = unit.line_count();
+    unit.rewind();
+  } else {
     std::string_view l;
     unit.rewind();
     while (unit.read_view(l, 180)) {

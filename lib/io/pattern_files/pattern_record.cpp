@@ -1,8 +1,8 @@
 // The pattern record, its error state, the file text and the shared scanning.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "lib/io/pattern_files/pattern_detail.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -143,7 +143,7 @@ void Deallocate_Diffraction_Pattern(Diffraction_Pattern& pat, const std::string&
 
 // ---- File text
 
-Pattern_Unit::Pattern_Unit(std::string text) : text_(std::move(text)) { index_lines(); }
+Pattern_Unit::Pattern_Unit(std::string text) : text_(std::move(text)) {}
 
 bool Pattern_Unit::open(const std::string& path, std::string* message) {
   std::ifstream in(path, std::ios::binary);
@@ -151,36 +151,43 @@ bool Pattern_Unit::open(const std::string& path, std::string* message) {
     if (message) *message = "cannot open " + path;
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  text_.assign(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) in.read(text_.data(), size);
+  if (!in) {
     if (message) *message = "cannot read " + path;
     return false;
   }
-  text_ = std::move(ss).str();
-  index_lines();
+  rewind();
   return true;
 }
 
-void Pattern_Unit::index_lines() {
-  starts_.clear();
-  next_ = 0;
-  std::size_t p = 0;
-  const std::size_t n = text_.size();
-  while (p < n) {
-    starts_.push_back(p);
-    const std::size_t e = text_.find('\n', p);
-    if (e == std::string::npos) break;
-    p = e + 1;
-  }
+int Pattern_Unit::line_count() const {
+  if (text_.empty()) return 0;
+  const auto nl = std::count(text_.begin(), text_.end(), '\n');
+  return static_cast<int>(nl) + (text_.back() == '\n' ? 0 : 1);
+}
+
+void Pattern_Unit::backspace() {
+  if (next_ == 0) return;
+  --next_;
+  // The start of the line before pos_: after the newline that precedes its own.
+  std::size_t p = pos_;
+  if (p > 0 && (p >= text_.size() || text_[p - 1] == '\n')) --p;  // the newline ending that line
+  while (p > 0 && text_[p - 1] != '\n') --p;
+  pos_ = p;
 }
 
 bool Pattern_Unit::read_view(std::string_view& line, std::size_t width) {
-  if (next_ >= starts_.size()) return false;
-  const std::size_t b = starts_[next_];
-  std::size_t e = (next_ + 1 < starts_.size()) ? starts_[next_ + 1] - 1 : text_.size();
-  if (e > b && text_[e - 1] == '\r') --e;
+  if (pos_ >= text_.size()) return false;
+  const std::size_t b = pos_;
+  const void* nl = std::memchr(text_.data() + b, '\n', text_.size() - b);
+  std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
+  pos_ = nl ? e + 1 : text_.size();
   ++next_;
+  if (e > b && text_[e - 1] == '\r') --e;
   line = std::string_view(text_).substr(b, std::min(e - b, width));
   return true;
 }
@@ -220,36 +227,12 @@ std::string Layout_Word(const std::string& label) {
 
 namespace scan {
 
-namespace {
-bool is_sep(char c) { return c == ' ' || c == '\t' || c == ','; }
-}  // namespace
-
 int read_reals(std::string_view text, std::span<float> out, bool* bad) {
   if (bad) *bad = false;
-  // Targets for the words of the text, read by the text engine in one call.
-  std::size_t words = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    while (i < text.size() && is_sep(text[i]) && text[i] != ',') ++i;
-    if (i >= text.size()) break;
-    if (text[i] == '/') break;
-    if (text[i] == ',') {
-      ++i;
-      continue;
-    }
-    ++words;
-    while (i < text.size() && !is_sep(text[i]) && text[i] != '/') ++i;
-  }
-  const std::size_t n = std::min(words, out.size());
-  if (n == 0) return 0;
-  thread_local std::vector<fortran_io::Target> targets;
-  targets.clear();
-  for (std::size_t k = 0; k < n; ++k) targets.emplace_back(&out[k]);
-  const auto r = fortran_io::read_list(text, targets);
-  if (r.status > 0) {
-    if (bad) *bad = true;
-    return r.count;
-  }
-  return static_cast<int>(n);
+  if (out.empty()) return 0;
+  const auto r = fortran_io::read_list_reals(text, out);
+  if (r.status > 0 && bad) *bad = true;
+  return r.status == 0 ? static_cast<int>(out.size()) : r.count;
 }
 
 bool read_reals_lines(Pattern_Unit& unit, std::span<float> out, std::size_t width) {

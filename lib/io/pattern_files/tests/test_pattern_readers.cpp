@@ -207,7 +207,7 @@ TEST(XrdmlFile, TwoScansAndMissingCounts) {
 TEST(Gsas, BankTypesAndFailures) {
   const std::string title = pad("GSAS test", 80) + "\n";
   // STD without bank word: centidegrees, counter counts.
-  std::string std_data = " 0   200 4   200" + std::string(64, ' ') + "\n";
+  std::string std_data = " 0   200 4   200 1   300 1   400\n";
   auto p = read(title + pad("BANK 1 4 1 CONST 1000.0 5.0 0 0 STD", 80) + "\n" + std_data,
                 [](Pattern_Unit& u, Diffraction_Pattern& q) { PF::Read_Pattern_GSAS(u, q); });
   ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
