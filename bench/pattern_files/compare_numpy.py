@@ -9,6 +9,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import timeit
 
 import numpy as np
@@ -19,11 +20,12 @@ tmp = tempfile.mkdtemp()
 env = dict(os.environ, TELK_BENCH_XYS=os.path.join(tmp, "p.xys"), TELK_BENCH_FREE=os.path.join(tmp, "p.dat"))
 res = json.loads(subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=1"], env=env,
                                 capture_output=True, text=True, check=True).stdout)
-ours = {b["name"]: b["real_time"] for b in res["benchmarks"]}
+# CPU time on both sides: wall time is unreliable on a shared machine.
+ours = {b["name"]: b["cpu_time"] for b in res["benchmarks"]}
 
 
-def best(fn, n=10):
-    return min(timeit.repeat(fn, number=1, repeat=n)) * 1e3
+def best(fn, n=20):
+    return min(timeit.repeat(fn, number=1, repeat=n, timer=time.process_time)) * 1e3
 
 
 np_xys = best(lambda: np.loadtxt(env["TELK_BENCH_XYS"]))

@@ -75,7 +75,8 @@ void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat, const s
     fail(" The file " + name + " doesn't exist");
     return;
   }
-  Pattern_Unit unit;
+  // The file text is module state: its buffer serves the next call again.
+  static Pattern_Unit unit;
   if (!unit.open(name)) {
     fail(" Error opening the file: " + name);
     return;

@@ -121,4 +121,68 @@ with tempfile.TemporaryDirectory() as tmp:
         b = xylib(out, "riet7")[:len(src)]
         compare("written " + kind, src, b, 1e-4, 1e-6 if kind == "fl2" else 0.5 / 1000)
 
+# Operations.  Resampling of an XYDATA file (code 1) is the natural cubic
+# spline; averaging evaluates each pattern's spline whose end slopes are
+# those of its end intervals; the background passes are the mean of the 2w
+# neighbours (scipy uniform_filter1d, mode 'nearest', less the point itself)
+# kept under the data, after clipping at mean + 2 (mean - min).
+interp, ndimage = ref.require("scipy.interpolate", "scipy.ndimage")
+with tempfile.TemporaryDirectory() as tmp:
+    x = np.linspace(10.0, 20.0, 41)
+    y = 100 + 50 * np.sin(x) + 5 * x
+    f = os.path.join(tmp, "r.xys")
+    with open(f, "w") as o:
+        o.write("XYDATA\nINTER 1 1 1 0.05\nx\nx\nx\nx\n")
+        for a, b in zip(x, y):
+            o.write(f"{a:.6f} {b:.6f} 1\n")
+        o.write("\n" * 200)  # room for the 201 grid points
+    r = ours(f, "XYSIGMA")
+    cs = interp.CubicSpline(x, y, bc_type="natural")
+    ref.check(len(r) == 201, f"resampled points {len(r)}")
+    ref.check(np.allclose(r[:, 1], cs(r[:, 0]), atol=2e-3), "resampling vs CubicSpline (natural)")
+
+    xb = np.arange(12.0, 18.0001, 0.25)
+    f1, f2 = os.path.join(tmp, "a.xys"), os.path.join(tmp, "b.xys")
+    for name, xs in ((f1, x), (f2, xb)):
+        with open(name, "w") as o:
+            for a in xs:
+                o.write(f"{a:.6f} {100 + 50 * np.sin(a) + 5 * a:.6f} 2\n")
+    lines = ref.run_driver(["average", f1, f2, "200"]).splitlines()
+    av = np.array([[float(v) for v in l.split()] for l in lines[1:]])
+    ya = 100 + 50 * np.sin(x) + 5 * x
+    yb = 100 + 50 * np.sin(xb) + 5 * xb
+
+    def clamped(xs, ys):
+        return interp.CubicSpline(xs, ys, bc_type=((1, (ys[1] - ys[0]) / (xs[1] - xs[0])),
+                                                   (1, (ys[-1] - ys[-2]) / (xs[-1] - xs[-2]))))
+
+    sa, sb = clamped(x, ya), clamped(xb, yb)
+    exp = []
+    for xv, c in zip(av[:, 0], av[:, 3]):
+        vals = [200 / ya.max() * sa(xv)]
+        if xb[0] <= xv <= xb[-1]:
+            vals.append(200 / yb.max() * sb(xv))
+        exp.append((np.mean(vals), len(vals)))
+    exp = np.array(exp)
+    ref.check(np.array_equal(av[:, 3], exp[:, 1]), "average: contributions inside each pattern's own range")
+    ref.check(np.allclose(av[:, 1], exp[:, 0], atol=5e-3), "average vs CubicSpline (end-interval slopes)")
+
+    rng = np.random.default_rng(3)
+    xs = np.arange(0, 300) * 0.1
+    ys = 50 + 0.5 * xs + 400 * np.exp(-((xs - 12) / 0.3) ** 2) + rng.normal(0, 2, xs.size)
+    fb = os.path.join(tmp, "bg.xys")
+    with open(fb, "w") as o:
+        for a, b in zip(xs, ys):
+            o.write(f"{a:.4f} {b:.4f} 1\n")
+    yr = np.array([float(l.split()[1]) for l in open(fb)])
+    for p, w in ((1, 3), (5, 4), (20, 10)):
+        lines = ref.run_driver(["background", fb, str(p), str(w)]).splitlines()
+        bg = np.array([float(l.split()[1]) for l in lines[1:]])
+        m = yr.mean()
+        W = np.minimum(yr, m + 2 * (m - yr.min()))
+        for _ in range(p):
+            s = ndimage.uniform_filter1d(W, size=2 * w + 1, mode="nearest") * (2 * w + 1) - W
+            W = np.minimum(yr, s / (2 * w))
+        ref.check(np.allclose(bg, W, atol=2e-3 * yr.max()), f"background p={p} w={w} vs uniform_filter1d")
+
 ref.finish()
