@@ -19,6 +19,11 @@ void set_y_limits(Diffraction_Pattern& pat);
 void zero_conditions(Diffraction_Pattern& pat);
 // x(i) = x_min + (i-1) step over the npts points.
 void fill_x_grid(Diffraction_Pattern& pat);
+// The end of the constant-step readers: the x grid, then the intensity limits.
+inline void finish_on_grid(Diffraction_Pattern& pat) {
+  fill_x_grid(pat);
+  set_y_limits(pat);
+}
 // Arrays grown (zero filled, status 1) to hold n points; npts unchanged.
 void grow(Diffraction_Pattern& pat, int n);
 

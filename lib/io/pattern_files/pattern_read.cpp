@@ -278,8 +278,7 @@ void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat) {
   }
   // Counts: the variance is the intensity, taken positive.
   for (int i = 0; i < pat.npts; ++i) pat.sigma[i] = std::fabs(pat.y[i]);
-  detail::fill_x_grid(pat);
-  detail::set_y_limits(pat);
+  detail::finish_on_grid(pat);
   if (text::rtrim(pat.scat_var) == "2theta" && pat.x_max > 180.0f) pat.scat_var = "TOF";
 }
 
