@@ -390,7 +390,8 @@ void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr,
       pat.title = text::rtrim(line);
       if (!read_xydata_header(unit, pat, xmul, ymul, code, rstep)) return;
     } else if (!skip_data_line(line) && two_numbers_first(line)) {
-      // A bare x y file: the first line is already a point.
+      // A bare x y file: the first line is already a point, there is no title.
+      pat.title.clear();
       unit.backspace();
     } else {
       pat.title = text::rtrim(line);
