@@ -228,3 +228,39 @@ TEST(NoisyPoints, SpikeReplacedAndReported) {
   PF::Purge_Noisy_Points(r, n);
   EXPECT_EQ(n, 0);
 }
+
+TEST(ReadPattern, XrdmlCountsFormEqualsIntensitiesForm) {
+  Diffraction_Pattern a, b;
+  PF::Read_Pattern(data("empyrean.xrdml"), a, std::string("PANALYTICAL"));
+  PF::Read_Pattern(data("empyrean_counts.xrdml"), b, std::string("Panalytical"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(a.npts, 196);
+  ASSERT_EQ(b.npts, 196);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_FLOAT_EQ(b.wavelengths[0], 1.5405980f);
+  EXPECT_FLOAT_EQ(b.sigma[10], 2.0f * a.y[10]);  // attenuated by 2: variance counts x 4
+}
+
+TEST(MultiplePatterns, NamesTextsAndModes) {
+  std::vector<Diffraction_Pattern> pats(3);
+  const std::string f = write_text("banks.dat", "t\nBANK 1\n1 1 1\n2 2 2\n");
+  int n = 3;
+  PF::Read_Multiple_Patterns(f, pats, n, std::string("isis"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(pats[2].file_name, "banks.dat");
+  EXPECT_EQ(pats[2].instrument, " 14  - isis");
+  EXPECT_EQ(pats[0].npts, 2);
+  PF::Read_Multiple_Patterns(f, pats, n, std::string("SPEC"));
+  EXPECT_EQ(PF::ERR_Patt_Mess, "Invalid Mode");
+}
+
+TEST(Writers, Fl2WarnsOnHugeCountsAndStillWrites) {
+  Diffraction_Pattern p = grid(12, 1.0f, 1.0f, [](float x) { return x * 1.0e9f; });
+  const std::string f = scratch("huge.fl2");
+  PF::Write_Pattern_FL2(f, p);
+  EXPECT_TRUE(PF::ERR_Patt);
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Too high counts ... format error in the file: " + f + " at writing!");
+  EXPECT_NE(slurp(f).find("!  Warning! Maximum number of counts above the allowed format"), std::string::npos);
+}

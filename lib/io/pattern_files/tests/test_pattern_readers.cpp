@@ -42,6 +42,7 @@ Diffraction_Pattern read(const std::string& text, F reader) {
 }  // namespace
 
 TEST(PatternRecord, AllocateAndRelease) {
+  PF::Init_Err_Patt();  // the allocation does not clear the state
   Diffraction_Pattern p;
   PF::Allocate_Diffraction_Pattern(p, 5);
   ASSERT_FALSE(PF::ERR_Patt);
