@@ -18,10 +18,16 @@ build = sys.argv[1] if len(sys.argv) > 1 else "build"
 exe = os.path.join(build, "bench", "pattern_files", "bench_pattern_files")
 tmp = tempfile.mkdtemp()
 env = dict(os.environ, TELK_BENCH_XYS=os.path.join(tmp, "p.xys"), TELK_BENCH_FREE=os.path.join(tmp, "p.dat"))
-res = json.loads(subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=1"], env=env,
+res = json.loads(subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.1",
+                                 "--benchmark_repetitions=15"], env=env,
                                 capture_output=True, text=True, check=True).stdout)
-# CPU time on both sides: wall time is unreliable on a shared machine.
-ours = {b["name"]: b["cpu_time"] for b in res["benchmarks"]}
+# CPU time on both sides, the best repetition against the best call: wall
+# time and means are unreliable on a shared machine.
+ours = {}
+for b in res["benchmarks"]:
+    if b.get("run_type") == "iteration":
+        name = b["name"].split("/")[0]
+        ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
 
 
 def best(fn, n=20):

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -240,8 +241,27 @@ ListReadResult read_list_reals(std::string_view line, std::span<float> out) {
     float v;
     const char* stop = nullptr;
     if (!fast_real(line.data() + i, line.data() + n, stop, v)) {
-      std::vector<Target> t(out.size());
-      for (std::size_t q = 0; q < out.size(); ++q) t[q] = &out[q];
+      // As many targets as the line can hold values (words, commas and
+      // repeat counts bound them), so that a long output costs nothing.
+      std::size_t bound = 0;
+      for (std::size_t a = 0; a < n;) {
+        if (line[a] == ',') {
+          ++bound, ++a;
+          continue;
+        }
+        if (is_blank(line[a])) {
+          ++a;
+          continue;
+        }
+        std::size_t b = a;
+        long long r = 0;
+        while (b < n && line[b] >= '0' && line[b] <= '9' && r < (1LL << 40)) r = r * 10 + (line[b++] - '0');
+        bound += (b < n && line[b] == '*' && r > 0) ? static_cast<std::size_t>(r) : 1;
+        while (a < n && !is_blank(line[a]) && line[a] != ',') ++a;
+      }
+      const std::size_t m = std::min(out.size(), bound + 1);
+      std::vector<Target> t(m);
+      for (std::size_t q = 0; q < m; ++q) t[q] = &out[q];
       return read_list(line, t);
     }
     out[k] = v;

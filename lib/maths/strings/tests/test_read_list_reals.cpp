@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 
@@ -22,4 +23,13 @@ TEST(ReadListReals, SameAsTheGeneralPath) {
       EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << l;
     }
   }
+}
+
+TEST(ReadListReals, LongOutputOnTheGeneralPath) {
+  std::vector<float> out(100000, 9.0f);
+  const auto r = fortran_io::read_list_reals("1.0d0, 2*3 4", out);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.count, 4);
+  EXPECT_FLOAT_EQ(out[2], 3.0f);
+  EXPECT_FLOAT_EQ(out[4], 9.0f);
 }
