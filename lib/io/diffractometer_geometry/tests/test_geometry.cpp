@@ -142,7 +142,7 @@ TEST(FourCircle, SettingsPsiAndScans) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(z1[i], q[i], 1e-4f);
 }
 
-TEST(NormalBeam, PartExamplesAndConversions) {
+TEST(NormalBeam, WorkedExamplesAndConversions) {
   float g = 0, o = 0, n = 0, lam = 0;
   int flag = 0;
   DG::Normal_Beam_Angles(1.0f, {0.5f, 0, 0}, g, o, n, flag);

@@ -252,7 +252,7 @@ TEST(MultiplePatterns, NamesTextsAndModes) {
   EXPECT_EQ(pats[2].file_name, "banks.dat");
   EXPECT_EQ(pats[2].instrument, " 14  - isis");
   EXPECT_EQ(pats[0].npts, 2);
-  PF::Read_Multiple_Patterns(f, pats, n, std::string("SPEC"));
+  PF::Read_Multiple_Patterns(f, pats, n, std::string("PRF"));
   EXPECT_EQ(PF::ERR_Patt_Mess, "Invalid Mode");
 }
 
