@@ -1,5 +1,6 @@
 // Read_Pattern on a 100,000-point XYSigma file (x y sigma) and a
-// 100,000-point free-format file.  The files are written once into the
+// 100,000-point free-format file, into a new record each time and into one
+// record read again.  The files are written once into the
 // temporary directory (or to the paths in TELK_BENCH_XYS / TELK_BENCH_FREE);
 // compare_numpy.py times numpy.loadtxt on the same files.
 #include <benchmark/benchmark.h>
@@ -77,5 +78,29 @@ void BM_Read_Free_100k(benchmark::State& s) {
   }
 }
 BENCHMARK(BM_Read_Free_100k)->Unit(benchmark::kMillisecond);
+
+// The same into one record read again and again, as a program that keeps
+// its loaded patterns does: the record's arrays are reused.
+void BM_Reread_XYSigma_100k(benchmark::State& s) {
+  const std::string f = xysigma_file();
+  PF::Diffraction_Pattern p;
+  for (auto _ : s) {
+    PF::Read_Pattern(f, p, std::string("XYSIGMA"));
+    if (PF::ERR_Patt || p.npts != kPoints) s.SkipWithError(PF::ERR_Patt_Mess.c_str());
+    benchmark::DoNotOptimize(p.y.data());
+  }
+}
+BENCHMARK(BM_Reread_XYSigma_100k)->Unit(benchmark::kMillisecond);
+
+void BM_Reread_Free_100k(benchmark::State& s) {
+  const std::string f = free_file();
+  PF::Diffraction_Pattern p;
+  for (auto _ : s) {
+    PF::Read_Pattern(f, p);
+    if (PF::ERR_Patt || p.npts != kPoints) s.SkipWithError(PF::ERR_Patt_Mess.c_str());
+    benchmark::DoNotOptimize(p.y.data());
+  }
+}
+BENCHMARK(BM_Reread_Free_100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

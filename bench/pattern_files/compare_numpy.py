@@ -37,6 +37,7 @@ def best(fn, n=20):
 np_xys = best(lambda: np.loadtxt(env["TELK_BENCH_XYS"]))
 np_free = best(lambda: np.loadtxt(env["TELK_BENCH_FREE"], skiprows=1))
 print(f"numpy {np.__version__}")
-for name, ref in (("BM_Read_XYSigma_100k", np_xys), ("BM_Read_Free_100k", np_free)):
+for name, ref in (("BM_Read_XYSigma_100k", np_xys), ("BM_Read_Free_100k", np_free),
+                  ("BM_Reread_XYSigma_100k", np_xys), ("BM_Reread_Free_100k", np_free)):
     t = ours[name]
     print(f"{name:24s} Read_Pattern {t:8.2f} ms   numpy.loadtxt {ref:8.2f} ms   ratio {ref / t:5.2f}x")
