@@ -1,6 +1,7 @@
 // Internals shared by the source files of TELK_Pattern_Files.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ inline void finish_on_grid(Diffraction_Pattern& pat) {
 }
 // Arrays grown (zero filled, status 1) to hold n points; npts unchanged.
 void grow(Diffraction_Pattern& pat, int n);
+
+// Runs a routine body; a standard-library exception (memory) becomes the
+// module's error state.
+template <class F>
+void guarded(const char* routine, F&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    fail(std::string(" ") + routine + ": " + e.what());
+  }
+}
 
 bool contains(std::string_view s, std::string_view key);
 bool starts_with(std::string_view s, std::string_view key);

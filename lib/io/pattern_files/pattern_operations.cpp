@@ -19,6 +19,7 @@ namespace {
 std::span<const float> head(const std::vector<float>& v, int n) {
   return std::span<const float>(v.data(), static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(v.size()))));
 }
+
 }  // namespace
 
 // ---- Peak width
@@ -65,7 +66,9 @@ float Calculate_Peak_FWHM(const Diffraction_Pattern& pat, float x0, float h, flo
 
 // ---- Average of patterns
 
-void Add_Diffraction_Patterns(std::span<const Diffraction_Pattern> pats, int n, std::span<const bool> active,
+namespace {
+
+void Add_Diffraction_Patterns_body(std::span<const Diffraction_Pattern> pats, int n, std::span<const bool> active,
                               Diffraction_Pattern& np, std::optional<float> m) {
   np = Diffraction_Pattern{};
   detail::clear_error();
@@ -140,9 +143,18 @@ void Add_Diffraction_Patterns(std::span<const Diffraction_Pattern> pats, int n, 
   detail::set_y_limits(np);
 }
 
+}  // namespace
+
+void Add_Diffraction_Patterns(std::span<const Diffraction_Pattern> pats, int n, std::span<const bool> active,
+                              Diffraction_Pattern& np, std::optional<float> m) {
+  detail::guarded("Add_Diffraction_Patterns", [&] { Add_Diffraction_Patterns_body(pats, n, active, np, m); });
+}
+
 // ---- Background by clipped smoothing
 
-void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optional<float> x1o,
+namespace {
+
+void Calc_Background_Points_body(Diffraction_Pattern& pat, int p, int w, std::optional<float> x1o,
                             std::optional<float> x2o) {
   detail::clear_error();
   if (pat.npts < 1) {
@@ -208,9 +220,18 @@ void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optiona
   for (int i = 0; i < e; ++i) pat.background[lo - 1 + i] = W[wp + i];
 }
 
+}  // namespace
+
+void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optional<float> x1o,
+                            std::optional<float> x2o) {
+  detail::guarded("Calc_Background_Points", [&] { Calc_Background_Points_body(pat, p, w, x1o, x2o); });
+}
+
 // ---- Noisy points
 
-void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report) {
+namespace {
+
+void Purge_Noisy_Points_body(Diffraction_Pattern& pat, int& noisy, bool report) {
   detail::clear_error();
   noisy = 0;
   if (pat.npts < 1) {
@@ -264,6 +285,12 @@ void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report) {
     if (!platform::replace_file("NoisyPoints.inf", out.str(), &err)) fail(" Error writing NoisyPoints.inf: " + err);
   }
   std::copy(C.begin(), C.end(), pat.y.begin());
+}
+
+}  // namespace
+
+void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report) {
+  detail::guarded("Purge_Noisy_Points", [&] { Purge_Noisy_Points_body(pat, noisy, report); });
 }
 
 // ---- Background from points or a polynomial
@@ -325,7 +352,9 @@ void Set_Background_Poly(Diffraction_Pattern& pat, float x0, std::span<const flo
   }
 }
 
-void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat) {
+namespace {
+
+void Read_Background_File_body(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat) {
   detail::clear_error();
   const std::string name = text::rtrim(filename);
   if (!platform::file_exists(name)) {
@@ -375,6 +404,12 @@ void Read_Background_File(const std::string& filename, const std::string& mode, 
   } else {
     fail(" Not a valid mode");
   }
+}
+
+}  // namespace
+
+void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat) {
+  detail::guarded("Read_Background_File", [&] { Read_Background_File_body(filename, mode, pat); });
 }
 
 }  // namespace TELK_Pattern_Files

@@ -75,7 +75,14 @@ float sdev(const Diffraction_Pattern& pat, int i) {
 bool write_file(const std::string& filename, const std::function<bool(std::ostream&)>& body) {
   const std::string name = text::rtrim(filename);
   std::string err;
-  if (!platform::replace_file(name, body, &err)) {
+  auto guarded = [&](std::ostream& o) {
+    try {
+      return body(o);
+    } catch (const std::exception&) {
+      return false;  // the file is left as it was
+    }
+  };
+  if (!platform::replace_file(name, guarded, &err)) {
     fail(" Error opening the file: " + name + " for writing!");
     return false;
   }
