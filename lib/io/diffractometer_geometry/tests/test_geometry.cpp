@@ -246,3 +246,51 @@ TEST(InstrumentData, NumorListsAndOrientation) {
   EXPECT_EQ(ID::Err_Instrument_Data_Mess, "Singular UB or Setting Matrix");
   EXPECT_FLOAT_EQ(ID::Current_Orient.Wave, 1.5f);
 }
+
+TEST(Detector, RoundTripsOfTheTofAndVerticalConversions) {
+  DG::TOF_Detector = DG::TOF_Detector_Type{1000.0f, 200.0f, 100.0f, 80.0f, 0.0f, 0.0f, 0.0f, 5.0f, 252.8f, 64, 48};
+  float lam = 0, nu = 0, g = 0, x = 0, z = 0, px = 10.0f, pz = -7.0f, t = 4000.0f;
+  int flag = 0;
+  DG::Convert_TOF_Detector_Pixel(1, 30.0f, lam, nu, g, x, z, px, t, pz, flag);
+  EXPECT_EQ(flag, 0);
+  float qx = 0, qz = 0, t2 = 0;
+  DG::Convert_TOF_Detector_Pixel(-1, 30.0f, lam, nu, g, x, z, qx, t2, qz, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_NEAR(qx, 10.0f, 1e-3f);
+  EXPECT_NEAR(qz, -7.0f, 1e-3f);
+  EXPECT_NEAR(t2, 4000.0f, 0.05f);
+  px = 40.0f;  // beyond half the width
+  DG::Convert_TOF_Detector_Pixel(1, 30.0f, lam, nu, g, x, z, px, t, pz, flag);
+  EXPECT_EQ(flag, -1);
+
+  DG::Set_Detector_Geometry(100.0f, 1.0f, 1.0f, 101, 101, 1);
+  g = 5.0f;
+  px = 50.0f, pz = 70.0f;
+  DG::Convert_Detector_Pixel_Vertical(1, g, nu, px, pz, flag);
+  EXPECT_FLOAT_EQ(g, 5.0f);  // the centre column adds nothing to gamma
+  flag = 0;
+  float p2 = 0, z2 = 0;
+  DG::Convert_Detector_Pixel_Vertical(-1, g, nu, p2, z2, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_NEAR(z2, 70.0f, 1e-3f);
+}
+
+TEST(NormalBeam, SettingOfHklDiffracts) {
+  const Mat3 UB = cell(4.1f, 5.3f, 6.2f, 90, 100, 90).BL_M;
+  for (const Vec3& h : {Vec3{1, 1, 0}, Vec3{1, -2, 1}, Vec3{2, 0, -1}}) {
+    int sol = 1, flag = 0;
+    std::array<float, 4> a{}, b{};
+    DG::Normal_Beam_Setting_HKL(1.2f, UB, h, sol, a, flag);
+    ASSERT_EQ(flag, 0);
+    const Vec3 z1 = DG::Z1_From_Z2(TELK_Math_3D::mat_vec(UB, h), a[1]);
+    const Vec3 q = DG::Z1_From_Gamma_Nu(1.2f, a[0], a[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(z1[i], q[i], 2e-5f) << h[0] << h[1] << h[2];
+    // The other solution: gamma, omega and theta change sign, nu stays.
+    sol = -1;
+    DG::Normal_Beam_Setting_HKL(1.2f, UB, h, sol, b, flag);
+    EXPECT_NEAR(b[0], -a[0], 1e-4f);
+    EXPECT_NEAR(b[1], -a[1], 1e-4f);
+    EXPECT_NEAR(b[2], a[2], 1e-4f);
+    EXPECT_NEAR(b[3], -a[3], 1e-4f);
+  }
+}
