@@ -72,10 +72,9 @@ void Size_Records(Control_File_Model& m) {
 
 void Write_Screen_Line(Control_File_Model& m, const std::string& text) {
   const bool plain = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
-  std::string line = plain ? text : " => " + text;
   std::ostream& out = m.Screen ? *m.Screen : std::cout;
-  out << line << '\n';
-  m.Screen_Log.push_back(std::move(line));
+  out << (plain ? text : " => " + text) << '\n';
+  m.Screen_Log.push_back(text);
 }
 
 void Init_Control_Model(Control_File_Model& m) {

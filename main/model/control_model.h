@@ -311,7 +311,7 @@ struct Control_File_Model {
   // null), and the answer source of the data-file prompt (blank when empty).
   std::ostream* Screen = nullptr;
   std::function<std::string()> Read_User_Line;
-  std::vector<std::string> Screen_Log;  // every screen line written, as written
+  std::vector<std::string> Screen_Log;  // the text of every screen line written
 
   // ---- Job error state (also `Job_Error_Flag`, `Job_Error_Text`) ----
   bool Main_Error = false;
@@ -381,7 +381,7 @@ struct Control_File_Model {
 };
 
 // Writes one message line: " => " in front of the text unless its first or
-// second character is "=".  Kept in Screen_Log.
+// second character is "=".  Screen_Log keeps the text as passed.
 void Write_Screen_Line(Control_File_Model& m, const std::string& text);
 
 // The reset before the general section: every field its start value, except

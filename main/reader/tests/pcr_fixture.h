@@ -30,7 +30,11 @@ inline void read_file(Run_Model::Control_File_Model& m, const std::string& path,
   m.Job_Code = code;
   m.Pattern(1).Dat_Name = data.empty() ? code : data;
   ASSERT_TRUE(fortran_io::open_unit(1, path, fortran_io::UnitMode::Read)) << path;
+  // Data-file names are relative to the control file's directory.
+  const auto here = fs::current_path();
+  fs::current_path(fs::path(path).parent_path());
   Pcr_Reader::Read_Control_File(m, plot);
+  fs::current_path(here);
   fortran_io::close_unit(1);
 }
 
