@@ -386,7 +386,8 @@ bool read_space_group(Reader& r, int n) {
       ph.Sym_Input = 0;
     }
     CS::Init_Err_Symm();
-    CS::Set_SpaceGroup(ph.SpG_Symbol, ph.SpG);
+    if (ph.Sym_Input == 1) CS::Set_SpaceGroup(ph.SpG_Symbol, ph.SpG, nullptr, std::nullopt, std::string("HALL"));
+    else CS::Set_SpaceGroup(ph.SpG_Symbol, ph.SpG);
     if (CS::Symm_Error_Flag || ph.SpG.General_Multip == 0) {
       set_error(100, {" Error building the space group '" + ph.SpG_Symbol + "' of phase" + I(n, 3),
                       " " + CS::Symm_Error_Text});
