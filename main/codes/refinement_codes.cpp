@@ -283,7 +283,7 @@ Decoded_Code Decode_Code(float code) {
 
 float Encode_Code(int number, float multiplier, bool aut) {
   if (!aut && number == 0) return 0.0f;
-  const float s = std::signbit(multiplier) ? -1.0f : 1.0f;
+  const float s = multiplier < 0.0f ? -1.0f : 1.0f;  // -0.0 counts as positive
   return (static_cast<float>(10 * number) + std::abs(multiplier)) * s;
 }
 
