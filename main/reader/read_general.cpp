@@ -67,20 +67,23 @@ bool read_title(Reader& r) {
   return true;
 }
 
-// Comment lines; leaves the first other line read and counted in l.
+// Comment lines; leaves the first other line read and counted in l, not
+// yet echoed.
 bool read_head_comments(Reader& r, std::string& l) {
   static const std::string chi2 = "! Current global Chi2 (Bragg contrib.) = ";
   for (;;) {
-    if (read_whole(r, l) != 0) {
+    if (read_whole(r, l, false) != 0) {
       whole_line_error("the comment lines of the head");
       return false;
     }
+    const std::string raw = l;
     l = left(l);
     if (const auto p = l.find(chi2); p != std::string::npos && l.size() > 41) {
       float v = 0.0f;
       if (free_read(l.substr(41), {&v})) r.m.Global_Chi2 = v;
     }
     if (l.empty() || l[0] != '!') return true;
+    consume(r, raw);
   }
 }
 
@@ -145,6 +148,7 @@ bool read_head(Reader& r, int& own_lines) {
   std::string l;
   if (!read_head_comments(r, l)) return false;
   if (l.compare(0, 5, "NPATT") == 0 || l.compare(0, 5, "npatt") == 0) {
+    consume(r, l);
     if (!read_npatt_lines(r, l)) return false;
   } else {
     step_back(r);

@@ -39,9 +39,17 @@ inline void read_file(Run_Model::Control_File_Model& m, const std::string& path,
 }
 
 // An inline control file written to a temporary file first.
+// Each test has its own directory: ctest runs the tests side by side.
+inline std::string test_dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path d = fs::path(::testing::TempDir()) / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::create_directories(d);
+  return d.string() + "/";
+}
+
 inline void read_text(Run_Model::Control_File_Model& m, const std::string& text, const std::string& name = "inline.pcr",
                       std::optional<int> plot = 1) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = test_dir() + name;
   {
     std::ofstream out(path, std::ios::binary);
     out << text;
