@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "main/codes/site_codes.h"
 
 namespace Main_Codes {
 
@@ -270,6 +272,48 @@ bool number_automatically(Control_File_Model& m, int nmax) {
   return true;
 }
 
+// The site-symmetry codes of the atoms of phase n (the pass under Aut).
+void atom_site_codes(Control_File_Model& m, int n) {
+  Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Run_Model::Atom_Record& a = m.Atom(off + i);
+    auto& s = a.Slots;
+    if (a.N_type == -2 || a.N_type == -5) {
+      Six b{}, c{};
+      Get_Betas_from_Biso_Codes(m, n, s.Par(4), s.Code(4), b, c);
+      for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
+      s.Par(4) = s.Code(4) = 0.0f;
+      a.N_type = a.N_type == -2 ? 2 : 5;
+    }
+    bool shared = false;
+    for (int j = i - 1; j >= 1 && !shared; --j) {
+      auto& o = m.Atom(off + j);
+      bool same = o.N_type == a.N_type;
+      for (int c = 1; c <= 3 && same; ++c) same = std::abs(o.Slots.Par(c) - s.Par(c)) <= 0.001f;
+      if (!same) continue;
+      for (int c = 1; c <= 3; ++c) s.Par(c) = o.Slots.Par(c), s.Code(c) = o.Slots.Code(c);
+      if (a.N_type != 0)
+        for (int c = 13; c <= 18; ++c) s.Code(c) = o.Slots.Code(c);
+      else
+        s.Code(4) = o.Slots.Code(4);
+      shared = true;
+    }
+    if (shared) continue;
+    const Vec3 x{s.Par(1), s.Par(2), s.Par(3)};
+    const Stabilizer st = Site_Stabilizer(TELK_Math_General::Modulo_Lat(x), ph.SpG);
+    Vec3 codes{s.Code(1), s.Code(2), s.Code(3)};
+    Get_atompos_ctr(x, ph.SpG, m.Maximum_Lcode, codes, &st);
+    for (int c = 0; c < 3; ++c) s.Code(1 + c) = codes[static_cast<std::size_t>(c)];
+    if (a.N_type == 2 || a.N_type == 5) {
+      Six b{}, c{};
+      for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = s.Par(13 + j), c[static_cast<std::size_t>(j)] = s.Code(13 + j);
+      get_atombet_ctr(x, b, ph.SpG, m.Maximum_Lcode, c, &st);
+      for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
+    }
+  }
+}
+
 }  // namespace
 
 Decoded_Code Decode_Code(float code) {
@@ -402,6 +446,8 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
     }
     if (!m.Aut || m.Cry == 3) continue;
     for (int k = 1; k <= m.Npatt; ++k) Apply_Cell_Codes(m, n, k, m.Maximum_Lcode);
+    const int j = std::abs(ph.Jbt);
+    if (j == 0 || j == 6 || j == 10) atom_site_codes(m, n);
   }
 }
 
