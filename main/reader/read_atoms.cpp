@@ -1,5 +1,6 @@
 // Atom lines of a phase (crystal and magnetic layouts), the multiple-cell
 // transformation, CONN directives, and the soft constraints.
+#include <algorithm>
 #include <cmath>
 
 #include "lib/maths/strings/text_helpers.h"
@@ -137,6 +138,25 @@ void normalise_conn(std::string& c) {
   }
 }
 
+// Atom numbers of the restraint labels: the atoms of the phase in order, a
+// restraint passed over once all its labels are found.
+template <class R, std::size_t N>
+void match_labels(Control_File_Model& m, int off, int nat, std::vector<R>& rows, std::array<std::string, N> R::*labels,
+                  std::array<int, N> R::*atoms) {
+  std::vector<std::array<bool, N>> found(rows.size());
+  for (int i = 1; i <= nat; ++i) {
+    const std::string lab = text::fit(m.Atom(off + i).Atom_Lab, 6);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (std::all_of(found[k].begin(), found[k].end(), [](bool f) { return f; })) continue;
+      for (std::size_t j = 0; j < N; ++j)
+        if (lab == text::fit((rows[k].*labels)[j], 6)) {
+          found[k][j] = true;
+          (rows[k].*atoms)[j] = off + i;
+        }
+    }
+  }
+}
+
 }  // namespace
 
 void Read_Atom_Lines(Reader& r, int n) {
@@ -171,19 +191,8 @@ void Read_Soft_Constraints(Reader& r, int n) {
         return;
       if (d.Dis_Sig < 1.0e-8f) d.Dis_Sig = 1.0e-5f;
     }
-    std::vector<std::array<bool, 2>> found(ph.Dis_Restraints.size());
-    for (int i = 1; i <= ph.Nat; ++i) {
-      const std::string lab = text::fit(m.Atom(off + i).Atom_Lab, 6);
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        auto& d = ph.Dis_Restraints[k];
-        if (found[k][0] && found[k][1]) continue;
-        for (int j = 0; j < 2; ++j)
-          if (lab == text::fit(d.Dis_Lab[static_cast<std::size_t>(j)], 6)) {
-            found[k][static_cast<std::size_t>(j)] = true;
-            d.Dis_Atom[static_cast<std::size_t>(j)] = off + i;
-          }
-      }
-    }
+    match_labels(m, off, ph.Nat, ph.Dis_Restraints, &Run_Model::Distance_Restraint::Dis_Lab,
+                 &Run_Model::Distance_Restraint::Dis_Atom);
   }
   if (ph.Ang > 0) {
     ph.Ang_Restraints.assign(static_cast<std::size_t>(ph.Ang), {});
@@ -194,19 +203,8 @@ void Read_Soft_Constraints(Reader& r, int n) {
         return;
       if (a.Ang_Sig < 1.0e-7f) a.Ang_Sig = 1.0e-4f;
     }
-    std::vector<std::array<bool, 3>> found(ph.Ang_Restraints.size());
-    for (int i = 1; i <= ph.Nat; ++i) {
-      const std::string lab = text::fit(m.Atom(off + i).Atom_Lab, 6);
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        auto& a = ph.Ang_Restraints[k];
-        if (found[k][0] && found[k][1] && found[k][2]) continue;
-        for (int j = 0; j < 3; ++j)
-          if (lab == text::fit(a.Ang_Lab[static_cast<std::size_t>(j)], 6)) {
-            found[k][static_cast<std::size_t>(j)] = true;
-            a.Ang_Atom[static_cast<std::size_t>(j)] = off + i;
-          }
-      }
-    }
+    match_labels(m, off, ph.Nat, ph.Ang_Restraints, &Run_Model::Angle_Restraint::Ang_Lab,
+                 &Run_Model::Angle_Restraint::Ang_Atom);
   }
   if (ph.Mom > 0) {
     ph.Mom_Restraints.assign(static_cast<std::size_t>(ph.Mom), {});

@@ -26,18 +26,24 @@ void add_error_line(int code, const std::string& line) {
 
 std::string I(long long v, int w) { return fio::write_I(v, w); }
 
+namespace {
+
+// The items of the line FindFMT accepted, read with the format it built.
+bool read_items(Reader& r, const std::vector<Target>& targets) {
+  const fio::Format f = fio::Format::parse(r.fmt);
+  const auto res = f.read({r.line}, targets);
+  if (f.ok() && res.status <= 0) return true;
+  set_error(100, {" Error decoding the line: " + text::rtrim(r.line),
+                  " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
+  return false;
+}
+
+}  // namespace
+
 bool decode_text(Reader& r, const std::string& text, const std::string& fields, const std::vector<Target>& targets) {
   r.line = text;
   SU::FindFMT(0, r.line, fields, r.fmt);
-  if (!ok()) return false;
-  const fio::Format f = fio::Format::parse(r.fmt);
-  const auto res = f.read({r.line}, targets);
-  if (!f.ok() || res.status > 0) {
-    set_error(100, {" Error decoding the line: " + text::rtrim(r.line),
-                    " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
-    return false;
-  }
-  return true;
+  return ok() && read_items(r, targets);
 }
 
 bool read_data(Reader& r, const std::string& fields, const std::vector<Target>& targets) {
@@ -47,14 +53,7 @@ bool read_data(Reader& r, const std::string& fields, const std::vector<Target>& 
       add_error_line(-1, " => Unexpected end of the control file after line: " + I(SU::FindFMT_LineNum - 1, 6));
     return false;
   }
-  const fio::Format f = fio::Format::parse(r.fmt);
-  const auto res = f.read({r.line}, targets);
-  if (!f.ok() || res.status > 0) {
-    set_error(100, {" Error decoding the line: " + text::rtrim(r.line),
-                    " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
-    return false;
-  }
-  return true;
+  return read_items(r, targets);
 }
 
 int read_whole(Reader& r, std::string& line, bool echo) {
