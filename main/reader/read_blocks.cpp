@@ -166,8 +166,12 @@ bool read_background(Reader& r, int k) {
     for (const auto* line : {&p.Vary_Line, &p.Fix_Line}) {
       const bool vary = line == &p.Vary_Line;
       if (!(vary ? p.Vary_Flag : p.Fix_Flag) || !keyword_count(*line, "back_", n)) continue;
-      const int last = std::min(13 + n, Run_Model::NGL);
-      for (int i = 14; i <= last; ++i) {
+      if (13 + n > Run_Model::NGL) {
+        set_error(100, {" The keyword back_" + std::to_string(n) + " names more background coefficients than the " +
+                        std::to_string(Run_Model::NGL - 13) + " of a pattern -> Pattern#" + I(k, 3)});
+        return false;
+      }
+      for (int i = 14; i <= 13 + n; ++i) {
         float& code = c[static_cast<std::size_t>(i - 1)];
         if (!vary) code = 0.0f;
         else if (std::abs(code) < 0.001f) code = 1.0f;

@@ -351,6 +351,28 @@ bool read_distance_lines(Reader& r, int n) {
   return true;
 }
 
+// The symbol that the second line of a phase's reflection file gives between
+// its first ":" and its first ";", when the phase's symbol is not in it.
+bool symbol_from_reflection_files(Control_File_Model& m, int n) {
+  Phase_Record& ph = m.Phase(n);
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const std::string name = text::strip(m.In_Pattern(n, k).Hkl_File);
+    if (name.empty()) continue;
+    if (!fortran_io::open_unit(15, name, fortran_io::UnitMode::Read)) {
+      set_error(100, {" => Error opening the file " + name + " when checking space group", " Phase#" + I(n, 3)});
+      return false;
+    }
+    std::string l1, l2;
+    const bool two = fortran_io::read_line(15, l1) == 0 && fortran_io::read_line(15, l2) == 0;
+    fortran_io::close_unit(15);
+    const auto colon = l2.find(':'), semi = l2.find(';');
+    if (!two || colon == std::string::npos || semi == std::string::npos || semi < colon) continue;
+    const std::string between = l2.substr(colon + 1, semi - colon - 1);
+    if (between.find(text::strip(ph.SpG_Symbol)) == std::string::npos) ph.SpG_Symbol = text::strip(between).substr(0, 20);
+  }
+  return true;
+}
+
 // Space-group line and the group.
 bool read_space_group(Reader& r, int n) {
   Control_File_Model& m = r.m;
@@ -370,6 +392,7 @@ bool read_space_group(Reader& r, int n) {
   for (char c : text::strip(symbol))
     if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
   ph.SpG_Symbol = clean;
+  if (std::abs(ph.Jbt) == 3 && !symbol_from_reflection_files(m, n)) return false;
   if (std::abs(ph.Jbt) == 2) {
     m.Ias = 1;
     if (m.Dum == 0) m.Dum = 1;

@@ -145,7 +145,7 @@ TEST(ReaderGeneral, VaryAndFixLookAheadAndBackKeyword) {
   EXPECT_GT(pcr_test::status(), 0);
   EXPECT_TRUE(message_has("at line:      8 !")) << pcr_test::messages();
   v = nacl();
-  v.insert(v.begin() + 6, {"VARY zero back_400", "FIX zero"});
+  v.insert(v.begin() + 6, {"VARY zero back_5", "FIX zero"});
   Control_File_Model b;
   pcr_test::read_text(b, join(v));
   ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
@@ -153,7 +153,14 @@ TEST(ReaderGeneral, VaryAndFixLookAheadAndBackKeyword) {
   EXPECT_FLOAT_EQ(p.Glb_Code[0], 0.0f);  // FIX wins
   EXPECT_FLOAT_EQ(p.Glb_Code[13], 21.0f);
   EXPECT_FLOAT_EQ(p.Glb_Code[15], 1.0f);
-  EXPECT_FLOAT_EQ(p.Glb_Code[299], 1.0f);  // back_400 stops at the last of the 300 slots
+  EXPECT_FLOAT_EQ(p.Glb_Code[17], 1.0f);
+  EXPECT_FLOAT_EQ(p.Glb_Code[18], 0.0f);
+  // A count past the 300 slots of the pattern is an error, nothing is written.
+  v[6] = "VARY back_288";
+  Control_File_Model c;
+  pcr_test::read_text(c, join(v));
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_TRUE(message_has("back_288")) << pcr_test::messages();
 }
 
 TEST(ReaderErrors, FaultsReportTheirLineAndRefusedInputsTheirSwitch) {

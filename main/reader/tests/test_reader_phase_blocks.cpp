@@ -227,3 +227,35 @@ TEST(PhaseBlocks, MonteCarloAnnealingAndSingleCrystalSections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhaseBlocks, ReflectionFileGivesSymbolAndCell) {
+  const std::string dir = pcr_test::test_dir();
+  std::ofstream(dir + "phase.hkl") << "reflections of the phase\nSPGR: P 21 3; CELL: 4.0 4.0 4.0 90 90 90\n";
+  Control_File_Model m;
+  read_ok(m, head() +
+                 "Profile matching\n"
+                 "COMMANDS\n"
+                 "FILE_HKL 1 phase.hkl\n"
+                 "END COMMANDS\n"
+                 "   0   0   0 0.0 0.0 1.0   3   0   0   0   0        0.000     0   5   0\n"
+                 "P m -3 m\n" +
+                 kProfile +
+                 "   5.640000   5.640000   5.640000  90.000000  90.000000  90.000000\n"
+                 "     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+                 "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+                 "     0.00     0.00     0.00     0.00     0.00     0.00\n");
+  const auto& ph = m.Phase(1);
+  EXPECT_EQ(m.In_Pattern(1, 1).Hkl_File, "phase.hkl");
+  EXPECT_EQ(ph.SpG_Symbol, "P 21 3");
+  EXPECT_EQ(ph.SpG.Spg_Num, 198);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Phase_Cell[0], 4.0f);  // the file's cell differs by more than 4
+  Control_File_Model b;
+  pcr_test::read_text(b, head() + "P\nCOMMANDS\nFILE_HKL 2 phase.hkl\nEND\n"
+                                  "   0   0   0 0.0 0.0 1.0   3   0   0   0   0        0.000     0   5   0\n");
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_TRUE(pcr_test::messages().find("FILE_HKL pattern number outside 1 to NPATT") != std::string::npos);
+}
+
+}  // namespace
