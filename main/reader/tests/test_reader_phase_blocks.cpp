@@ -259,3 +259,50 @@ TEST(PhaseBlocks, ReflectionFileGivesSymbolAndCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhaseBlocks, BasisFunctionsOfIrreducibleRepresentations) {
+  auto phase = [](const std::string& basr2) {
+    return "Basis functions\n"
+           "   1   0   0 0.0 0.0 1.0  -1   0  -2   0   0        0.000     1   5   0\n"
+           "P 1\n"
+           "   1   1   1  -2   3\n"
+           "   0   1   0\n"
+           "SYMM x,y,z\n"
+           "BASR 1 0 0  0 1 0  0 0 1\n"
+           "BASI 0 0 0  0 0 0  0 0 0.5\n"
+           "BASR " + basr2 + "\n"
+           "BASI 0 0 0  0 0 0  0 0 0\n"
+           "Fe   MFE3   1  1  0.00000 0.00000 0.00000 0.50000 1.00000 1.00000 0.00000 0.00000\n"
+           "                   0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+           "          0.000  0.000  0.000  0.000  0.000  0.000  0.00000\n"
+           "           0.00   0.00   0.00   0.00   0.00   0.00   0.00\n" +
+           kProfile +
+           "   5.000000   6.000000   7.000000  90.000000  90.000000  90.000000\n"
+           "     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+           "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+           "     0.00     0.00     0.00     0.00     0.00     0.00\n"
+           "   0.5000000   0.0000000   0.0000000\n"
+           "    0.000000    0.000000    0.000000\n";
+  };
+  Control_File_Model m;
+  read_ok(m, head() + phase("2 0 0  0 2 0  0 0 2"));
+  const auto& ph = m.Phase(1);
+  EXPECT_EQ(ph.Jbt, 1);  // Isy -2 with Jbt -1
+  EXPECT_EQ(ph.MagMat, -2);
+  EXPECT_EQ(ph.Coef_Imag[1], 1);
+  EXPECT_EQ(m.N_Irreps_Total, 2);
+  ASSERT_EQ(m.Irreps.size(), 2u);
+  EXPECT_FLOAT_EQ(m.Irreps[0].Bas_Imag[0][2][2], 0.5f);
+  EXPECT_FLOAT_EQ(m.Irreps[1].Bas_Real[0][1][1], 2.0f);
+  EXPECT_EQ(ph.N_SymLines, 5);
+  Control_File_Model b;
+  pcr_test::read_text(b, head() + phase("2 0 0  0 2 0"));
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_TRUE(pcr_test::messages().find(" Error Reading BASR! ...less Basis Functions than asked. Phase:  1") !=
+              std::string::npos)
+      << pcr_test::messages();
+}
+
+}  // namespace
