@@ -186,7 +186,7 @@ bool read_limits(Reader& r) {
   auto& a = m.Arrays;
   const int maxp = m.Dims.MaxPARAM;
   if (m.Nre > maxp) {
-    set_error(100, {" Too many limit lines (MaxPARAM =" + I(maxp, 6) + "): Nre =" + I(m.Nre, 6)});
+    limit_error(" Too many limit lines (MaxPARAM =" + I(maxp, 6) + "): Nre =" + I(m.Nre, 6));
     return false;
   }
   for (int i = 1; i <= std::min(m.N_Refined, maxp); ++i) {
@@ -241,7 +241,7 @@ bool read_cry_section(Reader& r) {
     if (!read_data(r, "iiiii", {&m.NCyclM, &m.Nsolu, &m.Num_Ref, &m.Nscalef, &m.NAlgor})) return false;
     if (!read_data(r, "iiiii", {&m.ISwap, &m.Var_Real_Imag})) return false;
     if (m.Var_Real_Imag > 12) {
-      set_error(100, {" Too many real/imaginary coefficients (at most 12): Var_Real_Imag =" + I(m.Var_Real_Imag, 4)});
+      limit_error(" Too many real/imaginary coefficients (at most 12): Var_Real_Imag =" + I(m.Var_Real_Imag, 4));
       return false;
     }
     if (m.Var_Real_Imag != 0 && m.Phase(1).Isy == -2) {

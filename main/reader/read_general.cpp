@@ -189,8 +189,7 @@ bool read_job_lines(Reader& r) {
   }
   if (m.Single_Format && m.Pattern(1).Uni == 10 && m.Cry == 0) m.Cry = 1;
   if (m.Nph > Run_Model::NPHT || m.Nph < 0) {
-    set_error(100, {" Too many phases (limit " + I(Run_Model::NPHT, 2) + "): Nph =" + I(m.Nph, 4),
-                    " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
+    limit_error(" Too many phases (limit " + I(Run_Model::NPHT, 2) + "): Nph =" + I(m.Nph, 4));
     return false;
   }
   return true;
@@ -290,8 +289,8 @@ bool check_pattern_switches(Reader& r) {
       return false;
     }
     if (p.Nsc_Abs > Run_Model::N_SPE) {
-      set_error(100, {" Too many additional scattering factors (limit " + I(Run_Model::N_SPE, 2) + "):" +
-                      I(p.Nsc_Abs, 4) + " -> Pattern#" + I(k, 3)});
+      limit_error(" Too many additional scattering factors (limit " + I(Run_Model::N_SPE, 2) + "):" +
+                      I(p.Nsc_Abs, 4) + " -> Pattern#" + I(k, 3));
       return false;
     }
   }
@@ -330,7 +329,7 @@ bool read_output_lines(Reader& r) {
     }
   }
   if (m.NLI > Run_Model::N_LINC) {
-    set_error(100, {" Too many linear restraints (limit " + I(Run_Model::N_LINC, 2) + "): NLI =" + I(m.NLI, 4)});
+    limit_error(" Too many linear restraints (limit " + I(Run_Model::N_LINC, 2) + "): NLI =" + I(m.NLI, 4));
     return false;
   }
   return true;

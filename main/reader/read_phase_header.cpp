@@ -257,21 +257,21 @@ bool check_phase_kind(Control_File_Model& m, int n) {
       return refuse_phase(n, "special reflections", "Nsp_Ref", pp.Nsp_Ref);
   }
   if (ph.Nat < 0 || m.Atom_Offset(n) + ph.Nat > Run_Model::NATS) {
-    set_error(100, {" Too many atoms in all phases (limit " + I(Run_Model::NATS, 4) + ") at Phase#" + I(n, 3)});
+    limit_error(" Too many atoms in all phases (limit " + I(Run_Model::NATS, 4) + ") at Phase#" + I(n, 3));
     return false;
   }
   if (97 + ph.Furth > Run_Model::MPAR) {
-    set_error(100, {" Too many further parameters (slots past " + I(Run_Model::MPAR, 4) + ") -> Phase#" + I(n, 3)});
+    limit_error(" Too many further parameters (slots past " + I(Run_Model::MPAR, 4) + ") -> Phase#" + I(n, 3));
     return false;
   }
   for (auto [count, name] : {std::pair{ph.Dis, "distance"}, {ph.Ang, "angle"}, {ph.Mom, "moment"}})
     if (count > Run_Model::NCONST) {
-      set_error(100, {std::string(" Too many soft ") + name + " constraints (limit " + I(Run_Model::NCONST, 4) +
-                      ") -> Phase#" + I(n, 3)});
+      limit_error(std::string(" Too many soft ") + name + " constraints (limit " + I(Run_Model::NCONST, 4) +
+                      ") -> Phase#" + I(n, 3));
       return false;
     }
   if (std::abs(ph.Nvk) > Run_Model::N_EQ / 2) {
-    set_error(100, {" Too many propagation vectors (limit " + I(Run_Model::N_EQ / 2, 4) + ") -> Phase#" + I(n, 3)});
+    limit_error(" Too many propagation vectors (limit " + I(Run_Model::N_EQ / 2, 4) + ") -> Phase#" + I(n, 3));
     return false;
   }
   return true;
@@ -340,7 +340,7 @@ bool read_distance_lines(Reader& r, int n) {
   for (auto [count, names, kind] : {std::tuple{ph.N_cations, &ph.Cation_Name, "cations"},
                                     std::tuple{ph.N_anions, &ph.Anion_Name, "anions"}}) {
     if (count > 16 || count < 0) {
-      set_error(100, {std::string(" Too many ") + kind + " for the bond-valence sums (at most 16) -> Phase#" + I(n, 3)});
+      limit_error(std::string(" Too many ") + kind + " for the bond-valence sums (at most 16) -> Phase#" + I(n, 3));
       return false;
     }
     names->assign(static_cast<std::size_t>(count), std::string());

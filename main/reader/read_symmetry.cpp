@@ -68,7 +68,7 @@ bool read_count_line(Block& b, int& N) {
   } else if (ph.Isy == -2) {
     if (!read_data(b.r, "iiiii", {&N, &ph.Cen, &ph.Laue, &ph.MagMat, &ph.N_Bas})) return false;
     if (ph.N_Bas > Run_Model::NBASIS) {
-      error(b.n, " Too many basis functions (at most 12) in phase ");
+      limit_error(" Too many basis functions (at most 12) in phase " + I(b.n, 2));
       return false;
     }
     std::vector<Target> t;
@@ -78,7 +78,7 @@ bool read_count_line(Block& b, int& N) {
     if (!read_data(b.r, "iiii", {&N, &ph.Cen, &ph.Laue, &ph.MagMat})) return false;
   }
   if (N < 0 || N > Run_Model::N_EQ) {
-    error(b.n, " Number of symmetry operators outside 0 to 384 in phase ");
+    limit_error(" Number of symmetry operators outside 0 to 384 in phase " + I(b.n, 2));
     return false;
   }
   if (ph.Cen <= 0) ph.Cen = 1;

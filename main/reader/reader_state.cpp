@@ -26,6 +26,10 @@ void add_error_line(int code, const std::string& line) {
 
 std::string I(long long v, int w) { return fio::write_I(v, w); }
 
+void limit_error(const std::string& text) {
+  set_error(100, {text, " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
+}
+
 namespace {
 
 // The items of the line FindFMT accepted, read with the format it built.

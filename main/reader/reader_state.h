@@ -38,6 +38,9 @@ inline bool ok() { return TELK_String_Utilities::FindFMT_Status == 0; }
 void set_error(int code, std::initializer_list<std::string> lines);
 // Appends one message line and sets the code.
 void add_error_line(int code, const std::string& line);
+// A count of the file beyond a fixed limit of the model: error 100, the text
+// and the line number of the line just read.
+void limit_error(const std::string& text);
 // An integer right-aligned in w columns.
 std::string I(long long v, int w);
 
