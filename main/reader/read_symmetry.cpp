@@ -301,6 +301,40 @@ bool duplicate(const Block& b, int idx, const Vec3& t) {
   return false;
 }
 
+// The time-reversal signs of a magnetic phase given by a symbol: Nsym signs,
+// one more for a centric set, all read whatever their number.
+bool time_reversal(Reader& r, int n) {
+  Phase_Record& ph = r.m.Phase(n);
+  ph.MagMat = 1;
+  const int nt = ph.Nsym + (ph.Cen != 1 ? 1 : 0);
+  ph.Time_Rev.assign(static_cast<std::size_t>(nt), 0);
+  std::vector<Target> t;
+  for (auto& v : ph.Time_Rev) t.push_back(&v);
+  if (!read_data(r, std::string(static_cast<std::size_t>(std::max(nt, Run_Model::N_TIME_REV)), 'i'), t)) return false;
+  for (int v : ph.Time_Rev)
+    if (v == 0) {
+      set_error(100, {" Error Reading time reversal symbols! ...please provide +1 or -1 for the first " + I(nt, 2) +
+                      " symmetry operators"});
+      return false;
+    }
+  if (static_cast<int>(ph.Op_Matrices.size()) < 2 * ph.Nsym) ph.Op_Matrices.resize(static_cast<std::size_t>(2 * ph.Nsym));
+  for (int i = 0; i < ph.Nsym; ++i) {
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(i)];
+    const auto& base = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+    const int det = TELK_Math_3D::Determ_A_I(base) * (idx < 0 ? -1 : 1);
+    int mag = ph.Time_Rev[static_cast<std::size_t>(i)] * idx;
+    if (det < 0) mag = -mag;
+    ph.Op_Matrices[static_cast<std::size_t>(i)].Mag_Rot[0] = mag;
+    ph.Op_Matrices[static_cast<std::size_t>(i)].Mag_Phase[0] = 0.0f;
+  }
+  if (ph.Time_Rev.back() == -1)
+    for (int i = ph.Nsym; i < 2 * ph.Nsym; ++i) {
+      ph.Op_Matrices[static_cast<std::size_t>(i)].Mag_Rot[0] = -ph.Op_Matrices[static_cast<std::size_t>(i - ph.Nsym)].Mag_Rot[0];
+      ph.Op_Matrices[static_cast<std::size_t>(i)].Mag_Phase[0] = 0.0f;
+    }
+  return true;
+}
+
 }  // namespace
 
 void Read_Phase_Symmetry(Reader& r, int n, const std::string& symbol) {
@@ -360,6 +394,7 @@ void Read_Phase_Symmetry(Reader& r, int n, const std::string& symbol) {
     ph.Op_Tr.push_back(o.t);
   }
   ph.Nsym = static_cast<int>(ph.Op_Rot.size());
+  if ((a == 10 || a == 15) && ph.Isy == 0 && ph.Mag_Below == 1) time_reversal(r, n);
 }
 
 }  // namespace Pcr_Reader::detail
