@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/run_arrays.h"
 
@@ -203,6 +204,7 @@ struct Phase_Record {
   std::string SpG_Symbol;  // 20 characters
   int Sym_Input = 0, Mag_Below = 0;
   TELK_Crystallographic_Symmetry::Space_Group_Type SpG;
+  TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type MSpG;  // the Shubnikov group of a Shubnikov phase
   int Nsym = 0, Cen = 0, Laue = 0;
   float Fac_SF = 0.0f;
   int Fac_SF2 = 0;

@@ -162,6 +162,15 @@ void match_labels(Control_File_Model& m, int off, int nat, std::vector<R>& rows,
 void Read_Atom_Lines(Reader& r, int n) {
   Control_File_Model& m = r.m;
   Phase_Record& ph = m.Phase(n);
+  // Atom layouts of readers this program does not have yet.
+  const int kind = std::abs(ph.Jbt);
+  if (kind == 4 || kind == 6 || kind == 10 || kind == 15) {
+    const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "symmetry-mode blocks"
+                                                                       : "crystal-and-magnetic or modulated atom lines";
+    set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
+                    I(n, 3)});
+    return;
+  }
   const int k0 = m.Atom_Offset(n);
   ph.Jdi_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   ph.Jdi_Shift = {0, 0, 0};

@@ -4,6 +4,7 @@
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/magnetic/magnetic_structures.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/reader/reader_state.h"
 
@@ -247,10 +248,6 @@ bool read_control_lines(Reader& r, int n) {
 // Inputs whose readers are not part of this program yet.
 bool check_phase_kind(Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  const int a = std::abs(ph.Jbt);
-  if (a == 4) return refuse_phase(n, "rigid-body atom lines", "Jbt", ph.Jbt);
-  if (a == 6) return refuse_phase(n, "symmetry-mode blocks", "Jbt", ph.Jbt);
-  if (a == 10 || a == 15) return refuse_phase(n, "crystal-and-magnetic or modulated atom lines", "Jbt", ph.Jbt);
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib != 0 && pp.Nsp_Ref != 0)
@@ -373,6 +370,41 @@ bool symbol_from_reflection_files(Control_File_Model& m, int n) {
   return true;
 }
 
+// The lines of a Shubnikov group written out as text, up to the line holding
+// "Atom", and the magnetic group built from them.
+bool shubnikov_block(Reader& r, int n) {
+  namespace MS = TELK_Magnetic_Symmetry;
+  Phase_Record& ph = r.m.Phase(n);
+  std::string l;
+  for (;;) {
+    if (read_whole(r, l) != 0) {
+      add_error_line(100, "Error trying to read Shubnikov Group information ");
+      return false;
+    }
+    if (l.find("Atom") != std::string::npos) break;
+    if (static_cast<int>(ph.Sym_Lines.size()) >= Run_Model::N_SYM_LINES) {
+      limit_error(" Too many lines in the Shubnikov group of phase " + I(n, 2));
+      return false;
+    }
+    ph.Sym_Lines.push_back(l.substr(0, 256));
+  }
+  ph.N_SymLines = static_cast<int>(ph.Sym_Lines.size());
+  const std::string uvw = "uvw";
+  MS::Read_Magnetic_Space_Group(ph.Sym_Lines, 1, ph.N_SymLines, ph.MSpG, "PCR", &uvw);
+  if (MS::Err_MagSym) {
+    add_error_line(100, MS::Err_MagSym_Mess.substr(0, 132));
+    return false;
+  }
+  ph.Cen = std::max(1, ph.MSpG.Centred);
+  const int g = ph.MSpG.Num_Lat + ph.MSpG.Num_aLat;
+  const int f = ph.Cen * g;
+  ph.Fac_SF = static_cast<float>(f);
+  ph.Fac_SF2 = f * f;
+  Copy_MagSpG_to_SpG(ph.MSpG, ph.SpG);
+  CS::Lattice_Count = g;
+  return true;
+}
+
 // Space-group line and the group.
 bool read_space_group(Reader& r, int n) {
   Control_File_Model& m = r.m;
@@ -387,11 +419,17 @@ bool read_space_group(Reader& r, int n) {
   } while (!l.empty() && l[0] == '!');
   std::string symbol = l.substr(0, 20);
   const std::string aside = l.size() > 20 ? l.substr(20, 10) : "";
-  if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
-  std::string clean;
-  for (char c : text::strip(symbol))
-    if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
-  ph.SpG_Symbol = clean;
+  if (ph.Shub_Group != 0) {
+    ph.Sym_Lines = {l.substr(0, 256)};
+    consume(r, l);
+    ph.SpG_Symbol = text::rtrim(symbol);
+  } else {
+    if (const auto lt = symbol.find('<'); lt != std::string::npos) symbol.erase(lt);
+    std::string clean;
+    for (char c : text::strip(symbol))
+      if (!(c == ' ' && !clean.empty() && clean.back() == ' ')) clean += c;
+    ph.SpG_Symbol = clean;
+  }
   if (std::abs(ph.Jbt) == 3 && !symbol_from_reflection_files(m, n)) return false;
   if (std::abs(ph.Jbt) == 2) {
     m.Ias = 1;
@@ -417,6 +455,9 @@ bool read_space_group(Reader& r, int n) {
       return false;
     }
     ph.Nsym = ph.SpG.Num_Ops;
+    if (ph.Shub_Group != 0) return true;
+  } else if (ph.Shub_Group != 0) {
+    return shubnikov_block(r, n);
   } else {
     ph.Sym_Input = 2;
   }
@@ -427,6 +468,28 @@ bool read_space_group(Reader& r, int n) {
 }
 
 }  // namespace
+
+void Copy_MagSpG_to_SpG(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& mspg,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg) {
+  spg = TELK_Crystallographic_Symmetry::Space_Group_Type{};
+  spg.Spg_Num = mspg.Parent_num;
+  spg.HM_Symbol = mspg.Parent_spg.substr(0, 20);
+  spg.Crystal_Sys = mspg.CrystalSys;
+  spg.Setting_Info = text::strip(mspg.trn_from_parent);
+  spg.Lattice_Symbol = mspg.BNS_symb.substr(0, 2);
+  spg.Bravais = mspg.BNS_symb.substr(0, 51);
+  spg.Num_Lat = mspg.Num_Lat + mspg.Num_aLat;
+  spg.Latt_trans = mspg.Latt_trans;
+  spg.Latt_trans.insert(spg.Latt_trans.end(), mspg.aLatt_trans.begin(), mspg.aLatt_trans.end());
+  spg.Centre_Text = mspg.Centre.substr(0, 80);
+  spg.Centred = mspg.Centred;
+  spg.Centre_Coord = mspg.Centre_coord;
+  spg.Num_Ops = mspg.NumOps;
+  spg.General_Multip = mspg.Multip;
+  spg.SymOp = mspg.SymOp;
+  spg.SymopSymb.clear();
+  for (const auto& s : mspg.SymopSymb) spg.SymopSymb.push_back(text::fit(s.substr(0, 40), 50));
+}
 
 void Read_Phase_Header(Reader& r, int n, int& nat_out) {
   Control_File_Model& m = r.m;

@@ -72,6 +72,10 @@ bool keyword_count(const std::string& line, const std::string& keyword, int& n);
 // Left-adjusted copy.
 std::string left(const std::string& s);
 
+// The ordinary space-group record of a Shubnikov group.
+void Copy_MagSpG_to_SpG(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& mspg,
+                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg);
+
 // Phase readers.
 void Read_Pattern_Blocks(Reader& r);
 void Read_Phase_Header(Reader& r, int n, int& nat_out);

@@ -306,3 +306,53 @@ TEST(PhaseBlocks, BasisFunctionsOfIrreducibleRepresentations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhaseBlocks, ShubnikovGroupWrittenAsText) {
+  Control_File_Model m;
+  pcr_test::read_text(m, head() +
+                             "Magnetic by its Shubnikov group\n"
+                             "   1   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   5   0\n"
+                             "P_C n'm'a'  number:62.455     <--Magnetic Space group symbol (BNS symbol & number)\n"
+                             "Transform to standard: a,b,c;0,0,0   <--Basis transformation\n"
+                             "Parent Space Group: P n m a  IT_number:   62    <--Non-magnetic Parent Space group\n"
+                             "Transform from Parent: a,b,c;0,0,0\n"
+                             "! Nsym   Cen  N_Clat N_Ant\n"
+                             "   4      2     1     1\n"
+                             "! Centring vectors\n"
+                             " 0.50000 0.50000 0.00000\n"
+                             "! Anti-Centring vectors\n"
+                             " 0.00000 0.00000 0.50000\n"
+                             "! Symmetry operators\n"
+                             "  1  x,y,z              u,v,w        +1\n"
+                             "  2  -x+1/2,-y,z+1/2    -u,-v,w      +1\n"
+                             "  3  -x,y+1/2,-z        -u,v,-w      +1\n"
+                             "  4  x+1/2,-y+1/2,-z+1/2  u,-v,-w    +1\n"
+                             "!Atom Typ  Mag Vek    X      Y      Z\n"
+                             "Fe   MFE3   1  0  0.00000 0.00000 0.00000 0.50000 1.00000 4.00000 0.00000 0.00000\n");
+  // The group is read; the atom lines of this kind are refused afterwards.
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_TRUE(pcr_test::messages().find("(Jbt =  10) -> Phase#  1") != std::string::npos) << pcr_test::messages();
+  const auto& ph = m.Phase(1);
+  EXPECT_EQ(ph.Shub_Group, -1);
+  EXPECT_EQ(ph.N_SymLines, 15);
+  EXPECT_EQ(ph.Sym_Lines[0].substr(0, 10), "P_C n'm'a'");
+  EXPECT_EQ(ph.MSpG.Parent_num, 62);
+  EXPECT_EQ(ph.Cen, 2);
+  EXPECT_FLOAT_EQ(ph.Fac_SF, 2.0f * (ph.MSpG.Num_Lat + ph.MSpG.Num_aLat));
+  EXPECT_EQ(ph.SpG.Spg_Num, 62);
+  EXPECT_EQ(ph.SpG.General_Multip, ph.MSpG.Multip);
+  EXPECT_EQ(ph.SpG.Lattice_Symbol, "P_");
+  EXPECT_EQ(ph.SpG.Num_Lat, ph.MSpG.Num_Lat + ph.MSpG.Num_aLat);
+  // Without a line holding "Atom" the block cannot be read.
+  Control_File_Model b;
+  pcr_test::read_text(b, head() +
+                             "Magnetic\n"
+                             "   1   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   5   0\n"
+                             "P_C n'm'a'\n");
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_TRUE(pcr_test::messages().find("Error trying to read Shubnikov Group information ") != std::string::npos);
+}
+
+}  // namespace
