@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/constraint_commands.h"
 #include "main/codes/site_codes.h"
+#include "lib/symmetry/magnetic/magnetic_structures.h"
 
 namespace Main_Codes {
 
@@ -374,6 +375,16 @@ void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd) {
       for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = s.Par(13 + j), c[static_cast<std::size_t>(j)] = s.Code(13 + j);
       get_atombet_ctr(x, b, ph.SpG, m.Maximum_Lcode, c, &st);
       for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
+    }
+    // Moments that follow the magnetic symmetry of a Shubnikov phase.
+    const bool follows = (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
+    if ((a.N_type == 1 || a.N_type == 3) && follows && ph.Jbt != -10) {
+      Vec3 mom{s.Par(6), s.Par(7), s.Par(8)}, mc{s.Code(6), s.Code(7), s.Code(8)};
+      const int order = st.order;
+      TELK_Magnetic_Symmetry::Get_Moment_Constraints(x, mom, ph.MSpG, m.Maximum_Lcode, mc, &order,
+                                                     std::span<const int>(st.ptr.data(), 48),
+                                                     std::span<const Vec3>(st.atr.data(), 48));
+      for (int c = 0; c < 3; ++c) s.Par(6 + c) = mom[static_cast<std::size_t>(c)], s.Code(6 + c) = mc[static_cast<std::size_t>(c)];
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/site_codes.h"
+#include "main/reader/reader_state.h"
 
 namespace {
 
@@ -89,6 +90,55 @@ TEST(SiteCodes, BetasFromAnIsotropicB) {
   EXPECT_FLOAT_EQ(c[5], 1.0f);
   MC::Get_Betas_from_Biso_Codes(m, 1, 1.6f, 0.0f, b, c);
   for (float v : c) EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace
+
+#include "lib/symmetry/magnetic/magnetic_structures.h"
+#include "main/codes/refinement_codes.h"
+
+namespace {
+
+TEST(SiteCodes, MomentsFollowTheShubnikovGroupUnderAut) {
+  namespace MS = TELK_Magnetic_Symmetry;
+  const std::vector<std::string> lines = {
+      "P_C n'm'a'  number:62.455     <--Magnetic Space group symbol (BNS symbol & number)",
+      "Transform to standard: a,b,c;0,0,0   <--Basis transformation",
+      "Parent Space Group: P n m a  IT_number:   62    <--Non-magnetic Parent Space group",
+      "Transform from Parent: a,b,c;0,0,0",
+      "! Nsym   Cen  N_Clat N_Ant",
+      "   4      2     1     1",
+      "! Centring vectors",
+      " 0.50000 0.50000 0.00000",
+      "! Anti-Centring vectors",
+      " 0.00000 0.00000 0.50000",
+      "! Symmetry operators",
+      "  1  x,y,z              u,v,w        +1",
+      "  2  -x+1/2,-y,z+1/2    -u,-v,w      +1",
+      "  3  -x,y+1/2,-z        -u,v,-w      +1",
+      "  4  x+1/2,-y+1/2,-z+1/2  u,-v,-w    +1"};
+  Run_Model::Control_File_Model m;
+  m.Aut = true;
+  m.Npatt = 1;
+  m.Nph = 1;
+  Run_Model::Size_Records(m);
+  auto& ph = m.Phase(1);
+  ph.Jbt = 10;
+  ph.Isy = 2;
+  ph.Nat = 1;
+  const std::string uvw = "uvw";
+  MS::Read_Magnetic_Space_Group(lines, 1, static_cast<int>(lines.size()), ph.MSpG, "PCR", &uvw);
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  Pcr_Reader::detail::Copy_MagSpG_to_SpG(ph.MSpG, ph.SpG);
+  auto& a = m.Atom(1);
+  a.N_type = 1;
+  a.Slots.Par(1) = 0.13f, a.Slots.Par(2) = 0.21f, a.Slots.Par(3) = 0.37f;  // a general position
+  a.Slots.Par(6) = 1.0f, a.Slots.Code(6) = 1.0f, a.Slots.Code(7) = 1.0f, a.Slots.Code(8) = 1.0f;
+  MC::Apply_Symmetry_Constraints(m);
+  // Every component free: three new numbers, multipliers 1.
+  for (int c = 6; c <= 8; ++c) EXPECT_EQ(static_cast<int>(a.Slots.Code(c)) % 10, 1) << c;
+  EXPECT_NE(a.Slots.Code(6), a.Slots.Code(7));
+  EXPECT_FLOAT_EQ(a.Slots.Par(6), 1.0f);
 }
 
 }  // namespace
