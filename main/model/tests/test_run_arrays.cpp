@@ -136,7 +136,9 @@ TEST(RunArrays, ByteCountOfTheStandardJobAndRelease) {
 }
 
 TEST(RunArrays, FailedAllocationWritesThreeLinesAndExits) {
-  if (platform::get_env("TELK_SANITIZE")) GTEST_SKIP() << "large allocations under the sanitizer";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer stops a huge allocation instead of failing it";
+#endif
   std::ifstream mode("/proc/sys/vm/overcommit_memory");
   int overcommit = -1;
   mode >> overcommit;
