@@ -51,7 +51,8 @@ void run_block(const std::string& hall, const std::string& mode, std::optional<f
   }
   const float m = g.Centred == 2 ? 2.0f * std::max(1, g.Num_Lat) : std::max(1, g.Num_Lat);
   for (std::size_t j = 0; j < atoms.Atoms.size(); ++j)
-    std::cout << "fp " << j + 1 << ' ' << sf::AFP[j] << ' ' << sf::AFPP[j] / m << '\n';
+    std::cout << "fp " << j + 1 << ' ' << (mode == "NUC" ? sf::AFP[j] / m : sf::AFP[j]) << ' ' << sf::AFPP[j] / m
+              << '\n';
   std::cout.precision(9);
   for (const auto& r : refs.Ref)
     std::cout << "F " << r.H[0] << ' ' << r.H[1] << ' ' << r.H[2] << ' ' << r.F_Real << ' ' << r.F_Imag << '\n';
