@@ -106,47 +106,55 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
   run_summation(rad, Reflex, Atm, Grp.Centred);
 }
 
-void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  if (!sum_tables_fit(Reflex, Atm, "Sum_StrFactors_Xray")) return;
+namespace {
+
+// A and B of every reflection: term(j, e) gives atom j's share at table element e.
+template <class Term>
+void sum_each_reflection(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine, Term term,
+                         void (*put)(TELK_Reflections_Utilities::Reflection_Type&, float, float)) {
+  if (!sum_tables_fit(Reflex, Atm, routine)) return;
   const int na = list_state.natoms, nr = list_state.nref;
   for (int i = 0; i < nr; ++i) {
     const std::size_t base = static_cast<std::size_t>(na) * i;
     float A = 0.0f, B = 0.0f;
     for (int j = 0; j < na; ++j) {
-      const std::size_t e = base + j;
-      if (Centred != 2) {
-        A += Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]);
-        B += Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e]);
-      } else {
-        A += AF0[e] * Occ_DW[e] * Aj[e];
-        B += AFPP[j] * Occ_DW[e] * Aj[e];
-      }
+      const auto [a, b] = term(j, base + j);
+      A += a;
+      B += b;
     }
-    store(Reflex.Ref[i], A, B);
+    put(Reflex.Ref[i], A, B);
   }
 }
 
+// A centre at the origin makes neutron factors real: |A| and a phase of 0 or 180.
+void store_real(TELK_Reflections_Utilities::Reflection_Type& r, float A, float) {
+  r.F_Real = A;
+  r.F_Imag = 0.0f;
+  r.Fc = std::fabs(A);
+  r.Phase = A < 0.0f ? 180.0f : 0.0f;
+}
+
+}  // namespace
+
+void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
+  sum_each_reflection(
+      Reflex, Atm, "Sum_StrFactors_Xray",
+      [Centred](int j, std::size_t e) {
+        if (Centred != 2)
+          return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
+                           Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
+        return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]};
+      },
+      store);
+}
+
 void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  if (!sum_tables_fit(Reflex, Atm, "Sum_StrFactors_Neutron")) return;
-  const int na = list_state.natoms, nr = list_state.nref;
-  for (int i = 0; i < nr; ++i) {
-    const std::size_t base = static_cast<std::size_t>(na) * i;
-    float A = 0.0f, B = 0.0f;
-    for (int j = 0; j < na; ++j) {
-      const std::size_t e = base + j;
-      A += AFP[j] * Occ_DW[e] * Aj[e];
-      if (Centred != 2) B += AFP[j] * Occ_DW[e] * Bj[e];
-    }
-    auto& r = Reflex.Ref[i];
-    if (Centred != 2) {
-      store(r, A, B);
-    } else {
-      r.F_Real = A;
-      r.F_Imag = 0.0f;
-      r.Fc = std::fabs(A);
-      r.Phase = A < 0.0f ? 180.0f : 0.0f;
-    }
-  }
+  sum_each_reflection(
+      Reflex, Atm, "Sum_StrFactors_Neutron",
+      [Centred](int j, std::size_t e) {
+        return std::pair{AFP[j] * Occ_DW[e] * Aj[e], Centred != 2 ? AFP[j] * Occ_DW[e] * Bj[e] : 0.0f};
+      },
+      Centred != 2 ? store : store_real);
 }
 
 void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {

@@ -170,6 +170,19 @@ void anomalous_terms(const Atom_List_Type& Atm, float lambda) {
   sct::Remove_Anomalous_Info();
 }
 
+// AF0(j, i) = value(record of atom j, j, s_i^2) when AF0 has the extents of the lists.
+template <class Value>
+void fill_af0(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const std::vector<int>& atom_row,
+              Value value) {
+  const int nr = nref_of(Reflex), na = natoms_of(Atm);
+  if (AF0.size() != static_cast<std::size_t>(na) * nr) return;
+  for (int i = 0; i < nr; ++i) {
+    const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
+    for (int j = 0; j < na; ++j)
+      AF0[j + static_cast<std::size_t>(na) * i] = value(sct::Xray_Form[atom_row[j]], j, s2);
+  }
+}
+
 const std::string equals51(51, '=');
 
 void xray_title(std::ostream& out, bool electron) {
@@ -400,16 +413,9 @@ void Fill_AF0_Xray(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm
     anomalous_terms(Atm, *Lambda);
   else if (Lun)
     missed_lambda(*Lun);
-  const int nr = nref_of(Reflex), na = natoms_of(Atm);
-  if (found && AF0.size() == static_cast<std::size_t>(na) * nr) {
-    for (int i = 0; i < nr; ++i) {
-      const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
-      for (int j = 0; j < na; ++j) {
-        const auto& rec = sct::Xray_Form[atom_row[j]];
-        AF0[j + static_cast<std::size_t>(na) * i] = form_at(rec.a, rec.b, rec.c, s2) + AFP[j];
-      }
-    }
-  }
+  if (found)
+    fill_af0(Reflex, Atm, atom_row,
+             [](const sct::Xray_Form_Type& rec, int j, float s2) { return form_at(rec.a, rec.b, rec.c, s2) + AFP[j]; });
   if (Lun) xray_block(*Lun, Atm, species, false);
   sct::Remove_Xray_Form_Info();
 }
@@ -420,17 +426,10 @@ void Fill_AF0_Electrons(const Reflection_List_Type& Reflex, const Atom_List_Type
   std::vector<Xray_Species> species;
   const bool found = discover_species(Atm, atom_row, species);
   if (Lun) xray_title(*Lun, true);
-  const int nr = nref_of(Reflex), na = natoms_of(Atm);
-  if (found && AF0.size() == static_cast<std::size_t>(na) * nr) {
-    for (int i = 0; i < nr; ++i) {
-      const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
-      for (int j = 0; j < na; ++j) {
-        const auto& rec = sct::Xray_Form[atom_row[j]];
-        AF0[j + static_cast<std::size_t>(na) * i] =
-            electron_factor(static_cast<float>(rec.Z), rec.a, rec.b, rec.c, s2);
-      }
-    }
-  }
+  if (found)
+    fill_af0(Reflex, Atm, atom_row, [](const sct::Xray_Form_Type& rec, int, float s2) {
+      return electron_factor(static_cast<float>(rec.Z), rec.a, rec.b, rec.c, s2);
+    });
   if (Lun) xray_block(*Lun, Atm, species, true);
   sct::Remove_Xray_Form_Info();
 }

@@ -7,6 +7,7 @@
 
 #include "lib/refinement/structure_factors/structure_factors.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
+#include "tests/support/groups.h"
 
 namespace sf_test {
 
@@ -14,11 +15,7 @@ namespace sf = TELK_Structure_Factors;
 namespace cs = TELK_Crystallographic_Symmetry;
 using IVec3 = sf::IVec3;
 
-inline cs::Space_Group_Type group(const std::string& symbol) {
-  cs::Space_Group_Type g;
-  cs::Set_SpaceGroup(symbol, g);
-  return g;
-}
+using test_support::group;
 
 inline TELK_Atoms::Atom_Type atom(const std::string& sfac, float x, float y, float z, float occ = 1.0f,
                                   float biso = 0.5f) {

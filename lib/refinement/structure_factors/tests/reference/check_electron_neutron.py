@@ -74,6 +74,18 @@ for symbol, cellp in GROUPS:
             hs.append(h)
     refl = [(h, 1.0 / (2.0 * cell.calculate_d(list(h)))) for h in hs]
 
+    def direct_sum(lengths):
+        """F of every reflection summed over every operator of the group."""
+        fs = []
+        for h, s in refl:
+            f = 0j
+            for (lab, el, x, w, b), bl in zip(atoms, lengths):
+                dw = w * math.exp(-b * s * s)
+                for r, t in ops:
+                    f += bl * dw * np.exp(2j * math.pi * np.dot(h, r @ np.array(x) + t))
+            fs.append(f)
+        return fs
+
     # Neutrons: Fermi lengths and a direct sum over every operator.
     out = run(symbol, "NUC", atoms, refl)
     ours_b = [float(l.split()[2]) for l in out if l.startswith("fp ")]
@@ -81,27 +93,12 @@ for symbol, cellp in GROUPS:
     for (lab, el, _, _, _), b, c in zip(atoms, ours_b, bc):
         # Ti: the table keeps the older -0.3438 (periodictable -0.337).
         ref.check(abs(b - c) <= 2.5e-2 * abs(c), f"{symbol} {el}: Fermi length {b}, periodictable {c}")
-    want = []
-    for h, s in refl:
-        f = 0j
-        for (lab, el, x, w, b), bl in zip(atoms, bc):
-            dw = w * math.exp(-b * s * s)
-            for r, t in ops:
-                f += bl * dw * np.exp(2j * math.pi * np.dot(h, r @ np.array(x) + t))
-        want.append(f)
+    want = direct_sum(bc)
     got = routes(out)
     if all(abs(b - c) < 1e-6 for b, c in zip(ours_b, bc)):
         compare(f"{symbol} neutrons", want, got)
     # The same sum with our lengths, so that a table value off in its last digits does not hide a fault.
-    want_ours = []
-    for h, s in refl:
-        f = 0j
-        for (lab, el, x, w, b), bl in zip(atoms, ours_b):
-            dw = w * math.exp(-b * s * s)
-            for r, t in ops:
-                f += bl * dw * np.exp(2j * math.pi * np.dot(h, r @ np.array(x) + t))
-        want_ours.append(f)
-    compare(f"{symbol} neutrons (our lengths)", want_ours, got)
+    compare(f"{symbol} neutrons (our lengths)", direct_sum(ours_b), got)
 
     # Electrons: gemmi's model route over the cell images of the same operators.
     out = run(symbol, "ELE", atoms, refl)
