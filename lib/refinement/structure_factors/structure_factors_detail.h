@@ -36,11 +36,15 @@ extern List_Tables_State list_state;
 bool list_tables_match(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm,
                        const Space_Group_Type& Grp, const char* routine);
 
-// 2 pi (h'.x + ht): the sum in single precision, the product in double.
+// 2 pi (h'.x + ht): the sum in single precision, reduced to a fraction of a
+// turn (exact in floating point) so that the cosine and sine see arguments
+// in [0, 2 pi), then multiplied by 2 pi in double.
+inline float turns_to_phase(float sum) {
+  return static_cast<float>(Two_Pi * static_cast<double>(sum - std::floor(sum)));
+}
 inline float phase_of(const IVec3& hp, const std::array<float, 3>& x, float ht) {
-  const float sum = static_cast<float>(hp[0]) * x[0] + static_cast<float>(hp[1]) * x[1] +
-                    static_cast<float>(hp[2]) * x[2] + ht;
-  return static_cast<float>(Two_Pi * static_cast<double>(sum));
+  return turns_to_phase(static_cast<float>(hp[0]) * x[0] + static_cast<float>(hp[1]) * x[1] +
+                        static_cast<float>(hp[2]) * x[2] + ht);
 }
 
 inline bool is_aniso(const TELK_Atoms::Atom_Type& a) { return a.Therm_Type == "aniso"; }

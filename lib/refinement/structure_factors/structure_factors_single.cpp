@@ -185,7 +185,7 @@ void Calc_Species_StrFactors(const std::array<float, 3>& H, float Sn, const Atom
       const auto& t = Grp.SymOp[k].Tr;
       const float sum = hp[0] * at.Coord[0] + hp[1] * at.Coord[1] + hp[2] * at.Coord[2] + H[0] * t[0] +
                         H[1] * t[1] + H[2] * t[2];
-      const float phi = static_cast<float>(Two_Pi * static_cast<double>(sum));
+      const float phi = turns_to_phase(sum);
       float tf = 1.0f;
       if (is_aniso(at)) {
         const auto& b = at.Aniso;

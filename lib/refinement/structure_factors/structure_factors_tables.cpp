@@ -297,10 +297,11 @@ void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric
   A = 0.0f;
   B = 0.0f;
   const std::size_t base = static_cast<std::size_t>(nops) * i;
+  const bool aniso = is_aniso(a);
   for (int k = 0; k < nops; ++k) {
     const IVec3& hp = HR[base + k];
     const float phi = phase_of(hp, a.Coord, HTR[base + k]);
-    const float t = aniso_factor(a, hp);
+    const float t = aniso ? aniso_factor(a, hp) : 1.0f;
     A += t * std::cos(phi);
     if (!centric) B += t * std::sin(phi);
   }

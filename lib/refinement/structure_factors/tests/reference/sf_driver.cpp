@@ -1,11 +1,5 @@
-// Reads one structure per block from standard input and writes its structure
-// factors, for the reference scripts.
-//
-//   group SYMBOL            (Hermann-Mauguin, Hall or number)
-//   mode XRA|ELE|NUC        lambda L        (optional lines)
-//   atom LABEL SFAC x y z occ biso [b11 b22 b33 b12 b13 b23]
-//   ref h k l s
-//   end
+// Reads structures from standard input (structure_input.h) and writes their
+// structure factors, for the reference scripts.
 //
 // Output per block: "group Centred Num_Ops Num_Lat", "op" and the 12 numbers
 // of each operator (rotation by rows, translation), "fp j f' f''" per atom,
@@ -18,6 +12,7 @@
 #include <string>
 
 #include "lib/refinement/structure_factors/structure_factors.h"
+#include "lib/refinement/structure_factors/tests/reference/structure_input.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace sf = TELK_Structure_Factors;
@@ -41,8 +36,6 @@ void run_block(const std::string& hall, const std::string& mode, std::optional<f
     for (float t : op.Tr) std::cout << ' ' << t;
     std::cout << '\n';
   }
-  atoms.Natoms = static_cast<int>(atoms.Atoms.size());
-  refs.NRef = static_cast<int>(refs.Ref.size());
   sf::Init_Structure_Factors(refs, atoms, g, mode, lambda);
   if (!sf::SF_Error) sf::Calc_Structure_Factors(atoms, g, refs, mode, lambda);
   if (sf::SF_Error) {
@@ -83,44 +76,10 @@ void run_block(const std::string& hall, const std::string& mode, std::optional<f
 }  // namespace
 
 int main() {
-  std::string line, hall, mode = "XRA";
-  std::optional<float> lambda;
-  sf::Atom_List_Type atoms;
-  sf::Reflection_List_Type refs;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
-    if (key == "group") {
-      std::getline(in >> std::ws, hall);
-    } else if (key == "mode") {
-      in >> mode;
-    } else if (key == "lambda") {
-      float l = 0.0f;
-      in >> l;
-      lambda = l;
-    } else if (key == "atom") {
-      TELK_Atoms::Atom_Type a;
-      in >> a.Label >> a.Sfac_Symbol >> a.Coord[0] >> a.Coord[1] >> a.Coord[2] >> a.Occ >> a.Biso;
-      a.Chem_Symbol = a.Sfac_Symbol.substr(0, a.Sfac_Symbol.size() > 1 && std::isalpha(a.Sfac_Symbol[1]) ? 2 : 1);
-      float b[6];
-      if (in >> b[0] >> b[1] >> b[2] >> b[3] >> b[4] >> b[5]) {
-        a.Therm_Type = "aniso";
-        for (int n = 0; n < 6; ++n) a.Aniso[n] = b[n];
-      }
-      atoms.Atoms.push_back(a);
-    } else if (key == "ref") {
-      TELK_Reflections_Utilities::Reflection_Type r;
-      in >> r.H[0] >> r.H[1] >> r.H[2] >> r.S;
-      refs.Ref.push_back(r);
-    } else if (key == "end") {
-      run_block(hall, mode, lambda, atoms, refs);
-      std::cout << "done" << std::endl;
-      atoms = {};
-      refs = {};
-      mode = "XRA";
-      lambda.reset();
-    }
+  sf_input::Block b;
+  while (sf_input::read_block(std::cin, b)) {
+    run_block(b.group, b.mode, b.lambda, b.atoms, b.refs);
+    std::cout << "done" << std::endl;
   }
   return 0;
 }
