@@ -91,8 +91,14 @@ bool split_symbol(const std::string& symbol, std::string& plain, std::vector<Ele
   const std::size_t L = text::len_trim(symbol);
   int blanks = 0;
   std::string current;
+  bool setting = false;  // an origin or axes choice after ":" is no element
   for (std::size_t i = 0; i < L; ++i) {
     const char c = symbol[i];
+    if (c == ':') setting = true;
+    if (setting) {
+      plain += c;
+      continue;
+    }
     if (c == ' ' || c == '/') {
       if (!current.empty() && blanks > 0) elements.push_back({current, blanks, false, -1});
       current.clear();

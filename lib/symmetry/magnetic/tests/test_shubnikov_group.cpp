@@ -65,6 +65,7 @@ TEST(ShubnikovGroup, TypeThreeSymbolsOfEverySystem) {
       {"P m' m' m", "-x,y,z", "-x,-y,z"},         // the two-fold along z stays unprimed
       {"P m m' m'", "x,-y,z", "x,-y,-z"},
       {"P n n' a'", "-x+1/2,-y,z", "-x,-y,-z"},
+      {"P n' n n':1", "-x+1/2,y+1/2,z+1/2", "x+1/2,-y+1/2,z+1/2"},
       {"P 4' 2 2'", "-y,x,z", "x,-y,-z"},
       {"P 4/m' m m", "x,y,-z", "-x,y,z"},
       {"P 4'/m m m'", "y,x,z", "-x,y,z"},
