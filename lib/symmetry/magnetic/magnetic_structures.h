@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "lib/symmetry/magnetic/magnetic_structure_record.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 
 namespace TELK_Magnetic_Symmetry {
@@ -57,5 +58,17 @@ bool Translation_In_List(const Vec3& v, std::span<const Vec3> list, int n, int& 
 // Six characters, upper case, blank-padded ("MFE3  ", "JHO3  ").
 std::string Get_Magnetic_Form_Code(const std::string& Species);
 std::array<std::complex<float>, 3> ApplyMSO(const MSym_Oper_Type& Op, const std::array<std::complex<float>, 3>& Sk);
+
+// ---- Magnetic space group <-> magnetic structure record
+// Mode "mc" (magnetic cell) or "cc" (crystal cell and propagation vectors;
+// needs the parent group and its transformation): the full operator list
+// with one magnetic operator each and the null propagation vector.  Other
+// modes leave MS at its defaults.  Failures set Err_MagSym.
+void Magnetic_Structure_From_Group(const Magnetic_Space_Group_Type& MGp, const std::string& Mode,
+                                   Magnetic_Structure_Type& MS);
+// The inverse, for a record with one magnetic operator per operator and no
+// propagation vector other than the null one: the centre and the centring
+// are expanded into the full operator list.  Err_MagSym otherwise.
+void Magnetic_Group_From_Structure(const Magnetic_Structure_Type& MS, Magnetic_Space_Group_Type& MGp);
 
 }  // namespace TELK_Magnetic_Symmetry

@@ -1,0 +1,85 @@
+// Helpers shared by the sources of TELK_Structure_Factors.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "lib/refinement/structure_factors/structure_factors.h"
+
+namespace TELK_Structure_Factors::detail {
+
+inline constexpr double Two_Pi = 6.283185307179586;
+inline constexpr float Mott_Bethe = 0.023934f;
+
+// "XRA", "ELE", "NUC" (also for "NEU"), or "" for an unknown code.
+std::string radiation_of(const Opt_Text& Mode);
+// Sets the error state unless the code is known; returns the code.
+std::string checked_radiation(const Opt_Text& Mode);
+void set_error(const std::string& message);
+
+// Operators summed: the reduced set, and the centred copies when the centre
+// lies off the origin.
+int summed_ops(const Space_Group_Type& Grp);
+// m = w * NumLat.
+float multiplicity_factor(const Space_Group_Type& Grp);
+int natoms_of(const Atom_List_Type& Atm);
+int nref_of(const Reflection_List_Type& Reflex);
+
+// Sizes and radiation of the last successful Create_Reflection_Tables.
+struct List_Tables_State {
+  bool built = false;
+  int natoms = 0, nref = 0, nops = 0;
+  std::string radiation;
+};
+extern List_Tables_State list_state;
+// False (with the error set) unless the list tables were built for these sizes.
+bool list_tables_match(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm,
+                       const Space_Group_Type& Grp, const char* routine);
+
+// 2 pi (h'.x + ht): the sum in single precision, reduced to a fraction of a
+// turn (exact in floating point) so that the cosine and sine see arguments
+// in [0, 2 pi), then multiplied by 2 pi in double.
+inline float turns_to_phase(float sum) {
+  return static_cast<float>(Two_Pi * static_cast<double>(sum - std::floor(sum)));
+}
+inline float phase_of(const IVec3& hp, const std::array<float, 3>& x, float ht) {
+  return turns_to_phase(static_cast<float>(hp[0]) * x[0] + static_cast<float>(hp[1]) * x[1] +
+                        static_cast<float>(hp[2]) * x[2] + ht);
+}
+
+inline bool is_aniso(const TELK_Atoms::Atom_Type& a) { return a.Therm_Type == "aniso"; }
+
+inline float aniso_factor(const TELK_Atoms::Atom_Type& a, const IVec3& hp) {
+  if (!is_aniso(a)) return 1.0f;
+  const float h = static_cast<float>(hp[0]), k = static_cast<float>(hp[1]), l = static_cast<float>(hp[2]);
+  const auto& b = a.Aniso;
+  return std::exp(-(b[0] * h * h + b[1] * k * k + b[2] * l * l + 2.0f * b[3] * h * k + 2.0f * b[4] * h * l +
+                    2.0f * b[5] * k * l));
+}
+
+inline float h_dot_t(const IVec3& h, const std::array<float, 3>& t) {
+  return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
+}
+
+// Four-Gaussian sum at s^2.
+inline float form_at(const std::array<float, 4>& a, const std::array<float, 4>& b, float c, float s2) {
+  return c + a[0] * std::exp(-b[0] * s2) + a[1] * std::exp(-b[1] * s2) + a[2] * std::exp(-b[2] * s2) +
+         a[3] * std::exp(-b[3] * s2);
+}
+
+// Mott-Bethe electron factor; at s = 0 its small-s limit, the constant times
+// the sum of a_n b_n (the neutral-atom limit of (Z - f)/s^2).
+inline float electron_factor(float z, const std::array<float, 4>& a, const std::array<float, 4>& b, float c,
+                             float s2) {
+  if (s2 <= 0.0f) return Mott_Bethe * (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
+  return Mott_Bethe * (z - form_at(a, b, c, s2)) / s2;
+}
+
+// Index of the dispersion column nearest to the wavelength (lower on a tie).
+int dispersion_column(float lambda);
+
+}  // namespace TELK_Structure_Factors::detail
+
+namespace TELK_Structure_Factors::detail {
+void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A, float& B);
+}

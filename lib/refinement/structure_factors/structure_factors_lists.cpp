@@ -1,0 +1,188 @@
+// Structure factors of a reflection list from the work tables, and their listing.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/structure_factors/structure_factors_detail.h"
+
+namespace TELK_Structure_Factors {
+
+namespace fio = fortran_io;
+using namespace detail;
+
+namespace {
+
+bool sum_tables_fit(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine) {
+  const int na = natoms_of(Atm), nr = nref_of(Reflex);
+  if (!list_state.built || list_state.natoms != na || list_state.nref != nr) {
+    set_error(std::string(routine) + ": the tables were not built for these lists");
+    return false;
+  }
+  return true;
+}
+
+void store(TELK_Reflections_Utilities::Reflection_Type& r, float A, float B) {
+  r.F_Real = A;
+  r.F_Imag = B;
+  r.Fc = std::sqrt(A * A + B * B);
+  float ph = TELK_Math_General::Atan2d_sp(B, A);
+  if (ph < 0.0f) ph += 360.0f;
+  r.Phase = ph;
+}
+
+void run_summation(const std::string& rad, Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
+  if (rad == "NUC")
+    Sum_StrFactors_Neutron(Reflex, Atm, Centred);
+  else
+    Sum_StrFactors_Xray(Reflex, Atm, Centred);
+}
+
+// The radiation of the call must be that of the tables.
+bool radiation_fits(const std::string& rad, const char* routine) {
+  if (rad != list_state.radiation) {
+    set_error(std::string(routine) + ": radiation " + rad + " differs from that of the tables (" +
+              list_state.radiation + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Calc_Structure_Factors(const Atom_List_Type& Atm, const Space_Group_Type& Grp, Reflection_List_Type& Reflex,
+                            const Opt_Text& Mode, std::optional<float> Lambda) {
+  SF_Error = false;
+  const std::string rad = checked_radiation(Mode);
+  if (SF_Error) return;
+  if (!list_state.built) {
+    Init_Structure_Factors(Reflex, Atm, Grp, Mode, Lambda);
+    if (SF_Error) return;
+  }
+  if (!list_tables_match(Reflex, Atm, Grp, "Calc_Structure_Factors") || !radiation_fits(rad, "Calc_Structure_Factors"))
+    return;
+  Fill_Thermal_Table(Reflex, Atm);
+  Fill_Geometric_Sums(list_state.nref, Atm, Grp);
+  if (SF_Error) return;
+  run_summation(rad, Reflex, Atm, Grp.Centred);
+}
+
+void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const Space_Group_Type& Grp,
+                              std::span<const int> List, int N, const Opt_Text& Partial, const Opt_Text& Mode) {
+  SF_Error = false;
+  const std::string rad = checked_radiation(Mode);
+  if (SF_Error) return;
+  if (!list_tables_match(Reflex, Atm, Grp, "Update_Structure_Factors") ||
+      !radiation_fits(rad, "Update_Structure_Factors"))
+    return;
+  const int na = list_state.natoms, nr = list_state.nref, no = list_state.nops;
+  if (N < 0 || static_cast<std::size_t>(N) > List.size()) {
+    set_error("Update_Structure_Factors: " + std::to_string(N) + " atoms asked for, the list holds " +
+              std::to_string(List.size()));
+    return;
+  }
+  for (int n = 0; n < N; ++n)
+    if (List[n] < 1 || List[n] > na) {
+      set_error("Update_Structure_Factors: atom number " + std::to_string(List[n]) + " is outside 1.." +
+                std::to_string(na));
+      return;
+    }
+  const std::string code = Partial ? text::upper(text::ltrim(*Partial).substr(0, 2)) : "CO";
+  const bool centric = Grp.Centred == 2;
+  for (int i = 0; i < nr; ++i) {
+    const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
+    for (int n = 0; n < N; ++n) {
+      const int j = List[n] - 1;
+      const std::size_t e = j + static_cast<std::size_t>(na) * i;
+      const auto& a = Atm.Atoms[j];
+      if (code == "CO")
+        geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
+      else if (code == "TH")
+        Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
+    }
+  }
+  run_summation(rad, Reflex, Atm, Grp.Centred);
+}
+
+namespace {
+
+// A and B of every reflection: term(j, e) gives atom j's share at table element e.
+template <class Term>
+void sum_each_reflection(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine, Term term,
+                         void (*put)(TELK_Reflections_Utilities::Reflection_Type&, float, float)) {
+  if (!sum_tables_fit(Reflex, Atm, routine)) return;
+  const int na = list_state.natoms, nr = list_state.nref;
+  for (int i = 0; i < nr; ++i) {
+    const std::size_t base = static_cast<std::size_t>(na) * i;
+    float A = 0.0f, B = 0.0f;
+    for (int j = 0; j < na; ++j) {
+      const auto [a, b] = term(j, base + j);
+      A += a;
+      B += b;
+    }
+    put(Reflex.Ref[i], A, B);
+  }
+}
+
+// A centre at the origin makes neutron factors real: |A| and a phase of 0 or 180.
+void store_real(TELK_Reflections_Utilities::Reflection_Type& r, float A, float) {
+  r.F_Real = A;
+  r.F_Imag = 0.0f;
+  r.Fc = std::fabs(A);
+  r.Phase = A < 0.0f ? 180.0f : 0.0f;
+}
+
+}  // namespace
+
+void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
+  sum_each_reflection(
+      Reflex, Atm, "Sum_StrFactors_Xray",
+      [Centred](int j, std::size_t e) {
+        if (Centred != 2)
+          return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
+                           Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
+        return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]};
+      },
+      store);
+}
+
+void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
+  sum_each_reflection(
+      Reflex, Atm, "Sum_StrFactors_Neutron",
+      [Centred](int j, std::size_t e) {
+        return std::pair{AFP[j] * Occ_DW[e] * Aj[e], Centred != 2 ? AFP[j] * Occ_DW[e] * Bj[e] : 0.0f};
+      },
+      Centred != 2 ? store : store_real);
+}
+
+void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {
+  const std::string rad = radiation_of(Mode);
+  std::string title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)";
+  if (rad == "NUC") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)";
+  if (rad == "ELE") title = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)";
+  if (Mode) Lun << "\n\n";
+  Lun << title << "\n    " << std::string(title.size() - 4, '=') << '\n';
+  Lun << "\n   H   K   L   Mult    SinTh/Lda       dspc          |Fc|         Phase          F-Real        F-Imag"
+         "       |Fc|^2      Num\n\n";
+  const int nr = nref_of(Reflex);
+  for (int i = 0; i < nr; ++i) {
+    const auto& r = Reflex.Ref[i];
+    std::string line;
+    for (int n = 0; n < 3; ++n) fio::append_I(line, r.H[n], 4);
+    fio::append_I(line, r.Mult, 5);
+    fio::append_F(line, r.S, 14, 5);
+    // s = 0 has no finite d-spacing: the field fills with asterisks.
+    fio::append_F(line, r.S > 0.0f ? 0.5 / r.S : 1.0e30, 14, 5);
+    fio::append_F(line, r.Fc, 14, 5);
+    fio::append_F(line, r.Phase, 14, 5);
+    fio::append_F(line, r.F_Real, 14, 5);
+    fio::append_F(line, r.F_Imag, 14, 5);
+    fio::append_F(line, r.Fc * r.Fc, 14, 3);
+    fio::append_I(line, i + 1, 8);
+    Lun << line << '\n';
+  }
+}
+
+}  // namespace TELK_Structure_Factors
