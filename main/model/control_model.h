@@ -148,6 +148,26 @@ struct Pattern_Record {
   float Window_Fourier = 0.0f;
   // Values a resolution file supplies (zero without one).
   float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, TwoThetaBank_i = 0.0f;
+  float Tof_Range_Min = 0.0f, Tof_Range_Max = 0.0f;  // in force when above 1
+  // Observed pattern, set by the data reader and the set-up.
+  int NPTS = 0, Numor = 0, Const_Step = 1;
+  float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
+  bool Xray = false, Bkg_By_Function = false;
+  // Point columns, 1-based through index i - 1: TXV has one spare row for
+  // the extrapolated abscissa.
+  std::vector<float> TXV, Y, VAR, YC, BK;
+  std::vector<int> IWW;
+  // Additional background profiles: [profile][point].
+  std::vector<std::vector<float>> BKPROF;
+};
+
+// Reader state that lasts from one pattern to the next within a job.
+struct Data_Reader_State {
+  bool Data_File_Open = false;
+  int Bank_Number = 0;
+  std::string Title, Heading;
+  float fac_x = 1.0f, fac_y = 1.0f;
+  bool Resolution_File_Open = false;
 };
 
 // ---- Per phase -----------------------------------------------------------
@@ -368,6 +388,9 @@ struct Control_File_Model {
   int Atom_Count() const { return static_cast<int>(atoms.size()); }
   // Global number of the first atom of phase n, minus one.
   int Atom_Offset(int n) const;
+
+  // ---- Observed-data and resolution readers ----
+  Data_Reader_State Data_Reader;
 
   // ---- Run arrays and dimensions ----
   Run_Dimensions Dims;
