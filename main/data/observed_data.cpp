@@ -52,20 +52,7 @@ bool open_data_file(Control_File_Model& m, int n) {
   return false;
 }
 
-// Reals in free form from the following records of the data file; the rest
-// of the last record used is skipped.  False at the end of the file or on a
-// word that is not a number.
-bool read_free(std::span<float> out) {
-  std::size_t k = 0;
-  std::string line;
-  while (k < out.size()) {
-    if (fio::read_line(Data_Unit, line) != 0) return false;
-    bool bad = false;
-    k += static_cast<std::size_t>(TELK_Pattern_Files::scan::read_reals(line, out.subspan(k), &bad));
-    if (bad && k < out.size()) return false;
-  }
-  return true;
-}
+bool read_free(std::span<float> out) { return Read_Free_Values(Data_Unit, out); }
 
 // Free-form reals of one line, all needed.
 bool read_line_values(const std::string& text, std::span<float> out) {
@@ -456,8 +443,22 @@ bool Stop_Run(Control_File_Model& m, const std::string& text) {
   return false;
 }
 
-void Listing(const std::string& line) {
-  if (std::ostream* o = fio::unit_stream(7)) *o << line << '\n';
+void Listing(const std::string& line) { Write_Unit_Line(7, line); }
+
+void Write_Unit_Line(int unit, const std::string& line) {
+  if (std::ostream* o = fio::unit_stream(unit)) *o << line << '\n';
+}
+
+bool Read_Free_Values(int unit, std::span<float> out) {
+  std::size_t k = 0;
+  std::string line;
+  while (k < out.size()) {
+    if (fio::read_line(unit, line) != 0) return false;
+    bool bad = false;
+    k += static_cast<std::size_t>(TELK_Pattern_Files::scan::read_reals(line, out.subspan(k), &bad));
+    if (bad && k < out.size()) return false;
+  }
+  return true;
 }
 
 std::string Data_File_Name(const Control_File_Model& m, int n) {

@@ -13,6 +13,7 @@
 // returns false; the job shows the message in its stop box.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "main/model/control_model.h"
@@ -23,8 +24,13 @@ bool Read_Intensity_Data(Run_Model::Control_File_Model& m, int n);
 
 // The stop of a run: the job's error flag and message set; false.
 bool Stop_Run(Run_Model::Control_File_Model& m, const std::string& text);
-// One line to the listing (unit 7) when it is open.
+// One line to the listing (unit 7) when it is open; to any unit when open.
 void Listing(const std::string& line);
+void Write_Unit_Line(int unit, const std::string& line);
+// Reals in free form from the following records of a unit, as many records
+// as needed; the rest of the last record used is skipped.  False at the end
+// of the file or on a word that is not a number.
+bool Read_Free_Values(int unit, std::span<float> out);
 // The data-file name of pattern n with its extension.
 std::string Data_File_Name(const Run_Model::Control_File_Model& m, int n);
 
