@@ -153,6 +153,7 @@ struct Pattern_Record {
   int NPTS = 0, Numor = 0, Const_Step = 1;
   float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
   bool Xray = false, Bkg_By_Function = false;
+  int Anode_Code = 0;  // column of the anomalous-dispersion table, 0 for neutrons
   // Point columns, 1-based through index i - 1: TXV has one spare row for
   // the extrapolated abscissa.
   std::vector<float> TXV, Y, VAR, YC, BK;
