@@ -327,6 +327,7 @@ struct Control_File_Model {
   // ---- Inputs from the job (set before Read_Control_File) ----
   std::string Job_Code;          // control-file code (path without extension)
   int Seq_Mode = 0;              // 1 in sequential mode
+  std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given
   bool Multi_Pattern_Seq = false;
   // Where the reader's and the run arrays' screen lines go (std::cout when
   // null), and the answer source of the data-file prompt (blank when empty).
