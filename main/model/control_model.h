@@ -96,6 +96,28 @@ class Slot_Table {
 };
 
 // ---- Per pattern ---------------------------------------------------------
+// Lookup table of a resolution file: d-spacing (time of flight) or 2theta /
+// energy (Res 4, 8) against the instrumental terms.
+inline constexpr int N_RES_POINTS = 400;
+struct Resolution_Table {
+  int n_points = 0;
+  std::array<float, N_RES_POINTS> x{}, sig2{}, gam{}, alf{}, bet{}, shift{}, sl{}, dl{};
+};
+
+// What a pattern's resolution file gives beyond the pattern's own fields
+// (Zero_i, Dtt1_i, Dtt2_i, Dtt1t_i, Dtt2t_i, TwoThetaBank_i, Tof_Range_*).
+struct Instrument_Resolution {
+  std::string Title;
+  std::array<float, 2> U_inst{}, V_inst{}, W_inst{}, X_inst{}, Y_inst{}, Z_inst{};
+  float Zerot_i = 0.0f, xcross_i = 0.0f, wcross_i = 0.0f;
+  float Sig2_i = 0.0f, Sig1_i = 0.0f, Sig0_i = 0.0f, Gamma2_i = 0.0f, Gamma1_i = 0.0f, Gamma0_i = 0.0f;
+  float Alpha0_i = 0.0f, Beta0_i = 0.0f, Alpha1_i = 0.0f, Beta1_i = 0.0f;
+  float Alpha0t_i = 0.0f, Beta0t_i = 0.0f, Alpha1t_i = 0.0f, Beta1t_i = 0.0f;
+  bool wave_given = false, range_given = false, cthm_given = false, rpolarz_given = false, asym_given = false;
+  bool sig_gam_table = false, alf_bet_table = false, shift_table = false;
+  Resolution_Table Table;
+};
+
 struct Scattering_Entry {
   std::string Sf_Label;  // 4 characters
   float Sf_Anom_Real = 0.0f, Sf_Anom_Imag = 0.0f;
@@ -149,6 +171,7 @@ struct Pattern_Record {
   // Values a resolution file supplies (zero without one).
   float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, TwoThetaBank_i = 0.0f;
   float Tof_Range_Min = 0.0f, Tof_Range_Max = 0.0f;  // in force when above 1
+  Instrument_Resolution Resolution;
   // Observed pattern, set by the data reader and the set-up.
   int NPTS = 0, Numor = 0, Const_Step = 1;
   float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
