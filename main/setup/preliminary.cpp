@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/refinement_codes.h"
 #include "main/data/observed_data.h"
+#include "main/data/resolution.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -31,7 +32,6 @@ bool refuse_unbuilt(Control_File_Model& m) {
     if (p.Cor != 0) return Stop_Run(m, " Intensity-correction files (Cor" + pat + ") are not treated yet ");
     if (p.Iwg == 3 && m.Cry == 0 && !p.Int)
       return Stop_Run(m, " Variance corrections from a .wgt file (Iwg = 3" + pat + ") are not treated yet ");
-    if (p.Res != 0) return Stop_Run(m, " Instrumental resolution files (Res" + pat + ") are not treated yet ");
   }
   return true;
 }
@@ -77,6 +77,9 @@ bool patterns(Control_File_Model& m) {
   Report_Refinement_Controls(m);
   for (int n = 1; n <= m.Npatt; ++n) Report_Background_Points(m, n);
   for (int n = 1; n <= m.Npatt; ++n) Report_Scattering_Factors(m, n);
+  // The control-file reader read the resolution files; here their report.
+  for (int n = 1; n <= m.Npatt; ++n)
+    if (m.Pattern(n).Res != 0) Instrument_Resolution_Files::Report_Instrument_Resolution(m, n);
   W7(" => Number of Least-Squares parameters varied: " + fio::write_I(m.N_Refined, 5));
   // Step 13.
   for (int n = 1; n <= m.Npatt; ++n) {

@@ -144,8 +144,6 @@ TEST(PreliminaryCalculations, StopsAndRefusals) {
   } cases[] = {
       {[](Control_File_Model& m) { m.Pattern(1).Job = 5; }, " Invalid JOBTYP "},
       {[](Control_File_Model& m) { m.Pattern(1).Ins = 15; }, " Invalid INSTR parameter "},
-      {[](Control_File_Model& m) { m.Pattern(1).Res = 1; },
-       " Instrumental resolution files (Res of pattern 1) are not treated yet "},
       {[](Control_File_Model& m) { m.Pattern(1).Cor = 1; },
        " Intensity-correction files (Cor of pattern 1) are not treated yet "},
       {[](Control_File_Model& m) {
