@@ -465,10 +465,8 @@ std::string Data_File_Name(const Control_File_Model& m, int n) {
   return text::rtrim(m.Pattern(n).Dat_Name) + text::rtrim(m.Pattern(n).Dat_Ext);
 }
 
-bool Read_Intensity_Data(Control_File_Model& m, int n) {
+bool Allocate_Point_Columns(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
-  p.Const_Step = 1;
-  p.Var_Scale = 1.0f;
   const auto rows = static_cast<std::size_t>(std::max(m.Dims.MaxPOINT, 0));
   try {
     p.TXV.assign(rows + 1, 0.0f);
@@ -480,6 +478,14 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
   } catch (const std::exception&) {
     return Stop_Run(m, " Not enough memory for the points of pattern " + std::to_string(n));
   }
+  return true;
+}
+
+bool Read_Intensity_Data(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  p.Const_Step = 1;
+  p.Var_Scale = 1.0f;
+  if (!Allocate_Point_Columns(m, n)) return false;
   if (!m.Data_Reader.Data_File_Open || !fio::unit_is_open(Data_Unit)) {
     m.Data_Reader.Data_File_Open = false;
     SU::Init_FindFMT();

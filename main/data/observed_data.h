@@ -22,6 +22,9 @@ namespace Observed_Data {
 
 bool Read_Intensity_Data(Run_Model::Control_File_Model& m, int n);
 
+// The point columns of pattern n for MaxPOINT points, zero (IWW 1).
+bool Allocate_Point_Columns(Run_Model::Control_File_Model& m, int n);
+
 // The stop of a run: the job's error flag and message set; false.
 bool Stop_Run(Run_Model::Control_File_Model& m, const std::string& text);
 // One line to the listing (unit 7) when it is open; to any unit when open.

@@ -599,20 +599,10 @@ bool Set_Up_Observed_Data(Control_File_Model& m, int n) {
   } else {
     p.Const_Step = 1;
     p.NPTS = static_cast<int>((p.Thmax - p.Thmin) / p.Step + 1.5f);
-    if (p.NPTS > m.Dims.MaxPOINT) {
-      W7(" => Program can handle only" + I(m.Dims.MaxPOINT, 5) + " points");
-      W7("     " + I(p.NPTS, 5) + " points were input");
-      Run_Model::Write_Screen_Line(m, " Too many data points NPTS>MaxPOINT!");
-      return Stop_Run(m, " Too many data points ");
+    if (p.NPTS <= m.Dims.MaxPOINT) {
+      if (!Observed_Data::Allocate_Point_Columns(m, n)) return false;
+      for (int i = 1; i <= p.NPTS; ++i) p.TXV[at(i)] = p.Thmin + static_cast<float>(i - 1) * p.Step;
     }
-    const auto rows = static_cast<std::size_t>(std::max(m.Dims.MaxPOINT, p.NPTS));
-    p.TXV.assign(rows + 1, 0.0f);
-    p.Y.assign(rows, 0.0f);
-    p.VAR.assign(rows, 0.0f);
-    p.YC.assign(rows, 0.0f);
-    p.BK.assign(rows, 0.0f);
-    p.IWW.assign(rows, 1);
-    for (int i = 1; i <= p.NPTS; ++i) p.TXV[at(i)] = p.Thmin + static_cast<float>(i - 1) * p.Step;
   }
   if (p.NPTS > m.Dims.MaxPOINT) {
     W7(" => Program can handle only" + I(m.Dims.MaxPOINT, 5) + " points");

@@ -147,6 +147,11 @@ TEST(PreliminaryCalculations, StopsAndRefusals) {
       {[](Control_File_Model& m) { m.Pattern(1).Cor = 1; },
        " Intensity-correction files (Cor of pattern 1) are not treated yet "},
       {[](Control_File_Model& m) {
+         m.Pattern(1).Job = 2;
+         m.Pattern(1).Step = 0.001f;
+       },
+       " Too many data points "},
+      {[](Control_File_Model& m) {
          m.Cry = 3;
          m.Nre = 0;
        },
