@@ -403,6 +403,172 @@ bool read_ins10(Control_File_Model& m, int n) {
   return true;
 }
 
+// ---- Ins 9: UXD file ------------------------------------------------------
+bool read_ins9(Control_File_Model& m, int n) {
+  namespace PS = TELK_Pattern_Files::scan;
+  Pattern_Record& p = m.Pattern(n);
+  const std::string refused = " Error on Socabim UXD Intensity file, check your instr parameter! ";
+  Listing("");
+  Listing(" => Reading intensity in a UXD file, the heading of the file is written below:");
+  Listing("");
+  std::string line;
+  bool x_column = false, cps = false;
+  float step_time = 1.0f;
+  // The value after the first "=", when there is one.
+  auto value = [&](float& v) {
+    const auto e = line.find('=');
+    if (e == std::string::npos) return;
+    float t = 0.0f;
+    if (read_line_values(line.substr(e + 1), std::span<float>(&t, 1))) v = t;
+  };
+  for (;;) {
+    if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, refused);
+    line = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    if (const auto t = line.find("TSAMP"); t != std::string::npos) {
+      float v = 0.0f;
+      const bool ok = read_line_values(line.substr(t + 5), std::span<float>(&v, 1));
+      p.TSAMP = ok ? v : 0.0f;
+      if (!ok) return stop_closing(m, refused);
+    }
+    Listing("    " + text::rtrim(line));
+    const bool marker = line.rfind("_COUNTS", 0) == 0 || line.rfind("_CPS", 0) == 0 ||
+                        line.rfind("_2THETACOUNTS", 0) == 0 || line.rfind("_2THETACPS", 0) == 0;
+    if (marker) {
+      x_column = line.rfind("_2THETA", 0) == 0;
+      cps = line.rfind("_2THETACPS", 0) == 0 || line.rfind("_CPS", 0) == 0;
+      if (line.find('=') != std::string::npos && fio::read_line(Data_Unit, line) != 0)
+        return stop_closing(m, refused);
+      break;
+    }
+    if (line.rfind("2THETA ", 0) == 0 || line.rfind("_START", 0) == 0) {
+      value(p.Thmin);
+    } else if (line.rfind("_STEPSIZE", 0) == 0) {
+      value(p.Step);
+    } else if (line.rfind("_STEPTIME", 0) == 0) {
+      value(step_time);
+    } else if (line.rfind("_STEPCOUNT", 0) == 0) {
+      float c = static_cast<float>(p.NPTS);
+      value(c);
+      p.NPTS = static_cast<int>(c);
+      if (!point_count_check(m, p.NPTS)) return false;
+    }
+  }
+  if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, refused);
+  const char sep = PS::uxd_separator(line);
+  fio::backspace_unit(Data_Unit);
+  int per_line = 0;
+  if (sep) {
+    const int s = static_cast<int>(std::count(line.begin(), line.end(), sep));
+    per_line = x_column ? s : s + 1;
+  }
+  int np = 0;
+  std::vector<float> v;
+  while (fio::read_line(Data_Unit, line) == 0) {
+    bool bad = false;
+    PS::uxd_values(line, sep, v, &bad);
+    const int want = sep ? per_line + (x_column ? 1 : 0) : static_cast<int>(text::words_of(line).size());
+    if (bad || want < (x_column ? 2 : 1) || static_cast<int>(v.size()) < want) break;
+    const int first = x_column ? 1 : 0;
+    if (np + want - first > m.Dims.MaxPOINT) return point_count_check(m, np + want - first);
+    for (int k = first; k < want; ++k) p.Y[static_cast<std::size_t>(np++)] = v[static_cast<std::size_t>(k)];
+  }
+  p.NPTS = np;
+  p.Thmax = p.Thmin + static_cast<float>(np - 1) * p.Step;
+  for (int i = 1; i <= np; ++i) {
+    if (cps) p.Y[at(i)] *= step_time;
+    p.VAR[at(i)] = p.Y[at(i)];
+  }
+  for (float& var : p.VAR)
+    if (!(var > 1.0e-5f)) var = 1.0f;
+  equal_steps(p);
+  return true;
+}
+
+// ---- Ins 13: PANalytical files by extension ------------------------------
+bool xrdml_error(Control_File_Model& m, const std::string& what) {
+  Run_Model::Write_Screen_Line(m, " Error reading a profile XRDML-DATA file: " + what);
+  return stop_closing(m, " Program interrupted");
+}
+
+bool read_xrdml(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  // Newer files write <counts unit="counts"> where older ones write
+  // <intensities unit="counts">: both are blocks of counts.
+  struct Tag {
+    const char* open;
+    const char* close;
+  } const blocks[] = {{"<intensities unit=\"counts\">", "</intensities>"}, {"<counts unit=\"counts\">", "</counts>"}};
+  auto block_tag = [&](const std::string& l) -> const Tag* {
+    for (const auto& t : blocks)
+      if (l.find(t.open) != std::string::npos) return &t;
+    return nullptr;
+  };
+  std::string line;
+  int b = 0;
+  while (fio::read_line(Data_Unit, line) == 0) {
+    if (line.find("</xrdMeasurement>") != std::string::npos) break;
+    if (block_tag(line)) ++b;
+  }
+  fio::rewind_unit(Data_Unit);
+  auto find = [&](const char* tag) {
+    while (fio::read_line(Data_Unit, line) == 0)
+      if (line.find(tag) != std::string::npos) return true;
+    return false;
+  };
+  auto between = [&](const char* open, const char* close, float& v) {
+    const auto s = line.find(open), e = line.find(close);
+    if (e == std::string::npos || e < s) return false;
+    const std::size_t from = s + std::char_traits<char>::length(open);
+    return read_line_values(line.substr(from, e - from), std::span<float>(&v, 1));
+  };
+  if (!find("<positions axis=\"2Theta\" unit=\"deg\">"))
+    return xrdml_error(m, "end of file while trying to read Wavelength");
+  if (!find("<startPosition>")) return xrdml_error(m, "<startPosition> string not found!");
+  if (!between("<startPosition>", "</startPosition>", p.Thmin))
+    return xrdml_error(m, "unreadable <startPosition>");
+  if (!find("<endPosition>")) return xrdml_error(m, "<endPosition> string not found!");
+  if (!between("<endPosition>", "</endPosition>", p.Thmax)) return xrdml_error(m, "unreadable <endPosition>");
+  std::vector<std::string> texts;
+  while (static_cast<int>(texts.size()) < b && fio::read_line(Data_Unit, line) == 0) {
+    const Tag* t = block_tag(line);
+    if (!t) continue;
+    const auto v = line.find(t->open), w = line.find(t->close);
+    const std::size_t from = v + std::char_traits<char>::length(t->open);
+    texts.push_back(w == std::string::npos || w < from ? std::string() : text::ltrim(line.substr(from, w - from)));
+  }
+  if (b == 0 || static_cast<int>(texts.size()) < b)
+    return xrdml_error(m, "<intensities unit=\"counts\"> string not found!");
+  const int k = std::max(1, static_cast<int>(text::words_of(texts[0]).size()));
+  if (!point_count_check(m, k)) return false;
+  if (k < 2) return stop_closing(m, " A single count in the XRDML file: " + Data_File_Name(m, n));
+  p.NPTS = k;
+  p.Step = (p.Thmax - p.Thmin) / static_cast<float>(k - 1);
+  std::vector<float> c(static_cast<std::size_t>(k));
+  for (const auto& t : texts) {
+    bool bad = false;
+    if (TELK_Pattern_Files::scan::read_reals(t, c, &bad) != k) return xrdml_error(m, "error reading the intensities");
+    for (int i = 0; i < k; ++i) p.Y[static_cast<std::size_t>(i)] += c[static_cast<std::size_t>(i)];
+  }
+  for (int i = 1; i <= k; ++i) p.VAR[at(i)] = p.Y[at(i)] > 1.0e-5f ? p.Y[at(i)] : 1.0f;
+  equal_steps(p);
+  return true;
+}
+
+bool read_ins13(Control_File_Model& m, int n) {
+  const std::string ext = text::rtrim(m.Pattern(n).Dat_Ext);
+  Listing("      Data from PANalytical formats");
+  Listing("      Extension:  " + text::fit(m.Pattern(n).Dat_Ext, 6));
+  auto one_of = [&](std::initializer_list<const char*> forms) {
+    for (const char* f : forms)
+      if (ext == f) return true;
+    return false;
+  };
+  if (one_of({".XRDML", ".xrdml", ".Xrdml", ".XRdml", ".XRDml", ".XRDMl", ".xrdML"})) return read_xrdml(m, n);
+  if (one_of({".csv", ".CSV", ".Csv", ".CSv", ".udf", ".UDF", ".Udf", ".UDf", ".jcp", ".JCP", ".Jcp", ".JCp"}))
+    return stop_closing(m, " PANalytical " + ext + " files are not read by this program yet ");
+  return stop_closing(m, " No PANalytical reader for the extension " + ext + " of the data file ");
+}
+
 // Keep the file open for the next pattern of the same file, thin by Ste,
 // Ymax, YC cleared, one extrapolated abscissa.
 void finish(Control_File_Model& m, int n) {
@@ -499,8 +665,10 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
     case 0: ok = read_ins0(m, n); break;
     case 5: ok = read_ins5(m, n); break;
     case 8: ok = read_ins8(m, n); break;
+    case 9: ok = read_ins9(m, n); break;
     case 10: ok = read_ins10(m, n); break;
-    case 1: case 2: case 3: case 4: case -4: case 6: case 7: case 9: case 11: case -11: case 12: case 13:
+    case 13: ok = read_ins13(m, n); break;
+    case 1: case 2: case 3: case 4: case -4: case 6: case 7: case 11: case -11: case 12:
     case 14: case -14:
       return stop_closing(m, " Data format Ins =" + fio::write_I(p.Ins, 4) + " is not read by this program yet ");
     default:

@@ -25,11 +25,11 @@ def run(ins, path, ste=None):
     return (int(head[0]), [float(v) for v in head[1:]], pts), ""
 
 
-def xyconv(path):
+def xyconv(path, kind="riet7"):
     if shutil.which("xyconv") is None:
         print("SKIP: xyconv of libxy-bin is not installed")
         raise SystemExit(77)
-    out = subprocess.run(["xyconv", "-t", "riet7", path, "-"], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
     return np.array([[float(v) for v in ln.split()] for ln in out.split("\n") if ln.strip() and ln[0] != "#"])
 
 
@@ -98,6 +98,20 @@ if ref.check(got is not None, f"PSI_DMC.dat refused {msg}"):
     # Thinned by 3: every third point kept, step tripled.
     thin, _ = run(8, path, 3)
     ref.check(thin[0] == n // 3 and np.array_equal(thin[2][:, 1], got[2][::3, 1][:n // 3]), "PSI_DMC.dat thinned")
+
+# Bruker UXD (x column, counts) and PANalytical XRDML against xyconv.
+for name, ins, kind in (("BT86_.UXD", 9, "uxd"), ("empyrean.xrdml", 13, "xrdml")):
+    path = os.path.join(data, name)
+    xy = xyconv(path, kind)
+    got, msg = run(ins, path)
+    if ref.check(got is not None, f"{name} refused {msg}"):
+        x = xy[:, 0]
+        if ins == 9:
+            # The UXD x column drifts from _START + i _STEPSIZE by up to 0.006 degrees; the
+            # pattern is read on that equal-step grid, so x is checked against it.
+            x = 3.0 + 0.015592 * np.arange(len(x))
+            ref.check(np.max(np.abs(got[2][:, 0] - xy[:, 0])) < 0.006, f"{name}: x column of xyconv")
+        compare(name, got, x, xy[:, 1], np.where(np.float32(xy[:, 1]) > 1e-5, np.float32(xy[:, 1]), 1.0))
 
 shutil.rmtree(tmp)
 ref.finish()

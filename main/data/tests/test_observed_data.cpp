@@ -25,16 +25,16 @@ struct Job {
   Control_File_Model m;
   std::ostringstream screen;
   std::string dir = test_dir();
-  Job(int ins, const std::string& text, int npatt = 1) {
+  Job(int ins, const std::string& text, int npatt = 1, const std::string& ext = ".dat") {
     m.Screen = &screen;
     m.Dims.MaxPOINT = 5000;
     m.Npatt = npatt;
     for (int k = 1; k <= npatt; ++k) {
       m.Pattern(k).Ins = ins;
       m.Pattern(k).Dat_Name = dir + "obs";
-      m.Pattern(k).Dat_Ext = ".dat";
+      m.Pattern(k).Dat_Ext = ext;
     }
-    std::ofstream(dir + "obs.dat", std::ios::binary) << text;
+    std::ofstream(dir + "obs" + ext, std::ios::binary) << text;
   }
   bool read(int n = 1) { return Observed_Data::Read_Intensity_Data(m, n); }
   const Run_Model::Pattern_Record& p(int n = 1) const { return m.Pattern(n); }
@@ -220,6 +220,54 @@ TEST(IntensitySigmaBlocks, PointCountRules) {
   EXPECT_FALSE(few.read());
   Job twenty(8, "t\ns\n10.0 0.5 19.5\n" + block(20, "4.") + block(20, "2."));
   EXPECT_TRUE(twenty.read());
+}
+
+TEST(UxdFile, CountsPerSecondSeparatorsAndRefusal) {
+  Job cps(9, "_START=10.0\n_STEPSIZE=0.5\n_STEPTIME=2\n_STEPCOUNT=\n_2THETACPS\n10.0;3\n10.5;0\n11.0;4\n\n");
+  ASSERT_TRUE(cps.read()) << cps.m.Main_Error_Mess;
+  EXPECT_EQ(cps.p().NPTS, 3);
+  EXPECT_FLOAT_EQ(cps.p().Y[0], 6.0f);  // times the step time
+  EXPECT_FLOAT_EQ(cps.p().Y[1], 0.0f);
+  EXPECT_FLOAT_EQ(cps.p().VAR[1], 1.0f);
+  EXPECT_FLOAT_EQ(cps.p().Thmax, 11.0f);
+  Job blanks(9, "_START=5\n_STEPSIZE=1\n_COUNTS\n 1 2 3\n 4 5\n 6 x\n 7\n");
+  ASSERT_TRUE(blanks.read());
+  EXPECT_EQ(blanks.p().NPTS, 5);  // the data end at the unreadable line
+  Job none(9, "_START=5\n_STEPSIZE=1\n");
+  EXPECT_FALSE(none.read());
+  EXPECT_EQ(none.m.Main_Error_Mess, " Error on Socabim UXD Intensity file, check your instr parameter! ");
+  Job many(9, "_STEPCOUNT=6000\n_COUNTS\n1\n");
+  EXPECT_FALSE(many.read());
+  EXPECT_EQ(many.m.Main_Error_Mess, " Too many points ");
+}
+
+TEST(XrdmlFile, BlocksOfTheFirstMeasurementSummed) {
+  const std::string head =
+      "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n"
+      "<endPosition>11.0</endPosition>\n";
+  Job j(13, "<xrdMeasurement>\n" + head + "<intensities unit=\"counts\">1 2 0</intensities>\n" +
+                "<counts unit=\"counts\">10 20 30 40</counts>\n</xrdMeasurement>\n"
+                "<intensities unit=\"counts\">100 100 100</intensities>\n",
+        1, ".xrdml");
+  ASSERT_TRUE(j.read()) << j.m.Main_Error_Mess;
+  EXPECT_EQ(j.p().NPTS, 3);
+  EXPECT_FLOAT_EQ(j.p().Step, 0.5f);
+  EXPECT_FLOAT_EQ(j.p().Y[0], 11.0f);
+  EXPECT_FLOAT_EQ(j.p().Y[2], 30.0f);
+  Job one(13, head + "<intensities unit=\"counts\">5</intensities>\n", 1, ".xrdML");
+  EXPECT_FALSE(one.read());
+  EXPECT_EQ(one.m.Main_Error_Mess, " A single count in the XRDML file: " + one.dir + "obs.xrdML");
+  Job split(13, head + "<intensities unit=\"counts\">5 6\n7</intensities>\n", 1, ".XRDML");
+  EXPECT_FALSE(split.read());  // a block over several lines is empty
+  EXPECT_EQ(split.m.Main_Error_Mess, " A single count in the XRDML file: " + split.dir + "obs.XRDML");
+  Job shorter(13, head + "<intensities unit=\"counts\">5 6 7</intensities>\n<intensities unit=\"counts\">5 6</intensities>\n",
+              1, ".XRDML");
+  EXPECT_FALSE(shorter.read());
+  ASSERT_FALSE(shorter.m.Screen_Log.empty());
+  EXPECT_EQ(shorter.m.Screen_Log.back(), " Error reading a profile XRDML-DATA file: error reading the intensities");
+  Job odd(13, head, 1, ".XrDmL");
+  EXPECT_FALSE(odd.read());
+  EXPECT_EQ(odd.m.Main_Error_Mess, " No PANalytical reader for the extension .XrDmL of the data file ");
 }
 
 }  // namespace
