@@ -118,6 +118,24 @@ struct Instrument_Resolution {
   Resolution_Table Table;
 };
 
+// Intensity corrections of a pattern (its .cor file): Cor 1 a table of
+// values A at abscissae S; Cor 2 Kind, Function and coefficients A with
+// deviations S.
+inline constexpr int N_CORR = 150;
+struct Correction_Data {
+  int N = 0, Kind = 0, Function = 0;
+  std::array<float, N_CORR> A{}, S{};
+};
+
+// The user's numerical peak shape (global.shp): NP nodes at X of M tables
+// at positions T, values P and second values Q per table and node.
+struct Numerical_Profile {
+  bool Read = false;
+  int NP = 0, M = 0;
+  std::vector<float> T, X;
+  std::vector<std::vector<float>> P, Q;  // [table][node]
+};
+
 struct Scattering_Entry {
   std::string Sf_Label;  // 4 characters
   float Sf_Anom_Real = 0.0f, Sf_Anom_Imag = 0.0f;
@@ -172,6 +190,7 @@ struct Pattern_Record {
   float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, TwoThetaBank_i = 0.0f;
   float Tof_Range_Min = 0.0f, Tof_Range_Max = 0.0f;  // in force when above 1
   Instrument_Resolution Resolution;
+  Correction_Data Corrections;
   // Observed pattern, set by the data reader and the set-up.
   int NPTS = 0, Numor = 0, Const_Step = 1;
   float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
@@ -413,6 +432,8 @@ struct Control_File_Model {
   int Atom_Count() const { return static_cast<int>(atoms.size()); }
   // Global number of the first atom of phase n, minus one.
   int Atom_Offset(int n) const;
+
+  Numerical_Profile Shape_Table;
 
   // ---- Observed-data and resolution readers ----
   Data_Reader_State Data_Reader;
