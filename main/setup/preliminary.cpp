@@ -11,6 +11,7 @@
 #include "main/codes/refinement_codes.h"
 #include "main/data/observed_data.h"
 #include "main/data/resolution.h"
+#include "main/setup/corrections.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -22,19 +23,6 @@ using Run_Model::Pattern_Record;
 namespace {
 
 constexpr int Temperature_Unit = 53;
-
-// Switches whose set-up is not built in this program yet: refused by name.
-bool refuse_unbuilt(Control_File_Model& m) {
-  for (int n = 1; n <= m.Npatt; ++n) {
-    const Pattern_Record& p = m.Pattern(n);
-    const std::string pat = " of pattern " + std::to_string(n);
-    if (p.Npr == 8) return Stop_Run(m, " The numerical profile file (Npr = 8" + pat + ") is not treated yet ");
-    if (p.Cor != 0) return Stop_Run(m, " Intensity-correction files (Cor" + pat + ") are not treated yet ");
-    if (p.Iwg == 3 && m.Cry == 0 && !p.Int)
-      return Stop_Run(m, " Variance corrections from a .wgt file (Iwg = 3" + pat + ") are not treated yet ");
-  }
-  return true;
-}
 
 // The sample temperature of pattern n from the job's file of temperatures.
 void read_sample_temperature(Control_File_Model& m, int n) {
@@ -68,8 +56,11 @@ void read_sample_temperature(Control_File_Model& m, int n) {
 bool patterns(Control_File_Model& m) {
   // Steps 3 to 5.
   Report_Data_Files(m);
-  for (int n = 1; n <= m.Npatt; ++n)
+  for (int n = 1; n <= m.Npatt; ++n) {
+    if (m.Pattern(n).Npr == 8 && !m.Shape_Table.Read && !Read_Numerical_Profile(m)) return false;
+    if (m.Pattern(n).Cor != 0 && !Read_Corrections(m, n)) return false;
     if (!Report_Pattern_Conditions(m, n)) return false;
+  }
   if (!Report_Searches_And_Restraints(m)) return false;
   // Steps 6 to 12.
   if (!Open_Result_Files(m)) return false;
@@ -109,7 +100,6 @@ void Preliminary_Calculations(Control_File_Model& m) {
   CT::Set_Magnetic_Form_Info();
   Main_Codes::Decode_Refinement_Codes(m);
   Main_Codes::Encode_Refinement_Codes(m);
-  if (!refuse_unbuilt(m)) return;
   if (!patterns(m)) return;
   // Step 17 on: the phases, their reflection lists and the final checks.
   Stop_Run(m, " The set-up stops after the patterns: phases and reflection lists are not set up yet ");

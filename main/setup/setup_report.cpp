@@ -10,6 +10,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/data/observed_data.h"
+#include "main/setup/corrections.h"
 #include "main/setup/preliminary.h"
 
 namespace Prelim_Setup {
@@ -579,9 +580,11 @@ bool Set_Up_Observed_Data(Control_File_Model& m, int n) {
     Run_Model::Write_Screen_Line(m, " => Reading intensity file of pattern " + I(n, 2) + "  " + text::rtrim(p.Dat_Name) +
                                         text::rtrim(p.Dat_Ext));
     if (!Observed_Data::Read_Intensity_Data(m, n)) return false;
+    if (p.Cor == 2 && !Correct_Intensities_By_Function(m, n)) return false;
     if (p.Const_Step == 0 && p.Prf == 1) p.Prf = -3;
     if (p.Iwg == 2)
       for (int i = 1; i <= p.NPTS; ++i) p.VAR[at(i)] = 1.0f;
+    if (p.Iwg == 3) Read_Variance_Corrections(m, n);
     if (p.Ste > 1) W7(" => The number of data points has been reduced by a factor of " + I(p.Ste, 2));
     if (p.Uni == 1) {
       W78(" ==> T.O.F. range, and number of points:");

@@ -26,7 +26,7 @@ struct Setup_Run {
     EXPECT_EQ(pcr_test::status(), 0) << pcr;
     if (edit) edit(m);
     const auto here = fs::current_path();
-    fs::current_path(pcr_test::data_path(""));
+    fs::current_path(files.dir);  // files the set-up writes or looks for in the working directory
     Prelim_Setup::Preliminary_Calculations(m);
     fs::current_path(here);
   }
@@ -144,8 +144,7 @@ TEST(PreliminaryCalculations, StopsAndRefusals) {
   } cases[] = {
       {[](Control_File_Model& m) { m.Pattern(1).Job = 5; }, " Invalid JOBTYP "},
       {[](Control_File_Model& m) { m.Pattern(1).Ins = 15; }, " Invalid INSTR parameter "},
-      {[](Control_File_Model& m) { m.Pattern(1).Cor = 1; },
-       " Intensity-correction files (Cor of pattern 1) are not treated yet "},
+      {[](Control_File_Model& m) { m.Pattern(1).Npr = 8; }, " ==> Error opening file global.shp"},
       {[](Control_File_Model& m) {
          m.Pattern(1).Job = 2;
          m.Pattern(1).Step = 0.001f;
