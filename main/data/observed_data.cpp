@@ -554,6 +554,190 @@ bool read_xrdml(Control_File_Model& m, int n) {
   return true;
 }
 
+// Header value of a PANalytical keyword line, free form; false when the line
+// does not begin with the key.  A value that cannot be read leaves v alone.
+template <class T>
+bool header(const std::string& line, const char* key, std::size_t col, T& v, std::size_t cut = 0) {
+  std::string_view text;
+  if (!TELK_Pattern_Files::scan::header_value(line, key, col, text, cut)) return false;
+  float f = 0.0f;
+  if (read_line_values(std::string(text), std::span<float>(&f, 1))) v = static_cast<T>(f);
+  return true;
+}
+
+bool panalytical_eof(Control_File_Model& m, const char* kind) {
+  Run_Model::Write_Screen_Line(m, std::string(" Error reading a profile ") + kind + "-DATA file: end of file!");
+  return stop_closing(m, " Program interrupted");
+}
+
+void counts_variances(Pattern_Record& p) {
+  for (int i = 1; i <= p.NPTS; ++i) p.VAR[at(i)] = p.Y[at(i)] > 1.0e-5f ? p.Y[at(i)] : 1.0f;
+}
+
+bool read_udf(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  Listing("");
+  Listing(" => Reading a profile DATA file in format: PANalytical-UDF");
+  p.Const_Step = 1;
+  std::string line;
+  for (;;) {
+    if (fio::read_line(Data_Unit, line) != 0) return panalytical_eof(m, "UDF");
+    line = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    float w = 0.0f;
+    if (line.rfind("SampleIdent,", 0) == 0) {
+      Listing(" -> Sample Identification: " + text::strip(line.size() > 12 ? line.substr(12) : ""));
+    } else if (header(line, "LabdaAlpha1,", 23, w, 2)) {
+      Listing(" -> K-Alpha1 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "LabdaAlpha2,", 23, w, 2)) {
+      Listing(" -> K-Alpha2 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "RatioAlpha21,", 14, w, 2)) {
+      Listing(" -> Ratio K-Alpha2/K-Alpha1: " + fio::write_F(w, 10, 5));
+    } else if (std::string_view range; TELK_Pattern_Files::scan::header_value(line, "DataAngleRange,", 16, range, 2)) {
+      const std::string r(range);
+      const auto c = r.find(',');
+      float a = 0.0f, b = 0.0f;
+      if (c != std::string::npos && read_line_values(r.substr(0, c), std::span<float>(&a, 1)) &&
+          read_line_values(r.substr(c + 1), std::span<float>(&b, 1))) {
+        p.Thmin = a;
+        p.Thmax = b;
+      }
+      Listing(" -> Data angle range: " + fio::write_F(p.Thmin, 10, 5) + fio::write_F(p.Thmax, 10, 5));
+    } else if (header(line, "ScanStepSize,", 14, p.Step, 2)) {
+      p.NPTS = static_cast<int>((p.Thmax - p.Thmin) / p.Step + 1.2f);
+      Listing(" -> Scan step size: " + fio::write_F(p.Step, 10, 6));
+      Listing(" -> No. of points: " + fio::write_I(p.NPTS, 5));
+    } else if (line.rfind("RawScan", 0) == 0) {
+      break;
+    }
+  }
+  if (!point_count_check(m, p.NPTS)) return false;
+  const int full = p.NPTS / 8, rest = p.NPTS - 8 * full;
+  auto record = [&](int first, int count) {
+    if (fio::read_line(Data_Unit, line) != 0) return false;
+    float v[8];
+    for (int f = 0; f < count; ++f) {
+      const std::size_t c = static_cast<std::size_t>(9 * f);
+      if (!fio::read_F(c < line.size() ? line.substr(c, 8) : std::string(), 0, v[f])) return true;  // left, no message
+    }
+    for (int f = 0; f < count; ++f) p.Y[static_cast<std::size_t>(first + f)] = v[f];
+    return true;
+  };
+  bool more = true;
+  for (int k = 0; k < full && more; ++k) more = record(8 * k, 8);
+  if (rest > 0 && more) record(8 * full, rest);
+  equal_steps(p);
+  counts_variances(p);
+  return true;
+}
+
+bool read_csv(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  Listing("");
+  Listing(" => Reading a profile DATA file in format: Philips_Xcelerator (csv)");
+  p.Const_Step = 0;
+  std::string line;
+  for (;;) {
+    if (fio::read_line(Data_Unit, line) != 0) return panalytical_eof(m, "CSV");
+    line = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    float w = 0.0f;
+    if (line.rfind("Title 1", 0) == 0) {
+      Listing(" -> Title of data file: " + text::strip(line.size() > 7 ? line.substr(7) : ""));
+    } else if (header(line, "K-Alpha1 wavelength", 21, w)) {
+      Listing(" -> K-Alpha1 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "K-Alpha2 wavelength", 21, w)) {
+      Listing(" -> K-Alpha2 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "Ratio K-Alpha2/K-Alpha1", 25, w)) {
+      Listing(" -> Ratio K-Alpha2/K-Alpha1: " + fio::write_F(w, 10, 5));
+    } else if (std::string_view range; TELK_Pattern_Files::scan::header_value(line, "Data angle range", 18, range)) {
+      float r[2];
+      if (!read_line_values(std::string(range), r))
+        return stop_closing(m, " Unreadable data angle range in the file: " + Data_File_Name(m, n));
+      p.Thmin = r[0];
+      p.Thmax = r[1];
+      Listing(" -> Data angle range: " + fio::write_F(p.Thmin, 10, 5) + fio::write_F(p.Thmax, 10, 5));
+    } else if (header(line, "Scan step size", 16, p.Step)) {
+      Listing(" -> Scan step size: " + fio::write_F(p.Step, 10, 6));
+    } else if (header(line, "No. of points", 15, p.NPTS)) {
+      Listing(" -> No. of points: " + fio::write_I(p.NPTS, 5));
+    } else if (line.rfind("[Scan points]", 0) == 0) {
+      break;
+    }
+  }
+  if (!point_count_check(m, p.NPTS)) return false;
+  if (fio::read_line(Data_Unit, line) != 0) return true;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    float xy[2] = {0.0f, 0.0f};
+    bool ok = fio::read_line(Data_Unit, line) == 0;
+    if (ok) {
+      const auto c = line.find(',');
+      ok = c == std::string::npos ? read_line_values(line, xy)
+                                  : read_line_values(line.substr(0, c), std::span<float>(xy, 1)) &&
+                                        read_line_values(line.substr(c + 1), std::span<float>(xy + 1, 1));
+    }
+    if (!ok) {
+      p.NPTS = i - 1;
+      break;
+    }
+    p.TXV[at(i)] = xy[0];
+    p.Y[at(i)] = xy[1];
+  }
+  counts_variances(p);
+  return true;
+}
+
+bool read_jcp(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  Listing("");
+  Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
+  p.Const_Step = 0;
+  std::string line;
+  for (;;) {
+    if (fio::read_line(Data_Unit, line) != 0) return panalytical_eof(m, "JCP");
+    line = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    if (line.rfind("## END=", 0) == 0) break;
+    float w = 0.0f;
+    if (line.rfind("## TITLE=", 0) == 0) {
+      Listing(" -> Title: " + text::strip(line.size() > 9 ? line.substr(9) : ""));
+    } else if (header(line, "##$WAVELENGTH ALPHA1=", 22, w)) {
+      Listing(" -> K-Alpha1 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "##$WAVELENGTH ALPHA2=", 22, w)) {
+      Listing(" -> K-Alpha2 wavelength: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "##$INTENSITY RATIO ALPHA2/ALPHA1=", 34, w)) {
+      Listing(" -> Ratio K-Alpha2/K-Alpha1: " + fio::write_F(w, 10, 5));
+    } else if (header(line, "## FIRSTX=", 11, p.Thmin)) {
+      Listing(" -> Initial angle: " + fio::write_F(p.Thmin, 10, 5));
+    } else if (header(line, "## LASTX=", 10, p.Thmax)) {
+      Listing(" -> Final   angle: " + fio::write_F(p.Thmax, 10, 5));
+    } else if (header(line, "## DELTAX=", 11, p.Step)) {
+      Listing(" -> Scan step size: " + fio::write_F(p.Step, 10, 6));
+    } else if (header(line, "## NPOINTS=", 12, p.NPTS)) {
+      Listing(" -> No. of points: " + fio::write_I(p.NPTS, 5));
+      if (!point_count_check(m, p.NPTS)) return false;
+    } else if (line.rfind("## XYDATA= X++<Y..Y>", 0) == 0) {
+      int last = 0;
+      for (int k = 1; k <= p.NPTS; k += 5) {
+        if (k + 4 > m.Dims.MaxPOINT) return point_count_check(m, k + 4);
+        std::string rec;
+        if (fio::read_line(Data_Unit, rec) != 0) break;
+        float v[6];
+        bool ok = fio::read_F(rec.substr(0, std::min<std::size_t>(rec.size(), 9)), 3, v[0]);
+        for (int j = 0; ok && j < 5; ++j) {
+          const std::size_t c = 10 + static_cast<std::size_t>(11 * j);
+          ok = fio::read_F(c < rec.size() ? rec.substr(c, 11) : std::string(), 3, v[j + 1]);
+        }
+        if (!ok) continue;  // left, no message
+        p.TXV[at(k)] = v[0];
+        for (int j = 0; j < 5; ++j) p.Y[at(k + j)] = v[j + 1];
+        for (int j = 1; j <= 4; ++j) p.TXV[at(k + j)] = v[0] + static_cast<float>(j) * p.Step;
+        last = k;
+      }
+      p.NPTS = last;
+    }
+  }
+  counts_variances(p);
+  return true;
+}
+
 bool read_ins13(Control_File_Model& m, int n) {
   const std::string ext = text::rtrim(m.Pattern(n).Dat_Ext);
   Listing("      Data from PANalytical formats");
@@ -564,8 +748,9 @@ bool read_ins13(Control_File_Model& m, int n) {
     return false;
   };
   if (one_of({".XRDML", ".xrdml", ".Xrdml", ".XRdml", ".XRDml", ".XRDMl", ".xrdML"})) return read_xrdml(m, n);
-  if (one_of({".csv", ".CSV", ".Csv", ".CSv", ".udf", ".UDF", ".Udf", ".UDf", ".jcp", ".JCP", ".Jcp", ".JCp"}))
-    return stop_closing(m, " PANalytical " + ext + " files are not read by this program yet ");
+  if (one_of({".csv", ".CSV", ".Csv", ".CSv"})) return read_csv(m, n);
+  if (one_of({".udf", ".UDF", ".Udf", ".UDf"})) return read_udf(m, n);
+  if (one_of({".jcp", ".JCP", ".Jcp", ".JCp"})) return read_jcp(m, n);
   return stop_closing(m, " No PANalytical reader for the extension " + ext + " of the data file ");
 }
 

@@ -100,7 +100,7 @@ if ref.check(got is not None, f"PSI_DMC.dat refused {msg}"):
     ref.check(thin[0] == n // 3 and np.array_equal(thin[2][:, 1], got[2][::3, 1][:n // 3]), "PSI_DMC.dat thinned")
 
 # Bruker UXD (x column, counts) and PANalytical XRDML against xyconv.
-for name, ins, kind in (("BT86_.UXD", 9, "uxd"), ("empyrean.xrdml", 13, "xrdml")):
+for name, ins, kind in (("BT86_.UXD", 9, "uxd"), ("empyrean.xrdml", 13, "xrdml"), ("scan.udf", 13, "philips_udf")):
     path = os.path.join(data, name)
     xy = xyconv(path, kind)
     got, msg = run(ins, path)

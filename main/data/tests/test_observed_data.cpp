@@ -270,4 +270,41 @@ TEST(XrdmlFile, BlocksOfTheFirstMeasurementSummed) {
   EXPECT_EQ(odd.m.Main_Error_Mess, " No PANalytical reader for the extension .XrDmL of the data file ");
 }
 
+TEST(PanalyticalFiles, CsvAndJcpLayouts) {
+  const std::string csv =
+      "Title 1, quartz\nK-Alpha1 wavelength,1.5406\nData angle range,10.00,10.08\nScan step size,0.02\n"
+      "No. of points,5\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02 7\n10.04,0\n10.06,x\n10.08,9\n";
+  Job c(13, csv, 1, ".Csv");
+  ASSERT_TRUE(c.read()) << c.m.Main_Error_Mess;
+  EXPECT_EQ(c.p().NPTS, 3);  // the unreadable intensity ends the data
+  EXPECT_FLOAT_EQ(c.p().TXV[1], 10.02f);
+  EXPECT_FLOAT_EQ(c.p().Y[1], 7.0f);
+  EXPECT_FLOAT_EQ(c.p().VAR[2], 1.0f);
+  EXPECT_EQ(c.p().Const_Step, 0);
+  Job cut(13, "Title 1, x\n", 1, ".csv");
+  EXPECT_FALSE(cut.read());
+  EXPECT_EQ(cut.m.Screen_Log.back(), " Error reading a profile CSV-DATA file: end of file!");
+  Job odd(13, csv, 1, ".cSV");
+  EXPECT_FALSE(odd.read());  // a case pattern outside the table
+
+  auto rec = [](float x, std::initializer_list<int> ys) {
+    std::string r = fortran_io::write_F(x, 9, 3) + " ";
+    for (int y : ys) r += fortran_io::write_F(y, 11, 3);
+    return r + "\n";
+  };
+  const std::string jcp = "## TITLE= test\n## FIRSTX=10.0\n## LASTX= 10.2\n## DELTAX=0.02\n## NPOINTS=11\n"
+                          "## XYDATA= X++<Y..Y>\n" +
+                          rec(10.0f, {1, 2, 3, 4, 5}) + rec(10.1f, {6, 7, 8, 9, 10}) + rec(10.2f, {11, 0, 0, 0, 0}) +
+                          "## END=\n";
+  Job j(13, jcp, 1, ".jcp");
+  ASSERT_TRUE(j.read()) << j.m.Main_Error_Mess;
+  EXPECT_EQ(j.p().NPTS, 11);  // 5m + 1 keeps every point
+  EXPECT_FLOAT_EQ(j.p().Thmax, 10.2f);
+  EXPECT_NEAR(j.p().TXV[3], 10.06f, 1e-5f);  // from the record's angle and the step
+  EXPECT_FLOAT_EQ(j.p().Y[10], 11.0f);
+  Job early(13, "## NPOINTS=11\n## END=\n", 1, ".JCP");
+  ASSERT_TRUE(early.read());
+  EXPECT_EQ(early.p().NPTS, 11);
+}
+
 }  // namespace
