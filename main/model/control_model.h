@@ -211,6 +211,8 @@ struct Data_Reader_State {
   std::string Title, Heading;
   float fac_x = 1.0f, fac_y = 1.0f;
   bool Resolution_File_Open = false;
+  std::string Gsas_Bintyp;  // binning type and coefficients of the last GSAS BANK line
+  std::array<float, 4> Gsas_Coeffs{};
 };
 
 // ---- Per phase -----------------------------------------------------------
