@@ -484,6 +484,186 @@ bool read_ins9(Control_File_Model& m, int n) {
   return true;
 }
 
+// ---- Ins 12: GSAS file -----------------------------------------------------
+// Groups of fixed-column fields (width, implied decimals), per_record groups
+// to a record, into out (group after group).  False at a read error or the
+// end of the file, with the values read so far kept.
+struct Field {
+  int width, decimals;
+};
+bool read_fixed(int groups, int per_record, std::initializer_list<Field> layout, std::vector<float>& out) {
+  out.assign(static_cast<std::size_t>(groups) * layout.size(), 0.0f);
+  std::string line;
+  std::size_t k = 0;
+  for (int g = 0; g < groups;) {
+    if (fio::read_line(Data_Unit, line) != 0) return false;
+    std::size_t c = 0;
+    for (int r = 0; r < per_record && g < groups; ++r, ++g) {
+      for (const Field& f : layout) {
+        const std::string field = c < line.size() ? line.substr(c, static_cast<std::size_t>(f.width)) : std::string();
+        if (!fio::read_F(field, f.decimals, out[k])) return false;
+        ++k;
+        c += static_cast<std::size_t>(f.width);
+      }
+    }
+  }
+  return true;
+}
+
+bool read_ins12(Control_File_Model& m, int n) {
+  namespace PS = TELK_Pattern_Files::scan;
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  const std::string file = Data_File_Name(m, n);
+  std::string line;
+  if (st.Data_File_Open) {
+    if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, " No further BANK in the GSAS file: " + file);
+  } else {
+    Listing("");
+    Listing(" => Heading of GSAS file:");
+    bool found = false;
+    for (int k = 0; k < 7 && fio::read_line(Data_Unit, line) == 0; ++k) {
+      Listing("    " + text::fit(line, 80));
+      if (PS::gsas_is_bank(line)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return stop_closing(m, " => Error in the input GSAS-file: BANK not found!");
+  }
+  line = text::fit(line, 80);
+  const auto items = PS::gsas_bank_fields(line);
+  Listing(" => Number of items read in BANK line: " + fio::write_I(static_cast<long long>(items.size()), 2));
+  if (items.size() < 3) return stop_closing(m, " A BANK line of fewer than three items in the GSAS file: " + file);
+  float v[3];
+  for (int k = 0; k < 3; ++k)
+    if (!read_line_values(std::string(items[static_cast<std::size_t>(k)]), std::span<float>(&v[k], 1)))
+      return stop_closing(m, " Unreadable BANK line in the GSAS file: " + file);
+  const int ibank = static_cast<int>(v[0]), nchan = static_cast<int>(v[1]), nrec = static_cast<int>(v[2]);
+  if (items.size() > 3) st.Gsas_Bintyp = text::rtrim(std::string(items[3]).substr(0, 8));
+  for (std::size_t k = 4; k < 8 && k < items.size(); ++k)
+    read_line_values(std::string(items[k]), std::span<float>(&st.Gsas_Coeffs[k - 4], 1));
+  const std::string dattyp = items.size() > 8 ? text::rtrim(std::string(items[8]).substr(0, 8)) : "STD";
+  Listing(" -> IBANK,NCHAN,NREC: " + fio::write_I(ibank, 5) + fio::write_I(nchan, 5) + fio::write_I(nrec, 5));
+  Listing(" -> BINTYP          : " + text::fit(st.Gsas_Bintyp, 8));
+  std::string co;
+  for (float c : st.Gsas_Coeffs) co += fio::write_F(c, 14, 3);
+  Listing(" -> COEFFS          : " + co);
+  Listing(" -> DATTYP          : " + text::fit(dattyp, 8));
+  if (nchan < 1) return stop_closing(m, " A bank of no point (NCHAN 0) in the GSAS file: " + file);
+  if (!point_count_check(m, nchan)) return false;
+  p.NPTS = nchan;
+  const float d = p.Job < 0 ? 1.0f : 100.0f;
+  const auto& co4 = st.Gsas_Coeffs;
+  std::vector<float> v3;
+  double sum = 0.0;
+  if (dattyp == "STD") {
+    p.Const_Step = 1;
+    if (st.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for standard data");
+    p.Thmin = co4[0] / d;
+    p.Step = co4[1] / d;
+    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+    if (p.Job < 0) {
+      read_fixed(p.NPTS, 10, {{8, 0}}, v3);
+      std::copy(v3.begin(), v3.end(), p.Y.begin());
+      std::fill(p.IWW.begin(), p.IWW.end(), 1);
+    } else {
+      if (!read_fixed(p.NPTS, 10, {{2, 0}, {6, 0}}, v3)) fio::backspace_unit(Data_Unit);
+      for (int i = 1; i <= p.NPTS; ++i) {
+        p.IWW[at(i)] = static_cast<int>(v3[static_cast<std::size_t>(2 * (i - 1))]);
+        p.Y[at(i)] = v3[static_cast<std::size_t>(2 * i - 1)];
+      }
+    }
+    for (int i = 1; i <= p.NPTS; ++i) {
+      if (p.Y[at(i)] <= 1.0e-5f) p.Y[at(i)] = 1.0f;
+      if (p.IWW[at(i)] == 0) p.IWW[at(i)] = 1;
+      p.VAR[at(i)] = p.Y[at(i)] / static_cast<float>(p.IWW[at(i)]);
+    }
+    equal_steps(p);
+    p.Var_Scale = 1.0f;
+    return true;
+  }
+  if (dattyp == "ESD") {
+    if (st.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for ESD data");
+    p.Thmin = co4[0] / d;
+    p.Const_Step = 1;
+    p.Step = co4[1] / d;
+    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+    if (!read_fixed(p.NPTS, 5, {{8, 0}, {8, 0}}, v3)) fio::backspace_unit(Data_Unit);
+    for (int i = 1; i <= p.NPTS; ++i) {
+      p.Y[at(i)] = v3[static_cast<std::size_t>(2 * (i - 1))];
+      const float sg = v3[static_cast<std::size_t>(2 * i - 1)];
+      p.VAR[at(i)] = sg * sg;
+      sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+    }
+    equal_steps(p);
+    p.Var_Scale = static_cast<float>(sum / p.NPTS);
+  } else if (dattyp == "ALT") {
+    const bool ralf = st.Gsas_Bintyp == "RALF";
+    if (!ralf && st.Gsas_Bintyp != "CONST")
+      return stop_closing(m, " => Only BINTYP=RALF or CONST is allowed for ALT data");
+    if (ralf) {
+      p.Const_Step = 0;
+      for (const char* l : {" => Input Data for format RALF are internally modified",
+                            " => The format of the triplets TOF,Y,Sigma is read as", "                FMT = 4(F8.0,F7.4,F5.4)",
+                            "    The input TOF is divided by 32 and then ",
+                            "    Intensities and Standard deviations are trasformed as:",
+                            "          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))",
+                            "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))"})
+        Listing(l);
+    } else {
+      p.Const_Step = 1;
+    }
+    if (!read_fixed(p.NPTS, 4, {{8, 0}, {7, 4}, {5, 2}}, v3)) fio::backspace_unit(Data_Unit);
+    for (int i = 1; i <= p.NPTS; ++i) {
+      const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
+      p.TXV[at(i)] = v3[b] * 0.03125f;
+      p.Y[at(i)] = v3[b + 1];
+      p.VAR[at(i)] = v3[b + 2];
+    }
+    if (ralf) {
+      if (p.NPTS < 2) return stop_closing(m, " A RALF bank of one point in the GSAS file: " + file);
+      for (int i = 1; i <= p.NPTS - 1; ++i) {
+        const float dt = p.TXV[at(i + 1)] - p.TXV[at(i)];
+        if (dt == 0.0f) return stop_closing(m, " Equal times of flight in the RALF bank of the GSAS file: " + file);
+        p.Y[at(i)] = 1000.0f * p.Y[at(i)] / dt;
+        const float sg = 1000.0f * p.VAR[at(i)] / dt;
+        p.VAR[at(i)] = sg * sg;
+        sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+      }
+      p.Var_Scale = static_cast<float>(sum / p.NPTS);
+      p.NPTS -= 1;
+      p.Thmin = co4[0] * 0.03125f;
+      p.Step = co4[1] * 0.03125f;
+    } else {
+      for (int i = 1; i <= p.NPTS; ++i) {
+        p.VAR[at(i)] = p.VAR[at(i)] * p.VAR[at(i)];
+        sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+      }
+      p.Var_Scale = static_cast<float>(sum / p.NPTS);
+      p.Thmin = co4[0];
+      p.Step = co4[1];
+    }
+    p.Thmax = p.TXV[at(p.NPTS)];
+  }
+  if (p.Tof_Range_Min > 1.0f && p.Tof_Range_Max > 1.0f) {
+    int kept = 0;
+    for (int i = 1; i <= p.NPTS; ++i) {
+      if (p.TXV[at(i)] < p.Tof_Range_Min) continue;
+      if (p.TXV[at(i)] > p.Tof_Range_Max) break;
+      ++kept;
+      p.TXV[at(kept)] = p.TXV[at(i)];
+      p.Y[at(kept)] = p.Y[at(i)];
+      p.VAR[at(kept)] = p.VAR[at(i)];
+    }
+    if (kept == 0) return stop_closing(m, " The time-of-flight range keeps no point of the GSAS file: " + file);
+    p.NPTS = kept;
+    p.Thmin = p.TXV[0];
+    p.Thmax = p.TXV[at(kept)];
+  }
+  return true;
+}
+
 // ---- Ins 13: PANalytical files by extension ------------------------------
 bool xrdml_error(Control_File_Model& m, const std::string& what) {
   Run_Model::Write_Screen_Line(m, " Error reading a profile XRDML-DATA file: " + what);
@@ -852,8 +1032,9 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
     case 8: ok = read_ins8(m, n); break;
     case 9: ok = read_ins9(m, n); break;
     case 10: ok = read_ins10(m, n); break;
+    case 12: ok = read_ins12(m, n); break;
     case 13: ok = read_ins13(m, n); break;
-    case 1: case 2: case 3: case 4: case -4: case 6: case 7: case 11: case -11: case 12:
+    case 1: case 2: case 3: case 4: case -4: case 6: case 7: case 11: case -11:
     case 14: case -14:
       return stop_closing(m, " Data format Ins =" + fio::write_I(p.Ins, 4) + " is not read by this program yet ");
     default:

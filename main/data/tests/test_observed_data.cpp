@@ -307,4 +307,82 @@ TEST(PanalyticalFiles, CsvAndJcpLayouts) {
   EXPECT_EQ(early.p().NPTS, 11);
 }
 
+// GSAS records: ten pairs (I2, F6.0) or fields of 8 columns per record.
+std::string std_pairs(int n, int iww, int y) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    s += fortran_io::write_I(iww, 2) + fortran_io::write_F(i == 0 ? 0 : y, 6, 0);
+    if (i % 10 == 9 || i == n - 1) s += "\n";
+  }
+  return s;
+}
+
+TEST(GsasFile, BanksOfEveryDataType) {
+  const std::string bank = "BANK 1 20 2 CONST 1000 2 0 0";
+  Job cw(12, "title\n" + bank + "\n" + std_pairs(20, 3, 300) + "BANK 2 20 2 CONST 2000 4 0 0 STD\n" + std_pairs(20, 0, 50),
+         2);
+  cw.m.Pattern(1).Job = 0;
+  cw.m.Pattern(2).Job = 0;
+  ASSERT_TRUE(cw.read(1)) << cw.m.Main_Error_Mess;
+  EXPECT_FLOAT_EQ(cw.p().Thmin, 10.0f);
+  EXPECT_FLOAT_EQ(cw.p().Step, 0.02f);
+  EXPECT_FLOAT_EQ(cw.p().Y[0], 1.0f);  // zero counts
+  EXPECT_FLOAT_EQ(cw.p().VAR[0], 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(cw.p().VAR[5], 100.0f);  // 300 over 3 counters
+  ASSERT_TRUE(cw.read(2)) << cw.m.Main_Error_Mess;  // the next bank, from the open file
+  EXPECT_FLOAT_EQ(cw.p(2).Thmin, 20.0f);
+  EXPECT_EQ(cw.p(2).IWW[3], 1);  // counter number 0 read as one
+
+  std::string esd = "BANK 1 5 1 CONST 100 5 0 0 ESD\n";
+  for (int i = 0; i < 5; ++i) esd += fortran_io::write_F(100.0 * (i + 1), 8, 0) + fortran_io::write_F(3.0, 8, 0);
+  Job e(12, esd + "\n");
+  e.m.Pattern(1).Job = -1;
+  ASSERT_TRUE(e.read()) << e.m.Main_Error_Mess;
+  EXPECT_FLOAT_EQ(e.p().Thmin, 100.0f);  // time of flight: no centidegrees
+  EXPECT_FLOAT_EQ(e.p().VAR[4], 9.0f);
+
+  std::string ralf = "BANK 1 8 2 RALF 32000 64 0 0 ALT\n";
+  for (int i = 0; i < 8; ++i) {
+    ralf += fortran_io::write_F(32000.0 + 640.0 * i, 8, 0) + fortran_io::write_F(2.0, 7, 4) + fortran_io::write_F(1.0, 5, 2);
+    if (i % 4 == 3) ralf += "\n";
+  }
+  Job r(12, ralf);
+  r.m.Pattern(1).Job = -1;
+  ASSERT_TRUE(r.read()) << r.m.Main_Error_Mess;
+  EXPECT_EQ(r.p().NPTS, 7);  // the last time of flight has no interval
+  EXPECT_FLOAT_EQ(r.p().TXV[0], 1000.0f);
+  EXPECT_FLOAT_EQ(r.p().Y[0], 100.0f);  // 1000 * 2 / 20
+  EXPECT_FLOAT_EQ(r.p().VAR[0], 2500.0f);
+  EXPECT_FLOAT_EQ(r.p().Var_Scale, 7.0f * 25.0f / 8.0f);
+  Job cut(12, ralf);
+  cut.m.Pattern(1).Job = -1;
+  cut.m.Pattern(1).Tof_Range_Min = 1030.0f;
+  cut.m.Pattern(1).Tof_Range_Max = 1080.0f;
+  ASSERT_TRUE(cut.read());
+  EXPECT_EQ(cut.p().NPTS, 3);  // 1040, 1060, 1080: the limit is kept
+  EXPECT_FLOAT_EQ(cut.p().Thmax, 1080.0f);
+}
+
+TEST(GsasFile, RefusedBanks) {
+  struct Case {
+    std::string text;
+    std::string message;  // the file name follows when it ends in ": "
+  } cases[] = {
+      {"1\n2\n3\n4\n5\n6\n7\nBANK 1 2 1 CONST 1 1 0 0\n", " => Error in the input GSAS-file: BANK not found!"},
+      {"BANK 1 20\n", " A BANK line of fewer than three items in the GSAS file: "},
+      {"BANK 1 0 0 CONST 1 1 0 0\n", " A bank of no point (NCHAN 0) in the GSAS file: "},
+      {"BANK 1 2 1 RALF 1 1 0 0 STD\n", " => Only BINTYP=CONST is allowed for standard data"},
+      {"BANK 1 2 1 RALF 1 1 0 0 ESD\n", " => Only BINTYP=CONST is allowed for ESD data"},
+      {"BANK 1 2 1 LOG 1 1 0 0 ALT\n", " => Only BINTYP=RALF or CONST is allowed for ALT data"},
+      {"BANK 1 2 1 RALF 1 1 0 0 ALT\n   32000 2.0000 1.00   32000 2.0000 1.00\n",
+       " Equal times of flight in the RALF bank of the GSAS file: "},
+  };
+  for (const auto& c : cases) {
+    Job j(12, c.text);
+    EXPECT_FALSE(j.read()) << c.text;
+    const bool named = c.message.size() > 2 && c.message.substr(c.message.size() - 2) == ": ";
+    EXPECT_EQ(j.m.Main_Error_Mess, named ? c.message + j.dir + "obs.dat" : c.message) << c.text;
+  }
+}
+
 }  // namespace
