@@ -29,4 +29,10 @@ bool Read_Additional_Backgrounds(Control_File_Model& m, int n);
 // Step 15: the starting background BK at every point of pattern n.
 bool Starting_Background(Control_File_Model& m, int n);
 
+// The limits of cell parameters (a..gamma, in the limit list) turned into
+// limits on the refined reciprocal-metric coefficients of each slot, as the
+// smaller and larger of the values at the two limiting cells; true when any
+// limit belongs to a cell parameter.
+bool Set_Cell_Limits(Control_File_Model& m);
+
 }  // namespace Prelim_Setup
