@@ -186,6 +186,30 @@ TEST(PreliminaryCalculations, CalculationPatternGetsItsGrid) {
   EXPECT_TRUE(contains(out, " => Number of cycles:    1"));
 }
 
+TEST(PreliminaryCalculations, ResultFileHeads) {
+  Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
+    m.Rpa = 1;
+    m.Sym = 1;
+    m.Job_Code = setup_test::test_dir() + "job";
+  });
+  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  fortran_io::close_unit(2);  // the job closes them at its end
+  fortran_io::close_unit(3);
+  const auto rpa = lines_of(r.files.dir + "job.rpa");
+  auto count = [&](const std::string& head) {
+    return std::count_if(rpa.begin(), rpa.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+  };
+  ASSERT_FALSE(rpa.empty());
+  EXPECT_EQ(rpa[0], "TITL SiC and Zn, two phases for SiC_Zn.dat");
+  EXPECT_EQ(count("GLB1 "), 2);  // the job's and the pattern's
+  EXPECT_EQ(count("GLB2 "), 1);
+  EXPECT_EQ(count("OUT1 "), 2);  // per pattern, then the compact record
+  EXPECT_EQ(count("OUT2 "), 2);
+  EXPECT_EQ(count("OUT3 "), 1);
+  EXPECT_EQ(rpa[5], "GLB1     2       0       0       2       0   ");  // Nph Dum Ias Nre Cry
+  EXPECT_EQ(lines_of(r.files.dir + "job.sym").at(0), " SiC and Zn, two phases for SiC_Zn.dat");
+}
+
 TEST(AnodeCode, FromTheFirstWavelength) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
