@@ -308,6 +308,7 @@ struct Phase_Record {
   bool Max_Amplitude_Given = false;
   int N_Form_Obj = 0;
   // Derived.
+  float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
   bool Phase_Excluded = false;
   int Atom_Model_Level = 0;
   bool Phase_Atoms_Refined = true;  // false once no structural parameter is refined
@@ -337,6 +338,8 @@ struct Atom_Record {
   int Mag = 0, Vek = 0, N_type = 0, Spc = 0, N_Dep_Lines = 0;
   std::array<int, 2> In_Fin{};
   std::string Atom_Line_Rest;  // the comment from its "#", 80 characters
+  int Mult = 0;                // site multiplicity (set-up)
+  float Chem_Occ = 0.0f;       // normalised chemical occupancy (set-up)
   Slot_Table Slots{NAT_P, NAT_P};  // Atom_Par, Atom_Par_Code, Atom_Par_Num
 };
 
