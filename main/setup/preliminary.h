@@ -35,4 +35,9 @@ bool Starting_Background(Control_File_Model& m, int n);
 // limit belongs to a cell parameter.
 bool Set_Cell_Limits(Control_File_Model& m);
 
+// Mass of the cell content and ATZ of phase n, with the site multiplicity
+// and normalised occupancy of its atoms and the phase's occupancy
+// normaliser; with list, one line per atom in the listing.
+void Write_Atomic_Masses(Control_File_Model& m, int n, float& mass, float& atz, bool list = false);
+
 }  // namespace Prelim_Setup
