@@ -210,6 +210,20 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
   EXPECT_EQ(lines_of(r.files.dir + "job.sym").at(0), " SiC and Zn, two phases for SiC_Zn.dat");
 }
 
+TEST(RunConditions, IntegratedSwitchKeepsOnlyTheHeadOfTheBlock) {
+  Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
+    m.Cry = 1;
+    m.Pattern(1).Job = 5;  // not checked with Cry 1
+  });
+  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  const auto out = r.files.out();
+  EXPECT_TRUE(contains(out, " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1"));
+  EXPECT_FALSE(contains(out, " => Title:SiC and Zn, two phases for SiC_Zn.dat"));
+  EXPECT_FALSE(contains(out, " => The    5th default profile function was selected"));
+  EXPECT_FALSE(contains(out, " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:  1"));
+  EXPECT_TRUE(contains(out, " => Number of cycles:    1"));  // a job type above 3 is no refinement
+}
+
 TEST(AnodeCode, FromTheFirstWavelength) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
