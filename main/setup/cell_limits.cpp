@@ -1,0 +1,73 @@
+// Limits of cell parameters: the user's limits on a, b, c, alpha, beta,
+// gamma turned into limits on the reciprocal-metric coefficients refined.
+#include <algorithm>
+#include <set>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "main/codes/refinement_codes.h"
+#include "main/setup/preliminary.h"
+
+namespace Prelim_Setup {
+
+namespace {
+
+// Component of the reciprocal metric that cell slot p (1..6) holds:
+// G*11, G*22, G*33, then 2G*23 (alpha), 2G*13 (beta), 2G*12 (gamma).
+float component(const TELK_Crystal_Metrics::Cell_Type& c, int p) {
+  const auto& g = c.GR;
+  switch (p) {
+    case 1: return g[0][0];
+    case 2: return g[1][1];
+    case 3: return g[2][2];
+    case 4: return 2.0f * g[1][2];
+    case 5: return 2.0f * g[0][2];
+    default: return 2.0f * g[0][1];
+  }
+}
+
+}  // namespace
+
+bool Set_Cell_Limits(Control_File_Model& m) {
+  namespace CM = TELK_Crystal_Metrics;
+  auto& a = m.Arrays;
+  bool flag = false;
+  std::set<int> converted;  // a limit shared by several cells is converted once
+  for (int k = 1; k <= m.Npatt; ++k) {
+    if (m.Pattern(k).Pat_Flag == 0) continue;
+    for (int n = 1; n <= m.Nph; ++n) {
+      auto& s = m.In_Pattern(n, k).Slots;
+      std::array<float, 6> low{}, high{};
+      std::array<int, 6> number{};
+      for (int p = 1; p <= 6; ++p) {
+        low[static_cast<std::size_t>(p - 1)] = high[static_cast<std::size_t>(p - 1)] = s.Par(5 + p);
+        number[static_cast<std::size_t>(p - 1)] =
+            m.Codes_Decoded ? s.Num(5 + p) : Main_Codes::Decode_Code(s.Code(5 + p)).number;
+      }
+      std::vector<std::pair<int, int>> hits;  // (slot, parameter number)
+      for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
+        const int ili = a.ILI[static_cast<std::size_t>(l - 1)];
+        if (ili < 1 || converted.count(ili)) continue;
+        for (int p = 1; p <= 6; ++p) {
+          if (number[static_cast<std::size_t>(p - 1)] != ili) continue;
+          flag = true;
+          low[static_cast<std::size_t>(p - 1)] = a.VLIM1[static_cast<std::size_t>(ili - 1)];
+          high[static_cast<std::size_t>(p - 1)] = a.VLIM2[static_cast<std::size_t>(ili - 1)];
+          hits.emplace_back(p, ili);
+        }
+      }
+      if (hits.empty()) continue;
+      CM::Cell_Type lc, hc;
+      CM::Set_Crystal_Cell({low[0], low[1], low[2]}, {low[3], low[4], low[5]}, lc, "A");
+      CM::Set_Crystal_Cell({high[0], high[1], high[2]}, {high[3], high[4], high[5]}, hc, "A");
+      for (const auto& [p, ili] : hits) {
+        const float u = component(hc, p), v = component(lc, p);
+        a.VLIM1[static_cast<std::size_t>(ili - 1)] = std::min(u, v);
+        a.VLIM2[static_cast<std::size_t>(ili - 1)] = std::max(u, v);
+        converted.insert(ili);
+      }
+    }
+  }
+  return flag;
+}
+
+}  // namespace Prelim_Setup
