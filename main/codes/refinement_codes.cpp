@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/codes/constraint_commands.h"
+#include "main/codes/site_codes.h"
 
 namespace Main_Codes {
 
@@ -21,6 +25,8 @@ struct Slot {
   float* code;
   int* num;
 };
+
+bool text_equal(const std::string& a, const std::string& b) { return text::rtrim(a) == text::rtrim(b); }
 
 void code_error(float code, int maxpar) {
   SU::FindFMT_Status = 100;
@@ -270,6 +276,108 @@ bool number_automatically(Control_File_Model& m, int nmax) {
   return true;
 }
 
+// The site-symmetry codes of the atoms of phase n (the pass under Aut).
+void new_number(int& lcode, float& code, float mult) { code = std::copysign(10.0f * static_cast<float>(++lcode) + std::abs(mult), mult); }
+
+// Steps of the commands on one atom before its site symmetry (vary b, the
+// label lists, vary xyz and mxmymz, FIX_, SAME, the FIX lists and flags).
+void atom_commands(Control_File_Model& m, Run_Model::Atom_Record& a, const Phase_Commands& c, bool before_site) {
+  auto& s = a.Slots;
+  const bool aniso = a.N_type == 2 || a.N_type == 5;
+  auto vary_b = [&]() {
+    if (aniso) {
+      for (int j = 13; j <= 18; ++j)
+        if (std::abs(s.Code(j)) < 0.001f) new_number(m.Maximum_Lcode, s.Code(j), 1.0f);
+    } else if (std::abs(s.Code(4)) < 0.001f) {
+      new_number(m.Maximum_Lcode, s.Code(4), 1.0f);
+    }
+  };
+  if (before_site) {
+    if (c.vary_b) vary_b();
+    if (In_List(c.vary_labels[Lab_b], a.Atom_Lab)) vary_b();
+    return;
+  }
+  const bool all = In_List(c.vary_labels[Lab_xyz], a.Atom_Lab);
+  for (int k = 0; k < 3; ++k)
+    if ((all || In_List(c.vary_labels[static_cast<std::size_t>(Lab_x + k)], a.Atom_Lab)) && std::abs(s.Code(1 + k)) < 0.001f)
+      s.Code(1 + k) = 1.0f;
+  if (c.vary_xyz)
+    for (int k = 1; k <= 3; ++k)
+      if (std::abs(s.Code(k)) < 0.001f) s.Code(k) = c.mult_xyz;
+  if (c.vary_mxmymz && (a.N_type == 1 || a.N_type == 3))
+    for (int k = 6; k <= 8; ++k)
+      if (std::abs(s.Code(k)) < 0.001f) s.Code(k) = c.mult_mxmymz;
+  for (const auto& sp : c.fix_species)
+    if (text_equal(sp, a.Atom_Typ))
+      for (int k = 1; k <= Run_Model::NAT_P; ++k) s.Code(k) = 0.0f;
+  for (std::size_t i = 0; i < c.same_pairs.size(); ++i) {
+    if (!text_equal(c.same_pairs[i].first.substr(0, 4), a.Atom_Typ)) continue;
+    float v = 0.0f;
+    if (fortran_io::read_list(c.same_pairs[i].second, {&v}).status == 0 && v < 0.0f) s.Par(4) = std::abs(v);
+    s.Code(4) = 10.0f * static_cast<float>(c.same_numbers[i]) + 1.0f;
+    break;
+  }
+  if (In_List(c.fix_labels[Lab_xyz], a.Atom_Lab)) s.Code(1) = s.Code(2) = s.Code(3) = 0.0f;
+  for (int k = 0; k < 3; ++k)
+    if (In_List(c.fix_labels[static_cast<std::size_t>(Lab_x + k)], a.Atom_Lab)) s.Code(1 + k) = 0.0f;
+  if (In_List(c.fix_labels[Lab_b], a.Atom_Lab)) {
+    if (aniso)
+      for (int j = 13; j <= 18; ++j) s.Code(j) = 0.0f;
+    else
+      s.Code(4) = 0.0f;
+  }
+  if (c.fix_xyz) s.Code(1) = s.Code(2) = s.Code(3) = 0.0f;
+  if (c.fix_mxmymz) s.Code(6) = s.Code(7) = s.Code(8) = 0.0f;
+  if (c.fix_b) {
+    s.Code(4) = 0.0f;
+    if (aniso)
+      for (int j = 13; j <= 18; ++j) s.Code(j) = 0.0f;
+  }
+}
+
+void atom_site_codes(Control_File_Model& m, int n, const Phase_Commands& cmd) {
+  Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Run_Model::Atom_Record& a = m.Atom(off + i);
+    auto& s = a.Slots;
+    if (a.N_type == -2 || a.N_type == -5) {
+      Six b{}, c{};
+      Get_Betas_from_Biso_Codes(m, n, s.Par(4), s.Code(4), b, c);
+      for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
+      s.Par(4) = s.Code(4) = 0.0f;
+      a.N_type = a.N_type == -2 ? 2 : 5;
+    }
+    atom_commands(m, a, cmd, true);
+    bool shared = false;
+    for (int j = i - 1; j >= 1 && !shared; --j) {
+      auto& o = m.Atom(off + j);
+      bool same = o.N_type == a.N_type;
+      for (int c = 1; c <= 3 && same; ++c) same = std::abs(o.Slots.Par(c) - s.Par(c)) <= 0.001f;
+      if (!same) continue;
+      for (int c = 1; c <= 3; ++c) s.Par(c) = o.Slots.Par(c), s.Code(c) = o.Slots.Code(c);
+      if (a.N_type != 0)
+        for (int c = 13; c <= 18; ++c) s.Code(c) = o.Slots.Code(c);
+      else
+        s.Code(4) = o.Slots.Code(4);
+      shared = true;
+    }
+    if (shared) continue;
+    const Vec3 x{s.Par(1), s.Par(2), s.Par(3)};
+    const Stabilizer st = Site_Stabilizer(TELK_Math_General::Modulo_Lat(x), ph.SpG);
+    atom_commands(m, a, cmd, false);
+    Vec3 codes{s.Code(1), s.Code(2), s.Code(3)};
+    Get_atompos_ctr(x, ph.SpG, m.Maximum_Lcode, codes, &st);
+    for (int c = 0; c < 3; ++c) s.Code(1 + c) = codes[static_cast<std::size_t>(c)];
+    if (a.N_type == 2 || a.N_type == 5) {
+      Six b{}, c{};
+      for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = s.Par(13 + j), c[static_cast<std::size_t>(j)] = s.Code(13 + j);
+      get_atombet_ctr(x, b, ph.SpG, m.Maximum_Lcode, c, &st);
+      for (int j = 0; j < 6; ++j) s.Par(13 + j) = b[static_cast<std::size_t>(j)], s.Code(13 + j) = c[static_cast<std::size_t>(j)];
+    }
+  }
+}
+
 }  // namespace
 
 Decoded_Code Decode_Code(float code) {
@@ -400,8 +508,19 @@ void Apply_Symmetry_Constraints(Control_File_Model& m) {
       }
       ph.Nvk *= 2;
     }
+    Apply_Dlim(m, n, ph.Phase_Name);
     if (!m.Aut || m.Cry == 3) continue;
-    for (int k = 1; k <= m.Npatt; ++k) Apply_Cell_Codes(m, n, k, m.Maximum_Lcode);
+    const Phase_Commands cmd = Read_Phase_Commands(m, n);
+    for (int k = 1; k <= m.Npatt; ++k) {
+      auto& s = m.In_Pattern(n, k).Slots;
+      for (int sl = 6; sl <= 11; ++sl) {
+        if (cmd.vary_cell && std::abs(s.Code(sl)) < 0.001f) s.Code(sl) = 1.0f;
+        if (cmd.fix_cell) s.Code(sl) = 0.0f;
+      }
+      Apply_Cell_Codes(m, n, k, m.Maximum_Lcode);
+    }
+    const int j = std::abs(ph.Jbt);
+    if (j == 0 || j == 6 || j == 10) atom_site_codes(m, n, cmd);
   }
 }
 

@@ -275,7 +275,8 @@ struct Phase_Pattern_Record {
   int Phase_Contrib = 0, Irf = 0, Npr_Phase = 0, Jtyp = 0, Nsp_Ref = 0, Ph_Shift = 0;
   std::array<std::array<float, 4>, 5> Pref_hkl{};  // [axis][component]; [3] squared reciprocal length
   float Brind = 0.0f, Rmua = 0.0f, Rmub = 0.0f, Rmuc = 0.0f;
-  int Num_ScaleFact = 0, Naxes = 0, N_Int_steps = 0, Dlim = 0;
+  int Num_ScaleFact = 0, Naxes = 0, N_Int_steps = 0;
+  float Dlim = 0.0f;  // d-spacing limit of a DLIM command
   float SX_Lambda = 0.0f;
   int itypd = 0, ipow = 0;
   std::string Hkl_File;

@@ -46,7 +46,7 @@ ref.check(len(out) == len(settings), f"{len(out)} answers for {len(settings)} se
 identity = ((1, 0, 0, 0, 1, 0, 0, 0, 1), (0.0, 0.0, 0.0))
 minus = ((-1, 0, 0, 0, -1, 0, 0, 0, -1), (0.0, 0.0, 0.0))
 for hall, line in zip(settings, out):
-    head, _, ops_text = line.partition("|")[2].partition("|")
+    head, ops_text = line.split("|")[1:3]
     nsym, cen, fac, laue, status = head.split()
     if not ref.check(status == "0", f"{hall}: reading failed with status {status}"):
         continue

@@ -56,7 +56,10 @@ TEST(NeutronFixture, PhaseAtomsAndCell) {
   const auto& ni = m.Atom(1);
   EXPECT_EQ(ni.N_type, 2);
   EXPECT_FLOAT_EQ(ni.Slots.Par(13), 0.003f);
-  EXPECT_FLOAT_EQ(ni.Slots.Code(15), 31.0f);
+  // Aut: "VARY xyz" gives the coordinates codes that the site then fixes,
+  // "FIX b" clears the displacement codes.
+  for (int c = 1; c <= 3; ++c) EXPECT_FLOAT_EQ(ni.Slots.Code(c), 0.0f);
+  EXPECT_FLOAT_EQ(ni.Slots.Code(15), 0.0f);
   EXPECT_FLOAT_EQ(ni.Slots.Par(18), 0.0f);
   const auto& h = m.Atom(2);
   EXPECT_EQ(h.Atom_Lab, "H1");
@@ -68,7 +71,7 @@ TEST(NeutronFixture, PhaseAtomsAndCell) {
   for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(pp.Phase_Cell[static_cast<std::size_t>(j)], 3.524f);
   EXPECT_FLOAT_EQ(pp.Slots.Code(7), 41.0f);
   EXPECT_FLOAT_EQ(pp.Slots.Code(8), 41.0f);
-  EXPECT_EQ(m.Maximum_Lcode, 4);
+  EXPECT_EQ(m.Maximum_Lcode, 10);  // six numbers handed out, then left unused by the sites
 }
 
 TEST(TwoPatternFixture, LayoutWeightsFilesAndContributions) {

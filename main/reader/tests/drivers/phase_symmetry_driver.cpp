@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -20,7 +21,34 @@
 
 namespace {
 
-std::string control_file(const std::string& symbol) {
+// The operator block of a phase given by operators: "ops <isy> <laue> <op>;<op>;...".
+std::string operator_block(std::istringstream& in, int& isy) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  int laue = 1;
+  std::string list;
+  in >> isy >> laue;
+  std::getline(in, list);
+  std::vector<std::string> ops;
+  std::istringstream ls(list);
+  for (std::string op; std::getline(ls, op, ';');)
+    if (op.find_first_not_of(' ') != std::string::npos) ops.push_back(op.substr(op.find_first_not_of(' ')));
+  std::ostringstream b;
+  b << ops.size() << " 1 " << laue << " 0\n";
+  for (const auto& op : ops) {
+    if (isy == 1) {
+      CS::IMat3 r{};
+      CS::Vec3 t{};
+      CS::Read_Xsym(op, 1, r, t);
+      for (int i = 0; i < 3; ++i) b << ' ' << r[i][0] << ' ' << r[i][1] << ' ' << r[i][2] << ' ' << t[i];
+      b << "\n";
+    } else {
+      b << "SYMM " << op << "\n";
+    }
+  }
+  return b.str();
+}
+
+std::string control_file(const std::string& symbol, int isy = 0, const std::string& block = "") {
   return "symmetry\n"
          "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
          "   0   0   1   0   1   0   0   0   0   1  10   0   0   0   0   0   0\n"
@@ -31,8 +59,8 @@ std::string control_file(const std::string& symbol) {
          "   100.00   0.000   0.000   0.000   0.000   0.000\n"
          "     0.00   0.000   0.000   0.000   0.000   0.000\n"
          "phase\n"
-         "   0   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   5   0\n" +
-         symbol + "\n"
+         "   0   0   0 0.0 0.0 1.0   0   0" + fortran_io::write_I(isy, 4) + "   0   0        0.000     0   5   0\n" +
+         symbol + "\n" + block +
          "  1.0000       0.5000   0.00000   0.00000   0.00000   0.00000       0\n"
          "     0.000       0.000     0.000     0.000     0.000     0.000\n"
          "   0.010000  -0.005000   0.005000   0.000000   0.000000   0.000000   0.000000    0\n"
@@ -43,8 +71,9 @@ std::string control_file(const std::string& symbol) {
          "     0.00     0.00     0.00     0.00     0.00     0.00\n";
 }
 
-int read_symbol(const std::string& symbol, const std::string& path, Run_Model::Control_File_Model& m) {
-  std::ofstream(path, std::ios::binary) << control_file(symbol);
+int read_symbol(const std::string& symbol, const std::string& path, Run_Model::Control_File_Model& m, int isy = 0,
+                const std::string& block = "") {
+  std::ofstream(path, std::ios::binary) << control_file(symbol, isy, block);
   std::ostringstream sink;
   m.Screen = &sink;
   m.Job_Code = "symmetry";
@@ -88,12 +117,18 @@ int main() {
       print_cell(in);
       continue;
     }
-    std::string symbol;
-    std::getline(in, symbol);
-    symbol = symbol.substr(symbol.find_first_not_of(' '));
-    if (kind == "hall") symbol = "HALL " + symbol;
+    std::string symbol, block;
+    int isy = 0;
+    if (kind == "ops") {
+      block = operator_block(in, isy);
+      symbol = "P 1";
+    } else {
+      std::getline(in, symbol);
+      symbol = symbol.substr(symbol.find_first_not_of(' '));
+      if (kind == "hall") symbol = "HALL " + symbol;
+    }
     Run_Model::Control_File_Model m;
-    const int status = read_symbol(symbol, path, m);
+    const int status = read_symbol(symbol, path, m, isy, block);
     const auto& ph = m.Phase(1);
     std::cout << ++n << '|' << ph.Nsym << ' ' << ph.Cen << ' ' << ph.Fac_SF << ' ' << ph.Laue << ' ' << status << '|';
     for (std::size_t i = 0; i < ph.Op_Rot.size(); ++i) {
@@ -103,6 +138,14 @@ int main() {
       for (const auto& row : r)
         for (int v : row) std::cout << s * v << ' ';
       for (float t : ph.Op_Tr[i]) std::cout << t << ' ';
+      std::cout << ';';
+    }
+    // The group built from the operators.
+    std::cout << '|' << ph.SpG.General_Multip << '|';
+    for (const auto& op : ph.SpG.SymOp) {
+      for (const auto& row : op.Rot)
+        for (int v : row) std::cout << v << ' ';
+      for (float t : op.Tr) std::cout << t << ' ';
       std::cout << ';';
     }
     std::cout << '\n';
