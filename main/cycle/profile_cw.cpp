@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <ostream>
 
+#include "main/model/job_error.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -20,10 +22,7 @@ namespace {
 constexpr float to_deg = 57.295776f;
 constexpr float two_theta_per_rad = 114.59155f;  // 360/pi
 
-void fail(Control_File_Model& m, const std::string& text) {
-  m.Main_Error = true;
-  m.Main_Error_Mess = text;
-}
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 // Adds v times the multiplier at the parameter's number.
 struct Adder {
@@ -198,7 +197,8 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   }
 }
 
-float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv) {
+float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
+                       Shape_Cache* record) {
   auto& p = m.Pattern(pattern);
   const float x = p.TXV[static_cast<std::size_t>(i - 1)];
   const int nfit = static_cast<int>(deriv.size());
@@ -270,6 +270,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       }
     }
     ysum += s.I * om;
+    if (record) record->Row.push_back(r), record->Omega.push_back(om);
     if (!want) continue;
     for (int j = 0; j < nfit; ++j) {
       const auto k = static_cast<std::size_t>(j);
@@ -304,6 +305,27 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
     Peak_Setup_Cw(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
     if (m.Main_Error) return;
   }
+  // An unchanged geometry of every row reuses the shape values.
+  std::vector<std::array<float, 12>> key(w.Refl.size());
+  for (std::size_t r = 0; r < w.Refl.size(); ++r) {
+    const auto& s = w.Refl[r];
+    key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
+              s.Asym ? 1.0f : 0.0f, p.Wdt};
+  }
+  auto& cache = w.Cache;
+  if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
+    for (int i = 1; i <= n; ++i) {
+      float ysum = 0.0f;
+      for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
+        ysum += w.Refl[static_cast<std::size_t>(cache.Row[static_cast<std::size_t>(q)])].I * cache.Omega[static_cast<std::size_t>(q)];
+      p.YC[static_cast<std::size_t>(i - 1)] = ysum;
+    }
+    RJAC.clear(), VX.clear();
+    return;
+  }
+  cache.Valid = false;
+  cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
+  Shape_Cache* record = nfit == 0 ? &cache : nullptr;
   Reflection_Ranges(m, pattern, w);
   RJAC.assign(static_cast<std::size_t>(nfit) * static_cast<std::size_t>(nfit), 0.0);
   VX.assign(static_cast<std::size_t>(nfit), 0.0);
@@ -320,7 +342,8 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
     for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (w.First[k] <= w.Last[k]) ++w.Points_With_Peaks;
-      const float yc = Profile_Point_Cw(m, pattern, i, w, d);
+      const float yc = Profile_Point_Cw(m, pattern, i, w, d, record);
+      if (record) cache.Offset.push_back(static_cast<int>(cache.Row.size()));
       if (std::abs(p.Job) >= 2 || nfit == 0) continue;
       const float b0 = Background_Model::Background_At_Point(m, i, pattern);
       const float yt = yc + b0, yo = k < p.Y.size() ? p.Y[k] : 0.0f;
@@ -360,6 +383,7 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
     for (std::size_t q = 0; q < RJAC.size(); ++q) RJAC[q] += cr[q];
     for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += cv[q];
   }
+  if (record) cache.Key = std::move(key), cache.Valid = true;
   if (listing && w.Zero_Weight_Points > 0)
     *listing << " => Points with non-positive variance given weight 0: " << w.Zero_Weight_Points << '\n';
 }

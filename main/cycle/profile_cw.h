@@ -12,6 +12,7 @@
 // structures and profile matching stop with a message.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <vector>
 
@@ -33,8 +34,20 @@ struct Reflection_Setup {
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
 };
 
+// Shape values of the last value pass, reused while no reflection's position,
+// widths or shape changed (an atom move): the sums then run over the same
+// values in the same order, so the profile is bit for bit a full pass.
+struct Shape_Cache {
+  bool Valid = false;
+  std::vector<std::array<float, 12>> Key;  // per row: what the shape depends on
+  std::vector<int> Offset;                 // per point: start in Row, Omega
+  std::vector<int> Row;
+  std::vector<float> Omega;
+};
+
 struct Pattern_Work {
   std::vector<Reflection_Setup> Refl;
+  Shape_Cache Cache;
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
   bool Neg_G = false, Neg_L = false;
@@ -49,7 +62,9 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
 
 // One point (1-based): YC, and with nfit > 0 the point's derivatives.
 // Returns the calculated value without background.
-float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv);
+// With `record`, the contributing rows and their shape values are appended.
+float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
+                       Shape_Cache* record = nullptr);
 
 // The whole pattern: background, set-ups, ranges and every point; RJAC
 // (nfit x nfit, upper triangle) and VX receive the pattern's terms.

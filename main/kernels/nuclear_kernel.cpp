@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -30,10 +31,7 @@ bool is_object(const std::string& typ) {
   return std::any_of(std::begin(object_codes), std::end(object_codes), [&](const char* c) { return t == c; });
 }
 
-void fail(Control_File_Model& m, const std::string& text) {
-  m.Main_Error = true;
-  m.Main_Error_Mess = text;
-}
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 Species_Form_Table& table_of(Control_File_Model& m, int pattern) {
   auto& s = m.Scattering;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "main/model/job_error.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -27,10 +28,7 @@ using Vec3 = std::array<float, 3>;
 constexpr float pi = 3.1415927f;
 constexpr float rad_to_2theta = 360.0f / pi;
 
-void fail(Control_File_Model& m, const std::string& text) {
-  m.Main_Error = true;
-  m.Main_Error_Mess = text.substr(0, 512);
-}
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 Pattern_Reflections& table_of(Control_File_Model& m, int pattern) {
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "main/model/job_error.h"
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -15,10 +16,7 @@ namespace {
 
 namespace fio = fortran_io;
 
-void fail(Control_File_Model& m, const std::string& text) {
-  m.Main_Error = true;
-  m.Main_Error_Mess = text;
-}
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
 
 // Start and end of the data without the outer excluded regions; the plotting
 // range is kept within them.

@@ -158,6 +158,26 @@ TEST_F(PnmaProfile, NormalMatrixIsJtWJAndZeroVariancePointsAreCounted) {
   }
 }
 
+TEST_F(PnmaProfile, AnAtomMoveReusesShapesWithTheBitsOfAFullPass) {
+  Profile_Cw::Pattern_Work w;
+  std::vector<double> rj, vx;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+  ASSERT_TRUE(w.Cache.Valid);
+  m.Atom(2).Slots.Par(3) += 0.01f;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+  const auto cached = m.Pattern(1).YC;
+  Profile_Cw::Pattern_Work fresh;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, fresh);
+  EXPECT_EQ(cached, m.Pattern(1).YC);
+  // A width change is seen and the shapes are recomputed.
+  m.In_Pattern(1, 1).Slots.Par(5) += 0.01f;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+  const auto wider = m.Pattern(1).YC;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, fresh = {});
+  EXPECT_EQ(wider, m.Pattern(1).YC);
+  EXPECT_NE(wider, cached);
+}
+
 TEST_F(PnmaProfile, RangesCoverEveryContributingReflection) {
   Profile_Cw::Pattern_Work w;
   std::vector<double> rj, vx;
