@@ -33,6 +33,9 @@ struct Case {
     if (large) {
       auto& ph = m.Phase(1);
       TELK_Crystal_Metrics::Set_Crystal_Cell({18.2f, 25.6f, 18.0f}, {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
+      const auto& g = ph.Cell_Rec.GR;  // the metric coefficients of the cell slots
+      s.Par(6) = g[0][0], s.Par(7) = g[1][1], s.Par(8) = g[2][2];
+      s.Par(9) = 2 * g[1][2], s.Par(10) = 2 * g[0][2], s.Par(11) = 2 * g[0][1];
       p.Thmin = 5.0f, p.Step = 0.0015f, p.Thmax = 5.0f + 69999 * 0.0015f;
       p.Lambda = {1.0f, 1.0f};
       s.Par(3) = 0.0f, s.Par(4) = 0.0f, s.Par(5) = 0.002f;
@@ -87,11 +90,9 @@ void BM_WidthChange(benchmark::State& st) {
 }
 void BM_CellChange(benchmark::State& st) {
   Case c(false, 0);
-  float da = 1e-4f;
+  float da = 1e-7f;
   for (auto _ : st) {
-    auto& cell = c.m.Phase(1).Cell_Rec;
-    TELK_Crystal_Metrics::Set_Crystal_Cell({cell.Cell_Len[0] + (da = -da), cell.Cell_Len[1], cell.Cell_Len[2]},
-                                          cell.Cell_Ang, cell);
+    c.m.In_Pattern(1, 1).Slots.Par(6) += (da = -da);  // metric coefficient A = a*^2
     c.pass();
   }
 }

@@ -36,6 +36,12 @@ bool displacement_cos2(const Run_Model::Pattern_Record& p) {
   return p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
 }
 
+// The products of h that multiply the metric coefficients A..F of the cell
+// slots: 1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl + F hk.
+std::array<float, 6> metric_products(const std::array<float, 3>& h) {
+  return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+}
+
 bool supported_code(int c) { return (c >= 0 && c <= 3) || c == 5 || c == 6 || c == 7 || c == 11; }
 
 }  // namespace
@@ -54,8 +60,15 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.Usable = false;
   if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
-  const float st = TELK_Reflections_Utilities::Hs_R(row.H_Eff, ph.Cell_Rec);
-  const float s2 = st * st, sin2 = s2 * lam * lam;
+  // 1/d^2 from the refined metric coefficients (the cell record without them).
+  const auto hp = metric_products(row.H_Eff);
+  float Q = 0.0f;
+  for (int k = 0; k < 6; ++k) Q += sl.Par(6 + k) * hp[static_cast<std::size_t>(k)];
+  if (!(Q > 0.0f)) {
+    const float h = TELK_Reflections_Utilities::Hs_R(row.H_Eff, ph.Cell_Rec);
+    Q = 4.0f * h * h;
+  }
+  const float s2 = 0.25f * Q, st = std::sqrt(s2), sin2 = s2 * lam * lam;
   // A reflection that cannot be set up contributes nothing in this cycle.
   if (!(sin2 > 1e-10f && sin2 < 1.0f)) return;
   const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
@@ -75,6 +88,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   pos(sl.Num(97), sl.Code(97), sin2t);
   const float dP_dlam = two_theta_per_rad * t / lam;
   pos(p.Glb_Num[8], p.Glb_Code[8], dP_dlam);
+  // The metric coefficients move the position through 1/d^2.
+  const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
+  for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
   // Gaussian width.
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;

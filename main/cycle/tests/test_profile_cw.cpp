@@ -88,7 +88,10 @@ class PnmaProfile : public ::testing::Test {
     }
     for (int k = 0; k < nfit; ++k) {
       float& v = value(list[static_cast<std::size_t>(k)]);
-      const float v0 = v, e = std::max(std::fabs(v0) * 1e-2f, 2e-4f) / list[static_cast<std::size_t>(k)].mult;
+      const auto& ref = list[static_cast<std::size_t>(k)];
+      // Metric coefficients move peaks by about 300 degrees per unit: small steps.
+      const bool metric = ref.kind == 'p' && ref.slot >= 6 && ref.slot <= 11;
+      const float v0 = v, e = (metric ? std::fabs(v0) * 1e-5f : std::max(std::fabs(v0) * 1e-2f, 2e-4f)) / ref.mult;
       v = v0 + list[static_cast<std::size_t>(k)].mult * e;
       const auto up = profile();
       v = v0 - list[static_cast<std::size_t>(k)].mult * e;
@@ -122,6 +125,7 @@ TEST_F(PnmaProfile, EveryDerivativeMatchesFiniteDifferencesOfTheProfile) {
                                  {'p', 0, 2, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f}, {'g', 0, 14, 1.0f},
                                  {'g', 0, 15, 1.0f}, {'a', 1, 1, 2.0f}, {'a', 3, 3, 1.0f}, {'a', 2, 4, 1.0f}};
     if (code == 7) list.push_back({'p', 0, 15, 1.0f}), list.push_back({'p', 0, 16, 1.0f});
+    if (code == 7 || code == 5) list.push_back({'p', 0, 6, 1.0f}), list.push_back({'p', 0, 8, 1.0f});
     if (code == 5 || code == 6 || code == 11) list.push_back({'p', 0, 17, 1.0f});
     if (code == 5) list.push_back({'p', 0, 33, 1.0f});
     if (code == 11) list.push_back({'p', 0, 46, 1.0f}), list.push_back({'p', 0, 49, 1.0f});
