@@ -76,6 +76,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
   const float P = twoth * to_deg;
   s.Tan = t;
+  s.Tan2 = std::tan(twoth);
+  s.Asym = P <= p.AsyLim;
+  s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / (2.0f * st);
   s.Pos = p.Glb[0] + P + sl.Par(95) + (p.Glb[2] + sl.Par(97)) * sin2t + (p.Glb[1] + sl.Par(96)) * c1;
@@ -125,7 +128,6 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
     s.SL = sl.Par(41), s.DL = sl.Par(42);
-    s.Asym = P <= p.AsyLim;
     row.HALFL = s.HL, row.GAM = s.Eta;
   } else if (s.Code == 5 || s.Code == 11) {
     s.Eta = sl.Par(17) + sl.Par(15) * P + sl.Par(33) * s.H;
@@ -227,7 +229,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     if (!s.Usable) continue;
     const float delta = x - s.Pos;
-    float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f;
+    float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
     if (s.Code == 7) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
       float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
@@ -267,13 +269,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
           const float u = om * N4;
           const float own = u != 0.0f ? (L - G) / u : 0.0f;
           deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
-          const float detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
-          // The right-side mixing has its own parameters (49, 50).
-          const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-          const float P = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].REFS[1];
-          Adder a{deriv};
-          a(sl.Num(49), sl.Code(49), s.I * detaR);
-          a(sl.Num(50), sl.Code(50), s.I * detaR * P);
+          detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
         } else {
           dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
           if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
@@ -284,6 +280,40 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
           }
         }
       }
+    }
+    if (s.Asym && s.Code != 7) {
+      // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
+      const float z = delta / s.H, ez = std::exp(-z * z);
+      const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+      const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
+      const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
+      const bool floored = 1.0f - Q <= 0.0f;
+      const float g = floored ? 1e-4f : 1.0f - Q;
+      if (want && !floored) {
+        const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
+        const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+        dpos = dpos * g - om * dg_dz / s.H;
+        dhg2 = dhg2 * g - om * dg_dz * z / (2.0f * s.H * s.H);
+        deta *= g, dhr2 *= g;
+        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+        Adder a{deriv};
+        a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
+        a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
+        a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
+        a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
+      } else if (want) {
+        dpos *= g, dhg2 *= g, deta *= g, dhr2 *= g;
+      }
+      om *= g;
+      g_asym = g;
+    }
+    if (want && detaR != 0.0f) {
+      // The right-side mixing has its own parameters (49, 50).
+      const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+      const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
+      a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
     }
     ysum += s.I * om;
     if (record) record->Row.push_back(r), record->Omega.push_back(om);

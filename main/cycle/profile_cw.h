@@ -29,7 +29,8 @@ struct Reflection_Setup {
   bool Usable = false;
   int Code = 5;
   float I = 0.0f, Pos = 0.0f, H = 0.0f, HG = 0.0f, HL = 0.0f, Eta = 0.0f, H_Right = 0.0f, Eta_Right = 0.0f;
-  float Tan = 0.0f, SL = 0.0f, DL = 0.0f;
+  float Tan = 0.0f, Tan2 = 0.0f, SL = 0.0f, DL = 0.0f;
+  std::array<float, 4> Asy{};  // Asym1..Asym4 of the phase (codes other than 7)
   bool Asym = false;
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
 };

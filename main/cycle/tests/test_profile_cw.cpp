@@ -128,6 +128,12 @@ TEST_F(PnmaProfile, EveryDerivativeMatchesFiniteDifferencesOfTheProfile) {
     if (code == 7 || code == 5) list.push_back({'p', 0, 6, 1.0f}), list.push_back({'p', 0, 8, 1.0f});
     if (code == 5 || code == 6 || code == 11) list.push_back({'p', 0, 17, 1.0f});
     if (code == 5) list.push_back({'p', 0, 33, 1.0f});
+    if (code == 5 || code == 6) {
+      // Asymmetry below 45 degrees with all four terms refined.
+      m.Pattern(1).AsyLim = 45.0f;
+      s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+      for (int sl : {14, 35, 36, 37}) list.push_back({'p', 0, sl, 1.0f});
+    }
     if (code == 11) list.push_back({'p', 0, 46, 1.0f}), list.push_back({'p', 0, 49, 1.0f});
     check_derivatives(list, name);
     if (HasFailure()) return;
