@@ -1,0 +1,106 @@
+#include "main/cycle/background.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Background_Model {
+
+namespace {
+
+bool interpolated(const Run_Model::Pattern_Record& p) {
+  const int signed_nba = p.Nba_Sign < 0 ? -std::abs(p.Nba) : std::abs(p.Nba);
+  return (signed_nba >= 2 || signed_nba <= -6) && !p.Bkpos_Points.empty();
+}
+
+// Interpolated points with the trailing point at Thmax (work storage, not the
+// model); outside the points the value is constant.
+void interpolated_terms(const Run_Model::Pattern_Record& p, float x, std::vector<Term>& t) {
+  std::vector<float> X(p.Bkpos_Points.begin(), p.Bkpos_Points.end());
+  const int K = static_cast<int>(X.size());
+  std::vector<int> slot(static_cast<std::size_t>(K));
+  for (int k = 0; k < K; ++k) slot[static_cast<std::size_t>(k)] = 14 + k;
+  if (x <= X.front()) return t.push_back({slot.front(), 1.0f});
+  if (x >= X.back()) return t.push_back({slot.back(), 1.0f});
+  const int j = static_cast<int>(std::upper_bound(X.begin(), X.end(), x) - X.begin()) - 1;
+  const float d = X[static_cast<std::size_t>(j + 1)] - X[static_cast<std::size_t>(j)];
+  if (std::fabs(d) <= 1e-4f) return t.push_back({slot[static_cast<std::size_t>(j)], 1.0f});
+  const float w = (x - X[static_cast<std::size_t>(j)]) / d;
+  t.push_back({slot[static_cast<std::size_t>(j)], 1.0f - w});
+  t.push_back({slot[static_cast<std::size_t>(j + 1)], w});
+}
+
+}  // namespace
+
+float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& t) {
+  const auto& p = m.Pattern(pattern);
+  t.clear();
+  const int nba = std::abs(p.Nba);
+  const bool neg = p.Nba_Sign < 0;
+  if (interpolated(p)) {
+    interpolated_terms(p, x, t);
+  } else if (nba == 5 && neg) {
+    const float u = std::clamp(2.0f * (x - 0.5f * (p.Thmin + p.Thmax)) / (p.Thmax - p.Thmin), -1.0f, 1.0f);
+    const float a = std::acos(u);
+    t.push_back({14, 1.0f});
+    for (int k = 1; k <= 23; ++k) t.push_back({14 + k, std::cos(static_cast<float>(k) * a)});
+  } else if (nba == 4 && neg) {
+    const float c = p.Uni == 1 ? 180.0f / p.Thmax : 1.0f;
+    t.push_back({14, 1.0f});
+    for (int k = 1; k <= 17; ++k) t.push_back({14 + k, std::cos(static_cast<float>(k) * c * x * 0.017453292f)});
+  } else {
+    const float xp = std::max(x, 0.1f), q = xp / p.Bkpos - 1.0f;
+    float qk = 1.0f;
+    for (int k = 0; k <= 8; ++k) t.push_back({14 + k, qk}), qk *= q;
+    t.push_back({23, 1.0f / xp});
+    t.push_back({24, 1.0f / (xp * xp)});
+    t.push_back({25, 1.0f / (xp * xp * xp)});
+  }
+  float value = 0.0f;
+  for (const auto& e : t) value += p.Glb[static_cast<std::size_t>(e.Slot - 1)] * e.Factor;
+  if (p.Nba_Sign < 0 && nba == 1 && p.Uni == 0 && p.Lambda[0] > 0.0f) {
+    const float Q = 12.566371f * std::sin(x / 114.59156f) / p.Lambda[0];
+    if (Q > 0.0f)
+      for (int k = 0; k < 6; ++k) {
+        const float A = p.Glb[static_cast<std::size_t>(25 + k)], R = p.Glb[static_cast<std::size_t>(31 + k)];
+        const float v = Q * R;
+        // R = 0 takes the limit: sin(v)/v = 1 and no derivative in R.
+        const float sinc = std::fabs(v) < 1e-6f ? 1.0f : std::sin(v) / v;
+        const float dR = std::fabs(v) < 1e-6f ? 0.0f : A * (v * std::cos(v) - std::sin(v)) / (v * R);
+        value += A * sinc;
+        t.push_back({26 + k, sinc});
+        t.push_back({32 + k, dR});
+      }
+  }
+  return value;
+}
+
+void Evaluate_Background(Control_File_Model& m, int pattern) {
+  auto& p = m.Pattern(pattern);
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  if (static_cast<int>(p.BK.size()) < n) p.BK.resize(static_cast<std::size_t>(n), 0.0f);
+  std::vector<Term> t;
+  for (int i = 0; i < n; ++i) {
+    float b = Background_Terms(m, pattern, p.TXV[static_cast<std::size_t>(i)], t);
+    if (std::abs(p.Job) < 2 && (b < 0.0f || b > p.Ymax)) b = 0.0f;
+    p.BK[static_cast<std::size_t>(i)] = b;
+  }
+}
+
+float Background_At_Point(const Control_File_Model& m, int i, int pattern) {
+  const auto& p = m.Pattern(pattern);
+  const int N = std::min<int>(p.NPTS, static_cast<int>(p.BK.size()));
+  if (i < 1 || i > N) return 0.0f;
+  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) || N < 2)
+    return p.BK[static_cast<std::size_t>(i - 1)];
+  const float x = p.TXV[static_cast<std::size_t>(i - 1)];
+  const float g = (1.0f + p.Glb[15]) * x + p.Glb[16];
+  float o = 1.0f;
+  if (p.Const_Step) o = 1.0f + (g - p.Thmin) / p.Step;
+  else if (i >= 2 && x != p.Thmin) o = 1.0f + static_cast<float>(i - 1) * (g - p.Thmin) / (x - p.Thmin);
+  int t = std::min(N - 1, static_cast<int>(o));
+  if (t <= 0) t = 1;
+  const float b0 = p.BK[static_cast<std::size_t>(t - 1)], b1 = p.BK[static_cast<std::size_t>(t)];
+  return ((b1 - b0) * (o - static_cast<float>(t)) + b0) * p.Glb[13] + p.Glb[14];
+}
+
+}  // namespace Background_Model

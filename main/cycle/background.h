@@ -1,0 +1,37 @@
+// Background_Model: the refined background of a pattern (polynomial,
+// Chebyshev, cosine series, interpolated points, Debye-like terms) with the
+// derivatives of the value computed, and the background at a point.
+//
+// Patterns are 1-based, points 1-based; coefficients are the pattern
+// parameters Bck_j (element 14 + j of the pattern block, 1-based).  A
+// background term is the partial derivative of the background at a point with
+// respect to one pattern parameter; the value is evaluated from the same
+// terms, so value and derivatives always agree.
+#pragma once
+
+#include <vector>
+
+#include "main/model/control_model.h"
+
+namespace Background_Model {
+
+using Run_Model::Control_File_Model;
+
+struct Term {
+  int Slot = 0;        // pattern parameter slot (1-based)
+  float Factor = 0.0f; // d(background)/d(parameter)
+};
+
+// Background and its terms at abscissa x of the pattern's refined model.
+float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& terms);
+
+// BK of every point from the current coefficients, clamped to 0 outside
+// [0, Ymax] for |Job| < 2 (a clamped point has no derivatives).
+void Evaluate_Background(Control_File_Model& m, int pattern);
+
+// The background of point i: the stored value, or for a background read from
+// a file the table resampled at (1 + Bck_2) x + Bck_3, scaled by Bck_0 and
+// offset by Bck_1.
+float Background_At_Point(const Control_File_Model& m, int i, int pattern);
+
+}  // namespace Background_Model

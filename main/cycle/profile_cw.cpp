@@ -1,0 +1,437 @@
+#include "main/cycle/profile_cw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <ostream>
+
+#include "main/model/job_error.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/profiles/powderprofiles_finger.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "main/cycle/background.h"
+#include "main/cycle/peak_shape_functions.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/reflections/intensity_corrections.h"
+
+namespace Profile_Cw {
+
+namespace {
+
+constexpr float to_deg = 57.295776f;
+constexpr float two_theta_per_rad = 114.59155f;  // 360/pi
+
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
+
+// Adds v times the multiplier at the parameter's number.
+struct Adder {
+  std::vector<float>& d;
+  void operator()(int num, float mult, float v) const {
+    if (num >= 1 && num <= static_cast<int>(d.size())) d[static_cast<std::size_t>(num - 1)] += mult * v;
+  }
+};
+
+bool displacement_cos2(const Run_Model::Pattern_Record& p) {
+  return p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+}
+
+// The products of h that multiply the metric coefficients A..F of the cell
+// slots: 1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl + F hk.
+std::array<float, 6> metric_products(const std::array<float, 3>& h) {
+  return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+}
+
+bool supported_code(int c) { return (c >= 0 && c <= 3) || c == 5 || c == 6 || c == 7 || c == 11; }
+
+}  // namespace
+
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
+                   std::ostream* listing) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const int phase = row.Phase;
+  const auto& p = m.Pattern(pattern);
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& sl = pp.Slots;
+  s = Reflection_Setup{};
+  s.Code = pp.Npr_Phase;
+  for (auto* v : {&s.dI, &s.dPos, &s.dHG2, &s.dHL, &s.dEta, &s.dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  row.Usable = false;
+  if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
+  const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
+  // 1/d^2 from the refined metric coefficients (the cell record without them).
+  const auto hp = metric_products(row.H_Eff);
+  float Q = 0.0f;
+  for (int k = 0; k < 6; ++k) Q += sl.Par(6 + k) * hp[static_cast<std::size_t>(k)];
+  if (!(Q > 0.0f)) {
+    const float h = TELK_Reflections_Utilities::Hs_R(row.H_Eff, ph.Cell_Rec);
+    Q = 4.0f * h * h;
+  }
+  const float s2 = 0.25f * Q, st = std::sqrt(s2), sin2 = s2 * lam * lam;
+  // A reflection that cannot be set up contributes nothing in this cycle.
+  if (!(sin2 > 1e-10f && sin2 < 1.0f)) return;
+  const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
+  const float twoth = 2.0f * std::atan(t), sin2t = std::sin(twoth);
+  const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
+  const float P = twoth * to_deg;
+  s.Tan = t;
+  s.Tan2 = std::tan(twoth);
+  s.Asym = P <= p.AsyLim;
+  s.Asy = {sl.Par(14), sl.Par(35), sl.Par(36), sl.Par(37)};
+  row.REFS[1] = P;
+  row.REFS[3] = 1.0f / (2.0f * st);
+  s.Pos = p.Glb[0] + P + sl.Par(95) + (p.Glb[2] + sl.Par(97)) * sin2t + (p.Glb[1] + sl.Par(96)) * c1;
+  Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2}, di{s.dI};
+  pos(p.Glb_Num[0], p.Glb_Code[0], 1.0f);
+  pos(p.Glb_Num[1], p.Glb_Code[1], c1);
+  pos(p.Glb_Num[2], p.Glb_Code[2], sin2t);
+  pos(sl.Num(95), sl.Code(95), 1.0f);
+  pos(sl.Num(96), sl.Code(96), c1);
+  pos(sl.Num(97), sl.Code(97), sin2t);
+  const float dP_dlam = two_theta_per_rad * t / lam;
+  pos(p.Glb_Num[8], p.Glb_Code[8], dP_dlam);
+  // The metric coefficients move the position through 1/d^2.
+  const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
+  for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
+  // Gaussian width.
+  int u = 3;
+  if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
+  const float Pd = s.Pos;  // displaced position for the split sides
+  float HG2 = sl.Par(u + 2) + sl.Par(34) / (costh * costh) + (sl.Par(u + 1) + sl.Par(u) * t) * t;
+  hg(sl.Num(u), sl.Code(u), t2);
+  hg(sl.Num(u + 1), sl.Code(u + 1), t);
+  hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
+  hg(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+  if (s.Code == 11 && Pd <= 90.0f) {
+    HG2 += sl.Par(41) / t2;
+    hg(sl.Num(41), sl.Code(41), 1.0f / t2);
+  }
+  if (HG2 < 0.0f) {
+    w.Neg_G = true;
+    s.HG = 1e-10f;
+    std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
+    if (listing)
+      *listing << " => Square of FWHM(G) < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
+               << fortran_io::write_I(phase, 4) << " -> Fixing to HG=1.0e-10\n";
+  } else {
+    s.HG = std::sqrt(HG2);
+  }
+  s.H = s.HG;
+  if (s.Code == 7) {
+    s.HL = sl.Par(16) / costh + sl.Par(15) * t;
+    hl(sl.Num(16), sl.Code(16), 1.0f / costh);
+    hl(sl.Num(15), sl.Code(15), t);
+    if (s.HL < 0.0f) {
+      s.HL = 1e-10f, w.Neg_L = true;
+      std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
+    }
+    Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
+    s.SL = sl.Par(41), s.DL = sl.Par(42);
+    row.HALFL = s.HL, row.GAM = s.Eta;
+  } else if (s.Code == 5 || s.Code == 11) {
+    s.Eta = sl.Par(17) + sl.Par(15) * P + sl.Par(33) * s.H;
+    eta(sl.Num(17), sl.Code(17), 1.0f);
+    eta(sl.Num(15), sl.Code(15), P);
+    eta(sl.Num(33), sl.Code(33), s.H);
+    eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    // eta follows H, which follows HG^2.
+    if (s.H > 0.0f)
+      for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
+  } else if (s.Code == 6) {
+    s.Eta = sl.Par(17) + 100.0f * sl.Par(15) / P + 10000.0f * sl.Par(16) / (P * P);
+    eta(sl.Num(17), sl.Code(17), 1.0f);
+    eta(sl.Num(15), sl.Code(15), 100.0f / P);
+    eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
+  }
+  if (s.Code == 11) {
+    float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
+    hr(sl.Num(46), sl.Code(46), t2);
+    hr(sl.Num(47), sl.Code(47), t);
+    hr(sl.Num(48), sl.Code(48), 1.0f);
+    hr(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+    if (Pd > 90.0f) {
+      HR2 += sl.Par(42) / t2;
+      hr(sl.Num(42), sl.Code(42), 1.0f / t2);
+    }
+    s.H_Right = HR2 < 0.0f ? 1e-10f : std::sqrt(HR2);
+    if (HR2 < 0.0f) std::fill(s.dHR2.begin(), s.dHR2.end(), 0.0f);
+    s.Eta_Right = sl.Par(49) + sl.Par(50) * P;
+    row.HALFL = s.H_Right;
+  }
+  row.REFS[0] = s.H, row.HALFG = s.HG;
+  // Intensity.
+  float F2 = row.FF;
+  if (ph.Jbt == 0) {
+    const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
+    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI).F2;
+    row.FF = F2;
+  } else if (std::abs(ph.Jbt) != 2) {
+    return fail(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+  }
+  float I = F2;
+  const auto M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
+  Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, 4.0f * s2, s2, row.H_Eff, M,
+                                                  sinth, I, s.dI);
+  if (m.Main_Error) return;
+  const float k = row.REFS[2] * sl.Par(1);
+  s.I = I * k;
+  for (auto& v : s.dI) v *= k;
+  di(sl.Num(1), sl.Code(1), I * row.REFS[2]);
+  if (s.Code == 6) {
+    Peak_Shapes::Peak_Eval_State e;
+    e.Cur_Shape1 = s.Eta;
+    Peak_Shapes::Pearson_VII_Value(e);
+    if (e.Error) return fail(m, e.Error_Mess);
+  }
+  s.Usable = true;
+  row.Usable = true;
+}
+
+void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w) {
+  const auto& p = m.Pattern(pattern);
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  const int R = static_cast<int>(w.Refl.size());
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> hi(static_cast<std::size_t>(R)), lo(static_cast<std::size_t>(R));
+  for (int r = 0; r < R; ++r) {
+    const auto& s = w.Refl[static_cast<std::size_t>(r)];
+    const float half = p.Wdt * std::max(s.H, s.H_Right);
+    hi[static_cast<std::size_t>(r)] = s.Usable ? s.Pos + half : -inf;
+    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - half : inf;
+  }
+  // Running maximum of the upper ends and running minimum (from the end) of
+  // the lower ends are ordered even where positions are not.
+  for (int r = 1; r < R; ++r) hi[static_cast<std::size_t>(r)] = std::max(hi[static_cast<std::size_t>(r)], hi[static_cast<std::size_t>(r - 1)]);
+  for (int r = R - 2; r >= 0; --r) lo[static_cast<std::size_t>(r)] = std::min(lo[static_cast<std::size_t>(r)], lo[static_cast<std::size_t>(r + 1)]);
+  w.First.assign(static_cast<std::size_t>(n), 0);
+  w.Last.assign(static_cast<std::size_t>(n), -1);
+  for (int i = 0; i < n; ++i) {
+    const float x = p.TXV[static_cast<std::size_t>(i)];
+    const int f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
+    const int l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
+    w.First[static_cast<std::size_t>(i)] = f;
+    w.Last[static_cast<std::size_t>(i)] = l;
+  }
+}
+
+float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
+                       Shape_Cache* record) {
+  auto& p = m.Pattern(pattern);
+  const float x = p.TXV[static_cast<std::size_t>(i - 1)];
+  const int nfit = static_cast<int>(deriv.size());
+  std::fill(deriv.begin(), deriv.end(), 0.0f);
+  const bool want = nfit > 0 && std::abs(p.Job) < 2;
+  const float wdt2 = p.Wdt * p.Wdt;
+  float ysum = 0.0f;
+  Peak_Shapes::Peak_Eval_State st;
+  for (int r = w.First[static_cast<std::size_t>(i - 1)]; r <= w.Last[static_cast<std::size_t>(i - 1)]; ++r) {
+    const auto& s = w.Refl[static_cast<std::size_t>(r)];
+    if (!s.Usable) continue;
+    const float delta = x - s.Pos;
+    float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
+    if (s.Code == 7) {
+      if ((delta / s.H) * (delta / s.H) > wdt2) continue;
+      float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
+      if (want) {
+        dpos = dt;
+        if (s.HG > 0.0f) {
+          float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
+          Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
+          dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
+          dhl = dg * dHdL + de * dEdL;
+        }
+        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+        Adder a{deriv};
+        a(sl.Num(41), sl.Code(41), s.I * ds);
+        a(sl.Num(42), sl.Code(42), s.I * dd);
+      }
+    } else {
+      const bool right = s.Code == 11 && delta > 0.0f;
+      const float Hs = right ? s.H_Right : s.H;
+      const float x2 = (delta / Hs) * (delta / Hs);
+      if (x2 > wdt2) continue;
+      st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+      if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
+      om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+      if (want && om != 0.0f) {
+        const float D = st.Dprdx2;
+        dpos = om * 2.0f * delta * D / (Hs * Hs);
+        if (s.Code == 11) {
+          const float nL = 1.0126586f * s.Eta + 2.128934f, nR = 1.0126586f * s.Eta_Right + 2.128934f;
+          const float N4 = 0.25f * (s.H * nL + s.H_Right * nR);
+          const float dlnL = -0.25f * nL / N4 + (right ? 0.0f : 2.0f * x2 * D / s.H);
+          const float dlnR = -0.25f * nR / N4 + (right ? 2.0f * x2 * D / s.H_Right : 0.0f);
+          dhg2 = s.H > 0.0f ? om * dlnL / (2.0f * s.H) : 0.0f;
+          dhr2 = s.H_Right > 0.0f ? om * dlnR / (2.0f * s.H_Right) : 0.0f;
+          const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-2.7725887f * x2);
+          const float u = om * N4;
+          const float own = u != 0.0f ? (L - G) / u : 0.0f;
+          deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
+          detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
+        } else {
+          dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
+          if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
+          if (s.Code == 6) {
+            const auto& pt = st.Pearson;
+            const float g = 1.0f + pt.Four_K * x2;
+            deta = om * (pt.Dln_Norm_Dm - std::log(g) + pt.Four_Ln2_P_Over_M * x2 / g);
+          }
+        }
+      }
+    }
+    if (s.Asym && s.Code != 7) {
+      // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
+      const float z = delta / s.H, ez = std::exp(-z * z);
+      const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+      const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
+      const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
+      const bool floored = 1.0f - Q <= 0.0f;
+      const float g = floored ? 1e-4f : 1.0f - Q;
+      if (want && !floored) {
+        const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
+        const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+        dpos = dpos * g - om * dg_dz / s.H;
+        dhg2 = dhg2 * g - om * dg_dz * z / (2.0f * s.H * s.H);
+        deta *= g, dhr2 *= g;
+        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+        Adder a{deriv};
+        a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
+        a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
+        a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
+        a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
+      } else if (want) {
+        dpos *= g, dhg2 *= g, deta *= g, dhr2 *= g;
+      }
+      om *= g;
+      g_asym = g;
+    }
+    if (want && detaR != 0.0f) {
+      // The right-side mixing has its own parameters (49, 50).
+      const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+      const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
+      a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+    }
+    ysum += s.I * om;
+    if (record) record->Row.push_back(r), record->Omega.push_back(om);
+    if (!want) continue;
+    for (int j = 0; j < nfit; ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      deriv[k] += om * s.dI[k] + s.I * (dpos * s.dPos[k] + dhg2 * s.dHG2[k] + dhl * s.dHL[k] + deta * s.dEta[k] + dhr2 * s.dHR2[k]);
+    }
+  }
+  p.YC[static_cast<std::size_t>(i - 1)] = ysum;
+  if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) {
+    std::vector<Background_Model::Term> terms;
+    const float b = Background_Model::Background_Terms(m, pattern, x, terms);
+    if (!(b < 0.0f || b > p.Ymax))
+      for (const auto& t : terms) {
+        const int num = p.Glb_Num[static_cast<std::size_t>(t.Slot - 1)];
+        if (num >= 1 && num <= nfit) deriv[static_cast<std::size_t>(num - 1)] += p.Glb_Code[static_cast<std::size_t>(t.Slot - 1)] * t.Factor;
+      }
+  }
+  return ysum;
+}
+
+void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
+                     Pattern_Work& w, std::ostream* listing, int /*threads*/) {
+  auto& p = m.Pattern(pattern);
+  if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  p.YC.resize(static_cast<std::size_t>(std::max<int>(n, static_cast<int>(p.YC.size()))), 0.0f);
+  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern);
+  // Every reflection first, in row order.
+  w.Refl.assign(rows.size(), {});
+  w.Neg_G = w.Neg_L = false;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    Peak_Setup_Cw(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
+    if (m.Main_Error) return;
+  }
+  // An unchanged geometry of every row reuses the shape values.
+  std::vector<std::array<float, 12>> key(w.Refl.size());
+  for (std::size_t r = 0; r < w.Refl.size(); ++r) {
+    const auto& s = w.Refl[r];
+    key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
+              s.Asym ? 1.0f : 0.0f, p.Wdt};
+  }
+  auto& cache = w.Cache;
+  if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
+    for (int i = 1; i <= n; ++i) {
+      float ysum = 0.0f;
+      for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
+        ysum += w.Refl[static_cast<std::size_t>(cache.Row[static_cast<std::size_t>(q)])].I * cache.Omega[static_cast<std::size_t>(q)];
+      p.YC[static_cast<std::size_t>(i - 1)] = ysum;
+    }
+    RJAC.clear(), VX.clear();
+    return;
+  }
+  cache.Valid = false;
+  cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
+  Shape_Cache* record = nfit == 0 ? &cache : nullptr;
+  Reflection_Ranges(m, pattern, w);
+  RJAC.assign(static_cast<std::size_t>(nfit) * static_cast<std::size_t>(nfit), 0.0);
+  VX.assign(static_cast<std::size_t>(nfit), 0.0);
+  w.Points_With_Peaks = w.Zero_Weight_Points = 0;
+  const auto& wg = m.Arrays.WGHT;
+  const float pattern_weight = p.W_PAT;
+  // Fixed chunks of points; each chunk's sums are added in chunk order.
+  constexpr int chunk = 256;
+  std::vector<float> d(static_cast<std::size_t>(nfit));
+  std::vector<double> cr(RJAC.size()), cv(VX.size());
+  for (int c0 = 1; c0 <= n; c0 += chunk) {
+    std::fill(cr.begin(), cr.end(), 0.0);
+    std::fill(cv.begin(), cv.end(), 0.0);
+    for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      if (w.First[k] <= w.Last[k]) ++w.Points_With_Peaks;
+      const float yc = Profile_Point_Cw(m, pattern, i, w, d, record);
+      if (record) cache.Offset.push_back(static_cast<int>(cache.Row.size()));
+      if (std::abs(p.Job) >= 2 || nfit == 0) continue;
+      const float b0 = Background_Model::Background_At_Point(m, i, pattern);
+      const float yt = yc + b0, yo = k < p.Y.size() ? p.Y[k] : 0.0f;
+      const float dy = yo - yt;
+      float var = k < p.VAR.size() ? p.VAR[k] : 0.0f;
+      float wt = 0.0f;
+      if (p.Iwg == 1) {
+        const int iww = k < p.IWW.size() ? p.IWW[k] : 1;
+        var = iww != 0 ? std::fabs(yt / static_cast<float>(iww)) * p.Var_Scale : 0.0f;
+        if (k < p.VAR.size()) p.VAR[k] = var;
+        wt = var > 0.0f ? 1.0f / var : 0.0f;
+      } else if (p.Iwg == 2) {
+        const float e = (2.0f * yt + yo) * 0.2f / 3.0f;
+        const float den = e * e + var;
+        wt = den > 0.0f ? 1.0f / den : 0.0f;
+      } else if (p.Iwg == 3 && static_cast<std::size_t>(pattern) <= wg.size()) {
+        const auto& cf = wg[static_cast<std::size_t>(pattern - 1)].Coef;
+        const float pw = cf[5] * std::max(0.0f, yo) + (1.0f - cf[5]) * yt;
+        const float den = (cf[0] * pw) * (cf[0] * pw) + var + cf[1] * pw + cf[3];
+        wt = den > 0.0f ? 1.0f / den : 0.0f;
+      } else {
+        wt = var > 0.0f ? 1.0f / var : 0.0f;
+      }
+      // Points without a positive variance have no weight.
+      if (wt == 0.0f) {
+        ++w.Zero_Weight_Points;
+        continue;
+      }
+      for (int j = 0; j < nfit; ++j) {
+        const double g = static_cast<double>(d[static_cast<std::size_t>(j)]) * wt * pattern_weight;
+        if (g == 0.0) continue;
+        cv[static_cast<std::size_t>(j)] += dy * g;
+        double* rowp = &cr[static_cast<std::size_t>(j) * static_cast<std::size_t>(nfit)];
+        for (int l = j; l < nfit; ++l) rowp[l] += g * d[static_cast<std::size_t>(l)];
+      }
+    }
+    for (std::size_t q = 0; q < RJAC.size(); ++q) RJAC[q] += cr[q];
+    for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += cv[q];
+  }
+  if (record) cache.Key = std::move(key), cache.Valid = true;
+  if (listing && w.Zero_Weight_Points > 0)
+    *listing << " => Points with non-positive variance given weight 0: " << w.Zero_Weight_Points << '\n';
+}
+
+}  // namespace Profile_Cw

@@ -1,0 +1,76 @@
+// Profile_Cw: the constant-wavelength profile of a pattern: the set-up of
+// every reflection row (position, widths, intensity and the derivative
+// factors of each), the reflection range of every point, the calculated
+// point with its derivatives and the normal-equation terms.
+//
+// Derivatives are those of the values computed, each times its parameter's
+// multiplier, at parameter number - 1 of the work vectors.  All reflections
+// are set up before the points, in row order; the points run in fixed chunks
+// whose normal-matrix sums are added in chunk order, so the result does not
+// depend on the thread count.  Profile codes 0-6 and 11 take the general
+// frame, 7 the axial-divergence TCH shape; phase types other than crystal
+// structures and profile matching stop with a message.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "main/model/control_model.h"
+
+namespace Profile_Cw {
+
+using Run_Model::Control_File_Model;
+
+// What the points need of one reflection row, and d(.)/dp of its intensity
+// I, position, squared Gaussian width (or FWHM for code 5 and 11's right
+// side), Lorentzian width and mixing, one entry per refined parameter.
+struct Reflection_Setup {
+  bool Usable = false;
+  int Code = 5;
+  float I = 0.0f, Pos = 0.0f, H = 0.0f, HG = 0.0f, HL = 0.0f, Eta = 0.0f, H_Right = 0.0f, Eta_Right = 0.0f;
+  float Tan = 0.0f, Tan2 = 0.0f, SL = 0.0f, DL = 0.0f;
+  std::array<float, 4> Asy{};  // Asym1..Asym4 of the phase (codes other than 7)
+  bool Asym = false;
+  std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
+};
+
+// Shape values of the last value pass, reused while no reflection's position,
+// widths or shape changed (an atom move): the sums then run over the same
+// values in the same order, so the profile is bit for bit a full pass.
+struct Shape_Cache {
+  bool Valid = false;
+  std::vector<std::array<float, 12>> Key;  // per row: what the shape depends on
+  std::vector<int> Offset;                 // per point: start in Row, Omega
+  std::vector<int> Row;
+  std::vector<float> Omega;
+};
+
+struct Pattern_Work {
+  std::vector<Reflection_Setup> Refl;
+  Shape_Cache Cache;
+  std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
+  int Points_With_Peaks = 0, Zero_Weight_Points = 0;
+  bool Neg_G = false, Neg_L = false;
+};
+
+// Sets up row r (0-based) of the pattern.
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
+                   Pattern_Work& w, std::ostream* listing);
+
+// Rows whose peak range (Wdt widths each side) holds each point.
+void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w);
+
+// One point (1-based): YC, and with nfit > 0 the point's derivatives.
+// Returns the calculated value without background.
+// With `record`, the contributing rows and their shape values are appended.
+float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
+                       Shape_Cache* record = nullptr);
+
+// The whole pattern: background, set-ups, ranges and every point; RJAC
+// (nfit x nfit, upper triangle) and VX receive the pattern's terms.
+// threads <= 0 uses the default count.
+void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
+                     Pattern_Work& w, std::ostream* listing = nullptr, int threads = 1);
+
+}  // namespace Profile_Cw
