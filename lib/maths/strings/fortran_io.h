@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,6 +66,10 @@ struct ListReadResult {
   std::string message;
 };
 ListReadResult read_list(std::string_view line, const std::vector<Target>& targets);
+// The same for real targets only, fast for the plain numbers of data lines
+// (same values, count and status as read_list with float targets; no
+// message when the values run out).
+ListReadResult read_list_reals(std::string_view line, std::span<float> out);
 
 // ---- Parsed formats such as "(1x,a,t16,i3,4(tr6,f8.4))".
 // Edit descriptors: Iw[.m], Fw.d, Ew.d[Ee], ESw.d[Ee], Dw.d, Gw.d[Ee], A[w],

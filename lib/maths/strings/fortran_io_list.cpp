@@ -1,5 +1,7 @@
 // List-directed ("free-format") input of one record.
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -169,6 +171,82 @@ ListReadResult read_list(std::string_view line, const std::vector<Target>& targe
   } catch (const std::exception& ex) {
     res.status = 1;
     res.message = detail::cut_message(std::string("list-directed read: ") + ex.what());
+  }
+  return res;
+}
+
+namespace {
+
+// A plain decimal number (sign, digits, point, e/E exponent) read exactly as
+// the general path reads it: a mantissa and power of ten that are exact in
+// single precision give one correctly rounded operation, the rest go through
+// from_chars.  False for anything else (d exponents, "1.5-3", Inf, ...).
+bool fast_real(const char* p, const char* end, const char*& stop, float& v) {
+  static constexpr float pow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const char* const start = p;
+  bool neg = false;
+  if (p < end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  const char* const digits0 = p;
+  std::uint64_t m = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  int ndig = static_cast<int>(p - digits0), frac = 0;
+  if (p < end && *p == '.') {
+    const char* f0 = ++p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    frac = static_cast<int>(p - f0);
+    ndig += frac;
+  }
+  if (ndig == 0 || ndig > 18) return false;  // long mantissas: the general path
+  int e10 = -frac;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool eneg = false;
+    if (p < end && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+    const char* e0 = p;
+    int e = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && e < 10000) e = e * 10 + (*p++ - '0');
+    if (p == e0) return false;
+    e10 += eneg ? -e : e;
+  }
+  if (p < end && !is_blank(*p) && *p != '/') return false;  // not the end of a plain number
+  float r;
+  if (m <= (1u << 24) && e10 >= -10 && e10 <= 10) {
+    r = e10 >= 0 ? static_cast<float>(m) * pow10[e10] : static_cast<float>(m) / pow10[-e10];
+  } else {
+    const char* b = start + (start[0] == '+' || start[0] == '-' ? 1 : 0);
+    const auto res = std::from_chars(b, p, r);
+    if (res.ec != std::errc() || res.ptr != p) return false;
+  }
+  v = neg ? -r : r;
+  stop = p;
+  return true;
+}
+
+}  // namespace
+
+ListReadResult read_list_reals(std::string_view line, std::span<float> out) {
+  // A word that is not a plain number (commas, repeat counts, quotes, other
+  // exponent forms) sends the whole line through the general path.
+  ListReadResult res;
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    while (i < n && is_blank(line[i])) ++i;
+    if (i >= n) {
+      res.status = -1;  // no message: running out is the common case here
+      return res;
+    }
+    if (line[i] == '/') return res;
+    float v;
+    const char* stop = nullptr;
+    if (!fast_real(line.data() + i, line.data() + n, stop, v)) {
+      std::vector<Target> t(out.size());
+      for (std::size_t q = 0; q < out.size(); ++q) t[q] = &out[q];
+      return read_list(line, t);
+    }
+    out[k] = v;
+    ++res.count;
+    i = static_cast<std::size_t>(stop - line.data());
   }
   return res;
 }

@@ -1,0 +1,88 @@
+// Numor records, their lists and the current orientation.
+#include "lib/io/instrument_data/instrument_data.h"
+
+#include <cmath>
+
+#include "lib/maths/math3d/math_3d.h"
+
+namespace TELK_Instrument_Data {
+
+bool Err_Instrument_Data = false;
+std::string Err_Instrument_Data_Mess;
+
+Diffractometer_Type Current_Instrm;
+bool Current_Instrm_Set = false;
+Orientation_Type Current_Orient;
+
+void Init_Err_Instrument_Data() {
+  Err_Instrument_Data = false;
+  Err_Instrument_Data_Mess = " ";
+}
+
+namespace {
+
+void set_error(const std::string& m) {
+  Err_Instrument_Data = true;
+  Err_Instrument_Data_Mess = m.substr(0, 150);
+}
+
+template <class Numor>
+void allocate_frames(Numor& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+  num.Num_Angles = Num_Angles;
+  num.Num_Pixels = Num_Pixels;
+  num.Num_Frames = Num_Frames;
+  num.Per_Frame_Values = Matrix<float>();
+  num.Counts = Matrix<float>();
+  if (Num_Frames > 0) {
+    if (Num_Angles > 0) num.Per_Frame_Values.assign(Num_Angles, Num_Frames, 0.0f);
+    if (Num_Pixels > 0) num.Counts.assign(Num_Pixels, Num_Frames, 0.0f);
+  }
+}
+
+}  // namespace
+
+void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+  num = Powder_Numor_Type{};
+  allocate_frames(num, Num_Angles, Num_Pixels, Num_Frames);
+}
+
+void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+  num = SXTAL_Numor_Type{};
+  allocate_frames(num, Num_Angles, Num_Pixels, Num_Frames);
+}
+
+void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
+                            std::vector<Powder_Numor_Type>& List) {
+  List.clear();
+  List.resize(static_cast<std::size_t>(N > 0 ? N : 0));
+  for (auto& n : List) Initialize_Powder_Numor(n, Num_Angles, Num_Pixels, Num_Frames);
+}
+
+void Allocate_SXTAL_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
+                           std::vector<SXTAL_Numor_Type>& List) {
+  List.clear();
+  List.resize(static_cast<std::size_t>(N > 0 ? N : 0));
+  for (auto& n : List) Initialize_SXTAL_Numor(n, Num_Angles, Num_Pixels, Num_Frames);
+}
+
+void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting) {
+  Mat3 M = UB;
+  if (Setting) {
+    Current_Orient.Setting = *Setting;
+    M = TELK_Math_3D::mat_mul(*Setting, UB);
+  } else {
+    Current_Orient.Setting = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  }
+  if (std::fabs(TELK_Math_3D::Determ_A_R(M)) < 1.0e-5f) {
+    set_error("Singular UB or Setting Matrix");
+    return;
+  }
+  Current_Orient.Orient_Set = true;
+  Current_Orient.Wave = Wave;
+  Current_Orient.UB = M;
+  Current_Orient.UB_Inv = TELK_Math_3D::Invert_sp(M);
+}
+
+void Set_Instrm_UB(float Wave, const Mat3& UB) { Set_Instrm_Orientation(Wave, UB, nullptr); }
+
+}  // namespace TELK_Instrument_Data

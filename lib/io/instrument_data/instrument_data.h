@@ -1,0 +1,142 @@
+// TELK_Instrument_Data: numbered raw-data runs (numors) of neutron
+// diffractometers and the current instrument with its orientation.
+//
+// This header holds the records and module variables that other modules
+// read (the single-crystal numor, the current instrument and orientation),
+// the numor list allocators and the orientation setters.  Arrays of the
+// records are Matrix<float> indexed (row, column) from 0: Per_Frame_Values
+// row r, frame f is the value r+1 of frame f+1; Counts(p, f) is pixel p+1 of
+// frame f+1.  Texts are std::string; fixed widths apply where written.
+// Routines that fail set Err_Instrument_Data and its message and return.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "lib/maths/general/matrix.h"
+
+namespace TELK_Instrument_Data {
+
+using Vec3 = std::array<float, 3>;
+using Mat3 = std::array<std::array<float, 3>, 3>;
+using TELK_Math_General::Matrix;
+
+// ---- Module error state
+extern bool Err_Instrument_Data;
+extern std::string Err_Instrument_Data_Mess;  // at most 150 characters
+void Init_Err_Instrument_Data();
+
+// ---- Numor records
+struct Powder_Numor_Type {
+  int Numor = 0;
+  int Principal_Angle = 0;
+  int Calc_Angle_Type = 0;
+  std::string Header;     // 32
+  std::string Instrm;     // 12
+  std::string Title;      // 32
+  std::string Scan_Type;  // 8
+  std::array<float, 5> Angles{};  // phi, chi, omega, gamma, psi
+  std::array<float, 3> Scans{};   // start, step, width
+  float Monitor = 0.0f;
+  float Time = 0.0f;
+  float Wave = 0.0f;
+  std::array<float, 5> Conditions{};
+  int Num_Pixels = 0;
+  int Num_Frames = 0;
+  int Num_Angles = 0;
+  std::array<int, 11> Int_Values{};
+  Matrix<float> Per_Frame_Values;  // (Num_Angles, Num_Frames) or as the reader sets
+  Matrix<float> Counts;            // (Num_Pixels, Num_Frames)
+};
+
+struct SXTAL_Numor_Type {
+  std::string File_Name;  // 512
+  int Numor = 0;
+  int Principal_Angle = 0;
+  int Calc_Angle_Type = 0;
+  std::string Header;     // 32
+  std::string Instrm;     // 12
+  std::string Title;      // 32
+  std::string Scan_Type;  // 8: "omega", "phi", "q-scan", ...
+  Vec3 Hmin{};
+  Vec3 Hmax{};
+  std::array<float, 5> Angles{};  // phi, chi, omega, gamma, psi
+  Mat3 UB{};
+  Vec3 Delta_Hkl{};
+  Vec3 Scans{};
+  float Preset = 0.0f;
+  float Wave = 0.0f;
+  float Aux_Real = 0.0f;
+  float Coupling_Factor = 0.0f;
+  std::array<float, 5> Conditions{};
+  int Num_Pixels = 0;
+  int Num_Frames = 0;
+  int Num_Angles = 0;
+  std::array<int, 11> Int_Values{};
+  int Header_Lines = 0;
+  int Lines_Per_Frame = 0;
+  std::vector<int> Selected_Frames;
+  Matrix<float> Per_Frame_Values;  // rows: time, monitor, counts, then the angles
+  Matrix<float> Counts;            // (Num_Pixels, Num_Frames)
+};
+
+// Reset of one record; arrays allocated (zero) only for positive sizes.
+void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
+void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
+// A list of max(N, 0) records, each reset as above.
+void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
+                            std::vector<Powder_Numor_Type>& List);
+void Allocate_SXTAL_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
+                           std::vector<SXTAL_Numor_Type>& List);
+
+// ---- Current instrument and orientation
+struct Diffractometer_Type {
+  std::string Instrm_Info;  // 80
+  std::string Name;         // 12
+  std::string Geom;         // 15
+  std::string Bl_Frame;     // 6
+  std::string Dist_Units;   // 4
+  std::string Angl_Units;   // 4
+  std::string Det_Type;     // 30
+  float Dist_Det = 0.0f;
+  float Wave_Min = 0.0f;
+  float Wave_Max = 0.0f;
+  float Vert_Size = 0.0f;
+  float Horiz_Size = 0.0f;
+  float Anode_Gap = 0.0f;
+  float Cathode_Gap = 0.0f;
+  int Vert_Pixels = 0;
+  int Horiz_Pixels = 0;
+  int Geom_Code = 0;
+  int Det_Kind = 0;
+  Vec3 E1{}, E2{}, E3{};
+  int Num_Ang = 0;
+  std::array<std::string, 15> Ang_Names;
+  std::array<std::array<float, 2>, 15> Ang_Limits{};  // [motor][0 min, 1 max]
+  std::array<float, 15> Ang_Offsets{};
+  int Num_Disp = 0;
+  std::array<std::string, 10> Disp_Names;
+  std::array<std::array<float, 2>, 10> Disp_Limits{};
+  std::array<float, 10> Disp_Offsets{};
+  Vec3 Det_Offsets{};
+  Matrix<float> Alphas;  // (Horiz_Pixels, Vert_Pixels)
+};
+
+struct Orientation_Type {
+  bool Orient_Set = false;
+  float Wave = 0.0f;
+  Mat3 UB{};      // setting matrix times the instrument's UB
+  Mat3 UB_Inv{};
+  Mat3 Setting{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+
+extern Diffractometer_Type Current_Instrm;
+extern bool Current_Instrm_Set;
+extern Orientation_Type Current_Orient;
+
+// M = Setting x UB (UB alone without a setting); refused when |det M| < 1e-5.
+void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting = nullptr);
+void Set_Instrm_UB(float Wave, const Mat3& UB);
+
+}  // namespace TELK_Instrument_Data

@@ -1,0 +1,36 @@
+// Internals shared by the source files of TELK_Pattern_Files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lib/io/pattern_files/pattern_files.h"
+
+namespace TELK_Pattern_Files::detail {
+
+inline constexpr float big_real = 3.4028235e38f;
+
+// Sets ERR_Patt and the message (cut to 150 characters).
+void fail(const std::string& message);
+void clear_error();
+// y_min, y_max over the npts points (big_real, -big_real without points).
+void set_y_limits(Diffraction_Pattern& pat);
+// t_sample, t_setting, spare_value and monitor set to 0.
+void zero_conditions(Diffraction_Pattern& pat);
+// x(i) = x_min + (i-1) step over the npts points.
+void fill_x_grid(Diffraction_Pattern& pat);
+// The end of the constant-step readers: the x grid, then the intensity limits.
+inline void finish_on_grid(Diffraction_Pattern& pat) {
+  fill_x_grid(pat);
+  set_y_limits(pat);
+}
+// Arrays grown (zero filled, status 1) to hold n points; npts unchanged.
+void grow(Diffraction_Pattern& pat, int n);
+
+bool contains(std::string_view s, std::string_view key);
+bool starts_with(std::string_view s, std::string_view key);
+// One real or integer read in free form from a text; false when none.
+bool free_real(std::string_view text, float& v);
+bool free_int(std::string_view text, int& v);
+
+}  // namespace TELK_Pattern_Files::detail

@@ -1,0 +1,217 @@
+// TELK_Pattern_Files: the Diffraction_Pattern record, readers of observed
+// patterns in every supported format, the three pattern writers and the
+// pattern operations (peak width, averaging, background, noisy points).
+//
+// Conventions of this interface:
+// - Arrays of the record are std::vector indexed from 0: point i of the file
+//   (counted from 1) is element i-1.  Routines walk `npts` points, never the
+//   vector size.  `sigma` holds variances while `sigma_is_variance` is true.
+// - A reader takes the Pattern_Unit on which the file is open (its whole text,
+//   read line by line with the stepping back the formats need) and the record.
+//   Read_Pattern opens the file, chooses the reader by the format word and
+//   completes the texts of the record.
+// - Routines clear ERR_Patt / ERR_Patt_Mess on entry (the allocation routines
+//   do not) and set them on failure; the caller tests ERR_Patt.
+// - Reals are single precision; x is in the unit that `scat_var` names.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TELK_Pattern_Files {
+
+struct Diffraction_Pattern {
+  std::string title;             // 180
+  std::string diffraction_kind;  // 20
+  std::string scat_var;          // 20
+  std::string legend_x;          // 40
+  std::string legend_y;          // 40
+  std::string instrument;        // 20
+  std::string file_name;         // 512
+  std::string file_path;         // 512
+  float x_min = 0.0f;
+  float x_max = 0.0f;
+  float y_min = 0.0f;
+  float y_max = 0.0f;
+  float spare_value = 0.0f;
+  float monitor = 0.0f;
+  float norm_monitor = 0.0f;
+  float counting_time = 0.0f;
+  float step = 0.0f;
+  float t_sample = 0.0f;
+  float t_setting = 0.0f;
+  int npts = 0;
+  bool constant_step = false;
+  bool use_y = false;
+  bool use_y_calc = false;
+  bool use_background = false;
+  bool use_sigma = false;
+  bool sigma_is_variance = true;
+  bool x_allocated = false;
+  bool y_allocated = false;
+  bool y_calc_allocated = false;
+  bool background_allocated = false;
+  bool sigma_allocated = false;
+  bool status_allocated = false;
+  std::array<float, 5> wavelengths{};  // lambda1, lambda2, ratio 2/1, K-beta, unused
+  std::vector<float> x;
+  std::vector<float> y;
+  std::vector<float> sigma;
+  std::vector<int> status;
+  std::vector<float> y_calc;
+  std::vector<float> background;
+  std::vector<int> contributions;
+};
+
+// ---- Module error state
+extern bool ERR_Patt;
+extern std::string ERR_Patt_Mess;  // at most 150 characters
+void Init_Err_Patt();
+
+// ---- Record arrays
+void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> n = std::nullopt);
+// Mode words "DATA", "DATAS", "RIETV", "GRAPH" (any case); others change nothing.
+void Deallocate_Diffraction_Pattern(Diffraction_Pattern& pat, const std::string& mode);
+
+// ---- The text of an open pattern file
+class Pattern_Unit {
+ public:
+  Pattern_Unit() = default;
+  explicit Pattern_Unit(std::string text);
+  // The whole file; false with a message when it cannot be read.
+  bool open(const std::string& path, std::string* message = nullptr);
+  // Next line (a trailing CR removed), cut to width characters; false at the end.
+  bool read(std::string& line, std::size_t width = std::string::npos);
+  bool read_view(std::string_view& line, std::size_t width = std::string::npos);
+  void backspace();
+  void rewind() {
+    pos_ = 0;
+    next_ = 0;
+  }
+  bool at_end() const { return pos_ >= text_.size(); }
+  int lines_read() const { return next_; }
+  int line_count() const;
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;  // start of the next line
+  int next_ = 0;         // lines read
+};
+
+// ---- Site words of the layout labels PL1-PL5, FL1-FL3 and the old formats
+// ("PL1OLD", "OLDPL1", "PL3OLD", "OLDPL3"): read from Docs/layout_words.txt
+// of the suite directory, each label standing for itself when not listed.
+std::string Layout_Word(const std::string& label);
+
+// ---- Reading a pattern
+// header: the header lines of XYSigma and G(r) files.  want_sigma: sigma ends
+// as standard deviations (sigma_is_variance false).
+void Read_Pattern(const std::string& filename, Diffraction_Pattern& pat,
+                  const std::optional<std::string>& mode = std::nullopt, std::string* header = nullptr,
+                  bool want_sigma = false);
+// ISIS multi-bank files (mode "ISIS"); npat: on entry the most accepted, on
+// return the banks read.  "XYSIGMA" and "GSAS" read nothing.
+void Read_Multiple_Patterns(const std::string& filename, std::span<Diffraction_Pattern> pats, int& npat,
+                            const std::optional<std::string>& mode = std::nullopt);
+void Read_ISIS_Banks(Pattern_Unit& unit, std::span<Diffraction_Pattern> pats, int& npat);
+
+void Read_Pattern_Free(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_XYSigma(Pattern_Unit& unit, Diffraction_Pattern& pat, bool gr = false,
+                          std::string* header = nullptr);
+void Read_Pattern_Socabim(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_CSV(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_UDF(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_JCP(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_XRDML(Pattern_Unit& unit, Diffraction_Pattern& pat);
+// bank: "TOF" followed by the bank number; absent for centidegree data.
+void Read_Pattern_GSAS(Pattern_Unit& unit, Diffraction_Pattern& pat,
+                       const std::optional<std::string>& bank = std::nullopt);
+void Read_Pattern_PL1_Old(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_HRPT(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_NLS(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_PL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_FL2(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_PL1(Pattern_Unit& unit, Diffraction_Pattern& pat);
+void Read_Pattern_Time_Variable(Pattern_Unit& unit, Diffraction_Pattern& pat);
+
+// ---- Background
+void Read_Background_File(const std::string& filename, const std::string& mode, Diffraction_Pattern& pat);
+void Set_Background_Inter(Diffraction_Pattern& pat, std::span<const float> by, std::span<const float> bx, int n);
+void Set_Background_Poly(Diffraction_Pattern& pat, float x0, std::span<const float> b, int n);
+
+// ---- Pattern operations
+float Calculate_Peak_FWHM(const Diffraction_Pattern& pat, float x0, float h, float b,
+                          std::optional<float> r = std::nullopt);
+void Add_Diffraction_Patterns(std::span<const Diffraction_Pattern> pats, int n, std::span<const bool> active,
+                              Diffraction_Pattern& newpat, std::optional<float> m = std::nullopt);
+void Calc_Background_Points(Diffraction_Pattern& pat, int p, int w, std::optional<float> x1 = std::nullopt,
+                            std::optional<float> x2 = std::nullopt);
+// report: writes "NoisyPoints.inf" in the current directory.
+void Purge_Noisy_Points(Diffraction_Pattern& pat, int& noisy, bool report = false);
+
+// ---- Writers (the file is replaced whole)
+void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat,
+                        const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
+                        std::optional<float> xhigh = std::nullopt);
+void Write_Pattern_FL2(const std::string& filename, Diffraction_Pattern& pat,
+                       const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
+                       std::optional<float> xhigh = std::nullopt, bool with_sigma = false);
+void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat,
+                           const std::vector<bool>* excluded = nullptr, std::optional<float> xlow = std::nullopt,
+                           std::optional<float> xhigh = std::nullopt);
+
+// ---- Pattern scanning shared with the main program's data readers
+namespace scan {
+
+// Free-form reals of one text into out (blanks, tabs or commas between
+// values; a slash ends the list).  Returns the values read; *bad set when a
+// word is not a number (reading stops there).
+int read_reals(std::string_view text, std::span<float> out, bool* bad = nullptr);
+// n reals in free form from the following lines of the unit; false when
+// the file ends first or a value is not a number.
+bool read_reals_lines(Pattern_Unit& unit, std::span<float> out, std::size_t width = 180);
+
+// XRDML: one measurement, any element order or namespace version.
+struct Xrdml_Scan {
+  double start = 0.0, end = 0.0;   // 2Theta start and end positions
+  std::vector<double> positions;   // listPositions, when given
+  std::vector<double> counts;      // counts (counts x attenuation), or intensities
+  std::vector<double> variances;   // from the counts: counts x attenuation^2
+  double counting_time = 0.0;      // commonCountingTime, 0 when absent
+};
+struct Xrdml_Data {
+  std::array<float, 4> wavelengths{};  // kAlpha1, kAlpha2, ratio, kBeta
+  bool have_wavelengths = false;
+  std::vector<Xrdml_Scan> scans;
+  std::string error;  // empty on success
+};
+Xrdml_Data scan_xrdml(std::string_view xml);
+
+// UXD data line: the separator (TAB, ';' or ',' in that precedence; 0 for
+// blank-separated words) and the number of values on the line.
+char uxd_separator(std::string_view line);
+int uxd_value_count(std::string_view line, char sep);
+// The values of one UXD data line: the separated fields (or blank-separated
+// words) read in free form; reading stops at the first unreadable field.
+// Returns the values read; *bad set on an unreadable field.
+int uxd_values(std::string_view line, char sep, std::vector<float>& out, bool* bad = nullptr);
+
+// GSAS bank header: the blank-separated fields of columns 5 to 80.
+std::vector<std::string_view> gsas_bank_fields(std::string_view line);
+bool gsas_is_bank(std::string_view line);
+
+// CSV / UDF / JCP header line: true when the line begins with key; value is
+// the text from column col (counted from 1) to the last non-blank, less
+// cut trailing characters.
+bool header_value(std::string_view line, std::string_view key, std::size_t col, std::string_view& value,
+                  std::size_t cut = 0);
+
+}  // namespace scan
+
+}  // namespace TELK_Pattern_Files

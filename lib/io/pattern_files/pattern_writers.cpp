@@ -1,0 +1,206 @@
+// Pattern writers: free format, FL2 format and XYSigma format.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+
+#include "lib/io/pattern_files/pattern_detail.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+
+namespace TELK_Pattern_Files {
+
+using detail::fail;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+namespace {
+
+struct Range {
+  int i1 = 0, i2 = -1;  // 0-based, inclusive
+};
+
+Range written_range(const Diffraction_Pattern& pat, std::optional<float> xlow, std::optional<float> xhigh) {
+  Range r{0, pat.npts - 1};
+  if (pat.npts >= 1) {
+    if (xlow) {
+      r.i1 = 0;
+      for (int i = 0; i < pat.npts; ++i)
+        if (pat.x[i] >= *xlow) {
+          r.i1 = i;
+          break;
+        }
+    }
+    if (xhigh) {
+      r.i2 = pat.npts - 1;
+      for (int i = pat.npts - 1; i >= 0; --i)
+        if (pat.x[i] <= *xhigh) {
+          r.i2 = i;
+          break;
+        }
+    }
+  }
+  return r;
+}
+
+bool flagged(const std::vector<bool>* ex, int i) {
+  return ex && i >= 0 && static_cast<std::size_t>(i) < ex->size() && (*ex)[static_cast<std::size_t>(i)];
+}
+
+// Intensities to write: excluded interior points take the mean of their
+// nearest kept neighbours (one side alone when the other has none).  The
+// pattern itself is not changed.
+std::vector<float> written_y(const Diffraction_Pattern& pat, const std::vector<bool>* ex, const Range& r) {
+  std::vector<float> y(pat.y.begin(), pat.y.begin() + std::max(pat.npts, 0));
+  if (!ex) return y;
+  for (int i = r.i1 + 1; i <= r.i2 - 1; ++i) {
+    if (!flagged(ex, i)) continue;
+    int l = i - 1, u = i + 1;
+    while (l >= 0 && flagged(ex, l)) --l;
+    while (u <= r.i2 && flagged(ex, u)) ++u;
+    const bool hl = l >= 0, hu = u <= r.i2;
+    if (hl && hu) y[i] = 0.5f * (pat.y[l] + pat.y[u]);
+    else if (hl) y[i] = pat.y[l];
+    else if (hu) y[i] = pat.y[u];
+  }
+  return y;
+}
+
+float sdev(const Diffraction_Pattern& pat, int i) {
+  const float s = i < static_cast<int>(pat.sigma.size()) ? pat.sigma[i] : 0.0f;
+  return pat.sigma_is_variance ? std::sqrt(std::max(s, 0.0f)) : s;
+}
+
+bool write_file(const std::string& filename, const std::function<bool(std::ostream&)>& body) {
+  const std::string name = text::rtrim(filename);
+  std::string err;
+  if (!platform::replace_file(name, body, &err)) {
+    fail(" Error opening the file: " + name + " for writing!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Write_Pattern_Free(const std::string& filename, Diffraction_Pattern& pat, const std::vector<bool>* excluded,
+                        std::optional<float> xlow, std::optional<float> xhigh) {
+  detail::clear_error();
+  const Range r = written_range(pat, xlow, xhigh);
+  const std::vector<float> y = written_y(pat, excluded, r);
+  write_file(filename, [&](std::ostream& o) {
+    if (r.i2 < r.i1) {
+      o << " " << write_F(0, 14, 6) << " " << write_F(pat.step, 14, 6) << " " << write_F(0, 14, 6) << "  "
+        << text::rtrim(pat.title) << "\n";
+      return static_cast<bool>(o);
+    }
+    o << " " << write_F(pat.x[r.i1], 14, 6) << " " << write_F(pat.step, 14, 6) << " " << write_F(pat.x[r.i2], 14, 6)
+      << "  " << text::rtrim(pat.title) << "\n";
+    std::string line;
+    int k = 0;
+    for (int i = r.i1; i <= r.i2; ++i) {
+      fortran_io::append_I(line, fortran_io::nint(y[i]), 8);
+      if (++k == 10) {
+        o << line << "\n";
+        line.clear();
+        k = 0;
+      }
+    }
+    if (k) o << line << "\n";
+    return static_cast<bool>(o);
+  });
+}
+
+void Write_Pattern_FL2(const std::string& filename, Diffraction_Pattern& pat, const std::vector<bool>* excluded,
+                       std::optional<float> xlow, std::optional<float> xhigh, bool with_sigma) {
+  detail::clear_error();
+  const Range r = written_range(pat, xlow, xhigh);
+  const std::vector<float> y = written_y(pat, excluded, r);
+  const int n = std::max(0, r.i2 - r.i1 + 1);
+  const bool too_high = pat.y_max > 1.0e9f;
+  const bool ok = write_file(filename, [&](std::ostream& o) {
+    o << text::rtrim(pat.title) << "\n";
+    o << text::rtrim(pat.diffraction_kind) << " " << text::rtrim(pat.scat_var)
+      << ", Wavelength (angstroms): " << write_F(pat.wavelengths[0], 10, 5) << "\n";
+    o << "! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor\n";
+    if (too_high)
+      o << "!  Warning! Maximum number of counts above the allowed format " << write_F(pat.y_max, 16, 1) << "\n";
+    o << write_I(n, 6) << " " << write_F(pat.t_sample, 10, 3) << write_F(pat.t_setting, 10, 3)
+      << write_I(with_sigma ? 1 : 0, 5) << write_F(pat.norm_monitor, 18, 1) << write_F(pat.monitor, 18, 1) << "\n";
+    const float x1 = n ? pat.x[r.i1] : 0.0f, x2 = n ? pat.x[r.i2] : 0.0f;
+    o << write_F(x1, 12, 5) << write_F(pat.step, 12, 5) << write_F(x2, 12, 5) << "\n";
+    auto block = [&](auto value) {
+      std::string line;
+      int k = 0;
+      for (int i = r.i1; i <= r.i2; ++i) {
+        fortran_io::append_F(line, value(i), 14, 2);
+        if (++k == 8) {
+          o << line << "\n";
+          line.clear();
+          k = 0;
+        }
+      }
+      if (k) o << line << "\n";
+    };
+    block([&](int i) { return static_cast<double>(y[i]); });
+    if (with_sigma) block([&](int i) { return static_cast<double>(sdev(pat, i)); });
+    return static_cast<bool>(o);
+  });
+  if (ok && too_high)
+    fail(" Too high counts ... format error in the file: " + text::rtrim(filename) + " at writing!");
+}
+
+void Write_Pattern_XYSigma(const std::string& filename, Diffraction_Pattern& pat, const std::vector<bool>* excluded,
+                           std::optional<float> xlow, std::optional<float> xhigh) {
+  detail::clear_error();
+  const Range r = written_range(pat, xlow, xhigh);
+  std::string ex_text;
+  int flagged_in_range = 0;
+  if (excluded) {
+    for (std::size_t k = 0; k < excluded->size(); ++k)
+      if ((*excluded)[k]) {
+        ex_text = text::rtrim(ex_text) + write_I(static_cast<long long>(k + 1), 6);
+        const int i = static_cast<int>(k);
+        if (i >= r.i1 && i <= r.i2) ++flagged_in_range;
+      }
+    ex_text = ex_text.substr(0, 256);
+  }
+  const int count = std::max(0, r.i2 - r.i1 + 1) - flagged_in_range;
+  const std::string name = text::rtrim(filename);
+  write_file(filename, [&](std::ostream& o) {
+    o << "XYDATA\n";
+    o << "TITLE " << text::rtrim(pat.title) << "\n";
+    o << "COND: " << text::rtrim(pat.diffraction_kind) << "-" << text::rtrim(pat.scat_var) << "-"
+      << text::rtrim(pat.instrument) << "\n";
+    const std::string sv = text::upper(pat.scat_var);
+    if (sv.find("THET") != std::string::npos)
+      o << "FILE: " << name << "   Wavelengths: " << write_F(pat.wavelengths[0], 9, 5)
+        << write_F(pat.wavelengths[1], 9, 5) << write_F(pat.wavelengths[2], 9, 5) << "\n";
+    else if (sv.find("TOF") != std::string::npos)
+      o << "FILE: " << name << "   TOF Dtt1, Dtt2: " << write_F(pat.wavelengths[0], 9, 5)
+        << write_F(pat.wavelengths[1], 9, 5) << "\n";
+    else
+      o << "FILE: " << name << "\n";
+    o << "TEMP" << write_F(pat.t_sample, 10, 3) << write_F(pat.t_setting, 10, 3) << "\n";
+    o << "INTER " << write_F(1.0, 8, 4) << write_F(1.0, 8, 4) << write_I(pat.constant_step ? 2 : 0, 3)
+      << write_F(pat.constant_step ? pat.step : 0.0f, 8, 5)
+      << " <- internal multipliers for X, Y-Sigma, Interpol, StepIn\n";
+    o << "! MONITOR & N POINTS " << write_F(pat.monitor, 12, 2) << write_I(count, 8) << "\n";
+    o << "! Scatt. Var., Profile Intensity, Standard Deviation \n";
+    if (excluded) o << "! Excluded points (absent in the file):" << ex_text << "\n";
+    o << "!     " << fortran_io::write_A(pat.scat_var, 10) << "        Y          Sigma \n";
+    std::string line;
+    for (int i = r.i1; i <= r.i2; ++i) {
+      if (flagged(excluded, i)) continue;
+      line.clear();
+      fortran_io::append_F(line, pat.x[i], 14, 5);
+      fortran_io::append_F(line, pat.y[i], 14, 5);
+      fortran_io::append_F(line, sdev(pat, i), 14, 5);
+      o << line << "\n";
+    }
+    return static_cast<bool>(o);
+  });
+}
+
+}  // namespace TELK_Pattern_Files

@@ -1,0 +1,230 @@
+// Read_Pattern's dispatch, the writers read back, and the pattern operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lib/io/pattern_files/pattern_files.h"
+
+namespace PF = TELK_Pattern_Files;
+namespace fs = std::filesystem;
+using PF::Diffraction_Pattern;
+
+namespace {
+
+std::string data(const std::string& name) { return std::string(TELK_TEST_DATA_DIR) + "/" + name; }
+
+std::string scratch(const std::string& name) {
+  const fs::path d = fs::temp_directory_path() / "telk_pattern_tests";
+  fs::create_directories(d);
+  return (d / name).string();
+}
+
+std::string write_text(const std::string& name, const std::string& text) {
+  const std::string p = scratch(name);
+  std::ofstream(p) << text;
+  return p;
+}
+
+std::string slurp(const std::string& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+Diffraction_Pattern grid(int n, float x0, float step, float (*f)(float)) {
+  Diffraction_Pattern p;
+  PF::Allocate_Diffraction_Pattern(p, n);
+  p.x_min = x0;
+  p.step = step;
+  p.constant_step = true;
+  for (int i = 0; i < n; ++i) {
+    p.x[i] = x0 + step * static_cast<float>(i);
+    p.y[i] = f(p.x[i]);
+    p.sigma[i] = std::fabs(p.y[i]);
+  }
+  p.x_max = p.x[n - 1];
+  p.y_max = *std::max_element(p.y.begin(), p.y.end());
+  return p;
+}
+
+}  // namespace
+
+TEST(ReadPattern, NamesTextsAndDispatch) {
+  Diffraction_Pattern p;
+  PF::Read_Pattern(data("PSI_DMC.dat"), p, std::string("hrpt"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.file_name, "PSI_DMC.dat");
+  EXPECT_EQ(p.file_path, std::string(TELK_TEST_DATA_DIR) + "/");
+  EXPECT_EQ(p.instrument, "  8  - hrpt");
+  EXPECT_EQ(p.diffraction_kind, "neutrons_cw");
+  EXPECT_TRUE(p.sigma_is_variance);
+
+  PF::Read_Pattern(data("nacl01.dat"), p, std::string("XYSIGMA"), nullptr, true);
+  EXPECT_EQ(p.instrument, " 10  - XYSIGMA");
+  EXPECT_EQ(p.scat_var, "2theta");
+  EXPECT_FALSE(p.sigma_is_variance);
+  EXPECT_FLOAT_EQ(p.sigma[0], std::sqrt(31.0f));
+
+  // A free-format file without legends in TOF.
+  std::string body;
+  for (int i = 0; i < 11; ++i) body += "7 ";
+  Diffraction_Pattern t;
+  PF::Read_Pattern(write_text("tof.dat", "1000 200 3000\n" + body + "\n"), t);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(t.legend_x, "TOF(micro-seconds)");
+  EXPECT_EQ(t.instrument, "  0  - Free format");
+
+  PF::Read_Pattern(write_text("scan.raw", "x\n"), p, std::string("PANALYTICAL"));
+  EXPECT_TRUE(PF::ERR_Patt);  // an unknown extension is not a success
+  PF::Read_Pattern(scratch("missing.dat"), p);
+  EXPECT_EQ(PF::ERR_Patt_Mess, " The file " + scratch("missing.dat") + " doesn't exist");
+}
+
+TEST(ReadPattern, BackslashPathsAndLayoutWords) {
+  Diffraction_Pattern p;
+  const std::string dir = scratch("");
+  std::string body;
+  for (int i = 0; i < 11; ++i) body += "7 ";
+  write_text("bs.dat", "10 1 20\n" + body + "\n");
+  PF::Read_Pattern(dir + "bs.dat", p, std::string("NLSX"));  // not a format word: free format
+  EXPECT_EQ(p.file_path, dir);
+  EXPECT_EQ(PF::Layout_Word("fl2"), "FL2");
+  PF::Read_Pattern(data("D1A5.dat"), p, std::string("fl2"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_EQ(p.npts, 1680);
+  EXPECT_EQ(p.instrument, "  5  - fl2");
+}
+
+TEST(Writers, RoundTripThroughTheReaders) {
+  Diffraction_Pattern p = grid(25, 10.0f, 0.5f, [](float x) { return 100.0f + 10.0f * x; });
+  p.title = "round trip";
+  p.y[3] = 123.5f;
+  p.sigma[3] = 4.0f;
+  const std::string f1 = scratch("w.dat"), f2 = scratch("w.fl2"), f3 = scratch("w.xys");
+  PF::Write_Pattern_Free(f1, p);
+  PF::Write_Pattern_FL2(f2, p, nullptr, std::nullopt, std::nullopt, true);
+  PF::Write_Pattern_XYSigma(f3, p);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  const auto lines = slurp(f1);
+  EXPECT_NE(lines.find("     124"), std::string::npos);  // halves away from zero
+  Diffraction_Pattern a, b, c;
+  PF::Read_Pattern(f1, a);
+  PF::Read_Pattern(f2, b, std::string("FL2"));
+  PF::Read_Pattern(f3, c, std::string("XYSIGMA"));
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  for (const auto* q : {&a, &b, &c}) {
+    ASSERT_EQ(q->npts, 25);
+    EXPECT_FLOAT_EQ(q->x[24], 22.0f);
+    EXPECT_NEAR(q->y[10], 250.0f, 1e-3f);
+  }
+  EXPECT_EQ(a.title, "round trip");
+  EXPECT_NEAR(b.sigma[3], 4.0f, 1e-3f);
+  EXPECT_NEAR(c.sigma[3], 4.0f, 1e-3f);
+  EXPECT_TRUE(c.constant_step);
+
+  // Excluded points: interpolated into the file, the pattern unchanged;
+  // the XYSigma writer leaves them out and lists them.
+  std::vector<bool> ex(25, false);
+  ex[5] = true;
+  const float y5 = p.y[5];
+  PF::Write_Pattern_FL2(f2, p, &ex, 11.0f, 20.0f);
+  EXPECT_FLOAT_EQ(p.y[5], y5);
+  PF::Read_Pattern(f2, b, std::string("FL2"));
+  EXPECT_EQ(b.npts, 19);
+  EXPECT_FLOAT_EQ(b.x_min, 11.0f);
+  EXPECT_NEAR(b.y[3], 0.5f * (p.y[4] + p.y[6]), 1e-2f);
+  PF::Write_Pattern_XYSigma(f3, p, &ex);
+  EXPECT_NE(slurp(f3).find("! Excluded points (absent in the file):     6"), std::string::npos);
+  PF::Read_Pattern(f3, c, std::string("XYSIGMA"));
+  EXPECT_EQ(c.npts, 24);
+}
+
+TEST(PeakWidth, TriangleAndEdges) {
+  Diffraction_Pattern p = grid(41, 0.0f, 0.1f, [](float x) { return std::max(0.0f, 100.0f - 150.0f * std::fabs(x - 2.0f)); });
+  EXPECT_NEAR(PF::Calculate_Peak_FWHM(p, 2.0f, 100.0f, 0.0f), 2.0f / 3.0f, 1e-4f);
+  // A peak at the first point: the crossings stay inside the pattern.
+  Diffraction_Pattern q = grid(10, 0.0f, 1.0f, [](float) { return 50.0f; });
+  const float w = PF::Calculate_Peak_FWHM(q, 0.0f, 100.0f, 0.0f, 3.0f);
+  EXPECT_TRUE(std::isfinite(w));
+  EXPECT_FALSE(PF::ERR_Patt);
+}
+
+TEST(AddPatterns, AverageInsideOwnRangesWithScaledVariances) {
+  Diffraction_Pattern a = grid(11, 0.0f, 1.0f, [](float x) { return 10.0f + x; });
+  Diffraction_Pattern b = grid(6, 5.0f, 1.0f, [](float x) { return 2.0f * (10.0f + x); });
+  std::vector<Diffraction_Pattern> v{a, b};
+  bool active[2] = {true, true};
+  Diffraction_Pattern n;
+  PF::Add_Diffraction_Patterns(v, 2, active, n, 20.0f);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  ASSERT_EQ(n.npts, 11);
+  EXPECT_EQ(n.contributions[2], 1);  // b does not reach below 5
+  EXPECT_EQ(n.contributions[7], 2);
+  EXPECT_NEAR(n.y[2], 20.0f / 20.0f * 12.0f, 1e-4f);
+  // Both scaled to m = 20: a by 20/20, b by 20/40, its variance by (20/40)^2.
+  EXPECT_NEAR(n.y[7], 0.5f * (17.0f + 0.5f * 34.0f), 1e-3f);
+  EXPECT_NEAR(n.sigma[7], (17.0f + 0.25f * 34.0f) / 4.0f, 1e-3f);
+  // Only the active pattern counts.
+  bool one[2] = {false, true};
+  PF::Add_Diffraction_Patterns(v, 2, one, n);
+  EXPECT_EQ(n.npts, 6);
+  v[1].y_max = 0.0f;
+  PF::Add_Diffraction_Patterns(v, 2, active, n);
+  EXPECT_TRUE(PF::ERR_Patt);
+}
+
+TEST(Background, PassesRefusalsAndFromPoints) {
+  Diffraction_Pattern p = grid(20, 0.0f, 1.0f, [](float x) { return x == 9.0f ? 500.0f : 10.0f + x; });
+  PF::Calc_Background_Points(p, 1, 0);
+  EXPECT_TRUE(PF::ERR_Patt);
+  PF::Calc_Background_Points(p, 2, 2, 0.5f);
+  EXPECT_EQ(PF::ERR_Patt_Mess, "Error in total numbers of points into the defined range");
+  PF::Calc_Background_Points(p, 1, 2);
+  ASSERT_FALSE(PF::ERR_Patt);
+  EXPECT_LT(p.background[9], 60.0f);  // the peak is clipped and smoothed away
+
+  // Points (10,100) and (20,200) on 5..30: the last point gets the last value.
+  Diffraction_Pattern q = grid(26, 5.0f, 1.0f, [](float) { return 0.0f; });
+  const float bx[2] = {10.0f, 20.0f}, by[2] = {100.0f, 200.0f};
+  PF::Set_Background_Inter(q, by, bx, 2);
+  EXPECT_FLOAT_EQ(q.background[0], 100.0f);
+  EXPECT_FLOAT_EQ(q.background[10], 150.0f);
+  EXPECT_FLOAT_EQ(q.background[25], 200.0f);
+  const float b[2] = {10.0f, 2.0f};
+  PF::Set_Background_Poly(q, 50.0f, b, 2);
+  EXPECT_FLOAT_EQ(q.background[20], 10.0f + 2.0f * (25.0f / 50.0f - 1.0f));
+
+  const std::string f = write_text("bg.txt", "! points\n10 100\n20, 200\n");
+  PF::Read_Background_File(f, "interpolate", q);
+  ASSERT_FALSE(PF::ERR_Patt) << PF::ERR_Patt_Mess;
+  EXPECT_FLOAT_EQ(q.background[25], 200.0f);
+  PF::Read_Background_File(f, "pol", q);
+  EXPECT_FLOAT_EQ(q.background[0], 10.0f + 20.0f * (5.0f / 50.0f - 1.0f));
+  PF::Read_Background_File(f, "xyz", q);
+  EXPECT_EQ(PF::ERR_Patt_Mess, " Not a valid mode");
+}
+
+TEST(NoisyPoints, SpikeReplacedAndReported) {
+  Diffraction_Pattern p = grid(9, 0.0f, 1.0f, [](float x) { return x == 4.0f ? 100.0f : 1.0f; });
+  p.title = "spiky";
+  const fs::path old = fs::current_path();
+  fs::current_path(scratch(""));
+  int n = 0;
+  PF::Purge_Noisy_Points(p, n, true);
+  const std::string rep = slurp("NoisyPoints.inf");
+  fs::current_path(old);
+  EXPECT_EQ(n, 1);
+  EXPECT_FLOAT_EQ(p.y[4], 1.0f);
+  EXPECT_NE(rep.find(" => Analysis of Noisy points of Pattern spiky"), std::string::npos);
+  EXPECT_NE(rep.find("   Counts-left:      1     1 Counts:    100 (     1) Counts-right:      1     1"),
+            std::string::npos);
+  EXPECT_NE(rep.find(" => Only one noisy point was found for this Pattern!"), std::string::npos);
+  Diffraction_Pattern r = grid(9, 0.0f, 1.0f, [](float x) { return 1.0f + x * x; });
+  PF::Purge_Noisy_Points(r, n);
+  EXPECT_EQ(n, 0);
+}

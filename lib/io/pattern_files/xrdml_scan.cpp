@@ -1,0 +1,153 @@
+// XRDML measurements through a real XML parser: elements found by their
+// local names, whatever the namespace version, attribute order or layout.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <pugixml.hpp>
+
+#include "lib/io/pattern_files/pattern_files.h"
+
+namespace TELK_Pattern_Files::scan {
+
+namespace {
+
+const char* local_name(const pugi::xml_node& n) {
+  const char* s = n.name();
+  const char* c = std::strrchr(s, ':');
+  return c ? c + 1 : s;
+}
+
+pugi::xml_node child(const pugi::xml_node& n, const char* name) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && std::strcmp(local_name(c), name) == 0) return c;
+  return {};
+}
+
+// Every descendant element of the given local name, in document order.
+void find_all(const pugi::xml_node& n, const char* name, std::vector<pugi::xml_node>& out) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    if (std::strcmp(local_name(c), name) == 0) out.push_back(c);
+    find_all(c, name, out);
+  }
+}
+
+bool numbers(const char* text, std::vector<double>& out) {
+  out.clear();
+  const char* p = text;
+  char* end = nullptr;
+  while (true) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (!*p) return true;
+    const double v = std::strtod(p, &end);
+    if (end == p) return false;
+    out.push_back(v);
+    p = end;
+  }
+}
+
+bool number(const pugi::xml_node& n, double& v) {
+  std::vector<double> t;
+  if (!n || !numbers(n.child_value(), t) || t.size() != 1) return false;
+  v = t[0];
+  return true;
+}
+
+// The 2Theta axis of a data point block.
+pugi::xml_node two_theta_axis(const pugi::xml_node& dp) {
+  for (pugi::xml_node c = dp.first_child(); c; c = c.next_sibling())
+    if (std::strcmp(local_name(c), "positions") == 0 && std::strcmp(c.attribute("axis").value(), "2Theta") == 0)
+      return c;
+  return {};
+}
+
+}  // namespace
+
+Xrdml_Data scan_xrdml(std::string_view xml) {
+  Xrdml_Data d;
+  pugi::xml_document doc;
+  const pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size());
+  if (!r) {
+    d.error = std::string("not a readable XML file: ") + r.description();
+    return d;
+  }
+  std::vector<pugi::xml_node> wl;
+  find_all(doc, "usedWavelength", wl);
+  if (wl.empty()) {
+    d.error = "end of file while trying to read Wavelength";
+    return d;
+  }
+  double v = 0.0;
+  const char* tags[4] = {"kAlpha1", "kAlpha2", "ratioKAlpha2KAlpha1", "kBeta"};
+  for (int k = 0; k < 4; ++k)
+    if (number(child(wl[0], tags[k]), v)) d.wavelengths[k] = static_cast<float>(v);
+  if (!child(wl[0], "kAlpha1")) {
+    d.error = "end of file while trying to read Wavelength";
+    return d;
+  }
+  d.have_wavelengths = true;
+
+  std::vector<pugi::xml_node> blocks;
+  find_all(doc, "dataPoints", blocks);
+  for (const auto& dp : blocks) {
+    Xrdml_Scan s;
+    const pugi::xml_node axis = two_theta_axis(dp);
+    if (!axis) {
+      d.error = "end of file while trying to read positions axis=\"2Theta\" ";
+      return d;
+    }
+    if (pugi::xml_node lp = child(axis, "listPositions")) {
+      if (!numbers(lp.child_value(), s.positions) || s.positions.empty()) {
+        d.error = "unreadable <listPositions>";
+        return d;
+      }
+      s.start = s.positions.front();
+      s.end = s.positions.back();
+    } else {
+      if (!number(child(axis, "startPosition"), s.start)) {
+        d.error = "end of file while trying to read 2Theta_min";
+        return d;
+      }
+      if (!number(child(axis, "endPosition"), s.end)) {
+        d.error = "end of file while trying to read <endPosition>";
+        return d;
+      }
+    }
+    number(child(dp, "commonCountingTime"), s.counting_time);
+    pugi::xml_node c = child(dp, "counts");
+    if (!c) c = child(dp, "intensities");
+    if (!c) {
+      d.error = "end of file while trying to read <intensities unit=\"counts\">";
+      return d;
+    }
+    if (!numbers(c.child_value(), s.counts) || s.counts.empty()) {
+      d.error = "end of file while trying to read \"counts\"";
+      return d;
+    }
+    if (pugi::xml_node a = child(dp, "beamAttenuationFactors")) {
+      std::vector<double> f;
+      if (!numbers(a.child_value(), f) || f.size() != s.counts.size()) {
+        d.error = "<beamAttenuationFactors> does not match the counts";
+        return d;
+      }
+      s.variances.resize(f.size());
+      for (std::size_t i = 0; i < f.size(); ++i) {
+        s.variances[i] = std::fabs(s.counts[i]) * f[i] * f[i];
+        s.counts[i] *= f[i];
+      }
+    } else {
+      s.variances.resize(s.counts.size());
+      for (std::size_t i = 0; i < s.counts.size(); ++i) s.variances[i] = std::fabs(s.counts[i]);
+    }
+    if (!s.positions.empty() && s.positions.size() != s.counts.size()) {
+      d.error = "<listPositions> does not match the counts";
+      return d;
+    }
+    d.scans.push_back(std::move(s));
+  }
+  if (d.scans.empty()) d.error = "end of file while trying to read <intensities unit=\"counts\">";
+  return d;
+}
+
+}  // namespace TELK_Pattern_Files::scan
