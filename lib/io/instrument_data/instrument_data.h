@@ -11,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,5 +140,67 @@ extern Orientation_Type Current_Orient;
 // M = Setting x UB (UB alone without a setting); refused when |det M| < 1e-5.
 void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting = nullptr);
 void Set_Instrm_UB(float Wave, const Mat3& UB);
+
+
+// ---- Numor block format
+// Numor files are held as lines of 80 characters (longer cut, shorter read as
+// blank-padded).  Block types by index 1..7: R, A, S, F, I, J, V; a header
+// line starts with ten copies of the type letter.  Line numbers are 1-based.
+extern std::array<int, 7> Block_Count;
+// Block_Pos[t-1][k-1] = {header line, last line} of the k-th block of type t;
+// every vector empty when no block was located.
+extern std::array<std::vector<std::array<int, 2>>, 7> Block_Pos;
+extern std::vector<std::string> Block_Text;
+extern int N_Text;
+extern std::vector<int> Block_IVal;
+extern int N_IVal;
+extern std::vector<float> Block_RVal;
+extern int N_RVal;
+extern bool Numor_Header_Only;
+
+using Numor_Lines = std::span<const std::string>;
+void Count_Numor_Blocks(Numor_Lines lines, int n);
+void Locate_Numor_Blocks(Numor_Lines lines, int n);
+void Read_Block_R(Numor_Lines lines, int h, int last, int& numor, int& r3);
+// text_len: the length of the caller's text (80, or 1024 for PL5).
+void Read_Block_A(Numor_Lines lines, int h, int last, int& n_c, std::string& text, int text_len = 80);
+void Read_Block_S(Numor_Lines lines, int h, int last, int& s1, int& s2, int& s3, int& s4, int& s6);
+void Read_Block_F(Numor_Lines lines, int h, int last);
+void Read_Block_I(Numor_Lines lines, int h, int last);
+void Read_Block_J(Numor_Lines lines, int h, int last);
+void Read_Block_V(Numor_Lines lines, int h, int last);
+
+// ---- Layout words: the site's instrument word of a label ("PL1" ... "SL5"),
+// from Docs/layout_words.txt of the suite directory, else the label itself.
+std::string Instrm_Word(const std::string& label);
+
+// ---- Powder numors (layouts PL1-PL5).  Texts of the record are stored with
+// trailing blanks removed.
+void Read_Powder_Numor(const std::string& filename, const std::string& instrm, Powder_Numor_Type& num,
+                       const bool* header_only = nullptr);
+void Read_Powder_Numor(const std::string& filename, const std::string& instrm, Powder_Numor_Type& num,
+                       bool header_only);
+void Read_Numor_PL1(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL2(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL4(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL5(const std::string& filename, Powder_Numor_Type& num);
+
+// ---- Single-crystal numors (layouts SL1-SL4).  frames: the SL4 selection.
+void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
+                      const bool* header_only = nullptr, const std::vector<int>* frames = nullptr);
+void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
+                      bool header_only, const std::vector<int>* frames = nullptr);
+void Read_Numor_SL1(const std::string& filename, SXTAL_Numor_Type& num);
+void Read_Numor_SL2(const std::string& filename, SXTAL_Numor_Type& num);
+void Read_Numor_SL3(const std::string& filename, SXTAL_Numor_Type& num);
+// Reads the header once per record and file name, then the selected frames;
+// the file is opened by name on every call and closed before returning.
+void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const std::vector<int>* frames = nullptr);
+
+// ---- Compressed numors: Unix compress (1F 9D, LZW of 9-16 bits, block
+// mode) and gzip (1F 8B), told apart by content.  False with a message on a
+// damaged or unknown stream; out then holds nothing.
+bool Decompress_Numor_Data(std::span<const std::uint8_t> in, std::string& out, std::string& message);
 
 }  // namespace TELK_Instrument_Data
