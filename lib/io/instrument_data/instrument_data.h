@@ -141,6 +141,15 @@ extern Orientation_Type Current_Orient;
 void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting = nullptr);
 void Set_Instrm_UB(float Wave, const Mat3& UB);
 
+// Reads an instrument definition file into Current_Instrm (and the
+// orientation when it gives UBMAT).  Lines are read whole.
+void Read_Current_Instrm(const std::string& File_Name);
+// Image(x-1, y-1) of frame Frame (1-based) by the pixel order Code 1..4;
+// Image is left alone for another code.  Refused (error state) when the
+// frame, its counts or the efficiencies do not fit the detector.
+void Get_Frame_Image(int Frame, int Code, const SXTAL_Numor_Type& Numor, Matrix<float>& Image,
+                     const bool* Apply_Efficiency = nullptr);
+
 
 // ---- Numor block format
 // Numor files are held as lines of 80 characters (longer cut, shorter read as
