@@ -212,4 +212,40 @@ void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const st
 // damaged or unknown stream; out then holds nothing.
 bool Decompress_Numor_Data(std::span<const std::uint8_t> in, std::string& out, std::string& message);
 
+// ---- Raw-data tree, scratch copies of compressed numors, directories.
+// Directories end with "/" once set; paths given may use "/" or "\".
+extern std::string Data_Root_Dir;
+extern bool Data_Root_Exists;
+extern std::string Scratch_Dir;
+extern bool Scratch_Dir_Exists;
+// Blank: compressed numors are decoded built in.  Otherwise the words of a
+// program and its arguments, run with the ".Z" file as last argument and
+// its standard output as the scratch copy.
+extern std::string Uncompress_Command;
+extern int Search_Year;
+extern int Search_Cycle;
+extern std::string Instrm_Dir;
+extern bool Instrm_Dir_Exists;
+extern std::string Geometry_Dir;
+extern bool Geometry_Dir_Exists;
+
+// Root from the site's data-root variable, else the site share; scratch from
+// TEMP, TMP, TMPDIR, USERPROFILE, else /tmp.  Returns Scratch_Dir_Exists.
+bool Initialize_Data_Directory();
+// Path: a readable uncompressed file, or blank when none was found (or a
+// compressed one could not be unpacked: the error state says why).
+void Get_Numor_File(int Numor, const std::string& Instrm, std::string& Path, const int* Year = nullptr,
+                    const int* Cycle = nullptr, std::string* Actual_Path = nullptr);
+void Set_Uncompress_Command(const std::string& Command);
+// Reset: nullptr steps back one cycle; true restarts at cycle 7 of this year.
+void Next_Cycle_Folder(std::string& Folder, const bool* Reset = nullptr);
+void Count_Numor_Header_Frame(const std::string& File_Name, int& Header_Lines, int& Lines_Per_Frame);
+// The calendar year used by the cycle searches (the clock by default).
+void Set_Calendar_Year_Source(int (*source)());
+
+void Set_Data_Root_Directory(const std::string& Directory);
+void Set_Instrm_Directory(const std::string* Working_Dir = nullptr, const std::string* Instrm = nullptr,
+                          const int* Year = nullptr, const int* Cycle = nullptr);
+void Set_Instrm_Geometry_Directory(const std::string* Directory = nullptr);
+
 }  // namespace TELK_Instrument_Data
