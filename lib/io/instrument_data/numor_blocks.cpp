@@ -70,6 +70,25 @@ bool read_counts(std::string_view line, int nfields, std::array<int, 10>& out) {
   return true;
 }
 
+// The usual integer field: blanks, an optional sign, digits, blanks.  False
+// for anything else (left to the full field reader).
+bool fast_int(std::string_view f, int& v) {
+  std::size_t i = 0;
+  while (i < f.size() && f[i] == ' ') ++i;
+  bool neg = false;
+  if (i < f.size() && (f[i] == '-' || f[i] == '+')) neg = f[i++] == '-';
+  long long x = 0;
+  std::size_t digits = 0;
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9' && digits < 10) {
+    x = x * 10 + (f[i++] - '0');
+    ++digits;
+  }
+  while (i < f.size() && f[i] == ' ') ++i;
+  if (i != f.size() || (digits == 0 && neg)) return false;
+  v = static_cast<int>(neg ? -x : x);
+  return true;
+}
+
 std::string block_name(int t) { return std::string(1, kLetter[t - 1]) + "-Type"; }
 
 // Steps 1-3 shared by every block: the header check and the count line.
@@ -144,9 +163,12 @@ void read_values(Numor_Lines lines, int h, int last, int nt, int nv, int type, s
       if constexpr (std::is_same_v<T, float>) {
         ok = fortran_io::read_F(f, 8, vals[k]);
       } else {
-        long long v = 0;
-        ok = fortran_io::read_I(f, v);
-        vals[k] = static_cast<int>(v);
+        ok = fast_int(f, vals[k]);
+        if (!ok) {
+          long long v = 0;
+          ok = fortran_io::read_I(f, v);
+          vals[k] = static_cast<int>(v);
+        }
       }
       if (!ok) {
         detail::set_error(" Unreadable value " + std::to_string(k + 1) + " of a Block " + block_name(type) +

@@ -1,6 +1,7 @@
 // Built-in decoders of compressed numors: Unix compress (LZW) and gzip.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/io/instrument_data/instrument_data.h"
@@ -48,7 +49,8 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     if (used % group) bitpos += group - used % group;
     group_start = bitpos;
   };
-  out.clear();
+  out.assign(std::max<std::size_t>(in.size() * 3, 4096), '\0');
+  std::size_t used = 0;
   while (true) {
     if (free_ent > maxcode && n_bits < maxbits) {
       skip_group();
@@ -70,7 +72,8 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
       }
       finchar = static_cast<std::uint8_t>(code);
       oldcode = code;
-      out.push_back(static_cast<char>(finchar));
+      if (used + 1 > out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 4096));
+      out[used++] = static_cast<char>(finchar);
       continue;
     }
     if (code == 256 && block_mode) {
@@ -102,9 +105,10 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     }
     finchar = suffix[static_cast<std::size_t>(c)];
     stack[sp++] = finchar;
-    const std::size_t base = out.size();
-    out.resize(base + sp);
-    for (std::size_t i = 0; i < sp; ++i) out[base + i] = static_cast<char>(stack[sp - 1 - i]);
+    if (used + sp > out.size()) out.resize(std::max(out.size() * 2, used + sp));
+    char* dst = out.data() + used;
+    for (std::size_t i = 0; i < sp; ++i) dst[i] = static_cast<char>(stack[sp - 1 - i]);
+    used += sp;
     if (free_ent < maxmaxcode) {
       prefix[static_cast<std::size_t>(free_ent)] = static_cast<std::uint16_t>(oldcode);
       suffix[static_cast<std::size_t>(free_ent)] = finchar;
@@ -112,6 +116,7 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     }
     oldcode = code;
   }
+  out.resize(used);
   return true;
 }
 
