@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/general/matrix.h"
 
 namespace TELK_Instrument_Data {
@@ -151,6 +152,19 @@ void Get_Frame_Image(int Frame, int Code, const SXTAL_Numor_Type& Numor, Matrix<
                      const bool* Apply_Efficiency = nullptr);
 
 
+// ---- Detector calibration record (filled by the calibration readers)
+struct Calibration_Detector_Type {
+  std::string Name;      // 12
+  int NDet = 0;          // detectors (second index)
+  int NPointsDet = 0;    // cells of each detector (first index)
+  std::vector<float> PosX;   // NDet positions
+  Matrix<float> Effic;       // (NPointsDet, NDet)
+  Matrix<bool> Active;       // (NPointsDet, NDet)
+};
+// Cell indices (1-based) of the last multidetector calibration in order of
+// increasing position.
+extern std::vector<int> Calib_Cell_Order;
+
 // ---- Numor block format
 // Numor files are held as lines of 80 characters (longer cut, shorter read as
 // blank-padded).  Block types by index 1..7: R, A, S, F, I, J, V; a header
@@ -211,6 +225,31 @@ void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const st
 // mode) and gzip (1F 8B), told apart by content.  False with a message on a
 // damaged or unknown stream; out then holds nothing.
 bool Decompress_Numor_Data(std::span<const std::uint8_t> in, std::string& out, std::string& message);
+
+// ---- Adding powder numors into one pattern (2theta, variances).  Active:
+// one flag per numor; only the first N numors count.  Norm >= 0: monitor to
+// normalise to; Norm < 0: counting time |Norm|.
+using TELK_Pattern_Files::Diffraction_Pattern;
+struct Add_Options {
+  const float* Norm = nullptr;
+  const int* Bank = nullptr;
+  const Calibration_Detector_Type* Cal = nullptr;
+  bool Use_Cal_Positions = false;
+  bool Use_Cal_Order = false;
+};
+void Add_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                Diffraction_Pattern& Pat, const Add_Options& opt = {});
+void Add_Numors_PL4(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                    Diffraction_Pattern& Pat, const float* Norm = nullptr, const int* Bank = nullptr,
+                    const Calibration_Detector_Type* Cal = nullptr);
+void Add_Numors_PL1(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                    Diffraction_Pattern& Pat, const float* Norm = nullptr,
+                    const Calibration_Detector_Type* Cal = nullptr);
+void Sum_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                Powder_Numor_Type& Sum, const Calibration_Detector_Type* Cal = nullptr);
+void Numor_To_Pattern(const Powder_Numor_Type& Sum, Diffraction_Pattern& Pat, const float* Norm = nullptr,
+                      const Calibration_Detector_Type* Cal = nullptr, bool Use_Cal_Positions = false,
+                      bool Use_Cal_Order = false);
 
 // ---- Raw-data tree, scratch copies of compressed numors, directories.
 // Directories end with "/" once set; paths given may use "/" or "\".
