@@ -164,6 +164,14 @@ struct Calibration_Detector_Type {
 // Cell indices (1-based) of the last multidetector calibration in order of
 // increasing position.
 extern std::vector<int> Calib_Cell_Order;
+// Selects the reader by the upper-cased instrument name (site words of the
+// labels CAL_BANK, CAL_TUBES, CAL_CELLS, CAL_MULTI).
+void Read_Calibration_File(const std::string& file, const std::string& instrm, Calibration_Detector_Type& cal);
+void Read_Calib_Detector_Bank(const std::string& file, Calibration_Detector_Type& cal);
+void Read_Calib_Tube_Pairs(const std::string& file, Calibration_Detector_Type& cal);
+void Read_Calib_Cell_Banks(const std::string& file, Calibration_Detector_Type& cal);
+// Stores inverted efficiencies; a cell of efficiency <= 0 is inactive.
+void Read_Calib_Multidetector(const std::string& file, Calibration_Detector_Type& cal);
 
 // ---- Numor block format
 // Numor files are held as lines of 80 characters (longer cut, shorter read as
