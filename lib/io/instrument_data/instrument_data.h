@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -148,6 +149,14 @@ void Read_Current_Instrm(const std::string& File_Name);
 // Image(x-1, y-1) of frame Frame (1-based) by the pixel order Code 1..4;
 // Image is left alone for another code.  Refused (error state) when the
 // frame, its counts or the efficiencies do not fit the detector.
+// The current instrument as a report (default) or, with file_form given, as
+// definition-file lines; to std::cout without a unit.
+void Write_Current_Instrm_Data(std::ostream* unit = nullptr, const bool* file_form = nullptr);
+// Writes wave and ub into the WAVE and UBMAT lines of the file (the old file
+// kept as file.bak, the new one written whole) and makes them the current
+// orientation.  A file without WAVE, UBMAT or three rows after it is left
+// untouched with the error set.
+void Update_Current_Instrm_UB(const std::string& file_name, const Mat3& ub, float wave);
 void Get_Frame_Image(int Frame, int Code, const SXTAL_Numor_Type& Numor, Matrix<float>& Image,
                      const bool* Apply_Efficiency = nullptr);
 

@@ -4,7 +4,12 @@
 #include <fstream>
 
 #include "lib/io/instrument_data/instrument_data.h"
+#include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"
+#include "lib/maths/strings/fortran_io.h"
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -138,6 +143,106 @@ TEST(FrameImage, PixelOrdersAndChecks) {
   Init_Err_Instrument_Data();
   Get_Frame_Image(1, 1, n, im);
   EXPECT_TRUE(Err_Instrument_Data);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace TELK_Instrument_Data;
+
+std::string slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* kInstrument =
+    "INFO test instrument\nNAME D99\nGEOM 2 Eulerian\nBLFR z-up\nDIST_UNITS mm\nANGL_UNITS deg\n"
+    "DET_TYPE wire ipsd 3\nDIST_DET 488.0\nWAVE 1.5\nDIM_XY 300 250 4 2\nGAPS_DET 1.5 2.5\n"
+    "UBMAT\n0.1 0.01 0\n0 0.2 0\n0 0 0.25\nSETTING 1 0 0 0 1 0 0 0 1\nNUM_ANG 2\nNUM_DISP 1\n"
+    "ANG_LIMITS\nomega -10 10 0.5\nphi -180 180 0\nDISP_LIMITS\nx -5 5 0.1\nDET_OFF 0.1 0.2 0.3\n"
+    "DET_ALPHAS\n1 2 3 4\n5 6 7 8\n";
+
+std::string file_form_text() {
+  std::ostringstream o;
+  const bool file = true;
+  Write_Current_Instrm_Data(&o, &file);
+  return o.str();
+}
+
+TEST(InstrumentFileForm, ReadsBackToTheSameInstrument) {
+  test_support::TempDir d;
+  for (const char* geom : {"2 Eulerian", "3 Laue"}) {
+    std::string text = kInstrument;
+    text.replace(text.find("2 Eulerian"), 10, geom);
+    if (std::string(geom) == "3 Laue") text.replace(text.find("WAVE 1.5"), 8, "WAVE_LIMITS 0.8 3.2");
+    std::ofstream(d.file("a.geo")) << text;
+    Init_Err_Instrument_Data();
+    Read_Current_Instrm(d.file("a.geo"));
+    ASSERT_FALSE(Err_Instrument_Data) << Err_Instrument_Data_Mess;
+    const Diffractometer_Type first = Current_Instrm;
+    const Orientation_Type orient = Current_Orient;
+    const std::string once = file_form_text();
+    std::ofstream(d.file("b.geo")) << once;
+    Read_Current_Instrm(d.file("b.geo"));
+    ASSERT_FALSE(Err_Instrument_Data) << Err_Instrument_Data_Mess;
+    EXPECT_EQ(file_form_text(), once) << geom;
+    EXPECT_EQ(Current_Instrm.Det_Type, first.Det_Type);
+    EXPECT_EQ(Current_Instrm.Det_Kind, 3);
+    EXPECT_FLOAT_EQ(Current_Instrm.Wave_Min, first.Wave_Min);
+    EXPECT_FLOAT_EQ(Current_Instrm.Wave_Max, first.Wave_Max);
+    EXPECT_EQ(Current_Instrm.Ang_Names[1], "phi");
+    EXPECT_EQ(Current_Instrm.Alphas, first.Alphas);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(Current_Orient.UB[i][j], orient.UB[i][j], 1e-7);
+  }
+}
+
+TEST(InstrumentFileForm, UpdateRewritesOnlyWaveAndUBRows) {
+  test_support::TempDir d;
+  const std::string f = d.file("c.geo");
+  const std::string text = std::string("! WAVE 9.9 in a comment\n") + kInstrument;
+  std::ofstream(f) << text;
+  Init_Err_Instrument_Data();
+  Read_Current_Instrm(f);
+  const Mat3 ub{{{0.2f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, 0.01f, 0.125f}}};
+  Update_Current_Instrm_UB(f, ub, 2.36f);
+  ASSERT_FALSE(Err_Instrument_Data) << Err_Instrument_Data_Mess;
+  EXPECT_EQ(slurp(f + ".bak"), text);
+  const auto before = test_support::lines_of(text), after = test_support::lines_of(slurp(f));
+  ASSERT_EQ(before.size(), after.size());
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) changed.push_back(after[i]);
+  EXPECT_EQ(changed, (std::vector<std::string>{"WAVE    2.36000", "   0.2000000   0.0000000   0.0000000",
+                                               "   0.0000000   0.3000000   0.0000000",
+                                               "   0.0000000   0.0100000   0.1250000"}));
+  EXPECT_FLOAT_EQ(Current_Orient.Wave, 2.36f);
+  EXPECT_FLOAT_EQ(Current_Orient.UB_Inv[2][2], 8.0f);
+
+  std::ofstream(f) << "NAME x\nWAVE 1\nUBMAT\n1 0 0\n0 1 0\n";
+  const std::string short_file = slurp(f);
+  Update_Current_Instrm_UB(f, ub, 1.0f);
+  EXPECT_TRUE(Err_Instrument_Data);
+  EXPECT_EQ(slurp(f), short_file);  // untouched
+}
+
+TEST(InstrumentFileForm, ReportLines) {
+  test_support::TempDir d;
+  std::ofstream(d.file("r.geo")) << kInstrument;
+  Init_Err_Instrument_Data();
+  Read_Current_Instrm(d.file("r.geo"));
+  std::ostringstream o;
+  Write_Current_Instrm_Data(&o);
+  const auto l = test_support::lines_of(o.str());
+  auto has = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); };
+  EXPECT_TRUE(has("  DIST_SDETR: " + fortran_io::write_F(488.0, 8, 3) + " mm  "));
+  EXPECT_TRUE(has("  HORIZ_PXEL: " + fortran_io::write_I(4, 5)));
+  EXPECT_TRUE(has("         omega       " + fortran_io::write_F(-10, 9, 3) + fortran_io::write_F(10, 9, 3) +
+                  fortran_io::write_F(0.5, 9, 3)));
+  EXPECT_TRUE(has("  WAVELENGTH:" + fortran_io::write_F(1.5, 8, 4) + " angstroms"));
+  EXPECT_TRUE(has("        NAME: D99         "));
+  EXPECT_EQ(l.size(), 38u);
 }
 
 }  // namespace
