@@ -198,17 +198,8 @@ void Read_Calib_Multidetector(const std::string& file, Calibration_Detector_Type
     return set_error(" Problem reading the number of points of the " + name + " detector in calibration file: " + fname);
   start(cal, name, ndet, 1, true);
   Calib_Cell_Order.assign(static_cast<std::size_t>(ndet), 0);
-  // Values in free format over as many lines as they need.
   auto values = [&](std::span<float> out) {
-    std::size_t k = 0;
-    std::string line;
-    while (k < out.size()) {
-      if (!std::getline(in, line)) return false;
-      const auto r = fortran_io::read_list_reals(line, out.subspan(k));
-      if (r.status > 0) return false;
-      k += r.status == 0 ? out.size() - k : static_cast<std::size_t>(r.count);
-    }
-    return true;
+    return detail::reals_over_lines([&](std::string& l) { return static_cast<bool>(std::getline(in, l)); }, out);
   };
   if (!values(cal.PosX))
     return set_error(" Problem reading cell positions of " + name + " detector in calibration file: " + fname);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/io/instrument_data/instrument_data.h"
+#include "lib/maths/strings/fortran_io.h"
 
 namespace TELK_Instrument_Data::detail {
 
@@ -49,6 +51,33 @@ void instrm_and_header(const std::string& text, std::string& instrm, std::string
 float ival(int i);
 int ivali(int i);
 float rval(int i);
+// True when characters 1-4 of the text of A #1 hold the word (upper-cased
+// first when upper is set).
+bool a1_names(Numor_Lines lines, const std::string& word, bool upper);
+// The control integers of I #1 shared by the multi-frame layouts.
+template <class Num>
+void fill_i1(Num& num) {
+  num.Principal_Angle = ivali(4);
+  num.Num_Angles = ivali(5);
+  num.Num_Frames = ivali(7);
+  num.Calc_Angle_Type = ivali(9);
+  num.Num_Pixels = ivali(24);
+  for (int i = 0; i < 7; ++i) num.Int_Values[static_cast<std::size_t>(i)] = ivali(25 + i);
+}
+// Free-format reals over as many lines as next() gives; false on a bad
+// value or when the lines run out.
+template <class Next>
+bool reals_over_lines(Next&& next, std::span<float> out) {
+  std::size_t k = 0;
+  std::string line;
+  while (k < out.size()) {
+    if (!next(line)) return false;
+    const auto r = fortran_io::read_list_reals(line, out.subspan(k));
+    if (r.status > 0) return false;
+    k += r.status == 0 ? out.size() - k : static_cast<std::size_t>(r.count);
+  }
+  return true;
+}
 // Entry-point checks of both numor readers; false when the call ends there.
 bool numor_entry(const std::string& filename, const std::string& instrm, std::string& word, std::string& path);
 

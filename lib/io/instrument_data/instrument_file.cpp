@@ -58,17 +58,8 @@ struct InstrumentReader {
     return true;
   }
 
-  // Values read in free format across as many lines as they need.
   bool values_from_lines(std::span<float> out) {
-    std::size_t k = 0;
-    std::string line;
-    while (k < out.size()) {
-      if (!next(line)) return false;
-      const auto r = fortran_io::read_list_reals(line, out.subspan(k));
-      if (r.status > 0) return false;
-      k += r.status == 0 ? out.size() - k : static_cast<std::size_t>(r.count);
-    }
-    return true;
+    return detail::reals_over_lines([this](std::string& l) { return next(l); }, out);
   }
 
   bool keyword(const std::string& key, const std::string& value);

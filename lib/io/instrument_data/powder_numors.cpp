@@ -64,6 +64,14 @@ void instrm_and_header(const std::string& text, std::string& instrm, std::string
   header = text::rtrim(columns(text, 5, 14) + "   " + columns(text, 15, 32));
 }
 
+bool a1_names(Numor_Lines lines, const std::string& word, bool upper) {
+  int nc = 0;
+  std::string text;
+  read_A(lines, 1, nc, text, 80);
+  const std::string w = columns(text, 1, 4);
+  return (upper ? text::upper(w) : w).find(word) != std::string::npos;
+}
+
 float ival(int i) { return i >= 1 && i <= N_IVal ? static_cast<float>(Block_IVal[static_cast<std::size_t>(i - 1)]) : 0.0f; }
 int ivali(int i) { return i >= 1 && i <= N_IVal ? Block_IVal[static_cast<std::size_t>(i - 1)] : 0; }
 float rval(int i) { return i >= 1 && i <= N_RVal ? Block_RVal[static_cast<std::size_t>(i - 1)] : 0.0f; }
@@ -250,11 +258,9 @@ void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num) {
   std::vector<std::string> lines;
   if (!load(filename, word, num, lines)) return;
   locate(lines);
+  if (!a1_names(lines, word, true)) return set_error("This numor does not correspond to " + word + " Format");
   int nc = 0;
   std::string text;
-  read_A(lines, 1, nc, text, 80);
-  if (text::upper(columns(text, 1, 4)).find(word) == std::string::npos)
-    return set_error("This numor does not correspond to " + word + " Format");
   if (!read_R(lines, num.Numor)) return;
   if (!read_A(lines, 1, nc, text, 80)) return;
   if (nc > 0) instrm_and_header(text, num.Instrm, num.Header);
@@ -264,14 +270,7 @@ void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num) {
     num.Scan_Type = text::strip(columns(text, 73, 80));
   }
   if (!read_block(lines, 5, 1)) return;
-  if (N_IVal > 0) {
-    num.Principal_Angle = ivali(4);
-    num.Num_Angles = ivali(5);
-    num.Num_Frames = ivali(7);
-    num.Calc_Angle_Type = ivali(9);
-    num.Num_Pixels = ivali(24);
-    for (int i = 0; i < 7; ++i) num.Int_Values[static_cast<std::size_t>(i)] = ivali(25 + i);
-  }
+  if (N_IVal > 0) fill_i1(num);
   if (!read_block(lines, 4, 1)) return;
   if (N_RVal > 0) {
     num.Wave = rval(18);
@@ -309,10 +308,9 @@ void Read_Numor_PL4(const std::string& filename, Powder_Numor_Type& num) {
   std::vector<std::string> lines;
   if (!load(filename, word, num, lines)) return;
   locate(lines);
+  if (!a1_names(lines, word, true)) return set_error(mismatch(word));
   int nc = 0;
   std::string text;
-  read_A(lines, 1, nc, text, 80);
-  if (text::upper(columns(text, 1, 4)).find(word) == std::string::npos) return set_error(mismatch(word));
   num.Num_Frames = 9;
   num.Num_Pixels = 64;
   num.Counts.assign(64, 9, 0.0f);

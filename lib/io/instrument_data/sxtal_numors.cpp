@@ -20,12 +20,7 @@ std::string frame_error(int k, int numor) {
 
 std::string counts_error(int k) { return "Problem reading Counts in the Frame: " + std::to_string(k); }
 
-bool names_word(Numor_Lines lines, const std::string& word) {
-  int nc = 0;
-  std::string text;
-  read_A(lines, 1, nc, text, 80);
-  return columns(text, 1, 4).find(word) != std::string::npos;
-}
+bool names_word(Numor_Lines lines, const std::string& word) { return a1_names(lines, word, false); }
 
 enum class Layout { SL1, SL2, SL3, SL4 };
 
@@ -49,12 +44,7 @@ bool fill_header(Numor_Lines lines, Layout layout, const std::string& word, SXTA
       set_error("This numor was made using Point detector in the " + word + " Instrument");
       return false;
     }
-    num.Principal_Angle = ivali(4);
-    num.Num_Angles = ivali(5);
-    num.Num_Frames = ivali(7);
-    num.Calc_Angle_Type = ivali(9);
-    num.Num_Pixels = ivali(24);
-    for (int i = 0; i < 7; ++i) num.Int_Values[static_cast<std::size_t>(i)] = ivali(25 + i);
+    fill_i1(num);
   }
   if (!read_block(lines, 4, 1)) return false;
   if (N_RVal > 0) {
