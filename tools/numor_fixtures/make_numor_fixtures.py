@@ -338,8 +338,9 @@ def write_pl5(out):
     n.A(a2)
     n.S()
     fs = [reals(10), reals(10), reals(10), reals(10), reals(60, 1, 1e5), reals(10, 1, 300)]
+    names = ["".join("%-16s" % ("name %d" % (5 * r + c + 1)) for c in range(5)) for r in range(2)]
     for k, f in enumerate(fs):
-        n.F(f, texts=["block %d" % (k + 1)])
+        n.F(f, texts=["block %d" % (k + 1)] + (names if k == 0 else []))
     counts = ints(1600)
     n.J(counts)
     fx.e("numor", 5005)

@@ -226,6 +226,28 @@ void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num);
 void Read_Numor_PL4(const std::string& filename, Powder_Numor_Type& num);
 void Read_Numor_PL5(const std::string& filename, Powder_Numor_Type& num);
 
+// ---- PL5 numors with the names of their header values
+template <class T>
+struct Numor_Group {
+  int N = 0;
+  std::vector<std::string> Names;  // 40 characters each
+  std::vector<T> Values;
+};
+struct Tagged_Numor_Type {
+  int Numor = 0;
+  std::string Instrm;    // 4
+  std::string Header_1;  // 10: experiment name
+  std::string Header_2;  // 20: date
+  std::string Title;     // 80
+  Numor_Group<std::string> Run_Texts;
+  Numor_Group<float> Par_1, Par_2, Par_3, Par_4;
+  Numor_Group<float> Group_6;  // acquisition flags; not filled
+  Numor_Group<float> Par_5, Par_6;
+  Numor_Group<int> Cell_Counts;
+  Numor_Group<float> Group_10;  // not filled
+};
+void Read_Tagged_Numor_PL5(const std::string& filename, Tagged_Numor_Type& num);
+
 // ---- Single-crystal numors (layouts SL1-SL4).  frames: the SL4 selection.
 void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
                       const bool* header_only = nullptr, const std::vector<int>* frames = nullptr);

@@ -281,3 +281,31 @@ TEST(NumorEntry, HeaderOnlyLeavesNoCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaggedPL5, NamesValuesAndCounts) {
+  using namespace TELK_Instrument_Data;
+  Tagged_Numor_Type t;
+  Read_Tagged_Numor_PL5(path_of("pl5.num"), t);
+  ASSERT_FALSE(Err_Instrument_Data) << Err_Instrument_Data_Mess;
+  const Expect e = load("pl5");
+  EXPECT_EQ(t.Numor, 5005);
+  EXPECT_EQ(t.Instrm, "PL5");
+  EXPECT_EQ(t.Header_1, "exp_pl5");
+  EXPECT_EQ(t.Header_2, "user");
+  ASSERT_EQ(t.Par_1.N, 10);
+  EXPECT_EQ(t.Par_1.Names[0], "name 1");
+  EXPECT_EQ(t.Par_1.Names[9], "name 10");
+  ASSERT_EQ(t.Par_5.N, 60);
+  EXPECT_TRUE(t.Par_5.Names.front().empty());  // the fixture's F blocks have one text line
+  near(e.nums("monitor")[0], t.Par_5.Values[50], "F5(51)");
+  ASSERT_EQ(t.Cell_Counts.N, 1600);
+  EXPECT_EQ(t.Cell_Counts.Names, (std::vector<std::string>{" N. of Counts"}));
+  EXPECT_EQ(t.Cell_Counts.Values[0], static_cast<int>(e.columns("counts")[0][1]));
+  EXPECT_EQ(t.Run_Texts.N, 2);  // 160 characters without tabs: two empty entries
+  Read_Tagged_Numor_PL5(path_of("pl3.num"), t);
+  EXPECT_EQ(Err_Instrument_Data_Mess, "This numor: " + path_of("pl3.num") + " does not correspond with PL5 Format");
+}
+
+}  // namespace
