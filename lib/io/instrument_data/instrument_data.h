@@ -88,6 +88,12 @@ struct SXTAL_Numor_Type {
 // Reset of one record; arrays allocated (zero) only for positive sizes.
 void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
 void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
+inline void Init_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
+  Initialize_Powder_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
+}
+inline void Init_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
+  Initialize_SXTAL_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
+}
 // A list of max(N, 0) records, each reset as above.
 void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
                             std::vector<Powder_Numor_Type>& List);
