@@ -235,12 +235,19 @@ bool ready_to_start(const std::vector<std::string>& argv, RunResult& r) {
 }
 }  // namespace
 
-RunResult run_program(const std::vector<std::string>& argv) {
+RunResult run_program(const std::vector<std::string>& argv) { return run_program(argv, std::string()); }
+
+RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file) {
   RunResult r;
   if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
   pid_t pid;
-  int e = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!output_file.empty())
+    ::posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int e = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (e != 0) {
     r.error = "cannot start program '" + argv[0] + "': " + errno_text(e);
     return r;

@@ -55,6 +55,9 @@ struct RunResult {
 };
 // Starts the program and waits for it to end.
 RunResult run_program(const std::vector<std::string>& argv);
+// The same with the program's standard output written to output_file
+// (created or truncated; an empty name leaves the output as it is).
+RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file);
 // Starts the program and returns at once; the program runs on by itself
 // (its own session, never left as a zombie of this process).
 RunResult start_program(const std::vector<std::string>& argv);

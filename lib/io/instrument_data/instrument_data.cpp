@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "lib/io/instrument_data/instrument_data_detail.h"
 #include "lib/maths/math3d/math_3d.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 
 namespace TELK_Instrument_Data {
 
@@ -19,12 +22,40 @@ void Init_Err_Instrument_Data() {
   Err_Instrument_Data_Mess = " ";
 }
 
-namespace {
+namespace detail {
 
 void set_error(const std::string& m) {
   Err_Instrument_Data = true;
   Err_Instrument_Data_Mess = m.substr(0, 150);
 }
+
+bool read_numor_lines(const std::string& filename, std::vector<std::string>& lines) {
+  lines.clear();
+  int n = 0;
+  TELK_String_Utilities::Number_Lines(filename, n);
+  if (n <= 0) return false;
+  lines.assign(static_cast<std::size_t>(n), std::string());
+  TELK_String_Utilities::Reading_Lines(filename, n, lines);
+  for (auto& l : lines)
+    if (l.size() > kNumorLineLength) l.resize(kNumorLineLength);
+  return true;
+}
+
+std::array<int, 2> block(int t, int k) {
+  const auto& v = Block_Pos[static_cast<std::size_t>(t - 1)];
+  if (k < 1 || k > static_cast<int>(v.size())) return {0, 0};
+  return v[static_cast<std::size_t>(k - 1)];
+}
+
+bool has_block(int t, int k) { return block(t, k)[0] > 0; }
+
+std::string numor6(int numor) { return fortran_io::write_I(numor, 6, 6); }
+
+}  // namespace detail
+
+namespace {
+
+using detail::set_error;
 
 template <class Numor>
 void allocate_frames(Numor& num, int Num_Angles, int Num_Pixels, int Num_Frames) {

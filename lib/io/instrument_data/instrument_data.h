@@ -11,9 +11,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/general/matrix.h"
 
 namespace TELK_Instrument_Data {
@@ -84,6 +88,12 @@ struct SXTAL_Numor_Type {
 // Reset of one record; arrays allocated (zero) only for positive sizes.
 void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
 void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
+inline void Init_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
+  Initialize_Powder_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
+}
+inline void Init_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
+  Initialize_SXTAL_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
+}
 // A list of max(N, 0) records, each reset as above.
 void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
                             std::vector<Powder_Numor_Type>& List);
@@ -138,5 +148,188 @@ extern Orientation_Type Current_Orient;
 // M = Setting x UB (UB alone without a setting); refused when |det M| < 1e-5.
 void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting = nullptr);
 void Set_Instrm_UB(float Wave, const Mat3& UB);
+
+// Reads an instrument definition file into Current_Instrm (and the
+// orientation when it gives UBMAT).  Lines are read whole.
+void Read_Current_Instrm(const std::string& File_Name);
+// Image(x-1, y-1) of frame Frame (1-based) by the pixel order Code 1..4;
+// Image is left alone for another code.  Refused (error state) when the
+// frame, its counts or the efficiencies do not fit the detector.
+// The current instrument as a report (default) or, with file_form given, as
+// definition-file lines; to std::cout without a unit.
+void Write_Current_Instrm_Data(std::ostream* unit = nullptr, const bool* file_form = nullptr);
+// Writes wave and ub into the WAVE and UBMAT lines of the file (the old file
+// kept as file.bak, the new one written whole) and makes them the current
+// orientation.  A file without WAVE, UBMAT or three rows after it is left
+// untouched with the error set.
+void Update_Current_Instrm_UB(const std::string& file_name, const Mat3& ub, float wave);
+void Get_Frame_Image(int Frame, int Code, const SXTAL_Numor_Type& Numor, Matrix<float>& Image,
+                     const bool* Apply_Efficiency = nullptr);
+
+
+// ---- Detector calibration record (filled by the calibration readers)
+struct Calibration_Detector_Type {
+  std::string Name;      // 12
+  int NDet = 0;          // detectors (second index)
+  int NPointsDet = 0;    // cells of each detector (first index)
+  std::vector<float> PosX;   // NDet positions
+  Matrix<float> Effic;       // (NPointsDet, NDet)
+  Matrix<bool> Active;       // (NPointsDet, NDet)
+};
+// Cell indices (1-based) of the last multidetector calibration in order of
+// increasing position.
+extern std::vector<int> Calib_Cell_Order;
+// Selects the reader by the upper-cased instrument name (site words of the
+// labels CAL_BANK, CAL_TUBES, CAL_CELLS, CAL_MULTI).
+void Read_Calibration_File(const std::string& file, const std::string& instrm, Calibration_Detector_Type& cal);
+void Read_Calib_Detector_Bank(const std::string& file, Calibration_Detector_Type& cal);
+void Read_Calib_Tube_Pairs(const std::string& file, Calibration_Detector_Type& cal);
+void Read_Calib_Cell_Banks(const std::string& file, Calibration_Detector_Type& cal);
+// Stores inverted efficiencies; a cell of efficiency <= 0 is inactive.
+void Read_Calib_Multidetector(const std::string& file, Calibration_Detector_Type& cal);
+
+// ---- Numor block format
+// Numor files are held as lines of 80 characters (longer cut, shorter read as
+// blank-padded).  Block types by index 1..7: R, A, S, F, I, J, V; a header
+// line starts with ten copies of the type letter.  Line numbers are 1-based.
+extern std::array<int, 7> Block_Count;
+// Block_Pos[t-1][k-1] = {header line, last line} of the k-th block of type t;
+// every vector empty when no block was located.
+extern std::array<std::vector<std::array<int, 2>>, 7> Block_Pos;
+extern std::vector<std::string> Block_Text;
+extern int N_Text;
+extern std::vector<int> Block_IVal;
+extern int N_IVal;
+extern std::vector<float> Block_RVal;
+extern int N_RVal;
+extern bool Numor_Header_Only;
+
+using Numor_Lines = std::span<const std::string>;
+void Count_Numor_Blocks(Numor_Lines lines, int n);
+void Locate_Numor_Blocks(Numor_Lines lines, int n);
+void Read_Block_R(Numor_Lines lines, int h, int last, int& numor, int& r3);
+// text_len: the length of the caller's text (80, or 1024 for PL5).
+void Read_Block_A(Numor_Lines lines, int h, int last, int& n_c, std::string& text, int text_len = 80);
+void Read_Block_S(Numor_Lines lines, int h, int last, int& s1, int& s2, int& s3, int& s4, int& s6);
+void Read_Block_F(Numor_Lines lines, int h, int last);
+void Read_Block_I(Numor_Lines lines, int h, int last);
+void Read_Block_J(Numor_Lines lines, int h, int last);
+void Read_Block_V(Numor_Lines lines, int h, int last);
+
+// ---- Layout words: the site's instrument word of a label ("PL1" ... "SL5"),
+// from Docs/layout_words.txt of the suite directory, else the label itself.
+std::string Instrm_Word(const std::string& label);
+
+// ---- Powder numors (layouts PL1-PL5).  Texts of the record are stored with
+// trailing blanks removed.
+void Read_Powder_Numor(const std::string& filename, const std::string& instrm, Powder_Numor_Type& num,
+                       const bool* header_only = nullptr);
+void Read_Powder_Numor(const std::string& filename, const std::string& instrm, Powder_Numor_Type& num,
+                       bool header_only);
+void Read_Numor_PL1(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL2(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL3(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL4(const std::string& filename, Powder_Numor_Type& num);
+void Read_Numor_PL5(const std::string& filename, Powder_Numor_Type& num);
+
+// ---- PL5 numors with the names of their header values
+template <class T>
+struct Numor_Group {
+  int N = 0;
+  std::vector<std::string> Names;  // 40 characters each
+  std::vector<T> Values;
+};
+struct Tagged_Numor_Type {
+  int Numor = 0;
+  std::string Instrm;    // 4
+  std::string Header_1;  // 10: experiment name
+  std::string Header_2;  // 20: date
+  std::string Title;     // 80
+  Numor_Group<std::string> Run_Texts;
+  Numor_Group<float> Par_1, Par_2, Par_3, Par_4;
+  Numor_Group<float> Group_6;  // acquisition flags; not filled
+  Numor_Group<float> Par_5, Par_6;
+  Numor_Group<int> Cell_Counts;
+  Numor_Group<float> Group_10;  // not filled
+};
+void Read_Tagged_Numor_PL5(const std::string& filename, Tagged_Numor_Type& num);
+
+// ---- Single-crystal numors (layouts SL1-SL4).  frames: the SL4 selection.
+void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
+                      const bool* header_only = nullptr, const std::vector<int>* frames = nullptr);
+void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
+                      bool header_only, const std::vector<int>* frames = nullptr);
+void Read_Numor_SL1(const std::string& filename, SXTAL_Numor_Type& num);
+void Read_Numor_SL2(const std::string& filename, SXTAL_Numor_Type& num);
+void Read_Numor_SL3(const std::string& filename, SXTAL_Numor_Type& num);
+// Reads the header once per record and file name, then the selected frames;
+// the file is opened by name on every call and closed before returning.
+void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const std::vector<int>* frames = nullptr);
+
+// ---- Compressed numors: Unix compress (1F 9D, LZW of 9-16 bits, block
+// mode) and gzip (1F 8B), told apart by content.  False with a message on a
+// damaged or unknown stream; out then holds nothing.
+bool Decompress_Numor_Data(std::span<const std::uint8_t> in, std::string& out, std::string& message);
+
+// ---- Adding powder numors into one pattern (2theta, variances).  Active:
+// one flag per numor; only the first N numors count.  Norm >= 0: monitor to
+// normalise to; Norm < 0: counting time |Norm|.
+using TELK_Pattern_Files::Diffraction_Pattern;
+struct Add_Options {
+  const float* Norm = nullptr;
+  const int* Bank = nullptr;
+  const Calibration_Detector_Type* Cal = nullptr;
+  bool Use_Cal_Positions = false;
+  bool Use_Cal_Order = false;
+};
+void Add_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                Diffraction_Pattern& Pat, const Add_Options& opt = {});
+void Add_Numors_PL4(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                    Diffraction_Pattern& Pat, const float* Norm = nullptr, const int* Bank = nullptr,
+                    const Calibration_Detector_Type* Cal = nullptr);
+void Add_Numors_PL1(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                    Diffraction_Pattern& Pat, const float* Norm = nullptr,
+                    const Calibration_Detector_Type* Cal = nullptr);
+void Sum_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
+                Powder_Numor_Type& Sum, const Calibration_Detector_Type* Cal = nullptr);
+void Numor_To_Pattern(const Powder_Numor_Type& Sum, Diffraction_Pattern& Pat, const float* Norm = nullptr,
+                      const Calibration_Detector_Type* Cal = nullptr, bool Use_Cal_Positions = false,
+                      bool Use_Cal_Order = false);
+
+// ---- Raw-data tree, scratch copies of compressed numors, directories.
+// Directories end with "/" once set; paths given may use "/" or "\".
+extern std::string Data_Root_Dir;
+extern bool Data_Root_Exists;
+extern std::string Scratch_Dir;
+extern bool Scratch_Dir_Exists;
+// Blank: compressed numors are decoded built in.  Otherwise the words of a
+// program and its arguments, run with the ".Z" file as last argument and
+// its standard output as the scratch copy.
+extern std::string Uncompress_Command;
+extern int Search_Year;
+extern int Search_Cycle;
+extern std::string Instrm_Dir;
+extern bool Instrm_Dir_Exists;
+extern std::string Geometry_Dir;
+extern bool Geometry_Dir_Exists;
+
+// Root from the site's data-root variable, else the site share; scratch from
+// TEMP, TMP, TMPDIR, USERPROFILE, else /tmp.  Returns Scratch_Dir_Exists.
+bool Initialize_Data_Directory();
+// Path: a readable uncompressed file, or blank when none was found (or a
+// compressed one could not be unpacked: the error state says why).
+void Get_Numor_File(int Numor, const std::string& Instrm, std::string& Path, const int* Year = nullptr,
+                    const int* Cycle = nullptr, std::string* Actual_Path = nullptr);
+void Set_Uncompress_Command(const std::string& Command);
+// Reset: nullptr steps back one cycle; true restarts at cycle 7 of this year.
+void Next_Cycle_Folder(std::string& Folder, const bool* Reset = nullptr);
+void Count_Numor_Header_Frame(const std::string& File_Name, int& Header_Lines, int& Lines_Per_Frame);
+// The calendar year used by the cycle searches (the clock by default).
+void Set_Calendar_Year_Source(int (*source)());
+
+void Set_Data_Root_Directory(const std::string& Directory);
+void Set_Instrm_Directory(const std::string* Working_Dir = nullptr, const std::string* Instrm = nullptr,
+                          const int* Year = nullptr, const int* Cycle = nullptr);
+void Set_Instrm_Geometry_Directory(const std::string* Directory = nullptr);
 
 }  // namespace TELK_Instrument_Data
