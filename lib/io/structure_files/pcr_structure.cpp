@@ -29,7 +29,7 @@ const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& 
   File_To_Line_List(filename, own);
   if (Err_XtalFile) return nullptr;
   if (!file_list) return &own;
-  *file_list = own;
+  *file_list = std::move(own);
   return file_list;
 }
 
@@ -51,7 +51,12 @@ void read_structure_kind(Lines lines, int n, const std::string& kind, cm::Cell_T
 // Adds the file's name to a reader's message.
 void name_file(const std::string& filename) {
   const std::string name = trim(filename);
-  if (Err_XtalFile_Mess.find(name) == std::string::npos) set_error(trim(Err_XtalFile_Mess) + " (file " + name + ")");
+  if (Err_XtalFile_Mess.find(name) != std::string::npos) return;
+  // the file's name is kept whole; a long message gives way to it
+  const std::string tail = " (file " + name + ")";
+  const std::string body = trim(Err_XtalFile_Mess);
+  const std::size_t room = tail.size() < 150 ? 150 - tail.size() : 0;
+  set_error(body.substr(0, room) + tail);
 }
 }  // namespace detail
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -74,6 +75,7 @@ struct Cif_Site {
   float uequiv = 0.0f;
   float biso = 0.0f;
   float sbiso = 0.0f;
+  int line = 0;
 };
 // One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
 struct Cif_Aniso {
@@ -82,14 +84,19 @@ struct Cif_Aniso {
   std::array<float, 6> su{};
 };
 
-// Chemical symbol from a type symbol or label: first letter upper case, the
-// second lower case unless it is a digit or a sign.
-std::string chem_symbol_of(const std::string& w);
-// The atom-site loop from line `first` on; first becomes the line where the
-// rows stopped.  False (module error set) without x, y or z.
-bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites);
-// The anisotropic loop from line `first` on; first becomes its last row.
-void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows);
+// Chemical symbol from a type symbol or label: its first letter in upper
+// case and a second letter that follows it in lower case ("C(11)" -> C,
+// "FE3+" -> Fe, "O2-" -> O).
+std::string chem_symbol_of(std::string_view w);
+// The loop of a block that holds the atom sites (null when none).
+const cif::Loop* cif_site_loop(const cif::Block& b);
+// Rows of the atom-site loop; false with the reason when there is none or it
+// lacks x, y or z.
+bool cif_sites_of(const cif::Block& b, std::vector<Cif_Site>& sites, std::string& why);
+// Rows of the anisotropic loop; its loop, or null when there is none.
+const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows);
+// The Hermann-Mauguin suffix rules of the CIF symbol items ("R -3 m R" -> "R -3 m :R").
+std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
 // label, else the first with the same first four characters; -1 when none.
 struct Label_Index {

@@ -1,5 +1,7 @@
 // Module error state, line lists and the CELL line reader.
+#include <algorithm>
 #include <exception>
+#include <fstream>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
@@ -31,23 +33,36 @@ void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
   F.nlines = 0;
   const std::string name = trim(filename);
   try {
-    int n = 0;
-    su::Number_Lines(name, n);
-    if (n <= 0) {
+    // one read of the whole file, split at line ends (CR LF as well)
+    std::ifstream in(name, std::ios::binary);
+    std::string all;
+    if (in) {
+      in.seekg(0, std::ios::end);
+      const std::streamoff size = in.tellg();
+      in.seekg(0, std::ios::beg);
+      if (size > 0) {
+        all.resize(static_cast<std::size_t>(size));
+        in.read(all.data(), size);
+        all.resize(static_cast<std::size_t>(in.gcount()));
+      }
+    }
+    if (all.empty()) {
       set_error("The file " + name + " contains nothing");
       return;
     }
-    std::vector<std::string> text(static_cast<std::size_t>(n));
-    su::Reading_Lines(name, n, text);
-    if (su::Err_String) {
-      set_error("Error reading the file " + name + ": " + su::Err_String_Message);
-      return;
+    std::vector<std::string> text;
+    text.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    std::size_t p = 0;
+    while (p < all.size()) {
+      std::size_t e = all.find('\n', p);
+      if (e == std::string::npos) e = all.size();
+      std::size_t t = e;
+      if (t > p && all[t - 1] == '\r') --t;
+      text.emplace_back(all, p, t - p);
+      p = e + 1;
     }
-    for (auto& l : text) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();  // files written with CR LF
-    }
+    F.nlines = static_cast<int>(text.size());
     F.line = std::move(text);
-    F.nlines = n;
   } catch (const std::exception& ex) {
     F.line.clear();
     F.nlines = 0;

@@ -139,7 +139,12 @@ TEST(CifStructure, AnisotropicLoop) {
 TEST(CifStructure, Failures) {
   std::string upper = block("u", "P 1", "A1 C 0 0 0 1 0.01\n");
   upper.replace(upper.find("_atom_site_fract_x"), 18, "_ATOM_SITE_FRACT_X");
-  Read r = read_cif(upper);
+  Read r = read_cif(upper);  // tags are not case-sensitive
+  EXPECT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  EXPECT_EQ(r.atoms.Natoms, 1);
+  std::string nox = block("u", "P 1", "A1 C 0 0 0 1 0.01\n");
+  nox.replace(nox.find("_atom_site_fract_x"), 18, "_atom_site_fract_q");
+  r = read_cif(nox);
   EXPECT_TRUE(sf::Err_XtalFile);
   EXPECT_EQ(sf::Err_XtalFile_Mess.rfind(" Error reading atoms", 0), 0u);
   EXPECT_EQ(r.atoms.Natoms, 0);
@@ -148,8 +153,8 @@ TEST(CifStructure, Failures) {
   Read r2 = read_cif(nosym);
   EXPECT_EQ(sf::Err_XtalFile_Mess, " => No Space Group/No Symmetry information in this file ");
   EXPECT_EQ(r2.atoms.Natoms, 1);
-  // operators when there is no symbol; a rejected symbol falls back on them
-  for (const char* hm : {"?", "Q 9 9"}) {
+  // the operators win over any symbol
+  for (const char* hm : {"?", "'Q 9 9'", "'P 1'"}) {
     std::string ops = block("o", "P 1", "A1 C 0.1 0.1 0.1 1 0.01\n");
     ops.replace(ops.find("'P 1'"), 5, hm);
     ops += "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\n";
