@@ -571,6 +571,34 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// Characters one pass through the items can write (saturated); tab positions
+// count as their column.
+constexpr long long kMaxPassChars = 1LL << 24;
+
+long long pass_chars(const std::vector<Item>& items) {
+  long long total = 0;
+  for (const Item& it : items) {
+    long long one = 0;
+    switch (it.kind) {
+      case Item::Group: one = pass_chars(it.items); break;
+      case Item::Text: one = static_cast<long long>(it.text.size()); break;
+      case Item::Slash: one = 1; break;
+      case Item::Colon: one = 0; break;
+      case Item::Data: one = it.w > 0 ? it.w : 64; break;
+      default: one = it.w > 0 ? it.w : 0; break;
+    }
+    const long long rep = it.repeat > 0 ? it.repeat : 1;
+    one = one > kMaxPassChars / rep ? kMaxPassChars + 1 : one * rep;
+    total += one;
+    if (total > kMaxPassChars) return kMaxPassChars + 1;
+  }
+  return total;
+}
+
+}  // namespace
+
 Format Format::parse(std::string_view text) {
   Format f;
   try {
@@ -579,6 +607,11 @@ Format Format::parse(std::string_view text) {
     std::string err;
     if (!p.run(impl->items, impl->revert, err)) {
       f.error_ = detail::cut_message("format error: " + err);
+      return f;
+    }
+    if (pass_chars(impl->items) > kMaxPassChars) {
+      f.error_ = detail::cut_message("format error: its records would exceed " + std::to_string(kMaxPassChars) +
+                                     " characters: " + std::string(text.substr(0, 60)));
       return f;
     }
     impl->has_data = any_data(std::vector<Item>(impl->items.begin() + static_cast<std::ptrdiff_t>(impl->revert),
