@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (build-fuzz/ or
 # $TELK_FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), at most
-# $TELK_FUZZ_JOBS (default 4) at a time.  New inputs go to a scratch corpus
+# $TELK_FUZZ_JOBS (default 4) at a time, each in libFuzzer's fork mode so that
+# a finding does not end the run.  New inputs go to a scratch corpus
 # under the build directory; crashes, leaks and timeouts are written to
 # build-fuzz/findings/<target>/ and should be copied into
 # tests/fuzz/corpus/<target>/ once mended, so that CI replays them.
@@ -35,11 +36,13 @@ run_one() {
   local d="$root/tests/fuzz/dict/$(dict_of "$t").dict"
   local dopt=()
   [ -f "$d" ] && dopt=(-dict="$d")
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
   ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
-    -print_final_stats=1 >"$build/findings/$t.log" 2>&1 || true
+    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
+  # fork mode: the last status line holds the executions so far
   local execs
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/findings/$t.log" | grep -o '[0-9]*$' || echo 0)
+  execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
   echo "fuzz: $t: ${execs:-0} executions, $(find "$found" -type f | wc -l) findings (log $build/findings/$t.log)"
 }
 

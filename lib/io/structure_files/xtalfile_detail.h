@@ -106,6 +106,20 @@ struct Label_Index {
   std::unordered_map<std::string, int> prefix;
 };
 
+// One SHELX line (with its "=" continuations): the first word's first four
+// characters in upper case, the words after it, and their text.
+struct Shx_Card {
+  std::string name;
+  std::string atom_name;  // the first word whole
+  std::vector<std::string> words;
+  std::string text;  // TITL and REM: the rest of the line as written
+  int line = 0;
+  bool instruction = false;  // a SHELX instruction, never an atom
+};
+std::vector<Shx_Card> shx_cards(Lines lines, int first, int last);
+// The single number of a word.
+bool shx_number(const std::string& w, float& v);
+
 // Atom lines of a .tkr range as Read_TKR_Atoms reads them.
 void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);
 

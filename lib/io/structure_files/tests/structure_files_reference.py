@@ -136,6 +136,13 @@ def check_shelx(fname):
 
 for name in ("thpp.cif", "cu3182sup1.cif", "1517474.cif"):
     check_cif(name)
+# the hand-written files of each fault class that both references read
+for name in ("aniso_first.cif", "text_field.cif", "tabs.cif", "crlf.cif", "blank_after_header.cif",
+             "upper_tags.cif", "quoted_labels.cif", "operators_win.cif", "rhombohedral_ops.cif"):
+    check_cif(os.path.join("cif_faults", name))
 for name in ("thpp.ins", "riding.ins"):
     check_shelx(name)
+# (cctbx reads neither several SFAC cards nor the long SFAC form)
+for name in ("title_cards.ins", "noncentro_comment.ins", "tabs.ins"):
+    check_shelx(os.path.join("shx_faults", name))
 ref.finish()

@@ -210,8 +210,8 @@ TEST(ShxStructure, AtomLines) {
   EXPECT_NE(sf::Warn_XtalFile_Mess[0].find("line 11: atom X9 of type 7 outside the SFAC list"), std::string::npos)
       << sf::Warn_XtalFile_Mess[0];
   EXPECT_NE(sf::Warn_XtalFile_Mess[1].find("occupancy code 31"), std::string::npos);
-  // atoms read from the FVAR line on; a UNIT line in the range is rejected by its type
-  Read u = read_shx("CELL 1 10 10 10 90 90 90\nSFAC C H\nUNIT 8 16 4 2\nC1 1 0 0 0 11 0.01\n");
+  // instructions are never atoms, even when their numbers would fit an atom line
+  Read u = read_shx("CELL 1 10 10 10 90 90 90\nSFAC C H\nUNIT 1 2 3 4\nC1 1 0 0 0 11 0.01\n");
   EXPECT_EQ(u.atoms.Natoms, 1);
-  EXPECT_EQ(sf::Warn_XtalFile_Mess.size(), 1u);
+  EXPECT_FALSE(sf::Warn_XtalFile);
 }
