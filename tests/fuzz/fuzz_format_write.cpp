@@ -1,5 +1,7 @@
 // Fortran format engine, output: the first line is the format, the rest the
 // values written through it (numbers as doubles, floats and integers, texts).
+#include <cmath>
+
 #include "lib/maths/strings/fortran_io.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -16,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (static_cast<unsigned char>(c) % 4) {
       case 0: values.emplace_back(x); break;
       case 1: values.emplace_back(static_cast<float>(x)); break;
-      case 2: values.emplace_back(static_cast<long long>(x * 1000.0)); break;
+      case 2: values.emplace_back(static_cast<long long>(std::fabs(x) < 1.0e15 ? x * 1000.0 : 0.0)); break;
       default: values.emplace_back(std::string(1, c)); break;
     }
   }

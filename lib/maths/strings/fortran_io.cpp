@@ -102,6 +102,10 @@ static int sci_digits(double a, int n, char* dig) {
 }
 
 void put_F(std::string& out, double v, int w, int d) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (d < 0) d = 0;
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
@@ -169,6 +173,10 @@ static bool exponent_text(int x, int e, std::string& out) {
 }
 
 void put_E(std::string& out, double v, int w, int d, int e) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
     return;
@@ -208,6 +216,10 @@ void put_E(std::string& out, double v, int w, int d, int e) {
 }
 
 void put_ES(std::string& out, double v, int w, int d, int e) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
     return;
@@ -265,6 +277,10 @@ static T exp10_kind(int d) {
 // list: the list-directed form, whose E form is 1PEw.(d-1) (= ESw.(d-1)).
 template <class T>
 static void put_G_kind(std::string& out, T v, int w, int d, int e, bool list = false) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, static_cast<double>(v), w);
     return;

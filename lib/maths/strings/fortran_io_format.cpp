@@ -1,6 +1,7 @@
 // Parsed formats: "(1x,a,t16,i3,4(tr6,f8.4))" parsed once, then applied to
 // values (output records) or to records (fixed-column input).
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <string>
@@ -573,21 +574,26 @@ struct Reader {
 
 namespace {
 
-// Characters one pass through the items can write (saturated); tab positions
-// count as their column.
+// Characters one pass through the items can write or step over (saturated);
+// tab positions count as their column, a data field as its width and digits.
 constexpr long long kMaxPassChars = 1LL << 24;
 
 long long pass_chars(const std::vector<Item>& items) {
   long long total = 0;
   for (const Item& it : items) {
-    long long one = 0;
+    // every item costs at least one step, so that empty groups repeated
+    // millions of times count too
+    long long one = 1;
     switch (it.kind) {
-      case Item::Group: one = pass_chars(it.items); break;
-      case Item::Text: one = static_cast<long long>(it.text.size()); break;
-      case Item::Slash: one = 1; break;
-      case Item::Colon: one = 0; break;
-      case Item::Data: one = it.w > 0 ? it.w : 64; break;
-      default: one = it.w > 0 ? it.w : 0; break;
+      case Item::Group: one = std::max(1LL, pass_chars(it.items)); break;
+      case Item::Text: one = std::max<long long>(1, static_cast<long long>(it.text.size())); break;
+      case Item::Data:
+        one = std::max(it.w, 0) + std::max(it.d, 0) + std::max(it.e, 0) + 8LL;
+        break;
+      case Item::Skip:
+      case Item::Tab:
+      case Item::TabLeft: one = std::max(1, it.w); break;
+      default: break;
     }
     const long long rep = it.repeat > 0 ? it.repeat : 1;
     one = one > kMaxPassChars / rep ? kMaxPassChars + 1 : one * rep;
