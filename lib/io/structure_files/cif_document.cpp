@@ -238,6 +238,22 @@ void Parse(std::span<const std::string> lines, int first, int last, Document& do
         }
         b.token(l.substr(p + 1, q - p - 1), i, true);
         p = q + 1;
+      } else if (c == '[') {
+        // a bracketed list of the newer dictionaries ("[0 0 1/2]") is one value
+        std::size_t q = p;
+        int depth = 0;
+        for (; q < n; ++q) {
+          if (l[q] == '[') ++depth;
+          if (l[q] == ']' && --depth == 0) break;
+        }
+        if (q >= n) {
+          doc.ok = false;
+          doc.error_line = i;
+          doc.error = "line " + std::to_string(i) + ": the list " + std::string(l.substr(p, 40)) + " is not closed";
+          break;
+        }
+        b.token(l.substr(p, q + 1 - p), i, false);
+        p = q + 1;
       } else {
         std::size_t q = p;
         while (q < n && !is_space(l[q])) ++q;

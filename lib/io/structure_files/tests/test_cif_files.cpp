@@ -115,7 +115,7 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
       "_c\n;\nline 1\nline 2\n;\n"
       "save_frame1\n_d 4\nsave_\n"
       "loop_ _t1 _t2 1 2 3 4\n"
-      "_e ?\n_f '?'\n"
+      "_e ?\n_f '?' _k [0 0 1/2]\n"
       "data_two\n_g 5\n");
   TELK_Structure_Files::cif::Document doc;
   TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
@@ -134,6 +134,7 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
   EXPECT_EQ(b.column("_t2")[1].text, "4");
   EXPECT_TRUE(b.find("_e")->missing());
   EXPECT_FALSE(b.find("_f")->missing());
+  EXPECT_EQ(b.find("_k")->text, "[0 0 1/2]");
   EXPECT_EQ(doc.blocks[2].find("_g")->line, 17);
 
   for (const char* bad : {"data_x\n_a\n_b 1\n", "data_x\n1 2\n", "data_x\n_a\n;\nopen\n", "data_x\nloop_\n_a _b\n1\n"}) {
