@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -259,8 +260,12 @@ bool any_data(const std::vector<Item>& v) {
 // ---- Output --------------------------------------------------------------
 
 struct Writer {
+  // Output beyond this (characters, 32 per record) is refused: the write
+  // gives no records rather than hundreds of megabytes.
+  static constexpr std::size_t kMaxWrite = std::size_t{1} << 26;
   const std::vector<Value>& values;
   std::size_t next = 0;
+  std::size_t written = 0;
   std::vector<std::string> records;
   std::string rec;
   std::size_t pos = 0;  // current column (0-based)
@@ -357,6 +362,8 @@ struct Writer {
   }
 
   void new_record() {
+    written += rec.size() + 32;
+    if (written > kMaxWrite) throw std::length_error("formatted output too large");
     records.push_back(std::move(rec));
     rec.clear();
     pos = 0;
@@ -587,6 +594,7 @@ long long pass_chars(const std::vector<Item>& items) {
     switch (it.kind) {
       case Item::Group: one = std::max(1LL, pass_chars(it.items)); break;
       case Item::Text: one = std::max<long long>(1, static_cast<long long>(it.text.size())); break;
+      case Item::Slash: one = 32; break;  // a record costs its own storage
       case Item::Data:
         one = std::max(it.w, 0) + std::max(it.d, 0) + std::max(it.e, 0) + 8LL;
         break;
