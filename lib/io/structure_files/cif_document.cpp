@@ -45,7 +45,8 @@ class Builder {
   bool failed() const { return !doc_.ok; }
 
   void token(std::string_view t, int line, bool quoted) {
-    if (!quoted && !t.empty()) {
+    // only tags and the reserved words (data_, save_, loop_, global_, stop_) are not values
+    if (!quoted && !t.empty() && std::string_view("_dDsSlLgG").find(t[0]) != std::string_view::npos) {
       if (t[0] == '_') return tag(t, line);
       if (starts_ci(t, "data_")) return data_block(t.substr(5), line);
       if (starts_ci(t, "save_")) return save_frame(t.substr(5), line);
@@ -118,6 +119,7 @@ class Builder {
     if (loop_) {
       Loop& l = current().loops.back();
       if (l.tags.empty()) return fail(v.line, "loop_ without tags");
+      if (!loop_values_) l.values.reserve(256 * l.tags.size());
       loop_values_ = true;
       l.values.push_back(v);
       l.last_line = v.line;

@@ -116,18 +116,24 @@ const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows)
   return l;
 }
 
-Label_Index::Label_Index(const std::vector<std::string>& labels) {
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    const std::string l = trim(labels[k]);
-    exact.emplace(l, static_cast<int>(k));  // the first atom of a label wins
-    prefix.emplace(trim(head(l, 4)), static_cast<int>(k));
-  }
+Label_Index::Label_Index(const std::vector<std::string>& labels) : labels_(&labels) {
+  exact.reserve(labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k)
+    exact.emplace(std::string_view(labels[k]).substr(0, len_trim(labels[k])), static_cast<int>(k));  // first wins
 }
 
-int Label_Index::match(const std::string& label) const {
-  const std::string want = trim(label);
+int Label_Index::match(std::string_view label) const {
+  const std::string_view want = label.substr(0, len_trim(label));
   if (auto it = exact.find(want); it != exact.end()) return it->second;
-  if (auto it = prefix.find(trim(head(want, 4))); it != prefix.end()) return it->second;
+  // the four-character rule is needed only for labels that match no atom exactly
+  if (prefix.empty())
+    for (std::size_t k = 0; k < labels_->size(); ++k) {
+      const std::string_view l((*labels_)[k]);
+      const std::string_view h = l.substr(0, std::min<std::size_t>(4, len_trim(l)));
+      prefix.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
+    }
+  const std::string_view h = want.substr(0, std::min<std::size_t>(4, want.size()));
+  if (auto it = prefix.find(h.substr(0, len_trim(h))); it != prefix.end()) return it->second;
   return -1;
 }
 

@@ -99,11 +99,15 @@ const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows)
 std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
 // label, else the first with the same first four characters; -1 when none.
+// The labels must outlive the index.
 struct Label_Index {
   explicit Label_Index(const std::vector<std::string>& labels);
-  int match(const std::string& label) const;
-  std::unordered_map<std::string, int> exact;
-  std::unordered_map<std::string, int> prefix;
+  int match(std::string_view label) const;
+  std::unordered_map<std::string_view, int> exact;
+  mutable std::unordered_map<std::string_view, int> prefix;  // filled on the first label without an exact match
+
+ private:
+  const std::vector<std::string>* labels_;
 };
 
 // One SHELX line (with its "=" continuations): the first word's first four
