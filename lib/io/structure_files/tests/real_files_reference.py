@@ -250,6 +250,99 @@ def compare(tag, ours, R):
     return bad
 
 
+# ---- SHELX: the same structures written by cctbx as .ins --------------------
+
+def shx_variants(ins):
+    lines = ins.split("\n")
+    out = {}
+    out["as is"] = ins
+    out["title and remarks with card names"] = "\n".join(
+        ["TITL cell symm latt sfac test", "REM  CELL and SYMM cards follow; UNIT below"] +
+        [l for l in lines if not l.startswith("TITL")])
+    out["tabs"] = ins.replace(" ", "\t")
+    sfac = []
+    for l in lines:
+        if l.startswith("SFAC "):
+            sfac += ["SFAC " + e for e in l.split()[1:]]
+        else:
+            sfac.append(l)
+    out["one SFAC card per element"] = "\n".join(sfac)
+    fv = []
+    for l in lines:
+        fv.append(l)
+        if l.startswith("FVAR "):
+            fv.append("FVAR 0.5")
+    out["second FVAR card"] = "\n".join(fv)
+    out["LATT with a comment"] = "\n".join(l + " ! lattice, centrosymmetry" if l.startswith("LATT") else l
+                                            for l in lines)
+    return out
+
+
+def compare_shx(ours, xs):
+    bad = []
+    if ours["errors"]:
+        return [f"our error {ours['errors'][0]}"]
+    uc = xs.unit_cell().parameters()
+    if any(abs(a - b) > 1e-4 * max(1.0, abs(b)) for a, b in zip(ours["cell"], uc)):
+        bad.append(f"cell {ours['cell']} vs {uc}")
+    sg = xs.space_group()
+    if ours.get("mult") != sg.order_z() or {op_key(r, t) for r, t in ours["ops"]} != cctbx_ops(sg):
+        return bad + [f"group: {ours.get('mult')} operators vs cctbx {sg.order_z()}"]
+    scs = xs.scatterers()
+    if len(ours["atoms"]) != len(scs):
+        return bad + [f"{len(ours['atoms'])} atoms vs cctbx {len(scs)}"]
+    table = xs.site_symmetry_table()
+    for k, (a, s) in enumerate(zip(ours["atoms"], scs)):
+        t = s.label
+        if a["label"].upper() != s.label[:4].upper():
+            bad.append(f"{t}: label {a['label']}")
+        if a["chem"].upper() != s.scattering_type.upper().rstrip("+-0123456789"):
+            bad.append(f"{t}: element {a['chem']} vs {s.scattering_type}")
+        if any(abs(p - q) > 2e-6 for p, q in zip(a["x"], s.site)):
+            bad.append(f"{t}: x")
+        m = table.get(k).multiplicity()
+        want = s.occupancy * m / sg.order_z()
+        if abs(a["occ"] - want) > 1e-5 * max(1.0, want):
+            bad.append(f"{t}: occupancy {a['occ']} vs {want}")
+        if s.flags.use_u_aniso():
+            want = [TWO_PI2 * u for u in s.u_star]
+            if a["therm"] != "aniso" or any(abs(p - q) > 1e-6 + 1e-4 * abs(q) for p, q in zip(a["aniso"], want)):
+                bad.append(f"{t}: Uij")
+        elif abs(a["ueq"] - s.u_iso) > 1e-5 * max(1.0, s.u_iso):
+            bad.append(f"{t}: Uiso {a['ueq']} vs {s.u_iso}")
+    return bad
+
+
+def check_shelx_of(path, xs, counts):
+    from iotbx.shelx import writer
+    from cctbx import xray
+    try:
+        ins = "".join(writer.generator(xs, sort_scatterers=False, full_matrix_least_squares_cycles=0,
+                                       overall_scale_factor=1.0))
+        ip = os.path.join(tmp, "w.ins")
+        with open(ip, "w") as f:
+            f.write(ins)
+        with open(ip) as f:
+            rx = xray.structure.from_shelx(file=f)
+    except Exception as exc:
+        counts["shx_unwritten"] += 1
+        if VERBOSE:
+            print(f"-- {path}: no .ins from cctbx ({type(exc).__name__})")
+        return
+    counts["shx_files"] += 1
+    for name, text in shx_variants(ins).items():
+        vp = os.path.join(tmp, "v.ins")
+        with open(vp, "w") as f:
+            f.write(text)
+        counts["shx_cases"] += 1
+        bad = compare_shx(parse(ref.run_driver(["shx", vp], check=False)), rx)
+        counts["shx_agree"] += 0 if bad else 1
+        ref.check(not bad, f"{os.path.basename(path)}.ins [{name}]: {'; '.join(bad[:4])}")
+        if VERBOSE:
+            print(f"{'ok ' if not bad else 'BAD'} {os.path.basename(path)}.ins [{name}] {'; '.join(bad[:3])}")
+
+
+counts = {"shx_files": 0, "shx_cases": 0, "shx_agree": 0, "shx_unwritten": 0}
 files = sorted({p for g in ROOTS for p in glob.glob(g, recursive=True)})
 tmp = tempfile.mkdtemp(prefix="telk_real_cif_")
 n_files = n_read = n_cases = n_agree = 0
@@ -263,6 +356,7 @@ for path in files:
             print(f"-- {path}: not read by a reference ({why})")
         continue
     n_read += 1
+    check_shelx_of(path, R["xs"], counts)
     text = open(path, encoding="latin-1").read()
     for name, fn in VARIANTS:
         try:
@@ -283,6 +377,8 @@ for path in files:
             print(f"{'ok ' if not bad else 'BAD'} {os.path.basename(path)} [{name}] {'; '.join(bad[:3])}")
 print(f"real CIFs: {n_files} files, {n_read} read by both references, {n_cases} cases (with variants), "
       f"{n_agree} agree")
+print(f"SHELX: {counts['shx_files']} structures written by cctbx as .ins ({counts['shx_unwritten']} it could not "
+      f"write), {counts['shx_cases']} cases with variants, {counts['shx_agree']} agree with cctbx")
 for name, why in unread:
     print(f"  not read by a reference: {name}: {why[:120]}")
 ref.finish()
