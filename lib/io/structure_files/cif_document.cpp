@@ -1,6 +1,7 @@
 // CIF tokenizer: one pass over the lines into blocks, frames, items and loops.
 #include "lib/io/structure_files/cif_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,7 +34,7 @@ std::string_view without_cr(std::string_view s) {
 
 class Builder {
  public:
-  explicit Builder(Document& doc) : doc_(doc) {
+  Builder(Document& doc, int last) : doc_(doc), last_(last) {
     doc_.blocks.clear();
     doc_.text_fields.clear();
     doc_.ok = true;
@@ -43,6 +44,7 @@ class Builder {
   }
 
   bool failed() const { return !doc_.ok; }
+  void at_line(int i) { line_ = i; }
 
   void token(std::string_view t, int line, bool quoted) {
     // only tags and the reserved words (data_, save_, loop_, global_, stop_) are not values
@@ -84,6 +86,7 @@ class Builder {
     if (!loop_) return;
     loop_ = false;
     Loop& l = current().loops.back();
+    if (l.values.capacity() > 2 * l.values.size() + 64) l.values.shrink_to_fit();
     if (l.tags.empty()) return fail(l.line, "loop_ without tags");
     if (l.values.size() % l.tags.size() != 0)
       fail(l.line, "the loop of " + l.tags.front() + " has " + std::to_string(l.values.size()) +
@@ -119,7 +122,9 @@ class Builder {
     if (loop_) {
       Loop& l = current().loops.back();
       if (l.tags.empty()) return fail(v.line, "loop_ without tags");
-      if (!loop_values_) l.values.reserve(256 * l.tags.size());
+      // room for a row per line left: loops are usually the bulk of a file
+      if (!loop_values_)
+        l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1), 4096) * l.tags.size());
       loop_values_ = true;
       l.values.push_back(v);
       l.last_line = v.line;
@@ -176,6 +181,8 @@ class Builder {
   }
 
   Document& doc_;
+  int last_ = 0;
+  int line_ = 0;
   std::string pending_;
   int pending_line_ = 0;
   bool loop_ = false;
@@ -185,10 +192,11 @@ class Builder {
 
 // A text field from line i (which begins with ';'); i becomes the closing line.
 // False when the field is not closed.
-bool text_field(std::span<const std::string> lines, int& i, int last, std::string& out) {
-  out.assign(without_cr(lines[static_cast<std::size_t>(i - 1)]).substr(1));
+template <class LineAt>
+bool text_field(const LineAt& line_at, int& i, int last, std::string& out) {
+  out.assign(without_cr(line_at(i)).substr(1));
   for (int k = i + 1; k <= last; ++k) {
-    const std::string_view l = without_cr(lines[static_cast<std::size_t>(k - 1)]);
+    const std::string_view l = without_cr(line_at(k));
     if (!l.empty() && l[0] == ';') {
       i = k;
       return true;
@@ -199,27 +207,25 @@ bool text_field(std::span<const std::string> lines, int& i, int last, std::strin
   return false;
 }
 
-}  // namespace
-
-void Parse(std::span<const std::string> lines, int first, int last, Document& doc) {
-  Builder b(doc);
-  if (first < 1) first = 1;
-  if (last > static_cast<int>(lines.size())) last = static_cast<int>(lines.size());
+template <class LineAt>
+void parse_lines(const LineAt& line_at, int first, int last, Document& doc) {
+  Builder b(doc, last);
   int i = first;
   for (; i <= last && !b.failed(); ++i) {
-    std::string_view l = without_cr(lines[static_cast<std::size_t>(i - 1)]);
+    b.at_line(i);
+    std::string_view l = without_cr(line_at(i));
     std::size_t p = 0;
     if (!l.empty() && l[0] == ';') {
       const int open = i;
       std::string& t = doc.text_fields.emplace_back();
-      if (!text_field(lines, i, last, t)) {
+      if (!text_field(line_at, i, last, t)) {
         doc.ok = false;
         doc.error_line = open;
         doc.error = "line " + std::to_string(open) + ": the text field opened here is not closed";
         break;
       }
       b.token(t, open, true);
-      l = without_cr(lines[static_cast<std::size_t>(i - 1)]);
+      l = without_cr(line_at(i));
       p = 1;  // the rest of the closing line holds further tokens
     }
     const std::size_t n = l.size();
@@ -265,6 +271,31 @@ void Parse(std::span<const std::string> lines, int first, int last, Document& do
     }
   }
   b.finish(last);
+}
+
+}  // namespace
+
+void Parse(std::span<const std::string> lines, int first, int last, Document& doc) {
+  doc.source.clear();
+  if (first < 1) first = 1;
+  if (last > static_cast<int>(lines.size())) last = static_cast<int>(lines.size());
+  parse_lines([&](int i) { return std::string_view(lines[static_cast<std::size_t>(i - 1)]); }, first, last, doc);
+}
+
+void Parse_Text(std::string text, Document& doc) {
+  doc.source = std::move(text);
+  const std::string_view s(doc.source);
+  std::vector<std::size_t> start{0};
+  for (std::size_t p = s.find('\n'); p != std::string_view::npos; p = s.find('\n', p + 1)) start.push_back(p + 1);
+  if (start.back() == s.size() && start.size() > 1) start.pop_back();  // a final line end starts no line
+  const int n = s.empty() ? 0 : static_cast<int>(start.size());
+  parse_lines(
+      [&](int i) {
+        const std::size_t a = start[static_cast<std::size_t>(i - 1)];
+        const std::size_t b = static_cast<std::size_t>(i) < start.size() ? start[static_cast<std::size_t>(i)] - 1 : s.size();
+        return s.substr(a, b - a);
+      },
+      1, n, doc);
 }
 
 int Loop::column(std::string_view tag) const {

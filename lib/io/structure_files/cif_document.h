@@ -61,6 +61,7 @@ struct Block {
 struct Document {
   std::vector<Block> blocks;  // blocks[0] holds what stands before the first data_ (often nothing)
   std::deque<std::string> text_fields;
+  std::string source;  // the text of Parse_Text, which the values view
   bool ok = true;
   std::string error;  // what was wrong, with its line
   int error_line = 0;
@@ -70,6 +71,8 @@ struct Document {
 // On malformed input ok is false and error says where; blocks read before
 // the fault are kept.
 void Parse(std::span<const std::string> lines, int first, int last, Document& doc);
+// The same on a whole file's text (LF or CR LF line ends), kept by the document.
+void Parse_Text(std::string text, Document& doc);
 
 // The numeric value of a CIF number "1.234(5)": value and standard uncertainty
 // of the last digits; false for text, "?" or ".".

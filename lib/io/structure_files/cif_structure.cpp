@@ -200,6 +200,22 @@ void Read_CIF_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
   try {
     cif::Document doc;
     if (!parsed(lines, 1, last_of(lines, nlines), doc)) return;
+    read_cif_document(doc, cell, spg, atm_list, frame, phase);
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atm_list);
+    set_error(std::string(" => Error reading the CIF structure: ") + ex.what());
+  }
+}
+
+void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
+                               at::Atom_List_Type& atm_list, const std::string& frame, int phase) {
+  at::Deallocate_Atom_List(atm_list);
+  spg = cs::Space_Group_Type{};
+  if (!doc.ok) {
+    set_error(" => CIF syntax error at " + doc.error);
+    return;
+  }
+  try {
     const std::vector<const cif::Block*> blocks = phases_of(doc);
     const int nblocks = static_cast<int>(blocks.size());
     if (phase < 1 || phase > nblocks) {

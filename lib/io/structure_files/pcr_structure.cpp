@@ -214,14 +214,27 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
   spg = cs::Space_Group_Type{};
   Init_Err_XtalFile();
   try {
+    const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
+    const int p = phase ? *phase : 1;
+    if (kind == "cif" && !file_list) {
+      // nobody keeps the lines: the tokenizer reads the file's text at once
+      cif::Document doc;
+      std::string all;
+      if (!read_whole_file(trim(filename), all)) {
+        set_error("The file " + trim(filename) + " contains nothing");
+        return;
+      }
+      cif::Parse_Text(std::move(all), doc);
+      read_cif_document(doc, cell, spg, atoms, frame ? *frame : std::string("A"), p);
+      if (Err_XtalFile) name_file(filename);
+      return;
+    }
     Line_List_Type own;
     bool from_file = false;
     const Line_List_Type* text = reader_lines(filename, own, file_list, from_file);
     if (!text) return;
     const int n = std::min<int>(text->nlines, static_cast<int>(text->line.size()));
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
-    const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
-    const int p = phase ? *phase : 1;
     read_structure_kind(lines, n, kind, cell, spg, atoms, frame, p, job_info);
     if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {

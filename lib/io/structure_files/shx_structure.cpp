@@ -97,7 +97,8 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
       for (std::size_t c = 0; c < 3; ++c) a.Coord[c] = s.x[c] >= 10.0f ? s.x[c] - 10.0f : s.x[c];
       a.Occ = Decode_SHX_Occupancy(s.sof, n_fvar, fvar);
       const float ac = s.sof < 0 ? -s.sof : s.sof;
-      const int kv = static_cast<int>(ac / 10.0f);
+      // codes beyond any free-variable number (or not finite) name none
+      const int kv = std::isfinite(ac) && ac < 1.0e8f ? static_cast<int>(ac / 10.0f) : n_fvar + 1;
       if (ac >= 20.0f && (kv > n_fvar || ac == 10.0f * static_cast<float>(kv)))
         warn("line " + std::to_string(s.line) + ": occupancy code " + std::to_string(s.sof) + " of atom " + s.label +
              " names no free variable read (" + std::to_string(n_fvar) + " on FVAR): taken as " +

@@ -45,6 +45,9 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// The whole of a file; false when it is missing or empty.
+bool read_whole_file(const std::string& name, std::string& all);
+
 // The structure of a line list read by the reader `kind` names: "cif", "pcr",
 // "shx", else the .tkr reader; the frame is "A" when none is given.
 void read_structure_kind(Lines lines, int n, const std::string& kind, TELK_Crystal_Metrics::Cell_Type& cell,
@@ -90,6 +93,11 @@ struct Cif_Aniso {
 std::string chem_symbol_of(std::string_view w);
 // The loop of a block that holds the atom sites (null when none).
 const cif::Loop* cif_site_loop(const cif::Block& b);
+// The structure of data block `phase` of a tokenized CIF (Read_CIF_Structure
+// after the tokenizer).
+void read_cif_document(const cif::Document& doc, TELK_Crystal_Metrics::Cell_Type& cell,
+                       TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atm_list,
+                       const std::string& frame, int phase);
 // Rows of the atom-site loop; false with the reason when there is none or it
 // lacks x, y or z.
 bool cif_sites_of(const cif::Block& b, std::vector<Cif_Site>& sites, std::string& why);

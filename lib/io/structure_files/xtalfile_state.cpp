@@ -25,6 +25,21 @@ void set_error(const std::string& message) {
   Err_XtalFile = true;
   Err_XtalFile_Mess = message.substr(0, 150);
 }
+
+bool read_whole_file(const std::string& name, std::string& all) {
+  all.clear();
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    all.resize(static_cast<std::size_t>(size));
+    in.read(all.data(), size);
+    all.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  return !all.empty();
+}
 }  // namespace detail
 
 void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
@@ -33,20 +48,8 @@ void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
   F.nlines = 0;
   const std::string name = trim(filename);
   try {
-    // one read of the whole file, split at line ends (CR LF as well)
-    std::ifstream in(name, std::ios::binary);
     std::string all;
-    if (in) {
-      in.seekg(0, std::ios::end);
-      const std::streamoff size = in.tellg();
-      in.seekg(0, std::ios::beg);
-      if (size > 0) {
-        all.resize(static_cast<std::size_t>(size));
-        in.read(all.data(), size);
-        all.resize(static_cast<std::size_t>(in.gcount()));
-      }
-    }
-    if (all.empty()) {
+    if (!detail::read_whole_file(name, all)) {
       set_error("The file " + name + " contains nothing");
       return;
     }
