@@ -8,10 +8,9 @@ a CIF of 50,000 lines (24,990 atoms).
 
 Every reader goes from the file on disk to cell, group and sites.  gemmi's
 time includes the Python call; cif_parse (a separate program, start-up
-included) is timed once per file, wall clock.  Telkora and gemmi are given
-as processor time (best of several runs, milliseconds), which a machine
-shared with other work disturbs less than the wall clock; the wall-clock
-medians are printed beside them.
+included) is timed once per file, wall clock.  Telkora and gemmi: single
+calls, best of 40, in processor time (which a machine shared with other work
+disturbs less) and in wall-clock time, milliseconds.
 """
 import json
 import os
@@ -23,6 +22,8 @@ import tempfile
 import time
 
 import gemmi
+
+REPEAT = 40
 
 
 def make_cif(path, natoms):
@@ -64,25 +65,25 @@ def main():
         nl = make_cif(p, n)
         files.append((p, n, nl))
     env = dict(os.environ, TELK_BENCH_CIF=":".join(p for p, _, _ in files))
+    # single calls, best of REPEAT, as for gemmi
     out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
-                          "--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true",
-                          "--benchmark_enable_random_interleaving=false"],
+                          "--benchmark_min_time=0.000001", f"--benchmark_repetitions={REPEAT}"],
                          capture_output=True, text=True, env=env, check=True).stdout
     ours = {}
     ours_wall = {}
     for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
         name = b["run_name"].split("/", 1)[1]
-        if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "median" and name not in ours):
-            ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
-        if b.get("aggregate_name") == "median":
-            ours_wall[name] = b["real_time"]
+        ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
+        ours_wall[name] = min(ours_wall.get(name, float("inf")), b["real_time"])
     cod = shutil.which("cif_parse")
     print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s" % ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu",
                                                            "Telkora wall", "gemmi wall", "cif_parse wall", "ratio"))
     for p, n, nl in files:
         assert len(gemmi.read_small_structure(p).sites) == n
-        g = best(lambda: gemmi.read_small_structure(p), 20, time.process_time)
-        gw = best(lambda: gemmi.read_small_structure(p), 20)
+        g = best(lambda: gemmi.read_small_structure(p), REPEAT, time.process_time)
+        gw = best(lambda: gemmi.read_small_structure(p), REPEAT)
         c = best(lambda: subprocess.run([cod, p], capture_output=True, check=True), 1) if cod else float("nan")
         t = ours[p]
         print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f" %

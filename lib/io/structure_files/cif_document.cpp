@@ -12,6 +12,13 @@ namespace {
 
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// First characters of tags and reserved words (data_, save_, loop_, global_, stop_).
+inline bool may_be_reserved(char c) {
+  switch (c) {
+    case '_': case 'd': case 'D': case 's': case 'S': case 'l': case 'L': case 'g': case 'G': return true;
+    default: return false;
+  }
+}
 
 // Case-insensitive "does t begin with the lower-case word w".
 bool starts_ci(std::string_view t, std::string_view w) {
@@ -48,7 +55,7 @@ class Builder {
 
   void token(std::string_view t, int line, bool quoted) {
     // only tags and the reserved words (data_, save_, loop_, global_, stop_) are not values
-    if (!quoted && !t.empty() && std::string_view("_dDsSlLgG").find(t[0]) != std::string_view::npos) {
+    if (!quoted && !t.empty() && may_be_reserved(t[0])) {
       if (t[0] == '_') return tag(t, line);
       if (starts_ci(t, "data_")) return data_block(t.substr(5), line);
       if (starts_ci(t, "save_")) return save_frame(t.substr(5), line);
@@ -349,81 +356,65 @@ double pow10(int e) {
   return std::pow(10.0, e);
 }
 
-// Digits [.digits] [e[+-]digits] of b..e into a double: exact decimal
+}  // namespace
+
+// One pass: [sign] digits [. digits] [e [sign] digits] [( digits )].  Decimal
 // mantissas of up to 15 digits with small exponents take one correctly
-// rounded operation; anything else goes through from_chars.  `decimals`
-// and `exponent` are what the su in parentheses scales by.
-bool decimal(const char* b, const char* e, double& v, int& decimals, int& exponent) {
-  const char* p = b;
+// rounded operation; longer ones go through from_chars.
+bool Number(std::string_view s, double& v, double& su) {
+  v = 0.0;
+  su = 0.0;
+  const char* p = s.data();
+  const char* const e = p + s.size();
   bool neg = false;
   if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  const char* const digits_start = p;
   std::uint64_t m = 0;
   int nd = 0;
   int digits = 0;
-  decimals = 0;
-  exponent = 0;
-  for (; p < e && *p >= '0' && *p <= '9'; ++p, ++digits)
+  int decimals = 0;
+  for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits)
     if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
-  if (p < e && *p == '.') {
-    for (++p; p < e && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+  if (p < e && *p == '.')
+    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++decimals)
       if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
-  }
   if (digits == 0) return false;
+  int exponent = 0;
   if (p < e && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
+    ++p;
     bool eneg = false;
-    if (q < e && (*q == '+' || *q == '-')) eneg = *q++ == '-';
-    if (q == e) return false;
+    if (p < e && (*p == '+' || *p == '-')) eneg = *p++ == '-';
+    if (p == e || static_cast<unsigned>(*p - '0') >= 10u) return false;
     int x = 0;
-    for (; q < e && *q >= '0' && *q <= '9'; ++q)
-      if (x < 100000) x = x * 10 + (*q - '0');
-    if (q != e) return false;
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p)
+      if (x < 100000) x = x * 10 + (*p - '0');
     exponent = eneg ? -x : x;
-    p = q;
   }
-  if (p != e) return false;
+  const char* const number_end = p;
+  std::int64_t sd = -1;
+  if (p < e && *p == '(') {
+    sd = 0;
+    int ns = 0;
+    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++ns)
+      if (ns < 15) sd = sd * 10 + (*p - '0');
+    if (ns == 0 || p + 1 != e || *p != ')') return false;
+  } else if (p != e) {
+    return false;
+  }
   const int scale = exponent - decimals;
   if (nd <= 15 && scale >= -22 && scale <= 22) {
     const double d = static_cast<double>(m);
     v = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+    if (neg) v = -v;
   } else {
-    const char* s = b + ((*b == '+') ? 1 : 0);
-    const auto r = std::from_chars(s, e, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != e) return false;
-    return std::isfinite(v);
+    const auto r = std::from_chars(digits_start, number_end, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != number_end || !std::isfinite(v)) {
+      v = 0.0;
+      return false;
+    }
+    if (neg) v = -v;
   }
-  if (neg) v = -v;
-  return true;
-}
-
-}  // namespace
-
-bool Number(std::string_view s, double& v, double& su) {
-  v = 0.0;
-  su = 0.0;
-  if (s.empty()) return false;
-  const char* b = s.data();
-  const char* e = b + s.size();
-  const char* paren = b;
-  while (paren < e && *paren != '(') ++paren;
-  int decimals = 0;
-  int exponent = 0;
-  if (!decimal(b, paren, v, decimals, exponent)) {
-    v = 0.0;
-    return false;
-  }
-  if (paren == e) return true;
-  // su in the last decimals: 1.234(5) -> 0.005; 1.2e3(4) -> 400
-  const char* close = paren + 1;
-  std::int64_t digits = 0;
-  int nd = 0;
-  for (; close < e && *close >= '0' && *close <= '9'; ++close, ++nd)
-    if (nd < 15) digits = digits * 10 + (*close - '0');
-  if (close + 1 != e || *close != ')' || nd == 0) {
-    v = 0.0;
-    return false;
-  }
-  su = static_cast<double>(digits) * pow10(exponent - decimals);
+  if (sd >= 0) su = static_cast<double>(sd) * pow10(scale);
   return true;
 }
 

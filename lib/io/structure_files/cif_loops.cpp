@@ -44,8 +44,7 @@ std::string chem_symbol_of(std::string_view w) {
 
 const cif::Loop* cif_site_loop(const cif::Block& b) { return b.find_loop("_atom_site_fract_x"); }
 
-bool cif_sites_of(const cif::Block& b, std::vector<Cif_Site>& sites, std::string& why) {
-  sites.clear();
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why) {
   const cif::Loop* l = cif_site_loop(b);
   if (!l) {
     const cif::Loop* any = b.find_loop("_atom_site_label");
@@ -65,35 +64,42 @@ bool cif_sites_of(const cif::Block& b, std::vector<Cif_Site>& sites, std::string
     return false;
   }
   const std::size_t n = l->rows();
-  sites.resize(n);
+  if (n == 0) {
+    why = " Error reading atoms (the atom-site loop at line " + std::to_string(l->line) + " has no rows)";
+    return false;
+  }
+  TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
   for (std::size_t r = 0; r < n; ++r) {
-    Cif_Site& s = sites[r];
-    s.line = l->at(r, cx[0]).line;
+    TELK_Atoms::Atom_Type& a = list.Atoms[r];
     const std::string type = text_of(*l, r, c_type);
-    s.label = text_of(*l, r, c_label).substr(0, 20);
+    a.Label = text_of(*l, r, c_label).substr(0, 20);
     if (!type.empty()) {
-      s.sfac = type.substr(0, 4);
-      s.chem = chem_symbol_of(type);
+      a.Sfac_Symbol = type.substr(0, 4);
+      a.Chem_Symbol = chem_symbol_of(type);
     } else {
-      s.chem = chem_symbol_of(s.label);
-      s.sfac = s.chem;
+      a.Chem_Symbol = chem_symbol_of(a.Label);
+      a.Sfac_Symbol = a.Chem_Symbol;
     }
-    if (s.label.empty()) s.label = (s.chem.empty() ? std::string("X") : s.chem) + std::to_string(r + 1);
-    for (int k = 0; k < 3; ++k) number(*l, r, cx[k], s.x[static_cast<std::size_t>(k)], s.sx[static_cast<std::size_t>(k)]);
-    if (c_occ >= 0 && !l->at(r, c_occ).missing()) number(*l, r, c_occ, s.occ, s.socc);
+    if (a.Label.empty()) a.Label = (a.Chem_Symbol.empty() ? std::string("X") : a.Chem_Symbol) + std::to_string(r + 1);
+    for (std::size_t k = 0; k < 3; ++k) number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
+    a.Occ = 1.0f;
+    a.Occ_Sigma = 0.0f;
+    if (c_occ >= 0 && !l->at(r, c_occ).missing()) number(*l, r, c_occ, a.Occ, a.Occ_Sigma);
     float v = 0.0f;
     float d = 0.0f;
+    a.Uequiv = a.Biso = a.Biso_Sigma = 0.0f;
     if (c_u >= 0 && !l->at(r, c_u).missing()) {
       number(*l, r, c_u, v, d);
-      s.uequiv = v;
-      s.biso = kEightPi2 * v;
-      s.sbiso = kEightPi2 * d;
+      a.Uequiv = v;
+      a.Biso = kEightPi2 * v;
+      a.Biso_Sigma = kEightPi2 * d;
     } else if (c_b >= 0) {
       number(*l, r, c_b, v, d);
-      s.uequiv = v / kEightPi2;
-      s.biso = v;
-      s.sbiso = d;
+      a.Uequiv = v / kEightPi2;
+      a.Biso = v;
+      a.Biso_Sigma = d;
     }
+    a.Aniso_Type = "u_ij";
   }
   return true;
 }

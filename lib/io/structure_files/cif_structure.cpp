@@ -22,37 +22,16 @@ constexpr int kMaxGeneralMultip = 192;
 
 // Atoms of a block into the list; false (module error set) without sites.
 bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) {
-  std::vector<Cif_Site> sites;
   std::string why;
-  if (!cif_sites_of(b, sites, why)) {
+  if (!cif_sites_of(b, list, why)) {
+    at::Deallocate_Atom_List(list);
     set_error(why);
     return false;
   }
   stop_line = cif_site_loop(b)->last_line + 1;
-  if (sites.empty()) {
-    set_error(" Error reading atoms (the atom-site loop at line " + std::to_string(cif_site_loop(b)->line) +
-              " has no rows)");
-    return false;
-  }
-  at::Allocate_Atom_List(static_cast<int>(sites.size()), list);
   std::vector<std::string> labels;
-  labels.reserve(sites.size());
-  for (std::size_t k = 0; k < sites.size(); ++k) {
-    at::Atom_Type& a = list.Atoms[k];
-    Cif_Site& s = sites[k];
-    a.Label = std::move(s.label);
-    a.Chem_Symbol = std::move(s.chem);
-    a.Sfac_Symbol = std::move(s.sfac);
-    a.Coord = s.x;
-    a.Coord_Sigma = s.sx;
-    a.Occ = s.occ;
-    a.Occ_Sigma = s.socc;
-    a.Uequiv = s.uequiv;
-    a.Biso = s.biso;
-    a.Biso_Sigma = s.sbiso;
-    a.Aniso_Type = "u_ij";
-    labels.push_back(a.Label);
-  }
+  labels.reserve(list.Atoms.size());
+  for (const auto& a : list.Atoms) labels.push_back(a.Label);
   std::vector<Cif_Aniso> rows;
   if (const cif::Loop* l = cif_aniso_of(b, rows)) {
     const Label_Index index(labels);

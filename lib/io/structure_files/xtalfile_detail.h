@@ -66,20 +66,6 @@ const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& 
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);
 
-// One row of a CIF atom-site loop.
-struct Cif_Site {
-  std::string label;
-  std::string chem;  // chemical symbol
-  std::string sfac;  // scattering-factor symbol
-  std::array<float, 3> x{};
-  std::array<float, 3> sx{};
-  float occ = 1.0f;
-  float socc = 0.0f;
-  float uequiv = 0.0f;
-  float biso = 0.0f;
-  float sbiso = 0.0f;
-  int line = 0;
-};
 // One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
 struct Cif_Aniso {
   std::string label;
@@ -98,9 +84,10 @@ const cif::Loop* cif_site_loop(const cif::Block& b);
 void read_cif_document(const cif::Document& doc, TELK_Crystal_Metrics::Cell_Type& cell,
                        TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atm_list,
                        const std::string& frame, int phase);
-// Rows of the atom-site loop; false with the reason when there is none or it
-// lacks x, y or z.
-bool cif_sites_of(const cif::Block& b, std::vector<Cif_Site>& sites, std::string& why);
+// The atom-site loop into the list (labels, symbols, positions, occupancies,
+// isotropic terms as read); false with the reason when there is none, it has
+// no rows or it lacks x, y or z.
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why);
 // Rows of the anisotropic loop; its loop, or null when there is none.
 const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows);
 // The Hermann-Mauguin suffix rules of the CIF symbol items ("R -3 m R" -> "R -3 m :R").
