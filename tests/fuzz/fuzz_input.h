@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/maths/strings/text_helpers.h"
+
 namespace fuzz_input {
 
 inline std::string text(const std::uint8_t* data, std::size_t size) {
@@ -15,18 +17,7 @@ inline std::string text(const std::uint8_t* data, std::size_t size) {
 
 // Lines split at '\n' with a trailing CR removed, as the file readers keep them.
 inline std::vector<std::string> lines(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> out;
-  const std::string_view s(reinterpret_cast<const char*>(data), size);
-  std::size_t p = 0;
-  while (p < s.size()) {
-    std::size_t e = s.find('\n', p);
-    if (e == std::string_view::npos) e = s.size();
-    std::size_t t = e;
-    if (t > p && s[t - 1] == '\r') --t;
-    out.emplace_back(s.substr(p, t - p));
-    p = e + 1;
-  }
-  return out;
+  return text::split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // The first line and the rest, for targets that take two texts.

@@ -230,15 +230,7 @@ void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs
       a.Occ = a.Occ * m;
       if (a.Occ < 1.0e-5f) a.Occ = m;
       if (a.Therm_Type == "aniso") {
-        // the s.u. take the same factors as the values
-        if (a.Aniso_Type == "u_ij") {
-          a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
-          a.Aniso_Sigma = cm::Convert_U_Betas(a.Aniso_Sigma, cell);
-        } else if (a.Aniso_Type == "b_ij") {
-          a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
-          a.Aniso_Sigma = cm::Convert_B_Betas(a.Aniso_Sigma, cell);
-        }
-        a.Aniso_Type = "beta";
+        to_betas(a, cell);  // the s.u. take the same factors as the values
       } else {
         a.Biso = kEightPi2 * a.Uequiv;
         a.Therm_Type = "isotr";

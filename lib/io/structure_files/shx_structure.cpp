@@ -186,14 +186,7 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       if (a.Therm_Type == "aniso") {
         a.Uequiv = cm::U_Equiv(cell, a.Aniso);
         a.Biso = kEightPi2 * a.Uequiv;
-        if (a.Aniso_Type == "u_ij") {
-          a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
-          a.Aniso_Sigma = cm::Convert_U_Betas(a.Aniso_Sigma, cell);
-        } else if (a.Aniso_Type == "b_ij") {
-          a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
-          a.Aniso_Sigma = cm::Convert_B_Betas(a.Aniso_Sigma, cell);
-        }
-        a.Aniso_Type = "beta";
+        to_betas(a, cell);
       } else {
         a.Biso = kEightPi2 * a.Uequiv;
       }

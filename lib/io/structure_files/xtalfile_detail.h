@@ -54,6 +54,10 @@ void read_structure_kind(Lines lines, int n, const std::string& kind, TELK_Cryst
                          TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
                          const std::string* frame, int phase, Job_Info_Type* job_info);
 
+// Anisotropic terms of a site read as U or B turned into betas with the cell,
+// their s.u. by the same factors; the U-type text becomes "beta".
+void to_betas(TELK_Atoms::Atom_Type& a, const TELK_Crystal_Metrics::Cell_Type& cell);
+
 // Adds the file's name to a reader's message (cut at 150 characters).
 void name_file(const std::string& filename);
 

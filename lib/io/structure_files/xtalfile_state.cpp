@@ -26,6 +26,18 @@ void set_error(const std::string& message) {
   Err_XtalFile_Mess = message.substr(0, 150);
 }
 
+void to_betas(TELK_Atoms::Atom_Type& a, const TELK_Crystal_Metrics::Cell_Type& cell) {
+  namespace cm = TELK_Crystal_Metrics;
+  if (a.Aniso_Type == "u_ij") {
+    a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
+    a.Aniso_Sigma = cm::Convert_U_Betas(a.Aniso_Sigma, cell);
+  } else if (a.Aniso_Type == "b_ij") {
+    a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
+    a.Aniso_Sigma = cm::Convert_B_Betas(a.Aniso_Sigma, cell);
+  }
+  a.Aniso_Type = "beta";
+}
+
 bool read_whole_file(const std::string& name, std::string& all) {
   all.clear();
   std::ifstream in(name, std::ios::binary);
@@ -53,17 +65,7 @@ void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
       set_error("The file " + name + " contains nothing");
       return;
     }
-    std::vector<std::string> text;
-    text.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
-    std::size_t p = 0;
-    while (p < all.size()) {
-      std::size_t e = all.find('\n', p);
-      if (e == std::string::npos) e = all.size();
-      std::size_t t = e;
-      if (t > p && all[t - 1] == '\r') --t;
-      text.emplace_back(all, p, t - p);
-      p = e + 1;
-    }
+    std::vector<std::string> text = text::split_lines(all);
     F.nlines = static_cast<int>(text.size());
     F.line = std::move(text);
   } catch (const std::exception& ex) {

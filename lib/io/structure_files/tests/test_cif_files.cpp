@@ -7,6 +7,7 @@
 
 #include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/io/structure_files/tests/sf_test_support.h"
 #include "tests/support/lines.h"
 
 namespace sf = TELK_Structure_Files;
@@ -16,18 +17,9 @@ namespace {
 
 const std::string kDir = std::string(TELK_SOURCE_DIR) + "/lib/io/structure_files/tests/data/cif_faults/";
 
-struct Read {
-  TELK_Crystal_Metrics::Cell_Type cell;
-  cs::Space_Group_Type spg;
-  TELK_Atoms::Atom_List_Type atoms;
-};
+using sf_test::Read;
 
-Read read_file(const std::string& name) {
-  Read r;
-  const std::string mode = "CIF";
-  sf::Read_Xtal_Structure(kDir + name, r.cell, r.spg, r.atoms, &mode);
-  return r;
-}
+Read read_file(const std::string& name) { return sf_test::read_structure(kDir + name, "CIF"); }
 
 std::string labels(const Read& r) {
   std::string s;
