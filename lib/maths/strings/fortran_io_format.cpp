@@ -588,19 +588,20 @@ constexpr long long kMaxPassChars = 1LL << 24;
 long long pass_chars(const std::vector<Item>& items) {
   long long total = 0;
   for (const Item& it : items) {
-    // every item costs at least one step, so that empty groups repeated
-    // millions of times count too
-    long long one = 1;
+    // every item costs at least a few characters' worth, so that empty texts
+    // and groups repeated millions of times count too
+    constexpr long long kStep = 8;
+    long long one = kStep;
     switch (it.kind) {
-      case Item::Group: one = std::max(1LL, pass_chars(it.items)); break;
-      case Item::Text: one = std::max<long long>(1, static_cast<long long>(it.text.size())); break;
+      case Item::Group: one = std::max(kStep, pass_chars(it.items)); break;
+      case Item::Text: one = std::max<long long>(kStep, static_cast<long long>(it.text.size())); break;
       case Item::Slash: one = 32; break;  // a record costs its own storage
       case Item::Data:
         one = std::max(it.w, 0) + std::max(it.d, 0) + std::max(it.e, 0) + 8LL;
         break;
       case Item::Skip:
       case Item::Tab:
-      case Item::TabLeft: one = std::max(1, it.w); break;
+      case Item::TabLeft: one = std::max<long long>(kStep, it.w); break;
       default: break;
     }
     const long long rep = it.repeat > 0 ? it.repeat : 1;
