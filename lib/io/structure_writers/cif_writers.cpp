@@ -122,8 +122,13 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
     cif_forms::refinement(o, kind);
   }
 
-  // Atom sites
+  // Atom sites; a loop needs a row, so a structure without atoms has none
   section_head(o, "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
+  if (std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size())) < 1) {
+    any_aniso = false;
+    o += "# (no atoms)\n";
+    return;
+  }
   o += "loop_\n";
   o += "    _atom_site_label\n    _atom_site_fract_x\n    _atom_site_fract_y\n    _atom_site_fract_z\n";
   o += "    _atom_site_U_iso_or_equiv\n    _atom_site_occupancy\n";

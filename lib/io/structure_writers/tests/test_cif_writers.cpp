@@ -144,7 +144,7 @@ TEST_F(CifWriters, BlockNamesEmptyListsAndOperatorGroups) {
   auto L = read_lines(path("b.cif"));
   EXPECT_EQ(L[4], "data_?");
   EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ?");
-  EXPECT_EQ(L.back(), "    _atom_site_type_symbol");  // header, no rows, no anisotropic loop
+  EXPECT_EQ(L.back(), "# (no atoms)");  // no loop without rows
   sf::Write_CIF_Template(path("b.cif"), 2, " my  block ", writers_fixture::cell(), spg, none);
   L = read_lines(path("b.cif"));
   EXPECT_EQ(L[4], "data_my__block");  // a block name holds no blanks
