@@ -1,10 +1,12 @@
-// CIF structure reading on a generated block of 2,000 atoms in P 21/c.
+// CIF structure reading: a generated block of 2,000 atoms in P 21/c held in
+// memory, and the files named in TELK_BENCH_CIF (colon-separated) read whole
+// through Read_Xtal_Structure, as compare.py runs it beside gemmi.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,23 +66,32 @@ void BM_Read_CIF_Structure(benchmark::State& state) {
 }
 BENCHMARK(BM_Read_CIF_Structure)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_File_And_CIF(benchmark::State& state) {
-  const auto lines = make_cif(2000);
-  const auto path = std::filesystem::temp_directory_path() / "telk_bench_2000.cif";
-  {
-    std::ofstream out(path);
-    for (const auto& l : lines) out << l << '\n';
-  }
+// A file from disk to cell, group and atoms.
+void BM_Read_CIF_File(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
-    sf::Line_List_Type F;
     TELK_Crystal_Metrics::Cell_Type cell;
     TELK_Crystallographic_Symmetry::Space_Group_Type spg;
     TELK_Atoms::Atom_List_Type atoms;
     const std::string mode = "CIF";
-    sf::Read_Xtal_Structure(path.string(), cell, spg, atoms, &mode, nullptr, nullptr, &F);
-    if (atoms.Natoms != 2000) state.SkipWithError("atoms not read");
+    sf::Read_Xtal_Structure(path, cell, spg, atoms, &mode);
+    if (sf::Err_XtalFile || atoms.Natoms < 1) state.SkipWithError(sf::Err_XtalFile_Mess.c_str());
+    benchmark::DoNotOptimize(atoms.Atoms.data());
   }
 }
-BENCHMARK(BM_File_And_CIF)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* env = std::getenv("TELK_BENCH_CIF")) {
+    std::stringstream ss(env);
+    std::string path;
+    while (std::getline(ss, path, ':'))
+      if (!path.empty())
+        benchmark::RegisterBenchmark(("BM_Read_CIF_File/" + path).c_str(), BM_Read_CIF_File, path)
+            ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

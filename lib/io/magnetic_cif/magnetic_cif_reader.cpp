@@ -7,6 +7,7 @@
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/io/magnetic_cif/magnetic_cif.h"
+#include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
@@ -49,19 +50,6 @@ std::vector<std::string> cif_tokens(std::string_view s) {
     }
   }
   return out;
-}
-
-// A single-item value: quoted text without its quotes, otherwise the text up
-// to a comment.
-std::string item_value(const std::string& v) {
-  const std::string t = trim(v);
-  if (t.empty()) return t;
-  if (t[0] == '\'' || t[0] == '"') {
-    std::vector<std::string> tk = cif_tokens(t);
-    return tk.empty() ? std::string() : tk[0];
-  }
-  const std::size_t h = t.find(" #");
-  return trim(h == std::string::npos ? t : t.substr(0, h));
 }
 
 std::string word_at(const std::vector<std::string>& w, int col) {
@@ -133,34 +121,26 @@ struct Reading {
   int cen_xyz_col = 2;
 };
 
-bool starts_data_name(const std::string& lower) {
-  return lower.rfind("loop_", 0) == 0 || lower.rfind("_", 0) == 0 || lower.rfind("data_", 0) == 0 ||
-         lower.rfind("save_", 0) == 0 || lower.rfind("global_", 0) == 0 || lower.rfind("stop_", 0) == 0;
+// A value as one word of a row that cif_tokens splits back the same way.
+std::string row_word(std::string_view v) {
+  if (v.empty()) return "''";
+  if (v.find_first_of(" \t") == std::string_view::npos && v[0] != '\'' && v[0] != '"' && v[0] != '#')
+    return std::string(v);
+  const char q = v.find("' ") == std::string_view::npos && v.back() != '\'' ? '\'' : '"';
+  return q + std::string(v) + q;
 }
 
-// Items from line i on, then rows up to a blank line, a new loop or data
-// name, or the end; returns the line that ended the rows.
-std::size_t read_loop(const std::vector<std::string>& lines, std::size_t i, Loop& lp) {
-  while (i < lines.size()) {
-    const std::string w = working_line(lines[i]);
-    if (w.empty() || w[0] != '_') break;
-    lp.items.push_back(SU::L_Case(first_word(w)));
-    ++i;
+// A tokenized loop as items and row texts.
+Loop loop_of(const TELK_Structure_Files::cif::Loop& l) {
+  Loop lp;
+  lp.items = l.tags;
+  const std::size_t nt = l.tags.size();
+  for (std::size_t r = 0; r < l.rows(); ++r) {
+    std::string row;
+    for (std::size_t c = 0; c < nt; ++c) row += (c ? " " : "") + row_word(l.at(r, static_cast<int>(c)).text);
+    lp.rows.push_back(std::move(row));
   }
-  while (i < lines.size()) {
-    const std::string w = working_line(lines[i]);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      ++i;
-      continue;
-    }
-    if (starts_data_name(SU::L_Case(w))) break;
-    std::string row = lines[i];
-    if (row.size() > 132) row.resize(132);
-    lp.rows.push_back(rtrim(row));
-    ++i;
-  }
-  return i;
+  return lp;
 }
 
 void read_operator(const std::string& row, int xyz_col, int mom_col, Magnetic_Space_Group_Type& g, std::size_t k,
@@ -247,17 +227,21 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
   // Propagation vectors.
   for (std::size_t k = 0; k < rd.kvs.rows.size(); ++k) {
     const std::vector<std::string> w = cif_tokens(rd.kvs.rows[k]);
-    const int c_lab = std::max(1, rd.kvs.col("_magnetic_propagation_vector_seq_id"));
+    const int c_lab = std::max({1, rd.kvs.col("_magnetic_propagation_vector_seq_id"),
+                                rd.kvs.col("_parent_propagation_vector.id")});
     g.Kv_label[k] = cut(word_at(w, c_lab), 15);
     std::vector<std::string> comp;
     if (rd.kxkykz) {
-      std::string t = word_at(w, rd.kvs.col_containing("_magnetic_propagation_vector_kxkykz"));
+      std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
       t = trim(t);
       if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
+      // components separated by commas, or by blanks as in "[0 0 1/2]"
+      const char sep = t.find(',') != std::string::npos ? ',' : ' ';
       std::size_t p = 0;
       while (true) {
-        const std::size_t q = t.find(',', p);
-        comp.push_back(t.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        const std::size_t q = t.find(sep, p);
+        const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
+        if (sep == ',' || !trim(part).empty()) comp.push_back(part);
         if (q == std::string::npos) break;
         p = q + 1;
       }
@@ -459,28 +443,28 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     return false;
   };
 
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    const std::string& raw = lines[i];
-    if (raw.empty() || raw[0] == '!' || raw[0] == '#' || trim(raw).empty()) {
-      ++i;
-      continue;
-    }
-    const std::string wl = working_line(raw);
-    const std::string lower = SU::L_Case(wl);
-    const std::string key = first_word(lower);
-    const std::string value = after_first_word(wl);
-    const std::string qv = item_value(value);
+  // One tokenizer for the file: items and loops of its first data block.
+  TELK_Structure_Files::cif::Document doc;
+  TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
+  if (!doc.ok) {
+    set_error(" Error in the magnetic CIF file " + trim(filenam) + ", " + doc.error);
+    return;
+  }
+  const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];
 
+  // Single items.  Returns false on a failure (error set).
+  auto item = [&](const std::string& key, const std::string& value) -> bool {
+    const std::string& qv = value;
     if (key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
       if (!qv.empty() && (qv[0] == 'y' || qv[0] == 'Y')) g.Standard_setting = true;
-    } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m"})) {
+    } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m",
+                            "_parent_space_group.name_h-m_alt", "_parent_space_group_name_h-m_alt"})) {
       g.Parent_spg = cut(qv, 20);
     } else if (key_in(key, {"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
       int num = 0;
       if (!read_ints(first_word(qv), {&num})) {
         set_error(" Error reading the number of the parent space group");
-        return;
+        return false;
       }
       g.Parent_num = num;
     } else if (key_in(key, {"_magnetic_space_group_bns_number", "_space_group.magn_number_bns",
@@ -499,133 +483,144 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
                             "_space_group.magn_name_og"})) {
       g.OG_symb = cut(qv, 34);
     } else if (key_in(key, {"_magnetic_space_group.transform_from_parent_pp_abc",
-                            "_magnetic_space_group_transform_from_parent_pp_abc"})) {
+                            "_magnetic_space_group_transform_from_parent_pp_abc",
+                            "_parent_space_group.child_transform_pp_abc"})) {
       g.trn_from_parent = cut(qv, 40);
     } else if (key_in(key, {"_magnetic_space_group.transform_to_standard_pp_abc",
-                            "_magnetic_space_group_transform_to_standard_pp_abc"})) {
+                            "_magnetic_space_group_transform_to_standard_pp_abc",
+                            "_space_group_magn.transform_bns_pp_abc"})) {
       g.trn_to_standard = cut(qv, 40);
-    } else if (key == "loop_") {
-      Loop lp;
-      const std::size_t next = read_loop(lines, i + 1, lp);
-      i = next;
-      if (lp.items.empty()) continue;
-      auto fail_unless = [&](bool ok, const char* msg) {
-        if (!ok) set_error(msg);
-        return ok;
-      };
-      const std::string& first = lp.items[0];
-      auto has_any = [&](std::initializer_list<const char*> names) {
-        for (const char* n : names)
-          if (lp.has(n)) return true;
-        return false;
-      };
-      if (lp.has("_space_group_magn_transforms.id")) {
-        if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
-                         " Error reading _space_group_magn_transforms in loop"))
-          return;
-        const int c_pp = lp.col_containing("pp_abc");
-        const int c_src = lp.col_containing("source");
-        for (const std::string& row : lp.rows) {
-          const std::vector<std::string> w = cif_tokens(row);
-          const std::string src = word_at(w, c_src > 0 ? c_src : 3);
-          if (src.rfind("BNS", 0) == 0) {
-            g.trn_to_standard = cut(word_at(w, c_pp > 0 ? c_pp : 2), 40);
-            break;
-          }
-        }
-      } else if (lp.has("_irrep_id")) {
-        rd.irreps = lp;
-      } else if (lp.has("_magnetic_propagation_vector_seq_id")) {
-        if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") >= 1,
-                         " Error reading the propagation vector loop"))
-          return;
-        rd.kxkykz = lp.col_containing("_magnetic_propagation_vector_kxkykz") > 0;
-        rd.kvs = lp;
-        g.N_kv = static_cast<int>(lp.rows.size());
-        g.Kv_label.assign(lp.rows.size(), std::string());
-        g.Kv.assign(lp.rows.size(), Vec3{});
-      } else if (first == "_atom_type_symbol") {
-        if (!fail_unless(lp.count_containing("_atom_type_symbol") >= 3, " Error reading the _atom_type_symbol in loop"))
-          return;
-        rd.types = lp;
-      } else if (lp.has("_magnetic_atom_site_moment_symmetry_constraints_label")) {
-        if (!fail_unless(lp.count_containing("_atom_site_magnetic_moment_symmetry_constraints_mxmymz") >= 1,
-                         " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"))
-          return;
-        rd.constraints = lp;
-        g.M_constr = true;
-      } else if (lp.has("_magnetic_space_group_symop_id")) {
-        if (!fail_unless(lp.count_containing("_magnetic_space_group_symop_operation") >= 3,
-                         " Error reading the _magnetic_space_group_symop_operation loop"))
-          return;
-        rd.op_rows_a = lp.rows;
-        rd.op_xyz_col = lp.col_containing("xyz");
-        rd.op_mom_col = lp.col_containing("mxmymz");
-        g.Multip = static_cast<int>(lp.rows.size());
-      } else if (lp.has("_space_group_symop_magn_operation.id")) {
-        if (!fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
-                         " Error reading the _space_group_symop_magn_operation loop"))
-          return;
-        rd.op_rows_a = lp.rows;
-        rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
-        rd.op_mom_col = lp.col_containing("mxmymz");
-        g.Multip = static_cast<int>(lp.rows.size());
-      } else if (has_any({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
-        const int need = lp.has("_space_group_symop.magn_id") ? 2 : 1;
-        if (!fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
-                                 lp.count_containing("_space_group_symop_magn_operation") >=
-                             need,
-                         " Error reading the _space_group_symop.magn_operation loop"))
-          return;
-        rd.op_rows_b = lp.rows;
-        rd.op_xyz_col = lp.col_containing("operation_xyz");
-        if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
-        rd.op_mom_col = lp.col_containing("mxmymz");
-      } else if (lp.has("_space_group_symop.magn_centering_id")) {
-        if (!fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
-                                 lp.count_containing("_space_group_symop_magn_centering") >=
-                             2,
-                         " Error reading the _space_group_symop_magn_centering loop"))
-          return;
-        if (lp.col_containing("centering_mxmymz") == 0) rd.four_field = true;
-        rd.cen_rows = lp.rows;
-        rd.cen_xyz_col = lp.col_containing("centering_xyz");
-        if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
-      } else if (lp.has("_space_group_symop_magn_centering.id")) {
-        if (!fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
-                         " Error reading the _space_group_symop_magn_centering.xyz loop"))
-          return;
-        rd.cen_rows = lp.rows;
-        rd.cen_xyz_col = lp.col("_space_group_symop_magn_centering.xyz");
-      } else if (has_any({"_magnetic_atom_site_label", "_atom_site_label"})) {
-        if (!fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
-                             lp.col_containing("_atom_site_fract_z") > 0,
-                         " Error reading the asymmetric unit of magnetic atoms"))
-          return;
-        for (std::string& r : lp.rows) r = working_line(r);
-        rd.sites = lp;
-      } else if (has_any({"_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"})) {
-        if (!fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
-                                 lp.count_containing("_atom_site_moment.crystalaxis") >=
-                             3,
-                         " Error reading the magnetic_atom_site_moment loop"))
-          return;
-        rd.symmform = lp.col_containing("_atom_site_moment.symmform") > 0;
-        rd.moments = lp;
-      }
-      continue;
     } else {
       for (int c = 0; c < 6; ++c)
         if (key == cell_keys[c][0] || key == cell_keys[c][1]) {
           if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
             set_error(std::string(" Error reading the magnetic unit cell parameter '") + cell_names[c] +
                       "' -> " + trim(SU::Err_String_Message));
-            return;
+            return false;
           }
           if (c == 0) g.M_cell = true;
         }
     }
-    ++i;
+    return true;
+  };
+
+  // Loops.  Returns false on a failure (error set).
+  auto loop = [&](Loop& lp) -> bool {
+    if (lp.items.empty()) return true;
+    auto fail_unless = [&](bool ok, const char* msg) {
+      if (!ok) set_error(msg);
+      return ok;
+    };
+    const std::string& first = lp.items[0];
+    auto has_any = [&](std::initializer_list<const char*> names) {
+      for (const char* n : names)
+        if (lp.has(n)) return true;
+      return false;
+    };
+    if (lp.has("_space_group_magn_transforms.id")) {
+      if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
+                       " Error reading _space_group_magn_transforms in loop"))
+        return false;
+      const int c_pp = lp.col_containing("pp_abc");
+      const int c_src = lp.col_containing("source");
+      for (const std::string& row : lp.rows) {
+        const std::vector<std::string> w = cif_tokens(row);
+        const std::string src = word_at(w, c_src > 0 ? c_src : 3);
+        if (src.rfind("BNS", 0) == 0) {
+          g.trn_to_standard = cut(word_at(w, c_pp > 0 ? c_pp : 2), 40);
+          break;
+        }
+      }
+    } else if (lp.has("_irrep_id")) {
+      rd.irreps = lp;
+    } else if (lp.has("_magnetic_propagation_vector_seq_id") || lp.has("_parent_propagation_vector.id")) {
+      if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") +
+                               lp.count_containing("_parent_propagation_vector.kxkykz") >=
+                           1,
+                       " Error reading the propagation vector loop"))
+        return false;
+      rd.kxkykz = lp.col_containing("kxkykz") > 0;
+      rd.kvs = lp;
+      g.N_kv = static_cast<int>(lp.rows.size());
+      g.Kv_label.assign(lp.rows.size(), std::string());
+      g.Kv.assign(lp.rows.size(), Vec3{});
+    } else if (first == "_atom_type_symbol") {
+      if (!fail_unless(lp.count_containing("_atom_type_symbol") >= 3, " Error reading the _atom_type_symbol in loop"))
+        return false;
+      rd.types = lp;
+    } else if (lp.has("_magnetic_atom_site_moment_symmetry_constraints_label")) {
+      if (!fail_unless(lp.count_containing("_atom_site_magnetic_moment_symmetry_constraints_mxmymz") >= 1,
+                       " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"))
+        return false;
+      rd.constraints = lp;
+      g.M_constr = true;
+    } else if (lp.has("_magnetic_space_group_symop_id")) {
+      if (!fail_unless(lp.count_containing("_magnetic_space_group_symop_operation") >= 3,
+                       " Error reading the _magnetic_space_group_symop_operation loop"))
+        return false;
+      rd.op_rows_a = lp.rows;
+      rd.op_xyz_col = lp.col_containing("xyz");
+      rd.op_mom_col = lp.col_containing("mxmymz");
+      g.Multip = static_cast<int>(lp.rows.size());
+    } else if (lp.has("_space_group_symop_magn_operation.id")) {
+      if (!fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
+                       " Error reading the _space_group_symop_magn_operation loop"))
+        return false;
+      rd.op_rows_a = lp.rows;
+      rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
+      rd.op_mom_col = lp.col_containing("mxmymz");
+      g.Multip = static_cast<int>(lp.rows.size());
+    } else if (has_any({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
+      const int need = lp.has("_space_group_symop.magn_id") ? 2 : 1;
+      if (!fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
+                               lp.count_containing("_space_group_symop_magn_operation") >=
+                           need,
+                       " Error reading the _space_group_symop.magn_operation loop"))
+        return false;
+      rd.op_rows_b = lp.rows;
+      rd.op_xyz_col = lp.col_containing("operation_xyz");
+      if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
+      rd.op_mom_col = lp.col_containing("mxmymz");
+    } else if (lp.has("_space_group_symop.magn_centering_id")) {
+      if (!fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
+                               lp.count_containing("_space_group_symop_magn_centering") >=
+                           2,
+                       " Error reading the _space_group_symop_magn_centering loop"))
+        return false;
+      if (lp.col_containing("centering_mxmymz") == 0) rd.four_field = true;
+      rd.cen_rows = lp.rows;
+      rd.cen_xyz_col = lp.col_containing("centering_xyz");
+      if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
+    } else if (lp.has("_space_group_symop_magn_centering.id")) {
+      if (!fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
+                       " Error reading the _space_group_symop_magn_centering.xyz loop"))
+        return false;
+      rd.cen_rows = lp.rows;
+      rd.cen_xyz_col = lp.col("_space_group_symop_magn_centering.xyz");
+    } else if (has_any({"_magnetic_atom_site_label", "_atom_site_label"})) {
+      if (!fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
+                           lp.col_containing("_atom_site_fract_z") > 0,
+                       " Error reading the asymmetric unit of magnetic atoms"))
+        return false;
+      for (std::string& r : lp.rows) r = working_line(r);
+      rd.sites = lp;
+    } else if (has_any({"_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"})) {
+      if (!fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
+                               lp.count_containing("_atom_site_moment.crystalaxis") >=
+                           3,
+                       " Error reading the magnetic_atom_site_moment loop"))
+        return false;
+      rd.symmform = lp.col_containing("_atom_site_moment.symmform") > 0;
+      rd.moments = lp;
+    }
+    return true;
+  };
+
+  for (const auto& pr : block.pairs)
+    if (!item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text))) return;
+  for (const auto& l : block.loops) {
+    Loop lp = loop_of(l);
+    if (!loop(lp)) return;
   }
 
   // Cell.

@@ -189,8 +189,9 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
         trim(MGp.MSymopSymb[l]));
   }
 
-  // Atom sites.
+  // Atom sites (none: no loop, which would need a row).
   put("");
+  if (Am.Atoms.empty()) return;
   for (const char* s : {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
                         "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
                         "_atom_site_occupancy", "_atom_site_symmetry_multiplicity", "_atom_site_Wyckoff_label"})
@@ -208,8 +209,11 @@ void Write_Magnetic_CIF(std::ostream& Ipr, const TELK_Crystal_Metrics::Cell_Type
     put(rtrim(row));
   }
 
-  // Moments.
+  // Moments; a loop needs a row, so none is written when no atom carries a moment.
   put("");
+  bool any_moment = false;
+  for (const TELK_Atoms::MAtom_Type& a : Am.Atoms) any_moment = any_moment || a.Moment >= 0.01f;
+  if (!any_moment) return;
   for (const char* s : {"loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x",
                         "_atom_site_moment_crystalaxis_y", "_atom_site_moment_crystalaxis_z"})
     put(s);

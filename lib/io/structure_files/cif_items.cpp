@@ -69,6 +69,36 @@ std::string symbol_value(std::string t) {
 
 }  // namespace
 
+std::string detail::hm_suffix_rules(std::string s) {
+  s = trim(s);
+  if (s.empty()) return s;
+  const char c = upper_char(s.back());
+  const char p = s.size() >= 2 ? upper_char(s[s.size() - 2]) : ' ';
+  const std::size_t n = s.size();
+  switch (c) {
+    case '1':
+      if (p == 'S' || p == 'Z') s = s.substr(0, n - 2) + ":1";
+      break;
+    case 'S':
+    case 'Z':
+      if (p == 'H') s = s.substr(0, n - 2);
+      else if (p == 'R') s = s.substr(0, n - 2) + ":R";
+      else s = s.substr(0, n - 1);
+      break;
+    case 'R':
+      if (p == 'H') s = s.substr(0, n - 2);
+      else if (p != ':') s = s.substr(0, n - 1) + ":R";
+      break;
+    case 'H':
+      if (p == ':') s = s.substr(0, n - 2);
+      else s = s.substr(0, n - 1);
+      break;
+    default:
+      break;
+  }
+  return trim(s);
+}
+
 void Read_CIF_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cell, std::array<float, 6>* std) {
   static const char* items[6] = {"_cell_length_a", "_cell_length_b",   "_cell_length_c",
                                  "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
@@ -187,33 +217,7 @@ void Read_CIF_HM(Lines lines, int& n_ini, int n_end, std::string& spgr_hm) {
     t = item_text(lines, n_ini, n_end, "_space_group_name_H-M_alt");
   }
   if (t.empty()) t = strip(line_at(lines, n_ini + 1));
-  std::string s = trim(symbol_value(t));
-  if (s.empty()) return;
-  const char c = upper_char(s.back());
-  const char p = s.size() >= 2 ? upper_char(s[s.size() - 2]) : ' ';
-  const std::size_t n = s.size();
-  switch (c) {
-    case '1':
-      if (p == 'S' || p == 'Z') s = s.substr(0, n - 2) + ":1";
-      break;
-    case 'S':
-    case 'Z':
-      if (p == 'H') s = s.substr(0, n - 2);
-      else if (p == 'R') s = s.substr(0, n - 2) + ":R";
-      else s = s.substr(0, n - 1);
-      break;
-    case 'R':
-      if (p == 'H') s = s.substr(0, n - 2);
-      else if (p != ':') s = s.substr(0, n - 1) + ":R";
-      break;
-    case 'H':
-      if (p == ':') s = s.substr(0, n - 2);
-      else s = s.substr(0, n - 1);
-      break;
-    default:
-      break;
-  }
-  spgr_hm = trim(s);
+  spgr_hm = hm_suffix_rules(trim(symbol_value(t)));
 }
 
 void Read_CIF_Wavelength(Lines lines, int& n_ini, int n_end, float& lambda) {

@@ -1,206 +1,145 @@
-// The atom-site and anisotropic loops of a CIF block, read into plain rows.
+// The atom-site and anisotropic loops of a tokenized CIF block, read into plain rows.
 #include <algorithm>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
-#include "lib/maths/strings/string_utilities.h"
 
 namespace TELK_Structure_Files::detail {
 
-namespace su = TELK_String_Utilities;
-
 namespace {
 
-// First line from `from` to `last` that contains `key` (any case); 0 when none.
-int find_containing(Lines lines, int from, int last, const std::string& key) {
-  const std::string k = lower(key);
-  for (int i = std::max(from, 1); i <= last; ++i)
-    if (lower(line_at(lines, i)).find(k) != std::string::npos) return i;
-  return 0;
-}
+constexpr float kEightPi2 = 78.95683f;
 
-// Loop header from line `start`: col[k] is the column (from 1) of names[k], 0
-// when absent.  Returns the first data line.
-int read_header(Lines lines, int start, int last, const std::vector<std::string>& names,
-                const std::vector<std::string>& other, std::vector<int>& col) {
-  col.assign(names.size(), 0);
-  int ncol = 0;
-  int i = start;
-  for (; i <= last; ++i) {
-    const std::string l = strip(line_at(lines, i));
-    bool known = false;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (starts_with(l, names[k])) {
-        ++ncol;
-        if (col[k] == 0) col[k] = ncol;
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
-    bool counted = false;
-    for (const auto& o : other)
-      if (starts_with(l, o)) counted = true;
-    if (!counted) break;
-    ++ncol;
-  }
-  return i;
-}
-
-// Next row of a loop with at least `need` words, joined over lines.  Returns
-// the line on which the row ended, or 0 when the loop ended (at the line
-// stored in `stop`).
-int next_row(Lines lines, int& i, int last, std::size_t need, std::vector<std::string>& words, int& stop) {
-  std::string joined;
-  for (; i <= last; ++i) {
-    const std::string l = strip(line_at(lines, i));
-    if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;  // comment lines are never joined
-    joined = strip(trim(joined) + " " + l);
-    if (joined.empty() || joined[0] == '_' || starts_with(lower(joined), "loop_") ||
-        starts_with(lower(joined), "data_")) {
-      stop = i;
-      return 0;
-    }
-    std::vector<std::string> w = text::words_of(joined);
-    if (w.size() >= need) {
-      words = std::move(w);
-      return i++;
-    }
-  }
-  stop = last + 1;
-  return 0;
-}
-
-// Value and deviation of a word; 0 and 0 when it is not a number.
-void number(const std::vector<std::string>& words, int col, float& v, float& s) {
+// Value and deviation of a loop entry; 0 and 0 when absent or not a number.
+void number(const cif::Loop& l, std::size_t row, int col, float& v, float& s) {
   v = 0.0f;
   s = 0.0f;
-  if (col < 1 || static_cast<std::size_t>(col) > words.size()) return;
-  std::array<float, 1> val{};
-  std::array<float, 1> dev{};
-  int n = 0;
-  su::Getnum_Std(words[static_cast<std::size_t>(col - 1)], val, dev, n);
-  if (n == 1) {
-    v = val[0];
-    s = dev[0];
+  if (col < 0) return;
+  double dv = 0.0;
+  double ds = 0.0;
+  if (cif::Number(l.at(row, col).text, dv, ds)) {
+    v = static_cast<float>(dv);
+    s = static_cast<float>(ds);
   }
 }
 
-std::string word(const std::vector<std::string>& words, int col) {
-  if (col < 1 || static_cast<std::size_t>(col) > words.size()) return "";
-  return words[static_cast<std::size_t>(col - 1)];
+std::string text_of(const cif::Loop& l, std::size_t row, int col) {
+  if (col < 0) return "";
+  const cif::Value& v = l.at(row, col);
+  return v.missing() ? std::string() : std::string(v.text);
 }
 
 }  // namespace
 
-constexpr float kEightPi2 = 78.95683f;
-
-std::string chem_symbol_of(const std::string& w) {
-  if (w.empty()) return "";
-  std::string s(1, upper_char(w[0]));
-  if (w.size() >= 2 && std::string("1234567890+-").find(w[1]) == std::string::npos) s += lower_char(w[1]);
+std::string chem_symbol_of(std::string_view w) {
+  std::size_t i = 0;
+  while (i < w.size() && !((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= 'a' && w[i] <= 'z'))) ++i;
+  if (i >= w.size()) return "";
+  std::string s(1, upper_char(w[i]));
+  // a second letter belongs to the symbol; digits, signs and brackets do not
+  if (i + 1 < w.size() && w[i + 1] >= 'a' && w[i + 1] <= 'z') s += w[i + 1];
+  else if (i + 1 < w.size() && w[i + 1] >= 'A' && w[i + 1] <= 'Z') s += lower_char(w[i + 1]);
   return s;
 }
 
-bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites) {
-  sites.clear();
-  last = last_of(lines, last);
-  const int at = find_containing(lines, first, last, "_atom_site_");
-  if (at == 0) {
-    set_error(" Error reading atoms");
+const cif::Loop* cif_site_loop(const cif::Block& b) { return b.find_loop("_atom_site_fract_x"); }
+
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why) {
+  const cif::Loop* l = cif_site_loop(b);
+  if (!l) {
+    const cif::Loop* any = b.find_loop("_atom_site_label");
+    why = any ? " Error reading atoms (no _atom_site_fract_x column in the loop at line " + std::to_string(any->line) + ")"
+              : " Error reading atoms (no atom-site loop)";
     return false;
   }
-  first = at;
-  static const std::vector<std::string> names{"_atom_site_label",     "_atom_site_type_symbol",
-                                              "_atom_site_fract_x",   "_atom_site_fract_y",
-                                              "_atom_site_fract_z",   "_atom_site_occupancy",
-                                              "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"};
-  static const std::vector<std::string> other{"_atom_site_", "_oxford_atom_site_"};
-  std::vector<int> col;
-  int i = read_header(lines, at, last, names, other, col);
-  if (col[2] == 0 || col[3] == 0 || col[4] == 0) {
-    set_error(" Error reading atoms (no _atom_site_fract_x, _y or _z column in the loop at line " +
-              std::to_string(at) + ")");
+  const int c_label = l->column("_atom_site_label");
+  const int c_type = l->column("_atom_site_type_symbol");
+  const int cx[3] = {l->column("_atom_site_fract_x"), l->column("_atom_site_fract_y"),
+                     l->column("_atom_site_fract_z")};
+  const int c_occ = l->column("_atom_site_occupancy");
+  const int c_u = l->column("_atom_site_u_iso_or_equiv");
+  const int c_b = l->column("_atom_site_b_iso_or_equiv");
+  if (cx[1] < 0 || cx[2] < 0) {
+    why = " Error reading atoms (no _atom_site_fract_y or _z column in the loop at line " + std::to_string(l->line) + ")";
     return false;
   }
-  // a row must reach the last interpreted column
-  const auto need = static_cast<std::size_t>(*std::max_element(col.begin(), col.end()));
-  std::vector<std::string> w;
-  int stop = last + 1;
-  while (next_row(lines, i, last, need, w, stop) != 0) {
-    Cif_Site s;
-    s.label = word(w, col[0]).substr(0, 20);
-    if (col[1] > 0) {
-      const std::string t = word(w, col[1]);
-      s.sfac = t.substr(0, 4);
-      s.chem = chem_symbol_of(t);
+  const std::size_t n = l->rows();
+  if (n == 0) {
+    why = " Error reading atoms (the atom-site loop at line " + std::to_string(l->line) + " has no rows)";
+    return false;
+  }
+  TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
+  for (std::size_t r = 0; r < n; ++r) {
+    TELK_Atoms::Atom_Type& a = list.Atoms[r];
+    const std::string type = text_of(*l, r, c_type);
+    a.Label = text_of(*l, r, c_label).substr(0, 20);
+    if (!type.empty()) {
+      a.Sfac_Symbol = type.substr(0, 4);
+      a.Chem_Symbol = chem_symbol_of(type);
     } else {
-      s.chem = chem_symbol_of(s.label);
-      s.sfac = s.chem;
+      a.Chem_Symbol = chem_symbol_of(a.Label);
+      a.Sfac_Symbol = a.Chem_Symbol;
     }
-    for (int k = 0; k < 3; ++k)
-      number(w, col[static_cast<std::size_t>(2 + k)], s.x[static_cast<std::size_t>(k)],
-             s.sx[static_cast<std::size_t>(k)]);
-    if (col[5] > 0) number(w, col[5], s.occ, s.socc);
+    if (a.Label.empty()) a.Label = (a.Chem_Symbol.empty() ? std::string("X") : a.Chem_Symbol) + std::to_string(r + 1);
+    for (std::size_t k = 0; k < 3; ++k) number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
+    a.Occ = 1.0f;
+    a.Occ_Sigma = 0.0f;
+    if (c_occ >= 0 && !l->at(r, c_occ).missing()) number(*l, r, c_occ, a.Occ, a.Occ_Sigma);
     float v = 0.0f;
     float d = 0.0f;
-    if (col[6] > 0) {
-      number(w, col[6], v, d);
-      s.uequiv = v;
-      s.biso = kEightPi2 * v;
-      s.sbiso = kEightPi2 * d;
-    } else if (col[7] > 0) {
-      number(w, col[7], v, d);
-      s.uequiv = v / kEightPi2;
-      s.biso = v;
-      s.sbiso = d;
+    a.Uequiv = a.Biso = a.Biso_Sigma = 0.0f;
+    if (c_u >= 0 && !l->at(r, c_u).missing()) {
+      number(*l, r, c_u, v, d);
+      a.Uequiv = v;
+      a.Biso = kEightPi2 * v;
+      a.Biso_Sigma = kEightPi2 * d;
+    } else if (c_b >= 0) {
+      number(*l, r, c_b, v, d);
+      a.Uequiv = v / kEightPi2;
+      a.Biso = v;
+      a.Biso_Sigma = d;
     }
-    sites.push_back(std::move(s));
+    a.Aniso_Type = "u_ij";
   }
-  first = stop;
   return true;
 }
 
-void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows) {
+const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows) {
   rows.clear();
-  last = last_of(lines, last);
-  const int at = find_containing(lines, first, last, "_atom_site_aniso_");
-  if (at == 0) return;
-  static const std::vector<std::string> names{"_atom_site_aniso_label", "_atom_site_aniso_U_11",
-                                              "_atom_site_aniso_U_22",  "_atom_site_aniso_U_33",
-                                              "_atom_site_aniso_U_12",  "_atom_site_aniso_U_13",
-                                              "_atom_site_aniso_U_23"};
-  static const std::vector<std::string> other{"_atom_site_aniso"};
-  std::vector<int> col;
-  int i = read_header(lines, at, last, names, other, col);
-  if (std::find(col.begin(), col.end(), 0) != col.end()) return;
-  const auto need = static_cast<std::size_t>(*std::max_element(col.begin(), col.end()));
-  std::vector<std::string> w;
-  int stop = 0;
-  int row_line = 0;
-  while ((row_line = next_row(lines, i, last, need, w, stop)) != 0) {
-    Cif_Aniso a;
-    a.label = word(w, col[0]);
-    for (int k = 0; k < 6; ++k)
-      number(w, col[static_cast<std::size_t>(1 + k)], a.u[static_cast<std::size_t>(k)],
-             a.su[static_cast<std::size_t>(k)]);
-    rows.push_back(std::move(a));
-    first = row_line;
+  const cif::Loop* l = b.find_loop("_atom_site_aniso_label");
+  if (!l) return nullptr;
+  static const char* names[6] = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
+                                 "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+  int col[6];
+  for (int k = 0; k < 6; ++k)
+    if ((col[k] = l->column(names[k])) < 0) return nullptr;
+  const int c_label = l->column("_atom_site_aniso_label");
+  rows.resize(l->rows());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    rows[r].label = text_of(*l, r, c_label);
+    for (std::size_t k = 0; k < 6; ++k) number(*l, r, col[k], rows[r].u[k], rows[r].su[k]);
   }
+  return l;
 }
 
-Label_Index::Label_Index(const std::vector<std::string>& labels) {
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    const std::string l = trim(labels[k]);
-    exact.emplace(l, static_cast<int>(k));  // the first atom of a label wins
-    prefix.emplace(trim(head(l, 4)), static_cast<int>(k));
-  }
+Label_Index::Label_Index(const std::vector<std::string>& labels) : labels_(&labels) {
+  exact.reserve(labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k)
+    exact.emplace(std::string_view(labels[k]).substr(0, len_trim(labels[k])), static_cast<int>(k));  // first wins
 }
 
-int Label_Index::match(const std::string& label) const {
-  const std::string want = trim(label);
+int Label_Index::match(std::string_view label) const {
+  const std::string_view want = label.substr(0, len_trim(label));
   if (auto it = exact.find(want); it != exact.end()) return it->second;
-  if (auto it = prefix.find(trim(head(want, 4))); it != prefix.end()) return it->second;
+  // the four-character rule is needed only for labels that match no atom exactly
+  if (prefix.empty())
+    for (std::size_t k = 0; k < labels_->size(); ++k) {
+      const std::string_view l((*labels_)[k]);
+      const std::string_view h = l.substr(0, std::min<std::size_t>(4, len_trim(l)));
+      prefix.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
+    }
+  const std::string_view h = want.substr(0, std::min<std::size_t>(4, want.size()));
+  if (auto it = prefix.find(h.substr(0, len_trim(h))); it != prefix.end()) return it->second;
   return -1;
 }
 

@@ -1,6 +1,8 @@
-// CIF structures: data blocks, cell, atom sites, anisotropic loop and group.
+// CIF structures from the tokens: data blocks, cell, atom sites, anisotropic loop and group.
+#include <cmath>
 #include <exception>
 
+#include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
@@ -13,51 +15,156 @@ namespace cm = TELK_Crystal_Metrics;
 using namespace detail;
 
 namespace {
-constexpr float kEightPi2 = 78.95683f;
-}
 
-void Read_CIF_Atoms(Lines lines, int& n_ini, int n_end, int& n_atom, at::Atom_List_Type& atm_list) {
-  at::Deallocate_Atom_List(atm_list);
-  n_atom = 0;
-  try {
-    std::vector<Cif_Site> sites;
-    int first = n_ini;
-    if (!read_cif_site_loop(lines, first, n_end, sites)) return;
-    n_ini = first;
-    if (sites.empty()) return;
-    at::Allocate_Atom_List(static_cast<int>(sites.size()), atm_list);
-    std::vector<std::string> labels;
-    for (std::size_t k = 0; k < sites.size(); ++k) {
-      at::Atom_Type& a = atm_list.Atoms[k];
-      const Cif_Site& s = sites[k];
-      a.Label = s.label;
-      a.Chem_Symbol = s.chem;
-      a.Sfac_Symbol = s.sfac;
-      a.Coord = s.x;
-      a.Coord_Sigma = s.sx;
-      a.Occ = s.occ;
-      a.Occ_Sigma = s.socc;
-      a.Uequiv = s.uequiv;
-      a.Biso = s.biso;
-      a.Biso_Sigma = s.sbiso;
-      a.Aniso_Type = "u_ij";
-      labels.push_back(s.label);
-    }
-    std::vector<Cif_Aniso> rows;
-    read_cif_aniso_loop(lines, first, n_end, rows);
+constexpr float kEightPi2 = 78.95683f;
+// The largest group a cell can hold: 48 point operations, a centre, 4 centrings.
+constexpr int kMaxGeneralMultip = 192;
+
+// Atoms of a block into the list; false (module error set) without sites.
+bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) {
+  std::string why;
+  if (!cif_sites_of(b, list, why)) {
+    at::Deallocate_Atom_List(list);
+    set_error(why);
+    return false;
+  }
+  stop_line = cif_site_loop(b)->last_line + 1;
+  std::vector<std::string> labels;
+  labels.reserve(list.Atoms.size());
+  for (const auto& a : list.Atoms) labels.push_back(a.Label);
+  std::vector<Cif_Aniso> rows;
+  if (const cif::Loop* l = cif_aniso_of(b, rows)) {
     const Label_Index index(labels);
     for (const auto& r : rows) {
       const int k = index.match(r.label);
       if (k < 0) continue;
-      at::Atom_Type& a = atm_list.Atoms[static_cast<std::size_t>(k)];
+      at::Atom_Type& a = list.Atoms[static_cast<std::size_t>(k)];
       a.Aniso = r.u;
       a.Aniso_Sigma = r.su;
       a.Therm_Type = "aniso";
       a.Biso = 0.0f;
       a.Biso_Sigma = 0.0f;
     }
-    if (!rows.empty()) n_ini = first;
-    n_atom = static_cast<int>(sites.size());
+    if (!rows.empty()) stop_line = l->last_line;
+  }
+  return true;
+}
+
+// The phases of a document: the data blocks from the first that is not
+// data_global on; text before any block when the file has none.
+std::vector<const cif::Block*> phases_of(const cif::Document& doc) {
+  std::vector<const cif::Block*> out;
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < doc.blocks.size() && first == 0; ++k)
+    if (lower(doc.blocks[k].name.substr(0, 6)) != "global") first = k;
+  if (first == 0) {
+    if (doc.blocks.size() == 1) out.push_back(&doc.blocks[0]);
+    for (std::size_t k = 1; k < doc.blocks.size(); ++k) out.push_back(&doc.blocks[k]);
+    return out;
+  }
+  for (std::size_t k = first; k < doc.blocks.size(); ++k) out.push_back(&doc.blocks[k]);
+  return out;
+}
+
+float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
+  su = 0.0f;
+  const cif::Value* v = b.find(tag);
+  double x = 0.0;
+  double s = 0.0;
+  if (!v || !cif::Number(v->text, x, s)) return def;
+  su = static_cast<float>(s);
+  return static_cast<float>(x);
+}
+
+std::string symbol_of(const cif::Value* v) {
+  if (!v || v->missing()) return "";
+  std::string s = strip(std::string(v->text));
+  // settings or origin notes in braces are not part of the symbol
+  if (const std::size_t b = s.find('{'); b != std::string::npos) s = strip(s.substr(0, b));
+  return s;
+}
+
+// A rhombohedral lattice symbol on a cell of equal lengths and equal angles
+// means rhombohedral axes.
+std::string rhombohedral_choice(std::string hm, const std::array<float, 6>& c) {
+  const std::string s = upper(strip(hm));
+  if (s.empty() || s[0] != 'R' || s.find(':') != std::string::npos) return hm;
+  const float tl = 1.0e-3f * c[0];
+  const bool rhomb = std::fabs(c[0] - c[1]) <= tl && std::fabs(c[0] - c[2]) <= tl &&
+                     std::fabs(c[3] - c[4]) <= 0.01f && std::fabs(c[3] - c[5]) <= 0.01f &&
+                     std::fabs(c[3] - 90.0f) > 0.01f;
+  return rhomb ? strip(hm) + " :R" : hm;
+}
+
+bool build_from_symbol(const std::string& sym, cs::Space_Group_Type& spg) {
+  spg = cs::Space_Group_Type{};
+  cs::Init_Err_Symm();
+  cs::Set_SpaceGroup(sym, spg);
+  return !cs::Symm_Error_Flag && spg.General_Multip > 0;
+}
+
+// The group of a block: its operator list when it has one, else its H-M or
+// Hall symbol.  False with the module error set.
+bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_Group_Type& spg) {
+  std::vector<cif::Value> opv = b.column("_space_group_symop_operation_xyz");
+  if (opv.empty()) opv = b.column("_symmetry_equiv_pos_as_xyz");
+  std::vector<std::string> ops;
+  for (const auto& v : opv)
+    if (!v.missing()) ops.emplace_back(strip(std::string(v.text)));
+  if (!ops.empty()) {
+    spg = cs::Space_Group_Type{};
+    cs::Init_Err_Symm();
+    cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "GEN");
+    if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
+      set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
+                " cannot be read: " + strip(cs::Symm_Error_Text));
+      spg = cs::Space_Group_Type{};
+      return false;
+    }
+    return true;
+  }
+  const cif::Value* hmv = b.find_any({"_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m"});
+  const cif::Value* hallv = b.find_any({"_space_group_name_hall", "_symmetry_space_group_name_hall"});
+  const std::string hm = hm_suffix_rules(symbol_of(hmv));
+  const std::string hall = symbol_of(hallv);
+  if (hm.empty() && hall.empty()) {
+    set_error(" => No Space Group/No Symmetry information in this file ");
+    return false;
+  }
+  const std::string tried = rhombohedral_choice(hm, c);
+  if (!hm.empty() && build_from_symbol(tried, spg)) return true;
+  if (!hall.empty() && build_from_symbol(hall, spg)) return true;
+  const cif::Value* bad = hm.empty() ? hallv : hmv;
+  set_error(" => The space-group symbol '" + (hm.empty() ? hall : tried) + "' at line " + std::to_string(bad->line) +
+            " cannot be read " + strip(cs::Symm_Error_Text));
+  spg = cs::Space_Group_Type{};
+  return false;
+}
+
+bool parsed(Lines lines, int first, int last, cif::Document& doc) {
+  cif::Parse(lines, first, last, doc);
+  if (doc.ok) return true;
+  set_error(" => CIF syntax error at " + doc.error);
+  return false;
+}
+
+}  // namespace
+
+void Read_CIF_Atoms(Lines lines, int& n_ini, int n_end, int& n_atom, at::Atom_List_Type& atm_list) {
+  at::Deallocate_Atom_List(atm_list);
+  n_atom = 0;
+  try {
+    cif::Document doc;
+    if (!parsed(lines, n_ini, n_end, doc)) return;
+    for (const cif::Block& b : doc.blocks) {
+      if (!cif_site_loop(b)) continue;
+      int stop = n_ini;
+      if (!block_atoms(b, atm_list, stop)) return;
+      n_ini = stop;
+      n_atom = atm_list.Natoms;
+      return;
+    }
+    set_error(" Error reading atoms (no atom-site loop)");
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atm_list);
     n_atom = 0;
@@ -70,71 +177,49 @@ void Read_CIF_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
   at::Deallocate_Atom_List(atm_list);
   spg = cs::Space_Group_Type{};
   try {
-    const int n = last_of(lines, nlines);
-    // data blocks: from the first ordinary block on, every data_ line starts one
-    int start = 0;
-    for (int i = 1; i <= n && start == 0; ++i) {
-      const std::string l = lower(strip(line_at(lines, i)));
-      if (starts_with(l, "data_") && !starts_with(l, "data_global")) start = i;
-    }
-    std::vector<int> block;
-    if (start == 0) {
-      block.push_back(1);
-    } else {
-      for (int i = start; i <= n; ++i)
-        if (starts_with(lower(strip(line_at(lines, i))), "data_")) block.push_back(i);
-    }
-    const int nblocks = static_cast<int>(block.size());
+    cif::Document doc;
+    if (!parsed(lines, 1, last_of(lines, nlines), doc)) return;
+    read_cif_document(doc, cell, spg, atm_list, frame, phase);
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atm_list);
+    set_error(std::string(" => Error reading the CIF structure: ") + ex.what());
+  }
+}
+
+void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
+                               at::Atom_List_Type& atm_list, const std::string& frame, int phase) {
+  at::Deallocate_Atom_List(atm_list);
+  spg = cs::Space_Group_Type{};
+  if (!doc.ok) {
+    set_error(" => CIF syntax error at " + doc.error);
+    return;
+  }
+  try {
+    const std::vector<const cif::Block*> blocks = phases_of(doc);
+    const int nblocks = static_cast<int>(blocks.size());
     if (phase < 1 || phase > nblocks) {
       set_error(" => Phase " + std::to_string(phase) + " not in this file: it has " + std::to_string(nblocks) +
                 " data block(s)");
       return;
     }
-    const int b0 = block[static_cast<std::size_t>(phase - 1)];
-    const int b1 = phase < nblocks ? block[static_cast<std::size_t>(phase)] : n;
+    const cif::Block& b = *blocks[static_cast<std::size_t>(phase - 1)];
 
+    static const char* cell_tags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                                       "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     std::array<float, 6> c{};
     std::array<float, 6> sc{};
-    int i = b0;
-    Read_CIF_Cell(lines, i, b1, c, &sc);
+    for (std::size_t k = 0; k < 6; ++k) c[k] = cell_value(b, cell_tags[k], k < 3 ? 1.0f : 90.0f, sc[k]);
     if (Err_XtalFile) return;
     cm::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, is_blank(frame) ? std::string("A") : frame,
                          cm::Vec3{sc[0], sc[1], sc[2]}, cm::Vec3{sc[3], sc[4], sc[5]});
 
-    int na = 0;
-    i = b0;
-    Read_CIF_Atoms(lines, i, b1, na, atm_list);
-    if (Err_XtalFile) return;
-
-    // space group: H-M symbol, Hall symbol, then the operators; a symbol the
-    // constructor rejects falls back on the next source
-    std::string hm;
-    i = b0;
-    Read_CIF_HM(lines, i, b1, hm);
-    std::string hall;
-    i = b0;
-    Read_CIF_Hall(lines, i, b1, hall);
-    int nop = 0;
-    std::vector<std::string> ops;
-    i = b0;
-    Read_CIF_Symm(lines, i, b1, nop, ops);
-    ops.resize(static_cast<std::size_t>(nop));
-    auto from_symbol = [&](const std::string& sym) {
+    int stop = 0;
+    if (!block_atoms(b, atm_list, stop)) return;
+    if (!block_group(b, c, spg)) return;
+    if (spg.General_Multip > kMaxGeneralMultip) {
+      set_error(" => The symmetry of the file closes to " + std::to_string(spg.General_Multip) +
+                " operators, more than a space group holds");
       spg = cs::Space_Group_Type{};
-      cs::Init_Err_Symm();
-      cs::Set_SpaceGroup(sym, spg);
-      return !cs::Symm_Error_Flag;
-    };
-    bool built = !hm.empty() && from_symbol(hm);
-    if (!built && !hall.empty()) built = from_symbol(hall);
-    if (!built && nop > 0) {
-      spg = cs::Space_Group_Type{};
-      cs::Init_Err_Symm();
-      cs::Set_SpaceGroup("  ", spg, ops, nop, "GEN");
-      built = true;
-    }
-    if (!built && hm.empty() && hall.empty()) {
-      set_error(" => No Space Group/No Symmetry information in this file ");
       return;
     }
 
@@ -145,9 +230,7 @@ void Read_CIF_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       a.Occ = a.Occ * m;
       if (a.Occ < 1.0e-5f) a.Occ = m;
       if (a.Therm_Type == "aniso") {
-        if (a.Aniso_Type == "u_ij") a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
-        else if (a.Aniso_Type == "b_ij") a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
-        a.Aniso_Type = "beta";
+        to_betas(a, cell);  // the s.u. take the same factors as the values
       } else {
         a.Biso = kEightPi2 * a.Uequiv;
         a.Therm_Type = "isotr";

@@ -29,7 +29,7 @@ const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& 
   File_To_Line_List(filename, own);
   if (Err_XtalFile) return nullptr;
   if (!file_list) return &own;
-  *file_list = own;
+  *file_list = std::move(own);
   return file_list;
 }
 
@@ -51,7 +51,12 @@ void read_structure_kind(Lines lines, int n, const std::string& kind, cm::Cell_T
 // Adds the file's name to a reader's message.
 void name_file(const std::string& filename) {
   const std::string name = trim(filename);
-  if (Err_XtalFile_Mess.find(name) == std::string::npos) set_error(trim(Err_XtalFile_Mess) + " (file " + name + ")");
+  if (Err_XtalFile_Mess.find(name) != std::string::npos) return;
+  // the file's name is kept whole; a long message gives way to it
+  const std::string tail = " (file " + name + ")";
+  const std::string body = trim(Err_XtalFile_Mess);
+  const std::size_t room = tail.size() < 150 ? 150 - tail.size() : 0;
+  set_error(body.substr(0, room) + tail);
 }
 }  // namespace detail
 
@@ -209,14 +214,27 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
   spg = cs::Space_Group_Type{};
   Init_Err_XtalFile();
   try {
+    const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
+    const int p = phase ? *phase : 1;
+    if (kind == "cif" && !file_list) {
+      // nobody keeps the lines: the tokenizer reads the file's text at once
+      cif::Document doc;
+      std::string all;
+      if (!read_whole_file(trim(filename), all)) {
+        set_error("The file " + trim(filename) + " contains nothing");
+        return;
+      }
+      cif::Parse_Text(std::move(all), doc);
+      read_cif_document(doc, cell, spg, atoms, frame ? *frame : std::string("A"), p);
+      if (Err_XtalFile) name_file(filename);
+      return;
+    }
     Line_List_Type own;
     bool from_file = false;
     const Line_List_Type* text = reader_lines(filename, own, file_list, from_file);
     if (!text) return;
     const int n = std::min<int>(text->nlines, static_cast<int>(text->line.size()));
     Lines lines(text->line.data(), static_cast<std::size_t>(n));
-    const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");
-    const int p = phase ? *phase : 1;
     read_structure_kind(lines, n, kind, cell, spg, atoms, frame, p, job_info);
     if (Err_XtalFile && from_file) name_file(filename);
   } catch (const std::exception& ex) {

@@ -11,26 +11,118 @@ namespace TELK_Structure_Files {
 namespace su = TELK_String_Utilities;
 using namespace detail;
 
+namespace detail {
+
 namespace {
 
-// Numbers of a keyword's line, with room for every word of the line.
-int key_numbers(Lines lines, int& n_ini, int n_end, const std::string& key, std::vector<float>& v) {
-  const int last = last_of(lines, n_end);
-  std::size_t room = 1;
-  for (int i = n_ini; i <= last; ++i) room = std::max(room, line_at(lines, i).size() / 2 + 1);
-  v.assign(room, 0.0f);
-  std::vector<int> iv(room, 0);
+// Words of a SHELX line: blanks and tabs separate, "!" starts a comment.
+std::vector<std::string> shx_words(std::string_view l) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < l.size()) {
+    while (i < l.size() && (l[i] == ' ' || l[i] == '\t' || l[i] == '\r')) ++i;
+    if (i >= l.size() || l[i] == '!') break;
+    std::size_t j = i;
+    while (j < l.size() && l[j] != ' ' && l[j] != '\t' && l[j] != '\r' && l[j] != '!') ++j;
+    w.emplace_back(l.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+// Names of SHELX instructions: a line that begins with one is never an atom.
+bool is_instruction(const std::string& name) {
+  static const char* const names[] = {
+      "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS", "CHIV",
+      "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "END",  "EQIV", "EXTI", "EXYZ", "FEND",
+      "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "ISOR", "LATT", "LAUE", "LIST",
+      "L.S.", "MERG", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PLAN", "PRIG", "REM",  "RESI", "RIGU",
+      "RTAB", "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TITL",
+      "TWIN", "TWST", "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SADM", "STAG", "MOLE", "TIME"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<Shx_Card> shx_cards(Lines lines, int first, int last) {
+  std::vector<Shx_Card> cards;
+  last = last_of(lines, last);
+  for (int i = std::max(first, 1); i <= last; ++i) {
+    const std::string& raw = line_at(lines, i);
+    std::vector<std::string> w = shx_words(raw);
+    if (w.empty()) continue;
+    Shx_Card c;
+    c.line = i;
+    c.name = upper(head(w[0], 4));
+    if (c.name == "TITL" || c.name == "REM") {
+      // free text: kept whole, "!" and "=" included
+      const std::size_t p = raw.find_first_not_of(" \t");
+      std::size_t q = p == std::string::npos ? raw.size() : raw.find_first_of(" \t", p);
+      if (q == std::string::npos) q = raw.size();
+      c.text = strip(raw.substr(q));
+      cards.push_back(std::move(c));
+      continue;
+    }
+    // a last word "=" continues the instruction on the next line
+    while (!w.empty() && w.back() == "=") {
+      w.pop_back();
+      if (i >= last) break;
+      ++i;
+      const auto more = shx_words(line_at(lines, i));
+      w.insert(w.end(), more.begin(), more.end());
+    }
+    c.words.assign(w.begin() + 1, w.end());
+    for (std::size_t k = 0; k < c.words.size(); ++k) c.text += (k ? " " : "") + c.words[k];
+    c.atom_name = w[0];
+    c.instruction = is_instruction(c.name);
+    cards.push_back(std::move(c));
+  }
+  return cards;
+}
+
+bool shx_number(const std::string& w, float& v) {
+  std::array<float, 2> val{};
+  std::array<int, 2> iv{};
   int n = 0;
-  su::Read_Key_Value(lines, n_ini, last, key, v, iv, n);
-  return n;
+  su::GETNUM(w, val, iv, n);
+  if (n != 1 || su::Err_String) return false;
+  v = val[0];
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The first card `name` from n_ini on; n_ini moves to its line.  Null when none.
+const Shx_Card* find_card(const std::vector<Shx_Card>& cards, int& n_ini, const char* name) {
+  for (const Shx_Card& c : cards)
+    if (c.line >= n_ini && c.name == name) {
+      n_ini = c.line;
+      return &c;
+    }
+  return nullptr;
+}
+
+// Numbers of a card's words, all of them when every word is one.
+std::vector<float> card_numbers(const Shx_Card& c) {
+  std::vector<float> v;
+  for (const auto& w : c.words) {
+    float x = 0.0f;
+    if (!shx_number(w, x)) break;
+    v.push_back(x);
+  }
+  return v;
 }
 
 }  // namespace
 
 void Read_SHX_Titl(Lines lines, int& n_ini, int n_end, std::string& title) {
   title.clear();
-  su::Read_Key_Str(lines, n_ini, last_of(lines, n_end), "TITL", title);
-  title = trim(title);
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  if (const Shx_Card* c = find_card(cards, n_ini, "TITL")) title = c->text;
 }
 
 void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cell, std::array<float, 6>* std,
@@ -39,15 +131,21 @@ void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cel
   if (std) *std = {};
   if (wavelength) *wavelength = 0.0f;
   if (z) *z = 0;
-  std::vector<float> v;
-  if (key_numbers(lines, n_ini, n_end, "CELL", v) == 7) {
-    if (wavelength) *wavelength = v[0];
-    for (std::size_t k = 0; k < 6; ++k) cell[k] = v[k + 1];
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  if (const Shx_Card* c = find_card(cards, n_ini, "CELL")) {
+    const auto v = card_numbers(*c);
+    if (v.size() == 7) {
+      if (wavelength) *wavelength = v[0];
+      for (std::size_t k = 0; k < 6; ++k) cell[k] = v[k + 1];
+    }
   }
-  if (key_numbers(lines, n_ini, n_end, "ZERR", v) == 7) {
-    if (z && std::abs(v[0]) < 1.0e9f) *z = static_cast<int>(v[0]);
-    if (std)
-      for (std::size_t k = 0; k < 6; ++k) (*std)[k] = v[k + 1];
+  if (const Shx_Card* c = find_card(cards, n_ini, "ZERR")) {
+    const auto v = card_numbers(*c);
+    if (v.size() == 7) {
+      if (z && std::abs(v[0]) < 1.0e9f) *z = static_cast<int>(v[0]);
+      if (std)
+        for (std::size_t k = 0; k < 6; ++k) (*std)[k] = v[k + 1];
+    }
   }
 }
 
@@ -56,58 +154,71 @@ void Read_SHX_Cont(Lines lines, int& n_ini, int n_end, int& n_species, std::vect
   n_species = 0;
   for (auto& s : species) s.clear();
   if (counts) counts->fill(0.0f);
-  std::string t;
-  su::Read_Key_Str(lines, n_ini, last_of(lines, n_end), "SFAC", t);
-  if (!is_blank(t)) {
-    const std::vector<std::string> words = text::words_of(t);
-    const int nw = static_cast<int>(words.size());
-    if (species.size() < static_cast<std::size_t>(nw)) species.resize(static_cast<std::size_t>(nw));
-    for (int k = 0; k < nw; ++k) species[static_cast<std::size_t>(k)] = words[static_cast<std::size_t>(k)];
-    n_species = nw;
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  // every SFAC card adds to one list; a card whose second word is a number
+  // gives one element with its scattering-factor coefficients
+  std::vector<std::string> names;
+  int at = 0;
+  for (const Shx_Card& c : cards) {
+    if (c.line < n_ini || c.name != "SFAC" || c.words.empty()) continue;
+    if (at == 0) at = c.line;
+    float x = 0.0f;
+    if (c.words.size() > 1 && shx_number(c.words[1], x)) {
+      names.push_back(c.words[0]);
+    } else {
+      for (const auto& w : c.words) names.push_back(w);
+    }
   }
+  if (at > 0) n_ini = at;
+  if (species.size() < names.size()) species.resize(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) species[k] = names[k];
+  n_species = static_cast<int>(names.size());
   if (counts) {
-    std::array<float, 15> v{};
-    std::array<int, 15> iv{};
-    int n = 0;
-    su::Read_Key_Value(lines, n_ini, last_of(lines, n_end), "UNIT", v, iv, n);
-    if (n >= 1) *counts = v;
+    if (const Shx_Card* c = find_card(cards, n_ini, "UNIT")) {
+      const auto v = card_numbers(*c);
+      for (std::size_t k = 0; k < v.size() && k < 15; ++k) (*counts)[k] = v[k];
+    }
   }
 }
 
 void Read_SHX_Fvar(Lines lines, int& n_ini, int n_end, int& n_fvar, std::vector<float>& fvar) {
   n_fvar = 1;
   fvar.assign(15, 1.0f);
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  // several FVAR cards continue one list
   std::vector<float> v;
-  const int n = key_numbers(lines, n_ini, n_end, "FVAR", v);
-  if (n >= 1) {
-    n_fvar = n;
-    fvar.assign(std::max<std::size_t>(15, static_cast<std::size_t>(n)), 0.0f);
-    for (int k = 0; k < n; ++k) fvar[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(k)];
+  int at = 0;
+  for (const Shx_Card& c : cards) {
+    if (c.line < n_ini || c.name != "FVAR") continue;
+    if (at == 0) at = c.line;
+    const auto more = card_numbers(c);
+    v.insert(v.end(), more.begin(), more.end());
   }
+  if (v.empty()) return;
+  n_ini = at;
+  n_fvar = static_cast<int>(v.size());
+  fvar.assign(std::max<std::size_t>(15, v.size()), 0.0f);
+  std::copy(v.begin(), v.end(), fvar.begin());
 }
 
 void Read_SHX_Latt(Lines lines, int& n_ini, int n_end, int& latt) {
   latt = 1;
-  std::array<float, 2> v{};
-  std::array<int, 2> iv{};
-  int n = 0;
-  su::Read_Key_Value(lines, n_ini, last_of(lines, n_end), "LATT", v, iv, n);
-  if (n == 1) latt = iv[0];
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  if (const Shx_Card* c = find_card(cards, n_ini, "LATT")) {
+    const auto v = card_numbers(*c);
+    if (v.size() == 1 && std::abs(v[0]) < 100.0f) latt = static_cast<int>(std::lround(v[0]));
+  }
 }
 
 void Read_SHX_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<std::string>& oper) {
   n_oper = 0;
   for (auto& o : oper) o.clear();
-  const int last = last_of(lines, n_end);
-  while (n_ini <= last) {
-    int i = n_ini;
-    std::string t;
-    su::Read_Key_Str(lines, i, last, "SYMM", t);
-    const std::string l = upper(line_at(lines, i));
-    if (l.find("SYMM") == std::string::npos || strip(l)[0] == '!') break;
+  const auto cards = shx_cards(lines, n_ini, n_end);
+  for (const Shx_Card& c : cards) {
+    if (c.line < n_ini || c.name != "SYMM") continue;
     if (oper.size() <= static_cast<std::size_t>(n_oper)) oper.resize(static_cast<std::size_t>(n_oper) + 1);
-    oper[static_cast<std::size_t>(n_oper++)] = trim(t).substr(0, 80);
-    n_ini = i + 1;
+    oper[static_cast<std::size_t>(n_oper++)] = c.text.substr(0, 80);
+    n_ini = c.line + 1;
   }
 }
 

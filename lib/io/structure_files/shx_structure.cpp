@@ -28,19 +28,6 @@ void warn(const std::string& text) {
   Warn_XtalFile_Mess.push_back(text);
 }
 
-// The single number of a word; false when the word is not exactly one number.
-bool word_number(const std::string& w, float& v) {
-  std::array<float, 2> val{};
-  std::array<int, 2> iv{};
-  int n = 0;
-  su::GETNUM(w, val, iv, n);
-  if (n != 1 || su::Err_String) return false;
-  v = val[0];
-  return true;
-}
-
-using text::words_of;
-
 struct Shx_Site {
   std::string label;
   std::string chem;
@@ -60,30 +47,26 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
   Warn_XtalFile = false;
   Warn_XtalFile_Mess.clear();
   try {
-    const int last = last_of(lines, n_end);
     std::vector<Shx_Site> sites;
-    for (int i = std::max(n_ini, 1); i <= last; ++i) {
-      const int at_line = i;
-      std::string l = head(line_at(lines, i), 80);
-      if (is_blank(l)) continue;
-      std::vector<std::string> w = words_of(l);
-      // a last word "=" continues the atom on the next line
-      while (!w.empty() && w.back() == "=") {
-        w.pop_back();
-        if (i >= static_cast<int>(lines.size())) {
-          w.clear();
-          break;
-        }
-        ++i;
-        const auto more = words_of(head(line_at(lines, i), 80));
-        w.insert(w.end(), more.begin(), more.end());
-      }
+    for (const Shx_Card& c : shx_cards(lines, n_ini, n_end)) {
+      // nothing after END or the reflection-file instruction is part of the model
+      if (c.name == "END" || c.name == "HKLF") break;
+      if (c.instruction) continue;
+      const int at_line = c.line;
+      std::vector<std::string> w;
+      w.reserve(c.words.size() + 1);
+      w.push_back(c.atom_name);
+      w.insert(w.end(), c.words.begin(), c.words.end());
+      // residual peaks of a .res file
+      if (w[0].size() >= 2 && (w[0][0] == 'Q' || w[0][0] == 'q') &&
+          w[0].find_first_not_of("0123456789", 1) == std::string::npos)
+        continue;
       const std::size_t nw = w.size();
       if (nw < 5 || (nw > 8 && nw != 12) || nw > 15) continue;
       const std::size_t need = nw == 5 ? 5 : nw == 6 ? 6 : nw == 12 ? 12 : 7;
       std::vector<float> v(need + 1, 0.0f);
       bool numbers = true;
-      for (std::size_t k = 1; k < need && numbers; ++k) numbers = word_number(w[k], v[k]);
+      for (std::size_t k = 1; k < need && numbers; ++k) numbers = shx_number(w[k], v[k]);
       if (!numbers) continue;
       const int type = std::abs(v[1]) < 1.0e6f ? static_cast<int>(std::lround(v[1])) : 0;
       if (type < 1 || type > static_cast<int>(species.size())) {
@@ -94,9 +77,7 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
       Shx_Site s;
       s.line = at_line;
       s.label = head(w[0], 4);
-      const std::string& sp = species[static_cast<std::size_t>(type - 1)];
-      s.chem = sp.empty() ? std::string() : std::string(1, upper_char(sp[0]));
-      if (sp.size() >= 2 && sp[1] != ' ') s.chem += lower_char(sp[1]);
+      s.chem = chem_symbol_of(species[static_cast<std::size_t>(type - 1)]);
       s.x = {v[2], v[3], v[4]};
       if (nw >= 6) s.sof = v[5];
       if (nw == 7 || nw == 8) s.u = v[6];
@@ -116,7 +97,8 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
       for (std::size_t c = 0; c < 3; ++c) a.Coord[c] = s.x[c] >= 10.0f ? s.x[c] - 10.0f : s.x[c];
       a.Occ = Decode_SHX_Occupancy(s.sof, n_fvar, fvar);
       const float ac = s.sof < 0 ? -s.sof : s.sof;
-      const int kv = static_cast<int>(ac / 10.0f);
+      // codes beyond any free-variable number (or not finite) name none
+      const int kv = std::isfinite(ac) && ac < 1.0e8f ? static_cast<int>(ac / 10.0f) : n_fvar + 1;
       if (ac >= 20.0f && (kv > n_fvar || ac == 10.0f * static_cast<float>(kv)))
         warn("line " + std::to_string(s.line) + ": occupancy code " + std::to_string(s.sof) + " of atom " + s.label +
              " names no free variable read (" + std::to_string(n_fvar) + " on FVAR): taken as " +
@@ -160,10 +142,13 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     Read_SHX_Cell(lines, n_ini, n, c, &sc);
     cm::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, is_blank(frame) ? std::string("A") : frame,
                          cm::Vec3{sc[0], sc[1], sc[2]}, cm::Vec3{sc[3], sc[4], sc[5]});
+    // cards are found by their first word, so each is looked for from the top
     int latt = 1;
+    n_ini = 1;
     Read_SHX_Latt(lines, n_ini, n, latt);
     int nop = 0;
     std::vector<std::string> ops;
+    n_ini = 1;
     Read_SHX_Symm(lines, n_ini, n, nop, ops);
     ops.resize(static_cast<std::size_t>(nop));
     for (auto& o : ops) o = o.substr(0, 60);
@@ -186,23 +171,22 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
 
     int ns = 0;
     std::vector<std::string> sp;
+    n_ini = 1;
     Read_SHX_Cont(lines, n_ini, n, ns, sp);
     sp.resize(static_cast<std::size_t>(ns));
-    for (auto& s : sp) s = s.substr(0, 2);
     int nf = 1;
     std::vector<float> fv;
+    n_ini = 1;
     Read_SHX_Fvar(lines, n_ini, n, nf, fv);
 
-    Read_SHX_Atoms(lines, n_ini, n, nf, fv, sp, cell, atoms);
+    Read_SHX_Atoms(lines, 1, n, nf, fv, sp, cell, atoms);
     if (Err_XtalFile) return;
     for (auto& a : atoms.Atoms) {
       a.Mult = cs::Get_Multip_Pos(a.Coord, spg);
       if (a.Therm_Type == "aniso") {
         a.Uequiv = cm::U_Equiv(cell, a.Aniso);
         a.Biso = kEightPi2 * a.Uequiv;
-        if (a.Aniso_Type == "u_ij") a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
-        else if (a.Aniso_Type == "b_ij") a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
-        a.Aniso_Type = "beta";
+        to_betas(a, cell);
       } else {
         a.Biso = kEightPi2 * a.Uequiv;
       }

@@ -215,9 +215,7 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       a.Mult = cs::Get_Multip_Pos(a.Coord, spg);
       if (a.Occ < 1.0e-5f) a.Occ = static_cast<float>(a.Mult) / static_cast<float>(gm);
       if (a.Therm_Type == "aniso") {
-        if (a.Aniso_Type == "u_ij") a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
-        else if (a.Aniso_Type == "b_ij") a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
-        a.Aniso_Type = "beta";
+        to_betas(a, cell);  // the s.u. take the same factors as the values
       }
     }
   } catch (const std::exception& ex) {

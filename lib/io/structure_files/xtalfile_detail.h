@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -44,11 +45,18 @@ inline int last_of(Lines lines, int n_end) {
 // Sets the module error state; the message is cut at 150 characters.
 void set_error(const std::string& message);
 
+// The whole of a file; false when it is missing or empty.
+bool read_whole_file(const std::string& name, std::string& all);
+
 // The structure of a line list read by the reader `kind` names: "cif", "pcr",
 // "shx", else the .tkr reader; the frame is "A" when none is given.
 void read_structure_kind(Lines lines, int n, const std::string& kind, TELK_Crystal_Metrics::Cell_Type& cell,
                          TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
                          const std::string* frame, int phase, Job_Info_Type* job_info);
+
+// Anisotropic terms of a site read as U or B turned into betas with the cell,
+// their s.u. by the same factors; the U-type text becomes "beta".
+void to_betas(TELK_Atoms::Atom_Type& a, const TELK_Crystal_Metrics::Cell_Type& cell);
 
 // Adds the file's name to a reader's message (cut at 150 characters).
 void name_file(const std::string& filename);
@@ -62,19 +70,6 @@ const Line_List_Type* reader_lines(const std::string& filename, Line_List_Type& 
 // Number of phases a control file announces (0 when none).
 int pcr_phase_count(const std::vector<std::string>& text);
 
-// One row of a CIF atom-site loop.
-struct Cif_Site {
-  std::string label;
-  std::string chem;  // chemical symbol
-  std::string sfac;  // scattering-factor symbol
-  std::array<float, 3> x{};
-  std::array<float, 3> sx{};
-  float occ = 1.0f;
-  float socc = 0.0f;
-  float uequiv = 0.0f;
-  float biso = 0.0f;
-  float sbiso = 0.0f;
-};
 // One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
 struct Cif_Aniso {
   std::string label;
@@ -82,22 +77,51 @@ struct Cif_Aniso {
   std::array<float, 6> su{};
 };
 
-// Chemical symbol from a type symbol or label: first letter upper case, the
-// second lower case unless it is a digit or a sign.
-std::string chem_symbol_of(const std::string& w);
-// The atom-site loop from line `first` on; first becomes the line where the
-// rows stopped.  False (module error set) without x, y or z.
-bool read_cif_site_loop(Lines lines, int& first, int last, std::vector<Cif_Site>& sites);
-// The anisotropic loop from line `first` on; first becomes its last row.
-void read_cif_aniso_loop(Lines lines, int& first, int last, std::vector<Cif_Aniso>& rows);
+// Chemical symbol from a type symbol or label: its first letter in upper
+// case and a second letter that follows it in lower case ("C(11)" -> C,
+// "FE3+" -> Fe, "O2-" -> O).
+std::string chem_symbol_of(std::string_view w);
+// The loop of a block that holds the atom sites (null when none).
+const cif::Loop* cif_site_loop(const cif::Block& b);
+// The structure of data block `phase` of a tokenized CIF (Read_CIF_Structure
+// after the tokenizer).
+void read_cif_document(const cif::Document& doc, TELK_Crystal_Metrics::Cell_Type& cell,
+                       TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atm_list,
+                       const std::string& frame, int phase);
+// The atom-site loop into the list (labels, symbols, positions, occupancies,
+// isotropic terms as read); false with the reason when there is none, it has
+// no rows or it lacks x, y or z.
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why);
+// Rows of the anisotropic loop; its loop, or null when there is none.
+const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows);
+// The Hermann-Mauguin suffix rules of the CIF symbol items ("R -3 m R" -> "R -3 m :R").
+std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
 // label, else the first with the same first four characters; -1 when none.
+// The labels must outlive the index.
 struct Label_Index {
   explicit Label_Index(const std::vector<std::string>& labels);
-  int match(const std::string& label) const;
-  std::unordered_map<std::string, int> exact;
-  std::unordered_map<std::string, int> prefix;
+  int match(std::string_view label) const;
+  std::unordered_map<std::string_view, int> exact;
+  mutable std::unordered_map<std::string_view, int> prefix;  // filled on the first label without an exact match
+
+ private:
+  const std::vector<std::string>* labels_;
 };
+
+// One SHELX line (with its "=" continuations): the first word's first four
+// characters in upper case, the words after it, and their text.
+struct Shx_Card {
+  std::string name;
+  std::string atom_name;  // the first word whole
+  std::vector<std::string> words;
+  std::string text;  // TITL and REM: the rest of the line as written
+  int line = 0;
+  bool instruction = false;  // a SHELX instruction, never an atom
+};
+std::vector<Shx_Card> shx_cards(Lines lines, int first, int last);
+// The single number of a word.
+bool shx_number(const std::string& w, float& v);
 
 // Atom lines of a .tkr range as Read_TKR_Atoms reads them.
 void read_tkr_atom_lines(Lines lines, int n_ini, int n_end, TELK_Atoms::Atom_List_Type& atom_list);

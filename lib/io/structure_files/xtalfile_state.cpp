@@ -1,5 +1,7 @@
 // Module error state, line lists and the CELL line reader.
+#include <algorithm>
 #include <exception>
+#include <fstream>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
@@ -23,6 +25,33 @@ void set_error(const std::string& message) {
   Err_XtalFile = true;
   Err_XtalFile_Mess = message.substr(0, 150);
 }
+
+void to_betas(TELK_Atoms::Atom_Type& a, const TELK_Crystal_Metrics::Cell_Type& cell) {
+  namespace cm = TELK_Crystal_Metrics;
+  if (a.Aniso_Type == "u_ij") {
+    a.Aniso = cm::Convert_U_Betas(a.Aniso, cell);
+    a.Aniso_Sigma = cm::Convert_U_Betas(a.Aniso_Sigma, cell);
+  } else if (a.Aniso_Type == "b_ij") {
+    a.Aniso = cm::Convert_B_Betas(a.Aniso, cell);
+    a.Aniso_Sigma = cm::Convert_B_Betas(a.Aniso_Sigma, cell);
+  }
+  a.Aniso_Type = "beta";
+}
+
+bool read_whole_file(const std::string& name, std::string& all) {
+  all.clear();
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    all.resize(static_cast<std::size_t>(size));
+    in.read(all.data(), size);
+    all.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  return !all.empty();
+}
 }  // namespace detail
 
 void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
@@ -31,23 +60,14 @@ void File_To_Line_List(const std::string& filename, Line_List_Type& F) {
   F.nlines = 0;
   const std::string name = trim(filename);
   try {
-    int n = 0;
-    su::Number_Lines(name, n);
-    if (n <= 0) {
+    std::string all;
+    if (!detail::read_whole_file(name, all)) {
       set_error("The file " + name + " contains nothing");
       return;
     }
-    std::vector<std::string> text(static_cast<std::size_t>(n));
-    su::Reading_Lines(name, n, text);
-    if (su::Err_String) {
-      set_error("Error reading the file " + name + ": " + su::Err_String_Message);
-      return;
-    }
-    for (auto& l : text) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();  // files written with CR LF
-    }
+    std::vector<std::string> text = text::split_lines(all);
+    F.nlines = static_cast<int>(text.size());
     F.line = std::move(text);
-    F.nlines = n;
   } catch (const std::exception& ex) {
     F.line.clear();
     F.nlines = 0;

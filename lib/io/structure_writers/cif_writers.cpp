@@ -28,8 +28,36 @@ constexpr double Eight_Pi2 = 78.95683520871486;
 
 std::string num_std(float v, float s) {
   std::string t;
+  // a negative value keeps the digits of its magnitude (the engine's
+  // fixed width would spend one on the sign)
+  if (v < 0.0f && s == 0.0f) {
+    TELK_String_Utilities::SetNum_Std(-v, s, t, 30);
+    return "-" + strip(t);
+  }
   TELK_String_Utilities::SetNum_Std(v, s, t, 30);
   return trim(t);
+}
+
+// Blank-padded to at least n characters, never cut.
+std::string padded(std::string s, std::size_t n) {
+  if (s.size() < n) s.resize(n, ' ');
+  return s;
+}
+
+// The type symbol of a site: its scattering symbol, else its element.
+std::string type_symbol(const TELK_Atoms::Atom_Type& at) {
+  const std::string s = strip(at.Sfac_Symbol.substr(0, 4));
+  return s.empty() ? strip(at.Chem_Symbol) : s;
+}
+
+// A CIF value: "?" when missing, quoted when it holds blanks or begins as a
+// CIF token cannot.
+std::string cif_value(std::string_view text) {
+  const std::string t = strip(std::string(text));
+  if (t.empty()) return "?";
+  const bool plain = t.find_first_of(" \t") == std::string::npos && std::string("_#$'\"[];").find(t[0]) == std::string::npos;
+  if (plain) return t;
+  return (t.find("' ") == std::string::npos && t.back() != '\'') ? "'" + t + "'" : "\"" + t + "\"";
 }
 
 void set_open_error(const std::string& file) {
@@ -72,11 +100,12 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
                     const TELK_Atoms::Atom_List_Type& A, bool& any_aniso) {
   // Symmetry
   o += "_symmetry_cell_setting               ?\n";
-  o += "_symmetry_space_group_name_H-M       '" + trim(spg.HM_Symbol) + "'\n";
-  o += "_symmetry_space_group_name_Hall      '" + trim(spg.Hall_Symbol) + "'\n";
+  o += "_symmetry_space_group_name_H-M       " + cif_value(spg.HM_Symbol) + "\n";
+  o += "_symmetry_space_group_name_Hall      " + cif_value(spg.Hall_Symbol) + "\n";
   o += " \nloop_\n    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";
   const int nops = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
   for (int i = 0; i < nops; ++i) o += "'" + trim(spg.SymopSymb[static_cast<std::size_t>(i)]) + "'\n";
+  if (nops < 1) o += "'x,y,z'\n";  // a loop needs a value; no group given means P 1
   o += " \n";
   // Cell
   static const char* names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
@@ -93,8 +122,13 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
     cif_forms::refinement(o, kind);
   }
 
-  // Atom sites
+  // Atom sites; a loop needs a row, so a structure without atoms has none
   section_head(o, "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
+  if (std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size())) < 1) {
+    any_aniso = false;
+    o += "# (no atoms)\n";
+    return;
+  }
   o += "loop_\n";
   o += "    _atom_site_label\n    _atom_site_fract_x\n    _atom_site_fract_y\n    _atom_site_fract_z\n";
   o += "    _atom_site_U_iso_or_equiv\n    _atom_site_occupancy\n";
@@ -102,6 +136,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
   o += "    _atom_site_type_symbol\n";
 
   const int nat = std::min<int>(A.Natoms, static_cast<int>(A.Atoms.size()));
+  // occupancies as the file gave them: the site factor m/M taken off
   std::vector<double> occ(static_cast<std::size_t>(std::max(nat, 0))), socc(occ.size());
   const double M = spg.General_Multip;
   for (int i = 0; i < nat; ++i) {
@@ -110,22 +145,10 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
     occ[static_cast<std::size_t>(i)] = at.Occ / f;
     socc[static_cast<std::size_t>(i)] = at.Occ_Sigma / f;
   }
-  if (nat > 0) {
-    double d = occ[0];
-    if (nat >= 2) {
-      const auto& a1 = A.Atoms[0].Coord;
-      const auto& a2 = A.Atoms[1].Coord;
-      if (std::fabs(a1[0] - a2[0]) + std::fabs(a1[1] - a2[1]) + std::fabs(a1[2] - a2[2]) < 0.001f) d += occ[1];
-    }
-    for (int i = 0; i < nat; ++i) {
-      occ[static_cast<std::size_t>(i)] /= d;
-      socc[static_cast<std::size_t>(i)] /= d;
-    }
-  }
   any_aniso = false;
   for (int i = 0; i < nat; ++i) {
     const auto& at = A.Atoms[static_cast<std::size_t>(i)];
-    std::string row = " " + trim(at.Label);
+    std::string row = " " + cif_value(at.Label);
     for (int k = 0; k < 3; ++k) row += " " + num_std(at.Coord[k], at.Coord_Sigma[k]);
     const std::string therm = TELK_String_Utilities::L_Case(fixed(at.Therm_Type, 5));
     std::string adp = ".";
@@ -147,7 +170,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
       row += " " + num_std(static_cast<float>(o_i), static_cast<float>(s_i));
     else
       row += " ?";
-    row += " " + adp + " " + fixed(at.Sfac_Symbol, 4);
+    row += " " + adp + " " + padded(cif_value(type_symbol(at)), 4);
     o += row + "\n";
   }
   if (any_aniso) {
@@ -161,9 +184,9 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
       if (TELK_String_Utilities::L_Case(fixed(at.Therm_Type, 5)) != "aniso") continue;
       TELK_Crystal_Metrics::Tensor6 u{}, su{};
       aniso_u(at, cell, u, su);
-      std::string row = " " + trim(at.Label);
+      std::string row = " " + cif_value(at.Label);
       for (int k = 0; k < 6; ++k) row += " " + num_std(u[k], su[k]);
-      row += "  " + fixed(at.Sfac_Symbol, 4);
+      row += "  " + padded(cif_value(type_symbol(at)), 4);
       o += row + "\n";
     }
   }
@@ -193,7 +216,9 @@ void Write_CIF_Template(const std::string& Filename, int Code, const std::string
         break;
     }
     if (Code == 0 || Code == 1) cif_forms::global_sections(o);
-    const std::string code = trim(DataBlock);
+    std::string code = strip(DataBlock);
+    for (char& c : code)
+      if (c == ' ' || c == '\t') c = '_';  // a block name holds no blanks
     o += " \n" + std::string(code.empty() ? "data_?" : "data_" + code) + "\n \n";
     if (Code == 0 || Code == 1) cif_forms::chemical(o);
     section_head(o, Code == 1 ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");

@@ -20,6 +20,37 @@ using TELK_Crystallographic_Symmetry::Vec3;
 namespace fio = fortran_io;
 
 namespace {
+
+// The space-group field of CRYST1 as PDB readers know it: rhombohedral
+// groups on hexagonal axes as "H ...", an origin choice kept as ":2" when it
+// fits the eleven columns.
+std::string pdb_symbol(const Space_Group_Type& g) {
+  std::string s = writers_detail::trim(g.HM_Symbol);
+  std::string suffix;
+  if (const std::size_t c = s.find(':'); c != std::string::npos) {
+    suffix = writers_detail::strip(s.substr(c + 1));
+    s = writers_detail::trim(s.substr(0, c));
+  }
+  if (s.empty()) return "P 1";
+  const bool r_lattice = s[0] == 'R' || s[0] == 'r';
+  if (r_lattice && (suffix == "H" || suffix == "h" || (suffix.empty() && g.Hexagonal_Axes))) {
+    s[0] = 'H';
+    return s;
+  }
+  if (suffix.empty() || r_lattice) return s;
+  const std::string with = s + ":" + suffix;
+  return with.size() <= 11 ? with : s;
+}
+
+// Same site of the cell: the difference is a lattice translation.
+bool same_site(const Vec3& p, const Vec3& q) {
+  for (int k = 0; k < 3; ++k) {
+    const float d = p[k] - q[k];
+    if (std::fabs(d - std::nearbyint(d)) > 1.0e-4f) return false;
+  }
+  return true;
+}
+
 // A value that rounds to zero in its field is written as zero, without a sign.
 std::string fixed_F(double v, int w, int d) { return fio::write_F(std::fabs(v) < 0.5 * std::pow(10.0, -d) ? 0.0 : v, w, d); }
 }  // namespace
@@ -35,7 +66,7 @@ void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TE
     text += "CRYST1";
     for (int i = 0; i < 3; ++i) text += fio::write_F(Cell.Cell_Len[i], 9, 3);
     for (int i = 0; i < 3; ++i) text += fio::write_F(Cell.Cell_Ang[i], 7, 2);
-    text += " " + writers_detail::fixed(writers_detail::trim(SpG.HM_Symbol), 11);
+    text += " " + writers_detail::fixed(pdb_symbol(SpG), 11);
     text += fio::write_I(SpG.General_Multip, 4) + "\n";
     text += "ORIGX1      1.000000  0.000000  0.000000        0.00000\n";
     text += "ORIGX2      0.000000  1.000000  0.000000        0.00000\n";
@@ -58,7 +89,7 @@ void Write_PDB_File(const Cell_Type& Cell, const Space_Group_Type& SpG, const TE
             TELK_Crystallographic_Symmetry::ApplySO(SpG.SymOp[static_cast<std::size_t>(k)], p0));
         bool seen = false;
         for (const Vec3& q : pos) {
-          if (std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) < 1.0e-6f) {
+          if (same_site(p, q)) {
             seen = true;
             break;
           }

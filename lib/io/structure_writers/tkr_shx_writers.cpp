@@ -40,8 +40,17 @@ void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type
   for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Len[i], cell.Len_Sigma[i], 16);
   for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Ang[i], cell.Ang_Sigma[i], 16);
   out << '\n';
-  out << "!     Space Group # " << fio::write_I(spg.Spg_Num, 3) << '\n';
-  out << "Spgr  " << fixed(spg.HM_Symbol, 20) << '\n';
+  if (!trim(spg.HM_Symbol).empty()) {
+    out << "!     Space Group # " << fio::write_I(spg.Spg_Num, 3) << '\n';
+    out << "Spgr  " << fixed(spg.HM_Symbol, 20) << '\n';
+  } else if (spg.General_Multip > 0 && !spg.SymopSymb.empty()) {
+    // a group without a symbol is written by its operators
+    out << "!     Space group without a symbol: its operators\n";
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(spg.General_Multip), spg.SymopSymb.size());
+    for (std::size_t k = 0; k < n; ++k) out << "Symm  " << trim(spg.SymopSymb[k]) << '\n';
+  } else {
+    out << "!     No space group: none was given with this structure\n";
+  }
 }
 
 void tkr_atoms(std::ostream& out, std::span<const TELK_Atoms::Atom_Type> atoms, const Cell_Type* cell) {

@@ -102,6 +102,10 @@ static int sci_digits(double a, int n, char* dig) {
 }
 
 void put_F(std::string& out, double v, int w, int d) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (d < 0) d = 0;
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
@@ -141,35 +145,38 @@ void put_F(std::string& out, double v, int w, int d) {
   put_right(out, s, n, w);
 }
 
-// Writes the exponent part for E/ES/G: returns false when it does not fit.
-static bool exponent_text(int x, int e, char* out, int& n) {
-  n = 0;
+// Appends the exponent part for E/ES/G: returns false when it does not fit.
+// Its length follows the field's exponent width, so any width is safe.
+static bool exponent_text(int x, int e, std::string& out) {
   const int ax = x < 0 ? -x : x;
   char dig[12];
   auto r = std::to_chars(dig, dig + sizeof dig, ax);
   const int nd = static_cast<int>(r.ptr - dig);
   if (e <= 0) {
     if (ax <= 99) {
-      out[n++] = 'E';
-      out[n++] = x < 0 ? '-' : '+';
-      if (nd < 2) out[n++] = '0';
+      out += 'E';
+      out += x < 0 ? '-' : '+';
+      if (nd < 2) out += '0';
     } else if (ax <= 999) {
-      out[n++] = x < 0 ? '-' : '+';
+      out += x < 0 ? '-' : '+';
     } else {
       return false;
     }
   } else {
     if (nd > e) return false;
-    out[n++] = 'E';
-    out[n++] = x < 0 ? '-' : '+';
-    for (int i = nd; i < e; ++i) out[n++] = '0';
+    out += 'E';
+    out += x < 0 ? '-' : '+';
+    out.append(static_cast<std::size_t>(e - nd), '0');
   }
-  std::memcpy(out + n, dig, static_cast<std::size_t>(nd));
-  n += nd;
+  out.append(dig, static_cast<std::size_t>(nd));
   return true;
 }
 
 void put_E(std::string& out, double v, int w, int d, int e) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
     return;
@@ -196,28 +203,23 @@ void put_E(std::string& out, double v, int w, int d, int e) {
     x = sci_digits(a, d, buf + n) + 1;
   }
   n += d;
-  int ne = 0;
-  char ex[16];
-  if (!exponent_text(x, e, ex, ne)) {
+  std::string ex;
+  if (!exponent_text(x, e, ex)) {
     put_stars(out, w);
     return;
   }
-  std::memcpy(buf + n, ex, static_cast<std::size_t>(ne));
-  n += ne;
-  char* s = buf + 1;  // "0.ddd..."
-  n -= 1;
-  if (w > 0 && n + (neg ? 1 : 0) > w) {  // drop the optional leading zero
-    ++s;
-    --n;
-  }
-  if (neg) {
-    *--s = '-';
-    ++n;
-  }
-  put_right(out, s, n, w);
+  std::string text(buf + 1, static_cast<std::size_t>(n - 1));  // "0.ddd..."
+  text += ex;
+  if (w > 0 && static_cast<int>(text.size()) + (neg ? 1 : 0) > w) text.erase(0, 1);  // the optional leading zero
+  if (neg) text.insert(0, 1, '-');
+  put_right(out, text.data(), static_cast<int>(text.size()), w);
 }
 
 void put_ES(std::string& out, double v, int w, int d, int e) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, v, w);
     return;
@@ -251,13 +253,14 @@ void put_ES(std::string& out, double v, int w, int d, int e) {
   buf[n++] = '.';
   std::memcpy(buf + n, dp + 1, static_cast<std::size_t>(d));
   n += d;
-  int ne = 0;
-  if (!exponent_text(x, e, buf + n, ne)) {
+  std::string ex;
+  if (!exponent_text(x, e, ex)) {
     put_stars(out, w);
     return;
   }
-  n += ne;
-  put_right(out, buf, n, w);
+  std::string text(buf, static_cast<std::size_t>(n));
+  text += ex;
+  put_right(out, text.data(), static_cast<int>(text.size()), w);
 }
 
 // 10^d by repeated products in the kind's precision, as gfortran does.
@@ -274,6 +277,10 @@ static T exp10_kind(int d) {
 // list: the list-directed form, whose E form is 1PEw.(d-1) (= ESw.(d-1)).
 template <class T>
 static void put_G_kind(std::string& out, T v, int w, int d, int e, bool list = false) {
+  if (w > 0 && d >= w) {  // the decimals alone do not fit the field
+    put_stars(out, w);
+    return;
+  }
   if (!std::isfinite(v)) {
     put_infnan(out, static_cast<double>(v), w);
     return;

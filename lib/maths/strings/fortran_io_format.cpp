@@ -1,8 +1,10 @@
 // Parsed formats: "(1x,a,t16,i3,4(tr6,f8.4))" parsed once, then applied to
 // values (output records) or to records (fixed-column input).
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -258,8 +260,12 @@ bool any_data(const std::vector<Item>& v) {
 // ---- Output --------------------------------------------------------------
 
 struct Writer {
+  // Output beyond this (characters, 32 per record) is refused: the write
+  // gives no records rather than hundreds of megabytes.
+  static constexpr std::size_t kMaxWrite = std::size_t{1} << 26;
   const std::vector<Value>& values;
   std::size_t next = 0;
+  std::size_t written = 0;
   std::vector<std::string> records;
   std::string rec;
   std::size_t pos = 0;  // current column (0-based)
@@ -356,6 +362,8 @@ struct Writer {
   }
 
   void new_record() {
+    written += rec.size() + 32;
+    if (written > kMaxWrite) throw std::length_error("formatted output too large");
     records.push_back(std::move(rec));
     rec.clear();
     pos = 0;
@@ -571,6 +579,41 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// Characters one pass through the items can write or step over (saturated);
+// tab positions count as their column, a data field as its width and digits.
+constexpr long long kMaxPassChars = 1LL << 24;
+
+long long pass_chars(const std::vector<Item>& items) {
+  long long total = 0;
+  for (const Item& it : items) {
+    // every item costs at least a few characters' worth, so that empty texts
+    // and groups repeated millions of times count too
+    constexpr long long kStep = 8;
+    long long one = kStep;
+    switch (it.kind) {
+      case Item::Group: one = std::max(kStep, pass_chars(it.items)); break;
+      case Item::Text: one = std::max<long long>(kStep, static_cast<long long>(it.text.size())); break;
+      case Item::Slash: one = 32; break;  // a record costs its own storage
+      case Item::Data:
+        one = std::max(it.w, 0) + std::max(it.d, 0) + std::max(it.e, 0) + 8LL;
+        break;
+      case Item::Skip:
+      case Item::Tab:
+      case Item::TabLeft: one = std::max<long long>(kStep, it.w); break;
+      default: break;
+    }
+    const long long rep = it.repeat > 0 ? it.repeat : 1;
+    one = one > kMaxPassChars / rep ? kMaxPassChars + 1 : one * rep;
+    total += one;
+    if (total > kMaxPassChars) return kMaxPassChars + 1;
+  }
+  return total;
+}
+
+}  // namespace
+
 Format Format::parse(std::string_view text) {
   Format f;
   try {
@@ -579,6 +622,11 @@ Format Format::parse(std::string_view text) {
     std::string err;
     if (!p.run(impl->items, impl->revert, err)) {
       f.error_ = detail::cut_message("format error: " + err);
+      return f;
+    }
+    if (pass_chars(impl->items) > kMaxPassChars) {
+      f.error_ = detail::cut_message("format error: its records would exceed " + std::to_string(kMaxPassChars) +
+                                     " characters: " + std::string(text.substr(0, 60)));
       return f;
     }
     impl->has_data = any_data(std::vector<Item>(impl->items.begin() + static_cast<std::ptrdiff_t>(impl->revert),

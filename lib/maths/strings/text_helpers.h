@@ -58,6 +58,22 @@ inline std::string lower(std::string_view s) {
   return r;
 }
 
+// The lines of a text split at LF, a CR before it removed; a final line end
+// starts no further line.
+inline std::vector<std::string> split_lines(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < s.size()) {
+    std::size_t e = s.find('\n', p);
+    if (e == std::string_view::npos) e = s.size();
+    std::size_t t = e;
+    if (t > p && s[t - 1] == '\r') --t;
+    out.emplace_back(s.substr(p, t - p));
+    p = e + 1;
+  }
+  return out;
+}
+
 // The words of a line as Getword splits it, all of them.
 inline std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> w(line.size() / 2 + 2);

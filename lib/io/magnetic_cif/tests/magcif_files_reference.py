@@ -24,6 +24,29 @@ warnings.filterwarnings("ignore")
 rng = np.random.default_rng(11)
 
 
+
+_cod_runs = 0
+
+
+def check_other_readers(path, tag, cod=False):
+    """gemmi reads the file; cod-tools' cif_parse (for the first few and when asked) finds no error."""
+    global _cod_runs
+    import shutil
+    import subprocess
+    try:
+        import gemmi
+        gemmi.cif.read(path)
+    except ImportError:
+        pass
+    except Exception as exc:
+        ref.check(False, f"{tag}: gemmi cannot read our file: {exc}")
+    exe = shutil.which("cif_parse", path="/usr/bin:/usr/local/bin")
+    if exe is None or (not cod and _cod_runs >= 3):
+        return
+    _cod_runs += 1
+    res = subprocess.run([exe, path], capture_output=True, text=True)
+    ref.check(res.returncode == 0 and "ERROR" not in res.stderr, f"{tag}: cif_parse: {res.stderr.strip()[:200]}")
+
 def op_key(r, t, tr):
     t = np.round(np.asarray(t) - np.floor(np.asarray(t) + 1e-6), 4) % 1.0
     return (tuple(int(v) for v in np.asarray(r).flatten()), tuple(np.round(t, 4)), int(tr))
@@ -162,6 +185,7 @@ for uni in uni_numbers:
     ok = ref.run_driver(["rewrite", path, ours]).strip()
     if not ref.check(ok == "OK", f"UNI {uni}: rewrite {ok}"):
         continue
+    check_other_readers(ours, f"UNI {uni}")
     # Our writer scales the occupancy back; the multiplicities are those read.
     check_read(f"UNI {uni} our file", ref.run_driver(["read", ours]), ref_keys, expect, True)
 
@@ -198,4 +222,11 @@ for uni in uni_numbers:
                   f"UNI {uni}: spglib finds {None if ds2 is None else ds2['uni_number']}")
         identified += 1
 print(f"{len(uni_numbers)} groups, {identified} identified by spglib")
+
+# Our files of the committed fixtures read by gemmi and cod-tools as well.
+for name in ("c2pmp.mcif", "parent_items.mcif"):
+    ours = os.path.join(work, "ours_" + name)
+    ok = ref.run_driver(["rewrite", os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", name), ours])
+    if ref.check(ok.strip() == "OK", f"{name}: rewrite {ok.strip()}"):
+        check_other_readers(ours, name, cod=True)
 ref.finish()

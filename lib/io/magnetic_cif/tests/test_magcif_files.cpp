@@ -222,7 +222,10 @@ TEST(MagcifFiles, Failures) {
       {ops + "1 x,y,z,+1\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
              "Fe 0 0 0\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n"
              "_atom_site_moment.crystalaxis_y\n_atom_site_moment.crystalaxis_z\nFe 1 2\n",
-       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+       // a short row is a fault of the loop itself, told with its line
+       " Error in the magnetic CIF file magcif_fail.mcif, line 11: the loop of _atom_site_moment.label has 3 values"},
+      // a quote left open
+      {ops + "1 'x,y,z,+1\n", " Error in the magnetic CIF file magcif_fail.mcif, line 4: the quoted text"},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1\n",
        " Error reading the _space_group_symop_magn_operation loop"},
   };
@@ -276,4 +279,31 @@ TEST(MagcifFiles, DottedFormWithCentrings) {
   std::vector<std::string> ops = op_set(r.g);
   EXPECT_NE(std::find(ops.begin(), ops.end(), "-x+1/2,-y+1/2,z|-mx,-my,mz"), ops.end());
   EXPECT_NE(std::find(ops.begin(), ops.end(), "x+1/2,y+1/2,z|-mx,-my,-mz"), ops.end());
+}
+
+TEST(MagcifFiles, ParentItemsAndBlankLinesReadAndWrittenBack) {
+  const Read r = read_file(kData + "/parent_items.mcif");
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 8);  // the rows after the blank line belong to the loop
+  EXPECT_EQ(r.g.Parent_spg, "P n m a");
+  EXPECT_EQ(r.g.Parent_num, 62);
+  EXPECT_EQ(r.g.trn_from_parent, "a,b,c;0,0,0");
+  EXPECT_EQ(r.g.trn_to_standard, "a,b,c;0,0,0");
+  ASSERT_EQ(r.g.N_kv, 1);
+  EXPECT_EQ(r.g.Kv_label[0], "k1");
+  EXPECT_EQ(r.g.Kv[0], (Vec3{0.5f, 0.0f, 0.0f}));  // "[1/2 0 0]": a bracketed list
+  ASSERT_EQ(r.atoms.Natoms, 2);
+  EXPECT_EQ(r.atoms.Atoms[0].Chem_Symbol, "Mn");
+  EXPECT_EQ(r.atoms.Atoms[0].Mult, 4);
+  EXPECT_NEAR(r.atoms.Atoms[0].Fourier_Re[0][0], 3.9f, 1e-6);
+
+  std::ostringstream out;
+  MS::Write_Magnetic_CIF(out, r.cell, r.g, r.atoms);
+  const Read b = read_file(write_temp("magcif_parent_back.mcif", out.str()));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(b.g.Parent_spg, r.g.Parent_spg);
+  EXPECT_EQ(b.g.trn_from_parent, r.g.trn_from_parent);
+  EXPECT_EQ(b.g.trn_to_standard, r.g.trn_to_standard);
+  EXPECT_EQ(b.g.N_kv, 1);
+  EXPECT_EQ(op_set(b.g), op_set(r.g));
 }

@@ -4,3 +4,6 @@ target_link_libraries(structure_files_driver PRIVATE telk_io)
 target_include_directories(structure_files_driver PRIVATE ${PROJECT_SOURCE_DIR})
 telk_add_reference_test(io_structure_files_reference SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_files_reference.py
                         DRIVER structure_files_driver)
+# Real CIFs of the installed packages and their variants against gemmi and cctbx.
+telk_add_reference_test(io_structure_files_real_cifs SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/real_files_reference.py
+                        DRIVER structure_files_driver)

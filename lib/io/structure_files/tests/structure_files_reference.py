@@ -4,6 +4,7 @@ import math
 import os
 
 import telk_reference as ref
+from sf_reference_support import cctbx_ops, op_key, parse
 
 gemmi = ref.require("gemmi")
 iotbx_cif, xray = ref.require("iotbx.cif", "cctbx.xray")
@@ -11,40 +12,6 @@ iotbx_cif, xray = ref.require("iotbx.cif", "cctbx.xray")
 DATA = os.path.join(os.environ.get("TELK_SOURCE_DIR", "."), "lib/io/structure_files/tests/data")
 TWO_PI2 = 2.0 * math.pi ** 2
 EIGHT_PI2 = 8.0 * math.pi ** 2
-
-
-def parse(out):
-    res = {"ops": [], "atoms": [], "errors": []}
-    for line in out.splitlines():
-        w = line.split()
-        if not w:
-            continue
-        if w[0] == "CELL":
-            res["cell"] = [float(x) for x in w[1:7]]
-        elif w[0] == "SPG":
-            res["mult"] = int(w[2])
-        elif w[0] == "OP":
-            res["ops"].append(([int(x) for x in w[1:10]], [float(x) for x in w[10:13]]))
-        elif w[0] == "ATOM":
-            res["atoms"].append({"label": w[1], "chem": w[2], "x": [float(v) for v in w[3:6]], "occ": float(w[6]),
-                                 "mult": int(w[7]), "biso": float(w[8]), "therm": w[9], "utype": w[10],
-                                 "aniso": [float(v) for v in w[11:17]], "ueq": float(w[17])})
-        elif w[0] == "ERROR":
-            res["errors"].append(line)
-    return res
-
-
-def op_key(rot, tr):
-    return tuple(rot) + tuple(int(round(t * 12)) % 12 for t in tr)
-
-
-def cctbx_ops(sg):
-    keys = set()
-    for op in sg.all_ops():
-        r = op.r().as_double()
-        t = op.t().as_double()
-        keys.add(op_key([int(round(x)) for x in r], t))
-    return keys
 
 
 def check_group(name, ours, sg):
@@ -136,6 +103,13 @@ def check_shelx(fname):
 
 for name in ("thpp.cif", "cu3182sup1.cif", "1517474.cif"):
     check_cif(name)
+# the hand-written files of each fault class that both references read
+for name in ("aniso_first.cif", "text_field.cif", "tabs.cif", "crlf.cif", "blank_after_header.cif",
+             "upper_tags.cif", "quoted_labels.cif", "operators_win.cif", "rhombohedral_ops.cif"):
+    check_cif(os.path.join("cif_faults", name))
 for name in ("thpp.ins", "riding.ins"):
     check_shelx(name)
+# (cctbx reads neither several SFAC cards nor the long SFAC form)
+for name in ("title_cards.ins", "noncentro_comment.ins", "tabs.ins"):
+    check_shelx(os.path.join("shx_faults", name))
 ref.finish()

@@ -139,7 +139,12 @@ TEST(CifStructure, AnisotropicLoop) {
 TEST(CifStructure, Failures) {
   std::string upper = block("u", "P 1", "A1 C 0 0 0 1 0.01\n");
   upper.replace(upper.find("_atom_site_fract_x"), 18, "_ATOM_SITE_FRACT_X");
-  Read r = read_cif(upper);
+  Read r = read_cif(upper);  // tags are not case-sensitive
+  EXPECT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  EXPECT_EQ(r.atoms.Natoms, 1);
+  std::string nox = block("u", "P 1", "A1 C 0 0 0 1 0.01\n");
+  nox.replace(nox.find("_atom_site_fract_x"), 18, "_atom_site_fract_q");
+  r = read_cif(nox);
   EXPECT_TRUE(sf::Err_XtalFile);
   EXPECT_EQ(sf::Err_XtalFile_Mess.rfind(" Error reading atoms", 0), 0u);
   EXPECT_EQ(r.atoms.Natoms, 0);
@@ -148,8 +153,8 @@ TEST(CifStructure, Failures) {
   Read r2 = read_cif(nosym);
   EXPECT_EQ(sf::Err_XtalFile_Mess, " => No Space Group/No Symmetry information in this file ");
   EXPECT_EQ(r2.atoms.Natoms, 1);
-  // operators when there is no symbol; a rejected symbol falls back on them
-  for (const char* hm : {"?", "Q 9 9"}) {
+  // the operators win over any symbol
+  for (const char* hm : {"?", "'Q 9 9'", "'P 1'"}) {
     std::string ops = block("o", "P 1", "A1 C 0.1 0.1 0.1 1 0.01\n");
     ops.replace(ops.find("'P 1'"), 5, hm);
     ops += "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\n";
@@ -205,8 +210,8 @@ TEST(ShxStructure, AtomLines) {
   EXPECT_NE(sf::Warn_XtalFile_Mess[0].find("line 11: atom X9 of type 7 outside the SFAC list"), std::string::npos)
       << sf::Warn_XtalFile_Mess[0];
   EXPECT_NE(sf::Warn_XtalFile_Mess[1].find("occupancy code 31"), std::string::npos);
-  // atoms read from the FVAR line on; a UNIT line in the range is rejected by its type
-  Read u = read_shx("CELL 1 10 10 10 90 90 90\nSFAC C H\nUNIT 8 16 4 2\nC1 1 0 0 0 11 0.01\n");
+  // instructions are never atoms, even when their numbers would fit an atom line
+  Read u = read_shx("CELL 1 10 10 10 90 90 90\nSFAC C H\nUNIT 1 2 3 4\nC1 1 0 0 0 11 0.01\n");
   EXPECT_EQ(u.atoms.Natoms, 1);
-  EXPECT_EQ(sf::Warn_XtalFile_Mess.size(), 1u);
+  EXPECT_FALSE(sf::Warn_XtalFile);
 }

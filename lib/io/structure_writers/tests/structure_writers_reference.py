@@ -122,6 +122,94 @@ def check_shx(d, out):
         ref.check(cs.space_group() == want, f"{path}: group {cs.space_group_info()} != Hall {w[9]}")
 
 
+def cif_num(text):
+    """Value and s.u. of a CIF number such as 0.0123(4)."""
+    if text in ("?", "."):
+        return None, None
+    if "(" not in text:
+        return float(text), 0.0
+    v, s = text[:-1].split("(")
+    dec = len(v.split(".")[1]) if "." in v else 0
+    return float(v), int(s) * 10.0 ** -dec
+
+
+def half_digit(text):
+    """Half a unit of the last written decimal: the rounding of a written value."""
+    v = text.split("(")[0]
+    dec = len(v.split(".")[1]) if "." in v else 0
+    return 0.5 * 10.0 ** -dec + 1e-7
+
+
+def aniso_rows(block):
+    t = block.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])
+    return {r[0]: [cif_num(r[k]) for k in range(1, 7)] for r in t}
+
+
+def check_round_trip(d, out, data):
+    """Structures read from real files, written by us, read by gemmi and cod-tools: the same values to the
+    written digits (cell, operators, sites, occupancies, Uiso, Uij and their s.u.)."""
+    from cctbx import xray
+    n = 0
+    for line in out.splitlines():
+        w = line.split()
+        if w and w[0] == "RT_ERROR":
+            ref.check(False, f"round trip: {line}")
+        if not w or w[0] != "RT":
+            continue
+        src, kind, stem = os.path.join(data, w[1]), w[2], w[3]
+        path = os.path.join(d, stem + ".cif")
+        check_cod(path)
+        doc = gemmi.cif.read(path)
+        mine = gemmi.make_small_structure_from_block(doc.sole_block())
+        if kind == "CIF":
+            sdoc = gemmi.cif.read(src)
+            theirs = gemmi.make_small_structure_from_block(sdoc[0])
+            t_sites = [(s.label, (s.fract.x, s.fract.y, s.fract.z), s.occ, s.u_iso) for s in theirs.sites]
+            t_cell = theirs.cell.parameters
+            t_ops = len(gemmi.find_spacegroup_by_name(theirs.spacegroup_hm).operations()) if theirs.spacegroup_hm \
+                else None
+            t_aniso = aniso_rows(sdoc[0])
+        else:
+            with open(src) as fh:
+                xs = xray.structure.from_shelx(file=fh)
+            t_cell = xs.unit_cell().parameters()
+            t_ops = xs.space_group().order_z()
+            t_sites = [(s.label[:4], s.site, s.occupancy, s.u_iso if not s.flags.use_u_aniso() else None)
+                       for s in xs.scatterers()]
+            t_aniso = {}
+        ref.check(all(abs(p - q) < 1e-3 for p, q in zip(mine.cell.parameters, t_cell)), f"{stem}: cell")
+        ops = [gemmi.Op(gemmi.cif.as_string(o)) for o in doc.sole_block().find_values("_symmetry_equiv_pos_as_xyz")]
+        if t_ops is not None:
+            ref.check(len(ops) == t_ops, f"{stem}: {len(ops)} operators vs {t_ops}")
+        ref.check(len(mine.sites) == len(t_sites), f"{stem}: {len(mine.sites)} sites vs {len(t_sites)}")
+        rows = doc.sole_block().find("_atom_site_", ["fract_x", "fract_y", "fract_z", "U_iso_or_equiv"])
+        for s, (lab, xyz, occ, uiso), row in zip(mine.sites, t_sites, rows):
+            tag = f"{stem} {lab}"
+            ref.check(s.label.upper() == lab.upper(), f"{tag}: label {s.label}")
+            got = (s.fract.x, s.fract.y, s.fract.z)
+            ref.check(all(abs(p - q) <= half_digit(row[k]) for k, (p, q) in enumerate(zip(got, xyz))),
+                      f"{tag}: x {got} vs {xyz}")
+            ref.check(abs(s.occ - occ) < 2e-3, f"{tag}: occupancy {s.occ} vs {occ}")
+            ref.check(s.element.name != "X", f"{tag}: element {s.element.name}")
+            if uiso is not None and not s.aniso.nonzero():
+                ref.check(abs(s.u_iso - uiso) <= half_digit(row[3]), f"{tag}: Uiso {s.u_iso} vs {uiso}")
+        mine_aniso = aniso_rows(doc.sole_block())
+        for lab, want in t_aniso.items():
+            got = mine_aniso.get(lab)
+            ref.check(got is not None, f"{stem} {lab}: no anisotropic row")
+            if got is None:
+                continue
+            for (gv, gs), (wv, ws) in zip(got, want):
+                if wv is None:
+                    continue
+                ref.check(abs(gv - wv) <= max(1.5e-4, 0.5 * (gs or 0.0) + 1e-7), f"{stem} {lab}: U {gv} vs {wv}")
+                ref.check(ws == 0.0 or abs(gs - ws) <= 0.15 * ws + 1.5e-4, f"{stem} {lab}: s.u. {gs} vs {ws}")
+        st = gemmi.read_structure(os.path.join(d, stem + ".pdb"))
+        ref.check(st.find_spacegroup() is not None, f"{stem}.pdb: CRYST1 group {st.spacegroup_hm!r} unknown")
+        n += 1
+    ref.check(n == 7, f"round trip: {n} files of 7")
+
+
 def check_vts(path, M):
     data = open(path, "rb").read()
     us = data.index(b"_", data.index(b"<AppendedData"))
@@ -160,7 +248,8 @@ def check_vesta(path, gtype, title, offset):
 
 
 with tempfile.TemporaryDirectory() as d:
-    out = ref.run_driver([d])
+    data = os.path.join(os.environ.get("TELK_SOURCE_DIR", "."), "lib/io/structure_files/tests/data")
+    out = ref.run_driver([d, data])
     M = [float(v) for v in next(x for x in out.splitlines() if x.startswith("M ")).split()[1:10]]
     ref.check("ERR_EXPORT 0" in out and "ERR_XTAL 0" in out, "writers reported an error:\n" + out)
     for kind in range(3):
@@ -178,6 +267,7 @@ with tempfile.TemporaryDirectory() as d:
     ref.check(b is not None and b.find_value("_pd_block_id") == "7", "profile block id")
     ref.check(len(b.find_loop("_pd_proc_point_id")) == 1, "profile loop row")
     check_pdb(os.path.join(d, "struct.pdb"))
+    check_round_trip(d, out, data)
     check_shx(d, out)
     check_vts(os.path.join(d, "grid.vts"), M)
     check_vesta(os.path.join(d, "grid.pgrid"), 1, "Test grid title", 0.25)

@@ -118,8 +118,8 @@ TEST_F(CifWriters, OccupancyDivisors) {
   one.Atoms.push_back(writers_fixture::atom("A", "Fe", 0.1f, 0.2f, 0.3f, 4, 0.25f, 1.0f));
   one.Atoms[0].Occ_Sigma = 0.005f;
   one.Natoms = 1;
-  EXPECT_EQ(occ_of(one), std::vector<std::string>{"1.000(20)"});
-  // Full sites (m/M): first two apart -> all 1; first two together -> all 0.5.
+  EXPECT_EQ(occ_of(one), std::vector<std::string>{"0.250(5)"});
+  // Occupancies as read (m/M taken off), whatever the first sites hold.
   TELK_Atoms::Atom_List_Type full;
   full.Atoms.push_back(writers_fixture::atom("A", "Fe", 0.1f, 0.2f, 0.3f, 4, 1.0f, 1.0f));
   full.Atoms.push_back(writers_fixture::atom("B", "Fe", 0.3f, 0.2f, 0.3f, 4, 1.0f, 1.0f));
@@ -127,12 +127,13 @@ TEST_F(CifWriters, OccupancyDivisors) {
   for (auto& a : full.Atoms) a.Occ_Sigma = 0.0f;
   full.Natoms = 3;
   EXPECT_EQ(occ_of(full), (std::vector<std::string>{"1.00000", "1.00000", "1.00000"}));
-  full.Atoms[1].Coord = {0.1003f, 0.2003f, 0.3003f};  // 0.0009 in total: the same site
-  EXPECT_EQ(occ_of(full), (std::vector<std::string>{"0.50000", "0.50000", "0.50000"}));
-  // A zero divisor still completes the file, with "?" for the occupancies.
-  full.Atoms[0].Occ = 0.0f;
-  full.Atoms[1].Occ = 0.0f;
-  EXPECT_EQ(occ_of(full), (std::vector<std::string>{"?", "?", "?"}));
+  full.Atoms[1].Coord = {0.1003f, 0.2003f, 0.3003f};  // two sites together
+  full.Atoms[0].Occ = 0.5f;
+  full.Atoms[1].Occ = 0.5f;
+  EXPECT_EQ(occ_of(full), (std::vector<std::string>{"0.50000", "0.50000", "1.00000"}));
+  // A site multiplicity of 0 still completes the file, with "?" for its occupancy.
+  full.Atoms[0].Mult = 0;
+  EXPECT_EQ(occ_of(full), (std::vector<std::string>{"?", "0.50000", "1.00000"}));
 }
 
 TEST_F(CifWriters, BlockNamesEmptyListsAndOperatorGroups) {
@@ -142,11 +143,11 @@ TEST_F(CifWriters, BlockNamesEmptyListsAndOperatorGroups) {
   sf::Write_CIF_Template(path("b.cif"), 2, "   ", writers_fixture::cell(), spg, none);
   auto L = read_lines(path("b.cif"));
   EXPECT_EQ(L[4], "data_?");
-  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ''");
-  EXPECT_EQ(L.back(), "    _atom_site_type_symbol");  // header, no rows, no anisotropic loop
+  EXPECT_EQ(L[12], "_symmetry_space_group_name_H-M       ?");
+  EXPECT_EQ(L.back(), "# (no atoms)");  // no loop without rows
   sf::Write_CIF_Template(path("b.cif"), 2, " my  block ", writers_fixture::cell(), spg, none);
   L = read_lines(path("b.cif"));
-  EXPECT_EQ(L[4], "data_ my  block");
+  EXPECT_EQ(L[4], "data_my__block");  // a block name holds no blanks
   TELK_Atoms::Atom_List_Type iso;
   iso.Atoms.push_back(writers_fixture::atom("Si1", "Si", 0.5f, 0.5f, 0.5f, 2, 0.5f, 1.0f));
   iso.Atoms[0].Biso_Sigma = 0.0f;

@@ -203,6 +203,41 @@ TEST_F(Exports, PdbEmptyListAndLongSymbol) {
   EXPECT_EQ(L[1].substr(54), " P 42/n 21/c   2");
 }
 
+TEST_F(Exports, PdbSymbolsAndSitesOnceEach) {
+  struct Case {
+    const char* hm;
+    const char* field;
+  };
+  for (const Case& c : {Case{"R -3 c", "H -3 c     "}, Case{"P 4/n b m :2", "P 4/n b m:2"},
+                        Case{"I 41/a m d :2", "I 41/a m d "}, Case{"", "P 1        "}}) {
+    auto spg = writers_fixture::group("P -1");
+    spg.HM_Symbol = c.hm;
+    spg.Hexagonal_Axes = std::string(c.hm).rfind("R", 0) == 0;
+    TELK_Atoms::Atom_List_Type none;
+    ex::Write_PDB_File(cubic(3.0f), spg, none, path("g"));
+    EXPECT_EQ(read_lines(path("g.pdb"))[1].substr(55, 11), c.field) << c.hm;
+  }
+  // a special position of R -3 c (6a at 0,0,1/4): six records, none twice
+  // through rounding at the cell edge
+  const auto spg = writers_fixture::group("R -3 c");
+  TELK_Atoms::Atom_List_Type A;
+  A.Atoms.push_back(writers_fixture::atom("Al1", "Al", 0.0f, 0.0f, 0.25f, 6, 0.5f, 1.0f));
+  A.Atoms.push_back(writers_fixture::atom("O1", "O", 0.3333333f, 0.6666667f, 0.0833333f, 18, 0.5f, 1.0f));
+  A.Natoms = 2;
+  TELK_Crystal_Metrics::Cell_Type c;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({4.76f, 4.76f, 12.99f}, {90.0f, 90.0f, 120.0f}, c, std::string("A"));
+  ex::Write_PDB_File(c, spg, A, path("r"));
+  const auto L = read_lines(path("r.pdb"));
+  int al = 0;
+  int o = 0;
+  for (const auto& l : L) {
+    if (l.rfind("ATOM", 0) != 0) continue;
+    (l.substr(76, 2) == "Al" ? al : o) += 1;
+  }
+  EXPECT_EQ(al, 6);
+  EXPECT_EQ(o, 12);  // 1/3,2/3,1/12 lies on a 12c orbit (cctbx: 12)
+}
+
 TEST_F(Exports, PdbGeneralPositionsOfTheFixture) {
   ex::Write_PDB_File(writers_fixture::cell(), writers_fixture::group(), writers_fixture::atoms(), path("f"));
   const auto L = read_lines(path("f.pdb"));

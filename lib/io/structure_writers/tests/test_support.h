@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ class Scratch : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("telk_writers_" + std::string(info->test_suite_name()) + "_" + info->name());
+           ("telk_writers_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+            std::to_string(std::random_device{}()));  // other builds on the machine run the same tests
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

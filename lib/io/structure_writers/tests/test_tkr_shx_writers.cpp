@@ -57,6 +57,30 @@ TEST(TkrWriter, HeaderAndAtomBlock) {
   EXPECT_EQ(writers_detail::trim(symbol), "P 1 21/c 1");
 }
 
+TEST(TkrWriter, GroupWithoutSymbolReadsBack) {
+  // a group from operators alone is written by its operators, and read back the same
+  auto spg = writers_fixture::group();
+  spg.HM_Symbol.clear();
+  std::ostringstream out;
+  sf::Write_TKR(out, writers_fixture::cell(), spg, writers_fixture::atoms());
+  EXPECT_EQ(out.str().find("Spgr"), std::string::npos);
+  EXPECT_NE(out.str().find("Symm  -x,y+1/2,-z+1/2"), std::string::npos) << out.str();
+  const auto lines = lines_of(out.str());
+  TELK_Crystal_Metrics::Cell_Type c;
+  TELK_Crystallographic_Symmetry::Space_Group_Type g;
+  TELK_Atoms::Atom_List_Type a;
+  sf::Init_Err_XtalFile();
+  sf::Read_TKR_Structure(lines, static_cast<int>(lines.size()), c, g, a);
+  EXPECT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  EXPECT_EQ(g.General_Multip, 4);
+  // no group at all says so
+  std::ostringstream none;
+  sf::Write_TKR(none, writers_fixture::cell(), TELK_Crystallographic_Symmetry::Space_Group_Type{},
+                writers_fixture::atoms());
+  EXPECT_NE(none.str().find("No space group"), std::string::npos);
+  EXPECT_EQ(none.str().find("Spgr"), std::string::npos);
+}
+
 TEST(TkrWriter, AtomsAloneLabelsAndAnisoChoices) {
   TELK_Atoms::Atom_List_Type A;
   std::ostringstream none;

@@ -189,6 +189,15 @@ TEST(FortranIo, FormatParseErrors) {
     EXPECT_FALSE(p.error().empty()) << f;
     EXPECT_TRUE(p.write({1LL}).empty()) << f;
   }
+  // formats whose records would run to hundreds of megabytes are refused
+  for (const char* f : {"(i99999999)", "(99999999(99999999x,'a'))", "(t99999999,a)", "(50000(50000('ab')))"}) {
+    const auto p = fio::Format::parse(f);
+    EXPECT_FALSE(p.ok()) << f;
+    EXPECT_NE(p.error().find("would exceed"), std::string::npos) << p.error();
+  }
+  EXPECT_TRUE(fio::Format::parse("(1000(i8,f12.4))").ok());
+  // a wide exponent field is written whole
+  EXPECT_EQ(fio::format("(e30.3e20)", {1.5}), "   0.150E+00000000000000000001");
 }
 
 TEST(FortranIo, FormatReadsFixedColumns) {

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
                 a.Coord[1], a.Coord[2], a.Occ, a.Mult, a.Biso, a.Therm_Type.c_str(), a.Aniso_Type.c_str());
     for (float b : a.Aniso) std::printf(" %.8g", b);
     std::printf(" %.8g\n", a.Uequiv);
+    std::printf("SIG %.8g %.8g %.8g %.8g %.8g", a.Coord_Sigma[0], a.Coord_Sigma[1], a.Coord_Sigma[2], a.Occ_Sigma,
+                a.Biso_Sigma);
+    for (float b : a.Aniso_Sigma) std::printf(" %.8g", b);
+    std::printf(" %s\n", a.Sfac_Symbol.c_str());
   }
   for (const auto& w : sf::Warn_XtalFile_Mess) std::printf("WARN %s\n", w.c_str());
   return 0;

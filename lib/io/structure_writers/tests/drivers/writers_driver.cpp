@@ -62,6 +62,31 @@ int main(int argc, char** argv) {
     std::printf("SHX %d %d %.4f %.4f %.4f %.3f %.3f %.3f %s\n", ng++, ok ? 1 : 0, g.a, g.b, g.c, g.alpha, g.beta,
                 g.gamma, sg.Hall_Symbol.c_str());
   }
+  // read, write, read: structures from real files written again as CIF and PDB
+  if (argc > 2) {
+    const std::string data = argv[2];
+    const char* inputs[][3] = {{"thpp.cif", "CIF", "rt_thpp_cif"},
+                               {"1517474.cif", "CIF", "rt_1517474"},
+                               {"cu3182sup1.cif", "CIF", "rt_cu3182"},
+                               {"cif_faults/aniso_first.cif", "CIF", "rt_aniso_first"},
+                               {"thpp.ins", "SHX", "rt_thpp_ins"},
+                               {"riding.ins", "SHX", "rt_riding"},
+                               {"shx_faults/ionic.ins", "SHX", "rt_ionic"}};
+    for (const auto& in : inputs) {
+      TELK_Crystal_Metrics::Cell_Type c;
+      TELK_Crystallographic_Symmetry::Space_Group_Type g;
+      TELK_Atoms::Atom_List_Type a;
+      const std::string mode = in[1];
+      sf::Read_Xtal_Structure(data + "/" + in[0], c, g, a, &mode);
+      if (sf::Err_XtalFile) {
+        std::printf("RT_ERROR %s %s\n", in[0], sf::Err_XtalFile_Mess.c_str());
+        continue;
+      }
+      sf::Write_CIF_Template(dir + in[2] + ".cif", 2, in[2], c, g, a);
+      TELK_Export::Write_PDB_File(c, g, a, dir + in[2]);
+      std::printf("RT %s %s %s %d\n", in[0], in[1], in[2], a.Natoms);
+    }
+  }
   std::printf("M");
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) std::printf(" %.9g", tri.Cr_Orth_cel[i][j]);

@@ -205,6 +205,11 @@ for data in ["3 2.5 'name' T", "3,2.5,name,.false.", "3.0 2.5 'x' T", "3 2.5", "
              "1,,'q',F", "4 1d-3 \"dq\" .T."]:
     add("LM", 4, "(a)", data)
 
+# exponent widths beyond the engine's old fixed buffers
+for f in ["e30.3e20", "es40.3e25", "e24.6e15", "g40.5e18", "e10.3e20"]:
+    for v in ["0", "1.5", "-2.5e-300", "6.02e23", "-1e100"]:
+        add("WD", 1, f"({f})", v)
+
 with open(__file__.replace("make_cases.py", "cases.txt"), "w") as fh:
     fh.write("\n".join(out) + "\n")
 print(len(out) - 1, "cases")

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""CIF reading: Telkora's Read_Xtal_Structure (Google Benchmark binary) beside
+gemmi's read_small_structure and cod-tools' cif_parse on the same generated
+files, in one run:  a 2,000-atom CIF (sites and anisotropic loop, P 21/c) and
+a CIF of 50,000 lines (24,990 atoms).
+
+    /usr/bin/python3 bench/structure_files/compare.py build/bench/structure_files/bench_structure_files
+
+Every reader goes from the file on disk to cell, group and sites.  gemmi's
+time includes the Python call; cif_parse (a separate program, start-up
+included) is timed once per file, wall clock.  Telkora and gemmi: single
+calls, best of 40, in processor time (which a machine shared with other work
+disturbs less) and in wall-clock time, milliseconds.
+"""
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gemmi
+
+REPEAT = 40
+
+
+def make_cif(path, natoms):
+    rng = random.Random(7)
+    lines = ["data_big", "_cell_length_a 21.123(2)", "_cell_length_b 18.456(3)", "_cell_length_c 25.789(4)",
+             "_cell_angle_alpha 90", "_cell_angle_beta 101.23(1)", "_cell_angle_gamma 90",
+             "_symmetry_space_group_name_H-M 'P 1 21/c 1'", "loop_", "_atom_site_label", "_atom_site_type_symbol",
+             "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
+             "_atom_site_adp_type", "_atom_site_occupancy"]
+    for k in range(1, natoms + 1):
+        lines.append("C%d C %.5f(3) %.5f(4) %.5f(3) 0.0%03d(2) Uani 1" %
+                     (k, rng.random(), rng.random(), rng.random(), 100 + k % 800))
+    lines += ["", "loop_", "_atom_site_aniso_label"] + ["_atom_site_aniso_U_%s" % s
+                                                         for s in ("11", "22", "33", "12", "13", "23")]
+    for k in range(1, natoms + 1):
+        lines.append("C%d 0.021(1) 0.025(1) 0.019(1) 0.001(1) 0.004(1) -0.002(1)" % k)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return len(lines)
+
+
+def best(fn, repeat, clock=time.perf_counter):
+    t_best = float("inf")
+    for _ in range(repeat):
+        t = clock()
+        fn()
+        t_best = min(t_best, clock() - t)
+    return t_best * 1000.0
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    exe = sys.argv[1]
+    tmp = tempfile.mkdtemp(prefix="telk_bench_cif_")
+    files = []
+    for name, n in (("atoms_2000.cif", 2000), ("lines_50000.cif", 24990)):
+        p = os.path.join(tmp, name)
+        nl = make_cif(p, n)
+        files.append((p, n, nl))
+    env = dict(os.environ, TELK_BENCH_CIF=":".join(p for p, _, _ in files))
+    # single calls, best of REPEAT, as for gemmi
+    out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
+                          "--benchmark_min_time=0.000001", f"--benchmark_repetitions={REPEAT}"],
+                         capture_output=True, text=True, env=env, check=True).stdout
+    ours = {}
+    ours_wall = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/", 1)[1]
+        ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
+        ours_wall[name] = min(ours_wall.get(name, float("inf")), b["real_time"])
+    cod = shutil.which("cif_parse")
+    print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s" % ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu",
+                                                           "Telkora wall", "gemmi wall", "cif_parse wall", "ratio"))
+    for p, n, nl in files:
+        assert len(gemmi.read_small_structure(p).sites) == n
+        g = best(lambda: gemmi.read_small_structure(p), REPEAT, time.process_time)
+        gw = best(lambda: gemmi.read_small_structure(p), REPEAT)
+        c = best(lambda: subprocess.run([cod, p], capture_output=True, check=True), 1) if cod else float("nan")
+        t = ours[p]
+        print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f" %
+              (os.path.basename(p), n, nl, t, g, ours_wall[p], gw, c, g / t))
+    print("times in ms; ratio: gemmi cpu / Telkora cpu (above 1: Telkora is faster)")
+    shutil.rmtree(tmp)
+
+
+if __name__ == "__main__":
+    main()

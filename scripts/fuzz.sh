@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (build-fuzz/ or
+# $TELK_FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), at most
+# $TELK_FUZZ_JOBS (default 4) at a time, each in libFuzzer's fork mode so that
+# a finding does not end the run.  New inputs go to a scratch corpus
+# under the build directory; crashes, leaks and timeouts are written to
+# build-fuzz/findings/<target>/ and should be copied into
+# tests/fuzz/corpus/<target>/ once mended, so that CI replays them.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-60}"
+shift || true
+all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym)
+targets=("$@")
+((${#targets[@]})) || targets=("${all[@]}")
+jobs="${TELK_FUZZ_JOBS:-4}"
+
+command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DTELK_FUZZ=ON -DTELK_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${TELK_FUZZ_BUILD_JOBS:-8}" --target "${targets[@]/#/fuzz_}"
+
+dict_of() {
+  case "$1" in
+    format_write|format_read) echo format ;;
+    *) echo "$1" ;;
+  esac
+}
+
+run_one() {
+  local t="$1"
+  local work="$build/corpus/$t" found="$build/findings/$t"
+  mkdir -p "$work" "$found"
+  local d="$root/tests/fuzz/dict/$(dict_of "$t").dict"
+  local dopt=()
+  [ -f "$d" ] && dopt=(-dict="$d")
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
+  ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
+    -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
+    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
+  # fork mode: the last status line holds the executions so far
+  local execs
+  execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
+  echo "fuzz: $t: ${execs:-0} executions, $(find "$found" -type f | wc -l) findings (log $build/findings/$t.log)"
+}
+
+running=0
+for t in "${targets[@]}"; do
+  run_one "$t" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
