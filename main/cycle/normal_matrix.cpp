@@ -1,0 +1,81 @@
+#include "main/cycle/normal_matrix.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace Normal_Matrix {
+
+namespace {
+constexpr int tile = 64;
+}
+
+Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
+    : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
+  rows_.assign(static_cast<std::size_t>(panel_) * n_, 0.0f);
+  wrows_.assign(rows_.size(), 0.0f);
+  wres_.assign(panel_, 0.0f);
+}
+
+void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
+  if (n_ == 0) return;
+  float* row = rows_.data() + static_cast<std::size_t>(used_) * n_;
+  float* wrow = wrows_.data() + static_cast<std::size_t>(used_) * n_;
+  for (int j = 0; j < n_; ++j) {
+    row[j] = d[j];
+    wrow[j] = w * d[j];
+  }
+  wres_[used_] = w * r;
+  if (++used_ == panel_) Flush();
+}
+
+// Tile (ti, tj) of the upper triangle: rows ti*tile.., columns tj*tile..
+void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
+  const int i0 = ti * tile, i1 = std::min(n_, i0 + tile);
+  const int j0 = tj * tile, j1 = std::min(n_, j0 + tile);
+  const int w = j1 - j0;
+  float acc[tile][tile];
+  for (int i = 0; i < i1 - i0; ++i)
+    for (int j = 0; j < w; ++j) acc[i][j] = 0.0f;
+  for (int p = 0; p < rows; ++p) {
+    const float* wrow = wrows_.data() + static_cast<std::size_t>(p) * n_;
+    const float* row = rows_.data() + static_cast<std::size_t>(p) * n_ + j0;
+    for (int i = i0; i < i1; ++i) {
+      const float a = wrow[i];
+      float* c = acc[i - i0];
+      for (int j = 0; j < w; ++j) c[j] += a * row[j];
+    }
+  }
+  for (int i = i0; i < i1; ++i) {
+    float* out = rjac_ + static_cast<std::size_t>(i) * ld_;
+    for (int j = std::max(i, j0); j < j1; ++j) out[j] += acc[i - i0][j - j0];
+  }
+}
+
+void Normal_Accumulator::Flush() {
+  const int rows = used_;
+  used_ = 0;
+  if (rows == 0 || n_ == 0 || rjac_ == nullptr) return;
+  for (int j = 0; j < n_; ++j) {
+    double s = 0.0;
+    for (int p = 0; p < rows; ++p) s += static_cast<double>(wres_[p]) * rows_[static_cast<std::size_t>(p) * n_ + j];
+    vx_[j] += static_cast<float>(s);
+  }
+  const int nt = (n_ + tile - 1) / tile;
+  std::vector<std::pair<int, int>> tiles;
+  for (int ti = 0; ti < nt; ++ti)
+    for (int tj = ti; tj < nt; ++tj) tiles.emplace_back(ti, tj);
+  const int workers = std::min<int>(threads_, static_cast<int>(tiles.size()));
+  auto run = [&](int t) {
+    for (std::size_t k = t; k < tiles.size(); k += workers) apply_tile(tiles[k].first, tiles[k].second, rows);
+  };
+  if (workers <= 1) {
+    run(0);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int t = 1; t < workers; ++t) pool.emplace_back(run, t);
+  run(0);
+  for (auto& th : pool) th.join();
+}
+
+}  // namespace Normal_Matrix
