@@ -20,7 +20,7 @@ void BM_Accumulate(benchmark::State& state) {
   for (auto _ : state) {
     std::fill(a.begin(), a.end(), 0.0f);
     std::fill(b.begin(), b.end(), 0.0f);
-    Normal_Matrix::Normal_Accumulator acc(p, 256, threads);
+    Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
     acc.Bind(a.data(), p, b.data());
     for (int i = 0; i < n_rows; ++i) acc.Add_Point(&rows[static_cast<std::size_t>(i) * p], 1.0f, 0.5f);
     acc.Flush();

@@ -5,17 +5,13 @@
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/normal_equations.h"
 #include "main/model/control_model.h"
 
 namespace Refinement_Cycle {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 void say(const Cycle_Hooks& h, const std::string& text) {
   if (h.screen) h.screen(text);
@@ -52,7 +48,7 @@ bool shifts_converged(const Cycle_Settings& set, const Cycle_Hooks& h, const flo
     }
   }
   if (worst < 0 || best <= 1.0f) return true;
-  const std::string nm = set.NAMPAR && worst < static_cast<int>(set.NAMPAR->size()) ? trimmed((*set.NAMPAR)[worst]) : "";
+  const std::string nm = set.NAMPAR && worst < static_cast<int>(set.NAMPAR->size()) ? text::strip((*set.NAMPAR)[worst]) : "";
   const float r = vx[worst] / std::max(set.Eps * std::sqrt(std::fabs(rjac[worst * ld + worst])), 1e-7f);
   say(h, " Conv. not yet reached -> [Max] Shift(" + nm + ")/(eps*Sigma)=" + fortran_io::write_F(r, 8, 2) + " abs> 1");
   return false;
@@ -85,7 +81,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
   std::vector<float> previous_shift(n, 0.0f);
   float previous_chi2 = 1e38f, first_chi2 = 1e38f;
   int status = 0;
-  Normal_Matrix::Normal_Accumulator acc(n, 256, set.threads);
+  Normal_Matrix::Normal_Accumulator acc(n, 1024, set.threads);
   acc.Bind(rjac, ld, vx);
   for (int c = 1; c <= set.NCY; ++c) {
     out.Current_Cycle = c;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace Normal_Equations {
 
@@ -11,14 +12,8 @@ float Condition_Number = 0.0f;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  const auto b = s.find_first_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 std::string name_of(const Solution_Input& in, int i) {
-  return in.names && i < static_cast<int>(in.names->size()) ? trimmed((*in.names)[i]) : std::string();
+  return in.names && i < static_cast<int>(in.names->size()) ? text::strip((*in.names)[i]) : std::string();
 }
 
 float largest_row_sum(const float* a, int ld, int n) {

@@ -6,20 +6,23 @@
 namespace Normal_Matrix {
 
 namespace {
-constexpr int tile = 64;
-}
+constexpr int tile = 32;          // square tiles of the matrix, one task each
+constexpr int mr = 4, nr = 8;     // register block of the kernel
+int padded(int n) { return (n + nr - 1) / nr * nr; }
+}  // namespace
 
 Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
     : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
-  rows_.assign(static_cast<std::size_t>(panel_) * n_, 0.0f);
+  stride_ = padded(n_);
+  rows_.assign(static_cast<std::size_t>(panel_) * stride_, 0.0f);
   wrows_.assign(rows_.size(), 0.0f);
   wres_.assign(panel_, 0.0f);
 }
 
 void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (n_ == 0) return;
-  float* row = rows_.data() + static_cast<std::size_t>(used_) * n_;
-  float* wrow = wrows_.data() + static_cast<std::size_t>(used_) * n_;
+  float* row = rows_.data() + static_cast<std::size_t>(used_) * stride_;
+  float* wrow = wrows_.data() + static_cast<std::size_t>(used_) * stride_;
   for (int j = 0; j < n_; ++j) {
     row[j] = d[j];
     wrow[j] = w * d[j];
@@ -28,26 +31,32 @@ void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (++used_ == panel_) Flush();
 }
 
-// Tile (ti, tj) of the upper triangle: rows ti*tile.., columns tj*tile..
+// Tile (ti, tj) of the upper triangle: rows ti*tile.., columns tj*tile...
+// Each mr x nr block sums its panel in registers, points in arrival order;
+// the padding columns hold zeros.
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
   const int i0 = ti * tile, i1 = std::min(n_, i0 + tile);
   const int j0 = tj * tile, j1 = std::min(n_, j0 + tile);
-  const int w = j1 - j0;
-  float acc[tile][tile];
-  for (int i = 0; i < i1 - i0; ++i)
-    for (int j = 0; j < w; ++j) acc[i][j] = 0.0f;
-  for (int p = 0; p < rows; ++p) {
-    const float* wrow = wrows_.data() + static_cast<std::size_t>(p) * n_;
-    const float* row = rows_.data() + static_cast<std::size_t>(p) * n_ + j0;
-    for (int i = i0; i < i1; ++i) {
-      const float a = wrow[i];
-      float* c = acc[i - i0];
-      for (int j = 0; j < w; ++j) c[j] += a * row[j];
+  const std::size_t ld = static_cast<std::size_t>(stride_);
+  for (int ib = i0; ib < i1; ib += mr) {
+    for (int jb = j0; jb < j1; jb += nr) {
+      if (jb + nr <= ib) continue;  // wholly below the diagonal
+      float acc[mr][nr] = {};
+      const float* wp = wrows_.data() + ib;
+      const float* rp = rows_.data() + jb;
+      for (int p = 0; p < rows; ++p, wp += ld, rp += ld) {
+        float r[nr];
+        for (int j = 0; j < nr; ++j) r[j] = rp[j];
+        for (int i = 0; i < mr; ++i) {
+          const float a = wp[i];
+          for (int j = 0; j < nr; ++j) acc[i][j] += a * r[j];
+        }
+      }
+      for (int i = 0; i < mr && ib + i < i1; ++i) {
+        float* out = rjac_ + static_cast<std::size_t>(ib + i) * ld_;
+        for (int j = std::max(ib + i, jb); j < std::min(j1, jb + nr); ++j) out[j] += acc[i][j - jb];
+      }
     }
-  }
-  for (int i = i0; i < i1; ++i) {
-    float* out = rjac_ + static_cast<std::size_t>(i) * ld_;
-    for (int j = std::max(i, j0); j < j1; ++j) out[j] += acc[i - i0][j - j0];
   }
 }
 
@@ -57,7 +66,7 @@ void Normal_Accumulator::Flush() {
   if (rows == 0 || n_ == 0 || rjac_ == nullptr) return;
   for (int j = 0; j < n_; ++j) {
     double s = 0.0;
-    for (int p = 0; p < rows; ++p) s += static_cast<double>(wres_[p]) * rows_[static_cast<std::size_t>(p) * n_ + j];
+    for (int p = 0; p < rows; ++p) s += static_cast<double>(wres_[p]) * rows_[static_cast<std::size_t>(p) * stride_ + j];
     vx_[j] += static_cast<float>(s);
   }
   const int nt = (n_ + tile - 1) / tile;

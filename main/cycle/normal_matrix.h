@@ -21,7 +21,7 @@ namespace Normal_Matrix {
 class Normal_Accumulator {
  public:
   // n parameters; panel rows buffered before an update; threads >= 1.
-  explicit Normal_Accumulator(int n = 0, int panel_rows = 256, int threads = 1);
+  explicit Normal_Accumulator(int n = 0, int panel_rows = 1024, int threads = 1);
 
   // Binds the target arrays; both must outlive the accumulation.  Nothing is
   // zeroed here: the cycle zeroes `RJAC` and `VX` itself.
@@ -40,11 +40,12 @@ class Normal_Accumulator {
   void apply_tile(int ti, int tj, int rows);
   int n_ = 0, panel_ = 0, threads_ = 1;
   int used_ = 0;
+  int stride_ = 0;  // n rounded up to the register block
   float* rjac_ = nullptr;
   int ld_ = 0;
   float* vx_ = nullptr;
-  std::vector<float> rows_;   // panel x n, the derivative rows
-  std::vector<float> wrows_;  // panel x n, the rows times their weight
+  std::vector<float> rows_;   // panel x stride, the derivative rows
+  std::vector<float> wrows_;  // panel x stride, the rows times their weight
   std::vector<float> wres_;   // panel, weight x residual
 };
 
