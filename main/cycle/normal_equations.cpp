@@ -157,6 +157,14 @@ void Write_Diagonal_Dump(std::ostream& listing, const float* rjac, int ld, int n
   for (const auto& rec : fortran_io::Format::parse("(8(I3,A,E9.2))").write(v)) listing << rec << '\n';
 }
 
+void Metric_Covariance_Block(const float* rjac, int ld, const int codes[6], const float mult[6], float v[36]) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      v[i * 6 + j] = codes[i] > 0 && codes[j] > 0
+                         ? mult[i] * mult[j] * rjac[static_cast<std::size_t>(codes[i] - 1) * ld + (codes[j] - 1)]
+                         : 0.0f;
+}
+
 float Quadratic_Form_Sigma(const float v[36], const float g[6], float s) {
   double q = 0.0;
   for (int i = 0; i < 6; ++i) {

@@ -56,6 +56,9 @@ void Write_Diagonal_Dump(std::ostream& listing, const float* rjac, int ld, int n
 // covariance v of A..F (row-major); on return the diagonal of v holds the
 // six deviations, the off-diagonal elements are kept.
 void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]);
+// The 6 x 6 covariance of A..F from RJAC: V(i, j) = m_i m_j RJAC(c_i, c_j)
+// with the 1-based parameter numbers c (0: not refined) and multipliers m.
+void Metric_Covariance_Block(const float* rjac, int ld, const int codes[6], const float mult[6], float v[36]);
 // sqrt(max(0, g^T V g) x s), from the diagonal and the doubled upper triangle.
 float Quadratic_Form_Sigma(const float v[36], const float g[6], float s);
 

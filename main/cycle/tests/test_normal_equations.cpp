@@ -151,3 +151,23 @@ TEST(CellFromMetric, CubicObtuseAndUnrefined) {
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(v[k * 6 + k], 0.0f);
   }
 }
+
+TEST(CellFromMetric, CovarianceBlockFromTiedCoefficients) {
+  // A and B share parameter 2, C is parameter 1, D..F fixed.
+  const float rjac[4] = {4e-10f, 1e-10f, 1e-10f, 9e-10f};
+  const int codes[6] = {2, 2, 1, 0, 0, 0};
+  const float mult[6] = {1, 1, 0.5f, 1, 1, 1};
+  float v[36];
+  NE::Metric_Covariance_Block(rjac, 2, codes, mult, v);
+  EXPECT_FLOAT_EQ(v[0], 9e-10f);
+  EXPECT_FLOAT_EQ(v[1], 9e-10f);
+  EXPECT_FLOAT_EQ(v[2], 0.5e-10f);
+  EXPECT_FLOAT_EQ(v[14], 1e-10f);
+  EXPECT_FLOAT_EQ(v[3], 0.0f);
+  // Tetragonal a = b = 4, c = 6: sigma(a) and sigma(b) agree.
+  float c[6] = {1 / 16.f, 1 / 16.f, 1 / 36.f, 0, 0, 0}, cell[6];
+  NE::Cell_From_Metric(c, v, cell);
+  EXPECT_FLOAT_EQ(v[0], v[7]);
+  EXPECT_GT(v[0], 0.0f);
+  EXPECT_NEAR(v[14], 0.5f * 216 * std::sqrt(1e-10f), 1e-6f);  // c = C^-1/2
+}
