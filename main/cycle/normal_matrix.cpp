@@ -19,13 +19,17 @@ Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
   wres_.assign(panel_, 0.0f);
 }
 
+// Panels are stored in column blocks of nr: block b holds columns b*nr.. of
+// every buffered point, point after point, so the kernel reads them in order.
+std::size_t Normal_Accumulator::at(int p, int j) const {
+  return static_cast<std::size_t>(j / nr) * panel_ * nr + static_cast<std::size_t>(p) * nr + j % nr;
+}
+
 void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (n_ == 0) return;
-  float* row = rows_.data() + static_cast<std::size_t>(used_) * stride_;
-  float* wrow = wrows_.data() + static_cast<std::size_t>(used_) * stride_;
   for (int j = 0; j < n_; ++j) {
-    row[j] = d[j];
-    wrow[j] = w * d[j];
+    rows_[at(used_, j)] = d[j];
+    wrows_[at(used_, j)] = w * d[j];
   }
   wres_[used_] = w * r;
   if (++used_ == panel_) Flush();
@@ -37,14 +41,13 @@ void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
   const int i0 = ti * tile, i1 = std::min(n_, i0 + tile);
   const int j0 = tj * tile, j1 = std::min(n_, j0 + tile);
-  const std::size_t ld = static_cast<std::size_t>(stride_);
   for (int ib = i0; ib < i1; ib += mr) {
     for (int jb = j0; jb < j1; jb += nr) {
       if (jb + nr <= ib) continue;  // wholly below the diagonal
       float acc[mr][nr] = {};
-      const float* wp = wrows_.data() + ib;
-      const float* rp = rows_.data() + jb;
-      for (int p = 0; p < rows; ++p, wp += ld, rp += ld) {
+      const float* wp = wrows_.data() + at(0, ib);
+      const float* rp = rows_.data() + at(0, jb);
+      for (int p = 0; p < rows; ++p, wp += nr, rp += nr) {
         float r[nr];
         for (int j = 0; j < nr; ++j) r[j] = rp[j];
         for (int i = 0; i < mr; ++i) {
@@ -66,7 +69,7 @@ void Normal_Accumulator::Flush() {
   if (rows == 0 || n_ == 0 || rjac_ == nullptr) return;
   for (int j = 0; j < n_; ++j) {
     double s = 0.0;
-    for (int p = 0; p < rows; ++p) s += static_cast<double>(wres_[p]) * rows_[static_cast<std::size_t>(p) * stride_ + j];
+    for (int p = 0; p < rows; ++p) s += static_cast<double>(wres_[p]) * rows_[at(p, j)];
     vx_[j] += static_cast<float>(s);
   }
   const int nt = (n_ + tile - 1) / tile;

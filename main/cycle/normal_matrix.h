@@ -14,6 +14,7 @@
 // (`VX`) is summed in double per panel and added in single precision.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace Normal_Matrix {
@@ -38,6 +39,7 @@ class Normal_Accumulator {
 
  private:
   void apply_tile(int ti, int tj, int rows);
+  std::size_t at(int p, int j) const;
   int n_ = 0, panel_ = 0, threads_ = 1;
   int used_ = 0;
   int stride_ = 0;  // n rounded up to the register block
