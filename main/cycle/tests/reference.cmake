@@ -2,3 +2,11 @@
 add_executable(voigt_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/voigt_driver.cpp)
 target_link_libraries(voigt_driver PRIVATE telk_main)
 telk_add_reference_test(main_cycle_voigt_scipy SCRIPT tests/voigt_reference.py DRIVER voigt_driver)
+# Normal-equation solution and cell from A..F against scipy, numpy and cctbx.
+add_executable(solver_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/solver_driver.cpp)
+target_link_libraries(solver_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_solver_reference SCRIPT tests/solver_reference.py DRIVER solver_driver)
+# The cycles on a synthetic pattern against numpy and scipy's least squares.
+add_executable(synthetic_refine_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/synthetic_refine_driver.cpp)
+target_link_libraries(synthetic_refine_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_refinement_reference SCRIPT tests/cycle_reference.py DRIVER synthetic_refine_driver)

@@ -1,0 +1,41 @@
+// One cycle's normal-matrix accumulation: N derivative rows of P parameters,
+// 1 and 8 threads.  compare.py runs it beside scipy's ssyrk on OpenBLAS.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "main/cycle/normal_matrix.h"
+
+namespace {
+
+void BM_Accumulate(benchmark::State& state) {
+  const int n_rows = static_cast<int>(state.range(0)), p = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  std::mt19937 g(1);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> rows(static_cast<std::size_t>(n_rows) * p);
+  for (auto& x : rows) x = u(g);
+  std::vector<float> a(static_cast<std::size_t>(p) * p), b(p);
+  for (auto _ : state) {
+    std::fill(a.begin(), a.end(), 0.0f);
+    std::fill(b.begin(), b.end(), 0.0f);
+    Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
+    acc.Bind(a.data(), p, b.data());
+    for (int i = 0; i < n_rows; ++i) acc.Add_Point(&rows[static_cast<std::size_t>(i) * p], 1.0f, 0.5f);
+    acc.Flush();
+    benchmark::DoNotOptimize(a.data());
+  }
+  state.counters["GFLOPs"] = benchmark::Counter(static_cast<double>(n_rows) * p * (p + 1),
+                                                benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Accumulate)
+    ->ArgNames({"N", "P", "threads"})
+    ->Args({3000, 40, 1})->Args({3000, 40, 8})
+    ->Args({20000, 150, 1})->Args({20000, 150, 8})
+    ->Args({70000, 500, 1})->Args({70000, 500, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,194 @@
+#include "main/cycle/least_squares_cycles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/normal_equations.h"
+#include "main/model/control_model.h"
+
+namespace Refinement_Cycle {
+
+namespace {
+
+void say(const Cycle_Hooks& h, const std::string& text) {
+  if (h.screen) h.screen(text);
+}
+
+std::string value_line(const std::string& text, long long v) { return text + " " + std::to_string(v); }
+
+void strong_divergence(const Cycle_Hooks& h, std::ostream& listing, int c, float first, float now) {
+  listing << fortran_io::format("(A,I3,/,A,/,A)",
+                                {std::string(" ==> Strong DIVERGENCE!!, at cycle no.:"), static_cast<long long>(c),
+                                 std::string("  -> Please, fix some parameters in order to determine the origin of "
+                                             "divergence"),
+                                 std::string("  -> Check wrong box constraints, 0-initial values, etc")})
+          << '\n';
+  listing << fortran_io::format("(A,E14.3)", {std::string(" => Chi2_Previous: "), first}) << '\n';
+  listing << fortran_io::format("(A,E14.3)", {std::string(" => Chi2__Current: "), now}) << '\n';
+  say(h, value_line("==> Strong DIVERGENCE!!, at cycle no.:", c));
+  say(h, "==> Please, fix some parameters in order to determine the origin of divergence");
+  say(h, "==> Check wrong box constraints, 0-initial values, etc");
+  say(h, "Unrecoverable divergence!! ");
+  say(h, "WARNING: Abnormal end, final calculations and writing...");
+}
+
+// Largest shift over (Eps x sigma); true when every one is at most 1.
+bool shifts_converged(const Cycle_Settings& set, const Cycle_Hooks& h, const float* rjac, int ld, const float* vx) {
+  int worst = -1;
+  float best = 0.0f;
+  for (int i = 0; i < set.N_Refined; ++i) {
+    const float r = vx[i] / std::max(set.Eps * std::sqrt(std::fabs(rjac[i * ld + i])), 1e-7f);
+    if (std::isnan(r)) return false;
+    if (worst < 0 || std::fabs(r) > best) {
+      worst = i;
+      best = std::fabs(r);
+    }
+  }
+  if (worst < 0 || best <= 1.0f) return true;
+  const std::string nm = set.NAMPAR && worst < static_cast<int>(set.NAMPAR->size()) ? text::strip((*set.NAMPAR)[worst]) : "";
+  const float r = vx[worst] / std::max(set.Eps * std::sqrt(std::fabs(rjac[worst * ld + worst])), 1e-7f);
+  say(h, " Conv. not yet reached -> [Max] Shift(" + nm + ")/(eps*Sigma)=" + fortran_io::write_F(r, 8, 2) + " abs> 1");
+  return false;
+}
+
+}  // namespace
+
+float Global_Chi2_Of(const std::vector<Pattern_Pass>& patterns, int n, float& weighted_total,
+                     const std::function<void(const std::string&)>& warn) {
+  float c = 0.0f;
+  weighted_total = 0.0f;
+  const int per = patterns.empty() ? n : n / static_cast<int>(patterns.size());
+  for (const auto& p : patterns) {
+    weighted_total += p.W_PAT * p.Residual;
+    int dof = p.Points_With_Peaks - per;
+    if (dof <= 0) {
+      if (warn) warn(" => No degrees of freedom (points with peaks - parameters <= 0) in pattern: " + p.name);
+      dof = 1;
+    }
+    c += p.W_PAT * p.Residual / static_cast<float>(dof);
+  }
+  return c;
+}
+
+Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks& hooks, std::vector<Pattern_Pass>& patterns,
+                                   float* rjac, int ld, float* vx, std::ostream& listing) {
+  Cycle_Outcome out;
+  out.Initial_Chi2 = set.Initial_Chi2;
+  const int n = set.N_Refined;
+  std::vector<float> previous_shift(n, 0.0f);
+  float previous_chi2 = 1e38f, first_chi2 = 1e38f;
+  int status = 0;
+  Normal_Matrix::Normal_Accumulator acc(n, 1024, set.threads);
+  acc.Bind(rjac, ld, vx);
+  for (int c = 1; c <= set.NCY; ++c) {
+    out.Current_Cycle = c;
+    say(hooks, "   ");
+    say(hooks, value_line(" ===================>>> CYCLE:", c));
+    for (int i = 0; i < n; ++i) {
+      vx[i] = 0.0f;
+      std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
+    }
+    say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
+    for (auto& p : patterns) p.Points_With_Peaks = 0;
+    if (hooks.profile && !hooks.profile(c, acc, patterns)) {
+      out.Cycles_Failed = 1;
+      return out;
+    }
+    acc.Flush();
+    if (set.Calculation_Only) return out;
+    if (n > 0) say(hooks, " Solving L.S. equations...");
+    if (hooks.statistics) hooks.statistics(c, status, patterns);
+    const float chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, hooks.screen);
+    out.Global_Chi2 = chi2;
+    if (c == 1) {
+      first_chi2 = chi2;
+      if (out.Initial_Chi2 < 1e-4f) out.Initial_Chi2 = chi2;
+    }
+    // A NaN Chi2 can pass no test: it is the strongest divergence.
+    if (std::isnan(chi2) || std::isinf(chi2) || (c > 1 && chi2 > 5000.0f * first_chi2)) {
+      strong_divergence(hooks, listing, c, first_chi2, chi2);
+      out.Cycles_Failed = 1;
+      return out;
+    }
+    if (set.Mat == 2) {
+      listing << fortran_io::format("(/,A,I5,/)", {std::string(" => Diagonal of LSQ matrix before inversion at cycle:"),
+                                                   static_cast<long long>(c)})
+              << '\n';
+      Normal_Equations::Write_Diagonal_Dump(listing, rjac, ld, n);
+    } else if (set.Mat == 3) {
+      listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
+                                                   static_cast<long long>(c)})
+              << '\n';
+      Normal_Equations::Write_Matrix_Dump(listing, rjac, ld, vx, n);
+    }
+    Normal_Equations::Solution_Input in{n, rjac, ld, vx, set.NAMPAR, chi2, &previous_shift};
+    const auto solved = Normal_Equations::Solve_Cycle(in, listing, hooks.screen ? hooks.screen : [](const std::string&) {});
+    if (solved != Normal_Equations::Solution_Status::Solved) {
+      out.Cycles_Failed = 1;
+      out.Program_Stop = solved == Normal_Equations::Solution_Status::Singular_Pivot;
+      return out;
+    }
+    for (int i = 0; i < n; ++i)
+      if (std::isnan(vx[i]) || std::isinf(vx[i])) {
+        strong_divergence(hooks, listing, c, first_chi2, chi2);
+        out.Cycles_Failed = 1;
+        return out;
+      }
+    say(hooks, value_line(" Writing results for cycle", c));
+    if (hooks.report && !hooks.report(c, status)) {
+      out.Cycles_Failed = 1;
+      return out;
+    }
+    bool converged;
+    if (!set.Shift_Convergence_Test) {
+      const float d = previous_chi2 - chi2;
+      previous_chi2 = chi2;
+      converged = std::fabs(d) <= 0.001f;
+    } else {
+      if (set.Dum == 2 && previous_chi2 - chi2 <= 0.0f) {
+        say(hooks, value_line(" STOP at cycle", c));
+        say(hooks, " because of divergence");
+        say(hooks, " STOP because of divergence");
+        out.Cycles_Failed = 1;
+        out.Program_Stop = true;
+        return out;
+      }
+      if (set.Dum == 2) previous_chi2 = chi2;
+      converged = shifts_converged(set, hooks, rjac, ld, vx);
+    }
+    if (converged) {
+      std::fill(vx, vx + n, 0.0f);
+      status = Converged_Status;
+      out.Converged = true;
+      out.Current_Cycle = set.NCY;
+      if (hooks.statistics) hooks.statistics(c, status, patterns);
+      out.Global_Chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, nullptr);
+      if (hooks.report && !hooks.report(c, status)) out.Cycles_Failed = 1;
+      break;
+    }
+  }
+  say(hooks, "Normal end, final calculations and writing...");
+  return out;
+}
+
+std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
+  if (m.Cry == 4) return "single-crystal simulation";
+  if (m.NLI > 0) return "linear restraints";
+  for (int k = 1; k <= m.Pattern_Count(); ++k)
+    if (m.Pattern(k).Int) return "integrated-intensity data";
+  for (int n = 1; n <= m.Phase_Count(); ++n) {
+    const auto& ph = m.Phase(n);
+    if (ph.Dis > 0 || ph.Ang > 0 || ph.Mom > 0) return "distance, angle or moment soft constraints";
+    const int jbt = std::abs(ph.Jbt);
+    if (jbt == 1 || jbt == 5 || jbt == 10) return "magnetic phases";
+    if (ph.Str != 0) return "strain and size models";
+    for (int k = 1; k <= m.Pattern_Count(); ++k)
+      if (std::abs(m.In_Pattern(n, k).Irf) == 4) return "integrated-intensity data";
+  }
+  return {};
+}
+
+}  // namespace Refinement_Cycle

@@ -1,0 +1,84 @@
+// Refinement_Cycle: the refinement cycles of a job.  One cycle zeroes the
+// normal equations, runs the profile pass (which accumulates them), forms the
+// global Chi2, tests for divergence, solves, hands the shifts to the report
+// and tests for convergence.  The driver never changes a parameter itself.
+//
+// The driver reaches the profile calculation, the statistics and the report
+// through the hooks below, so that it runs the same against the whole chain
+// or a synthetic model.  RJAC is the caller's n x n block, row-major with
+// leading dimension ld; VX its n values.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "main/cycle/normal_matrix.h"
+
+namespace Run_Model {
+struct Control_File_Model;
+}
+
+namespace Refinement_Cycle {
+
+// What the cycle reads of one profile pattern.
+struct Pattern_Pass {
+  float W_PAT = 1.0f;         // pattern weight
+  float Residual = 0.0f;      // Bragg_Points.Residual, left by the statistics hook
+  int Points_With_Peaks = 0;  // N of Bragg_Points, counted by the profile pass
+  std::string name;           // for messages
+};
+
+struct Cycle_Hooks {
+  // Profile pass of cycle c: add every point to acc (bound to RJAC and VX),
+  // fill Points_With_Peaks.  Returns false to end the run as failed.
+  std::function<bool(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<Pattern_Pass>& patterns)> profile;
+  // Statistics of cycle c (the reliability sums of every pattern) with the
+  // report status; fills Residual.
+  std::function<void(int c, int status, std::vector<Pattern_Pass>& patterns)> statistics;
+  // The report of cycle c: applies the shifts in VX with the e.s.d.s from
+  // RJAC.  Returns false when the model cannot go on (the run fails).
+  std::function<bool(int c, int status)> report;
+  std::function<void(const std::string&)> screen;
+};
+
+struct Cycle_Settings {
+  int NCY = 1;
+  int N_Refined = 0;
+  float Eps = 0.1f;
+  int Dum = 0;
+  int Mat = 0;
+  bool Calculation_Only = false;       // |Job| of pattern 1 is 2 or more, not 4
+  bool Shift_Convergence_Test = true;
+  float Initial_Chi2 = 0.0f;           // from the control file
+  const std::vector<std::string>* NAMPAR = nullptr;
+  int threads = 1;
+};
+
+struct Cycle_Outcome {
+  int Cycles_Failed = 0;
+  int Current_Cycle = 0;
+  float Global_Chi2 = 0.0f, Initial_Chi2 = 0.0f;
+  float Weighted_Residual_Total = 0.0f;
+  bool Converged = false;
+  bool Program_Stop = false;  // a singular pivot or a divergence stop
+};
+
+// Report status of the extra report after convergence.
+inline constexpr int Converged_Status = 123;
+
+Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks& hooks, std::vector<Pattern_Pass>& patterns,
+                                   float* rjac, int ld, float* vx, std::ostream& listing);
+
+// The global Chi2 of the profile patterns: sum of W_PAT Residual /
+// (Points_With_Peaks - n div patterns).  A pattern without degrees of freedom
+// divides by 1 and gets one warning.
+float Global_Chi2_Of(const std::vector<Pattern_Pass>& patterns, int n, float& weighted_total,
+                     const std::function<void(const std::string&)>& warn);
+
+// The first feature of the control file that the cycles cannot run yet
+// (empty when none): such a file is refused before the first cycle.
+std::string Refused_Feature(const Run_Model::Control_File_Model& m);
+
+}  // namespace Refinement_Cycle

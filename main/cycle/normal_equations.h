@@ -1,0 +1,65 @@
+// Normal_Equations: solution of the normal equations of one least-squares
+// cycle, the scaled covariance matrix, the damping of oscillating shifts and
+// the cell constants derived from the refined reciprocal metric.
+//
+// Matrices are single-precision row-major blocks of the caller (`RJAC`):
+// element (i, j), 0-based, at a[i * ld + j]; the point routines fill only the
+// upper triangle.  Parameter numbers in messages are 1-based.  Nothing here
+// ends the program: the results tell the driver what happened and it acts.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Normal_Equations {
+
+// Largest row sum of |A| times largest row sum of |A^-1| of the last solution.
+extern float Condition_Number;
+
+// Gauss-Jordan inversion in double precision with row equilibration and
+// partial pivoting.  A (n x n, full) becomes its inverse, b the solution.
+// Returns false (A and b untouched) when a pivot falls below 1e-37.
+bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition);
+
+enum class Solution_Status { Solved, Singular_Diagonal, Singular_Pivot };
+
+struct Solution_Input {
+  int n = 0;
+  float* rjac = nullptr;
+  int ld = 0;
+  float* vx = nullptr;
+  const std::vector<std::string>* names = nullptr;  // NAMPAR, 0-based
+  float chi2 = 0.0f;                               // the cycle's global Chi2
+  std::vector<float>* previous_shift = nullptr;     // n values, kept by the driver
+};
+
+// Symmetry, vanishing-diagonal test, solution, scaling by max(1, Chi2) and
+// damping.  Listing lines go to listing, screen lines to screen.  On
+// Singular_Diagonal, bad_parameter holds the first 1-based number.
+Solution_Status Solve_Cycle(const Solution_Input& in, std::ostream& listing,
+                            const std::function<void(const std::string&)>& screen, int* bad_parameter = nullptr);
+
+// Damping of step t against the stored shift u: halves t when it reverses a
+// stored shift with at least three quarters of its size; otherwise stores t.
+// A zero stored shift means none is stored yet.
+void Damp_Shift(float& t, float& u);
+
+// Dump of the matrix and vector: n lines of n values (G10.3) and VX (G14.3).
+void Write_Matrix_Dump(std::ostream& listing, const float* rjac, int ld, const float* vx, int n);
+// Eight entries "i:" RJAC(i,i) per line.
+void Write_Diagonal_Dump(std::ostream& listing, const float* rjac, int ld, int n);
+
+// Cell constants a, b, c, alpha, beta, gamma from A..F (1/d^2 = A h^2 + B k^2 +
+// C l^2 + D k l + E h l + F h k) with standard deviations from the 6 x 6
+// covariance v of A..F (row-major); on return the diagonal of v holds the
+// six deviations, the off-diagonal elements are kept.
+void Cell_From_Metric(const float coeff[6], float v[36], float cell[6]);
+// The 6 x 6 covariance of A..F from RJAC: V(i, j) = m_i m_j RJAC(c_i, c_j)
+// with the 1-based parameter numbers c (0: not refined) and multipliers m.
+void Metric_Covariance_Block(const float* rjac, int ld, const int codes[6], const float mult[6], float v[36]);
+// sqrt(max(0, g^T V g) x s), from the diagonal and the doubled upper triangle.
+float Quadratic_Form_Sigma(const float v[36], const float g[6], float s);
+
+}  // namespace Normal_Equations

@@ -1,0 +1,54 @@
+// Normal_Matrix: accumulation of the normal equations of a least-squares
+// cycle from the weighted derivative rows of the profile points.
+//
+// A point with derivative row d (n values), weight w (1/variance) and residual
+// r = y - yc adds w d d^T to the upper triangle of the normal matrix (row index
+// <= column index) and w r d to the right-hand side.  Rows are buffered in
+// panels; a full panel (or `Flush`) is applied as a blocked rank-k update,
+// threaded over square tiles of the matrix.  Every tile sums its panel over the
+// points in their order of arrival, in a tile-local accumulator, so the result
+// is bit-for-bit the same for any thread count.
+//
+// The matrix is the caller's single-precision array (`RJAC`): element (i, j),
+// 0-based, at rjac[i * ld + j]; only j >= i is touched.  The right-hand side
+// (`VX`) is summed in double per panel and added in single precision.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Normal_Matrix {
+
+class Normal_Accumulator {
+ public:
+  // n parameters; panel rows buffered before an update; threads >= 1.
+  explicit Normal_Accumulator(int n = 0, int panel_rows = 1024, int threads = 1);
+
+  // Binds the target arrays; both must outlive the accumulation.  Nothing is
+  // zeroed here: the cycle zeroes `RJAC` and `VX` itself.
+  void Bind(float* rjac, int ld, float* vx) { rjac_ = rjac; ld_ = ld; vx_ = vx; }
+
+  // Buffers one point (d holds n values); a full panel is applied at once.
+  void Add_Point(const float* d, float w, float r);
+  // Applies the rows still buffered.  Call once after the last point.
+  void Flush();
+
+  int Parameters() const { return n_; }
+  int Threads() const { return threads_; }
+  void Set_Threads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+
+ private:
+  void apply_tile(int ti, int tj, int rows);
+  std::size_t at(int p, int j) const;
+  int n_ = 0, panel_ = 0, threads_ = 1;
+  int used_ = 0;
+  int stride_ = 0;  // n rounded up to the register block
+  float* rjac_ = nullptr;
+  int ld_ = 0;
+  float* vx_ = nullptr;
+  std::vector<float> rows_;   // panel x stride, the derivative rows
+  std::vector<float> wrows_;  // panel x stride, the rows times their weight
+  std::vector<float> wres_;   // panel, weight x residual
+};
+
+}  // namespace Normal_Matrix

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "main/cycle/least_squares_cycles.h"
+
+namespace RC = Refinement_Cycle;
+
+namespace {
+
+// A Gaussian peak on a flat background: parameters scale, position, width,
+// background.  The observed pattern is the model at the true values.
+struct Synthetic {
+  std::vector<float> truth{1000.0f, 50.0f, 0.8f, 20.0f}, p{900.0f, 49.8f, 0.9f, 25.0f};
+  std::vector<float> x, y;
+  std::vector<float> rjac, vx;
+  std::vector<std::string> names{"Scale", "Pos", "Width", "Back"};
+  std::vector<int> reports;
+  bool poison = false, flat = false;
+  int n = 4;
+  Synthetic() {
+    for (int i = 0; i < 400; ++i) {
+      x.push_back(45.0f + 0.025f * i);
+      y.push_back(model(truth, x.back(), nullptr));
+    }
+    rjac.assign(16, 0.0f);
+    vx.assign(4, 0.0f);
+  }
+  static float model(const std::vector<float>& q, float xi, float* d) {
+    const float t = (xi - q[1]) / q[2], g = std::exp(-0.5f * t * t);
+    if (d) {
+      d[0] = g;
+      d[1] = q[0] * g * t / q[2];
+      d[2] = q[0] * g * t * t / q[2];
+      d[3] = 1.0f;
+    }
+    return q[0] * g + q[3];
+  }
+  float residual() const {
+    float s = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float d = y[i] - model(p, x[i], nullptr);
+      s += d * d / std::max(y[i], 1.0f);
+    }
+    return s;
+  }
+  RC::Cycle_Hooks hooks() {
+    RC::Cycle_Hooks h;
+    h.profile = [this](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+      float d[4];
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const float yc = model(p, x[i], d);
+        acc.Add_Point(d, 1.0f / std::max(y[i], 1.0f), y[i] - yc);
+      }
+      pats[0].Points_With_Peaks = static_cast<int>(x.size());
+      return true;
+    };
+    h.statistics = [this](int, int, std::vector<RC::Pattern_Pass>& pats) {
+      pats[0].Residual = poison ? std::numeric_limits<float>::quiet_NaN() : flat ? 100.0f : residual();
+    };
+    h.report = [this](int c, int status) {
+      reports.push_back(status == RC::Converged_Status ? -c : c);
+      for (int k = 0; k < n; ++k) p[k] += vx[k];
+      return true;
+    };
+    return h;
+  }
+  RC::Cycle_Outcome run(RC::Cycle_Settings set) {
+    set.NAMPAR = &names;
+    std::vector<RC::Pattern_Pass> pats(1);
+    std::ostringstream listing;
+    return RC::Least_Squares_Cycles(set, hooks(), pats, rjac.data(), 4, vx.data(), listing);
+  }
+};
+
+}  // namespace
+
+TEST(LeastSquaresCycles, SyntheticPeakConvergesWithTheConvergedReport) {
+  Synthetic s;
+  RC::Cycle_Settings set;
+  set.NCY = 30;
+  set.N_Refined = 4;
+  const auto out = s.run(set);
+  EXPECT_EQ(out.Cycles_Failed, 0);
+  ASSERT_TRUE(out.Converged);
+  EXPECT_EQ(out.Current_Cycle, 30);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(s.p[k], s.truth[k], 1e-3f * std::fabs(s.truth[k])) << s.names[k];
+  ASSERT_GE(s.reports.size(), 2u);
+  EXPECT_LT(s.reports.back(), 0);  // the status-123 report follows the last cycle's report
+  EXPECT_EQ(-s.reports.back(), s.reports[s.reports.size() - 2]);
+  EXPECT_LT(out.Global_Chi2, 1e-3f);
+  EXPECT_GT(out.Initial_Chi2, 1.0f);  // the Chi2 of cycle 1
+  for (float v : s.vx) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(LeastSquaresCycles, SameBitsForAnyThreadCount) {
+  Synthetic a, b;
+  RC::Cycle_Settings set;
+  set.NCY = 3;
+  set.N_Refined = 4;
+  a.run(set);
+  set.threads = 4;
+  b.run(set);
+  EXPECT_EQ(std::memcmp(a.p.data(), b.p.data(), 16), 0);
+  EXPECT_EQ(std::memcmp(a.rjac.data(), b.rjac.data(), 64), 0);
+}
+
+TEST(LeastSquaresCycles, EndsWithoutCyclesOrReports) {
+  struct Case { const char* what; int ncy, n; bool calc_only; bool converged; std::vector<int> reports; };
+  const Case cases[] = {
+      {"no cycle", 0, 4, false, false, {}},
+      {"calculation only", 5, 4, true, false, {}},
+      {"nothing refined", 5, 0, false, true, {1, -1}},
+  };
+  for (const auto& c : cases) {
+    Synthetic s;
+    s.n = c.n;
+    RC::Cycle_Settings set;
+    set.NCY = c.ncy;
+    set.N_Refined = c.n;
+    set.Calculation_Only = c.calc_only;
+    const auto out = s.run(set);
+    EXPECT_EQ(out.Cycles_Failed, 0) << c.what;
+    EXPECT_EQ(out.Converged, c.converged) << c.what;
+    EXPECT_EQ(s.reports, c.reports) << c.what;
+  }
+}
+
+TEST(LeastSquaresCycles, FailuresSetTheFlag) {
+  {  // a NaN Chi2 is a strong divergence, never a convergence
+    Synthetic s;
+    s.poison = true;
+    RC::Cycle_Settings set;
+    set.NCY = 5;
+    set.N_Refined = 4;
+    const auto out = s.run(set);
+    EXPECT_EQ(out.Cycles_Failed, 1);
+    EXPECT_FALSE(out.Converged);
+    EXPECT_TRUE(s.reports.empty());
+  }
+  {  // Chi2 not decreasing with Dum = 2: the second cycle stops the run
+    Synthetic s;
+    s.flat = true;
+    RC::Cycle_Settings set;
+    set.NCY = 5;
+    set.N_Refined = 4;
+    set.Dum = 2;
+    const auto out = s.run(set);
+    EXPECT_EQ(out.Cycles_Failed, 1);
+    EXPECT_TRUE(out.Program_Stop);
+    EXPECT_EQ(s.reports, (std::vector<int>{1, 2}));
+  }
+  {  // a parameter without derivative: the singular diagonal ends the cycles
+    Synthetic s;
+    s.x.assign(s.x.size(), 100.0f);  // far from the peak: only the background has a derivative
+    RC::Cycle_Settings set;
+    set.NCY = 2;
+    set.N_Refined = 4;
+    const auto out = s.run(set);
+    EXPECT_EQ(out.Cycles_Failed, 1);
+    EXPECT_TRUE(s.reports.empty());
+  }
+}
+
+TEST(LeastSquaresCycles, GlobalChi2WithoutDegreesOfFreedom) {
+  std::vector<RC::Pattern_Pass> pats(2);
+  pats[0] = {1.0f, 50.0f, 30, "one"};
+  pats[1] = {0.5f, 8.0f, 3, "two"};  // 3 - 10 div 2 <= 0: divides by 1
+  float total = 0;
+  std::vector<std::string> warnings;
+  const float c = RC::Global_Chi2_Of(pats, 10, total, [&](const std::string& w) { warnings.push_back(w); });
+  EXPECT_FLOAT_EQ(c, 50.0f / 25 + 0.5f * 8.0f);
+  EXPECT_FLOAT_EQ(total, 54.0f);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("two"), std::string::npos);
+}
+
+#include "main/model/control_model.h"
+
+TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
+  Run_Model::Control_File_Model m;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.NLI = 2;
+  EXPECT_EQ(RC::Refused_Feature(m), "linear restraints");
+  m.NLI = 0;
+  m.Cry = 4;
+  EXPECT_EQ(RC::Refused_Feature(m), "single-crystal simulation");
+}

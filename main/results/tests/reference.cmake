@@ -1,0 +1,4 @@
+# Pattern statistics against numpy and statsmodels.
+add_executable(statistics_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/statistics_driver.cpp)
+target_link_libraries(statistics_driver PRIVATE telk_main)
+telk_add_reference_test(main_results_statistics_reference SCRIPT tests/statistics_reference.py DRIVER statistics_driver)
