@@ -126,6 +126,12 @@ bool close_unit(int unit, std::string* message);
 // Reads one whole line; a trailing CR is stripped.  0 ok, -1 end of file,
 // > 0 read error (not open, not readable).
 int read_line(int unit, std::string& line);
+// Steps a unit opened for reading back over the last line read, so that the
+// next read_line returns it again (repeatable, back to the first line), or
+// back to its first line.  False when the unit is not open for reading or
+// nothing has been read.
+bool backspace_unit(int unit);
+bool rewind_unit(int unit);
 // Output stream of a unit opened for writing (6 is std::cout); nullptr otherwise.
 std::ostream* unit_stream(int unit);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/fortran_io_detail.h"
@@ -18,6 +19,7 @@ struct Unit {
   std::unique_ptr<std::ofstream> out;
   std::string path;
   std::string temp;  // Replace: the file written until close
+  std::vector<std::streamoff> starts;  // start of every line read, for backspace
 
   Unit() = default;
   Unit(Unit&&) = default;
@@ -114,20 +116,54 @@ void close_unit(int unit) { close_unit(unit, nullptr); }
 int read_line(int unit, std::string& line) {
   try {
     std::istream* in = nullptr;
+    std::vector<std::streamoff>* starts = nullptr;
     auto& t = units();
     auto it = t.find(unit);
     if (it != t.end()) {
       in = it->second.in.get();
+      starts = &it->second.starts;
     } else if (unit == 5) {
       in = &std::cin;
     }
     if (!in) return 1;
     line.clear();
+    const std::streamoff start = starts ? static_cast<std::streamoff>(in->tellg()) : 0;
     if (!std::getline(*in, line)) return in->bad() ? 1 : -1;
+    if (starts && start >= 0) starts->push_back(start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
   } catch (const std::exception&) {
     return 1;
+  }
+}
+
+bool backspace_unit(int unit) {
+  try {
+    auto& t = units();
+    auto it = t.find(unit);
+    if (it == t.end() || !it->second.in || it->second.starts.empty()) return false;
+    Unit& u = it->second;
+    u.in->clear();
+    u.in->seekg(u.starts.back());
+    u.starts.pop_back();
+    return static_cast<bool>(*u.in);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool rewind_unit(int unit) {
+  try {
+    auto& t = units();
+    auto it = t.find(unit);
+    if (it == t.end() || !it->second.in) return false;
+    Unit& u = it->second;
+    u.in->clear();
+    u.in->seekg(0);
+    u.starts.clear();
+    return static_cast<bool>(*u.in);
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

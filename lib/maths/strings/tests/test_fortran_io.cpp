@@ -270,3 +270,36 @@ TEST(FortranIo, ReplaceUnitAppearsWholeOnClose) {
   EXPECT_FALSE(fio::open_unit(23, "/nonexistent/dir/out.txt", fio::UnitMode::Replace, &msg));
   EXPECT_FALSE(fio::unit_is_open(23));
 }
+
+TEST(FortranIo, BackspaceAndRewindReturnEarlierLines) {
+  const std::string path = ::testing::TempDir() + "fio_back.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "one\r\ntwo\nthree");
+    std::fclose(f);
+  }
+  ASSERT_TRUE(fio::open_unit(18, path, fio::UnitMode::Read));
+  std::string line;
+  EXPECT_FALSE(fio::backspace_unit(18));  // nothing read yet
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_TRUE(fio::backspace_unit(18));
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_EQ(line, "two");
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_EQ(fio::read_line(18, line), -1);
+  // After the end of file the last line read is stepped back over.
+  EXPECT_TRUE(fio::backspace_unit(18));
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_EQ(line, "three");
+  EXPECT_TRUE(fio::backspace_unit(18));
+  EXPECT_TRUE(fio::backspace_unit(18));
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_EQ(line, "two");
+  EXPECT_TRUE(fio::rewind_unit(18));
+  ASSERT_EQ(fio::read_line(18, line), 0);
+  EXPECT_EQ(line, "one");
+  fio::close_unit(18);
+  EXPECT_FALSE(fio::backspace_unit(18));
+}

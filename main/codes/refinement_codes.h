@@ -1,0 +1,57 @@
+// Main_Codes: refinement code words of the run model.
+//
+// A code word c carries a parameter number n = int(|c|/10) (0: not refined)
+// and a multiplier m = (|c| - 10 n) with the sign of c; values sharing a
+// number are constrained together.  Decoding turns every code word of the
+// model into number and multiplier, encoding rebuilds the words.  The five
+// groups of slots: atom parameters (64 per atom), propagation-vector
+// components, magnetic-domain populations, phase-in-pattern slots and pattern
+// slots.  Errors of the code treatment use the format reader's status (100)
+// and message block, as the reader does.
+#pragma once
+
+#include <array>
+
+#include "main/model/control_model.h"
+
+namespace Main_Codes {
+
+using Run_Model::Control_File_Model;
+
+// One code word, single precision throughout.
+struct Decoded_Code {
+  int number = 0;
+  float multiplier = 0.0f;
+};
+Decoded_Code Decode_Code(float code);
+// sign(m) (10 n + |m|); 0 when n is 0 and aut is off.
+float Encode_Code(int number, float multiplier, bool aut);
+
+// The working cell of the reader's call: a, b, c, alpha, beta, gamma in, the
+// constrained cell out, with the reciprocal metric as an upper triangle:
+// (1,1) G*11, (2,2) G*22, (3,3) G*33, (1,2) 2G*12, (1,3) 2G*13, (2,3) 2G*23.
+struct Cell_Work {
+  std::array<float, 6> Cell{};
+  Run_Model::RMat3 Metric{};
+};
+
+// Imposes the crystal system of phase n's Laue class on the cell of the
+// phase in pattern k (values in cw, codes in the model), builds the cell
+// record (the phase's own record the first time) and the metric.  False when
+// the cell cannot be built.
+bool Apply_Cell_Constraints(Control_File_Model& m, int n, int k, Cell_Work& cw);
+// The code part alone, renumbering bare multipliers from counter.
+void Apply_Cell_Codes(Control_File_Model& m, int n, int k, int& counter);
+
+// After reading: Maximum_Lcode, the -k partners of the propagation vectors,
+// and under Aut the cell codes of every pattern.
+void Apply_Symmetry_Constraints(Control_File_Model& m);
+
+// Largest parameter number over all code words of the model.
+int Highest_Code_Number(const Control_File_Model& m);
+
+void Decode_Refinement_Codes(Control_File_Model& m);
+void Encode_Refinement_Codes(Control_File_Model& m);
+void Mark_Refined_Phases(Control_File_Model& m);
+
+}  // namespace Main_Codes

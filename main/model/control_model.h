@@ -1,0 +1,401 @@
+// Run_Model: the run model of one refinement job.
+//
+// One `Control_File_Model` per job: the job creates it, sets its inputs
+// (`Job_Code`, `Pattern(1).Dat_Name`, `Seq_Mode`, `Multi_Pattern_Seq`) and
+// passes it by reference to the control-file reader (`Read_Control_File`,
+// main/reader) and to every later step.  Nothing of a run lives in
+// namespace-level variables, so a second job in the same process starts from
+// a fresh model.
+//
+// Conventions of this header:
+// - Index data keep their 1-based values: `Pattern(k)`, `Phase(n)`,
+//   `In_Pattern(n, k)`, `Atom(i)` take the numbers of the control file.  The
+//   records are sized by the job's counts and grow on access up to the fixed
+//   limits below; an index outside 1..limit is a programming error and stops
+//   the program with a message (the reader checks the file's counts against
+//   the limits first and reports them as reading errors).
+// - Per-slot tables (`Phase_Par`, `Atom_Par`, `Glb`) are indexed by slot
+//   number through the accessors `Par(s)`, `Code(s)`, `Num(s)`.
+// - Texts are std::string without padding; logical fields are bool, integer
+//   flags that the files write as -1/0 are int.
+// - Fields whose values the reset leaves alone start each job at their
+//   program-start values (zero, blank), since the model is fresh per job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/magnetic/magnetic_symmetry.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/model/run_arrays.h"
+
+namespace Run_Model {
+
+using Vec3 = std::array<float, 3>;
+using IVec3 = std::array<int, 3>;
+using IMat3 = std::array<std::array<int, 3>, 3>;
+using RMat3 = std::array<std::array<float, 3>, 3>;
+
+// ---- Fixed limits of the model (printed by the dimension report) --------
+inline constexpr int NPATT = 80;    // patterns
+inline constexpr int NATS = 830;    // atoms of all phases
+inline constexpr int MPAR = 1800;   // non-atomic parameter slots per phase and pattern
+inline constexpr int IEXCL = 30;    // excluded regions per pattern
+inline constexpr int IBACP = 277;   // background points per pattern
+inline constexpr int NPHT = 16;     // phases
+inline constexpr int NMAGM = 8;     // magnetic matrices per operator
+inline constexpr int NBASIS = 12;   // basis functions per representation
+inline constexpr int NIREPS = 9;    // representations of all phases
+inline constexpr int N_EQ = 384;    // operators / propagation vectors per phase
+inline constexpr int NGL = 300;     // global parameters per pattern
+inline constexpr int N_LINC = 30;   // linear restraints
+inline constexpr int NAT_P = 64;    // parameters per atom
+inline constexpr int NCONST = 500;  // soft constraints per kind and phase
+inline constexpr int N_SPE = 16;    // additional scattering-factor entries
+inline constexpr int N_FORM = 60;   // values per scattering-factor table
+inline constexpr int NPR = 150;
+inline constexpr int INPR = 25;
+inline constexpr int NPRC = 150;
+inline constexpr int NSOL = 10;
+inline constexpr int N_SYM_LINES = 7680;  // stored operator-block lines per phase
+inline constexpr int N_COMMAND_LINES = 20;
+inline constexpr int N_TIME_REV = 25;      // time-reversal signs on the line
+inline constexpr int N_ADD_BACK = 10;
+inline constexpr int N_LR_COEF = 10;
+inline constexpr int N_DOM = 24;
+
+// A value, its code word (the multiplier once decoded) and its parameter
+// number, for slots numbered from 1; the tables grow to the slot used.
+class Slot_Table {
+ public:
+  // Slots 1..initial exist from the start; further ones are added on access
+  // (Reserve before taking the address of several slots beyond them).
+  explicit Slot_Table(int limit = 0, int initial = 0) : limit_(limit) {
+    if (initial > 0) grow(initial);
+  }
+  void Reserve(int s) { grow(s); }
+  float& Par(int s) { return grow(s), par_[static_cast<std::size_t>(s - 1)]; }
+  float& Code(int s) { return grow(s), code_[static_cast<std::size_t>(s - 1)]; }
+  int& Num(int s) { return grow(s), num_[static_cast<std::size_t>(s - 1)]; }
+  float Par(int s) const { return in(s) ? par_[static_cast<std::size_t>(s - 1)] : 0.0f; }
+  float Code(int s) const { return in(s) ? code_[static_cast<std::size_t>(s - 1)] : 0.0f; }
+  int Num(int s) const { return in(s) ? num_[static_cast<std::size_t>(s - 1)] : 0; }
+  int Size() const { return static_cast<int>(par_.size()); }
+  int Limit() const { return limit_; }
+
+ private:
+  bool in(int s) const { return s >= 1 && s <= Size(); }
+  void grow(int s);
+  int limit_;
+  std::vector<float> par_, code_;
+  std::vector<int> num_;
+};
+
+// ---- Per pattern ---------------------------------------------------------
+struct Scattering_Entry {
+  std::string Sf_Label;  // 4 characters
+  float Sf_Anom_Real = 0.0f, Sf_Anom_Imag = 0.0f;
+  int Sf_Kind = 0;
+  int Sf_Tab_N = 0;
+  std::vector<float> Sf_Coef;   // coefficients, or the tabulated values
+  std::vector<float> Sf_Tab_X;  // abscissae of a table
+};
+
+struct Pattern_Record {
+  // Head of the file (set by the reader before the reset).
+  int Pat_Flag = 1;
+  float W_PAT = 1.0f;
+  std::string Dat_Name, Dat_Ext, Irf_Name, Spr_Name;
+  // Job lines.
+  int Job = 2, Npr = 7, Nba = 0, Nba_Sign = 0, Nex = 0, Nsc = 0, Nor = 0, Iwg = 0, Ilo = 0, Res = 0, Ste = 0,
+      Uni = 0, Cor = 0, Anm = 0;
+  bool Int = false;
+  bool Neutron_Like = false;
+  int Nsc_Abs = 0;
+  // Output line.
+  int Ipr = 0, Ppl = 0, Ioc = 1, Ls1 = 0, Ls2 = 0, Ls3 = 0, Prf = 1, Ins = 0, Hkl = 0, Fou = 0, Ana = 0;
+  // Wavelength and range lines.
+  float Thmin = 1.0f, Step = 0.02f, Thmax = 150.0f, PSD = 0.0f, Sent0 = 0.0f;
+  float Plot_Min = 0.0f, Plot_Max = 0.0f;
+  std::array<float, 2> Lambda{}, Lambda_Weight{};
+  int Ratio_Neg = 0;
+  float Bkpos = 40.0f, Wdt = 8.0f, Cthm = 0.91f;
+  std::array<float, 2> muR{};
+  float AsyLim = 0.0f, Rpolarz = 0.0f;
+  int Iabscor = 2;
+  float Data_Factor = 1.0f;  // factor applied when the observed pattern is read
+  std::vector<float> Bkpos_Points;        // Nba positions
+  std::vector<float> Excl_Low, Excl_High;  // Nex regions
+  bool Bkg_Refined = false;
+  float Pat_Factor = 0.0f;
+  int Pat_Counter = 0;
+  bool Vary_Flag = false, Fix_Flag = false;
+  std::string Vary_Line, Fix_Line;
+  std::vector<Scattering_Entry> Sf;        // Nsc_Abs entries
+  std::vector<float> Sf_Pair1, Sf_Pair2;   // pairs of the extra coefficient lines
+  // Pattern parameter block: 300 slots of value, code word and number.
+  std::array<float, NGL> Glb{}, Glb_Code{};
+  std::array<int, NGL> Glb_Num{};
+  // Instrument block.
+  int MORE = 0;
+  float TwoTheta_Bank = 0.0f, Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
+  int N_Add_Back = 0;
+  std::array<std::string, N_ADD_BACK> Add_Back_File{};
+  float Window_Fourier = 0.0f;
+  // Values a resolution file supplies (zero without one).
+  float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, TwoThetaBank_i = 0.0f;
+};
+
+// ---- Per phase -----------------------------------------------------------
+struct Distance_Restraint {
+  std::array<std::string, 2> Dis_Lab;
+  int Dis_Sym = 0;
+  Vec3 Dis_Trans{};
+  float Dis_Val = 0.0f, Dis_Sig = 0.0f;
+  std::array<int, 2> Dis_Atom{};
+};
+struct Angle_Restraint {
+  std::array<std::string, 3> Ang_Lab;
+  std::array<int, 2> Ang_Sym{};
+  std::array<float, 6> Ang_Trans{};
+  float Ang_Val = 0.0f, Ang_Sig = 0.0f;
+  std::array<int, 3> Ang_Atom{};
+};
+struct Moment_Restraint {
+  std::string Mom_Lab;
+  float Mom_Val = 0.0f, Mom_Sig = 0.0f;
+};
+
+// Magnetic and displacement matrices of one operator (position in the input).
+struct Operator_Matrices {
+  std::array<int, NMAGM> Mag_Rot{};
+  std::array<float, NMAGM> Mag_Phase{};
+  std::array<int, NMAGM> Dep_Rot{};
+  std::array<float, NMAGM> Dep_Phase{};
+};
+
+struct Phase_Record {
+  // Title and control lines.
+  std::string Phase_Name;  // 164 characters
+  int Mag_Only = 0;
+  int Nat = 0, Dis = 0, Ang = 0, Jbt = 0, Isy = 0, Str = 0, Furth = 0, Nvk = 0, More = 0;
+  float ATZ = 0.0f;
+  std::string K_Equiv_Flag;  // "Y", "N"; blank before the control line
+  int Jvi = 0, Jdi = 0, Hel = 0, Sol = 0, Mom = 0, Ter = 0, N_Domains = 0;
+  float Max_Dst = 2.5f, Max_Ang = 0.0f;
+  std::string Bv_Calc;
+  int N_cations = 0, N_anions = 0;
+  float Tolerance = 0.0f;
+  std::vector<std::string> Cation_Name, Anion_Name;
+  int Shub_Group = 0;
+  // COMMANDS block.
+  std::vector<std::string> Command_Lines;
+  int N_Commands = 0;
+  int Content_Flag = 0;
+  IVec3 NN_Grid{};
+  int Layer_Axis = 0, Layer_Order = 0;
+  int Mag_Merge = 0, Eff_Moment = 0, Save_Mag_Strf = 0, Dom_Set = 0;
+  // Space group and operators.
+  std::string SpG_Symbol;  // 20 characters
+  int Sym_Input = 0, Mag_Below = 0;
+  TELK_Crystallographic_Symmetry::Space_Group_Type SpG;
+  TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type MSpG;  // the Shubnikov group of a Shubnikov phase
+  int Nsym = 0, Cen = 0, Laue = 0;
+  float Fac_SF = 0.0f;
+  int Fac_SF2 = 0;
+  int User_Ops = 0;
+  std::vector<int> Op_Rot;   // Nsym signed indices into Rot_Ref_Table
+  std::vector<Vec3> Op_Tr;   // Nsym translations
+  std::vector<int> Time_Rev;
+  std::vector<std::string> Sym_Lines;
+  int N_SymLines = 0;
+  int MagMat = 0, N_Bas = 0, DepMat = 0;
+  std::array<int, NBASIS> Coef_Imag{};
+  std::vector<Operator_Matrices> Op_Matrices;  // by position in the input
+  // Profile models.
+  int Strain_Model = 0, Size_Model = 0, ModS = 0, Ext_Model = 0;
+  std::array<float, 4> Strain_Axis{}, Platelet_Axis{}, Shift_Axis{};  // [3]: squared reciprocal length
+  std::vector<std::array<int, 5>> Shift_Cond;
+  std::vector<std::array<float, 5>> Size_Cond;
+  std::vector<IVec3> Size_Add_Cond;
+  int N_Size_Cond_Zero = 0;
+  // Cell and propagation vectors.
+  TELK_Crystal_Metrics::Cell_Type Cell_Rec;
+  bool Cell_Done = false;
+  std::string Cell_Info;
+  std::vector<Vec3> Kvec, Kvec_Code;
+  std::vector<IVec3> Kvec_Num;
+  bool Chiral_Flag = false;
+  bool UB_mat = false;
+  RMat3 UB_Matrix{};
+  // Soft restraints.
+  std::vector<Distance_Restraint> Dis_Restraints;
+  std::vector<Angle_Restraint> Ang_Restraints;
+  std::vector<Moment_Restraint> Mom_Restraints;
+  // Read with the atom block.
+  RMat3 Jdi_Matrix{};
+  Vec3 Jdi_Shift{};
+  std::vector<int> Kvec_Used;  // [0]: magnetic atoms read; [v]: vector v used
+  float Max_Amplitude = 2.0f;
+  bool Max_Amplitude_Given = false;
+  int N_Form_Obj = 0;
+  // Derived.
+  bool Phase_Excluded = false;
+  int Atom_Model_Level = 0;
+  bool Phase_Atoms_Refined = true;  // false once no structural parameter is refined
+  int Last_Par_Slot = 97;
+  std::vector<std::string> Further_Name;  // by further parameter n (slot 97 + n)
+};
+
+// ---- Per phase in pattern ------------------------------------------------
+struct Phase_Pattern_Record {
+  int Phase_Contrib = 0, Irf = 0, Npr_Phase = 0, Jtyp = 0, Nsp_Ref = 0, Ph_Shift = 0;
+  std::array<std::array<float, 4>, 5> Pref_hkl{};  // [axis][component]; [3] squared reciprocal length
+  float Brind = 0.0f, Rmua = 0.0f, Rmub = 0.0f, Rmuc = 0.0f;
+  int Num_ScaleFact = 0, Naxes = 0, N_Int_steps = 0;
+  float Dlim = 0.0f;  // d-spacing limit of a DLIM command
+  float SX_Lambda = 0.0f;
+  int itypd = 0, ipow = 0;
+  std::string Hkl_File;
+  std::array<float, 6> Phase_Cell{};
+  float R_Bragg = 0.0f;
+  int Nref_Phase = 0;
+  Slot_Table Slots{MPAR, 97};  // Phase_Par, Phase_Par_Code, Phase_Par_Num
+};
+
+// ---- Atoms (all phases in one list) --------------------------------------
+struct Atom_Record {
+  std::string Atom_Lab;  // 6 characters
+  std::string Atom_Typ;  // 4 characters
+  int Mag = 0, Vek = 0, N_type = 0, Spc = 0, N_Dep_Lines = 0;
+  std::array<int, 2> In_Fin{};
+  std::string Atom_Line_Rest;  // the comment from its "#", 80 characters
+  Slot_Table Slots{NAT_P, NAT_P};  // Atom_Par, Atom_Par_Code, Atom_Par_Num
+};
+
+// ---- Job-wide records ----------------------------------------------------
+struct Linear_Restraint {
+  std::string LR_Ident;
+  int LR_Ncoef = 0;
+  float LR_Value = 0.0f, LR_Sigma = 0.0f;
+  std::vector<float> LR_Coef;
+  std::vector<int> LR_Par;
+};
+
+struct Magnetic_Domain_Set {
+  int N_Dom = 0;
+  int Dom_Pairs = 0, Dom_Twin = 0, Dom_Trans = 0;
+  std::array<IMat3, N_DOM> Dom_Rot{};
+  std::array<Vec3, N_DOM> Dom_Tr{};
+  std::array<std::array<float, 2>, N_DOM> Dom_Pop{}, Dom_Pop_Extra{}, Dom_Pop_Code{};
+  std::array<std::array<int, 2>, N_DOM> Dom_Pop_Num{};  // parameter numbers
+  bool Dom_Chiral = false;
+};
+
+// Basis vectors of one irreducible representation: per operator, N_Bas
+// complex vectors.
+struct Irrep_Basis {
+  std::vector<std::array<Vec3, NBASIS>> Bas_Real, Bas_Imag;  // by operator position
+};
+
+struct Control_File_Model {
+  Control_File_Model();
+
+  // ---- Inputs from the job (set before Read_Control_File) ----
+  std::string Job_Code;          // control-file code (path without extension)
+  int Seq_Mode = 0;              // 1 in sequential mode
+  bool Multi_Pattern_Seq = false;
+  // Where the reader's and the run arrays' screen lines go (std::cout when
+  // null), and the answer source of the data-file prompt (blank when empty).
+  std::ostream* Screen = nullptr;
+  std::function<std::string()> Read_User_Line;
+  std::vector<std::string> Screen_Log;  // the text of every screen line written
+
+  // ---- Job error state (also `Job_Error_Flag`, `Job_Error_Text`) ----
+  bool Main_Error = false;
+  std::string Main_Error_Mess;  // 512 characters
+
+  // ---- Head of the file ----
+  std::string Title;
+  bool Print_Pcr = false;
+  int Echo_Unit = 0;
+  bool Single_Format = true;
+  float Global_Chi2 = 1.0e8f;
+  int Npatt = 1;
+
+  // ---- Job-wide switches ----
+  int Nph = 1, Dum = 0, Ias = 0, Nre = 0, Cry = 0;
+  bool Opt = false, Aut = false;
+  int Mat = 0, NLI = 0, Rpa = 0, Sym = 0, Sho = 0, Pcr = 1, NCY = 1;
+  float Eps = 0.1f;
+  std::array<float, 4> Relax{1.0f, 1.0f, 1.0f, 1.0f};
+  int Plot_Pattern = 1;
+  int N_Refined = 0, Int_Data_Flag = 0, NCyclM = 0, Nsolu = 0, Num_Ref = 0, Nscalef = 0, ISwap = 0;
+  int Cycle_Flag = 0;
+  int Soft_Cons_Flag = 0, Any_Domains = 0;
+  // Monte Carlo, simulated annealing, single-crystal calculation.
+  float T_ini = 0.0f, Anneal = 0.0f, Accept = 0.0f;
+  int NumTemps = 0, NumThCyc = 0, InitConf = 0, NAlgor = 0, Var_Real_Imag = 0;
+  std::array<int, 8> Seed_Random{};
+  std::array<int, 12> Real_Imag_Coef{};
+  bool Chi2_Cost = false, Multiphase = false;
+  float Polarp = 0.0f, Polarm = 0.0f;
+  std::vector<Linear_Restraint> Linear_Restraints;
+  // Cell content of the last CONTENT command.
+  int N_Content = 0;
+  std::array<std::string, 16> Content_Symbol{};
+  std::array<int, 16> Content_Count{}, Content_Z{};
+  std::array<Magnetic_Domain_Set, 3> Mag_Domain_Set{};
+  std::vector<Irrep_Basis> Irreps;  // representations of all phases, in phase order
+  int N_Irreps_Total = 0;
+  // Refinement codes.
+  bool Codes_Decoded = false;
+  int Maximum_Lcode = 0;
+
+  // ---- Records, 1-based accessors ----
+  Pattern_Record& Pattern(int k);
+  Phase_Record& Phase(int n);
+  Phase_Pattern_Record& In_Pattern(int n, int k);
+  Atom_Record& Atom(int i);
+  const Pattern_Record& Pattern(int k) const;
+  const Phase_Record& Phase(int n) const;
+  const Phase_Pattern_Record& In_Pattern(int n, int k) const;
+  const Atom_Record& Atom(int i) const;
+  int Pattern_Count() const { return static_cast<int>(patterns.size()); }
+  int Phase_Count() const { return static_cast<int>(phases.size()); }
+  int Atom_Count() const { return static_cast<int>(atoms.size()); }
+  // Global number of the first atom of phase n, minus one.
+  int Atom_Offset(int n) const;
+
+  // ---- Run arrays and dimensions ----
+  Run_Dimensions Dims;
+  Run_Arrays Arrays;
+  std::int64_t Allocated_Memory = Fixed_Array_Memory;
+
+  std::vector<Pattern_Record> patterns;
+  std::vector<Phase_Record> phases;
+  std::vector<std::vector<Phase_Pattern_Record>> in_pattern;  // [phase][pattern]
+  std::vector<Atom_Record> atoms;
+};
+
+// Writes one message line: " => " in front of the text unless its first or
+// second character is "=".  Screen_Log keeps the text as passed.
+void Write_Screen_Line(Control_File_Model& m, const std::string& text);
+
+// The reset before the general section: every field its start value, except
+// the head fields the reader set (title, pattern count, flags and weights,
+// layout, Chi2, Opt, Aut, echo, the data-file names) and the run arrays'
+// weighting records.
+void Init_Control_Model(Control_File_Model& m);
+
+// Sizes the pattern, phase and phase-in-pattern records for Npatt and Nph
+// (records only grow), so that references to them stay valid while a
+// reading fills them.
+void Size_Records(Control_File_Model& m);
+
+}  // namespace Run_Model

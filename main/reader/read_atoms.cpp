@@ -1,0 +1,225 @@
+// Atom lines of a phase (crystal and magnetic layouts), the multiple-cell
+// transformation, CONN directives, and the soft constraints.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "main/reader/reader_state.h"
+
+namespace Pcr_Reader::detail {
+
+using Run_Model::Atom_Record;
+using Run_Model::Phase_Record;
+
+namespace {
+
+void warn(Reader& r, const std::string& msg, const Atom_Record& a, const std::string& end) {
+  Run_Model::Write_Screen_Line(r.m, msg + text::fit(a.Atom_Lab, 6) + end);
+}
+
+void take_comment(const Reader& r, Atom_Record& a) {
+  if (const auto h = r.line.find('#'); h != std::string::npos) a.Atom_Line_Rest = text::fit(r.line.substr(h), 80);
+}
+
+void position_warnings(Reader& r, const Phase_Record& ph, const Atom_Record& a) {
+  if (ph.Layer_Axis == 0)
+    for (int s = 1; s <= 3; ++s)
+      if (std::abs(a.Slots.Par(s)) > 1.2f)
+        warn(r, " Warning!!, Fractional coordidate of atom ", a, " exceeds 1.2!");
+  if (a.Slots.Par(4) < -1.0f) warn(r, " Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
+  if (a.Slots.Par(5) < -1.0f) warn(r, " Warning!!, Occupation factor of atom ", a, " is negative !");
+}
+
+void beta_warnings(Reader& r, const Atom_Record& a) {
+  for (int s = 13; s <= 18; ++s)
+    if (std::abs(a.Slots.Par(s)) > 0.5f) warn(r, " Warning!!, Some anisotropic Beta of atom ", a, " exceeds 0.5!");
+}
+
+bool slots_line(Reader& r, Atom_Record& a, std::initializer_list<int> slots, bool codes) {
+  std::vector<float> v(slots.size(), 0.0f);
+  std::vector<Target> t;
+  for (auto& x : v) t.push_back(&x);
+  if (!read_data(r, std::string(slots.size(), 'f'), t)) return false;
+  std::size_t i = 0;
+  for (int s : slots) (codes ? a.Slots.Code(s) : a.Slots.Par(s)) = v[i++];
+  return true;
+}
+
+bool betas(Reader& r, Atom_Record& a) {
+  if (!slots_line(r, a, {13, 14, 15, 16, 17, 18}, false)) return false;
+  beta_warnings(r, a);
+  return slots_line(r, a, {13, 14, 15, 16, 17, 18}, true);
+}
+
+bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
+  auto& s = a.Slots;
+  if (!read_data(r, "64fffffiiii",
+                 {&a.Atom_Lab, &a.Atom_Typ, &s.Par(1), &s.Par(2), &s.Par(3), &s.Par(4), &s.Par(5), &a.In_Fin[0],
+                  &a.In_Fin[1], &a.N_type, &a.Spc}))
+    return false;
+  take_comment(r, a);
+  position_warnings(r, ph, a);
+  if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
+  const int nt = a.N_type;
+  if (nt == 2) {
+    if (!betas(r, a)) return false;
+  } else if (nt == 4 || nt == -4 || nt == 5 || nt == -5) {
+    for (int first : {19, 26}) {
+      if (!slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, false) ||
+          !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
+        return false;
+    }
+    if (text::rtrim(a.Atom_Typ) == "SASH") {
+      set_error(100, {" Not treated by this program: SASH form-factor blocks -> Atom " + a.Atom_Lab});
+      return false;
+    }
+    if (nt == 5 && !betas(r, a)) return false;
+  }
+  if (std::abs(ph.Jbt) == 2)
+    for (int sl = 1; sl <= Run_Model::NAT_P; ++sl) s.Code(sl) = 0.0f;
+  return true;
+}
+
+bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
+  auto& s = a.Slots;
+  a.N_type = 1;
+  if (!read_data(r, "64iiffffffff",
+                 {&a.Atom_Lab, &a.Atom_Typ, &a.Mag, &a.Vek, &s.Par(1), &s.Par(2), &s.Par(3), &s.Par(4), &s.Par(5),
+                  &s.Par(6), &s.Par(7), &s.Par(8)}))
+    return false;
+  take_comment(r, a);
+  if (ph.Nvk == 0) a.Vek = 0;
+  if (!slots_line(r, a, {1, 2, 3, 4, 5, 6, 7, 8}, true)) return false;
+  if (!slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, false) || !slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, true))
+    return false;
+  if (a.Mag != 0) {
+    const int v = a.Vek == 0 ? 1 : a.Vek;
+    if (v < 1 || v > Run_Model::N_EQ) {
+      set_error(100, {" Propagation vector number of atom " + a.Atom_Lab + " outside 1 to 384:" + I(a.Vek, 5)});
+      return false;
+    }
+    if (static_cast<int>(ph.Kvec_Used.size()) < v + 1) ph.Kvec_Used.resize(static_cast<std::size_t>(v + 1), 0);
+    ph.Kvec_Used[static_cast<std::size_t>(v)] = 1;
+  }
+  position_warnings(r, ph, a);
+  if (ph.Jbt == 1)
+    for (int sl = 6; sl <= 11; ++sl)
+      if (std::abs(s.Par(sl)) > 14.0f) warn(r, " Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
+  beta_warnings(r, a);
+  return true;
+}
+
+// Upper-case element symbols after CONN, charges blanked; two symbols.
+void normalise_conn(std::string& c) {
+  const auto r0 = text::upper(c).find("CONN");
+  if (r0 == std::string::npos) return;
+  const std::size_t end = text::len_trim(c);
+  auto at = [&](std::size_t q) { return q < c.size() ? c[q] : ' '; };
+  int symbols = 0;
+  for (std::size_t q = r0 + 4; q < end && symbols < 2; ++q) {
+    if (c[q] == ' ') continue;
+    c[q] = text::upper_char(c[q]);
+    const char next = at(q + 1);
+    if (next == '+' || next == '-') {
+      c[q + 1] = ' ';
+      if (q + 2 < c.size()) c[q + 2] = ' ';
+      q += 2;
+    } else if (next != ' ') {
+      c[q + 1] = text::lower_char(c[q + 1]);
+      if (at(q + 2) == '+' || at(q + 2) == '-') {
+        c[q + 2] = ' ';
+        if (q + 3 < c.size()) c[q + 3] = ' ';
+        q += 3;
+      } else {
+        q += 1;
+      }
+    }
+    ++symbols;
+  }
+}
+
+// Atom numbers of the restraint labels: the atoms of the phase in order, a
+// restraint passed over once all its labels are found.
+template <class R, std::size_t N>
+void match_labels(Control_File_Model& m, int off, int nat, std::vector<R>& rows, std::array<std::string, N> R::*labels,
+                  std::array<int, N> R::*atoms) {
+  std::vector<std::array<bool, N>> found(rows.size());
+  for (int i = 1; i <= nat; ++i) {
+    const std::string lab = text::fit(m.Atom(off + i).Atom_Lab, 6);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (std::all_of(found[k].begin(), found[k].end(), [](bool f) { return f; })) continue;
+      for (std::size_t j = 0; j < N; ++j)
+        if (lab == text::fit((rows[k].*labels)[j], 6)) {
+          found[k][j] = true;
+          (rows[k].*atoms)[j] = off + i;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+void Read_Atom_Lines(Reader& r, int n) {
+  Control_File_Model& m = r.m;
+  Phase_Record& ph = m.Phase(n);
+  // Atom layouts of readers this program does not have yet.
+  const int kind = std::abs(ph.Jbt);
+  if (kind == 4 || kind == 6 || kind == 10 || kind == 15) {
+    const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "symmetry-mode blocks"
+                                                                       : "crystal-and-magnetic or modulated atom lines";
+    set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
+                    I(n, 3)});
+    return;
+  }
+  const int k0 = m.Atom_Offset(n);
+  ph.Jdi_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  ph.Jdi_Shift = {0, 0, 0};
+  const int jbt = ph.Jbt;
+  const bool crystal = jbt == 0 || std::abs(jbt) == 2;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Atom_Record& a = m.Atom(k0 + i);
+    if (!(crystal ? crystal_atom(r, ph, a) : magnetic_atom(r, ph, a))) return;
+  }
+  if (std::abs(ph.Jdi) == 2)
+    for (int row = 0; row < 3; ++row) {
+      auto& mr = ph.Jdi_Matrix[static_cast<std::size_t>(row)];
+      if (!read_data(r, "ffff", {&mr[0], &mr[1], &mr[2], &ph.Jdi_Shift[static_cast<std::size_t>(row)]})) return;
+    }
+  for (int i = 1; i <= ph.Nat; ++i) normalise_conn(m.Atom(k0 + i).Atom_Line_Rest);
+}
+
+void Read_Soft_Constraints(Reader& r, int n) {
+  Control_File_Model& m = r.m;
+  Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  if (ph.Dis > 0) {
+    ph.Dis_Restraints.assign(static_cast<std::size_t>(ph.Dis), {});
+    for (auto& d : ph.Dis_Restraints) {
+      if (!read_data(r, "66ifffff", {&d.Dis_Lab[0], &d.Dis_Lab[1], &d.Dis_Sym, &d.Dis_Trans[0], &d.Dis_Trans[1],
+                                     &d.Dis_Trans[2], &d.Dis_Val, &d.Dis_Sig}))
+        return;
+      if (d.Dis_Sig < 1.0e-8f) d.Dis_Sig = 1.0e-5f;
+    }
+    match_labels(m, off, ph.Nat, ph.Dis_Restraints, &Run_Model::Distance_Restraint::Dis_Lab,
+                 &Run_Model::Distance_Restraint::Dis_Atom);
+  }
+  if (ph.Ang > 0) {
+    ph.Ang_Restraints.assign(static_cast<std::size_t>(ph.Ang), {});
+    for (auto& a : ph.Ang_Restraints) {
+      auto& t = a.Ang_Trans;
+      if (!read_data(r, "444iiffffffff", {&a.Ang_Lab[0], &a.Ang_Lab[1], &a.Ang_Lab[2], &a.Ang_Sym[0], &a.Ang_Sym[1],
+                                          &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &a.Ang_Val, &a.Ang_Sig}))
+        return;
+      if (a.Ang_Sig < 1.0e-7f) a.Ang_Sig = 1.0e-4f;
+    }
+    match_labels(m, off, ph.Nat, ph.Ang_Restraints, &Run_Model::Angle_Restraint::Ang_Lab,
+                 &Run_Model::Angle_Restraint::Ang_Atom);
+  }
+  if (ph.Mom > 0) {
+    ph.Mom_Restraints.assign(static_cast<std::size_t>(ph.Mom), {});
+    for (auto& mo : ph.Mom_Restraints)
+      if (!read_data(r, "6ff", {&mo.Mom_Lab, &mo.Mom_Val, &mo.Mom_Sig})) return;
+  }
+}
+
+}  // namespace Pcr_Reader::detail
