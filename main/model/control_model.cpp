@@ -82,6 +82,7 @@ void Init_Control_Model(Control_File_Model& m) {
   // What the job set and the reader read before the reset.
   f.Job_Code = m.Job_Code;
   f.Seq_Mode = m.Seq_Mode;
+  f.Temperature_File = m.Temperature_File;
   f.Multi_Pattern_Seq = m.Multi_Pattern_Seq;
   f.Screen = m.Screen;
   f.Read_User_Line = m.Read_User_Line;

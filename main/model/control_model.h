@@ -97,6 +97,46 @@ class Slot_Table {
 };
 
 // ---- Per pattern ---------------------------------------------------------
+// Lookup table of a resolution file: d-spacing (time of flight) or 2theta /
+// energy (Res 4, 8) against the instrumental terms.
+inline constexpr int N_RES_POINTS = 400;
+struct Resolution_Table {
+  int n_points = 0;
+  std::array<float, N_RES_POINTS> x{}, sig2{}, gam{}, alf{}, bet{}, shift{}, sl{}, dl{};
+};
+
+// What a pattern's resolution file gives beyond the pattern's own fields
+// (Zero_i, Dtt1_i, Dtt2_i, Dtt1t_i, Dtt2t_i, TwoThetaBank_i, Tof_Range_*).
+struct Instrument_Resolution {
+  std::string Title;
+  std::array<float, 2> U_inst{}, V_inst{}, W_inst{}, X_inst{}, Y_inst{}, Z_inst{};
+  float Zerot_i = 0.0f, xcross_i = 0.0f, wcross_i = 0.0f;
+  float Sig2_i = 0.0f, Sig1_i = 0.0f, Sig0_i = 0.0f, Gamma2_i = 0.0f, Gamma1_i = 0.0f, Gamma0_i = 0.0f;
+  float Alpha0_i = 0.0f, Beta0_i = 0.0f, Alpha1_i = 0.0f, Beta1_i = 0.0f;
+  float Alpha0t_i = 0.0f, Beta0t_i = 0.0f, Alpha1t_i = 0.0f, Beta1t_i = 0.0f;
+  bool wave_given = false, range_given = false, cthm_given = false, rpolarz_given = false, asym_given = false;
+  bool sig_gam_table = false, alf_bet_table = false, shift_table = false;
+  Resolution_Table Table;
+};
+
+// Intensity corrections of a pattern (its .cor file): Cor 1 a table of
+// values A at abscissae S; Cor 2 Kind, Function and coefficients A with
+// deviations S.
+inline constexpr int N_CORR = 150;
+struct Correction_Data {
+  int N = 0, Kind = 0, Function = 0;
+  std::array<float, N_CORR> A{}, S{};
+};
+
+// The user's numerical peak shape (global.shp): NP nodes at X of M tables
+// at positions T, values P and second values Q per table and node.
+struct Numerical_Profile {
+  bool Read = false;
+  int NP = 0, M = 0;
+  std::vector<float> T, X;
+  std::vector<std::vector<float>> P, Q;  // [table][node]
+};
+
 struct Scattering_Entry {
   std::string Sf_Label;  // 4 characters
   float Sf_Anom_Real = 0.0f, Sf_Anom_Imag = 0.0f;
@@ -149,6 +189,29 @@ struct Pattern_Record {
   float Window_Fourier = 0.0f;
   // Values a resolution file supplies (zero without one).
   float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, TwoThetaBank_i = 0.0f;
+  float Tof_Range_Min = 0.0f, Tof_Range_Max = 0.0f;  // in force when above 1
+  Instrument_Resolution Resolution;
+  Correction_Data Corrections;
+  // Observed pattern, set by the data reader and the set-up.
+  int NPTS = 0, Numor = 0, Const_Step = 1;
+  float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
+  bool Xray = false, Bkg_By_Function = false;
+  int Anode_Code = 0;  // column of the anomalous-dispersion table, 0 for neutrons
+  // Point columns, 1-based through index i - 1: TXV has one spare row for
+  // the extrapolated abscissa.
+  std::vector<float> TXV, Y, VAR, YC, BK;
+  std::vector<int> IWW;
+  // Additional background profiles: [profile][point].
+  std::vector<std::vector<float>> BKPROF;
+};
+
+// Reader state that lasts from one pattern to the next within a job.
+struct Data_Reader_State {
+  bool Data_File_Open = false;
+  int Bank_Number = 0;
+  std::string Title, Heading;
+  float fac_x = 1.0f, fac_y = 1.0f;
+  bool Resolution_File_Open = false;
 };
 
 // ---- Per phase -----------------------------------------------------------
@@ -309,6 +372,7 @@ struct Control_File_Model {
   // ---- Inputs from the job (set before Read_Control_File) ----
   std::string Job_Code;          // control-file code (path without extension)
   int Seq_Mode = 0;              // 1 in sequential mode
+  std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given
   bool Multi_Pattern_Seq = false;
   // Where the reader's and the run arrays' screen lines go (std::cout when
   // null), and the answer source of the data-file prompt (blank when empty).
@@ -371,6 +435,11 @@ struct Control_File_Model {
   int Atom_Count() const { return static_cast<int>(atoms.size()); }
   // Global number of the first atom of phase n, minus one.
   int Atom_Offset(int n) const;
+
+  Numerical_Profile Shape_Table;
+
+  // ---- Observed-data and resolution readers ----
+  Data_Reader_State Data_Reader;
 
   // ---- Run arrays and dimensions ----
   Run_Dimensions Dims;

@@ -1,0 +1,663 @@
+#include "main/data/resolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/peak_shapes.h"
+#include "main/data/observed_data.h"
+
+namespace Instrument_Resolution_Files {
+
+namespace fio = fortran_io;
+using Observed_Data::Listing;
+using Observed_Data::Stop_Run;
+using Run_Model::Instrument_Resolution;
+using Run_Model::Resolution_Table;
+
+namespace {
+
+constexpr int Res_Unit = 13;
+std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
+std::string F(double v, int w, int d) { return fio::write_F(v, w, d); }
+
+// The text from column col (counted from 1) to column 132.
+std::string from(const std::string& line, std::size_t col) {
+  const std::string l = line.substr(0, std::min<std::size_t>(line.size(), 132));
+  return col - 1 < l.size() ? l.substr(col - 1) : std::string();
+}
+
+// All of out read from the text, free form.
+bool numbers(const std::string& text, std::span<float> out) {
+  bool bad = false;
+  return TELK_Pattern_Files::scan::read_reals(text, out, &bad) == static_cast<int>(out.size());
+}
+
+bool starts(const std::string& l, const char* key) { return l.rfind(key, 0) == 0; }
+
+// First word of a text, and whether it begins with key all in lower or all
+// in upper case.
+bool word_is(const std::string& text, const std::string& key) {
+  const std::string w = text::ltrim(text);
+  return w.rfind(text::lower(key), 0) == 0 || w.rfind(text::upper(key), 0) == 0;
+}
+
+struct File_Reader {
+  Control_File_Model& m;
+  int n;
+  std::string name;
+  bool fail(const std::string& what) {
+    fio::close_unit(Res_Unit);
+    m.Data_Reader.Resolution_File_Open = false;
+    return Stop_Run(m, what + name);
+  }
+  // The next line, left-adjusted; false at the end of the file.
+  bool next(std::string& line) {
+    if (fio::read_line(Res_Unit, line) != 0) return false;
+    line = text::ltrim(line);
+    return true;
+  }
+};
+
+void wave(Pattern_Record& p, const std::string& text) {
+  float v[3];
+  if (!numbers(text, v)) return;
+  p.Lambda = {v[0], v[1]};
+  p.Lambda_Weight = {1.0f, v[2]};
+  p.Resolution.wave_given = true;
+}
+
+void geometry(Pattern_Record& p, const std::string& text) {
+  struct G {
+    const char* word;
+    int ilo;
+    int number;  // 0 none, 1 Rpolarz, 2 PSD
+  } const table[] = {{"brag", 0, 0}, {"deby", -2, 0}, {"sync", 3, 1}, {"psd", 1, 2}, {"trmb", 2, 0}, {"trmf", 4, 2}};
+  const std::string w = text::ltrim(text);
+  for (const auto& g : table) {
+    if (!word_is(w, g.word)) continue;
+    p.Ilo = g.ilo;
+    float v = 0.0f;
+    const auto sp = w.find_first_of(" ,");
+    if (g.number != 0 && sp != std::string::npos && numbers(w.substr(sp), std::span<float>(&v, 1))) {
+      if (g.number == 1) {
+        p.Rpolarz = v;
+        p.Resolution.rpolarz_given = true;
+      } else {
+        p.PSD = v;
+      }
+    }
+    return;
+  }
+}
+
+bool read_constant_wavelength(File_Reader& f) {
+  Pattern_Record& p = f.m.Pattern(f.n);
+  Instrument_Resolution& r = p.Resolution;
+  std::string line;
+  for (;;) {
+    if (!f.next(line)) return f.fail(" No parameter line in the resolution file: ");
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    if (starts(line, "JOBT")) {
+      const std::string w = from(line, 5);
+      if (word_is(w, "NEUC")) p.Job = 3;
+      else if (word_is(w, "NEUT")) p.Job = p.Job == 3 ? 3 : 1;
+      else if (word_is(w, "XRC")) p.Job = 2;
+      else if (word_is(w, "XR")) p.Job = p.Job == 2 ? 2 : 0;
+    } else if (starts(line, "WAVE")) {
+      wave(p, from(line, 5));
+    } else if (starts(line, "THRG") || starts(line, "ENRG")) {
+      float v[3];
+      if (numbers(from(line, 5), v)) {
+        p.Thmin = v[0];
+        p.Step = v[1];
+        p.Thmax = v[2];
+        r.range_given = true;
+      }
+    } else if (starts(line, "S2ENRG")) {
+      float v[3];
+      if (numbers(from(line, 7), v)) {
+        p.Dtt1_i = v[0];
+        p.Dtt2_i = v[1];
+        p.Zero_i = v[2];
+      }
+    } else if (starts(line, "TWOTH")) {
+      float v;
+      if (numbers(from(line, 6), std::span<float>(&v, 1))) p.TwoThetaBank_i = v;
+    } else if (starts(line, "CTHM")) {
+      float v;
+      if (numbers(from(line, 5), std::span<float>(&v, 1))) {
+        p.Cthm = v;
+        r.cthm_given = true;
+      }
+    } else if (starts(line, "RKK")) {
+      float v;
+      if (numbers(from(line, 4), std::span<float>(&v, 1))) {
+        p.Rpolarz = v;
+        r.rpolarz_given = true;
+      }
+    } else if (starts(line, "GEOM")) {
+      geometry(p, from(line, 5));
+    } else if (starts(line, "PROF")) {
+      float v[4];
+      if (numbers(from(line, 5), v)) {
+        p.Npr = static_cast<int>(v[0]);
+        if (p.Npr != 7) {
+          for (int ph = 1; ph <= f.m.Nph; ++ph) {
+            auto& s = f.m.In_Pattern(ph, f.n).Slots;
+            s.Par(17) = v[1];
+            s.Par(15) = v[2];
+            s.Par(16) = v[3];
+          }
+        }
+      }
+    } else if (starts(line, "ASYM")) {
+      float v[2];
+      if (numbers(from(line, 5), v)) {
+        r.Table.n_points = 1;
+        r.Table.sl[0] = v[0];
+        r.Table.dl[0] = v[1];
+        r.asym_given = true;
+      }
+    } else {
+      break;
+    }
+  }
+  float v[6];
+  if (!numbers(line, v)) return f.fail(" Unreadable instrumental parameters in the resolution file: ");
+  auto set = [&](int w, const float* x) {
+    r.U_inst[at(w)] = x[0];
+    r.V_inst[at(w)] = x[1];
+    r.W_inst[at(w)] = x[2];
+    r.X_inst[at(w)] = x[3];
+    r.Y_inst[at(w)] = x[4];
+    r.Z_inst[at(w)] = x[5];
+  };
+  set(1, v);
+  float v2[6];
+  if (f.next(line) && numbers(line, v2)) set(2, v2);
+  else set(2, v);
+  return true;
+}
+
+// Lookup table of Res 4 (x, HG, HL) or Res 8 (x, HG, HL, S_L, D_L).
+bool read_table_layout(File_Reader& f, int columns) {
+  Pattern_Record& p = f.m.Pattern(f.n);
+  Resolution_Table& t = p.Resolution.Table;
+  std::string line;
+  for (;;) {
+    if (!f.next(line)) return f.fail(" No table in the resolution file: ");
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    if (starts(line, "WAVE")) {
+      wave(p, from(line, 5));
+      continue;
+    }
+    if (columns == 3 && starts(line, "S2ENRG")) {
+      float v[3];
+      if (numbers(from(line, 7), v)) {
+        p.Dtt1_i = v[0];
+        p.Dtt2_i = v[1];
+        p.Zero_i = v[2];
+      }
+      continue;
+    }
+    break;
+  }
+  float c = 0.0f;
+  if (!numbers(line, std::span<float>(&c, 1)) || c != std::floor(c) || c < 1.0f || c > Run_Model::N_RES_POINTS)
+    return f.fail(" Table count not within 1 to 400 in the resolution file: ");
+  const int np = static_cast<int>(c);
+  std::vector<float> v(static_cast<std::size_t>(np * columns));
+  if (!Observed_Data::Read_Free_Values(Res_Unit, v)) return f.fail(" Short lookup table in the resolution file: ");
+  t.n_points = np;
+  for (int k = 0; k < np; ++k) {
+    const float* row = &v[static_cast<std::size_t>(k * columns)];
+    const auto i = static_cast<std::size_t>(k);
+    t.x[i] = row[0];
+    t.sig2[i] = row[1];
+    t.gam[i] = row[2];
+    if (columns == 5) {
+      t.sl[i] = row[3];
+      t.dl[i] = row[4];
+    }
+  }
+  return true;
+}
+
+// A LIST block of the time-of-flight layout.
+bool read_tof_table(File_Reader& f, const std::string& line, std::size_t col, const std::vector<float*>& cols,
+                    bool one_line_per_point, bool& flag, bool with_shift) {
+  Resolution_Table& t = f.m.Pattern(f.n).Resolution.Table;
+  float c = 0.0f;
+  if (!numbers(from(line, col), std::span<float>(&c, 1))) return true;  // no readable count: line ignored
+  const std::string table_error =
+      with_shift ? " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift"
+                 : " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta";
+  if (c != std::floor(c) || c < 1.0f || c > Run_Model::N_RES_POINTS) {
+    if (one_line_per_point) Listing(table_error);
+    return f.fail((one_line_per_point ? table_error : std::string(" Table count not within 1 to 400")) +
+                  " in the resolution file: ");
+  }
+  const int np = static_cast<int>(c);
+  const std::size_t nc = cols.size();
+  std::vector<float> v(static_cast<std::size_t>(np) * nc);
+  if (one_line_per_point) {
+    std::string l;
+    for (int k = 0; k < np; ++k) {
+      if (!f.next(l) || !numbers(l, std::span<float>(&v[static_cast<std::size_t>(k) * nc], nc))) {
+        Listing(table_error);
+        return f.fail(table_error + " in the resolution file: ");
+      }
+    }
+  } else if (!Observed_Data::Read_Free_Values(Res_Unit, v)) {
+    return true;  // the flag stays false; the coefficients serve
+  }
+  t.n_points = np;
+  for (int k = 0; k < np; ++k)
+    for (std::size_t j = 0; j < nc; ++j) cols[j][k] = v[static_cast<std::size_t>(k) * nc + j];
+  flag = true;
+  return true;
+}
+
+bool read_time_of_flight(File_Reader& f) {
+  Pattern_Record& p = f.m.Pattern(f.n);
+  Instrument_Resolution& r = p.Resolution;
+  Resolution_Table& t = r.Table;
+  std::string line;
+  auto get = [&](std::size_t col, std::span<float> v) { return numbers(from(line, col), v); };
+  while (f.next(line)) {
+    if (starts(line, "END")) break;
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    float v[5];
+    if (starts(line, "JOBT")) {
+      const std::string w = from(line, 5);
+      if (word_is(w, "TOFC")) p.Job = -3;
+      else if (word_is(w, "TOF")) p.Job = p.Job == -3 ? -3 : -1;
+    } else if (starts(line, "NPROF") || starts(line, "PROF")) {
+      float n = 0;
+      if (get(6, std::span<float>(&n, 1))) p.Npr = static_cast<int>(n);
+    } else if (starts(line, "ZD2TOF")) {
+      if (p.Res == 5 && get(7, std::span<float>(v, 3))) {
+        p.Zero_i = v[0];
+        p.Dtt1_i = v[1];
+        p.Dtt2_i = v[2];
+      } else if (p.Res == 6 && get(7, std::span<float>(v, 2))) {
+        p.Zero_i = v[0];
+        p.Dtt1_i = v[1];
+        p.Dtt2_i = 0.0f;
+      }
+    } else if (starts(line, "D2TOF")) {
+      if (p.Res == 5) {
+        if (Count_Line_Items(from(line, 6)) == 3 && get(6, std::span<float>(v, 3))) {
+          p.Dtt1_i = v[0];
+          p.Dtt2_i = v[1];
+          p.Zero_i = v[2];
+        } else if (get(6, std::span<float>(v, 2))) {
+          p.Dtt1_i = v[0];
+          p.Dtt2_i = v[1];
+        }
+      } else if (p.Res == 6) {
+        p.Npr = 10;
+      }
+    } else if (starts(line, "TOFRG")) {
+      if (get(6, std::span<float>(v, 3))) {
+        p.Thmin = v[0];
+        p.Step = v[1];
+        p.Thmax = v[2];
+        p.Tof_Range_Min = v[0];
+        p.Tof_Range_Max = v[2];
+        r.range_given = true;
+      }
+    } else if (starts(line, "D2TOT")) {
+      if (get(6, std::span<float>(v, 4))) {
+        p.Dtt1t_i = v[0];
+        p.Dtt2t_i = v[1];
+        r.xcross_i = v[2];
+        r.wcross_i = v[3];
+      }
+    } else if (starts(line, "ZD2TOT")) {
+      if (get(7, std::span<float>(v, 5))) {
+        r.Zerot_i = v[0];
+        p.Dtt1t_i = v[1];
+        p.Dtt2t_i = v[2];
+        r.xcross_i = v[3];
+        r.wcross_i = v[4];
+      }
+    } else if (starts(line, "TWOTH")) {
+      if (get(6, std::span<float>(v, 1))) p.TwoThetaBank_i = v[0];
+    } else if (starts(line, "SIGMA")) {
+      if (get(6, std::span<float>(v, 3))) r.Sig2_i = v[0], r.Sig1_i = v[1], r.Sig0_i = v[2];
+    } else if (starts(line, "GAMMA")) {
+      if (get(6, std::span<float>(v, 3))) r.Gamma2_i = v[0], r.Gamma1_i = v[1], r.Gamma0_i = v[2];
+    } else if (starts(line, "ALFBE")) {
+      if (get(6, std::span<float>(v, 4))) r.Alpha0_i = v[0], r.Beta0_i = v[1], r.Alpha1_i = v[2], r.Beta1_i = v[3];
+    } else if (starts(line, "ALFBT")) {
+      if (get(6, std::span<float>(v, 4)))
+        r.Alpha0t_i = v[0], r.Beta0t_i = v[1], r.Alpha1t_i = v[2], r.Beta1t_i = v[3];
+    } else if (starts(line, "LIST_SIG_GAM_ALF_BET_SHIFT")) {
+      bool done = false;
+      if (!read_tof_table(f, line, 27, {t.x.data(), t.sig2.data(), t.gam.data(), t.alf.data(), t.bet.data(), t.shift.data()},
+                          true, done, true))
+        return false;
+      if (done) r.sig_gam_table = r.alf_bet_table = r.shift_table = true;
+    } else if (starts(line, "LIST_SIG_GAM_ALF_BET")) {
+      bool done = false;
+      if (!read_tof_table(f, line, 21, {t.x.data(), t.sig2.data(), t.gam.data(), t.alf.data(), t.bet.data()}, true,
+                          done, false))
+        return false;
+      if (done) {
+        r.sig_gam_table = r.alf_bet_table = true;
+        std::fill(t.shift.begin(), t.shift.end(), 0.0f);
+      }
+    } else if (starts(line, "LISTALFBET")) {
+      if (!read_tof_table(f, line, 11, {t.x.data(), t.alf.data(), t.bet.data()}, false, r.alf_bet_table, false))
+        return false;
+    } else if (starts(line, "LIST_SHIFT")) {
+      if (!read_tof_table(f, line, 11, {t.x.data(), t.shift.data()}, false, r.shift_table, false)) return false;
+    } else if (starts(line, "LISTSIGGAM")) {
+      if (!read_tof_table(f, line, 11, {t.x.data(), t.sig2.data(), t.gam.data()}, false, r.sig_gam_table, false))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Value of a column at s: point 1 below the table, point n at or above its
+// end, else linear in the first bracketing interval; false when none.
+bool table_value(const Resolution_Table& t, const std::array<float, Run_Model::N_RES_POINTS>& col, float s, float& v,
+                 int& k, float& frac) {
+  const int n = t.n_points;
+  if (n < 1) return false;
+  if (s < t.x[0]) {
+    k = 1, frac = 0.0f;
+  } else if (s >= t.x[at(n)]) {
+    k = n, frac = 0.0f;
+  } else {
+    k = 0;
+    for (int j = 1; j < n; ++j) {
+      if (t.x[at(j)] <= s && s < t.x[at(j + 1)]) {
+        k = j;
+        break;
+      }
+    }
+    if (k == 0) return false;
+    frac = (s - t.x[at(k)]) / (t.x[at(k + 1)] - t.x[at(k)]);
+  }
+  v = frac == 0.0f ? col[at(k)] : col[at(k)] + frac * (col[at(k + 1)] - col[at(k)]);
+  return true;
+}
+
+}  // namespace
+
+int Count_Line_Items(const std::string& text_in, char sep) {
+  const std::string t = text::ltrim(text_in);
+  const std::size_t n = text::len_trim(t);
+  if (n == 0) return 0;
+  int items = 1;
+  for (std::size_t i = 0; i < n; ++i)
+    if (t[i] == sep && i + 1 < t.size() && t[i + 1] != sep) ++items;
+  return items;
+}
+
+bool Read_Instrument_Resolution(Control_File_Model& m, int n) {
+  if (n > Run_Model::NPATT)
+    return Stop_Run(m, "The external instrumental function can be given only for " + fio::write_I(80, 3) + " patterns!");
+  Pattern_Record& p = m.Pattern(n);
+  Instrument_Resolution& r = p.Resolution;
+  r.wave_given = r.range_given = r.cthm_given = r.rpolarz_given = r.asym_given = false;
+  r.sig_gam_table = r.alf_bet_table = r.shift_table = false;
+  File_Reader f{m, n, text::rtrim(p.Irf_Name)};
+  if (!m.Data_Reader.Resolution_File_Open || !fio::unit_is_open(Res_Unit)) {
+    if (!fio::open_unit(Res_Unit, f.name, fio::UnitMode::Read))
+      return Stop_Run(m, "Error opening Instrumental Resolution File: " + f.name);
+    if (fio::read_line(Res_Unit, r.Title) != 0) return f.fail(" Empty resolution file: ");
+  }
+  bool ok = false;
+  if (p.Res == 4) ok = read_table_layout(f, 3);
+  else if (p.Res == 8) ok = read_table_layout(f, 5);
+  else if (p.Uni == 1) ok = read_time_of_flight(f);
+  else ok = read_constant_wavelength(f);
+  if (!ok) return false;
+  if (m.Npatt > 1 && n < m.Npatt && text::rtrim(m.Pattern(n + 1).Irf_Name) == f.name) {
+    m.Data_Reader.Resolution_File_Open = true;
+  } else {
+    fio::close_unit(Res_Unit);
+    m.Data_Reader.Resolution_File_Open = false;
+  }
+  if (std::abs(p.Job) == 1 || std::abs(p.Job) == 3) p.Cthm = 0.0f;
+  return true;
+}
+
+void Report_Instrument_Resolution(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  Instrument_Resolution& r = p.Resolution;
+  Resolution_Table& t = r.Table;
+  auto energy_lines = [&](const char* e1) {
+    Listing(" => The resolution function is for Energy Dispersive mode");
+    Listing(" =>    Zero-inst: " + F(p.Zero_i, 10, 5) + " |");
+    Listing(" =>    StE1-inst: " + F(p.Dtt1_i, 10, 5) + e1);
+    Listing(" =>    StE2-inst: " + F(p.Dtt2_i, 10, 5) + " |");
+  };
+  Listing(" => Instrumental Resolution read from file: " + text::rtrim(p.Irf_Name));
+  Listing(" => Title of data: " + text::rtrim(r.Title));
+  Listing("");
+  Listing(" => The resolution function is IRESOL:" + fio::write_I(p.Res, 4) + " for profile function #" +
+          fio::write_I(p.Npr, 4));
+  Listing("    Input resolution parameters:");
+  if (p.Res == 4 || p.Res == 8) {
+    if (p.Uni == 2) {
+      Listing(" => The resolution function is for Energy Dispersive mode");
+      Listing(" =>    Zero-inst: " + F(p.Zero_i, 10, 5));
+      Listing(" |");
+      Listing(" =>    StE1-inst: " + F(p.Dtt1_i, 10, 5));
+      Listing("  > En(k)= Zero-inst + StE1-inst * S + StE2-inst * S^2");
+      Listing(" =>    StE2-inst: " + F(p.Dtt2_i, 10, 5));
+      Listing(" |");
+    }
+    Listing("");
+    if (p.Res == 8) {
+      Listing("   2-Theta/Energy    Gaussian-HW   Lorentzian-HW      S_L(ins)    D_L(ins)");
+      Listing("");
+      for (std::size_t k = 0; k < static_cast<std::size_t>(t.n_points); ++k)
+        Listing(F(t.x[k], 12, 4) + "  " + "  " + F(t.sig2[k], 12, 6) + "  " + F(t.gam[k], 12, 6) + "  " +
+                F(t.sl[k], 12, 6) + "  " + F(t.dl[k], 12, 6));
+    } else {
+      Listing("   2-Theta/Energy    Gaussian-HW   Lorentzian-HW");
+      Listing("");
+      for (std::size_t k = 0; k < static_cast<std::size_t>(t.n_points); ++k)
+        Listing(F(t.x[k], 12, 4) + "    " + F(t.sig2[k], 12, 6) + "   " + F(t.gam[k], 12, 6));
+    }
+    Listing(" ");
+    return;
+  }
+  if (p.Uni == 1) {
+    auto four = [](float a, float b, float c, float d) { return F(a, 14, 5) + F(b, 14, 5) + F(c, 14, 5) + F(d, 14, 5); };
+    auto sig_gam = [&] {
+      Listing("");
+      Listing("        Sig2_i        Sig1_i        Sig0_i");
+      Listing(F(r.Sig2_i, 14, 5) + F(r.Sig1_i, 14, 5) + F(r.Sig0_i, 14, 5));
+      Listing("");
+      Listing("      Gamma2_i      Gamma1_i      Gamma0_i");
+      Listing(F(r.Gamma2_i, 14, 5) + F(r.Gamma1_i, 14, 5) + F(r.Gamma0_i, 14, 5));
+    };
+    if (p.Res == 5) {
+      Listing("");
+      Listing("        Dtt1_i       Dtt2_i     TwoThetaBank      Zero_i");
+      Listing(four(p.Dtt1_i, p.Dtt2_i, p.TwoThetaBank_i, p.Zero_i));
+      sig_gam();
+      if (p.Npr == 13) {
+        Listing("");
+        Listing("      Alpha0_i       Beta0_i       Alpha1_i      Kappa_i");
+      }
+      if (p.Npr != 7) {
+        if (r.sig_gam_table || r.alf_bet_table) {
+          Listing("");
+          const bool both = r.sig_gam_table && r.alf_bet_table;
+          if (r.sig_gam_table) r.Sig2_i = r.Sig1_i = r.Sig0_i = r.Gamma2_i = r.Gamma1_i = r.Gamma0_i = 0.0f;
+          if (r.alf_bet_table) r.Alpha0_i = r.Beta0_i = r.Alpha1_i = r.Beta1_i = 0.0f;
+          if (both) {
+            Listing("      Variation of sigma, gamma, alpha, beta and shift parameters with d-spacing:");
+            Listing("          d-spacing           Sigma          Gamma           Alpha           Beta       Shift(us)");
+          } else if (r.alf_bet_table) {
+            Listing("      Variation of alpha and beta decay parameters with d-spacing:");
+            Listing("          d-spacing          Alpha            Beta");
+          } else {
+            Listing("      Variation of Sigma and Gamma FWHM parameters with d-spacing:");
+            Listing("          d-spacing          Sigma            Gamma");
+          }
+          for (std::size_t k = 0; k < static_cast<std::size_t>(t.n_points); ++k) {
+            std::string l = F(t.x[k], 19, 5);
+            if (both) {
+              for (float v : {t.sig2[k], t.gam[k], t.alf[k], t.bet[k], t.shift[k]}) l += "  " + F(v, 14, 6);
+            } else if (r.alf_bet_table) {
+              l += "  " + F(t.alf[k], 14, 6) + "  " + F(t.bet[k], 14, 6);
+            } else {
+              l += "  " + F(t.sig2[k], 14, 6) + "  " + F(t.gam[k], 14, 6);
+            }
+            Listing(l);
+          }
+          Listing(" ");
+          if (both) {
+            Listing("  The instrumental coefficients: sig_i,gamma_i, alpha_i and beta_i have been put to zero! ");
+            Listing("  The calculation of the instrumental parameters are done by interpolating the above  values for each reflection");
+          } else if (r.alf_bet_table) {
+            Listing("  The instrumental coefficients: Alfa0_i, Beta0_i, Alfa1_i & Beta1_i have been put to zero! ");
+            Listing("  The calculation of the instrumental Alpha and Beta are done by interpolating the above  values for each reflection");
+          } else {
+            Listing("  The instrumental coefficients: sig_i and gamma_i have been put to zero! ");
+            Listing("  The calculation of the instrumental Sigma and Gamma are done by interpolating the above  values for each reflection");
+          }
+        } else {
+          Listing("");
+          Listing("      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
+          Listing(four(r.Alpha0_i, r.Beta0_i, r.Alpha1_i, r.Beta1_i));
+          Listing("");
+        }
+      }
+    } else if (p.Res == 6) {
+      Listing("");
+      Listing("        Dtt1_i  TwoThetaBank");
+      Listing(F(p.Dtt1_i, 14, 5) + F(p.TwoThetaBank_i, 14, 5));
+      Listing("");
+      Listing("       Dtt1t_i       Dtt2t_i      xcross_i      wcross_i");
+      Listing(four(p.Dtt1t_i, p.Dtt2t_i, r.xcross_i, r.wcross_i));
+      sig_gam();
+      Listing("");
+      Listing("      Alpha0_i       Beta0_i       Alpha1_i      Beta1_i");
+      Listing(four(r.Alpha0_i, r.Beta0_i, r.Alpha1_i, r.Beta1_i));
+      Listing("");
+      Listing("");
+      Listing("     Alpha0t_i      Beta0t_i     Alpha1t_i      Beta1t_i");
+      Listing(four(r.Alpha0t_i, r.Beta0t_i, r.Alpha1t_i, r.Beta1t_i));
+      Listing("");
+    }
+    if (r.range_given) {
+      Listing("");
+      Listing("  => Time of flight limited to the range: [" + F(p.Tof_Range_Min, 12, 2) + " , " +
+              F(p.Tof_Range_Max, 12, 2) + "] microseconds");
+    }
+    return;
+  }
+  if (p.Uni == 2) {
+    energy_lines("  > En = Zero-inst + StE1_inst * S + StE2_inst * S^2");
+    Listing("    The U,V,W parameters correspond to HG^2 = U * En^2 + V * En + W");
+    Listing("    The X,Y,Z parameters correspond to HL = X * En + Y  (Z is not used)");
+    if (p.Npr == 7) Listing("    Strains affect U and Sizes affect W in energy space");
+  }
+  Listing("");
+  if (p.Res == -1) {
+    Listing("   U-inst    V-inst     W-inst     Eta-inst    X-inst   ");
+    for (std::size_t w = 0; w < 2; ++w)
+      Listing(F(r.U_inst[w], 11, 5) + F(r.V_inst[w], 11, 5) + F(r.W_inst[w], 11, 5) + F(r.X_inst[w], 11, 5) +
+              F(r.Y_inst[w], 11, 5));
+  } else {
+    Listing("     U-inst     V-inst     W-inst     X-inst     Y-inst     Z-inst");
+    for (std::size_t w = 0; w < 2; ++w)
+      Listing(F(r.U_inst[w], 11, 5) + F(r.V_inst[w], 11, 5) + F(r.W_inst[w], 11, 5) + F(r.X_inst[w], 11, 5) +
+              F(r.Y_inst[w], 11, 5) + F(r.Z_inst[w], 11, 5));
+  }
+  Listing("");
+}
+
+Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s, float p2, float p3, float p4) {
+  const Instrument_Resolution& r = p.Resolution;
+  const std::size_t i = w == 2 ? 1 : 0;
+  const float U = r.U_inst[i], V = r.V_inst[i], W = r.W_inst[i], X = r.X_inst[i], Y = r.Y_inst[i], Z = r.Z_inst[i];
+  Resolution_Terms out;
+  switch (p.Res) {
+    case 1:
+      out.GGI = U * p2 + V * p3 + W;
+      out.CCI = X * p3 + Y / p4 + Z;
+      out.widths = true;
+      break;
+    case 2:
+      out.GGI = U * p2 + V * p3 + W;
+      out.CCI = (X * s + Y) * s + Z;
+      out.widths = true;
+      break;
+    case 3:
+      out.GGI = (U * s + V) * s + W;
+      out.CCI = (X * s + Y) * s + Z;
+      out.widths = true;
+      break;
+    case -1: {
+      const float h = std::sqrt(U * p2 + V * p3 + W);
+      const float eta = X + Y * s;
+      float hg = 0.0f, hl = 0.0f;
+      Peak_Shapes::Voigt_From_Pseudo_Voigt(h, eta, hg, hl);
+      out.GGI = hg * hg;
+      out.CCI = hl;
+      out.widths = true;
+      break;
+    }
+    case 4:
+    case 8: {
+      const Resolution_Table& t = r.Table;
+      int k = 0;
+      float frac = 0.0f, hg = 0.0f, hl = 0.0f;
+      if (!table_value(t, t.sig2, s, hg, k, frac)) return out;
+      table_value(t, t.gam, s, hl, k, frac);
+      out.GGI = hg * hg;
+      out.CCI = hl;
+      out.widths = true;
+      if (p.Res == 8) {
+        table_value(t, t.sl, s, out.SL_I, k, frac);
+        table_value(t, t.dl, s, out.DL_I, k, frac);
+        out.asymmetry = true;
+      }
+      return out;
+    }
+    default: return out;
+  }
+  if (r.asym_given) {
+    out.SL_I = r.Table.sl[0];
+    out.DL_I = r.Table.dl[0];
+    out.asymmetry = true;
+  }
+  return out;
+}
+
+Resolution_Terms Interpolate_Tof_Resolution(const Pattern_Record& p, float d) {
+  const Instrument_Resolution& r = p.Resolution;
+  const Resolution_Table& t = r.Table;
+  Resolution_Terms out;
+  int k = 0;
+  float frac = 0.0f;
+  if (r.sig_gam_table && table_value(t, t.sig2, d, out.GGI, k, frac)) {
+    table_value(t, t.gam, d, out.CCI, k, frac);
+    out.widths = true;
+  }
+  if (r.alf_bet_table && table_value(t, t.alf, d, out.ALFI, k, frac)) {
+    table_value(t, t.bet, d, out.BETI, k, frac);
+    out.decay = true;
+  }
+  if (r.shift_table && table_value(t, t.shift, d, out.SL_I, k, frac)) out.shift = true;
+  return out;
+}
+
+}  // namespace Instrument_Resolution_Files

@@ -1,0 +1,4 @@
+# Starting backgrounds of every kind against numpy and scipy.
+add_executable(background_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/background_driver.cpp)
+target_link_libraries(background_driver PRIVATE telk_main)
+telk_add_reference_test(main_setup_background_reference SCRIPT tests/background_reference.py DRIVER background_driver)
