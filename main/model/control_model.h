@@ -32,7 +32,9 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/model/reflection_rows.h"
 #include "main/model/run_arrays.h"
+#include "main/model/scattering_tables.h"
 
 namespace Run_Model {
 
@@ -445,6 +447,10 @@ struct Control_File_Model {
   Run_Dimensions Dims;
   Run_Arrays Arrays;
   std::int64_t Allocated_Memory = Fixed_Array_Memory;
+  // Reflection rows of each pattern, [pattern - 1].
+  std::vector<Pattern_Reflections> Reflections;
+  // Chemical species of each pattern and of every atom.
+  Scattering_Tables Scattering;
 
   std::vector<Pattern_Record> patterns;
   std::vector<Phase_Record> phases;

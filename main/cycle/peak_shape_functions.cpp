@@ -1,0 +1,149 @@
+#include "main/cycle/peak_shape_functions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/maths/profiles/powderprofiles_finger.h"
+
+namespace Peak_Shapes {
+
+namespace {
+
+constexpr float four_ln2 = 2.7725887f;
+constexpr float gauss_norm = 0.93943727f;  // 2 sqrt(ln 2 / pi)
+constexpr float lorentz_norm = 0.63661975f;  // 2 / pi
+
+}  // namespace
+
+void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta) {
+  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG, g5 = g4 * HG;
+  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL, l5 = l4 * HL;
+  const float P = g5 + 2.69269f * g4 * HL + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * HG * l4 + l5;
+  H = std::pow(P, 0.2f);
+  const float q = H > 0.0f ? HL / H : 0.0f;
+  eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
+}
+
+void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL) {
+  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG;
+  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL;
+  const float h4 = H * H * H * H;
+  dH_dHG = 0.2f / h4 * (5.0f * g4 + 10.77076f * g3 * HL + 7.2852902f * g2 * l2 + 8.94326f * HG * l3 + 0.07842f * l4);
+  dH_dHL = 0.2f / h4 * (2.69269f * g4 + 4.85686f * g3 * HL + 13.41489f * g2 * l2 + 0.31368f * HG * l3 + 5.0f * l4);
+  const float q = HL / H;
+  const float deta_dq = 1.36603f - (0.95438f - 0.33348f * q) * q;
+  deta_dHG = -deta_dq * q * dH_dHG / H;
+  deta_dHL = deta_dq * (1.0f - q * dH_dHL) / H;
+}
+
+float Pseudo_Voigt_Norm(float eta, float x2) {
+  return eta * lorentz_norm / (1.0f + 4.0f * x2) + (1.0f - eta) * gauss_norm * std::exp(-four_ln2 * x2);
+}
+float Pseudo_Voigt_DX2(float eta, float x2) {
+  const float d = 1.0f + 4.0f * x2;
+  return 2.546479f * eta / (d * d) + (1.0f - eta) * 2.6046731f * std::exp(-four_ln2 * x2);
+}
+float Pseudo_Voigt_DEta(float x2) {
+  return lorentz_norm / (1.0f + 4.0f * x2) - gauss_norm * std::exp(-four_ln2 * x2);
+}
+float Pseudo_Voigt_Unit(float eta, float x2) {
+  return (1.0f - eta) * std::exp(-four_ln2 * x2) + eta / (1.0f + 4.0f * x2);
+}
+float Pseudo_Voigt_Unit_DEta(float x2) { return 1.0f / (1.0f + 4.0f * x2) - std::exp(-four_ln2 * x2); }
+
+void Pearson_VII_Value(Peak_Eval_State& st) {
+  const float m = st.Cur_Shape1;
+  if (!(m >= 0.6f)) {
+    st.Error = true;
+    st.Error_Mess = " Pearson VII M-value unacceptable!";
+    return;
+  }
+  // B and dB/dm from lgamma at d in [0.6, 1.6), then the upward recurrence.
+  const int e = static_cast<int>(m - 0.6f);
+  const double d = static_cast<double>(m) - e;
+  double B = std::exp(std::lgamma(d) - std::lgamma(d - 0.5));
+  const double eps = 1e-4;
+  double A = (std::exp(std::lgamma(d + eps) - std::lgamma(d + eps - 0.5)) -
+              std::exp(std::lgamma(d - eps) - std::lgamma(d - eps - 0.5))) / (2.0 * eps);
+  for (int c = 0; c < e; ++c) {
+    const double t = c + d, th = t - 0.5;
+    A = A * t / th - 0.5 * B / (th * th);
+    B = B * t / th;
+  }
+  auto& p = st.Pearson;
+  const float pw = std::pow(2.0f, 1.0f / m), k = pw - 1.0f;
+  p.Norm = static_cast<float>(2.0 * B * std::sqrt(static_cast<double>(k)) / 1.7724538509055159);
+  p.Half_Ln2_P_Over_K = 0.6931472f * pw / (2.0f * k);
+  p.Dln_Norm_Dm = static_cast<float>(A / B) - p.Half_Ln2_P_Over_K / (m * m);
+  p.Four_K = 4.0f * k;
+  p.Sqrt_K = std::sqrt(k);
+  p.Four_Ln2_P_Over_M = four_ln2 * pw / m;
+  p.Four_M_K = 4.0f * m * k;
+}
+
+float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
+  st.Dprdx2 = 0.0f;
+  const float H = st.Fwhm, eta1 = st.Cur_Shape1, eta2 = st.Cur_Shape2;
+  switch (code) {
+    case 0:
+      st.Dprdx2 = four_ln2;
+      return gauss_norm * std::exp(-four_ln2 * x2) / H;
+    case 1: {
+      const float d = 1.0f + 4.0f * x2;
+      st.Dprdx2 = 4.0f / d;
+      return lorentz_norm / d / H;
+    }
+    case 2: {
+      const float d = 1.0f + 1.6568543f * x2;
+      st.Dprdx2 = 3.3137085f / d;
+      return 0.81944966f / (d * d) / H;
+    }
+    case 3: {
+      const float d = 1.0f + 2.3496041f * x2;
+      st.Dprdx2 = 3.5244062f / d;
+      return 0.76642096f / (d * std::sqrt(d)) / H;
+    }
+    case 4: {
+      const float xp = (st.Delta + st.Tri_D) / H, xm = (st.Delta - st.Tri_D) / H;
+      const float x2p = xp * xp, x2m = xm * xm, w0 = 1.0f - st.Tri_W1 - st.Tri_W2;
+      const float u = st.Tri_W1 * Pseudo_Voigt_Norm(eta1, x2p) + w0 * Pseudo_Voigt_Norm(eta1, x2) +
+                      st.Tri_W2 * Pseudo_Voigt_Norm(eta1, x2m);
+      const float du = st.Tri_W1 * Pseudo_Voigt_DX2(eta1, x2p) + w0 * Pseudo_Voigt_DX2(eta1, x2) +
+                       st.Tri_W2 * Pseudo_Voigt_DX2(eta1, x2m);
+      if (u != 0.0f) st.Dprdx2 = du / u;
+      return u / H;
+    }
+    case 5: {
+      const float v = Pseudo_Voigt_Norm(eta1, x2);
+      if (v != 0.0f) st.Dprdx2 = Pseudo_Voigt_DX2(eta1, x2) / v;
+      return v / H;
+    }
+    case 6: {
+      const float g = 1.0f + st.Pearson.Four_K * x2;
+      st.Dprdx2 = st.Pearson.Four_M_K / g;
+      return st.Pearson.Norm / std::pow(g, eta1) / H;
+    }
+    case 7:
+    case 12: {
+      float value = 0.0f;
+      TELK_PowderProfiles_Finger::Prof_Val(eta1, H, st.Axial_SL, st.Axial_DL, st.X_Point, st.X_Peak, st.Dprd_Pos,
+                                           st.Dprd_Fwhm, st.Dprd_Eta, st.Dprd_SL, st.Dprd_DL, value, st.Asym_On,
+                                           st.Hps_Flag);
+      return value;
+    }
+    case 11: {
+      const float eta = st.Delta <= 0.0f ? eta1 : eta2;
+      const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-four_ln2 * x2);
+      const float u = eta * L + (1.0f - eta) * G;
+      const float n4 = (st.Fwhm * (1.0126586f * eta1 + 2.128934f) + st.Fwhm_Right * (1.0126586f * eta2 + 2.128934f)) * 0.25f;
+      if (std::fabs(u) > 1e-6f) st.Dprdx2 = (4.0f * eta * L * L + (1.0f - eta) * four_ln2 * G) / u;
+      return u / n4;
+    }
+    default:
+      st.Error = true;
+      st.Error_Mess = " Illegal profile function request";
+      return 0.0f;
+  }
+}
+
+}  // namespace Peak_Shapes

@@ -1,0 +1,55 @@
+// Peak_Shapes: the normalised peak shapes of the profile calculation, the
+// TCH width and mixing formulas and the unit-width pseudo-Voigt functions.
+//
+// A shape is evaluated at the squared reduced distance x2 = (Delta/H)^2 and
+// returned normalised to unit area over Delta; `Dprdx2` of the evaluation
+// state receives -(1/f) df/d(x2).  The state of the reflection being
+// evaluated is a record the caller owns (no module-level run data).  Single
+// precision throughout.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace Peak_Shapes {
+
+// Derived Pearson VII terms of one exponent m.
+struct Pearson_VII_Terms {
+  float Sqrt_K = 0.0f, Half_Ln2_P_Over_K = 0.0f, Four_Ln2_P_Over_M = 0.0f, Four_M_K = 0.0f, Dln_Norm_Dm = 0.0f,
+        Four_K = 0.0f, Norm = 0.0f;
+};
+
+// The reflection being evaluated at the current point.
+struct Peak_Eval_State {
+  int Cur_Phase = 1;
+  bool Asym_On = false, Hps_Flag = false;
+  float Delta = 0.0f, Fwhm = 1.0f, Fwhm_Right = 1.0f;
+  float Dprdx2 = 0.0f;
+  float Tri_W1 = 0.0f, Tri_W2 = 0.0f, Tri_D = 0.0f;
+  float Axial_SL = 0.0f, Axial_DL = 0.0f, X_Point = 0.0f, X_Peak = 0.0f;
+  float Dprd_Pos = 0.0f, Dprd_Fwhm = 0.0f, Dprd_Eta = 0.0f, Dprd_SL = 0.0f, Dprd_DL = 0.0f;
+  float Cur_Shape1 = 0.0f, Cur_Shape2 = 0.0f;  // eta (or m) of the reflection; right-side eta
+  Pearson_VII_Terms Pearson;
+  bool Error = false;
+  std::string Error_Mess;
+};
+
+// TCH: H = P(HG, HL)^(1/5) and eta (floored at 1e-6).
+void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
+void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL);
+
+float Pseudo_Voigt_Norm(float eta, float x2);
+float Pseudo_Voigt_DX2(float eta, float x2);
+float Pseudo_Voigt_DEta(float x2);
+float Pseudo_Voigt_Unit(float eta, float x2);
+float Pseudo_Voigt_Unit_DEta(float x2);
+
+// Pearson VII terms of m = st.Cur_Shape1; m below 0.6 sets the state's error.
+void Pearson_VII_Value(Peak_Eval_State& st);
+
+// Codes 0-7, 11 and 12 (constant wavelength); codes 7 and 12 need the
+// asymmetric-profile tables of the maths library.  Other codes set the
+// state's error and give 0.
+float Profile_Function_Value(Peak_Eval_State& st, int code, float x2);
+
+}  // namespace Peak_Shapes

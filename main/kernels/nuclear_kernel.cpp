@@ -1,0 +1,345 @@
+#include "main/kernels/nuclear_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+
+namespace Structure_Kernels {
+
+namespace {
+
+namespace CT = TELK_Scattering_Chemical_Tables;
+namespace fio = fortran_io;
+using Run_Model::Species_Form;
+using Run_Model::Species_Form_Table;
+
+constexpr float two_pi = 6.2831855f;
+constexpr int max_species = 16;
+
+const char* const object_codes[] = {"SPHS", "PARA", "ELLI", "CYLI", "SASH", "TORE", "SPHE", "ANOM",
+                                    "MPOL", "DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT"};
+
+bool is_object(const std::string& typ) {
+  const std::string t = text::strip(typ);
+  return std::any_of(std::begin(object_codes), std::end(object_codes), [&](const char* c) { return t == c; });
+}
+
+void fail(Control_File_Model& m, const std::string& text) {
+  m.Main_Error = true;
+  m.Main_Error_Mess = text;
+}
+
+Species_Form_Table& table_of(Control_File_Model& m, int pattern) {
+  auto& s = m.Scattering;
+  if (static_cast<int>(s.Pattern.size()) < pattern) s.Pattern.resize(static_cast<std::size_t>(pattern));
+  if (static_cast<int>(s.Atom.size()) < pattern) s.Atom.resize(static_cast<std::size_t>(pattern));
+  auto& atoms = s.Atom[static_cast<std::size_t>(pattern - 1)];
+  if (static_cast<int>(atoms.size()) < m.Atom_Count()) atoms.resize(static_cast<std::size_t>(m.Atom_Count()), {0, 0});
+  return s.Pattern[static_cast<std::size_t>(pattern - 1)];
+}
+
+const CT::Xray_Form_Type* xray_entry(const std::string& key) {
+  if (CT::Xray_Form.empty()) CT::Set_Xray_Form_Info();
+  for (const auto& e : CT::Xray_Form)
+    if (text::rtrim(e.Symbol) == key) return &e;
+  return nullptr;
+}
+
+void fill_xray(Species_Form& s, const CT::Xray_Form_Type& e) {
+  for (int k = 0; k < 4; ++k) s.Form_Coef[2 * k] = e.a[k], s.Form_Coef[2 * k + 1] = e.b[k];
+  s.Form_Coef[8] = e.c;
+  s.Form_Coef[9] = e.a[0] + e.a[1] + e.a[2] + e.a[3] + e.c;
+  s.Form_Coef[10] = static_cast<float>(e.Z);
+  s.Spe_Symb = text::rtrim(e.Symbol);
+}
+
+// Species 1..|Nsc| declared in the control file.
+void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray) {
+  const auto& p = m.Pattern(pattern);
+  const int nsc = std::min<int>(std::abs(p.Nsc), static_cast<int>(p.Sf.size()));
+  if (static_cast<int>(t.Species.size()) < nsc) t.Species.resize(static_cast<std::size_t>(nsc));
+  for (int i = 0; i < nsc; ++i) {
+    const auto& u = p.Sf[static_cast<std::size_t>(i)];
+    auto& s = t.Species[static_cast<std::size_t>(i)];
+    s.Spe_Symb = xray && u.Sf_Kind == 0 ? text::lower(text::strip(u.Sf_Label)) : text::strip(u.Sf_Label);
+    s.Dfp = u.Sf_Anom_Real, s.Dfpp = u.Sf_Anom_Imag, s.Form_Kind = u.Sf_Kind;
+    s.Form_Npts = std::min<int>(u.Sf_Tab_N, 60);
+    for (std::size_t k = 0; k < u.Sf_Coef.size() && k < 60; ++k) s.Form_Coef[k] = u.Sf_Coef[k];
+    for (std::size_t k = 0; k < u.Sf_Tab_X.size() && k < 60; ++k) s.Form_Sinl[k] = u.Sf_Tab_X[k];
+    if (u.Sf_Kind == 2) {
+      const auto* e = xray_entry(text::lower(s.Spe_Symb));
+      if (!e) return fail(m, " Some scattering coefficients NOT FOUND");
+      fill_xray(s, *e);
+    }
+  }
+  t.Nspe = std::max(t.Nspe, nsc);
+}
+
+int find(const Species_Form_Table& t, int n, const std::string& key) {
+  for (int s = 1; s <= n && s <= static_cast<int>(t.Species.size()); ++s)
+    if (t.Species[static_cast<std::size_t>(s - 1)].Spe_Symb == key) return s;
+  return 0;
+}
+
+// Nuclear key of an atom of a mixed phase that carries a magnetic code.
+std::string nuclear_key(const std::string& key) {
+  std::string k = key.size() > 1 ? key.substr(1, 2) : std::string();
+  if (k.size() > 1 && k[1] >= '0' && k[1] <= '9') k.resize(1);
+  return text::rtrim(k);
+}
+
+std::string format_line(const std::string& symb, const Species_Form& s) {
+  std::string line = " " + text::fit(text::upper(symb), 4) + " ";
+  for (int k = 0; k < 11; ++k) line += fio::write_F(s.Form_Coef[static_cast<std::size_t>(k)], 9, 4);
+  return line + fio::write_F(s.Dfp, 9, 4) + fio::write_F(s.Dfpp, 9, 4);
+}
+
+}  // namespace
+
+void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int anode, int radiation,
+                           std::ostream* listing) {
+  auto& t = table_of(m, pattern);
+  const auto& ph = m.Phase(phase);
+  const bool neutron = radiation == 1 || radiation == 3;
+  if (phase == 1) t = Species_Form_Table{};
+  seed_user_species(m, pattern, t, !neutron);
+  if (m.Main_Error) return;
+  const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15 || ph.Jbt == -6;
+  if (neutron && (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5))
+    return fail(m, " Magnetic form factors are not available for this phase type");
+  auto& species_of = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  int n = t.Nspe;
+  if (listing) *listing << " => Scattering coefficients from internal table\n\n";
+  if (listing)
+    *listing << (neutron ? " => Scattering lengths:\n\n" : "\n => X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)\n\n");
+  if (!neutron && CT::Anomalous_Disp.empty()) CT::Set_Anomalous_Info();
+  if (CT::Chem_Info.empty()) CT::Set_Chem_Info();
+  const int off = m.Atom_Offset(phase);
+  const int a_col = std::clamp(anode, 1, 5) - 1;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const int a = off + j;
+    const auto& atom = m.Atom(a);
+    if (is_object(atom.Atom_Typ))
+      return fail(m, " Form-factor objects are not available: atom " + text::rtrim(atom.Atom_Lab));
+    std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));
+    if (mixed && (atom.N_type == 1 || atom.N_type == 3)) key = nuclear_key(key);
+    int s = find(t, n, key);
+    if (s == 0) {
+      Species_Form sp;
+      if (neutron) {
+        const std::string el = text::upper(text::fit(key, 2));
+        const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
+                                     [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
+        if (it == CT::Chem_Info.end()) {
+          if (listing) *listing << " => Scattering length NOT FOUND for *" << key << " *\n";
+          return fail(m, " Some scattering length NOT FOUND");
+        }
+        sp.Spe_Symb = key, sp.Dfp = it->Fermi_Length;
+        if (listing) *listing << " " << text::fit(key, 4) << " " << fio::write_F(sp.Dfp, 8, 4) << '\n';
+      } else {
+        const auto* e = xray_entry(key);
+        if (!e) {
+          if (listing) *listing << " => Scattering coefficients NOT FOUND for * " << atom.Atom_Typ << " *\n";
+          return fail(m, " Some scattering coefficients NOT FOUND");
+        }
+        fill_xray(sp, *e);
+        if (radiation != 4 && e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {
+          const auto& ad = CT::Anomalous_Disp[static_cast<std::size_t>(e->Z - 1)];
+          sp.Dfp = ad.Disp_Real[static_cast<std::size_t>(a_col)], sp.Dfpp = ad.Disp_Imag[static_cast<std::size_t>(a_col)];
+        }
+        if (listing) *listing << format_line(sp.Spe_Symb, sp) << '\n';
+      }
+      if (++n > max_species) {
+        Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(max_species, 2));
+        return fail(m, " Too many chemical species");
+      }
+      if (static_cast<int>(t.Species.size()) < n) t.Species.resize(static_cast<std::size_t>(n));
+      t.Species[static_cast<std::size_t>(n - 1)] = sp;
+      s = n;
+    }
+    species_of[static_cast<std::size_t>(a - 1)][0] = s;
+  }
+  t.Nspe = n;
+}
+
+void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp) {
+  f = 1.0f, fpp = 0.0f;
+  if (M <= 0 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return;
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  if (M > static_cast<int>(t.Species.size())) return;
+  const auto& s = t.Species[static_cast<std::size_t>(M - 1)];
+  fpp = s.Dfpp;
+  const int nsc = m.Pattern(pattern).Nsc;
+  if (nsc < 0 && M <= -nsc && s.Form_Npts >= 1) {
+    // User table against 2000 sqrt(s^2) is read at sin(theta)/lambda.
+    const float x = std::sqrt(s2);
+    const int n = s.Form_Npts;
+    int i = 0;
+    while (i < n - 2 && s.Form_Sinl[static_cast<std::size_t>(i + 1)] < x) ++i;
+    float v = s.Form_Coef[0];
+    if (n >= 2) {
+      const float x0 = s.Form_Sinl[static_cast<std::size_t>(i)], x1 = s.Form_Sinl[static_cast<std::size_t>(i + 1)];
+      const float y0 = s.Form_Coef[static_cast<std::size_t>(i)], y1 = s.Form_Coef[static_cast<std::size_t>(i + 1)];
+      v = x1 != x0 ? y0 + (x - x0) * (y1 - y0) / (x1 - x0) : y0;
+    }
+    f = v + s.Dfp;
+    return;
+  }
+  const auto& c = s.Form_Coef;
+  float fx = c[8];
+  for (int k = 0; k < 4; ++k) fx += c[static_cast<std::size_t>(2 * k)] * std::exp(-c[static_cast<std::size_t>(2 * k + 1)] * s2);
+  f = s.Dfp + fx;
+  if (!electrons) return;
+  if (s2 > 1e-8f) {
+    f = 0.023934f * (c[10] - f) / s2;
+  } else {
+    // Small-s limit of the neutral part: Z - f(s) ~ s^2 sum a_k b_k.
+    float ab = 0.0f;
+    for (int k = 0; k < 4; ++k) ab += c[static_cast<std::size_t>(2 * k)] * c[static_cast<std::size_t>(2 * k + 1)];
+    f = 0.023934f * ab;
+  }
+}
+
+namespace {
+
+// Operator sums of one atom and their derivatives with respect to x, y, z and
+// the six betas (cross betas counted twice, as they enter the exponent).
+struct Atom_Sums {
+  float C = 0.0f, S = 0.0f;
+  std::array<float, 9> dC{}, dS{};
+};
+
+Atom_Sums atom_sums(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record& atom, int nsym,
+                    const std::array<float, 3>& h, bool sines, bool want) {
+  Atom_Sums r;
+  const auto& sl = atom.Slots;
+  const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
+  const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+  std::vector<int> ops;
+  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+  if (in != 0 && fin != 0) {
+    if (fin >= in) {
+      ops.push_back(1);
+      for (int g = in + 1; g <= fin; ++g) ops.push_back(g);
+    }
+  } else {
+    for (int g = 1; g <= nsym; ++g) ops.push_back(g);
+  }
+  for (int g : ops) {
+    if (g < 1 || g > static_cast<int>(ph.SpG.SymOp.size())) continue;
+    const auto& op = ph.SpG.SymOp[static_cast<std::size_t>(g - 1)];
+    std::array<float, 3> hp{};
+    for (int j = 0; j < 3; ++j)
+      hp[j] = h[0] * static_cast<float>(op.Rot[0][j]) + h[1] * static_cast<float>(op.Rot[1][j]) +
+              h[2] * static_cast<float>(op.Rot[2][j]);
+    const float b = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
+                               2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])));
+    const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + h[0] * op.Tr[0] + h[1] * op.Tr[1] + h[2] * op.Tr[2]);
+    const float bc = b * std::cos(phi), bs = sines ? b * std::sin(phi) : 0.0f;
+    const float bsin = b * std::sin(phi);
+    r.C += bc;
+    r.S += bs;
+    if (!want) continue;
+    for (int c = 0; c < 3; ++c) {
+      r.dC[c] -= two_pi * bsin * hp[c];
+      if (sines) r.dS[c] += two_pi * bc * hp[c];
+    }
+    const std::array<float, 6> n{hp[0] * hp[0], hp[1] * hp[1], hp[2] * hp[2],
+                                 2.0f * hp[0] * hp[1], 2.0f * hp[0] * hp[2], 2.0f * hp[1] * hp[2]};
+    for (int j = 0; j < 6; ++j) {
+      r.dC[3 + j] -= bc * n[j];
+      r.dS[3 + j] -= bs * n[j];
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                         float s2, bool friedel_mean, std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool electrons = std::abs(pp.Jtyp) == 4;
+  const bool sines = ph.Cen == 1 || ph.Cen == 0;
+  const int nsym = ph.Nsym > 0 ? ph.Nsym : ph.SpG.Num_Ops;
+  float nfac = ph.Fac_SF;
+  if (nfac <= 0.0f)
+    nfac = static_cast<float>(std::max(1, ph.SpG.Num_Lat) * std::max(1, ph.Cen));
+  const float n2 = nfac * nfac;
+  const bool want = !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
+  const int off = m.Atom_Offset(phase);
+  const std::vector<std::array<int, 2>>* species =
+      static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+
+  struct Atom_Work {
+    float Y, Q, f, fpp, T;
+    Atom_Sums sums;
+  };
+  std::vector<Atom_Work> work(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  float P_YC = 0.0f, P_QC = 0.0f, P_YS = 0.0f, P_QS = 0.0f;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const auto& atom = m.Atom(off + i);
+    const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+    auto& w = work[static_cast<std::size_t>(i - 1)];
+    Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
+    w.T = std::exp(-atom.Slots.Par(4) * s2);
+    const float occ = atom.Slots.Par(5);
+    w.Y = w.f * occ * w.T;
+    w.Q = w.fpp * occ * w.T;
+    w.sums = atom_sums(ph, atom, nsym, hkl, sines, want);
+    P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
+  }
+  Nuclear_Parts out;
+  float A = P_YC - P_QS, B = P_QC + P_YS;
+  Run_Model::Reflection_Row* r = nullptr;
+  if (row >= 0 && static_cast<int>(m.Reflections.size()) >= pattern) {
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
+  }
+  if (r && (pp.Irf == 3 || pp.Irf == -4)) {
+    const float a = r->ASFA / nfac, b = r->BSFA / nfac;
+    A += a, P_YC += a, B += b, P_QC += b;
+  } else if (r) {
+    r->ASFA = nfac * A, r->BSFA = nfac * B;
+  }
+  float F2 = A * A + B * B;
+  float ang = 0.0f;
+  {
+    const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
+    const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
+    ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
+    if (ang < 0.0f) ang += two_pi;
+  }
+  if (r && (m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1)) r->FHASEN = ang;
+  const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
+  out.A = A, out.B = B, out.F2 = n2 * I, out.Phase = ang;
+  if (!want) return out;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const auto& atom = m.Atom(off + i);
+    const auto& w = work[static_cast<std::size_t>(i - 1)];
+    auto push = [&](int slot, float dY, float dQ, float dC, float dS) {
+      const int k = atom.Slots.Num(slot);
+      if (k < 1 || k > static_cast<int>(deriv.size())) return;
+      const float dYC = dY * w.sums.C + w.Y * dC, dQC = dQ * w.sums.C + w.Q * dC;
+      const float dYS = dY * w.sums.S + w.Y * dS, dQS = dQ * w.sums.S + w.Q * dS;
+      const float dI = friedel_mean ? 2.0f * (P_YC * dYC + P_QS * dQS + P_QC * dQC + P_YS * dYS)
+                                    : 2.0f * (A * (dYC - dQS) + B * (dQC + dYS));
+      deriv[static_cast<std::size_t>(k - 1)] += atom.Slots.Code(slot) * n2 * dI;
+    };
+    for (int c = 0; c < 3; ++c) push(c + 1, 0.0f, 0.0f, w.sums.dC[c], w.sums.dS[c]);
+    push(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
+    push(5, w.f * w.T, w.fpp * w.T, 0.0f, 0.0f);
+    if (atom.N_type > 1)
+      for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
+  }
+  return out;
+}
+
+}  // namespace Structure_Kernels

@@ -1,0 +1,42 @@
+// Structure_Kernels: the chemical species of a pattern and the nuclear
+// structure-factor kernel.
+//
+// `Set_Scattering_Coeffs` gives every atom of a phase its species in a
+// pattern (X-ray, electron or neutron), creating species from the library's
+// tables; `Sf_Nuclear` forms F^2 of one reflection row with the parts A, B and
+// the phase angle written into the row, and adds dF^2/dp times each refined
+// parameter's multiplier into `deriv` (indexed by parameter number - 1).
+// Failures (an unknown species, too many species, a kind of atom whose form
+// factor is not built) set the job error state.  Single precision.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <span>
+
+#include "main/model/control_model.h"
+
+namespace Structure_Kernels {
+
+using Run_Model::Control_File_Model;
+
+// radiation: |Jtyp| of the phase in the pattern (1 or 3 neutrons, 4
+// electrons, else X-rays); anode 1..5 picks the anomalous-dispersion column.
+void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int anode, int radiation,
+                           std::ostream* listing = nullptr);
+
+// Scattering factor f (f' included; Mott-Bethe for electrons, with its
+// small-s limit at s^2 = 0) and f'' of species M of the pattern.
+void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp);
+
+struct Nuclear_Parts {
+  float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;
+};
+
+// row: 0-based row of the pattern (ASFA, BSFA, FHASEN written; < 0 for none).
+// friedel_mean: the intensity is the mean over the Friedel pair; otherwise
+// A^2 + B^2.
+Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                         float s2, bool friedel_mean, std::span<float> deriv = {});
+
+}  // namespace Structure_Kernels

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "main/kernels/nuclear_kernel.h"
+#include "main/reader/tests/pcr_fixture.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+namespace SK = Structure_Kernels;
+
+class PnmaKernel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  float f2(const std::array<float, 3>& h, bool mean, std::vector<float>* d = nullptr) {
+    const auto& G = m.Phase(1).Cell_Rec.GR;
+    float q = 0.0f;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
+    return SK::Sf_Nuclear(m, 1, -1, 1, h, q / 4.0f, mean, d ? std::span<float>(*d) : std::span<float>()).F2;
+  }
+  Control_File_Model m;
+};
+
+TEST_F(PnmaKernel, SpeciesAreSharedAndCarryTheirAnomalousTerms) {
+  const auto& t = m.Scattering.Pattern[0];
+  EXPECT_EQ(t.Nspe, 4);  // Ca+2, Ti+4, O (twice), Fe
+  const auto& sp = m.Scattering.Atom[0];
+  EXPECT_EQ(sp[2][0], sp[3][0]);
+  const auto& fe = t.Species[static_cast<std::size_t>(sp[4][0] - 1)];
+  EXPECT_EQ(fe.Spe_Symb, "fe");
+  EXPECT_FLOAT_EQ(fe.Form_Coef[10], 26.0f);
+  EXPECT_GT(fe.Dfpp, 0.0f);
+}
+
+TEST_F(PnmaKernel, UnknownSpeciesStops) {
+  m.Atom(2).Atom_Typ = "Xx";
+  SK::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_EQ(m.Main_Error_Mess, " Some scattering coefficients NOT FOUND");
+}
+
+// Every atom parameter's derivative, both intensity forms, with multipliers,
+// against central differences; including an occupancy of 0.
+TEST_F(PnmaKernel, DerivativesAreThoseOfTheF2Computed) {
+  for (int i = 1; i <= 5; ++i) {
+    auto& a = m.Atom(i);
+    a.N_type = 2;
+    a.Slots.Par(13) = 0.002f * i, a.Slots.Par(14) = 0.001f, a.Slots.Par(15) = 0.003f, a.Slots.Par(16) = 0.0005f;
+    a.Slots.Par(17) = -0.0004f, a.Slots.Par(18) = 0.0002f;
+  }
+  m.Atom(5).Slots.Par(5) = 0.0f;  // derivative at zero occupancy
+  const std::vector<int> slots{1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18};
+  int num = 0;
+  for (int i = 1; i <= 5; ++i)
+    for (int s : slots) {
+      m.Atom(i).Slots.Num(s) = ++num;
+      m.Atom(i).Slots.Code(s) = (s == 2 ? -2.0f : 1.0f);
+    }
+  for (bool mean : {false, true})
+    for (const std::array<float, 3>& h : {std::array<float, 3>{1, 2, 3}, std::array<float, 3>{2, 1, 1}}) {
+      std::vector<float> d(static_cast<std::size_t>(num), 0.0f);
+      const double F2 = f2(h, mean, &d);
+      for (int i = 1; i <= 5; ++i)
+        for (int s : slots) {
+          auto& sl = m.Atom(i).Slots;
+          const float v = sl.Par(s), mult = sl.Code(s);
+          const float e = s >= 13 ? 2e-4f : s >= 4 ? 2e-2f : 1e-3f;
+          sl.Par(s) = v + mult * e;
+          const double up = f2(h, mean);
+          sl.Par(s) = v - mult * e;
+          const double dn = f2(h, mean);
+          sl.Par(s) = v;
+          const double fd = (up - dn) / (2 * e);
+          const float an = d[static_cast<std::size_t>(sl.Num(s) - 1)];
+          // Float rounding of F^2 over the step, and the curvature over it.
+          EXPECT_NEAR(an, fd, 2e-2 * std::fabs(fd) + 1e-6 * F2 / e)
+              << "atom " << i << " slot " << s << " mean " << mean << " h " << h[0] << h[1] << h[2];
+        }
+    }
+}
+
+TEST_F(PnmaKernel, ElectronsAtZeroAngleTakeTheLimit) {
+  SK::Set_Scattering_Coeffs(m, 1, 1, 3, 4);
+  ASSERT_FALSE(m.Main_Error);
+  float f = 0, fpp = 0;
+  const int o = m.Scattering.Atom[0][2][0];
+  SK::Species_Factor(m, 1, o, 0.0f, true, f, fpp);
+  float f_small = 0;
+  SK::Species_Factor(m, 1, o, 1e-3f, true, f_small, fpp);
+  EXPECT_GT(f, 1.0f);
+  EXPECT_TRUE(std::isfinite(f));
+  EXPECT_NEAR(f, f_small, 0.02f * std::fabs(f_small));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Intensity_Corrections: the per-reflection intensity factors that do not
+// depend on the atoms: Lorentz-polarisation with absorption, footprint,
+// layer and user corrections; the overall temperature factor, preferred
+// orientation, microabsorption and the second-wavelength share.
+//
+// Phases and patterns are 1-based.  Single precision throughout, angles in
+// degrees.  The routines read the model and change nothing in it except the
+// row's CORR; a model that cannot be used (an unknown orientation model) sets
+// the job error state and gives a factor of 1.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "main/model/control_model.h"
+
+namespace Intensity_Corrections {
+
+using Run_Model::Control_File_Model;
+
+// q: d for time-of-flight and energy patterns (unused for 2theta); sinth,
+// costh: of the reflection for wavelength `wavelength` (1 or 2); position:
+// 2theta (degrees) or the nominal time of flight.
+float Lorentz_Polarisation_Factor(const Control_File_Model& m, int phase, int pattern, float q, float sinth,
+                                  float costh, float position, int wavelength);
+
+// Reciprocal metric with doubled off-diagonal terms (upper triangle used).
+using Metric = std::array<std::array<float, 3>, 3>;
+Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell);
+
+// Constant-wavelength factors of row r (0-based) of the pattern, for wavelength
+// component t: multiplies `intensity` by the product and stores it in the
+// row's CORR.  sinth is sin(theta) of the reflection.  With a non-empty
+// `deriv` (indexed by parameter number - 1) the derivatives held there are
+// scaled by the product and the factors' own derivatives are added, each
+// times its parameter's multiplier.
+void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, int phase, float Q, float s2,
+                              const std::array<float, 3>& hkl, const Metric& M, float sinth, float& intensity,
+                              std::span<float> deriv = {});
+
+}  // namespace Intensity_Corrections

@@ -1,0 +1,355 @@
+#include "main/reflections/reflection_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numeric>
+#include <ostream>
+#include <vector>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
+#include "main/cycle/peak_shape_functions.h"
+#include "main/reflections/intensity_corrections.h"
+
+namespace Reflection_Lists {
+
+namespace {
+
+namespace RU = TELK_Reflections_Utilities;
+namespace fio = fortran_io;
+using Run_Model::Pattern_Reflections;
+using Run_Model::Reflection_Row;
+using Vec3 = std::array<float, 3>;
+
+constexpr float pi = 3.1415927f;
+constexpr float rad_to_2theta = 360.0f / pi;
+
+void fail(Control_File_Model& m, const std::string& text) {
+  m.Main_Error = true;
+  m.Main_Error_Mess = text.substr(0, 512);
+}
+
+Pattern_Reflections& table_of(Control_File_Model& m, int pattern) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
+  auto& t = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  if (static_cast<int>(t.NREF.size()) < Run_Model::NPHT) t.NREF.resize(Run_Model::NPHT, 0);
+  return t;
+}
+
+struct Limits {
+  float s_min = 0.0f, s_max = 0.0f, d_max = 0.0f, d_min = 0.0f, x_min = 0.0f, x_max = 0.0f;
+};
+
+// Phase values in the pattern that the widths use.
+struct Widths {
+  std::array<float, 2> U{}, V{}, W{};
+  float X = 0.0f, Y = 0.0f, Xi = 0.0f, Ig = 0.0f;
+  float U_R = 0.0f, V_R = 0.0f, W_R = 0.0f, Shp1 = 0.0f, Shp2 = 0.0f;
+};
+
+Widths widths_of(const Run_Model::Phase_Pattern_Record& pp) {
+  const auto& s = pp.Slots;
+  Widths w;
+  w.U = {s.Par(3), s.Par(3)};
+  w.V = {s.Par(4), s.Par(4)};
+  w.W = {s.Par(5), s.Par(5)};
+  // Component 2 has its own Caglioti terms when any is given.
+  if (s.Par(43) != 0.0f || s.Par(44) != 0.0f || s.Par(45) != 0.0f) w.U[1] = s.Par(43), w.V[1] = s.Par(44), w.W[1] = s.Par(45);
+  w.X = s.Par(15), w.Y = s.Par(16), w.Xi = s.Par(33), w.Ig = s.Par(34);
+  w.U_R = s.Par(46), w.V_R = s.Par(47), w.W_R = s.Par(48), w.Shp1 = s.Par(41), w.Shp2 = s.Par(42);
+  return w;
+}
+
+// Step 2 for 2theta, Q and 1/d patterns.
+bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
+  const auto& p = m.Pattern(pattern);
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const float l1 = p.Lambda[0], l2 = p.Lambda[1];
+  if (p.Uni == 0) {
+    if (l1 <= 0.0f) return fail(m, " Wavelength of the pattern is not positive"), false;
+    L.s_min = std::max(std::sin(0.5f * p.Thmin * pi / 180.0f) / l1, 0.001f);
+    const float th = 0.5f * p.Thmax * pi / 180.0f, t = std::tan(th), c = std::cos(th);
+    const Widths w = widths_of(pp);
+    const float h2 = w.U[0] * t * t + w.V[0] * t + w.W[0] + w.Ig / (c * c);
+    float H = h2 < 1e-20f ? 1e-10f : std::sqrt(h2);
+    if (pp.Npr_Phase == 7) {
+      float eta = 0.0f;
+      Peak_Shapes::Tch_Fwhm_Eta(H, w.X * t + w.Y / c, H, eta);
+    }
+    float mg = (ph.Nvk > 0 ? 6.0f : 2.0f) * H * p.Wdt;
+    if (l1 < 0.5f) mg *= 0.5f;
+    if (l1 > 2.5f) mg *= 3.0f;
+    if (std::abs(ph.Jbt) == 2) mg = 0.0f;
+    L.s_max = std::sin(std::min(th + mg * pi / 360.0f, 1.5620697f)) / l1;
+    if (l1 < l2) L.s_min *= l1 / l2;
+    if (l2 > 0.0f && l2 < l1) L.s_max *= l1 / l2;
+    if (pp.Dlim > 0.001f) L.s_max = std::min(L.s_max, 0.5f / pp.Dlim);
+    L.d_max = 0.5f / L.s_min, L.d_min = 0.5f / L.s_max;
+    L.x_min = p.Thmin, L.x_max = std::min(p.Thmax + mg, 179.0f);
+    return true;
+  }
+  if (p.Uni == 3 || p.Uni == 4) {
+    const float f = p.Uni == 3 ? 1.0f / (4.0f * pi) : 0.5f;
+    L.s_min = p.Thmin * f, L.s_max = p.Thmax * f;
+    L.d_max = L.s_min > 0.0f ? 0.5f / L.s_min : 0.0f, L.d_min = L.s_max > 0.0f ? 0.5f / L.s_max : 0.0f;
+    L.x_min = p.Thmin, L.x_max = p.Thmax;
+    return true;
+  }
+  fail(m, " Reflection generation for time-of-flight and energy-dispersive patterns is not available");
+  return false;
+}
+
+// Step 3: the group of the generation, with its listing lines.
+bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
+  auto& ph = m.Phase(phase);
+  if (ph.Isy != 0) {
+    static const char* tric[] = {"P 1", "A 1", "B 1", "C 1", "I 1", "F 1", "R 1"};
+    const int j = std::abs(ph.Jbt);
+    const std::string sym = text::strip(ph.SpG_Symbol);
+    if (j == 1 || j == 5 || j == 10)
+      for (const char* t : tric)
+        if (sym == t) ph.SpG_Symbol = text::fit(std::string(1, sym[0]) + " -1", 20);
+    TELK_Crystallographic_Symmetry::Init_Err_Symm();
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(text::rtrim(ph.SpG_Symbol), sg);
+    if (TELK_Crystallographic_Symmetry::Symm_Error_Flag)
+      return fail(m, " Space group " + text::rtrim(ph.SpG_Symbol) + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text), false;
+  } else {
+    sg = ph.SpG;
+  }
+  if (out)
+    *out << "\n => Laue symmetry " << text::fit(sg.Laue_Class, 5) << " will be used to generate HKL for pattern# "
+         << fio::write_I(pattern, 3) << '\n';
+  return true;
+}
+
+void report_limits(Control_File_Model& m, int pattern, int phase, const Limits& L, int n_gen, std::ostream* out) {
+  if (!out) return;
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  *out << " => Reflections generated between S(1/d)min:" << fio::write_F(1.0 / L.d_max, 8, 4)
+       << " A-1 and S(1/d)max:" << fio::write_F(1.0 / L.d_min, 8, 4) << " A-1\n"
+       << " =>                                    dmax:" << fio::write_F(L.d_max, 8, 4)
+       << " A   and      dmin:" << fio::write_F(L.d_min, 8, 4) << " A\n"
+       << " => The number of reflections generated is: " << fio::write_I(n_gen, 6) << '\n'
+       << " => The max. scatt. variable (gen.ref.) is: " << fio::write_F(L.x_max, 14, 4) << '\n';
+  if (ph.Isy != 0 && pp.Irf == 0)
+    *out << " => A new file with relevant HKLs for the present model will be written\n    because isym/=0\n\n";
+  if (ph.Isy != 0 && pp.Irf < 0)
+    *out << " => (hkl) progenitors generated from space group symbol\n"
+            "     a file with hkl-satellites relevant to the present model\n     will be written\n\n";
+}
+
+// The generation context of one (pattern, phase) call.
+struct Context {
+  Control_File_Model& m;
+  int pattern, phase, max_rows;
+  Limits L;
+  Widths w;
+  Intensity_Corrections::Metric M{};
+  float nk = 1.0f, tau = 1e-4f;
+  bool negative_pairs = false;
+  std::vector<Vec3> satellites;
+  std::ostream* out;
+};
+
+bool duplicate(const Context& c, const Vec3& h) {
+  for (const auto& q : c.satellites) {
+    bool same = true, opposite = true;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(h[i] - q[i]) >= c.tau) same = false;
+      if (std::fabs(-h[i] - q[i]) >= c.tau) opposite = false;
+    }
+    if (c.negative_pairs ? opposite : (same || opposite)) return true;
+  }
+  return false;
+}
+
+// Layer axis index (0..2) or -1.
+int layer_axis(const Run_Model::Phase_Record& ph) { return ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3 ? ph.Layer_Axis - 1 : -1; }
+
+bool across_zero(const Vec3& h, int ax) {
+  for (int i = 0; i < 3; ++i)
+    if (i != ax && std::lround(h[static_cast<std::size_t>(i)]) != 0) return false;
+  return true;
+}
+
+// Steps 7-12 for one wavelength component; false when the run stops.
+bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int ivk, int mult, float s, int t,
+                   bool keep_outside) {
+  auto& m = c.m;
+  const auto& p = m.Pattern(c.pattern);
+  const auto& ph = m.Phase(c.phase);
+  const auto& pp = m.In_Pattern(c.phase, c.pattern);
+  const float lam = p.Lambda[static_cast<std::size_t>(t - 1)];
+  float P = 0.0f, x = 0.0f, sval = 0.0f, sinth = 0.0f, costh = 1.0f, tanth = 0.0f;
+  const float d = 0.5f / s;
+  if (p.Uni == 0) {
+    const float s2 = s * s * lam * lam;
+    if (s2 < 1e-10f || s2 >= 1.0f) return true;
+    sinth = std::sqrt(s2), costh = std::sqrt(1.0f - s2), tanth = sinth / costh;
+    const float twoth = 2.0f * std::atan(tanth);
+    P = twoth * 180.0f / pi;
+    x = p.Glb[0] + p.Zero_i + p.Glb[1] * costh + p.Glb[2] * std::sin(twoth) + P;
+    sval = s2;
+  } else {
+    P = p.Uni == 3 ? 2.0f * pi / d : 1.0f / d;
+    x = p.Glb[0] + p.Zero_i + P;
+    sval = d;
+  }
+  if ((x > c.L.x_max || x < c.L.x_min) && !keep_outside) return true;
+  auto& tab = table_of(m, c.pattern);
+  if (static_cast<int>(tab.Rows.size()) >= c.max_rows) {
+    if (c.out) *c.out << ' ' << fio::write_I(c.max_rows, 4) << "  Too many reflections\n";
+    return fail(m, " Too many reflections " + std::to_string(c.max_rows)), false;
+  }
+  if (ph.Nvk > 0) c.satellites.push_back(hp);
+  Reflection_Row r;
+  r.H = h0, r.H_Eff = hp, r.Component = t, r.Phase = c.phase, r.IHKL = ivk, r.MLT = mult;
+  const int ax = layer_axis(ph);
+  const float cf = Intensity_Corrections::Lorentz_Polarisation_Factor(m, c.phase, c.pattern, p.Uni == 0 ? sval : d,
+                                                                     sinth, costh, P, t);
+  float yL = 0.0f, b = 1.0f;
+  if (ax >= 0) {
+    const float ra = ph.Cell_Rec.RCell_Len[static_cast<std::size_t>(ax)];
+    const float along = hp[static_cast<std::size_t>(ax)];
+    if (!across_zero(hp, ax)) yL = along * ra * ra * d;
+    else if (ph.Layer_Order > 0 && std::lround(along) % ph.Layer_Order == 0) b = static_cast<float>(ph.Layer_Order);
+  }
+  const auto& w = c.w;
+  const int ti = t - 1;
+  if (p.Uni == 0) {
+    const float t2 = tanth * tanth;
+    if (pp.Npr_Phase == 7) {
+      float hg2 = w.U[ti] * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
+      const float lb = yL * lam * rad_to_2theta / costh;
+      hg2 += lb * lb + r.GGI;
+      const float HG = hg2 < 0.0f ? 0.0f : std::sqrt(hg2);
+      const float HL = w.Y / costh + w.X * tanth + r.CCI;
+      r.HALFG = HG, r.HALFL = HL;
+      Peak_Shapes::Tch_Fwhm_Eta(HG, HL, r.REFS[0], r.GAM);
+    } else {
+      float h2 = w.U[ti] * t2 + w.V[ti] * tanth + w.W[ti] + w.Ig / (costh * costh);
+      if (pp.Npr_Phase == 11) {
+        if (x <= 90.0f && t2 > 0.0f) h2 += w.Shp1 / t2;
+        float hr2 = w.U_R * t2 + w.V_R * tanth + w.W_R + w.Ig / (costh * costh);
+        if (x > 90.0f && t2 > 0.0f) hr2 += w.Shp2 / t2;
+        r.HALFL = hr2 < 0.0f ? 0.0f : std::sqrt(hr2);
+      }
+      r.REFS[0] = h2 < 0.0f ? 0.0f : std::sqrt(h2);
+    }
+  } else {
+    const float v = p.Uni == 3 ? 2.0f * pi * ((w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig)
+                               : (w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig;
+    r.REFS[0] = v;  // linear width for Q and 1/d
+  }
+  r.REFS[1] = P;
+  r.REFS[2] = b * cf * c.nk;
+  r.REFS[3] = sval;
+  tab.Rows.push_back(r);
+  return true;
+}
+
+}  // namespace
+
+void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int phase, std::ostream* listing) {
+  try {
+    auto& ph = m.Phase(phase);
+    auto& pp = m.In_Pattern(phase, pattern);
+    const auto& p = m.Pattern(pattern);
+    auto& tab = table_of(m, pattern);
+    const int r0 = tab.First_Row(phase);
+    tab.Rows.resize(static_cast<std::size_t>(r0));
+    tab.NREF[static_cast<std::size_t>(phase - 1)] = 0;
+    if (std::abs(ph.Jbt) == 2)
+      return fail(m, " Profile-matching phases are not available in the reflection generation");
+    Context c{m, pattern, phase, std::max(MaxREFLX - 2, 0) + 2, {}, widths_of(pp), {}, 1.0f, 1e-4f, false, {},
+              listing};
+    c.negative_pairs = ph.K_Equiv_Flag == "Y" && ph.Eff_Moment != 0;
+    if (c.negative_pairs) c.nk = static_cast<float>(ph.Nvk), c.tau = 1e-5f;
+    if (!limits_of(m, pattern, phase, c.L)) return;
+    c.M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
+    RU::Space_Group_Type sg;
+    if (!generation_group(m, pattern, phase, sg, listing)) return;
+    const int cap = std::max(RU::Get_MaxNumRef(c.L.s_max, ph.Cell_Rec.Cell_Vol, c.L.s_min, 1), 0) + 100;
+    std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(cap));
+    int n_gen = 0;
+    RU::Init_Err_Refl();
+    RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
+    if (RU::Refl_Err_Flag) return fail(m, " Reflection generation failed: " + RU::Refl_Err_Text);
+    report_limits(m, pattern, phase, c.L, n_gen, listing);
+    if (pp.Dlim > 0.001f && listing && p.Uni == 0) {
+      const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
+      c.L.x_max = std::min(c.L.x_max, x2);
+      *listing << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6)
+               << " Angstroms\n                                         2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
+               << " degrees \n";
+    }
+    const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
+    const bool two = std::fabs(p.Lambda[1]) >= 0.001f && std::fabs(p.Lambda[1] - p.Lambda[0]) >= 1e-6f && p.Uni == 0;
+    const int nt = two ? 2 : 1;
+    const int ax = layer_axis(ph);
+    bool origin_done = false;
+    for (int i = 0; i < n_gen; ++i) {
+      const auto& g = gen[static_cast<std::size_t>(i)];
+      const Vec3 h{static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
+      if (ax >= 0 && across_zero(h, ax) && ph.Layer_Order > 0 && g.H[static_cast<std::size_t>(ax)] % ph.Layer_Order != 0)
+        continue;
+      if (!origin_done && nvk > 0) {
+        origin_done = true;
+        for (int j = 1; j <= nvk; ++j) {
+          const auto& k = ph.Kvec[static_cast<std::size_t>(j - 1)];
+          if (std::fabs(k[0]) + std::fabs(k[1]) + std::fabs(k[2]) < 1e-5f) continue;
+          const float s = RU::Hs_R(k, ph.Cell_Rec);
+          for (int t = 1; t <= nt; ++t)
+            if (!add_component(c, {0, 0, 0}, k, j, c.negative_pairs ? 1 : 2, s, t, true)) return;
+        }
+      }
+      for (int pass = 1; pass <= (nvk > 0 ? 2 : 1); ++pass) {
+        const int sign = pass == 1 ? 1 : -1;
+        const int jfirst = pass == 1 && pp.Irf != -1 ? 0 : 1;
+        for (int j = jfirst; j <= nvk; ++j) {
+          Vec3 hp{sign * h[0], sign * h[1], sign * h[2]};
+          if (j > 0)
+            for (int q = 0; q < 3; ++q) hp[q] += ph.Kvec[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(q)];
+          if (nvk > 0 && !c.satellites.empty() && duplicate(c, hp)) continue;
+          const float s = RU::Hs_R(hp, ph.Cell_Rec);
+          if (s > c.L.s_max || s < c.L.s_min) continue;
+          const std::array<int, 3> h0{sign * g.H[0], sign * g.H[1], sign * g.H[2]};
+          for (int t = 1; t <= nt; ++t)
+            if (!add_component(c, h0, hp, j, g.Mult, s, t, nvk > 0)) return;
+        }
+      }
+    }
+    const int n = static_cast<int>(tab.Rows.size()) - r0;
+    tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
+    pp.Nref_Phase = n;
+    if (pp.Dlim > 0.001f && listing)
+      *listing << " => The effective number of generated reflections is: " << fio::write_I(r0 + n, 8) << '\n';
+    Sort_Pattern_Reflections(m, pattern, phase);
+  } catch (const std::exception& e) {
+    fail(m, std::string(" Reflection generation: ") + e.what());
+  }
+}
+
+void Sort_Pattern_Reflections(Control_File_Model& m, int pattern, int phase) {
+  if (pattern < 1 || static_cast<int>(m.Reflections.size()) < pattern) return;
+  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  int o = 0, n = 0;
+  if (phase == All_Phases) {
+    n = std::accumulate(tab.NREF.begin(), tab.NREF.end(), 0);
+  } else {
+    o = tab.First_Row(phase);
+    n = tab.Nref(phase);
+  }
+  n = std::min<int>(n, static_cast<int>(tab.Rows.size()) - o);
+  if (n <= 1) return;
+  const auto first = tab.Rows.begin() + o;
+  std::stable_sort(first, first + n,
+                   [](const Reflection_Row& a, const Reflection_Row& b) { return a.REFS[1] < b.REFS[1]; });
+}
+
+}  // namespace Reflection_Lists

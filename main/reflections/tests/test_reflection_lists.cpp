@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "main/reader/tests/pcr_fixture.h"
+#include "main/reflections/reflection_lists.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+using Run_Model::Reflection_Row;
+namespace RL = Reflection_Lists;
+
+Reflection_Row row_at(float pos, int tag, int phase = 1) {
+  Reflection_Row r;
+  r.REFS[1] = pos;
+  r.MLT = tag;
+  r.Phase = phase;
+  return r;
+}
+
+TEST(SortPatternReflections, OnePhaseBlockStableAndAllPhasesMerged) {
+  Control_File_Model m;
+  m.Reflections.resize(1);
+  auto& t = m.Reflections[0];
+  t.NREF = {3, 4};
+  t.Rows = {row_at(30, 1), row_at(10, 2), row_at(20, 3),
+            row_at(25, 4, 2), row_at(5, 5, 2), row_at(25, 6, 2), row_at(1, 7, 2)};
+  RL::Sort_Pattern_Reflections(m, 1, 2);
+  std::vector<int> tags;
+  for (const auto& r : t.Rows) tags.push_back(r.MLT);
+  // Phase 1 untouched; equal positions (rows 4 and 6) keep their order.
+  EXPECT_EQ(tags, (std::vector<int>{1, 2, 3, 7, 5, 4, 6}));
+  RL::Sort_Pattern_Reflections(m, 1, RL::All_Phases);
+  tags.clear();
+  for (const auto& r : t.Rows) tags.push_back(r.MLT);
+  EXPECT_EQ(tags, (std::vector<int>{7, 5, 2, 3, 4, 6, 1}));
+}
+
+TEST(PackedIndex, SignPhaseAndComponentBytes) {
+  Reflection_Row r;
+  r.H = {1, -2, 3};
+  r.Component = 2;
+  r.Phase = 3;
+  EXPECT_EQ(Run_Model::Packed_Index(r), (3 + 128) + 256 * (-2 + 128) + 65536 * (1 + 128) + 2 * 16777216 + 3 * 134217728);
+  r.Phase = 11;
+  EXPECT_EQ(Run_Model::Packed_Index(r), -((3 + 128) + 256 * (-2 + 128) + 65536 * (1 + 128) + 2 * 16777216 + 3 * 134217728));
+  r.H = {200, 0, 0};  // beyond the byte: the row keeps it, the packed word cannot
+  EXPECT_EQ(Run_Model::Packed_Index(r), 0);
+}
+
+class NaclRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("nacl-min.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+  }
+  Control_File_Model m;
+};
+
+TEST_F(NaclRows, TwoComponentsSortedWithinRange) {
+  std::ostringstream listing;
+  RL::Generate_Reflections(m, 1, 20000, 1, &listing);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& t = m.Reflections[0];
+  ASSERT_GT(t.Nref(1), 10);
+  EXPECT_EQ(t.Nref(1), static_cast<int>(t.Rows.size()));
+  int n1 = 0, n2 = 0;
+  for (std::size_t i = 0; i < t.Rows.size(); ++i) {
+    const auto& r = t.Rows[i];
+    if (i > 0) {
+      EXPECT_LE(t.Rows[i - 1].REFS[1], r.REFS[1]);
+    }
+    (r.Component == 1 ? n1 : n2)++;
+    EXPECT_EQ(r.IHKL, 0);
+    // Fm-3m: all even or all odd.
+    EXPECT_EQ((r.H[0] + r.H[1]) % 2, 0);
+    EXPECT_EQ((r.H[1] + r.H[2]) % 2, 0);
+  }
+  EXPECT_GT(n1, 0);
+  EXPECT_GT(n2, 0);
+  EXPECT_NE(listing.str().find(" => Laue symmetry m-3m"), std::string::npos) << listing.str();
+  EXPECT_NE(listing.str().find(" => The number of reflections generated is:"), std::string::npos);
+  // The (2 0 0) pair: component 2 at the longer wavelength lies higher.
+  float p1 = 0, p2 = 0;
+  for (const auto& r : t.Rows)
+    if (r.H == std::array<int, 3>{2, 0, 0}) {
+      (r.Component == 1 ? p1 : p2) = r.REFS[1];
+    }
+  EXPECT_NEAR(p1, 2.0f * std::asin(1.54056f / 5.64f) * 57.29578f, 1e-3f);
+  EXPECT_GT(p2, p1);
+}
+
+TEST_F(NaclRows, PropagationVectorAddsSatellitesAndOriginRows) {
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1;
+  ph.Kvec = {{0.0f, 0.0f, 0.5f}};
+  m.Pattern(1).Lambda[1] = m.Pattern(1).Lambda[0];
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  int origin = 0, fundamental = 0, satellites = 0;
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.Component, 1);
+    if (r.IHKL == 0) {
+      ++fundamental;
+    } else if (r.H == std::array<int, 3>{0, 0, 0}) {
+      ++origin;
+      EXPECT_EQ(r.MLT, 2);
+    } else {
+      ++satellites;
+      EXPECT_NEAR(std::fabs(r.H_Eff[2] - static_cast<float>(r.H[2])), 0.5f, 1e-6f);
+    }
+  }
+  EXPECT_EQ(origin, 1);
+  EXPECT_GT(fundamental, 0);
+  EXPECT_GT(satellites, fundamental);
+  // No satellite twice, nor as the opposite of another.
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t j = i + 1; j < rows.size(); ++j) {
+      if (rows[i].IHKL == 0 || rows[j].IHKL == 0) continue;
+      const auto& a = rows[i].H_Eff;
+      const auto& b = rows[j].H_Eff;
+      const bool same = a == b;
+      const bool opp = a[0] == -b[0] && a[1] == -b[1] && a[2] == -b[2];
+      EXPECT_FALSE(same || opp) << i << " " << j;
+    }
+}
+
+TEST_F(NaclRows, OverflowStopsWithMessageAndLaterPhaseRowsStartAfterEarlierOnes) {
+  RL::Generate_Reflections(m, 1, 5, 1);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_NE(m.Main_Error_Mess.find("Too many reflections"), std::string::npos);
+  m.Main_Error = false;
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error);
+  const int n = m.Reflections[0].Nref(1);
+  // A second generation of the same phase replaces its rows, it does not add to them.
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  EXPECT_EQ(m.Reflections[0].Nref(1), n);
+  EXPECT_EQ(static_cast<int>(m.Reflections[0].Rows.size()), n);
+}
+
+TEST_F(NaclRows, UnbuiltKindsStopWithClearMessage) {
+  m.Pattern(1).Uni = 1;
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_NE(m.Main_Error_Mess.find("not available"), std::string::npos);
+}
+
+}  // namespace
