@@ -7,12 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
 #include "lib/maths/strings/fortran_io.h"
 #include "main/job/console.h"
 #include "main/job/job.h"
 #include "platform/os.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -22,26 +21,8 @@ using Console_Program::Split_Command_Line;
 
 const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Scratch {
-  fs::path dir, here = fs::current_path();
-  explicit Scratch(const std::string& name) {
-    dir = fs::temp_directory_path() / ("telk-job-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~Scratch() {
-    fs::current_path(here);
-    fs::remove_all(dir);
-  }
-};
+using test_support::file_text;
+using Scratch = test_support::WorkDir;
 
 TEST(ConsoleCommandLine, WordsOfATableOfCommandLines) {
   struct Row {
@@ -90,7 +71,7 @@ TEST(JobFiles, NamesByKindPatternAndPhase) {
 }
 
 TEST(JobFiles, OpenErrorsAndDataFallbacks) {
-  Scratch s("open");
+  Scratch s;
   Job job;
   Run_Model::Control_File_Model m;
   m.Job_Code = "none";
@@ -116,10 +97,10 @@ TEST(JobFiles, OpenErrorsAndDataFallbacks) {
 }
 
 TEST(StopFile, OnlyARequestWrittenDuringTheJobCounts) {
-  Scratch s("stop");
+  Scratch s;
   const auto suite = platform::get_env("ZANDROVI");
-  platform::set_env("ZANDROVI", s.dir.string());
-  EXPECT_EQ(Stop_File_Path(), (s.dir / "zandrovi.tmp").string());
+  platform::set_env("ZANDROVI", s.dir.path.string());
+  EXPECT_EQ(Stop_File_Path(), (s.dir.path / "zandrovi.tmp").string());
   Job job;
   Run_Model::Control_File_Model m;
   m.NCY = 10;
@@ -151,7 +132,7 @@ TEST(JobStamps, StartLineFromDateAndTime) {
 }
 
 TEST(ConsoleProgram, MissingControlFileEndsWithStatusOne) {
-  Scratch s("missing");
+  Scratch s;
   std::istringstream in;
   std::ostringstream out;
   EXPECT_EQ(Console_Program::Console_Main({"nothing"}, in, out), 1);
@@ -161,7 +142,7 @@ TEST(ConsoleProgram, MissingControlFileEndsWithStatusOne) {
 }
 
 TEST(ConsoleProgram, PromptModeThroughAPipe) {
-  Scratch s("prompt");
+  Scratch s;
   std::istringstream in("\n");
   std::ostringstream out;
   EXPECT_EQ(Console_Program::Console_Main({}, in, out), 1);
@@ -176,19 +157,19 @@ TEST(ConsoleProgram, PromptModeThroughAPipe) {
 }
 
 TEST(ConsoleProgram, TheExampleRunsTheReaderAndTheSetUpWithALog) {
-  Scratch s("example");
+  Scratch s;
   for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
   { std::ofstream("zn2dobdc.out") << "listing of an earlier run\n"; }
   std::istringstream in;
   std::ostringstream out;
   const int status = Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat", "run1"}, in, out);
-  const std::string log = slurp("run1.log");
+  const std::string log = file_text("run1.log");
   EXPECT_NE(out.str().find("    Zandrovi log-output in file: run1.log\n"), std::string::npos) << out.str();
   EXPECT_NE(log.find(" => Reading control file *.PCR ...\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Error reading the PCR file"), std::string::npos) << log;
   // This program does not refine yet: the job stops with a message, status 1.
   EXPECT_EQ(status, 1) << log;
-  const std::string listing = slurp("zn2dobdc.out");
+  const std::string listing = file_text("zn2dobdc.out");
   EXPECT_EQ(listing.rfind("\n\n        **********************************************************\n", 0), 0u);
   EXPECT_NE(listing.find(" => PCR file code: zn2dobdc\n"), std::string::npos);
   EXPECT_TRUE(fs::exists("zn2dobdc.sum"));

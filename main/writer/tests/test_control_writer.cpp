@@ -7,13 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "main/reader/control_reader.h"
 #include "main/writer/control_writer.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -24,28 +23,16 @@ const fs::path kReaderData = fs::path(__FILE__).parent_path().parent_path().pare
 const fs::path kOwnData = fs::path(__FILE__).parent_path() / "data";
 const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::file_text;
 
-// A scratch directory holding the control files and the data files they name.
+// The working directory of a test, with the control files and the data
+// files they name.
 struct Scratch {
-  fs::path dir, here = fs::current_path();
-  explicit Scratch(const std::string& name) {
-    dir = fs::temp_directory_path() / ("telk-writer-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  test_support::WorkDir work{"telk-writer"};
+  explicit Scratch() {
     for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite"})
       if (fs::exists(d))
-        for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), dir / e.path().filename());
-    fs::current_path(dir);
-  }
-  ~Scratch() {
-    fs::current_path(here);
-    fs::remove_all(dir);
+        for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), e.path().filename());
   }
 };
 
@@ -173,7 +160,7 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RoundTrip, ReadWriteReadKeepsTheModelAndASecondWriteIsIdentical) {
   const Case c = GetParam();
-  Scratch s(c.pcr);
+  Scratch s;
   Control_File_Model m1;
   std::string error;
   ASSERT_TRUE(read(m1, c.pcr, c.dat, error)) << error;
@@ -202,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                          });
 
 TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
-  Scratch s("layout");
+  Scratch s;
   Control_File_Model m;
   std::string error, text, why;
   ASSERT_TRUE(read(m, "variants", "SiC_Zn.dat", error)) << error;
@@ -226,17 +213,17 @@ TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
 }
 
 TEST(ControlFileWriter, FailuresKeepTheOldFile) {
-  Scratch s("failures");
+  Scratch s;
   Control_File_Model m;
   std::string error;
   ASSERT_TRUE(read(m, "variants", "SiC_Zn.dat", error)) << error;
-  const std::string old = slurp("variants.pcr");
+  const std::string old = file_text("variants.pcr");
   // A value that is not a number: nothing written.
   m.In_Pattern(1, 1).Slots.Par(1) = std::nanf("");
   auto r = Pcr_Writer::Write_Control_File(m, 1);
   EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Failed);
   EXPECT_NE(r.Message.find("not a number"), std::string::npos) << r.Message;
-  EXPECT_EQ(slurp("variants.pcr"), old);
+  EXPECT_EQ(file_text("variants.pcr"), old);
   m.In_Pattern(1, 1).Slots.Par(1) = 1.0f;
   // A target that cannot be replaced (a directory of that name).
   fs::create_directory("variants.new");
@@ -252,19 +239,19 @@ TEST(ControlFileWriter, FailuresKeepTheOldFile) {
   ASSERT_EQ(r.Status, Pcr_Writer::Write_Status::Written) << r.Message;
   std::string text, why;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why));
-  EXPECT_EQ(slurp("variants.pcr"), text);
+  EXPECT_EQ(file_text("variants.pcr"), text);
 }
 
 TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
-  Scratch s("kept");
+  Scratch s;
   Control_File_Model m;
   std::string error;
   ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
-  const std::string old = slurp("magnetic.pcr");
+  const std::string old = file_text("magnetic.pcr");
   const auto r = Pcr_Writer::Write_Control_File(m, 1);
   EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Kept);
   EXPECT_NE(r.Message.find("Phase#2"), std::string::npos) << r.Message;
-  EXPECT_EQ(slurp("magnetic.pcr"), old);
+  EXPECT_EQ(file_text("magnetic.pcr"), old);
 }
 
 }  // namespace
