@@ -179,7 +179,8 @@ TEST_P(RoundTrip, ReadWriteReadKeepsTheModelAndASecondWriteIsIdentical) {
 INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                          ::testing::Values(Case{"nacl-min", "SiC_Zn.dat"}, Case{"neutron", "D1A5.dat"},
                                            Case{"sic-zn", "SiC_Zn.dat"}, Case{"two-patterns", "SiC_Zn.dat"},
-                                           Case{"variants", "SiC_Zn.dat"}, Case{"zn2dobdc", "zn2dobdc.dat"},
+                                           Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
+                                           Case{"zn2dobdc", "zn2dobdc.dat"},
                                            Case{"brucite", "brucite.xy"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
