@@ -40,6 +40,17 @@ void Write_Screen_Line(Job& job, const std::string& text) {
   o.flush();
 }
 
+void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector) {
+  const bool eq = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
+  std::string line = (eq ? std::string() : std::string(" =>")) + " " + text::rtrim(text);
+  if (selector == 1) line += fio::write_I(ivalue, 8);
+  else if (selector == 2) line += fio::write_F(rvalue, 16, 4);
+  else if (selector == 3) line += fio::write_I(ivalue, 8) + " and " + fio::write_F(rvalue, 16, 4);
+  std::ostream& o = job.Screen ? *job.Screen : std::cout;
+  o << line << '\n';
+  o.flush();
+}
+
 std::string Date_Time_Text(std::string* date, std::string* time) {
   const platform::DateTime d = platform::local_date_time();
   const std::string sec = two(d.second) + "." + fio::write_I(d.millisecond, 3, 3);

@@ -83,6 +83,10 @@ int Check_Stop_File(const Job& job, const Control_File_Model& m, int& cycle_coun
 
 // ---- The job ------------------------------------------------------------
 void Write_Screen_Line(Job& job, const std::string& text);
+// One line: " => " (or one blank before a text that starts with "=" in its
+// first two characters), the text, then by selector 1 the integer (I8), 2 the
+// real (F16.4), 3 both joined by " and ".
+void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector);
 Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file);
 
 }  // namespace Refinement_Job

@@ -131,6 +131,27 @@ TEST(JobStamps, StartLineFromDateAndTime) {
   EXPECT_EQ(t.size(), 10u);
 }
 
+TEST(ConsoleLines, ScreenLinesAndMessageValues) {
+  std::ostringstream out;
+  Job job;
+  job.Screen = &out;
+  Write_Screen_Line(job, "");
+  Write_Screen_Line(job, "  kept leading blanks   ");
+  Write_Screen_Line(job, " => as is");
+  Write_Message_Value(job, " Number of processed files: ", 7, 0.0f, 1);
+  Write_Message_Value(job, " Value:", 0, 0.00012f, 2);
+  Write_Message_Value(job, "=> both", 3, 2.5f, 3);
+  Write_Message_Value(job, " nothing", 3, 2.5f, 0);
+  EXPECT_EQ(out.str(),
+            "  \n"
+            " =>   kept leading blanks\n"
+            " => as is\n"
+            " =>  Number of processed files:       7\n"
+            " =>  Value:          0.0001\n"
+            " => both       3 and           2.5000\n"
+            " =>  nothing\n");
+}
+
 TEST(ConsoleProgram, MissingControlFileEndsWithStatusOne) {
   Scratch s;
   std::istringstream in;
