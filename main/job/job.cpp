@@ -1,0 +1,183 @@
+#include "main/job/job.h"
+
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/findfmt.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/reader/control_reader.h"
+#include "main/setup/preliminary.h"
+#include "platform/os.h"
+
+namespace Refinement_Job {
+
+namespace fio = fortran_io;
+namespace fs = std::filesystem;
+namespace SU = TELK_String_Utilities;
+
+namespace {
+
+void unit_line(int unit, const std::string& line) {
+  if (std::ostream* o = fio::unit_stream(unit)) *o << line << '\n';
+}
+void both(const std::string& line) {
+  unit_line(7, line);
+  unit_line(8, line);
+}
+
+std::string two(int v) { return fio::write_I(v, 2, 2); }
+
+}  // namespace
+
+void Write_Screen_Line(Job& job, const std::string& text) {
+  std::ostream& o = job.Screen ? *job.Screen : std::cout;
+  const std::string t = text::rtrim(text);
+  if (t.empty()) o << "  \n";
+  else if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) o << t << '\n';
+  else o << " => " << t << '\n';
+  o.flush();
+}
+
+void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector) {
+  const bool eq = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
+  std::string line = (eq ? std::string() : std::string(" =>")) + " " + text::rtrim(text);
+  if (selector == 1) line += fio::write_I(ivalue, 8);
+  else if (selector == 2) line += fio::write_F(rvalue, 16, 4);
+  else if (selector == 3) line += fio::write_I(ivalue, 8) + " and " + fio::write_F(rvalue, 16, 4);
+  std::ostream& o = job.Screen ? *job.Screen : std::cout;
+  o << line << '\n';
+  o.flush();
+}
+
+std::string Date_Time_Text(std::string* date, std::string* time) {
+  const platform::DateTime d = platform::local_date_time();
+  const std::string sec = two(d.second) + "." + fio::write_I(d.millisecond, 3, 3);
+  if (date) *date = fio::write_I(d.year, 4, 4) + two(d.month) + two(d.day);
+  if (time) *time = two(d.hour) + two(d.minute) + sec;
+  return "    Date: " + two(d.day) + "/" + two(d.month) + "/" + fio::write_I(d.year, 4, 4) + "  Time: " + two(d.hour) +
+         ":" + two(d.minute) + ":" + sec;
+}
+
+std::string Stamp_Line(const std::string& head, const std::string& date, const std::string& time) {
+  return head + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4) + "  Time => " +
+         time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 6);
+}
+
+void Cpu_Timer(Job& job, int action) {
+  if (action == 1) {
+    job.Timer_Start = std::chrono::steady_clock::now();
+    return;
+  }
+  if (action != 2) return;
+  const float s = std::chrono::duration<float>(std::chrono::steady_clock::now() - job.Timer_Start).count();
+  const std::string seconds = "              CPU Time:" + fio::write_F(s, 10, 3) + " seconds";
+  const std::string minutes = std::string(23, ' ') + fio::write_F(s / 60.0f, 10, 3) + " minutes";
+  Write_Screen_Line(job, "");
+  Write_Screen_Line(job, "");
+  Write_Screen_Line(job, seconds);
+  for (int u : {7, 8}) {
+    unit_line(u, "");
+    unit_line(u, " ");
+    unit_line(u, seconds);
+  }
+  Write_Screen_Line(job, minutes);
+  both(minutes);
+}
+
+std::string Stop_File_Path() {
+  const std::string dir = text::strip(platform::get_env("ZANDROVI").value_or(""));
+  return dir.empty() ? std::string("zandrovi.tmp") : (fs::path(dir) / "zandrovi.tmp").string();
+}
+
+int Check_Stop_File(const Job& job, const Control_File_Model& m, int& cycle_counter) {
+  const std::string path = Stop_File_Path();
+  std::error_code ec;
+  const auto when = fs::last_write_time(path, ec);
+  // A request left from an earlier run is not this run's.
+  if (ec || when <= job.Job_Start) return 0;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 0;
+  char buf[257] = {};
+  const bool got = std::fgets(buf, sizeof buf, f) != nullptr;
+  std::fclose(f);
+  if (!got) return 0;
+  const std::string line = text::strip(text::rtrim(std::string(buf), " \r\n"));
+  if (line == "ZANDROVI STOP REQUIRED") return 2;
+  if (line == "ZANDROVI FINISH REQUIRED") {
+    cycle_counter = m.NCY + 1;
+    return 1;
+  }
+  return 0;
+}
+
+Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
+  auto close_all = [&]() {
+    for (int u : {1, 7, 8}) fio::close_unit(u);
+  };
+  auto stop = [&](const std::string& text) {
+    close_all();
+    return Job_End{true, text};
+  };
+  Cpu_Timer(job, 1);
+  job.Job_Start = fs::file_time_type::clock::now();
+  job.Numbering = false;
+  job.Job_Error_Flag = false;
+  job.Job_Error_Text.clear();
+  m.Screen = job.Screen ? job.Screen : &std::cout;
+  if (job.Read_User_Line) m.Read_User_Line = job.Read_User_Line;
+  Open_Job_File(job, m, new_file == 1 ? Kind_New_Control : Kind_Control, 0, 0);
+  if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
+  Open_Job_File(job, m, Kind_Reports, 0, 0);
+  if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
+  for (const char* l : {"", "", "        **********************************************************",
+                        "        ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **",
+                        "        **********************************************************",
+                        "                       M U L T I -- P A T T E R N                 ",
+                        "            Rietveld, Profile Matching & Integrated Intensity     ",
+                        "                 Refinement of X-ray and/or Neutron Data", "", ""})
+    both(l);
+  std::string date, time;
+  both(Date_Time_Text(&date, &time));
+  both("");
+  Write_Screen_Line(job, " ");
+  Write_Screen_Line(job, Stamp_Line(" => START Date:", date, time));
+  both(" => PCR file code: " + text::rtrim(m.Job_Code));
+  if (std::ostream* o = fio::unit_stream(7)) o->flush();
+  Write_Screen_Line(job, " => Reading control file *.PCR ...");
+  Pcr_Reader::Read_Control_File(m, 1);
+  if (m.Main_Error) return stop(m.Main_Error_Mess);
+  auto reader_error = [&](const char* head) {
+    Write_Screen_Line(job, head);
+    for (int k = 0; k < SU::FindFMT_Message.nlines; ++k)
+      Write_Screen_Line(job, SU::FindFMT_Message.txt[static_cast<std::size_t>(k)]);
+    return stop(" Program interrupted");
+  };
+  if (SU::FindFMT_Status != 0) return reader_error(" Error reading the PCR file:");
+  if (m.Npatt > 1) Open_Job_File(job, m, Kind_Numbering, 0, 0);
+  Prelim_Setup::Preliminary_Calculations(m);
+  if (m.Main_Error) return stop(m.Main_Error_Mess);
+  if (SU::FindFMT_Status > 0) return reader_error(" Error during treating the content of the PCR file:");
+  if (std::abs(m.Cry) == 3 || std::abs(m.Cry) == 2)
+    return stop(" The simulated-annealing and Monte Carlo searches are not part of this program yet ");
+  if (!job.Least_Squares_Cycles) return stop(" The least-squares cycles are not part of this program yet ");
+  const bool normal = job.Least_Squares_Cycles(m, job);
+  if (normal) {
+    if (!job.Write_Final_Results) return stop(" The final results are not part of this program yet ");
+    job.Write_Final_Results(m, job);
+    if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
+  }
+  Cpu_Timer(job, 2);
+  const std::string finished = Date_Time_Text(&date, &time);
+  for (const std::string& l : {std::string(), " => Run finished at: " + finished}) both(l);
+  Write_Screen_Line(job, " ");
+  Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
+  std::string message;
+  for (int u : {7, 8})
+    if (!fio::close_unit(u, &message)) Write_Screen_Line(job, " Error writing a result file: " + message);
+  fio::close_unit(1);
+  return {};
+}
+
+}  // namespace Refinement_Job

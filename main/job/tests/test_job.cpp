@@ -1,0 +1,200 @@
+// The job's files, stop file and stamps, and the console program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "main/job/console.h"
+#include "main/job/job.h"
+#include "platform/os.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Refinement_Job;
+using Console_Program::Split_Command_Line;
+
+const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
+
+using test_support::file_text;
+using Scratch = test_support::WorkDir;
+
+TEST(ConsoleCommandLine, WordsOfATableOfCommandLines) {
+  struct Row {
+    std::vector<std::string> args;
+    const char *code, *dat, *ext, *third;
+  };
+  const std::vector<Row> rows = {
+      {{"abc", "data file 1.dat"}, "abc", "data file 1", ".dat", ""},
+      {{"x.pcr"}, "x", "x", "", ""},
+      {{"x", "y", "lprompt"}, "x", "y", "", "lprompt"},
+      {{"x", "y", "run1"}, "x", "y", "", "run1"},
+      {{"x", "y.xrdml"}, "x", "y", ".xrdml", ""},
+      {{"x", "y.dat2007"}, "x", "y", ".dat20", ""},
+      {{"my run/ab.c.pcr", "d"}, "my run/ab.c", "d", "", ""},
+  };
+  for (const Row& r : rows) {
+    const std::string line = Console_Program::Join_Arguments(r.args);
+    SCOPED_TRACE(line);
+    const auto w = Split_Command_Line(line);
+    EXPECT_EQ(w.Code, r.code);
+    EXPECT_EQ(w.Dat_Code, r.dat);
+    EXPECT_EQ(w.Dat_Ext, r.ext);
+    EXPECT_EQ(w.Third, r.third);
+  }
+  // The command line is kept whole, however long.
+  const std::string long_code(400, 'a');
+  EXPECT_EQ(Split_Command_Line(Console_Program::Join_Arguments({long_code})).Code, long_code);
+}
+
+TEST(JobFiles, NamesByKindPatternAndPhase) {
+  Job job;
+  Run_Model::Control_File_Model m;
+  m.Job_Code = "zn";
+  m.Pattern(1).Dat_Name = "d1";
+  m.Pattern(1).Dat_Ext = ".xy";
+  m.Pattern(2).Dat_Name = "d2";
+  EXPECT_EQ(Job_File_Name(job, m, 11, 1, -1), "zn.prf");
+  EXPECT_EQ(Job_File_Name(job, m, 5, 2, 0), "d2.dat");
+  EXPECT_EQ(Job_File_Name(job, m, 17, 0, 0), "zn.ins");
+  job.Numbering = true;
+  const std::vector<std::tuple<int, int, int, const char*>> rows = {
+      {11, 2, -1, "zn_2.prf"}, {11, 2, -3, "zn_23.prf"}, {6, 12, 3, "zn3_12.hkl"}, {10, 1, 16, "zn16_1.hkl"},
+      {17, 0, 0, "zn.ins"},     {17, 105, 0, "zn_105.inp"}, {22, 1, 2, "zn2_cltr.int"}, {22, 2, 2, "zn2_2_cltr.int"},
+      {7, 0, 0, "zn_.fou"},     {16, 1, 0, "zn.new"},     {5, 1, 0, "d1.xy"},           {1, 0, 0, "zn.pcr"}};
+  for (const auto& [kind, n, phase, name] : rows) EXPECT_EQ(Job_File_Name(job, m, kind, n, phase), name) << kind;
+}
+
+TEST(JobFiles, OpenErrorsAndDataFallbacks) {
+  Scratch s;
+  Job job;
+  Run_Model::Control_File_Model m;
+  m.Job_Code = "none";
+  m.Pattern(1).Dat_Name = "obs";
+  Open_Job_File(job, m, Kind_Control, 0, 0);
+  EXPECT_TRUE(job.Job_Error_Flag);
+  EXPECT_EQ(job.Job_Error_Text, " => Error opening file: none.pcr Unit: 1");
+  job.Job_Error_Flag = false;
+  Open_Job_File(job, m, Kind_Data, 1, 0);
+  EXPECT_TRUE(job.Job_Error_Flag);
+  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".xrdml");
+  EXPECT_EQ(job.Job_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=obs Unit: 4");
+  job.Job_Error_Flag = false;
+  { std::ofstream("obs.csv") << "1 2\n"; }
+  m.Pattern(1).Dat_Ext.clear();
+  Open_Job_File(job, m, Kind_Data, 1, 0);
+  EXPECT_FALSE(job.Job_Error_Flag);
+  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".csv");
+  fortran_io::close_unit(4);
+  Open_Job_File(job, m, 23, 0, 0);
+  EXPECT_TRUE(job.Job_Error_Flag);
+  EXPECT_EQ(job.Job_Error_Text.rfind(" => Illegal option nopf:", 0), 0u);
+}
+
+TEST(StopFile, OnlyARequestWrittenDuringTheJobCounts) {
+  Scratch s;
+  const auto suite = platform::get_env("ZANDROVI");
+  platform::set_env("ZANDROVI", s.dir.path.string());
+  EXPECT_EQ(Stop_File_Path(), (s.dir.path / "zandrovi.tmp").string());
+  Job job;
+  Run_Model::Control_File_Model m;
+  m.NCY = 10;
+  int cycle = 3;
+  { std::ofstream("zandrovi.tmp") << "  ZANDROVI FINISH REQUIRED  \n"; }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  job.Job_Start = fs::file_time_type::clock::now();
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 0);  // left by an earlier run
+  EXPECT_EQ(cycle, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  { std::ofstream("zandrovi.tmp") << "  ZANDROVI FINISH REQUIRED  \n"; }
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 1);
+  EXPECT_EQ(cycle, 11);
+  { std::ofstream("zandrovi.tmp") << "ZANDROVI STOP REQUIRED\n"; }
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 2);
+  { std::ofstream("zandrovi.tmp") << "zandrovi stop required\n"; }
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 0);
+  platform::set_env("ZANDROVI", suite.value_or(""));
+}
+
+TEST(JobStamps, StartLineFromDateAndTime) {
+  EXPECT_EQ(Stamp_Line(" => START Date:", "20170305", "090703.250"), " => START Date:05/03/2017  Time => 09:07:03.250");
+  std::string d, t;
+  const std::string line = Date_Time_Text(&d, &t);
+  EXPECT_EQ(line.size(), 40u);
+  EXPECT_EQ(line.substr(0, 10), "    Date: ");
+  EXPECT_EQ(d.size(), 8u);
+  EXPECT_EQ(t.size(), 10u);
+}
+
+TEST(ConsoleLines, ScreenLinesAndMessageValues) {
+  std::ostringstream out;
+  Job job;
+  job.Screen = &out;
+  Write_Screen_Line(job, "");
+  Write_Screen_Line(job, "  kept leading blanks   ");
+  Write_Screen_Line(job, " => as is");
+  Write_Message_Value(job, " Number of processed files: ", 7, 0.0f, 1);
+  Write_Message_Value(job, " Value:", 0, 0.00012f, 2);
+  Write_Message_Value(job, "=> both", 3, 2.5f, 3);
+  Write_Message_Value(job, " nothing", 3, 2.5f, 0);
+  EXPECT_EQ(out.str(),
+            "  \n"
+            " =>   kept leading blanks\n"
+            " => as is\n"
+            " =>  Number of processed files:       7\n"
+            " =>  Value:          0.0001\n"
+            " => both       3 and           2.5000\n"
+            " =>  nothing\n");
+}
+
+TEST(ConsoleProgram, MissingControlFileEndsWithStatusOne) {
+  Scratch s;
+  std::istringstream in;
+  std::ostringstream out;
+  EXPECT_EQ(Console_Program::Console_Main({"nothing"}, in, out), 1);
+  const std::string o = out.str();
+  EXPECT_NE(o.find("                     (Multi_Pattern: Linux-version)\n"), std::string::npos);
+  EXPECT_NE(o.find(" => Error opening file: nothing.pcr Unit: 1\n"), std::string::npos) << o;
+}
+
+TEST(ConsoleProgram, PromptModeThroughAPipe) {
+  Scratch s;
+  std::istringstream in("\n");
+  std::ostringstream out;
+  EXPECT_EQ(Console_Program::Console_Main({}, in, out), 1);
+  EXPECT_NE(out.str().find("  ==> Give the code of the files (xx for xx.pcr):  =>   No input file has been provided!\n"),
+            std::string::npos)
+      << out.str();
+  // A typed code loses ".pcr".
+  std::istringstream in2("abc.pcr\n");
+  std::ostringstream out2;
+  EXPECT_EQ(Console_Program::Console_Main({}, in2, out2), 1);
+  EXPECT_NE(out2.str().find("Error opening file: abc.pcr Unit: 1"), std::string::npos) << out2.str();
+}
+
+TEST(ConsoleProgram, TheExampleRunsTheReaderAndTheSetUpWithALog) {
+  Scratch s;
+  for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
+  { std::ofstream("zn2dobdc.out") << "listing of an earlier run\n"; }
+  std::istringstream in;
+  std::ostringstream out;
+  const int status = Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat", "run1"}, in, out);
+  const std::string log = file_text("run1.log");
+  EXPECT_NE(out.str().find("    Zandrovi log-output in file: run1.log\n"), std::string::npos) << out.str();
+  EXPECT_NE(log.find(" => Reading control file *.PCR ...\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error reading the PCR file"), std::string::npos) << log;
+  // This program does not refine yet: the job stops with a message, status 1.
+  EXPECT_EQ(status, 1) << log;
+  const std::string listing = file_text("zn2dobdc.out");
+  EXPECT_EQ(listing.rfind("\n\n        **********************************************************\n", 0), 0u);
+  EXPECT_NE(listing.find(" => PCR file code: zn2dobdc\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("zn2dobdc.sum"));
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+}  // namespace

@@ -1,0 +1,769 @@
+#include "main/writer/control_writer.h"
+
+#include <cmath>
+#include <exception>
+#include <variant>
+#include <vector>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/codes/refinement_codes.h"
+#include "platform/os.h"
+
+namespace Pcr_Writer {
+
+namespace fio = fortran_io;
+using Run_Model::Atom_Record;
+using Run_Model::Control_File_Model;
+using Run_Model::Pattern_Record;
+using Run_Model::Phase_Pattern_Record;
+using Run_Model::Phase_Record;
+using V = fio::Value;
+
+namespace {
+
+V I(int v) { return static_cast<long long>(v); }
+V R(float v) { return v; }
+V S(const std::string& s) { return s; }
+
+// The file being built, line by line; the first non-finite value stops it.
+struct Out {
+  std::string text;
+  std::string bad;  // what was not finite
+  std::string why;  // a section not written by this program
+
+  void line(const std::string& s) {
+    text += s;
+    text += '\n';
+  }
+  void f(std::string_view fmt, const std::vector<V>& values) {
+    for (const V& v : values) {
+      const float* x = std::get_if<float>(&v);
+      if (x && !std::isfinite(*x) && bad.empty()) bad = fio::format(fmt, values);
+    }
+    line(fio::format(fmt, values));
+  }
+  bool unsupported(const std::string& what) {
+    if (why.empty()) why = what;
+    return false;
+  }
+};
+
+std::string rt(const std::string& s) { return text::rtrim(s); }
+
+int signed_nba(const Pattern_Record& p) { return p.Nba_Sign < 0 ? -p.Nba : p.Nba; }
+
+float glb(const Pattern_Record& p, int i) { return p.Glb[static_cast<std::size_t>(i - 1)]; }
+float glc(const Pattern_Record& p, int i) { return p.Glb_Code[static_cast<std::size_t>(i - 1)]; }
+
+// Values of parameters first..first+n-1 of a pattern, then their codes.
+std::vector<V> glb_run(const Pattern_Record& p, int first, int n, bool codes = true) {
+  std::vector<V> v;
+  for (int i = 0; i < n; ++i) v.push_back(R(glb(p, first + i)));
+  if (codes)
+    for (int i = 0; i < n; ++i) v.push_back(R(glc(p, first + i)));
+  return v;
+}
+
+// Values of the given phase slots, then their codes.
+std::vector<V> slot_run(const Phase_Pattern_Record& pp, std::initializer_list<int> slots, bool codes = true) {
+  std::vector<V> v;
+  for (int s : slots) v.push_back(R(pp.Slots.Par(s)));
+  if (codes)
+    for (int s : slots) v.push_back(R(pp.Slots.Code(s)));
+  return v;
+}
+
+void weight_line(Out& o, const Control_File_Model& m, int k) {
+  const auto& w = m.Arrays.WGHT.at(static_cast<std::size_t>(k - 1));
+  std::vector<V> v{S("WGHT ")};
+  for (float c : w.Coef) v.push_back(R(c));
+  v.push_back(S(w.Refine ? "  refine" : "  fixed"));
+  o.f("(A,6F9.4,A)", v);
+}
+
+void vary_fix(Out& o, const Pattern_Record& p, bool bang_after_fix) {
+  if (p.Vary_Flag) {
+    o.line("!");
+    o.line(rt(p.Vary_Line));
+  }
+  if (p.Fix_Flag) {
+    o.line(rt(p.Fix_Line));
+    if (bang_after_fix) o.line("!");
+  }
+}
+
+// Job, file-name and output-switch lines.
+void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int opt, int aut) {
+  const int np = m.Npatt;
+  if (single) {
+    const Pattern_Record& p = m.Pattern(1);
+    o.line("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
+    o.f("(19I4)", {I(p.Job), I(p.Npr), I(m.Nph), I(signed_nba(p)), I(p.Nex), I(p.Nsc), I(p.Nor), I(m.Dum), I(p.Iwg),
+                   I(p.Ilo), I(m.Ias), I(p.Res), I(p.Ste), I(m.Nre), I(m.Cry), I(p.Uni), I(p.Cor), I(opt), I(aut)});
+    if (p.Iwg == 3) weight_line(o, m, 1);
+  } else {
+    std::vector<V> flags{S("NPATT  "), I(np)};
+    for (int k = 1; k <= np; ++k) flags.push_back(I(m.Pattern(k).Pat_Flag));
+    o.line(rt(fio::format("(A,I5,6X,90I2)", flags)) + " <- Flags for patterns (1:refined, 0: excluded)");
+    std::vector<V> w{S("W_PAT  ")};
+    for (int k = 1; k <= np; ++k) w.push_back(R(m.Pattern(k).W_PAT));
+    o.f("(A,90F6.3)", w);
+    o.line("!Nph Dum Ias Nre Cry Opt Aut");
+    o.f("(17I4)", {I(m.Nph), I(m.Dum), I(m.Ias), I(m.Nre), I(m.Cry), I(opt), I(aut)});
+    o.line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
+    for (int k = 1; k <= np; ++k) {
+      const Pattern_Record& p = m.Pattern(k);
+      o.f("(14I4,A,I2)", {I(p.Job), I(p.Npr), I(signed_nba(p)), I(p.Nex), I(p.Nsc), I(p.Nor), I(p.Iwg), I(p.Ilo),
+                          I(p.Res), I(p.Ste), I(p.Uni), I(p.Cor), I(p.Anm), I(p.Int ? 1 : 0), S("  !-> Patt#:"), I(k)});
+    }
+    o.line("!");
+    for (int k = 1; k <= np; ++k)
+      if (m.Pattern(k).Iwg == 3) weight_line(o, m, k);
+    o.line("!File names of data(patterns) files");
+    for (int k = 1; k <= np; ++k) o.line(rt(m.Pattern(k).Dat_Name) + rt(m.Pattern(k).Dat_Ext));
+  }
+  o.line("!");
+  for (int k = 1; k <= np; ++k)
+    if (m.Pattern(k).Res != 0) {
+      o.f("(A,I3)", {S("!  Resolution file for Pattern# "), I(k)});
+      o.line(rt(m.Pattern(k).Irf_Name));
+    }
+  if (single && np == 1) {
+    const Pattern_Record& p = m.Pattern(1);
+    o.line("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
+    o.f("(17I4)", {I(p.Ipr), I(p.Ppl), I(p.Ioc), I(m.Mat), I(pcr), I(p.Ls1), I(p.Ls2), I(p.Ls3), I(m.NLI), I(p.Prf),
+                   I(p.Ins), I(m.Rpa), I(m.Sym), I(p.Hkl), I(p.Fou), I(m.Sho), I(p.Ana)});
+    if (p.Ipr == -2) {
+      o.line("!  File name (or filecode) of the *.spr file containing profile points information");
+      o.line(p.Spr_Name);
+    }
+  } else {
+    o.line("!Mat Pcr NLI Rpa Sym Sho");
+    o.f("(6I4)", {I(m.Mat), I(pcr), I(m.NLI), I(m.Rpa), I(m.Sym), I(m.Sho)});
+    o.line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
+    for (int k = 1; k <= np; ++k) {
+      const Pattern_Record& p = m.Pattern(k);
+      o.f("(11I4,A,I2)", {I(p.Ipr), I(p.Ppl), I(p.Ioc), I(p.Ls1), I(p.Ls2), I(p.Ls3), I(p.Prf), I(p.Ins), I(p.Hkl),
+                          I(p.Fou), I(p.Ana), S("  !-> Patt#:"), I(k)});
+      if (p.Ipr == -2) {
+        o.line("!  File name of the *.spr file containing profile points information");
+        o.line(p.Spr_Name);
+      }
+    }
+  }
+  o.line("!");
+}
+
+// Instrument and data-kind block of each pattern.
+bool instrument_blocks(Out& o, const Control_File_Model& m) {
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Pattern_Record& p = m.Pattern(k);
+    if (p.Int && p.Uni != 10) continue;
+    if (p.Uni == 10) return o.unsupported("integrated-intensity data sets (Uni 10)");
+    if (m.Cry != 0) continue;
+    if (p.Uni == 1 || p.Uni == 2) {
+      o.f("(A,I3)", {S("!  Bkpos        Wdt    Iabscor for Pattern#"), I(k)});
+      o.f("(F12.3,F8.2,I6)", {R(p.Bkpos), R(p.Wdt), I(p.Iabscor)});
+      vary_fix(o, p, false);
+      continue;
+    }
+    const float mur = p.Iabscor == 4 ? -p.muR[0] : p.muR[0];
+    const float ratio = p.Ratio_Neg == 1 ? -p.Lambda_Weight[1] : p.Lambda_Weight[1];
+    o.f("(A,A,I2)", {S("! Lambda1  Lambda2    Ratio"),
+                     S("    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#"), I(k)});
+    o.f("(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", {R(p.Lambda[0]), R(p.Lambda[1]), R(ratio), R(p.Bkpos), R(p.Wdt),
+                                                      R(p.Cthm), R(mur), R(p.AsyLim), R(p.Rpolarz), R(p.muR[1])});
+    vary_fix(o, p, false);
+    o.line("!");
+  }
+  return true;
+}
+
+// Cycle line, background points, excluded regions, scattering factors and
+// the count of refined parameters.
+void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined) {
+  const std::string head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
+  std::vector<V> cyc{I(m.NCY), R(m.Eps), R(m.Relax[0]), R(m.Relax[1]), R(m.Relax[2]), R(m.Relax[3])};
+  if (single) {
+    const Pattern_Record& p = m.Pattern(1);
+    auto with = [&](std::vector<V> extra) {
+      std::vector<V> v = cyc;
+      v.insert(v.end(), extra.begin(), extra.end());
+      return v;
+    };
+    switch (p.Uni) {
+      case 1:
+        o.line(head + "    TOF-min      <Step>       TOF-max ");
+        o.f("(I3,1X,5(F5.2,1X),3f12.4)", with({R(p.Thmin), R(p.Step), R(p.Thmax)}));
+        break;
+      case 10:
+        o.line(head);
+        o.f("(I3,1X,5(F5.2,1X),3f12.4)", cyc);
+        break;
+      case 0:
+        o.line(head + "     Thmin       Step       Thmax    PSD    Sent0");
+        o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4,2F8.3)",
+            with({R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)}));
+        break;
+      case 2:
+        o.line(head + "      Emin       <Step>       Emax    ");
+        o.f("(I3,1X,5(F5.2,1X),f11.4,f11.6,f11.4)", with({R(p.Thmin), R(p.Step), R(p.Thmax)}));
+        break;
+      default:
+        break;
+    }
+  } else {
+    o.line(head);
+    o.f("(I3,1X,5(F5.2,1X))", cyc);
+    for (int k = 1; k <= m.Npatt; ++k) {
+      const Pattern_Record& p = m.Pattern(k);
+      if (p.Int) continue;
+      if (p.Uni == 1) {
+        o.f("(A,I2)", {S("!    TOF-min      <Step>       TOF-max  -> Patt#:"), I(k)});
+        o.f("(3F12.4)", {R(p.Thmin), R(p.Step), R(p.Thmax)});
+      } else if (p.Uni == 0 || p.Uni == 2) {
+        o.f("(A,I2)", {S(p.Uni == 0 ? "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:"
+                                    : "!      Emin      <Step>       Emax    -> Patt#:"),
+                       I(k)});
+        o.f("(F11.4,F11.6,F11.4,2F8.3)", {R(p.Thmin), R(p.Step), R(p.Thmax), R(p.PSD), R(p.Sent0)});
+      }
+    }
+  }
+  o.line("!");
+  if (m.Cry == 0)
+    for (int k = 1; k <= m.Npatt; ++k) {
+      const Pattern_Record& p = m.Pattern(k);
+      const int nba = signed_nba(p);
+      if (nba < -5 || nba >= 2) {
+        o.f("(A,I3)", {S("!2Theta/TOF/E(Kev)   Background  for Pattern#"), I(k)});
+        for (int i = 1; i <= std::abs(nba); ++i) {
+          const float x = p.Bkpos_Points.at(static_cast<std::size_t>(i - 1));
+          if (nba < 0) o.f("(2(1X,F14.4))", {R(x), R(glb(p, 13 + i))});
+          else o.f("(2(1X,F14.4),F14.2)", {R(x), R(glb(p, 13 + i)), R(glc(p, 13 + i))});
+        }
+        o.line("! ");
+      }
+      if (p.Nex >= 1) {
+        o.f("(A,I3)", {S("! Excluded regions (LowT  HighT) for Pattern#"), I(k)});
+        for (int j = 0; j < p.Nex; ++j)
+          o.f("(2F12.2)", {R(p.Excl_Low.at(static_cast<std::size_t>(j))), R(p.Excl_High.at(static_cast<std::size_t>(j)))});
+        o.line("! ");
+      }
+    }
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Pattern_Record& p = m.Pattern(k);
+    if (p.Nsc == 0) continue;
+    o.f("(A,I3)", {S("! Additional scattering factors for Pattern#"), I(k)});
+    const int job = std::abs(p.Job);
+    for (const auto& e : p.Sf) {
+      o.f("(A,1X,F10.5,1X,F10.5,I4)", {S(text::fit(e.Sf_Label, 4)), R(e.Sf_Anom_Real), R(e.Sf_Anom_Imag), I(e.Sf_Kind)});
+      if (p.Nsc < 0) {
+        for (int i = 0; i < e.Sf_Tab_N; ++i)
+          o.f("(F8.3,1X,F12.5)", {R(e.Sf_Tab_X.at(static_cast<std::size_t>(i))), R(e.Sf_Coef.at(static_cast<std::size_t>(i)))});
+        if (!(e.Sf_Kind == 0 && (job == 1 || job == 3))) o.line("  -100.0");
+      } else {
+        const bool xjob = p.Job == 0 || p.Job == 2;
+        if ((e.Sf_Kind != 2 && (xjob || e.Sf_Kind != 0)) || (e.Sf_Kind == 0 && !xjob && job == 4)) {
+          std::vector<V> c;
+          for (int i = 0; i < 9; ++i)
+            c.push_back(R(i < static_cast<int>(e.Sf_Coef.size()) ? e.Sf_Coef[static_cast<std::size_t>(i)] : 0.0f));
+          o.f("(8(F12.5,1X),F12.5)", c);
+        }
+      }
+    }
+  }
+  o.line("!");
+  o.f("(I8,A)", {I(n_refined), S("    !Number of refined parameters")});
+}
+
+// Zero-shift and geometry lines and the background coefficients.
+void zero_and_background(Out& o, const Control_File_Model& m) {
+  if (m.Cry != 0) return;
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Pattern_Record& p = m.Pattern(k);
+    if (p.Int) continue;
+    o.line("!");
+    if (p.Uni == 0) {
+      o.f("(A,A,I2)", {S("!  Zero    Code    SyCos    Code   SySin"), S("    Code  Lambda     Code MORE ->Patt#"), I(k)});
+      o.f("(3(F9.5,f7.1),f9.6,f8.2,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
+                                          R(glc(p, 3)), R(glb(p, 9)), R(glc(p, 9)), I(p.MORE)});
+    } else if (p.Uni == 1 || p.Uni == 2) {
+      const bool tof = p.Uni == 1;
+      const float bank = p.TwoTheta_Bank;
+      if (tof && (p.Res == 5 || p.Res == 6)) {
+        if (p.Res == 5) {
+          o.line("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
+          o.f("(A,4F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.Dtt2_i + glb(p, 3)),
+                             R(p.TwoThetaBank_i)});
+        } else {
+          o.line("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
+          o.f("(A,3F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.TwoThetaBank_i)});
+        }
+      } else if (!tof && p.Res != 0) {
+        o.line("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
+        o.f("(A,4F14.5)", {S("!"), R(p.Zero_i + glb(p, 1)), R(p.Dtt1_i + glb(p, 2)), R(p.Dtt2_i + glb(p, 3)),
+                           R(p.TwoThetaBank_i)});
+      }
+      if (tof) {
+        o.f("(A,A,I2)", {S("!    Zero    Code      Dtt1    Code"), S("      Dtt2    Code   2ThetaBank  -> Patt#"), I(k)});
+        o.f("(3(F10.3,f8.2),f10.3,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
+                                         R(glc(p, 3)), R(bank)});
+      } else {
+        o.f("(A,A,I2)", {S("!    Zero    Code      StE1    Code"), S("      StE2    Code    2ThetaBank  -> Patt#"), I(k)});
+        o.f("(3(F10.5,f8.2),f10.3,i4)", {R(glb(p, 1)), R(glc(p, 1)), R(glb(p, 2)), R(glc(p, 2)), R(glb(p, 3)),
+                                         R(glc(p, 3)), R(bank)});
+      }
+      if (tof && p.Npr == 10) {
+        const auto& res = p.Resolution;
+        if (p.Res == 6) {
+          o.line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
+          o.f("(A,5F14.5)", {S("!"), R(res.Zerot_i + glb(p, 4)), R(p.Dtt1t_i + glb(p, 5)), R(p.Dtt2t_i + glb(p, 6)),
+                             R(res.xcross_i + glb(p, 7)), R(res.wcross_i + glb(p, 8))});
+        }
+        o.line("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
+        o.f("(5F14.4/5F14.2)", glb_run(p, 4, 5));
+      }
+    }
+    if (p.MORE == 1 || p.MORE == 3) {
+      o.line("!");
+      o.f("(A,I3)", {S("! Microabsorption coefficients for Pattern#"), I(k)});
+      o.line("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
+      o.f("(3(F8.4,F8.2))", {R(glb(p, 10)), R(glc(p, 10)), R(glb(p, 11)), R(glc(p, 11)), R(glb(p, 12)), R(glc(p, 12))});
+    }
+    if (p.MORE == 2 || p.MORE == 3) {
+      o.line("!");
+      o.f("(A,I3)", {S("! Number and coefficients of profiles contributing to background of Pattern#"), I(k)});
+      std::vector<V> v{I(p.N_Add_Back)}, c;
+      for (int i = 0; i < p.N_Add_Back; ++i) {
+        v.push_back(R(glb(p, 291 + i)));
+        c.push_back(R(glc(p, 291 + i)));
+      }
+      o.f("(I4,10F12.4)", v);
+      o.f("(4X,10F12.4)", c);
+      if (p.N_Add_Back > 0 && text::len_trim(p.Add_Back_File[0]) != 0) {
+        o.line("! Codes of files containing additional background profiles");
+        for (int i = 0; i < p.N_Add_Back; ++i)
+          o.f("(4X,A)", {S(rt(p.Add_Back_File[static_cast<std::size_t>(i)]) + "  ")});
+      }
+    }
+    const int nba = signed_nba(p);
+    if (nba == -2)
+      o.f("(F10.2,A,I3)", {R(p.Window_Fourier), S("    Window for Fourier filtering for Pattern#"), I(k)});
+    const char* desc = nba == -5   ? "  (Chebychev polynomials, up to 24 coefficients)"
+                       : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
+                       : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
+                       : nba == -1 ? "  (Debye-like + Polynomial of 6th degree)"
+                       : nba == 0  ? "  (Polynomial of 6th degree)"
+                                   : " ";
+    const std::vector<V> header{S("!   Background coefficients/codes  for Pattern#"), I(k), S(desc)};
+    const char* six = "(6F12.3/6F12.2)";
+    if (nba == 0 || nba == -1 || nba == -3) {
+      o.f("(A,I3,A)", header);
+      o.f(six, glb_run(p, 14, 6));
+      if (nba == -3) o.f(six, glb_run(p, 20, 6));
+    } else if (nba == -4 || nba == -5) {
+      o.line("!");
+      o.f("(A,I3,A)", header);
+      for (int first : {14, 20, 26}) o.f(six, glb_run(p, first, 6));
+      if (nba == -5) o.f(six, glb_run(p, 32, 6));
+    } else if (nba == 1) {
+      o.f("(A,I3)", {S("!   Background Tranf_coefficients/codes for Pattern#"), I(k)});
+      o.f("(4F14.5/4F14.5)", glb_run(p, 14, 4));
+    }
+    if (nba == -1) {
+      o.f("(A,I3)", {S("!  Additional background coefficients/codes for Pattern#"), I(k)});
+      o.f(six, glb_run(p, 26, 6));
+      o.f(six, glb_run(p, 32, 6));
+    }
+  }
+}
+
+// What a phase needs of sections this writer does not write.
+bool phase_supported(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  const std::string tag = " -> Phase#" + std::to_string(n);
+  const int jbt = ph.Jbt;
+  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3))
+    return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
+  if (ph.Isy != 0) return o.unsupported("symmetry given by operator lines (Isy " + std::to_string(ph.Isy) + ")" + tag);
+  if (ph.Sol != 0) return o.unsupported("hkl-dependent shifts (Sol)" + tag);
+  if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0)
+    return o.unsupported("size and strain models (Str, Strain-Model, Size-Model)" + tag);
+  if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
+  if (ph.Dis != 0 || ph.Ang != 0 || ph.Mom != 0) return o.unsupported("soft distance, angle or moment constraints" + tag);
+  if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
+  for (const std::string& c : ph.Command_Lines)
+    if (text::upper(c).find("MAGDOM") != std::string::npos) return o.unsupported("magnetic domains (MAGDOM)" + tag);
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+    if (pp.Phase_Contrib == 0) continue;
+    if (std::abs(pp.Irf) == 4 || m.Cry == 4) return o.unsupported("integrated-intensity phases (Irf 4)" + tag);
+    if (pp.Nsp_Ref != 0) return o.unsupported("special reflections (Nsp_Ref)" + tag);
+  }
+  return true;
+}
+
+void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
+  const Phase_Record& ph = m.Phase(n);
+  const std::string sep = "!" + std::string(79, '-');
+  o.line(sep);
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+    if (m.Pattern(k).Pat_Flag == 0 || pp.Phase_Contrib == 0) continue;
+    o.f("(A,I3,A,I3,A,F8.2)", {S("!  Data for PHASE number: "), I(n), S("  ==> Current R_Bragg for Pattern#"), I(k),
+                               S(": "), R(pp.R_Bragg)});
+  }
+  o.line(sep);
+  o.line(rt(ph.Phase_Name));
+  o.line("!");
+  if (!ph.Command_Lines.empty()) {
+    o.line("COMMANDS");
+    for (const std::string& c : ph.Command_Lines) o.line(rt(c));
+    o.line("END COMMANDS");
+  }
+  const int nvk = ph.K_Equiv_Flag == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
+  if (single) {
+    const Phase_Pattern_Record& pp = m.In_Pattern(n, 1);
+    const auto& po = pp.Pref_hkl[0];
+    o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
+    o.f("(3I4,3F4.1,5I4,F15.3,3I4)", {I(ph.Nat), I(ph.Dis), I(ph.Ang), R(po[0]), R(po[1]), R(po[2]), I(ph.Jbt),
+                                      I(pp.Irf), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ), I(nvk),
+                                      I(pp.Npr_Phase), I(ph.More)});
+    o.line("!");
+    if (ph.More != 0) {
+      o.line("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
+      o.f("(6I4,4F8.4,I5,3I7)", {I(ph.Jvi), I(ph.Jdi), I(ph.Hel), I(ph.Sol), I(ph.Mom), I(ph.Ter), R(pp.Brind),
+                                 R(pp.Rmua), R(pp.Rmub), R(pp.Rmuc), I(pp.Jtyp), I(pp.Nsp_Ref), I(pp.Ph_Shift),
+                                 I(ph.N_Domains)});
+      o.line("!");
+    }
+  } else {
+    o.line("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
+    o.f("(7I4,F16.4,2I4)", {I(ph.Nat), I(ph.Dis), I(ph.Ang), I(ph.Jbt), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ),
+                            I(nvk), I(ph.More)});
+    if (ph.More != 0) {
+      o.line("!Jvi Jdi Hel Sol Mom Ter  N_Domains");
+      o.f("(6I4,I7)", {I(ph.Jvi), I(ph.Jdi), I(ph.Hel), I(ph.Sol), I(ph.Mom), I(ph.Ter), I(ph.N_Domains)});
+    }
+    o.f("(A,I3,A)", {S("!Contributions (0/1) of this phase to the"), I(m.Npatt), S(" patterns")});
+    std::vector<V> c;
+    for (int k = 1; k <= m.Npatt; ++k) c.push_back(I(m.In_Pattern(n, k).Phase_Contrib));
+    o.f("(90I2)", c);
+    for (int k = 1; k <= m.Npatt; ++k) {
+      const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+      if (pp.Phase_Contrib == 0) continue;
+      const int irf = std::abs(ph.Jbt) == 2 ? 2 : pp.Irf;
+      o.f("(A,I3)", {S("!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#"), I(k)});
+      o.f("(2I4,I5,2I7)", {I(irf), I(pp.Npr_Phase), I(pp.Jtyp), I(pp.Nsp_Ref), I(pp.Ph_Shift)});
+      o.f("(A,I3)", {S("! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#"), I(k)});
+      const auto& po = pp.Pref_hkl[0];
+      o.f("(7F7.3)", {R(po[0]), R(po[1]), R(po[2]), R(pp.Brind), R(pp.Rmua), R(pp.Rmub), R(pp.Rmuc)});
+    }
+    o.line("!");
+  }
+  if (ph.Jdi == 3 || ph.Jdi == 4) {
+    o.line("! Max_dst(dist) (angles)  Bond-Valence Calc.");
+    o.f("(2F12.4,8X,A3)", {R(ph.Max_Dst), R(ph.Max_Ang), S(ph.Bv_Calc)});
+    if (text::upper(text::strip(ph.Bv_Calc)) == "BVS") {
+      o.line("!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");
+      o.f("(2(I8,4X),8X,F8.2)", {I(ph.N_cations), I(ph.N_anions), R(ph.Tolerance)});
+      for (const auto* names : {&ph.Cation_Name, &ph.Anion_Name}) {
+        std::vector<V> v;
+        for (const std::string& s : *names) v.push_back(S(text::fit(s, 4)));
+        if (!v.empty()) o.f("(16(A,1X))", v);
+      }
+      o.line("!");
+    }
+  }
+  // Space-group line.
+  if (ph.Sym_Input == 1) {
+    o.f("(A,A20)", {S("HALL "), S(text::fit(ph.SpG_Symbol, 20))});
+  } else {
+    o.line("!");
+    o.f("(A20,'     <--Space group symbol')", {S(text::fit(ph.SpG_Symbol, 20))});
+  }
+}
+
+void atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  if (ph.Nat <= 0) return;
+  const int first = m.Atom_Offset(n);
+  bool betas = false;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const int nt = std::abs(m.Atom(first + i).N_type);
+    betas = betas || nt == 2 || nt == 5;
+  }
+  o.line("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes");
+  if (betas) o.line("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    o.f("(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)",
+        {S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), R(s.Par(1)), R(s.Par(2)), R(s.Par(3)), R(s.Par(4)),
+         R(s.Par(5)), I(a.In_Fin[0]), I(a.In_Fin[1]), I(a.N_type), I(a.Spc), S(rt(a.Atom_Line_Rest)), R(s.Code(1)),
+         R(s.Code(2)), R(s.Code(3)), R(s.Code(4)), R(s.Code(5))});
+    const int nt = std::abs(a.N_type);
+    auto run = [&](int from, int count) {
+      std::vector<V> v;
+      for (int j = 0; j < count; ++j) v.push_back(R(s.Par(from + j)));
+      for (int j = 0; j < count; ++j) v.push_back(R(s.Code(from + j)));
+      return v;
+    };
+    if (nt == 2) o.f("(4X,5F9.5,F10.5/4X,5F9.2,F10.2)", run(13, 6));
+    if (nt == 4 || nt == 5) {
+      o.line("! Form-factor refinable parameters");
+      o.f("(7F10.4/7F10.2)", run(19, 7));
+      o.f("(7F10.4/7F10.2)", run(26, 7));
+    }
+    if (nt == 5) {
+      std::vector<V> v = run(13, 6);
+      v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
+      o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
+    }
+  }
+}
+
+void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
+  const Phase_Record& ph = m.Phase(n);
+  const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+  const Pattern_Record& pat = m.Pattern(k);
+  const auto& s = pp.Slots;
+  const int npr = pp.Npr_Phase;
+  const bool strains = ph.Str == 0 || ph.Str == 3 || (ph.Str == 1 && ph.Strain_Model == 0);
+  auto str = [&](int sl, bool code) { return R(strains ? (code ? s.Code(sl) : s.Par(sl)) : 0.0f); };
+  const int sm = ph.Size_Model;
+  const bool lorsiz = (sm >= -1 && sm <= 14) || sm <= -10;
+  const V siz = R(lorsiz ? s.Par(51) : 0.0f), siz_code = R(lorsiz ? s.Code(51) : 0.0f);
+  o.f("(A,I3)", {S("!-------> Profile Parameters for Pattern #"), I(k)});
+  if (pat.Uni == 1) {
+    o.line("!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model");
+    o.f("(G12.5,5F9.4,I8/F12.5,5F9.2)",
+        {R(s.Par(1)), R(s.Par(17)), R(s.Par(2)), str(18, false), str(19, false), str(20, false), I(ph.Strain_Model),
+         R(s.Code(1)), R(s.Code(17)), R(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+    o.line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    o.f("(7F11.3,I4/7F11.2)", {R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(15)), R(s.Par(16)), R(s.Par(34)), siz,
+                               I(sm), R(s.Code(3)), R(s.Code(4)), R(s.Code(5)), R(s.Code(15)), R(s.Code(16)),
+                               R(s.Code(34)), siz_code});
+    o.line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
+    o.f("(5F10.3/5F10.2)", slot_run(pp, {46, 47, 48, 49, 50}));
+  } else {
+    o.line("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
+    o.f("(G12.5,5F10.5,I8/F12.5,5F10.3)",
+        {R(s.Par(1)), R(s.Par(17)), R(s.Par(2)), str(18, false), str(19, false), str(20, false), I(ph.Strain_Model),
+         R(s.Code(1)), R(s.Code(17)), R(s.Code(2)), str(18, true), str(19, true), str(20, true)});
+    o.line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
+                     : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
+    o.f("(7F11.6,I5/7F11.3)", {R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(15)), R(s.Par(16)), R(s.Par(34)), siz,
+                               I(sm), R(s.Code(3)), R(s.Code(4)), R(s.Code(5)), R(s.Code(15)), R(s.Code(16)),
+                               R(s.Code(34)), siz_code});
+    if (npr == 11) {
+      o.line("!       Ur        Vr         Wr        Etar0       Xr   ");
+      o.f("(5F11.6/5F11.2)", slot_run(pp, {46, 47, 48, 49, 50}));
+    }
+  }
+  // Cell, preferred orientation and asymmetry.
+  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  std::vector<V> cell;
+  for (float c : pp.Phase_Cell) cell.push_back(R(c));
+  cell.push_back(S(rt(ph.Cell_Info)));
+  for (int sl = 6; sl <= 11; ++sl) cell.push_back(R(s.Code(sl)));
+  o.f("(6F11.6,3X,A/6F11.5)", cell);
+  if (pat.Uni == 1) {
+    o.line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
+                     : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+    o.f("(6F12.6/6F12.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
+    if (npr == 10) {
+      o.line("!     alph0t      beta0t      alph1t      beta1t");
+      o.f("(4F12.6/4F12.2)", slot_run(pp, {60, 61, 62, 63}));
+    }
+  } else if (npr == 7) {
+    o.line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
+    o.f("(8F9.5/8F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37, 41, 42}));
+  } else {
+    o.line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
+    o.f("(6F9.5/6F9.2)", slot_run(pp, {12, 13, 14, 35, 36, 37}));
+  }
+  if (pp.Ph_Shift != 0) {
+    o.line("!      Zero_ph      SyCos_ph      SySin_ph ");
+    o.f("(3F14.6)", slot_run(pp, {95, 96, 97}, false));
+    o.f("(3F14.6)", {R(s.Code(95)), R(s.Code(96)), R(s.Code(97))});
+  }
+  if (pat.Nor == 2) {
+    o.line("!  March-Dollase multi-axial model for preferred orientation (naxes)");
+    o.f("(I6)", {I(pp.Naxes)});
+  } else if (pat.Nor == 3) {
+    o.line("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
+    o.f("(2I6)", {I(pp.Naxes), I(pp.N_Int_steps)});
+  }
+  if (pat.Nor >= 2) {
+    o.line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
+    for (int ax = 1; ax <= pp.Naxes; ++ax) {
+      const auto& d = pp.Pref_hkl[static_cast<std::size_t>(ax - 1)];
+      o.f("(3F6.2,2(F12.4,F9.3))", {R(d[0]), R(d[1]), R(d[2]), R(s.Par(83 + 2 * ax)), R(s.Code(83 + 2 * ax)),
+                                    R(s.Par(84 + 2 * ax)), R(s.Code(84 + 2 * ax))});
+    }
+  }
+  if (pat.Ratio_Neg == 1) {
+    o.line("!Additional U,V,W parameters for Lambda2");
+    o.f("(3F11.6,A/3F11.6)", {R(s.Par(43)), R(s.Par(44)), R(s.Par(45)), S("   <--  U2,V2,W2 for lambda(2) "),
+                              R(s.Code(43)), R(s.Code(44)), R(s.Code(45))});
+  }
+  if (npr == 4 || npr >= 8) {
+    std::string fmt = "(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')";
+    if (pat.Job == -1) {
+      o.line("!Absorption correction parameters");
+      fmt = "(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')";
+    } else {
+      o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+    }
+    o.f(fmt, {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+  }
+}
+
+void closing_sections(Out& o, const Control_File_Model& m) {
+  const auto& a = m.Arrays;
+  if (m.Nre != 0) {
+    const bool search = std::abs(m.Cry) > 2;
+    o.line(search ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
+    for (int i = 1; i <= m.Nre; ++i) {
+      const std::size_t e = static_cast<std::size_t>(i - 1);
+      const int ili = a.ILI.at(e);
+      const std::size_t q = static_cast<std::size_t>(ili - 1);
+      float step = 0.0f;
+      int bound = 0;
+      if (search) {
+        step = a.VX.at(e) > 0.01f ? -std::max(a.DVX.at(e), 0.001f) : a.DVX.at(e);
+        bound = a.JPOUT.at(e);
+      }
+      o.f("(I4,3F12.4,I4,2X,A)", {I(ili), R(a.VLIM1.at(q)), R(a.VLIM2.at(q)), R(step), I(bound),
+                                  S(text::fit(a.NAMPAR.at(q), 20))});
+    }
+  }
+  if (m.Cry == 3) {
+    const float accept = m.Chi2_Cost ? -m.Accept : m.Accept;
+    std::vector<V> v{R(m.T_ini), R(m.Anneal), R(accept), I(m.NumTemps), I(m.NumThCyc), I(m.InitConf)};
+    if (m.Seed_Random[0] == 0) {
+      o.line("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf");
+      o.f("(F9.5,F9.4,F9.5,3I9)", v);
+    } else {
+      o.line("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random");
+      v.push_back(I(m.Seed_Random[0]));
+      o.f("(F9.5,F9.4,F9.5,3I9,I13)", v);
+    }
+    o.line("! NCyclM   Nsolu Num_Ref Nscalef  NAlgor");
+    o.f("(5I8)", {I(m.NCyclM), I(m.Nsolu), I(m.Num_Ref), I(m.Nscalef), I(m.NAlgor)});
+    o.line("! ISwap     Var-Real/Imag");
+    o.f("(2I8)", {I(m.ISwap), I(m.Var_Real_Imag)});
+    if (m.Var_Real_Imag != 0 && m.Phase(1).Isy == -2) {
+      o.line("! Coefficients for Real/Imag switch");
+      std::vector<V> c;
+      for (int i = 0; i < std::max(m.Var_Real_Imag, 0); ++i) c.push_back(I(m.Real_Imag_Coef[static_cast<std::size_t>(i)]));
+      o.f("(2I8)", c);
+    }
+  } else if (m.Cry == 2) {
+    o.line("! Nconfg   Nsolu  Num_Ref  Nscalef");
+    o.f("(4I8)", {I(m.NCyclM), I(m.Nsolu), I(m.Num_Ref), I(m.Nscalef)});
+  }
+  if (m.NLI > 0) {
+    o.f("(A,I2,A)", {S("!  Set of "), I(m.NLI), S(" linear restraints:")});
+    o.line("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
+    for (const auto& lr : m.Linear_Restraints) {
+      o.f("(A,I3,2F16.6,A,F16.6)", {S(text::fit(lr.LR_Ident, 8)), I(lr.LR_Ncoef), R(lr.LR_Value), R(lr.LR_Sigma),
+                                    S("          -> Current calculated value: "), R(lr.LR_Value)});
+      std::vector<V> c;
+      for (int j = 0; j < lr.LR_Ncoef; ++j) {
+        c.push_back(R(lr.LR_Coef[static_cast<std::size_t>(j)]));
+        c.push_back(I(lr.LR_Par[static_cast<std::size_t>(j)]));
+      }
+      o.f("(10(F8.4,I3,1X))", c);
+    }
+  }
+  const int pl = m.Plot_Pattern >= 1 && m.Plot_Pattern <= m.Npatt ? m.Plot_Pattern : 1;
+  const Pattern_Record& p = m.Pattern(pl);
+  if (m.Rpa == 2 || std::abs(p.Ls2) == 4) {
+    o.line("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
+    o.f("(2F12.3,I8)", {R(p.Plot_Min), R(p.Plot_Max), I(pl)});
+  }
+}
+
+bool text_of(const Control_File_Model& m, int pcr, Out& o) {
+  if (m.Cry == 4 || m.Cry == 1) return o.unsupported("single-crystal and integrated-intensity jobs (Cry " +
+                                                     std::to_string(m.Cry) + ")");
+  const bool single = m.Npatt == 1 && m.Single_Format && m.Title.compare(0, 4, "COMM") == 0;
+  o.line(rt(m.Title));
+  if (m.Global_Chi2 > 0.0f) o.f("(A,G14.4)", {S("! Current global Chi2 (Bragg contrib.) = "), R(m.Global_Chi2)});
+  if (single)
+    o.line("! Files => DAT-file: " + rt(m.Pattern(1).Dat_Name) + rt(m.Pattern(1).Dat_Ext) + ",  PCR-file: " +
+           rt(m.Job_Code));
+  int aut = m.Aut ? 1 : 0, n_refined = m.N_Refined;
+  if (m.Aut)
+    for (int n = 1; n <= m.Nph; ++n)
+      if (m.Phase(n).Jbt == 2)
+        for (int k = 1; k <= m.Npatt; ++k)
+          if (m.In_Pattern(n, k).Irf == 0) aut = n_refined = 0;
+  for (int n = 1; n <= m.Nph; ++n)
+    if (!phase_supported(o, m, n)) return false;
+  job_lines(o, m, single, pcr, m.Opt ? 1 : 0, aut);
+  if (!instrument_blocks(o, m)) return false;
+  cycle_lines(o, m, single, n_refined);
+  zero_and_background(o, m);
+  for (int n = 1; n <= m.Nph; ++n) {
+    phase_header(o, m, n, single);
+    atom_lines(o, m, n);
+    for (int k = 1; k <= m.Npatt; ++k)
+      if (m.In_Pattern(n, k).Phase_Contrib != 0) profile_block(o, m, n, k);
+  }
+  closing_sections(o, m);
+  return true;
+}
+
+}  // namespace
+
+bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {
+  text.clear();
+  why.clear();
+  try {
+    Out o;
+    bool good;
+    if (model.Codes_Decoded) {
+      Control_File_Model copy = model;
+      Main_Codes::Encode_Refinement_Codes(copy);
+      good = text_of(copy, pcr, o);
+    } else {
+      good = text_of(model, pcr, o);
+    }
+    if (!good) {
+      why = "the control file needs a section not written by this program: " + o.why;
+      return false;
+    }
+    if (!o.bad.empty()) {
+      why = "a value that is not a number, on the line: " + text::strip(o.bad);
+      return false;
+    }
+    text = std::move(o.text);
+    return true;
+  } catch (const std::exception& e) {
+    why = std::string("the control file could not be built: ") + e.what();
+    return false;
+  }
+}
+
+Writer_Result Write_Control_File(const Control_File_Model& m, int pcr) {
+  Writer_Result r;
+  r.Path = rt(m.Job_Code) + (pcr == 1 ? ".pcr" : ".new");
+  std::string text, why;
+  if (!Control_File_Text(m, pcr, text, why)) {
+    r.Status = why.rfind("the control file needs", 0) == 0 ? Write_Status::Kept : Write_Status::Failed;
+    r.Message = why;
+    return r;
+  }
+  std::string error;
+  if (!platform::replace_file(r.Path, text, &error)) {
+    r.Status = Write_Status::Failed;
+    r.Message = "Error opening file: " + r.Path + (error.empty() ? "" : " (" + error + ")");
+  }
+  return r;
+}
+
+}  // namespace Pcr_Writer

@@ -1,0 +1,41 @@
+// Pcr_Writer: the updated control file of a job, in the line formats that
+// the control-file reader reads.
+//
+// Use, after the last cycle:
+//   Pcr_Writer::Writer_Result w = Pcr_Writer::Write_Control_File(m, m.Pcr);
+//   if (w.Status == Pcr_Writer::Write_Status::Failed) ... report w.Message, end non-zero
+//
+// The model is read only: the changes the file needs (signs of Nba, Ratio
+// and muR, encoded code words, the Aut rules) are applied to what is
+// written.  The file goes to a temporary file beside its target and is
+// renamed into place when complete, so a failed write keeps the old file.
+#pragma once
+
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Pcr_Writer {
+
+enum class Write_Status {
+  Written,  // the file is in place
+  Kept,     // the model needs a section this writer does not write: nothing written
+  Failed    // the file could not be written: the old file is kept
+};
+
+struct Writer_Result {
+  Write_Status Status = Write_Status::Written;
+  std::string Path;     // the file written (or that would have been)
+  std::string Message;  // why it was kept, or what failed
+};
+
+// The whole text of the control file, with pcr the value written for the
+// switch Pcr.  False with why filled when a section is not written by this
+// program or a value is not finite.
+bool Control_File_Text(const Run_Model::Control_File_Model& m, int pcr, std::string& text, std::string& why);
+
+// The file: with pcr 1 the control file the job read (Job_Code + ".pcr"),
+// otherwise Job_Code + ".new".
+Writer_Result Write_Control_File(const Run_Model::Control_File_Model& m, int pcr);
+
+}  // namespace Pcr_Writer

@@ -1,0 +1,258 @@
+// The updated control file: read, write, read again over control files of
+// every kind the reader takes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/findfmt.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "main/reader/control_reader.h"
+#include "main/writer/control_writer.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Run_Model::Control_File_Model;
+
+const fs::path kReaderData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "reader/tests/data";
+const fs::path kOwnData = fs::path(__FILE__).parent_path() / "data";
+const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
+
+using test_support::file_text;
+
+// The working directory of a test, with the control files and the data
+// files they name.
+struct Scratch {
+  test_support::WorkDir work{"telk-writer"};
+  explicit Scratch() {
+    for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite"})
+      if (fs::exists(d))
+        for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), e.path().filename());
+  }
+};
+
+// Reads code.pcr of the working directory; dat names the data file of a
+// single-pattern file.
+bool read(Control_File_Model& m, const std::string& code, const std::string& dat, std::string& error) {
+  static std::ostringstream sink;
+  m.Screen = &sink;
+  m.Job_Code = code;
+  const auto dot = dat.find_last_of('.');
+  m.Pattern(1).Dat_Name = dat.substr(0, dot);
+  m.Pattern(1).Dat_Ext = dot == std::string::npos ? "" : dat.substr(dot);
+  if (!fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read)) {
+    error = "cannot open " + code + ".pcr";
+    return false;
+  }
+  Pcr_Reader::Read_Control_File(m, 1);
+  fortran_io::close_unit(1);
+  if (TELK_String_Utilities::FindFMT_Status != 0 || m.Main_Error) {
+    const auto& msg = TELK_String_Utilities::FindFMT_Message;
+    for (int k = 0; k < msg.nlines; ++k) error += msg.txt[static_cast<std::size_t>(k)] + "\n";
+    error += m.Main_Error_Mess;
+    return false;
+  }
+  return true;
+}
+
+bool near(float a, float b) { return std::abs(a - b) <= 1.0e-3f * std::max(1.0f, std::abs(a)); }
+
+// The model fields the file carries, compared to the written digits.
+void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
+  ASSERT_EQ(a.Npatt, b.Npatt);
+  ASSERT_EQ(a.Nph, b.Nph);
+  EXPECT_EQ(a.Title, b.Title);
+  EXPECT_EQ(a.Cry, b.Cry);
+  EXPECT_EQ(a.NCY, b.NCY);
+  EXPECT_EQ(a.N_Refined, b.N_Refined);
+  EXPECT_EQ(a.Nre, b.Nre);
+  EXPECT_EQ(a.NLI, b.NLI);
+  EXPECT_EQ(a.Opt, b.Opt);
+  EXPECT_EQ(a.Aut, b.Aut);
+  for (int k = 1; k <= a.Npatt; ++k) {
+    const auto &p = a.Pattern(k), &q = b.Pattern(k);
+    SCOPED_TRACE("pattern " + std::to_string(k));
+    EXPECT_EQ(p.Job, q.Job);
+    EXPECT_EQ(p.Nba, q.Nba);
+    EXPECT_EQ(p.Nba_Sign, q.Nba_Sign);
+    EXPECT_EQ(p.Nex, q.Nex);
+    EXPECT_EQ(p.Uni, q.Uni);
+    EXPECT_EQ(p.Iwg, q.Iwg);
+    EXPECT_EQ(p.Ratio_Neg, q.Ratio_Neg);
+    EXPECT_EQ(p.Iabscor, q.Iabscor);
+    EXPECT_EQ(p.Vary_Line, q.Vary_Line);
+    EXPECT_EQ(p.Fix_Line, q.Fix_Line);
+    EXPECT_EQ(p.Dat_Name + p.Dat_Ext, q.Dat_Name + q.Dat_Ext);
+    EXPECT_TRUE(near(p.W_PAT, q.W_PAT));
+    EXPECT_TRUE(near(p.Lambda[0], q.Lambda[0]) && near(p.Lambda_Weight[1], q.Lambda_Weight[1]));
+    EXPECT_TRUE(near(p.muR[0], q.muR[0]));
+    EXPECT_TRUE(near(p.Thmin, q.Thmin) && near(p.Step, q.Step) && near(p.Thmax, q.Thmax));
+    EXPECT_EQ(p.Bkpos_Points.size(), q.Bkpos_Points.size());
+    for (std::size_t i = 0; i < std::min(p.Bkpos_Points.size(), q.Bkpos_Points.size()); ++i)
+      EXPECT_TRUE(near(p.Bkpos_Points[i], q.Bkpos_Points[i]));
+    for (std::size_t i = 0; i < p.Glb.size(); ++i) {
+      EXPECT_TRUE(near(p.Glb[i], q.Glb[i])) << "parameter " << i + 1 << ": " << p.Glb[i] << " " << q.Glb[i];
+      EXPECT_TRUE(near(p.Glb_Code[i], q.Glb_Code[i])) << "code " << i + 1;
+    }
+    for (std::size_t i = 0; i < std::min(a.Arrays.WGHT.size(), b.Arrays.WGHT.size()); ++i)
+      EXPECT_EQ(a.Arrays.WGHT[i].Refine, b.Arrays.WGHT[i].Refine);
+  }
+  for (int n = 1; n <= a.Nph; ++n) {
+    const auto &f = a.Phase(n), &g = b.Phase(n);
+    SCOPED_TRACE("phase " + std::to_string(n));
+    EXPECT_EQ(f.Phase_Name, g.Phase_Name);
+    EXPECT_EQ(f.Nat, g.Nat);
+    EXPECT_EQ(f.Jbt, g.Jbt);
+    EXPECT_EQ(f.SpG_Symbol, g.SpG_Symbol);
+    EXPECT_EQ(f.Sym_Input, g.Sym_Input);
+    EXPECT_EQ(f.Command_Lines, g.Command_Lines);
+    EXPECT_EQ(f.Cell_Info, g.Cell_Info);
+    for (int k = 1; k <= a.Npatt; ++k) {
+      const auto &pp = a.In_Pattern(n, k), &qq = b.In_Pattern(n, k);
+      EXPECT_EQ(pp.Phase_Contrib, qq.Phase_Contrib);
+      EXPECT_EQ(pp.Irf, qq.Irf);
+      EXPECT_EQ(pp.Npr_Phase, qq.Npr_Phase);
+      for (std::size_t j = 0; j < 6; ++j) EXPECT_TRUE(near(pp.Phase_Cell[j], qq.Phase_Cell[j]));
+      for (int s = 1; s <= std::max(pp.Slots.Size(), qq.Slots.Size()); ++s) {
+        EXPECT_TRUE(near(pp.Slots.Par(s), qq.Slots.Par(s))) << "slot " << s;
+        EXPECT_TRUE(near(pp.Slots.Code(s), qq.Slots.Code(s))) << "slot code " << s;
+      }
+    }
+  }
+  ASSERT_EQ(a.Atom_Count(), b.Atom_Count());
+  for (int i = 1; i <= a.Atom_Count(); ++i) {
+    const auto &x = a.Atom(i), &y = b.Atom(i);
+    EXPECT_EQ(x.Atom_Lab, y.Atom_Lab);
+    EXPECT_EQ(x.N_type, y.N_type);
+    EXPECT_EQ(x.Atom_Line_Rest, y.Atom_Line_Rest);
+    for (int s = 1; s <= Run_Model::NAT_P; ++s) {
+      EXPECT_TRUE(near(x.Slots.Par(s), y.Slots.Par(s))) << x.Atom_Lab << " slot " << s;
+      EXPECT_TRUE(near(x.Slots.Code(s), y.Slots.Code(s))) << x.Atom_Lab << " code " << s;
+    }
+  }
+  for (int i = 0; i < a.Nre; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    ASSERT_EQ(a.Arrays.ILI[e], b.Arrays.ILI[e]);
+    const std::size_t q = static_cast<std::size_t>(a.Arrays.ILI[e] - 1);
+    EXPECT_TRUE(near(a.Arrays.VLIM1[q], b.Arrays.VLIM1[q]) && near(a.Arrays.VLIM2[q], b.Arrays.VLIM2[q]));
+    if (std::abs(a.Cry) > 2) {
+      EXPECT_TRUE(near(a.Arrays.DVX[e], b.Arrays.DVX[e]));
+    }
+  }
+  ASSERT_EQ(a.Linear_Restraints.size(), b.Linear_Restraints.size());
+  for (std::size_t i = 0; i < a.Linear_Restraints.size(); ++i) {
+    EXPECT_EQ(a.Linear_Restraints[i].LR_Par, b.Linear_Restraints[i].LR_Par);
+    EXPECT_TRUE(near(a.Linear_Restraints[i].LR_Value, b.Linear_Restraints[i].LR_Value));
+  }
+}
+
+struct Case {
+  const char* pcr;  // control file (code without extension)
+  const char* dat;  // data file of a single-pattern file
+};
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, ReadWriteReadKeepsTheModelAndASecondWriteIsIdentical) {
+  const Case c = GetParam();
+  Scratch s;
+  Control_File_Model m1;
+  std::string error;
+  ASSERT_TRUE(read(m1, c.pcr, c.dat, error)) << error;
+  std::string text1, why;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  { std::ofstream("rt.pcr", std::ios::binary) << text1; }
+  Control_File_Model m2;
+  ASSERT_TRUE(read(m2, "rt", c.dat, error)) << error << "\n" << text1;
+  expect_same(m1, m2);
+  m2.Job_Code = m1.Job_Code;
+  std::string text2;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+  EXPECT_EQ(text1, text2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
+                         ::testing::Values(Case{"nacl-min", "SiC_Zn.dat"}, Case{"neutron", "D1A5.dat"},
+                                           Case{"sic-zn", "SiC_Zn.dat"}, Case{"two-patterns", "SiC_Zn.dat"},
+                                           Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
+                                           Case{"zn2dobdc", "zn2dobdc.dat"},
+                                           Case{"brucite", "brucite.xy"}),
+                         [](const auto& info) {
+                           std::string n = info.param.pcr;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error, text, why;
+  ASSERT_TRUE(read(m, "variants", "SiC_Zn.dat", error)) << error;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  // Single-pattern layout kept for a "COMM" title, with the file comment.
+  EXPECT_NE(text.find("! Files => DAT-file: SiC_Zn.dat,  PCR-file: variants\n"), std::string::npos);
+  EXPECT_EQ(text.find("NPATT"), std::string::npos);
+  EXPECT_NE(text.find("   0   5   1  -3   0"), std::string::npos);  // Nba -3
+  EXPECT_NE(text.find(" 1.540560 1.544390 -0.50000"), std::string::npos);  // Ratio negative
+  EXPECT_NE(text.find("0.9100 -0.5000"), std::string::npos);  // muR negative
+  EXPECT_NE(text.find("HALL -P 2ac 2n"), std::string::npos);
+  EXPECT_EQ(m.Pattern(1).Nba, 3);  // the model keeps what the reader made of it
+  EXPECT_EQ(m.Pattern(1).Ratio_Neg, 1);
+  // Without "COMM" the same file is written in the multi-pattern layout.
+  m.Title = "Variants";
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  EXPECT_EQ(text.rfind("Variants\n! Current global Chi2 (Bragg contrib.) =", 0), 0u);
+  EXPECT_NE(text.find("\nNPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)\n"), std::string::npos);
+  EXPECT_EQ(text.find("! Files => DAT-file"), std::string::npos);
+  EXPECT_NE(text.find("   0   5  -3   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 1"), std::string::npos);
+}
+
+TEST(ControlFileWriter, FailuresKeepTheOldFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "variants", "SiC_Zn.dat", error)) << error;
+  const std::string old = file_text("variants.pcr");
+  // A value that is not a number: nothing written.
+  m.In_Pattern(1, 1).Slots.Par(1) = std::nanf("");
+  auto r = Pcr_Writer::Write_Control_File(m, 1);
+  EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Failed);
+  EXPECT_NE(r.Message.find("not a number"), std::string::npos) << r.Message;
+  EXPECT_EQ(file_text("variants.pcr"), old);
+  m.In_Pattern(1, 1).Slots.Par(1) = 1.0f;
+  // A target that cannot be replaced (a directory of that name).
+  fs::create_directory("variants.new");
+  r = Pcr_Writer::Write_Control_File(m, 2);
+  EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Failed);
+  EXPECT_EQ(r.Path, "variants.new");
+  EXPECT_NE(r.Message.find("Error opening file: variants.new"), std::string::npos) << r.Message;
+  EXPECT_TRUE(fs::is_directory("variants.new"));
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  // A good write replaces the file whole.
+  r = Pcr_Writer::Write_Control_File(m, 1);
+  ASSERT_EQ(r.Status, Pcr_Writer::Write_Status::Written) << r.Message;
+  std::string text, why;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why));
+  EXPECT_EQ(file_text("variants.pcr"), text);
+}
+
+TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
+  const std::string old = file_text("magnetic.pcr");
+  const auto r = Pcr_Writer::Write_Control_File(m, 1);
+  EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Kept);
+  EXPECT_NE(r.Message.find("Phase#2"), std::string::npos) << r.Message;
+  EXPECT_EQ(file_text("magnetic.pcr"), old);
+}
+
+}  // namespace
