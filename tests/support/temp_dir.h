@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace test_support {
@@ -13,7 +15,8 @@ struct TempDir {
   explicit TempDir(const std::string& prefix = "telk") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     path = std::filesystem::temp_directory_path() /
-           (prefix + "_" + std::string(info->test_suite_name()) + "_" + info->name());
+           (prefix + "_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -47,7 +49,7 @@ namespace {
 class Scratch_Suite {
  public:
   explicit Scratch_Suite(const std::string& name) {
-    dir_ = std::filesystem::temp_directory_path() / ("telk_magdb_" + name);
+    dir_ = std::filesystem::temp_directory_path() / ("telk_magdb_" + name + "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "Docs");
   }
   ~Scratch_Suite() {
