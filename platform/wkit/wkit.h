@@ -1,0 +1,194 @@
+// The windowing layer of the windowed programs, on Qt 6 Widgets.
+//
+// Programs pull their input: Qt events are turned into messages in one queue
+// and `wait_message` hands them out one at a time, as the older kit did.
+// Windows are addressed by handle: the root window is 0, child windows and
+// the panes of a split root window get handles from 1 up.  Pointer positions
+// are given in the graphics units of the window they fall in (by default 0 to
+// 1 in x and in y, y growing upwards).
+//
+// Everything runs on one thread.  A script (`Script`) can stand in for the
+// person at the screen: its steps are fed to the queue whenever it runs dry,
+// and a modal call with no scripted answer at the head of the script fails
+// the run instead of waiting.
+//
+// Calls do not throw; a failing call sets the kit's error state (`error_flag`,
+// `error_text`), read and cleared by `clear_error`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wkit {
+
+// ---- Messages
+enum class MessageKind : int {
+  None = 0,
+  Command = 2,        // menu item chosen: value1 = item id
+  PushButton = 3,     // dialog button: value1 = button id, value2 = dialog id
+  ButtonDown = 4,     // mouse button pressed: value1 = button, x/y = pointer
+  ButtonUp = 5,       // mouse button released: value1 = button, x/y = pointer
+  MouseMove = 6,      // pointer moved: x/y = pointer
+  Expose = 7,         // the window must be repainted
+  Resize = 8,         // new size: value1 = width, value2 = height (pixels)
+  CloseRequest = 9,   // close box or the system asked the window to close
+  FieldChanged = 10,  // dialog field edited: value1 = field id, value2 = dialog id
+  Timer = 11,         // timer expired: value1 = timer id
+};
+
+enum class MouseButton : int { Left = 1, Middle = 2, Right = 3 };
+
+struct Message {
+  MessageKind kind = MessageKind::None;
+  int window = 0;  // handle of the window the message belongs to
+  int value1 = 0;
+  int value2 = 0;
+  float x = 0;  // pointer, graphics units of `window`
+  float y = 0;
+};
+
+// ---- Kit start and error state
+struct KitOptions {
+  bool fusion_style = true;
+};
+// Creates the application when none exists, loads the bundled fonts by file,
+// sets the style.  Returns false when no display can be had.
+bool WInitialise(const KitOptions& options = {});
+bool initialised();
+int screen_width();   // pixels
+int screen_height();  // pixels
+
+bool error_flag();
+std::string error_text();
+void clear_error();
+
+// ---- Windows
+enum class WindowOption : unsigned {
+  None = 0,
+  SystemMenu = 1,     // close box
+  MinButton = 2,
+  MaxButton = 4,
+  Resizable = 8,
+};
+constexpr WindowOption operator|(WindowOption a, WindowOption b) {
+  return static_cast<WindowOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(WindowOption set, WindowOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+constexpr int DefaultPosition = -1;
+
+// The root window (handle 0).  menu_id names a menu table (0: no menu).
+bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
+                const std::string& title);
+// A child window; returns its handle, or -1 on failure.
+int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
+                    const std::string& title);
+void WindowClose();               // closes the root window and every child
+bool WindowCloseChild(int handle);
+bool window_exists(int handle);
+
+// Splits the root window into a text pane and a plot pane, sized in
+// proportion to size1 and size2.
+enum class SplitStyle : int { SideBySide = 1, Stacked = 2 };
+struct Panes {
+  int text = -1;
+  int plot = -1;
+};
+Panes WindowSplit(SplitStyle style, int size1, int size2);
+Panes window_panes();
+
+bool WindowSelect(int handle);  // current window for drawing and queries
+int selected_window();
+int window_width(int handle);   // drawable size in pixels
+int window_height(int handle);
+bool window_resize(int handle, int width, int height);
+bool window_title(int handle, const std::string& title);
+std::string window_title(int handle);
+
+// Text of the text pane (plain, lines joined by '\n').
+void text_pane_append(const std::string& line);
+std::string text_pane_text();
+void text_pane_clear();
+
+// Graphics units of a window: the coordinates of its lower-left and
+// upper-right corners.
+bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected window
+void units_to_pixels(int handle, float gx, float gy, double& px, double& py);
+void pixels_to_units(int handle, double px, double py, float& gx, float& gy);
+
+// ---- Pull loop
+// Switches a kind of message on or off for every window.  Mouse buttons and
+// moves start switched off; the other kinds start on.  A switched-off kind
+// never enters the queue.
+void WMessageEnable(MessageKind kind, bool on);
+bool message_enabled(MessageKind kind);
+// Next message; waits for one.  Under a script, an exhausted script (or a
+// failed one) gives a close request of the root window.
+Message wait_message();
+// Next message when one is queued (Qt events processed first), else kind None.
+Message peek_message();
+void post_message(const Message& m);
+void clear_messages();
+std::size_t queued_messages();
+
+// Timers: a Timer message with the id after `milliseconds`, once or repeated.
+bool start_timer(int id, int milliseconds, bool repeat);
+bool stop_timer(int id);
+
+enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5 };
+void WCursorShape(CursorShape shape);
+CursorShape cursor_shape();
+
+// ---- Menus from tables
+struct MenuItem {
+  int id = 0;            // 0 with children: a popup
+  std::string text;
+  std::vector<MenuItem> children;
+  bool checked = false;
+  bool enabled = true;
+};
+struct MenuTable {
+  int resource = 0;
+  std::vector<MenuItem> items;
+};
+// Registers the menu tables of a program; a table that does not validate
+// (repeated or missing ids, an empty popup) is refused.
+bool register_menus(const std::vector<MenuTable>& tables);
+bool validate_menu(const MenuTable& table, std::string& why);
+bool WMenu(int resource);  // puts the menu on the root window
+
+enum class MenuState : int { Enabled = 1, Checked = 2 };
+bool WMenuSetState(int item, MenuState state, int value);
+int WMenuGetState(int item, MenuState state);  // -1 for an unknown item
+bool WMenuSetString(int item, const std::string& text);
+std::string menu_string(int item);
+// Inserts a new item after `after` (an item of the same popup).
+bool WMenuItemInsert(int after, int id, const std::string& text);
+
+// ---- Script driver
+struct ScriptStep {
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
+  Kind kind = Kind::Close;
+  int id = 0;          // menu item, button id, field id, box answer, mouse button
+  int dialog = 0;      // dialog of a button or field
+  int window = 0;      // window of a drag, click or snapshot
+  std::string text;    // field value, selector answer (empty: cancelled), snapshot file
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
+};
+using Script = std::vector<ScriptStep>;
+
+void set_script(const Script& script);
+void end_script();  // back to the person at the screen
+bool scripted();
+bool script_failed();
+std::string script_failure();
+// Takes the answer step of the given kind at the head of the script; a
+// missing answer fails the run.
+bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step);
+
+// ---- Pictures
+// Saves the window as drawn on screen (widgets included) to a PNG file.
+bool save_window_picture(int handle, const std::string& path);
+
+}  // namespace wkit
