@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wkit {
@@ -166,6 +167,79 @@ std::string menu_string(int item);
 // Inserts a new item after `after` (an item of the same popup).
 bool WMenuItemInsert(int after, int id, const std::string& text);
 
+// ---- Dialogs from tables
+// One table per dialog, keyed by its resource number.  Laid out
+// automatically: groups stacked in order, each caption left of its field,
+// buttons 1 (OK), 2 (Cancel) and 9 (Help) in a row at the bottom.  Esc and
+// the close box act as button 2.
+enum class FieldKind { Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton };
+struct DialogField {
+  int id = 0;
+  FieldKind kind = FieldKind::Label;
+  std::string caption;               // text of labels, boxes and buttons; else left of the field
+  int group = 0;                     // group box (0: none)
+  int radio_group = 0;               // radio buttons: their group (nonzero)
+  bool has_range = false;            // integer and real fields
+  double min = 0, max = 0;
+  std::string value;                 // default; option lists: the 1-based entry chosen
+  std::vector<std::string> options;  // option lists
+  int width = 0;                     // field width in characters (0: the natural width)
+  bool same_row = false;             // beside the field before it
+};
+struct DialogGroup {
+  int id = 0;
+  std::string caption;
+};
+struct DialogTable {
+  int resource = 0;
+  std::string title;
+  std::vector<DialogGroup> groups;
+  std::vector<DialogField> fields;
+};
+bool validate_dialog(const DialogTable& table, std::string& why);
+bool register_dialogs(const std::vector<DialogTable>& tables);
+std::vector<int> registered_dialogs();
+
+enum class DialogMode { Modal, Modeless, SemiModeless };
+enum class FieldState : int { Disabled = 0, Enabled = 1, ReadOnly = 2 };
+
+bool WDialogLoad(int resource);  // builds the dialog hidden and selects it
+bool WDialogSelect(int resource);
+// Modal: returns when a button ends the dialog (`dialog_exit_button`).
+// Modeless and semi-modeless return at once; their buttons and edits arrive
+// as PushButton and FieldChanged messages.  Semi-modeless also blocks input
+// to the other windows.
+bool WDialogShow(int x, int y, DialogMode mode);
+bool WDialogHide();
+bool WDialogUnload();             // the selected dialog
+bool WDialogUnload(int resource);
+bool WDialogTitle(const std::string& title);
+bool WDialogFieldState(int field, FieldState st);
+FieldState dialog_field_state(int field);
+int dialog_exit_button();  // button that ended the last modal dialog
+
+bool WDialogPutString(int field, const std::string& text);
+bool WDialogGetString(int field, std::string& text);
+bool WDialogPutInteger(int field, int value);
+bool WDialogGetInteger(int field, int& value);
+bool WDialogRangeInteger(int field, int min, int max);
+bool WDialogPutReal(int field, double value, const std::string& format = "%.4f");
+bool WDialogGetReal(int field, double& value);
+bool WDialogRangeReal(int field, double min, double max);
+bool WDialogPutCheckBox(int field, int on);
+bool WDialogGetCheckBox(int field, int& on);
+bool WDialogPutRadioButton(int field);
+// `selected` receives the id of the button of the group that is on (0: none).
+bool WDialogGetRadioButton(int field, int& selected);
+bool WDialogPutOption(int field, int entry);  // 1-based
+bool WDialogPutMenu(int field, const std::vector<std::string>& entries, int entry);
+bool WDialogGetMenu(int field, int& entry, std::string& text);
+bool WDialogClearField(int field);
+
+// Last error of the dialog calls (read and cleared by one call).
+enum class DialogError : int { None = 0, NoDialog = 1, NoField = 2, WrongKind = 3, NotANumber = 4, OutOfRange = 5 };
+DialogError take_dialog_error();
+
 // ---- Script driver
 struct ScriptStep {
   enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
@@ -177,6 +251,14 @@ struct ScriptStep {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
 };
 using Script = std::vector<ScriptStep>;
+inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
+  ScriptStep s;
+  s.kind = kind;
+  s.id = id;
+  s.dialog = dialog;
+  s.text = std::move(text);
+  return s;
+}
 
 void set_script(const Script& script);
 void end_script();  // back to the person at the screen

@@ -38,12 +38,7 @@ wkit::MenuItem popup(const std::string& text, std::vector<wkit::MenuItem> childr
   return m;
 }
 
-wkit::ScriptStep step(K kind, int id = 0) {
-  wkit::ScriptStep s;
-  s.kind = kind;
-  s.id = id;
-  return s;
-}
+wkit::ScriptStep step(K kind, int id = 0) { return wkit::script_step(kind, id); }
 
 const wkit::MenuTable kMenu{30001,
                             {item(40001, "Load"), item(40007, "Edit PCR"),
