@@ -43,7 +43,6 @@ struct Dialogs {
   std::map<int, DialogTable> tables;
   std::map<int, Loaded> loaded;
   int selected = 0;
-  int exit_button = 0;
   DialogError error = DialogError::None;
 };
 
@@ -384,7 +383,7 @@ bool WDialogShow(int x, int y, DialogMode mode) {
     result = d->dialog->exec();
   }
   d->in_modal = false;
-  dialogs().exit_button = result == QDialog::Rejected ? 2 : result;
+  state().last_exit = result == QDialog::Rejected ? 2 : result;
   return true;
 }
 
@@ -416,7 +415,7 @@ bool WDialogTitle(const std::string& title) {
   return true;
 }
 
-int dialog_exit_button() { return dialogs().exit_button; }
+int dialog_exit_button() { return state().last_exit; }
 
 bool WDialogFieldState(int id, FieldState st) {
   QWidget* w = field<QWidget>(id, {FieldKind::Label, FieldKind::String, FieldKind::Integer, FieldKind::Real,

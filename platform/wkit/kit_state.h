@@ -78,6 +78,8 @@ struct State {
   bool script_failed = false;
   std::string script_failure;
 
+  int last_exit = 0;  // answer of the last modal dialog, box or selector
+
   bool err = false;
   std::string err_text;
 };

@@ -240,6 +240,31 @@ bool WDialogClearField(int field);
 enum class DialogError : int { None = 0, NoDialog = 1, NoField = 2, WrongKind = 3, NotANumber = 4, OutOfRange = 5 };
 DialogError take_dialog_error();
 
+// ---- Message boxes and selectors
+// Each sets the answer of the last dialog (`dialog_exit_button`):
+// 1 OK, Yes or confirmed; 2 No or cancelled.
+enum class BoxButtons : int { Ok = 0, YesNo = 3 };
+enum class BoxIcon : int { Stop = 1, Question = 2, Exclamation = 3, Information = 4 };
+// default_button: 1 or 2, the button Enter presses.  Returns the answer.
+int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std::string& text,
+                const std::string& title);
+
+enum class SelectOption : unsigned { None = 0, MustExist = 1, Save = 2, OverwritePrompt = 4 };
+constexpr SelectOption operator|(SelectOption a, SelectOption b) {
+  return static_cast<SelectOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(SelectOption set, SelectOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+// filter: pairs "text|patterns|", patterns separated by ';'.  `path` holds
+// the starting name and receives the choice; the chosen file's folder becomes
+// the current directory.  False (and `path` unchanged) when cancelled.
+bool WSelectFile(const std::string& filter, SelectOption options, std::string& path,
+                 const std::string& title);
+bool WSelectDir(SelectOption options, std::string& dir, const std::string& title);
+// The filter as Qt writes it ("Data files (*.dat *.xys)"), one per pair.
+std::vector<std::string> selector_filters(const std::string& filter);
+
 // ---- Script driver
 struct ScriptStep {
   enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
