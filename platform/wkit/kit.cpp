@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyleFactory>
@@ -339,6 +341,7 @@ bool WindowCloseChild(int handle) {
   }
   destroy(w->top);
   s.windows.erase(handle);
+  s.editors.erase(handle);
   if (s.selected == handle) s.selected = 0;
   return true;
 }
@@ -354,6 +357,7 @@ void WindowClose() {
   destroy(s.root);
   s.windows.clear();
   s.menu_items.clear();
+  s.editors.clear();
   s.panes = {};
   s.selected = 0;
   s.next_handle = 1;
@@ -388,6 +392,7 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   s.root->setCentralWidget(split);  // deletes the root's own canvas
   s.splitter = split;
   s.text = text;
+  s.editors[th] = text;
   s.windows[0].canvas = canvas;
   s.windows[th] = Window{th, s.root.data(), nullptr};
   s.windows[ph] = Window{ph, s.root.data(), canvas};
@@ -413,7 +418,7 @@ namespace detail {
 QWidget* drawable(int handle) {
   Window* w = find_window(handle);
   if (!w) return nullptr;
-  if (handle == state().panes.text) return state().text;
+  if (auto e = state().editors.find(handle); e != state().editors.end() && e->second) return e->second;
   if (w->canvas) return w->canvas;
   return w->top;
 }
@@ -465,6 +470,72 @@ std::string text_pane_text() {
 
 void text_pane_clear() {
   if (auto* t = state().text.data()) t->clear();
+}
+
+bool WEditFile(const std::string& file, EditorOption options, EditorFont font) {
+  State& s = state();
+  Window* w = find_window(s.selected);
+  if (!w) {
+    set_error("WEditFile: no window selected");
+    return false;
+  }
+  QPlainTextEdit* e = nullptr;
+  if (auto it = s.editors.find(s.selected); it != s.editors.end() && it->second) {
+    e = it->second;
+  } else {
+    if (w->top == s.root.data() && s.selected != 0) {
+      set_error("WEditFile: a plot pane holds no editor");
+      return false;
+    }
+    e = new QPlainTextEdit;
+    if (s.selected == 0) {
+      s.root->setCentralWidget(e);
+      w->canvas = nullptr;
+    } else {
+      delete w->canvas.data();
+      w->top->layout()->addWidget(e);
+    }
+    s.editors[s.selected] = e;
+  }
+  static const char* families[] = {"", "Liberation Sans", "Liberation Serif", "DejaVu Sans", "Liberation Mono"};
+  const int f = static_cast<int>(font);
+  e->setFont(QFont(families[f >= 1 && f <= 4 ? f : 4], 9));
+  e->setReadOnly(has_option(options, EditorOption::ReadOnly));
+  e->setLineWrapMode(has_option(options, EditorOption::WordWrap) ? QPlainTextEdit::WidgetWidth
+                                                                 : QPlainTextEdit::NoWrap);
+  e->clear();
+  const std::string name = file.substr(0, file.find_last_not_of(' ') + 1);
+  if (!name.empty()) {
+    QFile in(QString::fromStdString(name));
+    if (!in.open(QIODevice::ReadOnly)) {
+      set_error("WEditFile: cannot open " + name);
+      return false;
+    }
+    e->setPlainText(QString::fromUtf8(in.readAll()));
+  }
+  return true;
+}
+
+bool WEditPutTextPart(const std::string& text, int position) {
+  auto it = state().editors.find(state().selected);
+  if (it == state().editors.end() || !it->second) {
+    set_error("WEditPutTextPart: the selected window has no editor");
+    return false;
+  }
+  QPlainTextEdit* e = it->second;
+  QTextCursor c(e->document());
+  const int n = e->document()->characterCount() - 1;
+  c.setPosition(std::clamp(position - 1, 0, n));
+  c.insertText(QString::fromStdString(text));
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+  return true;
+}
+
+int editor_length(int handle) {
+  auto it = state().editors.find(handle);
+  if (it == state().editors.end() || !it->second) return -1;
+  return it->second->document()->characterCount() - 1;
 }
 
 bool IGrUnits(float x1, float y1, float x2, float y2) {

@@ -57,6 +57,7 @@ struct State {
   QPointer<QMainWindow> root;
   QPointer<QSplitter> splitter;
   QPointer<QPlainTextEdit> text;
+  std::map<int, QPointer<QPlainTextEdit>> editors;  // by window handle
   std::map<int, Window> windows;
   int next_handle = 1;
   int selected = 0;

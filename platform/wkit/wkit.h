@@ -112,6 +112,22 @@ void text_pane_append(const std::string& line);
 std::string text_pane_text();
 void text_pane_clear();
 
+// A text editor in the selected window (the text pane has one already),
+// loaded from `file` unless the name is blank.
+enum class EditorOption : unsigned { None = 0, ReadOnly = 1, WordWrap = 2 };
+constexpr bool has_option(EditorOption set, EditorOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+constexpr EditorOption operator|(EditorOption a, EditorOption b) {
+  return static_cast<EditorOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+enum class EditorFont : int { Sans = 1, Serif = 2, Fallback = 3, Fixed = 4 };
+bool WEditFile(const std::string& file, EditorOption options, EditorFont font);
+// Inserts text at a 1-based character position of the selected window's
+// editor (beyond the end: at the end).
+bool WEditPutTextPart(const std::string& text, int position);
+int editor_length(int handle);  // characters in the window's editor; -1 none
+
 // Graphics units of a window: the coordinates of its lower-left and
 // upper-right corners.
 bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected window

@@ -8,16 +8,21 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTest>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/os.h"
 #include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
 
 namespace {
+
+// The tests never use a display, even where one is at hand.
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 
 using wkit::MessageKind;
 
@@ -48,6 +53,7 @@ const wkit::MenuTable kMenu{30001,
 class Kit : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ASSERT_TRUE(kOffscreen);
     ASSERT_TRUE(wkit::WInitialise());
     ASSERT_TRUE(wkit::register_menus({kMenu}));
   }
@@ -124,6 +130,36 @@ TEST_F(Kit, ChildWindowsSelectionAndErrors) {
   wkit::clear_error();
   EXPECT_FALSE(wkit::WindowOpen(wkit::WindowOption::None, 0, 0, 10, 10, 0, "second root"));
   EXPECT_TRUE(wkit::error_flag());
+}
+
+TEST_F(Kit, EditorsInPanesAndChildWindows) {
+  const int info = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 400, 300, "Info Window");
+  ASSERT_TRUE(wkit::WindowSelect(info));
+  ASSERT_TRUE(wkit::WEditFile(" ", wkit::EditorOption::ReadOnly, wkit::EditorFont::Fixed));
+  EXPECT_EQ(wkit::editor_length(info), 0);
+  for (const char* line : {"first\n", "second\n"})
+    ASSERT_TRUE(wkit::WEditPutTextPart(line, wkit::editor_length(info) + 1));
+  ASSERT_TRUE(wkit::WEditPutTextPart(">", 1));
+  ASSERT_TRUE(wkit::WEditPutTextPart("end", 10000));
+  EXPECT_EQ(wkit::editor_length(info), 17);
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(wkit::detail::drawable(info))->toPlainText().toStdString(),
+            ">first\nsecond\nend");
+
+  const auto file = (std::filesystem::temp_directory_path() / "telk_wkit_edit.txt").string();
+  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fputs("line 1\nline 2\n", f); std::fclose(f); }
+  ASSERT_TRUE(wkit::WEditFile(file, wkit::EditorOption::None, wkit::EditorFont::Sans));
+  EXPECT_EQ(wkit::editor_length(info), 14);
+  std::remove(file.c_str());
+  EXPECT_FALSE(wkit::WEditFile(file, wkit::EditorOption::None, wkit::EditorFont::Sans));
+  EXPECT_TRUE(wkit::error_flag());
+
+  ASSERT_TRUE(wkit::WindowSelect(panes.text));
+  ASSERT_TRUE(wkit::WEditFile(" ", wkit::EditorOption::ReadOnly, wkit::EditorFont::Fixed));
+  ASSERT_TRUE(wkit::WEditPutTextPart(" => START", 1));
+  EXPECT_EQ(wkit::text_pane_text(), " => START");
+  ASSERT_TRUE(wkit::WindowSelect(panes.plot));
+  EXPECT_FALSE(wkit::WEditFile(" ", wkit::EditorOption::None, wkit::EditorFont::Fixed));
+  EXPECT_EQ(wkit::editor_length(panes.plot), -1);
 }
 
 TEST_F(Kit, MouseMessagesCarryButtonAndGraphicsUnitsOnlyWhenSwitchedOn) {
