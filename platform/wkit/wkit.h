@@ -281,6 +281,24 @@ bool WSelectDir(SelectOption options, std::string& dir, const std::string& title
 // The filter as Qt writes it ("Data files (*.dat *.xys)"), one per pair.
 std::vector<std::string> selector_filters(const std::string& filter);
 
+// ---- Operating-system calls (thin calls of platform/os)
+// A failing call sets the kit's error state with the reason.
+bool IOsVariable(const std::string& name, std::string& value);  // blank when not set
+std::string IOsDirName();
+bool IOsDirChange(const std::string& dir);
+bool IOsCopyFile(const std::string& from, const std::string& to);
+bool IOsDeleteFile(const std::string& path);
+enum class CommandOption : unsigned { None = 0, Hidden = 1, Wait = 2 };
+constexpr CommandOption operator|(CommandOption a, CommandOption b) {
+  return static_cast<CommandOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(CommandOption set, CommandOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+// Starts a program from an argument vector, never through a shell.  With
+// Wait it returns when the program ends and gives its exit status.
+bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status = nullptr);
+
 // ---- Script driver
 struct ScriptStep {
   enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
