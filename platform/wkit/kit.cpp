@@ -669,11 +669,17 @@ bool save_window_picture(int handle, const std::string& path) {
     return false;
   }
   QWidget* what = (handle == 0 || w->top != state().root) ? w->top.data() : drawable(handle);
-  if (!what->grab().save(QString::fromStdString(path), "PNG")) {
-    set_error("cannot write the picture " + path);
-    return false;
+  const QImage img = what->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Picture pic;
+  pic.width = img.width();
+  pic.height = img.height();
+  pic.pixels.reserve(std::size_t(pic.width) * pic.height);
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      pic.pixels.push_back(unsigned(qRed(line[x])) | unsigned(qGreen(line[x])) << 8 | unsigned(qBlue(line[x])) << 16);
   }
-  return true;
+  return write_png(path, pic);
 }
 
 }  // namespace wkit

@@ -329,6 +329,14 @@ std::string script_failure();
 bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step);
 
 // ---- Pictures
+// Pixels row by row from the top, each 0x00BBGGRR (red in the low byte).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> pixels;
+};
+// 8-bit RGB PNG; the file is replaced whole or not at all.
+bool write_png(const std::string& path, const Picture& picture);
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
 
