@@ -337,6 +337,8 @@ struct Picture {
 };
 // 8-bit RGB PNG; the file is replaced whole or not at all.
 bool write_png(const std::string& path, const Picture& picture);
+// Baseline JPEG through libjpeg, quality 1 to 100.
+bool write_jpeg(const std::string& path, const Picture& picture, int quality = 90);
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
 

@@ -1,6 +1,7 @@
 // Our PNG files pass pngcheck and decode in PIL to exactly the pixels given.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,35 @@ TEST(Png, PassesPngcheckAndDecodesToTheExactPixels) {
         wrong += std::uint8_t(bytes[3 * i + k]) != ((pic.pixels[i] >> (8 * k)) & 0xff);
     EXPECT_EQ(wrong, 0) << c.w << "x" << c.h;
   }
+  fs::remove_all(dir);
+}
+
+// At quality 90 a smooth picture comes back from PIL at 40 dB or better.
+TEST(Jpeg, QualityNinetyKeepsFortyDecibels) {
+  const fs::path dir = fs::temp_directory_path() / "telk_wkit_jpeg";
+  fs::create_directories(dir);
+  if (platform::run_program({"/usr/bin/python3", "-c", "import PIL"}).exit_status != 0)
+    GTEST_SKIP() << "python3-pil is missing";
+  const fs::path script = dir / "decode.py";
+  std::ofstream(script) << "import sys\nfrom PIL import Image\n"
+                           "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\n";
+  const wkit::Picture pic = make(160, 120, 0);
+  const std::string jpg = (dir / "p.jpg").string(), raw = (dir / "p.raw").string();
+  ASSERT_TRUE(wkit::write_jpeg(jpg, pic, 90));
+  ASSERT_EQ(platform::run_program({"/usr/bin/python3", script.string(), jpg, raw}).exit_status, 0);
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), pic.pixels.size() * 3);
+  double se = 0;
+  for (std::size_t i = 0; i < pic.pixels.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const double d = double(std::uint8_t(bytes[3 * i + k])) - double((pic.pixels[i] >> (8 * k)) & 0xff);
+      se += d * d;
+    }
+  const double mse = se / double(bytes.size());
+  const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  EXPECT_GE(psnr, 40.0);
+  EXPECT_FALSE(wkit::write_jpeg(jpg, pic, 0));
   fs::remove_all(dir);
 }
 
