@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include <unistd.h>
@@ -160,18 +161,20 @@ class EventFilter : public QObject {
 
 // Under no display the offscreen platform is used, with one screen of
 // 1280x1024 pixels at 96 dpi.
-void choose_platform() {
+// Returns the screen file it wrote (read once, when the application starts).
+std::string choose_platform() {
   const bool display = platform::get_env("DISPLAY") || platform::get_env("WAYLAND_DISPLAY");
   auto qpa = platform::get_env("QT_QPA_PLATFORM");
-  if (!qpa && display) return;
+  if (!qpa && display) return {};
   if (!qpa) qpa = "offscreen";
-  if (*qpa != "offscreen") return;
+  if (*qpa != "offscreen") return {};
   const std::string config = "/tmp/telk-wkit-screen-" + std::to_string(::getpid()) + ".json";
   std::ofstream f(config);
   f << R"({"screens":[{"name":"telk","x":0,"y":0,"width":1280,"height":1024,)"
     << R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})" << '\n';
   f.close();
-  if (f) platform::set_env("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+  if (!f || !platform::set_env("QT_QPA_PLATFORM", "offscreen:configfile=" + config)) return {};
+  return config;
 }
 
 void load_fonts() {
@@ -199,13 +202,14 @@ bool WInitialise(const KitOptions& options) {
   State& s = state();
   if (s.started) return true;
   if (!QApplication::instance()) {
-    choose_platform();
+    const std::string screen_file = choose_platform();
     platform::set_env("QT_SCALE_FACTOR", "1");
     platform::set_env("QT_ENABLE_HIGHDPI_SCALING", "0");
     static int argc = 1;
     static char name[] = "telkora";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    if (!screen_file.empty()) std::remove(screen_file.c_str());
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     set_error("the windowing layer needs a widget application");

@@ -93,6 +93,10 @@ TEST_F(Kit, StartsHeadlessOnTheFixedScreenWithBundledFonts) {
   for (const char* f : {"Liberation Mono", "Liberation Sans", "Liberation Serif", "DejaVu Sans"})
     EXPECT_TRUE(families.contains(f)) << f;
   EXPECT_EQ(wkit::window_title(0), "Zandrovi Program");
+  wkit::WCursorShape(wkit::CursorShape::Wait);
+  EXPECT_EQ(wkit::cursor_shape(), wkit::CursorShape::Wait);
+  EXPECT_EQ(plot_widget()->window()->cursor().shape(), Qt::WaitCursor);
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
 }
 
 TEST_F(Kit, SplitGivesTwoPanesThatShareTheWindow) {
