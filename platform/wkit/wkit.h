@@ -134,6 +134,20 @@ bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected windo
 void units_to_pixels(int handle, float gx, float gy, double& px, double& py);
 void pixels_to_units(int handle, double px, double py, float& gx, float& gy);
 
+// ---- 2-D drawing on the selected window, in its graphics units
+// Colours are 0x00BBGGRR (red in the low byte).
+bool IGrColourN(unsigned rgb);
+enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
+void IGrLineType(LineType t);
+enum class FillStyle : int { Outline = 0, Solid = 1 };
+void IGrFillPattern(FillStyle f);
+bool IGrAreaClear();  // the whole window in white
+bool IGrMoveTo(float x, float y);
+bool IGrLineTo(float x, float y);
+bool IGrRectangle(float x1, float y1, float x2, float y2);
+// Colour of a pixel of the window's picture (0x00BBGGRR), -1 outside it.
+long picture_pixel(int handle, int px, int py);
+
 // ---- Pull loop
 // Switches a kind of message on or off for every window.  Mouse buttons and
 // moves start switched off; the other kinds start on.  A switched-off kind

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -164,6 +165,29 @@ TEST_F(Kit, EditorsInPanesAndChildWindows) {
   ASSERT_TRUE(wkit::WindowSelect(panes.plot));
   EXPECT_FALSE(wkit::WEditFile(" ", wkit::EditorOption::None, wkit::EditorFont::Fixed));
   EXPECT_EQ(wkit::editor_length(panes.plot), -1);
+}
+
+TEST_F(Kit, DrawsInGraphicsUnitsWithRedInTheLowByte) {
+  ASSERT_TRUE(wkit::WindowSelect(panes.plot));
+  const int w = wkit::window_width(panes.plot), h = wkit::window_height(panes.plot);
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, float(w), float(h)));  // one unit a pixel, y upwards
+  ASSERT_TRUE(wkit::IGrAreaClear());
+  ASSERT_TRUE(wkit::IGrColourN(0x0000ffu));  // red
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  ASSERT_TRUE(wkit::IGrRectangle(10, 10, 20, 30));
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 15, h - 20), 0x0000ff);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 25, h - 20), 0xffffff);
+  ASSERT_TRUE(wkit::IGrColourN(0xff0000u));  // blue
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  ASSERT_TRUE(wkit::IGrMoveTo(40, 50));
+  ASSERT_TRUE(wkit::IGrLineTo(90, 50));
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 60, h - 50), 0xff0000);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 60, h - 60), 0xffffff);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, -1, 0), -1);
+  EXPECT_FALSE(wkit::IGrLineTo(std::nanf(""), 1));
+  EXPECT_FALSE(wkit::IGrColourN(0x1000000u));
+  ASSERT_TRUE(wkit::WindowSelect(panes.text));
+  EXPECT_FALSE(wkit::IGrRectangle(0, 0, 1, 1));
 }
 
 TEST_F(Kit, MouseMessagesCarryButtonAndGraphicsUnitsOnlyWhenSwitchedOn) {
