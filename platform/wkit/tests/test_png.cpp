@@ -28,27 +28,33 @@ wkit::Picture make(int w, int h, int kind) {
   return p;
 }
 
+// The RGB bytes PIL decodes from a picture file (empty when it cannot).
+// The PNG check also insists on RGB mode, so no conversion hides a wrong type.
+std::string decode_with_pil(const fs::path& dir, const std::string& file, bool convert) {
+  const fs::path script = dir / "decode.py", raw = dir / "decoded.raw";
+  std::ofstream(script) << "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                        << (convert ? "im = im.convert('RGB')\n" : "assert im.mode == 'RGB', im.mode\n")
+                        << "open(sys.argv[2], 'wb').write(im.tobytes())\n";
+  if (platform::run_program({"/usr/bin/python3", script.string(), file, raw.string()}).exit_status != 0) return {};
+  std::ifstream in(raw, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(Png, PassesPngcheckAndDecodesToTheExactPixels) {
   const fs::path dir = fs::temp_directory_path() / "telk_wkit_png";
   fs::create_directories(dir);
   const bool have_pngcheck = platform::file_exists("/usr/bin/pngcheck");
   const bool have_pil = platform::run_program({"/usr/bin/python3", "-c", "import PIL"}).exit_status == 0;
   if (!have_pngcheck || !have_pil) GTEST_SKIP() << "pngcheck or python3-pil is missing";
-  const fs::path script = dir / "decode.py";
-  std::ofstream(script) << "import sys\nfrom PIL import Image\n"
-                           "im = Image.open(sys.argv[1])\nassert im.mode == 'RGB', im.mode\n"
-                           "open(sys.argv[2], 'wb').write(im.tobytes())\n";
   struct Case {
     int w, h, kind;
   };
   for (const Case c : {Case{1, 1, 0}, Case{7, 5, 0}, Case{64, 48, 1}, Case{300, 17, 2}}) {
     const wkit::Picture pic = make(c.w, c.h, c.kind);
-    const std::string png = (dir / "p.png").string(), raw = (dir / "p.raw").string();
+    const std::string png = (dir / "p.png").string();
     ASSERT_TRUE(wkit::write_png(png, pic));
     EXPECT_EQ(platform::run_program({"/usr/bin/pngcheck", "-q", png}).exit_status, 0) << c.w << "x" << c.h;
-    ASSERT_EQ(platform::run_program({"/usr/bin/python3", script.string(), png, raw}).exit_status, 0);
-    std::ifstream in(raw, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = decode_with_pil(dir, png, false);
     ASSERT_EQ(bytes.size(), pic.pixels.size() * 3);
     int wrong = 0;
     for (std::size_t i = 0; i < pic.pixels.size(); ++i)
@@ -65,15 +71,10 @@ TEST(Jpeg, QualityNinetyKeepsFortyDecibels) {
   fs::create_directories(dir);
   if (platform::run_program({"/usr/bin/python3", "-c", "import PIL"}).exit_status != 0)
     GTEST_SKIP() << "python3-pil is missing";
-  const fs::path script = dir / "decode.py";
-  std::ofstream(script) << "import sys\nfrom PIL import Image\n"
-                           "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\n";
   const wkit::Picture pic = make(160, 120, 0);
-  const std::string jpg = (dir / "p.jpg").string(), raw = (dir / "p.raw").string();
+  const std::string jpg = (dir / "p.jpg").string();
   ASSERT_TRUE(wkit::write_jpeg(jpg, pic, 90));
-  ASSERT_EQ(platform::run_program({"/usr/bin/python3", script.string(), jpg, raw}).exit_status, 0);
-  std::ifstream in(raw, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = decode_with_pil(dir, jpg, true);
   ASSERT_EQ(bytes.size(), pic.pixels.size() * 3);
   double se = 0;
   for (std::size_t i = 0; i < pic.pixels.size(); ++i)
