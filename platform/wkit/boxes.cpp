@@ -1,0 +1,180 @@
+// Message boxes and the file and folder selectors.  Under a script they take
+// their answers from the script and never wait.
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "platform/os.h"
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+int answered(int a) {
+  state().last_exit = a;
+  return a;
+}
+
+QMessageBox::Icon qt_icon(BoxIcon i) {
+  switch (i) {
+    case BoxIcon::Stop: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::Exclamation: return QMessageBox::Warning;
+    case BoxIcon::Information: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The folder of a chosen file becomes the current directory.
+void enter_folder_of(const std::string& path, bool is_dir) {
+  const std::filesystem::path p(path);
+  const std::string dir = is_dir ? p.string() : p.parent_path().string();
+  if (!dir.empty()) platform::change_directory(dir);
+}
+
+bool scripted_answer(ScriptStep::Kind kind, std::string& text, int& id) {
+  ScriptStep st;
+  if (!take_script_answer(kind, st)) return false;
+  text = st.text;
+  id = st.id;
+  return true;
+}
+
+}  // namespace
+
+int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std::string& text,
+                const std::string& title) {
+  if (state().script_on) {
+    std::string unused;
+    int a = 2;
+    if (!scripted_answer(ScriptStep::Kind::Box, unused, a)) return answered(2);
+    if (a != 1 && !(a == 2 && buttons == BoxButtons::YesNo)) {
+      fail_script("message box \"" + title + "\" has no answer " + std::to_string(a));
+      return answered(2);
+    }
+    return answered(a);
+  }
+  if (!state().started) {
+    set_error("WMessageBox: the kit is not started");
+    return answered(2);
+  }
+  QMessageBox box(qt_icon(icon), QString::fromStdString(title), QString::fromStdString(text),
+                  QMessageBox::NoButton, state().root);
+  QPushButton* first = nullptr;
+  QPushButton* second = nullptr;
+  if (buttons == BoxButtons::YesNo) {
+    first = box.addButton(QMessageBox::Yes);
+    second = box.addButton(QMessageBox::No);
+    box.setEscapeButton(second);
+  } else {
+    first = box.addButton(QMessageBox::Ok);
+    box.setEscapeButton(first);
+  }
+  box.setDefaultButton(default_button == 2 && second ? second : first);
+  box.exec();
+  return answered(box.clickedButton() == first ? 1 : 2);
+}
+
+std::vector<std::string> selector_filters(const std::string& filter) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < filter.size()) {
+    const auto a = filter.find('|', pos);
+    if (a == std::string::npos) break;
+    auto b = filter.find('|', a + 1);
+    if (b == std::string::npos) b = filter.size();
+    std::string patterns;
+    std::size_t p = a + 1;
+    while (p < b) {
+      auto q = filter.find(';', p);
+      if (q == std::string::npos || q > b) q = b;
+      const std::string one = trimmed(filter.substr(p, q - p));
+      if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+      p = q + 1;
+    }
+    out.push_back(trimmed(filter.substr(pos, a - pos)) + " (" + patterns + ")");
+    pos = b + 1;
+  }
+  return out;
+}
+
+bool WSelectFile(const std::string& filter, SelectOption options, std::string& path,
+                 const std::string& title) {
+  const bool save = has_option(options, SelectOption::Save);
+  std::string chosen;
+  if (state().script_on) {
+    int unused = 0;
+    if (!scripted_answer(ScriptStep::Kind::Selector, chosen, unused)) return answered(2), false;
+    if (chosen.empty()) return answered(2), false;
+    if (has_option(options, SelectOption::MustExist) && !platform::file_exists(chosen)) {
+      fail_script("selector \"" + title + "\": " + chosen + " does not exist");
+      return answered(2), false;
+    }
+    if (save && has_option(options, SelectOption::OverwritePrompt) && platform::file_exists(chosen) &&
+        WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 2, chosen + " exists. Replace it?", title) != 1)
+      return answered(2), false;
+  } else {
+    if (!state().started) {
+      set_error("WSelectFile: the kit is not started");
+      return answered(2), false;
+    }
+    QStringList filters;
+    for (const auto& f : selector_filters(filter)) filters << QString::fromStdString(f);
+    QFileDialog dlg(state().root, QString::fromStdString(title), QString(),
+                    filters.join(QStringLiteral(";;")));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
+                                                                  : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
+    if (!trimmed(path).empty()) dlg.selectFile(QString::fromStdString(trimmed(path)));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return answered(2), false;
+    chosen = dlg.selectedFiles().first().toStdString();
+  }
+  path = chosen;
+  enter_folder_of(chosen, false);
+  answered(1);
+  return true;
+}
+
+bool WSelectDir(SelectOption options, std::string& dir, const std::string& title) {
+  std::string chosen;
+  if (state().script_on) {
+    int unused = 0;
+    if (!scripted_answer(ScriptStep::Kind::Selector, chosen, unused) || chosen.empty())
+      return answered(2), false;
+    if (has_option(options, SelectOption::MustExist) && !platform::directory_exists(chosen)) {
+      fail_script("folder selector \"" + title + "\": " + chosen + " does not exist");
+      return answered(2), false;
+    }
+  } else {
+    if (!state().started) {
+      set_error("WSelectDir: the kit is not started");
+      return answered(2), false;
+    }
+    QFileDialog dlg(state().root, QString::fromStdString(title), QString::fromStdString(trimmed(dir)));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return answered(2), false;
+    chosen = dlg.selectedFiles().first().toStdString();
+  }
+  dir = chosen;
+  enter_folder_of(chosen, true);
+  answered(1);
+  return true;
+}
+
+}  // namespace wkit

@@ -1,0 +1,117 @@
+// 2-D drawing into the picture of the selected window.  Drawing is not
+// antialiased, so a picture depends on the coordinates only.
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+struct Pen {
+  unsigned rgb = 0;
+  LineType line = LineType::Solid;
+  FillStyle fill = FillStyle::Outline;
+  float x = 0, y = 0;  // current point
+};
+
+Pen& pen() {
+  static Pen p;
+  return p;
+}
+
+QColor colour(unsigned rgb) { return QColor(int(rgb & 0xff), int((rgb >> 8) & 0xff), int((rgb >> 16) & 0xff)); }
+
+Canvas* target(const char* what) {
+  Window* w = find_window(state().selected);
+  if (!w || !w->canvas) {
+    set_error(std::string(what) + ": the selected window has no drawing surface");
+    return nullptr;
+  }
+  return w->canvas;
+}
+
+QPointF at(float gx, float gy) {
+  double px = 0, py = 0;
+  units_to_pixels(state().selected, gx, gy, px, py);
+  return {px, py};
+}
+
+bool finite(std::initializer_list<float> v) {
+  for (float f : v)
+    if (!std::isfinite(f)) return set_error("drawing: a coordinate is not a number"), false;
+  return true;
+}
+
+void paint(Canvas* c, const std::function<void(QPainter&)>& draw) {
+  {
+    QPainter p(&c->picture());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
+    QPen qp(colour(pen().rgb));
+    qp.setStyle(styles[std::clamp(int(pen().line), 0, 3)]);
+    qp.setWidth(0);
+    p.setPen(qp);
+    p.setBrush(pen().fill == FillStyle::Solid ? QBrush(colour(pen().rgb)) : QBrush(Qt::NoBrush));
+    draw(p);
+  }
+  c->repaint_now();
+}
+
+}  // namespace
+
+bool IGrColourN(unsigned rgb) {
+  if (rgb > 0xffffffu) return set_error("IGrColourN: not an RGB value"), false;
+  pen().rgb = rgb;
+  return true;
+}
+
+void IGrLineType(LineType t) { pen().line = t; }
+void IGrFillPattern(FillStyle f) { pen().fill = f; }
+
+bool IGrAreaClear() {
+  Canvas* c = target("IGrAreaClear");
+  if (!c) return false;
+  c->picture().fill(Qt::white);
+  c->repaint_now();
+  return true;
+}
+
+bool IGrMoveTo(float x, float y) {
+  if (!finite({x, y})) return false;
+  pen().x = x, pen().y = y;
+  return true;
+}
+
+bool IGrLineTo(float x, float y) {
+  Canvas* c = target("IGrLineTo");
+  if (!c || !finite({x, y})) return false;
+  const QPointF a = at(pen().x, pen().y), b = at(x, y);
+  paint(c, [&](QPainter& p) { p.drawLine(a, b); });
+  pen().x = x, pen().y = y;
+  return true;
+}
+
+bool IGrRectangle(float x1, float y1, float x2, float y2) {
+  Canvas* c = target("IGrRectangle");
+  if (!c || !finite({x1, y1, x2, y2})) return false;
+  const QRectF r = QRectF(at(x1, y1), at(x2, y2)).normalized();
+  paint(c, [&](QPainter& p) { p.drawRect(r); });
+  return true;
+}
+
+long picture_pixel(int handle, int px, int py) {
+  Window* w = find_window(handle);
+  if (!w || !w->canvas) return -1;
+  const QImage& img = w->canvas->picture();
+  if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return -1;
+  const QRgb c = img.pixel(px, py);
+  return long(qRed(c)) | long(qGreen(c)) << 8 | long(qBlue(c)) << 16;
+}
+
+}  // namespace wkit

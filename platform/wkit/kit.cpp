@@ -1,0 +1,689 @@
+// Kit start, windows and panes, the message queue and its pull loop, timers.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+namespace detail {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void set_error(const std::string& text) {
+  state().err = true;
+  state().err_text = text.substr(0, 150);
+}
+
+Window* find_window(int handle) {
+  auto it = state().windows.find(handle);
+  if (it == state().windows.end() || !it->second.top) return nullptr;
+  return &it->second;
+}
+
+void push(const Message& m) {
+  const int k = static_cast<int>(m.kind);
+  if (k <= 0 || k >= 16 || !state().enabled[k]) return;
+  state().queue.push_back(m);
+}
+
+Canvas::Canvas(int handle, QWidget* parent) : QWidget(parent), handle_(handle) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& Canvas::picture() {
+  if (picture_.size() != size()) {
+    QImage grown(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    grown.fill(Qt::white);
+    if (!picture_.isNull()) {
+      QPainter p(&grown);
+      p.drawImage(0, 0, picture_);
+    }
+    picture_ = grown;
+  }
+  return picture_;
+}
+
+void Canvas::repaint_now() {
+  own_update_ = true;
+  repaint();
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, picture());
+  if (own_update_) {
+    own_update_ = false;
+    return;
+  }
+  Message m;
+  m.kind = MessageKind::Expose;
+  m.window = handle_;
+  push(m);
+}
+
+void Canvas::resizeEvent(QResizeEvent*) { picture(); }
+
+namespace {
+
+int mouse_button(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return static_cast<int>(MouseButton::Left);
+    case Qt::MiddleButton: return static_cast<int>(MouseButton::Middle);
+    case Qt::RightButton: return static_cast<int>(MouseButton::Right);
+    default: return 0;
+  }
+}
+
+// Turns the Qt events of our windows into messages.
+class EventFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (auto* c = dynamic_cast<Canvas*>(obj)) return canvas_event(c, ev);
+    if (auto* w = qobject_cast<QWidget*>(obj); w && w->isWindow()) return window_event(w, ev);
+    return false;
+  }
+
+ private:
+  static bool canvas_event(Canvas* c, QEvent* ev) {
+    const auto t = ev->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)
+      return false;
+    auto* me = static_cast<QMouseEvent*>(ev);
+    Message m;
+    m.window = c->handle();
+    m.kind = t == QEvent::MouseButtonPress     ? MessageKind::ButtonDown
+             : t == QEvent::MouseButtonRelease ? MessageKind::ButtonUp
+                                               : MessageKind::MouseMove;
+    if (m.kind != MessageKind::MouseMove) m.value1 = mouse_button(me->button());
+    pixels_to_units(m.window, me->position().x(), me->position().y(), m.x, m.y);
+    push(m);
+    return false;
+  }
+
+  static bool window_event(QWidget* w, QEvent* ev) {
+    const int h = handle_of_top(w);
+    if (h < 0) return false;
+    if (ev->type() == QEvent::Close) {
+      if (w->property("telk_closing").toBool()) return false;
+      ev->ignore();
+      Message m;
+      m.kind = MessageKind::CloseRequest;
+      m.window = h;
+      push(m);
+      return true;
+    }
+    if (ev->type() == QEvent::Resize) {
+      const QSize now = static_cast<QResizeEvent*>(ev)->size();
+      const QSize last = w->property("telk_size").toSize();
+      if (now != last) {
+        w->setProperty("telk_size", now);
+        Message m;
+        m.kind = MessageKind::Resize;
+        m.window = h;
+        m.value1 = now.width();
+        m.value2 = now.height();
+        push(m);
+      }
+    }
+    return false;
+  }
+
+  static int handle_of_top(QWidget* w) {
+    for (auto& [h, win] : state().windows)
+      if (win.top == w && (h == 0 || win.top != state().root)) return h;
+    return -1;
+  }
+};
+
+// Under no display the offscreen platform is used, with one screen of
+// 1280x1024 pixels at 96 dpi.
+// Returns the screen file it wrote (read once, when the application starts).
+std::string choose_platform() {
+  const bool display = platform::get_env("DISPLAY") || platform::get_env("WAYLAND_DISPLAY");
+  auto qpa = platform::get_env("QT_QPA_PLATFORM");
+  if (!qpa && display) return {};
+  if (!qpa) qpa = "offscreen";
+  if (*qpa != "offscreen") return {};
+  const std::string config = "/tmp/telk-wkit-screen-" + std::to_string(::getpid()) + ".json";
+  std::ofstream f(config);
+  f << R"({"screens":[{"name":"telk","x":0,"y":0,"width":1280,"height":1024,)"
+    << R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})" << '\n';
+  f.close();
+  if (!f || !platform::set_env("QT_QPA_PLATFORM", "offscreen:configfile=" + config)) return {};
+  return config;
+}
+
+void load_fonts() {
+  static const char* files[] = {
+      "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+      "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+      "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+  };
+  for (const char* f : files)
+    if (QFile::exists(f)) QFontDatabase::addApplicationFont(f);
+  QFont font("DejaVu Sans", 9);
+  QApplication::setFont(font);
+}
+
+}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Kit start and error state
+
+bool WInitialise(const KitOptions& options) {
+  State& s = state();
+  if (s.started) return true;
+  if (!QApplication::instance()) {
+    const std::string screen_file = choose_platform();
+    platform::set_env("QT_SCALE_FACTOR", "1");
+    platform::set_env("QT_ENABLE_HIGHDPI_SCALING", "0");
+    static int argc = 1;
+    static char name[] = "telkora";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    if (!screen_file.empty()) std::remove(screen_file.c_str());
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    set_error("the windowing layer needs a widget application");
+    return false;
+  }
+  if (options.fusion_style) QApplication::setStyle(QStyleFactory::create("Fusion"));
+  load_fonts();
+  QApplication::setQuitOnLastWindowClosed(false);
+  s.filter = std::make_unique<EventFilter>();
+  for (auto k : {MessageKind::Command, MessageKind::PushButton, MessageKind::Expose,
+                 MessageKind::Resize, MessageKind::CloseRequest, MessageKind::FieldChanged,
+                 MessageKind::Timer})
+    s.enabled[static_cast<int>(k)] = true;
+  s.started = true;
+  return true;
+}
+
+bool initialised() { return state().started; }
+
+int screen_width() {
+  auto* sc = QGuiApplication::primaryScreen();
+  return sc ? sc->geometry().width() : 0;
+}
+
+int screen_height() {
+  auto* sc = QGuiApplication::primaryScreen();
+  return sc ? sc->geometry().height() : 0;
+}
+
+bool error_flag() { return state().err; }
+std::string error_text() { return state().err_text; }
+void clear_error() {
+  state().err = false;
+  state().err_text.clear();
+}
+
+// ---- Windows
+
+namespace {
+
+bool need_start(const char* what) {
+  if (state().started) return true;
+  set_error(std::string(what) + ": the kit is not started");
+  return false;
+}
+
+Qt::WindowFlags window_flags(WindowOption o) {
+  Qt::WindowFlags f = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+  if (has_option(o, WindowOption::SystemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (has_option(o, WindowOption::MinButton)) f |= Qt::WindowMinimizeButtonHint;
+  if (has_option(o, WindowOption::MaxButton)) f |= Qt::WindowMaximizeButtonHint;
+  return f;
+}
+
+void place(QWidget* w, WindowOption o, int x, int y, int width, int height) {
+  const QSize size(std::max(width, 1), std::max(height, 1));
+  if (has_option(o, WindowOption::Resizable)) w->resize(size);
+  else w->setFixedSize(size);
+  w->setProperty("telk_size", size);
+  if (x != DefaultPosition && y != DefaultPosition) w->move(x, y);
+}
+
+void settle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
+                const std::string& title) {
+  if (!need_start("WindowOpen")) return false;
+  State& s = state();
+  if (s.root) {
+    set_error("WindowOpen: the root window is already open");
+    return false;
+  }
+  auto* root = new QMainWindow(nullptr, window_flags(options));
+  root->setWindowTitle(QString::fromStdString(title));
+  auto* canvas = new Canvas(0);
+  root->setCentralWidget(canvas);
+  root->installEventFilter(s.filter.get());
+  canvas->installEventFilter(s.filter.get());
+  s.root = root;
+  s.windows[0] = Window{0, root, canvas};
+  s.selected = 0;
+  s.panes = {};
+  if (menu_id != 0 && !WMenu(menu_id)) {
+    WindowClose();
+    return false;
+  }
+  place(root, options, x, y, width, height);
+  root->show();
+  settle();
+  return true;
+}
+
+int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
+                    const std::string& title) {
+  if (!need_start("WindowOpenChild")) return -1;
+  State& s = state();
+  auto* top = new QWidget(s.root, window_flags(options));
+  top->setWindowTitle(QString::fromStdString(title));
+  const int h = s.next_handle++;
+  auto* canvas = new Canvas(h, top);
+  auto* layout = new QHBoxLayout(top);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(canvas);
+  top->installEventFilter(s.filter.get());
+  canvas->installEventFilter(s.filter.get());
+  s.windows[h] = Window{h, top, canvas};
+  place(top, options, x, y, width, height);
+  top->show();
+  settle();
+  return h;
+}
+
+namespace {
+void destroy(QWidget* w) {
+  if (!w) return;
+  w->setProperty("telk_closing", true);
+  w->close();
+  delete w;
+}
+}  // namespace
+
+bool WindowCloseChild(int handle) {
+  State& s = state();
+  Window* w = find_window(handle);
+  if (handle == 0 || !w || w->top == s.root) {
+    set_error("WindowCloseChild: no child window " + std::to_string(handle));
+    return false;
+  }
+  destroy(w->top);
+  s.windows.erase(handle);
+  s.editors.erase(handle);
+  if (s.selected == handle) s.selected = 0;
+  return true;
+}
+
+void WindowClose() {
+  State& s = state();
+  for (auto& [h, t] : s.timers) delete t;
+  s.timers.clear();
+  std::vector<QWidget*> tops;
+  for (auto& [h, w] : s.windows)
+    if (w.top && w.top != s.root) tops.push_back(w.top);
+  for (QWidget* t : tops) destroy(t);
+  destroy(s.root);
+  s.windows.clear();
+  s.menu_items.clear();
+  s.editors.clear();
+  s.panes = {};
+  s.selected = 0;
+  s.next_handle = 1;
+  s.queue.clear();
+}
+
+bool window_exists(int handle) { return find_window(handle) != nullptr; }
+
+Panes WindowSplit(SplitStyle style, int size1, int size2) {
+  State& s = state();
+  if (!s.root) {
+    set_error("WindowSplit: no root window");
+    return {};
+  }
+  if (s.splitter) return s.panes;
+  auto* split = new QSplitter(style == SplitStyle::SideBySide ? Qt::Horizontal : Qt::Vertical);
+  auto* text = new QPlainTextEdit;
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text->setFont(QFont("Liberation Mono", 9));
+  text->setMaximumBlockCount(0);
+  const int th = s.next_handle++;
+  const int ph = s.next_handle++;
+  auto* canvas = new Canvas(ph);
+  canvas->installEventFilter(s.filter.get());
+  split->addWidget(text);
+  split->addWidget(canvas);
+  split->setChildrenCollapsible(false);
+  const int total = std::max(size1, 0) + std::max(size2, 0);
+  const int span = style == SplitStyle::SideBySide ? s.root->width() : s.root->height();
+  if (total > 0) split->setSizes({span * std::max(size1, 0) / total, span * std::max(size2, 0) / total});
+  s.root->setCentralWidget(split);  // deletes the root's own canvas
+  s.splitter = split;
+  s.text = text;
+  s.editors[th] = text;
+  s.windows[0].canvas = canvas;
+  s.windows[th] = Window{th, s.root.data(), nullptr};
+  s.windows[ph] = Window{ph, s.root.data(), canvas};
+  s.panes = {th, ph};
+  settle();
+  return s.panes;
+}
+
+Panes window_panes() { return state().panes; }
+
+bool WindowSelect(int handle) {
+  if (!find_window(handle)) {
+    set_error("WindowSelect: no window " + std::to_string(handle));
+    return false;
+  }
+  state().selected = handle;
+  return true;
+}
+
+int selected_window() { return state().selected; }
+
+namespace detail {
+QWidget* drawable(int handle) {
+  Window* w = find_window(handle);
+  if (!w) return nullptr;
+  if (auto e = state().editors.find(handle); e != state().editors.end() && e->second) return e->second;
+  if (w->canvas) return w->canvas;
+  return w->top;
+}
+}  // namespace detail
+
+int window_width(int handle) {
+  QWidget* w = drawable(handle);
+  return w ? w->width() : 0;
+}
+
+int window_height(int handle) {
+  QWidget* w = drawable(handle);
+  return w ? w->height() : 0;
+}
+
+bool window_resize(int handle, int width, int height) {
+  Window* w = find_window(handle);
+  if (!w || width < 1 || height < 1) {
+    set_error("window_resize: no window " + std::to_string(handle) + " or a bad size");
+    return false;
+  }
+  QWidget* top = w->top;
+  if (top->minimumSize() == top->maximumSize()) top->setFixedSize(width, height);
+  else top->resize(width, height);
+  settle();
+  return true;
+}
+
+bool window_title(int handle, const std::string& title) {
+  Window* w = find_window(handle);
+  if (!w) return false;
+  w->top->setWindowTitle(QString::fromStdString(title));
+  return true;
+}
+
+std::string window_title(int handle) {
+  Window* w = find_window(handle);
+  return w ? w->top->windowTitle().toStdString() : std::string();
+}
+
+void text_pane_append(const std::string& line) {
+  if (auto* t = state().text.data()) t->appendPlainText(QString::fromStdString(line));
+}
+
+std::string text_pane_text() {
+  auto* t = state().text.data();
+  return t ? t->toPlainText().toStdString() : std::string();
+}
+
+void text_pane_clear() {
+  if (auto* t = state().text.data()) t->clear();
+}
+
+bool WEditFile(const std::string& file, EditorOption options, EditorFont font) {
+  State& s = state();
+  Window* w = find_window(s.selected);
+  if (!w) {
+    set_error("WEditFile: no window selected");
+    return false;
+  }
+  QPlainTextEdit* e = nullptr;
+  if (auto it = s.editors.find(s.selected); it != s.editors.end() && it->second) {
+    e = it->second;
+  } else {
+    if (w->top == s.root.data() && s.selected != 0) {
+      set_error("WEditFile: a plot pane holds no editor");
+      return false;
+    }
+    e = new QPlainTextEdit;
+    if (s.selected == 0) {
+      s.root->setCentralWidget(e);
+      w->canvas = nullptr;
+    } else {
+      delete w->canvas.data();
+      w->top->layout()->addWidget(e);
+    }
+    s.editors[s.selected] = e;
+  }
+  static const char* families[] = {"", "Liberation Sans", "Liberation Serif", "DejaVu Sans", "Liberation Mono"};
+  const int f = static_cast<int>(font);
+  e->setFont(QFont(families[f >= 1 && f <= 4 ? f : 4], 9));
+  e->setReadOnly(has_option(options, EditorOption::ReadOnly));
+  e->setLineWrapMode(has_option(options, EditorOption::WordWrap) ? QPlainTextEdit::WidgetWidth
+                                                                 : QPlainTextEdit::NoWrap);
+  e->clear();
+  const std::string name = file.substr(0, file.find_last_not_of(' ') + 1);
+  if (!name.empty()) {
+    QFile in(QString::fromStdString(name));
+    if (!in.open(QIODevice::ReadOnly)) {
+      set_error("WEditFile: cannot open " + name);
+      return false;
+    }
+    e->setPlainText(QString::fromUtf8(in.readAll()));
+  }
+  return true;
+}
+
+bool WEditPutTextPart(const std::string& text, int position) {
+  auto it = state().editors.find(state().selected);
+  if (it == state().editors.end() || !it->second) {
+    set_error("WEditPutTextPart: the selected window has no editor");
+    return false;
+  }
+  QPlainTextEdit* e = it->second;
+  QTextCursor c(e->document());
+  const int n = e->document()->characterCount() - 1;
+  c.setPosition(std::clamp(position - 1, 0, n));
+  c.insertText(QString::fromStdString(text));
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+  return true;
+}
+
+int editor_length(int handle) {
+  auto it = state().editors.find(handle);
+  if (it == state().editors.end() || !it->second) return -1;
+  return it->second->document()->characterCount() - 1;
+}
+
+bool IGrUnits(float x1, float y1, float x2, float y2) {
+  Window* w = find_window(state().selected);
+  if (!w || x1 == x2 || y1 == y2 || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) ||
+      !std::isfinite(y2)) {
+    set_error("IGrUnits: no window selected or an empty range");
+    return false;
+  }
+  w->ux1 = x1, w->uy1 = y1, w->ux2 = x2, w->uy2 = y2;
+  return true;
+}
+
+void units_to_pixels(int handle, float gx, float gy, double& px, double& py) {
+  Window* w = find_window(handle);
+  QWidget* d = drawable(handle);
+  if (!w || !d) {
+    px = py = 0;
+    return;
+  }
+  px = (gx - w->ux1) / double(w->ux2 - w->ux1) * d->width();
+  py = d->height() - (gy - w->uy1) / double(w->uy2 - w->uy1) * d->height();
+}
+
+void pixels_to_units(int handle, double px, double py, float& gx, float& gy) {
+  Window* w = find_window(handle);
+  QWidget* d = drawable(handle);
+  if (!w || !d || d->width() < 1 || d->height() < 1) {
+    gx = gy = 0;
+    return;
+  }
+  gx = float(w->ux1 + px / d->width() * (w->ux2 - w->ux1));
+  gy = float(w->uy1 + (d->height() - py) / d->height() * (w->uy2 - w->uy1));
+}
+
+// ---- Pull loop
+
+void WMessageEnable(MessageKind kind, bool on) {
+  const int k = static_cast<int>(kind);
+  if (k <= 0 || k >= 16) return;
+  state().enabled[k] = on;
+  if (!on)
+    std::erase_if(state().queue, [kind](const Message& m) { return m.kind == kind; });
+}
+
+bool message_enabled(MessageKind kind) {
+  const int k = static_cast<int>(kind);
+  return k > 0 && k < 16 && state().enabled[k];
+}
+
+Message wait_message() {
+  State& s = state();
+  for (;;) {
+    settle();
+    if (!s.queue.empty()) {
+      Message m = s.queue.front();
+      s.queue.pop_front();
+      return m;
+    }
+    if (s.script_on) {
+      if (!s.script_failed && run_script_step()) continue;
+      Message m;
+      m.kind = MessageKind::CloseRequest;
+      return m;
+    }
+    if (!s.started) return {};
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+Message peek_message() {
+  State& s = state();
+  if (s.started) settle();
+  if (s.queue.empty()) return {};
+  Message m = s.queue.front();
+  s.queue.pop_front();
+  return m;
+}
+
+void post_message(const Message& m) { push(m); }
+void clear_messages() { state().queue.clear(); }
+std::size_t queued_messages() { return state().queue.size(); }
+
+bool start_timer(int id, int milliseconds, bool repeat) {
+  if (!need_start("start_timer")) return false;
+  if (milliseconds < 0) {
+    set_error("start_timer: a negative interval");
+    return false;
+  }
+  stop_timer(id);
+  auto* t = new QTimer;
+  t->setSingleShot(!repeat);
+  t->setInterval(milliseconds);
+  QObject::connect(t, &QTimer::timeout, [id] {
+    Message m;
+    m.kind = MessageKind::Timer;
+    m.value1 = id;
+    push(m);
+  });
+  state().timers[id] = t;
+  t->start();
+  return true;
+}
+
+bool stop_timer(int id) {
+  auto it = state().timers.find(id);
+  if (it == state().timers.end()) return false;
+  delete it->second;
+  state().timers.erase(it);
+  return true;
+}
+
+void WCursorShape(CursorShape shape) {
+  static const std::map<CursorShape, Qt::CursorShape> qt = {
+      {CursorShape::Arrow, Qt::ArrowCursor}, {CursorShape::Wait, Qt::WaitCursor},
+      {CursorShape::Cross, Qt::CrossCursor}, {CursorShape::Text, Qt::IBeamCursor},
+      {CursorShape::Hand, Qt::PointingHandCursor}};
+  auto it = qt.find(shape);
+  if (it == qt.end()) return;
+  state().cursor = shape;
+  for (auto& [h, w] : state().windows)
+    if (w.top) w.top->setCursor(it->second);
+}
+
+CursorShape cursor_shape() { return state().cursor; }
+
+bool save_window_picture(int handle, const std::string& path) {
+  Window* w = find_window(handle);
+  if (!w) {
+    set_error("save_window_picture: no window " + std::to_string(handle));
+    return false;
+  }
+  QWidget* what = (handle == 0 || w->top != state().root) ? w->top.data() : drawable(handle);
+  const QImage img = what->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Picture pic;
+  pic.width = img.width();
+  pic.height = img.height();
+  pic.pixels.reserve(std::size_t(pic.width) * pic.height);
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      pic.pixels.push_back(unsigned(qRed(line[x])) | unsigned(qGreen(line[x])) << 8 | unsigned(qBlue(line[x])) << 16);
+  }
+  return write_png(path, pic);
+}
+
+}  // namespace wkit

@@ -1,0 +1,177 @@
+// Menus from tables: a program registers its tables once; `WMenu` builds the
+// menu bar of the root window from one of them.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include <set>
+
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::string& why) {
+  for (const MenuItem& it : items) {
+    if (it.text.empty()) {
+      why = "an item without text";
+      return false;
+    }
+    if (!it.children.empty()) {
+      if (it.id != 0 && !ids.insert(it.id).second) {
+        why = "item " + std::to_string(it.id) + " appears twice";
+        return false;
+      }
+      if (!check_items(it.children, ids, why)) return false;
+      continue;
+    }
+    if (it.id <= 0) {
+      why = "\"" + it.text + "\" has no item number";
+      return false;
+    }
+    if (!ids.insert(it.id).second) {
+      why = "item " + std::to_string(it.id) + " appears twice";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The check mark is the program's to set, not the click's.
+void connect_command(QAction* a, int id) {
+  QObject::connect(a, &QAction::triggered, [a, id] {
+    a->setChecked(!a->isChecked());
+    Message m;
+    m.kind = MessageKind::Command;
+    m.value1 = id;
+    push(m);
+  });
+}
+
+void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
+  for (const MenuItem& it : items) {
+    const QString text = QString::fromStdString(it.text);
+    if (!it.children.empty()) {
+      QMenu* sub = menu ? menu->addMenu(text) : bar->addMenu(text);
+      build(sub, nullptr, it.children);
+      continue;
+    }
+    auto* a = new QAction(text, menu ? static_cast<QObject*>(menu) : bar);
+    a->setCheckable(true);
+    a->setChecked(it.checked);
+    a->setEnabled(it.enabled);
+    const int id = it.id;
+    connect_command(a, id);
+    if (menu) menu->addAction(a);
+    else bar->addAction(a);
+    state().menu_items[id] = a;
+  }
+}
+
+QAction* item(int id, const char* what) {
+  auto it = state().menu_items.find(id);
+  if (it != state().menu_items.end()) return it->second;
+  set_error(std::string(what) + ": no menu item " + std::to_string(id));
+  return nullptr;
+}
+
+}  // namespace
+
+bool validate_menu(const MenuTable& table, std::string& why) {
+  if (table.resource <= 0) {
+    why = "menu without a resource number";
+    return false;
+  }
+  if (table.items.empty()) {
+    why = "menu " + std::to_string(table.resource) + " is empty";
+    return false;
+  }
+  std::set<int> ids;
+  if (!check_items(table.items, ids, why)) {
+    why = "menu " + std::to_string(table.resource) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool register_menus(const std::vector<MenuTable>& tables) {
+  for (const MenuTable& t : tables) {
+    std::string why;
+    if (!validate_menu(t, why)) {
+      set_error(why);
+      return false;
+    }
+    state().menu_tables[t.resource] = t;
+  }
+  return true;
+}
+
+bool WMenu(int resource) {
+  State& s = state();
+  auto t = s.menu_tables.find(resource);
+  if (!s.root || t == s.menu_tables.end()) {
+    set_error("WMenu: no root window or no menu " + std::to_string(resource));
+    return false;
+  }
+  s.menu_items.clear();
+  QMenuBar* bar = s.root->menuBar();
+  bar->clear();
+  build(nullptr, bar, t->second.items);
+  return true;
+}
+
+bool WMenuSetState(int id, MenuState st, int value) {
+  QAction* a = item(id, "WMenuSetState");
+  if (!a) return false;
+  if (st == MenuState::Checked) a->setChecked(value != 0);
+  else a->setEnabled(value != 0);
+  return true;
+}
+
+int WMenuGetState(int id, MenuState st) {
+  QAction* a = item(id, "WMenuGetState");
+  if (!a) return -1;
+  return st == MenuState::Checked ? int(a->isChecked()) : int(a->isEnabled());
+}
+
+bool WMenuSetString(int id, const std::string& text) {
+  QAction* a = item(id, "WMenuSetString");
+  if (!a) return false;
+  a->setText(QString::fromStdString(text));
+  return true;
+}
+
+std::string menu_string(int id) {
+  auto it = state().menu_items.find(id);
+  return it == state().menu_items.end() ? std::string() : it->second->text().toStdString();
+}
+
+bool WMenuItemInsert(int after, int id, const std::string& text) {
+  QAction* a = item(after, "WMenuItemInsert");
+  if (!a) return false;
+  if (id <= 0 || state().menu_items.count(id)) {
+    set_error("WMenuItemInsert: item " + std::to_string(id) + " is taken or not a number");
+    return false;
+  }
+  QWidget* owner = a->associatedObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QWidget*>(a->associatedObjects().first());
+  if (!owner) {
+    set_error("WMenuItemInsert: item " + std::to_string(after) + " is in no menu");
+    return false;
+  }
+  auto* n = new QAction(QString::fromStdString(text), owner);
+  n->setCheckable(true);
+  connect_command(n, id);
+  const auto acts = owner->actions();
+  const int at = acts.indexOf(a);
+  if (at + 1 < acts.size()) owner->insertAction(acts[at + 1], n);
+  else owner->addAction(n);
+  state().menu_items[id] = n;
+  return true;
+}
+
+}  // namespace wkit

@@ -1,0 +1,359 @@
+// The windowing layer of the windowed programs, on Qt 6 Widgets.
+//
+// Programs pull their input: Qt events are turned into messages in one queue
+// and `wait_message` hands them out one at a time, as the older kit did.
+// Windows are addressed by handle: the root window is 0, child windows and
+// the panes of a split root window get handles from 1 up.  Pointer positions
+// are given in the graphics units of the window they fall in (by default 0 to
+// 1 in x and in y, y growing upwards).
+//
+// Everything runs on one thread.  A script (`Script`) can stand in for the
+// person at the screen: its steps are fed to the queue whenever it runs dry,
+// and a modal call with no scripted answer at the head of the script fails
+// the run instead of waiting.
+//
+// Calls do not throw; a failing call sets the kit's error state (`error_flag`,
+// `error_text`), read and cleared by `clear_error`.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wkit {
+
+// ---- Messages
+enum class MessageKind : int {
+  None = 0,
+  Command = 2,        // menu item chosen: value1 = item id
+  PushButton = 3,     // dialog button: value1 = button id, value2 = dialog id
+  ButtonDown = 4,     // mouse button pressed: value1 = button, x/y = pointer
+  ButtonUp = 5,       // mouse button released: value1 = button, x/y = pointer
+  MouseMove = 6,      // pointer moved: x/y = pointer
+  Expose = 7,         // the window must be repainted
+  Resize = 8,         // new size: value1 = width, value2 = height (pixels)
+  CloseRequest = 9,   // close box or the system asked the window to close
+  FieldChanged = 10,  // dialog field edited: value1 = field id, value2 = dialog id
+  Timer = 11,         // timer expired: value1 = timer id
+};
+
+enum class MouseButton : int { Left = 1, Middle = 2, Right = 3 };
+
+struct Message {
+  MessageKind kind = MessageKind::None;
+  int window = 0;  // handle of the window the message belongs to
+  int value1 = 0;
+  int value2 = 0;
+  float x = 0;  // pointer, graphics units of `window`
+  float y = 0;
+};
+
+// ---- Kit start and error state
+struct KitOptions {
+  bool fusion_style = true;
+};
+// Creates the application when none exists, loads the bundled fonts by file,
+// sets the style.  Returns false when no display can be had.
+bool WInitialise(const KitOptions& options = {});
+bool initialised();
+int screen_width();   // pixels
+int screen_height();  // pixels
+
+bool error_flag();
+std::string error_text();
+void clear_error();
+
+// ---- Windows
+enum class WindowOption : unsigned {
+  None = 0,
+  SystemMenu = 1,     // close box
+  MinButton = 2,
+  MaxButton = 4,
+  Resizable = 8,
+};
+constexpr WindowOption operator|(WindowOption a, WindowOption b) {
+  return static_cast<WindowOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(WindowOption set, WindowOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+constexpr int DefaultPosition = -1;
+
+// The root window (handle 0).  menu_id names a menu table (0: no menu).
+bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
+                const std::string& title);
+// A child window; returns its handle, or -1 on failure.
+int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
+                    const std::string& title);
+void WindowClose();               // closes the root window and every child
+bool WindowCloseChild(int handle);
+bool window_exists(int handle);
+
+// Splits the root window into a text pane and a plot pane, sized in
+// proportion to size1 and size2.
+enum class SplitStyle : int { SideBySide = 1, Stacked = 2 };
+struct Panes {
+  int text = -1;
+  int plot = -1;
+};
+Panes WindowSplit(SplitStyle style, int size1, int size2);
+Panes window_panes();
+
+bool WindowSelect(int handle);  // current window for drawing and queries
+int selected_window();
+int window_width(int handle);   // drawable size in pixels
+int window_height(int handle);
+bool window_resize(int handle, int width, int height);
+bool window_title(int handle, const std::string& title);
+std::string window_title(int handle);
+
+// Text of the text pane (plain, lines joined by '\n').
+void text_pane_append(const std::string& line);
+std::string text_pane_text();
+void text_pane_clear();
+
+// A text editor in the selected window (the text pane has one already),
+// loaded from `file` unless the name is blank.
+enum class EditorOption : unsigned { None = 0, ReadOnly = 1, WordWrap = 2 };
+constexpr bool has_option(EditorOption set, EditorOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+constexpr EditorOption operator|(EditorOption a, EditorOption b) {
+  return static_cast<EditorOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+enum class EditorFont : int { Sans = 1, Serif = 2, Fallback = 3, Fixed = 4 };
+bool WEditFile(const std::string& file, EditorOption options, EditorFont font);
+// Inserts text at a 1-based character position of the selected window's
+// editor (beyond the end: at the end).
+bool WEditPutTextPart(const std::string& text, int position);
+int editor_length(int handle);  // characters in the window's editor; -1 none
+
+// Graphics units of a window: the coordinates of its lower-left and
+// upper-right corners.
+bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected window
+void units_to_pixels(int handle, float gx, float gy, double& px, double& py);
+void pixels_to_units(int handle, double px, double py, float& gx, float& gy);
+
+// ---- 2-D drawing on the selected window, in its graphics units
+// Colours are 0x00BBGGRR (red in the low byte).
+bool IGrColourN(unsigned rgb);
+enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
+void IGrLineType(LineType t);
+enum class FillStyle : int { Outline = 0, Solid = 1 };
+void IGrFillPattern(FillStyle f);
+bool IGrAreaClear();  // the whole window in white
+bool IGrMoveTo(float x, float y);
+bool IGrLineTo(float x, float y);
+bool IGrRectangle(float x1, float y1, float x2, float y2);
+// Colour of a pixel of the window's picture (0x00BBGGRR), -1 outside it.
+long picture_pixel(int handle, int px, int py);
+
+// ---- Pull loop
+// Switches a kind of message on or off for every window.  Mouse buttons and
+// moves start switched off; the other kinds start on.  A switched-off kind
+// never enters the queue.
+void WMessageEnable(MessageKind kind, bool on);
+bool message_enabled(MessageKind kind);
+// Next message; waits for one.  Under a script, an exhausted script (or a
+// failed one) gives a close request of the root window.
+Message wait_message();
+// Next message when one is queued (Qt events processed first), else kind None.
+Message peek_message();
+void post_message(const Message& m);
+void clear_messages();
+std::size_t queued_messages();
+
+// Timers: a Timer message with the id after `milliseconds`, once or repeated.
+bool start_timer(int id, int milliseconds, bool repeat);
+bool stop_timer(int id);
+
+enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5 };
+void WCursorShape(CursorShape shape);
+CursorShape cursor_shape();
+
+// ---- Menus from tables
+struct MenuItem {
+  int id = 0;            // 0 with children: a popup
+  std::string text;
+  std::vector<MenuItem> children;
+  bool checked = false;
+  bool enabled = true;
+};
+struct MenuTable {
+  int resource = 0;
+  std::vector<MenuItem> items;
+};
+// Registers the menu tables of a program; a table that does not validate
+// (repeated or missing ids, an empty popup) is refused.
+bool register_menus(const std::vector<MenuTable>& tables);
+bool validate_menu(const MenuTable& table, std::string& why);
+bool WMenu(int resource);  // puts the menu on the root window
+
+enum class MenuState : int { Enabled = 1, Checked = 2 };
+bool WMenuSetState(int item, MenuState state, int value);
+int WMenuGetState(int item, MenuState state);  // -1 for an unknown item
+bool WMenuSetString(int item, const std::string& text);
+std::string menu_string(int item);
+// Inserts a new item after `after` (an item of the same popup).
+bool WMenuItemInsert(int after, int id, const std::string& text);
+
+// ---- Dialogs from tables
+// One table per dialog, keyed by its resource number.  Laid out
+// automatically: groups stacked in order, each caption left of its field,
+// buttons 1 (OK), 2 (Cancel) and 9 (Help) in a row at the bottom.  Esc and
+// the close box act as button 2.
+enum class FieldKind { Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton };
+struct DialogField {
+  int id = 0;
+  FieldKind kind = FieldKind::Label;
+  std::string caption;               // text of labels, boxes and buttons; else left of the field
+  int group = 0;                     // group box (0: none)
+  int radio_group = 0;               // radio buttons: their group (nonzero)
+  bool has_range = false;            // integer and real fields
+  double min = 0, max = 0;
+  std::string value;                 // default; option lists: the 1-based entry chosen
+  std::vector<std::string> options;  // option lists
+  int width = 0;                     // field width in characters (0: the natural width)
+  bool same_row = false;             // beside the field before it
+};
+struct DialogGroup {
+  int id = 0;
+  std::string caption;
+};
+struct DialogTable {
+  int resource = 0;
+  std::string title;
+  std::vector<DialogGroup> groups;
+  std::vector<DialogField> fields;
+};
+bool validate_dialog(const DialogTable& table, std::string& why);
+bool register_dialogs(const std::vector<DialogTable>& tables);
+std::vector<int> registered_dialogs();
+
+enum class DialogMode { Modal, Modeless, SemiModeless };
+enum class FieldState : int { Disabled = 0, Enabled = 1, ReadOnly = 2 };
+
+bool WDialogLoad(int resource);  // builds the dialog hidden and selects it
+bool WDialogSelect(int resource);
+// Modal: returns when a button ends the dialog (`dialog_exit_button`).
+// Modeless and semi-modeless return at once; their buttons and edits arrive
+// as PushButton and FieldChanged messages.  Semi-modeless also blocks input
+// to the other windows.
+bool WDialogShow(int x, int y, DialogMode mode);
+bool WDialogHide();
+bool WDialogUnload();             // the selected dialog
+bool WDialogUnload(int resource);
+bool WDialogTitle(const std::string& title);
+bool WDialogFieldState(int field, FieldState st);
+FieldState dialog_field_state(int field);
+int dialog_exit_button();  // button that ended the last modal dialog
+
+bool WDialogPutString(int field, const std::string& text);
+bool WDialogGetString(int field, std::string& text);
+bool WDialogPutInteger(int field, int value);
+bool WDialogGetInteger(int field, int& value);
+bool WDialogRangeInteger(int field, int min, int max);
+bool WDialogPutReal(int field, double value, const std::string& format = "%.4f");
+bool WDialogGetReal(int field, double& value);
+bool WDialogRangeReal(int field, double min, double max);
+bool WDialogPutCheckBox(int field, int on);
+bool WDialogGetCheckBox(int field, int& on);
+bool WDialogPutRadioButton(int field);
+// `selected` receives the id of the button of the group that is on (0: none).
+bool WDialogGetRadioButton(int field, int& selected);
+bool WDialogPutOption(int field, int entry);  // 1-based
+bool WDialogPutMenu(int field, const std::vector<std::string>& entries, int entry);
+bool WDialogGetMenu(int field, int& entry, std::string& text);
+bool WDialogClearField(int field);
+
+// Last error of the dialog calls (read and cleared by one call).
+enum class DialogError : int { None = 0, NoDialog = 1, NoField = 2, WrongKind = 3, NotANumber = 4, OutOfRange = 5 };
+DialogError take_dialog_error();
+
+// ---- Message boxes and selectors
+// Each sets the answer of the last dialog (`dialog_exit_button`):
+// 1 OK, Yes or confirmed; 2 No or cancelled.
+enum class BoxButtons : int { Ok = 0, YesNo = 3 };
+enum class BoxIcon : int { Stop = 1, Question = 2, Exclamation = 3, Information = 4 };
+// default_button: 1 or 2, the button Enter presses.  Returns the answer.
+int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std::string& text,
+                const std::string& title);
+
+enum class SelectOption : unsigned { None = 0, MustExist = 1, Save = 2, OverwritePrompt = 4 };
+constexpr SelectOption operator|(SelectOption a, SelectOption b) {
+  return static_cast<SelectOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(SelectOption set, SelectOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+// filter: pairs "text|patterns|", patterns separated by ';'.  `path` holds
+// the starting name and receives the choice; the chosen file's folder becomes
+// the current directory.  False (and `path` unchanged) when cancelled.
+bool WSelectFile(const std::string& filter, SelectOption options, std::string& path,
+                 const std::string& title);
+bool WSelectDir(SelectOption options, std::string& dir, const std::string& title);
+// The filter as Qt writes it ("Data files (*.dat *.xys)"), one per pair.
+std::vector<std::string> selector_filters(const std::string& filter);
+
+// ---- Operating-system calls (thin calls of platform/os)
+// A failing call sets the kit's error state with the reason.
+bool IOsVariable(const std::string& name, std::string& value);  // blank when not set
+std::string IOsDirName();
+bool IOsDirChange(const std::string& dir);
+bool IOsCopyFile(const std::string& from, const std::string& to);
+bool IOsDeleteFile(const std::string& path);
+enum class CommandOption : unsigned { None = 0, Hidden = 1, Wait = 2 };
+constexpr CommandOption operator|(CommandOption a, CommandOption b) {
+  return static_cast<CommandOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has_option(CommandOption set, CommandOption o) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
+}
+// Starts a program from an argument vector, never through a shell.  With
+// Wait it returns when the program ends and gives its exit status.
+bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int* exit_status = nullptr);
+
+// ---- Script driver
+struct ScriptStep {
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
+  Kind kind = Kind::Close;
+  int id = 0;          // menu item, button id, field id, box answer, mouse button
+  int dialog = 0;      // dialog of a button or field
+  int window = 0;      // window of a drag, click or snapshot
+  std::string text;    // field value, selector answer (empty: cancelled), snapshot file
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
+};
+using Script = std::vector<ScriptStep>;
+inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
+  ScriptStep s;
+  s.kind = kind;
+  s.id = id;
+  s.dialog = dialog;
+  s.text = std::move(text);
+  return s;
+}
+
+void set_script(const Script& script);
+void end_script();  // back to the person at the screen
+bool scripted();
+bool script_failed();
+std::string script_failure();
+// Takes the answer step of the given kind at the head of the script; a
+// missing answer fails the run.
+bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step);
+
+// ---- Pictures
+// Pixels row by row from the top, each 0x00BBGGRR (red in the low byte).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned> pixels;
+};
+// 8-bit RGB PNG; the file is replaced whole or not at all.
+bool write_png(const std::string& path, const Picture& picture);
+// Baseline JPEG through libjpeg, quality 1 to 100.
+bool write_jpeg(const std::string& path, const Picture& picture, int quality = 90);
+// Saves the window as drawn on screen (widgets included) to a PNG file.
+bool save_window_picture(int handle, const std::string& path);
+
+}  // namespace wkit
