@@ -2,6 +2,8 @@
 // fresh model, the way the job does: unit 1, Job_Code and Dat_Name(1) set.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +44,8 @@ inline void read_file(Run_Model::Control_File_Model& m, const std::string& path,
 // Each test has its own directory: ctest runs the tests side by side.
 inline std::string test_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path d = fs::path(::testing::TempDir()) / (std::string(info->test_suite_name()) + "." + info->name());
+  const fs::path d = fs::path(::testing::TempDir()) / (std::string(info->test_suite_name()) + "." + info->name() + "." +
+                                                         std::to_string(::getpid()));
   fs::create_directories(d);
   return d.string() + "/";
 }
