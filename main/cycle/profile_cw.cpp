@@ -215,6 +215,36 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   }
 }
 
+float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
+  if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
+  const float delta = x - s.Pos;
+  if (s.Code == 7) {
+    if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
+    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, om = 0;
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
+    return om;
+  }
+  const float Hs = s.Code == 11 && delta > 0.0f ? s.H_Right : s.H;
+  if (!(Hs > 0.0f)) return 0.0f;
+  const float x2 = (delta / Hs) * (delta / Hs);
+  if (x2 > wdt * wdt) return 0.0f;
+  st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+  st.X_Point = x, st.X_Peak = s.Pos;
+  if (s.Code == 6) {
+    Peak_Shapes::Pearson_VII_Value(st);
+    if (st.Error) return 0.0f;
+  }
+  float om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+  if (s.Asym) {
+    const float z = delta / s.H, ez = std::exp(-z * z);
+    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
+    const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
+    om *= std::max(1e-4f, 1.0f - Q);
+  }
+  return om;
+}
+
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record) {
   auto& p = m.Pattern(pattern);

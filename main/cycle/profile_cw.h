@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "main/cycle/peak_shape_functions.h"
 #include "main/model/control_model.h"
 
 namespace Profile_Cw {
@@ -66,6 +67,11 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
 // With `record`, the contributing rows and their shape values are appended.
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record = nullptr);
+
+// Value of row s's normalised shape (times the asymmetry factor) at x; 0
+// outside the Wdt window.  A Pearson VII exponent below 0.6 sets the
+// state's error.
+float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st);
 
 // The whole pattern: background, set-ups, ranges and every point; RJAC
 // (nfit x nfit, upper triangle) and VX receive the pattern's terms.

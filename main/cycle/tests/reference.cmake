@@ -10,3 +10,7 @@ telk_add_reference_test(main_cycle_solver_reference SCRIPT tests/solver_referenc
 add_executable(synthetic_refine_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/synthetic_refine_driver.cpp)
 target_link_libraries(synthetic_refine_driver PRIVATE telk_main)
 telk_add_reference_test(main_cycle_refinement_reference SCRIPT tests/cycle_reference.py DRIVER synthetic_refine_driver)
+# Bragg R-factors of overlapping reflections against a numpy partition.
+add_executable(bragg_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/bragg_driver.cpp)
+target_link_libraries(bragg_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_bragg_reference SCRIPT tests/bragg_reference.py DRIVER bragg_driver)
