@@ -1,0 +1,18 @@
+// The conditions report of one phase: its header and output option, what it
+// is in each pattern it contributes to (with the JBT/IRF check), its kind,
+// its magnetic domains, the counts of atoms and constraints and its space
+// group in the listing and, with Sym 1, in the symmetry file (unit 3).
+#pragma once
+
+#include "main/model/control_model.h"
+
+namespace Prelim_Setup {
+
+// False when the run stops (job error state set).
+bool Report_Phase_Conditions(Run_Model::Control_File_Model& m, int n);
+
+// Occupancy scaling, layered coordinates to fractions, cell mass, the ATZ
+// in use, the chemical content, site occupations and density of phase n.
+void Report_Cell_Content(Run_Model::Control_File_Model& m, int n);
+
+}  // namespace Prelim_Setup
