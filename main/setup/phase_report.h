@@ -15,4 +15,11 @@ bool Report_Phase_Conditions(Run_Model::Control_File_Model& m, int n);
 // in use, the chemical content, site occupations and density of phase n.
 void Report_Cell_Content(Run_Model::Control_File_Model& m, int n);
 
+// The formula of strain model 1..11 (nothing for other numbers) and the
+// description of hkl-dependent shift model ModS, to the listing.
+void Write_Strain_Model(int model);
+void Write_Shift_Model(int model);
+// The description of size model Size-Model; nothing for numbers without one.
+void Write_Size_Model(int model);
+
 }  // namespace Prelim_Setup
