@@ -4,6 +4,8 @@
 // group in the listing and, with Sym 1, in the symmetry file (unit 3).
 #pragma once
 
+#include <vector>
+
 #include "main/model/control_model.h"
 
 namespace Prelim_Setup {
@@ -21,5 +23,10 @@ void Write_Strain_Model(int model);
 void Write_Shift_Model(int model);
 // The description of size model Size-Model; nothing for numbers without one.
 void Write_Size_Model(int model);
+
+// The calculation mode of every pattern (0 general, 1 plain neutron, 5
+// plain X-ray, plus 10 when every contributing phase has the T-C-H
+// pseudo-Voigt), with its report in the listing.  Index k-1 for pattern k.
+std::vector<int> Set_Calculation_Modes(const Run_Model::Control_File_Model& m);
 
 }  // namespace Prelim_Setup
