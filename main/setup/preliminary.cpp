@@ -1,6 +1,7 @@
 #include "main/setup/preliminary.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
@@ -12,6 +13,7 @@
 #include "main/data/observed_data.h"
 #include "main/data/resolution.h"
 #include "main/setup/corrections.h"
+#include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -101,8 +103,17 @@ void Preliminary_Calculations(Control_File_Model& m) {
   Main_Codes::Decode_Refinement_Codes(m);
   Main_Codes::Encode_Refinement_Codes(m);
   if (!patterns(m)) return;
-  // Step 17 on: the phases, their reflection lists and the final checks.
-  Stop_Run(m, " The set-up stops after the patterns: phases and reflection lists are not set up yet ");
+  // Step 17: the phases.
+  for (int n = 1; n <= m.Nph; ++n) {
+    const int jbt = m.Phase(n).Jbt;
+    if (std::abs(jbt) == 4 || std::abs(jbt) == 5) {
+      Stop_Run(m, " Jbt = " + fio::write_I(jbt, 2) +
+                      ": rigid-body and user magnetic phases are not set up by this program yet ");
+      return;
+    }
+  }
+  if (m.Nph >= 1 && !Report_Phase_Conditions(m, 1)) return;
+  Stop_Run(m, " The set-up stops after the phase conditions: atom tables and reflection lists are not set up yet ");
 }
 
 }  // namespace Prelim_Setup

@@ -14,7 +14,7 @@ namespace {
 using namespace setup_test;
 using Run_Model::Control_File_Model;
 
-const std::string Phases_Not_Built = " The set-up stops after the patterns: phases and reflection lists are not set up yet ";
+const std::string Phases_Not_Built = " The set-up stops after the phase conditions: atom tables and reflection lists are not set up yet ";
 
 // Reads a fixture's control file and runs the set-up with the listing and
 // summary in the test's directory.
