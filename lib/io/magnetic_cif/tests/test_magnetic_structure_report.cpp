@@ -125,4 +125,26 @@ end_mag
     EXPECT_NE(r.find(line), std::string::npos) << line << "\n---\n" << r;
 }
 
+TEST(MagneticStructureReport, InducedMoments) {
+  Model m("mag_structure\nsymm x,y,z\nmsym u,v,w,0\nsymm -y,x,z\nmsym -v,u,w,0\n"
+          "matom Fe1 MFE3 0.1 0.2 0.3 0.5 1.0\nchi 1 1 2 0 0.5 0\nend_mag\n");
+  m.A.Suscept = true;
+  m.A.Field_Value = 2.0f;
+  m.A.Field_Dir = {0, 0, 3};
+  TELK_Crystal_Metrics::Cell_Type cell;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, cell);
+  std::ostringstream o;
+  ms::Write_Magnetic_Structure_Report(o, m.MS, m.A, nullptr, &cell);
+  const std::string r = o.str();
+  // H = 2 T x (0, 0, 3) / 15 A = (0, 0, 0.4); the 4-fold turns Chi13 into Chi23
+  EXPECT_NE(r.find(" =>  Atom Fe1       ( 2) :    0.80000    0.10000    0.30000   Induced moment: [    0.00000"
+                   "    0.20000    0.80000 ]\n             Local Susceptibility Tensor: \n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("Induced moment: [    0.20000    0.00000    0.80000 ]"), std::string::npos);
+  EXPECT_NE(r.find("     Chi-Tensor( Chi11,Chi22,Chi33,Chi12,Chi13,Chi23) =  (   1.00000"), std::string::npos);
+  // without the cell the list takes the magnetic-operator form
+  EXPECT_EQ(m.report().find("Induced moment"), std::string::npos);
+}
+
 }  // namespace
