@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "platform/os.h"
 #include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
@@ -150,7 +152,7 @@ TEST_F(Kit, EditorsInPanesAndChildWindows) {
   EXPECT_EQ(static_cast<QPlainTextEdit*>(wkit::detail::drawable(info))->toPlainText().toStdString(),
             ">first\nsecond\nend");
 
-  const auto file = (std::filesystem::temp_directory_path() / "telk_wkit_edit.txt").string();
+  const auto file = (std::filesystem::temp_directory_path() / ("telk_wkit_edit_" + std::to_string(::getpid()) + ".txt")).string();
   { std::FILE* f = std::fopen(file.c_str(), "w"); std::fputs("line 1\nline 2\n", f); std::fclose(f); }
   ASSERT_TRUE(wkit::WEditFile(file, wkit::EditorOption::None, wkit::EditorFont::Sans));
   EXPECT_EQ(wkit::editor_length(info), 14);
@@ -325,7 +327,7 @@ TEST_F(Kit, ScriptFeedsMenuDragAndCloseThenEnds) {
     wkit::WMessageEnable(k, true);
   ASSERT_TRUE(wkit::WindowSelect(panes.plot));
   ASSERT_TRUE(wkit::IGrUnits(10, 0, 20, 1));
-  const auto shot = (std::filesystem::temp_directory_path() / "telk_wkit_shot.png").string();
+  const auto shot = (std::filesystem::temp_directory_path() / ("telk_wkit_shot_" + std::to_string(::getpid()) + ".png")).string();
   wkit::ScriptStep drag = step(K::Drag, 1);
   drag.window = panes.plot;
   drag.x1 = 12, drag.y1 = 0.25f, drag.x2 = 18, drag.y2 = 0.75f;

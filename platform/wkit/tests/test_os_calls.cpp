@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 
@@ -23,7 +25,7 @@ class OsCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     home = platform::current_directory();
-    dir = fs::temp_directory_path() / "telk_wkit_os_calls";
+    dir = fs::temp_directory_path() / ("telk_wkit_os_calls_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     wkit::clear_error();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 
@@ -41,7 +43,7 @@ std::string decode_with_pil(const fs::path& dir, const std::string& file, bool c
 }
 
 TEST(Png, PassesPngcheckAndDecodesToTheExactPixels) {
-  const fs::path dir = fs::temp_directory_path() / "telk_wkit_png";
+  const fs::path dir = fs::temp_directory_path() / ("telk_wkit_png_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const bool have_pngcheck = platform::file_exists("/usr/bin/pngcheck");
   const bool have_pil = platform::run_program({"/usr/bin/python3", "-c", "import PIL"}).exit_status == 0;
@@ -67,7 +69,7 @@ TEST(Png, PassesPngcheckAndDecodesToTheExactPixels) {
 
 // At quality 90 a smooth picture comes back from PIL at 40 dB or better.
 TEST(Jpeg, QualityNinetyKeepsFortyDecibels) {
-  const fs::path dir = fs::temp_directory_path() / "telk_wkit_jpeg";
+  const fs::path dir = fs::temp_directory_path() / ("telk_wkit_jpeg_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   if (platform::run_program({"/usr/bin/python3", "-c", "import PIL"}).exit_status != 0)
     GTEST_SKIP() << "python3-pil is missing";
@@ -90,7 +92,7 @@ TEST(Jpeg, QualityNinetyKeepsFortyDecibels) {
 }
 
 TEST(Png, RefusesAPictureWithoutItsPixelsAndWritesNothing) {
-  const fs::path file = fs::temp_directory_path() / "telk_wkit_bad.png";
+  const fs::path file = fs::temp_directory_path() / ("telk_wkit_bad_" + std::to_string(::getpid()) + ".png");
   fs::remove(file);
   wkit::Picture bad = make(4, 4, 0);
   bad.pixels.pop_back();

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "lib/io/pattern_files/pattern_files.h"
 
 namespace PF = TELK_Pattern_Files;
@@ -18,7 +20,7 @@ namespace {
 std::string data(const std::string& name) { return std::string(TELK_TEST_DATA_DIR) + "/" + name; }
 
 std::string scratch(const std::string& name) {
-  const fs::path d = fs::temp_directory_path() / "telk_pattern_tests";
+  const fs::path d = fs::temp_directory_path() / ("telk_pattern_tests_" + std::to_string(::getpid()));
   fs::create_directories(d);
   return (d / name).string();
 }

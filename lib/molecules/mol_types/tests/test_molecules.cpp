@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/molecules/mol_types/molecules.h"
 #include "tests/support/lines.h"
@@ -154,7 +156,7 @@ TEST(MoleculeReader, ZmatrixAndFailures) {
 }
 
 TEST(MoleculeReader, FromUnitConsecutiveBlocks) {
-  const auto path = std::filesystem::temp_directory_path() / "telk_mol_unit.txt";
+  const auto path = std::filesystem::temp_directory_path() / ("telk_mol_unit_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path) << "MOLE 4 zz z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 270 3 2 1\n"
                          "MOLE 4 kept z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 -200 3 2 1\n"
                          "junk\n";

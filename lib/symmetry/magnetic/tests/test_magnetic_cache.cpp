@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "lib/symmetry/magnetic/magnetic_database.h"
 #include "lib/symmetry/magnetic/tests/magnetic_test_support.h"
 #include "platform/os.h"
@@ -26,7 +28,7 @@ class MagneticCache : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = platform::current_directory();
-    dir_ = std::filesystem::temp_directory_path() / "telk_magdb_cache";
+    dir_ = std::filesystem::temp_directory_path() / ("telk_magdb_cache_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     platform::change_directory(dir_.string());
   }
