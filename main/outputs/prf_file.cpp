@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
 #include "main/job/job.h"
 
@@ -17,16 +18,7 @@ using fortran_io::append_I;
 
 constexpr char TAB = '\t';
 
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-std::string padded(const std::string& s, std::size_t w) {
-  std::string t = s.substr(0, std::min(s.size(), w));
-  t.resize(w, ' ');
-  return t;
-}
+using text::rtrim;
 
 }  // namespace
 
@@ -60,7 +52,7 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   std::string cell = "  CELL: ";
   for (int k = 0; k < 3; ++k) append_F(cell, ph1.Cell_Rec.Cell_Len[k], 10, 5);
   for (int k = 0; k < 3; ++k) append_F(cell, ph1.Cell_Rec.Cell_Ang[k], 10, 4);
-  cell += "   SPGR: " + padded(ph1.SpG_Symbol, 20) + "   TEMP:  ";
+  cell += "   SPGR: " + text::fit(ph1.SpG_Symbol, 20) + "   TEMP:  ";
   append_F(cell, m.Pattern(1).TSAMP, 8, 2);
   out << title << "  " << rtrim(cell) << '\n';
 
