@@ -1,0 +1,234 @@
+#include "main/outputs/prf_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/background.h"
+#include "main/job/job.h"
+
+namespace Final_Outputs {
+
+namespace {
+
+using fortran_io::append_F;
+using fortran_io::append_I;
+
+constexpr char TAB = '\t';
+
+using text::rtrim;
+
+}  // namespace
+
+bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, int n, int n_ref, int n_vk,
+                    float bmin, float ymax) {
+  const auto& p = m.Pattern(n);
+  static const Run_Model::Pattern_Reflections no_reflections;
+  const auto& refl = n >= 1 && n <= static_cast<int>(m.Reflections.size())
+                         ? m.Reflections[static_cast<std::size_t>(n - 1)]
+                         : no_reflections;
+  const int npt = p.NPTS;
+  // Intensity factor, largest intensity as written and the step of the marks.
+  float h = 1.0f, E = ymax;
+  while (E >= 1.0e6f) {
+    h *= 0.1f;
+    E = ymax * h;
+  }
+  const int step = static_cast<int>(E * 0.0625f);
+  // Layout: the side-by-side one only when every reflection has its point.
+  int layout = p.Prf;
+  if (layout != 3 && layout != -3) return false;
+  int s = 0;
+  for (int ph = 1; ph <= 16; ++ph) s += refl.Nref(ph);
+  if (s > npt) layout = 3;
+  const int d = E < 100.0f ? 4 : E < 1000.0f ? 3 : E < 10000.0f ? 2 : E < 100000.0f ? 1 : 0;
+
+  // Line 1: title and cell of phase 1.
+  std::string title = rtrim(m.Title.substr(0, std::min<std::size_t>(m.Title.size(), 150)));
+  if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  const auto& ph1 = m.Phase(1);
+  std::string cell = "  CELL: ";
+  for (int k = 0; k < 3; ++k) append_F(cell, ph1.Cell_Rec.Cell_Len[k], 10, 5);
+  for (int k = 0; k < 3; ++k) append_F(cell, ph1.Cell_Rec.Cell_Ang[k], 10, 4);
+  cell += "   SPGR: " + text::fit(ph1.SpG_Symbol, 20) + "   TEMP:  ";
+  append_F(cell, m.Pattern(1).TSAMP, 8, 2);
+  out << title << "  " << rtrim(cell) << '\n';
+
+  // Line 2: counts, wavelengths and the zero and conversion terms.
+  const bool tof_like = p.Uni != 0;
+  std::string l2;
+  append_I(l2, m.Nph, 3);
+  append_I(l2, npt, 7);
+  append_F(l2, p.Lambda[0], 12, 5);
+  append_F(l2, p.Lambda[1], 12, 5);
+  append_F(l2, tof_like ? p.Glb[0] + p.Zero_i : p.Glb[0], 12, 5);
+  append_F(l2, tof_like ? p.Glb[1] + p.Dtt1_i : p.Glb[1], 12, 5);
+  append_F(l2, tof_like ? p.Glb[2] + p.Dtt2_i : p.Glb[2], 12, 5);
+  append_I(l2, tof_like ? p.Uni : 0, 5);
+  out << l2 << '\n';
+
+  // Line 3: reflections and propagation vectors per phase, and Nex.
+  const int w = layout == 3 ? 6 : 5;
+  auto counts = [&](int from, int to, bool last) {
+    std::string l;
+    for (int ph = from; ph <= to; ++ph) append_I(l, refl.Nref(ph), w);
+    for (int ph = from; ph <= to; ++ph) append_I(l, m.Phase(ph).Nvk, w);
+    if (last) append_I(l, p.Nex, w);
+    out << l << '\n';
+  };
+  if (m.Nph <= 8) {
+    counts(1, m.Nph, true);
+  } else {
+    counts(1, 8, false);
+    counts(9, m.Nph, true);
+  }
+  if (n_vk != 0) {
+    for (int ph = 1; ph <= m.Nph; ++ph) {
+      const auto& phase = m.Phase(ph);
+      for (int v = 0; v < phase.Nvk && v < static_cast<int>(phase.Kvec.size()); ++v) {
+        std::string l;
+        for (int c = 0; c < 3; ++c) append_F(l, phase.Kvec[static_cast<std::size_t>(v)][c], 10, 5);
+        out << l << '\n';
+      }
+    }
+  }
+  for (int e = 0; e < p.Nex; ++e) {
+    std::string l;
+    append_F(l, p.Excl_Low[static_cast<std::size_t>(e)], 14, 5);
+    append_F(l, p.Excl_High[static_cast<std::size_t>(e)], 14, 5);
+    out << l << '\n';
+  }
+  const char* xname = p.Uni == 0 ? " 2Theta" : p.Uni == 1 ? " T.O.F." : p.Uni == 2 ? " Energy" : nullptr;
+  if (xname) {
+    out << xname << TAB << "Yobs" << TAB << "Ycal" << TAB << "Yobs-Ycal" << TAB << "Backg";
+    if (layout == -3) out << TAB << "Bragg";
+    out << TAB << "Posr" << TAB << "(hkl)" << TAB << "K" << '\n';
+  }
+
+  auto point = [&](int i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    const float x = p.TXV[k];
+    bool excluded = false;
+    for (int e = 0; e < p.Nex; ++e)
+      if (p.Excl_Low[static_cast<std::size_t>(e)] <= x && x <= p.Excl_High[static_cast<std::size_t>(e)])
+        excluded = true;
+    const float diff = excluded ? 0.0f : (p.Y[k] - p.YC[k]) * h;
+    std::string l;
+    append_F(l, x, 12, 4);
+    l += TAB;
+    append_F(l, p.Y[k] * h, 8, d);
+    l += TAB;
+    append_F(l, p.YC[k] * h, 8, d);
+    l += TAB;
+    append_F(l, diff - 0.25f * E, 8, d);
+    l += TAB;
+    append_F(l, Background_Model::Background_At_Point(m, i, n) * h - 0.25f * h * bmin, 8, d);
+    return l;
+  };
+  // Position, mark row and indices of reflection k (1-based).
+  auto reflection = [&](int k) {
+    const auto& r = refl.Rows[static_cast<std::size_t>(k - 1)];
+    const float T = r.REFS[1], dk = r.REFS[3];
+    float P = T;
+    if (p.Uni == 0) {
+      const auto& sl = m.In_Pattern(r.Phase, n).Slots;
+      const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+      const float t = T / 57.2958f;
+      const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
+      P = T + p.Glb[0] + sl.Par(95) + (p.Glb[1] + sl.Par(96)) * c + (p.Glb[2] + sl.Par(97)) * std::sin(t);
+    } else if (p.Uni == 1) {
+      if (p.Npr != 10) P = T + (p.Glb[0] + p.Zero_i) + (p.Glb[2] + p.Dtt2_i) * dk * dk;
+    } else if (p.Uni == 2) {
+      // The zero shift belongs to the position in both layouts.
+      P = T + p.Glb[0] + (p.Glb[2] + p.Dtt2_i) / (dk * dk);
+    }
+    std::string l;
+    append_F(l, P, 12, 4);
+    return std::pair<std::string, const Run_Model::Reflection_Row*>(l, &r);
+  };
+  auto tail = [&](std::string& l, const Run_Model::Reflection_Row& r) {
+    append_I(l, -(r.Phase - 1) * step, 8);
+    l += TAB;
+    l += '(';
+    for (int c = 0; c < 3; ++c) append_I(l, r.H[static_cast<std::size_t>(c)], 3);
+    l += ')';
+    l += TAB;
+    append_I(l, r.IHKL, 3);
+    append_I(l, r.Component, 3);
+  };
+  const int nref = std::min<int>(n_ref, static_cast<int>(refl.Rows.size()));
+  if (layout == 3) {
+    for (int i = 1; i <= npt; ++i) out << point(i) << '\n';
+    for (int k = 1; k <= nref; ++k) {
+      auto [l, r] = reflection(k);
+      l += TAB;
+      for (int c = 0; c < 4; ++c) {
+        l += "        ";
+        l += TAB;
+      }
+      tail(l, *r);
+      out << l << '\n';
+    }
+  } else {
+    const int both = std::min(npt, nref);
+    for (int i = 1; i <= both; ++i) {
+      std::string l = point(i);
+      auto [pos, r] = reflection(i);
+      l += TAB;
+      l += pos;
+      l += TAB;
+      tail(l, *r);
+      out << l << '\n';
+    }
+    for (int i = both + 1; i <= npt; ++i) out << point(i) << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+namespace {
+
+void report(Run_Model::Control_File_Model& m, const std::string& text) {
+  Run_Model::Write_Screen_Line(m, text);
+  if (std::ostream* o = fortran_io::unit_stream(7)) *o << " => " << text << '\n';
+}
+
+}  // namespace
+
+void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
+                       float ymax) {
+  const auto& p = m.Pattern(n);
+  if (p.Prf == 0 || p.Int) return;
+  const char* missing = nullptr;
+  switch (p.Prf) {
+    case 1: missing = "the profile file in the step layout"; break;
+    case 2: missing = "the IGOR file"; break;
+    case 4: case 5: case 6: missing = "the point and mark files (.pl1, .pl2)"; break;
+    case 7: missing = "the Grace file"; break;
+    case 3: case -3: break;
+    default: return;  // no writer for this switch: no file at all
+  }
+  const std::string name = Refinement_Job::Job_File_Name(job, m, Refinement_Job::Kind_Profile, n, 1);
+  if (missing) {
+    report(m, std::string(" ") + missing + " of pattern " + std::to_string(n) +
+                  " is not written: its writer is not part of this program yet");
+    return;
+  }
+  Refinement_Job::Open_Job_File(job, m, Refinement_Job::Kind_Profile, n, 1);
+  std::ostream* out = fortran_io::unit_stream(17);
+  if (job.Job_Error_Flag || !out) {
+    report(m, " The profile file " + name + " is not written: " + job.Job_Error_Text);
+    job.Job_Error_Flag = false;
+    return;
+  }
+  int n_vk = 0;
+  for (int ph = 1; ph <= m.Nph; ++ph) n_vk += m.Phase(ph).Nvk;
+  Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);
+  // A write that did not complete is not renamed over the old file.
+  std::string why;
+  if (!fortran_io::close_unit(17, &why))
+    report(m, " The profile file " + name + " is not written: " + why + " (the old file is kept)");
+}
+
+}  // namespace Final_Outputs
