@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
@@ -27,6 +28,29 @@ T* shown() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
   return nullptr;
+}
+
+// Runs fn on the first visible T once the event loop shows it.  A box that
+// never appears fails the test and closes the modal window instead of
+// leaving the test waiting.
+template <class T, class F>
+void when_shown(F fn) {
+  auto* timer = new QTimer;
+  auto waited = std::make_shared<int>(0);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, fn] {
+    T* t = shown<T>();
+    if (!t && ++*waited < 2000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (t) {
+      fn(t);
+    } else {
+      ADD_FAILURE() << "the box was never shown";
+      if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    }
+  });
+  timer->start();
 }
 
 class Boxes : public ::testing::Test {
@@ -75,12 +99,11 @@ TEST_F(Boxes, MessageBoxAnswersByHand) {
   };
   for (const Case& c : cases) {
     const int key = c.key;
-    QTimer::singleShot(0, [key] { QTest::keyClick(shown<QMessageBox>(), Qt::Key(key)); });
+    when_shown<QMessageBox>([key](QMessageBox* b) { QTest::keyClick(b, Qt::Key(key)); });
     EXPECT_EQ(wkit::WMessageBox(c.set, BoxIcon::Question, c.default_button, "Go on?", "Question"), c.answer);
     EXPECT_EQ(wkit::dialog_exit_button(), c.answer);
   }
-  QTimer::singleShot(0, [] {
-    auto* b = shown<QMessageBox>();
+  when_shown<QMessageBox>([](QMessageBox* b) {
     EXPECT_EQ(b->icon(), QMessageBox::Critical);
     EXPECT_EQ(b->windowTitle(), "Stop/Warning Box");
     EXPECT_EQ(b->text(), "Fatal: no phase");
@@ -105,9 +128,7 @@ TEST_F(Boxes, ScriptAnswersBoxesOrFailsThemAtOnce) {
 
 TEST_F(Boxes, FileSelectorByHandEntersTheChosenFolder) {
   const std::string want = (dir / "sub" / "brucite.pcr").string();
-  QTimer::singleShot(0, [want] {
-    auto* d = shown<QFileDialog>();
-    ASSERT_NE(d, nullptr);
+  when_shown<QFileDialog>([want](QFileDialog* d) {
     EXPECT_EQ(d->nameFilters(), QStringList({"Control files (*.pcr)", "All files (*.*)"}));
     d->selectFile(QString::fromStdString(want));
     static_cast<QDialog*>(d)->accept();  // the dialog's own accept, as its Open button
@@ -118,7 +139,7 @@ TEST_F(Boxes, FileSelectorByHandEntersTheChosenFolder) {
   EXPECT_EQ(fs::canonical(platform::current_directory()), fs::canonical(dir / "sub"));
   EXPECT_EQ(wkit::dialog_exit_button(), 1);
 
-  QTimer::singleShot(0, [] { shown<QFileDialog>()->reject(); });
+  when_shown<QFileDialog>([](QFileDialog* d) { d->reject(); });
   path = "unchanged";
   EXPECT_FALSE(wkit::WSelectFile("Control files|*.pcr|", SelectOption::MustExist, path, "Load"));
   EXPECT_EQ(path, "unchanged");
