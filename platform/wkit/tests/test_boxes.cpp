@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 
@@ -58,7 +60,7 @@ class Boxes : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(wkit::WInitialise()); }
   void SetUp() override {
     home = platform::current_directory();
-    dir = fs::temp_directory_path() / ("telk_wkit_boxes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    dir = fs::temp_directory_path() / ("telk_wkit_boxes_" + std::to_string(::getpid()));
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "sub" / "brucite.pcr") << "x\n";
   }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "tests/support/lines.h"
@@ -48,7 +50,7 @@ std::string read_file(const fs::path& p) {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("telk_geometry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    path = fs::temp_directory_path() / ("telk_geometry_" + std::to_string(::getpid()) +
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
