@@ -148,6 +148,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   Write_Screen_Line(job, " => Reading control file *.PCR ...");
   Pcr_Reader::Read_Control_File(m, 1);
   if (m.Main_Error) return stop(m.Main_Error_Mess);
+  m.Initial_Chi2 = m.Global_Chi2;
   auto reader_error = [&](const char* head) {
     Write_Screen_Line(job, head);
     for (int k = 0; k < SU::FindFMT_Message.nlines; ++k)

@@ -92,6 +92,7 @@ void Init_Control_Model(Control_File_Model& m) {
   f.Echo_Unit = m.Echo_Unit;
   f.Single_Format = m.Single_Format;
   f.Global_Chi2 = m.Global_Chi2;
+  f.Initial_Chi2 = m.Initial_Chi2;
   f.Npatt = m.Npatt;
   f.Opt = m.Opt;
   f.Aut = m.Aut;

@@ -199,6 +199,7 @@ struct Pattern_Record {
   float TSAMP = 0.0f, Var_Scale = 1.0f, Ymax = 0.0f;
   bool Xray = false, Bkg_By_Function = false;
   int Anode_Code = 0;  // column of the anomalous-dispersion table, 0 for neutrons
+  int Calc_Mode = 0;   // calculation mode of the profile routines (set-up, last step)
   // Point columns, 1-based through index i - 1: TXV has one spare row for
   // the extrapolated abscissa.
   std::vector<float> TXV, Y, VAR, YC, BK;
@@ -397,6 +398,7 @@ struct Control_File_Model {
   int Echo_Unit = 0;
   bool Single_Format = true;
   float Global_Chi2 = 1.0e8f;
+  float Initial_Chi2 = 1.0e8f;  // Global_Chi2 as the control file gave it
   int Npatt = 1;
 
   // ---- Job-wide switches ----
@@ -408,6 +410,9 @@ struct Control_File_Model {
   int Plot_Pattern = 1;
   int N_Refined = 0, Int_Data_Flag = 0, NCyclM = 0, Nsolu = 0, Num_Ref = 0, Nscalef = 0, ISwap = 0;
   int Cycle_Flag = 0;
+  // Cleared by the set-up for profile matching with a constant scale: the
+  // cycle driver's divergence stop (with Dum = 2) then does not apply.
+  bool Divergence_Stop = true;
   int Soft_Cons_Flag = 0, Any_Domains = 0;
   // Monte Carlo, simulated annealing, single-crystal calculation.
   float T_ini = 0.0f, Anneal = 0.0f, Accept = 0.0f;
