@@ -4,6 +4,29 @@
 
 namespace TELK_Instrument_Data {
 
+namespace {
+
+// What the two defaults do not share.
+struct Kind {
+  const char* info;
+  const char* name;
+  const char* geom;
+  int geom_code;
+  std::array<int, 2> pixels;   // horizontal, vertical
+  std::array<float, 2> size;   // horizontal, vertical
+  float gap;                   // anode and cathode
+  const char* motor;           // angular motor 1
+  std::array<float, 2> limits;
+  float wave;                  // of the orientation
+};
+
+constexpr Kind kLaue{"Default Laue diffractrometer", "LaueDiff", "Laue", 3, {2560, 1980}, {256.0f, 198.0f},
+                     0.0f, "Gamma", {2.0f, 175.0f}, 2.0f};
+constexpr Kind kFourCircle{"Default 4-cercles diffractrometer", "4C-Diff", "4C-Diff High-Chi, Eulerian cradle", 2,
+                           {32, 32}, {64.0f, 64.0f}, 2.0f, "2Theta", {2.0f, 130.0f}, 0.71f};
+
+}  // namespace
+
 void Set_Default_Instrm(const bool* Laue, const std::array<float, 2>* Wave_Limits) {
   auto& I = Current_Instrm;
   I.E1 = {1, 0, 0};
@@ -17,38 +40,22 @@ void Set_Default_Instrm(const bool* Laue, const std::array<float, 2>* Wave_Limit
   I.Num_Disp = 0;
   I.Det_Offsets = {0, 0, 0};
 
-  float wave = 0.0f;
+  const Kind& k = Laue ? kLaue : kFourCircle;
+  I.Instrm_Info = k.info;
+  I.Name = k.name;
+  I.Geom = std::string(k.geom).substr(0, 15);
   if (Laue) {
-    I.Instrm_Info = "Default Laue diffractrometer";
-    I.Name = "LaueDiff";
-    I.Geom = "Laue";
     I.Wave_Min = Wave_Limits ? (*Wave_Limits)[0] : 0.7f;
     I.Wave_Max = Wave_Limits ? (*Wave_Limits)[1] : 5.5f;
-    I.Geom_Code = 3;
-    I.Horiz_Pixels = 2560;
-    I.Vert_Pixels = 1980;
-    I.Horiz_Size = 256.0f;
-    I.Vert_Size = 198.0f;
-    I.Anode_Gap = 0.0f;
-    I.Cathode_Gap = 0.0f;
-    I.Ang_Names[0] = "Gamma";
-    I.Ang_Limits[0] = {2.0f, 175.0f};
-    wave = 2.0f;
-  } else {
-    I.Instrm_Info = "Default 4-cercles diffractrometer";
-    I.Name = "4C-Diff";
-    I.Geom = std::string("4C-Diff High-Chi, Eulerian cradle").substr(0, 15);
-    I.Geom_Code = 2;
-    I.Horiz_Pixels = 32;
-    I.Vert_Pixels = 32;
-    I.Horiz_Size = 64.0f;
-    I.Vert_Size = 64.0f;
-    I.Anode_Gap = 2.0f;
-    I.Cathode_Gap = 2.0f;
-    I.Ang_Names[0] = "2Theta";
-    I.Ang_Limits[0] = {2.0f, 130.0f};
-    wave = 0.71f;
   }
+  I.Geom_Code = k.geom_code;
+  I.Horiz_Pixels = k.pixels[0];
+  I.Vert_Pixels = k.pixels[1];
+  I.Horiz_Size = k.size[0];
+  I.Vert_Size = k.size[1];
+  I.Anode_Gap = I.Cathode_Gap = k.gap;
+  I.Ang_Names[0] = k.motor;
+  I.Ang_Limits[0] = k.limits;
   I.Bl_Frame = "z-up";
   I.Dist_Units = "mm";
   I.Angl_Units = "deg";
@@ -68,7 +75,7 @@ void Set_Default_Instrm(const bool* Laue, const std::array<float, 2>* Wave_Limit
   const Mat3 ub{{{-0.0989455f, 0.0045075f, -0.1588914f},
                  {0.0671905f, -0.1487497f, -0.0460609f},
                  {-0.1005396f, -0.0642365f, 0.0607861f}}};
-  Set_Instrm_UB(wave, ub);
+  Set_Instrm_UB(k.wave, ub);
   Current_Instrm_Set = true;
 }
 

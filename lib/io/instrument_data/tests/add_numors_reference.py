@@ -87,6 +87,20 @@ def average(curves, grid):
     return np.array(ys), np.array(ss), np.array(ms)
 
 
+def compare_average(word, numors, curves, step):
+    xmin = min(c[0][0] for c in curves)
+    xmax = max(c[0][-1] for c in curves)
+    npts = int(np.floor((float(xmax) - float(xmin)) / float(step) + 0.5)) + 1
+    grid = (np.arange(npts, dtype=F) * step + F(xmin)).astype(F)
+    y, s, m = average(curves, grid)
+    got, _, _, rows = run(word, None, numors)
+    ref.check(got == npts, "%s: %d points, numpy grid %d" % (word, got, npts))
+    close(rows[:, 0], grid, 1e-6, "%s: grid" % word)
+    ref.check(np.array_equal(rows[:, 3], m), "%s: contributions" % word)
+    close(rows[:, 1], y, 2e-4, "%s: averaged counts" % word)
+    close(rows[:, 2], s, 2e-4, "%s: variances" % word)
+
+
 def smooth_counts(x, scale):
     return (scale * (1.0 + 0.5 * np.sin(x / 3.0) + 0.2 * np.cos(x * 1.7))).astype(F)
 
@@ -107,17 +121,7 @@ for n in numors:
         x = (np.arange(64, dtype=F) * F(0.125) + F(b) * F(15.0)) + n[8][2, 0]
         y = n[7][:, b] * g / n[2]
         curves.append((x, y.astype(F), float(g / n[2])))
-xmin = min(c[0][0] for c in curves)
-xmax = max(c[0][-1] for c in curves)
-npts = int(np.floor((float(xmax) - float(xmin)) * 8.0 + 0.5)) + 1
-grid = np.arange(npts, dtype=F) * F(0.125) + F(xmin)
-y, s, m = average(curves, grid)
-got, _, _, rows = run("PL4", None, numors)
-ref.check(got == npts, "PL4: %d points, numpy grid %d" % (got, npts))
-close(rows[:, 0], grid, 1e-6, "PL4: grid")
-ref.check(np.array_equal(rows[:, 3], m), "PL4: contributions")
-close(rows[:, 1], y, 2e-4, "PL4: averaged counts")
-close(rows[:, 2], s, 2e-4, "PL4: variances")
+compare_average("PL4", numors, curves, F(0.125))
 
 # ---- A detector row moving in frames
 numors, curves = [], []
@@ -137,16 +141,6 @@ for n in numors:
         x = (n[8][2] - F(6.0) * F(d - 1)).astype(F)
         y = (n[7][d - 1] * g / n[8][1]).astype(F)
         curves.append((x, y, 1.0))
-xmin = min(c[0][0] for c in curves)
-xmax = max(c[0][-1] for c in curves)
-npts = int(np.floor((float(xmax) - float(xmin)) / float(step) + 0.5)) + 1
-grid = (np.arange(npts, dtype=F) * F(step) + F(xmin)).astype(F)
-y, s, m = average(curves, grid)
-got, _, _, rows = run("PL1", None, numors)
-ref.check(got == npts, "PL1: %d points, numpy grid %d" % (got, npts))
-close(rows[:, 0], grid, 1e-6, "PL1: grid")
-ref.check(np.array_equal(rows[:, 3], m), "PL1: contributions")
-close(rows[:, 1], y, 2e-4, "PL1: averaged counts")
-close(rows[:, 2], s, 2e-4, "PL1: variances")
+compare_average("PL1", numors, curves, F(step))
 
 ref.finish()

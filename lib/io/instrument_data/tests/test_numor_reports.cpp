@@ -93,33 +93,6 @@ const char* kS_phi = R"( -------------------------------------------------------
     -0.1005396  -0.0642365   0.0607861
  
 )";
-const char* kS_omega = R"( ---------------------------------------------------------------------------
- ---  Information about the NUMOR:  45678 of instrument SL1
- ---------------------------------------------------------------------------
- 
-         HEADER: sx head
-          TITLE: YMnO3 scan
-      INTRUMENT: SL1
-      SCAN_TYPE: omega
-      HKL(Min.):   -1.000   0.000   2.500
-      HKL(Max.):    1.000   0.500   3.000
-     SCAN_START:         12.500 deg 
-     SCAN_STEP :          0.080 deg 
-     SCAN_WIDTH:          4.000 deg 
-    Temp-SETPNT:         10.000 Kelvin
-    Temp-REGUL.:         10.500 Kelvin
-    Temp-SAMPLE:          9.750 Kelvin
-      VOLTMETER:          0.000
- Magnetic Field:          2.000
- 
-       ORIENTATION MATRIX  UB
- --------------------------------------
- 
-    -0.0989455   0.0045075  -0.1588914
-     0.0671905  -0.1487497  -0.0460609
-    -0.1005396  -0.0642365   0.0607861
- 
-)";
 const char* kF_omega = R"( ---------------------------------------------------------------------------
  ---  Information about the NUMOR:  45678 of instrument SL1
  ---------------------------------------------------------------------------
@@ -246,7 +219,11 @@ TEST(NumorReports, SingleCrystalScanUnits) {
   const Diffractometer_Type saved = Current_Instrm;
   Current_Instrm.Angl_Units = "deg";
   EXPECT_EQ(text_of(sxtal("phi"), Write_SXTAL_Numor_Info), kS_phi);
-  EXPECT_EQ(text_of(sxtal("omega"), Write_SXTAL_Numor_Info), kS_omega);
+  std::string omega = kS_phi;
+  omega.replace(omega.find("SCAN_TYPE: phi"), 14, "SCAN_TYPE: omega");
+  for (auto at = omega.find(" r.l.u."); at != std::string::npos; at = omega.find(" r.l.u."))
+    omega.replace(at, 7, " deg ");
+  EXPECT_EQ(text_of(sxtal("omega"), Write_SXTAL_Numor_Info), omega);
   EXPECT_EQ(text_of(sxtal("omega"), Write_SXTAL_Numor_Full_Info), kF_omega);
   // "phi" is compared with case: "PHI" and a blank type take the angle units.
   for (const char* scan : {"PHI", ""}) {
