@@ -228,7 +228,7 @@ void Write_Generic_Numor_Info(const Tagged_Numor_Type& Numor, std::ostream* unit
     line(o, entry_name(n.Run_Texts, i) + ": " + text::rtrim(n.Run_Texts.Values[i]));
   line(o, " ");
 
-  const std::string instrm = text::rtrim(n.Instrm);
+  const std::string instrm = text::rtrim(n.Instrm.substr(0, 4));
   auto g8 = [](float v) { return write_G_float(v, 15, 8); };
   auto g4 = [](float v) { return write_G_float(v, 15, 4); };
   const auto& counts = n.Cell_Counts;
