@@ -15,13 +15,6 @@ namespace {
 using namespace setup_test;
 using Run_Model::Control_File_Model;
 
-Control_File_Model example(const std::string& name) {
-  Control_File_Model m;
-  pcr_test::read_file(m, std::string(TELK_SOURCE_DIR) + "/examples/" + name + "/" + name + ".pcr");
-  EXPECT_EQ(pcr_test::status(), 0) << pcr_test::messages();
-  return m;
-}
-
 std::vector<std::string> listing_of(Control_File_Model& m, int n = 1) {
   Listing_Files files;
   Prelim_Setup::Write_Phase_Symmetry(m, n, 7);
@@ -31,7 +24,7 @@ std::vector<std::string> listing_of(Control_File_Model& m, int n = 1) {
 const std::string Table_Head = "  No.  IT   Symmetry symbol    Rotation part     Associated Translation";
 
 TEST(PhaseSymmetry, GroupFromItsSymbolOnHexagonalAxes) {
-  Control_File_Model m = example("brucite");
+  Control_File_Model m = example_model("brucite");
   m.Phase(1).Laue = 0, m.Phase(1).Cen = 0;
   const auto out = listing_of(m);
   EXPECT_EQ(m.Phase(1).Laue, 9);  // -3m1
@@ -57,7 +50,7 @@ TEST(PhaseSymmetry, GroupFromItsSymbolOnHexagonalAxes) {
 }
 
 TEST(PhaseSymmetry, RhombohedralLatticeAndCentreCodes) {
-  Control_File_Model m = example("zn2dobdc");
+  Control_File_Model m = example_model("zn2dobdc");
   const auto out = listing_of(m);
   ASSERT_GE(out.size(), 5u);
   EXPECT_EQ(out[4], text::fit(" -> Lattice type  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+", 67));
@@ -70,7 +63,7 @@ TEST(PhaseSymmetry, RhombohedralLatticeAndCentreCodes) {
 }
 
 TEST(PhaseSymmetry, IllegalSymbolStopsTheRun) {
-  Control_File_Model m = example("brucite");
+  Control_File_Model m = example_model("brucite");
   m.Phase(1).SpG.Spg_Num = 0;
   m.Phase(1).SpG_Symbol = "P -3 q 1";
   const auto out = listing_of(m);
