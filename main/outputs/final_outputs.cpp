@@ -15,6 +15,7 @@
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
+#include "main/outputs/scene_file.h"
 #include "main/setup/preliminary.h"
 
 namespace Final_Outputs {
@@ -79,6 +80,27 @@ void cell_volume(const Control_File_Model& m, int ph, int p, const Cycle_Results
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j) varV += grad[i] * grad[j] * cov[i * 6 + j];
   varV = std::abs(varV);
+}
+
+// The scene file CODEn.ykvx of phase ph; the magnetic kinds need the
+// magnetic block, which this program does not write.
+void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code) {
+  const auto& phase = m.Phase(ph);
+  const int a = std::abs(phase.Jbt);
+  const std::string name = code + std::to_string(ph) + ".ykvx";
+  if (a == 1 || a == 5 || a == 10 || phase.Jbt == -6) {
+    Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
+    return;
+  }
+  const int unit = 130 + ph;
+  std::string why;
+  if (!fortran_io::open_unit(unit, name, fortran_io::UnitMode::Replace, &why)) {
+    Report_Line(m, "The scene file " + name + " is not written: " + why);
+    return;
+  }
+  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  if (!fortran_io::close_unit(unit, &why))
+    Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
 
 Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_Results& in) {
@@ -267,7 +289,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)
-        Report_Not_Written(m, "The scene file " + code + std::to_string(ph) + ".ykvx");
+        Scene_File_Step(m, ph, code);
       if (phase.Jdi == 3 || phase.Jdi == 4)
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }
