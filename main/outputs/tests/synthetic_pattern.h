@@ -65,6 +65,7 @@ struct Synthetic {
       calc_area.push_back(std::abs(2.0f * 3.0f * row.FF * row.CORR));
       Profile_Cw::Reflection_Setup s;
       s.Usable = true, s.Code = 0, s.H = s.HG = kH, s.Pos = pos[k] + kZero, s.Tan = 0.3f, s.Tan2 = 0.6f;
+      s.I = calc_area.back();
       w.Refl.push_back(s);
     }
     const int n = 2001;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "main/cycle/bragg_r_factors.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/listing_reports.h"
@@ -46,6 +47,21 @@ TEST(FinalReflectionPass, IsolatedGaussianIobsIsTheIntegralOfYMinusBackground) {
   const auto rb = Final_Outputs::Bragg_R_Factors(pass.Sums);
   EXPECT_NEAR(rb.R_Bragg, 100.0 * sum_dif / sum_io, 1e-4);
   EXPECT_NEAR(rb.R_Bragg, 100.0 * 0.1 / 1.1, 0.3);
+}
+
+TEST(FinalReflectionPass, RFactorsEqualThoseOfTheLastCycle) {
+  // Overlapping and isolated peaks, one reflection beyond the pattern.
+  Synthetic s({24.0f, 24.3f, 31.0f, 38.0f, 45.0f});
+  std::ostringstream screen;
+  s.m.Screen = &screen;
+  const auto cycle = Bragg_Factors::Bragg_R_Factors(s.m, s.work, 0, nullptr);
+  ASSERT_EQ(cycle.size(), 1u);
+  s.add_background();
+  const auto pass = Final_Outputs::Final_Reflection_Pass(s.m, 1, 1, &s.work[0]);
+  const auto r = Final_Outputs::Bragg_R_Factors(pass.Sums);
+  EXPECT_NEAR(r.R_Bragg, cycle[0].R_Bragg, 1e-3 * cycle[0].R_Bragg);
+  EXPECT_NEAR(r.R_F, cycle[0].R_F, 1e-3 * cycle[0].R_F);
+  EXPECT_GT(r.R_Bragg, 1.0);
 }
 
 TEST(FinalReflectionPass, RangeExcludedRegionsAndListingGate) {
