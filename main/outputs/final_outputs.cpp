@@ -303,7 +303,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const auto& pp = m.In_Pattern(ph, p);
       if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const auto& phase = m.Phase(ph);
-      if (std::abs(phase.Jbt) == 2 && pat.Hkl != 0)
+      if (std::abs(phase.Jbt) == 2)
         Report_Not_Written(m, "The reflection file of phase " + std::to_string(ph));
       listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {

@@ -3,6 +3,8 @@
 // isolated Gaussian peaks, one excluded region) written into DIR: the
 // listing synth.out, the summary synth.sum, the profile file synth.prf in
 // LAYOUT (3 or -3) and the data synth.dat (x, y, sigma, background).
+// final_outputs_driver correlations: reads n and an n x n inverse matrix
+// from standard input and writes the correlation lines of the listing.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +16,23 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/listing_reports.h"
 #include "main/outputs/tests/synthetic_pattern.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "correlations") {
+    Final_Outputs::Refined_Parameters p;
+    int n = 0;
+    std::cin >> n;
+    for (int k = 1; k <= n; ++k) {
+      p.Names.push_back("Par_" + std::to_string(k));
+      p.Values.push_back(0.0), p.Sigmas.push_back(0.0), p.Shifts.push_back(0.0);
+    }
+    p.Inverse.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (auto& v : p.Inverse) std::cin >> v;
+    for (const auto& l : Final_Outputs::Matrix_And_Correlation_Lines(p, 1)) std::cout << l << '\n';
+    return 0;
+  }
   if (argc < 3) {
     std::cerr << "usage: final_outputs_driver DIR LAYOUT\n";
     return 2;
