@@ -36,6 +36,11 @@ void summary(const std::vector<std::string>& lines) {
     for (const auto& l : lines) *o << l << '\n';
 }
 
+// A phase described by a magnetic space group.
+bool magnetic_group(const Run_Model::Phase_Record& ph) {
+  return (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
+}
+
 bool calculated(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) >= 2 && p.Job != 4; }
 
 // Phases that contribute to no active pattern are left out of every loop.
@@ -284,8 +289,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& phase = m.Phase(ph);
       const int a = std::abs(phase.Jbt);
-      if ((a == 1 || a == 10) && phase.Nvk < 3)
+      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase))
         Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
+      if (magnetic_group(phase))
+        Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)
@@ -364,7 +371,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
-      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !(std::abs(m.Phase(ph).Jbt) == 10 && m.Phase(ph).Isy == 2))
+      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
         Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
     }
   }

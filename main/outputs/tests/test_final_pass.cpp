@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 namespace {
 
+using Run_Model::Control_File_Model;
 using synthetic::kB;
 using synthetic::kZero;
 using synthetic::Synthetic;
@@ -167,6 +169,53 @@ TEST(FinalResults, DriverWritesTheListingSummaryAndProfileFile) {
   const std::string prf = test_support::file_text("synth.prf");
   EXPECT_NE(prf.find("CELL:"), std::string::npos);
   if (getenv("SHOW_OUT")) std::cerr << out << sum << screen.str();
+}
+
+TEST(FinalResults, StepGates) {
+  struct Row {
+    const char* what;
+    void (*set)(Control_File_Model&);
+    std::vector<std::string> present, absent;  // in the listing
+  };
+  const Row rows[] = {
+      {"background file", [](Control_File_Model& m) { m.Pattern(1).Ppl = 2; },
+       {"The background file (.bac) is not written"}, {}},
+      {"integrated intensities: no Bragg block, no profile file",
+       [](Control_File_Model& m) { m.Pattern(1).Int = true; }, {"Pattern#  1 Phase No:   1"},
+       {"BRAGG R-Factors", "profile file"}},
+      {"a job on integrated intensities", [](Control_File_Model& m) { m.Cry = 1; },
+       {"Pattern#  1 Phase No:   1"}, {"BRAGG R-Factors"}},
+      {"profile matching: no scene file, the per-phase reflection file",
+       [](Control_File_Model& m) { m.Phase(1).Jbt = 2; }, {"The reflection file of phase 1 is not written"},
+       {"synth1.ykvx"}},
+      {"a phase contributing to no pattern", [](Control_File_Model& m) { m.In_Pattern(1, 1).Phase_Contrib = 0; },
+       {}, {"Pattern#  1 Phase No:"}},
+      {"integrated-intensity agreement factors", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
+       {"agreement factors of integrated intensities of phase 1"}, {"   No.  Code"}},
+      {"no reflection listing with Ioc 0", [](Control_File_Model& m) { m.Pattern(1).Ioc = 0; },
+       {"BRAGG R-Factors"}, {"   No.  Code"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::WorkDir dir;
+    Synthetic s({25.0f, 32.0f});
+    s.m.Pattern(1).Prf = 3;
+    std::ostringstream screen;
+    s.m.Screen = &screen;
+    r.set(s.m);
+    Refinement_Job::Job job;
+    job.Screen = &screen;
+    ASSERT_TRUE(fortran_io::open_unit(7, "synth.out", fortran_io::UnitMode::Write));
+    Final_Outputs::Cycle_Results in;
+    in.Work = &s.work;
+    Final_Outputs::Write_Final_Results(s.m, job, in);
+    fortran_io::close_unit(7);
+    const std::string out = test_support::file_text("synth.out");
+    for (const auto& t : r.present) EXPECT_NE(out.find(t), std::string::npos) << t;
+    for (const auto& t : r.absent) EXPECT_EQ(out.find(t), std::string::npos) << t;
+    const bool prf = std::filesystem::exists("synth.prf");
+    EXPECT_EQ(prf, !s.m.Pattern(1).Int && s.m.Cry == 0);
+  }
 }
 
 }  // namespace
