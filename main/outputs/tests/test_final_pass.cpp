@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/bragg_r_factors.h"
 #include "main/job/job.h"
@@ -15,6 +16,7 @@
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/reflection_pass.h"
 #include "main/outputs/tests/synthetic_pattern.h"
+#include "main/reader/control_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -216,6 +218,38 @@ TEST(FinalResults, StepGates) {
     const bool prf = std::filesystem::exists("synth.prf");
     EXPECT_EQ(prf, !s.m.Pattern(1).Int && s.m.Cry == 0);
   }
+}
+
+TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
+  // No points and no reflections yet: every phase reports no reflections,
+  // the control file is rewritten, nothing crashes.
+  namespace fs = std::filesystem;
+  test_support::WorkDir dir;
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
+  Control_File_Model m;
+  std::ostringstream screen;
+  m.Screen = &screen;
+  m.Job_Code = "zn2dobdc";
+  ASSERT_TRUE(fortran_io::open_unit(1, "zn2dobdc.pcr", fortran_io::UnitMode::Read));
+  Pcr_Reader::Read_Control_File(m, 1);
+  fortran_io::close_unit(1);
+  ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  m.Global_Chi2 = 0.5f * m.Initial_Chi2;
+  Refinement_Job::Job job;
+  job.Screen = &screen;
+  ASSERT_TRUE(fortran_io::open_unit(7, "zn2dobdc.out", fortran_io::UnitMode::Write));
+  ASSERT_TRUE(fortran_io::open_unit(8, "zn2dobdc.sum", fortran_io::UnitMode::Write));
+  Final_Outputs::Final_Tables t;
+  Final_Outputs::Write_Final_Results(m, job, {}, &t);
+  fortran_io::close_unit(7);
+  fortran_io::close_unit(8);
+  EXPECT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_NE(screen.str().find(Final_Outputs::No_Reflections_Message), std::string::npos);
+  EXPECT_EQ(t.R_Bragg[0][0], 0.0f);
+  EXPECT_GT(m.Phase(1).ATZ, 0.0f);
+  EXPECT_NE(test_support::file_text("zn2dobdc.sum").find("BRAGG R-Factors"), std::string::npos);
+  EXPECT_NE(test_support::file_text("zn2dobdc.pcr").find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos);
+  EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
 }
 
 }  // namespace
