@@ -200,19 +200,16 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (auto* v : {&t.R_Bragg, &t.Chi2, &t.Sum_Io, &t.R_F}) v->assign(static_cast<std::size_t>(np), {});
   t.Ymax.assign(static_cast<std::size_t>(np), 0.0f);
   t.Bmin.assign(static_cast<std::size_t>(np), 1.0e20f);
-  // 2. First pattern pass.
-  bool all_observed = true;
+  // 2. First pattern pass (the control-file step tests the calculated patterns itself).
   int reference = 0;
   for (int p = 1; p <= np; ++p) {
     const auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
-    if (calculated(pat)) all_observed = false;
     if (pat.Ppl == 2) Report_Not_Written(m, pattern_name(p, "The background file (.bac)"));
     if (pat.Ppl == 3) Report_Not_Written(m, pattern_name(p, "The difference-pattern file (.bac)"));
     if (pat.Ppl == 4) Report_Not_Written(m, pattern_name(p, "The difference-plus-background file (.bac)"));
     if (pat.Anm == -1) reference = p;
   }
-  (void)all_observed;  // the control-file step applies the same rule
   // 3. Anomalous differences.
   if (reference != 0)
     for (int p = 1; p <= np; ++p) {
