@@ -327,13 +327,18 @@ void global_parameters(Report& r, int w) {
   if (g.refined(9)) put(r.R, "(A,2F10.5)", with("LAMB ", g.vs(9, 9)));
   if (micro) put(r.R, "(A,6F10.5)", with("MICR ", g.vs(10, 12)));
   background_report(r, g);
-  if (p.Uni == 1) {
-    put(r.L, "(/,A,3F10.2)", with(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", g.vss(2, 2)));
-    put(r.L, "(A,3F10.2)", with(" => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", g.vss(3, 3)));
-    put(r.S, "(/,A,2F10.2)", with(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", g.vs(2, 2)));
-    put(r.S, "(A,2F10.2)", with(" => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", g.vs(3, 3)));
+  // The two constants of slots 2 and 3 (value, shift, sigma in F<w>.<d>),
+  // which the working constants follow.
+  const auto constants = [&](const std::string& t2, const std::string& t3, const std::string& f) {
+    put(r.L, "(/,A,3" + f + ")", with(t2, g.vss(2, 2)));
+    put(r.L, "(A,3" + f + ")", with(t3, g.vss(3, 3)));
+    put(r.S, "(/,A,2" + f + ")", with(t2, g.vs(2, 2)));
+    put(r.S, "(A,2" + f + ")", with(t3, g.vs(3, 3)));
     p.Dtt1_Eff = p.Dtt1_i + p.Glb[1];
     p.Dtt2_Eff = p.Dtt2_i + p.Glb[2];
+  };
+  if (p.Uni == 1) {
+    constants(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", "F10.2");
     if (p.Npr == 10) {
       static const char* const texts[5] = {
           " => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
@@ -345,12 +350,7 @@ void global_parameters(Report& r, int w) {
       p.Dtt2t_Eff = p.Dtt2t_i + p.Glb[5];
     }
   } else if (p.Uni == 2) {
-    put(r.L, "(/,A,3F12.5)", with(" => Energy-StE1 (       Eo=StE1*s       ):", g.vss(2, 2)));
-    put(r.L, "(A,3F12.5)", with(" => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", g.vss(3, 3)));
-    put(r.S, "(/,A,2F12.5)", with(" => Energy-StE1 (       Eo=StE1*s       ):", g.vs(2, 2)));
-    put(r.S, "(A,2F12.5)", with(" => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", g.vs(3, 3)));
-    p.Dtt1_Eff = p.Dtt1_i + p.Glb[1];
-    p.Dtt2_Eff = p.Dtt2_i + p.Glb[2];
+    constants(" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", "F12.5");
   } else {
     const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
     const std::string t = cos2 ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";

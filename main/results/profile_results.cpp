@@ -140,6 +140,11 @@ void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph,
       group(" => STRAIN PARAMETER  LSTR : ", {49}, "(5X,3F12.6)");
     }
   }
+  if (p.Ratio_Neg == 1) {
+    Values v{std::string(" => U,V,W for Lambda(2): ")};
+    for (int s = 43; s <= 45; ++s) v.insert(v.end(), {g.v(s), g.sh(s), g.sg(s)});
+    put(r.L, "(A,3(/,5X,3F8.5))", v);
+  }
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
     const std::string t = tof                 ? " => Absorption parameters: "
                           : pp.Npr_Phase == 7 ? " => Further shape parameters (S_L and D_L): "
@@ -201,6 +206,11 @@ void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph,
     } else {
       put(r.R, "(A)", {std::string("STRA ")});
     }
+  }
+  if (p.Ratio_Neg == 1) {
+    Values v{std::string(" => U,V,W for Lambda(2)  : ")};
+    for (int s = 43; s <= 45; ++s) v.insert(v.end(), {g.v(s), g.sg(s)});
+    put(r.S, "(A,/,3(27X,2F10.5,/),/)", v);
   }
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
     Values v{std::string(tof ? " => Absorption parameters: " : " => Add. shape parameters: ")};

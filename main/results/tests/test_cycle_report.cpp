@@ -7,17 +7,13 @@
 
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/results/cycle_report.h"
+#include "tests/support/lines.h"
 
 namespace {
 
 using Run_Model::Control_File_Model;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
 bool has_line(const std::string& text, const std::string& line) {
   for (const auto& l : lines_of(text))
@@ -293,4 +289,79 @@ TEST(CycleReport, ARefusedCellEndsTheCyclesNamingThePhase) {
   for (int s = 6; s <= 11; ++s) t.Par(s) = 0.0f;
   EXPECT_FALSE(f.run(1, 0));
   EXPECT_NE(f.s.Error.find("phase 1"), std::string::npos) << f.s.Error;
+}
+
+TEST(CycleReport, TimeOfFlightConstantsAndSecondWavelengthWidths) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Relax = {1, 1, 1, 1};
+  auto& p = m.Pattern(1);
+  p.Uni = 1, p.Dtt1_i = 5000.0f, p.Ratio_Neg = 1;
+  p.Glb_Num[1] = 1, p.Glb_Code[1] = 1, p.Glb[1] = 2.0f;
+  f.solve(1, 1.5f, 0.25f);
+  m.In_Pattern(1, 1).Slots.Par(43) = 0.03f;
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(p.Dtt1_Eff, 5003.5f);
+  const std::string L = f.listing.str();
+  EXPECT_TRUE(has_line(L, " => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):      3.50      1.50      0.25"));
+  EXPECT_TRUE(has_line(L, " => T.O.F. extinct. parameter :     0.000000    0.000000    0.000000"));
+  EXPECT_TRUE(has_line(L, " => U,V,W for Lambda(2): "));
+  EXPECT_TRUE(has_line(L, "      0.03000 0.00000 0.00000"));
+}
+
+// Multi-axial March-Dollase: the last fraction is 1 minus the others; an
+// inconsistent set is reset to 1/D.
+TEST(CycleReport, MultiAxialFractions) {
+  struct Case {
+    const char* what;
+    std::vector<float> fractions;  // of directions 1..D-1
+    float shift;                   // on the first fraction
+    std::vector<float> end;        // all D fractions after the report
+    float first_mult;
+  };
+  const Case cases[] = {
+      {"consistent", {0.9f}, 0.0f, {0.9f, 0.1f}, 1.0f},
+      {"first diverging", {0.9f}, 0.3f, {0.5f, 0.5f}, 0.5f},
+      {"sum above 1", {0.6f, 0.7f}, 0.0f, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report_Fixture f(1);
+    auto& m = f.m;
+    m.Relax = {1, 1, 1, 1};
+    m.Pattern(1).Nor = 2;
+    auto& pp = m.In_Pattern(1, 1);
+    const int D = static_cast<int>(c.fractions.size()) + 1;
+    pp.Naxes = D;
+    auto& t = pp.Slots;
+    for (int d = 1; d <= D; ++d) t.Par(83 + 2 * d) = 1.0f, t.Par(84 + 2 * d) = d < D ? c.fractions[d - 1] : 0.0f;
+    Report_Fixture::code(t, 86, 1, 1.0f);
+    f.solve(1, c.shift, 0.01f);
+    ASSERT_TRUE(f.run(1, 0));
+    for (int d = 1; d <= D; ++d) EXPECT_NEAR(t.Par(84 + 2 * d), c.end[d - 1], 1e-6f) << d;
+    EXPECT_FLOAT_EQ(t.Code(86), c.first_mult);
+    EXPECT_TRUE(has_line(f.listing.str(), "     Pref-hkl         March-Dollase(r)          Fraction  "));
+  }
+}
+
+TEST(CycleReport, PropagationVectorsAndPhaseShifts) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.NCY = 1, m.Rpa = 1;
+  m.Relax = {1, 1, 1, 1};
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1, ph.K_Equiv_Flag = "N";
+  ph.Kvec = {{0.5f, 0.0f, 0.25f}}, ph.Kvec_Code = {{0, 0, 1}}, ph.Kvec_Num = {{0, 0, 1}};
+  m.In_Pattern(1, 1).Ph_Shift = 1;
+  f.solve(1, 0.01f, 0.002f);
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(ph.Kvec[0][2], 0.26f);
+  const std::string comment = " -> K non-equivalent to -K (1/2 * Fourier_C)";
+  EXPECT_TRUE(has_line(f.listing.str(), " => Propagation Vector  1 [K]=  0.5000  0.0000  0.0000   0.0000  0.0000  0.0000  "
+                                        " 0.2600  0.0100  0.0020 " + padded(comment, 50)));
+  EXPECT_TRUE(has_line(f.summary.str(), "    1   0.50000   0.00000   0.26000 ->" + padded("K non-equivalent to -K (1/2 * Fourier_C)", 50)));
+  EXPECT_TRUE(has_line(f.summary.str(), "        0.00000   0.00000   0.00200"));
+  EXPECT_TRUE(has_line(f.rpa.str(), "NNVK     1"));
+  EXPECT_TRUE(has_line(f.rpa.str(), "VECK 1   0.50000   0.00000   0.26000"));
+  EXPECT_TRUE(has_line(f.listing.str(), "       Zero_Ph:       0.000000      0.000000      0.000000"));
 }
