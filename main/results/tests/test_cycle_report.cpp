@@ -365,3 +365,24 @@ TEST(CycleReport, PropagationVectorsAndPhaseShifts) {
   EXPECT_TRUE(has_line(f.rpa.str(), "VECK 1   0.50000   0.00000   0.26000"));
   EXPECT_TRUE(has_line(f.listing.str(), "       Zero_Ph:       0.000000      0.000000      0.000000"));
 }
+
+// Bragg R-factors: every cycle with Opt off; with Opt on in the cycles that
+// write the summary.
+TEST(CycleReport, BraggRFactorsFollowOpt) {
+  struct Case {
+    bool opt;
+    int cycle;
+    bool written;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{true, 1, false}, Case{true, 10, true}}) {
+    SCOPED_TRACE(std::to_string(c.opt) + " " + std::to_string(c.cycle));
+    Report_Fixture f(0);
+    f.m.Opt = c.opt;
+    f.m.Reflections.resize(1);
+    std::vector<Profile_Cw::Pattern_Work> work(1);
+    f.s.Work = &work;
+    ASSERT_TRUE(f.run(c.cycle, 0));
+    EXPECT_EQ(has_line(f.listing.str(), " => ---------> Pattern#  1"), c.written);
+    EXPECT_EQ(has_line(f.listing.str(), " =>    Bragg R-factor: 0.000E+00"), c.written);
+  }
+}
