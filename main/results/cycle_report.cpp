@@ -42,6 +42,7 @@ void warn(Report& r, const std::string& screen_text, const std::string& listing_
 }
 
 void shift_value(Report& r, float& value, int k, float mult, float relax, int slot, bool atom_table) {
+  if (k < 0 || k > r.s.Shifts.NFIT) k = 0;  // a number beyond the solution has no shift
   const auto res = Cycle_Shifts::Apply_Parameter_Shift(r.s.Shifts, value, k, mult, relax, atom_table);
   r.shift[static_cast<std::size_t>(slot)] = res.shift;
   r.sigma[static_cast<std::size_t>(slot)] = res.sigma;

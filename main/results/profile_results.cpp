@@ -14,7 +14,10 @@ void Cell_Covariance(const Run_Model::Control_File_Model& m, const float* rjac, 
   const auto& sl = m.In_Pattern(p, n).Slots;
   int codes[6];
   float mult[6], coeff[6];
-  for (int j = 0; j < 6; ++j) codes[j] = sl.Num(6 + j), mult[j] = sl.Code(6 + j), coeff[j] = sl.Par(6 + j);
+  for (int j = 0; j < 6; ++j) {
+    codes[j] = sl.Num(6 + j) <= m.N_Refined ? sl.Num(6 + j) : 0;
+    mult[j] = sl.Code(6 + j), coeff[j] = sl.Par(6 + j);
+  }
   Normal_Equations::Metric_Covariance_Block(rjac, ld, codes, mult, v);
   Normal_Equations::Cell_From_Metric(coeff, v, cell);
 }
@@ -236,7 +239,7 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   std::fill(r.sigma.begin(), r.sigma.end(), 0.0f);
   for (int sl = 1; sl <= t.Size(); ++sl) {
     const int k = t.Num(sl);
-    if (k == 0) continue;
+    if (k <= 0 || k > s.Shifts.NFIT) continue;
     const bool was_stored = k <= static_cast<int>(s.Shifts.Param_Stored.size()) && s.Shifts.Param_Stored[k - 1];
     shift_value(r, t.Par(sl), k, t.Code(sl), r_pr, sl);
     if (limited && k <= m.N_Refined) continue;
@@ -264,7 +267,8 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   for (int v = 0; v < nvk; ++v)
     for (int c = 0; c < 3; ++c) {
       auto& val = ph.Kvec[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
-      const int k = ph.Kvec_Num[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      int k = ph.Kvec_Num[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      if (k < 0 || k > s.Shifts.NFIT) k = 0;
       const float mult = ph.Kvec_Code[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
       const auto res = Cycle_Shifts::Apply_Parameter_Shift(s.Shifts, val, k, mult, r_pr);
       k_shift[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = res.shift;
