@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main/cycle/least_squares_cycles.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/results/cycle_report.h"
 #include "tests/support/lines.h"
@@ -385,4 +386,57 @@ TEST(CycleReport, BraggRFactorsFollowOpt) {
     EXPECT_EQ(has_line(f.listing.str(), " => ---------> Pattern#  1"), c.written);
     EXPECT_EQ(has_line(f.listing.str(), " =>    Bragg R-factor: 0.000E+00"), c.written);
   }
+}
+
+
+// The report as the cycle driver's hook: a peak of fixed shape whose scale
+// (phase slot 1) and flat background (global slot 14) are refined; the
+// model the report leaves is what the next pass calculates.
+TEST(CycleReport, DrivesTheCyclesToTheTrueValues) {
+  namespace RC = Refinement_Cycle;
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Relax = {1, 1, 1, 1};
+  m.NCY = 10;
+  auto& scale = m.In_Pattern(1, 1).Slots.Par(1);
+  auto& back = m.Pattern(1).Glb[13];
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 1, 1, 1.0f);
+  m.Pattern(1).Glb_Num[13] = 2, m.Pattern(1).Glb_Code[13] = 1.0f;
+  scale = 1.0f, back = 100.0f;
+  std::vector<float> x, y;
+  const auto shape = [](float xi) { return 1000.0f * std::exp(-0.5f * (xi - 30.0f) * (xi - 30.0f) / 0.04f); };
+  for (int i = 0; i < 300; ++i) x.push_back(28.0f + 0.0133f * i), y.push_back(2.0f * shape(x.back()) + 50.0f);
+  std::vector<RC::Pattern_Pass> passes(1);
+  RC::Cycle_Hooks h;
+  h.profile = [&](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float d[2] = {shape(x[i]), 1.0f};
+      acc.Add_Point(d, 1.0f / y[i], y[i] - (scale * d[0] + back));
+    }
+    pats[0].Points_With_Peaks = static_cast<int>(x.size());
+    return true;
+  };
+  h.statistics = [&](int, int, std::vector<RC::Pattern_Pass>& pats) {
+    float s = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float r = y[i] - (scale * shape(x[i]) + back);
+      s += r * r / y[i];
+    }
+    pats[0].Residual = s;
+  };
+  h.report = [&](int c, int status) {
+    float total = 0;
+    f.s.Global_Chi2 = RC::Global_Chi2_Of(passes, 2, total, nullptr);
+    return Cycle_Report::Write_Cycle_Results(m, f.s, c, status);
+  };
+  RC::Cycle_Settings set;
+  set.NCY = m.NCY, set.N_Refined = 2, set.Eps = 0.01f;
+  std::ostringstream driver_listing;
+  const auto out = RC::Least_Squares_Cycles(set, h, passes, f.rjac.data(), 2, f.vx.data(), driver_listing);
+  EXPECT_EQ(out.Cycles_Failed, 0);
+  EXPECT_NEAR(scale, 2.0f, 1e-4f);
+  EXPECT_NEAR(back, 50.0f, 1e-2f);
+  EXPECT_NEAR(m.Arrays.VALX[1], 2.0f, 1e-4f);
+  EXPECT_GT(m.Arrays.SVALX[1], 0.0f);
+  EXPECT_FALSE(f.summary.str().empty());  // the converged or the last cycle
 }
