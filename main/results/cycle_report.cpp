@@ -11,11 +11,6 @@ namespace Cycle_Report {
 
 namespace detail {
 
-void put(std::ostream* o, std::string_view layout, const Values& v) {
-  if (!o) return;
-  for (const auto& rec : fortran_io::Format::parse(layout).write(v)) *o << rec << '\n';
-}
-
 std::string pad(const std::string& t, std::size_t n) {
   std::string s = t.substr(0, std::min(t.size(), n));
   s.resize(n, ' ');
