@@ -80,6 +80,7 @@ void report_limits(Control_File_Model& m) {
             const std::size_t q = static_cast<std::size_t>(p - 1);
             W7("  -> Modified internal limit for cell parameter no.: " + I(p, 4) + " Limits: " + F(a.VLIM1[q], 12, 5) +
                F(a.VLIM2[q], 12, 5));
+            break;
           }
       }
 }
