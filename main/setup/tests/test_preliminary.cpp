@@ -204,7 +204,9 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
     m.Sym = 1;
     m.Job_Code = setup_test::test_dir() + "job";
   });
-  EXPECT_TRUE(reached_end(r.m));
+  // The site-symmetry records of Sym 1 are refused at the first atom table;
+  // the heads are written before.
+  EXPECT_NE(r.m.Main_Error_Mess.find(" Sym = 1: site-symmetry records"), std::string::npos) << r.m.Main_Error_Mess;
   fortran_io::close_unit(2);  // the job closes them at its end
   fortran_io::close_unit(3);
   const auto rpa = lines_of(r.files.dir + "job.rpa");
