@@ -34,8 +34,8 @@ const std::string End_Line = " => End of preliminary calculations !";
 struct Setup_Run {
   Control_File_Model m;
   Listing_Files files;
-  explicit Setup_Run(const std::string& pcr, void (*edit)(Control_File_Model&) = nullptr) {
-    pcr_test::read_file(m, pcr_test::data_path(pcr));
+  explicit Setup_Run(const std::string& pcr, void (*edit)(Control_File_Model&) = nullptr, const std::string& data = "") {
+    pcr_test::read_file(m, pcr.find('/') == std::string::npos ? pcr_test::data_path(pcr) : pcr, data);
     EXPECT_EQ(pcr_test::status(), 0) << pcr;
     if (edit) edit(m);
     const auto here = fs::current_path();
@@ -388,6 +388,17 @@ TEST(EndOfSetUp, SoftConstraintsWithTheirOperators) {
                                "    (See output file *.OUT for symmetry details)",
                                "    Moment of Fe1    is    4.500 with standard error:  0.10000",
                            });
+}
+
+// The bundled examples run through the whole set-up.
+TEST(EndOfSetUp, BundledExamples) {
+  const auto examples = fs::path(TELK_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path() / "examples";
+  for (auto [pcr, data, laue] : {std::tuple{"zn2dobdc/zn2dobdc.pcr", "", "-3"}, {"brucite/brucite.pcr", "brucite/brucite", "-3m1"}}) {
+    Setup_Run r((examples / pcr).string(), *data ? +[](Control_File_Model& m) { m.Pattern(1).Dat_Ext = ".xy"; } : nullptr,
+                *data ? (examples / data).string() : std::string());
+    EXPECT_TRUE(reached_end(r.m)) << pcr;
+    EXPECT_TRUE(contains(r.files.out(), std::string(" => Cell constraints according to Laue symmetry: ") + laue)) << pcr;
+  }
 }
 
 }  // namespace
