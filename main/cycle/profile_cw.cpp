@@ -11,6 +11,7 @@
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/background.h"
+#include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
@@ -74,7 +75,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
   const float twoth = 2.0f * std::atan(t), sin2t = std::sin(twoth);
   const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
-  const float P = twoth * to_deg;
+  // hkl-dependent strain, size and shift of the reflection.
+  const auto hb = Line_Broadening::Evaluate(m, pattern, r, t, Q);
+  const float P = twoth * to_deg + hb.Shift;
   s.Tan = t;
   s.Tan2 = std::tan(twoth);
   s.Asym = P <= p.AsyLim;
@@ -94,6 +97,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   // The metric coefficients move the position through 1/d^2.
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
+  Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   // Gaussian width.
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
@@ -103,6 +107,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   hg(sl.Num(u + 1), sl.Code(u + 1), t);
   hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
   hg(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+  HG2 += Line_Broadening::Add_Gaussian_Strain(hb, s.Code == 7, sl, t2, hg);
   if (s.Code == 11 && Pd <= 90.0f) {
     HG2 += sl.Par(41) / t2;
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
@@ -122,6 +127,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     s.HL = sl.Par(16) / costh + sl.Par(15) * t;
     hl(sl.Num(16), sl.Code(16), 1.0f / costh);
     hl(sl.Num(15), sl.Code(15), t);
+    s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl);
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, w.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
@@ -135,6 +141,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
       for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
@@ -143,6 +150,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), 100.0f / P);
     eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P));
   }
   if (s.Code == 11) {
     float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
@@ -150,6 +158,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hr(sl.Num(47), sl.Code(47), t);
     hr(sl.Num(48), sl.Code(48), 1.0f);
     hr(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+    HR2 += Line_Broadening::Add_Gaussian_Strain(hb, false, sl, t2, hr);
     if (Pd > 90.0f) {
       HR2 += sl.Par(42) / t2;
       hr(sl.Num(42), sl.Code(42), 1.0f / t2);
@@ -221,7 +230,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   if (s.Code == 7) {
     if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
     float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, om = 0;
-    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
     return om;
   }
   const float Hs = s.Code == 11 && delta > 0.0f ? s.H_Right : s.H;
@@ -263,7 +272,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (s.Code == 7) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
       float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
-      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
+      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
       if (want) {
         dpos = dt;
         if (s.HG > 0.0f) {
@@ -378,7 +387,7 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
   w.Refl.assign(rows.size(), {});
   w.Neg_G = w.Neg_L = false;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    Peak_Setup_Cw(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
+    (w.Setup ? w.Setup : Peak_Setup_Cw)(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
     if (m.Main_Error) return;
   }
   // An unchanged geometry of every row reuses the shape values.

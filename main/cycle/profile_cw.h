@@ -33,6 +33,7 @@ struct Reflection_Setup {
   float Tan = 0.0f, Tan2 = 0.0f, SL = 0.0f, DL = 0.0f;
   std::array<float, 4> Asy{};  // Asym1..Asym4 of the phase (codes other than 7)
   bool Asym = false;
+  bool Hps = false;  // second asymmetry switch of Prof_Val (code 7), set by the pattern's mode
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
 };
 
@@ -47,7 +48,12 @@ struct Shape_Cache {
   std::vector<float> Omega;
 };
 
+struct Pattern_Work;
+using Setup_Fn = void (*)(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
+                          std::ostream* listing);
+
 struct Pattern_Work {
+  Setup_Fn Setup = nullptr;  // reflection set-up of the pattern's mode; null: Peak_Setup_Cw
   std::vector<Reflection_Setup> Refl;
   Shape_Cache Cache;
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "main/cycle/background.h"
 #include "main/cycle/profile_cw.h"
+#include "main/cycle/profile_routine.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
@@ -67,7 +69,7 @@ class PnmaProfile : public ::testing::Test {
   std::vector<float> profile() {
     Profile_Cw::Pattern_Work w;
     std::vector<double> rj, vx;
-    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
     std::vector<float> y(2001);
     for (int i = 1; i <= 2001; ++i)
       y[static_cast<std::size_t>(i - 1)] = m.Pattern(1).YC[static_cast<std::size_t>(i - 1)] + Background_Model::Background_At_Point(m, i, 1);
@@ -78,7 +80,7 @@ class PnmaProfile : public ::testing::Test {
     const int nfit = static_cast<int>(list.size());
     Profile_Cw::Pattern_Work w;
     std::vector<double> rj, vx;
-    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, w);
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, nfit, rj, vx, w);
     ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
     std::vector<std::vector<float>> an;
     std::vector<float> d(static_cast<std::size_t>(nfit));
@@ -203,6 +205,131 @@ TEST_F(PnmaProfile, RangesCoverEveryContributingReflection) {
       }
     }
   }
+}
+
+TEST_F(PnmaProfile, StrainSizeAndShiftDerivativesMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;  // no window edge for the widths to move across a point
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  ph.Str = 1, ph.Strain_Model = 3;  // quartic form of mmm
+  for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
+  ph.Size_Model = 18;  // mmm harmonics
+  s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(53) = -0.01f;
+  ph.ModS = 103;
+  s.Par(64) = 0.2f, s.Par(65) = -0.1f, s.Par(66) = 0.15f, s.Par(70) = 0.001f;  // steps of 1 % above the rounding of the profile
+  for (const auto& [code, name] : std::vector<std::pair<int, const char*>>{{7, "TCH"}, {5, "pseudo-Voigt"}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = code == 7 ? 0.3f : 0.05f;
+    if (code == 5) s.Par(15) = 0.002f;  // moderate eta: the window cuts small Lorentzian tails
+    std::vector<Refined> list = {{'p', 0, 18, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 22, 1.0f}, {'p', 0, 33, 1.0f},
+                                 {'p', 0, 64, 1.0f}, {'p', 0, 66, 2.0f}, {'p', 0, 70, 1.0f}};
+    if (code == 7) list.push_back({'p', 0, 51, 1.0f}), list.push_back({'p', 0, 53, 1.0f});
+    check_derivatives(list, name);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
+  // Refined values of every kind that the routine and TCH modes derive.
+  auto mode_parameters = [](int code) {
+    std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 34, 1.0f},
+                                 {'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f},
+                                 {'g', 0, 14, 1.0f}, {'a', 1, 1, 2.0f}, {'a', 3, 3, 1.0f}, {'a', 2, 4, 1.0f}};
+    if (code == 7) {
+      for (int sl : {15, 16, 41, 42}) list.push_back({'p', 0, sl, 1.0f});
+    } else {
+      for (int sl : {15, 17, 14, 35, 36, 37}) list.push_back({'p', 0, sl, 1.0f});
+    }
+    return list;
+  };
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).AsyLim = 45.0f;
+  s.Par(41) = 0.02f, s.Par(42) = 0.01f;
+  for (const auto& [code, modes] : std::vector<std::pair<int, std::vector<int>>>{{5, {1, 5}}, {7, {1, 5, 10, 11, 15}}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = 0.0f;
+    if (code == 5) s.Par(15) = 0.002f, s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+    const auto list = mode_parameters(code);
+    number(list);
+    const int nfit = static_cast<int>(list.size());
+    auto run = [&](int mode, std::vector<float>& yc, std::vector<std::vector<float>>& d) {
+      m.Pattern(1).Calc_Mode = mode;
+      Profile_Cw::Pattern_Work w;
+      std::vector<double> rj, vx;
+      Profile_Routine::Profile_Pass_By_Mode(m, 1, nfit, rj, vx, w);
+      ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+      yc = m.Pattern(1).YC;
+      d.clear();
+      std::vector<float> di(static_cast<std::size_t>(nfit));
+      for (int i = 1; i <= 2001; i += 7) {
+        Profile_Cw::Profile_Point_Cw(m, 1, i, w, di);
+        d.push_back(di);
+      }
+    };
+    std::vector<float> y0, y1;
+    std::vector<std::vector<float>> d0, d1;
+    run(0, y0, d0);
+    float ymax = 0.0f;
+    for (float v : y0) ymax = std::max(ymax, std::fabs(v));
+    for (int mode : modes) {
+      run(mode, y1, d1);
+      for (std::size_t i = 0; i < y0.size(); ++i) ASSERT_NEAR(y1[i], y0[i], 2e-5f * ymax) << "code " << code << " mode " << mode << " point " << i;
+      for (int k = 0; k < nfit; ++k) {
+        float dmax = 0.0f;
+        for (const auto& v : d0) dmax = std::max(dmax, std::fabs(v[static_cast<std::size_t>(k)]));
+        for (std::size_t q = 0; q < d0.size(); ++q)
+          ASSERT_NEAR(d1[q][static_cast<std::size_t>(k)], d0[q][static_cast<std::size_t>(k)], 1e-4f * dmax + 1e-30f)
+              << "code " << code << " mode " << mode << " parameter " << k + 1;
+      }
+    }
+  }
+}
+
+TEST_F(PnmaProfile, TchModeDerivativesWithStrainSizeAndShiftMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;  // no window edge for the widths to move across a point
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Calc_Mode = 10;
+  ph.Str = 0, ph.Strain_Model = 11;
+  for (int i = 1; i <= 8; ++i) s.Par(17 + i) = 0.05f * static_cast<float>(i);
+  s.Par(33) = 0.4f;
+  ph.Size_Model = -14, s.Par(51) = 0.2f;
+  ph.ModS = 108, s.Par(64) = 0.2f, s.Par(65) = -0.1f, s.Par(71) = 0.001f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 16, 1.0f}, {'p', 0, 18, 1.0f}, {'p', 0, 21, 1.0f},
+                     {'p', 0, 25, 1.0f}, {'p', 0, 33, 1.0f}, {'p', 0, 51, 1.0f}, {'p', 0, 64, 1.0f}, {'p', 0, 71, 1.0f},
+                     {'g', 0, 3, 1.0f}, {'a', 4, 2, 1.0f}},
+                    "TCH mode");
+}
+
+TEST_F(PnmaProfile, ModesChooseTheirSetUpAndKeepNoStateBetweenPatterns) {
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(0), &Profile_Cw::Peak_Setup_Cw);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(3), &Profile_Cw::Peak_Setup_Cw);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(1), &Profile_Routine::Peak_Setup_Cw_Routine);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(5), &Profile_Routine::Peak_Setup_Cw_Routine);
+  for (int mode : {10, 11, 15}) EXPECT_EQ(Profile_Routine::Setup_For_Mode(mode), &Profile_Routine::Peak_Setup_Cw_Tch);
+  // A small D_L switches Prof_Val's second flag on for the TCH mode only.
+  m.In_Pattern(1, 1).Slots.Par(42) = 5e-6f;
+  Profile_Cw::Pattern_Work w;
+  std::vector<double> rj, vx;
+  m.Pattern(1).Calc_Mode = 10;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  ASSERT_FALSE(w.Refl.empty());
+  EXPECT_TRUE(w.Refl[0].Hps);
+  m.Pattern(1).Calc_Mode = 0;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  EXPECT_FALSE(w.Refl[0].Hps);
+  // A negative Gaussian width is fixed and reported; a shape the mode has not stops.
+  m.Pattern(1).Calc_Mode = 10;
+  m.In_Pattern(1, 1).Slots.Par(5) = -1.0f;
+  std::ostringstream out;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w, &out);
+  EXPECT_TRUE(w.Neg_G);
+  EXPECT_NE(out.str().find(" => Square of FWHM(G) < 0 at 2theta: "), std::string::npos);
+  EXPECT_NE(out.str().find(" -> Fixing to HG=1.0e-10"), std::string::npos);
+  m.In_Pattern(1, 1).Npr_Phase = 5;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_EQ(m.Main_Error_Mess, " Illegal profile function request");
 }
 
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
