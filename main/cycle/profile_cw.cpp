@@ -43,7 +43,32 @@ std::array<float, 6> metric_products(const std::array<float, 3>& h) {
   return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
 }
 
-bool supported_code(int c) { return (c >= 0 && c <= 3) || c == 5 || c == 6 || c == 7 || c == 11; }
+bool supported_code(int c) { return (c >= 0 && c <= 8) || c == 11; }
+
+// Tripled pseudo-Voigt Omega = u / H at Delta: its derivatives with respect
+// to the position, H, eta, the two satellite weights and their offset.
+struct Tripled_Derivs {
+  float Pos = 0.0f, H = 0.0f, Eta = 0.0f, W1 = 0.0f, W2 = 0.0f, D = 0.0f;
+};
+Tripled_Derivs tripled_derivs(const Reflection_Setup& s, float delta) {
+  const float H = s.H, x0 = delta / H, xp = (delta + s.Tri_D) / H, xm = (delta - s.Tri_D) / H;
+  const std::array<float, 3> w{s.Tri_W1, 1.0f - s.Tri_W1 - s.Tri_W2, s.Tri_W2}, x{xp, x0, xm};
+  std::array<float, 3> pv{}, dx2{};
+  float u = 0.0f, sx = 0.0f, sxx = 0.0f, se = 0.0f;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float q = x[k] * x[k];
+    pv[k] = Peak_Shapes::Pseudo_Voigt_Norm(s.Eta, q), dx2[k] = Peak_Shapes::Pseudo_Voigt_DX2(s.Eta, q);
+    u += w[k] * pv[k], sx += w[k] * dx2[k] * x[k], sxx += w[k] * dx2[k] * q;
+    se += w[k] * Peak_Shapes::Pseudo_Voigt_DEta(q);
+  }
+  Tripled_Derivs d;
+  d.Pos = 2.0f * sx / (H * H);
+  d.H = (2.0f * sxx - u) / (H * H);
+  d.Eta = se / H;
+  d.W1 = (pv[0] - pv[1]) / H, d.W2 = (pv[2] - pv[1]) / H;
+  d.D = 2.0f * (-s.Tri_W1 * xp * dx2[0] + s.Tri_W2 * xm * dx2[2]) / (H * H);
+  return d;
+}
 
 }  // namespace
 
@@ -145,6 +170,12 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
       for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
+  } else if (s.Code == 4) {
+    s.Eta = sl.Par(17);
+    eta(sl.Num(17), sl.Code(17), 1.0f);
+    s.Tri_W1 = sl.Par(15), s.Tri_W2 = sl.Par(16) + sl.Par(42) * t, s.Tri_D = sl.Par(41) * 57.29578f * t;
+  } else if (s.Code == 8) {
+    s.Table = &m.Shape_Table;
   } else if (s.Code == 6) {
     s.Eta = sl.Par(17) + 100.0f * sl.Par(15) / P + 10000.0f * sl.Par(16) / (P * P);
     eta(sl.Num(17), sl.Code(17), 1.0f);
@@ -239,6 +270,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   if (x2 > wdt * wdt) return 0.0f;
   st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
   st.X_Point = x, st.X_Peak = s.Pos;
+  st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
   if (s.Code == 6) {
     Peak_Shapes::Pearson_VII_Value(st);
     if (st.Error) return 0.0f;
@@ -269,6 +301,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (!s.Usable) continue;
     const float delta = x - s.Pos;
     float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
+    Tripled_Derivs tri;
     if (s.Code == 7) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
       float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
@@ -292,9 +325,14 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       const float x2 = (delta / Hs) * (delta / Hs);
       if (x2 > wdt2) continue;
       st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+      st.X_Point = x, st.X_Peak = s.Pos;
+      st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
       if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
       om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
-      if (want && om != 0.0f) {
+      if (want && s.Code == 4) {
+        tri = tripled_derivs(s, delta);
+        dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
+      } else if (want && om != 0.0f) {
         const float D = st.Dprdx2;
         dpos = om * 2.0f * delta * D / (Hs * Hs);
         if (s.Code == 11) {
@@ -346,6 +384,16 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       om *= g;
       g_asym = g;
     }
+    if (want && s.Code == 4) {
+      // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      const float f = s.I * g_asym;
+      a(sl.Num(15), sl.Code(15), f * tri.W1);
+      a(sl.Num(16), sl.Code(16), f * tri.W2);
+      a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
+      a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
+    }
     if (want && detaR != 0.0f) {
       // The right-side mixing has its own parameters (49, 50).
       const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
@@ -391,11 +439,11 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
     if (m.Main_Error) return;
   }
   // An unchanged geometry of every row reuses the shape values.
-  std::vector<std::array<float, 12>> key(w.Refl.size());
+  std::vector<std::array<float, 15>> key(w.Refl.size());
   for (std::size_t r = 0; r < w.Refl.size(); ++r) {
     const auto& s = w.Refl[r];
     key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
-              s.Asym ? 1.0f : 0.0f, p.Wdt};
+              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D};
   }
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {

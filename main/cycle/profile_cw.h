@@ -7,8 +7,9 @@
 // multiplier, at parameter number - 1 of the work vectors.  All reflections
 // are set up before the points, in row order; the points run in fixed chunks
 // whose normal-matrix sums are added in chunk order, so the result does not
-// depend on the thread count.  Profile codes 0-6 and 11 take the general
-// frame, 7 the axial-divergence TCH shape; phase types other than crystal
+// depend on the thread count.  Profile codes 0-6, 8 and 11 take the general
+// frame (4 and 8 with the derivatives of their own forms), 7 the
+// axial-divergence TCH shape; phase types other than crystal
 // structures and profile matching stop with a message.
 #pragma once
 
@@ -34,6 +35,8 @@ struct Reflection_Setup {
   std::array<float, 4> Asy{};  // Asym1..Asym4 of the phase (codes other than 7)
   bool Asym = false;
   bool Hps = false;  // second asymmetry switch of Prof_Val (code 7), set by the pattern's mode
+  float Tri_W1 = 0.0f, Tri_W2 = 0.0f, Tri_D = 0.0f;  // satellite weights and offset (code 4)
+  const Run_Model::Numerical_Profile* Table = nullptr;  // the user's shape (code 8)
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
 };
 
@@ -42,7 +45,7 @@ struct Reflection_Setup {
 // values in the same order, so the profile is bit for bit a full pass.
 struct Shape_Cache {
   bool Valid = false;
-  std::vector<std::array<float, 12>> Key;  // per row: what the shape depends on
+  std::vector<std::array<float, 15>> Key;  // per row: what the shape depends on
   std::vector<int> Offset;                 // per point: start in Row, Omega
   std::vector<int> Row;
   std::vector<float> Omega;

@@ -332,6 +332,31 @@ TEST_F(PnmaProfile, ModesChooseTheirSetUpAndKeepNoStateBetweenPatterns) {
   EXPECT_EQ(m.Main_Error_Mess, " Illegal profile function request");
 }
 
+TEST_F(PnmaProfile, TripledAndNumericalShapeDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  // Tripled pseudo-Voigt: weights 0.2 and 0.1 + 0.05 tan(theta), offset about half a width.
+  m.In_Pattern(1, 1).Npr_Phase = 4;
+  s.Par(15) = 0.2f, s.Par(16) = 0.1f, s.Par(42) = 0.05f, s.Par(41) = 0.002f, s.Par(17) = 0.4f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'p', 0, 16, 1.0f},
+                     {'p', 0, 17, 1.0f}, {'p', 0, 41, 1.0f}, {'p', 0, 42, 1.0f}, {'g', 0, 1, 1.0f}, {'a', 3, 3, 1.0f}},
+                    "tripled pseudo-Voigt");
+  // The user's table: two Gaussians in x blended by position.
+  auto& t = m.Shape_Table;
+  t.NP = 121, t.M = 2, t.T = {20.0f, 60.0f}, t.X.clear();
+  t.P.assign(2, std::vector<float>(121));
+  for (int i = 0; i < 121; ++i) {
+    const float x = -6.0f + 0.1f * static_cast<float>(i);
+    t.X.push_back(x);
+    t.P[0][static_cast<std::size_t>(i)] = 0.93943727f * std::exp(-2.7725887f * x * x);
+    t.P[1][static_cast<std::size_t>(i)] = 0.93943727f / 1.2f * std::exp(-2.7725887f * x * x / 1.44f);
+  }
+  m.In_Pattern(1, 1).Npr_Phase = 8;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f},
+                     {'a', 3, 3, 1.0f}},
+                    "numerical profile");
+}
+
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
