@@ -80,9 +80,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
-  s = Reflection_Setup{};
-  s.Code = pp.Npr_Phase;
-  for (auto* v : {&s.dI, &s.dPos, &s.dHG2, &s.dHL, &s.dEta, &s.dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
   if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];

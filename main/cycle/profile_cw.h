@@ -38,6 +38,12 @@ struct Reflection_Setup {
   float Tri_W1 = 0.0f, Tri_W2 = 0.0f, Tri_D = 0.0f;  // satellite weights and offset (code 4)
   const Run_Model::Numerical_Profile* Table = nullptr;  // the user's shape (code 8)
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
+  // A fresh record of profile code `code` with nfit zero derivatives of each kind.
+  void Reset(int code, int nfit) {
+    *this = Reflection_Setup{};
+    Code = code;
+    for (auto* v : {&dI, &dPos, &dHG2, &dHL, &dEta, &dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  }
 };
 
 // Shape values of the last value pass, reused while no reflection's position,

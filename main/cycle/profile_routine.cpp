@@ -46,9 +46,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
-  s = Reflection_Setup{};
-  s.Code = pp.Npr_Phase;
-  for (auto* v : {&s.dI, &s.dPos, &s.dHG2, &s.dHL, &s.dEta, &s.dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
   if (tch ? s.Code != 7 : (s.Code != 5 && s.Code != 7)) {

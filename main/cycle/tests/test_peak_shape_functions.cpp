@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "main/cycle/peak_shape_functions.h"
-#include "main/model/control_model.h"
+#include "main/cycle/tests/shape_tables.h"
 
 namespace {
 
@@ -43,22 +43,8 @@ TEST(PeakShapes, EveryShapeHasUnitArea) {
   EXPECT_NEAR(area(st, 11) + tail, 1.0, 3e-3);
 }
 
-// Two unit-area Gaussian tables (FWHM 1 and 1.2 in x) at 20 and 60 degrees.
-Run_Model::Numerical_Profile gaussian_tables() {
-  Run_Model::Numerical_Profile t;
-  t.NP = 121, t.M = 2, t.T = {20.0f, 60.0f};
-  t.P.assign(2, std::vector<float>(121));
-  for (int i = 0; i < 121; ++i) {
-    const float x = -6.0f + 0.1f * static_cast<float>(i);
-    t.X.push_back(x);
-    t.P[0][static_cast<std::size_t>(i)] = 0.93943727f * std::exp(-2.7725887f * x * x);
-    t.P[1][static_cast<std::size_t>(i)] = 0.93943727f / 1.2f * std::exp(-2.7725887f * x * x / 1.44f);
-  }
-  return t;
-}
-
 TEST(PeakShapes, NumericalProfileBlendsItsTablesAndKeepsUnitArea) {
-  const auto t = gaussian_tables();
+  const auto t = shape_tables::Gaussian_Tables();
   PS::Peak_Eval_State st;
   st.Fwhm = 0.3f, st.Shape_Table = &t;
   for (float pos : {20.0f, 35.0f, 60.0f, 75.0f}) {

@@ -7,6 +7,7 @@
 #include "main/cycle/background.h"
 #include "main/cycle/profile_cw.h"
 #include "main/cycle/profile_routine.h"
+#include "main/cycle/tests/shape_tables.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
@@ -342,15 +343,7 @@ TEST_F(PnmaProfile, TripledAndNumericalShapeDerivativesMatchFiniteDifferences) {
                      {'p', 0, 17, 1.0f}, {'p', 0, 41, 1.0f}, {'p', 0, 42, 1.0f}, {'g', 0, 1, 1.0f}, {'a', 3, 3, 1.0f}},
                     "tripled pseudo-Voigt");
   // The user's table: two Gaussians in x blended by position.
-  auto& t = m.Shape_Table;
-  t.NP = 121, t.M = 2, t.T = {20.0f, 60.0f}, t.X.clear();
-  t.P.assign(2, std::vector<float>(121));
-  for (int i = 0; i < 121; ++i) {
-    const float x = -6.0f + 0.1f * static_cast<float>(i);
-    t.X.push_back(x);
-    t.P[0][static_cast<std::size_t>(i)] = 0.93943727f * std::exp(-2.7725887f * x * x);
-    t.P[1][static_cast<std::size_t>(i)] = 0.93943727f / 1.2f * std::exp(-2.7725887f * x * x / 1.44f);
-  }
+  m.Shape_Table = shape_tables::Gaussian_Tables();
   m.In_Pattern(1, 1).Npr_Phase = 8;
   check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f},
                      {'a', 3, 3, 1.0f}},
