@@ -253,27 +253,39 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   }
 }
 
-float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
-  if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
-  const float delta = x - s.Pos;
-  if (s.Code == 7) {
-    if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
-    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, om = 0;
-    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
-    return om;
-  }
+namespace {
+
+// Shapes other than 7 at x: false outside the window.
+bool general_profile_value(const Reflection_Setup& s, float x, float delta, float wdt, Peak_Shapes::Peak_Eval_State& st,
+                           float& om) {
   const float Hs = s.Code == 11 && delta > 0.0f ? s.H_Right : s.H;
-  if (!(Hs > 0.0f)) return 0.0f;
+  if (!(Hs > 0.0f)) return false;
   const float x2 = (delta / Hs) * (delta / Hs);
-  if (x2 > wdt * wdt) return 0.0f;
+  if (x2 > wdt * wdt) return false;
   st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
   st.X_Point = x, st.X_Peak = s.Pos;
   st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
   if (s.Code == 6) {
     Peak_Shapes::Pearson_VII_Value(st);
-    if (st.Error) return 0.0f;
+    if (st.Error) return false;
   }
-  float om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+  om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+  return true;
+}
+
+}  // namespace
+
+float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
+  if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
+  const float delta = x - s.Pos;
+  float om = 0.0f;
+  if (s.Code == 7) {
+    if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
+    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
+  } else if (!general_profile_value(s, x, delta, wdt, st, om)) {
+    return 0.0f;
+  }
   if (s.Asym) {
     const float z = delta / s.H, ez = std::exp(-z * z);
     const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
@@ -283,6 +295,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   }
   return om;
 }
+
 
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record) {
@@ -299,6 +312,8 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (!s.Usable) continue;
     const float delta = x - s.Pos;
     float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
+    float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
+    float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
     Tripled_Derivs tri;
     if (s.Code == 7) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
@@ -311,11 +326,9 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
           Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
           dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
           dhl = dg * dHdL + de * dEdL;
+          h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
         }
-        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-        Adder a{deriv};
-        a(sl.Num(41), sl.Code(41), s.I * ds);
-        a(sl.Num(42), sl.Code(42), s.I * dd);
+        dsl = ds, ddl = dd;
       }
     } else {
       const bool right = s.Code == 11 && delta > 0.0f;
@@ -356,7 +369,8 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         }
       }
     }
-    if (s.Asym && s.Code != 7) {
+    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;
+    if (s.Asym) {
       // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
       const float z = delta / s.H, ez = std::exp(-z * z);
       const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
@@ -367,8 +381,11 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       if (want && !floored) {
         const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
         const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+        // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
+        const float dgH = -om * dg_dz * z / s.H;
         dpos = dpos * g - om * dg_dz / s.H;
-        dhg2 = dhg2 * g - om * dg_dz * z / (2.0f * s.H * s.H);
+        dhg2 = dhg2 * g + dgH * h_g2;
+        dhl = dhl * g + dgH * h_l;
         deta *= g, dhr2 *= g;
         const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
         Adder a{deriv};
@@ -377,10 +394,16 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
         a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
       } else if (want) {
-        dpos *= g, dhg2 *= g, deta *= g, dhr2 *= g;
+        dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
       }
       om *= g;
       g_asym = g;
+    }
+    if (want && s.Code == 7) {
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
+      a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
     }
     if (want && s.Code == 4) {
       // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).

@@ -350,6 +350,31 @@ TEST_F(PnmaProfile, TripledAndNumericalShapeDerivativesMatchFiniteDifferences) {
                     "numerical profile");
 }
 
+TEST_F(PnmaProfile, TchShapeTakesThePeakAsymmetryFactorWithItsDerivatives) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.Pattern(1).AsyLim = 45.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 7;
+  s.Par(41) = 0.0f, s.Par(42) = 0.0f;
+  s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+  const std::vector<Refined> list = {{'p', 0, 1, 1.0f},  {'p', 0, 3, 1.0f},  {'p', 0, 5, 1.0f},  {'p', 0, 15, 1.0f},
+                                     {'p', 0, 16, 1.0f}, {'p', 0, 14, 1.0f}, {'p', 0, 35, 1.0f}, {'p', 0, 36, 1.0f},
+                                     {'p', 0, 37, 1.0f}, {'g', 0, 1, 1.0f},  {'a', 3, 3, 1.0f}};
+  for (int mode : {0, 10}) {
+    m.Pattern(1).Calc_Mode = mode;
+    check_derivatives(list, mode == 0 ? "TCH asymmetry, mode 0" : "TCH asymmetry, mode 10");
+  }
+  // The factor is applied: the low-angle peaks change, the others do not.
+  m.Pattern(1).Calc_Mode = 0;
+  const auto with = profile();
+  s.Par(14) = s.Par(35) = s.Par(36) = s.Par(37) = 0.0f;
+  const auto without = profile();
+  float low = 0.0f;
+  for (int i = 0; i < 1200; ++i) low = std::max(low, std::fabs(with[static_cast<std::size_t>(i)] - without[static_cast<std::size_t>(i)]));
+  EXPECT_GT(low, 1e-3f);
+  for (int i = 1600; i < 2001; ++i) EXPECT_EQ(with[static_cast<std::size_t>(i)], without[static_cast<std::size_t>(i)]) << i;  // above 52 degrees
+}
+
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
