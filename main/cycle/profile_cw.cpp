@@ -43,7 +43,7 @@ std::array<float, 6> metric_products(const std::array<float, 3>& h) {
   return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
 }
 
-bool supported_code(int c) { return (c >= 0 && c <= 8) || c == 11; }
+bool supported_code(int c) { return (c >= 0 && c <= 8) || c == 11 || c == 12; }
 
 // Tripled pseudo-Voigt Omega = u / H at Delta: its derivatives with respect
 // to the position, H, eta, the two satellite weights and their offset.
@@ -158,7 +158,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
     s.SL = sl.Par(41), s.DL = sl.Par(42);
     row.HALFL = s.HL, row.GAM = s.Eta;
-  } else if (s.Code == 5 || s.Code == 11) {
+  } else if (s.Code == 5 || s.Code == 11 || s.Code == 12) {
+    if (s.Code == 12) s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
     s.Eta = sl.Par(17) + sl.Par(15) * P + sl.Par(33) * s.H;
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
@@ -279,7 +280,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
   const float delta = x - s.Pos;
   float om = 0.0f;
-  if (s.Code == 7) {
+  if (s.Code == 7 || s.Code == 12) {
     if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
     float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
     TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
@@ -315,11 +316,15 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
     float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
     Tripled_Derivs tri;
-    if (s.Code == 7) {
+    if (s.Code == 7 || s.Code == 12) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
       float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
       TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
-      if (want) {
+      if (want && s.Code == 12) {
+        // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
+        dpos = dt, deta = de, dsl = ds, ddl = dd;
+        if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
+      } else if (want) {
         dpos = dt;
         if (s.HG > 0.0f) {
           float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
@@ -369,7 +374,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         }
       }
     }
-    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;
+    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
     if (s.Asym) {
       // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
       const float z = delta / s.H, ez = std::exp(-z * z);
@@ -399,7 +404,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       om *= g;
       g_asym = g;
     }
-    if (want && s.Code == 7) {
+    if (want && (s.Code == 7 || s.Code == 12)) {
       const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
       Adder a{deriv};
       a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);

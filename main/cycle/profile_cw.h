@@ -8,8 +8,8 @@
 // are set up before the points, in row order; the points run in fixed chunks
 // whose normal-matrix sums are added in chunk order, so the result does not
 // depend on the thread count.  Profile codes 0-6, 8 and 11 take the general
-// frame (4 and 8 with the derivatives of their own forms), 7 the
-// axial-divergence TCH shape; phase types other than crystal
+// frame (4 and 8 with the derivatives of their own forms), 7 and 12 the
+// axial-divergence TCH and pseudo-Voigt shapes; phase types other than crystal
 // structures and profile matching stop with a message.
 #pragma once
 

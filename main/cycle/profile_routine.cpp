@@ -49,7 +49,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
-  if (tch ? s.Code != 7 : (s.Code != 5 && s.Code != 7)) {
+  if (tch ? s.Code != 7 : (s.Code != 5 && s.Code != 7 && s.Code != 12)) {
     Run_Model::Set_Main_Error(m, " Illegal profile function request");
     return;
   }
@@ -136,6 +136,10 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    if (s.Code == 12) {
+      s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
+      if (s.DL < 1e-5f) s.DL = 0.0f, s.Hps = true;
+    }
   }
   row.REFS[0] = s.H, row.HALFG = s.HG;
   // Intensity.

@@ -24,7 +24,7 @@ using Run_Model::Control_File_Model;
 float Sf_Nuclear_Routine(Control_File_Model& m, int pattern, int r, int phase, const std::array<float, 3>& hkl,
                          float s2, std::vector<float>& deriv);
 
-// Set-up of row r (0-based) in modes 1 and 5 (shapes 5 and 7).
+// Set-up of row r (0-based) in modes 1 and 5 (shapes 5, 7 and 12).
 void Peak_Setup_Cw_Routine(Control_File_Model& m, int pattern, int r, int nfit, Profile_Cw::Reflection_Setup& s,
                            Profile_Cw::Pattern_Work& w, std::ostream* listing);
 

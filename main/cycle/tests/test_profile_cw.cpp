@@ -240,16 +240,18 @@ TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
       for (int sl : {15, 16, 41, 42}) list.push_back({'p', 0, sl, 1.0f});
     } else {
       for (int sl : {15, 17, 14, 35, 36, 37}) list.push_back({'p', 0, sl, 1.0f});
+      if (code == 12) list.push_back({'p', 0, 41, 1.0f}), list.push_back({'p', 0, 42, 1.0f});
     }
     return list;
   };
   auto& s = m.In_Pattern(1, 1).Slots;
   m.Pattern(1).AsyLim = 45.0f;
   s.Par(41) = 0.02f, s.Par(42) = 0.01f;
-  for (const auto& [code, modes] : std::vector<std::pair<int, std::vector<int>>>{{5, {1, 5}}, {7, {1, 5, 10, 11, 15}}}) {
+  for (const auto& [code, modes] :
+       std::vector<std::pair<int, std::vector<int>>>{{5, {1, 5}}, {12, {1, 5}}, {7, {1, 5, 10, 11, 15}}}) {
     m.In_Pattern(1, 1).Npr_Phase = code;
     s.Par(33) = 0.0f;
-    if (code == 5) s.Par(15) = 0.002f, s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+    if (code != 7) s.Par(15) = 0.002f, s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
     const auto list = mode_parameters(code);
     number(list);
     const int nfit = static_cast<int>(list.size());
@@ -373,6 +375,16 @@ TEST_F(PnmaProfile, TchShapeTakesThePeakAsymmetryFactorWithItsDerivatives) {
   for (int i = 0; i < 1200; ++i) low = std::max(low, std::fabs(with[static_cast<std::size_t>(i)] - without[static_cast<std::size_t>(i)]));
   EXPECT_GT(low, 1e-3f);
   for (int i = 1600; i < 2001; ++i) EXPECT_EQ(with[static_cast<std::size_t>(i)], without[static_cast<std::size_t>(i)]) << i;  // above 52 degrees
+}
+
+TEST_F(PnmaProfile, AxialPseudoVoigtDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 12;
+  s.Par(15) = 0.002f, s.Par(33) = 0.1f, s.Par(41) = 0.02f, s.Par(42) = 0.01f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'p', 0, 17, 1.0f},
+                     {'p', 0, 33, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f}, {'a', 3, 3, 1.0f}},
+                    "axial pseudo-Voigt");
 }
 
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
