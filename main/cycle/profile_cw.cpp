@@ -43,6 +43,18 @@ std::array<float, 6> metric_products(const std::array<float, 3>& h) {
   return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
 }
 
+// Width of a layered structure's reflections off the stacking rows: with
+// the axis a (1-3) and its reciprocal length, T = lambda 114.59155 g / cos(theta),
+// g = h_a (a*)^2 / sqrt(Q) for a reflection with another index nonzero.
+float layer_term(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, float Q, float lam, float costh) {
+  const int a = ph.Layer_Axis;
+  if (a < 1 || a > 3 || !(Q > 0.0f)) return 0.0f;
+  const auto i = static_cast<std::size_t>(a - 1), j = (i + 1) % 3, k = (i + 2) % 3;
+  if (std::lround(h[j]) == 0 && std::lround(h[k]) == 0) return 0.0f;
+  const float rl = ph.Cell_Rec.RCell_Len[i];
+  return lam * two_theta_per_rad * h[i] * rl * rl / std::sqrt(Q) / costh;
+}
+
 bool supported_code(int c) { return (c >= 0 && c <= 8) || c == 11 || c == 12; }
 
 // Tripled pseudo-Voigt Omega = u / H at Delta: its derivatives with respect
@@ -131,6 +143,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
   hg(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
   HG2 += Line_Broadening::Add_Gaussian_Strain(hb, s.Code == 7, sl, t2, hg);
+  const float Tl = layer_term(ph, row.H_Eff, Q, lam, costh);
+  HG2 += row.GGI + Tl * Tl;
   if (s.Code == 11 && Pd <= 90.0f) {
     HG2 += sl.Par(41) / t2;
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
@@ -150,13 +164,16 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     s.HL = sl.Par(16) / costh + sl.Par(15) * t;
     hl(sl.Num(16), sl.Code(16), 1.0f / costh);
     hl(sl.Num(15), sl.Code(15), t);
-    s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl);
+    s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl) + row.CCI;
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, w.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
+      if (listing)
+        *listing << " => Lorentzian FWHM < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
+                 << fortran_io::write_I(phase, 4) << " -> Fixing to HL=1.0e-10\n";
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
-    s.SL = sl.Par(41), s.DL = sl.Par(42);
+    s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
     row.HALFL = s.HL, row.GAM = s.Eta;
   } else if (s.Code == 5 || s.Code == 11 || s.Code == 12) {
     if (s.Code == 12) s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;

@@ -387,6 +387,43 @@ TEST_F(PnmaProfile, AxialPseudoVoigtDerivativesMatchFiniteDifferences) {
                     "axial pseudo-Voigt");
 }
 
+TEST_F(PnmaProfile, LayeredStructuresWidenTheReflectionsOffTheStackingRows) {
+  auto run = [&](Profile_Cw::Pattern_Work& w, std::ostream* out) {
+    std::vector<double> rj, vx;
+    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w, out);
+  };
+  Profile_Cw::Pattern_Work plain, layered;
+  run(plain, nullptr);
+  m.Phase(1).Layer_Axis = 3;
+  run(layered, nullptr);
+  const auto& rows = m.Reflections[0].Rows;
+  const float cs = m.Phase(1).Cell_Rec.RCell_Len[2];
+  int widened = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& h = rows[r].H_Eff;
+    const auto &a = plain.Refl[r], &b = layered.Refl[r];
+    if (!a.Usable) continue;
+    if (h[0] == 0.0f && h[1] == 0.0f) {
+      EXPECT_EQ(a.HG, b.HG) << r;  // 0 0 l: on the stacking row
+      continue;
+    }
+    const float Q = 1.0f / (rows[r].REFS[3] * rows[r].REFS[3]);  // REFS[3] holds d
+    const float costh = std::cos(0.5f * rows[r].REFS[1] / 57.295776f);
+    const float T = 1.9f * 114.59155f * h[2] * cs * cs / std::sqrt(Q) / costh;
+    EXPECT_NEAR(b.HG * b.HG - a.HG * a.HG, T * T, 1e-4f * (a.HG * a.HG + T * T)) << r;
+    widened += T != 0.0f;
+  }
+  EXPECT_GT(widened, 10);
+  // A negative Lorentzian width is fixed and reported.
+  m.Phase(1).Layer_Axis = 0;
+  m.In_Pattern(1, 1).Slots.Par(16) = -1.0f;
+  std::ostringstream out;
+  Profile_Cw::Pattern_Work neg;
+  run(neg, &out);
+  EXPECT_TRUE(neg.Neg_L);
+  EXPECT_NE(out.str().find(" => Lorentzian FWHM < 0 at 2theta: "), std::string::npos);
+}
+
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
