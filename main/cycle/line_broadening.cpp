@@ -431,12 +431,14 @@ Reflection_Terms Evaluate(const Control_File_Model& m, int pattern, int r, float
   Reflection_Terms t;
   const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int ph = row.Phase;
+  t.Xi = m.In_Pattern(ph, pattern).Slots.Par(33);
+  const auto& p = m.Phase(ph);
+  if (p.Str == 0 && p.Strain_Model == 0 && p.Size_Model == 0 && p.ModS == 0) return t;  // no hkl-dependent terms
   const auto g = Phase_Metric(m, ph, pattern);
   const auto& h = row.H_Eff;
   STRAIN(m, pattern, r, h[0], h[1], h[2], ph, t.Strain, Q, g, &t.dStrain);
   Size_Broadening(m, pattern, r, row.Component, h[0], h[1], h[2], ph, t.Size, Q, g, &t.dSize);
   Reflection_Shift(m, pattern, r, row.Component, h[0], h[1], h[2], ph, tan_theta, t.Shift, Q, g, &t.dShift);
-  t.Xi = m.In_Pattern(ph, pattern).Slots.Par(33);
   return t;
 }
 
