@@ -84,8 +84,29 @@ Tripled_Derivs tripled_derivs(const Reflection_Setup& s, float delta) {
 
 }  // namespace
 
+void Satellite_Indices(Control_File_Model& m, int pattern, int r) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const auto& kv = m.Phase(row.Phase).Kvec;
+  for (std::size_t q = 0; q < 3; ++q) row.H_Eff[q] = static_cast<float>(row.H[q]);
+  if (row.IHKL >= 1 && row.IHKL <= static_cast<int>(kv.size()))
+    for (std::size_t q = 0; q < 3; ++q) row.H_Eff[q] += kv[static_cast<std::size_t>(row.IHKL - 1)][q];
+}
+
+void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflection_Row& row,
+                         const std::array<float, 6>& g, float dP_dQ, std::vector<float>& dpos) {
+  const auto& ph = m.Phase(row.Phase);
+  const auto v = static_cast<std::size_t>(row.IHKL - 1);
+  if (row.IHKL < 1 || v >= ph.Kvec_Num.size() || v >= ph.Kvec_Code.size()) return;
+  const auto& h = row.H_Eff;
+  const std::array<float, 3> dQ{2.0f * g[0] * h[0] + g[5] * h[1] + g[4] * h[2], g[5] * h[0] + 2.0f * g[1] * h[1] + g[3] * h[2],
+                                g[4] * h[0] + g[3] * h[1] + 2.0f * g[2] * h[2]};
+  const Adder add{dpos};
+  for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
+}
+
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
                    std::ostream* listing) {
+  Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
   const auto& p = m.Pattern(pattern);
@@ -132,6 +153,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   // The metric coefficients move the position through 1/d^2.
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
+  Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
   Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   // Gaussian width.
   int u = 3;

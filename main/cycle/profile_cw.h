@@ -70,6 +70,16 @@ struct Pattern_Work {
   bool Neg_G = false, Neg_L = false;
 };
 
+// Effective indices of row r (0-based) from its phase's current propagation
+// vector (satellites; the fundamental's indices otherwise), stored in the row.
+void Satellite_Indices(Control_File_Model& m, int pattern, int r);
+
+// Adds to dpos the position derivatives of a satellite row with respect to the
+// refined components of its propagation vector: dP/dQ dQ/dk, with A..F the
+// metric coefficients, each times the component's multiplier.
+void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflection_Row& row,
+                         const std::array<float, 6>& metric, float dP_dQ, std::vector<float>& dpos);
+
 // Sets up row r (0-based) of the pattern.
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
                    Pattern_Work& w, std::ostream* listing);

@@ -40,6 +40,7 @@ void width_message(std::ostream* listing, const char* what, float P, int phase, 
 // carry beyond modes 1 and 5 (strain, size, shift, satellites).
 void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
                    std::ostream* listing, bool tch) {
+  if (tch) Profile_Cw::Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
   const auto& p = m.Pattern(pattern);
@@ -95,7 +96,10 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   pos(p.Glb_Num[8], p.Glb_Code[8], dP_dlam);
   const float dP_dQ = 0.125f * lam * lam * deg_2theta / (sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
-  if (tch) Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+  if (tch) {
+    Profile_Cw::Add_Vector_Position(m, row, {g.A, g.B, g.C, g.D, g.E, g.F}, dP_dQ, s.dPos);
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+  }
   // Gaussian width; the second wavelength's own set when it is given.
   const int u = row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f) ? 43 : 3;
   float HG2 = sl.Par(u + 2) + row.GGI + sl.Par(34) / cos2 + (sl.Par(u + 1) + sl.Par(u) * t) * t;

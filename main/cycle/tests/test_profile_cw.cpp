@@ -424,6 +424,44 @@ TEST_F(PnmaProfile, LayeredStructuresWidenTheReflectionsOffTheStackingRows) {
   EXPECT_NE(out.str().find(" => Lorentzian FWHM < 0 at 2theta: "), std::string::npos);
 }
 
+TEST_F(PnmaProfile, SatellitePositionsFollowTheRefinedPropagationVector) {
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1, ph.Kvec = {{0.0f, 0.0f, 0.13f}}, ph.Kvec_Code = {{0.0f, 0.0f, 1.0f}}, ph.Kvec_Num = {{0, 0, 1}};
+  m.Reflections.clear();
+  Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  // Fixed intensities (profile matching): only the positions follow k.
+  ph.Jbt = 2;
+  int satellites = 0;
+  for (auto& row : m.Reflections[0].Rows) row.FF = 50.0f, satellites += row.IHKL != 0;
+  ASSERT_GT(satellites, 10);
+  number({});
+  ph.Kvec_Num = {{0, 0, 1}};
+  m.Pattern(1).Wdt = 1000.0f;
+  for (int mode : {0, 10}) {
+    m.Pattern(1).Calc_Mode = mode;
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 1, rj, vx, w);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    std::vector<float> an, d(1);
+    for (int i = 1; i <= 2001; i += 5) Profile_Cw::Profile_Point_Cw(m, 1, i, w, d), an.push_back(d[0]);
+    const float e = 1e-4f;
+    ph.Kvec[0][2] = 0.13f + e;
+    const auto up = profile();
+    ph.Kvec[0][2] = 0.13f - e;
+    const auto dn = profile();
+    ph.Kvec[0][2] = 0.13f;
+    double num = 0, den = 0;
+    for (std::size_t q = 0; q < an.size(); ++q) {
+      const double fd = (up[q * 5] - dn[q * 5]) / (2.0 * e);
+      num += (an[q] - fd) * (an[q] - fd), den += fd * fd;
+    }
+    EXPECT_GT(den, 0.0);
+    EXPECT_LT(std::sqrt(num / den), 2e-2) << "mode " << mode;
+  }
+}
+
 TEST(Background, TermsGiveTheValueAndItsDerivatives) {
   Control_File_Model m;
   auto& p = m.Pattern(1);
