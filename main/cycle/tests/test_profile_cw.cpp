@@ -247,12 +247,24 @@ TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
   auto& s = m.In_Pattern(1, 1).Slots;
   m.Pattern(1).AsyLim = 45.0f;
   s.Par(41) = 0.02f, s.Par(42) = 0.01f;
-  for (const auto& [code, modes] :
-       std::vector<std::pair<int, std::vector<int>>>{{5, {1, 5}}, {12, {1, 5}}, {7, {1, 5, 10, 11, 15}}}) {
+  struct Case {
+    int code;
+    bool models;  // strain, size and shift models (TCH modes only)
+    std::vector<int> modes;
+  };
+  for (const auto& [code, models, modes] :
+       std::vector<Case>{{5, false, {1, 5}}, {12, false, {1, 5}}, {7, false, {1, 5, 10, 11, 15}}, {7, true, {10, 11, 15}}}) {
     m.In_Pattern(1, 1).Npr_Phase = code;
     s.Par(33) = 0.0f;
     if (code != 7) s.Par(15) = 0.002f, s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
-    const auto list = mode_parameters(code);
+    auto list = mode_parameters(code);
+    if (models) {
+      auto& ph = m.Phase(1);
+      ph.Str = 1, ph.Strain_Model = 3, ph.Size_Model = 18, ph.ModS = 103;
+      for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
+      s.Par(33) = 0.3f, s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(64) = 0.2f, s.Par(70) = 0.001f;
+      for (int sl : {18, 20, 33, 51, 52, 64, 70}) list.push_back({'p', 0, sl, 1.0f});
+    }
     number(list);
     const int nfit = static_cast<int>(list.size());
     auto run = [&](int mode, std::vector<float>& yc, std::vector<std::vector<float>>& d) {
