@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace Refinement_Job;
 using Console_Program::Split_Command_Line;
 
-const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
+const fs::path kExamples = fs::path(TELK_SOURCE_DIR) / "examples";
 
 using test_support::file_text;
 using Scratch = test_support::WorkDir;
