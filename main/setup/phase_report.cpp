@@ -129,6 +129,7 @@ bool pattern_lines(Control_File_Model& m, int n, int k) {
                                        : " => Input data if irf=2: F(H)^2";
   if (ajbt == 2) {
     both(" => Profile Matching (fixed scale)", " => Profile Matching (fixed scale) for phase:" + name);
+    m.Divergence_Stop = false;
     W7(input);
   } else if (ajbt == 3) {
     both(" => Profile Matching (variable scale)", " => Profile Matching (variable scale) for phase:" + name);

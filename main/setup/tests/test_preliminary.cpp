@@ -14,7 +14,19 @@ namespace {
 using namespace setup_test;
 using Run_Model::Control_File_Model;
 
-const std::string Phases_Not_Built = " The set-up stops after the phase conditions: atom tables and reflection lists are not set up yet ";
+const std::string End_Line = " => End of preliminary calculations !";
+
+// The set-up ran to its end without a stop and left reflection rows for
+// every pattern.
+::testing::AssertionResult reached_end(const Control_File_Model& m) {
+  if (m.Main_Error) return ::testing::AssertionFailure() << "stopped: " << m.Main_Error_Mess;
+  if (std::find(m.Screen_Log.begin(), m.Screen_Log.end(), End_Line) == m.Screen_Log.end())
+    return ::testing::AssertionFailure() << "no end line";
+  if (static_cast<int>(m.Reflections.size()) < m.Npatt) return ::testing::AssertionFailure() << "no reflection table";
+  for (const auto& t : m.Reflections)
+    if (t.Rows.empty()) return ::testing::AssertionFailure() << "a pattern without reflections";
+  return ::testing::AssertionSuccess();
+}
 
 // Reads a fixture's control file and runs the set-up with the listing and
 // summary in the test's directory.
@@ -45,8 +57,7 @@ void expect_in_order(const std::vector<std::string>& lines, const std::vector<st
 TEST(PreliminaryCalculations, XrayPatternOfFreeXYData) {
   Setup_Run r("SiC_Zn.pcr");
   auto& m = r.m;
-  EXPECT_TRUE(m.Main_Error);
-  EXPECT_EQ(m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(m));
   const auto& p = m.Pattern(1);
   EXPECT_EQ(p.NPTS, 4001);
   EXPECT_FLOAT_EQ(p.Thmin, 20.0f);
@@ -109,7 +120,7 @@ TEST(PreliminaryCalculations, XrayPatternOfFreeXYData) {
 TEST(PreliminaryCalculations, NeutronPatternWithBackgroundPointsAndExcludedRegion) {
   Setup_Run r("D1A5.pcr");
   auto& m = r.m;
-  EXPECT_EQ(m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(m));
   const auto& p = m.Pattern(1);
   EXPECT_EQ(p.NPTS, 1680);
   EXPECT_FLOAT_EQ(p.Thmin, -10.0f);
@@ -192,7 +203,7 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
     m.Sym = 1;
     m.Job_Code = setup_test::test_dir() + "job";
   });
-  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(r.m));
   fortran_io::close_unit(2);  // the job closes them at its end
   fortran_io::close_unit(3);
   const auto rpa = lines_of(r.files.dir + "job.rpa");
@@ -215,7 +226,7 @@ TEST(RunConditions, IntegratedSwitchKeepsOnlyTheHeadOfTheBlock) {
     m.Cry = 1;
     m.Pattern(1).Job = 5;  // not checked with Cry 1
   });
-  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(r.m));
   const auto out = r.files.out();
   EXPECT_TRUE(contains(out, " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1"));
   EXPECT_FALSE(contains(out, " => Title:SiC and Zn, two phases for SiC_Zn.dat"));
