@@ -348,6 +348,7 @@ struct Atom_Record {
   std::string Atom_Line_Rest;  // the comment from its "#", 80 characters
   int Mult = 0;                // site multiplicity (set-up)
   float Chem_Occ = 0.0f;       // normalised chemical occupancy (set-up)
+  float Cov_Rad = 0.0f;        // covalent radius, for distances (set-up)
   Slot_Table Slots{NAT_P, NAT_P};  // Atom_Par, Atom_Par_Code, Atom_Par_Num
 };
 

@@ -2,3 +2,8 @@
 add_executable(background_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/background_driver.cpp)
 target_link_libraries(background_driver PRIVATE telk_main)
 telk_add_reference_test(main_setup_background_reference SCRIPT tests/background_reference.py DRIVER background_driver)
+
+# Site multiplicities of the atom tables against cctbx.
+add_executable(multiplicity_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/multiplicity_driver.cpp)
+target_link_libraries(multiplicity_driver PRIVATE telk_main)
+telk_add_reference_test(main_setup_multiplicity_reference SCRIPT tests/multiplicity_reference.py DRIVER multiplicity_driver)

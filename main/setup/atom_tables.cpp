@@ -1,0 +1,260 @@
+// Initial atom tables of a phase: multiplicities, covalent radii and the
+// listing table in the layout of the phase's kind.
+#include "main/setup/atom_tables.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/data/observed_data.h"
+#include "main/setup/phase_report.h"
+#include "main/setup/setup_report.h"
+
+namespace Prelim_Setup {
+
+namespace {
+
+namespace fio = fortran_io;
+using Run_Model::Atom_Record;
+using Run_Model::Phase_Record;
+
+enum class Layout { Nuclear, Rigid_Body, Magnetic, Crystal_Magnetic, Modulated };
+
+Layout layout_of(const Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  if (ph.Jbt == 0 || a == 2 || a == 6 || ph.Isy == 2) return Layout::Nuclear;
+  if (a == 4) return Layout::Rigid_Body;
+  if (a == 10) return Layout::Crystal_Magnetic;
+  if (a == 15) return Layout::Modulated;
+  return Layout::Magnetic;
+}
+
+bool is_object_type(const std::string& typ) {
+  const std::string t = text::rtrim(typ);
+  return t == "SASH" || t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
+}
+
+// The pieces written elsewhere that this phase would need; empty when none.
+std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
+  const Phase_Record& ph = m.Phase(n);
+  const int a = std::abs(ph.Jbt);
+  const std::string tail = " (phase" + fio::write_I(n, 3) + ") ";
+  if (lay == Layout::Modulated) return " Jbt = " + fio::write_I(ph.Jbt, 3) + ": modulated atoms are not set up by this program yet" + tail;
+  if (a == 6) return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": symmetry-mode blocks are not written by this program yet" + tail;
+  if (m.Sym == 1 && (lay == Layout::Nuclear || lay == Layout::Crystal_Magnetic))
+    return " Sym = 1: site-symmetry records of atoms are not written by this program yet" + tail;
+  if (std::abs(ph.Jdi) == 2)
+    return " Jdi = " + fio::write_I(ph.Jdi, 2) + ": the multiple-cell matrix is not written by this program yet" + tail;
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& at = m.Atom(off + i);
+    if (lay == Layout::Rigid_Body && at.Vek >= 1)
+      return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": rigid-body angles in degrees are not converted by this program yet" + tail;
+    const bool formf = lay == Layout::Nuclear ? std::abs(at.N_type) == 4
+                                              : lay == Layout::Crystal_Magnetic && (at.N_type == 4 || at.N_type == 5);
+    if (formf && is_object_type(at.Atom_Typ))
+      return " Typ = " + text::rtrim(at.Atom_Typ) + ": form-factor objects of atom " + text::rtrim(at.Atom_Lab) +
+             " are not set up by this program yet" + tail;
+  }
+  return {};
+}
+
+// ---- Row pieces --------------------------------------------------------
+std::string values(const Atom_Record& a, std::initializer_list<int> slots, int d = 5) {
+  std::string s;
+  for (int k : slots) fio::append_F(s, a.Slots.Par(k), 10, d);
+  return s;
+}
+
+std::string codes(const Atom_Record& a, std::initializer_list<int> slots, int d) {
+  std::string s;
+  for (int k : slots) fio::append_F(s, a.Slots.Code(k), 10, d);
+  return s;
+}
+
+// Continuation line: 17 blanks and a 7-character tag.
+void cont(const std::string& tag, const std::string& body) { W7(std::string(17, ' ') + tag + body); }
+
+std::string head(const Atom_Record& a) { return " " + text::fit(a.Atom_Lab, 6) + " " + text::fit(a.Atom_Typ, 4); }
+
+std::string I(long long v, int w) { return fio::write_I(v, w); }
+
+// ---- Headers -----------------------------------------------------------
+void header(const Phase_Record& ph, Layout lay) {
+  W7("");
+  const int a = std::abs(ph.Jbt);
+  if (lay == Layout::Magnetic && a != 1 && a != 5) return;
+  W7(lay == Layout::Magnetic && ph.Jbt == 1 && ph.Isy == -2
+         ? " => Initial parameters (Ci-> Coefficients of basis vectors) ==>"
+         : " => Initial parameters ==>");
+  switch (lay) {
+    case Layout::Nuclear:
+      W7(" Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult");
+      W7("                             B11       B22       B33       B12       B13       B23");
+      break;
+    case Layout::Rigid_Body:
+      W7("");
+      W7(" => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters");
+      W7("    is:=> x,y,z,Biso,occ, P6:indicator for RGB, Theta_RGB, Phi_RGB");
+      W7("    (r/xc/rho),(theta/yc/phi),(phi/zc/zeta), Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, P16:indicator   OR");
+      W7("     dist,       Bond-Angle,  Torsion-angle, Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, CONNECTIVITY");
+      W7("");
+      W7(" Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     "
+         "Spc   Mult ");
+      W7("                               P9       P10       P11       P12       P13       P14       P15       P16");
+      W7("");
+      break;
+    case Layout::Magnetic:
+      if (ph.Jbt == 1 && ph.Isy == -2) {
+        W7(" Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ");
+        W7("                              C4        C5        C6        C7        C8       C9     MagPhase");
+      } else if (ph.Jbt == 1) {
+        W7(" Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr");
+        W7("                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase");
+      } else if (ph.Jbt == -1 && ph.Hel == 2) {
+        W7(" Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi");
+        W7("                            Phi       Theta    unused       b11       b22      b33    Mag-Phase");
+      } else if (ph.Jbt == -1) {
+        W7(" Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr");
+        W7("                             Moi       Phi       Thi       b11       b22      b33    Magnetic Phase");
+      } else {
+        W7(" Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ");
+        W7("                            THETA       PHI       P11       P13       P14       P15       P12");
+      }
+      break;
+    case Layout::Crystal_Magnetic:
+      W7(" Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod  Spc  Mult");
+      break;
+    case Layout::Modulated:
+      W7(" Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod   Mult ");
+      break;
+  }
+}
+
+// ---- Rows --------------------------------------------------------------
+void formf_pairs(const Atom_Record& a, int pairs) {
+  for (int p = 0; p < pairs; ++p) {
+    const int f = 19 + 7 * p;
+    cont("Formf: ", values(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}));
+    cont("Codes: ", codes(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}, 5));
+  }
+}
+
+void betas(const Atom_Record& a, int code_decimals) {
+  cont("Betas: ", values(a, {13, 14, 15, 16, 17, 18}));
+  cont("Codes: ", codes(a, {13, 14, 15, 16, 17, 18}, code_decimals));
+}
+
+void nuclear_row(const Atom_Record& a) {
+  W7(head(a) + std::string(12, ' ') + values(a, {1, 2, 3, 4, 5}) + std::string(7, ' ') + I(a.In_Fin[0], 5) +
+     I(a.In_Fin[1], 5) + I(a.Spc, 5) + I(a.Mult, 5));
+  cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 5));
+  const int nt = std::abs(a.N_type);
+  if (nt == 2 || nt == 5)
+    betas(a, 5);
+  else if (nt == 4)
+    formf_pairs(a, 2);
+}
+
+// DEG (kept in Vek) not 0: the angles P7, P8, P10, P11, P15, P16 with 3 decimals.
+void rigid_body_row(const Atom_Record& a) {
+  const int d = a.Vek != 0 ? 3 : 5;
+  W7(head(a) + std::string(12, ' ') + values(a, {1, 2, 3, 4, 5, 6}) + values(a, {7, 8}, d) + I(a.Spc, 5) +
+     I(a.Mult, 5));
+  cont("Codes: ", codes(a, {1, 2, 3, 4, 5, 6, 7, 8}, 2));
+  cont(" P9--> ", values(a, {9}) + values(a, {10, 11}, d) + values(a, {12, 13, 14}) + values(a, {15, 16}, d));
+  cont("Codes: ", codes(a, {9, 10, 11, 12, 13, 14, 15}, 2));
+}
+
+void magnetic_row(Phase_Record& ph, const Atom_Record& a) {
+  W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5, 6, 7, 8}));
+  cont("Codes: ", codes(a, {1, 2, 3, 4, 5, 6, 7, 8}, 2));
+  const std::string tag = std::abs(ph.Jbt) == 5 ? "P9-15->" : (ph.Isy == -2 || ph.Hel == 2) ? "       " : " Imm-> ";
+  cont(tag, values(a, {9, 10, 11, 13, 14, 15, 12}));
+  cont("Codes: ", codes(a, {9, 10, 11, 13, 14, 15, 12}, 5));
+  if (a.Mag != 0) {
+    // The same flag as the atom-line reader's: vector 1 for an atom that names none.
+    const int v = a.Vek == 0 ? 1 : a.Vek;
+    if (v >= 1 && v <= Run_Model::N_EQ) {
+      if (static_cast<int>(ph.Kvec_Used.size()) < v + 1) ph.Kvec_Used.resize(static_cast<std::size_t>(v + 1), 0);
+      ph.Kvec_Used[static_cast<std::size_t>(v)] = 1;
+    }
+  }
+}
+
+void crystal_magnetic_row(const Atom_Record& a) {
+  W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5}) + I(a.N_type, 8) +
+     I(a.Spc, 5) + I(a.Mult, 5));
+  cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 2));
+  const int nt = a.N_type;
+  if (nt == 1 || nt == 3) {
+    W7(std::string(16, ' ') + "Mag Par " + values(a, {6, 7, 8, 9, 10, 11, 12}));
+    cont("Codes: ", codes(a, {6, 7, 8, 9, 10, 11, 12}, 2));
+  }
+  if (nt == 2 || nt == 3 || nt == 5) betas(a, 2);
+  if (nt == 4 || nt == 5) formf_pairs(a, text::rtrim(a.Atom_Typ) == "MULT" ? 5 : 2);
+}
+
+// ---- Values ------------------------------------------------------------
+bool needs_distances(const Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  return ph.Jbt == 0 || a == 4 || a == 10 || (a == 6 && (ph.Jdi == 3 || ph.Jdi == 4));
+}
+
+void covalent_radii(Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Atom_Record& a = m.Atom(off + i);
+    const bool by_label = a.N_type == 1 || a.N_type == 4 || a.N_type == 5;
+    TELK_Scattering_Chemical_Tables::Get_Covalent_Radius(by_label ? a.Atom_Lab : a.Atom_Typ, a.Cov_Rad);
+  }
+}
+
+void multiplicities(Control_File_Model& m, int n) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Atom_Record& a = m.Atom(off + i);
+    a.Mult = CS::Get_Multip_Pos(CS::Vec3{a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)}, ph.SpG);
+  }
+}
+
+}  // namespace
+
+bool Initial_Atom_Tables(Control_File_Model& m, int n) {
+  namespace MG = TELK_Math_General;
+  Phase_Record& ph = m.Phase(n);
+  const int ajbt = std::abs(ph.Jbt);
+  if (ajbt == 3 || (ajbt == 2 && ph.Nat < 1)) return true;
+  const Layout lay = layout_of(ph);
+  if (const std::string why = missing_piece(m, n, lay); !why.empty()) return Observed_Data::Stop_Run(m, why);
+  if (needs_distances(ph)) covalent_radii(m, n);
+  MG::Set_Epsg(0.001f);
+  multiplicities(m, n);
+  header(ph, lay);
+  const int off = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(off + i);
+    switch (lay) {
+      case Layout::Nuclear: nuclear_row(a); break;
+      case Layout::Rigid_Body: rigid_body_row(a); break;
+      case Layout::Magnetic: magnetic_row(ph, a); break;
+      case Layout::Crystal_Magnetic: crystal_magnetic_row(a); break;
+      case Layout::Modulated: break;  // refused above
+    }
+  }
+  Report_Cell_Content(m, n);
+  MG::Set_Epsg_Default();
+  return true;
+}
+
+}  // namespace Prelim_Setup
