@@ -113,9 +113,14 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
     j.Job_Error_Text = cycles.Stop_Text;
     return false;
   };
-  job.Write_Final_Results = [](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
-    Final_Outputs::Write_Updated_Control_File(m, m.Initial_Chi2);
-    if (m.Main_Error) {
+  job.Write_Final_Results = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
+    Final_Outputs::Cycle_Results results;
+    results.Work = &cycles.Work;
+    results.RJAC = m.Arrays.RJAC.data();
+    results.Ld = cycles.ld;
+    results.VX = m.Arrays.VX.data();
+    Final_Outputs::Write_Final_Results(m, j, results);
+    if (m.Main_Error && !j.Job_Error_Flag) {
       j.Job_Error_Flag = true;
       j.Job_Error_Text = m.Main_Error_Mess;
     }

@@ -214,7 +214,8 @@ bool Basic_Cycle_Report(Control_File_Model& m, Cycle_Run& run, int cycle, int st
   const bool last = final_report(m, cycle, status);
   std::ostringstream none;
   std::ostream& listing = run.Listing ? *run.Listing : none;
-  Cycle_Shifts::Write_Out_Of_Limits(st, last, st.Out_Of_Limits_Count, listing, last ? run.Summary : nullptr);
+  const int hits = static_cast<int>(st.Out_Of_Limits_List.size());
+  if (hits > 0) Cycle_Shifts::Write_Out_Of_Limits(st, last, hits, listing, last ? run.Summary : nullptr);
   listing << fio::format("(/A,I5)", {std::string(" => CYCLE No.:"), static_cast<long long>(cycle)}) << '\n';
   write_parameter_lines(m, m.N_Refined, listing);
   Bragg_Factors::Bragg_R_Factors(m, run.Work, 1, &listing);
