@@ -2,7 +2,6 @@
 // code words, and the corrections made to them before the cycles.
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,24 +25,13 @@ std::string I(long long v, int w) { return fio::write_I(v, w); }
 
 enum class Field { Value, Code };
 
-// The label followed by the values (or code words) of the slots, each in Fw.d
-// (Ew.d when e is set).
-std::string slots(const Slot_Table& s, std::initializer_list<int> list, int w, int d, Field f = Field::Value,
-                  bool e = false) {
-  std::string out;
-  for (int k : list) {
-    const float v = f == Field::Value ? s.Par(k) : s.Code(k);
-    out += e ? fio::write_E(v, w, d) : fio::write_F(v, w, d);
-  }
-  return out;
-}
-
 std::vector<int> range(int first, int last) {
   std::vector<int> v;
   for (int k = first; k <= last; ++k) v.push_back(k);
   return v;
 }
 
+// The values (or code words) of the slots, each in Fw.d (Ew.d when e is set).
 std::string slots(const Slot_Table& s, const std::vector<int>& list, int w, int d, Field f = Field::Value,
                   bool e = false) {
   std::string out;
@@ -332,7 +320,7 @@ void Write_Profile_Codewords(Control_File_Model& m, int n, int k) {
   Phase_Record& ph = m.Phase(n);
   const auto& p = m.Pattern(k);
   const auto& s = pp.Slots;
-  auto codes = [&](std::initializer_list<int> list, int w = 8, int d = 3) {
+  auto codes = [&](const std::vector<int>& list, int w = 8, int d = 3) {
     return slots(s, list, w, d, Field::Code);
   };
   if (single_crystal(m, pp)) {

@@ -13,6 +13,7 @@
 #include "main/codes/refinement_codes.h"
 #include "main/data/observed_data.h"
 #include "main/data/resolution.h"
+#include "main/setup/atom_tables.h"
 #include "main/setup/corrections.h"
 #include "main/setup/phase_reflections.h"
 #include "main/setup/phase_report.h"
@@ -98,8 +99,7 @@ bool patterns(Control_File_Model& m) {
 // its reflections in every pattern.
 bool phase(Control_File_Model& m, int n) {
   if (!Report_Phase_Conditions(m, n)) return false;
-  const int ajbt = std::abs(m.Phase(n).Jbt);
-  if (ajbt != 2 && ajbt != 3) Report_Cell_Content(m, n);
+  if (!Initial_Atom_Tables(m, n)) return false;
   if (!Report_Phase_In_Patterns(m, n)) return false;
   std::ostream* listing = fio::unit_stream(7);
   Phase_Reflection_Setup::Report_Propagation_Vectors(m, n, listing);

@@ -41,7 +41,7 @@ std::string operator_line(int code, const float* t) {
     pos = a - 24 + (code < 0 ? 12 : 0);
     symbol = std::string(CS::Hexa_Xyz_Table[static_cast<std::size_t>(pos - 1)]);
   }
-  return "     (" + I(pos, 2) + ") " + fio::write_A(symbol, 14) + " + {" + F(t[0], 8, 4) + F(t[1], 8, 4) +
+  return "     (" + I(pos, 2) + ") " + text::fit(symbol, 14) + " + {" + F(t[0], 8, 4) + F(t[1], 8, 4) +
          F(t[2], 8, 4) + "}";
 }
 
@@ -202,8 +202,8 @@ void Report_Soft_Constraints(Control_File_Model& m, int n) {
   if (ph.Dis > 0) {
     head(" => Constraints on distances for phase", n);
     for (const auto& d : ph.Dis_Restraints) {
-      const std::string l = "    Distance between " + fio::write_A(d.Dis_Lab[0], 6) + " and " +
-                            fio::write_A(d.Dis_Lab[1], 6) + " is " + F(d.Dis_Val, 9, 5) +
+      const std::string l = "    Distance between " + text::fit(d.Dis_Lab[0], 6) + " and " +
+                            text::fit(d.Dis_Lab[1], 6) + " is " + F(d.Dis_Val, 9, 5) +
                             " with standard error: " + F(d.Dis_Sig, 9, 5);
       W7(l);
       W8(l);
@@ -216,8 +216,8 @@ void Report_Soft_Constraints(Control_File_Model& m, int n) {
   if (ph.Ang > 0) {
     head(" => Constraints on angles for phase", n);
     for (const auto& c : ph.Ang_Restraints) {
-      const std::string l = "    Angle between atoms " + fio::write_A(c.Ang_Lab[0], 6) + ", " +
-                            fio::write_A(c.Ang_Lab[1], 6) + " and " + fio::write_A(c.Ang_Lab[2], 6) + " is " +
+      const std::string l = "    Angle between atoms " + text::fit(c.Ang_Lab[0], 6) + ", " +
+                            text::fit(c.Ang_Lab[1], 6) + " and " + text::fit(c.Ang_Lab[2], 6) + " is " +
                             F(c.Ang_Val, 9, 5) + " with standard error: " + F(c.Ang_Sig, 9, 5);
       W7(l);
       W8(l);
@@ -231,7 +231,7 @@ void Report_Soft_Constraints(Control_File_Model& m, int n) {
   if (ph.Mom > 0) {
     head(" => Constraints on magnetic moments for phase", n);
     for (const auto& c : ph.Mom_Restraints) {
-      const std::string l = "    Moment of " + fio::write_A(c.Mom_Lab, 6) + " is " + F(c.Mom_Val, 8, 3) +
+      const std::string l = "    Moment of " + text::fit(c.Mom_Lab, 6) + " is " + F(c.Mom_Val, 8, 3) +
                             " with standard error: " + F(c.Mom_Sig, 8, 5);
       W78(l);
       W78("");

@@ -7,3 +7,8 @@ telk_add_reference_test(main_setup_background_reference SCRIPT tests/background_
 add_executable(multiplicity_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/multiplicity_driver.cpp)
 target_link_libraries(multiplicity_driver PRIVATE telk_main)
 telk_add_reference_test(main_setup_multiplicity_reference SCRIPT tests/multiplicity_reference.py DRIVER multiplicity_driver)
+
+# Cell volumes and the limits of cell parameters against cctbx.
+add_executable(cell_limits_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/cell_limits_driver.cpp)
+target_link_libraries(cell_limits_driver PRIVATE telk_main)
+telk_add_reference_test(main_setup_cell_limits_reference SCRIPT tests/cell_limits_reference.py DRIVER cell_limits_driver)

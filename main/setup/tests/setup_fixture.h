@@ -12,6 +12,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "main/model/control_model.h"
+#include "main/reader/tests/pcr_fixture.h"
 
 namespace setup_test {
 
@@ -74,6 +75,14 @@ inline bool contains(const std::vector<std::string>& lines, const std::string& l
   for (const auto& x : lines)
     if (x == l) return true;
   return false;
+}
+
+// The control file of examples/<name>/ read into a fresh model.
+inline Run_Model::Control_File_Model example_model(const std::string& name) {
+  Run_Model::Control_File_Model m;
+  pcr_test::read_file(m, std::string(TELK_SOURCE_DIR) + "/examples/" + name + "/" + name + ".pcr");
+  EXPECT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  return m;
 }
 
 }  // namespace setup_test

@@ -20,13 +20,6 @@ using Run_Model::Control_File_Model;
 
 const std::string B17(17, ' ');
 
-Control_File_Model example(const std::string& name) {
-  Control_File_Model m;
-  pcr_test::read_file(m, std::string(TELK_SOURCE_DIR) + "/examples/" + name + "/" + name + ".pcr");
-  EXPECT_EQ(pcr_test::status(), 0) << pcr_test::messages();
-  return m;
-}
-
 // The lines from the table's title to the line before the first content line.
 std::vector<std::string> table_of(const std::vector<std::string>& out) {
   auto b = std::find(out.begin(), out.end(), " => Initial parameters ==>");
@@ -58,7 +51,7 @@ Atom_Record& add_atom(Control_File_Model& m, const std::string& lab, const std::
 }
 
 TEST(AtomTables, Zn2dobdcGeneralPositionsOfRMinus3) {
-  Control_File_Model m = example("zn2dobdc");
+  Control_File_Model m = example_model("zn2dobdc");
   Listing_Files files;
   ASSERT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1));
   EXPECT_FLOAT_EQ(TELK_Math_General::Epsg, 1.0e-5f);  // restored
@@ -82,7 +75,7 @@ TEST(AtomTables, Zn2dobdcGeneralPositionsOfRMinus3) {
 }
 
 TEST(AtomTables, BruciteSpecialPositionsAndContent) {
-  Control_File_Model m = example("brucite");
+  Control_File_Model m = example_model("brucite");
   Listing_Files files;
   ASSERT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1));
   EXPECT_EQ(m.Atom(1).Mult, 1);  // 1a
@@ -210,6 +203,32 @@ TEST(AtomTables, CrystalAndMagneticRow) {
   float co = 0.0f;
   TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("CO", co);
   EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, co);
+}
+
+// A rigid body with its angles in radians (DEG 0): every value with 5 decimals.
+TEST(AtomTables, RigidBodyRowsInRadians) {
+  Control_File_Model m = phase_of(4, "P 1");
+  Atom_Record& a = add_atom(m, "C1", "C", {0.1f, 0.2f, 0.3f, 1.0f, 1.0f, 0.0f, 1.5f, 0.25f, 1.4f, 1.9f, 2.1f});
+  a.Vek = 0, a.Mag = 1, a.Spc = 1;
+  a.Slots.Code(7) = 21.0f;
+  Listing_Files files;
+  ASSERT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1));
+  const auto out = files.out();
+  auto it = std::find(out.begin(), out.end(), " => Initial parameters ==>");
+  ASSERT_GE(std::distance(it, out.end()), 14);
+  EXPECT_EQ(it[2], " => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters");
+  EXPECT_EQ(it[9], "");
+  const std::vector<std::string> want = {
+      " C1     C                  0.10000   0.20000   0.30000   1.00000   1.00000   0.00000   1.50000   0.25000"
+      "    1    1",
+      B17 + "Codes: " + "      0.00      0.00      0.00      0.00      0.00      0.00     21.00      0.00",
+      B17 + " P9--> " + "   1.40000   1.90000   2.10000   0.00000   0.00000   0.00000   0.00000   0.00000",
+      B17 + "Codes: " + "      0.00      0.00      0.00      0.00      0.00      0.00      0.00",
+  };
+  EXPECT_EQ(std::vector<std::string>(it + 10, it + 14), want);
+  float c = 0.0f;
+  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("C", c);
+  EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, c);
 }
 
 // The comparison tolerance is 0.001 while the multiplicities are computed.
