@@ -15,6 +15,7 @@
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
+#include "main/outputs/scene_file.h"
 #include "main/setup/preliminary.h"
 
 namespace Final_Outputs {
@@ -33,6 +34,11 @@ void listing(const std::vector<std::string>& lines) {
 void summary(const std::vector<std::string>& lines) {
   if (std::ostream* o = fortran_io::unit_stream(8))
     for (const auto& l : lines) *o << l << '\n';
+}
+
+// A phase described by a magnetic space group.
+bool magnetic_group(const Run_Model::Phase_Record& ph) {
+  return (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
 }
 
 bool calculated(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) >= 2 && p.Job != 4; }
@@ -79,6 +85,27 @@ void cell_volume(const Control_File_Model& m, int ph, int p, const Cycle_Results
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j) varV += grad[i] * grad[j] * cov[i * 6 + j];
   varV = std::abs(varV);
+}
+
+// The scene file CODEn.ykvx of phase ph; the magnetic kinds need the
+// magnetic block, which this program does not write.
+void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code) {
+  const auto& phase = m.Phase(ph);
+  const int a = std::abs(phase.Jbt);
+  const std::string name = code + std::to_string(ph) + ".ykvx";
+  if (a == 1 || a == 5 || a == 10 || phase.Jbt == -6) {
+    Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
+    return;
+  }
+  const int unit = 130 + ph;
+  std::string why;
+  if (!fortran_io::open_unit(unit, name, fortran_io::UnitMode::Replace, &why)) {
+    Report_Line(m, "The scene file " + name + " is not written: " + why);
+    return;
+  }
+  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  if (!fortran_io::close_unit(unit, &why))
+    Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
 
 Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_Results& in) {
@@ -262,12 +289,14 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& phase = m.Phase(ph);
       const int a = std::abs(phase.Jbt);
-      if ((a == 1 || a == 10) && phase.Nvk < 3)
+      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase))
         Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
+      if (magnetic_group(phase))
+        Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)
-        Report_Not_Written(m, "The scene file " + code + std::to_string(ph) + ".ykvx");
+        Scene_File_Step(m, ph, code);
       if (phase.Jdi == 3 || phase.Jdi == 4)
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }
@@ -281,7 +310,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const auto& pp = m.In_Pattern(ph, p);
       if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const auto& phase = m.Phase(ph);
-      if (std::abs(phase.Jbt) == 2 && pat.Hkl != 0)
+      if (std::abs(phase.Jbt) == 2)
         Report_Not_Written(m, "The reflection file of phase " + std::to_string(ph));
       listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
@@ -342,7 +371,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
-      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !(std::abs(m.Phase(ph).Jbt) == 10 && m.Phase(ph).Isy == 2))
+      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
         Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
     }
   }

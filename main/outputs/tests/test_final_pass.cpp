@@ -3,107 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/cycle/bragg_r_factors.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/reflection_pass.h"
+#include "main/outputs/tests/synthetic_pattern.h"
+#include "main/reader/control_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
 using Run_Model::Control_File_Model;
-
-constexpr float kH = 0.2f, kB = 50.0f, kZero = 0.03f;
-
-float gauss(float x, float t) {
-  const float c = 4.0f * std::log(2.0f) / (kH * kH);
-  return std::sqrt(c / 3.14159265f) * std::exp(-c * (x - t) * (x - t));
-}
-
-// One phase, Gaussian peaks (code 0) at the stored positions `pos` (plus the
-// zero shift), observed areas 1.1 times the calculated ones with a ripple,
-// points 20..40 deg in steps of 0.01.  YC holds the Bragg part only, as the
-// cycles leave it.
-struct Synthetic {
-  Control_File_Model m;
-  std::vector<Profile_Cw::Pattern_Work> work{1};
-  std::vector<float> calc_area;
-
-  explicit Synthetic(const std::vector<float>& pos, const std::vector<int>& comp = {}) {
-    m.Nph = 1;
-    m.Npatt = 1;
-    Run_Model::Size_Records(m);
-    m.Job_Code = "synth";
-    m.Pcr = 0;
-    m.Phase(1).Phase_Name = "Gaussian test phase";
-    m.Phase(1).Cell_Rec.Cell_Vol = 100.0f;
-    auto& p = m.Pattern(1);
-    p.Job = 0, p.Uni = 0, p.Prf = 0, p.Ioc = 1, p.Wdt = 8.0f, p.Step = 0.01f, p.Const_Step = 1;
-    p.Glb[0] = kZero;
-    auto& pp = m.In_Pattern(1, 1);
-    pp.Phase_Contrib = 1, pp.Npr_Phase = 0, pp.Brind = 1.0f;
-    pp.Slots.Par(1) = 2.0f;  // scale
-    m.Reflections.resize(1);
-    auto& R = m.Reflections[0];
-    R.NREF.assign(1, 0);
-    auto& w = work[0];
-    for (std::size_t k = 0; k < pos.size(); ++k) {
-      Run_Model::Reflection_Row row;
-      row.Phase = 1, row.H = {1, 0, static_cast<int>(k)}, row.H_Eff = {1.0f, 0.0f, static_cast<float>(k)};
-      row.Component = k < comp.size() ? comp[k] : 1;
-      row.MLT = 6;
-      row.REFS = {kH, pos[k], 3.0f, 2.5f, 0.0f, 0.0f};
-      row.FF = 50.0f + 10.0f * static_cast<float>(k);
-      row.CORR = 1.5f;
-      R.Rows.push_back(row);
-      ++R.NREF[0];
-      calc_area.push_back(std::abs(2.0f * 3.0f * row.FF * row.CORR));
-      Profile_Cw::Reflection_Setup s;
-      s.Usable = true, s.Code = 0, s.H = s.HG = kH, s.Pos = pos[k] + kZero, s.Tan = 0.3f, s.Tan2 = 0.6f;
-      w.Refl.push_back(s);
-    }
-    const int n = 2001;
-    p.NPTS = n;
-    for (int i = 0; i < n; ++i) {
-      const float x = 20.0f + 0.01f * static_cast<float>(i);
-      float calc = 0.0f, obs = 0.0f;
-      for (std::size_t k = 0; k < pos.size(); ++k) {
-        const float g = gauss(x, pos[k] + kZero);
-        calc += calc_area[k] * g;
-        obs += 1.1f * calc_area[k] * g * (1.0f + 0.05f * std::sin(40.0f * (x - pos[k])));
-      }
-      p.TXV.push_back(x);
-      p.YC.push_back(calc);
-      p.Y.push_back(kB + obs);
-      p.VAR.push_back(kB + obs);
-      p.BK.push_back(kB);
-      p.Ymax = std::max(p.Ymax, kB + obs);
-    }
-    p.TXV.push_back(40.01f);
-    w.First.assign(static_cast<std::size_t>(n), 0);
-    w.Last.assign(static_cast<std::size_t>(n), static_cast<int>(pos.size()) - 1);
-  }
-  // As the driver does before the pass.
-  void add_background() {
-    for (auto& v : m.Pattern(1).YC) v += kB;
-  }
-  // Trapezoid integral of y - b over the peak's window.
-  double trapz(float t) const {
-    const auto& p = m.Pattern(1);
-    double s = 0.0;
-    for (int i = 1; i < p.NPTS; ++i) {
-      const float a = p.TXV[static_cast<std::size_t>(i - 1)], b = p.TXV[static_cast<std::size_t>(i)];
-      if (a < t - 8.0f * kH || b > t + 8.0f * kH) continue;
-      s += 0.5 * ((p.Y[static_cast<std::size_t>(i - 1)] - kB) + (p.Y[static_cast<std::size_t>(i)] - kB)) * (b - a);
-    }
-    return s;
-  }
-};
+using synthetic::kB;
+using synthetic::kZero;
+using synthetic::Synthetic;
 
 TEST(FinalReflectionPass, IsolatedGaussianIobsIsTheIntegralOfYMinusBackground) {
   Synthetic s({25.0f, 32.0f});
@@ -130,6 +51,21 @@ TEST(FinalReflectionPass, IsolatedGaussianIobsIsTheIntegralOfYMinusBackground) {
   const auto rb = Final_Outputs::Bragg_R_Factors(pass.Sums);
   EXPECT_NEAR(rb.R_Bragg, 100.0 * sum_dif / sum_io, 1e-4);
   EXPECT_NEAR(rb.R_Bragg, 100.0 * 0.1 / 1.1, 0.3);
+}
+
+TEST(FinalReflectionPass, RFactorsEqualThoseOfTheLastCycle) {
+  // Overlapping and isolated peaks, one reflection beyond the pattern.
+  Synthetic s({24.0f, 24.3f, 31.0f, 38.0f, 45.0f});
+  std::ostringstream screen;
+  s.m.Screen = &screen;
+  const auto cycle = Bragg_Factors::Bragg_R_Factors(s.m, s.work, 0, nullptr);
+  ASSERT_EQ(cycle.size(), 1u);
+  s.add_background();
+  const auto pass = Final_Outputs::Final_Reflection_Pass(s.m, 1, 1, &s.work[0]);
+  const auto r = Final_Outputs::Bragg_R_Factors(pass.Sums);
+  EXPECT_NEAR(r.R_Bragg, cycle[0].R_Bragg, 1e-3 * cycle[0].R_Bragg);
+  EXPECT_NEAR(r.R_F, cycle[0].R_F, 1e-3 * cycle[0].R_F);
+  EXPECT_GT(r.R_Bragg, 1.0);
 }
 
 TEST(FinalReflectionPass, RangeExcludedRegionsAndListingGate) {
@@ -220,13 +156,100 @@ TEST(FinalResults, DriverWritesTheListingSummaryAndProfileFile) {
   EXPECT_NE(sum.find("     BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
   EXPECT_NE(sum.find(" => Bragg R-factor:"), std::string::npos);
   EXPECT_NE(out.find(" SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"), std::string::npos);
-  // Steps without a writer say which file is not written.
-  EXPECT_NE(out.find("The scene file synth1.ykvx is not written"), std::string::npos);
-  EXPECT_NE(screen.str().find("The scene file synth1.ykvx is not written"), std::string::npos);
+  // The scene file of the phase; steps without a writer say which file is
+  // not written.
+  EXPECT_EQ(test_support::file_text("synth1.ykvx").rfind("!   FILE for Lumidor", 0), 0u);
+  s.m.Pattern(1).Fou = 1;
+  s.m.Pattern(1).Prf = 0;
+  ASSERT_TRUE(fortran_io::open_unit(7, "synth.out", fortran_io::UnitMode::Write));
+  Final_Outputs::Write_Final_Results(s.m, job, in, &tables);
+  fortran_io::close_unit(7);
+  const std::string line = "The Fourier file (.fou) is not written: its writer is not part of this program yet";
+  EXPECT_NE(test_support::file_text("synth.out").find(" => " + line + "\n"), std::string::npos);
+  EXPECT_NE(screen.str().find(" => " + line + "\n"), std::string::npos);
   // The profile file.
   const std::string prf = test_support::file_text("synth.prf");
   EXPECT_NE(prf.find("CELL:"), std::string::npos);
   if (getenv("SHOW_OUT")) std::cerr << out << sum << screen.str();
+}
+
+TEST(FinalResults, StepGates) {
+  struct Row {
+    const char* what;
+    void (*set)(Control_File_Model&);
+    std::vector<std::string> present, absent;  // in the listing
+  };
+  const Row rows[] = {
+      {"background file", [](Control_File_Model& m) { m.Pattern(1).Ppl = 2; },
+       {"The background file (.bac) is not written"}, {}},
+      {"integrated intensities: no Bragg block, no profile file",
+       [](Control_File_Model& m) { m.Pattern(1).Int = true; }, {"Pattern#  1 Phase No:   1"},
+       {"BRAGG R-Factors", "profile file"}},
+      {"a job on integrated intensities", [](Control_File_Model& m) { m.Cry = 1; },
+       {"Pattern#  1 Phase No:   1"}, {"BRAGG R-Factors"}},
+      {"profile matching: no scene file, the per-phase reflection file",
+       [](Control_File_Model& m) { m.Phase(1).Jbt = 2; }, {"The reflection file of phase 1 is not written"},
+       {"synth1.ykvx"}},
+      {"a phase contributing to no pattern", [](Control_File_Model& m) { m.In_Pattern(1, 1).Phase_Contrib = 0; },
+       {}, {"Pattern#  1 Phase No:"}},
+      {"integrated-intensity agreement factors", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
+       {"agreement factors of integrated intensities of phase 1"}, {"   No.  Code"}},
+      {"no reflection listing with Ioc 0", [](Control_File_Model& m) { m.Pattern(1).Ioc = 0; },
+       {"BRAGG R-Factors"}, {"   No.  Code"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::WorkDir dir;
+    Synthetic s({25.0f, 32.0f});
+    s.m.Pattern(1).Prf = 3;
+    std::ostringstream screen;
+    s.m.Screen = &screen;
+    r.set(s.m);
+    Refinement_Job::Job job;
+    job.Screen = &screen;
+    ASSERT_TRUE(fortran_io::open_unit(7, "synth.out", fortran_io::UnitMode::Write));
+    Final_Outputs::Cycle_Results in;
+    in.Work = &s.work;
+    Final_Outputs::Write_Final_Results(s.m, job, in);
+    fortran_io::close_unit(7);
+    const std::string out = test_support::file_text("synth.out");
+    for (const auto& t : r.present) EXPECT_NE(out.find(t), std::string::npos) << t;
+    for (const auto& t : r.absent) EXPECT_EQ(out.find(t), std::string::npos) << t;
+    const bool prf = std::filesystem::exists("synth.prf");
+    EXPECT_EQ(prf, !s.m.Pattern(1).Int && s.m.Cry == 0);
+  }
+}
+
+TEST(FinalResults, AModelStraightFromTheReaderEndsCleanly) {
+  // No points and no reflections yet: every phase reports no reflections,
+  // the control file is rewritten, nothing crashes.
+  namespace fs = std::filesystem;
+  test_support::WorkDir dir;
+  fs::copy_file(fs::path(TELK_SOURCE_DIR) / "examples/zn2dobdc/zn2dobdc.pcr", "zn2dobdc.pcr");
+  Control_File_Model m;
+  std::ostringstream screen;
+  m.Screen = &screen;
+  m.Job_Code = "zn2dobdc";
+  ASSERT_TRUE(fortran_io::open_unit(1, "zn2dobdc.pcr", fortran_io::UnitMode::Read));
+  Pcr_Reader::Read_Control_File(m, 1);
+  fortran_io::close_unit(1);
+  ASSERT_EQ(TELK_String_Utilities::FindFMT_Status, 0);
+  m.Global_Chi2 = 0.5f * m.Initial_Chi2;
+  Refinement_Job::Job job;
+  job.Screen = &screen;
+  ASSERT_TRUE(fortran_io::open_unit(7, "zn2dobdc.out", fortran_io::UnitMode::Write));
+  ASSERT_TRUE(fortran_io::open_unit(8, "zn2dobdc.sum", fortran_io::UnitMode::Write));
+  Final_Outputs::Final_Tables t;
+  Final_Outputs::Write_Final_Results(m, job, {}, &t);
+  fortran_io::close_unit(7);
+  fortran_io::close_unit(8);
+  EXPECT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  EXPECT_NE(screen.str().find(Final_Outputs::No_Reflections_Message), std::string::npos);
+  EXPECT_EQ(t.R_Bragg[0][0], 0.0f);
+  EXPECT_GT(m.Phase(1).ATZ, 0.0f);
+  EXPECT_NE(test_support::file_text("zn2dobdc.sum").find("BRAGG R-Factors"), std::string::npos);
+  EXPECT_NE(test_support::file_text("zn2dobdc.pcr").find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos);
+  EXPECT_TRUE(fs::exists("zn2dobdc1.ykvx"));
 }
 
 }  // namespace
