@@ -417,6 +417,43 @@ def write_sxtal(out, name, word, scan_word, expect_scan, point=False, nang=3, nf
     fx.write()
 
 
+def write_named_blocks(out):
+    """A scan numor whose I and F blocks carry the names of their values and
+    whose frames are S blocks followed by an F block of one count field, the
+    form a general numor reader expects.  Expectation: the names and values."""
+    r = np.random.default_rng(4242)
+    fx = Fixture(out, "blocks_named")
+    n = fx.numor
+    n.R(51234, texts=["scan header line of the run"], r3=3)
+    n.A("D23 hkl-scan    user    12-Mar-26 10:11:12", texts=["Instrument  Experiment  Date"])
+    npdone = 5
+    inames = ["nvers", "ntype", "nkmes", "npdone", "manip", "nbang", "nframes"]
+    ivals = [3, 1, npdone, npdone, 2, 4, 3]
+    n.I(ivals, texts=["".join("%-8s" % w for w in inames[:5]), "".join("%-8s" % w for w in inames[5:])])
+    fnames = ["wavelength", "temp sample", "omega start", "omega step", "monitor preset", "h", "k"]
+    fvals = [float(F32(v)) for v in r.uniform(-20.0, 20.0, len(fnames))]
+    n.F(fvals, texts=["".join("%-16s" % w for w in fnames[:5]), "".join("%-16s" % w for w in fnames[5:])])
+    fx.e("numor", 51234)
+    fx.e("r3", 3)
+    fx.e("inames", " ".join(inames))
+    fx.e("ivalues", ivals)
+    fx.e("fnames", "|".join(fnames))
+    fx.e("fvalues", fvals)
+    nframes = 3
+    for k in range(nframes):
+        n.head("S")
+        n.counts(k + 1, nframes - k - 1, nframes, 0, 0, 0)
+        vals = []
+        for p in range(npdone):
+            vals += [float(r.integers(0, 9000)), 1.0e4 + p, 0.5, float(F32(10.0 + 0.1 * p + k))]
+        n.head("F")
+        n.counts(len(vals))
+        for i in range(0, len(vals), 5):
+            n.lines.append("".join("%16.7E" % v for v in vals[i:i + 5]))
+        fx.e("frame", [k + 1] + vals)
+    fx.write()
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
@@ -437,6 +474,7 @@ def main():
     write_sxtal(out, "sl3", "SL3", "omega", "omega")
     write_sxtal(out, "sl4", "SL4", "omega", "omega", nframes=6)
     write_sxtal(out, "sl4_blank_scan", "SL4", "", "", nframes=2)
+    write_named_blocks(out)
 
 
 if __name__ == "__main__":

@@ -131,7 +131,7 @@ void keep(Curve& c, const std::vector<float>& y) {
 
 void Sum_Numors(const std::vector<Powder_Numor_Type>& Num, int N, const std::vector<bool>& Active,
                 Powder_Numor_Type& Sum, const Calibration_Detector_Type* Cal) {
-  Initialize_Powder_Numor(Sum);
+  Init_Powder_Numor(Sum);
   Init_Err_Instrument_Data();
   if (N < 1) return set_error(" Number of Numors in the List was zero!");
   const auto act = active_list(N, Active, Num.size());

@@ -58,7 +58,7 @@ namespace {
 using detail::set_error;
 
 template <class Numor>
-void allocate_frames(Numor& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+void allocate_frames(Numor& num, int Num_Pixels, int Num_Angles, int Num_Frames) {
   num.Num_Angles = Num_Angles;
   num.Num_Pixels = Num_Pixels;
   num.Num_Frames = Num_Frames;
@@ -72,28 +72,28 @@ void allocate_frames(Numor& num, int Num_Angles, int Num_Pixels, int Num_Frames)
 
 }  // namespace
 
-void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+void Init_Powder_Numor(Powder_Numor_Type& num, int npix, int nang, int nframes) {
   num = Powder_Numor_Type{};
-  allocate_frames(num, Num_Angles, Num_Pixels, Num_Frames);
+  allocate_frames(num, npix, nang, nframes);
 }
 
-void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles, int Num_Pixels, int Num_Frames) {
+void Init_SXTAL_Numor(SXTAL_Numor_Type& num, int npix, int nang, int nframes) {
   num = SXTAL_Numor_Type{};
-  allocate_frames(num, Num_Angles, Num_Pixels, Num_Frames);
+  allocate_frames(num, npix, nang, nframes);
 }
 
 void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
                             std::vector<Powder_Numor_Type>& List) {
   List.clear();
   List.resize(static_cast<std::size_t>(N > 0 ? N : 0));
-  for (auto& n : List) Initialize_Powder_Numor(n, Num_Angles, Num_Pixels, Num_Frames);
+  for (auto& n : List) Init_Powder_Numor(n, Num_Pixels, Num_Angles, Num_Frames);
 }
 
 void Allocate_SXTAL_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
                            std::vector<SXTAL_Numor_Type>& List) {
   List.clear();
   List.resize(static_cast<std::size_t>(N > 0 ? N : 0));
-  for (auto& n : List) Initialize_SXTAL_Numor(n, Num_Angles, Num_Pixels, Num_Frames);
+  for (auto& n : List) Init_SXTAL_Numor(n, Num_Pixels, Num_Angles, Num_Frames);
 }
 
 void Set_Instrm_Orientation(float Wave, const Mat3& UB, const Mat3* Setting) {

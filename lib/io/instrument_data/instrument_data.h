@@ -85,15 +85,11 @@ struct SXTAL_Numor_Type {
   Matrix<float> Counts;            // (Num_Pixels, Num_Frames)
 };
 
-// Reset of one record; arrays allocated (zero) only for positive sizes.
-void Initialize_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
-void Initialize_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0);
-inline void Init_Powder_Numor(Powder_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
-  Initialize_Powder_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
-}
-inline void Init_SXTAL_Numor(SXTAL_Numor_Type& num, int Num_Angles = 0, int Num_Pixels = 0, int Num_Frames = 0) {
-  Initialize_SXTAL_Numor(num, Num_Angles, Num_Pixels, Num_Frames);
-}
+// Reset of one record to blanks and zeros with the given sizes; the counts
+// (npix x nframes) and per-frame values (nang x nframes) are allocated, zero,
+// only for positive sizes.
+void Init_Powder_Numor(Powder_Numor_Type& num, int npix = 0, int nang = 0, int nframes = 0);
+void Init_SXTAL_Numor(SXTAL_Numor_Type& num, int npix = 0, int nang = 0, int nframes = 0);
 // A list of max(N, 0) records, each reset as above.
 void Allocate_Powder_Numors(int N, int Num_Pixels, int Num_Angles, int Num_Frames,
                             std::vector<Powder_Numor_Type>& List);
@@ -165,6 +161,11 @@ void Write_Current_Instrm_Data(std::ostream* unit = nullptr, const bool* file_fo
 void Update_Current_Instrm_UB(const std::string& file_name, const Mat3& ub, float wave);
 void Get_Frame_Image(int Frame, int Code, const SXTAL_Numor_Type& Numor, Matrix<float>& Image,
                      const bool* Apply_Efficiency = nullptr);
+// Makes the current instrument a built-in default with its orientation: the
+// Laue diffractometer when Laue is given (wavelength band Wave_Limits, else
+// 0.7-5.5), otherwise the four-circle one.
+void Set_Default_Instrm(const bool* Laue = nullptr, const std::array<float, 2>* Wave_Limits = nullptr);
+
 
 
 // ---- Detector calibration record (filled by the calibration readers)
@@ -247,12 +248,22 @@ struct Tagged_Numor_Type {
   std::string Title;     // 80
   Numor_Group<std::string> Run_Texts;
   Numor_Group<float> Par_1, Par_2, Par_3, Par_4;
-  Numor_Group<float> Group_6;  // acquisition flags; not filled
+  Numor_Group<int> Group_6;  // acquisition flags; not filled
   Numor_Group<float> Par_5, Par_6;
   Numor_Group<int> Cell_Counts;
   Numor_Group<float> Group_10;  // not filled
 };
 void Read_Tagged_Numor_PL5(const std::string& filename, Tagged_Numor_Type& num);
+
+// ---- Numor reports, to std::cout without a unit.  The single-crystal
+// blocks use the angle units of the current instrument.
+void Write_Numor_Header(const Powder_Numor_Type& Numor, std::ostream* unit = nullptr);
+void Write_Powder_Numor_Info(const Powder_Numor_Type& Numor, std::ostream* unit = nullptr);
+void Write_SXTAL_Numor_Info(const SXTAL_Numor_Type& Numor, std::ostream* unit = nullptr);
+void Write_SXTAL_Numor_Full_Info(const SXTAL_Numor_Type& Numor, std::ostream* unit = nullptr);
+// The parameter sections written depend on the instrument: the PL5 word, or
+// the word of the label NRB (the site's second instrument).
+void Write_Generic_Numor_Info(const Tagged_Numor_Type& Numor, std::ostream* unit = nullptr);
 
 // ---- Single-crystal numors (layouts SL1-SL4).  frames: the SL4 selection.
 void Read_SXTAL_Numor(const std::string& filename, const std::string& instrm, SXTAL_Numor_Type& num,
@@ -313,8 +324,11 @@ extern bool Instrm_Dir_Exists;
 extern std::string Geometry_Dir;
 extern bool Geometry_Dir_Exists;
 
-// Root from the site's data-root variable, else the site share; scratch from
-// TEMP, TMP, TMPDIR, USERPROFILE, else /tmp.  Returns Scratch_Dir_Exists.
+// Root from the site's data-root variable, else the site share.
+void Set_Raw_Data_Directory();
+// Scratch from TEMP, TMP, TMPDIR, USERPROFILE, else /tmp.
+void Set_Scratch_Directory();
+// Both of the above, root first.  Returns Scratch_Dir_Exists.
 bool Initialize_Data_Directory();
 // Path: a readable uncompressed file, or blank when none was found (or a
 // compressed one could not be unpacked: the error state says why).

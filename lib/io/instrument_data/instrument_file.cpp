@@ -73,11 +73,12 @@ bool InstrumentReader::keyword(const std::string& key, const std::string& value)
   } else if (key == "NAME") {
     I.Name = text::rtrim(v.substr(0, 12));
   } else if (key == "GEOM") {
-    const std::string g = v.substr(0, 15);
+    // The text is cut to its 15 characters after the code is taken off, so
+    // that the file form of a 15-character geometry reads back whole.
     int code = 0;
-    if (fortran_io::read_list(g, {&code}).status == 0) I.Geom_Code = code;
-    const auto b = g.find(' ');
-    I.Geom = b == std::string::npos ? std::string() : text::strip(g.substr(b + 1));
+    if (fortran_io::read_list(v.substr(0, 15), {&code}).status == 0) I.Geom_Code = code;
+    const auto b = v.find(' ');
+    I.Geom = b == std::string::npos ? std::string() : text::rtrim(text::strip(v.substr(b + 1)).substr(0, 15));
   } else if (key == "BLFR") {
     I.Bl_Frame = text::rtrim(v.substr(0, 6));
   } else if (key == "DIST_UNITS") {

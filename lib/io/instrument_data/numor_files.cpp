@@ -115,12 +115,15 @@ bool unpack(const std::string& packed, const std::string& scratch) {
 
 void Set_Calendar_Year_Source(int (*source)()) { year_source = source ? source : clock_year; }
 
-bool Initialize_Data_Directory() {
+void Set_Raw_Data_Directory() {
   const std::string var = site_setting("DATA_ROOT_VARIABLE", "TELK_RAW_DATA");
   std::string root = platform::get_env(var).value_or("");
   if (text::strip(root).empty()) root = site_setting("DATA_SHARE", "");
   Data_Root_Dir = as_directory(root);
   Data_Root_Exists = TELK_Directory_Date::Directory_Exists(Data_Root_Dir);
+}
+
+void Set_Scratch_Directory() {
   std::string scratch;
   for (const char* v : {"TEMP", "TMP", "TMPDIR", "USERPROFILE"}) {
     scratch = platform::get_env(v).value_or("");
@@ -129,6 +132,11 @@ bool Initialize_Data_Directory() {
   if (text::strip(scratch).empty()) scratch = "/tmp";
   Scratch_Dir = as_directory(scratch);
   Scratch_Dir_Exists = TELK_Directory_Date::Directory_Exists(Scratch_Dir);
+}
+
+bool Initialize_Data_Directory() {
+  Set_Raw_Data_Directory();
+  Set_Scratch_Directory();
   return Scratch_Dir_Exists;
 }
 

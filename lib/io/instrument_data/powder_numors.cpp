@@ -89,7 +89,7 @@ bool counts_are(const std::array<int, 7>& want) {
 // Common steps 1-3 and 5: reset, lines, counts (checked by the caller), blocks.
 bool load(const std::string& filename, const std::string& word, Powder_Numor_Type& num,
           std::vector<std::string>& lines, bool lower_numor = false) {
-  Initialize_Powder_Numor(num);
+  Init_Powder_Numor(num);
   Err_Instrument_Data = false;
   if (!read_numor_lines(filename, lines)) {
     set_error(std::string(lower_numor ? " Problems trying to read the numor for " : " Problems trying to read the Numor for ") +
@@ -438,7 +438,7 @@ bool numor_entry(const std::string& filename, const std::string& instrm, std::st
 
 void Read_Powder_Numor(const std::string& filename, const std::string& instrm, Powder_Numor_Type& num,
                        const bool* header_only) {
-  Initialize_Powder_Numor(num);
+  Init_Powder_Numor(num);
   std::string word, path;
   if (!numor_entry(filename, instrm, word, path)) return;
   const bool header = header_only && *header_only;

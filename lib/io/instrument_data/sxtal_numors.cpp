@@ -83,7 +83,7 @@ void allocate_frames(SXTAL_Numor_Type& num, int frames) {
 }
 
 void read_whole(const std::string& filename, SXTAL_Numor_Type& num, Layout layout, const char* label) {
-  Initialize_SXTAL_Numor(num);
+  Init_SXTAL_Numor(num);
   Err_Instrument_Data = false;
   const std::string word = Instrm_Word(label);
   std::vector<std::string> lines;
@@ -170,7 +170,7 @@ void Read_Numor_SL4(const std::string& filename, SXTAL_Numor_Type& num, const st
   std::ifstream in(name, std::ios::binary);
   if (!in) return set_error(" The file " + name + " cannot be opened.");
   if (name != text::strip(num.File_Name)) {
-    Initialize_SXTAL_Numor(num);
+    Init_SXTAL_Numor(num);
     num.File_Name = name;
     std::vector<std::string> header;
     if (!read_sl4_header(in, name, num, header)) return;

@@ -20,6 +20,7 @@ struct Unit {
   std::string path;
   std::string temp;  // Replace: the file written until close
   std::vector<std::streamoff> starts;  // start of every line read, for backspace
+  std::streamoff next = 0;             // offset of the next line (kept here: tellg costs a seek per line)
 
   Unit() = default;
   Unit(Unit&&) = default;
@@ -116,20 +117,22 @@ void close_unit(int unit) { close_unit(unit, nullptr); }
 int read_line(int unit, std::string& line) {
   try {
     std::istream* in = nullptr;
-    std::vector<std::streamoff>* starts = nullptr;
+    Unit* u = nullptr;
     auto& t = units();
     auto it = t.find(unit);
     if (it != t.end()) {
-      in = it->second.in.get();
-      starts = &it->second.starts;
+      u = &it->second;
+      in = u->in.get();
     } else if (unit == 5) {
       in = &std::cin;
     }
     if (!in) return 1;
     line.clear();
-    const std::streamoff start = starts ? static_cast<std::streamoff>(in->tellg()) : 0;
     if (!std::getline(*in, line)) return in->bad() ? 1 : -1;
-    if (starts && start >= 0) starts->push_back(start);
+    if (u) {
+      u->starts.push_back(u->next);
+      u->next += static_cast<std::streamoff>(line.size()) + (in->eof() ? 0 : 1);
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return 0;
   } catch (const std::exception&) {
@@ -145,6 +148,7 @@ bool backspace_unit(int unit) {
     Unit& u = it->second;
     u.in->clear();
     u.in->seekg(u.starts.back());
+    u.next = u.starts.back();
     u.starts.pop_back();
     return static_cast<bool>(*u.in);
   } catch (const std::exception&) {
@@ -160,6 +164,7 @@ bool rewind_unit(int unit) {
     Unit& u = it->second;
     u.in->clear();
     u.in->seekg(0);
+    u.next = 0;
     u.starts.clear();
     return static_cast<bool>(*u.in);
   } catch (const std::exception&) {

@@ -11,7 +11,7 @@ using namespace TELK_Instrument_Data;
 
 Powder_Numor_Type psd(const char* instrm, int numor, float wave, int cells, float base) {
   Powder_Numor_Type n;
-  Initialize_Powder_Numor(n, 0, cells, 1);
+  Init_Powder_Numor(n, cells, 0, 1);
   n.Instrm = instrm;
   n.Numor = numor;
   n.Wave = wave;
@@ -76,7 +76,7 @@ TEST(AddNumors, CellSumsAndNormalisation) {
 // so the average on the grid is the line itself.
 Powder_Numor_Type banks(int numor, float origin, float monitor) {
   Powder_Numor_Type n;
-  Initialize_Powder_Numor(n);
+  Init_Powder_Numor(n);
   n.Instrm = "PL4";
   n.Numor = numor;
   n.Monitor = monitor;
@@ -134,7 +134,7 @@ TEST(AddNumors, BankAveragesOnTheCommonGrid) {
 TEST(AddNumors, DetectorRowScannedInFrames) {
   // Three detectors 6 degrees apart, four frames 0.5 degrees apart.
   Powder_Numor_Type n;
-  Initialize_Powder_Numor(n);
+  Init_Powder_Numor(n);
   n.Instrm = "PL1";
   n.Numor = 9;
   n.Counts.assign(3, 4, 0.0f);

@@ -50,7 +50,7 @@ TEST(InstrumentFile, KeywordsOfAFullFile) {
   EXPECT_EQ(I.Instrm_Info, "A test diffractometer with a long description that is kept whole here");
   EXPECT_EQ(I.Name, "D99");
   EXPECT_EQ(I.Geom_Code, 2);
-  EXPECT_EQ(I.Geom, "Eulerian 4C g");  // the value is held in 15 characters first
+  EXPECT_EQ(I.Geom, "Eulerian 4C geo");  // 15 characters after the code
   EXPECT_EQ(I.Dist_Units, "mm");
   EXPECT_EQ(I.Det_Kind, 3);
   EXPECT_FLOAT_EQ(I.Dist_Det, 488.0f);
@@ -117,7 +117,7 @@ TEST(FrameImage, PixelOrdersAndChecks) {
   Current_Instrm.Vert_Pixels = 3;
   Current_Instrm.Alphas.assign(2, 3, 2.0f);
   SXTAL_Numor_Type n;
-  Initialize_SXTAL_Numor(n, 0, 6, 2);
+  Init_SXTAL_Numor(n, 6, 0, 2);
   for (int k = 0; k < 6; ++k) n.Counts(k, 1) = static_cast<float>(k + 1);
   Matrix<float> im;
   const std::pair<int, std::vector<float>> cases[] = {
