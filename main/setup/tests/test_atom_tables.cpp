@@ -20,6 +20,12 @@ using Run_Model::Control_File_Model;
 
 const std::string B17(17, ' ');
 
+float covalent(const std::string& symbol) {
+  float r = 0.0f;
+  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius(symbol, r);
+  return r;
+}
+
 // The lines from the table's title to the line before the first content line.
 std::vector<std::string> table_of(const std::vector<std::string>& out) {
   auto b = std::find(out.begin(), out.end(), " => Initial parameters ==>");
@@ -63,9 +69,7 @@ TEST(AtomTables, Zn2dobdcGeneralPositionsOfRMinus3) {
   EXPECT_EQ(t[4], B17 + "Codes: " + "   0.00000   0.00000   0.00000   0.00000   0.00000");
   EXPECT_EQ(t[19], " H      H                  0.36510   0.19420  -0.15800   4.10576   1.00000"
                    "           0    0    0   18");
-  float zn = 0.0f, h = 0.0f;
-  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("ZN", zn);
-  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("H", h);
+  const float zn = covalent("ZN"), h = covalent("H");
   for (int i = 1; i <= 9; ++i) EXPECT_EQ(m.Atom(i).Mult, 18) << i;
   EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, zn);
   EXPECT_FLOAT_EQ(m.Atom(9).Cov_Rad, h);
@@ -200,9 +204,7 @@ TEST(AtomTables, CrystalAndMagneticRow) {
   };
   ASSERT_GE(std::distance(it, out.end()), 8);
   EXPECT_EQ(std::vector<std::string>(it + 1, it + 8), want);
-  float co = 0.0f;
-  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("CO", co);
-  EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, co);
+  EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, covalent("CO"));
 }
 
 // A rigid body with its angles in radians (DEG 0): every value with 5 decimals.
@@ -226,9 +228,7 @@ TEST(AtomTables, RigidBodyRowsInRadians) {
       B17 + "Codes: " + "      0.00      0.00      0.00      0.00      0.00      0.00      0.00",
   };
   EXPECT_EQ(std::vector<std::string>(it + 10, it + 14), want);
-  float c = 0.0f;
-  TELK_Scattering_Chemical_Tables::Get_Covalent_Radius("C", c);
-  EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, c);
+  EXPECT_FLOAT_EQ(m.Atom(1).Cov_Rad, covalent("C"));
 }
 
 // The comparison tolerance is 0.001 while the multiplicities are computed.
