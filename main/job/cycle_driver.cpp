@@ -1,0 +1,198 @@
+#include "main/job/cycle_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "main/codes/parameter_names.h"
+#include "main/cycle/background.h"
+
+namespace Cycle_Driver {
+
+namespace RC = Refinement_Cycle;
+
+namespace {
+
+void say(const Cycle_Run& run, const std::string& text) {
+  if (run.Screen) run.Screen(text);
+}
+
+bool final_report(const Control_File_Model& m, int cycle, int status) {
+  return status == RC::Converged_Status || cycle >= m.NCY;
+}
+
+// N of both point sets: the points outside the excluded regions, and those
+// of them a reflection reaches.
+void count_points(const Point_Columns& c, Cycle_Statistics::Pattern_Statistics& s) {
+  const auto excl = Cycle_Statistics::Excluded_Points(c.points);
+  s.All_Points.N = s.Bragg_Points.N = 0;
+  for (std::size_t i = 0; i < excl.size(); ++i) {
+    if (excl[i] || c.kr[i] < 0) continue;
+    ++s.All_Points.N;
+    if (c.kr[i] > 0) ++s.Bragg_Points.N;
+  }
+}
+
+}  // namespace
+
+RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
+  RC::Cycle_Settings set;
+  set.NCY = m.NCY;
+  set.N_Refined = m.N_Refined;
+  set.Eps = m.Eps;
+  set.Dum = m.Dum == 2 && !m.Divergence_Stop ? 0 : m.Dum;
+  set.Mat = m.Mat;
+  const int job = m.Pattern_Count() > 0 ? std::abs(m.Pattern(1).Job) : 0;
+  set.Calculation_Only = job >= 2 && job != 4;
+  set.Initial_Chi2 = m.Initial_Chi2;
+  set.NAMPAR = &m.Arrays.NAMPAR;
+  return set;
+}
+
+std::string Refusal(const Control_File_Model& m) {
+  const std::string f = RC::Refused_Feature(m);
+  if (!f.empty()) return " The refinement cycles cannot run " + f + " yet";
+  for (int k = 1; k <= m.Pattern_Count() && k <= m.Npatt; ++k) {
+    const auto& p = m.Pattern(k);
+    if (p.Pat_Flag == 0) continue;
+    if (p.Calc_Mode != 0)
+      return " The refinement cycles cannot run calculation mode " + std::to_string(p.Calc_Mode) + " (pattern " +
+             std::to_string(k) + ") yet";
+  }
+  return {};
+}
+
+void Pattern_Point_Columns(const Control_File_Model& m, int k, const Profile_Cw::Pattern_Work& w, Point_Columns& c) {
+  const auto& p = m.Pattern(k);
+  const int n = std::min({p.NPTS, static_cast<int>(p.Y.size()), static_cast<int>(p.YC.size()), static_cast<int>(p.VAR.size())});
+  c.bk.resize(static_cast<std::size_t>(std::max(0, n)));
+  c.kr.assign(static_cast<std::size_t>(std::max(0, n)), 0);
+  for (int i = 1; i <= n; ++i) {
+    const auto q = static_cast<std::size_t>(i - 1);
+    c.bk[q] = Background_Model::Background_At_Point(m, i, k);
+    if (q < w.Excluded.size() && w.Excluded[q]) c.kr[q] = -1;
+    else if (q < w.First.size() && q < w.Last.size() && w.First[q] <= w.Last[q]) c.kr[q] = 1;
+  }
+  auto& pts = c.points;
+  const auto N = static_cast<std::size_t>(std::max(0, n));
+  pts.y = std::span<const float>(p.Y.data(), N);
+  pts.yc = std::span<const float>(p.YC.data(), N);
+  pts.var = std::span<const float>(p.VAR.data(), N);
+  pts.bk = c.bk;
+  pts.kr = c.kr;
+  pts.max_reflx = -1;
+  pts.excl_low = p.Excl_Low;
+  pts.excl_high = p.Excl_High;
+  pts.equal_step = p.Const_Step != 0;
+  pts.thmin = p.Thmin;
+  pts.step = p.Step;
+  pts.txv = std::span<const float>(p.TXV.data(), std::min(N, p.TXV.size()));
+}
+
+bool Pattern_Cycle_Statistics(const Control_File_Model& m, int k, const Profile_Cw::Pattern_Work& w, int p_prime,
+                              Cycle_Statistics::Pattern_Statistics& s) {
+  Point_Columns c;
+  Pattern_Point_Columns(m, k, w, c);
+  Cycle_Statistics::Scor_Factor(s, c.points, false);
+  count_points(c, s);
+  return Cycle_Statistics::Compute_Pattern_Statistics(s, p_prime);
+}
+
+bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2) {
+  auto& state = run.Report;
+  state.RJAC = m.Arrays.RJAC.data();
+  state.ld = run.ld;
+  state.VX = m.Arrays.VX.data();
+  state.Global_Chi2 = chi2;
+  state.Statistics = &run.Statistics;
+  state.Work = &run.Work;
+  state.Listing = run.Listing;
+  state.Summary = run.Summary;
+  state.Rpa = run.Rpa;
+  if (final_report(m, cycle, status))
+    for (int k : run.Active) {
+      Point_Columns c;
+      Pattern_Point_Columns(m, k, run.Work[static_cast<std::size_t>(k - 1)], c);
+      auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
+      Cycle_Statistics::Scor_Factor(s, c.points, true, run.Listing, run.Summary);
+      count_points(c, s);
+    }
+  if (!Cycle_Report::Write_Cycle_Results(m, state, cycle, status)) {
+    run.Stop_Text = state.Error.empty() ? std::string(" The cycle report cannot go on") : state.Error;
+    return false;
+  }
+  if (run.Listing) run.Listing->flush();
+  return true;
+}
+
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report) {
+  run.Stop_Text = Refusal(m);
+  if (!run.Stop_Text.empty()) return false;
+  const int n = std::max(0, m.N_Refined);
+  Main_Codes::Build_Parameter_Names(m, n);
+  auto& a = m.Arrays;
+  run.ld = std::max(1, std::max(n, m.Dims.MaxPARAM));
+  const auto need = static_cast<std::size_t>(run.ld) * static_cast<std::size_t>(std::max(1, n));
+  if (a.RJAC.size() < need) a.RJAC.resize(need, 0.0f);
+  if (a.VX.size() < static_cast<std::size_t>(n)) a.VX.resize(static_cast<std::size_t>(n), 0.0f);
+  if (a.DVX.size() < static_cast<std::size_t>(n)) a.DVX.resize(static_cast<std::size_t>(n), 0.0f);
+  for (auto* v : {&a.VALX, &a.SVALX})
+    if (v->size() < static_cast<std::size_t>(n) + 1) v->resize(static_cast<std::size_t>(n) + 1, 0.0f);
+  const auto P = static_cast<std::size_t>(m.Pattern_Count());
+  run.Work.assign(P, {});
+  run.Statistics.assign(P, {});
+  run.Active.clear();
+  std::vector<RC::Pattern_Pass> passes;
+  for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
+    const auto& p = m.Pattern(k);
+    if (p.Pat_Flag == 0) continue;
+    run.Active.push_back(k);
+    RC::Pattern_Pass pass;
+    pass.W_PAT = p.W_PAT;
+    pass.name = text::rtrim(p.Dat_Name) + text::rtrim(p.Dat_Ext);
+    passes.push_back(pass);
+  }
+  RC::Cycle_Hooks hooks;
+  hooks.screen = [&run](const std::string& t) { say(run, t); };
+  hooks.profile = [&](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    for (std::size_t i = 0; i < run.Active.size(); ++i) {
+      const int k = run.Active[i];
+      auto& w = run.Work[static_cast<std::size_t>(k - 1)];
+      Profile_Cw::Profile_Pass_Cw(m, k, acc, w, run.Listing);
+      if (m.Main_Error) {
+        run.Stop_Text = m.Main_Error_Mess;
+        return false;
+      }
+      pats[i].Points_With_Peaks = w.Points_With_Peaks;
+    }
+    return true;
+  };
+  hooks.statistics = [&](int, int, std::vector<RC::Pattern_Pass>& pats) {
+    const int p_prime = Cycle_Statistics::Parameters_Per_Pattern(n, static_cast<int>(run.Active.size()));
+    for (std::size_t i = 0; i < run.Active.size(); ++i) {
+      const int k = run.Active[i];
+      auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
+      Pattern_Cycle_Statistics(m, k, run.Work[static_cast<std::size_t>(k - 1)], p_prime, s);
+      pats[i].Residual = s.Bragg_Points.Residual;
+      pats[i].Points_With_Peaks = s.Bragg_Points.N;
+    }
+  };
+  hooks.report = [&](int c, int status) {
+    float total = 0.0f;
+    const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
+    return report(m, run, c, status, chi2);
+  };
+  std::ostringstream none;
+  std::ostream& listing = run.Listing ? *run.Listing : none;
+  const RC::Cycle_Settings set = Settings_From_Model(m);
+  run.Outcome = RC::Least_Squares_Cycles(set, hooks, passes, a.RJAC.data(), run.ld, a.VX.data(), listing);
+  if (!set.Calculation_Only) m.Global_Chi2 = run.Outcome.Global_Chi2;
+  // A diverging refinement leaves no final results and ends as failed.
+  if (run.Outcome.Cycles_Failed != 0 && run.Stop_Text.empty())
+    run.Stop_Text = " The refinement cycles ended abnormally: no final results are written";
+  return run.Outcome.Cycles_Failed == 0 && run.Stop_Text.empty();
+}
+
+}  // namespace Cycle_Driver
