@@ -55,10 +55,10 @@ TEST(SequentialCommandLine, TableOfLines) {
       // Without switches "-temp" gives them and no temperature file.
       {"code d 1 3 -temp t.txt", true, "", "code", "d", ".dat", 1, 3, "-----p", 0, ""},
       {"code ../runs/d 1 3", true, "", "code", "../runs/d", ".dat", 1, 3, "-----p", 0, ""},
-      {"code", false, "code"},
-      {"code data", false, "code data"},
-      {"code data 5", false, "5"},
-      {"code data x 3", false, "x 3"},
+      {"code", false, "code", "", "", "", 0, 0, "", 0, ""},
+      {"code data", false, "code data", "", "", "", 0, 0, "", 0, ""},
+      {"code data 5", false, "5", "", "", "", 0, 0, "", 0, ""},
+      {"code data x 3", false, "x 3", "", "", "", 0, 0, "", 0, ""},
   };
   for (const Row& r : rows) {
     Series_Options o;
@@ -139,21 +139,30 @@ struct Fake_Job {
   }
 };
 
+// One series with the stand-in job; typed is what the keyboard gives.
+struct Series {
+  Fake_Job fake;
+  Refinement_Job::Job job;
+  std::ostringstream console;
+  Series_End end;
+  void run(const std::string& text, const std::string& typed = "", bool multi = false) {
+    std::istringstream in(typed);
+    end = Sequential_Runs::Sequential_Runs(job, text, multi, in, console, fake.runner());
+  }
+};
+
 TEST(SequentialSeries, DownwardsWithCopiesLogAndProgressLines) {
   Scratch s("telk_seq");
   for (const char* f : {"scan1.dat", "scan2.dat", "scan3.dat"}) touch(f);
   touch("code.pcr");
-  Fake_Job fake;
-  Refinement_Job::Job job;
-  std::istringstream in("\n");
-  std::ostringstream console;
-  const Series_End e = Sequential_Runs::Sequential_Runs(job, "code scan.dat 3 1 yyny", false, in, console, fake.runner());
-  EXPECT_FALSE(e.Failed);
-  EXPECT_EQ(e.Stop_Text, "END ");
-  EXPECT_EQ(fake.runs, (std::vector<std::string>{"scan3.dat", "scan2.dat", "scan1.dat"}));
+  Series r;
+  r.run("code scan.dat 3 1 yyny", "\n");
+  EXPECT_FALSE(r.end.Failed);
+  EXPECT_EQ(r.end.Stop_Text, "END ");
+  EXPECT_EQ(r.fake.runs, (std::vector<std::string>{"scan3.dat", "scan2.dat", "scan1.dat"}));
   const std::string dashes = "    " + std::string(76, '-');
   const std::string pad(69 - 38, ' ');
-  EXPECT_EQ(console.str(), " \n\n\n" + dashes + "\n    -- Running Zandrovi (Version 6.00 - Mar2017-JQX QVZ) in sequential mode ... \n" +
+  EXPECT_EQ(r.console.str(), " \n\n\n" + dashes + "\n    -- Running Zandrovi (Version 6.00 - Mar2017-JQX QVZ) in sequential mode ... \n" +
                                dashes + "\n\n" +
                                "      ## Zandrovi processing scan3.dat" + pad + ": Chi2 =     1.25    \n" +
                                "      ## Zandrovi processing scan2.dat" + pad + ": Chi2 =     1.50    \n" +
@@ -169,11 +178,11 @@ TEST(SequentialSeries, DownwardsWithCopiesLogAndProgressLines) {
   EXPECT_FALSE(fs::exists("scan1_1.mic"));  // MIC/STR/SIZ switch off
   EXPECT_FALSE(fs::exists("code.out"));
   EXPECT_FALSE(fs::exists("code.sum"));
-  EXPECT_FALSE(fs::exists("code_init_save.pcr"));  // not kept by the console form
+  EXPECT_FALSE(fs::exists("code_init_save.pcr"));  // not kept by the r.console form
   // The log is complete only when closed.
   EXPECT_FALSE(fs::exists("code.log"));
-  *job.Screen << " => END \n";
-  ASSERT_TRUE(Close_Series_Log(console));
+  *r.job.Screen << " => END \n";
+  ASSERT_TRUE(Close_Series_Log(r.console));
   EXPECT_FALSE(fs::exists("code.log.tmp"));
   const std::string log = file_text("code.log");
   EXPECT_EQ(log.substr(0, 2), "\n\n");
@@ -193,16 +202,13 @@ TEST(SequentialSeries, MissingFilesFailedCopiesAndWidths) {
   for (const char* f : {"d001.xy", "d003.xy"}) touch(f);
   touch("code.pcr");
   fs::create_directory("d003.prf");  // the copy cannot replace a directory
-  Fake_Job fake;
-  Refinement_Job::Job job;
-  std::istringstream in;
-  std::ostringstream console;
-  const Series_End e = Sequential_Runs::Sequential_Runs(job, "code d.xy 1 3 y n n n n n", false, in, console, fake.runner());
-  EXPECT_FALSE(e.Failed);
-  EXPECT_EQ(fake.runs, (std::vector<std::string>{"d001.xy", "d003.xy"}));
-  EXPECT_EQ(console.str().find("Press <Enter>"), std::string::npos);  // pause off
-  EXPECT_NE(console.str().find(" => Number of processed files:     2\n"), std::string::npos);
-  ASSERT_TRUE(Close_Series_Log(console));
+  Series r;
+  r.run("code d.xy 1 3 y n n n n n");
+  EXPECT_FALSE(r.end.Failed);
+  EXPECT_EQ(r.fake.runs, (std::vector<std::string>{"d001.xy", "d003.xy"}));
+  EXPECT_EQ(r.console.str().find("Press <Enter>"), std::string::npos);  // pause off
+  EXPECT_NE(r.console.str().find(" => Number of processed files:     2\n"), std::string::npos);
+  ASSERT_TRUE(Close_Series_Log(r.console));
   const std::string log = file_text("code.log");
   EXPECT_NE(log.find(" => Data file not found, not processed: d002.xy\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" => Error copying file code.prf to d003.prf: "), std::string::npos) << log;
@@ -212,29 +218,24 @@ TEST(SequentialSeries, MissingFilesFailedCopiesAndWidths) {
 TEST(SequentialSeries, NothingToRunAndAStoppedRun) {
   Scratch s("telk_seq");
   touch("code.pcr");
-  Refinement_Job::Job job;
   {
-    Fake_Job fake;
-    std::istringstream in("\n");
-    std::ostringstream console;
-    const Series_End e = Sequential_Runs::Sequential_Runs(job, "code none 4 6", false, in, console, fake.runner());
-    EXPECT_TRUE(e.Failed);
-    EXPECT_EQ(e.Stop_Text, "END ");
-    EXPECT_TRUE(fake.runs.empty());
-    EXPECT_EQ(console.str(), " \n\n => Abnormal end... Illegal format of names of data files! \n"
+    Series r;
+    r.run("code none 4 6", "\n");
+    EXPECT_TRUE(r.end.Failed);
+    EXPECT_EQ(r.end.Stop_Text, "END ");
+    EXPECT_TRUE(r.fake.runs.empty());
+    EXPECT_EQ(r.console.str(), " \n\n => Abnormal end... Illegal format of names of data files! \n"
                              " => Press <Enter> to close this session ....\n");
-    ASSERT_TRUE(Close_Series_Log(console));
+    ASSERT_TRUE(Close_Series_Log(r.console));
   }
   {
     // One file of three: the others are logged as not found.
     touch("scan4.dat");
-    Fake_Job fake;
-    std::istringstream in;
-    std::ostringstream console;
-    const Series_End e = Sequential_Runs::Sequential_Runs(job, "code scan 4 6 nnnnnn", false, in, console, fake.runner());
-    EXPECT_EQ(fake.runs, std::vector<std::string>{"scan4.dat"});
-    EXPECT_FALSE(e.Failed);
-    ASSERT_TRUE(Close_Series_Log(console));
+    Series r;
+    r.run("code scan 4 6 nnnnnn");
+    EXPECT_EQ(r.fake.runs, std::vector<std::string>{"scan4.dat"});
+    EXPECT_FALSE(r.end.Failed);
+    ASSERT_TRUE(Close_Series_Log(r.console));
     const std::string log = file_text("code.log");
     EXPECT_NE(log.find(" => Data file not found, not processed: scan5.dat\n"
                        " => Data file not found, not processed: scan6.dat\n"),
@@ -242,30 +243,25 @@ TEST(SequentialSeries, NothingToRunAndAStoppedRun) {
   }
   {
     for (const char* f : {"scan1.dat", "scan2.dat", "scan3.dat"}) touch(f);
-    Fake_Job fake;
-    fake.stop_at = "scan2.dat";
-    std::istringstream in;
-    std::ostringstream console;
-    const Series_End e = Sequential_Runs::Sequential_Runs(job, "code scan 1 3", false, in, console, fake.runner());
-    EXPECT_TRUE(e.Failed);
-    EXPECT_EQ(e.Stop_Text, " Program interrupted");
-    EXPECT_EQ(fake.runs, (std::vector<std::string>{"scan1.dat", "scan2.dat"}));
-    ASSERT_TRUE(Close_Series_Log(console));
+    Series r;
+    r.fake.stop_at = "scan2.dat";
+    r.run("code scan 1 3");
+    EXPECT_TRUE(r.end.Failed);
+    EXPECT_EQ(r.end.Stop_Text, " Program interrupted");
+    EXPECT_EQ(r.fake.runs, (std::vector<std::string>{"scan1.dat", "scan2.dat"}));
+    ASSERT_TRUE(Close_Series_Log(r.console));
   }
 }
 
 TEST(SequentialSeries, PromptsOnTheConsole) {
   Scratch s("telk_seq");
   for (const char* f : {"code1.dat", "code2.dat"}) touch(f);
-  Fake_Job fake;
-  Refinement_Job::Job job;
   // Code typed with its extension, the data code left to the default.
-  std::istringstream in("code.pcr\n\n1\n2\nyes\nN\n\ny\n\n");
-  std::ostringstream console;
-  const Series_End e = Sequential_Runs::Sequential_Runs(job, "", false, in, console, fake.runner());
-  EXPECT_FALSE(e.Failed);
-  EXPECT_EQ(fake.runs, (std::vector<std::string>{"code1.dat", "code2.dat"}));
-  const std::string c = console.str();
+  Series r;
+  r.run("", "code.pcr\n\n1\n2\nyes\nN\n\ny\n\n");
+  EXPECT_FALSE(r.end.Failed);
+  EXPECT_EQ(r.fake.runs, (std::vector<std::string>{"code1.dat", "code2.dat"}));
+  const std::string c = r.console.str();
   EXPECT_EQ(c.substr(0, c.find(" \n\n")),
             "  ==> Code of the starting *.pcr file (xx for xx.pcr): "
             "  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  \n"
@@ -280,35 +276,30 @@ TEST(SequentialSeries, PromptsOnTheConsole) {
   EXPECT_FALSE(fs::exists("code2_1.hkl"));
   EXPECT_FALSE(fs::exists("code2_1.mic"));
   EXPECT_TRUE(fs::exists("code2_1.dis"));
-  ASSERT_TRUE(Close_Series_Log(console));
+  ASSERT_TRUE(Close_Series_Log(r.console));
 
-  std::istringstream bad("code\n\nfirst\n");
-  std::ostringstream console2;
-  const Series_End e2 = Sequential_Runs::Sequential_Runs(job, "", false, bad, console2, fake.runner());
-  EXPECT_TRUE(e2.Failed);
-  EXPECT_TRUE(e2.Stop_Text.empty());
-  EXPECT_NE(console2.str().find("  ==> Error: not a number: first\n"), std::string::npos);
+  Series bad;
+  bad.run("", "code\n\nfirst\n");
+  EXPECT_TRUE(bad.end.Failed);
+  EXPECT_TRUE(bad.end.Stop_Text.empty());
+  EXPECT_NE(bad.console.str().find("  ==> Error: not a number: first\n"), std::string::npos);
 }
 
 TEST(SequentialSeries, MultiPatternRunsWithoutDataFiles) {
   Scratch s("telk_seq");
-  Fake_Job fake;
-  fake.patterns = 2;
-  Refinement_Job::Job job;
-  std::istringstream in;
-  std::ostringstream console;
-  const Series_End e = Sequential_Runs::Sequential_Runs(job, "code multi_pattern 1 2 y n n n n n", true, in, console,
-                                                        fake.runner());
-  EXPECT_FALSE(e.Failed);
-  EXPECT_EQ(fake.runs.size(), 2u);
+  Series r;
+  r.fake.patterns = 2;
+  r.run("code multi_pattern 1 2 y n n n n n", "", true);
+  EXPECT_FALSE(r.end.Failed);
+  EXPECT_EQ(r.fake.runs.size(), 2u);
   const std::string head = "      ## Zandrovi processing sequential multi_pattern file number:   ";
-  EXPECT_NE(console.str().find(head + "1 : Chi2 =     1.25    \n" + head + "2 : Chi2 =     1.50    \n"),
+  EXPECT_NE(r.console.str().find(head + "1 : Chi2 =     1.25    \n" + head + "2 : Chi2 =     1.50    \n"),
             std::string::npos)
-      << console.str();
+      << r.console.str();
   // One profile copy per pattern, named after the pattern's data file.
   EXPECT_EQ(file_text("multi_2.prf"), "from multi_pattern2.dat\n");
   EXPECT_EQ(file_text("multi_pattern2.prf"), "from multi_pattern2.dat\n");
-  ASSERT_TRUE(Close_Series_Log(console));
+  ASSERT_TRUE(Close_Series_Log(r.console));
 }
 
 TEST(SequentialSeries, StartingControlFileKeptForTheWindowedForm) {
