@@ -341,7 +341,7 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   EXPECT_TRUE(fs::exists("zn_1.prf"));
   EXPECT_TRUE(fs::exists("zn_2.prf"));
   EXPECT_FALSE(fs::exists("zn2dobdc.sum"));
-  EXPECT_EQ(log.substr(log.size() - 6), " END \n");
+  EXPECT_EQ(log.substr(log.size() - 9), "\n => END\n");
 }
 
 }  // namespace
