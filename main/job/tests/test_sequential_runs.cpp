@@ -318,6 +318,17 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   std::ostringstream out;
   EXPECT_EQ(Console_Program::Console_Main({"seq", "code"}, in, out), 1);
   EXPECT_EQ(out.str(), "  ==> Error in command line! cmd_line=code\n");
+  std::ostringstream out_dir;
+  EXPECT_EQ(Console_Program::Console_Main({"seq", "nodir/code", "d", "1", "2"}, in, out_dir), 1);
+  EXPECT_EQ(out_dir.str().find("  ==> Error opening the log file nodir/code.log: "), 0u) << out_dir.str();
+  // No data file of the series: the END line in the log, but a failed status.
+  std::ostringstream out_none;
+  EXPECT_EQ(Console_Program::Console_Main({"cyc", "code", "none", "1", "2"}, in, out_none), 1);
+  EXPECT_NE(out_none.str().find(" => Abnormal end..."), std::string::npos);
+  const std::string none_log = file_text("code.log");
+  const std::string none_tail = " => The code of the starting *.pcr file is:code\n => END\n";
+  ASSERT_GE(none_log.size(), none_tail.size());
+  EXPECT_EQ(none_log.substr(none_log.size() - none_tail.size()), none_tail);
   // A series whose runs stop in the job ends non-zero with the stop text in the log.
   const fs::path ex = fs::path(TELK_SOURCE_DIR) / "examples" / "zn2dobdc";
   fs::copy_file(ex / "zn2dobdc.pcr", "zn2dobdc.pcr");
