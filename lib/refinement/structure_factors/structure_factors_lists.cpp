@@ -91,16 +91,28 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
     }
   const std::string code = Partial ? text::upper(text::ltrim(*Partial).substr(0, 2)) : "CO";
   const bool centric = Grp.Centred == 2;
-  for (int i = 0; i < nr; ++i) {
-    const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
-    for (int n = 0; n < N; ++n) {
-      const int j = List[n] - 1;
-      const std::size_t e = j + static_cast<std::size_t>(na) * i;
-      const auto& a = Atm.Atoms[j];
-      if (code == "CO")
-        geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
-      else if (code == "TH")
-        Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
+  if (!scalar_route) {
+    std::vector<int> atoms(static_cast<std::size_t>(N));
+    for (int n = 0; n < N; ++n) atoms[n] = List[n] - 1;
+    if (code == "CO")
+      for_reflection_blocks(nr, static_cast<double>(nr) * N * no,
+                            [&](int i0, int i1) { geometric_sums_range(Atm, atoms, i0, i1, na, no, centric); });
+    else if (code == "TH")
+      for_reflection_blocks(nr, static_cast<double>(nr) * N, [&](int i0, int i1) {
+        for (int j : atoms) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+      });
+  } else {
+    for (int i = 0; i < nr; ++i) {
+      const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
+      for (int n = 0; n < N; ++n) {
+        const int j = List[n] - 1;
+        const std::size_t e = j + static_cast<std::size_t>(na) * i;
+        const auto& a = Atm.Atoms[j];
+        if (code == "CO")
+          geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
+        else if (code == "TH")
+          Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
+      }
     }
   }
   run_summation(rad, Reflex, Atm, Grp.Centred);
@@ -109,21 +121,49 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
 namespace {
 
 // A and B of every reflection: term(j, e) gives atom j's share at table element e.
+// The vector route sums the atoms on Lanes interleaved partial sums, combined
+// in a fixed order.
+constexpr int Lanes = 8;
+
 template <class Term>
 void sum_each_reflection(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine, Term term,
                          void (*put)(TELK_Reflections_Utilities::Reflection_Type&, float, float)) {
   if (!sum_tables_fit(Reflex, Atm, routine)) return;
   const int na = list_state.natoms, nr = list_state.nref;
-  for (int i = 0; i < nr; ++i) {
-    const std::size_t base = static_cast<std::size_t>(na) * i;
-    float A = 0.0f, B = 0.0f;
-    for (int j = 0; j < na; ++j) {
-      const auto [a, b] = term(j, base + j);
-      A += a;
-      B += b;
+  if (scalar_route) {
+    for (int i = 0; i < nr; ++i) {
+      const std::size_t base = static_cast<std::size_t>(na) * i;
+      float A = 0.0f, B = 0.0f;
+      for (int j = 0; j < na; ++j) {
+        const auto [a, b] = term(j, base + j);
+        A += a;
+        B += b;
+      }
+      put(Reflex.Ref[i], A, B);
     }
-    put(Reflex.Ref[i], A, B);
+    return;
   }
+  for_reflection_blocks(nr, static_cast<double>(nr) * na, [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const std::size_t base = static_cast<std::size_t>(na) * i;
+      float a[Lanes] = {}, b[Lanes] = {};
+      int j0 = 0;
+      for (; j0 + Lanes <= na; j0 += Lanes)
+        for (int l = 0; l < Lanes; ++l) {
+          const auto [x, y] = term(j0 + l, base + j0 + l);
+          a[l] += x;
+          b[l] += y;
+        }
+      for (int l = 0; j0 + l < na; ++l) {
+        const auto [x, y] = term(j0 + l, base + j0 + l);
+        a[l] += x;
+        b[l] += y;
+      }
+      const float A = ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+      const float B = ((b[0] + b[1]) + (b[2] + b[3])) + ((b[4] + b[5]) + (b[6] + b[7]));
+      put(Reflex.Ref[i], A, B);
+    }
+  });
 }
 
 // A centre at the origin makes neutron factors real: |A| and a phase of 0 or 180.
@@ -136,25 +176,35 @@ void store_real(TELK_Reflections_Utilities::Reflection_Type& r, float A, float) 
 
 }  // namespace
 
+// The centring case is chosen outside the sums, which keeps their loops free of branches.
 void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_each_reflection(
-      Reflex, Atm, "Sum_StrFactors_Xray",
-      [Centred](int j, std::size_t e) {
-        if (Centred != 2)
+  const char* routine = "Sum_StrFactors_Xray";
+  if (Centred != 2)
+    sum_each_reflection(
+        Reflex, Atm, routine,
+        [](int j, std::size_t e) {
           return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
                            Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
-        return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]};
-      },
-      store);
+        },
+        store);
+  else
+    sum_each_reflection(
+        Reflex, Atm, routine,
+        [](int j, std::size_t e) { return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]}; },
+        store);
 }
 
 void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_each_reflection(
-      Reflex, Atm, "Sum_StrFactors_Neutron",
-      [Centred](int j, std::size_t e) {
-        return std::pair{AFP[j] * Occ_DW[e] * Aj[e], Centred != 2 ? AFP[j] * Occ_DW[e] * Bj[e] : 0.0f};
-      },
-      Centred != 2 ? store : store_real);
+  const char* routine = "Sum_StrFactors_Neutron";
+  if (Centred != 2)
+    sum_each_reflection(
+        Reflex, Atm, routine,
+        [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], AFP[j] * Occ_DW[e] * Bj[e]}; },
+        store);
+  else
+    sum_each_reflection(
+        Reflex, Atm, routine, [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], 0.0f}; },
+        store_real);
 }
 
 void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numeric>
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -276,12 +277,19 @@ void Fill_Index_Tables(const Reflection_List_Type& Reflex, const Space_Group_Typ
       HR[e] = TELK_Reflections_Utilities::Hr_I(Reflex.Ref[i].H, Grp.SymOp[k]);
       HTR[e] = h_dot_t(Reflex.Ref[i].H, Grp.SymOp[k].Tr);
     }
+  fill_index_columns();
 }
 
 void Fill_Thermal_Table(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm) {
   const int nr = nref_of(Reflex), na = natoms_of(Atm);
   if (Occ_DW.size() != static_cast<std::size_t>(nr) * na) {
     set_error("Fill_Thermal_Table: Occ_DW does not have the extents of the lists");
+    return;
+  }
+  if (!scalar_route) {
+    for_reflection_blocks(nr, static_cast<double>(nr) * na, [&](int i0, int i1) {
+      for (int j = 0; j < na; ++j) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+    });
     return;
   }
   for (int i = 0; i < nr; ++i) {
@@ -317,6 +325,13 @@ void Fill_Geometric_Sums(int Nref, const Atom_List_Type& Atm, const Space_Group_
   std::fill(Aj.begin(), Aj.end(), 0.0f);
   std::fill(Bj.begin(), Bj.end(), 0.0f);
   const bool centric = Grp.Centred == 2;
+  if (!scalar_route) {
+    std::vector<int> every(static_cast<std::size_t>(na));
+    std::iota(every.begin(), every.end(), 0);
+    for_reflection_blocks(Nref, static_cast<double>(Nref) * na * no,
+                          [&](int i0, int i1) { geometric_sums_range(Atm, every, i0, i1, na, no, centric); });
+    return;
+  }
   for (int i = 0; i < Nref; ++i)
     for (int j = 0; j < na; ++j) {
       const std::size_t e = j + static_cast<std::size_t>(na) * i;
