@@ -13,6 +13,7 @@ namespace TELK_Structure_Factors::detail {
 Index_Columns index_columns;
 int list_threads = 0;
 bool scalar_route = false;
+long table_generation = 0;
 
 namespace {
 

@@ -52,6 +52,26 @@ TEST(StructureFactorKernels, SineCosineAndExponentialMatchLibm) {
   EXPECT_GE(y[0], 0.0f);
 }
 
+TEST(StructureFactorKernels, PhaseInDegreesMatchesTheArcTangent) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+  double worst = 0.0;
+  for (int n = 0; n < 20000; ++n) {
+    const float y = n % 7 == 0 ? 0.0f : u(rng), x = n % 11 == 0 ? 0.0f : u(rng);
+    double ref = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+    if (ref < 0.0) ref += 360.0;
+    const float ph = dt::phase_degrees(y, x);
+    ASSERT_GE(ph, 0.0f) << y << ' ' << x;
+    ASSERT_LT(ph, 360.0f) << y << ' ' << x;
+    worst = std::max(worst, std::min(std::fabs(ph - ref), 360.0 - std::fabs(ph - ref)));
+  }
+  EXPECT_LT(worst, 3e-5);
+  // The axes and the signed zeros as the arc tangent has them.
+  const float axes[][3] = {{0.0f, 1.0f, 0.0f},   {1.0f, 0.0f, 90.0f}, {0.0f, -1.0f, 180.0f}, {-1.0f, 0.0f, 270.0f},
+                           {0.0f, 0.0f, 0.0f},   {0.0f, -0.0f, 180.0f}, {-0.0f, -1.0f, 180.0f}, {1.0f, 1.0f, 45.0f}};
+  for (const auto& a : axes) EXPECT_FLOAT_EQ(dt::phase_degrees(a[0], a[1]), a[2]) << a[0] << ' ' << a[1];
+}
+
 // Random structure: every third atom anisotropic.
 sf::Atom_List_Type random_structure(std::mt19937& rng, int n) {
   const char* elements[] = {"Fe", "O", "Si", "C", "N", "Ca", "Ti"};
