@@ -1,17 +1,27 @@
 // Times Calc_Structure_Factors and a one-atom Update_Structure_Factors on each
-// structure of standard input (the reference driver's format).  One line per
-// structure: "name natoms nref nops_full calc_ns update_ns", times per call
-// (best of several runs).
+// structure of standard input (the reference driver's format): the scalar
+// route, the vector route on one thread and on N (the argument, default 4).
+// One line per structure: "natoms nref nops_full calc update" for each of the
+// three (ns per call, best of several runs), then "same" when one and N
+// threads give identical factors, and the largest deviation of the vector
+// route from the scalar one over the largest |F|.
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "lib/refinement/structure_factors/structure_factors.h"
+#include "lib/refinement/structure_factors/structure_factors_detail.h"
 #include "lib/refinement/structure_factors/tests/reference/structure_input.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace sf = TELK_Structure_Factors;
 namespace cs = TELK_Crystallographic_Symmetry;
+
+namespace {
 
 template <class F>
 double best_ns(F f, int repeat) {
@@ -25,7 +35,31 @@ double best_ns(F f, int repeat) {
   return best;
 }
 
-int main() {
+struct Timing {
+  double calc = 0.0, update = 0.0;
+  std::vector<std::array<float, 2>> f;  // A and B of every reflection after Calc
+};
+
+Timing run(sf_input::Block& b, const cs::Space_Group_Type& g) {
+  Timing t;
+  t.calc = best_ns([&] { sf::Calc_Structure_Factors(b.atoms, g, b.refs, b.mode); }, 5);
+  for (const auto& r : b.refs.Ref) t.f.push_back({r.F_Real, r.F_Imag});
+  const int one[] = {1};
+  const auto x0 = b.atoms.Atoms[0].Coord[0];
+  t.update = best_ns(
+      [&] {
+        b.atoms.Atoms[0].Coord[0] += 1e-4f;
+        sf::Update_Structure_Factors(b.refs, b.atoms, g, one, 1, std::nullopt, b.mode);
+      },
+      20);
+  b.atoms.Atoms[0].Coord[0] = x0;
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
   sf_input::Block b;
   while (sf_input::read_block(std::cin, b)) {
     cs::Space_Group_Type g;
@@ -35,16 +69,21 @@ int main() {
       std::cout << "ERROR " << b.group << ' ' << sf::SF_Error_Mess << '\n';
       continue;
     }
-    const double calc = best_ns([&] { sf::Calc_Structure_Factors(b.atoms, g, b.refs, b.mode); }, 5);
-    const int one[] = {1};
-    const double update = best_ns(
-        [&] {
-          b.atoms.Atoms[0].Coord[0] += 1e-4f;
-          sf::Update_Structure_Factors(b.refs, b.atoms, g, one, 1, std::nullopt, b.mode);
-        },
-        20);
-    std::cout << b.atoms.Natoms << ' ' << b.refs.NRef << ' ' << g.General_Multip << ' ' << calc << ' ' << update
-              << std::endl;
+    sf::detail::scalar_route = true;
+    const Timing scalar = run(b, g);
+    sf::detail::scalar_route = false;
+    sf::detail::list_threads = 1;
+    const Timing one = run(b, g);
+    sf::detail::list_threads = threads;
+    const Timing many = run(b, g);
+    float fmax = 0.0f, dev = 0.0f;
+    for (std::size_t i = 0; i < scalar.f.size(); ++i) {
+      fmax = std::max(fmax, std::hypot(scalar.f[i][0], scalar.f[i][1]));
+      dev = std::max(dev, std::hypot(one.f[i][0] - scalar.f[i][0], one.f[i][1] - scalar.f[i][1]));
+    }
+    std::cout << b.atoms.Natoms << ' ' << b.refs.NRef << ' ' << g.General_Multip << ' ' << scalar.calc << ' '
+              << scalar.update << ' ' << one.calc << ' ' << one.update << ' ' << many.calc << ' ' << many.update << ' '
+              << (one.f == many.f ? "same" : "differ") << ' ' << dev / fmax << std::endl;
   }
   return 0;
 }

@@ -2,12 +2,13 @@
 """Calc_Structure_Factors and a one-atom Update_Structure_Factors beside
 cctbx's direct summation and gemmi's per-reflection loop, in one run.
 
-    /usr/bin/python3 bench/structure_factors/compare.py build/bench/structure_factors/bench_structure_factors
+    /usr/bin/python3 bench/structure_factors/compare.py build/bench/structure_factors/bench_structure_factors [N]
 
 Structures from the pyobjcryst test data: lidocainementhol (d_min 0.6 A),
 CaTiO3 and rutile (d_min 0.3 A); X-rays, it1992 table.  Figures in ns per
 reflection x atom x operator of the full group (the update: per reflection x
-operator of its one atom)."""
+operator of its one atom), for the scalar route and the vector route on one
+and N threads (default 4)."""
 import subprocess
 import sys
 import time
@@ -29,7 +30,7 @@ def best(f, repeat=3):
     return t
 
 
-def main(bench):
+def main(bench, threads):
     blocks, rows = [], []
     for name, d_min in CASES:
         path = f"{DATA}/{name}.cif"
@@ -58,20 +59,25 @@ def main(bench):
         hkls = [list(h) for h in ms.indices()]
         t_gemmi = best(lambda: [calc.calculate_sf_from_small_structure(small, h) for h in hkls], 1)
         rows.append((name, xs.scatterers().size(), ms.size(), t_cctbx, t_gemmi))
-    out = subprocess.run([bench], input="\n".join(blocks) + "\n", capture_output=True, text=True,
+    out = subprocess.run([bench, str(threads)], input="\n".join(blocks) + "\n", capture_output=True, text=True,
                          check=True).stdout.split("\n")
-    print(f"{'structure':18s} {'atoms':>5s} {'refl':>6s} {'ops':>4s} {'ours':>8s} {'update':>8s} {'cctbx':>8s}"
-          f" {'gemmi':>8s} {'gemmi/ours':>10s} {'cctbx/ours':>10s}   (ns per refl x atom x op)")
+    print(f"ns per reflection x atom x operator of the full group (update: per reflection x operator);"
+          f" scalar route, vector route on 1 and {threads} threads")
+    print(f"{'structure':18s} {'atoms':>5s} {'refl':>6s} {'ops':>4s} {'scalar':>7s} {'calc1':>7s} {'calcN':>7s}"
+          f" {'upd-sc':>7s} {'upd1':>7s} {'updN':>7s} {'cctbx':>7s} {'gemmi':>7s}"
+          f" {'g/calc1':>7s} {'g/calcN':>7s} {'g/upd1':>7s} {'c/calc1':>7s}  1=N   dev/max|F|")
     for (name, na, nr, tc, tg), line in zip(rows, out):
-        n_at, n_ref, nops, calc_ns, upd_ns = line.split()
+        n_at, n_ref, nops, sc, su, c1, u1, cn, un, same, dev = line.split()
         nops = int(nops)
         unit = nr * na * nops
-        ours = float(calc_ns) / (int(n_ref) * int(n_at) * nops)
-        upd = float(upd_ns) / (int(n_ref) * nops)
+        per_calc = int(n_ref) * int(n_at) * nops
+        per_upd = int(n_ref) * nops
+        sc, c1, cn = (float(v) / per_calc for v in (sc, c1, cn))
+        su, u1, un = (float(v) / per_upd for v in (su, u1, un))
         c, g = tc * 1e9 / unit, tg * 1e9 / unit
-        print(f"{name:18s} {na:5d} {nr:6d} {nops:4d} {ours:8.3f} {upd:8.3f} {c:8.3f} {g:8.3f} {g / ours:10.1f}"
-              f" {c / ours:10.1f}")
+        print(f"{name:18s} {na:5d} {nr:6d} {nops:4d} {sc:7.2f} {c1:7.2f} {cn:7.2f} {su:7.2f} {u1:7.2f} {un:7.2f}"
+              f" {c:7.1f} {g:7.1f} {g / c1:7.1f} {g / cn:7.1f} {g / u1:7.1f} {c / c1:7.1f}  {same:6s} {float(dev):.1e}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 4)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/refinement/structure_factors/structure_factors.h"
 
@@ -75,6 +77,27 @@ inline float electron_factor(float z, const std::array<float, 4>& a, const std::
   return Mott_Bethe * (z - form_at(a, b, c, s2)) / s2;
 }
 
+// The phase of x + iy in degrees, in [0, 360): an arc tangent polynomial on
+// [-tan(pi/8), tan(pi/8)] after the octant is taken off (about 2e-5 degrees).
+inline float phase_degrees(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float mx = ax > ay ? ax : ay, mn = ax > ay ? ay : ax;
+  float t = mx > 0.0f ? mn / mx : 0.0f;
+  float r = 0.0f;
+  if (t > 0.41421356237f) {
+    r = 0.78539816340f;
+    t = (t - 1.0f) / (t + 1.0f);
+  }
+  const float z = t * t;
+  r += (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * t + t;
+  if (ay > ax) r = 1.57079632679f - r;
+  if (std::signbit(x)) r = 3.14159265359f - r;
+  if (std::signbit(y)) r = -r;
+  float deg = static_cast<float>(static_cast<double>(r) * 57.29577951308232);
+  if (deg < 0.0f) deg += 360.0f;
+  return deg;
+}
+
 // Index of the dispersion column nearest to the wavelength (lower on a tie).
 int dispersion_column(float lambda);
 
@@ -83,3 +106,47 @@ int dispersion_column(float lambda);
 namespace TELK_Structure_Factors::detail {
 void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric, float& A, float& B);
 }
+
+// ---- Vector kernels of the list route ------------------------------------------
+// Plain loops of fixed length over contiguous floats, which the compiler turns
+// into vector code at the baseline instruction set.
+namespace TELK_Structure_Factors::detail {
+
+inline constexpr int Chunk = 64;
+
+// c = cos(2 pi t), s = sin(2 pi t) for Chunk values of t in turns.
+void sincos_turns(const float* t, float* c, float* s);
+// y = exp(x) for Chunk values (about 1 ulp; below -87 it gives about 1e-38, not 0).
+void exp_chunk(const float* x, float* y);
+
+// The operator rows of HR and HTR as float columns, element k + nops * i,
+// padded with zeros by one Chunk and up to a whole number of Chunks.
+struct Index_Columns {
+  std::vector<float> h, k, l, t;
+};
+extern Index_Columns index_columns;
+void fill_index_columns();
+
+// Threads for the list route (0: the hardware's count, at most 8).  Every
+// reflection is summed alone in a fixed order, so the results do not depend on it.
+extern int list_threads;
+// Calc and Update take the scalar route (libm cosine, sine and exponential)
+// instead of the vector kernels; kept to check the kernels against.
+extern bool scalar_route;
+
+// Raised by every routine that rebuilds the work tables; sums kept from
+// before a change are not used again.
+extern long table_generation;
+
+// A_j and B_j of atom j for reflections [i0, i1) from the index columns.
+void geometric_sums_block(const TELK_Atoms::Atom_Type& a, int j, int i0, int i1, int natoms, int nops, bool centric);
+// The same for the atoms listed (0-based) in cache-sized sub-blocks.
+void geometric_sums_range(const Atom_List_Type& Atm, std::span<const int> atoms, int i0, int i1, int natoms,
+                          int nops, bool centric);
+// Occ_DW of atom j for reflections [i0, i1).
+void thermal_block(const TELK_Atoms::Atom_Type& a, int j, int natoms, const Reflection_List_Type& Reflex, int i0,
+                   int i1);
+// f(i0, i1) over blocks of reflections, on threads when the work is large.
+void for_reflection_blocks(int nref, double work, const std::function<void(int, int)>& f);
+
+}  // namespace TELK_Structure_Factors::detail

@@ -1,6 +1,7 @@
 // Structure factors of a reflection list from the work tables, and their listing.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 
 #include "lib/maths/general/math_general.h"
@@ -28,16 +29,33 @@ void store(TELK_Reflections_Utilities::Reflection_Type& r, float A, float B) {
   r.F_Real = A;
   r.F_Imag = B;
   r.Fc = std::sqrt(A * A + B * B);
-  float ph = TELK_Math_General::Atan2d_sp(B, A);
-  if (ph < 0.0f) ph += 360.0f;
-  r.Phase = ph;
+  if (scalar_route) {
+    float ph = TELK_Math_General::Atan2d_sp(B, A);
+    if (ph < 0.0f) ph += 360.0f;
+    r.Phase = ph;
+  } else {
+    r.Phase = phase_degrees(B, A);
+  }
 }
 
-void run_summation(const std::string& rad, Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
+// An update of a few atoms: the atoms (0-based), the work of bringing their
+// table entries up to date, and that work for a block of reflections, which
+// runs just before the block is summed (the entries are then still in cache).
+struct Changed_Atoms {
+  const std::vector<int>* atoms = nullptr;
+  double work = 0.0;
+  std::function<void(int, int)> refresh;
+};
+
+void sum_xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
+void sum_neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed);
+
+void run_summation(const std::string& rad, Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred,
+                   const Changed_Atoms* changed = nullptr) {
   if (rad == "NUC")
-    Sum_StrFactors_Neutron(Reflex, Atm, Centred);
+    sum_neutron(Reflex, Atm, Centred, changed);
   else
-    Sum_StrFactors_Xray(Reflex, Atm, Centred);
+    sum_xray(Reflex, Atm, Centred, changed);
 }
 
 // The radiation of the call must be that of the tables.
@@ -91,39 +109,134 @@ void Update_Structure_Factors(Reflection_List_Type& Reflex, const Atom_List_Type
     }
   const std::string code = Partial ? text::upper(text::ltrim(*Partial).substr(0, 2)) : "CO";
   const bool centric = Grp.Centred == 2;
-  for (int i = 0; i < nr; ++i) {
-    const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
-    for (int n = 0; n < N; ++n) {
-      const int j = List[n] - 1;
-      const std::size_t e = j + static_cast<std::size_t>(na) * i;
-      const auto& a = Atm.Atoms[j];
-      if (code == "CO")
-        geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
-      else if (code == "TH")
-        Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
-    }
+  std::vector<int> atoms(static_cast<std::size_t>(N));
+  for (int n = 0; n < N; ++n) atoms[n] = List[n] - 1;
+  Changed_Atoms changed;
+  changed.atoms = &atoms;
+  if (code == "CO") {
+    changed.work = 3.0 * nr * N * no;
+    changed.refresh = [&](int i0, int i1) { geometric_sums_range(Atm, atoms, i0, i1, na, no, centric); };
+  } else if (code == "TH") {
+    changed.work = static_cast<double>(nr) * N;
+    changed.refresh = [&](int i0, int i1) {
+      for (int j : atoms) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+    };
+  } else {
+    changed.refresh = [](int, int) {};
   }
-  run_summation(rad, Reflex, Atm, Grp.Centred);
+  if (scalar_route) {
+    // The scalar route brings the entries up to date with libm.
+    changed.refresh = [&](int, int) {
+      for (int i = 0; i < nr; ++i) {
+        const float s2 = Reflex.Ref[i].S * Reflex.Ref[i].S;
+        for (int j : atoms) {
+          const std::size_t e = j + static_cast<std::size_t>(na) * i;
+          const auto& a = Atm.Atoms[j];
+          if (code == "CO")
+            geometric_sum(a, i, no, centric, Aj[e], Bj[e]);
+          else if (code == "TH")
+            Occ_DW[e] = a.Occ * std::exp(-a.Biso * s2);
+        }
+      }
+    };
+  }
+  run_summation(rad, Reflex, Atm, Grp.Centred, &changed);
 }
 
 namespace {
 
 // A and B of every reflection: term(j, e) gives atom j's share at table element e.
+// The vector route sums the atoms in groups of Lanes and keeps the group sums
+// (element g + ngroups * i), so that an update of a few atoms sums again only
+// their groups: the result is the same as a sum of every group.
+constexpr int Lanes = 8;
+constexpr int Refresh_Block = 128;  // reflections
+
+struct Group_Sums {
+  long generation = -1;  // table_generation of the sums; -1: none
+  int kind = -1, natoms = 0, nref = 0;
+  std::vector<float> A, B;
+};
+Group_Sums groups;
+
+// kind tells the terms apart (radiation and centring); changed, when given,
+// holds the atoms whose table entries change before the sum.
 template <class Term>
-void sum_each_reflection(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine, Term term,
-                         void (*put)(TELK_Reflections_Utilities::Reflection_Type&, float, float)) {
+void sum_each_reflection(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, const char* routine, int kind,
+                         Term term, void (*put)(TELK_Reflections_Utilities::Reflection_Type&, float, float),
+                         const Changed_Atoms* changed) {
   if (!sum_tables_fit(Reflex, Atm, routine)) return;
   const int na = list_state.natoms, nr = list_state.nref;
-  for (int i = 0; i < nr; ++i) {
-    const std::size_t base = static_cast<std::size_t>(na) * i;
-    float A = 0.0f, B = 0.0f;
-    for (int j = 0; j < na; ++j) {
-      const auto [a, b] = term(j, base + j);
-      A += a;
-      B += b;
+  if (scalar_route) {
+    groups.generation = -1;
+    if (changed) changed->refresh(0, nr);
+    for (int i = 0; i < nr; ++i) {
+      const std::size_t base = static_cast<std::size_t>(na) * i;
+      float A = 0.0f, B = 0.0f;
+      for (int j = 0; j < na; ++j) {
+        const auto [a, b] = term(j, base + j);
+        A += a;
+        B += b;
+      }
+      put(Reflex.Ref[i], A, B);
     }
-    put(Reflex.Ref[i], A, B);
+    return;
   }
+  const int ng = (na + Lanes - 1) / Lanes;
+  std::vector<char> redo(static_cast<std::size_t>(ng), 1);
+  const bool reuse = changed && groups.generation == table_generation && groups.kind == kind &&
+                     groups.natoms == na && groups.nref == nr;
+  if (reuse) {
+    std::fill(redo.begin(), redo.end(), 0);
+    for (int j : *changed->atoms) redo[j / Lanes] = 1;
+  } else {
+    groups.generation = -1;
+    try {
+      groups.A.assign(static_cast<std::size_t>(ng) * nr, 0.0f);
+      groups.B.assign(static_cast<std::size_t>(ng) * nr, 0.0f);
+    } catch (const std::bad_alloc&) {
+      set_error(std::string(routine) + ": no memory for the group sums");
+      return;
+    } catch (const std::length_error&) {
+      set_error(std::string(routine) + ": no memory for the group sums");
+      return;
+    }
+  }
+  const int redone = static_cast<int>(std::count(redo.begin(), redo.end(), 1));
+  const double work = static_cast<double>(nr) * (redone * Lanes + ng) + (changed ? changed->work : 0.0);
+  for_reflection_blocks(nr, work, [&](int i0, int i1) {
+    float* GA = groups.A.data();
+    float* GB = groups.B.data();
+    for (int b0 = i0; b0 < i1; b0 += Refresh_Block) {
+      const int b1 = std::min(i1, b0 + Refresh_Block);
+      if (changed) changed->refresh(b0, b1);
+      for (int i = b0; i < b1; ++i) {
+        const std::size_t base = static_cast<std::size_t>(na) * i, gbase = static_cast<std::size_t>(ng) * i;
+        for (int g = 0; g < ng; ++g) {
+          if (!redo[g]) continue;
+          float x = 0.0f, y = 0.0f;
+          const int j1 = std::min(na, (g + 1) * Lanes);
+          for (int j = g * Lanes; j < j1; ++j) {
+            const auto [a, b] = term(j, base + j);
+            x += a;
+            y += b;
+          }
+          GA[gbase + g] = x;
+          GB[gbase + g] = y;
+        }
+        float A = 0.0f, B = 0.0f;
+        for (int g = 0; g < ng; ++g) {
+          A += GA[gbase + g];
+          B += GB[gbase + g];
+        }
+        put(Reflex.Ref[i], A, B);
+      }
+    }
+  });
+  groups.generation = table_generation;
+  groups.kind = kind;
+  groups.natoms = na;
+  groups.nref = nr;
 }
 
 // A centre at the origin makes neutron factors real: |A| and a phase of 0 or 180.
@@ -134,27 +247,45 @@ void store_real(TELK_Reflections_Utilities::Reflection_Type& r, float A, float) 
   r.Phase = A < 0.0f ? 180.0f : 0.0f;
 }
 
+// The centring case is chosen outside the sums, which keeps their loops free of branches.
+void sum_xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
+  const char* routine = "Sum_StrFactors_Xray";
+  if (Centred != 2)
+    sum_each_reflection(
+        Reflex, Atm, routine, 0,
+        [](int j, std::size_t e) {
+          return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
+                           Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
+        },
+        store, changed);
+  else
+    sum_each_reflection(
+        Reflex, Atm, routine, 1,
+        [](int j, std::size_t e) { return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]}; },
+        store, changed);
+}
+
+void sum_neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred, const Changed_Atoms* changed) {
+  const char* routine = "Sum_StrFactors_Neutron";
+  if (Centred != 2)
+    sum_each_reflection(
+        Reflex, Atm, routine, 2,
+        [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], AFP[j] * Occ_DW[e] * Bj[e]}; },
+        store, changed);
+  else
+    sum_each_reflection(
+        Reflex, Atm, routine, 3, [](int j, std::size_t e) { return std::pair{AFP[j] * Occ_DW[e] * Aj[e], 0.0f}; },
+        store_real, changed);
+}
+
 }  // namespace
 
 void Sum_StrFactors_Xray(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_each_reflection(
-      Reflex, Atm, "Sum_StrFactors_Xray",
-      [Centred](int j, std::size_t e) {
-        if (Centred != 2)
-          return std::pair{Occ_DW[e] * (AF0[e] * Aj[e] - AFPP[j] * Bj[e]),
-                           Occ_DW[e] * (AF0[e] * Bj[e] + AFPP[j] * Aj[e])};
-        return std::pair{AF0[e] * Occ_DW[e] * Aj[e], AFPP[j] * Occ_DW[e] * Aj[e]};
-      },
-      store);
+  sum_xray(Reflex, Atm, Centred, nullptr);
 }
 
 void Sum_StrFactors_Neutron(Reflection_List_Type& Reflex, const Atom_List_Type& Atm, int Centred) {
-  sum_each_reflection(
-      Reflex, Atm, "Sum_StrFactors_Neutron",
-      [Centred](int j, std::size_t e) {
-        return std::pair{AFP[j] * Occ_DW[e] * Aj[e], Centred != 2 ? AFP[j] * Occ_DW[e] * Bj[e] : 0.0f};
-      },
-      Centred != 2 ? store : store_real);
+  sum_neutron(Reflex, Atm, Centred, nullptr);
 }
 
 void Write_Structure_Factors(std::ostream& Lun, const Reflection_List_Type& Reflex, const Opt_Text& Mode) {

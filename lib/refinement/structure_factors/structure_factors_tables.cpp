@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numeric>
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -238,6 +239,7 @@ void xray_block(std::ostream& out, const Atom_List_Type& Atm, const std::vector<
 void Init_Structure_Factors(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm,
                             const Space_Group_Type& Grp, const Opt_Text& Mode, std::optional<float> Lambda,
                             std::ostream* Lun) {
+  ++table_generation;
   SF_Error = false;
   list_state.built = false;
   const std::string rad = checked_radiation(Mode);
@@ -265,6 +267,7 @@ void Init_Tables_And_Thermal(const Reflection_List_Type& Reflex, const Atom_List
 }
 
 void Fill_Index_Tables(const Reflection_List_Type& Reflex, const Space_Group_Type& Grp) {
+  ++table_generation;
   const int nr = nref_of(Reflex), no = summed_ops(Grp);
   if (HR.size() != static_cast<std::size_t>(nr) * no || HTR.size() != HR.size()) {
     set_error("Fill_Index_Tables: HR and HTR do not have the extents of the lists");
@@ -276,12 +279,20 @@ void Fill_Index_Tables(const Reflection_List_Type& Reflex, const Space_Group_Typ
       HR[e] = TELK_Reflections_Utilities::Hr_I(Reflex.Ref[i].H, Grp.SymOp[k]);
       HTR[e] = h_dot_t(Reflex.Ref[i].H, Grp.SymOp[k].Tr);
     }
+  fill_index_columns();
 }
 
 void Fill_Thermal_Table(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm) {
+  ++table_generation;
   const int nr = nref_of(Reflex), na = natoms_of(Atm);
   if (Occ_DW.size() != static_cast<std::size_t>(nr) * na) {
     set_error("Fill_Thermal_Table: Occ_DW does not have the extents of the lists");
+    return;
+  }
+  if (!scalar_route) {
+    for_reflection_blocks(nr, static_cast<double>(nr) * na, [&](int i0, int i1) {
+      for (int j = 0; j < na; ++j) thermal_block(Atm.Atoms[j], j, na, Reflex, i0, i1);
+    });
     return;
   }
   for (int i = 0; i < nr; ++i) {
@@ -309,6 +320,7 @@ void geometric_sum(const TELK_Atoms::Atom_Type& a, int i, int nops, bool centric
 }  // namespace detail
 
 void Fill_Geometric_Sums(int Nref, const Atom_List_Type& Atm, const Space_Group_Type& Grp) {
+  ++table_generation;
   const int na = natoms_of(Atm), no = summed_ops(Grp);
   if (!list_state.built || list_state.natoms != na || list_state.nops != no || Nref > list_state.nref) {
     set_error("Fill_Geometric_Sums: the lists differ from the initialisation");
@@ -317,6 +329,13 @@ void Fill_Geometric_Sums(int Nref, const Atom_List_Type& Atm, const Space_Group_
   std::fill(Aj.begin(), Aj.end(), 0.0f);
   std::fill(Bj.begin(), Bj.end(), 0.0f);
   const bool centric = Grp.Centred == 2;
+  if (!scalar_route) {
+    std::vector<int> every(static_cast<std::size_t>(na));
+    std::iota(every.begin(), every.end(), 0);
+    for_reflection_blocks(Nref, static_cast<double>(Nref) * na * no,
+                          [&](int i0, int i1) { geometric_sums_range(Atm, every, i0, i1, na, no, centric); });
+    return;
+  }
   for (int i = 0; i < Nref; ++i)
     for (int j = 0; j < na; ++j) {
       const std::size_t e = j + static_cast<std::size_t>(na) * i;
@@ -328,6 +347,7 @@ void Fill_Geometric_Sums(int Nref, const Atom_List_Type& Atm, const Space_Group_
 
 void Set_Scattering_Factors(const Atom_List_Type& Atm, const Opt_Text& Mode, std::optional<float> Lambda,
                             std::ostream* Lun) {
+  ++table_generation;
   SF_Error = false;
   const std::string rad = checked_radiation(Mode);
   if (SF_Error) return;
@@ -376,6 +396,7 @@ void Set_Xray_Tables(const Atom_List_Type& Atm, std::optional<float> Lambda, boo
 }
 
 void Fill_Fermi_Lengths(const Atom_List_Type& Atm, std::ostream* Lun) {
+  ++table_generation;
   SF_Error = false;
   if (sct::Chem_Info.empty()) sct::Set_Chem_Info();
   std::vector<std::pair<std::string, float>> species;
@@ -405,6 +426,7 @@ void Fill_Fermi_Lengths(const Atom_List_Type& Atm, std::ostream* Lun) {
 
 void Fill_AF0_Xray(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm, std::optional<float> Lambda,
                    std::ostream* Lun) {
+  ++table_generation;
   SF_Error = false;
   std::vector<int> atom_row;
   std::vector<Xray_Species> species;
@@ -422,6 +444,7 @@ void Fill_AF0_Xray(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm
 }
 
 void Fill_AF0_Electrons(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm, std::ostream* Lun) {
+  ++table_generation;
   SF_Error = false;
   std::vector<int> atom_row;
   std::vector<Xray_Species> species;
@@ -438,6 +461,7 @@ void Fill_AF0_Electrons(const Reflection_List_Type& Reflex, const Atom_List_Type
 void Create_Reflection_Tables(const Reflection_List_Type& Reflex, const Atom_List_Type& Atm,
                               const Space_Group_Type& SpG, const Opt_Text& Mode, std::optional<float> Lambda,
                               std::ostream* Lun) {
+  ++table_generation;
   const std::string rad = checked_radiation(Mode);
   if (SF_Error) return;
   Fill_Index_Tables(Reflex, SpG);

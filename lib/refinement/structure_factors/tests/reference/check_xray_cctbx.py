@@ -117,9 +117,14 @@ def run_case(tag, symbol, uc, atoms, lam):
     ms = miller.set(cs, miller.flex.miller_index(hs), anomalous_flag=True)
     fc = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().data()
     ours = {k: [complex(float(l.split()[4]), float(l.split()[5])) for l in out if l.startswith(k + " ")]
-            for k in ("F", "S")}
+            for k in ("F", "V", "S")}
     fmax = max(abs(f) for f in fc) or 1.0
-    for route in ("F", "S"):
+    # The vector kernels against the scalar route: within 2e-6 of the largest |F|.
+    vmax = max((abs(f) for f in ours["V"]), default=0.0) or 1.0
+    worst = max((abs(f - g) for f, g in zip(ours["F"], ours["V"])), default=0.0)
+    ref.check(len(ours["F"]) == len(ours["V"]) and worst <= 2e-6 * vmax,
+              f"{tag} vector/scalar: largest difference {worst:.3g}, max |F| {vmax:.3f}")
+    for route in ("F", "V", "S"):
         bad = [(h, f, g) for h, f, g in zip(hs, fc, ours[route]) if abs(f - g) > 1e-4 * fmax]
         ref.check(len(ours[route]) == len(hs) and not bad,
                   f"{tag} {route}: {len(bad)} of {len(hs)} differ, first {bad[:1]} (max |F| {fmax:.3f})")

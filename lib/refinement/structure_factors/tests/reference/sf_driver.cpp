@@ -3,7 +3,8 @@
 //
 // Output per block: "group Centred Num_Ops Num_Lat", "op" and the 12 numbers
 // of each operator (rotation by rows, translation), "fp j f' f''" per atom,
-// then "F h k l A B" per reflection (list route), "S h k l A B" (single
+// then "F h k l A B" per reflection (list route), "V h k l A B" (list route
+// computed by the scalar route), "S h k l A B" (single
 // reflection route) and "E h k l Re Im" (species route, electron numerator);
 // "ERROR text" when a step fails.
 #include <complex>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "lib/refinement/structure_factors/structure_factors.h"
+#include "lib/refinement/structure_factors/structure_factors_detail.h"
 #include "lib/refinement/structure_factors/tests/reference/structure_input.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
@@ -49,6 +51,13 @@ void run_block(const std::string& hall, const std::string& mode, std::optional<f
   std::cout.precision(9);
   for (const auto& r : refs.Ref)
     std::cout << "F " << r.H[0] << ' ' << r.H[1] << ' ' << r.H[2] << ' ' << r.F_Real << ' ' << r.F_Imag << '\n';
+  // The same list by the scalar route.
+  auto scalar = refs;
+  sf::detail::scalar_route = true;
+  sf::Calc_Structure_Factors(atoms, g, scalar, mode, lambda);
+  sf::detail::scalar_route = false;
+  for (const auto& r : scalar.Ref)
+    std::cout << "V " << r.H[0] << ' ' << r.H[1] << ' ' << r.H[2] << ' ' << r.F_Real << ' ' << r.F_Imag << '\n';
   sf::Set_Scattering_Factors(atoms, mode, lambda);
   const char rad = mode == "NUC" ? 'N' : mode == "ELE" ? 'E' : 'X';
   for (const auto& r : refs.Ref) {

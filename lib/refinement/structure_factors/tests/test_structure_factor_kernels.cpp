@@ -1,0 +1,157 @@
+// Vector kernels of the list route against libm and the scalar route, and
+// the list route on one and several threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "lib/refinement/structure_factors/structure_factors_detail.h"
+#include "lib/refinement/structure_factors/tests/sf_test_support.h"
+
+namespace {
+
+using namespace sf_test;
+namespace dt = TELK_Structure_Factors::detail;
+
+TEST(StructureFactorKernels, SineCosineAndExponentialMatchLibm) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> turns(-3000.0f, 3000.0f), small(-1.0f, 1.0f), arg(-90.0f, 90.0f);
+  float t[dt::Chunk], c[dt::Chunk], s[dt::Chunk], x[dt::Chunk], y[dt::Chunk];
+  double worst_trig = 0.0, worst_exp = 0.0;
+  for (int rep = 0; rep < 200; ++rep) {
+    for (int e = 0; e < dt::Chunk; ++e) {
+      // Large phases, small ones and the quarter turns themselves.
+      t[e] = rep % 3 == 0 ? turns(rng) : rep % 3 == 1 ? small(rng) : 0.25f * static_cast<float>(e - 32);
+      x[e] = arg(rng);
+    }
+    dt::sincos_turns(t, c, s);
+    dt::exp_chunk(x, y);
+    for (int e = 0; e < dt::Chunk; ++e) {
+      const double r = static_cast<double>(t[e]) - std::floor(static_cast<double>(t[e]));
+      worst_trig = std::max({worst_trig, std::fabs(c[e] - std::cos(2.0 * M_PI * r)),
+                             std::fabs(s[e] - std::sin(2.0 * M_PI * r))});
+      const double ex = std::exp(static_cast<double>(std::clamp(x[e], -87.3f, 88.3f)));
+      worst_exp = std::max(worst_exp, std::fabs(y[e] - ex) / ex);
+    }
+  }
+  EXPECT_LT(worst_trig, 3e-7);
+  EXPECT_LT(worst_exp, 3e-7);
+  // Quarter turns are exact.
+  for (int e = 0; e < dt::Chunk; ++e) t[e] = 0.25f * static_cast<float>(e % 4);
+  dt::sincos_turns(t, c, s);
+  const float cos_q[] = {1.0f, 0.0f, -1.0f, 0.0f}, sin_q[] = {0.0f, 1.0f, 0.0f, -1.0f};
+  for (int e = 0; e < 4; ++e) {
+    EXPECT_EQ(c[e], cos_q[e]) << e;
+    EXPECT_EQ(s[e], sin_q[e]) << e;
+  }
+  // Far below the clamp the factor is negligible, not garbage.
+  std::fill(x, x + dt::Chunk, -1.0e6f);
+  dt::exp_chunk(x, y);
+  EXPECT_LT(y[0], 1e-37f);
+  EXPECT_GE(y[0], 0.0f);
+}
+
+TEST(StructureFactorKernels, PhaseInDegreesMatchesTheArcTangent) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+  double worst = 0.0;
+  for (int n = 0; n < 20000; ++n) {
+    const float y = n % 7 == 0 ? 0.0f : u(rng), x = n % 11 == 0 ? 0.0f : u(rng);
+    double ref = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+    if (ref < 0.0) ref += 360.0;
+    const float ph = dt::phase_degrees(y, x);
+    ASSERT_GE(ph, 0.0f) << y << ' ' << x;
+    ASSERT_LT(ph, 360.0f) << y << ' ' << x;
+    worst = std::max(worst, std::min(std::fabs(ph - ref), 360.0 - std::fabs(ph - ref)));
+  }
+  EXPECT_LT(worst, 3e-5);
+  // The axes and the signed zeros as the arc tangent has them.
+  const float axes[][3] = {{0.0f, 1.0f, 0.0f},   {1.0f, 0.0f, 90.0f}, {0.0f, -1.0f, 180.0f}, {-1.0f, 0.0f, 270.0f},
+                           {0.0f, 0.0f, 0.0f},   {0.0f, -0.0f, 180.0f}, {-0.0f, -1.0f, 180.0f}, {1.0f, 1.0f, 45.0f}};
+  for (const auto& a : axes) EXPECT_FLOAT_EQ(dt::phase_degrees(a[0], a[1]), a[2]) << a[0] << ' ' << a[1];
+}
+
+// Random structure: every third atom anisotropic.
+sf::Atom_List_Type random_structure(std::mt19937& rng, int n) {
+  const char* elements[] = {"Fe", "O", "Si", "C", "N", "Ca", "Ti"};
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::vector<TELK_Atoms::Atom_Type> list;
+  for (int j = 0; j < n; ++j) {
+    auto a = atom(elements[j % 7], u(rng), u(rng), u(rng), 0.3f + 0.7f * u(rng), 2.0f * u(rng));
+    if (j % 3 == 2) {
+      a.Therm_Type = "aniso";
+      a.Aniso = {0.002f + 0.01f * u(rng), 0.002f + 0.01f * u(rng), 0.002f + 0.01f * u(rng),
+                 0.002f * (u(rng) - 0.5f), 0.002f * (u(rng) - 0.5f), 0.002f * (u(rng) - 0.5f)};
+    }
+    list.push_back(a);
+  }
+  return atoms(list);
+}
+
+float largest_f(const sf::Reflection_List_Type& R) {
+  float m = 0.0f;
+  for (const auto& r : R.Ref) m = std::max(m, std::hypot(r.F_Real, r.F_Imag));
+  return m;
+}
+
+TEST(StructureFactorKernels, VectorRouteWithinTwoMillionthsOfTheScalarRoute) {
+  std::mt19937 rng(11);
+  struct Case {
+    const char* group;
+    const char* mode;
+    int natoms;
+  };
+  const Case cases[] = {{"P 1", "XRA", 9},        {"P -1", "XRA", 13},  {"P 21/c", "XRA", 40},
+                        {"P n n n:1", "XRA", 7},  {"P 63 m c", "ELE", 11}, {"P 21/c", "NUC", 17},
+                        {"P 21 21 21", "NUC", 20}, {"P m -3 m", "XRA", 3}};
+  for (const Case& c : cases) {
+    const auto g = group(c.group);
+    auto A = random_structure(rng, c.natoms);
+    auto R = reflections(5, 4.0f);
+    sf::Init_Structure_Factors(R, A, g, c.mode, 1.5406f);
+    ASSERT_FALSE(sf::SF_Error) << c.group << ": " << sf::SF_Error_Mess;
+    auto scalar = R;
+    dt::scalar_route = true;
+    sf::Calc_Structure_Factors(A, g, scalar, c.mode);
+    dt::scalar_route = false;
+    sf::Calc_Structure_Factors(A, g, R, c.mode);
+    ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+    const float tol = 2e-6f * largest_f(scalar);
+    for (int i = 0; i < R.NRef; ++i) {
+      ASSERT_NEAR(R.Ref[i].F_Real, scalar.Ref[i].F_Real, tol) << c.group << ' ' << c.mode << ' ' << i;
+      ASSERT_NEAR(R.Ref[i].F_Imag, scalar.Ref[i].F_Imag, tol) << c.group << ' ' << c.mode << ' ' << i;
+    }
+  }
+}
+
+TEST(StructureFactorKernels, OneAndSeveralThreadsGiveIdenticalFactors) {
+  std::mt19937 rng(5);
+  const auto g = group("P n n n:1");
+  auto A = random_structure(rng, 30);
+  auto R = reflections(6, 5.0f);  // 30 atoms x 8 operators x 1182 reflections: enough work for threads
+  sf::Init_Structure_Factors(R, A, g, "XRA", 0.7093f);
+  const int list[] = {2, 3};
+  std::vector<sf::Reflection_List_Type> results;
+  for (int threads : {1, 3, 4}) {
+    dt::list_threads = threads;
+    auto Rt = R;
+    sf::Calc_Structure_Factors(A, g, Rt, "XRA");
+    auto moved = A;
+    moved.Atoms[1].Coord[2] += 0.01f;
+    moved.Atoms[2].Biso += 0.3f;
+    sf::Update_Structure_Factors(Rt, moved, g, list, 2, std::nullopt, "XRA");
+    sf::Update_Structure_Factors(Rt, moved, g, list, 2, "TH", "XRA");
+    ASSERT_FALSE(sf::SF_Error) << sf::SF_Error_Mess;
+    results.push_back(Rt);
+  }
+  dt::list_threads = 0;
+  for (std::size_t n = 1; n < results.size(); ++n)
+    for (int i = 0; i < R.NRef; ++i) {
+      ASSERT_EQ(results[n].Ref[i].F_Real, results[0].Ref[i].F_Real) << i;
+      ASSERT_EQ(results[n].Ref[i].F_Imag, results[0].Ref[i].F_Imag) << i;
+      ASSERT_EQ(results[n].Ref[i].Phase, results[0].Ref[i].Phase) << i;
+    }
+}
+
+}  // namespace
