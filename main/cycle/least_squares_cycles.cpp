@@ -177,16 +177,24 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   if (m.Cry == 4) return "single-crystal simulation";
   if (m.NLI > 0) return "linear restraints";
-  for (int k = 1; k <= m.Pattern_Count(); ++k)
+  for (int k = 1; k <= m.Pattern_Count(); ++k) {
     if (m.Pattern(k).Int) return "integrated-intensity data";
+    if (m.Pattern(k).Nba == 2 && m.Pattern(k).Nba_Sign < 0) return "Fourier-filtered background";
+  }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
     if (ph.Dis > 0 || ph.Ang > 0 || ph.Mom > 0) return "distance, angle or moment soft constraints";
     const int jbt = std::abs(ph.Jbt);
-    if (jbt == 1 || jbt == 5 || jbt == 10) return "magnetic phases";
-    if (ph.Str != 0) return "strain and size models";
+    if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) return "magnetic phases";
+    if (jbt == 4) return "rigid-body phases";
+    if (ph.Furth > 0) return "TLS parameters and symmetry-mode amplitudes";
+    if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0 || ph.ModS != 0) return "strain and size models";
     for (int k = 1; k <= m.Pattern_Count(); ++k)
       if (std::abs(m.In_Pattern(n, k).Irf) == 4) return "integrated-intensity data";
+  }
+  for (int i = 1; i <= m.Atom_Count(); ++i) {
+    const int nt = m.Atom(i).N_type;
+    if (nt == 2 || std::abs(nt) == 4 || std::abs(nt) == 5) return "anisotropic, modulated or form-factor atoms";
   }
   return {};
 }

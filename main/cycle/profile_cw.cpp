@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 #include <ostream>
 
@@ -213,6 +214,25 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
     w.First[static_cast<std::size_t>(i)] = f;
     w.Last[static_cast<std::size_t>(i)] = l;
   }
+  w.Excluded.assign(static_cast<std::size_t>(n), 0);
+  // Unequal steps: from the first point at or above the low limit to the
+  // last at or below the high one.
+  const auto x = std::span<const float>(p.TXV.data(), static_cast<std::size_t>(n));
+  auto index = [&](float v, bool low) {
+    if (p.Const_Step) return static_cast<int>((v - p.Thmin) / p.Step + 1.5f);
+    if (low) return static_cast<int>(std::lower_bound(x.begin(), x.end(), v) - x.begin()) + 1;
+    return static_cast<int>(std::upper_bound(x.begin(), x.end(), v) - x.begin());
+  };
+  const std::size_t regions = std::min(p.Excl_Low.size(), p.Excl_High.size());
+  for (std::size_t r = 0; r < regions; ++r) {
+    if (p.Excl_High[r] <= p.Thmin) continue;
+    const int a = std::max(1, index(p.Excl_Low[r], true)), b = std::min(n, index(p.Excl_High[r], false));
+    for (int i = a; i <= b; ++i) {
+      const auto q = static_cast<std::size_t>(i - 1);
+      w.First[q] = 0, w.Last[q] = -1, w.Excluded[q] = 1;
+    }
+    if (b == n) break;
+  }
 }
 
 float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
@@ -366,8 +386,12 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   return ysum;
 }
 
-void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
-                     Pattern_Work& w, std::ostream* listing, int /*threads*/) {
+namespace {
+
+// The pass itself: the points' normal-equation terms go to acc when given,
+// else to the double sums RJAC and VX.
+void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
+                  Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing) {
   auto& p = m.Pattern(pattern);
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
@@ -403,8 +427,9 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
   cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
   Shape_Cache* record = nfit == 0 ? &cache : nullptr;
   Reflection_Ranges(m, pattern, w);
-  RJAC.assign(static_cast<std::size_t>(nfit) * static_cast<std::size_t>(nfit), 0.0);
-  VX.assign(static_cast<std::size_t>(nfit), 0.0);
+  const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
+  RJAC.assign(sums * sums, 0.0);
+  VX.assign(sums, 0.0);
   w.Points_With_Peaks = w.Zero_Weight_Points = 0;
   const auto& wg = m.Arrays.WGHT;
   const float pattern_weight = p.W_PAT;
@@ -420,7 +445,7 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
       if (w.First[k] <= w.Last[k]) ++w.Points_With_Peaks;
       const float yc = Profile_Point_Cw(m, pattern, i, w, d, record);
       if (record) cache.Offset.push_back(static_cast<int>(cache.Row.size()));
-      if (std::abs(p.Job) >= 2 || nfit == 0) continue;
+      if (std::abs(p.Job) >= 2 || nfit == 0 || w.Excluded[k]) continue;
       const float b0 = Background_Model::Background_At_Point(m, i, pattern);
       const float yt = yc + b0, yo = k < p.Y.size() ? p.Y[k] : 0.0f;
       const float dy = yo - yt;
@@ -448,6 +473,10 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
         ++w.Zero_Weight_Points;
         continue;
       }
+      if (acc) {
+        acc->Add_Point(d.data(), wt * pattern_weight, dy);
+        continue;
+      }
       for (int j = 0; j < nfit; ++j) {
         const double g = static_cast<double>(d[static_cast<std::size_t>(j)]) * wt * pattern_weight;
         if (g == 0.0) continue;
@@ -462,6 +491,19 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<d
   if (record) cache.Key = std::move(key), cache.Valid = true;
   if (listing && w.Zero_Weight_Points > 0)
     *listing << " => Points with non-positive variance given weight 0: " << w.Zero_Weight_Points << '\n';
+}
+
+}  // namespace
+
+void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
+                     Pattern_Work& w, std::ostream* listing, int /*threads*/) {
+  profile_pass(m, pattern, nfit, RJAC, VX, nullptr, w, listing);
+}
+
+void Profile_Pass_Cw(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator& acc, Pattern_Work& w,
+                     std::ostream* listing) {
+  std::vector<double> none, none_vx;
+  profile_pass(m, pattern, acc.Parameters(), none, none_vx, &acc, w, listing);
 }
 
 }  // namespace Profile_Cw

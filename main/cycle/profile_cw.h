@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "main/cycle/normal_matrix.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/model/control_model.h"
 
@@ -51,6 +52,7 @@ struct Pattern_Work {
   std::vector<Reflection_Setup> Refl;
   Shape_Cache Cache;
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
+  std::vector<char> Excluded;    // points of an excluded region: no reflection, not fitted
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
   bool Neg_G = false, Neg_L = false;
 };
@@ -59,7 +61,8 @@ struct Pattern_Work {
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
                    Pattern_Work& w, std::ostream* listing);
 
-// Rows whose peak range (Wdt widths each side) holds each point.
+// Rows whose peak range (Wdt widths each side) holds each point; points of
+// the excluded regions get none and are marked.
 void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w);
 
 // One point (1-based): YC, and with nfit > 0 the point's derivatives.
@@ -78,5 +81,9 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
 // threads <= 0 uses the default count.
 void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
                      Pattern_Work& w, std::ostream* listing = nullptr, int threads = 1);
+// The same pass with every weighted point (its derivatives, weight times
+// W_PAT, y - yc) handed to the cycle's accumulator, which must be bound.
+void Profile_Pass_Cw(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator& acc, Pattern_Work& w,
+                     std::ostream* listing = nullptr);
 
 }  // namespace Profile_Cw

@@ -164,6 +164,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
     return stop(" The simulated-annealing and Monte Carlo searches are not part of this program yet ");
   if (!job.Least_Squares_Cycles) return stop(" The least-squares cycles are not part of this program yet ");
   const bool normal = job.Least_Squares_Cycles(m, job);
+  if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   if (normal) {
     if (!job.Write_Final_Results) return stop(" The final results are not part of this program yet ");
     job.Write_Final_Results(m, job);

@@ -292,6 +292,7 @@ struct Phase_Record {
   std::vector<std::array<float, 5>> Size_Cond;
   std::vector<IVec3> Size_Add_Cond;
   int N_Size_Cond_Zero = 0;
+  int N_Shift_Cond_Zero = 0;  // shift conditions with n1 = n2 = n3 = 0 (set-up)
   // Cell and propagation vectors.
   TELK_Crystal_Metrics::Cell_Type Cell_Rec;
   bool Cell_Done = false;
@@ -334,6 +335,7 @@ struct Phase_Pattern_Record {
   std::array<float, 6> Phase_Cell{};
   float R_Bragg = 0.0f;
   int Nref_Phase = 0;
+  float Cell_Volume = 0.0f;  // of the cell in this pattern (set-up)
   Slot_Table Slots{MPAR, 97};  // Phase_Par, Phase_Par_Code, Phase_Par_Num
 };
 

@@ -1,9 +1,22 @@
 #include "main/outputs/final_outputs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/background.h"
+#include "main/cycle/normal_equations.h"
+#include "main/job/job.h"
+#include "main/model/run_arrays.h"
+#include "main/outputs/bragg_factors.h"
+#include "main/outputs/listing_reports.h"
+#include "main/outputs/prf_file.h"
+#include "main/outputs/reflection_pass.h"
+#include "main/outputs/scene_file.h"
+#include "main/setup/preliminary.h"
 
 namespace Final_Outputs {
 
@@ -13,7 +26,118 @@ void listing(const std::string& line) {
   if (std::ostream* o = fortran_io::unit_stream(7)) *o << line << '\n';
 }
 
+void listing(const std::vector<std::string>& lines) {
+  if (std::ostream* o = fortran_io::unit_stream(7))
+    for (const auto& l : lines) *o << l << '\n';
+}
+
+void summary(const std::vector<std::string>& lines) {
+  if (std::ostream* o = fortran_io::unit_stream(8))
+    for (const auto& l : lines) *o << l << '\n';
+}
+
+// A phase described by a magnetic space group.
+bool magnetic_group(const Run_Model::Phase_Record& ph) {
+  return (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
+}
+
+bool calculated(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) >= 2 && p.Job != 4; }
+
+// Phases that contribute to no active pattern are left out of every loop.
+bool phase_active(const Control_File_Model& m, int ph) {
+  if (m.Phase(ph).Phase_Excluded) return false;
+  for (int p = 1; p <= m.Npatt; ++p)
+    if (m.Pattern(p).Pat_Flag != 0 && m.In_Pattern(ph, p).Phase_Contrib != 0) return true;
+  return false;
+}
+
+// Cell volume of phase ph in pattern p from its refined metric coefficients,
+// with the variance that the inverse normal matrix gives it.
+void cell_volume(const Control_File_Model& m, int ph, int p, const Cycle_Results& in, double& V, double& varV) {
+  const auto& sl = m.In_Pattern(ph, p).Slots;
+  float A[6];
+  for (int k = 0; k < 6; ++k) A[k] = sl.Par(6 + k);
+  V = m.Phase(ph).Cell_Rec.Cell_Vol;
+  varV = 0.0;
+  // Reciprocal metric: 1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl + F hk.
+  const double g[3][3] = {{A[0], 0.5 * A[5], 0.5 * A[4]}, {0.5 * A[5], A[1], 0.5 * A[3]}, {0.5 * A[4], 0.5 * A[3], A[2]}};
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  if (!(det > 0.0)) return;
+  V = 1.0 / std::sqrt(det);
+  if (!in.RJAC || in.Ld <= 0) return;
+  // Inverse of g by cofactors; dV/dA_k = -V/2 tr(g^-1 dg/dA_k).
+  double c[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      c[j][i] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+    }
+  const double grad[6] = {-0.5 * V * c[0][0], -0.5 * V * c[1][1], -0.5 * V * c[2][2],
+                          -0.5 * V * c[1][2], -0.5 * V * c[0][2], -0.5 * V * c[0][1]};
+  int codes[6];
+  float mult[6], cov[36];
+  for (int k = 0; k < 6; ++k) {
+    codes[k] = sl.Num(6 + k) <= m.N_Refined ? sl.Num(6 + k) : 0;
+    mult[k] = sl.Code(6 + k);
+  }
+  Normal_Equations::Metric_Covariance_Block(in.RJAC, in.Ld, codes, mult, cov);
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) varV += grad[i] * grad[j] * cov[i * 6 + j];
+  varV = std::abs(varV);
+}
+
+// The scene file CODEn.ykvx of phase ph; the magnetic kinds need the
+// magnetic block, which this program does not write.
+void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code) {
+  const auto& phase = m.Phase(ph);
+  const int a = std::abs(phase.Jbt);
+  const std::string name = code + std::to_string(ph) + ".ykvx";
+  if (a == 1 || a == 5 || a == 10 || phase.Jbt == -6) {
+    Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
+    return;
+  }
+  const int unit = 130 + ph;
+  std::string why;
+  if (!fortran_io::open_unit(unit, name, fortran_io::UnitMode::Replace, &why)) {
+    Report_Line(m, "The scene file " + name + " is not written: " + why);
+    return;
+  }
+  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  if (!fortran_io::close_unit(unit, &why))
+    Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
+}
+
+Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_Results& in) {
+  Refined_Parameters r;
+  const auto& a = m.Arrays;
+  const int n = m.N_Refined;
+  for (int k = 1; k <= n; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    r.Names.push_back(u - 1 < a.NAMPAR.size() ? a.NAMPAR[u - 1] : std::string());
+    r.Values.push_back(u < a.VALX.size() ? a.VALX[u] : 0.0);
+    r.Sigmas.push_back(u < a.SVALX.size() ? a.SVALX[u] : 0.0);
+    r.Shifts.push_back(in.VX ? in.VX[k - 1] : 0.0);
+  }
+  if (in.RJAC && in.Ld >= n) {
+    r.Inverse.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        r.Inverse[static_cast<std::size_t>(i * n + j)] = in.RJAC[static_cast<std::size_t>(i) * static_cast<std::size_t>(in.Ld) + static_cast<std::size_t>(j)];
+  }
+  return r;
+}
+
 }  // namespace
+
+void Report_Line(Control_File_Model& m, const std::string& text) {
+  Run_Model::Write_Screen_Line(m, text);
+  listing(" => " + text);
+}
+
+void Report_Not_Written(Control_File_Model& m, const std::string& what) {
+  Report_Line(m, what + " is not written: its writer is not part of this program yet");
+}
 
 Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, float initial_chi2) {
   Pcr_Writer::Writer_Result r;
@@ -51,6 +175,234 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
       break;
   }
   return r;
+}
+
+void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in, Final_Tables* tables) {
+  const int np = std::min(m.Npatt, m.Pattern_Count());
+  const int nph = std::min({m.Nph, m.Phase_Count(), std::max(1, std::min(in.Max_Phases, 16))});
+  const std::string code = text::rtrim(m.Job_Code);
+  const auto pattern_name = [&](int p, const std::string& what) {
+    return what + (np > 1 ? " of pattern " + std::to_string(p) : std::string());
+  };
+  const auto work_of = [&](int p) -> const Profile_Cw::Pattern_Work* {
+    return in.Work && p >= 1 && p <= static_cast<int>(in.Work->size()) ? &(*in.Work)[static_cast<std::size_t>(p - 1)]
+                                                                        : nullptr;
+  };
+  // 1. The result tables.
+  Final_Tables t;
+  for (auto* v : {&t.R_Bragg, &t.Chi2, &t.Sum_Io, &t.R_F}) v->assign(static_cast<std::size_t>(np), {});
+  t.Ymax.assign(static_cast<std::size_t>(np), 0.0f);
+  t.Bmin.assign(static_cast<std::size_t>(np), 1.0e20f);
+  // 2. First pattern pass.
+  bool all_observed = true;
+  int reference = 0;
+  for (int p = 1; p <= np; ++p) {
+    const auto& pat = m.Pattern(p);
+    if (pat.Pat_Flag == 0) continue;
+    if (calculated(pat)) all_observed = false;
+    if (pat.Ppl == 2) Report_Not_Written(m, pattern_name(p, "The background file (.bac)"));
+    if (pat.Ppl == 3) Report_Not_Written(m, pattern_name(p, "The difference-pattern file (.bac)"));
+    if (pat.Ppl == 4) Report_Not_Written(m, pattern_name(p, "The difference-plus-background file (.bac)"));
+    if (pat.Anm == -1) reference = p;
+  }
+  (void)all_observed;  // the control-file step applies the same rule
+  // 3. Anomalous differences.
+  if (reference != 0)
+    for (int p = 1; p <= np; ++p) {
+      if (m.Pattern(p).Anm == 1) Report_Not_Written(m, pattern_name(p, "The anomalous-difference patterns"));
+      if (m.Pattern(p).Anm == 2) Report_Not_Written(m, pattern_name(p, "The simulated anomalous-difference files"));
+    }
+  // 4. Weight factors of the phases.
+  for (int ph = 1; ph <= nph; ++ph) {
+    auto& phase = m.Phase(ph);
+    const int a = std::abs(phase.Jbt);
+    if (phase.Jbt == 0 || a == 4 || a == 6 || a == 10) {
+      float mass = 0.0f, atz = phase.ATZ;
+      Prelim_Setup::Write_Atomic_Masses(m, ph, mass, atz, false);
+      phase.ATZ = atz;
+    }
+  }
+  // 5. The control file.
+  Write_Updated_Control_File(m, m.Initial_Chi2);
+  // 6. Mode structures and magnetic domains.
+  for (int ph = 1; ph <= nph; ++ph)
+    if (std::abs(m.Phase(ph).Jbt) == 6)
+      Report_Not_Written(m, "The symmetry-mode structure files of phase " + std::to_string(ph));
+  if (m.Any_Domains != 0) Report_Not_Written(m, "The magnetic-domain scene files");
+  // 7. Correlations.
+  const Refined_Parameters params = refined_parameters(m, in);
+  if (params.N() >= 2 && m.Mat != 0) {
+    if (params.Inverse.empty())
+      Report_Line(m, "The correlation report is not written: the cycles left no inverse matrix");
+    else
+      listing(Matrix_And_Correlation_Lines(params, m.Mat));
+  }
+  // 8. Second pattern pass: YC takes the background.
+  for (int p = 1; p <= np; ++p) {
+    auto& pat = m.Pattern(p);
+    if (pat.Pat_Flag == 0) continue;
+    if (pat.Ipr == -1 && m.Cry == 0) Report_Not_Written(m, pattern_name(p, "The profile-intensity file (.spr)"));
+    const int n = std::min<int>(pat.NPTS, static_cast<int>(std::min(pat.YC.size(), pat.Y.size())));
+    float& ymax = t.Ymax[static_cast<std::size_t>(p - 1)];
+    float& bmin = t.Bmin[static_cast<std::size_t>(p - 1)];
+    ymax = 0.0f, bmin = 1.0e20f;
+    for (int i = 1; i <= n; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      const float b = Background_Model::Background_At_Point(m, i, p);
+      const float u = pat.YC[k] + b;
+      ymax = std::max({ymax, u, pat.Y[k]});
+      bmin = std::min(bmin, b);
+      if (calculated(pat)) pat.Y[k] = u;
+      pat.YC[k] = u;
+    }
+  }
+  // 9. Time-of-flight resolution file.
+  bool tof_irf = false;
+  for (int p = 1; p <= np; ++p)
+    if (m.Pattern(p).Res == 0 && m.Pattern(p).Uni == 1) tof_irf = true;
+  if (tof_irf) Report_Not_Written(m, "The time-of-flight resolution file TOF_irf_file.irf");
+  // 10. Main pattern pass.
+  for (int p = 1; p <= np; ++p) {
+    auto& pat = m.Pattern(p);
+    if (pat.Pat_Flag == 0) continue;
+    // 10.2 Weight fractions.
+    std::vector<Fraction_Phase> fr(static_cast<std::size_t>(nph));
+    for (int ph = 1; ph <= nph; ++ph) {
+      auto& f = fr[static_cast<std::size_t>(ph - 1)];
+      auto& pp = m.In_Pattern(ph, p);
+      const auto& phase = m.Phase(ph);
+      f.Jbt = phase.Jbt, f.Brind = pp.Brind, f.Contrib = pp.Phase_Contrib, f.Active = phase_active(m, ph);
+      f.Nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;
+      f.Scale = pp.Slots.Par(1), f.ATZ = phase.ATZ;
+      const int num = pp.Slots.Num(1);
+      if (num >= 1 && static_cast<std::size_t>(num) < m.Arrays.SVALX.size()) {
+        const double sg = m.Arrays.SVALX[static_cast<std::size_t>(num)];
+        f.Var_Scale = sg * sg;
+      }
+      cell_volume(m, ph, p, in, f.Volume, f.Var_Volume);
+    }
+    const int nref = Weight_Fractions(fr);
+    for (int ph = 1; ph <= nph; ++ph)
+      if (fr[static_cast<std::size_t>(ph - 1)].Brind != m.In_Pattern(ph, p).Brind)
+        m.In_Pattern(ph, p).Brind = fr[static_cast<std::size_t>(ph - 1)].Brind;
+    // 10.3 Structure exports.
+    for (int ph = 1; ph <= nph; ++ph) {
+      const auto& phase = m.Phase(ph);
+      const int a = std::abs(phase.Jbt);
+      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase))
+        Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
+      if (magnetic_group(phase))
+        Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
+      if (phase.Jvi == 1 || phase.Jvi == 2)
+        Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
+      else if (a != 2 && a != 3)
+        Scene_File_Step(m, ph, code);
+      if (phase.Jdi == 3 || phase.Jdi == 4)
+        Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
+    }
+    // 10.4 Reflection files.
+    if (pat.Fou != 0) Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
+    if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
+    if (m.Rpa == 2) Report_Not_Written(m, "The reflection file " + code + ".sav");
+    // 10.5 Reflection pass of every contributing phase.
+    std::vector<Bragg_Result> rf(static_cast<std::size_t>(nph));
+    for (int ph = 1; ph <= nph; ++ph) {
+      const auto& pp = m.In_Pattern(ph, p);
+      if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
+      const auto& phase = m.Phase(ph);
+      if (std::abs(phase.Jbt) == 2)
+        Report_Not_Written(m, "The reflection file of phase " + std::to_string(ph));
+      listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
+      if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
+        Report_Line(m, "The agreement factors of integrated intensities of phase " + std::to_string(ph) +
+                           " are not part of this program yet");
+        continue;
+      }
+      if (pat.Res != 0 && pp.Npr_Phase >= 7 && pp.Npr_Phase != 8 && pp.Npr_Phase != 11 && pp.Npr_Phase != 12)
+        Report_Not_Written(m, "The micro-structure file (.mic) of phase " + std::to_string(ph));
+      const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
+      if (m.Main_Error) return;
+      listing(Reflection_List_Lines(m, p, ph, pass));
+      Bragg_Result r = Bragg_R_Factors(pass.Sums);
+      if (r.No_Reflections) Refinement_Job::Write_Message_Value(job, No_Reflections_Message, 0, 0.0f, 0);
+      rf[static_cast<std::size_t>(ph - 1)] = r;
+      const auto q = static_cast<std::size_t>(p - 1), j = static_cast<std::size_t>(ph - 1);
+      t.R_Bragg[q][j] = static_cast<float>(r.R_Bragg);
+      t.Chi2[q][j] = static_cast<float>(r.Chi2);
+      t.Sum_Io[q][j] = static_cast<float>(r.Sum_Io);
+      t.R_F[q][j] = static_cast<float>(r.R_F);
+      m.In_Pattern(ph, p).R_Bragg = static_cast<float>(r.R_Bragg);
+    }
+    // 10.6 The Bragg R-factor block.
+    if (m.Cry == 0 && !pat.Int) {
+      const auto head = Bragg_Block_Heading(p);
+      listing(head);
+      summary(head);
+      for (int ph = 1; ph <= nph; ++ph) {
+        const auto& pp = m.In_Pattern(ph, p);
+        if (std::abs(pp.Irf) == 4) continue;
+        const auto lines = Bragg_Phase_Lines(ph, text::rtrim(m.Phase(ph).Phase_Name), fr[static_cast<std::size_t>(ph - 1)],
+                                             rf[static_cast<std::size_t>(ph - 1)]);
+        listing(lines);
+        summary(lines);
+        if (m.Rpa >= 1)
+          if (std::ostream* o = fortran_io::unit_stream(2))
+            *o << Bragg_Rpa_Line(ph, fr[static_cast<std::size_t>(ph - 1)], rf[static_cast<std::size_t>(ph - 1)]) << '\n';
+      }
+    }
+    // 10.8 Simulated pattern.
+    if (std::abs(pat.Job) >= 2 && m.Dum != 0) Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim)"));
+    // 10.9 Spin densities and magnetic structures.
+    for (int ph = 1; ph <= nph; ++ph) {
+      if (m.In_Pattern(ph, p).itypd == 2 && p == 1 && pat.Fou == 4)
+        Report_Not_Written(m, "The spin-density map of phase " + std::to_string(ph));
+      if (m.Phase(ph).Jdi != 0 && p == 1)
+        Report_Not_Written(m, "The magnetic-structure file of phase " + std::to_string(ph));
+    }
+    // 10.10 A job on integrated intensities treats the first active pattern only.
+    if (m.Cry != 0) break;
+    // 10.12 The profile file.
+    if (pat.Prf != 0 && !pat.Int) {
+      if (pat.Ins == -11) Report_Line(m, "The raw-count rescaling of the profile is not part of this program yet");
+      Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
+    }
+    // 10.13 The profile listing.
+    if (pat.Ipr == 1) Report_Not_Written(m, pattern_name(p, "The profile listing"));
+    // 10.14 Magnetic structure factors.
+    for (int ph = 1; ph <= nph; ++ph) {
+      const auto& pp = m.In_Pattern(ph, p);
+      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
+        Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
+    }
+  }
+  // 12. Refinement analysis.
+  if (m.Cry == 0)
+    for (int p = 1; p <= np; ++p) {
+      const auto& pat = m.Pattern(p);
+      if (!pat.Int && std::abs(pat.Job) < 2 && m.N_Refined > 0 && pat.Ana != 0)
+        Report_Line(m, "The refinement analysis of pattern " + std::to_string(p) + " is not part of this program yet");
+    }
+  // 13. The final parameter list.
+  listing(Final_Parameter_Lines(params));
+  // 14. BK holds the background of every point.
+  for (int p = 1; p <= np; ++p) {
+    auto& pat = m.Pattern(p);
+    const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.BK.size()));
+    for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(m, i, p);
+  }
+  // 15. CIF files.
+  if (m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) Report_Not_Written(m, "The CIF files of the structures and profiles");
+  // 16. Sequential results.
+  if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");
+  // 17. End of the .rpa file.
+  if (m.Rpa >= 1)
+    if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
+  // 18. Per-phase contributions.
+  for (int p = 1; p <= np; ++p)
+    if (m.Pattern(p).Ipr >= 2) Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
+  // 19. Dimensions.
+  if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
+  if (tables) *tables = std::move(t);
 }
 
 }  // namespace Final_Outputs

@@ -1,8 +1,17 @@
 // Final_Outputs: the result files written after the last cycle.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
+#include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
 #include "main/writer/control_writer.h"
+
+namespace Refinement_Job {
+struct Job;
+}
 
 namespace Final_Outputs {
 
@@ -17,5 +26,39 @@ using Run_Model::Control_File_Model;
 // reported on the screen and in the listing (unit 7); a failed write also
 // sets the job's error (Main_Error), so the run ends non-zero.
 Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, float initial_chi2);
+
+// What the final output takes from the cycles.
+struct Cycle_Results {
+  // The last profile pass of each pattern, [pattern - 1]: positions, widths
+  // and shapes of the reflection rows.  Without it (or for a pattern it does
+  // not cover) the reflections get the values of an empty window.
+  const std::vector<Profile_Cw::Pattern_Work>* Work = nullptr;
+  // Inverse normal matrix of the last cycle (N_Refined x N_Refined used,
+  // row-major with leading dimension Ld) and the last shifts; may be null.
+  const float* RJAC = nullptr;
+  int Ld = 0;
+  const float* VX = nullptr;
+  int Max_Phases = 16;
+};
+
+// The result tables of the final output, [pattern - 1][phase - 1], and the
+// two per-pattern values kept for the profile writers.
+struct Final_Tables {
+  std::vector<std::array<float, 16>> R_Bragg, Chi2, Sum_Io, R_F;
+  std::vector<float> Ymax, Bmin;
+};
+
+// The final output of a job after normal cycles: every step in order, from
+// the pattern passes to the dimension report; steps whose writers this
+// program does not have write one screen and listing line naming the file
+// not written.  Units 7 and 8 stay open for the job.  With `tables` the
+// result tables are returned.
+void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in,
+                         Final_Tables* tables = nullptr);
+
+// One screen line and the same in the listing (" => " in front).
+void Report_Line(Control_File_Model& m, const std::string& text);
+// The line of a file not written because its writer is not in this program.
+void Report_Not_Written(Control_File_Model& m, const std::string& what);
 
 }  // namespace Final_Outputs

@@ -66,3 +66,171 @@ std::vector<std::string> Final_Parameter_Lines(const Refined_Parameters& p) {
 }
 
 }  // namespace Final_Outputs
+
+namespace Final_Outputs {
+
+std::vector<std::string> Phase_Header_Lines(int p, int ph, const std::string& phase_name) {
+  const std::string rule = " " + std::string(110, '-');
+  std::string name = phase_name.substr(0, std::min<std::size_t>(30, phase_name.size()));
+  name.resize(30, ' ');
+  std::string l = " Pattern#";
+  append_I(l, p, 3);
+  l += " Phase No: ";
+  append_I(l, ph, 3);
+  l += " Phase name: " + name;
+  return {"", rule, l, rule};
+}
+
+namespace {
+
+using fortran_io::Value;
+
+enum class List_Kind { Vectors, Magnetic, Plain };
+
+struct List_Layout {
+  std::vector<std::string> header;
+  std::string entry;
+};
+
+List_Layout layout_of(int code, List_Kind kind, bool tof) {
+  const bool tch = code == 7 || code == 9 || code == 10 || code == 13;
+  if (tch) {
+    switch (kind) {
+      case List_Kind::Vectors:
+        return {{"",
+                 "   No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma     HwG"
+                 "       HwL       ETA       H1        H2        H3        d-hkl     CORR",
+                 ""},
+                tof ? "(1X,I6,I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3,3F8.4,F10.6,F14.6)"
+                    : "(1X,I6,I4,3X,3I4,I5,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,3F10.4,F10.6,F14.6)"};
+      case List_Kind::Magnetic:
+        return {{"", "    Code=0 -> pure nuclear, Code=1 -> pure magnetic, Code=2 -> nuclear and magnetic ",
+                 "   No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Imag       Iobs      Sigma"
+                 "     HwG       HwL      ETA        d-hkl    CORR",
+                 ""},
+                tof ? "(1X,I6,I4,3X,3I4,I6,F10.3,F12.3,3F11.1,F11.3,3F8.3,F10.6,F14.6)"
+                    : "(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,3F11.1,F11.3,4F10.6,F14.6)"};
+      case List_Kind::Plain:
+        if (tof)
+          return {{"",
+                   "   No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Iobs      Sigma    HwG"
+                   "     HwL     ETA     d-hkl  TOF_alpha  TOF_beta     CORR",
+                   ""},
+                  "(1X,I6,I4,3X,3I4,I6,F10.3,F12.3,2F11.1,F11.3,3F8.3,3F10.6)"};
+        return {{"",
+                 "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma      HwG"
+                 "     HwL       ETA       d-hkl        CORR",
+                 ""},
+                "(1X,I6,I4,3X,3I4,I6,F10.6,F12.3,2F11.1,F11.3,3F10.6,F10.6,F14.6)"};
+    }
+  }
+  if (code == 11) {
+    switch (kind) {
+      case List_Kind::Vectors:
+        return {{"   No.  Code     H   K   L  IVK  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma    HwL"
+                 "     HwR     ETAL     ETAR     H1      H2      H3      d-hkl     CORR",
+                 ""},
+                "(1X,I6,I4,3X,3I4,I5,I6,F8.4,F12.3,2F11.1,F11.3,4F8.4,3F8.4,F10.6,F14.6)"};
+      case List_Kind::Magnetic:
+        return {{"   No.  Code     H   K   L  Mult    Hw    2theta/TOF      Icalc       Imag       Iobs      Sigma"
+                 "    HwL     HwR     ETAL     ETAR      d-hkl     CORR",
+                 ""},
+                "(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3,F10.6,F14.6)"};
+      case List_Kind::Plain:
+        return {{"   No.  Code     H   K   L  Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma    HwL     HwR"
+                 "     ETAL    ETAR       d-hkl     CORR",
+                 ""},
+                "(1X,I6,I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,F10.6,F14.6)"};
+    }
+  }
+  switch (kind) {
+    case List_Kind::Vectors:
+      return {{"   No.  Code     H   K   L  IVK  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs      Sigma"
+               "      H1     H2    H3      d-hkl     CORR",
+               ""},
+              "(1X,I6,I4,3X,3I4,I5,I6,2F10.6,F12.3,2F11.1,F11.3,3F8.4,F10.6,F14.6)"};
+    case List_Kind::Magnetic:
+      return {{"   No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Imag       Iobs"
+               "      Sigma      d-hkl     CORR",
+               ""},
+              "(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,3F11.1,F11.3,F10.6,F14.6)"};
+    case List_Kind::Plain:
+      break;
+  }
+  return {{"   No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs      Sigma"
+           "     StrFactor^2    d-hkl       CORR",
+           ""},
+          "(1X,I6,I4,3X,3I4,I6,2F10.6,F12.3,2F11.1,F11.3,F16.4,F10.6,F14.6)"};
+}
+
+std::vector<Value> entry_values(int code, List_Kind kind, bool tof, const Pass_Reflection& r) {
+  const bool tch = code == 7 || code == 9 || code == 10 || code == 13;
+  const auto I = [](int v) { return Value(static_cast<long long>(v)); };
+  const auto F = [](float v) { return Value(static_cast<double>(v)); };
+  std::vector<Value> v{I(r.Number), I(r.Code), I(r.H[0]), I(r.H[1]), I(r.H[2])};
+  if (kind == List_Kind::Vectors) v.push_back(I(r.Ivk));
+  v.push_back(I(r.Mult));
+  const auto sat = [&] {
+    for (float h : r.H_Sat) v.push_back(F(h));
+  };
+  const auto intensities = [&] {
+    v.push_back(F(r.I.Icalc));
+    if (kind == List_Kind::Magnetic) v.push_back(F(r.I.I_mag));
+    v.push_back(F(r.I.Iobs));
+    v.push_back(F(r.I.Sigma_Iobs));
+  };
+  if (tch) {
+    v.push_back(F(r.Fwhm));
+    v.push_back(F(r.T));
+    intensities();
+    v.push_back(F(r.HwG)), v.push_back(F(r.HwL)), v.push_back(F(r.Eta));
+    if (kind == List_Kind::Vectors) sat();
+    v.push_back(F(r.d));
+    if (kind == List_Kind::Plain && tof) {
+      v.push_back(F(r.Alpha)), v.push_back(F(r.Beta));
+    } else {
+      v.push_back(F(tof ? r.Corr : r.Corr * r.R3));
+    }
+    return v;
+  }
+  if (code == 11) {
+    v.push_back(F(0.5f * (r.Fwhm + r.H_R)));
+    v.push_back(F(r.T));
+    intensities();
+    v.push_back(F(r.Fwhm)), v.push_back(F(r.H_R)), v.push_back(F(r.Eta)), v.push_back(F(r.Eta_R));
+    if (kind == List_Kind::Vectors) sat();
+    v.push_back(F(r.d)), v.push_back(F(r.Corr));
+    return v;
+  }
+  v.push_back(F(r.Fwhm)), v.push_back(F(r.Eta)), v.push_back(F(r.T));
+  intensities();
+  if (kind == List_Kind::Vectors) sat();
+  if (kind == List_Kind::Plain) v.push_back(F(r.F2));
+  v.push_back(F(r.d)), v.push_back(F(r.Corr));
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> Reflection_List_Lines(const Control_File_Model& m, int p, int ph, const Phase_Pass& pass) {
+  std::vector<std::string> out;
+  const auto& pat = m.Pattern(p);
+  if (pat.Ioc == 0) return out;
+  const auto& phase = m.Phase(ph);
+  const int code = m.In_Pattern(ph, p).Npr_Phase;
+  const bool tch = code == 7 || code == 9 || code == 10 || code == 13;
+  const int jbt = std::abs(phase.Jbt);
+  const bool magnetic = jbt == 10 || (tch && phase.Jbt == -6);
+  const List_Kind kind = phase.Nvk > 0 ? List_Kind::Vectors : magnetic ? List_Kind::Magnetic : List_Kind::Plain;
+  const bool tof = pat.Uni == 1;
+  const List_Layout lay = layout_of(code, kind, tof);
+  const auto fmt = fortran_io::Format::parse(lay.entry);
+  for (const auto& r : pass.Refl) {
+    if (!r.Listed) continue;
+    if ((r.Number - 1) % 60 == 0) out.insert(out.end(), lay.header.begin(), lay.header.end());
+    for (auto& l : fmt.write(entry_values(code, kind, tof, r))) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+}  // namespace Final_Outputs

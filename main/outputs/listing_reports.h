@@ -23,3 +23,16 @@ std::vector<std::string> Matrix_And_Correlation_Lines(const Refined_Parameters& 
 std::vector<std::string> Final_Parameter_Lines(const Refined_Parameters& p);
 
 }  // namespace Final_Outputs
+
+#include "main/outputs/reflection_pass.h"
+
+namespace Final_Outputs {
+
+// The listing's header of phase ph in pattern p (a blank line first).
+std::vector<std::string> Phase_Header_Lines(int p, int ph, const std::string& phase_name);
+// The reflection list of a phase's final pass: the listed reflections with
+// the column header before entries 1, 61, 121 ...; the columns follow the
+// phase's profile code and kind.
+std::vector<std::string> Reflection_List_Lines(const Control_File_Model& m, int p, int ph, const Phase_Pass& pass);
+
+}  // namespace Final_Outputs

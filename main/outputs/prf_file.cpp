@@ -8,6 +8,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
 #include "main/job/job.h"
+#include "main/outputs/final_outputs.h"
 
 namespace Final_Outputs {
 
@@ -187,15 +188,6 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   return static_cast<bool>(out);
 }
 
-namespace {
-
-void report(Run_Model::Control_File_Model& m, const std::string& text) {
-  Run_Model::Write_Screen_Line(m, text);
-  if (std::ostream* o = fortran_io::unit_stream(7)) *o << " => " << text << '\n';
-}
-
-}  // namespace
-
 void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
                        float ymax) {
   const auto& p = m.Pattern(n);
@@ -211,14 +203,14 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   }
   const std::string name = Refinement_Job::Job_File_Name(job, m, Refinement_Job::Kind_Profile, n, 1);
   if (missing) {
-    report(m, std::string(" ") + missing + " of pattern " + std::to_string(n) +
+    Report_Line(m, std::string(" ") + missing + " of pattern " + std::to_string(n) +
                   " is not written: its writer is not part of this program yet");
     return;
   }
   Refinement_Job::Open_Job_File(job, m, Refinement_Job::Kind_Profile, n, 1);
   std::ostream* out = fortran_io::unit_stream(17);
   if (job.Job_Error_Flag || !out) {
-    report(m, " The profile file " + name + " is not written: " + job.Job_Error_Text);
+    Report_Line(m, " The profile file " + name + " is not written: " + job.Job_Error_Text);
     job.Job_Error_Flag = false;
     return;
   }
@@ -228,7 +220,7 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   // A write that did not complete is not renamed over the old file.
   std::string why;
   if (!fortran_io::close_unit(17, &why))
-    report(m, " The profile file " + name + " is not written: " + why + " (the old file is kept)");
+    Report_Line(m, " The profile file " + name + " is not written: " + why + " (the old file is kept)");
 }
 
 }  // namespace Final_Outputs

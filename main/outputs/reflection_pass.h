@@ -44,3 +44,47 @@ void Add_To_Sums(Bragg_Sums& sums, const Reflection_Intensities& r);
 Bragg_Sums Calculated_Pattern_Sums();
 
 }  // namespace Final_Outputs
+
+#include <array>
+
+#include "main/cycle/profile_cw.h"
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+using Run_Model::Control_File_Model;
+
+// One reflection of the final pass, as the listing and the files take it.
+struct Pass_Reflection {
+  int Row = 0;          // 0-based row of the pattern's reflection list
+  int Code = 1;         // reflection code (wavelength component)
+  int Ivk = 0;          // propagation vector, 0 for none
+  int Mult = 0;
+  std::array<int, 3> H{};
+  std::array<float, 3> H_Sat{};  // h + k of the propagation vector
+  float T = 0.0f;       // stored position
+  float t = 0.0f;       // position with zero and shifts
+  float d = 0.0f, Q = 0.0f, Stl = 0.0f;
+  float Fwhm = 0.0f, H_R = 0.0f, HwG = 0.0f, HwL = 0.0f, Sig2 = 0.0f, Eta = 0.0f, Eta_R = 0.0f;
+  float Alpha = 0.0f, Beta = 0.0f;
+  float R3 = 0.0f, F2 = 0.0f, Corr = 1.0f;
+  int i1 = 0, i2 = 0;   // point window, 1-based
+  Reflection_Intensities I;
+  bool Listed = false;  // passes the listing gate (Ioc)
+  int Number = 0;       // list number; 0 when not counted
+};
+
+struct Phase_Pass {
+  Bragg_Sums Sums;
+  std::vector<Pass_Reflection> Refl;  // every reflection that passed the range test
+};
+
+// The final reflection pass of phase ph in pattern p.  YC holds the total
+// calculated profile (background included).  The shapes come from `work`,
+// the last profile pass of the pattern (null: every window is empty).  For
+// time of flight the resolution file's zero is added to the position, as
+// the cycles do.  Leaves FOBS and BSFA of the rows as the writers after it
+// expect.
+Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work* work);
+
+}  // namespace Final_Outputs

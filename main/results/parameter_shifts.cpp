@@ -66,8 +66,10 @@ Shift_Result Apply_Parameter_Shift(Shift_State& st, float& value, int k, float m
   if (k == 0) return res;
   auto& a = *st.arrays;
   const std::size_t i = static_cast<std::size_t>(k - 1);
-  res.sigma = std::fabs(m * std::sqrt(std::fabs(a.RJAC[i * st.ld + i])));
-  res.shift = m * r * a.VX[i];
+  const float* rjac = st.rjac ? st.rjac : a.RJAC.data();
+  const float* vx = st.vx ? st.vx : a.VX.data();
+  res.sigma = std::fabs(m * std::sqrt(std::fabs(rjac[i * static_cast<std::size_t>(st.ld) + i])));
+  res.shift = m * r * vx[i];
   if (st.Nre != 0 && k <= st.NFIT)
     Apply_Limited_Shift(st, value, res.shift, m, k, st.Out_Of_Limits_Count);
   else

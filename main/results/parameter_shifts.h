@@ -21,6 +21,9 @@ struct Shift_State {
   int NFIT = 0;  // refined parameters
   int Nre = 0;   // parameters with limits
   int ld = 0;    // leading dimension of RJAC
+  // The solution when it is not in the run arrays (RJAC and VX of arrays).
+  const float* rjac = nullptr;
+  const float* vx = nullptr;
   std::vector<char> Param_Stored;      // by refinement number - 1
   std::vector<int> Out_Of_Limits_List; // -k lower limit, +k upper limit
   int Out_Of_Limits_Count = 0;

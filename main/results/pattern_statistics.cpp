@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "main/results/pattern_statistics.h"
 
 #include <cmath>
@@ -60,9 +61,14 @@ void finish(Point_Set_Statistics& s, const Sums& u) {
   s.Deviance = static_cast<float>(2.0 * u.dev);
 }
 
-int region_index(const Pattern_Points& p, float limit) {
+// 1-based point index of a region limit.  Unequal steps: the first point at
+// or above a low limit, the last at or below a high one, so that no point
+// outside the region is left out.
+int region_index(const Pattern_Points& p, float limit, bool low) {
   if (p.equal_step) return static_cast<int>((limit - p.thmin) / p.step + 1.5f);
-  return TELK_Math_General::Locate_R(p.txv, static_cast<int>(p.y.size()), limit);
+  const auto x = p.txv.first(std::min(p.txv.size(), p.y.size()));
+  if (low) return static_cast<int>(std::lower_bound(x.begin(), x.end(), limit) - x.begin()) + 1;
+  return static_cast<int>(std::upper_bound(x.begin(), x.end(), limit) - x.begin());
 }
 
 // Stage 2: runs of equal sign among the Bragg points.
@@ -112,7 +118,7 @@ std::vector<char> Excluded_Points(const Pattern_Points& p) {
   std::vector<char> ex(n, 0);
   const std::size_t regions = std::min(p.excl_low.size(), p.excl_high.size());
   for (std::size_t k = 0; k < regions; ++k) {
-    const int a = region_index(p, p.excl_low[k]), b = region_index(p, p.excl_high[k]);
+    const int a = region_index(p, p.excl_low[k], true), b = region_index(p, p.excl_high[k], false);
     for (int i = std::max(1, a); i <= std::min(n, b); ++i) ex[i - 1] = 1;
   }
   return ex;

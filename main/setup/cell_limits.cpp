@@ -35,11 +35,12 @@ bool Set_Cell_Limits(Control_File_Model& m) {
   for (int k = 1; k <= m.Npatt; ++k) {
     if (m.Pattern(k).Pat_Flag == 0) continue;
     for (int n = 1; n <= m.Nph; ++n) {
-      auto& s = m.In_Pattern(n, k).Slots;
-      std::array<float, 6> low{}, high{};
+      // The cell constants (the slots hold the metric coefficients).
+      const auto& pp = m.In_Pattern(n, k);
+      const auto& s = pp.Slots;
+      std::array<float, 6> low = pp.Phase_Cell, high = pp.Phase_Cell;
       std::array<int, 6> number{};
       for (int p = 1; p <= 6; ++p) {
-        low[static_cast<std::size_t>(p - 1)] = high[static_cast<std::size_t>(p - 1)] = s.Par(5 + p);
         number[static_cast<std::size_t>(p - 1)] =
             m.Codes_Decoded ? s.Num(5 + p) : Main_Codes::Decode_Code(s.Code(5 + p)).number;
       }
@@ -47,8 +48,13 @@ bool Set_Cell_Limits(Control_File_Model& m) {
       for (int l = 1; l <= m.Nre && l <= static_cast<int>(a.ILI.size()); ++l) {
         const int ili = a.ILI[static_cast<std::size_t>(l - 1)];
         if (ili < 1 || converted.count(ili)) continue;
+        // A number shared by a length and an angle (gamma following a in a
+        // hexagonal cell) limits the length: the angle's coefficient moves
+        // with it.
+        bool length = false;
+        for (int p = 1; p <= 3; ++p) length = length || number[static_cast<std::size_t>(p - 1)] == ili;
         for (int p = 1; p <= 6; ++p) {
-          if (number[static_cast<std::size_t>(p - 1)] != ili) continue;
+          if (number[static_cast<std::size_t>(p - 1)] != ili || (length && p > 3)) continue;
           flag = true;
           low[static_cast<std::size_t>(p - 1)] = a.VLIM1[static_cast<std::size_t>(ili - 1)];
           high[static_cast<std::size_t>(p - 1)] = a.VLIM2[static_cast<std::size_t>(ili - 1)];

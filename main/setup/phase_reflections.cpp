@@ -105,8 +105,12 @@ int Anode_Code(float lambda) {
 }
 
 void Set_Phase_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
-  auto& ph = m.Phase(phase);
   Report_Propagation_Vectors(m, phase, listing);
+  Set_Pattern_Reflections(m, phase, MaxREFLX, listing);
+}
+
+void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& ph = m.Phase(phase);
   for (int t = 1; t <= m.Npatt; ++t) {
     auto& pp = m.In_Pattern(phase, t);
     if (pp.Phase_Contrib == 0) continue;

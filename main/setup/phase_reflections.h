@@ -24,5 +24,8 @@ std::vector<int> Report_Propagation_Vectors(const Control_File_Model& m, int pha
 int Anode_Code(float lambda);
 
 void Set_Phase_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing = nullptr);
+// The same without the report of the propagation vectors: the rows of every
+// pattern the phase contributes to.
+void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing = nullptr);
 
 }  // namespace Phase_Reflection_Setup

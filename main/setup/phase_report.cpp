@@ -7,6 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_settings.h"
 #include "main/data/observed_data.h"
+#include "main/setup/phase_symmetry.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -129,6 +130,7 @@ bool pattern_lines(Control_File_Model& m, int n, int k) {
                                        : " => Input data if irf=2: F(H)^2";
   if (ajbt == 2) {
     both(" => Profile Matching (fixed scale)", " => Profile Matching (fixed scale) for phase:" + name);
+    m.Divergence_Stop = false;
     W7(input);
   } else if (ajbt == 3) {
     both(" => Profile Matching (variable scale)", " => Profile Matching (variable scale) for phase:" + name);
@@ -177,6 +179,8 @@ bool Report_Phase_Conditions(Control_File_Model& m, int n) {
     W7(" => Number of distance  constraints: " + I(ph.Dis, 4));
     W7(" => Number of angle     constraints: " + I(ph.Ang, 4));
   }
+  Write_Phase_Symmetry(m, n, 7);
+  if (m.Main_Error) return false;
   std::ostream* out = fio::unit_stream(7);
   const bool shubnikov = (std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6;
   if (std::abs(ph.Jbt) == 1) {
@@ -201,6 +205,8 @@ bool Report_Phase_Conditions(Control_File_Model& m, int n) {
     S("            SYMMETRY INFORMATION ON PHASE:" + I(n, 2));
     S(d1);
     S("");
+    Write_Phase_Symmetry(m, n, 3);
+    if (m.Main_Error) return false;
     TELK_Crystallographic_Symmetry::Write_SpaceGroup(ph.SpG, fio::unit_stream(3), true);
     S("");
     S(d2);

@@ -17,6 +17,14 @@ bool Report_Phase_Conditions(Run_Model::Control_File_Model& m, int n);
 // in use, the chemical content, site occupations and density of phase n.
 void Report_Cell_Content(Run_Model::Control_File_Model& m, int n);
 
+// The parameters of phase n in every pattern it contributes to, with the
+// corrections made before the cycles, the code words, the size, strain and
+// shift models, and at its first pattern the cell.  False when the run stops.
+bool Report_Phase_In_Patterns(Run_Model::Control_File_Model& m, int n);
+// The code words of phase n in pattern k (nothing when it does not
+// contribute).
+void Write_Profile_Codewords(Run_Model::Control_File_Model& m, int n, int k);
+
 // The formula of strain model 1..11 (nothing for other numbers) and the
 // description of hkl-dependent shift model ModS, to the listing.
 void Write_Strain_Model(int model);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/io/pattern_files/pattern_files.h"
@@ -12,7 +13,9 @@
 #include "main/codes/refinement_codes.h"
 #include "main/data/observed_data.h"
 #include "main/data/resolution.h"
+#include "main/setup/atom_tables.h"
 #include "main/setup/corrections.h"
+#include "main/setup/phase_reflections.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
 
@@ -91,6 +94,20 @@ bool patterns(Control_File_Model& m) {
   return true;
 }
 
+// Step 17 for phase n: its conditions, atom part and cell content, its
+// parameters in every pattern, its propagation vectors and constraints, and
+// its reflections in every pattern.
+bool phase(Control_File_Model& m, int n) {
+  if (!Report_Phase_Conditions(m, n)) return false;
+  if (!Initial_Atom_Tables(m, n)) return false;
+  if (!Report_Phase_In_Patterns(m, n)) return false;
+  std::ostream* listing = fio::unit_stream(7);
+  Phase_Reflection_Setup::Report_Propagation_Vectors(m, n, listing);
+  Report_Soft_Constraints(m, n);
+  Phase_Reflection_Setup::Set_Pattern_Reflections(m, n, m.Dims.MaxREFLX, listing);
+  return !m.Main_Error;
+}
+
 }  // namespace
 
 void Preliminary_Calculations(Control_File_Model& m) {
@@ -112,8 +129,25 @@ void Preliminary_Calculations(Control_File_Model& m) {
       return;
     }
   }
-  if (m.Nph >= 1 && !Report_Phase_Conditions(m, 1)) return;
-  Stop_Run(m, " The set-up stops after the phase conditions: atom tables and reflection lists are not set up yet ");
+  for (int n = 1; n <= m.Nph; ++n)
+    if (!phase(m, n)) return;
+  // Steps 18 to 20.
+  if (!Report_Varied_Parameters(m)) return;
+  // Step 21.
+  W7("  ");
+  Run_Model::Write_Screen_Line(m, " => End of preliminary calculations !");
+  // Step 22: nothing more for calculated patterns.
+  if (Any_Calculation_Pattern(m)) return;
+  // Step 23.
+  if (!Check_Before_Cycles(m)) return;
+  if (m.Sym == 1) fio::close_unit(3);
+  CT::Remove_Chem_Info();
+  CT::Remove_Anomalous_Info();
+  CT::Remove_Magnetic_Form_Info();
+  CT::Remove_Xray_Form_Info();
+  const std::vector<int> modes = Set_Calculation_Modes(m);
+  for (int k = 1; k <= m.Npatt && k <= static_cast<int>(modes.size()); ++k)
+    m.Pattern(k).Calc_Mode = modes[static_cast<std::size_t>(k - 1)];
 }
 
 }  // namespace Prelim_Setup

@@ -17,6 +17,21 @@ using Run_Model::Control_File_Model;
 
 void Preliminary_Calculations(Control_File_Model& m);
 
+// ---- Steps of the phases and the end of the set-up ----------------------
+// Distance, angle and moment constraints of phase n, to the listing and
+// the summary.
+void Report_Soft_Constraints(Control_File_Model& m, int n);
+// The codes decoded for the cycles, the refined phases marked, the limits
+// (cell limits converted), the search settings and the names and initial
+// values of the varied parameters.  False when the decoding failed (the
+// format reader's status is then set).
+bool Report_Varied_Parameters(Control_File_Model& m);
+// Holes among the varied parameter numbers, points of zero variance, room
+// for points and reflections.  False when the run stops.
+bool Check_Before_Cycles(Control_File_Model& m);
+// True when some pattern is calculated only (|Job| 2, 3) or of electrons.
+bool Any_Calculation_Pattern(const Control_File_Model& m);
+
 // ---- Steps of the patterns, also called on their own by tests ----------
 // True for a background read from a file, by Fourier filtering and the
 // 12-term polynomial.

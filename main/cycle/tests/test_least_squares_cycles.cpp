@@ -189,4 +189,20 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.NLI = 0;
   m.Cry = 4;
   EXPECT_EQ(RC::Refused_Feature(m), "single-crystal simulation");
+  m.Cry = 0;
+  // Blocks the report does not have yet.
+  Run_Model::Size_Records(m);
+  m.atoms.resize(1);
+  m.Pattern(1).Nba = 2, m.Pattern(1).Nba_Sign = -1;
+  EXPECT_EQ(RC::Refused_Feature(m), "Fourier-filtered background");
+  m.Pattern(1).Nba_Sign = 1;
+  m.Phase(1).Jbt = 4;
+  EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
+  m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;
+  EXPECT_EQ(RC::Refused_Feature(m), "TLS parameters and symmetry-mode amplitudes");
+  m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1;
+  EXPECT_EQ(RC::Refused_Feature(m), "strain and size models");
+  m.Phase(1).Size_Model = 0;
+  m.Atom(1).N_type = 2;
+  EXPECT_EQ(RC::Refused_Feature(m), "anisotropic, modulated or form-factor atoms");
 }

@@ -177,7 +177,7 @@ TEST(ConsoleProgram, PromptModeThroughAPipe) {
   EXPECT_NE(out2.str().find("Error opening file: abc.pcr Unit: 1"), std::string::npos) << out2.str();
 }
 
-TEST(ConsoleProgram, TheExampleRunsTheReaderAndTheSetUpWithALog) {
+TEST(ConsoleProgram, TheExampleRefinesWithALog) {
   Scratch s;
   for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
   { std::ofstream("zn2dobdc.out") << "listing of an earlier run\n"; }
@@ -188,12 +188,16 @@ TEST(ConsoleProgram, TheExampleRunsTheReaderAndTheSetUpWithALog) {
   EXPECT_NE(out.str().find("    Zandrovi log-output in file: run1.log\n"), std::string::npos) << out.str();
   EXPECT_NE(log.find(" => Reading control file *.PCR ...\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Error reading the PCR file"), std::string::npos) << log;
-  // This program does not refine yet: the job stops with a message, status 1.
-  EXPECT_EQ(status, 1) << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find(" => END\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ===================>>> CYCLE: 1\n"), std::string::npos) << log;
   const std::string listing = file_text("zn2dobdc.out");
   EXPECT_EQ(listing.rfind("\n\n        **********************************************************\n", 0), 0u);
   EXPECT_NE(listing.find(" => PCR file code: zn2dobdc\n"), std::string::npos);
-  EXPECT_TRUE(fs::exists("zn2dobdc.sum"));
+  EXPECT_EQ(listing.find("listing of an earlier run"), std::string::npos);
+  EXPECT_NE(file_text("zn2dobdc.sum").find(" => Rp:"), std::string::npos);
+  // The control file is rewritten with the refined values and the final Chi2.
+  EXPECT_NE(file_text("zn2dobdc.pcr").find("! Current global Chi2"), std::string::npos);
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::file_text;
 
-const fs::path kWriterData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "writer/tests/data";
+const fs::path kWriterData = fs::path(TELK_SOURCE_DIR) / "main/writer/tests/data";
 
 void read_variants(Run_Model::Control_File_Model& m, std::ostringstream& screen) {
   fs::copy_file(kWriterData / "variants.pcr", "variants.pcr");

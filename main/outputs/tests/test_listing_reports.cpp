@@ -1,10 +1,12 @@
 // Listing reports: matrix dump, strong correlations, final parameter list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "main/outputs/listing_reports.h"
+#include "main/model/control_model.h"
 
 namespace {
 
@@ -62,3 +64,94 @@ TEST(ListingReports, FinalParameterList) {
 }
 
 }  // namespace
+
+namespace {
+
+Final_Outputs::Pass_Reflection listed_reflection() {
+  Final_Outputs::Pass_Reflection r;
+  r.Number = 3, r.Code = 1, r.H = {2, -1, 4}, r.H_Sat = {2.5f, -1.0f, 4.0f}, r.Ivk = 1, r.Mult = 12;
+  r.Fwhm = 0.123456f, r.T = 45.678f, r.d = 1.98765f, r.Corr = 2.0f, r.R3 = 3.5f, r.F2 = 77.25f;
+  r.I.Icalc = 1234.5f, r.I.Iobs = 1300.2f, r.I.Sigma_Iobs = 12.345f, r.I.I_mag = 10.0f;
+  r.HwG = 0.1f, r.HwL = 0.05f, r.Eta = 0.4f, r.H_R = 0.3f, r.Eta_R = 0.6f, r.Alpha = 0.25f, r.Beta = 0.03125f;
+  r.Listed = true;
+  return r;
+}
+
+}  // namespace
+
+TEST(ReflectionList, EntryLayoutsByProfileCodeAndPhaseKind) {
+  struct Row {
+    int code, jbt, nvk, uni;
+    float fwhm;
+    const char* header;  // start of the column header
+    const char* entry;
+  };
+  const Row rows[] = {
+      {7, 0, 0, 0, 0.123456f, "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc",
+       "      3   1      2  -1   4    12  0.123456      45.678     1234.5     1300.2     12.345  0.100000  0.050000"
+       "  0.400000  1.987650      7.000000"},
+      {11, 10, 0, 0, 0.2f, "   No.  Code     H   K   L  Mult    Hw    2theta/TOF      Icalc       Imag",
+       "      3   1      2  -1   4    12   0.250      45.678     1234.5       10.0     1300.2     12.345   0.200"
+       "   0.300   0.400   0.600  1.987650      2.000000"},
+      {9, 0, 0, 1, 0.123456f, "   No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Iobs      Sigma    HwG",
+       "      3   1      2  -1   4    12     0.123      45.678     1234.5     1300.2     12.345   0.100   0.050"
+       "   0.400  1.987650  0.250000  0.031250"},
+      {5, 0, 1, 0, 0.123456f, "   No.  Code     H   K   L  IVK  Mult      Hw      ETA/M",
+       "      3   1      2  -1   4    1    12  0.123456  0.400000      45.678     1234.5     1300.2     12.345"
+       "  2.5000 -1.0000  4.0000  1.987650      2.000000"},
+      {5, 0, 0, 0, 0.123456f, "   No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs",
+       "      3   1      2  -1   4    12  0.123456  0.400000      45.678     1234.5     1300.2     12.345"
+       "         77.2500  1.987650      2.000000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    Run_Model::Control_File_Model m;
+    m.Nph = 1;
+    m.Npatt = 1;
+    Run_Model::Size_Records(m);
+    m.Pattern(1).Uni = row.uni;
+    m.Phase(1).Jbt = row.jbt;
+    m.Phase(1).Nvk = row.nvk;
+    m.In_Pattern(1, 1).Npr_Phase = row.code;
+    Final_Outputs::Phase_Pass pass;
+    pass.Refl.push_back(listed_reflection());
+    pass.Refl[0].Fwhm = row.fwhm;
+    pass.Refl[0].Number = 1;
+    const auto lines = Final_Outputs::Reflection_List_Lines(m, 1, 1, pass);
+    ASSERT_FALSE(lines.empty());
+    const auto head = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   No.", 0) == 0; });
+    ASSERT_NE(head, lines.end());
+    EXPECT_EQ(head->substr(0, std::string(row.header).size()), row.header);
+    std::string expected = row.entry;
+    expected.replace(0, 7, "      1");
+    EXPECT_EQ(lines.back(), expected);
+  }
+}
+
+TEST(ReflectionList, HeaderEverySixtyEntriesAndTheListingSwitch) {
+  Run_Model::Control_File_Model m;
+  m.Nph = 1;
+  m.Npatt = 1;
+  Run_Model::Size_Records(m);
+  m.In_Pattern(1, 1).Npr_Phase = 5;
+  Final_Outputs::Phase_Pass pass;
+  for (int k = 1; k <= 130; ++k) {
+    auto r = listed_reflection();
+    r.Number = k;
+    pass.Refl.push_back(r);
+  }
+  auto unlisted = listed_reflection();
+  unlisted.Listed = false;
+  pass.Refl.push_back(unlisted);
+  const auto lines = Final_Outputs::Reflection_List_Lines(m, 1, 1, pass);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   No.", 0) == 0; }), 3);
+  EXPECT_EQ(lines.size(), 130u + 3u * 2u);
+  m.Pattern(1).Ioc = 0;
+  EXPECT_TRUE(Final_Outputs::Reflection_List_Lines(m, 1, 1, pass).empty());
+  const auto h = Final_Outputs::Phase_Header_Lines(12, 3, "A phase name that is longer than thirty characters");
+  ASSERT_EQ(h.size(), 4u);
+  EXPECT_EQ(h[0], "");
+  EXPECT_EQ(h[1], " " + std::string(110, '-'));
+  EXPECT_EQ(h[2], " Pattern# 12 Phase No:   3 Phase name: A phase name that is longer th");
+  EXPECT_EQ(h[3], h[1]);
+}

@@ -2,3 +2,7 @@
 add_executable(statistics_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/statistics_driver.cpp)
 target_link_libraries(statistics_driver PRIVATE telk_main)
 telk_add_reference_test(main_results_statistics_reference SCRIPT tests/statistics_reference.py DRIVER statistics_driver)
+# The cell rebuilt by the cycle report against cctbx and a numpy Monte Carlo.
+add_executable(cell_report_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/cell_report_driver.cpp)
+target_link_libraries(cell_report_driver PRIVATE telk_main)
+telk_add_reference_test(main_results_cell_reference SCRIPT tests/cell_report_reference.py DRIVER cell_report_driver)

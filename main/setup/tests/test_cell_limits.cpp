@@ -11,8 +11,9 @@ using Run_Model::Control_File_Model;
 // Pattern count, one phase, cell values and parameter numbers of its slots.
 void cell(Control_File_Model& m, int k, std::array<float, 6> c, std::array<int, 6> num) {
   auto& s = m.In_Pattern(1, k).Slots;
+  m.In_Pattern(1, k).Phase_Cell = c;
   for (int p = 0; p < 6; ++p) {
-    s.Par(6 + p) = c[static_cast<std::size_t>(p)];
+    s.Par(6 + p) = 0.01f;  // the metric coefficients the reader leaves
     s.Num(6 + p) = num[static_cast<std::size_t>(p)];
   }
 }
@@ -59,6 +60,21 @@ TEST(CellLimits, AnglesUseTheirOwnComponentAndOrderedBounds) {
   EXPECT_NEAR(m.Arrays.VLIM2[3], std::max(e(95), e(100)), 1e-6);
   Control_File_Model none;
   EXPECT_FALSE(Prelim_Setup::Set_Cell_Limits(none));
+}
+
+// Hexagonal: a, b and gamma's coefficient 2G*12 share one number; the limit
+// is one on a, and c (not limited) keeps its value.
+TEST(CellLimits, HexagonalLengthLimitLeavesTheSharedAngleToFollow) {
+  Control_File_Model m;
+  m.Npatt = 1;
+  m.Nph = 1;
+  m.Codes_Decoded = true;
+  cell(m, 1, {2.665f, 2.665f, 4.947f, 90, 90, 120}, {11, 11, 0, 0, 0, 11});
+  limit(m, 11, 2.6f, 2.7f);
+  EXPECT_TRUE(Prelim_Setup::Set_Cell_Limits(m));
+  // G*11 = 4 / (3 a^2) in a hexagonal cell.
+  EXPECT_NEAR(m.Arrays.VLIM1[10], 4.0 / (3.0 * 2.7 * 2.7), 1e-6);
+  EXPECT_NEAR(m.Arrays.VLIM2[10], 4.0 / (3.0 * 2.6 * 2.6), 1e-6);
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ TEST(PhaseConditions, VariableScaleNeedsIrf2OutsideIntegratedPatterns) {
   EXPECT_FALSE(ok.Main_Error);
 }
 
+// Profile matching with a constant scale turns off the cycles' divergence
+// stop; a variable scale leaves it.
+TEST(PhaseConditions, ConstantScaleClearsTheDivergenceStop) {
+  for (auto [jbt, stop] : {std::pair{2, false}, {-2, false}, {3, true}, {0, true}}) {
+    Control_File_Model m = two_phases();
+    m.Phase(1).Jbt = jbt;
+    m.In_Pattern(1, 1).Irf = 2;
+    Listing_Files files;
+    EXPECT_TRUE(Prelim_Setup::Report_Phase_Conditions(m, 1)) << jbt;
+    EXPECT_EQ(m.Divergence_Stop, stop) << jbt;
+  }
+}
+
 TEST(PhaseConditions, MagneticDomainsPerContributingPattern) {
   Control_File_Model m = two_phases();
   m.Npatt = 1;

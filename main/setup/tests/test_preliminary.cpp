@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main/reader/tests/pcr_fixture.h"
+#include "main/setup/phase_report.h"
 #include "main/setup/preliminary.h"
 #include "main/setup/setup_report.h"
 #include "main/setup/tests/setup_fixture.h"
@@ -14,15 +15,27 @@ namespace {
 using namespace setup_test;
 using Run_Model::Control_File_Model;
 
-const std::string Phases_Not_Built = " The set-up stops after the phase conditions: atom tables and reflection lists are not set up yet ";
+const std::string End_Line = " => End of preliminary calculations !";
+
+// The set-up ran to its end without a stop and left reflection rows for
+// every pattern.
+::testing::AssertionResult reached_end(const Control_File_Model& m) {
+  if (m.Main_Error) return ::testing::AssertionFailure() << "stopped: " << m.Main_Error_Mess;
+  if (std::find(m.Screen_Log.begin(), m.Screen_Log.end(), End_Line) == m.Screen_Log.end())
+    return ::testing::AssertionFailure() << "no end line";
+  if (static_cast<int>(m.Reflections.size()) < m.Npatt) return ::testing::AssertionFailure() << "no reflection table";
+  for (const auto& t : m.Reflections)
+    if (t.Rows.empty()) return ::testing::AssertionFailure() << "a pattern without reflections";
+  return ::testing::AssertionSuccess();
+}
 
 // Reads a fixture's control file and runs the set-up with the listing and
 // summary in the test's directory.
 struct Setup_Run {
   Control_File_Model m;
   Listing_Files files;
-  explicit Setup_Run(const std::string& pcr, void (*edit)(Control_File_Model&) = nullptr) {
-    pcr_test::read_file(m, pcr_test::data_path(pcr));
+  explicit Setup_Run(const std::string& pcr, void (*edit)(Control_File_Model&) = nullptr, const std::string& data = "") {
+    pcr_test::read_file(m, pcr.find('/') == std::string::npos ? pcr_test::data_path(pcr) : pcr, data);
     EXPECT_EQ(pcr_test::status(), 0) << pcr;
     if (edit) edit(m);
     const auto here = fs::current_path();
@@ -45,8 +58,7 @@ void expect_in_order(const std::vector<std::string>& lines, const std::vector<st
 TEST(PreliminaryCalculations, XrayPatternOfFreeXYData) {
   Setup_Run r("SiC_Zn.pcr");
   auto& m = r.m;
-  EXPECT_TRUE(m.Main_Error);
-  EXPECT_EQ(m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(m));
   const auto& p = m.Pattern(1);
   EXPECT_EQ(p.NPTS, 4001);
   EXPECT_FLOAT_EQ(p.Thmin, 20.0f);
@@ -109,7 +121,7 @@ TEST(PreliminaryCalculations, XrayPatternOfFreeXYData) {
 TEST(PreliminaryCalculations, NeutronPatternWithBackgroundPointsAndExcludedRegion) {
   Setup_Run r("D1A5.pcr");
   auto& m = r.m;
-  EXPECT_EQ(m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(m));
   const auto& p = m.Pattern(1);
   EXPECT_EQ(p.NPTS, 1680);
   EXPECT_FLOAT_EQ(p.Thmin, -10.0f);
@@ -192,7 +204,9 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
     m.Sym = 1;
     m.Job_Code = setup_test::test_dir() + "job";
   });
-  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  // The site-symmetry records of Sym 1 are refused at the first atom table;
+  // the heads are written before.
+  EXPECT_NE(r.m.Main_Error_Mess.find(" Sym = 1: site-symmetry records"), std::string::npos) << r.m.Main_Error_Mess;
   fortran_io::close_unit(2);  // the job closes them at its end
   fortran_io::close_unit(3);
   const auto rpa = lines_of(r.files.dir + "job.rpa");
@@ -215,7 +229,7 @@ TEST(RunConditions, IntegratedSwitchKeepsOnlyTheHeadOfTheBlock) {
     m.Cry = 1;
     m.Pattern(1).Job = 5;  // not checked with Cry 1
   });
-  EXPECT_EQ(r.m.Main_Error_Mess, Phases_Not_Built);
+  EXPECT_TRUE(reached_end(r.m));
   const auto out = r.files.out();
   EXPECT_TRUE(contains(out, " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1"));
   EXPECT_FALSE(contains(out, " => Title:SiC and Zn, two phases for SiC_Zn.dat"));
@@ -245,6 +259,146 @@ TEST(RunConditions, TitleAndFilesLines) {
   Prelim_Setup::Report_Data_Files(m);
   // A long name keeps every character; the contribution follows it.
   EXPECT_EQ(f.out().at(0), " => DAT file code: " + std::string(45, 'a') + " -> Relative contribution: 0.5000");
+}
+
+// The end of the set-up: limits, names, the end line, the checks and the
+// calculation modes.
+TEST(EndOfSetUp, LimitsNamesAndModes) {
+  Setup_Run r("SiC_Zn.pcr");
+  ASSERT_TRUE(reached_end(r.m));
+  const auto out = r.files.out();
+  expect_in_order(out, {
+                           " => Cell constraints according to Laue symmetry: m-3m",
+                           " => Cell constraints according to Laue symmetry: 6/mmm",
+                           " => The following parameter limits have been read:",
+                           "  -> Parameter no.:    7 Limits:     4.3000    4.4200 Step for SA & BoundaryCond:     0.0100    1",
+                           "  -> Parameter no.:   11 Limits:     2.6000    2.7000 Step for SA & BoundaryCond:     0.0100    0",
+                           "  -> Modified internal limit for cell parameter no.:    7 Limits:      0.05119     0.05408",
+                           "  -> Modified internal limit for cell parameter no.:   11 Limits:      0.18290     0.19724",
+                           "      SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:",
+                           // Cell parameters are listed as lengths, not as metric coefficients.
+                           "      ->  Parameter number    7   -> Symbolic Name: Cell_A_ph1_pat1         0.43596001E+01",
+                           "      ->  Parameter number   12   -> Symbolic Name: Cell_C_ph2_pat1         0.49470000E+01",
+                           "  ",
+                       });
+  // The modes are those of the mode routine, stored per pattern.
+  EXPECT_EQ(r.m.Pattern(1).Calc_Mode, Prelim_Setup::Set_Calculation_Modes(r.m).at(0));
+  EXPECT_TRUE(r.m.Divergence_Stop);
+}
+
+TEST(EndOfSetUp, CalculationJobsEndAtTheEndLine) {
+  Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
+    m.Pattern(1).Job = 2;
+    m.Pattern(1).Thmin = 10.0f;
+    m.Pattern(1).Step = 0.02f;
+    m.Pattern(1).Thmax = 100.0f;
+  });
+  ASSERT_TRUE(reached_end(r.m));
+  EXPECT_EQ(r.m.Screen_Log.back(), End_Line);
+  EXPECT_FALSE(contains(r.files.out(), " => No optimization for routine tasks"));
+}
+
+TEST(EndOfSetUp, SearchJobsListShortNames) {
+  Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) {
+    m.Cry = 3;
+    m.T_ini = 2.0f;
+    m.Anneal = 0.9f;
+    m.NumTemps = 50;
+    m.NCyclM = 100;
+  });
+  ASSERT_TRUE(reached_end(r.m));
+  const auto out = r.files.out();
+  expect_in_order(out, {
+                           "  => SIMULATED ANNELING PARAMETERS    ",
+                           "  => The Initial temperature for SA is    :  2.00000",
+                           "  => The annealing parameter        is    :    0.900",
+                           "  => The maximum number of temperatures is:       50",
+                           "  => The initial configuration is selected at random",
+                           "     The scale factor is fixed (or in the parameter set)",
+                           "     The Corana Algorithm is selected (variable steps)",
+                           // Cut before "_ph1", eight characters right-justified.
+                           "      ->  Parameter number    3   -> Symbolic Name:  Biso_Si                0.40000001E+00",
+                           "      ->  Parameter number    5   -> Symbolic Name:    Scale                0.50000000E+00",
+                           "      ->  Parameter number   11   -> Symbolic Name: Cell_A_ph2_pat1         0.26650000E+01",
+                       });
+}
+
+// Holes, zero counts and room for points, on the model the set-up left.
+TEST(EndOfSetUp, ChecksBeforeTheCycles) {
+  Setup_Run r("SiC_Zn.pcr");
+  ASSERT_TRUE(reached_end(r.m));
+  auto& m = r.m;
+  auto& p = m.Pattern(1);
+  p.VAR[4] = 1.0e-6f;
+  p.VAR[5] = 1.1e-6f;
+  Listing_Files f;
+  EXPECT_TRUE(Prelim_Setup::Check_Before_Cycles(m));
+  EXPECT_FLOAT_EQ(p.Y[4], 1.0f);
+  EXPECT_FLOAT_EQ(p.VAR[4], 1.0e6f);
+  EXPECT_FLOAT_EQ(p.VAR[5], 1.1e-6f);
+  EXPECT_TRUE(contains(f.out(), " => Zero counts at step no.      5 at 2theta/TOF/E(KeV):        20.0800"
+                                "  Intensity fixed to 1.0 and variance to 1E6"));
+  // A number used only by a domain population is no hole; one used nowhere is.
+  m.N_Refined = 14;
+  m.Mag_Domain_Set[0].N_Dom = 1;
+  m.Mag_Domain_Set[0].Dom_Pop_Num[0] = {13, 0};
+  Listing_Files g;
+  EXPECT_FALSE(Prelim_Setup::Check_Before_Cycles(m));
+  EXPECT_EQ(m.Main_Error_Mess, " Hole(s) in the Normal Matrix ");
+  const auto out = g.out();
+  EXPECT_TRUE(contains(out, " => Hole in the matrix!, element  14in the Normal matrix is missing"));
+  EXPECT_FALSE(contains(out, " => Hole in the matrix!, element  13in the Normal matrix is missing"));
+  // Points and reflections beyond the run dimensions.
+  m.Main_Error = false;
+  m.N_Refined = 12;
+  m.Dims.MaxPOINT = p.NPTS + 10;
+  EXPECT_FALSE(Prelim_Setup::Check_Before_Cycles(m));
+  EXPECT_EQ(m.Main_Error_Mess, " Too many reflections or too many points! ");
+}
+
+TEST(EndOfSetUp, SoftConstraintsWithTheirOperators) {
+  Control_File_Model m;
+  auto& ph = m.Phase(1);
+  ph.Dis = 1;
+  ph.Dis_Restraints.push_back({{"Zn1", "O2"}, -25, {0.0f, 0.5f, 0.0f}, 2.05f, 0.01f, {}});
+  ph.Ang = 1;
+  ph.Ang_Restraints.push_back({{"O1", "Zn1", "O2"}, {2, -1}, {0, 0, 0, 1, 0, 0}, 109.5f, 0.5f, {}});
+  ph.Mom = 1;
+  ph.Mom_Restraints.push_back({"Fe1", 4.5f, 0.1f});
+  Listing_Files f;
+  Prelim_Setup::Report_Soft_Constraints(m, 1);
+  expect_in_order(f.out(), {
+                               " => Constraints on distances for phase  1",
+                               "    Distance between Zn1    and O2     is   2.05000 with standard error:   0.01000",
+                               " -> The following operation will be applied to the second atom:",
+                               "    ITnum  Rotation part       Associated Translation",
+                               "     (13) (-x  ,  -y,-z) + {  0.0000  0.5000  0.0000}",
+                               " => Constraints on angles for phase  1",
+                               "    Angle between atoms O1    , Zn1    and O2     is 109.50000 with standard error:   0.50000",
+                               "     ( 2) (-x,-y, z)     + {  0.0000  0.0000  0.0000}",
+                               "     (25) (-x,-y,-z)     + {  1.0000  0.0000  0.0000}",
+                               " => Constraints on magnetic moments for phase  1",
+                               "    Moment of Fe1    is    4.500 with standard error:  0.10000",
+                           });
+  expect_in_order(f.sum(), {
+                               " => Constraints on distances for phase  1",
+                               "    Distance between Zn1    and O2     is   2.05000 with standard error:   0.01000",
+                               "    (See output file *.OUT for symmetry details)",
+                               " => Constraints on angles for phase  1",
+                               "    (See output file *.OUT for symmetry details)",
+                               "    Moment of Fe1    is    4.500 with standard error:  0.10000",
+                           });
+}
+
+// The bundled examples run through the whole set-up.
+TEST(EndOfSetUp, BundledExamples) {
+  const auto examples = fs::path(TELK_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path() / "examples";
+  for (auto [pcr, data, laue] : {std::tuple{"zn2dobdc/zn2dobdc.pcr", "", "-3"}, {"brucite/brucite.pcr", "brucite/brucite", "-3m1"}}) {
+    Setup_Run r((examples / pcr).string(), *data ? +[](Control_File_Model& m) { m.Pattern(1).Dat_Ext = ".xy"; } : nullptr,
+                *data ? (examples / data).string() : std::string());
+    EXPECT_TRUE(reached_end(r.m)) << pcr;
+    EXPECT_TRUE(contains(r.files.out(), std::string(" => Cell constraints according to Laue symmetry: ") + laue)) << pcr;
+  }
 }
 
 }  // namespace

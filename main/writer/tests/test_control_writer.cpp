@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using Run_Model::Control_File_Model;
 
-const fs::path kReaderData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "reader/tests/data";
-const fs::path kOwnData = fs::path(__FILE__).parent_path() / "data";
-const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "examples";
+const fs::path kReaderData = fs::path(TELK_SOURCE_DIR) / "main/reader/tests/data";
+const fs::path kOwnData = fs::path(TELK_SOURCE_DIR) / "main/writer/tests/data";
+const fs::path kExamples = fs::path(TELK_SOURCE_DIR) / "examples";
 
 using test_support::file_text;
 

@@ -1,0 +1,82 @@
+// Cycle_Driver: the refinement cycles of a job's model.  Builds the hooks of
+// Refinement_Cycle::Least_Squares_Cycles from the model (the profile pass of
+// every active pattern by its calculation mode, the statistics of both point
+// sets, the per-cycle report, the screen), runs them and keeps what the
+// final outputs read: the last pass of each pattern and its statistics.
+//
+// It lives with the job because it ties the cycle, the results and the
+// report together, which only the job may do.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "main/cycle/least_squares_cycles.h"
+#include "main/cycle/profile_cw.h"
+#include "main/model/control_model.h"
+#include "main/results/parameter_shifts.h"
+#include "main/results/pattern_statistics.h"
+
+namespace Cycle_Driver {
+
+using Run_Model::Control_File_Model;
+
+// What the cycles leave behind, by pattern number - 1.
+struct Cycle_Run {
+  Refinement_Cycle::Cycle_Outcome Outcome;
+  std::vector<Profile_Cw::Pattern_Work> Work;
+  std::vector<Cycle_Statistics::Pattern_Statistics> Statistics;
+  Cycle_Shifts::Shift_State Shifts;
+  int ld = 0;               // leading dimension of the model's RJAC
+  std::vector<int> Active;  // pattern numbers the cycles ran over
+  std::string Stop_Text;    // set when the run must end through the stop box
+  // Where the report writes: the .out and .sum streams (either may be null)
+  // and the screen.
+  std::ostream* Listing = nullptr;
+  std::ostream* Summary = nullptr;
+  std::function<void(const std::string&)> Screen;
+};
+
+// The driver's settings from the model: NCY, Eps, Dum (the divergence stop
+// only while the model allows it), Mat, N_Refined, the calculation-only
+// switch, the initial Chi2 and the parameter names.
+Refinement_Cycle::Cycle_Settings Settings_From_Model(const Control_File_Model& m);
+
+// The first reason why the model cannot be refined here (empty when none).
+std::string Refusal(const Control_File_Model& m);
+
+// The point columns of pattern k for the statistics, from its last pass.
+// The vectors hold what the spans of `points` view.
+struct Point_Columns {
+  std::vector<float> bk;
+  std::vector<int> kr;
+  Cycle_Statistics::Pattern_Points points;
+};
+void Pattern_Point_Columns(const Control_File_Model& m, int k, const Profile_Cw::Pattern_Work& w, Point_Columns& c);
+
+// Statistics of pattern k over its last pass; false when a point set has no
+// degrees of freedom.
+bool Pattern_Cycle_Statistics(const Control_File_Model& m, int k, const Profile_Cw::Pattern_Work& w, int p_prime,
+                              Cycle_Statistics::Pattern_Statistics& s);
+
+// The shifts of one cycle applied to every refined value of the model (the
+// pattern, phase-in-pattern and atom tables, with their relaxation factors
+// and limits), then the cell of every phase rebuilt from its metric
+// coefficients.  False, with the text, when a cell cannot be rebuilt.
+bool Apply_Cycle_Shifts(Control_File_Model& m, Cycle_Shifts::Shift_State& st, std::string& why);
+
+// The report of one cycle as the driver hands it over.
+using Report_Function = std::function<bool(Control_File_Model& m, Cycle_Run& run, int cycle, int status)>;
+
+// The report used until a fuller one is given: the shifts, the Bragg
+// R-factors and the reliability factors of every pattern (listing each
+// cycle, summary in the final one).
+bool Basic_Cycle_Report(Control_File_Model& m, Cycle_Run& run, int cycle, int status);
+
+// Runs the cycles, writing through run's streams and screen.  False on an
+// abnormal end; run.Stop_Text is set when the job must stop.
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Basic_Cycle_Report);
+
+}  // namespace Cycle_Driver

@@ -1,0 +1,129 @@
+"""End-to-end refinements of the bundled examples with zdvk.
+
+zn2dobdc: both stages (profile, then atoms) reach Rwp <= 1.5 x the published
+4.84 %; the refined coordinates lie within 3 combined e.s.d.s of the
+published structure (COD 1517474); Rp, Rwp, Rexp and Chi2 of the summary are
+recomputed with numpy from the profile file and the data's sigmas.
+brucite: O z within 0.01 of 0.22, a and c within 0.2 % of 3.144 and 4.77 A.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+zdvk = ref.driver()
+case = ref.args()[0]
+src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples")
+work = tempfile.mkdtemp(prefix=f"example-{case}-")
+
+
+def run(code, data):
+    res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True)
+    ref.check(res.returncode == 0, f"zdvk {code} ended with status {res.returncode}: {res.stdout[-2000:]}")
+    return res.returncode == 0
+
+
+def text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def summary_r_factors(code):
+    """Rp, Rwp, Rexp, Chi2 of all non-excluded points and N-P+C."""
+    s = text(code + ".sum")
+    m = re.search(r" => Rp:\s*(\S+)\s+Rwp:\s*(\S+)\s+Rexp:\s*(\S+)\s+Chi2:\s*(\S+)", s)
+    n = re.search(r" => N-P\+C:\s*(\d+)", s)
+    return [float(v) for v in m.groups()], int(n.group(1))
+
+
+def final_parameters(code):
+    """Name -> (value, e.s.d.) from the final parameter list of the listing."""
+    out = {}
+    for name, v, s in re.findall(r"->  Parameter number\s+\d+ : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\)", text(code + ".out")):
+        out[name] = (float(v), float(s))
+    return out
+
+
+def refined_cell(code):
+    lines = text(code + ".pcr").splitlines()
+    for i, l in enumerate(lines):
+        if l.startswith("!     a"):
+            return [float(v) for v in lines[i + 1].split()[:6]]
+    return None
+
+
+def significant(a, b, digits=3):
+    """a and b agree to the digits a G10.3 field prints."""
+    scale = 10 ** (np.floor(np.log10(max(abs(b), 1e-30))) - digits + 1)
+    return abs(a - b) <= 0.5001 * scale + 1e-6
+
+
+if case == "zn2dobdc":
+    for f in ("zn2dobdc.pcr", "zn2dobdc_atoms.pcr", "zn2dobdc.dat"):
+        shutil.copy(os.path.join(src, "zn2dobdc", f), work)
+    for code in ("zn2dobdc", "zn2dobdc_atoms"):
+        if not run(code, "zn2dobdc.dat"):
+            continue
+        (rp, rwp, rexp, chi2), dof = summary_r_factors(code)
+        print(f"{code}: Rp {rp} Rwp {rwp} Rexp {rexp} Chi2 {chi2}")
+        ref.check(rwp <= 1.5 * 4.84, f"{code}: Rwp {rwp} above 1.5 x 4.84")
+        # The profile file against the data's sigmas.
+        prf = text(code + ".prf").splitlines()
+        head = next(i for i, l in enumerate(prf) if l.startswith(" 2Theta"))
+        npts = int(prf[1].split()[1])
+        pts = np.array([[float(v) for v in l.split("\t")[:5]] for l in prf[head + 1:head + 1 + npts]])
+        dat = np.loadtxt(os.path.join(work, "zn2dobdc.dat"), skiprows=6)
+        ref.check(np.allclose(pts[:, 0], dat[:, 0], atol=1e-4) and np.allclose(pts[:, 1], dat[:, 1], atol=0.01),
+                  f"{code}: x and Yobs of the profile file differ from the data")
+        x, yo, yc = pts[:, 0], pts[:, 1], pts[:, 2]
+        regions = [[float(v) for v in prf[3 + k].split()] for k in range(2)]
+        use = np.ones(x.size, bool)
+        for lo, hi in regions:
+            use &= ~((x >= lo) & (x <= hi))
+        w = 1.0 / dat[:, 2] ** 2
+        d = yo - yc
+        n_par = dof  # N - P
+        want_rp = 100 * np.sum(np.abs(d[use])) / np.sum(yo[use])
+        want_rwp = 100 * np.sqrt(np.sum(w[use] * d[use] ** 2) / np.sum(w[use] * yo[use] ** 2))
+        want_rexp = 100 * np.sqrt(n_par / np.sum(w[use] * yo[use] ** 2))
+        want_chi2 = (want_rwp / want_rexp) ** 2
+        for name, ours, want in (("Rp", rp, want_rp), ("Rwp", rwp, want_rwp), ("Rexp", rexp, want_rexp),
+                                 ("Chi2", chi2, want_chi2)):
+            ref.check(significant(ours, want), f"{code}: {name} {ours} in the summary, numpy {want:.5g}")
+    # Coordinates against the published structure.
+    cif = {}
+    with open(os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "job", "tests", "data",
+                           "zn2dobdc_published_atoms.txt")) as f:
+        for l in f:
+            w = l.split()
+            if len(w) == 7 and not l.startswith("#"):
+                cif[w[0]] = [(float(w[1 + 2 * c]), float(w[2 + 2 * c])) for c in range(3)]
+    par = final_parameters("zn2dobdc_atoms")
+    worst = 0.0
+    for lab, xyz in cif.items():
+        for c, (val, e) in zip("XYZ", xyz):
+            key = f"{c}_{lab}_ph1"
+            if not ref.check(key in par, f"{key} not in the final parameter list"):
+                continue
+            v, s = par[key]
+            z = (v - val) / np.hypot(s, e)
+            worst = max(worst, abs(z))
+            ref.check(abs(z) <= 3.0, f"{key}: {v} +- {s} against {val} +- {e}: {z:.2f} combined e.s.d.s")
+    print(f"largest coordinate difference: {worst:.2f} combined e.s.d.s")
+elif case == "brucite":
+    for f in ("brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(src, "brucite", f), work)
+    if run("brucite", "brucite.xy"):
+        par = final_parameters("brucite")
+        z = par.get("Z_O_ph1", (np.nan, 0))[0]
+        cell = refined_cell("brucite")
+        print(f"brucite: O z {z}, a {cell[0]}, c {cell[2]}")
+        ref.check(abs(z - 0.22) <= 0.01, f"O z {z} not within 0.01 of 0.22")
+        ref.check(abs(cell[0] / 3.144 - 1) <= 0.002, f"a {cell[0]} not within 0.2 % of 3.144")
+        ref.check(abs(cell[2] / 4.77 - 1) <= 0.002, f"c {cell[2]} not within 0.2 % of 4.77")
+shutil.rmtree(work, ignore_errors=True)
+ref.finish()

@@ -1,0 +1,187 @@
+// The cycle driver on a model: the five-atom Pnma structure observed as
+// calculated at known values, refined from a perturbed start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "main/cycle/background.h"
+#include "main/job/cycle_driver.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/reader/tests/pcr_fixture.h"
+#include "main/reflections/reflection_lists.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+
+const std::string kPnma = std::string(TELK_SOURCE_DIR) + "/main/cycle/tests/data/pnma-x.pcr";
+
+class DriverPnma : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, kPnma);
+    ASSERT_EQ(pcr_test::status(), 0);
+    auto& p = m.Pattern(1);
+    p.Thmin = 20.0f, p.Step = 0.02f, p.Thmax = 60.0f;
+    p.NPTS = 2001;
+    p.TXV.resize(2001), p.Y.assign(2001, 50.0f), p.VAR.assign(2001, 50.0f), p.IWW.assign(2001, 1);
+    for (int i = 0; i < 2001; ++i) p.TXV[static_cast<std::size_t>(i)] = 20.0f + 0.02f * static_cast<float>(i);
+    p.Ymax = 1e9f;
+    p.Excl_Low.clear(), p.Excl_High.clear();
+    m.In_Pattern(1, 1).Slots.Par(1) = 1e-3f;
+    Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+    Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    // Refined: scale, zero, W and the x of atom 1.
+    clear_numbers();
+    m.In_Pattern(1, 1).Slots.Num(1) = 1, m.In_Pattern(1, 1).Slots.Code(1) = 1.0f;
+    p.Glb_Num[0] = 2, p.Glb_Code[0] = 1.0f;
+    m.In_Pattern(1, 1).Slots.Num(5) = 3, m.In_Pattern(1, 1).Slots.Code(5) = 1.0f;
+    m.Atom(1).Slots.Num(1) = 4, m.Atom(1).Slots.Code(1) = 1.0f;
+    m.N_Refined = 4;
+    m.NCY = 20;
+    m.Eps = 0.01f;
+    m.Relax = {1.0f, 1.0f, 1.0f, 1.0f};
+    m.Nre = 0;
+    m.Codes_Decoded = true;
+    truth = values();
+    observe();
+  }
+  void clear_numbers() {
+    m.Pattern(1).Glb_Num.fill(0);
+    auto& s = m.In_Pattern(1, 1).Slots;
+    for (int k = 1; k <= s.Size(); ++k) s.Num(k) = 0;
+    for (int a = 1; a <= m.Atom_Count(); ++a)
+      for (int k = 1; k <= Run_Model::NAT_P; ++k) m.Atom(a).Slots.Num(k) = 0;
+  }
+  std::vector<float> values() {
+    return {m.In_Pattern(1, 1).Slots.Par(1), m.Pattern(1).Glb[0], m.In_Pattern(1, 1).Slots.Par(5), m.Atom(1).Slots.Par(1)};
+  }
+  void set_values(const std::vector<float>& v) {
+    m.In_Pattern(1, 1).Slots.Par(1) = v[0], m.Pattern(1).Glb[0] = v[1], m.In_Pattern(1, 1).Slots.Par(5) = v[2];
+    m.Atom(1).Slots.Par(1) = v[3];
+  }
+  // The observed pattern is the calculated one at the current values, with
+  // Poisson-like variances.
+  void observe() {
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+    auto& p = m.Pattern(1);
+    for (int i = 1; i <= p.NPTS; ++i) {
+      const auto q = static_cast<std::size_t>(i - 1);
+      p.Y[q] = p.YC[q] + Background_Model::Background_At_Point(m, i, 1);
+      p.VAR[q] = std::max(p.Y[q], 1.0f);
+    }
+  }
+  Cycle_Driver::Cycle_Run run_cycles() {
+    Cycle_Driver::Cycle_Run run;
+    run.Listing = &listing;
+    run.Summary = &summary;
+    run.Screen = [this](const std::string& t) { screen.push_back(t); };
+    ok = Cycle_Driver::Run_Cycles(m, run);
+    return run;
+  }
+  Control_File_Model m;
+  std::vector<float> truth;
+  std::ostringstream listing, summary;
+  std::vector<std::string> screen;
+  bool ok = false;
+};
+
+TEST_F(DriverPnma, RefinesAPerturbedStartBackToTheTruth) {
+  set_values({truth[0] * 1.15f, truth[1] + 0.03f, truth[2] * 1.3f + 0.002f, truth[3] + 0.004f});
+  const auto run = run_cycles();
+  ASSERT_TRUE(ok) << run.Stop_Text;
+  EXPECT_TRUE(run.Outcome.Converged);
+  const auto v = values();
+  for (std::size_t k = 0; k < v.size(); ++k)
+    EXPECT_NEAR(v[k], truth[k], 2e-3f * std::max(std::fabs(truth[k]), 0.05f)) << "parameter " << k + 1;
+  EXPECT_LT(run.Outcome.Global_Chi2, 1e-3f);
+  EXPECT_EQ(m.Global_Chi2, run.Outcome.Global_Chi2);
+  // The run arrays hold the final values and e.s.d.s of every parameter.
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_FLOAT_EQ(m.Arrays.VALX[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]);
+    EXPECT_GT(m.Arrays.SVALX[static_cast<std::size_t>(k)], 0.0f);
+  }
+  // The final report writes the R-factors into the summary.
+  EXPECT_NE(summary.str().find(" => Rp:"), std::string::npos);
+  EXPECT_NE(listing.str().find("Scale_ph1_pat1"), std::string::npos);
+  const auto& st = run.Statistics[0];
+  EXPECT_LT(st.All_Points.Rwp, 0.5f);
+  EXPECT_EQ(st.Bragg_Points.N, run.Work[0].Points_With_Peaks);
+}
+
+TEST_F(DriverPnma, ExcludedPointsTakeNoPartInTheCycle) {
+  auto& p = m.Pattern(1);
+  // Garbage inside the regions must not move the refinement.
+  p.Excl_Low = {0.0f, 40.0f}, p.Excl_High = {22.0f, 41.0f};
+  for (int i = 0; i < p.NPTS; ++i)
+    if (p.TXV[static_cast<std::size_t>(i)] <= 22.0f || (p.TXV[static_cast<std::size_t>(i)] >= 40.0f && p.TXV[static_cast<std::size_t>(i)] <= 41.0f))
+      p.Y[static_cast<std::size_t>(i)] = 1e5f;
+  set_values({truth[0] * 1.1f, truth[1] + 0.02f, truth[2], truth[3]});
+  const auto run = run_cycles();
+  ASSERT_TRUE(ok) << run.Stop_Text;
+  const auto v = values();
+  EXPECT_NEAR(v[0], truth[0], 1e-3f * truth[0]);
+  EXPECT_NEAR(v[1], truth[1], 1e-3f);
+  const auto& w = run.Work[0];
+  int excluded = 0;
+  for (std::size_t i = 0; i < w.Excluded.size(); ++i)
+    if (w.Excluded[i]) {
+      ++excluded;
+      EXPECT_GT(w.First[i], w.Last[i]);
+    }
+  EXPECT_EQ(excluded, 101 + 51);  // 20-22 and 40-41 in steps of 0.02
+  EXPECT_EQ(run.Statistics[0].All_Points.N, p.NPTS - excluded);
+  EXPECT_LT(run.Statistics[0].All_Points.Rwp, 0.5f);
+}
+
+TEST_F(DriverPnma, CellRebuiltFromTheRefinedMetric) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  clear_numbers();
+  s.Num(1) = 1, s.Code(1) = 1.0f;
+  for (int j = 0; j < 3; ++j) s.Num(6 + j) = 2 + j, s.Code(6 + j) = 1.0f;
+  m.N_Refined = 4;
+  const float a0 = m.Phase(1).Cell_Rec.Cell_Len[0];
+  const float A0 = s.Par(6);
+  s.Par(6) = A0 * 1.002f;  // a 0.1 % shorter start
+  const auto run = run_cycles();
+  ASSERT_TRUE(ok) << run.Stop_Text;
+  EXPECT_NEAR(s.Par(6), A0, 1e-6f * A0);
+  EXPECT_NEAR(m.In_Pattern(1, 1).Phase_Cell[0], a0, 1e-4f * a0);
+  EXPECT_NEAR(m.Phase(1).Cell_Rec.Cell_Len[0], a0, 1e-4f * a0);
+}
+
+TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
+  struct Case {
+    const char* what;
+    void (*edit)(Control_File_Model&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"linear restraints", [](Control_File_Model& c) { c.NLI = 1; }, "linear restraints"},
+      {"calculation mode", [](Control_File_Model& c) { c.Pattern(1).Calc_Mode = 1; }, "calculation mode 1 (pattern 1)"},
+  };
+  for (const auto& c : cases) {
+    Control_File_Model copy = m;
+    c.edit(copy);
+    Cycle_Driver::Cycle_Run run;
+    EXPECT_FALSE(Cycle_Driver::Run_Cycles(copy, run)) << c.what;
+    EXPECT_NE(run.Stop_Text.find(c.text), std::string::npos) << run.Stop_Text;
+    EXPECT_EQ(run.Outcome.Current_Cycle, 0) << c.what;
+  }
+}
+
+TEST_F(DriverPnma, DivergenceEndsAsFailedWithItsText) {
+  // A zero-width start: the profile cannot be formed and the cycles fail.
+  m.In_Pattern(1, 1).Slots.Par(1) = std::nanf("");
+  const auto run = run_cycles();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(run.Outcome.Cycles_Failed, 1);
+  EXPECT_FALSE(run.Stop_Text.empty());
+}
+
+}  // namespace

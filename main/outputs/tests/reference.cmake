@@ -1,0 +1,7 @@
+# The profile file and the final reflection pass read back with numpy, the
+# reflection positions against cctbx.
+add_executable(final_outputs_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/final_outputs_driver.cpp)
+target_link_libraries(final_outputs_driver PRIVATE telk_main)
+target_include_directories(final_outputs_driver PRIVATE ${PROJECT_SOURCE_DIR})
+telk_add_reference_test(main_outputs_prf_numpy SCRIPT tests/prf_reference.py DRIVER final_outputs_driver)
+telk_add_reference_test(main_outputs_correlations_numpy SCRIPT tests/correlations_reference.py DRIVER final_outputs_driver)

@@ -1,0 +1,51 @@
+// The blocks of the cycle report and what they share within one call.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "main/results/cycle_report.h"
+
+namespace Cycle_Report::detail {
+
+using Run_Model::Control_File_Model;
+using Values = std::vector<fortran_io::Value>;
+
+// One call of the report.
+struct Report {
+  Report(Control_File_Model& model, Cycle_State& state) : m(model), s(state) {}
+  Control_File_Model& m;
+  Cycle_State& s;
+  int cycle = 0, status = 0;
+  bool listing = false, summary = false;
+  std::ostream* L = nullptr;  // listing, null when its switch is off
+  std::ostream* S = nullptr;  // summary, null when its switch is off
+  std::ostream* R = nullptr;  // keyword file, null unless summary and Rpa >= 1
+  // Shift and sigma by slot of the values being reported.
+  std::vector<float> shift, sigma;
+};
+
+// Writes the records of a layout to o (nothing when o is null).
+void put(std::ostream* o, std::string_view layout, const Values& v);
+// A fixed-length text of the model, blank-padded to n.
+std::string pad(const std::string& t, std::size_t n);
+// Screen lines: a message, a message with an integer (I8), an empty line.
+void screen(Report& r, const std::string& text);
+void screen_value(Report& r, const std::string& text, int value);
+void screen_blank(Report& r);
+// A warning to the screen and to the listing, whatever the switches.
+void warn(Report& r, const std::string& screen_text, const std::string& listing_text);
+
+// Shift of one value with number k, multiplier `mult`, relaxation `relax`,
+// kept at slot `slot` of r.shift and r.sigma.
+void shift_value(Report& r, float& value, int k, float mult, float relax, int slot, bool atom_table = false);
+
+// The profile parameters of phase `phase` in pattern `pattern`; false when
+// the rebuilt cell is refused (r.s.Error says why).
+bool Write_Profile_Results(Report& r, int pattern, int phase);
+
+}  // namespace Cycle_Report::detail

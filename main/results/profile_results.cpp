@@ -1,0 +1,423 @@
+// The profile parameters of one phase in one pattern: shifts, range repairs,
+// propagation vectors, the cell rebuilt from its metric, and their blocks.
+#include <cmath>
+#include <ostream>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "main/cycle/normal_equations.h"
+#include "main/results/cycle_report_blocks.h"
+
+namespace Cycle_Report {
+
+void Cell_Covariance(const Run_Model::Control_File_Model& m, const float* rjac, int ld, int n, float v[36],
+                     float cell[6], int p) {
+  const auto& sl = m.In_Pattern(p, n).Slots;
+  int codes[6];
+  float mult[6], coeff[6];
+  for (int j = 0; j < 6; ++j) codes[j] = sl.Num(6 + j), mult[j] = sl.Code(6 + j), coeff[j] = sl.Par(6 + j);
+  Normal_Equations::Metric_Covariance_Block(rjac, ld, codes, mult, v);
+  Normal_Equations::Cell_From_Metric(coeff, v, cell);
+}
+
+namespace detail {
+
+namespace {
+
+using Run_Model::Pattern_Record;
+using Run_Model::Phase_Pattern_Record;
+using Run_Model::Phase_Record;
+
+struct Slots_View {
+  Run_Model::Slot_Table& t;
+  Report& r;
+  double v(int s) const { return t.Par(s); }
+  double sh(int s) const { return r.shift[static_cast<std::size_t>(s)]; }
+  double sg(int s) const { return r.sigma[static_cast<std::size_t>(s)]; }
+};
+
+Values with(const std::string& head, Values v) {
+  v.insert(v.begin(), head);
+  return v;
+}
+
+// A repair of the sweep or after it: new value, halved multiplier.
+void halve(Run_Model::Slot_Table& t, int s) { t.Code(s) *= 0.5f; }
+
+bool npr_4_or_7(int npr) { return npr == 4 || npr == 7; }
+
+// Sweep repairs of slot s (the shift went past the limits test).
+void sweep_repair(Report& r, const Pattern_Record& p, const Phase_Pattern_Record& pp, Run_Model::Slot_Table& t,
+                  int s) {
+  const auto fix = [&](float value, float sigma, const std::string& text) {
+    t.Par(s) = value;
+    halve(t, s);
+    r.sigma[static_cast<std::size_t>(s)] = sigma;
+    warn(r, text, text);
+  };
+  if (t.Par(s) >= 0.0f) return;
+  const bool tof_res0 = p.Uni == 1 && p.Res == 0;
+  if (s == 15 && npr_4_or_7(pp.Npr_Phase))
+    fix(0.0001f, 1.0f, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2");
+  else if (s == 33 && npr_4_or_7(pp.Npr_Phase))
+    fix(0.00001f, 1.0f, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2");
+  else if (s == 16 && npr_4_or_7(pp.Npr_Phase))
+    fix(0.0001f, 1.0f, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2");
+  else if (s == 41 && p.Uni == 1 && p.Iabscor == 4)
+    fix(0.0001f, 1.0f, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
+  else if (s == 47 && tof_res0)
+    fix(t.Par(s) - r.shift[47], 0.0f,
+        " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2");
+  else if (s == 4 && tof_res0)
+    fix(t.Par(s) - r.shift[4], 0.0f, " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2");
+}
+
+void after_sweep_repairs(Report& r, int phase, const Pattern_Record& p, Run_Model::Slot_Table& t) {
+  const std::string fixing = " Program is fixing ";
+  if (t.Par(1) < 0.0f) {
+    t.Par(1) = 1.0e-10f, halve(t, 1);
+    screen_value(r, " WARNING, Negative Scale factor for phase:", phase);
+    warn(r, fixing + "SCALE to 1.E-10 and dividing by 2 the multiplier of shifts",
+         " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2");
+  }
+  if (p.Uni == 1 && t.Par(17) < 0.0f) {
+    t.Par(17) = 0.0001f, halve(t, 17);
+    screen_value(r, " WARNING, Negative Extinction for phase:", phase);
+    warn(r, fixing + "Extinction to 0.0001 and dividing by 2 the multiplier of shifts",
+         " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
+  }
+  if (p.Uni == 1 && p.Iabscor == 4 && t.Par(41) < 0.0f) {
+    t.Par(41) = 0.0001f, halve(t, 41);
+    warn(r, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2",
+         " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
+  }
+  const auto fix = [&](int s, float value, const std::string& text) {
+    t.Par(s) = value, halve(t, s);
+    warn(r, text, text);
+  };
+  if (t.Par(13) < 0.0f) fix(13, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
+  if (t.Par(13) > 1.0f)
+    fix(13, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
+  if (p.Nor == 1 && t.Par(12) < 0.0f)
+    fix(12, 1.0f, " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2");
+}
+
+float snap_angle(float a) {
+  if (std::fabs(a - 90.0f) < 2.0e-5f) a = 90.0f;
+  if (std::fabs(a - 120.0f) < 2.0e-5f) a = 120.0f;
+  return a;
+}
+
+// Main profile block of the listing.
+void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
+                     Slots_View& g, const float cell[6], const float cell_sig[6]) {
+  if (!r.L) return;
+  const bool tof = p.Uni == 1;
+  const auto vss = [&](int s) { return Values{g.v(s), g.sh(s), g.sg(s)}; };
+  const auto group = [&](const std::string& label, std::initializer_list<int> slots, const char* layout) {
+    put(r.L, "(A)", {label});
+    for (int s : slots) put(r.L, layout, vss(s));
+  };
+  put(r.L, "(/,A,3F16.9)", with(" => Overall scale factor: ", vss(1)));
+  put(r.L, !tof && ph.Str == 0 ? "(A,3F10.6)" : "(A,3F12.6)",
+      with(tof ? " => T.O.F. extinct. parameter : " : " => Eta(p-Voigt) or m(Pearson VII): ", vss(17)));
+  put(r.L, "(A,3F12.6)", with(" => Overall tem. factor: ", vss(2)));
+  group(tof ? " => T.O.F. FWHM: sig2,sig1,sig0: " : " => Halfwidth parameters: ", {3, 4, 5}, "(5X,3F12.6)");
+  put(r.L, "(A)", {std::string(" => Cell parameters: ")});
+  for (int i = 0; i < 6; ++i)
+    put(r.L, "(4X,3F12.6)", {static_cast<double>(cell[i]), g.sh(6 + i), static_cast<double>(cell_sig[i])});
+  group(" => Preferred orientation: ", {12, 13}, "(5X,3F12.6)");
+  group(tof ? " => T.O.F. shape a0,b0,a1,b1/kappa: " : " => Asymmetry parameters: ", {14, 35, 36, 37},
+        "(5X,3F12.6)");
+  group(tof ? " => Xtof and Ytof parameters: " : " => X and Y parameters: ", {15, 16}, "(5X,3F12.6)");
+  if (ph.Str == 0)
+    group(tof ? " => Strain parameters s2,s1,s0: " : " => Strain parameters: ", {18, 19, 20}, "(5X,3F12.6)");
+  group(tof ? " => Size   parameters z1,z0: " : " => Size   parameters (G,L): ", {34, 51}, "(5X,3F12.6)");
+  if (ph.Str == 0) {
+    if (pp.Npr_Phase == 11) group(" => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ", {46, 47, 48, 49, 50}, "(5X,3F12.6)");
+    if (tof) {
+      put(r.L, "(/,A)", {std::string(" => T.O.F. FWHM: GAM2,GAM1,GAM0: ")});
+      for (int s : {46, 47, 48}) put(r.L, "(5X,3F12.6)", vss(s));
+      group(" => STRAIN PARAMETER  LSTR : ", {49}, "(5X,3F12.6)");
+    }
+  }
+  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
+    const std::string t = tof                 ? " => Absorption parameters: "
+                          : pp.Npr_Phase == 7 ? " => Further shape parameters (S_L and D_L): "
+                                              : " => Further shape parameters : ";
+    Values v = vss(41);
+    const Values w = vss(42);
+    v.insert(v.end(), w.begin(), w.end());
+    put(r.L, "(A,2(/,5X,3F10.6))", with(t, v));
+  }
+}
+
+// Main profile block of the summary and its keyword records.
+void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph, const Phase_Pattern_Record& pp,
+                     Slots_View& g) {
+  if (!r.S) return;
+  const bool tof = p.Uni == 1;
+  const auto vs = [&](int s) { return Values{g.v(s), g.sg(s)}; };
+  const auto group = [&](const std::string& label, std::initializer_list<int> slots) {
+    auto it = slots.begin();
+    put(r.S, "(A,2F10.5)", with(label, vs(*it)));
+    for (++it; it != slots.end(); ++it) put(r.S, "(27X,2F10.5)", vs(*it));
+  };
+  put(r.S, "(A,2F16.9)", with(tof ? " => Overall scale factor : " : " => overall scale factor : ", vs(1)));
+  group(tof ? " => T.O.F. extinction    : " : " => Eta(p-v) or m(p-vii) : ", {17});
+  group(" => Overall tem. factor  : ", {2});
+  group(tof ? " => T.O.F. FWHM sig-2,1,0: " : " => Halfwidth parameters : ", {3, 4, 5});
+  group(" => Preferred orientation: ", {12, 13});
+  group(tof ? " => T.O.F.   a0,b0,a1,b1 : " : " => Asymmetry parameters : ", {14, 35, 36, 37});
+  group(tof ? " => Xtof and ytof params : " : " => X and y parameters   : ", {15, 16});
+  if (ph.Str == 0) group(tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", {18, 19, 20});
+  group(tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", {34, 51});
+  if (ph.Str == 0) {
+    if (pp.Npr_Phase == 11) {
+      put(r.S, "(A)", {std::string(" => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ")});
+      for (int s = 46; s <= 50; ++s) put(r.S, "(27X,2F10.5)", vs(s));
+    }
+    if (tof) {
+      put(r.S, "(/,A,2F10.5)", with(" => T.O.F. FWHM gam-2,1,0: ", vs(46)));
+      for (int s : {47, 48}) put(r.S, "(27X,2F10.5)", vs(s));
+      put(r.S, "(A,2F10.5)", with(" => Strain parameter LSTR: ", vs(49)));
+    }
+  }
+  if (r.R) {
+    const auto pairs = [&](const std::string& key, std::initializer_list<int> slots, const char* layout) {
+      Values v{key};
+      for (int s : slots) v.insert(v.end(), {g.v(s), g.sg(s)});
+      put(r.R, layout, v);
+    };
+    pairs("SCAL ", {1}, "(A,2F14.9)");
+    pairs("SHAP ", {17}, "(A,2F9.5)");
+    pairs("BOVE ", {2}, "(A,2F9.4)");
+    pairs("HUVW ", {3, 4, 5}, "(A,6F9.4)");
+    pairs("PREF ", {12, 13}, "(A,4F9.4)");
+    pairs("ASYM ", {14, 35, 36, 37}, "(A,8F9.4)");
+    pairs("XYPA ", {15, 16}, "(A,4F9.4)");
+    if (ph.Str == 0) {
+      pairs("STRA ", {18, 19, 20}, "(A,6F9.4)");
+      pairs("SIZE ", {34, 51}, "(A,4F9.4)");
+    } else {
+      put(r.R, "(A)", {std::string("STRA ")});
+    }
+  }
+  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
+    Values v{std::string(tof ? " => Absorption parameters: " : " => Add. shape parameters: ")};
+    for (int s : {41, 42}) v.insert(v.end(), {g.v(s), g.sg(s)});
+    put(r.S, "(/,A,/,2(27X,2F10.5,/),/)", v);
+  }
+}
+
+}  // namespace
+
+bool Write_Profile_Results(Report& r, int pattern, int phase) {
+  auto& m = r.m;
+  auto& s = r.s;
+  Pattern_Record& p = m.Pattern(pattern);
+  Phase_Record& ph = m.Phase(phase);
+  Phase_Pattern_Record& pp = m.In_Pattern(phase, pattern);
+  auto& t = pp.Slots;
+  const float r_pr = m.Relax[2];
+  const bool limited = m.Nre != 0;
+
+  // 1. Parameter sweep.
+  std::fill(r.shift.begin(), r.shift.end(), 0.0f);
+  std::fill(r.sigma.begin(), r.sigma.end(), 0.0f);
+  for (int sl = 1; sl <= t.Size(); ++sl) {
+    const int k = t.Num(sl);
+    if (k == 0) continue;
+    const bool was_stored = k <= static_cast<int>(s.Shifts.Param_Stored.size()) && s.Shifts.Param_Stored[k - 1];
+    shift_value(r, t.Par(sl), k, t.Code(sl), r_pr, sl);
+    if (limited && k <= m.N_Refined) continue;
+    sweep_repair(r, p, pp, t, sl);
+    // The stored value and sigma are those after the repair.
+    if (!was_stored && k <= static_cast<int>(s.Shifts.Param_Stored.size()) && s.Shifts.Param_Stored[k - 1]) {
+      if (static_cast<std::size_t>(k) < m.Arrays.VALX.size()) m.Arrays.VALX[k] = t.Par(sl);
+      if (static_cast<std::size_t>(k) < m.Arrays.SVALX.size())
+        m.Arrays.SVALX[k] = r.sigma[static_cast<std::size_t>(sl)];
+    }
+  }
+
+  // 3. Section heading.
+  const std::string head = pp.Irf == 4 ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
+                                       : " ==> PROFILE PARAMETERS FOR PATTERN#";
+  put(r.L, "(/,A,I3)", {head, static_cast<long long>(pattern)});
+  put(r.S, "(/,A,I3)", {head, static_cast<long long>(pattern)});
+
+  // 4. Range repairs after the sweep.
+  after_sweep_repairs(r, phase, p, t);
+
+  // 5. Propagation vectors.
+  const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
+  std::vector<std::array<float, 3>> k_shift(static_cast<std::size_t>(std::max(nvk, 0))), k_sigma = k_shift;
+  for (int v = 0; v < nvk; ++v)
+    for (int c = 0; c < 3; ++c) {
+      auto& val = ph.Kvec[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      const int k = ph.Kvec_Num[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      const float mult = ph.Kvec_Code[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      const auto res = Cycle_Shifts::Apply_Parameter_Shift(s.Shifts, val, k, mult, r_pr);
+      k_shift[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = res.shift;
+      k_sigma[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = res.sigma;
+    }
+
+  // 6. Cell.
+  float v[36], cell[6];
+  const float* rjac = s.RJAC ? s.RJAC : m.Arrays.RJAC.data();
+  Cell_Covariance(m, rjac, s.Shifts.ld, pattern, v, cell, phase);
+  for (int i = 3; i < 6; ++i) cell[i] = snap_angle(cell[i]);
+  float cell_sig[6];
+  for (int i = 0; i < 6; ++i) cell_sig[i] = v[i * 6 + i];
+  for (int i = 0; i < 6; ++i) {
+    r.shift[static_cast<std::size_t>(6 + i)] = cell[i] - pp.Phase_Cell[static_cast<std::size_t>(i)];
+    pp.Phase_Cell[static_cast<std::size_t>(i)] = cell[i];
+  }
+  const bool hexagonal_axes = ph.Laue >= 8 && ph.Laue <= 12;
+  const auto keep = [&](int slot, int i) {
+    const int k = t.Num(slot);
+    if (k <= 0) return;
+    if (static_cast<std::size_t>(k) < m.Arrays.VALX.size()) m.Arrays.VALX[k] = cell[i];
+    if (static_cast<std::size_t>(k) < m.Arrays.SVALX.size()) m.Arrays.SVALX[k] = cell_sig[i];
+  };
+  if (hexagonal_axes) {
+    keep(6, 0), keep(8, 2);
+  } else {
+    for (int i = 0; i < 6; ++i) keep(6 + i, i);
+  }
+  {
+    constexpr float rad = 3.14159265f / 180.0f;
+    const float ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+    const float vol = cell[0] * cell[1] * cell[2] * std::sqrt(std::max(0.0f, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+    float rel = 0.0f;
+    for (int i = 0; i < 3; ++i)
+      if (cell[i] > 0.0f) rel += cell_sig[i] * cell_sig[i] / (cell[i] * cell[i]);
+    auto& terms = s.Cell_Volume_Terms[static_cast<std::size_t>(phase - 1)][static_cast<std::size_t>(pattern - 1)];
+    terms = {vol, vol * vol * rel, r.sigma[1] * r.sigma[1]};
+  }
+  if (hexagonal_axes) cell_sig[3] = cell_sig[4] = cell_sig[5] = 0.0f;
+  TELK_Crystal_Metrics::Init_Err_Crys();
+  TELK_Crystal_Metrics::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, ph.Cell_Rec,
+                                         std::string("A"));
+  if (TELK_Crystal_Metrics::Crys_Err_Flag) {
+    s.Error = " The refined cell of phase " + std::to_string(phase) + " in pattern " + std::to_string(pattern) +
+              " is not a valid cell: " + TELK_Crystal_Metrics::Crys_Err_Text;
+    warn(r, s.Error, s.Error);
+    return false;
+  }
+  ph.Cell_Rec.Len_Sigma = {cell_sig[0], cell_sig[1], cell_sig[2]};
+  ph.Cell_Rec.Ang_Sigma = {cell_sig[3], cell_sig[4], cell_sig[5]};
+
+  // 7. Listings.
+  Slots_View g{t, r};
+  profile_listing(r, p, ph, pp, g, cell, cell_sig);
+  if (r.L && nvk > 0) {
+    bool first = true;
+    for (int k = 1; k <= nvk; ++k) {
+      const bool equiv = ph.K_Equiv_Flag == "Y";
+      if (!(k <= nvk / 2 || !equiv)) continue;
+      const std::string comment = std::abs(ph.Jbt) == 5 ? " "
+                                  : equiv               ? " -> K equivalent to -K "
+                                                        : " -> K non-equivalent to -K (1/2 * Fourier_C)";
+      if (first) put(r.L, "(/,35X,A)", {std::string("Kx     dKx     sKx       Ky     dKy     sKy       Kz     dKz     sKz")});
+      first = false;
+      Values line{std::string(" => Propagation Vector"), static_cast<long long>(k), std::string(" [K]=")};
+      for (int c = 0; c < 3; ++c)
+        line.insert(line.end(), {static_cast<double>(ph.Kvec[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]),
+                                 static_cast<double>(k_shift[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]),
+                                 static_cast<double>(k_sigma[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)])});
+      line.emplace_back(pad(comment, 50));
+      put(r.L, "(A,I3,A,3(3F8.4,1X),A)", line);
+    }
+  }
+  if (r.S && std::abs(pp.Irf) != 4) {
+    put(r.S, "(/,A)", {std::string(" => Cell parameters      :")});
+    for (int i = 0; i < 6; ++i) put(r.S, "(27X,2F10.5)", {static_cast<double>(cell[i]), static_cast<double>(cell_sig[i])});
+    put(r.S, "(A)", {std::string(" ")});
+    if (r.R) {
+      Values c{std::string("CELL ")}, sg{std::string("SIGM ")};
+      for (int i = 0; i < 6; ++i) c.emplace_back(static_cast<double>(cell[i])), sg.emplace_back(static_cast<double>(cell_sig[i]));
+      put(r.R, "(A,6F10.5)", c);
+      put(r.R, "(A,6F10.5)", sg);
+      put(r.R, "(A,I5)", {std::string("NNVK "), static_cast<long long>(ph.Nvk)});
+    }
+    if (nvk > 0) {
+      put(r.S, "(/,A,/)", {std::string(" => Propagation vectors [K]:")});
+      const bool equiv = ph.K_Equiv_Flag == "Y";
+      const std::string comment = std::abs(ph.Jbt) == 5 ? " "
+                                  : equiv               ? " K equivalent to -K "
+                                                        : "K non-equivalent to -K (1/2 * Fourier_C)";
+      for (int k = 1; k <= nvk; ++k) {
+        const auto& kv = ph.Kvec[static_cast<std::size_t>(k - 1)];
+        const auto& ks = k_sigma[static_cast<std::size_t>(k - 1)];
+        put(r.S, "(I5,3F10.5,' ->',A,/,5X,3F10.5)",
+            {static_cast<long long>(k), static_cast<double>(kv[0]), static_cast<double>(kv[1]),
+             static_cast<double>(kv[2]), pad(comment, 50), static_cast<double>(ks[0]), static_cast<double>(ks[1]),
+             static_cast<double>(ks[2])});
+        put(r.R, "(A,I2,3F10.5,/,A,3F10.5)",
+            {std::string("VECK"), static_cast<long long>(k), static_cast<double>(kv[0]), static_cast<double>(kv[1]),
+             static_cast<double>(kv[2]), std::string("SIGM "), static_cast<double>(ks[0]), static_cast<double>(ks[1]),
+             static_cast<double>(ks[2])});
+      }
+      put(r.S, "(A)", {std::string(" ")});
+    }
+  }
+  profile_summary(r, p, ph, pp, g);
+  if (pp.Ph_Shift != 0) {
+    static const char* const labels[3] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
+    put(r.L, "(/,/,A)", {std::string(" =>  Phase-dependent shift parameters ")});
+    for (int i = 0; i < 3; ++i) put(r.L, "(A,3F14.6)", {std::string(labels[i]), g.v(95 + i), g.sh(95 + i), g.sg(95 + i)});
+    put(r.S, "(/,/,A)", {std::string(" =>  Phase-dependent shift parameters ")});
+    for (int i = 0; i < 3; ++i) put(r.S, "(A,2F14.6)", {std::string(labels[i]), g.v(95 + i), g.sg(95 + i)});
+  }
+  if ((p.Nor == 2 || p.Nor == 3) && pp.Naxes >= 1) {
+    const int D = std::min(pp.Naxes, 5);
+    std::array<float, 5> rr{}, rs{}, f{}, fs{};
+    for (int d = 1; d <= D; ++d) {
+      const int sr = 83 + 2 * d, sf = 84 + 2 * d;
+      rr[d - 1] = t.Par(sr), f[d - 1] = t.Par(sf);
+      rs[d - 1] = r.sigma[static_cast<std::size_t>(sr)], fs[d - 1] = r.sigma[static_cast<std::size_t>(sf)];
+      if (rr[d - 1] < 0.0f || rr[d - 1] > 3.0f) {
+        const std::string w =
+            " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2";
+        warn(r, w, w);
+        t.Par(sr) -= r.shift[static_cast<std::size_t>(sr)], halve(t, sr);
+      }
+      if (f[d - 1] < 0.0f || f[d - 1] > 1.0f) {
+        const std::string w =
+            " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2";
+        warn(r, w, w);
+        t.Par(sf) -= r.shift[static_cast<std::size_t>(sf)], halve(t, sf);
+      }
+    }
+    float F = 1.0f;
+    for (int d = 1; d < D; ++d) F -= f[d - 1];
+    f[D - 1] = F;
+    t.Par(84 + 2 * D) = F;
+    if (F < 0.0f) {
+      const std::string w = " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes";
+      warn(r, w, w);
+      for (int d = 1; d <= D; ++d) t.Par(84 + 2 * d) = 1.0f / static_cast<float>(D);
+    }
+    for (std::ostream* o : {r.L, r.S}) {
+      put(o, "(/,/,A)", {std::string(" =>  March-Dollase multi-axial model for preferred orientation ")});
+      put(o, "(A,I5)", {std::string("     Number of Preferred Orientation Directions: "), static_cast<long long>(D)});
+      if (p.Nor == 3)
+        put(o, "(A,I5)",
+            {std::string("     Number of Steps for Integration of cones around (hkl): "),
+             static_cast<long long>(pp.N_Int_steps)});
+      put(o, "(A)", {std::string("     Pref-hkl         March-Dollase(r)          Fraction  ")});
+      for (int d = 0; d < D; ++d) {
+        const auto& h = pp.Pref_hkl[static_cast<std::size_t>(d)];
+        put(o, "(3F6.2,2(F12.4,F9.4))",
+            {static_cast<double>(h[0]), static_cast<double>(h[1]), static_cast<double>(h[2]),
+             static_cast<double>(rr[d]), static_cast<double>(rs[d]), static_cast<double>(f[d]),
+             static_cast<double>(fs[d])});
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+}  // namespace Cycle_Report

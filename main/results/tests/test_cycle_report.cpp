@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/reader/tests/pcr_fixture.h"
+#include "main/results/cycle_report.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+  for (const auto& l : lines_of(text))
+    if (l == line) return true;
+  return false;
+}
+
+// The five-atom Pnma fixture with n refined parameters whose solution is set
+// by hand: RJAC diagonal e.s.d.^2, VX the shifts.
+struct Report_Fixture {
+  Control_File_Model m;
+  int n = 0;
+  std::vector<float> rjac, vx;
+  std::vector<Cycle_Statistics::Pattern_Statistics> stats{1};
+  std::ostringstream listing, summary, rpa, screen;
+  Cycle_Report::Cycle_State s;
+
+  explicit Report_Fixture(int refined) : n(refined) {
+    pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+    m.Screen = &screen;
+    m.N_Refined = n;
+    auto& a = m.Arrays;
+    const std::size_t z = static_cast<std::size_t>(n);
+    a.VALX.assign(z + 1, 0), a.SVALX.assign(z + 1, 0), a.DVX.assign(z, 0);
+    a.NUMPAR.assign(z, 0), a.IANA.assign(z, 0), a.SHF.assign(z, 0), a.VLIM1.assign(z, 0), a.VLIM2.assign(z, 0);
+    rjac.assign(z * z, 0.0f), vx.assign(z, 0.0f);
+    s.RJAC = rjac.data(), s.ld = n, s.VX = vx.data();
+    s.Statistics = &stats;
+    s.Listing = &listing, s.Summary = &summary, s.Rpa = &rpa;
+    s.Global_Chi2 = 2.5f;
+  }
+  // Parameter k: shift and e.s.d.
+  void solve(int k, float shift, float esd) {
+    vx[static_cast<std::size_t>(k - 1)] = shift;
+    rjac[static_cast<std::size_t>((k - 1) * n + (k - 1))] = esd * esd;
+  }
+  static void code(Run_Model::Slot_Table& t, int slot, int k, float mult) { t.Num(slot) = k, t.Code(slot) = mult; }
+  bool run(int cycle = 1, int status = 0) { return Cycle_Report::Write_Cycle_Results(m, s, cycle, status); }
+};
+
+}  // namespace
+
+TEST(CycleReport, AppliesEveryShiftWithItsRelaxationAndMultiplier) {
+  Report_Fixture f(3);
+  auto& m = f.m;
+  m.Relax = {0.5f, 1.0f, 0.8f, 0.25f};
+  // 1: x of Ca (m 1) and of O1 (m -1); 2: the scale; 3: the zero.
+  Report_Fixture::code(m.Atom(1).Slots, 1, 1, 1.0f);
+  Report_Fixture::code(m.Atom(3).Slots, 1, 1, -1.0f);
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 1, 2, 1.0f);
+  m.Pattern(1).Glb_Num[0] = 3, m.Pattern(1).Glb_Code[0] = 1.0f;
+  f.solve(1, 0.01f, 0.002f);
+  f.solve(2, 0.5f, 0.05f);
+  f.solve(3, 0.04f, 0.01f);
+  ASSERT_TRUE(f.run());
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Par(1), 0.0064f + 0.005f);
+  EXPECT_FLOAT_EQ(m.Atom(3).Slots.Par(1), 0.5712f - 0.005f);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Par(1), 1.0f + 0.4f);
+  EXPECT_FLOAT_EQ(m.Pattern(1).Glb[0], 0.01f);
+  EXPECT_FLOAT_EQ(m.Arrays.VALX[1], 0.0114f);
+  EXPECT_FLOAT_EQ(m.Arrays.SVALX[1], 0.002f);
+  EXPECT_FLOAT_EQ(m.Arrays.DVX[0], 0.005f);
+  EXPECT_FLOAT_EQ(m.Arrays.VALX[2], 1.4f);
+  EXPECT_FLOAT_EQ(m.Arrays.VALX[3], 0.01f);
+  // Ordinary cycle before the last: listing only.
+  EXPECT_TRUE(has_line(f.listing.str(), " => CYCLE No.:    1"));
+  EXPECT_TRUE(has_line(f.listing.str(),
+                       " Ca       0.01140 0.00500 0.00200  0.25000 0.00000 0.00000  0.01300 0.00000 0.00000  0.60000 "
+                       "0.00000 0.00000  0.50000 0.00000 0.00000"));
+  EXPECT_TRUE(has_line(f.listing.str(), " O1       0.56620-0.00500 0.00200  0.25000 0.00000 0.00000 -0.06880 0.00000 "
+                                        "0.00000  0.80000 0.00000 0.00000  0.50000 0.00000 0.00000"));
+  EXPECT_TRUE(has_line(f.listing.str(), " => Overall scale factor:      1.399999976     0.400000006     0.050000001"));
+  EXPECT_TRUE(has_line(f.listing.str(), " => Zero-point:     0.0100    0.0100    0.0100"));
+  EXPECT_TRUE(has_line(f.listing.str(), " => Global user-weigthed Chi2 (Bragg contrib.):  0.250E+01"));
+  EXPECT_EQ(f.summary.str(), "");
+  EXPECT_EQ(f.rpa.str(), "");
+  EXPECT_TRUE(has_line(f.screen.str(), " => Global user-weigthed Chi2 (Bragg contrib.):          2.5000"));
+}
+
+std::string padded(const std::string& t, std::size_t n) {
+  std::string s = t;
+  s.resize(n, ' ');
+  return s;
+}
+
+std::vector<std::string> keywords(const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(text)) out.push_back(l.substr(0, 4));
+  return out;
+}
+
+TEST(CycleReport, ConvergedCycleWritesTheSummaryAndTheKeywordRecords) {
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Rpa = 1;
+  m.Pattern(1).MORE = 1;
+  m.Pattern(1).Glb[9] = 0.5f;
+  Report_Fixture::code(m.Atom(1).Slots, 1, 1, 1.0f);
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 6, 2, 1.0f);
+  f.solve(1, 0.01f, 0.002f);
+  f.solve(2, 0.0f, 1e-5f);
+  ASSERT_TRUE(f.run(3, 123));  // before the last cycle (Ncy 10)
+  const std::string L = f.listing.str(), S = f.summary.str(), R = f.rpa.str();
+  EXPECT_TRUE(has_line(L, " =>  Convergence reached at this CYCLE !!!!"));
+  EXPECT_TRUE(has_line(L, " =>  Parameter shifts set to zero"));
+  EXPECT_TRUE(has_line(f.screen.str(), " =>  Convergence reached at this CYCLE !!!!: CYCLE No.       3"));
+  EXPECT_TRUE(has_line(S, " ==> RESULTS OF REFINEMENT:"));
+  EXPECT_TRUE(has_line(S, " => No. of fitted parameters:    2"));
+  EXPECT_TRUE(has_line(S, std::string(78, '-')));
+  EXPECT_TRUE(has_line(S, " => Phase No.  1 " + padded("PnmaX", 40) + padded("P n m a", 20)));
+  EXPECT_TRUE(has_line(S, " =>  No. of reflections for pattern#:   1:     0  "));
+  EXPECT_TRUE(has_line(S, " Ca      0.01640( 200)  0.25000(   0)  0.01300(   0)  0.600(  0)  0.500(  0)    0"));
+  // a = A^-1/2: sigma(a) = sigma(A) / (2 A^3/2) = 0.000805.
+  EXPECT_TRUE(has_line(S, "                              5.44000   0.00080"));
+  EXPECT_TRUE(has_line(S, " => overall scale factor :      1.000000000     0.000000000"));
+  EXPECT_TRUE(has_line(S, "                             -0.01000   0.00000"));
+  EXPECT_TRUE(has_line(S, "                              0.10000E+03 0.00000E+00"));
+  const std::vector<std::string> order = {
+      "PHAS", "SPGR", "NATM", "COND", "ATOM", "SIGM", "ATOM", "SIGM", "ATOM", "SIGM", "ATOM", "SIGM", "ATOM",
+      "SIGM", "CELL", "SIGM", "NNVK", "SCAL", "SHAP", "BOVE", "HUVW", "PREF", "ASYM", "XYPA", "STRA", "SIZE",
+      "ZERO", "MICR", "BACK", "SIGM", "RFAR", "RFAC", "DEVA", "RFBR", "RFBC", "DEVB"};
+  EXPECT_EQ(keywords(R), order);
+  const auto rec = lines_of(R);
+  ASSERT_GE(rec.size(), 18u);
+  EXPECT_EQ(rec[0], "PHAS1 " + padded("PnmaX", 30));
+  EXPECT_EQ(rec[1], "SPGR " + padded("P n m a", 20));
+  EXPECT_EQ(rec[2], "NATM    5");
+  EXPECT_EQ(rec[3], "COND    0   0   0   0");
+  EXPECT_EQ(rec[4], "ATOM Ca       0.01640   0.25000   0.01300   0.60000   0.50000  0  0    0");
+  EXPECT_EQ(rec[5], "SIGM        0.00200   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(rec[14], "CELL    5.44000   7.64000   5.38000  90.00000  90.00000  90.00000");
+  EXPECT_EQ(rec[15], "SIGM    0.00080   0.00000   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(rec[17], "SCAL    1.000000000   0.000000000");
+  EXPECT_EQ(rec[20], "HUVW    0.0200   0.0000  -0.0100   0.0000   0.0120   0.0000");
+  EXPECT_EQ(rec[27], "MICR    0.50000   0.00000   0.00000   0.00000   0.00000   0.00000");
+}
+
+// Phases numbered 10 and beyond keep both digits in the keyword file.
+TEST(CycleReport, PhaseTenKeepsBothDigits) {
+  Control_File_Model m;
+  m.Npatt = 1, m.Nph = 10, m.NCY = 1, m.Rpa = 1;
+  Run_Model::Size_Records(m);
+  std::ostringstream screen, rpa;
+  m.Screen = &screen;
+  for (int n = 1; n <= 9; ++n) m.Phase(n).Phase_Excluded = true;
+  m.Phase(10).Phase_Name = "Tenth", m.Phase(10).Jbt = 2;
+  Cycle_Report::Cycle_State s;
+  s.Rpa = &rpa;
+  ASSERT_TRUE(Cycle_Report::Write_Cycle_Results(m, s, 1, 0));
+  EXPECT_EQ(lines_of(rpa.str()).at(0), "PHAS10 " + padded("Tenth", 30));
+}
+
+TEST(CycleReport, SuppressedListingStillAppliesShiftsAndWarns) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Sho = 1;
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 1, 1, 1.0f);
+  f.solve(1, -1.3f, 0.1f);
+  ASSERT_TRUE(f.run(2, 0));
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Par(1), 1.0e-10f);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Code(1), 0.5f);
+  EXPECT_FLOAT_EQ(m.Arrays.VALX[1], -0.3f);  // recorded before the repair
+  EXPECT_EQ(f.listing.str(), " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2\n");
+  EXPECT_EQ(f.summary.str(), "");
+  const std::string sc = f.screen.str();
+  EXPECT_TRUE(has_line(sc, " =>  WARNING, Negative Scale factor for phase:       1"));
+  EXPECT_TRUE(has_line(sc, " =>  Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts"));
+  EXPECT_TRUE(has_line(sc, " => Global user-weigthed Chi2 (Bragg contrib.):          2.5000"));
+}
+
+TEST(CycleReport, ValuesSetToALimitAreListed) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Nre = 1;
+  m.Arrays.NUMPAR[0] = 1, m.Arrays.VLIM1[0] = 0.0f, m.Arrays.VLIM2[0] = 0.01f;
+  Report_Fixture::code(m.Atom(1).Slots, 1, 1, 1.0f);
+  m.Relax[0] = 1.0f;
+  f.solve(1, 0.01f, 0.002f);
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Par(1), 0.01f);
+  EXPECT_FLOAT_EQ(m.Arrays.DVX[0], 0.01f);  // the shift as solved
+  const std::string L = f.listing.str();
+  EXPECT_TRUE(has_line(L, " => WARNING!! the following parameters have gone out of limits!"));
+  EXPECT_TRUE(has_line(L, "  -> Parameter no.:   1 Fixed to:     0.0100"));
+}
+
+// Range repairs: one parameter (number 1) on the slot, its shift, the value
+// and multiplier it ends with.
+TEST(CycleReport, RangeRepairs) {
+  enum Where { Profile, Global };
+  struct Case {
+    const char* what;
+    Where where;
+    int slot;
+    float start, shift;
+    float end, mult;
+    int nre = 0, npr = 7, nor = 0, nba = 0, more = 0;
+  };
+  const Case cases[] = {
+      {"Pref2 above 1", Profile, 13, 0.5f, 1.2f, 1.0f, 0.5f},
+      {"Pref2 below 0", Profile, 13, 0.1f, -0.3f, 0.0f, 0.5f},
+      {"March-Dollase Pref1 below 0 with Nor 1", Profile, 12, 0.1f, -0.3f, 1.0f, 0.5f, 0, 7, 1},
+      {"Pref1 below 0 with Nor 0 kept", Profile, 12, 0.1f, -0.3f, -0.2f, 1.0f},
+      {"X below 0 with Npr 7", Profile, 15, 0.01f, -0.02f, 0.0001f, 0.5f},
+      {"X below 0 with Npr 5 kept", Profile, 15, 0.01f, -0.02f, -0.01f, 1.0f, 0, 5},
+      {"X below 0 within limits: no sweep repair", Profile, 15, 0.01f, -0.02f, -0.01f, 1.0f, 1},
+      {"P0 above 1 back to its start", Global, 10, 0.9f, 0.3f, 0.9f, 0.5f, 0, 7, 0, 0, 1},
+      {"microabsorption below 0 back to its start", Global, 11, 0.1f, -0.3f, 0.1f, 0.5f, 0, 7, 0, 0, 3},
+      {"transforming coefficient c above 0.1 reset", Global, 16, -0.05f, -0.1f, 0.0f, 1.0f, 0, 7, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report_Fixture f(1);
+    auto& m = f.m;
+    m.Nre = c.nre;
+    if (c.nre) m.Arrays.NUMPAR[0] = 0;  // limits in use, none on this parameter
+    m.Relax = {1, 1, 1, 1};
+    m.Pattern(1).Nor = c.nor, m.Pattern(1).MORE = c.more;
+    if (c.nba) m.Pattern(1).Nba = c.nba, m.Pattern(1).Nba_Sign = 1;
+    m.In_Pattern(1, 1).Npr_Phase = c.npr;
+    float* value;
+    float* mult;
+    if (c.where == Profile) {
+      auto& t = m.In_Pattern(1, 1).Slots;
+      Report_Fixture::code(t, c.slot, 1, 1.0f);
+      t.Par(c.slot) = c.start;
+      value = &t.Par(c.slot), mult = &t.Code(c.slot);
+    } else {
+      auto& p = m.Pattern(1);
+      const std::size_t i = static_cast<std::size_t>(c.slot - 1);
+      p.Glb_Num[i] = 1, p.Glb_Code[i] = 1.0f, p.Glb[i] = c.start;
+      value = &p.Glb[i], mult = &p.Glb_Code[i];
+    }
+    f.solve(1, c.shift, 0.01f);
+    ASSERT_TRUE(f.run(1, 0));
+    EXPECT_NEAR(*value, c.end, 1e-6f);
+    EXPECT_FLOAT_EQ(*mult, c.mult);
+  }
+}
+
+TEST(CycleReport, MicroabsorptionFixesOneSlotPerCycle) {
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Relax = {1, 1, 1, 1};
+  auto& p = m.Pattern(1);
+  p.MORE = 1;
+  p.Glb_Num[9] = 1, p.Glb_Code[9] = 1, p.Glb[9] = 0.2f;
+  p.Glb_Num[10] = 2, p.Glb_Code[10] = 1, p.Glb[10] = 0.2f;
+  f.solve(1, -0.5f, 0.01f);
+  f.solve(2, -0.5f, 0.01f);
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(p.Glb[9], 0.2f);
+  EXPECT_FLOAT_EQ(p.Glb[10], -0.3f);
+  EXPECT_TRUE(has_line(f.listing.str(), " ----> Warning! Some microabsorption parameter is negative!"));
+}
+
+TEST(CycleReport, TransformingCoefficientResetPrintsSigmaOfOne) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.NCY = 1;
+  auto& p = m.Pattern(1);
+  p.Nba = 1, p.Nba_Sign = 1;
+  p.Glb_Num[15] = 1, p.Glb_Code[15] = 1, p.Glb[15] = -0.15f;
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(p.Glb[15], 0.0f);
+  EXPECT_TRUE(has_line(f.summary.str(), "     100.00000       0.00000       0.00000       0.00000"));
+  EXPECT_TRUE(has_line(f.summary.str(), "       0.00000       0.00000       0.99990       0.00000"));
+}
+
+TEST(CycleReport, ARefusedCellEndsTheCyclesNamingThePhase) {
+  Report_Fixture f(0);
+  auto& t = f.m.In_Pattern(1, 1).Slots;
+  for (int s = 6; s <= 11; ++s) t.Par(s) = 0.0f;
+  EXPECT_FALSE(f.run(1, 0));
+  EXPECT_NE(f.s.Error.find("phase 1"), std::string::npos) << f.s.Error;
+}

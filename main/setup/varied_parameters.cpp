@@ -1,0 +1,302 @@
+// The end of the set-up: the soft constraints of each phase, the decoding of
+// the codes for the cycles, the limits, the search settings, the names of the
+// varied parameters and the checks before the first cycle.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/codes/parameter_names.h"
+#include "main/codes/refinement_codes.h"
+#include "main/data/observed_data.h"
+#include "main/setup/preliminary.h"
+#include "main/setup/setup_report.h"
+
+namespace Prelim_Setup {
+
+namespace fio = fortran_io;
+namespace CS = TELK_Crystallographic_Symmetry;
+namespace SU = TELK_String_Utilities;
+using Run_Model::Phase_Record;
+
+namespace {
+
+std::string I(long long v, int w) { return fio::write_I(v, w); }
+std::string F(double v, int w, int d) { return fio::write_F(v, w, d); }
+
+// "     (nn) symbol + {t1 t2 t3}" for an operator code of a constraint:
+// 1..24 cubic rotations, 25..36 hexagonal ones, negative with the inversion.
+std::string operator_line(int code, const float* t) {
+  const int a = std::abs(code);
+  int pos = 0;
+  std::string symbol;
+  if (a >= 1 && a <= 24) {
+    pos = a + (code < 0 ? 24 : 0);
+    symbol = std::string(CS::Cubic_Xyz_Table[static_cast<std::size_t>(pos - 1)]);
+  } else if (a >= 25 && a <= 36) {
+    pos = a - 24 + (code < 0 ? 12 : 0);
+    symbol = std::string(CS::Hexa_Xyz_Table[static_cast<std::size_t>(pos - 1)]);
+  }
+  return "     (" + I(pos, 2) + ") " + text::fit(symbol, 14) + " + {" + F(t[0], 8, 4) + F(t[1], 8, 4) +
+         F(t[2], 8, 4) + "}";
+}
+
+void head(const std::string& text, int n) {
+  W7("");
+  W7(text + I(n, 3));
+  W7("");
+  W8(text + I(n, 3));
+}
+
+bool any_pattern(const Control_File_Model& m, bool (*test)(const Run_Model::Pattern_Record&)) {
+  for (int k = 1; k <= m.Npatt; ++k)
+    if (test(m.Pattern(k))) return true;
+  return false;
+}
+
+void report_limits(Control_File_Model& m) {
+  auto& a = m.Arrays;
+  W7("");
+  W7(" => The following parameter limits have been read:");
+  W7("");
+  for (int i = 1; i <= m.Nre; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    const int p = a.ILI[k];
+    const std::size_t q = static_cast<std::size_t>(p - 1);
+    W7("  -> Parameter no.: " + I(p, 4) + " Limits: " + F(a.VLIM1[q], 10, 4) + F(a.VLIM2[q], 10, 4) +
+       " Step for SA & BoundaryCond: " + F(a.DVX[k], 10, 4) + I(a.JPOUT[k], 5));
+  }
+  if (!Set_Cell_Limits(m)) return;
+  for (int t = 1; t <= m.Npatt; ++t)
+    for (int n = 1; n <= m.Nph; ++n)
+      for (int i = 1; i <= m.Nre; ++i) {
+        const int p = a.ILI[static_cast<std::size_t>(i - 1)];
+        for (int s = 6; s <= 11; ++s)
+          if (p != 0 && m.In_Pattern(n, t).Slots.Num(s) == p) {
+            const std::size_t q = static_cast<std::size_t>(p - 1);
+            W7("  -> Modified internal limit for cell parameter no.: " + I(p, 4) + " Limits: " + F(a.VLIM1[q], 12, 5) +
+               F(a.VLIM2[q], 12, 5));
+            break;
+          }
+      }
+}
+
+void report_search(const Control_File_Model& m) {
+  if (m.Cry == 2) {
+    W7("");
+    W7("  => A number of " + I(m.NCyclM, 7) + " random configurations will be tested on " + I(m.Num_Ref, 4) +
+       " observations");
+    W7("     The best " + I(m.Nsolu, 3) + " solutions will be printed");
+    if (m.Nscalef != 0) W7("     The scale factor will be calculated automatically");
+  } else if (m.Cry == 3) {
+    W7("");
+    W7("  => SIMULATED ANNELING PARAMETERS    ");
+    W7("");
+    W7("  => The Initial temperature for SA is    :" + F(m.T_ini, 9, 5));
+    W7("  => The annealing parameter        is    :" + F(m.Anneal, 9, 3));
+    W7("  => The minimun accepted conf.(%)  is    :" + F(m.Accept, 9, 5));
+    W7("  => The maximum number of temperatures is:" + I(m.NumTemps, 9));
+    W7(m.InitConf != 0 ? "  => The initial configuration is read from PCR file"
+                       : "  => The initial configuration is selected at random");
+    W7("  => A number of " + I(m.NCyclM, 7) + " cycles/temperature will be performed on " + I(m.Num_Ref, 4) +
+       " observations");
+    W7("  => A number of " + I(m.NumThCyc, 7) + " thermalization cycles will be performed before taking averages");
+    W7("     The best " + I(m.Nsolu, 3) + " solutions will be printed");
+    if (m.ISwap != 0) W7("  => Swaping of coordinates are allowed in this SAn run");
+    if (m.Var_Real_Imag != 0) {
+      std::string l = " => Coefficients allowed to switch Real/Imaginary:";
+      for (int i = 0; i < m.Var_Real_Imag && i < static_cast<int>(m.Real_Imag_Coef.size()); ++i)
+        l += I(m.Real_Imag_Coef[static_cast<std::size_t>(i)], 4);
+      W7(l);
+    }
+    W7(m.Nscalef != 0 ? "     The scale factor will be calculated automatically"
+                      : "     The scale factor is fixed (or in the parameter set)");
+    W7(m.NAlgor != 0 ? "     The steps in parameter space are fixed by user"
+                     : "     The Corana Algorithm is selected (variable steps)");
+  }
+}
+
+// A name of a search job: cut before its last "_ph1", the first eight
+// characters right-justified.
+std::string search_name(std::string name) {
+  const auto at = name.rfind("_ph1");
+  if (at == std::string::npos) return name;
+  name = name.substr(0, at);
+  std::string eight = text::rtrim(name.substr(0, 8));
+  return std::string(8 - eight.size(), ' ') + eight + (name.size() > 8 ? name.substr(8) : std::string());
+}
+
+void report_names(Control_File_Model& m) {
+  const int n = m.N_Refined;
+  auto& a = m.Arrays;
+  Main_Codes::Build_Parameter_Names(m, n);
+  if (m.Cry != 0)
+    for (int i = 1; i <= n; ++i) {
+      std::string& name = a.NAMPAR[static_cast<std::size_t>(i - 1)];
+      if (name.find("_ph1") != std::string::npos) name = text::fit(search_name(name), 20);
+    }
+  const std::string dashes = "     --------------------------------------------------------------";
+  W7("");
+  W7(dashes);
+  W7("      SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:");
+  W7(dashes);
+  W7("");
+  // Initial values: those of the parameters, with the cell parameters shown
+  // as lengths and angles rather than as the refined metric coefficients.
+  std::vector<float> start(static_cast<std::size_t>(n) + 1, 0.0f);
+  for (int i = 1; i <= n && i < static_cast<int>(a.VALX.size()); ++i)
+    start[static_cast<std::size_t>(i)] = a.VALX[static_cast<std::size_t>(i)];
+  for (int t = 1; t <= m.Npatt; ++t)
+    for (int f = 1; f <= m.Nph; ++f) {
+      const auto& pp = m.In_Pattern(f, t);
+      const int laue = m.Phase(f).Laue;
+      const bool hexagonal = laue >= 8 && laue <= 12;
+      for (int s = 6; s <= 11; ++s) {
+        if (hexagonal && s != 6 && s != 8) continue;
+        const int p = pp.Slots.Num(s);
+        if (p >= 1 && p <= n) start[static_cast<std::size_t>(p)] = pp.Phase_Cell[static_cast<std::size_t>(s - 6)];
+      }
+    }
+  for (int i = 1; i <= n; ++i)
+    W7("      ->  Parameter number " + I(i, 4) + "   -> Symbolic Name: " +
+       text::fit(a.NAMPAR[static_cast<std::size_t>(i - 1)], 20) + fio::write_E(start[static_cast<std::size_t>(i)], 18, 8));
+}
+
+// The first place a parameter number p is used, in the order of the code
+// groups; false when nothing uses it.
+bool number_used(const Control_File_Model& m, int p) {
+  for (int k = 1; k <= m.Npatt; ++k)
+    for (int g : m.Pattern(k).Glb_Num)
+      if (g == p) return true;
+  for (int k = 1; k <= m.Npatt; ++k)
+    for (int n = 1; n <= m.Nph; ++n) {
+      const auto& s = m.In_Pattern(n, k).Slots;
+      for (int j = 1; j <= s.Size(); ++j)
+        if (s.Num(j) == p) return true;
+    }
+  for (int i = 1; i <= m.Atom_Count(); ++i) {
+    const auto& s = m.Atom(i).Slots;
+    for (int j = 1; j <= s.Size(); ++j)
+      if (s.Num(j) == p) return true;
+  }
+  for (int n = 1; n <= m.Nph; ++n)
+    for (const auto& v : m.Phase(n).Kvec_Num)
+      for (int c : v)
+        if (c == p) return true;
+  for (const auto& d : m.Mag_Domain_Set)
+    for (int j = 0; j < d.N_Dom && j < Run_Model::N_DOM; ++j)
+      for (int c : d.Dom_Pop_Num[static_cast<std::size_t>(j)])
+        if (c == p) return true;
+  return false;
+}
+
+}  // namespace
+
+void Report_Soft_Constraints(Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  const std::string see = "    (See output file *.OUT for symmetry details)";
+  if (ph.Dis > 0) {
+    head(" => Constraints on distances for phase", n);
+    for (const auto& d : ph.Dis_Restraints) {
+      const std::string l = "    Distance between " + text::fit(d.Dis_Lab[0], 6) + " and " +
+                            text::fit(d.Dis_Lab[1], 6) + " is " + F(d.Dis_Val, 9, 5) +
+                            " with standard error: " + F(d.Dis_Sig, 9, 5);
+      W7(l);
+      W8(l);
+      W7(" -> The following operation will be applied to the second atom:");
+      W7("    ITnum  Rotation part       Associated Translation");
+      W7(operator_line(d.Dis_Sym, d.Dis_Trans.data()));
+    }
+    W8(see);
+  }
+  if (ph.Ang > 0) {
+    head(" => Constraints on angles for phase", n);
+    for (const auto& c : ph.Ang_Restraints) {
+      const std::string l = "    Angle between atoms " + text::fit(c.Ang_Lab[0], 6) + ", " +
+                            text::fit(c.Ang_Lab[1], 6) + " and " + text::fit(c.Ang_Lab[2], 6) + " is " +
+                            F(c.Ang_Val, 9, 5) + " with standard error: " + F(c.Ang_Sig, 9, 5);
+      W7(l);
+      W8(l);
+      W7(" -> The following operation will be applied to the second and third atoms:");
+      W7("    ITnum  Rotation part       Associated Translation");
+      W7(operator_line(c.Ang_Sym[0], &c.Ang_Trans[0]));
+      W7(operator_line(c.Ang_Sym[1], &c.Ang_Trans[3]));
+    }
+    W8(see);
+  }
+  if (ph.Mom > 0) {
+    head(" => Constraints on magnetic moments for phase", n);
+    for (const auto& c : ph.Mom_Restraints) {
+      const std::string l = "    Moment of " + text::fit(c.Mom_Lab, 6) + " is " + F(c.Mom_Val, 8, 3) +
+                            " with standard error: " + F(c.Mom_Sig, 8, 5);
+      W78(l);
+      W78("");
+    }
+  }
+}
+
+bool Report_Varied_Parameters(Control_File_Model& m) {
+  // Integrated-intensity patterns (Uni 10) are refused by the reader, so no
+  // Laue reflections are prepared here.
+  Main_Codes::Decode_Refinement_Codes(m);
+  if (SU::FindFMT_Status > 0) {
+    Run_Model::Write_Screen_Line(m, " => W A R N I N G : error after modifying codes! ");
+    return false;
+  }
+  Main_Codes::Mark_Refined_Phases(m);
+  if (m.Nre > 0) report_limits(m);
+  report_search(m);
+  if (m.N_Refined >= 1) report_names(m);
+  return true;
+}
+
+bool Check_Before_Cycles(Control_File_Model& m) {
+  const int n = m.N_Refined;
+  if (std::abs(m.Cry) < 2 && n >= 1) {
+    bool hole = false;
+    for (int p = 1; p <= n; ++p) {
+      if (number_used(m, p)) continue;
+      hole = true;
+      Run_Model::Write_Screen_Line(m, " => Hole in the matrix!, missing element:" + I(p, 5));
+      W7(" => Hole in the matrix!, element " + I(p, 3) + "in the Normal matrix is missing");
+    }
+    if (hole) return Observed_Data::Stop_Run(m, " Hole(s) in the Normal Matrix ");
+  }
+  if (m.Cry == 0)
+    for (int k = 1; k <= m.Npatt; ++k) {
+      auto& p = m.Pattern(k);
+      if (p.Int) continue;
+      const int npts = std::min<int>(p.NPTS, static_cast<int>(std::min(p.VAR.size(), p.Y.size())));
+      for (int i = 1; i <= npts; ++i) {
+        float& var = p.VAR[static_cast<std::size_t>(i - 1)];
+        if (var > 1.0e-6f) continue;
+        W7(" => Zero counts at step no." + I(i, 7) + " at 2theta/TOF/E(KeV): " +
+           F(p.TXV[static_cast<std::size_t>(i - 1)], 14, 4) + "  Intensity fixed to 1.0 and variance to 1E6");
+        p.Y[static_cast<std::size_t>(i - 1)] = 1.0f;
+        var = 1.0e6f;
+      }
+    }
+  for (int k = 1; k <= m.Npatt; ++k) {
+    long long reflections = 0;
+    for (int f = 1; f <= m.Nph; ++f) {
+      auto& pp = m.In_Pattern(f, k);
+      if (static_cast<int>(m.Reflections.size()) >= k) reflections += m.Reflections[static_cast<std::size_t>(k - 1)].Nref(f);
+      if (std::abs(m.Phase(f).Jbt) == 2) pp.Irf = 2;
+    }
+    // Flipping ratios need single-crystal phases (Irf 4), which the
+    // reflection set-up refuses today.
+    if (m.Pattern(k).NPTS >= m.Dims.MaxPOINT - reflections)
+      return Observed_Data::Stop_Run(m, " Too many reflections or too many points! ");
+  }
+  return true;
+}
+
+bool Any_Calculation_Pattern(const Control_File_Model& m) {
+  return any_pattern(m, [](const Run_Model::Pattern_Record& p) { return std::abs(p.Job) >= 2; });
+}
+
+}  // namespace Prelim_Setup
