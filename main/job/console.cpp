@@ -107,6 +107,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
     cycles = Cycle_Driver::Cycle_Run{};
     cycles.Listing = fortran_io::unit_stream(7);
     cycles.Summary = fortran_io::unit_stream(8);
+    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
     cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
     if (Cycle_Driver::Run_Cycles(m, cycles)) return true;
     j.Job_Error_Flag = !cycles.Stop_Text.empty();

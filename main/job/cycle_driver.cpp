@@ -5,33 +5,15 @@
 #include <ostream>
 #include <sstream>
 
-#include "lib/crystal/cryst_types/crystal_metrics.h"
-#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/parameter_names.h"
 #include "main/cycle/background.h"
-#include "main/cycle/bragg_r_factors.h"
-#include "main/cycle/normal_equations.h"
 
 namespace Cycle_Driver {
 
-namespace fio = fortran_io;
 namespace RC = Refinement_Cycle;
 
 namespace {
-
-// Refinement number and multiplier of a slot, before or after decoding.
-struct Refined {
-  int k = 0;
-  float mult = 0.0f;
-};
-Refined refined(const Control_File_Model& m, float code, int num) {
-  if (m.Codes_Decoded) return {num, code};
-  const float a = std::fabs(code);
-  const int k = static_cast<int>(a / 10.0f);
-  const float mult = a - 10.0f * static_cast<float>(k);
-  return {k, code < 0.0f ? -mult : mult};
-}
 
 void say(const Cycle_Run& run, const std::string& text) {
   if (run.Screen) run.Screen(text);
@@ -39,41 +21,6 @@ void say(const Cycle_Run& run, const std::string& text) {
 
 bool final_report(const Control_File_Model& m, int cycle, int status) {
   return status == RC::Converged_Status || cycle >= m.NCY;
-}
-
-// The cell of phase n in pattern k from its metric coefficients.
-bool rebuild_cell(Control_File_Model& m, const Cycle_Shifts::Shift_State& st, int n, int k, bool first, std::string& why) {
-  auto& pp = m.In_Pattern(n, k);
-  auto& sl = pp.Slots;
-  float coeff[6], mult[6], v[36] = {}, cell[6];
-  int codes[6];
-  bool any = false;
-  for (int j = 0; j < 6; ++j) {
-    coeff[j] = sl.Par(6 + j);
-    const Refined r = refined(m, sl.Code(6 + j), sl.Num(6 + j));
-    codes[j] = r.k >= 1 && r.k <= st.NFIT ? r.k : 0;
-    mult[j] = r.mult;
-    any = any || codes[j] != 0;
-  }
-  if (!any) return true;
-  Normal_Equations::Metric_Covariance_Block(st.arrays->RJAC.data(), st.ld, codes, mult, v);
-  Normal_Equations::Cell_From_Metric(coeff, v, cell);
-  bool finite = true;
-  for (float c : cell) finite = finite && std::isfinite(c) && c > 0.0f;
-  if (finite) {
-    for (int j = 0; j < 6; ++j) pp.Phase_Cell[static_cast<std::size_t>(j)] = cell[j];
-    if (first) {
-      namespace CM = TELK_Crystal_Metrics;
-      CM::Cell_Type rec;
-      CM::Init_Err_Crys();
-      CM::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, rec, std::string("A"));
-      finite = !CM::Crys_Err_Flag && rec.Cell_Vol > 0.0f && std::isfinite(rec.Cell_Vol);
-      if (finite) m.Phase(n).Cell_Rec = rec;
-    }
-  }
-  if (!finite) why = " The refined cell of phase " + std::to_string(n) + " in pattern " + std::to_string(k) +
-                     " is not a cell: the cycles end";
-  return finite;
 }
 
 // N of both point sets: the points outside the excluded regions, and those
@@ -85,18 +32,6 @@ void count_points(const Point_Columns& c, Cycle_Statistics::Pattern_Statistics& 
     if (excl[i] || c.kr[i] < 0) continue;
     ++s.All_Points.N;
     if (c.kr[i] > 0) ++s.Bragg_Points.N;
-  }
-}
-
-void write_parameter_lines(const Control_File_Model& m, int n, std::ostream& out) {
-  const auto& a = m.Arrays;
-  out << "\n => Parameters, new values, shifts and standard deviations:\n";
-  for (int k = 1; k <= n; ++k) {
-    const std::string name = static_cast<std::size_t>(k) <= a.NAMPAR.size() ? a.NAMPAR[static_cast<std::size_t>(k - 1)] : "";
-    const float v = static_cast<std::size_t>(k) < a.VALX.size() ? a.VALX[static_cast<std::size_t>(k)] : 0.0f;
-    const float s = static_cast<std::size_t>(k) < a.SVALX.size() ? a.SVALX[static_cast<std::size_t>(k)] : 0.0f;
-    const float d = static_cast<std::size_t>(k) <= a.DVX.size() ? a.DVX[static_cast<std::size_t>(k - 1)] : 0.0f;
-    out << fio::format("(I5,2X,A20,3G16.7)", {static_cast<long long>(k), text::fit(name, 20), v, d, s}) << '\n';
   }
 }
 
@@ -165,78 +100,28 @@ bool Pattern_Cycle_Statistics(const Control_File_Model& m, int k, const Profile_
   return Cycle_Statistics::Compute_Pattern_Statistics(s, p_prime);
 }
 
-bool Apply_Cycle_Shifts(Control_File_Model& m, Cycle_Shifts::Shift_State& st, std::string& why) {
-  const float R_at = m.Relax[0], R_an = m.Relax[1], R_pr = m.Relax[2], R_gl = m.Relax[3];
-  auto shift = [&](float& value, float code, int num, float relax, bool atom) {
-    const Refined r = refined(m, code, num);
-    if (r.k < 1 || r.k > st.NFIT) return;
-    Cycle_Shifts::Apply_Parameter_Shift(st, value, r.k, r.mult, relax, atom);
-  };
-  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
-    const int off = m.Atom_Offset(n);
-    for (int i = 1; i <= m.Phase(n).Nat && off + i <= m.Atom_Count(); ++i) {
-      auto& s = m.Atom(off + i).Slots;
-      for (int sl = 1; sl <= std::min(s.Size(), Run_Model::NAT_P); ++sl)
-        shift(s.Par(sl), s.Code(sl), s.Num(sl), sl <= 8 ? R_at : R_an, true);
-    }
-  }
-  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n)
-    for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
-      auto& s = m.In_Pattern(n, k).Slots;
-      for (int sl = 1; sl <= s.Size(); ++sl) shift(s.Par(sl), s.Code(sl), s.Num(sl), R_pr, false);
-    }
-  for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
-    auto& p = m.Pattern(k);
-    for (int sl = 1; sl <= Run_Model::NGL; ++sl) {
-      const auto q = static_cast<std::size_t>(sl - 1);
-      shift(p.Glb[q], p.Glb_Code[q], p.Glb_Num[q], R_gl, false);
-    }
-  }
-  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
-    bool first = true;
-    for (int k = 1; k <= m.Npatt && k <= m.Pattern_Count(); ++k) {
-      if (m.In_Pattern(n, k).Phase_Contrib == 0 && m.Npatt > 1) continue;
-      if (!rebuild_cell(m, st, n, k, first, why)) return false;
-      first = false;
-    }
-  }
-  return true;
-}
-
-bool Basic_Cycle_Report(Control_File_Model& m, Cycle_Run& run, int cycle, int status) {
-  auto& st = run.Shifts;
-  Cycle_Shifts::Begin_Cycle(st);
-  std::string why;
-  if (!Apply_Cycle_Shifts(m, st, why)) {
-    run.Stop_Text = why;
-    return false;
-  }
-  const bool last = final_report(m, cycle, status);
-  std::ostringstream none;
-  std::ostream& listing = run.Listing ? *run.Listing : none;
-  const int hits = static_cast<int>(st.Out_Of_Limits_List.size());
-  if (hits > 0) Cycle_Shifts::Write_Out_Of_Limits(st, last, hits, listing, last ? run.Summary : nullptr);
-  listing << fio::format("(/A,I5)", {std::string(" => CYCLE No.:"), static_cast<long long>(cycle)}) << '\n';
-  write_parameter_lines(m, m.N_Refined, listing);
-  Bragg_Factors::Bragg_R_Factors(m, run.Work, 1, &listing);
-  if (m.Main_Error) {
-    run.Stop_Text = m.Main_Error_Mess;
-    return false;
-  }
-  const int p_prime = Cycle_Statistics::Parameters_Per_Pattern(m.N_Refined, static_cast<int>(run.Active.size()));
-  for (int k : run.Active) {
-    auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
-    if (last) {
+bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2) {
+  auto& state = run.Report;
+  state.RJAC = m.Arrays.RJAC.data();
+  state.ld = run.ld;
+  state.VX = m.Arrays.VX.data();
+  state.Global_Chi2 = chi2;
+  state.Statistics = &run.Statistics;
+  state.Work = &run.Work;
+  state.Listing = run.Listing;
+  state.Summary = run.Summary;
+  state.Rpa = run.Rpa;
+  if (final_report(m, cycle, status))
+    for (int k : run.Active) {
       Point_Columns c;
       Pattern_Point_Columns(m, k, run.Work[static_cast<std::size_t>(k - 1)], c);
-      Cycle_Statistics::Scor_Factor(s, c.points, true, &listing, run.Summary);
+      auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
+      Cycle_Statistics::Scor_Factor(s, c.points, true, run.Listing, run.Summary);
       count_points(c, s);
-      Cycle_Statistics::Compute_Pattern_Statistics(s, p_prime);
     }
-    std::vector<std::string> screen;
-    Cycle_Statistics::Report_Outputs out{&listing, run.Summary, nullptr, &screen};
-    Cycle_Statistics::Write_Reliability_Factors(s, k, true, last, cycle, m.NCY, p_prime, 0, 0.0f, "Rietveld", out);
-    for (const auto& l : screen) say(run, l);
+  if (!Cycle_Report::Write_Cycle_Results(m, state, cycle, status)) {
+    run.Stop_Text = state.Error.empty() ? std::string(" The cycle report cannot go on") : state.Error;
+    return false;
   }
   if (run.Listing) run.Listing->flush();
   return true;
@@ -255,11 +140,6 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   if (a.DVX.size() < static_cast<std::size_t>(n)) a.DVX.resize(static_cast<std::size_t>(n), 0.0f);
   for (auto* v : {&a.VALX, &a.SVALX})
     if (v->size() < static_cast<std::size_t>(n) + 1) v->resize(static_cast<std::size_t>(n) + 1, 0.0f);
-  auto& st = run.Shifts;
-  st.arrays = &a;
-  st.NFIT = n;
-  st.Nre = m.Nre;
-  st.ld = run.ld;
   const auto P = static_cast<std::size_t>(m.Pattern_Count());
   run.Work.assign(P, {});
   run.Statistics.assign(P, {});
@@ -299,7 +179,11 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       pats[i].Points_With_Peaks = s.Bragg_Points.N;
     }
   };
-  hooks.report = [&](int c, int status) { return report(m, run, c, status); };
+  hooks.report = [&](int c, int status) {
+    float total = 0.0f;
+    const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
+    return report(m, run, c, status, chi2);
+  };
   std::ostringstream none;
   std::ostream& listing = run.Listing ? *run.Listing : none;
   const RC::Cycle_Settings set = Settings_From_Model(m);

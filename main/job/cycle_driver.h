@@ -16,7 +16,7 @@
 #include "main/cycle/least_squares_cycles.h"
 #include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
-#include "main/results/parameter_shifts.h"
+#include "main/results/cycle_report.h"
 #include "main/results/pattern_statistics.h"
 
 namespace Cycle_Driver {
@@ -28,14 +28,15 @@ struct Cycle_Run {
   Refinement_Cycle::Cycle_Outcome Outcome;
   std::vector<Profile_Cw::Pattern_Work> Work;
   std::vector<Cycle_Statistics::Pattern_Statistics> Statistics;
-  Cycle_Shifts::Shift_State Shifts;
+  Cycle_Report::Cycle_State Report;  // the per-cycle report's state (shifts, limit hits)
   int ld = 0;               // leading dimension of the model's RJAC
   std::vector<int> Active;  // pattern numbers the cycles ran over
   std::string Stop_Text;    // set when the run must end through the stop box
-  // Where the report writes: the .out and .sum streams (either may be null)
-  // and the screen.
+  // Where the report writes: the .out, .sum and .rpa streams (any may be
+  // null) and the screen.
   std::ostream* Listing = nullptr;
   std::ostream* Summary = nullptr;
+  std::ostream* Rpa = nullptr;
   std::function<void(const std::string&)> Screen;
 };
 
@@ -61,22 +62,17 @@ void Pattern_Point_Columns(const Control_File_Model& m, int k, const Profile_Cw:
 bool Pattern_Cycle_Statistics(const Control_File_Model& m, int k, const Profile_Cw::Pattern_Work& w, int p_prime,
                               Cycle_Statistics::Pattern_Statistics& s);
 
-// The shifts of one cycle applied to every refined value of the model (the
-// pattern, phase-in-pattern and atom tables, with their relaxation factors
-// and limits), then the cell of every phase rebuilt from its metric
-// coefficients.  False, with the text, when a cell cannot be rebuilt.
-bool Apply_Cycle_Shifts(Control_File_Model& m, Cycle_Shifts::Shift_State& st, std::string& why);
+// The report of one cycle as the driver hands it over: the cycle's Chi2 and
+// the report status.
+using Report_Function = std::function<bool(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2)>;
 
-// The report of one cycle as the driver hands it over.
-using Report_Function = std::function<bool(Control_File_Model& m, Cycle_Run& run, int cycle, int status)>;
-
-// The report used until a fuller one is given: the shifts, the Bragg
-// R-factors and the reliability factors of every pattern (listing each
-// cycle, summary in the final one).
-bool Basic_Cycle_Report(Control_File_Model& m, Cycle_Run& run, int cycle, int status);
+// The cycle report of the results (shifts, cell, parameter blocks, both
+// point sets' reliability factors, Bragg R-factors); in the final report the
+// correction for serially correlated residuals first.
+bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2);
 
 // Runs the cycles, writing through run's streams and screen.  False on an
 // abnormal end; run.Stop_Text is set when the job must stop.
-bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Basic_Cycle_Report);
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Report_Cycle);
 
 }  // namespace Cycle_Driver

@@ -176,8 +176,10 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
   std::string message;
-  for (int u : {7, 8})
-    if (!fio::close_unit(u, &message)) Write_Screen_Line(job, " Error writing a result file: " + message);
+  // The listing, the summary, and the keyword and symmetry files the set-up opened.
+  for (int u : {2, 3, 7, 8})
+    if (fio::unit_is_open(u) && !fio::close_unit(u, &message))
+      Write_Screen_Line(job, " Error writing a result file: " + message);
   fio::close_unit(1);
   return {};
 }

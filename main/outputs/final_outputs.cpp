@@ -87,14 +87,15 @@ void cell_volume(const Control_File_Model& m, int ph, int p, const Cycle_Results
   varV = std::abs(varV);
 }
 
-// The scene file CODEn.ykvx of phase ph; the magnetic kinds need the
-// magnetic block, which this program does not write.
-void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code) {
+// The scene file CODEn.ykvx of phase ph.  The magnetic kinds need the
+// magnetic block, which this program does not write: the final output says
+// so, the per-cycle files leave them out.
+void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code, bool final) {
   const auto& phase = m.Phase(ph);
   const int a = std::abs(phase.Jbt);
   const std::string name = code + std::to_string(ph) + ".ykvx";
-  if (a == 1 || a == 5 || a == 10 || phase.Jbt == -6) {
-    Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
+  if (a == 1 || a == 5 || a == 10 || (final && phase.Jbt == -6)) {
+    if (final) Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
     return;
   }
   const int unit = 130 + ph;
@@ -129,6 +130,12 @@ Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_R
 }
 
 }  // namespace
+
+void Write_Cycle_Scene_Files(Control_File_Model& m) {
+  if (m.Pattern_Count() < 1 || m.Pattern(1).Ls2 != 5) return;
+  const std::string code = text::rtrim(m.Job_Code);
+  for (int ph = 1; ph <= std::min(m.Nph, m.Phase_Count()); ++ph) Scene_File_Step(m, ph, code, false);
+}
 
 void Report_Line(Control_File_Model& m, const std::string& text) {
   Run_Model::Write_Screen_Line(m, text);
@@ -193,19 +200,16 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (auto* v : {&t.R_Bragg, &t.Chi2, &t.Sum_Io, &t.R_F}) v->assign(static_cast<std::size_t>(np), {});
   t.Ymax.assign(static_cast<std::size_t>(np), 0.0f);
   t.Bmin.assign(static_cast<std::size_t>(np), 1.0e20f);
-  // 2. First pattern pass.
-  bool all_observed = true;
+  // 2. First pattern pass (the control-file step tests the calculated patterns itself).
   int reference = 0;
   for (int p = 1; p <= np; ++p) {
     const auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
-    if (calculated(pat)) all_observed = false;
     if (pat.Ppl == 2) Report_Not_Written(m, pattern_name(p, "The background file (.bac)"));
     if (pat.Ppl == 3) Report_Not_Written(m, pattern_name(p, "The difference-pattern file (.bac)"));
     if (pat.Ppl == 4) Report_Not_Written(m, pattern_name(p, "The difference-plus-background file (.bac)"));
     if (pat.Anm == -1) reference = p;
   }
-  (void)all_observed;  // the control-file step applies the same rule
   // 3. Anomalous differences.
   if (reference != 0)
     for (int p = 1; p <= np; ++p) {
@@ -296,7 +300,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)
-        Scene_File_Step(m, ph, code);
+        Scene_File_Step(m, ph, code, true);
       if (phase.Jdi == 3 || phase.Jdi == 4)
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }

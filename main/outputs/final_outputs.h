@@ -56,6 +56,12 @@ struct Final_Tables {
 void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in,
                          Final_Tables* tables = nullptr);
 
+// The scene files CODEn.ykvx of every phase after a cycle, when Ls2 of the
+// first pattern is 5 (nothing otherwise): profile-matching phases and
+// phases with a drawing file included; the magnetic kinds (|Jbt| 1, 5, 10)
+// are left out, their magnetic block is not written by this program.
+void Write_Cycle_Scene_Files(Control_File_Model& m);
+
 // One screen line and the same in the listing (" => " in front).
 void Report_Line(Control_File_Model& m, const std::string& text);
 // The line of a file not written because its writer is not in this program.

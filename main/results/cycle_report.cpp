@@ -11,11 +11,6 @@ namespace Cycle_Report {
 
 namespace detail {
 
-void put(std::ostream* o, std::string_view layout, const Values& v) {
-  if (!o) return;
-  for (const auto& rec : fortran_io::Format::parse(layout).write(v)) *o << rec << '\n';
-}
-
 std::string pad(const std::string& t, std::size_t n) {
   std::string s = t.substr(0, std::min(t.size(), n));
   s.resize(n, ' ');
@@ -42,6 +37,7 @@ void warn(Report& r, const std::string& screen_text, const std::string& listing_
 }
 
 void shift_value(Report& r, float& value, int k, float mult, float relax, int slot, bool atom_table) {
+  if (k < 0 || k > r.s.Shifts.NFIT) k = 0;  // a number beyond the solution has no shift
   const auto res = Cycle_Shifts::Apply_Parameter_Shift(r.s.Shifts, value, k, mult, relax, atom_table);
   r.shift[static_cast<std::size_t>(slot)] = res.shift;
   r.sigma[static_cast<std::size_t>(slot)] = res.sigma;
@@ -327,13 +323,18 @@ void global_parameters(Report& r, int w) {
   if (g.refined(9)) put(r.R, "(A,2F10.5)", with("LAMB ", g.vs(9, 9)));
   if (micro) put(r.R, "(A,6F10.5)", with("MICR ", g.vs(10, 12)));
   background_report(r, g);
-  if (p.Uni == 1) {
-    put(r.L, "(/,A,3F10.2)", with(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", g.vss(2, 2)));
-    put(r.L, "(A,3F10.2)", with(" => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", g.vss(3, 3)));
-    put(r.S, "(/,A,2F10.2)", with(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", g.vs(2, 2)));
-    put(r.S, "(A,2F10.2)", with(" => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", g.vs(3, 3)));
+  // The two constants of slots 2 and 3 (value, shift, sigma in F<w>.<d>),
+  // which the working constants follow.
+  const auto constants = [&](const std::string& t2, const std::string& t3, const std::string& f) {
+    put(r.L, "(/,A,3" + f + ")", with(t2, g.vss(2, 2)));
+    put(r.L, "(A,3" + f + ")", with(t3, g.vss(3, 3)));
+    put(r.S, "(/,A,2" + f + ")", with(t2, g.vs(2, 2)));
+    put(r.S, "(A,2" + f + ")", with(t3, g.vs(3, 3)));
     p.Dtt1_Eff = p.Dtt1_i + p.Glb[1];
     p.Dtt2_Eff = p.Dtt2_i + p.Glb[2];
+  };
+  if (p.Uni == 1) {
+    constants(" => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):", " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", "F10.2");
     if (p.Npr == 10) {
       static const char* const texts[5] = {
           " => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
@@ -345,12 +346,7 @@ void global_parameters(Report& r, int w) {
       p.Dtt2t_Eff = p.Dtt2t_i + p.Glb[5];
     }
   } else if (p.Uni == 2) {
-    put(r.L, "(/,A,3F12.5)", with(" => Energy-StE1 (       Eo=StE1*s       ):", g.vss(2, 2)));
-    put(r.L, "(A,3F12.5)", with(" => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", g.vss(3, 3)));
-    put(r.S, "(/,A,2F12.5)", with(" => Energy-StE1 (       Eo=StE1*s       ):", g.vs(2, 2)));
-    put(r.S, "(A,2F12.5)", with(" => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", g.vs(3, 3)));
-    p.Dtt1_Eff = p.Dtt1_i + p.Glb[1];
-    p.Dtt2_Eff = p.Dtt2_i + p.Glb[2];
+    constants(" => Energy-StE1 (       Eo=StE1*s       ):", " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", "F12.5");
   } else {
     const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
     const std::string t = cos2 ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";

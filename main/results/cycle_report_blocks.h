@@ -9,6 +9,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "main/results/cycle_report.h"
+#include "main/results/report_lines.h"
 
 namespace Cycle_Report::detail {
 
@@ -29,8 +30,7 @@ struct Report {
   std::vector<float> shift, sigma;
 };
 
-// Writes the records of a layout to o (nothing when o is null).
-void put(std::ostream* o, std::string_view layout, const Values& v);
+using report_lines::put;
 // A fixed-length text of the model, blank-padded to n.
 std::string pad(const std::string& t, std::size_t n);
 // Screen lines: a message, a message with an integer (I8), an empty line.

@@ -6,6 +6,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/results/report_lines.h"
 
 namespace Cycle_Statistics {
 
@@ -183,10 +184,7 @@ namespace {
 
 using fortran_io::Value;
 
-void put(std::ostream* o, std::string_view fmt, const std::vector<Value>& v) {
-  if (!o) return;
-  for (const auto& rec : fortran_io::Format::parse(fmt).write(v)) *o << rec << '\n';
-}
+using report_lines::put;
 
 std::string line(std::string_view fmt, const std::vector<Value>& v) {
   const auto recs = fortran_io::Format::parse(fmt).write(v);

@@ -14,7 +14,10 @@ void Cell_Covariance(const Run_Model::Control_File_Model& m, const float* rjac, 
   const auto& sl = m.In_Pattern(p, n).Slots;
   int codes[6];
   float mult[6], coeff[6];
-  for (int j = 0; j < 6; ++j) codes[j] = sl.Num(6 + j), mult[j] = sl.Code(6 + j), coeff[j] = sl.Par(6 + j);
+  for (int j = 0; j < 6; ++j) {
+    codes[j] = sl.Num(6 + j) <= m.N_Refined ? sl.Num(6 + j) : 0;
+    mult[j] = sl.Code(6 + j), coeff[j] = sl.Par(6 + j);
+  }
   Normal_Equations::Metric_Covariance_Block(rjac, ld, codes, mult, v);
   Normal_Equations::Cell_From_Metric(coeff, v, cell);
 }
@@ -140,6 +143,11 @@ void profile_listing(Report& r, const Pattern_Record& p, const Phase_Record& ph,
       group(" => STRAIN PARAMETER  LSTR : ", {49}, "(5X,3F12.6)");
     }
   }
+  if (p.Ratio_Neg == 1) {
+    Values v{std::string(" => U,V,W for Lambda(2): ")};
+    for (int s = 43; s <= 45; ++s) v.insert(v.end(), {g.v(s), g.sh(s), g.sg(s)});
+    put(r.L, "(A,3(/,5X,3F8.5))", v);
+  }
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
     const std::string t = tof                 ? " => Absorption parameters: "
                           : pp.Npr_Phase == 7 ? " => Further shape parameters (S_L and D_L): "
@@ -202,6 +210,11 @@ void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph,
       put(r.R, "(A)", {std::string("STRA ")});
     }
   }
+  if (p.Ratio_Neg == 1) {
+    Values v{std::string(" => U,V,W for Lambda(2)  : ")};
+    for (int s = 43; s <= 45; ++s) v.insert(v.end(), {g.v(s), g.sg(s)});
+    put(r.S, "(A,/,3(27X,2F10.5,/),/)", v);
+  }
   if (pp.Npr_Phase == 4 || pp.Npr_Phase > 6) {
     Values v{std::string(tof ? " => Absorption parameters: " : " => Add. shape parameters: ")};
     for (int s : {41, 42}) v.insert(v.end(), {g.v(s), g.sg(s)});
@@ -226,7 +239,7 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   std::fill(r.sigma.begin(), r.sigma.end(), 0.0f);
   for (int sl = 1; sl <= t.Size(); ++sl) {
     const int k = t.Num(sl);
-    if (k == 0) continue;
+    if (k <= 0 || k > s.Shifts.NFIT) continue;
     const bool was_stored = k <= static_cast<int>(s.Shifts.Param_Stored.size()) && s.Shifts.Param_Stored[k - 1];
     shift_value(r, t.Par(sl), k, t.Code(sl), r_pr, sl);
     if (limited && k <= m.N_Refined) continue;
@@ -254,7 +267,8 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
   for (int v = 0; v < nvk; ++v)
     for (int c = 0; c < 3; ++c) {
       auto& val = ph.Kvec[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
-      const int k = ph.Kvec_Num[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      int k = ph.Kvec_Num[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
+      if (k < 0 || k > s.Shifts.NFIT) k = 0;
       const float mult = ph.Kvec_Code[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)];
       const auto res = Cycle_Shifts::Apply_Parameter_Shift(s.Shifts, val, k, mult, r_pr);
       k_shift[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = res.shift;

@@ -118,6 +118,9 @@ void Preliminary_Calculations(Control_File_Model& m) {
   CT::Set_Xray_Form_Info();
   CT::Set_Magnetic_Form_Info();
   Main_Codes::Decode_Refinement_Codes(m);
+  // A code the decoding refused would be lost by the encoding (and its
+  // status by the data readers): the job reports it now.
+  if (TELK_String_Utilities::FindFMT_Status > 0) return;
   Main_Codes::Encode_Refinement_Codes(m);
   if (!patterns(m)) return;
   // Step 17: the phases.

@@ -100,9 +100,11 @@ void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
     cycles = Cycle_Driver::Cycle_Run{};
     cycles.Listing = fortran_io::unit_stream(7);
     cycles.Summary = fortran_io::unit_stream(8);
+    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
     cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
-    auto report = [](Run_Model::Control_File_Model& mm, Cycle_Driver::Cycle_Run& run, int cycle, int status) {
-      const bool ok = Cycle_Driver::Basic_Cycle_Report(mm, run, cycle, status);
+    auto report = [](Run_Model::Control_File_Model& mm, Cycle_Driver::Cycle_Run& run, int cycle, int status,
+                     float chi2) {
+      const bool ok = Cycle_Driver::Report_Cycle(mm, run, cycle, status, chi2);
       if (std::abs(mm.Pattern(1).Ls2) == 4) {
         Live_Plot::Plot_State& ps = Live_Plot::State();
         ps.Cycle_Counter = cycle;

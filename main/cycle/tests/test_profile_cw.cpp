@@ -6,6 +6,7 @@
 #include "main/cycle/background.h"
 #include "main/cycle/profile_cw.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/cycle/tests/pnma_grid.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
 
@@ -18,14 +19,8 @@ using Run_Model::Control_File_Model;
 class PnmaProfile : public ::testing::Test {
  protected:
   void SetUp() override {
-    pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
-    ASSERT_EQ(pcr_test::status(), 0);
+    ASSERT_NO_FATAL_FAILURE(pnma_test::Read_Pnma_On_Grid(m, pcr_test::data_path("pnma-x.pcr")));
     auto& p = m.Pattern(1);
-    p.Thmin = 20.0f, p.Step = 0.02f, p.Thmax = 60.0f;
-    p.NPTS = 2001;
-    p.TXV.resize(2001), p.Y.assign(2001, 50.0f), p.VAR.assign(2001, 50.0f), p.IWW.assign(2001, 1);
-    for (int i = 0; i < 2001; ++i) p.TXV[static_cast<std::size_t>(i)] = 20.0f + 0.02f * static_cast<float>(i);
-    p.Ymax = 1e9f;
     p.Wdt = 40.0f;  // wide peak windows: Lorentzian tails cut at the window would jump under differences
     p.Glb[13] = 0.4f, p.Glb[14] = 0.03f;  // Bck_0, Bck_1: small, so that float rounding of the sums stays below the differences
     p.Glb[1] = 0.02f;                     // SyCos

@@ -15,6 +15,10 @@ import tempfile
 import telk_reference as ref
 
 np = ref.require("numpy")
+try:
+    from statsmodels.stats.stattools import durbin_watson
+except Exception:  # statsmodels is optional here: the same sum by numpy
+    durbin_watson = None
 zdvk = ref.driver()
 case = ref.args()[0]
 src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples")
@@ -94,6 +98,11 @@ if case == "zn2dobdc":
         for name, ours, want in (("Rp", rp, want_rp), ("Rwp", rwp, want_rwp), ("Rexp", rexp, want_rexp),
                                  ("Chi2", chi2, want_chi2)):
             ref.check(significant(ours, want), f"{code}: {name} {ours} in the summary, numpy {want:.5g}")
+        # Durbin-Watson statistic of the standardised residuals.
+        dw = float(re.search(r" => DW-Stat\.:\s*(\S+)", text(code + ".sum")).group(1))
+        r = d[use] / dat[use, 2]
+        want_dw = durbin_watson(r) if durbin_watson else np.sum(np.diff(r) ** 2) / np.sum(r ** 2)
+        ref.check(abs(dw - want_dw) <= 2e-4, f"{code}: DW {dw} in the summary, {want_dw:.5f} recomputed")
     # Coordinates against the published structure.
     cif = {}
     with open(os.path.join(os.environ["TELK_SOURCE_DIR"], "main", "job", "tests", "data",

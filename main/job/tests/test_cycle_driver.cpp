@@ -9,6 +9,7 @@
 #include "main/cycle/background.h"
 #include "main/job/cycle_driver.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/cycle/tests/pnma_grid.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
 
@@ -21,14 +22,8 @@ const std::string kPnma = std::string(TELK_SOURCE_DIR) + "/main/cycle/tests/data
 class DriverPnma : public ::testing::Test {
  protected:
   void SetUp() override {
-    pcr_test::read_file(m, kPnma);
-    ASSERT_EQ(pcr_test::status(), 0);
+    ASSERT_NO_FATAL_FAILURE(pnma_test::Read_Pnma_On_Grid(m, kPnma));
     auto& p = m.Pattern(1);
-    p.Thmin = 20.0f, p.Step = 0.02f, p.Thmax = 60.0f;
-    p.NPTS = 2001;
-    p.TXV.resize(2001), p.Y.assign(2001, 50.0f), p.VAR.assign(2001, 50.0f), p.IWW.assign(2001, 1);
-    for (int i = 0; i < 2001; ++i) p.TXV[static_cast<std::size_t>(i)] = 20.0f + 0.02f * static_cast<float>(i);
-    p.Ymax = 1e9f;
     p.Excl_Low.clear(), p.Excl_High.clear();
     m.In_Pattern(1, 1).Slots.Par(1) = 1e-3f;
     Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
@@ -106,9 +101,11 @@ TEST_F(DriverPnma, RefinesAPerturbedStartBackToTheTruth) {
     EXPECT_FLOAT_EQ(m.Arrays.VALX[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]);
     EXPECT_GT(m.Arrays.SVALX[static_cast<std::size_t>(k)], 0.0f);
   }
-  // The final report writes the R-factors into the summary.
+  // Every cycle is reported in the listing; the final report writes the
+  // R-factors and the correction for correlated residuals into the summary.
+  EXPECT_NE(listing.str().find(" => CYCLE No.: "), std::string::npos);
   EXPECT_NE(summary.str().find(" => Rp:"), std::string::npos);
-  EXPECT_NE(listing.str().find("Scale_ph1_pat1"), std::string::npos);
+  EXPECT_NE(summary.str().find(" => Scor:"), std::string::npos);
   const auto& st = run.Statistics[0];
   EXPECT_LT(st.All_Points.Rwp, 0.5f);
   EXPECT_EQ(st.Bragg_Points.N, run.Work[0].Points_With_Peaks);

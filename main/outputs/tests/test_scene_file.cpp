@@ -11,8 +11,10 @@
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/outputs/scene_file.h"
+#include "main/outputs/final_outputs.h"
 #include "main/reader/control_reader.h"
 #include "tests/support/lines.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -148,6 +150,26 @@ TEST(SceneFile, TheExampleReadsBackAsItsModel) {
   EXPECT_TRUE(group);
   EXPECT_EQ(atoms, ph.Nat);
   EXPECT_EQ(atoms, 9);
+}
+
+TEST(SceneFile, PerCycleFilesOfEveryPhaseButTheMagneticOnes) {
+  namespace fs = std::filesystem;
+  test_support::WorkDir dir;
+  Control_File_Model m;
+  m.Nph = 4;
+  Run_Model::Size_Records(m);
+  m.Job_Code = "cyc";
+  const int jbt[] = {0, 2, -6, 1};
+  for (int ph = 1; ph <= 4; ++ph) m.Phase(ph).Jbt = jbt[ph - 1], m.Phase(ph).Jvi = ph == 1 ? 1 : 0;
+  Final_Outputs::Write_Cycle_Scene_Files(m);
+  EXPECT_FALSE(fs::exists("cyc1.ykvx"));  // Ls2 is not 5
+  m.Pattern(1).Ls2 = 5;
+  Final_Outputs::Write_Cycle_Scene_Files(m);
+  EXPECT_TRUE(fs::exists("cyc1.ykvx"));
+  EXPECT_TRUE(fs::exists("cyc2.ykvx"));
+  EXPECT_TRUE(fs::exists("cyc3.ykvx"));
+  EXPECT_FALSE(fs::exists("cyc4.ykvx"));
+  EXPECT_FALSE(fs::exists("cyc1.ykvx.tmp"));
 }
 
 }  // namespace

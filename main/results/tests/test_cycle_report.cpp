@@ -5,19 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "main/cycle/least_squares_cycles.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/results/cycle_report.h"
+#include "tests/support/lines.h"
 
 namespace {
 
 using Run_Model::Control_File_Model;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test_support::lines_of;
 
 bool has_line(const std::string& text, const std::string& line) {
   for (const auto& l : lines_of(text))
@@ -293,4 +290,153 @@ TEST(CycleReport, ARefusedCellEndsTheCyclesNamingThePhase) {
   for (int s = 6; s <= 11; ++s) t.Par(s) = 0.0f;
   EXPECT_FALSE(f.run(1, 0));
   EXPECT_NE(f.s.Error.find("phase 1"), std::string::npos) << f.s.Error;
+}
+
+TEST(CycleReport, TimeOfFlightConstantsAndSecondWavelengthWidths) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Relax = {1, 1, 1, 1};
+  auto& p = m.Pattern(1);
+  p.Uni = 1, p.Dtt1_i = 5000.0f, p.Ratio_Neg = 1;
+  p.Glb_Num[1] = 1, p.Glb_Code[1] = 1, p.Glb[1] = 2.0f;
+  f.solve(1, 1.5f, 0.25f);
+  m.In_Pattern(1, 1).Slots.Par(43) = 0.03f;
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(p.Dtt1_Eff, 5003.5f);
+  const std::string L = f.listing.str();
+  EXPECT_TRUE(has_line(L, " => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):      3.50      1.50      0.25"));
+  EXPECT_TRUE(has_line(L, " => T.O.F. extinct. parameter :     0.000000    0.000000    0.000000"));
+  EXPECT_TRUE(has_line(L, " => U,V,W for Lambda(2): "));
+  EXPECT_TRUE(has_line(L, "      0.03000 0.00000 0.00000"));
+}
+
+// Multi-axial March-Dollase: the last fraction is 1 minus the others; an
+// inconsistent set is reset to 1/D.
+TEST(CycleReport, MultiAxialFractions) {
+  struct Case {
+    const char* what;
+    std::vector<float> fractions;  // of directions 1..D-1
+    float shift;                   // on the first fraction
+    std::vector<float> end;        // all D fractions after the report
+    float first_mult;
+  };
+  const Case cases[] = {
+      {"consistent", {0.9f}, 0.0f, {0.9f, 0.1f}, 1.0f},
+      {"first diverging", {0.9f}, 0.3f, {0.5f, 0.5f}, 0.5f},
+      {"sum above 1", {0.6f, 0.7f}, 0.0f, {1 / 3.0f, 1 / 3.0f, 1 / 3.0f}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report_Fixture f(1);
+    auto& m = f.m;
+    m.Relax = {1, 1, 1, 1};
+    m.Pattern(1).Nor = 2;
+    auto& pp = m.In_Pattern(1, 1);
+    const int D = static_cast<int>(c.fractions.size()) + 1;
+    pp.Naxes = D;
+    auto& t = pp.Slots;
+    for (int d = 1; d <= D; ++d) t.Par(83 + 2 * d) = 1.0f, t.Par(84 + 2 * d) = d < D ? c.fractions[d - 1] : 0.0f;
+    Report_Fixture::code(t, 86, 1, 1.0f);
+    f.solve(1, c.shift, 0.01f);
+    ASSERT_TRUE(f.run(1, 0));
+    for (int d = 1; d <= D; ++d) EXPECT_NEAR(t.Par(84 + 2 * d), c.end[d - 1], 1e-6f) << d;
+    EXPECT_FLOAT_EQ(t.Code(86), c.first_mult);
+    EXPECT_TRUE(has_line(f.listing.str(), "     Pref-hkl         March-Dollase(r)          Fraction  "));
+  }
+}
+
+TEST(CycleReport, PropagationVectorsAndPhaseShifts) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.NCY = 1, m.Rpa = 1;
+  m.Relax = {1, 1, 1, 1};
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1, ph.K_Equiv_Flag = "N";
+  ph.Kvec = {{0.5f, 0.0f, 0.25f}}, ph.Kvec_Code = {{0, 0, 1}}, ph.Kvec_Num = {{0, 0, 1}};
+  m.In_Pattern(1, 1).Ph_Shift = 1;
+  f.solve(1, 0.01f, 0.002f);
+  ASSERT_TRUE(f.run(1, 0));
+  EXPECT_FLOAT_EQ(ph.Kvec[0][2], 0.26f);
+  const std::string comment = " -> K non-equivalent to -K (1/2 * Fourier_C)";
+  EXPECT_TRUE(has_line(f.listing.str(), " => Propagation Vector  1 [K]=  0.5000  0.0000  0.0000   0.0000  0.0000  0.0000  "
+                                        " 0.2600  0.0100  0.0020 " + padded(comment, 50)));
+  EXPECT_TRUE(has_line(f.summary.str(), "    1   0.50000   0.00000   0.26000 ->" + padded("K non-equivalent to -K (1/2 * Fourier_C)", 50)));
+  EXPECT_TRUE(has_line(f.summary.str(), "        0.00000   0.00000   0.00200"));
+  EXPECT_TRUE(has_line(f.rpa.str(), "NNVK     1"));
+  EXPECT_TRUE(has_line(f.rpa.str(), "VECK 1   0.50000   0.00000   0.26000"));
+  EXPECT_TRUE(has_line(f.listing.str(), "       Zero_Ph:       0.000000      0.000000      0.000000"));
+}
+
+// Bragg R-factors: every cycle with Opt off; with Opt on in the cycles that
+// write the summary.
+TEST(CycleReport, BraggRFactorsFollowOpt) {
+  struct Case {
+    bool opt;
+    int cycle;
+    bool written;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{true, 1, false}, Case{true, 10, true}}) {
+    SCOPED_TRACE(std::to_string(c.opt) + " " + std::to_string(c.cycle));
+    Report_Fixture f(0);
+    f.m.Opt = c.opt;
+    f.m.Reflections.resize(1);
+    std::vector<Profile_Cw::Pattern_Work> work(1);
+    f.s.Work = &work;
+    ASSERT_TRUE(f.run(c.cycle, 0));
+    EXPECT_EQ(has_line(f.listing.str(), " => ---------> Pattern#  1"), c.written);
+    EXPECT_EQ(has_line(f.listing.str(), " =>    Bragg R-factor: 0.000E+00"), c.written);
+  }
+}
+
+
+// The report as the cycle driver's hook: a peak of fixed shape whose scale
+// (phase slot 1) and flat background (global slot 14) are refined; the
+// model the report leaves is what the next pass calculates.
+TEST(CycleReport, DrivesTheCyclesToTheTrueValues) {
+  namespace RC = Refinement_Cycle;
+  Report_Fixture f(2);
+  auto& m = f.m;
+  m.Relax = {1, 1, 1, 1};
+  m.NCY = 10;
+  auto& scale = m.In_Pattern(1, 1).Slots.Par(1);
+  auto& back = m.Pattern(1).Glb[13];
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 1, 1, 1.0f);
+  m.Pattern(1).Glb_Num[13] = 2, m.Pattern(1).Glb_Code[13] = 1.0f;
+  scale = 1.0f, back = 100.0f;
+  std::vector<float> x, y;
+  const auto shape = [](float xi) { return 1000.0f * std::exp(-0.5f * (xi - 30.0f) * (xi - 30.0f) / 0.04f); };
+  for (int i = 0; i < 300; ++i) x.push_back(28.0f + 0.0133f * i), y.push_back(2.0f * shape(x.back()) + 50.0f);
+  std::vector<RC::Pattern_Pass> passes(1);
+  RC::Cycle_Hooks h;
+  h.profile = [&](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float d[2] = {shape(x[i]), 1.0f};
+      acc.Add_Point(d, 1.0f / y[i], y[i] - (scale * d[0] + back));
+    }
+    pats[0].Points_With_Peaks = static_cast<int>(x.size());
+    return true;
+  };
+  h.statistics = [&](int, int, std::vector<RC::Pattern_Pass>& pats) {
+    float s = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float r = y[i] - (scale * shape(x[i]) + back);
+      s += r * r / y[i];
+    }
+    pats[0].Residual = s;
+  };
+  h.report = [&](int c, int status) {
+    float total = 0;
+    f.s.Global_Chi2 = RC::Global_Chi2_Of(passes, 2, total, nullptr);
+    return Cycle_Report::Write_Cycle_Results(m, f.s, c, status);
+  };
+  RC::Cycle_Settings set;
+  set.NCY = m.NCY, set.N_Refined = 2, set.Eps = 0.01f;
+  std::ostringstream driver_listing;
+  const auto out = RC::Least_Squares_Cycles(set, h, passes, f.rjac.data(), 2, f.vx.data(), driver_listing);
+  EXPECT_EQ(out.Cycles_Failed, 0);
+  EXPECT_NEAR(scale, 2.0f, 1e-4f);
+  EXPECT_NEAR(back, 50.0f, 1e-2f);
+  EXPECT_NEAR(m.Arrays.VALX[1], 2.0f, 1e-4f);
+  EXPECT_GT(m.Arrays.SVALX[1], 0.0f);
+  EXPECT_FALSE(f.summary.str().empty());  // the converged or the last cycle
 }

@@ -8,12 +8,12 @@ add_executable(multiplicity_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/multiplicit
 target_link_libraries(multiplicity_driver PRIVATE telk_main)
 telk_add_reference_test(main_setup_multiplicity_reference SCRIPT tests/multiplicity_reference.py DRIVER multiplicity_driver)
 
-# The operator table of the symmetry listing against cctbx.
-add_executable(symmetry_listing_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/symmetry_listing_driver.cpp)
-target_link_libraries(symmetry_listing_driver PRIVATE telk_main)
-telk_add_reference_test(main_setup_symmetry_listing_reference SCRIPT tests/symmetry_listing_reference.py DRIVER symmetry_listing_driver)
-
 # Cell volumes and the limits of cell parameters against cctbx.
 add_executable(cell_limits_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/cell_limits_driver.cpp)
 target_link_libraries(cell_limits_driver PRIVATE telk_main)
 telk_add_reference_test(main_setup_cell_limits_reference SCRIPT tests/cell_limits_reference.py DRIVER cell_limits_driver)
+
+# The operator table of the symmetry listing against cctbx.
+add_executable(symmetry_listing_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/symmetry_listing_driver.cpp)
+target_link_libraries(symmetry_listing_driver PRIVATE telk_main)
+telk_add_reference_test(main_setup_symmetry_listing_reference SCRIPT tests/symmetry_listing_reference.py DRIVER symmetry_listing_driver)

@@ -63,6 +63,23 @@ TEST(PhaseInPattern, PowderReportInOrderWithCodeWordsAndCell) {
   EXPECT_NEAR(r.m.In_Pattern(2, 1).Cell_Volume, 30.4277f, 2e-3f);
 }
 
+// Only Uni 1 takes the time-of-flight labels; energy data keep the CW ones.
+TEST(PhaseInPattern, TimeOfFlightLabels) {
+  Phase_Run tof(1, [](Control_File_Model& m) {
+    m.Pattern(1).Uni = 1;
+    m.In_Pattern(1, 1).Npr_Phase = 10;
+  });
+  EXPECT_TRUE(tof.has_prefix(" => T.O.F. Extinction parameter: "));
+  EXPECT_TRUE(tof.has_prefix(" => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa: "));
+  EXPECT_TRUE(tof.has_prefix(" => Thermal peak shape parameters alpha0t,beta0t,alpha1t,beta1t"));
+  EXPECT_TRUE(tof.has(" => Codeword - Overall scale factor:   51.000"));
+  EXPECT_TRUE(tof.has_prefix(" => Codewords - Thermal peak shape parameters"));
+  EXPECT_FALSE(tof.has_prefix(" => Halfwidth U,V,W: "));
+  Phase_Run energy(1, [](Control_File_Model& m) { m.Pattern(1).Uni = 2; });
+  EXPECT_TRUE(energy.has_prefix(" => Halfwidth U,V,W: "));
+  EXPECT_FALSE(energy.has_prefix(" => T.O.F."));
+}
+
 TEST(PhaseInPattern, CorrectionsBeforeTheReport) {
   // Pref1 = 1 becomes 0.999 only when refined with a code of 0.2 or more.
   for (auto [code, want] : {std::pair{0.1f, 1.0f}, {0.2f, 0.999f}, {11.0f, 0.999f}}) {

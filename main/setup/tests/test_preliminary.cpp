@@ -401,4 +401,16 @@ TEST(EndOfSetUp, BundledExamples) {
   }
 }
 
+// A code word beyond the parameter dimension stops the set-up at the first
+// decoding with the format reader's error, before any pattern is read.
+TEST(EndOfSetUp, RefusedCodeStopsAtTheFirstDecoding) {
+  Setup_Run r("SiC_Zn.pcr", [](Control_File_Model& m) { m.In_Pattern(1, 1).Slots.Code(2) = 100001.0f; });
+  EXPECT_FALSE(r.m.Main_Error) << r.m.Main_Error_Mess;
+  EXPECT_EQ(pcr_test::status(), 100);
+  EXPECT_NE(pcr_test::messages().find("Error in a code:"), std::string::npos) << pcr_test::messages();
+  EXPECT_EQ(r.m.Pattern(1).NPTS, 0);
+  const auto& log = r.m.Screen_Log;
+  EXPECT_EQ(std::find(log.begin(), log.end(), End_Line), log.end());
+}
+
 }  // namespace
