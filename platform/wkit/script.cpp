@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/wkit/kit_state.h"
 
@@ -175,25 +176,20 @@ namespace wkit {
 
 namespace {
 
-bool to_int(const std::string& s, int& v) {
+// The whole word as a number.
+template <class T>
+bool to_number(const std::string& s, T& v) {
   try {
     std::size_t used = 0;
-    v = std::stoi(s, &used);
+    if constexpr (std::is_same_v<T, int>) v = std::stoi(s, &used);
+    else v = std::stof(s, &used);
     return used == s.size();
   } catch (const std::exception&) {
     return false;
   }
 }
-
-bool to_float(const std::string& s, float& v) {
-  try {
-    std::size_t used = 0;
-    v = std::stof(s, &used);
-    return used == s.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool to_int(const std::string& s, int& v) { return to_number(s, v); }
+bool to_float(const std::string& s, float& v) { return to_number(s, v); }
 
 }  // namespace
 

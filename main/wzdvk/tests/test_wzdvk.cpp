@@ -329,4 +329,31 @@ TEST_F(Window, EditPcrStartsTheEditorWithTheNameAsOneArgument) {
   EXPECT_FALSE(Main_Window::Handle_Message(fe, m));
 }
 
+TEST_F(Window, LoadCancelledStartsNothingAndRunWritesTheSettingsBeforeTheJob) {
+  Home home;
+  Main_Window::Front_End fe;
+  Main_Window::Start_Up(fe, false);
+  fe.Panes = panes;
+  wkit::Message m;
+  m.kind = wkit::MessageKind::Command;
+  m.value1 = Main_Window::Item_Load;
+  wkit::set_script({wkit::script_step(K::Selector, 0, 0, "")});
+  EXPECT_TRUE(Main_Window::Handle_Message(fe, m));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_FALSE(fe.Control_File_Loaded);
+  EXPECT_EQ(wkit::text_pane_text(), "");
+  // Run with a code whose control file is missing: the settings are
+  // written, then the job stops through the box.
+  fe.Job_Code = "missing";
+  fe.Working_Directory = home.wd.dir.path.string() + "/";
+  std::vector<int> ends;
+  Pane_Output::Program_End() = [&ends](int s) { ends.push_back(s); };
+  wkit::set_script({wkit::script_step(K::Box, 1)});
+  m.value1 = Main_Window::Item_Run;
+  EXPECT_TRUE(Main_Window::Handle_Message(fe, m));
+  EXPECT_EQ(test_support::file_text(fe.Settings_Path), fe.Working_Directory + "\nmissing\n");
+  EXPECT_EQ(ends, std::vector<int>{1});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+}
+
 }  // namespace
