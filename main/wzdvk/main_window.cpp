@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/job/cycle_driver.h"
 #include "main/job/job.h"
+#include "main/job/sequential_runs.h"
 #include "main/outputs/final_outputs.h"
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
@@ -176,6 +177,78 @@ std::string Script_Handles(const std::string& text, const Front_End& fe) {
     out += joined + "\n";
   }
   return out;
+}
+
+// A series over numbered data files from the sequential line; the runs' screen
+// lines go to the log CODE.log, the progress lines to the pane.
+void Sequential_Series(Front_End& fe) {
+  namespace SR = Sequential_Runs;
+  namespace fio = fortran_io;
+  Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
+  const std::string line = text::strip(fe.Sequential_Line);
+  if (line.empty()) {
+    Write_Screen_Line(" The sequential options dialog is not part of this program yet ");
+    return;
+  }
+  SR::Series_Options o;
+  o.Multi_Pattern = fe.Multi_Pattern_Flag;
+  if (std::string shown; !SR::Parse_Command_Line(line, false, o, shown)) {
+    Write_Screen_Line("  ==> Error in command line! cmd_line=" + shown);
+    Pane_Output::Stop_Warning_Box("Zandrovi stopped!", 1);
+    return;
+  }
+  o.Pause = false;
+  if (!o.Dat_Ext.empty() && o.Dat_Ext[0] != '.') o.Dat_Ext = "." + o.Dat_Ext;
+  if (std::string why; !SR::Save_Starting_Control_File(o.Code, &why))
+    Write_Screen_Line(" Cannot save the starting control file: " + why);
+  const std::string code = text::rtrim(o.Code), log_name = code + ".log";
+  std::string message;
+  if (!fio::open_unit(SR::Log_Unit, log_name, fio::UnitMode::Replace, &message)) {
+    Error_Message_Box("! Error opening the log file " + log_name + ": " + message + " !");
+    return;
+  }
+  for (const char* l : {"", "        **********************************************************",
+                        "        ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **",
+                        "        **********************************************************",
+                        "                       M U L T I -- P A T T E R N                ",
+                        "            Rietveld, Profile Matching & Integrated Intensity",
+                        "                 Refinement of X-ray and/or Neutron Data",
+                        "                           Sequential Mode  ", ""})
+    Write_Screen_Line(l);
+  std::string candidate;
+  const int width = SR::Find_Number_Width(o, &candidate);
+  if (width < 0) {
+    Write_Screen_Line("  Command line: " + line);
+    Write_Screen_Line("  Initial file name: " + candidate + o.Dat_Ext);
+    Error_Message_Box("Abnormal end... Illegal format of data files' names!: " + candidate + o.Dat_Ext);
+    SR::Close_Series_Log(Pane_Output::Pane_Stream());
+    return;
+  }
+  const std::string dashes = "    ----------------------------------------------------------------------------";
+  for (const std::string& l : {std::string(), dashes,
+                               std::string("    -- Running Zandrovi (Version 6.00 - Mar2017-JQX QVZ) in sequential mode ... "),
+                               dashes, std::string(), "  Command line: " + line, std::string()})
+    Write_Screen_Line(l);
+  Refinement_Job::Job job;
+  Cycle_Driver::Cycle_Run cycles;
+  Wire_Job(job, cycles);
+  job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
+  job.Screen = fio::unit_stream(SR::Log_Unit);
+  fe.Model.reset();
+  const SR::Series_Result r = SR::Run_Series(job, o, width, Pane_Output::Pane_Stream());
+  if (r.Stop.Stopped) {
+    Write_Screen_Line(r.Stop.Text);
+    SR::Close_Series_Log(Pane_Output::Pane_Stream());
+    Pane_Output::Stop_Warning_Box(r.Stop.Text, 1);
+    return;
+  }
+  if (r.Processed == 0) {
+    Write_Screen_Line(" WARNING!: No file processed! Check the input code for data files! ");
+  } else {
+    Pane_Output::Write_Message_Value(" Number of processed files: ", r.Processed, 0, 1);
+    Write_Screen_Line(" => Normal end...Details in " + code + ".log file");
+  }
+  SR::Close_Series_Log(Pane_Output::Pane_Stream());
 }
 
 }  // namespace
@@ -351,7 +424,7 @@ void Run_Job_With_Banner(Front_End& fe) {
   }
   if (fe.Sequential_Mode == 1) {
     if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
-    Write_Screen_Line(" Sequential runs are not part of this program yet ");
+    Sequential_Series(fe);
   } else {
     for (const std::string& l : Banner(fe)) Write_Screen_Line(l);
     Refinement_Job::Job job;

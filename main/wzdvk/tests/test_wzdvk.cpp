@@ -356,4 +356,32 @@ TEST_F(Window, LoadCancelledStartsNothingAndRunWritesTheSettingsBeforeTheJob) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 }
 
+TEST_F(Window, SequentialLineErrorsEndOrWarnWithoutARun) {
+  test_support::WorkDir wd("wzdvk-seq");
+  std::ofstream("code.pcr") << "TITLE\n";
+  Main_Window::Front_End fe;
+  fe.Panes = panes;
+  std::vector<int> ends;
+  Pane_Output::Program_End() = [&ends](int s) { ends.push_back(s); };
+  // A line without the data file and numbers ends the program.
+  fe.Sequential_Mode = 1;
+  fe.Sequential_Line = "code";
+  wkit::set_script({wkit::script_step(K::Box, 1)});
+  Main_Window::Run_Job_With_Banner(fe);
+  EXPECT_EQ(ends, std::vector<int>{1});
+  EXPECT_NE(wkit::text_pane_text().find("==> Error in command line! cmd_line=code"), std::string::npos);
+  // No data file of the series: the box names the file looked for, and the
+  // starting control file is kept.
+  ends.clear();
+  wkit::text_pane_clear();
+  fe.Sequential_Line = "code scan.dat 12 14";
+  wkit::set_script({wkit::script_step(K::Box, 1)});
+  Main_Window::Run_Job_With_Banner(fe);
+  EXPECT_TRUE(ends.empty());
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_NE(wkit::text_pane_text().find("Initial file name: scan12.dat"), std::string::npos) << wkit::text_pane_text();
+  EXPECT_TRUE(fs::exists("code_init_save.pcr"));
+  EXPECT_TRUE(fs::exists("code.log"));
+}
+
 }  // namespace
