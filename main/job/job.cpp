@@ -34,9 +34,9 @@ std::string two(int v) { return fio::write_I(v, 2, 2); }
 void Write_Screen_Line(Job& job, const std::string& text) {
   std::ostream& o = job.Screen ? *job.Screen : std::cout;
   const std::string t = text::rtrim(text);
-  if (t.empty()) o << "  \n";
+  if (t.empty()) o << (job.Pane_Form ? "\n" : "  \n");
   else if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) o << t << '\n';
-  else o << " => " << t << '\n';
+  else o << " => " << (job.Pane_Form ? text::ltrim(t) : t) << '\n';
   o.flush();
 }
 

@@ -31,6 +31,9 @@ struct Job {
   // Screen channel: console or log file.
   std::ostream* Screen = nullptr;  // std::cout when null
   std::function<std::string()> Read_User_Line;
+  // The windowed text pane: an empty line stays empty and the leading
+  // blanks of a text that gets " => " are dropped.
+  bool Pane_Form = false;
   // Error state of the job.
   bool Job_Error_Flag = false;
   std::string Job_Error_Text;

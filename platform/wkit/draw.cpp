@@ -1,8 +1,11 @@
 // 2-D drawing into the picture of the selected window.  Drawing is not
 // antialiased, so a picture depends on the coordinates only.
+#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/wkit/kit_state.h"
@@ -18,6 +21,8 @@ struct Pen {
   LineType line = LineType::Solid;
   FillStyle fill = FillStyle::Outline;
   float x = 0, y = 0;  // current point
+  QFont font{"Liberation Sans", 12};
+  bool hold = false;
 };
 
 Pen& pen() {
@@ -58,9 +63,10 @@ void paint(Canvas* c, const std::function<void(QPainter&)>& draw) {
     qp.setWidth(0);
     p.setPen(qp);
     p.setBrush(pen().fill == FillStyle::Solid ? QBrush(colour(pen().rgb)) : QBrush(Qt::NoBrush));
+    p.setFont(pen().font);
     draw(p);
   }
-  c->repaint_now();
+  if (!pen().hold) c->repaint_now();
 }
 
 }  // namespace
@@ -103,6 +109,80 @@ bool IGrRectangle(float x1, float y1, float x2, float y2) {
   const QRectF r = QRectF(at(x1, y1), at(x2, y2)).normalized();
   paint(c, [&](QPainter& p) { p.drawRect(r); });
   return true;
+}
+
+bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y) {
+  Canvas* c = target("IGrPolyLine");
+  if (!c) return false;
+  if (x.size() != y.size()) return set_error("IGrPolyLine: x and y differ in length"), false;
+  QPainterPath path;
+  bool open = false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+      open = false;
+      continue;
+    }
+    const QPointF q = at(x[i], y[i]);
+    if (open) path.lineTo(q);
+    else path.moveTo(q);
+    open = true;
+  }
+  paint(c, [&](QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+  });
+  return true;
+}
+
+bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size) {
+  Canvas* c = target("IGrMarkers");
+  if (!c) return false;
+  if (x.size() != y.size()) return set_error("IGrMarkers: x and y differ in length"), false;
+  const double h = std::max(1, size) / 2.0;
+  paint(c, [&](QPainter& p) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+      const QPointF q = at(x[i], y[i]);
+      p.drawLine(q + QPointF(-h, 0), q + QPointF(h, 0));
+      p.drawLine(q + QPointF(0, -h), q + QPointF(0, h));
+    }
+  });
+  return true;
+}
+
+bool WGrTextFont(int family, int height) {
+  static const char* families[] = {"Liberation Mono", "Liberation Sans", "Liberation Serif", "DejaVu Sans"};
+  if (family < 101 || family > 104) return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
+  QFont f(families[family - 101]);
+  f.setPixelSize(std::max(1, height));
+  pen().font = f;
+  return true;
+}
+
+bool WGrTextString(float x, float y, const std::string& text, TextAlign align, bool vertical) {
+  Canvas* c = target("WGrTextString");
+  if (!c || !finite({x, y})) return false;
+  const QPointF q = at(x, y);
+  const QString t = QString::fromStdString(text);
+  paint(c, [&](QPainter& p) {
+    const double w = p.fontMetrics().horizontalAdvance(t);
+    const double shift = align == TextAlign::Right ? -w : align == TextAlign::Centre ? -w / 2 : 0;
+    p.translate(q);
+    if (vertical) p.rotate(-90);
+    p.drawText(QPointF(shift, 0), t);
+  });
+  return true;
+}
+
+void drawing_hold(bool on) {
+  const bool was = pen().hold;
+  pen().hold = on;
+  if (was && !on) {
+    Window* w = find_window(state().selected);
+    if (w && w->canvas) w->canvas->repaint_now();
+    for (auto& [h, win] : state().windows)
+      if (win.canvas && h != state().selected) win.canvas->repaint_now();
+  }
 }
 
 long picture_pixel(int handle, int px, int py) {

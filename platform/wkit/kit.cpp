@@ -463,6 +463,23 @@ std::string window_title(int handle) {
   return w ? w->top->windowTitle().toStdString() : std::string();
 }
 
+bool window_show(int handle, bool visible) {
+  State& s = state();
+  Window* w = find_window(handle);
+  if (handle == 0 || !w || !w->top || w->top == s.root) {
+    set_error("window_show: no child window " + std::to_string(handle));
+    return false;
+  }
+  w->top->setVisible(visible);
+  settle();
+  return true;
+}
+
+bool window_visible(int handle) {
+  Window* w = find_window(handle);
+  return w && w->top && w->top->isVisible();
+}
+
 void text_pane_append(const std::string& line) {
   if (auto* t = state().text.data()) t->appendPlainText(QString::fromStdString(line));
 }

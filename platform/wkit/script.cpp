@@ -6,6 +6,10 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
+#include <sstream>
+#include <stdexcept>
+#include <type_traits>
+
 #include "platform/wkit/kit_state.h"
 
 namespace wkit {
@@ -163,6 +167,99 @@ bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step) {
     return false;
   }
   step = s.script[s.script_pos++];
+  return true;
+}
+
+}  // namespace wkit
+
+namespace wkit {
+
+namespace {
+
+// The whole word as a number.
+template <class T>
+bool to_number(const std::string& s, T& v) {
+  try {
+    std::size_t used = 0;
+    if constexpr (std::is_same_v<T, int>) v = std::stoi(s, &used);
+    else v = std::stof(s, &used);
+    return used == s.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+bool to_int(const std::string& s, int& v) { return to_number(s, v); }
+bool to_float(const std::string& s, float& v) { return to_number(s, v); }
+
+}  // namespace
+
+bool parse_script(const std::string& text, Script& script, std::string& why) {
+  using K = ScriptStep::Kind;
+  script.clear();
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string t; words >> t;) w.push_back(t);
+    if (w.empty()) continue;
+    auto bad = [&](const std::string& what) {
+      why = "script line " + std::to_string(number) + ": " + what;
+      return false;
+    };
+    // The rest of the line after the first n words, as written.
+    auto rest = [&](std::size_t n) {
+      std::istringstream again(line);
+      std::string t;
+      for (std::size_t i = 0; i < n; ++i) again >> t;
+      std::string r;
+      std::getline(again, r);
+      const auto b = r.find_first_not_of(' ');
+      return b == std::string::npos ? std::string() : r.substr(b);
+    };
+    ScriptStep st;
+    const std::string& k = w[0];
+    bool ok = true;
+    if (k == "menu" && w.size() == 2) {
+      st.kind = K::Menu;
+      ok = to_int(w[1], st.id);
+    } else if (k == "button" && w.size() == 3) {
+      st.kind = K::Button;
+      ok = to_int(w[1], st.id) && to_int(w[2], st.dialog);
+    } else if (k == "field" && w.size() >= 3) {
+      st.kind = K::Field;
+      ok = to_int(w[1], st.id) && to_int(w[2], st.dialog);
+      st.text = rest(3);
+    } else if (k == "box" && w.size() == 2) {
+      st.kind = K::Box;
+      ok = to_int(w[1], st.id);
+    } else if (k == "selector") {
+      st.kind = K::Selector;
+      st.text = rest(1);
+    } else if (k == "drag" && w.size() == 6) {
+      st.kind = K::Drag;
+      st.id = 1;
+      ok = to_int(w[1], st.window) && to_float(w[2], st.x1) && to_float(w[3], st.y1) && to_float(w[4], st.x2) &&
+           to_float(w[5], st.y2);
+    } else if (k == "click" && w.size() == 5) {
+      st.kind = K::Click;
+      ok = to_int(w[1], st.window) && to_int(w[2], st.id) && to_float(w[3], st.x1) && to_float(w[4], st.y1);
+    } else if (k == "snapshot" && w.size() >= 3) {
+      st.kind = K::Snapshot;
+      ok = to_int(w[1], st.window);
+      st.text = rest(2);
+    } else if (k == "close" && w.size() == 2) {
+      st.kind = K::Close;
+      ok = to_int(w[1], st.window);
+    } else {
+      return bad("unknown step or wrong number of words: " + line);
+    }
+    if (!ok) return bad("not a number where one is needed: " + line);
+    script.push_back(st);
+  }
   return true;
 }
 

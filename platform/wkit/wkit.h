@@ -106,6 +106,9 @@ int window_height(int handle);
 bool window_resize(int handle, int width, int height);
 bool window_title(int handle, const std::string& title);
 std::string window_title(int handle);
+// Shows or hides a child window (its contents are kept).
+bool window_show(int handle, bool visible);
+bool window_visible(int handle);
 
 // Text of the text pane (plain, lines joined by '\n').
 void text_pane_append(const std::string& line);
@@ -145,6 +148,21 @@ bool IGrAreaClear();  // the whole window in white
 bool IGrMoveTo(float x, float y);
 bool IGrLineTo(float x, float y);
 bool IGrRectangle(float x1, float y1, float x2, float y2);
+// Connected lines through the points (graphics units); a point that is not
+// a number breaks the line there.
+bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y);
+// A small cross of `size` pixels at each point.
+bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size = 5);
+// Text font: 101 fixed, 102 sans, 103 serif, 104 the fallback sans; the
+// height in pixels.
+bool WGrTextFont(int family, int height);
+enum class TextAlign : int { Left = 0, Centre = 1, Right = 2 };
+// Text with its base line at (x, y); `vertical` writes it upwards.
+bool WGrTextString(float x, float y, const std::string& text, TextAlign align = TextAlign::Left,
+                   bool vertical = false);
+// While held, drawing builds the picture without showing it; releasing the
+// hold shows the whole picture at once.
+void drawing_hold(bool on);
 // Colour of a pixel of the window's picture (0x00BBGGRR), -1 outside it.
 long picture_pixel(int handle, int px, int py);
 
@@ -333,6 +351,12 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
   return s;
 }
 
+// A script from text, one step a line ('#' starts a comment):
+//   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER |
+//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
+//   snapshot WINDOW FILE | close WINDOW
+// False, with the line and what was wrong, on a bad line.
+bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);
 void end_script();  // back to the person at the screen
 bool scripted();

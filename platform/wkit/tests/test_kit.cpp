@@ -192,6 +192,60 @@ TEST_F(Kit, DrawsInGraphicsUnitsWithRedInTheLowByte) {
   EXPECT_FALSE(wkit::IGrRectangle(0, 0, 1, 1));
 }
 
+TEST_F(Kit, PolylinesMarkersAndTextDrawnWhileHeldShowAtOnce) {
+  ASSERT_TRUE(wkit::WindowSelect(panes.plot));
+  const int w = wkit::window_width(panes.plot), h = wkit::window_height(panes.plot);
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, float(w), float(h)));
+  ASSERT_TRUE(wkit::IGrAreaClear());
+  wkit::drawing_hold(true);
+  ASSERT_TRUE(wkit::IGrColourN(0x008000u));
+  // A point that is not a number breaks the line.
+  ASSERT_TRUE(wkit::IGrPolyLine({10, 50, std::nanf(""), 70, 90}, {20, 20, 0, 40, 40}));
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 30, h - 20), 0x008000);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 60, h - 30), 0xffffff);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 80, h - 40), 0x008000);
+  EXPECT_FALSE(wkit::IGrPolyLine({1, 2}, {1}));
+  ASSERT_TRUE(wkit::IGrMarkers({100}, {100}, 5));
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 102, h - 100), 0x008000);
+  EXPECT_EQ(wkit::picture_pixel(panes.plot, 102, h - 102), 0xffffff);
+  EXPECT_FALSE(wkit::WGrTextFont(105, 12));
+  ASSERT_TRUE(wkit::WGrTextFont(102, 20));
+  ASSERT_TRUE(wkit::WGrTextString(150, 150, "WWW", wkit::TextAlign::Left));
+  int ink = 0;
+  for (int x = 150; x < 200; ++x)
+    for (int y = h - 170; y < h - 150; ++y) ink += wkit::picture_pixel(panes.plot, x, y) == 0x008000;
+  EXPECT_GT(ink, 20);
+  wkit::drawing_hold(false);
+}
+
+TEST(KitScriptText, StepsFromLinesAndBadLines) {
+  using K = wkit::ScriptStep::Kind;
+  wkit::Script s;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("# comment\nmenu 40001\nselector /tmp/a b.pcr\nselector\nbox 2\n"
+                                 "drag 2 0.1 0.2 0.3 0.4\nclick 2 3 0.5 0.5\nsnapshot 0 /tmp/x y.png\n"
+                                 "field 7 101 some text\nbutton 1 101\nclose 0\n",
+                                 s, why))
+      << why;
+  ASSERT_EQ(s.size(), 10u);
+  EXPECT_EQ(s[0].kind, K::Menu);
+  EXPECT_EQ(s[0].id, 40001);
+  EXPECT_EQ(s[1].text, "/tmp/a b.pcr");
+  EXPECT_EQ(s[2].text, "");
+  EXPECT_EQ(s[3].id, 2);
+  EXPECT_EQ(s[4].kind, K::Drag);
+  EXPECT_FLOAT_EQ(s[4].y2, 0.4f);
+  EXPECT_EQ(s[5].id, 3);
+  EXPECT_EQ(s[6].text, "/tmp/x y.png");
+  EXPECT_EQ(s[7].text, "some text");
+  EXPECT_EQ(s[7].dialog, 101);
+  EXPECT_EQ(s[9].kind, K::Close);
+  for (const char* bad : {"menu x", "jump 3", "drag 1 2 3", "box", "click 1 1 a 2"}) {
+    EXPECT_FALSE(wkit::parse_script(std::string("menu 1\n") + bad + "\n", s, why)) << bad;
+    EXPECT_NE(why.find("line 2"), std::string::npos) << why;
+  }
+}
+
 TEST_F(Kit, MouseMessagesCarryButtonAndGraphicsUnitsOnlyWhenSwitchedOn) {
   QWidget* plot = plot_widget();
   ASSERT_NE(plot, nullptr);

@@ -1,0 +1,284 @@
+#include "main/wzdvk/live_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/cycle/background.h"
+#include "platform/wkit/wkit.h"
+
+namespace Live_Plot {
+
+namespace {
+
+namespace fio = fortran_io;
+
+constexpr float kBig = 1e10f;
+constexpr float kLeft = 0.15f, kRight = 0.85f, kBottom = 0.15f, kTop = 0.85f;
+constexpr unsigned kRed = 255, kBlack = 0, kBlue = 16711680, kGreen = 32768, kWhite = 16777215;
+
+float Bottom(const Plot_Limits_Type& l) { return l.Ymin - 3 * l.Ystep; }
+float Top(const Plot_Limits_Type& l) { return l.Ymax + l.Ystep; }
+
+bool Integrated_Rule(const Control_File_Model& m, int p) { return m.Cry > 0 || m.Pattern(p).Int; }
+
+int Points(const Run_Model::Pattern_Record& r) {
+  const std::size_t n = std::min({r.TXV.size(), r.Y.size(), static_cast<std::size_t>(std::max(r.NPTS, 0))});
+  return static_cast<int>(n);
+}
+
+// Tick values of an axis: steps of 1, 2 or 5 times a power of ten, about six.
+std::vector<double> Axis_Ticks(double lo, double hi) {
+  std::vector<double> t;
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return t;
+  const double raw = (hi - lo) / 6;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) t.push_back(std::abs(v) < step * 1e-9 ? 0 : v);
+  return t;
+}
+
+std::string Tick_Text(double v, double step) {
+  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  char b[48];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+void Axes_And_Titles(const Control_File_Model& m, const Plot_Limits_Type& l, bool drawable) {
+  const int p = State().Pattern;
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::IGrColourN(kBlack);
+  wkit::IGrRectangle(kLeft, kBottom, kRight, kTop);
+  wkit::WGrTextFont(102, 12);
+  if (drawable) {
+    const std::vector<double> xt = Axis_Ticks(l.Xmin, l.Xmax), yt = Axis_Ticks(Bottom(l), Top(l));
+    const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1, ys = yt.size() > 1 ? yt[1] - yt[0] : 1;
+    for (double v : xt) {
+      float gx = 0, gy = 0;
+      Plot_To_Graphics(l, static_cast<float>(v), Bottom(l), gx, gy);
+      wkit::IGrMoveTo(gx, kBottom);
+      wkit::IGrLineTo(gx, kBottom + 0.012f);
+      wkit::WGrTextString(gx, kBottom - 0.035f, Tick_Text(v, xs), wkit::TextAlign::Centre);
+    }
+    for (double v : yt) {
+      float gx = 0, gy = 0;
+      Plot_To_Graphics(l, l.Xmin, static_cast<float>(v), gx, gy);
+      wkit::IGrMoveTo(kLeft, gy);
+      wkit::IGrLineTo(kLeft + 0.008f, gy);
+      wkit::WGrTextString(kLeft - 0.006f, gy - 0.006f, Tick_Text(v, ys), wkit::TextAlign::Right);
+    }
+  }
+  const Run_Model::Pattern_Record& r = m.Pattern(p);
+  std::string xtitle, ytitle;
+  if (Integrated_Rule(m, p) && r.Ipr >= 0) xtitle = "sin(Theta)/Lambda", ytitle = "Intensity (arb. units)";
+  else if (r.Uni == 0) xtitle = "2Theta", ytitle = "Intensity (arb. units)";
+  else if (r.Uni == 1) xtitle = "TOF (usec)", ytitle = "Intensity (arb. units)";
+  else if (r.Uni == 2) xtitle = "Energy (KeV)", ytitle = " ";
+  wkit::WGrTextFont(102, 14);
+  if (!xtitle.empty()) wkit::WGrTextString(kRight, kBottom - 0.08f, xtitle, wkit::TextAlign::Right);
+  if (!text::strip(ytitle).empty()) wkit::WGrTextString(kLeft - 0.09f, kTop, ytitle, wkit::TextAlign::Right, true);
+  wkit::WGrTextString(kRight, kTop + 0.02f, Title_Line(m), wkit::TextAlign::Right);
+}
+
+}  // namespace
+
+Plot_State& State() {
+  static Plot_State s;
+  return s;
+}
+
+bool Drawable(const Plot_Limits_Type& l) {
+  return std::isfinite(l.Xmin) && std::isfinite(l.Xmax) && std::isfinite(l.Ymin) && std::isfinite(l.Ymax) &&
+         std::isfinite(l.Ystep) && l.Xmin < l.Xmax && l.Ystep > 0;
+}
+
+void Plot_To_Graphics(const Plot_Limits_Type& l, float x, float y, float& gx, float& gy) {
+  gx = kLeft + (kRight - kLeft) * (x - l.Xmin) / (l.Xmax - l.Xmin);
+  gy = kBottom + (kTop - kBottom) * (y - Bottom(l)) / (Top(l) - Bottom(l));
+}
+
+void Graphics_To_Plot(const Plot_Limits_Type& l, float gx, float gy, float& x, float& y) {
+  x = l.Xmin + (gx - kLeft) / (kRight - kLeft) * (l.Xmax - l.Xmin);
+  y = Bottom(l) + (gy - kBottom) / (kTop - kBottom) * (Top(l) - Bottom(l));
+}
+
+Plot_Limits_Type Limits_Of(const Control_File_Model& m, int p) {
+  Plot_Limits_Type l;
+  const Run_Model::Pattern_Record& r = m.Pattern(p);
+  const int n = Points(r);
+  if (Integrated_Rule(m, p)) {
+    l.Xmin = kBig;
+    l.Xmax = -kBig;
+    l.Ymax = -kBig;
+    float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i) {
+      lo = std::min(lo, r.TXV[i]);
+      hi = std::max(hi, r.TXV[i]);
+      l.Ymax = std::max(l.Ymax, r.Y[i]);
+    }
+    l.Xmin = lo - 0.02f;
+    l.Xmax = hi + 0.02f;
+    if (n == 0) l.Xmin = std::numeric_limits<float>::max(), l.Xmax = -std::numeric_limits<float>::max();
+    l.Ymin = 0;
+  } else {
+    const std::span<const float> x(r.TXV.data(), static_cast<std::size_t>(n));
+    const int i1 = TELK_Math_General::Locate_R(x, n, r.Thmin), i2 = TELK_Math_General::Locate_R(x, n, r.Thmax);
+    float x1 = kBig, x2 = -kBig, ylow = kBig;
+    for (int i = std::max(i1, 1); i <= i2; ++i) {
+      x1 = std::min(x1, r.TXV[i - 1]);
+      x2 = std::max(x2, r.TXV[i - 1]);
+      ylow = std::min(ylow, r.Y[i - 1]);
+    }
+    l.Ymin = i2 >= std::max(i1, 1) ? std::max(0.0f, ylow) : kBig;
+    const int nex = std::min<int>(r.Nex, static_cast<int>(std::min(r.Excl_Low.size(), r.Excl_High.size())));
+    for (int k = 0; k < nex; ++k) {
+      if (x1 >= r.Excl_Low[k]) x1 = std::max(x1, r.Excl_High[k]);
+      if (r.Excl_Low[k] <= x2 && x2 <= r.Excl_High[k]) x2 = r.Excl_Low[k];
+    }
+    l.Xmax = std::min(x2, r.Thmax);
+    l.Xmin = std::max(x1, r.Thmin);
+    l.Ymax = -kBig;
+    for (int i = std::max(i1, 1); i <= i2; ++i) {
+      bool excluded = false;
+      for (int k = 0; k < nex && !excluded; ++k) excluded = r.Excl_Low[k] <= r.TXV[i - 1] && r.TXV[i - 1] <= r.Excl_High[k];
+      if (!excluded) l.Ymax = std::max(l.Ymax, r.Y[i - 1]);
+    }
+  }
+  l.Ystep = (l.Ymax - l.Ymin) * 0.08f;
+  return l;
+}
+
+void Live_Plot_Limits(const Control_File_Model& m) { State().Plot_Limits = Limits_Of(m, State().Pattern); }
+
+void Live_Plot_Frame() {
+  wkit::WindowSelect(State().Pane);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
+}
+
+std::string Title_Line(const Control_File_Model& m) {
+  const Run_Model::Pattern_Record& r = m.Pattern(State().Pattern);
+  const std::string name = text::strip(r.Dat_Name) + text::strip(r.Dat_Ext);
+  const std::string chi2 = fio::write_G(State().Chi2, 10, 3);
+  std::string t;
+  if (m.Cry == 3) t = "Function evaluations: " + fio::write_I(State().Cycle_Counter, 10) + std::string(11, ' ') + name;
+  else if (r.TSAMP > 1e-6f)
+    t = "Temperature: " + fio::write_F(r.TSAMP, 8, 2) + "    Cycle:" + fio::write_I(State().Cycle_Counter, 3) +
+        "     Chi2:" + chi2 + name;
+  else t = "Cycle:" + fio::write_I(State().Cycle_Counter, 3) + "     Chi2:" + chi2 + name;
+  return text::rtrim(t.substr(0, 120));
+}
+
+void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
+  Plot_State& st = State();
+  if (st.Pane < 0) return;
+  const Plot_Limits_Type l = st.Plot_Limits;
+  const int p = st.Pattern;
+  const Run_Model::Pattern_Record& r = m.Pattern(p);
+  const int n = Points(r);
+  wkit::drawing_hold(true);
+  Live_Plot_Frame();
+  const bool drawable = Drawable(l);
+  if (drawable) {
+    const float ybot = Bottom(l), ytop = Top(l), zero = l.Ymin - 2 * l.Ystep;
+    std::vector<float> gx, gobs, gcalc, gdiff;
+    auto clip = [&](float y) { return std::clamp(y, ybot, ytop); };
+    auto put = [&](std::vector<float>& v, float x, float y) {
+      float a = 0, b = 0;
+      Plot_To_Graphics(l, x, clip(y), a, b);
+      v.push_back(b);
+      return a;
+    };
+    const bool integrated = Integrated_Rule(m, p) && r.Ipr >= 0;
+    for (int i = 1; i <= n; ++i) {
+      const float x = r.TXV[i - 1];
+      if (x < l.Xmin || x > l.Xmax) continue;
+      const float yc = i <= static_cast<int>(r.YC.size()) ? r.YC[i - 1] : 0.0f;
+      const float bg = (!integrated && !redraw && m.Cry == 0) ? Background_Model::Background_At_Point(m, i, p) : 0.0f;
+      gx.push_back(put(gobs, x, r.Y[i - 1]));
+      put(gcalc, x, yc + bg);
+      put(gdiff, x, zero + r.Y[i - 1] - yc - bg);
+    }
+    wkit::IGrLineType(wkit::LineType::Solid);
+    wkit::IGrColourN(kRed);
+    wkit::IGrMarkers(gx, gobs, 4);
+    wkit::IGrColourN(kBlack);
+    if (integrated) wkit::IGrMarkers(gx, gcalc, 4);
+    else wkit::IGrPolyLine(gx, gcalc);
+    wkit::IGrColourN(kBlue);
+    if (integrated) wkit::IGrMarkers(gx, gdiff, 4);
+    else wkit::IGrPolyLine(gx, gdiff);
+    float a = 0, b = 0, c = 0, d = 0;
+    Plot_To_Graphics(l, l.Xmin, zero, a, b);
+    Plot_To_Graphics(l, l.Xmax, zero, c, d);
+    wkit::IGrMoveTo(a, b);
+    wkit::IGrLineTo(c, d);
+    if (!integrated && !(r.Ipr < 0 && m.Cry != 0)) {
+      // Reflection ticks.
+      wkit::IGrColourN(kGreen);
+      const float t = l.Ystep / static_cast<float>(std::max(4, m.Nph + 1));
+      if (p >= 1 && p <= static_cast<int>(m.Reflections.size())) {
+        for (const Run_Model::Reflection_Row& row : m.Reflections[static_cast<std::size_t>(p - 1)].Rows) {
+          const int ph = row.Phase;
+          const float pos = row.REFS[1];
+          if (!(l.Xmin < pos && pos < l.Xmax)) continue;
+          float s = 0;
+          if (r.Uni == 0 && ph >= 1 && ph <= m.Nph) {
+            const auto& sl = m.In_Pattern(ph, p).Slots;
+            const float th = pos / 2 / 57.2958f;
+            const float cc = (r.Job == 1 || r.Job == 3) ? std::cos(2 * th) : std::cos(th);
+            s = sl.Par(95) + (r.Glb[2] + sl.Par(97)) * std::sin(2 * th) + (r.Glb[1] + sl.Par(96)) * cc;
+          } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
+            s = -r.Glb[0];
+          }
+          const float x = pos + r.Glb[0] + s;
+          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          Plot_To_Graphics(l, x, l.Ymin - ph * t, x1, y1);
+          Plot_To_Graphics(l, x, l.Ymin - (ph + 2) * t, x2, y2);
+          wkit::IGrMoveTo(x1, y1);
+          wkit::IGrLineTo(x2, y2);
+        }
+      }
+      // Excluded regions.
+      wkit::IGrColourN(kWhite);
+      wkit::IGrFillPattern(wkit::FillStyle::Solid);
+      const int nex = std::min<int>(r.Nex, static_cast<int>(std::min(r.Excl_Low.size(), r.Excl_High.size())));
+      for (int k = 0; k < nex; ++k) {
+        const float lo = std::max(l.Xmin, r.Excl_Low[k]), hi = std::min(l.Xmax, r.Excl_High[k]);
+        if (hi <= l.Xmin || lo >= l.Xmax) continue;
+        float ax = 0, ay = 0, bx = 0, by = 0;
+        Plot_To_Graphics(l, lo, ybot, ax, ay);
+        Plot_To_Graphics(l, hi, ytop, bx, by);
+        wkit::IGrRectangle(ax, ay, bx, by);
+      }
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    }
+  }
+  Axes_And_Titles(m, l, drawable);
+  wkit::drawing_hold(false);
+}
+
+void Live_Plot_Update(const Control_File_Model& m, int cycle) {
+  Plot_State& st = State();
+  if (!st.Plot_Initialised) {
+    Live_Plot_Limits(m);
+    Live_Plot_Frame();
+    st.Plot_Initialised = true;
+  } else if (st.Plot_Reset_Pending) {
+    Live_Plot_Limits(m);
+    Live_Plot_Frame();
+    st.Plot_Reset_Pending = false;
+  }
+  if (cycle > 0) Live_Plot_Draw(m, false);
+}
+
+}  // namespace Live_Plot

@@ -1,0 +1,654 @@
+#include "main/wzdvk/main_window.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/job/cycle_driver.h"
+#include "main/job/job.h"
+#include "main/job/sequential_runs.h"
+#include "main/outputs/final_outputs.h"
+#include "main/wzdvk/live_plot.h"
+#include "main/wzdvk/pane_output.h"
+#include "main/wzdvk/windowed_messages.h"
+#include "platform/os.h"
+
+namespace Main_Window {
+
+namespace {
+
+using Pane_Output::Error_Message_Box;
+using Pane_Output::Write_Screen_Line;
+
+const char* const kDataFilter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
+
+bool exists(const std::string& f) { return platform::file_exists(f); }
+
+std::string with_separator(const std::string& d, char sep) {
+  const std::string t = text::strip(d);
+  return t.empty() || t.back() == sep ? t : t + sep;
+}
+
+// A free-format integer at the head of a line.
+bool read_integer(const std::string& line, int& v) {
+  std::istringstream in(line);
+  long long x = 0;
+  if (!(in >> x)) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+// Data file named by the control-file code: the first existing of the
+// standard extensions.
+bool Search_Data_File(Front_End& fe) {
+  static const std::pair<const char*, const char*> tried[] = {
+      {".dat", ".dat"}, {".uxd", ".uxd"},   {".int", ".int"},     {"1.int", ".int"},
+      {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}};
+  const std::string code = text::rtrim(fe.Job_Code);
+  for (const auto& [suffix, ext] : tried)
+    if (exists(code + suffix)) {
+      fe.Data_Code = code;
+      fe.Data_Ext = ext;
+      return true;
+    }
+  return false;
+}
+
+// The data-file selector; false when cancelled.
+bool Select_Data_File(Front_End& fe) {
+  std::string path = fe.Data_Code;
+  if (!wkit::WSelectFile(kDataFilter, wkit::SelectOption::MustExist, path, "Select data file")) return false;
+  std::string file, dir;
+  Split_Path(path, file, dir);
+  fe.Working_Directory = dir;
+  if (const auto d = file.find_last_of('.'); d != std::string::npos) {
+    fe.Data_Ext = file.substr(d, 6);
+    fe.Data_Code = file.substr(0, d);
+  } else {
+    fe.Data_Code = file;
+  }
+  return true;
+}
+
+void Check_Mode(int sequential) {
+  wkit::WMenuSetState(Item_Sequential, wkit::MenuState::Checked, sequential ? 1 : 0);
+  wkit::WMenuSetState(Item_Normal, wkit::MenuState::Checked, sequential ? 0 : 1);
+}
+
+std::vector<std::string> Banner(const Front_End& fe) {
+  std::string platform_line = "              (Multi_Pattern:  MAC OS-version)";
+  if (fe.Platform_Tag == "WIND") platform_line = "              (Multi_Pattern: Windows-version)";
+  else if (fe.System_Word == "LIN") platform_line = "              (Multi_Pattern:  Linux-version)";
+  return {" ",
+          "  **********************************************************",
+          "  ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **",
+          "  **********************************************************",
+          "                  M U L T I -- P A T T E R N                ",
+          "       Rietveld, Profile Matching & Integrated Intensity",
+          "           Refinement of X-ray and/or Neutron Data",
+          platform_line,
+          " "};
+}
+
+// The job's steps: the cycles with the live plot after each cycle's report,
+// then the final results.
+void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
+  job.Least_Squares_Cycles = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
+    cycles = Cycle_Driver::Cycle_Run{};
+    cycles.Listing = fortran_io::unit_stream(7);
+    cycles.Summary = fortran_io::unit_stream(8);
+    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
+    cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
+    auto report = [](Run_Model::Control_File_Model& mm, Cycle_Driver::Cycle_Run& run, int cycle, int status,
+                     float chi2) {
+      const bool ok = Cycle_Driver::Report_Cycle(mm, run, cycle, status, chi2);
+      if (std::abs(mm.Pattern(1).Ls2) == 4) {
+        Live_Plot::Plot_State& ps = Live_Plot::State();
+        ps.Cycle_Counter = cycle;
+        const auto k = static_cast<std::size_t>(ps.Pattern - 1);
+        if (k < run.Statistics.size()) ps.Chi2 = run.Statistics[k].All_Points.Chi2;
+        Live_Plot::Live_Plot_Update(mm, cycle);
+      }
+      return ok;
+    };
+    if (Cycle_Driver::Run_Cycles(m, cycles, report)) return true;
+    j.Job_Error_Flag = !cycles.Stop_Text.empty();
+    j.Job_Error_Text = cycles.Stop_Text;
+    return false;
+  };
+  job.Write_Final_Results = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
+    Final_Outputs::Cycle_Results results;
+    results.Work = &cycles.Work;
+    results.RJAC = m.Arrays.RJAC.data();
+    results.Ld = cycles.ld;
+    results.VX = m.Arrays.VX.data();
+    Final_Outputs::Write_Final_Results(m, j, results);
+    if (m.Main_Error && !j.Job_Error_Flag) {
+      j.Job_Error_Flag = true;
+      j.Job_Error_Text = m.Main_Error_Mess;
+    }
+  };
+}
+
+void Redraw_Plot(Front_End& fe) {
+  if (!fe.Model) return;
+  Live_Plot::Live_Plot_Frame();
+  Live_Plot::Live_Plot_Draw(*fe.Model, true);
+}
+
+// The rubber band over the plot, drawn on a fresh copy of the picture.
+void Draw_Band(Front_End& fe) {
+  if (!fe.Model) return;
+  wkit::drawing_hold(true);
+  Redraw_Plot(fe);
+  wkit::drawing_hold(true);
+  wkit::WindowSelect(fe.Panes.plot);
+  wkit::IGrColourN(255);
+  wkit::IGrLineType(wkit::LineType::DotDash);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(fe.Start_X, fe.Start_Y, fe.Current_X, fe.Current_Y);
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::drawing_hold(false);
+}
+
+Windowed_Messages::Kit_Messages& Messages() {
+  static Windowed_Messages::Kit_Messages m;
+  return m;
+}
+
+// Window names of a script ("text", "plot", "root") become handles.
+std::string Script_Handles(const std::string& text, const Front_End& fe) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string word, joined;
+    int n = 0;
+    while (w >> word) {
+      if (n == 1 && word == "text") word = std::to_string(fe.Panes.text);
+      else if (n == 1 && word == "plot") word = std::to_string(fe.Panes.plot);
+      else if (n == 1 && word == "root") word = "0";
+      joined += (n++ ? " " : "") + word;
+    }
+    out += joined + "\n";
+  }
+  return out;
+}
+
+// A series over numbered data files from the sequential line; the runs' screen
+// lines go to the log CODE.log, the progress lines to the pane.
+void Sequential_Series(Front_End& fe) {
+  namespace SR = Sequential_Runs;
+  namespace fio = fortran_io;
+  Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
+  const std::string line = text::strip(fe.Sequential_Line);
+  if (line.empty()) {
+    Write_Screen_Line(" The sequential options dialog is not part of this program yet ");
+    return;
+  }
+  SR::Series_Options o;
+  o.Multi_Pattern = fe.Multi_Pattern_Flag;
+  if (std::string shown; !SR::Parse_Command_Line(line, false, o, shown)) {
+    Write_Screen_Line("  ==> Error in command line! cmd_line=" + shown);
+    Pane_Output::Stop_Warning_Box("Zandrovi stopped!", 1);
+    return;
+  }
+  o.Pause = false;
+  if (!o.Dat_Ext.empty() && o.Dat_Ext[0] != '.') o.Dat_Ext = "." + o.Dat_Ext;
+  if (std::string why; !SR::Save_Starting_Control_File(o.Code, &why))
+    Write_Screen_Line(" Cannot save the starting control file: " + why);
+  const std::string code = text::rtrim(o.Code), log_name = code + ".log";
+  std::string message;
+  if (!fio::open_unit(SR::Log_Unit, log_name, fio::UnitMode::Replace, &message)) {
+    Error_Message_Box("! Error opening the log file " + log_name + ": " + message + " !");
+    return;
+  }
+  for (const char* l : {"", "        **********************************************************",
+                        "        ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **",
+                        "        **********************************************************",
+                        "                       M U L T I -- P A T T E R N                ",
+                        "            Rietveld, Profile Matching & Integrated Intensity",
+                        "                 Refinement of X-ray and/or Neutron Data",
+                        "                           Sequential Mode  ", ""})
+    Write_Screen_Line(l);
+  std::string candidate;
+  const int width = SR::Find_Number_Width(o, &candidate);
+  if (width < 0) {
+    Write_Screen_Line("  Command line: " + line);
+    Write_Screen_Line("  Initial file name: " + candidate + o.Dat_Ext);
+    Error_Message_Box("Abnormal end... Illegal format of data files' names!: " + candidate + o.Dat_Ext);
+    SR::Close_Series_Log(Pane_Output::Pane_Stream());
+    return;
+  }
+  const std::string dashes = "    ----------------------------------------------------------------------------";
+  for (const std::string& l : {std::string(), dashes,
+                               std::string("    -- Running Zandrovi (Version 6.00 - Mar2017-JQX QVZ) in sequential mode ... "),
+                               dashes, std::string(), "  Command line: " + line, std::string()})
+    Write_Screen_Line(l);
+  Refinement_Job::Job job;
+  Cycle_Driver::Cycle_Run cycles;
+  Wire_Job(job, cycles);
+  job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
+  job.Screen = fio::unit_stream(SR::Log_Unit);
+  fe.Model.reset();
+  const SR::Series_Result r = SR::Run_Series(job, o, width, Pane_Output::Pane_Stream());
+  if (r.Stop.Stopped) {
+    Write_Screen_Line(r.Stop.Text);
+    SR::Close_Series_Log(Pane_Output::Pane_Stream());
+    Pane_Output::Stop_Warning_Box(r.Stop.Text, 1);
+    return;
+  }
+  if (r.Processed == 0) {
+    Write_Screen_Line(" WARNING!: No file processed! Check the input code for data files! ");
+  } else {
+    Pane_Output::Write_Message_Value(" Number of processed files: ", r.Processed, 0, 1);
+    Write_Screen_Line(" => Normal end...Details in " + code + ".log file");
+  }
+  SR::Close_Series_Log(Pane_Output::Pane_Stream());
+}
+
+}  // namespace
+
+Front_End& State() {
+  static Front_End fe;
+  return fe;
+}
+
+void Split_Path(const std::string& path, std::string& file, std::string& directory) {
+  const std::string p = text::rtrim(path);
+  const auto s = p.find_last_of("/\\");
+  if (s == std::string::npos) {
+    file = p;
+    directory.clear();
+    return;
+  }
+  file = p.substr(s + 1);
+  directory = p.substr(0, s + 1);
+}
+
+float Read_Shorten_Factor(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (in && std::getline(in, line)) {
+    if (line.size() > 512) line.resize(512);
+    if (line.find("shorten") == std::string::npos) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return 0.7f;
+    std::istringstream v(line.substr(eq + 1));
+    float f = 0;
+    return (v >> f) && std::isfinite(f) && f > 0 ? f : 0.7f;
+  }
+  return 0.7f;
+}
+
+std::string Strip_Quotes(const std::string& arg) {
+  const auto a = arg.find('"');
+  if (a == std::string::npos) return arg;
+  const auto b = arg.find_last_of('"');
+  return b > a + 1 ? arg.substr(a + 1, b - a - 1) : std::string();
+}
+
+bool Write_Settings(Front_End& fe) {
+  if (!fe.Settings_Open) return false;
+  const std::string body = text::strip(fe.Working_Directory) + "\n" + text::strip(fe.Job_Code) + "\n";
+  if (!platform::replace_file(fe.Settings_Path, body)) {
+    fe.Settings_Open = false;
+    return false;
+  }
+  return true;
+}
+
+void Start_Up(Front_End& fe, bool with_arguments) {
+  Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
+  fe.Sequential_Line.clear();
+  fe.Shorten_Factor = 0.7f;
+#ifdef _WIN32
+  fe.Platform_Tag = "WIND", fe.System_Word = "WIN", fe.Separator = '\\';
+#elif defined(__APPLE__)
+  fe.Platform_Tag = "UNIX", fe.System_Word = "MAC", fe.Separator = '/';
+#else
+  fe.Platform_Tag = "UNIX", fe.System_Word = "LIN", fe.Separator = '/';
+#endif
+  std::string suite;
+  wkit::IOsVariable(fe.Platform_Tag == "WIND" ? "ZANDROVI" : "HOME", suite);
+  fe.Suite_Directory = with_separator(suite, fe.Separator);
+  fe.Settings_Path = fe.Suite_Directory + (fe.Platform_Tag == "WIND" ? "zandrovi.dir" : ".zandrovi_dir");
+  fe.Dimensions_Path = fe.Suite_Directory + "zandrovi.dim";
+  if (exists(fe.Dimensions_Path)) fe.Shorten_Factor = Read_Shorten_Factor(fe.Dimensions_Path);
+  // The settings file is read here and written whole at "Run" and at the
+  // end; a start with arguments leaves it as it is until then.
+  fe.Settings_Open = !fe.Suite_Directory.empty();
+  if (with_arguments) {
+    fe.Working_Directory = with_separator(wkit::IOsDirName(), fe.Separator);
+  } else {
+    fe.Working_Directory.clear();
+    std::ifstream in(fe.Settings_Path);
+    std::string first, second;
+    if (in && std::getline(in, first)) {
+      fe.Working_Directory = with_separator(text::ltrim(first), fe.Separator);
+      if (std::getline(in, second)) fe.Job_Code = text::strip(second);
+    }
+  }
+  if (!text::strip(fe.Working_Directory).empty()) wkit::IOsDirChange(fe.Working_Directory);
+  fe.Data_Code.clear();
+  fe.Data_Ext.clear();
+}
+
+void Show_Menu_State(const Front_End& fe) {
+  Check_Mode(fe.Sequential_Mode);
+  wkit::WMenuSetState(Item_Run, wkit::MenuState::Enabled, text::strip(fe.Job_Code).empty() ? 0 : 1);
+  wkit::WMenuSetState(Item_Edit, wkit::MenuState::Enabled, fe.Control_File_Loaded ? 1 : 0);
+}
+
+void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
+  const std::string first = args.empty() ? std::string() : args[0];
+  const std::string head = text::lower(first.substr(0, 3));
+  if (head == "cyc" || head == "seq") {
+    std::string line;
+    for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+    fe.Sequential_Line = text::ltrim(line);
+    fe.Sequential_Mode = 1;
+    Check_Mode(1);
+    if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
+    Run_Job_With_Banner(fe);
+    return;
+  }
+  // One job: the code relative to the current directory.
+  std::string arg = Strip_Quotes(first);
+  const std::string cwd = with_separator(wkit::IOsDirName(), fe.Separator);
+  const bool absolute = !arg.empty() && (arg[0] == '/' || arg[0] == '\\');
+  std::string file, dir;
+  Split_Path(absolute ? arg : cwd + arg, file, dir);
+  fe.Job_Code = file;
+  fe.Working_Directory = dir;
+  if (!dir.empty()) wkit::IOsDirChange(dir);
+  if (const auto d = fe.Job_Code.find_last_of('.'); d != std::string::npos) {
+    const std::string ext = fe.Job_Code.substr(d + 1, 3);
+    if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") fe.Job_Code.erase(d);
+  }
+  fe.Multi_Pattern_Flag = false;
+  const std::string code = text::rtrim(fe.Job_Code);
+  std::ifstream in(code + ".pcr");
+  if (!in) Error_Message_Box("! Error opening the " + code + ".pcr" + " file !");
+  std::string line;
+  for (int k = 0; k < 10 && in; ++k) {
+    if (!std::getline(in, line)) break;
+    if (line.find("NPATT") != std::string::npos) {
+      fe.Multi_Pattern_Flag = true;
+      break;
+    }
+    if (line.find("!Job") != std::string::npos) {
+      std::string next;
+      if (std::getline(in, next)) read_integer(next, fe.Last_Job);
+      ++k;
+      if (std::abs(fe.Last_Job) == 2 || std::abs(fe.Last_Job) == 3) {
+        fe.Data_Code = fe.Job_Code;
+        fe.Multi_Pattern_Flag = true;
+        break;
+      }
+    }
+  }
+  in.close();
+  if (!fe.Multi_Pattern_Flag) {
+    if (args.size() >= 2) {
+      const std::string data = text::ltrim(Strip_Quotes(args[1]));
+      if (const auto d = data.find_last_of('.'); d != std::string::npos && data.find_first_of("/\\", d) == std::string::npos) {
+        fe.Data_Code = data.substr(0, d);
+        fe.Data_Ext = data.substr(d, 6);
+      } else {
+        fe.Data_Code = data;
+        fe.Data_Ext = ".dat";
+      }
+    }
+    const bool present = !text::strip(fe.Data_Code).empty() &&
+                         (exists(text::rtrim(fe.Data_Code) + text::rtrim(fe.Data_Ext)) ||
+                          exists(text::rtrim(fe.Data_Code) + ".int"));
+    if (!present && !Search_Data_File(fe) && !Select_Data_File(fe)) {
+      fe.Data_Code.clear();
+      fe.Data_Ext.clear();
+    }
+  }
+  fe.Sequential_Mode = 0;
+  Check_Mode(0);
+  Run_Job_With_Banner(fe);
+}
+
+void Run_Job_With_Banner(Front_End& fe) {
+  if (fe.Panes.plot >= 0) {
+    wkit::WindowSelect(fe.Panes.plot);
+    wkit::IGrAreaClear();
+  }
+  if (fe.Sequential_Mode == 1) {
+    if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
+    Sequential_Series(fe);
+  } else {
+    for (const std::string& l : Banner(fe)) Write_Screen_Line(l);
+    Refinement_Job::Job job;
+    job.Screen = &Pane_Output::Pane_Stream();
+    job.Pane_Form = Pane_Output::Output_Channel() == Pane_Output::Screen_Channel;
+    job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
+    Cycle_Driver::Cycle_Run cycles;
+    Wire_Job(job, cycles);
+    fe.Model = std::make_unique<Run_Model::Control_File_Model>();
+    Run_Model::Control_File_Model& m = *fe.Model;
+    m.Job_Code = fe.Job_Code;
+    m.Multi_Pattern_Seq = fe.Multi_Pattern_Flag;
+    m.Pattern(1).Dat_Name = fe.Data_Code;
+    m.Pattern(1).Dat_Ext = fe.Data_Ext;
+    const Refinement_Job::Job_End end = Refinement_Job::Run_Refinement_Job(job, m, 0);
+    if (end.Stopped) {
+      Write_Screen_Line(end.Text);
+      Pane_Output::Stop_Warning_Box(end.Text, 1);
+    }
+  }
+  Live_Plot::State().Plot_Reset_Pending = true;
+}
+
+void Choose_Job_Files(Front_End& fe, bool& cancelled) {
+  cancelled = false;
+  fe.Data_Code.clear();
+  fe.Sequential_Mode = 0;
+  std::string path = fe.Working_Directory;
+  if (!wkit::WSelectFile("PCR files|*.pcr;*.new|", wkit::SelectOption::MustExist, path, "Select input PCR file")) {
+    cancelled = true;
+    return;
+  }
+  std::string file, dir;
+  Split_Path(path, file, dir);
+  fe.Job_Code = file;
+  fe.Working_Directory = dir;
+  if (const auto d = fe.Job_Code.find_last_of('.'); d != std::string::npos) {
+    const std::string tail = fe.Job_Code.substr(d);
+    if (tail.find("new") != std::string::npos || tail.find("NEW") != std::string::npos) {
+      const std::string pcr = fe.Job_Code.substr(0, d + 1) + "pcr";
+      if (wkit::IOsCopyFile(fe.Job_Code, pcr)) fe.Job_Code = pcr;
+      else Error_Message_Box("! Error copying " + fe.Job_Code + " to " + pcr + ": " + wkit::error_text() + " !");
+    }
+  }
+  fe.Multi_Pattern_Flag = false;
+  const std::string name = text::rtrim(fe.Job_Code);
+  std::ifstream in(name);
+  if (!in) Error_Message_Box("! error opening the " + name + " file !");
+  std::string line;
+  if (in && !std::getline(in, line)) Error_Message_Box("! Error reading the " + name + " file !");
+  bool found = false;
+  while (in && std::getline(in, line)) {
+    if (!line.empty() && line[0] == '!') continue;
+    if (line.rfind("NPATT", 0) == 0) {
+      fe.Multi_Pattern_Flag = true;
+      continue;
+    }
+    if (line.rfind("W_PAT", 0) == 0) continue;
+    found = true;
+    if (!read_integer(line, fe.Last_Job)) Error_Message_Box("! Error reading the " + name + " file !");
+    break;
+  }
+  if (in.is_open() && !found) Error_Message_Box("! Error reading the " + name + " file !");
+  if (const auto d = fe.Job_Code.find_last_of('.'); d != std::string::npos) fe.Job_Code.erase(d);
+  if (fe.Last_Job == 2 || std::abs(fe.Last_Job) == 3 || fe.Multi_Pattern_Flag || fe.Sequential_Mode == 1) {
+    fe.Data_Code = fe.Job_Code;
+    fe.Data_Ext.clear();
+    return;
+  }
+  if (Search_Data_File(fe)) return;
+  if (!Select_Data_File(fe)) {
+    fe.Data_Code.clear();
+    fe.Data_Ext.clear();
+    cancelled = true;
+  }
+}
+
+bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
+  using K = wkit::MessageKind;
+  const bool plot = fe.Panes.plot >= 0 && fe.Control_File_Loaded;
+  Live_Plot::Plot_Limits_Type& lim = Live_Plot::State().Plot_Limits;
+  switch (msg.kind) {
+    case K::Command:
+      switch (msg.value1) {
+        case Item_Load:
+          if (fe.Sequential_Mode == 1) {
+            fe.Sequential_Line.clear();
+            Run_Job_With_Banner(fe);
+            fe.Control_File_Loaded = true;
+          } else {
+            bool cancelled = false;
+            Choose_Job_Files(fe, cancelled);
+            if (!cancelled) {
+              fe.Control_File_Loaded = true;
+              Show_Menu_State(fe);
+              Run_Job_With_Banner(fe);
+            }
+          }
+          break;
+        case Item_Run:
+          if (text::strip(fe.Job_Code).empty()) break;
+          Write_Settings(fe);
+          Run_Job_With_Banner(fe);
+          break;
+        case Item_Exit:
+          return false;
+        case Item_Sequential:
+        case Item_Normal:
+          fe.Sequential_Mode = msg.value1 == Item_Sequential ? 1 : 0;
+          Check_Mode(fe.Sequential_Mode);
+          break;
+        case Item_Edit:
+          if (fe.Control_File_Loaded) {
+            const std::vector<std::string> argv = {"ovrin", text::rtrim(fe.Job_Code) + ".pcr"};
+            if (!wkit::IOsCommand(argv, wkit::CommandOption::None))
+              Error_Message_Box("! Cannot start ovrin: " + wkit::error_text() + " !");
+            wkit::clear_error();
+          }
+          break;
+        default:
+          break;
+      }
+      Show_Menu_State(fe);
+      return true;
+    case K::ButtonDown:
+      if (!plot || msg.window != fe.Panes.plot) return true;
+      wkit::WindowSelect(fe.Panes.plot);
+      if (msg.value1 == 1) {
+        fe.Start_X = fe.Current_X = msg.x;
+        fe.Start_Y = fe.Current_Y = msg.y;
+        fe.Drag = true;
+        Draw_Band(fe);
+      } else if (msg.value1 == 3 && fe.Model) {
+        Live_Plot::Live_Plot_Limits(*fe.Model);
+        Redraw_Plot(fe);
+      }
+      return true;
+    case K::ButtonUp:
+      if (!plot || msg.value1 != 1 || !fe.Drag) return true;
+      fe.Drag = false;
+      if (std::abs(msg.x - fe.Start_X) > 0.001f || std::abs(msg.y - fe.Start_Y) > 0.001f) {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Live_Plot::Graphics_To_Plot(lim, fe.Start_X, fe.Start_Y, x1, y1);
+        Live_Plot::Graphics_To_Plot(lim, msg.x, msg.y, x2, y2);
+        lim.Xmin = std::min(x1, x2);
+        lim.Xmax = std::max(x1, x2);
+        lim.Ymin = std::min(y1, y2);
+        lim.Ymax = std::max(y1, y2);
+        lim.Ystep = 0.08f * (lim.Ymax - lim.Ymin);
+      }
+      Redraw_Plot(fe);
+      return true;
+    case K::MouseMove:
+      if (fe.Drag && fe.Control_File_Loaded) {
+        fe.Current_X = msg.x;
+        fe.Current_Y = msg.y;
+        Draw_Band(fe);
+      }
+      return true;
+    case K::Resize:
+      if (plot && msg.window == fe.Panes.plot) Redraw_Plot(fe);
+      return true;
+    case K::CloseRequest:
+      return Messages().Take_Close_Request(msg);
+    default:
+      return true;
+  }
+}
+
+int Main_Window_Program(const std::vector<std::string>& args) {
+  Front_End& fe = State();
+  Start_Up(fe, !args.empty());
+  if (!wkit::WInitialise()) {
+    std::cerr << "wzdvk: no display can be opened\n";
+    return 1;
+  }
+  platform::set_message_service(&Messages());
+  wkit::register_menus({wkit::MenuTable{Menu_Main,
+                                        {{Item_Load, "Load", {}},
+                                         {Item_Edit, "Edit PCR", {}},
+                                         {0, "Mode", {{Item_Sequential, "Sequential", {}}, {Item_Normal, "Normal", {}, true}}},
+                                         {Item_Run, "Run", {}},
+                                         {Item_Exit, "Exit", {}}}}});
+  const int w = static_cast<int>(std::lround(wkit::screen_width() * fe.Shorten_Factor));
+  const int h = static_cast<int>(std::lround(wkit::screen_height() * fe.Shorten_Factor));
+  wkit::WindowOpen(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton | wkit::WindowOption::MaxButton |
+                       wkit::WindowOption::Resizable,
+                   wkit::DefaultPosition, wkit::DefaultPosition, w, h, Menu_Main, "Zandrovi Program");
+  fe.Panes = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1024, 1024);
+  Pane_Output::Text_Pane() = fe.Panes.text;
+  Live_Plot::State().Pane = fe.Panes.plot;
+  for (auto k : {wkit::MessageKind::ButtonDown, wkit::MessageKind::ButtonUp, wkit::MessageKind::MouseMove})
+    wkit::WMessageEnable(k, true);
+  Show_Menu_State(fe);
+  if (const auto script = platform::get_env("WZDVK_SCRIPT")) {
+    std::ifstream in(*script);
+    std::stringstream body;
+    body << in.rdbuf();
+    wkit::Script steps;
+    std::string why;
+    if (!in || !wkit::parse_script(Script_Handles(body.str(), fe), steps, why)) {
+      std::cerr << "wzdvk: " << (in ? why : "cannot read the script " + *script) << "\n";
+      return 2;
+    }
+    wkit::set_script(steps);
+  }
+  Pane_Output::Program_End() = [](int status) {
+    if (wkit::script_failed()) std::cerr << "wzdvk: " << wkit::script_failure() << "\n";
+    std::exit(wkit::script_failed() ? 2 : status);
+  };
+  if (!args.empty()) {
+    Handle_Command_Line(fe, args);
+    fe.Control_File_Loaded = true;
+    Show_Menu_State(fe);
+  }
+  while (Handle_Message(fe, wkit::wait_message())) {
+  }
+  Write_Settings(fe);
+  wkit::WindowClose();
+  if (wkit::script_failed()) {
+    std::cerr << "wzdvk: " << wkit::script_failure() << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace Main_Window

@@ -1,0 +1,64 @@
+// Main_Window: the windowed front end `wzdvk [CODE[.pcr] [DATA]] | [seq ...]`.
+// Opens the main window (menu, text pane, plot pane), starts a job from the
+// command line or the menu, and serves the menu and the plot pane's mouse
+// (rubber-band zoom, reset) until the user leaves.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/model/control_model.h"
+#include "platform/wkit/wkit.h"
+
+namespace Main_Window {
+
+inline constexpr int Menu_Main = 30001, Item_Load = 40001, Item_Run = 40003, Item_Exit = 40004,
+                     Item_Sequential = 40005, Item_Normal = 40006, Item_Edit = 40007;
+
+struct Front_End {
+  std::string Platform_Tag = "UNIX", System_Word = "LIN";
+  char Separator = '/';
+  std::string Suite_Directory, Settings_Path, Dimensions_Path;
+  float Shorten_Factor = 0.7f;
+  std::string Working_Directory;  // ends with the separator when not blank
+  bool Settings_Open = false;     // the settings file is used (read at start, written at Run and at exit)
+  std::string Sequential_Line;
+  int Last_Job = 0;
+  bool Control_File_Loaded = false;
+  int Sequential_Mode = 0;
+  bool Multi_Pattern_Flag = false;
+  std::string Job_Code, Data_Code, Data_Ext;  // Data_Codes(1), Data_Extensions(1)
+  bool Drag = false;
+  float Start_X = 0, Start_Y = 0, Current_X = 0, Current_Y = 0;
+  wkit::Panes Panes;
+  std::unique_ptr<Run_Model::Control_File_Model> Model;  // of the last run
+};
+Front_End& State();
+
+// The text after the last separator (trailing blanks removed) and the text
+// up to and including it (blank without a separator).
+void Split_Path(const std::string& path, std::string& file, std::string& directory);
+// "shorten = x" of the dimensions file; 0.7 when absent or unreadable.
+float Read_Shorten_Factor(const std::string& path);
+// The text between the first and the last double quote, when it has any.
+std::string Strip_Quotes(const std::string& arg);
+// The settings file's two lines; false when it cannot be written.
+bool Write_Settings(Front_End& fe);
+
+// Platform, suite directory, settings, shorten factor (no window).
+void Start_Up(Front_End& fe, bool with_arguments);
+// The command line (arguments present): sequential start or one job.
+void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args);
+void Run_Job_With_Banner(Front_End& fe);
+void Choose_Job_Files(Front_End& fe, bool& cancelled);
+// Menu state from the front end: check marks of the mode, Run and Edit PCR
+// enabled once a control file is known.
+void Show_Menu_State(const Front_End& fe);
+// One message of the loop; false when the loop ends.
+bool Handle_Message(Front_End& fe, const wkit::Message& message);
+
+// The whole program; returns the exit status.
+int Main_Window_Program(const std::vector<std::string>& args);
+
+}  // namespace Main_Window

@@ -1,0 +1,102 @@
+#include "main/wzdvk/pane_output.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/job/job.h"
+#include "platform/wkit/wkit.h"
+
+namespace Pane_Output {
+
+namespace fio = fortran_io;
+
+int& Output_Channel() {
+  static int c = Screen_Channel;
+  return c;
+}
+
+int& Text_Pane() {
+  static int h = -1;
+  return h;
+}
+
+std::function<void(int)>& Program_End() {
+  static std::function<void(int)> f = [](int status) { std::exit(status); };
+  return f;
+}
+
+void Append_Pane_Text(const std::string& text) {
+  if (Text_Pane() < 0) return;
+  const int keep = wkit::selected_window();
+  wkit::WindowSelect(Text_Pane());
+  const int n = wkit::editor_length(Text_Pane());
+  wkit::WEditPutTextPart(text::rtrim(text) + "\n", n + 1);
+  wkit::WindowSelect(keep);
+}
+
+std::string Message_Value_Line(const std::string& text, int ivalue, float rvalue, int selector) {
+  const bool eq = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
+  std::string line = (eq ? std::string("   ") : std::string(" =>")) + text::rtrim(text);
+  const std::string real = fio::write_G(rvalue, 14, 6);
+  if (selector == 1) line += fio::write_I(ivalue, 8);
+  else if (selector == 2) line += real;
+  else if (selector == 3) line += fio::write_I(ivalue, 8) + "and " + real;
+  return text::rtrim(line.substr(0, 132));
+}
+
+void Write_Channel_Line(const std::string& line) {
+  if (Output_Channel() == Screen_Channel) {
+    Append_Pane_Text(line);
+    return;
+  }
+  if (std::ostream* o = fio::unit_stream(Output_Channel())) {
+    *o << line << '\n';
+    o->flush();
+  }
+}
+
+std::ostream& Pane_Stream() {
+  static Pane_Buffer buffer;
+  static std::ostream stream(&buffer);
+  return stream;
+}
+
+void Write_Screen_Line(const std::string& text) {
+  Refinement_Job::Job job;
+  job.Screen = &Pane_Stream();
+  job.Pane_Form = Output_Channel() == Screen_Channel;
+  Refinement_Job::Write_Screen_Line(job, text);
+}
+
+void Write_Message_Value(const std::string& text, int ivalue, float rvalue, int selector) {
+  Write_Channel_Line(Message_Value_Line(text, ivalue, rvalue, selector));
+}
+
+void Stop_Warning_Box(const std::string& text, int stop_flag) {
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, text::rtrim(text), "Stop/Warning Box");
+  if (stop_flag != 0) Program_End()(1);
+}
+
+void Error_Message_Box(const std::string& text, const std::string& title) {
+  const std::string t = title.empty() ? std::string("Error Message") : text::rtrim(title.substr(0, 80));
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text::rtrim(text), t);
+}
+
+std::string Read_User_Line() { return std::string(); }
+
+int Pane_Buffer::overflow(int c) {
+  if (c == traits_type::eof()) return traits_type::not_eof(c);
+  if (c == '\n') {
+    Write_Channel_Line(line_);
+    line_.clear();
+  } else {
+    line_.push_back(static_cast<char>(c));
+  }
+  return c;
+}
+
+int Pane_Buffer::sync() { return 0; }
+
+}  // namespace Pane_Output
