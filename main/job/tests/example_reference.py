@@ -16,6 +16,10 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 try:
+    from cctbx import uctbx
+except Exception:  # cctbx is optional here: the marks are then not checked
+    uctbx = None
+try:
     from statsmodels.stats.stattools import durbin_watson
 except Exception:  # statsmodels is optional here: the same sum by numpy
     durbin_watson = None
@@ -98,6 +102,22 @@ if case == "zn2dobdc":
         for name, ours, want in (("Rp", rp, want_rp), ("Rwp", rwp, want_rwp), ("Rexp", rexp, want_rexp),
                                  ("Chi2", chi2, want_chi2)):
             ref.check(significant(ours, want), f"{code}: {name} {ours} in the summary, numpy {want:.5g}")
+        # Reflection marks: cctbx 2theta of the cell in the file's head plus the zero.
+        if uctbx is not None:
+            cell = [float(v) for v in prf[0].split("CELL:")[1].split("SPGR:")[0].split()]
+            lam, zero = float(prf[1].split()[2]), float(prf[1].split()[4])
+            uc = uctbx.unit_cell(cell)
+            worst, marks = 0.0, 0
+            for l in prf[head + 1 + npts:]:
+                m = re.search(r"^\s*(\S+)\t.*\(\s*(-?\d+)\s+(-?\d+)\s+(-?\d+)\)", l)
+                if m:
+                    marks += 1
+                    pos, hkl = float(m.group(1)), tuple(int(v) for v in m.groups()[1:])
+                    # The cell of the head has 6 digits: near backscattering 2theta moves with tan(theta).
+                    tol = 1e-3 + 2e-4 * abs(np.tan(np.radians(pos / 2)))
+                    worst = max(worst, abs(pos - (uc.two_theta(hkl, lam, deg=True) + zero)) / tol)
+            ref.check(marks > 700, f"{code}: {marks} reflection marks")
+            ref.check(worst <= 1.0, f"{code}: a reflection mark is {worst:.2f} tolerances from cctbx's position")
         # Durbin-Watson statistic of the standardised residuals.
         dw = float(re.search(r" => DW-Stat\.:\s*(\S+)", text(code + ".sum")).group(1))
         r = d[use] / dat[use, 2]
