@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
+#include "main/model/control_model.h"
 
 namespace Peak_Shapes {
 
@@ -12,6 +14,37 @@ namespace {
 constexpr float four_ln2 = 2.7725887f;
 constexpr float gauss_norm = 0.93943727f;  // 2 sqrt(ln 2 / pi)
 constexpr float lorentz_norm = 0.63661975f;  // 2 / pi
+
+
+// The user's table at x = Delta/H, blended between the two tables around the
+// position (extrapolated beyond the outer ones); 0 at or beyond the last node.
+float numerical_profile(Peak_Eval_State& st, float H) {
+  const auto* t = st.Shape_Table;
+  if (!t || t->NP < 2 || t->M < 1 || static_cast<int>(t->X.size()) < t->NP || static_cast<int>(t->P.size()) < t->M) return 0.0f;
+  int j = 1;
+  float h = 0.0f;
+  if (t->M >= 2 && static_cast<int>(t->T.size()) >= t->M) {
+    j = std::clamp(TELK_Math_General::Locate_R(t->T, t->M, st.X_Peak), 1, t->M - 1);
+    const float dt = t->T[static_cast<std::size_t>(j)] - t->T[static_cast<std::size_t>(j - 1)];
+    h = dt != 0.0f ? (st.X_Peak - t->T[static_cast<std::size_t>(j - 1)]) / dt : 0.0f;
+  }
+  const float x = st.Delta / H;
+  const int i = TELK_Math_General::Locate_R(t->X, t->NP, x);
+  if (i >= t->NP || i < 1) return 0.0f;
+  auto node = [&](int n) {
+    const auto& a = t->P[static_cast<std::size_t>(j - 1)];
+    const float v = static_cast<int>(a.size()) >= n ? a[static_cast<std::size_t>(n - 1)] : 0.0f;
+    if (t->M < 2) return v;
+    const auto& b = t->P[static_cast<std::size_t>(j)];
+    return (1.0f - h) * v + h * (static_cast<int>(b.size()) >= n ? b[static_cast<std::size_t>(n - 1)] : 0.0f);
+  };
+  const float a = node(i), b = node(i + 1);
+  const float dx = t->X[static_cast<std::size_t>(i)] - t->X[static_cast<std::size_t>(i - 1)];
+  const float sl = dx != 0.0f ? (b - a) / dx : 0.0f;
+  const float u = a + (x - t->X[static_cast<std::size_t>(i - 1)]) * sl;
+  if (std::fabs(x) > 1e-5f && u > 1e-5f) st.Dprdx2 = -0.5f * sl / (x * u);
+  return u / H;
+}
 
 }  // namespace
 
@@ -131,6 +164,7 @@ float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
                                            st.Hps_Flag);
       return value;
     }
+    case 8: return numerical_profile(st, H);
     case 11: {
       const float eta = st.Delta <= 0.0f ? eta1 : eta2;
       const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-four_ln2 * x2);

@@ -11,6 +11,10 @@
 #include <array>
 #include <string>
 
+namespace Run_Model {
+struct Numerical_Profile;
+}
+
 namespace Peak_Shapes {
 
 // Derived Pearson VII terms of one exponent m.
@@ -30,6 +34,7 @@ struct Peak_Eval_State {
   float Dprd_Pos = 0.0f, Dprd_Fwhm = 0.0f, Dprd_Eta = 0.0f, Dprd_SL = 0.0f, Dprd_DL = 0.0f;
   float Cur_Shape1 = 0.0f, Cur_Shape2 = 0.0f;  // eta (or m) of the reflection; right-side eta
   Pearson_VII_Terms Pearson;
+  const Run_Model::Numerical_Profile* Shape_Table = nullptr;  // user shape of code 8
   bool Error = false;
   std::string Error_Mess;
 };
@@ -47,9 +52,10 @@ float Pseudo_Voigt_Unit_DEta(float x2);
 // Pearson VII terms of m = st.Cur_Shape1; m below 0.6 sets the state's error.
 void Pearson_VII_Value(Peak_Eval_State& st);
 
-// Codes 0-7, 11 and 12 (constant wavelength); codes 7 and 12 need the
-// asymmetric-profile tables of the maths library.  Other codes set the
-// state's error and give 0.
+// Codes 0-8, 11 and 12 (constant wavelength); codes 7 and 12 need the
+// asymmetric-profile tables of the maths library, code 8 the user's table
+// (`Shape_Table`, interpolated at the position `X_Peak`; none gives 0).
+// Other codes set the state's error and give 0.
 float Profile_Function_Value(Peak_Eval_State& st, int code, float x2);
 
 }  // namespace Peak_Shapes

@@ -12,6 +12,7 @@
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/background.h"
+#include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
@@ -43,21 +44,77 @@ std::array<float, 6> metric_products(const std::array<float, 3>& h) {
   return {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
 }
 
-bool supported_code(int c) { return (c >= 0 && c <= 3) || c == 5 || c == 6 || c == 7 || c == 11; }
+// Width of a layered structure's reflections off the stacking rows: with
+// the axis a (1-3) and its reciprocal length, T = lambda 114.59155 g / cos(theta),
+// g = h_a (a*)^2 / sqrt(Q) for a reflection with another index nonzero.
+float layer_term(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, float Q, float lam, float costh) {
+  const int a = ph.Layer_Axis;
+  if (a < 1 || a > 3 || !(Q > 0.0f)) return 0.0f;
+  const auto i = static_cast<std::size_t>(a - 1), j = (i + 1) % 3, k = (i + 2) % 3;
+  if (std::lround(h[j]) == 0 && std::lround(h[k]) == 0) return 0.0f;
+  const float rl = ph.Cell_Rec.RCell_Len[i];
+  return lam * two_theta_per_rad * h[i] * rl * rl / std::sqrt(Q) / costh;
+}
+
+bool supported_code(int c) { return (c >= 0 && c <= 8) || c == 11 || c == 12; }
+
+// Tripled pseudo-Voigt Omega = u / H at Delta: its derivatives with respect
+// to the position, H, eta, the two satellite weights and their offset.
+struct Tripled_Derivs {
+  float Pos = 0.0f, H = 0.0f, Eta = 0.0f, W1 = 0.0f, W2 = 0.0f, D = 0.0f;
+};
+Tripled_Derivs tripled_derivs(const Reflection_Setup& s, float delta) {
+  const float H = s.H, x0 = delta / H, xp = (delta + s.Tri_D) / H, xm = (delta - s.Tri_D) / H;
+  const std::array<float, 3> w{s.Tri_W1, 1.0f - s.Tri_W1 - s.Tri_W2, s.Tri_W2}, x{xp, x0, xm};
+  std::array<float, 3> pv{}, dx2{};
+  float u = 0.0f, sx = 0.0f, sxx = 0.0f, se = 0.0f;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float q = x[k] * x[k];
+    pv[k] = Peak_Shapes::Pseudo_Voigt_Norm(s.Eta, q), dx2[k] = Peak_Shapes::Pseudo_Voigt_DX2(s.Eta, q);
+    u += w[k] * pv[k], sx += w[k] * dx2[k] * x[k], sxx += w[k] * dx2[k] * q;
+    se += w[k] * Peak_Shapes::Pseudo_Voigt_DEta(q);
+  }
+  Tripled_Derivs d;
+  d.Pos = 2.0f * sx / (H * H);
+  d.H = (2.0f * sxx - u) / (H * H);
+  d.Eta = se / H;
+  d.W1 = (pv[0] - pv[1]) / H, d.W2 = (pv[2] - pv[1]) / H;
+  d.D = 2.0f * (-s.Tri_W1 * xp * dx2[0] + s.Tri_W2 * xm * dx2[2]) / (H * H);
+  return d;
+}
 
 }  // namespace
 
+void Satellite_Indices(Control_File_Model& m, int pattern, int r) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const auto& kv = m.Phase(row.Phase).Kvec;
+  for (std::size_t q = 0; q < 3; ++q) row.H_Eff[q] = static_cast<float>(row.H[q]);
+  if (row.IHKL >= 1 && row.IHKL <= static_cast<int>(kv.size()))
+    for (std::size_t q = 0; q < 3; ++q) row.H_Eff[q] += kv[static_cast<std::size_t>(row.IHKL - 1)][q];
+}
+
+void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflection_Row& row,
+                         const std::array<float, 6>& g, float dP_dQ, std::vector<float>& dpos) {
+  const auto& ph = m.Phase(row.Phase);
+  const auto v = static_cast<std::size_t>(row.IHKL - 1);
+  if (row.IHKL < 1 || v >= ph.Kvec_Num.size() || v >= ph.Kvec_Code.size()) return;
+  const auto& h = row.H_Eff;
+  const std::array<float, 3> dQ{2.0f * g[0] * h[0] + g[5] * h[1] + g[4] * h[2], g[5] * h[0] + 2.0f * g[1] * h[1] + g[3] * h[2],
+                                g[4] * h[0] + g[3] * h[1] + 2.0f * g[2] * h[2]};
+  const Adder add{dpos};
+  for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
+}
+
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
                    std::ostream* listing) {
+  Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
   const auto& p = m.Pattern(pattern);
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
-  s = Reflection_Setup{};
-  s.Code = pp.Npr_Phase;
-  for (auto* v : {&s.dI, &s.dPos, &s.dHG2, &s.dHL, &s.dEta, &s.dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
   if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
@@ -75,7 +132,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
   const float twoth = 2.0f * std::atan(t), sin2t = std::sin(twoth);
   const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
-  const float P = twoth * to_deg;
+  // hkl-dependent strain, size and shift of the reflection.
+  const auto hb = Line_Broadening::Evaluate(m, pattern, r, t, Q);
+  const float P = twoth * to_deg + hb.Shift;
   s.Tan = t;
   s.Tan2 = std::tan(twoth);
   s.Asym = P <= p.AsyLim;
@@ -95,6 +154,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   // The metric coefficients move the position through 1/d^2.
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
+  Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
+  Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   // Gaussian width.
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
@@ -104,6 +165,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   hg(sl.Num(u + 1), sl.Code(u + 1), t);
   hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
   hg(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+  HG2 += Line_Broadening::Add_Gaussian_Strain(hb, s.Code == 7, sl, t2, hg);
+  const float Tl = layer_term(ph, row.H_Eff, Q, lam, costh);
+  HG2 += row.GGI + Tl * Tl;
   if (s.Code == 11 && Pd <= 90.0f) {
     HG2 += sl.Par(41) / t2;
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
@@ -123,27 +187,40 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     s.HL = sl.Par(16) / costh + sl.Par(15) * t;
     hl(sl.Num(16), sl.Code(16), 1.0f / costh);
     hl(sl.Num(15), sl.Code(15), t);
+    s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl) + row.CCI;
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, w.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
+      if (listing)
+        *listing << " => Lorentzian FWHM < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
+                 << fortran_io::write_I(phase, 4) << " -> Fixing to HL=1.0e-10\n";
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
-    s.SL = sl.Par(41), s.DL = sl.Par(42);
+    s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
     row.HALFL = s.HL, row.GAM = s.Eta;
-  } else if (s.Code == 5 || s.Code == 11) {
+  } else if (s.Code == 5 || s.Code == 11 || s.Code == 12) {
+    if (s.Code == 12) s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
     s.Eta = sl.Par(17) + sl.Par(15) * P + sl.Par(33) * s.H;
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
       for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
+  } else if (s.Code == 4) {
+    s.Eta = sl.Par(17);
+    eta(sl.Num(17), sl.Code(17), 1.0f);
+    s.Tri_W1 = sl.Par(15), s.Tri_W2 = sl.Par(16) + sl.Par(42) * t, s.Tri_D = sl.Par(41) * 57.29578f * t;
+  } else if (s.Code == 8) {
+    s.Table = &m.Shape_Table;
   } else if (s.Code == 6) {
     s.Eta = sl.Par(17) + 100.0f * sl.Par(15) / P + 10000.0f * sl.Par(16) / (P * P);
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), 100.0f / P);
     eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P));
   }
   if (s.Code == 11) {
     float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
@@ -151,6 +228,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hr(sl.Num(47), sl.Code(47), t);
     hr(sl.Num(48), sl.Code(48), 1.0f);
     hr(sl.Num(34), sl.Code(34), 1.0f / (costh * costh));
+    HR2 += Line_Broadening::Add_Gaussian_Strain(hb, false, sl, t2, hr);
     if (Pd > 90.0f) {
       HR2 += sl.Par(42) / t2;
       hr(sl.Num(42), sl.Code(42), 1.0f / t2);
@@ -235,26 +313,39 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   }
 }
 
+namespace {
+
+// Shapes other than 7 at x: false outside the window.
+bool general_profile_value(const Reflection_Setup& s, float x, float delta, float wdt, Peak_Shapes::Peak_Eval_State& st,
+                           float& om) {
+  const float Hs = s.Code == 11 && delta > 0.0f ? s.H_Right : s.H;
+  if (!(Hs > 0.0f)) return false;
+  const float x2 = (delta / Hs) * (delta / Hs);
+  if (x2 > wdt * wdt) return false;
+  st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+  st.X_Point = x, st.X_Peak = s.Pos;
+  st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
+  if (s.Code == 6) {
+    Peak_Shapes::Pearson_VII_Value(st);
+    if (st.Error) return false;
+  }
+  om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+  return true;
+}
+
+}  // namespace
+
 float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
   if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
   const float delta = x - s.Pos;
-  if (s.Code == 7) {
+  float om = 0.0f;
+  if (s.Code == 7 || s.Code == 12) {
     if ((delta / s.H) * (delta / s.H) > wdt * wdt) return 0.0f;
-    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, om = 0;
-    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
-    return om;
+    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
+  } else if (!general_profile_value(s, x, delta, wdt, st, om)) {
+    return 0.0f;
   }
-  const float Hs = s.Code == 11 && delta > 0.0f ? s.H_Right : s.H;
-  if (!(Hs > 0.0f)) return 0.0f;
-  const float x2 = (delta / Hs) * (delta / Hs);
-  if (x2 > wdt * wdt) return 0.0f;
-  st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
-  st.X_Point = x, st.X_Peak = s.Pos;
-  if (s.Code == 6) {
-    Peak_Shapes::Pearson_VII_Value(st);
-    if (st.Error) return 0.0f;
-  }
-  float om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
   if (s.Asym) {
     const float z = delta / s.H, ez = std::exp(-z * z);
     const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
@@ -264,6 +355,7 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
   }
   return om;
 }
+
 
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record) {
@@ -280,22 +372,27 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (!s.Usable) continue;
     const float delta = x - s.Pos;
     float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
-    if (s.Code == 7) {
+    float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
+    float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
+    Tripled_Derivs tri;
+    if (s.Code == 7 || s.Code == 12) {
       if ((delta / s.H) * (delta / s.H) > wdt2) continue;
       float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
-      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, false);
-      if (want) {
+      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
+      if (want && s.Code == 12) {
+        // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
+        dpos = dt, deta = de, dsl = ds, ddl = dd;
+        if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
+      } else if (want) {
         dpos = dt;
         if (s.HG > 0.0f) {
           float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
           Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
           dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
           dhl = dg * dHdL + de * dEdL;
+          h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
         }
-        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-        Adder a{deriv};
-        a(sl.Num(41), sl.Code(41), s.I * ds);
-        a(sl.Num(42), sl.Code(42), s.I * dd);
+        dsl = ds, ddl = dd;
       }
     } else {
       const bool right = s.Code == 11 && delta > 0.0f;
@@ -303,9 +400,14 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       const float x2 = (delta / Hs) * (delta / Hs);
       if (x2 > wdt2) continue;
       st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+      st.X_Point = x, st.X_Peak = s.Pos;
+      st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
       if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
       om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
-      if (want && om != 0.0f) {
+      if (want && s.Code == 4) {
+        tri = tripled_derivs(s, delta);
+        dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
+      } else if (want && om != 0.0f) {
         const float D = st.Dprdx2;
         dpos = om * 2.0f * delta * D / (Hs * Hs);
         if (s.Code == 11) {
@@ -331,7 +433,8 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         }
       }
     }
-    if (s.Asym && s.Code != 7) {
+    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
+    if (s.Asym) {
       // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
       const float z = delta / s.H, ez = std::exp(-z * z);
       const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
@@ -342,8 +445,11 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
       if (want && !floored) {
         const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
         const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+        // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
+        const float dgH = -om * dg_dz * z / s.H;
         dpos = dpos * g - om * dg_dz / s.H;
-        dhg2 = dhg2 * g - om * dg_dz * z / (2.0f * s.H * s.H);
+        dhg2 = dhg2 * g + dgH * h_g2;
+        dhl = dhl * g + dgH * h_l;
         deta *= g, dhr2 *= g;
         const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
         Adder a{deriv};
@@ -352,10 +458,26 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
         a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
       } else if (want) {
-        dpos *= g, dhg2 *= g, deta *= g, dhr2 *= g;
+        dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
       }
       om *= g;
       g_asym = g;
+    }
+    if (want && (s.Code == 7 || s.Code == 12)) {
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
+      a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
+    }
+    if (want && s.Code == 4) {
+      // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      const float f = s.I * g_asym;
+      a(sl.Num(15), sl.Code(15), f * tri.W1);
+      a(sl.Num(16), sl.Code(16), f * tri.W2);
+      a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
+      a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
     }
     if (want && detaR != 0.0f) {
       // The right-side mixing has its own parameters (49, 50).
@@ -402,15 +524,15 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   w.Refl.assign(rows.size(), {});
   w.Neg_G = w.Neg_L = false;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    Peak_Setup_Cw(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
+    (w.Setup ? w.Setup : Peak_Setup_Cw)(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
     if (m.Main_Error) return;
   }
   // An unchanged geometry of every row reuses the shape values.
-  std::vector<std::array<float, 12>> key(w.Refl.size());
+  std::vector<std::array<float, 15>> key(w.Refl.size());
   for (std::size_t r = 0; r < w.Refl.size(); ++r) {
     const auto& s = w.Refl[r];
     key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
-              s.Asym ? 1.0f : 0.0f, p.Wdt};
+              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D};
   }
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {

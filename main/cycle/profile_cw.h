@@ -7,8 +7,9 @@
 // multiplier, at parameter number - 1 of the work vectors.  All reflections
 // are set up before the points, in row order; the points run in fixed chunks
 // whose normal-matrix sums are added in chunk order, so the result does not
-// depend on the thread count.  Profile codes 0-6 and 11 take the general
-// frame, 7 the axial-divergence TCH shape; phase types other than crystal
+// depend on the thread count.  Profile codes 0-6, 8 and 11 take the general
+// frame (4 and 8 with the derivatives of their own forms), 7 and 12 the
+// axial-divergence TCH and pseudo-Voigt shapes; phase types other than crystal
 // structures and profile matching stop with a message.
 #pragma once
 
@@ -34,7 +35,16 @@ struct Reflection_Setup {
   float Tan = 0.0f, Tan2 = 0.0f, SL = 0.0f, DL = 0.0f;
   std::array<float, 4> Asy{};  // Asym1..Asym4 of the phase (codes other than 7)
   bool Asym = false;
+  bool Hps = false;  // second asymmetry switch of Prof_Val (code 7), set by the pattern's mode
+  float Tri_W1 = 0.0f, Tri_W2 = 0.0f, Tri_D = 0.0f;  // satellite weights and offset (code 4)
+  const Run_Model::Numerical_Profile* Table = nullptr;  // the user's shape (code 8)
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
+  // A fresh record of profile code `code` with nfit zero derivatives of each kind.
+  void Reset(int code, int nfit) {
+    *this = Reflection_Setup{};
+    Code = code;
+    for (auto* v : {&dI, &dPos, &dHG2, &dHL, &dEta, &dHR2}) v->assign(static_cast<std::size_t>(nfit), 0.0f);
+  }
 };
 
 // Shape values of the last value pass, reused while no reflection's position,
@@ -42,13 +52,18 @@ struct Reflection_Setup {
 // values in the same order, so the profile is bit for bit a full pass.
 struct Shape_Cache {
   bool Valid = false;
-  std::vector<std::array<float, 12>> Key;  // per row: what the shape depends on
+  std::vector<std::array<float, 15>> Key;  // per row: what the shape depends on
   std::vector<int> Offset;                 // per point: start in Row, Omega
   std::vector<int> Row;
   std::vector<float> Omega;
 };
 
+struct Pattern_Work;
+using Setup_Fn = void (*)(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
+                          std::ostream* listing);
+
 struct Pattern_Work {
+  Setup_Fn Setup = nullptr;  // reflection set-up of the pattern's mode; null: Peak_Setup_Cw
   std::vector<Reflection_Setup> Refl;
   Shape_Cache Cache;
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
@@ -56,6 +71,16 @@ struct Pattern_Work {
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
   bool Neg_G = false, Neg_L = false;
 };
+
+// Effective indices of row r (0-based) from its phase's current propagation
+// vector (satellites; the fundamental's indices otherwise), stored in the row.
+void Satellite_Indices(Control_File_Model& m, int pattern, int r);
+
+// Adds to dpos the position derivatives of a satellite row with respect to the
+// refined components of its propagation vector: dP/dQ dQ/dk, with A..F the
+// metric coefficients, each times the component's multiplier.
+void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflection_Row& row,
+                         const std::array<float, 6>& metric, float dP_dQ, std::vector<float>& dpos);
 
 // Sets up row r (0-based) of the pattern.
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/cycle/peak_shape_functions.h"
+#include "main/cycle/tests/shape_tables.h"
 
 namespace {
 
@@ -40,6 +41,40 @@ TEST(PeakShapes, EveryShapeHasUnitArea) {
   st.Cur_Shape1 = 0.3f, st.Cur_Shape2 = 0.6f, st.Fwhm_Right = 0.5f;
   const double tail = (0.3 * 0.3 + 0.6 * 0.5) / (4 * 400.0) / ((0.3 * (1.0126586 * 0.3 + 2.128934) + 0.5 * (1.0126586 * 0.6 + 2.128934)) * 0.25);
   EXPECT_NEAR(area(st, 11) + tail, 1.0, 3e-3);
+}
+
+TEST(PeakShapes, NumericalProfileBlendsItsTablesAndKeepsUnitArea) {
+  const auto t = shape_tables::Gaussian_Tables();
+  PS::Peak_Eval_State st;
+  st.Fwhm = 0.3f, st.Shape_Table = &t;
+  for (float pos : {20.0f, 35.0f, 60.0f, 75.0f}) {
+    st.X_Peak = pos;
+    EXPECT_NEAR(area(st, 8), 1.0, 2e-3) << pos;
+  }
+  // Halfway: the mean of the two tables at a node.
+  st.X_Peak = 40.0f, st.Delta = 0.3f;
+  EXPECT_NEAR(PS::Profile_Function_Value(st, 8, 1.0f), 0.5f * (t.P[0][70] + t.P[1][70]) / 0.3f, 1e-5f);
+  // The log derivative in x^2 between nodes.
+  st.Delta = 0.3f * 0.73f;
+  const float f = PS::Profile_Function_Value(st, 8, 0.0f), d = st.Dprdx2;
+  st.Delta = 0.3f * std::sqrt(0.73f * 0.73f + 1e-3f);
+  const float up = PS::Profile_Function_Value(st, 8, 0.0f);
+  st.Delta = 0.3f * std::sqrt(0.73f * 0.73f - 1e-3f);
+  const float dn = PS::Profile_Function_Value(st, 8, 0.0f);
+  EXPECT_NEAR(d, -(up - dn) / 2e-3f / f, 2e-2f * std::fabs(d));
+  // At or beyond the last node: 0; one table: the position plays no part.
+  st.Delta = 0.3f * 6.0f;
+  EXPECT_EQ(PS::Profile_Function_Value(st, 8, 0.0f), 0.0f);
+  EXPECT_EQ(st.Dprdx2, 0.0f);
+  auto one = t;
+  one.M = 1;
+  st.Shape_Table = &one, st.Delta = 0.1f;
+  st.X_Peak = 20.0f;
+  const float a = PS::Profile_Function_Value(st, 8, 0.0f);
+  st.X_Peak = 90.0f;
+  EXPECT_EQ(PS::Profile_Function_Value(st, 8, 0.0f), a);
+  st.Shape_Table = nullptr;
+  EXPECT_EQ(PS::Profile_Function_Value(st, 8, 0.0f), 0.0f);
 }
 
 TEST(PeakShapes, PeakValuesAndLogDerivativeAgainstFiniteDifferences) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "main/cycle/background.h"
 #include "main/cycle/profile_cw.h"
+#include "main/cycle/profile_routine.h"
+#include "main/cycle/tests/shape_tables.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/cycle/tests/pnma_grid.h"
 #include "main/reader/tests/pcr_fixture.h"
@@ -62,7 +65,7 @@ class PnmaProfile : public ::testing::Test {
   std::vector<float> profile() {
     Profile_Cw::Pattern_Work w;
     std::vector<double> rj, vx;
-    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w);
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
     std::vector<float> y(2001);
     for (int i = 1; i <= 2001; ++i)
       y[static_cast<std::size_t>(i - 1)] = m.Pattern(1).YC[static_cast<std::size_t>(i - 1)] + Background_Model::Background_At_Point(m, i, 1);
@@ -73,7 +76,7 @@ class PnmaProfile : public ::testing::Test {
     const int nfit = static_cast<int>(list.size());
     Profile_Cw::Pattern_Work w;
     std::vector<double> rj, vx;
-    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, w);
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, nfit, rj, vx, w);
     ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
     std::vector<std::vector<float>> an;
     std::vector<float> d(static_cast<std::size_t>(nfit));
@@ -197,6 +200,272 @@ TEST_F(PnmaProfile, RangesCoverEveryContributingReflection) {
         EXPECT_LE(r, w.Last[static_cast<std::size_t>(i)]);
       }
     }
+  }
+}
+
+TEST_F(PnmaProfile, StrainSizeAndShiftDerivativesMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;  // no window edge for the widths to move across a point
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  ph.Str = 1, ph.Strain_Model = 3;  // quartic form of mmm
+  for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
+  ph.Size_Model = 18;  // mmm harmonics
+  s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(53) = -0.01f;
+  ph.ModS = 103;
+  s.Par(64) = 0.2f, s.Par(65) = -0.1f, s.Par(66) = 0.15f, s.Par(70) = 0.001f;  // steps of 1 % above the rounding of the profile
+  for (const auto& [code, name] : std::vector<std::pair<int, const char*>>{{7, "TCH"}, {5, "pseudo-Voigt"}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = code == 7 ? 0.3f : 0.05f;
+    if (code == 5) s.Par(15) = 0.002f;  // moderate eta: the window cuts small Lorentzian tails
+    std::vector<Refined> list = {{'p', 0, 18, 1.0f}, {'p', 0, 20, 1.0f}, {'p', 0, 22, 1.0f}, {'p', 0, 33, 1.0f},
+                                 {'p', 0, 64, 1.0f}, {'p', 0, 66, 2.0f}, {'p', 0, 70, 1.0f}};
+    if (code == 7) list.push_back({'p', 0, 51, 1.0f}), list.push_back({'p', 0, 53, 1.0f});
+    check_derivatives(list, name);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
+  // Refined values of every kind that the routine and TCH modes derive.
+  auto mode_parameters = [](int code) {
+    std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 34, 1.0f},
+                                 {'p', 0, 6, 1.0f}, {'p', 0, 8, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f},
+                                 {'g', 0, 14, 1.0f}, {'a', 1, 1, 2.0f}, {'a', 3, 3, 1.0f}, {'a', 2, 4, 1.0f}};
+    if (code == 7) {
+      for (int sl : {15, 16, 41, 42}) list.push_back({'p', 0, sl, 1.0f});
+    } else {
+      for (int sl : {15, 17, 14, 35, 36, 37}) list.push_back({'p', 0, sl, 1.0f});
+      if (code == 12) list.push_back({'p', 0, 41, 1.0f}), list.push_back({'p', 0, 42, 1.0f});
+    }
+    return list;
+  };
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).AsyLim = 45.0f;
+  s.Par(41) = 0.02f, s.Par(42) = 0.01f;
+  struct Case {
+    int code;
+    bool models;  // strain, size and shift models (TCH modes only)
+    std::vector<int> modes;
+  };
+  for (const auto& [code, models, modes] :
+       std::vector<Case>{{5, false, {1, 5}}, {12, false, {1, 5}}, {7, false, {1, 5, 10, 11, 15}}, {7, true, {10, 11, 15}}}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    s.Par(33) = 0.0f;
+    if (code != 7) s.Par(15) = 0.002f, s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+    auto list = mode_parameters(code);
+    if (models) {
+      auto& ph = m.Phase(1);
+      ph.Str = 1, ph.Strain_Model = 3, ph.Size_Model = 18, ph.ModS = 103;
+      for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
+      s.Par(33) = 0.3f, s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(64) = 0.2f, s.Par(70) = 0.001f;
+      for (int sl : {18, 20, 33, 51, 52, 64, 70}) list.push_back({'p', 0, sl, 1.0f});
+    }
+    number(list);
+    const int nfit = static_cast<int>(list.size());
+    auto run = [&](int mode, std::vector<float>& yc, std::vector<std::vector<float>>& d) {
+      m.Pattern(1).Calc_Mode = mode;
+      Profile_Cw::Pattern_Work w;
+      std::vector<double> rj, vx;
+      Profile_Routine::Profile_Pass_By_Mode(m, 1, nfit, rj, vx, w);
+      ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+      yc = m.Pattern(1).YC;
+      d.clear();
+      std::vector<float> di(static_cast<std::size_t>(nfit));
+      for (int i = 1; i <= 2001; i += 7) {
+        Profile_Cw::Profile_Point_Cw(m, 1, i, w, di);
+        d.push_back(di);
+      }
+    };
+    std::vector<float> y0, y1;
+    std::vector<std::vector<float>> d0, d1;
+    run(0, y0, d0);
+    float ymax = 0.0f;
+    for (float v : y0) ymax = std::max(ymax, std::fabs(v));
+    for (int mode : modes) {
+      run(mode, y1, d1);
+      for (std::size_t i = 0; i < y0.size(); ++i) ASSERT_NEAR(y1[i], y0[i], 2e-5f * ymax) << "code " << code << " mode " << mode << " point " << i;
+      for (int k = 0; k < nfit; ++k) {
+        float dmax = 0.0f;
+        for (const auto& v : d0) dmax = std::max(dmax, std::fabs(v[static_cast<std::size_t>(k)]));
+        for (std::size_t q = 0; q < d0.size(); ++q)
+          ASSERT_NEAR(d1[q][static_cast<std::size_t>(k)], d0[q][static_cast<std::size_t>(k)], 1e-4f * dmax + 1e-30f)
+              << "code " << code << " mode " << mode << " parameter " << k + 1;
+      }
+    }
+  }
+}
+
+TEST_F(PnmaProfile, TchModeDerivativesWithStrainSizeAndShiftMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;  // no window edge for the widths to move across a point
+  auto& ph = m.Phase(1);
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Calc_Mode = 10;
+  ph.Str = 0, ph.Strain_Model = 11;
+  for (int i = 1; i <= 8; ++i) s.Par(17 + i) = 0.05f * static_cast<float>(i);
+  s.Par(33) = 0.4f;
+  ph.Size_Model = -14, s.Par(51) = 0.2f;
+  ph.ModS = 108, s.Par(64) = 0.2f, s.Par(65) = -0.1f, s.Par(71) = 0.001f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 16, 1.0f}, {'p', 0, 18, 1.0f}, {'p', 0, 21, 1.0f},
+                     {'p', 0, 25, 1.0f}, {'p', 0, 33, 1.0f}, {'p', 0, 51, 1.0f}, {'p', 0, 64, 1.0f}, {'p', 0, 71, 1.0f},
+                     {'g', 0, 3, 1.0f}, {'a', 4, 2, 1.0f}},
+                    "TCH mode");
+}
+
+TEST_F(PnmaProfile, ModesChooseTheirSetUpAndKeepNoStateBetweenPatterns) {
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(0), &Profile_Cw::Peak_Setup_Cw);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(3), &Profile_Cw::Peak_Setup_Cw);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(1), &Profile_Routine::Peak_Setup_Cw_Routine);
+  EXPECT_EQ(Profile_Routine::Setup_For_Mode(5), &Profile_Routine::Peak_Setup_Cw_Routine);
+  for (int mode : {10, 11, 15}) EXPECT_EQ(Profile_Routine::Setup_For_Mode(mode), &Profile_Routine::Peak_Setup_Cw_Tch);
+  // A small D_L switches Prof_Val's second flag on for the TCH mode only.
+  m.In_Pattern(1, 1).Slots.Par(42) = 5e-6f;
+  Profile_Cw::Pattern_Work w;
+  std::vector<double> rj, vx;
+  m.Pattern(1).Calc_Mode = 10;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  ASSERT_FALSE(w.Refl.empty());
+  EXPECT_TRUE(w.Refl[0].Hps);
+  m.Pattern(1).Calc_Mode = 0;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  EXPECT_FALSE(w.Refl[0].Hps);
+  // A negative Gaussian width is fixed and reported; a shape the mode has not stops.
+  m.Pattern(1).Calc_Mode = 10;
+  m.In_Pattern(1, 1).Slots.Par(5) = -1.0f;
+  std::ostringstream out;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w, &out);
+  EXPECT_TRUE(w.Neg_G);
+  EXPECT_NE(out.str().find(" => Square of FWHM(G) < 0 at 2theta: "), std::string::npos);
+  EXPECT_NE(out.str().find(" -> Fixing to HG=1.0e-10"), std::string::npos);
+  m.In_Pattern(1, 1).Npr_Phase = 5;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  EXPECT_TRUE(m.Main_Error);
+  EXPECT_EQ(m.Main_Error_Mess, " Illegal profile function request");
+}
+
+TEST_F(PnmaProfile, TripledAndNumericalShapeDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  // Tripled pseudo-Voigt: weights 0.2 and 0.1 + 0.05 tan(theta), offset about half a width.
+  m.In_Pattern(1, 1).Npr_Phase = 4;
+  s.Par(15) = 0.2f, s.Par(16) = 0.1f, s.Par(42) = 0.05f, s.Par(41) = 0.002f, s.Par(17) = 0.4f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'p', 0, 16, 1.0f},
+                     {'p', 0, 17, 1.0f}, {'p', 0, 41, 1.0f}, {'p', 0, 42, 1.0f}, {'g', 0, 1, 1.0f}, {'a', 3, 3, 1.0f}},
+                    "tripled pseudo-Voigt");
+  // The user's table: two Gaussians in x blended by position.
+  m.Shape_Table = shape_tables::Gaussian_Tables();
+  m.In_Pattern(1, 1).Npr_Phase = 8;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f},
+                     {'a', 3, 3, 1.0f}},
+                    "numerical profile");
+}
+
+TEST_F(PnmaProfile, TchShapeTakesThePeakAsymmetryFactorWithItsDerivatives) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.Pattern(1).AsyLim = 45.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 7;
+  s.Par(41) = 0.0f, s.Par(42) = 0.0f;
+  s.Par(14) = 0.05f, s.Par(35) = 0.02f, s.Par(36) = 0.03f, s.Par(37) = -0.01f;
+  const std::vector<Refined> list = {{'p', 0, 1, 1.0f},  {'p', 0, 3, 1.0f},  {'p', 0, 5, 1.0f},  {'p', 0, 15, 1.0f},
+                                     {'p', 0, 16, 1.0f}, {'p', 0, 14, 1.0f}, {'p', 0, 35, 1.0f}, {'p', 0, 36, 1.0f},
+                                     {'p', 0, 37, 1.0f}, {'g', 0, 1, 1.0f},  {'a', 3, 3, 1.0f}};
+  for (int mode : {0, 10}) {
+    m.Pattern(1).Calc_Mode = mode;
+    check_derivatives(list, mode == 0 ? "TCH asymmetry, mode 0" : "TCH asymmetry, mode 10");
+  }
+  // The factor is applied: the low-angle peaks change, the others do not.
+  m.Pattern(1).Calc_Mode = 0;
+  const auto with = profile();
+  s.Par(14) = s.Par(35) = s.Par(36) = s.Par(37) = 0.0f;
+  const auto without = profile();
+  float low = 0.0f;
+  for (int i = 0; i < 1200; ++i) low = std::max(low, std::fabs(with[static_cast<std::size_t>(i)] - without[static_cast<std::size_t>(i)]));
+  EXPECT_GT(low, 1e-3f);
+  for (int i = 1600; i < 2001; ++i) EXPECT_EQ(with[static_cast<std::size_t>(i)], without[static_cast<std::size_t>(i)]) << i;  // above 52 degrees
+}
+
+TEST_F(PnmaProfile, AxialPseudoVoigtDerivativesMatchFiniteDifferences) {
+  auto& s = m.In_Pattern(1, 1).Slots;
+  m.Pattern(1).Wdt = 1000.0f;
+  m.In_Pattern(1, 1).Npr_Phase = 12;
+  s.Par(15) = 0.002f, s.Par(33) = 0.1f, s.Par(41) = 0.02f, s.Par(42) = 0.01f;
+  check_derivatives({{'p', 0, 1, 1.0f}, {'p', 0, 3, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'p', 0, 17, 1.0f},
+                     {'p', 0, 33, 1.0f}, {'g', 0, 1, 1.0f}, {'g', 0, 2, 1.0f}, {'a', 3, 3, 1.0f}},
+                    "axial pseudo-Voigt");
+}
+
+TEST_F(PnmaProfile, LayeredStructuresWidenTheReflectionsOffTheStackingRows) {
+  auto run = [&](Profile_Cw::Pattern_Work& w, std::ostream* out) {
+    std::vector<double> rj, vx;
+    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w, out);
+  };
+  Profile_Cw::Pattern_Work plain, layered;
+  run(plain, nullptr);
+  m.Phase(1).Layer_Axis = 3;
+  run(layered, nullptr);
+  const auto& rows = m.Reflections[0].Rows;
+  const float cs = m.Phase(1).Cell_Rec.RCell_Len[2];
+  int widened = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& h = rows[r].H_Eff;
+    const auto &a = plain.Refl[r], &b = layered.Refl[r];
+    if (!a.Usable) continue;
+    if (h[0] == 0.0f && h[1] == 0.0f) {
+      EXPECT_EQ(a.HG, b.HG) << r;  // 0 0 l: on the stacking row
+      continue;
+    }
+    const float Q = 1.0f / (rows[r].REFS[3] * rows[r].REFS[3]);  // REFS[3] holds d
+    const float costh = std::cos(0.5f * rows[r].REFS[1] / 57.295776f);
+    const float T = 1.9f * 114.59155f * h[2] * cs * cs / std::sqrt(Q) / costh;
+    EXPECT_NEAR(b.HG * b.HG - a.HG * a.HG, T * T, 1e-4f * (a.HG * a.HG + T * T)) << r;
+    widened += T != 0.0f;
+  }
+  EXPECT_GT(widened, 10);
+  // A negative Lorentzian width is fixed and reported.
+  m.Phase(1).Layer_Axis = 0;
+  m.In_Pattern(1, 1).Slots.Par(16) = -1.0f;
+  std::ostringstream out;
+  Profile_Cw::Pattern_Work neg;
+  run(neg, &out);
+  EXPECT_TRUE(neg.Neg_L);
+  EXPECT_NE(out.str().find(" => Lorentzian FWHM < 0 at 2theta: "), std::string::npos);
+}
+
+TEST_F(PnmaProfile, SatellitePositionsFollowTheRefinedPropagationVector) {
+  auto& ph = m.Phase(1);
+  ph.Nvk = 1, ph.Kvec = {{0.0f, 0.0f, 0.13f}}, ph.Kvec_Code = {{0.0f, 0.0f, 1.0f}}, ph.Kvec_Num = {{0, 0, 1}};
+  m.Reflections.clear();
+  Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  // Fixed intensities (profile matching): only the positions follow k.
+  ph.Jbt = 2;
+  int satellites = 0;
+  for (auto& row : m.Reflections[0].Rows) row.FF = 50.0f, satellites += row.IHKL != 0;
+  ASSERT_GT(satellites, 10);
+  number({});
+  ph.Kvec_Num = {{0, 0, 1}};
+  m.Pattern(1).Wdt = 1000.0f;
+  for (int mode : {0, 10}) {
+    m.Pattern(1).Calc_Mode = mode;
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 1, rj, vx, w);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    std::vector<float> an, d(1);
+    for (int i = 1; i <= 2001; i += 5) Profile_Cw::Profile_Point_Cw(m, 1, i, w, d), an.push_back(d[0]);
+    const float e = 1e-4f;
+    ph.Kvec[0][2] = 0.13f + e;
+    const auto up = profile();
+    ph.Kvec[0][2] = 0.13f - e;
+    const auto dn = profile();
+    ph.Kvec[0][2] = 0.13f;
+    double num = 0, den = 0;
+    for (std::size_t q = 0; q < an.size(); ++q) {
+      const double fd = (up[q * 5] - dn[q * 5]) / (2.0 * e);
+      num += (an[q] - fd) * (an[q] - fd), den += fd * fd;
+    }
+    EXPECT_GT(den, 0.0);
+    EXPECT_LT(std::sqrt(num / den), 2e-2) << "mode " << mode;
   }
 }
 
