@@ -29,9 +29,13 @@ src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples")
 work = tempfile.mkdtemp(prefix=f"example-{case}-")
 
 
+screens = {}
+
+
 def run(code, data):
     res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0, f"zdvk {code} ended with status {res.returncode}: {res.stdout[-2000:]}")
+    screens[code] = res.stdout
     return res.returncode == 0
 
 
@@ -118,6 +122,11 @@ if case == "zn2dobdc":
                     worst = max(worst, abs(pos - (uc.two_theta(hkl, lam, deg=True) + zero)) / tol)
             ref.check(marks > 700, f"{code}: {marks} reflection marks")
             ref.check(worst <= 1.0, f"{code}: a reflection mark is {worst:.2f} tolerances from cctbx's position")
+        # The final reflection pass gives the last cycle's Bragg R-factors.
+        last = re.findall(r"Bragg R-factor:\s*(\S+)\s*\n.*RF-factor\s*:\s*(\S+)", screens[code])[-1]
+        final = re.search(r" => Bragg R-factor:\s*(\S+).*\n => Rf-factor=\s*(\S+)", text(code + ".sum")).groups()
+        for name, a, b in (("R_Bragg", last[0], final[0]), ("R_F", last[1], final[1])):
+            ref.check(abs(float(a) - float(b)) <= 0.006, f"{code}: {name} of the last cycle {a}, final pass {b}")
         # Durbin-Watson statistic of the standardised residuals.
         dw = float(re.search(r" => DW-Stat\.:\s*(\S+)", text(code + ".sum")).group(1))
         r = d[use] / dat[use, 2]
