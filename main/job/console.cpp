@@ -1,4 +1,5 @@
 #include "main/job/console.h"
+#include "main/job/sequential_runs.h"
 
 #include <fstream>
 #include <iostream>
@@ -142,8 +143,14 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
   };
   std::string line = Join_Arguments(args);
   const std::string lower3 = text::lower(line.substr(0, 3));
-  if (!line.empty() && (lower3 == "cyc" || lower3 == "seq"))
-    return end(" Sequential runs are not part of this program yet ");
+  // A series ends with "END " (or a run's stop text) in its log.
+  auto sequential = [&](const std::string& text) {
+    const bool multi = line.find("multi_pattern") != std::string::npos;
+    const Sequential_Runs::Series_End s = Sequential_Runs::Sequential_Runs(job, text, multi, in, out);
+    const int status = s.Stop_Text.empty() ? 1 : end(s.Stop_Text);
+    return Sequential_Runs::Close_Series_Log(out) && !s.Failed ? status : 1;
+  };
+  if (!line.empty() && (lower3 == "cyc" || lower3 == "seq")) return sequential(line.size() > 4 ? line.substr(4) : "");
   Command_Words w;
   const bool interactive = line.empty();
   if (!interactive) {
@@ -176,7 +183,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
                                                                                        : code;
     }
     const std::string lower = text::lower(w.Code.substr(0, 3));
-    if (lower == "cyc" || lower == "seq") return end(" Sequential runs are not part of this program yet ");
+    if (lower == "cyc" || lower == "seq") return sequential(line);
     while (answer == 's' || answer == 'S') {
       Run_Model::Control_File_Model m;
       m.Job_Code = w.Code;

@@ -84,6 +84,8 @@ void Init_Control_Model(Control_File_Model& m) {
   f.Seq_Mode = m.Seq_Mode;
   f.Temperature_File = m.Temperature_File;
   f.Multi_Pattern_Seq = m.Multi_Pattern_Seq;
+  f.Processed_File_Count = m.Processed_File_Count;
+  f.Save_Calc_Files = m.Save_Calc_Files;
   f.Screen = m.Screen;
   f.Read_User_Line = m.Read_User_Line;
   f.Screen_Log = std::move(m.Screen_Log);

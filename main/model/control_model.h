@@ -385,6 +385,8 @@ struct Control_File_Model {
   int Seq_Mode = 0;              // 1 in sequential mode
   std::string Temperature_File;  // file of sample temperatures ("-temp"); empty when not given
   bool Multi_Pattern_Seq = false;
+  int Processed_File_Count = 0;  // files of the sequential series run before this one
+  bool Save_Calc_Files = false;  // sequential: each run writes its calculated patterns
   // Where the reader's and the run arrays' screen lines go (std::cout when
   // null), and the answer source of the data-file prompt (blank when empty).
   std::ostream* Screen = nullptr;
