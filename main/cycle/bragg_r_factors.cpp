@@ -72,7 +72,10 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
         float obs = 0.0f, calc = 0.0f;
         // A reflection centred in an excluded region counts in no sum.
         if (s.Usable && in_excluded_region(p, s.Pos)) continue;
-        if (s.Usable && npts > 0) {
+        // One centred beyond the last point has no count to share out: it
+        // is taken as a row without points, as the final pass leaves it out.
+        const bool beyond = npts > 0 && s.Pos > p.TXV[static_cast<std::size_t>(npts - 1)];
+        if (s.Usable && npts > 0 && !beyond) {
           const float left = p.Wdt * s.H, right = p.Wdt * (s.Code == 11 ? s.H_Right : s.H);
           std::span<const float> x(p.TXV.data(), static_cast<std::size_t>(npts));
           const int lo = std::min(npts, std::max(1, TELK_Math_General::Locate_R(x, npts, s.Pos - left)));

@@ -101,6 +101,10 @@ bool Pattern_Cycle_Statistics(const Control_File_Model& m, int k, const Profile_
 }
 
 bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2) {
+  if (m.Main_Error) {
+    run.Stop_Text = m.Main_Error_Mess;
+    return false;
+  }
   auto& state = run.Report;
   state.RJAC = m.Arrays.RJAC.data();
   state.ld = run.ld;
@@ -169,11 +173,18 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     }
     return true;
   };
-  hooks.statistics = [&](int, int, std::vector<RC::Pattern_Pass>& pats) {
+  hooks.statistics = [&](int, int status, std::vector<RC::Pattern_Pass>& pats) {
     const int p_prime = Cycle_Statistics::Parameters_Per_Pattern(n, static_cast<int>(run.Active.size()));
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
+      // The converged report and the final output describe the refined
+      // values: one more pass (values only) after the last shifts.
+      if (status == RC::Converged_Status) {
+        std::vector<double> none, none_vx;
+        Profile_Cw::Profile_Pass_Cw(m, k, 0, none, none_vx, run.Work[static_cast<std::size_t>(k - 1)], nullptr);
+        if (m.Main_Error) return;
+      }
       Pattern_Cycle_Statistics(m, k, run.Work[static_cast<std::size_t>(k - 1)], p_prime, s);
       pats[i].Residual = s.Bragg_Points.Residual;
       pats[i].Points_With_Peaks = s.Bragg_Points.N;

@@ -168,3 +168,18 @@ TEST(BraggRFactors, PerfectFitOfAStructureIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reflection centred beyond the last point has no count to share out,
+// even when its tail reaches into the pattern: it counts in no sum, as in
+// the final reflection pass.
+TEST(BraggRFactors, ReflectionsBeyondTheLastPointCountInNoSum) {
+  Two_Peaks t;
+  t.build(1.2f, 2.0f, 0, {30.0f, 50.2f});  // the pattern ends at 49.99; the second tail reaches 49.4
+  const auto r = Bragg_Factors::Bragg_R_Factors(t.m, t.work, 0, nullptr);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_NEAR(r[0].R_Bragg, 100.0 * 200 / 1200, 2e-3);
+}
+
+}  // namespace

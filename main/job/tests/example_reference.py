@@ -16,6 +16,10 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 try:
+    from cctbx import uctbx
+except Exception:  # cctbx is optional here: the marks are then not checked
+    uctbx = None
+try:
     from statsmodels.stats.stattools import durbin_watson
 except Exception:  # statsmodels is optional here: the same sum by numpy
     durbin_watson = None
@@ -25,9 +29,13 @@ src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples")
 work = tempfile.mkdtemp(prefix=f"example-{case}-")
 
 
+screens = {}
+
+
 def run(code, data):
     res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0, f"zdvk {code} ended with status {res.returncode}: {res.stdout[-2000:]}")
+    screens[code] = res.stdout
     return res.returncode == 0
 
 
@@ -98,6 +106,27 @@ if case == "zn2dobdc":
         for name, ours, want in (("Rp", rp, want_rp), ("Rwp", rwp, want_rwp), ("Rexp", rexp, want_rexp),
                                  ("Chi2", chi2, want_chi2)):
             ref.check(significant(ours, want), f"{code}: {name} {ours} in the summary, numpy {want:.5g}")
+        # Reflection marks: cctbx 2theta of the cell in the file's head plus the zero.
+        if uctbx is not None:
+            cell = [float(v) for v in prf[0].split("CELL:")[1].split("SPGR:")[0].split()]
+            lam, zero = float(prf[1].split()[2]), float(prf[1].split()[4])
+            uc = uctbx.unit_cell(cell)
+            worst, marks = 0.0, 0
+            for l in prf[head + 1 + npts:]:
+                m = re.search(r"^\s*(\S+)\t.*\(\s*(-?\d+)\s+(-?\d+)\s+(-?\d+)\)", l)
+                if m:
+                    marks += 1
+                    pos, hkl = float(m.group(1)), tuple(int(v) for v in m.groups()[1:])
+                    # The cell of the head has 6 digits: near backscattering 2theta moves with tan(theta).
+                    tol = 1e-3 + 2e-4 * abs(np.tan(np.radians(pos / 2)))
+                    worst = max(worst, abs(pos - (uc.two_theta(hkl, lam, deg=True) + zero)) / tol)
+            ref.check(marks > 700, f"{code}: {marks} reflection marks")
+            ref.check(worst <= 1.0, f"{code}: a reflection mark is {worst:.2f} tolerances from cctbx's position")
+        # The final reflection pass gives the last cycle's Bragg R-factors.
+        last = re.findall(r"Bragg R-factor:\s*(\S+)\s*\n.*RF-factor\s*:\s*(\S+)", screens[code])[-1]
+        final = re.search(r" => Bragg R-factor:\s*(\S+).*\n => Rf-factor=\s*(\S+)", text(code + ".sum")).groups()
+        for name, a, b in (("R_Bragg", last[0], final[0]), ("R_F", last[1], final[1])):
+            ref.check(abs(float(a) - float(b)) <= 0.006, f"{code}: {name} of the last cycle {a}, final pass {b}")
         # Durbin-Watson statistic of the standardised residuals.
         dw = float(re.search(r" => DW-Stat\.:\s*(\S+)", text(code + ".sum")).group(1))
         r = d[use] / dat[use, 2]

@@ -182,3 +182,43 @@ TEST_F(DriverPnma, DivergenceEndsAsFailedWithItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unequal steps: a region leaves out the points inside it, limits included,
+// and no point outside it; the statistics and the profile ranges agree.
+TEST(ExcludedRegions, UnequalStepsLeaveOutOnlyThePointsInside) {
+  const std::vector<float> x{1.0f, 1.1f, 1.25f, 1.4f, 1.6f, 1.8f};
+  const std::vector<float> ones(x.size(), 1.0f);
+  struct Case {
+    float lo, hi;
+    std::vector<char> want;
+  };
+  const Case cases[] = {
+      {1.15f, 1.5f, {0, 0, 1, 1, 0, 0}},  // limits between points
+      {1.1f, 1.6f, {0, 1, 1, 1, 1, 0}},   // limits on points
+      {0.0f, 1.05f, {1, 0, 0, 0, 0, 0}},  // from below the first point
+      {1.7f, 9.0f, {0, 0, 0, 0, 0, 1}},   // beyond the last point
+  };
+  for (const auto& c : cases) {
+    const std::vector<float> lo{c.lo}, hi{c.hi};
+    Cycle_Statistics::Pattern_Points p;
+    p.y = p.yc = p.bk = p.var = ones;
+    p.txv = x;
+    p.equal_step = false;
+    p.excl_low = lo, p.excl_high = hi;
+    EXPECT_EQ(Cycle_Statistics::Excluded_Points(p), c.want) << c.lo << " " << c.hi;
+    Control_File_Model m;
+    auto& pat = m.Pattern(1);
+    pat.NPTS = static_cast<int>(x.size());
+    pat.TXV = x;
+    pat.Const_Step = 0;
+    pat.Thmin = x.front();
+    pat.Excl_Low = lo, pat.Excl_High = hi;
+    Profile_Cw::Pattern_Work w;
+    Profile_Cw::Reflection_Ranges(m, 1, w);
+    EXPECT_EQ(w.Excluded, c.want) << c.lo << " " << c.hi;
+  }
+}
+
+}  // namespace

@@ -202,3 +202,27 @@ TEST(ConsoleProgram, TheExampleRefinesWithALog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refinement that cannot go on (a zero scale leaves every intensity
+// parameter without a derivative) ends through the stop box with status 1
+// and leaves the control file and the profile file alone.
+TEST(ConsoleProgram, AFailedRefinementEndsWithStatusOneAndNoFinalFiles) {
+  Scratch s;
+  for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
+  std::string pcr = file_text("zn2dobdc.pcr");
+  const auto at = pcr.find("  0.00600     0.00000");
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, 9, "  0.00000");
+  { std::ofstream("zn2dobdc.pcr", std::ios::binary) << pcr; }
+  std::istringstream in;
+  std::ostringstream out;
+  EXPECT_EQ(Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat"}, in, out), 1) << out.str();
+  EXPECT_EQ(out.str().find(" => END\n"), std::string::npos) << out.str();
+  EXPECT_EQ(file_text("zn2dobdc.pcr"), pcr);
+  EXPECT_FALSE(fs::exists("zn2dobdc.prf"));
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+}  // namespace
