@@ -18,6 +18,7 @@ struct Case {
   Control_File_Model m;
   Profile_Cw::Pattern_Work w;
   int nfit = 0;
+  int threads = 1;
   explicit Case(bool large, int nfit_) : nfit(nfit_) {
     std::ostringstream sink;
     m.Screen = &sink;
@@ -65,7 +66,7 @@ struct Case {
   }
   void pass() {
     std::vector<double> rj, vx;
-    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, w);
+    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, w, nullptr, threads);
     benchmark::DoNotOptimize(m.Pattern(1).YC.data());
   }
 };
@@ -98,10 +99,12 @@ void BM_CellChange(benchmark::State& st) {
 }
 void BM_Large(benchmark::State& st) {
   Case c(true, static_cast<int>(st.range(0)));
+  c.threads = static_cast<int>(st.range(1));
   for (auto _ : st) c.pass();
   st.counters["rows"] = static_cast<double>(c.m.Reflections[0].Rows.size());
   st.counters["points"] = c.m.Pattern(1).NPTS;
   st.counters["nfit"] = c.nfit;
+  st.counters["threads"] = c.threads;
 }
 
 }  // namespace
@@ -109,4 +112,4 @@ void BM_Large(benchmark::State& st) {
 BENCHMARK(BM_AtomMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WidthChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Large)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Large)->Args({0, 1})->Args({50, 1})->Args({0, 4})->Args({50, 4})->Unit(benchmark::kMillisecond)->Iterations(1);

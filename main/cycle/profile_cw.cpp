@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <thread>
 #include <utility>
 #include <ostream>
 
@@ -513,7 +514,7 @@ namespace {
 // The pass itself: the points' normal-equation terms go to acc when given,
 // else to the double sums RJAC and VX.
 void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
-                  Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing) {
+                  Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
   auto& p = m.Pattern(pattern);
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
@@ -547,7 +548,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   }
   cache.Valid = false;
   cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
-  Shape_Cache* record = nfit == 0 ? &cache : nullptr;
+  const bool recording = nfit == 0;
   Reflection_Ranges(m, pattern, w);
   const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
   RJAC.assign(sums * sums, 0.0);
@@ -555,19 +556,32 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   w.Points_With_Peaks = w.Zero_Weight_Points = 0;
   const auto& wg = m.Arrays.WGHT;
   const float pattern_weight = p.W_PAT;
-  // Fixed chunks of points; each chunk's sums are added in chunk order.
+  const bool fitted = !(std::abs(p.Job) >= 2 || nfit == 0);
+  const auto nf = static_cast<std::size_t>(nfit);
+  // Fixed chunks of points, computed a wave of chunks at a time (one chunk
+  // per thread); each chunk's sums are added in chunk order, so the result
+  // does not depend on the thread count.
   constexpr int chunk = 256;
-  std::vector<float> d(static_cast<std::size_t>(nfit));
-  std::vector<double> cr(RJAC.size()), cv(VX.size());
-  for (int c0 = 1; c0 <= n; c0 += chunk) {
-    std::fill(cr.begin(), cr.end(), 0.0);
-    std::fill(cv.begin(), cv.end(), 0.0);
+  struct Chunk_Out {
+    std::vector<double> cr, cv;
+    std::vector<float> d, wt, dy;  // accumulator form: each fitted point's derivatives, weight, y - yc
+    Shape_Cache rec;
+    std::vector<int> count;        // recorded shape values of each point
+    int peaks = 0, zero = 0;
+  };
+  auto run_chunk = [&](int c0, Chunk_Out& o) {
+    std::vector<float> d(nf);
+    o.cr.assign(RJAC.size(), 0.0), o.cv.assign(VX.size(), 0.0);
+    o.d.clear(), o.wt.clear(), o.dy.clear(), o.count.clear();
+    o.rec.Row.clear(), o.rec.Omega.clear();
+    o.peaks = o.zero = 0;
     for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
-      if (w.First[k] <= w.Last[k]) ++w.Points_With_Peaks;
-      const float yc = Profile_Point_Cw(m, pattern, i, w, d, record);
-      if (record) cache.Offset.push_back(static_cast<int>(cache.Row.size()));
-      if (std::abs(p.Job) >= 2 || nfit == 0 || w.Excluded[k]) continue;
+      if (w.First[k] <= w.Last[k]) ++o.peaks;
+      const std::size_t before = o.rec.Row.size();
+      const float yc = Profile_Point_Cw(m, pattern, i, w, d, recording ? &o.rec : nullptr);
+      if (recording) o.count.push_back(static_cast<int>(o.rec.Row.size() - before));
+      if (!fitted || w.Excluded[k]) continue;
       const float b0 = Background_Model::Background_At_Point(m, i, pattern);
       const float yt = yc + b0, yo = k < p.Y.size() ? p.Y[k] : 0.0f;
       const float dy = yo - yt;
@@ -592,25 +606,50 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       }
       // Points without a positive variance have no weight.
       if (wt == 0.0f) {
-        ++w.Zero_Weight_Points;
+        ++o.zero;
         continue;
       }
       if (acc) {
-        acc->Add_Point(d.data(), wt * pattern_weight, dy);
+        o.d.insert(o.d.end(), d.begin(), d.end());
+        o.wt.push_back(wt * pattern_weight), o.dy.push_back(dy);
         continue;
       }
-      for (int j = 0; j < nfit; ++j) {
-        const double g = static_cast<double>(d[static_cast<std::size_t>(j)]) * wt * pattern_weight;
+      for (std::size_t j = 0; j < nf; ++j) {
+        const double g = static_cast<double>(d[j]) * wt * pattern_weight;
         if (g == 0.0) continue;
-        cv[static_cast<std::size_t>(j)] += dy * g;
-        double* rowp = &cr[static_cast<std::size_t>(j) * static_cast<std::size_t>(nfit)];
-        for (int l = j; l < nfit; ++l) rowp[l] += g * d[static_cast<std::size_t>(l)];
+        o.cv[j] += dy * g;
+        double* rowp = &o.cr[j * nf];
+        for (std::size_t l = j; l < nf; ++l) rowp[l] += g * d[l];
       }
     }
-    for (std::size_t q = 0; q < RJAC.size(); ++q) RJAC[q] += cr[q];
-    for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += cv[q];
+  };
+  const int nchunks = (n + chunk - 1) / chunk;
+  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  workers = std::max(1, std::min(workers, nchunks));
+  std::vector<Chunk_Out> out(static_cast<std::size_t>(workers));
+  for (int c = 0; c < nchunks; c += workers) {
+    const int in_wave = std::min(workers, nchunks - c);
+    if (in_wave == 1) {
+      run_chunk(1 + c * chunk, out[0]);
+    } else {
+      std::vector<std::thread> pool;
+      for (int t = 0; t < in_wave; ++t) pool.emplace_back(run_chunk, 1 + (c + t) * chunk, std::ref(out[static_cast<std::size_t>(t)]));
+      for (auto& th : pool) th.join();
+    }
+    for (int t = 0; t < in_wave; ++t) {
+      const auto& o = out[static_cast<std::size_t>(t)];
+      w.Points_With_Peaks += o.peaks, w.Zero_Weight_Points += o.zero;
+      for (std::size_t q = 0; q < RJAC.size(); ++q) RJAC[q] += o.cr[q];
+      for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += o.cv[q];
+      for (std::size_t q = 0; q < o.wt.size(); ++q) acc->Add_Point(&o.d[q * nf], o.wt[q], o.dy[q]);
+      if (recording) {
+        cache.Row.insert(cache.Row.end(), o.rec.Row.begin(), o.rec.Row.end());
+        cache.Omega.insert(cache.Omega.end(), o.rec.Omega.begin(), o.rec.Omega.end());
+        for (int cnt : o.count) cache.Offset.push_back(cache.Offset.back() + cnt);
+      }
+    }
   }
-  if (record) cache.Key = std::move(key), cache.Valid = true;
+  if (recording) cache.Key = std::move(key), cache.Valid = true;
   if (listing && w.Zero_Weight_Points > 0)
     *listing << " => Points with non-positive variance given weight 0: " << w.Zero_Weight_Points << '\n';
 }
@@ -618,14 +657,14 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
 }  // namespace
 
 void Profile_Pass_Cw(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
-                     Pattern_Work& w, std::ostream* listing, int /*threads*/) {
-  profile_pass(m, pattern, nfit, RJAC, VX, nullptr, w, listing);
+                     Pattern_Work& w, std::ostream* listing, int threads) {
+  profile_pass(m, pattern, nfit, RJAC, VX, nullptr, w, listing, threads);
 }
 
 void Profile_Pass_Cw(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator& acc, Pattern_Work& w,
                      std::ostream* listing) {
   std::vector<double> none, none_vx;
-  profile_pass(m, pattern, acc.Parameters(), none, none_vx, &acc, w, listing);
+  profile_pass(m, pattern, acc.Parameters(), none, none_vx, &acc, w, listing, acc.Threads());
 }
 
 }  // namespace Profile_Cw

@@ -50,7 +50,8 @@ struct Geometry {
   float qd[max_angles];
 };
 
-Geometry geo;
+// One per thread, so that profile passes may run on several threads.
+thread_local Geometry geo;
 
 inline float ext_log(float psi) {
   // E(psi) = ln|1 + sin psi| - ln|sin psi - 1|
@@ -191,8 +192,9 @@ void fill_geometry(float tth0, float a1, float a2, bool sum_diff) {
 
 void ensure_geometry(float tth0, float a1, float a2, bool sum_diff) {
   if (!Prof_Val_Initialised) Init_Prof_Val();
-  if (geo.valid && std::abs(tth0 - geo.key_tth0) <= 1.0e-6f && std::abs(a1 - geo.key_a1) <= 1.0e-6f &&
-      std::abs(a2 - geo.key_a2) <= 1.0e-6f && sum_diff == geo.key_sum_diff)
+  // Exact keys: the geometry, and so every value, depends on the arguments
+  // alone, not on the calls before (the same bits on any thread).
+  if (geo.valid && tth0 == geo.key_tth0 && a1 == geo.key_a1 && a2 == geo.key_a2 && sum_diff == geo.key_sum_diff)
     return;
   fill_geometry(tth0, a1, a2, sum_diff);
 }

@@ -14,3 +14,7 @@ telk_add_reference_test(main_cycle_refinement_reference SCRIPT tests/cycle_refer
 add_executable(bragg_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/bragg_driver.cpp)
 target_link_libraries(bragg_driver PRIVATE telk_main)
 telk_add_reference_test(main_cycle_bragg_reference SCRIPT tests/bragg_reference.py DRIVER bragg_driver)
+# Whole patterns against pyobjcryst's PowderPattern (X-rays and neutrons).
+add_executable(profile_pattern_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/profile_pattern_driver.cpp)
+target_link_libraries(profile_pattern_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_pattern_pyobjcryst SCRIPT tests/pattern_reference.py DRIVER profile_pattern_driver)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main/cycle/background.h"
+#include "main/cycle/normal_matrix.h"
 #include "main/cycle/profile_cw.h"
 #include "main/cycle/profile_routine.h"
 #include "main/cycle/tests/shape_tables.h"
@@ -163,6 +164,46 @@ TEST_F(PnmaProfile, NormalMatrixIsJtWJAndZeroVariancePointsAreCounted) {
     EXPECT_NEAR(vx[static_cast<std::size_t>(j)], V[static_cast<std::size_t>(j)], 1e-6 * std::fabs(V[static_cast<std::size_t>(j)]) + 1e-9);
     for (int l = j; l < 3; ++l)
       EXPECT_NEAR(rj[static_cast<std::size_t>(j * 3 + l)], R[static_cast<std::size_t>(j * 3 + l)], 1e-6 * std::fabs(R[static_cast<std::size_t>(j * 3 + l)]) + 1e-9);
+  }
+}
+
+TEST_F(PnmaProfile, SeveralThreadsGiveTheBitsOfOne) {
+  // Code 7 with axial asymmetry (the shape with per-thread quadrature state),
+  // then code 5; the double sums and the accumulator's, 1 and 4 threads.
+  m.In_Pattern(1, 1).Slots.Par(15) = 0.02f, m.In_Pattern(1, 1).Slots.Par(16) = 0.01f;
+  std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'g', 0, 14, 1.0f},
+                               {'a', 1, 1, 1.0f}, {'a', 3, 3, 1.0f}};
+  number(list);
+  const int n = static_cast<int>(list.size());
+  for (int code : {7, 5}) {
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    std::vector<std::vector<float>> yc, acc_r, acc_v;
+    std::vector<std::vector<double>> rj(2), vx(2);
+    for (int t : {1, 4}) {
+      Profile_Cw::Pattern_Work w;
+      const auto k = static_cast<std::size_t>(t == 1 ? 0 : 1);
+      Profile_Cw::Profile_Pass_Cw(m, 1, n, rj[k], vx[k], w, nullptr, t);
+      yc.push_back(m.Pattern(1).YC);
+      std::vector<float> R(static_cast<std::size_t>(n * n), 0.0f), V(static_cast<std::size_t>(n), 0.0f);
+      Normal_Matrix::Normal_Accumulator acc(n, 64, t);
+      acc.Bind(R.data(), n, V.data());
+      Profile_Cw::Pattern_Work w2;
+      Profile_Cw::Profile_Pass_Cw(m, 1, acc, w2);
+      acc.Flush();
+      acc_r.push_back(R), acc_v.push_back(V);
+      // The value pass and its cache.
+      std::vector<double> none, none_vx;
+      Profile_Cw::Pattern_Work w3;
+      Profile_Cw::Profile_Pass_Cw(m, 1, 0, none, none_vx, w3, nullptr, t);
+      yc.push_back(m.Pattern(1).YC);
+    }
+    EXPECT_EQ(yc[0], yc[2]) << code;
+    EXPECT_EQ(yc[1], yc[3]) << code;
+    EXPECT_EQ(rj[0], rj[1]) << code;
+    EXPECT_EQ(vx[0], vx[1]) << code;
+    EXPECT_EQ(acc_r[0], acc_r[1]) << code;
+    EXPECT_EQ(acc_v[0], acc_v[1]) << code;
+    EXPECT_NE(vx[0], std::vector<double>(vx[0].size(), 0.0)) << code;
   }
 }
 
