@@ -43,8 +43,15 @@ Values with(const std::string& head, Values v) {
   return v;
 }
 
-// A repair of the sweep or after it: new value, halved multiplier.
-void halve(Run_Model::Slot_Table& t, int s) { t.Code(s) *= 0.5f; }
+// A repair of the sweep or after it: new value, halved multiplier.  The
+// multiplier stops at 0.001, the last one the control file can hold: a
+// parameter repaired in every cycle would otherwise be written with a code of
+// multiplier 0, and the next run would stop on a singular matrix.
+void halve(Run_Model::Slot_Table& t, int s) {
+  constexpr float Least_Multiplier = 0.001f;
+  const float m = t.Code(s) * 0.5f;
+  t.Code(s) = std::fabs(m) >= Least_Multiplier || m == 0.0f ? m : std::copysign(Least_Multiplier, m);
+}
 
 bool npr_4_or_7(int npr) { return npr == 4 || npr == 7; }
 

@@ -185,6 +185,21 @@ TEST(CycleReport, SuppressedListingStillAppliesShiftsAndWarns) {
   EXPECT_TRUE(has_line(sc, " => Global user-weigthed Chi2 (Bragg contrib.):          2.5000"));
 }
 
+// A value repaired in every cycle halves its multiplier down to 0.001 and no
+// further: the control file written after the run must still refine it.
+TEST(CycleReport, RepeatedRepairsKeepAWritableMultiplier) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Sho = 1;
+  Report_Fixture::code(m.In_Pattern(1, 1).Slots, 1, 1, 1.0f);
+  for (int cycle = 1; cycle <= 14; ++cycle) {
+    m.In_Pattern(1, 1).Slots.Par(1) = 1.0f;
+    f.solve(1, -5000.0f, 0.1f);  // negative whatever the multiplier
+    ASSERT_TRUE(f.run(2, 0));
+  }
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Code(1), 0.001f);
+}
+
 TEST(CycleReport, ValuesSetToALimitAreListed) {
   Report_Fixture f(1);
   auto& m = f.m;
