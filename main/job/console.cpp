@@ -8,7 +8,6 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/job/cycle_driver.h"
 #include "main/job/job.h"
-#include "main/outputs/final_outputs.h"
 
 namespace Console_Program {
 
@@ -104,29 +103,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
   };
   job.Read_User_Line = read_line;
   Cycle_Driver::Cycle_Run cycles;
-  job.Least_Squares_Cycles = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
-    cycles = Cycle_Driver::Cycle_Run{};
-    cycles.Listing = fortran_io::unit_stream(7);
-    cycles.Summary = fortran_io::unit_stream(8);
-    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
-    cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
-    if (Cycle_Driver::Run_Cycles(m, cycles)) return true;
-    j.Job_Error_Flag = !cycles.Stop_Text.empty();
-    j.Job_Error_Text = cycles.Stop_Text;
-    return false;
-  };
-  job.Write_Final_Results = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
-    Final_Outputs::Cycle_Results results;
-    results.Work = &cycles.Work;
-    results.RJAC = m.Arrays.RJAC.data();
-    results.Ld = cycles.ld;
-    results.VX = m.Arrays.VX.data();
-    Final_Outputs::Write_Final_Results(m, j, results);
-    if (m.Main_Error && !j.Job_Error_Flag) {
-      j.Job_Error_Flag = true;
-      j.Job_Error_Text = m.Main_Error_Mess;
-    }
-  };
+  Cycle_Driver::Wire_Job_Steps(job, cycles);
   auto say = [&](const std::string& t) { Refinement_Job::Write_Screen_Line(job, t); };
   auto banner = [&]() {
     for (const std::string& l : Banner("LIN")) say(l);

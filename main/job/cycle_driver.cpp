@@ -5,9 +5,12 @@
 #include <ostream>
 #include <sstream>
 
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/parameter_names.h"
 #include "main/cycle/background.h"
+#include "main/job/job.h"
+#include "main/outputs/final_outputs.h"
 
 namespace Cycle_Driver {
 
@@ -204,6 +207,32 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   if (run.Outcome.Cycles_Failed != 0 && run.Stop_Text.empty())
     run.Stop_Text = " The refinement cycles ended abnormally: no final results are written";
   return run.Outcome.Cycles_Failed == 0 && run.Stop_Text.empty();
+}
+
+void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report) {
+  job.Least_Squares_Cycles = [&cycles, report](Control_File_Model& m, Refinement_Job::Job& j) {
+    cycles = Cycle_Run{};
+    cycles.Listing = fortran_io::unit_stream(7);
+    cycles.Summary = fortran_io::unit_stream(8);
+    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
+    cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
+    if (Run_Cycles(m, cycles, report)) return true;
+    j.Job_Error_Flag = !cycles.Stop_Text.empty();
+    j.Job_Error_Text = cycles.Stop_Text;
+    return false;
+  };
+  job.Write_Final_Results = [&cycles](Control_File_Model& m, Refinement_Job::Job& j) {
+    Final_Outputs::Cycle_Results results;
+    results.Work = &cycles.Work;
+    results.RJAC = m.Arrays.RJAC.data();
+    results.Ld = cycles.ld;
+    results.VX = m.Arrays.VX.data();
+    Final_Outputs::Write_Final_Results(m, j, results);
+    if (m.Main_Error && !j.Job_Error_Flag) {
+      j.Job_Error_Flag = true;
+      j.Job_Error_Text = m.Main_Error_Mess;
+    }
+  };
 }
 
 }  // namespace Cycle_Driver

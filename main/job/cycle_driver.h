@@ -19,6 +19,10 @@
 #include "main/results/cycle_report.h"
 #include "main/results/pattern_statistics.h"
 
+namespace Refinement_Job {
+struct Job;
+}
+
 namespace Cycle_Driver {
 
 using Run_Model::Control_File_Model;
@@ -74,5 +78,10 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
 // Runs the cycles, writing through run's streams and screen.  False on an
 // abnormal end; run.Stop_Text is set when the job must stop.
 bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Report_Cycle);
+
+// Sets the job's two steps: the cycles (into `cycles`, on the job's listing,
+// summary and keyword units and its screen, reporting through `report`) and
+// the final results from what the cycles left.  `cycles` must outlive the job.
+void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report = Report_Cycle);
 
 }  // namespace Cycle_Driver

@@ -11,7 +11,6 @@
 #include "main/job/cycle_driver.h"
 #include "main/job/job.h"
 #include "main/job/sequential_runs.h"
-#include "main/outputs/final_outputs.h"
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
 #include "main/wzdvk/windowed_messages.h"
@@ -97,41 +96,19 @@ std::vector<std::string> Banner(const Front_End& fe) {
 // The job's steps: the cycles with the live plot after each cycle's report,
 // then the final results.
 void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
-  job.Least_Squares_Cycles = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
-    cycles = Cycle_Driver::Cycle_Run{};
-    cycles.Listing = fortran_io::unit_stream(7);
-    cycles.Summary = fortran_io::unit_stream(8);
-    cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
-    cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
-    auto report = [](Run_Model::Control_File_Model& mm, Cycle_Driver::Cycle_Run& run, int cycle, int status,
-                     float chi2) {
-      const bool ok = Cycle_Driver::Report_Cycle(mm, run, cycle, status, chi2);
-      if (std::abs(mm.Pattern(1).Ls2) == 4) {
-        Live_Plot::Plot_State& ps = Live_Plot::State();
-        ps.Cycle_Counter = cycle;
-        const auto k = static_cast<std::size_t>(ps.Pattern - 1);
-        if (k < run.Statistics.size()) ps.Chi2 = run.Statistics[k].All_Points.Chi2;
-        Live_Plot::Live_Plot_Update(mm, cycle);
-      }
-      return ok;
-    };
-    if (Cycle_Driver::Run_Cycles(m, cycles, report)) return true;
-    j.Job_Error_Flag = !cycles.Stop_Text.empty();
-    j.Job_Error_Text = cycles.Stop_Text;
-    return false;
-  };
-  job.Write_Final_Results = [&cycles](Run_Model::Control_File_Model& m, Refinement_Job::Job& j) {
-    Final_Outputs::Cycle_Results results;
-    results.Work = &cycles.Work;
-    results.RJAC = m.Arrays.RJAC.data();
-    results.Ld = cycles.ld;
-    results.VX = m.Arrays.VX.data();
-    Final_Outputs::Write_Final_Results(m, j, results);
-    if (m.Main_Error && !j.Job_Error_Flag) {
-      j.Job_Error_Flag = true;
-      j.Job_Error_Text = m.Main_Error_Mess;
+  auto report = [](Run_Model::Control_File_Model& mm, Cycle_Driver::Cycle_Run& run, int cycle, int status,
+                   float chi2) {
+    const bool ok = Cycle_Driver::Report_Cycle(mm, run, cycle, status, chi2);
+    if (std::abs(mm.Pattern(1).Ls2) == 4) {
+      Live_Plot::Plot_State& ps = Live_Plot::State();
+      ps.Cycle_Counter = cycle;
+      const auto k = static_cast<std::size_t>(ps.Pattern - 1);
+      if (k < run.Statistics.size()) ps.Chi2 = run.Statistics[k].All_Points.Chi2;
+      Live_Plot::Live_Plot_Update(mm, cycle);
     }
+    return ok;
   };
+  Cycle_Driver::Wire_Job_Steps(job, cycles, report);
 }
 
 void Redraw_Plot(Front_End& fe) {

@@ -10,13 +10,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$example/brucite.pcr" . && cp "$example/brucite.xy" scan1.xy && cp scan1.xy scan2.xy
 cp brucite.pcr start.pcr
-# Any stop box of a run is answered; the program then ends with status 1.
-printf 'box 1\nmenu 40004\n' > steps.txt
+# Both runs refine; the script then leaves the program.
+printf 'menu 40004\n' > steps.txt
 status=0
 HOME="$work" QT_QPA_PLATFORM=offscreen WZDVK_SCRIPT="$work/steps.txt" "$wzdvk" seq brucite scan.xy 1 2 y > screen.txt 2>&1 || status=$?
 fail() { echo "sequential_series: $*" >&2; cat screen.txt >&2; exit 1; }
-[ "$status" -eq 0 ] || [ "$status" -eq 1 ] || fail "wzdvk ended with status $status"
+[ "$status" -eq 0 ] || fail "wzdvk ended with status $status"
 cmp -s start.pcr brucite_init_save.pcr || fail "the starting control file was not kept"
 [ -s scan1.prf ] || fail "no scan1.prf"
+[ -s scan2.prf ] || fail "no scan2.prf (the second run starts from the control file the first one wrote)"
 grep -q "CYCLE: 1" brucite.log || fail "the log lacks the runs' lines"
 ! grep -q "CYCLE:" screen.txt || fail "run lines reached the terminal"
