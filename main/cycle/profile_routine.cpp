@@ -207,12 +207,15 @@ Profile_Cw::Setup_Fn Setup_For_Mode(int mode) {
   return Profile_Cw::Peak_Setup_Cw;
 }
 
-void Profile_Pass_By_Mode(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC,
-                          std::vector<double>& VX, Pattern_Work& w, std::ostream* listing, int threads) {
+void Use_Mode_Setup(const Control_File_Model& m, int pattern, Pattern_Work& w) {
   const auto setup = Setup_For_Mode(m.Pattern(pattern).Calc_Mode);
-  // A work record that changes mode drops the shape values of the other mode.
   if (w.Setup != setup) w.Cache.Valid = false;
   w.Setup = setup;
+}
+
+void Profile_Pass_By_Mode(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC,
+                          std::vector<double>& VX, Pattern_Work& w, std::ostream* listing, int threads) {
+  Use_Mode_Setup(m, pattern, w);
   Profile_Cw::Profile_Pass_Cw(m, pattern, nfit, RJAC, VX, w, listing, threads);
 }
 

@@ -43,6 +43,10 @@ float Profile_Points_Cw_Tch(Control_File_Model& m, int pattern, int i, const Pro
 // below 10 other than 1 and 5.
 Profile_Cw::Setup_Fn Setup_For_Mode(int mode);
 
+// Gives w the set-up of the pattern's calculation mode; a change of mode
+// drops the shape values kept for the other one.
+void Use_Mode_Setup(const Control_File_Model& m, int pattern, Profile_Cw::Pattern_Work& w);
+
 // The whole pattern in its own calculation mode (`Calc_Mode` of the pattern),
 // as Profile_Cw::Profile_Pass_Cw.
 void Profile_Pass_By_Mode(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC,

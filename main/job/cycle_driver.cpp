@@ -9,6 +9,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/codes/parameter_names.h"
 #include "main/cycle/background.h"
+#include "main/cycle/profile_routine.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 
@@ -57,13 +58,6 @@ RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
 std::string Refusal(const Control_File_Model& m) {
   const std::string f = RC::Refused_Feature(m);
   if (!f.empty()) return " The refinement cycles cannot run " + f + " yet";
-  for (int k = 1; k <= m.Pattern_Count() && k <= m.Npatt; ++k) {
-    const auto& p = m.Pattern(k);
-    if (p.Pat_Flag == 0) continue;
-    if (p.Calc_Mode != 0)
-      return " The refinement cycles cannot run calculation mode " + std::to_string(p.Calc_Mode) + " (pattern " +
-             std::to_string(k) + ") yet";
-  }
   return {};
 }
 
@@ -167,6 +161,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       auto& w = run.Work[static_cast<std::size_t>(k - 1)];
+      Profile_Routine::Use_Mode_Setup(m, k, w);
       Profile_Cw::Profile_Pass_Cw(m, k, acc, w, run.Listing);
       if (m.Main_Error) {
         run.Stop_Text = m.Main_Error_Mess;

@@ -10,6 +10,7 @@
 #include "main/job/cycle_driver.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/cycle/tests/pnma_grid.h"
+#include "main/cycle/profile_routine.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
 
@@ -160,7 +161,6 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
   };
   const Case cases[] = {
       {"linear restraints", [](Control_File_Model& c) { c.NLI = 1; }, "linear restraints"},
-      {"calculation mode", [](Control_File_Model& c) { c.Pattern(1).Calc_Mode = 1; }, "calculation mode 1 (pattern 1)"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;
@@ -170,6 +170,25 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     EXPECT_NE(run.Stop_Text.find(c.text), std::string::npos) << run.Stop_Text;
     EXPECT_EQ(run.Outcome.Current_Cycle, 0) << c.what;
   }
+}
+
+// The routine (5) and T-C-H (10) calculation modes refine a pattern to the
+// values of the general routines.
+TEST_F(DriverPnma, EveryCalculationModeRefinesToTheSameValues) {
+  const std::vector<float> start{truth[0] * 1.1f, truth[1] + 0.02f, truth[2] * 1.2f, truth[3] + 0.002f};
+  std::vector<std::vector<float>> refined;
+  for (int mode : {0, 5, 10}) {
+    set_values(start);
+    m.Pattern(1).Calc_Mode = mode;
+    const auto run = run_cycles();
+    ASSERT_TRUE(ok) << "mode " << mode << ": " << run.Stop_Text;
+    EXPECT_EQ(run.Work[0].Setup, Profile_Routine::Setup_For_Mode(mode)) << "mode " << mode;
+    refined.push_back(values());
+  }
+  for (std::size_t j = 1; j < refined.size(); ++j)
+    for (std::size_t k = 0; k < refined[0].size(); ++k)
+      EXPECT_NEAR(refined[j][k], refined[0][k], 1e-5f * std::max(std::fabs(refined[0][k]), 0.05f))
+          << "mode set " << j << ", parameter " << k + 1;
 }
 
 TEST_F(DriverPnma, DivergenceEndsAsFailedWithItsText) {
