@@ -24,12 +24,13 @@ void BM_Accumulate(benchmark::State& state) {
   std::vector<float> rows(static_cast<std::size_t>(n_rows) * p);
   for (auto& x : rows) x = u(g);
   std::vector<float> a(static_cast<std::size_t>(p) * p), b(p);
+  // As in the cycles, one accumulator (and its workers) serves every cycle.
+  Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
+  acc.Use_Wide_Kernel(wide);
+  acc.Bind(a.data(), p, b.data());
   for (auto _ : state) {
     std::fill(a.begin(), a.end(), 0.0f);
     std::fill(b.begin(), b.end(), 0.0f);
-    Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
-    acc.Use_Wide_Kernel(wide);
-    acc.Bind(a.data(), p, b.data());
     for (int i = 0; i < n_rows; ++i) acc.Add_Point(&rows[static_cast<std::size_t>(i) * p], 1.0f, 0.5f);
     acc.Flush();
     benchmark::DoNotOptimize(a.data());

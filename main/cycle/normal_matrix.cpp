@@ -115,6 +115,88 @@ __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
 }
 #endif
 
+// Column group [c0, c1) of a panel: moves the staged rows (n values each)
+// into column blocks, with and without their weights, and sums the group's
+// part of the right-hand side in double over the points in order.
+struct Pack_Job {
+  const float* stage;
+  const float* w;
+  const float* wr;
+  float* rows;
+  float* wrows;
+  std::size_t block;
+  int n, points, c0, c1;
+  float* vx;
+};
+
+void pack_baseline(const Pack_Job& t) {
+  double sum[tile] = {};
+  for (int p = 0; p < t.points; ++p) {
+    const float* __restrict s = t.stage + static_cast<std::size_t>(p) * t.n;
+    const float w = t.w[p];
+    const double wr = t.wr[p];
+    for (int b = t.c0; b < t.c1; b += blk) {
+      const std::size_t at = static_cast<std::size_t>(b / blk) * t.block + static_cast<std::size_t>(p) * blk;
+      float* __restrict rp = t.rows + at;
+      float* __restrict wp = t.wrows + at;
+      double* __restrict sp = sum + (b - t.c0);
+      if (b + blk <= t.c1) {
+        for (int k = 0; k < blk; ++k) {
+          rp[k] = s[b + k];
+          wp[k] = w * s[b + k];
+          sp[k] += wr * s[b + k];
+        }
+      } else {
+        for (int k = 0; k < t.c1 - b; ++k) {
+          rp[k] = s[b + k];
+          wp[k] = w * s[b + k];
+          sp[k] += wr * s[b + k];
+        }
+      }
+    }
+  }
+  for (int j = t.c0; j < t.c1; ++j) t.vx[j] += static_cast<float>(sum[j - t.c0]);
+}
+
+#ifdef TELK_NM_X86
+__attribute__((target("avx2,fma"))) void pack_wide(const Pack_Job& t) {
+  constexpr int groups = tile / blk;
+  __m256d lo[groups], hi[groups];
+  for (int q = 0; q < groups; ++q) lo[q] = hi[q] = _mm256_setzero_pd();
+  double tail[blk] = {};
+  const int full_end = t.c0 + (t.c1 - t.c0) / blk * blk;
+  for (int p = 0; p < t.points; ++p) {
+    const float* s = t.stage + static_cast<std::size_t>(p) * t.n;
+    const __m256 w = _mm256_set1_ps(t.w[p]);
+    const __m256d wr = _mm256_set1_pd(t.wr[p]);
+    for (int b = t.c0, q = 0; b < full_end; b += blk, ++q) {
+      const std::size_t at = static_cast<std::size_t>(b / blk) * t.block + static_cast<std::size_t>(p) * blk;
+      const __m256 x = _mm256_loadu_ps(s + b);
+      _mm256_storeu_ps(t.rows + at, x);
+      _mm256_storeu_ps(t.wrows + at, _mm256_mul_ps(w, x));
+      lo[q] = _mm256_fmadd_pd(wr, _mm256_cvtps_pd(_mm256_castps256_ps128(x)), lo[q]);
+      hi[q] = _mm256_fmadd_pd(wr, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), hi[q]);
+    }
+    if (full_end < t.c1) {
+      const std::size_t at = static_cast<std::size_t>(full_end / blk) * t.block + static_cast<std::size_t>(p) * blk;
+      for (int k = 0; k < t.c1 - full_end; ++k) {
+        const float x = s[full_end + k];
+        t.rows[at + k] = x;
+        t.wrows[at + k] = t.w[p] * x;
+        tail[k] += t.wr[p] * static_cast<double>(x);
+      }
+    }
+  }
+  double sum[tile];
+  for (int q = 0; q < groups; ++q) {
+    _mm256_storeu_pd(sum + q * blk, lo[q]);
+    _mm256_storeu_pd(sum + q * blk + 4, hi[q]);
+  }
+  for (int k = 0; k < t.c1 - full_end; ++k) sum[full_end - t.c0 + k] = tail[k];
+  for (int j = t.c0; j < t.c1; ++j) t.vx[j] += static_cast<float>(sum[j - t.c0]);
+}
+#endif
+
 bool cpu_has_wide() {
 #ifdef TELK_NM_X86
   __builtin_cpu_init();
@@ -211,37 +293,16 @@ void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (++used_ == panel_) Flush();
 }
 
-// Column group g (one tile wide): moves the staged rows into column blocks,
-// with and without their weights, and adds the group's part of `VX`, summed
-// in double over the points in order.
 void Normal_Accumulator::pack_group(int g, int rows) {
-  const int c0 = g * tile, c1 = std::min(n_, c0 + tile);
-  const std::size_t block = static_cast<std::size_t>(panel_) * blk;
-  double sum[tile] = {};
-  for (int p = 0; p < rows; ++p) {
-    const float* __restrict s = stage_.data() + static_cast<std::size_t>(p) * n_;
-    const float w = w_[p];
-    const double wr = wr_[p];
-    for (int b = c0; b < c1; b += blk) {
-      float* __restrict rp = rows_.data() + static_cast<std::size_t>(b / blk) * block + static_cast<std::size_t>(p) * blk;
-      float* __restrict wp = wrows_.data() + (rp - rows_.data());
-      double* __restrict sp = sum + (b - c0);
-      if (b + blk <= c1) {
-        for (int k = 0; k < blk; ++k) {
-          rp[k] = s[b + k];
-          wp[k] = w * s[b + k];
-          sp[k] += wr * s[b + k];
-        }
-      } else {
-        for (int k = 0; k < c1 - b; ++k) {
-          rp[k] = s[b + k];
-          wp[k] = w * s[b + k];
-          sp[k] += wr * s[b + k];
-        }
-      }
-    }
+  const Pack_Job t{stage_.data(), w_.data(), wr_.data(), rows_.data(), wrows_.data(),
+                   static_cast<std::size_t>(panel_) * blk, n_, rows, g * tile, std::min(n_, g * tile + tile), vx_};
+#ifdef TELK_NM_X86
+  if (wide_) {
+    pack_wide(t);
+    return;
   }
-  for (int j = c0; j < c1; ++j) vx_[j] += static_cast<float>(sum[j - c0]);
+#endif
+  pack_baseline(t);
 }
 
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
