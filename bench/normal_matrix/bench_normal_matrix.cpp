@@ -1,8 +1,10 @@
 // One cycle's normal-matrix accumulation: N derivative rows of P parameters,
-// 1 and 8 threads.  compare.py runs it beside scipy's ssyrk on OpenBLAS.
+// 1 and 8 threads, the wide kernel (where the CPU has it) and the baseline one.
+// compare.py runs it beside scipy's ssyrk on OpenBLAS.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "main/cycle/normal_matrix.h"
@@ -12,16 +14,23 @@ namespace {
 void BM_Accumulate(benchmark::State& state) {
   const int n_rows = static_cast<int>(state.range(0)), p = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
+  const bool wide = state.range(3) != 0;
+  if (wide && !Normal_Matrix::Normal_Accumulator::Wide_Kernel_Available()) {
+    state.SkipWithError("no wide kernel on this CPU");
+    return;
+  }
   std::mt19937 g(1);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   std::vector<float> rows(static_cast<std::size_t>(n_rows) * p);
   for (auto& x : rows) x = u(g);
   std::vector<float> a(static_cast<std::size_t>(p) * p), b(p);
+  // As in the cycles, one accumulator (and its workers) serves every cycle.
+  Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
+  acc.Use_Wide_Kernel(wide);
+  acc.Bind(a.data(), p, b.data());
   for (auto _ : state) {
     std::fill(a.begin(), a.end(), 0.0f);
     std::fill(b.begin(), b.end(), 0.0f);
-    Normal_Matrix::Normal_Accumulator acc(p, 1024, threads);
-    acc.Bind(a.data(), p, b.data());
     for (int i = 0; i < n_rows; ++i) acc.Add_Point(&rows[static_cast<std::size_t>(i) * p], 1.0f, 0.5f);
     acc.Flush();
     benchmark::DoNotOptimize(a.data());
@@ -30,12 +39,16 @@ void BM_Accumulate(benchmark::State& state) {
                                                 benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"N", "P", "threads", "wide"});
+  for (auto [n, p] : {std::pair{3000, 40}, {20000, 150}, {70000, 500}})
+    for (int threads : {1, 8})
+      for (int wide : {1, 0}) b->Args({n, p, threads, wide});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Accumulate)
-    ->ArgNames({"N", "P", "threads"})
-    ->Args({3000, 40, 1})->Args({3000, 40, 8})
-    ->Args({20000, 150, 1})->Args({20000, 150, 8})
-    ->Args({70000, 500, 1})->Args({70000, 500, 8})
+    ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Runs bench_normal_matrix and scipy's ssyrk (OpenBLAS) on the same sizes,
-1 and 8 threads, and prints the times side by side.
+1 and 8 threads, and prints the times side by side: our wide kernel (where
+the CPU has it), our baseline kernel, ssyrk, and the ratio of the faster of
+ours to ssyrk.
 
 Usage: compare.py path/to/bench_normal_matrix
 """
@@ -37,18 +39,23 @@ def main():
         if b.get("aggregate_name") != "min" and b.get("aggregate_name") != "mean":
             continue
         name = b["run_name"].split("/")
-        key = tuple(int(x.split(":")[1]) for x in name[1:4])
-        if b.get("aggregate_name") == "mean" and key not in ours:
+        key = tuple(int(x.split(":")[1]) for x in name[1:5])
+        if b.get("aggregate_name") == "mean" and key not in ours and not b.get("error_occurred"):
             ours[key] = b["real_time"] / 1000.0
     blas_libs = [f"{i['internal_api']} {i.get('version')} {i['filepath']}" for i in threadpool_info()
                  if i["user_api"] == "blas"]
     print("BLAS:", "; ".join(blas_libs))
-    print(f"{'N':>6} {'P':>4} {'thr':>3} {'ours ms':>9} {'ssyrk ms':>9} {'ratio':>6}")
+    print("threads:", "; ".join(f"{i['internal_api']} num_threads={i['num_threads']}" for i in threadpool_info()
+                                if i["user_api"] == "blas"), "(ssyrk runs limited to 1 or 8)")
+    print(f"{'N':>6} {'P':>4} {'thr':>3} {'wide ms':>9} {'base ms':>9} {'ssyrk ms':>9} {'ratio':>6}")
     for n, p in SIZES:
         for threads in (1, 8):
-            t_ours = ours[(n, p, threads)]
+            t_wide = ours.get((n, p, threads, 1), float("nan"))
+            t_base = ours[(n, p, threads, 0)]
+            t_ours = t_base if t_wide != t_wide else min(t_wide, t_base)
             t_blas = ssyrk_time(n, p, threads)
-            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_ours:9.2f} {1e3 * t_blas:9.2f} {t_ours / t_blas:6.2f}")
+            print(f"{n:6d} {p:4d} {threads:3d} {1e3 * t_wide:9.2f} {1e3 * t_base:9.2f} {1e3 * t_blas:9.2f} "
+                  f"{t_ours / t_blas:6.2f}")
 
 
 if __name__ == "__main__":

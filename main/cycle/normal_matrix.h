@@ -5,9 +5,14 @@
 // r = y - yc adds w d d^T to the upper triangle of the normal matrix (row index
 // <= column index) and w r d to the right-hand side.  Rows are buffered in
 // panels; a full panel (or `Flush`) is applied as a blocked rank-k update,
-// threaded over square tiles of the matrix.  Every tile sums its panel over the
-// points in their order of arrival, in a tile-local accumulator, so the result
-// is bit-for-bit the same for any thread count.
+// threaded over square tiles of the matrix by a set of worker threads kept for
+// the accumulator's lifetime.  Every tile sums its panel over the points in
+// their order of arrival, in a tile-local accumulator, so the result is
+// bit-for-bit the same for any thread count.
+//
+// The register kernel is chosen once at run time: a wide one where the CPU has
+// AVX2 and FMA, the baseline one elsewhere.  The two round differently, so the
+// bits are the same for any thread count on a given machine and kernel.
 //
 // The matrix is the caller's single-precision array (`RJAC`): element (i, j),
 // 0-based, at rjac[i * ld + j]; only j >= i is touched.  The right-hand side
@@ -15,6 +20,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Normal_Matrix {
@@ -23,6 +30,9 @@ class Normal_Accumulator {
  public:
   // n parameters; panel rows buffered before an update; threads >= 1.
   explicit Normal_Accumulator(int n = 0, int panel_rows = 1024, int threads = 1);
+  ~Normal_Accumulator();
+  Normal_Accumulator(const Normal_Accumulator&) = delete;
+  Normal_Accumulator& operator=(const Normal_Accumulator&) = delete;
 
   // Binds the target arrays; both must outlive the accumulation.  Nothing is
   // zeroed here: the cycle zeroes `RJAC` and `VX` itself.
@@ -37,18 +47,31 @@ class Normal_Accumulator {
   int Threads() const { return threads_; }
   void Set_Threads(int threads) { threads_ = threads < 1 ? 1 : threads; }
 
+  // True where the CPU runs the wide kernel.
+  static bool Wide_Kernel_Available();
+  // Selects the wide kernel (when available) or the baseline one; the wide
+  // one is the default where available.
+  void Use_Wide_Kernel(bool on) { wide_ = on && Wide_Kernel_Available(); }
+  bool Wide_Kernel() const { return wide_; }
+
  private:
+  struct Pool;
+  void pack_group(int g, int rows);
   void apply_tile(int ti, int tj, int rows);
-  std::size_t at(int p, int j) const;
+  // Runs f on `workers` threads (the caller's and the kept workers).
+  void parallel(const std::function<void()>& f, int workers);
   int n_ = 0, panel_ = 0, threads_ = 1;
   int used_ = 0;
-  int stride_ = 0;  // n rounded up to the register block
+  int stride_ = 0;  // n rounded up to the tile
+  bool wide_ = false;
   float* rjac_ = nullptr;
   int ld_ = 0;
   float* vx_ = nullptr;
-  std::vector<float> rows_;   // panel x stride, the derivative rows
+  std::vector<float> stage_;  // panel x n, the rows as they arrive
+  std::vector<float> w_, wr_;  // panel, the weights and weights x residuals
+  std::vector<float> rows_;   // panel x stride, the derivative rows in column blocks
   std::vector<float> wrows_;  // panel x stride, the rows times their weight
-  std::vector<float> wres_;   // panel, weight x residual
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace Normal_Matrix

@@ -26,10 +26,13 @@ Rows random_rows(int n, int points, unsigned seed) {
   return x;
 }
 
-void accumulate(const Rows& x, int panel, int threads, std::vector<float>& a, std::vector<float>& b, int ld) {
+void accumulate(const Rows& x, int panel, int threads, std::vector<float>& a, std::vector<float>& b, int ld,
+                bool wide = true) {
   a.assign(static_cast<std::size_t>(ld) * x.n, 0.0f);
   b.assign(x.n, 0.0f);
   Normal_Matrix::Normal_Accumulator acc(x.n, panel, threads);
+  acc.Use_Wide_Kernel(wide);
+  ASSERT_EQ(acc.Wide_Kernel(), wide && Normal_Matrix::Normal_Accumulator::Wide_Kernel_Available());
   acc.Bind(a.data(), ld, b.data());
   for (int p = 0; p < x.points; ++p) acc.Add_Point(&x.d[static_cast<std::size_t>(p) * x.n], x.w[p], x.r[p]);
   acc.Flush();
@@ -37,13 +40,16 @@ void accumulate(const Rows& x, int panel, int threads, std::vector<float>& a, st
 
 }  // namespace
 
-// Sizes across tile edges, partial panels and a single parameter.
+// Sizes across tile and block edges, partial panels and a single parameter,
+// with both kernels and several threads.
 TEST(NormalMatrix, UpperTriangleAndRightHandSideMatchDirectSums) {
-  for (auto [n, points, panel] : {std::tuple{1, 5, 4}, {7, 33, 8}, {64, 100, 256}, {130, 301, 64}}) {
+  for (auto [n, points, panel, threads] :
+       {std::tuple{1, 5, 4, 1}, {7, 33, 8, 1}, {64, 100, 256, 2}, {130, 301, 64, 3}, {17, 40, 7, 1}, {97, 90, 30, 8}})
+  for (bool wide : {false, true}) {
     const Rows x = random_rows(n, points, 11u + n);
     const int ld = n + 3;
     std::vector<float> a, b;
-    accumulate(x, panel, 1, a, b, ld);
+    accumulate(x, panel, threads, a, b, ld, wide);
     for (int i = 0; i < n; ++i) {
       double bi = 0;
       for (int p = 0; p < points; ++p) bi += double(x.w[p]) * x.r[p] * x.d[p * n + i];
@@ -63,13 +69,37 @@ TEST(NormalMatrix, UpperTriangleAndRightHandSideMatchDirectSums) {
 
 TEST(NormalMatrix, SameBitsForAnyThreadCount) {
   const Rows x = random_rows(150, 700, 5u);
+  for (bool wide : {false, true}) {
+    std::vector<float> a1, b1;
+    accumulate(x, 128, 1, a1, b1, 150, wide);
+    for (int threads : {2, 3, 8}) {
+      std::vector<float> a, b;
+      accumulate(x, 128, threads, a, b, 150, wide);
+      EXPECT_EQ(std::memcmp(a.data(), a1.data(), a.size() * sizeof(float)), 0) << threads << " wide " << wide;
+      EXPECT_EQ(std::memcmp(b.data(), b1.data(), b.size() * sizeof(float)), 0) << threads << " wide " << wide;
+    }
+  }
+}
+
+// The workers are kept between panels and between cycles; a new thread count
+// takes effect at the next panel without changing the bits.
+TEST(NormalMatrix, WorkersKeptAcrossPanelsAndCycles) {
+  const Rows x = random_rows(100, 300, 9u);
   std::vector<float> a1, b1;
-  accumulate(x, 128, 1, a1, b1, 150);
-  for (int threads : {2, 3, 8}) {
-    std::vector<float> a, b;
-    accumulate(x, 128, threads, a, b, 150);
-    EXPECT_EQ(std::memcmp(a.data(), a1.data(), a.size() * sizeof(float)), 0) << threads;
-    EXPECT_EQ(std::memcmp(b.data(), b1.data(), b.size() * sizeof(float)), 0) << threads;
+  accumulate(x, 64, 1, a1, b1, 100);
+  std::vector<float> a(a1.size()), b(b1.size());
+  Normal_Matrix::Normal_Accumulator acc(100, 64, 4);
+  acc.Bind(a.data(), 100, b.data());
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    std::fill(a.begin(), a.end(), 0.0f);
+    std::fill(b.begin(), b.end(), 0.0f);
+    for (int p = 0; p < x.points; ++p) {
+      if (p == 150) acc.Set_Threads(cycle + 1);
+      acc.Add_Point(&x.d[static_cast<std::size_t>(p) * x.n], x.w[p], x.r[p]);
+    }
+    acc.Flush();
+    EXPECT_EQ(std::memcmp(a.data(), a1.data(), a.size() * sizeof(float)), 0) << cycle;
+    EXPECT_EQ(std::memcmp(b.data(), b1.data(), b.size() * sizeof(float)), 0) << cycle;
   }
 }
 
