@@ -19,7 +19,9 @@ cd "$run"
 echo "run directory: $run"
 for code in zn2dobdc zn2dobdc_atoms; do
   status=0
+  t0=$(date +%s%N)
   "$build/main/job/zdvk" "$code" zn2dobdc.dat > "$code.screen" 2>&1 || status=$?
+  t1=$(date +%s%N)
   if [ "$status" -ne 0 ] || [ ! -s "$code.sum" ]; then
     echo "run-example: zdvk $code ended with status $status; see $run/$code.screen and $code.out" >&2
     exit 1
@@ -31,7 +33,13 @@ for code in zn2dobdc zn2dobdc_atoms; do
     echo "run-example: $code.sum has no final R-factors" >&2
     exit 1
   fi
-  echo "final R-factors of $code ($code.sum):"
+  echo "final R-factors of $code ($code.sum), run time $(( (t1 - t0) / 1000000 )) ms:"
   echo "$r_line"
   echo "$bragg"
 done
+# A picture of the final fit, when matplotlib is there.
+if /usr/bin/python3 -c "import matplotlib" 2>/dev/null &&
+   /usr/bin/python3 "$root/tools/example/plot_prf.py" zn2dobdc_atoms.prf zn2dobdc_atoms.png \
+     "Zn2(dobdc), neutrons 2.0785 A: zn2dobdc_atoms.prf"; then
+  echo "plot of the final fit: $run/zn2dobdc_atoms.png"
+fi
