@@ -411,8 +411,11 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
 
 // The operators of a phase given by lines: the group line, then the numeric
 // operators (Isy 1) or the kept symmetry lines.
+// Kept lines are counted as written: one line per operator, including those
+// the reader folded away as lattice-centring repeats.
 void operator_lines(Out& o, const Phase_Record& ph) {
-  const int nsym = static_cast<int>(std::min(ph.Op_Rot.size(), ph.Op_Tr.size()));
+  const int nsym = ph.Isy == 1 ? static_cast<int>(std::min(ph.Op_Rot.size(), ph.Op_Tr.size()))
+                               : static_cast<int>(ph.Sym_Lines.size());
   if (ph.Isy == -2) {
     o.line("! Nsym   Cen  Laue Ireps N_Bas");
     o.f("(5I6)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat), I(ph.N_Bas)});

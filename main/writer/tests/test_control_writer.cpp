@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
                                            Case{"zn2dobdc", "zn2dobdc.dat"},
                                            Case{"brucite", "brucite.xy"}, Case{"ops-p21c", "SiC_Zn.dat"},
-                                           Case{"symm-lines", "SiC_Zn.dat"}),
+                                           Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
