@@ -115,6 +115,8 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
     EXPECT_EQ(f.Cen, g.Cen);
     EXPECT_EQ(f.Laue, g.Laue);
     EXPECT_EQ(f.MagMat, g.MagMat);
+    EXPECT_EQ(f.N_Bas, g.N_Bas);
+    EXPECT_EQ(f.Coef_Imag, g.Coef_Imag);
     EXPECT_EQ(f.Op_Rot, g.Op_Rot);
     ASSERT_EQ(f.Op_Tr.size(), g.Op_Tr.size());
     for (std::size_t i = 0; i < f.Op_Tr.size(); ++i)
@@ -193,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
                                            Case{"zn2dobdc", "zn2dobdc.dat"},
                                            Case{"brucite", "brucite.xy"}, Case{"ops-p21c", "SiC_Zn.dat"},
-                                           Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"}),
+                                           Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
+                                           Case{"symm-basis", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
