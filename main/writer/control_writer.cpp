@@ -1,5 +1,6 @@
 #include "main/writer/control_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <variant>
@@ -7,12 +8,14 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
 #include "platform/os.h"
 
 namespace Pcr_Writer {
 
 namespace fio = fortran_io;
+namespace CS = TELK_Crystallographic_Symmetry;
 using Run_Model::Atom_Record;
 using Run_Model::Control_File_Model;
 using Run_Model::Pattern_Record;
@@ -386,7 +389,9 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const int jbt = ph.Jbt;
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
-  if (ph.Isy != 0) return o.unsupported("symmetry given by operator lines (Isy " + std::to_string(ph.Isy) + ")" + tag);
+  for (int idx : ph.Op_Rot)
+    if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
+      return o.unsupported("an operator outside the table of rotations" + tag);
   if (ph.Sol != 0) return o.unsupported("hkl-dependent shifts (Sol)" + tag);
   if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0)
     return o.unsupported("size and strain models (Str, Strain-Model, Size-Model)" + tag);
@@ -402,6 +407,46 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
     if (pp.Nsp_Ref != 0) return o.unsupported("special reflections (Nsp_Ref)" + tag);
   }
   return true;
+}
+
+// The operators of a phase given by lines: the group line, then the numeric
+// operators (Isy 1) or the kept symmetry lines.
+// Kept lines are counted as written: one line per operator, including those
+// the reader folded away as lattice-centring repeats.
+void operator_lines(Out& o, const Phase_Record& ph) {
+  const int nsym = ph.Isy == 1 ? static_cast<int>(std::min(ph.Op_Rot.size(), ph.Op_Tr.size()))
+                               : static_cast<int>(ph.Sym_Lines.size());
+  if (ph.Isy == -2) {
+    o.line("! Nsym   Cen  Laue Ireps N_Bas");
+    o.f("(5I6)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat), I(ph.N_Bas)});
+    o.line("! Real(0)-Imaginary(1) indicator for Ci");
+    std::vector<V> v;
+    for (int j = 0; j < ph.N_Bas; ++j) v.push_back(I(ph.Coef_Imag[static_cast<std::size_t>(j)]));
+    o.f("(12I3)", v);
+  } else {
+    o.line("!Nsym Cen Laue MagMat");
+    o.f("(4I4)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat)});
+  }
+  if (ph.Isy == 1) {
+    if (nsym == 0) return;
+    o.line("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+    for (int i = 0; i < nsym; ++i) {
+      const int idx = ph.Op_Rot[static_cast<std::size_t>(i)];
+      const auto& rot = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+      const int sign = idx < 0 ? -1 : 1;
+      const auto& t = ph.Op_Tr[static_cast<std::size_t>(i)];
+      std::vector<V> v;
+      for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) v.push_back(I(sign * rot[r][c]));
+        v.push_back(R(t[r]));
+      }
+      o.f("(3(3I4,F12.6))", v);
+    }
+    return;
+  }
+  o.line("!");
+  for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+  o.line("!");
 }
 
 void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
@@ -483,6 +528,7 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
     o.line("!");
     o.f("(A20,'     <--Space group symbol')", {S(text::fit(ph.SpG_Symbol, 20))});
   }
+  if (ph.Isy != 0) operator_lines(o, ph);
 }
 
 void atom_lines(Out& o, const Control_File_Model& m, int n) {

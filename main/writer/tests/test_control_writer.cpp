@@ -110,6 +110,19 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
     EXPECT_EQ(f.Jbt, g.Jbt);
     EXPECT_EQ(f.SpG_Symbol, g.SpG_Symbol);
     EXPECT_EQ(f.Sym_Input, g.Sym_Input);
+    EXPECT_EQ(f.Isy, g.Isy);
+    EXPECT_EQ(f.Nsym, g.Nsym);
+    EXPECT_EQ(f.Cen, g.Cen);
+    EXPECT_EQ(f.Laue, g.Laue);
+    EXPECT_EQ(f.MagMat, g.MagMat);
+    EXPECT_EQ(f.N_Bas, g.N_Bas);
+    EXPECT_EQ(f.Coef_Imag, g.Coef_Imag);
+    EXPECT_EQ(f.Op_Rot, g.Op_Rot);
+    ASSERT_EQ(f.Op_Tr.size(), g.Op_Tr.size());
+    for (std::size_t i = 0; i < f.Op_Tr.size(); ++i)
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(near(f.Op_Tr[i][c], g.Op_Tr[i][c])) << "operator " << i + 1;
+    EXPECT_EQ(f.Sym_Lines, g.Sym_Lines);
+    EXPECT_EQ(f.SpG.General_Multip, g.SpG.General_Multip);
     EXPECT_EQ(f.Command_Lines, g.Command_Lines);
     EXPECT_EQ(f.Cell_Info, g.Cell_Info);
     for (int k = 1; k <= a.Npatt; ++k) {
@@ -181,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"sic-zn", "SiC_Zn.dat"}, Case{"two-patterns", "SiC_Zn.dat"},
                                            Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
                                            Case{"zn2dobdc", "zn2dobdc.dat"},
-                                           Case{"brucite", "brucite.xy"}),
+                                           Case{"brucite", "brucite.xy"}, Case{"ops-p21c", "SiC_Zn.dat"},
+                                           Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
+                                           Case{"symm-basis", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
@@ -241,6 +256,36 @@ TEST(ControlFileWriter, FailuresKeepTheOldFile) {
   std::string text, why;
   ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why));
   EXPECT_EQ(file_text("variants.pcr"), text);
+}
+
+// Operators given as numbers or as symmetry lines come back in the form they
+// were read in.
+TEST(ControlFileWriter, OperatorLinesKeepTheirForm) {
+  Scratch s;
+  struct Want {
+    const char* pcr;
+    int nsym, cen;
+    const char* block;
+  };
+  for (const Want& w : {Want{"ops-p21c", 4, 1,
+                             "!Nsym Cen Laue MagMat\n   4   1   2   0\n"
+                             "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n"
+                             "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
+                             "  -1   0   0    0.000000   0   1   0    0.500000   0   0  -1    0.500000\n"
+                             "  -1   0   0    0.000000   0  -1   0    0.000000   0   0  -1    0.000000\n"
+                             "   1   0   0    0.000000   0  -1   0    0.500000   0   0   1    0.500000\n!Atom"},
+                        Want{"symm-lines", 2, 2,
+                             "!Nsym Cen Laue MagMat\n   2   2   2   0\n!\nSYMM x,y,z\nSYMM -x,y+1/2,-z+1/2\n!\n!Atom"}}) {
+    SCOPED_TRACE(w.pcr);
+    Control_File_Model m;
+    std::string error;
+    ASSERT_TRUE(read(m, w.pcr, "SiC_Zn.dat", error)) << error;
+    EXPECT_EQ(m.Phase(1).Nsym, w.nsym);
+    EXPECT_EQ(m.Phase(1).Cen, w.cen);
+    std::string text, why;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+    EXPECT_NE(text.find(std::string("<--Space group symbol\n") + w.block), std::string::npos) << text;
+  }
 }
 
 TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
