@@ -276,21 +276,10 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
   std::size_t w = 1;
   while (w < words.size()) {
     const std::string& word = words[w];
-    if (word.find('_') == std::string::npos) {
-      set_error("No Telkora code-name was found for " + word);
+    int dep = 0, index = 0;
+    if (!equal_dependent(
+            word, [&](const std::string& l) { return find_atom(atoms, l); }, atom_code_index, dep, index))
       return;
-    }
-    split_code_label(word, code_name, label);
-    const int dep = find_atom(atoms, label);
-    if (dep == 0) {
-      set_error(" Atom label not found for " + word);
-      return;
-    }
-    const int index = atom_code_index(code_name);
-    if (index == 0) {
-      set_error("Code-name not found for " + word);
-      return;
-    }
     if (index > 12) {
       set_error("Incompatible Code-name for parameter name: " + word);
       return;

@@ -87,6 +87,21 @@ bool name_and_atom(const NameWord& nw, IndexOf index_of, AtomOf atom_of, const s
   return true;
 }
 
+// The atom (atom_of on the label) and code-name index (index_of) of a
+// dependent word of an EQUAL line; false with the error set when the word has
+// no code name or its atom or code name is unknown.
+template <class AtomOf, class IndexOf>
+bool equal_dependent(const std::string& word, AtomOf atom_of, IndexOf index_of, int& atom, int& index) {
+  if (word.find('_') == std::string::npos) return fail("No Telkora code-name was found for " + word);
+  std::string code_name, label;
+  split_code_label(word, code_name, label);
+  atom = atom_of(label);
+  if (atom == 0) return fail(" Atom label not found for " + word);
+  index = index_of(code_name);
+  if (index == 0) return fail("Code-name not found for " + word);
+  return true;
+}
+
 // The factor after a dependent of an EQUAL line: the number word j + 1
 // when there is one (j then moves past it), else fallback; j moves on.
 float take_factor(const std::vector<std::string>& words, std::size_t& j, float fallback);

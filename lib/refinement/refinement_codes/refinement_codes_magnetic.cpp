@@ -226,21 +226,10 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
   std::size_t j = 1;
   while (j < words.size()) {
     const std::string& word = words[j];
-    if (word.find('_') == std::string::npos) {
-      set_error("No Telkora code-name was found for " + word);
+    int dep = 0, index = 0;
+    if (!equal_dependent(
+            word, [&](const std::string& l) { return find_matom(atoms, l); }, magnetic_code_index, dep, index))
       return;
-    }
-    split_code_label(word, code_name, label);
-    const int dep = find_matom(atoms, label);
-    if (dep == 0) {
-      set_error(" Atom label not found for " + word);
-      return;
-    }
-    const int index = magnetic_code_index(code_name);
-    if (index == 0) {
-      set_error("Code-name not found for " + word);
-      return;
-    }
     const float f = take_factor(words, j, g);
     MAtom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
     if (d.Num_K < k1) {
