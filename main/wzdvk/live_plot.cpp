@@ -161,7 +161,8 @@ Plot_Limits_Type Limits_Of(const Control_File_Model& m, int p) {
 void Live_Plot_Limits(const Control_File_Model& m) { State().Plot_Limits = Limits_Of(m, State().Pattern); }
 
 void Live_Plot_Frame() {
-  wkit::WindowSelect(State().Pane);
+  wkit::IGrSelect(wkit::SelectKind::Window, State().Pane);
+  wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
 }
