@@ -1,4 +1,4 @@
-"""The live plot of the bundled brucite example, read back from its SVG.
+"""The live plot of a bundled example, read back from its SVG.
 
 wzdvk refines the example offscreen and saves the plot pane as SVG.  In it:
 the observed markers, the calculated and the difference curves map to the
@@ -7,7 +7,7 @@ data through the plotting area (0.15 to 0.85 of the pane) and the plot units
 cctbx's two_theta(hkl, lambda) of the refined cell plus the refined Zero,
 between Ymin - t and Ymin - 3t with t = Ystep/4; colours and the title line are
 as the plot's tables give them.
-Arguments: the example directory.
+Arguments: the example directory, its code and its data file.
 """
 import math
 import os
@@ -58,20 +58,31 @@ def path_points(d):
     return runs
 
 
-example = ref.args()[0]
+def data_points(path):
+    """(x, y) of every line that starts with two numbers."""
+    points = []
+    for line in open(path):
+        try:
+            points.append(tuple(map(float, line.split()[:2])))
+        except ValueError:
+            pass
+    return [p for p in points if len(p) == 2]
+
+
+example, code, data_file = ref.args()[:3]
 with tempfile.TemporaryDirectory() as work:
-    for f in ("brucite.pcr", "brucite.xy"):
+    for f in (code + ".pcr", data_file):
         shutil.copy(os.path.join(example, f), work)
     svg_file = os.path.join(work, "plot.svg")
     with open(os.path.join(work, "steps.txt"), "w") as s:
         s.write(f"snapshot plot {svg_file}\nmenu 40004\n")
     env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", WZDVK_SCRIPT=os.path.join(work, "steps.txt"))
-    r = subprocess.run([ref.driver(), "brucite", "brucite.xy"], cwd=work, env=env, capture_output=True, text=True)
+    r = subprocess.run([ref.driver(), code, data_file], cwd=work, env=env, capture_output=True, text=True)
     if not ref.check(r.returncode == 0 and os.path.exists(svg_file), f"wzdvk failed: {r.stdout[-2000:]} {r.stderr}"):
         ref.finish()
     svg_text = open(svg_file).read()
-    pcr = open(os.path.join(work, "brucite.pcr")).read().splitlines()
-    data = [tuple(map(float, line.split()[:2])) for line in open(os.path.join(work, "brucite.xy")) if line.strip()]
+    pcr = open(os.path.join(work, code + ".pcr")).read().splitlines()
+    data = data_points(os.path.join(work, data_file))
 
 ref.check("nan" not in svg_text.lower(), "the SVG holds a NaN")
 root = ET.fromstring(svg_text)
@@ -83,10 +94,25 @@ cell = numbers_after(pcr, "!     a          b         c")[:6]
 wavelength = numbers_after(pcr, "! Lambda1")[0]
 thmin, _, thmax = numbers_after(pcr, "!NCY")[6:9]
 
-# The plot's limits from the data (profile rule, no excluded regions).
-inside = [(x, y) for x, y in data if thmin <= x <= thmax]
-xmin, xmax = min(x for x, _ in inside), max(x for x, _ in inside)
-ymin, ymax = max(0.0, min(y for _, y in inside)), max(y for _, y in inside)
+group = next(line.split("<--")[0].strip() for line in pcr if "<--Space group symbol" in line)
+nex = int(numbers_after(pcr, "!Job")[4])
+excluded = [tuple(numbers_after(pcr, "! Excluded regions")[:2])] if nex else []
+if nex > 1:
+    k = next(i for i, line in enumerate(pcr) if line.startswith("! Excluded regions"))
+    excluded = [tuple(float(v) for v in pcr[k + 1 + j].split()[:2]) for j in range(nex)]
+
+# The plot's limits from the data (profile rule).
+in_range = [(x, y) for x, y in data if thmin <= x <= thmax]
+x1, x2 = min(x for x, _ in in_range), max(x for x, _ in in_range)
+for lo, hi in excluded:
+    if x1 >= lo:
+        x1 = max(x1, hi)
+    if lo <= x2 <= hi:
+        x2 = lo
+xmin, xmax = max(x1, thmin), min(x2, thmax)
+ymin = max(0.0, min(y for _, y in in_range))
+ymax = max(y for x, y in in_range if not any(lo <= x <= hi for lo, hi in excluded))
+inside = [(x, y) for x, y in data if xmin <= x <= xmax]
 ystep = 0.08 * (ymax - ymin)
 bottom, top = ymin - 3 * ystep, ymax + ystep
 
@@ -139,7 +165,7 @@ for d in paths.get(GREEN, []):
                   f"tick from {x1, y1} to {x2, y2}, not from Ymin - t to Ymin - 3t")
         ticks.append(x1)
 uc = uctbx.unit_cell(cell)
-cs = crystal.symmetry(unit_cell=uc, space_group_symbol="P -3 m 1")
+cs = crystal.symmetry(unit_cell=uc, space_group_symbol=group)
 d_min = wavelength / (2 * math.sin(math.radians(xmax / 2)))
 stored = [uc.two_theta(hkl, wavelength, deg=True)
           for hkl in miller.build_set(cs, anomalous_flag=False, d_min=d_min * 0.999).indices()]
@@ -159,7 +185,7 @@ texts = {"".join(t.itertext()): t for t in root.iter(NS + "text")}
 for title in ("2Theta", "Intensity (arb. units)"):
     ref.check(title in texts and texts[title].get("fill") == BLACK, f"no black axis title {title!r}")
 line = next((k for k in texts if "Chi2:" in k), "")
-m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})brucite\.xy", line)
+m = re.fullmatch(r"Cycle:([ \d]{3})     Chi2:(.{10})" + re.escape(data_file), line)
 ref.check(m is not None and texts[line].get("fill") == BLACK, f"title line {line!r}")
 if m:
     ref.check(int(m.group(1)) > 0 and float(m.group(2)) > 0, f"title line {line!r}: cycle or Chi2")
