@@ -87,7 +87,7 @@ std::string svg(const QImage& image, const Record& record) {
   bool in_group = false;
   for (std::size_t i = 0; i < record.size();) {
     const Primitive& p = record[i];
-    if (p.clip != clip || (i == 0 && !p.clip.isNull())) {
+    if (p.clip != clip) {
       if (in_group) body += "</g>\n";
       in_group = false;
       clip = p.clip;
