@@ -189,17 +189,19 @@ const char* ps_font(int family) {
   }
 }
 
-std::string postscript(const QImage& image, const Record& record) {
+// Encapsulated (for .eps names) it sets no page size, as EPS files must not.
+std::string postscript(const QImage& image, const Record& record, bool encapsulated) {
   const std::string w = std::to_string(image.width()), h = std::to_string(image.height());
-  std::string out = "%!PS-Adobe-3.0\n%%Creator: Telkora wkit\n%%BoundingBox: 0 0 " + w + " " + h +
+  std::string out = std::string(encapsulated ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-3.0") +
+                    "\n%%Creator: Telkora wkit\n%%BoundingBox: 0 0 " + w + " " + h +
                     "\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n"
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
                     "/X {2 copy exch mh add exch M ph 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
                     "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch scalefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
-                    "%%EndProlog\n%%Page: 1 1\n<< /PageSize [" +
-                    w + " " + h + "] >> setpagedevice\n0 " + h +
+                    "%%EndProlog\n%%Page: 1 1\n" +
+                    (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +
                     " translate 1 -1 scale 0 setlinewidth true setstrokeadjust\n"
                     "1 1 1 setrgbcolor 0 0 " + w + " " + h + " rectfill\n";
   QRectF clip;
@@ -310,7 +312,8 @@ bool save_picture(const std::string& path, PictureKind kind, int jpeg_quality) {
     case PictureKind::Svg:
     case PictureKind::PostScript: {
       std::string why;
-      const std::string text = kind == PictureKind::Svg ? svg(*image, *record) : postscript(*image, *record);
+      const bool eps = text::lower(path).ends_with(".eps");
+      const std::string text = kind == PictureKind::Svg ? svg(*image, *record) : postscript(*image, *record, eps);
       if (!platform::replace_file(path, text, &why)) {
         set_error("save_picture: " + why);
         return false;

@@ -131,7 +131,7 @@ TEST_F(Pictures, SaveCallPicksTheWriterByKindOrExtension) {
       {"a.Jpeg", wkit::PictureKind::ByExtension, "\xff\xd8\xff"},
       {"a.svg", wkit::PictureKind::ByExtension, "<?xml"},
       {"a.ps", wkit::PictureKind::ByExtension, "%!PS"},
-      {"a.eps", wkit::PictureKind::ByExtension, "%!PS"},
+      {"a.eps", wkit::PictureKind::ByExtension, "%!PS-Adobe-3.0 EPSF-3.0\n"},
       {"plot.out", wkit::PictureKind::Svg, "<?xml"},
       {"plot.png", wkit::PictureKind::PostScript, "%!PS"},
   };
@@ -145,6 +145,8 @@ TEST_F(Pictures, SaveCallPicksTheWriterByKindOrExtension) {
   EXPECT_NE(svg.find("d=\"M5.5 25.5L35.5 25.5\""), std::string::npos) << svg;
   EXPECT_NE(svg.find(">a&lt;b &amp; (c) \\ d</text>"), std::string::npos) << svg;
   EXPECT_NE(ps.find("(a<b & \\(c\\) \\\\ d)"), std::string::npos) << ps;
+  EXPECT_NE(ps.find("setpagedevice"), std::string::npos);
+  EXPECT_EQ(slurp(dir / "a.eps").find("setpagedevice"), std::string::npos);
   // No kind in the name, or no such folder: an error and no file.
   for (const fs::path& f : {dir / "a.txt", dir / "plot", dir / "no" / "a.svg"}) {
     wkit::clear_error();
