@@ -342,6 +342,7 @@ struct ScriptStep {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
 };
 using Script = std::vector<ScriptStep>;
+inline constexpr int ModalWindow = -1;
 inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
   ScriptStep s;
   s.kind = kind;
@@ -355,6 +356,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW
+// "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
+// message box that is waiting for its scripted answer.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);
@@ -379,5 +382,11 @@ bool write_png(const std::string& path, const Picture& picture);
 bool write_jpeg(const std::string& path, const Picture& picture, int quality = 90);
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
+// Pictures of declared tables, built without being shown to anyone: the
+// dialog laid out with its defaults, and the menu bar with every popup open
+// below it.
+bool save_dialog_picture(int resource, const std::string& path);
+bool save_menu_picture(int resource, const std::string& path);
+std::vector<int> registered_menus();
 
 }  // namespace wkit
