@@ -2,29 +2,7 @@
 
 namespace Wzdvk_Tables {
 
-namespace {
-
-using wkit::DialogField;
 using wkit::FieldKind;
-
-DialogField field(int id, FieldKind kind, const char* caption, int group, bool same_row = false, int width = 0) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.same_row = same_row;
-  f.width = width;
-  return f;
-}
-
-DialogField number(int id, const char* caption, int group, bool same_row) {
-  DialogField f = field(id, FieldKind::Integer, caption, group, same_row, 8);
-  f.value = "0";
-  return f;
-}
-
-}  // namespace
 
 std::vector<wkit::MenuTable> Menu_Tables() {
   return {wkit::MenuTable{Menu_Main,
@@ -41,19 +19,22 @@ std::vector<wkit::DialogTable> Dialog_Tables() {
   seq.resource = Dialog_Sequential;
   seq.title = "Zandrovi Sequential Options";
   seq.groups = {{Pcr, "Starting PCR File"}, {Data, "Data File Code"}, {Options, "Options"}};
-  seq.fields = {field(Field_Pcr_Code, FieldKind::String, "", Pcr, false, 40),
-                field(Button_Browse, FieldKind::PushButton, "Browse", Pcr, true),
-                field(Field_Data_Code, FieldKind::String, "", Data, false, 40),
-                field(Field_Extension, FieldKind::String, "Extension:", Data, false, 8),
-                number(Field_First, "First:", Data, false),
-                number(Field_Last, "Last:", Data, true),
-                field(Check_Prf, FieldKind::CheckBox, "Save PRF files", Options),
-                field(Check_Hkl, FieldKind::CheckBox, "Save HKL files of each phase", Options),
-                field(Check_Mic, FieldKind::CheckBox, "Save MIC/STR/SIZ files of each phase", Options),
-                field(Check_Dis, FieldKind::CheckBox, "Save DIS files of each phase", Options),
-                field(Check_Calc, FieldKind::CheckBox, "Save CALC files", Options),
-                field(1, FieldKind::PushButton, "OK", 0),
-                field(2, FieldKind::PushButton, "Cancel", 0)};
+  seq.fields = {
+      {.id = Field_Pcr_Code, .kind = FieldKind::String, .group = Pcr, .width = 40},
+      {.id = Button_Browse, .kind = FieldKind::PushButton, .caption = "Browse", .group = Pcr, .same_row = true},
+      {.id = Field_Data_Code, .kind = FieldKind::String, .group = Data, .width = 40},
+      {.id = Field_Extension, .kind = FieldKind::String, .caption = "Extension:", .group = Data, .width = 8},
+      {.id = Field_First, .kind = FieldKind::Integer, .caption = "First:", .group = Data, .value = "0", .width = 8},
+      {.id = Field_Last, .kind = FieldKind::Integer, .caption = "Last:", .group = Data, .value = "0", .width = 8,
+       .same_row = true},
+      {.id = Check_Prf, .kind = FieldKind::CheckBox, .caption = "Save PRF files", .group = Options},
+      {.id = Check_Hkl, .kind = FieldKind::CheckBox, .caption = "Save HKL files of each phase", .group = Options},
+      {.id = Check_Mic, .kind = FieldKind::CheckBox, .caption = "Save MIC/STR/SIZ files of each phase",
+       .group = Options},
+      {.id = Check_Dis, .kind = FieldKind::CheckBox, .caption = "Save DIS files of each phase", .group = Options},
+      {.id = Check_Calc, .kind = FieldKind::CheckBox, .caption = "Save CALC files", .group = Options},
+      {.id = 1, .kind = FieldKind::PushButton, .caption = "OK"},
+      {.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel"}};
   return {seq};
 }
 

@@ -221,16 +221,17 @@ bool WMenuItemInsert(int after, int id, const std::string& text);
 // buttons 1 (OK), 2 (Cancel) and 9 (Help) in a row at the bottom.  Esc and
 // the close box act as button 2.
 enum class FieldKind { Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton };
+// Tables may name only the members they set ({.id = 7, .kind = ...}).
 struct DialogField {
   int id = 0;
   FieldKind kind = FieldKind::Label;
-  std::string caption;               // text of labels, boxes and buttons; else left of the field
+  std::string caption{};             // text of labels, boxes and buttons; else left of the field
   int group = 0;                     // group box (0: none)
   int radio_group = 0;               // radio buttons: their group (nonzero)
   bool has_range = false;            // integer and real fields
   double min = 0, max = 0;
-  std::string value;                 // default; option lists: the 1-based entry chosen
-  std::vector<std::string> options;  // option lists
+  std::string value{};               // default; option lists: the 1-based entry chosen
+  std::vector<std::string> options{};  // option lists
   int width = 0;                     // field width in characters (0: the natural width)
   bool same_row = false;             // beside the field before it
 };
