@@ -20,6 +20,7 @@ namespace {
 namespace fio = fortran_io;
 
 constexpr float kBig = 1e10f;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kLeft = 0.15f, kRight = 0.85f, kBottom = 0.15f, kTop = 0.85f;
 constexpr unsigned kRed = 255, kBlack = 0, kBlue = 16711680, kGreen = 32768, kWhite = 16777215;
 
@@ -160,7 +161,8 @@ Plot_Limits_Type Limits_Of(const Control_File_Model& m, int p) {
 void Live_Plot_Limits(const Control_File_Model& m) { State().Plot_Limits = Limits_Of(m, State().Pattern); }
 
 void Live_Plot_Frame() {
-  wkit::WindowSelect(State().Pane);
+  wkit::IGrSelect(wkit::SelectKind::Window, State().Pane);
+  wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
 }
@@ -185,8 +187,12 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
   const int p = st.Pattern;
   const Run_Model::Pattern_Record& r = m.Pattern(p);
   const int n = Points(r);
-  wkit::drawing_hold(true);
-  Live_Plot_Frame();
+  wkit::IGrSelect(wkit::SelectKind::Window, st.Pane);
+  if (st.Plot_Bitmap >= 1) wkit::WBitmapDestroy(st.Plot_Bitmap);
+  st.Plot_Bitmap = wkit::WBitmapCreate(wkit::window_width(st.Pane), wkit::window_height(st.Pane));
+  if (st.Plot_Bitmap == 0) return;
+  wkit::IGrSelect(wkit::SelectKind::Bitmap, st.Plot_Bitmap);
+  wkit::IGrAreaClear();
   const bool drawable = Drawable(l);
   if (drawable) {
     const float ybot = Bottom(l), ytop = Top(l), zero = l.Ymin - 2 * l.Ystep;
@@ -225,6 +231,7 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
     if (!integrated && !(r.Ipr < 0 && m.Cry != 0)) {
       // Reflection ticks.
       wkit::IGrColourN(kGreen);
+      std::vector<float> tx, ty;  // one polyline, broken after each tick
       const float t = l.Ystep / static_cast<float>(std::max(4, m.Nph + 1));
       if (p >= 1 && p <= static_cast<int>(m.Reflections.size())) {
         for (const Run_Model::Reflection_Row& row : m.Reflections[static_cast<std::size_t>(p - 1)].Rows) {
@@ -244,10 +251,11 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
           float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
           Plot_To_Graphics(l, x, l.Ymin - ph * t, x1, y1);
           Plot_To_Graphics(l, x, l.Ymin - (ph + 2) * t, x2, y2);
-          wkit::IGrMoveTo(x1, y1);
-          wkit::IGrLineTo(x2, y2);
+          tx.insert(tx.end(), {x1, x2, kNaN});
+          ty.insert(ty.end(), {y1, y2, kNaN});
         }
       }
+      wkit::IGrPolyLine(tx, ty);
       // Excluded regions.
       wkit::IGrColourN(kWhite);
       wkit::IGrFillPattern(wkit::FillStyle::Solid);
@@ -264,7 +272,8 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
     }
   }
   Axes_And_Titles(m, l, drawable);
-  wkit::drawing_hold(false);
+  wkit::IGrSelect(wkit::SelectKind::Window, st.Pane);
+  wkit::WBitmapPut(st.Plot_Bitmap);
 }
 
 void Live_Plot_Update(const Control_File_Model& m, int cycle) {

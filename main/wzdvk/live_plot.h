@@ -21,6 +21,7 @@ struct Plot_State {
   bool Plot_Initialised = false;
   bool Plot_Reset_Pending = false;
   int Pane = -1;         // the plot pane
+  int Plot_Bitmap = 0;   // the off-screen picture of the last drawing; 0 none
   int Pattern = 1;       // the plotted pattern
   int Cycle_Counter = 0; // shown in the title line
   float Chi2 = 0;        // of the plotted pattern
@@ -33,7 +34,8 @@ Plot_Limits_Type Limits_Of(const Control_File_Model& m, int pattern);
 void Live_Plot_Limits(const Control_File_Model& m);
 // Clears the pane and sets its units.
 void Live_Plot_Frame();
-// The whole picture, shown at once.  Without `redraw` (an update during the
+// The whole picture, drawn into an off-screen bitmap of the pane's size and
+// copied into the pane in one step.  Without `redraw` (an update during the
 // cycles) the background is added to the calculated intensities.
 void Live_Plot_Draw(const Control_File_Model& m, bool redraw);
 // Sets the frame up when needed, then draws when cycle > 0.

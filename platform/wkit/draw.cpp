@@ -1,8 +1,9 @@
-// 2-D drawing into the picture of the selected window.  Drawing is not
-// antialiased, so a picture depends on the coordinates only.
+// 2-D drawing into the picture of the selected window or bitmap.  Drawing is
+// not antialiased, so a picture depends on the coordinates only.  Every
+// primitive is also kept in the picture's record, which the vector writers
+// turn into SVG or PostScript.
 #include <QFont>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -21,8 +22,16 @@ struct Pen {
   LineType line = LineType::Solid;
   FillStyle fill = FillStyle::Outline;
   float x = 0, y = 0;  // current point
-  QFont font{"Liberation Sans", 12};
+  int family = 102;
+  int height = 12;
+  QFont font = font_of(102, 12);
   bool hold = false;
+
+  static QFont font_of(int family, int height) {
+    QFont f(QString::fromLatin1(font_family(family)));
+    f.setPixelSize(std::max(1, height));
+    return f;
+  }
 };
 
 Pen& pen() {
@@ -32,19 +41,51 @@ Pen& pen() {
 
 QColor colour(unsigned rgb) { return QColor(int(rgb & 0xff), int((rgb >> 8) & 0xff), int((rgb >> 16) & 0xff)); }
 
-Canvas* target(const char* what) {
-  Window* w = find_window(state().selected);
-  if (!w || !w->canvas) {
-    set_error(std::string(what) + ": the selected window has no drawing surface");
-    return nullptr;
+// Where drawing goes: the selected bitmap, else the selected window's canvas.
+struct Surface {
+  QImage* image = nullptr;
+  Record* record = nullptr;
+  const Frame* frame = nullptr;
+  Canvas* canvas = nullptr;  // null for a bitmap
+  QRectF clip;               // the drawing area in pixels; null when it is the whole picture
+
+  explicit operator bool() const { return image != nullptr; }
+
+  QPointF at(float gx, float gy) const {
+    double px = 0, py = 0;
+    frame_to_pixels(*frame, image->width(), image->height(), gx, gy, px, py);
+    return {px, py};
   }
-  return w->canvas;
+};
+
+QRectF area_in_pixels(const Frame& f, const QImage& img) {
+  if (f.ax1 == 0 && f.ay1 == 0 && f.ax2 == 1 && f.ay2 == 1) return {};
+  const double w = img.width(), h = img.height();
+  return QRectF(QPointF(f.ax1 * w, h - f.ay2 * h), QPointF(f.ax2 * w, h - f.ay1 * h));
 }
 
-QPointF at(float gx, float gy) {
-  double px = 0, py = 0;
-  units_to_pixels(state().selected, gx, gy, px, py);
-  return {px, py};
+Surface target(const char* what) {
+  Surface s;
+  State& st = state();
+  if (st.selected_bitmap != 0) {
+    auto it = st.bitmaps.find(st.selected_bitmap);
+    if (it != st.bitmaps.end()) {
+      s.image = &it->second.picture;
+      s.record = &it->second.record;
+      s.frame = &it->second.frame;
+    }
+  } else if (Window* w = find_window(st.selected); w && w->canvas) {
+    s.canvas = w->canvas;
+    s.image = &w->canvas->picture();
+    s.record = &w->canvas->record();
+    s.frame = &w->frame;
+  }
+  if (!s) {
+    set_error(std::string(what) + ": the selected window has no drawing surface");
+    return s;
+  }
+  s.clip = area_in_pixels(*s.frame, *s.image);
+  return s;
 }
 
 bool finite(std::initializer_list<float> v) {
@@ -53,10 +94,24 @@ bool finite(std::initializer_list<float> v) {
   return true;
 }
 
-void paint(Canvas* c, const std::function<void(QPainter&)>& draw) {
+Primitive& add(const Surface& s, Primitive::Kind kind) {
+  Primitive& p = s.record->emplace_back();
+  p.kind = kind;
+  p.rgb = pen().rgb;
+  p.line = pen().line;
+  p.clip = s.clip;
+  return p;
+}
+
+void show(const Surface& s) {
+  if (s.canvas && !pen().hold) s.canvas->repaint_now();
+}
+
+void paint(const Surface& s, const std::function<void(QPainter&)>& draw) {
   {
-    QPainter p(&c->picture());
+    QPainter p(s.image);
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (!s.clip.isNull()) p.setClipRect(s.clip);
     static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
     QPen qp(colour(pen().rgb));
     qp.setStyle(styles[std::clamp(int(pen().line), 0, 3)]);
@@ -66,10 +121,24 @@ void paint(Canvas* c, const std::function<void(QPainter&)>& draw) {
     p.setFont(pen().font);
     draw(p);
   }
-  if (!pen().hold) c->repaint_now();
+  show(s);
 }
 
 }  // namespace
+
+namespace detail {
+bool selected_surface(const char* what, const QImage*& image, const Record*& record) {
+  const Surface s = target(what);
+  image = s.image;
+  record = s.record;
+  return bool(s);
+}
+
+const char* font_family(int family) {
+  static const char* families[] = {"Liberation Mono", "Liberation Sans", "Liberation Serif", "DejaVu Sans"};
+  return families[std::clamp(family, 101, 104) - 101];
+}
+}  // namespace detail
 
 bool IGrColourN(unsigned rgb) {
   if (rgb > 0xffffffu) return set_error("IGrColourN: not an RGB value"), false;
@@ -81,10 +150,16 @@ void IGrLineType(LineType t) { pen().line = t; }
 void IGrFillPattern(FillStyle f) { pen().fill = f; }
 
 bool IGrAreaClear() {
-  Canvas* c = target("IGrAreaClear");
-  if (!c) return false;
-  c->picture().fill(Qt::white);
-  c->repaint_now();
+  const Surface s = target("IGrAreaClear");
+  if (!s) return false;
+  if (s.clip.isNull()) {
+    s.image->fill(Qt::white);
+    s.record->clear();
+  } else {
+    QPainter(s.image).fillRect(s.clip, Qt::white);
+    add(s, Primitive::Kind::Clear);
+  }
+  show(s);
   return true;
 }
 
@@ -95,76 +170,91 @@ bool IGrMoveTo(float x, float y) {
 }
 
 bool IGrLineTo(float x, float y) {
-  Canvas* c = target("IGrLineTo");
-  if (!c || !finite({x, y})) return false;
-  const QPointF a = at(pen().x, pen().y), b = at(x, y);
-  paint(c, [&](QPainter& p) { p.drawLine(a, b); });
+  const Surface s = target("IGrLineTo");
+  if (!s || !finite({x, y})) return false;
+  const QPointF a = s.at(pen().x, pen().y), b = s.at(x, y);
+  add(s, Primitive::Kind::Lines).points = {a, b};
+  paint(s, [&](QPainter& p) { p.drawLine(a, b); });
   pen().x = x, pen().y = y;
   return true;
 }
 
 bool IGrRectangle(float x1, float y1, float x2, float y2) {
-  Canvas* c = target("IGrRectangle");
-  if (!c || !finite({x1, y1, x2, y2})) return false;
-  const QRectF r = QRectF(at(x1, y1), at(x2, y2)).normalized();
-  paint(c, [&](QPainter& p) { p.drawRect(r); });
+  const Surface s = target("IGrRectangle");
+  if (!s || !finite({x1, y1, x2, y2})) return false;
+  const QRectF r = QRectF(s.at(x1, y1), s.at(x2, y2)).normalized();
+  Primitive& rec = add(s, Primitive::Kind::Rectangle);
+  rec.points = {r.topLeft(), r.bottomRight()};
+  rec.filled = pen().fill == FillStyle::Solid;
+  paint(s, [&](QPainter& p) { p.drawRect(r); });
   return true;
 }
 
 bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y) {
-  Canvas* c = target("IGrPolyLine");
-  if (!c) return false;
+  const Surface s = target("IGrPolyLine");
+  if (!s) return false;
   if (x.size() != y.size()) return set_error("IGrPolyLine: x and y differ in length"), false;
-  QPainterPath path;
-  bool open = false;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
-      open = false;
-      continue;
+  std::vector<QPointF> run;
+  run.reserve(x.size());
+  const auto flush = [&](QPainter& p) {
+    if (run.size() >= 2) {
+      p.drawPolyline(run.data(), int(run.size()));
+      add(s, Primitive::Kind::Lines).points = run;
     }
-    const QPointF q = at(x[i], y[i]);
-    if (open) path.lineTo(q);
-    else path.moveTo(q);
-    open = true;
-  }
-  paint(c, [&](QPainter& p) {
+    run.clear();
+  };
+  paint(s, [&](QPainter& p) {
     p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!std::isfinite(x[i]) || !std::isfinite(y[i])) flush(p);
+      else run.push_back(s.at(x[i], y[i]));
+    }
+    flush(p);
   });
   return true;
 }
 
 bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size) {
-  Canvas* c = target("IGrMarkers");
-  if (!c) return false;
+  const Surface s = target("IGrMarkers");
+  if (!s) return false;
   if (x.size() != y.size()) return set_error("IGrMarkers: x and y differ in length"), false;
   const double h = std::max(1, size) / 2.0;
-  paint(c, [&](QPainter& p) {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
-      const QPointF q = at(x[i], y[i]);
-      p.drawLine(q + QPointF(-h, 0), q + QPointF(h, 0));
-      p.drawLine(q + QPointF(0, -h), q + QPointF(0, h));
-    }
-  });
+  Primitive& rec = add(s, Primitive::Kind::Markers);
+  rec.size = h;
+  rec.points.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::isfinite(x[i]) && std::isfinite(y[i])) rec.points.push_back(s.at(x[i], y[i]));
+  std::vector<QLineF> strokes;
+  strokes.reserve(2 * rec.points.size());
+  for (const QPointF& q : rec.points) {
+    strokes.emplace_back(q + QPointF(-h, 0), q + QPointF(h, 0));
+    strokes.emplace_back(q + QPointF(0, -h), q + QPointF(0, h));
+  }
+  paint(s, [&](QPainter& p) { p.drawLines(strokes.data(), int(strokes.size())); });
   return true;
 }
 
 bool WGrTextFont(int family, int height) {
-  static const char* families[] = {"Liberation Mono", "Liberation Sans", "Liberation Serif", "DejaVu Sans"};
   if (family < 101 || family > 104) return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
-  QFont f(families[family - 101]);
-  f.setPixelSize(std::max(1, height));
-  pen().font = f;
+  pen().family = family;
+  pen().height = std::max(1, height);
+  pen().font = Pen::font_of(family, height);
   return true;
 }
 
 bool WGrTextString(float x, float y, const std::string& text, TextAlign align, bool vertical) {
-  Canvas* c = target("WGrTextString");
-  if (!c || !finite({x, y})) return false;
-  const QPointF q = at(x, y);
+  const Surface s = target("WGrTextString");
+  if (!s || !finite({x, y})) return false;
+  const QPointF q = s.at(x, y);
+  Primitive& rec = add(s, Primitive::Kind::Text);
+  rec.points = {q};
+  rec.size = pen().height;
+  rec.font = pen().family;
+  rec.text = text;
+  rec.align = align;
+  rec.vertical = vertical;
   const QString t = QString::fromStdString(text);
-  paint(c, [&](QPainter& p) {
+  paint(s, [&](QPainter& p) {
     const double w = p.fontMetrics().horizontalAdvance(t);
     const double shift = align == TextAlign::Right ? -w : align == TextAlign::Centre ? -w / 2 : 0;
     p.translate(q);
@@ -192,6 +282,86 @@ long picture_pixel(int handle, int px, int py) {
   if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return -1;
   const QRgb c = img.pixel(px, py);
   return long(qRed(c)) | long(qGreen(c)) << 8 | long(qBlue(c)) << 16;
+}
+
+// ---- Bitmaps
+
+bool IGrSelect(SelectKind kind, int handle) {
+  State& st = state();
+  if (kind == SelectKind::Window) return WindowSelect(handle);
+  if (!st.bitmaps.count(handle)) {
+    set_error("IGrSelect: no bitmap " + std::to_string(handle));
+    return false;
+  }
+  st.selected_bitmap = handle;
+  return true;
+}
+
+int selected_bitmap() { return state().selected_bitmap; }
+
+int WBitmapCreate(int width, int height) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    set_error("WBitmapCreate: a size of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is outside 1 to 16384");
+    return 0;
+  }
+  QImage img(width, height, QImage::Format_RGB32);
+  if (img.isNull()) {
+    set_error("WBitmapCreate: no memory for the bitmap");
+    return 0;
+  }
+  img.fill(Qt::white);
+  State& st = state();
+  const int h = st.next_bitmap++;
+  st.bitmaps[h].picture = std::move(img);
+  return h;
+}
+
+bool WBitmapDestroy(int bitmap) {
+  State& st = state();
+  if (!st.bitmaps.erase(bitmap)) {
+    set_error("WBitmapDestroy: no bitmap " + std::to_string(bitmap));
+    return false;
+  }
+  if (st.selected_bitmap == bitmap) st.selected_bitmap = 0;
+  return true;
+}
+
+bool WBitmapPut(int bitmap, int mode) {
+  State& st = state();
+  auto it = st.bitmaps.find(bitmap);
+  if (it == st.bitmaps.end() || mode != 0 || st.selected_bitmap == bitmap) {
+    set_error("WBitmapPut: no bitmap " + std::to_string(bitmap) + ", a mode other than 0, or the bitmap is selected");
+    return false;
+  }
+  const Surface s = target("WBitmapPut");
+  if (!s) return false;
+  const Bitmap& b = it->second;
+  QPainter(s.image).drawImage(0, 0, b.picture);
+  if (b.picture.width() >= s.image->width() && b.picture.height() >= s.image->height()) {
+    *s.record = b.record;
+  } else {
+    const QRectF r(0, 0, b.picture.width(), b.picture.height());
+    Primitive& c = add(s, Primitive::Kind::Clear);
+    c.clip = r;
+    for (Primitive p : b.record) {
+      p.clip = p.clip.isNull() ? r : p.clip & r;
+      s.record->push_back(std::move(p));
+    }
+  }
+  show(s);
+  return true;
+}
+
+int WBitmapGet() {
+  const Surface s = target("WBitmapGet");
+  if (!s) return 0;
+  State& st = state();
+  const int h = st.next_bitmap++;
+  Bitmap& b = st.bitmaps[h];
+  b.picture = s.image->copy();
+  b.record = *s.record;
+  return h;
 }
 
 }  // namespace wkit

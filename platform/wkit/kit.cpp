@@ -294,7 +294,7 @@ bool WindowOpen(WindowOption options, int x, int y, int width, int height, int m
   root->installEventFilter(s.filter.get());
   canvas->installEventFilter(s.filter.get());
   s.root = root;
-  s.windows[0] = Window{0, root, canvas};
+  s.windows[0] = Window{0, root, canvas, {}};
   s.selected = 0;
   s.panes = {};
   if (menu_id != 0 && !WMenu(menu_id)) {
@@ -320,7 +320,7 @@ int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
   layout->addWidget(canvas);
   top->installEventFilter(s.filter.get());
   canvas->installEventFilter(s.filter.get());
-  s.windows[h] = Window{h, top, canvas};
+  s.windows[h] = Window{h, top, canvas, {}};
   place(top, options, x, y, width, height);
   top->show();
   settle();
@@ -398,8 +398,8 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   s.text = text;
   s.editors[th] = text;
   s.windows[0].canvas = canvas;
-  s.windows[th] = Window{th, s.root.data(), nullptr};
-  s.windows[ph] = Window{ph, s.root.data(), canvas};
+  s.windows[th] = Window{th, s.root.data(), nullptr, {}};
+  s.windows[ph] = Window{ph, s.root.data(), canvas, {}};
   s.panes = {th, ph};
   settle();
   return s.panes;
@@ -413,6 +413,7 @@ bool WindowSelect(int handle) {
     return false;
   }
   state().selected = handle;
+  state().selected_bitmap = 0;
   return true;
 }
 
@@ -559,14 +560,51 @@ int editor_length(int handle) {
   return it->second->document()->characterCount() - 1;
 }
 
+namespace detail {
+void frame_to_pixels(const Frame& f, double width, double height, float gx, float gy, double& px, double& py) {
+  const double ax = f.ax1 * width, aw = (f.ax2 - f.ax1) * width;
+  const double ay = f.ay1 * height, ah = (f.ay2 - f.ay1) * height;
+  px = ax + (gx - f.ux1) / double(f.ux2 - f.ux1) * aw;
+  py = height - (ay + (gy - f.uy1) / double(f.uy2 - f.uy1) * ah);
+}
+
+void pixels_to_frame(const Frame& f, double width, double height, double px, double py, float& gx, float& gy) {
+  const double ax = f.ax1 * width, aw = (f.ax2 - f.ax1) * width;
+  const double ay = f.ay1 * height, ah = (f.ay2 - f.ay1) * height;
+  gx = float(f.ux1 + (px - ax) / aw * (f.ux2 - f.ux1));
+  gy = float(f.uy1 + (height - py - ay) / ah * (f.uy2 - f.uy1));
+}
+
+Frame* selected_frame() {
+  State& s = state();
+  if (s.selected_bitmap != 0) {
+    auto it = s.bitmaps.find(s.selected_bitmap);
+    return it == s.bitmaps.end() ? nullptr : &it->second.frame;
+  }
+  Window* w = find_window(s.selected);
+  return w ? &w->frame : nullptr;
+}
+}  // namespace detail
+
 bool IGrUnits(float x1, float y1, float x2, float y2) {
-  Window* w = find_window(state().selected);
-  if (!w || x1 == x2 || y1 == y2 || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) ||
+  Frame* f = selected_frame();
+  if (!f || x1 == x2 || y1 == y2 || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) ||
       !std::isfinite(y2)) {
     set_error("IGrUnits: no window selected or an empty range");
     return false;
   }
-  w->ux1 = x1, w->uy1 = y1, w->ux2 = x2, w->uy2 = y2;
+  f->ux1 = x1, f->uy1 = y1, f->ux2 = x2, f->uy2 = y2;
+  return true;
+}
+
+bool IGrArea(float x1, float y1, float x2, float y2) {
+  Frame* f = selected_frame();
+  const auto fraction = [](float v) { return v >= 0 && v <= 1; };
+  if (!f || !fraction(x1) || !fraction(x2) || !fraction(y1) || !fraction(y2) || x1 >= x2 || y1 >= y2) {
+    set_error("IGrArea: no window selected, or not an area within 0 to 1 with x1 < x2 and y1 < y2");
+    return false;
+  }
+  f->ax1 = x1, f->ay1 = y1, f->ax2 = x2, f->ay2 = y2;
   return true;
 }
 
@@ -577,8 +615,7 @@ void units_to_pixels(int handle, float gx, float gy, double& px, double& py) {
     px = py = 0;
     return;
   }
-  px = (gx - w->ux1) / double(w->ux2 - w->ux1) * d->width();
-  py = d->height() - (gy - w->uy1) / double(w->uy2 - w->uy1) * d->height();
+  frame_to_pixels(w->frame, d->width(), d->height(), gx, gy, px, py);
 }
 
 void pixels_to_units(int handle, double px, double py, float& gx, float& gy) {
@@ -588,8 +625,7 @@ void pixels_to_units(int handle, double px, double py, float& gx, float& gy) {
     gx = gy = 0;
     return;
   }
-  gx = float(w->ux1 + px / d->width() * (w->ux2 - w->ux1));
-  gy = float(w->uy1 + (d->height() - py) / d->height() * (w->uy2 - w->uy1));
+  pixels_to_frame(w->frame, d->width(), d->height(), px, py, gx, gy);
 }
 
 // ---- Pull loop
@@ -695,22 +731,8 @@ bool save_window_picture(int handle, const std::string& path) {
 
 namespace detail {
 
-Picture picture_of(const QImage& image) {
-  const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  Picture pic;
-  pic.width = img.width();
-  pic.height = img.height();
-  pic.pixels.reserve(std::size_t(pic.width) * pic.height);
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x)
-      pic.pixels.push_back(unsigned(qRed(line[x])) | unsigned(qGreen(line[x])) << 8 | unsigned(qBlue(line[x])) << 16);
-  }
-  return pic;
-}
-
 bool save_widget_picture(QWidget* widget, const std::string& path) {
-  return write_png(path, picture_of(widget->grab().toImage()));
+  return write_png(path, to_picture(widget->grab().toImage()));
 }
 
 bool take_modal_snapshots(QWidget* widget) {

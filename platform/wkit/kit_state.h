@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/wkit/wkit.h"
 
@@ -21,12 +23,48 @@ class QTimer;
 
 namespace wkit::detail {
 
+// One drawing primitive as drawn, in pixels of its picture (y down), with the
+// colour, line type and clipping rectangle it was drawn with.  The record of a
+// picture is what the vector writers (SVG, PostScript) write.
+struct Primitive {
+  enum class Kind { Clear, Lines, Rectangle, Markers, Text };
+  Kind kind = Kind::Clear;
+  unsigned rgb = 0;
+  LineType line = LineType::Solid;
+  bool filled = false;
+  QRectF clip;                  // null: not clipped
+  std::vector<QPointF> points;  // Lines: one connected run; Rectangle: two corners;
+                                // Markers: the centres; Text: the base point; Clear: none
+  double size = 0;              // Markers: half the cross; Text: the height in pixels
+  int font = 102;               // Text: family 101-104
+  std::string text;
+  TextAlign align = TextAlign::Left;
+  bool vertical = false;
+};
+using Record = std::vector<Primitive>;
+
+// Graphics units and drawing area of a window or bitmap.  The area is given
+// in fractions of the picture (y up); the units map onto it and drawing is
+// clipped to it.
+struct Frame {
+  float ux1 = 0, uy1 = 0, ux2 = 1, uy2 = 1;
+  float ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 1;
+};
+
+// An off-screen bitmap.
+struct Bitmap {
+  QImage picture;
+  Record record;
+  Frame frame;
+};
+
 // A drawing surface: paints its backing picture, nothing else.
 class Canvas : public QWidget {
  public:
   explicit Canvas(int handle, QWidget* parent = nullptr);
   int handle() const { return handle_; }
   QImage& picture();
+  Record& record() { return record_; }
   void repaint_now();  // our own repaint: no Expose message for it
 
  protected:
@@ -36,6 +74,7 @@ class Canvas : public QWidget {
  private:
   int handle_;
   QImage picture_;
+  Record record_;
   bool own_update_ = false;
 };
 
@@ -43,7 +82,7 @@ struct Window {
   int handle = 0;
   QPointer<QWidget> top;     // the top-level widget (root and child windows)
   QPointer<Canvas> canvas;   // where drawing and the pointer go
-  float ux1 = 0, uy1 = 0, ux2 = 1, uy2 = 1;
+  Frame frame;
 };
 
 struct MenuEntry {
@@ -61,6 +100,9 @@ struct State {
   std::map<int, Window> windows;
   int next_handle = 1;
   int selected = 0;
+  int selected_bitmap = 0;  // drawing goes to this bitmap when nonzero
+  std::map<int, Bitmap> bitmaps;
+  int next_bitmap = 1;
   Panes panes;
 
   std::deque<Message> queue;
@@ -90,12 +132,23 @@ void set_error(const std::string& text);
 Window* find_window(int handle);
 // The widget a window draws on: its canvas, or the text pane's editor.
 QWidget* drawable(int handle);
+// Graphics units to pixels of a picture of the given size, and back.
+void frame_to_pixels(const Frame& f, double width, double height, float gx, float gy, double& px, double& py);
+void pixels_to_frame(const Frame& f, double width, double height, double px, double py, float& gx, float& gy);
+// Units and area of the selected window or bitmap; null when none.
+Frame* selected_frame();
+// Picture and record of the selected window or bitmap; false (error set,
+// naming `what`) when there is none.
+bool selected_surface(const char* what, const QImage*& image, const Record*& record);
+// Family name of a text font 101-104.
+const char* font_family(int family);
+// The pixels of an image as a picture.
+Picture to_picture(const QImage& image);
 // Queues a message when its kind is switched on.
 void push(const Message& m);
 void fail_script(const std::string& why);
 // Runs the next event step of the script; false when none is left.
 bool run_script_step();
-Picture picture_of(const QImage& image);
 // Saves the widget as drawn (children included) to a PNG file.
 bool save_widget_picture(QWidget* widget, const std::string& path);
 // While the head of the script is "snapshot modal FILE", saves the widget

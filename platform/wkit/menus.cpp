@@ -244,7 +244,7 @@ bool save_menu_picture(int resource, const std::string& path) {
       x += p.width() + 4;
     }
   }
-  return write_png(path, picture_of(all));
+  return write_png(path, to_picture(all));
 }
 
 }  // namespace wkit

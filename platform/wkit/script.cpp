@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/wkit/kit_state.h"
 
 namespace wkit {
@@ -43,6 +44,22 @@ Qt::MouseButton qt_button(int b) {
     case 3: return Qt::RightButton;
     default: return Qt::LeftButton;
   }
+}
+
+// A snapshot named .svg, .ps, .eps, .jpg or .jpeg is the window's drawn
+// picture in that form; any other name gets the window as on screen
+// (widgets included) as PNG.  The program's drawing selection is kept.
+bool snapshot(int window, const std::string& file) {
+  const std::size_t dot = file.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : text::lower(file.substr(dot + 1));
+  if (ext != "svg" && ext != "ps" && ext != "eps" && ext != "jpg" && ext != "jpeg")
+    return save_window_picture(window, file);
+  State& s = state();
+  const int window_was = s.selected, bitmap_was = s.selected_bitmap;
+  const bool ok = WindowSelect(window) && save_picture(file);
+  s.selected = window_was;
+  s.selected_bitmap = bitmap_was;
+  return ok;
 }
 
 bool run_mouse(const ScriptStep& st, std::string& why) {
@@ -98,7 +115,7 @@ bool run_step(const ScriptStep& st, std::string& why) {
     case ScriptStep::Kind::Click:
       return run_mouse(st, why);
     case ScriptStep::Kind::Snapshot:
-      if (!save_window_picture(st.window, st.text)) {
+      if (!snapshot(st.window, st.text)) {
         why = "cannot save the snapshot " + st.text;
         return false;
       }

@@ -137,14 +137,19 @@ bool IGrUnits(float x1, float y1, float x2, float y2);  // of the selected windo
 void units_to_pixels(int handle, float gx, float gy, double& px, double& py);
 void pixels_to_units(int handle, double px, double py, float& gx, float& gy);
 
-// ---- 2-D drawing on the selected window, in its graphics units
+// Drawing area of the selected window or bitmap, in fractions of its picture
+// (0 to 1, y up): the graphics units map onto it and drawing is clipped to
+// it.  The whole picture until set.
+bool IGrArea(float x1, float y1, float x2, float y2);
+
+// ---- 2-D drawing on the selected window or bitmap, in its graphics units
 // Colours are 0x00BBGGRR (red in the low byte).
 bool IGrColourN(unsigned rgb);
 enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
 void IGrLineType(LineType t);
 enum class FillStyle : int { Outline = 0, Solid = 1 };
 void IGrFillPattern(FillStyle f);
-bool IGrAreaClear();  // the whole window in white
+bool IGrAreaClear();  // the drawing area in white
 bool IGrMoveTo(float x, float y);
 bool IGrLineTo(float x, float y);
 bool IGrRectangle(float x1, float y1, float x2, float y2);
@@ -165,6 +170,21 @@ bool WGrTextString(float x, float y, const std::string& text, TextAlign align = 
 void drawing_hold(bool on);
 // Colour of a pixel of the window's picture (0x00BBGGRR), -1 outside it.
 long picture_pixel(int handle, int px, int py);
+
+// ---- Off-screen bitmaps
+// Drawing goes to a bitmap once it is selected with IGrSelect, to a window
+// again after IGrSelect(Window, ...) or WindowSelect.
+enum class SelectKind : int { Window = 1, Bitmap = 2 };
+bool IGrSelect(SelectKind kind, int handle);
+int selected_bitmap();  // 0: drawing goes to the selected window
+// A white bitmap; its handle, or 0 on failure.
+int WBitmapCreate(int width, int height);
+bool WBitmapDestroy(int bitmap);
+// Copies the bitmap into the selected window at its top left, in one step
+// (mode 0, the only one: copy).
+bool WBitmapPut(int bitmap, int mode = 0);
+// A new bitmap with a copy of the selected window's picture; 0 on failure.
+int WBitmapGet();
 
 // ---- Pull loop
 // Switches a kind of message on or off for every window.  Mouse buttons and
@@ -357,6 +377,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW
+// A snapshot FILE ending in .svg, .ps, .eps, .jpg or .jpeg saves the window's
+// drawn picture in that form, any other the window as on screen as PNG.
 // "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
 // message box that is waiting for its scripted answer.
 // False, with the line and what was wrong, on a bad line.
@@ -381,6 +403,15 @@ struct Picture {
 bool write_png(const std::string& path, const Picture& picture);
 // Baseline JPEG through libjpeg, quality 1 to 100.
 bool write_jpeg(const std::string& path, const Picture& picture, int quality = 90);
+// SVG and PostScript are written from the record of what was drawn, PNG and
+// JPEG from the pixels.  ByExtension picks the kind from the name: .png,
+// .jpg or .jpeg, .svg, .ps or .eps (in any case).
+enum class PictureKind : int { ByExtension = 0, Png, Jpeg, Svg, PostScript };
+// Saves the picture of the selected window or bitmap; the file is replaced
+// whole or not at all.
+bool save_picture(const std::string& path, PictureKind kind = PictureKind::ByExtension, int jpeg_quality = 90);
+// The pixels of the selected window or bitmap (empty when there is none).
+Picture selected_picture();
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
 // Pictures of declared tables, built without being shown to anyone: the

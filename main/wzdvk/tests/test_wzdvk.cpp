@@ -5,8 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -202,13 +205,36 @@ TEST(PlotLimits, RulesAndExcludedRegions) {
   EXPECT_NEAR(py, 150, 1e-3);
 }
 
+// Inverted limits (no points, or none in the refined range) draw the frame
+// and the titles only, the same picture at every cycle, with no NaN drawn.
 TEST_F(Window, EmptyLimitsDrawOnlyFrameAndTitles) {
-  Run_Model::Control_File_Model m = pattern_model({}, {});
-  Live_Plot::State().Plot_Initialised = false;
-  Live_Plot::State().Cycle_Counter = 3;
-  Live_Plot::Live_Plot_Update(m, 1);
-  EXPECT_FALSE(wkit::error_flag()) << wkit::error_text();
-  EXPECT_EQ(Live_Plot::Title_Line(m).substr(0, 9), "Cycle:  3");
+  Run_Model::Control_File_Model none = pattern_model({}, {});
+  Run_Model::Control_File_Model outside = pattern_model({10, 11, 12}, {5, 6, 7});
+  outside.Pattern(1).Thmin = 20;
+  outside.Pattern(1).Thmax = 30;
+  const fs::path svg = fs::temp_directory_path() / ("telk_wzdvk_empty_" + std::to_string(::getpid()) + ".svg");
+  for (Run_Model::Control_File_Model* m : {&none, &outside}) {
+    Live_Plot::State().Plot_Initialised = false;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+      Live_Plot::State().Cycle_Counter = cycle;
+      Live_Plot::Live_Plot_Update(*m, cycle);
+    }
+    EXPECT_FALSE(Live_Plot::Drawable(Live_Plot::State().Plot_Limits));
+    EXPECT_FALSE(wkit::error_flag()) << wkit::error_text();
+    EXPECT_EQ(Live_Plot::Title_Line(*m).substr(0, 9), "Cycle:  3");
+    ASSERT_TRUE(wkit::WindowSelect(panes.plot));
+    ASSERT_TRUE(wkit::save_picture(svg.string()));
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t rects = 0;
+    for (std::size_t at = text.find("<rect"); at != std::string::npos; at = text.find("<rect", at + 1)) ++rects;
+    EXPECT_EQ(rects, 2u) << text;  // the white ground and the frame
+    EXPECT_EQ(text.find("<path"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_NE(text.find(">Cycle:  3     Chi2:"), std::string::npos) << text;
+    EXPECT_NE(text.find(">2Theta</text>"), std::string::npos);
+  }
+  fs::remove(svg);
 }
 
 TEST(FrontEnd, PathsQuotesAndShortenFactor) {

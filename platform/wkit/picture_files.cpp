@@ -1,0 +1,326 @@
+// Picture files: SVG and PostScript written from the record of the drawing
+// primitives, PNG and JPEG from the pixels, and the save call that picks one.
+//
+// Both vector forms use the picture's pixels as their units, y down, so a
+// picture of W x H pixels is a page of W x H points.  Strokes are one pixel
+// wide and sit at the pixel centres, as the raster draws them.
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+// A coordinate with at most three decimals, trailing zeros dropped.
+std::string num(double v) {
+  if (!std::isfinite(v)) v = 0;
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f", v);
+  std::string s = b;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// Dash pattern of a line type in pixels (empty: solid); Qt's patterns for a
+// one-pixel pen.
+const char* dashes(LineType t) {
+  switch (t) {
+    case LineType::Dotted: return "1 2";
+    case LineType::Dashed: return "4 2";
+    case LineType::DotDash: return "4 2 1 2";
+    default: return "";
+  }
+}
+
+bool same_stroke(const Primitive& a, const Primitive& b) {
+  return a.kind == b.kind && a.rgb == b.rgb && a.line == b.line && a.clip == b.clip;
+}
+
+// ---- SVG
+
+std::string svg_colour(unsigned rgb) {
+  char b[8];
+  std::snprintf(b, sizeof b, "#%02x%02x%02x", rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
+  return b;
+}
+
+std::string xml_text(const std::string& t) {
+  std::string out;
+  for (char c : t) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;  // control characters are not allowed in XML
+    }
+  }
+  return out;
+}
+
+std::string svg_stroke(const Primitive& p) {
+  std::string s = " stroke=\"" + svg_colour(p.rgb) + "\"";
+  if (*dashes(p.line)) s += std::string(" stroke-dasharray=\"") + dashes(p.line) + "\"";
+  return s;
+}
+
+std::string svg(const QImage& image, const Record& record) {
+  const std::string w = std::to_string(image.width()), h = std::to_string(image.height());
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
+         " " + h + "\" shape-rendering=\"crispEdges\" stroke-width=\"1\" fill=\"none\">\n";
+  out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
+  std::string defs, body;
+  int clips = 0;
+  QRectF clip;
+  bool in_group = false;
+  for (std::size_t i = 0; i < record.size();) {
+    const Primitive& p = record[i];
+    if (p.clip != clip || (i == 0 && !p.clip.isNull())) {
+      if (in_group) body += "</g>\n";
+      in_group = false;
+      clip = p.clip;
+      if (!clip.isNull()) {
+        const std::string id = "c" + std::to_string(++clips);
+        defs += "<clipPath id=\"" + id + "\"><rect x=\"" + num(clip.x()) + "\" y=\"" + num(clip.y()) +
+                "\" width=\"" + num(clip.width()) + "\" height=\"" + num(clip.height()) + "\"/></clipPath>\n";
+        body += "<g clip-path=\"url(#" + id + ")\">\n";
+        in_group = true;
+      }
+    }
+    switch (p.kind) {
+      case Primitive::Kind::Clear:
+        body += "<rect x=\"" + num(p.clip.x()) + "\" y=\"" + num(p.clip.y()) + "\" width=\"" + num(p.clip.width()) +
+                "\" height=\"" + num(p.clip.height()) + "\" fill=\"#ffffff\"/>\n";
+        ++i;
+        break;
+      case Primitive::Kind::Lines: {
+        // Runs of the same stroke become one path.
+        body += "<path" + svg_stroke(p) + " d=\"";
+        std::size_t j = i;
+        for (; j < record.size() && same_stroke(record[j], p); ++j) {
+          const auto& pts = record[j].points;
+          for (std::size_t k = 0; k < pts.size(); ++k)
+            body += (k == 0 ? "M" : "L") + num(pts[k].x() + 0.5) + " " + num(pts[k].y() + 0.5);
+        }
+        body += "\"/>\n";
+        i = j;
+        break;
+      }
+      case Primitive::Kind::Rectangle: {
+        const QRectF r(p.points[0], p.points[1]);
+        body += "<rect x=\"" + num(r.x() + 0.5) + "\" y=\"" + num(r.y() + 0.5) + "\" width=\"" + num(r.width()) +
+                "\" height=\"" + num(r.height()) + "\"" + svg_stroke(p) +
+                (p.filled ? " fill=\"" + svg_colour(p.rgb) + "\"" : std::string()) + "/>\n";
+        ++i;
+        break;
+      }
+      case Primitive::Kind::Markers: {
+        body += "<path" + svg_stroke(p) + " d=\"";
+        const std::string across = "h" + num(2 * p.size), down = "v" + num(2 * p.size);
+        for (const QPointF& q : p.points)
+          body += "M" + num(q.x() - p.size + 0.5) + " " + num(q.y() + 0.5) + across + "M" + num(q.x() + 0.5) + " " +
+                  num(q.y() - p.size + 0.5) + down;
+        body += "\"/>\n";
+        ++i;
+        break;
+      }
+      case Primitive::Kind::Text: {
+        const QPointF q = p.points[0];
+        const char* anchor = p.align == TextAlign::Right ? "end" : p.align == TextAlign::Centre ? "middle" : "start";
+        body += "<text x=\"" + num(q.x()) + "\" y=\"" + num(q.y()) + "\" font-family=\"" + font_family(p.font) +
+                "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" + anchor +
+                "\" xml:space=\"preserve\"";
+        if (p.vertical) body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
+        body += ">" + xml_text(p.text) + "</text>\n";
+        ++i;
+        break;
+      }
+    }
+  }
+  if (in_group) body += "</g>\n";
+  if (!defs.empty()) out += "<defs>\n" + defs + "</defs>\n";
+  return out + body + "</svg>\n";
+}
+
+// ---- PostScript
+
+std::string ps_colour(unsigned rgb) {
+  char b[48];
+  std::snprintf(b, sizeof b, "%.4g %.4g %.4g setrgbcolor\n", (rgb & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                ((rgb >> 16) & 0xff) / 255.0);
+  return b;
+}
+
+std::string ps_string(const std::string& t) {
+  std::string out = "(";
+  for (char ch : t) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '(' || c == ')' || c == '\\') out += '\\', out += ch;
+    else if (c >= 32 && c < 127) out += ch;
+    else {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\%03o", c);
+      out += b;
+    }
+  }
+  return out + ")";
+}
+
+// The raster's font by name, or the standard font with its metrics where the
+// interpreter has not got it.
+const char* ps_font(int family) {
+  switch (family) {
+    case 101: return "/LiberationMono /Courier FF";
+    case 103: return "/LiberationSerif /Times-Roman FF";
+    case 104: return "/DejaVuSans /Helvetica FF";
+    default: return "/LiberationSans /Helvetica FF";
+  }
+}
+
+std::string postscript(const QImage& image, const Record& record) {
+  const std::string w = std::to_string(image.width()), h = std::to_string(image.height());
+  std::string out = "%!PS-Adobe-3.0\n%%Creator: Telkora wkit\n%%BoundingBox: 0 0 " + w + " " + h +
+                    "\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n"
+                    "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
+                    "/X {2 copy exch mh add exch M ph 0 rlineto mh add M 0 ph rlineto} bind def\n"
+                    "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
+                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch scalefont setfont\n"
+                    "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
+                    "%%EndProlog\n%%Page: 1 1\n<< /PageSize [" +
+                    w + " " + h + "] >> setpagedevice\n0 " + h +
+                    " translate 1 -1 scale 0 setlinewidth true setstrokeadjust\n"
+                    "1 1 1 setrgbcolor 0 0 " + w + " " + h + " rectfill\n";
+  QRectF clip;
+  bool saved = false;
+  unsigned rgb = 0x1000000;  // none yet
+  LineType line = LineType::Solid;
+  for (const Primitive& p : record) {
+    if (p.clip != clip) {
+      if (saved) out += "grestore\n";
+      saved = false;
+      rgb = 0x1000000, line = LineType::Solid;
+      clip = p.clip;
+      if (!clip.isNull()) {
+        out += "gsave " + num(clip.x()) + " " + num(clip.y()) + " " + num(clip.width()) + " " + num(clip.height()) +
+               " rectclip\n";
+        saved = true;
+      }
+    }
+    if (p.kind == Primitive::Kind::Clear) {
+      out += "1 1 1 setrgbcolor " + num(p.clip.x()) + " " + num(p.clip.y()) + " " + num(p.clip.width()) + " " +
+             num(p.clip.height()) + " rectfill\n";
+      rgb = 0x1000000;
+      continue;
+    }
+    if (p.rgb != rgb) out += ps_colour(rgb = p.rgb);
+    if (p.line != line) out += std::string("[") + dashes(line = p.line) + "] 0 setdash\n";
+    switch (p.kind) {
+      case Primitive::Kind::Lines:
+        for (std::size_t k = 0; k < p.points.size(); ++k)
+          out += num(p.points[k].x() + 0.5) + " " + num(p.points[k].y() + 0.5) + (k == 0 ? " M\n" : " L\n");
+        out += "S\n";
+        break;
+      case Primitive::Kind::Rectangle: {
+        const QRectF r(p.points[0], p.points[1]);
+        const std::string box = num(r.x() + 0.5) + " " + num(r.y() + 0.5) + " " + num(r.width()) + " " + num(r.height());
+        if (p.filled) out += box + " rectfill ";
+        out += box + " rectstroke\n";
+        break;
+      }
+      case Primitive::Kind::Markers: {
+        out += "/mh " + num(-p.size) + " def /ph " + num(2 * p.size) + " def\n";
+        std::size_t k = 0;
+        for (const QPointF& q : p.points) {
+          out += num(q.x() + 0.5) + " " + num(q.y() + 0.5) + " X\n";
+          if (++k % 500 == 0) out += "S\n";
+        }
+        out += "S\n";
+        break;
+      }
+      case Primitive::Kind::Text: {
+        const char* shift = p.align == TextAlign::Right ? "-1" : p.align == TextAlign::Centre ? "-0.5" : "0";
+        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " " + num(p.size) + " " +
+               (p.vertical ? "true" : "false") + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
+        break;
+      }
+      case Primitive::Kind::Clear: break;
+    }
+  }
+  if (saved) out += "grestore\n";
+  return out + "showpage\n%%EOF\n";
+}
+
+PictureKind kind_of_name(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return PictureKind::ByExtension;
+  const std::string ext = text::lower(path.substr(dot + 1));
+  if (ext == "png") return PictureKind::Png;
+  if (ext == "jpg" || ext == "jpeg") return PictureKind::Jpeg;
+  if (ext == "svg") return PictureKind::Svg;
+  if (ext == "ps" || ext == "eps") return PictureKind::PostScript;
+  return PictureKind::ByExtension;
+}
+
+}  // namespace
+
+namespace detail {
+Picture to_picture(const QImage& source) {
+  const QImage img = source.convertToFormat(QImage::Format_RGB32);
+  Picture pic;
+  pic.width = img.width();
+  pic.height = img.height();
+  pic.pixels.reserve(std::size_t(pic.width) * pic.height);
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      pic.pixels.push_back(unsigned(qRed(line[x])) | unsigned(qGreen(line[x])) << 8 | unsigned(qBlue(line[x])) << 16);
+  }
+  return pic;
+}
+}  // namespace detail
+
+Picture selected_picture() {
+  const QImage* image = nullptr;
+  const Record* record = nullptr;
+  if (!selected_surface("selected_picture", image, record)) return {};
+  return to_picture(*image);
+}
+
+bool save_picture(const std::string& path, PictureKind kind, int jpeg_quality) {
+  const QImage* image = nullptr;
+  const Record* record = nullptr;
+  if (!selected_surface("save_picture", image, record)) return false;
+  if (kind == PictureKind::ByExtension) kind = kind_of_name(path);
+  switch (kind) {
+    case PictureKind::Png: return write_png(path, to_picture(*image));
+    case PictureKind::Jpeg: return write_jpeg(path, to_picture(*image), jpeg_quality);
+    case PictureKind::Svg:
+    case PictureKind::PostScript: {
+      std::string why;
+      const std::string text = kind == PictureKind::Svg ? svg(*image, *record) : postscript(*image, *record);
+      if (!platform::replace_file(path, text, &why)) {
+        set_error("save_picture: " + why);
+        return false;
+      }
+      return true;
+    }
+    case PictureKind::ByExtension: break;
+  }
+  set_error("save_picture: " + path + ": not a picture name (.png, .jpg, .jpeg, .svg, .ps or .eps)");
+  return false;
+}
+
+}  // namespace wkit

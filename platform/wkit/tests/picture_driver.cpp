@@ -1,0 +1,112 @@
+// Draws the test pictures of the picture writers and saves each as PNG, SVG
+// and PostScript: picture_driver DIR writes DIR/shapes.*, DIR/text.* and
+// DIR/put.* (the shapes copied into a window with WBitmapPut).
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/wkit/wkit.h"
+
+namespace {
+
+bool save_all(const std::string& base) {
+  bool ok = true;
+  for (const char* ext : {".png", ".svg", ".ps"}) ok = wkit::save_picture(base + ext) && ok;
+  return ok;
+}
+
+void shapes() {
+  wkit::IGrUnits(0, 0, 320, 240);  // one unit a pixel, y up
+  wkit::IGrColourN(0x0000ff);      // red
+  wkit::IGrMoveTo(10, 10);
+  wkit::IGrLineTo(150, 120);
+  wkit::IGrLineTo(150, 20);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  wkit::IGrColourN(0xff0000);  // blue, a polyline broken by a NaN point
+  wkit::IGrPolyLine({10, 30, 50, 70, nan, 90, 110, 130}, {200, 230, 200, 230, 0, 200, 230, 200});
+  wkit::IGrColourN(0);
+  const wkit::LineType types[] = {wkit::LineType::Dotted, wkit::LineType::Dashed, wkit::LineType::DotDash};
+  for (int k = 0; k < 3; ++k) {
+    wkit::IGrLineType(types[k]);
+    wkit::IGrMoveTo(10, float(150 + 10 * k));
+    wkit::IGrLineTo(140, float(150 + 10 * k));
+  }
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::IGrColourN(0x008000);  // green outline
+  wkit::IGrRectangle(170, 130, 300, 220);
+  wkit::IGrColourN(0xff00ff);  // magenta, filled
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(190, 150, 230, 190);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrColourN(0x0080ff);  // orange markers
+  std::vector<float> mx, my;
+  for (int i = 0; i < 12; ++i) mx.push_back(float(20 + 10 * i)), my.push_back(float(60 + 20 * std::sin(i)));
+  wkit::IGrMarkers(mx, my, 5);
+  // A drawing area in the lower right: what falls outside it is clipped.
+  wkit::IGrArea(0.55f, 0.05f, 0.95f, 0.45f);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrColourN(0x808000);  // teal
+  wkit::IGrMoveTo(-0.5f, -0.2f);
+  wkit::IGrLineTo(1.5f, 1.2f);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0.7f, 0.6f, 1.4f, 1.6f);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrArea(0, 0, 1, 1);
+}
+
+// Six lines of text in bands of 40 pixels, and one written upwards at the right.
+void text() {
+  wkit::IGrUnits(0, 0, 400, 320);
+  struct Line {
+    int font, size;
+    float x;
+    wkit::TextAlign align;
+    const char* text;
+  };
+  const Line lines[] = {
+      {101, 16, 10, wkit::TextAlign::Left, "Cycle:  3  Chi2: 1.25"},
+      {102, 16, 10, wkit::TextAlign::Left, "2Theta (deg) & <hkl>"},
+      {103, 18, 10, wkit::TextAlign::Left, "Intensity (arb. units)"},
+      {104, 14, 10, wkit::TextAlign::Left, "sin(Theta)/Lambda"},
+      {102, 16, 330, wkit::TextAlign::Right, "right: 12.50"},
+      {103, 16, 170, wkit::TextAlign::Centre, "centred (x)"},
+  };
+  for (int i = 0; i < 6; ++i) {
+    wkit::IGrColourN(i % 2 ? 0x000080u : 0u);
+    wkit::WGrTextFont(lines[i].font, lines[i].size);
+    wkit::WGrTextString(lines[i].x, float(320 - 40 * i - 30), lines[i].text, lines[i].align);
+  }
+  wkit::IGrColourN(0);
+  wkit::WGrTextFont(102, 16);
+  wkit::WGrTextString(385, 20, "Intensity upwards", wkit::TextAlign::Left, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: picture_driver DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  if (!wkit::WInitialise()) return 3;
+  bool ok = true;
+  const int shape_bitmap = wkit::WBitmapCreate(320, 240);
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, shape_bitmap) && ok;
+  shapes();
+  ok = save_all(dir + "/shapes") && ok;
+  const int text_bitmap = wkit::WBitmapCreate(400, 320);
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, text_bitmap) && ok;
+  text();
+  ok = save_all(dir + "/text") && ok;
+  // The shapes put into a window of the same size: the window's picture and
+  // record are the bitmap's.
+  const int win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "put");
+  ok = win > 0 && wkit::IGrSelect(wkit::SelectKind::Window, win) && wkit::WBitmapPut(shape_bitmap) && ok;
+  ok = save_all(dir + "/put") && ok;
+  ok = wkit::WBitmapDestroy(shape_bitmap) && wkit::WBitmapDestroy(text_bitmap) && ok;
+  if (!ok) std::fprintf(stderr, "picture_driver: %s\n", wkit::error_text().c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,109 @@
+"""SVG rendered by rsvg-convert and PostScript rendered by ghostscript against
+our raster of the same picture.
+
+Shapes: every ink pixel of either picture must find a pixel of about its
+colour within one pixel in the other; at most 2% may not.  Text (the
+renderers rasterise glyphs their own way): in each band of the text picture
+the ink must cover the same box within a few pixels.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+Image = ref.require("PIL.Image")
+for tool in ("rsvg-convert", "gs"):
+    if not shutil.which(tool):
+        print(f"SKIP: {tool} is not installed")
+        raise SystemExit(ref.SKIP)
+
+
+def render(kind, src, out):
+    if kind == "svg":
+        cmd = ["rsvg-convert", "-b", "white", "-o", out, src]
+    else:
+        cmd = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+               "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=" + out, src]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    ref.check(r.returncode == 0, f"{' '.join(cmd)}: {r.stderr.strip()}")
+    return Image.open(out).convert("RGB") if r.returncode == 0 else None
+
+
+def ink(px):
+    return min(px) < 235
+
+
+def close(a, b):
+    return max(abs(x - y) for x, y in zip(a, b)) <= 70
+
+
+def unmatched_share(a, b):
+    """Share of the ink pixels of a with no pixel of about their colour within one pixel in b."""
+    w, h = a.size
+    pa, pb = a.load(), b.load()
+    total = bad = 0
+    for y in range(h):
+        for x in range(w):
+            c = pa[x, y]
+            if not ink(c):
+                continue
+            total += 1
+            if not any(close(c, pb[i, j]) for i in range(max(0, x - 1), min(w, x + 2))
+                       for j in range(max(0, y - 1), min(h, y + 2))):
+                bad += 1
+    return bad / max(total, 1), total
+
+
+def ink_box(img, x0, y0, x1, y1):
+    p = img.load()
+    xs, ys = [], []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if min(p[x, y]) < 128:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+with tempfile.TemporaryDirectory() as out:
+    ref.run_driver([out])
+    if shutil.which("pngcheck"):
+        for name in ("shapes", "text", "put"):
+            r = subprocess.run(["pngcheck", "-q", os.path.join(out, name + ".png")], capture_output=True, text=True)
+            ref.check(r.returncode == 0, f"pngcheck {name}.png: {r.stdout.strip()}")
+    for name in ("shapes", "put"):
+        ours = Image.open(os.path.join(out, name + ".png")).convert("RGB")
+        for kind in ("svg", "ps"):
+            theirs = render(kind, os.path.join(out, f"{name}.{kind}"), os.path.join(out, f"{name}-{kind}.png"))
+            if theirs is None:
+                continue
+            if not ref.check(theirs.size == ours.size, f"{name}.{kind}: size {theirs.size} against {ours.size}"):
+                continue
+            for what, a, b in (("ours", ours, theirs), ("theirs", theirs, ours)):
+                share, total = unmatched_share(a, b)
+                ref.check(total > 1000 and share <= 0.02,
+                          f"{name}.{kind}: {share:.2%} of {total} ink pixels of {what} unmatched")
+    ours = Image.open(os.path.join(out, "text.png")).convert("RGB")
+    regions = [(0, 40 * i, 345, 40 * i + 40) for i in range(6)] + [(345, 0, 400, 320)]
+    for kind in ("svg", "ps"):
+        theirs = render(kind, os.path.join(out, f"text.{kind}"), os.path.join(out, f"text-{kind}.png"))
+        if theirs is None or not ref.check(theirs.size == ours.size, f"text.{kind}: size {theirs.size}"):
+            continue
+        for k, box in enumerate(regions):
+            a, b = ink_box(ours, *box), ink_box(theirs, *box)
+            if not ref.check(a is not None and b is not None, f"text.{kind} region {k}: no ink ({a}, {b})"):
+                continue
+            # Position within 3 pixels at the anchored side, extent within 12%.
+            wa, wb = a[2] - a[0], b[2] - b[0]
+            ha, hb = a[3] - a[1], b[3] - b[1]
+            ref.check(abs(a[1] - b[1]) <= 3 and abs(a[3] - b[3]) <= 3 if k < 6 else abs(a[0] - b[0]) <= 3,
+                      f"text.{kind} region {k}: ink box {b} against ours {a}")
+            ref.check(abs(wb - wa) <= 0.12 * wa + 2 and abs(hb - ha) <= 0.12 * ha + 2,
+                      f"text.{kind} region {k}: ink size {wb}x{hb} against ours {wa}x{ha}")
+            centre_a, centre_b = (a[0] + a[2]) / 2, (b[0] + b[2]) / 2
+            ref.check(abs(centre_a - centre_b) <= 0.08 * wa + 3 if k < 6 else abs(a[3] - b[3]) <= 3,
+                      f"text.{kind} region {k}: ink centred at {centre_b} against ours {centre_a}")
+
+ref.finish()
