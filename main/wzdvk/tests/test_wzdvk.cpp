@@ -78,13 +78,17 @@ TEST_F(Window, ScreenLinesFollowThePrefixRuleOnThePaneAndOnAChannel) {
   }
   Pane_Output::Output_Channel() = 34;
   Pane_Output::Write_Message_Value(" Number of processed files: ", 12, 0, 1);
+  // On the pane the line keeps the text's leading blank after " =>".
+  Pane_Output::Output_Channel() = 6;
+  Pane_Output::Write_Message_Value(" Chi2", 0, 0.0123f, 2);
   fortran_io::close_unit(34);
   const std::vector<std::string> pane = pane_lines();
   std::ifstream in("lines.log");
   std::vector<std::string> file;
   for (std::string l; std::getline(in, l);) file.push_back(l);
-  ASSERT_EQ(pane.size(), std::size(cases));
+  ASSERT_EQ(pane.size(), std::size(cases) + 1);
   ASSERT_EQ(file.size(), std::size(cases) + 1);
+  EXPECT_EQ(pane.back(), " => Chi2  0.123000E-01");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(pane[i], cases[i].pane) << i;
     EXPECT_EQ(file[i], cases[i].channel) << i;
