@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs wzdvk offscreen on the bundled brucite example and saves pictures of
 # the main window: at start, after "Load" and the run, zoomed by a rubber
-# band, and reset by the right button.  Usage:
+# band, and reset by the right button; then the sequential options dialog
+# (101), the error box of a series without data files, the stop box of a
+# sequential command line without numbers, and the Info Window.  Usage:
 #   scripts/wzdvk-screenshots.sh [OUT_DIR]     (default: build/screenshots)
 # Exits non-zero when wzdvk fails, the script fails or a picture is missing.
 set -euo pipefail
@@ -28,7 +30,23 @@ drag plot 0.17 0.80 0.35 0.25
 snapshot root $out/wzdvk-zoom.png
 click plot 3 0.5 0.5
 snapshot root $out/wzdvk-reset.png
+menu 40005
+menu 40001
+field 1007 101 brucite
+field 1009 101 scan
+field 1011 101 .xy
+field 1014 101 1
+field 1015 101 3
+field 1017 101 1
+snapshot modal $out/wzdvk-dialog101.png
+button 1 101
+snapshot modal $out/wzdvk-error-box.png
+box 1
 menu 40004
+STEPS
+cat > "$run/stop.txt" <<STEPS
+snapshot modal $out/wzdvk-stop-box.png
+box 1
 STEPS
 # A scratch HOME: the settings file of the person running this is left alone.
 (cd "$run" && HOME="$run" QT_QPA_PLATFORM=offscreen WZDVK_SCRIPT="$run/steps.txt" "$wzdvk" > "$run/screen.txt" 2>&1) || {
@@ -36,7 +54,16 @@ STEPS
   grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR "$run/screen.txt" >&2 || true
   exit 1
 }
-for p in start run zoom reset; do
+# A sequential line without numbers ends the program after the stop box.
+status=0
+(cd "$run" && HOME="$run" QT_QPA_PLATFORM=offscreen WZDVK_SCRIPT="$run/stop.txt" "$wzdvk" seq brucite > "$run/stop-screen.txt" 2>&1) || status=$?
+if [ "$status" != 1 ]; then
+  echo "wzdvk-screenshots: the stop box run ended with status $status, not 1:" >&2
+  grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR "$run/stop-screen.txt" >&2 || true
+  exit 1
+fi
+QT_QPA_PLATFORM=offscreen "$build/main/wzdvk/wzdvk_info_window" "$out/wzdvk-info-window.png" 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2)
+for p in start run zoom reset dialog101 error-box stop-box info-window; do
   if [ ! -s "$out/wzdvk-$p.png" ]; then
     echo "wzdvk-screenshots: no picture $out/wzdvk-$p.png" >&2
     exit 1

@@ -31,23 +31,34 @@ std::string two(int v) { return fio::write_I(v, 2, 2); }
 
 }  // namespace
 
+std::string Screen_Line_Text(const std::string& text, bool pane_form) {
+  const std::string t = text::rtrim(text);
+  if (t.empty()) return pane_form ? std::string() : std::string("  ");
+  if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) return t;
+  return " => " + (pane_form ? text::ltrim(t) : t);
+}
+
 void Write_Screen_Line(Job& job, const std::string& text) {
   std::ostream& o = job.Screen ? *job.Screen : std::cout;
-  const std::string t = text::rtrim(text);
-  if (t.empty()) o << (job.Pane_Form ? "\n" : "  \n");
-  else if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) o << t << '\n';
-  else o << " => " << (job.Pane_Form ? text::ltrim(t) : t) << '\n';
+  o << Screen_Line_Text(text, job.Pane_Form) << '\n';
   o.flush();
 }
 
-void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector) {
+std::string Message_Value_Line(const std::string& text, int ivalue, float rvalue, int selector, Message_Form form) {
   const bool eq = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
-  std::string line = (eq ? std::string() : std::string(" =>")) + " " + text::rtrim(text);
-  if (selector == 1) line += fio::write_I(ivalue, 8);
-  else if (selector == 2) line += fio::write_F(rvalue, 16, 4);
-  else if (selector == 3) line += fio::write_I(ivalue, 8) + " and " + fio::write_F(rvalue, 16, 4);
+  const bool windowed = form == Message_Form::Windowed;
+  std::string line = windowed ? (eq ? "   " : " =>") + text::rtrim(text) : (eq ? " " : " => ") + text::rtrim(text);
+  const std::string integer = fio::write_I(ivalue, 8);
+  const std::string real = windowed ? fio::write_G(rvalue, 14, 6) : fio::write_F(rvalue, 16, 4);
+  if (selector == 1) line += integer;
+  else if (selector == 2) line += real;
+  else if (selector == 3) line += integer + (windowed ? "and " : " and ") + real;
+  return windowed ? text::rtrim(line.substr(0, 132)) : line;
+}
+
+void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector) {
   std::ostream& o = job.Screen ? *job.Screen : std::cout;
-  o << line << '\n';
+  o << Message_Value_Line(text, ivalue, rvalue, selector, job.Value_Form) << '\n';
   o.flush();
 }
 

@@ -27,6 +27,9 @@ using Run_Model::Control_File_Model;
 inline constexpr int Kind_New_Control = -1, Kind_Control = 1, Kind_Reports = 2, Kind_Rpa = 4, Kind_Data = 5,
                      Kind_Profile = 11, Kind_New_File = 16, Kind_Numbering = 1000;
 
+// The composition of message lines with a value: each build has its own.
+enum class Message_Form { Console, Windowed };
+
 struct Job {
   // Screen channel: console or log file.
   std::ostream* Screen = nullptr;  // std::cout when null
@@ -34,6 +37,7 @@ struct Job {
   // The windowed text pane: an empty line stays empty and the leading
   // blanks of a text that gets " => " are dropped.
   bool Pane_Form = false;
+  Message_Form Value_Form = Message_Form::Console;
   // Error state of the job.
   bool Job_Error_Flag = false;
   std::string Job_Error_Text;
@@ -85,10 +89,19 @@ std::string Stop_File_Path();
 int Check_Stop_File(const Job& job, const Control_File_Model& m, int& cycle_counter);
 
 // ---- The job ------------------------------------------------------------
+// The message line of a text: blank text "  " (pane: empty); a text with "="
+// in its first two characters unchanged; else " => " and the text (pane: its
+// leading blanks dropped).  Without trailing blanks.
+std::string Screen_Line_Text(const std::string& text, bool pane_form);
 void Write_Screen_Line(Job& job, const std::string& text);
-// One line: " => " (or one blank before a text that starts with "=" in its
-// first two characters), the text, then by selector 1 the integer (I8), 2 the
-// real (F16.4), 3 both joined by " and ".
+// The line of Write_Message_Value, composed the same way for every channel:
+//   Console:  " => " (or one blank before a text with "=" in its first two
+//             characters), the text, then by selector 1 the integer (I8),
+//             2 the real (F16.4), 3 both joined by " and ";
+//   Windowed: " =>" (or three blanks), the text, then I8, G14.6, or both
+//             joined by "and "; at most 132 characters, no trailing blanks.
+std::string Message_Value_Line(const std::string& text, int ivalue, float rvalue, int selector, Message_Form form);
+// The line in the job's form, to the job's screen.
 void Write_Message_Value(Job& job, const std::string& text, int ivalue, float rvalue, int selector);
 Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file);
 

@@ -174,22 +174,6 @@ std::string platform_line(const std::string& system_word) {
   return "                (Console-version - Sequential mode)";
 }
 
-void write_log_header(std::ostream& log, const Series_Options& o) {
-  log << "\n\n";
-  for (const std::string& l : {std::string("   **********************************************************"),
-                               std::string("   ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **"),
-                               std::string("   **********************************************************"),
-                               std::string("                  M U L T I -- P A T T E R N                "),
-                               std::string("       Rietveld, Profile Matching & Integrated Intensity"),
-                               std::string("            Refinement of X-ray and/or Neutron Data"), platform_line("LIN")})
-    log << "     " << l << '\n';
-  log << "\n                       L O G   F I L E\n\n\n";
-  log << " => Analysis of data files of code: " << o.Dat_Code << '\n';
-  log << "    between  numbers " << fio::write_I(o.First, 4) << " and " << fio::write_I(o.Last, 4) << '\n';
-  log << " => The code of the starting *.pcr file is:" << o.Code << '\n';
-  log.flush();
-}
-
 }  // namespace
 
 std::string Int_Format_Width(int n, int& width) {
@@ -239,6 +223,24 @@ bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Op
   }
   if (const auto t = rest.find("-temp"); t != std::string::npos) o.Temperature_File = text::strip(rest.substr(t + 5));
   return true;
+}
+
+void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed) {
+  const std::string stars = "   **********************************************************";
+  const std::string program = "   ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **";
+  std::vector<std::string> banner = {stars, program, stars};
+  if (!windowed) banner.push_back("                  M U L T I -- P A T T E R N                ");
+  const std::string pad = windowed ? "" : " ";  // the console's lines sit one column further right
+  banner.push_back(pad + "      Rietveld, Profile Matching & Integrated Intensity");
+  banner.push_back(pad + "           Refinement of X-ray and/or Neutron Data");
+  banner.push_back(windowed ? "        (Multi_Pattern: Windows-version - Sequential mode)" : platform_line("LIN"));
+  log << "\n\n";
+  for (const std::string& l : banner) log << "     " << l << '\n';
+  log << (windowed ? "\n                     L O G   F I L E\n\n\n" : "\n                       L O G   F I L E\n\n\n");
+  log << " => Analysis of data files of code: " << o.Dat_Code << '\n';
+  log << "    between  numbers " << fio::write_I(o.First, 4) << " and " << fio::write_I(o.Last, 4) << '\n';
+  log << " => The code of the starting *.pcr file is:" << o.Code << '\n';
+  log.flush();
 }
 
 bool Save_Starting_Control_File(const std::string& code, std::string* error) {
@@ -315,7 +317,7 @@ Series_End Sequential_Runs(Job& job, const std::string& text, bool multi_pattern
     return {true, ""};
   }
   job.Screen = log_stream();
-  write_log_header(*job.Screen, o);
+  Write_Log_Header(*job.Screen, o);
   console << " \n\n";
   const int width = Find_Number_Width(o);
   if (width < 0) {

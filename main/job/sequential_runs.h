@@ -59,6 +59,10 @@ bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Op
 // CODE_init_save.pcr before the runs rewrite it.
 bool Save_Starting_Control_File(const std::string& code, std::string* error = nullptr);
 
+// The log's header: banner, "L O G   F I L E", the data-file code, the
+// numbers and the control-file code.  The windowed log has its own banner.
+void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed = false);
+
 // Width of the numbers in the data-file names: 0 plain, else the zero-padded
 // width.  -1 when no file is found, with the candidate name in candidate.
 int Find_Number_Width(const Series_Options& o, std::string* candidate = nullptr);

@@ -13,6 +13,7 @@
 #include "main/job/sequential_runs.h"
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
+#include "main/wzdvk/sequential_windowed.h"
 #include "main/wzdvk/windowed_messages.h"
 #include "platform/os.h"
 
@@ -156,76 +157,11 @@ std::string Script_Handles(const std::string& text, const Front_End& fe) {
   return out;
 }
 
-// A series over numbered data files from the sequential line; the runs' screen
-// lines go to the log CODE.log, the progress lines to the pane.
-void Sequential_Series(Front_End& fe) {
-  namespace SR = Sequential_Runs;
-  namespace fio = fortran_io;
-  Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
-  const std::string line = text::strip(fe.Sequential_Line);
-  if (line.empty()) {
-    Write_Screen_Line(" The sequential options dialog is not part of this program yet ");
-    return;
-  }
-  SR::Series_Options o;
-  o.Multi_Pattern = fe.Multi_Pattern_Flag;
-  if (std::string shown; !SR::Parse_Command_Line(line, false, o, shown)) {
-    Write_Screen_Line("  ==> Error in command line! cmd_line=" + shown);
-    Pane_Output::Stop_Warning_Box("Zandrovi stopped!", 1);
-    return;
-  }
-  o.Pause = false;
-  if (!o.Dat_Ext.empty() && o.Dat_Ext[0] != '.') o.Dat_Ext = "." + o.Dat_Ext;
-  if (std::string why; !SR::Save_Starting_Control_File(o.Code, &why))
-    Write_Screen_Line(" Cannot save the starting control file: " + why);
-  const std::string code = text::rtrim(o.Code), log_name = code + ".log";
-  std::string message;
-  if (!fio::open_unit(SR::Log_Unit, log_name, fio::UnitMode::Replace, &message)) {
-    Error_Message_Box("! Error opening the log file " + log_name + ": " + message + " !");
-    return;
-  }
-  for (const char* l : {"", "        **********************************************************",
-                        "        ** PROGRAM Zandrovi.2k (Version 6.00 - Mar2017-JQX QVZ) **",
-                        "        **********************************************************",
-                        "                       M U L T I -- P A T T E R N                ",
-                        "            Rietveld, Profile Matching & Integrated Intensity",
-                        "                 Refinement of X-ray and/or Neutron Data",
-                        "                           Sequential Mode  ", ""})
-    Write_Screen_Line(l);
-  std::string candidate;
-  const int width = SR::Find_Number_Width(o, &candidate);
-  if (width < 0) {
-    Write_Screen_Line("  Command line: " + line);
-    Write_Screen_Line("  Initial file name: " + candidate + o.Dat_Ext);
-    Error_Message_Box("Abnormal end... Illegal format of data files' names!: " + candidate + o.Dat_Ext);
-    SR::Close_Series_Log(Pane_Output::Pane_Stream());
-    return;
-  }
-  const std::string dashes = "    ----------------------------------------------------------------------------";
-  for (const std::string& l : {std::string(), dashes,
-                               std::string("    -- Running Zandrovi (Version 6.00 - Mar2017-JQX QVZ) in sequential mode ... "),
-                               dashes, std::string(), "  Command line: " + line, std::string()})
-    Write_Screen_Line(l);
-  Refinement_Job::Job job;
+// One run of a series: the job wired as a single run is.
+Refinement_Job::Job_End Series_Job(Refinement_Job::Job& job, Run_Model::Control_File_Model& m) {
   Cycle_Driver::Cycle_Run cycles;
   Wire_Job(job, cycles);
-  job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
-  job.Screen = fio::unit_stream(SR::Log_Unit);
-  fe.Model.reset();
-  const SR::Series_Result r = SR::Run_Series(job, o, width, Pane_Output::Pane_Stream());
-  if (r.Stop.Stopped) {
-    Write_Screen_Line(r.Stop.Text);
-    SR::Close_Series_Log(Pane_Output::Pane_Stream());
-    Pane_Output::Stop_Warning_Box(r.Stop.Text, 1);
-    return;
-  }
-  if (r.Processed == 0) {
-    Write_Screen_Line(" WARNING!: No file processed! Check the input code for data files! ");
-  } else {
-    Pane_Output::Write_Message_Value(" Number of processed files: ", r.Processed, 0, 1);
-    Write_Screen_Line(" => Normal end...Details in " + code + ".log file");
-  }
-  SR::Close_Series_Log(Pane_Output::Pane_Stream());
+  return Refinement_Job::Run_Refinement_Job(job, m, 0);
 }
 
 }  // namespace
@@ -401,12 +337,15 @@ void Run_Job_With_Banner(Front_End& fe) {
   }
   if (fe.Sequential_Mode == 1) {
     if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
-    Sequential_Series(fe);
+    fe.Model.reset();
+    Sequential_Windowed::Sequential_Runs(fe.Sequential_Line, fe.Multi_Pattern_Flag,
+                                         fe.Series_Runner ? fe.Series_Runner : Series_Job);
   } else {
     for (const std::string& l : Banner(fe)) Write_Screen_Line(l);
     Refinement_Job::Job job;
     job.Screen = &Pane_Output::Pane_Stream();
     job.Pane_Form = Pane_Output::Output_Channel() == Pane_Output::Screen_Channel;
+    job.Value_Form = Refinement_Job::Message_Form::Windowed;
     job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
     Cycle_Driver::Cycle_Run cycles;
     Wire_Job(job, cycles);
@@ -579,12 +518,8 @@ int Main_Window_Program(const std::vector<std::string>& args) {
     return 1;
   }
   platform::set_message_service(&Messages());
-  wkit::register_menus({wkit::MenuTable{Menu_Main,
-                                        {{Item_Load, "Load", {}},
-                                         {Item_Edit, "Edit PCR", {}},
-                                         {0, "Mode", {{Item_Sequential, "Sequential", {}}, {Item_Normal, "Normal", {}, true}}},
-                                         {Item_Run, "Run", {}},
-                                         {Item_Exit, "Exit", {}}}}});
+  wkit::register_menus(Wzdvk_Tables::Menu_Tables());
+  wkit::register_dialogs(Wzdvk_Tables::Dialog_Tables());
   const int w = static_cast<int>(std::lround(wkit::screen_width() * fe.Shorten_Factor));
   const int h = static_cast<int>(std::lround(wkit::screen_height() * fe.Shorten_Factor));
   wkit::WindowOpen(wkit::WindowOption::SystemMenu | wkit::WindowOption::MinButton | wkit::WindowOption::MaxButton |

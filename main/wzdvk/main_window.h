@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "main/job/sequential_runs.h"
 #include "main/model/control_model.h"
+#include "main/wzdvk/wzdvk_tables.h"
 #include "platform/wkit/wkit.h"
 
 namespace Main_Window {
 
-inline constexpr int Menu_Main = 30001, Item_Load = 40001, Item_Run = 40003, Item_Exit = 40004,
-                     Item_Sequential = 40005, Item_Normal = 40006, Item_Edit = 40007;
+using Wzdvk_Tables::Item_Edit;
+using Wzdvk_Tables::Item_Exit;
+using Wzdvk_Tables::Item_Load;
+using Wzdvk_Tables::Item_Normal;
+using Wzdvk_Tables::Item_Run;
+using Wzdvk_Tables::Item_Sequential;
+using Wzdvk_Tables::Menu_Main;
 
 struct Front_End {
   std::string Platform_Tag = "UNIX", System_Word = "LIN";
@@ -33,6 +40,7 @@ struct Front_End {
   float Start_X = 0, Start_Y = 0, Current_X = 0, Current_Y = 0;
   wkit::Panes Panes;
   std::unique_ptr<Run_Model::Control_File_Model> Model;  // of the last run
+  Sequential_Runs::Job_Runner Series_Runner;  // one run of a series (empty: the refinement job)
 };
 Front_End& State();
 

@@ -36,16 +36,6 @@ void Append_Pane_Text(const std::string& text) {
   wkit::WindowSelect(keep);
 }
 
-std::string Message_Value_Line(const std::string& text, int ivalue, float rvalue, int selector) {
-  const bool eq = (!text.empty() && text[0] == '=') || (text.size() > 1 && text[1] == '=');
-  std::string line = (eq ? std::string("   ") : std::string(" =>")) + text::rtrim(text);
-  const std::string real = fio::write_G(rvalue, 14, 6);
-  if (selector == 1) line += fio::write_I(ivalue, 8);
-  else if (selector == 2) line += real;
-  else if (selector == 3) line += fio::write_I(ivalue, 8) + "and " + real;
-  return text::rtrim(line.substr(0, 132));
-}
-
 void Write_Channel_Line(const std::string& line) {
   if (Output_Channel() == Screen_Channel) {
     Append_Pane_Text(line);
@@ -64,14 +54,12 @@ std::ostream& Pane_Stream() {
 }
 
 void Write_Screen_Line(const std::string& text) {
-  Refinement_Job::Job job;
-  job.Screen = &Pane_Stream();
-  job.Pane_Form = Output_Channel() == Screen_Channel;
-  Refinement_Job::Write_Screen_Line(job, text);
+  Write_Channel_Line(Refinement_Job::Screen_Line_Text(text, Output_Channel() == Screen_Channel));
 }
 
 void Write_Message_Value(const std::string& text, int ivalue, float rvalue, int selector) {
-  Write_Channel_Line(Message_Value_Line(text, ivalue, rvalue, selector));
+  Write_Channel_Line(
+      Refinement_Job::Message_Value_Line(text, ivalue, rvalue, selector, Refinement_Job::Message_Form::Windowed));
 }
 
 void Stop_Warning_Box(const std::string& text, int stop_flag) {

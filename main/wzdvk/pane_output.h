@@ -16,13 +16,11 @@ int& Text_Pane();
 
 // Appends the text without its trailing blanks as a new line of the pane.
 void Append_Pane_Text(const std::string& text);
-// " =>" (or three blanks before a text with "=" in its first two
-// characters), the text, then by selector 1 the integer (I8), 2 the real
-// (G14.6), 3 both joined by "and "; without trailing blanks.
-std::string Message_Value_Line(const std::string& text, int ivalue, float rvalue, int selector);
 // One message line with the job's prefix rule, in the pane form on the pane
 // (leading blanks after " => " dropped) and the file form on a channel.
 void Write_Screen_Line(const std::string& text);
+// The windowed composition of the job's message line with a value
+// (Refinement_Job::Message_Value_Line), on the pane or the channel.
 void Write_Message_Value(const std::string& text, int ivalue, float rvalue, int selector);
 
 // Stop icon, title "Stop/Warning Box"; a nonzero flag then ends the program

@@ -56,9 +56,37 @@ bool scripted_answer(ScriptStep::Kind kind, std::string& text, int& id) {
 
 int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std::string& text,
                 const std::string& title) {
+  auto build = [&](QMessageBox& box) {
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    if (buttons == BoxButtons::YesNo) {
+      first = box.addButton(QMessageBox::Yes);
+      second = box.addButton(QMessageBox::No);
+      box.setEscapeButton(second);
+    } else {
+      first = box.addButton(QMessageBox::Ok);
+      box.setEscapeButton(first);
+    }
+    box.setDefaultButton(default_button == 2 && second ? second : first);
+    return first;
+  };
   if (state().script_on) {
     std::string unused;
     int a = 2;
+    if (state().started) {
+      // Only built when the script photographs it.
+      const auto& sc = state().script;
+      const std::size_t pos = state().script_pos;
+      if (pos < sc.size() && sc[pos].kind == ScriptStep::Kind::Snapshot && sc[pos].window == ModalWindow) {
+        QMessageBox box(qt_icon(icon), QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::NoButton, state().root);
+        build(box);
+        box.show();
+        const bool shot = take_modal_snapshots(&box);
+        box.hide();
+        if (!shot) return answered(2);
+      }
+    }
     if (!scripted_answer(ScriptStep::Kind::Box, unused, a)) return answered(2);
     if (a != 1 && !(a == 2 && buttons == BoxButtons::YesNo)) {
       fail_script("message box \"" + title + "\" has no answer " + std::to_string(a));
@@ -72,17 +100,7 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
   }
   QMessageBox box(qt_icon(icon), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, state().root);
-  QPushButton* first = nullptr;
-  QPushButton* second = nullptr;
-  if (buttons == BoxButtons::YesNo) {
-    first = box.addButton(QMessageBox::Yes);
-    second = box.addButton(QMessageBox::No);
-    box.setEscapeButton(second);
-  } else {
-    first = box.addButton(QMessageBox::Ok);
-    box.setEscapeButton(first);
-  }
-  box.setDefaultButton(default_button == 2 && second ? second : first);
+  QPushButton* first = build(box);
   box.exec();
   return answered(box.clickedButton() == first ? 1 : 2);
 }

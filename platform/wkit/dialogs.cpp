@@ -341,6 +341,8 @@ int scripted_modal(Loaded& d) {
   State& s = state();
   const int id = d.table.resource;
   while (!s.script_failed && s.script_pos < s.script.size()) {
+    if (!take_modal_snapshots(d.dialog)) return 2;
+    if (s.script_pos >= s.script.size()) break;
     const ScriptStep st = s.script[s.script_pos];
     const bool mine = (st.kind == ScriptStep::Kind::Field || st.kind == ScriptStep::Kind::Button) &&
                       (st.dialog == id || st.dialog == 0);
@@ -416,6 +418,19 @@ bool WDialogTitle(const std::string& title) {
 }
 
 int dialog_exit_button() { return state().last_exit; }
+
+bool save_dialog_picture(int resource, const std::string& path) {
+  const int keep = dialogs().selected;
+  const bool was_loaded = dialogs().loaded.count(resource) != 0;
+  if (was_loaded) return fail(DialogError::NoDialog, "save_dialog_picture: dialog " + std::to_string(resource) + " is in use");
+  if (!WDialogLoad(resource)) return false;
+  Loaded& d = dialogs().loaded[resource];
+  d.dialog->adjustSize();
+  const bool ok = save_widget_picture(d.dialog, path);
+  WDialogUnload(resource);
+  dialogs().selected = keep;
+  return ok;
+}
 
 bool WDialogFieldState(int id, FieldState st) {
   QWidget* w = field<QWidget>(id, {FieldKind::Label, FieldKind::String, FieldKind::Integer, FieldKind::Real,

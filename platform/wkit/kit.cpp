@@ -726,8 +726,29 @@ bool save_window_picture(int handle, const std::string& path) {
     return false;
   }
   QWidget* what = (handle == 0 || w->top != state().root) ? w->top.data() : drawable(handle);
-  const QImage img = what->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  return write_png(path, to_picture(img));
+  return save_widget_picture(what, path);
 }
+
+namespace detail {
+
+bool save_widget_picture(QWidget* widget, const std::string& path) {
+  return write_png(path, to_picture(widget->grab().toImage()));
+}
+
+bool take_modal_snapshots(QWidget* widget) {
+  State& s = state();
+  while (s.script_on && !s.script_failed && s.script_pos < s.script.size() &&
+         s.script[s.script_pos].kind == ScriptStep::Kind::Snapshot && s.script[s.script_pos].window == ModalWindow) {
+    const std::string path = s.script[s.script_pos++].text;
+    QCoreApplication::processEvents();
+    if (!save_widget_picture(widget, path)) {
+      fail_script("cannot save the snapshot " + path);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace wkit

@@ -149,5 +149,10 @@ void push(const Message& m);
 void fail_script(const std::string& why);
 // Runs the next event step of the script; false when none is left.
 bool run_script_step();
+// Saves the widget as drawn (children included) to a PNG file.
+bool save_widget_picture(QWidget* widget, const std::string& path);
+// While the head of the script is "snapshot modal FILE", saves the widget
+// there and moves on; false (the run failed) when a picture cannot be saved.
+bool take_modal_snapshots(QWidget* widget);
 
 }  // namespace wkit::detail

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/wkit/kit_state.h"
@@ -172,6 +174,77 @@ bool WMenuItemInsert(int after, int id, const std::string& text) {
   else owner->addAction(n);
   state().menu_items[id] = n;
   return true;
+}
+
+std::vector<int> registered_menus() {
+  std::vector<int> out;
+  for (auto& [id, t] : state().menu_tables) out.push_back(id);
+  return out;
+}
+
+namespace {
+
+// A popup of a table, built for a picture only (no commands, no item ids
+// taken); each nested popup follows as another menu.
+QMenu* picture_menu(QWidget* owner, const std::vector<MenuItem>& items, std::vector<QMenu*>& all) {
+  auto* m = new QMenu(owner);
+  all.push_back(m);
+  for (const MenuItem& it : items) {
+    const QString text = QString::fromStdString(it.text);
+    if (!it.children.empty()) {
+      m->addMenu(picture_menu(owner, it.children, all))->setText(text);
+      continue;
+    }
+    QAction* a = m->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(it.checked);
+    a->setEnabled(it.enabled);
+  }
+  return m;
+}
+
+}  // namespace
+
+bool save_menu_picture(int resource, const std::string& path) {
+  State& s = state();
+  auto t = s.menu_tables.find(resource);
+  if (!s.started || t == s.menu_tables.end()) {
+    set_error("save_menu_picture: no menu " + std::to_string(resource));
+    return false;
+  }
+  QMenuBar bar;
+  std::vector<QMenu*> menus;
+  for (const MenuItem& it : t->second.items) {
+    const QString text = QString::fromStdString(it.text);
+    if (it.children.empty()) bar.addAction(text);
+    else bar.addMenu(picture_menu(&bar, it.children, menus))->setText(text);
+  }
+  bar.adjustSize();
+  const QImage top = bar.grab().toImage();
+  std::vector<QImage> popups;
+  int width = top.width(), height = 0;
+  for (QMenu* m : menus) {
+    m->adjustSize();
+    popups.push_back(m->grab().toImage());
+  }
+  int x = 0;
+  for (const QImage& p : popups) {
+    x += p.width() + 4;
+    height = std::max(height, p.height());
+  }
+  width = std::max(width, x);
+  QImage all(width, top.height() + 4 + height, QImage::Format_RGB32);
+  all.fill(Qt::white);
+  {
+    QPainter painter(&all);
+    painter.drawImage(0, 0, top);
+    x = 0;
+    for (const QImage& p : popups) {
+      painter.drawImage(x, top.height() + 4, p);
+      x += p.width() + 4;
+    }
+  }
+  return write_png(path, to_picture(all));
 }
 
 }  // namespace wkit

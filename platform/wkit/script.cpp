@@ -266,7 +266,8 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       ok = to_int(w[1], st.window) && to_int(w[2], st.id) && to_float(w[3], st.x1) && to_float(w[4], st.y1);
     } else if (k == "snapshot" && w.size() >= 3) {
       st.kind = K::Snapshot;
-      ok = to_int(w[1], st.window);
+      if (w[1] == "modal") st.window = ModalWindow;
+      else ok = to_int(w[1], st.window);
       st.text = rest(2);
     } else if (k == "close" && w.size() == 2) {
       st.kind = K::Close;

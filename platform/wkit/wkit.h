@@ -241,16 +241,17 @@ bool WMenuItemInsert(int after, int id, const std::string& text);
 // buttons 1 (OK), 2 (Cancel) and 9 (Help) in a row at the bottom.  Esc and
 // the close box act as button 2.
 enum class FieldKind { Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton };
+// Tables may name only the members they set ({.id = 7, .kind = ...}).
 struct DialogField {
   int id = 0;
   FieldKind kind = FieldKind::Label;
-  std::string caption;               // text of labels, boxes and buttons; else left of the field
+  std::string caption{};             // text of labels, boxes and buttons; else left of the field
   int group = 0;                     // group box (0: none)
   int radio_group = 0;               // radio buttons: their group (nonzero)
   bool has_range = false;            // integer and real fields
   double min = 0, max = 0;
-  std::string value;                 // default; option lists: the 1-based entry chosen
-  std::vector<std::string> options;  // option lists
+  std::string value{};               // default; option lists: the 1-based entry chosen
+  std::vector<std::string> options{};  // option lists
   int width = 0;                     // field width in characters (0: the natural width)
   bool same_row = false;             // beside the field before it
 };
@@ -362,6 +363,7 @@ struct ScriptStep {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
 };
 using Script = std::vector<ScriptStep>;
+inline constexpr int ModalWindow = -1;
 inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
   ScriptStep s;
   s.kind = kind;
@@ -377,6 +379,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 //   snapshot WINDOW FILE | close WINDOW
 // A snapshot FILE ending in .svg, .ps, .eps, .jpg or .jpeg saves the window's
 // drawn picture in that form, any other the window as on screen as PNG.
+// "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
+// message box that is waiting for its scripted answer.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);
@@ -410,5 +414,11 @@ bool save_picture(const std::string& path, PictureKind kind = PictureKind::ByExt
 Picture selected_picture();
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
+// Pictures of declared tables, built without being shown to anyone: the
+// dialog laid out with its defaults, and the menu bar with every popup open
+// below it.
+bool save_dialog_picture(int resource, const std::string& path);
+bool save_menu_picture(int resource, const std::string& path);
+std::vector<int> registered_menus();
 
 }  // namespace wkit

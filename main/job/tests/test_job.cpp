@@ -152,6 +152,29 @@ TEST(ConsoleLines, ScreenLinesAndMessageValues) {
             " =>  nothing\n");
 }
 
+TEST(ConsoleLines, OneCompositionWithTheConsoleAndTheWindowedForms) {
+  struct Case {
+    std::string text;
+    int i;
+    float r;
+    int sel;
+    std::string console, windowed;
+  } cases[] = {
+      {" Number of processed files: ", 7, 0, 1, " =>  Number of processed files:       7",
+       " => Number of processed files:       7"},
+      {" Value:", 0, 0.00012f, 2, " =>  Value:          0.0001", " => Value:  0.120000E-03"},
+      {"=> both", 3, 2.5f, 3, " => both       3 and           2.5000", "   => both       3and    2.50000"},
+      {" x", 3, 2.5f, 0, " =>  x", " => x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Message_Value_Line(c.text, c.i, c.r, c.sel, Message_Form::Console), c.console) << c.text;
+    EXPECT_EQ(Message_Value_Line(c.text, c.i, c.r, c.sel, Message_Form::Windowed), c.windowed) << c.text;
+  }
+  // The windowed line holds at most 132 characters.
+  EXPECT_EQ(Message_Value_Line(std::string(200, 'a'), 1, 0, 1, Message_Form::Windowed).size(), 132u);
+  EXPECT_EQ(Message_Value_Line(std::string(200, 'a'), 1, 0, 1, Message_Form::Console).size(), 4u + 200u + 8u);
+}
+
 TEST(ConsoleProgram, MissingControlFileEndsWithStatusOne) {
   Scratch s;
   std::istringstream in;

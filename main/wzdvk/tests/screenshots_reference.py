@@ -16,7 +16,8 @@ import telk_reference as ref
 Image, ImageChops = ref.require("PIL.Image", "PIL.ImageChops")
 
 script, build, committed = ref.args()[:3]
-names = ["wzdvk-start.png", "wzdvk-run.png", "wzdvk-zoom.png", "wzdvk-reset.png"]
+names = ["wzdvk-" + p + ".png" for p in ("start", "run", "zoom", "reset", "dialog101", "error-box", "stop-box",
+                                         "info-window")]
 
 with tempfile.TemporaryDirectory() as out:
     env = dict(os.environ, TELK_BUILD_DIR=build)

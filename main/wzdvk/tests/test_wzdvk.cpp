@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -17,7 +18,10 @@
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/main_window.h"
 #include "main/wzdvk/pane_output.h"
+#include "main/job/job.h"
+#include "main/wzdvk/sequential_windowed.h"
 #include "main/wzdvk/windowed_messages.h"
+#include "main/wzdvk/wzdvk_tables.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -28,15 +32,12 @@ using K = wkit::ScriptStep::Kind;
 // One main window with its two panes for the whole suite.
 class Window : public ::testing::Test {
  protected:
+  // Once for every fixture of the file: the kit has one root window.
   static void SetUpTestSuite() {
+    if (panes.text >= 0) return;
     ASSERT_TRUE(wkit::WInitialise());
-    wkit::register_menus({wkit::MenuTable{Main_Window::Menu_Main,
-                                          {{Main_Window::Item_Load, "Load", {}},
-                                           {Main_Window::Item_Edit, "Edit PCR", {}},
-                                           {0, "Mode", {{Main_Window::Item_Sequential, "Sequential", {}},
-                                                        {Main_Window::Item_Normal, "Normal", {}, true}}},
-                                           {Main_Window::Item_Run, "Run", {}},
-                                           {Main_Window::Item_Exit, "Exit", {}}}}});
+    ASSERT_TRUE(wkit::register_menus(Wzdvk_Tables::Menu_Tables()));
+    ASSERT_TRUE(wkit::register_dialogs(Wzdvk_Tables::Dialog_Tables())) << wkit::error_text();
     ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition, 900,
                                  600, Main_Window::Menu_Main, "Zandrovi Program"));
     panes = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1024, 1024);
@@ -77,13 +78,17 @@ TEST_F(Window, ScreenLinesFollowThePrefixRuleOnThePaneAndOnAChannel) {
   }
   Pane_Output::Output_Channel() = 34;
   Pane_Output::Write_Message_Value(" Number of processed files: ", 12, 0, 1);
+  // On the pane the line keeps the text's leading blank after " =>".
+  Pane_Output::Output_Channel() = 6;
+  Pane_Output::Write_Message_Value(" Chi2", 0, 0.0123f, 2);
   fortran_io::close_unit(34);
   const std::vector<std::string> pane = pane_lines();
   std::ifstream in("lines.log");
   std::vector<std::string> file;
   for (std::string l; std::getline(in, l);) file.push_back(l);
-  ASSERT_EQ(pane.size(), std::size(cases));
+  ASSERT_EQ(pane.size(), std::size(cases) + 1);
   ASSERT_EQ(file.size(), std::size(cases) + 1);
+  EXPECT_EQ(pane.back(), " => Chi2  0.123000E-01");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(pane[i], cases[i].pane) << i;
     EXPECT_EQ(file[i], cases[i].channel) << i;
@@ -92,6 +97,7 @@ TEST_F(Window, ScreenLinesFollowThePrefixRuleOnThePaneAndOnAChannel) {
 }
 
 TEST(MessageValue, LinesByTheSelector) {
+  constexpr auto Windowed = Refinement_Job::Message_Form::Windowed;
   struct Case {
     std::string text;
     int i;
@@ -105,10 +111,17 @@ TEST(MessageValue, LinesByTheSelector) {
                {"=> own", 5, 1, 0, "   => own"},
                {"x", 5, 1, 9, " =>x"}};
   for (const Case& c : cases) {
-    const std::string l = Pane_Output::Message_Value_Line(c.text, c.i, c.r, c.sel);
+    const std::string l = Refinement_Job::Message_Value_Line(c.text, c.i, c.r, c.sel, Windowed);
     EXPECT_EQ(l, c.line) << c.text;
   }
-  EXPECT_EQ(Pane_Output::Message_Value_Line(" Number of processed files: ", 12, 0, 1).size(), 38u);
+  EXPECT_EQ(Refinement_Job::Message_Value_Line(" Number of processed files: ", 12, 0, 1, Windowed).size(), 38u);
+  // The job's own body delivers the same line when the job is windowed.
+  std::ostringstream out;
+  Refinement_Job::Job job;
+  job.Screen = &out;
+  job.Value_Form = Windowed;
+  Refinement_Job::Write_Message_Value(job, " Chi2", 0, 1.5f, 2);
+  EXPECT_EQ(out.str(), " => Chi2   1.50000\n");
 }
 
 TEST_F(Window, StopBoxEndsWithAFailureStatusOnlyWithAFlag) {
@@ -408,6 +421,164 @@ TEST_F(Window, SequentialLineErrorsEndOrWarnWithoutARun) {
   EXPECT_NE(wkit::text_pane_text().find("Initial file name: scan12.dat"), std::string::npos) << wkit::text_pane_text();
   EXPECT_TRUE(fs::exists("code_init_save.pcr"));
   EXPECT_TRUE(fs::exists("code.log"));
+}
+
+// ---- Dialog 101: the series chosen in the sequential options dialog
+
+namespace T = Wzdvk_Tables;
+
+wkit::ScriptStep field(int id, const std::string& text) { return wkit::script_step(K::Field, id, T::Dialog_Sequential, text); }
+wkit::ScriptStep button(int id) { return wkit::script_step(K::Button, id, T::Dialog_Sequential); }
+
+// A job that records the data file it was given and writes the result files
+// of `phases` phases under the control-file code.
+struct Fake_Job {
+  std::vector<std::string> data_codes;
+  int phases = 1;
+  Sequential_Runs::Job_Runner runner() {
+    return [this](Refinement_Job::Job&, Run_Model::Control_File_Model& m) {
+      data_codes.push_back(m.Pattern(1).Dat_Name + m.Pattern(1).Dat_Ext);
+      m.Nph = phases;
+      m.Global_Chi2 = 1.5f;
+      const std::string c = m.Job_Code;
+      for (const std::string& f : {c + ".out", c + ".sum", c + ".prf"}) std::ofstream(f) << "run\n";
+      for (int j = 1; j <= phases; ++j) {
+        const std::string J = std::to_string(j);
+        for (const std::string& f : {c + J + ".hkl", c + J + ".mic", c + "_strain_" + J + ".str",
+                                     c + "_size_" + J + ".siz", c + "_" + J + ".dis"})
+          std::ofstream(f) << "phase " << J << "\n";
+      }
+      return Refinement_Job::Job_End{};
+    };
+  }
+};
+
+class SequentialDialog : public Window {
+ protected:
+  // Load in sequential mode: the dialog, answered by the script.
+  void run(const wkit::Script& steps) {
+    Main_Window::Front_End fe;
+    fe.Panes = panes;
+    fe.Sequential_Mode = 1;
+    fe.Series_Runner = job.runner();
+    wkit::set_script(steps);
+    Main_Window::Run_Job_With_Banner(fe);
+    multi_pattern = fe.Multi_Pattern_Flag;
+  }
+  static void touch(const std::vector<std::string>& files) {
+    for (const auto& f : files) std::ofstream(f) << "x\n";
+  }
+  Fake_Job job;
+  bool multi_pattern = false;
+};
+
+TEST_F(SequentialDialog, SeriesCasesRunTheFilesTheyName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // data files present
+    std::string data, ext;
+    int first, last;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"downwards", {"data3.xy", "data4.xy", "data5.xy"}, "data", ".xy", 5, 3, {"data5.xy", "data4.xy", "data3.xy"}},
+      {"zero-padded width, default extension",
+       {"data001.dat", "data002.dat", "data100.dat"}, "data", "", 1, 2, {"data001.dat", "data002.dat"}},
+      {"plain width past 9, extension without its dot",
+       {"scan8.dat", "scan9.dat", "scan10.dat"}, "scan", "dat", 8, 10, {"scan8.dat", "scan9.dat", "scan10.dat"}},
+      {"missing file inside the series skipped", {"s1.dat", "s3.dat"}, "s", ".dat", 1, 3, {"s1.dat", "s3.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::WorkDir wd("wzdvk-dialog");
+    touch(c.files);
+    std::ofstream("code.pcr") << "TITLE start\n";
+    job.data_codes.clear();
+    wkit::text_pane_clear();
+    run({field(T::Field_Pcr_Code, "code"), field(T::Field_Data_Code, c.data), field(T::Field_Extension, c.ext),
+         field(T::Field_First, std::to_string(c.first)), field(T::Field_Last, std::to_string(c.last)),
+         field(T::Check_Prf, "1"), button(1)});
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(job.data_codes, c.runs);
+    for (const std::string& r : c.runs) {
+      const std::string name = r.substr(0, r.find('.'));
+      EXPECT_TRUE(fs::exists(name + ".prf")) << name;
+      EXPECT_NE(wkit::text_pane_text().find("## Zandrovi processing " + r), std::string::npos) << r;
+    }
+    // The starting control file is kept; the listing and summary are removed.
+    EXPECT_EQ(test_support::file_text("code_init_save.pcr"), "TITLE start\n");
+    EXPECT_FALSE(fs::exists("code.out"));
+    EXPECT_FALSE(fs::exists("code.sum"));
+    const std::string log = test_support::file_text("code.log");
+    EXPECT_NE(log.find("(Multi_Pattern: Windows-version - Sequential mode)"), std::string::npos);
+    EXPECT_NE(log.find(" => Analysis of data files of code: " + c.data), std::string::npos);
+    EXPECT_NE(wkit::text_pane_text().find("Number of processed files:" + fortran_io::write_I(int(c.runs.size()), 8)),
+              std::string::npos);
+    EXPECT_EQ(wkit::text_pane_text().find("Command line:"), std::string::npos);
+  }
+}
+
+TEST_F(SequentialDialog, PhaseTenIsCopiedWithItsTwoDigitsAndFailedCopiesAreLogged) {
+  test_support::WorkDir wd("wzdvk-phases");
+  touch({"p7.dat", "code.pcr"});
+  fs::create_directory("p7_3.dis");  // a copy that cannot be written
+  job.phases = 10;
+  run({field(T::Field_Pcr_Code, "code"), field(T::Field_Data_Code, "p"), field(T::Field_First, "7"),
+       field(T::Field_Last, "7"), field(T::Check_Hkl, "1"), field(T::Check_Mic, "1"), field(T::Check_Dis, "1"),
+       button(1)});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  ASSERT_EQ(job.data_codes, std::vector<std::string>{"p7.dat"});
+  for (const char* f : {"p7_1.hkl", "p7_10.hkl", "p7_10.mic", "p7_strain_10.str", "p7_size_10.siz", "p7_10.dis"})
+    EXPECT_TRUE(fs::is_regular_file(f)) << f;
+  EXPECT_EQ(test_support::file_text("p7_10.hkl"), "phase 10\n");
+  EXPECT_FALSE(fs::exists("p7.prf"));  // PRF not chosen
+  EXPECT_NE(test_support::file_text("code.log").find(" => Error copying file code_3.dis to p7_3.dis"), std::string::npos);
+}
+
+TEST_F(SequentialDialog, BrowseCancelBadNumbersAndAMissingAnswer) {
+  test_support::WorkDir wd("wzdvk-browse");
+  fs::create_directory("sub");
+  touch({"sub/start.pcr", "sub/d1.dat"});
+  const std::string chosen = (fs::current_path() / "sub" / "start.pcr").string();
+  // Browse fills the code with the chosen file without its extension; a
+  // first number that is not a number gives a box and the dialog again.
+  run({button(T::Button_Browse), wkit::script_step(K::Selector, 0, 0, chosen), field(T::Field_Data_Code, "d"),
+       field(T::Field_First, "one"), field(T::Field_Last, "1"), button(1), wkit::script_step(K::Box, 1),
+       field(T::Field_First, "1"), button(1)});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // The selector made sub/ the working directory.
+  EXPECT_EQ(job.data_codes, std::vector<std::string>{"d1.dat"});
+  fs::current_path(wd.dir.path);
+  EXPECT_TRUE(fs::exists("sub/start_init_save.pcr"));
+  EXPECT_TRUE(fs::exists("sub/start.log"));
+  job.data_codes.clear();
+  // Cancel: no series.
+  wkit::text_pane_clear();
+  run({field(T::Field_Pcr_Code, "code"), button(2)});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_NE(wkit::text_pane_text().find("Sequential run of Zandrovi cancelled!"), std::string::npos);
+  EXPECT_FALSE(fs::exists("code.log"));
+  // A dialog the script does not answer fails the run and starts nothing.
+  run({field(T::Field_Pcr_Code, "code")});
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_TRUE(job.data_codes.empty());
+  EXPECT_FALSE(fs::exists("code.log"));
+}
+
+TEST_F(SequentialDialog, MultiPatternCodeRunsWithoutDataFiles) {
+  test_support::WorkDir wd("wzdvk-multi");
+  touch({"code.pcr"});
+  run({field(T::Field_Pcr_Code, "code"), field(T::Field_Data_Code, "multi_pattern"), field(T::Field_First, "1"),
+       field(T::Field_Last, "2"), button(1)});
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_TRUE(multi_pattern);
+  EXPECT_EQ(job.data_codes.size(), 2u);
+  EXPECT_NE(wkit::text_pane_text().find("sequential multi_pattern file number:   2"), std::string::npos);
+}
+
+TEST(WzdvkTables, EveryTableValidates) {
+  std::string why;
+  for (const auto& t : Wzdvk_Tables::Menu_Tables()) EXPECT_TRUE(wkit::validate_menu(t, why)) << why;
+  for (const auto& t : Wzdvk_Tables::Dialog_Tables()) EXPECT_TRUE(wkit::validate_dialog(t, why)) << why;
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QImage>
+
 #include "platform/wkit/wkit.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -337,6 +340,32 @@ TEST_F(Dialog, ScriptAnswersAModalOrFailsItWithoutWaiting) {
   EXPECT_EQ(m.kind, wkit::MessageKind::PushButton);
   EXPECT_EQ(m.value1, 9);
   EXPECT_EQ(m.value2, 101);
+}
+
+TEST_F(Dialog, ScriptPhotographsTheWaitingModalAndTheDeclaredTables) {
+  test_support::TempDir dir("wkit-shots");
+  const std::string d = (dir.path / "dialog.png").string(), b = (dir.path / "box.png").string();
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("snapshot modal " + d + "\nbutton 1 101\nsnapshot modal " + b + "\nbox 1\n", steps, why))
+      << why;
+  EXPECT_EQ(steps[0].window, wkit::ModalWindow);
+  wkit::set_script(steps);
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  EXPECT_EQ(wkit::dialog_exit_button(), 1);
+  EXPECT_EQ(wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, "Stopped", "Stop/Warning Box"), 1);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  const QImage dialog(QString::fromStdString(d)), box(QString::fromStdString(b));
+  EXPECT_GT(dialog.width(), 200);
+  EXPECT_GT(box.width(), 50);
+  // A loaded dialog is not replaced by its gallery picture; an unloaded one is drawn.
+  const std::string g = (dir.path / "gallery.png").string();
+  EXPECT_FALSE(wkit::save_dialog_picture(101, g));
+  wkit::WDialogUnload(101);
+  ASSERT_TRUE(wkit::save_dialog_picture(101, g)) << wkit::error_text();
+  EXPECT_EQ(QImage(QString::fromStdString(g)).size(), dialog.size());
+  EXPECT_FALSE(wkit::save_dialog_picture(555, g));
+  EXPECT_FALSE(wkit::save_menu_picture(555, g));
 }
 
 }  // namespace
