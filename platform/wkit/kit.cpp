@@ -72,9 +72,19 @@ void Canvas::repaint_now() {
   repaint();
 }
 
+QImage Canvas::shown() {
+  QImage img = picture().copy();
+  if (!overlay_.empty()) {
+    QPainter p(&img);
+    paint_shapes(p, overlay_);
+  }
+  return img;
+}
+
 void Canvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, picture());
+  paint_shapes(p, overlay_);
   if (own_update_) {
     own_update_ = false;
     return;

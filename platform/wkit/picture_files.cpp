@@ -142,7 +142,12 @@ std::string svg(const QImage& image, const Record& record) {
         body += "<text x=\"" + num(q.x()) + "\" y=\"" + num(q.y()) + "\" font-family=\"" + font_family(p.font) +
                 "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" + anchor +
                 "\" xml:space=\"preserve\"";
-        if (p.vertical) body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
+        std::string turn;
+        if (p.vertical) turn = "rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")";
+        if (p.stretch != 1)
+          turn += std::string(turn.empty() ? "" : " ") + "translate(" + num(q.x()) + " " + num(q.y()) + ") scale(" +
+                  num(p.stretch) + " 1) translate(" + num(-q.x()) + " " + num(-q.y()) + ")";
+        if (!turn.empty()) body += " transform=\"" + turn + "\"";
         body += ">" + xml_text(p.text) + "</text>\n";
         ++i;
         break;
@@ -198,7 +203,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
                     "/X {2 copy exch mh add exch M ph 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
-                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch scalefont setfont\n"
+                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
                     "%%EndProlog\n%%Page: 1 1\n" +
                     (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +
@@ -253,7 +258,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
       }
       case Primitive::Kind::Text: {
         const char* shift = p.align == TextAlign::Right ? "-1" : p.align == TextAlign::Centre ? "-0.5" : "0";
-        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " " + num(p.size) + " " +
+        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " [" + num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " +
                (p.vertical ? "true" : "false") + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
         break;
       }

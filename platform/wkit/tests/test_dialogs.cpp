@@ -310,6 +310,32 @@ TEST_F(Dialog, ModelessSendsButtonsEditsAndEscAsMessages) {
   EXPECT_EQ(s, "brucite2");
 }
 
+// Semi-modeless returns at once like modeless and sends its buttons as
+// messages, but blocks input to the other windows while shown.
+TEST_F(Dialog, SemiModelessReturnsAtOnceAndBlocksTheOtherWindows) {
+  struct Case {
+    wkit::DialogMode mode;
+    Qt::WindowModality modality;
+  };
+  for (const Case c : {Case{wkit::DialogMode::Modeless, Qt::NonModal},
+                       Case{wkit::DialogMode::SemiModeless, Qt::ApplicationModal}}) {
+    ASSERT_TRUE(wkit::WDialogShow(-1, -1, c.mode));
+    QDialog* d = shown();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowModality(), c.modality);
+    EXPECT_EQ(QApplication::activeModalWidget() == d, c.modality == Qt::ApplicationModal);
+    wkit::clear_messages();
+    button(d, "Help")->click();
+    wkit::Message m = wkit::peek_message();
+    while (m.kind == wkit::MessageKind::Expose) m = wkit::peek_message();
+    EXPECT_EQ(m.kind, wkit::MessageKind::PushButton);
+    EXPECT_EQ(m.value1, 9);
+    ASSERT_TRUE(wkit::WDialogHide());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(Dialog, ScriptAnswersAModalOrFailsItWithoutWaiting) {
   wkit::set_script({wkit::script_step(K::Field, 1003, 101, "series A"),
                     wkit::script_step(K::Field, 1001, 0, "3"), wkit::script_step(K::Field, 1007),
