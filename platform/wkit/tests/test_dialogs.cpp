@@ -249,6 +249,17 @@ TEST_F(Dialog, BadNumbersRangesAndWrongFieldsSetTheErrorOnce) {
   EXPECT_FALSE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(i, 5);
   EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
+  double r = 0;
+  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.25));
+  ASSERT_TRUE(wkit::WDialogRangeReal(1004, 1, 2));
+  EXPECT_FALSE(wkit::WDialogGetReal(1004, r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
+  EXPECT_FALSE(wkit::WDialogRangeReal(1003, 1, 2));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::WrongKind);
+  EXPECT_FALSE(wkit::WDialogSelect(4242));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoDialog);
+  EXPECT_TRUE(wkit::WDialogSelect(101));
   ASSERT_TRUE(wkit::WDialogUnload());
   EXPECT_FALSE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoDialog);
