@@ -114,6 +114,7 @@ void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
 
 void Redraw_Plot(Front_End& fe) {
   if (!fe.Model) return;
+  wkit::overlay_drawing(false);  // a band being dragged stays over the new picture
   Live_Plot::Live_Plot_Frame();
   Live_Plot::Live_Plot_Draw(*fe.Model, true);
 }
@@ -122,16 +123,11 @@ void Redraw_Plot(Front_End& fe) {
 // removed by drawing it again, so the plot itself is never redrawn for it.
 void Draw_Band(const Front_End& fe, float x, float y) {
   wkit::WindowSelect(fe.Panes.plot);
-  wkit::IGrRectangle(fe.Start_X, fe.Start_Y, x, y);
-}
-
-void Start_Band(const Front_End& fe) {
-  wkit::WindowSelect(fe.Panes.plot);
   wkit::overlay_drawing(true);
   wkit::IGrColour("Red");
   wkit::IGrLineType(wkit::LineType::DotDash);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  Draw_Band(fe, fe.Current_X, fe.Current_Y);
+  wkit::IGrRectangle(fe.Start_X, fe.Start_Y, x, y);
 }
 
 void End_Band(const Front_End& fe) {
@@ -480,7 +476,7 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
         fe.Start_X = fe.Current_X = msg.x;
         fe.Start_Y = fe.Current_Y = msg.y;
         fe.Drag = true;
-        Start_Band(fe);
+        Draw_Band(fe, fe.Current_X, fe.Current_Y);
       } else if (msg.value1 == 3 && fe.Model) {
         Live_Plot::Live_Plot_Limits(*fe.Model);
         Redraw_Plot(fe);

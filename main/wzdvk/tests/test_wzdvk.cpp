@@ -287,22 +287,32 @@ TEST_F(Window, RubberBandIsAnOverlayAndThePlotIsDrawnOnlyForTheZoom) {
   drag.window = panes.plot;
   drag.x1 = 0.3f, drag.y1 = 0.3f, drag.x2 = 0.7f, drag.y2 = 0.6f;
   wkit::set_script({drag});
-  int moves = 0;
+  int moves = 0, bitmap = drawn;
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     ASSERT_NE(m.kind, wkit::MessageKind::CloseRequest) << wkit::script_failure();
     ASSERT_TRUE(Main_Window::Handle_Message(fe, m));
     if (m.kind == wkit::MessageKind::ButtonUp) break;
-    EXPECT_EQ(Live_Plot::State().Plot_Bitmap, drawn) << "the plot was redrawn by the band";
+    EXPECT_EQ(Live_Plot::State().Plot_Bitmap, bitmap) << "the plot was redrawn by the band";
     ASSERT_TRUE(wkit::WindowSelect(panes.plot));
     EXPECT_EQ(wkit::selected_picture().pixels, before.pixels) << "the band changed the plot's picture";
     if (m.kind == wkit::MessageKind::MouseMove) {
       ++moves;
       only_the_band(fe.Start_X, fe.Start_Y, m.x, m.y);
+      if (moves == 2) {
+        // A redraw in the middle of the drag keeps the band over the new picture.
+        wkit::Message resize;
+        resize.kind = wkit::MessageKind::Resize;
+        resize.window = panes.plot;
+        ASSERT_TRUE(Main_Window::Handle_Message(fe, resize));
+        EXPECT_EQ(Live_Plot::State().Plot_Bitmap, ++bitmap);
+        EXPECT_FALSE(wkit::error_flag()) << wkit::error_text();
+        only_the_band(fe.Start_X, fe.Start_Y, m.x, m.y);
+      }
     }
   }
   EXPECT_EQ(moves, 4);
-  EXPECT_EQ(Live_Plot::State().Plot_Bitmap, drawn + 1) << "one drawing for the zoom";
+  EXPECT_EQ(Live_Plot::State().Plot_Bitmap, bitmap + 1) << "one drawing for the zoom";
   EXPECT_LT(Live_Plot::State().Plot_Limits.Xmax - Live_Plot::State().Plot_Limits.Xmin, unzoomed.Xmax - unzoomed.Xmin);
   EXPECT_TRUE(wkit::shown_picture(panes.plot).pixels == wkit::selected_picture().pixels) << "a band was left";
 
