@@ -3,6 +3,7 @@
 // primitive is also kept in the picture's record, which the vector writers
 // turn into SVG or PostScript.
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -371,6 +372,7 @@ bool WGrTextString(float x, float y, const std::string& text, TextAlign align, b
   rec.points = {q};
   rec.size = pixel_size;
   rec.stretch = stretch;
+  rec.advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
   rec.font = pen().family;
   rec.text = text;
   rec.align = align;

@@ -38,6 +38,7 @@ struct Primitive {
                                 // Markers: the centres; Text: the base point; Clear: none
   double size = 0;              // Markers: half the cross; Text: the height in pixels
   double stretch = 1;           // Text: horizontal scale of the font
+  double advance = 0;           // Text: its width in pixels before the scale
   int font = 102;               // Text: family 101-104
   std::string text;
   TextAlign align = TextAlign::Left;

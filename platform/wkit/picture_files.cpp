@@ -139,15 +139,19 @@ std::string svg(const QImage& image, const Record& record) {
       case Primitive::Kind::Text: {
         const QPointF q = p.points[0];
         const char* anchor = p.align == TextAlign::Right ? "end" : p.align == TextAlign::Centre ? "middle" : "start";
-        body += "<text x=\"" + num(q.x()) + "\" y=\"" + num(q.y()) + "\" font-family=\"" + font_family(p.font) +
-                "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" + anchor +
-                "\" xml:space=\"preserve\"";
-        std::string turn;
-        if (p.vertical) turn = "rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")";
-        if (p.stretch != 1)
-          turn += std::string(turn.empty() ? "" : " ") + "translate(" + num(q.x()) + " " + num(q.y()) + ") scale(" +
-                  num(p.stretch) + " 1) translate(" + num(-q.x()) + " " + num(-q.y()) + ")";
-        if (!turn.empty()) body += " transform=\"" + turn + "\"";
+        // A scaled font is written in the text's own coordinates, aligned by
+        // the raster's width (renderers differ in anchoring scaled text).
+        const bool scaled = p.stretch != 1;
+        const double shift = p.align == TextAlign::Right ? -p.advance : p.align == TextAlign::Centre ? -p.advance / 2 : 0;
+        body += "<text x=\"" + (scaled ? num(shift) : num(q.x())) + "\" y=\"" +
+                (scaled ? std::string("0") : num(q.y())) + "\" font-family=\"" + font_family(p.font) +
+                "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" +
+                (scaled ? "start" : anchor) + "\" xml:space=\"preserve\"";
+        if (scaled)
+          body += " transform=\"translate(" + num(q.x()) + " " + num(q.y()) + ")" + (p.vertical ? " rotate(-90)" : "") +
+                  " scale(" + num(p.stretch) + " 1)\"";
+        else if (p.vertical)
+          body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
         body += ">" + xml_text(p.text) + "</text>\n";
         ++i;
         break;
