@@ -5,7 +5,7 @@
 // The calculated curve is a nine-point running mean of the observed one and
 // the ticks sit at 5 + 145 (j + 0.5) / 1000 degrees: compare_matplotlib.py
 // builds the same arrays.  `--save FILE` writes the picture (by extension)
-// once and leaves.
+// once and leaves.  BM_PaneLines puts 10,000 job lines into a shown text pane.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "main/wzdvk/live_plot.h"
+#include "main/wzdvk/pane_output.h"
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 
@@ -78,6 +79,32 @@ void BM_LivePlotDraw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Model().Pattern(1).TXV.size()));
 }
 BENCHMARK(BM_LivePlotDraw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// 10,000 job lines into the text pane of a shown main window, as a run
+// writes them: each painted at once, throttled.
+void BM_PaneLines(benchmark::State& state) {
+  if (!Open_Pane()) {
+    state.SkipWithError("no offscreen window");
+    return;
+  }
+  if (Pane_Output::Text_Pane() < 0) {
+    if (!wkit::WindowOpen(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition, 896, 717, 0,
+                          "Zandrovi Program")) {
+      state.SkipWithError("no main window");
+      return;
+    }
+    Pane_Output::Text_Pane() = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1024, 1024).text;
+  }
+  const std::string line = " => R-Factors:   11.9      16.9     Chi2:  6.88     DW-Stat.:  0.123";
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) Pane_Output::Append_Pane_Text(line);
+    state.PauseTiming();
+    wkit::text_pane_clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_PaneLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -15,7 +15,8 @@ import numpy as np
 
 
 def ours(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5"],
+    out = subprocess.run([binary, "--benchmark_filter=BM_LivePlotDraw", "--benchmark_format=json",
+                          "--benchmark_repetitions=5"],
                          capture_output=True, text=True, check=True).stdout
     runs = [b["real_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     return statistics.median(runs)

@@ -22,6 +22,8 @@ namespace fio = fortran_io;
 constexpr float kBig = 1e10f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kLeft = 0.15f, kRight = 0.85f, kBottom = 0.15f, kTop = 0.85f;
+// Character size of the axes and titles, in fractions of the picture.
+constexpr float kCharWidth = 0.013333f, kCharHeight = 0.04f;
 constexpr unsigned kRed = 255, kBlack = 0, kBlue = 16711680, kGreen = 32768, kWhite = 16777215;
 
 float Bottom(const Plot_Limits_Type& l) { return l.Ymin - 3 * l.Ystep; }
@@ -34,60 +36,23 @@ int Points(const Run_Model::Pattern_Record& r) {
   return static_cast<int>(n);
 }
 
-// Tick values of an axis: steps of 1, 2 or 5 times a power of ten, about six.
-std::vector<double> Axis_Ticks(double lo, double hi) {
-  std::vector<double> t;
-  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return t;
-  const double raw = (hi - lo) / 6;
-  const double p = std::pow(10.0, std::floor(std::log10(raw)));
-  const double f = raw / p;
-  const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
-  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) t.push_back(std::abs(v) < step * 1e-9 ? 0 : v);
-  return t;
-}
-
-std::string Tick_Text(double v, double step) {
-  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  char b[48];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
-  return b;
-}
-
-void Axes_And_Titles(const Control_File_Model& m, const Plot_Limits_Type& l, bool drawable) {
+void Axes_And_Titles(const Control_File_Model& m, bool drawable) {
   const int p = State().Pattern;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::IGrLineType(wkit::LineType::Solid);
   wkit::IGrColourN(kBlack);
-  wkit::IGrRectangle(kLeft, kBottom, kRight, kTop);
-  wkit::WGrTextFont(102, 12);
-  if (drawable) {
-    const std::vector<double> xt = Axis_Ticks(l.Xmin, l.Xmax), yt = Axis_Ticks(Bottom(l), Top(l));
-    const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1, ys = yt.size() > 1 ? yt[1] - yt[0] : 1;
-    for (double v : xt) {
-      float gx = 0, gy = 0;
-      Plot_To_Graphics(l, static_cast<float>(v), Bottom(l), gx, gy);
-      wkit::IGrMoveTo(gx, kBottom);
-      wkit::IGrLineTo(gx, kBottom + 0.012f);
-      wkit::WGrTextString(gx, kBottom - 0.035f, Tick_Text(v, xs), wkit::TextAlign::Centre);
-    }
-    for (double v : yt) {
-      float gx = 0, gy = 0;
-      Plot_To_Graphics(l, l.Xmin, static_cast<float>(v), gx, gy);
-      wkit::IGrMoveTo(kLeft, gy);
-      wkit::IGrLineTo(kLeft + 0.008f, gy);
-      wkit::WGrTextString(kLeft - 0.006f, gy - 0.006f, Tick_Text(v, ys), wkit::TextAlign::Right);
-    }
-  }
+  wkit::IPgBorder();
+  wkit::WGrTextFont(0, 0, kCharWidth, kCharHeight);
+  if (drawable) wkit::IPgAxes();
   const Run_Model::Pattern_Record& r = m.Pattern(p);
   std::string xtitle, ytitle;
   if (Integrated_Rule(m, p) && r.Ipr >= 0) xtitle = "sin(Theta)/Lambda", ytitle = "Intensity (arb. units)";
   else if (r.Uni == 0) xtitle = "2Theta", ytitle = "Intensity (arb. units)";
   else if (r.Uni == 1) xtitle = "TOF (usec)", ytitle = "Intensity (arb. units)";
   else if (r.Uni == 2) xtitle = "Energy (KeV)", ytitle = " ";
-  wkit::WGrTextFont(102, 14);
-  if (!xtitle.empty()) wkit::WGrTextString(kRight, kBottom - 0.08f, xtitle, wkit::TextAlign::Right);
-  if (!text::strip(ytitle).empty()) wkit::WGrTextString(kLeft - 0.09f, kTop, ytitle, wkit::TextAlign::Right, true);
-  wkit::WGrTextString(kRight, kTop + 0.02f, Title_Line(m), wkit::TextAlign::Right);
+  if (!xtitle.empty()) wkit::IPgXTitle(xtitle);
+  if (!text::strip(ytitle).empty()) wkit::IPgYTitle(ytitle);
+  wkit::IPgTitle(Title_Line(m));
 }
 
 }  // namespace
@@ -100,16 +65,6 @@ Plot_State& State() {
 bool Drawable(const Plot_Limits_Type& l) {
   return std::isfinite(l.Xmin) && std::isfinite(l.Xmax) && std::isfinite(l.Ymin) && std::isfinite(l.Ymax) &&
          std::isfinite(l.Ystep) && l.Xmin < l.Xmax && l.Ystep > 0;
-}
-
-void Plot_To_Graphics(const Plot_Limits_Type& l, float x, float y, float& gx, float& gy) {
-  gx = kLeft + (kRight - kLeft) * (x - l.Xmin) / (l.Xmax - l.Xmin);
-  gy = kBottom + (kTop - kBottom) * (y - Bottom(l)) / (Top(l) - Bottom(l));
-}
-
-void Graphics_To_Plot(const Plot_Limits_Type& l, float gx, float gy, float& x, float& y) {
-  x = l.Xmin + (gx - kLeft) / (kRight - kLeft) * (l.Xmax - l.Xmin);
-  y = Bottom(l) + (gy - kBottom) / (kTop - kBottom) * (Top(l) - Bottom(l));
 }
 
 Plot_Limits_Type Limits_Of(const Control_File_Model& m, int p) {
@@ -165,6 +120,9 @@ void Live_Plot_Frame() {
   wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
+  const Plot_Limits_Type& l = State().Plot_Limits;
+  wkit::IPgArea(kLeft, kBottom, kRight, kTop);
+  wkit::IPgUnits(l.Xmin, Bottom(l), l.Xmax, Top(l));
 }
 
 std::string Title_Line(const Control_File_Model& m) {
@@ -193,39 +151,36 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
   if (st.Plot_Bitmap == 0) return;
   wkit::IGrSelect(wkit::SelectKind::Bitmap, st.Plot_Bitmap);
   wkit::IGrAreaClear();
+  wkit::WGrTextFont(0, 0, 0.004f, 0.005f);
+  wkit::WGrTextFont(101, 0, 0.01f, 0.01f);  // of the marker plots
   const bool drawable = Drawable(l);
   if (drawable) {
     const float ybot = Bottom(l), ytop = Top(l), zero = l.Ymin - 2 * l.Ystep;
-    std::vector<float> gx, gobs, gcalc, gdiff;
+    std::vector<float> px, obs, calc, diff;
     auto clip = [&](float y) { return std::clamp(y, ybot, ytop); };
-    auto put = [&](std::vector<float>& v, float x, float y) {
-      float a = 0, b = 0;
-      Plot_To_Graphics(l, x, clip(y), a, b);
-      v.push_back(b);
-      return a;
-    };
     const bool integrated = Integrated_Rule(m, p) && r.Ipr >= 0;
     for (int i = 1; i <= n; ++i) {
       const float x = r.TXV[i - 1];
       if (x < l.Xmin || x > l.Xmax) continue;
       const float yc = i <= static_cast<int>(r.YC.size()) ? r.YC[i - 1] : 0.0f;
       const float bg = (!integrated && !redraw && m.Cry == 0) ? Background_Model::Background_At_Point(m, i, p) : 0.0f;
-      gx.push_back(put(gobs, x, r.Y[i - 1]));
-      put(gcalc, x, yc + bg);
-      put(gdiff, x, zero + r.Y[i - 1] - yc - bg);
+      px.push_back(x);
+      obs.push_back(clip(r.Y[i - 1]));
+      calc.push_back(clip(yc + bg));
+      diff.push_back(clip(zero + r.Y[i - 1] - yc - bg));
     }
     wkit::IGrLineType(wkit::LineType::Solid);
     wkit::IGrColourN(kRed);
-    wkit::IGrMarkers(gx, gobs, 4);
+    wkit::IPgMarkerPlot(px, obs, 4);
     wkit::IGrColourN(kBlack);
-    if (integrated) wkit::IGrMarkers(gx, gcalc, 4);
-    else wkit::IGrPolyLine(gx, gcalc);
+    if (integrated) wkit::IPgMarkerPlot(px, calc, 4);
+    else wkit::IPgLinePlot(px, calc);
     wkit::IGrColourN(kBlue);
-    if (integrated) wkit::IGrMarkers(gx, gdiff, 4);
-    else wkit::IGrPolyLine(gx, gdiff);
+    if (integrated) wkit::IPgMarkerPlot(px, diff, 4);
+    else wkit::IPgLinePlot(px, diff);
     float a = 0, b = 0, c = 0, d = 0;
-    Plot_To_Graphics(l, l.Xmin, zero, a, b);
-    Plot_To_Graphics(l, l.Xmax, zero, c, d);
+    wkit::IPgUnitsToGrUnits(l.Xmin, zero, a, b);
+    wkit::IPgUnitsToGrUnits(l.Xmax, zero, c, d);
     wkit::IGrMoveTo(a, b);
     wkit::IGrLineTo(c, d);
     if (!integrated && !(r.Ipr < 0 && m.Cry != 0)) {
@@ -249,8 +204,8 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
           }
           const float x = pos + r.Glb[0] + s;
           float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-          Plot_To_Graphics(l, x, l.Ymin - ph * t, x1, y1);
-          Plot_To_Graphics(l, x, l.Ymin - (ph + 2) * t, x2, y2);
+          wkit::IPgUnitsToGrUnits(x, l.Ymin - ph * t, x1, y1);
+          wkit::IPgUnitsToGrUnits(x, l.Ymin - (ph + 2) * t, x2, y2);
           tx.insert(tx.end(), {x1, x2, kNaN});
           ty.insert(ty.end(), {y1, y2, kNaN});
         }
@@ -264,14 +219,14 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
         const float lo = std::max(l.Xmin, r.Excl_Low[k]), hi = std::min(l.Xmax, r.Excl_High[k]);
         if (hi <= l.Xmin || lo >= l.Xmax) continue;
         float ax = 0, ay = 0, bx = 0, by = 0;
-        Plot_To_Graphics(l, lo, ybot, ax, ay);
-        Plot_To_Graphics(l, hi, ytop, bx, by);
+        wkit::IPgUnitsToGrUnits(lo, ybot, ax, ay);
+        wkit::IPgUnitsToGrUnits(hi, ytop, bx, by);
         wkit::IGrRectangle(ax, ay, bx, by);
       }
       wkit::IGrFillPattern(wkit::FillStyle::Outline);
     }
   }
-  Axes_And_Titles(m, l, drawable);
+  Axes_And_Titles(m, drawable);
   wkit::IGrSelect(wkit::SelectKind::Window, st.Pane);
   wkit::WBitmapPut(st.Plot_Bitmap);
 }

@@ -32,7 +32,8 @@ Plot_State& State();
 Plot_Limits_Type Limits_Of(const Control_File_Model& m, int pattern);
 // Sets State().Plot_Limits from the plotted pattern.
 void Live_Plot_Limits(const Control_File_Model& m);
-// Clears the pane and sets its units.
+// Clears the pane and sets its units, the plotting area and its plot units
+// from the limits.
 void Live_Plot_Frame();
 // The whole picture, drawn into an off-screen bitmap of the pane's size and
 // copied into the pane in one step.  Without `redraw` (an update during the
@@ -44,9 +45,6 @@ void Live_Plot_Update(const Control_File_Model& m, int cycle);
 // The title line of the picture.
 std::string Title_Line(const Control_File_Model& m);
 
-// Plot units of the plotting area to the pane's graphics units (0..1).
-void Plot_To_Graphics(const Plot_Limits_Type& l, float x, float y, float& gx, float& gy);
-void Graphics_To_Plot(const Plot_Limits_Type& l, float gx, float gy, float& x, float& y);
 // Limits that can be drawn: finite, Xmin < Xmax and Ystep > 0.
 bool Drawable(const Plot_Limits_Type& l);
 

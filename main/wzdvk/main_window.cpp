@@ -114,23 +114,26 @@ void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
 
 void Redraw_Plot(Front_End& fe) {
   if (!fe.Model) return;
+  wkit::overlay_drawing(false);  // a band being dragged stays over the new picture
   Live_Plot::Live_Plot_Frame();
   Live_Plot::Live_Plot_Draw(*fe.Model, true);
 }
 
-// The rubber band over the plot, drawn on a fresh copy of the picture.
-void Draw_Band(Front_End& fe) {
-  if (!fe.Model) return;
-  wkit::drawing_hold(true);
-  Redraw_Plot(fe);
-  wkit::drawing_hold(true);
+// The rubber band over the plot: an overlay rectangle from the start corner,
+// removed by drawing it again, so the plot itself is never redrawn for it.
+void Draw_Band(const Front_End& fe, float x, float y) {
   wkit::WindowSelect(fe.Panes.plot);
-  wkit::IGrColourN(255);
+  wkit::overlay_drawing(true);
+  wkit::IGrColour("Red");
   wkit::IGrLineType(wkit::LineType::DotDash);
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
-  wkit::IGrRectangle(fe.Start_X, fe.Start_Y, fe.Current_X, fe.Current_Y);
+  wkit::IGrRectangle(fe.Start_X, fe.Start_Y, x, y);
+}
+
+void End_Band(const Front_End& fe) {
+  Draw_Band(fe, fe.Current_X, fe.Current_Y);
+  wkit::overlay_drawing(false);
   wkit::IGrLineType(wkit::LineType::Solid);
-  wkit::drawing_hold(false);
 }
 
 Windowed_Messages::Kit_Messages& Messages() {
@@ -469,10 +472,11 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
       if (!plot || msg.window != fe.Panes.plot) return true;
       wkit::WindowSelect(fe.Panes.plot);
       if (msg.value1 == 1) {
+        if (fe.Drag) End_Band(fe);  // a press without the release of the last drag
         fe.Start_X = fe.Current_X = msg.x;
         fe.Start_Y = fe.Current_Y = msg.y;
         fe.Drag = true;
-        Draw_Band(fe);
+        Draw_Band(fe, fe.Current_X, fe.Current_Y);
       } else if (msg.value1 == 3 && fe.Model) {
         Live_Plot::Live_Plot_Limits(*fe.Model);
         Redraw_Plot(fe);
@@ -481,23 +485,25 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
     case K::ButtonUp:
       if (!plot || msg.value1 != 1 || !fe.Drag) return true;
       fe.Drag = false;
+      End_Band(fe);
       if (std::abs(msg.x - fe.Start_X) > 0.001f || std::abs(msg.y - fe.Start_Y) > 0.001f) {
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        Live_Plot::Graphics_To_Plot(lim, fe.Start_X, fe.Start_Y, x1, y1);
-        Live_Plot::Graphics_To_Plot(lim, msg.x, msg.y, x2, y2);
+        wkit::IPgUnitsFromGrUnits(fe.Start_X, fe.Start_Y, x1, y1);
+        wkit::IPgUnitsFromGrUnits(msg.x, msg.y, x2, y2);
         lim.Xmin = std::min(x1, x2);
         lim.Xmax = std::max(x1, x2);
         lim.Ymin = std::min(y1, y2);
         lim.Ymax = std::max(y1, y2);
         lim.Ystep = 0.08f * (lim.Ymax - lim.Ymin);
+        Redraw_Plot(fe);
       }
-      Redraw_Plot(fe);
       return true;
     case K::MouseMove:
       if (fe.Drag && fe.Control_File_Loaded) {
+        Draw_Band(fe, fe.Current_X, fe.Current_Y);
+        Draw_Band(fe, msg.x, msg.y);
         fe.Current_X = msg.x;
         fe.Current_Y = msg.y;
-        Draw_Band(fe);
       }
       return true;
     case K::Resize:

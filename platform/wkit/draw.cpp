@@ -3,12 +3,15 @@
 // primitive is also kept in the picture's record, which the vector writers
 // turn into SVG or PostScript.
 #include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/wkit/kit_state.h"
 
 namespace wkit {
@@ -25,7 +28,9 @@ struct Pen {
   int family = 102;
   int height = 12;
   QFont font = font_of(102, 12);
+  float char_width = 0, char_height = 0;  // character size in fractions of the area; 0: `height` holds
   bool hold = false;
+  bool overlay = false;
 
   static QFont font_of(int family, int height) {
     QFont f(QString::fromLatin1(font_family(family)));
@@ -107,31 +112,80 @@ void show(const Surface& s) {
   if (s.canvas && !pen().hold) s.canvas->repaint_now();
 }
 
+void set_pen(QPainter& p, unsigned rgb, LineType line, bool filled) {
+  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
+  QPen qp(colour(rgb));
+  qp.setStyle(styles[std::clamp(int(line), 0, 3)]);
+  qp.setWidth(0);
+  p.setPen(qp);
+  p.setBrush(filled ? QBrush(colour(rgb)) : QBrush(Qt::NoBrush));
+}
+
 void paint(const Surface& s, const std::function<void(QPainter&)>& draw) {
   {
     QPainter p(s.image);
     p.setRenderHint(QPainter::Antialiasing, false);
     if (!s.clip.isNull()) p.setClipRect(s.clip);
-    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
-    QPen qp(colour(pen().rgb));
-    qp.setStyle(styles[std::clamp(int(pen().line), 0, 3)]);
-    qp.setWidth(0);
-    p.setPen(qp);
-    p.setBrush(pen().fill == FillStyle::Solid ? QBrush(colour(pen().rgb)) : QBrush(Qt::NoBrush));
+    set_pen(p, pen().rgb, pen().line, pen().fill == FillStyle::Solid);
     p.setFont(pen().font);
     draw(p);
   }
   show(s);
 }
 
+// Overlay drawing: a shape drawn again is removed, any other one added.
+bool toggle_overlay(const Surface& s, Primitive::Kind kind, std::vector<QPointF> points) {
+  if (!s.canvas) return set_error("overlay drawing: a bitmap has no overlay"), false;
+  Record& o = s.canvas->overlay();
+  const auto same = std::find_if(o.begin(), o.end(), [&](const Primitive& p) {
+    return p.kind == kind && p.points == points && p.clip == s.clip;
+  });
+  if (same != o.end()) {
+    o.erase(same);
+  } else {
+    Primitive& p = o.emplace_back();
+    p.kind = kind;
+    p.rgb = pen().rgb;
+    p.line = pen().line;
+    p.clip = s.clip;
+    p.points = std::move(points);
+  }
+  show(s);
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
+void paint_shapes(QPainter& painter, const Record& shapes) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const Primitive& p : shapes) {
+    if (p.clip.isNull()) painter.setClipping(false);
+    else painter.setClipRect(p.clip);
+    set_pen(painter, p.rgb, p.line, false);
+    if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
+    else if (p.kind == Primitive::Kind::Lines && p.points.size() >= 2) painter.drawPolyline(p.points.data(), int(p.points.size()));
+  }
+  painter.restore();
+}
+
 bool selected_surface(const char* what, const QImage*& image, const Record*& record) {
   const Surface s = target(what);
   image = s.image;
   record = s.record;
   return bool(s);
+}
+
+FillStyle fill_style() { return pen().fill; }
+
+float char_height_units() {
+  const Surface s = target("char_height_units");
+  if (!s) return 0;
+  const double span = s.frame->uy2 - s.frame->uy1;
+  if (pen().char_height > 0) return float(pen().char_height * span);
+  const double area = s.clip.isNull() ? s.image->height() : s.clip.height();
+  return float(QFontMetricsF(pen().font).height() / area * span);
 }
 
 const char* font_family(int family) {
@@ -143,6 +197,31 @@ const char* font_family(int family) {
 bool IGrColourN(unsigned rgb) {
   if (rgb > 0xffffffu) return set_error("IGrColourN: not an RGB value"), false;
   pen().rgb = rgb;
+  return true;
+}
+
+long colour_number(const std::string& name) {
+  struct Named {
+    const char* name;
+    unsigned rgb;  // 0x00BBGGRR
+  };
+  static const Named table[] = {
+      {"black", 0x000000},   {"silver", 0xc0c0c0}, {"gray", 0x808080},  {"grey", 0x808080},
+      {"white", 0xffffff},   {"maroon", 0x000080}, {"red", 0x0000ff},   {"purple", 0x800080},
+      {"fuchsia", 0xff00ff}, {"magenta", 0xff00ff}, {"green", 0x008000}, {"lime", 0x00ff00},
+      {"olive", 0x008080},   {"yellow", 0x00ffff}, {"navy", 0x800000},  {"blue", 0xff0000},
+      {"teal", 0x808000},    {"aqua", 0xffff00},   {"cyan", 0xffff00},
+  };
+  const std::string key = text::lower(text::strip(name));
+  for (const Named& n : table)
+    if (key == n.name) return long(n.rgb);
+  return -1;
+}
+
+bool IGrColour(const std::string& name) {
+  const long rgb = colour_number(name);
+  if (rgb < 0) return set_error("IGrColour: no colour named \"" + name + "\""), false;
+  pen().rgb = unsigned(rgb);
   return true;
 }
 
@@ -173,6 +252,10 @@ bool IGrLineTo(float x, float y) {
   const Surface s = target("IGrLineTo");
   if (!s || !finite({x, y})) return false;
   const QPointF a = s.at(pen().x, pen().y), b = s.at(x, y);
+  if (pen().overlay) {
+    pen().x = x, pen().y = y;
+    return toggle_overlay(s, Primitive::Kind::Lines, {a, b});
+  }
   add(s, Primitive::Kind::Lines).points = {a, b};
   paint(s, [&](QPainter& p) { p.drawLine(a, b); });
   pen().x = x, pen().y = y;
@@ -183,6 +266,7 @@ bool IGrRectangle(float x1, float y1, float x2, float y2) {
   const Surface s = target("IGrRectangle");
   if (!s || !finite({x1, y1, x2, y2})) return false;
   const QRectF r = QRectF(s.at(x1, y1), s.at(x2, y2)).normalized();
+  if (pen().overlay) return toggle_overlay(s, Primitive::Kind::Rectangle, {r.topLeft(), r.bottomRight()});
   Primitive& rec = add(s, Primitive::Kind::Rectangle);
   rec.points = {r.topLeft(), r.bottomRight()};
   rec.filled = pen().fill == FillStyle::Solid;
@@ -239,26 +323,68 @@ bool WGrTextFont(int family, int height) {
   pen().family = family;
   pen().height = std::max(1, height);
   pen().font = Pen::font_of(family, height);
+  pen().char_width = pen().char_height = 0;
   return true;
 }
+
+bool WGrTextFont(int family, int style, float width, float height) {
+  if (family != 0 && (family < 101 || family > 104))
+    return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
+  if (style != 0) return set_error("WGrTextFont: no font style " + std::to_string(style)), false;
+  if (!(width >= 0 && width <= 1 && height > 0 && height <= 1))
+    return set_error("WGrTextFont: a character size outside the drawing area"), false;
+  if (family != 0) pen().family = family;
+  pen().char_width = width;
+  pen().char_height = height;
+  return true;
+}
+
+namespace {
+
+// The font of a text on the surface, and its horizontal scale: a relative
+// character size is the cell height and the average character width in
+// fractions of the drawing area.
+QFont text_font(const Surface& s, double& stretch, double& pixel_size) {
+  stretch = 1;
+  if (pen().char_height <= 0) {
+    pixel_size = pen().height;
+    return pen().font;
+  }
+  const QRectF area = s.clip.isNull() ? QRectF(0, 0, s.image->width(), s.image->height()) : s.clip;
+  const double cell_per_pixel = QFontMetricsF(Pen::font_of(pen().family, 100)).height() / 100;
+  const int px = std::max(1, int(std::lround(pen().char_height * area.height() / cell_per_pixel)));
+  const QFont f = Pen::font_of(pen().family, px);
+  const double average = QFontMetricsF(f).averageCharWidth();
+  if (pen().char_width > 0 && average > 0) stretch = std::clamp(pen().char_width * area.width() / average, 0.25, 4.0);
+  pixel_size = px;
+  return f;
+}
+
+}  // namespace
 
 bool WGrTextString(float x, float y, const std::string& text, TextAlign align, bool vertical) {
   const Surface s = target("WGrTextString");
   if (!s || !finite({x, y})) return false;
   const QPointF q = s.at(x, y);
+  double stretch = 1, pixel_size = 0;
+  const QFont font = text_font(s, stretch, pixel_size);
   Primitive& rec = add(s, Primitive::Kind::Text);
   rec.points = {q};
-  rec.size = pen().height;
+  rec.size = pixel_size;
+  rec.stretch = stretch;
+  rec.advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
   rec.font = pen().family;
   rec.text = text;
   rec.align = align;
   rec.vertical = vertical;
   const QString t = QString::fromStdString(text);
   paint(s, [&](QPainter& p) {
+    p.setFont(font);
     const double w = p.fontMetrics().horizontalAdvance(t);
     const double shift = align == TextAlign::Right ? -w : align == TextAlign::Centre ? -w / 2 : 0;
     p.translate(q);
     if (vertical) p.rotate(-90);
+    if (stretch != 1) p.scale(stretch, 1);
     p.drawText(QPointF(shift, 0), t);
   });
   return true;
@@ -273,6 +399,15 @@ void drawing_hold(bool on) {
     for (auto& [h, win] : state().windows)
       if (win.canvas && h != state().selected) win.canvas->repaint_now();
   }
+}
+
+void overlay_drawing(bool on) { pen().overlay = on; }
+bool overlay_drawing() { return pen().overlay; }
+
+Picture shown_picture(int handle) {
+  Window* w = find_window(handle);
+  if (!w || !w->canvas) return {};
+  return to_picture(w->canvas->shown());
 }
 
 long picture_pixel(int handle, int px, int py) {

@@ -15,6 +15,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -72,9 +73,19 @@ void Canvas::repaint_now() {
   repaint();
 }
 
+QImage Canvas::shown() {
+  QImage img = picture().copy();
+  if (!overlay_.empty()) {
+    QPainter p(&img);
+    paint_shapes(p, overlay_);
+  }
+  return img;
+}
+
 void Canvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, picture());
+  paint_shapes(p, overlay_);
   if (own_update_) {
     own_update_ = false;
     return;
@@ -481,8 +492,46 @@ bool window_visible(int handle) {
   return w && w->top && w->top->isVisible();
 }
 
+namespace {
+
+// A job runs inside a message handler, so no event loop paints its lines:
+// an editor that has grown is scrolled to its cursor and painted at once (its
+// paint event only), at most every 40 ms, so that thousands of lines cost
+// little.  Lines in between are scrolled to when the loop runs again.
+void scroll_to_cursor(QPlainTextEdit* e) {
+  QTextCursor c(e->document());
+  c.setPosition(std::clamp(e->property("wkit_at").toInt(), 0, e->document()->characterCount() - 1));
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+}
+
+void show_now(QPlainTextEdit* e, int position) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last{};
+  e->setProperty("wkit_at", position);
+  const Clock::time_point now = Clock::now();
+  if (now - last < std::chrono::milliseconds(40) || !e->isVisible()) {
+    if (!e->property("wkit_pending").toBool()) {
+      e->setProperty("wkit_pending", true);
+      QTimer::singleShot(0, e, [e] {
+        e->setProperty("wkit_pending", false);
+        scroll_to_cursor(e);
+      });
+    }
+    return;
+  }
+  last = now;
+  scroll_to_cursor(e);
+  e->viewport()->repaint();
+}
+
+}  // namespace
+
 void text_pane_append(const std::string& line) {
-  if (auto* t = state().text.data()) t->appendPlainText(QString::fromStdString(line));
+  if (auto* t = state().text.data()) {
+    t->appendPlainText(QString::fromStdString(line));
+    show_now(t, t->document()->characterCount() - 1);
+  }
 }
 
 std::string text_pane_text() {
@@ -549,8 +598,7 @@ bool WEditPutTextPart(const std::string& text, int position) {
   const int n = e->document()->characterCount() - 1;
   c.setPosition(std::clamp(position - 1, 0, n));
   c.insertText(QString::fromStdString(text));
-  e->setTextCursor(c);
-  e->ensureCursorVisible();
+  show_now(e, c.position());
   return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -36,6 +37,8 @@ struct Primitive {
   std::vector<QPointF> points;  // Lines: one connected run; Rectangle: two corners;
                                 // Markers: the centres; Text: the base point; Clear: none
   double size = 0;              // Markers: half the cross; Text: the height in pixels
+  double stretch = 1;           // Text: horizontal scale of the font
+  double advance = 0;           // Text: its width in pixels before the scale
   int font = 102;               // Text: family 101-104
   std::string text;
   TextAlign align = TextAlign::Left;
@@ -65,6 +68,10 @@ class Canvas : public QWidget {
   int handle() const { return handle_; }
   QImage& picture();
   Record& record() { return record_; }
+  // Shapes shown over the picture (overlay drawing), in pixels.
+  Record& overlay() { return overlay_; }
+  // The picture with the overlay painted over it.
+  QImage shown();
   void repaint_now();  // our own repaint: no Expose message for it
 
  protected:
@@ -75,6 +82,7 @@ class Canvas : public QWidget {
   int handle_;
   QImage picture_;
   Record record_;
+  Record overlay_;
   bool own_update_ = false;
 };
 
@@ -140,6 +148,13 @@ Frame* selected_frame();
 // Picture and record of the selected window or bitmap; false (error set,
 // naming `what`) when there is none.
 bool selected_surface(const char* what, const QImage*& image, const Record*& record);
+// Paints primitives of a record (lines and rectangles) with their colours,
+// line types and clips.
+void paint_shapes(QPainter& painter, const Record& shapes);
+// The current fill style, and the height of a character cell in the
+// graphics units of the selected window or bitmap.
+FillStyle fill_style();
+float char_height_units();
 // Family name of a text font 101-104.
 const char* font_family(int family);
 // The pixels of an image as a picture.

@@ -139,10 +139,19 @@ std::string svg(const QImage& image, const Record& record) {
       case Primitive::Kind::Text: {
         const QPointF q = p.points[0];
         const char* anchor = p.align == TextAlign::Right ? "end" : p.align == TextAlign::Centre ? "middle" : "start";
-        body += "<text x=\"" + num(q.x()) + "\" y=\"" + num(q.y()) + "\" font-family=\"" + font_family(p.font) +
-                "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" + anchor +
-                "\" xml:space=\"preserve\"";
-        if (p.vertical) body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
+        // A scaled font is written in the text's own coordinates, aligned by
+        // the raster's width (renderers differ in anchoring scaled text).
+        const bool scaled = p.stretch != 1;
+        const double shift = p.align == TextAlign::Right ? -p.advance : p.align == TextAlign::Centre ? -p.advance / 2 : 0;
+        body += "<text x=\"" + (scaled ? num(shift) : num(q.x())) + "\" y=\"" +
+                (scaled ? std::string("0") : num(q.y())) + "\" font-family=\"" + font_family(p.font) +
+                "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" +
+                (scaled ? "start" : anchor) + "\" xml:space=\"preserve\"";
+        if (scaled)
+          body += " transform=\"translate(" + num(q.x()) + " " + num(q.y()) + ")" + (p.vertical ? " rotate(-90)" : "") +
+                  " scale(" + num(p.stretch) + " 1)\"";
+        else if (p.vertical)
+          body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
         body += ">" + xml_text(p.text) + "</text>\n";
         ++i;
         break;
@@ -198,7 +207,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
                     "/X {2 copy exch mh add exch M ph 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
-                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch scalefont setfont\n"
+                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
                     "%%EndProlog\n%%Page: 1 1\n" +
                     (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +
@@ -253,7 +262,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
       }
       case Primitive::Kind::Text: {
         const char* shift = p.align == TextAlign::Right ? "-1" : p.align == TextAlign::Centre ? "-0.5" : "0";
-        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " " + num(p.size) + " " +
+        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " [" + num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " +
                (p.vertical ? "true" : "false") + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
         break;
       }

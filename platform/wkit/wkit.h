@@ -145,6 +145,13 @@ bool IGrArea(float x1, float y1, float x2, float y2);
 // ---- 2-D drawing on the selected window or bitmap, in its graphics units
 // Colours are 0x00BBGGRR (red in the low byte).
 bool IGrColourN(unsigned rgb);
+// A colour of the kit's table by name, in any case: the sixteen basic colours
+// "Black", "Silver", "Gray", "White", "Maroon", "Red", "Purple", "Fuchsia",
+// "Green", "Lime", "Olive", "Yellow", "Navy", "Blue", "Teal", "Aqua", and the
+// names "Grey", "Magenta" and "Cyan".  An unknown name keeps the colour.
+bool IGrColour(const std::string& name);
+// The RGB number of a named colour (0x00BBGGRR), -1 for an unknown name.
+long colour_number(const std::string& name);
 enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
 void IGrLineType(LineType t);
 enum class FillStyle : int { Outline = 0, Solid = 1 };
@@ -159,8 +166,13 @@ bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y);
 // A small cross of `size` pixels at each point.
 bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size = 5);
 // Text font: 101 fixed, 102 sans, 103 serif, 104 the fallback sans; the
-// height in pixels.
+// height (the font's pixel size) in pixels.
 bool WGrTextFont(int family, int height);
+// The same by the character size in fractions of the drawing area, as the
+// plots give it: the cell height and the average character width (the font
+// is condensed or widened to it, a width of 0 keeps its own).  Family 0 keeps
+// the family; style 0 (plain) is the only style.
+bool WGrTextFont(int family, int style, float width, float height);
 enum class TextAlign : int { Left = 0, Centre = 1, Right = 2 };
 // Text with its base line at (x, y); `vertical` writes it upwards.
 bool WGrTextString(float x, float y, const std::string& text, TextAlign align = TextAlign::Left,
@@ -170,6 +182,38 @@ bool WGrTextString(float x, float y, const std::string& text, TextAlign align = 
 void drawing_hold(bool on);
 // Colour of a pixel of the window's picture (0x00BBGGRR), -1 outside it.
 long picture_pixel(int handle, int px, int py);
+// Overlay drawing, for rubber bands: while on, lines and rectangle outlines
+// drawn on a window go to its overlay, shown over its picture without
+// changing the picture or its record.  A shape drawn again is removed, as a
+// second drawing in exclusive-or mode removes the first.  Bitmaps have none.
+void overlay_drawing(bool on);
+bool overlay_drawing();
+
+// ---- Presentation graphics: line and marker plots in plot units
+// The plotting area and its plot units are the kit's own, one set for
+// whichever window or bitmap is drawn on; they map onto its graphics units.
+// The area in fractions of the graphics units' range (the whole until set).
+bool IPgArea(float x1, float y1, float x2, float y2);
+// Plot units of the area's lower-left and upper-right corners.  A range with
+// equal ends is refused: the units become 0 to 1 and the error is set.
+bool IPgUnits(float x1, float y1, float x2, float y2);
+void IPgUnitsToGrUnits(float x, float y, float& gx, float& gy);
+void IPgUnitsFromGrUnits(float gx, float gy, float& x, float& y);
+// One data set in the current colour and line type: crosses of `size`
+// pixels, or connected lines (a point that is not a number breaks them).
+bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y, int size = 5);
+bool IPgLinePlot(const std::vector<float>& x, const std::vector<float>& y);
+// The frame of the plotting area.
+bool IPgBorder();
+// Ticks inside the frame and their numbers outside it, x along the bottom
+// and y along the left, at steps of 1, 2 or 5 times a power of ten; an empty
+// or inverted range has none.  Numbers in the current font.
+bool IPgAxes();
+// Titles in the current font: x right-aligned below the numbers, y upwards
+// left of them, the graph title right-aligned above the area.
+bool IPgXTitle(const std::string& title);
+bool IPgYTitle(const std::string& title);
+bool IPgTitle(const std::string& title);
 
 // ---- Off-screen bitmaps
 // Drawing goes to a bitmap once it is selected with IGrSelect, to a window
@@ -412,6 +456,8 @@ enum class PictureKind : int { ByExtension = 0, Png, Jpeg, Svg, PostScript };
 bool save_picture(const std::string& path, PictureKind kind = PictureKind::ByExtension, int jpeg_quality = 90);
 // The pixels of the selected window or bitmap (empty when there is none).
 Picture selected_picture();
+// The drawing window as shown: its picture with the overlay over it.
+Picture shown_picture(int handle);
 // Saves the window as drawn on screen (widgets included) to a PNG file.
 bool save_window_picture(int handle, const std::string& path);
 // Pictures of declared tables, built without being shown to anyone: the

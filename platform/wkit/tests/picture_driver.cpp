@@ -64,22 +64,24 @@ void text() {
     float x;
     wkit::TextAlign align;
     const char* text;
+    float width = 0, height = 0;  // a character size in fractions of the picture, when not 0
   };
   const Line lines[] = {
-      {101, 16, 10, wkit::TextAlign::Left, "Cycle:  3  Chi2: 1.25"},
+      {101, 0, 10, wkit::TextAlign::Left, "Cycle:  3  Chi2: 1.25", 0.02f, 0.06f},  // condensed
       {102, 16, 10, wkit::TextAlign::Left, "2Theta (deg) & <hkl>"},
       {103, 18, 10, wkit::TextAlign::Left, "Intensity (arb. units)"},
       {104, 14, 10, wkit::TextAlign::Left, "sin(Theta)/Lambda"},
-      {102, 16, 330, wkit::TextAlign::Right, "right: 12.50"},
+      {102, 0, 330, wkit::TextAlign::Right, "right: 12.50", 0.03f, 0.05f},  // widened
       {103, 16, 170, wkit::TextAlign::Centre, "centred (x)"},
   };
   for (int i = 0; i < 6; ++i) {
     wkit::IGrColourN(i % 2 ? 0x000080u : 0u);
-    wkit::WGrTextFont(lines[i].font, lines[i].size);
+    if (lines[i].height > 0) wkit::WGrTextFont(lines[i].font, 0, lines[i].width, lines[i].height);
+    else wkit::WGrTextFont(lines[i].font, lines[i].size);
     wkit::WGrTextString(lines[i].x, float(320 - 40 * i - 30), lines[i].text, lines[i].align);
   }
   wkit::IGrColourN(0);
-  wkit::WGrTextFont(102, 16);
+  wkit::WGrTextFont(102, 0, 0.025f, 0.05f);
   wkit::WGrTextString(385, 20, "Intensity upwards", wkit::TextAlign::Left, true);
 }
 

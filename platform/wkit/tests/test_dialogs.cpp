@@ -249,6 +249,17 @@ TEST_F(Dialog, BadNumbersRangesAndWrongFieldsSetTheErrorOnce) {
   EXPECT_FALSE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(i, 5);
   EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
+  double r = 0;
+  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.25));
+  ASSERT_TRUE(wkit::WDialogRangeReal(1004, 1, 2));
+  EXPECT_FALSE(wkit::WDialogGetReal(1004, r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
+  EXPECT_FALSE(wkit::WDialogRangeReal(1003, 1, 2));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::WrongKind);
+  EXPECT_FALSE(wkit::WDialogSelect(4242));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoDialog);
+  EXPECT_TRUE(wkit::WDialogSelect(101));
   ASSERT_TRUE(wkit::WDialogUnload());
   EXPECT_FALSE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoDialog);
@@ -308,6 +319,32 @@ TEST_F(Dialog, ModelessSendsButtonsEditsAndEscAsMessages) {
   std::string s;
   ASSERT_TRUE(wkit::WDialogGetString(1003, s));
   EXPECT_EQ(s, "brucite2");
+}
+
+// Semi-modeless returns at once like modeless and sends its buttons as
+// messages, but blocks input to the other windows while shown.
+TEST_F(Dialog, SemiModelessReturnsAtOnceAndBlocksTheOtherWindows) {
+  struct Case {
+    wkit::DialogMode mode;
+    Qt::WindowModality modality;
+  };
+  for (const Case c : {Case{wkit::DialogMode::Modeless, Qt::NonModal},
+                       Case{wkit::DialogMode::SemiModeless, Qt::ApplicationModal}}) {
+    ASSERT_TRUE(wkit::WDialogShow(-1, -1, c.mode));
+    QDialog* d = shown();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowModality(), c.modality);
+    EXPECT_EQ(QApplication::activeModalWidget() == d, c.modality == Qt::ApplicationModal);
+    wkit::clear_messages();
+    button(d, "Help")->click();
+    wkit::Message m = wkit::peek_message();
+    while (m.kind == wkit::MessageKind::Expose) m = wkit::peek_message();
+    EXPECT_EQ(m.kind, wkit::MessageKind::PushButton);
+    EXPECT_EQ(m.value1, 9);
+    ASSERT_TRUE(wkit::WDialogHide());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST_F(Dialog, ScriptAnswersAModalOrFailsItWithoutWaiting) {

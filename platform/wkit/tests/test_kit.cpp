@@ -169,6 +169,34 @@ TEST_F(Kit, EditorsInPanesAndChildWindows) {
   EXPECT_EQ(wkit::editor_length(panes.plot), -1);
 }
 
+// Lines put into an editor while no event loop runs (a job inside a
+// handler) are painted at once, and a burst of them only every 40 ms.
+TEST_F(Kit, EditorLinesArePaintedAtOnceButThrottled) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  ASSERT_TRUE(wkit::WindowSelect(panes.text));
+  auto* editor = static_cast<QPlainTextEdit*>(wkit::detail::drawable(panes.text));
+  ASSERT_NE(editor, nullptr);
+  QApplication::processEvents();
+  editor->viewport()->installEventFilter(&counter);
+  QTest::qWait(60);
+  counter.paints = 0;
+  ASSERT_TRUE(wkit::WEditPutTextPart("first line\n", wkit::editor_length(panes.text) + 1));
+  EXPECT_EQ(counter.paints, 1) << "painted without an event loop";
+  for (int i = 0; i < 2000; ++i) wkit::text_pane_append("line " + std::to_string(i));
+  EXPECT_LT(counter.paints, 200) << "a burst is throttled";
+  QTest::qWait(60);
+  const int before = counter.paints;
+  wkit::text_pane_append("after a pause");
+  EXPECT_EQ(counter.paints, before + 1);
+  editor->viewport()->removeEventFilter(&counter);
+}
+
 TEST_F(Kit, DrawsInGraphicsUnitsWithRedInTheLowByte) {
   ASSERT_TRUE(wkit::WindowSelect(panes.plot));
   const int w = wkit::window_width(panes.plot), h = wkit::window_height(panes.plot);

@@ -1,0 +1,179 @@
+// Presentation graphics: line and marker plots in plot units, with the
+// plotting area's frame, axes with ticks and numbers, and titles.  The area
+// and the plot units are the kit's own (one set, whichever window or bitmap
+// is drawn on); they map onto the graphics units of the selected one.
+#include <cmath>
+#include <cstdio>
+
+#include "platform/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+struct Presentation {
+  float ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 1;  // area, fractions of the graphics units' range
+  float x1 = 0, y1 = 0, x2 = 1, y2 = 1;      // plot units of its corners
+};
+
+Presentation& pg() {
+  static Presentation p;
+  return p;
+}
+
+// The area's corners in the graphics units of the selected window or bitmap.
+void area_units(float& l, float& b, float& r, float& t) {
+  const Frame* f = selected_frame();
+  const Frame none;
+  if (!f) f = &none;
+  const Presentation& p = pg();
+  l = f->ux1 + p.ax1 * (f->ux2 - f->ux1);
+  r = f->ux1 + p.ax2 * (f->ux2 - f->ux1);
+  b = f->uy1 + p.ay1 * (f->uy2 - f->uy1);
+  t = f->uy1 + p.ay2 * (f->uy2 - f->uy1);
+}
+
+float x_range() {
+  const Frame* f = selected_frame();
+  return f ? f->ux2 - f->ux1 : 1;
+}
+float y_range() {
+  const Frame* f = selected_frame();
+  return f ? f->uy2 - f->uy1 : 1;
+}
+
+void to_graphics(const std::vector<float>& x, const std::vector<float>& y, std::vector<float>& gx,
+                 std::vector<float>& gy) {
+  gx.resize(x.size());
+  gy.resize(y.size());
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) IPgUnitsToGrUnits(x[i], y[i], gx[i], gy[i]);
+}
+
+// Tick values of an axis: steps of 1, 2 or 5 times a power of ten, about six.
+std::vector<double> axis_ticks(double lo, double hi, double& step) {
+  std::vector<double> t;
+  step = 1;
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return t;
+  const double raw = (hi - lo) / 6;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) t.push_back(std::abs(v) < step * 1e-9 ? 0 : v);
+  return t;
+}
+
+std::string tick_text(double v, double step) {
+  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  char b[48];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+}  // namespace
+
+bool IPgArea(float x1, float y1, float x2, float y2) {
+  const auto fraction = [](float v) { return v >= 0 && v <= 1; };
+  if (!fraction(x1) || !fraction(x2) || !fraction(y1) || !fraction(y2) || x1 >= x2 || y1 >= y2) {
+    set_error("IPgArea: not an area within 0 to 1 with x1 < x2 and y1 < y2");
+    return false;
+  }
+  Presentation& p = pg();
+  p.ax1 = x1, p.ay1 = y1, p.ax2 = x2, p.ay2 = y2;
+  return true;
+}
+
+bool IPgUnits(float x1, float y1, float x2, float y2) {
+  Presentation& p = pg();
+  const bool finite = std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
+  if (!finite || x1 == x2 || y1 == y2) {
+    p.x1 = p.y1 = 0, p.x2 = p.y2 = 1;
+    set_error("IPgUnits: a range with equal ends or not a number; the plot units are 0 to 1");
+    return false;
+  }
+  p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
+  return true;
+}
+
+void IPgUnitsToGrUnits(float x, float y, float& gx, float& gy) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  const Presentation& p = pg();
+  gx = l + (r - l) * (x - p.x1) / (p.x2 - p.x1);
+  gy = b + (t - b) * (y - p.y1) / (p.y2 - p.y1);
+}
+
+void IPgUnitsFromGrUnits(float gx, float gy, float& x, float& y) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  const Presentation& p = pg();
+  x = p.x1 + (gx - l) / (r - l) * (p.x2 - p.x1);
+  y = p.y1 + (gy - b) / (t - b) * (p.y2 - p.y1);
+}
+
+bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y, int size) {
+  if (x.size() != y.size()) return set_error("IPgMarkerPlot: x and y differ in length"), false;
+  std::vector<float> gx, gy;
+  to_graphics(x, y, gx, gy);
+  return IGrMarkers(gx, gy, size);
+}
+
+bool IPgLinePlot(const std::vector<float>& x, const std::vector<float>& y) {
+  if (x.size() != y.size()) return set_error("IPgLinePlot: x and y differ in length"), false;
+  std::vector<float> gx, gy;
+  to_graphics(x, y, gx, gy);
+  return IGrPolyLine(gx, gy);
+}
+
+bool IPgBorder() {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  const FillStyle was = fill_style();
+  IGrFillPattern(FillStyle::Outline);
+  const bool ok = IGrRectangle(l, b, r, t);
+  IGrFillPattern(was);
+  return ok;
+}
+
+bool IPgAxes() {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  const Presentation& p = pg();
+  const float ch = char_height_units();
+  bool ok = true;
+  double step = 1;
+  for (double v : axis_ticks(p.x1, p.x2, step)) {
+    float gx = 0, gy = 0;
+    IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
+    ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) &&
+         WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, tick_text(v, step), TextAlign::Centre) && ok;
+  }
+  for (double v : axis_ticks(p.y1, p.y2, step)) {
+    float gx = 0, gy = 0;
+    IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
+    ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) &&
+         WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, tick_text(v, step), TextAlign::Right) && ok;
+  }
+  return ok;
+}
+
+bool IPgXTitle(const std::string& title) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  return WGrTextString(r, b - 0.008f * y_range() - 1.9f * char_height_units(), title, TextAlign::Right);
+}
+
+bool IPgYTitle(const std::string& title) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  return WGrTextString(l - 0.1f * x_range(), t, title, TextAlign::Right, true);
+}
+
+bool IPgTitle(const std::string& title) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  return WGrTextString(r, t + 0.4f * char_height_units(), title, TextAlign::Right);
+}
+
+}  // namespace wkit
