@@ -2,15 +2,22 @@
 #include "lib/io/structure_files/cif_document.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace TELK_Structure_Files::cif {
 
 namespace {
 
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'}) t[c] = true;
+  return t;
+}();
+inline bool is_space(char c) { return kSpace[static_cast<unsigned char>(c)]; }
 inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 // First characters of tags and reserved words (data_, save_, loop_, global_, stop_).
 inline bool may_be_reserved(char c) {
@@ -38,6 +45,9 @@ std::string_view without_cr(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return s;
 }
+
+// Values reserved at most when a loop opens (a loop can hold more).
+constexpr std::size_t kMaxReserve = std::size_t{1} << 22;
 
 class Builder {
  public:
@@ -93,7 +103,7 @@ class Builder {
     if (!loop_) return;
     loop_ = false;
     Loop& l = current().loops.back();
-    if (l.values.capacity() > 2 * l.values.size() + 64) l.values.shrink_to_fit();
+    if (l.values.capacity() > 4 * l.values.size() + 64) l.values.shrink_to_fit();
     if (l.tags.empty()) return fail(l.line, "loop_ without tags");
     if (l.values.size() % l.tags.size() != 0)
       fail(l.line, "the loop of " + l.tags.front() + " has " + std::to_string(l.values.size()) +
@@ -129,9 +139,10 @@ class Builder {
     if (loop_) {
       Loop& l = current().loops.back();
       if (l.tags.empty()) return fail(v.line, "loop_ without tags");
-      // room for a row per line left: loops are usually the bulk of a file
+      // room for a row per line left (loops are usually the bulk of a file),
+      // given back when the loop closes far short of it
       if (!loop_values_)
-        l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1), 4096) * l.tags.size());
+        l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1) * l.tags.size(), kMaxReserve));
       loop_values_ = true;
       l.values.push_back(v);
       l.last_line = v.line;
@@ -197,10 +208,53 @@ class Builder {
   bool in_frame_ = false;
 };
 
+// The lines of a caller's array.
+class Array_Lines {
+ public:
+  explicit Array_Lines(std::span<const std::string> lines) : lines_(lines) {}
+  std::string_view operator()(int i) const { return lines_[static_cast<std::size_t>(i - 1)]; }
+
+ private:
+  std::span<const std::string> lines_;
+};
+
+// The lines of one text, found as the parser moves on: the line asked for
+// is never before the one asked last.
+class Text_Lines {
+ public:
+  explicit Text_Lines(std::string_view text) : text_(text) {}
+  // Lines of the text: a final line end starts no line.
+  int count() const {
+    if (text_.empty()) return 0;
+    const auto ends = std::count(text_.begin(), text_.end(), '\n');
+    return static_cast<int>(ends) + (text_.back() == '\n' ? 0 : 1);
+  }
+  std::string_view operator()(int i) {
+    while (current_ < i) next();
+    return line_;
+  }
+
+ private:
+  void next() {
+    const std::size_t left = next_ < text_.size() ? text_.size() - next_ : 0;
+    const char* const at = text_.data() + next_;
+    const void* const end = left ? std::memchr(at, '\n', left) : nullptr;
+    const std::size_t len = end ? static_cast<std::size_t>(static_cast<const char*>(end) - at) : left;
+    line_ = std::string_view(at, len);
+    next_ += len + 1;
+    ++current_;
+  }
+
+  std::string_view text_;
+  std::string_view line_;
+  std::size_t next_ = 0;
+  int current_ = 0;
+};
+
 // A text field from line i (which begins with ';'); i becomes the closing line.
 // False when the field is not closed.
 template <class LineAt>
-bool text_field(const LineAt& line_at, int& i, int last, std::string& out) {
+bool text_field(LineAt& line_at, int& i, int last, std::string& out) {
   out.assign(without_cr(line_at(i)).substr(1));
   for (int k = i + 1; k <= last; ++k) {
     const std::string_view l = without_cr(line_at(k));
@@ -215,7 +269,7 @@ bool text_field(const LineAt& line_at, int& i, int last, std::string& out) {
 }
 
 template <class LineAt>
-void parse_lines(const LineAt& line_at, int first, int last, Document& doc) {
+void parse_lines(LineAt& line_at, int first, int last, Document& doc) {
   Builder b(doc, last);
   int i = first;
   for (; i <= last && !b.failed(); ++i) {
@@ -286,23 +340,14 @@ void Parse(std::span<const std::string> lines, int first, int last, Document& do
   doc.source.clear();
   if (first < 1) first = 1;
   if (last > static_cast<int>(lines.size())) last = static_cast<int>(lines.size());
-  parse_lines([&](int i) { return std::string_view(lines[static_cast<std::size_t>(i - 1)]); }, first, last, doc);
+  Array_Lines line_at(lines);
+  parse_lines(line_at, first, last, doc);
 }
 
 void Parse_Text(std::string text, Document& doc) {
   doc.source = std::move(text);
-  const std::string_view s(doc.source);
-  std::vector<std::size_t> start{0};
-  for (std::size_t p = s.find('\n'); p != std::string_view::npos; p = s.find('\n', p + 1)) start.push_back(p + 1);
-  if (start.back() == s.size() && start.size() > 1) start.pop_back();  // a final line end starts no line
-  const int n = s.empty() ? 0 : static_cast<int>(start.size());
-  parse_lines(
-      [&](int i) {
-        const std::size_t a = start[static_cast<std::size_t>(i - 1)];
-        const std::size_t b = static_cast<std::size_t>(i) < start.size() ? start[static_cast<std::size_t>(i)] - 1 : s.size();
-        return s.substr(a, b - a);
-      },
-      1, n, doc);
+  Text_Lines line_at(doc.source);
+  parse_lines(line_at, 1, line_at.count(), doc);
 }
 
 int Loop::column(std::string_view tag) const {

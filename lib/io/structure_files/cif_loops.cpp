@@ -23,10 +23,10 @@ void number(const cif::Loop& l, std::size_t row, int col, float& v, float& s) {
   }
 }
 
-std::string text_of(const cif::Loop& l, std::size_t row, int col) {
-  if (col < 0) return "";
+std::string_view text_of(const cif::Loop& l, std::size_t row, int col) {
+  if (col < 0) return {};
   const cif::Value& v = l.at(row, col);
-  return v.missing() ? std::string() : std::string(v.text);
+  return v.missing() ? std::string_view() : v.text;
 }
 
 }  // namespace
@@ -71,10 +71,10 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
   TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
   for (std::size_t r = 0; r < n; ++r) {
     TELK_Atoms::Atom_Type& a = list.Atoms[r];
-    const std::string type = text_of(*l, r, c_type);
-    a.Label = text_of(*l, r, c_label).substr(0, 20);
+    const std::string_view type = text_of(*l, r, c_type);
+    a.Label.assign(text_of(*l, r, c_label).substr(0, 20));
     if (!type.empty()) {
-      a.Sfac_Symbol = type.substr(0, 4);
+      a.Sfac_Symbol.assign(type.substr(0, 4));
       a.Chem_Symbol = chem_symbol_of(type);
     } else {
       a.Chem_Symbol = chem_symbol_of(a.Label);
@@ -122,24 +122,59 @@ const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows)
   return l;
 }
 
-Label_Index::Label_Index(const std::vector<std::string>& labels) : labels_(&labels) {
-  exact.reserve(labels.size());
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    exact.emplace(std::string_view(labels[k]).substr(0, len_trim(labels[k])), static_cast<int>(k));  // first wins
+namespace {
+
+// FNV-1a with a final mix, so that the low bits index the table well.
+std::uint64_t label_hash(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::move(labels)) {
+  for (std::string_view& l : trimmed_) l = l.substr(0, len_trim(l));
+  std::size_t size = 16;
+  while (size < 2 * trimmed_.size()) size *= 2;
+  slots_.resize(size);
+  const std::size_t mask = size - 1;
+  for (std::size_t k = 0; k < trimmed_.size(); ++k) {
+    const std::uint64_t h = label_hash(trimmed_[k]);
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.atom < 0) {
+        s = Slot{h, static_cast<int>(k)};
+        break;
+      }
+      if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == trimmed_[k]) break;  // first wins
+    }
+  }
+}
+
+int Label_Index::exact(std::string_view want) const {
+  const std::uint64_t h = label_hash(want);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.atom < 0) return -1;
+    if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == want) return s.atom;
+  }
 }
 
 int Label_Index::match(std::string_view label) const {
   const std::string_view want = label.substr(0, len_trim(label));
-  if (auto it = exact.find(want); it != exact.end()) return it->second;
+  if (const int k = exact(want); k >= 0) return k;
   // the four-character rule is needed only for labels that match no atom exactly
-  if (prefix.empty())
-    for (std::size_t k = 0; k < labels_->size(); ++k) {
-      const std::string_view l((*labels_)[k]);
-      const std::string_view h = l.substr(0, std::min<std::size_t>(4, len_trim(l)));
-      prefix.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
+  if (prefix_.empty())
+    for (std::size_t k = 0; k < trimmed_.size(); ++k) {
+      const std::string_view h = trimmed_[k].substr(0, 4);
+      prefix_.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
     }
   const std::string_view h = want.substr(0, std::min<std::size_t>(4, want.size()));
-  if (auto it = prefix.find(h.substr(0, len_trim(h))); it != prefix.end()) return it->second;
+  if (auto it = prefix_.find(h.substr(0, len_trim(h))); it != prefix_.end()) return it->second;
   return -1;
 }
 

@@ -29,12 +29,12 @@ bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) 
     return false;
   }
   stop_line = cif_site_loop(b)->last_line + 1;
-  std::vector<std::string> labels;
+  std::vector<std::string_view> labels;
   labels.reserve(list.Atoms.size());
-  for (const auto& a : list.Atoms) labels.push_back(a.Label);
+  for (const auto& a : list.Atoms) labels.emplace_back(a.Label);
   std::vector<Cif_Aniso> rows;
   if (const cif::Loop* l = cif_aniso_of(b, rows)) {
-    const Label_Index index(labels);
+    const Label_Index index(std::move(labels));
     for (const auto& r : rows) {
       const int k = index.match(r.label);
       if (k < 0) continue;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,7 +73,7 @@ int pcr_phase_count(const std::vector<std::string>& text);
 
 // One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
 struct Cif_Aniso {
-  std::string label;
+  std::string_view label;  // in the document
   std::array<float, 6> u{};
   std::array<float, 6> su{};
 };
@@ -98,15 +99,22 @@ const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows)
 std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
 // label, else the first with the same first four characters; -1 when none.
-// The labels must outlive the index.
+// The texts the labels view must outlive the index.
 struct Label_Index {
-  explicit Label_Index(const std::vector<std::string>& labels);
+  explicit Label_Index(std::vector<std::string_view> labels);
   int match(std::string_view label) const;
-  std::unordered_map<std::string_view, int> exact;
-  mutable std::unordered_map<std::string_view, int> prefix;  // filled on the first label without an exact match
 
  private:
-  const std::vector<std::string>* labels_;
+  // Open addressing over the trimmed labels: a flat table of (hash, atom)
+  // slots, a power of two long; atom -1 marks an empty slot.
+  struct Slot {
+    std::uint64_t hash = 0;
+    int atom = -1;
+  };
+  int exact(std::string_view want) const;
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> trimmed_;
+  mutable std::unordered_map<std::string_view, int> prefix_;  // filled on the first label without an exact match
 };
 
 // One SHELX line (with its "=" continuations): the first word's first four
