@@ -102,7 +102,9 @@ class Builder {
   void close_loop() {
     if (!loop_) return;
     loop_ = false;
+    rows_ = nullptr;
     Loop& l = current().loops.back();
+    if (!l.values.empty()) l.last_line = l.values.back().line;
     if (l.values.capacity() > 4 * l.values.size() + 64) l.values.shrink_to_fit();
     if (l.tags.empty()) return fail(l.line, "loop_ without tags");
     if (l.values.size() % l.tags.size() != 0)
@@ -131,6 +133,10 @@ class Builder {
   }
 
   void value(const Value& v) {
+    if (rows_) {  // the bulk of a file: rows of an open loop
+      rows_->push_back(v);
+      return;
+    }
     if (!pending_.empty()) {
       current().pairs.push_back(Pair{std::move(pending_), v, pending_line_});
       pending_.clear();
@@ -144,8 +150,8 @@ class Builder {
       if (!loop_values_)
         l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1) * l.tags.size(), kMaxReserve));
       loop_values_ = true;
+      rows_ = &l.values;
       l.values.push_back(v);
-      l.last_line = v.line;
       return;
     }
     fail(v.line, "the value " + std::string(v.text.substr(0, 40)) + " belongs to no item");
@@ -205,6 +211,7 @@ class Builder {
   int pending_line_ = 0;
   bool loop_ = false;
   bool loop_values_ = false;
+  std::vector<Value>* rows_ = nullptr;  // values of the open loop once its tags are read
   bool in_frame_ = false;
 };
 
@@ -226,8 +233,12 @@ class Text_Lines {
   // Lines of the text: a final line end starts no line.
   int count() const {
     if (text_.empty()) return 0;
-    const auto ends = std::count(text_.begin(), text_.end(), '\n');
-    return static_cast<int>(ends) + (text_.back() == '\n' ? 0 : 1);
+    int ends = 0;
+    const char* const end = text_.data() + text_.size();
+    for (const char* p = text_.data(); const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+         p = static_cast<const char*>(nl) + 1)
+      ++ends;
+    return ends + (text_.back() == '\n' ? 0 : 1);
   }
   std::string_view operator()(int i) {
     while (current_ < i) next();
@@ -395,9 +406,14 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The nearest doubles to the negative powers, which 1 / kPow10[k] also gives.
+constexpr double kPow10Neg[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
 double pow10(int e) {
   if (e >= 0 && e <= 22) return kPow10[e];
-  if (e < 0 && e >= -22) return 1.0 / kPow10[-e];
+  if (e < 0 && e >= -22) return kPow10Neg[-e];
   return std::pow(10.0, e);
 }
 

@@ -44,7 +44,8 @@ std::string chem_symbol_of(std::string_view w) {
 
 const cif::Loop* cif_site_loop(const cif::Block& b) { return b.find_loop("_atom_site_fract_x"); }
 
-bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why) {
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why,
+                  std::vector<std::string_view>* labels) {
   const cif::Loop* l = cif_site_loop(b);
   if (!l) {
     const cif::Loop* any = b.find_loop("_atom_site_label");
@@ -69,10 +70,12 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
     return false;
   }
   TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
+  if (labels) labels->resize(n);
   for (std::size_t r = 0; r < n; ++r) {
     TELK_Atoms::Atom_Type& a = list.Atoms[r];
     const std::string_view type = text_of(*l, r, c_type);
-    a.Label.assign(text_of(*l, r, c_label).substr(0, 20));
+    const std::string_view label = text_of(*l, r, c_label).substr(0, 20);
+    a.Label.assign(label);
     if (!type.empty()) {
       a.Sfac_Symbol.assign(type.substr(0, 4));
       a.Chem_Symbol = chem_symbol_of(type);
@@ -81,6 +84,7 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
       a.Sfac_Symbol = a.Chem_Symbol;
     }
     if (a.Label.empty()) a.Label = (a.Chem_Symbol.empty() ? std::string("X") : a.Chem_Symbol) + std::to_string(r + 1);
+    if (labels) (*labels)[r] = label.empty() ? std::string_view(a.Label) : label;
     for (std::size_t k = 0; k < 3; ++k) number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
     a.Occ = 1.0f;
     a.Occ_Sigma = 0.0f;
@@ -104,33 +108,31 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
   return true;
 }
 
-const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows) {
-  rows.clear();
+const cif::Loop* cif_aniso_loop(const cif::Block& b, Aniso_Columns& cols) {
   const cif::Loop* l = b.find_loop("_atom_site_aniso_label");
   if (!l) return nullptr;
   static const char* names[6] = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
                                  "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
-  int col[6];
-  for (int k = 0; k < 6; ++k)
-    if ((col[k] = l->column(names[k])) < 0) return nullptr;
-  const int c_label = l->column("_atom_site_aniso_label");
-  rows.resize(l->rows());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    rows[r].label = text_of(*l, r, c_label);
-    for (std::size_t k = 0; k < 6; ++k) number(*l, r, col[k], rows[r].u[k], rows[r].su[k]);
-  }
+  for (std::size_t k = 0; k < 6; ++k)
+    if ((cols.u[k] = l->column(names[k])) < 0) return nullptr;
+  cols.label = l->column("_atom_site_aniso_label");
   return l;
+}
+
+void cif_aniso_row(const cif::Loop& l, std::size_t r, const Aniso_Columns& cols, Cif_Aniso& row) {
+  row.label = text_of(l, r, cols.label);
+  for (std::size_t k = 0; k < 6; ++k) number(l, r, cols.u[k], row.u[k], row.su[k]);
 }
 
 namespace {
 
 // FNV-1a with a final mix, so that the low bits index the table well.
-std::uint64_t label_hash(std::string_view s) {
+std::uint32_t label_hash(std::string_view s) {
   std::uint64_t h = 14695981039346656037ull;
   for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
-  return h ^ (h >> 32);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::m
   slots_.resize(size);
   const std::size_t mask = size - 1;
   for (std::size_t k = 0; k < trimmed_.size(); ++k) {
-    const std::uint64_t h = label_hash(trimmed_[k]);
+    const std::uint32_t h = label_hash(trimmed_[k]);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.atom < 0) {
@@ -155,7 +157,7 @@ Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::m
 }
 
 int Label_Index::exact(std::string_view want) const {
-  const std::uint64_t h = label_hash(want);
+  const std::uint32_t h = label_hash(want);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];

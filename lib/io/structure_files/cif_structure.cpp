@@ -23,29 +23,29 @@ constexpr int kMaxGeneralMultip = 192;
 // Atoms of a block into the list; false (module error set) without sites.
 bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) {
   std::string why;
-  if (!cif_sites_of(b, list, why)) {
+  std::vector<std::string_view> labels;
+  if (!cif_sites_of(b, list, why, &labels)) {
     at::Deallocate_Atom_List(list);
     set_error(why);
     return false;
   }
   stop_line = cif_site_loop(b)->last_line + 1;
-  std::vector<std::string_view> labels;
-  labels.reserve(list.Atoms.size());
-  for (const auto& a : list.Atoms) labels.emplace_back(a.Label);
-  std::vector<Cif_Aniso> rows;
-  if (const cif::Loop* l = cif_aniso_of(b, rows)) {
+  Aniso_Columns cols;
+  if (const cif::Loop* l = cif_aniso_loop(b, cols)) {
     const Label_Index index(std::move(labels));
-    for (const auto& r : rows) {
-      const int k = index.match(r.label);
+    Cif_Aniso row;
+    for (std::size_t r = 0; r < l->rows(); ++r) {
+      cif_aniso_row(*l, r, cols, row);
+      const int k = index.match(row.label);
       if (k < 0) continue;
       at::Atom_Type& a = list.Atoms[static_cast<std::size_t>(k)];
-      a.Aniso = r.u;
-      a.Aniso_Sigma = r.su;
+      a.Aniso = row.u;
+      a.Aniso_Sigma = row.su;
       a.Therm_Type = "aniso";
       a.Biso = 0.0f;
       a.Biso_Sigma = 0.0f;
     }
-    if (!rows.empty()) stop_line = l->last_line;
+    if (l->rows() > 0) stop_line = l->last_line;
   }
   return true;
 }

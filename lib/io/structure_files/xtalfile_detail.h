@@ -92,9 +92,19 @@ void read_cif_document(const cif::Document& doc, TELK_Crystal_Metrics::Cell_Type
 // The atom-site loop into the list (labels, symbols, positions, occupancies,
 // isotropic terms as read); false with the reason when there is none, it has
 // no rows or it lacks x, y or z.
-bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why);
-// Rows of the anisotropic loop; its loop, or null when there is none.
-const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows);
+// With labels, the label of each atom as a view into the document (or into
+// the atom's own label when it was made up).
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why,
+                  std::vector<std::string_view>* labels = nullptr);
+// Columns of the anisotropic loop: label, U11 U22 U33 U12 U13 U23.
+struct Aniso_Columns {
+  int label = -1;
+  std::array<int, 6> u{};
+};
+// The anisotropic loop of a block; null when there is none or a U column is missing.
+const cif::Loop* cif_aniso_loop(const cif::Block& b, Aniso_Columns& cols);
+// Row r of that loop.
+void cif_aniso_row(const cif::Loop& l, std::size_t r, const Aniso_Columns& cols, Cif_Aniso& row);
 // The Hermann-Mauguin suffix rules of the CIF symbol items ("R -3 m R" -> "R -3 m :R").
 std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
@@ -108,7 +118,7 @@ struct Label_Index {
   // Open addressing over the trimmed labels: a flat table of (hash, atom)
   // slots, a power of two long; atom -1 marks an empty slot.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t hash = 0;
     int atom = -1;
   };
   int exact(std::string_view want) const;

@@ -74,8 +74,14 @@ int Ppcm(int a, int b);
 
 bool NegligibleR(float x);
 bool NegligibleC(std::complex<float> z);
-bool ZbelongN(float x);
-bool ZbelongV(std::span<const float> v);
+// Within Epsg of an integer (nearest integer, halves away from zero, without
+// a 32-bit conversion); inline, as site and operator tests call it in loops.
+inline bool ZbelongN(float x) { return std::fabs(std::round(x) - x) <= Epsg; }
+inline bool ZbelongV(std::span<const float> v) {
+  for (float x : v)
+    if (!ZbelongN(x)) return false;
+  return true;
+}
 bool ZbelongM(const Matrix<float>& a);
 template <std::size_t N>
 bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
