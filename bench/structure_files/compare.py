@@ -10,7 +10,10 @@ Every reader goes from the file on disk to cell, group and sites.  gemmi's
 time includes the Python call; cif_parse (a separate program, start-up
 included) is timed once per file, wall clock.  Telkora and gemmi: single
 calls, best of 40, in processor time (which a machine shared with other work
-disturbs less) and in wall-clock time, milliseconds.
+disturbs less) and in wall-clock time, milliseconds.  Repeated calls in one
+process reuse the memory the allocator kept; the "first" columns time the
+first call of a fresh process (best of COLD processes, processor time), where
+every page of the result is new.
 """
 import json
 import os
@@ -24,6 +27,7 @@ import time
 import gemmi
 
 REPEAT = 40
+COLD = 5
 
 
 def make_cif(path, natoms):
@@ -54,6 +58,24 @@ def best(fn, repeat, clock=time.perf_counter):
     return t_best * 1000.0
 
 
+def first_call_ours(exe, path):
+    t = float("inf")
+    for _ in range(COLD):
+        out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
+                              "--benchmark_min_time=0.000001", "--benchmark_repetitions=1"],
+                             capture_output=True, text=True, env=dict(os.environ, TELK_BENCH_CIF=path),
+                             check=True).stdout
+        t = min(t, min(b["cpu_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"))
+    return t
+
+
+def first_call_gemmi(path):
+    code = ("import sys, time, gemmi\n"
+            "t = time.process_time(); gemmi.read_small_structure(sys.argv[1]); print(time.process_time() - t)")
+    return min(float(subprocess.run([sys.executable, "-c", code, path], capture_output=True, text=True,
+                                    check=True).stdout) for _ in range(COLD)) * 1000.0
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -78,16 +100,19 @@ def main():
         ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
         ours_wall[name] = min(ours_wall.get(name, float("inf")), b["real_time"])
     cod = shutil.which("cif_parse")
-    print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s" % ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu",
-                                                           "Telkora wall", "gemmi wall", "cif_parse wall", "ratio"))
+    print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s %13s %11s %6s" %
+          ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu", "Telkora wall", "gemmi wall", "cif_parse wall",
+           "ratio", "Telkora first", "gemmi first", "ratio"))
     for p, n, nl in files:
         assert len(gemmi.read_small_structure(p).sites) == n
         g = best(lambda: gemmi.read_small_structure(p), REPEAT, time.process_time)
         gw = best(lambda: gemmi.read_small_structure(p), REPEAT)
         c = best(lambda: subprocess.run([cod, p], capture_output=True, check=True), 1) if cod else float("nan")
         t = ours[p]
-        print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f" %
-              (os.path.basename(p), n, nl, t, g, ours_wall[p], gw, c, g / t))
+        t1 = first_call_ours(exe, p)
+        g1 = first_call_gemmi(p)
+        print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f %13.2f %11.2f %6.2f" %
+              (os.path.basename(p), n, nl, t, g, ours_wall[p], gw, c, g / t, t1, g1, g1 / t1))
     print("times in ms; ratio: gemmi cpu / Telkora cpu (above 1: Telkora is faster)")
     shutil.rmtree(tmp)
 

@@ -74,9 +74,15 @@ int Ppcm(int a, int b);
 
 bool NegligibleR(float x);
 bool NegligibleC(std::complex<float> z);
-// Within Epsg of an integer (nearest integer, halves away from zero, without
-// a 32-bit conversion); inline, as site and operator tests call it in loops.
-inline bool ZbelongN(float x) { return std::fabs(std::round(x) - x) <= Epsg; }
+// Within Epsg of an integer: |round(x) - x| <= Epsg, inline, as site and
+// operator tests call it in loops.  Below 2^23 the fraction f of |x| and
+// 1 - f are exact, so the distance is the same without a library rounding.
+inline bool ZbelongN(float x) {
+  const float a = std::fabs(x);
+  if (!(a < 8388608.0f)) return a <= 3.4028235e38f && 0.0f <= Epsg;  // whole, or not finite
+  const float f = a - static_cast<float>(static_cast<int>(a));
+  return (f < 0.5f ? f : 1.0f - f) <= Epsg;
+}
 inline bool ZbelongV(std::span<const float> v) {
   for (float x : v)
     if (!ZbelongN(x)) return false;
