@@ -154,7 +154,7 @@ class Builder {
       l.values.push_back(v);
       return;
     }
-    fail(v.line, "the value " + std::string(v.text.substr(0, 40)) + " belongs to no item");
+    fail(v.line, "the value " + std::string(v.text().substr(0, 40)) + " belongs to no item");
   }
 
   void loop(int line) {
@@ -356,6 +356,13 @@ void Parse(std::span<const std::string> lines, int first, int last, Document& do
 }
 
 void Parse_Text(std::string text, Document& doc) {
+  if (text.size() > UINT32_MAX) {  // a value keeps its length in 32 bits
+    doc = Document{};
+    doc.ok = false;
+    doc.error = "line 1: the text is longer than 4 GB";
+    doc.error_line = 1;
+    return;
+  }
   doc.source = std::move(text);
   Text_Lines line_at(doc.source);
   parse_lines(line_at, 1, line_at.count(), doc);

@@ -17,7 +17,7 @@ void number(const cif::Loop& l, std::size_t row, int col, float& v, float& s) {
   if (col < 0) return;
   double dv = 0.0;
   double ds = 0.0;
-  if (cif::Number(l.at(row, col).text, dv, ds)) {
+  if (cif::Number(l.at(row, col).text(), dv, ds)) {
     v = static_cast<float>(dv);
     s = static_cast<float>(ds);
   }
@@ -26,7 +26,7 @@ void number(const cif::Loop& l, std::size_t row, int col, float& v, float& s) {
 std::string_view text_of(const cif::Loop& l, std::size_t row, int col) {
   if (col < 0) return {};
   const cif::Value& v = l.at(row, col);
-  return v.missing() ? std::string_view() : v.text;
+  return v.missing() ? std::string_view() : v.text();
 }
 
 }  // namespace

@@ -71,14 +71,14 @@ float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
   const cif::Value* v = b.find(tag);
   double x = 0.0;
   double s = 0.0;
-  if (!v || !cif::Number(v->text, x, s)) return def;
+  if (!v || !cif::Number(v->text(), x, s)) return def;
   su = static_cast<float>(s);
   return static_cast<float>(x);
 }
 
 std::string symbol_of(const cif::Value* v) {
   if (!v || v->missing()) return "";
-  std::string s = strip(std::string(v->text));
+  std::string s = strip(std::string(v->text()));
   // settings or origin notes in braces are not part of the symbol
   if (const std::size_t b = s.find('{'); b != std::string::npos) s = strip(s.substr(0, b));
   return s;
@@ -110,7 +110,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   if (opv.empty()) opv = b.column("_symmetry_equiv_pos_as_xyz");
   std::vector<std::string> ops;
   for (const auto& v : opv)
-    if (!v.missing()) ops.emplace_back(strip(std::string(v.text)));
+    if (!v.missing()) ops.emplace_back(strip(std::string(v.text())));
   if (!ops.empty()) {
     spg = cs::Space_Group_Type{};
     cs::Init_Err_Symm();

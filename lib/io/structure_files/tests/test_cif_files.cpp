@@ -115,18 +115,18 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
   ASSERT_EQ(doc.blocks.size(), 3u);
   const auto& b = doc.blocks[1];
   EXPECT_EQ(b.name, "one");
-  EXPECT_EQ(b.find("_a")->text, "it''s");
-  EXPECT_EQ(b.find("_b")->text, "x y");
-  EXPECT_EQ(b.find("_c")->text, "\nline 1\nline 2");
+  EXPECT_EQ(b.find("_a")->text(), "it''s");
+  EXPECT_EQ(b.find("_b")->text(), "x y");
+  EXPECT_EQ(b.find("_c")->text(), "\nline 1\nline 2");
   EXPECT_EQ(b.find("_d"), nullptr);  // inside the save frame
   ASSERT_EQ(b.frames.size(), 1u);
-  EXPECT_EQ(b.frames[0].find("_d")->text, "4");
+  EXPECT_EQ(b.frames[0].find("_d")->text(), "4");
   ASSERT_NE(b.find_loop("_t2"), nullptr);
   EXPECT_EQ(b.find_loop("_t2")->rows(), 2u);
-  EXPECT_EQ(b.column("_t2")[1].text, "4");
+  EXPECT_EQ(b.column("_t2")[1].text(), "4");
   EXPECT_TRUE(b.find("_e")->missing());
   EXPECT_FALSE(b.find("_f")->missing());
-  EXPECT_EQ(b.find("_k")->text, "[0 0 1/2]");
+  EXPECT_EQ(b.find("_k")->text(), "[0 0 1/2]");
   EXPECT_EQ(doc.blocks[2].find("_g")->line, 17);
 
   for (const char* bad : {"data_x\n_a\n_b 1\n", "data_x\n1 2\n", "data_x\n_a\n;\nopen\n", "data_x\nloop_\n_a _b\n1\n"}) {
