@@ -441,11 +441,16 @@ bool Number(std::string_view s, double& v, double& su) {
   int nd = 0;
   int digits = 0;
   int decimals = 0;
-  for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits)
-    if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
+  // leading zeros leave m at 0 and count as no significant digit
+  for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits) {
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    nd += m != 0;
+  }
   if (p < e && *p == '.')
-    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++decimals)
-      if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
+    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++decimals) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+      nd += m != 0;
+    }
   if (digits == 0) return false;
   int exponent = 0;
   if (p < e && (*p == 'e' || *p == 'E')) {
