@@ -76,6 +76,14 @@ class Builder {
     value(Value{t, line, quoted});
   }
 
+  // The bulk of a file, kept short to inline: a bare value (not empty) in
+  // the rows of an open loop; false when token() must look at it.
+  bool row_value(std::string_view t, int line) {
+    if (!rows_ || may_be_reserved(t[0])) return false;
+    rows_->emplace_back(t, line, false);
+    return true;
+  }
+
   void finish(int line) {
     if (failed()) return;
     if (!pending_.empty()) return fail(pending_line_, "the item " + pending_ + " has no value");
@@ -262,6 +270,19 @@ class Text_Lines {
   int current_ = 0;
 };
 
+// End of the bare token that starts at q: eight characters at a time while
+// none of them is a blank or a control character (a byte below 0x21 is the
+// only kind that sets its high bit in the test), then one at a time.
+std::size_t bare_end(std::string_view l, std::size_t q) {
+  const std::size_t n = l.size();
+  for (std::uint64_t w; q + 8 <= n; q += 8) {
+    std::memcpy(&w, l.data() + q, 8);
+    if (((w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull) != 0) break;
+  }
+  while (q < n && !is_space(l[q])) ++q;
+  return q;
+}
+
 // A text field from line i (which begins with ';'); i becomes the closing line.
 // False when the field is not closed.
 template <class LineAt>
@@ -335,9 +356,9 @@ void parse_lines(LineAt& line_at, int first, int last, Document& doc) {
         b.token(l.substr(p, q + 1 - p), i, false);
         p = q + 1;
       } else {
-        std::size_t q = p;
-        while (q < n && !is_space(l[q])) ++q;
-        b.token(l.substr(p, q - p), i, false);
+        const std::size_t q = bare_end(l, p);
+        const std::string_view t = l.substr(p, q - p);
+        if (!b.row_value(t, i)) b.token(t, i, false);
         p = q;
       }
     }

@@ -137,6 +137,29 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
   }
 }
 
+// Long bare words end at any CIF blank, tested eight characters at a time;
+// other control characters and bytes above 127 stay inside the word.
+TEST(CifTokens, LongBareWordsInLoopRows) {
+  const std::string text =
+      "data_w\r\nloop_\r\n_x _y _z\r\n"
+      "abcdefghijklmnop\t0.123456789(12)\vq\r\n"
+      "0123456\x01" "89abcdef \xc3\xa9t\xc3\xa9_long_word\f loop_x\r\n"
+      "data_tail\n";
+  TELK_Structure_Files::cif::Document doc;
+  TELK_Structure_Files::cif::Parse_Text(text, doc);
+  ASSERT_TRUE(doc.ok) << doc.error;
+  const auto* l = doc.blocks[1].find_loop("_y");
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->rows(), 2u);
+  const std::vector<std::string> want{"abcdefghijklmnop", "0.123456789(12)", "q",
+                                      "0123456\x01" "89abcdef", "\xc3\xa9t\xc3\xa9_long_word", "loop_x"};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(l->values[k].text(), want[k]) << k;
+    EXPECT_EQ(l->values[k].line, k < 3 ? 4 : 5) << k;
+  }
+  EXPECT_EQ(doc.blocks.size(), 3u);
+}
+
 TEST(CifTokens, Numbers) {
   struct Case {
     const char* text;
