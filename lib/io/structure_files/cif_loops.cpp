@@ -142,6 +142,7 @@ Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::m
   std::size_t size = 16;
   while (size < 2 * trimmed_.size()) size *= 2;
   slots_.resize(size);
+  first_.assign(trimmed_.size(), 1);
   const std::size_t mask = size - 1;
   for (std::size_t k = 0; k < trimmed_.size(); ++k) {
     const std::uint32_t h = label_hash(trimmed_[k]);
@@ -151,9 +152,18 @@ Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::m
         s = Slot{h, static_cast<int>(k)};
         break;
       }
-      if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == trimmed_[k]) break;  // first wins
+      if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == trimmed_[k]) {  // first wins
+        first_[k] = 0;
+        break;
+      }
     }
   }
+}
+
+int Label_Index::match(std::string_view label, std::size_t hint) const {
+  if (hint < trimmed_.size() && first_[hint] && trimmed_[hint] == label.substr(0, len_trim(label)))
+    return static_cast<int>(hint);
+  return match(label);
 }
 
 int Label_Index::exact(std::string_view want) const {

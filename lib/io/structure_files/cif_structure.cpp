@@ -36,7 +36,7 @@ bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) 
     Cif_Aniso row;
     for (std::size_t r = 0; r < l->rows(); ++r) {
       cif_aniso_row(*l, r, cols, row);
-      const int k = index.match(row.label);
+      const int k = index.match(row.label, r);
       if (k < 0) continue;
       at::Atom_Type& a = list.Atoms[static_cast<std::size_t>(k)];
       a.Aniso = row.u;

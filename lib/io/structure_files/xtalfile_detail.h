@@ -113,6 +113,8 @@ std::string hm_suffix_rules(std::string s);
 struct Label_Index {
   explicit Label_Index(std::vector<std::string_view> labels);
   int match(std::string_view label) const;
+  // The same, tried first on atom `hint` (rows usually follow the atoms).
+  int match(std::string_view label, std::size_t hint) const;
 
  private:
   // Open addressing over the trimmed labels: a flat table of (hash, atom)
@@ -124,6 +126,7 @@ struct Label_Index {
   int exact(std::string_view want) const;
   std::vector<Slot> slots_;
   std::vector<std::string_view> trimmed_;
+  std::vector<char> first_;  // the atom is the first with its label
   mutable std::unordered_map<std::string_view, int> prefix_;  // filled on the first label without an exact match
 };
 

@@ -136,6 +136,26 @@ TEST(CifStructure, AnisotropicLoop) {
   EXPECT_EQ(r.atoms.Atoms[2].Therm_Type, "aniso");
 }
 
+// Rows out of order, a label given twice (the first atom takes the row) and
+// a row label known only by its first four characters.
+TEST(CifStructure, AnisotropicRowsFindTheirAtoms) {
+  const std::string text =
+      block("lab", "P 1", "C1 C 0 0 0 1 0.01\nC1 C 0.5 0 0 1 0.01\nN1 N 0 0.5 0 1 0.01\nO1AB O 0 0 0.5 1 0.01\n") +
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+      "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+      "N1 0.03 0.03 0.03 0 0 0\nC1 0.02 0.02 0.02 0 0 0\nO1ABCD 0.04 0.04 0.04 0 0 0\n";
+  Read r = read_cif(text);
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  ASSERT_EQ(r.atoms.Natoms, 4);
+  const double as2 = 2.0 * M_PI * M_PI * r.cell.RCell_Len[0] * r.cell.RCell_Len[0];
+  const auto& at = r.atoms.Atoms;
+  EXPECT_EQ(at[0].Therm_Type, "aniso");
+  EXPECT_NEAR(at[0].Aniso[0], 0.02 * as2, 1e-6);
+  EXPECT_EQ(at[1].Therm_Type, "isotr");
+  EXPECT_NEAR(at[2].Aniso[0], 0.03 * as2, 1e-6);
+  EXPECT_NEAR(at[3].Aniso[0], 0.04 * as2, 1e-6);
+}
+
 TEST(CifStructure, Failures) {
   std::string upper = block("u", "P 1", "A1 C 0 0 0 1 0.01\n");
   upper.replace(upper.find("_atom_site_fract_x"), 18, "_ATOM_SITE_FRACT_X");
