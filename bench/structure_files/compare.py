@@ -9,8 +9,11 @@ a CIF of 50,000 lines (24,990 atoms).
 Every reader goes from the file on disk to cell, group and sites.  gemmi's
 time includes the Python call; cif_parse (a separate program, start-up
 included) is timed once per file, wall clock.  Telkora and gemmi: single
-calls, best of 40, in processor time (which a machine shared with other work
-disturbs less) and in wall-clock time, milliseconds.
+calls, best of 40 in each of 5 rounds that run the two in turn, in processor
+time (which a machine shared with other work disturbs less) and in wall-clock
+time, milliseconds.  Repeated calls in one process reuse the memory the
+allocator kept; the "first" columns time the first call of a fresh process
+(best of 5 processes, processor time), where every page of the result is new.
 """
 import json
 import os
@@ -24,6 +27,8 @@ import time
 import gemmi
 
 REPEAT = 40
+ROUNDS = 5
+COLD = 5
 
 
 def make_cif(path, natoms):
@@ -54,6 +59,24 @@ def best(fn, repeat, clock=time.perf_counter):
     return t_best * 1000.0
 
 
+def first_call_ours(exe, path):
+    t = float("inf")
+    for _ in range(COLD):
+        out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
+                              "--benchmark_min_time=0.000001", "--benchmark_repetitions=1"],
+                             capture_output=True, text=True, env=dict(os.environ, TELK_BENCH_CIF=path),
+                             check=True).stdout
+        t = min(t, min(b["cpu_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"))
+    return t
+
+
+def first_call_gemmi(path):
+    code = ("import sys, time, gemmi\n"
+            "t = time.process_time(); gemmi.read_small_structure(sys.argv[1]); print(time.process_time() - t)")
+    return min(float(subprocess.run([sys.executable, "-c", code, path], capture_output=True, text=True,
+                                    check=True).stdout) for _ in range(COLD)) * 1000.0
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -65,29 +88,39 @@ def main():
         nl = make_cif(p, n)
         files.append((p, n, nl))
     env = dict(os.environ, TELK_BENCH_CIF=":".join(p for p, _, _ in files))
-    # single calls, best of REPEAT, as for gemmi
-    out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
-                          "--benchmark_min_time=0.000001", f"--benchmark_repetitions={REPEAT}"],
-                         capture_output=True, text=True, env=env, check=True).stdout
-    ours = {}
-    ours_wall = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"].split("/", 1)[1]
-        ours[name] = min(ours.get(name, float("inf")), b["cpu_time"])
-        ours_wall[name] = min(ours_wall.get(name, float("inf")), b["real_time"])
-    cod = shutil.which("cif_parse")
-    print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s" % ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu",
-                                                           "Telkora wall", "gemmi wall", "cif_parse wall", "ratio"))
-    for p, n, nl in files:
+    for p, n, _ in files:
         assert len(gemmi.read_small_structure(p).sites) == n
-        g = best(lambda: gemmi.read_small_structure(p), REPEAT, time.process_time)
-        gw = best(lambda: gemmi.read_small_structure(p), REPEAT)
+    # single calls, best of REPEAT, as for gemmi; ROUNDS rounds of both readers
+    # in turn, so that a burst of load on a shared machine hits both sides
+    inf = float("inf")
+    ours = {p: inf for p, _, _ in files}
+    ours_wall = dict(ours)
+    g = dict(ours)
+    gw = dict(ours)
+    for _ in range(ROUNDS):
+        out = subprocess.run([exe, "--benchmark_filter=BM_Read_CIF_File", "--benchmark_format=json",
+                              "--benchmark_min_time=0.000001", f"--benchmark_repetitions={REPEAT}"],
+                             capture_output=True, text=True, env=env, check=True).stdout
+        for b in json.loads(out)["benchmarks"]:
+            if b.get("run_type") != "iteration":
+                continue
+            name = b["run_name"].split("/", 1)[1]
+            ours[name] = min(ours[name], b["cpu_time"])
+            ours_wall[name] = min(ours_wall[name], b["real_time"])
+        for p, _, _ in files:
+            g[p] = min(g[p], best(lambda: gemmi.read_small_structure(p), REPEAT, time.process_time))
+            gw[p] = min(gw[p], best(lambda: gemmi.read_small_structure(p), REPEAT))
+    cod = shutil.which("cif_parse")
+    print("%-16s %6s %6s %11s %10s %12s %10s %13s %6s %13s %11s %6s" %
+          ("file", "atoms", "lines", "Telkora cpu", "gemmi cpu", "Telkora wall", "gemmi wall", "cif_parse wall",
+           "ratio", "Telkora first", "gemmi first", "ratio"))
+    for p, n, nl in files:
         c = best(lambda: subprocess.run([cod, p], capture_output=True, check=True), 1) if cod else float("nan")
         t = ours[p]
-        print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f" %
-              (os.path.basename(p), n, nl, t, g, ours_wall[p], gw, c, g / t))
+        t1 = first_call_ours(exe, p)
+        g1 = first_call_gemmi(p)
+        print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f %13.2f %11.2f %6.2f" %
+              (os.path.basename(p), n, nl, t, g[p], ours_wall[p], gw[p], c, g[p] / t, t1, g1, g1 / t1))
     print("times in ms; ratio: gemmi cpu / Telkora cpu (above 1: Telkora is faster)")
     shutil.rmtree(tmp)
 

@@ -137,7 +137,7 @@ Loop loop_of(const TELK_Structure_Files::cif::Loop& l) {
   const std::size_t nt = l.tags.size();
   for (std::size_t r = 0; r < l.rows(); ++r) {
     std::string row;
-    for (std::size_t c = 0; c < nt; ++c) row += (c ? " " : "") + row_word(l.at(r, static_cast<int>(c)).text);
+    for (std::size_t c = 0; c < nt; ++c) row += (c ? " " : "") + row_word(l.at(r, static_cast<int>(c)).text());
     lp.rows.push_back(std::move(row));
   }
   return lp;
@@ -617,7 +617,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
   };
 
   for (const auto& pr : block.pairs)
-    if (!item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text))) return;
+    if (!item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()))) return;
   for (const auto& l : block.loops) {
     Loop lp = loop_of(l);
     if (!loop(lp)) return;

@@ -2,15 +2,22 @@
 #include "lib/io/structure_files/cif_document.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace TELK_Structure_Files::cif {
 
 namespace {
 
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'}) t[c] = true;
+  return t;
+}();
+inline bool is_space(char c) { return kSpace[static_cast<unsigned char>(c)]; }
 inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 // First characters of tags and reserved words (data_, save_, loop_, global_, stop_).
 inline bool may_be_reserved(char c) {
@@ -39,6 +46,9 @@ std::string_view without_cr(std::string_view s) {
   return s;
 }
 
+// Values reserved at most when a loop opens (a loop can hold more).
+constexpr std::size_t kMaxReserve = std::size_t{1} << 22;
+
 class Builder {
  public:
   Builder(Document& doc, int last) : doc_(doc), last_(last) {
@@ -64,6 +74,14 @@ class Builder {
         return fail(line, "the reserved word " + std::string(t) + " cannot stand here");
     }
     value(Value{t, line, quoted});
+  }
+
+  // The bulk of a file, kept short to inline: a bare value (not empty) in
+  // the rows of an open loop; false when token() must look at it.
+  bool row_value(std::string_view t, int line) {
+    if (!rows_ || may_be_reserved(t[0])) return false;
+    rows_->emplace_back(t, line, false);
+    return true;
   }
 
   void finish(int line) {
@@ -92,8 +110,10 @@ class Builder {
   void close_loop() {
     if (!loop_) return;
     loop_ = false;
+    rows_ = nullptr;
     Loop& l = current().loops.back();
-    if (l.values.capacity() > 2 * l.values.size() + 64) l.values.shrink_to_fit();
+    if (!l.values.empty()) l.last_line = l.values.back().line;
+    if (l.values.capacity() > 4 * l.values.size() + 64) l.values.shrink_to_fit();
     if (l.tags.empty()) return fail(l.line, "loop_ without tags");
     if (l.values.size() % l.tags.size() != 0)
       fail(l.line, "the loop of " + l.tags.front() + " has " + std::to_string(l.values.size()) +
@@ -121,6 +141,10 @@ class Builder {
   }
 
   void value(const Value& v) {
+    if (rows_) {  // the bulk of a file: rows of an open loop
+      rows_->push_back(v);
+      return;
+    }
     if (!pending_.empty()) {
       current().pairs.push_back(Pair{std::move(pending_), v, pending_line_});
       pending_.clear();
@@ -129,15 +153,16 @@ class Builder {
     if (loop_) {
       Loop& l = current().loops.back();
       if (l.tags.empty()) return fail(v.line, "loop_ without tags");
-      // room for a row per line left: loops are usually the bulk of a file
+      // room for a row per line left (loops are usually the bulk of a file),
+      // given back when the loop closes far short of it
       if (!loop_values_)
-        l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1), 4096) * l.tags.size());
+        l.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_ - line_ + 1) * l.tags.size(), kMaxReserve));
       loop_values_ = true;
+      rows_ = &l.values;
       l.values.push_back(v);
-      l.last_line = v.line;
       return;
     }
-    fail(v.line, "the value " + std::string(v.text.substr(0, 40)) + " belongs to no item");
+    fail(v.line, "the value " + std::string(v.text().substr(0, 40)) + " belongs to no item");
   }
 
   void loop(int line) {
@@ -194,13 +219,74 @@ class Builder {
   int pending_line_ = 0;
   bool loop_ = false;
   bool loop_values_ = false;
+  std::vector<Value>* rows_ = nullptr;  // values of the open loop once its tags are read
   bool in_frame_ = false;
 };
+
+// The lines of a caller's array.
+class Array_Lines {
+ public:
+  explicit Array_Lines(std::span<const std::string> lines) : lines_(lines) {}
+  std::string_view operator()(int i) const { return lines_[static_cast<std::size_t>(i - 1)]; }
+
+ private:
+  std::span<const std::string> lines_;
+};
+
+// The lines of one text, found as the parser moves on: the line asked for
+// is never before the one asked last.
+class Text_Lines {
+ public:
+  explicit Text_Lines(std::string_view text) : text_(text) {}
+  // Lines of the text: a final line end starts no line.
+  int count() const {
+    if (text_.empty()) return 0;
+    int ends = 0;
+    const char* const end = text_.data() + text_.size();
+    for (const char* p = text_.data(); const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+         p = static_cast<const char*>(nl) + 1)
+      ++ends;
+    return ends + (text_.back() == '\n' ? 0 : 1);
+  }
+  std::string_view operator()(int i) {
+    while (current_ < i) next();
+    return line_;
+  }
+
+ private:
+  void next() {
+    const std::size_t left = next_ < text_.size() ? text_.size() - next_ : 0;
+    const char* const at = text_.data() + next_;
+    const void* const end = left ? std::memchr(at, '\n', left) : nullptr;
+    const std::size_t len = end ? static_cast<std::size_t>(static_cast<const char*>(end) - at) : left;
+    line_ = std::string_view(at, len);
+    next_ += len + 1;
+    ++current_;
+  }
+
+  std::string_view text_;
+  std::string_view line_;
+  std::size_t next_ = 0;
+  int current_ = 0;
+};
+
+// End of the bare token that starts at q: eight characters at a time while
+// none of them is a blank or a control character (a byte below 0x21 is the
+// only kind that sets its high bit in the test), then one at a time.
+std::size_t bare_end(std::string_view l, std::size_t q) {
+  const std::size_t n = l.size();
+  for (std::uint64_t w; q + 8 <= n; q += 8) {
+    std::memcpy(&w, l.data() + q, 8);
+    if (((w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull) != 0) break;
+  }
+  while (q < n && !is_space(l[q])) ++q;
+  return q;
+}
 
 // A text field from line i (which begins with ';'); i becomes the closing line.
 // False when the field is not closed.
 template <class LineAt>
-bool text_field(const LineAt& line_at, int& i, int last, std::string& out) {
+bool text_field(LineAt& line_at, int& i, int last, std::string& out) {
   out.assign(without_cr(line_at(i)).substr(1));
   for (int k = i + 1; k <= last; ++k) {
     const std::string_view l = without_cr(line_at(k));
@@ -215,7 +301,7 @@ bool text_field(const LineAt& line_at, int& i, int last, std::string& out) {
 }
 
 template <class LineAt>
-void parse_lines(const LineAt& line_at, int first, int last, Document& doc) {
+void parse_lines(LineAt& line_at, int first, int last, Document& doc) {
   Builder b(doc, last);
   int i = first;
   for (; i <= last && !b.failed(); ++i) {
@@ -270,9 +356,9 @@ void parse_lines(const LineAt& line_at, int first, int last, Document& doc) {
         b.token(l.substr(p, q + 1 - p), i, false);
         p = q + 1;
       } else {
-        std::size_t q = p;
-        while (q < n && !is_space(l[q])) ++q;
-        b.token(l.substr(p, q - p), i, false);
+        const std::size_t q = bare_end(l, p);
+        const std::string_view t = l.substr(p, q - p);
+        if (!b.row_value(t, i)) b.token(t, i, false);
         p = q;
       }
     }
@@ -286,23 +372,21 @@ void Parse(std::span<const std::string> lines, int first, int last, Document& do
   doc.source.clear();
   if (first < 1) first = 1;
   if (last > static_cast<int>(lines.size())) last = static_cast<int>(lines.size());
-  parse_lines([&](int i) { return std::string_view(lines[static_cast<std::size_t>(i - 1)]); }, first, last, doc);
+  Array_Lines line_at(lines);
+  parse_lines(line_at, first, last, doc);
 }
 
 void Parse_Text(std::string text, Document& doc) {
+  if (text.size() > UINT32_MAX) {  // a value keeps its length in 32 bits
+    doc = Document{};
+    doc.ok = false;
+    doc.error = "line 1: the text is longer than 4 GB";
+    doc.error_line = 1;
+    return;
+  }
   doc.source = std::move(text);
-  const std::string_view s(doc.source);
-  std::vector<std::size_t> start{0};
-  for (std::size_t p = s.find('\n'); p != std::string_view::npos; p = s.find('\n', p + 1)) start.push_back(p + 1);
-  if (start.back() == s.size() && start.size() > 1) start.pop_back();  // a final line end starts no line
-  const int n = s.empty() ? 0 : static_cast<int>(start.size());
-  parse_lines(
-      [&](int i) {
-        const std::size_t a = start[static_cast<std::size_t>(i - 1)];
-        const std::size_t b = static_cast<std::size_t>(i) < start.size() ? start[static_cast<std::size_t>(i)] - 1 : s.size();
-        return s.substr(a, b - a);
-      },
-      1, n, doc);
+  Text_Lines line_at(doc.source);
+  parse_lines(line_at, 1, line_at.count(), doc);
 }
 
 int Loop::column(std::string_view tag) const {
@@ -350,9 +434,14 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The nearest doubles to the negative powers, which 1 / kPow10[k] also gives.
+constexpr double kPow10Neg[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
 double pow10(int e) {
   if (e >= 0 && e <= 22) return kPow10[e];
-  if (e < 0 && e >= -22) return 1.0 / kPow10[-e];
+  if (e < 0 && e >= -22) return kPow10Neg[-e];
   return std::pow(10.0, e);
 }
 
@@ -373,11 +462,16 @@ bool Number(std::string_view s, double& v, double& su) {
   int nd = 0;
   int digits = 0;
   int decimals = 0;
-  for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits)
-    if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
+  // leading zeros leave m at 0 and count as no significant digit
+  for (; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits) {
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    nd += m != 0;
+  }
   if (p < e && *p == '.')
-    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++decimals)
-      if (m != 0 || *p != '0') m = m * 10 + static_cast<unsigned>(*p - '0'), ++nd;
+    for (++p; p < e && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, ++decimals) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+      nd += m != 0;
+    }
   if (digits == 0) return false;
   int exponent = 0;
   if (p < e && (*p == 'e' || *p == 'E')) {

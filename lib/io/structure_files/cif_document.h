@@ -8,6 +8,7 @@
 // written without quotes is unknown / not applicable.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <string>
@@ -16,13 +17,24 @@
 
 namespace TELK_Structure_Files::cif {
 
+// Sixteen bytes: loops of a large file hold hundreds of thousands.
 struct Value {
-  std::string_view text;
-  int line = 0;
-  bool quoted = false;  // quoted or a text field
+  Value() = default;
+  Value(std::string_view t, int at_line, bool is_quoted)
+      : data_(t.data()), size_(static_cast<std::uint32_t>(t.size())), line(at_line), quoted(is_quoted) {}
+  std::string_view text() const { return {data_, size_}; }
   // "?" or "." written bare.
-  bool missing() const { return !quoted && (text == "?" || text == "."); }
+  bool missing() const { return !quoted && size_ == 1 && (data_[0] == '?' || data_[0] == '.'); }
+
+ private:
+  const char* data_ = "";
+  std::uint32_t size_ = 0;
+
+ public:
+  int line : 31 = 0;
+  bool quoted : 1 = false;  // quoted or a text field
 };
+static_assert(sizeof(Value) == 16);
 
 struct Loop {
   std::vector<std::string> tags;

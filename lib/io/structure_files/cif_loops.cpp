@@ -17,16 +17,16 @@ void number(const cif::Loop& l, std::size_t row, int col, float& v, float& s) {
   if (col < 0) return;
   double dv = 0.0;
   double ds = 0.0;
-  if (cif::Number(l.at(row, col).text, dv, ds)) {
+  if (cif::Number(l.at(row, col).text(), dv, ds)) {
     v = static_cast<float>(dv);
     s = static_cast<float>(ds);
   }
 }
 
-std::string text_of(const cif::Loop& l, std::size_t row, int col) {
-  if (col < 0) return "";
+std::string_view text_of(const cif::Loop& l, std::size_t row, int col) {
+  if (col < 0) return {};
   const cif::Value& v = l.at(row, col);
-  return v.missing() ? std::string() : std::string(v.text);
+  return v.missing() ? std::string_view() : v.text();
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ std::string chem_symbol_of(std::string_view w) {
 
 const cif::Loop* cif_site_loop(const cif::Block& b) { return b.find_loop("_atom_site_fract_x"); }
 
-bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why) {
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why,
+                  std::vector<std::string_view>* labels) {
   const cif::Loop* l = cif_site_loop(b);
   if (!l) {
     const cif::Loop* any = b.find_loop("_atom_site_label");
@@ -69,18 +70,21 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
     return false;
   }
   TELK_Atoms::Allocate_Atom_List(static_cast<int>(n), list);
+  if (labels) labels->resize(n);
   for (std::size_t r = 0; r < n; ++r) {
     TELK_Atoms::Atom_Type& a = list.Atoms[r];
-    const std::string type = text_of(*l, r, c_type);
-    a.Label = text_of(*l, r, c_label).substr(0, 20);
+    const std::string_view type = text_of(*l, r, c_type);
+    const std::string_view label = text_of(*l, r, c_label).substr(0, 20);
+    a.Label.assign(label);
     if (!type.empty()) {
-      a.Sfac_Symbol = type.substr(0, 4);
+      a.Sfac_Symbol.assign(type.substr(0, 4));
       a.Chem_Symbol = chem_symbol_of(type);
     } else {
       a.Chem_Symbol = chem_symbol_of(a.Label);
       a.Sfac_Symbol = a.Chem_Symbol;
     }
     if (a.Label.empty()) a.Label = (a.Chem_Symbol.empty() ? std::string("X") : a.Chem_Symbol) + std::to_string(r + 1);
+    if (labels) (*labels)[r] = label.empty() ? std::string_view(a.Label) : label;
     for (std::size_t k = 0; k < 3; ++k) number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
     a.Occ = 1.0f;
     a.Occ_Sigma = 0.0f;
@@ -104,42 +108,85 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
   return true;
 }
 
-const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows) {
-  rows.clear();
+const cif::Loop* cif_aniso_loop(const cif::Block& b, Aniso_Columns& cols) {
   const cif::Loop* l = b.find_loop("_atom_site_aniso_label");
   if (!l) return nullptr;
   static const char* names[6] = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
                                  "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
-  int col[6];
-  for (int k = 0; k < 6; ++k)
-    if ((col[k] = l->column(names[k])) < 0) return nullptr;
-  const int c_label = l->column("_atom_site_aniso_label");
-  rows.resize(l->rows());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    rows[r].label = text_of(*l, r, c_label);
-    for (std::size_t k = 0; k < 6; ++k) number(*l, r, col[k], rows[r].u[k], rows[r].su[k]);
-  }
+  for (std::size_t k = 0; k < 6; ++k)
+    if ((cols.u[k] = l->column(names[k])) < 0) return nullptr;
+  cols.label = l->column("_atom_site_aniso_label");
   return l;
 }
 
-Label_Index::Label_Index(const std::vector<std::string>& labels) : labels_(&labels) {
-  exact.reserve(labels.size());
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    exact.emplace(std::string_view(labels[k]).substr(0, len_trim(labels[k])), static_cast<int>(k));  // first wins
+void cif_aniso_row(const cif::Loop& l, std::size_t r, const Aniso_Columns& cols, Cif_Aniso& row) {
+  row.label = text_of(l, r, cols.label);
+  for (std::size_t k = 0; k < 6; ++k) number(l, r, cols.u[k], row.u[k], row.su[k]);
+}
+
+namespace {
+
+// FNV-1a with a final mix, so that the low bits index the table well.
+std::uint32_t label_hash(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+Label_Index::Label_Index(std::vector<std::string_view> labels) : trimmed_(std::move(labels)) {
+  for (std::string_view& l : trimmed_) l = l.substr(0, len_trim(l));
+  std::size_t size = 16;
+  while (size < 2 * trimmed_.size()) size *= 2;
+  slots_.resize(size);
+  first_.assign(trimmed_.size(), 1);
+  const std::size_t mask = size - 1;
+  for (std::size_t k = 0; k < trimmed_.size(); ++k) {
+    const std::uint32_t h = label_hash(trimmed_[k]);
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.atom < 0) {
+        s = Slot{h, static_cast<int>(k)};
+        break;
+      }
+      if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == trimmed_[k]) {  // first wins
+        first_[k] = 0;
+        break;
+      }
+    }
+  }
+}
+
+int Label_Index::match(std::string_view label, std::size_t hint) const {
+  if (hint < trimmed_.size() && first_[hint] && trimmed_[hint] == label.substr(0, len_trim(label)))
+    return static_cast<int>(hint);
+  return match(label);
+}
+
+int Label_Index::exact(std::string_view want) const {
+  const std::uint32_t h = label_hash(want);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.atom < 0) return -1;
+    if (s.hash == h && trimmed_[static_cast<std::size_t>(s.atom)] == want) return s.atom;
+  }
 }
 
 int Label_Index::match(std::string_view label) const {
   const std::string_view want = label.substr(0, len_trim(label));
-  if (auto it = exact.find(want); it != exact.end()) return it->second;
+  if (const int k = exact(want); k >= 0) return k;
   // the four-character rule is needed only for labels that match no atom exactly
-  if (prefix.empty())
-    for (std::size_t k = 0; k < labels_->size(); ++k) {
-      const std::string_view l((*labels_)[k]);
-      const std::string_view h = l.substr(0, std::min<std::size_t>(4, len_trim(l)));
-      prefix.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
+  if (prefix_.empty())
+    for (std::size_t k = 0; k < trimmed_.size(); ++k) {
+      const std::string_view h = trimmed_[k].substr(0, 4);
+      prefix_.emplace(h.substr(0, len_trim(h)), static_cast<int>(k));
     }
   const std::string_view h = want.substr(0, std::min<std::size_t>(4, want.size()));
-  if (auto it = prefix.find(h.substr(0, len_trim(h))); it != prefix.end()) return it->second;
+  if (auto it = prefix_.find(h.substr(0, len_trim(h))); it != prefix_.end()) return it->second;
   return -1;
 }
 

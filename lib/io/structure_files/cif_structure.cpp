@@ -23,29 +23,29 @@ constexpr int kMaxGeneralMultip = 192;
 // Atoms of a block into the list; false (module error set) without sites.
 bool block_atoms(const cif::Block& b, at::Atom_List_Type& list, int& stop_line) {
   std::string why;
-  if (!cif_sites_of(b, list, why)) {
+  std::vector<std::string_view> labels;
+  if (!cif_sites_of(b, list, why, &labels)) {
     at::Deallocate_Atom_List(list);
     set_error(why);
     return false;
   }
   stop_line = cif_site_loop(b)->last_line + 1;
-  std::vector<std::string> labels;
-  labels.reserve(list.Atoms.size());
-  for (const auto& a : list.Atoms) labels.push_back(a.Label);
-  std::vector<Cif_Aniso> rows;
-  if (const cif::Loop* l = cif_aniso_of(b, rows)) {
-    const Label_Index index(labels);
-    for (const auto& r : rows) {
-      const int k = index.match(r.label);
+  Aniso_Columns cols;
+  if (const cif::Loop* l = cif_aniso_loop(b, cols)) {
+    const Label_Index index(std::move(labels));
+    Cif_Aniso row;
+    for (std::size_t r = 0; r < l->rows(); ++r) {
+      cif_aniso_row(*l, r, cols, row);
+      const int k = index.match(row.label, r);
       if (k < 0) continue;
       at::Atom_Type& a = list.Atoms[static_cast<std::size_t>(k)];
-      a.Aniso = r.u;
-      a.Aniso_Sigma = r.su;
+      a.Aniso = row.u;
+      a.Aniso_Sigma = row.su;
       a.Therm_Type = "aniso";
       a.Biso = 0.0f;
       a.Biso_Sigma = 0.0f;
     }
-    if (!rows.empty()) stop_line = l->last_line;
+    if (l->rows() > 0) stop_line = l->last_line;
   }
   return true;
 }
@@ -71,14 +71,14 @@ float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
   const cif::Value* v = b.find(tag);
   double x = 0.0;
   double s = 0.0;
-  if (!v || !cif::Number(v->text, x, s)) return def;
+  if (!v || !cif::Number(v->text(), x, s)) return def;
   su = static_cast<float>(s);
   return static_cast<float>(x);
 }
 
 std::string symbol_of(const cif::Value* v) {
   if (!v || v->missing()) return "";
-  std::string s = strip(std::string(v->text));
+  std::string s = strip(std::string(v->text()));
   // settings or origin notes in braces are not part of the symbol
   if (const std::size_t b = s.find('{'); b != std::string::npos) s = strip(s.substr(0, b));
   return s;
@@ -110,7 +110,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   if (opv.empty()) opv = b.column("_symmetry_equiv_pos_as_xyz");
   std::vector<std::string> ops;
   for (const auto& v : opv)
-    if (!v.missing()) ops.emplace_back(strip(std::string(v.text)));
+    if (!v.missing()) ops.emplace_back(strip(std::string(v.text())));
   if (!ops.empty()) {
     spg = cs::Space_Group_Type{};
     cs::Init_Err_Symm();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,7 +73,7 @@ int pcr_phase_count(const std::vector<std::string>& text);
 
 // One row of a CIF anisotropic loop: U11 U22 U33 U12 U13 U23.
 struct Cif_Aniso {
-  std::string label;
+  std::string_view label;  // in the document
   std::array<float, 6> u{};
   std::array<float, 6> su{};
 };
@@ -91,22 +92,42 @@ void read_cif_document(const cif::Document& doc, TELK_Crystal_Metrics::Cell_Type
 // The atom-site loop into the list (labels, symbols, positions, occupancies,
 // isotropic terms as read); false with the reason when there is none, it has
 // no rows or it lacks x, y or z.
-bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why);
-// Rows of the anisotropic loop; its loop, or null when there is none.
-const cif::Loop* cif_aniso_of(const cif::Block& b, std::vector<Cif_Aniso>& rows);
+// With labels, the label of each atom as a view into the document (or into
+// the atom's own label when it was made up).
+bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::string& why,
+                  std::vector<std::string_view>* labels = nullptr);
+// Columns of the anisotropic loop: label, U11 U22 U33 U12 U13 U23.
+struct Aniso_Columns {
+  int label = -1;
+  std::array<int, 6> u{};
+};
+// The anisotropic loop of a block; null when there is none or a U column is missing.
+const cif::Loop* cif_aniso_loop(const cif::Block& b, Aniso_Columns& cols);
+// Row r of that loop.
+void cif_aniso_row(const cif::Loop& l, std::size_t r, const Aniso_Columns& cols, Cif_Aniso& row);
 // The Hermann-Mauguin suffix rules of the CIF symbol items ("R -3 m R" -> "R -3 m :R").
 std::string hm_suffix_rules(std::string s);
 // Index of the atom a row label belongs to: the first atom with the same
 // label, else the first with the same first four characters; -1 when none.
-// The labels must outlive the index.
+// The texts the labels view must outlive the index.
 struct Label_Index {
-  explicit Label_Index(const std::vector<std::string>& labels);
+  explicit Label_Index(std::vector<std::string_view> labels);
   int match(std::string_view label) const;
-  std::unordered_map<std::string_view, int> exact;
-  mutable std::unordered_map<std::string_view, int> prefix;  // filled on the first label without an exact match
+  // The same, tried first on atom `hint` (rows usually follow the atoms).
+  int match(std::string_view label, std::size_t hint) const;
 
  private:
-  const std::vector<std::string>* labels_;
+  // Open addressing over the trimmed labels: a flat table of (hash, atom)
+  // slots, a power of two long; atom -1 marks an empty slot.
+  struct Slot {
+    std::uint32_t hash = 0;
+    int atom = -1;
+  };
+  int exact(std::string_view want) const;
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> trimmed_;
+  std::vector<char> first_;  // the atom is the first with its label
+  mutable std::unordered_map<std::string_view, int> prefix_;  // filled on the first label without an exact match
 };
 
 // One SHELX line (with its "=" continuations): the first word's first four

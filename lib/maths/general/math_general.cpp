@@ -177,18 +177,6 @@ bool NegligibleC(std::complex<float> z) {
   return std::sqrt(re * re + im * im) <= static_cast<double>(Epsg);
 }
 
-bool ZbelongN(float x) {
-  // Nearest integer, half away from zero, without a 32-bit conversion.
-  const float r = std::round(x);
-  return std::fabs(r - x) <= Epsg;
-}
-
-bool ZbelongV(std::span<const float> v) {
-  for (float x : v)
-    if (!ZbelongN(x)) return false;
-  return true;
-}
-
 bool ZbelongM(const Matrix<float>& a) {
   return ZbelongV(std::span<const float>(a.data(), a.size()));
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <complex>
 #include <optional>
 #include <span>
@@ -73,8 +74,20 @@ int Ppcm(int a, int b);
 
 bool NegligibleR(float x);
 bool NegligibleC(std::complex<float> z);
-bool ZbelongN(float x);
-bool ZbelongV(std::span<const float> v);
+// Within Epsg of an integer: |round(x) - x| <= Epsg, inline, as site and
+// operator tests call it in loops.  Below 2^23 the fraction f of |x| and
+// 1 - f are exact, so the distance is the same without a library rounding.
+inline bool ZbelongN(float x) {
+  const float a = std::fabs(x);
+  if (!(a < 8388608.0f)) return a <= 3.4028235e38f && 0.0f <= Epsg;  // whole, or not finite
+  const float f = a - static_cast<float>(static_cast<int>(a));
+  return (f < 0.5f ? f : 1.0f - f) <= Epsg;
+}
+inline bool ZbelongV(std::span<const float> v) {
+  for (float x : v)
+    if (!ZbelongN(x)) return false;
+  return true;
+}
 bool ZbelongM(const Matrix<float>& a);
 template <std::size_t N>
 bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
@@ -86,9 +99,11 @@ bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
 std::vector<float> Modulo_Lat(std::span<const float> u);
 template <std::size_t N>
 std::array<float, N> Modulo_Lat(const std::array<float, N>& u) {
-  std::vector<float> v = Modulo_Lat(std::span<const float>(u));
   std::array<float, N> r{};
-  for (std::size_t i = 0; i < N; ++i) r[i] = v[i];
+  for (std::size_t i = 0; i < N; ++i) {
+    const float s = u[i] + 10.0f;
+    r[i] = s - std::trunc(s);
+  }
   return r;
 }
 

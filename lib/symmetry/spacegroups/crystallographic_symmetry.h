@@ -48,8 +48,14 @@ extern std::string Symm_Error_Text;  // empty when cleared; at most 150 characte
 
 void Init_Err_Symm();
 
-// Rot x + Tr, not reduced into the cell.
-Vec3 ApplySO(const Sym_Oper_Type& op, const Vec3& v);
+// Rot x + Tr, not reduced into the cell (inline: site loops call it per operator).
+inline Vec3 ApplySO(const Sym_Oper_Type& op, const Vec3& v) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i)
+    r[i] = static_cast<float>(op.Rot[i][0]) * v[0] + static_cast<float>(op.Rot[i][1]) * v[1] +
+           static_cast<float>(op.Rot[i][2]) * v[2] + op.Tr[i];
+  return r;
+}
 // Translations within 0.0002 per component (not reduced), rotations equal.
 bool Equal_Symop(const Sym_Oper_Type& op1, const Sym_Oper_Type& op2);
 // False when op equals one of the first n entries of the list.

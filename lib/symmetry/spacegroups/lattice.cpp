@@ -246,7 +246,7 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
 
 bool Lattice_Trans(const Vec3& v, const std::string& lat) {
   if (integral(v)) return true;
-  const std::string t = detail::rtrim(lat);
+  const std::string_view t = std::string_view(lat).substr(0, text::len_trim(lat));
   if (t.size() != 1) return false;
   switch (t[0]) {
     case 'A': case 'a': return differs_by_centring(v, Centring_A);

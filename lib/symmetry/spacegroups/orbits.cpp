@@ -29,22 +29,30 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   const float saved = MG::Epsg;
   MG::Set_Epsg(0.001f);
   // Images are compared modulo the lattice: the point is taken into the
-  // cell first, so that a shift by whole cells loses no precision.
-  std::vector<Vec3> list{MG::Modulo_Lat(x)};
+  // cell first, so that a shift by whole cells loses no precision.  The
+  // images stay on the stack, and a primitive lattice's test is the integer
+  // test itself: readers call this once per site.
   const int n = op_count(spg);
+  const bool primitive = detail::rtrim(spg.Lattice_Letter) == "P";
+  std::array<Vec3, 192> local;
+  std::vector<Vec3> spill(n > static_cast<int>(local.size()) ? static_cast<std::size_t>(n) : 0);
+  Vec3* const list = spill.empty() ? local.data() : spill.data();
+  list[0] = MG::Modulo_Lat(x);
+  int count = 1;
   for (int k = 1; k < n; ++k) {
     const Vec3 img = MG::Modulo_Lat(ApplySO(spg.SymOp[static_cast<std::size_t>(k)], list[0]));
     bool is_new = true;
-    for (const Vec3& l : list) {
-      if (Lattice_Trans(diff(l, img), spg.Lattice_Letter)) {
+    for (int i = 0; i < count; ++i) {
+      const Vec3 d = diff(list[i], img);
+      if (primitive ? MG::ZbelongV(d) : Lattice_Trans(d, spg.Lattice_Letter)) {
         is_new = false;
         break;
       }
     }
-    if (is_new) list.push_back(img);
+    if (is_new) list[count++] = img;
   }
   MG::Set_Epsg(saved);
-  return static_cast<int>(list.size());
+  return count;
 }
 
 void capacity_error(const char* routine, std::size_t cap) {

@@ -18,14 +18,6 @@ bool same_tr(const Vec3& a, const Vec3& b) {
 }
 }  // namespace
 
-Vec3 ApplySO(const Sym_Oper_Type& op, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i)
-    r[i] = static_cast<float>(op.Rot[i][0]) * v[0] + static_cast<float>(op.Rot[i][1]) * v[1] +
-           static_cast<float>(op.Rot[i][2]) * v[2] + op.Tr[i];
-  return r;
-}
-
 bool Equal_Symop(const Sym_Oper_Type& op1, const Sym_Oper_Type& op2) {
   return same_tr(op1.Tr, op2.Tr) && op1.Rot == op2.Rot;
 }

@@ -115,18 +115,18 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
   ASSERT_EQ(doc.blocks.size(), 3u);
   const auto& b = doc.blocks[1];
   EXPECT_EQ(b.name, "one");
-  EXPECT_EQ(b.find("_a")->text, "it''s");
-  EXPECT_EQ(b.find("_b")->text, "x y");
-  EXPECT_EQ(b.find("_c")->text, "\nline 1\nline 2");
+  EXPECT_EQ(b.find("_a")->text(), "it''s");
+  EXPECT_EQ(b.find("_b")->text(), "x y");
+  EXPECT_EQ(b.find("_c")->text(), "\nline 1\nline 2");
   EXPECT_EQ(b.find("_d"), nullptr);  // inside the save frame
   ASSERT_EQ(b.frames.size(), 1u);
-  EXPECT_EQ(b.frames[0].find("_d")->text, "4");
+  EXPECT_EQ(b.frames[0].find("_d")->text(), "4");
   ASSERT_NE(b.find_loop("_t2"), nullptr);
   EXPECT_EQ(b.find_loop("_t2")->rows(), 2u);
-  EXPECT_EQ(b.column("_t2")[1].text, "4");
+  EXPECT_EQ(b.column("_t2")[1].text(), "4");
   EXPECT_TRUE(b.find("_e")->missing());
   EXPECT_FALSE(b.find("_f")->missing());
-  EXPECT_EQ(b.find("_k")->text, "[0 0 1/2]");
+  EXPECT_EQ(b.find("_k")->text(), "[0 0 1/2]");
   EXPECT_EQ(doc.blocks[2].find("_g")->line, 17);
 
   for (const char* bad : {"data_x\n_a\n_b 1\n", "data_x\n1 2\n", "data_x\n_a\n;\nopen\n", "data_x\nloop_\n_a _b\n1\n"}) {
@@ -135,6 +135,29 @@ TEST(CifTokens, BlocksFramesLoopsAndValues) {
     EXPECT_FALSE(doc.ok) << bad;
     EXPECT_EQ(doc.error.rfind("line ", 0), 0u) << doc.error;
   }
+}
+
+// Long bare words end at any CIF blank, tested eight characters at a time;
+// other control characters and bytes above 127 stay inside the word.
+TEST(CifTokens, LongBareWordsInLoopRows) {
+  const std::string text =
+      "data_w\r\nloop_\r\n_x _y _z\r\n"
+      "abcdefghijklmnop\t0.123456789(12)\vq\r\n"
+      "0123456\x01" "89abcdef \xc3\xa9t\xc3\xa9_long_word\f loop_x\r\n"
+      "data_tail\n";
+  TELK_Structure_Files::cif::Document doc;
+  TELK_Structure_Files::cif::Parse_Text(text, doc);
+  ASSERT_TRUE(doc.ok) << doc.error;
+  const auto* l = doc.blocks[1].find_loop("_y");
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->rows(), 2u);
+  const std::vector<std::string> want{"abcdefghijklmnop", "0.123456789(12)", "q",
+                                      "0123456\x01" "89abcdef", "\xc3\xa9t\xc3\xa9_long_word", "loop_x"};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(l->values[k].text(), want[k]) << k;
+    EXPECT_EQ(l->values[k].line, k < 3 ? 4 : 5) << k;
+  }
+  EXPECT_EQ(doc.blocks.size(), 3u);
 }
 
 TEST(CifTokens, Numbers) {

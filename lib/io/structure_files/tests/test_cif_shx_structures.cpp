@@ -45,6 +45,13 @@ std::string block(const std::string& name, const std::string& hm, const std::str
          "_symmetry_space_group_name_H-M '" + hm + "'\n" + kSites + rows + "\n";
 }
 
+// An anisotropic loop of label and U11 U22 U33 U12 U13 U23 rows.
+std::string aniso_loop(const std::string& rows) {
+  return "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+         "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n" +
+         rows;
+}
+
 }  // namespace
 
 TEST(CifStructure, BlocksAndPhases) {
@@ -116,9 +123,8 @@ TEST(CifStructure, OccupancySymbolsAndDisplacements) {
 
 TEST(CifStructure, AnisotropicLoop) {
   const std::string text = block("an", "P 1", "Si1_a Si 0 0 0 1 0.01\nSi1_b Si 0.5 0.5 0.5 1 0.01\nO1 O 0.2 0.2 0.2 1 0.01\n") +
-                           "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
-                           "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
-                           "Si1_b 0.02 0.02 0.02 0 0 0\nO1 0.01 0.01 0.01 0 0 0\nloop_\n_geom_bond_atom_site_label_1\n"
+                           aniso_loop("Si1_b 0.02 0.02 0.02 0 0 0\nO1 0.01 0.01 0.01 0 0 0\n") +
+                           "loop_\n_geom_bond_atom_site_label_1\n"
                            "_geom_bond_atom_site_label_2\n_geom_bond_distance\n_geom_bond_site_symmetry_2\n"
                            "_geom_bond_publ_flag\n_geom_bond_x\n_geom_bond_y\n"
                            "O1 Si1_a 1.61(1) . ? 1 2\n";
@@ -134,6 +140,24 @@ TEST(CifStructure, AnisotropicLoop) {
   EXPECT_NEAR(b.Aniso[0], 2.0 * M_PI * M_PI * 0.02 * as * as, 1e-6);
   EXPECT_FLOAT_EQ(b.Biso, 0.0f);
   EXPECT_EQ(r.atoms.Atoms[2].Therm_Type, "aniso");
+}
+
+// Rows out of order, a label given twice (the first atom takes the row) and
+// a row label known only by its first four characters.
+TEST(CifStructure, AnisotropicRowsFindTheirAtoms) {
+  const std::string text =
+      block("lab", "P 1", "C1 C 0 0 0 1 0.01\nC1 C 0.5 0 0 1 0.01\nN1 N 0 0.5 0 1 0.01\nO1AB O 0 0 0.5 1 0.01\n") +
+      aniso_loop("N1 0.03 0.03 0.03 0 0 0\nC1 0.02 0.02 0.02 0 0 0\nO1ABCD 0.04 0.04 0.04 0 0 0\n");
+  Read r = read_cif(text);
+  ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+  ASSERT_EQ(r.atoms.Natoms, 4);
+  const double as2 = 2.0 * M_PI * M_PI * r.cell.RCell_Len[0] * r.cell.RCell_Len[0];
+  const auto& at = r.atoms.Atoms;
+  EXPECT_EQ(at[0].Therm_Type, "aniso");
+  EXPECT_NEAR(at[0].Aniso[0], 0.02 * as2, 1e-6);
+  EXPECT_EQ(at[1].Therm_Type, "isotr");
+  EXPECT_NEAR(at[2].Aniso[0], 0.03 * as2, 1e-6);
+  EXPECT_NEAR(at[3].Aniso[0], 0.04 * as2, 1e-6);
 }
 
 TEST(CifStructure, Failures) {
