@@ -246,7 +246,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI).F2;
     row.FF = F2;
-  } else if (std::abs(ph.Jbt) != 2) {
+  } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
+    // Profile matching keeps the intensity held in FF.
     return fail(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
   }
   float I = F2;

@@ -5,6 +5,13 @@ zn2dobdc: both stages (profile, then atoms) reach Rwp <= 1.5 x the published
 published structure (COD 1517474); Rp, Rwp, Rexp and Chi2 of the summary are
 recomputed with numpy from the profile file and the data's sigmas.
 brucite: O z within 0.01 of 0.22, a and c within 0.2 % of 3.144 and 4.77 A.
+brucite_pm: the same data by profile matching with a constant scale (no
+atoms): the cycles converge on Chi2, the intensities iterated from the
+observed pattern bring the Bragg R-factor from tens of per cent to below 1 %
+and Rwp to no more than the Rietveld fit's; the rewritten control file takes
+the intensities from a file next time (Irf 2), the per-phase reflection file
+holds one line per reflection with its extracted intensity, and a second run
+of the rewritten file starts from them.
 """
 import os
 import re
@@ -163,5 +170,42 @@ elif case == "brucite":
         ref.check(abs(z - 0.22) <= 0.01, f"O z {z} not within 0.01 of 0.22")
         ref.check(abs(cell[0] / 3.144 - 1) <= 0.002, f"a {cell[0]} not within 0.2 % of 3.144")
         ref.check(abs(cell[2] / 4.77 - 1) <= 0.002, f"c {cell[2]} not within 0.2 % of 4.77")
+elif case == "brucite_pm":
+    for f in ("brucite.pcr", "brucite_pm.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(src, "brucite", f), work)
+    if run("brucite", "brucite.xy") and run("brucite_pm", "brucite.xy"):
+        (rp, rwp, _, chi2), _ = summary_r_factors("brucite_pm")
+        (_, rwp_rietveld, _, _), _ = summary_r_factors("brucite")
+        print(f"brucite_pm: Rp {rp} Rwp {rwp} Chi2 {chi2}; Rietveld Rwp {rwp_rietveld}")
+        ref.check(" Convergence reached at this CYCLE" in screens["brucite_pm"], "brucite_pm: no convergence")
+        ref.check(rwp <= rwp_rietveld, f"brucite_pm: Rwp {rwp} above the Rietveld fit's {rwp_rietveld}")
+        rb = [float(v) for v in re.findall(r"Bragg R-factor:\s*(\S+)", screens["brucite_pm"])]
+        print(f"brucite_pm: Bragg R-factor {rb[0]} after cycle 1, {rb[-1]} at the end ({len(rb)} values)")
+        ref.check(rb[0] > 10.0 and rb[-1] < 1.0, f"brucite_pm: Bragg R-factors {rb[0]} ... {rb[-1]}")
+        cell = refined_cell("brucite_pm")
+        ref.check(abs(cell[0] / 3.144 - 1) <= 0.002 and abs(cell[2] / 4.77 - 1) <= 0.002, f"brucite_pm: cell {cell}")
+        lines = text("brucite_pm.pcr").splitlines()
+        head = next(i for i, l in enumerate(lines) if l.startswith("!Nat Dis Ang"))
+        w = lines[head + 1].split()
+        ref.check(w[6] == "2" and w[7] == "2", f"brucite_pm: phase line {lines[head + 1]}")
+        hkl = text("brucite_pm1.hkl").splitlines()
+        ref.check(hkl[0].startswith(" Pattern#  1 Phase No:   1 Brucite"), f"brucite_pm: hkl header {hkl[0]}")
+        n = int(hkl[1].split()[0])
+        rows = [l.split() for l in hkl[2:]]
+        ref.check(0 < len(rows) <= n, f"brucite_pm: {len(rows)} reflection lines for {n} reflections")
+        inten = {tuple(int(v) for v in r[:3]): float(r[4]) for r in rows}
+        ref.check(all(v > 0 for v in inten.values()), "brucite_pm: an intensity is not positive")
+        strongest = max(inten, key=inten.get)
+        ref.check(strongest == (0, 0, 1), f"brucite_pm: strongest reflection {strongest}, not (0 0 1)")
+        # The rewritten control file runs again from the extracted intensities:
+        # the first cycle already has them.
+        screens["first"] = screens["brucite_pm"]
+        if run("brucite_pm", "brucite.xy"):
+            (_, rwp2, _, _), _ = summary_r_factors("brucite_pm")
+            rb2 = [float(v) for v in re.findall(r"Bragg R-factor:\s*(\S+)", screens["brucite_pm"])]
+            print(f"brucite_pm again: Rwp {rwp2}, Bragg R-factor {rb2[0]} after cycle 1")
+            ref.check(" => Reflections file name" not in screens["brucite_pm"], "brucite_pm: FILE_HKL not given")
+            ref.check(rwp2 <= rwp + 0.05, f"brucite_pm again: Rwp {rwp2}, first run {rwp}")
+            ref.check(rb2[0] < 1.0, f"brucite_pm again: Bragg R-factor {rb2[0]} after cycle 1")
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
