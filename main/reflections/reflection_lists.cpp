@@ -244,6 +244,13 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   if (ph.Nvk > 0) c.satellites.push_back(hp);
   Reflection_Row r;
   r.H = h0, r.H_Eff = hp, r.Component = t, r.Phase = c.phase, r.IHKL = ivk, r.MLT = mult;
+  // A special reflection has five parameters of its own (a later entry of
+  // the list wins).
+  for (int e = 1; e <= pp.Nsp_Ref && e <= static_cast<int>(pp.Spec_Hkl.size()); ++e) {
+    const auto& q = pp.Spec_Hkl[static_cast<std::size_t>(e - 1)];
+    if (q[0] == h0[0] && q[1] == h0[1] && q[2] == h0[2] && q[3] == ivk)
+      r.SPEC_REF = -1, r.ICOD = m.Special_Slot(c.phase, c.pattern, e);
+  }
   const int ax = layer_axis(ph);
   const float cf = Intensity_Corrections::Lorentz_Polarisation_Factor(m, c.phase, c.pattern, p.Uni == 0 ? sval : d,
                                                                      sinth, costh, P, t);

@@ -225,4 +225,23 @@ TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
   EXPECT_EQ(m.Main_Error_Mess, " => Error opening the file none.hkl");
 }
 
+// Rows of a reflection listed as special (indices and propagation vector)
+// carry the mark and the first of its five parameter slots.
+TEST_F(NaclRows, SpecialReflectionsAreMarkedWithTheirFirstSlot) {
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Nsp_Ref = 2;
+  pp.Spec_Hkl = {{2, 0, 0, 0}, {2, 2, 0, 1}};
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  int marked = 0;
+  for (const auto& r : m.Reflections[0].Rows) {
+    const bool special = r.H == std::array<int, 3>{2, 0, 0};
+    EXPECT_EQ(r.SPEC_REF, special ? -1 : 0);
+    EXPECT_EQ(r.ICOD, special ? m.Special_Slot(1, 1, 1) : 0);
+    marked += special;
+  }
+  EXPECT_EQ(marked, 2);  // both wavelength components
+  EXPECT_EQ(m.Special_Slot(1, 1, 1), 98);
+}
+
 }  // namespace
