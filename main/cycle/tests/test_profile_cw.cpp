@@ -332,6 +332,14 @@ TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
       for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
       s.Par(33) = 0.3f, s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(64) = 0.2f, s.Par(70) = 0.001f;
       for (int sl : {18, 20, 33, 51, 52, 64, 70}) list.push_back({'p', 0, sl, 1.0f});
+      // Two rows with the five parameters of a special reflection.
+      m.In_Pattern(1, 1).Nsp_Ref = 1;
+      const int c = m.Special_Slot(1, 1, 1);
+      for (int i : {5, 6}) {
+        auto& row = m.Reflections[0].Rows[static_cast<std::size_t>(i)];
+        row.SPEC_REF = -1, row.ICOD = c;
+      }
+      for (int i = 0; i < 5; ++i) s.Par(c + i) = 0.01f * static_cast<float>(i + 1), list.push_back({'p', 0, c + i, 1.0f});
     }
     number(list);
     const int nfit = static_cast<int>(list.size());
