@@ -11,7 +11,8 @@ observed pattern bring the Bragg R-factor from tens of per cent to below 1 %
 and Rwp to no more than the Rietveld fit's; the rewritten control file takes
 the intensities from a file next time (Irf 2), the per-phase reflection file
 holds one line per reflection with its extracted intensity, and a second run
-of the rewritten file starts from them.
+of the rewritten file starts from them; a special reflection (1 0 1) refines
+its own shift, is listed with it and written back.
 """
 import os
 import re
@@ -207,5 +208,29 @@ elif case == "brucite_pm":
             ref.check(" => Reflections file name" not in screens["brucite_pm"], "brucite_pm: FILE_HKL not given")
             ref.check(rwp2 <= rwp + 0.05, f"brucite_pm again: Rwp {rwp2}, first run {rwp}")
             ref.check(rb2[0] < 1.0, f"brucite_pm again: Bragg R-factor {rb2[0]} after cycle 1")
+        # A special reflection: (1 0 1) with its own refined shift.
+        with open(os.path.join(src, "brucite", "brucite_pm.pcr")) as f:
+            pcr = f.read()
+        pcr = pcr.replace("PCR-file: brucite_pm\n", "PCR-file: brucite_sp\n")
+        pcr = pcr.replace("      14    !Number of refined parameters", "      15    !Number of refined parameters")
+        pcr = pcr.replace("          0.000   0   7   0\n!\n",
+                          "          0.000   0   7   1\n!\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc"
+                          "   Jtyp  Nsp_Ref Ph_Shift N_Domains\n   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000"
+                          "    0      1      0      0\n!\n")
+        pcr = pcr.replace("   141.00   141.00\n", "   141.00   141.00\n! Special reflections: \n   1   0   1    0"
+                          "    0.00000       0.000     0.00000       0.000     0.00000     151.000     0.00000"
+                          "       0.000     0.00000       0.000\n")
+        with open(os.path.join(work, "brucite_sp.pcr"), "w") as f:
+            f.write(pcr)
+        if run("brucite_sp", "brucite.xy"):
+            m = re.findall(r"selected by the user:\n.*\n\s+1\s+0\s+1\s+0((?:\s+\S+){10})", text("brucite_sp.out"))
+            ref.check(len(m) > 1, "brucite_sp: no special-reflection lines in the listing")
+            if m:
+                v = [float(x) for x in m[-1].split()]  # the last cycle
+                print(f"brucite_sp: (1 0 1) shift {v[4]} +- {v[5]}")
+                ref.check(v[5] > 0 and abs(v[4]) < 0.1, f"brucite_sp: (1 0 1) shift {v[4]} +- {v[5]}")
+            ref.check("Shft_ref1_ph1_pat1" in text("brucite_sp.out"), "brucite_sp: no parameter name Shft_ref1_ph1_pat1")
+            ref.check(re.search(r"\n   1   0   1    0 .* 151\.000", text("brucite_sp.pcr")) is not None,
+                      "brucite_sp: the special reflection is not in the rewritten control file")
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
