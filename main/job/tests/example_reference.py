@@ -11,7 +11,8 @@ observed pattern bring the Bragg R-factor from tens of per cent to below 1 %
 and Rwp to no more than the Rietveld fit's; the rewritten control file takes
 the intensities from a file next time (Irf 2), the per-phase reflection file
 holds one line per reflection with its extracted intensity, and a second run
-of the rewritten file starts from them; a special reflection (1 0 1) refines
+of the rewritten file starts from them, also as a phase of constant relative
+intensities (Jbt 3) with a refined scale near 1; a special reflection (1 0 1) refines
 its own shift, is listed with it and written back.
 """
 import os
@@ -208,6 +209,30 @@ elif case == "brucite_pm":
             ref.check(" => Reflections file name" not in screens["brucite_pm"], "brucite_pm: FILE_HKL not given")
             ref.check(rwp2 <= rwp + 0.05, f"brucite_pm again: Rwp {rwp2}, first run {rwp}")
             ref.check(rb2[0] < 1.0, f"brucite_pm again: Bragg R-factor {rb2[0]} after cycle 1")
+        # Constant relative intensities (Jbt 3) from the same file, with a
+        # refined scale: the intensities of the file are kept, the scale that
+        # fits them is near 1.
+        pcr = text("brucite_pm.pcr").replace("PCR-file: brucite_pm", "PCR-file: brucite_j3")
+        lines = pcr.split("\n")
+        for i, l in enumerate(lines):
+            if l.startswith("!Nat Dis Ang"):
+                w = lines[i + 1].split()
+                ref.check(w[6] == "2", f"brucite_j3: phase line {lines[i + 1]}")
+                lines[i + 1] = lines[i + 1].replace("   2   2   0", "   3   2   0", 1)
+            if l.startswith("!  Scale"):
+                first = lines[i + 2].split()[0]
+                lines[i + 2] = lines[i + 2].replace(first, f"{151.0:.5f}".rjust(len(first)), 1)
+            if "Number of refined parameters" in l:
+                lines[i] = "      15    !Number of refined parameters"
+        with open(os.path.join(work, "brucite_j3.pcr"), "w") as f:
+            f.write("\n".join(lines))
+        shutil.copy(os.path.join(work, "brucite_pm1.hkl"), os.path.join(work, "brucite_j31.hkl"))
+        if run("brucite_j3", "brucite.xy"):
+            (_, rwp3, _, _), _ = summary_r_factors("brucite_j3")
+            scale = final_parameters("brucite_j3").get("Scale_ph1_pat1", (np.nan, 0))[0]
+            print(f"brucite_j3: Rwp {rwp3}, scale {scale}")
+            ref.check(abs(scale - 1) <= 0.1, f"brucite_j3: scale {scale}")
+            ref.check(rwp3 <= rwp + 0.2, f"brucite_j3: Rwp {rwp3}, profile matching {rwp}")
         # A special reflection: (1 0 1) with its own refined shift.
         with open(os.path.join(src, "brucite", "brucite_pm.pcr")) as f:
             pcr = f.read()
