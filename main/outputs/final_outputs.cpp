@@ -363,7 +363,21 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     // 10.4 Reflection files.
     if (pat.Fou != 0) Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
     if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
-    if (m.Rpa == 2) Report_Not_Written(m, "The reflection file " + code + ".sav");
+    // The intensities of profile-matching phases for sequential series,
+    // appended pattern after pattern.
+    std::ostream* sav = nullptr;
+    if (m.Rpa == 2) {
+      std::string why;
+      if (fortran_io::open_unit(11, code + ".sav", fortran_io::UnitMode::Append, &why)) {
+        sav = fortran_io::unit_stream(11);
+        const std::string title = text::rtrim(m.Title);
+        *sav << (title.rfind("COMM", 0) == 0 ? title.substr(4) : title) << '\n'
+             << fortran_io::write_I(nph, 8) << fortran_io::write_I(pat.Numor, 8) << fortran_io::write_F(pat.TSAMP, 8, 2)
+             << '\n';
+      } else {
+        Report_Line(m, "The reflection file " + code + ".sav is not written: " + why);
+      }
+    }
     // 10.5 Reflection pass of every contributing phase.
     std::vector<Bragg_Result> rf(static_cast<std::size_t>(nph));
     for (int ph = 1; ph <= nph; ++ph) {
@@ -379,8 +393,22 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (pat.Res != 0 && pp.Npr_Phase >= 7 && pp.Npr_Phase != 8 && pp.Npr_Phase != 11 && pp.Npr_Phase != 12)
         Report_Not_Written(m, "The micro-structure file (.mic) of phase " + std::to_string(ph));
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
-      if (m.Main_Error) return;
-      if (std::abs(phase.Jbt) == 2) Phase_Reflection_File(m, p, ph, code, pass);
+      if (m.Main_Error) {
+        if (sav) fortran_io::close_unit(11);
+        return;
+      }
+      if (std::abs(phase.Jbt) == 2) {
+        Phase_Reflection_File(m, p, ph, code, pass);
+        if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
+          Report_Not_Written(m, "The grouped reflections of phase " + std::to_string(ph));
+        if (sav)
+          for (const auto& r : pass.Refl) {
+            if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
+            for (int i = 0; i < 3; ++i) *sav << fortran_io::write_I(r.H[static_cast<std::size_t>(i)], 4);
+            *sav << fortran_io::write_I(r.Mult, 4) << fortran_io::write_F(std::max(r.I.Iobs, 0.001f), 14, 3)
+                 << fortran_io::write_F(r.T, 12, 4) << fortran_io::write_F(r.d, 12, 6) << '\n';
+          }
+      }
       listing(Reflection_List_Lines(m, p, ph, pass));
       Bragg_Result r = Bragg_R_Factors(pass.Sums);
       if (r.No_Reflections) Refinement_Job::Write_Message_Value(job, No_Reflections_Message, 0, 0.0f, 0);
@@ -391,6 +419,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       t.Sum_Io[q][j] = static_cast<float>(r.Sum_Io);
       t.R_F[q][j] = static_cast<float>(r.R_F);
       m.In_Pattern(ph, p).R_Bragg = static_cast<float>(r.R_Bragg);
+    }
+    if (sav) {
+      *sav << fortran_io::write_I(-100, 4) << '\n';
+      fortran_io::close_unit(11);
     }
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {

@@ -191,6 +191,12 @@ TEST(FinalResults, StepGates) {
        {"Pattern#  1 Phase No:   1"}, {"BRAGG R-Factors"}},
       {"profile matching: no scene file, the per-phase reflection file",
        [](Control_File_Model& m) { m.Phase(1).Jbt = 2; }, {}, {"synth1.ykvx", "synth1.hkl"}},
+      {"profile matching in a sequential series: the intensity file",
+       [](Control_File_Model& m) {
+         m.Phase(1).Jbt = 2, m.Rpa = 2;
+         m.Pattern(1).Plot_Min = 20.0f, m.Pattern(1).Plot_Max = 30.0f;  // the reflection at 32 degrees is left out
+       },
+       {}, {"synth.sav"}},
       {"a phase contributing to no pattern", [](Control_File_Model& m) { m.In_Pattern(1, 1).Phase_Contrib = 0; },
        {}, {"Pattern#  1 Phase No:"}},
       {"integrated-intensity agreement factors", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
@@ -226,6 +232,15 @@ TEST(FinalResults, StepGates) {
       EXPECT_EQ(hkl.rfind(" Pattern#  1 Phase No:   1 ", 0), 0u) << hkl;
       EXPECT_NE(hkl.find("  SPGr: "), std::string::npos) << hkl;
       EXPECT_EQ(std::count(hkl.begin(), hkl.end(), '\n'), 2 + 2) << hkl;
+    }
+    // Sequential series: title, counts, the reflection inside the plot
+    // range and the closing -100.
+    EXPECT_EQ(std::filesystem::exists("synth.sav"), s.m.Rpa == 2);
+    if (s.m.Rpa == 2) {
+      const std::string sav = test_support::file_text("synth.sav");
+      EXPECT_EQ(std::count(sav.begin(), sav.end(), '\n'), 2 + 1 + 1) << sav;
+      EXPECT_NE(sav.find("\n       1"), std::string::npos) << sav;
+      EXPECT_EQ(sav.substr(sav.size() - 5), "-100\n") << sav;
     }
   }
 }
