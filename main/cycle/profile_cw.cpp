@@ -135,7 +135,10 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
   // hkl-dependent strain, size and shift of the reflection.
   const auto hb = Line_Broadening::Evaluate(m, pattern, r, t, Q);
-  const float P = twoth * to_deg + hb.Shift;
+  // A special reflection's own width and position terms.
+  const int c = row.SPEC_REF & 1 ? row.ICOD : 0;
+  const auto spec = [&](int i) { return c > 0 ? sl.Par(c + i) : 0.0f; };
+  const float P = twoth * to_deg + hb.Shift + spec(2);
   s.Tan = t;
   s.Tan2 = std::tan(twoth);
   s.Asym = P <= p.AsyLim;
@@ -157,6 +160,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
   Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
   Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+  if (c > 0) pos(sl.Num(c + 2), sl.Code(c + 2), 1.0f);
   // Gaussian width.
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
@@ -169,6 +173,14 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   HG2 += Line_Broadening::Add_Gaussian_Strain(hb, s.Code == 7, sl, t2, hg);
   const float Tl = layer_term(ph, row.H_Eff, Q, lam, costh);
   HG2 += row.GGI + Tl * Tl;
+  if (c > 0) {
+    HG2 += spec(0);
+    hg(sl.Num(c), sl.Code(c), 1.0f);
+    if (s.Code == 7) {
+      HG2 += spec(3) * t2;
+      hg(sl.Num(c + 3), sl.Code(c + 3), t2);
+    }
+  }
   if (s.Code == 11 && Pd <= 90.0f) {
     HG2 += sl.Par(41) / t2;
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
@@ -189,6 +201,11 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hl(sl.Num(16), sl.Code(16), 1.0f / costh);
     hl(sl.Num(15), sl.Code(15), t);
     s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl) + row.CCI;
+    if (c > 0) {
+      s.HL += spec(1) + spec(4) / costh;
+      hl(sl.Num(c + 1), sl.Code(c + 1), 1.0f);
+      hl(sl.Num(c + 4), sl.Code(c + 4), 1.0f / costh);
+    }
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, w.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
@@ -207,6 +224,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(33), sl.Code(33), s.H);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
     Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
+    if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), sl.Par(15));
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
       for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
@@ -221,7 +239,9 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), 100.0f / P);
     eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
-    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P));
+    const float deta_dP = -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P);
+    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, deta_dP);
+    if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), deta_dP);
   }
   if (s.Code == 11) {
     float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
@@ -246,7 +266,8 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI).F2;
     row.FF = F2;
-  } else if (std::abs(ph.Jbt) != 2) {
+  } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
+    // Profile matching keeps the intensity held in FF.
     return fail(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
   }
   float I = F2;

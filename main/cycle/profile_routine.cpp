@@ -77,7 +77,10 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float t = sinth / costh, tan2 = t * t, twoth = 2.0f * std::atan(t);
   Line_Broadening::Reflection_Terms hb;
   if (tch) hb = Line_Broadening::Evaluate(m, pattern, r, t, Q);
-  const float P = twoth * deg_per_rad + hb.Shift;
+  // A special reflection's own width and position terms (TCH modes).
+  const int sc = tch && (row.SPEC_REF & 1) ? row.ICOD : 0;
+  const auto spec = [&](int i) { return sc > 0 ? sl.Par(sc + i) : 0.0f; };
+  const float P = twoth * deg_per_rad + hb.Shift + spec(2);
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / std::sqrt(Q);
   s.Tan = t;
@@ -99,6 +102,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   if (tch) {
     Profile_Cw::Add_Vector_Position(m, row, {g.A, g.B, g.C, g.D, g.E, g.F}, dP_dQ, s.dPos);
     Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+    if (sc > 0) pos(sl.Num(sc + 2), sl.Code(sc + 2), 1.0f);
   }
   // Gaussian width; the second wavelength's own set when it is given.
   const int u = row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f) ? 43 : 3;
@@ -108,6 +112,11 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   hg(sl.Num(u + 2), sl.Code(u + 2), 1.0f);
   hg(sl.Num(34), sl.Code(34), 1.0f / cos2);
   if (tch) HG2 += Line_Broadening::Add_Gaussian_Strain(hb, true, sl, tan2, hg);
+  if (sc > 0) {
+    HG2 += spec(0) + spec(3) * tan2;
+    hg(sl.Num(sc), sl.Code(sc), 1.0f);
+    hg(sl.Num(sc + 3), sl.Code(sc + 3), tan2);
+  }
   if (HG2 < 0.0f) {
     w.Neg_G = true;
     s.HG = 1e-10f;
@@ -123,6 +132,11 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hl(sl.Num(15), sl.Code(15), t);
     hl(sl.Num(16), sl.Code(16), 1.0f / costh);
     if (tch) s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl);
+    if (sc > 0) {
+      s.HL += spec(1) + spec(4) / costh;
+      hl(sl.Num(sc + 1), sl.Code(sc + 1), 1.0f);
+      hl(sl.Num(sc + 4), sl.Code(sc + 4), 1.0f / costh);
+    }
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, w.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);

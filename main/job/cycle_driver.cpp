@@ -47,6 +47,8 @@ RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
   set.N_Refined = m.N_Refined;
   set.Eps = m.Eps;
   set.Dum = m.Dum == 2 && !m.Divergence_Stop ? 0 : m.Dum;
+  // Profile matching with a constant scale converges on Chi2, not on shifts.
+  set.Shift_Convergence_Test = m.Divergence_Stop;
   set.Mat = m.Mat;
   const int job = m.Pattern_Count() > 0 ? std::abs(m.Pattern(1).Job) : 0;
   set.Calculation_Only = job >= 2 && job != 4;

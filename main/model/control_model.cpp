@@ -61,6 +61,12 @@ int Control_File_Model::Atom_Offset(int n) const {
   return c;
 }
 
+int Control_File_Model::Special_Slot(int n, int k, int j) const {
+  int s = 0;
+  for (int p = 1; p < n && p <= Phase_Count(); ++p) s += In_Pattern(p, k).Nsp_Ref;
+  return Phase(n).Last_Par_Slot + 5 * (s + j - 1) + 1;
+}
+
 void Size_Records(Control_File_Model& m) {
   const int np = std::clamp(m.Npatt, 1, NPATT), nph = std::clamp(m.Nph, 1, NPHT);
   if (m.Pattern_Count() < np) m.patterns.resize(static_cast<std::size_t>(np));

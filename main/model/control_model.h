@@ -332,6 +332,8 @@ struct Phase_Pattern_Record {
   float SX_Lambda = 0.0f;
   int itypd = 0, ipow = 0;
   std::string Hkl_File;
+  // Special reflections: h, k, l and propagation-vector number of each.
+  std::vector<std::array<int, 4>> Spec_Hkl;
   std::array<float, 6> Phase_Cell{};
   float R_Bragg = 0.0f;
   int Nref_Phase = 0;
@@ -452,6 +454,10 @@ struct Control_File_Model {
   int Atom_Count() const { return static_cast<int>(atoms.size()); }
   // Global number of the first atom of phase n, minus one.
   int Atom_Offset(int n) const;
+  // First of the five parameter slots (D-HG^2, D-HL, Shift, Del_U/sig1,
+  // Del_Y/gam2) of special reflection j (1-based) of phase n in pattern k:
+  // after the phase's last fixed slot, behind those of the earlier phases.
+  int Special_Slot(int n, int k, int j) const;
 
   Numerical_Profile Shape_Table;
 

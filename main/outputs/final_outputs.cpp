@@ -109,6 +109,62 @@ void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code, boo
     Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
 
+// The extracted intensities of profile-matching phase ph in pattern p, one
+// line per reflection of the first wavelength: CODEn.hkl (CODEn_p.hkl when
+// the job has several patterns).
+void Phase_Reflection_File(Control_File_Model& m, int p, int ph, const std::string& code, const Phase_Pass& pass) {
+  namespace fio = fortran_io;
+  const auto& phase = m.Phase(ph);
+  const auto& pat = m.Pattern(p);
+  const auto& pp = m.In_Pattern(ph, p);
+  const std::string name =
+      code + std::to_string(ph) + (m.Pattern_Count() > 1 ? "_" + std::to_string(p) : std::string()) + ".hkl";
+  const int unit = 16;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
+    Report_Line(m, "The reflection file " + name + " is not written: " + why);
+    return;
+  }
+  std::ostream& o = *fio::unit_stream(unit);
+  o << " Pattern#" << fio::write_I(p, 3) << " Phase No: " << fio::write_I(ph, 3) << ' '
+    << text::fit(phase.Phase_Name, 20) << " Lambda: " << fio::write_F(pat.Lambda[0], 9, 6) << " CELL: ";
+  for (float c : pp.Phase_Cell) o << fio::write_F(c, 10, 4);
+  o << '\n'
+    << fio::write_I(m.Reflections.size() >= static_cast<std::size_t>(p)
+                        ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph)
+                        : 0,
+                    8)
+    << fio::write_I(pat.Numor, 8) << fio::write_F(pat.TSAMP, 8, 2) << "  SPGr: " << text::rtrim(phase.SpG_Symbol)
+    << "  <-- The number of effective reflections may be lower\n";
+  const int nvk = std::min<int>(phase.Nvk, static_cast<int>(phase.Kvec.size()));
+  if (nvk > 0) {
+    o << " Number of propagation vectors:" << fio::write_I(nvk, 3) << '\n';
+    for (int j = 1; j <= nvk; ++j) {
+      o << fio::write_I(j, 3) << "  ";
+      for (float c : phase.Kvec[static_cast<std::size_t>(j - 1)]) o << fio::write_F(c, 10, 5);
+      o << '\n';
+    }
+  }
+  const float s = pp.Slots.Par(1);
+  for (const auto& r : pass.Refl) {
+    if (r.Code != 1) continue;
+    float y1 = 0.0f, y2 = 0.0f;
+    const float k = r.I.k != 0.0f ? r.I.k : 1.0f;
+    if (phase.Jbt == 2) {
+      y1 = std::max(std::abs(s * r.R3 * r.F2 * r.Corr) / k, 1e-6f);
+      y2 = r.I.Sigma_Iobs;
+    } else {
+      y1 = std::sqrt(std::abs(r.F2 / k));
+      y2 = r.I.Sigma_F;
+    }
+    for (int i = 0; i < 3; ++i) o << fio::write_I(r.H[static_cast<std::size_t>(i)], 4);
+    if (nvk > 0) o << fio::write_I(r.Ivk, 4);
+    o << fio::write_I(r.Mult, 5) << fio::write_F(std::max(y1, 0.001f), 15, 3) << fio::write_F(std::max(y2, 0.002f), 15, 3)
+      << ' ' << fio::write_F(r.T, 12, 4) << ' ' << fio::write_F(r.Fwhm, 12, 4) << '\n';
+  }
+  if (!fio::close_unit(unit, &why)) Report_Line(m, "The reflection file " + name + " is not written: " + why);
+}
+
 Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_Results& in) {
   Refined_Parameters r;
   const auto& a = m.Arrays;
@@ -307,15 +363,27 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     // 10.4 Reflection files.
     if (pat.Fou != 0) Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
     if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
-    if (m.Rpa == 2) Report_Not_Written(m, "The reflection file " + code + ".sav");
+    // The intensities of profile-matching phases for sequential series,
+    // appended pattern after pattern.
+    std::ostream* sav = nullptr;
+    if (m.Rpa == 2) {
+      std::string why;
+      if (fortran_io::open_unit(11, code + ".sav", fortran_io::UnitMode::Append, &why)) {
+        sav = fortran_io::unit_stream(11);
+        const std::string title = text::rtrim(m.Title);
+        *sav << (title.rfind("COMM", 0) == 0 ? title.substr(4) : title) << '\n'
+             << fortran_io::write_I(nph, 8) << fortran_io::write_I(pat.Numor, 8) << fortran_io::write_F(pat.TSAMP, 8, 2)
+             << '\n';
+      } else {
+        Report_Line(m, "The reflection file " + code + ".sav is not written: " + why);
+      }
+    }
     // 10.5 Reflection pass of every contributing phase.
     std::vector<Bragg_Result> rf(static_cast<std::size_t>(nph));
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
       if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const auto& phase = m.Phase(ph);
-      if (std::abs(phase.Jbt) == 2)
-        Report_Not_Written(m, "The reflection file of phase " + std::to_string(ph));
       listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
         Report_Line(m, "The agreement factors of integrated intensities of phase " + std::to_string(ph) +
@@ -325,7 +393,22 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (pat.Res != 0 && pp.Npr_Phase >= 7 && pp.Npr_Phase != 8 && pp.Npr_Phase != 11 && pp.Npr_Phase != 12)
         Report_Not_Written(m, "The micro-structure file (.mic) of phase " + std::to_string(ph));
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
-      if (m.Main_Error) return;
+      if (m.Main_Error) {
+        if (sav) fortran_io::close_unit(11);
+        return;
+      }
+      if (std::abs(phase.Jbt) == 2) {
+        Phase_Reflection_File(m, p, ph, code, pass);
+        if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
+          Report_Not_Written(m, "The grouped reflections of phase " + std::to_string(ph));
+        if (sav)
+          for (const auto& r : pass.Refl) {
+            if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
+            for (int i = 0; i < 3; ++i) *sav << fortran_io::write_I(r.H[static_cast<std::size_t>(i)], 4);
+            *sav << fortran_io::write_I(r.Mult, 4) << fortran_io::write_F(std::max(r.I.Iobs, 0.001f), 14, 3)
+                 << fortran_io::write_F(r.T, 12, 4) << fortran_io::write_F(r.d, 12, 6) << '\n';
+          }
+      }
       listing(Reflection_List_Lines(m, p, ph, pass));
       Bragg_Result r = Bragg_R_Factors(pass.Sums);
       if (r.No_Reflections) Refinement_Job::Write_Message_Value(job, No_Reflections_Message, 0, 0.0f, 0);
@@ -336,6 +419,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       t.Sum_Io[q][j] = static_cast<float>(r.Sum_Io);
       t.R_F[q][j] = static_cast<float>(r.R_F);
       m.In_Pattern(ph, p).R_Bragg = static_cast<float>(r.R_Bragg);
+    }
+    if (sav) {
+      *sav << fortran_io::write_I(-100, 4) << '\n';
+      fortran_io::close_unit(11);
     }
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {

@@ -19,11 +19,6 @@ namespace {
 
 void phase_error(const std::string& text, int n, int w = 3) { set_error(100, {text + I(n, w)}); }
 
-bool refuse_phase(int n, const std::string& what, const std::string& sw, int value) {
-  set_error(100, {" Not treated by this program: " + what + " (" + sw + " =" + I(value, 4) + ") -> Phase#" + I(n, 3)});
-  return false;
-}
-
 bool read_title(Reader& r, int n) {
   Phase_Record& ph = r.m.Phase(n);
   std::string l;
@@ -245,14 +240,9 @@ bool read_control_lines(Reader& r, int n) {
   return true;
 }
 
-// Inputs whose readers are not part of this program yet.
+// The atom and parameter limits of the phase.
 bool check_phase_kind(Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  for (int k = 1; k <= m.Npatt; ++k) {
-    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
-    if (pp.Phase_Contrib != 0 && pp.Nsp_Ref != 0)
-      return refuse_phase(n, "special reflections", "Nsp_Ref", pp.Nsp_Ref);
-  }
   if (ph.Nat < 0 || m.Atom_Offset(n) + ph.Nat > Run_Model::NATS) {
     limit_error(" Too many atoms in all phases (limit " + I(Run_Model::NATS, 4) + ") at Phase#" + I(n, 3));
     return false;

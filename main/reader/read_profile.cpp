@@ -322,6 +322,25 @@ float squared_length(const Run_Model::RMat3& M, const float* v) {
   return s;
 }
 
+// The special reflections of phase n in pattern k: indices, propagation
+// vector and five value/code pairs each, into their own parameter slots.
+bool Read_Special_Reflections(Reader& r, int n, int k) {
+  Control_File_Model& m = r.m;
+  Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+  pp.Spec_Hkl.assign(static_cast<std::size_t>(std::max(pp.Nsp_Ref, 0)), {});
+  for (int j = 1; j <= pp.Nsp_Ref; ++j) {
+    auto& e = pp.Spec_Hkl[static_cast<std::size_t>(j - 1)];
+    const int c = m.Special_Slot(n, k, j);
+    auto& s = pp.Slots;
+    s.Reserve(c + 4);
+    if (!read_data(r, "iiiiffffffffff", {&e[0], &e[1], &e[2], &e[3], &s.Par(c), &s.Code(c), &s.Par(c + 1),
+                                         &s.Code(c + 1), &s.Par(c + 2), &s.Code(c + 2), &s.Par(c + 3),
+                                         &s.Code(c + 3), &s.Par(c + 4), &s.Code(c + 4)}))
+      return false;
+  }
+  return true;
+}
+
 bool end_of_pattern(Reader& r, int n, int k) {
   Control_File_Model& m = r.m;
   Phase_Record& ph = m.Phase(n);
@@ -350,7 +369,7 @@ bool end_of_pattern(Reader& r, int n, int k) {
   if ((m.Pattern(k).Nor == 2 || m.Pattern(k).Nor == 3) && pp.Naxes > 0)
     for (int ax = 0; ax < pp.Naxes; ++ax)
       pp.Pref_hkl[static_cast<std::size_t>(ax)][3] = squared_length(M, pp.Pref_hkl[static_cast<std::size_t>(ax)].data());
-  return true;  // special reflections are refused with the phase header
+  return Read_Special_Reflections(r, n, k);
 }
 
 bool propagation_vectors(Reader& r, int n) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <numeric>
+#include <span>
 #include <ostream>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
+#include "lib/maths/general/math_general.h"
+#include "main/cycle/background.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/reflections/intensity_corrections.h"
 
@@ -152,6 +157,8 @@ struct Context {
   bool negative_pairs = false;
   std::vector<Vec3> satellites;
   std::ostream* out;
+  float density;  // reflections per step of 2theta, times sin^2 cos
+  bool intensity_from_pattern;
 };
 
 bool duplicate(const Context& c, const Vec3& h) {
@@ -173,6 +180,36 @@ bool across_zero(const Vec3& h, int ax) {
   for (int i = 0; i < 3; ++i)
     if (i != ax && std::lround(h[static_cast<std::size_t>(i)]) != 0) return false;
   return true;
+}
+
+// The first intensity of a profile-matching phase without atoms, from the
+// observed net height at the point nearest the peak: height x FWHM (shared
+// among the reflections expected per step) over the other factors of the
+// intensity, so that the first pass starts near the observed pattern.
+void first_intensity(Context& c, int row, float x, float sinth, float costh, float s, float lp) {
+  auto& m = c.m;
+  const auto& p = m.Pattern(c.pattern);
+  auto& r = m.Reflections[static_cast<std::size_t>(c.pattern - 1)].Rows[static_cast<std::size_t>(row)];
+  float corr = 1.0f;
+  Intensity_Corrections::Preferred_Orientation_Cw(m, c.pattern, r.Component, row, c.phase, 4.0f * s * s, s * s, r.H_Eff,
+                                                  c.M, sinth, corr);
+  corr = r.CORR;
+  const int npts = std::min<int>(p.NPTS, static_cast<int>(std::min(p.TXV.size(), p.Y.size())));
+  float net = 0.0f;
+  if (npts > 0) {
+    int j = 0;
+    if (p.Const_Step && p.Step > 0.0f)
+      j = static_cast<int>((x - p.Thmin) / p.Step + 1.5f);
+    else
+      j = TELK_Math_General::Locate_R(std::span<const float>(p.TXV.data(), static_cast<std::size_t>(npts)), npts, x);
+    j = std::clamp(j, 1, npts);
+    net = std::fabs(p.Y[static_cast<std::size_t>(j - 1)] - Background_Model::Background_At_Point(m, j, c.pattern));
+  }
+  const float n_step = c.density * sinth * sinth * costh;
+  const float scale = m.In_Pattern(c.phase, c.pattern).Slots.Par(1);
+  const float den = lp * scale * corr * static_cast<float>(r.MLT);
+  const float top = std::max(net * r.REFS[0] / std::max(n_step, 1.0f), 0.001f);
+  r.FF = den != 0.0f ? top / den : top;
 }
 
 // Steps 7-12 for one wavelength component; false when the run stops.
@@ -207,6 +244,13 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   if (ph.Nvk > 0) c.satellites.push_back(hp);
   Reflection_Row r;
   r.H = h0, r.H_Eff = hp, r.Component = t, r.Phase = c.phase, r.IHKL = ivk, r.MLT = mult;
+  // A special reflection has five parameters of its own (a later entry of
+  // the list wins).
+  for (int e = 1; e <= pp.Nsp_Ref && e <= static_cast<int>(pp.Spec_Hkl.size()); ++e) {
+    const auto& q = pp.Spec_Hkl[static_cast<std::size_t>(e - 1)];
+    if (q[0] == h0[0] && q[1] == h0[1] && q[2] == h0[2] && q[3] == ivk)
+      r.SPEC_REF = -1, r.ICOD = m.Special_Slot(c.phase, c.pattern, e);
+  }
   const int ax = layer_axis(ph);
   const float cf = Intensity_Corrections::Lorentz_Polarisation_Factor(m, c.phase, c.pattern, p.Uni == 0 ? sval : d,
                                                                      sinth, costh, P, t);
@@ -248,7 +292,35 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
   r.REFS[2] = b * cf * c.nk;
   r.REFS[3] = sval;
   tab.Rows.push_back(r);
+  if (c.intensity_from_pattern) first_intensity(c, static_cast<int>(tab.Rows.size()) - 1, x, sinth, costh, s, cf);
   return true;
+}
+
+// The context of one (pattern, phase) call, the phase's earlier rows of the
+// pattern dropped (its rows start after those of the earlier phases).
+Context phase_context(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& tab = table_of(m, pattern);
+  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = 0;
+  return Context{m, pattern, phase, std::max(MaxREFLX - 2, 0) + 2, {}, widths_of(m.In_Pattern(phase, pattern)), {},
+                 1.0f, 1e-4f, false, {}, listing, 0.0f, false};
+}
+
+// Reflections of the phase expected per step of 2theta, before the factor
+// sin^2(theta) cos(theta) of each reflection.
+float reflection_density(const Run_Model::Pattern_Record& p, const Run_Model::Phase_Record& ph) {
+  if (p.NPTS < 2 || p.TXV.size() < static_cast<std::size_t>(p.NPTS)) return 0.0f;
+  const float step = (p.TXV[static_cast<std::size_t>(p.NPTS - 1)] - p.TXV[0]) / static_cast<float>(p.NPTS - 1);
+  return step * ph.Cell_Rec.Cell_Vol * 0.8772982f / (p.Lambda[0] * p.Lambda[0] * p.Lambda[0]);
+}
+
+// The phase's row count from r0 on, recorded in the table and the model.
+int close_phase_rows(Control_File_Model& m, int pattern, int phase, int r0) {
+  auto& tab = table_of(m, pattern);
+  const int n = static_cast<int>(tab.Rows.size()) - r0;
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
+  m.In_Pattern(phase, pattern).Nref_Phase = n;
+  return n;
 }
 
 }  // namespace
@@ -260,16 +332,16 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     const auto& p = m.Pattern(pattern);
     auto& tab = table_of(m, pattern);
     const int r0 = tab.First_Row(phase);
-    tab.Rows.resize(static_cast<std::size_t>(r0));
-    tab.NREF[static_cast<std::size_t>(phase - 1)] = 0;
-    if (std::abs(ph.Jbt) == 2)
-      return fail(m, " Profile-matching phases are not available in the reflection generation");
-    Context c{m, pattern, phase, std::max(MaxREFLX - 2, 0) + 2, {}, widths_of(pp), {}, 1.0f, 1e-4f, false, {},
-              listing};
+    Context c = phase_context(m, pattern, phase, MaxREFLX, listing);
     c.negative_pairs = ph.K_Equiv_Flag == "Y" && ph.Eff_Moment != 0;
     if (c.negative_pairs) c.nk = static_cast<float>(ph.Nvk), c.tau = 1e-5f;
     if (!limits_of(m, pattern, phase, c.L)) return;
     c.M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
+    // Profile matching: with atoms the first intensity is the structure
+    // factor's (formed once the species are set up), without atoms it is
+    // taken from the observed pattern.
+    c.intensity_from_pattern = std::abs(ph.Jbt) == 2 && ph.Nat == 0 && p.Uni == 0;
+    c.density = reflection_density(p, ph);
     RU::Space_Group_Type sg;
     if (!generation_group(m, pattern, phase, sg, listing)) return;
     const int cap = std::max(RU::Get_MaxNumRef(c.L.s_max, ph.Cell_Rec.Cell_Vol, c.L.s_min, 1), 0) + 100;
@@ -322,14 +394,198 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
         }
       }
     }
-    const int n = static_cast<int>(tab.Rows.size()) - r0;
-    tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
-    pp.Nref_Phase = n;
+    const int n = close_phase_rows(m, pattern, phase, r0);
     if (pp.Dlim > 0.001f && listing)
       *listing << " => The effective number of generated reflections is: " << fio::write_I(r0 + n, 8) << '\n';
     Sort_Pattern_Reflections(m, pattern, phase);
   } catch (const std::exception& e) {
     fail(m, std::string(" Reflection generation: ") + e.what());
+  }
+}
+
+namespace {
+
+// The reflection file of the phase: the one its FILE_HKL command names, or
+// the first that exists of CODEn.hkl, hklN.hkl and CODEn.int (with "_p"
+// before the extension when the job has several patterns).
+std::string reflection_file_name(const Control_File_Model& m, int pattern, int phase, std::string& tried) {
+  const auto& pp = m.In_Pattern(phase, pattern);
+  if (!pp.Hkl_File.empty()) return pp.Hkl_File;
+  const std::string n = std::to_string(phase) + (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
+  for (const std::string& f : {m.Job_Code + n + ".hkl", "hkl" + n + ".hkl", m.Job_Code + n + ".int"}) {
+    if (std::ifstream(f).good()) return f;
+    tried += (tried.empty() ? "" : ", ") + f;
+  }
+  return {};
+}
+
+// The numbers of a reflection line: the file's numbers read in free format,
+// a record continuing on the next line when it holds too few.
+struct Number_Stream {
+  std::istream& in;
+  std::istringstream line;
+  // A new reflection starts on a new line: what is left of the last is not
+  // read.
+  void new_record() {
+    line.str({});
+    line.clear();
+  }
+  bool next(double& v) {
+    for (;;) {
+      std::string w;
+      if (line >> w) {
+        for (char& ch : w)
+          if (ch == ',') ch = ' ';
+        std::istringstream t(w);
+        if (t >> v) return true;
+        continue;
+      }
+      std::string l;
+      if (!std::getline(in, l)) return false;
+      for (char& ch : l)
+        if (ch == ',') ch = ' ';
+      line.clear();
+      line.str(l);
+    }
+  }
+};
+
+}  // namespace
+
+void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int phase, std::ostream* listing) {
+  try {
+    auto& ph = m.Phase(phase);
+    auto& pp = m.In_Pattern(phase, pattern);
+    const auto& p = m.Pattern(pattern);
+    auto& tab = table_of(m, pattern);
+    const int r0 = tab.First_Row(phase);
+    const int irf = std::abs(pp.Irf), jbt = ph.Jbt;
+    Context c = phase_context(m, pattern, phase, MaxREFLX, listing);
+    if (irf < 1 || irf > 3) return fail(m, " Illegal IRF value ");
+    if (!limits_of(m, pattern, phase, c.L)) return;
+    c.M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
+    // Profile matching from an index list starts from the observed pattern.
+    c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;
+    c.density = reflection_density(p, ph);
+    if (pp.Dlim > 0.001f && listing && p.Uni == 0) {
+      const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
+      c.L.x_max = std::min(c.L.x_max, x2);
+      *listing << " => Reading of reflections limited by user to d > " << fio::write_F(pp.Dlim, 14, 6)
+               << " Angtroms\n                                2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
+               << " degrees \n";
+    }
+    if (listing) {
+      static const char* laue[] = {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m",
+                                   "6/mmm", "m-3", "m-3m"};
+      const std::string l = ph.Laue >= 1 && ph.Laue <= 14 ? laue[ph.Laue - 1] : ph.SpG.Laue_Class;
+      *listing << "\n => Given Laue symmetry " << text::fit(l, 5) << " Indices are read from file\n";
+    }
+    std::string tried;
+    const std::string name = reflection_file_name(m, pattern, phase, tried);
+    std::ifstream in;
+    if (!name.empty()) in.open(name);
+    if (!in.is_open() || !in) {
+      if (!pp.Hkl_File.empty()) return fail(m, " => Error opening the file " + name);
+      return fail(m, " => Error opening a (hkl)-file: " + tried);
+    }
+    if (listing && !pp.Hkl_File.empty()) *listing << " => Reflections file name: " << name << '\n';
+    // Header: a title, a line (the next one when it starts with "!") that
+    // may give the ATZ, and the propagation vectors.
+    std::string line;
+    std::getline(in, line);
+    if (std::getline(in, line) && !line.empty() && line[0] == '!') std::getline(in, line);
+    if (const auto at = line.find("ATZ:"); at != std::string::npos) {
+      std::istringstream t(line.substr(at + 4));
+      float atz = 0.0f;
+      if (t >> atz) ph.ATZ = atz;
+    }
+    const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
+    const bool magnetic_list = irf == 1 && (std::abs(jbt) == 1 || std::abs(jbt) == 10);
+    if (nvk > 0) {
+      std::string head;
+      std::getline(in, head);
+      int n = -1;
+      if (head.size() > 31) {
+        std::istringstream t(head.substr(31, 3));
+        t >> n;
+      }
+      if (n != ph.Nvk) {
+        Run_Model::Write_Screen_Line(m, " => Header: " + text::rtrim(line));
+        return fail(m, " Wrong number of k-vectors!! ");
+      }
+      if (magnetic_list) std::getline(in, head);
+      for (int q = 0; q < n && std::getline(in, head); ++q) {
+        std::istringstream t(head);
+        int j = 0;
+        std::array<float, 3> k{};
+        if (!(t >> j >> k[0] >> k[1] >> k[2]) || j < 1 || j > nvk) continue;
+        const auto& own = ph.Kvec[static_cast<std::size_t>(j - 1)];
+        for (int i = 0; i < 3; ++i)
+          if (std::fabs(k[static_cast<std::size_t>(i)] - own[static_cast<std::size_t>(i)]) >= 1e-4f) {
+            Run_Model::Write_Screen_Line(m, " Warning! difference between read and supplied K-vectors:" +
+                                                fio::write_I(j, 3));
+            break;
+          }
+      }
+    }
+    if (magnetic_list) std::getline(in, line);
+    const bool two = std::fabs(p.Lambda[1]) >= 0.001f && std::fabs(p.Lambda[1] - p.Lambda[0]) >= 1e-6f && p.Uni == 0;
+    const int nt = two ? 2 : 1;
+    const float scale = pp.Slots.Par(1);
+    Number_Stream ns{in, {}};
+    for (;;) {
+      double v[8] = {};
+      const int count = 4 + (nvk > 0 ? 1 : 0) + (irf == 2 ? 1 : irf == 3 ? 2 : (ph.Sol == 1 ? 1 : 0));
+      int got = 0;
+      ns.new_record();
+      while (got < count && ns.next(v[got])) ++got;
+      if (got < count) break;
+      const std::array<int, 3> h0{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
+      int at = 3, ivk = 0;
+      if (nvk > 0) ivk = static_cast<int>(v[at++]);
+      const int mult = static_cast<int>(v[at++]);
+      const double a = v[at], b = v[at + 1];
+      Vec3 hp{static_cast<float>(h0[0]), static_cast<float>(h0[1]), static_cast<float>(h0[2])};
+      if (ivk >= 1 && ivk <= nvk)
+        for (int q = 0; q < 3; ++q) hp[q] += ph.Kvec[static_cast<std::size_t>(ivk - 1)][static_cast<std::size_t>(q)];
+      const float s = RU::Hs_R(hp, ph.Cell_Rec);
+      if (s > c.L.s_max) continue;
+      for (int t = 1; t <= nt; ++t) {
+        const std::size_t before = tab.Rows.size();
+        if (!add_component(c, h0, hp, ivk, mult, s, t, false)) return;
+        if (tab.Rows.size() == before) continue;
+        const int q = static_cast<int>(before);
+        auto& r = tab.Rows[before];
+        const float lp = r.REFS[2], lw = p.Lambda_Weight[static_cast<std::size_t>(t - 1)];
+        const float Iobs = static_cast<float>(a);
+        if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
+          if (jbt == -3 || (jbt == -2 && irf == 2)) r.FF = Iobs * Iobs;
+          if (p.Uni == 0 && !c.intensity_from_pattern) {
+            float corr = 1.0f;
+            const float sinth = std::sqrt(std::max(r.REFS[3], 0.0f));
+            Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, t, q, phase, 4.0f * s * s, s * s, hp, c.M,
+                                                            sinth, corr);
+          }
+        } else if (irf == 2) {
+          r.REFS[2] = Iobs * lp;
+        }
+        if (irf == 3) r.ASFA = static_cast<float>(a), r.BSFA = static_cast<float>(b);
+        if (irf == 1 && ph.Sol == 1) r.FHASEN = static_cast<float>(a);
+        const float den = static_cast<float>(mult) * lp * r.CORR;
+        if (jbt == 3) r.FF = den != 0.0f ? Iobs * lw / den : 0.0f;
+        if (jbt == 2 && irf == 2) r.FF = den * scale != 0.0f ? Iobs * lw / (den * scale) : 0.0f;
+        // From an index list the first intensity carries the wavelength's
+        // weight and no orientation correction.
+        if (c.intensity_from_pattern) r.FF *= r.CORR * lw;
+      }
+    }
+    const int n = close_phase_rows(m, pattern, phase, r0);
+    if (listing)
+      *listing << "\n => The Number of Reflections read for phase " << fio::write_I(phase, 5) << " and pattern# "
+               << fio::write_I(pattern, 3) << " is: " << fio::write_I(n, 3) << '\n';
+    Sort_Pattern_Reflections(m, pattern, phase);
+  } catch (const std::exception& e) {
+    fail(m, std::string(" Reading the reflection file: ") + e.what());
   }
 }
 

@@ -25,6 +25,14 @@ inline constexpr int All_Phases = 1000;
 void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int phase,
                           std::ostream* listing = nullptr);
 
+// Builds the rows of `phase` in `pattern` from the phase's reflection file
+// (Irf 1: indices and multiplicities; 2: with an intensity; 3: with the two
+// structure-factor parts) instead of generating them.  Profile-matching
+// phases take their first intensities from the file (Irf 2) or from the
+// observed pattern (Irf 1).
+void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int phase,
+                          std::ostream* listing = nullptr);
+
 // Stable ascending order of the rows of one phase (or All_Phases) by
 // position; whole rows move.
 void Sort_Pattern_Reflections(Control_File_Model& m, int pattern, int phase);

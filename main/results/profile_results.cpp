@@ -436,6 +436,21 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
       }
     }
   }
+  if (pp.Nsp_Ref >= 1) {
+    put(r.L, "(/,/,A,/,A,A)",
+        {std::string(" => Parameters of special reflections selected by the user:"),
+         std::string("   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"),
+         std::string("     Del_U/sig1    Sigma     Del_Y/gam2    Sigma")});
+    const std::string fmt = p.Uni == 1 ? "(3I4,I5,2F12.3,8F12.5)" : "(3I4,I5,10F12.5)";
+    for (int j = 1; j <= pp.Nsp_Ref && j <= static_cast<int>(pp.Spec_Hkl.size()); ++j) {
+      const auto& e = pp.Spec_Hkl[static_cast<std::size_t>(j - 1)];
+      const int c = m.Special_Slot(phase, pattern, j);
+      put(r.L, fmt,
+          {static_cast<long long>(e[0]), static_cast<long long>(e[1]), static_cast<long long>(e[2]),
+           static_cast<long long>(e[3]), g.v(c), g.sg(c), g.v(c + 1), g.sg(c + 1), g.v(c + 2), g.sg(c + 2),
+           g.v(c + 3), g.sg(c + 3), g.v(c + 4), g.sg(c + 4)});
+    }
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/reflection_lists.h"
 
@@ -121,8 +122,10 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
         Run_Model::Write_Screen_Line(m, "                      Phase number: " + std::to_string(phase));
         Reflection_Lists::Generate_Reflections(m, t, MaxREFLX, phase, listing);
       }
-    } else if (std::abs(pp.Irf) == 1 || std::abs(pp.Irf) == 2 || std::abs(pp.Irf) == 3 || std::abs(pp.Irf) == 4) {
-      return fail(m, " Reflection files and integrated intensities are not available (Irf " + std::to_string(pp.Irf) + ")");
+    } else if (std::abs(pp.Irf) >= 1 && std::abs(pp.Irf) <= 3) {
+      if (p.Pat_Flag != 0) Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
+    } else if (std::abs(pp.Irf) == 4) {
+      return fail(m, " Integrated intensities are not available (Irf " + std::to_string(pp.Irf) + ")");
     } else {
       return fail(m, " Illegal IRF value ");
     }
@@ -138,9 +141,15 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     if (p.Ls1 == 1 && listing) list_rows(m, t, phase, *listing);
     auto& tab = m.Reflections[static_cast<std::size_t>(t - 1)];
     const int first = tab.First_Row(phase);
+    // A profile-matching phase with atoms starts from its structure factors.
+    const bool structure_start = jb == 2 && ph.Nat > 0 && (pp.Irf == 0 || pp.Irf == -1);
     for (int r = first; r < first + tab.Nref(phase); ++r) {
       auto& w = tab.Rows[static_cast<std::size_t>(r)];
       w.REFS[2] *= static_cast<float>(w.MLT);
+      if (structure_start) {
+        const float s = TELK_Reflections_Utilities::Hs_R(w.H_Eff, ph.Cell_Rec);
+        w.FF = Structure_Kernels::Sf_Nuclear(m, t, r, phase, w.H_Eff, s * s, true).F2;
+      }
     }
   }
 }

@@ -404,7 +404,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
     if (std::abs(pp.Irf) == 4 || m.Cry == 4) return o.unsupported("integrated-intensity phases (Irf 4)" + tag);
-    if (pp.Nsp_Ref != 0) return o.unsupported("special reflections (Nsp_Ref)" + tag);
   }
   return true;
 }
@@ -664,6 +663,19 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
       o.line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
     }
     o.f(fmt, {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+  }
+  if (pp.Nsp_Ref != 0) {
+    const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
+    o.line("! Special reflections: ");
+    o.line("!  h   k   l  nvk       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    Del_U/sig1"
+           "      Code     Del_Y/gam2     Code");
+    for (int j = 1; j <= pp.Nsp_Ref && j <= static_cast<int>(pp.Spec_Hkl.size()); ++j) {
+      const auto& e = pp.Spec_Hkl[static_cast<std::size_t>(j - 1)];
+      const int c = m.Special_Slot(n, k, j);
+      o.f(fmt, {I(e[0]), I(e[1]), I(e[2]), I(e[3]), R(s.Par(c)), R(s.Code(c)), R(s.Par(c + 1)), R(s.Code(c + 1)),
+                R(s.Par(c + 2)), R(s.Code(c + 2)), R(s.Par(c + 3)), R(s.Code(c + 3)), R(s.Par(c + 4)),
+                R(s.Code(c + 4))});
+    }
   }
 }
 

@@ -18,3 +18,7 @@ telk_add_reference_test(main_cycle_bragg_reference SCRIPT tests/bragg_reference.
 add_executable(profile_pattern_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/profile_pattern_driver.cpp)
 target_link_libraries(profile_pattern_driver PRIVATE telk_main)
 telk_add_reference_test(main_cycle_pattern_pyobjcryst SCRIPT tests/pattern_reference.py DRIVER profile_pattern_driver)
+# Peak shapes against fityk's built-in functions at equal area.
+add_executable(shape_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/shape_driver.cpp)
+target_link_libraries(shape_driver PRIVATE telk_main)
+telk_add_reference_test(main_cycle_shapes_cfityk SCRIPT tests/shape_cfityk_reference.py DRIVER shape_driver)

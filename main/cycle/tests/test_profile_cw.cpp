@@ -266,6 +266,38 @@ TEST_F(PnmaProfile, StrainSizeAndShiftDerivativesMatchFiniteDifferences) {
   }
 }
 
+// A special reflection's own terms: D-HG^2 and Shift for every code, D-HL,
+// Del_U and Del_Y for the TCH shape; the other reflections are untouched.
+TEST_F(PnmaProfile, SpecialReflectionDerivativesMatchFiniteDifferences) {
+  m.Pattern(1).Wdt = 1000.0f;
+  auto& pp = m.In_Pattern(1, 1);
+  auto& rows = m.Reflections[0].Rows;
+  ASSERT_GT(rows.size(), 12u);
+  const auto before = profile();
+  const int npr = pp.Npr_Phase;
+  const float x = pp.Slots.Par(15);
+  pp.Nsp_Ref = 1;
+  const int c = m.Special_Slot(1, 1, 1);
+  for (int i : {5, 6}) rows[static_cast<std::size_t>(i)].SPEC_REF = -1, rows[static_cast<std::size_t>(i)].ICOD = c;
+  const float vals[] = {0.004f, 0.02f, 0.03f, 0.01f, 0.03f};
+  for (int i = 0; i < 5; ++i) pp.Slots.Par(c + i) = vals[i];
+  EXPECT_NE(profile(), before);  // the terms reach the marked rows
+  for (const auto& [code, name] : std::vector<std::pair<int, const char*>>{{7, "TCH"}, {5, "pseudo-Voigt"}}) {
+    pp.Npr_Phase = code;
+    if (code == 5) pp.Slots.Par(15) = 0.002f;
+    std::vector<Refined> list = {{'p', 0, c, 1.0f}, {'p', 0, c + 2, 1.0f}};
+    if (code == 7) list.push_back({'p', 0, c + 1, 1.0f}), list.push_back({'p', 0, c + 3, 2.0f}),
+        list.push_back({'p', 0, c + 4, 1.0f});
+    check_derivatives(list, name);
+    if (HasFailure()) return;
+  }
+  // Without the marks the same values change nothing.
+  for (auto& r : rows) r.SPEC_REF = 0, r.ICOD = 0;
+  pp.Npr_Phase = npr, pp.Slots.Par(15) = x;
+  const auto after = profile();
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_FLOAT_EQ(after[i], before[i]) << i;
+}
+
 TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
   // Refined values of every kind that the routine and TCH modes derive.
   auto mode_parameters = [](int code) {
@@ -300,6 +332,14 @@ TEST_F(PnmaProfile, RoutineAndTchModesGiveTheProfileAndDerivativesOfModeZero) {
       for (int i = 1; i <= 6; ++i) s.Par(17 + i) = 0.02f * static_cast<float>(i);
       s.Par(33) = 0.3f, s.Par(51) = 0.05f, s.Par(52) = 0.02f, s.Par(64) = 0.2f, s.Par(70) = 0.001f;
       for (int sl : {18, 20, 33, 51, 52, 64, 70}) list.push_back({'p', 0, sl, 1.0f});
+      // Two rows with the five parameters of a special reflection.
+      m.In_Pattern(1, 1).Nsp_Ref = 1;
+      const int c = m.Special_Slot(1, 1, 1);
+      for (int i : {5, 6}) {
+        auto& row = m.Reflections[0].Rows[static_cast<std::size_t>(i)];
+        row.SPEC_REF = -1, row.ICOD = c;
+      }
+      for (int i = 0; i < 5; ++i) s.Par(c + i) = 0.01f * static_cast<float>(i + 1), list.push_back({'p', 0, c + i, 1.0f});
     }
     number(list);
     const int nfit = static_cast<int>(list.size());

@@ -5,6 +5,15 @@ zn2dobdc: both stages (profile, then atoms) reach Rwp <= 1.5 x the published
 published structure (COD 1517474); Rp, Rwp, Rexp and Chi2 of the summary are
 recomputed with numpy from the profile file and the data's sigmas.
 brucite: O z within 0.01 of 0.22, a and c within 0.2 % of 3.144 and 4.77 A.
+brucite_pm: the same data by profile matching with a constant scale (no
+atoms): the cycles converge on Chi2, the intensities iterated from the
+observed pattern bring the Bragg R-factor from tens of per cent to below 1 %
+and Rwp to no more than the Rietveld fit's; the rewritten control file takes
+the intensities from a file next time (Irf 2), the per-phase reflection file
+holds one line per reflection with its extracted intensity, and a second run
+of the rewritten file starts from them, also as a phase of constant relative
+intensities (Jbt 3) with a refined scale near 1; a special reflection (1 0 1) refines
+its own shift, is listed with it and written back.
 """
 import os
 import re
@@ -163,5 +172,90 @@ elif case == "brucite":
         ref.check(abs(z - 0.22) <= 0.01, f"O z {z} not within 0.01 of 0.22")
         ref.check(abs(cell[0] / 3.144 - 1) <= 0.002, f"a {cell[0]} not within 0.2 % of 3.144")
         ref.check(abs(cell[2] / 4.77 - 1) <= 0.002, f"c {cell[2]} not within 0.2 % of 4.77")
+elif case == "brucite_pm":
+    for f in ("brucite.pcr", "brucite_pm.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(src, "brucite", f), work)
+    if run("brucite", "brucite.xy") and run("brucite_pm", "brucite.xy"):
+        (rp, rwp, _, chi2), _ = summary_r_factors("brucite_pm")
+        (_, rwp_rietveld, _, _), _ = summary_r_factors("brucite")
+        print(f"brucite_pm: Rp {rp} Rwp {rwp} Chi2 {chi2}; Rietveld Rwp {rwp_rietveld}")
+        ref.check(" Convergence reached at this CYCLE" in screens["brucite_pm"], "brucite_pm: no convergence")
+        ref.check(rwp <= rwp_rietveld, f"brucite_pm: Rwp {rwp} above the Rietveld fit's {rwp_rietveld}")
+        rb = [float(v) for v in re.findall(r"Bragg R-factor:\s*(\S+)", screens["brucite_pm"])]
+        print(f"brucite_pm: Bragg R-factor {rb[0]} after cycle 1, {rb[-1]} at the end ({len(rb)} values)")
+        ref.check(rb[0] > 10.0 and rb[-1] < 1.0, f"brucite_pm: Bragg R-factors {rb[0]} ... {rb[-1]}")
+        cell = refined_cell("brucite_pm")
+        ref.check(abs(cell[0] / 3.144 - 1) <= 0.002 and abs(cell[2] / 4.77 - 1) <= 0.002, f"brucite_pm: cell {cell}")
+        lines = text("brucite_pm.pcr").splitlines()
+        head = next(i for i, l in enumerate(lines) if l.startswith("!Nat Dis Ang"))
+        w = lines[head + 1].split()
+        ref.check(w[6] == "2" and w[7] == "2", f"brucite_pm: phase line {lines[head + 1]}")
+        hkl = text("brucite_pm1.hkl").splitlines()
+        ref.check(hkl[0].startswith(" Pattern#  1 Phase No:   1 Brucite"), f"brucite_pm: hkl header {hkl[0]}")
+        n = int(hkl[1].split()[0])
+        rows = [l.split() for l in hkl[2:]]
+        ref.check(0 < len(rows) <= n, f"brucite_pm: {len(rows)} reflection lines for {n} reflections")
+        inten = {tuple(int(v) for v in r[:3]): float(r[4]) for r in rows}
+        ref.check(all(v > 0 for v in inten.values()), "brucite_pm: an intensity is not positive")
+        strongest = max(inten, key=inten.get)
+        ref.check(strongest == (0, 0, 1), f"brucite_pm: strongest reflection {strongest}, not (0 0 1)")
+        # The rewritten control file runs again from the extracted intensities:
+        # the first cycle already has them.
+        screens["first"] = screens["brucite_pm"]
+        if run("brucite_pm", "brucite.xy"):
+            (_, rwp2, _, _), _ = summary_r_factors("brucite_pm")
+            rb2 = [float(v) for v in re.findall(r"Bragg R-factor:\s*(\S+)", screens["brucite_pm"])]
+            print(f"brucite_pm again: Rwp {rwp2}, Bragg R-factor {rb2[0]} after cycle 1")
+            ref.check(" => Reflections file name" not in screens["brucite_pm"], "brucite_pm: FILE_HKL not given")
+            ref.check(rwp2 <= rwp + 0.05, f"brucite_pm again: Rwp {rwp2}, first run {rwp}")
+            ref.check(rb2[0] < 1.0, f"brucite_pm again: Bragg R-factor {rb2[0]} after cycle 1")
+        # Constant relative intensities (Jbt 3) from the same file, with a
+        # refined scale: the intensities of the file are kept, the scale that
+        # fits them is near 1.
+        pcr = text("brucite_pm.pcr").replace("PCR-file: brucite_pm", "PCR-file: brucite_j3")
+        lines = pcr.split("\n")
+        for i, l in enumerate(lines):
+            if l.startswith("!Nat Dis Ang"):
+                w = lines[i + 1].split()
+                ref.check(w[6] == "2", f"brucite_j3: phase line {lines[i + 1]}")
+                lines[i + 1] = lines[i + 1].replace("   2   2   0", "   3   2   0", 1)
+            if l.startswith("!  Scale"):
+                first = lines[i + 2].split()[0]
+                lines[i + 2] = lines[i + 2].replace(first, f"{151.0:.5f}".rjust(len(first)), 1)
+            if "Number of refined parameters" in l:
+                lines[i] = "      15    !Number of refined parameters"
+        with open(os.path.join(work, "brucite_j3.pcr"), "w") as f:
+            f.write("\n".join(lines))
+        shutil.copy(os.path.join(work, "brucite_pm1.hkl"), os.path.join(work, "brucite_j31.hkl"))
+        if run("brucite_j3", "brucite.xy"):
+            (_, rwp3, _, _), _ = summary_r_factors("brucite_j3")
+            scale = final_parameters("brucite_j3").get("Scale_ph1_pat1", (np.nan, 0))[0]
+            print(f"brucite_j3: Rwp {rwp3}, scale {scale}")
+            ref.check(abs(scale - 1) <= 0.1, f"brucite_j3: scale {scale}")
+            ref.check(rwp3 <= rwp + 0.2, f"brucite_j3: Rwp {rwp3}, profile matching {rwp}")
+        # A special reflection: (1 0 1) with its own refined shift.
+        with open(os.path.join(src, "brucite", "brucite_pm.pcr")) as f:
+            pcr = f.read()
+        pcr = pcr.replace("PCR-file: brucite_pm\n", "PCR-file: brucite_sp\n")
+        pcr = pcr.replace("      14    !Number of refined parameters", "      15    !Number of refined parameters")
+        pcr = pcr.replace("          0.000   0   7   0\n!\n",
+                          "          0.000   0   7   1\n!\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc"
+                          "   Jtyp  Nsp_Ref Ph_Shift N_Domains\n   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000"
+                          "    0      1      0      0\n!\n")
+        pcr = pcr.replace("   141.00   141.00\n", "   141.00   141.00\n! Special reflections: \n   1   0   1    0"
+                          "    0.00000       0.000     0.00000       0.000     0.00000     151.000     0.00000"
+                          "       0.000     0.00000       0.000\n")
+        with open(os.path.join(work, "brucite_sp.pcr"), "w") as f:
+            f.write(pcr)
+        if run("brucite_sp", "brucite.xy"):
+            m = re.findall(r"selected by the user:\n.*\n\s+1\s+0\s+1\s+0((?:\s+\S+){10})", text("brucite_sp.out"))
+            ref.check(len(m) > 1, "brucite_sp: no special-reflection lines in the listing")
+            if m:
+                v = [float(x) for x in m[-1].split()]  # the last cycle
+                print(f"brucite_sp: (1 0 1) shift {v[4]} +- {v[5]}")
+                ref.check(v[5] > 0 and abs(v[4]) < 0.1, f"brucite_sp: (1 0 1) shift {v[4]} +- {v[5]}")
+            ref.check("Shft_ref1_ph1_pat1" in text("brucite_sp.out"), "brucite_sp: no parameter name Shft_ref1_ph1_pat1")
+            ref.check(re.search(r"\n   1   0   1    0 .* 151\.000", text("brucite_sp.pcr")) is not None,
+                      "brucite_sp: the special reflection is not in the rewritten control file")
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()

@@ -2,6 +2,8 @@
 // output driver, on a synthetic pattern with isolated Gaussian peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -188,8 +190,13 @@ TEST(FinalResults, StepGates) {
       {"a job on integrated intensities", [](Control_File_Model& m) { m.Cry = 1; },
        {"Pattern#  1 Phase No:   1"}, {"BRAGG R-Factors"}},
       {"profile matching: no scene file, the per-phase reflection file",
-       [](Control_File_Model& m) { m.Phase(1).Jbt = 2; }, {"The reflection file of phase 1 is not written"},
-       {"synth1.ykvx"}},
+       [](Control_File_Model& m) { m.Phase(1).Jbt = 2; }, {}, {"synth1.ykvx", "synth1.hkl"}},
+      {"profile matching in a sequential series: the intensity file",
+       [](Control_File_Model& m) {
+         m.Phase(1).Jbt = 2, m.Rpa = 2;
+         m.Pattern(1).Plot_Min = 20.0f, m.Pattern(1).Plot_Max = 30.0f;  // the reflection at 32 degrees is left out
+       },
+       {}, {"synth.sav"}},
       {"a phase contributing to no pattern", [](Control_File_Model& m) { m.In_Pattern(1, 1).Phase_Contrib = 0; },
        {}, {"Pattern#  1 Phase No:"}},
       {"integrated-intensity agreement factors", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
@@ -217,6 +224,24 @@ TEST(FinalResults, StepGates) {
     for (const auto& t : r.absent) EXPECT_EQ(out.find(t), std::string::npos) << t;
     const bool prf = std::filesystem::exists("synth.prf");
     EXPECT_EQ(prf, !s.m.Pattern(1).Int && s.m.Cry == 0);
+    // Profile matching: the extracted intensities, one line per reflection
+    // of the first wavelength after the two header lines.
+    EXPECT_EQ(std::filesystem::exists("synth1.hkl"), s.m.Phase(1).Jbt == 2);
+    if (s.m.Phase(1).Jbt == 2) {
+      const std::string hkl = test_support::file_text("synth1.hkl");
+      EXPECT_EQ(hkl.rfind(" Pattern#  1 Phase No:   1 ", 0), 0u) << hkl;
+      EXPECT_NE(hkl.find("  SPGr: "), std::string::npos) << hkl;
+      EXPECT_EQ(std::count(hkl.begin(), hkl.end(), '\n'), 2 + 2) << hkl;
+    }
+    // Sequential series: title, counts, the reflection inside the plot
+    // range and the closing -100.
+    EXPECT_EQ(std::filesystem::exists("synth.sav"), s.m.Rpa == 2);
+    if (s.m.Rpa == 2) {
+      const std::string sav = test_support::file_text("synth.sav");
+      EXPECT_EQ(std::count(sav.begin(), sav.end(), '\n'), 2 + 1 + 1) << sav;
+      EXPECT_NE(sav.find("\n       1"), std::string::npos) << sav;
+      EXPECT_EQ(sav.substr(sav.size() - 5), "-100\n") << sav;
+    }
   }
 }
 

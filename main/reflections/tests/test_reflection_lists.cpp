@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/reflection_lists.h"
+#include "tests/support/work_dir.h"
 
 namespace {
 
@@ -147,6 +150,98 @@ TEST_F(NaclRows, UnbuiltKindsStopWithClearMessage) {
   RL::Generate_Reflections(m, 1, 20000, 1);
   EXPECT_TRUE(m.Main_Error);
   EXPECT_NE(m.Main_Error_Mess.find("not available"), std::string::npos);
+}
+
+// A profile-matching phase without atoms starts from the observed net
+// height at the point nearest each peak, times its width, shared among the
+// reflections expected per step; the other intensity factors are divided out.
+TEST_F(NaclRows, ProfileMatchingStartsFromTheObservedNetHeight) {
+  auto& ph = m.Phase(1);
+  ph.Jbt = 2, ph.Nat = 0;
+  auto& p = m.Pattern(1);
+  p.NPTS = 5001;
+  p.TXV.resize(5001), p.Y.resize(5001), p.BK.assign(5001, 100.0f);
+  for (int i = 0; i < p.NPTS; ++i) {
+    p.TXV[static_cast<std::size_t>(i)] = 20.0f + 0.02f * static_cast<float>(i);
+    // Net counts that grow with the angle, so that the nearest point matters.
+    p.Y[static_cast<std::size_t>(i)] = 100.0f + 10.0f * static_cast<float>(i);
+  }
+  m.In_Pattern(1, 1).Slots.Par(1) = 2.0f;
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const auto& rows = m.Reflections[0].Rows;
+  ASSERT_GT(rows.size(), 10u);
+  const float V = 5.64f * 5.64f * 5.64f, lam = 1.54056f;
+  const float D0 = 0.02f * V * 0.8772982f / (lam * lam * lam);
+  for (const auto& r : rows) {
+    const float x = r.REFS[1];
+    const int j = static_cast<int>((x - 20.0f) / 0.02f + 1.5f);
+    const float net = 10.0f * static_cast<float>(std::clamp(j, 1, 5001) - 1);
+    const float sinth = std::sin(0.5f * x / 57.29578f), costh = std::cos(0.5f * x / 57.29578f);
+    const float n_step = std::max(D0 * sinth * sinth * costh, 1.0f);
+    const float want = std::max(net * r.REFS[0] / n_step, 0.001f) / (r.REFS[2] * 2.0f * r.CORR * r.MLT);
+    EXPECT_NEAR(r.FF, want, 2e-3f * want) << r.H[0] << r.H[1] << r.H[2] << " component " << r.Component;
+  }
+}
+
+// A reflection file gives the rows of its reflections within reach, both
+// wavelength components; the intensities read become the first intensities
+// of a profile-matching phase with the other factors divided out (Jbt 2 with
+// the scale, Jbt 3 without it, Jbt -3 the number read is F).
+TEST_F(NaclRows, ReflectionFileGivesRowsAndFirstIntensities) {
+  test_support::WorkDir dir;
+  m.Job_Code = "nacl";
+  {
+    std::ofstream f("nacl1.hkl");
+    f << " Pattern#  1 Phase No:   1 NaCl\n      3       0    0.00  SPGr: F m -3 m\n"
+         "   1   1   1    8       1000.000         10.000\n   2   0   0    6\n  500.0\n"
+         "   9   9   9    8         50.000          1.000\n";
+  }
+  m.In_Pattern(1, 1).Slots.Par(1) = 2.0f;
+  for (int jbt : {2, 3, -3}) {
+    SCOPED_TRACE(jbt);
+    m.Phase(1).Jbt = jbt;
+    m.In_Pattern(1, 1).Irf = 2;
+    std::ostringstream listing;
+    RL::Read_Reflection_File(m, 1, 20000, 1, &listing);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const auto& rows = m.Reflections[0].Rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NE(listing.str().find(" => The Number of Reflections read for phase     1 and pattern#   1 is:   4"),
+              std::string::npos)
+        << listing.str();
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].REFS[1], rows[i].REFS[1]);
+    for (const auto& r : rows) {
+      const float I = r.H[0] == 1 ? 1000.0f : 500.0f, w = r.Component == 1 ? 1.0f : 0.5f;
+      const float k = r.MLT * r.REFS[2] * r.CORR;
+      const float got = jbt == 2 ? r.FF * k * 2.0f : jbt == 3 ? r.FF * k : r.FF;
+      const float want = jbt == -3 ? I * I : I * w;
+      EXPECT_NEAR(got, want, 1e-4f * want) << r.H[0] << r.H[1] << r.H[2] << " component " << r.Component;
+      EXPECT_EQ(r.MLT, r.H[0] == 1 ? 8 : 6);
+    }
+  }
+  m.In_Pattern(1, 1).Hkl_File = "none.hkl";
+  RL::Read_Reflection_File(m, 1, 20000, 1);
+  EXPECT_EQ(m.Main_Error_Mess, " => Error opening the file none.hkl");
+}
+
+// Rows of a reflection listed as special (indices and propagation vector)
+// carry the mark and the first of its five parameter slots.
+TEST_F(NaclRows, SpecialReflectionsAreMarkedWithTheirFirstSlot) {
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Nsp_Ref = 2;
+  pp.Spec_Hkl = {{2, 0, 0, 0}, {2, 2, 0, 1}};
+  RL::Generate_Reflections(m, 1, 20000, 1);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  int marked = 0;
+  for (const auto& r : m.Reflections[0].Rows) {
+    const bool special = r.H == std::array<int, 3>{2, 0, 0};
+    EXPECT_EQ(r.SPEC_REF, special ? -1 : 0);
+    EXPECT_EQ(r.ICOD, special ? m.Special_Slot(1, 1, 1) : 0);
+    marked += special;
+  }
+  EXPECT_EQ(marked, 2);  // both wavelength components
+  EXPECT_EQ(m.Special_Slot(1, 1, 1), 98);
 }
 
 }  // namespace

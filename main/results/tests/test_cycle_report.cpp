@@ -382,6 +382,25 @@ TEST(CycleReport, PropagationVectorsAndPhaseShifts) {
   EXPECT_TRUE(has_line(f.listing.str(), "       Zero_Ph:       0.000000      0.000000      0.000000"));
 }
 
+// Special reflections: their five parameters with the standard deviations,
+// after the heading, in the listing only.
+TEST(CycleReport, SpecialReflectionParameters) {
+  Report_Fixture f(0);
+  auto& m = f.m;
+  m.NCY = 1;
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Nsp_Ref = 1;
+  pp.Spec_Hkl = {{1, 0, 1, 0}};
+  pp.Slots.Par(m.Special_Slot(1, 1, 1) + 2) = 0.02f;
+  ASSERT_TRUE(f.run(1, 0));
+  const std::string& l = f.listing.str();
+  EXPECT_TRUE(has_line(l, " => Parameters of special reflections selected by the user:")) << l;
+  std::string want = "   1   0   1    0";
+  for (int i = 0; i < 10; ++i) want += i == 4 ? "     0.02000" : "     0.00000";
+  EXPECT_TRUE(has_line(l, want)) << l;
+  EXPECT_EQ(f.summary.str().find("special reflections"), std::string::npos);
+}
+
 // Bragg R-factors: every cycle with Opt off; with Opt on in the cycles that
 // write the summary.
 TEST(CycleReport, BraggRFactorsFollowOpt) {

@@ -204,6 +204,39 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                            return n;
                          });
 
+// Special reflections: their lines after the profile block, read back into
+// the same indices and the same five parameters each.
+TEST(ControlFileWriter, SpecialReflectionsComeBack) {
+  Scratch s;
+  Control_File_Model m1;
+  std::string error, text1, why;
+  ASSERT_TRUE(read(m1, "brucite", "brucite.xy", error)) << error;
+  auto& pp = m1.In_Pattern(1, 1);
+  m1.Phase(1).More = 1;
+  pp.Nsp_Ref = 2;
+  pp.Spec_Hkl = {{1, 0, 1, 0}, {0, 0, 1, 0}};
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 0; i < 5; ++i) pp.Slots.Par(m1.Special_Slot(1, 1, j) + i) = 0.01f * static_cast<float>(j * 10 + i + 1);
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  EXPECT_NE(text1.find("! Special reflections: \n!  h   k   l  nvk       D-HG^2  Cod_D-HG^2"), std::string::npos) << text1;
+  { std::ofstream("sp.pcr", std::ios::binary) << text1; }
+  Control_File_Model m2;
+  ASSERT_TRUE(read(m2, "sp", "brucite.xy", error)) << error << "\n" << text1;
+  const auto& qq = m2.In_Pattern(1, 1);
+  ASSERT_EQ(qq.Nsp_Ref, 2);
+  EXPECT_EQ(qq.Spec_Hkl, pp.Spec_Hkl);
+  EXPECT_EQ(m2.Special_Slot(1, 1, 2), 103);
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 0; i < 5; ++i) {
+      const int c = m1.Special_Slot(1, 1, j) + i;
+      EXPECT_TRUE(near(qq.Slots.Par(c), pp.Slots.Par(c))) << "slot " << c;
+    }
+  m2.Job_Code = m1.Job_Code;
+  std::string text2;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+  EXPECT_EQ(text1, text2);
+}
+
 TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
   Scratch s;
   Control_File_Model m;
