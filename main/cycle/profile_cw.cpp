@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <ostream>
@@ -25,7 +26,7 @@ namespace {
 constexpr float to_deg = 57.295776f;
 constexpr float two_theta_per_rad = 114.59155f;  // 360/pi
 
-void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
+void fail(Setup_Report& rep, const std::string& text) { rep.Error.Error = true, rep.Error.Message = text.substr(0, 512); }
 
 // Adds v times the multiplier at the parameter's number.
 struct Adder {
@@ -106,8 +107,7 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
   for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
 }
 
-void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                   std::ostream* listing) {
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
   Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
@@ -117,7 +117,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& sl = pp.Slots;
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
-  if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
+  if (!supported_code(s.Code)) return fail(rep, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
   // 1/d^2 from the refined metric coefficients (the cell record without them).
   const auto hp = metric_products(row.H_Eff);
@@ -174,12 +174,12 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
   }
   if (HG2 < 0.0f) {
-    w.Neg_G = true;
+    rep.Neg_G = true;
     s.HG = 1e-10f;
     std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
-    if (listing)
-      *listing << " => Square of FWHM(G) < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
-               << fortran_io::write_I(phase, 4) << " -> Fixing to HG=1.0e-10\n";
+    if (rep.Listing)
+      rep.Lines += " => Square of FWHM(G) < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                   fortran_io::write_I(phase, 4) + " -> Fixing to HG=1.0e-10\n";
   } else {
     s.HG = std::sqrt(HG2);
   }
@@ -190,11 +190,11 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hl(sl.Num(15), sl.Code(15), t);
     s.HL += Line_Broadening::Add_Lorentzian(hb, sl, t, costh, hl) + row.CCI;
     if (s.HL < 0.0f) {
-      s.HL = 1e-10f, w.Neg_L = true;
+      s.HL = 1e-10f, rep.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-      if (listing)
-        *listing << " => Lorentzian FWHM < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
-                 << fortran_io::write_I(phase, 4) << " -> Fixing to HL=1.0e-10\n";
+      if (rep.Listing)
+        rep.Lines += " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                     fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10\n";
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
     s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
@@ -244,16 +244,16 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   float F2 = row.FF;
   if (ph.Jbt == 0) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI).F2;
+    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2) {
-    return fail(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    return fail(rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
   }
   float I = F2;
   const auto M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, 4.0f * s2, s2, row.H_Eff, M,
-                                                  sinth, I, s.dI);
-  if (m.Main_Error) return;
+                                                  sinth, I, s.dI, &rep.Error);
+  if (rep.Error.Error) return;
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
@@ -262,7 +262,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
     Peak_Shapes::Pearson_VII_Value(e);
-    if (e.Error) return fail(m, e.Error_Mess);
+    if (e.Error) return fail(rep, e.Error_Mess);
   }
   s.Usable = true;
   row.Usable = true;
@@ -511,23 +511,78 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
 
 namespace {
 
+// job(t) for t = 0..n-1, each t > 0 on a thread of its own (or on this one
+// where no thread can be started); returns when all are done.
+template <class Job>
+void in_parallel(int n, const Job& job) {
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(std::max(0, n - 1)));
+  for (int t = 1; t < n; ++t) {
+    try {
+      pool.emplace_back(std::cref(job), t);
+    } catch (const std::system_error&) {
+      job(t);
+    }
+  }
+  job(0);
+  for (auto& th : pool) th.join();
+}
+
+// Sets up every row of the pattern before the points: blocks of rows on up
+// to `workers` threads, each row reporting into its own record; the reports
+// are then taken in row order (listing lines, width flags, and the first
+// error, which stops the pass as it would on one thread).
+bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, std::ostream* listing, int workers) {
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  const int R = static_cast<int>(rows.size());
+  // The records the set-ups read exist before the threads start (the model
+  // creates records on first access).
+  int last = 0;
+  for (const auto& row : rows) {
+    if (row.Phase == last) continue;
+    last = row.Phase;
+    const auto& ph = m.Phase(row.Phase);
+    m.In_Pattern(row.Phase, pattern);
+    if (ph.Nat > 0) m.Atom(m.Atom_Offset(row.Phase) + ph.Nat);
+  }
+  w.Refl.assign(rows.size(), {});
+  w.Reports.assign(rows.size(), {});
+  Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
+  for (auto& rep : w.Reports) rep.Listing = listing != nullptr, rep.Kept = &w.F2;
+  const Setup_Fn setup = w.Setup ? w.Setup : Peak_Setup_Cw;
+  constexpr int rows_per_thread = 32;   // below this a thread costs more than it saves
+  const int blocks = std::clamp(R / rows_per_thread, 1, std::max(1, workers));
+  const int per_block = (R + blocks - 1) / blocks;
+  in_parallel(blocks, [&](int b) {
+    for (int r = b * per_block; r < std::min(R, (b + 1) * per_block); ++r) {
+      const auto k = static_cast<std::size_t>(r);
+      setup(m, pattern, r, nfit, w.Refl[k], w.Reports[k]);
+      if (w.Reports[k].Error.Error) break;  // later rows of the block are not needed
+    }
+  });
+  w.Neg_G = w.Neg_L = false;
+  for (const auto& rep : w.Reports) {
+    if (listing && !rep.Lines.empty()) *listing << rep.Lines;
+    w.Neg_G = w.Neg_G || rep.Neg_G, w.Neg_L = w.Neg_L || rep.Neg_L;
+    if (rep.Error.Error) {
+      Run_Model::Set_Main_Error(m, rep.Error.Message);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The pass itself: the points' normal-equation terms go to acc when given,
 // else to the double sums RJAC and VX.
 void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
                   Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
   auto& p = m.Pattern(pattern);
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
-  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   p.YC.resize(static_cast<std::size_t>(std::max<int>(n, static_cast<int>(p.YC.size()))), 0.0f);
-  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern);
-  // Every reflection first, in row order.
-  w.Refl.assign(rows.size(), {});
-  w.Neg_G = w.Neg_L = false;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    (w.Setup ? w.Setup : Peak_Setup_Cw)(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
-    if (m.Main_Error) return;
-  }
+  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern, w.Bkg);
+  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
   // An unchanged geometry of every row reuses the shape values.
   std::vector<std::array<float, 15>> key(w.Refl.size());
   for (std::size_t r = 0; r < w.Refl.size(); ++r) {
@@ -624,18 +679,11 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     }
   };
   const int nchunks = (n + chunk - 1) / chunk;
-  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::max(1, std::min(workers, nchunks));
   std::vector<Chunk_Out> out(static_cast<std::size_t>(workers));
   for (int c = 0; c < nchunks; c += workers) {
     const int in_wave = std::min(workers, nchunks - c);
-    if (in_wave == 1) {
-      run_chunk(1 + c * chunk, out[0]);
-    } else {
-      std::vector<std::thread> pool;
-      for (int t = 0; t < in_wave; ++t) pool.emplace_back(run_chunk, 1 + (c + t) * chunk, std::ref(out[static_cast<std::size_t>(t)]));
-      for (auto& th : pool) th.join();
-    }
+    in_parallel(in_wave, [&](int t) { run_chunk(1 + (c + t) * chunk, out[static_cast<std::size_t>(t)]); });
     for (int t = 0; t < in_wave; ++t) {
       const auto& o = out[static_cast<std::size_t>(t)];
       w.Points_With_Peaks += o.peaks, w.Zero_Weight_Points += o.zero;

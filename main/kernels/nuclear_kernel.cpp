@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/model/job_error.h"
@@ -219,31 +220,25 @@ Atom_Sums atom_sums(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Rec
   const auto& sl = atom.Slots;
   const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
   const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
-  std::vector<int> ops;
-  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-  if (in != 0 && fin != 0) {
-    if (fin >= in) {
-      ops.push_back(1);
-      for (int g = in + 1; g <= fin; ++g) ops.push_back(g);
-    }
-  } else {
-    for (int g = 1; g <= nsym; ++g) ops.push_back(g);
-  }
-  for (int g : ops) {
-    if (g < 1 || g > static_cast<int>(ph.SpG.SymOp.size())) continue;
+  // exp(-0) is 1: an isotropic atom skips the exponential.
+  const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+  const auto one = [&](int g) {
+    if (g < 1 || g > static_cast<int>(ph.SpG.SymOp.size())) return;
     const auto& op = ph.SpG.SymOp[static_cast<std::size_t>(g - 1)];
     std::array<float, 3> hp{};
     for (int j = 0; j < 3; ++j)
       hp[j] = h[0] * static_cast<float>(op.Rot[0][j]) + h[1] * static_cast<float>(op.Rot[1][j]) +
               h[2] * static_cast<float>(op.Rot[2][j]);
-    const float b = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
-                               2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])));
+    const float b = aniso ? std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
+                                       2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
+                          : 1.0f;
     const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + h[0] * op.Tr[0] + h[1] * op.Tr[1] + h[2] * op.Tr[2]);
-    const float bc = b * std::cos(phi), bs = sines ? b * std::sin(phi) : 0.0f;
-    const float bsin = b * std::sin(phi);
+    const float bc = b * std::cos(phi);
+    const float bsin = sines || want ? b * std::sin(phi) : 0.0f;
+    const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
-    if (!want) continue;
+    if (!want) return;
     for (int c = 0; c < 3; ++c) {
       r.dC[c] -= two_pi * bsin * hp[c];
       if (sines) r.dS[c] += two_pi * bc * hp[c];
@@ -254,14 +249,94 @@ Atom_Sums atom_sums(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Rec
       r.dC[3 + j] -= bc * n[j];
       r.dS[3 + j] -= bs * n[j];
     }
+  };
+  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+  if (in != 0 && fin != 0) {
+    if (fin >= in) {
+      one(1);
+      for (int g = in + 1; g <= fin; ++g) one(g);
+    }
+  } else {
+    for (int g = 1; g <= nsym; ++g) one(g);
   }
   return r;
 }
 
+bool reads_parts(int irf) { return irf == 3 || irf == -4; }
+
+bool writes_phase(const Control_File_Model& m, int pattern) {
+  return m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;
+}
+
+// Everything the kernel reads of a phase in a pattern.
+std::vector<float> phase_key(Control_File_Model& m, int pattern, int phase, int nfit) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto f = [](auto v) { return static_cast<float>(v); };
+  std::vector<float> k{f(std::abs(pp.Jtyp) == 4), f(ph.Cen), f(ph.Nsym), f(ph.SpG.Num_Ops), ph.Fac_SF, f(ph.SpG.Num_Lat),
+                       f(std::abs(m.Cry) < 2), f(ph.Phase_Atoms_Refined), f(nfit), f(pp.Irf), f(writes_phase(m, pattern)),
+                       f(ph.Nat), f(m.Pattern(pattern).Nsc), f(ph.SpG.SymOp.size())};
+  for (const auto& op : ph.SpG.SymOp) {
+    for (const auto& row : op.Rot) k.insert(k.end(), {f(row[0]), f(row[1]), f(row[2])});
+    k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
+  }
+  const int off = m.Atom_Offset(phase);
+  const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  const auto* table = static_cast<int>(m.Scattering.Pattern.size()) >= pattern ? &m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const auto& a = m.Atom(off + i);
+    for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
+      k.insert(k.end(), {a.Slots.Par(sl), a.Slots.Code(sl), f(a.Slots.Num(sl))});
+    k.insert(k.end(), {f(a.N_type), f(a.In_Fin[0]), f(a.In_Fin[1])});
+    const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+    k.push_back(f(M));
+    if (M >= 1 && table && M <= static_cast<int>(table->Species.size())) {
+      const auto& sp = table->Species[static_cast<std::size_t>(M - 1)];
+      k.insert(k.end(), {sp.Dfp, sp.Dfpp, f(sp.Form_Npts)});
+      k.insert(k.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
+      k.insert(k.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
+    } else {
+      k.push_back(-1.0f);
+    }
+  }
+  return k;
+}
+
+bool all_zero(std::span<const float> d) {
+  return std::all_of(d.begin(), d.end(), [](float v) { return v == 0.0f; });
+}
+
 }  // namespace
 
-Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
-                         float s2, bool friedel_mean, std::span<float> deriv) {
+void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  c.Same.assign(c.Phase_Key.size(), 0);
+  if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  c.Rows.resize(rows.size());
+  std::vector<char> done;
+  for (const auto& row : rows) {
+    const int ph = row.Phase;
+    if (ph < 1 || ph > m.Phase_Count()) continue;
+    const auto k = static_cast<std::size_t>(ph - 1);
+    if (done.size() <= k) done.resize(k + 1, 0);
+    if (done[k]) continue;
+    done[k] = 1;
+    if (c.Phase_Key.size() <= k) c.Phase_Key.resize(k + 1), c.Same.resize(k + 1, 0);
+    auto key = phase_key(m, pattern, ph, nfit);
+    c.Same[k] = key == c.Phase_Key[k] ? 1 : 0;
+    c.Phase_Key[k] = std::move(key);
+  }
+  // Values of a changed (or absent) phase that are not computed again in this
+  // pass must not come back under the new key.
+  for (auto& e : c.Rows)
+    if (e.Phase < 1 || static_cast<std::size_t>(e.Phase) > c.Same.size() || !c.Same[static_cast<std::size_t>(e.Phase - 1)])
+      e.Valid = false;
+}
+
+namespace {
+
+Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                        float s2, bool friedel_mean, std::span<float> deriv) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool electrons = std::abs(pp.Jtyp) == 4;
@@ -280,7 +355,8 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
     float Y, Q, f, fpp, T;
     Atom_Sums sums;
   };
-  std::vector<Atom_Work> work(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  thread_local std::vector<Atom_Work> work;  // no allocation per row
+  work.resize(static_cast<std::size_t>(std::max(ph.Nat, 0)));
   float P_YC = 0.0f, P_QC = 0.0f, P_YS = 0.0f, P_QS = 0.0f;
   for (int i = 1; i <= ph.Nat; ++i) {
     const auto& atom = m.Atom(off + i);
@@ -301,7 +377,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
     auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
     if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
   }
-  if (r && (pp.Irf == 3 || pp.Irf == -4)) {
+  if (r && reads_parts(pp.Irf)) {
     const float a = r->ASFA / nfac, b = r->BSFA / nfac;
     A += a, P_YC += a, B += b, P_QC += b;
   } else if (r) {
@@ -315,7 +391,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
     ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
     if (ang < 0.0f) ang += two_pi;
   }
-  if (r && (m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1)) r->FHASEN = ang;
+  if (r && writes_phase(m, pattern)) r->FHASEN = ang;
   const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
   out.A = A, out.B = B, out.F2 = n2 * I, out.Phase = ang;
   if (!want) return out;
@@ -338,6 +414,40 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
       for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
   }
   return out;
+}
+
+}  // namespace
+
+Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                         float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
+  Run_Model::Reflection_Row* r = nullptr;
+  if (row >= 0 && static_cast<int>(m.Reflections.size()) >= pattern) {
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
+  }
+  const auto p = static_cast<std::size_t>(phase - 1);
+  if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+      !all_zero(deriv))
+    return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
+  auto& e = kept->Rows[static_cast<std::size_t>(row)];
+  const int irf = m.In_Pattern(phase, pattern).Irf;
+  const bool read = reads_parts(irf);
+  if (kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Friedel == friedel_mean &&
+      e.dF2.size() == deriv.size() && (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA))) {
+    // What the kernel would write into the row and the derivatives, as computed.
+    if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+    if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
+    std::copy(e.dF2.begin(), e.dF2.end(), deriv.begin());
+    return e.Out;
+  }
+  e.Valid = false;
+  e.In_A = r->ASFA, e.In_B = r->BSFA;
+  e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
+  e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+  e.dF2.assign(deriv.begin(), deriv.end());
+  e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
+  e.Valid = true;
+  return e.Out;
 }
 
 }  // namespace Structure_Kernels

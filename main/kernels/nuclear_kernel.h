@@ -13,6 +13,7 @@
 #include <array>
 #include <iosfwd>
 #include <span>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -33,10 +34,35 @@ struct Nuclear_Parts {
   float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;
 };
 
+// F^2 of a pattern's rows kept between passes.  A row's values (with its
+// derivatives and what the kernel writes into the row) are reused while every
+// input of the kernel holds: the row's indices, s^2 and intensity form, and
+// its phase's atoms, species, symmetry and radiation (the phase key, compared
+// once a pass by Begin_Pass).
+struct Nuclear_Cache {
+  struct Entry {
+    bool Valid = false, Friedel = false;
+    int Phase = 0;
+    std::array<float, 3> H{};
+    float S2 = 0.0f, In_A = 0.0f, In_B = 0.0f;  // the row's ASFA, BSFA where they are read
+    float Asfa = 0.0f, Bsfa = 0.0f, Fhasen = 0.0f;
+    Nuclear_Parts Out;
+    std::vector<float> dF2;
+  };
+  std::vector<std::vector<float>> Phase_Key;  // [phase - 1]
+  std::vector<char> Same;                     // [phase - 1]: the key of the pass before
+  std::vector<Entry> Rows;                    // [row]
+};
+
+// Compares the phase keys of the pattern's rows with those of the pass
+// before; call before the rows' kernels (which may then run in parallel).
+void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c);
+
 // row: 0-based row of the pattern (ASFA, BSFA, FHASEN written; < 0 for none).
 // friedel_mean: the intensity is the mean over the Friedel pair; otherwise
-// A^2 + B^2.
+// A^2 + B^2.  With `kept` (and a zero `deriv` on entry) the row's values of
+// the pass before are reused when no input changed.
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
-                         float s2, bool friedel_mean, std::span<float> deriv = {});
+                         float s2, bool friedel_mean, std::span<float> deriv = {}, Nuclear_Cache* kept = nullptr);
 
 }  // namespace Structure_Kernels
