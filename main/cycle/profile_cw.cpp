@@ -156,7 +156,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
   Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
-  Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+  if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   // Gaussian width.
   int u = 3;
   if (row.Component == 2 && (sl.Par(43) != 0.0f || sl.Par(44) != 0.0f || sl.Par(45) != 0.0f)) u = 43;
@@ -206,7 +206,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
-    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
+    if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
       for (int j = 0; j < nfit; ++j) s.dEta[static_cast<std::size_t>(j)] += sl.Par(33) * s.dHG2[static_cast<std::size_t>(j)] / (2.0f * s.H);
@@ -221,7 +221,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(17), sl.Code(17), 1.0f);
     eta(sl.Num(15), sl.Code(15), 100.0f / P);
     eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
-    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P));
+    if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P));
   }
   if (s.Code == 11) {
     float HR2 = sl.Par(34) / (costh * costh) + sl.Par(48) + (sl.Par(46) * t + sl.Par(47)) * t;
@@ -286,10 +286,17 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   for (int r = R - 2; r >= 0; --r) lo[static_cast<std::size_t>(r)] = std::min(lo[static_cast<std::size_t>(r)], lo[static_cast<std::size_t>(r + 1)]);
   w.First.assign(static_cast<std::size_t>(n), 0);
   w.Last.assign(static_cast<std::size_t>(n), -1);
+  // Ascending abscissae move both ends forward: a sweep instead of searches.
+  int f = 0, l = -1;
   for (int i = 0; i < n; ++i) {
     const float x = p.TXV[static_cast<std::size_t>(i)];
-    const int f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
-    const int l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
+    if (i == 0 || !(x >= p.TXV[static_cast<std::size_t>(i - 1)])) {
+      f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
+      l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
+    } else {
+      while (f < R && hi[static_cast<std::size_t>(f)] < x) ++f;
+      while (l + 1 < R && !(x < lo[static_cast<std::size_t>(l + 1)])) ++l;
+    }
     w.First[static_cast<std::size_t>(i)] = f;
     w.Last[static_cast<std::size_t>(i)] = l;
   }
@@ -358,6 +365,142 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
 }
 
 
+namespace {
+
+// Row r's shape value om at x (false outside its window) and, when wanted,
+// its terms of the point's derivatives: the frame of every shape.
+[[gnu::noinline]] bool row_contribution(Control_File_Model& m, int pattern, int r, const Reflection_Setup& s, float x,
+                                        bool want, float wdt2, Peak_Shapes::Peak_Eval_State& st,
+                                        std::vector<float>& deriv, float& om_out) {
+  const int nfit = static_cast<int>(deriv.size());
+  const float delta = x - s.Pos;
+  float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
+  float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
+  float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
+  Tripled_Derivs tri;
+  if (s.Code == 7 || s.Code == 12) {
+    if ((delta / s.H) * (delta / s.H) > wdt2) return false;
+    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
+    if (want && s.Code == 12) {
+      // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
+      dpos = dt, deta = de, dsl = ds, ddl = dd;
+      if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
+    } else if (want) {
+      dpos = dt;
+      if (s.HG > 0.0f) {
+        float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
+        Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
+        dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
+        dhl = dg * dHdL + de * dEdL;
+        h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
+      }
+      dsl = ds, ddl = dd;
+    }
+  } else {
+    const bool right = s.Code == 11 && delta > 0.0f;
+    const float Hs = right ? s.H_Right : s.H;
+    const float x2 = (delta / Hs) * (delta / Hs);
+    if (x2 > wdt2) return false;
+    st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+    st.X_Point = x, st.X_Peak = s.Pos;
+    st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
+    if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
+    om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+    if (want && s.Code == 4) {
+      tri = tripled_derivs(s, delta);
+      dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
+    } else if (want && om != 0.0f) {
+      const float D = st.Dprdx2;
+      dpos = om * 2.0f * delta * D / (Hs * Hs);
+      if (s.Code == 11) {
+        const float nL = 1.0126586f * s.Eta + 2.128934f, nR = 1.0126586f * s.Eta_Right + 2.128934f;
+        const float N4 = 0.25f * (s.H * nL + s.H_Right * nR);
+        const float dlnL = -0.25f * nL / N4 + (right ? 0.0f : 2.0f * x2 * D / s.H);
+        const float dlnR = -0.25f * nR / N4 + (right ? 2.0f * x2 * D / s.H_Right : 0.0f);
+        dhg2 = s.H > 0.0f ? om * dlnL / (2.0f * s.H) : 0.0f;
+        dhr2 = s.H_Right > 0.0f ? om * dlnR / (2.0f * s.H_Right) : 0.0f;
+        const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-2.7725887f * x2);
+        const float u = om * N4;
+        const float own = u != 0.0f ? (L - G) / u : 0.0f;
+        deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
+        detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
+      } else {
+        dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
+        if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
+        if (s.Code == 6) {
+          const auto& pt = st.Pearson;
+          const float g = 1.0f + pt.Four_K * x2;
+          deta = om * (pt.Dln_Norm_Dm - std::log(g) + pt.Four_Ln2_P_Over_M * x2 / g);
+        }
+      }
+    }
+  }
+  if (want && s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
+  if (s.Asym) {
+    // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
+    const float z = delta / s.H, ez = std::exp(-z * z);
+    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
+    const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
+    const bool floored = 1.0f - Q <= 0.0f;
+    const float g = floored ? 1e-4f : 1.0f - Q;
+    if (want && !floored) {
+      const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
+      const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+      // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
+      const float dgH = -om * dg_dz * z / s.H;
+      dpos = dpos * g - om * dg_dz / s.H;
+      dhg2 = dhg2 * g + dgH * h_g2;
+      dhl = dhl * g + dgH * h_l;
+      deta *= g, dhr2 *= g;
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
+      a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
+      a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
+      a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
+    } else if (want) {
+      dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
+    }
+    om *= g;
+    g_asym = g;
+  }
+  if (want && (s.Code == 7 || s.Code == 12)) {
+    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    Adder a{deriv};
+    a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
+    a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
+  }
+  if (want && s.Code == 4) {
+    // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
+    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    Adder a{deriv};
+    const float f = s.I * g_asym;
+    a(sl.Num(15), sl.Code(15), f * tri.W1);
+    a(sl.Num(16), sl.Code(16), f * tri.W2);
+    a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
+    a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
+  }
+  if (want && detaR != 0.0f) {
+    // The right-side mixing has its own parameters (49, 50).
+    const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+    const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+    Adder a{deriv};
+    a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
+    a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+  }
+  om_out = om;
+  if (!want) return true;
+  for (int j = 0; j < nfit; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    deriv[k] += om * s.dI[k] + s.I * (dpos * s.dPos[k] + dhg2 * s.dHG2[k] + dhl * s.dHL[k] + deta * s.dEta[k] + dhr2 * s.dHR2[k]);
+  }
+  return true;
+}
+
+}  // namespace
+
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record) {
   auto& p = m.Pattern(pattern);
@@ -371,130 +514,18 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   for (int r = w.First[static_cast<std::size_t>(i - 1)]; r <= w.Last[static_cast<std::size_t>(i - 1)]; ++r) {
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     if (!s.Usable) continue;
-    const float delta = x - s.Pos;
-    float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
-    float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
-    float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
-    Tripled_Derivs tri;
-    if (s.Code == 7 || s.Code == 12) {
-      if ((delta / s.H) * (delta / s.H) > wdt2) continue;
-      float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
-      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
-      if (want && s.Code == 12) {
-        // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
-        dpos = dt, deta = de, dsl = ds, ddl = dd;
-        if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
-      } else if (want) {
-        dpos = dt;
-        if (s.HG > 0.0f) {
-          float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
-          Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
-          dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
-          dhl = dg * dHdL + de * dEdL;
-          h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
-        }
-        dsl = ds, ddl = dd;
-      }
-    } else {
-      const bool right = s.Code == 11 && delta > 0.0f;
-      const float Hs = right ? s.H_Right : s.H;
-      const float x2 = (delta / Hs) * (delta / Hs);
+    float om = 0.0f;
+    if (!want && s.Code == 5 && !s.Asym) {
+      // The value alone: the general frame's pseudo-Voigt without its slope.
+      const float delta = x - s.Pos;
+      const float x2 = (delta / s.H) * (delta / s.H);
       if (x2 > wdt2) continue;
-      st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
-      st.X_Point = x, st.X_Peak = s.Pos;
-      st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
-      if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
-      om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
-      if (want && s.Code == 4) {
-        tri = tripled_derivs(s, delta);
-        dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
-      } else if (want && om != 0.0f) {
-        const float D = st.Dprdx2;
-        dpos = om * 2.0f * delta * D / (Hs * Hs);
-        if (s.Code == 11) {
-          const float nL = 1.0126586f * s.Eta + 2.128934f, nR = 1.0126586f * s.Eta_Right + 2.128934f;
-          const float N4 = 0.25f * (s.H * nL + s.H_Right * nR);
-          const float dlnL = -0.25f * nL / N4 + (right ? 0.0f : 2.0f * x2 * D / s.H);
-          const float dlnR = -0.25f * nR / N4 + (right ? 2.0f * x2 * D / s.H_Right : 0.0f);
-          dhg2 = s.H > 0.0f ? om * dlnL / (2.0f * s.H) : 0.0f;
-          dhr2 = s.H_Right > 0.0f ? om * dlnR / (2.0f * s.H_Right) : 0.0f;
-          const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-2.7725887f * x2);
-          const float u = om * N4;
-          const float own = u != 0.0f ? (L - G) / u : 0.0f;
-          deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
-          detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
-        } else {
-          dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
-          if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
-          if (s.Code == 6) {
-            const auto& pt = st.Pearson;
-            const float g = 1.0f + pt.Four_K * x2;
-            deta = om * (pt.Dln_Norm_Dm - std::log(g) + pt.Four_Ln2_P_Over_M * x2 / g);
-          }
-        }
-      }
-    }
-    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
-    if (s.Asym) {
-      // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
-      const float z = delta / s.H, ez = std::exp(-z * z);
-      const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
-      const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
-      const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
-      const bool floored = 1.0f - Q <= 0.0f;
-      const float g = floored ? 1e-4f : 1.0f - Q;
-      if (want && !floored) {
-        const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
-        const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
-        // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
-        const float dgH = -om * dg_dz * z / s.H;
-        dpos = dpos * g - om * dg_dz / s.H;
-        dhg2 = dhg2 * g + dgH * h_g2;
-        dhl = dhl * g + dgH * h_l;
-        deta *= g, dhr2 *= g;
-        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-        Adder a{deriv};
-        a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
-        a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
-        a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
-        a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
-      } else if (want) {
-        dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
-      }
-      om *= g;
-      g_asym = g;
-    }
-    if (want && (s.Code == 7 || s.Code == 12)) {
-      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-      Adder a{deriv};
-      a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
-      a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
-    }
-    if (want && s.Code == 4) {
-      // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
-      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-      Adder a{deriv};
-      const float f = s.I * g_asym;
-      a(sl.Num(15), sl.Code(15), f * tri.W1);
-      a(sl.Num(16), sl.Code(16), f * tri.W2);
-      a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
-      a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
-    }
-    if (want && detaR != 0.0f) {
-      // The right-side mixing has its own parameters (49, 50).
-      const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
-      const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
-      Adder a{deriv};
-      a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
-      a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+      om = Peak_Shapes::Pseudo_Voigt_Norm(s.Eta, x2) / s.H;
+    } else if (!row_contribution(m, pattern, r, s, x, want, wdt2, st, deriv, om)) {
+      continue;
     }
     ysum += s.I * om;
     if (record) record->Row.push_back(r), record->Omega.push_back(om);
-    if (!want) continue;
-    for (int j = 0; j < nfit; ++j) {
-      const auto k = static_cast<std::size_t>(j);
-      deriv[k] += om * s.dI[k] + s.I * (dpos * s.dPos[k] + dhg2 * s.dHG2[k] + dhl * s.dHL[k] + deta * s.dEta[k] + dhr2 * s.dHR2[k]);
-    }
   }
   p.YC[static_cast<std::size_t>(i - 1)] = ysum;
   if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) {

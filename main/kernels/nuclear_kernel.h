@@ -36,9 +36,11 @@ struct Nuclear_Parts {
 
 // F^2 of a pattern's rows kept between passes.  A row's values (with its
 // derivatives and what the kernel writes into the row) are reused while every
-// input of the kernel holds: the row's indices, s^2 and intensity form, and
-// its phase's atoms, species, symmetry and radiation (the phase key, compared
-// once a pass by Begin_Pass).
+// input of the kernel holds: the row's indices, s^2 and intensity form, its
+// phase's symmetry and radiation (the phase key) and its atoms (one key each),
+// all compared once a pass by Begin_Pass.  After an atom changed, the other
+// atoms' parts (f, f'', T and the operator sums) of a value pass are reused,
+// summed again in atom order.
 struct Nuclear_Cache {
   struct Entry {
     bool Valid = false, Friedel = false;
@@ -48,10 +50,15 @@ struct Nuclear_Cache {
     float Asfa = 0.0f, Bsfa = 0.0f, Fhasen = 0.0f;
     Nuclear_Parts Out;
     std::vector<float> dF2;
+    std::vector<char> Ok;                      // [atom - 1]: unchanged since computed
+    std::vector<std::array<float, 5>> Parts;   // [atom - 1]: f, f'', T, C, S
   };
-  std::vector<std::vector<float>> Phase_Key;  // [phase - 1]
-  std::vector<char> Same;                     // [phase - 1]: the key of the pass before
-  std::vector<Entry> Rows;                    // [row]
+  std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
+  std::vector<std::vector<std::vector<float>>> Atom_Key;  // [phase - 1][atom - 1]
+  std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
+  std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]
+  bool Keep_Parts = true;                                 // rows times atoms small enough
+  std::vector<Entry> Rows;                                // [row]
 };
 
 // Compares the phase keys of the pattern's rows with those of the pass
