@@ -1,6 +1,7 @@
 #include "main/cycle/profile_cw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -636,6 +637,16 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
   const bool recording = nfit == 0;
   Reflection_Ranges(m, pattern, w);
+  // Candidate rows of points [a, b) (0-based): room for their shape values.
+  auto candidates = [&](int a, int b) {
+    std::size_t c = 0;
+    for (int k = a; k < b; ++k) c += static_cast<std::size_t>(std::max(0, w.Last[static_cast<std::size_t>(k)] - w.First[static_cast<std::size_t>(k)] + 1));
+    return c;
+  };
+  if (recording) {
+    const std::size_t all = candidates(0, n);
+    cache.Row.reserve(all), cache.Omega.reserve(all), cache.Offset.reserve(static_cast<std::size_t>(n) + 1);
+  }
   const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
   RJAC.assign(sums * sums, 0.0);
   VX.assign(sums, 0.0);
@@ -660,6 +671,10 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     o.cr.assign(RJAC.size(), 0.0), o.cv.assign(VX.size(), 0.0);
     o.d.clear(), o.wt.clear(), o.dy.clear(), o.count.clear();
     o.rec.Row.clear(), o.rec.Omega.clear();
+    if (recording) {
+      const std::size_t room = candidates(c0 - 1, std::min(n, c0 - 1 + chunk));
+      o.rec.Row.reserve(room), o.rec.Omega.reserve(room);
+    }
     o.peaks = o.zero = 0;
     for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
@@ -709,12 +724,18 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       }
     }
   };
+  // A wave holds a few chunks per thread, taken in turn by whichever thread
+  // is free (fewer waits on a busy machine); the sums still go in chunk order.
   const int nchunks = (n + chunk - 1) / chunk;
   workers = std::max(1, std::min(workers, nchunks));
-  std::vector<Chunk_Out> out(static_cast<std::size_t>(workers));
-  for (int c = 0; c < nchunks; c += workers) {
-    const int in_wave = std::min(workers, nchunks - c);
-    in_parallel(in_wave, [&](int t) { run_chunk(1 + (c + t) * chunk, out[static_cast<std::size_t>(t)]); });
+  const int per_wave = workers == 1 ? 1 : 4 * workers;
+  std::vector<Chunk_Out> out(static_cast<std::size_t>(std::min(per_wave, nchunks)));
+  for (int c = 0; c < nchunks; c += per_wave) {
+    const int in_wave = std::min(per_wave, nchunks - c);
+    std::atomic<int> next{0};
+    in_parallel(std::min(workers, in_wave), [&](int) {
+      for (int t = next++; t < in_wave; t = next++) run_chunk(1 + (c + t) * chunk, out[static_cast<std::size_t>(t)]);
+    });
     for (int t = 0; t < in_wave; ++t) {
       const auto& o = out[static_cast<std::size_t>(t)];
       w.Points_With_Peaks += o.peaks, w.Zero_Weight_Points += o.zero;
