@@ -5,13 +5,15 @@
 //
 // Derivatives are those of the values computed, each times its parameter's
 // multiplier, at parameter number - 1 of the work vectors.  All reflections
-// are set up before the points, in parallel, their messages merged in row
-// order; the points run in fixed chunks
+// are set up before the points, in parallel blocks of rows, their messages
+// and the first error taken in row order; the points run in fixed chunks
 // whose normal-matrix sums are added in chunk order, so the result does not
-// depend on the thread count.  Profile codes 0-6, 8 and 11 take the general
-// frame (4 and 8 with the derivatives of their own forms), 7 and 12 the
-// axial-divergence TCH and pseudo-Voigt shapes; phase types other than crystal
-// structures and profile matching stop with a message.
+// depend on the thread count.  F^2, the background and (after an atom move)
+// the shape values are kept between passes while their inputs hold.  Profile
+// codes 0-6, 8 and 11 take the general frame (4 and 8 with the derivatives of
+// their own forms), 7 and 12 the axial-divergence TCH and pseudo-Voigt
+// shapes; phase types other than crystal structures and profile matching
+// stop with a message.
 #pragma once
 
 #include <array>

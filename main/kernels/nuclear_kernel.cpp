@@ -424,11 +424,11 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   for (int i = 1; i <= ph.Nat; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     auto& w = work[k];
+    const auto& atom = m.Atom(off + i);  // read only: rows run at once
     if (parts && !want && ok && k < ok->size() && (*ok)[k]) {
       const auto& q = (*parts)[k];
       w.f = q[0], w.fpp = q[1], w.T = q[2], w.sums.C = q[3], w.sums.S = q[4];
     } else {
-      const auto& atom = m.Atom(off + i);
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
       Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
       w.T = std::exp(-atom.Slots.Par(4) * s2);
@@ -436,7 +436,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       w.sums = atom_sums(ops, atom, nsym, sines, want);
       if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     }
-    const float occ = m.Atom(off + i).Slots.Par(5);
+    const float occ = atom.Slots.Par(5);
     w.Y = w.f * occ * w.T;
     w.Q = w.fpp * occ * w.T;
     P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
