@@ -368,6 +368,21 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
 
 namespace {
 
+// d += om dI + I (sum of the five shape slopes times their factors): distinct
+// arrays, so the loop runs on vectors with the same operations per element.
+__attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit, float om, float I,
+                                                                       const std::array<float, 5>& slope,
+                                                                       const Reflection_Setup& s, float* __restrict d) {
+  const float* __restrict dI = s.dI.data();
+  const float* __restrict dP = s.dPos.data();
+  const float* __restrict dG = s.dHG2.data();
+  const float* __restrict dL = s.dHL.data();
+  const float* __restrict dE = s.dEta.data();
+  const float* __restrict dR = s.dHR2.data();
+  const float p = slope[0], g = slope[1], l = slope[2], e = slope[3], r = slope[4];
+  for (int k = 0; k < nfit; ++k) d[k] += om * dI[k] + I * (p * dP[k] + g * dG[k] + l * dL[k] + e * dE[k] + r * dR[k]);
+}
+
 // Row r's shape value om at x (false outside its window) and, when wanted,
 // its terms of the point's derivatives: the frame of every shape.
 [[gnu::noinline]] bool row_contribution(Control_File_Model& m, int pattern, int r, const Reflection_Setup& s, float x,
@@ -493,10 +508,7 @@ namespace {
   }
   om_out = om;
   if (!want) return true;
-  for (int j = 0; j < nfit; ++j) {
-    const auto k = static_cast<std::size_t>(j);
-    deriv[k] += om * s.dI[k] + s.I * (dpos * s.dPos[k] + dhg2 * s.dHG2[k] + dhl * s.dHL[k] + deta * s.dEta[k] + dhr2 * s.dHR2[k]);
-  }
+  add_row_terms(nfit, om, s.I, {dpos, dhg2, dhl, deta, dhr2}, s, deriv.data());
   return true;
 }
 
