@@ -27,7 +27,7 @@ namespace {
 constexpr float to_deg = 57.295776f;
 constexpr float two_theta_per_rad = 114.59155f;  // 360/pi
 
-void fail(Setup_Report& rep, const std::string& text) { rep.Error.Error = true, rep.Error.Message = text.substr(0, 512); }
+void fail(Control_File_Model& m, Setup_Report& rep, const std::string& text) { Run_Model::Set_Error(m, &rep.Error, text); }
 
 // Adds v times the multiplier at the parameter's number.
 struct Adder {
@@ -118,7 +118,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& sl = pp.Slots;
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
-  if (!supported_code(s.Code)) return fail(rep, " Profile function " + std::to_string(s.Code) + " is not available");
+  if (!supported_code(s.Code)) return fail(m, rep, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
   // 1/d^2 from the refined metric coefficients (the cell record without them).
   const auto hp = metric_products(row.H_Eff);
@@ -248,7 +248,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2) {
-    return fail(rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    return fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
   }
   float I = F2;
   const auto M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
@@ -263,7 +263,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
     Peak_Shapes::Pearson_VII_Value(e);
-    if (e.Error) return fail(rep, e.Error_Mess);
+    if (e.Error) return fail(m, rep, e.Error_Mess);
   }
   s.Usable = true;
   row.Usable = true;
