@@ -256,6 +256,11 @@ TEST_F(PnmaProfile, KeptStructureFactorsAndBackgroundFollowEveryInput) {
       {"cell", [&] { m.In_Pattern(1, 1).Slots.Par(6) *= 1.001f; }},
       {"background", [&] { m.Pattern(1).Glb[14] += 1.0f; }},
       {"background model", [&] { m.Pattern(1).Bkpos = 35.0f; }},
+      {"reflection list", [&] {
+         const float lambda = m.Pattern(1).Lambda[0] * 0.8f;  // more rows, renumbered
+         m.Pattern(1).Lambda = {lambda, lambda};
+         Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+       }},
   };
   for (int nfit : {0, static_cast<int>(list.size())}) {
     Profile_Cw::Pattern_Work kept;
