@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <math.h>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
@@ -15,6 +16,13 @@ using detail::four_ln2;
 using detail::gauss_exp;
 using detail::gauss_norm;
 using detail::lorentz_norm;
+
+// lgamma without the process-wide sign that std::lgamma writes: set-ups and
+// points run on several threads at once.
+double log_gamma(double x) {
+  int sign = 0;
+  return ::lgamma_r(x, &sign);
+}
 
 // The user's table at x = Delta/H, blended between the two tables around the
 // position (extrapolated beyond the outer ones); 0 at or beyond the last node.
@@ -91,10 +99,10 @@ void Pearson_VII_Value(Peak_Eval_State& st) {
   // B and dB/dm from lgamma at d in [0.6, 1.6), then the upward recurrence.
   const int e = static_cast<int>(m - 0.6f);
   const double d = static_cast<double>(m) - e;
-  double B = std::exp(std::lgamma(d) - std::lgamma(d - 0.5));
+  double B = std::exp(log_gamma(d) - log_gamma(d - 0.5));
   const double eps = 1e-4;
-  double A = (std::exp(std::lgamma(d + eps) - std::lgamma(d + eps - 0.5)) -
-              std::exp(std::lgamma(d - eps) - std::lgamma(d - eps - 0.5))) / (2.0 * eps);
+  double A = (std::exp(log_gamma(d + eps) - log_gamma(d + eps - 0.5)) -
+              std::exp(log_gamma(d - eps) - log_gamma(d - eps - 0.5))) / (2.0 * eps);
   for (int c = 0; c < e; ++c) {
     const double t = c + d, th = t - 0.5;
     A = A * t / th - 0.5 * B / (th * th);
