@@ -310,26 +310,30 @@ std::vector<float> phase_key(Control_File_Model& m, int pattern, int phase, int 
   return k;
 }
 
-// Everything the kernel reads of atom i (1-based) of the phase: its values,
-// codes and species.
-std::vector<float> atom_key(Control_File_Model& m, int pattern, int phase, int i) {
+// Everything the kernel reads of atom i (1-based) of the phase, in two keys:
+// what f, f'' and T depend on (B and the species), and the rest (position,
+// betas, operators taken, occupancy, codes).
+std::array<std::vector<float>, 2> atom_keys(Control_File_Model& m, int pattern, int phase, int i) {
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto* table = static_cast<int>(m.Scattering.Pattern.size()) >= pattern ? &m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto& a = m.Atom(off + i);
-  std::vector<float> k;
+  std::array<std::vector<float>, 2> k;
+  auto& form = k[0];
+  auto& rest = k[1];
+  form.push_back(a.Slots.Par(4));
   for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
-    k.insert(k.end(), {a.Slots.Par(sl), a.Slots.Code(sl), to_f(a.Slots.Num(sl))});
-  k.insert(k.end(), {to_f(a.N_type), to_f(a.In_Fin[0]), to_f(a.In_Fin[1])});
+    rest.insert(rest.end(), {a.Slots.Par(sl), a.Slots.Code(sl), to_f(a.Slots.Num(sl))});
+  rest.insert(rest.end(), {to_f(a.N_type), to_f(a.In_Fin[0]), to_f(a.In_Fin[1])});
   const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-  k.push_back(to_f(M));
+  form.push_back(to_f(M));
   if (M >= 1 && table && M <= static_cast<int>(table->Species.size())) {
     const auto& sp = table->Species[static_cast<std::size_t>(M - 1)];
-    k.insert(k.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
-    k.insert(k.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
-    k.insert(k.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
+    form.insert(form.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
+    form.insert(form.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
+    form.insert(form.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
   } else {
-    k.push_back(-1.0f);
+    form.push_back(-1.0f);
   }
   return k;
 }
@@ -368,9 +372,11 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
     ak.resize(static_cast<std::size_t>(nat));
     c.Atom_Same[k].assign(static_cast<std::size_t>(nat), 0);
     for (int i = 1; i <= nat; ++i) {
-      auto a = atom_key(m, pattern, ph, i);
-      c.Atom_Same[k][static_cast<std::size_t>(i - 1)] = a == ak[static_cast<std::size_t>(i - 1)] ? 1 : 0;
-      ak[static_cast<std::size_t>(i - 1)] = std::move(a);
+      auto a = atom_keys(m, pattern, ph, i);
+      auto& old = ak[static_cast<std::size_t>(i - 1)];
+      c.Atom_Same[k][static_cast<std::size_t>(i - 1)] =
+          static_cast<char>((a[0] == old[0] ? Nuclear_Cache::Form_Same : 0) | (a[1] == old[1] ? Nuclear_Cache::Rest_Same : 0));
+      old = std::move(a);
     }
   }
   c.Atom_Same.resize(c.Phase_Key.size());
@@ -388,8 +394,7 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
       e.Valid = false;
       continue;
     }
-    for (std::size_t i = 0; i < same.size(); ++i)
-      if (!same[i]) e.Ok[i] = 0;
+    for (std::size_t i = 0; i < same.size(); ++i) e.Ok[i] = static_cast<char>(e.Ok[i] & same[i]);
   }
 }
 
@@ -425,17 +430,23 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     const auto k = static_cast<std::size_t>(i - 1);
     auto& w = work[k];
     const auto& atom = m.Atom(off + i);  // read only: rows run at once
-    if (parts && !want && ok && k < ok->size() && (*ok)[k]) {
+    const char kept = parts && !want && ok && k < ok->size() ? (*ok)[k] : 0;
+    if (kept & Nuclear_Cache::Form_Same) {
       const auto& q = (*parts)[k];
-      w.f = q[0], w.fpp = q[1], w.T = q[2], w.sums.C = q[3], w.sums.S = q[4];
+      w.f = q[0], w.fpp = q[1], w.T = q[2];
     } else {
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
       Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
       w.T = std::exp(-atom.Slots.Par(4) * s2);
+    }
+    if (kept & Nuclear_Cache::Rest_Same) {
+      const auto& q = (*parts)[k];
+      w.sums.C = q[3], w.sums.S = q[4];
+    } else {
       if (!ops_done) op_terms(ph, hkl, ops), ops_done = true;
       w.sums = atom_sums(ops, atom, nsym, sines, want);
-      if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     }
+    if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
     w.Y = w.f * occ * w.T;
     w.Q = w.fpp * occ * w.T;
@@ -505,7 +516,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   const auto nat = static_cast<std::size_t>(std::max(0, m.Phase(phase).Nat));
   const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
   if (same_row && e.Friedel == friedel_mean && e.dF2.size() == deriv.size() &&
-      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c != 0; })) {
+      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; })) {
     // What the kernel would write into the row and the derivatives, as computed.
     if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
     if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
@@ -522,7 +533,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
   e.dF2.assign(deriv.begin(), deriv.end());
   e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
-  e.Ok.assign(nat, 1);
+  e.Ok.assign(nat, Nuclear_Cache::All_Same);
   e.Valid = true;
   return e.Out;
 }

@@ -38,10 +38,11 @@ struct Nuclear_Parts {
 // derivatives and what the kernel writes into the row) are reused while every
 // input of the kernel holds: the row's indices, s^2 and intensity form, its
 // phase's symmetry and radiation (the phase key) and its atoms (one key each),
-// all compared once a pass by Begin_Pass.  After an atom changed, the other
-// atoms' parts (f, f'', T and the operator sums) of a value pass are reused,
-// summed again in atom order.
+// all compared once a pass by Begin_Pass.  After an atom changed, the parts
+// that did not change (f, f'' and T; the operator sums) are reused in a value
+// pass and summed again in atom order.
 struct Nuclear_Cache {
+  static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
   struct Entry {
     bool Valid = false, Friedel = false;
     int Phase = 0;
@@ -50,13 +51,13 @@ struct Nuclear_Cache {
     float Asfa = 0.0f, Bsfa = 0.0f, Fhasen = 0.0f;
     Nuclear_Parts Out;
     std::vector<float> dF2;
-    std::vector<char> Ok;                      // [atom - 1]: unchanged since computed
+    std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
     std::vector<std::array<float, 5>> Parts;   // [atom - 1]: f, f'', T, C, S
   };
   std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
-  std::vector<std::vector<std::vector<float>>> Atom_Key;  // [phase - 1][atom - 1]
+  std::vector<std::vector<std::array<std::vector<float>, 2>>> Atom_Key;  // [phase - 1][atom - 1]: form, rest
   std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
-  std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]
+  std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
   bool Keep_Parts = true;                                 // rows times atoms small enough
   std::vector<Entry> Rows;                                // [row]
 };
