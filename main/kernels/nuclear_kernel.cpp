@@ -220,8 +220,8 @@ struct Op_Terms {
   std::array<float, 3> hp{}, ht{};
 };
 
-void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, std::vector<Op_Terms>& t) {
-  t.resize(ph.SpG.SymOp.size());
+void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, int count, std::vector<Op_Terms>& t) {
+  t.resize(std::min(ph.SpG.SymOp.size(), static_cast<std::size_t>(std::max(0, count))));
   for (std::size_t g = 0; g < t.size(); ++g) {
     const auto& op = ph.SpG.SymOp[g];
     for (int j = 0; j < 3; ++j) {
@@ -443,7 +443,15 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       const auto& q = (*parts)[k];
       w.sums.C = q[3], w.sums.S = q[4];
     } else {
-      if (!ops_done) op_terms(ph, hkl, ops), ops_done = true;
+      if (!ops_done) {
+        // The operators some atom of the phase takes.
+        int count = 0;
+        for (int j = 1; j <= ph.Nat; ++j) {
+          const auto& f = m.Atom(off + j).In_Fin;
+          count = std::max(count, f[0] != 0 && f[1] != 0 ? std::max(1, f[1]) : nsym);
+        }
+        op_terms(ph, hkl, count, ops), ops_done = true;
+      }
       w.sums = atom_sums(ops, atom, nsym, sines, want);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
