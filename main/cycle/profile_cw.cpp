@@ -636,10 +636,16 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   }
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
+    // The intensities side by side: the sums read them for every shape value.
+    thread_local std::vector<float> I;
+    I.resize(w.Refl.size());
+    for (std::size_t r = 0; r < I.size(); ++r) I[r] = w.Refl[r].I;
+    const int* row = cache.Row.data();
+    const float* om = cache.Omega.data();
     for (int i = 1; i <= n; ++i) {
       float ysum = 0.0f;
       for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
-        ysum += w.Refl[static_cast<std::size_t>(cache.Row[static_cast<std::size_t>(q)])].I * cache.Omega[static_cast<std::size_t>(q)];
+        ysum += I[static_cast<std::size_t>(row[q])] * om[q];
       p.YC[static_cast<std::size_t>(i - 1)] = ysum;
     }
     RJAC.clear(), VX.clear();
