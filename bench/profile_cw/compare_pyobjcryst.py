@@ -1,5 +1,7 @@
 """Side by side: bench_profile_cw and pyobjcryst's GetPowderPatternCalc on the
-five-atom Pnma structure, lambda 1.9, 10-156 degrees step 0.05, pseudo-Voigt.
+five-atom Pnma structure, lambda 1.9, 10-156 degrees step 0.05, pseudo-Voigt;
+three alternating rounds, each side's best round (ours: the mean of a
+repetition; pyobjcryst: the median of 200 calls).
 Usage: /usr/bin/python3 compare_pyobjcryst.py path/to/bench_profile_cw"""
 import json
 import subprocess
@@ -9,11 +11,18 @@ import time
 import numpy as np
 
 
-def ours(binary):
-    out = subprocess.run([binary, "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
+def ours(binary, small_only=False):
+    """Per case the fastest of five repetitions (real time, ms)."""
+    args = [binary, "--benchmark_format=json", "--benchmark_repetitions=5"]
+    if small_only:
+        args.append("--benchmark_filter=AtomMove|WidthChange|CellChange")
+    out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
     res = {}
     for b in json.loads(out)["benchmarks"]:
-        res[b["name"]] = b["real_time"]
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b.get("run_name", b["name"])
+        res[name] = min(res.get(name, float("inf")), b["real_time"])
     return res
 
 
@@ -44,6 +53,7 @@ def theirs():
     pp.GetPowderPatternCalc()
 
     def timed(change, n=200):
+        """The median of n (a few calls find nothing to recompute)."""
         best = []
         for _ in range(n):
             change()
@@ -70,12 +80,19 @@ def theirs():
 
 
 def main():
-    mine = ours(sys.argv[1])
-    try:
-        other = theirs()
-    except Exception as exc:  # pyobjcryst missing or its API differs
-        other = {}
-        print(f"pyobjcryst not run: {exc}")
+    # Three rounds, the two sides in turn, each case's best round: the load
+    # of a shared machine changes between the two measurements.
+    mine, other = ours(sys.argv[1]), {}
+    for r in range(3):
+        if r > 0:
+            for name, t in ours(sys.argv[1], small_only=True).items():
+                mine[name] = min(mine.get(name, t), t)
+        try:
+            for name, t in theirs().items():
+                other[name] = min(other.get(name, t), t)
+        except Exception as exc:  # pyobjcryst missing or its API differs
+            print(f"pyobjcryst not run: {exc}")
+            break
     print(f"{'case':28s} {'ours ms':>10s} {'pyobjcryst ms':>14s} {'ratio':>7s}")
     for name, t in mine.items():
         o = other.get(name)

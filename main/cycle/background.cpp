@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Background_Model {
 
@@ -84,6 +85,26 @@ void Evaluate_Background(Control_File_Model& m, int pattern) {
     if (std::abs(p.Job) < 2 && (b < 0.0f || b > p.Ymax)) b = 0.0f;
     p.BK[static_cast<std::size_t>(i)] = b;
   }
+}
+
+void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& keep) {
+  auto& p = m.Pattern(pattern);
+  const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
+  // Everything Background_Terms and the clamp read, but the abscissae.
+  std::vector<float> key{static_cast<float>(n), static_cast<float>(p.Nba), static_cast<float>(p.Nba_Sign),
+                         static_cast<float>(p.Uni), std::abs(p.Job) < 2 ? 1.0f : 0.0f, p.Ymax, p.Thmin, p.Thmax,
+                         p.Bkpos, p.Lambda[0]};
+  key.insert(key.end(), p.Glb.begin() + 13, p.Glb.begin() + 37);
+  key.insert(key.end(), p.Bkpos_Points.begin(), p.Bkpos_Points.end());
+  const auto x = p.TXV.begin(), b = p.BK.begin();
+  if (keep.Valid && keep.Key == key && static_cast<int>(p.BK.size()) >= n && std::equal(x, x + n, keep.TXV.begin(), keep.TXV.end()) &&
+      std::equal(b, b + n, keep.BK.begin(), keep.BK.end()))
+    return;
+  Evaluate_Background(m, pattern);
+  keep.Key = std::move(key);
+  keep.TXV.assign(x, x + n);
+  keep.BK.assign(p.BK.begin(), p.BK.begin() + n);
+  keep.Valid = true;
 }
 
 float Background_At_Point(const Control_File_Model& m, int i, int pattern) {

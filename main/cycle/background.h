@@ -29,6 +29,16 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
 // [0, Ymax] for |Job| < 2 (a clamped point has no derivatives).
 void Evaluate_Background(Control_File_Model& m, int pattern);
 
+// The inputs and values of the last evaluation: kept while no coefficient,
+// model setting or abscissa changed and BK still holds the values.
+struct Background_Cache {
+  bool Valid = false;
+  std::vector<float> Key, TXV, BK;
+};
+
+// As above; the values are reused while `keep` holds them.
+void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& keep);
+
 // The background of point i: the stored value, or for a background read from
 // a file the table resampled at (1 + Bck_2) x + Bck_3, scaled by Bck_0 and
 // offset by Bck_1.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <math.h>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
@@ -11,10 +12,17 @@ namespace Peak_Shapes {
 
 namespace {
 
-constexpr float four_ln2 = 2.7725887f;
-constexpr float gauss_norm = 0.93943727f;  // 2 sqrt(ln 2 / pi)
-constexpr float lorentz_norm = 0.63661975f;  // 2 / pi
+using detail::four_ln2;
+using detail::gauss_exp;
+using detail::gauss_norm;
+using detail::lorentz_norm;
 
+// lgamma without the process-wide sign that std::lgamma writes: set-ups and
+// points run on several threads at once.
+double log_gamma(double x) {
+  int sign = 0;
+  return ::lgamma_r(x, &sign);
+}
 
 // The user's table at x = Delta/H, blended between the two tables around the
 // position (extrapolated beyond the outer ones); 0 at or beyond the last node.
@@ -69,20 +77,17 @@ void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, 
   deta_dHL = deta_dq * (1.0f - q * dH_dHL) / H;
 }
 
-float Pseudo_Voigt_Norm(float eta, float x2) {
-  return eta * lorentz_norm / (1.0f + 4.0f * x2) + (1.0f - eta) * gauss_norm * std::exp(-four_ln2 * x2);
-}
 float Pseudo_Voigt_DX2(float eta, float x2) {
   const float d = 1.0f + 4.0f * x2;
-  return 2.546479f * eta / (d * d) + (1.0f - eta) * 2.6046731f * std::exp(-four_ln2 * x2);
+  return 2.546479f * eta / (d * d) + (1.0f - eta) * 2.6046731f * gauss_exp(x2);
 }
 float Pseudo_Voigt_DEta(float x2) {
-  return lorentz_norm / (1.0f + 4.0f * x2) - gauss_norm * std::exp(-four_ln2 * x2);
+  return lorentz_norm / (1.0f + 4.0f * x2) - gauss_norm * gauss_exp(x2);
 }
 float Pseudo_Voigt_Unit(float eta, float x2) {
-  return (1.0f - eta) * std::exp(-four_ln2 * x2) + eta / (1.0f + 4.0f * x2);
+  return (1.0f - eta) * gauss_exp(x2) + eta / (1.0f + 4.0f * x2);
 }
-float Pseudo_Voigt_Unit_DEta(float x2) { return 1.0f / (1.0f + 4.0f * x2) - std::exp(-four_ln2 * x2); }
+float Pseudo_Voigt_Unit_DEta(float x2) { return 1.0f / (1.0f + 4.0f * x2) - gauss_exp(x2); }
 
 void Pearson_VII_Value(Peak_Eval_State& st) {
   const float m = st.Cur_Shape1;
@@ -94,10 +99,10 @@ void Pearson_VII_Value(Peak_Eval_State& st) {
   // B and dB/dm from lgamma at d in [0.6, 1.6), then the upward recurrence.
   const int e = static_cast<int>(m - 0.6f);
   const double d = static_cast<double>(m) - e;
-  double B = std::exp(std::lgamma(d) - std::lgamma(d - 0.5));
+  double B = std::exp(log_gamma(d) - log_gamma(d - 0.5));
   const double eps = 1e-4;
-  double A = (std::exp(std::lgamma(d + eps) - std::lgamma(d + eps - 0.5)) -
-              std::exp(std::lgamma(d - eps) - std::lgamma(d - eps - 0.5))) / (2.0 * eps);
+  double A = (std::exp(log_gamma(d + eps) - log_gamma(d + eps - 0.5)) -
+              std::exp(log_gamma(d - eps) - log_gamma(d - eps - 0.5))) / (2.0 * eps);
   for (int c = 0; c < e; ++c) {
     const double t = c + d, th = t - 0.5;
     A = A * t / th - 0.5 * B / (th * th);
@@ -120,7 +125,7 @@ float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
   switch (code) {
     case 0:
       st.Dprdx2 = four_ln2;
-      return gauss_norm * std::exp(-four_ln2 * x2) / H;
+      return gauss_norm * gauss_exp(x2) / H;
     case 1: {
       const float d = 1.0f + 4.0f * x2;
       st.Dprdx2 = 4.0f / d;
@@ -167,7 +172,7 @@ float Profile_Function_Value(Peak_Eval_State& st, int code, float x2) {
     case 8: return numerical_profile(st, H);
     case 11: {
       const float eta = st.Delta <= 0.0f ? eta1 : eta2;
-      const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-four_ln2 * x2);
+      const float L = 1.0f / (1.0f + 4.0f * x2), G = gauss_exp(x2);
       const float u = eta * L + (1.0f - eta) * G;
       const float n4 = (st.Fwhm * (1.0126586f * eta1 + 2.128934f) + st.Fwhm_Right * (1.0126586f * eta2 + 2.128934f)) * 0.25f;
       if (std::fabs(u) > 1e-6f) st.Dprdx2 = (4.0f * eta * L * L + (1.0f - eta) * four_ln2 * G) / u;

@@ -1,9 +1,11 @@
 #include "main/cycle/profile_cw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <ostream>
@@ -25,7 +27,7 @@ namespace {
 constexpr float to_deg = 57.295776f;
 constexpr float two_theta_per_rad = 114.59155f;  // 360/pi
 
-void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
+void fail(Control_File_Model& m, Setup_Report& rep, const std::string& text) { Run_Model::Set_Error(m, &rep.Error, text); }
 
 // Adds v times the multiplier at the parameter's number.
 struct Adder {
@@ -106,8 +108,7 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
   for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
 }
 
-void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                   std::ostream* listing) {
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
   Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
@@ -117,7 +118,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& sl = pp.Slots;
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
-  if (!supported_code(s.Code)) return fail(m, " Profile function " + std::to_string(s.Code) + " is not available");
+  if (!supported_code(s.Code)) return fail(m, rep, " Profile function " + std::to_string(s.Code) + " is not available");
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
   // 1/d^2 from the refined metric coefficients (the cell record without them).
   const auto hp = metric_products(row.H_Eff);
@@ -159,7 +160,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const float dP_dQ = 0.5f * two_theta_per_rad * lam * lam / (4.0f * sinth * costh);
   for (int k = 0; k < 6; ++k) pos(sl.Num(6 + k), sl.Code(6 + k), dP_dQ * hp[static_cast<std::size_t>(k)]);
   Add_Vector_Position(m, row, {sl.Par(6), sl.Par(7), sl.Par(8), sl.Par(9), sl.Par(10), sl.Par(11)}, dP_dQ, s.dPos);
-  Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
+  if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, pos);
   if (c > 0) pos(sl.Num(c + 2), sl.Code(c + 2), 1.0f);
   // Gaussian width.
   int u = 3;
@@ -186,12 +187,12 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hg(sl.Num(41), sl.Code(41), 1.0f / t2);
   }
   if (HG2 < 0.0f) {
-    w.Neg_G = true;
+    rep.Neg_G = true;
     s.HG = 1e-10f;
     std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
-    if (listing)
-      *listing << " => Square of FWHM(G) < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
-               << fortran_io::write_I(phase, 4) << " -> Fixing to HG=1.0e-10\n";
+    if (rep.Listing)
+      rep.Lines += " => Square of FWHM(G) < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                   fortran_io::write_I(phase, 4) + " -> Fixing to HG=1.0e-10\n";
   } else {
     s.HG = std::sqrt(HG2);
   }
@@ -207,11 +208,11 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
       hl(sl.Num(c + 4), sl.Code(c + 4), 1.0f / costh);
     }
     if (s.HL < 0.0f) {
-      s.HL = 1e-10f, w.Neg_L = true;
+      s.HL = 1e-10f, rep.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-      if (listing)
-        *listing << " => Lorentzian FWHM < 0 at 2theta: " << fortran_io::write_F(P, 8, 3) << " for phase no. "
-                 << fortran_io::write_I(phase, 4) << " -> Fixing to HL=1.0e-10\n";
+      if (rep.Listing)
+        rep.Lines += " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                     fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10\n";
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
     s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
@@ -223,7 +224,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(15), sl.Code(15), P);
     eta(sl.Num(33), sl.Code(33), s.H);
     eta(p.Glb_Num[8], p.Glb_Code[8], sl.Par(15) * dP_dlam);
-    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
+    if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, sl.Par(15));
     if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), sl.Par(15));
     // eta follows H, which follows HG^2.
     if (s.H > 0.0f)
@@ -240,7 +241,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     eta(sl.Num(15), sl.Code(15), 100.0f / P);
     eta(sl.Num(16), sl.Code(16), 10000.0f / (P * P));
     const float deta_dP = -100.0f * sl.Par(15) / (P * P) - 20000.0f * sl.Par(16) / (P * P * P);
-    Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, deta_dP);
+    if (nfit > 0) Line_Broadening::Add_Shift(hb, ph.ModS, sl, eta, deta_dP);
     if (c > 0) eta(sl.Num(c + 2), sl.Code(c + 2), deta_dP);
   }
   if (s.Code == 11) {
@@ -264,17 +265,17 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   float F2 = row.FF;
   if (ph.Jbt == 0) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI).F2;
+    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
     // Profile matching keeps the intensity held in FF.
-    return fail(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    return fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
   }
   float I = F2;
   const auto M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, 4.0f * s2, s2, row.H_Eff, M,
-                                                  sinth, I, s.dI);
-  if (m.Main_Error) return;
+                                                  sinth, I, s.dI, &rep.Error);
+  if (rep.Error.Error) return;
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
@@ -283,7 +284,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Peak_Shapes::Peak_Eval_State e;
     e.Cur_Shape1 = s.Eta;
     Peak_Shapes::Pearson_VII_Value(e);
-    if (e.Error) return fail(m, e.Error_Mess);
+    if (e.Error) return fail(m, rep, e.Error_Mess);
   }
   s.Usable = true;
   row.Usable = true;
@@ -307,10 +308,17 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   for (int r = R - 2; r >= 0; --r) lo[static_cast<std::size_t>(r)] = std::min(lo[static_cast<std::size_t>(r)], lo[static_cast<std::size_t>(r + 1)]);
   w.First.assign(static_cast<std::size_t>(n), 0);
   w.Last.assign(static_cast<std::size_t>(n), -1);
+  // Ascending abscissae move both ends forward: a sweep instead of searches.
+  int f = 0, l = -1;
   for (int i = 0; i < n; ++i) {
     const float x = p.TXV[static_cast<std::size_t>(i)];
-    const int f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
-    const int l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
+    if (i == 0 || !(x >= p.TXV[static_cast<std::size_t>(i - 1)])) {
+      f = static_cast<int>(std::lower_bound(hi.begin(), hi.end(), x) - hi.begin());
+      l = static_cast<int>(std::upper_bound(lo.begin(), lo.end(), x) - lo.begin()) - 1;
+    } else {
+      while (f < R && hi[static_cast<std::size_t>(f)] < x) ++f;
+      while (l + 1 < R && !(x < lo[static_cast<std::size_t>(l + 1)])) ++l;
+    }
     w.First[static_cast<std::size_t>(i)] = f;
     w.Last[static_cast<std::size_t>(i)] = l;
   }
@@ -379,6 +387,154 @@ float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shap
 }
 
 
+namespace {
+
+// d += om dI + I (sum of the five shape slopes times their factors): distinct
+// arrays, so the loop runs on vectors with the same operations per element.
+__attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit, float om, float I,
+                                                                       const std::array<float, 5>& slope,
+                                                                       const Reflection_Setup& s, float* __restrict d) {
+  const float* __restrict dI = s.dI.data();
+  const float* __restrict dP = s.dPos.data();
+  const float* __restrict dG = s.dHG2.data();
+  const float* __restrict dL = s.dHL.data();
+  const float* __restrict dE = s.dEta.data();
+  const float* __restrict dR = s.dHR2.data();
+  const float p = slope[0], g = slope[1], l = slope[2], e = slope[3], r = slope[4];
+  for (int k = 0; k < nfit; ++k) d[k] += om * dI[k] + I * (p * dP[k] + g * dG[k] + l * dL[k] + e * dE[k] + r * dR[k]);
+}
+
+// Row r's shape value om at x (false outside its window) and, when wanted,
+// its terms of the point's derivatives: the frame of every shape.
+[[gnu::noinline]] bool row_contribution(Control_File_Model& m, int pattern, int r, const Reflection_Setup& s, float x,
+                                        bool want, float wdt2, Peak_Shapes::Peak_Eval_State& st,
+                                        std::vector<float>& deriv, float& om_out) {
+  const int nfit = static_cast<int>(deriv.size());
+  const float delta = x - s.Pos;
+  float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
+  float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
+  float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
+  Tripled_Derivs tri;
+  if (s.Code == 7 || s.Code == 12) {
+    if ((delta / s.H) * (delta / s.H) > wdt2) return false;
+    float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
+    TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
+    if (want && s.Code == 12) {
+      // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
+      dpos = dt, deta = de, dsl = ds, ddl = dd;
+      if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
+    } else if (want) {
+      dpos = dt;
+      if (s.HG > 0.0f) {
+        float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
+        Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
+        dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
+        dhl = dg * dHdL + de * dEdL;
+        h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
+      }
+      dsl = ds, ddl = dd;
+    }
+  } else {
+    const bool right = s.Code == 11 && delta > 0.0f;
+    const float Hs = right ? s.H_Right : s.H;
+    const float x2 = (delta / Hs) * (delta / Hs);
+    if (x2 > wdt2) return false;
+    st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
+    st.X_Point = x, st.X_Peak = s.Pos;
+    st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
+    if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
+    om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
+    if (want && s.Code == 4) {
+      tri = tripled_derivs(s, delta);
+      dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
+    } else if (want && om != 0.0f) {
+      const float D = st.Dprdx2;
+      dpos = om * 2.0f * delta * D / (Hs * Hs);
+      if (s.Code == 11) {
+        const float nL = 1.0126586f * s.Eta + 2.128934f, nR = 1.0126586f * s.Eta_Right + 2.128934f;
+        const float N4 = 0.25f * (s.H * nL + s.H_Right * nR);
+        const float dlnL = -0.25f * nL / N4 + (right ? 0.0f : 2.0f * x2 * D / s.H);
+        const float dlnR = -0.25f * nR / N4 + (right ? 2.0f * x2 * D / s.H_Right : 0.0f);
+        dhg2 = s.H > 0.0f ? om * dlnL / (2.0f * s.H) : 0.0f;
+        dhr2 = s.H_Right > 0.0f ? om * dlnR / (2.0f * s.H_Right) : 0.0f;
+        const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-2.7725887f * x2);
+        const float u = om * N4;
+        const float own = u != 0.0f ? (L - G) / u : 0.0f;
+        deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
+        detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
+      } else {
+        dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
+        if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
+        if (s.Code == 6) {
+          const auto& pt = st.Pearson;
+          const float g = 1.0f + pt.Four_K * x2;
+          deta = om * (pt.Dln_Norm_Dm - std::log(g) + pt.Four_Ln2_P_Over_M * x2 / g);
+        }
+      }
+    }
+  }
+  if (want && s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
+  if (s.Asym) {
+    // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
+    const float z = delta / s.H, ez = std::exp(-z * z);
+    const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
+    const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
+    const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
+    const bool floored = 1.0f - Q <= 0.0f;
+    const float g = floored ? 1e-4f : 1.0f - Q;
+    if (want && !floored) {
+      const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
+      const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
+      // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
+      const float dgH = -om * dg_dz * z / s.H;
+      dpos = dpos * g - om * dg_dz / s.H;
+      dhg2 = dhg2 * g + dgH * h_g2;
+      dhl = dhl * g + dgH * h_l;
+      deta *= g, dhr2 *= g;
+      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      Adder a{deriv};
+      a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
+      a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
+      a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
+      a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
+    } else if (want) {
+      dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
+    }
+    om *= g;
+    g_asym = g;
+  }
+  if (want && (s.Code == 7 || s.Code == 12)) {
+    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    Adder a{deriv};
+    a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
+    a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
+  }
+  if (want && s.Code == 4) {
+    // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
+    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    Adder a{deriv};
+    const float f = s.I * g_asym;
+    a(sl.Num(15), sl.Code(15), f * tri.W1);
+    a(sl.Num(16), sl.Code(16), f * tri.W2);
+    a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
+    a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
+  }
+  if (want && detaR != 0.0f) {
+    // The right-side mixing has its own parameters (49, 50).
+    const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+    const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+    Adder a{deriv};
+    a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
+    a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+  }
+  om_out = om;
+  if (!want) return true;
+  add_row_terms(nfit, om, s.I, {dpos, dhg2, dhl, deta, dhr2}, s, deriv.data());
+  return true;
+}
+
+}  // namespace
+
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record) {
   auto& p = m.Pattern(pattern);
@@ -392,130 +548,18 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   for (int r = w.First[static_cast<std::size_t>(i - 1)]; r <= w.Last[static_cast<std::size_t>(i - 1)]; ++r) {
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     if (!s.Usable) continue;
-    const float delta = x - s.Pos;
-    float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
-    float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
-    float h_g2 = 0.0f, h_l = 0.0f;  // dH/d(HG^2), dH/dHL of the total width
-    Tripled_Derivs tri;
-    if (s.Code == 7 || s.Code == 12) {
-      if ((delta / s.H) * (delta / s.H) > wdt2) continue;
-      float dt = 0, dg = 0, de = 0, ds = 0, dd = 0;
-      TELK_PowderProfiles_Finger::Prof_Val(s.Eta, s.H, s.SL, s.DL, x, s.Pos, dt, dg, de, ds, dd, om, s.Asym, s.Hps);
-      if (want && s.Code == 12) {
-        // Axial-divergence pseudo-Voigt: H is the Gaussian width, eta its own.
-        dpos = dt, deta = de, dsl = ds, ddl = dd;
-        if (s.H > 0.0f) dhg2 = dg / (2.0f * s.H);
-      } else if (want) {
-        dpos = dt;
-        if (s.HG > 0.0f) {
-          float dHdG = 0, dHdL = 0, dEdG = 0, dEdL = 0;
-          Peak_Shapes::Tch_Derivatives(s.HG, s.HL, s.H, dHdG, dHdL, dEdG, dEdL);
-          dhg2 = (dg * dHdG + de * dEdG) / (2.0f * s.HG);
-          dhl = dg * dHdL + de * dEdL;
-          h_g2 = dHdG / (2.0f * s.HG), h_l = dHdL;
-        }
-        dsl = ds, ddl = dd;
-      }
-    } else {
-      const bool right = s.Code == 11 && delta > 0.0f;
-      const float Hs = right ? s.H_Right : s.H;
-      const float x2 = (delta / Hs) * (delta / Hs);
+    float om = 0.0f;
+    if (!want && s.Code == 5 && !s.Asym) {
+      // The value alone: the general frame's pseudo-Voigt without its slope.
+      const float delta = x - s.Pos;
+      const float x2 = (delta / s.H) * (delta / s.H);
       if (x2 > wdt2) continue;
-      st.Fwhm = s.H, st.Fwhm_Right = s.H_Right, st.Delta = delta, st.Cur_Shape1 = s.Eta, st.Cur_Shape2 = s.Eta_Right;
-      st.X_Point = x, st.X_Peak = s.Pos;
-      st.Tri_W1 = s.Tri_W1, st.Tri_W2 = s.Tri_W2, st.Tri_D = s.Tri_D, st.Shape_Table = s.Table;
-      if (s.Code == 6) Peak_Shapes::Pearson_VII_Value(st);
-      om = Peak_Shapes::Profile_Function_Value(st, s.Code, x2);
-      if (want && s.Code == 4) {
-        tri = tripled_derivs(s, delta);
-        dpos = tri.Pos, dhg2 = tri.H / (2.0f * s.H), deta = tri.Eta;
-      } else if (want && om != 0.0f) {
-        const float D = st.Dprdx2;
-        dpos = om * 2.0f * delta * D / (Hs * Hs);
-        if (s.Code == 11) {
-          const float nL = 1.0126586f * s.Eta + 2.128934f, nR = 1.0126586f * s.Eta_Right + 2.128934f;
-          const float N4 = 0.25f * (s.H * nL + s.H_Right * nR);
-          const float dlnL = -0.25f * nL / N4 + (right ? 0.0f : 2.0f * x2 * D / s.H);
-          const float dlnR = -0.25f * nR / N4 + (right ? 2.0f * x2 * D / s.H_Right : 0.0f);
-          dhg2 = s.H > 0.0f ? om * dlnL / (2.0f * s.H) : 0.0f;
-          dhr2 = s.H_Right > 0.0f ? om * dlnR / (2.0f * s.H_Right) : 0.0f;
-          const float L = 1.0f / (1.0f + 4.0f * x2), G = std::exp(-2.7725887f * x2);
-          const float u = om * N4;
-          const float own = u != 0.0f ? (L - G) / u : 0.0f;
-          deta = om * ((right ? 0.0f : own) - 0.25f * 1.0126586f * s.H / N4);
-          detaR = om * ((right ? own : 0.0f) - 0.25f * 1.0126586f * s.H_Right / N4);
-        } else {
-          dhg2 = s.H > 0.0f ? om * (2.0f * x2 * D - 1.0f) / (2.0f * s.H * s.H) : 0.0f;
-          if (s.Code == 5) deta = Peak_Shapes::Pseudo_Voigt_DEta(x2) / s.H;
-          if (s.Code == 6) {
-            const auto& pt = st.Pearson;
-            const float g = 1.0f + pt.Four_K * x2;
-            deta = om * (pt.Dln_Norm_Dm - std::log(g) + pt.Four_Ln2_P_Over_M * x2 / g);
-          }
-        }
-      }
-    }
-    if (s.Code != 7) h_g2 = s.H > 0.0f ? 0.5f / s.H : 0.0f;  // H = HG
-    if (s.Asym) {
-      // Peak asymmetry below AsyLim: the factor g = 1 - sum of the Fa, Fb terms, floored at 1e-4.
-      const float z = delta / s.H, ez = std::exp(-z * z);
-      const float Fa = 2.0f * z * ez, Fb = (4.0f * z * z - 3.0f) * Fa;
-      const float it = 1.0f / s.Tan, it2 = std::fabs(s.Tan2) > 1e-12f ? 1.0f / s.Tan2 : 0.0f;
-      const float Q = (s.Asy[0] * Fa + s.Asy[1] * Fb) * it + (s.Asy[2] * Fa + s.Asy[3] * Fb) * it2;
-      const bool floored = 1.0f - Q <= 0.0f;
-      const float g = floored ? 1e-4f : 1.0f - Q;
-      if (want && !floored) {
-        const float dFa = 2.0f * ez * (1.0f - 2.0f * z * z), dFb = 8.0f * z * Fa + (4.0f * z * z - 3.0f) * dFa;
-        const float dg_dz = -((s.Asy[0] * dFa + s.Asy[1] * dFb) * it + (s.Asy[2] * dFa + s.Asy[3] * dFb) * it2);
-        // g follows z = Delta / H, and H the squared Gaussian (and for 7 the Lorentzian) width.
-        const float dgH = -om * dg_dz * z / s.H;
-        dpos = dpos * g - om * dg_dz / s.H;
-        dhg2 = dhg2 * g + dgH * h_g2;
-        dhl = dhl * g + dgH * h_l;
-        deta *= g, dhr2 *= g;
-        const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-        Adder a{deriv};
-        a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
-        a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
-        a(sl.Num(36), sl.Code(36), -s.I * om * Fa * it2);
-        a(sl.Num(37), sl.Code(37), -s.I * om * Fb * it2);
-      } else if (want) {
-        dpos *= g, dhg2 *= g, dhl *= g, deta *= g, dhr2 *= g;
-      }
-      om *= g;
-      g_asym = g;
-    }
-    if (want && (s.Code == 7 || s.Code == 12)) {
-      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-      Adder a{deriv};
-      a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
-      a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
-    }
-    if (want && s.Code == 4) {
-      // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
-      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
-      Adder a{deriv};
-      const float f = s.I * g_asym;
-      a(sl.Num(15), sl.Code(15), f * tri.W1);
-      a(sl.Num(16), sl.Code(16), f * tri.W2);
-      a(sl.Num(42), sl.Code(42), f * tri.W2 * s.Tan);
-      a(sl.Num(41), sl.Code(41), f * tri.D * 57.29578f * s.Tan);
-    }
-    if (want && detaR != 0.0f) {
-      // The right-side mixing has its own parameters (49, 50).
-      const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
-      const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
-      Adder a{deriv};
-      a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
-      a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+      om = Peak_Shapes::Pseudo_Voigt_Norm(s.Eta, x2) / s.H;
+    } else if (!row_contribution(m, pattern, r, s, x, want, wdt2, st, deriv, om)) {
+      continue;
     }
     ysum += s.I * om;
     if (record) record->Row.push_back(r), record->Omega.push_back(om);
-    if (!want) continue;
-    for (int j = 0; j < nfit; ++j) {
-      const auto k = static_cast<std::size_t>(j);
-      deriv[k] += om * s.dI[k] + s.I * (dpos * s.dPos[k] + dhg2 * s.dHG2[k] + dhl * s.dHL[k] + deta * s.dEta[k] + dhr2 * s.dHR2[k]);
-    }
   }
   p.YC[static_cast<std::size_t>(i - 1)] = ysum;
   if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) {
@@ -532,23 +576,78 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
 
 namespace {
 
+// job(t) for t = 0..n-1, each t > 0 on a thread of its own (or on this one
+// where no thread can be started); returns when all are done.
+template <class Job>
+void in_parallel(int n, const Job& job) {
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(std::max(0, n - 1)));
+  for (int t = 1; t < n; ++t) {
+    try {
+      pool.emplace_back(std::cref(job), t);
+    } catch (const std::system_error&) {
+      job(t);
+    }
+  }
+  job(0);
+  for (auto& th : pool) th.join();
+}
+
+// Sets up every row of the pattern before the points: blocks of rows on up
+// to `workers` threads, each row reporting into its own record; the reports
+// are then taken in row order (listing lines, width flags, and the first
+// error, which stops the pass as it would on one thread).
+bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, std::ostream* listing, int workers) {
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  const int R = static_cast<int>(rows.size());
+  // The records the set-ups read exist before the threads start (the model
+  // creates records on first access).
+  int last = 0;
+  for (const auto& row : rows) {
+    if (row.Phase == last) continue;
+    last = row.Phase;
+    const auto& ph = m.Phase(row.Phase);
+    m.In_Pattern(row.Phase, pattern);
+    if (ph.Nat > 0) m.Atom(m.Atom_Offset(row.Phase) + ph.Nat);
+  }
+  w.Refl.assign(rows.size(), {});
+  w.Reports.assign(rows.size(), {});
+  Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
+  for (auto& rep : w.Reports) rep.Listing = listing != nullptr, rep.Kept = &w.F2;
+  const Setup_Fn setup = w.Setup ? w.Setup : Peak_Setup_Cw;
+  constexpr int rows_per_thread = 32;   // below this a thread costs more than it saves
+  const int blocks = std::clamp(R / rows_per_thread, 1, std::max(1, workers));
+  const int per_block = (R + blocks - 1) / blocks;
+  in_parallel(blocks, [&](int b) {
+    for (int r = b * per_block; r < std::min(R, (b + 1) * per_block); ++r) {
+      const auto k = static_cast<std::size_t>(r);
+      setup(m, pattern, r, nfit, w.Refl[k], w.Reports[k]);
+      if (w.Reports[k].Error.Error) break;  // later rows of the block are not needed
+    }
+  });
+  w.Neg_G = w.Neg_L = false;
+  for (const auto& rep : w.Reports) {
+    if (listing && !rep.Lines.empty()) *listing << rep.Lines;
+    w.Neg_G = w.Neg_G || rep.Neg_G, w.Neg_L = w.Neg_L || rep.Neg_L;
+    if (rep.Error.Error) {
+      Run_Model::Set_Main_Error(m, rep.Error.Message);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The pass itself: the points' normal-equation terms go to acc when given,
 // else to the double sums RJAC and VX.
 void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<double>& RJAC, std::vector<double>& VX,
                   Normal_Matrix::Normal_Accumulator* acc, Pattern_Work& w, std::ostream* listing, int threads) {
   auto& p = m.Pattern(pattern);
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
-  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   p.YC.resize(static_cast<std::size_t>(std::max<int>(n, static_cast<int>(p.YC.size()))), 0.0f);
-  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern);
-  // Every reflection first, in row order.
-  w.Refl.assign(rows.size(), {});
-  w.Neg_G = w.Neg_L = false;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    (w.Setup ? w.Setup : Peak_Setup_Cw)(m, pattern, static_cast<int>(r), nfit, w.Refl[r], w, listing);
-    if (m.Main_Error) return;
-  }
+  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern, w.Bkg);
+  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
   // An unchanged geometry of every row reuses the shape values.
   std::vector<std::array<float, 15>> key(w.Refl.size());
   for (std::size_t r = 0; r < w.Refl.size(); ++r) {
@@ -558,10 +657,16 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   }
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
+    // The intensities side by side: the sums read them for every shape value.
+    thread_local std::vector<float> I;
+    I.resize(w.Refl.size());
+    for (std::size_t r = 0; r < I.size(); ++r) I[r] = w.Refl[r].I;
+    const int* row = cache.Row.data();
+    const float* om = cache.Omega.data();
     for (int i = 1; i <= n; ++i) {
       float ysum = 0.0f;
       for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
-        ysum += w.Refl[static_cast<std::size_t>(cache.Row[static_cast<std::size_t>(q)])].I * cache.Omega[static_cast<std::size_t>(q)];
+        ysum += I[static_cast<std::size_t>(row[q])] * om[q];
       p.YC[static_cast<std::size_t>(i - 1)] = ysum;
     }
     RJAC.clear(), VX.clear();
@@ -571,6 +676,16 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
   const bool recording = nfit == 0;
   Reflection_Ranges(m, pattern, w);
+  // Candidate rows of points [a, b) (0-based): room for their shape values.
+  auto candidates = [&](int a, int b) {
+    std::size_t c = 0;
+    for (int k = a; k < b; ++k) c += static_cast<std::size_t>(std::max(0, w.Last[static_cast<std::size_t>(k)] - w.First[static_cast<std::size_t>(k)] + 1));
+    return c;
+  };
+  if (recording) {
+    const std::size_t all = candidates(0, n);
+    cache.Row.reserve(all), cache.Omega.reserve(all), cache.Offset.reserve(static_cast<std::size_t>(n) + 1);
+  }
   const std::size_t sums = acc ? 0 : static_cast<std::size_t>(nfit);
   RJAC.assign(sums * sums, 0.0);
   VX.assign(sums, 0.0);
@@ -595,6 +710,10 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     o.cr.assign(RJAC.size(), 0.0), o.cv.assign(VX.size(), 0.0);
     o.d.clear(), o.wt.clear(), o.dy.clear(), o.count.clear();
     o.rec.Row.clear(), o.rec.Omega.clear();
+    if (recording) {
+      const std::size_t room = candidates(c0 - 1, std::min(n, c0 - 1 + chunk));
+      o.rec.Row.reserve(room), o.rec.Omega.reserve(room);
+    }
     o.peaks = o.zero = 0;
     for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
@@ -644,19 +763,18 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       }
     }
   };
+  // A wave holds a few chunks per thread, taken in turn by whichever thread
+  // is free (fewer waits on a busy machine); the sums still go in chunk order.
   const int nchunks = (n + chunk - 1) / chunk;
-  int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::max(1, std::min(workers, nchunks));
-  std::vector<Chunk_Out> out(static_cast<std::size_t>(workers));
-  for (int c = 0; c < nchunks; c += workers) {
-    const int in_wave = std::min(workers, nchunks - c);
-    if (in_wave == 1) {
-      run_chunk(1 + c * chunk, out[0]);
-    } else {
-      std::vector<std::thread> pool;
-      for (int t = 0; t < in_wave; ++t) pool.emplace_back(run_chunk, 1 + (c + t) * chunk, std::ref(out[static_cast<std::size_t>(t)]));
-      for (auto& th : pool) th.join();
-    }
+  const int per_wave = workers == 1 ? 1 : 4 * workers;
+  std::vector<Chunk_Out> out(static_cast<std::size_t>(std::min(per_wave, nchunks)));
+  for (int c = 0; c < nchunks; c += per_wave) {
+    const int in_wave = std::min(per_wave, nchunks - c);
+    std::atomic<int> next{0};
+    in_parallel(std::min(workers, in_wave), [&](int) {
+      for (int t = next++; t < in_wave; t = next++) run_chunk(1 + (c + t) * chunk, out[static_cast<std::size_t>(t)]);
+    });
     for (int t = 0; t < in_wave; ++t) {
       const auto& o = out[static_cast<std::size_t>(t)];
       w.Points_With_Peaks += o.peaks, w.Zero_Weight_Points += o.zero;

@@ -5,21 +5,28 @@
 //
 // Derivatives are those of the values computed, each times its parameter's
 // multiplier, at parameter number - 1 of the work vectors.  All reflections
-// are set up before the points, in row order; the points run in fixed chunks
+// are set up before the points, in parallel blocks of rows, their messages
+// and the first error taken in row order; the points run in fixed chunks
 // whose normal-matrix sums are added in chunk order, so the result does not
-// depend on the thread count.  Profile codes 0-6, 8 and 11 take the general
-// frame (4 and 8 with the derivatives of their own forms), 7 and 12 the
-// axial-divergence TCH and pseudo-Voigt shapes; phase types other than crystal
-// structures and profile matching stop with a message.
+// depend on the thread count.  F^2, the background and (after an atom move)
+// the shape values are kept between passes while their inputs hold.  Profile
+// codes 0-6, 8 and 11 take the general frame (4 and 8 with the derivatives of
+// their own forms), 7 and 12 the axial-divergence TCH and pseudo-Voigt
+// shapes; phase types other than crystal structures and profile matching
+// stop with a message.
 #pragma once
 
 #include <array>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
+#include "main/cycle/background.h"
 #include "main/cycle/normal_matrix.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/model/control_model.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/model/job_error.h"
 
 namespace Profile_Cw {
 
@@ -58,14 +65,26 @@ struct Shape_Cache {
   std::vector<float> Omega;
 };
 
-struct Pattern_Work;
-using Setup_Fn = void (*)(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                          std::ostream* listing);
+// What the set-up of one row reports instead of writing the job's state:
+// the set-ups run in parallel and the reports are merged in row order, so
+// the flags, listing lines and the first error are those of one thread.
+struct Setup_Report {
+  Run_Model::Error_Record Error;
+  bool Neg_G = false, Neg_L = false;
+  bool Listing = false;  // listing lines wanted
+  std::string Lines;
+  Structure_Kernels::Nuclear_Cache* Kept = nullptr;  // F^2 of the pattern's rows kept between passes
+};
+
+using Setup_Fn = void (*)(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep);
 
 struct Pattern_Work {
   Setup_Fn Setup = nullptr;  // reflection set-up of the pattern's mode; null: Peak_Setup_Cw
   std::vector<Reflection_Setup> Refl;
+  std::vector<Setup_Report> Reports;  // of the last set-ups, row by row
   Shape_Cache Cache;
+  Structure_Kernels::Nuclear_Cache F2;   // F^2 reused while no input of the kernel changed
+  Background_Model::Background_Cache Bkg;
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
   std::vector<char> Excluded;    // points of an excluded region: no reflection, not fitted
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
@@ -82,9 +101,9 @@ void Satellite_Indices(Control_File_Model& m, int pattern, int r);
 void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflection_Row& row,
                          const std::array<float, 6>& metric, float dP_dQ, std::vector<float>& dpos);
 
-// Sets up row r (0-based) of the pattern.
-void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
-                   Pattern_Work& w, std::ostream* listing);
+// Sets up row r (0-based) of the pattern.  Writes row r of the pattern's
+// reflections and nothing else of the model: rows may be set up at once.
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep);
 
 // Rows whose peak range (Wdt widths each side) holds each point; points of
 // the excluded regions get none and are marked.

@@ -31,15 +31,15 @@ struct Add {
   }
 };
 
-void width_message(std::ostream* listing, const char* what, float P, int phase, const char* fix) {
-  if (listing)
-    *listing << what << fortran_io::write_F(P, 8, 3) << " for phase no. " << fortran_io::write_I(phase, 4) << fix << '\n';
+void width_message(Profile_Cw::Setup_Report& rep, const char* what, float P, int phase, const char* fix) {
+  if (rep.Listing)
+    rep.Lines += what + fortran_io::write_F(P, 8, 3) + " for phase no. " + fortran_io::write_I(phase, 4) + fix + '\n';
 }
 
 // The reduced set-up of both routine classes; `tch` adds what the TCH modes
 // carry beyond modes 1 and 5 (strain, size, shift, satellites).
-void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                   std::ostream* listing, bool tch) {
+void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
+                   Profile_Cw::Setup_Report& rep, bool tch) {
   if (tch) Profile_Cw::Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
@@ -51,11 +51,11 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
   if (tch ? s.Code != 7 : (s.Code != 5 && s.Code != 7 && s.Code != 12)) {
-    Run_Model::Set_Main_Error(m, " Illegal profile function request");
+    Run_Model::Set_Error(m, &rep.Error, " Illegal profile function request");
     return;
   }
   if (ph.Jbt != 0 && std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
-    Run_Model::Set_Main_Error(m, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    Run_Model::Set_Error(m, &rep.Error, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
     return;
   }
   // Modes 1 and 5 have no satellites: the integer indices.
@@ -118,10 +118,10 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     hg(sl.Num(sc + 3), sl.Code(sc + 3), tan2);
   }
   if (HG2 < 0.0f) {
-    w.Neg_G = true;
+    rep.Neg_G = true;
     s.HG = 1e-10f;
     std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
-    width_message(listing, " => Square of FWHM(G) < 0 at 2theta: ", P, phase,
+    width_message(rep, " => Square of FWHM(G) < 0 at 2theta: ", P, phase,
                   tch ? " -> Fixing to HG=1.0e-10" : "  Fixing to HG=1.0e-10");
   } else {
     s.HG = std::sqrt(HG2);
@@ -138,9 +138,9 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
       hl(sl.Num(sc + 4), sl.Code(sc + 4), 1.0f / costh);
     }
     if (s.HL < 0.0f) {
-      s.HL = 1e-10f, w.Neg_L = true;
+      s.HL = 1e-10f, rep.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-      width_message(listing, tch ? " => Lorentzian FWHM < 0 at 2theta: " : " => Lorentzian FWHM <0 at 2theta: ", P, phase,
+      width_message(rep, tch ? " => Lorentzian FWHM < 0 at 2theta: " : " => Lorentzian FWHM <0 at 2theta: ", P, phase,
                     tch ? " -> Fixing to HL=1.0e-10" : "  Fixing to HL=1.0e-10");
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
@@ -165,7 +165,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   if (ph.Jbt == 0) {
     if (tch) {
       const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-      F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI).F2;
+      F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
     } else {
       F2 = Sf_Nuclear_Routine(m, pattern, r, phase, hkl, s2, s.dI);
     }
@@ -174,8 +174,8 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   float I = F2;
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, Q, s2, hkl,
                                                   Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), sinth, I,
-                                                  s.dI);
-  if (m.Main_Error) return;
+                                                  s.dI, &rep.Error);
+  if (rep.Error.Error) return;
   const float k = row.REFS[2] * sl.Par(1);
   s.I = I * k;
   for (auto& v : s.dI) v *= k;
@@ -195,14 +195,14 @@ float Sf_Nuclear_Routine(Control_File_Model& m, int pattern, int r, int phase, c
   return Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, deriv).F2;
 }
 
-void Peak_Setup_Cw_Routine(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                           std::ostream* listing) {
-  setup_reduced(m, pattern, r, nfit, s, w, listing, false);
+void Peak_Setup_Cw_Routine(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
+                           Profile_Cw::Setup_Report& rep) {
+  setup_reduced(m, pattern, r, nfit, s, rep, false);
 }
 
-void Peak_Setup_Cw_Tch(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Pattern_Work& w,
-                       std::ostream* listing) {
-  setup_reduced(m, pattern, r, nfit, s, w, listing, true);
+void Peak_Setup_Cw_Tch(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s,
+                       Profile_Cw::Setup_Report& rep) {
+  setup_reduced(m, pattern, r, nfit, s, rep, true);
 }
 
 float Profile_Points_Cw_Routine(Control_File_Model& m, int pattern, int i, const Pattern_Work& w,

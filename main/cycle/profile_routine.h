@@ -26,11 +26,11 @@ float Sf_Nuclear_Routine(Control_File_Model& m, int pattern, int r, int phase, c
 
 // Set-up of row r (0-based) in modes 1 and 5 (shapes 5, 7 and 12).
 void Peak_Setup_Cw_Routine(Control_File_Model& m, int pattern, int r, int nfit, Profile_Cw::Reflection_Setup& s,
-                           Profile_Cw::Pattern_Work& w, std::ostream* listing);
+                           Profile_Cw::Setup_Report& rep);
 
 // Set-up of row r in modes 10 and above (shape 7 only).
 void Peak_Setup_Cw_Tch(Control_File_Model& m, int pattern, int r, int nfit, Profile_Cw::Reflection_Setup& s,
-                       Profile_Cw::Pattern_Work& w, std::ostream* listing);
+                       Profile_Cw::Setup_Report& rep);
 
 // One point (1-based) of a pattern set up by the routine above; as
 // Profile_Cw::Profile_Point_Cw.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/model/job_error.h"
@@ -213,37 +214,51 @@ struct Atom_Sums {
   std::array<float, 9> dC{}, dS{};
 };
 
-Atom_Sums atom_sums(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record& atom, int nsym,
-                    const std::array<float, 3>& h, bool sines, bool want) {
+// What the atoms' sums need of the row and operator g: h R_g and the
+// products h_j t_g,j (added in the same order as written out).
+struct Op_Terms {
+  std::array<float, 3> hp{}, ht{};
+};
+
+void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, int count, std::vector<Op_Terms>& t) {
+  t.resize(std::min(ph.SpG.SymOp.size(), static_cast<std::size_t>(std::max(0, count))));
+  for (std::size_t g = 0; g < t.size(); ++g) {
+    const auto& op = ph.SpG.SymOp[g];
+    for (int j = 0; j < 3; ++j) {
+      t[g].hp[j] = h[0] * static_cast<float>(op.Rot[0][j]) + h[1] * static_cast<float>(op.Rot[1][j]) +
+                   h[2] * static_cast<float>(op.Rot[2][j]);
+      t[g].ht[j] = h[j] * op.Tr[j];
+    }
+  }
+}
+
+Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
+                    bool want) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
   const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
   const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
-  std::vector<int> ops;
-  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-  if (in != 0 && fin != 0) {
-    if (fin >= in) {
-      ops.push_back(1);
-      for (int g = in + 1; g <= fin; ++g) ops.push_back(g);
+  // exp(-0) is 1: an isotropic atom skips the exponential.
+  const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+  const bool sine = sines || want;
+  const auto one = [&](int g) {
+    if (g < 1 || g > static_cast<int>(ops.size())) return;
+    const auto& hp = ops[static_cast<std::size_t>(g - 1)].hp;
+    const auto& ht = ops[static_cast<std::size_t>(g - 1)].ht;
+    const float b = aniso ? std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
+                                       2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
+                          : 1.0f;
+    const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + ht[0] + ht[1] + ht[2]);
+    float bc = 0.0f, bsin = 0.0f;
+    if (sine) {
+      bc = b * std::cos(phi), bsin = b * std::sin(phi);
+    } else {
+      bc = b * std::cos(phi);
     }
-  } else {
-    for (int g = 1; g <= nsym; ++g) ops.push_back(g);
-  }
-  for (int g : ops) {
-    if (g < 1 || g > static_cast<int>(ph.SpG.SymOp.size())) continue;
-    const auto& op = ph.SpG.SymOp[static_cast<std::size_t>(g - 1)];
-    std::array<float, 3> hp{};
-    for (int j = 0; j < 3; ++j)
-      hp[j] = h[0] * static_cast<float>(op.Rot[0][j]) + h[1] * static_cast<float>(op.Rot[1][j]) +
-              h[2] * static_cast<float>(op.Rot[2][j]);
-    const float b = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
-                               2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])));
-    const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + h[0] * op.Tr[0] + h[1] * op.Tr[1] + h[2] * op.Tr[2]);
-    const float bc = b * std::cos(phi), bs = sines ? b * std::sin(phi) : 0.0f;
-    const float bsin = b * std::sin(phi);
+    const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
-    if (!want) continue;
+    if (!want) return;
     for (int c = 0; c < 3; ++c) {
       r.dC[c] -= two_pi * bsin * hp[c];
       if (sines) r.dS[c] += two_pi * bc * hp[c];
@@ -254,14 +269,143 @@ Atom_Sums atom_sums(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Rec
       r.dC[3 + j] -= bc * n[j];
       r.dS[3 + j] -= bs * n[j];
     }
+  };
+  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+  if (in != 0 && fin != 0) {
+    if (fin >= in) {
+      one(1);
+      for (int g = in + 1; g <= fin; ++g) one(g);
+    }
+  } else {
+    for (int g = 1; g <= nsym; ++g) one(g);
   }
   return r;
 }
 
+struct Atom_Work {
+  float Y, Q, f, fpp, T;
+  Atom_Sums sums;
+};
+
+bool reads_parts(int irf) { return irf == 3 || irf == -4; }
+
+bool writes_phase(const Control_File_Model& m, int pattern) {
+  return m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;
+}
+
+const auto to_f = [](auto v) { return static_cast<float>(v); };
+
+// Everything the kernel reads of a phase in a pattern but its atoms.
+std::vector<float> phase_key(Control_File_Model& m, int pattern, int phase, int nfit) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  std::vector<float> k{to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
+                       to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
+                       to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
+                       to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())};
+  for (const auto& op : ph.SpG.SymOp) {
+    for (const auto& row : op.Rot) k.insert(k.end(), {to_f(row[0]), to_f(row[1]), to_f(row[2])});
+    k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
+  }
+  return k;
+}
+
+// Everything the kernel reads of atom i (1-based) of the phase, in two keys:
+// what f, f'' and T depend on (B and the species), and the rest (position,
+// betas, operators taken, occupancy, codes).
+std::array<std::vector<float>, 2> atom_keys(Control_File_Model& m, int pattern, int phase, int i) {
+  const int off = m.Atom_Offset(phase);
+  const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  const auto* table = static_cast<int>(m.Scattering.Pattern.size()) >= pattern ? &m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  const auto& a = m.Atom(off + i);
+  std::array<std::vector<float>, 2> k;
+  auto& form = k[0];
+  auto& rest = k[1];
+  form.push_back(a.Slots.Par(4));
+  for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
+    rest.insert(rest.end(), {a.Slots.Par(sl), a.Slots.Code(sl), to_f(a.Slots.Num(sl))});
+  rest.insert(rest.end(), {to_f(a.N_type), to_f(a.In_Fin[0]), to_f(a.In_Fin[1])});
+  const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+  form.push_back(to_f(M));
+  if (M >= 1 && table && M <= static_cast<int>(table->Species.size())) {
+    const auto& sp = table->Species[static_cast<std::size_t>(M - 1)];
+    form.insert(form.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
+    form.insert(form.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
+    form.insert(form.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
+  } else {
+    form.push_back(-1.0f);
+  }
+  return k;
+}
+
+bool all_zero(std::span<const float> d) {
+  return std::all_of(d.begin(), d.end(), [](float v) { return v == 0.0f; });
+}
+
+// Rows times atoms up to which each row keeps its atoms' parts.
+constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
+
 }  // namespace
 
-Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
-                         float s2, bool friedel_mean, std::span<float> deriv) {
+void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  c.Same.assign(c.Phase_Key.size(), 0);
+  if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  c.Rows.resize(rows.size());
+  std::vector<char> done;
+  std::size_t parts = 0;
+  for (const auto& row : rows) {
+    const int ph = row.Phase;
+    if (ph < 1 || ph > m.Phase_Count()) continue;
+    parts += static_cast<std::size_t>(std::max(0, m.Phase(ph).Nat));
+    const auto k = static_cast<std::size_t>(ph - 1);
+    if (done.size() <= k) done.resize(k + 1, 0);
+    if (done[k]) continue;
+    done[k] = 1;
+    if (c.Phase_Key.size() <= k) c.Phase_Key.resize(k + 1), c.Atom_Key.resize(k + 1), c.Same.resize(k + 1, 0);
+    c.Atom_Same.resize(c.Phase_Key.size());
+    auto key = phase_key(m, pattern, ph, nfit);
+    c.Same[k] = key == c.Phase_Key[k] ? 1 : 0;
+    c.Phase_Key[k] = std::move(key);
+    const int nat = std::max(0, m.Phase(ph).Nat);
+    auto& ak = c.Atom_Key[k];
+    ak.resize(static_cast<std::size_t>(nat));
+    c.Atom_Same[k].assign(static_cast<std::size_t>(nat), 0);
+    for (int i = 1; i <= nat; ++i) {
+      auto a = atom_keys(m, pattern, ph, i);
+      auto& old = ak[static_cast<std::size_t>(i - 1)];
+      c.Atom_Same[k][static_cast<std::size_t>(i - 1)] =
+          static_cast<char>((a[0] == old[0] ? Nuclear_Cache::Form_Same : 0) | (a[1] == old[1] ? Nuclear_Cache::Rest_Same : 0));
+      old = std::move(a);
+    }
+  }
+  c.Atom_Same.resize(c.Phase_Key.size());
+  c.Keep_Parts = parts <= max_kept_parts;
+  // Values of a changed (or absent) phase, and parts of changed atoms, that
+  // are not computed again in this pass must not come back under the new keys.
+  for (auto& e : c.Rows) {
+    const auto k = static_cast<std::size_t>(e.Phase - 1);
+    if (e.Phase < 1 || k >= c.Same.size() || !c.Same[k]) {
+      e.Valid = false;
+      continue;
+    }
+    const auto& same = c.Atom_Same[k];
+    if (e.Ok.size() != same.size()) {
+      e.Valid = false;
+      continue;
+    }
+    for (std::size_t i = 0; i < same.size(); ++i) e.Ok[i] = static_cast<char>(e.Ok[i] & same[i]);
+  }
+}
+
+namespace {
+
+// The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
+// marked in `ok` take their parts from there, the others are computed and
+// written there.
+Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                        float s2, bool friedel_mean, std::span<float> deriv,
+                        std::vector<std::array<float, 5>>* parts = nullptr, const std::vector<char>* ok = nullptr) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool electrons = std::abs(pp.Jtyp) == 4;
@@ -276,22 +420,44 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   const std::vector<std::array<int, 2>>* species =
       static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
 
-  struct Atom_Work {
-    float Y, Q, f, fpp, T;
-    Atom_Sums sums;
-  };
-  std::vector<Atom_Work> work(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  thread_local std::vector<Atom_Work> work;  // no allocation per row
+  thread_local std::vector<Op_Terms> ops;
+  work.resize(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  bool ops_done = false;
+  if (parts) parts->resize(work.size());
   float P_YC = 0.0f, P_QC = 0.0f, P_YS = 0.0f, P_QS = 0.0f;
   for (int i = 1; i <= ph.Nat; ++i) {
-    const auto& atom = m.Atom(off + i);
-    const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-    auto& w = work[static_cast<std::size_t>(i - 1)];
-    Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
-    w.T = std::exp(-atom.Slots.Par(4) * s2);
+    const auto k = static_cast<std::size_t>(i - 1);
+    auto& w = work[k];
+    const auto& atom = m.Atom(off + i);  // read only: rows run at once
+    const char kept = parts && !want && ok && k < ok->size() ? (*ok)[k] : 0;
+    if (kept & Nuclear_Cache::Form_Same) {
+      const auto& q = (*parts)[k];
+      w.f = q[0], w.fpp = q[1], w.T = q[2];
+    } else {
+      const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
+      w.T = std::exp(-atom.Slots.Par(4) * s2);
+    }
+    if (kept & Nuclear_Cache::Rest_Same) {
+      const auto& q = (*parts)[k];
+      w.sums.C = q[3], w.sums.S = q[4];
+    } else {
+      if (!ops_done) {
+        // The operators some atom of the phase takes.
+        int count = 0;
+        for (int j = 1; j <= ph.Nat; ++j) {
+          const auto& f = m.Atom(off + j).In_Fin;
+          count = std::max(count, f[0] != 0 && f[1] != 0 ? std::max(1, f[1]) : nsym);
+        }
+        op_terms(ph, hkl, count, ops), ops_done = true;
+      }
+      w.sums = atom_sums(ops, atom, nsym, sines, want);
+    }
+    if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
     w.Y = w.f * occ * w.T;
     w.Q = w.fpp * occ * w.T;
-    w.sums = atom_sums(ph, atom, nsym, hkl, sines, want);
     P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
   }
   Nuclear_Parts out;
@@ -301,7 +467,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
     auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
     if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
   }
-  if (r && (pp.Irf == 3 || pp.Irf == -4)) {
+  if (r && reads_parts(pp.Irf)) {
     const float a = r->ASFA / nfac, b = r->BSFA / nfac;
     A += a, P_YC += a, B += b, P_QC += b;
   } else if (r) {
@@ -315,7 +481,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
     ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
     if (ang < 0.0f) ang += two_pi;
   }
-  if (r && (m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1)) r->FHASEN = ang;
+  if (r && writes_phase(m, pattern)) r->FHASEN = ang;
   const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
   out.A = A, out.B = B, out.F2 = n2 * I, out.Phase = ang;
   if (!want) return out;
@@ -338,6 +504,46 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
       for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
   }
   return out;
+}
+
+}  // namespace
+
+Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                         float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
+  Run_Model::Reflection_Row* r = nullptr;
+  if (row >= 0 && static_cast<int>(m.Reflections.size()) >= pattern) {
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
+  }
+  const auto p = static_cast<std::size_t>(phase - 1);
+  if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+      !all_zero(deriv))
+    return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
+  auto& e = kept->Rows[static_cast<std::size_t>(row)];
+  const bool read = reads_parts(m.In_Pattern(phase, pattern).Irf);
+  const auto nat = static_cast<std::size_t>(std::max(0, m.Phase(phase).Nat));
+  const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
+  if (same_row && e.Friedel == friedel_mean && e.dF2.size() == deriv.size() &&
+      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; })) {
+    // What the kernel would write into the row and the derivatives, as computed.
+    if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+    if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
+    std::copy(e.dF2.begin(), e.dF2.end(), deriv.begin());
+    return e.Out;
+  }
+  // The atoms that did not change keep their parts (values only).
+  const bool parts = kept->Keep_Parts;
+  const bool reuse = parts && same_row && e.Parts.size() == nat;
+  e.Valid = false;
+  e.In_A = r->ASFA, e.In_B = r->BSFA;
+  if (!parts) e.Parts.clear();
+  e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr, reuse ? &e.Ok : nullptr);
+  e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+  e.dF2.assign(deriv.begin(), deriv.end());
+  e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
+  e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  e.Valid = true;
+  return e.Out;
 }
 
 }  // namespace Structure_Kernels

@@ -13,6 +13,7 @@
 #include <array>
 #include <iosfwd>
 #include <span>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -33,10 +34,43 @@ struct Nuclear_Parts {
   float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;
 };
 
+// F^2 of a pattern's rows kept between passes.  A row's values (with its
+// derivatives and what the kernel writes into the row) are reused while every
+// input of the kernel holds: the row's indices, s^2 and intensity form, its
+// phase's symmetry and radiation (the phase key) and its atoms (one key each),
+// all compared once a pass by Begin_Pass.  After an atom changed, the parts
+// that did not change (f, f'' and T; the operator sums) are reused in a value
+// pass and summed again in atom order.
+struct Nuclear_Cache {
+  static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
+  struct Entry {
+    bool Valid = false, Friedel = false;
+    int Phase = 0;
+    std::array<float, 3> H{};
+    float S2 = 0.0f, In_A = 0.0f, In_B = 0.0f;  // the row's ASFA, BSFA where they are read
+    float Asfa = 0.0f, Bsfa = 0.0f, Fhasen = 0.0f;
+    Nuclear_Parts Out;
+    std::vector<float> dF2;
+    std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
+    std::vector<std::array<float, 5>> Parts;   // [atom - 1]: f, f'', T, C, S
+  };
+  std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
+  std::vector<std::vector<std::array<std::vector<float>, 2>>> Atom_Key;  // [phase - 1][atom - 1]: form, rest
+  std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
+  std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
+  bool Keep_Parts = true;                                 // rows times atoms small enough
+  std::vector<Entry> Rows;                                // [row]
+};
+
+// Compares the phase keys of the pattern's rows with those of the pass
+// before; call before the rows' kernels (which may then run in parallel).
+void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c);
+
 // row: 0-based row of the pattern (ASFA, BSFA, FHASEN written; < 0 for none).
 // friedel_mean: the intensity is the mean over the Friedel pair; otherwise
-// A^2 + B^2.
+// A^2 + B^2.  With `kept` (and a zero `deriv` on entry) the row's values of
+// the pass before are reused when no input changed.
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
-                         float s2, bool friedel_mean, std::span<float> deriv = {});
+                         float s2, bool friedel_mean, std::span<float> deriv = {}, Nuclear_Cache* kept = nullptr);
 
 }  // namespace Structure_Kernels

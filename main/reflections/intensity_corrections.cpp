@@ -170,7 +170,7 @@ struct Po_Result {
 float md_param(float r) { return r == 0.0f ? 1.0f : r; }
 
 bool orientation(Control_File_Model& m, int pattern, int phase, float Q, const std::array<float, 3>& hkl,
-                 const Metric& M, float sinth, Po_Result& out) {
+                 const Metric& M, float sinth, Po_Result& out, Run_Model::Error_Record* error) {
   const auto& pp = m.In_Pattern(phase, pattern);
   const int nori = m.Pattern(pattern).Nor;
   const float G1 = pp.Slots.Par(12), G2 = pp.Slots.Par(13);
@@ -251,8 +251,7 @@ bool orientation(Control_File_Model& m, int pattern, int phase, float Q, const s
     }
     return true;
   }
-  m.Main_Error = true;
-  m.Main_Error_Mess = " Illegal value of NORI  ";
+  Run_Model::Set_Error(m, error, " Illegal value of NORI  ");
   return false;
 }
 
@@ -264,11 +263,11 @@ void add(std::span<float> d, int num, float mult, float v) {
 
 void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Metric& M, float sinth, float& intensity,
-                              std::span<float> deriv) {
-  auto& p = m.Pattern(pattern);
-  auto& pp = m.In_Pattern(phase, pattern);
+                              std::span<float> deriv, Run_Model::Error_Record* error) {
+  const auto& p = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);  // read only: set-ups of several rows run at once
   Po_Result po;
-  if (!orientation(m, pattern, phase, Q, hkl, M, sinth, po)) po = Po_Result{};
+  if (!orientation(m, pattern, phase, Q, hkl, M, sinth, po, error)) po = Po_Result{};
   const auto& corr = m.Reflections.size() >= static_cast<std::size_t>(pattern)
                          ? m.Reflections[static_cast<std::size_t>(pattern - 1)].Corrections
                          : Run_Model::Pattern_Corrections{};

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "main/model/control_model.h"
+#include "main/model/job_error.h"
 
 namespace Intensity_Corrections {
 
@@ -33,9 +34,10 @@ Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell);
 // row's CORR.  sinth is sin(theta) of the reflection.  With a non-empty
 // `deriv` (indexed by parameter number - 1) the derivatives held there are
 // scaled by the product and the factors' own derivatives are added, each
-// times its parameter's multiplier.
+// times its parameter's multiplier.  A failure goes to `error` when given,
+// else to the job's error state.
 void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Metric& M, float sinth, float& intensity,
-                              std::span<float> deriv = {});
+                              std::span<float> deriv = {}, Run_Model::Error_Record* error = nullptr);
 
 }  // namespace Intensity_Corrections

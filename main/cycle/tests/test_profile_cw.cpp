@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "main/cycle/background.h"
@@ -107,6 +109,12 @@ class PnmaProfile : public ::testing::Test {
                                                              << " slot " << list[static_cast<std::size_t>(k)].slot << ")";
     }
   }
+  // A shorter wavelength: several blocks of rows for the set-ups on 4 threads.
+  void more_rows() {
+    m.Pattern(1).Lambda = {0.7f, 0.7f};
+    Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+    ASSERT_GE(m.Reflections[0].Rows.size(), 128u);
+  }
   Control_File_Model m;
 };
 
@@ -170,6 +178,7 @@ TEST_F(PnmaProfile, NormalMatrixIsJtWJAndZeroVariancePointsAreCounted) {
 TEST_F(PnmaProfile, SeveralThreadsGiveTheBitsOfOne) {
   // Code 7 with axial asymmetry (the shape with per-thread quadrature state),
   // then code 5; the double sums and the accumulator's, 1 and 4 threads.
+  ASSERT_NO_FATAL_FAILURE(more_rows());
   m.In_Pattern(1, 1).Slots.Par(15) = 0.02f, m.In_Pattern(1, 1).Slots.Par(16) = 0.01f;
   std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 5, 1.0f}, {'p', 0, 15, 1.0f}, {'g', 0, 14, 1.0f},
                                {'a', 1, 1, 1.0f}, {'a', 3, 3, 1.0f}};
@@ -225,6 +234,97 @@ TEST_F(PnmaProfile, AnAtomMoveReusesShapesWithTheBitsOfAFullPass) {
   Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, fresh = {});
   EXPECT_EQ(wider, m.Pattern(1).YC);
   EXPECT_NE(wider, cached);
+}
+
+TEST_F(PnmaProfile, KeptStructureFactorsAndBackgroundFollowEveryInput) {
+  // A pass after each change with the work kept from the pass before gives
+  // the bits of a fresh pass, values and derivatives.
+  m.Pattern(1).Glb[15] = 0.02f;  // a background slope
+  m.Atom(2).N_type = 2, m.Atom(2).Slots.Par(13) = 0.002f;
+  std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 5, 1.0f}, {'a', 1, 1, 1.0f}, {'a', 2, 13, 1.0f}, {'g', 0, 15, 1.0f}};
+  number(list);
+  auto& species = m.Scattering.Pattern[0].Species;
+  ASSERT_FALSE(species.empty());
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"width", [&] { m.In_Pattern(1, 1).Slots.Par(5) += 0.002f; }},
+      {"x", [&] { m.Atom(1).Slots.Par(1) += 0.003f; }},
+      {"B", [&] { m.Atom(3).Slots.Par(4) += 0.1f; }},
+      {"occupancy", [&] { m.Atom(4).Slots.Par(5) *= 0.9f; }},
+      {"beta11", [&] { m.Atom(2).Slots.Par(13) += 0.001f; }},
+      {"f''", [&] { species[0].Dfpp += 0.5f; }},
+      {"form factor", [&] { species[0].Form_Coef[0] += 0.2f; }},
+      {"cell", [&] { m.In_Pattern(1, 1).Slots.Par(6) *= 1.001f; }},
+      {"background", [&] { m.Pattern(1).Glb[14] += 1.0f; }},
+      {"background model", [&] { m.Pattern(1).Bkpos = 35.0f; }},
+      {"reflection list", [&] {
+         const float lambda = m.Pattern(1).Lambda[0] * 0.8f;  // more rows, renumbered
+         m.Pattern(1).Lambda = {lambda, lambda};
+         Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+       }},
+  };
+  for (int nfit : {0, static_cast<int>(list.size())}) {
+    Profile_Cw::Pattern_Work kept;
+    std::vector<double> rj, vx, rj0, vx0;
+    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept);
+    auto before = m.Pattern(1).YC;
+    for (const auto& [what, change] : changes) {
+      change();
+      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept);
+      const auto yc = m.Pattern(1).YC;
+      const auto bk = m.Pattern(1).BK;
+      Profile_Cw::Pattern_Work fresh;
+      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj0, vx0, fresh);
+      EXPECT_EQ(yc, m.Pattern(1).YC) << what << ", nfit " << nfit;
+      EXPECT_EQ(bk, m.Pattern(1).BK) << what << ", nfit " << nfit;
+      EXPECT_EQ(rj, rj0) << what << ", nfit " << nfit;
+      EXPECT_EQ(vx, vx0) << what << ", nfit " << nfit;
+      if (std::string(what).find("background") == std::string::npos) {
+        EXPECT_NE(yc, before) << what;
+      }
+      before = yc;
+    }
+  }
+  // Background values written over by other code are computed again.
+  Profile_Cw::Pattern_Work kept;
+  std::vector<double> rj, vx;
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, kept);
+  const auto bk = m.Pattern(1).BK;
+  m.Pattern(1).BK.assign(bk.size(), 0.0f);
+  Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, kept);
+  EXPECT_EQ(m.Pattern(1).BK, bk);
+}
+
+TEST_F(PnmaProfile, SetUpMessagesAndTheFirstErrorFollowRowOrderOnSeveralThreads) {
+  // Pearson VII with negative Gaussian widths below 28 and above 52 degrees
+  // and an exponent below 0.6 above 40 degrees: the width lines of the rows
+  // before the first failing one are listed, its error stops the pass.
+  m.In_Pattern(1, 1).Npr_Phase = 6;
+  auto& s = m.In_Pattern(1, 1).Slots;
+  s.Par(3) = -0.05f, s.Par(4) = 0.03685f, s.Par(5) = -0.006075f;
+  s.Par(17) = 0.4f, s.Par(15) = 0.08f, s.Par(16) = 0.0f;
+  ASSERT_NO_FATAL_FAILURE(more_rows());
+  std::vector<std::string> listing, error;
+  for (int t : {1, 4}) {
+    m.Main_Error = false, m.Main_Error_Mess.clear();
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    std::ostringstream out;
+    Profile_Cw::Profile_Pass_Cw(m, 1, 0, rj, vx, w, &out, t);
+    EXPECT_TRUE(m.Main_Error);
+    EXPECT_TRUE(w.Neg_G);
+    listing.push_back(out.str()), error.push_back(m.Main_Error_Mess);
+  }
+  EXPECT_EQ(listing[0], listing[1]);
+  EXPECT_EQ(error[0], error[1]);
+  EXPECT_EQ(error[0], " Pearson VII M-value unacceptable!");
+  std::istringstream lines(listing[0]);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    const auto at = line.find("2theta: ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_LT(std::stof(line.substr(at + 8, 8)), 28.0f) << line;
+  }
+  EXPECT_GT(n, 0);
 }
 
 TEST_F(PnmaProfile, RangesCoverEveryContributingReflection) {
