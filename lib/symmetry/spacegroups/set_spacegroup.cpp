@@ -260,37 +260,62 @@ bool read_integer(const std::string& text, int& v) {
   return true;
 }
 
+// Whether d lies within 1e-3 of a whole number; the same test as
+// |d - round(d)| < 1e-3 without a library call for the usual magnitudes.
+inline bool near_whole(float d) {
+  if (!(std::fabs(d) < 1.0e6f)) return std::fabs(d - std::round(d)) < 1.0e-3f;
+  const float r = d - static_cast<float>(static_cast<int>(d >= 0.0f ? d + 0.5f : d - 0.5f));
+  return std::fabs(r) < 1.0e-3f;
+}
+
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
-// listed twice.
+// listed twice.  Operators are grouped by rotation and the products of the
+// distinct rotations are looked up once, so a pair costs one translation
+// against the few of its rotation.
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
-  auto integral = [](float d) { return std::fabs(d - std::round(d)) < 1.0e-3f; };
-  auto same_tr = [&](const Vec3& a, const Vec3& b) {
-    return integral(a[0] - b[0]) && integral(a[1] - b[1]) && integral(a[2] - b[2]);
+  auto same_tr = [](const Vec3& a, const Vec3& b) {
+    return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  std::map<IMat3, std::vector<Vec3>> by_rot;
+  std::map<IMat3, int> rot_id;
+  std::vector<const IMat3*> rots;
+  std::vector<std::vector<Vec3>> by_rot;
+  std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    std::vector<Vec3>& v = by_rot[sg.SymOp[i].Rot];
+    const auto ins = rot_id.emplace(sg.SymOp[i].Rot, static_cast<int>(rots.size()));
+    if (ins.second) {
+      rots.push_back(&ins.first->first);
+      by_rot.emplace_back();
+    }
+    const int r = ins.first->second;
+    id[i] = r;
+    std::vector<Vec3>& v = by_rot[r];
     for (const Vec3& t : v)
       if (same_tr(t, sg.SymOp[i].Tr)) return false;
     v.push_back(sg.SymOp[i].Tr);
   }
+  const std::size_t nr = rots.size();
+  std::vector<int> product(nr * nr);
+  for (std::size_t a = 0; a < nr; ++a)
+    for (std::size_t b = 0; b < nr; ++b) {
+      const auto it = rot_id.find(TELK_Math_3D::mat_mul(*rots[a], *rots[b]));
+      if (it == rot_id.end()) return false;
+      product[a * nr + b] = it->second;
+    }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const Sym_Oper_Type& a = sg.SymOp[i];
       const Sym_Oper_Type& b = sg.SymOp[j];
-      const IMat3 r = TELK_Math_3D::mat_mul(a.Rot, b.Rot);
-      const auto it = by_rot.find(r);
-      if (it == by_rot.end()) return false;
+      const std::vector<Vec3>& bucket = by_rot[product[static_cast<std::size_t>(id[i]) * nr + id[j]]];
       Vec3 t{};
       for (int k = 0; k < 3; ++k) {
         t[k] = a.Tr[k];
         for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(a.Rot[k][l]) * b.Tr[l];
       }
       bool found = false;
-      for (const Vec3& u : it->second)
+      for (const Vec3& u : bucket)
         if (same_tr(u, t)) {
           found = true;
           break;
