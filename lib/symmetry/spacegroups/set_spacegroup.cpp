@@ -1,8 +1,11 @@
 // The space-group constructor: resolves the description into a construction
 // mode, builds the reduced operator set and completes the record.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -268,11 +271,29 @@ inline bool near_whole(float d) {
   return std::fabs(r) < 1.0e-3f;
 }
 
+// A translation in 24ths modulo whole cells, each component within `tol`
+// of a 24th and small enough for float sums to stay exact to well below
+// that; false otherwise.
+bool grid24(const Vec3& t, float tol, std::array<int, 3>& g) {
+  for (int k = 0; k < 3; ++k) {
+    const float v = 24.0f * t[k];
+    if (!(std::fabs(v) < 1536.0f)) return false;
+    const int m = static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    if (std::fabs(v - static_cast<float>(m)) > 24.0f * tol) return false;
+    g[k] = ((m % 24) + 24) % 24;
+  }
+  return true;
+}
+
+int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2]; }
+
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
 // listed twice.  Operators are grouped by rotation and the products of the
 // distinct rotations are looked up once, so a pair costs one translation
-// against the few of its rotation.
+// against the few of its rotation; on the grid of 24ths the test is exact
+// integer arithmetic (the 1e-3 tolerance lies between the margins below and
+// the 1/24 between grid points).
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
@@ -304,6 +325,40 @@ bool closes_as_group(const Space_Group_Type& sg) {
       if (it == rot_id.end()) return false;
       product[a * nr + b] = it->second;
     }
+  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
+  // every rotation row sums to at most 3 in magnitude: a product is then
+  // within 5e-4 of its 24th and matches exactly the translations on it.
+  bool on_grid = true;
+  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
+  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
+  for (std::size_t r = 0; r < nr && on_grid; ++r)
+    for (const auto& row : *rots[r])
+      if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
+  if (on_grid) {
+    // One bit per rotation and 24th: whether the list holds that operator.
+    constexpr std::size_t kCells = 24 * 24 * 24;
+    std::vector<std::uint64_t> held((nr * kCells + 63) / 64);
+    auto bit = [&](std::size_t r, int key) { return r * kCells + static_cast<std::size_t>(key); };
+    for (int i = 0; i < n; ++i) {
+      const std::size_t b = bit(static_cast<std::size_t>(id[i]), grid_key(g[i]));
+      held[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
+    std::array<int, 168> mod24{};
+    for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
+    for (int i = 0; i < n; ++i) {
+      const IMat3& ra = sg.SymOp[i].Rot;
+      for (int j = 0; j < n; ++j) {
+        const std::size_t pr = static_cast<std::size_t>(product[static_cast<std::size_t>(id[i]) * nr + id[j]]);
+        std::array<int, 3> t{};
+        for (int c = 0; c < 3; ++c)
+          t[c] = mod24[72 + g[i][c] + ra[c][0] * g[j][0] + ra[c][1] * g[j][1] + ra[c][2] * g[j][2]];
+        const std::size_t b = bit(pr, grid_key(t));
+        if (!(held[b / 64] >> (b % 64) & 1U)) return false;
+      }
+    }
+    return true;
+  }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const Sym_Oper_Type& a = sg.SymOp[i];
