@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <complex>
 #include <optional>
 #include <span>
@@ -86,9 +87,11 @@ bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
 std::vector<float> Modulo_Lat(std::span<const float> u);
 template <std::size_t N>
 std::array<float, N> Modulo_Lat(const std::array<float, N>& u) {
-  std::vector<float> v = Modulo_Lat(std::span<const float>(u));
   std::array<float, N> r{};
-  for (std::size_t i = 0; i < N; ++i) r[i] = v[i];
+  for (std::size_t i = 0; i < N; ++i) {
+    const float s = u[i] + 10.0f;
+    r[i] = s - std::trunc(s);
+  }
   return r;
 }
 
