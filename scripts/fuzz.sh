@@ -31,6 +31,15 @@ dict_of() {
   esac
 }
 
+# Longest input: the symbol routes read a 20-character symbol and at most 24
+# generator lines, so longer inputs only slow the run.
+max_len_of() {
+  case "$1" in
+    symbol) echo 512 ;;
+    *) echo 8192 ;;
+  esac
+}
+
 run_one() {
   local t="$1"
   local work="$build/corpus/$t" found="$build/findings/$t"
@@ -40,7 +49,7 @@ run_one() {
   [ -f "$d" ] && dopt=(-dict="$d")
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
   ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
-    -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
+    -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
     -fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
