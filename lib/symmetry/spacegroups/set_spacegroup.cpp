@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -122,13 +123,25 @@ int entry_with_suffix(const std::vector<const Hm_Entry*>& same_base, const std::
 }
 
 // Entries whose base symbol is `base`, compared with blanks or, for
-// `packed`, without them.
-std::vector<const Hm_Entry*> entries_of(const std::string& base, bool packed) {
-  std::vector<const Hm_Entry*> out;
-  const std::string key = packed ? compact(base) : base;
-  for (const Hm_Entry& e : hm_entries())
-    if ((packed ? e.packed : e.text.base) == key) out.push_back(&e);
-  return out;
+// `packed`, without them; in table order.
+using Hm_Index = std::map<std::string, std::vector<const Hm_Entry*>, std::less<>>;
+
+const Hm_Index& hm_index(bool packed) {
+  auto build = [](bool p) {
+    Hm_Index m;
+    for (const Hm_Entry& e : hm_entries()) m[p ? e.packed : e.text.base].push_back(&e);
+    return m;
+  };
+  static const Hm_Index by_base = build(false);
+  static const Hm_Index by_packed = build(true);
+  return packed ? by_packed : by_base;
+}
+
+const std::vector<const Hm_Entry*>& entries_of(const std::string& base, bool packed) {
+  static const std::vector<const Hm_Entry*> none;
+  const Hm_Index& index = hm_index(packed);
+  const auto it = index.find(packed ? compact(base) : base);
+  return it == index.end() ? none : it->second;
 }
 
 // The short symbol of a full one: every direction written axis/plane keeps
@@ -170,7 +183,7 @@ int hm_resolve(std::string_view text, bool loose, bool& bad_suffix) {
   }
   for (int pass = 0; pass < (loose ? 2 : 1); ++pass)
     for (const std::string& b : bases) {
-      const std::vector<const Hm_Entry*> same = entries_of(b, pass == 1);
+      const std::vector<const Hm_Entry*>& same = entries_of(b, pass == 1);
       if (same.empty()) continue;
       const int idx = entry_with_suffix(same, h.suffix);
       if (idx > 0) return idx;
@@ -522,7 +535,10 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                     std::optional<std::string> Mode, bool Prefer_Hall) {
   Space_Group_Type& sg = SpaceGroup;
   try {
-    sg = Space_Group_Type{};
+    // A copy of an empty record costs less than making and dropping one (the
+    // Wyckoff block alone holds 1274 texts).
+    static const Space_Group_Type empty_record;
+    sg = empty_record;
     Init_Err_Symm();
     for (auto& a : sg.Asym_Unit) a[1] = 1.0f;
     sg.GHall_Symbol.clear();
