@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
@@ -424,15 +425,19 @@ Ops_Key ops_key(const Space_Group_Type& sg) {
   return k;
 }
 
+void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                       const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only);
+
 // The groups of the settings table by their operators, first entry of each,
-// built once from the Hall symbols.  The builds run through the constructor
+// built once from the Hall symbols (their operators alone).  The builds run through the constructor
 // and so overwrite its module state: call this before a construction starts.
 const std::map<Ops_Key, int>& table_groups() {
   static const std::map<Ops_Key, int> groups = [] {
     std::map<Ops_Key, int> m;
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      build_space_group(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"), false, true);
       if (!Symm_Error_Flag) m.emplace(ops_key(g), i);
     }
     Init_Err_Symm();
@@ -528,11 +533,11 @@ bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
   return true;
 }
 
-}  // namespace
-
-void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
-                    const std::vector<std::string>* Generators, std::optional<int> N_Generators,
-                    std::optional<std::string> Mode, bool Prefer_Hall) {
+// The constructor; with `operators_only` it stops once the operator list is
+// complete and checked, before symbols and Wyckoff positions are made.
+void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                       const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only) {
   Space_Group_Type& sg = SpaceGroup;
   try {
     // A copy of an empty record costs less than making and dropping one (the
@@ -783,6 +788,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       sg.General_Multip = 0;
       return;
     }
+    if (operators_only) return;
     if (mode == "HMS" && idx == 0) {
       // A symbol outside the table: its group when it holds what the
       // symbol names and, for an orthorhombic symbol, is one of the table's
@@ -914,6 +920,14 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
   } catch (const std::exception& e) {
     detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());
   }
+}
+
+}  // namespace
+
+void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                    const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                    std::optional<std::string> Mode, bool Prefer_Hall) {
+  build_space_group(Symbol, SpaceGroup, Generators, N_Generators, std::move(Mode), Prefer_Hall, false);
 }
 
 }  // namespace TELK_Crystallographic_Symmetry
