@@ -148,7 +148,7 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
 void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                         at::Atom_List_Type& atoms, const std::string& frame) {
   at::Deallocate_Atom_List(atoms);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   try {
     const int n = last_of(lines, nlines);
     // cards are found by their first word, so each is looked for from the top

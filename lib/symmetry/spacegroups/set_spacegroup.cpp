@@ -27,6 +27,11 @@ std::array<Vec3, Max_Work_Operators> sg_work_tr{};
 std::string sg_mode;
 std::string sg_symbol;
 bool derive_generator_symbols = true;
+
+void clear_space_group(Space_Group_Type& sg) {
+  static const Space_Group_Type empty_record;
+  sg = empty_record;
+}
 }  // namespace detail
 
 namespace {
@@ -540,10 +545,7 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                        std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only) {
   Space_Group_Type& sg = SpaceGroup;
   try {
-    // A copy of an empty record costs less than making and dropping one (the
-    // Wyckoff block alone holds 1274 texts).
-    static const Space_Group_Type empty_record;
-    sg = empty_record;
+    detail::clear_space_group(sg);
     Init_Err_Symm();
     for (auto& a : sg.Asym_Unit) a[1] = 1.0f;
     sg.GHall_Symbol.clear();
