@@ -312,7 +312,7 @@ int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2
 // distinct rotations are looked up once, so a pair costs one translation
 // against the few of its rotation; on the grid of 24ths the test is exact
 // integer arithmetic (the 1e-3 tolerance lies between the margins below and
-// the 1/24 between grid points).
+// the 1/24 between grid points) and needs far fewer products.
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
@@ -354,26 +354,50 @@ bool closes_as_group(const Space_Group_Type& sg) {
     for (const auto& row : *rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
   if (on_grid) {
-    // One bit per rotation and 24th: whether the list holds that operator.
-    constexpr std::size_t kCells = 24 * 24 * 24;
-    std::vector<std::uint64_t> held((nr * kCells + 63) / 64);
-    auto bit = [&](std::size_t r, int key) { return r * kCells + static_cast<std::size_t>(key); };
-    for (int i = 0; i < n; ++i) {
-      const std::size_t b = bit(static_cast<std::size_t>(id[i]), grid_key(g[i]));
-      held[b / 64] |= std::uint64_t{1} << (b % 64);
-    }
+    // On the grid the products are exact, so the list is a group when it
+    // holds g*s for every g and every s of a subset S whose products reach
+    // the whole list: every g is then a product of elements of S, and G*g
+    // lies in G one factor at a time.  S grows by an element not reached
+    // yet, so a pair is multiplied n*|S| times instead of n*n.
+    constexpr int kCells = 24 * 24 * 24;
+    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
+    for (int i = 0; i < n; ++i)
+      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
+    std::sort(where.begin(), where.end());
     // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
     std::array<int, 168> mod24{};
     for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
-    for (int i = 0; i < n; ++i) {
-      const IMat3& ra = sg.SymOp[i].Rot;
-      for (int j = 0; j < n; ++j) {
-        const std::size_t pr = static_cast<std::size_t>(product[static_cast<std::size_t>(id[i]) * nr + id[j]]);
-        std::array<int, 3> t{};
-        for (int c = 0; c < 3; ++c)
-          t[c] = mod24[72 + g[i][c] + ra[c][0] * g[j][0] + ra[c][1] * g[j][1] + ra[c][2] * g[j][2]];
-        const std::size_t b = bit(pr, grid_key(t));
-        if (!(held[b / 64] >> (b % 64) & 1U)) return false;
+    // Index of the product a*b in the list, -1 when it is not there.
+    auto times = [&](int a, int b) {
+      const IMat3& ra = sg.SymOp[a].Rot;
+      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
+      std::array<int, 3> t{};
+      for (int c = 0; c < 3; ++c)
+        t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
+      const long long lo = (pr * kCells + grid_key(t)) * n;
+      const auto it = std::lower_bound(where.begin(), where.end(), lo);
+      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
+    };
+    std::vector<int> gens;
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    std::vector<int> done;  // reached, in order
+    std::size_t queued = 0;
+    for (int next = 0; next < n; ++next) {
+      if (reached[next]) continue;
+      for (int i = 0; i < n; ++i)
+        if (times(i, next) < 0) return false;
+      gens.push_back(next);
+      auto reach = [&](int p) {
+        if (p >= 0 && !reached[p]) {
+          reached[p] = 1;
+          done.push_back(p);
+        }
+      };
+      for (std::size_t k = 0; k < queued; ++k) reach(times(done[k], next));
+      reach(next);
+      while (queued < done.size()) {
+        const int r = done[queued++];
+        for (int s : gens) reach(times(r, s));
       }
     }
     return true;
