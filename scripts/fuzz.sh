@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (build-fuzz/ or
 # $TELK_FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), at most
-# $TELK_FUZZ_JOBS (default 4) at a time, each in libFuzzer's fork mode so that
-# a finding does not end the run.  New inputs go to a scratch corpus
-# under the build directory; crashes, leaks and timeouts are written to
-# build-fuzz/findings/<target>/ and should be copied into
-# tests/fuzz/corpus/<target>/ once mended, so that CI replays them.
+# $TELK_FUZZ_JOBS (default 4) at a time, each in libFuzzer's fork mode with
+# $TELK_FUZZ_FORK workers (default 1) so that a finding does not end the
+# run.  New inputs go to a scratch corpus under the build directory;
+# crashes, leaks and timeouts are written to build-fuzz/findings/<target>/
+# and should be copied into tests/fuzz/corpus/<target>/ once mended, so that
+# CI replays them.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +17,7 @@ all=(cif mcif shelx tkr format_write format_read findfmt symbol xsym)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 jobs="${TELK_FUZZ_JOBS:-4}"
+forks="${TELK_FUZZ_FORK:-1}"
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -29,6 +31,15 @@ dict_of() {
   esac
 }
 
+# Longest input: the symbol routes read a 20-character symbol and at most 24
+# generator lines, so longer inputs only slow the run.
+max_len_of() {
+  case "$1" in
+    symbol) echo 512 ;;
+    *) echo 8192 ;;
+  esac
+}
+
 run_one() {
   local t="$1"
   local work="$build/corpus/$t" found="$build/findings/$t"
@@ -38,8 +49,8 @@ run_one() {
   [ -f "$d" ] && dopt=(-dict="$d")
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
   ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
-    -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
-    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
+    -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
+    -fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
   execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)

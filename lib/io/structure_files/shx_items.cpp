@@ -32,16 +32,14 @@ std::vector<std::string> shx_words(std::string_view l) {
 
 // Names of SHELX instructions: a line that begins with one is never an atom.
 bool is_instruction(const std::string& name) {
-  static const char* const names[] = {
-      "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS", "CHIV",
-      "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "END",  "EQIV", "EXTI", "EXYZ", "FEND",
-      "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "ISOR", "LATT", "LAUE", "LIST",
-      "L.S.", "MERG", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PLAN", "PRIG", "REM",  "RESI", "RIGU",
-      "RTAB", "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TITL",
-      "TWIN", "TWST", "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SADM", "STAG", "MOLE", "TIME"};
-  for (const char* n : names)
-    if (name == n) return true;
-  return false;
+  static constexpr std::string_view names[] = {  // sorted
+      "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BEDE", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS",
+      "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "END", "EQIV", "EXTI", "EXYZ",
+      "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "ISOR", "L.S.", "LATT",
+      "LAUE", "LIST", "LONE", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PLAN", "PRIG",
+      "REM", "RESI", "RIGU", "RTAB", "SADI", "SADM", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STAG", "STIR",
+      "SUMP", "SWAT", "SYMM", "TEMP", "TIME", "TITL", "TWIN", "TWST", "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
+  return std::binary_search(std::begin(names), std::end(names), std::string_view(name));
 }
 
 }  // namespace
@@ -127,11 +125,15 @@ void Read_SHX_Titl(Lines lines, int& n_ini, int n_end, std::string& title) {
 
 void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cell, std::array<float, 6>* std,
                    float* wavelength, int* z) {
+  shx_cell(shx_cards(lines, n_ini, n_end), n_ini, cell, std, wavelength, z);
+}
+
+void detail::shx_cell(const std::vector<Shx_Card>& cards, int& n_ini, std::array<float, 6>& cell,
+                      std::array<float, 6>* std, float* wavelength, int* z) {
   cell = {};
   if (std) *std = {};
   if (wavelength) *wavelength = 0.0f;
   if (z) *z = 0;
-  const auto cards = shx_cards(lines, n_ini, n_end);
   if (const Shx_Card* c = find_card(cards, n_ini, "CELL")) {
     const auto v = card_numbers(*c);
     if (v.size() == 7) {
@@ -151,10 +153,14 @@ void Read_SHX_Cell(Lines lines, int& n_ini, int n_end, std::array<float, 6>& cel
 
 void Read_SHX_Cont(Lines lines, int& n_ini, int n_end, int& n_species, std::vector<std::string>& species,
                    std::array<float, 15>* counts) {
+  shx_cont(shx_cards(lines, n_ini, n_end), n_ini, n_species, species, counts);
+}
+
+void detail::shx_cont(const std::vector<Shx_Card>& cards, int& n_ini, int& n_species, std::vector<std::string>& species,
+                      std::array<float, 15>* counts) {
   n_species = 0;
   for (auto& s : species) s.clear();
   if (counts) counts->fill(0.0f);
-  const auto cards = shx_cards(lines, n_ini, n_end);
   // every SFAC card adds to one list; a card whose second word is a number
   // gives one element with its scattering-factor coefficients
   std::vector<std::string> names;
@@ -182,9 +188,12 @@ void Read_SHX_Cont(Lines lines, int& n_ini, int n_end, int& n_species, std::vect
 }
 
 void Read_SHX_Fvar(Lines lines, int& n_ini, int n_end, int& n_fvar, std::vector<float>& fvar) {
+  shx_fvar(shx_cards(lines, n_ini, n_end), n_ini, n_fvar, fvar);
+}
+
+void detail::shx_fvar(const std::vector<Shx_Card>& cards, int& n_ini, int& n_fvar, std::vector<float>& fvar) {
   n_fvar = 1;
   fvar.assign(15, 1.0f);
-  const auto cards = shx_cards(lines, n_ini, n_end);
   // several FVAR cards continue one list
   std::vector<float> v;
   int at = 0;
@@ -202,8 +211,11 @@ void Read_SHX_Fvar(Lines lines, int& n_ini, int n_end, int& n_fvar, std::vector<
 }
 
 void Read_SHX_Latt(Lines lines, int& n_ini, int n_end, int& latt) {
+  shx_latt(shx_cards(lines, n_ini, n_end), n_ini, latt);
+}
+
+void detail::shx_latt(const std::vector<Shx_Card>& cards, int& n_ini, int& latt) {
   latt = 1;
-  const auto cards = shx_cards(lines, n_ini, n_end);
   if (const Shx_Card* c = find_card(cards, n_ini, "LATT")) {
     const auto v = card_numbers(*c);
     if (v.size() == 1 && std::abs(v[0]) < 100.0f) latt = static_cast<int>(std::lround(v[0]));
@@ -211,9 +223,12 @@ void Read_SHX_Latt(Lines lines, int& n_ini, int n_end, int& latt) {
 }
 
 void Read_SHX_Symm(Lines lines, int& n_ini, int n_end, int& n_oper, std::vector<std::string>& oper) {
+  shx_symm(shx_cards(lines, n_ini, n_end), n_ini, n_oper, oper);
+}
+
+void detail::shx_symm(const std::vector<Shx_Card>& cards, int& n_ini, int& n_oper, std::vector<std::string>& oper) {
   n_oper = 0;
   for (auto& o : oper) o.clear();
-  const auto cards = shx_cards(lines, n_ini, n_end);
   for (const Shx_Card& c : cards) {
     if (c.line < n_ini || c.name != "SYMM") continue;
     if (oper.size() <= static_cast<std::size_t>(n_oper)) oper.resize(static_cast<std::size_t>(n_oper) + 1);

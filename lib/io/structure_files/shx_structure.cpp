@@ -43,12 +43,27 @@ struct Shx_Site {
 
 void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<const float> fvar,
                     std::span<const std::string> species, const cm::Cell_Type& cell, at::Atom_List_Type& atoms) {
+  std::vector<Shx_Card> cards;
+  try {
+    cards = shx_cards(lines, n_ini, n_end);
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atoms);
+    Warn_XtalFile = false;
+    Warn_XtalFile_Mess.clear();
+    set_error(std::string("Error reading the SHELX atoms: ") + ex.what());
+    return;
+  }
+  shx_atoms(cards, n_fvar, fvar, species, cell, atoms);
+}
+
+void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span<const float> fvar,
+                       std::span<const std::string> species, const cm::Cell_Type& cell, at::Atom_List_Type& atoms) {
   at::Deallocate_Atom_List(atoms);
   Warn_XtalFile = false;
   Warn_XtalFile_Mess.clear();
   try {
     std::vector<Shx_Site> sites;
-    for (const Shx_Card& c : shx_cards(lines, n_ini, n_end)) {
+    for (const Shx_Card& c : cards) {
       // nothing after END or the reflection-file instruction is part of the model
       if (c.name == "END" || c.name == "HKLF") break;
       if (c.instruction) continue;
@@ -133,23 +148,24 @@ void Read_SHX_Atoms(Lines lines, int n_ini, int n_end, int n_fvar, std::span<con
 void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                         at::Atom_List_Type& atoms, const std::string& frame) {
   at::Deallocate_Atom_List(atoms);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   try {
     const int n = last_of(lines, nlines);
+    // cards are found by their first word, so each is looked for from the top
+    const std::vector<Shx_Card> cards = shx_cards(lines, 1, n);
     int n_ini = 1;
     std::array<float, 6> c{};
     std::array<float, 6> sc{};
-    Read_SHX_Cell(lines, n_ini, n, c, &sc);
+    shx_cell(cards, n_ini, c, &sc, nullptr, nullptr);
     cm::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, is_blank(frame) ? std::string("A") : frame,
                          cm::Vec3{sc[0], sc[1], sc[2]}, cm::Vec3{sc[3], sc[4], sc[5]});
-    // cards are found by their first word, so each is looked for from the top
     int latt = 1;
     n_ini = 1;
-    Read_SHX_Latt(lines, n_ini, n, latt);
+    shx_latt(cards, n_ini, latt);
     int nop = 0;
     std::vector<std::string> ops;
     n_ini = 1;
-    Read_SHX_Symm(lines, n_ini, n, nop, ops);
+    shx_symm(cards, n_ini, nop, ops);
     ops.resize(static_cast<std::size_t>(nop));
     for (auto& o : ops) o = o.substr(0, 60);
     if (latt > 0) ops.emplace_back("-X,-Y,-Z");
@@ -172,14 +188,14 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     int ns = 0;
     std::vector<std::string> sp;
     n_ini = 1;
-    Read_SHX_Cont(lines, n_ini, n, ns, sp);
+    shx_cont(cards, n_ini, ns, sp, nullptr);
     sp.resize(static_cast<std::size_t>(ns));
     int nf = 1;
     std::vector<float> fv;
     n_ini = 1;
-    Read_SHX_Fvar(lines, n_ini, n, nf, fv);
+    shx_fvar(cards, n_ini, nf, fv);
 
-    Read_SHX_Atoms(lines, 1, n, nf, fv, sp, cell, atoms);
+    shx_atoms(cards, nf, fv, sp, cell, atoms);
     if (Err_XtalFile) return;
     for (auto& a : atoms.Atoms) {
       a.Mult = cs::Get_Multip_Pos(a.Coord, spg);

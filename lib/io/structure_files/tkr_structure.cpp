@@ -161,7 +161,7 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
                         at::Atom_List_Type& atoms, const std::string& frame, int phase, Job_Info_Type* job_info) {
   if (job_info) *job_info = Job_Info_Type{};
   at::Deallocate_Atom_List(atoms);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   try {
     const auto range = tkr_phase_range(lines, nlines, phase);
     const int n_ini = range[0];

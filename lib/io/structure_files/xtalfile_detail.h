@@ -141,6 +141,17 @@ struct Shx_Card {
   bool instruction = false;  // a SHELX instruction, never an atom
 };
 std::vector<Shx_Card> shx_cards(Lines lines, int first, int last);
+// The SHELX item readers on cards already made (a structure makes them once).
+void shx_cell(const std::vector<Shx_Card>& cards, int& n_ini, std::array<float, 6>& cell, std::array<float, 6>* std,
+              float* wavelength, int* z);
+void shx_latt(const std::vector<Shx_Card>& cards, int& n_ini, int& latt);
+void shx_symm(const std::vector<Shx_Card>& cards, int& n_ini, int& n_oper, std::vector<std::string>& oper);
+void shx_cont(const std::vector<Shx_Card>& cards, int& n_ini, int& n_species, std::vector<std::string>& species,
+              std::array<float, 15>* counts);
+void shx_fvar(const std::vector<Shx_Card>& cards, int& n_ini, int& n_fvar, std::vector<float>& fvar);
+void shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span<const float> fvar,
+               std::span<const std::string> species, const TELK_Crystal_Metrics::Cell_Type& cell,
+               TELK_Atoms::Atom_List_Type& atoms);
 // The single number of a word.
 bool shx_number(const std::string& w, float& v);
 

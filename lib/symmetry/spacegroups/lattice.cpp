@@ -1,6 +1,9 @@
 // Lattice centring: the module lattice state, classification and closure of
 // centring vectors, lattice-translation tests.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -175,15 +178,46 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
   for (int k = 0; k < n; ++k)
     if (abs_sum(at(k)) >= kCentTol) at(m++) = at(k);
   n = m;
-  // closure
+  // closure; a pair once combined yields nothing new later, as the set only
+  // grows, so each pass takes only the pairs not combined before
   bool overflow = false;
+  std::vector<int> done(static_cast<std::size_t>(cap), 0);
+  // The vectors by their first component, so that a candidate is compared
+  // only with those within the tolerance of it there (the distance is the sum
+  // of the three); a vector that is not finite ends the indexing.
+  std::vector<std::pair<float, int>> by_x;
+  bool indexed = true;
+  auto finite = [](const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
+  auto index = [&](int k) {
+    if (!indexed) return;
+    if (!finite(at(k))) {
+      indexed = false;
+      return;
+    }
+    const std::pair<float, int> e{at(k)[0], k};
+    by_x.insert(std::upper_bound(by_x.begin(), by_x.end(), e), e);
+  };
+  auto listed = [&](const Vec3& w) {
+    if (indexed && finite(w)) {
+      auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair<float, int>{w[0] - 2.0f * kCentTol, -1});
+      for (; it != by_x.end() && it->first <= w[0] + 2.0f * kCentTol; ++it)
+        if (distance(w, at(it->second)) < kCentTol) return true;
+      return false;
+    }
+    for (int k = 0; k < n; ++k)
+      if (distance(w, at(k)) < kCentTol) return true;
+    return false;
+  };
+  for (int k = 0; k < n; ++k) index(k);
   for (;;) {
     const int start_count = n;
     for (int i = 0; i < start_count && !overflow; ++i) {
       const int bi = multiple_bound(at(i));
       if (bi < 0) continue;
       const int count_i = n;
-      for (int j = i; j < count_i && !overflow; ++j) {
+      const int from = std::max(i, done[static_cast<std::size_t>(i)]);
+      done[static_cast<std::size_t>(i)] = count_i;
+      for (int j = from; j < count_i && !overflow; ++j) {
         const int bj = multiple_bound(at(j));
         if (bj < 0) continue;
         for (int a = 0; a <= bi && !overflow; ++a) {
@@ -193,15 +227,13 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
             w = TELK_Math_General::Modulo_Lat(w);
             if (abs_sum(w) < kCentTol) continue;
             if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
-            bool is_new = true;
-            for (int k = 0; k < n && is_new; ++k)
-              if (distance(w, at(k)) < kCentTol) is_new = false;
-            if (!is_new) continue;
+            if (listed(w)) continue;
             if (n >= cap) {
               overflow = true;
               break;
             }
-            at(n++) = w;
+            at(n) = w;
+            index(n++);
           }
         }
       }

@@ -1,11 +1,16 @@
 // The space-group constructor: resolves the description into a construction
 // mode, builds the reduced operator set and completes the record.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
@@ -22,6 +27,11 @@ std::array<Vec3, Max_Work_Operators> sg_work_tr{};
 std::string sg_mode;
 std::string sg_symbol;
 bool derive_generator_symbols = true;
+
+void clear_space_group(Space_Group_Type& sg) {
+  static const Space_Group_Type empty_record;
+  sg = empty_record;
+}
 }  // namespace detail
 
 namespace {
@@ -119,13 +129,25 @@ int entry_with_suffix(const std::vector<const Hm_Entry*>& same_base, const std::
 }
 
 // Entries whose base symbol is `base`, compared with blanks or, for
-// `packed`, without them.
-std::vector<const Hm_Entry*> entries_of(const std::string& base, bool packed) {
-  std::vector<const Hm_Entry*> out;
-  const std::string key = packed ? compact(base) : base;
-  for (const Hm_Entry& e : hm_entries())
-    if ((packed ? e.packed : e.text.base) == key) out.push_back(&e);
-  return out;
+// `packed`, without them; in table order.
+using Hm_Index = std::map<std::string, std::vector<const Hm_Entry*>, std::less<>>;
+
+const Hm_Index& hm_index(bool packed) {
+  auto build = [](bool p) {
+    Hm_Index m;
+    for (const Hm_Entry& e : hm_entries()) m[p ? e.packed : e.text.base].push_back(&e);
+    return m;
+  };
+  static const Hm_Index by_base = build(false);
+  static const Hm_Index by_packed = build(true);
+  return packed ? by_packed : by_base;
+}
+
+const std::vector<const Hm_Entry*>& entries_of(const std::string& base, bool packed) {
+  static const std::vector<const Hm_Entry*> none;
+  const Hm_Index& index = hm_index(packed);
+  const auto it = index.find(packed ? compact(base) : base);
+  return it == index.end() ? none : it->second;
 }
 
 // The short symbol of a full one: every direction written axis/plane keeps
@@ -167,7 +189,7 @@ int hm_resolve(std::string_view text, bool loose, bool& bad_suffix) {
   }
   for (int pass = 0; pass < (loose ? 2 : 1); ++pass)
     for (const std::string& b : bases) {
-      const std::vector<const Hm_Entry*> same = entries_of(b, pass == 1);
+      const std::vector<const Hm_Entry*>& same = entries_of(b, pass == 1);
       if (same.empty()) continue;
       const int idx = entry_with_suffix(same, h.suffix);
       if (idx > 0) return idx;
@@ -260,37 +282,138 @@ bool read_integer(const std::string& text, int& v) {
   return true;
 }
 
+// Whether d lies within 1e-3 of a whole number; the same test as
+// |d - round(d)| < 1e-3 without a library call for the usual magnitudes.
+inline bool near_whole(float d) {
+  if (!(std::fabs(d) < 1.0e6f)) return std::fabs(d - std::round(d)) < 1.0e-3f;
+  const float r = d - static_cast<float>(static_cast<int>(d >= 0.0f ? d + 0.5f : d - 0.5f));
+  return std::fabs(r) < 1.0e-3f;
+}
+
+// A translation in 24ths modulo whole cells, each component within `tol`
+// of a 24th and small enough for float sums to stay exact to well below
+// that; false otherwise.
+bool grid24(const Vec3& t, float tol, std::array<int, 3>& g) {
+  for (int k = 0; k < 3; ++k) {
+    const float v = 24.0f * t[k];
+    if (!(std::fabs(v) < 1536.0f)) return false;
+    const int m = static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    if (std::fabs(v - static_cast<float>(m)) > 24.0f * tol) return false;
+    g[k] = ((m % 24) + 24) % 24;
+  }
+  return true;
+}
+
+int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2]; }
+
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
-// listed twice.
+// listed twice.  Operators are grouped by rotation and the products of the
+// distinct rotations are looked up once, so a pair costs one translation
+// against the few of its rotation; on the grid of 24ths the test is exact
+// integer arithmetic (the 1e-3 tolerance lies between the margins below and
+// the 1/24 between grid points) and needs far fewer products.
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
-  auto integral = [](float d) { return std::fabs(d - std::round(d)) < 1.0e-3f; };
-  auto same_tr = [&](const Vec3& a, const Vec3& b) {
-    return integral(a[0] - b[0]) && integral(a[1] - b[1]) && integral(a[2] - b[2]);
+  auto same_tr = [](const Vec3& a, const Vec3& b) {
+    return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  std::map<IMat3, std::vector<Vec3>> by_rot;
+  std::map<IMat3, int> rot_id;
+  std::vector<const IMat3*> rots;
+  std::vector<std::vector<Vec3>> by_rot;
+  std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    std::vector<Vec3>& v = by_rot[sg.SymOp[i].Rot];
+    const auto ins = rot_id.emplace(sg.SymOp[i].Rot, static_cast<int>(rots.size()));
+    if (ins.second) {
+      rots.push_back(&ins.first->first);
+      by_rot.emplace_back();
+    }
+    const int r = ins.first->second;
+    id[i] = r;
+    std::vector<Vec3>& v = by_rot[r];
     for (const Vec3& t : v)
       if (same_tr(t, sg.SymOp[i].Tr)) return false;
     v.push_back(sg.SymOp[i].Tr);
+  }
+  const std::size_t nr = rots.size();
+  std::vector<int> product(nr * nr);
+  for (std::size_t a = 0; a < nr; ++a)
+    for (std::size_t b = 0; b < nr; ++b) {
+      const auto it = rot_id.find(TELK_Math_3D::mat_mul(*rots[a], *rots[b]));
+      if (it == rot_id.end()) return false;
+      product[a * nr + b] = it->second;
+    }
+  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
+  // every rotation row sums to at most 3 in magnitude: a product is then
+  // within 5e-4 of its 24th and matches exactly the translations on it.
+  bool on_grid = true;
+  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
+  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
+  for (std::size_t r = 0; r < nr && on_grid; ++r)
+    for (const auto& row : *rots[r])
+      if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
+  if (on_grid) {
+    // On the grid the products are exact, so the list is a group when it
+    // holds g*s for every g and every s of a subset S whose products reach
+    // the whole list: every g is then a product of elements of S, and G*g
+    // lies in G one factor at a time.  S grows by an element not reached
+    // yet, so a pair is multiplied n*|S| times instead of n*n.
+    constexpr int kCells = 24 * 24 * 24;
+    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
+    for (int i = 0; i < n; ++i)
+      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
+    std::sort(where.begin(), where.end());
+    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
+    std::array<int, 168> mod24{};
+    for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
+    // Index of the product a*b in the list, -1 when it is not there.
+    auto times = [&](int a, int b) {
+      const IMat3& ra = sg.SymOp[a].Rot;
+      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
+      std::array<int, 3> t{};
+      for (int c = 0; c < 3; ++c)
+        t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
+      const long long lo = (pr * kCells + grid_key(t)) * n;
+      const auto it = std::lower_bound(where.begin(), where.end(), lo);
+      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
+    };
+    std::vector<int> gens;
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    std::vector<int> done;  // reached, in order
+    std::size_t queued = 0;
+    for (int next = 0; next < n; ++next) {
+      if (reached[next]) continue;
+      for (int i = 0; i < n; ++i)
+        if (times(i, next) < 0) return false;
+      gens.push_back(next);
+      auto reach = [&](int p) {
+        if (p >= 0 && !reached[p]) {
+          reached[p] = 1;
+          done.push_back(p);
+        }
+      };
+      for (std::size_t k = 0; k < queued; ++k) reach(times(done[k], next));
+      reach(next);
+      while (queued < done.size()) {
+        const int r = done[queued++];
+        for (int s : gens) reach(times(r, s));
+      }
+    }
+    return true;
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const Sym_Oper_Type& a = sg.SymOp[i];
       const Sym_Oper_Type& b = sg.SymOp[j];
-      const IMat3 r = TELK_Math_3D::mat_mul(a.Rot, b.Rot);
-      const auto it = by_rot.find(r);
-      if (it == by_rot.end()) return false;
+      const std::vector<Vec3>& bucket = by_rot[product[static_cast<std::size_t>(id[i]) * nr + id[j]]];
       Vec3 t{};
       for (int k = 0; k < 3; ++k) {
         t[k] = a.Tr[k];
         for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(a.Rot[k][l]) * b.Tr[l];
       }
       bool found = false;
-      for (const Vec3& u : it->second)
+      for (const Vec3& u : bucket)
         if (same_tr(u, t)) {
           found = true;
           break;
@@ -331,15 +454,19 @@ Ops_Key ops_key(const Space_Group_Type& sg) {
   return k;
 }
 
+void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                       const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only);
+
 // The groups of the settings table by their operators, first entry of each,
-// built once from the Hall symbols.  The builds run through the constructor
+// built once from the Hall symbols (their operators alone).  The builds run through the constructor
 // and so overwrite its module state: call this before a construction starts.
 const std::map<Ops_Key, int>& table_groups() {
   static const std::map<Ops_Key, int> groups = [] {
     std::map<Ops_Key, int> m;
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      build_space_group(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"), false, true);
       if (!Symm_Error_Flag) m.emplace(ops_key(g), i);
     }
     Init_Err_Symm();
@@ -435,14 +562,14 @@ bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
   return true;
 }
 
-}  // namespace
-
-void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
-                    const std::vector<std::string>* Generators, std::optional<int> N_Generators,
-                    std::optional<std::string> Mode, bool Prefer_Hall) {
+// The constructor; with `operators_only` it stops once the operator list is
+// complete and checked, before symbols and Wyckoff positions are made.
+void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                       const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only) {
   Space_Group_Type& sg = SpaceGroup;
   try {
-    sg = Space_Group_Type{};
+    detail::clear_space_group(sg);
     Init_Err_Symm();
     for (auto& a : sg.Asym_Unit) a[1] = 1.0f;
     sg.GHall_Symbol.clear();
@@ -687,6 +814,7 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       sg.General_Multip = 0;
       return;
     }
+    if (operators_only) return;
     if (mode == "HMS" && idx == 0) {
       // A symbol outside the table: its group when it holds what the
       // symbol names and, for an orthorhombic symbol, is one of the table's
@@ -818,6 +946,14 @@ void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
   } catch (const std::exception& e) {
     detail::set_error(std::string(" Set_SpaceGroup: ") + e.what());
   }
+}
+
+}  // namespace
+
+void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
+                    const std::vector<std::string>* Generators, std::optional<int> N_Generators,
+                    std::optional<std::string> Mode, bool Prefer_Hall) {
+  build_space_group(Symbol, SpaceGroup, Generators, N_Generators, std::move(Mode), Prefer_Hall, false);
 }
 
 }  // namespace TELK_Crystallographic_Symmetry
