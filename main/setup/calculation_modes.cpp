@@ -51,7 +51,8 @@ std::vector<int> Set_Calculation_Modes(const Control_File_Model& m) {
       const auto& ph = m.Phase(n);
       any = true;
       if (pp.Npr_Phase != 7) all_tch = false;
-      const bool plain = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0 &&
+      // The routine set-ups leave special reflections out: such a phase is not plain.
+      const bool plain = ph.Size_Model == 0 && ph.Str == 0 && ph.Strain_Model == 0 && pp.Nsp_Ref == 0 &&
                          (pp.Npr_Phase == 5 || pp.Npr_Phase == 12 || (pp.Npr_Phase == 7 && m.Pattern(k).Uni == 0));
       const int c = phase_class(ph, pp.Jtyp, plain);
       all1 = all1 && c == 1;

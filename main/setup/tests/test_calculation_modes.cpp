@@ -44,6 +44,7 @@ TEST(CalculationModes, RulesAndReport) {
        },
        5, "CM_XRAYS       "},
       {"a size model", [](Control_File_Model& m) { m.Phase(2).Size_Model = 1; }, 0, "CM_GENERAL     "},
+      {"special reflections", [](Control_File_Model& m) { m.In_Pattern(2, 1).Nsp_Ref = 1; }, 0, "CM_GENERAL     "},
       {"a magnetic phase", [](Control_File_Model& m) { m.Phase(2).Jbt = -1; }, 0, "CM_GENERAL     "},
       {"T-C-H, mixed classes",
        [](Control_File_Model& m) {
