@@ -144,10 +144,9 @@ for tth0, S, D, eta, g in cases:
 # Value against the direct integral of the geometry, below and above 90
 # degrees (above, the range and the asymmetry lie on the high-angle side).
 # Points run from the far side of the peak across the whole asymmetric range.
-# Single-precision angles near 180 degrees limit the agreement to about 1 %.
 for tth0, S, D, eta, g in [(10.0, 0.02, 0.03, 0.4, 0.1), (60.0, 0.01, 0.01, 0.5, 0.15), (100.0, 0.02, 0.02, 0.0, 0.1),
                            (120.0, 0.03, 0.01, 0.5, 0.25), (140.0, 0.02, 0.02, 0.0, 0.1), (140.0, 0.01, 0.05, 0.3, 0.1),
-                           (160.0, 0.03, 0.01, 0.5, 0.25), (160.0, 0.01, 0.05, 0.3, 0.1)]:
+                           (160.0, 0.02, 0.02, 0.0, 0.1), (160.0, 0.03, 0.01, 0.5, 0.25), (160.0, 0.01, 0.05, 0.3, 0.1)]:
     low = min(tth0, 180.0 - tth0)  # the mirror angle below 90 has the same reach
     reach = low - np.degrees(np.arccos(min(1.0, np.sqrt(1 + (S + D) ** 2) * np.cos(np.radians(low)))))
     side = 1.0 if tth0 > 90 else -1.0
@@ -155,7 +154,7 @@ for tth0, S, D, eta, g in [(10.0, 0.02, 0.03, 0.4, 0.1), (60.0, 0.01, 0.01, 0.5,
     out = run(pv_lines(eta, g, S, D, pts, tth0))
     want = fcj_direct(pts, tth0, eta, g, S, D)
     err = np.abs(out[:, 0] - want).max() / want.max()
-    ref.check(err <= 2e-2, f"Prof_Val({tth0}, S {S}, D {D}) against the direct integral: {err:.4f} of the peak")
+    ref.check(err <= 1e-2, f"Prof_Val({tth0}, S {S}, D {D}) against the direct integral: {err:.4f} of the peak")
 
 # Derivatives against central differences of the brute-force convolution.
 # dP/d2theta0 is the convolution of the symmetric derivative, i.e. -dP/d2theta
