@@ -59,8 +59,10 @@ inline float ext_log(float psi) {
   return std::log(std::abs(1.0f + s)) - std::log(std::abs(s - 1.0f));
 }
 
+// The order grows with the length of the range, on either side of 2theta0
+// (above 90 degrees the minimum angle lies above the peak).
 void set_order(Geometry& g) {
-  const int K = static_cast<int>((g.key_tth0 - g.psi_min) * 1000.0f);
+  const int K = static_cast<int>(std::abs(g.key_tth0 - g.psi_min) * 1000.0f);
   int i = 0;
   while (K > orders[i] && i < n_orders - 1) ++i;
   g.n = orders[i];

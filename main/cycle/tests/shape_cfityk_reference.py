@@ -6,8 +6,7 @@ cfityk reports; the axial-divergence pseudo-Voigt (7 with S_L, D_L) against
 FCJAsymm, scaled by its area (the integral over a window plus the symmetric
 shape's tails outside it, times the ratio of the two at the window's edge).
 Our shapes have unit area, so the values must agree point by point (FCJ: the
-two quadratures agree to 1 % of the peak below 90 degrees, to 4 % in
-back-scattering).  fityk's
+two quadratures agree to 1 % of the peak on both sides of 90 degrees).  fityk's
 pseudo-Voigt mixes curves of unit height, codes 5 and 7 curves of unit area
 (code 11 unit height again): the mixing is converted.  FCJAsymm mixes
 unit-area curves as ours do.  All
@@ -61,14 +60,14 @@ for HL, HR, eL, eR in ((0.2, 0.2, 0.5, 0.5), (0.1, 0.3, 0.0, 1.0), (0.4, 0.15, 0
 for x0 in (8.0, 20.0, 45.0, 140.0):
     for H, eta in ((0.1, 0.0), (0.25, 0.5)):
         for SL, DL in ((0.02, 0.02), (0.03, 0.01), (0.01, 0.05)):
-            c = abs(np.cos(np.radians(x0)))
-            reach = abs(x0 - np.degrees(np.arccos(min(1.0, np.sqrt(1 + (SL + DL) ** 2) * c))))
+            low = min(x0, 180.0 - x0)  # the mirror angle below 90 has the same reach
+            reach = low - np.degrees(np.arccos(min(1.0, np.sqrt(1 + (SL + DL) ** 2) * np.cos(np.radians(low)))))
             lo, hi = (x0 - reach - 8 * H, x0 + 8 * H) if x0 < 90 else (x0 - 8 * H, x0 + reach + 8 * H)
             add(f"FCJ 2theta {x0} H {H} eta {eta} S/L {SL} D/L {DL}", "FCJ", (7, x0, H, eta, H, eta, SL, DL),
                 np.arange(lo, hi, H / 40),
                 f"FCJAsymm(height=1, center={x0}, hwhm={H / 2}, shape={eta}, h_l={DL}, s_l={SL})",
                 twin=f"PseudoVoigt(height=1, center={x0}, hwhm={H / 2}, shape={height_mix(eta)})",
-                tol=0.01 if x0 < 90 else 0.04)
+                tol=0.01)
 
 # One cfityk session: each case's grid as a dataset, its values to a file
 # and the areas of the functions that report one.

@@ -2,7 +2,10 @@
 voigt_profile for the symmetric shapes, a brute-force convolution of the
 symmetric profile with the axial-divergence weight (scipy.integrate.quad) for
 the asymmetric value and its derivatives (central differences), the same
-quadrature in numpy with the single-precision steps emulated, and the area."""
+quadrature in numpy with the single-precision steps emulated, and the area.
+On both sides of 90 degrees the value is also checked against the direct
+integral of the geometry: the Debye cone followed in azimuth to the detector
+slit."""
 import telk_reference as ref
 
 np, special, integrate = ref.require("numpy", "scipy.special", "scipy.integrate")
@@ -66,6 +69,26 @@ def fcj(tth, tth0, eta, gam, S, D):
     return integ(lambda d: psv(tth - d, eta, gam)) / integ(lambda d: 1.0)
 
 
+def fcj_direct(tths, tth0, eta, gam, S, D, n=8001):
+    """The axial-divergence model from its geometry, not from its weight
+    function: a cone of half-angle 2theta0 from a line source |z| <= S (lengths
+    over the detector distance); the ray at azimuth chi meets the detector
+    circle at 2phi = atan2(sin 2theta0 cos chi, cos 2theta0) with elevation h and
+    passes the slit |z| <= D from a share overlap(h) of the source.  The
+    profile is the mean of P(2theta - 2phi) over chi weighted by the overlap
+    (Simpson on a dense grid; valid on both sides of 90 degrees)."""
+    t = np.radians(tth0)
+    s, c = np.sin(t), np.cos(t)
+    hmax = S + D
+    chi = np.linspace(0.0, np.arcsin(min(1.0, hmax / np.sqrt(s * s * (1 + hmax * hmax)))), n)
+    sc = s * np.sin(chi)
+    h = sc / np.sqrt(1 - sc * sc)
+    ov = np.clip(np.minimum(S, h + D) - np.maximum(-S, h - D), 0.0, None)
+    phi = np.degrees(np.arctan2(s * np.cos(chi), c))
+    norm = integrate.simpson(ov, x=chi)
+    return np.array([integrate.simpson(ov * psv(x - phi, eta, gam), x=chi) / norm for x in tths])
+
+
 def quad_f32(tth, tth0, eta, gam, S, D):
     """The Gauss-Legendre sum with numpy's own nodes and the float steps emulated."""
     tth, tth0, S, D = f32(tth), f32(tth0), f32(S), f32(D)
@@ -77,7 +100,7 @@ def quad_f32(tth, tth0, eta, gam, S, D):
     psii = tth0
     if not (abs(amb) < 1e-5 or min(S, D) <= 1e-6 or abs(tau) > 1 or abs(tau) <= abs(c)):
         psii = f32(57.29578) * f32(np.arccos(tau))
-    k = int((tth0 - psim) * f32(1000))
+    k = int(abs(tth0 - psim) * f32(1000))
     n = next((o for o in ORDERS if o >= k), 1000)
     x, w = np.polynomial.legendre.leggauss(n)
     x, w = x[x > 0].astype(f32), w[x > 0].astype(f32)
@@ -117,6 +140,21 @@ for tth0, S, D, eta, g in cases:
         tag = f"Prof_Val({tth0}, S {S}, D {D}) at {x:.3f}"
         ref.check(abs(row[0] - b) <= 1.5e-2 * peak, f"{tag}: {row[0]} vs convolution {b}")
         ref.check(abs(row[0] - e) <= 3e-5 * peak, f"{tag}: {row[0]} vs emulated quadrature {e}")
+
+# Value against the direct integral of the geometry, below and above 90
+# degrees (above, the range and the asymmetry lie on the high-angle side).
+# Points run from the far side of the peak across the whole asymmetric range.
+for tth0, S, D, eta, g in [(10.0, 0.02, 0.03, 0.4, 0.1), (60.0, 0.01, 0.01, 0.5, 0.15), (100.0, 0.02, 0.02, 0.0, 0.1),
+                           (120.0, 0.03, 0.01, 0.5, 0.25), (140.0, 0.02, 0.02, 0.0, 0.1), (140.0, 0.01, 0.05, 0.3, 0.1),
+                           (160.0, 0.02, 0.02, 0.0, 0.1), (160.0, 0.03, 0.01, 0.5, 0.25), (160.0, 0.01, 0.05, 0.3, 0.1)]:
+    low = min(tth0, 180.0 - tth0)  # the mirror angle below 90 has the same reach
+    reach = low - np.degrees(np.arccos(min(1.0, np.sqrt(1 + (S + D) ** 2) * np.cos(np.radians(low)))))
+    side = 1.0 if tth0 > 90 else -1.0
+    pts = np.array([float(f32(tth0 + side * u)) for u in np.linspace(-3 * g, reach + 3 * g, 25)])
+    out = run(pv_lines(eta, g, S, D, pts, tth0))
+    want = fcj_direct(pts, tth0, eta, g, S, D)
+    err = np.abs(out[:, 0] - want).max() / want.max()
+    ref.check(err <= 1e-2, f"Prof_Val({tth0}, S {S}, D {D}) against the direct integral: {err:.4f} of the peak")
 
 # Derivatives against central differences of the brute-force convolution.
 # dP/d2theta0 is the convolution of the symmetric derivative, i.e. -dP/d2theta

@@ -162,8 +162,8 @@ TEST(PowderProfilesFinger, ZeroAsymmetryIsMeanOfSymmetricProfile) {
 }
 
 TEST(PowderProfilesFinger, HighAnglesAndNinetyDegrees) {
-  // Above 90 degrees the range is negative and the order is 6; the value stays
-  // finite and close to the symmetric one at low divergence.
+  // Above 90 degrees the range lies above the peak; the value stays finite and
+  // close to the symmetric one at low divergence.
   for (float tth0 : {89.999f, 90.0f, 90.001f, 120.0f, 150.0f}) {
     const Pv r = prof(0.5f, 0.1f, 0.01f, 0.02f, tth0 + 0.01f, tth0);
     EXPECT_TRUE(std::isfinite(r.p) && std::isfinite(r.ds) && std::isfinite(r.dd)) << tth0;
@@ -171,9 +171,14 @@ TEST(PowderProfilesFinger, HighAnglesAndNinetyDegrees) {
     F::PsVoigtian(tth0 + 0.01f, tth0, 0.5f, 0.1f, dt, dg, de, p);
     EXPECT_NEAR(r.p, p, 0.05f * p) << tth0;
   }
+  // The order follows the length of the range on either side: 120 degrees
+  // mirrors 60 degrees.
+  prof(0.5f, 0.1f, 0.01f, 0.02f, 60.0f, 60.0f);
+  const int low = F::detail::cached_order();
   prof(0.5f, 0.1f, 0.01f, 0.02f, 120.0f, 120.0f);
-  EXPECT_EQ(F::detail::cached_order(), 6);
   EXPECT_GT(F::detail::cached_psi_min(), 120.0f);
+  EXPECT_GT(low, 6);
+  EXPECT_EQ(F::detail::cached_order(), low);
 }
 
 TEST(PowderProfilesFinger, HpsReadingOfDerivatives) {
