@@ -663,14 +663,11 @@ std::vector<std::uint32_t> phase_key(const Run_Model::Phase_Record& ph, const Ru
 }
 
 std::array<std::uint32_t, 17> row_key(const Run_Model::Reflection_Row& row, std::uint32_t pattern_gen, std::uint32_t phase_gen) {
-  std::vector<std::uint32_t> k;
-  const Key_Writer put{k};
-  put(row.H), put(row.IHKL), put(row.Phase), put(row.Component), put(row.SPEC_REF), put(row.ICOD);
-  put(row.GGI), put(row.CCI), put(row.SL_I), put(row.DL_I), put(row.H_Eff);
-  std::array<std::uint32_t, 17> a{};
-  std::copy(k.begin(), k.end(), a.begin());
-  a[15] = pattern_gen, a[16] = phase_gen;
-  return a;
+  const auto i = [](int v) { return static_cast<std::uint32_t>(v); };
+  const auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return {i(row.H[0]),    i(row.H[1]),  i(row.H[2]),       i(row.IHKL),       i(row.Phase),      i(row.Component),
+          i(row.SPEC_REF), i(row.ICOD), f(row.GGI),        f(row.CCI),        f(row.SL_I),       f(row.DL_I),
+          f(row.H_Eff[0]), f(row.H_Eff[1]), f(row.H_Eff[2]), pattern_gen,       phase_gen};
 }
 
 // Row r with its kept geometry when every input of it holds, else set up in full.
