@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -108,7 +110,12 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
   for (std::size_t c = 0; c < 3; ++c) add(ph.Kvec_Num[v][c], ph.Kvec_Code[v][c], dP_dQ * dQ[c]);
 }
 
-void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
+namespace {
+
+// Position, widths and shape of row r with their derivatives: all of the
+// set-up but the intensity.  False when the row is not set up further.
+bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep, float& s2_out,
+                  float& sinth_out) {
   Satellite_Indices(m, pattern, r);
   auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
   const int phase = row.Phase;
@@ -118,7 +125,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   const auto& sl = pp.Slots;
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
-  if (!supported_code(s.Code)) return fail(m, rep, " Profile function " + std::to_string(s.Code) + " is not available");
+  if (!supported_code(s.Code)) return fail(m, rep, " Profile function " + std::to_string(s.Code) + " is not available"), false;
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
   // 1/d^2 from the refined metric coefficients (the cell record without them).
   const auto hp = metric_products(row.H_Eff);
@@ -130,7 +137,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   }
   const float s2 = 0.25f * Q, st = std::sqrt(s2), sin2 = s2 * lam * lam;
   // A reflection that cannot be set up contributes nothing in this cycle.
-  if (!(sin2 > 1e-10f && sin2 < 1.0f)) return;
+  if (!(sin2 > 1e-10f && sin2 < 1.0f)) return false;
   const float sinth = std::sqrt(sin2), costh = std::sqrt(1.0f - sin2), t = sinth / costh, t2 = t * t;
   const float twoth = 2.0f * std::atan(t), sin2t = std::sin(twoth);
   const float c1 = displacement_cos2(p) ? std::cos(twoth) : costh;
@@ -147,7 +154,7 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.REFS[1] = P;
   row.REFS[3] = 1.0f / (2.0f * st);
   s.Pos = p.Glb[0] + P + sl.Par(95) + (p.Glb[2] + sl.Par(97)) * sin2t + (p.Glb[1] + sl.Par(96)) * c1;
-  Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2}, di{s.dI};
+  Adder pos{s.dPos}, hg{s.dHG2}, hl{s.dHL}, eta{s.dEta}, hr{s.dHR2};
   pos(p.Glb_Num[0], p.Glb_Code[0], 1.0f);
   pos(p.Glb_Num[1], p.Glb_Code[1], c1);
   pos(p.Glb_Num[2], p.Glb_Code[2], sin2t);
@@ -261,7 +268,18 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     row.HALFL = s.H_Right;
   }
   row.REFS[0] = s.H, row.HALFG = s.HG;
-  // Intensity.
+  s2_out = s2, sinth_out = sinth;
+  return true;
+}
+
+// The intensity of a row whose geometry is set up (s2 = 1/(4d^2)).
+void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& s, Setup_Report& rep, float s2, float sinth) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const int phase = row.Phase;
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& sl = pp.Slots;
+  Adder di{s.dI};
   float F2 = row.FF;
   if (ph.Jbt == 0) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
@@ -288,6 +306,13 @@ void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   }
   s.Usable = true;
   row.Usable = true;
+}
+
+}  // namespace
+
+void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep) {
+  float s2 = 0.0f, sinth = 0.0f;
+  if (row_geometry(m, pattern, r, nfit, s, rep, s2, sinth)) row_intensity(m, pattern, r, s, rep, s2, sinth);
 }
 
 void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w) {
@@ -597,20 +622,130 @@ void in_parallel(int n, const Job& job) {
 // to `workers` threads, each row reporting into its own record; the reports
 // are then taken in row order (listing lines, width flags, and the first
 // error, which stops the pass as it would on one thread).
+// Bits of the values a row's geometry reads, in a key.
+struct Key_Writer {
+  std::vector<std::uint32_t>& k;
+  void operator()(float v) const { k.push_back(std::bit_cast<std::uint32_t>(v)); }
+  void operator()(int v) const { k.push_back(static_cast<std::uint32_t>(v)); }
+  template <class T, std::size_t N>
+  void operator()(const std::array<T, N>& a) const {
+    for (const auto& v : a) (*this)(v);
+  }
+  template <class T>
+  void operator()(const std::vector<T>& a) const {
+    (*this)(static_cast<int>(a.size()));
+    for (const auto& v : a) (*this)(v);
+  }
+};
+
+std::vector<std::uint32_t> pattern_key(const Run_Model::Pattern_Record& p, int nfit, bool listing) {
+  std::vector<std::uint32_t> k;
+  const Key_Writer put{k};
+  put(nfit), put(listing ? 1 : 0), put(p.Job), put(p.Ilo), put(p.Lambda), put(p.AsyLim);
+  put(p.Glb), put(p.Glb_Code), put(p.Glb_Num);
+  return k;
+}
+
+// Empty: the phase's rows are always set up afresh (hkl-dependent terms
+// read further records, other rows among them).
+std::vector<std::uint32_t> phase_key(const Run_Model::Phase_Record& ph, const Run_Model::Phase_Pattern_Record& pp) {
+  std::vector<std::uint32_t> k;
+  if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0 || ph.ModS != 0) return k;
+  const Key_Writer put{k};
+  const auto& c = ph.Cell_Rec;
+  put(pp.Npr_Phase), put(ph.Layer_Axis);
+  put(c.Cell_Len), put(c.Cell_Ang), put(c.RCell_Len), put(c.RCell_Ang), put(c.GD), put(c.GR);
+  put(ph.Kvec), put(ph.Kvec_Code), put(ph.Kvec_Num);
+  const auto& sl = pp.Slots;
+  put(sl.Size());
+  for (int i = 1; i <= sl.Size(); ++i) put(sl.Par(i)), put(sl.Code(i)), put(sl.Num(i));
+  return k;
+}
+
+std::array<std::uint32_t, 17> row_key(const Run_Model::Reflection_Row& row, std::uint32_t pattern_gen, std::uint32_t phase_gen) {
+  const auto i = [](int v) { return static_cast<std::uint32_t>(v); };
+  const auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return {i(row.H[0]),    i(row.H[1]),  i(row.H[2]),       i(row.IHKL),       i(row.Phase),      i(row.Component),
+          i(row.SPEC_REF), i(row.ICOD), f(row.GGI),        f(row.CCI),        f(row.SL_I),       f(row.DL_I),
+          f(row.H_Eff[0]), f(row.H_Eff[1]), f(row.H_Eff[2]), pattern_gen,       phase_gen};
+}
+
+// Row r with its kept geometry when every input of it holds, else set up in full.
+void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work& w, const std::vector<char>& phase_kept) {
+  const auto k = static_cast<std::size_t>(r);
+  auto& c = w.Geometry;
+  auto& s = w.Refl[k];
+  auto& rep = w.Reports[k];
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[k];
+  const bool keep = row.Phase >= 1 && static_cast<std::size_t>(row.Phase) < phase_kept.size() && phase_kept[static_cast<std::size_t>(row.Phase)];
+  std::array<std::uint32_t, 17> key{};
+  if (keep) {
+    Satellite_Indices(m, pattern, r);
+    key = row_key(row, c.Pattern_Gen, c.Phase_Gen[static_cast<std::size_t>(row.Phase)]);
+    auto& g = c.Rows[k];
+    if (c.Kept[k] && c.Row_Key[k] == key) {
+      row.Usable = false;
+      row.REFS[0] = g.Refs0, row.REFS[1] = g.Refs1, row.REFS[3] = g.Refs3, row.HALFG = g.Halfg;
+      if (s.Code == 7 || s.Code == 11) row.HALFL = g.Halfl;
+      if (s.Code == 7) row.GAM = g.Gam;
+      s.Usable = false, s.I = 0.0f;
+      std::fill(s.dI.begin(), s.dI.end(), 0.0f);
+      rep.Neg_G = g.Neg_G, rep.Neg_L = g.Neg_L;
+      if (rep.Listing) rep.Lines = g.Lines;
+      row_intensity(m, pattern, r, s, rep, g.S2, g.Sinth);
+      return;
+    }
+  }
+  c.Kept[k] = 0;
+  float s2 = 0.0f, sinth = 0.0f;
+  if (!row_geometry(m, pattern, r, nfit, s, rep, s2, sinth)) return;
+  if (keep) {
+    c.Row_Key[k] = key;
+    auto& g = c.Rows[k];
+    g.S2 = s2, g.Sinth = sinth, g.Refs0 = row.REFS[0], g.Refs1 = row.REFS[1], g.Refs3 = row.REFS[3];
+    g.Halfg = row.HALFG, g.Halfl = row.HALFL, g.Gam = row.GAM;
+    g.Neg_G = rep.Neg_G, g.Neg_L = rep.Neg_L, g.Lines = rep.Lines;
+    c.Kept[k] = 1;
+  }
+  row_intensity(m, pattern, r, s, rep, s2, sinth);
+}
+
 bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, std::ostream* listing, int workers) {
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   const int R = static_cast<int>(rows.size());
+  const bool own = w.Setup == nullptr || w.Setup == Peak_Setup_Cw;
+  auto& c = w.Geometry;
+  if (!own || c.Model != &m || c.Kept.size() != rows.size()) {
+    c = Setup_Cache{};
+    c.Model = &m;
+    c.Kept.assign(rows.size(), 0), c.Row_Key.assign(rows.size(), {}), c.Rows.assign(rows.size(), {});
+  }
+  auto pk = pattern_key(m.Pattern(pattern), nfit, listing != nullptr);
+  if (pk != c.Pattern_Key) c.Pattern_Key = std::move(pk), ++c.Pattern_Gen;
   // The records the set-ups read exist before the threads start (the model
   // creates records on first access).
+  std::vector<char> phase_kept;
   int last = 0;
   for (const auto& row : rows) {
     if (row.Phase == last) continue;
     last = row.Phase;
     const auto& ph = m.Phase(row.Phase);
-    m.In_Pattern(row.Phase, pattern);
+    const auto& pp = m.In_Pattern(row.Phase, pattern);
     if (ph.Nat > 0) m.Atom(m.Atom_Offset(row.Phase) + ph.Nat);
+    const auto q = static_cast<std::size_t>(row.Phase);
+    if (!own || row.Phase < 1 || (q < phase_kept.size() && phase_kept[q])) continue;
+    if (phase_kept.size() <= q) phase_kept.resize(q + 1, 0);
+    if (c.Phase_Key.size() <= q) c.Phase_Key.resize(q + 1), c.Phase_Gen.resize(q + 1, 0);
+    auto key = phase_key(ph, pp);
+    if (key.empty()) continue;
+    if (key != c.Phase_Key[q]) c.Phase_Key[q] = std::move(key), ++c.Phase_Gen[q];
+    phase_kept[q] = 1;
   }
-  w.Refl.assign(rows.size(), {});
+  if (own) {
+    w.Refl.resize(rows.size());
+  } else {
+    w.Refl.assign(rows.size(), {});
+  }
   w.Reports.assign(rows.size(), {});
   Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
   for (auto& rep : w.Reports) rep.Listing = listing != nullptr, rep.Kept = &w.F2;
@@ -621,7 +756,10 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   in_parallel(blocks, [&](int b) {
     for (int r = b * per_block; r < std::min(R, (b + 1) * per_block); ++r) {
       const auto k = static_cast<std::size_t>(r);
-      setup(m, pattern, r, nfit, w.Refl[k], w.Reports[k]);
+      if (own)
+        setup_row(m, pattern, r, nfit, w, phase_kept);
+      else
+        setup(m, pattern, r, nfit, w.Refl[k], w.Reports[k]);
       if (w.Reports[k].Error.Error) break;  // later rows of the block are not needed
     }
   });

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -76,12 +77,36 @@ struct Setup_Report {
   Structure_Kernels::Nuclear_Cache* Kept = nullptr;  // F^2 of the pattern's rows kept between passes
 };
 
+// Geometry of each row's last set-up (position, widths, shape and their
+// derivatives), reused while every input of it holds: the pattern's and the
+// phase's values it reads and the row's own.  Only the intensity is then
+// worked out again.  Phases with hkl-dependent strain, size or shifts are
+// always set up afresh.
+struct Setup_Cache {
+  // Each key's generation goes up when the key changes; a row is kept only
+  // under the generations it was set up with.
+  const void* Model = nullptr;
+  std::vector<std::uint32_t> Pattern_Key;
+  std::uint32_t Pattern_Gen = 0;
+  std::vector<std::vector<std::uint32_t>> Phase_Key;  // by phase number
+  std::vector<std::uint32_t> Phase_Gen;
+  std::vector<std::array<std::uint32_t, 17>> Row_Key;
+  std::vector<char> Kept;  // row's geometry usable
+  struct Row_Geometry {
+    float S2 = 0.0f, Sinth = 0.0f, Refs0 = 0.0f, Refs1 = 0.0f, Refs3 = 0.0f, Halfg = 0.0f, Halfl = 0.0f, Gam = 0.0f;
+    bool Neg_G = false, Neg_L = false;
+    std::string Lines;
+  };
+  std::vector<Row_Geometry> Rows;
+};
+
 using Setup_Fn = void (*)(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep);
 
 struct Pattern_Work {
   Setup_Fn Setup = nullptr;  // reflection set-up of the pattern's mode; null: Peak_Setup_Cw
   std::vector<Reflection_Setup> Refl;
   std::vector<Setup_Report> Reports;  // of the last set-ups, row by row
+  Setup_Cache Geometry;
   Shape_Cache Cache;
   Structure_Kernels::Nuclear_Cache F2;   // F^2 reused while no input of the kernel changed
   Background_Model::Background_Cache Bkg;

@@ -243,17 +243,43 @@ TEST_F(PnmaProfile, KeptStructureFactorsAndBackgroundFollowEveryInput) {
   m.Atom(2).N_type = 2, m.Atom(2).Slots.Par(13) = 0.002f;
   std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 5, 1.0f}, {'a', 1, 1, 1.0f}, {'a', 2, 13, 1.0f}, {'g', 0, 15, 1.0f}};
   number(list);
-  auto& species = m.Scattering.Pattern[0].Species;
-  ASSERT_FALSE(species.empty());
+  ASSERT_FALSE(m.Scattering.Pattern[0].Species.empty());
+  auto species = [&]() -> auto& { return m.Scattering.Pattern[0].Species[0]; };
+  // TCH and pseudo-Voigt in turn.
+  auto toggle_code = [&] { m.In_Pattern(1, 1).Npr_Phase = m.In_Pattern(1, 1).Npr_Phase == 7 ? 5 : 7; };
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"width", [&] { m.In_Pattern(1, 1).Slots.Par(5) += 0.002f; }},
       {"x", [&] { m.Atom(1).Slots.Par(1) += 0.003f; }},
       {"B", [&] { m.Atom(3).Slots.Par(4) += 0.1f; }},
       {"occupancy", [&] { m.Atom(4).Slots.Par(5) *= 0.9f; }},
       {"beta11", [&] { m.Atom(2).Slots.Par(13) += 0.001f; }},
-      {"f''", [&] { species[0].Dfpp += 0.5f; }},
-      {"form factor", [&] { species[0].Form_Coef[0] += 0.2f; }},
+      {"f''", [&] { species().Dfpp += 0.5f; }},
+      {"form factor", [&] { species().Form_Coef[0] += 0.2f; }},
       {"cell", [&] { m.In_Pattern(1, 1).Slots.Par(6) *= 1.001f; }},
+      {"zero", [&] { m.Pattern(1).Glb[0] += 0.01f; }},
+      {"displacement", [&] { m.Pattern(1).Glb[2] += 0.01f; }},
+      {"wavelength", [&] { m.Pattern(1).Lambda[0] *= 1.0001f; }},
+      {"phase shift", [&] { m.In_Pattern(1, 1).Slots.Par(95) += 0.005f; }},
+      {"U", [&] { m.In_Pattern(1, 1).Slots.Par(3) += 0.004f; }},
+      {"profile code", [&] { toggle_code(); }},
+      {"eta0", [&] { m.In_Pattern(1, 1).Slots.Par(17) += 0.05f; }},
+      {"X", [&] { m.In_Pattern(1, 1).Slots.Par(15) += 0.001f; }},
+      {"size", [&] { m.In_Pattern(1, 1).Slots.Par(34) += 0.002f; }},
+      {"asymmetry", [&] { m.Pattern(1).AsyLim = 90.0f, m.In_Pattern(1, 1).Slots.Par(14) += 0.05f; }},
+      {"asymmetry limit", [&] { m.Pattern(1).AsyLim = 40.0f; }},
+      {"negative widths", [&] { m.In_Pattern(1, 1).Slots.Par(5) -= 0.3f; }},
+      {"widths again", [&] { m.In_Pattern(1, 1).Slots.Par(5) += 0.3f; }},
+      {"row width", [&] { m.Reflections[0].Rows[5].GGI = 0.01f; }},
+      {"row indices", [&] { m.Reflections[0].Rows[7].H[0] += 1; }},
+      {"special reflection", [&] {
+         auto& row = m.Reflections[0].Rows[9];
+         row.SPEC_REF = 1, row.ICOD = 60;
+         m.In_Pattern(1, 1).Slots.Par(60) = 0.01f;
+       }},
+      {"derivative multiplier", [&] { m.In_Pattern(1, 1).Slots.Code(5) = 0.5f; }},
+      {"refined numbers", [&] { std::swap(m.In_Pattern(1, 1).Slots.Num(5), m.In_Pattern(1, 1).Slots.Num(1)); }},
+      {"profile code back", [&] { toggle_code(); }},
+      {"Lorentzian", [&] { m.In_Pattern(1, 1).Slots.Par(16) += 0.01f; }},
       {"background", [&] { m.Pattern(1).Glb[14] += 1.0f; }},
       {"background model", [&] { m.Pattern(1).Bkpos = 35.0f; }},
       {"reflection list", [&] {
@@ -265,24 +291,49 @@ TEST_F(PnmaProfile, KeptStructureFactorsAndBackgroundFollowEveryInput) {
   for (int nfit : {0, static_cast<int>(list.size())}) {
     Profile_Cw::Pattern_Work kept;
     std::vector<double> rj, vx, rj0, vx0;
-    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept);
+    const auto saved = m;
+    Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept, nullptr, 4);
     auto before = m.Pattern(1).YC;
     for (const auto& [what, change] : changes) {
       change();
-      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept);
+      std::ostringstream kept_out, fresh_out;
+      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj, vx, kept, &kept_out, 4);
+      ASSERT_FALSE(m.Main_Error) << what << ": " << m.Main_Error_Mess;
       const auto yc = m.Pattern(1).YC;
       const auto bk = m.Pattern(1).BK;
+      const auto rows = m.Reflections[0].Rows;
       Profile_Cw::Pattern_Work fresh;
-      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj0, vx0, fresh);
+      Profile_Cw::Profile_Pass_Cw(m, 1, nfit, rj0, vx0, fresh, &fresh_out, 4);
       EXPECT_EQ(yc, m.Pattern(1).YC) << what << ", nfit " << nfit;
       EXPECT_EQ(bk, m.Pattern(1).BK) << what << ", nfit " << nfit;
       EXPECT_EQ(rj, rj0) << what << ", nfit " << nfit;
       EXPECT_EQ(vx, vx0) << what << ", nfit " << nfit;
-      if (std::string(what).find("background") == std::string::npos) {
+      EXPECT_EQ(kept_out.str(), fresh_out.str()) << what << ", nfit " << nfit;
+      EXPECT_EQ(kept.Neg_G, fresh.Neg_G) << what;
+      ASSERT_EQ(rows.size(), m.Reflections[0].Rows.size()) << what;
+      ASSERT_EQ(kept.Refl.size(), fresh.Refl.size()) << what;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto &a = rows[r], &b = m.Reflections[0].Rows[r];
+        const auto &s = kept.Refl[r], &t = fresh.Refl[r];
+        const bool same = a.REFS == b.REFS && a.HALFG == b.HALFG && a.HALFL == b.HALFL && a.GAM == b.GAM && a.FF == b.FF &&
+                          a.Usable == b.Usable && a.H_Eff == b.H_Eff && s.Usable == t.Usable && s.Code == t.Code &&
+                          s.I == t.I && s.Pos == t.Pos && s.H == t.H && s.HG == t.HG && s.HL == t.HL && s.Eta == t.Eta &&
+                          s.H_Right == t.H_Right && s.Eta_Right == t.Eta_Right && s.Tan == t.Tan && s.Tan2 == t.Tan2 &&
+                          s.SL == t.SL && s.DL == t.DL && s.Asy == t.Asy && s.Asym == t.Asym && s.dI == t.dI &&
+                          s.dPos == t.dPos && s.dHG2 == t.dHG2 && s.dHL == t.dHL && s.dEta == t.dEta && s.dHR2 == t.dHR2;
+        EXPECT_TRUE(same) << what << ", nfit " << nfit << ", row " << r;
+      }
+      const std::string w = what;
+      if (w == "negative widths") {
+        EXPECT_TRUE(kept.Neg_G && !kept_out.str().empty());
+      }
+      if (w.find("background") == std::string::npos && w.find("derivative") == std::string::npos &&
+          w.find("refined") == std::string::npos) {
         EXPECT_NE(yc, before) << what;
       }
       before = yc;
     }
+    m = saved;
   }
   // Background values written over by other code are computed again.
   Profile_Cw::Pattern_Work kept;
