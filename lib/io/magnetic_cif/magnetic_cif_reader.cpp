@@ -143,13 +143,16 @@ Loop loop_of(const TELK_Structure_Files::cif::Loop& l) {
   return lp;
 }
 
+// Time inversion of an operator, the last field of its text: +1 or -1.
+bool read_time_inversion(std::string_view text, int& tr) { return read_ints(text, {&tr}) && (tr == 1 || tr == -1); }
+
 void read_operator(const std::string& row, int xyz_col, int mom_col, Magnetic_Space_Group_Type& g, std::size_t k,
                    bool& ok) {
   const std::vector<std::string> w = cif_tokens(row);
   std::string xyz = word_at(w, xyz_col);
   const std::size_t lc = xyz.rfind(',');
   int tr = 0;
-  if (lc == std::string::npos || !read_ints(xyz.substr(lc + 1), {&tr})) {
+  if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), tr)) {
     set_error(" Error reading the time inversion in line: " + trim(row));
     ok = false;
     return;
@@ -646,7 +649,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     for (std::size_t k = 0; k < n; ++k) {
       const std::vector<std::string> w = cif_tokens(rd.op_rows_a[k]);
       int tr = 0;
-      if (w.size() < 4 || !read_ints(w[3], {&tr})) {
+      if (w.size() < 4 || !read_time_inversion(w[3], tr)) {
         set_error(" Error reading the time inversion in line: " + trim(rd.op_rows_a[k]));
         return;
       }
@@ -677,7 +680,7 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
       std::string xyz = word_at(w, rd.cen_xyz_col);
       const std::size_t lc = xyz.rfind(',');
       int sc = 0;
-      if (lc == std::string::npos || !read_ints(xyz.substr(lc + 1), {&sc})) {
+      if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), sc)) {
         set_error(" Error reading the time inversion in line: " + trim(rd.cen_rows[c]));
         return;
       }

@@ -84,28 +84,36 @@ bool is_integer_word(const std::string& w, int& value) {
 
 }  // namespace
 
+namespace {
+
+// Sizes the atom arrays to n, keeping the atoms already there.
+void size_atoms(Molecule_Type& Mol, std::size_t n) {
+  Mol.Natoms = static_cast<int>(n);
+  Mol.Atom_Label.resize(n, "");
+  Mol.Atom_Species.resize(n, "");
+  Mol.Atom_Z.resize(n, 0);
+  Mol.Atom_Ptr.resize(n, {0, 0});
+  Mol.Atom_Coor.resize(n, Vec3{});
+  Mol.Atom_Coor_Mult.resize(n, Vec3{});
+  Mol.Atom_Coor_Code.resize(n, IVec3{});
+  Mol.Atom_Biso.resize(n, 0.0f);
+  Mol.Atom_Biso_Mult.resize(n, 0.0f);
+  Mol.Atom_Biso_Code.resize(n, 0);
+  Mol.Atom_Occ.resize(n, 0.0f);
+  Mol.Atom_Occ_Mult.resize(n, 0.0f);
+  Mol.Atom_Occ_Code.resize(n, 0);
+  Mol.Bond_Count.resize(n, 0);
+  Mol.Bond_Neighbours.resize(n, std::array<int, 10>{});
+  Mol.Bond_Kind.resize(n, std::array<int, 10>{});
+  Mol.Conn.resize(n, IVec3{});
+}
+
+}  // namespace
+
 void Init_Molecule(Molecule_Type& Mol, int N) {
   Mol = Molecule_Type{};
   if (N <= 0) return;
-  const auto n = static_cast<std::size_t>(N);
-  Mol.Natoms = N;
-  Mol.Atom_Label.assign(n, "");
-  Mol.Atom_Species.assign(n, "");
-  Mol.Atom_Z.assign(n, 0);
-  Mol.Atom_Ptr.assign(n, {0, 0});
-  Mol.Atom_Coor.assign(n, Vec3{});
-  Mol.Atom_Coor_Mult.assign(n, Vec3{});
-  Mol.Atom_Coor_Code.assign(n, IVec3{});
-  Mol.Atom_Biso.assign(n, 0.0f);
-  Mol.Atom_Biso_Mult.assign(n, 0.0f);
-  Mol.Atom_Biso_Code.assign(n, 0);
-  Mol.Atom_Occ.assign(n, 0.0f);
-  Mol.Atom_Occ_Mult.assign(n, 0.0f);
-  Mol.Atom_Occ_Code.assign(n, 0);
-  Mol.Bond_Count.assign(n, 0);
-  Mol.Bond_Neighbours.assign(n, std::array<int, 10>{});
-  Mol.Bond_Kind.assign(n, std::array<int, 10>{});
-  Mol.Conn.assign(n, IVec3{});
+  size_atoms(Mol, static_cast<std::size_t>(N));
 }
 
 void Init_Mol_Crys(Molecular_Crystal_Type& MolCrys, int NFree, int NMol) {
@@ -259,7 +267,10 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
       set_error("Error reading the number of atoms in a molecule: " + trim(line));
       return;
     }
-    Init_Molecule(Mol, natoms);
+    // The arrays grow with the atom lines read, so that a count in the file
+    // larger than its lines does not size them.
+    constexpr int kFirstAtoms = 1024;
+    Init_Molecule(Mol, std::min(natoms, kFirstAtoms));
     Mol.Name = w[2];
     const char ct = w[3].empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(w[3][0])));
     if (ct != 'C' && ct != 'F' && ct != 'S' && ct != 'Z') {
@@ -355,6 +366,8 @@ void read_block(const std::function<bool(std::string&)>& raw, bool from_unit, Mo
         set_error("Error reading Molecule information! ");
         return;
       }
+      if (k >= Mol.Atom_Label.size())
+        size_atoms(Mol, std::min<std::size_t>(2 * Mol.Atom_Label.size(), static_cast<std::size_t>(natoms)));
       std::string rest = line;
       std::string label;
       std::string species;

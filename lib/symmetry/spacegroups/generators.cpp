@@ -105,7 +105,8 @@ int operator_order(const IMat3& r) {
 }
 
 // A crystallographic rotation has order 1, 2, 3, 4 or 6, so its twelfth
-// power is the identity; any other matrix grows without bound.
+// power is the identity; any other matrix grows without bound.  The bound on
+// the powers' entries keeps the product of two accepted rotations within int.
 bool finite_order(const IMat3& r) {
   std::array<std::array<long long, 3>, 3> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   for (int n = 0; n < 12; ++n) {
@@ -113,7 +114,7 @@ bool finite_order(const IMat3& r) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         for (int l = 0; l < 3; ++l) q[i][j] += p[i][l] * r[l][j];
-        if (q[i][j] > 1000000 || q[i][j] < -1000000) return false;
+        if (q[i][j] > 10000 || q[i][j] < -10000) return false;
       }
     p = q;
   }
@@ -152,7 +153,10 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       c.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
       return CloseResult::NewTranslation;
     }
-    if (static_cast<int>(c.Closure_Table.size()) >= Closure_Table_Size) {
+    // Generators of finite order can still generate an infinite group: its
+    // first element of infinite order stops the closure before the entries
+    // grow past int.
+    if (static_cast<int>(c.Closure_Table.size()) >= Closure_Table_Size || !finite_order(p.r)) {
       if (from_power) {
         c.error = " Dimension of Table exceeded (I)";
       } else {

@@ -216,6 +216,11 @@ TEST(MagcifFiles, Failures) {
       {"_parent_space_group.IT_number  P4\n", " Error reading the number of the parent space group"},
       {ops + "1 x,y,z,a\n", " Error reading the time inversion in line: 1 x,y,z,a"},
       {ops + "1 x,y,z\n", " Error reading the time inversion in line: 1 x,y,z"},
+      // time inversion is +1 or -1; larger factors overflowed the moment rotations
+      {ops + "1 x,y,z,+166666\n", " Error reading the time inversion in line: 1 x,y,z,+166666"},
+      {ops + "1 x,y,z,+1\nloop_\n_space_group_symop_magn_centering.id\n_space_group_symop_magn_centering.xyz\n"
+             "1 x,y,z,+1\n2 x+1/2,y+1/2,z,0\n",
+       " Error reading the time inversion in line: 2 x+1/2,y+1/2,z,0"},
       {ops + "1 -x,y,z,+1\n", "The identity operator is not provided in the mCIF file"},
       {ops + "1 x,y,z,+1\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\nFe 0 0\n",
        " Error reading the asymmetric unit of magnetic atoms"},

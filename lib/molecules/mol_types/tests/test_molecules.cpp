@@ -155,6 +155,26 @@ TEST(MoleculeReader, ZmatrixAndFailures) {
   EXPECT_EQ(first, 5);
 }
 
+TEST(MoleculeReader, AtomCountBeyondTheLines) {
+  // A count far beyond the lines given is refused when the lines run out,
+  // without arrays of that size.
+  mo::Molecule_Type m = read("MOLE 2000000000 x c\nA A 1 2 3\nB B 4 5 6\n");
+  EXPECT_TRUE(mo::Err_Molec);
+  EXPECT_EQ(mo::Err_Molec_Mess, "Error reading Molecule information!");
+  EXPECT_LT(m.Atom_Label.size(), 2000u);
+  EXPECT_EQ(static_cast<std::size_t>(m.Natoms), m.Atom_Label.size());
+  // More atoms than the first allocation: all kept, in order.
+  std::string text = "MOLE 2500 big c\n";
+  for (int a = 0; a < 2500; ++a) text += "A" + std::to_string(a) + " C " + std::to_string(a) + " 0 0\n";
+  m = read(text);
+  ASSERT_FALSE(mo::Err_Molec) << mo::Err_Molec_Mess;
+  EXPECT_EQ(m.Natoms, 2500);
+  ASSERT_EQ(m.Conn.size(), 2500u);
+  EXPECT_EQ(m.Atom_Label[2499], "A2499");
+  EXPECT_FLOAT_EQ(m.Atom_Coor[1500][0], 1500.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Occ[2499], 1.0f);
+}
+
 TEST(MoleculeReader, FromUnitConsecutiveBlocks) {
   const auto path = std::filesystem::temp_directory_path() / ("telk_mol_unit_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path) << "MOLE 4 zz z\nA A 0 0 0\nB B 1.0 0 0\nC C 1.0 100 0 2 1\nD D 1.0 100 270 3 2 1\n"

@@ -125,6 +125,13 @@ TEST(TypedSymbols, GeneratorsOfInfiniteOrderOrTooManyOperators) {
   EXPECT_TRUE(CS::Symm_Error_Flag);
   EXPECT_EQ(CS::Symm_Error_Text.find(" Dimension of Table exceeded"), 0u) << CS::Symm_Error_Text;
   EXPECT_EQ(sg.General_Multip, 0);
+  // Two reflections whose product has infinite order: the group is infinite
+  // though each generator is of order 2.
+  gens = {"y,x,z", "x,2x-y,z"};
+  CS::Set_SpaceGroup("", sg, &gens, 2, std::string("GEN"));
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text.find(" Dimension of Table exceeded"), 0u) << CS::Symm_Error_Text;
+  EXPECT_EQ(sg.General_Multip, 0);
 
   // A corrupted list: one rotation with a hundred translations and no
   // centring to hold them.
