@@ -39,7 +39,29 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   Vec3* const list = spill.empty() ? local.data() : spill.data();
   list[0] = MG::Modulo_Lat(x);
   int count = 1;
-  for (int k = 1; k < n; ++k) {
+  // On a centred lattice an operator that differs from an earlier one by a
+  // centring translation gives an image equivalent to that one's, which is
+  // already listed or matched: only the first of each such set is applied,
+  // so that a large lattice costs its operators once rather than per image.
+  std::array<int, 192> local_ops;
+  std::vector<int> spill_ops(!primitive && n > static_cast<int>(local_ops.size()) ? static_cast<std::size_t>(n) : 0);
+  int* const ops = spill_ops.empty() ? local_ops.data() : spill_ops.data();
+  int nops = n;
+  if (!primitive && n > 0) {
+    ops[0] = 0;
+    nops = 1;
+    for (int k = 1; k < n; ++k) {
+      const Sym_Oper_Type& o = spg.SymOp[static_cast<std::size_t>(k)];
+      bool copy = false;
+      for (int r = 0; r < nops && !copy; ++r) {
+        const Sym_Oper_Type& p = spg.SymOp[static_cast<std::size_t>(ops[r])];
+        copy = p.Rot == o.Rot && Lattice_Trans(diff(o.Tr, p.Tr), spg.Lattice_Letter);
+      }
+      if (!copy) ops[nops++] = k;
+    }
+  }
+  for (int q = 1; q < nops; ++q) {
+    const int k = primitive ? q : ops[q];
     const Vec3 img = MG::Modulo_Lat(ApplySO(spg.SymOp[static_cast<std::size_t>(k)], list[0]));
     bool is_new = true;
     for (int i = 0; i < count; ++i) {

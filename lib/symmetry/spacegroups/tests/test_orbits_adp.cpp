@@ -51,6 +51,23 @@ TEST(Orbits, Multiplicities) {
   EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, c2m), 8);
   EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0, 0.3f}, c2m), 4);
   EXPECT_EQ(CS::Get_Multip_Pos({0, 0, 0}, c2m), 2);
+  // the same operators with the centred copies interleaved, as a fixed list
+  // may hold them
+  auto mixed = group({"x,y,z", "-x+1/2,y+1/2,-z", "-x,y,-z", "x+1/2,y+1/2,z", "-x,-y,-z", "x+1/2,-y+1/2,z",
+                      "x,-y,z", "-x+1/2,-y+1/2,-z"},
+                     "C");
+  mixed.Num_Lat = 2;
+  for (const CS::Vec3& x : {CS::Vec3{0.1f, 0.2f, 0.3f}, CS::Vec3{0.1f, 0, 0.3f}, CS::Vec3{0, 0, 0}})
+    EXPECT_EQ(CS::Get_Multip_Pos(x, mixed), CS::Get_Multip_Pos(x, c2m));
+  // a generated lattice of eight translations
+  CS::Space_Group_Type z8;
+  std::vector<std::string> gens{"x+1/4,y,z", "x,y+1/2,z", "-x,-y,-z"};
+  CS::Set_SpaceGroup("", z8, &gens, 3, std::string("GEN"));
+  ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(z8.Num_Lat, 8);
+  EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, z8), 16);
+  EXPECT_EQ(CS::Get_Multip_Pos({0, 0, 0}, z8), 8);
+  EXPECT_EQ(CS::Get_Multip_Pos({0.125f, 0.25f, 0.5f}, z8), 8);
 
   // the caller's epsilon is kept
   MG::Set_Epsg(0.01f);
