@@ -2,6 +2,8 @@
 // displacement-tensor relations of single operators; record equality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib/maths/general/math_general.h"
 #include "lib/symmetry/spacegroups/tests/test_support.h"
 
@@ -51,23 +53,28 @@ TEST(Orbits, Multiplicities) {
   EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, c2m), 8);
   EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0, 0.3f}, c2m), 4);
   EXPECT_EQ(CS::Get_Multip_Pos({0, 0, 0}, c2m), 2);
-  // the same operators with the centred copies interleaved, as a fixed list
-  // may hold them
-  auto mixed = group({"x,y,z", "-x+1/2,y+1/2,-z", "-x,y,-z", "x+1/2,y+1/2,z", "-x,-y,-z", "x+1/2,-y+1/2,z",
-                      "x,-y,z", "-x+1/2,-y+1/2,-z"},
-                     "C");
-  mixed.Num_Lat = 2;
+  // the same operators with the centred copies interleaved
+  auto mixed_c = group({"x,y,z", "-x+1/2,y+1/2,-z", "-x,y,-z", "x+1/2,y+1/2,z", "-x,-y,-z", "x+1/2,-y+1/2,z",
+                        "x,-y,z", "-x+1/2,-y+1/2,-z"},
+                       "C");
+  mixed_c.Num_Lat = 2;
   for (const CS::Vec3& x : {CS::Vec3{0.1f, 0.2f, 0.3f}, CS::Vec3{0.1f, 0, 0.3f}, CS::Vec3{0, 0, 0}})
-    EXPECT_EQ(CS::Get_Multip_Pos(x, mixed), CS::Get_Multip_Pos(x, c2m));
+    EXPECT_EQ(CS::Get_Multip_Pos(x, mixed_c), CS::Get_Multip_Pos(x, c2m));
   // a generated lattice of eight translations
   CS::Space_Group_Type z8;
   std::vector<std::string> gens{"x+1/4,y,z", "x,y+1/2,z", "-x,-y,-z"};
   CS::Set_SpaceGroup("", z8, &gens, 3, std::string("GEN"));
   ASSERT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
   EXPECT_EQ(z8.Num_Lat, 8);
-  EXPECT_EQ(CS::Get_Multip_Pos({0.1f, 0.2f, 0.3f}, z8), 16);
-  EXPECT_EQ(CS::Get_Multip_Pos({0, 0, 0}, z8), 8);
-  EXPECT_EQ(CS::Get_Multip_Pos({0.125f, 0.25f, 0.5f}, z8), 8);
+  EXPECT_EQ(z8.Lattice_Letter, "Z");
+  const std::vector<CS::Vec3> points{{0.1f, 0.2f, 0.3f}, {0, 0, 0}, {0.125f, 0.25f, 0.5f}, {0.1f, 0.25f, 0}};
+  const std::vector<int> mult{16, 8, 8, 16};
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(CS::Get_Multip_Pos(points[i], z8), mult[i]);
+  // the same operators with the centred copies out of their blocks, as a
+  // fixed list may hold them
+  CS::Space_Group_Type mixed = z8;
+  std::reverse(mixed.SymOp.begin() + 1, mixed.SymOp.end());
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(CS::Get_Multip_Pos(points[i], mixed), mult[i]);
 
   // the caller's epsilon is kept
   MG::Set_Epsg(0.01f);
