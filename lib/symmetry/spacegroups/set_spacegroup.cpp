@@ -312,7 +312,7 @@ int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2
 // distinct rotations are looked up once, so a pair costs one translation
 // against the few of its rotation; on the grid of 24ths the test is exact
 // integer arithmetic (the 1e-3 tolerance lies between the margins below and
-// the 1/24 between grid points) and needs far fewer products.
+// the 1/24 between grid points).
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
@@ -321,7 +321,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
   };
   std::map<IMat3, int> rot_id;
   std::vector<const IMat3*> rots;
-  std::vector<std::vector<Vec3>> by_rot;
+  std::vector<std::vector<int>> by_rot;  // operators of each rotation
   std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto ins = rot_id.emplace(sg.SymOp[i].Rot, static_cast<int>(rots.size()));
@@ -331,10 +331,10 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     const int r = ins.first->second;
     id[i] = r;
-    std::vector<Vec3>& v = by_rot[r];
-    for (const Vec3& t : v)
-      if (same_tr(t, sg.SymOp[i].Tr)) return false;
-    v.push_back(sg.SymOp[i].Tr);
+    std::vector<int>& v = by_rot[r];
+    for (int k : v)
+      if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
+    v.push_back(i);
   }
   const std::size_t nr = rots.size();
   std::vector<int> product(nr * nr);
@@ -344,40 +344,12 @@ bool closes_as_group(const Space_Group_Type& sg) {
       if (it == rot_id.end()) return false;
       product[a * nr + b] = it->second;
     }
-  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
-  // every rotation row sums to at most 3 in magnitude: a product is then
-  // within 5e-4 of its 24th and matches exactly the translations on it.
-  bool on_grid = true;
-  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
-  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
-  for (std::size_t r = 0; r < nr && on_grid; ++r)
-    for (const auto& row : *rots[r])
-      if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
-  if (on_grid) {
-    // On the grid the products are exact, so the list is a group when it
-    // holds g*s for every g and every s of a subset S whose products reach
-    // the whole list: every g is then a product of elements of S, and G*g
-    // lies in G one factor at a time.  S grows by an element not reached
-    // yet, so a pair is multiplied n*|S| times instead of n*n.
-    constexpr int kCells = 24 * 24 * 24;
-    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
-    for (int i = 0; i < n; ++i)
-      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
-    std::sort(where.begin(), where.end());
-    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
-    std::array<int, 168> mod24{};
-    for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
-    // Index of the product a*b in the list, -1 when it is not there.
-    auto times = [&](int a, int b) {
-      const IMat3& ra = sg.SymOp[a].Rot;
-      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
-      std::array<int, 3> t{};
-      for (int c = 0; c < 3; ++c)
-        t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
-      const long long lo = (pr * kCells + grid_key(t)) * n;
-      const auto it = std::lower_bound(where.begin(), where.end(), lo);
-      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
-    };
+  // The list is a group when it holds g*s for every g and every s of a
+  // subset S whose products reach the whole list: every g is then a product
+  // of elements of S, and G*g lies in G one factor at a time.  S grows by an
+  // element not reached yet, so a pair is multiplied n*|S| times instead of
+  // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
+  auto generated = [&](auto&& times) {
     std::vector<int> gens;
     std::vector<char> reached(static_cast<std::size_t>(n), 0);
     std::vector<int> done;  // reached, in order
@@ -401,26 +373,54 @@ bool closes_as_group(const Space_Group_Type& sg) {
       }
     }
     return true;
+  };
+  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
+  // every rotation row sums to at most 3 in magnitude: a product is then
+  // within 5e-4 of its 24th and matches exactly the translations on it.
+  bool on_grid = true;
+  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
+  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
+  for (std::size_t r = 0; r < nr && on_grid; ++r)
+    for (const auto& row : *rots[r])
+      if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
+  if (on_grid) {
+    // On the grid the products are exact.
+    constexpr int kCells = 24 * 24 * 24;
+    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
+    for (int i = 0; i < n; ++i)
+      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
+    std::sort(where.begin(), where.end());
+    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
+    std::array<int, 168> mod24{};
+    for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
+    // Index of the product a*b in the list, -1 when it is not there.
+    auto times = [&](int a, int b) {
+      const IMat3& ra = sg.SymOp[a].Rot;
+      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
+      std::array<int, 3> t{};
+      for (int c = 0; c < 3; ++c)
+        t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
+      const long long lo = (pr * kCells + grid_key(t)) * n;
+      const auto it = std::lower_bound(where.begin(), where.end(), lo);
+      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
+    };
+    return generated(times);
   }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const Sym_Oper_Type& a = sg.SymOp[i];
-      const Sym_Oper_Type& b = sg.SymOp[j];
-      const std::vector<Vec3>& bucket = by_rot[product[static_cast<std::size_t>(id[i]) * nr + id[j]]];
-      Vec3 t{};
-      for (int k = 0; k < 3; ++k) {
-        t[k] = a.Tr[k];
-        for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(a.Rot[k][l]) * b.Tr[l];
-      }
-      bool found = false;
-      for (const Vec3& u : bucket)
-        if (same_tr(u, t)) {
-          found = true;
-          break;
-        }
-      if (!found) return false;
+  // Off the grid the same test with the product's translation compared
+  // within the tolerance against those of its rotation.
+  auto times_near = [&](int a, int b) {
+    const Sym_Oper_Type& oa = sg.SymOp[a];
+    const Sym_Oper_Type& ob = sg.SymOp[b];
+    Vec3 t{};
+    for (int k = 0; k < 3; ++k) {
+      t[k] = oa.Tr[k];
+      for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(oa.Rot[k][l]) * ob.Tr[l];
     }
-  return true;
+    for (int k : by_rot[product[static_cast<std::size_t>(id[a]) * nr + id[b]]])
+      if (same_tr(sg.SymOp[k].Tr, t)) return k;
+    return -1;
+  };
+  return generated(times_near);
 }
 
 // Whether a text found in no table is written as a Hall symbol: lattice
