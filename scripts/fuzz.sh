@@ -6,7 +6,8 @@
 # run.  New inputs go to a scratch corpus under the build directory;
 # crashes, leaks and timeouts are written to build-fuzz/findings/<target>/
 # and should be copied into tests/fuzz/corpus/<target>/ once mended, so that
-# CI replays them.
+# CI replays them.  $TELK_FUZZ_FLAGS adds libFuzzer options (for instance
+# -entropic=0, which speeds up targets with many features).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,7 +51,7 @@ run_one() {
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
   ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
-    -fork="$forks" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
+    -fork="$forks" ${TELK_FUZZ_FLAGS:-} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
   execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
