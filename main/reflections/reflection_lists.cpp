@@ -190,10 +190,11 @@ void first_intensity(Context& c, int row, float x, float sinth, float costh, flo
   auto& m = c.m;
   const auto& p = m.Pattern(c.pattern);
   auto& r = m.Reflections[static_cast<std::size_t>(c.pattern - 1)].Rows[static_cast<std::size_t>(row)];
-  float corr = 1.0f;
+  // records the row's correction in CORR
+  float unused = 1.0f;
   Intensity_Corrections::Preferred_Orientation_Cw(m, c.pattern, r.Component, row, c.phase, 4.0f * s * s, s * s, r.H_Eff,
-                                                  c.M, sinth, corr);
-  corr = r.CORR;
+                                                  c.M, sinth, unused);
+  const float corr = r.CORR;
   const int npts = std::min<int>(p.NPTS, static_cast<int>(std::min(p.TXV.size(), p.Y.size())));
   float net = 0.0f;
   if (npts > 0) {
@@ -314,6 +315,22 @@ float reflection_density(const Run_Model::Pattern_Record& p, const Run_Model::Ph
   return step * ph.Cell_Rec.Cell_Vol * 0.8772982f / (p.Lambda[0] * p.Lambda[0] * p.Lambda[0]);
 }
 
+// The user's d limit on the 2theta range (constant wavelength); true when
+// it applies, for the caller's listing line.
+bool limit_to_dmin(Context& c, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp) {
+  if (pp.Dlim <= 0.001f || p.Uni != 0) return false;
+  const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
+  c.L.x_max = std::min(c.L.x_max, x2);
+  return true;
+}
+
+// Wavelength components of each reflection: two for a constant-wavelength
+// doublet.
+int wavelength_components(const Run_Model::Pattern_Record& p) {
+  const bool two = std::fabs(p.Lambda[1]) >= 0.001f && std::fabs(p.Lambda[1] - p.Lambda[0]) >= 1e-6f && p.Uni == 0;
+  return two ? 2 : 1;
+}
+
 // The phase's row count from r0 on, recorded in the table and the model.
 int close_phase_rows(Control_File_Model& m, int pattern, int phase, int r0) {
   auto& tab = table_of(m, pattern);
@@ -351,16 +368,13 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
     if (RU::Refl_Err_Flag) return fail(m, " Reflection generation failed: " + RU::Refl_Err_Text);
     report_limits(m, pattern, phase, c.L, n_gen, listing);
-    if (pp.Dlim > 0.001f && listing && p.Uni == 0) {
-      const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
-      c.L.x_max = std::min(c.L.x_max, x2);
+    if (limit_to_dmin(c, p, pp) && listing) {
       *listing << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6)
                << " Angstroms\n                                         2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
                << " degrees \n";
     }
     const int nvk = std::min<int>(ph.Nvk, static_cast<int>(ph.Kvec.size()));
-    const bool two = std::fabs(p.Lambda[1]) >= 0.001f && std::fabs(p.Lambda[1] - p.Lambda[0]) >= 1e-6f && p.Uni == 0;
-    const int nt = two ? 2 : 1;
+    const int nt = wavelength_components(p);
     const int ax = layer_axis(ph);
     bool origin_done = false;
     for (int i = 0; i < n_gen; ++i) {
@@ -467,9 +481,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
     // Profile matching from an index list starts from the observed pattern.
     c.intensity_from_pattern = std::abs(jbt) == 2 && irf == 1 && p.Uni == 0;
     c.density = reflection_density(p, ph);
-    if (pp.Dlim > 0.001f && listing && p.Uni == 0) {
-      const float x2 = 2.0f * std::asin(std::min(p.Lambda[0] / (2.0f * pp.Dlim), 1.0f)) * 180.0f / pi;
-      c.L.x_max = std::min(c.L.x_max, x2);
+    if (limit_to_dmin(c, p, pp) && listing) {
       *listing << " => Reading of reflections limited by user to d > " << fio::write_F(pp.Dlim, 14, 6)
                << " Angtroms\n                                2Theta(max) = " << fio::write_F(c.L.x_max, 14, 6)
                << " degrees \n";
@@ -529,8 +541,7 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
       }
     }
     if (magnetic_list) std::getline(in, line);
-    const bool two = std::fabs(p.Lambda[1]) >= 0.001f && std::fabs(p.Lambda[1] - p.Lambda[0]) >= 1e-6f && p.Uni == 0;
-    const int nt = two ? 2 : 1;
+    const int nt = wavelength_components(p);
     const float scale = pp.Slots.Par(1);
     Number_Stream ns{in, {}};
     for (;;) {
@@ -561,10 +572,11 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
           if (jbt == -3 || (jbt == -2 && irf == 2)) r.FF = Iobs * Iobs;
           if (p.Uni == 0 && !c.intensity_from_pattern) {
-            float corr = 1.0f;
+            // records the row's correction in CORR; the intensity is not used
+            float unused = 1.0f;
             const float sinth = std::sqrt(std::max(r.REFS[3], 0.0f));
             Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, t, q, phase, 4.0f * s * s, s * s, hp, c.M,
-                                                            sinth, corr);
+                                                            sinth, unused);
           }
         } else if (irf == 2) {
           r.REFS[2] = Iobs * lp;
