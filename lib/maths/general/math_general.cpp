@@ -183,10 +183,7 @@ bool ZbelongM(const Matrix<float>& a) {
 
 std::vector<float> Modulo_Lat(std::span<const float> u) {
   std::vector<float> r(u.size());
-  for (std::size_t i = 0; i < u.size(); ++i) {
-    const float s = u[i] + 10.0f;
-    r[i] = s - std::trunc(s);
-  }
+  for (std::size_t i = 0; i < u.size(); ++i) r[i] = Modulo_One(u[i]);
   return r;
 }
 

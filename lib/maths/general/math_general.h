@@ -96,14 +96,16 @@ bool ZbelongM(const std::array<std::array<float, N>, N>& a) {
   return true;
 }
 // Component i: (u(i) + 10) - trunc(u(i) + 10), in single precision.
+// One component of Modulo_Lat.
+inline float Modulo_One(float x) {
+  const float s = x + 10.0f;
+  return s - std::trunc(s);
+}
 std::vector<float> Modulo_Lat(std::span<const float> u);
 template <std::size_t N>
 std::array<float, N> Modulo_Lat(const std::array<float, N>& u) {
   std::array<float, N> r{};
-  for (std::size_t i = 0; i < N; ++i) {
-    const float s = u[i] + 10.0f;
-    r[i] = s - std::trunc(s);
-  }
+  for (std::size_t i = 0; i < N; ++i) r[i] = Modulo_One(u[i]);
   return r;
 }
 
