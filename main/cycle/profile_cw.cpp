@@ -435,6 +435,11 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
                                         bool want, float wdt2, Peak_Shapes::Peak_Eval_State& st,
                                         std::vector<float>& deriv, float& om_out) {
   const int nfit = static_cast<int>(deriv.size());
+  // The row and its phase's parameters, looked up only for the terms that need them.
+  const auto row_of = [&]() -> const Run_Model::Reflection_Row& {
+    return m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  };
+  const auto slots = [&]() -> const auto& { return m.In_Pattern(row_of().Phase, pattern).Slots; };
   const float delta = x - s.Pos;
   float om = 0.0f, dpos = 0.0f, dhg2 = 0.0f, dhl = 0.0f, deta = 0.0f, dhr2 = 0.0f, detaR = 0.0f, g_asym = 1.0f;
   float dsl = 0.0f, ddl = 0.0f;  // code 7: d(Omega)/d(S_L), d(Omega)/d(D_L)
@@ -516,7 +521,7 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
       dhg2 = dhg2 * g + dgH * h_g2;
       dhl = dhl * g + dgH * h_l;
       deta *= g, dhr2 *= g;
-      const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+      const auto& sl = slots();
       Adder a{deriv};
       a(sl.Num(14), sl.Code(14), -s.I * om * Fa * it);
       a(sl.Num(35), sl.Code(35), -s.I * om * Fb * it);
@@ -529,14 +534,14 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
     g_asym = g;
   }
   if (want && (s.Code == 7 || s.Code == 12)) {
-    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    const auto& sl = slots();
     Adder a{deriv};
     a(sl.Num(41), sl.Code(41), s.I * dsl * g_asym);
     a(sl.Num(42), sl.Code(42), s.I * ddl * g_asym);
   }
   if (want && s.Code == 4) {
     // Satellite weights W1 = X, W2 = Y + D_L tan(theta), offset S_L 57.29578 tan(theta).
-    const auto& sl = m.In_Pattern(m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)].Phase, pattern).Slots;
+    const auto& sl = slots();
     Adder a{deriv};
     const float f = s.I * g_asym;
     a(sl.Num(15), sl.Code(15), f * tri.W1);
@@ -546,11 +551,10 @@ __attribute__((optimize("vect-cost-model=dynamic"))) void add_row_terms(int nfit
   }
   if (want && detaR != 0.0f) {
     // The right-side mixing has its own parameters (49, 50).
-    const auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
-    const auto& sl = m.In_Pattern(row.Phase, pattern).Slots;
+    const auto& sl = slots();
     Adder a{deriv};
     a(sl.Num(49), sl.Code(49), s.I * detaR * g_asym);
-    a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row.REFS[1]);
+    a(sl.Num(50), sl.Code(50), s.I * detaR * g_asym * row_of().REFS[1]);
   }
   om_out = om;
   if (!want) return true;
@@ -618,10 +622,6 @@ void in_parallel(int n, const Job& job) {
   for (auto& th : pool) th.join();
 }
 
-// Sets up every row of the pattern before the points: blocks of rows on up
-// to `workers` threads, each row reporting into its own record; the reports
-// are then taken in row order (listing lines, width flags, and the first
-// error, which stops the pass as it would on one thread).
 // Bits of the values a row's geometry reads, in a key.
 struct Key_Writer {
   std::vector<std::uint32_t>& k;
@@ -710,6 +710,10 @@ void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work
   row_intensity(m, pattern, r, s, rep, s2, sinth);
 }
 
+// Sets up every row of the pattern before the points: blocks of rows on up
+// to `workers` threads, each row reporting into its own record; the reports
+// are then taken in row order (listing lines, width flags, and the first
+// error, which stops the pass as it would on one thread).
 bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, std::ostream* listing, int workers) {
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   const int R = static_cast<int>(rows.size());

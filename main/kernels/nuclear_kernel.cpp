@@ -249,12 +249,7 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
                                        2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
                           : 1.0f;
     const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + ht[0] + ht[1] + ht[2]);
-    float bc = 0.0f, bsin = 0.0f;
-    if (sine) {
-      bc = b * std::cos(phi), bsin = b * std::sin(phi);
-    } else {
-      bc = b * std::cos(phi);
-    }
+    const float bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
     const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
@@ -340,6 +335,13 @@ std::array<std::vector<float>, 2> atom_keys(Control_File_Model& m, int pattern, 
 
 bool all_zero(std::span<const float> d) {
   return std::all_of(d.begin(), d.end(), [](float v) { return v == 0.0f; });
+}
+
+// Row `row` (0-based) of the pattern; null when there is none.
+Run_Model::Reflection_Row* row_record(Control_File_Model& m, int pattern, int row) {
+  if (row < 0 || pattern < 1 || static_cast<int>(m.Reflections.size()) < pattern) return nullptr;
+  auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  return row < static_cast<int>(rows.size()) ? &rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
 // Rows times atoms up to which each row keeps its atoms' parts.
@@ -462,11 +464,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   }
   Nuclear_Parts out;
   float A = P_YC - P_QS, B = P_QC + P_YS;
-  Run_Model::Reflection_Row* r = nullptr;
-  if (row >= 0 && static_cast<int>(m.Reflections.size()) >= pattern) {
-    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-    if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
-  }
+  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   if (r && reads_parts(pp.Irf)) {
     const float a = r->ASFA / nfac, b = r->BSFA / nfac;
     A += a, P_YC += a, B += b, P_QC += b;
@@ -510,11 +508,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
 
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
-  Run_Model::Reflection_Row* r = nullptr;
-  if (row >= 0 && static_cast<int>(m.Reflections.size()) >= pattern) {
-    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-    if (row < static_cast<int>(rows.size())) r = &rows[static_cast<std::size_t>(row)];
-  }
+  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
   if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       !all_zero(deriv))
