@@ -137,10 +137,19 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
         out.Cycles_Failed = 1;
         return out;
       }
+    if (hooks.stop_request && !hooks.stop_request(out.Current_Cycle)) {
+      out.Cycles_Failed = 1;
+      return out;
+    }
     say(hooks, value_line(" Writing results for cycle", c));
     if (hooks.report && !hooks.report(c, status)) {
       out.Cycles_Failed = 1;
       return out;
+    }
+    if (set.NCY < out.Current_Cycle) {
+      say(hooks, value_line(" Termination forced by user at cycle", c));
+      say(hooks, " The program proceeds with final calculations");
+      break;
     }
     bool converged;
     if (!set.Shift_Convergence_Test) {

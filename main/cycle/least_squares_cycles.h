@@ -40,6 +40,9 @@ struct Cycle_Hooks {
   // The report of cycle c: applies the shifts in VX with the e.s.d.s from
   // RJAC.  Returns false when the model cannot go on (the run fails).
   std::function<bool(int c, int status)> report;
+  // Between the solution of cycle c and its report: may set current_cycle
+  // past NCY (the cycles end after this one), false to end the run as failed.
+  std::function<bool(int& current_cycle)> stop_request;
   std::function<void(const std::string&)> screen;
 };
 

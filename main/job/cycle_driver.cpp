@@ -130,7 +130,8 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   return true;
 }
 
-bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report) {
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report,
+                const std::function<bool(int& current_cycle)>& between) {
   run.Stop_Text = Refusal(m);
   if (!run.Stop_Text.empty()) return false;
   const int n = std::max(0, m.N_Refined);
@@ -186,14 +187,29 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         if (m.Main_Error) return;
       }
       Pattern_Cycle_Statistics(m, k, run.Work[static_cast<std::size_t>(k - 1)], p_prime, s);
+      m.Pattern(k).Chi2 = s.All_Points.Chi2;
       pats[i].Residual = s.Bragg_Points.Residual;
       pats[i].Points_With_Peaks = s.Bragg_Points.N;
     }
   };
+  bool forced_end = false;
+  if (between)
+    hooks.stop_request = [&](int& current) {
+      const bool go_on = between(current);
+      forced_end = current > m.NCY;
+      return go_on;
+    };
   hooks.report = [&](int c, int status) {
     float total = 0.0f;
     const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
-    return report(m, run, c, status, chi2);
+    if (!forced_end) return report(m, run, c, status, chi2);
+    // The report of the last cycle run is the final one (summary, final
+    // reliability factors), as after a normal last cycle.
+    const int ncy = m.NCY;
+    m.NCY = c;
+    const bool ok = report(m, run, c, status, chi2);
+    m.NCY = ncy;
+    return ok;
   };
   std::ostringstream none;
   std::ostream& listing = run.Listing ? *run.Listing : none;
@@ -206,14 +222,16 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   return run.Outcome.Cycles_Failed == 0 && run.Stop_Text.empty();
 }
 
-void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report) {
-  job.Least_Squares_Cycles = [&cycles, report](Control_File_Model& m, Refinement_Job::Job& j) {
+void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report, Between_Function between) {
+  job.Least_Squares_Cycles = [&cycles, report, between](Control_File_Model& m, Refinement_Job::Job& j) {
     cycles = Cycle_Run{};
     cycles.Listing = fortran_io::unit_stream(7);
     cycles.Summary = fortran_io::unit_stream(8);
     cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
     cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
-    if (Run_Cycles(m, cycles, report)) return true;
+    std::function<bool(int&)> step;
+    if (between) step = [&](int& current) { return between(m, j, cycles, current); };
+    if (Run_Cycles(m, cycles, report, step)) return true;
     j.Job_Error_Flag = !cycles.Stop_Text.empty();
     j.Job_Error_Text = cycles.Stop_Text;
     return false;

@@ -75,13 +75,22 @@ using Report_Function = std::function<bool(Control_File_Model& m, Cycle_Run& run
 // correction for serially correlated residuals first.
 bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, float chi2);
 
+// What a front end does between the solution of a cycle and its report
+// (the windowed build: its window and the stop file).  It may set
+// current_cycle past NCY: the cycles then end after this one, whose report
+// becomes the final one.  False ends the run now, with run.Stop_Text set.
+using Between_Function =
+    std::function<bool(Control_File_Model& m, Refinement_Job::Job& job, Cycle_Run& run, int& current_cycle)>;
+
 // Runs the cycles, writing through run's streams and screen.  False on an
 // abnormal end; run.Stop_Text is set when the job must stop.
-bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Report_Cycle);
+bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report = Report_Cycle,
+                const std::function<bool(int& current_cycle)>& between = {});
 
 // Sets the job's two steps: the cycles (into `cycles`, on the job's listing,
 // summary and keyword units and its screen, reporting through `report`) and
 // the final results from what the cycles left.  `cycles` must outlive the job.
-void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report = Report_Cycle);
+void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function report = Report_Cycle,
+                    Between_Function between = {});
 
 }  // namespace Cycle_Driver

@@ -167,6 +167,24 @@ bool prompt_options(std::istream& in, std::ostream& console, Series_Options& o) 
   return true;
 }
 
+// The system the program runs on: "WIN", "LIN" or "MAC".
+std::string system_word() {
+#ifdef _WIN32
+  return "WIN";
+#elif defined(__APPLE__)
+  return "MAC";
+#else
+  return "LIN";
+#endif
+}
+
+// The windowed log's platform line.
+std::string windowed_platform_line(const std::string& system_word) {
+  if (system_word == "WIN") return "        (Multi_Pattern: Windows-version - Sequential mode)";
+  if (system_word == "MAC") return "        (Multi_Pattern:  MAC OS-version - Sequential mode)";
+  return "        (Multi_Pattern:  Linux-version - Sequential mode)";
+}
+
 std::string platform_line(const std::string& system_word) {
   if (system_word == "WIN") return "           (WindowsConsole-version - Sequential mode)";
   if (system_word == "LIN") return "            (LinuxConsole-version - Sequential mode)";
@@ -197,13 +215,20 @@ std::string Numbered_Name(const std::string& text, int n, int pad) {
   return fio::format(Int_Format(n), {text, static_cast<long long>(n)});
 }
 
-bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Options& o, std::string& shown) {
+bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Options& o, std::string& shown,
+                        std::string* why) {
+  const auto fail = [why](const std::string& w) {
+    if (why) *why = w;
+    return false;
+  };
+  const std::string form = ": the form is CODE DATAFILE FIRST LAST [5 switches y/n] [count] [-temp FILE]";
   shown = text;
   std::string rest = text, data, word;
-  if (!cut_word(rest, o.Code)) return false;
-  if (!cut_word(rest, data)) return false;
+  if (!cut_word(rest, o.Code)) return fail("no data file after the control-file code \"" + o.Code + "\"" + form);
+  if (!cut_word(rest, data)) return fail("no first and last numbers after the data file \"" + data + "\"" + form);
   shown = rest;
-  if (fio::read_list(rest, {&o.First, &o.Last}).status != 0) return false;
+  if (fio::read_list(rest, {&o.First, &o.Last}).status != 0)
+    return fail("the first and last numbers cannot be read from \"" + rest + "\"" + form);
   split_data_file(data, o.Dat_Code, o.Dat_Ext);
   cut_word(rest, word);
   cut_word(rest, word);
@@ -233,7 +258,7 @@ void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed)
   const std::string pad = windowed ? "" : " ";  // the console's lines sit one column further right
   banner.push_back(pad + "      Rietveld, Profile Matching & Integrated Intensity");
   banner.push_back(pad + "           Refinement of X-ray and/or Neutron Data");
-  banner.push_back(windowed ? "        (Multi_Pattern: Windows-version - Sequential mode)" : platform_line("LIN"));
+  banner.push_back(windowed ? windowed_platform_line(system_word()) : platform_line(system_word()));
   log << "\n\n";
   for (const std::string& l : banner) log << "     " << l << '\n';
   log << (windowed ? "\n                     L O G   F I L E\n\n\n" : "\n                       L O G   F I L E\n\n\n");
@@ -261,7 +286,22 @@ int Find_Number_Width(const Series_Options& o, std::string* candidate) {
   return -1;
 }
 
-Series_Result Run_Series(Job& job, const Series_Options& o, int width, std::ostream& console, const Job_Runner& run) {
+std::string Missing_Files_Text(const Series_Options& o) {
+  const std::string ext = dotted(o.Dat_Ext);
+  const int s = o.First < o.Last ? o.First : o.Last;
+  int w = 0;
+  Int_Format_Width(s, w);
+  std::string t = Numbered_Name(o.Dat_Code, s) + ext + " not found";
+  if (w + 1 <= 8) {
+    t += " (nor " + Numbered_Name(o.Dat_Code, s, w + 1) + ext;
+    if (w + 1 < 8) t += " ... " + Numbered_Name(o.Dat_Code, s, 8) + ext;
+    t += ")";
+  }
+  return t;
+}
+
+Series_Result Run_Series(Job& job, const Series_Options& o, int width, std::ostream& console, const Job_Runner& run,
+                         const std::function<bool()>& go_on) {
   Series_Result r;
   r.Processed = o.Start_Count;
   const std::string ext = dotted(o.Dat_Ext), code = text::rtrim(o.Code);
@@ -269,6 +309,10 @@ Series_Result Run_Series(Job& job, const Series_Options& o, int width, std::ostr
   const int runs = std::abs(o.Last - o.First) + 1;
   for (int k = 0, n = o.First; k < runs; ++k, n += step) {
     const std::string name = Numbered_Name(o.Dat_Code, n, width);
+    if (go_on && !go_on()) {
+      log_line(" => Series ended by the user before " + (o.Multi_Pattern ? std::string("the next run") : name + ext));
+      break;
+    }
     if (!o.Multi_Pattern && !platform::file_exists(name + ext)) {
       log_line(" => Data file not found, not processed: " + name + ext);
       continue;
@@ -289,7 +333,7 @@ Series_Result Run_Series(Job& job, const Series_Options& o, int width, std::ostr
       return r;
     }
     ++r.Processed;
-    console << progress_line(o, name + ext, r.Processed, m.Global_Chi2) << '\n' << std::flush;
+    console << progress_line(o, name + ext, r.Processed, m.Pattern(1).Chi2) << '\n' << std::flush;
     remove_result(code + ".out");
     remove_result(code + ".sum");
     copy_results(o, m);
@@ -305,8 +349,8 @@ Series_End Sequential_Runs(Job& job, const std::string& text, bool multi_pattern
   o.Multi_Pattern = multi_pattern;
   if (text::strip(text).empty()) {
     if (!prompt_options(in, console, o)) return {true, ""};
-  } else if (std::string shown; !Parse_Command_Line(text, true, o, shown)) {
-    console << "  ==> Error in command line! cmd_line=" << shown << '\n' << std::flush;
+  } else if (std::string shown, why; !Parse_Command_Line(text, true, o, shown, &why)) {
+    console << "  ==> Error in command line! cmd_line=" << shown << '\n' << "  ==> " << why << '\n' << std::flush;
     return {true, ""};
   }
   o.Dat_Ext = dotted(o.Dat_Ext);
@@ -321,7 +365,7 @@ Series_End Sequential_Runs(Job& job, const std::string& text, bool multi_pattern
   console << " \n\n";
   const int width = Find_Number_Width(o);
   if (width < 0) {
-    console << " => Abnormal end... Illegal format of names of data files! \n"
+    console << " => Abnormal end... Illegal format of names of data files! " << Missing_Files_Text(o) << '\n'
             << " => Press <Enter> to close this session ....\n"
             << std::flush;
     read_answer(in);

@@ -52,8 +52,9 @@ struct Series_Options {
 // The command-line form "CODE DATA FIRST LAST [switches] [count] [-temp FILE]".
 // With pause_character (console) one character after the five switches turns
 // the pause off when it is "n" or "N".  False on an error, with the text that
-// follows "cmd_line=" in the error line.
-bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Options& o, std::string& shown);
+// follows "cmd_line=" in the error line and, in why, what is wrong with it.
+bool Parse_Command_Line(const std::string& text, bool pause_character, Series_Options& o, std::string& shown,
+                        std::string* why = nullptr);
 
 // The windowed command-line form keeps the starting control file CODE.pcr as
 // CODE_init_save.pcr before the runs rewrite it.
@@ -66,6 +67,9 @@ void Write_Log_Header(std::ostream& log, const Series_Options& o, bool windowed 
 // Width of the numbers in the data-file names: 0 plain, else the zero-padded
 // width.  -1 when no file is found, with the candidate name in candidate.
 int Find_Number_Width(const Series_Options& o, std::string* candidate = nullptr);
+// The names that were looked for when Find_Number_Width finds no file:
+// "scan1.dat not found (nor scan01.dat ... scan00000001.dat)".
+std::string Missing_Files_Text(const Series_Options& o);
 
 // One job of the series on a fresh model whose codes are set; the default is
 // Refinement_Job::Run_Refinement_Job(job, m, 0).
@@ -78,8 +82,11 @@ struct Series_Result {
 
 // The runs, with the job's screen on the log (which must be open on
 // Log_Unit); progress lines go to console.  width as from Find_Number_Width.
+// go_on is asked before every run: false ends the series there (a windowed
+// front end whose window was closed).  The progress line shows the Chi2 of
+// the run's first pattern, the figure of its live plot.
 Series_Result Run_Series(Refinement_Job::Job& job, const Series_Options& o, int width, std::ostream& console,
-                         const Job_Runner& run = {});
+                         const Job_Runner& run = {}, const std::function<bool()>& go_on = {});
 
 struct Series_End {
   bool Failed = false;    // command-line error, no data file or nothing processed

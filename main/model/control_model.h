@@ -206,6 +206,9 @@ struct Pattern_Record {
   std::vector<int> IWW;
   // Additional background profiles: [profile][point].
   std::vector<std::vector<float>> BKPROF;
+  // Chi2 of the pattern (all points) after the last cycle's statistics: the
+  // figure the live plot and the sequential progress lines show.
+  float Chi2 = 0.0f;
 };
 
 // Reader state that lasts from one pattern to the next within a job.

@@ -338,7 +338,7 @@ bool read_output_lines(Reader& r) {
 void apply_overrides(Control_File_Model& m, std::optional<int> plot_request) {
   if (plot_request) {
     bool any = false;
-    for (int k = 1; k <= m.Npatt; ++k) any = any || m.Pattern(k).Ls2 == 4;
+    for (int k = 1; k <= m.Npatt; ++k) any = any || std::abs(m.Pattern(k).Ls2) == 4;  // -4 also asks for the stop file
     if (!any && *plot_request == 1) m.Pattern(1).Ls2 = 4;
   }
   if (std::abs(m.Cry) >= 2) {

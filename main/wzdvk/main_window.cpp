@@ -1,10 +1,13 @@
 #include "main/wzdvk/main_window.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -24,7 +27,8 @@ namespace {
 using Pane_Output::Error_Message_Box;
 using Pane_Output::Write_Screen_Line;
 
-const char* const kDataFilter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
+const char* const kDataFilter =
+    "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml; *.xy|All files|*|";
 
 bool exists(const std::string& f) { return platform::file_exists(f); }
 
@@ -47,7 +51,7 @@ bool read_integer(const std::string& line, int& v) {
 bool Search_Data_File(Front_End& fe) {
   static const std::pair<const char*, const char*> tried[] = {
       {".dat", ".dat"}, {".uxd", ".uxd"},   {".int", ".int"},     {"1.int", ".int"},
-      {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}};
+      {".udf", ".udf"}, {".csv", ".csv"}, {".xrdml", ".xrdml"}, {".xys", ".xys"}, {".xy", ".xy"}};
   const std::string code = text::rtrim(fe.Job_Code);
   for (const auto& [suffix, ext] : tried)
     if (exists(code + suffix)) {
@@ -94,6 +98,22 @@ std::vector<std::string> Banner(const Front_End& fe) {
           " "};
 }
 
+// Between a cycle's solution and its report: the window is served; a close
+// request, or a finish request of the stop file (Ls2 = -4), makes this cycle
+// the last; a stop request ends the run.
+bool Between_Cycles(Run_Model::Control_File_Model& m, Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& run,
+                    int& current_cycle) {
+  Front_End& fe = State();
+  Serve_During_Run(fe);
+  if (fe.Close_After_Run) current_cycle = m.NCY + 1;
+  if (m.Pattern_Count() < 1 || m.Pattern(1).Ls2 != -4) return true;
+  if (Refinement_Job::Check_Stop_File(job, m, current_cycle) == 2) {
+    run.Stop_Text = "ZANDROVI INTERRUPTED";
+    return false;
+  }
+  return true;
+}
+
 // The job's steps: the cycles with the live plot after each cycle's report,
 // then the final results.
 void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
@@ -103,13 +123,12 @@ void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
     if (std::abs(mm.Pattern(1).Ls2) == 4) {
       Live_Plot::Plot_State& ps = Live_Plot::State();
       ps.Cycle_Counter = cycle;
-      const auto k = static_cast<std::size_t>(ps.Pattern - 1);
-      if (k < run.Statistics.size()) ps.Chi2 = run.Statistics[k].All_Points.Chi2;
+      if (ps.Pattern >= 1 && ps.Pattern <= mm.Pattern_Count()) ps.Chi2 = mm.Pattern(ps.Pattern).Chi2;
       Live_Plot::Live_Plot_Update(mm, cycle);
     }
     return ok;
   };
-  Cycle_Driver::Wire_Job_Steps(job, cycles, report);
+  Cycle_Driver::Wire_Job_Steps(job, cycles, report, Between_Cycles);
 }
 
 void Redraw_Plot(Front_End& fe) {
@@ -160,11 +179,78 @@ std::string Script_Handles(const std::string& text, const Front_End& fe) {
   return out;
 }
 
-// One run of a series: the job wired as a single run is.
+// One run of a series: the job wired as a single run is.  The model of the
+// last run stays for the plot's zoom and redraw after the series.
 Refinement_Job::Job_End Series_Job(Refinement_Job::Job& job, Run_Model::Control_File_Model& m) {
   Cycle_Driver::Cycle_Run cycles;
   Wire_Job(job, cycles);
-  return Refinement_Job::Run_Refinement_Job(job, m, 0);
+  const Refinement_Job::Job_End end = Refinement_Job::Run_Refinement_Job(job, m, 0);
+  State().Model = std::make_unique<Run_Model::Control_File_Model>(m);
+  return end;
+}
+
+// Served while the job writes its lines, at most every 30 ms.
+void Serve_While_Writing() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last{};
+  const Clock::time_point now = Clock::now();
+  if (now - last < std::chrono::milliseconds(30)) return;
+  last = now;
+  Serve_During_Run(State());
+}
+
+// A directory of PATH that holds an executable of that name.
+bool on_path(const std::string& program) {
+  const std::string path = platform::get_env("PATH").value_or("");
+  std::size_t a = 0;
+  while (a <= path.size()) {
+    const std::size_t b = std::min(path.find(':', a), path.size());
+    const std::string dir = b > a ? path.substr(a, b - a) : std::string(".");
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0 && platform::file_exists(dir + "/" + program)) return true;
+    a = b + 1;
+  }
+  return false;
+}
+
+const char* const Editor_Program = "ovrin";
+
+void Edit_Control_File(const Front_End& fe) {
+  const std::string pcr = text::rtrim(fe.Job_Code) + ".pcr";
+  if (!on_path(Editor_Program)) {
+    Error_Message_Box(std::string("! Edit PCR needs the control-file editor ") + Editor_Program +
+                      ", which is not installed (no program " + Editor_Program + " on the PATH) !");
+    return;
+  }
+  const std::vector<std::string> argv = {Editor_Program, pcr};
+  if (!wkit::IOsCommand(argv, wkit::CommandOption::None))
+    Error_Message_Box(std::string("! The control-file editor ") + Editor_Program + " cannot be started for " + pcr +
+                      ": " + wkit::error_text() + " !");
+  wkit::clear_error();
+}
+
+// The menu while a job runs: Exit (as the close box) only.
+void Menu_During_Run() {
+  for (int item : {Item_Load, Item_Edit, Item_Sequential, Item_Normal, Item_Run})
+    wkit::WMenuSetState(item, wkit::MenuState::Enabled, 0);
+}
+
+// A job or a series with the window served while it runs; a close asked
+// for during the run is carried out after it.
+void Run_Served(Front_End& fe, const std::function<void()>& body) {
+  fe.Running = true;
+  fe.Close_After_Run = false;
+  Menu_During_Run();
+  Pane_Output::After_Line() = Serve_While_Writing;
+  body();
+  Pane_Output::After_Line() = nullptr;
+  fe.Running = false;
+  Show_Menu_State(fe);
+  if (fe.Close_After_Run) {
+    wkit::Message close;
+    close.kind = wkit::MessageKind::CloseRequest;
+    close.window = 0;
+    wkit::post_message(close);
+  }
 }
 
 }  // namespace
@@ -256,11 +342,48 @@ void Start_Up(Front_End& fe, bool with_arguments) {
 
 void Show_Menu_State(const Front_End& fe) {
   Check_Mode(fe.Sequential_Mode);
-  wkit::WMenuSetState(Item_Run, wkit::MenuState::Enabled, text::strip(fe.Job_Code).empty() ? 0 : 1);
+  if (fe.Running) {
+    Menu_During_Run();
+    return;
+  }
+  for (int item : {Item_Load, Item_Sequential, Item_Normal, Item_Exit})
+    wkit::WMenuSetState(item, wkit::MenuState::Enabled, 1);
+  const bool runnable = !text::strip(fe.Job_Code).empty() || fe.Sequential_Mode == 1;
+  wkit::WMenuSetState(Item_Run, wkit::MenuState::Enabled, runnable ? 1 : 0);
   wkit::WMenuSetState(Item_Edit, wkit::MenuState::Enabled, fe.Control_File_Loaded ? 1 : 0);
 }
 
-void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
+void Serve_During_Run(Front_End& fe) {
+  using K = wkit::MessageKind;
+  static bool serving = false;  // a line written while serving is not served again
+  if (!fe.Running || serving) return;
+  serving = true;
+  wkit::process_events();
+  std::vector<wkit::Message> later;
+  for (wkit::Message m = wkit::peek_message(); m.kind != K::None; m = wkit::peek_message()) {
+    switch (m.kind) {
+      case K::CloseRequest:
+        if (!Messages().Take_Close_Request(m)) fe.Close_After_Run = true;
+        break;
+      case K::Command:
+        if (m.value1 == Item_Exit) fe.Close_After_Run = true;
+        else later.push_back(m);
+        break;
+      case K::ButtonDown:
+      case K::ButtonUp:
+      case K::MouseMove:
+      case K::Expose:  // the kit has repainted the window from its picture
+        break;
+      default:  // a resize is drawn after the run; each cycle draws at the pane's size
+        later.push_back(m);
+        break;
+    }
+  }
+  for (const wkit::Message& m : later) wkit::post_message(m);
+  serving = false;
+}
+
+bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
   const std::string first = args.empty() ? std::string() : args[0];
   const std::string head = text::lower(first.substr(0, 3));
   if (head == "cyc" || head == "seq") {
@@ -271,7 +394,7 @@ void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
     Check_Mode(1);
     if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
     Run_Job_With_Banner(fe);
-    return;
+    return true;
   }
   // One job: the code relative to the current directory.
   std::string arg = Strip_Quotes(first);
@@ -289,7 +412,12 @@ void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
   fe.Multi_Pattern_Flag = false;
   const std::string code = text::rtrim(fe.Job_Code);
   std::ifstream in(code + ".pcr");
-  if (!in) Error_Message_Box("! Error opening the " + code + ".pcr" + " file !");
+  // One message, and back to the menu: there is no job to run.
+  if (!in) {
+    Error_Message_Box("! Error opening the " + code + ".pcr" + " file ! (in " + text::rtrim(fe.Working_Directory) +
+                      ")");
+    return false;
+  }
   std::string line;
   for (int k = 0; k < 10 && in; ++k) {
     if (!std::getline(in, line)) break;
@@ -331,6 +459,7 @@ void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
   fe.Sequential_Mode = 0;
   Check_Mode(0);
   Run_Job_With_Banner(fe);
+  return true;
 }
 
 void Run_Job_With_Banner(Front_End& fe) {
@@ -341,8 +470,12 @@ void Run_Job_With_Banner(Front_End& fe) {
   if (fe.Sequential_Mode == 1) {
     if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
     fe.Model.reset();
-    Sequential_Windowed::Sequential_Runs(fe.Sequential_Line, fe.Multi_Pattern_Flag,
-                                         fe.Series_Runner ? fe.Series_Runner : Series_Job);
+    const Sequential_Runs::Job_Runner run = fe.Series_Runner ? fe.Series_Runner : Series_Job;
+    auto go_on = [&fe] { return !fe.Close_After_Run; };
+    Run_Served(fe, [&] {
+      if (fe.Chosen_Series) Sequential_Windowed::Run_Series(fe.Sequential_Line, *fe.Chosen_Series, run, go_on);
+      else Sequential_Windowed::Sequential_Runs(fe.Sequential_Line, fe.Multi_Pattern_Flag, run, go_on);
+    });
   } else {
     for (const std::string& l : Banner(fe)) Write_Screen_Line(l);
     Refinement_Job::Job job;
@@ -358,7 +491,8 @@ void Run_Job_With_Banner(Front_End& fe) {
     m.Multi_Pattern_Seq = fe.Multi_Pattern_Flag;
     m.Pattern(1).Dat_Name = fe.Data_Code;
     m.Pattern(1).Dat_Ext = fe.Data_Ext;
-    const Refinement_Job::Job_End end = Refinement_Job::Run_Refinement_Job(job, m, 0);
+    Refinement_Job::Job_End end;
+    Run_Served(fe, [&] { end = Refinement_Job::Run_Refinement_Job(job, m, 0); });
     if (end.Stopped) {
       Write_Screen_Line(end.Text);
       Pane_Output::Stop_Warning_Box(end.Text, 1);
@@ -391,7 +525,11 @@ void Choose_Job_Files(Front_End& fe, bool& cancelled) {
   fe.Multi_Pattern_Flag = false;
   const std::string name = text::rtrim(fe.Job_Code);
   std::ifstream in(name);
-  if (!in) Error_Message_Box("! error opening the " + name + " file !");
+  if (!in) {
+    Error_Message_Box("! error opening the " + name + " file !");
+    cancelled = true;
+    return;
+  }
   std::string line;
   if (in && !std::getline(in, line)) Error_Message_Box("! Error reading the " + name + " file !");
   bool found = false;
@@ -428,23 +566,27 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
   switch (msg.kind) {
     case K::Command:
       switch (msg.value1) {
+        // Load chooses the files (or the series) of the next run; Run runs.
         case Item_Load:
           if (fe.Sequential_Mode == 1) {
             fe.Sequential_Line.clear();
-            Run_Job_With_Banner(fe);
-            fe.Control_File_Loaded = true;
+            Sequential_Runs::Series_Options o;
+            if (Sequential_Windowed::Choose_Series("", fe.Multi_Pattern_Flag, o)) {
+              fe.Chosen_Series = o;
+              fe.Job_Code = o.Code;
+              fe.Control_File_Loaded = true;
+            }
           } else {
             bool cancelled = false;
             Choose_Job_Files(fe, cancelled);
             if (!cancelled) {
+              fe.Chosen_Series.reset();
               fe.Control_File_Loaded = true;
-              Show_Menu_State(fe);
-              Run_Job_With_Banner(fe);
             }
           }
           break;
         case Item_Run:
-          if (text::strip(fe.Job_Code).empty()) break;
+          if (text::strip(fe.Job_Code).empty() && fe.Sequential_Mode != 1) break;
           Write_Settings(fe);
           Run_Job_With_Banner(fe);
           break;
@@ -456,12 +598,7 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
           Check_Mode(fe.Sequential_Mode);
           break;
         case Item_Edit:
-          if (fe.Control_File_Loaded) {
-            const std::vector<std::string> argv = {"ovrin", text::rtrim(fe.Job_Code) + ".pcr"};
-            if (!wkit::IOsCommand(argv, wkit::CommandOption::None))
-              Error_Message_Box("! Cannot start ovrin: " + wkit::error_text() + " !");
-            wkit::clear_error();
-          }
+          if (fe.Control_File_Loaded) Edit_Control_File(fe);
           break;
         default:
           break;
@@ -506,8 +643,8 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
         fe.Current_Y = msg.y;
       }
       return true;
-    case K::Resize:
-      if (plot && msg.window == fe.Panes.plot) Redraw_Plot(fe);
+    case K::Resize:  // of the main window or of its plot pane
+      if (plot && (msg.window == 0 || msg.window == fe.Panes.plot)) Redraw_Plot(fe);
       return true;
     case K::CloseRequest:
       return Messages().Take_Close_Request(msg);
@@ -554,8 +691,7 @@ int Main_Window_Program(const std::vector<std::string>& args) {
     std::exit(wkit::script_failed() ? 2 : status);
   };
   if (!args.empty()) {
-    Handle_Command_Line(fe, args);
-    fe.Control_File_Loaded = true;
+    if (Handle_Command_Line(fe, args)) fe.Control_File_Loaded = true;
     Show_Menu_State(fe);
   }
   while (Handle_Message(fe, wkit::wait_message())) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ struct Front_End {
   wkit::Panes Panes;
   std::unique_ptr<Run_Model::Control_File_Model> Model;  // of the last run
   Sequential_Runs::Job_Runner Series_Runner;  // one run of a series (empty: the refinement job)
+  std::optional<Sequential_Runs::Series_Options> Chosen_Series;  // by "Load" in sequential mode
+  // While a job runs: its window is served between cycles and lines; the
+  // close box (or Exit) ends the cycles after the current one, and the
+  // program leaves when the run is over.
+  bool Running = false;
+  bool Close_After_Run = false;
 };
 Front_End& State();
 
@@ -57,12 +64,19 @@ bool Write_Settings(Front_End& fe);
 // Platform, suite directory, settings, shorten factor (no window).
 void Start_Up(Front_End& fe, bool with_arguments);
 // The command line (arguments present): sequential start or one job.
-void Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args);
+// False when nothing was started (the control file cannot be opened).
+bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args);
 void Run_Job_With_Banner(Front_End& fe);
 void Choose_Job_Files(Front_End& fe, bool& cancelled);
 // Menu state from the front end: check marks of the mode, Run and Edit PCR
-// enabled once a control file is known.
+// enabled once a control file is known (Run also in sequential mode, where
+// it asks for the series when none is chosen).  While a job runs only Exit
+// is enabled: it acts as the close box.
 void Show_Menu_State(const Front_End& fe);
+// What came in while a job computes: repaints, the close box (and Exit),
+// which ends the cycles after the current one; pointer messages are dropped
+// (the plot is drawn anew every cycle), the rest waits for the end of the run.
+void Serve_During_Run(Front_End& fe);
 // One message of the loop; false when the loop ends.
 bool Handle_Message(Front_End& fe, const wkit::Message& message);
 

@@ -36,15 +36,19 @@ void Append_Pane_Text(const std::string& text) {
   wkit::WindowSelect(keep);
 }
 
+std::function<void()>& After_Line() {
+  static std::function<void()> f;
+  return f;
+}
+
 void Write_Channel_Line(const std::string& line) {
   if (Output_Channel() == Screen_Channel) {
     Append_Pane_Text(line);
-    return;
-  }
-  if (std::ostream* o = fio::unit_stream(Output_Channel())) {
+  } else if (std::ostream* o = fio::unit_stream(Output_Channel())) {
     *o << line << '\n';
     o->flush();
   }
+  if (After_Line()) After_Line()();
 }
 
 std::ostream& Pane_Stream() {

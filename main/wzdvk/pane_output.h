@@ -46,6 +46,9 @@ class Pane_Buffer : public std::streambuf {
 };
 // A line already composed: to the pane or to the output channel.
 void Write_Channel_Line(const std::string& line);
+// Called after every line written (empty: nothing): the front end serves
+// its window from here while a job runs.
+std::function<void()>& After_Line();
 // The stream over a Pane_Buffer.
 std::ostream& Pane_Stream();
 

@@ -104,17 +104,14 @@ bool series_options(const std::string& line, bool& multi_pattern, SR::Series_Opt
     }
     if (o.Dat_Code.find("multi_pattern") != std::string::npos) multi_pattern = o.Multi_Pattern = true;
     if (o.Dat_Ext.empty()) o.Dat_Ext = ".dat";
-  } else if (std::string shown; !SR::Parse_Command_Line(line, false, o, shown)) {
+  } else if (std::string shown, why; !SR::Parse_Command_Line(line, false, o, shown, &why)) {
     Write_Screen_Line("  ==> Error in command line! cmd_line=" + shown);
-    Pane_Output::Stop_Warning_Box("Zandrovi stopped!", 1);
+    Pane_Output::Stop_Warning_Box("Zandrovi stopped! Error in the sequential command line: " + why, 1);
     return false;
   }
   o.Pause = false;
   if (!o.Dat_Ext.empty() && o.Dat_Ext[0] != '.') o.Dat_Ext = "." + o.Dat_Ext;
-  if (text::strip(o.Code).empty()) return false;
-  if (std::string why; !SR::Save_Starting_Control_File(o.Code, &why))
-    Write_Screen_Line(" Cannot save the starting control file: " + why);
-  return true;
+  return !text::strip(o.Code).empty();
 }
 
 void write_series_end(const SR::Series_Result& r, const SR::Series_Options& o) {
@@ -147,18 +144,33 @@ bool Sequential_Options_Dialog(SR::Series_Options& o) {
   }
 }
 
-void Sequential_Runs(const std::string& text, bool& multi_pattern, const SR::Job_Runner& run) {
+bool Choose_Series(const std::string& text, bool& multi_pattern, SR::Series_Options& o) {
+  Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
+  o = SR::Series_Options{};
+  return series_options(text::strip(text), multi_pattern, o);
+}
+
+void Sequential_Runs(const std::string& text, bool& multi_pattern, const SR::Job_Runner& run,
+                     const std::function<bool()>& go_on) {
+  SR::Series_Options o;
+  if (Choose_Series(text, multi_pattern, o)) Run_Series(text, o, run, go_on);
+}
+
+void Run_Series(const std::string& text, const SR::Series_Options& o, const SR::Job_Runner& run,
+                const std::function<bool()>& go_on) {
   Pane_Output::Output_Channel() = Pane_Output::Screen_Channel;
   const std::string line = text::strip(text);
-  SR::Series_Options o;
-  if (!series_options(line, multi_pattern, o) || !open_log(o)) return;
+  // The control file as it was before the runs rewrite it.
+  if (std::string why; !SR::Save_Starting_Control_File(o.Code, &why))
+    Write_Screen_Line(" Cannot save the starting control file: " + why);
+  if (!open_log(o)) return;
   write_pane_banner();
   std::string candidate;
   const int width = SR::Find_Number_Width(o, &candidate);
   if (width < 0) {
     Write_Screen_Line("  Command line: " + line);
     Write_Screen_Line("  Initial file name: " + candidate);
-    Error_Message_Box("Abnormal end... Illegal format of data files' names!: " + candidate);
+    Error_Message_Box("Abnormal end... Illegal format of data files' names!: " + SR::Missing_Files_Text(o));
     SR::Close_Series_Log(Pane_Output::Pane_Stream());
     return;
   }
@@ -166,7 +178,7 @@ void Sequential_Runs(const std::string& text, bool& multi_pattern, const SR::Job
   Refinement_Job::Job job;
   job.Read_User_Line = [] { return Pane_Output::Read_User_Line(); };
   job.Value_Form = Refinement_Job::Message_Form::Windowed;
-  const SR::Series_Result r = SR::Run_Series(job, o, width, Pane_Output::Pane_Stream(), run);
+  const SR::Series_Result r = SR::Run_Series(job, o, width, Pane_Output::Pane_Stream(), run, go_on);
   if (r.Stop.Stopped) {
     Write_Screen_Line(r.Stop.Text);
     SR::Close_Series_Log(Pane_Output::Pane_Stream());

@@ -1,5 +1,6 @@
 // Message boxes and the file and folder selectors.  Under a script they take
 // their answers from the script and never wait.
+#include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -71,7 +72,6 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
     return first;
   };
   if (state().script_on) {
-    std::string unused;
     int a = 2;
     if (state().started) {
       // Only built when the script photographs it.
@@ -87,7 +87,12 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
         if (!shot) return answered(2);
       }
     }
-    if (!scripted_answer(ScriptStep::Kind::Box, unused, a)) return answered(2);
+    std::string expected;
+    if (!scripted_answer(ScriptStep::Kind::Box, expected, a)) return answered(2);
+    if (!expected.empty() && text.find(expected) == std::string::npos && title.find(expected) == std::string::npos) {
+      fail_script("message box \"" + title + "\" shows \"" + text + "\", not \"" + expected + "\"");
+      return answered(2);
+    }
     if (a != 1 && !(a == 2 && buttons == BoxButtons::YesNo)) {
       fail_script("message box \"" + title + "\" has no answer " + std::to_string(a));
       return answered(2);
@@ -105,25 +110,53 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
   return answered(box.clickedButton() == first ? 1 : 2);
 }
 
-std::vector<std::string> selector_filters(const std::string& filter) {
-  std::vector<std::string> out;
+namespace {
+
+// The pairs of a filter: the text and its patterns.
+std::vector<std::pair<std::string, std::vector<std::string>>> filter_pairs(const std::string& filter) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
   std::size_t pos = 0;
   while (pos < filter.size()) {
     const auto a = filter.find('|', pos);
     if (a == std::string::npos) break;
     auto b = filter.find('|', a + 1);
     if (b == std::string::npos) b = filter.size();
-    std::string patterns;
+    std::vector<std::string> patterns;
     std::size_t p = a + 1;
     while (p < b) {
       auto q = filter.find(';', p);
       if (q == std::string::npos || q > b) q = b;
       const std::string one = trimmed(filter.substr(p, q - p));
-      if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+      if (!one.empty()) patterns.push_back(one);
       p = q + 1;
     }
-    out.push_back(trimmed(filter.substr(pos, a - pos)) + " (" + patterns + ")");
+    out.emplace_back(trimmed(filter.substr(pos, a - pos)), patterns);
     pos = b + 1;
+  }
+  return out;
+}
+
+// Whether one of the filter's pairs lists the file (no filter lists all).
+bool shown_by(const std::string& filter, const std::string& path) {
+  const auto pairs = filter_pairs(filter);
+  if (pairs.empty()) return true;
+  const QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
+  for (const auto& [text, patterns] : pairs) {
+    QStringList p;
+    for (const auto& one : patterns) p << QString::fromStdString(one);
+    if (p.isEmpty() || QDir::match(p, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> selector_filters(const std::string& filter) {
+  std::vector<std::string> out;
+  for (const auto& [text, patterns] : filter_pairs(filter)) {
+    std::string joined;
+    for (const auto& one : patterns) joined += (joined.empty() ? "" : " ") + one;
+    out.push_back(text + " (" + joined + ")");
   }
   return out;
 }
@@ -138,6 +171,10 @@ bool WSelectFile(const std::string& filter, SelectOption options, std::string& p
     if (chosen.empty()) return answered(2), false;
     if (has_option(options, SelectOption::MustExist) && !platform::file_exists(chosen)) {
       fail_script("selector \"" + title + "\": " + chosen + " does not exist");
+      return answered(2), false;
+    }
+    if (!save && !shown_by(filter, chosen)) {
+      fail_script("selector \"" + title + "\": its filter \"" + filter + "\" does not show " + chosen);
       return answered(2), false;
     }
     if (save && has_option(options, SelectOption::OverwritePrompt) && platform::file_exists(chosen) &&

@@ -720,6 +720,12 @@ Message peek_message() {
   return m;
 }
 
+void process_events() {
+  if (!state().started) return;
+  settle();
+  while (run_steps_after_wait()) settle();
+}
+
 void post_message(const Message& m) { push(m); }
 void clear_messages() { state().queue.clear(); }
 std::size_t queued_messages() { return state().queue.size(); }

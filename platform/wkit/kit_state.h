@@ -164,6 +164,9 @@ void push(const Message& m);
 void fail_script(const std::string& why);
 // Runs the next event step of the script; false when none is left.
 bool run_script_step();
+// When the head of the script is a wait step whose text the text pane shows:
+// takes it and runs the event steps after it; false when it is not.
+bool run_steps_after_wait();
 // Saves the widget as drawn (children included) to a PNG file.
 bool save_widget_picture(QWidget* widget, const std::string& path);
 // While the head of the script is "snapshot modal FILE", saves the widget

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 #include "platform/wkit/kit_state.h"
 
 namespace wkit {
@@ -46,12 +48,20 @@ Qt::MouseButton qt_button(int b) {
   }
 }
 
+// The text of the window's editor, replacing the file whole.
+bool save_editor_text(int window, const std::string& file) {
+  auto it = state().editors.find(window);
+  if (it == state().editors.end() || !it->second) return false;
+  return platform::replace_file(file, it->second->toPlainText().toStdString() + "\n");
+}
+
 // A snapshot named .svg, .ps, .eps, .jpg or .jpeg is the window's drawn
 // picture in that form; any other name gets the window as on screen
 // (widgets included) as PNG.  The program's drawing selection is kept.
 bool snapshot(int window, const std::string& file) {
   const std::size_t dot = file.find_last_of('.');
   const std::string ext = dot == std::string::npos ? "" : text::lower(file.substr(dot + 1));
+  if (ext == "txt") return save_editor_text(window, file);
   if (ext != "svg" && ext != "ps" && ext != "eps" && ext != "jpg" && ext != "jpeg")
     return save_window_picture(window, file);
   State& s = state();
@@ -120,6 +130,10 @@ bool run_step(const ScriptStep& st, std::string& why) {
         return false;
       }
       return true;
+    case ScriptStep::Kind::Wait:
+      if (text_pane_text().find(st.text) != std::string::npos) return true;
+      why = "the text pane does not show \"" + st.text + "\" and nothing is running";
+      return false;
     case ScriptStep::Kind::Close: {
       Window* w = find_window(st.window);
       if (!w) {
@@ -134,7 +148,25 @@ bool run_step(const ScriptStep& st, std::string& why) {
   return false;
 }
 
+// Steps a program computing can take: those a person does unasked.
+bool event_step(ScriptStep::Kind k) {
+  using K = ScriptStep::Kind;
+  return k == K::Menu || k == K::Drag || k == K::Click || k == K::Snapshot || k == K::Close;
+}
+
 }  // namespace
+
+bool run_steps_after_wait() {
+  State& s = state();
+  if (!s.script_on || s.script_failed || s.script_pos >= s.script.size()) return false;
+  const ScriptStep& head = s.script[s.script_pos];
+  if (head.kind != ScriptStep::Kind::Wait || text_pane_text().find(head.text) == std::string::npos) return false;
+  ++s.script_pos;
+  while (!s.script_failed && s.script_pos < s.script.size() && event_step(s.script[s.script_pos].kind) &&
+         run_script_step()) {
+  }
+  return !s.script_failed;
+}
 
 bool run_script_step() {
   State& s = state();
@@ -250,9 +282,13 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       st.kind = K::Field;
       ok = to_int(w[1], st.id) && to_int(w[2], st.dialog);
       st.text = rest(3);
-    } else if (k == "box" && w.size() == 2) {
+    } else if (k == "box" && w.size() >= 2) {
       st.kind = K::Box;
       ok = to_int(w[1], st.id);
+      st.text = rest(2);
+    } else if (k == "wait" && w.size() >= 2) {
+      st.kind = K::Wait;
+      st.text = rest(1);
     } else if (k == "selector") {
       st.kind = K::Selector;
       st.text = rest(1);

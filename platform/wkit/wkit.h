@@ -241,6 +241,13 @@ bool message_enabled(MessageKind kind);
 Message wait_message();
 // Next message when one is queued (Qt events processed first), else kind None.
 Message peek_message();
+// For a program that computes for long (a job between its cycles, or as it
+// writes its lines): the kit repaints and lays out the windows and turns the
+// input that came into messages in the queue, without waiting.  Under a
+// script, a wait step at its head whose text the text pane now shows is
+// taken, and the event steps after it run (up to the next wait step or
+// answer step).
+void process_events();
 void post_message(const Message& m);
 void clear_messages();
 std::size_t queued_messages();
@@ -398,12 +405,13 @@ bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int
 
 // ---- Script driver
 struct ScriptStep {
-  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close };
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait };
   Kind kind = Kind::Close;
   int id = 0;          // menu item, button id, field id, box answer, mouse button
   int dialog = 0;      // dialog of a button or field
   int window = 0;      // window of a drag, click or snapshot
-  std::string text;    // field value, selector answer (empty: cancelled), snapshot file
+  std::string text;    // field value, selector answer (empty: cancelled), snapshot file,
+                       // text the box must show, text a wait step waits for
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
 };
 using Script = std::vector<ScriptStep>;
@@ -418,13 +426,19 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 }
 
 // A script from text, one step a line ('#' starts a comment):
-//   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER |
+//   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
-//   snapshot WINDOW FILE | close WINDOW
+//   snapshot WINDOW FILE | close WINDOW | wait TEXT
+// A box step with TEXT answers only a box whose title or text holds it.  A
+// selector's PATH must be a file that its filter shows (open selectors).
 // A snapshot FILE ending in .svg, .ps, .eps, .jpg or .jpeg saves the window's
-// drawn picture in that form, any other the window as on screen as PNG.
+// drawn picture in that form, .txt the text of its editor, any other the
+// window as on screen as PNG.
 // "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
 // message box that is waiting for its scripted answer.
+// "wait TEXT" holds the script until the text pane shows TEXT: the steps
+// after it run while the program computes (process_events).  Met when the
+// program waits for a message, it is passed; unmet then, the script fails.
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);

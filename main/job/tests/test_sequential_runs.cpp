@@ -129,7 +129,7 @@ struct Fake_Job {
       m.Nph = phases;
       m.Npatt = patterns;
       for (int i = 2; i <= patterns; ++i) m.Pattern(i).Dat_Name = "multi_" + std::to_string(i);
-      m.Global_Chi2 = 1.0f + 0.25f * static_cast<float>(runs.size());
+      m.Pattern(1).Chi2 = 1.0f + 0.25f * static_cast<float>(runs.size());
       const std::string C = m.Job_Code, tag = "from " + runs.back() + "\n";
       for (const char* e : {".out", ".sum", ".prf", "1.hkl", "2.hkl", "_1.dis", "1.mic", "_1.prf", "_2.prf"})
         touch(C + e, tag);
@@ -224,8 +224,10 @@ TEST(SequentialSeries, NothingToRunAndAStoppedRun) {
     EXPECT_TRUE(r.end.Failed);
     EXPECT_EQ(r.end.Stop_Text, "END ");
     EXPECT_TRUE(r.fake.runs.empty());
-    EXPECT_EQ(r.console.str(), " \n\n => Abnormal end... Illegal format of names of data files! \n"
-                             " => Press <Enter> to close this session ....\n");
+    // The names looked for are given.
+    EXPECT_EQ(r.console.str(), " \n\n => Abnormal end... Illegal format of names of data files! "
+                               "none4.dat not found (nor none04.dat ... none00000004.dat)\n"
+                               " => Press <Enter> to close this session ....\n");
     ASSERT_TRUE(Close_Series_Log(r.console));
   }
   {
@@ -317,7 +319,9 @@ TEST(SequentialConsole, CommandLineErrorsAndTheEndStatus) {
   std::istringstream in;
   std::ostringstream out;
   EXPECT_EQ(Console_Program::Console_Main({"seq", "code"}, in, out), 1);
-  EXPECT_EQ(out.str(), "  ==> Error in command line! cmd_line=code\n");
+  EXPECT_EQ(out.str(), "  ==> Error in command line! cmd_line=code\n"
+                       "  ==> no data file after the control-file code \"code\": the form is CODE DATAFILE FIRST LAST "
+                       "[5 switches y/n] [count] [-temp FILE]\n");
   std::ostringstream out_dir;
   EXPECT_EQ(Console_Program::Console_Main({"seq", "nodir/code", "d", "1", "2"}, in, out_dir), 1);
   EXPECT_EQ(out_dir.str().find("  ==> Error opening the log file nodir/code.log: "), 0u) << out_dir.str();

@@ -534,7 +534,7 @@ struct Fake_Job {
     return [this](Refinement_Job::Job&, Run_Model::Control_File_Model& m) {
       data_codes.push_back(m.Pattern(1).Dat_Name + m.Pattern(1).Dat_Ext);
       m.Nph = phases;
-      m.Global_Chi2 = 1.5f;
+      m.Pattern(1).Chi2 = 1.5f;
       const std::string c = m.Job_Code;
       for (const std::string& f : {c + ".out", c + ".sum", c + ".prf"}) std::ofstream(f) << "run\n";
       for (int j = 1; j <= phases; ++j) {
@@ -604,7 +604,7 @@ TEST_F(SequentialDialog, SeriesCasesRunTheFilesTheyName) {
     EXPECT_FALSE(fs::exists("code.out"));
     EXPECT_FALSE(fs::exists("code.sum"));
     const std::string log = test_support::file_text("code.log");
-    EXPECT_NE(log.find("(Multi_Pattern: Windows-version - Sequential mode)"), std::string::npos);
+    EXPECT_NE(log.find("(Multi_Pattern:  Linux-version - Sequential mode)"), std::string::npos);
     EXPECT_NE(log.find(" => Analysis of data files of code: " + c.data), std::string::npos);
     EXPECT_NE(wkit::text_pane_text().find("Number of processed files:" + fortran_io::write_I(int(c.runs.size()), 8)),
               std::string::npos);
