@@ -106,7 +106,7 @@ bool series_options(const std::string& line, bool& multi_pattern, SR::Series_Opt
     if (o.Dat_Ext.empty()) o.Dat_Ext = ".dat";
   } else if (std::string shown, why; !SR::Parse_Command_Line(line, false, o, shown, &why)) {
     Write_Screen_Line("  ==> Error in command line! cmd_line=" + shown);
-    Pane_Output::Stop_Warning_Box("Zandrovi stopped! Error in the sequential command line: " + why, 1);
+    Pane_Output::Stop_Warning_Box("Zandrovi stopped!\nError in the sequential command line: " + why, 1);
     return false;
   }
   o.Pause = false;
