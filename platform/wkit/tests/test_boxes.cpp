@@ -170,6 +170,17 @@ TEST_F(Boxes, ScriptedSelectorsCheckExistenceAndAskBeforeOverwriting) {
   EXPECT_EQ(fs::canonical(platform::current_directory()), fs::canonical(dir));
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
 
+  // A box answered only when it shows the text; a file the filter hides
+  // cannot be chosen.
+  wkit::set_script({wkit::script_step(K::Box, 1, 0, "no phase"), wkit::script_step(K::Box, 1, 0, "no phase")});
+  EXPECT_EQ(wkit::WMessageBox(BoxButtons::Ok, BoxIcon::Stop, 1, "Fatal: no phase", "Stop"), 1);
+  EXPECT_EQ(wkit::WMessageBox(BoxButtons::Ok, BoxIcon::Stop, 1, "Fatal: no atom", "Stop"), 2);
+  EXPECT_NE(wkit::script_failure().find("shows \"Fatal: no atom\""), std::string::npos) << wkit::script_failure();
+  wkit::set_script({wkit::script_step(K::Selector, 0, 0, pcr), wkit::script_step(K::Selector, 0, 0, pcr)});
+  EXPECT_TRUE(wkit::WSelectFile("Data files|*.dat; *.PCR|", SelectOption::MustExist, path, "Data"));
+  EXPECT_FALSE(wkit::WSelectFile("Data files|*.dat; *.xy|", SelectOption::MustExist, path, "Data"));
+  EXPECT_NE(wkit::script_failure().find("does not show"), std::string::npos) << wkit::script_failure();
+
   wkit::set_script({wkit::script_step(K::Selector, 0, 0, missing)});
   EXPECT_FALSE(wkit::WSelectFile("Control files|*.pcr|", SelectOption::MustExist, path, "Load"));
   EXPECT_TRUE(wkit::script_failed());

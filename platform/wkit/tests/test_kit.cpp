@@ -440,6 +440,35 @@ TEST_F(Kit, ScriptFeedsMenuDragAndCloseThenEnds) {
   EXPECT_FALSE(wkit::script_failed());
 }
 
+// A program computing lets the kit work: a wait step holds the steps after
+// it until the pane shows its text, then they run there, up to an answer
+// step, which stays for the question that asks for it.
+TEST_F(Kit, WaitStepsRunWhileTheProgramComputes) {
+  wkit::Script steps;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("wait CYCLE: 2\nmenu 40001\nclose 0\nbox 1 Stop\nwait never shown\n", steps, why))
+      << why;
+  wkit::set_script(steps);
+  wkit::text_pane_append(" => CYCLE: 1");
+  wkit::process_events();
+  EXPECT_EQ(wkit::queued_messages(), 0u) << "ran before the pane showed the text";
+  wkit::text_pane_append(" => CYCLE: 2");
+  wkit::process_events();
+  const auto got = drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].kind, MessageKind::Command);
+  EXPECT_EQ(got[1].kind, MessageKind::CloseRequest);
+  wkit::ScriptStep answer;
+  ASSERT_TRUE(wkit::take_script_answer(K::Box, answer));
+  EXPECT_EQ(answer.text, "Stop");
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  // Unmet when the program waits: nothing can show it any more.
+  EXPECT_EQ(wkit::wait_message().kind, MessageKind::CloseRequest);
+  EXPECT_TRUE(wkit::script_failed());
+  EXPECT_NE(wkit::script_failure().find("never shown"), std::string::npos);
+  wkit::text_pane_clear();
+}
+
 TEST_F(Kit, ScriptFailsOnADisabledItemOrAQuestionWithoutAnswer) {
   wkit::set_script({step(K::Menu, 40003), step(K::Menu, 40001)});
   EXPECT_EQ(wkit::wait_message().kind, MessageKind::CloseRequest);
