@@ -1,5 +1,6 @@
 #include "main/wzdvk/main_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -374,7 +375,11 @@ void Serve_During_Run(Front_End& fe) {
       case K::MouseMove:
       case K::Expose:  // the kit has repainted the window from its picture
         break;
-      default:  // a resize is drawn after the run; each cycle draws at the pane's size
+      case K::Resize:  // drawn once after the run; each cycle draws at the pane's size
+        if (std::none_of(later.begin(), later.end(), [](const wkit::Message& l) { return l.kind == K::Resize; }))
+          later.push_back(m);
+        break;
+      default:
         later.push_back(m);
         break;
     }
