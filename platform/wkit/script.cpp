@@ -130,6 +130,12 @@ bool run_step(const ScriptStep& st, std::string& why) {
       QCoreApplication::sendEvent(w->top, &ev);
       return true;
     }
+    case ScriptStep::Kind::Resize:
+      if (!window_resize(st.window, int(st.x1), int(st.y1))) {
+        why = "cannot resize window " + std::to_string(st.window) + ": " + error_text();
+        return false;
+      }
+      return true;
   }
   return false;
 }
@@ -272,6 +278,11 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
     } else if (k == "close" && w.size() == 2) {
       st.kind = K::Close;
       ok = to_int(w[1], st.window);
+    } else if (k == "resize" && w.size() == 4) {
+      st.kind = K::Resize;
+      int width = 0, height = 0;
+      ok = to_int(w[1], st.window) && to_int(w[2], width) && to_int(w[3], height) && width > 0 && height > 0;
+      st.x1 = float(width), st.y1 = float(height);
     } else {
       return bad("unknown step or wrong number of words: " + line);
     }
