@@ -506,8 +506,8 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
         fe.Current_Y = msg.y;
       }
       return true;
-    case K::Resize:
-      if (plot && msg.window == fe.Panes.plot) Redraw_Plot(fe);
+    case K::Resize:  // the kit reports it for the main window, whose panes follow it
+      if (plot && (msg.window == 0 || msg.window == fe.Panes.plot)) Redraw_Plot(fe);
       return true;
     case K::CloseRequest:
       return Messages().Take_Close_Request(msg);
