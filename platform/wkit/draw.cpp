@@ -31,7 +31,7 @@ struct Pen {
   float char_width = 0, char_height = 0;  // character size in fractions of the area; 0: `height` holds
   bool hold = false;
   bool overlay = false;
-  bool clipped = false;                 // a clip rectangle is set
+  bool clipped = false;                      // a clip rectangle is set
   float cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;  // its corners in graphics units
 
   static QFont font_of(int family, int height) {
