@@ -36,6 +36,103 @@ int Points(const Run_Model::Pattern_Record& r) {
   return static_cast<int>(n);
 }
 
+// Observed, calculated and difference values with the difference's zero
+// line.  The intensities stay above Ymin, clear of the ticks below them at
+// any zoom; everything else stays inside the frame (the clip is left on).
+void Curves(const Control_File_Model& m, bool integrated, bool redraw) {
+  const Plot_Limits_Type& l = State().Plot_Limits;
+  const int p = State().Pattern;
+  const Run_Model::Pattern_Record& r = m.Pattern(p);
+  const int n = Points(r);
+  const float ybot = Bottom(l), ytop = Top(l), zero = l.Ymin - 2 * l.Ystep;
+  // Values far off the plot are held a few heights away, so that their
+  // pixels stay small numbers; the clip cuts every curve at its edge.
+  const float span = ytop - ybot;
+  auto held = [&](float y) { return std::clamp(y, ybot - 4 * span, ytop + 4 * span); };
+  std::vector<float> px, obs, calc, diff;
+  for (int i = 1; i <= n; ++i) {
+    const float x = r.TXV[i - 1];
+    if (x < l.Xmin || x > l.Xmax) continue;
+    const float yc = i <= static_cast<int>(r.YC.size()) ? r.YC[i - 1] : 0.0f;
+    const float bg = (!integrated && !redraw && m.Cry == 0) ? Background_Model::Background_At_Point(m, i, p) : 0.0f;
+    px.push_back(x);
+    obs.push_back(held(r.Y[i - 1]));
+    calc.push_back(held(yc + bg));
+    diff.push_back(held(zero + r.Y[i - 1] - yc - bg));
+  }
+  float fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0, foot_x = 0, foot = 0;
+  wkit::IPgUnitsToGrUnits(l.Xmin, ybot, fx1, fy1);
+  wkit::IPgUnitsToGrUnits(l.Xmax, ytop, fx2, fy2);
+  wkit::IPgUnitsToGrUnits(l.Xmin, l.Ymin, foot_x, foot);
+  wkit::IGrClipRectangle(fx1, foot, fx2, fy2);
+  wkit::IGrLineType(wkit::LineType::Solid);
+  wkit::IGrColourN(kRed);
+  wkit::IPgMarkerPlot(px, obs);
+  wkit::IGrColourN(kBlack);
+  if (integrated) wkit::IPgMarkerPlot(px, calc);
+  else wkit::IPgLinePlot(px, calc);
+  wkit::IGrClipRectangle(fx1, fy1, fx2, fy2);
+  wkit::IGrColourN(kBlue);
+  if (integrated) wkit::IPgMarkerPlot(px, diff);
+  else wkit::IPgLinePlot(px, diff);
+  float a = 0, b = 0, c = 0, d = 0;
+  wkit::IPgUnitsToGrUnits(l.Xmin, zero, a, b);
+  wkit::IPgUnitsToGrUnits(l.Xmax, zero, c, d);
+  wkit::IGrMoveTo(a, b);
+  wkit::IGrLineTo(c, d);
+}
+
+// One green tick per reflection inside the x range, at its position with the
+// zero and shift terms of its pattern and phase.
+void Reflection_Ticks(const Control_File_Model& m) {
+  const Plot_Limits_Type& l = State().Plot_Limits;
+  const int p = State().Pattern;
+  const Run_Model::Pattern_Record& r = m.Pattern(p);
+  wkit::IGrColourN(kGreen);
+  std::vector<float> tx, ty;  // one polyline, broken after each tick
+  const float t = l.Ystep / static_cast<float>(std::max(4, m.Nph + 1));
+  if (p >= 1 && p <= static_cast<int>(m.Reflections.size())) {
+    for (const Run_Model::Reflection_Row& row : m.Reflections[static_cast<std::size_t>(p - 1)].Rows) {
+      const int ph = row.Phase;
+      const float pos = row.REFS[1];
+      if (!(l.Xmin < pos && pos < l.Xmax)) continue;
+      float s = 0;
+      if (r.Uni == 0 && ph >= 1 && ph <= m.Nph) {
+        const auto& sl = m.In_Pattern(ph, p).Slots;
+        const float th = pos / 2 / 57.2958f;
+        const float cc = (r.Job == 1 || r.Job == 3) ? std::cos(2 * th) : std::cos(th);
+        s = sl.Par(95) + (r.Glb[2] + sl.Par(97)) * std::sin(2 * th) + (r.Glb[1] + sl.Par(96)) * cc;
+      } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
+        s = -r.Glb[0];
+      }
+      const float x = pos + r.Glb[0] + s;
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      wkit::IPgUnitsToGrUnits(x, l.Ymin - ph * t, x1, y1);
+      wkit::IPgUnitsToGrUnits(x, l.Ymin - (ph + 2) * t, x2, y2);
+      tx.insert(tx.end(), {x1, x2, kNaN});
+      ty.insert(ty.end(), {y1, y2, kNaN});
+    }
+  }
+  wkit::IGrPolyLine(tx, ty);
+}
+
+// White rectangles over the excluded regions, the full height of the plot.
+void Excluded_Regions(const Run_Model::Pattern_Record& r) {
+  const Plot_Limits_Type& l = State().Plot_Limits;
+  wkit::IGrColourN(kWhite);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  const int nex = std::min<int>(r.Nex, static_cast<int>(std::min(r.Excl_Low.size(), r.Excl_High.size())));
+  for (int k = 0; k < nex; ++k) {
+    const float lo = std::max(l.Xmin, r.Excl_Low[k]), hi = std::min(l.Xmax, r.Excl_High[k]);
+    if (hi <= l.Xmin || lo >= l.Xmax) continue;
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    wkit::IPgUnitsToGrUnits(lo, Bottom(l), ax, ay);
+    wkit::IPgUnitsToGrUnits(hi, Top(l), bx, by);
+    wkit::IGrRectangle(ax, ay, bx, by);
+  }
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+}
+
 void Axes_And_Titles(const Control_File_Model& m, bool drawable) {
   const int p = State().Pattern;
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
@@ -135,16 +232,15 @@ std::string Title_Line(const Control_File_Model& m) {
     t = "Temperature: " + fio::write_F(r.TSAMP, 8, 2) + "    Cycle:" + fio::write_I(State().Cycle_Counter, 3) +
         "     Chi2:" + chi2 + name;
   else t = "Cycle:" + fio::write_I(State().Cycle_Counter, 3) + "     Chi2:" + chi2 + name;
-  return text::rtrim(t.substr(0, 120));
+  t = text::rtrim(t.substr(0, 120));
+  // The pattern's Chi2 over all its points, not the global one of the run.
+  if (m.Cry != 3) t += "  (all points)";
+  return t;
 }
 
 void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
   Plot_State& st = State();
   if (st.Pane < 0) return;
-  const Plot_Limits_Type l = st.Plot_Limits;
-  const int p = st.Pattern;
-  const Run_Model::Pattern_Record& r = m.Pattern(p);
-  const int n = Points(r);
   wkit::IGrSelect(wkit::SelectKind::Window, st.Pane);
   if (st.Plot_Bitmap >= 1) wkit::WBitmapDestroy(st.Plot_Bitmap);
   st.Plot_Bitmap = wkit::WBitmapCreate(wkit::window_width(st.Pane), wkit::window_height(st.Pane));
@@ -153,78 +249,16 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw) {
   wkit::IGrAreaClear();
   wkit::WGrTextFont(0, 0, 0.004f, 0.005f);
   wkit::WGrTextFont(101, 0, 0.01f, 0.01f);  // of the marker plots
-  const bool drawable = Drawable(l);
+  const bool drawable = Drawable(st.Plot_Limits);
   if (drawable) {
-    const float ybot = Bottom(l), ytop = Top(l), zero = l.Ymin - 2 * l.Ystep;
-    std::vector<float> px, obs, calc, diff;
-    auto clip = [&](float y) { return std::clamp(y, ybot, ytop); };
-    const bool integrated = Integrated_Rule(m, p) && r.Ipr >= 0;
-    for (int i = 1; i <= n; ++i) {
-      const float x = r.TXV[i - 1];
-      if (x < l.Xmin || x > l.Xmax) continue;
-      const float yc = i <= static_cast<int>(r.YC.size()) ? r.YC[i - 1] : 0.0f;
-      const float bg = (!integrated && !redraw && m.Cry == 0) ? Background_Model::Background_At_Point(m, i, p) : 0.0f;
-      px.push_back(x);
-      obs.push_back(clip(r.Y[i - 1]));
-      calc.push_back(clip(yc + bg));
-      diff.push_back(clip(zero + r.Y[i - 1] - yc - bg));
-    }
-    wkit::IGrLineType(wkit::LineType::Solid);
-    wkit::IGrColourN(kRed);
-    wkit::IPgMarkerPlot(px, obs, 4);
-    wkit::IGrColourN(kBlack);
-    if (integrated) wkit::IPgMarkerPlot(px, calc, 4);
-    else wkit::IPgLinePlot(px, calc);
-    wkit::IGrColourN(kBlue);
-    if (integrated) wkit::IPgMarkerPlot(px, diff, 4);
-    else wkit::IPgLinePlot(px, diff);
-    float a = 0, b = 0, c = 0, d = 0;
-    wkit::IPgUnitsToGrUnits(l.Xmin, zero, a, b);
-    wkit::IPgUnitsToGrUnits(l.Xmax, zero, c, d);
-    wkit::IGrMoveTo(a, b);
-    wkit::IGrLineTo(c, d);
+    const Run_Model::Pattern_Record& r = m.Pattern(st.Pattern);
+    const bool integrated = Integrated_Rule(m, st.Pattern) && r.Ipr >= 0;
+    Curves(m, integrated, redraw);
     if (!integrated && !(r.Ipr < 0 && m.Cry != 0)) {
-      // Reflection ticks.
-      wkit::IGrColourN(kGreen);
-      std::vector<float> tx, ty;  // one polyline, broken after each tick
-      const float t = l.Ystep / static_cast<float>(std::max(4, m.Nph + 1));
-      if (p >= 1 && p <= static_cast<int>(m.Reflections.size())) {
-        for (const Run_Model::Reflection_Row& row : m.Reflections[static_cast<std::size_t>(p - 1)].Rows) {
-          const int ph = row.Phase;
-          const float pos = row.REFS[1];
-          if (!(l.Xmin < pos && pos < l.Xmax)) continue;
-          float s = 0;
-          if (r.Uni == 0 && ph >= 1 && ph <= m.Nph) {
-            const auto& sl = m.In_Pattern(ph, p).Slots;
-            const float th = pos / 2 / 57.2958f;
-            const float cc = (r.Job == 1 || r.Job == 3) ? std::cos(2 * th) : std::cos(th);
-            s = sl.Par(95) + (r.Glb[2] + sl.Par(97)) * std::sin(2 * th) + (r.Glb[1] + sl.Par(96)) * cc;
-          } else if (r.Uni == 1 && ph >= 1 && ph <= m.Nph && m.In_Pattern(ph, p).Npr_Phase == 10) {
-            s = -r.Glb[0];
-          }
-          const float x = pos + r.Glb[0] + s;
-          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-          wkit::IPgUnitsToGrUnits(x, l.Ymin - ph * t, x1, y1);
-          wkit::IPgUnitsToGrUnits(x, l.Ymin - (ph + 2) * t, x2, y2);
-          tx.insert(tx.end(), {x1, x2, kNaN});
-          ty.insert(ty.end(), {y1, y2, kNaN});
-        }
-      }
-      wkit::IGrPolyLine(tx, ty);
-      // Excluded regions.
-      wkit::IGrColourN(kWhite);
-      wkit::IGrFillPattern(wkit::FillStyle::Solid);
-      const int nex = std::min<int>(r.Nex, static_cast<int>(std::min(r.Excl_Low.size(), r.Excl_High.size())));
-      for (int k = 0; k < nex; ++k) {
-        const float lo = std::max(l.Xmin, r.Excl_Low[k]), hi = std::min(l.Xmax, r.Excl_High[k]);
-        if (hi <= l.Xmin || lo >= l.Xmax) continue;
-        float ax = 0, ay = 0, bx = 0, by = 0;
-        wkit::IPgUnitsToGrUnits(lo, ybot, ax, ay);
-        wkit::IPgUnitsToGrUnits(hi, ytop, bx, by);
-        wkit::IGrRectangle(ax, ay, bx, by);
-      }
-      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+      Reflection_Ticks(m);
+      Excluded_Regions(r);
     }
+    wkit::IGrClipOff();
   }
   Axes_And_Titles(m, drawable);
   wkit::IGrSelect(wkit::SelectKind::Window, st.Pane);

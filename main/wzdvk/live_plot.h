@@ -42,7 +42,8 @@ void Live_Plot_Draw(const Control_File_Model& m, bool redraw);
 // Sets the frame up when needed, then draws when cycle > 0.
 void Live_Plot_Update(const Control_File_Model& m, int cycle);
 
-// The title line of the picture.
+// The title line of the picture; its Chi2 is that of the plotted pattern
+// over all its non-excluded points, which the title says after the line.
 std::string Title_Line(const Control_File_Model& m);
 
 // Limits that can be drawn: finite, Xmin < Xmax and Ystep > 0.

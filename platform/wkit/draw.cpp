@@ -31,6 +31,8 @@ struct Pen {
   float char_width = 0, char_height = 0;  // character size in fractions of the area; 0: `height` holds
   bool hold = false;
   bool overlay = false;
+  bool clipped = false;                      // a clip rectangle is set
+  float cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;  // its corners in graphics units
 
   static QFont font_of(int family, int height) {
     QFont f(QString::fromLatin1(font_family(family)));
@@ -52,7 +54,8 @@ struct Surface {
   Record* record = nullptr;
   const Frame* frame = nullptr;
   Canvas* canvas = nullptr;  // null for a bitmap
-  QRectF clip;               // the drawing area in pixels; null when it is the whole picture
+  QRectF area;               // the drawing area in pixels; null when it is the whole picture
+  QRectF clip;               // where drawing shows: the area and the clip rectangle; null for all
 
   explicit operator bool() const { return image != nullptr; }
 
@@ -89,8 +92,20 @@ Surface target(const char* what) {
     set_error(std::string(what) + ": the selected window has no drawing surface");
     return s;
   }
-  s.clip = area_in_pixels(*s.frame, *s.image);
+  s.area = s.clip = area_in_pixels(*s.frame, *s.image);
+  if (pen().clipped) {
+    const QRectF r = QRectF(s.at(pen().cx1, pen().cy1), s.at(pen().cx2, pen().cy2)).normalized();
+    const QRectF whole(0, 0, s.image->width(), s.image->height());
+    s.clip = r & (s.area.isNull() ? whole : s.area);
+    // Nothing shows: a rectangle off the picture (a null one would mean no clipping).
+    if (s.clip.isEmpty()) s.clip = QRectF(-2, -2, 1, 1);
+  }
   return s;
+}
+
+// The drawing area in pixels, the whole picture when none is set.
+QRectF area_rect(const Surface& s) {
+  return s.area.isNull() ? QRectF(0, 0, s.image->width(), s.image->height()) : s.area;
 }
 
 bool finite(std::initializer_list<float> v) {
@@ -184,8 +199,7 @@ float char_height_units() {
   if (!s) return 0;
   const double span = s.frame->uy2 - s.frame->uy1;
   if (pen().char_height > 0) return float(pen().char_height * span);
-  const double area = s.clip.isNull() ? s.image->height() : s.clip.height();
-  return float(QFontMetricsF(pen().font).height() / area * span);
+  return float(QFontMetricsF(pen().font).height() / area_rect(s).height() * span);
 }
 
 const char* font_family(int family) {
@@ -231,12 +245,12 @@ void IGrFillPattern(FillStyle f) { pen().fill = f; }
 bool IGrAreaClear() {
   const Surface s = target("IGrAreaClear");
   if (!s) return false;
-  if (s.clip.isNull()) {
+  if (s.area.isNull()) {
     s.image->fill(Qt::white);
     s.record->clear();
   } else {
-    QPainter(s.image).fillRect(s.clip, Qt::white);
-    add(s, Primitive::Kind::Clear);
+    QPainter(s.image).fillRect(s.area, Qt::white);
+    add(s, Primitive::Kind::Clear).clip = s.area;
   }
   show(s);
   return true;
@@ -298,25 +312,65 @@ bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y) {
   return true;
 }
 
-bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size) {
-  const Surface s = target("IGrMarkers");
+namespace {
+
+// Crosses of half-width hx and half-height hy pixels centred on the points.
+bool draw_markers(const char* what, const std::vector<float>& x, const std::vector<float>& y,
+                  std::function<void(const Surface&, double&, double&)> half) {
+  const Surface s = target(what);
   if (!s) return false;
-  if (x.size() != y.size()) return set_error("IGrMarkers: x and y differ in length"), false;
-  const double h = std::max(1, size) / 2.0;
+  if (x.size() != y.size()) return set_error(std::string(what) + ": x and y differ in length"), false;
+  double hx = 1, hy = 1;
+  half(s, hx, hy);
   Primitive& rec = add(s, Primitive::Kind::Markers);
-  rec.size = h;
+  rec.size = hy;
+  rec.stretch = hx / hy;
   rec.points.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
     if (std::isfinite(x[i]) && std::isfinite(y[i])) rec.points.push_back(s.at(x[i], y[i]));
   std::vector<QLineF> strokes;
   strokes.reserve(2 * rec.points.size());
   for (const QPointF& q : rec.points) {
-    strokes.emplace_back(q + QPointF(-h, 0), q + QPointF(h, 0));
-    strokes.emplace_back(q + QPointF(0, -h), q + QPointF(0, h));
+    strokes.emplace_back(q + QPointF(-hx, 0), q + QPointF(hx, 0));
+    strokes.emplace_back(q + QPointF(0, -hy), q + QPointF(0, hy));
   }
   paint(s, [&](QPainter& p) { p.drawLines(strokes.data(), int(strokes.size())); });
   return true;
 }
+
+}  // namespace
+
+bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size) {
+  return draw_markers("IGrMarkers", x, y, [size](const Surface&, double& hx, double& hy) {
+    hx = hy = std::max(1, size) / 2.0;
+  });
+}
+
+namespace detail {
+// A character cell of the current font: a relative character size is a share
+// of the drawing area, a font given in pixels its own line height and average
+// character width.
+bool character_markers(const std::vector<float>& x, const std::vector<float>& y) {
+  return draw_markers("IPgMarkerPlot", x, y, [](const Surface& s, double& hx, double& hy) {
+    const QRectF area = area_rect(s);
+    const QFontMetricsF own(pen().font);
+    const double h = pen().char_height > 0 ? pen().char_height * area.height() : own.height();
+    const double w = pen().char_width > 0 ? pen().char_width * area.width() : own.averageCharWidth();
+    hx = std::max(0.5, w / 2);
+    hy = std::max(0.5, h / 2);
+  });
+}
+}  // namespace detail
+
+bool IGrClipRectangle(float x1, float y1, float x2, float y2) {
+  if (!finite({x1, y1, x2, y2})) return false;
+  Pen& p = pen();
+  p.clipped = true;
+  p.cx1 = x1, p.cy1 = y1, p.cx2 = x2, p.cy2 = y2;
+  return true;
+}
+
+void IGrClipOff() { pen().clipped = false; }
 
 bool WGrTextFont(int family, int height) {
   if (family < 101 || family > 104) return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
@@ -350,7 +404,7 @@ QFont text_font(const Surface& s, double& stretch, double& pixel_size) {
     pixel_size = pen().height;
     return pen().font;
   }
-  const QRectF area = s.clip.isNull() ? QRectF(0, 0, s.image->width(), s.image->height()) : s.clip;
+  const QRectF area = area_rect(s);
   const double cell_per_pixel = QFontMetricsF(Pen::font_of(pen().family, 100)).height() / 100;
   const int px = std::max(1, int(std::lround(pen().char_height * area.height() / cell_per_pixel)));
   const QFont f = Pen::font_of(pen().family, px);

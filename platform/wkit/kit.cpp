@@ -404,6 +404,15 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   const int total = std::max(size1, 0) + std::max(size2, 0);
   const int span = style == SplitStyle::SideBySide ? s.root->width() : s.root->height();
   if (total > 0) split->setSizes({span * std::max(size1, 0) / total, span * std::max(size2, 0) / total});
+  // Moving the divider resizes the panes but not the window: say so.
+  QObject::connect(split, &QSplitter::splitterMoved, canvas, [ph, canvas](int, int) {
+    Message m;
+    m.kind = MessageKind::Resize;
+    m.window = ph;
+    m.value1 = canvas->width();
+    m.value2 = canvas->height();
+    push(m);
+  });
   s.root->setCentralWidget(split);  // deletes the root's own canvas
   s.splitter = split;
   s.text = text;

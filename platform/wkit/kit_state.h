@@ -155,6 +155,9 @@ void paint_shapes(QPainter& painter, const Record& shapes);
 // graphics units of the selected window or bitmap.
 FillStyle fill_style();
 float char_height_units();
+// Markers one character cell of the current font wide and high, at points
+// in graphics units.
+bool character_markers(const std::vector<float>& x, const std::vector<float>& y);
 // Family name of a text font 101-104.
 const char* font_family(int family);
 // The pixels of an image as a picture.

@@ -128,9 +128,10 @@ std::string svg(const QImage& image, const Record& record) {
       }
       case Primitive::Kind::Markers: {
         body += "<path" + svg_stroke(p) + " d=\"";
-        const std::string across = "h" + num(2 * p.size), down = "v" + num(2 * p.size);
+        const double half_width = p.size * p.stretch;
+        const std::string across = "h" + num(2 * half_width), down = "v" + num(2 * p.size);
         for (const QPointF& q : p.points)
-          body += "M" + num(q.x() - p.size + 0.5) + " " + num(q.y() + 0.5) + across + "M" + num(q.x() + 0.5) + " " +
+          body += "M" + num(q.x() - half_width + 0.5) + " " + num(q.y() + 0.5) + across + "M" + num(q.x() + 0.5) + " " +
                   num(q.y() - p.size + 0.5) + down;
         body += "\"/>\n";
         ++i;
@@ -205,7 +206,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "\n%%Creator: Telkora wkit\n%%BoundingBox: 0 0 " + w + " " + h +
                     "\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n"
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
-                    "/X {2 copy exch mh add exch M ph 0 rlineto mh add M 0 ph rlineto} bind def\n"
+                    "/X {2 copy exch mw add exch M pw 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
                     "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
@@ -251,7 +252,8 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
         break;
       }
       case Primitive::Kind::Markers: {
-        out += "/mh " + num(-p.size) + " def /ph " + num(2 * p.size) + " def\n";
+        out += "/mw " + num(-p.size * p.stretch) + " def /pw " + num(2 * p.size * p.stretch) + " def /mh " +
+               num(-p.size) + " def /ph " + num(2 * p.size) + " def\n";
         std::size_t k = 0;
         for (const QPointF& q : p.points) {
           out += num(q.x() + 0.5) + " " + num(q.y() + 0.5) + " X\n";

@@ -112,11 +112,11 @@ void IPgUnitsFromGrUnits(float gx, float gy, float& x, float& y) {
   y = p.y1 + (gy - b) / (t - b) * (p.y2 - p.y1);
 }
 
-bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y, int size) {
+bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y) {
   if (x.size() != y.size()) return set_error("IPgMarkerPlot: x and y differ in length"), false;
   std::vector<float> gx, gy;
   to_graphics(x, y, gx, gy);
-  return IGrMarkers(gx, gy, size);
+  return character_markers(gx, gy);
 }
 
 bool IPgLinePlot(const std::vector<float>& x, const std::vector<float>& y) {

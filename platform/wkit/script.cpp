@@ -144,6 +144,12 @@ bool run_step(const ScriptStep& st, std::string& why) {
       QCoreApplication::sendEvent(w->top, &ev);
       return true;
     }
+    case ScriptStep::Kind::Resize:
+      if (!window_resize(st.window, int(st.x1), int(st.y1))) {
+        why = "cannot resize window " + std::to_string(st.window) + ": " + error_text();
+        return false;
+      }
+      return true;
   }
   return false;
 }
@@ -151,7 +157,7 @@ bool run_step(const ScriptStep& st, std::string& why) {
 // Steps a program computing can take: those a person does unasked.
 bool event_step(ScriptStep::Kind k) {
   using K = ScriptStep::Kind;
-  return k == K::Menu || k == K::Drag || k == K::Click || k == K::Snapshot || k == K::Close;
+  return k == K::Menu || k == K::Drag || k == K::Click || k == K::Snapshot || k == K::Close || k == K::Resize;
 }
 
 }  // namespace
@@ -308,6 +314,11 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
     } else if (k == "close" && w.size() == 2) {
       st.kind = K::Close;
       ok = to_int(w[1], st.window);
+    } else if (k == "resize" && w.size() == 4) {
+      st.kind = K::Resize;
+      int width = 0, height = 0;
+      ok = to_int(w[1], st.window) && to_int(w[2], width) && to_int(w[3], height) && width > 0 && height > 0;
+      st.x1 = float(width), st.y1 = float(height);
     } else {
       return bad("unknown step or wrong number of words: " + line);
     }

@@ -165,6 +165,11 @@ bool IGrRectangle(float x1, float y1, float x2, float y2);
 bool IGrPolyLine(const std::vector<float>& x, const std::vector<float>& y);
 // A small cross of `size` pixels at each point.
 bool IGrMarkers(const std::vector<float>& x, const std::vector<float>& y, int size = 5);
+// Clips later drawing on whichever window or bitmap is drawn on to a
+// rectangle in its graphics units, within its drawing area, until
+// IGrClipOff.  Clearing the area is not clipped.
+bool IGrClipRectangle(float x1, float y1, float x2, float y2);
+void IGrClipOff();
 // Text font: 101 fixed, 102 sans, 103 serif, 104 the fallback sans; the
 // height (the font's pixel size) in pixels.
 bool WGrTextFont(int family, int height);
@@ -199,9 +204,10 @@ bool IPgArea(float x1, float y1, float x2, float y2);
 bool IPgUnits(float x1, float y1, float x2, float y2);
 void IPgUnitsToGrUnits(float x, float y, float& gx, float& gy);
 void IPgUnitsFromGrUnits(float gx, float gy, float& x, float& y);
-// One data set in the current colour and line type: crosses of `size`
-// pixels, or connected lines (a point that is not a number breaks them).
-bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y, int size = 5);
+// One data set in the current colour and line type: crosses one character
+// cell of the current font wide and high, or connected lines (a point that
+// is not a number breaks them).
+bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y);
 bool IPgLinePlot(const std::vector<float>& x, const std::vector<float>& y);
 // The frame of the plotting area.
 bool IPgBorder();
@@ -405,14 +411,14 @@ bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int
 
 // ---- Script driver
 struct ScriptStep {
-  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait };
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize };
   Kind kind = Kind::Close;
   int id = 0;          // menu item, button id, field id, box answer, mouse button
   int dialog = 0;      // dialog of a button or field
-  int window = 0;      // window of a drag, click or snapshot
+  int window = 0;      // window of a drag, click, snapshot or resize
   std::string text;    // field value, selector answer (empty: cancelled), snapshot file,
                        // text the box must show, text a wait step waits for
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1)
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1); resize to x1 by y1 pixels
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
@@ -428,9 +434,10 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // A script from text, one step a line ('#' starts a comment):
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
-//   snapshot WINDOW FILE | close WINDOW | wait TEXT
+//   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT
 // A box step with TEXT answers only a box whose title or text holds it.  A
 // selector's PATH must be a file that its filter shows (open selectors).
+// A resize gives the top-level window of WINDOW that size in pixels.
 // A snapshot FILE ending in .svg, .ps, .eps, .jpg or .jpeg saves the window's
 // drawn picture in that form, .txt the text of its editor, any other the
 // window as on screen as PNG.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QStyle>
 #include <QTest>
 
@@ -325,6 +326,20 @@ TEST_F(Kit, CloseResizeAndExposeMessages) {
       EXPECT_EQ(m.window, 0);
       EXPECT_EQ(m.value1, 900);
       EXPECT_EQ(m.value2, 650);
+    }
+  EXPECT_TRUE(resized);
+
+  // Dragging the divider between the panes resizes the plot pane alone.
+  auto* split = qobject_cast<QSplitter*>(plot_widget()->parentWidget());
+  ASSERT_NE(split, nullptr);
+  split->setSizes({300, 600});
+  QMetaObject::invokeMethod(split, "splitterMoved", Q_ARG(int, 300), Q_ARG(int, 1));
+  resized = false;
+  for (const auto& m : drain())
+    if (m.kind == MessageKind::Resize && m.window == panes.plot) {
+      resized = true;
+      EXPECT_EQ(m.value1, wkit::window_width(panes.plot));
+      EXPECT_GT(m.value1, 500);
     }
   EXPECT_TRUE(resized);
 
