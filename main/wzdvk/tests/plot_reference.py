@@ -91,7 +91,9 @@ W, H = float(root.get("width")), float(root.get("height"))
 # Refined values of the run (the rewritten control file).
 zero = numbers_after(pcr, "!  Zero")[0]
 cell = numbers_after(pcr, "!     a          b         c")[:6]
-wavelength = numbers_after(pcr, "! Lambda1")[0]
+# One tick per reflection and wavelength component (two when Lambda2 differs).
+lambda1, lambda2 = numbers_after(pcr, "! Lambda1")[:2]
+wavelengths = [lambda1] + ([lambda2] if lambda2 >= 0.001 and abs(lambda2 - lambda1) >= 1e-6 else [])
 thmin, _, thmax = numbers_after(pcr, "!NCY")[6:9]
 
 group = next(line.split("<--")[0].strip() for line in pcr if "<--Space group symbol" in line)
@@ -166,9 +168,11 @@ for d in paths.get(GREEN, []):
         ticks.append(x1)
 uc = uctbx.unit_cell(cell)
 cs = crystal.symmetry(unit_cell=uc, space_group_symbol=group)
-d_min = wavelength / (2 * math.sin(math.radians(xmax / 2)))
-stored = [uc.two_theta(hkl, wavelength, deg=True)
-          for hkl in miller.build_set(cs, anomalous_flag=False, d_min=d_min * 0.999).indices()]
+stored = []
+for wavelength in wavelengths:
+    d_min = wavelength / (2 * math.sin(math.radians(xmax / 2)))
+    stored += [uc.two_theta(hkl, wavelength, deg=True)
+               for hkl in miller.build_set(cs, anomalous_flag=False, d_min=d_min * 0.999).indices()]
 stored = [s for s in stored if xmin < s < xmax]
 expected = sorted({round(s, 4) + zero for s in stored})
 ref.check(len(ticks) == len(stored), f"{len(ticks)} ticks for {len(stored)} cctbx reflections")
