@@ -35,16 +35,25 @@ bool stop_closing(Control_File_Model& m, const std::string& text) {
 }
 
 // ---- What a header promises and what the points hold ----------------------
-std::string file_of(const Control_File_Model& m, int n) { return Data_File_Name(m, n); }
+// A value of a message: fixed notation without trailing zeros where that
+// reads well, else the general form.
+std::string number_text(float x) {
+  const float a = std::abs(x);
+  if (!(a == 0.0f || (a >= 1.0e-4f && a < 1.0e7f))) return text::strip(fio::write_G(x, 14, 6));
+  std::string t = text::strip(fio::write_F(x, 24, 6));
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t += '0';
+  return t;
+}
 
 bool header_error(Control_File_Model& m, int n, const std::string& what) {
-  return stop_closing(m, " Error in the header of the data file " + file_of(m, n) + ": " + what);
+  return stop_closing(m, " Error in the header of the data file " + Data_File_Name(m, n) + ": " + what);
 }
 
 // A step that is not a positive number stops the read.
 bool header_step(Control_File_Model& m, int n, float step) {
   if (std::isfinite(step) && step > 0.0f) return true;
-  return header_error(m, n, "the step is " + text::strip(fio::write_G(step, 14, 6)) + "; it must be positive");
+  return header_error(m, n, "the step is " + number_text(step) + "; it must be positive");
 }
 
 // The points of a range, the integer part of (thmax - thmin)/step + add in
@@ -54,9 +63,9 @@ bool header_range(Control_File_Model& m, int n, float thmin, float step, float t
   if (!header_step(m, n, step)) return false;
   const float v = (thmax - thmin) / step + add;
   if (!std::isfinite(thmin) || !std::isfinite(thmax) || !(v >= 1.0f))
-    return header_error(m, n, "the range " + text::strip(fio::write_G(thmin, 14, 6)) + " to " +
-                                  text::strip(fio::write_G(thmax, 14, 6)) + " with the step " +
-                                  text::strip(fio::write_G(step, 14, 6)) + " holds no point");
+    return header_error(m, n, "the range " + number_text(thmin) + " to " +
+                                  number_text(thmax) + " with the step " +
+                                  number_text(step) + " holds no point");
   const float top = static_cast<float>(std::numeric_limits<int>::max() / 2);
   npts = static_cast<int>(std::min(v, top));
   return true;
@@ -71,13 +80,14 @@ bool header_points(Control_File_Model& m, int n, int npts) {
 // range) promised is read as far as it goes, with a warning.
 void short_data_warning(Control_File_Model& m, int n, int read, long long promised, const std::string& by) {
   if (read >= promised) return;
-  const std::string w = " Warning! The data file " + file_of(m, n) + " holds " + std::to_string(read) + " points where " +
+  const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " holds " + std::to_string(read) + " points where " +
                         by + " promises " + std::to_string(promised) + ": is the file complete?";
   Listing(w);
   Run_Model::Write_Screen_Line(m, w);
 }
 
-// Counts caught by a format's zero-count rule in the read under way.
+// Counts caught by a format's zero-count rule in the read under way (scratch
+// of one call of Read_Intensity_Data, which sets it to 0 on entry).
 int zero_counts = 0;
 
 // The test of a format's zero-count rule (a count below the limit, or at it
@@ -90,18 +100,16 @@ bool zero_rule(float y, float limit, bool inclusive) {
   return caught;
 }
 
-std::string x_text(float x) { return text::strip(fio::write_G(x, 14, 6)); }
-
 bool bad_point(Control_File_Model& m, int n, int i, float x, const std::string& what) {
-  return stop_closing(m, " " + what + " at point " + std::to_string(i) + " (x = " + x_text(x) + ") of the data file " +
-                             file_of(m, n));
+  return stop_closing(m, " " + what + " at point " + std::to_string(i) + " (x = " + number_text(x) + ") of the data file " +
+                             Data_File_Name(m, n));
 }
 
 // Every point read must have a finite x, count and variance; the first
 // that has not stops the read.
 bool check_points(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
-  if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + file_of(m, n));
+  if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + Data_File_Name(m, n));
   for (int i = 1; i <= p.NPTS; ++i) {
     const float x = p.TXV[at(i)], y = p.Y[at(i)], v = p.VAR[at(i)];
     if (!std::isfinite(x)) return bad_point(m, n, i, x, "An x value that is not a number");
@@ -114,7 +122,7 @@ bool check_points(Control_File_Model& m, int n) {
 
 void zero_count_line(Control_File_Model& m, int n) {
   if (zero_counts == 0) return;
-  const std::string l = " Points with a zero, negative or NaN count in the data file " + file_of(m, n) + " (zero-count rule):" +
+  const std::string l = " Points with a zero, negative or NaN count in the data file " + Data_File_Name(m, n) + " (zero-count rule):" +
                         fio::write_I(zero_counts, 8);
   Listing(l);
   Run_Model::Write_Screen_Line(m, l);
@@ -140,7 +148,7 @@ bool read_free(std::span<float> out) { return Read_Free_Values(Data_Unit, out); 
 // The read-failure stop of a block of values that ended early, with what
 // was read of it.
 bool short_block(Control_File_Model& m, int n, std::size_t got, std::size_t wanted, const char* what) {
-  return stop_closing(m, Read_Failure + "(data file " + file_of(m, n) + ": " + std::to_string(got) + " of " +
+  return stop_closing(m, Read_Failure + "(data file " + Data_File_Name(m, n) + ": " + std::to_string(got) + " of " +
                              std::to_string(wanted) + " " + what + " could be read)");
 }
 
@@ -347,7 +355,7 @@ bool read_ins8(Control_File_Model& m, int n) {
   // points without a standard deviation take their count as variance.
   short_data_warning(m, n, static_cast<int>(ny), p.NPTS, "the range of its header");
   if (e == 0 && ns < np) {
-    const std::string w = " Warning! The data file " + file_of(m, n) + " gives " + std::to_string(ns) + " of " +
+    const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " gives " + std::to_string(ns) + " of " +
                           std::to_string(np) + " standard deviations; the others are taken as the square root of the count";
     Listing(w);
     Run_Model::Write_Screen_Line(m, w);
@@ -495,7 +503,7 @@ bool read_ins10(Control_File_Model& m, int n) {
     p.Step = static_cast<float>(d / c);
     if (!(p.Step > 0.0f))
       return stop_closing(m, " The x values of the data file " + file + " do not increase (mean step " +
-                                 x_text(p.Step) + ")");
+                                 number_text(p.Step) + ")");
     return true;
   }
   // Re-sampled at the constant step by natural cubic splines.
@@ -1256,8 +1264,8 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
   }
   if (!ok || !check_points(m, n)) return false;
   if (p.Ins == 10 && range_step > 0.0f && range_end > range_start && p.Thmax < range_end - 1.5f * range_step) {
-    const std::string w = " Warning! The data file " + file_of(m, n) + " ends at x = " + x_text(p.Thmax) +
-                          ", before the end " + x_text(range_end) + " of the range in the control file: is the file complete?";
+    const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " ends at x = " + number_text(p.Thmax) +
+                          ", before the end " + number_text(range_end) + " of the range in the control file: is the file complete?";
     Listing(w);
     Run_Model::Write_Screen_Line(m, w);
   }
