@@ -1,6 +1,9 @@
 #include "platform/os.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -140,6 +143,11 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
     }
     ::fchmod(fd, mode_for(path));
     ::close(fd);
+    // An interrupt from here on removes the half-written copy.
+    struct Registered {
+      int slot;
+      ~Registered() { release_temp_file(slot); }
+    } registered{register_temp_file(tmp)};
     bool ok = false;
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -195,6 +203,57 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
       error);
   if (!ok && !read_ok) set_error(error, "reading '" + from + "' failed; '" + to + "' was left as it was");
   return ok;
+}
+
+// ---- Interrupts
+
+namespace {
+
+// Written only outside the handler; the handler reads a name only after its
+// flag is set, and a name is never changed while its flag is set.
+constexpr int Temp_Slots = 64;
+char temp_names[Temp_Slots][PATH_MAX];
+volatile std::sig_atomic_t temp_used[Temp_Slots];
+
+extern "C" void remove_temp_files_and_reraise(int sig) {
+  const int saved = errno;
+  for (int k = 0; k < Temp_Slots; ++k)
+    if (temp_used[k]) ::unlink(temp_names[k]);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  errno = saved;
+}
+
+}  // namespace
+
+int register_temp_file(const std::string& path) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).string();
+  if (ec || full.size() >= PATH_MAX) return -1;
+  for (int k = 0; k < Temp_Slots; ++k) {
+    if (temp_used[k]) continue;
+    std::memcpy(temp_names[k], full.c_str(), full.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temp_used[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+void release_temp_file(int slot) {
+  if (slot >= 0 && slot < Temp_Slots) temp_used[slot] = 0;
+}
+
+void remove_temp_files_on_interrupt() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = remove_temp_files_and_reraise;
+    ::sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 // ---- Time

@@ -37,6 +37,21 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
                   std::string* error = nullptr);
 bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
 
+// ---- Interrupts
+// Temporary files of writes in progress.  A file registered here is removed
+// when the process is ended by SIGINT or SIGTERM, once the handlers are
+// installed; the file it would have replaced is left as it was.  The handler
+// only unlinks the recorded names and re-raises the signal with its default
+// action, so the process still ends by that signal.
+// Registration gives a slot (-1 when the table is full or the name is too
+// long: the file is then not removed on an interrupt); the name is made
+// absolute, so a later change of directory does not matter.
+int register_temp_file(const std::string& path);
+void release_temp_file(int slot);
+// Installs the handlers for SIGINT and SIGTERM (a signal that is ignored,
+// as under nohup, stays ignored).  Called once by a program's main.
+void remove_temp_files_on_interrupt();
+
 // ---- Time
 struct DateTime {
   int year = 0, month = 0, day = 0;

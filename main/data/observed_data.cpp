@@ -12,6 +12,7 @@
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 
 namespace Observed_Data {
 
@@ -33,26 +34,131 @@ bool stop_closing(Control_File_Model& m, const std::string& text) {
   return Stop_Run(m, text);
 }
 
-// Opens the data file of pattern n: the name with its extension (".dat"
-// when blank), then the other known extensions; the one that opened is kept.
+// ---- What a header promises and what the points hold ----------------------
+// A value of a message: fixed notation without trailing zeros where that
+// reads well, else the general form.
+std::string number_text(float x) {
+  const float a = std::abs(x);
+  if (!(a == 0.0f || (a >= 1.0e-4f && a < 1.0e7f))) return text::strip(fio::write_G(x, 14, 6));
+  std::string t = text::strip(fio::write_F(x, 24, 6));
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t += '0';
+  return t;
+}
+
+bool header_error(Control_File_Model& m, int n, const std::string& what) {
+  return stop_closing(m, " Error in the header of the data file " + Data_File_Name(m, n) + ": " + what);
+}
+
+// A step that is not a positive number stops the read.
+bool header_step(Control_File_Model& m, int n, float step) {
+  if (std::isfinite(step) && step > 0.0f) return true;
+  return header_error(m, n, "the step is " + number_text(step) + "; it must be positive");
+}
+
+// The points of a range, the integer part of (thmax - thmin)/step + add in
+// single precision; a range that gives no point, or more than MaxPOINT,
+// stops the read.
+bool header_range(Control_File_Model& m, int n, float thmin, float step, float thmax, float add, int& npts) {
+  if (!header_step(m, n, step)) return false;
+  const float v = (thmax - thmin) / step + add;
+  if (!std::isfinite(thmin) || !std::isfinite(thmax) || !(v >= 1.0f))
+    return header_error(m, n, "the range " + number_text(thmin) + " to " +
+                                  number_text(thmax) + " with the step " +
+                                  number_text(step) + " holds no point");
+  const float top = static_cast<float>(std::numeric_limits<int>::max() / 2);
+  npts = static_cast<int>(std::min(v, top));
+  return true;
+}
+
+bool header_points(Control_File_Model& m, int n, int npts) {
+  if (npts >= 1) return true;
+  return header_error(m, n, "the number of points is " + std::to_string(npts));
+}
+
+// A data file that ends before the points its header (or the control file's
+// range) promised is read as far as it goes, with a warning.
+void short_data_warning(Control_File_Model& m, int n, int read, long long promised, const std::string& by) {
+  if (read >= promised) return;
+  const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " holds " + std::to_string(read) + " points where " +
+                        by + " promises " + std::to_string(promised) + ": is the file complete?";
+  Listing(w);
+  Run_Model::Write_Screen_Line(m, w);
+}
+
+// Counts caught by a format's zero-count rule in the read under way (scratch
+// of one call of Read_Intensity_Data, which sets it to 0 on entry).
+int zero_counts = 0;
+
+// The test of a format's zero-count rule (a count below the limit, or at it
+// when inclusive), extended to undefined (NaN) counts.  An infinite count is
+// not caught: the point check stops the read on it.
+bool zero_rule(float y, float limit, bool inclusive) {
+  if (std::isinf(y)) return false;
+  const bool caught = std::isnan(y) || y < limit || (inclusive && y == limit);
+  if (caught) ++zero_counts;
+  return caught;
+}
+
+bool bad_point(Control_File_Model& m, int n, int i, float x, const std::string& what) {
+  return stop_closing(m, " " + what + " at point " + std::to_string(i) + " (x = " + number_text(x) + ") of the data file " +
+                             Data_File_Name(m, n));
+}
+
+// Every point read must have a finite x, count and variance; the first
+// that has not stops the read.
+bool check_points(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + Data_File_Name(m, n));
+  for (int i = 1; i <= p.NPTS; ++i) {
+    const float x = p.TXV[at(i)], y = p.Y[at(i)], v = p.VAR[at(i)];
+    if (!std::isfinite(x)) return bad_point(m, n, i, x, "An x value that is not a number");
+    if (std::isinf(y)) return bad_point(m, n, i, x, std::string("A count of ") + (y > 0 ? "Inf" : "-Inf"));
+    if (std::isnan(y)) return bad_point(m, n, i, x, "A count that is not a number (NaN)");
+    if (!std::isfinite(v)) return bad_point(m, n, i, x, "A variance (or standard deviation) that is not finite");
+  }
+  return true;
+}
+
+void zero_count_line(Control_File_Model& m, int n) {
+  if (zero_counts == 0) return;
+  const std::string l = " Points with a zero, negative or NaN count in the data file " + Data_File_Name(m, n) + " (zero-count rule):" +
+                        fio::write_I(zero_counts, 8);
+  Listing(l);
+  Run_Model::Write_Screen_Line(m, l);
+}
+
+// Opens the data file of pattern n under the first of its names that
+// exists; the extension that opened is kept.
 bool open_data_file(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
   const std::string name = text::rtrim(p.Dat_Name);
-  std::vector<std::string> tries{text::rtrim(p.Dat_Ext).empty() ? std::string(".dat") : text::rtrim(p.Dat_Ext)};
-  for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"}) tries.emplace_back(e);
-  for (const auto& e : tries) {
-    if (fio::open_unit(Data_Unit, name + e, fio::UnitMode::Read)) {
-      p.Dat_Ext = e;
+  const std::vector<std::string> tries = Data_File_Tries(m, n);
+  for (const std::string& f : tries) {
+    if (fio::open_unit(Data_Unit, f, fio::UnitMode::Read)) {
+      p.Dat_Ext = f.substr(name.size());
       return true;
     }
   }
-  m.Main_Error = true;
-  m.Main_Error_Mess =
-      " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" + name + " Unit:" + fio::write_I(4, 3);
-  return false;
+  return Stop_Run(m, Data_File_Open_Error(name, tries, Data_Unit));
 }
 
 bool read_free(std::span<float> out) { return Read_Free_Values(Data_Unit, out); }
+
+// The read-failure stop of a block of values that ended early, with what
+// was read of it.
+bool short_block(Control_File_Model& m, int n, std::size_t got, std::size_t wanted, const char* what) {
+  return stop_closing(m, Read_Failure + "(data file " + Data_File_Name(m, n) + ": " + std::to_string(got) + " of " +
+                             std::to_string(wanted) + " " + what + " could be read)");
+}
+
+// Reals of the following records of the data file into out; false, with
+// the stop above, when fewer could be read.
+bool read_block(Control_File_Model& m, int n, std::span<float> out, const char* what) {
+  std::size_t got = 0;
+  if (Read_Free_Values(Data_Unit, out, &got)) return true;
+  return short_block(m, n, got, out.size(), what);
+}
 
 // Free-form reals of one line, all needed.
 bool read_line_values(const std::string& text, std::span<float> out) {
@@ -107,9 +213,11 @@ bool read_ins0(Control_File_Model& m, int n) {
           !read_line_values(line.size() > 46 ? line.substr(46, 44) : "", r))
         return stop_closing(m, Read_Failure);
       m.Data_Reader.Bank_Number = static_cast<int>(v[0]);
+      if (!std::isfinite(v[1]) || std::abs(v[1]) > 1.0e9f) return header_error(m, n, "unreadable number of points");
       p.NPTS = static_cast<int>(v[1]);
       p.Thmin = r[0];
       p.Step = r[1];
+      if (!header_step(m, n, p.Step) || !header_points(m, n, p.NPTS)) return false;
       p.Thmax = static_cast<float>(p.NPTS - 1) * p.Step + p.Thmin;
       break;
     }
@@ -122,12 +230,11 @@ bool read_ins0(Control_File_Model& m, int n) {
     p.Step = h[1];
     p.Thmax = h[2];
     keyword_tsamp(line, p.TSAMP);
-    p.NPTS = static_cast<int>((p.Thmax - p.Thmin) / p.Step + 1.5f);
+    if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.5f, p.NPTS)) return false;
     break;
   }
   if (!point_count_check(m, p.NPTS)) return false;
-  if (p.NPTS > 0 && !read_free(std::span<float>(p.Y.data(), static_cast<std::size_t>(p.NPTS))))
-    return stop_closing(m, Read_Failure);
+  if (!read_block(m, n, std::span<float>(p.Y.data(), static_cast<std::size_t>(p.NPTS)), "intensities")) return false;
   for (int i = 1; i <= p.NPTS; ++i) p.VAR[at(i)] = p.Y[at(i)];
   equal_steps(p);
   rpa_record(m, p);
@@ -163,20 +270,22 @@ bool read_ins5(Control_File_Model& m, int n) {
   p.Thmin = r[0];
   p.Step = r[1];
   p.Thmax = r[2];
+  if (!std::isfinite(v[0]) || std::abs(v[0]) > 1.0e9f) return header_error(m, n, "unreadable number of points");
+  if (!header_step(m, n, p.Step) || !header_points(m, n, p.NPTS)) return false;
   Listing("   -> THMIN,STEP,THMAX,MONITs: " + fio::write_F(p.Thmin, 12, 5) + fio::write_F(p.Step, 12, 5) +
           fio::write_F(p.Thmax, 12, 5) + fio::write_F(cnorm, 12, 1) + fio::write_F(monitor, 12, 1));
   if (!point_count_check(m, p.NPTS)) return false;
-  const auto np = static_cast<std::size_t>(std::max(p.NPTS, 0));
-  if (!read_free(std::span<float>(p.Y.data(), np))) return stop_closing(m, Read_Failure);
+  const auto np = static_cast<std::size_t>(p.NPTS);
+  if (!read_block(m, n, std::span<float>(p.Y.data(), np), "intensities")) return false;
   if (sigmas) {
     Listing("   -> Standard deviations of Yi read from file ");
     Listing("");
-    if (!read_free(std::span<float>(p.VAR.data(), np))) return stop_closing(m, Read_Failure);
+    if (!read_block(m, n, std::span<float>(p.VAR.data(), np), "standard deviations")) return false;
     double s = 0.0;
     for (int i = 1; i <= p.NPTS; ++i) {
       float& y = p.Y[at(i)];
       float& var = p.VAR[at(i)];
-      y = std::max(y, 1.0e-4f);
+      if (zero_rule(y, 1.0e-4f, false)) y = 1.0e-4f;
       const float s2 = var * var;
       var = s2 < 1.0e-6f ? 1.0f : s2;
       s += var / y;
@@ -200,10 +309,12 @@ bool read_ins5(Control_File_Model& m, int n) {
 }
 
 // ---- Ins 8: two headings, range, blocks of ten F8.0 intensities and sigmas
-// Returns 0 when read, -1 at the end of the file, 1 on an unreadable field.
-int read_f8_block(std::span<float> out) {
+// Returns 0 when read, -1 at the end of the file, 1 on an unreadable field;
+// got receives the number of values read.
+int read_f8_block(std::span<float> out, std::size_t& got) {
   std::string line;
-  std::size_t k = 0;
+  std::size_t& k = got;
+  k = 0;
   while (k < out.size()) {
     if (fio::read_line(Data_Unit, line) != 0) return -1;
     for (int f = 0; f < 10 && k < out.size(); ++f) {
@@ -232,17 +343,28 @@ bool read_ins8(Control_File_Model& m, int n) {
   p.Thmin = r[0];
   p.Step = r[1];
   p.Thmax = r[2];
-  p.NPTS = static_cast<int>((p.Thmax - p.Thmin) / p.Step + 1.005f);
+  if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.005f, p.NPTS)) return false;
   if (p.NPTS < 20) return stop_closing(m, Read_Failure);
   if (!point_count_check(m, p.NPTS)) return false;
   const auto np = static_cast<std::size_t>(p.NPTS);
-  int e = read_f8_block(std::span<float>(p.Y.data(), np));
+  std::size_t ny = 0, ns = 0;
+  const int e = read_f8_block(std::span<float>(p.Y.data(), np), ny);
   if (e > 0) return stop_closing(m, Read_Failure);
-  if (e == 0 && read_f8_block(std::span<float>(p.VAR.data(), np)) > 0) return stop_closing(m, Read_Failure);
+  if (e == 0 && read_f8_block(std::span<float>(p.VAR.data(), np), ns) > 0) return stop_closing(m, Read_Failure);
+  // A file that ends early: the data end with the last intensity read, and
+  // points without a standard deviation take their count as variance.
+  short_data_warning(m, n, static_cast<int>(ny), p.NPTS, "the range of its header");
+  if (e == 0 && ns < np) {
+    const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " gives " + std::to_string(ns) + " of " +
+                          std::to_string(np) + " standard deviations; the others are taken as the square root of the count";
+    Listing(w);
+    Run_Model::Write_Screen_Line(m, w);
+  }
+  p.NPTS = static_cast<int>(ny);
   double s = 0.0;
   for (int i = 1; i <= p.NPTS; ++i) {
     float& var = p.VAR[at(i)];
-    var = var * var;
+    var = at(i) < ns ? var * var : p.Y[at(i)];
     p.IWW[at(i)] = 1;
     s += var / std::max(p.Y[at(i)], 0.001f);
   }
@@ -343,12 +465,15 @@ bool read_ins10(Control_File_Model& m, int n) {
         (std::abs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f))
       continue;
     ++mpts;
+    if (!std::isfinite(x)) return bad_point(m, n, mpts, x, "An x value that is not a number");
+    if (std::isinf(y)) return bad_point(m, n, mpts, x, std::string("A count of ") + (y > 0 ? "Inf" : "-Inf"));
+    if (!std::isfinite(s)) return bad_point(m, n, mpts, x, "A standard deviation that is not finite");
     p.TXV[at(mpts)] = st.fac_x * x;
     float v = (st.fac_y * s) * (st.fac_y * s);
     vsum += v;
     if (v < 1.0e-5f) v = 1.0f;
     float yy = st.fac_y * y;
-    if (yy < 1.0e-5f) {
+    if (zero_rule(yy, 1.0e-5f, false)) {
       p.Y[at(mpts)] = 1.0e-5f;
       p.VAR[at(mpts)] = 1.0f;
       yy = 1.0e-5f;
@@ -376,6 +501,9 @@ bool read_ins10(Control_File_Model& m, int n) {
   }
   if (inter == 0) {
     p.Step = static_cast<float>(d / c);
+    if (!(p.Step > 0.0f))
+      return stop_closing(m, " The x values of the data file " + file + " do not increase (mean step " +
+                                 number_text(p.Step) + ")");
     return true;
   }
   // Re-sampled at the constant step by natural cubic splines.
@@ -414,12 +542,15 @@ bool read_ins9(Control_File_Model& m, int n) {
   std::string line;
   bool x_column = false, cps = false;
   float step_time = 1.0f;
+  int promised = -1;  // _STEPCOUNT
   // The value after the first "=", when there is one.
   auto value = [&](float& v) {
     const auto e = line.find('=');
-    if (e == std::string::npos) return;
+    if (e == std::string::npos) return false;
     float t = 0.0f;
-    if (read_line_values(line.substr(e + 1), std::span<float>(&t, 1))) v = t;
+    if (!read_line_values(line.substr(e + 1), std::span<float>(&t, 1))) return false;
+    v = t;
+    return true;
   };
   for (;;) {
     if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, refused);
@@ -447,12 +578,16 @@ bool read_ins9(Control_File_Model& m, int n) {
     } else if (line.rfind("_STEPTIME", 0) == 0) {
       value(step_time);
     } else if (line.rfind("_STEPCOUNT", 0) == 0) {
-      float c = static_cast<float>(p.NPTS);
-      value(c);
-      p.NPTS = static_cast<int>(c);
-      if (!point_count_check(m, p.NPTS)) return false;
+      float c = 0.0f;
+      if (value(c)) {
+        if (!std::isfinite(c) || std::abs(c) > 1.0e9f) return header_error(m, n, "unreadable _STEPCOUNT");
+        p.NPTS = static_cast<int>(c);
+        if (!header_points(m, n, p.NPTS) || !point_count_check(m, p.NPTS)) return false;
+        promised = p.NPTS;
+      }
     }
   }
+  if (!header_step(m, n, p.Step)) return false;
   if (fio::read_line(Data_Unit, line) != 0) return stop_closing(m, refused);
   const char sep = PS::uxd_separator(line);
   fio::backspace_unit(Data_Unit);
@@ -472,14 +607,20 @@ bool read_ins9(Control_File_Model& m, int n) {
     if (np + want - first > m.Dims.MaxPOINT) return point_count_check(m, np + want - first);
     for (int k = first; k < want; ++k) p.Y[static_cast<std::size_t>(np++)] = v[static_cast<std::size_t>(k)];
   }
+  if (promised > 0) short_data_warning(m, n, np, promised, "its _STEPCOUNT");
   p.NPTS = np;
   p.Thmax = p.Thmin + static_cast<float>(np - 1) * p.Step;
   for (int i = 1; i <= np; ++i) {
-    if (cps) p.Y[at(i)] *= step_time;
-    p.VAR[at(i)] = p.Y[at(i)];
+    float& y = p.Y[at(i)];
+    if (cps) y *= step_time;
+    p.VAR[at(i)] = y;
+    if (zero_rule(y, 1.0e-5f, true)) {
+      if (std::isnan(y)) y = 0.0f;
+      p.VAR[at(i)] = 1.0f;
+    }
   }
-  for (float& var : p.VAR)
-    if (!(var > 1.0e-5f)) var = 1.0f;
+  for (std::size_t i = static_cast<std::size_t>(std::max(np, 0)); i < p.VAR.size(); ++i)
+    if (!(p.VAR[i] > 1.0e-5f)) p.VAR[i] = 1.0f;
   equal_steps(p);
   return true;
 }
@@ -487,14 +628,16 @@ bool read_ins9(Control_File_Model& m, int n) {
 // ---- Ins 12: GSAS file -----------------------------------------------------
 // Groups of fixed-column fields (width, implied decimals), per_record groups
 // to a record, into out (group after group).  False at a read error or the
-// end of the file, with the values read so far kept.
+// end of the file, with the values read so far kept; whole groups read in
+// got.
 struct Field {
   int width, decimals;
 };
-bool read_fixed(int groups, int per_record, std::initializer_list<Field> layout, std::vector<float>& out) {
+bool read_fixed(int groups, int per_record, std::initializer_list<Field> layout, std::vector<float>& out, int& got) {
   out.assign(static_cast<std::size_t>(groups) * layout.size(), 0.0f);
   std::string line;
   std::size_t k = 0;
+  got = 0;
   for (int g = 0; g < groups;) {
     if (fio::read_line(Data_Unit, line) != 0) return false;
     std::size_t c = 0;
@@ -505,9 +648,17 @@ bool read_fixed(int groups, int per_record, std::initializer_list<Field> layout,
         ++k;
         c += static_cast<std::size_t>(f.width);
       }
+      got = g + 1;
     }
   }
   return true;
+}
+
+// The data of a bank that ends early end with the last point read.
+void gsas_short(Control_File_Model& m, int n, int got) {
+  Pattern_Record& p = m.Pattern(n);
+  short_data_warning(m, n, got, p.NPTS, "its BANK line (NCHAN)");
+  p.NPTS = std::min(p.NPTS, got);
 }
 
 bool read_ins12(Control_File_Model& m, int n) {
@@ -562,20 +713,24 @@ bool read_ins12(Control_File_Model& m, int n) {
     if (st.Gsas_Bintyp != "CONST") return stop_closing(m, " => Only BINTYP=CONST is allowed for standard data");
     p.Thmin = co4[0] / d;
     p.Step = co4[1] / d;
-    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+    if (!header_step(m, n, p.Step)) return false;
+    int got = 0;
     if (p.Job < 0) {
-      read_fixed(p.NPTS, 10, {{8, 0}}, v3);
-      std::copy(v3.begin(), v3.end(), p.Y.begin());
+      read_fixed(p.NPTS, 10, {{8, 0}}, v3, got);
+      gsas_short(m, n, got);
+      std::copy(v3.begin(), v3.begin() + p.NPTS, p.Y.begin());
       std::fill(p.IWW.begin(), p.IWW.end(), 1);
     } else {
-      if (!read_fixed(p.NPTS, 10, {{2, 0}, {6, 0}}, v3)) fio::backspace_unit(Data_Unit);
+      if (!read_fixed(p.NPTS, 10, {{2, 0}, {6, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
+      gsas_short(m, n, got);
       for (int i = 1; i <= p.NPTS; ++i) {
         p.IWW[at(i)] = static_cast<int>(v3[static_cast<std::size_t>(2 * (i - 1))]);
         p.Y[at(i)] = v3[static_cast<std::size_t>(2 * i - 1)];
       }
     }
+    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
     for (int i = 1; i <= p.NPTS; ++i) {
-      if (p.Y[at(i)] <= 1.0e-5f) p.Y[at(i)] = 1.0f;
+      if (zero_rule(p.Y[at(i)], 1.0e-5f, true)) p.Y[at(i)] = 1.0f;
       if (p.IWW[at(i)] == 0) p.IWW[at(i)] = 1;
       p.VAR[at(i)] = p.Y[at(i)] / static_cast<float>(p.IWW[at(i)]);
     }
@@ -588,8 +743,11 @@ bool read_ins12(Control_File_Model& m, int n) {
     p.Thmin = co4[0] / d;
     p.Const_Step = 1;
     p.Step = co4[1] / d;
+    if (!header_step(m, n, p.Step)) return false;
+    int got = 0;
+    if (!read_fixed(p.NPTS, 5, {{8, 0}, {8, 0}}, v3, got)) fio::backspace_unit(Data_Unit);
+    gsas_short(m, n, got);
     p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
-    if (!read_fixed(p.NPTS, 5, {{8, 0}, {8, 0}}, v3)) fio::backspace_unit(Data_Unit);
     for (int i = 1; i <= p.NPTS; ++i) {
       p.Y[at(i)] = v3[static_cast<std::size_t>(2 * (i - 1))];
       const float sg = v3[static_cast<std::size_t>(2 * i - 1)];
@@ -614,7 +772,10 @@ bool read_ins12(Control_File_Model& m, int n) {
     } else {
       p.Const_Step = 1;
     }
-    if (!read_fixed(p.NPTS, 4, {{8, 0}, {7, 4}, {5, 2}}, v3)) fio::backspace_unit(Data_Unit);
+    int got = 0;
+    if (!read_fixed(p.NPTS, 4, {{8, 0}, {7, 4}, {5, 2}}, v3, got)) fio::backspace_unit(Data_Unit);
+    gsas_short(m, n, got);
+    if (p.NPTS < 1) return stop_closing(m, " No point was read from the data file " + file);
     for (int i = 1; i <= p.NPTS; ++i) {
       const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
       p.TXV[at(i)] = v3[b] * 0.03125f;
@@ -644,6 +805,7 @@ bool read_ins12(Control_File_Model& m, int n) {
       p.Thmin = co4[0];
       p.Step = co4[1];
     }
+    if (!header_step(m, n, p.Step)) return false;
     p.Thmax = p.TXV[at(p.NPTS)];
   }
   if (p.Tof_Range_Min > 1.0f && p.Tof_Range_Max > 1.0f) {
@@ -665,6 +827,19 @@ bool read_ins12(Control_File_Model& m, int n) {
 }
 
 // ---- Ins 13: PANalytical files by extension ------------------------------
+// Counts as variances; a zero, negative or NaN count (NaN read as 0) has the
+// variance 1.
+void counts_variances(Pattern_Record& p) {
+  for (int i = 1; i <= p.NPTS; ++i) {
+    float& y = p.Y[at(i)];
+    p.VAR[at(i)] = y;
+    if (zero_rule(y, 1.0e-5f, true)) {
+      if (std::isnan(y)) y = 0.0f;
+      p.VAR[at(i)] = 1.0f;
+    }
+  }
+}
+
 bool xrdml_error(Control_File_Model& m, const std::string& what) {
   Run_Model::Write_Screen_Line(m, " Error reading a profile XRDML-DATA file: " + what);
   return stop_closing(m, " Program interrupted");
@@ -723,13 +898,14 @@ bool read_xrdml(Control_File_Model& m, int n) {
   if (k < 2) return stop_closing(m, " A single count in the XRDML file: " + Data_File_Name(m, n));
   p.NPTS = k;
   p.Step = (p.Thmax - p.Thmin) / static_cast<float>(k - 1);
+  if (!header_step(m, n, p.Step)) return false;
   std::vector<float> c(static_cast<std::size_t>(k));
   for (const auto& t : texts) {
     bool bad = false;
     if (TELK_Pattern_Files::scan::read_reals(t, c, &bad) != k) return xrdml_error(m, "error reading the intensities");
     for (int i = 0; i < k; ++i) p.Y[static_cast<std::size_t>(i)] += c[static_cast<std::size_t>(i)];
   }
-  for (int i = 1; i <= k; ++i) p.VAR[at(i)] = p.Y[at(i)] > 1.0e-5f ? p.Y[at(i)] : 1.0f;
+  counts_variances(p);
   equal_steps(p);
   return true;
 }
@@ -750,9 +926,6 @@ bool panalytical_eof(Control_File_Model& m, const char* kind) {
   return stop_closing(m, " Program interrupted");
 }
 
-void counts_variances(Pattern_Record& p) {
-  for (int i = 1; i <= p.NPTS; ++i) p.VAR[at(i)] = p.Y[at(i)] > 1.0e-5f ? p.Y[at(i)] : 1.0f;
-}
 
 bool read_udf(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
@@ -783,14 +956,14 @@ bool read_udf(Control_File_Model& m, int n) {
       }
       Listing(" -> Data angle range: " + fio::write_F(p.Thmin, 10, 5) + fio::write_F(p.Thmax, 10, 5));
     } else if (header(line, "ScanStepSize,", 14, p.Step, 2)) {
-      p.NPTS = static_cast<int>((p.Thmax - p.Thmin) / p.Step + 1.2f);
+      if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.2f, p.NPTS)) return false;
       Listing(" -> Scan step size: " + fio::write_F(p.Step, 10, 6));
       Listing(" -> No. of points: " + fio::write_I(p.NPTS, 5));
     } else if (line.rfind("RawScan", 0) == 0) {
       break;
     }
   }
-  if (!point_count_check(m, p.NPTS)) return false;
+  if (!header_step(m, n, p.Step) || !header_points(m, n, p.NPTS) || !point_count_check(m, p.NPTS)) return false;
   const int full = p.NPTS / 8, rest = p.NPTS - 8 * full;
   auto record = [&](int first, int count) {
     if (fio::read_line(Data_Unit, line) != 0) return false;
@@ -803,8 +976,16 @@ bool read_udf(Control_File_Model& m, int n) {
     return true;
   };
   bool more = true;
-  for (int k = 0; k < full && more; ++k) more = record(8 * k, 8);
-  if (rest > 0 && more) record(8 * full, rest);
+  int got = 0;
+  for (int k = 0; k < full && more; ++k)
+    if ((more = record(8 * k, 8))) got += 8;
+  if (rest > 0 && more && (more = record(8 * full, rest))) got += rest;
+  // A file that ends early: the data end with the last record read.
+  if (!more) {
+    short_data_warning(m, n, got, p.NPTS, "the range and step of its header");
+    p.NPTS = got;
+    p.Thmax = p.Thmin + static_cast<float>(p.NPTS - 1) * p.Step;
+  }
   equal_steps(p);
   counts_variances(p);
   return true;
@@ -843,8 +1024,9 @@ bool read_csv(Control_File_Model& m, int n) {
       break;
     }
   }
-  if (!point_count_check(m, p.NPTS)) return false;
-  if (fio::read_line(Data_Unit, line) != 0) return true;
+  if (!header_points(m, n, p.NPTS) || !point_count_check(m, p.NPTS)) return false;
+  const int promised = p.NPTS;
+  if (fio::read_line(Data_Unit, line) != 0) p.NPTS = 0;
   for (int i = 1; i <= p.NPTS; ++i) {
     float xy[2] = {0.0f, 0.0f};
     bool ok = fio::read_line(Data_Unit, line) == 0;
@@ -861,6 +1043,7 @@ bool read_csv(Control_File_Model& m, int n) {
     p.TXV[at(i)] = xy[0];
     p.Y[at(i)] = xy[1];
   }
+  short_data_warning(m, n, p.NPTS, promised, "its No. of points");
   counts_variances(p);
   return true;
 }
@@ -870,6 +1053,7 @@ bool read_jcp(Control_File_Model& m, int n) {
   Listing("");
   Listing(" => Reading a profile DATA file in format: PANalytical-JCP");
   p.Const_Step = 0;
+  bool xydata = false;
   std::string line;
   for (;;) {
     if (fio::read_line(Data_Unit, line) != 0) return panalytical_eof(m, "JCP");
@@ -894,7 +1078,9 @@ bool read_jcp(Control_File_Model& m, int n) {
       Listing(" -> No. of points: " + fio::write_I(p.NPTS, 5));
       if (!point_count_check(m, p.NPTS)) return false;
     } else if (line.rfind("## XYDATA= X++<Y..Y>", 0) == 0) {
+      if (!header_step(m, n, p.Step) || !header_points(m, n, p.NPTS)) return false;
       int last = 0;
+      xydata = true;
       for (int k = 1; k <= p.NPTS; k += 5) {
         if (k + 4 > m.Dims.MaxPOINT) return point_count_check(m, k + 4);
         std::string rec;
@@ -911,9 +1097,13 @@ bool read_jcp(Control_File_Model& m, int n) {
         for (int j = 1; j <= 4; ++j) p.TXV[at(k + j)] = v[0] + static_cast<float>(j) * p.Step;
         last = k;
       }
-      p.NPTS = last;
+      // The last record read holds up to five points.
+      const int got = last == 0 ? 0 : std::min(last + 4, p.NPTS);
+      short_data_warning(m, n, got, p.NPTS, "its ## NPOINTS");
+      p.NPTS = got;
     }
   }
+  if (!xydata) p.NPTS = 0;
   counts_variances(p);
   return true;
 }
@@ -980,8 +1170,15 @@ void Write_Unit_Line(int unit, const std::string& line) {
   if (std::ostream* o = fio::unit_stream(unit)) *o << line << '\n';
 }
 
-bool Read_Free_Values(int unit, std::span<float> out) {
+bool Read_Free_Values(int unit, std::span<float> out, std::size_t* got) {
   std::size_t k = 0;
+  struct Report {
+    std::size_t& k;
+    std::size_t* got;
+    ~Report() {
+      if (got) *got = k;
+    }
+  } report{k, got};
   std::string line;
   while (k < out.size()) {
     if (fio::read_line(unit, line) != 0) return false;
@@ -994,6 +1191,28 @@ bool Read_Free_Values(int unit, std::span<float> out) {
 
 std::string Data_File_Name(const Control_File_Model& m, int n) {
   return text::rtrim(m.Pattern(n).Dat_Name) + text::rtrim(m.Pattern(n).Dat_Ext);
+}
+
+std::vector<std::string> Data_File_Tries(const Control_File_Model& m, int n) {
+  const Pattern_Record& p = m.Pattern(n);
+  const std::string name = text::rtrim(p.Dat_Name), own = text::rtrim(p.Dat_Ext);
+  std::vector<std::string> exts{own.empty() ? std::string(".dat") : own};
+  for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml", ".xy"})
+    if (std::find(exts.begin(), exts.end(), e) == exts.end()) exts.emplace_back(e);
+  std::vector<std::string> names;
+  for (const std::string& e : exts) names.push_back(name + e);
+  return names;
+}
+
+std::string Data_File_Open_Error(const std::string& name, const std::vector<std::string>& tries, int unit) {
+  std::string tried;
+  for (const std::string& f : tries) tried += (tried.empty() ? "" : ", ") + f;
+  std::string text = " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+                     (name.empty() ? std::string(" ") : name) + " Unit:" + fio::write_I(unit, 2) +
+                     " -> none of these files exists: " + tried;
+  const std::string here = platform::current_directory();
+  if (!here.empty() && !name.empty() && name[0] != '/') text += " (in " + here + ")";
+  return text.substr(0, 512);
 }
 
 bool Allocate_Point_Columns(Control_File_Model& m, int n) {
@@ -1014,6 +1233,9 @@ bool Allocate_Point_Columns(Control_File_Model& m, int n) {
 
 bool Read_Intensity_Data(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
+  // The range of the control file, which point-by-point data should cover.
+  const float range_end = p.Thmax, range_start = p.Thmin, range_step = p.Step;
+  zero_counts = 0;
   p.Const_Step = 1;
   p.Var_Scale = 1.0f;
   if (!Allocate_Point_Columns(m, n)) return false;
@@ -1040,7 +1262,14 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
     default:
       return stop_closing(m, " Invalid INSTR parameter ");
   }
-  if (!ok) return false;
+  if (!ok || !check_points(m, n)) return false;
+  if (p.Ins == 10 && range_step > 0.0f && range_end > range_start && p.Thmax < range_end - 1.5f * range_step) {
+    const std::string w = " Warning! The data file " + Data_File_Name(m, n) + " ends at x = " + number_text(p.Thmax) +
+                          ", before the end " + number_text(range_end) + " of the range in the control file: is the file complete?";
+    Listing(w);
+    Run_Model::Write_Screen_Line(m, w);
+  }
+  zero_count_line(m, n);
   finish(m, n);
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -32,9 +33,19 @@ void Listing(const std::string& line);
 void Write_Unit_Line(int unit, const std::string& line);
 // Reals in free form from the following records of a unit, as many records
 // as needed; the rest of the last record used is skipped.  False at the end
-// of the file or on a word that is not a number.
-bool Read_Free_Values(int unit, std::span<float> out);
+// of the file or on a word that is not a number; got (when given) receives the
+// number of values read.
+bool Read_Free_Values(int unit, std::span<float> out, std::size_t* got = nullptr);
 // The data-file name of pattern n with its extension.
 std::string Data_File_Name(const Run_Model::Control_File_Model& m, int n);
+
+// The names under which the data file of pattern n is looked for, in order:
+// its own extension (".dat" when blank), then ".uxd", ".acq", ".csv",
+// ".udf", ".jcp", ".xrdml" and ".xy" (each tried once).
+std::vector<std::string> Data_File_Tries(const Run_Model::Control_File_Model& m, int n);
+// The message when none of them opened: the program's own text with the code
+// (the data-file name without extension) and unit, followed by the names
+// looked for and the directory.
+std::string Data_File_Open_Error(const std::string& name, const std::vector<std::string>& tries, int unit);
 
 }  // namespace Observed_Data

@@ -149,6 +149,7 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
     banner();
   }
   char answer = 's';
+  bool ask_again = false;
   for (;;) {
     if (line.empty()) {
       banner();
@@ -167,6 +168,13 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
       m.Pattern(1).Dat_Name = w.Dat_Code;
       m.Pattern(1).Dat_Ext = w.Dat_Ext;
       const Refinement_Job::Job_End r = Refinement_Job::Run_Refinement_Job(job, m, 0);
+      // A code typed at the prompt whose control file is missing: the
+      // message, and the code is asked for again.
+      if (r.Stopped && r.No_Control_File && interactive) {
+        say(r.Text);
+        ask_again = true;
+        break;
+      }
       if (r.Stopped) return end(r.Text);
       say(" ");
       say(" => Data Files : ");
@@ -182,7 +190,8 @@ int Console_Main(const std::vector<std::string>& args, std::istream& in, std::os
       const std::string a = read_line();
       answer = a.empty() ? 'n' : a[0];
     }
-    if (answer == 'a' || answer == 'A') {
+    if (ask_again || answer == 'a' || answer == 'A') {
+      ask_again = false;
       answer = 's';
       line.clear();
       continue;

@@ -78,11 +78,11 @@ std::string Stamp_Line(const std::string& head, const std::string& date, const s
 
 void Cpu_Timer(Job& job, int action) {
   if (action == 1) {
-    job.Timer_Start = std::chrono::steady_clock::now();
+    job.Timer_Start = platform::cpu_time();
     return;
   }
   if (action != 2) return;
-  const float s = std::chrono::duration<float>(std::chrono::steady_clock::now() - job.Timer_Start).count();
+  const float s = static_cast<float>(platform::cpu_time() - job.Timer_Start);
   const std::string seconds = "              CPU Time:" + fio::write_F(s, 10, 3) + " seconds";
   const std::string minutes = std::string(23, ' ') + fio::write_F(s / 60.0f, 10, 3) + " minutes";
   Write_Screen_Line(job, "");
@@ -139,7 +139,11 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   m.Screen = job.Screen ? job.Screen : &std::cout;
   if (job.Read_User_Line) m.Read_User_Line = job.Read_User_Line;
   Open_Job_File(job, m, new_file == 1 ? Kind_New_Control : Kind_Control, 0, 0);
-  if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
+  if (job.Job_Error_Flag) {
+    Job_End e = stop(job.Job_Error_Text);
+    e.No_Control_File = true;
+    return e;
+  }
   Open_Job_File(job, m, Kind_Reports, 0, 0);
   if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   for (const char* l : {"", "", "        **********************************************************",

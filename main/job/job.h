@@ -47,7 +47,7 @@ struct Job {
   int Channel = 0;
   int Reflection_Fallback = 0;
   // Timer and stop-file state.
-  std::chrono::steady_clock::time_point Timer_Start{};
+  double Timer_Start = 0.0;  // process CPU seconds at the start of the job
   std::filesystem::file_time_type Job_Start{};
   // Steps of a run that other parts of the program provide; a missing one
   // ends the job with a message naming it.  Cycles return false on an
@@ -59,6 +59,7 @@ struct Job {
 struct Job_End {
   bool Stopped = false;  // the job ended through the stop box
   std::string Text;      // its message
+  bool No_Control_File = false;  // it stopped because the control file could not be opened
 };
 
 // ---- Files by kind ----------------------------------------------------
@@ -79,7 +80,9 @@ void Set_Open_Error(Job& job, int channel);
 std::string Date_Time_Text(std::string* date = nullptr, std::string* time = nullptr);
 // " => START Date:dd/mm/yyyy  Time => hh:mm:ss.sss" from those texts.
 std::string Stamp_Line(const std::string& head, const std::string& date, const std::string& time);
-// 1: start the clock; 2: report the elapsed time on the screen, unit 7 and 8.
+// 1: start the clock; 2: report the CPU time of the process since then (not
+// the wall time: time spent waiting at a prompt does not count) on the
+// screen, unit 7 and 8.
 void Cpu_Timer(Job& job, int action);
 
 // The stop file: "zandrovi.tmp" in $ZANDROVI or the working directory.

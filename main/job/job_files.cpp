@@ -2,6 +2,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/data/observed_data.h"
 #include "main/job/job.h"
 #include "platform/os.h"
 
@@ -134,15 +135,12 @@ void Open_Job_File(Job& job, Control_File_Model& m, int kind, int n, int phase) 
   if (kind == 5) {
     Run_Model::Pattern_Record& p = m.Pattern(n);
     const std::string D = text::rtrim(p.Dat_Name);
-    if (text::len_trim(p.Dat_Ext) == 0) p.Dat_Ext = ".dat";
-    std::vector<std::string> exts{text::rtrim(p.Dat_Ext)};
-    for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"}) exts.push_back(e);
-    for (const std::string& e : exts) {
-      p.Dat_Ext = e;
-      if (open_on(job, k.channel, D + e, k.mode)) return;
+    const std::vector<std::string> tries = Observed_Data::Data_File_Tries(m, n);
+    for (const std::string& f : tries) {
+      p.Dat_Ext = f.substr(D.size());
+      if (open_on(job, k.channel, f, k.mode)) return;
     }
-    return fail(job, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
-                         (D.empty() ? std::string(" ") : D) + " Unit:" + I2(k.channel));
+    return fail(job, Observed_Data::Data_File_Open_Error(D, tries, k.channel));
   }
   if (kind == 6) {
     const std::string D = n >= 1 && n <= m.Pattern_Count() ? text::rtrim(m.Pattern(n).Dat_Name) : "";

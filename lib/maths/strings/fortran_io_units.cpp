@@ -9,6 +9,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/fortran_io_detail.h"
+#include "platform/os.h"
 
 namespace fortran_io {
 
@@ -19,6 +20,7 @@ struct Unit {
   std::unique_ptr<std::ofstream> out;
   std::string path;
   std::string temp;  // Replace: the file written until close
+  int temp_slot = -1;  // its entry among the files an interrupt removes
   std::vector<std::streamoff> starts;  // start of every line read, for backspace
   std::streamoff next = 0;             // offset of the next line (kept here: tellg costs a seek per line)
 
@@ -49,6 +51,8 @@ struct Unit {
         temp.clear();
       }
     }
+    platform::release_temp_file(temp_slot);
+    temp_slot = -1;
     in.reset();
     return ok;
   }
@@ -88,7 +92,9 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
         return false;
       }
     }
-    units()[unit] = std::move(u);
+    Unit& placed = units()[unit] = std::move(u);
+    // Registered once in place, so that no moved-from copy releases it.
+    if (!placed.temp.empty()) placed.temp_slot = platform::register_temp_file(placed.temp);
     if (message) message->clear();
     return true;
   } catch (const std::exception& ex) {

@@ -46,7 +46,8 @@ TEST(FreeIntensities, HeaderLineBankLineAndFailures) {
   {
     Job j(0, "! comment\n# comment\ntext line\n10.0 0.05 150.0 TSAMP 295.5\n" + std::string(2801 * 2, ' '));
     EXPECT_FALSE(j.read());  // blanks only: the intensities are missing
-    EXPECT_EQ(j.m.Main_Error_Mess, " Error on Intensity file, check your instr parameter! ");
+    EXPECT_EQ(j.m.Main_Error_Mess, " Error on Intensity file, check your instr parameter! (data file " + j.dir +
+                                       "obs.dat: 0 of 2801 intensities could be read)");
     EXPECT_EQ(j.p().NPTS, 2801);
     EXPECT_FLOAT_EQ(j.p().TSAMP, 295.5f);
   }
@@ -302,9 +303,11 @@ TEST(PanalyticalFiles, CsvAndJcpLayouts) {
   EXPECT_FLOAT_EQ(j.p().Thmax, 10.2f);
   EXPECT_NEAR(j.p().TXV[3], 10.06f, 1e-5f);  // from the record's angle and the step
   EXPECT_FLOAT_EQ(j.p().Y[10], 11.0f);
+  // No data block: no point, and the header's count of points is not taken
+  // for data.
   Job early(13, "## NPOINTS=11\n## END=\n", 1, ".JCP");
-  ASSERT_TRUE(early.read());
-  EXPECT_EQ(early.p().NPTS, 11);
+  EXPECT_FALSE(early.read());
+  EXPECT_EQ(early.m.Main_Error_Mess, " No point was read from the data file " + early.dir + "obs.JCP");
 }
 
 // GSAS records: ten pairs (I2, F6.0) or fields of 8 columns per record.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "main/data/observed_data.h"
 #include "main/job/console.h"
 #include "main/job/job.h"
 #include "platform/os.h"
@@ -82,15 +83,28 @@ TEST(JobFiles, OpenErrorsAndDataFallbacks) {
   job.Job_Error_Flag = false;
   Open_Job_File(job, m, Kind_Data, 1, 0);
   EXPECT_TRUE(job.Job_Error_Flag);
-  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".xrdml");
-  EXPECT_EQ(job.Job_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=obs Unit: 4");
-  job.Job_Error_Flag = false;
-  { std::ofstream("obs.csv") << "1 2\n"; }
-  m.Pattern(1).Dat_Ext.clear();
-  Open_Job_File(job, m, Kind_Data, 1, 0);
-  EXPECT_FALSE(job.Job_Error_Flag);
-  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".csv");
-  fortran_io::close_unit(4);
+  EXPECT_EQ(m.Pattern(1).Dat_Ext, ".xy");
+  EXPECT_EQ(job.Job_Error_Text.rfind(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=obs Unit: 4"
+                                     " -> none of these files exists: obs.dat, obs.uxd, obs.acq, obs.csv, obs.udf, obs.jcp,"
+                                     " obs.xrdml, obs.xy (in ",
+                                     0),
+            0u)
+      << job.Job_Error_Text;
+  // The extension found is kept; .xy comes last, after the older forms.
+  for (const auto& [made, found] : std::vector<std::pair<const char*, const char*>>{
+           {"obs.xy", ".xy"}, {"obs.csv", ".csv"}, {"obs.dat", ".dat"}}) {
+    job.Job_Error_Flag = false;
+    { std::ofstream(made) << "1 2\n"; }
+    m.Pattern(1).Dat_Ext.clear();
+    Open_Job_File(job, m, Kind_Data, 1, 0);
+    EXPECT_FALSE(job.Job_Error_Flag) << made;
+    EXPECT_EQ(m.Pattern(1).Dat_Ext, found);
+    fortran_io::close_unit(4);
+  }
+  // An explicit extension is tried first, and once.
+  m.Pattern(1).Dat_Ext = ".xy";
+  EXPECT_EQ(Observed_Data::Data_File_Tries(m, 1).front(), "obs.xy");
+  EXPECT_EQ(Observed_Data::Data_File_Tries(m, 1).size(), 7u);
   Open_Job_File(job, m, 23, 0, 0);
   EXPECT_TRUE(job.Job_Error_Flag);
   EXPECT_EQ(job.Job_Error_Text.rfind(" => Illegal option nopf:", 0), 0u);

@@ -1,9 +1,11 @@
 // observed_data_driver INS FILE [STE]: reads FILE as pattern 1 with data
 // format INS and writes "npts thmin thmax step const_step var_scale", then
-// "x y var" per point.  A refused file: its message and exit status 2.
+// "x y var" per point; screen lines go to stderr.  A refused file: its
+// message and exit status 2.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "main/data/observed_data.h"
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 1;
   Run_Model::Control_File_Model m;
   m.Dims.MaxPOINT = 70000;
+  m.Screen = &std::cerr;  // warnings apart from the points
   m.Npatt = 1;
   auto& p = m.Pattern(1);
   p.Ins = std::atoi(argv[1]);
