@@ -1,0 +1,72 @@
+"""What zdvk tells the user about a refinement, end to end on small fixtures.
+
+Each case copies a control file of data/messages and the brucite pattern of
+the examples into a fresh directory, runs zdvk on it and reads the screen,
+the .out and the .sum:
+
+negative_width   a negative W: the Gaussian-width warning reaches the screen
+                 once per cycle with the closing lines at the end, and the
+                 .out holds one line per cycle with the number of
+                 reflections fixed, not one per reflection.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+zdvk = ref.driver()
+case = ref.args()[0]
+src = os.environ["TELK_SOURCE_DIR"]
+fixtures = os.path.join(src, "main", "cycle", "tests", "data", "messages")
+work = tempfile.mkdtemp(prefix=f"zdvk-{case}-")
+
+
+def run(code, data="brucite.xy", extra=()):
+    """zdvk on fixture `code`; returns (status, screen)."""
+    shutil.copy(os.path.join(fixtures, code + ".pcr"), work)
+    for name in (data, *extra):
+        shutil.copy(os.path.join(src, "examples", "brucite", name), work)
+    res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True, timeout=120)
+    return res.returncode, res.stdout + res.stderr
+
+
+def text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def negative_width():
+    status, screen = run("negative_width")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    cycles = len(re.findall(r"=+>>> CYCLE:", screen))
+    ref.check(cycles == 2, f"2 cycles expected, {cycles} run")
+    warn = screen.count("W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern: 1")
+    ref.check(warn == cycles, f"one Gaussian-width warning per cycle expected, {warn} on the screen")
+    ref.check(screen.count("The program continue ... but check FWHM parameters next run!") == cycles,
+              "the second warning line once per cycle")
+    for line in ("Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...",
+                 "Check the FWHM in the list of reflections given in the OUT file ...",
+                 "Restart, eventually, with new values of half-width parameters ..."):
+        ref.check(screen.count(line) == 1, f"closing line once: {line}")
+    closing = screen.find("Negative GAUSSIAN and/or LORENTZIAN")
+    ref.check(closing > screen.rfind("CYCLE:") and closing < screen.find("Normal end, final calculations"),
+              "the closing lines come after the last cycle, before the final calculations")
+    ref.check("LORENTZIAN FWHM somewhere" not in screen, "no Lorentzian warning: the Lorentzian widths are positive")
+    out = text("negative_width.out")
+    lines = [l for l in out.splitlines() if "Square of FWHM(G) < 0" in l]
+    ref.check(len(lines) == cycles, f"one .out line per cycle expected, {len(lines)} found")
+    for l in lines:
+        m = re.search(r"at 2theta:\s+([\d.]+) for phase no\.\s+1 -> Fixing to HG=1.0e-10; "
+                      r"reflections so fixed in pattern  1:\s+(\d+)$", l)
+        ref.check(m is not None, f"summary line not as expected: {l!r}")
+        if m:
+            ref.check(int(m.group(2)) > 1, f"several reflections are fixed: {l!r}")
+
+
+cases = {"negative_width": negative_width}
+cases[case]()
+shutil.rmtree(work, ignore_errors=True)
+ref.finish()
