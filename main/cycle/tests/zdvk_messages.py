@@ -8,6 +8,9 @@ negative_width   a negative W: the Gaussian-width warning reaches the screen
                  once per cycle with the closing lines at the end, and the
                  .out holds one line per cycle with the number of
                  reflections fixed, not one per reflection.
+unknown_type     an atom whose type is in no table stops the run with the
+                 stop text followed by the atom's label and type, for neutron
+                 scattering lengths and X-ray form factors alike.
 """
 import os
 import re
@@ -66,7 +69,19 @@ def negative_width():
             ref.check(int(m.group(2)) > 1, f"several reflections are fixed: {l!r}")
 
 
-cases = {"negative_width": negative_width}
+def unknown_type():
+    for code, stop, line in (
+            ("unknown_type_neutron", "Some scattering length NOT FOUND", "Scattering length NOT FOUND for *Qq *"),
+            ("unknown_type_xray", "Some scattering coefficients NOT FOUND",
+             "Scattering coefficients NOT FOUND for * Qq *")):
+        status, screen = run(code)
+        ref.check(status != 0, f"{code}: the run must fail")
+        ref.check(stop + ": atom H1, type Qq" in screen, f"{code}: stop text naming the atom expected: {screen[-600:]}")
+        ref.check(line in screen and line in text(code + ".out"), f"{code}: the lookup line on the screen and in the .out")
+        ref.check("End of preliminary calculations" not in screen, f"{code}: the run stops in the set-up")
+
+
+cases = {"negative_width": negative_width, "unknown_type": unknown_type}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
