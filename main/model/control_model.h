@@ -415,6 +415,7 @@ struct Control_File_Model {
   float Eps = 0.1f;
   std::array<float, 4> Relax{1.0f, 1.0f, 1.0f, 1.0f};
   int Plot_Pattern = 1;
+  int N_Refined_Line = 0;  // line of the control file that gave N_Refined
   int N_Refined = 0, Int_Data_Flag = 0, NCyclM = 0, Nsolu = 0, Num_Ref = 0, Nscalef = 0, ISwap = 0;
   int Cycle_Flag = 0;
   // Cleared by the set-up for profile matching with a constant scale: the

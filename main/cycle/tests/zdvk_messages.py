@@ -11,6 +11,9 @@ negative_width   a negative W: the Gaussian-width warning reaches the screen
 unknown_type     an atom whose type is in no table stops the run with the
                  stop text followed by the atom's label and type, for neutron
                  scattering lengths and X-ray form factors alike.
+codes_above_count  a count of refined parameters (15) below the codes used
+                 (up to 17) stops before the first cycle, naming the file,
+                 the line of the count and the parameters left out.
 """
 import os
 import re
@@ -81,7 +84,17 @@ def unknown_type():
         ref.check("End of preliminary calculations" not in screen, f"{code}: the run stops in the set-up")
 
 
-cases = {"negative_width": negative_width, "unknown_type": unknown_type}
+def codes_above_count():
+    status, screen = run("codes_above_count")
+    ref.check(status != 0, "the run must fail")
+    ref.check("CYCLE:" not in screen, "no cycle runs")
+    want = "Refinement codes above the number of refined parameters (codes_above_count.pcr, line 13: 15): parameter(s) 16 17"
+    ref.check(want in screen, f"stop text expected: {screen[-600:]}")
+    ref.check("codes_above_count.pcr, line 13: the number of refined parameters is 15 but codes refine parameter(s) 16 17"
+              in text("codes_above_count.out"), "the same in the .out")
+
+
+cases = {"negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
