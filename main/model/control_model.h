@@ -253,6 +253,7 @@ struct Phase_Record {
   int Mag_Only = 0;
   int Nat = 0, Dis = 0, Ang = 0, Jbt = 0, Isy = 0, Str = 0, Furth = 0, Nvk = 0, More = 0;
   float ATZ = 0.0f;
+  float Cell_Mass = 0.0f;  // mass of the cell content (amu) from the set-up; 0: no density
   std::string K_Equiv_Flag;  // "Y", "N"; blank before the control line
   int Jvi = 0, Jdi = 0, Hel = 0, Sol = 0, Mom = 0, Ter = 0, N_Domains = 0;
   float Max_Dst = 2.5f, Max_Ang = 0.0f;

@@ -14,6 +14,15 @@ unknown_type     an atom whose type is in no table stops the run with the
 codes_above_count  a count of refined parameters (15) below the codes used
                  (up to 17) stops before the first cycle, naming the file,
                  the line of the count and the parameters left out.
+refined_cell     the density in the .sum is that of the refined cell (the
+                 Bragg block's volume), not of the starting one.
+joint_wavelength in a joint refinement of two patterns the .sum line on the
+                 refined wavelength names pattern 2, the one refined.
+esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
+                 global user-weighted Chi2 (Bragg contrib.) of the cycle, as
+                 the qualifier in the .out and the .sum now says: checked on
+                 the scale alone, against the matrix diagonal the listing
+                 dumps and a numpy sum over the profile file.
 """
 import os
 import re
@@ -30,12 +39,13 @@ fixtures = os.path.join(src, "main", "cycle", "tests", "data", "messages")
 work = tempfile.mkdtemp(prefix=f"zdvk-{case}-")
 
 
-def run(code, data="brucite.xy", extra=()):
-    """zdvk on fixture `code`; returns (status, screen)."""
+def run(code, data=("brucite.xy",)):
+    """zdvk on fixture `code` with copies of the brucite pattern under the
+    names in `data`; returns (status, screen)."""
     shutil.copy(os.path.join(fixtures, code + ".pcr"), work)
-    for name in (data, *extra):
-        shutil.copy(os.path.join(src, "examples", "brucite", name), work)
-    res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True, timeout=120)
+    for name in data:
+        shutil.copy(os.path.join(src, "examples", "brucite", "brucite.xy"), os.path.join(work, name))
+    res = subprocess.run([zdvk, code, data[0]], cwd=work, capture_output=True, text=True, timeout=120)
     return res.returncode, res.stdout + res.stderr
 
 
@@ -94,7 +104,68 @@ def codes_above_count():
               in text("codes_above_count.out"), "the same in the .out")
 
 
-cases = {"negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count}
+def refined_cell():
+    status, screen = run("refined_cell")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    out, summ = text("refined_cell.out"), text("refined_cell.sum")
+    start = float(re.search(r"The density \(volumic mass\) of the compound is:\s+(\S+) g/cm3", out).group(1))
+    dens = re.findall(r" => The density \(volumic mass\) of phase 1 is:\s+(\S+) g/cm3", summ)
+    ref.check(len(dens) == 1, f"one density line in the .sum expected, {len(dens)} found")
+    vol = float(re.search(r"Bragg R-factor:.*Vol:\s+([\d.]+)\(", summ).group(1))
+    # Mg(OH)2, Z = 1: Mg on 1a, O and H on 2d.
+    mass = 24.305 + 2 * 15.999 + 2 * 1.008
+    if dens:
+        rho = float(dens[0])
+        ref.check(abs(rho - mass * 1.66058 / vol) < 0.0015, f".sum density {rho} is not that of the refined volume {vol}")
+        ref.check(abs(start - mass * 1.66058 / 40.8345) < 0.0015, f"set-up density {start} of the starting cell")
+        ref.check(abs(rho - start) >= 0.004, f"the cell has moved: {start} -> {rho}")
+    ref.check(summ.find("density") > summ.find("BRAGG R-Factors"), "the density comes with the final results")
+
+
+def joint_wavelength():
+    status, screen = run("joint_wavelength", ("brucite.xy", "brucite2.xy"))
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    summ = text("joint_wavelength.sum")
+    lines = [l for l in summ.splitlines() if "Wavelength is refined" in l]
+    ref.check(lines == [" => Wavelength is refined for pattern:  2"], f"the line names pattern 2: {lines}")
+    ref.check(re.search(r"GLOBAL PARAMETERS FOR PATTERN#  2\s+=> Zero-point:[^\n]*\n => Refined wavelength:", summ)
+              is not None, "the refined wavelength is reported among pattern 2's global parameters")
+
+
+def esd_chi2():
+    np = ref.require("numpy")
+    status, screen = run("esd_scale")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    out, summ = text("esd_scale.out"), text("esd_scale.sum")
+    qualifier = ("Standard deviations given already multiplied by sqrt(Chi2) when Chi2 > 1: the global user-weigthed "
+                 "Chi2 (Bragg contrib.) of the last cycle, before its shifts")
+    ref.check(qualifier in out and qualifier in summ, "the qualifier in the .out and the .sum")
+    ref.check(out.find(qualifier) > out.find("Standard deviations have to be multiplied by:"),
+              "the qualifier follows the Scor line")
+    chi2 = float(re.search(r"Global user-weigthed Chi2 \(Bragg contrib\.\):\s*(\S+)", out).group(1))
+    all_points = float(re.search(r"R-factors \(not corrected for background\)[^\n]*\n.*?Chi2:\s*(\S+)", summ,
+                                 re.S).group(1))
+    diag = float(re.search(r"Diagonal of LSQ matrix before inversion at cycle:\s+1\s+1:\s*(\S+)", out).group(1))
+    scale, sigma = (float(v) for v in re.search(r"Parameter number    1 : Scale_ph1_pat1\s+(\S+)\s*\( \+/-\s+(\S+)",
+                                                   out).groups())
+    ref.check(abs(sigma * sigma * diag / chi2 - 1) < 0.015,
+              f"sigma^2 x diagonal = {sigma * sigma * diag:.4g}, global Chi2 {chi2}")
+    # The diagonal again from the profile file: sum of w (dy/dscale)^2 with
+    # dy/dscale = (Ycal - background) / scale and w = 1/Yobs.
+    lines = text("esd_scale.prf").splitlines()
+    head = next(i for i, l in enumerate(lines) if l.startswith(" 2Theta"))
+    npts = int(lines[1].split()[1])
+    rows = [[float(v) for v in l.split("\t")[:5]] for l in lines[head + 1:head + 1 + npts]]
+    _, yo, yc, _, bk = np.array(rows).T
+    d = (yc - bk) / scale
+    own = np.sum(d * d / np.where(yo > 0, yo, 1.0))
+    factor = sigma * sigma * own
+    ref.check(abs(factor / chi2 - 1) < 0.06 and abs(factor - chi2) < abs(factor - all_points),
+              f"sigma^2 x numpy diagonal = {factor:.4g}: the Bragg-point global Chi2 {chi2}, not {all_points}")
+
+
+cases = {"negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
+         "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2}
 cases[case]()
 shutil.rmtree(work, ignore_errors=True)
 ref.finish()
