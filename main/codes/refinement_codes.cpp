@@ -499,6 +499,16 @@ int Highest_Code_Number(const Control_File_Model& cm) {
   return n;
 }
 
+std::vector<int> Numbers_Above(const Control_File_Model& cm, int n) {
+  Control_File_Model& m = const_cast<Control_File_Model&>(cm);  // the walk only reads
+  std::vector<int> out;
+  for (const Slot& s : all_slots(m))
+    if (*s.num > n) out.push_back(*s.num);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 void Apply_Symmetry_Constraints(Control_File_Model& m) {
   m.Maximum_Lcode = Highest_Code_Number(m);
   for (int n = 1; n <= m.Nph; ++n) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -49,6 +50,8 @@ void Apply_Symmetry_Constraints(Control_File_Model& m);
 
 // Largest parameter number over all code words of the model.
 int Highest_Code_Number(const Control_File_Model& m);
+// The distinct parameter numbers above n that decoded slots carry, ascending.
+std::vector<int> Numbers_Above(const Control_File_Model& m, int n);
 
 void Decode_Refinement_Codes(Control_File_Model& m);
 void Encode_Refinement_Codes(Control_File_Model& m);

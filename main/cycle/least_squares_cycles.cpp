@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -33,6 +35,29 @@ void strong_divergence(const Cycle_Hooks& h, std::ostream& listing, int c, float
   say(h, "==> Check wrong box constraints, 0-initial values, etc");
   say(h, "Unrecoverable divergence!! ");
   say(h, "WARNING: Abnormal end, final calculations and writing...");
+}
+
+// After the profile pass: one warning per pattern and kind of negative
+// width; true when any was given (the closing warning is then due).
+bool width_warnings(const Cycle_Hooks& h, const std::vector<Pattern_Pass>& patterns) {
+  bool any = false;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const auto& p = patterns[i];
+    const long long number = p.Number > 0 ? p.Number : static_cast<long long>(i + 1);
+    for (const auto& [flag, kind] : {std::pair{p.Neg_G, "GAUSSIAN"}, std::pair{p.Neg_L, "LORENTZIAN"}}) {
+      if (!flag) continue;
+      say(h, value_line(std::string(" W A R N I N G: negative ") + kind + " FWHM somewhere in pattern:", number));
+      say(h, " The program continue ... but check FWHM parameters next run!");
+      any = true;
+    }
+  }
+  return any;
+}
+
+void closing_width_warning(const Cycle_Hooks& h) {
+  say(h, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+  say(h, "Check the FWHM in the list of reflections given in the OUT file ...");
+  say(h, "Restart, eventually, with new values of half-width parameters ...");
 }
 
 // Largest shift over (Eps x sigma); true when every one is at most 1.
@@ -81,6 +106,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
   std::vector<float> previous_shift(n, 0.0f);
   float previous_chi2 = 1e38f, first_chi2 = 1e38f;
   int status = 0;
+  bool width_warning = false;  // negative widths in the last profile pass
   Normal_Matrix::Normal_Accumulator acc(n, 1024, set.threads);
   acc.Bind(rjac, ld, vx);
   for (int c = 1; c <= set.NCY; ++c) {
@@ -92,13 +118,14 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
     }
     say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
-    for (auto& p : patterns) p.Points_With_Peaks = 0;
+    for (auto& p : patterns) p.Points_With_Peaks = 0, p.Neg_G = p.Neg_L = false;
     if (hooks.profile && !hooks.profile(c, acc, patterns)) {
       out.Cycles_Failed = 1;
       return out;
     }
+    width_warning = width_warnings(hooks, patterns);
     acc.Flush();
-    if (set.Calculation_Only) return out;
+    if (set.Calculation_Only) break;
     if (n > 0) say(hooks, " Solving L.S. equations...");
     if (hooks.statistics) hooks.statistics(c, status, patterns);
     const float chi2 = Global_Chi2_Of(patterns, n, out.Weighted_Residual_Total, hooks.screen);
@@ -179,6 +206,7 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       break;
     }
   }
+  if (width_warning) closing_width_warning(hooks);
   say(hooks, "Normal end, final calculations and writing...");
   return out;
 }

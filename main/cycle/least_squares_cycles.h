@@ -28,11 +28,16 @@ struct Pattern_Pass {
   float Residual = 0.0f;      // Bragg_Points.Residual, left by the statistics hook
   int Points_With_Peaks = 0;  // N of Bragg_Points, counted by the profile pass
   std::string name;           // for messages
+  int Number = 0;             // pattern number in the control file (0: its place in the list)
+  // Set by the profile pass: some reflection had a negative Gaussian
+  // (squared) or Lorentzian width, fixed to 1e-10.
+  bool Neg_G = false, Neg_L = false;
 };
 
 struct Cycle_Hooks {
   // Profile pass of cycle c: add every point to acc (bound to RJAC and VX),
-  // fill Points_With_Peaks.  Returns false to end the run as failed.
+  // fill Points_With_Peaks and the negative-width flags.  Returns false to
+  // end the run as failed.
   std::function<bool(int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<Pattern_Pass>& patterns)> profile;
   // Statistics of cycle c (the reliability sums of every pattern) with the
   // report status; fills Residual.

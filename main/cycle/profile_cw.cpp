@@ -198,8 +198,8 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
     s.HG = 1e-10f;
     std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
     if (rep.Listing)
-      rep.Lines += " => Square of FWHM(G) < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
-                   fortran_io::write_I(phase, 4) + " -> Fixing to HG=1.0e-10\n";
+      rep.Line_G = " => Square of FWHM(G) < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                   fortran_io::write_I(phase, 4) + " -> Fixing to HG=1.0e-10";
   } else {
     s.HG = std::sqrt(HG2);
   }
@@ -218,8 +218,8 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
       s.HL = 1e-10f, rep.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
       if (rep.Listing)
-        rep.Lines += " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
-                     fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10\n";
+        rep.Line_L = " => Lorentzian FWHM < 0 at 2theta: " + fortran_io::write_F(P, 8, 3) + " for phase no. " +
+                     fortran_io::write_I(phase, 4) + " -> Fixing to HL=1.0e-10";
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
     s.SL = sl.Par(41) + row.SL_I, s.DL = sl.Par(42) + row.DL_I;
@@ -691,7 +691,7 @@ void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work
       s.Usable = false, s.I = 0.0f;
       std::fill(s.dI.begin(), s.dI.end(), 0.0f);
       rep.Neg_G = g.Neg_G, rep.Neg_L = g.Neg_L;
-      if (rep.Listing) rep.Lines = g.Lines;
+      if (rep.Listing) rep.Line_G = g.Line_G, rep.Line_L = g.Line_L;
       row_intensity(m, pattern, r, s, rep, g.S2, g.Sinth);
       return;
     }
@@ -704,10 +704,18 @@ void setup_row(Control_File_Model& m, int pattern, int r, int nfit, Pattern_Work
     auto& g = c.Rows[k];
     g.S2 = s2, g.Sinth = sinth, g.Refs0 = row.REFS[0], g.Refs1 = row.REFS[1], g.Refs3 = row.REFS[3];
     g.Halfg = row.HALFG, g.Halfl = row.HALFL, g.Gam = row.GAM;
-    g.Neg_G = rep.Neg_G, g.Neg_L = rep.Neg_L, g.Lines = rep.Lines;
+    g.Neg_G = rep.Neg_G, g.Neg_L = rep.Neg_L, g.Line_G = rep.Line_G, g.Line_L = rep.Line_L;
     c.Kept[k] = 1;
   }
   row_intensity(m, pattern, r, s, rep, s2, sinth);
+}
+
+// One listing line for the rows of a pass whose width of one kind was fixed:
+// the first row's line and the number of rows.
+void write_width_summary(std::ostream& listing, const std::string* first, int rows, int pattern) {
+  if (rows == 0 || !first || first->empty()) return;
+  listing << *first << "; reflections so fixed in pattern" << fortran_io::write_I(pattern, 3) << ':'
+          << fortran_io::write_I(rows, 7) << '\n';
 }
 
 // Sets up every row of the pattern before the points: blocks of rows on up
@@ -768,15 +776,25 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
     }
   });
   w.Neg_G = w.Neg_L = false;
+  w.Neg_G_Rows = w.Neg_L_Rows = 0;
+  const std::string* first_G = nullptr;
+  const std::string* first_L = nullptr;
+  bool ok = true;
   for (const auto& rep : w.Reports) {
-    if (listing && !rep.Lines.empty()) *listing << rep.Lines;
-    w.Neg_G = w.Neg_G || rep.Neg_G, w.Neg_L = w.Neg_L || rep.Neg_L;
+    if (rep.Neg_G && ++w.Neg_G_Rows == 1) first_G = &rep.Line_G;
+    if (rep.Neg_L && ++w.Neg_L_Rows == 1) first_L = &rep.Line_L;
     if (rep.Error.Error) {
       Run_Model::Set_Main_Error(m, rep.Error.Message);
-      return false;
+      ok = false;
+      break;
     }
   }
-  return true;
+  w.Neg_G = w.Neg_G_Rows > 0, w.Neg_L = w.Neg_L_Rows > 0;
+  if (listing) {
+    write_width_summary(*listing, first_G, w.Neg_G_Rows, pattern);
+    write_width_summary(*listing, first_L, w.Neg_L_Rows, pattern);
+  }
+  return ok;
 }
 
 // The pass itself: the points' normal-equation terms go to acc when given,

@@ -72,8 +72,8 @@ struct Shape_Cache {
 struct Setup_Report {
   Run_Model::Error_Record Error;
   bool Neg_G = false, Neg_L = false;
-  bool Listing = false;  // listing lines wanted
-  std::string Lines;
+  bool Listing = false;          // listing lines wanted
+  std::string Line_G, Line_L;    // the row's line for a width fixed to 1e-10
   Structure_Kernels::Nuclear_Cache* Kept = nullptr;  // F^2 of the pattern's rows kept between passes
 };
 
@@ -95,7 +95,7 @@ struct Setup_Cache {
   struct Row_Geometry {
     float S2 = 0.0f, Sinth = 0.0f, Refs0 = 0.0f, Refs1 = 0.0f, Refs3 = 0.0f, Halfg = 0.0f, Halfl = 0.0f, Gam = 0.0f;
     bool Neg_G = false, Neg_L = false;
-    std::string Lines;
+    std::string Line_G, Line_L;
   };
   std::vector<Row_Geometry> Rows;
 };
@@ -113,7 +113,10 @@ struct Pattern_Work {
   std::vector<int> First, Last;  // 0-based row range of each point; First > Last: none
   std::vector<char> Excluded;    // points of an excluded region: no reflection, not fitted
   int Points_With_Peaks = 0, Zero_Weight_Points = 0;
+  // Rows of the last set-up whose Gaussian or Lorentzian width came out
+  // negative (fixed to 1e-10); the listing gets one line per kind and pass.
   bool Neg_G = false, Neg_L = false;
+  int Neg_G_Rows = 0, Neg_L_Rows = 0;
 };
 
 // Effective indices of row r (0-based) from its phase's current propagation

@@ -31,9 +31,8 @@ struct Add {
   }
 };
 
-void width_message(Profile_Cw::Setup_Report& rep, const char* what, float P, int phase, const char* fix) {
-  if (rep.Listing)
-    rep.Lines += what + fortran_io::write_F(P, 8, 3) + " for phase no. " + fortran_io::write_I(phase, 4) + fix + '\n';
+void width_message(std::string& line, bool listing, const char* what, float P, int phase, const char* fix) {
+  if (listing) line = what + fortran_io::write_F(P, 8, 3) + " for phase no. " + fortran_io::write_I(phase, 4) + fix;
 }
 
 // The reduced set-up of both routine classes; `tch` adds what the TCH modes
@@ -121,7 +120,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     rep.Neg_G = true;
     s.HG = 1e-10f;
     std::fill(s.dHG2.begin(), s.dHG2.end(), 0.0f);
-    width_message(rep, " => Square of FWHM(G) < 0 at 2theta: ", P, phase,
+    width_message(rep.Line_G, rep.Listing, " => Square of FWHM(G) < 0 at 2theta: ", P, phase,
                   tch ? " -> Fixing to HG=1.0e-10" : "  Fixing to HG=1.0e-10");
   } else {
     s.HG = std::sqrt(HG2);
@@ -140,7 +139,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     if (s.HL < 0.0f) {
       s.HL = 1e-10f, rep.Neg_L = true;
       std::fill(s.dHL.begin(), s.dHL.end(), 0.0f);
-      width_message(rep, tch ? " => Lorentzian FWHM < 0 at 2theta: " : " => Lorentzian FWHM <0 at 2theta: ", P, phase,
+      width_message(rep.Line_L, rep.Listing, tch ? " => Lorentzian FWHM < 0 at 2theta: " : " => Lorentzian FWHM <0 at 2theta: ", P, phase,
                     tch ? " -> Fixing to HL=1.0e-10" : "  Fixing to HL=1.0e-10");
     }
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);

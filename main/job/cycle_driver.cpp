@@ -155,6 +155,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     run.Active.push_back(k);
     RC::Pattern_Pass pass;
     pass.W_PAT = p.W_PAT;
+    pass.Number = k;
     pass.name = text::rtrim(p.Dat_Name) + text::rtrim(p.Dat_Ext);
     passes.push_back(pass);
   }
@@ -171,6 +172,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         return false;
       }
       pats[i].Points_With_Peaks = w.Points_With_Peaks;
+      pats[i].Neg_G = w.Neg_G, pats[i].Neg_L = w.Neg_L;
     }
     return true;
   };

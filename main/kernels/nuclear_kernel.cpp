@@ -58,8 +58,19 @@ void fill_xray(Species_Form& s, const CT::Xray_Form_Type& e) {
   s.Spe_Symb = text::rtrim(e.Symbol);
 }
 
+// The line of a lookup that failed, to the listing and the screen.
+void not_found_line(Control_File_Model& m, std::ostream* listing, const std::string& line) {
+  if (listing) *listing << line << '\n';
+  Run_Model::Write_Screen_Line(m, line);
+}
+
+// ": atom <label>, type <Typ>" after a failed lookup.
+std::string atom_named(const Run_Model::Atom_Record& a) {
+  return ": atom " + text::strip(a.Atom_Lab) + ", type " + text::strip(a.Atom_Typ);
+}
+
 // Species 1..|Nsc| declared in the control file.
-void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray) {
+void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray, std::ostream* listing) {
   const auto& p = m.Pattern(pattern);
   const int nsc = std::min<int>(std::abs(p.Nsc), static_cast<int>(p.Sf.size()));
   if (static_cast<int>(t.Species.size()) < nsc) t.Species.resize(static_cast<std::size_t>(nsc));
@@ -73,7 +84,11 @@ void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t
     for (std::size_t k = 0; k < u.Sf_Tab_X.size() && k < 60; ++k) s.Form_Sinl[k] = u.Sf_Tab_X[k];
     if (u.Sf_Kind == 2) {
       const auto* e = xray_entry(text::lower(s.Spe_Symb));
-      if (!e) return fail(m, " Some scattering coefficients NOT FOUND");
+      if (!e) {
+        not_found_line(m, listing, " => Scattering coefficients NOT FOUND for * " + s.Spe_Symb + " *");
+        return fail(m, " Some scattering coefficients NOT FOUND: species " + s.Spe_Symb + " of pattern " +
+                           std::to_string(pattern));
+      }
       fill_xray(s, *e);
     }
   }
@@ -107,7 +122,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   const auto& ph = m.Phase(phase);
   const bool neutron = radiation == 1 || radiation == 3;
   if (phase == 1) t = Species_Form_Table{};
-  seed_user_species(m, pattern, t, !neutron);
+  seed_user_species(m, pattern, t, !neutron, listing);
   if (m.Main_Error) return;
   const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15 || ph.Jbt == -6;
   if (neutron && (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5))
@@ -136,16 +151,16 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
         const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
                                      [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
         if (it == CT::Chem_Info.end()) {
-          if (listing) *listing << " => Scattering length NOT FOUND for *" << key << " *\n";
-          return fail(m, " Some scattering length NOT FOUND");
+          not_found_line(m, listing, " => Scattering length NOT FOUND for *" + key + " *");
+          return fail(m, " Some scattering length NOT FOUND" + atom_named(atom));
         }
         sp.Spe_Symb = key, sp.Dfp = it->Fermi_Length;
         if (listing) *listing << " " << text::fit(key, 4) << " " << fio::write_F(sp.Dfp, 8, 4) << '\n';
       } else {
         const auto* e = xray_entry(key);
         if (!e) {
-          if (listing) *listing << " => Scattering coefficients NOT FOUND for * " << atom.Atom_Typ << " *\n";
-          return fail(m, " Some scattering coefficients NOT FOUND");
+          not_found_line(m, listing, " => Scattering coefficients NOT FOUND for * " + atom.Atom_Typ + " *");
+          return fail(m, " Some scattering coefficients NOT FOUND" + atom_named(atom));
         }
         fill_xray(sp, *e);
         if (radiation != 4 && e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {

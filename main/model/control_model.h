@@ -256,6 +256,7 @@ struct Phase_Record {
   int Mag_Only = 0;
   int Nat = 0, Dis = 0, Ang = 0, Jbt = 0, Isy = 0, Str = 0, Furth = 0, Nvk = 0, More = 0;
   float ATZ = 0.0f;
+  float Cell_Mass = 0.0f;  // mass of the cell content (amu) from the set-up; 0: no density
   std::string K_Equiv_Flag;  // "Y", "N"; blank before the control line
   int Jvi = 0, Jdi = 0, Hel = 0, Sol = 0, Mom = 0, Ter = 0, N_Domains = 0;
   float Max_Dst = 2.5f, Max_Ang = 0.0f;
@@ -418,6 +419,7 @@ struct Control_File_Model {
   float Eps = 0.1f;
   std::array<float, 4> Relax{1.0f, 1.0f, 1.0f, 1.0f};
   int Plot_Pattern = 1;
+  int N_Refined_Line = 0;  // line of the control file that gave N_Refined
   int N_Refined = 0, Int_Data_Flag = 0, NCyclM = 0, Nsolu = 0, Num_Ref = 0, Nscalef = 0, ISwap = 0;
   int Cycle_Flag = 0;
   // Cleared by the set-up for profile matching with a constant scale: the

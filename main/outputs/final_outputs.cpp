@@ -436,6 +436,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
                                              rf[static_cast<std::size_t>(ph - 1)]);
         listing(lines);
         summary(lines);
+        if (const auto d = Density_Line(ph, m.Phase(ph).Cell_Mass, fr[static_cast<std::size_t>(ph - 1)].Volume); !d.empty())
+          summary({d});
         if (m.Rpa >= 1)
           if (std::ostream* o = fortran_io::unit_stream(2))
             *o << Bragg_Rpa_Line(ph, fr[static_cast<std::size_t>(ph - 1)], rf[static_cast<std::size_t>(ph - 1)]) << '\n';

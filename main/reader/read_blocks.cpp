@@ -302,6 +302,7 @@ bool read_linear_restraints(Reader& r) {
 void Read_Pattern_Blocks(Reader& r) {
   Control_File_Model& m = r.m;
   if (!read_data(r, "i", {&m.N_Refined})) return;
+  m.N_Refined_Line = SU::FindFMT_LineNum;
   for (int k = 1; k <= m.Npatt; ++k) {
     const int j = std::abs(m.Pattern(k).Job);
     if (j > 1 && j != 4) m.N_Refined = 0;

@@ -103,13 +103,22 @@ float correlation_factor(const Pattern_Points& p, const std::vector<char>& excl,
   return residual != 0.0f ? std::sqrt(s / residual) : 1.0f;
 }
 
+// The e.s.d.s written already carry sqrt(max(1, C)), C the global Chi2 with
+// which the last cycle was solved (the solution scales the inverse matrix by
+// it); Scor comes on top of that.  The qualifier says so.
+constexpr const char* esd_chi2_qualifier =
+    "Standard deviations given already multiplied by sqrt(Chi2) when Chi2 > 1: the global user-weigthed Chi2 "
+    "(Bragg contrib.) of the last cycle, before its shifts";
+
 void write_scor(float scor, std::ostream* listing, std::ostream* summary) {
-  if (summary) *summary << " => Scor:" << fortran_io::write_F(scor, 7, 4) << '\n';
+  if (summary)
+    *summary << " => Scor:" << fortran_io::write_F(scor, 7, 4) << '\n' << " => " << esd_chi2_qualifier << '\n';
   if (listing)
     *listing << "\n\n   Standard deviations have to be multiplied by:" << fortran_io::write_F(scor, 7, 4) << '\n'
              << "   (correlated residuals) See references:\n"
              << "   - Serial correlation of least-squares residuals in profile refinement (1991)\n"
-             << "   - Standard deviations of refined parameters in powder work (1992)\n\n";
+             << "   - Standard deviations of refined parameters in powder work (1992)\n"
+             << "   (" << esd_chi2_qualifier << ")\n\n";
 }
 
 }  // namespace

@@ -502,13 +502,15 @@ void Report_Pattern_Block(Control_File_Model& m, int n) {
   W7(" =>--------------------------->");
   W7(" => Global parameters and codes ==>");
   W7(" => Zero-point: " + F(glb(p, 1), 10, 4) + F(code(p, 1), 10, 4));
+  // In the summary these lines stand between the blocks of the patterns,
+  // under no heading of theirs: they name their pattern.
   if (code(p, 9) > 0.5f && glb(p, 9) > 0.01f && p.Uni == 0) {
     p.Lambda = {glb(p, 9), glb(p, 9)};
-    W8(" => Wavelength is refined");
+    W8(" => Wavelength is refined for pattern:" + I(n, 3));
     W7(" => Refined Wavelength: " + F(glb(p, 9), 9, 6) + F(code(p, 9), 8, 2));
   }
   if ((p.MORE == 1 || p.MORE == 3) && (p.Ilo == 0 || p.Ilo == 3 || p.Ilo == -1)) {
-    W8(" => Microabsorption is refined");
+    W8(" => Microabsorption is refined for pattern:" + I(n, 3));
     W7(" => Microabsorption parameters P0,Cp,Tau: " + F(glb(p, 10), 8, 4) + F(code(p, 10), 8, 2) + F(glb(p, 11), 8, 4) +
        F(code(p, 11), 8, 2) + F(glb(p, 12), 8, 4) + F(code(p, 12), 8, 2));
   }

@@ -254,8 +254,26 @@ bool Report_Varied_Parameters(Control_File_Model& m) {
   return true;
 }
 
+// Codes that name parameters above the count of refined parameters would
+// be left out of the normal equations without a word: the run stops naming
+// the file, the line of the count and those parameters.
+bool codes_within_count(Control_File_Model& m) {
+  const int n = m.N_Refined;
+  const std::vector<int> above = Main_Codes::Numbers_Above(m, n);
+  if (above.empty()) return true;
+  std::string list;
+  for (std::size_t i = 0; i < above.size() && i < 10; ++i) list += " " + std::to_string(above[i]);
+  if (above.size() > 10) list += " ... (" + std::to_string(above.size()) + " numbers)";
+  const std::string where = text::rtrim(m.Job_Code) + ".pcr, line " + std::to_string(m.N_Refined_Line);
+  W7(" => " + where + ": the number of refined parameters is " + std::to_string(n) +
+     " but codes refine parameter(s)" + list);
+  return Observed_Data::Stop_Run(m, " Refinement codes above the number of refined parameters (" + where + ": " +
+                                        std::to_string(n) + "): parameter(s)" + list);
+}
+
 bool Check_Before_Cycles(Control_File_Model& m) {
   const int n = m.N_Refined;
+  if (std::abs(m.Cry) < 2 && !codes_within_count(m)) return false;
   if (std::abs(m.Cry) < 2 && n >= 1) {
     bool hole = false;
     for (int p = 1; p <= n; ++p) {

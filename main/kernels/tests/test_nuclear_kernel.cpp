@@ -45,7 +45,7 @@ TEST_F(PnmaKernel, UnknownSpeciesStops) {
   m.Atom(2).Atom_Typ = "Xx";
   SK::Set_Scattering_Coeffs(m, 1, 1, 3, 0);
   EXPECT_TRUE(m.Main_Error);
-  EXPECT_EQ(m.Main_Error_Mess, " Some scattering coefficients NOT FOUND");
+  EXPECT_EQ(m.Main_Error_Mess, " Some scattering coefficients NOT FOUND: atom Ti, type Xx");
 }
 
 // Every atom parameter's derivative, both intensity forms, with multipliers,

@@ -109,7 +109,7 @@ TEST(PatternStatistics, CorrelationFactor) {
   }
   EXPECT_NEAR(s.Scor, std::sqrt(but_last / all), 1e-5);
   EXPECT_LT(s.Scor, 1.0f);
-  EXPECT_EQ(summary.str(), " => Scor:" + std::string(" 0.9768") + "\n");
+  EXPECT_EQ(summary.str().rfind(" => Scor: 0.9768\n => Standard deviations given already multiplied by sqrt(Chi2)", 0), 0u);
   EXPECT_EQ(listing.str().rfind("\n\n   Standard deviations have to be multiplied by: 0.9768\n", 0), 0u);
 }
 

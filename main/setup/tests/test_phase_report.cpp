@@ -168,8 +168,9 @@ TEST(CellContent, FullSitesGiveContentAtzAndDensity) {
     if (l.rfind(" => The density (volumic mass) of the compound is: ", 0) == 0) line = l;
   ASSERT_FALSE(line.empty());
   EXPECT_NEAR(std::stod(line.substr(51, 8)), rho, 0.002);
-  EXPECT_EQ(sum.size(), 1u);
-  EXPECT_EQ(sum.at(0).rfind(" => The density (volumic mass) of phase 1 is: ", 0), 0u);
+  // The summary's density waits for the refined cell: the set-up keeps the mass.
+  EXPECT_TRUE(sum.empty());
+  EXPECT_NEAR(m.Phase(1).Cell_Mass, 4.0 * (28.0855 + 12.0107), 0.01);
   const float c = m.Phase(1).Occ_Normaliser;
   EXPECT_NEAR(m.Phase(1).ATZ, c * c * 4.0f * (28.0855f + 12.0107f), 0.1f);
   EXPECT_TRUE(contains(out, "    This value will be used for quantitative analysis and ouput to the PCR/NEW file"));

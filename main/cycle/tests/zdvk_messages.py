@@ -1,0 +1,171 @@
+"""What zdvk tells the user about a refinement, end to end on small fixtures.
+
+Each case copies a control file of data/messages and the brucite pattern of
+the examples into a fresh directory, runs zdvk on it and reads the screen,
+the .out and the .sum:
+
+negative_width   a negative W: the Gaussian-width warning reaches the screen
+                 once per cycle with the closing lines at the end, and the
+                 .out holds one line per cycle with the number of
+                 reflections fixed, not one per reflection.
+unknown_type     an atom whose type is in no table stops the run with the
+                 stop text followed by the atom's label and type, for neutron
+                 scattering lengths and X-ray form factors alike.
+codes_above_count  a count of refined parameters (15) below the codes used
+                 (up to 17) stops before the first cycle, naming the file,
+                 the line of the count and the parameters left out.
+refined_cell     the density in the .sum is that of the refined cell (the
+                 Bragg block's volume), not of the starting one.
+joint_wavelength in a joint refinement of two patterns the .sum line on the
+                 refined wavelength names pattern 2, the one refined.
+esd_chi2         the e.s.d.s are those of the inverse normal matrix times the
+                 global user-weighted Chi2 (Bragg contrib.) of the cycle, as
+                 the qualifier in the .out and the .sum now says: checked on
+                 the scale alone, against the matrix diagonal the listing
+                 dumps and a numpy sum over the profile file.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+zdvk = ref.driver()
+case = ref.args()[0]
+src = os.environ["TELK_SOURCE_DIR"]
+fixtures = os.path.join(src, "main", "cycle", "tests", "data", "messages")
+work = tempfile.mkdtemp(prefix=f"zdvk-{case}-")
+
+
+def run(code, data=("brucite.xy",)):
+    """zdvk on fixture `code` with copies of the brucite pattern under the
+    names in `data`; returns (status, screen)."""
+    shutil.copy(os.path.join(fixtures, code + ".pcr"), work)
+    for name in data:
+        shutil.copy(os.path.join(src, "examples", "brucite", "brucite.xy"), os.path.join(work, name))
+    res = subprocess.run([zdvk, code, data[0]], cwd=work, capture_output=True, text=True, timeout=120)
+    return res.returncode, res.stdout + res.stderr
+
+
+def text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def negative_width():
+    status, screen = run("negative_width")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    cycles = len(re.findall(r"=+>>> CYCLE:", screen))
+    ref.check(cycles == 2, f"2 cycles expected, {cycles} run")
+    warn = screen.count("W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern: 1")
+    ref.check(warn == cycles, f"one Gaussian-width warning per cycle expected, {warn} on the screen")
+    ref.check(screen.count("The program continue ... but check FWHM parameters next run!") == cycles,
+              "the second warning line once per cycle")
+    for line in ("Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...",
+                 "Check the FWHM in the list of reflections given in the OUT file ...",
+                 "Restart, eventually, with new values of half-width parameters ..."):
+        ref.check(screen.count(line) == 1, f"closing line once: {line}")
+    closing = screen.find("Negative GAUSSIAN and/or LORENTZIAN")
+    ref.check(closing > screen.rfind("CYCLE:") and closing < screen.find("Normal end, final calculations"),
+              "the closing lines come after the last cycle, before the final calculations")
+    ref.check("LORENTZIAN FWHM somewhere" not in screen, "no Lorentzian warning: the Lorentzian widths are positive")
+    out = text("negative_width.out")
+    lines = [l for l in out.splitlines() if "Square of FWHM(G) < 0" in l]
+    ref.check(len(lines) == cycles, f"one .out line per cycle expected, {len(lines)} found")
+    for l in lines:
+        m = re.search(r"at 2theta:\s+([\d.]+) for phase no\.\s+1 -> Fixing to HG=1.0e-10; "
+                      r"reflections so fixed in pattern  1:\s+(\d+)$", l)
+        ref.check(m is not None, f"summary line not as expected: {l!r}")
+        if m:
+            ref.check(int(m.group(2)) > 1, f"several reflections are fixed: {l!r}")
+
+
+def unknown_type():
+    for code, stop, line in (
+            ("unknown_type_neutron", "Some scattering length NOT FOUND", "Scattering length NOT FOUND for *Qq *"),
+            ("unknown_type_xray", "Some scattering coefficients NOT FOUND",
+             "Scattering coefficients NOT FOUND for * Qq *")):
+        status, screen = run(code)
+        ref.check(status != 0, f"{code}: the run must fail")
+        ref.check(stop + ": atom H1, type Qq" in screen, f"{code}: stop text naming the atom expected: {screen[-600:]}")
+        ref.check(line in screen and line in text(code + ".out"), f"{code}: the lookup line on the screen and in the .out")
+        ref.check("End of preliminary calculations" not in screen, f"{code}: the run stops in the set-up")
+
+
+def codes_above_count():
+    status, screen = run("codes_above_count")
+    ref.check(status != 0, "the run must fail")
+    ref.check("CYCLE:" not in screen, "no cycle runs")
+    want = "Refinement codes above the number of refined parameters (codes_above_count.pcr, line 13: 15): parameter(s) 16 17"
+    ref.check(want in screen, f"stop text expected: {screen[-600:]}")
+    ref.check("codes_above_count.pcr, line 13: the number of refined parameters is 15 but codes refine parameter(s) 16 17"
+              in text("codes_above_count.out"), "the same in the .out")
+
+
+def refined_cell():
+    status, screen = run("refined_cell")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    out, summ = text("refined_cell.out"), text("refined_cell.sum")
+    start = float(re.search(r"The density \(volumic mass\) of the compound is:\s+(\S+) g/cm3", out).group(1))
+    dens = re.findall(r" => The density \(volumic mass\) of phase 1 is:\s+(\S+) g/cm3", summ)
+    ref.check(len(dens) == 1, f"one density line in the .sum expected, {len(dens)} found")
+    vol = float(re.search(r"Bragg R-factor:.*Vol:\s+([\d.]+)\(", summ).group(1))
+    # Mg(OH)2, Z = 1: Mg on 1a, O and H on 2d.
+    mass = 24.305 + 2 * 15.999 + 2 * 1.008
+    if dens:
+        rho = float(dens[0])
+        ref.check(abs(rho - mass * 1.66058 / vol) < 0.0015, f".sum density {rho} is not that of the refined volume {vol}")
+        ref.check(abs(start - mass * 1.66058 / 40.8345) < 0.0015, f"set-up density {start} of the starting cell")
+        ref.check(abs(rho - start) >= 0.004, f"the cell has moved: {start} -> {rho}")
+    ref.check(summ.find("density") > summ.find("BRAGG R-Factors"), "the density comes with the final results")
+
+
+def joint_wavelength():
+    status, screen = run("joint_wavelength", ("brucite.xy", "brucite2.xy"))
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    summ = text("joint_wavelength.sum")
+    lines = [l for l in summ.splitlines() if "Wavelength is refined" in l]
+    ref.check(lines == [" => Wavelength is refined for pattern:  2"], f"the line names pattern 2: {lines}")
+    ref.check(re.search(r"GLOBAL PARAMETERS FOR PATTERN#  2\s+=> Zero-point:[^\n]*\n => Refined wavelength:", summ)
+              is not None, "the refined wavelength is reported among pattern 2's global parameters")
+
+
+def esd_chi2():
+    np = ref.require("numpy")
+    status, screen = run("esd_scale")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-1500:]}")
+    out, summ = text("esd_scale.out"), text("esd_scale.sum")
+    qualifier = ("Standard deviations given already multiplied by sqrt(Chi2) when Chi2 > 1: the global user-weigthed "
+                 "Chi2 (Bragg contrib.) of the last cycle, before its shifts")
+    ref.check(qualifier in out and qualifier in summ, "the qualifier in the .out and the .sum")
+    ref.check(out.find(qualifier) > out.find("Standard deviations have to be multiplied by:"),
+              "the qualifier follows the Scor line")
+    chi2 = float(re.search(r"Global user-weigthed Chi2 \(Bragg contrib\.\):\s*(\S+)", out).group(1))
+    all_points = float(re.search(r"R-factors \(not corrected for background\)[^\n]*\n.*?Chi2:\s*(\S+)", summ,
+                                 re.S).group(1))
+    diag = float(re.search(r"Diagonal of LSQ matrix before inversion at cycle:\s+1\s+1:\s*(\S+)", out).group(1))
+    scale, sigma = (float(v) for v in re.search(r"Parameter number    1 : Scale_ph1_pat1\s+(\S+)\s*\( \+/-\s+(\S+)",
+                                                   out).groups())
+    ref.check(abs(sigma * sigma * diag / chi2 - 1) < 0.015,
+              f"sigma^2 x diagonal = {sigma * sigma * diag:.4g}, global Chi2 {chi2}")
+    # The diagonal again from the profile file: sum of w (dy/dscale)^2 with
+    # dy/dscale = (Ycal - background) / scale and w = 1/Yobs.
+    lines = text("esd_scale.prf").splitlines()
+    head = next(i for i, l in enumerate(lines) if l.startswith(" 2Theta"))
+    npts = int(lines[1].split()[1])
+    rows = [[float(v) for v in l.split("\t")[:5]] for l in lines[head + 1:head + 1 + npts]]
+    _, yo, yc, _, bk = np.array(rows).T
+    d = (yc - bk) / scale
+    own = np.sum(d * d / np.where(yo > 0, yo, 1.0))
+    factor = sigma * sigma * own
+    ref.check(abs(factor / chi2 - 1) < 0.06 and abs(factor - chi2) < abs(factor - all_points),
+              f"sigma^2 x numpy diagonal = {factor:.4g}: the Bragg-point global Chi2 {chi2}, not {all_points}")
+
+
+cases = {"negative_width": negative_width, "unknown_type": unknown_type, "codes_above_count": codes_above_count,
+         "refined_cell": refined_cell, "joint_wavelength": joint_wavelength, "esd_chi2": esd_chi2}
+cases[case]()
+shutil.rmtree(work, ignore_errors=True)
+ref.finish()
