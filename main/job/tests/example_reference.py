@@ -214,8 +214,25 @@ elif case == "brucite":
         where.update({f"Bck_{j}_pat1": ("!   Background", 1, [j]) for j in range(5)})
         ref.check(sorted(where) == sorted(par), f"brucite: refined {sorted(par)}")
 
+        def no_codes(lines):
+            # Every code of the file set to 0, as the count of refined parameters.
+            def zero(i, fields=None):
+                words = re.findall(r"\s*\S+", lines[i])
+                for f in (range(len(words)) if fields is None else fields):
+                    words[f] = "0.00".rjust(len(words[f]))
+                lines[i] = "".join(words)
+            at = lambda head: next(k for k, l in enumerate(lines) if l.startswith(head))
+            zero(at("!  Zero") + 1, [1, 3, 5, 7])
+            for k in (2, 4, 6, 8):
+                zero(at("!   Background") + k)
+            for k in (2, 4, 6):
+                zero(at("!Atom") + k)
+            for head in ("!  Scale", "!       U", "!     a", "!  Pref1"):
+                zero(at(head) + 2)
+            return lines
+
         def held(values):
-            lines = re.sub(r"(?m)^\s*\d+(\s+!Number of refined parameters)", r"       0\1", refined).split("\n")
+            lines = no_codes(re.sub(r"(?m)^\s*\d+(\s+!Number of refined parameters)", r"       0\1", refined).split("\n"))
             for key, v in values.items():
                 head, offset, fields = where[key]
                 i = next(k for k, l in enumerate(lines) if l.startswith(head)) + offset
