@@ -174,6 +174,11 @@ std::string short_of_full(const std::string& base) {
     std::string d = w[k];
     const std::size_t slash = d.find('/');
     const bool keep = k == 1 && !cubic && !d.empty() && (d[0] == '4' || d[0] == '6');
+    // Only an axis and a plane ("21/C") is a full direction.
+    if (slash != std::string::npos &&
+        (slash == 0 || slash + 2 != d.size() || std::string_view("ABCDMNE").find(d.back()) == std::string_view::npos ||
+         d.find_first_not_of("123456") != slash))
+      return base;
     if (slash != std::string::npos && !keep) d = d.substr(slash + 1);
     out += ' ' + d;
   }
@@ -707,9 +712,9 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           // The setting of that number with that origin or axes.
           idx = 0;
           for (const Hm_Entry& e : hm_entries())
-            if (tab::Spgr_Info(e.idx).NumSpg == n && e.text.suffix == suffix) {
-              idx = e.idx;
-              break;
+            if (tab::Spgr_Info(e.idx).NumSpg == n) {
+              idx = entry_with_suffix(entries_of(e.text.base, false), suffix);
+              if (idx > 0) break;
             }
           if (idx == 0) {
             detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
