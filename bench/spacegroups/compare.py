@@ -17,6 +17,7 @@ import sys
 import time
 
 from cctbx import sgtbx
+import gemmi
 import spglib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -53,6 +54,10 @@ def main():
     cctbx_hall = per_group(sgtbx.space_group, halls)
     cctbx_hall_info = per_group(lambda h: sgtbx.space_group_info("Hall: " + h), halls)
     spg = per_group(spglib.get_symmetry_from_database, range(1, 531))
+    # gemmi: the operators of the Hall symbol closed into the group.
+    gem = per_group(lambda h: list(gemmi.symops_from_hall(h)), halls)
+    big = "-P 4bc 2bc 3"
+    gem_big = per_group(lambda h: list(gemmi.symops_from_hall(h)), [big] * 50)
 
     t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
     t_hall = ours["BM_Set_SpaceGroup_Hall530"]
@@ -65,6 +70,9 @@ def main():
     print(f"  cctbx space_group(hall), 530               {cctbx_hall:9.2f}   ratio cctbx/Telkora {cctbx_hall / t_hall:6.2f}")
     print(f"  cctbx space_group_info(\"Hall: ...\"), 530  {cctbx_hall_info:9.2f}   ratio cctbx/Telkora {cctbx_hall_info / t_hall:6.2f}")
     print(f"  spglib get_symmetry_from_database, 530     {spg:9.2f}   ratio spglib/Telkora {spg / t_hall:6.2f}")
+    print(f"  gemmi symops_from_hall + all ops, 530      {gem:9.2f}   ratio gemmi/Telkora {gem / t_hall:6.2f}"
+          f"   (Get_SO_from_Hall {gem / t_hall_ops:6.2f})")
+    print(f"  gemmi {big}                        {gem_big:9.2f}")
 
 
 if __name__ == "__main__":

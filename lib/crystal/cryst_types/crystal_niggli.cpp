@@ -170,10 +170,13 @@ ITrans shortened(const DMat& g0) {
 Reduced reduce_from(const DMat& g0, const ITrans& t0) {
   Reduced r;
   r.t = t0;
-  const double eps = 1.0e-4 * std::pow(g0[0][0] * g0[1][1] * g0[2][2], 1.0 / 6.0);
-  auto exceeds = [eps](double x, double y) { return x - eps > y; };
+  // The tolerance follows the cell being reduced: a part in 1e5 of the
+  // mean of A, B and C, which the steps compare (a length would be too
+  // coarse for small cells and too fine for large ones).
+  double eps = 0.0;
+  auto exceeds = [&eps](double x, double y) { return x - eps > y; };
   auto equal = [&](double x, double y) { return !exceeds(x, y) && !exceeds(y, x); };
-  auto negative = [eps](double x) { return x < -eps; };
+  auto negative = [&eps](double x) { return x < -eps; };
   auto sgn = [&](double x) { return negative(x) ? -1 : 1; };
   auto tri = [&](double x) { return std::fabs(x) < eps ? 0 : (negative(x) ? -1 : 1); };
   ITrans& tr = r.t;
@@ -191,6 +194,7 @@ Reduced reduce_from(const DMat& g0, const ITrans& t0) {
     r.g = transformed(tr, g0);
     A = r.g[0][0], B = r.g[1][1], C = r.g[2][2];
     xi = 2.0 * r.g[1][2], eta = 2.0 * r.g[0][2], zeta = 2.0 * r.g[0][1];
+    eps = 1.0e-5 * std::cbrt(A * B * C);
   };
   read();
   std::vector<ITrans> seen;

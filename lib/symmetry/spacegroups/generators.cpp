@@ -233,6 +233,19 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
     detail::set_error(" More generators than the operator lists hold");
     return;
   }
+  // The closure is exact in twelfths: a translation off that grid would be
+  // rounded onto it and give another group.
+  for (int k = 0; k < ngen; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const float u = 12.0f * tr[k][i];
+      if (!(std::fabs(u) < 1.0e6f) || std::fabs(u - std::round(u)) > 0.05f) {
+        std::string t;
+        Get_SymSymbI(rot[k], tr[k], t);
+        detail::set_error(" Generator " + std::to_string(k + 1) + " (" + detail::trim(t) +
+                          ") has a translation that is not a multiple of 1/12: the group cannot be built from it");
+        return;
+      }
+    }
   const IMat3 ident = sgb::identity_rot();
   const IMat3 minus = sgb::minus_identity_rot();
   auto neg = [](const IMat3& r) {

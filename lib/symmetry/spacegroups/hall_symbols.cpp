@@ -65,6 +65,260 @@ int axis_code(char c) {
   }
 }
 
+
+// The symbol as read: upper case, tabs and line ends as blanks, runs of
+// blanks as one, no leading or trailing blanks.
+std::string normalised(std::string_view s) {
+  std::string t;
+  for (char c : s) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (c == ' ' && (t.empty() || t.back() == ' ')) continue;
+    t += text::upper_char(c);
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// One generator group as written: [-]order, then axis, screw digit and
+// translation letters.
+struct Hall_Group {
+  IMat3 r{};
+  IVec3 t{0, 0, 0};
+  int order = 0;
+  int axis = 0;  // 1-6 as axis_code
+  bool improper = false;
+};
+
+// The parts of a Hall symbol: lattice, generator groups, an inversion
+// written as a generator ("-1n") and the origin shift in twelfths.
+struct Hall_Parts {
+  bool centric = false;  // leading "-"
+  char letter = ' ';
+  std::vector<Hall_Group> gens;
+  bool inv_group = false;     // a "-1..." group
+  bool inv_group_first = false;
+  IVec3 inv_t{0, 0, 0};       // its translation
+  bool shifted = false;
+  IVec3 shift{0, 0, 0};
+};
+
+// Reads one generator group g, the j-th of the symbol (1-based); false
+// with the error set when it is not Hall notation.
+bool read_group(const std::string& sym, std::string_view g, int j, const std::vector<Hall_Group>& before,
+                Hall_Group& out) {
+  auto fail = [&](const std::string& what) {
+    detail::set_error(" Hall symbol " + sym + ": " + what);
+    return false;
+  };
+  std::size_t i = 0;
+  if (g[0] == '-') {
+    out.improper = true;
+    ++i;
+  }
+  static constexpr std::string_view kOrders = "12346";
+  if (i >= g.size() || kOrders.find(g[i]) == std::string_view::npos)
+    return fail("wrong rotation order in \"" + std::string(g) + "\" (1, 2, 3, 4 or 6 expected)");
+  out.order = g[i] - '0';
+  int axis = 0, screw = 0;
+  for (std::size_t k = i + 1; k < g.size(); ++k) {
+    const char c = g[k];
+    if (axis_code(c)) {
+      if (axis) return fail("two axis symbols in \"" + std::string(g) + "\"");
+      axis = axis_code(c);
+    } else if (c >= '1' && c <= '5') {
+      if (screw) return fail("two screw subscripts in \"" + std::string(g) + "\"");
+      screw = c - '0';
+    } else if (!is_translation_letter(c)) {
+      return fail(std::string("the character ") + c + " is not Hall notation (in \"" + std::string(g) + "\")");
+    }
+  }
+  if (screw && (out.order < 3 || screw >= out.order))
+    return fail("screw subscript " + std::to_string(screw) + " not allowed on a rotation of order " +
+                std::to_string(out.order) + " (in \"" + std::string(g) + "\")");
+  if (axis == 0) {
+    if (j == 1)
+      axis = 3;
+    else if (j == 2)
+      axis = (out.order == 2 && !before.empty() && (before[0].order == 3 || before[0].order == 6)) ? 4 : 1;
+    else if (j == 3)
+      axis = out.order == 3 ? 6 : 1;
+    else
+      axis = 1;
+  }
+  for (std::size_t k = i + 1; k < g.size(); ++k)
+    if (is_translation_letter(g[k])) {
+      const IVec3 v = letter_vector(g[k]);
+      for (int m = 0; m < 3; ++m) out.t[m] += v[m];
+    }
+  if (screw) {
+    if (axis > 3) return fail("a screw axis along a diagonal cannot be read (in \"" + std::string(g) + "\")");
+    // The screw component replaces the letters along the axis.
+    out.t[axis - 1] = out.order == 6 ? 2 * screw : 12 * screw / out.order;
+  }
+  out.axis = axis;
+  if (axis <= 3) {
+    out.r = axis_matrix(out.order, axis);
+  } else {
+    const int fa = before.empty() ? 0 : before[0].axis;
+    if (out.order == 3 && axis == 6) {
+      out.r = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+    } else if (out.order == 2 && axis == 4 && fa >= 1) {
+      if (fa == 1)
+        out.r = {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}};
+      else if (fa == 2)
+        out.r = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}};
+      else
+        out.r = {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}};
+    } else if (out.order == 2 && axis == 5 && fa >= 1 && fa <= 3) {
+      if (fa == 1)
+        out.r = {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+      else if (fa == 2)
+        out.r = {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}};
+      else
+        out.r = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    } else {
+      return fail(j == 1 && out.order == 2 && (axis == 4 || axis == 5)
+                      ? "a face-diagonal axis needs a first generator along x, y or z (in \"" + std::string(g) + "\")"
+                      : "no rotation of that order along that axis (in \"" + std::string(g) + "\")");
+    }
+  }
+  if (out.improper)
+    for (auto& row : out.r)
+      for (int& e : row) e = -e;
+  return true;
+}
+
+// The origin shift "(i j k)" in twelfths: three whole numbers; the
+// change-of-basis form is not read.
+bool read_shift(const std::string& sym, std::string_view s, IVec3& v) {
+  if (s.size() < 2 || s.back() != ')' || s.find('(', 1) != std::string_view::npos ||
+      s.find(')') != s.size() - 1) {
+    const bool basis_form = s.find_first_of("XYZABC,+/.*") != std::string_view::npos;
+    if (basis_form && s.back() == ')')
+      detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
+                        sym);
+    else
+      detail::set_error(" Origin shift of the Hall symbol not closed by \")\" at the end of the symbol: " + sym);
+    return false;
+  }
+  const std::string_view in = s.substr(1, s.size() - 2);
+  if (in.find_first_of("XYZABC,/.*") != std::string_view::npos) {
+    detail::set_error(" Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not as a change of basis: " +
+                      sym);
+    return false;
+  }
+  int comp = 0;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::size_t e = in.find(' ', i);
+    if (e == std::string_view::npos) e = in.size();
+    const std::string_view w = in.substr(i, e - i);
+    const std::size_t d0 = w[0] == '-' || w[0] == '+' ? 1 : 0;
+    bool digits = w.size() > d0 && w.size() - d0 <= 4;
+    for (std::size_t k = d0; k < w.size() && digits; ++k) digits = w[k] >= '0' && w[k] <= '9';
+    if (!digits) {
+      detail::set_error(" Origin shift of the Hall symbol: \"" + std::string(w) +
+                        "\" is not a whole number of twelfths: " + sym);
+      return false;
+    }
+    if (comp == 3) {
+      detail::set_error(" Origin shift of the Hall symbol has more than three components: " + sym);
+      return false;
+    }
+    const int x = std::stoi(std::string(w.substr(d0)));
+    v[comp++] = w[0] == '-' ? -(x % 12) : x % 12;
+    i = e;
+  }
+  if (comp != 3) {
+    detail::set_error(" Origin shift of the Hall symbol has fewer than three components: " + sym);
+    return false;
+  }
+  return true;
+}
+
+// Splits and reads the whole symbol; false with the error set when any
+// part of it is not Hall notation.
+bool read_hall(const std::string& sym, Hall_Parts& h) {
+  if (sym.empty()) {
+    detail::set_error(" IBRAVL is Equal Zero: the Hall symbol is blank");
+    return false;
+  }
+  if (sym.size() > 16) {
+    detail::set_error(" The Hall symbol " + sym + " is longer than 16 characters");
+    return false;
+  }
+  const std::size_t paren = sym.find('(');
+  const std::string head = detail::rtrim(std::string_view(sym).substr(0, paren));
+  std::vector<std::string_view> groups;
+  for (std::size_t i = 0; i < head.size();) {
+    std::size_t e = head.find(' ', i);
+    if (e == std::string::npos) e = head.size();
+    groups.push_back(std::string_view(head).substr(i, e - i));
+    i = e + 1;
+  }
+  if (groups.empty()) {
+    detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym + " has no lattice letter");
+    return false;
+  }
+  std::string_view lat = groups[0];
+  if (!lat.empty() && lat[0] == '-') {
+    h.centric = true;
+    lat.remove_prefix(1);
+  }
+  static constexpr std::string_view kLetters = "PABCIRF";
+  if (lat.empty() || kLetters.find(lat[0]) == std::string_view::npos) {
+    detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym +
+                      " does not begin with a lattice letter P, A, B, C, I, R or F");
+    return false;
+  }
+  h.letter = lat[0];
+  if (lat.size() > 1) {
+    detail::set_error(" Hall symbol " + sym + ": a blank is expected after the lattice letter, not \"" +
+                      std::string(lat.substr(1)) + "\"");
+    return false;
+  }
+  if (static_cast<int>(groups.size()) - 1 > Max_Hall_Generators) {
+    detail::set_error(" Too many generators in the Hall symbol (at most 4): " + sym);
+    return false;
+  }
+  for (std::size_t k = 1; k < groups.size(); ++k) {
+    if (h.inv_group) {
+      detail::set_error(" Hall symbol " + sym + ": the inversion -1 must be the last generator");
+      return false;
+    }
+    Hall_Group g;
+    if (!read_group(sym, groups[k], static_cast<int>(k), h.gens, g)) return false;
+    if (g.improper && g.order == 1) {
+      if (h.centric) {
+        // "-P -1": the same inversion twice, unless its translations differ
+        // by one the lattice does not have.
+        const int code = static_cast<int>(kLetters.find(h.letter)) + 1;
+        if (!sgb::conventional_lattice(code).contains(sgb::reduce12(g.t))) {
+          detail::set_error(" Hall symbol " + sym + ": the two inversions imply a lattice translation that lattice " +
+                            std::string(1, h.letter) + " does not have");
+          return false;
+        }
+        h.inv_group_first = k == 1;
+        continue;
+      }
+      h.inv_group = true;
+      h.inv_group_first = k == 1;
+      h.inv_t = sgb::reduce12(g.t);
+      continue;
+    }
+    h.gens.push_back(g);
+  }
+  if (paren != std::string::npos) {
+    h.shifted = true;
+    if (!read_shift(sym, std::string_view(sym).substr(paren), h.shift)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMat3> rot, std::span<Vec3> tr,
@@ -80,203 +334,37 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   num_g = 1;
   Init_Err_Symm();
 
-  std::string text = hall.substr(0, 16);
-  TELK_String_Utilities::Ucase(text);
-  std::size_t b = text.find_first_not_of(' ');
-  text = b == std::string::npos ? std::string() : detail::rtrim(text.substr(b));
+  const std::string text = normalised(hall);
+  Hall_Parts h;
+  if (!read_hall(text, h)) return;
+  const char letter = h.letter;
+  nlat = static_cast<int>(std::string_view("PABCIRF").find(letter)) + 1;
 
-  std::size_t li = 0;
-  IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
-  if (!text.empty() && text[0] == '-') {
-    ncent = 2;
-    li = 1;
-  } else {
-    std::size_t paren = text.find('(');
-    std::string_view head(text.data(), paren == std::string::npos ? text.size() : paren + 1);
-    std::size_t p = head.rfind("-1");
-    if (p != std::string_view::npos) {
-      IVec3 sum{0, 0, 0};
-      for (std::size_t i = p + 2; i < text.size(); ++i) {
-        IVec3 v = letter_vector(text[i]);
-        for (int k = 0; k < 3; ++k) sum[k] += v[k];
-      }
-      sum = sgb::reduce12(sum);
-      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(sum[k]) / 24.0f;
-      // A translation that is a centring vector of the lattice puts an
-      // inversion centre at the origin as well.
-      std::size_t lp = std::string_view("PABCIRF").find(text.empty() ? ' ' : text[0]);
-      if (lp != std::string_view::npos && sgb::conventional_lattice(static_cast<int>(lp) + 1).contains(sum)) {
-        sum = {0, 0, 0};
-        co = {0, 0, 0};
-      }
-      if (sum != IVec3{0, 0, 0}) {
-        ncent = 0;
-        inv_t = sum;
-        text = p >= 1 ? detail::rtrim(text.substr(0, p - 1)) : std::string();
-      } else {
-        ncent = 2;
-        // An inversion at the origin written after other generators: the
-        // centre code says it all, so the group is dropped.
-        if (p >= 4 && text[p - 1] == ' ') {
-          std::size_t e = text.find(' ', p);
-          text.erase(p - 1, e == std::string::npos ? std::string::npos : e - (p - 1));
-        }
-      }
-    }
-  }
-  const std::size_t L = text.size();
-  char letter = li < L ? text[li] : ' ';
-  static constexpr std::string_view kLetters = "PABCIRF";
-  std::size_t lpos = kLetters.find(letter);
-  if (letter == ' ' || lpos == std::string_view::npos) {
-    detail::set_error(" IBRAVL is Equal Zero");
-    return;
-  }
-  nlat = static_cast<int>(lpos) + 1;
-
-  // Generator groups.
+  // Every generator moves to the new origin: t + v - R v; an inversion at
+  // the origin gets the translation 2v.
   std::vector<Seitz12> gens;
   std::vector<int> orders;
   std::vector<bool> improper_g;
-  int first_axis = 0;
-  std::size_t pos = li + 2;
-  while (pos < L) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos || end > L) end = L;
-    std::string_view grp(text.data() + pos, end - pos);
-    if (!grp.empty() && grp[0] == '(') {
-      // Origin shift in twelfths, one digit a component.
-      if (text.find_first_not_of(" -0123456789", pos + 1) != L - 1 || text[L - 1] != ')') {
-        const bool basis_form = text.find_first_of("XYZ,+/.", pos + 1) != std::string::npos;
-        detail::set_error(basis_form ? " Origin shift of the Hall symbol not in twelfths: write it as (0 0 4), not "
-                                       "as a change of basis"
-                                     : " Origin shift of the Hall symbol not closed by \")\" within its first 16 "
-                                       "characters");
-        return;
-      }
-      IVec3 v{0, 0, 0};
-      int comp = -1;
-      bool neg = false;
-      for (std::size_t i = pos + 1; i + 1 < L; ++i) {
-        char c = text[i];
-        if (c == ' ') continue;
-        if (c == '-') {
-          neg = true;
-          continue;
-        }
-        if (++comp > 2) {
-          detail::set_error(" Origin shift of the Hall symbol has more than three components: " +
-                            text.substr(pos));
-          return;
-        }
-        v[comp] = neg ? -(c - '0') : c - '0';
-        neg = false;
-      }
-      for (Seitz12& g : gens) {
-        IVec3 rv = sgb::mat_vec(g.r, v);
-        for (int k = 0; k < 3; ++k) g.t[k] += v[k] - rv[k];
-      }
-      // The inversion at the origin moves with the origin: its translation
-      // becomes 2v.
-      if (ncent == 2) {
-        const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
-        inv_t = sgb::lower_by_centring(sgb::reduce12({2 * v[0], 2 * v[1], 2 * v[2]}), nlat, l);
-        if (!l.contains(inv_t)) {
-          ncent = 0;
-          for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
-        } else {
-          inv_t = {0, 0, 0};
-        }
-      }
-      break;
-    }
-    if (static_cast<int>(gens.size()) == Max_Hall_Generators) {
-      detail::set_error(" Too many generators in the Hall symbol (at most 4)");
-      return;
-    }
-    std::size_t i = 0;
-    bool improper = false;
-    if (i < grp.size() && grp[i] == '-') {
-      improper = true;
-      ++i;
-    }
-    static constexpr std::string_view kOrders = "12346";
-    if (i >= grp.size() || kOrders.find(grp[i]) == std::string_view::npos) {
-      Symm_Error_Flag = true;
-      return;
-    }
-    const int order = grp[i] - '0';
-    const int j = static_cast<int>(gens.size()) + 1;
-    int axis = 0;
-    for (std::size_t k = i + 1; k < grp.size(); ++k)
-      if (axis_code(grp[k])) axis = axis_code(grp[k]);
-    if (axis == 0) {
-      if (j == 1)
-        axis = 3;
-      else if (j == 2)
-        axis = (order == 2 && (orders[0] == 3 || orders[0] == 6)) ? 4 : 1;
-      else if (j == 3)
-        axis = order == 3 ? 6 : 1;
-      else
-        axis = 1;
-    }
-    IVec3 t{0, 0, 0};
-    for (std::size_t k = i + 1; k < grp.size(); ++k) {
-      char c = grp[k];
-      if (is_translation_letter(c)) {
-        IVec3 v = letter_vector(c);
-        for (int m = 0; m < 3; ++m) t[m] += v[m];
-      } else if (c >= '1' && c <= '5') {
-        if (order != 3 && order != 4 && order != 6) {
-          Symm_Error_Flag = true;
-          return;
-        }
-        if (axis > 3) {
-          detail::set_error(" A screw axis along a diagonal cannot be read from the Hall symbol");
-          return;
-        }
-        t = {0, 0, 0};
-        int s = c - '0';
-        t[axis - 1] = order == 6 ? 2 * s : 12 * s / order;
-      }
-    }
-    IMat3 r{};
-    if (axis <= 3) {
-      r = axis_matrix(order, axis);
+  const IVec3& v = h.shift;
+  for (const Hall_Group& g : h.gens) {
+    const IVec3 rv = sgb::mat_vec(g.r, v);
+    gens.push_back({g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}});
+    orders.push_back(g.order);
+    improper_g.push_back(g.improper);
+  }
+  IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
+  if (h.centric || h.inv_group) {
+    const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
+    IVec3 total = sgb::reduce12({h.inv_t[0] + 2 * v[0], h.inv_t[1] + 2 * v[1], h.inv_t[2] + 2 * v[2]});
+    // A translation that is a centring vector of the lattice puts an
+    // inversion centre at the origin as well.
+    if (l.contains(total)) {
+      ncent = 2;
     } else {
-      int fa = j == 1 ? 0 : first_axis;
-      if (order == 3 && axis == 6) {
-        r = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
-      } else if (order == 2 && axis == 4 && fa >= 1) {
-        if (fa == 1)
-          r = {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}};
-        else if (fa == 2)
-          r = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}};
-        else
-          r = {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}};
-      } else if (order == 2 && axis == 5 && fa >= 1 && fa <= 3) {
-        if (fa == 1)
-          r = {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
-        else if (fa == 2)
-          r = {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}};
-        else
-          r = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
-      } else {
-        detail::set_error(j == 1 && order == 2 && (axis == 4 || axis == 5)
-                              ? " Hall symbol: a face-diagonal axis needs a first generator along x, y or z: " +
-                                    std::string(grp)
-                              : " Hall symbol: no rotation of that order along that axis: " + std::string(grp));
-        return;
-      }
+      ncent = 0;
+      inv_t = h.shifted ? sgb::lower_by_centring(total, nlat, l) : total;
+      for (int k = 0; k < 3; ++k) co[k] = static_cast<float>(inv_t[k]) / 24.0f;
     }
-    if (improper)
-      for (auto& row : r)
-        for (int& e : row) e = -e;
-    if (j == 1) first_axis = axis;
-    gens.push_back({r, t});
-    orders.push_back(order);
-    improper_g.push_back(improper);
-    pos = end + 1;
   }
 
   // Table: identity and generators, then closure by pairs.
@@ -284,7 +372,8 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   std::vector<Seitz12> Hall_Seitz_Table;
   Hall_Seitz_Table.reserve(Hall_Table_Size);
   Hall_Seitz_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
-  num_g = static_cast<int>(gens.size());
+  // A lone "-1" without translation counts as the generator it is written as.
+  num_g = static_cast<int>(gens.size()) + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
   // its product with the inversion.
   if (ncent != 1)
@@ -395,7 +484,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (const IVec3& c : lat.vec)
       if (!lat.contains(sgb::reduce12(sgb::mat_vec(e.r, c)))) {
         detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
-                          detail::trim(hall.substr(0, 16)));
+                          text);
         return;
       }
   nsym = static_cast<int>(Hall_Seitz_Table.size());

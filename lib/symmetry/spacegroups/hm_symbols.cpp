@@ -538,6 +538,14 @@ void Get_SO_from_HMS(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMa
     return;
   }
 
+  // A slash stands between an axis and a plane ("21/c", "4/m"), nowhere else.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (w.d[i][j] == '/' && (j == 0 || j == 3 || !in(kAxisDigits, w.d[i][j - 1]) || !in(kPlanes, w.d[i][j + 1]))) {
+        detail::set_error(" Wrong space-group symbol: " + detail::trim(symbol) +
+                          " (a slash must stand between an axis and a plane)");
+        return;
+      }
   Family fam = Family::Triclinic;
   char letter = 'a';
   bool found = false;

@@ -60,7 +60,12 @@ struct Hm_Text {
 
 Hm_Text clean_hm(std::string_view s) {
   std::string t;
-  for (char c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    // A screw axis written 2_1, 4_2, 6_3: the subscript follows the order.
+    if (c == '_' && !t.empty() && std::isdigit(static_cast<unsigned char>(t.back())) && i + 1 < s.size() &&
+        std::isdigit(static_cast<unsigned char>(s[i + 1])))
+      continue;
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     if (c == ' ' && (t.empty() || t.back() == ' ')) continue;
     t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -169,6 +174,11 @@ std::string short_of_full(const std::string& base) {
     std::string d = w[k];
     const std::size_t slash = d.find('/');
     const bool keep = k == 1 && !cubic && !d.empty() && (d[0] == '4' || d[0] == '6');
+    // Only an axis and a plane ("21/C") is a full direction.
+    if (slash != std::string::npos &&
+        (slash == 0 || slash + 2 != d.size() || std::string_view("ABCDMNE").find(d.back()) == std::string_view::npos ||
+         d.find_first_not_of("123456") != slash))
+      return base;
     if (slash != std::string::npos && !keep) d = d.substr(slash + 1);
     out += ' ' + d;
   }
@@ -178,11 +188,47 @@ std::string short_of_full(const std::string& base) {
 // Settings index of a Hermann-Mauguin text: its symbol as written, then
 // (with `loose`) without blanks and as the short form of a full symbol.
 // A known symbol with a suffix the table does not hold sets `bad_suffix`.
+// The older spellings of a symbol with the double glide e of a centred
+// orthorhombic group ("C m c e" is "C m c a", "A e m 2" is "A b m 2"): the
+// e stands in the direction normal to the centred face and is either of the
+// two glides in that face, which the centring both gives.
+std::vector<std::string> e_glide_spellings(const std::string& base) {
+  std::vector<std::string> out;
+  if (base.size() < 4 || base.find('E') == std::string::npos) return out;
+  const int k = base[0] - 'A';
+  if (k < 0 || k > 2) return out;
+  std::vector<std::string> dirs;
+  const std::string rest = detail::trim(base.substr(1));
+  if (rest.find(' ') == std::string::npos) {
+    if (rest.size() == 3)
+      for (char c : rest) dirs.emplace_back(1, c);
+  } else {
+    std::size_t i = 0;
+    while (i < rest.size()) {
+      std::size_t e = rest.find(' ', i);
+      if (e == std::string::npos) e = rest.size();
+      dirs.push_back(rest.substr(i, e - i));
+      i = e + 1;
+    }
+  }
+  if (dirs.size() != 3 || dirs[k] != "E") return out;
+  for (int d = 0; d < 3; ++d)
+    if (d != k && dirs[d].find('E') != std::string::npos) return out;
+  for (int g = 0; g < 3; ++g) {
+    if (g == k) continue;
+    std::string t(1, base[0]);
+    for (int d = 0; d < 3; ++d) t += ' ' + (d == k ? std::string(1, static_cast<char>('A' + g)) : dirs[d]);
+    out.push_back(t);
+  }
+  return out;
+}
+
 int hm_resolve(std::string_view text, bool loose, bool& bad_suffix) {
   bad_suffix = false;
   const Hm_Text h = clean_hm(text);
   if (h.base.empty()) return 0;
   std::vector<std::string> bases{h.base};
+  for (const std::string& e : e_glide_spellings(h.base)) bases.push_back(e);
   if (loose) {
     const std::string s = short_of_full(h.base);
     if (s != h.base) bases.push_back(s);
@@ -198,6 +244,20 @@ int hm_resolve(std::string_view text, bool loose, bool& bad_suffix) {
   return 0;
 }
 
+// The spelling of a setting outside the table that gemmi lists, typed
+// with or without blanks and without a suffix; null when there is none.
+const sgb::Hm_Alias* find_alias(std::string_view text) {
+  const Hm_Text h = clean_hm(text);
+  if (!h.suffix.empty() || h.base.empty()) return nullptr;
+  const std::string packed = compact(h.base);
+  for (const sgb::Hm_Alias& a : sgb::Hm_Aliases)
+    if (a.hm == h.base || compact(a.hm) == packed) return &a;
+  return nullptr;
+}
+
+// The alias the current construction reads, if any.
+const sgb::Hm_Alias* current_alias = nullptr;
+
 int hm_search(const std::string& ws) {
   bool bad = false;
   return hm_resolve(ws, true, bad);
@@ -212,7 +272,7 @@ int hall_search(const std::string& ws) {
   }();
   const Hm_Text h = clean_hm(ws);
   if (!h.suffix.empty()) return 0;
-  const std::string key = detail::rtrim(std::string_view(h.base).substr(0, 16));
+  const std::string& key = h.base;
   for (std::size_t i = 0; i < halls.size(); ++i)
     if (halls[i] == key) return static_cast<int>(i) + 1;
   return 0;
@@ -266,20 +326,43 @@ void common_fields(Space_Group_Type& sg, const Built& b) {
 
 std::string crystal_name(int n) { return n >= 1 && n <= 7 ? std::string(Sys_Cry_Text[n]) : std::string(); }
 
-bool read_integer(const std::string& text, int& v) {
-  std::string t = detail::trim(text);
+// A space-group number: digits alone (a leading "+" allowed), blanks
+// around them.  `number_like` tells a text that begins as a number does
+// (a digit, or a sign or point before one) but is not one.
+bool read_group_number(const std::string& text, int& v, bool& number_like, std::string* suffix = nullptr) {
+  std::string t = text::strip(text, " \t\r\n");
+  number_like = false;
+  if (suffix) {
+    suffix->clear();
+    const std::size_t colon = t.find(':');
+    if (colon != std::string::npos && colon + 2 == t.size() && std::string_view("12HR").find(t.back()) != std::string_view::npos) {
+      *suffix = t.substr(colon + 1);
+      t = text::strip(t.substr(0, colon));
+    }
+  }
   if (t.empty()) return false;
-  std::size_t e = t.find_first_of(" ,");
-  std::string w = t.substr(0, e);
-  std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
-  if (i == w.size()) return false;
-  for (std::size_t k = i; k < w.size(); ++k)
-    if (w[k] < '0' || w[k] > '9') return false;
-  if (w.size() > 10) return false;
-  long long x = std::stoll(w);
-  if (x > 2147483647LL || x < -2147483647LL) return false;
-  v = static_cast<int>(x);
+  std::size_t i = (t[0] == '+' || t[0] == '-' || t[0] == '.') ? 1 : 0;
+  number_like = i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]));
+  if (!number_like || t[0] == '-' || t[0] == '.') return false;
+  if (t.size() - i > 6) return false;
+  for (std::size_t k = i; k < t.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(t[k]))) return false;
+  v = std::stoi(t.substr(i));
   return true;
+}
+
+std::string number_error(const std::string& Symbol) {
+  return " Wrong space-group number: " + detail::trim(Symbol) + " (a whole number from 1 to 230 is expected)";
+}
+
+// Whether the text fits the record's symbol field: 20 characters for a
+// Hermann-Mauguin symbol (blanks in runs counted once); else the error.
+bool fits_symbol_field(const std::string& Symbol) {
+  const Hm_Text h = clean_hm(Symbol);
+  const std::size_t n = h.base.size() + (h.suffix.empty() ? 0 : h.suffix.size() + 1);
+  if (n <= 20) return true;
+  detail::set_error(" The space-group symbol " + detail::trim(Symbol) + " is longer than 20 characters");
+  return false;
 }
 
 // Whether d lies within 1e-3 of a whole number; the same test as
@@ -424,13 +507,11 @@ bool closes_as_group(const Space_Group_Type& sg) {
 }
 
 // Whether a text found in no table is written as a Hall symbol: lattice
-// letter, generators of order 1, 2, 3, 4 or 6 with their axis, screw and
-// translation letters, and an origin shift (read, and judged, by the Hall
-// builder).  The Hall builder itself passes
-// over other characters, which would make a group of any text.
+// letter and generator groups that begin with an order, perhaps an origin
+// shift.  The Hall builder reads it and says what is wrong in it.
 bool reads_as_hall(const std::string& t) {
   static const std::regex hall(
-      "-?[PABCIRF]( -?[12346][XYZ'\"*1-5ABCNUVWD]*)+( \\(.*\\))?");
+      "-?[PABCIRF]( -?[12346][^ (]*)+( \\(.*)?");
   return std::regex_match(t, hall);
 }
 
@@ -503,6 +584,10 @@ bool resolve_symbol(const std::string& Symbol, bool generators, bool prefer_hall
   } else if (hall_idx > 0) {
     idx = hall_idx;
     detail::sg_mode = "HAL";
+  } else if ((current_alias = find_alias(Symbol)) != nullptr) {
+    detail::sg_mode = "HAL";
+    idx = current_alias->row;
+    ws = std::string(idx > 0 ? tab::Spgr_Info(idx).Hall : current_alias->hall);
   } else if (bad_suffix) {
     detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
     return false;
@@ -576,7 +661,8 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
     if (!tab::Wyckoff_Info.allocated()) tab::Set_Wyckoff_Info();
     detail::sg_mode = "   ";
-    detail::sg_symbol = su::U_Case(Symbol.substr(0, 20));
+    detail::sg_symbol = su::U_Case(Symbol);
+    current_alias = nullptr;
     std::string& ws = detail::sg_symbol;
 
     // Construction mode and settings index.
@@ -584,10 +670,22 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     if (Mode) {
       detail::sg_mode = su::U_Case(Mode->substr(0, 3));
       if (detail::sg_mode == "HMS") {
+        if (!fits_symbol_field(Symbol)) return;
         idx = hm_search(ws);
+        if (idx == 0 && (current_alias = find_alias(Symbol)) != nullptr) {
+          detail::sg_mode = "HAL";
+          idx = current_alias->row;
+          ws = std::string(idx > 0 ? tab::Spgr_Info(idx).Hall : current_alias->hall);
+        }
       } else if (detail::sg_mode == "ITC") {
         int n = 0;
-        if (!read_integer(ws.substr(0, 12), n)) {
+        bool number_like = false;
+        if (!fits_symbol_field(Symbol)) return;
+        if (!read_group_number(ws, n, number_like)) {
+          if (number_like) {
+            detail::set_error(number_error(Symbol));
+            return;
+          }
           idx = hm_search(ws);
         } else {
           if (n < 1 || n > 230) {
@@ -600,19 +698,34 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         idx = hall_search(ws);
       }
     } else {
-      std::array<float, 20> vet{};
-      std::array<int, 20> ivet{};
-      int iv = 0;
-      su::GETNUM(ws, vet, ivet, iv);
-      if (iv == 1) {
-        const int n = ivet[0];
+      int n = 0;
+      bool number_like = false;
+      std::string suffix;
+      if (!fits_symbol_field(Symbol)) return;
+      if (read_group_number(ws, n, number_like, &suffix)) {
         if (n < 1 || n > 230) {
-          detail::set_error(" Number of Space Group out of limits");
+          detail::set_error(" Number of Space Group out of limits: " + detail::trim(Symbol));
           return;
         }
         idx = first_of_number(n);
+        if (!suffix.empty()) {
+          // The setting of that number with that origin or axes.
+          idx = 0;
+          for (const Hm_Entry& e : hm_entries())
+            if (tab::Spgr_Info(e.idx).NumSpg == n) {
+              idx = entry_with_suffix(entries_of(e.text.base, false), suffix);
+              if (idx > 0) break;
+            }
+          if (idx == 0) {
+            detail::set_error(" The setting of " + detail::trim(Symbol) + " is not in the table of space groups");
+            return;
+          }
+        }
         ws = std::string(tab::Spgr_Info(idx).Hall);
         detail::sg_mode = "HAL";
+      } else if (number_like) {
+        detail::set_error(number_error(Symbol));
+        return;
       } else if (!resolve_symbol(Symbol, Generators != nullptr, Prefer_Hall, idx)) {
         return;
       }
@@ -681,10 +794,15 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       }
     } else if (mode == "HAL") {
       hall_route(b, ws);
-      if (idx > 0)
+      if (idx > 0) {
         table_fields(sg, idx);
-      else
-        sg.Hall_Symbol = detail::rtrim(std::string_view(ws).substr(0, 16));
+      } else {
+        sg.Hall_Symbol = clean_hm(ws).base;
+        if (current_alias) {
+          sg.HM_Symbol = std::string(current_alias->hm);
+          sg.Spg_Num = current_alias->number;
+        }
+      }
       sg.Crystal_Sys = crystal_name(b.ncrys);
       sg.Setting_Info = "Generated from Hall symbol";
       common_fields(sg, b);
@@ -824,7 +942,8 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const auto it = table_groups().find(ops_key(sg));
       const bool in_table = it != table_groups().end();
       if (!named || (ortho && !in_table)) {
-        detail::set_error(" The setting " + detail::trim(Symbol) + " is not in the table and cannot be built from its symbol");
+        detail::set_error(" The setting " + detail::trim(Symbol) + " is not in the table and cannot be built from its symbol" +
+                          (reads_as_hall(clean_hm(Symbol).base) ? "; as a Hall symbol it is read with the mode HAL" : ""));
         sg.SymOp.clear();
         sg.SymopSymb.clear();
         sg.General_Multip = 0;
@@ -854,13 +973,9 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     if (detail::rtrim(sg.HM_Symbol).empty()) return;
 
     // Special Wyckoff positions.
-    const std::string hm12 = detail::rtrim(std::string_view(sg.HM_Symbol).substr(0, 12));
-    const tab::Wyckoff_Info_Type* wy = nullptr;
-    for (int i = 1; i <= tab::Wyckoff_Info.size(); ++i)
-      if (tab::Wyckoff_Info(i).HM_Symbol == hm12) {
-        wy = &tab::Wyckoff_Info(i);
-        break;
-      }
+    // Every setting of the table has its block, whichever route built it;
+    // a group outside the table has none.
+    const tab::Wyckoff_Info_Type* wy = idx > 0 ? &tab::Wyckoff_Of_Setting(idx) : nullptr;
     if (wy) {
       const bool flag = Symm_Error_Flag;
       const std::string text = Symm_Error_Text;

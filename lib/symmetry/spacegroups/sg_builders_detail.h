@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/maths/math3d/math_3d.h"
@@ -62,5 +63,16 @@ IVec3 lower_by_centring(const IVec3& t, int code, const Lattice12& lat);
 // The symbol's elements fix the group only up to where its planes lie,
 // which the orthorhombic symbols leave open: `orthorhombic` tells them.
 bool hm_elements_present(const std::string& base, const Space_Group_Type& sg, bool& orthorhombic);
+
+// A Hermann-Mauguin spelling that the settings table does not list: the
+// row of the table with its group, or (row 0) the Hall symbol of a setting
+// outside the table.  Upper case.
+struct Hm_Alias {
+  std::string_view hm;
+  std::string_view hall;
+  int number;
+  int row;
+};
+extern const std::array<Hm_Alias, 19> Hm_Aliases;
 
 }  // namespace TELK_Crystallographic_Symmetry::sgb

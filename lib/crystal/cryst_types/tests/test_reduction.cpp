@@ -160,6 +160,30 @@ TEST(Niggli, HardCellsStayOnTheirLattice) {
   }
 }
 
+TEST(Niggli, NearlyFlatCellsAgreeWithSpglib) {
+  // Skewed bases of cells with a short axis; spglib's niggli_reduce on the
+  // same single-precision values, lengths in ascending order.  A tolerance
+  // fixed by the input cell's lengths decided the first two wrongly.
+  struct Case {
+    std::array<float, 6> p;
+    std::array<double, 3> len;
+  };
+  const Case cases[] = {
+      {{454.084045f, 338.409576f, 567.609253f, 1.18905413f, 0.0280952714f, 1.17648816f}, {1.113443, 6.638933, 107.1993}},
+      {{332.720001f, 497.38559f, 248.868927f, 179.476379f, 1.68368447f, 177.79274f}, {1.042976, 2.09797, 78.11098}},
+      {{201.940002f, 195.466259f, 1190.07666f, 9.76786866f, 80.226253f, 89.9923978f}, {3.768365, 195.4663, 201.9047}},
+  };
+  for (const Case& c : cases) {
+    Cell_Type cell, red;
+    Set_Crystal_Cell({c.p[0], c.p[1], c.p[2]}, {c.p[3], c.p[4], c.p[5]}, cell);
+    Niggli_Cell_Type(cell, nullptr, &red);
+    ASSERT_FALSE(Crys_Err_Flag) << c.p[0] << ": " << Crys_Err_Text;
+    std::array<double, 3> got = {red.Cell_Len[0], red.Cell_Len[1], red.Cell_Len[2]};
+    std::sort(got.begin(), got.end());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.len[i], 2e-6 * c.len[i] + 1e-6) << c.p[0] << " axis " << i;
+  }
+}
+
 TEST(Niggli, TransformWithoutRecordIsUntouched) {
   Niggli_Mat n{{{36, 25, 49}, {1, 2, 3}}};
   Mat3 t{{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};

@@ -261,7 +261,7 @@ TEST(SgBuildersConstructor, Modes) {
   EXPECT_EQ(sg.Setting_Info, "Generated from Hall symbol");
   EXPECT_EQ(sg.HM_Symbol, "P 1 21/c 1");
   EXPECT_EQ(sg.Hall_Symbol, "-P 2ybc");
-  EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 0);
+  EXPECT_EQ(sg.Wyckoff_Block.Num_Orbits, 4);  // every setting has its block
 
   CS::Set_SpaceGroup("-P 2ybc", sg);
   EXPECT_EQ(CS::detail::sg_mode, "HAL");
@@ -309,9 +309,9 @@ TEST(SgBuildersConstructor, Modes) {
 TEST(SgBuildersConstructor, Failures) {
   CS::Space_Group_Type sg;
   CS::Set_SpaceGroup("0", sg);
-  EXPECT_EQ(CS::Symm_Error_Text, " Number of Space Group out of limits");
+  EXPECT_EQ(CS::Symm_Error_Text, " Number of Space Group out of limits: 0");
   CS::Set_SpaceGroup("231", sg);
-  EXPECT_EQ(CS::Symm_Error_Text, " Number of Space Group out of limits");
+  EXPECT_EQ(CS::Symm_Error_Text, " Number of Space Group out of limits: 231");
   CS::Set_SpaceGroup("231", sg, nullptr, std::nullopt, std::string("ITC"));
   EXPECT_EQ(CS::Symm_Error_Text, " The number of the space group should be in the interval [1,230]");
   CS::Set_SpaceGroup("Q 9", sg, nullptr, std::nullopt, std::string("ITC"));

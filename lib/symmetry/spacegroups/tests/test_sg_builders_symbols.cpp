@@ -219,7 +219,8 @@ TEST(SgBuildersHall, Examples) {
       {"-p 1", 2, 1, 1, {0, 0, 0}, {"x,y,z"}},
       {"P", 1, 1, 0, {0, 0, 0}, {"x,y,z"}},
       {"P 3*", 1, 1, 1, {0, 0, 0}, {"x,y,z", "z,x,y", "y,z,x"}},
-      {"P 2 2 -1n (0 0 1)", 0, 1, 2, {0.25f, 0.25f, 0.25f}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
+      // The origin shift moves the inversion with the other generators (gemmi, cctbx).
+      {"P 2 -1n (0 0 1)", 0, 1, 1, {0.25f, 0.25f, 1.0f / 3.0f}, {"x,y,z", "-x,-y,z"}},
       // An inversion at the origin after other generators is not a fourth operator.
       {"P 2 2 -1", 2, 1, 2, {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
   };
@@ -248,23 +249,57 @@ TEST(SgBuildersHall, Examples) {
 TEST(SgBuildersHall, Failures) {
   Ops o = hall("Q 2");
   EXPECT_TRUE(CS::Symm_Error_Flag);
-  EXPECT_EQ(CS::Symm_Error_Text, " IBRAVL is Equal Zero");
+  EXPECT_EQ(CS::Symm_Error_Text.find(" IBRAVL is Equal Zero"), 0u) << CS::Symm_Error_Text;
   EXPECT_EQ(o.nlat, 0);
-  o = hall("P 21");  // a screw subscript after a twofold axis
-  EXPECT_TRUE(CS::Symm_Error_Flag);
-  EXPECT_EQ(CS::Symm_Error_Text, "");
-  o = hall("P  2");
-  EXPECT_TRUE(CS::Symm_Error_Flag);
-  EXPECT_EQ(CS::Symm_Error_Text, "");
-  o = hall("P 4'");
-  EXPECT_TRUE(CS::Symm_Error_Flag);
-  o = hall("P 2 2 2 2 2");  // more than four generator groups
-  EXPECT_TRUE(CS::Symm_Error_Flag);
-  EXPECT_NE(CS::Symm_Error_Text, "");
-  // Cut at 16 characters: the group after the 16th character is not read.
-  o = hall("P 2 2 -1n       -1");
-  EXPECT_FALSE(CS::Symm_Error_Flag);
-  EXPECT_EQ(o.n, 4);
+  o = hall("P  2");  // runs of blanks read as one, as gemmi and cctbx do
+  EXPECT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+  EXPECT_EQ(o.n, 2);
+  // Every refusal says which text and what in it is wrong.
+  struct Case {
+    std::string symbol, says;
+  };
+  const std::vector<Case> cases = {
+      {"P 21", "screw subscript 1"},  // a screw subscript after a twofold axis
+      {"P 4'", "no rotation"},
+      {"P 2 2 2 2 2", "Too many generators"},
+      {"AF", "a blank is expected after the lattice letter"},
+      {"aR", "a blank is expected after the lattice letter"},
+      {"C/", "a blank is expected after the lattice letter"},
+      {"-I 2 2 3garbage", "the character G is not Hall notation"},
+      {"-P 2ybc          xyz", "wrong rotation order in \"XYZ\""},
+      {"P 2yb z", "wrong rotation order in \"Z\""},
+      {"P 2 2 -1n (0 0 1", "not closed by"},
+      {"P 4 -1n (z,x,y)", "change of basis"},
+      {"P -1 (a,b,c)", "change of basis"},
+      {"P 2 2 -1n       -1", "the inversion -1 must be the last generator"},
+      {"P 2 -1n 2", "the inversion -1 must be the last generator"},
+      {"P -1n (0 0 1 1)", "more than three components"},
+      {"P -1n (0 0 1.5)", "not in twelfths"},
+      {"P -1n (001)", "fewer than three components"},
+      {"P 2 2 -1n (0 0 1)", "longer than 16 characters"},
+      {"-P 6c 2c (0 0 -1)", "longer than 16 characters"},
+      {"P 2x 2x 1 1 (0 0 0)", "longer than 16 characters"},
+      {"P 44", "screw subscript 4 not allowed on a rotation of order 4"},
+      {"P 31a1", "two screw subscripts"},
+      {"P 2xy", "two axis symbols"},
+      {"", "blank"},
+  };
+  for (const Case& c : cases) {
+    o = hall(c.symbol);
+    EXPECT_TRUE(CS::Symm_Error_Flag) << c.symbol;
+    EXPECT_NE(CS::Symm_Error_Text.find(c.says), std::string::npos) << c.symbol << ": " << CS::Symm_Error_Text;
+    EXPECT_EQ(o.n, 0) << c.symbol;
+  }
+  // The whole text is read: a tab, a line end or trailing blanks change nothing.
+  for (const std::string s : {"P 31 2 (0 0 4)\r", "P 31 2 (0 0 4)\r\n", "\tP 31 2 (0 0 4)   "}) {
+    o = hall(s);
+    EXPECT_FALSE(CS::Symm_Error_Flag) << CS::Symm_Error_Text;
+    EXPECT_EQ(o.texts, hall("P 31 2 (0 0 4)").texts);
+  }
+  // Shift components of any size, read modulo 12 (gemmi, cctbx).
+  EXPECT_EQ(hall("P 31 2 (0 0 16)").texts, hall("P 31 2 (0 0 4)").texts);
+  EXPECT_EQ(hall("P 31 2 (0 0 -8)").texts, hall("P 31 2 (0 0 4)").texts);
+  EXPECT_EQ(hall("P 31 2 (0 0 +4)").texts, hall("P 31 2 (0 0 4)").texts);
 }
 
 namespace {
@@ -337,7 +372,7 @@ TEST(SgBuildersHall, DiagonalAxesAndOriginShiftMessages) {
   }
   // The constructor takes such a text, found in no table, as a Hall symbol.
   CS::Space_Group_Type sg;
-  CS::Set_SpaceGroup("P 31 2 (x,y,z+1/3)", sg);
+  CS::Set_SpaceGroup("P 31 2 (0,0,1/3)", sg);
   EXPECT_TRUE(CS::Symm_Error_Flag);
   EXPECT_EQ(CS::Symm_Error_Text.find(" Origin shift"), 0u) << CS::Symm_Error_Text;
   EXPECT_EQ(sg.Num_Ops, 0);

@@ -79,8 +79,6 @@ TEST(TypedSymbols, TextsOfNoGroupAreRefused) {
       "P 21/c:1",   // no origin choice
       "P 21/c:H", "R 3:1", "P 4/n:", "P42/mmcc", "P 21/c 21", "Q 21/c",
       "P 1 1 1 2",  // reads as a Hall text it is not
-      "A b a m",    // outside the table: the rules place its planes elsewhere
-      "C -4 2 b",   // outside the table, tetragonal
   };
   for (const char* t : texts)
     for (const char* mode : {static_cast<const char*>(nullptr), "HMS"}) {
