@@ -24,6 +24,8 @@ std::vector<std::string> Warn_XtalFile_Mess;
 namespace {
 
 constexpr float kEightPi2 = 78.95683f;
+// The largest group a cell can hold: 48 point operations, a centre, 4 centrings.
+constexpr int kMaxGeneralMultip = 192;
 
 void warn(const std::string& text) {
   Warn_XtalFile = true;
@@ -257,6 +259,12 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     if (ops.empty()) ops.emplace_back("X,Y,Z");  // P1: the identity alone
     cs::Init_Err_Symm();
     cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "gen");
+    if (spg.General_Multip > kMaxGeneralMultip) {
+      set_error(" => The SYMM and LATT cards close to " + std::to_string(spg.General_Multip) +
+                " operators, more than a space group holds");
+      cs::detail::clear_space_group(spg);
+      return;
+    }
     if (!cs::Symm_Error_Flag) cs::detail::complete_group_identity(spg);
 
     int ns = 0;

@@ -92,8 +92,24 @@ struct Table_Group {
   std::set<Op_Row> op_set;
 };
 
+// What a change of basis keeps of a rotation set: the traces and
+// determinants of its rotations, sorted.
+using Class_Key = std::vector<std::array<int, 2>>;
+
+Class_Key classes_of(const Rots_Key& rots) {
+  Class_Key k;
+  for (const Rot_Row& r : rots) {
+    const int det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                    r[2] * (r[3] * r[7] - r[4] * r[6]);
+    k.push_back({r[0] + r[4] + r[8], det});
+  }
+  std::sort(k.begin(), k.end());
+  return k;
+}
+
 struct Table {
   std::vector<Table_Group> groups;
+  std::set<Class_Key> classes;                     // of every group's rotations
   std::map<Ops_Key, int> by_ops;                   // first setting of each operator set
   std::map<Rots_Key, std::vector<int>> by_rots;    // groups (index into `groups`) by their rotations
 };
@@ -116,7 +132,9 @@ const Table& table() {
       e.setting = i;
       e.ops = *k;
       e.op_set = std::set<Op_Row>(k->begin(), k->end());
-      tb.by_rots[rots_of(*k)].push_back(static_cast<int>(tb.groups.size()));
+      const Rots_Key rots = rots_of(*k);
+      tb.classes.insert(classes_of(rots));
+      tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
       tb.groups.push_back(std::move(e));
     }
     Symm_Error_Flag = flag;
@@ -187,16 +205,12 @@ const std::vector<IMat3>& bases() {
   return list;
 }
 
-// The operators after the change of basis x = Q x': rotations Q^-1 R Q and
-// translations Q^-1 t with the old lattice points of the larger cell.
-// nullopt when a rotation or translation leaves the integers or the grid.
-std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q) {
-  const int d = det3(q);
-  const IMat3 adj = adjugate(q);
-  std::vector<IVec3> lattice;  // points of the old lattice in the new cell, in 24ths
-  std::vector<Op_Row> out;
-  std::vector<std::pair<IMat3, IVec3>> moved;
-  for (const Op_Row& o : ops) {
+// The rotations Q^-1 R Q of the change of basis x = Q x'; nullopt when one
+// leaves the integers.
+std::optional<Rots_Key> conjugated(const Rots_Key& rots, const IMat3& q, int d, const IMat3& adj) {
+  Rots_Key out;
+  out.reserve(rots.size());
+  for (const Rot_Row& o : rots) {
     IMat3 r{};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
@@ -206,13 +220,17 @@ std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q) {
         if (x % d != 0) return std::nullopt;
         x /= d;
       }
-    IVec3 t = mul(adj, IVec3{o[9], o[10], o[11]});
-    for (int& x : t) {
-      if (x % d != 0) return std::nullopt;
-      x /= d;
-    }
-    moved.push_back({m, t});
+    out.push_back(rot_row(m));
   }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The operators after the change of basis: rotations Q^-1 R Q, translations
+// Q^-1 t with the old lattice points of the larger cell.  nullopt when a
+// translation leaves the grid.
+std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q, int d, const IMat3& adj) {
+  std::vector<IVec3> lattice;  // points of the old lattice in the new cell, in 24ths
   // d Q^-1 is integral, so the integer vectors 0..d-1 reach every coset
   for (int a = 0; a < d; ++a)
     for (int b = 0; b < d; ++b)
@@ -221,8 +239,22 @@ std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q) {
         for (int& x : t) x = mod_grid(x / d);
         if (std::find(lattice.begin(), lattice.end(), t) == lattice.end()) lattice.push_back(t);
       }
-  for (const auto& [m, t] : moved)
-    for (const IVec3& l : lattice) out.push_back(op_row(m, IVec3{t[0] + l[0], t[1] + l[1], t[2] + l[2]}));
+  std::vector<Op_Row> out;
+  for (const Op_Row& o : ops) {
+    IMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+    const IMat3 m = mul(mul(adj, r), q);
+    IMat3 rm{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rm[i][j] = m[i][j] / d;
+    IVec3 t = mul(adj, IVec3{o[9], o[10], o[11]});
+    for (int& x : t) {
+      if (x % d != 0) return std::nullopt;
+      x /= d;
+    }
+    for (const IVec3& l : lattice) out.push_back(op_row(rm, IVec3{t[0] + l[0], t[1] + l[1], t[2] + l[2]}));
+  }
   return sorted_unique(std::move(out));
 }
 
@@ -275,16 +307,25 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
     id.standard = true;
     return id;
   }
+  // a change of basis keeps the classes of the rotations and makes the cell
+  // at most four times larger: lists that no table group can match stop here
+  const Rots_Key rots = rots_of(*ops);
+  if (ops->size() > 192 || !tb.classes.count(classes_of(rots))) return id;
   for (const IMat3& q : bases()) {
-    const std::optional<Ops_Key> moved = transformed(*ops, q);
-    if (!moved) continue;
-    const auto it = tb.by_rots.find(rots_of(*moved));
+    const int d = det3(q);
+    const IMat3 adj = adjugate(q);
+    const std::optional<Rots_Key> moved_rots = conjugated(rots, q, d, adj);
+    if (!moved_rots) continue;
+    const auto it = tb.by_rots.find(*moved_rots);
     if (it == tb.by_rots.end()) continue;
+    std::optional<Ops_Key> moved;
     for (int gi : it->second) {
       const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
-      if (g.ops.size() != moved->size()) continue;
+      if (g.ops.size() != ops->size() * static_cast<std::size_t>(d)) continue;
+      if (!moved) moved = transformed(*ops, q, d, adj);
+      if (!moved) break;
       IVec3 p{};
-      if (!shifted_onto(*moved, g, p)) continue;
+      if (moved->size() != g.ops.size() || !shifted_onto(*moved, g, p)) continue;
       id.setting = g.setting;
       id.number = tab::Spgr_Info(g.setting).NumSpg;
       id.transform = transform_text(q, p);
