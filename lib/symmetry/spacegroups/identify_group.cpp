@@ -86,9 +86,38 @@ Rots_Key rots_of(const Ops_Key& ops) {
   return sorted_unique(std::move(r));
 }
 
+// What an origin shift keeps of an operator list: each rotation R of order
+// n with the sum of R^k t over k < n (n times the screw or glide part), in
+// 24ths modulo the cell, as a sorted set.
+Ops_Key intrinsic_of(const Ops_Key& ops) {
+  Ops_Key out;
+  out.reserve(ops.size());
+  for (const Op_Row& o : ops) {
+    IMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+    IVec3 sum{};
+    IVec3 v{o[9], o[10], o[11]};
+    IMat3 power = r;
+    for (int k = 0; k < 6; ++k) {  // crystallographic rotations have orders up to 6
+      for (int i = 0; i < 3; ++i) sum[i] += v[i];
+      v = IVec3{r[0][0] * v[0] + r[0][1] * v[1] + r[0][2] * v[2], r[1][0] * v[0] + r[1][1] * v[1] + r[1][2] * v[2],
+                r[2][0] * v[0] + r[2][1] * v[1] + r[2][2] * v[2]};
+      if (power == IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}) break;
+      IMat3 next{};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) next[i][j] = power[i][0] * r[0][j] + power[i][1] * r[1][j] + power[i][2] * r[2][j];
+      power = next;
+    }
+    out.push_back(op_row(r, sum));
+  }
+  return sorted_unique(std::move(out));
+}
+
 struct Table_Group {
   int setting = 0;
   Ops_Key ops;
+  Ops_Key intrinsic;
   std::set<Op_Row> op_set;
 };
 
@@ -131,6 +160,7 @@ const Table& table() {
       Table_Group e;
       e.setting = i;
       e.ops = *k;
+      e.intrinsic = intrinsic_of(*k);
       e.op_set = std::set<Op_Row>(k->begin(), k->end());
       const Rots_Key rots = rots_of(*k);
       tb.classes.insert(classes_of(rots));
@@ -319,13 +349,17 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
     const auto it = tb.by_rots.find(*moved_rots);
     if (it == tb.by_rots.end()) continue;
     std::optional<Ops_Key> moved;
+    Ops_Key intrinsic;
     for (int gi : it->second) {
       const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
       if (g.ops.size() != ops->size() * static_cast<std::size_t>(d)) continue;
-      if (!moved) moved = transformed(*ops, q, d, adj);
-      if (!moved) break;
+      if (!moved) {
+        moved = transformed(*ops, q, d, adj);
+        if (!moved) break;
+        intrinsic = intrinsic_of(*moved);
+      }
       IVec3 p{};
-      if (moved->size() != g.ops.size() || !shifted_onto(*moved, g, p)) continue;
+      if (moved->size() != g.ops.size() || intrinsic != g.intrinsic || !shifted_onto(*moved, g, p)) continue;
       id.setting = g.setting;
       id.number = tab::Spgr_Info(g.setting).NumSpg;
       id.transform = transform_text(q, p);
