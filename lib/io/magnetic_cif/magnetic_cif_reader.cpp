@@ -574,10 +574,10 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
       rd.op_mom_col = lp.col_containing("mxmymz");
       g.Multip = static_cast<int>(lp.rows.size());
     } else if (has_any({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
-      const int need = lp.has("_space_group_symop.magn_id") ? 2 : 1;
+      // the operation alone is enough: its text ends in the time reversal
       if (!fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
                                lp.count_containing("_space_group_symop_magn_operation") >=
-                           need,
+                           1,
                        " Error reading the _space_group_symop.magn_operation loop"))
         return false;
       rd.op_rows_b = lp.rows;
@@ -587,10 +587,9 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     } else if (lp.has("_space_group_symop.magn_centering_id")) {
       if (!fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
                                lp.count_containing("_space_group_symop_magn_centering") >=
-                           2,
+                           1,
                        " Error reading the _space_group_symop_magn_centering loop"))
         return false;
-      if (lp.col_containing("centering_mxmymz") == 0) rd.four_field = true;
       rd.cen_rows = lp.rows;
       rd.cen_xyz_col = lp.col_containing("centering_xyz");
       if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
@@ -639,8 +638,17 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     set_error(" No symmetry operators have been provided in the MCIF file " + trim(filenam));
     return;
   }
+  // rows of identifier, x,y,z, moment text and time reversal (an x,y,z text
+  // without the time reversal after a third comma)
+  {
+    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
+    const std::vector<std::string> w = cif_tokens(rows.front());
+    const std::string xyz = word_at(w, rd.op_xyz_col);
+    rd.four_field = w.size() >= 4 && std::count(xyz.begin(), xyz.end(), ',') == 2;
+    if (rd.four_field && nb != 0) rd.op_rows_a = rd.op_rows_b;
+  }
   if (rd.four_field) {
-    const std::size_t n = na;
+    const std::size_t n = rd.op_rows_a.size();
     g.Multip = static_cast<int>(n);
     g.SymopSymb.assign(n, std::string());
     g.MSymopSymb.assign(n, std::string());

@@ -1,6 +1,7 @@
 // The atom-site and anisotropic loops of a tokenized CIF block, read into plain rows.
 #include <algorithm>
 
+#include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 
@@ -29,17 +30,30 @@ std::string_view text_of(const cif::Loop& l, std::size_t row, int col) {
   return v.missing() ? std::string_view() : v.text();
 }
 
+// A symbol of the element table (the boron-11 and null scatterer rows aside).
+bool is_element(const std::string& symbol) {
+  if (symbol == "Bs" || symbol == "Ze") return false;
+  int z = 0;
+  std::string s;
+  TELK_Scattering_Chemical_Tables::Get_Chem_Symbol(symbol, s, &z);
+  return z > 0;
+}
+
 }  // namespace
 
 std::string chem_symbol_of(std::string_view w) {
   std::size_t i = 0;
   while (i < w.size() && !((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= 'a' && w[i] <= 'z'))) ++i;
   if (i >= w.size()) return "";
-  std::string s(1, upper_char(w[i]));
-  // a second letter belongs to the symbol; digits, signs and brackets do not
-  if (i + 1 < w.size() && w[i + 1] >= 'a' && w[i + 1] <= 'z') s += w[i + 1];
-  else if (i + 1 < w.size() && w[i + 1] >= 'A' && w[i + 1] <= 'Z') s += lower_char(w[i + 1]);
-  return s;
+  const std::string one(1, upper_char(w[i]));
+  const bool letter2 = i + 1 < w.size() && ((w[i + 1] >= 'a' && w[i + 1] <= 'z') || (w[i + 1] >= 'A' && w[i + 1] <= 'Z'));
+  if (!letter2) return one;
+  const std::string two = one + lower_char(w[i + 1]);
+  // the two letters when they name an element, else the first alone when it
+  // does ("OW1" -> O, "HN1" -> H), else the two letters as written
+  if (is_element(two)) return two;
+  if (is_element(one)) return one;
+  return two;
 }
 
 const cif::Loop* cif_site_loop(const cif::Block& b) { return b.find_loop("_atom_site_fract_x"); }

@@ -5,6 +5,7 @@
 #include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace TELK_Structure_Files {
@@ -121,6 +122,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
       spg = cs::Space_Group_Type{};
       return false;
     }
+    cs::detail::complete_group_identity(spg);
     return true;
   }
   const cif::Value* hmv = b.find_any({"_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m"});
@@ -128,6 +130,18 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   const std::string hm = hm_suffix_rules(symbol_of(hmv));
   const std::string hall = symbol_of(hallv);
   if (hm.empty() && hall.empty()) {
+    // the number alone: the group in its standard setting
+    if (const cif::Value* nv = b.find_any({"_space_group_it_number", "_symmetry_int_tables_number"});
+        nv && !nv->missing()) {
+      double x = 0.0;
+      double su = 0.0;
+      const bool whole = cif::Number(nv->text(), x, su) && x == std::floor(x);
+      if (whole && x >= 1.0 && x <= 230.0 && build_from_symbol(std::to_string(static_cast<int>(x)), spg)) return true;
+      set_error(" => The space-group number '" + std::string(nv->text()) + "' at line " + std::to_string(nv->line) +
+                " is not one of 1 to 230");
+      spg = cs::Space_Group_Type{};
+      return false;
+    }
     set_error(" => No Space Group/No Symmetry information in this file ");
     return false;
   }
@@ -228,6 +242,7 @@ void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs
       a.Mult = cs::Get_Multip_Pos(a.Coord, spg);
       const float m = static_cast<float>(a.Mult) / static_cast<float>(gm);
       a.Occ = a.Occ * m;
+      a.Occ_Sigma = a.Occ_Sigma * m;  // the s.u. scales with the value
       if (a.Occ < 1.0e-5f) a.Occ = m;
       if (a.Therm_Type == "aniso") {
         to_betas(a, cell);  // the s.u. take the same factors as the values

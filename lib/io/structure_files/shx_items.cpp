@@ -63,8 +63,10 @@ std::vector<Shx_Card> shx_cards(Lines lines, int first, int last) {
       cards.push_back(std::move(c));
       continue;
     }
+    // a line holding only "=" continues nothing
+    if (w.size() == 1 && w[0] == "=") continue;
     // a last word "=" continues the instruction on the next line
-    while (!w.empty() && w.back() == "=") {
+    while (w.size() > 1 && w.back() == "=") {
       w.pop_back();
       if (i >= last) break;
       ++i;

@@ -1,11 +1,13 @@
 // SHELX atoms and structures.
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <exception>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace TELK_Structure_Files {
@@ -22,6 +24,8 @@ std::vector<std::string> Warn_XtalFile_Mess;
 namespace {
 
 constexpr float kEightPi2 = 78.95683f;
+// The largest group a cell can hold: 48 point operations, a centre, 4 centrings.
+constexpr int kMaxGeneralMultip = 192;
 
 void warn(const std::string& text) {
   Warn_XtalFile = true;
@@ -31,6 +35,7 @@ void warn(const std::string& text) {
 struct Shx_Site {
   std::string label;
   std::string chem;
+  std::string sfac;  // the SFAC word, charge included
   Vec3 x{};
   float sof = 11.0f;  // the SHELX default: occupancy 1, fixed
   float u = 0.0f;
@@ -38,6 +43,43 @@ struct Shx_Site {
   std::array<float, 6> uij{};  // 11 22 33 12 13 23
   int line = 0;
 };
+
+// A parameter coded as SHELX codes them: 10m + p is p free (m 0), p fixed
+// (m 1), p fv(m) (m > 1); -(10m + p) is p (fv(m) - 1).  False, with the
+// reason, when the code names the scale (m -1) or a free variable not read.
+bool decode_parameter(float c, int n_fvar, std::span<const float> fvar, float& v, std::string& why) {
+  if (!std::isfinite(c) || std::fabs(c) > 1.0e6f) {
+    why = "is not a number a SHELX parameter can hold";
+    return false;
+  }
+  const long m = std::lround(c / 10.0f);
+  const float p = c - 10.0f * static_cast<float>(m);
+  const int nf = std::min<int>(n_fvar, static_cast<int>(fvar.size()));
+  if (m == 0 || m == 1) {
+    v = p;
+    return true;
+  }
+  const long k = m < 0 ? -m : m;
+  if (m == -1 || k > nf) {
+    why = m == -1 ? "is coded on the overall scale" : "names free variable " + std::to_string(k) + " (" +
+                                                          std::to_string(nf) + " on FVAR)";
+    return false;
+  }
+  const float f = fvar[static_cast<std::size_t>(k - 1)];
+  v = m > 0 ? p * f : p * (f - 1.0f);
+  return true;
+}
+
+// The SFAC word kept as scattering symbol: the element as the chemical
+// symbol writes it, the charge as written ("FE3+" -> "Fe3+").
+std::string sfac_symbol_of(const std::string& word, const std::string& chem) {
+  std::string s = chem;
+  std::size_t i = 0;
+  while (i < word.size() && !std::isalpha(static_cast<unsigned char>(word[i]))) ++i;
+  i += chem.size();
+  if (i < word.size()) s += word.substr(i);
+  return head(s, 4);
+}
 
 }  // namespace
 
@@ -63,9 +105,19 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
   Warn_XtalFile_Mess.clear();
   try {
     std::vector<Shx_Site> sites;
+    // PART n sof: the occupancy of the atoms of part n (n not 0) when sof is not 0
+    bool in_part = false;
+    float part_sof = 0.0f;
     for (const Shx_Card& c : cards) {
       // nothing after END or the reflection-file instruction is part of the model
       if (c.name == "END" || c.name == "HKLF") break;
+      if (c.name == "PART") {
+        float n = 0.0f;
+        part_sof = 0.0f;
+        in_part = c.words.size() >= 2 && shx_number(c.words[0], n) && shx_number(c.words[1], part_sof) &&
+                  std::lround(n) != 0 && part_sof != 0.0f;
+        continue;
+      }
       if (c.instruction) continue;
       const int at_line = c.line;
       std::vector<std::string> w;
@@ -92,9 +144,12 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
       Shx_Site s;
       s.line = at_line;
       s.label = head(w[0], 4);
-      s.chem = chem_symbol_of(species[static_cast<std::size_t>(type - 1)]);
+      const std::string& word = species[static_cast<std::size_t>(type - 1)];
+      s.chem = chem_symbol_of(word);
+      s.sfac = sfac_symbol_of(word, s.chem);
       s.x = {v[2], v[3], v[4]};
       if (nw >= 6) s.sof = v[5];
+      if (in_part) s.sof = part_sof;
       if (nw == 7 || nw == 8) s.u = v[6];
       if (nw == 12) {
         s.aniso = true;
@@ -102,14 +157,34 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
       }
       sites.push_back(s);
     }
+    // coordinates and displacements decoded; a code that names no free variable read refuses the file
+    for (Shx_Site& s : sites) {
+      std::string why;
+      auto decode = [&](float& x, const char* what) {
+        if (decode_parameter(x, n_fvar, fvar, x, why)) return true;
+        set_error("line " + std::to_string(s.line) + ": the " + what + " of atom " + s.label + " " + why);
+        return false;
+      };
+      static const char* names_x[3] = {"x", "y", "z"};
+      static const char* names_u[6] = {"U11", "U22", "U33", "U12", "U13", "U23"};
+      for (std::size_t c = 0; c < 3; ++c)
+        if (!decode(s.x[c], names_x[c])) return;
+      if (s.aniso) {
+        for (std::size_t c = 0; c < 6; ++c)
+          if (!decode(s.uij[c], names_u[c])) return;
+      } else if (!(s.u < 0.0f && -s.u >= 0.5f && -s.u <= 5.0f) && !decode(s.u, "Uiso")) {
+        return;
+      }
+    }
     at::Allocate_Atom_List(static_cast<int>(sites.size()), atoms);
     for (std::size_t k = 0; k < sites.size(); ++k) {
       const Shx_Site& s = sites[k];
       at::Atom_Type& a = atoms.Atoms[k];
       a.Label = s.label;
       a.Chem_Symbol = s.chem;
+      a.Sfac_Symbol = s.sfac;
       a.Aniso_Type = "u_ij";
-      for (std::size_t c = 0; c < 3; ++c) a.Coord[c] = s.x[c] >= 10.0f ? s.x[c] - 10.0f : s.x[c];
+      a.Coord = s.x;
       a.Occ = Decode_SHX_Occupancy(s.sof, n_fvar, fvar);
       const float ac = s.sof < 0 ? -s.sof : s.sof;
       // codes beyond any free-variable number (or not finite) name none
@@ -184,6 +259,13 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     if (ops.empty()) ops.emplace_back("X,Y,Z");  // P1: the identity alone
     cs::Init_Err_Symm();
     cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "gen");
+    if (spg.General_Multip > kMaxGeneralMultip) {
+      set_error(" => The SYMM and LATT cards close to " + std::to_string(spg.General_Multip) +
+                " operators, more than a space group holds");
+      cs::detail::clear_space_group(spg);
+      return;
+    }
+    if (!cs::Symm_Error_Flag) cs::detail::complete_group_identity(spg);
 
     int ns = 0;
     std::vector<std::string> sp;

@@ -9,6 +9,7 @@
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/identify_group.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 
 namespace TELK_Structure_Files {
@@ -199,6 +200,7 @@ void Read_TKR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       } else {
         return;
       }
+      if (!cs::Symm_Error_Flag) cs::detail::complete_group_identity(spg);
       Init_Err_XtalFile();
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,24 @@ void aniso_u(const TELK_Atoms::Atom_Type& at, const Cell_Type& cell, TELK_Crysta
   }
 }
 
+// Labels as written: a label already used (SHELX residues repeat theirs)
+// gets "_2", "_3"... so that the anisotropic rows find their site again.
+std::vector<std::string> unique_labels(const TELK_Atoms::Atom_List_Type& A, int nat) {
+  std::vector<std::string> out;
+  std::set<std::string> used;
+  auto key = [](const std::string& l) { return TELK_String_Utilities::U_Case(l); };
+  for (int i = 0; i < nat; ++i) used.insert(key(strip(A.Atoms[static_cast<std::size_t>(i)].Label)));
+  std::set<std::string> taken;
+  for (int i = 0; i < nat; ++i) {
+    const std::string l = strip(A.Atoms[static_cast<std::size_t>(i)].Label);
+    std::string w = l;
+    for (int n = 2; taken.count(key(w)) || (w != l && used.count(key(w))); ++n) w = l + "_" + std::to_string(n);
+    taken.insert(key(w));
+    out.push_back(w);
+  }
+  return out;
+}
+
 void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space_Group_Type& spg,
                     const TELK_Atoms::Atom_List_Type& A, bool& any_aniso) {
   // Symmetry
@@ -145,10 +164,11 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
     occ[static_cast<std::size_t>(i)] = at.Occ / f;
     socc[static_cast<std::size_t>(i)] = at.Occ_Sigma / f;
   }
+  const std::vector<std::string> labels = unique_labels(A, nat);
   any_aniso = false;
   for (int i = 0; i < nat; ++i) {
     const auto& at = A.Atoms[static_cast<std::size_t>(i)];
-    std::string row = " " + cif_value(at.Label);
+    std::string row = " " + cif_value(labels[static_cast<std::size_t>(i)]);
     for (int k = 0; k < 3; ++k) row += " " + num_std(at.Coord[k], at.Coord_Sigma[k]);
     const std::string therm = TELK_String_Utilities::L_Case(fixed(at.Therm_Type, 5));
     std::string adp = ".";
@@ -159,7 +179,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
     } else if (therm == "aniso") {
       TELK_Crystal_Metrics::Tensor6 u{}, su{};
       aniso_u(at, cell, u, su);
-      utext = num_std((u[0] + u[1] + u[2]) / 3.0f, 0.0f);
+      utext = num_std(TELK_Crystal_Metrics::U_Equiv(cell, u), 0.0f);  // a third of the trace in the metric
       adp = "Uani";
       any_aniso = true;
     }
@@ -184,7 +204,7 @@ void structure_part(std::string& o, int kind, const Cell_Type& cell, const Space
       if (TELK_String_Utilities::L_Case(fixed(at.Therm_Type, 5)) != "aniso") continue;
       TELK_Crystal_Metrics::Tensor6 u{}, su{};
       aniso_u(at, cell, u, su);
-      std::string row = " " + cif_value(at.Label);
+      std::string row = " " + cif_value(labels[static_cast<std::size_t>(i)]);
       for (int k = 0; k < 6; ++k) row += " " + num_std(u[k], su[k]);
       row += "  " + padded(cif_value(type_symbol(at)), 4);
       o += row + "\n";

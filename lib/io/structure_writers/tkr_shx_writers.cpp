@@ -1,5 +1,10 @@
 // Library input-file (.tkr) writers and the SHELX instruction template.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -22,14 +27,75 @@ namespace fio = fortran_io;
 
 namespace {
 
-// The 30-character work text of SetNum_Std, cut to its leftmost w columns.
-std::string std_field(float v, float s, std::size_t w) {
-  std::string t;
-  TELK_String_Utilities::SetNum_Std(v, s, t, 30);
-  return fixed(fixed(t, 30), w);
+namespace cs = TELK_Crystallographic_Symmetry;
+
+// Operators in 24ths, sorted: equal keys are the same operator set.
+std::vector<std::array<int, 12>> ops_key(const Space_Group_Type& g) {
+  std::vector<std::array<int, 12>> k;
+  const int n = std::min<int>(g.General_Multip, static_cast<int>(g.SymOp.size()));
+  for (int i = 0; i < n; ++i) {
+    std::array<int, 12> e{};
+    const auto& op = g.SymOp[static_cast<std::size_t>(i)];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(3 * r + c)] = op.Rot[r][c];
+    for (int r = 0; r < 3; ++r) {
+      const long v = std::lround(24.0f * op.Tr[r]) % 24;
+      e[static_cast<std::size_t>(9 + r)] = static_cast<int>(v < 0 ? v + 24 : v);
+    }
+    k.push_back(e);
+  }
+  std::sort(k.begin(), k.end());
+  k.erase(std::unique(k.begin(), k.end()), k.end());
+  return k;
 }
 
+// The value as written, read back.
+bool reads_back(const std::string& t, float v) {
+  char* end = nullptr;
+  const float r = std::strtof(t.c_str(), &end);
+  if (end == t.c_str()) return false;
+  return std::fabs(r - v) <= 2.0f * std::numeric_limits<float>::epsilon() * std::fabs(v) ||
+         std::nextafter(r, v) == v || r == v;
+}
+
+// The text of value_text in a field of w columns.
+std::string std_field(float v, float s, std::size_t w) { return fixed(value_text(v, s, w - 1), w); }
+
 }  // namespace
+
+bool symbol_names_group(const Space_Group_Type& spg) {
+  const std::string hm = strip(spg.HM_Symbol);
+  if (hm.empty() || TELK_String_Utilities::L_Case(hm) == "unknown" || spg.General_Multip < 1) return false;
+  const bool flag = cs::Symm_Error_Flag;
+  const std::string text = cs::Symm_Error_Text;
+  cs::Space_Group_Type g;
+  cs::Set_SpaceGroup(hm, g);
+  const bool same = !cs::Symm_Error_Flag && g.General_Multip == spg.General_Multip && ops_key(g) == ops_key(spg);
+  cs::Symm_Error_Flag = flag;
+  cs::Symm_Error_Text = text;
+  return same;
+}
+
+std::string value_text(float v, float s, std::size_t width) {
+  std::string t;
+  if (std::fabs(s) >= 0.0000001f || !std::isfinite(v)) {
+    TELK_String_Utilities::SetNum_Std(v, s, t, 30);
+    return fixed(fixed(t, 30), width);
+  }
+  // the engine's digits of the magnitude, then more until the text reads back
+  TELK_String_Utilities::SetNum_Std(std::fabs(v), 0.0f, t, 30);
+  std::string body = strip(t);
+  const std::size_t dot = body.find('.');
+  const std::string sign = v < 0.0f ? "-" : " ";
+  if (dot != std::string::npos && body.find_first_of("eE") == std::string::npos) {
+    for (int d = static_cast<int>(body.size() - dot - 1); d <= 9 && !reads_back(body, std::fabs(v)); ++d) {
+      const std::string more = strip(fio::write_F(std::fabs(v), 30, d + 1));
+      if (sign.size() + more.size() > width) break;
+      body = more;
+    }
+  }
+  return fixed(sign + body, width);
+}
 
 void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
                 const std::optional<std::string>& title) {
@@ -40,12 +106,13 @@ void tkr_header(std::ostream& out, const Cell_Type& cell, const Space_Group_Type
   for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Len[i], cell.Len_Sigma[i], 16);
   for (int i = 0; i < 3; ++i) out << std_field(cell.Cell_Ang[i], cell.Ang_Sigma[i], 16);
   out << '\n';
-  if (!trim(spg.HM_Symbol).empty()) {
+  if (symbol_names_group(spg)) {
     out << "!     Space Group # " << fio::write_I(spg.Spg_Num, 3) << '\n';
     out << "Spgr  " << fixed(spg.HM_Symbol, 20) << '\n';
   } else if (spg.General_Multip > 0 && !spg.SymopSymb.empty()) {
     // a group without a symbol is written by its operators
-    out << "!     Space group without a symbol: its operators\n";
+    out << (spg.Spg_Num > 0 ? "!     Space Group # " + fio::write_I(spg.Spg_Num, 3) + " given by its operators\n"
+                            : std::string("!     Space group without a symbol: its operators\n"));
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(spg.General_Multip), spg.SymopSymb.size());
     for (std::size_t k = 0; k < n; ++k) out << "Symm  " << trim(spg.SymopSymb[k]) << '\n';
   } else {

@@ -26,6 +26,17 @@ inline std::string fixed(std::string_view s, std::size_t w) { return text::fit(s
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
+// Whether the record's Hermann-Mauguin symbol names its operators: a symbol
+// ("Unknown" is none) that builds the same operator set modulo the lattice.
+// A writer that keeps only the symbol of a group writes its operators when
+// this is false.
+bool symbol_names_group(const TELK_Crystallographic_Symmetry::Space_Group_Type& spg);
+
+// A value with its s.u. as SetNum_Std writes it; without an s.u. the digits
+// that read back as the value (as many for a negative value as for a
+// positive one), at most `width` characters.
+std::string value_text(float v, float s, std::size_t width = 13);
+
 // .tkr header (title, cell, space group) and atom block; without a cell the
 // commented conversion lines of anisotropic atoms are left out.
 void tkr_header(std::ostream& out, const TELK_Crystal_Metrics::Cell_Type& cell,

@@ -286,6 +286,23 @@ TEST(MagcifFiles, DottedFormWithCentrings) {
   EXPECT_NE(std::find(ops.begin(), ops.end(), "x+1/2,y+1/2,z|-mx,-my,-mz"), ops.end());
 }
 
+TEST(MagcifFiles, DottedFormWithoutMomentColumns) {
+  // the moment parts follow from the x,y,z texts and their time reversal
+  const std::string text =
+      "loop_\n_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+      "1 x,y,z,+1\n2 -x,-y,z,-1\n"
+      "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+      "1 x,y,z,+1\n2 x+1/2,y+1/2,z,-1\n";
+  const Read r = read_file(write_temp("magcif_dotted_plain.mcif", text));
+  ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;
+  EXPECT_EQ(r.g.Multip, 4);
+  EXPECT_EQ(r.g.MagType, 4);
+  std::vector<std::string> ops = op_set(r.g);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "-x,-y,z|mx,my,-mz"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "-x+1/2,-y+1/2,z|-mx,-my,mz"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "x+1/2,y+1/2,z|-mx,-my,-mz"), ops.end());
+}
+
 TEST(MagcifFiles, ParentItemsAndBlankLinesReadAndWrittenBack) {
   const Read r = read_file(kData + "/parent_items.mcif");
   ASSERT_FALSE(MS::Err_MagSym) << MS::Err_MagSym_Mess;

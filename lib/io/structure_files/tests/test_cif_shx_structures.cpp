@@ -106,7 +106,7 @@ TEST(CifStructure, OccupancySymbolsAndDisplacements) {
   const auto& ca = r.atoms.Atoms[2];  // row split over two lines, comment passed over
   EXPECT_EQ(ca.Label, "Ca1");
   EXPECT_FLOAT_EQ(ca.Occ, 0.5f * 1.0f / 4.0f);
-  EXPECT_NEAR(ca.Occ_Sigma, 0.1f, 1e-6);
+  EXPECT_NEAR(ca.Occ_Sigma, 0.1f / 4.0f, 1e-6);  // scaled with the occupancy
   // B iso column, labels for symbols
   const std::string b =
       "data_b\n_cell_length_a 4\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"

@@ -31,6 +31,16 @@ def expected_u(label):
     return tuple(b / (TWO_PI2 * ar[i] * ar[j]) for b, (i, j) in zip(BETA_O2, idx))
 
 
+def u_equiv(u):
+    """Ueq of U11..U23 in the cell (Fischer and Tillmanns): a third of the trace of A N U N A^T."""
+    cell = gemmi.UnitCell(*CELL)
+    a = np.array(cell.orth.mat.tolist())
+    rc = cell.reciprocal()
+    n = np.diag([rc.a, rc.b, rc.c])
+    m = np.array([[u[0], u[3], u[4]], [u[3], u[1], u[5]], [u[4], u[5], u[2]]])
+    return float(np.trace(a @ n @ m @ n @ a.T)) / 3.0
+
+
 def check_cod(path):
     """cod-tools' CIF parser, when installed, accepts the file without errors or warnings."""
     exe = shutil.which("cif_parse", path="/usr/bin:/usr/local/bin")
@@ -58,7 +68,7 @@ def check_small(block, tag):
             got = (site.aniso.u11, site.aniso.u22, site.aniso.u33, site.aniso.u12, site.aniso.u13,
                    site.aniso.u23)
             ref.check(all(abs(p - q) < 1e-4 for p, q in zip(got, u)), f"{tag}: {label} U {got} != {u}")
-            ref.check(abs(site.u_iso - sum(u[:3]) / 3) < 1e-4, f"{tag}: {label} Ueq {site.u_iso}")
+            ref.check(abs(site.u_iso - u_equiv(u)) < 1e-5, f"{tag}: {label} Ueq {site.u_iso} != {u_equiv(u)}")
 
 
 def check_pdb(path):

@@ -1,4 +1,5 @@
 // Grid exports and the PDB writer: byte layouts, edge cases and failures.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -215,7 +216,10 @@ TEST_F(Exports, PdbSymbolsAndSitesOnceEach) {
     spg.Hexagonal_Axes = std::string(c.hm).rfind("R", 0) == 0;
     TELK_Atoms::Atom_List_Type none;
     ex::Write_PDB_File(cubic(3.0f), spg, none, path("g"));
-    EXPECT_EQ(read_lines(path("g.pdb"))[1].substr(55, 11), c.field) << c.hm;
+    const auto L = read_lines(path("g.pdb"));
+    const auto cryst = std::find_if(L.begin(), L.end(), [](const std::string& l) { return l.rfind("CRYST1", 0) == 0; });
+    ASSERT_NE(cryst, L.end());
+    EXPECT_EQ(cryst->substr(55, 11), c.field) << c.hm;
   }
   // a special position of R -3 c (6a at 0,0,1/4): six records, none twice
   // through rounding at the cell edge

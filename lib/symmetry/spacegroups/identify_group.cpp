@@ -1,0 +1,403 @@
+// The space group of an operator list: its operators modulo the lattice
+// against the settings table, then against it after changes of basis.
+#include "lib/symmetry/spacegroups/identify_group.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "lib/symmetry/spacegroups/sym_detail.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
+
+namespace TELK_Crystallographic_Symmetry::detail {
+
+namespace tab = TELK_Symmetry_Tables;
+
+namespace {
+
+constexpr int kGrid = 24;  // translations in 24ths of the cell edges
+
+using Op_Row = std::array<int, 12>;  // rotation row by row, translation in 24ths (0-23)
+using Ops_Key = std::vector<Op_Row>;  // sorted, no repeats
+using Rot_Row = std::array<int, 9>;
+using Rots_Key = std::vector<Rot_Row>;  // sorted, no repeats
+
+int mod_grid(long v) {
+  const long m = v % kGrid;
+  return static_cast<int>(m < 0 ? m + kGrid : m);
+}
+
+Rot_Row rot_row(const IMat3& r) {
+  Rot_Row k{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
+  return k;
+}
+
+Op_Row op_row(const IMat3& r, const IVec3& t24) {
+  Op_Row k{};
+  const Rot_Row rr = rot_row(r);
+  std::copy(rr.begin(), rr.end(), k.begin());
+  for (int i = 0; i < 3; ++i) k[static_cast<std::size_t>(9 + i)] = mod_grid(t24[i]);
+  return k;
+}
+
+// Translation in 24ths; false when it lies off the grid.
+bool to_grid(const Vec3& t, IVec3& g) {
+  for (int i = 0; i < 3; ++i) {
+    const float x = static_cast<float>(kGrid) * t[i];
+    const long n = std::lround(x);
+    if (std::fabs(x - static_cast<float>(n)) > 0.02f) return false;
+    g[i] = mod_grid(n);
+  }
+  return true;
+}
+
+template <class K>
+K sorted_unique(K k) {
+  std::sort(k.begin(), k.end());
+  k.erase(std::unique(k.begin(), k.end()), k.end());
+  return k;
+}
+
+// Operators of a record in the grid; nullopt when a translation is off it.
+std::optional<Ops_Key> ops_of(const Space_Group_Type& sg) {
+  const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
+  Ops_Key k;
+  k.reserve(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    IVec3 g{};
+    if (!to_grid(sg.SymOp[static_cast<std::size_t>(i)].Tr, g)) return std::nullopt;
+    k.push_back(op_row(sg.SymOp[static_cast<std::size_t>(i)].Rot, g));
+  }
+  return sorted_unique(std::move(k));
+}
+
+Rots_Key rots_of(const Ops_Key& ops) {
+  Rots_Key r;
+  for (const Op_Row& o : ops) {
+    Rot_Row k{};
+    std::copy(o.begin(), o.begin() + 9, k.begin());
+    r.push_back(k);
+  }
+  return sorted_unique(std::move(r));
+}
+
+// What an origin shift keeps of an operator list: each rotation R of order
+// n with the sum of R^k t over k < n (n times the screw or glide part), in
+// 24ths modulo the cell, as a sorted set.
+Ops_Key intrinsic_of(const Ops_Key& ops) {
+  Ops_Key out;
+  out.reserve(ops.size());
+  for (const Op_Row& o : ops) {
+    IMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+    IVec3 sum{};
+    IVec3 v{o[9], o[10], o[11]};
+    IMat3 power = r;
+    for (int k = 0; k < 6; ++k) {  // crystallographic rotations have orders up to 6
+      for (int i = 0; i < 3; ++i) sum[i] += v[i];
+      v = IVec3{r[0][0] * v[0] + r[0][1] * v[1] + r[0][2] * v[2], r[1][0] * v[0] + r[1][1] * v[1] + r[1][2] * v[2],
+                r[2][0] * v[0] + r[2][1] * v[1] + r[2][2] * v[2]};
+      if (power == IMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}) break;
+      IMat3 next{};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) next[i][j] = power[i][0] * r[0][j] + power[i][1] * r[1][j] + power[i][2] * r[2][j];
+      power = next;
+    }
+    out.push_back(op_row(r, sum));
+  }
+  return sorted_unique(std::move(out));
+}
+
+struct Table_Group {
+  int setting = 0;
+  Ops_Key ops;
+  Ops_Key intrinsic;
+  std::set<Op_Row> op_set;
+};
+
+// What a change of basis keeps of a rotation set: the traces and
+// determinants of its rotations, sorted.
+using Class_Key = std::vector<std::array<int, 2>>;
+
+Class_Key classes_of(const Rots_Key& rots) {
+  Class_Key k;
+  for (const Rot_Row& r : rots) {
+    const int det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                    r[2] * (r[3] * r[7] - r[4] * r[6]);
+    k.push_back({r[0] + r[4] + r[8], det});
+  }
+  std::sort(k.begin(), k.end());
+  return k;
+}
+
+struct Table {
+  std::vector<Table_Group> groups;
+  std::set<Class_Key> classes;                     // of every group's rotations
+  std::map<Ops_Key, int> by_ops;                   // first setting of each operator set
+  std::map<Rots_Key, std::vector<int>> by_rots;    // groups (index into `groups`) by their rotations
+};
+
+// The groups of the settings table, built once from their Hall symbols.
+const Table& table() {
+  static const Table t = [] {
+    Table tb;
+    const bool flag = Symm_Error_Flag;
+    const std::string text = Symm_Error_Text;
+    if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
+    Space_Group_Type g;
+    for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
+      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      if (Symm_Error_Flag || g.General_Multip < 1) continue;
+      std::optional<Ops_Key> k = ops_of(g);
+      if (!k || tb.by_ops.count(*k)) continue;
+      tb.by_ops.emplace(*k, i);
+      Table_Group e;
+      e.setting = i;
+      e.ops = *k;
+      e.intrinsic = intrinsic_of(*k);
+      e.op_set = std::set<Op_Row>(k->begin(), k->end());
+      const Rots_Key rots = rots_of(*k);
+      tb.classes.insert(classes_of(rots));
+      tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
+      tb.groups.push_back(std::move(e));
+    }
+    Symm_Error_Flag = flag;
+    Symm_Error_Text = text;
+    return tb;
+  }();
+  return t;
+}
+
+int det3(const IMat3& q) {
+  return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+         q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+}
+
+IMat3 adjugate(const IMat3& q) {
+  IMat3 a{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      a[i][j] = q[r0][c0] * q[r1][c1] - q[r0][c1] * q[r1][c0];
+    }
+  return a;
+}
+
+IMat3 mul(const IMat3& a, const IMat3& b) {
+  IMat3 c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  return c;
+}
+
+IVec3 mul(const IMat3& a, const IVec3& v) {
+  IVec3 c{};
+  for (int i = 0; i < 3; ++i) c[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
+  return c;
+}
+
+// The changes of basis tried: entries -1, 0, 1 and a determinant of 1 to 4,
+// the simplest first (fewest non-zero entries, the smallest determinant,
+// then the most of the diagonal kept: the identity leads).
+const std::vector<IMat3>& bases() {
+  static const std::vector<IMat3> list = [] {
+    std::vector<std::pair<std::array<int, 2>, IMat3>> all;
+    std::array<int, 9> e{};
+    for (int code = 0; code < 19683; ++code) {
+      int c = code;
+      for (int& x : e) {
+        x = c % 3 - 1;
+        c /= 3;
+      }
+      IMat3 q{};
+      int nz = 0;
+      int off = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          q[i][j] = e[static_cast<std::size_t>(3 * i + j)];
+          nz += q[i][j] != 0;
+          off += i == j ? 1 - q[i][j] : 0;
+        }
+      const int d = det3(q);
+      if (d >= 1 && d <= 4) all.push_back({{nz, 8 * d + off}, q});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<IMat3> out;
+    for (const auto& a : all) out.push_back(a.second);
+    return out;
+  }();
+  return list;
+}
+
+// The rotations Q^-1 R Q of the change of basis x = Q x'; nullopt when one
+// leaves the integers.
+std::optional<Rots_Key> conjugated(const Rots_Key& rots, const IMat3& q, int d, const IMat3& adj) {
+  Rots_Key out;
+  out.reserve(rots.size());
+  for (const Rot_Row& o : rots) {
+    IMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+    IMat3 m = mul(mul(adj, r), q);
+    for (auto& row : m)
+      for (int& x : row) {
+        if (x % d != 0) return std::nullopt;
+        x /= d;
+      }
+    out.push_back(rot_row(m));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The operators after the change of basis: rotations Q^-1 R Q, translations
+// Q^-1 t with the old lattice points of the larger cell.  nullopt when a
+// translation leaves the grid.
+std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q, int d, const IMat3& adj) {
+  std::vector<IVec3> lattice;  // points of the old lattice in the new cell, in 24ths
+  // d Q^-1 is integral, so the integer vectors 0..d-1 reach every coset
+  for (int a = 0; a < d; ++a)
+    for (int b = 0; b < d; ++b)
+      for (int c = 0; c < d; ++c) {
+        IVec3 t = mul(adj, IVec3{kGrid * a, kGrid * b, kGrid * c});
+        for (int& x : t) x = mod_grid(x / d);
+        if (std::find(lattice.begin(), lattice.end(), t) == lattice.end()) lattice.push_back(t);
+      }
+  std::vector<Op_Row> out;
+  for (const Op_Row& o : ops) {
+    IMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+    const IMat3 m = mul(mul(adj, r), q);
+    IMat3 rm{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rm[i][j] = m[i][j] / d;
+    IVec3 t = mul(adj, IVec3{o[9], o[10], o[11]});
+    for (int& x : t) {
+      if (x % d != 0) return std::nullopt;
+      x /= d;
+    }
+    for (const IVec3& l : lattice) out.push_back(op_row(rm, IVec3{t[0] + l[0], t[1] + l[1], t[2] + l[2]}));
+  }
+  return sorted_unique(std::move(out));
+}
+
+// Origin shift p (24ths) taking the operators onto a table group: t + R p - p.
+bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
+  for (p[0] = 0; p[0] < kGrid; ++p[0])
+    for (p[1] = 0; p[1] < kGrid; ++p[1])
+      for (p[2] = 0; p[2] < kGrid; ++p[2]) {
+        bool all = true;
+        for (const Op_Row& o : ops) {
+          Op_Row s = o;
+          for (int i = 0; i < 3; ++i) {
+            long v = o[static_cast<std::size_t>(9 + i)] - p[i];
+            for (int j = 0; j < 3; ++j) v += static_cast<long>(o[static_cast<std::size_t>(3 * i + j)]) * p[j];
+            s[static_cast<std::size_t>(9 + i)] = mod_grid(v);
+          }
+          if (!g.op_set.count(s)) {
+            all = false;
+            break;
+          }
+        }
+        if (all) return true;
+      }
+  return false;
+}
+
+std::string transform_text(const IMat3& q, const IVec3& p) {
+  // the rows of the text are the new basis vectors, the columns of Q
+  IMat3 rows{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rows[i][j] = q[j][i];
+  const IVec3 o = mul(q, p);  // origin in the record's basis
+  Vec3 origin{};
+  for (int i = 0; i < 3; ++i) origin[i] = static_cast<float>(mod_grid(o[i])) / static_cast<float>(kGrid);
+  std::string s;
+  Get_Trasfm_Symbol(rows, origin, s, true);
+  return s;
+}
+
+}  // namespace
+
+Group_Identity identify_group(const Space_Group_Type& sg) {
+  Group_Identity id;
+  const std::optional<Ops_Key> ops = ops_of(sg);
+  if (!ops || ops->empty()) return id;
+  const Table& tb = table();
+  if (const auto it = tb.by_ops.find(*ops); it != tb.by_ops.end()) {
+    id.setting = it->second;
+    id.number = tab::Spgr_Info(it->second).NumSpg;
+    id.standard = true;
+    return id;
+  }
+  // a change of basis keeps the classes of the rotations and makes the cell
+  // at most four times larger: lists that no table group can match stop here
+  const Rots_Key rots = rots_of(*ops);
+  if (ops->size() > 192 || !tb.classes.count(classes_of(rots))) return id;
+  for (const IMat3& q : bases()) {
+    const int d = det3(q);
+    const IMat3 adj = adjugate(q);
+    const std::optional<Rots_Key> moved_rots = conjugated(rots, q, d, adj);
+    if (!moved_rots) continue;
+    const auto it = tb.by_rots.find(*moved_rots);
+    if (it == tb.by_rots.end()) continue;
+    std::optional<Ops_Key> moved;
+    Ops_Key intrinsic;
+    for (int gi : it->second) {
+      const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
+      if (g.ops.size() != ops->size() * static_cast<std::size_t>(d)) continue;
+      if (!moved) {
+        moved = transformed(*ops, q, d, adj);
+        if (!moved) break;
+        intrinsic = intrinsic_of(*moved);
+      }
+      IVec3 p{};
+      if (moved->size() != g.ops.size() || intrinsic != g.intrinsic || !shifted_onto(*moved, g, p)) continue;
+      id.setting = g.setting;
+      id.number = tab::Spgr_Info(g.setting).NumSpg;
+      id.transform = transform_text(q, p);
+      return id;
+    }
+  }
+  return id;
+}
+
+bool complete_group_identity(Space_Group_Type& sg) {
+  if (sg.Spg_Num != 0 || sg.General_Multip < 1) return sg.Spg_Num != 0;
+  const bool flag = Symm_Error_Flag;
+  const std::string text = Symm_Error_Text;
+  const Group_Identity id = identify_group(sg);
+  if (id.number == 0) return false;
+  Space_Group_Type g;
+  Set_SpaceGroup(std::string(tab::Spgr_Info(id.setting).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+  if (!Symm_Error_Flag) {
+    sg.Spg_Num = g.Spg_Num;
+    sg.Crystal_Sys = g.Crystal_Sys;
+    sg.Laue_Class = g.Laue_Class;
+    sg.Point_Group = g.Point_Group;
+    if (id.standard) {
+      sg.HM_Symbol = g.HM_Symbol;
+      sg.Hall_Symbol = g.Hall_Symbol;
+      sg.Setting_Choice = g.Setting_Choice;
+      sg.Hexagonal_Axes = g.Hexagonal_Axes;
+      sg.Bravais = g.Bravais;
+      sg.Asym_Unit = g.Asym_Unit;
+      sg.Wyckoff_Block = g.Wyckoff_Block;
+    } else {
+      sg.Setting_Info = (trim(g.HM_Symbol) + " (No. " + std::to_string(g.Spg_Num) + ") in the setting " + id.transform)
+                            .substr(0, 90);
+    }
+  }
+  Symm_Error_Flag = flag;
+  Symm_Error_Text = text;
+  return true;
+}
+
+}  // namespace TELK_Crystallographic_Symmetry::detail
