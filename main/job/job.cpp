@@ -161,7 +161,8 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   both(" => PCR file code: " + text::rtrim(m.Job_Code));
   if (std::ostream* o = fio::unit_stream(7)) o->flush();
   Write_Screen_Line(job, " => Reading control file *.PCR ...");
-  Pcr_Reader::Read_Control_File(m, 1);
+  // Only the windowed build asks for the live plot of pattern 1.
+  Pcr_Reader::Read_Control_File(m, job.Value_Form == Message_Form::Windowed ? std::optional<int>(1) : std::nullopt);
   if (m.Main_Error) return stop(m.Main_Error_Mess);
   m.Initial_Chi2 = m.Global_Chi2;
   auto reader_error = [&](const char* head) {

@@ -120,6 +120,22 @@ grep -q "CYCLE: 6" pane5.txt || fail "the pane did not follow the run"
 [ -s slow.prf ] || fail "close: no profile file"
 grep -q "RESULTS OF REFINEMENT" slow.sum || fail "close: the summary lacks the final results"
 
+# Ctrl-C during the run: the half-written result files are removed, the
+# control file and an old summary stay as they were.
+fresh
+echo "old summary" > slow.sum
+cp slow.sum old.sum
+printf 'menu 40004\n' > steps.txt
+run & pid=$!
+for _ in $(seq 1 3000); do grep -q "CYCLE No.:    2" slow.out 2>/dev/null && break; sleep 0.01; done
+[ -e slow.sum.tmp ] || fail "interrupt: no slow.sum.tmp while the run writes"
+pkill -INT -f "$wzdvk slow slow.dat" || fail "interrupt: no wzdvk to send SIGINT to"
+wait $pid || true
+[ "$(cat status.txt)" -ne 0 ] || fail "interrupt: wzdvk ended with status 0"
+ls ./*.tmp 2>/dev/null && fail "interrupt: temporary files left"
+cmp -s slow.pcr start.pcr || fail "interrupt: the control file was changed"
+cmp -s slow.sum old.sum || fail "interrupt: the old summary was changed"
+
 # The menu cannot start a second job inside the first.
 fresh
 printf 'wait CYCLE: 2\nmenu 40001\n' > steps.txt
