@@ -168,11 +168,12 @@ bool decode_phase_atoms(Control_File_Model& m, int n, int& nmax) {
     for (int i = 0; i < 3; ++i) cosines[static_cast<std::size_t>(i)] = std::cos(s.Par(9 + i) / 57.29577951308232f);
   }
   ph.Atom_Model_Level = 0;
+  ph.Aniso_Mode = 0;
   const int off = m.Atom_Offset(n);
   bool good = true;
   for (int i = 1; i <= ph.Nat && good; ++i) {
     Run_Model::Atom_Record& a = m.Atom(off + i);
-    if (a.N_type == 2 || a.N_type == 3) ph.Atom_Model_Level = std::max(ph.Atom_Model_Level, 1);
+    if (a.N_type == 2 || a.N_type == 3) ph.Atom_Model_Level = std::max(ph.Atom_Model_Level, 1), ph.Aniso_Mode = 1;
     if (a.N_type == 4 || a.N_type == 5) ph.Atom_Model_Level = std::max(ph.Atom_Model_Level, 3);
     for (int p = 1; p <= Run_Model::NAT_P; ++p) {
       auto& s = a.Slots;

@@ -231,7 +231,7 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   }
   for (int i = 1; i <= m.Atom_Count(); ++i) {
     const int nt = m.Atom(i).N_type;
-    if (nt == 2 || std::abs(nt) == 4 || std::abs(nt) == 5) return "anisotropic, modulated or form-factor atoms";
+    if (std::abs(nt) == 4 || std::abs(nt) == 5) return "modulated or form-factor atoms";
   }
   return {};
 }

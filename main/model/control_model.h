@@ -321,6 +321,7 @@ struct Phase_Record {
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
   bool Phase_Excluded = false;
   int Atom_Model_Level = 0;
+  int Aniso_Mode = 0;  // 1: atoms with betas (N_t 2 or 3), reported in their own block
   bool Phase_Atoms_Refined = true;  // false once no structural parameter is refined
   int Last_Par_Slot = 97;
   std::vector<std::string> Further_Name;  // by further parameter n (slot 97 + n)

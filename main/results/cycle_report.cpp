@@ -6,6 +6,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/bragg_r_factors.h"
 #include "main/results/cycle_report_blocks.h"
+#include "main/results/thermal_ellipsoid.h"
 
 namespace Cycle_Report {
 
@@ -55,15 +56,30 @@ bool in_use(const Pattern_Record& p) { return p.Pat_Flag != 0; }
 
 struct Phase_Kind {
   bool has_atoms = true, nuclear_only = true;
+  bool nt3 = false;  // a magnetic phase with an atom of N_t 3 (moments and betas)
+  // Print factors of x, y, z, B, occupancy: a cell length for the coordinate
+  // along the phase's axis switch, shown in angstroms.
+  std::array<float, 5> pf{1, 1, 1, 1, 1};
 };
 
-Phase_Kind classify(const Phase_Record& ph) {
+Phase_Kind classify(const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
   const int a = std::abs(ph.Jbt);
   Phase_Kind k;
+  if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3)
+    k.pf[static_cast<std::size_t>(ph.Layer_Axis - 1)] = ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(ph.Layer_Axis - 1)];
   k.has_atoms = a != 2 && a != 3;
   const bool magnetic_part = ph.Jbt == -6 || (a == 10 && ph.Isy == 2);
   k.nuclear_only = !(a == 1 || a == 5 || magnetic_part);
+  if (!k.nuclear_only)
+    for (int i = 1; i <= ph.Nat && !k.nt3; ++i) k.nt3 = m.Atom(m.Atom_Offset(n) + i).N_type == 3;
   return k;
+}
+
+bool any_pattern_in_use(const Control_File_Model& m) {
+  for (const auto& p : m.patterns)
+    if (in_use(p)) return true;
+  return false;
 }
 
 // ---- Phase header and atom-parameter table --------------------------------
@@ -102,7 +118,7 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
   put(r.R, "(A,A20)", {std::string("SPGR "), pad(ph.SpG_Symbol, 20)});
   put(r.R, "(A,I4)", {std::string("NATM "), static_cast<long long>(ph.Nat)});
   put(r.R, "(A,4I4)",
-      {std::string("COND "), static_cast<long long>(ph.Jbt), 0LL, static_cast<long long>(ph.Str),
+      {std::string("COND "), static_cast<long long>(ph.Jbt), static_cast<long long>(ph.Aniso_Mode), static_cast<long long>(ph.Str),
        static_cast<long long>(ph.Furth)});
   if (r.S && kind.has_atoms) {
     put(r.S, "(/,A,/)", {std::string(" ==> ATOM PARAMETERS:")});
@@ -113,10 +129,8 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
 void atom_table(Report& r, int n, const Phase_Kind& kind) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
-  bool any_pattern = false;
-  for (const auto& p : m.patterns) any_pattern = any_pattern || in_use(p);
-  const int slots = kind.nuclear_only && any_pattern ? 8 : 5;
-  const float pf[5] = {1, 1, 1, 1, 1};
+  const int slots = kind.nuclear_only && any_pattern_in_use(m) ? 8 : 5;
+  const auto& pf = kind.pf;
   const float r_at = m.Relax[0];
   const int first = m.Atom_Offset(n);
   for (int i = first + 1; i <= first + ph.Nat; ++i) {
@@ -155,6 +169,51 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
       line.emplace_back(static_cast<long long>(at.Mult));
       put(r.S, R"((1X,A,1X,3(F8.5,"(",I4,") "),2(F6.3,"(",I3,") "),I4))", line);
     }
+  }
+}
+
+// ---- Anisotropic betas --------------------------------------------------
+
+bool has_betas(int nt) { return nt == 2 || nt == 3 || nt == 5; }
+
+void anisotropic_block(Report& r, int n, const Phase_Kind& kind) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  const int mode = ph.Aniso_Mode;
+  if (!kind.has_atoms || std::abs(ph.Jbt) == 4 || !(mode == 1 || mode == 3 || mode == 4 || kind.nt3)) return;
+  if (any_pattern_in_use(m)) {
+    put(r.L, "(/,2A,/,2A)",
+        {std::string(" Atom         B11      DB11      SB11       B22      DB22"),
+         std::string("      SB22       B33      DB33      SB33"), std::string("              B12      DB12      "),
+         std::string("SB12       B13      DB13      SB13       B23      DB23      SB23")});
+    put(r.S, "(/,A,/,/,A,/,A,/)",
+        {std::string(" =>   Anisotropic Betas*1E04"), std::string(" Name        B11     B22     B33     B12     B13     B23  "),
+         std::string("            sB11    sB22    sB33    sB12    sB13    sB23  ")});
+  }
+  const float r_an = m.Relax[1];
+  const int first = m.Atom_Offset(n);
+  for (int i = first + 1; i <= first + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    for (int s = 13; s <= 18; ++s) shift_value(r, at.Slots.Par(s), at.Slots.Num(s), at.Slots.Code(s), r_an, s);
+    const std::string label = pad(at.Atom_Lab, 6);
+    if (r.L) {
+      Values line{label};
+      for (int s = 13; s <= 18; ++s)
+        line.insert(line.end(), {static_cast<double>(at.Slots.Par(s)), static_cast<double>(r.shift[static_cast<std::size_t>(s)]),
+                                 static_cast<double>(r.sigma[static_cast<std::size_t>(s)])});
+      put(r.L, "(1X,A,9F10.6,/,7X,9F10.6)", line);
+    }
+    if (!r.S) continue;
+    std::array<float, 6> b{};
+    Values line{label};
+    for (int s = 13; s <= 18; ++s) {
+      b[static_cast<std::size_t>(s - 13)] = at.Slots.Par(s) * 10000.0f;
+      line.emplace_back(static_cast<double>(b[static_cast<std::size_t>(s - 13)]));
+    }
+    for (int s = 13; s <= 18; ++s) line.emplace_back(static_cast<double>(r.sigma[static_cast<std::size_t>(s)] * 10000.0f));
+    put(r.S, "(1X,A,1X,6F8.1,/,8X,6F8.1)", line);
+    // The ellipsoid of an atom that has one; an isotropic atom's betas are zeros.
+    if (r.s.Listing && has_betas(at.N_type)) Thermal_Ellipsoid_Report(m, n, b, *r.s.Listing);
   }
 }
 
@@ -418,9 +477,10 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
 
   for (int n = 1; n <= m.Phase_Count() && n <= m.Nph; ++n) {
     if (m.Phase(n).Phase_Excluded) continue;
-    const Phase_Kind kind = classify(m.Phase(n));
+    const Phase_Kind kind = classify(m, n);
     phase_header(r, n, kind);
     atom_table(r, n, kind);
+    anisotropic_block(r, n, kind);
     for (int k = 1; k <= npatt; ++k)
       if (in_use(m.Pattern(k)) && m.In_Pattern(n, k).Phase_Contrib != 0 && !Write_Profile_Results(r, k, n))
         return false;

@@ -203,6 +203,8 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1;
   EXPECT_EQ(RC::Refused_Feature(m), "strain and size models");
   m.Phase(1).Size_Model = 0;
-  m.Atom(1).N_type = 2;
-  EXPECT_EQ(RC::Refused_Feature(m), "anisotropic, modulated or form-factor atoms");
+  m.Atom(1).N_type = 2;  // anisotropic atoms run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Atom(1).N_type = -5;
+  EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
 }

@@ -147,6 +147,20 @@ TEST_F(PnmaProfile, EveryDerivativeMatchesFiniteDifferencesOfTheProfile) {
   }
 }
 
+// Anisotropic atoms: the betas' derivatives through the profile, a tied
+// pair with its multiplier among them.
+TEST_F(PnmaProfile, BetaDerivativesMatchFiniteDifferencesOfTheProfile) {
+  for (int i : {1, 3}) {
+    auto& a = m.Atom(i);
+    a.N_type = 2, a.Slots.Par(4) = 0.0f;
+    const float b[6] = {0.012f, 0.006f, 0.01f, 0.002f, -0.001f, 0.0015f};
+    for (int s = 13; s <= 18; ++s) a.Slots.Par(s) = b[s - 13] * (i == 1 ? 1.0f : 0.7f);
+  }
+  check_derivatives({{'p', 0, 1, 1.0f}, {'a', 1, 13, 1.0f}, {'a', 1, 14, 1.0f}, {'a', 1, 15, 1.0f}, {'a', 1, 16, 1.0f},
+                     {'a', 1, 17, 0.5f}, {'a', 1, 18, 1.0f}, {'a', 3, 13, 1.0f}, {'a', 3, 16, -1.0f}, {'a', 3, 1, 1.0f}},
+                    "betas");
+}
+
 TEST_F(PnmaProfile, NormalMatrixIsJtWJAndZeroVariancePointsAreCounted) {
   std::vector<Refined> list = {{'p', 0, 1, 1.0f}, {'p', 0, 5, 1.0f}, {'g', 0, 14, 1.0f}};
   number(list);

@@ -474,3 +474,49 @@ TEST(CycleReport, DrivesTheCyclesToTheTrueValues) {
   EXPECT_GT(m.Arrays.SVALX[1], 0.0f);
   EXPECT_FALSE(f.summary.str().empty());  // the converged or the last cycle
 }
+
+// Betas shift with R_an (not R_at) and come in their own block: value,
+// shift and sigma in the listing, x 10^4 in the summary, followed by the
+// principal axes in the listing; the keyword file's COND carries Aniso_Mode.
+TEST(CycleReport, AnisotropicBetasHaveTheirBlockAndEllipsoid) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Rpa = 1;
+  m.Relax = {1.0f, 0.5f, 1.0f, 1.0f};
+  m.Phase(1).Aniso_Mode = 1;
+  auto& ca = m.Atom(1);
+  ca.N_type = 2;
+  const float b[6] = {0.0123f, 0.002f, 0.003f, 0.0f, 0.0005f, 0.0f};
+  for (int s = 13; s <= 18; ++s) ca.Slots.Par(s) = b[s - 13];
+  Report_Fixture::code(ca.Slots, 13, 1, 1.0f);
+  f.solve(1, 0.002f, 0.0004f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  EXPECT_FLOAT_EQ(ca.Slots.Par(13), 0.0133f);
+  const std::string L = f.listing.str(), S = f.summary.str();
+  EXPECT_TRUE(has_line(S, " =>   Anisotropic Betas*1E04")) << S;
+  EXPECT_TRUE(has_line(S, " Ca        133.0    20.0    30.0     0.0     5.0     0.0")) << S;
+  EXPECT_TRUE(has_line(S, "             4.0     0.0     0.0     0.0     0.0     0.0")) << S;
+  EXPECT_TRUE(has_line(L, " Ca      0.013300  0.001000  0.000400  0.002000  0.000000  0.000000  0.003000  0.000000  0.000000"))
+      << L;
+  // One ellipsoid: Ca only; the isotropic atoms list zero betas without one.
+  EXPECT_EQ(L.find("U-Eigen Value"), L.rfind("U-Eigen Value"));
+  EXPECT_LT(L.find(" Ca      0.013300"), L.find("U-Eigen Value"));
+  EXPECT_LT(L.find("U-Eigen Value"), L.find(" Ti      0.000000"));
+  EXPECT_TRUE(has_line(f.rpa.str(), "COND    0   1   0   0"));
+}
+
+// With the axis switch on z the table shows z in angstroms (times c); the
+// keyword file keeps the fraction.
+TEST(CycleReport, AxisSwitchPrintsThatCoordinateInAngstroms) {
+  Report_Fixture f(1);
+  auto& m = f.m;
+  m.Rpa = 1;
+  m.Phase(1).Layer_Axis = 3;
+  Report_Fixture::code(m.Atom(1).Slots, 3, 1, 1.0f);
+  f.solve(1, 0.001f, 0.0002f);
+  ASSERT_TRUE(f.run(m.NCY, 0));
+  const std::string S = f.summary.str();
+  // z = 0.014 x 5.38 = 0.07532, its sigma 0.0002 x 5.38 x 10^5 = 107.
+  EXPECT_TRUE(has_line(S, " Ca      0.00640(   0)  0.25000(   0)  0.07532( 107)  0.600(  0)  0.500(  0)    0")) << S;
+  EXPECT_NE(f.rpa.str().find("ATOM Ca       0.00640   0.25000   0.01400"), std::string::npos) << f.rpa.str();
+}
