@@ -6,11 +6,14 @@ site-symmetry ties of cctbx's adp_constraints; the principal-axes analysis
 of the listing (eigenvalues, Uequiv, Bequiv, angles of the axes with a, b,
 c) equals cctbx's u_star_as_u_cart and eigensystem of the listed betas; the
 rewritten control file holds the refined betas, reads back and a second run
-of it converges at once.
+of it keeps them and Chi2; a beta line that does not read stops the run
+naming its line and leaves the control file alone.
 zn2dobdc: Zn on a general position of R -3 given N_t -2 (betas from its
 Biso under Aut): the six betas refine, each with its own parameter, and the
 fit reaches the isotropic example's ceiling (Rwp <= 1.5 x the published
-4.84 %).
+4.84 %) with a Chi2 no worse than the isotropic fit's.  At 10 K these betas
+are barely determined (they may come out non-positive definite, which the
+listing then says), so the principal axes are compared only when positive.
 """
 import math
 import os
@@ -158,6 +161,18 @@ if case == "brucite":
     shutil.copy(os.path.join(os.environ["TELK_SOURCE_DIR"], "main/writer/tests/data/brucite-aniso.pcr"),
                 os.path.join(work, "aniso.pcr"))
     before = text("aniso.pcr")
+    # A beta line that does not read: the run stops naming the line, and the
+    # control file stays as it was.
+    bad = before.replace("    0.02016  0.02016  0.00659", "    0.02016  0.02016  0.0x659", 1)
+    ref.check(bad != before, "the fixture's Mg betas changed")
+    with open(os.path.join(work, "bad.pcr"), "w") as f:
+        f.write(bad)
+    res = subprocess.run([zdvk, "bad", "brucite.xy"], cwd=work, capture_output=True, text=True)
+    ref.check(res.returncode != 0, "a beta line that does not read was accepted")
+    line = 1 + bad.split("\n").index(next(l for l in bad.split("\n") if "0.0x659" in l))
+    ref.check(re.search(rf"at line:\s*{line}\b", res.stdout) and "0.0x659" in res.stdout,
+              f"no line {line} named: {res.stdout}")
+    ref.check(text("bad.pcr") == bad, "the control file of the failed run was changed")
     first = run("aniso", "brucite.xy")
     out, pcr = text("aniso.out"), text("aniso.pcr")
     ref.check(pcr != before, "the control file was not rewritten")
@@ -221,6 +236,8 @@ elif case == "zn2dobdc":
     s = text("zn.sum")
     m = re.search(r" => Rp:\s*(\S+)\s+Rwp:\s*(\S+)", s)
     ref.check(m is not None and float(m.group(2)) <= 1.5 * 4.84, f"Rwp {m and m.group(2)} above 1.5 x 4.84")
+    # Five more parameters fit no worse than the isotropic example (Chi2 0.900).
+    ref.check(summary_chi2(s) <= 0.905, f"Chi2 {summary_chi2(s)} above the isotropic fit's")
     listed_betas, e = listed(text("zn.out"), "Zn1")
     if "negative" not in e:
         check_ellipsoid(cell_of(new), listed_betas, e, "Zn1")
