@@ -34,7 +34,7 @@ ANG = [("O1", "C1", "O2", 1, 1, "0 0 0 0 0 0", 124.0, 0.5), ("C3", "C2", "C4", 1
 LIN = ("BOC", 2, 0.0, 0.02, [(1.0, 29), (-1.0, 39)])
 
 
-def restrained(text, dist=DIST, ang=ANG, lin=LIN):
+def restrained(text, dist=DIST, ang=ANG, lin=LIN, mom=None):
     lines = text.splitlines()
     out = []
     for i, l in enumerate(lines):
@@ -45,12 +45,19 @@ def restrained(text, dist=DIST, ang=ANG, lin=LIN):
         if i > 0 and lines[i - 1].startswith("!Nat Dis Ang"):
             w = l.split()
             w[1], w[2] = str(len(dist)), str(len(ang))
+            if mom:
+                w[14] = "1"  # More: the line of Jvi .. Mom follows
             l = "   " + "   ".join(w)
+            if mom:
+                l += "\n   0   0   0   0   1   0  0.0000  0.0000  0.0000  0.0000    1      0      0      0"
         if l.startswith("!  2Th1/TOF1"):
             out.append("! Soft distance constraints:")
             out += [f"{a} {b} {k} {t} {d} {s}" for a, b, k, t, d, s in dist]
             out.append("! Soft angle constraints:")
             out += [f"{a} {b} {c} {k2} {k3} {t} {v} {s}" for a, b, c, k2, k3, t, v, s in ang]
+            if mom:
+                out.append("! Soft moment constraints:")
+                out.append(mom)
             out.append("!  Set of  1 linear restraints:")
             ident, n, val, sig, terms = lin
             out.append(f"{ident} {n} {val} {sig}")
@@ -229,6 +236,9 @@ cases = [
     ("parameter 53", restrained(base, lin=("BOC", 2, 0.0, 0.02, [(1.0, 29), (-1.0, 53)])),
      "Linear restraint BOC names parameter  53, not one of the  52 refined parameters", where["BOC2"] + 1),
 ]
+moment = restrained(base, mom="Zn1 0.5 0.0")
+cases.append(("moment sigma 0", moment, "The sigma of the soft moment constraint of Zn1 is not positive",
+              moment.splitlines().index("Zn1 0.5 0.0") + 1))
 for what, text, message, line in cases:
     r = run("bad", text)
     ref.check(r.returncode != 0, f"{what}: zdvk ended with status 0")
