@@ -140,16 +140,19 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       out.Cycles_Failed = 1;
       return out;
     }
+    if (hooks.soft_constraints) hooks.soft_constraints(chi2);
+    if (set.Mat == 3) {
+      listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
+                                                   static_cast<long long>(c)})
+              << '\n';
+      Normal_Equations::Write_Matrix_Dump(listing, rjac, ld, vx, n);
+    }
+    if (hooks.linear_restraints) hooks.linear_restraints(chi2);
     if (set.Mat == 2) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => Diagonal of LSQ matrix before inversion at cycle:"),
                                                    static_cast<long long>(c)})
               << '\n';
       Normal_Equations::Write_Diagonal_Dump(listing, rjac, ld, n);
-    } else if (set.Mat == 3) {
-      listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
-                                                   static_cast<long long>(c)})
-              << '\n';
-      Normal_Equations::Write_Matrix_Dump(listing, rjac, ld, vx, n);
     }
     Normal_Equations::Solution_Input in{n, rjac, ld, vx, set.NAMPAR, chi2, &previous_shift};
     const auto solved = Normal_Equations::Solve_Cycle(in, listing, hooks.screen ? hooks.screen : [](const std::string&) {});
@@ -213,14 +216,13 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   if (m.Cry == 4) return "single-crystal simulation";
-  if (m.NLI > 0) return "linear restraints";
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
     if (m.Pattern(k).Int) return "integrated-intensity data";
     if (m.Pattern(k).Nba == 2 && m.Pattern(k).Nba_Sign < 0) return "Fourier-filtered background";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
-    if (ph.Dis > 0 || ph.Ang > 0 || ph.Mom > 0) return "distance, angle or moment soft constraints";
+    if (ph.Mom > 0) return "moment soft constraints";
     const int jbt = std::abs(ph.Jbt);
     if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";

@@ -48,6 +48,10 @@ struct Cycle_Hooks {
   // Between the solution of cycle c and its report: may set current_cycle
   // past NCY (the cycles end after this one), false to end the run as failed.
   std::function<bool(int& current_cycle)> stop_request;
+  // After the Chi2 step of a cycle and before its solution: the soft
+  // constraints, then (after the dump of the matrix) the linear restraints
+  // add their observations to RJAC and VX with weights scaled by the Chi2.
+  std::function<void(float chi2)> soft_constraints, linear_restraints;
   std::function<void(const std::string&)> screen;
 };
 

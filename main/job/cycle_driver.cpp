@@ -10,6 +10,7 @@
 #include "main/codes/parameter_names.h"
 #include "main/cycle/background.h"
 #include "main/cycle/profile_routine.h"
+#include "main/cycle/restraints.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 
@@ -109,6 +110,7 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.ld = run.ld;
   state.VX = m.Arrays.VX.data();
   state.Global_Chi2 = chi2;
+  state.Weighted_Residual_Total = run.Weighted_Residual_Total;
   state.Statistics = &run.Statistics;
   state.Work = &run.Work;
   state.Listing = run.Listing;
@@ -194,6 +196,11 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       pats[i].Points_With_Peaks = s.Bragg_Points.N;
     }
   };
+  const Restraints::Normal_Block eq{n, a.RJAC.data(), run.ld, a.VX.data()};
+  hooks.soft_constraints = [&m, &run, eq](float chi2) {
+    Restraints::Apply_Soft_Constraints(m, chi2, eq, [&run](const std::string& t) { say(run, t); });
+  };
+  if (m.NLI > 0) hooks.linear_restraints = [&m, eq](float chi2) { Restraints::Apply_Linear_Restraints(m, chi2, eq); };
   bool forced_end = false;
   if (between)
     hooks.stop_request = [&](int& current) {
@@ -204,6 +211,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   hooks.report = [&](int c, int status) {
     float total = 0.0f;
     const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
+    run.Weighted_Residual_Total = total;
     if (!forced_end) return report(m, run, c, status, chi2);
     // The report of the last cycle run is the final one (summary, final
     // reliability factors), as after a normal last cycle.

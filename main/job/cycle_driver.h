@@ -36,6 +36,7 @@ struct Cycle_Run {
   int ld = 0;               // leading dimension of the model's RJAC
   std::vector<int> Active;  // pattern numbers the cycles ran over
   std::string Stop_Text;    // set when the run must end through the stop box
+  float Weighted_Residual_Total = 0.0f;  // S2 of the cycle being reported
   // Where the report writes: the .out, .sum and .rpa streams (any may be
   // null) and the screen.
   std::ostream* Listing = nullptr;

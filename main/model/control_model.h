@@ -229,6 +229,7 @@ struct Distance_Restraint {
   Vec3 Dis_Trans{};
   float Dis_Val = 0.0f, Dis_Sig = 0.0f;
   std::array<int, 2> Dis_Atom{};
+  float Dis_Calc = 0.0f;  // distance of the last cycle
 };
 struct Angle_Restraint {
   std::array<std::string, 3> Ang_Lab;
@@ -236,10 +237,17 @@ struct Angle_Restraint {
   std::array<float, 6> Ang_Trans{};
   float Ang_Val = 0.0f, Ang_Sig = 0.0f;
   std::array<int, 3> Ang_Atom{};
+  float Ang_Calc = 0.0f;  // angle of the last cycle
 };
 struct Moment_Restraint {
   std::string Mom_Lab;
   float Mom_Val = 0.0f, Mom_Sig = 0.0f;
+};
+// What one kind of soft constraint of a phase gave in the last cycle: the
+// number applied, Sum{w r^2} / N and sqrt(Sum{r^2} / N) (0 when N is 0).
+struct Restraint_Statistics {
+  int N = 0;
+  float Q = 0.0f, Rms = 0.0f;
 };
 
 // Magnetic and displacement matrices of one operator (position in the input).
@@ -310,6 +318,7 @@ struct Phase_Record {
   std::vector<Distance_Restraint> Dis_Restraints;
   std::vector<Angle_Restraint> Ang_Restraints;
   std::vector<Moment_Restraint> Mom_Restraints;
+  Restraint_Statistics Dis_Stats, Ang_Stats, Mom_Stats;
   // Read with the atom block.
   RMat3 Jdi_Matrix{};
   Vec3 Jdi_Shift{};
@@ -366,6 +375,7 @@ struct Linear_Restraint {
   float LR_Value = 0.0f, LR_Sigma = 0.0f;
   std::vector<float> LR_Coef;
   std::vector<int> LR_Par;
+  float LR_Calc = 0.0f;  // value of the combination in the last cycle
 };
 
 struct Magnetic_Domain_Set {
@@ -435,6 +445,7 @@ struct Control_File_Model {
   bool Chi2_Cost = false, Multiphase = false;
   float Polarp = 0.0f, Polarm = 0.0f;
   std::vector<Linear_Restraint> Linear_Restraints;
+  float Restraint_Sum = 0.0f;  // Sum{W (Vobs - Vcal)^2} of the linear restraints, last cycle
   // Cell content of the last CONTENT command.
   int N_Content = 0;
   std::array<std::string, 16> Content_Symbol{};

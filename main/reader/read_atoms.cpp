@@ -8,6 +8,8 @@
 
 namespace Pcr_Reader::detail {
 
+namespace SU = TELK_String_Utilities;
+
 using Run_Model::Atom_Record;
 using Run_Model::Phase_Record;
 
@@ -188,6 +190,24 @@ void Read_Atom_Lines(Reader& r, int n) {
   for (int i = 1; i <= ph.Nat; ++i) normalise_conn(m.Atom(k0 + i).Atom_Line_Rest);
 }
 
+namespace {
+
+// A soft constraint the cycles cannot apply: error 100 naming the line just read.
+bool constraint_error(Reader& r, const std::string& what) {
+  set_error(100, {" " + what, " => Please check your input file " + text::rtrim(r.m.Job_Code) +
+                                   ".pcr at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
+  return false;
+}
+
+// A symmetry code of a soft constraint: +-1..36, the entries of the table of rotations.
+bool code_ok(Reader& r, int k, const char* kind) {
+  if (k != 0 && std::abs(k) <= 36) return true;
+  return constraint_error(r, std::string("The symmetry code of a soft ") + kind + " constraint must be +-1..36, not" +
+                                 I(k, 4));
+}
+
+}  // namespace
+
 void Read_Soft_Constraints(Reader& r, int n) {
   Control_File_Model& m = r.m;
   Phase_Record& ph = m.Phase(n);
@@ -198,6 +218,7 @@ void Read_Soft_Constraints(Reader& r, int n) {
       if (!read_data(r, "66ifffff", {&d.Dis_Lab[0], &d.Dis_Lab[1], &d.Dis_Sym, &d.Dis_Trans[0], &d.Dis_Trans[1],
                                      &d.Dis_Trans[2], &d.Dis_Val, &d.Dis_Sig}))
         return;
+      if (!code_ok(r, d.Dis_Sym, "distance")) return;
       if (d.Dis_Sig < 1.0e-8f) d.Dis_Sig = 1.0e-5f;
     }
     match_labels(m, off, ph.Nat, ph.Dis_Restraints, &Run_Model::Distance_Restraint::Dis_Lab,
@@ -210,6 +231,7 @@ void Read_Soft_Constraints(Reader& r, int n) {
       if (!read_data(r, "444iiffffffff", {&a.Ang_Lab[0], &a.Ang_Lab[1], &a.Ang_Lab[2], &a.Ang_Sym[0], &a.Ang_Sym[1],
                                           &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &a.Ang_Val, &a.Ang_Sig}))
         return;
+      if (!code_ok(r, a.Ang_Sym[0], "angle") || !code_ok(r, a.Ang_Sym[1], "angle")) return;
       if (a.Ang_Sig < 1.0e-7f) a.Ang_Sig = 1.0e-4f;
     }
     match_labels(m, off, ph.Nat, ph.Ang_Restraints, &Run_Model::Angle_Restraint::Ang_Lab,
@@ -217,8 +239,13 @@ void Read_Soft_Constraints(Reader& r, int n) {
   }
   if (ph.Mom > 0) {
     ph.Mom_Restraints.assign(static_cast<std::size_t>(ph.Mom), {});
-    for (auto& mo : ph.Mom_Restraints)
+    for (auto& mo : ph.Mom_Restraints) {
       if (!read_data(r, "6ff", {&mo.Mom_Lab, &mo.Mom_Val, &mo.Mom_Sig})) return;
+      if (!(mo.Mom_Sig > 0.0f)) {
+        constraint_error(r, "The sigma of the soft moment constraint of " + text::rtrim(mo.Mom_Lab) + " is not positive");
+        return;
+      }
+    }
   }
 }
 

@@ -280,9 +280,20 @@ bool read_linear_restraints(Reader& r) {
   };
   for (auto& lr : m.Linear_Restraints) {
     if (!read_data(r, "8iff", {&lr.LR_Ident, &lr.LR_Ncoef, &lr.LR_Value, &lr.LR_Sigma})) return fail();
-    if (lr.LR_Ncoef > Run_Model::N_LR_COEF || lr.LR_Ncoef < 0) {
+    const std::string where = " => Please check your input file " + text::rtrim(m.Job_Code) + ".pcr at line: ";
+    if (lr.LR_Ncoef > Run_Model::N_LR_COEF) {
       set_error(100, {" Too many coefficients in a linear restraint (at most 10):" + I(lr.LR_Ncoef, 4),
                       " => Please check your input file at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
+      return false;
+    }
+    if (lr.LR_Ncoef < 1) {
+      set_error(100, {" Linear restraint " + text::rtrim(lr.LR_Ident) + " has no coefficient:" + I(lr.LR_Ncoef, 4),
+                      where + I(SU::FindFMT_LineNum, 6) + " !"});
+      return false;
+    }
+    if (!(lr.LR_Sigma > 0.0f)) {
+      set_error(100, {" The sigma of linear restraint " + text::rtrim(lr.LR_Ident) + " is not positive",
+                      where + I(SU::FindFMT_LineNum, 6) + " !"});
       return false;
     }
     lr.LR_Coef.assign(static_cast<std::size_t>(lr.LR_Ncoef), 0.0f);
@@ -293,6 +304,14 @@ bool read_linear_restraints(Reader& r) {
       t.push_back(&lr.LR_Par[static_cast<std::size_t>(j)]);
     }
     if (!read_data(r, "fifififififififififi", t)) return fail();
+    // With automatic numbering the parameter count is known only after the codes.
+    for (int p : lr.LR_Par)
+      if (p < 0 || (!m.Aut && p > m.N_Refined)) {
+        set_error(100, {" Linear restraint " + text::rtrim(lr.LR_Ident) + " names parameter" + I(p, 4) +
+                            ", not one of the" + I(m.N_Refined, 4) + " refined parameters",
+                        where + I(SU::FindFMT_LineNum, 6) + " !"});
+        return false;
+      }
   }
   return true;
 }

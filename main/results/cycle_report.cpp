@@ -481,6 +481,7 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     phase_header(r, n, kind);
     atom_table(r, n, kind);
     anisotropic_block(r, n, kind);
+    Write_Restraint_Reports(r, n);
     for (int k = 1; k <= npatt; ++k)
       if (in_use(m.Pattern(k)) && m.In_Pattern(n, k).Phase_Contrib != 0 && !Write_Profile_Results(r, k, n))
         return false;
@@ -492,6 +493,7 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     global_parameters(r, k);
     reliability_factors(r, k);
   }
+  Write_Linear_Restraints(r);
 
   if (r.listing && m.Nre != 0 && st.Out_Of_Limits_Count > 0 && s.Listing)
     Cycle_Shifts::Write_Out_Of_Limits(st, r.summary, st.Out_Of_Limits_Count, *s.Listing, s.Summary);

@@ -32,6 +32,7 @@ struct Cycle_State {
   int ld = 0;
   const float* VX = nullptr;
   float Global_Chi2 = 0.0f;
+  float Weighted_Residual_Total = 0.0f;  // S2: Sum{w(yobs-ycal)**2} of the profile patterns
   float Condition_Number = 0.0f;
   // Per pattern, [pattern - 1]: the statistics records of the cycle and the
   // set-up rows of the profile pass (for the Bragg R-factors; the R-factors

@@ -44,6 +44,11 @@ void warn(Report& r, const std::string& screen_text, const std::string& listing_
 // kept at slot `slot` of r.shift and r.sigma.
 void shift_value(Report& r, float& value, int k, float mult, float relax, int slot, bool atom_table = false);
 
+// The distance and angle restraints of phase n; the general linear
+// restraints (after the patterns).
+void Write_Restraint_Reports(Report& r, int n);
+void Write_Linear_Restraints(Report& r);
+
 // The profile parameters of phase `phase` in pattern `pattern`; false when
 // the rebuilt cell is refused (r.s.Error says why).
 bool Write_Profile_Results(Report& r, int pattern, int phase);

@@ -396,7 +396,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0)
     return o.unsupported("size and strain models (Str, Strain-Model, Size-Model)" + tag);
   if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
-  if (ph.Dis != 0 || ph.Ang != 0 || ph.Mom != 0) return o.unsupported("soft distance, angle or moment constraints" + tag);
   if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
   for (const std::string& c : ph.Command_Lines)
     if (text::upper(c).find("MAGDOM") != std::string::npos) return o.unsupported("magnetic domains (MAGDOM)" + tag);
@@ -679,6 +678,48 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   }
 }
 
+// The soft distance, angle and moment constraints, once per phase.  The
+// angle's sigma gets as many digits as the distance's: two would round a
+// small one to zero, which the reader raises to its floor.
+void soft_constraints(Out& o, const Phase_Record& ph) {
+  if (ph.Dis != 0) {
+    o.line("! Soft distance constraints:");
+    for (const auto& c : ph.Dis_Restraints)
+      o.f("(2(A,1X),I3,5(1X,F10.5))", {S(text::fit(c.Dis_Lab[0], 6)), S(text::fit(c.Dis_Lab[1], 6)), I(c.Dis_Sym),
+                                       R(c.Dis_Trans[0]), R(c.Dis_Trans[1]), R(c.Dis_Trans[2]), R(c.Dis_Val),
+                                       R(c.Dis_Sig)});
+  }
+  if (ph.Ang != 0) {
+    o.line("! Soft angle constraints:");
+    for (const auto& c : ph.Ang_Restraints) {
+      std::vector<V> v{S(text::fit(c.Ang_Lab[0], 6)), S(text::fit(c.Ang_Lab[1], 6)), S(text::fit(c.Ang_Lab[2], 6)),
+                       I(c.Ang_Sym[0]), I(c.Ang_Sym[1])};
+      for (float t : c.Ang_Trans) v.push_back(R(t));
+      v.push_back(R(c.Ang_Val));
+      v.push_back(R(c.Ang_Sig));
+      o.f("(3(A,1X),I3,I4,2(1X,3F7.4),F7.2,1X,F10.5)", v);
+    }
+  }
+  if (ph.Mom != 0) {
+    o.line("! Soft moment constraints:");
+    for (const auto& c : ph.Mom_Restraints)
+      o.f("(A,F8.3,F8.5)", {S(text::fit(c.Mom_Lab, 6)), R(c.Mom_Val), R(c.Mom_Sig)});
+  }
+}
+
+// The value of a linear restraint for the parameters as written (the last
+// cycle's value when a term lies outside the parameter values).
+float restraint_value(const Control_File_Model& m, const Run_Model::Linear_Restraint& lr) {
+  const auto& v = m.Arrays.VALX;
+  double sum = 0.0;
+  for (std::size_t j = 0; j < lr.LR_Coef.size() && j < lr.LR_Par.size(); ++j) {
+    const int k = lr.LR_Par[j];
+    if (k < 0 || static_cast<std::size_t>(k) >= v.size()) return lr.LR_Calc;
+    sum += static_cast<double>(lr.LR_Coef[j]) * v[static_cast<std::size_t>(k)];
+  }
+  return static_cast<float>(sum);
+}
+
 void closing_sections(Out& o, const Control_File_Model& m) {
   const auto& a = m.Arrays;
   if (m.Nre != 0) {
@@ -728,7 +769,7 @@ void closing_sections(Out& o, const Control_File_Model& m) {
     o.line("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
     for (const auto& lr : m.Linear_Restraints) {
       o.f("(A,I3,2F16.6,A,F16.6)", {S(text::fit(lr.LR_Ident, 8)), I(lr.LR_Ncoef), R(lr.LR_Value), R(lr.LR_Sigma),
-                                    S("          -> Current calculated value: "), R(lr.LR_Value)});
+                                    S("          -> Current calculated value: "), R(restraint_value(m, lr))});
       std::vector<V> c;
       for (int j = 0; j < lr.LR_Ncoef; ++j) {
         c.push_back(R(lr.LR_Coef[static_cast<std::size_t>(j)]));
@@ -771,6 +812,7 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
     atom_lines(o, m, n);
     for (int k = 1; k <= m.Npatt; ++k)
       if (m.In_Pattern(n, k).Phase_Contrib != 0) profile_block(o, m, n, k);
+    soft_constraints(o, m.Phase(n));
   }
   closing_sections(o, m);
   return true;

@@ -184,8 +184,8 @@ TEST(LeastSquaresCycles, GlobalChi2WithoutDegreesOfFreedom) {
 TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   Run_Model::Control_File_Model m;
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.NLI = 2;
-  EXPECT_EQ(RC::Refused_Feature(m), "linear restraints");
+  m.NLI = 2;  // linear restraints run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
   m.NLI = 0;
   m.Cry = 4;
   EXPECT_EQ(RC::Refused_Feature(m), "single-crystal simulation");
@@ -196,6 +196,11 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Pattern(1).Nba = 2, m.Pattern(1).Nba_Sign = -1;
   EXPECT_EQ(RC::Refused_Feature(m), "Fourier-filtered background");
   m.Pattern(1).Nba_Sign = 1;
+  m.Phase(1).Dis = 2, m.Phase(1).Ang = 1;  // distance and angle constraints run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Mom = 1;
+  EXPECT_EQ(RC::Refused_Feature(m), "moment soft constraints");
+  m.Phase(1).Mom = 0;
   m.Phase(1).Jbt = 4;
   EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
   m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;

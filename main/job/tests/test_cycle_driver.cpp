@@ -160,7 +160,7 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     const char* text;
   };
   const Case cases[] = {
-      {"linear restraints", [](Control_File_Model& c) { c.NLI = 1; }, "linear restraints"},
+      {"moment constraints", [](Control_File_Model& c) { c.Phase(1).Mom = 1; }, "moment soft constraints"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;

@@ -238,6 +238,76 @@ TEST(ControlFileWriter, SpecialReflectionsComeBack) {
   EXPECT_EQ(text1, text2);
 }
 
+// Soft constraints and linear restraints: their lines read back into the
+// same model, an angle sigma of 0.004 degrees included (two decimals would
+// give 0, which the reader raises to 1e-4: a weight 1600 times too large);
+// the linear restraint's current value is that of the parameters written.
+TEST(ControlFileWriter, RestraintsComeBack) {
+  Scratch s;
+  Control_File_Model m1;
+  std::string error, text1, why;
+  ASSERT_TRUE(read(m1, "zn2dobdc_atoms", "zn2dobdc.dat", error)) << error;
+  auto& ph = m1.Phase(1);
+  ph.Dis = 2, ph.Ang = 1, ph.Mom = 1, ph.More = 1;
+  Run_Model::Distance_Restraint d;
+  d.Dis_Lab = {"C2", "C4"}, d.Dis_Sym = -1, d.Dis_Trans = {0.666667f, 0.333333f, 0.333333f};
+  d.Dis_Val = 1.4f, d.Dis_Sig = 0.002f;
+  ph.Dis_Restraints = {d, d};
+  ph.Dis_Restraints[1].Dis_Lab = {"C1", "O1"}, ph.Dis_Restraints[1].Dis_Sym = 26;
+  Run_Model::Angle_Restraint a;
+  a.Ang_Lab = {"O1", "C1", "O2"}, a.Ang_Sym = {1, -14}, a.Ang_Trans = {0, 0, 0, 0.5f, 0, 1};
+  a.Ang_Val = 124.0f, a.Ang_Sig = 0.004f;
+  ph.Ang_Restraints = {a};
+  ph.Mom_Restraints = {{"Zn1", 0.5f, 0.01f}};
+  m1.NLI = 1;
+  Run_Model::Linear_Restraint lr;
+  lr.LR_Ident = "BOC", lr.LR_Ncoef = 2, lr.LR_Value = 0.0f, lr.LR_Sigma = 0.02f;
+  lr.LR_Coef = {1.0f, -1.0f}, lr.LR_Par = {29, 39};
+  m1.Linear_Restraints = {lr};
+  m1.Arrays.VALX.assign(60, 0.0f);
+  m1.Arrays.VALX[29] = 1.25f, m1.Arrays.VALX[39] = 1.0f;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+  EXPECT_NE(text1.find("! Soft distance constraints:\nC2     C4      -1    0.66667    0.33333    0.33333    1.40000"
+                       "    0.00200\n"),
+            std::string::npos)
+      << text1;
+  EXPECT_NE(text1.find("-> Current calculated value:         0.250000\n"), std::string::npos) << text1;
+  { std::ofstream("rs.pcr", std::ios::binary) << text1; }
+  Control_File_Model m2;
+  ASSERT_TRUE(read(m2, "rs", "zn2dobdc.dat", error)) << error << "\n" << text1;
+  const auto& q = m2.Phase(1);
+  ASSERT_EQ(q.Dis_Restraints.size(), 2u);
+  ASSERT_EQ(q.Ang_Restraints.size(), 1u);
+  ASSERT_EQ(q.Mom_Restraints.size(), 1u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto &x = ph.Dis_Restraints[i], &y = q.Dis_Restraints[i];
+    EXPECT_EQ(x.Dis_Lab, y.Dis_Lab);
+    EXPECT_EQ(x.Dis_Sym, y.Dis_Sym);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(x.Dis_Trans[c], y.Dis_Trans[c], 1e-5);
+    EXPECT_FLOAT_EQ(x.Dis_Val, y.Dis_Val);
+    EXPECT_FLOAT_EQ(x.Dis_Sig, y.Dis_Sig);
+  }
+  EXPECT_EQ(q.Dis_Restraints[0].Dis_Atom, (std::array<int, 2>{6, 8}));
+  const auto& y = q.Ang_Restraints[0];
+  EXPECT_EQ(y.Ang_Lab, a.Ang_Lab);
+  EXPECT_EQ(y.Ang_Sym, a.Ang_Sym);
+  for (std::size_t c = 0; c < 6; ++c) EXPECT_NEAR(y.Ang_Trans[c], a.Ang_Trans[c], 1e-4);
+  EXPECT_FLOAT_EQ(y.Ang_Val, 124.0f);
+  EXPECT_FLOAT_EQ(y.Ang_Sig, 0.004f);
+  EXPECT_EQ(q.Mom_Restraints[0].Mom_Lab, "Zn1");
+  EXPECT_FLOAT_EQ(q.Mom_Restraints[0].Mom_Sig, 0.01f);
+  ASSERT_EQ(m2.Linear_Restraints.size(), 1u);
+  EXPECT_EQ(m2.Linear_Restraints[0].LR_Ident, "BOC");
+  EXPECT_EQ(m2.Linear_Restraints[0].LR_Coef, lr.LR_Coef);
+  EXPECT_FLOAT_EQ(m2.Linear_Restraints[0].LR_Sigma, 0.02f);
+  expect_same(m1, m2);
+  m2.Job_Code = m1.Job_Code;
+  m2.Arrays.VALX = m1.Arrays.VALX;
+  std::string text2;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+  EXPECT_EQ(text1, text2);
+}
+
 TEST(ControlFileWriter, LayoutFollowsTheTitleAndSignsComeBack) {
   Scratch s;
   Control_File_Model m;
