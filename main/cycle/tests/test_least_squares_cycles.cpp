@@ -194,7 +194,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   Run_Model::Size_Records(m);
   m.atoms.resize(1);
   m.Pattern(1).Nba = 2, m.Pattern(1).Nba_Sign = -1;
-  EXPECT_EQ(RC::Refused_Feature(m), "Fourier-filtered background");
+  EXPECT_EQ(RC::Refused_Feature(m), "");  // the report filters it
   m.Pattern(1).Nba_Sign = 1;
   m.Phase(1).Jbt = 4;
   EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
