@@ -218,7 +218,6 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   if (m.Cry == 4) return "single-crystal simulation";
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
     if (m.Pattern(k).Int) return "integrated-intensity data";
-    if (m.Pattern(k).Nba == 2 && m.Pattern(k).Nba_Sign < 0) return "Fourier-filtered background";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);

@@ -17,6 +17,7 @@
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/background.h"
+#include "main/cycle/fourier_background.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/nuclear_kernel.h"
@@ -591,7 +592,7 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
     if (record) record->Row.push_back(r), record->Omega.push_back(om);
   }
   p.YC[static_cast<std::size_t>(i - 1)] = ysum;
-  if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) {
+  if (want && !(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) && !Fourier_Background::Fourier_Filtered(p)) {
     std::vector<Background_Model::Term> terms;
     const float b = Background_Model::Background_Terms(m, pattern, x, terms);
     if (!(b < 0.0f || b > p.Ymax))
@@ -805,7 +806,9 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
   const int n = std::min<int>(p.NPTS, static_cast<int>(p.TXV.size()));
   p.YC.resize(static_cast<std::size_t>(std::max<int>(n, static_cast<int>(p.YC.size()))), 0.0f);
-  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0)) Background_Model::Evaluate_Background(m, pattern, w.Bkg);
+  // A background read from a file or Fourier filtered has no coefficients.
+  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) && !Fourier_Background::Fourier_Filtered(p))
+    Background_Model::Evaluate_Background(m, pattern, w.Bkg);
   int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
   // An unchanged geometry of every row reuses the shape values.

@@ -11,6 +11,7 @@
 #include "main/cycle/normal_equations.h"
 #include "main/job/job.h"
 #include "main/model/run_arrays.h"
+#include "main/outputs/background_files.h"
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/prf_file.h"
@@ -261,9 +262,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (int p = 1; p <= np; ++p) {
     const auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
-    if (pat.Ppl == 2) Report_Not_Written(m, pattern_name(p, "The background file (.bac)"));
-    if (pat.Ppl == 3) Report_Not_Written(m, pattern_name(p, "The difference-pattern file (.bac)"));
-    if (pat.Ppl == 4) Report_Not_Written(m, pattern_name(p, "The difference-plus-background file (.bac)"));
+    Background_File_Step(job, m, p);
     if (pat.Anm == -1) reference = p;
   }
   // 3. Anomalous differences.

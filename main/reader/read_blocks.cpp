@@ -144,6 +144,11 @@ bool read_background(Reader& r, int k) {
     }
     case -2:
       if (!read_data(r, "f", {&p.Window_Fourier})) return false;
+      if (p.Window_Fourier < 0.0f) {
+        limit_error(" Negative window for Fourier filtering (FWINDOW =" + fortran_io::write_F(p.Window_Fourier, 10, 2) +
+                    ") -> Pattern#" + I(k, 3) + " in " + text::rtrim(r.m.Job_Code) + ".pcr");
+        return false;
+      }
       break;
     case -3:
       if (!read_glb_pair(r, p, 14) || !read_glb_pair(r, p, 20)) return false;

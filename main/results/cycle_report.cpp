@@ -5,6 +5,7 @@
 
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/bragg_r_factors.h"
+#include "main/cycle/fourier_background.h"
 #include "main/results/cycle_report_blocks.h"
 #include "main/results/thermal_ellipsoid.h"
 
@@ -508,6 +509,17 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
   if (s.Work && (!m.Opt || r.summary)) {
     Bragg_Factors::Bragg_R_Factors(m, *s.Work, r.listing ? 1 : 0, s.Listing);
     if (m.Main_Error) {
+      s.Error = m.Main_Error_Mess;
+      return false;
+    }
+  }
+
+  // The Fourier-filtered backgrounds for the next cycle.
+  for (int k = 1; k <= npatt && m.Cry == 0; ++k) {
+    const Pattern_Record& p = m.Pattern(k);
+    if (!in_use(p) || p.Int || !Fourier_Background::Fourier_Filtered(p)) continue;
+    const int work = 4 * (p.NPTS + static_cast<int>(fortran_io::nint(p.Window_Fourier)));
+    if (!Fourier_Background::Fourier_Filter_Background(m, k, work)) {
       s.Error = m.Main_Error_Mess;
       return false;
     }

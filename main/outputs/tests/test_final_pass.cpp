@@ -182,8 +182,7 @@ TEST(FinalResults, StepGates) {
     std::vector<std::string> present, absent;  // in the listing
   };
   const Row rows[] = {
-      {"background file", [](Control_File_Model& m) { m.Pattern(1).Ppl = 2; },
-       {"The background file (.bac) is not written"}, {}},
+      {"background file", [](Control_File_Model& m) { m.Pattern(1).Ppl = 2; }, {}, {"(.bac)", "BAC-file"}},
       {"integrated intensities: no Bragg block, no profile file",
        [](Control_File_Model& m) { m.Pattern(1).Int = true; }, {"Pattern#  1 Phase No:   1"},
        {"BRAGG R-Factors", "profile file"}},
