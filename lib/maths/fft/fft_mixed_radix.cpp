@@ -56,7 +56,7 @@ std::vector<std::int64_t> mixed_radix_factors(std::int64_t n, int& kt) {
 namespace {
 
 // Plans of the latest lengths transformed on this thread (up to kPlanLength).
-constexpr std::int64_t kPlanLength = std::int64_t{1} << 18;
+constexpr std::int64_t kPlanLength = std::int64_t{1} << 16;
 constexpr std::size_t kPlansKept = 8;
 
 struct Line_Cache {
