@@ -20,6 +20,9 @@ namespace {
 constexpr int tile = 48;  // square tiles of the matrix, one task each
 constexpr int blk = 8;    // width of the column blocks of a panel
 int padded(int n) { return (n + tile - 1) / tile * tile; }
+// Floats per column block: panel * blk and a cache line more, so that the
+// blocks a kernel reads together do not share cache sets.
+std::size_t block_floats(int panel) { return static_cast<std::size_t>(panel) * blk + 16; }
 
 // One tile's view of the panel.  Panels are stored in column blocks of blk:
 // block b holds columns b*blk.. of every buffered point, point after point,
@@ -28,7 +31,7 @@ int padded(int n) { return (n + tile - 1) / tile * tile; }
 struct Tile_Job {
   const float* w;  // rows times weights
   const float* d;  // rows
-  std::size_t block;  // floats per column block: panel * blk
+  std::size_t block;  // floats per column block (block_floats)
   int rows;
   int n, i0, i1, j0, j1;
   float* rjac;
@@ -115,85 +118,97 @@ __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
 }
 #endif
 
-// Column group [c0, c1) of a panel: moves the staged rows (n values each)
-// into column blocks, with and without their weights, and sums the group's
-// part of the right-hand side in double over the points in order.
-struct Pack_Job {
-  const float* stage;
-  const float* w;
-  const float* wr;
-  float* rows;
+// One point into the panel: its row into the column blocks, with and
+// without its weight.
+struct Point_Job {
+  const float* d;
+  int n;
+  float w;
+  float* rows;  // the point's slot in the first column block
   float* wrows;
   std::size_t block;
-  int n, points, c0, c1;
-  float* vx;
 };
 
-void pack_baseline(const Pack_Job& t) {
-  double sum[tile] = {};
-  for (int p = 0; p < t.points; ++p) {
-    const float* __restrict s = t.stage + static_cast<std::size_t>(p) * t.n;
-    const float w = t.w[p];
-    const double wr = t.wr[p];
-    for (int b = t.c0; b < t.c1; b += blk) {
-      const std::size_t at = static_cast<std::size_t>(b / blk) * t.block + static_cast<std::size_t>(p) * blk;
-      float* __restrict rp = t.rows + at;
-      float* __restrict wp = t.wrows + at;
-      double* __restrict sp = sum + (b - t.c0);
-      if (b + blk <= t.c1) {
-        for (int k = 0; k < blk; ++k) {
-          rp[k] = s[b + k];
-          wp[k] = w * s[b + k];
-          sp[k] += wr * s[b + k];
-        }
-      } else {
-        for (int k = 0; k < t.c1 - b; ++k) {
-          rp[k] = s[b + k];
-          wp[k] = w * s[b + k];
-          sp[k] += wr * s[b + k];
-        }
-      }
+void pack_baseline(const Point_Job& t) {
+  for (int b = 0; b < t.n; b += blk) {
+    const std::size_t at = static_cast<std::size_t>(b / blk) * t.block;
+    const int end = std::min(blk, t.n - b);
+    for (int k = 0; k < end; ++k) {
+      t.rows[at + k] = t.d[b + k];
+      t.wrows[at + k] = t.w * t.d[b + k];
     }
   }
-  for (int j = t.c0; j < t.c1; ++j) t.vx[j] += static_cast<float>(sum[j - t.c0]);
+}
+
+// The right-hand side of a panel: for every column the sum in double of
+// w r d over the points in order, added to vx in single precision.  The
+// padding columns of the last block hold zeros.
+void rhs_baseline(const float* rows, std::size_t block, const float* wr, int points, int n, float* vx) {
+  for (int b = 0; b < n; b += blk) {
+    const float* c = rows + static_cast<std::size_t>(b / blk) * block;
+    double sum[blk] = {};
+    for (int p = 0; p < points; ++p, c += blk) {
+      const double w = wr[p];
+      for (int k = 0; k < blk; ++k) sum[k] += w * c[k];
+    }
+    for (int k = 0; k < std::min(blk, n - b); ++k) vx[b + k] += static_cast<float>(sum[k]);
+  }
 }
 
 #ifdef TELK_NM_X86
-__attribute__((target("avx2,fma"))) void pack_wide(const Pack_Job& t) {
-  constexpr int groups = tile / blk;
-  __m256d lo[groups], hi[groups];
-  for (int q = 0; q < groups; ++q) lo[q] = hi[q] = _mm256_setzero_pd();
-  double tail[blk] = {};
-  const int full_end = t.c0 + (t.c1 - t.c0) / blk * blk;
-  for (int p = 0; p < t.points; ++p) {
-    const float* s = t.stage + static_cast<std::size_t>(p) * t.n;
-    const __m256 w = _mm256_set1_ps(t.w[p]);
-    const __m256d wr = _mm256_set1_pd(t.wr[p]);
-    for (int b = t.c0, q = 0; b < full_end; b += blk, ++q) {
-      const std::size_t at = static_cast<std::size_t>(b / blk) * t.block + static_cast<std::size_t>(p) * blk;
-      const __m256 x = _mm256_loadu_ps(s + b);
-      _mm256_storeu_ps(t.rows + at, x);
-      _mm256_storeu_ps(t.wrows + at, _mm256_mul_ps(w, x));
-      lo[q] = _mm256_fmadd_pd(wr, _mm256_cvtps_pd(_mm256_castps256_ps128(x)), lo[q]);
-      hi[q] = _mm256_fmadd_pd(wr, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), hi[q]);
-    }
-    if (full_end < t.c1) {
-      const std::size_t at = static_cast<std::size_t>(full_end / blk) * t.block + static_cast<std::size_t>(p) * blk;
-      for (int k = 0; k < t.c1 - full_end; ++k) {
-        const float x = s[full_end + k];
-        t.rows[at + k] = x;
-        t.wrows[at + k] = t.w[p] * x;
-        tail[k] += t.wr[p] * static_cast<double>(x);
+__attribute__((target("avx2,fma"))) void pack_wide(const Point_Job& t) {
+  const __m256 w = _mm256_set1_ps(t.w);
+  const int full_end = t.n / blk * blk;
+  for (int b = 0; b < full_end; b += blk) {
+    const std::size_t at = static_cast<std::size_t>(b / blk) * t.block;
+    const __m256 x = _mm256_loadu_ps(t.d + b);
+    _mm256_storeu_ps(t.rows + at, x);
+    _mm256_storeu_ps(t.wrows + at, _mm256_mul_ps(w, x));
+  }
+  const std::size_t at = static_cast<std::size_t>(full_end / blk) * t.block;
+  for (int k = 0; k < t.n - full_end; ++k) {
+    t.rows[at + k] = t.d[full_end + k];
+    t.wrows[at + k] = t.w * t.d[full_end + k];
+  }
+}
+
+// As rhs_baseline, with fused multiply-adds on the whole blocks (four at a
+// time, for independent chains) and separate ones on the last partial block.
+__attribute__((target("avx2,fma"))) void rhs_wide(const float* rows, std::size_t block, const float* wr, int points,
+                                                  int n, float* vx) {
+  constexpr int group = 4;
+  const int full = n / blk;
+  for (int b0 = 0; b0 < full; b0 += group) {
+    const int nb = std::min(group, full - b0);
+    __m256d lo[group], hi[group];
+    for (int g = 0; g < group; ++g) lo[g] = hi[g] = _mm256_setzero_pd();
+    const float* c = rows + static_cast<std::size_t>(b0) * block;
+    for (int p = 0; p < points; ++p) {
+      const __m256d w = _mm256_set1_pd(wr[p]);
+      const std::size_t q = static_cast<std::size_t>(p) * blk;
+      for (int g = 0; g < group; ++g) {
+        if (g >= nb) break;
+        const __m256 x = _mm256_loadu_ps(c + g * block + q);
+        lo[g] = _mm256_fmadd_pd(w, _mm256_cvtps_pd(_mm256_castps256_ps128(x)), lo[g]);
+        hi[g] = _mm256_fmadd_pd(w, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), hi[g]);
       }
     }
+    for (int g = 0; g < nb; ++g) {
+      alignas(32) double sum[blk];
+      _mm256_store_pd(sum, lo[g]);
+      _mm256_store_pd(sum + 4, hi[g]);
+      for (int k = 0; k < blk; ++k) vx[(b0 + g) * blk + k] += static_cast<float>(sum[k]);
+    }
   }
-  double sum[tile];
-  for (int q = 0; q < groups; ++q) {
-    _mm256_storeu_pd(sum + q * blk, lo[q]);
-    _mm256_storeu_pd(sum + q * blk + 4, hi[q]);
+  if (full * blk < n) {
+    const float* c = rows + static_cast<std::size_t>(full) * block;
+    double sum[blk] = {};
+    for (int p = 0; p < points; ++p, c += blk) {
+      const double w = wr[p];
+      for (int k = 0; k < blk; ++k) sum[k] += w * static_cast<double>(c[k]);
+    }
+    for (int k = 0; k < n - full * blk; ++k) vx[full * blk + k] += static_cast<float>(sum[k]);
   }
-  for (int k = 0; k < t.c1 - full_end; ++k) sum[full_end - t.c0 + k] = tail[k];
-  for (int j = t.c0; j < t.c1; ++j) t.vx[j] += static_cast<float>(sum[j - t.c0]);
 }
 #endif
 
@@ -276,10 +291,8 @@ Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
     : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
   stride_ = padded(n_);
   wide_ = Wide_Kernel_Available();
-  stage_.assign(static_cast<std::size_t>(panel_) * n_, 0.0f);
-  w_.assign(panel_, 0.0f);
-  wr_.assign(panel_, 0.0f);
-  rows_.assign(static_cast<std::size_t>(panel_) * stride_, 0.0f);
+  wr_.assign(static_cast<std::size_t>(panel_), 0.0f);
+  rows_.assign(block_floats(panel_) * static_cast<std::size_t>(stride_ / blk), 0.0f);
   wrows_.assign(rows_.size(), 0.0f);
 }
 
@@ -287,26 +300,20 @@ Normal_Accumulator::~Normal_Accumulator() = default;
 
 void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (n_ == 0) return;
-  std::copy(d, d + n_, stage_.data() + static_cast<std::size_t>(used_) * n_);
-  w_[used_] = w;
-  wr_[used_] = w * r;
+  const std::size_t slot = static_cast<std::size_t>(used_) * blk;
+  const Point_Job t{d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_floats(panel_)};
+  wr_[static_cast<std::size_t>(used_)] = w * r;
+#ifdef TELK_NM_X86
+  if (wide_)
+    pack_wide(t);
+  else
+#endif
+    pack_baseline(t);
   if (++used_ == panel_) Flush();
 }
 
-void Normal_Accumulator::pack_group(int g, int rows) {
-  const Pack_Job t{stage_.data(), w_.data(), wr_.data(), rows_.data(), wrows_.data(),
-                   static_cast<std::size_t>(panel_) * blk, n_, rows, g * tile, std::min(n_, g * tile + tile), vx_};
-#ifdef TELK_NM_X86
-  if (wide_) {
-    pack_wide(t);
-    return;
-  }
-#endif
-  pack_baseline(t);
-}
-
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
-  Tile_Job t{wrows_.data(), rows_.data(), static_cast<std::size_t>(panel_) * blk, rows, n_,
+  Tile_Job t{wrows_.data(), rows_.data(), block_floats(panel_), rows, n_,
              ti * tile, std::min(n_, ti * tile + tile), tj * tile, std::min(n_, tj * tile + tile), rjac_, ld_};
 #ifdef TELK_NM_X86
   if (wide_) {
@@ -335,7 +342,16 @@ void Normal_Accumulator::parallel(const std::function<void()>& f, int workers) {
 void Normal_Accumulator::Flush() {
   const int rows = used_;
   used_ = 0;
-  if (rows == 0 || n_ == 0 || rjac_ == nullptr) return;
+  if (rows == 0 || n_ == 0) return;
+  if (rjac_ == nullptr) return;
+  if (vx_ != nullptr) {
+#ifdef TELK_NM_X86
+    if (wide_)
+      rhs_wide(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);
+    else
+#endif
+      rhs_baseline(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);
+  }
   // Off-diagonal tiles first: they are the larger tasks.
   const int nt = (n_ + tile - 1) / tile;
   std::vector<std::pair<int, int>> tiles;
@@ -343,10 +359,6 @@ void Normal_Accumulator::Flush() {
     for (int tj = ti + 1; tj < nt; ++tj) tiles.emplace_back(ti, tj);
   for (int ti = 0; ti < nt; ++ti) tiles.emplace_back(ti, ti);
   const int workers = std::min<int>(threads_, static_cast<int>(tiles.size()));
-  std::atomic<int> next_group{0};
-  parallel([&] {
-    for (int g; (g = next_group.fetch_add(1)) < nt;) pack_group(g, rows);
-  }, workers);
   std::atomic<std::size_t> next{0};
   parallel([&] {
     for (std::size_t k; (k = next.fetch_add(1)) < tiles.size();) apply_tile(tiles[k].first, tiles[k].second, rows);

@@ -4,9 +4,9 @@
 // A point with derivative row d (n values), weight w (1/variance) and residual
 // r = y - yc adds w d d^T to the upper triangle of the normal matrix (row index
 // <= column index) and w r d to the right-hand side.  Rows are buffered in
-// panels; a full panel (or `Flush`) is applied as a blocked rank-k update,
-// threaded over square tiles of the matrix by a set of worker threads kept for
-// the accumulator's lifetime.  Every tile sums its panel over the points in
+// panels, laid out for the kernels as they arrive; a full panel (or `Flush`)
+// is applied as a blocked rank-k update, threaded over square tiles of the
+// matrix by a set of worker threads kept for the accumulator's lifetime.  Every tile sums its panel over the points in
 // their order of arrival, in a tile-local accumulator, so the result is
 // bit-for-bit the same for any thread count.
 //
@@ -56,7 +56,6 @@ class Normal_Accumulator {
 
  private:
   struct Pool;
-  void pack_group(int g, int rows);
   void apply_tile(int ti, int tj, int rows);
   // Runs f on `workers` threads (the caller's and the kept workers).
   void parallel(const std::function<void()>& f, int workers);
@@ -67,8 +66,7 @@ class Normal_Accumulator {
   float* rjac_ = nullptr;
   int ld_ = 0;
   float* vx_ = nullptr;
-  std::vector<float> stage_;  // panel x n, the rows as they arrive
-  std::vector<float> w_, wr_;  // panel, the weights and weights x residuals
+  std::vector<float> wr_;     // panel, the weights times the residuals
   std::vector<float> rows_;   // panel x stride, the derivative rows in column blocks
   std::vector<float> wrows_;  // panel x stride, the rows times their weight
   std::unique_ptr<Pool> pool_;

@@ -29,18 +29,19 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     return false;
   }
   const std::uint8_t* data = in.data() + 3;
-  const std::uint64_t total_bits = static_cast<std::uint64_t>(in.size() - 3) * 8;
+  const std::size_t data_size = in.size() - 3;
+  const std::uint64_t total_bits = static_cast<std::uint64_t>(data_size) * 8;
   const int maxmaxcode = 1 << maxbits;
-  std::vector<std::uint16_t> prefix(static_cast<std::size_t>(maxmaxcode));
-  std::vector<std::uint8_t> suffix(static_cast<std::size_t>(maxmaxcode));
-  for (int i = 0; i < 256; ++i) suffix[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  std::vector<std::uint8_t> stack(static_cast<std::size_t>(maxmaxcode) + 1);
+  // Every code of the table stands for out[start, start + length): the
+  // string of the code before it and the first byte that came after it.
+  std::vector<std::size_t> start(static_cast<std::size_t>(maxmaxcode));
+  std::vector<std::size_t> length(static_cast<std::size_t>(maxmaxcode));
 
   int n_bits = 9;
   int maxcode = (1 << n_bits) - 1;
   int free_ent = block_mode ? 257 : 256;
   int oldcode = -1;
-  std::uint8_t finchar = 0;
+  std::size_t prev_start = 0, prev_length = 0;  // the string of oldcode in out
   std::uint64_t bitpos = 0;
   std::uint64_t group_start = 0;
   auto skip_group = [&]() {
@@ -49,8 +50,22 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     if (used % group) bitpos += group - used % group;
     group_start = bitpos;
   };
-  out.assign(std::max<std::size_t>(in.size() * 3, 4096), '\0');
+  // The output grows to what the ratio so far predicts for the whole stream.
+  out.resize(std::max<std::size_t>(in.size() * 4, 4096));
+  char* buf = out.data();
   std::size_t used = 0;
+  auto grow = [&](std::size_t n) {
+    const std::uint64_t read = std::max<std::uint64_t>(bitpos / 8, 1);
+    const double ratio = static_cast<double>(used) / static_cast<double>(read);
+    const auto predicted = static_cast<std::size_t>(1.1 * ratio * static_cast<double>(data_size)) + 4096;
+    out.resize(std::max({predicted, out.size() + out.size() / 4, used + n}));
+    buf = out.data();
+  };
+  // Room for n more bytes of output.
+  auto reserve = [&](std::size_t n) {
+    if (used + n > out.size()) [[unlikely]]
+      grow(n);
+  };
   while (true) {
     if (free_ent > maxcode && n_bits < maxbits) {
       skip_group();
@@ -60,8 +75,11 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
     if (bitpos + static_cast<std::uint64_t>(n_bits) > total_bits) break;
     const std::size_t byte = static_cast<std::size_t>(bitpos >> 3);
     std::uint32_t word = data[byte];
-    if (byte + 1 < in.size() - 3) word |= static_cast<std::uint32_t>(data[byte + 1]) << 8;
-    if (byte + 2 < in.size() - 3) word |= static_cast<std::uint32_t>(data[byte + 2]) << 16;
+    if (byte + 2 < data_size) [[likely]] {
+      word |= static_cast<std::uint32_t>(data[byte + 1]) << 8 | static_cast<std::uint32_t>(data[byte + 2]) << 16;
+    } else if (byte + 1 < data_size) {
+      word |= static_cast<std::uint32_t>(data[byte + 1]) << 8;
+    }
     const int code = static_cast<int>((word >> (bitpos & 7)) & ((1u << n_bits) - 1));
     bitpos += static_cast<std::uint64_t>(n_bits);
 
@@ -70,10 +88,11 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
         message = "Bad first code " + std::to_string(code) + " in the compressed stream";
         return false;
       }
-      finchar = static_cast<std::uint8_t>(code);
+      reserve(1);
+      prev_start = used;
+      prev_length = 1;
+      buf[used++] = static_cast<char>(code);
       oldcode = code;
-      if (used + 1 > out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 4096));
-      out[used++] = static_cast<char>(finchar);
       continue;
     }
     if (code == 256 && block_mode) {
@@ -89,38 +108,52 @@ bool unlzw(std::span<const std::uint8_t> in, std::string& out, std::string& mess
                 " in the compressed stream";
       return false;
     }
-    std::size_t sp = 0;
-    int c = code;
-    if (code == free_ent) {
+    const std::size_t cur = used;
+    std::size_t len;
+    if (code < 256) {
+      reserve(1);
+      buf[used] = static_cast<char>(code);
+      len = 1;
+    } else if (code < free_ent) {
+      len = length[static_cast<std::size_t>(code)];
+      reserve(len + 16);
+      const char* from = buf + start[static_cast<std::size_t>(code)];
+      if (len <= 16) {
+        // Sixteen bytes at once (read before written: the tail may overlap);
+        // those past len are overwritten later or cut at the end.
+        char run[16];
+        std::memcpy(run, from, 16);
+        std::memcpy(buf + used, run, 16);
+      } else {
+        std::memcpy(buf + used, from, len);
+      }
+    } else {
+      // The code being defined: the string of oldcode and its own first byte.
       if (free_ent >= maxmaxcode) {
         message = "Code beyond the table in the compressed stream";
         return false;
       }
-      stack[sp++] = finchar;
-      c = oldcode;
+      len = prev_length + 1;
+      reserve(len);
+      std::memcpy(buf + used, buf + prev_start, prev_length);
+      buf[used + prev_length] = buf[prev_start];
     }
-    while (c >= 256) {
-      stack[sp++] = suffix[static_cast<std::size_t>(c)];
-      c = prefix[static_cast<std::size_t>(c)];
-    }
-    finchar = suffix[static_cast<std::size_t>(c)];
-    stack[sp++] = finchar;
-    if (used + sp > out.size()) out.resize(std::max(out.size() * 2, used + sp));
-    char* dst = out.data() + used;
-    for (std::size_t i = 0; i < sp; ++i) dst[i] = static_cast<char>(stack[sp - 1 - i]);
-    used += sp;
+    used += len;
     if (free_ent < maxmaxcode) {
-      prefix[static_cast<std::size_t>(free_ent)] = static_cast<std::uint16_t>(oldcode);
-      suffix[static_cast<std::size_t>(free_ent)] = finchar;
+      start[static_cast<std::size_t>(free_ent)] = prev_start;
+      length[static_cast<std::size_t>(free_ent)] = prev_length + 1;
       ++free_ent;
     }
+    prev_start = cur;
+    prev_length = len;
     oldcode = code;
   }
   out.resize(used);
   return true;
 }
 
-// gzip through zlib; members written one after another are all decoded.
+// gzip through zlib, straight into the output; members written one after
+// another are all decoded.
 bool gunzip(std::span<const std::uint8_t> in, std::string& out, std::string& message) {
   z_stream s;
   std::memset(&s, 0, sizeof s);
@@ -128,25 +161,38 @@ bool gunzip(std::span<const std::uint8_t> in, std::string& out, std::string& mes
     message = "zlib could not be initialised";
     return false;
   }
-  out.clear();
-  s.next_in = const_cast<Bytef*>(in.data());
-  s.avail_in = static_cast<uInt>(in.size());
-  char buf[1 << 16];
+  // First guess of the size: the last member's length field (the size modulo
+  // 2^32), within what deflate can reach from these bytes.
+  std::size_t guess = in.size() * 4;
+  if (in.size() >= 18) {
+    const std::uint8_t* t = in.data() + in.size() - 4;
+    const std::size_t isize = t[0] | std::size_t{t[1]} << 8 | std::size_t{t[2]} << 16 | std::size_t{t[3]} << 24;
+    if (isize >= in.size() && isize / 1032 <= in.size()) guess = isize;
+  }
+  out.assign(std::max<std::size_t>(guess, 4096) + 1, '\0');
+  std::size_t used = 0;
+  std::size_t pos = 0;  // input consumed; zlib is given at most 1 GB at a time
   int rc = Z_OK;
   while (true) {
-    s.next_out = reinterpret_cast<Bytef*>(buf);
-    s.avail_out = sizeof buf;
+    if (used == out.size()) out.resize(out.size() * 2);
+    const std::size_t room = std::min<std::size_t>(out.size() - used, 1u << 30);
+    const std::size_t give = std::min<std::size_t>(in.size() - pos, 1u << 30);
+    s.next_in = const_cast<Bytef*>(in.data() + pos);
+    s.avail_in = static_cast<uInt>(give);
+    s.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    s.avail_out = static_cast<uInt>(room);
     rc = inflate(&s, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - s.avail_out);
+    pos += give - s.avail_in;
+    used += room - s.avail_out;
     if (rc == Z_STREAM_END) {
-      if (s.avail_in >= 2 && s.next_in[0] == 0x1f && s.next_in[1] == 0x8b) {
+      if (in.size() - pos >= 2 && in[pos] == 0x1f && in[pos + 1] == 0x8b) {
         inflateReset(&s);
         continue;
       }
       break;
     }
     if (rc != Z_OK) break;
-    if (s.avail_in == 0 && s.avail_out != 0) {
+    if (pos == in.size() && s.avail_out != 0) {
       rc = Z_BUF_ERROR;
       break;
     }
@@ -158,6 +204,7 @@ bool gunzip(std::span<const std::uint8_t> in, std::string& out, std::string& mes
     out.clear();
     return false;
   }
+  out.resize(used);
   return true;
 }
 

@@ -1,12 +1,14 @@
-// Mixed-radix FFT (decimation in frequency over the factor list of the
-// length, kernels for 2, 3, 4, 5 and any odd factor) and the transforms of
-// arrays of rank 1 to 7 built on it.
+// Mixed-radix FFT (each line through the plans of fft_line.h) and the
+// transforms of arrays of rank 1 to 7 built on it.
 #include "lib/maths/fft/fft.h"
+#include "lib/maths/fft/fft_line.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace TELK_FFT {
 
@@ -53,221 +55,106 @@ std::vector<std::int64_t> mixed_radix_factors(std::int64_t n, int& kt) {
 
 namespace {
 
-struct Line_View {
-  Complex_SP* data;
-  std::ptrdiff_t stride;
-  Complex_SP& at(std::int64_t i) const { return data[i * stride]; }
+// Plans of the latest lengths transformed on this thread (up to kPlanLength).
+constexpr std::int64_t kPlanLength = std::int64_t{1} << 16;
+constexpr std::size_t kPlansKept = 8;
+
+struct Line_Cache {
+  std::vector<std::unique_ptr<detail::Line_Plan>> plans;  // most recent first
+  std::vector<float> work, line, scratch;
 };
 
-// Plain pair of floats for the kernels: std::complex arithmetic would go
-// through memory here.
-struct Cx {
-  float r, i;
-};
-inline Cx operator+(Cx a, Cx b) { return {a.r + b.r, a.i + b.i}; }
-inline Cx operator-(Cx a, Cx b) { return {a.r - b.r, a.i - b.i}; }
-inline Cx operator*(float s, Cx a) { return {s * a.r, s * a.i}; }
-inline Cx mul(Cx a, Cx w) { return {a.r * w.r - a.i * w.i, a.r * w.i + a.i * w.r}; }
-inline Cx times_i(Cx a) { return {-a.i, a.r}; }
-
-// One pass of factor p over block length len (in elements of the dimension).
-void radix_pass(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
-                std::int64_t jc, std::int64_t len, std::int64_t p, bool inverse,
-                const std::vector<Cx>& tw, std::vector<Cx>& work, std::vector<Cx>& rot) {
-  const std::int64_t m = len / p;
-  const std::int64_t step = n / len;  // rotation w^(r k) = tw[r k step]
-  const float sgn = inverse ? 1.0f : -1.0f;
-  const float s60 = sgn * 0.8660254f;
-  const float c72 = 0.309017f, s72 = sgn * 0.9510565f;
-  const float c2 = c72 * c72 - s72 * s72, s2 = 2.0f * c72 * s72;
-  for (std::int64_t b = 0; b < ntotal; b += nspan) {
-    for (std::int64_t j0 = 0; j0 < n; j0 += len) {
-      for (std::int64_t r = 0; r < m; ++r) {
-        for (std::int64_t k = 1; k < p; ++k) rot[k] = tw[r * k * step];  // r k step < n
-        const bool rotate = r != 0;
-        const std::int64_t base = b + jc * (j0 + r);
-        const std::int64_t qstep = jc * m;
-        for (std::int64_t a = 0; a < jc; ++a) {
-          const std::int64_t pos0 = base + a;
-          // A complex value is accessible as an array of two floats.
-          auto ld = [&](std::int64_t q) {
-            const float* c = reinterpret_cast<const float*>(&v.at(pos0 + q * qstep));
-            return Cx{c[0], c[1]};
-          };
-          auto st = [&](std::int64_t q, Cx x) {
-            float* c = reinterpret_cast<float*>(&v.at(pos0 + q * qstep));
-            c[0] = x.r;
-            c[1] = x.i;
-          };
-          auto out = [&](std::int64_t q, Cx x) { st(q, rotate ? mul(x, rot[q]) : x); };
-          if (p == 2) {
-            const Cx x0 = ld(0), x1 = ld(1);
-            st(0, x0 + x1);
-            out(1, x0 - x1);
-          } else if (p == 4) {
-            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2), x3 = ld(3);
-            const Cx aa = x0 + x2, bb = x0 - x2, cc = x1 + x3, dd = x1 - x3;
-            const Cx y1 = inverse ? bb + times_i(dd) : bb - times_i(dd);
-            const Cx y3 = inverse ? bb - times_i(dd) : bb + times_i(dd);
-            st(0, aa + cc);
-            out(1, y1);
-            out(2, aa - cc);
-            out(3, y3);
-          } else if (p == 3) {
-            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2);
-            const Cx t = x1 + x2;
-            const Cx u = x0 - 0.5f * t;
-            const Cx vv = s60 * (x1 - x2);
-            st(0, x0 + t);
-            out(1, u + times_i(vv));
-            out(2, u - times_i(vv));
-          } else if (p == 5) {
-            const Cx x0 = ld(0), x1 = ld(1), x2 = ld(2), x3 = ld(3), x4 = ld(4);
-            const Cx aa = x1 + x4, bb = x1 - x4, cc = x2 + x3, dd = x2 - x3;
-            const Cx a1 = x0 + c72 * aa + c2 * cc, b1 = s72 * bb + s2 * dd;
-            const Cx a2 = x0 + c2 * aa + c72 * cc, b2 = s2 * bb - s72 * dd;
-            st(0, x0 + aa + cc);
-            out(1, a1 + times_i(b1));
-            out(2, a2 + times_i(b2));
-            out(3, a2 - times_i(b2));
-            out(4, a1 - times_i(b1));
-          } else {
-            // Any other odd factor: sums over the pairs q, p - q.
-            const std::int64_t h = (p - 1) / 2;
-            const Cx x0 = ld(0);
-            Cx y0 = x0;
-            for (std::int64_t q = 1; q <= h; ++q) {
-              const Cx xq = ld(q), xm = ld(p - q);
-              work[2 * q - 2] = xq + xm;
-              work[2 * q - 1] = xq - xm;
-              y0 = y0 + work[2 * q - 2];
-            }
-            const std::int64_t pstep = n / p;
-            for (std::int64_t j = 1; j <= h; ++j) {
-              Cx A = x0, B{0.0f, 0.0f};
-              for (std::int64_t q = 1; q <= h; ++q) {
-                const Cx w = tw[((j * q) % p) * pstep];
-                A = A + w.r * work[2 * q - 2];
-                B = B + w.i * work[2 * q - 1];
-              }
-              work[2 * h + 2 * j - 2] = A + times_i(B);
-              work[2 * h + 2 * j - 1] = A - times_i(B);
-            }
-            st(0, y0);
-            for (std::int64_t j = 1; j <= h; ++j) {
-              out(j, work[2 * h + 2 * j - 2]);
-              out(p - j, work[2 * h + 2 * j - 1]);
-            }
-          }
-        }
-      }
-    }
-  }
+Line_Cache& line_cache() {
+  thread_local Line_Cache cache;
+  return cache;
 }
 
-// The passes of all factors, in list order.
-void FFT_Radix_Passes(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
-                      std::int64_t jc, const std::vector<std::int64_t>& factors, bool inverse,
-                      const std::vector<Cx>& tw, std::vector<Cx>& work,
-                      std::vector<Cx>& rot) {
-  std::int64_t len = n;
-  for (std::int64_t p : factors) {
-    radix_pass(v, ntotal, n, nspan, jc, len, p, inverse, tw, work, rot);
-    len /= p;
-  }
+// The plan of length n, kept in the cache or in `own`.
+const detail::Line_Plan& line_plan(std::int64_t n, std::unique_ptr<detail::Line_Plan>& own) {
+  auto& plans = line_cache().plans;
+  for (std::size_t i = 0; i < plans.size(); ++i)
+    if (plans[i]->n == n) {
+      std::rotate(plans.begin(), plans.begin() + static_cast<std::ptrdiff_t>(i),
+                  plans.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return *plans.front();
+    }
+  own = detail::Make_Line_Plan(n);
+  if (n > kPlanLength) return *own;
+  if (plans.size() == kPlansKept) plans.pop_back();
+  plans.insert(plans.begin(), std::move(own));
+  return *plans.front();
 }
 
-// Puts the digit-reversed result of the passes in natural order.
-void FFT_Reorder(const Line_View& v, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
-             std::int64_t jc, const std::vector<std::int64_t>& factors, std::vector<std::int64_t>& src,
-             std::vector<char>& done, std::vector<Complex_SP>& run) {
-  // Digit-reversed position of each frequency, by counting in the mixed
-  // radix of the factor list: digit i has weight n / (F1 ... Fi).
-  const std::size_t nf = factors.size();
-  std::vector<std::int64_t> digit(nf, 0), weight(nf);
-  std::int64_t wgt = n;
-  for (std::size_t i = 0; i < nf; ++i) weight[i] = (wgt /= factors[i]);
-  std::int64_t pos = 0;
-  for (std::int64_t k = 0; k < n; ++k) {
-    src[k] = pos;
-    for (std::size_t i = 0; i < nf; ++i) {
-      if (++digit[i] < factors[i]) {
-        pos += weight[i];
-        break;
-      }
-      digit[i] = 0;
-      pos -= (factors[i] - 1) * weight[i];
-    }
+// The core; with `scale` every value is multiplied by *scale as it is read
+// (the same product as scaling the array first).  Returns whether the
+// values were read, i.e. the scale applied.
+bool mixed_radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, std::int64_t n,
+                 std::int64_t nspan, bool inverse, int* status, const float* scale) {
+  if (status) *status = 0;
+  if (n < 2) return false;
+  if (nspan < n || nspan % n != 0 || ntotal < 0 || ntotal % nspan != 0) {
+    if (status) *status = FFT_Bad_Extents;
+    return false;
   }
-  for (std::int64_t start = 0; start < n; ++start) {
-    if (done[start] || src[start] == start) {
-      done[start] = 1;
-      continue;
-    }
-    for (std::int64_t b = 0; b < ntotal; b += nspan) {
-      for (std::int64_t a = 0; a < jc; ++a) run[a] = v.at(b + jc * start + a);
-      std::int64_t j = start;
-      while (src[j] != start) {
-        for (std::int64_t a = 0; a < jc; ++a) v.at(b + jc * j + a) = v.at(b + jc * src[j] + a);
-        j = src[j];
-      }
-      for (std::int64_t a = 0; a < jc; ++a) v.at(b + jc * j + a) = run[a];
-    }
-    std::int64_t j = start;
-    do {
-      done[j] = 1;
-      j = src[j];
-    } while (j != start);
+  if (ntotal == 0) return false;
+  const detail::Line_Plan* plan = nullptr;
+  std::unique_ptr<detail::Line_Plan> own;
+  Line_Cache& cache = line_cache();
+  // All storage before the data change.
+  try {
+    plan = &line_plan(n, own);
+    const auto need = static_cast<std::size_t>(2 * n);
+    if (cache.work.size() < need + 1024) cache.work.resize(need + 1024);
+    if (cache.line.size() < need) cache.line.resize(need);
+    if (cache.scratch.size() < plan->scratch) cache.scratch.resize(plan->scratch);
+  } catch (const std::exception&) {
+    if (status) *status = FFT_Storage_Failure;
+    return false;
   }
+  // Each line (element j of line (a, b) at a + jc j + nspan b) is
+  // transformed forward (the inverse as the conjugate of the forward
+  // transform of the conjugate), in place where its values are contiguous,
+  // else through a copy.
+  float* line_copy = cache.line.data();
+  // The work array starts 2 KB off the line modulo 4 KB (see kAliasPad).
+  const auto work_for = [&cache](const float* v) {
+    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    float* base = cache.work.data();
+    return base + ((at(v) + 2048 - at(base)) % 4096) / sizeof(float);
+  };
+  const float f = scale ? *scale : 1.0f;
+  const std::int64_t jc = nspan / n;
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(jc) * stride;
+  for (std::int64_t b = 0; b < ntotal; b += nspan)
+    for (std::int64_t a = 0; a < jc; ++a) {
+      Complex_SP* line = data + (b + a) * stride;
+      if (step == 1) {
+        // A complex value is accessible as an array of two floats.
+        float* v = reinterpret_cast<float*>(line);
+        detail::Run_Line_Plan(*plan, v, v, work_for(v), cache.scratch.data(), f, inverse);
+        continue;
+      }
+      for (std::int64_t j = 0; j < n; ++j) {
+        line_copy[2 * j] = line[j * step].real();
+        line_copy[2 * j + 1] = line[j * step].imag();
+      }
+      detail::Run_Line_Plan(*plan, line_copy, line_copy, work_for(line_copy), cache.scratch.data(), f, inverse);
+      for (std::int64_t j = 0; j < n; ++j) line[j * step] = Complex_SP(line_copy[2 * j], line_copy[2 * j + 1]);
+    }
+  if (n > kPlanLength) {
+    // The work arrays of a long line are not kept.
+    cache.work = {};
+    cache.line = {};
+    cache.scratch = {};
+  }
+  return true;
 }
 
 }  // namespace
 
 void FFT_Mixed_Radix(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntotal, std::int64_t n,
                      std::int64_t nspan, bool inverse, int* status) {
-  if (status) *status = 0;
-  if (n < 2) return;
-  if (nspan < n || nspan % n != 0 || ntotal < 0 || ntotal % nspan != 0) {
-    if (status) *status = FFT_Bad_Extents;
-    return;
-  }
-  if (ntotal == 0) return;
-  try {
-    int kt = 0;
-    const std::vector<std::int64_t> factors = detail::mixed_radix_factors(n, kt);
-    std::int64_t maxf = 0;
-    for (std::int64_t f : factors) maxf = std::max(maxf, f);
-    // Rotation table exp(s 2 pi i t / n), t = 0..n-1, in double then rounded.
-    std::vector<Cx> tw(static_cast<std::size_t>(n));
-    const double sgn = inverse ? 1.0 : -1.0;
-    const double two_pi = 6.283185307179586;
-    // Direct values every 32 entries, products with the first rotation in
-    // between (all in double, far below single-precision rounding).
-    const double ang1 = two_pi / static_cast<double>(n);
-    const std::complex<double> w1(std::cos(ang1), sgn * std::sin(ang1));
-    std::complex<double> wt(1.0, 0.0);
-    for (std::int64_t t = 0; t < n; ++t) {
-      if (t % 32 == 0) {
-        const double ang = two_pi * static_cast<double>(t) / static_cast<double>(n);
-        wt = std::complex<double>(std::cos(ang), sgn * std::sin(ang));
-      }
-      tw[t] = Cx{static_cast<float>(wt.real()), static_cast<float>(wt.imag())};
-      wt *= w1;
-    }
-    std::vector<Cx> work(static_cast<std::size_t>(2 * maxf));
-    std::vector<Cx> rot(static_cast<std::size_t>(maxf));
-    // All storage, that of the reordering included, before the data change.
-    std::vector<std::int64_t> src(static_cast<std::size_t>(n));
-    std::vector<char> done(static_cast<std::size_t>(n), 0);
-    std::vector<Complex_SP> run(static_cast<std::size_t>(nspan / n));
-
-    const Line_View v{data, stride};
-    const std::int64_t jc = nspan / n;
-    FFT_Radix_Passes(v, ntotal, n, nspan, jc, factors, inverse, tw, work, rot);
-    FFT_Reorder(v, ntotal, n, nspan, jc, factors, src, done, run);
-  } catch (const std::exception&) {
-    if (status) *status = FFT_Storage_Failure;
-  }
+  mixed_radix(data, stride, ntotal, n, nspan, inverse, status, nullptr);
 }
 
 void FFT_Mixed_Radix(std::span<Complex_SP> data, std::int64_t ntotal, std::int64_t n, std::int64_t nspan,
@@ -323,14 +210,20 @@ void transform_listed(Complex_SP* data, std::ptrdiff_t stride, std::int64_t ntot
     return;
   }
   const float scale = std::sqrt(1.0f / static_cast<float>(nprod));
-  for (std::int64_t i = 0; i < ntotal; ++i) {
-    Complex_SP& c = data[i * stride];
-    c = Complex_SP(c.real() * scale, c.imag() * scale);
-  }
+  // The scaling rides on the first transform's reading of the values.
+  bool scaled = false;
   for (int d : list) {
     std::int64_t nspan = 1;
     for (int e = 0; e < d; ++e) nspan *= shape[e];
-    FFT_Mixed_Radix(data, stride, ntotal, shape[d - 1], nspan, inverse, status_out);
+    const bool read = mixed_radix(data, stride, ntotal, shape[d - 1], nspan, inverse, status_out,
+                                  scaled ? nullptr : &scale);
+    if (!scaled && !read) {
+      for (std::int64_t i = 0; i < ntotal; ++i) {
+        Complex_SP& c = data[i * stride];
+        c = Complex_SP(c.real() * scale, c.imag() * scale);
+      }
+    }
+    scaled = true;
     if (status_out && *status_out != 0) break;
   }
 }
@@ -356,12 +249,16 @@ std::vector<Complex_SP> FFT_1D(const Complex_SP* x, std::int64_t n, std::ptrdiff
   if (n < 0) n = 0;
   std::vector<Complex_SP> out;
   try {
-    out.resize(static_cast<std::size_t>(n));
+    if (stride == 1) {
+      out.assign(x, x + n);
+    } else {
+      out.resize(static_cast<std::size_t>(n));
+      for (std::int64_t i = 0; i < n; ++i) out[i] = x[i * stride];
+    }
   } catch (const std::exception&) {
     FFT_Status = FFT_Storage_Failure;
     return {};
   }
-  for (std::int64_t i = 0; i < n; ++i) out[i] = x[i * stride];
   const std::array<std::int64_t, 1> shape{n};
   const std::vector<int> list = dimension_list(dims, 1, 1);
   transform_listed(out.data(), 1, n, shape, list, inverse.value_or(false), &FFT_Status);

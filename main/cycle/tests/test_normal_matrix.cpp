@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -64,6 +65,42 @@ TEST(NormalMatrix, UpperTriangleAndRightHandSideMatchDirectSums) {
         EXPECT_NEAR(a[i * ld + j], aij, 1e-4 * (1 + std::fabs(aij))) << n << " a " << i << "," << j;
       }
     }
+  }
+}
+
+// Each element is one chain over the points of a panel in arrival order,
+// started from zero and added to the matrix once per panel: w d_i times d_j
+// fused into the chain by the wide kernel, rounded first by the baseline one;
+// the right-hand side likewise in double (fused on whole column blocks).
+TEST(NormalMatrix, EachPanelSummedInArrivalOrder) {
+  const int n = 61, points = 700, panel = 256;
+  const Rows x = random_rows(n, points, 3u);
+  for (bool wide : {false, true}) {
+    if (wide && !Normal_Matrix::Normal_Accumulator::Wide_Kernel_Available()) continue;
+    std::vector<float> a, b;
+    accumulate(x, panel, 3, a, b, n, wide);
+    std::vector<float> ea(static_cast<std::size_t>(n) * n, 0.0f), eb(n, 0.0f);
+    for (int p0 = 0; p0 < points; p0 += panel) {
+      const int p1 = std::min(points, p0 + panel);
+      for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int p = p0; p < p1; ++p) {
+          const double wr = x.w[p] * x.r[p], d = x.d[p * n + i];
+          s = wide && i < n / 8 * 8 ? std::fma(wr, d, s) : s + wr * d;
+        }
+        eb[i] += static_cast<float>(s);
+        for (int j = i; j < n; ++j) {
+          float c = 0.0f;
+          for (int p = p0; p < p1; ++p) {
+            const float wd = x.w[p] * x.d[p * n + i], d = x.d[p * n + j];
+            c = wide ? std::fma(wd, d, c) : c + wd * d;
+          }
+          ea[i * n + j] += c;
+        }
+      }
+    }
+    EXPECT_EQ(std::memcmp(a.data(), ea.data(), a.size() * sizeof(float)), 0) << "wide " << wide;
+    EXPECT_EQ(std::memcmp(b.data(), eb.data(), b.size() * sizeof(float)), 0) << "wide " << wide;
   }
 }
 

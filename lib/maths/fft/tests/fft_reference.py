@@ -28,14 +28,15 @@ for n in (2, 4, 16, 64, 1024):
     close(run(["pow2", n, "fwd"], x), np.fft.fft(x), f"pow2 forward n={n}")
     close(run(["pow2", n, "inv"], x), np.fft.ifft(x), f"pow2 inverse n={n}")
 
-for n in (2, 3, 4, 5, 7, 16, 18, 60, 64, 97, 210, 1000, 1024, 2 * 3 * 5 * 7 * 11 * 13):
+for n in (2, 3, 4, 5, 7, 16, 18, 60, 64, 97, 101, 210, 1000, 1024, 1999, 3999, 4001, 6250,
+          2 * 3 * 5 * 7 * 11 * 13):
     x = rand(n)
     close(run(["mixed", n, "fwd"], x), np.fft.fft(x), f"mixed-radix forward n={n}")
     close(run(["mixed", n, "inv"], x), np.fft.ifft(x) * n, f"mixed-radix inverse n={n}")
     close(run(["fft1d", n, "fwd"], x), np.fft.fft(x, norm="ortho"), f"FFT_1D forward n={n}")
     close(run(["fft1d", n, "inv"], x), np.fft.ifft(x, norm="ortho"), f"FFT_1D inverse n={n}")
 
-for shape in ((6, 10), (16, 3), (7, 18)):
+for shape in ((6, 10), (16, 3), (7, 18), (12, 101)):
     x = rand(*shape)
     close(run(["fft2d", *shape, "fwd"], x), np.fft.fft2(x, norm="ortho"), f"FFT_2D forward {shape}")
     close(run(["fft2d", *shape, "inv"], x), np.fft.ifft2(x, norm="ortho"), f"FFT_2D inverse {shape}")

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "lib/maths/fft/fft.h"
+#include "lib/maths/fft/fft_line.h"
 
 using namespace TELK_FFT;
 
@@ -194,6 +196,66 @@ TEST(FFTMixedRadix, LengthOneAndRoundTrip) {
   std::vector<Complex_SP> bad(12);
   FFT_Mixed_Radix(bad, 12, 5, 12, false, &status);
   EXPECT_EQ(status, FFT_Bad_Extents);
+}
+
+// Lengths that reach every kind of pass: radix 2, 3, 4, 5 and odd primes up
+// to 97, single passes, passes whose blocks are not whole vectors, the
+// transposed last pass of radix 2 and 4, and the chirp form of lengths with
+// a prime factor above 100, on the pair-distribution lengths 2n - 1 too.
+TEST(FFTMixedRadix, EveryKindOfPassAgainstADirectSum) {
+  std::mt19937 g(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (std::int64_t n : {2, 3, 4, 5, 7, 8, 9, 12, 22, 30, 32, 49, 97, 101, 125, 128, 194, 202, 243, 250, 303,
+                         360, 1001, 1024, 1215, 1999, 2048, 2310, 2999, 3999, 4050, 6250}) {
+    std::vector<Complex_SP> x(static_cast<std::size_t>(n));
+    for (auto& c : x) c = Complex_SP(u(g), u(g));
+    // exp(-2 pi i t / n) in double, indexed by j k mod n.
+    std::vector<std::complex<double>> w(static_cast<std::size_t>(n));
+    for (std::int64_t t = 0; t < n; ++t) w[t] = std::polar(1.0, -kTwoPi * static_cast<double>(t) / n);
+    for (bool inverse : {false, true}) {
+      auto y = x;
+      int status = -1;
+      FFT_Mixed_Radix(y, n, n, n, inverse, &status);
+      ASSERT_EQ(status, 0) << n;
+      double err = 0, big = 0;
+      for (std::int64_t k = 0; k < n; ++k) {
+        std::complex<double> s = 0;
+        for (std::int64_t j = 0, t = 0; j < n; ++j, t = (t + k) % n)
+          s += std::complex<double>(x[j]) * (inverse ? std::conj(w[t]) : w[t]);
+        err = std::max(err, std::abs(std::complex<double>(y[k]) - s));
+        big = std::max(big, std::abs(s));
+      }
+      EXPECT_LT(err / big, 2e-6) << n << (inverse ? " inverse" : " forward");
+    }
+  }
+}
+
+// The wide and the baseline kernels do the same operations in the same
+// order: the same bits, as are those of a line in place and through a copy.
+TEST(FFTMixedRadix, KernelsAndLayoutsGiveTheSameBits) {
+  for (std::int64_t n : {6, 97, 1000, 1024, 1215, 1999, 4050}) {
+    const auto x = pattern(n);
+    auto contiguous = x;
+    FFT_Mixed_Radix(contiguous, n, n, n, true);
+    std::vector<Complex_SP> strided(static_cast<std::size_t>(3 * n), Complex_SP(9, 9));
+    for (std::int64_t j = 0; j < n; ++j) strided[3 * j] = x[j];
+    FFT_Mixed_Radix(strided.data(), 3, n, n, n, true);
+    for (std::int64_t j = 0; j < n; ++j) {
+      ASSERT_EQ(strided[3 * j], contiguous[j]) << n << " " << j;
+      ASSERT_EQ(strided[3 * j + 1], Complex_SP(9, 9));
+    }
+    if (!detail::Wide_Passes_Available()) continue;
+    const auto plan = detail::Make_Line_Plan(n);
+    std::vector<float> in(2 * n), work(2 * n + plan->scratch + 1024), narrow(2 * n), wide(2 * n);
+    for (std::int64_t j = 0; j < n; ++j) {
+      in[2 * j] = x[j].real();
+      in[2 * j + 1] = x[j].imag();
+    }
+    auto a = in, b = in;
+    detail::Run_Passes_Narrow(*plan, a.data(), plan->chirp ? work.data() : a.data(), narrow.data(), 0.5f, true);
+    detail::Run_Passes_Wide(*plan, b.data(), plan->chirp ? work.data() : b.data(), wide.data(), 0.5f, true);
+    EXPECT_EQ(narrow, wide) << n;
+  }
 }
 
 TEST(FFTMixedRadix, DimensionsOfAnArrayInEitherOrder) {
