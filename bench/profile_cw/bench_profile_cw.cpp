@@ -36,8 +36,9 @@ struct Case {
     auto& s = m.In_Pattern(1, 1).Slots;
     s.Par(1) = 1e-3f;
     p.Thmin = 10.0f, p.Thmax = 156.0f, p.Step = 0.05f;
-    // pyobjcryst's window (about 11 FWHM each side) and its unpolarised beam.
-    p.Wdt = 11.25f, p.Cthm = 1.0f;
+    // The small case as compare_pyobjcryst.py sets up pyobjcryst: its window
+    // (about 11 FWHM each side) and its unpolarised beam.
+    if (!large) p.Wdt = 11.25f, p.Cthm = 1.0f;
     if (large) {
       auto& ph = m.Phase(1);
       TELK_Crystal_Metrics::Set_Crystal_Cell({18.2f, 25.6f, 18.0f}, {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
@@ -68,10 +69,14 @@ struct Case {
     for (int a = 1; a <= m.Phase(1).Nat; ++a)
       for (int sl : {13, 14, 15, 16, 17, 18}) num(m.Atom(a).Slots, sl);
     nfit = n;
-    Reflection_Lists::Generate_Reflections(m, 1, 20000, 1);
+    Reflection_Lists::Generate_Reflections(m, 1, 100000, 1);
     // The multiplicity joins the row's factor, as in the job's set-up.
     for (auto& row : m.Reflections[0].Rows) row.REFS[2] *= static_cast<float>(row.MLT);
     Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 2, 0);  // f' and f'' of the Fe anode (1.936 A)
+    if (m.Main_Error) {
+      std::fprintf(stderr, "bench_profile_cw: %s\n", m.Main_Error_Mess.c_str());
+      std::exit(1);
+    }
   }
   void pass() {
     std::vector<double> rj, vx;
