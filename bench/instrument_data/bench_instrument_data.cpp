@@ -1,6 +1,7 @@
 // Reading a large SL1 numor and decoding its compressed copy.  The numor
 // (100 frames of 16,384 pixels, about 15 MB) is written to TELK_BENCH_SL1
-// and compressed beside it (TELK_BENCH_SL1.Z) on the first run.
+// and compressed beside it (TELK_BENCH_SL1.Z) on the first run; a gzip copy
+// (TELK_BENCH_SL1.gz, written by compare.py) is decoded too when present.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -93,5 +94,21 @@ void BM_Decompress_SL1_Z(benchmark::State& st) {
   if (out.empty()) st.SkipWithError(msg.c_str());
 }
 BENCHMARK(BM_Decompress_SL1_Z)->Unit(benchmark::kMillisecond);
+
+void BM_Decompress_SL1_GZ(benchmark::State& st) {
+  std::ifstream in(numor_path() + ".gz", std::ios::binary);
+  const std::string z((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (z.empty()) {
+    st.SkipWithError("no gzip copy of the numor");
+    return;
+  }
+  std::string out, msg;
+  for (auto _ : st) {
+    const bool ok = Decompress_Numor_Data({reinterpret_cast<const std::uint8_t*>(z.data()), z.size()}, out, msg);
+    benchmark::DoNotOptimize(ok);
+  }
+  if (out.empty()) st.SkipWithError(msg.c_str());
+}
+BENCHMARK(BM_Decompress_SL1_GZ)->Unit(benchmark::kMillisecond);
 
 }  // namespace
