@@ -299,10 +299,18 @@ def calculate(zdvk, work, model, step, seed=5, gauss=True):
     prf = open(os.path.join(work, "calc.prf")).read().split("\n")
     k = next(i for i, l in enumerate(prf) if l.startswith(" 2Theta"))
     ycal = np.array([float(l.split()[2]) for l in prf[k + 1:k + 1 + x.size]])
+    # The control file's Chebyshev background over the whole range (the
+    # profile file's column is shifted for plotting).
+    lines = open(os.path.join(EXAMPLE, "zn2dobdc_atoms.pcr")).read().split("\n")
+    i = next(j for j, l in enumerate(lines) if l.startswith("!   Background coefficients"))
+    coef = [float(v) for pair in range(4) for v in lines[i + 1 + 2 * pair].split()]
+    backg = np.polynomial.chebyshev.chebval(2.0 * (x - T0) / (T1 - T0) - 1.0, coef)
     # Counts of a long measurement (COUNTS times the pattern's), in the pattern's scale.
     n = np.random.default_rng(seed).poisson(COUNTS * np.maximum(ycal, 1.0)).astype(float)
     path = os.path.join(work, f"p3_{step:g}.dat")
     write_dat(path, x, n / COUNTS, np.sqrt(np.maximum(n, 1.0)) / COUNTS)
+    with open(path + ".bkg", "w") as f:
+        json.dump(dict(x=x.tolist(), y=backg.tolist()), f)
     return path
 
 
@@ -353,9 +361,15 @@ U, V, W = job["uvw"]
 diff.SetReflectionProfilePar(ReflectionProfileType.PROFILE_PSEUDO_VOIGT, W * d2r ** 2, U * d2r ** 2, V * d2r ** 2,
                              0.0 if job["gauss"] else 0.3, 0.0)
 bkg = pp.AddPowderPatternBackground()
-nb = 14 if job["gauss"] else 12
+# The P 3 cases start from the background the pattern was calculated with,
+# interpolated through 40 points (the first ones refined); the examples have 12.
+nb = 40 if job["gauss"] else 12
 bx = np.linspace(x[0], x[-1], nb)
-by = np.array([np.percentile(y[np.abs(x - b) < 4.0], 10) for b in bx])
+if os.path.exists(job["data"] + ".bkg"):  # the background the pattern was calculated with
+    true_bkg = json.load(open(job["data"] + ".bkg"))
+    by = np.interp(bx, true_bkg["x"], true_bkg["y"])
+else:  # the low envelope of the data
+    by = np.array([np.percentile(y[np.abs(x - b) < 4.0], 10) for b in bx])
 bkg.SetInterpPoints(np.radians(bx), by)
 pp.Prepare()
 pp.FitScaleFactorForRw()
