@@ -1,7 +1,7 @@
-// Reading a large SL1 numor and decoding its compressed copy.  The numor
+// Reading a large SL1 numor and decoding its compressed copies.  The numor
 // (100 frames of 16,384 pixels, about 15 MB) is written to TELK_BENCH_SL1
-// and compressed beside it (TELK_BENCH_SL1.Z) on the first run; a gzip copy
-// (TELK_BENCH_SL1.gz, written by compare.py) is decoded too when present.
+// and compressed beside it (TELK_BENCH_SL1.Z, TELK_BENCH_SL1.gz) on the first
+// run.  zlib's inflate of the gzip copy into a ready buffer is the anchor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+
+#include <zlib.h>
 
 #include "lib/io/instrument_data/instrument_data.h"
 #include "platform/os.h"
@@ -41,7 +43,7 @@ void write_block_values(std::string& s, const std::vector<int>& v) {
 const std::string& numor_path() {
   static const std::string path = [] {
     std::string p = platform::get_env("TELK_BENCH_SL1").value_or("/tmp/telk_bench_sl1.num");
-    if (!platform::file_exists(p) || !platform::file_exists(p + ".Z")) {
+    if (!platform::file_exists(p) || !platform::file_exists(p + ".Z") || !platform::file_exists(p + ".gz")) {
       std::mt19937 g(1);
       std::string s;
       const std::string R(80, 'R'), A(80, 'A'), S(80, 'S'), F(80, 'F'), I(80, 'I');
@@ -67,6 +69,8 @@ const std::string& numor_path() {
       platform::replace_file(p, s);
       platform::delete_file(p + ".Z");
       platform::run_program({"compress", "-c", p}, p + ".Z");
+      platform::delete_file(p + ".gz");
+      platform::run_program({"gzip", "-c", p}, p + ".gz");
     }
     return p;
   }();
@@ -95,13 +99,13 @@ void BM_Decompress_SL1_Z(benchmark::State& st) {
 }
 BENCHMARK(BM_Decompress_SL1_Z)->Unit(benchmark::kMillisecond);
 
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void BM_Decompress_SL1_GZ(benchmark::State& st) {
-  std::ifstream in(numor_path() + ".gz", std::ios::binary);
-  const std::string z((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (z.empty()) {
-    st.SkipWithError("no gzip copy of the numor");
-    return;
-  }
+  const std::string z = slurp(numor_path() + ".gz");
   std::string out, msg;
   for (auto _ : st) {
     const bool ok = Decompress_Numor_Data({reinterpret_cast<const std::uint8_t*>(z.data()), z.size()}, out, msg);
@@ -110,5 +114,25 @@ void BM_Decompress_SL1_GZ(benchmark::State& st) {
   if (out.empty()) st.SkipWithError(msg.c_str());
 }
 BENCHMARK(BM_Decompress_SL1_GZ)->Unit(benchmark::kMillisecond);
+
+// zlib alone: one inflate of the gzip copy into a buffer of the right size.
+void BM_Zlib_Inflate_SL1_GZ(benchmark::State& st) {
+  const std::string z = slurp(numor_path() + ".gz");
+  std::string out(slurp(numor_path()).size(), '\0');
+  int rc = Z_OK;
+  for (auto _ : st) {
+    z_stream s{};
+    inflateInit2(&s, 15 + 16);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data()));
+    s.avail_in = static_cast<uInt>(z.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (rc != Z_STREAM_END) st.SkipWithError("inflate failed");
+}
+BENCHMARK(BM_Zlib_Inflate_SL1_GZ)->Unit(benchmark::kMillisecond);
 
 }  // namespace

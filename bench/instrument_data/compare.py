@@ -8,15 +8,15 @@ The numor (100 frames of 16,384 pixels, about 15 MB) lies in /dev/shm (a
 file in memory) and both sides read the whole of it on every call, headers
 included: Read_SXTAL_Numor, and Python walking the blocks with numpy parsing
 the integer and real blocks.  The decoder (Decompress_Numor_Data, in memory)
-is timed on the gzip copy against zlib's inflate of the same bytes in the
-same process, and on the Unix-compress copy (LZW, which zlib does not read)
-against the same inflate for scale.
+is timed on the gzip copy against zlib's inflate of the same bytes into a
+ready buffer in the same program (and Python's zlib.decompress, in process),
+and on the Unix-compress copy (LZW, which zlib does not read) against the
+same inflate for scale.
 
 Checks first: the counts read against numpy's, and the decoded bytes of
 both copies against the numor; a difference stops the run.  Times: CPU time
 of single calls, best of 10 in each of 3 rounds that run the sides in turn.
 Ratios: reference time over ours (above 1: ours is faster)."""
-import gzip
 import json
 import os
 import shutil
@@ -104,12 +104,10 @@ def main():
     try:
         path = os.path.join(tmp, "sl1.num")
         env = dict(os.environ, TELK_BENCH_SL1=path)
-        # The first run writes the numor and its .Z copy; then the gzip copy.
+        # The first run writes the numor and its .Z and .gz copies.
         subprocess.run([exe, "--benchmark_filter=BM_Decompress_SL1_Z", "--benchmark_min_time=0.000001"], env=env,
                        capture_output=True, check=True)
         text = open(path, "rb").read()
-        with open(path + ".gz", "wb") as f:
-            f.write(gzip.compress(text, 6))
         gz = open(path + ".gz", "rb").read()
 
         # Checks.
@@ -142,15 +140,16 @@ def main():
             inflate = min(inflate, best(lambda: zlib.decompress(gz, 31)))
         load1 = os.getloadavg()
         read, dz, dgz = mine["BM_Read_SXTAL_Numor_SL1"], mine["BM_Decompress_SL1_Z"], mine["BM_Decompress_SL1_GZ"]
+        zl = mine["BM_Zlib_Inflate_SL1_GZ"]
         print(f"numor {len(text) / 1e6:.1f} MB in {tmp[:8]}, gzip {len(gz) / 1e6:.1f} MB; numpy {np.__version__},"
               f" zlib {zlib.ZLIB_RUNTIME_VERSION}; load average {load0[0]:.1f} before, {load1[0]:.1f} after"
               f" ({os.cpu_count()} cores)")
         print(f"Read_SXTAL_Numor     {read:8.1f} ms   numpy parse of the file {np_parse:8.1f} ms"
               f"   numpy/ours {np_parse / read:5.2f}")
-        print(f"decoder, gzip copy   {dgz:8.1f} ms   zlib inflate, same bytes {inflate:8.1f} ms"
-              f"   zlib/ours  {inflate / dgz:5.2f}")
-        print(f"decoder, .Z (LZW)    {dz:8.1f} ms   zlib inflate of the gzip {inflate:8.1f} ms"
-              f"   zlib/ours  {inflate / dz:5.2f}")
+        print(f"decoder, gzip copy   {dgz:8.1f} ms   zlib inflate, same bytes {zl:8.1f} ms"
+              f"   zlib/ours  {zl / dgz:5.2f}   (Python's zlib.decompress {inflate:.1f} ms)")
+        print(f"decoder, .Z (LZW)    {dz:8.1f} ms   zlib inflate of the gzip {zl:8.1f} ms"
+              f"   zlib/ours  {zl / dz:5.2f}")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
