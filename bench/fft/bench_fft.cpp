@@ -1,6 +1,7 @@
 // FFT_3D on 64^3 and 128^3 grids and the mixed-radix transform of length
 // 1000, each beside FFTW's single-precision plans of the same transform, in
-// estimate mode and in measure mode.  Every call transforms the same input,
+// estimate mode and in measure mode; FFT_1D also on the lengths 2n - 1 of the
+// pair-distribution filter (primes among them) and on powers of two.  Every call transforms the same input,
 // copied in first on both sides: a transform applied to its own output again
 // and again drifts towards denormals (FFT_3D scales by 1/N) or overflow
 // (FFTW does not scale), which changes the time it takes.  check_fft
@@ -58,6 +59,18 @@ void BM_FFT_1D_1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FFT_1D_1000)->Unit(benchmark::kMicrosecond);
 
+// Lengths of the pair-distribution filter (2n - 1: 1999 and 4001 prime,
+// 3999 = 3 31 43, 2999 = 2999 prime, 1215 = 3^5 5) and powers of two.
+void lengths(benchmark::internal::Benchmark* b) {
+  for (int n : {1024, 4096, 1215, 1999, 2999, 3999, 4001, 65536}) b->Arg(n);
+}
+
+void BM_FFT_1D_Length(benchmark::State& state) {
+  const auto x = data(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(TELK_FFT::FFT_1D(x));
+}
+BENCHMARK(BM_FFT_1D_Length)->Apply(lengths)->Unit(benchmark::kMicrosecond);
+
 #ifdef TELK_BENCH_FFTW
 void fftw_3d(benchmark::State& state, unsigned flags) {
   const int n = static_cast<int>(state.range(0));
@@ -95,6 +108,21 @@ void BM_FFTW_1D_1000_Estimate(benchmark::State& state) { fftw_1d(state, FFTW_EST
 void BM_FFTW_1D_1000_Measure(benchmark::State& state) { fftw_1d(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_1D_1000_Estimate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTW_1D_1000_Measure)->Unit(benchmark::kMicrosecond);
+
+void BM_FFTW_1D_Length_Estimate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto src = data(n);
+  auto x = src;
+  auto* p = reinterpret_cast<fftwf_complex*>(x.data());
+  fftwf_plan plan = fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  for (auto _ : state) {
+    std::copy(src.begin(), src.end(), x.begin());
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(x.data());
+  }
+  fftwf_destroy_plan(plan);
+}
+BENCHMARK(BM_FFTW_1D_Length_Estimate)->Apply(lengths)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -63,7 +63,7 @@ def main():
     best = {}
     load0 = os.getloadavg()
     for _ in range(ROUNDS):
-        for pattern in ("BM_FFT_", "BM_FFTW_"):
+        for pattern in ("BM_FFT_3D|BM_FFT_Mixed_Radix_1000|BM_FFT_1D_1000", "BM_FFTW_3D|BM_FFTW_1D_1000"):
             for k, t in run(build, pattern).items():
                 best[k] = min(best.get(k, float("inf")), t)
     load1 = os.getloadavg()
