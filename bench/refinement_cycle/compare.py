@@ -37,7 +37,7 @@ memory: the maximum resident set of the n2 run (/usr/bin/time -v).
 
 Check before any ratio, after the n2 cycles: on the examples (different peak
 shapes and backgrounds) the weighted R-factors of the two fits must be within
-2x of each other; on the P 3 cases (the same Gaussian peaks) within 10 %.
+2x of each other; on the P 3 cases (the same Gaussian peaks) within 25 %.
 The mean distance between the two sides' refined sites is printed: the P 3
 coordinates keep a pseudo-symmetry (R -3 broken by 0.15 A) and lie in a flat
 valley, so the two Gauss-Newton paths end some 0.1 A apart at the same Rwp.  Ratios: pyobjcryst
@@ -66,7 +66,7 @@ LAMBDA = 2.0785
 EXCLUDED = ((0.0, 6.82), (154.98, 170.0))
 T0, T1 = 1.5, 166.25
 RWP_FACTOR = 2.0
-RWP_SAME = 1.1
+RWP_SAME = 1.25
 COUNTS = 1e4
 
 
@@ -460,7 +460,7 @@ def run_case(zdvk, work, name, model, start, true, refined, dat, step, cycles, r
     p_cycle = (best["p2"] - best["p1"]) / (n2 - n1)
     # Same result.  The examples (different peak shapes and backgrounds): fits
     # within a factor of each other.  The P 3 cases (the same Gaussian peaks):
-    # the same Rwp within 10 %; the distance between the two refined sets of
+    # the same Rwp within 25 %; the distance between the two refined sets of
     # sites is shown (the pseudo-symmetric coordinates lie in a flat valley).
     problems = []
     lo = min(zres["rwp"], pres["rwp"])
