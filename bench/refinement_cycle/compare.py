@@ -15,7 +15,8 @@ Cases
                           0.004 more; Gaussian peaks without asymmetry on both sides
   p3-50 at steps 0.025, 0.0125, 0.00625 deg: 6,591 to 26,361 points
 
-Parameters, the same number on both sides: scale, zero, 12 background terms
+Parameters, the same number on both sides (in P 3 the first atom's z is kept
+to fix the origin of the polar axis): scale, zero, 12 background terms
 (zdvk: Chebyshev coefficients; pyobjcryst: interpolation points), a and c,
 U V W and two more shape terms (zdvk: X and the axial-divergence S_L = D_L;
 pyobjcryst: eta0 and eta1), then coordinates and B (per species in the
@@ -142,6 +143,8 @@ def parameter_set(model, n, per_species_b, gauss=False):
         return list(GLOBAL_10)
     names = list(GLOBAL_21_GAUSS if gauss else GLOBAL_21)
     coords = [f"{q}{i}" for i in range(len(model["atoms"])) for q in "xyz"]
+    if gauss:
+        coords.remove("z0")  # P 3 is polar: the first atom's z fixes the origin
     if per_species_b:
         bs = [f"B_{el}" for el in dict.fromkeys(a["el"] for a in model["atoms"])]
     else:
