@@ -1,9 +1,14 @@
 // FFT_3D on 64^3 and 128^3 grids and the mixed-radix transform of length
-// 1000, each beside FFTW's single-precision estimate-mode plan of the same
-// transform; FFT_1D also on the lengths 2n - 1 of the pair-distribution
-// filter (primes among them) and on powers of two.
+// 1000, each beside FFTW's single-precision plans of the same transform, in
+// estimate mode and in measure mode; FFT_1D also on the lengths 2n - 1 of the
+// pair-distribution filter (primes among them) and on powers of two.  Every call transforms the same input,
+// copied in first on both sides: a transform applied to its own output again
+// and again drifts towards denormals (FFT_3D scales by 1/N) or overflow
+// (FFTW does not scale), which changes the time it takes.  check_fft
+// compares the outputs; compare.py runs both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,9 +30,11 @@ std::vector<Complex_SP> data(std::int64_t n) {
 
 void BM_FFT_3D(benchmark::State& state) {
   const std::int64_t n = state.range(0);
-  auto g = data(n * n * n);
+  const auto src = data(n * n * n);
+  auto g = src;
   int flag = 0;
   for (auto _ : state) {
+    std::copy(src.begin(), src.end(), g.begin());
     TELK_FFT::FFT_3D(g.data(), {n, n, n}, -1, flag);
     benchmark::DoNotOptimize(g.data());
   }
@@ -36,8 +43,10 @@ void BM_FFT_3D(benchmark::State& state) {
 BENCHMARK(BM_FFT_3D)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
 void BM_FFT_Mixed_Radix_1000(benchmark::State& state) {
-  auto x = data(1000);
+  const auto src = data(1000);
+  auto x = src;
   for (auto _ : state) {
+    std::copy(src.begin(), src.end(), x.begin());
     TELK_FFT::FFT_Mixed_Radix(x, 1000, 1000, 1000, false);
     benchmark::DoNotOptimize(x.data());
   }
@@ -63,38 +72,51 @@ void BM_FFT_1D_Length(benchmark::State& state) {
 BENCHMARK(BM_FFT_1D_Length)->Apply(lengths)->Unit(benchmark::kMicrosecond);
 
 #ifdef TELK_BENCH_FFTW
-void BM_FFTW_3D_Estimate(benchmark::State& state) {
+void fftw_3d(benchmark::State& state, unsigned flags) {
   const int n = static_cast<int>(state.range(0));
-  auto g = data(std::int64_t{n} * n * n);
+  const auto src = data(std::int64_t{n} * n * n);
+  auto g = src;
   auto* p = reinterpret_cast<fftwf_complex*>(g.data());
-  fftwf_plan plan = fftwf_plan_dft_3d(n, n, n, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  // Measure mode overwrites the array while planning: the input is copied in below.
+  fftwf_plan plan = fftwf_plan_dft_3d(n, n, n, p, p, FFTW_FORWARD, flags);
   for (auto _ : state) {
+    std::copy(src.begin(), src.end(), g.begin());
     fftwf_execute(plan);
     benchmark::DoNotOptimize(g.data());
   }
   fftwf_destroy_plan(plan);
   state.SetItemsProcessed(state.iterations() * n * n * n);
 }
+void BM_FFTW_3D_Estimate(benchmark::State& state) { fftw_3d(state, FFTW_ESTIMATE); }
+void BM_FFTW_3D_Measure(benchmark::State& state) { fftw_3d(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_3D_Estimate)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFTW_3D_Measure)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
-void BM_FFTW_1D_1000_Estimate(benchmark::State& state) {
-  auto x = data(1000);
+void fftw_1d(benchmark::State& state, unsigned flags) {
+  const auto src = data(1000);
+  auto x = src;
   auto* p = reinterpret_cast<fftwf_complex*>(x.data());
-  fftwf_plan plan = fftwf_plan_dft_1d(1000, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftwf_plan plan = fftwf_plan_dft_1d(1000, p, p, FFTW_FORWARD, flags);
   for (auto _ : state) {
+    std::copy(src.begin(), src.end(), x.begin());
     fftwf_execute(plan);
     benchmark::DoNotOptimize(x.data());
   }
   fftwf_destroy_plan(plan);
 }
+void BM_FFTW_1D_1000_Estimate(benchmark::State& state) { fftw_1d(state, FFTW_ESTIMATE); }
+void BM_FFTW_1D_1000_Measure(benchmark::State& state) { fftw_1d(state, FFTW_MEASURE); }
 BENCHMARK(BM_FFTW_1D_1000_Estimate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFTW_1D_1000_Measure)->Unit(benchmark::kMicrosecond);
 
 void BM_FFTW_1D_Length_Estimate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto x = data(n);
+  const auto src = data(n);
+  auto x = src;
   auto* p = reinterpret_cast<fftwf_complex*>(x.data());
   fftwf_plan plan = fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
   for (auto _ : state) {
+    std::copy(src.begin(), src.end(), x.begin());
     fftwf_execute(plan);
     benchmark::DoNotOptimize(x.data());
   }

@@ -2,12 +2,14 @@
 // 100,000-point free-format file, into a new record each time and into one
 // record read again.  The files are written once into the
 // temporary directory (or to the paths in TELK_BENCH_XYS / TELK_BENCH_FREE);
-// compare_numpy.py times numpy.loadtxt on the same files.
+// compare_numpy.py checks what was read against numpy's parse of the same
+// files (--dump) and times numpy.loadtxt on them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -104,3 +106,33 @@ void BM_Reread_Free_100k(benchmark::State& s) {
 BENCHMARK(BM_Reread_Free_100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// --dump xys|free OUT: reads the file once and writes "x y sigma" per point
+// (sigma as a deviation), for the check of compare_numpy.py.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--dump") == 0) {
+    const bool xys = std::strcmp(argv[2], "xys") == 0;
+    PF::Diffraction_Pattern p;
+    if (xys)
+      PF::Read_Pattern(xysigma_file(), p, std::string("XYSIGMA"));
+    else
+      PF::Read_Pattern(free_file(), p);
+    if (PF::ERR_Patt) {
+      std::fprintf(stderr, "%s\n", PF::ERR_Patt_Mess.c_str());
+      return 1;
+    }
+    std::FILE* f = std::fopen(argv[3], "w");
+    if (!f) return 1;
+    for (int i = 0; i < p.npts; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const float s = k < p.sigma.size() ? (p.sigma_is_variance ? std::sqrt(p.sigma[k]) : p.sigma[k]) : 0.0f;
+      std::fprintf(f, "%.9g %.9g %.9g\n", p.x[k], p.y[k], s);
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

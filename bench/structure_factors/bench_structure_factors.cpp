@@ -4,7 +4,8 @@
 // One line per structure: "natoms nref nops_full calc update" for each of the
 // three (ns per call, best of several runs), then "same" when one and N
 // threads give identical factors, and the largest deviation of the vector
-// route from the scalar one over the largest |F|.
+// route from the scalar one over the largest |F|; then "F A B" for every
+// reflection (the vector route on one thread).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -61,6 +62,7 @@ Timing run(sf_input::Block& b, const cs::Space_Group_Type& g) {
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
   sf_input::Block b;
+  std::cout.precision(9);
   while (sf_input::read_block(std::cin, b)) {
     cs::Space_Group_Type g;
     cs::Set_SpaceGroup(b.group, g);
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
     }
     std::cout << b.atoms.Natoms << ' ' << b.refs.NRef << ' ' << g.General_Multip << ' ' << scalar.calc << ' '
               << scalar.update << ' ' << one.calc << ' ' << one.update << ' ' << many.calc << ' ' << many.update << ' '
-              << (one.f == many.f ? "same" : "differ") << ' ' << dev / fmax << std::endl;
+              << (one.f == many.f ? "same" : "differ") << ' ' << dev / fmax << '\n';
+    for (const auto& f : one.f) std::cout << "F " << f[0] << ' ' << f[1] << '\n';
+    std::cout.flush();
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // CIF structure reading: a generated block of 2,000 atoms in P 21/c held in
 // memory, and the files named in TELK_BENCH_CIF (colon-separated) read whole
-// through Read_Xtal_Structure, as compare.py runs it beside gemmi.
+// through Read_Xtal_Structure, as compare.py runs it beside gemmi (which
+// first checks what --dump writes against gemmi's reading).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -106,7 +107,32 @@ void BM_Read_CIF_File(benchmark::State& state, const std::string& path) {
 
 }  // namespace
 
+// --dump FILE OUT: reads FILE once and writes per atom "label x y z Uiso
+// aniso_type U11 U22 U33 U12 U13 U23", for compare.py's check against gemmi.
+int dump(const std::string& path, const char* out_path) {
+  TELK_Crystal_Metrics::Cell_Type cell;
+  TELK_Crystallographic_Symmetry::Space_Group_Type spg;
+  TELK_Atoms::Atom_List_Type atoms;
+  const std::string mode = "CIF";
+  sf::Read_Xtal_Structure(path, cell, spg, atoms, &mode);
+  if (sf::Err_XtalFile) {
+    std::fprintf(stderr, "%s\n", sf::Err_XtalFile_Mess.c_str());
+    return 1;
+  }
+  std::FILE* f = std::fopen(out_path, "w");
+  if (!f) return 1;
+  for (int i = 0; i < atoms.Natoms; ++i) {
+    const auto& a = atoms.Atoms[static_cast<std::size_t>(i)];
+    std::fprintf(f, "%s %.7g %.7g %.7g %.7g %s", a.Label.c_str(), a.Coord[0], a.Coord[1], a.Coord[2], a.Uequiv,
+                 a.Aniso_Type.c_str());
+    for (int k = 0; k < 6; ++k) std::fprintf(f, " %.7g", a.Aniso[k]);
+    std::fprintf(f, "\n");
+  }
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--dump") return dump(argv[2], argv[3]);
   if (const char* env = std::getenv("TELK_BENCH_CIF")) {
     std::stringstream ss(env);
     std::string path;

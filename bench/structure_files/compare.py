@@ -4,7 +4,13 @@ gemmi's read_small_structure and cod-tools' cif_parse on the same generated
 files, in one run:  a 2,000-atom CIF (sites and anisotropic loop, P 21/c) and
 a CIF of 50,000 lines (24,990 atoms).
 
-    /usr/bin/python3 bench/structure_files/compare.py build/bench/structure_files/bench_structure_files
+Before timing, what Read_Xtal_Structure reads (the benchmark's --dump) is
+checked against gemmi's reading of each file: the number of atoms, labels,
+coordinates (within 1e-5), U_iso and U_ij (its betas turned back into the
+CIF's U, within 1e-5 relative); a difference stops the run.  --check stops
+after the check.
+
+    /usr/bin/python3 bench/structure_files/compare.py build/bench/structure_files/bench_structure_files [--check]
 
 Every reader goes from the file on disk to cell, group and sites.  gemmi's
 time includes the Python call; cif_parse (a separate program, start-up
@@ -16,6 +22,7 @@ allocator kept; the "first" columns time the first call of a fresh process
 (best of 5 processes, processor time), where every page of the result is new.
 """
 import json
+import math
 import os
 import random
 import shutil
@@ -26,6 +33,7 @@ import time
 
 import gemmi
 
+TOLERANCE = 1e-5
 REPEAT = 40
 ROUNDS = 5
 COLD = 5
@@ -77,10 +85,47 @@ def first_call_gemmi(path):
                                     check=True).stdout) for _ in range(COLD)) * 1000.0
 
 
+def check(exe, path):
+    """Atoms, coordinates and U of our reading against gemmi's."""
+    small = gemmi.read_small_structure(path)
+    out = path + ".dump"
+    subprocess.run([exe, "--dump", path, out], check=True)
+    with open(out) as f:
+        rows = [line.split() for line in f if line.strip()]
+    os.remove(out)
+    problems = []
+    if len(rows) != len(small.sites):
+        problems.append(f"{len(rows)} atoms read, gemmi {len(small.sites)}")
+    rec = small.cell.reciprocal()
+    rl = (rec.a, rec.b, rec.c)
+    pairs = ((0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2))
+    dx = du = 0.0
+    for r, site in zip(rows, small.sites):
+        if r[0] != site.label:
+            problems.append(f"atom {site.label} read as {r[0]}")
+            break
+        x = [float(v) for v in r[1:4]]
+        dx = max(dx, max(abs(a - b) for a, b in zip(x, (site.fract.x, site.fract.y, site.fract.z))))
+        du = max(du, abs(float(r[4]) - site.u_iso) / max(abs(site.u_iso), 1e-6))
+        aniso = [float(v) for v in r[6:12]]
+        if r[5].lower() == "beta":  # beta_ij = 2 pi^2 a*_i a*_j U_ij
+            aniso = [b / (2 * math.pi ** 2 * rl[i] * rl[j]) for b, (i, j) in zip(aniso, pairs)]
+        u = site.aniso
+        ref = (u.u11, u.u22, u.u33, u.u12, u.u13, u.u23)
+        top = max(abs(v) for v in ref) or 1.0
+        du = max(du, max(abs(a - b) for a, b in zip(aniso, ref)) / top)
+    if dx > TOLERANCE or du > TOLERANCE:
+        problems.append(f"largest coordinate difference {dx:.1e}, largest relative U difference {du:.1e}")
+    print(f"{os.path.basename(path)}: {len(rows)} atoms; against gemmi: coordinates {dx:.1e}, U {du:.1e}"
+          + ("" if not problems else "  DIFFER: " + "; ".join(problems)))
+    return not problems
+
+
 def main():
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if not args:
         sys.exit(__doc__)
-    exe = sys.argv[1]
+    exe = args[0]
     tmp = tempfile.mkdtemp(prefix="telk_bench_cif_")
     files = []
     for name, n in (("atoms_2000.cif", 2000), ("lines_50000.cif", 24990)):
@@ -88,8 +133,14 @@ def main():
         nl = make_cif(p, n)
         files.append((p, n, nl))
     env = dict(os.environ, TELK_BENCH_CIF=":".join(p for p, _, _ in files))
-    for p, n, _ in files:
-        assert len(gemmi.read_small_structure(p).sites) == n
+    ok = all([check(exe, p) for p, _, _ in files])
+    if not ok:
+        shutil.rmtree(tmp)
+        sys.exit("structure_files: our reading differs from gemmi's; no timing")
+    if "--check" in sys.argv:
+        shutil.rmtree(tmp)
+        return
+    load0 = os.getloadavg()
     # single calls, best of REPEAT, as for gemmi; ROUNDS rounds of both readers
     # in turn, so that a burst of load on a shared machine hits both sides
     inf = float("inf")
@@ -121,7 +172,9 @@ def main():
         g1 = first_call_gemmi(p)
         print("%-16s %6d %6d %11.2f %10.2f %12.2f %10.2f %13.1f %6.2f %13.2f %11.2f %6.2f" %
               (os.path.basename(p), n, nl, t, g[p], ours_wall[p], gw[p], c, g[p] / t, t1, g1, g1 / t1))
-    print("times in ms; ratio: gemmi cpu / Telkora cpu (above 1: Telkora is faster)")
+    load1 = os.getloadavg()
+    print("times in ms; ratio: gemmi cpu / Telkora cpu (above 1: Telkora is faster);"
+          f" load average {load0[0]:.1f} before, {load1[0]:.1f} after ({os.cpu_count()} cores)")
     shutil.rmtree(tmp)
 
 
