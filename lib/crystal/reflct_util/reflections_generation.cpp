@@ -153,7 +153,7 @@ void scan_unique(const Cell_Type& cell, const Space_Group_Type& sg, bool friedel
         const IVec3 hh{h, k, l};
         if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
         const float s = Hs_I(hh, cell);
-        if (s > smax || s < smin) continue;
+        if (!detail::within_s(s, smin, smax)) continue;
         // The asymmetric-unit test rejects most triples and costs less than
         // the absence test over all operators; both only filter.
         if (by_number ? Asu_Hkl(hh, sg) != hh : !canonical.is_representative(hh)) continue;
@@ -226,7 +226,7 @@ void scan_sxtal(const Cell_Type& cell, const Space_Group_Type& sg, float smin, f
         hh[i1] = c;
         if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
         const float s = Hs_I(hh, cell);
-        if (s > smax || s < smin) continue;
+        if (!detail::within_s(s, smin, smax)) continue;
         if (absence.absent(hh)) continue;
         if (static_cast<long long>(out.size()) + 1 > capacity) return;
         if (static_cast<long long>(out.size()) >= Max_Work_Reflections) {

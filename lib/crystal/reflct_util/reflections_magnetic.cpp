@@ -118,7 +118,7 @@ void Hkl_Gen_Shub(const Cell_Type& Crystalcell, const Magnetic_Space_Group_Type&
           const IVec3 hh{h, k, l};
           if (Hkl_EqualI(hh, IVec3{0, 0, 0})) continue;
           const float s = Hs_I(hh, Crystalcell);
-          if (s > Smax) continue;
+          if (!detail::within_s(s, 0.0f, Smax)) continue;
           if (Shubg.Num_Lat >= 2 && Hkl_Lat_Absent(hh, Shubg.Latt_trans, nlat)) continue;
           if (static_cast<long long>(hc.size()) >= box) {
             stop = true;

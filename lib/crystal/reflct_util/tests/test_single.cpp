@@ -317,3 +317,42 @@ TEST(Generation, AllReflectionsAndLoopOrder) {
 }
 
 }  // namespace
+
+// Reflections at the d limit: one rule for every reflection, whatever the
+// rounding of its S.  In a cubic cell every (h k l) with the same h2+k2+l2
+// lies at the same d (Fm-3m, a = 20: (40 0 0) and (32 24 0) at 0.5 A); a
+// limit at that d keeps them all.
+TEST(Generation, ReflectionsAtTheLimitAreKeptAlike) {
+  struct Case {
+    float a;
+    const char* group;
+    int n;  // h2 + k2 + l2 at the limit
+  };
+  const Case cases[] = {{20.0f, "F m -3 m", 1600}, {7.3f, "P m -3 m", 50},  {11.17f, "P m -3 m", 65},
+                        {5.431f, "P m -3 m", 325}, {9.87f, "P m -3 m", 125}, {13.3f, "I m -3 m", 650}};
+  for (const Case& k : cases) {
+    const auto c = cell(k.a, k.a, k.a);
+    const auto g = group(k.group);
+    const float dmin = static_cast<float>(k.a / std::sqrt(static_cast<double>(k.n)));
+    Reflection_List_Type list;
+    Init_RefList(list, 50000);
+    Hkl_Uni_Refllist(c, g, true, 100.0f, dmin, "r", 50000, list);
+    int at = 0, kept = 0;
+    for (int h = 0; h * h <= k.n; ++h)
+      for (int kk = 0; kk <= h; ++kk)
+        for (int l = 0; l <= kk; ++l) {
+          if (h * h + kk * kk + l * l != k.n || Hkl_AbsentI(IVec3{h, kk, l}, g)) continue;
+          ++at;
+          for (const auto& r : list.Ref)
+            if (Hkl_EquivI(r.H, IVec3{h, kk, l}, g, true)) {
+              ++kept;
+              break;
+            }
+        }
+    ASSERT_GT(at, 1) << k.a;
+    EXPECT_EQ(kept, at) << "a = " << k.a << ", h2+k2+l2 = " << k.n;
+    // Beyond the limit by more than the rounding: out.
+    Hkl_Uni_Refllist(c, g, true, 100.0f, dmin * 1.0001f, "r", 50000, list);
+    for (const auto& r : list.Ref) EXPECT_LT(r.H[0] * r.H[0] + r.H[1] * r.H[1] + r.H[2] * r.H[2], k.n) << k.a;
+  }
+}
