@@ -1,8 +1,8 @@
 """Multi-bank time-of-flight files (Ins 14 and -14) read by the pattern
 reader, against a numpy reading of simulated banks: the heading's
 temperature, run number and intensity factor, the RALF binning chosen by
-the first BANK line of each file, and broken files refused with the file
-and the line."""
+the first BANK line of each file, broken files refused with the file and
+the line, and two patterns of one fixed-column file."""
 import os
 import shutil
 import subprocess
@@ -83,6 +83,17 @@ for ins in (14, -14):
     compare(f"Ins {ins} plain bank 2 (after the zero line)", got[3], expected(*b2, 1000.0, False))
     ref.check(got[0][0][5] == 295.5 and got[0][0][6] == 12345, f"Ins {ins}: temperature and run number {got[0][0][5:]}")
     ref.check(got[2][0][5] == 10.5, f"Ins {ins}: TSAMP of the plain file {got[2][0][5]}")
+
+# Two patterns of one file in a fixed-column layout: the second reads on
+# from the record after the first's last (53 points: a record of three pairs).
+two = os.path.join(tmp, "two.dat")
+rec = lambda k, c: "".join(f" 1{c + j:6d}" for j in range(k)) + "\n"
+open(two, "w").write("5.0 0.1 10.2\n" + rec(10, 100) * 5 + rec(3, 100) + "20.0 0.2 21.0\n" + rec(6, 7))
+got, msg = run(1, [two, two], 2)
+if ref.check(got is not None and len(got) == 2, f"Ins 1 twice: {msg}"):
+    ref.check(len(got[0][1]) == 53 and got[0][1][52, 1] == 102, "Ins 1 twice: the first pattern")
+    ref.check(len(got[1][1]) == 6 and got[1][0][0] == 20.0 and list(got[1][1][:, 1]) == [7, 8, 9, 10, 11, 12],
+              f"Ins 1 twice: the second pattern {got[1]}")
 
 # Broken files: the file and the line.
 BAD = [
