@@ -1,6 +1,7 @@
 """Observed-data layouts read by zdvk end to end.
 
-The real counts of PSI_DMC.dat (read as its own layout, Ins 8) are laid out
+The real counts of PSI_DMC.dat (read as its own layout, Ins 8; and some of
+D1A5.dat's, Ins 5) are laid out
 again by the writers below, taken from the column tables of the layouts and
 independent of the reader.  For each layout the observed column of the .prf
 equals the source transformed as the layout says (numpy), and one cycle of
@@ -267,6 +268,29 @@ for code in ("OCT85", "AUG86"):
         dead = f32(1) - f32(2.4621e-6) * r
         y = f32(5000) * (r / dead) / mk
         observed("Ins -4 " + code, got[0], np.concatenate([xa, xb[1:]]), np.where(np.abs(y) < 0.01, 1, y), ytol=1e-5)
+
+# D1A5.dat (heading, parameter line, intensities and sigmas, Ins 5): its counts as
+# triplets and as 400 cells of 0.2 degrees from 2theta 10 (every second point).
+with open(os.path.join(data, "D1A5.dat")) as f:
+    d1 = f.read().split("\n")
+dn = int(d1[3].split()[0])
+dx0, ddx = (float(v) for v in d1[4].split()[:2])
+words = np.array([float(w) for w in " ".join(d1[5:]).split()])
+dy, ds, dxs = words[:dn], words[dn:2 * dn], dx0 + ddx * np.arange(dn)
+got = refined("d1a5_source", 5, "D1A5.dat", None)
+if got:
+    observed("D1A5 as Ins 5", got[0], dxs, np.maximum(dy, 1e-4))
+got = refined("d1a5_ins7", 7, "p.dat", ins7(dxs, dy, ds))
+if got:
+    # A point of zero variance is set to 1.0 (and left out) before the cycles.
+    observed("D1A5 as Ins 7", got[0], dxs, np.where(f32([float(f_field(v, 5, 1)) for v in ds]) ** 2 > 1e-6, dy, 1.0))
+k0 = int(round((10.0 - dx0) / ddx))
+dc = np.round(dy[k0:k0 + 800:2], 0)
+got = refined("d1a5_ins2", 2, "p.dat", ins2(dc, 5.0))
+if got:
+    want = dc.copy()
+    want[0], want[-1] = want[1], want[-2]
+    observed("D1A5 as Ins 2", got[0], 10.0 + 0.2 * np.arange(400), want)
 
 # ---- Broken files: the error names the file and the line; nothing half-done.
 def refused(name, ins, textual, wanted):
