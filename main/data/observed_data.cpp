@@ -767,14 +767,10 @@ bool read_ins6(Control_File_Model& m, int n) {
   const long long records = fio::nint(18.0 / static_cast<double>(p.Step));
   std::vector<float> pairs;
   int k = 0;
-  bool ended = false;
   for (long long j = 1; j <= records; ++j) {
     if (!next_line(m, line)) return early_end(m, n, "before the end record (first intensity -1000)");
     if (!record_fields(m, n, line, {{2, 0}, {6, 0}}, 10, v)) return false;
-    if (std::abs(v[1] + 1000.0f) < 0.001f) {
-      ended = true;
-      break;
-    }
+    if (std::abs(v[1] + 1000.0f) < 0.001f) break;
     // The last record before the end record may hold fewer than ten pairs.
     int present = 10;
     while (present > 0 && text::strip(field_of(line, sz(8 * (present - 1)), 8)).empty()) --present;
@@ -787,11 +783,9 @@ bool read_ins6(Control_File_Model& m, int n) {
       if (!record_fields(m, n, line, {{2, 0}, {6, 0}}, 10, v)) return false;
       if (!(std::abs(v[1] + 1000.0f) < 0.001f))
         return line_error(m, n, "the end record (first intensity -1000) expected after a record of fewer than ten pairs");
-      ended = true;
       break;
     }
   }
-  (void)ended;
   p.NPTS = k;
   if (p.NPTS < 2) return stop_closing(m, " Fewer than two points in the data file " + Data_File_Name(m, n));
   p.Thmax = p.Thmin + p.Step * static_cast<float>(p.NPTS - 1);

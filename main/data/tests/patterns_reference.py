@@ -127,7 +127,8 @@ def write(name, textual):
 
 
 c1 = [(1, "10.")] * 50
-c1[0], c1[1], c1[2] = (0, "0"), (4, "400"), (1, ".00001")
+# A negative counter number counts as one counter: no negative variance.
+c1[0], c1[1], c1[2], c1[3] = (0, "0"), (4, "400"), (1, ".00001"), (-2, "50")
 f1 = "5.0 0.1 9.9\n" + "".join(pairs(6, c1[i:i + 10]) + "\n" for i in range(0, 50, 10))
 y4 = ["0.", "10.", "0.", "0.", "7."] + ["5."] * 5
 s4 = ["1.0", "1.0", "1.0", "1.0", "0.0"] + ["2.0"] * 5
@@ -143,7 +144,7 @@ f2 = "date\ntitle\n 1 12345\nh1\nh2\n" + "  2.500" + "".join(f"{k:6d}" for k in 
      "".join(f"{10 * j + 1:6d}." + "".join(f"{10 * j + k:6d}" for k in range(2, 11)) + "\n" for j in range(1, 40))
 c = np.float32(1) - np.float32(2.4621e-6) * np.float32(100)
 EDGE = [
-    ("Ins 1 counters", 1, f1, lambda h, p: h[0] == 50 and list(p[:3, 1]) == [1, 400, 1] and list(p[:3, 2]) == [1, 100, 1]),
+    ("Ins 1 counters", 1, f1, lambda h, p: h[0] == 50 and list(p[:4, 1]) == [1, 400, 1, 50] and list(p[:4, 2]) == [1, 100, 1, 50]),
     ("Ins 4 repairs", 4, f4, lambda h, p: h[0] == 10 and list(p[:5, 1]) == [10, 10, 10, 10, 7] and p[4, 2] == 1.0),
     ("Ins 6 step, monitors, short last record", 6, f6,
      lambda h, p: h[0] == 14 and abs(h[3] - 0.05) < 1e-7 and h[5] == 2.0 and p[0, 2] == 200 and p[10, 1] == 1 and p[10, 2] == 2),
