@@ -374,6 +374,643 @@ bool read_ins8(Control_File_Model& m, int n) {
   return true;
 }
 
+// ---- Fixed-column layouts, with the line of the data file in errors -------
+bool next_line(Control_File_Model& m, std::string& line) {
+  if (fio::read_line(Data_Unit, line) != 0) return false;
+  ++m.Data_Reader.Data_Line;
+  return true;
+}
+
+bool line_error(Control_File_Model& m, int n, const std::string& what) {
+  return stop_closing(m, Read_Failure + "(data file " + Data_File_Name(m, n) + ", line " +
+                             std::to_string(m.Data_Reader.Data_Line) + ": " + what + ")");
+}
+
+bool early_end(Control_File_Model& m, int n, const std::string& what) {
+  return stop_closing(m, Read_Failure + "(data file " + Data_File_Name(m, n) + ": the file ends after line " +
+                             std::to_string(m.Data_Reader.Data_Line) + ", " + what + ")");
+}
+
+// Reals in free form from the following lines: false with the stop above.
+bool free_values(Control_File_Model& m, int n, std::span<float> out, const char* what) {
+  std::size_t k = 0;
+  std::string line;
+  while (k < out.size()) {
+    if (!next_line(m, line)) return early_end(m, n, std::string("before the ") + what);
+    bool bad = false;
+    k += static_cast<std::size_t>(TELK_Pattern_Files::scan::read_reals(line, out.subspan(k), &bad));
+    if (bad && k < out.size()) return line_error(m, n, std::string("unreadable ") + what);
+  }
+  return true;
+}
+
+// A field of a record: its width and implied decimals; decimals < 0 is a
+// column group that is not read.
+struct Column {
+  int width, decimals;
+};
+
+std::string field_of(const std::string& line, std::size_t c, int w) {
+  return c < line.size() ? line.substr(c, static_cast<std::size_t>(w)) : std::string();
+}
+
+// The fields of one record, in order, into out (skipped groups not stored).
+bool record_fields(Control_File_Model& m, int n, const std::string& line, std::initializer_list<Column> layout,
+                   int groups, std::vector<float>& out) {
+  std::size_t c = 0;
+  out.clear();
+  for (int g = 0; g < groups; ++g)
+    for (const Column& f : layout) {
+      if (f.decimals >= 0) {
+        float v = 0.0f;
+        if (!fio::read_F(field_of(line, c, f.width), f.decimals, v))
+          return line_error(m, n, "no number in columns " + std::to_string(c + 1) + "-" +
+                                      std::to_string(c + static_cast<std::size_t>(f.width)) + ": '" +
+                                      text::strip(field_of(line, c, f.width)) + "'");
+        out.push_back(v);
+      }
+      c += static_cast<std::size_t>(f.width);
+    }
+  return true;
+}
+
+// groups groups of fields, per_record to a record, into out (group after
+// group).  Reads ended by the end of the file: got < groups, and true when
+// short is allowed, else the stop.
+bool fixed_records(Control_File_Model& m, int n, int groups, int per_record, std::initializer_list<Column> layout,
+                   std::vector<float>& out, const char* what, int* got = nullptr) {
+  out.clear();
+  std::string line;
+  std::vector<float> rec;
+  int g = 0;
+  while (g < groups) {
+    if (!next_line(m, line)) {
+      if (got) {
+        *got = g;
+        return true;
+      }
+      return early_end(m, n, std::to_string(g) + " of " + std::to_string(groups) + " " + what + " read");
+    }
+    const int k = std::min(per_record, groups - g);
+    if (!record_fields(m, n, line, layout, k, rec)) return false;
+    out.insert(out.end(), rec.begin(), rec.end());
+    g += k;
+  }
+  if (got) *got = g;
+  return true;
+}
+
+bool read_text(Control_File_Model& m, int n, std::string& line, const char* what) {
+  if (next_line(m, line)) return true;
+  return early_end(m, n, std::string("before its ") + what);
+}
+
+std::size_t sz(int k) { return static_cast<std::size_t>(k); }
+
+// Counts with counter numbers (IWW, Y pairs in v): a count at or below
+// 1.0E-5 becomes 1.0 and a counter number below 1 becomes 1; VAR = f·Y/IWW.
+void counter_points(Pattern_Record& p, const std::vector<float>& v, float f) {
+  for (int i = 1; i <= p.NPTS; ++i) {
+    float y = v[sz(2 * i - 1)];
+    long long c = fio::nint(v[sz(2 * i - 2)]);
+    if (zero_rule(y, 1.0e-5f, true)) y = 1.0f;
+    if (c < 1) c = 1;
+    p.IWW[at(i)] = static_cast<int>(std::min<long long>(c, 1000000));
+    p.Y[at(i)] = y;
+    p.VAR[at(i)] = f * y / static_cast<float>(p.IWW[at(i)]);
+  }
+  equal_steps(p);
+}
+
+// ---- Ins 1: range, then pairs (counters, intensity), ten to a record ------
+bool read_ins1(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  float r[3] = {};
+  if (!free_values(m, n, r, "range (Thmin, Step, Thmax)")) return false;
+  p.Thmin = r[0];
+  p.Step = r[1];
+  p.Thmax = r[2];
+  if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.5f, p.NPTS) || !point_count_check(m, p.NPTS)) return false;
+  std::vector<float> v;
+  if (!fixed_records(m, n, p.NPTS, 10, {{2, 0}, {6, 0}}, v, "points")) return false;
+  counter_points(p, v, 1.0f);
+  rpa_record(m, p);
+  return true;
+}
+
+// ---- Ins 2: 400-cell multidetector scan ----------------------------------
+bool read_ins2(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  Listing("  -> Parameters from *.dat file:");
+  std::string date, h1, h2, line;
+  if (!read_text(m, n, date, "date line")) return false;
+  Listing("");
+  Listing("=> Date of experiment: " + text::fit(date, 80));
+  if (!read_text(m, n, st.Title, "title")) return false;
+  if (!read_text(m, n, line, "run-number line")) return false;
+  float iv[2];
+  if (!read_line_values(line, iv) || std::abs(iv[0]) > 2.0e9f || std::abs(iv[1]) > 2.0e9f)
+    return line_error(m, n, "two integers (IO and the run number) expected");
+  const long long io = fio::nint(iv[0]);
+  p.Numor = static_cast<int>(fio::nint(iv[1]));
+  p.TSAMP = static_cast<float>(p.Numor);
+  st.Bank_Number = 1;
+  rpa_record(m, p);
+  Write_Unit_Line(8, " -> Numor & Tsample: " + fio::write_I(p.Numor, 6) + fio::write_F(p.TSAMP, 8, 2));
+  if (!read_text(m, n, h1, "first heading line") || !read_text(m, n, h2, "second heading line")) return false;
+  st.Heading = h1;
+  Listing(" => Numor: " + fio::write_I(p.Numor, 7) + " Title of experiment: " + text::fit(st.Title, 132));
+  Listing(std::string(11, ' ') + text::fit(h1, 132));
+  Listing(std::string(11, ' ') + text::fit(h2, 132) + "IO: " + fio::write_I(io, 5));
+  if (!point_count_check(m, 400)) return false;
+  std::vector<float> rec;
+  if (!next_line(m, line)) return early_end(m, n, "before the first record of counts");
+  if (!record_fields(m, n, line, {{7, 3}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}}, 1,
+                     rec))
+    return false;
+  const float x0 = rec[0];
+  std::copy(rec.begin() + 1, rec.end(), p.Y.begin());
+  for (int j = 1; j < 40; ++j) {
+    if (!next_line(m, line)) return early_end(m, n, std::to_string(10 * j) + " of 400 cells read");
+    if (!record_fields(m, n, line, {{7, 3}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}, {6, 0}}, 1, rec))
+      return false;
+    std::copy(rec.begin(), rec.end(), p.Y.begin() + 10 * j);
+  }
+  p.Y[399] = p.Y[398];
+  p.Y[0] = p.Y[1];
+  p.Thmin = 2.0f * x0;
+  p.Step = 0.2f;
+  p.NPTS = 400;
+  p.Thmax = p.Thmin + 79.8f;
+  for (int i = 1; i <= 400; ++i) p.VAR[at(i)] = p.Y[at(i)];
+  equal_steps(p);
+  return true;
+}
+
+// ---- Ins 3: multicounter scan with numbered header -----------------------
+bool read_ins3(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  Listing("  -> Parameters from *.dat file:");
+  std::string line;
+  std::vector<float> v;
+  if (!read_text(m, n, line, "set count") || !record_fields(m, n, line, {{5, 0}}, 1, v)) return false;
+  Listing("     Nset:" + fio::write_I(fio::nint(v[0]), 5));
+  if (!read_text(m, n, line, "title line")) return false;
+  const std::string t18 = text::fit(line.size() > 1 ? line.substr(1) : "", 18);
+  const std::string t10 = text::fit(line.size() > 19 ? line.substr(19) : "", 10);
+  st.Title = line.size() > 29 ? line.substr(29) : "";
+  Listing(t18 + " " + t10 + " " + text::fit(st.Title, 72));
+  if (!read_text(m, n, line, "run-number line")) return false;
+  float iv[2];
+  if (!read_line_values(line, iv) || std::abs(iv[0]) > 2.0e9f || std::abs(iv[1]) > 2.0e9f)
+    return line_error(m, n, "two integers (a count and the run number) expected");
+  p.Numor = static_cast<int>(fio::nint(iv[1]));
+  Listing(fio::write_I(fio::nint(iv[0]), 8) + fio::write_I(p.Numor, 8));
+  if (!read_text(m, n, line, "instrument line")) return false;
+  std::vector<float> h;
+  if (!record_fields(m, n, line, {{13, 0}, {9, 0}, {1, -1}}, 1, h)) return false;
+  if (!record_fields(m, n, line.size() > 23 ? line.substr(23) : std::string(), {{8, 3}, {1, -1}}, 10, v)) return false;
+  h.insert(h.end(), v.begin(), v.end());  // H1 .. H12
+  p.Thmin = h[2];
+  p.Step = h[8];
+  p.TSAMP = h[11];
+  {
+    std::string echo = fio::write_F(h[0], 13, 0) + fio::write_F(h[1], 9, 0) + " ";
+    for (int k = 2; k < 12; ++k) echo += fio::write_F(h[sz(k)], 8, 3) + " ";
+    Listing(echo);
+  }
+  if (!read_text(m, n, line, "line of the number of points")) return false;
+  if (!record_fields(m, n, line, {{4, 0}}, 1, v)) return false;
+  if (std::abs(v[0]) > 1.0e9f) return line_error(m, n, "unreadable number of points");
+  p.NPTS = static_cast<int>(v[0]);
+  st.Title = line.size() > 4 ? line.substr(4) : "";
+  Listing(fio::write_I(p.NPTS, 4) + " " + text::rtrim(st.Title));
+  Listing(" -> Numor & Tsample: " + fio::write_I(p.Numor, 6) + fio::write_F(p.TSAMP, 8, 4));
+  if (m.Rpa >= 1)
+    if (std::ostream* o = fio::unit_stream(2)) {
+      *o << "DATT " << fio::write_I(p.Numor, 8) << fio::write_I(1, 4) << fio::write_F(p.TSAMP, 12, 2);
+      for (int k : {9, 10, 3, 4, 5, 6, 7}) *o << fio::write_F(h[sz(k)], 8, 3);
+      *o << text::fit(st.Title, 132) << '\n';
+    }
+  Write_Unit_Line(8, " => Numor & Tsample: " + fio::write_I(p.Numor, 6) + fio::write_F(p.TSAMP, 8, 2));
+  if (!header_step(m, n, p.Step) || !header_points(m, n, p.NPTS)) return false;
+  // Every record holds ten pairs, the last one the remaining pairs.
+  const int records = (p.NPTS + 9) / 10;
+  Listing(" => Number of data lines: " + fio::write_I(records, 5));
+  Listing("");
+  p.Thmax = static_cast<float>(p.NPTS - 1) * p.Step + p.Thmin;
+  if (!point_count_check(m, p.NPTS)) return false;
+  if (!fixed_records(m, n, p.NPTS, 10, {{2, 0}, {8, 0}}, v, "points")) return false;
+  std::vector<float> bank;
+  if (!read_text(m, n, line, "closing line (bank number)") || !record_fields(m, n, line, {{10, 0}}, 1, bank))
+    return false;
+  if (std::abs(bank[0]) > 2.0e9f) return line_error(m, n, "unreadable bank number");
+  st.Bank_Number = static_cast<int>(bank[0]);
+  counter_points(p, v, 1.0f);
+  return true;
+}
+
+// ---- Ins 4: range line, then ten intensities and ten sigmas by turns ------
+bool read_ins4(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  std::string line;
+  do {
+    if (!next_line(m, line)) return early_end(m, n, "before the range line");
+    line = text::ltrim(line.substr(0, std::min<std::size_t>(line.size(), 132)));
+  } while (!line.empty() && line[0] == '!');
+  float r[3] = {};
+  if (!read_line_values(line, r)) return line_error(m, n, "the range Thmin, Step, Thmax expected");
+  p.Thmin = r[0];
+  p.Step = r[1];
+  p.Thmax = r[2];
+  if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.5f, p.NPTS) || !point_count_check(m, p.NPTS)) return false;
+  const int pairs = p.NPTS / 10 + 1;
+  std::vector<float> y, s, rec;
+  for (int j = 0; j < pairs; ++j) {
+    for (std::vector<float>* col : {&y, &s}) {
+      if (!next_line(m, line))
+        return early_end(m, n, std::to_string(j) + " of " + std::to_string(pairs) + " pairs of records read");
+      if (!record_fields(m, n, line, {{8, col == &y ? 0 : 1}}, 10, rec)) return false;
+      col->insert(col->end(), rec.begin(), rec.end());
+    }
+  }
+  // Vanishing sigmas become 1.0, vanishing counts take those of the point
+  // before (the first point: of the first point that has one).
+  double sum = 0.0;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    float& yi = y[at(i)];
+    float& si = s[at(i)];
+    if (si < 1.0e-5f) si = 1.0f;
+    if (zero_rule(yi, 1.0e-5f, false)) {
+      if (i > 1) {
+        yi = y[at(i - 1)];
+      } else {
+        const auto f = std::find_if(y.begin(), y.begin() + p.NPTS, [](float c) { return c >= 1.0e-5f; });
+        yi = f != y.begin() + p.NPTS ? *f : 1.0f;
+      }
+    }
+    p.Y[at(i)] = yi;
+    p.VAR[at(i)] = si * si;
+    sum += p.VAR[at(i)] / yi;
+  }
+  p.Var_Scale = static_cast<float>(sum / p.NPTS);
+  equal_steps(p);
+  rpa_record(m, p);
+  return true;
+}
+
+// ---- Ins -4: dated sets of counts and monitors, dead-time corrected -------
+bool read_ins_m4(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  std::string line;
+  if (!read_text(m, n, line, "date and title line")) return false;
+  const std::string code = line.substr(0, std::min<std::size_t>(line.size(), 5));
+  Listing(text::fit(line.size() > 5 ? line.substr(5) : "", 56));
+  const bool aug86 = code == "AUG86";
+  if (!aug86 && code != "OCT85" && code != "FEB86") {
+    Listing("     When was this data taken. OCT85,FEB86 or AUG86 ?");
+    return line_error(m, n, "the date code '" + code + "' is none of OCT85, FEB86 and AUG86");
+  }
+  std::vector<float> v;
+  if (!read_text(m, n, line, "line of the set count") || !record_fields(m, n, line, {{8, 0}, {8, 0}, {10, 0}}, 1, v))
+    return false;
+  const int sets = static_cast<int>(std::clamp(v[0], -1.0f, 1.0e6f));
+  const float m0 = v[1];
+  if (sets < 1) return line_error(m, n, "no set of points (set count " + std::to_string(sets) + ")");
+  if (!(m0 > 0.0f)) return line_error(m, n, "the reference monitor is " + number_text(m0) + "; it must be positive");
+  p.NPTS = 0;
+  double vsum = 0.0;
+  float first_step = 0.0f;
+  for (int i = 1; i <= sets; ++i) {
+    std::vector<float> s;
+    if (!read_text(m, n, line, "set line") || !record_fields(m, n, line, {{8, 0}}, 6, s)) return false;
+    const float x1 = s[0], step = s[1], x2 = s[2], t = s[3], bm = s[4], bc = s[5];
+    int npts = 0;
+    if (!header_range(m, n, x1, step, x2, 1.5f, npts)) return false;
+    if (!(t > 0.0f)) return line_error(m, n, "the counting time is " + number_text(t) + "; it must be positive");
+    p.Step = step;
+    if (i == 1) {
+      p.Thmin = x1;
+      first_step = step;
+    } else {
+      // A later set starts at the last point of the one before, which its
+      // first batch repeats; its own points follow.
+      if (!fixed_records(m, n, npts, 1, {{24, -1}, {7, 0}, {1, -1}, {7, 0}}, v, "points of the first batch"))
+        return false;
+      const float last = p.TXV[at(p.NPTS)];
+      if (step != first_step || std::abs(x1 - last) > 1.0e-3f * step) p.Const_Step = 0;
+    }
+    const int first = i == 1 ? 0 : 1;
+    if (!point_count_check(m, p.NPTS + npts - first)) return false;
+    for (int j = first; j < npts; ++j) {
+      if (!next_line(m, line)) return early_end(m, n, "inside set " + std::to_string(i));
+      if (!(aug86 ? record_fields(m, n, line, {{51, -1}, {10, 0}, {1, -1}, {10, 0}}, 1, v)
+                  : record_fields(m, n, line, {{24, -1}, {7, 0}, {1, -1}, {7, 0}}, 1, v)))
+        return false;
+      const float c = aug86 ? v[1] : v[0], mk = aug86 ? v[0] : v[1];
+      const int k = ++p.NPTS;
+      p.TXV[at(k)] = x1 + step * static_cast<float>(j);
+      const float r = c / t, dead = 1.0f - 2.4621e-6f * r, mon = mk - bm;
+      if (!(mon > 0.0f))
+        return bad_point(m, n, k, p.TXV[at(k)], "A net monitor of " + number_text(mon) + " (line " +
+                                                    std::to_string(m.Data_Reader.Data_Line) + ")");
+      if (!(dead > 0.0f))
+        return bad_point(m, n, k, p.TXV[at(k)], "A count rate beyond the dead-time correction (factor " +
+                                                    number_text(dead) + ", line " + std::to_string(m.Data_Reader.Data_Line) + ")");
+      const float q = dead * t * mon / m0;
+      p.VAR[at(k)] = (t * r) / (q * q);
+      const float y = m0 * (r / dead - bc) / mon;
+      p.Y[at(k)] = std::abs(y) < 0.01f ? 1.0f : y;
+      vsum += p.VAR[at(k)] / p.Y[at(k)];
+    }
+  }
+  if (p.NPTS < 2) return stop_closing(m, " Fewer than two points in the data file " + Data_File_Name(m, n));
+  p.Thmax = p.TXV[at(p.NPTS)];
+  p.Var_Scale = static_cast<float>(vsum / p.NPTS);
+  rpa_record(m, p);
+  return true;
+}
+
+// ---- Ins 6: title, step, Thmin, monitors, pairs up to a -1000 record ------
+bool read_ins6(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  Listing(" -> Heading of input data:");
+  Listing("");
+  if (!read_text(m, n, st.Title, "title")) return false;
+  keyword_tsamp(st.Title, p.TSAMP);
+  Listing("   ->   Title: " + text::fit(st.Title, 132));
+  Listing("");
+  std::string line;
+  std::vector<float> v;
+  if (!read_text(m, n, line, "step line") || !record_fields(m, n, line, {{16, -1}, {8, 3}}, 1, v)) return false;
+  p.Step = v[0];
+  Listing("   ->    Step: " + fio::write_F(p.Step, 6, 3));
+  if (!header_step(m, n, p.Step)) return false;
+  if (!read_text(m, n, line, "Thmin line") || !record_fields(m, n, line, {{8, 3}}, 1, v)) return false;
+  p.Thmin = v[0];
+  Listing("   ->   Thmin: " + fio::write_F(p.Thmin, 8, 3));
+  if (!read_text(m, n, line, "monitor line") || !record_fields(m, n, line, {{8, 0}}, 2, v)) return false;
+  const float m1 = v[0];
+  float m2 = v[1];
+  if (m2 < 1.0f) {
+    p.Var_Scale = 1.0f;
+    m2 = m1;
+  } else {
+    p.Var_Scale = m1 / m2;
+  }
+  Listing("   -> Monitors: " + fio::write_F(m1, 8, 0) + fio::write_F(m2, 8, 0));
+  if (!(p.Var_Scale > 0.0f) || !std::isfinite(p.Var_Scale))
+    return line_error(m, n, "the monitors give the variance scale " + number_text(p.Var_Scale));
+  const long long records = fio::nint(18.0 / static_cast<double>(p.Step));
+  std::vector<float> pairs;
+  int k = 0;
+  for (long long j = 1; j <= records; ++j) {
+    if (!next_line(m, line)) return early_end(m, n, "before the end record (first intensity -1000)");
+    if (!record_fields(m, n, line, {{2, 0}, {6, 0}}, 10, v)) return false;
+    if (std::abs(v[1] + 1000.0f) < 0.001f) break;
+    // The last record before the end record may hold fewer than ten pairs.
+    int present = 10;
+    while (present > 0 && text::strip(field_of(line, sz(8 * (present - 1)), 8)).empty()) --present;
+    if (!point_count_check(m, k + present)) return false;
+    pairs.insert(pairs.end(), v.begin(), v.begin() + 2 * present);
+    k += present;
+    if (present < 10) {
+      // Only the end record may follow a short one.
+      if (!next_line(m, line)) return early_end(m, n, "before the end record (first intensity -1000)");
+      if (!record_fields(m, n, line, {{2, 0}, {6, 0}}, 10, v)) return false;
+      if (!(std::abs(v[1] + 1000.0f) < 0.001f))
+        return line_error(m, n, "the end record (first intensity -1000) expected after a record of fewer than ten pairs");
+      break;
+    }
+  }
+  p.NPTS = k;
+  if (p.NPTS < 2) return stop_closing(m, " Fewer than two points in the data file " + Data_File_Name(m, n));
+  p.Thmax = p.Thmin + p.Step * static_cast<float>(p.NPTS - 1);
+  counter_points(p, pairs, p.Var_Scale);
+  rpa_record(m, p);
+  return true;
+}
+
+// ---- Ins 7: NPTS, TSAMP and title, then triplets x, y, sigma -------------
+bool read_ins7(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  std::string line;
+  std::vector<float> v;
+  if (!read_text(m, n, line, "header line") || !record_fields(m, n, line, {{5, 0}, {1, -1}, {5, 0}}, 1, v)) return false;
+  if (std::abs(v[0]) > 1.0e9f) return line_error(m, n, "unreadable number of points");
+  const int promised = static_cast<int>(v[0]);
+  p.TSAMP = v[1];
+  st.Title = line.size() > 12 ? line.substr(12, 72) : "";
+  if (promised < 2) return line_error(m, n, "the number of points is " + std::to_string(promised) + "; at least 2 are needed");
+  if (!point_count_check(m, promised)) return false;
+  int got = 0;
+  if (!fixed_records(m, n, promised, 5, {{7, 2}, {1, -1}, {8, 1}, {1, -1}, {5, 1}}, v, "points", &got)) return false;
+  if (got < promised) short_data_warning(m, n, got, promised, "its header line");
+  if (got < 2) return stop_closing(m, " Fewer than two points in the data file " + Data_File_Name(m, n));
+  p.NPTS = got;
+  p.Const_Step = 0;
+  double sum = 0.0;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    p.TXV[at(i)] = v[sz(3 * i - 3)];
+    p.Y[at(i)] = v[sz(3 * i - 2)];
+    const float s = v[sz(3 * i - 1)];
+    p.VAR[at(i)] = s * s;
+    sum += p.VAR[at(i)] / std::max(p.Y[at(i)], 0.001f);
+  }
+  p.Thmin = p.TXV[0];
+  p.Step = p.TXV[1] - p.TXV[0];
+  p.Thmax = p.TXV[at(p.NPTS)];
+  p.Var_Scale = static_cast<float>(sum / p.NPTS);
+  rpa_record(m, p);
+  return true;
+}
+
+// ---- Ins 11: four headings, range, pairs (time, count) five to a record ---
+bool read_ins11(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  Listing(" -> Heading of input data:");
+  Listing("");
+  if (!read_text(m, n, st.Title, "title")) return false;
+  keyword_tsamp(st.Title, p.TSAMP);
+  Listing("   -> " + text::fit(st.Title, 132));
+  std::string line;
+  for (int k = 2; k <= 4; ++k) {
+    if (!read_text(m, n, line, "heading lines")) return false;
+    if (k == 2) st.Heading = line;
+    Listing("   -> " + text::fit(line, 132));
+  }
+  float r[3] = {};
+  if (!free_values(m, n, r, "range (Thmin, Step, Thmax)")) return false;
+  p.Thmin = r[0];
+  p.Step = r[1];
+  p.Thmax = r[2];
+  if (!header_range(m, n, p.Thmin, p.Step, p.Thmax, 1.5f, p.NPTS)) return false;
+  Listing("   -> THMIN,STEP,THMAX, NPTS: " + fio::write_F(p.Thmin, 10, 4) + fio::write_F(p.Step, 10, 4) +
+          fio::write_F(p.Thmax, 10, 4) + fio::write_I(p.NPTS, 8));
+  if (!point_count_check(m, p.NPTS)) return false;
+  std::vector<float> v;
+  const int first_line = m.Data_Reader.Data_Line + 1;
+  if (!fixed_records(m, n, p.NPTS, 5, {{6, 0}, {10, 0}}, v, "points")) return false;
+  // The counting times, a work column of this read.
+  std::vector<float> times(sz(p.NPTS));
+  double total = 0.0;
+  for (int i = 1; i <= p.NPTS; ++i) {
+    times[at(i)] = v[sz(2 * i - 2)];
+    if (!(times[at(i)] >= 1.0e-6f))
+      return stop_closing(m, " Zero time in *.DAT (data file " + Data_File_Name(m, n) + ", line " +
+                                 std::to_string(first_line + (i - 1) / 5) + ", point " + std::to_string(i) + ")");
+    total += times[at(i)];
+  }
+  const float t0 = static_cast<float>(total / p.NPTS);
+  for (int i = 1; i <= p.NPTS; ++i) {
+    p.Y[at(i)] = t0 * v[sz(2 * i - 1)] / times[at(i)];
+    p.VAR[at(i)] = p.Y[at(i)];
+  }
+  equal_steps(p);
+  Listing(" => Variable time data collection, Normalizing Time: " + fio::write_F(t0, 10, 4));
+  return true;
+}
+
+// ---- Ins 14: ISIS multi-bank time-of-flight file --------------------------
+bool read_ins14(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  auto& st = m.Data_Reader;
+  std::string line;
+  const auto bank_line = [](const std::string& l) { return l.compare(0, 4, "BANK") == 0; };
+  const auto heading_value = [&](const std::string& text, float& out, const char* what) {
+    float t = 0.0f;
+    if (!read_line_values(text, std::span<float>(&t, 1))) return line_error(m, n, std::string("unreadable ") + what);
+    out = t;
+    return true;
+  };
+  if (!st.Data_File_Open) {
+    st.fac_y = 1000.0f;
+    st.Instrument.clear();
+    if (!read_text(m, n, st.Title, "title")) return false;
+    st.Title = st.Title.substr(0, std::min<std::size_t>(st.Title.size(), 132));
+    float t = -1.0f;
+    const auto g = st.Title.find("T="), k = st.Title.rfind('K');
+    if (g != std::string::npos && k != std::string::npos && k > g + 2) {
+      float tt = 0.0f;
+      if (read_line_values(st.Title.substr(g + 2, std::min<std::size_t>(k - g - 2, 14)), std::span<float>(&tt, 1))) {
+        t = tt;
+        p.TSAMP = t;
+      }
+    }
+    Listing(" -> Format ISIS multi-bank ");
+    Listing(" -> Title: " + text::fit(st.Title, 132));
+    if (t > 0.0f) Listing(" -> Temperature read in Kelvin:" + fio::write_F(p.TSAMP, 8, 2));
+    for (;;) {
+      if (!next_line(m, line)) return early_end(m, n, "inside the heading (no BANK line)");
+      line = line.substr(0, std::min<std::size_t>(line.size(), 132));
+      if (bank_line(line)) break;
+      if (const auto q = line.find("fac_y"); q != std::string::npos) {
+        if (!heading_value(line.substr(q + 5), st.fac_y, "factor after fac_y")) return false;
+        if (!(st.fac_y > 0.0f) || !std::isfinite(st.fac_y))
+          return line_error(m, n, "the factor after fac_y is " + number_text(st.fac_y) + "; it must be positive");
+      }
+      if (const auto q = line.find("Instrument:"); q != std::string::npos)
+        st.Instrument = text::rtrim(text::ltrim(line.substr(q + 11)));
+      if (line.find("Run number :") != std::string::npos && !st.Instrument.empty()) {
+        const auto q = line.find(st.Instrument);
+        if (q != std::string::npos) {
+          float r = 0.0f;
+          if (!heading_value(line.substr(q + st.Instrument.size()), r, "run number")) return false;
+          if (std::abs(r) > 2.0e9f) return line_error(m, n, "unreadable run number");
+          p.Numor = static_cast<int>(r);
+        }
+      }
+      if (const auto q = line.find("TEMP2"); q != std::string::npos) {
+        if (!heading_value(line.substr(q + 5), p.TSAMP, "temperature after TEMP2")) return false;
+      } else {
+        keyword_tsamp(line, p.TSAMP);
+      }
+      Listing(" -> COMMENT: " + line);
+    }
+    // The first BANK line of the file decides the binning of all its banks.
+    st.Title = line;
+    st.Ralf_Mode = line.find("RALF") != std::string::npos;
+  }
+  p.Const_Step = 0;
+  p.Var_Scale = 1.0f;
+  if (st.Ralf_Mode) {
+    Listing(" => Input Data for RALF binning type are internally modified");
+    Listing("    Intensities and Standard deviations are trasformed as:");
+    Listing("          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))");
+    Listing("          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)");
+  }
+  const int first_line = st.Data_Line + 1;
+  int mpts = 0, c = 0;
+  double d = 0.0, vsum = 0.0;
+  while (next_line(m, line)) {
+    if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+    if (bank_line(line)) break;
+    float xys[3];
+    if (!read_line_values(line, xys)) {
+      Run_Model::Write_Screen_Line(m, " Error reading a profile DATA file:");
+      return stop_closing(m, " Program interrupted (data file " + Data_File_Name(m, n) + ", line " +
+                                 std::to_string(st.Data_Line) + ": three numbers x, y, sigma expected)");
+    }
+    const float x = xys[0], y = xys[1], s = xys[2];
+    if ((p.Tof_Range_Min > 1.0f && x < p.Tof_Range_Min) || (p.Tof_Range_Max > 1.0f && x > p.Tof_Range_Max)) continue;
+    if (std::abs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) break;
+    if (!point_count_check(m, mpts + 1)) return false;
+    ++mpts;
+    p.TXV[at(mpts)] = x;
+    float yy = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);
+    vsum += v;
+    if (v < 1.0e-5f) v = st.fac_y;
+    if (zero_rule(yy, 1.0e-5f, false)) {
+      yy = 1.0e-5f;
+      v = st.fac_y;
+    }
+    p.Y[at(mpts)] = yy;
+    p.VAR[at(mpts)] = v;
+    if (!st.Ralf_Mode) p.IWW[at(mpts)] = static_cast<int>(std::clamp<long long>(fio::nint(yy / v), 1, 1000000));
+    if (mpts >= 2) {
+      ++c;
+      d += p.TXV[at(mpts)] - p.TXV[at(mpts - 1)];
+    }
+  }
+  if (mpts == 0)
+    return stop_closing(m, " No point for pattern " + std::to_string(n) + " in the data file " + Data_File_Name(m, n) +
+                               " (from line " + std::to_string(first_line) + ")");
+  if (st.Ralf_Mode) {
+    for (int i = 1; i <= c; ++i) {
+      const float w = p.TXV[at(i + 1)] - p.TXV[at(i)];
+      if (!(w > 0.0f))
+        return bad_point(m, n, i, p.TXV[at(i)], "A time of flight that does not increase (no bin width)");
+      p.Y[at(i)] /= w;
+      p.VAR[at(i)] = p.VAR[at(i)] / w / w;
+      p.IWW[at(i)] = static_cast<int>(std::clamp<long long>(fio::nint(p.Y[at(i)] / p.VAR[at(i)]), 1, 1000000));
+    }
+    --c;
+  }
+  if (c < 1)
+    return stop_closing(m, " A bank of fewer than two points in the data file " + Data_File_Name(m, n) + " (from line " +
+                               std::to_string(first_line) + ")");
+  p.Step = static_cast<float>(d / c);
+  p.Thmin = p.TXV[0];
+  p.NPTS = c + 1;
+  p.Thmax = p.TXV[at(p.NPTS)];
+  Listing("    Sum of variances: " + fio::write_E(vsum, 14, 6));
+  if (vsum < 1.0e-5) {
+    for (int i = 1; i <= p.NPTS; ++i) p.VAR[at(i)] = p.Y[at(i)];
+    p.Var_Scale = 1.0f;
+    Listing("    Warning! Problem reading variances! => Variance assumed to be equal to Intensity ");
+  } else {
+    double s = 0.0;
+    for (int i = 1; i <= p.NPTS; ++i) s += static_cast<double>(p.Y[at(i)]) * p.Y[at(i)] / p.VAR[at(i)];
+    Listing("    Maximum R-expected: " + fio::write_F(100.0 * std::sqrt(p.NPTS / s), 12, 4));
+  }
+  return true;
+}
+
 // ---- Ins 10: x, y, sigma per line, optional XYDATA heading ---------------
 bool data_line_error(Control_File_Model& m) {
   Run_Model::Write_Screen_Line(m, " Error reading a profile DATA file:");
@@ -1241,6 +1878,7 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
   if (!Allocate_Point_Columns(m, n)) return false;
   if (!m.Data_Reader.Data_File_Open || !fio::unit_is_open(Data_Unit)) {
     m.Data_Reader.Data_File_Open = false;
+    m.Data_Reader.Data_Line = 0;
     SU::Init_FindFMT();
     if (!open_data_file(m, n)) return false;
   }
@@ -1256,9 +1894,15 @@ bool Read_Intensity_Data(Control_File_Model& m, int n) {
     case 10: ok = read_ins10(m, n); break;
     case 12: ok = read_ins12(m, n); break;
     case 13: ok = read_ins13(m, n); break;
-    case 1: case 2: case 3: case 4: case -4: case 6: case 7: case 11: case -11:
-    case 14: case -14:
-      return stop_closing(m, " Data format Ins =" + fio::write_I(p.Ins, 4) + " is not read by this program yet ");
+    case 1: ok = read_ins1(m, n); break;
+    case 2: ok = read_ins2(m, n); break;
+    case 3: ok = read_ins3(m, n); break;
+    case 4: ok = read_ins4(m, n); break;
+    case -4: ok = read_ins_m4(m, n); break;
+    case 6: ok = read_ins6(m, n); break;
+    case 7: ok = read_ins7(m, n); break;
+    case 11: case -11: ok = read_ins11(m, n); break;
+    case 14: case -14: ok = read_ins14(m, n); break;
     default:
       return stop_closing(m, " Invalid INSTR parameter ");
   }

@@ -217,6 +217,11 @@ struct Data_Reader_State {
   int Bank_Number = 0;
   std::string Title, Heading;
   float fac_x = 1.0f, fac_y = 1.0f;
+  int Data_Line = 0;  // lines read from the open data file
+  // Multi-bank time-of-flight files: set from the heading and the first BANK
+  // line of each file, kept for its later banks.
+  bool Ralf_Mode = false;
+  std::string Instrument;
   bool Resolution_File_Open = false;
   std::string Gsas_Bintyp;  // binning type and coefficients of the last GSAS BANK line
   std::array<float, 4> Gsas_Coeffs{};

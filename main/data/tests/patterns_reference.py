@@ -113,5 +113,50 @@ for name, ins, kind in (("BT86_.UXD", 9, "uxd"), ("empyrean.xrdml", 13, "xrdml")
             ref.check(np.max(np.abs(got[2][:, 0] - xy[:, 0])) < 0.006, f"{name}: x column of xyconv")
         compare(name, got, x, xy[:, 1], np.where(np.float32(xy[:, 1]) > 1e-5, np.float32(xy[:, 1]), 1.0))
 
+
+# Edge cases of the fixed-column layouts, one small file each (h: npts, thmin,
+# thmax, step, const_step, var_scale, tsamp, numor).
+def pairs(fmt_w, items):
+    return "".join(f"{c:2d}" + f"{v:>{fmt_w}}" for c, v in items)
+
+
+def write(name, textual):
+    path = os.path.join(tmp, name)
+    open(path, "w").write(textual)
+    return path
+
+
+c1 = [(1, "10.")] * 50
+# A negative counter number counts as one counter: no negative variance.
+c1[0], c1[1], c1[2], c1[3] = (0, "0"), (4, "400"), (1, ".00001"), (-2, "50")
+f1 = "5.0 0.1 9.9\n" + "".join(pairs(6, c1[i:i + 10]) + "\n" for i in range(0, 50, 10))
+y4 = ["0.", "10.", "0.", "0.", "7."] + ["5."] * 5
+s4 = ["1.0", "1.0", "1.0", "1.0", "0.0"] + ["2.0"] * 5
+f4 = "  ! comment\n1.0 0.5 5.5\n" + "".join(f"{v:>8}" for v in y4) + "\n" + "".join(f"{v:>8}" for v in s4) + "\n" + \
+     " " * 80 + "\n" + " " * 80 + "\n"
+f6 = "title\n" + " " * 16 + "      50\n  10.000\n  10000.  5000.\n" + pairs(6, [(3, "300.")] * 10) + "\n" + \
+     pairs(6, [(0, "0")] + [(1, "5")] * 3) + "\n" + pairs(6, [(1, "-1000")]) + "\n"
+f7 = "    3  295. title\n" + "".join(f"{x:7.2f} {y:8.1f} {s:5.1f}" for x, y, s in ((10, 100, 4), (10.1, 0, 1), (10.3, 50, 2))) + "\n"
+f11 = "t\nh\nh\nh\n5.0 0.1 5.2\n" + "".join(f"{t:6.0f}{c:10.0f}" for t, c in ((10, 100), (20, 100), (30, 300))) + "\n"
+fm4 = "OCT85" + " " * 56 + "\n       1   5000.         0\n" + "".join(f"{v:8.3f}" for v in (10, 0.1, 10.1, 10, 0, 0)) + "\n" + \
+      (" " * 24 + "   1000    5000\n") * 2
+f2 = "date\ntitle\n 1 12345\nh1\nh2\n" + "  2.500" + "".join(f"{k:6d}" for k in range(1, 11)) + "\n" + \
+     "".join(f"{10 * j + 1:6d}." + "".join(f"{10 * j + k:6d}" for k in range(2, 11)) + "\n" for j in range(1, 40))
+c = np.float32(1) - np.float32(2.4621e-6) * np.float32(100)
+EDGE = [
+    ("Ins 1 counters", 1, f1, lambda h, p: h[0] == 50 and list(p[:4, 1]) == [1, 400, 1, 50] and list(p[:4, 2]) == [1, 100, 1, 50]),
+    ("Ins 4 repairs", 4, f4, lambda h, p: h[0] == 10 and list(p[:5, 1]) == [10, 10, 10, 10, 7] and p[4, 2] == 1.0),
+    ("Ins 6 step, monitors, short last record", 6, f6,
+     lambda h, p: h[0] == 14 and abs(h[3] - 0.05) < 1e-7 and h[5] == 2.0 and p[0, 2] == 200 and p[10, 1] == 1 and p[10, 2] == 2),
+    ("Ins 7 variance s^2", 7, f7, lambda h, p: h[0] == 3 and p[0, 2] == 16 and abs(h[3] - 0.1) < 1e-5 and h[4] == 0),
+    ("Ins 11 normalised", 11, f11, lambda h, p: list(p[:, 1]) == [200, 100, 200] and list(p[:, 2]) == [200, 100, 200]),
+    ("Ins -4 dead time", -4, fm4, lambda h, p: np.isclose(p[0, 1], 100 / c, rtol=1e-6) and np.isclose(p[0, 2], 1000 / (c * 10) ** 2, rtol=1e-6)),
+    ("Ins 2 cells", 2, f2, lambda h, p: h[0] == 400 and h[1] == 5.0 and abs(h[2] - 84.8) < 1e-4 and p[0, 1] == 2 and p[399, 1] == 399 and h[6] == 12345 and h[7] == 12345),
+]
+for name, ins, textual, ok in EDGE:
+    got, msg = run(ins, write("edge.dat", textual))
+    if ref.check(got is not None, f"{name}: refused {msg}"):
+        ref.check(ok(got[1] and [got[0]] + got[1], got[2]), f"{name}: {got[0]} {got[1]}\n{got[2][:12]}")
+
 shutil.rmtree(tmp)
 ref.finish()

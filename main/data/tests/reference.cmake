@@ -8,3 +8,5 @@ add_executable(resolution_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/resolution_dr
 target_link_libraries(resolution_driver PRIVATE telk_main)
 telk_add_reference_test(main_data_resolution_reference SCRIPT tests/resolution_reference.py DRIVER resolution_driver
                         ARGS ${CMAKE_CURRENT_LIST_DIR}/data)
+# Multi-bank time-of-flight files against numpy.
+telk_add_reference_test(main_data_tof_banks_reference SCRIPT tests/tof_banks_reference.py DRIVER observed_data_driver)
