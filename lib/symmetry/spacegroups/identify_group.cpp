@@ -3,6 +3,7 @@
 #include "lib/symmetry/spacegroups/identify_group.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -118,7 +119,6 @@ struct Table_Group {
   int setting = 0;
   Ops_Key ops;
   Ops_Key intrinsic;
-  std::set<Op_Row> op_set;
 };
 
 // What a change of basis keeps of a rotation set: the traces and
@@ -161,7 +161,6 @@ const Table& table() {
       e.setting = i;
       e.ops = *k;
       e.intrinsic = intrinsic_of(*k);
-      e.op_set = std::set<Op_Row>(k->begin(), k->end());
       const Rots_Key rots = rots_of(*k);
       tb.classes.insert(classes_of(rots));
       tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
@@ -288,26 +287,76 @@ std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q, int d, co
   return sorted_unique(std::move(out));
 }
 
-// Origin shift p (24ths) taking the operators onto a table group: t + R p - p.
+// Origin shift p (24ths) taking the operators onto a table group: t + R p - p,
+// the first p in the order of its components.  The group's translations are
+// held as one bit per grid point for each of its rotations; an operator with
+// the identity rotation does not move with p and is tested once.
 bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
+  using Grid_Set = std::bitset<kGrid * kGrid * kGrid>;
+  auto cell = [](long a, long b, long c) {
+    return static_cast<std::size_t>((mod_grid(a) * kGrid + mod_grid(b)) * kGrid + mod_grid(c));
+  };
+  std::vector<Rot_Row> rots;  // of the group, in the order of its sorted operators
+  std::vector<Grid_Set> held;
+  for (const Op_Row& o : g.ops) {
+    Rot_Row r{};
+    std::copy(o.begin(), o.begin() + 9, r.begin());
+    if (rots.empty() || rots.back() != r) {
+      rots.push_back(r);
+      held.emplace_back();
+    }
+    held.back().set(cell(o[9], o[10], o[11]));
+  }
+  // t + (R - I) p with R - I reduced into 0-23: the sums stay positive and
+  // each component is one remainder; the part of p[0] and p[1] is summed
+  // once for every p[2].
+  struct Moving {
+    std::array<unsigned, 3> t;
+    std::array<std::array<unsigned, 3>, 3> d;
+    std::array<unsigned, 3> part;
+    const Grid_Set* in;
+  };
+  std::vector<Moving> moving;
+  for (const Op_Row& o : ops) {
+    Rot_Row r{};
+    std::copy(o.begin(), o.begin() + 9, r.begin());
+    const auto it = std::lower_bound(rots.begin(), rots.end(), r);
+    if (it == rots.end() || *it != r) return false;
+    const Grid_Set& in = held[static_cast<std::size_t>(it - rots.begin())];
+    if (r == Rot_Row{1, 0, 0, 0, 1, 0, 0, 0, 1}) {
+      if (!in.test(cell(o[9], o[10], o[11]))) return false;
+      continue;
+    }
+    Moving m{};
+    m.in = &in;
+    for (int i = 0; i < 3; ++i) {
+      m.t[static_cast<std::size_t>(i)] = static_cast<unsigned>(o[static_cast<std::size_t>(9 + i)]);
+      for (int j = 0; j < 3; ++j)
+        m.d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+            static_cast<unsigned>(mod_grid(o[static_cast<std::size_t>(3 * i + j)] - (i == j ? 1 : 0)));
+    }
+    moving.push_back(m);
+  }
   for (p[0] = 0; p[0] < kGrid; ++p[0])
-    for (p[1] = 0; p[1] < kGrid; ++p[1])
+    for (p[1] = 0; p[1] < kGrid; ++p[1]) {
+      const auto p0 = static_cast<unsigned>(p[0]), p1 = static_cast<unsigned>(p[1]);
+      for (Moving& m : moving)
+        for (std::size_t i = 0; i < 3; ++i) m.part[i] = m.t[i] + m.d[i][0] * p0 + m.d[i][1] * p1;
       for (p[2] = 0; p[2] < kGrid; ++p[2]) {
+        const auto p2 = static_cast<unsigned>(p[2]);
         bool all = true;
-        for (const Op_Row& o : ops) {
-          Op_Row s = o;
-          for (int i = 0; i < 3; ++i) {
-            long v = o[static_cast<std::size_t>(9 + i)] - p[i];
-            for (int j = 0; j < 3; ++j) v += static_cast<long>(o[static_cast<std::size_t>(3 * i + j)]) * p[j];
-            s[static_cast<std::size_t>(9 + i)] = mod_grid(v);
-          }
-          if (!g.op_set.count(s)) {
+        for (const Moving& m : moving) {
+          const unsigned v0 = (m.part[0] + m.d[0][2] * p2) % kGrid;
+          const unsigned v1 = (m.part[1] + m.d[1][2] * p2) % kGrid;
+          const unsigned v2 = (m.part[2] + m.d[2][2] * p2) % kGrid;
+          if (!m.in->test((v0 * kGrid + v1) * kGrid + v2)) {
             all = false;
             break;
           }
         }
         if (all) return true;
       }
+    }
   return false;
 }
 
