@@ -391,8 +391,8 @@ int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2
 
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
-// listed twice.  Operators are grouped by rotation and the products of the
-// distinct rotations are looked up once, so a pair costs one translation
+// listed twice.  Operators are grouped by rotation and the product of two
+// distinct rotations is looked up once, when first needed, so a pair costs one translation
 // against the few of its rotation; on the grid of 24ths the test is exact
 // integer arithmetic (the 1e-3 tolerance lies between the margins below and
 // the 1/24 between grid points).
@@ -402,31 +402,47 @@ bool closes_as_group(const Space_Group_Type& sg) {
   auto same_tr = [](const Vec3& a, const Vec3& b) {
     return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  std::map<IMat3, int> rot_id;
-  std::vector<const IMat3*> rots;
+  // The distinct rotations, looked up by a hash of their entries.
+  std::vector<IMat3> rots;
+  std::vector<std::uint64_t> rot_hash;
+  auto hash_of = [](const IMat3& r) {
+    std::uint64_t h = 0;
+    for (const auto& row : r)
+      for (int e : row) h = h * 1000003u + static_cast<std::uint32_t>(e);
+    return h;
+  };
+  auto rot_index = [&](const IMat3& r) {
+    const std::uint64_t h = hash_of(r);
+    for (std::size_t k = 0; k < rots.size(); ++k)
+      if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
+    return -1;
+  };
   std::vector<std::vector<int>> by_rot;  // operators of each rotation
   std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const auto ins = rot_id.emplace(sg.SymOp[i].Rot, static_cast<int>(rots.size()));
-    if (ins.second) {
-      rots.push_back(&ins.first->first);
+    int r = rot_index(sg.SymOp[i].Rot);
+    if (r < 0) {
+      r = static_cast<int>(rots.size());
+      rots.push_back(sg.SymOp[i].Rot);
+      rot_hash.push_back(hash_of(sg.SymOp[i].Rot));
       by_rot.emplace_back();
     }
-    const int r = ins.first->second;
     id[i] = r;
     std::vector<int>& v = by_rot[r];
     for (int k : v)
       if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
     v.push_back(i);
   }
+  // Rotation of the product of two rotations, made when first asked for;
+  // -1 when it is none of the list's (the list is then no group).
   const std::size_t nr = rots.size();
-  std::vector<int> product(nr * nr);
-  for (std::size_t a = 0; a < nr; ++a)
-    for (std::size_t b = 0; b < nr; ++b) {
-      const auto it = rot_id.find(TELK_Math_3D::mat_mul(*rots[a], *rots[b]));
-      if (it == rot_id.end()) return false;
-      product[a * nr + b] = it->second;
-    }
+  std::vector<int> product(nr * nr, -2);
+  auto rot_product = [&](int a, int b) {
+    int& p = product[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
+    if (p == -2)
+      p = rot_index(TELK_Math_3D::mat_mul(rots[static_cast<std::size_t>(a)], rots[static_cast<std::size_t>(b)]));
+    return p;
+  };
   // The list is a group when it holds g*s for every g and every s of a
   // subset S whose products reach the whole list: every g is then a product
   // of elements of S, and G*g lies in G one factor at a time.  S grows by an
@@ -464,7 +480,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
   std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
   for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (std::size_t r = 0; r < nr && on_grid; ++r)
-    for (const auto& row : *rots[r])
+    for (const auto& row : rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
   if (on_grid) {
     // On the grid the products are exact.
@@ -478,12 +494,13 @@ bool closes_as_group(const Space_Group_Type& sg) {
     for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
     // Index of the product a*b in the list, -1 when it is not there.
     auto times = [&](int a, int b) {
+      const int pr = rot_product(id[a], id[b]);
+      if (pr < 0) return -1;
       const IMat3& ra = sg.SymOp[a].Rot;
-      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
       std::array<int, 3> t{};
       for (int c = 0; c < 3; ++c)
         t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
-      const long long lo = (pr * kCells + grid_key(t)) * n;
+      const long long lo = (static_cast<long long>(pr) * kCells + grid_key(t)) * n;
       const auto it = std::lower_bound(where.begin(), where.end(), lo);
       return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
     };
@@ -499,7 +516,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
       t[k] = oa.Tr[k];
       for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(oa.Rot[k][l]) * ob.Tr[l];
     }
-    for (int k : by_rot[product[static_cast<std::size_t>(id[a]) * nr + id[b]]])
+    const int pr = rot_product(id[a], id[b]);
+    if (pr < 0) return -1;
+    for (int k : by_rot[static_cast<std::size_t>(pr)])
       if (same_tr(sg.SymOp[k].Tr, t)) return k;
     return -1;
   };
