@@ -392,10 +392,10 @@ int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
 // listed twice.  Operators are grouped by rotation and the product of two
-// distinct rotations is looked up once, when first needed, so a pair costs one translation
-// against the few of its rotation; on the grid of 24ths the test is exact
-// integer arithmetic (the 1e-3 tolerance lies between the margins below and
-// the 1/24 between grid points).
+// distinct rotations is looked up once, when first needed, so a pair costs
+// one translation against the few of its rotation; on the grid of 24ths the
+// test is exact integer arithmetic (the 1e-3 tolerance lies between the
+// margins below and the 1/24 between grid points).
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
@@ -405,14 +405,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // The distinct rotations, looked up by a hash of their entries.
   std::vector<IMat3> rots;
   std::vector<std::uint64_t> rot_hash;
-  auto hash_of = [](const IMat3& r) {
-    std::uint64_t h = 0;
-    for (const auto& row : r)
-      for (int e : row) h = h * 1000003u + static_cast<std::uint32_t>(e);
-    return h;
-  };
   auto rot_index = [&](const IMat3& r) {
-    const std::uint64_t h = hash_of(r);
+    const std::uint64_t h = sgb::rot_hash(r);
     for (std::size_t k = 0; k < rots.size(); ++k)
       if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
     return -1;
@@ -424,7 +418,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
     if (r < 0) {
       r = static_cast<int>(rots.size());
       rots.push_back(sg.SymOp[i].Rot);
-      rot_hash.push_back(hash_of(sg.SymOp[i].Rot));
+      rot_hash.push_back(sgb::rot_hash(sg.SymOp[i].Rot));
       by_rot.emplace_back();
     }
     id[i] = r;
