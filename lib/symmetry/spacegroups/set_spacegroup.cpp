@@ -29,8 +29,34 @@ std::string sg_symbol;
 bool derive_generator_symbols = true;
 
 void clear_space_group(Space_Group_Type& sg) {
+  // The texts are emptied where they stand, keeping their storage: a copy
+  // of an empty record would assign each of the Wyckoff block's 1274 texts.
   static const Space_Group_Type empty_record;
-  sg = empty_record;
+  Wyckoff_Block_Type& wb = sg.Wyckoff_Block;
+  wb.Num_Orbits = 0;
+  for (Wyckoff_Orbit_Entry& o : wb.Orbits) {
+    o.Multiplicity = 0;
+    o.Num_Images = 0;
+    o.Aux_Text.clear();
+    for (std::string& t : o.Images) t.clear();
+  }
+  const Space_Group_Type& e = empty_record;
+  sg.Spg_Num = e.Spg_Num;
+  for (std::string* t : {&sg.HM_Symbol, &sg.Hall_Symbol, &sg.GHall_Symbol, &sg.Crystal_Sys, &sg.Laue_Class,
+                         &sg.Point_Group, &sg.Setting_Choice, &sg.Setting_Info, &sg.Lattice_Letter,
+                         &sg.Lattice_Symbol, &sg.Bravais, &sg.Centre_Text})
+    t->clear();
+  sg.Hexagonal_Axes = e.Hexagonal_Axes;
+  sg.Num_Lat = e.Num_Lat;
+  sg.Latt_trans.clear();
+  sg.Centred = e.Centred;
+  sg.Centre_Coord = e.Centre_Coord;
+  sg.Num_Ops = e.Num_Ops;
+  sg.General_Multip = e.General_Multip;
+  sg.Num_Generators = e.Num_Generators;
+  sg.SymOp.clear();
+  sg.SymopSymb.clear();
+  sg.Asym_Unit = e.Asym_Unit;
 }
 }  // namespace detail
 
@@ -477,12 +503,21 @@ bool closes_as_group(const Space_Group_Type& sg) {
     for (const auto& row : rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
   if (on_grid) {
-    // On the grid the products are exact.
-    constexpr int kCells = 24 * 24 * 24;
-    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
-    for (int i = 0; i < n; ++i)
-      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
-    std::sort(where.begin(), where.end());
+    // On the grid the products are exact.  The operators of each rotation
+    // sorted by their 24ths: a product is looked up among those of its
+    // rotation alone.
+    std::vector<int> start(nr + 1, 0);
+    for (int i = 0; i < n; ++i) ++start[static_cast<std::size_t>(id[i]) + 1];
+    for (std::size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
+    std::vector<std::pair<int, int>> where(static_cast<std::size_t>(n));  // (24ths, index)
+    {
+      std::vector<int> fill(start.begin(), start.end() - 1);
+      for (int i = 0; i < n; ++i) {
+        int& at = fill[static_cast<std::size_t>(id[i])];
+        where[static_cast<std::size_t>(at++)] = {grid_key(g[i]), i};
+      }
+      for (std::size_t r = 0; r < nr; ++r) std::sort(where.begin() + start[r], where.begin() + start[r + 1]);
+    }
     // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
     std::array<int, 168> mod24{};
     for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
@@ -494,9 +529,10 @@ bool closes_as_group(const Space_Group_Type& sg) {
       std::array<int, 3> t{};
       for (int c = 0; c < 3; ++c)
         t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
-      const long long lo = (static_cast<long long>(pr) * kCells + grid_key(t)) * n;
-      const auto it = std::lower_bound(where.begin(), where.end(), lo);
-      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
+      const std::pair<int, int> key{grid_key(t), -1};
+      const auto end = where.begin() + start[static_cast<std::size_t>(pr) + 1];
+      const auto it = std::lower_bound(where.begin() + start[static_cast<std::size_t>(pr)], end, key);
+      return it != end && it->first == key.first ? it->second : -1;
     };
     return generated(times);
   }

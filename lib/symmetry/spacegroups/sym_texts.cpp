@@ -56,10 +56,10 @@ int letter_index(char c) {
   }
 }
 
-// One row of Get_SymSymbI.
-std::string int_row(const std::array<int, 3>& row, float t) {
+// One row of Get_SymSymbI appended to s.
+void append_int_row(std::string& s, const std::array<int, 3>& row, float t) {
   static const char kLetter[3] = {'x', 'y', 'z'};
-  std::string s;
+  const std::size_t begin = s.size();
   for (int j = 0; j < 3; ++j) {
     const int c = row[j];
     if (c == 0) continue;
@@ -73,10 +73,8 @@ std::string int_row(const std::array<int, 3>& row, float t) {
     }
     s += kLetter[j];
   }
-  if (std::fabs(t) > kTrTol) s += fraction(t);
-  s = remove_blanks(s);
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  return s;
+  if (std::fabs(t) > kTrTol) s += fraction(t);  // written without blanks
+  if (s.size() > begin && s[begin] == '+') s.erase(begin, 1);
 }
 
 bool read_real_free(std::string_view text, float& v) {
@@ -281,7 +279,12 @@ void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
 }
 
 void Get_SymSymbI(const IMat3& x, const Vec3& t, std::string& symb) {
-  symb = int_row(x[0], t[0]) + "," + int_row(x[1], t[1]) + "," + int_row(x[2], t[2]);
+  symb.clear();
+  append_int_row(symb, x[0], t[0]);
+  symb += ',';
+  append_int_row(symb, x[1], t[1]);
+  symb += ',';
+  append_int_row(symb, x[2], t[2]);
 }
 
 void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
