@@ -1050,21 +1050,30 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         // Images are told apart by their coordinate triplets; two triplets
         // are the same text when their matrices agree and their constants
         // agree within 2e-4 (the texts carry fractions or four decimals), so
-        // the text is written only for a new image.
+        // the text is written only for a new image.  The matrices hold
+        // whole numbers: a hash of them is compared first.
         struct Image {
           RMat3 w;
           Vec3 t;
+          std::uint64_t key;
+        };
+        auto key_of = [](const RMat3& w) {
+          std::uint64_t h = 0;
+          for (const auto& row : w)
+            for (float e : row) h = h * 1000003u + static_cast<std::uint32_t>(static_cast<int>(e));
+          return h;
         };
         std::vector<Image> seen;
+        seen.reserve(static_cast<std::size_t>(n));
         {
           RMat3 w0{};
           for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
-          seen.push_back({w0, t0});
+          seen.push_back({w0, t0, key_of(w0)});
         }
-        auto listed = [&](const RMat3& w, const Vec3& t) {
+        auto listed = [&](const RMat3& w, const Vec3& t, std::uint64_t key) {
           for (const Image& im : seen) {
-            if (im.w != w) continue;
+            if (im.key != key || im.w != w) continue;
             if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
                 std::fabs(im.t[2] - t[2]) <= 2e-4f)
               return true;
@@ -1085,21 +1094,22 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
             t[i] = (v + 10.0f) - std::floor(v + 10.0f);
           }
-          bool match = listed(w, t);
+          const std::uint64_t key = key_of(w);
+          bool match = listed(w, t, key);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
               float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
               tl[i] = v - std::floor(v);
             }
-            match = listed(w, tl);
+            match = listed(w, tl, key);
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
           std::string T;
           Get_SymSymbR(w, t, T);
           en.Images[en.Num_Images++] = detail::rtrim(T);
-          seen.push_back({w, t});
+          seen.push_back({w, t, key});
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
       }

@@ -31,10 +31,10 @@ std::string fraction(float v) {
     bool set = false;
     std::string text;
   };
-  static thread_local std::array<Known, 64> known;
+  static thread_local std::array<Known, 256> known;
   const auto bits = std::bit_cast<std::uint32_t>(v);
   const auto eps = std::bit_cast<std::uint32_t>(TELK_Math_General::Epsg);
-  Known& k = known[(bits ^ (bits >> 7) ^ (bits >> 17)) & 63u];
+  Known& k = known[(bits ^ (bits >> 8) ^ (bits >> 17)) & 255u];
   if (k.set && k.bits == bits && k.eps == eps) return k.text;
   std::string f;
   TELK_String_Utilities::Get_Fraction_2Dig(v, f);
