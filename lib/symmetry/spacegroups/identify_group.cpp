@@ -152,7 +152,7 @@ const Table& table() {
     if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      hall_group_operators(std::string(tab::Spgr_Info(i).Hall), g);
       if (Symm_Error_Flag || g.General_Multip < 1) continue;
       std::optional<Ops_Key> k = ops_of(g);
       if (!k || tb.by_ops.count(*k)) continue;

@@ -596,7 +596,7 @@ const std::map<Ops_Key, int>& table_groups() {
     std::map<Ops_Key, int> m;
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      build_space_group(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"), false, true);
+      detail::hall_group_operators(std::string(tab::Spgr_Info(i).Hall), g);
       if (!Symm_Error_Flag) m.emplace(ops_key(g), i);
     }
     Init_Err_Symm();
@@ -1123,6 +1123,10 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
 }
 
 }  // namespace
+
+void detail::hall_group_operators(const std::string& hall, Space_Group_Type& sg) {
+  build_space_group(hall, sg, nullptr, std::nullopt, std::string("HAL"), false, true);
+}
 
 void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                     const std::vector<std::string>* Generators, std::optional<int> N_Generators,
