@@ -1051,16 +1051,22 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         // are the same text when their matrices agree and their constants
         // agree within 2e-4 (the texts carry fractions or four decimals), so
         // the text is written only for a new image.  The matrices hold
-        // whole numbers: a hash of them is compared first.
+        // whole numbers: those from -64 to 63 are packed, seven bits each,
+        // into a key that stands for the matrix; a matrix with a larger
+        // entry has the top bit set and is compared entry by entry.
         struct Image {
           RMat3 w;
           Vec3 t;
           std::uint64_t key;
         };
+        constexpr std::uint64_t kUnpacked = std::uint64_t{1} << 63;
         auto key_of = [](const RMat3& w) {
           std::uint64_t h = 0;
           for (const auto& row : w)
-            for (float e : row) h = h * 1000003u + static_cast<std::uint32_t>(static_cast<int>(e));
+            for (float e : row) {
+              if (!(e >= -64.0f && e <= 63.0f)) return kUnpacked;
+              h = (h << 7) | static_cast<std::uint64_t>(static_cast<int>(e) + 64);
+            }
           return h;
         };
         std::vector<Image> seen;
@@ -1073,7 +1079,7 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         }
         auto listed = [&](const RMat3& w, const Vec3& t, std::uint64_t key) {
           for (const Image& im : seen) {
-            if (im.key != key || im.w != w) continue;
+            if (im.key != key || (key == kUnpacked && im.w != w)) continue;
             if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
                 std::fabs(im.t[2] - t[2]) <= 2e-4f)
               return true;
