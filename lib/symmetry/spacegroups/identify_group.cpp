@@ -308,15 +308,14 @@ bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
     held.back().set(cell(o[9], o[10], o[11]));
   }
   // t + (R - I) p with R - I reduced into 0-23: the sums stay positive and
-  // each component is one remainder; the part of p[0] and p[1] is summed
-  // once for every p[2].
+  // each component is one remainder.  An operator is tested in the loop of
+  // the last component of p it depends on.
   struct Moving {
     std::array<unsigned, 3> t;
     std::array<std::array<unsigned, 3>, 3> d;
-    std::array<unsigned, 3> part;
     const Grid_Set* in;
   };
-  std::vector<Moving> moving;
+  std::array<std::vector<Moving>, 3> moving;  // by the last component they depend on
   for (const Op_Row& o : ops) {
     Rot_Row r{};
     std::copy(o.begin(), o.begin() + 9, r.begin());
@@ -329,34 +328,33 @@ bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
     }
     Moving m{};
     m.in = &in;
-    for (int i = 0; i < 3; ++i) {
-      m.t[static_cast<std::size_t>(i)] = static_cast<unsigned>(o[static_cast<std::size_t>(9 + i)]);
-      for (int j = 0; j < 3; ++j)
-        m.d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-            static_cast<unsigned>(mod_grid(o[static_cast<std::size_t>(3 * i + j)] - (i == j ? 1 : 0)));
-    }
-    moving.push_back(m);
-  }
-  for (p[0] = 0; p[0] < kGrid; ++p[0])
-    for (p[1] = 0; p[1] < kGrid; ++p[1]) {
-      const auto p0 = static_cast<unsigned>(p[0]), p1 = static_cast<unsigned>(p[1]);
-      for (Moving& m : moving)
-        for (std::size_t i = 0; i < 3; ++i) m.part[i] = m.t[i] + m.d[i][0] * p0 + m.d[i][1] * p1;
-      for (p[2] = 0; p[2] < kGrid; ++p[2]) {
-        const auto p2 = static_cast<unsigned>(p[2]);
-        bool all = true;
-        for (const Moving& m : moving) {
-          const unsigned v0 = (m.part[0] + m.d[0][2] * p2) % kGrid;
-          const unsigned v1 = (m.part[1] + m.d[1][2] * p2) % kGrid;
-          const unsigned v2 = (m.part[2] + m.d[2][2] * p2) % kGrid;
-          if (!m.in->test((v0 * kGrid + v1) * kGrid + v2)) {
-            all = false;
-            break;
-          }
-        }
-        if (all) return true;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      m.t[i] = static_cast<unsigned>(o[9 + i]);
+      for (std::size_t j = 0; j < 3; ++j) {
+        m.d[i][j] = static_cast<unsigned>(mod_grid(o[3 * i + j] - (i == j ? 1 : 0)));
+        if (m.d[i][j] != 0) last = std::max(last, j);
       }
     }
+    moving[last].push_back(m);
+  }
+  auto hold = [](const std::vector<Moving>& list, const IVec3& q) {
+    const auto q0 = static_cast<unsigned>(q[0]), q1 = static_cast<unsigned>(q[1]), q2 = static_cast<unsigned>(q[2]);
+    for (const Moving& m : list) {
+      std::array<unsigned, 3> v{};
+      for (std::size_t i = 0; i < 3; ++i) v[i] = (m.t[i] + m.d[i][0] * q0 + m.d[i][1] * q1 + m.d[i][2] * q2) % kGrid;
+      if (!m.in->test((v[0] * kGrid + v[1]) * kGrid + v[2])) return false;
+    }
+    return true;
+  };
+  for (p[0] = 0; p[0] < kGrid; ++p[0]) {
+    if (!hold(moving[0], {p[0], 0, 0})) continue;
+    for (p[1] = 0; p[1] < kGrid; ++p[1]) {
+      if (!hold(moving[1], {p[0], p[1], 0})) continue;
+      for (p[2] = 0; p[2] < kGrid; ++p[2])
+        if (hold(moving[2], p)) return true;
+    }
+  }
   return false;
 }
 
