@@ -1,7 +1,7 @@
 // Time per space group of Set_SpaceGroup: the 612 settings of the settings
 // table by their tabulated symbols (default mode), and the 530 settings of
-// the reference list by their Hall symbols.  compare.py runs this together
-// with cctbx and spglib.
+// the reference list by their Hall symbols, and two large groups alone.
+// compare.py runs this together with cctbx, spglib and gemmi.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -66,6 +66,11 @@ void BM_Set_SpaceGroup_Hall530(benchmark::State& state) {
   run(state, s, "HAL");
 }
 
+// One large group by its Hall symbol, as compare.py times it in gemmi.
+void BM_Set_SpaceGroup_Hall_Large(benchmark::State& state, const char* hall) {
+  run(state, {std::string(hall)}, "HAL");
+}
+
 void BM_Get_SO_from_Hall530(benchmark::State& state) {
   static const std::vector<std::string> s = hall_symbols();
   std::array<CS::IMat3, 24> r{};
@@ -88,5 +93,7 @@ void BM_Get_SO_from_Hall530(benchmark::State& state) {
 
 BENCHMARK(BM_Set_SpaceGroup_Symbol612)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Set_SpaceGroup_Hall530)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Set_SpaceGroup_Hall_Large, Pm3n, "-P 4bc 2bc 3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Set_SpaceGroup_Hall_Large, Fm3m, "-F 4 2 3")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Get_SO_from_Hall530)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

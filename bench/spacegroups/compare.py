@@ -8,7 +8,9 @@ the 530 Hall symbols of cctbx's table (mode HAL), from the Google Benchmark
 binary.  cctbx: sgtbx.space_group_info(symbol) on the same 612 symbols (those
 it reads), sgtbx.space_group(hall) and space_group_info("Hall: " + hall) on
 the 530 Hall symbols.  spglib:
-get_symmetry_from_database for its 530 Hall numbers.  Times per group.
+get_symmetry_from_database for its 530 Hall numbers.  gemmi: symops_from_hall
+with all operators listed.  Two large groups alone in all three.  Times per
+group, with the machine's load.
 """
 import json
 import os
@@ -56,8 +58,9 @@ def main():
     spg = per_group(spglib.get_symmetry_from_database, range(1, 531))
     # gemmi: the operators of the Hall symbol closed into the group.
     gem = per_group(lambda h: list(gemmi.symops_from_hall(h)), halls)
-    big = "-P 4bc 2bc 3"
-    gem_big = per_group(lambda h: list(gemmi.symops_from_hall(h)), [big] * 50)
+    large = {"Pm3n": "-P 4bc 2bc 3", "Fm3m": "-F 4 2 3"}
+    gem_large = {k: per_group(lambda h: list(gemmi.symops_from_hall(h)), [h] * 50) for k, h in large.items()}
+    cctbx_large = {k: per_group(sgtbx.space_group, [h] * 50) for k, h in large.items()}
 
     t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
     t_hall = ours["BM_Set_SpaceGroup_Hall530"]
@@ -72,7 +75,11 @@ def main():
     print(f"  spglib get_symmetry_from_database, 530     {spg:9.2f}   ratio spglib/Telkora {spg / t_hall:6.2f}")
     print(f"  gemmi symops_from_hall + all ops, 530      {gem:9.2f}   ratio gemmi/Telkora {gem / t_hall:6.2f}"
           f"   (Get_SO_from_Hall {gem / t_hall_ops:6.2f})")
-    print(f"  gemmi {big}                        {gem_big:9.2f}")
+    for k, h in large.items():
+        t = ours[f"BM_Set_SpaceGroup_Hall_Large/{k}"]
+        print(f"  {h:16s} Telkora {t:9.2f}   gemmi {gem_large[k]:9.2f}   cctbx {cctbx_large[k]:9.2f}"
+              f"   ratio Telkora/gemmi {t / gem_large[k]:6.2f}")
+    print(f"  load average {' '.join(f'{x:.1f}' for x in os.getloadavg())} on {os.cpu_count()} cores")
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 // first checks what --dump writes against gemmi's reading).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -67,30 +69,30 @@ void BM_Read_CIF_Structure(benchmark::State& state) {
 }
 BENCHMARK(BM_Read_CIF_Structure)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The stored SHELX fuzz inputs that once took seconds: operator texts whose
-// translations close to thousands of centring vectors.
-void BM_Read_SHX_Slow_Inputs(benchmark::State& state) {
-  std::vector<std::vector<std::string>> files;
-  for (const char* name : {"timeout-516bd37e91ae4f092e98baaaa1402f6b299310f1",
-                           "timeout-6f86487367a9299ad772f491b040017d1423a4a3",
-                           "timeout-9941c7af3dccabfb7c5d194865cfc8f1547dacde",
-                           "timeout-e586acd9ab81510c76e1f4298eee5ffbae627f7e"}) {
-    sf::Line_List_Type F;
-    sf::Init_Err_XtalFile();
-    sf::File_To_Line_List(std::string(TELK_SOURCE_DIR) + "/tests/fuzz/corpus/shelx/" + name, F);
-    files.push_back(F.line);
-  }
-  const auto k = static_cast<std::size_t>(state.range(0));
+// The stored SHELX fuzz inputs that once timed out (timeout-*, in name order):
+// operator texts whose translations close to thousands of centring vectors.
+std::vector<std::string> slow_shx_inputs() {
+  std::vector<std::string> names;
+  const std::filesystem::path dir = std::filesystem::path(TELK_SOURCE_DIR) / "tests/fuzz/corpus/shelx";
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("timeout-", 0) == 0) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void BM_Read_SHX_Slow_Inputs(benchmark::State& state, const std::string& path) {
+  sf::Line_List_Type F;
+  sf::Init_Err_XtalFile();
+  sf::File_To_Line_List(path, F);
   for (auto _ : state) {
     TELK_Crystal_Metrics::Cell_Type cell;
     TELK_Crystallographic_Symmetry::Space_Group_Type spg;
     TELK_Atoms::Atom_List_Type atoms;
     sf::Init_Err_XtalFile();
-    sf::Read_SHX_Structure(files[k], static_cast<int>(files[k].size()), cell, spg, atoms);
+    sf::Read_SHX_Structure(F.line, static_cast<int>(F.line.size()), cell, spg, atoms);
     benchmark::DoNotOptimize(atoms.Atoms.data());
   }
 }
-BENCHMARK(BM_Read_SHX_Slow_Inputs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A file from disk to cell, group and atoms.
 void BM_Read_CIF_File(benchmark::State& state, const std::string& path) {
@@ -140,6 +142,11 @@ int main(int argc, char** argv) {
       if (!path.empty())
         benchmark::RegisterBenchmark(("BM_Read_CIF_File/" + path).c_str(), BM_Read_CIF_File, path)
             ->Unit(benchmark::kMillisecond);
+  }
+  for (const std::string& path : slow_shx_inputs()) {
+    const std::string name = path.substr(path.rfind('/') + 1, 16);
+    benchmark::RegisterBenchmark(("BM_Read_SHX_Slow_Inputs/" + name).c_str(), BM_Read_SHX_Slow_Inputs, path)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,7 @@
 // Operators of a group from its Hall symbol: generators read from the
 // symbol, closed into the reduced set in integer arithmetic (twelfths).
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -370,8 +372,14 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   // Table: identity and generators, then closure by pairs.
   const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
   std::vector<Seitz12> Hall_Seitz_Table;
+  std::vector<std::uint64_t> table_keys;  // rot_hash of each entry's rotation
   Hall_Seitz_Table.reserve(Hall_Table_Size);
-  Hall_Seitz_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
+  table_keys.reserve(Hall_Table_Size);
+  auto append = [&](const Seitz12& g) {
+    Hall_Seitz_Table.push_back(g);
+    table_keys.push_back(sgb::rot_hash(g.r));
+  };
+  append({sgb::identity_rot(), {0, 0, 0}});
   // A lone "-1" without translation counts as the generator it is written as.
   num_g = static_cast<int>(gens.size()) + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
@@ -400,12 +408,16 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       }
       return true;
     }
-    for (const Seitz12& e : Hall_Seitz_Table) {
-      if (e.r == p.r) {
+    const std::uint64_t key = sgb::rot_hash(p.r);
+    const IMat3 inv_r = closure_inv ? sgb::mat_mul(inv.r, p.r) : IMat3{};
+    const std::uint64_t inv_key = sgb::rot_hash(inv_r);
+    for (std::size_t k = 0; k < Hall_Seitz_Table.size(); ++k) {
+      const Seitz12& e = Hall_Seitz_Table[k];
+      if (table_keys[k] == key && e.r == p.r) {
         if (!lat.same(e, p)) implied = true;
         return true;
       }
-      if (closure_inv && e.r == sgb::mat_mul(inv.r, p.r)) {
+      if (closure_inv && table_keys[k] == inv_key && e.r == inv_r) {
         if (!lat.same(e, sgb::product(inv, p))) implied = true;
         return true;
       }
@@ -427,15 +439,22 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         detail::set_error(" Dimension of Table exceeded (II)");
         return;
       }
-      Hall_Seitz_Table.push_back(g);
+      append(g);
     }
   }
+  // A pair once multiplied gives the same answer in every later pass (the
+  // table only grows, and the first entry of a rotation stays first), so a
+  // pass takes only the pairs with a newer entry; the inversion found by the
+  // closure changes what a product matches, and the pass after it takes
+  // every pair again.
+  std::size_t done = 0;  // pairs (i, k) with k < done were multiplied
   bool added = true;
   while (added) {
     added = false;
+    const bool inv_before = closure_inv;
     const std::size_t n = Hall_Seitz_Table.size();
     for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t k = i; k < n; ++k) {
+      for (std::size_t k = std::max(i, done); k < n; ++k) {
         Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
         p.t = sgb::lower_by_centring(p.t, nlat, lat);
         if (find(p)) {
@@ -446,9 +465,10 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
           detail::set_error(" Dimension of Table exceeded (II)");
           return;
         }
-        Hall_Seitz_Table.push_back(p);
+        append(p);
         added = true;
       }
+    done = closure_inv == inv_before ? n : 0;
   }
   if (closure_inv) {
     inv_t = inv.t;

@@ -3,6 +3,7 @@
 #include "lib/symmetry/spacegroups/identify_group.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -118,7 +119,6 @@ struct Table_Group {
   int setting = 0;
   Ops_Key ops;
   Ops_Key intrinsic;
-  std::set<Op_Row> op_set;
 };
 
 // What a change of basis keeps of a rotation set: the traces and
@@ -152,7 +152,7 @@ const Table& table() {
     if (!tab::Spgr_Info.allocated()) tab::Set_Spgr_Info();
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      Set_SpaceGroup(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"));
+      hall_group_operators(std::string(tab::Spgr_Info(i).Hall), g);
       if (Symm_Error_Flag || g.General_Multip < 1) continue;
       std::optional<Ops_Key> k = ops_of(g);
       if (!k || tb.by_ops.count(*k)) continue;
@@ -161,7 +161,6 @@ const Table& table() {
       e.setting = i;
       e.ops = *k;
       e.intrinsic = intrinsic_of(*k);
-      e.op_set = std::set<Op_Row>(k->begin(), k->end());
       const Rots_Key rots = rots_of(*k);
       tb.classes.insert(classes_of(rots));
       tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
@@ -288,26 +287,74 @@ std::optional<Ops_Key> transformed(const Ops_Key& ops, const IMat3& q, int d, co
   return sorted_unique(std::move(out));
 }
 
-// Origin shift p (24ths) taking the operators onto a table group: t + R p - p.
+// Origin shift p (24ths) taking the operators onto a table group: t + R p - p,
+// the first p in the order of its components.  The group's translations are
+// held as one bit per grid point for each of its rotations; an operator with
+// the identity rotation does not move with p and is tested once.
 bool shifted_onto(const Ops_Key& ops, const Table_Group& g, IVec3& p) {
-  for (p[0] = 0; p[0] < kGrid; ++p[0])
-    for (p[1] = 0; p[1] < kGrid; ++p[1])
-      for (p[2] = 0; p[2] < kGrid; ++p[2]) {
-        bool all = true;
-        for (const Op_Row& o : ops) {
-          Op_Row s = o;
-          for (int i = 0; i < 3; ++i) {
-            long v = o[static_cast<std::size_t>(9 + i)] - p[i];
-            for (int j = 0; j < 3; ++j) v += static_cast<long>(o[static_cast<std::size_t>(3 * i + j)]) * p[j];
-            s[static_cast<std::size_t>(9 + i)] = mod_grid(v);
-          }
-          if (!g.op_set.count(s)) {
-            all = false;
-            break;
-          }
-        }
-        if (all) return true;
+  using Grid_Set = std::bitset<kGrid * kGrid * kGrid>;
+  auto cell = [](long a, long b, long c) {
+    return static_cast<std::size_t>((mod_grid(a) * kGrid + mod_grid(b)) * kGrid + mod_grid(c));
+  };
+  std::vector<Rot_Row> rots;  // of the group, in the order of its sorted operators
+  std::vector<Grid_Set> held;
+  for (const Op_Row& o : g.ops) {
+    Rot_Row r{};
+    std::copy(o.begin(), o.begin() + 9, r.begin());
+    if (rots.empty() || rots.back() != r) {
+      rots.push_back(r);
+      held.emplace_back();
+    }
+    held.back().set(cell(o[9], o[10], o[11]));
+  }
+  // t + (R - I) p with R - I reduced into 0-23: the sums stay positive and
+  // each component is one remainder.  An operator is tested in the loop of
+  // the last component of p it depends on.
+  struct Moving {
+    std::array<unsigned, 3> t;
+    std::array<std::array<unsigned, 3>, 3> d;
+    const Grid_Set* in;
+  };
+  std::array<std::vector<Moving>, 3> moving;  // by the last component they depend on
+  for (const Op_Row& o : ops) {
+    Rot_Row r{};
+    std::copy(o.begin(), o.begin() + 9, r.begin());
+    const auto it = std::lower_bound(rots.begin(), rots.end(), r);
+    if (it == rots.end() || *it != r) return false;
+    const Grid_Set& in = held[static_cast<std::size_t>(it - rots.begin())];
+    if (r == Rot_Row{1, 0, 0, 0, 1, 0, 0, 0, 1}) {
+      if (!in.test(cell(o[9], o[10], o[11]))) return false;
+      continue;
+    }
+    Moving m{};
+    m.in = &in;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      m.t[i] = static_cast<unsigned>(o[9 + i]);
+      for (std::size_t j = 0; j < 3; ++j) {
+        m.d[i][j] = static_cast<unsigned>(mod_grid(o[3 * i + j] - (i == j ? 1 : 0)));
+        if (m.d[i][j] != 0) last = std::max(last, j);
       }
+    }
+    moving[last].push_back(m);
+  }
+  auto hold = [](const std::vector<Moving>& list, const IVec3& q) {
+    const auto q0 = static_cast<unsigned>(q[0]), q1 = static_cast<unsigned>(q[1]), q2 = static_cast<unsigned>(q[2]);
+    for (const Moving& m : list) {
+      std::array<unsigned, 3> v{};
+      for (std::size_t i = 0; i < 3; ++i) v[i] = (m.t[i] + m.d[i][0] * q0 + m.d[i][1] * q1 + m.d[i][2] * q2) % kGrid;
+      if (!m.in->test((v[0] * kGrid + v[1]) * kGrid + v[2])) return false;
+    }
+    return true;
+  };
+  for (p[0] = 0; p[0] < kGrid; ++p[0]) {
+    if (!hold(moving[0], {p[0], 0, 0})) continue;
+    for (p[1] = 0; p[1] < kGrid; ++p[1]) {
+      if (!hold(moving[1], {p[0], p[1], 0})) continue;
+      for (p[2] = 0; p[2] < kGrid; ++p[2])
+        if (hold(moving[2], p)) return true;
+    }
+  }
   return false;
 }
 

@@ -6,29 +6,14 @@
 
 namespace TELK_Crystallographic_Symmetry::sgb {
 
-Seitz12 product(const Seitz12& a, const Seitz12& b) {
-  Seitz12 c;
-  c.r = mat_mul(a.r, b.r);
-  IVec3 t = mat_vec(a.r, b.t);
-  for (int i = 0; i < 3; ++i) c.t[i] = mod12(t[i] + a.t[i]);
-  return c;
-}
-
 IVec3 twelfths(const Vec3& t) {
   IVec3 u{};
   for (int i = 0; i < 3; ++i) u[i] = static_cast<int>(std::lround(12.0f * t[i]));
   return u;
 }
 
-IVec3 reduce12(const IVec3& t) { return {mod12(t[0]), mod12(t[1]), mod12(t[2])}; }
-
 Vec3 to_real(const IVec3& t) {
   return {static_cast<float>(t[0]) / 12.0f, static_cast<float>(t[1]) / 12.0f, static_cast<float>(t[2]) / 12.0f};
-}
-
-bool Lattice12::contains(const IVec3& t) const {
-  IVec3 r = reduce12(t);
-  return std::find(vec.begin(), vec.end(), r) != vec.end();
 }
 
 Lattice12 conventional_lattice(int code) {

@@ -29,8 +29,34 @@ std::string sg_symbol;
 bool derive_generator_symbols = true;
 
 void clear_space_group(Space_Group_Type& sg) {
+  // The texts are emptied where they stand, keeping their storage: a copy
+  // of an empty record would assign each of the Wyckoff block's 1274 texts.
   static const Space_Group_Type empty_record;
-  sg = empty_record;
+  Wyckoff_Block_Type& wb = sg.Wyckoff_Block;
+  wb.Num_Orbits = 0;
+  for (Wyckoff_Orbit_Entry& o : wb.Orbits) {
+    o.Multiplicity = 0;
+    o.Num_Images = 0;
+    o.Aux_Text.clear();
+    for (std::string& t : o.Images) t.clear();
+  }
+  const Space_Group_Type& e = empty_record;
+  sg.Spg_Num = e.Spg_Num;
+  for (std::string* t : {&sg.HM_Symbol, &sg.Hall_Symbol, &sg.GHall_Symbol, &sg.Crystal_Sys, &sg.Laue_Class,
+                         &sg.Point_Group, &sg.Setting_Choice, &sg.Setting_Info, &sg.Lattice_Letter,
+                         &sg.Lattice_Symbol, &sg.Bravais, &sg.Centre_Text})
+    t->clear();
+  sg.Hexagonal_Axes = e.Hexagonal_Axes;
+  sg.Num_Lat = e.Num_Lat;
+  sg.Latt_trans.clear();
+  sg.Centred = e.Centred;
+  sg.Centre_Coord = e.Centre_Coord;
+  sg.Num_Ops = e.Num_Ops;
+  sg.General_Multip = e.General_Multip;
+  sg.Num_Generators = e.Num_Generators;
+  sg.SymOp.clear();
+  sg.SymopSymb.clear();
+  sg.Asym_Unit = e.Asym_Unit;
 }
 }  // namespace detail
 
@@ -391,42 +417,52 @@ int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2
 
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
-// listed twice.  Operators are grouped by rotation and the products of the
-// distinct rotations are looked up once, so a pair costs one translation
-// against the few of its rotation; on the grid of 24ths the test is exact
-// integer arithmetic (the 1e-3 tolerance lies between the margins below and
-// the 1/24 between grid points).
+// listed twice.  Operators are grouped by rotation and the product of two
+// distinct rotations is looked up once, when first needed, so a pair costs
+// one translation against the few of its rotation; on the grid of 24ths the
+// test is exact integer arithmetic (the 1e-3 tolerance lies between the
+// margins below and the 1/24 between grid points).
 bool closes_as_group(const Space_Group_Type& sg) {
   const int n = std::min<int>(sg.General_Multip, static_cast<int>(sg.SymOp.size()));
   if (n <= 0) return false;
   auto same_tr = [](const Vec3& a, const Vec3& b) {
     return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  std::map<IMat3, int> rot_id;
-  std::vector<const IMat3*> rots;
+  // The distinct rotations, looked up by a hash of their entries.
+  std::vector<IMat3> rots;
+  std::vector<std::uint64_t> rot_hash;
+  auto rot_index = [&](const IMat3& r) {
+    const std::uint64_t h = sgb::rot_hash(r);
+    for (std::size_t k = 0; k < rots.size(); ++k)
+      if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
+    return -1;
+  };
   std::vector<std::vector<int>> by_rot;  // operators of each rotation
   std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const auto ins = rot_id.emplace(sg.SymOp[i].Rot, static_cast<int>(rots.size()));
-    if (ins.second) {
-      rots.push_back(&ins.first->first);
+    int r = rot_index(sg.SymOp[i].Rot);
+    if (r < 0) {
+      r = static_cast<int>(rots.size());
+      rots.push_back(sg.SymOp[i].Rot);
+      rot_hash.push_back(sgb::rot_hash(sg.SymOp[i].Rot));
       by_rot.emplace_back();
     }
-    const int r = ins.first->second;
     id[i] = r;
     std::vector<int>& v = by_rot[r];
     for (int k : v)
       if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
     v.push_back(i);
   }
+  // Rotation of the product of two rotations, made when first asked for;
+  // -1 when it is none of the list's (the list is then no group).
   const std::size_t nr = rots.size();
-  std::vector<int> product(nr * nr);
-  for (std::size_t a = 0; a < nr; ++a)
-    for (std::size_t b = 0; b < nr; ++b) {
-      const auto it = rot_id.find(TELK_Math_3D::mat_mul(*rots[a], *rots[b]));
-      if (it == rot_id.end()) return false;
-      product[a * nr + b] = it->second;
-    }
+  std::vector<int> product(nr * nr, -2);
+  auto rot_product = [&](int a, int b) {
+    int& p = product[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
+    if (p == -2)
+      p = rot_index(TELK_Math_3D::mat_mul(rots[static_cast<std::size_t>(a)], rots[static_cast<std::size_t>(b)]));
+    return p;
+  };
   // The list is a group when it holds g*s for every g and every s of a
   // subset S whose products reach the whole list: every g is then a product
   // of elements of S, and G*g lies in G one factor at a time.  S grows by an
@@ -464,28 +500,39 @@ bool closes_as_group(const Space_Group_Type& sg) {
   std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
   for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (std::size_t r = 0; r < nr && on_grid; ++r)
-    for (const auto& row : *rots[r])
+    for (const auto& row : rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
   if (on_grid) {
-    // On the grid the products are exact.
-    constexpr int kCells = 24 * 24 * 24;
-    std::vector<long long> where(static_cast<std::size_t>(n));  // (rotation, 24ths) and index, sorted
-    for (int i = 0; i < n; ++i)
-      where[i] = (static_cast<long long>(id[i]) * kCells + grid_key(g[i])) * n + i;
-    std::sort(where.begin(), where.end());
+    // On the grid the products are exact.  The operators of each rotation
+    // sorted by their 24ths: a product is looked up among those of its
+    // rotation alone.
+    std::vector<int> start(nr + 1, 0);
+    for (int i = 0; i < n; ++i) ++start[static_cast<std::size_t>(id[i]) + 1];
+    for (std::size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
+    std::vector<std::pair<int, int>> where(static_cast<std::size_t>(n));  // (24ths, index)
+    {
+      std::vector<int> fill(start.begin(), start.end() - 1);
+      for (int i = 0; i < n; ++i) {
+        int& at = fill[static_cast<std::size_t>(id[i])];
+        where[static_cast<std::size_t>(at++)] = {grid_key(g[i]), i};
+      }
+      for (std::size_t r = 0; r < nr; ++r) std::sort(where.begin() + start[r], where.begin() + start[r + 1]);
+    }
     // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
     std::array<int, 168> mod24{};
     for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
     // Index of the product a*b in the list, -1 when it is not there.
     auto times = [&](int a, int b) {
+      const int pr = rot_product(id[a], id[b]);
+      if (pr < 0) return -1;
       const IMat3& ra = sg.SymOp[a].Rot;
-      const long long pr = product[static_cast<std::size_t>(id[a]) * nr + id[b]];
       std::array<int, 3> t{};
       for (int c = 0; c < 3; ++c)
         t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
-      const long long lo = (pr * kCells + grid_key(t)) * n;
-      const auto it = std::lower_bound(where.begin(), where.end(), lo);
-      return it != where.end() && *it < lo + n ? static_cast<int>(*it - lo) : -1;
+      const std::pair<int, int> key{grid_key(t), -1};
+      const auto end = where.begin() + start[static_cast<std::size_t>(pr) + 1];
+      const auto it = std::lower_bound(where.begin() + start[static_cast<std::size_t>(pr)], end, key);
+      return it != end && it->first == key.first ? it->second : -1;
     };
     return generated(times);
   }
@@ -499,7 +546,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
       t[k] = oa.Tr[k];
       for (int l = 0; l < 3; ++l) t[k] += static_cast<float>(oa.Rot[k][l]) * ob.Tr[l];
     }
-    for (int k : by_rot[product[static_cast<std::size_t>(id[a]) * nr + id[b]]])
+    const int pr = rot_product(id[a], id[b]);
+    if (pr < 0) return -1;
+    for (int k : by_rot[static_cast<std::size_t>(pr)])
       if (same_tr(sg.SymOp[k].Tr, t)) return k;
     return -1;
   };
@@ -547,7 +596,7 @@ const std::map<Ops_Key, int>& table_groups() {
     std::map<Ops_Key, int> m;
     Space_Group_Type g;
     for (int i = 1; i <= tab::Spgr_Info.size(); ++i) {
-      build_space_group(std::string(tab::Spgr_Info(i).Hall), g, nullptr, std::nullopt, std::string("HAL"), false, true);
+      detail::hall_group_operators(std::string(tab::Spgr_Info(i).Hall), g);
       if (!Symm_Error_Flag) m.emplace(ops_key(g), i);
     }
     Init_Err_Symm();
@@ -1001,21 +1050,36 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         // Images are told apart by their coordinate triplets; two triplets
         // are the same text when their matrices agree and their constants
         // agree within 2e-4 (the texts carry fractions or four decimals), so
-        // the text is written only for a new image.
+        // the text is written only for a new image.  The matrices hold
+        // whole numbers: those from -64 to 63 are packed, seven bits each,
+        // into a key that stands for the matrix; a matrix with a larger
+        // entry has the top bit set and is compared entry by entry.
         struct Image {
           RMat3 w;
           Vec3 t;
+          std::uint64_t key;
+        };
+        constexpr std::uint64_t kUnpacked = std::uint64_t{1} << 63;
+        auto key_of = [](const RMat3& w) {
+          std::uint64_t h = 0;
+          for (const auto& row : w)
+            for (float e : row) {
+              if (!(e >= -64.0f && e <= 63.0f)) return kUnpacked;
+              h = (h << 7) | static_cast<std::uint64_t>(static_cast<int>(e) + 64);
+            }
+          return h;
         };
         std::vector<Image> seen;
+        seen.reserve(static_cast<std::size_t>(n));
         {
           RMat3 w0{};
           for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
-          seen.push_back({w0, t0});
+          seen.push_back({w0, t0, key_of(w0)});
         }
-        auto listed = [&](const RMat3& w, const Vec3& t) {
+        auto listed = [&](const RMat3& w, const Vec3& t, std::uint64_t key) {
           for (const Image& im : seen) {
-            if (im.w != w) continue;
+            if (im.key != key || (key == kUnpacked && im.w != w)) continue;
             if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
                 std::fabs(im.t[2] - t[2]) <= 2e-4f)
               return true;
@@ -1036,21 +1100,22 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
             t[i] = (v + 10.0f) - std::floor(v + 10.0f);
           }
-          bool match = listed(w, t);
+          const std::uint64_t key = key_of(w);
+          bool match = listed(w, t, key);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
               float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
               tl[i] = v - std::floor(v);
             }
-            match = listed(w, tl);
+            match = listed(w, tl, key);
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
           std::string T;
           Get_SymSymbR(w, t, T);
           en.Images[en.Num_Images++] = detail::rtrim(T);
-          seen.push_back({w, t});
+          seen.push_back({w, t, key});
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
       }
@@ -1064,6 +1129,10 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
 }
 
 }  // namespace
+
+void detail::hall_group_operators(const std::string& hall, Space_Group_Type& sg) {
+  build_space_group(hall, sg, nullptr, std::nullopt, std::string("HAL"), false, true);
+}
 
 void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                     const std::vector<std::string>* Generators, std::optional<int> N_Generators,

@@ -89,9 +89,13 @@ extern std::string sg_symbol;
 // Get_HallSymb_from_Gener, which then also stores Hall_Symbol and keeps every
 // table match; those three set it false.
 extern bool derive_generator_symbols;
-// Empties a record: a copy of an empty one, which costs less than making and
-// dropping one (the Wyckoff block alone holds 1274 texts).
+// Empties a record in place, as a default record is (the Wyckoff block
+// alone holds 1274 texts, whose storage is kept).
 void clear_space_group(Space_Group_Type& sg);
+// The group of a Hall symbol up to its full operator list, checked, as the
+// HAL mode builds it; no operator texts, classes or Wyckoff positions.  For
+// the module's tables of groups.
+void hall_group_operators(const std::string& hall, Space_Group_Type& sg);
 }  // namespace detail
 
 // Fills SpaceGroup from a number, a Hermann-Mauguin or Hall symbol, a list of

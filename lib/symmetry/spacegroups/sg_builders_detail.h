@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,19 +30,40 @@ inline IMat3 identity_rot() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 inline IMat3 minus_identity_rot() { return {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}; }
 inline bool is_zero_rot(const IMat3& r) { return r == IMat3{}; }
 
+// A hash of a rotation's entries, to find rotations in a list before the
+// entries are compared.
+inline std::uint64_t rot_hash(const IMat3& r) {
+  std::uint64_t h = 0;
+  for (const auto& row : r)
+    for (int e : row) h = h * 1000003u + static_cast<std::uint32_t>(e);
+  return h;
+}
+
 using TELK_Math_3D::mat_mul;
 using TELK_Math_3D::mat_vec;
+// The closures call these for every pair of operators: inline.
+inline IVec3 reduce12(const IVec3& t) { return {mod12(t[0]), mod12(t[1]), mod12(t[2])}; }
 // a after b, translation reduced into 0-11.
-Seitz12 product(const Seitz12& a, const Seitz12& b);
+inline Seitz12 product(const Seitz12& a, const Seitz12& b) {
+  Seitz12 c;
+  c.r = mat_mul(a.r, b.r);
+  const IVec3 t = mat_vec(a.r, b.t);
+  for (int i = 0; i < 3; ++i) c.t[i] = mod12(t[i] + a.t[i]);
+  return c;
+}
 // Nearest twelfths of a real translation (halves away from zero), not reduced.
 IVec3 twelfths(const Vec3& t);
-IVec3 reduce12(const IVec3& t);
 Vec3 to_real(const IVec3& t);
 
 // The lattice translations in twelfths (null vector first), reduced into 0-11.
 struct Lattice12 {
   std::vector<IVec3> vec{IVec3{0, 0, 0}};
-  bool contains(const IVec3& t) const;
+  bool contains(const IVec3& t) const {
+    const IVec3 r = reduce12(t);
+    for (const IVec3& v : vec)
+      if (v == r) return true;
+    return false;
+  }
   // Same rotation and translations differing by a lattice vector.
   bool same(const Seitz12& a, const Seitz12& b) const { return a.r == b.r && contains(reduce12(sub(a.t, b.t))); }
   static IVec3 sub(const IVec3& a, const IVec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }

@@ -1,8 +1,12 @@
 // Operator texts ("x,y+1/2,-z"), magnetic operator texts, symmetry codes and
 // the bracketed translation and transformation symbols.
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -18,10 +22,27 @@ using detail::set_error;
 
 constexpr float kTrTol = 0.0002f;
 
+// The texts of a group's operators take the same few translations again and
+// again: the fractions met last are kept by the bits of the value and the
+// tolerance they were written with.
 std::string fraction(float v) {
+  struct Known {
+    std::uint32_t bits = 0, eps = 0;
+    bool set = false;
+    std::string text;
+  };
+  static thread_local std::array<Known, 256> known;
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const auto eps = std::bit_cast<std::uint32_t>(TELK_Math_General::Epsg);
+  Known& k = known[(bits ^ (bits >> 8) ^ (bits >> 17)) & 255u];
+  if (k.set && k.bits == bits && k.eps == eps) return k.text;
   std::string f;
   TELK_String_Utilities::Get_Fraction_2Dig(v, f);
-  return detail::trim(f);
+  k.bits = bits;
+  k.eps = eps;
+  k.set = true;
+  k.text = detail::trim(f);
+  return k.text;
 }
 
 using text::remove_blanks;
@@ -35,10 +56,10 @@ int letter_index(char c) {
   }
 }
 
-// One row of Get_SymSymbI.
-std::string int_row(const std::array<int, 3>& row, float t) {
+// One row of Get_SymSymbI appended to s.
+void append_int_row(std::string& s, const std::array<int, 3>& row, float t) {
   static const char kLetter[3] = {'x', 'y', 'z'};
-  std::string s;
+  const std::size_t begin = s.size();
   for (int j = 0; j < 3; ++j) {
     const int c = row[j];
     if (c == 0) continue;
@@ -52,10 +73,8 @@ std::string int_row(const std::array<int, 3>& row, float t) {
     }
     s += kLetter[j];
   }
-  if (std::fabs(t) > kTrTol) s += fraction(t);
-  s = remove_blanks(s);
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  return s;
+  if (std::fabs(t) > kTrTol) s += fraction(t);  // written without blanks
+  if (s.size() > begin && s[begin] == '+') s.erase(begin, 1);
 }
 
 bool read_real_free(std::string_view text, float& v) {
@@ -260,7 +279,12 @@ void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
 }
 
 void Get_SymSymbI(const IMat3& x, const Vec3& t, std::string& symb) {
-  symb = int_row(x[0], t[0]) + "," + int_row(x[1], t[1]) + "," + int_row(x[2], t[2]);
+  symb.clear();
+  append_int_row(symb, x[0], t[0]);
+  symb += ',';
+  append_int_row(symb, x[1], t[1]);
+  symb += ',';
+  append_int_row(symb, x[2], t[2]);
 }
 
 void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
@@ -274,8 +298,7 @@ void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
       const float c = x[i][j];
       sum += std::fabs(c);
       if (c == 0.0f) continue;
-      std::string f = fraction(c);
-      if (std::fabs(std::fabs(c) - 1.0f) <= kTrTol) f = c < 0.0f ? "-" : "+";
+      std::string f = std::fabs(std::fabs(c) - 1.0f) <= kTrTol ? std::string(c < 0.0f ? "-" : "+") : fraction(c);
       if (first && !f.empty() && f[0] == '+') f.erase(0, 1);
       first = false;
       const std::size_t slash = f.find('/');
