@@ -107,6 +107,7 @@ screen = good_run("iso", base)
 iso, iso_chi2 = rwp(screen)[-1], chi2(screen)[-1]
 
 fixed = None
+listing = []
 if case == "platelet":
     text = edit(base, size_model=1, lorsiz_code="161.000", nref=16,
                 extra=["  0.0000  0.0000  1.0000             Platelet-Needle vector (Size)"])
@@ -122,6 +123,7 @@ elif case == "harmonics":
         "   0.000000",
         "       0.00"])
     keep = [r"^!   Y00        Y20         Y40        Y43-        Y60       Y63 $", r"^!   Y66\+ $"]
+    listing = [" => Spherical Harmonics coeff.(size):"]
 elif case == "quartic":
     text = edit(base, str_=1, strain_model=9, nref=18, extra=[
         "!       S_400         S_004         S_112",
@@ -130,6 +132,7 @@ elif case == "quartic":
         "!  Lorentzian strain coeff.+ code ",
         "       0.00000       0.00000"])
     keep = [r"^!       S_400         S_004         S_112$", r"^!  Lorentzian strain coeff\.\+ code $"]
+    listing = [" => Generalized S_HKL strain parameters:", " =>   Lorentzian-Anisotropic-Strain Mixing Parameter"]
     fixed = text.replace("      0.000000      0.000000      0.000000\n        161.00        171.00        181.00",
                          "      0.000000      5.000000      0.000000\n          0.00          0.00          0.00").replace(
         "      18    !Number", "      15    !Number")
@@ -161,6 +164,15 @@ with open(os.path.join(work, "model.pcr")) as f:
 for k in keep:
     ref.check(re.search(k, written, re.M) is not None, f"{case}: the rewritten file lacks /{k}/")
 ref.check(written != text, f"{case}: the control file was not rewritten")
+with open(os.path.join(work, "model.out")) as f:
+    out = f.read()
+for head in listing:
+    ref.check(head in out, f"{case}: the listing lacks '{head}'")
+if case == "quartic":
+    # The listing's values are those written to the control file.
+    vals = re.search(r"!       S_400         S_004         S_112\n(.*)\n", written).group(1).split()
+    row = re.findall(r" => Generalized S_HKL strain parameters:\n\n.*\n(.*)\n", out)[-1].split()
+    ref.check([float(v) for v in row[0::3]] == [float(v) for v in vals], f"listing {row[0::3]}, file {vals}")
 again = good_run("model", written, converge)
 ra = rwp(again)
 ref.check(ra and abs(ra[0] - r[-1]) <= 0.15, f"{case}: the rewritten file starts at Rwp {ra[:1]}, the run ended at {r[-1]}")
