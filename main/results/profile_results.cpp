@@ -247,6 +247,76 @@ void size_strain_listing(Report& r, const Phase_Record& ph, const Phase_Pattern_
     for (int s = first; s < first + count; ++s) v.emplace_back(g.sg(s));
     put(r.S, layout, v);
   };
+  if (ph.Sol != 0) {
+    const int ms = ph.ModS;
+    put(r.L, "(/,/,A,/)", {std::string(" => Additional Shift Parameters")});
+    put(r.S, "(/,A,/)", {std::string(" => Additional Shift Parameters")});
+    if (ms == 1 || ms == 2) {
+      put(r.L, "(A)", {std::string("    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ")});
+      row("(1X,#(3F8.4,1X))", 38, 3);
+      put(r.S, "(22X,A)", {std::string(" Shift1    Shift2    Shift3")});
+      vals_sigmas("(22X,3F10.5,/,22X,3F10.5)", 38, 3);
+    } else if (ms <= -2 && ms >= -10) {
+      static const char* const txt[5] = {"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
+      for (int i = 1; i <= -ms; ++i) {
+        const auto idx = static_cast<std::size_t>(i - 1);
+        const auto c = idx < ph.Shift_Cond.size() ? ph.Shift_Cond[idx] : decltype(ph.Shift_Cond)::value_type{};
+        Values v;
+        for (int j = 0; j < 5; ++j) v.insert(v.end(), {static_cast<long long>(c[static_cast<std::size_t>(j)]), std::string(txt[j])});
+        Values vl = v;
+        vl.insert(vl.end(), {g.v(63 + i), g.sh(63 + i), g.sg(63 + i)});
+        v.insert(v.end(), {g.v(63 + i), g.sg(63 + i)});
+        put(r.L, "(3X,5(I3,A),3F12.5)", vl);
+        put(r.S, "(3X,5(I3,A),2F12.5)", v);
+      }
+    } else if (ms == -102 || (ms >= 101 && ms <= 114)) {
+      const char* q5 = " =>        D4_400                   D4_040                   D4_004                   D4_220                     D4_202 ";
+      struct Row {
+        const char* head;
+        int first, count;
+      };
+      std::vector<Row> rows;
+      switch (ms) {
+        case 101:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_011              D2_101              D2_110", 64, 6},
+                  {q5, 70, 5},
+                  {" =>        D4_022                   D4_211                   D4_121                   D4_112                     D4_310", 75, 5},
+                  {" =>        D4_301                   D4_130                   D4_103                   D4_013                     D4_031", 80, 5}};
+          break;
+        case 102:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_101", 64, 4}, {q5, 70, 5},
+                  {" =>        D4_022                   D4_121                   D4_301                   D4_103", 75, 4}};
+          break;
+        case -102:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_110", 64, 4}, {q5, 70, 5},
+                  {" =>        D4_022                   D4_112                   D4_310                   D4_130", 75, 4}};
+          break;
+        case 103:
+          rows = {{" =>        D2_200              D2_020              D2_002", 64, 3}, {q5, 70, 5}, {" =>        D4_022", 75, 1}};
+          break;
+        case 104: case 105:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_220                     D4_202 ", 70, 4}};
+          break;
+        case 106: case 107:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_112                    D4_211 ", 70, 4}};
+          break;
+        case 113: case 114:
+          rows = {{" =>        D2_200", 64, 1}, {" =>        D4_400                   D4_220", 70, 2}};
+          break;
+        default:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_112", 70, 3}};
+          break;
+      }
+      for (const auto& w : rows) {
+        put(r.L, "(A)", {std::string(w.head)});
+        row(ms == 101 && w.first == 64 ? "(1X,#(3F7.3,1X))" : "(1X,#(3F8.4,1X))", w.first, w.count);
+      }
+    }
+    put(r.L, "(/,/)", {});
+  }
   if (st > 8 && str == 0) {
     put(r.L, "(/,/,A,/,/)", {std::string(" => Additional strain parameters:")});
     row("(1X,#(3F8.2,1X))", 21, 5);

@@ -392,7 +392,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
-  if (ph.Sol != 0) return o.unsupported("hkl-dependent shifts (Sol)" + tag);
   if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
   if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
   for (const std::string& c : ph.Command_Lines)
@@ -591,6 +590,73 @@ struct Block_Line {
   const char* header;
   int count;
 };
+
+// The shift line of a phase with Sol, then its axis, its conditions or the
+// coefficients of its Laue class's quadratic and quartic forms.
+void shift_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  if (ph.Sol == 0) return;
+  const int ms = ph.ModS;
+  o.line("!   Shift1    Shift2    Shift3    ModS");
+  o.f("(3F10.5,i8/3F10.2)", {R(pp.Slots.Par(38)), R(pp.Slots.Par(39)), R(pp.Slots.Par(40)), I(ms),
+                             R(pp.Slots.Code(38)), R(pp.Slots.Code(39)), R(pp.Slots.Code(40))});
+  if (ms == 1 || ms == -1) {
+    axis_line(o, ph.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
+    return;
+  }
+  if (ms <= -2 && ms != -102) {
+    o.line("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+    for (int i = 1; i <= -ms; ++i) {
+      const auto idx = static_cast<std::size_t>(i - 1);
+      const auto c = idx < ph.Shift_Cond.size() ? ph.Shift_Cond[idx] : decltype(ph.Shift_Cond)::value_type{};
+      o.f("(13X,5I7,F12.5,F10.3)", {I(c[0]), I(c[1]), I(c[2]), I(c[3]), I(c[4]), R(pp.Slots.Par(63 + i)),
+                                      R(pp.Slots.Code(63 + i))});
+    }
+    return;
+  }
+  if (ms != -102 && (ms < 101 || ms > 114)) return;
+  const char* q5 = "!   D4_400      D4_040      D4_004      D4_220      D4_202";
+  const char* h3 = "!   D4_400      D4_004      D4_112";
+  std::vector<Block_Line> d2, d4;
+  switch (ms) {
+    case -102:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 4}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_112      D4_310      D4_130", 4}};
+      break;
+    case 101:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)", 6}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_211      D4_121      D4_112      D4_310", 5},
+            {"!   D4_301      D4_130      D4_103      D4_013      D4_031", 5}};
+      break;
+    case 102:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 4}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_121      D4_301      D4_103", 4}};
+      break;
+    case 103:
+      d2 = {{"!   D2_200      D2_020      D2_002    (Laue:mmm)", 3}};
+      d4 = {{"!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 6}};
+      break;
+    case 104: d2 = {{"!   D2_200      D2_002     (Laue:4/m)", 2}}; break;
+    case 105: d2 = {{"!   D2_200      D2_002     (Laue:4/mmm) ", 2}}; break;
+    case 106: d2 = {{"!   D2_200      D2_002     (Laue:-3 R)  ", 2}}; break;
+    case 107: d2 = {{"!   D2_200      D2_002     (Laue:-3m R)", 2}}; break;
+    case 108: d2 = {{"!   D2_200      D2_002     (Laue:-3 H)", 2}}; break;
+    case 109: d2 = {{"!   D2_200      D2_002     (Laue:-3m1)", 2}}; break;
+    case 110: d2 = {{"!   D2_200      D2_002     (Laue:-31m)", 2}}; break;
+    case 111: d2 = {{"!   D2_200      D2_002     (Laue:6/m)", 2}}; break;
+    case 112: d2 = {{"!   D2_200      D2_002     (Laue:6/mmm)", 2}}; break;
+    case 113: d2 = {{"!   D2_200     (Laue: m3)", 1}}; break;
+    case 114: d2 = {{"!   D2_200     (Laue: m3m)", 1}}; break;
+    default: break;
+  }
+  if (ms == 104 || ms == 105) d4 = {{"!   D4_400      D4_004      D4_220      D4_202 ", 4}};
+  if (ms == 106 || ms == 107) d4 = {{"!   D4_400      D4_004      D4_112      D4_211", 4}};
+  if (ms >= 108 && ms <= 112) d4 = {{h3, 3}};
+  if (ms == 113 || ms == 114) d4 = {{"!   D4_400      D4_220    ", 2}};
+  int slot = 64;
+  for (const auto& b : d2) slot_block(o, pp, b.header, pair_fmt(b.count, "F12.5", "F12.2"), slot, b.count), slot += b.count;
+  slot = 70;
+  for (const auto& b : d4) slot_block(o, pp, b.header, pair_fmt(b.count, "F12.5", "F12.2"), slot, b.count), slot += b.count;
+}
 
 // The size-model lines and the microstrain extensions of a phase's pattern block.
 void size_model_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
@@ -828,6 +894,7 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     }
     o.f(fmt, {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
   }
+  shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);
   if (pp.Nsp_Ref != 0) {

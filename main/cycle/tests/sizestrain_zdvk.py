@@ -5,6 +5,7 @@ Cases (argument 2):
   harmonics        Size-Model 16, -3m1 harmonics (Y00, Y20 refined)
   quartic          Str 1, Strain-Model 9: the -3m1 quartic strain form
   harmonic_strain  Str 4, Strain-Model 9: -3m1 strain harmonics
+  shift            Sol 1, ModS 109: -3m1 shift coefficients (D2 refined)
   bad_line         a broken size line stops the run naming file and line
 
 Checked: no refusal; the model lowers Rwp below the isotropic run; the
@@ -31,17 +32,24 @@ with open(os.path.join(src, "brucite.pcr")) as f:
 BAD = ("cannot run", "not written", "not part of this program yet", "not treated")
 
 
-def edit(text, size_model=None, lorsiz_code=None, str_=None, strain_model=None, extra=(), nref=15, lorsiz=None):
+def edit(text, size_model=None, lorsiz_code=None, str_=None, strain_model=None, extra=(), nref=15, lorsiz=None,
+         sol=False):
     """The control file with the phase's switches set and extra lines put
     after the asymmetry codes."""
     lines = text.splitlines()
     out = []
     for i, l in enumerate(lines):
         prev = lines[i - 1] if i else ""
-        if str_ is not None and prev.startswith("!Nat Dis Ang"):
+        if (str_ is not None or sol) and prev.startswith("!Nat Dis Ang"):
             w = l.split()
-            w[9] = str(str_)
+            if str_ is not None:
+                w[9] = str(str_)
+            if sol:
+                w[14] = "1"  # More: the line of Jvi .. Sol follows
             l = "   " + "   ".join(w)
+            if sol:
+                l += "\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
+                l += "\n   0   0   0   1   0   0  0.0000  0.0000  0.0000  0.0000    0      0      0      0"
         if strain_model is not None and prev.startswith("!  Scale"):
             w = l.split()
             w[-1] = str(strain_model)
@@ -148,6 +156,23 @@ elif case == "harmonic_strain":
         "       0.00000       0.00000"])
     keep = [r"^!       Y00           Y20           Y40           Y43-  \(Strain\)$",
             r"^!       Y60           Y63-          Y66\+                \(Strain\)$"]
+elif case == "shift":
+    # The quartic terms: the quadratic ones move the peaks as the cell does.
+    text = edit(base, sol=True, nref=17, extra=[
+        "!   Shift1    Shift2    Shift3    ModS",
+        "   0.00000   0.00000   0.00000     109",
+        "      0.00      0.00      0.00",
+        "!   D2_200      D2_002     (Laue:-3m1)",
+        "     0.00000     0.00000",
+        "        0.00        0.00",
+        "!   D4_400      D4_004      D4_112",
+        "     0.00000     0.00000     0.00000",
+        "      161.00      171.00        0.00"])
+    keep = [r"^!   D2_200      D2_002     \(Laue:-3m1\)$", r"^!   D4_400      D4_004      D4_112$"]
+    listing = [" => Additional Shift Parameters", " =>        D4_400                   D4_004                   D4_112"]
+    fixed = text.replace("     0.00000     0.00000     0.00000\n      161.00      171.00        0.00",
+                         "     0.00000     0.10000     0.00000\n        0.00        0.00        0.00").replace(
+        "      17    !Number", "      15    !Number")
 else:
     raise SystemExit(f"unknown case {case}")
 
