@@ -226,7 +226,6 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";
     if (ph.Furth > 0) return "TLS parameters and symmetry-mode amplitudes";
-    if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0 || ph.ModS != 0) return "strain and size models";
     for (int k = 1; k <= m.Pattern_Count(); ++k)
       if (std::abs(m.In_Pattern(n, k).Irf) == 4) return "integrated-intensity data";
   }

@@ -373,9 +373,11 @@ void Size_Broadening(const Control_File_Model& m, int pattern, int reflection, i
     return single(sm == 1 ? t * std::fabs(c) : t * std::sqrt(std::fabs(1.0f - c * c)));
   }
   if (sm >= -9 && sm <= -2) {
-    const int lines = std::min<int>(-sm - ph.N_Size_Cond_Zero, static_cast<int>(ph.Size_Cond.size()));
+    // A line with n1 = n2 = n3 = 0 selects nothing, wherever it stands.
+    const int lines = std::min<int>(-sm, static_cast<int>(ph.Size_Cond.size()));
     for (int i = 1; i <= lines; ++i) {
       const auto& n = ph.Size_Cond[static_cast<std::size_t>(i - 1)];
+      if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) continue;
       if (static_cast<std::size_t>(i - 1) < ph.Size_Add_Cond.size()) {
         const auto& c = ph.Size_Add_Cond[static_cast<std::size_t>(i - 1)];
         if ((c[0] != 0 || c[1] != 0 || c[2] != 0) && (c[0] != sgn(H) || c[1] != 2 * sgn(K) || c[2] != 3 * sgn(L))) continue;
@@ -488,12 +490,10 @@ void Reflection_Shift(const Control_File_Model& m, int pattern, int reflection, 
     return;
   }
   if (ms >= -10 && ms <= -2) {
-    int zh = 0;
-    for (const auto& c : ph.Shift_Cond)
-      if (c[0] == 0 && c[1] == 0 && c[2] == 0) ++zh;
-    const int lines = std::min<int>(-ms - zh, static_cast<int>(ph.Shift_Cond.size()));
+    const int lines = std::min<int>(-ms, static_cast<int>(ph.Shift_Cond.size()));
     for (int i = 1; i <= lines; ++i) {
       const auto& n = ph.Shift_Cond[static_cast<std::size_t>(i - 1)];
+      if (n[0] == 0 && n[1] == 0 && n[2] == 0) continue;
       const int mm = nint(static_cast<float>(n[0]) * h + static_cast<float>(n[1]) * k + static_cast<float>(n[2]) * l);
       if (n[3] == n[4]) {
         if (mm != 0 && !multiple(mm, n[3], n[4])) continue;

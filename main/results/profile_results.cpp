@@ -229,6 +229,230 @@ void profile_summary(Report& r, const Pattern_Record& p, const Phase_Record& ph,
   }
 }
 
+// The size, strain and Lorentzian strain mixing coefficients: value, shift
+// and sigma in the listing, value and sigma in the summary.
+void size_strain_listing(Report& r, const Phase_Record& ph, const Phase_Pattern_Record& pp, Slots_View& g) {
+  const int str = ph.Str, st = ph.Strain_Model, sm = ph.Size_Model;
+  const auto n_of = [](const char* f, int n) { return std::string(f).replace(std::string(f).find('#'), 1, std::to_string(n)); };
+  // One listing row of value, shift and sigma per slot.
+  const auto row = [&](const char* layout, int first, int count) {
+    Values v;
+    for (int s = first; s < first + count; ++s) v.insert(v.end(), {g.v(s), g.sh(s), g.sg(s)});
+    put(r.L, n_of(layout, count), v);
+  };
+  // Summary: values, then sigmas.
+  const auto vals_sigmas = [&](const char* layout, int first, int count) {
+    Values v;
+    for (int s = first; s < first + count; ++s) v.emplace_back(g.v(s));
+    for (int s = first; s < first + count; ++s) v.emplace_back(g.sg(s));
+    put(r.S, layout, v);
+  };
+  if (ph.Sol != 0) {
+    const int ms = ph.ModS;
+    put(r.L, "(/,/,A,/)", {std::string(" => Additional Shift Parameters")});
+    put(r.S, "(/,A,/)", {std::string(" => Additional Shift Parameters")});
+    if (ms == 1 || ms == 2) {
+      put(r.L, "(A)", {std::string("    Shift1   delta   Sigma   Shift2   delta   Sigma   Shift3   delta   Sigma ")});
+      row("(1X,#(3F8.4,1X))", 38, 3);
+      put(r.S, "(22X,A)", {std::string(" Shift1    Shift2    Shift3")});
+      vals_sigmas("(22X,3F10.5,/,22X,3F10.5)", 38, 3);
+    } else if (ms <= -2 && ms >= -10) {
+      static const char* const txt[5] = {"H + ", "K + ", "L = ", "n +/- ", "   Shift-param:"};
+      for (int i = 1; i <= -ms; ++i) {
+        const auto idx = static_cast<std::size_t>(i - 1);
+        const auto c = idx < ph.Shift_Cond.size() ? ph.Shift_Cond[idx] : decltype(ph.Shift_Cond)::value_type{};
+        Values v;
+        for (int j = 0; j < 5; ++j) v.insert(v.end(), {static_cast<long long>(c[static_cast<std::size_t>(j)]), std::string(txt[j])});
+        Values vl = v;
+        vl.insert(vl.end(), {g.v(63 + i), g.sh(63 + i), g.sg(63 + i)});
+        v.insert(v.end(), {g.v(63 + i), g.sg(63 + i)});
+        put(r.L, "(3X,5(I3,A),3F12.5)", vl);
+        put(r.S, "(3X,5(I3,A),2F12.5)", v);
+      }
+    } else if (ms == -102 || (ms >= 101 && ms <= 114)) {
+      const char* q5 = " =>        D4_400                   D4_040                   D4_004                   D4_220                     D4_202 ";
+      struct Row {
+        const char* head;
+        int first, count;
+      };
+      std::vector<Row> rows;
+      switch (ms) {
+        case 101:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_011              D2_101              D2_110", 64, 6},
+                  {q5, 70, 5},
+                  {" =>        D4_022                   D4_211                   D4_121                   D4_112                     D4_310", 75, 5},
+                  {" =>        D4_301                   D4_130                   D4_103                   D4_013                     D4_031", 80, 5}};
+          break;
+        case 102:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_101", 64, 4}, {q5, 70, 5},
+                  {" =>        D4_022                   D4_121                   D4_301                   D4_103", 75, 4}};
+          break;
+        case -102:
+          rows = {{" =>        D2_200              D2_020              D2_002              D2_110", 64, 4}, {q5, 70, 5},
+                  {" =>        D4_022                   D4_112                   D4_310                   D4_130", 75, 4}};
+          break;
+        case 103:
+          rows = {{" =>        D2_200              D2_020              D2_002", 64, 3}, {q5, 70, 5}, {" =>        D4_022", 75, 1}};
+          break;
+        case 104: case 105:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_220                     D4_202 ", 70, 4}};
+          break;
+        case 106: case 107:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_112                    D4_211 ", 70, 4}};
+          break;
+        case 113: case 114:
+          rows = {{" =>        D2_200", 64, 1}, {" =>        D4_400                   D4_220", 70, 2}};
+          break;
+        default:
+          rows = {{" =>        D2_200              D2_002", 64, 2},
+                  {" =>        D4_400                   D4_004                   D4_112", 70, 3}};
+          break;
+      }
+      for (const auto& w : rows) {
+        put(r.L, "(A)", {std::string(w.head)});
+        row(ms == 101 && w.first == 64 ? "(1X,#(3F7.3,1X))" : "(1X,#(3F8.4,1X))", w.first, w.count);
+      }
+    }
+    put(r.L, "(/,/)", {});
+  }
+  if (st > 8 && str == 0) {
+    put(r.L, "(/,/,A,/,/)", {std::string(" => Additional strain parameters:")});
+    row("(1X,#(3F8.2,1X))", 21, 5);
+    put(r.L, "(/,/)", {});
+    put(r.S, "(/,A,/)", {std::string(" => Additional strain parameters ==>")});
+    vals_sigmas("(5F10.5,/,5F10.5)", 21, 5);
+  }
+  if (sm >= -9 && sm <= -2) {
+    for (std::ostream* o : {r.L, r.S}) put(o, "(/,A)", {std::string(" => Size-broadening parameters + hkl-conditions:")});
+    static const char* const txt[5] = {" H + ", " K + ", " L = ", " n +/- ", "   Size-param:"};
+    for (int i = 1; i <= -sm; ++i) {
+      const auto idx = static_cast<std::size_t>(i - 1);
+      const std::array<float, 5> c = idx < ph.Size_Cond.size() ? ph.Size_Cond[idx] : std::array<float, 5>{};
+      Values v;
+      for (int j = 0; j < 5; ++j) v.insert(v.end(), {static_cast<double>(c[static_cast<std::size_t>(j)]), std::string(txt[j])});
+      Values vl = v;
+      vl.insert(vl.end(), {g.v(50 + i), g.sh(50 + i), g.sg(50 + i)});
+      v.insert(v.end(), {g.v(50 + i), g.sg(50 + i)});
+      put(r.L, "(3X,5(F6.2,A),3F12.5)", vl);
+      put(r.S, "(3X,5(F6.2,A),2F12.5)", v);
+    }
+  } else if (sm == 30 || sm > 14) {
+    // The quadratic form's fourth and sixth values multiply 2kl and 2hk.
+    const std::string head = sm == 30 ? " => Quadratic form coefficients (size): h2  k2  l2  2kl  2hl  2hk"
+                                      : " => Spherical Harmonics coeff.(size):";
+    Values vl, vs;
+    for (int s = 51; s <= 59; ++s) vl.insert(vl.end(), {g.v(s), g.sh(s), g.sg(s)}), vs.insert(vs.end(), {g.v(s), g.sg(s)});
+    put(r.L, "(/,A)", {head});
+    put(r.L, "(3(/,3(1X,3F14.6)))", vl);
+    put(r.S, "(/,A)", {head});
+    put(r.S, "(3(/,3(1X,2F11.5)))", vs);
+  }
+  if ((str == 1 || str == 3) && st != 0) {
+    struct Row {
+      const char* list;
+      std::size_t list_len;
+      const char* sum;
+      int count;
+      const char* sum_layout;
+    };
+    const char* d5 = " =>           S_400                      S_040                      S_004                      S_220                        S_202";
+    const char* s5 = " =>    S_400       S_040       S_004       S_220       S_202";
+    std::vector<Row> rows;
+    switch (st) {
+      case 1:
+        rows = {{d5, 130, s5, 5, "(5F12.6,/,5F12.5)"},
+                {" =>           S_022                      S_211                      S_121                      S_112                        S_310", 0,
+                 " =>    S_022       S_211       S_121       S_112       S_310", 5, "(5F12.5,/,5F12.6)"},
+                {" =>           S_301                      S_130                      S_103                      S_013                        S_031", 0,
+                 " =>    S_301       S_130       S_103       S_013       S_031", 5, "(5F12.6,/,5F12.6)"}};
+        break;
+      case 2:
+        rows = {{" =>           S_400                      S_040                      S_004                      S_220                      S_202", 128,
+                 s5, 5, "(5F12.6,/,5F12.6)"},
+                {" =>           S_022                      S_121                      S_301                      S_103", 0,
+                 " =>    S_022       S_121       S_301       S_103", 4, "(4F12.6,/,4F12.6)"}};
+        break;
+      case -2:
+        rows = {{d5, 130, s5, 5, "(5F12.6,/,5F12.6)"},
+                {" =>           S_022                      S_112                      S_310                      S_130", 0,
+                 " =>    S_022       S_112       S_310       S_130", 4, "(4F12.6,/,4F12.6)"}};
+        break;
+      case 3:
+        rows = {{" =>            S_400                       S_040                       S_004                       S_220"
+                 "                                S_202                       S_022", 0,
+                 " =>    S_400       S_040       S_004       S_220       S_202       S_022", 6, "(6F12.6,/,6F12.6)"}};
+        break;
+      case 4: case 5:
+        rows = {{" =>             S_400                        S_004                        S_220                        S_202", 0,
+                 " =>    S_400       S_004       S_220       S_202", 4, "(4F12.6,/,4F12.6)"}};
+        break;
+      case 6: case 7:
+        rows = {{" =>             S_400                        S_004                        S_112                        S_211", 0,
+                 " =>    S_400       S_004       S_112       S_211", 4, "(4F12.6,/,4F12.6)"}};
+        break;
+      case 8: case 9: case 10: case 11: case 12:
+        rows = {{" =>             S_400                        S_004                        S_112", 0,
+                 " =>    S_400       S_004       S_112", 3, "(3F12.6,/,3F12.6)"}};
+        break;
+      case 13: case 14:
+        rows = {{" =>             S_400                        S_220", 0, " =>    S_400       S_220", 2, "(2F12.6,/,2F12.6)"}};
+        break;
+      default: break;
+    }
+    put(r.L, "(/,A,/)", {std::string(" => Generalized S_HKL strain parameters:")});
+    put(r.S, "(/,A,/)", {std::string(" => Generalized S_HKL strain parameters ==>")});
+    int first = 18;
+    for (const auto& w : rows) {
+      put(r.L, "(A)", {w.list_len ? pad(w.list, w.list_len) : std::string(w.list)});
+      row("(1X,#(3F12.6,1X))", first, w.count);
+      put(r.S, "(A)", {std::string(w.sum)});
+      vals_sigmas(w.sum_layout, first, w.count);
+      if (r.R) {
+        Values a{std::string("GSTR ")};
+        for (int s = first; s < first + w.count; ++s) a.emplace_back(g.v(s));
+        a.emplace_back(std::string("SIGM "));
+        for (int s = first; s < first + w.count; ++s) a.emplace_back(g.sg(s));
+        const std::string n = std::to_string(w.count);
+        put(r.R, "(A," + n + "F12.6,/,A," + n + "F12.6)", a);
+      }
+      first += w.count;
+    }
+  } else if (str == 1 || str == 3) {
+    put(r.L, "(/,/,A,/,/)", {std::string(" => Generalized strain parameters:")});
+    row("(1X,#(3F8.2,1X))", 18, 5);
+    put(r.L, "(/,/)", {});
+    row("(1X,#(3F8.2,1X))", 23, 5);
+    put(r.S, "(/,A,/)", {std::string(" => Generalized strain parameters ==>")});
+    vals_sigmas("(5F10.5,/,5F10.5)", 18, 5);
+    vals_sigmas("(5F10.5,/,5F10.5)", 23, 5);
+    put(r.S, "(A)", {std::string(" ")});
+    if (r.R)
+      for (int first : {18, 23}) {
+        Values a{std::string("GSTR ")};
+        for (int s = first; s < first + 5; ++s) a.emplace_back(g.v(s));
+        a.emplace_back(std::string("SIGM "));
+        for (int s = first; s < first + 5; ++s) a.emplace_back(g.sg(s));
+        put(r.R, "(A,5F10.5,/,A,5F10.5)", a);
+      }
+  } else if (str == 4) {
+    put(r.L, "(/,/,A,/,/)", {std::string(" => Spherical harmonics strain parameters:")});
+    row("(1X,#(3F12.6,1X))", 18, 5);
+    put(r.L, "(/,/)", {});
+    row("(1X,#(3F12.6,1X))", 23, 5);
+    put(r.S, "(/,A,/)", {std::string(" => Spherical harmonics strain parameters ==>")});
+    vals_sigmas("(5F12.6,/,5F12.6)", 18, 5);
+    vals_sigmas("(5F12.6,/,5F12.6)", 23, 5);
+    put(r.S, "(A)", {std::string(" ")});
+  }
+  if (st != 0 && pp.Npr_Phase > 6) {
+    for (std::ostream* o : {r.L, r.S}) put(o, "(/,A)", {std::string(" =>   Lorentzian-Anisotropic-Strain Mixing Parameter")});
+    put(r.L, "(5X,3F12.6)", {g.v(33), g.sh(33), g.sg(33)});
+    put(r.S, "(5X,2F12.6)", {g.v(33), g.sg(33)});
+  }
+}
+
 }  // namespace
 
 bool Write_Profile_Results(Report& r, int pattern, int phase) {
@@ -383,6 +607,7 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
     }
   }
   profile_summary(r, p, ph, pp, g);
+  size_strain_listing(r, ph, pp, g);
   if (pp.Ph_Shift != 0) {
     static const char* const labels[3] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
     put(r.L, "(/,/,A)", {std::string(" =>  Phase-dependent shift parameters ")});

@@ -392,9 +392,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
-  if (ph.Sol != 0) return o.unsupported("hkl-dependent shifts (Sol)" + tag);
-  if (ph.Str != 0 || ph.Strain_Model != 0 || ph.Size_Model != 0)
-    return o.unsupported("size and strain models (Str, Strain-Model, Size-Model)" + tag);
   if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
   if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
   for (const std::string& c : ph.Command_Lines)
@@ -568,6 +565,240 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// One header line, then the values of consecutive slots from first and, on
+// the next line, their codes.
+void slot_block(Out& o, const Phase_Pattern_Record& pp, const std::string& header, const std::string& fmt, int first,
+                int count) {
+  if (!header.empty()) o.line(header);
+  std::vector<V> v;
+  for (int i = 0; i < count; ++i) v.push_back(R(pp.Slots.Par(first + i)));
+  for (int i = 0; i < count; ++i) v.push_back(R(pp.Slots.Code(first + i)));
+  o.f(fmt, v);
+}
+
+// "(nFw.d/nFw.c)" for count values.
+std::string pair_fmt(int count, const char* value, const char* code) {
+  const std::string n = count > 1 ? std::to_string(count) : std::string();
+  return "(" + n + value + "/" + n + code + ")";
+}
+
+void axis_line(Out& o, const std::array<float, 4>& a, const char* label) {
+  o.f("(3F8.4,12X,A)", {R(a[0]), R(a[1]), R(a[2]), S(label)});
+}
+
+struct Block_Line {
+  const char* header;
+  int count;
+};
+
+// The shift line of a phase with Sol, then its axis, its conditions or the
+// coefficients of its Laue class's quadratic and quartic forms.
+void shift_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  if (ph.Sol == 0) return;
+  const int ms = ph.ModS;
+  o.line("!   Shift1    Shift2    Shift3    ModS");
+  o.f("(3F10.5,i8/3F10.2)", {R(pp.Slots.Par(38)), R(pp.Slots.Par(39)), R(pp.Slots.Par(40)), I(ms),
+                             R(pp.Slots.Code(38)), R(pp.Slots.Code(39)), R(pp.Slots.Code(40))});
+  if (ms == 1 || ms == -1) {
+    axis_line(o, ph.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
+    return;
+  }
+  if (ms <= -2 && ms != -102) {
+    o.line("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+    for (int i = 1; i <= -ms; ++i) {
+      const auto idx = static_cast<std::size_t>(i - 1);
+      const auto c = idx < ph.Shift_Cond.size() ? ph.Shift_Cond[idx] : decltype(ph.Shift_Cond)::value_type{};
+      o.f("(13X,5I7,F12.5,F10.3)", {I(c[0]), I(c[1]), I(c[2]), I(c[3]), I(c[4]), R(pp.Slots.Par(63 + i)),
+                                      R(pp.Slots.Code(63 + i))});
+    }
+    return;
+  }
+  if (ms != -102 && (ms < 101 || ms > 114)) return;
+  const char* q5 = "!   D4_400      D4_040      D4_004      D4_220      D4_202";
+  const char* h3 = "!   D4_400      D4_004      D4_112";
+  std::vector<Block_Line> d2, d4;
+  switch (ms) {
+    case -102:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)", 4}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_112      D4_310      D4_130", 4}};
+      break;
+    case 101:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)", 6}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_211      D4_121      D4_112      D4_310", 5},
+            {"!   D4_301      D4_130      D4_103      D4_013      D4_031", 5}};
+      break;
+    case 102:
+      d2 = {{"!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ", 4}};
+      d4 = {{q5, 5}, {"!   D4_022      D4_121      D4_301      D4_103", 4}};
+      break;
+    case 103:
+      d2 = {{"!   D2_200      D2_020      D2_002    (Laue:mmm)", 3}};
+      d4 = {{"!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022", 6}};
+      break;
+    case 104: d2 = {{"!   D2_200      D2_002     (Laue:4/m)", 2}}; break;
+    case 105: d2 = {{"!   D2_200      D2_002     (Laue:4/mmm) ", 2}}; break;
+    case 106: d2 = {{"!   D2_200      D2_002     (Laue:-3 R)  ", 2}}; break;
+    case 107: d2 = {{"!   D2_200      D2_002     (Laue:-3m R)", 2}}; break;
+    case 108: d2 = {{"!   D2_200      D2_002     (Laue:-3 H)", 2}}; break;
+    case 109: d2 = {{"!   D2_200      D2_002     (Laue:-3m1)", 2}}; break;
+    case 110: d2 = {{"!   D2_200      D2_002     (Laue:-31m)", 2}}; break;
+    case 111: d2 = {{"!   D2_200      D2_002     (Laue:6/m)", 2}}; break;
+    case 112: d2 = {{"!   D2_200      D2_002     (Laue:6/mmm)", 2}}; break;
+    case 113: d2 = {{"!   D2_200     (Laue: m3)", 1}}; break;
+    case 114: d2 = {{"!   D2_200     (Laue: m3m)", 1}}; break;
+    default: break;
+  }
+  if (ms == 104 || ms == 105) d4 = {{"!   D4_400      D4_004      D4_220      D4_202 ", 4}};
+  if (ms == 106 || ms == 107) d4 = {{"!   D4_400      D4_004      D4_112      D4_211", 4}};
+  if (ms >= 108 && ms <= 112) d4 = {{h3, 3}};
+  if (ms == 113 || ms == 114) d4 = {{"!   D4_400      D4_220    ", 2}};
+  int slot = 64;
+  for (const auto& b : d2) slot_block(o, pp, b.header, pair_fmt(b.count, "F12.5", "F12.2"), slot, b.count), slot += b.count;
+  slot = 70;
+  for (const auto& b : d4) slot_block(o, pp, b.header, pair_fmt(b.count, "F12.5", "F12.2"), slot, b.count), slot += b.count;
+}
+
+// The size-model lines and the microstrain extensions of a phase's pattern block.
+void size_model_lines(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  const int sm = ph.Size_Model, str = ph.Str;
+  if (str <= 1 || str == 4) {
+    if (sm == 1 || sm == -1) {
+      axis_line(o, ph.Platelet_Axis, " Platelet-Needle vector (Size)");
+    } else if (sm >= -9 && sm <= -2) {
+      o.line("! Selective Size-Broadening:");
+      o.line("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
+      for (int i = 1; i <= -sm; ++i) {
+        const auto idx = static_cast<std::size_t>(i - 1);
+        const auto a = idx < ph.Size_Add_Cond.size() ? ph.Size_Add_Cond[idx] : decltype(ph.Size_Add_Cond)::value_type{};
+        const std::array<float, 5> c = idx < ph.Size_Cond.size() ? ph.Size_Cond[idx] : std::array<float, 5>{};
+        o.f("(3I3,4X,5F7.2,F12.5,F10.3)", {I(a[0]), I(a[1]), I(a[2]), R(c[0]), R(c[1]), R(c[2]), R(c[3]), R(c[4]),
+                                           R(pp.Slots.Par(50 + i)), R(pp.Slots.Code(50 + i))});
+      }
+    } else if (std::abs(sm) >= 15 && std::abs(sm) <= 22) {
+      static const std::array<std::vector<Block_Line>, 8> harm{{
+          {{"!   Y00        Y20         Y22+       Y22-        Y40       Y42+", 6}, {"!   Y42-       Y44+        Y44-", 3}},
+          {{"!   Y00        Y20         Y40        Y43-        Y60       Y63 ", 6}, {"!   Y66+ ", 1}},
+          {{"!   K00        K41         K61        K62         K81 ", 5}},
+          {{"!   Y00        Y20         Y22+       Y40         Y42+      Y44+ ", 6}},
+          {{"!   Y00        Y20         Y40        Y60         Y66+      Y66- ", 6}},
+          {{"!   Y00        Y20         Y40        Y43+        Y43- ", 5}},
+          {{"!   Y00        Y20         Y40        Y44+        Y44-      Y60 ", 6}, {"!   Y64+       Y64-+ ", 2}},
+          {{"!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 6}},
+      }};
+      int slot = 51;
+      for (const auto& b : harm[static_cast<std::size_t>(std::abs(sm) - 15)]) {
+        slot_block(o, pp, b.header, pair_fmt(b.count, "F11.6", "F11.2"), slot, b.count);
+        slot += b.count;
+      }
+    }
+  }
+  if (str == 0) {
+    if (ph.Strain_Model == 7) {
+      axis_line(o, ph.Strain_Axis, " Axial vector for microstrains");
+    } else if (ph.Strain_Model > 8) {
+      slot_block(o, pp, "! 5 additional strain parameters (IstrainModel>8)", "(5F14.5/5F14.2)", 21, 5);
+    }
+  }
+}
+
+// The quartic-form (Str 1) or harmonic (Str 4) strain lines of a Laue class.
+std::vector<Block_Line> strain_class_lines(int str, int model) {
+  if (str == 4) {
+    switch (model) {
+      case 14: return {{"!          K00           K41           K61           K81   (Strain)", 4}};
+      case 13: return {{"!         K00            K41           K61           K62           K81   (Strain)", 5}};
+      case 12:
+        return {{"!       Y00           Y20           Y40           Y60      (Strain)", 4},
+                {"!       Y66+                                               (Strain)", 1}};
+      case 11:
+        return {{"!       Y00           Y20           Y40           Y60     (Strain)", 4},
+                {"!       Y66+          Y66-                                (Strain)", 2}};
+      case 10: case 9: case 7:
+        return {{"!       Y00           Y20           Y40           Y43-  (Strain)", 4},
+                {"!       Y60           Y63-          Y66+                (Strain)", 3}};
+      case 8: case 6:
+        return {{"!       Y00           Y20           Y40           Y43+   (Strain)", 4},
+                {"!       Y43-                                             (Strain)", 1}};
+      case 5:
+        return {{"!       Y00           Y20           Y40           Y44+   (Strain)", 4},
+                {"!       Y60           Y64+                               (Strain)", 2}};
+      case 4:
+        return {{"!       Y00           Y20           Y40           Y44+  (Strain)", 4},
+                {"!       Y44-          Y60           Y64+          Y64-  (Strain)", 4}};
+      case 3: return {{"!      Y00          Y20          Y22+         Y40          Y42+         Y44+  (Strain)", 6}};
+      case 2:
+        return {{"!       Y00           Y20           Y22+          Y22-          Y40  (Strain)", 5},
+                {"!       Y42+          Y42-          Y44+          Y44-               (Strain)", 4}};
+      case -2:
+        return {{"!     Y00           Y20          Y22+          Y22-           Y40  (Strain)", 5},
+                {"!     Y42+          Y42-         Y44+          Y44-                (Strain)", 4}};
+      case 1:
+        return {{"!     Y00           Y20          Y21+          Y21-          Y22+  (Strain)", 5},
+                {"!     Y22-                                                         (Strain)", 1}};
+      default: return {};
+    }
+  }
+  switch (model) {
+    case 14: case 13: return {{"!       S_400         S_220", 2}};
+    case 12: case 11: case 10: case 9: case 8: return {{"!       S_400         S_004         S_112", 3}};
+    case 7: case 6: return {{"!       S_400         S_004         S_112         S_211", 4}};
+    case 5: case 4: return {{"!       S_400         S_004         S_220         S_202", 4}};
+    case 3: return {{"!      S_400        S_040        S_004        S_220        S_202        S_022", 6}};
+    case 2:
+      return {{"!   S_400         S_040         S_004         S_220         S_202", 5},
+              {"!       S_022         S_121         S_301         S_103", 4}};
+    case -2:
+      return {{"!       S_400         S_040         S_004         S_220         S_202", 5},
+              {"!       S_022         S_112         S_310         S_130", 4}};
+    case 1:
+      return {{"!   S_400         S_040         S_004         S_220         S_202", 5},
+              {"!   S_022         S_211         S_121         S_112         S_310", 5},
+              {"!   S_301         S_130         S_103         S_013         S_031", 5}};
+    default: return {};
+  }
+}
+
+// Generalised size, general or per-class strain and the Lorentzian strain lines.
+void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Record& pp) {
+  const int str = ph.Str, sm = ph.Size_Model, st = ph.Strain_Model;
+  const char* six = "(6G13.5/6F13.2)";
+  const char* gen = "! Generalised size parameters (quadratic form):";
+  // The six values multiply h2, k2, l2, 2kl, 2hl, 2hk in this order.
+  const char* gen_terms = "!      h2           k2           l2          2kl          2hl          2hk";
+  if (str == 2 || sm == 30) {
+    o.line(std::string(gen) + " ");
+    slot_block(o, pp, gen_terms, six, 51, 6);
+  }
+  if (str == 3) {
+    slot_block(o, pp, gen, six, 51, 6);
+    slot_block(o, pp, "! 12 Additional strain parameters:", six, 21, 6);
+    slot_block(o, pp, "", six, 27, 6);
+  } else if (str == 1 || str == -1 || str == 4) {
+    if (st == 0) {
+      slot_block(o, pp, "! 12 General strain parameters:", six, 21, 6);
+      slot_block(o, pp, "", six, 27, 6);
+    } else {
+      if (str == -1) slot_block(o, pp, gen, six, 51, 6);
+      int slot = 18;
+      const auto lines = strain_class_lines(str, st);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& b = lines[i];
+        const bool wide = b.count == 6 || (str == 4 && st == 3);
+        const char* vf = wide ? "F13.6" : "F14.6";
+        // The first line of the 2/m (b) quartic form keeps six decimals on its codes.
+        const char* cf = wide ? "F13.2" : (str != 4 && st == 2 && i == 0 ? "F14.6" : "F14.2");
+        slot_block(o, pp, b.header, pair_fmt(b.count, vf, cf), slot, b.count);
+        slot += b.count;
+      }
+    }
+  }
+  // Written where the reader expects it: with a strain model.
+  if (st != 0 && pp.Npr_Phase >= 7) {
+    o.line("!  Lorentzian strain coeff.+ code ");
+    o.f("(2F14.5)", {R(pp.Slots.Par(33)), R(pp.Slots.Code(33))});
+  }
+}
+
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   const Phase_Record& ph = m.Phase(n);
   const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
@@ -663,6 +894,9 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
     }
     o.f(fmt, {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
   }
+  shift_lines(o, ph, pp);
+  size_model_lines(o, ph, pp);
+  size_strain_blocks(o, ph, pp);
   if (pp.Nsp_Ref != 0) {
     const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
     o.line("! Special reflections: ");

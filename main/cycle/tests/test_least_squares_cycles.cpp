@@ -205,9 +205,10 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
   m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;
   EXPECT_EQ(RC::Refused_Feature(m), "TLS parameters and symmetry-mode amplitudes");
-  m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1;
-  EXPECT_EQ(RC::Refused_Feature(m), "strain and size models");
-  m.Phase(1).Size_Model = 0;
+  m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1, m.Phase(1).Str = 4, m.Phase(1).Strain_Model = 9;
+  m.Phase(1).ModS = -2;
+  EXPECT_EQ(RC::Refused_Feature(m), "");  // size, strain and shift models run
+  m.Phase(1).Size_Model = 0, m.Phase(1).Str = 0, m.Phase(1).Strain_Model = 0, m.Phase(1).ModS = 0;
   m.Atom(1).N_type = 2;  // anisotropic atoms run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Atom(1).N_type = -5;

@@ -173,6 +173,12 @@ TEST_F(Broadening, SizeClassesSelectiveLinesAndDirections) {
   ph.N_Size_Cond_Zero = 1;
   EXPECT_FLOAT_EQ(size(2, 1, 1), 0.5f * t);
   EXPECT_EQ(size(3, 1, 1), 0.0f);
+  // An all-zero line first: skipped, the line after it is still tested.
+  ph.Size_Cond = {{0, 0, 0, 0, 0}, {1, 0, 0, 2, 1}};
+  ph.N_Size_Cond_Zero = 1;
+  EXPECT_FLOAT_EQ(size(3, 0, 0, &d), 0.25f * t);
+  EXPECT_FLOAT_EQ(d[1], t);
+  EXPECT_EQ(size(2, 0, 0), 0.0f);
   // Platelet along c: (0 0 l) fully, (h 0 0) not; needle the reverse.
   axis(ph.Platelet_Axis, 0, 0, 1);
   ph.Size_Model = 1;
@@ -189,6 +195,11 @@ TEST_F(Broadening, SizeClassesSelectiveLinesAndDirections) {
   check([&](float h, float k, float l, LB::Derivs* dd) { return size(h, k, l, dd); }, 51, 6, "quadratic size");
   ph.Size_Model = 18, ph.Str = 0;
   check([&](float h, float k, float l, LB::Derivs* dd) { return size(h, k, l, dd); }, 51, 6, "mmm harmonics");
+  ph.Size_Model = 16;
+  check([&](float h, float k, float l, LB::Derivs* dd) { return size(h, k, l, dd); }, 51, 7, "-3m harmonics");
+  axis(ph.Platelet_Axis, 0, 0, 1);
+  ph.Size_Model = 1;
+  check([&](float h, float k, float l, LB::Derivs* dd) { return size(h, k, l, dd); }, 51, 1, "platelet");
 }
 
 TEST_F(Broadening, ShiftModels) {
@@ -215,6 +226,14 @@ TEST_F(Broadening, ShiftModels) {
   EXPECT_EQ(LB::Shift_Parameter_Slot(-2, 1), 64);
   EXPECT_EQ(shift(1, 0, 3), 0.0f);
   EXPECT_EQ(shift(1, 1, 0), 0.0f);
+  // The all-zero line first: skipped, the second line decides with its own parameter.
+  ph.Shift_Cond = {{0, 0, 0, 1, 1}, {0, 0, 1, 2, 0}};
+  sl().Par(64) = 0.0f, sl().Par(65) = 0.3f;
+  EXPECT_NE(shift(1, 0, 2, &d), 0.0f);
+  EXPECT_EQ(d[0], 0.0f);
+  EXPECT_NE(d[1], 0.0f);
+  EXPECT_EQ(shift(1, 0, 3), 0.0f);
+  sl().Par(64) = 0.3f;
   // A zero modulus: a multiple of 0 is 0.
   ph.Shift_Cond = {{0, 0, 1, 0, 2}};
   ph.ModS = -1 - 1;

@@ -405,3 +405,98 @@ TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
 }
 
 }  // namespace
+
+// Size, strain and shift models: every model's lines read back into the
+// same switches, directions, conditions and parameters, and the second write is
+// identical to the first.
+TEST(ControlFileWriter, SizeAndStrainModelsComeBack) {
+  struct Model {
+    int str, strain, size;
+    std::vector<int> slots;  // parameters the lines carry
+    int mods = 0;            // with Sol 1 when not 0
+  };
+  auto span = [](int a, int b) {
+    std::vector<int> v;
+    for (int s = a; s <= b; ++s) v.push_back(s);
+    return v;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Model> models{
+      {0, 0, 1, {51}},
+      {0, 0, -3, span(51, 53)},
+      {0, 0, 16, span(51, 57)},
+      {0, 0, 21, span(51, 58)},
+      {0, 0, 17, span(51, 55)},
+      {0, 7, 0, {18, 33}},
+      {0, 10, 0, join(span(18, 25), {33})},
+      {1, 9, 0, join(span(18, 20), {33})},
+      {1, 1, 0, join(span(18, 32), {33})},
+      {1, 2, 0, join(span(18, 26), {33})},
+      {1, 0, 0, span(21, 32)},
+      {4, 9, 0, join(span(18, 24), {33})},
+      {4, -2, 0, join(span(18, 26), {33})},
+      {4, 14, 0, join(span(18, 21), {33})},
+      {2, 0, 0, span(51, 56)},
+      {3, 0, 30, join(span(51, 56), span(21, 32))},
+      {-1, 5, 0, join(span(51, 56), join(span(18, 21), {33}))},
+      {0, 0, 0, span(38, 40), 1},
+      {0, 0, 0, join(span(38, 40), span(64, 66)), -3},
+      {0, 0, 0, join(span(64, 69), span(70, 84)), 101},
+      {0, 0, 0, join(span(64, 67), span(70, 78)), -102},
+      {0, 0, 0, join(span(64, 66), span(70, 75)), 103},
+      {0, 0, 0, join(span(64, 65), span(70, 72)), 109},
+      {0, 0, 0, join({64}, span(70, 71)), 113},
+  };
+  Scratch s;
+  for (const auto& md : models) {
+    SCOPED_TRACE("Str " + std::to_string(md.str) + " Strain-Model " + std::to_string(md.strain) + " Size-Model " +
+                 std::to_string(md.size) + " ModS " + std::to_string(md.mods));
+    Control_File_Model m1;
+    std::string error, text1, why;
+    ASSERT_TRUE(read(m1, "brucite", "brucite.xy", error)) << error;
+    auto& ph = m1.Phase(1);
+    auto& pp = m1.In_Pattern(1, 1);
+    ph.Str = md.str, ph.Strain_Model = md.strain, ph.Size_Model = md.size;
+    if (md.mods != 0) ph.Sol = 1, ph.More = 1, ph.ModS = md.mods;
+    ph.Shift_Axis = {0, 1, 0, 0};
+    ph.Shift_Cond = {{0, 0, 1, 2, 0}, {0, 0, 0, 1, 1}, {1, -1, 0, 3, 0}};
+    ph.Platelet_Axis = {0, 0, 1, 0}, ph.Strain_Axis = {1, 0, 0, 0};
+    ph.Size_Add_Cond = {{0, 0, 0}, {1, 0, 3}, {0, 0, 0}};
+    ph.Size_Cond = {{0, 0, 0, 0, 0}, {1, 0, 0, 2, 1}, {0, 0, 1, 2, 0}};
+    for (int sl : md.slots) pp.Slots.Par(sl) = 0.001f * static_cast<float>(sl), pp.Slots.Code(sl) = 0.0f;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m1, m1.Pcr, text1, why)) << why;
+    { std::ofstream("ss.pcr", std::ios::binary) << text1; }
+    Control_File_Model m2;
+    ASSERT_TRUE(read(m2, "ss", "brucite.xy", error)) << error << "\n" << text1;
+    const auto& qh = m2.Phase(1);
+    const auto& qq = m2.In_Pattern(1, 1);
+    EXPECT_EQ(qh.Str, md.str);
+    EXPECT_EQ(qh.Strain_Model, md.strain);
+    EXPECT_EQ(qh.Size_Model, md.size);
+    EXPECT_EQ(qh.ModS, md.mods);
+    if (md.mods == 1) {
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(qh.Shift_Axis[c], ph.Shift_Axis[c]);
+    }
+    if (md.mods == -3) {
+      EXPECT_EQ(qh.Shift_Cond, ph.Shift_Cond);
+    }
+    for (int sl : md.slots) EXPECT_TRUE(near(qq.Slots.Par(sl), pp.Slots.Par(sl))) << "slot " << sl << "\n" << text1;
+    if (std::abs(md.size) == 1) {
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(qh.Platelet_Axis[c], ph.Platelet_Axis[c]);
+    }
+    if (md.str == 0 && md.strain == 7) {
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(qh.Strain_Axis[c], ph.Strain_Axis[c]);
+    }
+    if (md.size == -3) {
+      EXPECT_EQ(qh.Size_Add_Cond, ph.Size_Add_Cond);
+      EXPECT_EQ(qh.Size_Cond, ph.Size_Cond);
+    }
+    m2.Job_Code = m1.Job_Code;
+    std::string text2;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m2, m2.Pcr, text2, why)) << why;
+    EXPECT_EQ(text1, text2);
+  }
+}
