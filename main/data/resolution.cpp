@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/io/pattern_files/pattern_files.h"
@@ -47,19 +48,38 @@ bool word_is(const std::string& text, const std::string& key) {
   return w.rfind(text::lower(key), 0) == 0 || w.rfind(text::upper(key), 0) == 0;
 }
 
+// Lines of the open resolution file read so far (the file may stay open
+// from one pattern to the next).
+int lines_read = 0;
+
 struct File_Reader {
   Control_File_Model& m;
   int n;
   std::string name;
+  // The stop, naming the file and the line last read.
   bool fail(const std::string& what) {
     fio::close_unit(Res_Unit);
     m.Data_Reader.Resolution_File_Open = false;
-    return Stop_Run(m, what + name);
+    return Stop_Run(m, what + name + ", line " + std::to_string(lines_read));
   }
   // The next line, left-adjusted; false at the end of the file.
   bool next(std::string& line) {
     if (fio::read_line(Res_Unit, line) != 0) return false;
+    ++lines_read;
     line = text::ltrim(line);
+    return true;
+  }
+  // Reals in free form over as many lines as needed (the rest of the last
+  // line skipped); false at the end of the file or on a word not a number.
+  bool values(std::span<float> out) {
+    std::size_t got = 0;
+    std::string line;
+    while (got < out.size()) {
+      if (!next(line)) return false;
+      bool bad = false;
+      got += static_cast<std::size_t>(TELK_Pattern_Files::scan::read_reals(line, out.subspan(got), &bad));
+      if (bad && got < out.size()) return false;
+    }
     return true;
   }
 };
@@ -213,7 +233,7 @@ bool read_table_layout(File_Reader& f, int columns) {
     return f.fail(" Table count not within 1 to 400 in the resolution file: ");
   const int np = static_cast<int>(c);
   std::vector<float> v(static_cast<std::size_t>(np * columns));
-  if (!Observed_Data::Read_Free_Values(Res_Unit, v)) return f.fail(" Short lookup table in the resolution file: ");
+  if (!f.values(v)) return f.fail(" Short or unreadable lookup table in the resolution file: ");
   t.n_points = np;
   for (int k = 0; k < np; ++k) {
     const float* row = &v[static_cast<std::size_t>(k * columns)];
@@ -230,9 +250,11 @@ bool read_table_layout(File_Reader& f, int columns) {
 }
 
 // A LIST block of the time-of-flight layout.
+// cols[0] is the block's own abscissa, count its number of points; grids
+// receive a copy of the abscissa (blocks that set several tables at once).
 bool read_tof_table(File_Reader& f, const std::string& line, std::size_t col, const std::vector<float*>& cols,
-                    bool one_line_per_point, bool& flag, bool with_shift) {
-  Resolution_Table& t = f.m.Pattern(f.n).Resolution.Table;
+                    int& count, bool one_line_per_point, bool& flag, bool with_shift,
+                    const std::vector<std::pair<float*, int*>>& grids = {}) {
   float c = 0.0f;
   if (!numbers(from(line, col), std::span<float>(&c, 1))) return true;  // no readable count: line ignored
   const std::string table_error =
@@ -254,12 +276,16 @@ bool read_tof_table(File_Reader& f, const std::string& line, std::size_t col, co
         return f.fail(table_error + " in the resolution file: ");
       }
     }
-  } else if (!Observed_Data::Read_Free_Values(Res_Unit, v)) {
+  } else if (!f.values(v)) {
     return true;  // the flag stays false; the coefficients serve
   }
-  t.n_points = np;
+  count = np;
   for (int k = 0; k < np; ++k)
     for (std::size_t j = 0; j < nc; ++j) cols[j][k] = v[static_cast<std::size_t>(k) * nc + j];
+  for (const auto& [x, n] : grids) {
+    std::copy(cols[0], cols[0] + np, x);
+    *n = np;
+  }
   flag = true;
   return true;
 }
@@ -342,25 +368,27 @@ bool read_time_of_flight(File_Reader& f) {
     } else if (starts(line, "LIST_SIG_GAM_ALF_BET_SHIFT")) {
       bool done = false;
       if (!read_tof_table(f, line, 27, {t.x.data(), t.sig2.data(), t.gam.data(), t.alf.data(), t.bet.data(), t.shift.data()},
-                          true, done, true))
+                          t.n_points, true, done, true, {{t.x_ab.data(), &t.n_ab}, {t.x_shift.data(), &t.n_shift}}))
         return false;
       if (done) r.sig_gam_table = r.alf_bet_table = r.shift_table = true;
     } else if (starts(line, "LIST_SIG_GAM_ALF_BET")) {
       bool done = false;
-      if (!read_tof_table(f, line, 21, {t.x.data(), t.sig2.data(), t.gam.data(), t.alf.data(), t.bet.data()}, true,
-                          done, false))
+      if (!read_tof_table(f, line, 21, {t.x.data(), t.sig2.data(), t.gam.data(), t.alf.data(), t.bet.data()},
+                          t.n_points, true, done, false, {{t.x_ab.data(), &t.n_ab}}))
         return false;
       if (done) {
         r.sig_gam_table = r.alf_bet_table = true;
         std::fill(t.shift.begin(), t.shift.end(), 0.0f);
       }
     } else if (starts(line, "LISTALFBET")) {
-      if (!read_tof_table(f, line, 11, {t.x.data(), t.alf.data(), t.bet.data()}, false, r.alf_bet_table, false))
+      if (!read_tof_table(f, line, 11, {t.x_ab.data(), t.alf.data(), t.bet.data()}, t.n_ab, false, r.alf_bet_table,
+                          false))
         return false;
     } else if (starts(line, "LIST_SHIFT")) {
-      if (!read_tof_table(f, line, 11, {t.x.data(), t.shift.data()}, false, r.shift_table, false)) return false;
+      if (!read_tof_table(f, line, 11, {t.x_shift.data(), t.shift.data()}, t.n_shift, false, r.shift_table, false)) return false;
     } else if (starts(line, "LISTSIGGAM")) {
-      if (!read_tof_table(f, line, 11, {t.x.data(), t.sig2.data(), t.gam.data()}, false, r.sig_gam_table, false))
+      if (!read_tof_table(f, line, 11, {t.x.data(), t.sig2.data(), t.gam.data()}, t.n_points, false, r.sig_gam_table,
+                          false))
         return false;
     }
   }
@@ -369,24 +397,23 @@ bool read_time_of_flight(File_Reader& f) {
 
 // Value of a column at s: point 1 below the table, point n at or above its
 // end, else linear in the first bracketing interval; false when none.
-bool table_value(const Resolution_Table& t, const std::array<float, Run_Model::N_RES_POINTS>& col, float s, float& v,
-                 int& k, float& frac) {
-  const int n = t.n_points;
+using Column = std::array<float, Run_Model::N_RES_POINTS>;
+bool table_value(const Column& x, int n, const Column& col, float s, float& v, int& k, float& frac) {
   if (n < 1) return false;
-  if (s < t.x[0]) {
+  if (s < x[0]) {
     k = 1, frac = 0.0f;
-  } else if (s >= t.x[at(n)]) {
+  } else if (s >= x[at(n)]) {
     k = n, frac = 0.0f;
   } else {
     k = 0;
     for (int j = 1; j < n; ++j) {
-      if (t.x[at(j)] <= s && s < t.x[at(j + 1)]) {
+      if (x[at(j)] <= s && s < x[at(j + 1)]) {
         k = j;
         break;
       }
     }
     if (k == 0) return false;
-    frac = (s - t.x[at(k)]) / (t.x[at(k + 1)] - t.x[at(k)]);
+    frac = (s - x[at(k)]) / (x[at(k + 1)] - x[at(k)]);
   }
   v = frac == 0.0f ? col[at(k)] : col[at(k)] + frac * (col[at(k + 1)] - col[at(k)]);
   return true;
@@ -415,6 +442,7 @@ bool Read_Instrument_Resolution(Control_File_Model& m, int n) {
   if (!m.Data_Reader.Resolution_File_Open || !fio::unit_is_open(Res_Unit)) {
     if (!fio::open_unit(Res_Unit, f.name, fio::UnitMode::Read))
       return Stop_Run(m, "Error opening Instrumental Resolution File: " + f.name);
+    lines_read = 1;
     if (fio::read_line(Res_Unit, r.Title) != 0) return f.fail(" Empty resolution file: ");
   }
   bool ok = false;
@@ -510,8 +538,10 @@ void Report_Instrument_Resolution(Control_File_Model& m, int n) {
             Listing("      Variation of Sigma and Gamma FWHM parameters with d-spacing:");
             Listing("          d-spacing          Sigma            Gamma");
           }
-          for (std::size_t k = 0; k < static_cast<std::size_t>(t.n_points); ++k) {
-            std::string l = F(t.x[k], 19, 5);
+          const bool ab_only = r.alf_bet_table && !r.sig_gam_table;
+          const auto& xs = ab_only ? t.x_ab : t.x;
+          for (std::size_t k = 0; k < static_cast<std::size_t>(ab_only ? t.n_ab : t.n_points); ++k) {
+            std::string l = F(xs[k], 19, 5);
             if (both) {
               for (float v : {t.sig2[k], t.gam[k], t.alf[k], t.bet[k], t.shift[k]}) l += "  " + F(v, 14, 6);
             } else if (r.alf_bet_table) {
@@ -606,7 +636,8 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
       out.widths = true;
       break;
     case -1: {
-      const float h = std::sqrt(U * p2 + V * p3 + W);
+      const float h2 = U * p2 + V * p3 + W;
+      const float h = h2 > 0.0f ? std::sqrt(h2) : 0.0f;
       const float eta = X + Y * s;
       float hg = 0.0f, hl = 0.0f;
       Peak_Shapes::Voigt_From_Pseudo_Voigt(h, eta, hg, hl);
@@ -620,14 +651,14 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
       const Resolution_Table& t = r.Table;
       int k = 0;
       float frac = 0.0f, hg = 0.0f, hl = 0.0f;
-      if (!table_value(t, t.sig2, s, hg, k, frac)) return out;
-      table_value(t, t.gam, s, hl, k, frac);
+      if (!table_value(t.x, t.n_points, t.sig2, s, hg, k, frac)) return out;
+      table_value(t.x, t.n_points, t.gam, s, hl, k, frac);
       out.GGI = hg * hg;
       out.CCI = hl;
       out.widths = true;
       if (p.Res == 8) {
-        table_value(t, t.sl, s, out.SL_I, k, frac);
-        table_value(t, t.dl, s, out.DL_I, k, frac);
+        table_value(t.x, t.n_points, t.sl, s, out.SL_I, k, frac);
+        table_value(t.x, t.n_points, t.dl, s, out.DL_I, k, frac);
         out.asymmetry = true;
       }
       return out;
@@ -648,15 +679,15 @@ Resolution_Terms Interpolate_Tof_Resolution(const Pattern_Record& p, float d) {
   Resolution_Terms out;
   int k = 0;
   float frac = 0.0f;
-  if (r.sig_gam_table && table_value(t, t.sig2, d, out.GGI, k, frac)) {
-    table_value(t, t.gam, d, out.CCI, k, frac);
+  if (r.sig_gam_table && table_value(t.x, t.n_points, t.sig2, d, out.GGI, k, frac)) {
+    table_value(t.x, t.n_points, t.gam, d, out.CCI, k, frac);
     out.widths = true;
   }
-  if (r.alf_bet_table && table_value(t, t.alf, d, out.ALFI, k, frac)) {
-    table_value(t, t.bet, d, out.BETI, k, frac);
+  if (r.alf_bet_table && table_value(t.x_ab, t.n_ab, t.alf, d, out.ALFI, k, frac)) {
+    table_value(t.x_ab, t.n_ab, t.bet, d, out.BETI, k, frac);
     out.decay = true;
   }
-  if (r.shift_table && table_value(t, t.shift, d, out.SL_I, k, frac)) out.shift = true;
+  if (r.shift_table && table_value(t.x_shift, t.n_shift, t.shift, d, out.SL_I, k, frac)) out.shift = true;
   return out;
 }
 

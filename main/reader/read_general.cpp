@@ -1,10 +1,12 @@
 // The reader's driver: head of the file, general section, VARY and FIX lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "main/codes/refinement_codes.h"
+#include "main/data/resolution.h"
 #include "main/reader/control_reader.h"
 #include "main/reader/reader_state.h"
 #include "platform/os.h"
@@ -266,6 +268,25 @@ bool refuse(const std::string& what, int k, const std::string& sw, int value) {
   return false;
 }
 
+bool read_resolution_file_names(Reader& r) {
+  Control_File_Model& m = r.m;
+  for (int k = 1; k <= m.Npatt; ++k) {
+    Pattern_Record& p = m.Pattern(k);
+    if (p.Res == 0) continue;
+    std::string l;
+    if (!next_name_line(r, l, "the name of resolution file of pattern" + I(k, 3))) {
+      set_error(100, {" Error reading the name of resolution file of pattern " + I(k, 3)});
+      return false;
+    }
+    p.Irf_Name = l;
+    if (!platform::file_exists(l)) {
+      set_error(100, {" The IRF file: " + l + " does not exist! -> Pattern#" + I(k, 3)});
+      return false;
+    }
+  }
+  return true;
+}
+
 bool check_pattern_switches(Reader& r) {
   Control_File_Model& m = r.m;
   for (int k = 1; k <= m.Npatt; ++k) {
@@ -293,6 +314,9 @@ bool check_pattern_switches(Reader& r) {
                       I(p.Nsc_Abs, 4) + " -> Pattern#" + I(k, 3));
       return false;
     }
+    // The file's job type, wavelengths, range, geometry and profile win
+    // over the lines of this file still to come.
+    if (p.Res != 0 && !Instrument_Resolution_Files::Read_Instrument_Resolution(m, k)) return false;
   }
   return true;
 }
@@ -395,9 +419,15 @@ bool read_wavelength_lines(Reader& r) {
     if (!read_data(r, "ffffffffff",
                    {&l1, &l2, &ratio, &p.Bkpos, &p.Wdt, &cthm, &p.muR[0], &p.AsyLim, &rpol, &p.muR[1]}))
       return false;
+    // A resolution file's wavelengths, ratio, Cthm and Rpolarz stand.
+    const auto& g = p.Resolution;
+    const bool own = p.Res != 0;
+    if (own && g.wave_given) {
+      l1 = p.Lambda[0], l2 = p.Lambda[1], ratio = p.Lambda_Weight[1];
+    }
     p.Lambda = {l1, l2};
-    p.Cthm = cthm;
-    p.Rpolarz = rpol;
+    if (!own || !g.cthm_given) p.Cthm = cthm;
+    if (!own || !g.rpolarz_given) p.Rpolarz = rpol;
     if (p.muR[0] < 0.0f) {
       p.Iabscor = 4;
       p.muR[0] = -p.muR[0];
@@ -422,6 +452,19 @@ bool read_wavelength_lines(Reader& r) {
   return true;
 }
 
+// The range line of a pattern; a range given by its resolution file stands,
+// and so does a PSD value its geometry line gave.
+void take_range(Pattern_Record& p, const float* t) {
+  const bool own = p.Res != 0;
+  if (!own || !p.Resolution.range_given) {
+    p.Thmin = t[0];
+    p.Step = t[1];
+    p.Thmax = t[2];
+  }
+  p.PSD = own ? std::max(p.PSD, t[3]) : t[3];
+  p.Sent0 = t[4];
+}
+
 bool read_range_lines(Reader& r) {
   Control_File_Model& m = r.m;
   if (m.Single_Format && m.Npatt == 1) {
@@ -431,19 +474,15 @@ bool read_range_lines(Reader& r) {
                    {&m.NCY, &m.Eps, &m.Relax[0], &m.Relax[1], &m.Relax[2], &m.Relax[3], &t[0], &t[1], &t[2], &t[3],
                     &t[4]}))
       return false;
-    if (p.Uni != 10) {
-      p.Thmin = t[0];
-      p.Step = t[1];
-      p.Thmax = t[2];
-      p.PSD = t[3];
-      p.Sent0 = t[4];
-    }
+    if (p.Uni != 10) take_range(p, t);
   } else {
     if (!read_data(r, "ifffff", {&m.NCY, &m.Eps, &m.Relax[0], &m.Relax[1], &m.Relax[2], &m.Relax[3]})) return false;
     for (int k = 1; k <= m.Npatt; ++k) {
       Pattern_Record& p = m.Pattern(k);
       if (p.Int) continue;
-      if (!read_data(r, "fffff", {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0})) return false;
+      float t[5] = {p.Thmin, p.Step, p.Thmax, p.PSD, p.Sent0};
+      if (!read_data(r, "fffff", {&t[0], &t[1], &t[2], &t[3], &t[4]})) return false;
+      take_range(p, t);
     }
   }
   if (m.Eps < 0.001f) m.Eps = 0.01f;
@@ -632,11 +671,7 @@ void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot
     for (auto& p : m.patterns) p.Pat_Factor = 1.0f;
   }
   if (m.Nph == 0) m.Nph = 1;
-  for (int k = 1; k <= m.Npatt; ++k)
-    if (m.Pattern(k).Res != 0) {
-      refuse("instrumental resolution files", k, "Res", m.Pattern(k).Res);
-      return finish();
-    }
+  if (!read_resolution_file_names(r)) return finish();
   if (!check_pattern_switches(r)) return finish();
   if (!read_output_lines(r)) return finish();
   apply_overrides(m, plot_request);

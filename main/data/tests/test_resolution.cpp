@@ -148,26 +148,37 @@ TEST(ResolutionFile, FilesThatGiveNoValueStopNamingTheFile) {
     std::string text;
     int res, uni;
     std::string message;
+    int line;
   } cases[] = {
-      {"title\n! only comments\n", 1, 0, " No parameter line in the resolution file: "},
-      {"title\nWAVE 1 1 0\n1 2 3\n", 1, 0, " Unreadable instrumental parameters in the resolution file: "},
-      {"title\n0\n", 4, 0, " Table count not within 1 to 400 in the resolution file: "},
-      {"title\n401\n", 8, 0, " Table count not within 1 to 400 in the resolution file: "},
-      {"title\n3\n10 1 1\n20 1 1\n", 4, 0, " Short lookup table in the resolution file: "},
+      {"title\n! only comments\n", 1, 0, " No parameter line in the resolution file: ", 2},
+      {"title\nWAVE 1 1 0\n1 2 3\n", 1, 0, " Unreadable instrumental parameters in the resolution file: ", 3},
+      {"title\n0\n", 4, 0, " Table count not within 1 to 400 in the resolution file: ", 2},
+      {"title\n401\n", 8, 0, " Table count not within 1 to 400 in the resolution file: ", 2},
+      {"title\n3\n10 1 1\n20 1 1\n", 4, 0, " Short or unreadable lookup table in the resolution file: ", 4},
+      {"title\n3\n10 1 1\n20 x 1\n30 1 1\n", 4, 0, " Short or unreadable lookup table in the resolution file: ", 4},
       {"title\nLIST_SIG_GAM_ALF_BET 2\n1 2 3 4 5\n", 5, 1,
-       " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta in the resolution file: "},
-      {"", 1, 0, " Empty resolution file: "},
+       " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta in the resolution file: ",
+       3},
+      {"", 1, 0, " Empty resolution file: ", 1},
   };
   for (const auto& c : cases) {
     const std::string f = temp_file(c.text);
     Job j(f, c.res, c.uni);
     EXPECT_FALSE(j.read()) << c.text;
-    EXPECT_EQ(j.m.Main_Error_Mess, c.message + f) << c.text;
+    EXPECT_EQ(j.m.Main_Error_Mess, c.message + f + ", line " + std::to_string(c.line)) << c.text;
     EXPECT_FALSE(fortran_io::unit_is_open(13));
   }
   Job missing("/nonexistent/none.irf", 1, 0);
   EXPECT_FALSE(missing.read());
   EXPECT_EQ(missing.m.Main_Error_Mess, "Error opening Instrumental Resolution File: /nonexistent/none.irf");
+  // Tables on different d grids are each interpolated on their own grid.
+  Job grids(temp_file("t\nLISTSIGGAM 2\n1 0.1 0.2\n2 0.3 0.4\nLISTALFBET 2\n10 1 2\n20 3 4\n"), 5, 1);
+  ASSERT_TRUE(grids.read());
+  const auto g = IR::Interpolate_Tof_Resolution(grids.m.Pattern(1), 1.5f);
+  EXPECT_FLOAT_EQ(g.GGI, 0.2f);
+  EXPECT_FLOAT_EQ(g.CCI, 0.3f);
+  EXPECT_FLOAT_EQ(g.ALFI, 1.0f);
+  EXPECT_FLOAT_EQ(IR::Interpolate_Tof_Resolution(grids.m.Pattern(1), 15.0f).BETI, 3.0f);
   // A free-format table that cannot be read leaves its flag down.
   Job free(temp_file("t\nLISTSIGGAM 3\n1 2 3 4 x\n"), 5, 1);
   EXPECT_TRUE(free.read());

@@ -173,7 +173,8 @@ TEST(ReaderErrors, FaultsReportTheirLineAndRefusedInputsTheirSwitch) {
   const Case cases[] = {
       {15, "Na     Na      0.0x000  0.00000", 0, "at line:     15 !"},
       {23, "   5.640000   5.64.0000", 0, "at line:     23 !"},
-      {3, job_line({{12, 1}}), 100, "(Res =   1) -> Pattern#  1"},
+      // Res 1 takes the next line as the resolution-file name.
+      {3, job_line({{12, 1}}), 100, " does not exist! -> Pattern#  1"},
       {13, "   2   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   5   0", 100, "(Jbt =   4) -> Phase#  1"},
       {13, "   2   0   0 0.0 0.0 1.0  15   0   0   0   0        0.000     0   5   0", 100, "(Jbt =  15) -> Phase#  1"},
       {3, job_line({{16, 10}}), 100, "(Uni =  10)"},
