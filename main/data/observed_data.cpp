@@ -733,15 +733,21 @@ bool read_ins_m4(Control_File_Model& m, int n) {
   return true;
 }
 
-// ---- Ins 6: title, step, Thmin, monitors, pairs up to a -1000 record ------
-bool read_ins6(Control_File_Model& m, int n) {
-  Pattern_Record& p = m.Pattern(n);
+// The heading's title line and its TSAMP keyword, listed after head.
+bool heading_title(Control_File_Model& m, int n, const std::string& head) {
   auto& st = m.Data_Reader;
   Listing(" -> Heading of input data:");
   Listing("");
   if (!read_text(m, n, st.Title, "title")) return false;
-  keyword_tsamp(st.Title, p.TSAMP);
-  Listing("   ->   Title: " + text::fit(st.Title, 132));
+  keyword_tsamp(st.Title, m.Pattern(n).TSAMP);
+  Listing(head + text::fit(st.Title, 132));
+  return true;
+}
+
+// ---- Ins 6: title, step, Thmin, monitors, pairs up to a -1000 record ------
+bool read_ins6(Control_File_Model& m, int n) {
+  Pattern_Record& p = m.Pattern(n);
+  if (!heading_title(m, n, "   ->   Title: ")) return false;
   Listing("");
   std::string line;
   std::vector<float> v;
@@ -833,11 +839,7 @@ bool read_ins7(Control_File_Model& m, int n) {
 bool read_ins11(Control_File_Model& m, int n) {
   Pattern_Record& p = m.Pattern(n);
   auto& st = m.Data_Reader;
-  Listing(" -> Heading of input data:");
-  Listing("");
-  if (!read_text(m, n, st.Title, "title")) return false;
-  keyword_tsamp(st.Title, p.TSAMP);
-  Listing("   -> " + text::fit(st.Title, 132));
+  if (!heading_title(m, n, "   -> ")) return false;
   std::string line;
   for (int k = 2; k <= 4; ++k) {
     if (!read_text(m, n, line, "heading lines")) return false;
