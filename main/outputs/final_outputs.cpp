@@ -14,6 +14,7 @@
 #include "main/outputs/background_files.h"
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/listing_reports.h"
+#include "main/outputs/mic_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
 #include "main/outputs/scene_file.h"
@@ -187,6 +188,31 @@ Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_R
 }
 
 }  // namespace
+
+// The .mic file of a phase; the size and strain files that follow it are
+// reported as not written.
+static void Micro_Structure_File(Control_File_Model& m, Refinement_Job::Job& job, int p, int ph, const std::string& code,
+                          const Phase_Pass& pass) {
+  const std::string name = code + std::to_string(ph) + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".mic";
+  std::string why;
+  if (!fortran_io::open_unit(29, name, fortran_io::UnitMode::Write, &why)) {
+    Report_Line(m, "The micro-structure file " + name + " is not written: " + why);
+    return;
+  }
+  std::ostream& out = *fortran_io::unit_stream(29);
+  Write_Micro_Header(out, m, ph, p, Refinement_Job::Date_Time_Text());
+  const int npr = m.In_Pattern(ph, p).Npr_Phase;
+  Micro_Tallies t;
+  if (npr == 7 || npr == 9 || npr == 10 || npr == 13)
+    for (const auto& r : pass.Refl)
+      if (r.Listed) Write_Micro_Reflection(out, m, p, r, t);
+  if (npr == 7) Write_Micro_Summary(out, t);
+  if (!fortran_io::close_unit(29, &why)) Report_Line(m, "The micro-structure file " + name + " is not written: " + why);
+  if (std::abs(m.Phase(ph).Jvi) == 5) {
+    if (t.Size_Count >= 1) Report_Not_Written(m, "The apparent-size file (.siz) of phase " + std::to_string(ph));
+    if (t.Strain_Count >= 1) Report_Not_Written(m, "The strain file (.str) of phase " + std::to_string(ph));
+  }
+}
 
 void Write_Cycle_Scene_Files(Control_File_Model& m) {
   if (m.Pattern_Count() < 1 || m.Pattern(1).Ls2 != 5) return;
@@ -389,13 +415,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
                            " are not part of this program yet");
         continue;
       }
-      if (pat.Res != 0 && pp.Npr_Phase >= 7 && pp.Npr_Phase != 8 && pp.Npr_Phase != 11 && pp.Npr_Phase != 12)
-        Report_Not_Written(m, "The micro-structure file (.mic) of phase " + std::to_string(ph));
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
       if (m.Main_Error) {
         if (sav) fortran_io::close_unit(11);
         return;
       }
+      if (pat.Res != 0) Micro_Structure_File(m, job, p, ph, code, pass);
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
