@@ -1,0 +1,247 @@
+"""Apparent-size and strain files (Jvi 5) of a brucite run through zdvk.
+
+Brucite with a resolution file (Res 1), -3m harmonic size (Size-Model 16,
+Y00 and Y20 refined) and the -3m1 quartic strain (Str 1, Strain-Model 9,
+S_400 and S_004 refined).  Checked in numpy from the refined parameters in
+the files' own headers: size and strain with their sigmas at 50 directions
+(the harmonic size term and the quartic strain form, the TCH width); the
+diagram's solid in the .bin map, the .vts grid and the .pgrid grid, each
+recomputed from the .siz/.str grid, the lower half taken from the opposite
+direction.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+zdvk = ref.driver()
+src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite")
+work = tempfile.mkdtemp(prefix="broadening-")
+shutil.copy(os.path.join(src, "brucite.xy"), work)
+with open(os.path.join(src, "brucite.pcr")) as f:
+    BASE = f.read()
+LAM = 1.540560
+N = 61
+
+EXTRA = [
+    "!   Y00        Y20         Y40        Y43-        Y60       Y63 ",
+    "   0.002000   0.001000   0.000000   0.000000   0.000000   0.000000",
+    "     161.00     171.00       0.00       0.00       0.00       0.00",
+    "!   Y66+ ",
+    "   0.000000",
+    "       0.00",
+    "!       S_400         S_004         S_112",
+    "      1.000000      2.000000      0.000000",
+    "        181.00        191.00          0.00",
+    "!  Lorentzian strain coeff.+ code ",
+    "       0.30000       0.00000"]
+
+
+def control():
+    lines = BASE.splitlines()
+    out = []
+    for i, l in enumerate(lines):
+        prev = lines[i - 1] if i else ""
+        if prev.startswith("!Job Npr Nph"):
+            w = l.split()
+            w[11] = "1"
+            l = "".join(f"{v:>4}" for v in w)
+        if l.startswith("!Ipr Ppl Ioc"):
+            out += ["!  Resolution file for Pattern#   1", "inst.irf"]
+        if prev.startswith("!NCY"):
+            l = "  6" + l[3:]
+        if prev.startswith("!Nat Dis Ang"):
+            w = l.split()
+            w[9], w[14] = "1", "1"
+            l = "   " + "   ".join(w)
+            l += "\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
+            l += "\n   5   0   0   0   0   0  0.0000  0.0000  0.0000  0.0000    0      0      0      0"
+        if prev.startswith("!  Scale"):
+            w = l.split()
+            w[-1] = "9"
+            l = "  " + "  ".join(w)
+        if prev.startswith("!       U         V"):
+            w = l.split()
+            w[:5] = ["0.000000", "0.006000", "0.003000", "0.060000", "0.020000"]
+            w[-1] = "16"
+            l = "   " + "   ".join(w)
+        if l.rstrip().endswith("!Number of refined parameters"):
+            l = "      19    !Number of refined parameters"
+        out.append(l)
+        if i > 1 and lines[i - 2].startswith("!  Pref1"):
+            out += EXTRA
+    return "\n".join(out) + "\n"
+
+
+with open(os.path.join(work, "bz.pcr"), "w") as f:
+    f.write(control())
+with open(os.path.join(work, "inst.irf"), "w") as f:
+    f.write("Brucite instrument\n0.0 0.004 0.002 0.04 0.0 0.0\n")
+r = subprocess.run([zdvk, "bz", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=300)
+screen = r.stdout + r.stderr
+ref.check(r.returncode == 0, f"zdvk ended with status {r.returncode}: {screen[-1500:]}")
+for bad in ("not written", "not part of this program yet", "cannot run"):
+    ref.check(bad not in screen, f"the screen says '{bad}': {screen[-800:]}")
+for ext in ("siz", "str"):
+    ref.check(os.path.exists(os.path.join(work, f"bz_{'size' if ext == 'siz' else 'strain'}_1.{ext}")), f"no .{ext}")
+
+
+def read_file(path, nparam):
+    with open(path) as f:
+        text = f.read().splitlines()
+    ref.check("nan" not in "\n".join(text).lower(), f"NaN in {path}")
+    vals = {}
+    for l in text:
+        m = re.match(r"\s+(Isotropic   Gaussian|Isotropic Lorentzian|Anisotropic mixing)[^:]*:(.{10})   \+/-(.{10})", l)
+        if m:
+            vals[m.group(1).split()[-1]] = (float(m.group(2)), float(m.group(3)))
+    P = [(float(l[22:34]), float(l[40:52])) for l in text if l.startswith("             P(")]
+    ref.check(len(P) == nparam, f"{path}: {len(P)} parameter lines")
+    i = next(k for k, l in enumerate(text) if l.startswith("    Matrix converting Cartesian"))
+    M = np.array([[float(l[5 + 14 * j:19 + 14 * j]) for j in range(3)] for l in text[i + 1:i + 4]])
+    rows = [l for l in text[i + 8:] if l.strip()]
+    ref.check(len(rows) == 91 * 361, f"{path}: {len(rows)} grid lines")
+    g = np.array([[float(l[a:b]) for a, b in ((0, 8), (8, 16), (16, 26), (26, 36), (36, 44), (44, 52), (52, 60),
+                                                (66, 75), (75, 84), (84, 93))] for l in rows])
+    return vals, np.array(P), M, g
+
+
+def tch(HG, HL):
+    P = HG**5 + 2.69269 * HG**4 * HL + 2.42843 * HG**3 * HL**2 + 4.47163 * HG**2 * HL**3 + 0.07842 * HG * HL**4 + HL**5
+    H = P**0.2
+    q = np.where(H > 0, HL / np.where(H > 0, H, 1), 0)
+    return H, np.maximum(1.36603 * q - 0.47719 * q * q + 0.11116 * q**3, 1e-6)
+
+
+def propagate(f, x, sig):
+    """Value and first-order sigma of f at x (numeric derivatives)."""
+    v = f(x)
+    s2 = 0.0
+    for k in range(len(x)):
+        if sig[k] == 0:
+            continue
+        h = 1e-6 * max(abs(x[k]), 1e-3)
+        y = np.array(x, float)
+        y[k] += h
+        s2 = s2 + ((f(y) - v) / h * sig[k]) ** 2
+    return v, np.sqrt(s2)
+
+
+pick = np.linspace(0, 91 * 361 - 1, 50).astype(int)
+cell = (3.15, 3.15, 4.77)
+G = 1.0 / np.pi, 1.0 / 2.1289341
+
+# Apparent size: F = t (Y00 + Y20 P2(z)), z the Cartesian z of the unit direction.
+vals, P, M, g = read_file(os.path.join(work, "bz_size_1.siz"), 9)
+ref.check(np.allclose(g[:, 4:7], g[:, 7:10] @ M.T, atol=2e-3), "h, k, l = M u")
+IG, Y = vals["Gaussian"], vals["Lorentzian"]
+t = 0.036475625 * LAM
+
+
+def size(x, z):
+    F = t * (x[0] + x[1] * (3 * z * z - 1) / 2)
+    H, eta = tch(np.sqrt(x[3]), F + x[2])
+    return 1.0 / (0.008726646 / LAM * H / (eta * G[0] + (1 - eta) * G[1]))
+
+
+x = [P[0, 0], P[1, 0], Y[0], IG[0]]
+sx = [P[0, 1], P[1, 1], Y[1], IG[1]]
+ref.check(P[0, 1] > 0 and P[1, 1] > 0, "Y00 and Y20 refined")
+for i in pick:
+    z = g[i, 9]
+    v, s = propagate(lambda y: size(y, z), x, sx)
+    ref.check(abs(g[i, 2] - v) <= 2e-4 * v + 0.02, f"size at {g[i, :2]}: {g[i, 2]}, numpy {v}")
+    ref.check(abs(g[i, 3] - s) <= 0.02 * s + 0.02, f"size sigma at {g[i, :2]}: {g[i, 3]}, numpy {s}")
+size_grid = g[:, 2].reshape(361, 91)  # [phi, theta]
+
+# Maximum strain: the -3m1 quartic form in the reciprocal components.
+vals, P, M, g2 = read_file(os.path.join(work, "bz_strain_1.str"), 15)
+U, X, Z = vals["Gaussian"], vals["Lorentzian"], vals["mixing"]
+
+
+def strain(x, hkl):
+    h, k, l = hkl
+    q = h * h + h * k + k * k
+    D = 0.00018203743 * (x[0] * q * q + x[1] * l**4)
+    z = x[2]
+    HL = x[3] + z * np.sqrt(abs(D))
+    HG = np.sqrt(abs(D * (1 - z) ** 2 + x[4]))
+    H, eta = tch(HG, HL)
+    return 21.816616 * H / (eta * G[0] + (1 - eta) * G[1])
+
+
+x = [P[0, 0], P[1, 0], Z[0], X[0], U[0]]
+sx = [P[0, 1], P[1, 1], Z[1], X[1], U[1]]
+ref.check(P[0, 1] > 0 and P[1, 1] > 0, "S_400 and S_004 refined")
+for i in pick:
+    hkl = g2[i, 7:10] @ M.T
+    v, s = propagate(lambda y: strain(y, hkl), x, sx)
+    ref.check(abs(g2[i, 2] - v) <= 2e-4 * v + 2e-4, f"strain at {g2[i, :2]}: {g2[i, 2]}, numpy {v}")
+    ref.check(abs(g2[i, 3] - s) <= 0.03 * s + 2e-4, f"strain sigma at {g2[i, :2]}: {g2[i, 3]}, numpy {s}")
+strain_grid = g2[:, 2].reshape(361, 91)
+
+
+def solid_of(grid):
+    """The diagram's solid, index [l, k, j] (j fastest), from the direction grid."""
+    r = grid / (1.05 * grid.max())
+    c = 2 * np.arange(N) / 60.0 - 1
+    zz, yy, xx = np.meshgrid(c, c, c, indexing="ij")
+    rr = np.sqrt(xx * xx + yy * yy + zz * zz)
+    th = np.degrees(np.arccos(np.clip(zz / np.where(rr > 0, rr, 1), -1, 1)))
+    ph = np.degrees(np.arctan2(yy, xx))
+    ph = np.where(th < 1e-5, 0, ph)
+    low = th > 90
+    th = np.where(low, 180 - th, th)
+    ph = np.where(low, ph + 180, ph)
+    ph = np.where(ph < 0, ph + 360, ph)
+    ph = np.where(ph > 360, ph - 360, ph)
+    it = np.clip(np.floor(th + 0.5).astype(int), 0, 90)
+    ip = np.clip(np.floor(ph + 0.5).astype(int), 0, 360)
+    return np.where(rr <= r[ip, it], 20.0, 0.0)
+
+
+for base, grid in (("bz_size_1", size_grid), ("bz_strain_1", strain_grid)):
+    want = solid_of(grid)
+    # A few points sit on the surface: the file's rounding decides them.
+    def agree(got, what):
+        bad = np.count_nonzero(got != want)
+        ref.check(bad <= 0.002 * want.size, f"{base}{what}: {bad} of {want.size} points differ")
+
+    with open(os.path.join(work, base + ".pgrid"), "rb") as f:
+        raw = f.read()
+    head = struct.unpack("<4i", raw[:16])
+    ref.check(head == (3, 0, 0, 0), f"{base}.pgrid head {head}")
+    gtype, _, _, _, nx, ny, nz, npts = struct.unpack("<8i", raw[96:128])
+    ref.check((gtype, nx, ny, nz, npts) == (1, N, N, N, N**3), f"{base}.pgrid sizes")
+    cellp = struct.unpack("<6f", raw[128:152])
+    ref.check(np.allclose(cellp, (5, 5, 5, 90, 90, 90)), f"{base}.pgrid cell {cellp}")
+    agree(np.frombuffer(raw[152:], "<f4").reshape(N, N, N), ".pgrid")
+
+    with open(os.path.join(work, base + ".vts"), "rb") as f:
+        raw = f.read()
+    k = raw.index(b'<AppendedData encoding="raw">\n_') + len(b'<AppendedData encoding="raw">\n_')
+    (nb,) = struct.unpack("<i", raw[k:k + 4])
+    pts = np.frombuffer(raw[k + 4:k + 4 + nb], "<f4").reshape(-1, 3)
+    ref.check(pts.shape[0] == N**3 and abs(pts.max() - 5 * 60 / 61) < 1e-3, f"{base}.vts points")
+    (nv,) = struct.unpack("<i", raw[k + 4 + nb:k + 8 + nb])
+    agree(np.frombuffer(raw[k + 8 + nb:k + 8 + nb + nv], "<f4").reshape(N, N, N), ".vts")
+
+    with open(os.path.join(work, base + ".bin"), "rb") as f:
+        raw = f.read()
+    title = raw[:80].decode()
+    ref.check(title == ("Average-Size Diagram".ljust(80) if "size" in base else " Micro-Strain Diagram".ljust(79) + "="),
+              f"{base}.bin title {title!r}")
+    ref.check(raw[80:85] == b"04.06", f"{base}.bin version")
+    vals = np.frombuffer(raw[-4 * N**3:], "<f4").reshape(N, N, N)  # [j, k, l], l fastest
+    tail = struct.unpack("<3i8f3f2f", raw[-4 * N**3 - 64:-4 * N**3])
+    ref.check(tail[:3] == (N, N, N) and np.allclose(tail[3:], (0, 20, 0, 1, 0, 1, 0, 1) + (1 / 60,) * 3 + (5, 0)),
+              f"{base}.bin grid record {tail}")
+    agree(vals.transpose(2, 1, 0), ".bin")
+    # Broadening is centrosymmetric: the solid is symmetric through its centre.
+    ref.check(np.count_nonzero(want != want[::-1, ::-1, ::-1]) <= 0.002 * want.size, f"{base}: not centrosymmetric")
+ref.finish()
