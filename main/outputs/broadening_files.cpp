@@ -54,8 +54,10 @@ Param param(const Control_File_Model& m, int ph, int p, int slot) {
 
 CM::Cell_Type phase_cell(const Control_File_Model& m, int ph, int p) {
   const auto& c = m.In_Pattern(ph, p).Phase_Cell;
+  // The Cartesian frame of the phase's own cell record: the one the size
+  // and strain harmonics take their directions in.
   CM::Cell_Type cell;
-  CM::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell);
+  CM::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, m.Phase(ph).Cell_Rec.Orth_Code);
   return cell;
 }
 

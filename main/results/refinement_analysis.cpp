@@ -220,6 +220,8 @@ Reflection_Figures reflections(const Control_File_Model& m, int n, int nph, cons
     const auto& row = rows[r];
     if (row.Component != 1) continue;
     const float H = row.REFS[0], t = peak_position(m, n, row);
+    // Rows past the end of the pattern are not observed (nor listed).
+    if (npts < 1 || t > pat.TXV[static_cast<std::size_t>(npts - 1)]) continue;
     if (in_excluded_region(pat, t, pat.Wdt * margin_factor * H)) continue;
     f.Width_Sum += H;
     if (f.Count++ == 0) f.First = row.REFS[1];

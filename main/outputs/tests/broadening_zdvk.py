@@ -1,8 +1,9 @@
 """Apparent-size and strain files (Jvi 5) of a brucite run through zdvk.
 
 Brucite with a resolution file (Res 1), -3m harmonic size (Size-Model 16,
-Y00 and Y20 refined) and the -3m1 quartic strain (Str 1, Strain-Model 9,
-S_400 and S_004 refined).  Checked in numpy from the refined parameters in
+Y00 and Y20 refined, Y43- fixed at 0.3: odd in z, even through the centre;
+the isotropic Lorentzian terms X and Y fixed at 0) and
+the -3m1 quartic strain (Str 1, Strain-Model 9, S_400 and S_004 refined).  Checked in numpy from the refined parameters in
 the files' own headers: size and strain with their sigmas at 50 directions
 (the harmonic size term and the quartic strain form, the TCH width); the
 diagram's solid in the .bin map, the .vts grid and the .pgrid grid, each
@@ -30,16 +31,16 @@ N = 61
 
 EXTRA = [
     "!   Y00        Y20         Y40        Y43-        Y60       Y63 ",
-    "   0.002000   0.001000   0.000000   0.000000   0.000000   0.000000",
-    "     161.00     171.00       0.00       0.00       0.00       0.00",
+    "   1.000000   0.000000   0.000000   0.300000   0.000000   0.000000",
+    "     101.00     161.00       0.00       0.00       0.00       0.00",
     "!   Y66+ ",
     "   0.000000",
     "       0.00",
     "!       S_400         S_004         S_112",
-    "      1.000000      2.000000      0.000000",
-    "        181.00        191.00          0.00",
+    "      0.000000      0.000000      0.000000",
+    "        171.00        181.00          0.00",
     "!  Lorentzian strain coeff.+ code ",
-    "       0.30000       0.00000"]
+    "       0.00000       0.00000"]
 
 
 def control():
@@ -54,7 +55,7 @@ def control():
         if l.startswith("!Ipr Ppl Ioc"):
             out += ["!  Resolution file for Pattern#   1", "inst.irf"]
         if prev.startswith("!NCY"):
-            l = "  6" + l[3:]
+            l = " 12" + l[3:]
         if prev.startswith("!Nat Dis Ang"):
             w = l.split()
             w[9], w[14] = "1", "1"
@@ -67,11 +68,13 @@ def control():
             l = "  " + "  ".join(w)
         if prev.startswith("!       U         V"):
             w = l.split()
-            w[:5] = ["0.000000", "0.006000", "0.003000", "0.060000", "0.020000"]
+            w[:5] = ["0.000000", "0.006000", "0.003000", "0.000000", "0.000000"]
             w[-1] = "16"
             l = "   " + "   ".join(w)
+        if i > 1 and lines[i - 2].startswith("!       U         V"):
+            l = l.replace("101.000", "  0.000")  # X fixed: the Lorentzian width is the size's
         if l.rstrip().endswith("!Number of refined parameters"):
-            l = "      19    !Number of refined parameters"
+            l = "      18    !Number of refined parameters"
         out.append(l)
         if i > 1 and lines[i - 2].startswith("!  Pref1"):
             out += EXTRA
@@ -97,14 +100,14 @@ def read_file(path, nparam):
     ref.check("nan" not in "\n".join(text).lower(), f"NaN in {path}")
     vals = {}
     for l in text:
-        m = re.match(r"\s+(Isotropic   Gaussian|Isotropic Lorentzian|Anisotropic mixing)[^:]*:(.{10})   \+/-(.{10})", l)
+        m = re.match(r"\s+(Isotropic   Gaussian|Isotropic Lorentzian|Anisotropic mixing)[^:]*:\s*([-\d.]+)\s+\+/-\s*([-\d.]+)", l)
         if m:
             vals[m.group(1).split()[-1]] = (float(m.group(2)), float(m.group(3)))
     P = [(float(l[22:34]), float(l[40:52])) for l in text if l.startswith("             P(")]
     ref.check(len(P) == nparam, f"{path}: {len(P)} parameter lines")
     i = next(k for k, l in enumerate(text) if l.startswith("    Matrix converting Cartesian"))
     M = np.array([[float(l[5 + 14 * j:19 + 14 * j]) for j in range(3)] for l in text[i + 1:i + 4]])
-    rows = [l for l in text[i + 8:] if l.strip()]
+    rows = [l for l in text[i + 7:] if l.strip()]
     ref.check(len(rows) == 91 * 361, f"{path}: {len(rows)} grid lines")
     g = np.array([[float(l[a:b]) for a, b in ((0, 8), (8, 16), (16, 26), (26, 36), (36, 44), (44, 52), (52, 60),
                                                 (66, 75), (75, 84), (84, 93))] for l in rows])
@@ -118,72 +121,70 @@ def tch(HG, HL):
     return H, np.maximum(1.36603 * q - 0.47719 * q * q + 0.11116 * q**3, 1e-6)
 
 
-def propagate(f, x, sig):
-    """Value and first-order sigma of f at x (numeric derivatives)."""
-    v = f(x)
-    s2 = 0.0
-    for k in range(len(x)):
-        if sig[k] == 0:
-            continue
-        h = 1e-6 * max(abs(x[k]), 1e-3)
-        y = np.array(x, float)
-        y[k] += h
-        s2 = s2 + ((f(y) - v) / h * sig[k]) ** 2
-    return v, np.sqrt(s2)
+def tch_sigmas(HG, HL, sHG, sHL):
+    """H, eta and their deviations: each partial of the TCH formula times
+    the deviation of HG and HL, added in quadrature."""
+    H, eta = tch(HG, HL)
+    e = 1e-7
+    dHG = [(a - b) / (2 * e) for a, b in zip(tch(HG + e, HL), tch(HG - e, HL))]
+    dHL = [(a - b) / (2 * e) for a, b in zip(tch(HG, HL + e), tch(HG, HL - e))]
+    sH = np.sqrt((dHG[0] * sHG) ** 2 + (dHL[0] * sHL) ** 2)
+    seta = np.sqrt((dHG[1] * sHG) ** 2 + (dHL[1] * sHL) ** 2)
+    return H, eta, sH, seta
 
 
 pick = np.linspace(0, 91 * 361 - 1, 50).astype(int)
-cell = (3.15, 3.15, 4.77)
 G = 1.0 / np.pi, 1.0 / 2.1289341
+ETA_G = G[0] - G[1]
 
-# Apparent size: F = t (Y00 + Y20 P2(z)), z the Cartesian z of the unit direction.
+# Apparent size: F = t (Y00 + Y20 P2 + Y43- Y43-(x, y, z)), (x, y, z) the unit direction.
 vals, P, M, g = read_file(os.path.join(work, "bz_size_1.siz"), 9)
 ref.check(np.allclose(g[:, 4:7], g[:, 7:10] @ M.T, atol=2e-3), "h, k, l = M u")
 IG, Y = vals["Gaussian"], vals["Lorentzian"]
 t = 0.036475625 * LAM
-
-
-def size(x, z):
-    F = t * (x[0] + x[1] * (3 * z * z - 1) / 2)
-    H, eta = tch(np.sqrt(x[3]), F + x[2])
-    return 1.0 / (0.008726646 / LAM * H / (eta * G[0] + (1 - eta) * G[1]))
-
-
-x = [P[0, 0], P[1, 0], Y[0], IG[0]]
-sx = [P[0, 1], P[1, 1], Y[1], IG[1]]
+fa = 0.008726646 / LAM
 ref.check(P[0, 1] > 0 and P[1, 1] > 0, "Y00 and Y20 refined")
 for i in pick:
-    z = g[i, 9]
-    v, s = propagate(lambda y: size(y, z), x, sx)
-    ref.check(abs(g[i, 2] - v) <= 2e-4 * v + 0.02, f"size at {g[i, :2]}: {g[i, 2]}, numpy {v}")
-    ref.check(abs(g[i, 3] - s) <= 0.02 * s + 0.02, f"size sigma at {g[i, :2]}: {g[i, 3]}, numpy {s}")
-size_grid = g[:, 2].reshape(361, 91)  # [phi, theta]
+    x, y, z = g[i, 7:10]
+    p2 = (3 * z * z - 1) / 2
+    F = t * (P[0, 0] + P[1, 0] * p2 + P[3, 0] * 3.0792 * y * (3 * x * x - y * y) * z)
+    HL, HG = F + Y[0], np.sqrt(IG[0])
+    sHG = IG[1] * 0.5 / HG if HG > 1e-9 else 0.0
+    sHL = np.sqrt((t * P[0, 1]) ** 2 + (t * p2 * P[1, 1]) ** 2 + Y[1] ** 2)
+    H, eta, sH, seta = tch_sigmas(HG, HL, sHG, sHL)
+    gg = eta * G[0] + (1 - eta) * G[1]
+    v = gg / (fa * H)
+    s = np.sqrt(sH**2 * (gg / (fa * H * H)) ** 2 + seta**2 * (ETA_G / (fa * H)) ** 2)
+    ref.check(abs(g[i, 2] - v) <= 2e-4 * v + 0.02 or (g[i, 2] == g[i, 3] and v > g[i, 2]),
+              f"size at {g[i, :2]}: {g[i, 2]}, numpy {v}")
+    if g[i, 2] == g[i, 3] and v >= g[i, 2] - 0.02:
+        continue  # above the cap of the .mic file: size and sigma are the cap
+    ref.check(abs(g[i, 3] - s) <= 2e-3 * s + 0.02, f"size sigma at {g[i, :2]}: {g[i, 3]}, numpy {s}")
+size_grid = g[:, 2].reshape(91, 361)  # [theta, phi]: theta the outer loop of the lines
 
 # Maximum strain: the -3m1 quartic form in the reciprocal components.
 vals, P, M, g2 = read_file(os.path.join(work, "bz_strain_1.str"), 15)
 U, X, Z = vals["Gaussian"], vals["Lorentzian"], vals["mixing"]
-
-
-def strain(x, hkl):
-    h, k, l = hkl
-    q = h * h + h * k + k * k
-    D = 0.00018203743 * (x[0] * q * q + x[1] * l**4)
-    z = x[2]
-    HL = x[3] + z * np.sqrt(abs(D))
-    HG = np.sqrt(abs(D * (1 - z) ** 2 + x[4]))
-    H, eta = tch(HG, HL)
-    return 21.816616 * H / (eta * G[0] + (1 - eta) * G[1])
-
-
-x = [P[0, 0], P[1, 0], Z[0], X[0], U[0]]
-sx = [P[0, 1], P[1, 1], Z[1], X[1], U[1]]
 ref.check(P[0, 1] > 0 and P[1, 1] > 0, "S_400 and S_004 refined")
+Hc = 0.00018203743
 for i in pick:
-    hkl = g2[i, 7:10] @ M.T
-    v, s = propagate(lambda y: strain(y, hkl), x, sx)
+    h, k, l = g2[i, 7:10] @ M.T
+    q = h * h + h * k + k * k
+    dD = np.array([Hc * q * q, Hc * l**4])
+    D = dD[0] * P[0, 0] + dD[1] * P[1, 0]
+    var = 0.25 * np.sum((dD * P[:2, 1]) ** 2) / D if D > 0 else 0.0
+    z, sz = Z
+    HL = X[0] + z * np.sqrt(abs(D))
+    sHL = np.sqrt(D * sz**2 + X[1] ** 2 + z * z * var)
+    HG = np.sqrt(abs(D * (1 - z) ** 2 + U[0]))
+    sHG = 0.5 * np.sqrt((4 * sz**2 * D * D + (1 - z) ** 2 * var) * (1 - z) ** 2 + U[1] ** 2) / HG if HG > 0 else 0.0
+    H, eta, sH, seta = tch_sigmas(HG, HL, sHG, sHL)
+    gg = eta * G[0] + (1 - eta) * G[1]
+    v = 21.816616 * H / gg
+    s = np.sqrt((21.816616 / gg) ** 2 * sH**2 + (ETA_G * 21.816616 * H / gg**2) ** 2 * seta**2)
     ref.check(abs(g2[i, 2] - v) <= 2e-4 * v + 2e-4, f"strain at {g2[i, :2]}: {g2[i, 2]}, numpy {v}")
-    ref.check(abs(g2[i, 3] - s) <= 0.03 * s + 2e-4, f"strain sigma at {g2[i, :2]}: {g2[i, 3]}, numpy {s}")
-strain_grid = g2[:, 2].reshape(361, 91)
+    ref.check(abs(g2[i, 3] - s) <= 2e-3 * s + 2e-4, f"strain sigma at {g2[i, :2]}: {g2[i, 3]}, numpy {s}")
+strain_grid = g2[:, 2].reshape(91, 361)
 
 
 def solid_of(grid):
@@ -202,7 +203,7 @@ def solid_of(grid):
     ph = np.where(ph > 360, ph - 360, ph)
     it = np.clip(np.floor(th + 0.5).astype(int), 0, 90)
     ip = np.clip(np.floor(ph + 0.5).astype(int), 0, 360)
-    return np.where(rr <= r[ip, it], 20.0, 0.0)
+    return np.where(rr <= r[it, ip], 20.0, 0.0)
 
 
 for base, grid in (("bz_size_1", size_grid), ("bz_strain_1", strain_grid)):

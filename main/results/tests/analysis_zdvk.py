@@ -39,8 +39,8 @@ def control(ncy, shared=False):
             l = "".join(f"{v:>4}" for v in w)
         if prev.startswith("!NCY"):
             l = f"{ncy:3d}" + l[3:]
-        if shared and prev.startswith("!  Scale"):
-            l = l.replace("11.00000", "21.00000")  # the scale takes the zero's code
+        if shared and prev.startswith("!  Zero    Code    SyCos"):
+            l = l[:25] + "  131.0" + l[32:]  # SyCos takes the code of Pref1
         out.append(l)
     return "\n".join(out) + "\n"
 
@@ -131,8 +131,9 @@ ref.check(num(A, "Total number of \"independent\" reflections:") == len(T), "ref
 Ng, Np, Ni = (num(A, t) for t in ("Number of global  refined parameters:", "Number of profile refined parameters:",
                                    "Number of intensity-affecting refined parameters:"))
 ref.check((Ng, Np, Ni) == (6, 7, 2), f"classes {Ng} {Np} {Ni}")
-ref.check(re.findall(r"  -> The parameter:\s+(\d+) appears\s+(\d+) times", A) == [("11", "2"), ("15", "2")] or
-          len(re.findall(r"appears\s+2 times", A)) == 2, "the shared cell and S_L/D_L codes")
+# Code 111 stands on the metric terms A, B and F of the hexagonal cell, 151 on S_L and D_L.
+shared = re.findall(r"  -> The parameter:\s+(\d+) appears\s+(\d+) times", A)
+ref.check(shared == [("11", "3"), ("15", "2")], f"shared codes {shared}")
 ref.check("correlation of distinct kind" not in A, "a distinct-kind warning without one")
 ref.check("preferred orientation problem" not in A, "an X-ray pattern warns about preferred orientation")
 ratios = num(A, "Ratio ( Optimistic view,p=0.25):"), num(A, "Ratio (Pessimistic view,p=1.00):")
@@ -144,8 +145,8 @@ ref.check(m is not None, "no sharpest-reflection line")
 P, Hm, Q, DQ, _, Dd = (float(v) for v in m.groups())
 j = int(np.argmin(H))
 ref.check(abs(P - T[j]) < 0.01 and abs(Hm - H[j]) < 2e-4, f"sharpest {P} {Hm} vs {T[j]} {H[j]}")
-ref.check(abs(Q - 4 * np.pi * np.sin(np.radians(P / 2)) / LAM) < 2e-4, "Q of the sharpest")
-ref.check(abs(DQ - 2 * np.pi * np.radians(Hm) * np.cos(np.radians(P / 2)) / LAM) < 2e-5, "DQ of the sharpest")
+ref.check(abs(Q - 4 * np.pi * np.sin(np.radians(T[j] / 2)) / LAM) < 2e-4, "Q of the sharpest")
+ref.check(abs(DQ - 2 * np.pi * np.radians(H[j]) * np.cos(np.radians(T[j] / 2)) / LAM) < 2e-5, "DQ of the sharpest")
 ref.check(abs(Dd - 100 * DQ / Q) < 2e-3, "Dd/d")
 
 # The keyed lines of the .rpa file.
@@ -156,9 +157,9 @@ ref.check([int(keys["REFL "][0])] + [float(v) for v in keys["REFL "][1:]] == [le
 ref.check([int(v) for v in keys["REFP "]] == [6, 7, 2], "REFP")
 ref.check(abs(float(keys["SCOR "][0]) - num(A, "-> SCOR =")) < 1e-3, "SCOR")
 
-# The scale on the zero's code: a global and a profile slot share parameter 1.
+# SyCos on the code of Pref1: a global and an intensity slot share parameter 13.
 summary, _, _ = run("shared", control(1, shared=True))
 A = summary[summary.find("ANALYSIS OF THE REFINEMENT"):]
-ref.check(" => WARNING!!!  Parameter:    1 -> correlation of distinct kind" in A, "no distinct-kind warning")
+ref.check(" => WARNING!!!  Parameter:   13 -> correlation of distinct kind" in A, "no distinct-kind warning")
 ref.check(" => Please, check carefully what are you doing!" in A, "no request to check carefully")
 ref.finish()

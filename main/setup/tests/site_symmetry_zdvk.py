@@ -62,7 +62,7 @@ def records(path):
         text = f.read().splitlines()
     out, cur = {}, None
     for l in text:
-        m = re.match(r"  -> Information on Atom: (\S+)\s+at position:(.{30})  Multiplicity:\s*(\d+)", l)
+        m = re.match(r"  -> Information on Atom: (\S+)\s+at position: (.{30})  Multiplicity:\s*(\d+)", l)
         if m:
             cur = m.group(1)
             out[cur] = ([float(m.group(2)[i:i + 10]) for i in (0, 10, 20)], int(m.group(3)), [], [])
