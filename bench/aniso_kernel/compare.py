@@ -7,7 +7,7 @@ direct structure factors and gradients, in one run.
 Structure: Zn2(dobdc) of examples/zn2dobdc (R -3, 9 atoms, 18 images of
 each), every atom anisotropic (betas from its Biso with a random
 anisotropic part), neutrons (cctbx's neutron table), the reflections of the
-asymmetric unit down to d = 1.3 A (about 1,000).  Derivatives: x, y, z,
+asymmetric unit down to d = 0.98 A (about 1,000).  Derivatives: x, y, z,
 Biso, occupancy and the six betas of every atom (99 parameters).
 
 cctbx: xray.structure_factors.from_scatterers(algorithm="direct") for F,
@@ -32,7 +32,7 @@ from cctbx import adptbx, crystal, miller, xray
 from cctbx.array_family import flex
 
 ROUNDS = 3
-D_MIN = 1.3
+D_MIN = 0.98
 
 
 def atoms_of(pcr):
@@ -54,7 +54,7 @@ def atoms_of(pcr):
 def main():
     build = sys.argv[1]
     check_only = "--check" in sys.argv
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     pcr = os.path.join(root, "examples", "zn2dobdc", "zn2dobdc.pcr")
     exe = os.path.join(build, "bench", "aniso_kernel", "bench_aniso_kernel")
     atoms, cell = atoms_of(pcr)
@@ -88,19 +88,18 @@ def main():
         out = subprocess.run([exe, pcr, str(repeat)], input=text, capture_output=True, text=True, check=True).stdout
         v = out.split()
         t, n, p = float(v[0]), int(v[1]), int(v[2])
-        return t * 1e-6, np.array(v[3:3 + n], float), np.array(v[3 + n:3 + n + p], float)
+        return t * 1e-9, np.array(v[3:3 + n], float), np.array(v[3 + n:3 + n + p], float)
 
     def theirs():
         for sc in xs.scatterers():
             sc.flags.set_grad_site(True)
             sc.flags.set_grad_u_aniso(True)
             sc.flags.set_grad_occupancy(True)
-        f = xray.structure_factors.from_scatterers(crystal_symmetry=cs, d_min=D_MIN, algorithm="direct")(
-            xray_structure=xs, miller_set=ms).f_calc()
+        f = ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc()
         dT = flex.complex_double(list(2.0 * w * np.array(f.data())))
         g = xray.structure_factors.gradients(miller_set=ms)(
-            u_iso_refinable_params=None, d_target_d_f_calc=dT, xray_structure=xs, n_parameters=0,
-            miller_set=ms, algorithm="direct")
+            xray_structure=xs, u_iso_refinable_params=None, miller_set=ms, d_target_d_f_calc=dT, n_parameters=0,
+            algorithm="direct")
         return np.abs(np.array(f.data())) ** 2, g
 
     t_ours, F2, grad = ours(3)
