@@ -9,3 +9,6 @@ telk_add_reference_test(main_results_cell_reference SCRIPT tests/cell_report_ref
 
 # The refinement analysis (Ana 1) of a zdvk run recomputed in numpy.
 telk_add_reference_test(main_results_analysis_zdvk SCRIPT tests/analysis_zdvk.py DRIVER zdvk)
+
+# The README's anisotropic, restrained, size-broadened brucite example.
+telk_add_reference_test(main_results_example_aniso_size SCRIPT tests/example_aniso_size_zdvk.py DRIVER zdvk)
