@@ -20,8 +20,9 @@ src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples")
 work = tempfile.mkdtemp(prefix="sym-")
 
 
-def control(name, more=None):
-    """The example's control file with Sym 1 and one cycle; more = (Jdi line, matrix lines)."""
+def control(name, more=None, aut=False):
+    """The example's control file with Sym 1 and one cycle; more = (Jdi line,
+    matrix lines); aut: automatic constraints on."""
     with open(os.path.join(src, name, name + ".pcr")) as f:
         lines = f.read().splitlines()
     out = []
@@ -33,6 +34,10 @@ def control(name, more=None):
             l = "".join(f"{v:>4}" for v in w)
         if prev.startswith("!NCY"):
             l = "  1" + l[3:]
+        if aut and prev.startswith("!Job Npr Nph"):
+            w = l.split()
+            w[18] = "1"
+            l = "".join(f"{v:>4}" for v in w)
         if more and prev.startswith("!Nat Dis Ang"):
             w = l.split()
             w[-1] = "1"
@@ -46,10 +51,10 @@ def control(name, more=None):
     return "\n".join(out) + "\n"
 
 
-def run(name, code, more=None):
+def run(name, code, more=None, aut=False):
     shutil.copy(os.path.join(src, name, name + (".xy" if name == "brucite" else ".dat")), work)
     with open(os.path.join(work, code + ".pcr"), "w") as f:
-        f.write(control(name, more))
+        f.write(control(name, more, aut))
     data = name + (".xy" if name == "brucite" else ".dat")
     r = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True, timeout=120)
     ref.check(r.returncode == 0, f"{code}: zdvk ended with status {r.returncode}: {r.stdout[-1500:]}")
@@ -114,6 +119,18 @@ def compare(code, cell, symbol):
 run("brucite", "bsym")
 recs = compare("bsym", (3.15, 3.15, 4.77, 90, 90, 120), "P -3 m 1")
 ref.check(len(recs["Mg"][2]) == 11 and len(recs["O"][2]) == 5, "brucite: -3m and 3m site groups")
+with open(os.path.join(work, "bsym.sym")) as f:
+    ref.check("(Automatic Constraints)" not in f.read(), "code lines without Aut")
+
+# With Aut the records of atoms on special positions carry their codes.
+run("brucite", "baut", aut=True)
+compare("baut", (3.15, 3.15, 4.77, 90, 90, 120), "P -3 m 1")
+with open(os.path.join(work, "baut.sym")) as f:
+    text = f.read()
+coords = re.findall(r"     Codes for atom coordinates  \(Automatic Constraints\):(.*)", text)
+ref.check(len(coords) == 3, f"{len(coords)} coordinate code lines")
+ref.check([float(v) for v in coords[1].split()] == [0.0, 0.0, 141.0], f"O codes {coords[1]}")
+ref.check(text.count("     Codes for anisotropic betas (Automatic Constraints):") == 3, "beta code lines")
 
 matrix = ["   1.0   1.0   0.0   0.0", "  -1.0   1.0   0.0   0.5", "   0.0   0.0   2.0   0.0"]
 run("zn2dobdc", "zsym", ("   0   2   0   0   0   0  0.0000  0.0000  0.0000  0.0000    0      0      0      0", matrix))
