@@ -8,7 +8,7 @@ the files' own headers: size and strain with their sigmas at 50 directions
 (the harmonic size term and the quartic strain form, the TCH width); the
 diagram's solid in the .bin map, the .vts grid and the .pgrid grid, each
 recomputed from the .siz/.str grid, the lower half taken from the opposite
-direction.
+direction.  A job of two patterns writes the files of each with its suffix.
 """
 import os
 import re
@@ -245,4 +245,148 @@ for base, grid in (("bz_size_1", size_grid), ("bz_strain_1", strain_grid)):
     agree(vals.transpose(2, 1, 0), ".bin")
     # Broadening is centrosymmetric: the solid is symmetric through its centre.
     ref.check(np.count_nonzero(want != want[::-1, ::-1, ::-1]) <= 0.002 * want.size, f"{base}: not centrosymmetric")
+
+# ---- Two patterns: each keeps its own files (the pattern suffix) ----------
+for name in ("b1.xy", "b2.xy"):
+    shutil.copy(os.path.join(src, "brucite.xy"), os.path.join(work, name))
+with open(os.path.join(work, "two.irf"), "w") as f:  # one block for each pattern
+    f.write("Two blocks\n" + "0.0 0.004 0.002 0.04 0.0 0.0\n" * 4)
+with open(os.path.join(work, "two.pcr"), "w") as f:
+    f.write("""Brucite twice: the size and strain files of each pattern
+! Current global Chi2 (Bragg contrib.) =      2925.    
+NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)
+W_PAT   0.500 0.500
+!Nph Dum Ias Nre Cry Opt Aut
+   1   0   0   0   0   0   0
+!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int
+   0   7  -5   0   0   1   0   0   1   0   0   0   0   0  !-> Patt#: 1
+   0   7  -5   0   0   1   0   0   1   0   0   0   0   0  !-> Patt#: 2
+!
+!File names of data(patterns) files
+b1.xy
+b2.xy
+!
+!  Resolution file for Pattern#   1
+two.irf
+!  Resolution file for Pattern#   2
+two.irf
+!Mat Pcr NLI Rpa Sym Sho
+   0   1   0   0   0   0
+!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana
+   0   0   1   0   4   0   3  10   0   0   0  !-> Patt#: 1
+   0   0   1   0   4   0   3  10   0   0   0  !-> Patt#: 2
+!
+! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
+ 1.540560 1.544390  0.50000   40.000 30.0000  1.0000  0.0000   40.00    0.0000  0.0000
+!
+! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 2
+ 1.540560 1.544390  0.50000   40.000 30.0000  1.0000  0.0000   40.00    0.0000  0.0000
+!
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+  1  0.10  0.80  0.80  0.80  0.80
+!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#: 1
+     5.0000   0.020000   150.0000   0.000   0.000
+!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#: 2
+     5.0000   0.020000   150.0000   0.000   0.000
+!
+!
+       0    !Number of refined parameters
+!
+!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1
+  0.00000    0.0  0.00000    0.0  0.00000    0.0 1.540560    0.00   0
+!
+!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)
+      50.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+!
+!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 2
+  0.00000    0.0  0.00000    0.0  0.00000    0.0 1.540560    0.00   0
+!
+!   Background coefficients/codes  for Pattern#  2  (Chebychev polynomials, up to 24 coefficients)
+      50.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:   186.04
+!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  2:   182.79
+!-------------------------------------------------------------------------------
+Brucite
+!
+!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More
+   3   0   0   0   0   0   0         58.3171   0   1
+!Jvi Jdi Hel Sol Mom Ter  N_Domains
+   5   0   0   0   0   0      0
+!Contributions (0/1) of this phase to the  2 patterns
+ 1 1
+!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1
+   0   7    0      0      0
+! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  1
+  0.000  0.000  1.000  1.000  0.000  0.000  0.000
+!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2
+   0   7    0      0      0
+! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  2
+  0.000  0.000  1.000  1.000  0.000  0.000  0.000
+!
+!
+P -3 m 1                 <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mg     MG      0.00000  0.00000  0.00000  0.60000   0.08333   0   0   0    0  
+                  0.00     0.00     0.00     0.00      0.00
+O      O       0.33333  0.66667  0.22000  0.80000   0.16667   0   0   0    0  
+                  0.00     0.00     0.00     0.00      0.00
+H      H       0.33333  0.66667  0.43000  2.00000   0.16667   0   0   0    0  
+                  0.00     0.00     0.00     0.00      0.00
+!-------> Profile Parameters for Pattern #  1
+!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
+  1.0000       0.00000   0.00000   0.00000   0.00000   0.00000       0
+     0.00000     0.000     0.000     0.000     0.000     0.000
+!       U         V          W           X          Y        GauSiz   LorSiz Size-Model
+   0.000000   0.006000   0.003000   0.060000   0.020000   0.000000   0.000000    0
+      0.000      0.000      0.000      0.000      0.000      0.000      0.000
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   3.150000   3.150000   4.770000  90.000000  90.000000 120.000000   
+    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000
+!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
+  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000
+     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00
+!-------> Profile Parameters for Pattern #  2
+!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
+  1.0000       0.00000   0.00000   0.00000   0.00000   0.00000       0
+     0.00000     0.000     0.000     0.000     0.000     0.000
+!       U         V          W           X          Y        GauSiz   LorSiz Size-Model
+   0.000000   0.006000   0.003000   0.060000   0.040000   0.000000   0.000000    0
+      0.000      0.000      0.000      0.000      0.000      0.000      0.000
+!     a          b         c        alpha      beta       gamma      #Cell Info
+   3.150000   3.150000   4.770000  90.000000  90.000000 120.000000   
+    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000
+!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
+  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.03000  0.03000
+     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+       5.000     150.000       1
+""")
+r = subprocess.run([zdvk, "two"], cwd=work, capture_output=True, text=True, timeout=300)
+ref.check(r.returncode == 0, f"two: zdvk ended with status {r.returncode}: {r.stdout[-1500:]}")
+sizes = []
+for p, y in ((1, 0.02), (2, 0.04)):
+    for kind, ext in (("size", "siz"), ("strain", "str")):
+        for e in (ext, "bin", "vts", "pgrid"):
+            ref.check(os.path.exists(os.path.join(work, f"two_{kind}_1_{p}.{e}")), f"no two_{kind}_1_{p}.{e}")
+    vals, _, _, g = read_file(os.path.join(work, f"two_size_1_{p}.siz"), 9)
+    ref.check(abs(vals["Lorentzian"][0] - y) < 1e-6, f"pattern {p}: Lorentzian size {vals['Lorentzian']}")
+    sizes.append(g[0, 2])
+# Twice the Lorentzian size term: half the apparent size.
+ref.check(abs(sizes[0] / sizes[1] - 2.0) < 0.01, f"sizes {sizes} of the two patterns")
+ref.check(not os.path.exists(os.path.join(work, "two_size_1.siz")), "a file without the pattern suffix")
 ref.finish()
