@@ -13,11 +13,13 @@
 #include "main/model/run_arrays.h"
 #include "main/outputs/background_files.h"
 #include "main/outputs/bragg_factors.h"
+#include "main/outputs/broadening_files.h"
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/mic_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
 #include "main/outputs/scene_file.h"
+#include "main/results/refinement_analysis.h"
 #include "main/setup/preliminary.h"
 
 namespace Final_Outputs {
@@ -189,8 +191,7 @@ Refined_Parameters refined_parameters(const Control_File_Model& m, const Cycle_R
 
 }  // namespace
 
-// The .mic file of a phase; the size and strain files that follow it are
-// reported as not written.
+// The .mic file of a phase, then with |Jvi| 5 its size and strain files.
 static void Micro_Structure_File(Control_File_Model& m, Refinement_Job::Job& job, int p, int ph, const std::string& code,
                           const Phase_Pass& pass) {
   const std::string name = code + std::to_string(ph) + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".mic";
@@ -209,9 +210,28 @@ static void Micro_Structure_File(Control_File_Model& m, Refinement_Job::Job& job
   if (npr == 7) Write_Micro_Summary(out, t);
   if (!fortran_io::close_unit(29, &why)) Report_Line(m, "The micro-structure file " + name + " is not written: " + why);
   if (std::abs(m.Phase(ph).Jvi) == 5) {
-    if (t.Size_Count >= 1) Report_Not_Written(m, "The apparent-size file (.siz) of phase " + std::to_string(ph));
-    if (t.Strain_Count >= 1) Report_Not_Written(m, "The strain file (.str) of phase " + std::to_string(ph));
+    const std::string suffix = Refinement_Job::Pattern_Suffix(job, p);
+    if (t.Size_Count >= 1 && !Write_Size_File(m, ph, p, t.Size_Cap, suffix, why))
+      Report_Line(m, "The apparent-size file (.siz) of phase " + std::to_string(ph) + " is not written: " + why);
+    if (t.Strain_Count >= 1 && !Write_Strain_File(m, ph, p, suffix, why))
+      Report_Line(m, "The strain file (.str) of phase " + std::to_string(ph) + " is not written: " + why);
   }
+}
+
+// The analysis of pattern p in the summary, from the final tables and the
+// last cycle's statistics.
+static void Refinement_Analysis_Step(Control_File_Model& m, int p, int nph, const Cycle_Results& in, Final_Tables& t) {
+  std::ostream* sum = fortran_io::unit_stream(8);
+  if (!sum) return;
+  const auto q = static_cast<std::size_t>(p - 1);
+  Refinement_Analysis::Phase_Inputs f{t.Chi2[q], t.R_Bragg[q], t.R_F[q], t.Sum_Io[q]};
+  Cycle_Statistics::Pattern_Statistics st;
+  if (in.Statistics && q < in.Statistics->size()) st = (*in.Statistics)[q];
+  Refinement_Analysis::Point_Rows rows;
+  if (in.Work && q < in.Work->size()) rows = {(*in.Work)[q].First, (*in.Work)[q].Last};
+  Refinement_Analysis::Write_Refinement_Analysis(m, p, nph, m.N_Refined, f, st, rows, *sum,
+                                                 fortran_io::unit_stream(2));
+  t.Sum_Io[q] = f.Sum_Io;  // the phase fractions
 }
 
 void Write_Cycle_Scene_Files(Control_File_Model& m) {
@@ -497,7 +517,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int p = 1; p <= np; ++p) {
       const auto& pat = m.Pattern(p);
       if (!pat.Int && std::abs(pat.Job) < 2 && m.N_Refined > 0 && pat.Ana != 0)
-        Report_Line(m, "The refinement analysis of pattern " + std::to_string(p) + " is not part of this program yet");
+        Refinement_Analysis_Step(m, p, nph, in, t);
     }
   // 13. The final parameter list.
   listing(Final_Parameter_Lines(params));

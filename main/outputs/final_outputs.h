@@ -7,6 +7,7 @@
 
 #include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
+#include "main/results/pattern_statistics.h"
 #include "main/writer/control_writer.h"
 
 namespace Refinement_Job {
@@ -39,6 +40,8 @@ struct Cycle_Results {
   int Ld = 0;
   const float* VX = nullptr;
   int Max_Phases = 16;
+  // The last cycle's statistics of each pattern, [pattern - 1]; may be null.
+  const std::vector<Cycle_Statistics::Pattern_Statistics>* Statistics = nullptr;
 };
 
 // The result tables of the final output, [pattern - 1][phase - 1], and the

@@ -48,10 +48,6 @@ std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
   const std::string tail = " (phase" + fio::write_I(n, 3) + ") ";
   if (lay == Layout::Modulated) return " Jbt = " + fio::write_I(ph.Jbt, 3) + ": modulated atoms are not set up by this program yet" + tail;
   if (a == 6) return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": symmetry-mode blocks are not written by this program yet" + tail;
-  if (m.Sym == 1 && (lay == Layout::Nuclear || lay == Layout::Crystal_Magnetic))
-    return " Sym = 1: site-symmetry records of atoms are not written by this program yet" + tail;
-  if (std::abs(ph.Jdi) == 2)
-    return " Jdi = " + fio::write_I(ph.Jdi, 2) + ": the multiple-cell matrix is not written by this program yet" + tail;
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& at = m.Atom(off + i);
@@ -202,6 +198,77 @@ void crystal_magnetic_row(const Atom_Record& a) {
   if (nt == 4 || nt == 5) formf_pairs(a, text::rtrim(a.Atom_Typ) == "MULT" ? 5 : 2);
 }
 
+// ---- Site symmetry (symmetry file, unit 3) ------------------------------
+void W3(const std::string& line) { Observed_Data::Write_Unit_Line(3, line); }
+
+// Text from column col (1-based): the line padded with blanks to col - 1.
+std::string at_column(std::string s, std::size_t col, const std::string& t) {
+  if (s.size() < col - 1) s.resize(col - 1, ' ');
+  return s + t;
+}
+
+std::string op_text(const TELK_Crystallographic_Symmetry::Sym_Oper_Type& op) {
+  std::string t;
+  TELK_Crystallographic_Symmetry::Get_SymSymbI(op.Rot, op.Tr, t);
+  return text::rtrim(t);
+}
+
+void site_symmetry_record(const Control_File_Model& m, const Phase_Record& ph, const Atom_Record& a) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const CS::Vec3 x{a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)};
+  const CS::Vec3 x0 = TELK_Math_General::Modulo_Lat(x);
+  std::vector<CS::Vec3> orb(192);
+  std::vector<int> optr(192), sptr(48);
+  std::vector<CS::Vec3> atr(48);
+  int mult = 0, order = 0;
+  CS::Get_Orbit(x0, ph.SpG, mult, orb, optr);
+  CS::Get_Stabilizer(x0, ph.SpG, order, sptr, atr);
+  W3("");
+  std::string l = "  -> Information on Atom: " + text::fit(a.Atom_Lab, 6) + " at position: ";
+  for (float v : x) fio::append_F(l, v, 10, 5);
+  W3(l + "  Multiplicity: " + I(a.Mult, 4));
+  if (order < 2) {
+    W3("     The above atom is in a general position (no constraints in atom positions)");
+  } else {
+    W3("     List of symmetry operators and symmetry elements of the site point group:");
+    for (int k = 2; k <= order; ++k) {
+      CS::Sym_Oper_Type op = ph.SpG.SymOp[static_cast<std::size_t>(sptr[static_cast<std::size_t>(k - 1)] - 1)];
+      for (int i = 0; i < 3; ++i) op.Tr[static_cast<std::size_t>(i)] += atr[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)];
+      const std::string t = op_text(op);
+      std::string e;
+      CS::Symmetry_Symbol_Xyz(t, e);
+      W3(at_column(at_column("     Operator " + I(k, 2) + ": ", 20, t), 50, text::rtrim(e)));
+    }
+    if (m.Aut) {
+      W3("     Codes for atom coordinates  (Automatic Constraints):" + codes(a, {1, 2, 3}, 4));
+      W3("     Codes for anisotropic betas (Automatic Constraints):" + codes(a, {13, 14, 15, 16, 17, 18}, 4));
+    }
+  }
+  W3("");
+  W3("     --> Complete orbit of the atom: " + text::rtrim(a.Atom_Lab));
+  W3("");
+  for (int n = 1; n <= mult; ++n) {
+    std::string r = std::string(9, ' ') + text::rtrim(a.Atom_Lab) + "(" + I(n, 3) + ")";
+    std::string c;
+    for (float v : orb[static_cast<std::size_t>(n - 1)]) fio::append_F(c, v, 9, 5);
+    const auto& op = ph.SpG.SymOp[static_cast<std::size_t>(optr[static_cast<std::size_t>(n - 1)] - 1)];
+    W3(at_column(r, 20, c + "    " + text::fit(op_text(op), 50)));
+  }
+}
+
+// The multiple-cell transformation (a',b',c') = (a,b,c) M with its origin shift.
+void multiple_cell_matrix(const Phase_Record& ph) {
+  W7(" => Transformation Matrix for Multiple Cell coordinate calculations: ");
+  W7(ph.Jdi == 2 ? "    International Tables convention :   (a',b',c') = (a, b, c) . M "
+                 : "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  ");
+  for (int i = 0; i < 3; ++i) {
+    std::string l;
+    for (int j = 0; j < 3; ++j) fio::append_F(l, ph.Jdi_Matrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], 6, 1);
+    fio::append_F(l, ph.Jdi_Shift[static_cast<std::size_t>(i)], 8, 5);
+    W7(l);
+  }
+}
+
 // ---- Values ------------------------------------------------------------
 bool needs_distances(const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
@@ -242,8 +309,11 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
   multiplicities(m, n);
   header(ph, lay);
   const int off = m.Atom_Offset(n);
+  const bool site_records = m.Sym == 1 && fio::unit_is_open(3) &&
+                            (lay == Layout::Nuclear || lay == Layout::Crystal_Magnetic);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(off + i);
+    if (site_records) site_symmetry_record(m, ph, a);
     switch (lay) {
       case Layout::Nuclear: nuclear_row(a); break;
       case Layout::Rigid_Body: rigid_body_row(a); break;
@@ -252,6 +322,7 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
       case Layout::Modulated: break;  // refused above
     }
   }
+  if (std::abs(ph.Jdi) == 2) multiple_cell_matrix(ph);
   Report_Cell_Content(m, n);
   MG::Set_Epsg_Default();
   return true;

@@ -13,11 +13,13 @@ using Run_Model::Control_File_Model;
 // kinds that compute distances, its covalent radius (`Cov_Rad`); the table
 // " => Initial parameters ==>" in the listing; then Report_Cell_Content.
 // The comparison tolerance is 0.001 throughout and the default again on
-// return.  Phases without an atom part (|Jbt| 3, |Jbt| 2 with no atoms) do
-// nothing.  Pieces this program does not write yet (site-symmetry records
-// with Sym 1, symmetry-mode blocks, rigid-body angles in degrees, the
-// multiple-cell matrix, modulated atoms, form-factor objects) stop the run
-// before anything is written: false, with the job's error state set.
+// return.  With Sym 1 the site-symmetry record of every atom (stabiliser and
+// orbit) goes to the symmetry file before its row; with |Jdi| 2 the
+// multiple-cell matrix follows the table.  Phases without an atom part
+// (|Jbt| 3, |Jbt| 2 with no atoms) do nothing.  Pieces this program does not
+// write yet (symmetry-mode blocks, rigid-body angles in degrees, modulated
+// atoms, form-factor objects) stop the run before anything is written:
+// false, with the job's error state set.
 bool Initial_Atom_Tables(Control_File_Model& m, int n);
 
 }  // namespace Prelim_Setup

@@ -5,3 +5,6 @@ target_link_libraries(final_outputs_driver PRIVATE telk_main)
 target_include_directories(final_outputs_driver PRIVATE ${PROJECT_SOURCE_DIR})
 telk_add_reference_test(main_outputs_prf_numpy SCRIPT tests/prf_reference.py DRIVER final_outputs_driver)
 telk_add_reference_test(main_outputs_correlations_numpy SCRIPT tests/correlations_reference.py DRIVER final_outputs_driver)
+
+# The apparent-size and strain files with their diagrams of a zdvk run, in numpy.
+telk_add_reference_test(main_outputs_broadening_zdvk SCRIPT tests/broadening_zdvk.py DRIVER zdvk)

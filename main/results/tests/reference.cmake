@@ -6,3 +6,9 @@ telk_add_reference_test(main_results_statistics_reference SCRIPT tests/statistic
 add_executable(cell_report_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/cell_report_driver.cpp)
 target_link_libraries(cell_report_driver PRIVATE telk_main)
 telk_add_reference_test(main_results_cell_reference SCRIPT tests/cell_report_reference.py DRIVER cell_report_driver)
+
+# The refinement analysis (Ana 1) of a zdvk run recomputed in numpy.
+telk_add_reference_test(main_results_analysis_zdvk SCRIPT tests/analysis_zdvk.py DRIVER zdvk)
+
+# The README's anisotropic, restrained, size-broadened brucite example.
+telk_add_reference_test(main_results_example_aniso_size SCRIPT tests/example_aniso_size_zdvk.py DRIVER zdvk)

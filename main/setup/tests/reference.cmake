@@ -17,3 +17,6 @@ telk_add_reference_test(main_setup_cell_limits_reference SCRIPT tests/cell_limit
 add_executable(symmetry_listing_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/symmetry_listing_driver.cpp)
 target_link_libraries(symmetry_listing_driver PRIVATE telk_main)
 telk_add_reference_test(main_setup_symmetry_listing_reference SCRIPT tests/symmetry_listing_reference.py DRIVER symmetry_listing_driver)
+
+# Site-symmetry records and the multiple-cell matrix of a zdvk run against cctbx.
+telk_add_reference_test(main_setup_site_symmetry_zdvk SCRIPT tests/site_symmetry_zdvk.py DRIVER zdvk)

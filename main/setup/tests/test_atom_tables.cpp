@@ -258,9 +258,7 @@ TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
     std::string names;
   };
   const std::vector<Case> cases = {
-      {"site records", [](Control_File_Model& m) { m.Sym = 1; }, " Sym = 1:"},
       {"mode blocks", [](Control_File_Model& m) { m.Phase(1).Jbt = 6; }, " Jbt =  6:"},
-      {"multiple cell", [](Control_File_Model& m) { m.Phase(1).Jdi = -2; }, " Jdi = -2:"},
       {"modulated", [](Control_File_Model& m) { m.Phase(1).Jbt = -15; }, " Jbt = -15:"},
       {"rigid body in degrees", [](Control_File_Model& m) { m.Phase(1).Jbt = 4, m.Atom(1).Vek = 1; }, " Jbt =  4:"},
       {"form-factor object",

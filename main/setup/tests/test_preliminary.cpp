@@ -204,9 +204,8 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
     m.Sym = 1;
     m.Job_Code = setup_test::test_dir() + "job";
   });
-  // The site-symmetry records of Sym 1 are refused at the first atom table;
-  // the heads are written before.
-  EXPECT_NE(r.m.Main_Error_Mess.find(" Sym = 1: site-symmetry records"), std::string::npos) << r.m.Main_Error_Mess;
+  // The site-symmetry records of Sym 1 follow the heads in the symmetry file.
+  EXPECT_FALSE(r.m.Main_Error) << r.m.Main_Error_Mess;
   fortran_io::close_unit(2);  // the job closes them at its end
   fortran_io::close_unit(3);
   const auto rpa = lines_of(r.files.dir + "job.rpa");
@@ -221,7 +220,11 @@ TEST(PreliminaryCalculations, ResultFileHeads) {
   EXPECT_EQ(count("OUT2 "), 2);
   EXPECT_EQ(count("OUT3 "), 1);
   EXPECT_EQ(rpa[5], "GLB1     2       0       0       2       0   ");  // Nph Dum Ias Nre Cry
-  EXPECT_EQ(lines_of(r.files.dir + "job.sym").at(0), " SiC and Zn, two phases for SiC_Zn.dat");
+  const auto sym = lines_of(r.files.dir + "job.sym");
+  EXPECT_EQ(sym.at(0), " SiC and Zn, two phases for SiC_Zn.dat");
+  EXPECT_EQ(std::count_if(sym.begin(), sym.end(),
+                          [](const std::string& l) { return l.rfind("  -> Information on Atom: ", 0) == 0; }),
+            3);  // Si and C of SiC, Zn
 }
 
 TEST(RunConditions, IntegratedSwitchKeepsOnlyTheHeadOfTheBlock) {
