@@ -102,9 +102,11 @@ int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::o
   m.Pattern(1).Dat_Ext = ".dat";
 
   Set_Conversion_Values(r, r.Phase_Count, r.Res_Number);
+  bool all_read = true;
   for (int n = 1; n <= r.Phase_Count; ++n) {
     Load_Phase_File(r, n, r.Phase_File[static_cast<std::size_t>(n)]);
     if (r.Error_Flag) out << " => ERROR: " << text::rtrim(r.Error_Text) << '\n';
+    all_read = all_read && !r.Error_Flag;
     if (r.Stop) {
       out << " => Nothing written: the control file " << r.Base_Name << ".pcr is left as it was\n";
       return 1;
@@ -122,7 +124,9 @@ int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::o
     out << " => ERROR: the control file " << path << " cannot be written: " << error << '\n';
     return 1;
   }
-  return 0;
+  // The file is written with the phases that failed left empty; the status
+  // tells a script that it needs attention.
+  return all_read ? 0 : 1;
 }
 
 }  // namespace Velmarot

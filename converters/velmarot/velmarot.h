@@ -35,7 +35,8 @@ struct Run {
   Run_Model::Control_File_Model Model;
 };
 
-// The whole program: 0 when the control file was written.
+// The whole program: 0 when the control file was written with every phase
+// read, 1 otherwise (a file with failed phases left empty is still written).
 int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out);
 
 // ---- Model filling

@@ -121,7 +121,7 @@ TEST(Velmarot, BufferNumbersAtomsOnAndReportsTheFailedPhaseOnly) {
   fs::copy_file(kData / "thpp.cif", "thpp.cif");
   write("phases.buf", "rutile.cif\nmissing.cif\nthpp.cif\n");
   const Result r = run({"phases.buf"});
-  ASSERT_EQ(r.status, 0) << r.screen;
+  ASSERT_EQ(r.status, 1) << r.screen;  // written, with the failed phase empty
   const auto s = text::split_lines(r.screen);
   ASSERT_GE(s.size(), 5u) << r.screen;
   EXPECT_EQ(s[0], " => Phase #  1  file: rutile.cif");
@@ -229,12 +229,37 @@ TEST(Velmarot, BufferEdgesAndWarnings) {
   write("labels.cif", p1_cif(3, {"O1_water", "O1_wat2", "Zn"}));
   write("odd.buf", "notes.txt\n\nlabels.cif\n");
   r = run({"odd.buf"});
-  ASSERT_EQ(r.status, 0) << r.screen;
+  ASSERT_EQ(r.status, 1) << r.screen;
+  EXPECT_TRUE(fs::exists("odd.pcr"));
   EXPECT_NE(r.screen.find(" => ERROR: Unknown kind of structure file: notes.txt\n"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find(" => ERROR: Impossible to detect the type of atoms data\n"), std::string::npos);
   EXPECT_NE(r.screen.find(" => Warning: the label O1_wat2 of phase #3 cut to 6 characters equals another one: O1_wat"),
             std::string::npos)
       << r.screen;
+}
+
+TEST(Velmarot, EveryFileKindOfTheBuffer) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::copy_file(kData / "zn2dobdc_phase.pcr", "zn.pcr");
+  fs::copy_file(kData / "thpp.ins", "thpp.INS");
+  write("nacl.tkr", "TITLE salt\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nATOM Na1 Na 0 0 0 0.5\n"
+                    "ATOM Cl1 Cl 0.5 0.5 0.5 0.6\n");
+  write("kinds.buf", "zn.pcr\nthpp.INS\nnacl.tkr\n");
+  const Result r = run({"kinds.buf"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("ERROR"), std::string::npos) << r.screen;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "kinds", error)) << error;
+  ASSERT_EQ(m.Nph, 3);
+  EXPECT_EQ(m.Phase(1).Nat, 9);
+  EXPECT_EQ(text::strip(m.Phase(1).SpG_Symbol), "R -3");
+  EXPECT_GT(m.Phase(2).Nat, 10);
+  EXPECT_EQ(m.Phase(3).Nat, 2);
+  EXPECT_EQ(text::strip(m.Phase(3).SpG_Symbol), "F m -3 m");
+  const int na = m.Atom_Offset(3) + 1;
+  EXPECT_EQ(text::strip(m.Atom(na).Atom_Lab), "Na1");
+  EXPECT_NEAR(m.Atom(na).Slots.Par(4), 0.5f, 1e-6f);
 }
 
 TEST(Velmarot, OperatorsWithoutAMatchingSymbolAreRefused) {
