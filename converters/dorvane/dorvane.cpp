@@ -18,11 +18,14 @@ constexpr int kInputUnit = 21;
 const char* const kNoMolecule = " => No molecule is loaded!... program interrupted!";
 const char* const kDashes = "  ----------------------------------------------------------------------";
 
-std::string prompt(Run& r, const char* text) {
+std::string prompt(Run& r, const char* text, bool* closed = nullptr) {
   *r.Out << text;
   r.Out->flush();
   std::string answer;
-  if (!std::getline(*r.In, answer)) answer.clear();
+  if (!std::getline(*r.In, answer)) {
+    answer.clear();
+    if (closed) *closed = true;
+  }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   return text::strip(answer.substr(0, 150));
 }
@@ -123,7 +126,7 @@ void Get_File_Names(Run& r, const std::vector<std::string>& args) {
   r.Input_Name.clear();
   r.Output_Name.clear();
   if (args.empty()) {
-    r.Input_Name = prompt(r, " =>  Input Data File (.tkr ): ");
+    r.Input_Name = prompt(r, " =>  Input Data File (.tkr ): ", &r.End_Of_Input);
     if (!r.Input_Name.empty()) r.Output_Name = prompt(r, " => Output Data File (.tpcr): ");
   } else if (args.size() <= 2) {
     r.Input_Name = args[0].substr(0, 150);
@@ -160,6 +163,10 @@ int Dorvane_Main(const std::vector<std::string>& args, std::istream& in, std::os
   r.Out = &out;
   r.In = &in;
   Get_File_Names(r, args);
+  if (r.End_Of_Input) {
+    out << '\n' << " => End of input: nothing is converted" << '\n';
+    return 0;
+  }
   if (r.No_Input) {
     out << kNoMolecule << '\n';
     return 1;

@@ -36,6 +36,7 @@ struct Run {
   std::istream* In = nullptr;   // the keyboard
   std::string Input_Name, Output_Name;
   bool No_Input = false;
+  bool End_Of_Input = false;  // the keyboard closed at the first prompt
   std::vector<TELK_Molecules::Molecule_Type> Molecules;  // at most 10, in input order
   std::vector<bool> Xyz_Frame_Given;
   std::vector<std::array<Vec3, 3>> Xyz_Frame_Points;  // P1, P2, P3 (fractional)

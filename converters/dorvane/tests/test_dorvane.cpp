@@ -105,7 +105,9 @@ TEST(Dorvane, FramedFractionalLinkerGivesThreeBlocks) {
   EXPECT_TRUE(has(t, "!   dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND\n"));
   const auto lines = text::split_lines(t);
   for (std::size_t i = 0; i + 4 < lines.size(); ++i) {
-    if (lines[i] == kZmat) EXPECT_EQ(lines[i + 4].substr(56, 9), "  4.00000") << lines[i + 4];
+    if (lines[i] == kZmat) {
+      EXPECT_EQ(lines[i + 4].substr(56, 9), "  4.00000") << lines[i + 4];
+    }
   }
 }
 
@@ -203,7 +205,9 @@ TEST(Dorvane, NamesAndBadInput) {
   EXPECT_TRUE(has(r.screen, " =>  Input Data File (.tkr ):  => Output Data File (.tpcr): "));
   EXPECT_TRUE(fs::exists("prompted.tpcr"));
   EXPECT_EQ(run({}, "\n").screen, " =>  Input Data File (.tkr ): " + nomol);
-  EXPECT_EQ(run({}).screen, " =>  Input Data File (.tkr ): " + nomol);
+  r = run({});  // the keyboard closed at the prompt
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen, " =>  Input Data File (.tkr ): \n => End of input: nothing is converted\n");
   EXPECT_EQ(run({"a", "b", "c"}).screen, nomol);
 
   write("keep.tpcr", "good\n");

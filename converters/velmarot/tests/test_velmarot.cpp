@@ -262,6 +262,18 @@ TEST(Velmarot, EveryFileKindOfTheBuffer) {
   EXPECT_NEAR(m.Atom(na).Slots.Par(4), 0.5f, 1e-6f);
 }
 
+TEST(Velmarot, TheDataBlockWithTheStructureIsTaken) {
+  test_support::WorkDir work("telk-velmarot");
+  write("two.cif", "data_paper\n_publ_section_title 'A paper'\n_journal_year 2020\n\n" + p1_cif(2));
+  const Result r = run({"two.cif"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen, " => Structure read from data block: p1\n");
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "two", error)) << error;
+  EXPECT_EQ(m.Phase(1).Nat, 2);
+}
+
 TEST(Velmarot, OperatorsWithoutAMatchingSymbolAreRefused) {
   test_support::WorkDir work("telk-velmarot");
   // P 2 with its axis through x = 1/4: no symbol the reader takes gives it.
