@@ -166,6 +166,7 @@ void Set_Conversion_Values(Run& r, int n_phases, int res_number) {
   p.Step = 0.02f;
   p.Thmax = 120.0f;
   p.Glb[13] = 100.0f;  // first background coefficient
+  Run_Model::Size_Records(m);  // every phase slot at once
   for (int n = 1; n <= std::max(n_phases, 1); ++n) {
     Run_Model::Phase_Record& ph = m.Phase(n);
     ph.Jbt = 0;
