@@ -124,6 +124,27 @@ bool make_directory(const std::string& path, std::string* error) {
   return false;
 }
 
+std::string file_name_part(const std::string& path) {
+  const auto sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string folder_part(const std::string& path) {
+  const auto sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string file_stem(const std::string& path) {
+  const std::string name = file_name_part(path);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+std::string file_extension(const std::string& path) {
+  const std::string name = file_name_part(path);
+  const auto dot = name.find_last_of('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 bool delete_file(const std::string& path, std::string* error) {
   if (::unlink(path.c_str()) != 0) {
     set_error(error, "cannot delete '" + path + "': " + errno_text(errno));

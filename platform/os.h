@@ -37,6 +37,15 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
                   std::string* error = nullptr);
 bool replace_file(const std::string& path, const std::string& contents, std::string* error = nullptr);
 
+// ---- File names (either separator, "/" or "\\")
+// The name after the last separator; the folder part up to and including it.
+std::string file_name_part(const std::string& path);
+std::string folder_part(const std::string& path);
+// The name part up to its last "." (the whole name part when it has none),
+// and the extension from that "." on (empty when none).
+std::string file_stem(const std::string& path);
+std::string file_extension(const std::string& path);
+
 // ---- Interrupts
 // Temporary files of writes in progress.  A file registered here is removed
 // when the process is ended by SIGINT or SIGTERM, once the handlers are

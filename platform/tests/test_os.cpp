@@ -194,3 +194,17 @@ TEST(PlatformRun, DetachedStartReturnsBeforeTheProgramEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(flag), "done\n");
 }
+
+TEST(PlatformFiles, NamePartsTakeTheLastSeparatorAndDot) {
+  struct Case {
+    const char *path, *name, *folder, *stem, *ext;
+  };
+  for (const Case& c : {Case{"x.cif_files/abc.cif", "abc.cif", "x.cif_files/", "abc", ".cif"},
+                        Case{"data\\v2\\a.b.tkr", "a.b.tkr", "data\\v2\\", "a.b", ".tkr"},
+                        Case{"plain", "plain", "", "plain", ""}, Case{"dir.d/", "", "dir.d/", "", ""}}) {
+    EXPECT_EQ(platform::file_name_part(c.path), c.name) << c.path;
+    EXPECT_EQ(platform::folder_part(c.path), c.folder) << c.path;
+    EXPECT_EQ(platform::file_stem(c.path), c.stem) << c.path;
+    EXPECT_EQ(platform::file_extension(c.path), c.ext) << c.path;
+  }
+}

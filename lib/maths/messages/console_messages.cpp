@@ -55,6 +55,12 @@ void Pause_Message(const std::optional<std::string>& Mess) {
   wait_line();
 }
 
+void Press_Enter_To_Finish(const std::string& Prompt) {
+  out() << Prompt << '\n';
+  out().flush();
+  wait_line();
+}
+
 void Write_Console_Line(const std::string& Mess) {
   const std::string t = text::rtrim(Mess);
   if (t.empty()) out() << "  \n";

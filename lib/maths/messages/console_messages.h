@@ -24,6 +24,9 @@ void Error_Message(const std::string& Mess, std::ostream* channel = nullptr,
 void Write_Scroll_Text(const std::string& Mess);
 // A blank line, the text without ending the line, then one line read.
 void Pause_Message(const std::optional<std::string>& Mess = std::nullopt);
+// The end of a console program: the prompt, then one line read (end of input
+// counts as the line).  The caller ends the program after it returns.
+void Press_Enter_To_Finish(const std::string& Prompt = " => Press <Enter> to finish ...");
 // Two blanks for an empty text; the text when its first or second
 // character is "="; otherwise " =>" and the text.
 void Write_Console_Line(const std::string& Mess);

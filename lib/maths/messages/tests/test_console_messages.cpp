@@ -50,3 +50,18 @@ TEST(ConsoleMessagesDeathTest, FatalErrorAsksOnTheConsoleAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleMessages, PressEnterToFinishPromptsAndReadsOneLine) {
+  std::ostringstream out;
+  std::istringstream in("first\nsecond\n");
+  C::Set_Console(&out, &in);
+  C::Press_Enter_To_Finish();
+  C::Press_Enter_To_Finish(" => Press <enter> to finish ");
+  C::Press_Enter_To_Finish();  // end of input: returns all the same
+  C::Set_Console(nullptr, nullptr);
+  EXPECT_EQ(out.str(), " => Press <Enter> to finish ...\n => Press <enter> to finish \n => Press <Enter> to finish ...\n");
+}
+
+}  // namespace

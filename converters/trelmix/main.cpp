@@ -1,0 +1,12 @@
+// trelmix FILE[.mcif]|LIST.buf: magnetic CIF files to control-file templates.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "converters/trelmix/trelmix.h"
+#include "platform/os.h"
+
+int main(int argc, char** argv) {
+  platform::remove_temp_files_on_interrupt();
+  return Trelmix::Trelmix_Main(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout);
+}

@@ -1,0 +1,290 @@
+// velmarot run as the user runs it: arguments, console lines, the control
+// file it writes and that file read back by the refinement program's reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "converters/velmarot/velmarot.h"
+#include "lib/maths/strings/findfmt.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/reader/control_reader.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Run_Model::Control_File_Model;
+using test_support::file_text;
+
+const fs::path kData = fs::path(TELK_TEST_DATA_DIR);
+
+struct Result {
+  int status = 0;
+  std::string screen;
+};
+
+Result run(const std::vector<std::string>& args, const std::string& keyboard = "\n") {
+  std::istringstream in(keyboard);
+  std::ostringstream out;
+  Result r;
+  r.status = Velmarot::Velmarot_Main(args, in, out);
+  r.screen = out.str();
+  return r;
+}
+
+void write(const fs::path& p, const std::string& s) {
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream(p) << s;
+}
+
+// Reads code.pcr as zdvk does; the reader's message when it fails.
+bool read_back(Control_File_Model& m, const std::string& code, std::string& error) {
+  static std::ostringstream sink;
+  m.Screen = &sink;
+  m.Job_Code = code;
+  m.Pattern(1).Dat_Name = code;
+  m.Pattern(1).Dat_Ext = ".dat";
+  if (!fortran_io::open_unit(1, code + ".pcr", fortran_io::UnitMode::Read)) {
+    error = "cannot open " + code + ".pcr";
+    return false;
+  }
+  Pcr_Reader::Read_Control_File(m, 1);
+  fortran_io::close_unit(1);
+  if (TELK_String_Utilities::FindFMT_Status != 0 || m.Main_Error) {
+    const auto& msg = TELK_String_Utilities::FindFMT_Message;
+    for (int k = 0; k < msg.nlines; ++k) error += msg.txt[static_cast<std::size_t>(k)] + "\n";
+    error += m.Main_Error_Mess;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> lines_of(const fs::path& p) { return text::split_lines(file_text(p)); }
+
+// A P1 structure of n carbon atoms.
+std::string p1_cif(int n, const std::vector<std::string>& labels = {}) {
+  std::string s =
+      "data_p1\n_cell_length_a 10\n_cell_length_b 11\n_cell_length_c 12\n_cell_angle_alpha 90\n"
+      "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string label = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)]
+                                                                   : "C" + std::to_string(i + 1);
+    s += label + " C " + std::to_string(0.01 * i) + " 0.1 0.2 0.01\n";
+  }
+  return s;
+}
+
+TEST(Velmarot, SingleCifGivesTheZn2dobdcPhaseAndReadsBack) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::copy_file(kData / "1517474.cif", "zn.cif");
+  const Result r = run({"zn.cif"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen, "");
+  const auto l = lines_of("zn.pcr");
+  ASSERT_GT(l.size(), 10u);
+  EXPECT_EQ(l[0], "COMM  Phases extracted from file: zn");
+  EXPECT_EQ(l[1], "! Current global Chi2 (Bragg contrib.) =     0.1000E+06");
+  EXPECT_EQ(l[2], "! Files => DAT-file: zn.dat,  PCR-file: zn");
+  EXPECT_EQ(l[4], "   0   7   1  -5   2   0   1   0   0   0   0   0   0   0   0   0   0   0   1");
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "zn", error)) << error;
+  EXPECT_EQ(m.Nph, 1);
+  const auto& ph = m.Phase(1);
+  EXPECT_EQ(ph.Phase_Name, "zn.cif");
+  EXPECT_EQ(text::strip(ph.SpG_Symbol), "R -3");
+  ASSERT_EQ(ph.Nat, 9);
+  const char* labels[] = {"Zn1", "O1", "O2", "O3", "C1", "C2", "C3", "C4", "H"};
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(text::strip(m.Atom(i).Atom_Lab), labels[i - 1]);
+  EXPECT_NEAR(m.Atom(1).Slots.Par(4), 1.65809f, 2e-5f);
+  EXPECT_NEAR(m.Atom(1).Slots.Par(1), 0.3833f, 1e-4f);
+  const auto& cell = m.In_Pattern(1, 1).Phase_Cell;
+  EXPECT_NEAR(cell[0], 25.9292f, 1e-3f);
+  EXPECT_NEAR(cell[5], 120.0f, 1e-4f);
+  const auto& pp = m.In_Pattern(1, 1).Slots;
+  EXPECT_NEAR(pp.Par(3), 0.004133f, 1e-6f);
+  EXPECT_NEAR(pp.Par(12), 1.0f, 1e-6f);
+  EXPECT_EQ(m.Pattern(1).Nex, 2);
+  EXPECT_NEAR(m.Pattern(1).Thmax, 120.0f, 1e-4f);
+}
+
+TEST(Velmarot, BufferNumbersAtomsOnAndReportsTheFailedPhaseOnly) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::copy_file(kData / "TiO2_rutile.cif", "rutile.cif");
+  fs::copy_file(kData / "thpp.cif", "thpp.cif");
+  write("phases.buf", "rutile.cif\nmissing.cif\nthpp.cif\n");
+  const Result r = run({"phases.buf"});
+  ASSERT_EQ(r.status, 1) << r.screen;  // written, with the failed phase empty
+  const auto s = text::split_lines(r.screen);
+  ASSERT_GE(s.size(), 5u) << r.screen;
+  EXPECT_EQ(s[0], " => Phase #  1  file: rutile.cif");
+  EXPECT_EQ(s[1], " => Phase #  2  file: missing.cif");
+  EXPECT_EQ(s[2], " => Phase #  3  file: thpp.cif");
+  EXPECT_EQ(s[3], " => TOTAL number of phases:   3");
+  EXPECT_EQ(s[4].rfind(" => ERROR: ", 0), 0u) << r.screen;
+  EXPECT_EQ(s.size(), 5u) << r.screen;
+  EXPECT_EQ(lines_of("phases.pcr")[0], "COMM  Phases extracted from file: phases.buf");
+  Control_File_Model m;
+  std::string error;
+  // The failed phase keeps its slot with no atoms and a blank symbol, which
+  // the reader refuses: the file of good phases reads back.
+  write("good.buf", "rutile.cif\nthpp.cif\n");
+  ASSERT_EQ(run({"good.buf"}).status, 0);
+  ASSERT_TRUE(read_back(m, "good", error)) << error;
+  EXPECT_EQ(m.Nph, 2);
+  EXPECT_EQ(m.Phase(1).Nat, 2);
+  EXPECT_NEAR(m.Atom(1).Slots.Par(5), 0.125f, 1e-6f);  // Ti on 2a of P 42/m n m
+  EXPECT_NEAR(m.Atom(1).Slots.Par(4), 0.00532f * 78.95683f, 1e-4f);
+  EXPECT_GT(m.Phase(2).Nat, 10);
+  EXPECT_EQ(m.Atom(3).N_type, 2);  // thpp anisotropic, numbered after rutile's two
+  EXPECT_NEAR(m.Atom(3).Slots.Par(4), 0.0f, 1e-7f);
+  EXPECT_GT(std::abs(m.Atom(3).Slots.Par(13)), 0.0f);
+  EXPECT_EQ(text::strip(m.Phase(2).SpG_Symbol), "P 1 21/n 1");
+}
+
+TEST(Velmarot, ResolutionArgumentsAndNames) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::create_directories("x.cif_files");
+  fs::copy_file(kData / "TiO2_rutile.cif", "x.cif_files/abc.cif");
+  ASSERT_EQ(run({"x.cif_files/abc.cif", "1", "inst.irf"}).status, 0);
+  EXPECT_TRUE(fs::exists("x.cif_files/abc.pcr"));
+  EXPECT_FALSE(fs::exists("x.pcr"));
+  const std::string t = file_text("x.cif_files/abc.pcr");
+  EXPECT_NE(t.find("! Files => DAT-file: abc.dat,  PCR-file: abc\n"), std::string::npos);
+  EXPECT_NE(t.find("!  Resolution file for Pattern#   1\ninst.irf\n"), std::string::npos);
+  EXPECT_NE(t.find("   0.000000   0.000000   0.000000   0.000000"), std::string::npos);
+  fs::copy_file(kData / "TiO2_rutile.cif", "two.cif");
+  ASSERT_EQ(run({"two.cif", "2"}).status, 0);
+  const auto l = lines_of("two.pcr");
+  EXPECT_EQ(l[4].substr(44, 4), "   2");  // Res
+  EXPECT_NE(file_text("two.pcr").find("!  Resolution file for Pattern#   1\n\n"), std::string::npos);
+}
+
+TEST(Velmarot, BadInputStopsAndKeepsTheGoodFile) {
+  test_support::WorkDir work("telk-velmarot");
+  const std::string invocation = " => The program should be invoked with the name of a CIF file or a buffer file!\n";
+  const std::string prompt = " => Press <enter> to finish \n";
+  fs::copy_file(kData / "TiO2_rutile.cif", "abc.CIF");
+  fs::copy_file(kData / "TiO2_rutile.cif", "abc.cif");
+  write("abc.pcr", "good\n");
+  std::string big;
+  write("big.cif", p1_cif(60));
+  for (int i = 0; i < 16; ++i) big += "big.cif\n";
+  write("many.buf", big);
+  write("many.pcr", "good\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string screen_has;
+    const char* kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, invocation + prompt, nullptr},
+           {{"abc.CIF"}, invocation + prompt, nullptr},
+           {{"abc.cif", "x", "inst.irf"}, " => Bad number for the IRF file !\n" + prompt, "abc.pcr"},
+           {{"nothere.buf"}, " => ERROR: the buffer file cannot be opened: nothere.buf\n", nullptr},
+           {{"many.buf"}, " => ERROR: The phases hold 840 atoms, more than the 830 of a control file\n"
+                          " => Nothing written: the control file many.pcr is left as it was\n", "many.pcr"}}) {
+    const Result r = run(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.screen.find(c.screen_has), std::string::npos) << r.screen;
+    if (c.kept) {
+      EXPECT_EQ(file_text(c.kept), "good\n") << c.kept;
+    }
+  }
+  EXPECT_FALSE(fs::exists("nothere.pcr"));
+}
+
+TEST(Velmarot, BufferEdgesAndWarnings) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::copy_file(kData / "TiO2_rutile.cif", "r.cif");
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "r.cif\n";
+  write("twenty.buf", twenty);
+  Result r = run({"twenty.buf"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find(" => Phase # 16  file: r.cif\n"), std::string::npos);
+  EXPECT_EQ(r.screen.find(" => Phase # 17"), std::string::npos);
+  EXPECT_NE(r.screen.find(" => Warning: 4 line(s) after the 16th of the buffer file are ignored"), std::string::npos);
+  EXPECT_NE(r.screen.find(" => TOTAL number of phases:  16\n"), std::string::npos);
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "twenty", error)) << error;
+  EXPECT_EQ(m.Nph, 16);
+  EXPECT_EQ(m.Atom_Count(), 32);
+
+  write("empty.buf", "");
+  r = run({"empty.buf"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen, " => TOTAL number of phases:   0\n");
+  EXPECT_NE(file_text("empty.pcr").find("   0   7   0  -5"), std::string::npos);
+
+  write("notes.txt", "hello\n");
+  write("labels.cif", p1_cif(3, {"O1_water", "O1_wat2", "Zn"}));
+  write("odd.buf", "notes.txt\n\nlabels.cif\n");
+  r = run({"odd.buf"});
+  ASSERT_EQ(r.status, 1) << r.screen;
+  EXPECT_TRUE(fs::exists("odd.pcr"));
+  EXPECT_NE(r.screen.find(" => ERROR: Unknown kind of structure file: notes.txt\n"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find(" => ERROR: Impossible to detect the type of atoms data\n"), std::string::npos);
+  EXPECT_NE(r.screen.find(" => Warning: the label O1_wat2 of phase #3 cut to 6 characters equals another one: O1_wat"),
+            std::string::npos)
+      << r.screen;
+}
+
+TEST(Velmarot, EveryFileKindOfTheBuffer) {
+  test_support::WorkDir work("telk-velmarot");
+  fs::copy_file(kData / "zn2dobdc_phase.pcr", "zn.pcr");
+  fs::copy_file(kData / "thpp.ins", "thpp.INS");
+  write("nacl.tkr", "TITLE salt\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nATOM Na1 Na 0 0 0 0.5\n"
+                    "ATOM Cl1 Cl 0.5 0.5 0.5 0.6\n");
+  write("kinds.buf", "zn.pcr\nthpp.INS\nnacl.tkr\n");
+  const Result r = run({"kinds.buf"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("ERROR"), std::string::npos) << r.screen;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "kinds", error)) << error;
+  ASSERT_EQ(m.Nph, 3);
+  EXPECT_EQ(m.Phase(1).Nat, 9);
+  EXPECT_EQ(text::strip(m.Phase(1).SpG_Symbol), "R -3");
+  EXPECT_GT(m.Phase(2).Nat, 10);
+  EXPECT_EQ(m.Phase(3).Nat, 2);
+  EXPECT_EQ(text::strip(m.Phase(3).SpG_Symbol), "F m -3 m");
+  const int na = m.Atom_Offset(3) + 1;
+  EXPECT_EQ(text::strip(m.Atom(na).Atom_Lab), "Na1");
+  EXPECT_NEAR(m.Atom(na).Slots.Par(4), 0.5f, 1e-6f);
+}
+
+TEST(Velmarot, TheDataBlockWithTheStructureIsTaken) {
+  test_support::WorkDir work("telk-velmarot");
+  write("two.cif", "data_paper\n_publ_section_title 'A paper'\n_journal_year 2020\n\n" + p1_cif(2));
+  const Result r = run({"two.cif"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen, " => Structure read from data block: p1\n");
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read_back(m, "two", error)) << error;
+  EXPECT_EQ(m.Phase(1).Nat, 2);
+}
+
+TEST(Velmarot, OperatorsWithoutAMatchingSymbolAreRefused) {
+  test_support::WorkDir work("telk-velmarot");
+  // P 2 with its axis through x = 1/4: no symbol the reader takes gives it.
+  write("shifted.cif",
+        "data_s\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 100\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x+1/2,y,-z'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 0.01\n");
+  const Result r = run({"shifted.cif"});
+  EXPECT_NE(r.screen.find(" => ERROR: "), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("symmetry operators of the file"), std::string::npos) << r.screen;
+}
+
+}  // namespace
