@@ -393,7 +393,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
   if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
-  if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
   for (const std::string& c : ph.Command_Lines)
     if (text::upper(c).find("MAGDOM") != std::string::npos) return o.unsupported("magnetic domains (MAGDOM)" + tag);
   for (int k = 1; k <= m.Npatt; ++k) {
@@ -524,6 +523,23 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
     o.f("(A20,'     <--Space group symbol')", {S(text::fit(ph.SpG_Symbol, 20))});
   }
   if (ph.Isy != 0) operator_lines(o, ph);
+}
+
+// The multiple-cell matrix and origin after the atoms (Jdi 2 or -2). Rows
+// that one decimal holds exactly keep the short layout; others (thirds) are
+// written with enough digits to read back the same matrix.
+void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  if (ph.Nat <= 0 || std::abs(ph.Jdi) != 2) return;
+  o.line("! Multiple Cell Transformation (origin in old cell)");
+  o.line(ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
+                     : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  ");
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto& row = ph.Jdi_Matrix[k];
+    bool short_form = true;
+    for (double v : row) short_form = short_form && std::abs(v * 10.0 - std::round(v * 10.0)) < 1e-9;
+    o.f(short_form ? "(3F6.1,F9.4)" : "(3F10.6,F9.4)", {R(row[0]), R(row[1]), R(row[2]), R(ph.Jdi_Shift[k])});
+  }
 }
 
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
@@ -1044,6 +1060,7 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
   for (int n = 1; n <= m.Nph; ++n) {
     phase_header(o, m, n, single);
     atom_lines(o, m, n);
+    cell_transform_lines(o, m, n);
     for (int k = 1; k <= m.Npatt; ++k)
       if (m.In_Pattern(n, k).Phase_Contrib != 0) profile_block(o, m, n, k);
     soft_constraints(o, m.Phase(n));

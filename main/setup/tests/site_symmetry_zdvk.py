@@ -145,4 +145,13 @@ i = out.index(" => Transformation Matrix for Multiple Cell coordinate calculatio
 ref.check(out[i + 1] == "    International Tables convention :   (a',b',c') = (a, b, c) . M ", "Jdi 2 convention line")
 ref.check(out[i + 2:i + 5] == ["   1.0   1.0   0.0 0.00000", "  -1.0   1.0   0.0 0.50000", "   0.0   0.0   2.0 0.00000"],
           f"matrix rows {out[i + 2:i + 5]}")
+# The new control file carries the matrix and reads back (second run).
+with open(os.path.join(work, "zsym.pcr")) as f:
+    pcr = f.read().splitlines()
+ref.check("! Multiple Cell Transformation (origin in old cell)" in pcr, "new control file: matrix block")
+j = pcr.index("! Multiple Cell Transformation (origin in old cell)")
+ref.check(pcr[j + 2:j + 5] == ["   1.0   1.0   0.0   0.0000", "  -1.0   1.0   0.0   0.5000", "   0.0   0.0   2.0   0.0000"],
+          f"new control file rows {pcr[j + 2:j + 5]}")
+r = subprocess.run([zdvk, "zsym", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0, f"rerun of the new control file: status {r.returncode}: {r.stdout[-800:]}")
 ref.finish()

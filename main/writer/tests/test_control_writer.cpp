@@ -157,6 +157,15 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
       EXPECT_TRUE(near(a.Arrays.DVX[e], b.Arrays.DVX[e]));
     }
   }
+  for (int n = 1; n <= a.Nph; ++n) {
+    const auto& pa = a.Phase(n);
+    const auto& pb = b.Phase(n);
+    ASSERT_EQ(pa.Jdi, pb.Jdi);
+    for (std::size_t r = 0; r < 3; ++r) {
+      EXPECT_TRUE(near(pa.Jdi_Shift[r], pb.Jdi_Shift[r]));
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(near(pa.Jdi_Matrix[r][c], pb.Jdi_Matrix[r][c]));
+    }
+  }
   ASSERT_EQ(a.Linear_Restraints.size(), b.Linear_Restraints.size());
   for (std::size_t i = 0; i < a.Linear_Restraints.size(); ++i) {
     EXPECT_EQ(a.Linear_Restraints[i].LR_Par, b.Linear_Restraints[i].LR_Par);
@@ -195,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"variants", "SiC_Zn.dat"}, Case{"tof", "SiC_Zn.dat"},
                                            Case{"zn2dobdc", "zn2dobdc.dat"},
                                            Case{"brucite", "brucite.xy"}, Case{"brucite-aniso", "brucite.xy"},
+                                           Case{"brucite-jdi", "brucite.xy"},
                                            Case{"ops-p21c", "SiC_Zn.dat"},
                                            Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
                                            Case{"symm-basis", "SiC_Zn.dat"}),
