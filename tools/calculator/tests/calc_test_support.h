@@ -19,7 +19,7 @@ namespace calc_test {
 struct Run_Result {
   int status = -1;
   std::string screen;
-  std::string log;
+  std::string log;  // what this run added to the log
   std::vector<std::string> lines;  // screen lines
 };
 
@@ -56,9 +56,10 @@ class CalculatorTest : public ::testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     Run_Result r;
+    const std::string before = read_file("Obranth.log");
     r.status = TELK_Calculator::Calculator_Main(in, out);
     r.screen = out.str();
-    r.log = read_file("Obranth.log");
+    r.log = read_file("Obranth.log").substr(before.size());  // this run's part
     r.lines = text::split_lines(r.screen);
     return r;
   }
