@@ -1,0 +1,230 @@
+"""obranth against cctbx, periodictable and numpy, driven through its menus.
+
+The executable is run on typed scripts in a scratch directory; its screen,
+log and files are parsed and compared with the independent packages.
+"""
+import math
+import os
+import random
+import re
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+sgtbx, crystal, miller, uctbx = ref.require("cctbx.sgtbx", "cctbx.crystal", "cctbx.miller", "cctbx.uctbx")
+periodictable = ref.require("periodictable")
+
+EXE = ref.driver()
+WORK = tempfile.mkdtemp(prefix="obranth_ref_")
+
+
+def run(script):
+    res = subprocess.run([EXE], input=script, capture_output=True, text=True, cwd=WORK)
+    ref.check(res.returncode == 0, f"exit status {res.returncode}")
+    return res.stdout
+
+
+def read(name):
+    with open(os.path.join(WORK, name)) as f:
+        return f.read()
+
+
+def op_key(r, t):
+    return (tuple(int(x) for x in r), tuple(round((x % 1.0) % 1.0, 4) % 1.0 for x in t))
+
+
+def cctbx_ops(group):
+    keys = set()
+    for op in group.all_ops():
+        keys.add(op_key(op.r().num(), op.t().as_double()))
+    return keys
+
+
+# ---- Space groups: the full operator list of the 230 groups (option 2).
+for n in range(1, 231):
+    run(f"1\n2\n{n}\nF\n0\n0\n\n")
+    text = read("symoper.dat")
+    xyz = re.findall(r"=> SYMM\(\s*\d+\): (\S+)", text)
+    mult = int(re.search(r"General Multiplicity:\s*(\d+)", text).group(1))
+    ours = set()
+    for s in xyz:
+        op = sgtbx.rt_mx(s)
+        ours.add(op_key(op.r().num(), op.t().as_double()))
+    candidates = [sgtbx.space_group_info(number=n)]
+    for sym in sgtbx.space_group_symbol_iterator():
+        if sym.number() == n:
+            candidates.append(sgtbx.space_group_info(group=sgtbx.space_group(sym.hall())))
+    match = any(cctbx_ops(c.group()) == ours for c in candidates)
+    ref.check(match, f"group {n}: operators differ from every cctbx setting of the number")
+    ref.check(mult == len(xyz) == candidates[0].group().order_z(), f"group {n}: multiplicity {mult}, {len(xyz)} listed")
+
+# ---- Laue class and point group computed from the operators (option 6).
+def norm_pg(s):
+    s = s.strip()
+    return {"-3m1": "-3m", "-31m": "-3m", "321": "32", "312": "32", "3m1": "3m", "31m": "3m", "-62m": "-6m2",
+            "m2m": "mm2", "2mm": "mm2", "-4m2": "-42m"}.get(s, s)
+
+
+script = "1\n6\n" + "".join(f"{n}\n\n" for n in range(1, 231)) + "\n0\n0\n\n"
+run(script)
+values = [l for l in read("Obranth.log").splitlines() if len(l) >= 59 and l.startswith("      ") and l[6] != " "]
+values = values[-230:]
+for n, l in zip(range(1, 231), values):
+    g = sgtbx.space_group_info(number=n).group()
+    laue, pg = l[39:44], l[54:59]
+    ref.check(norm_pg(laue) == norm_pg(str(g.laue_group_type())), f"group {n}: Laue {laue!r} vs {g.laue_group_type()}")
+    ref.check(norm_pg(pg) == norm_pg(str(g.point_group_type())), f"group {n}: point group {pg!r} vs {g.point_group_type()}")
+
+# ---- Reflections: multiplicities, absences, asymmetric unit (options 6, 3, 1).
+random.seed(7)
+for n in (2, 14, 62, 141, 167, 194, 207, 227):
+    info = sgtbx.space_group_info(number=n)
+    g = info.group()
+    hkls = [tuple(random.randint(-6, 6) for _ in range(3)) for _ in range(40)]
+    hkls = [h for h in hkls if h != (0, 0, 0)]
+    out = run("2\n6\n" + str(n) + "\n" + "".join(f"{h[0]} {h[1]} {h[2]}\n\n" for h in hkls) + "0 0 0\n0\n0\n\n")
+    ms = [int(x) for x in re.findall(r"Multiplicity of reflection:.*: +(\d+)", out)]
+    ref.check(len(ms) == len(hkls), f"group {n}: {len(ms)} multiplicities for {len(hkls)} reflections")
+    for h, m in zip(hkls, ms):
+        ref.check(m == g.multiplicity(h, False), f"group {n} {h}: multiplicity {m} vs {g.multiplicity(h, False)}")
+    out = run("2\n3\n" + str(n) + "\n" + "".join(f"{h[0]} {h[1]} {h[2]}\n\n" for h in hkls) + "0 0 0\n0\n0\n\n")
+    absent = [l.endswith("IS a Systematic Absence") for l in out.splitlines() if "Systematic Absence" in l and "IS" in l]
+    ref.check(len(absent) == len(hkls), f"group {n}: {len(absent)} absence verdicts")
+    for h, a in zip(hkls, absent):
+        ref.check(a == g.is_sys_absent(h), f"group {n} {h}: absent {a} vs {g.is_sys_absent(h)}")
+    # Every equivalent of a reflection has the same representative, equivalent to it.
+    for h in hkls[:8]:
+        eqs = [tuple(x.h()) for x in miller.sym_equiv_indices(g, h).indices()]
+        eqs += [tuple(-x for x in e) for e in eqs]
+        out = run("2\n1\n" + str(n) + "\n\n" + "".join(f"{e[0]} {e[1]} {e[2]}\n" for e in eqs) + "\n\n0\n0\n\n")
+        reps = [tuple(int(x) for x in m.split()) for m in re.findall(r"Equivalent reflection in A.U.: (.*)", out)]
+        ref.check(len(reps) == len(eqs), f"group {n} {h}: {len(reps)} answers")
+        ref.check(len(set(reps)) == 1, f"group {n} {h}: representatives {set(reps)}")
+        ref.check(reps[0] in eqs, f"group {n} {h}: representative {reps[0]} not an equivalent")
+
+# ---- Option 5's file against miller.build_set: count, multiplicities, 1/d.
+for symbol, cell, dmin in (("P 21 21 21", (40, 40, 40, 90, 90, 90), 1.0), ("F m -3 m", (8.1, 8.1, 8.1, 90, 90, 90), 0.7),
+                           ("P 63/m m c", (3.2, 3.2, 5.2, 90, 90, 120), 0.6), ("P 1 21/c 1", (7.1, 9.4, 11.7, 90, 97.4, 90), 1.1)):
+    smax = 0.5 / dmin
+    run(f"2\n5\n{symbol}\n{' '.join(map(str, cell))}\n0 {smax}\nlist.txt\n0 0\n0\n0\n\n")
+    lines = read("list.txt").splitlines()
+    start = lines.index("   ================================") + 1
+    rows = [(int(l[0:4]), int(l[4:8]), int(l[8:12]), int(l[12:17]), float(l[17:27])) for l in lines[start:]]
+    cs = crystal.symmetry(unit_cell=cell, space_group_symbol=symbol)
+    ms = miller.build_set(cs, anomalous_flag=False, d_min=dmin * (1 - 1e-7))
+    ref.check(len(rows) == ms.size(), f"{symbol}: {len(rows)} reflections, cctbx {ms.size()}")
+    ours = miller.set(cs, miller.flex.miller_index([r[:3] for r in rows]), anomalous_flag=False).map_to_asu()
+    theirs = dict(zip(ms.indices(), ms.multiplicities().data()))
+    dd = dict(zip(ms.indices(), ms.d_spacings().data()))
+    for idx, r in zip(ours.indices(), rows):
+        ref.check(idx in theirs, f"{symbol}: {r[:3]} not in cctbx's set")
+        if idx in theirs:
+            ref.check(theirs[idx] == r[3], f"{symbol} {r[:3]}: multiplicity {r[3]} vs {theirs[idx]}")
+            ref.check(abs(1.0 / dd[idx] - r[4]) < 2e-5, f"{symbol} {r[:3]}: 1/d {r[4]} vs {1 / dd[idx]}")
+    ref.check(all(a[4] <= b[4] for a, b in zip(rows, rows[1:])), f"{symbol}: not sorted by 1/d")
+
+# ---- Elements: all 108 by atomic number against periodictable.
+out = run("4\n1\n" + "".join(f"{z}\n\n" for z in range(1, 109)) + "\n0\n0\n\n")
+names = re.findall(r"\n +Name: (.{12})", out)
+symbols = re.findall(r"\n +Symbol: (.{2})", out)
+numbers = [int(x) for x in re.findall(r"\n +Atomic Number: +(\d+)", out)]
+masses = [float(x) for x in re.findall(r"\n +Atomic Weight: +([-\d.]+)", out)]
+# Rows 106-108 (boron-11, the zero scatterer, deuterium) carry the atomic
+# numbers of their elements, so a number finds the element row.
+ref.check(len(numbers) == 105, f"{len(numbers)} elements found")
+for sym, name, z, m in zip(symbols, names, numbers, masses):
+    e = periodictable.elements[z]
+    if z > 103:  # the table keeps the older names Ku and Ha of 104 and 105
+        print(f"DIFF: Z {z}: {sym} {name.strip()} {m} (periodictable: {e.symbol} {e.name} {e.mass})")
+        continue
+    ref.check(sym.strip().lower() == e.symbol.lower(), f"Z {z}: symbol {sym} vs {e.symbol}")
+    stable = z < 84 and z not in (43, 61)
+    ref.check(abs(m - e.mass) < (0.05 if stable else 5.0), f"Z {z}: mass {m} vs {e.mass}")
+    ref.check(name.strip().lower()[:4] == e.name.lower()[:4] or not stable, f"Z {z}: name {name} vs {e.name}")
+
+# ---- Ionic polarisation: sum of q r over the symmetrised points (numpy).
+def boundary_points(orbit, q):
+    pts = []
+    for p in orbit:
+        z = [abs(c) < 1e-5 for c in p]
+        nz = sum(z)
+        share = q / (2 ** nz)
+        shifts = [np.array(s) for s in np.ndindex(2, 2, 2) if all(not s[i] or z[i] for i in range(3))]
+        for s in shifts:
+            pts.append((np.array(p) + s, share))
+    return pts
+
+
+def polarisation(cell, group, atoms):
+    g = sgtbx.space_group_info(symbol=group).group()
+    uc = uctbx.unit_cell(cell)
+    total = np.zeros(3)
+    for x, q in atoms:
+        orbit = []
+        for op in g.all_ops():
+            y = np.array(op * x) % 1.0
+            y[np.abs(y - 1.0) < 1e-6] = 0.0
+            if not any(np.allclose(y, o, atol=1e-4) for o in orbit):
+                orbit.append(y)
+        for p, qq in boundary_points(orbit, q):
+            total += qq * p
+    return np.array(uc.orthogonalize(tuple(total)))
+
+
+cases = [("batio3", (3.99, 3.99, 4.03, 90, 90, 90), "P 4 m m",
+          [("Ba1", "Ba+2", (0, 0, 0), 2), ("Ti1", "Ti+4", (0.5, 0.5, 0.515), 4), ("O1", "O-2", (0.5, 0.5, 0.975), -2),
+           ("O2", "O-2", (0.5, 0, 0.486), -2)]),
+         ("catio3", (5.44, 7.64, 5.38, 90, 90, 90), "P n m a",
+          [("Ca1", "Ca+2", (0.0065, 0.25, 0.9935), 2), ("Ti1", "Ti+4", (0, 0, 0.5), 4), ("O1", "O-2", (0.571, 0.25, 0.0161), -2),
+           ("O2", "O-2", (0.2897, 0.0373, 0.7111), -2)]),
+         ("nacl", (5.64, 5.64, 5.64, 90, 90, 90), "F m -3 m",
+          [("Na1", "Na+1", (0, 0, 0), 1), ("Cl1", "Cl-1", (0.5, 0.5, 0.5), -1)])]
+for name, cell, group, atoms in cases:
+    with open(os.path.join(WORK, name + ".tkr"), "w") as f:
+        f.write(f"Title {name}\nCell {' '.join(map(str, cell))}\nSpgr {group}\n")
+        for lab, sp, x, _ in atoms:
+            f.write(f"Atom {lab} {sp} {x[0]} {x[1]} {x[2]} 0.5 1.0\n")
+    out = run(f"3\n2\n{name}.tkr\n\n4\n\n0\n0\n\n")
+    m = re.search(r"Cartesian Dipolar Moment vector\(electron.Angstrom\):\((.*) \)", out)
+    ref.check(m is not None, f"{name}: no dipole line")
+    if m:
+        ours = np.array([float(v) for v in m.group(1).split()])
+        want = polarisation(cell, group, [(x, q) for _, _, x, q in atoms])
+        want[np.abs(want) <= 1e-4] = 0.0
+        ref.check(np.allclose(ours, want, atol=2e-4), f"{name}: dipole {ours} vs numpy {want}")
+
+# ---- Geometry: angles between directions in a triclinic and a monoclinic cell.
+for cell in ((5.1, 6.2, 7.3, 80.0, 95.0, 105.0), (7.1, 9.38, 11.7, 90.0, 97.4, 90.0)):
+    uc = uctbx.unit_cell(cell)
+    G = np.array(uc.metrical_matrix()).reshape(3, 3) if False else None
+    a, b, c, al, be, ga = cell
+    ca, cb, cg = (math.cos(math.radians(x)) for x in (al, be, ga))
+    GD = np.array([[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]])
+    GR = np.linalg.inv(GD)
+    pairs = [((1, 0, 0), (0, 1, 0)), ((1, 2, -1), (0.5, -1, 2)), ((1, 1, 1), (-1, 0, 2))]
+    script = f"5\n1\n1\nC\n{' '.join(map(str, cell))}\n\n0\n"
+    for opt in (3, 4, 5):
+        script += f"{opt}\n" + "".join(f"{' '.join(map(str, u))}\n{' '.join(map(str, v))}\n\n" for u, v in pairs) + "\n"
+    out = run(script + "0\n0\n\n")
+    angles = [float(x) for x in re.findall(r"     Angle: *([-\d.]+) degrees", out)]
+    ref.check(len(angles) == 9, f"{cell}: {len(angles)} angles")
+    want = []
+    for G in (GD, GR):
+        for u, v in pairs:
+            u, v = np.array(u, float), np.array(v, float)
+            want.append(math.degrees(math.acos(u @ G @ v / math.sqrt(u @ G @ u) / math.sqrt(v @ G @ v))))
+    for h, u in pairs:
+        h, u = np.array(h, float), np.array(u, float)
+        want.append(math.degrees(math.acos(h @ u / math.sqrt(h @ GR @ h) / math.sqrt(u @ GD @ u))))
+    for got, w in zip(angles, want):
+        ref.check(abs(got - w) < 2e-3, f"{cell}: angle {got} vs numpy {w}")
+    # The cell of a new basis against cctbx change_basis.
+    out = run(f"5\n1\n1\nC\n{' '.join(map(str, cell))}\n\n0\n8\n2a+b,c,-b\n\n\n0\n0\n\n")
+    m = re.findall(r"a = +([\d.]+) +b = +([\d.]+) +c = +([\d.]+)\n +alpha = +([\d.]+) +beta = +([\d.]+) +gamma = +([\d.]+)", out)
+    new = uc.change_basis(sgtbx.change_of_basis_op("2*a+b,c,-b")).parameters()
+    ref.check(len(m) >= 2 and all(abs(float(x) - y) < 2e-3 * max(1, y) for x, y in zip(m[-1], new)),
+              f"{cell}: new cell {m[-1] if m else None} vs cctbx {new}")
+
+ref.finish()
