@@ -143,6 +143,9 @@ void Element_Lookup(Calculator& calc);
 void Wyckoff_Information_Screen(Calculator& calc);
 void Wyckoff_Information_Batch(Calculator& calc);
 void Derive_Wyckoff_Positions(Calculator& calc, const Space_Group_Type& group);
+// The special positions derived from the group's operators alone.
+TELK_Crystallographic_Symmetry::Wyckoff_Block_Type Derive_Wyckoff_List(Calculator& calc,
+                                                                         const Space_Group_Type& group);
 
 // Geometry.
 void Cell_Menu(Calculator& calc);

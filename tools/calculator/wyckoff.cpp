@@ -215,10 +215,17 @@ void points_on_lines(Calculator& calc, Derived& d, const Space_Group_Type& g) {
 
 }  // namespace
 
-void Derive_Wyckoff_Positions(Calculator& calc, const Space_Group_Type& group) {
+TELK_Crystallographic_Symmetry::Wyckoff_Block_Type Derive_Wyckoff_List(Calculator& calc,
+                                                                         const Space_Group_Type& group) {
   Derived d;
   fixed_points(calc, d, group);
   points_on_lines(calc, d, group);
+  return d.list;
+}
+
+void Derive_Wyckoff_Positions(Calculator& calc, const Space_Group_Type& group) {
+  Derived d;
+  d.list = Derive_Wyckoff_List(calc, group);
   std::ostringstream text_out;
   if (d.list.Num_Orbits != group.Wyckoff_Block.Num_Orbits) {
     CS::Write_Wyckoff(group.Wyckoff_Block, group.HM_Symbol, &text_out);

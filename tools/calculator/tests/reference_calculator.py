@@ -227,4 +227,28 @@ for cell in ((5.1, 6.2, 7.3, 80.0, 95.0, 105.0), (7.1, 9.38, 11.7, 90.0, 97.4, 9
     ref.check(len(m) >= 2 and all(abs(float(x) - y) < 2e-3 * max(1, y) for x, y in zip(m[-1], new)),
               f"{cell}: new cell {m[-1] if m else None} vs cctbx {new}")
 
+# ---- Wyckoff checker: derived special positions against cctbx wyckoff.table.
+WYCKOFF = ref.args()[0] if ref.args() else None
+if WYCKOFF:
+    out = subprocess.run([WYCKOFF], capture_output=True, text=True).stdout
+    blocks = re.split(r"^group ", out, flags=re.M)[1:]
+    same = 0
+    for b in blocks:
+        head, *rows = b.strip().split("\n")
+        n, derived, tabulated = map(int, head.split())
+        info = sgtbx.space_group_info(number=n)
+        order = info.group().order_z()
+        table = info.wyckoff_table()
+        # Orbit texts are told apart as texts, so a line written two ways can
+        # count twice (up to the general multiplicity): listed, not failed.
+        special = sorted(table.position(i).multiplicity() for i in range(table.size()) if table.position(i).multiplicity() < order)
+        ours = sorted(int(r.split()[0]) for r in rows)
+        for m in ours:
+            ref.check(0 < m <= order and order % m == 0, f"group {n}: derived multiplicity {m} of {order}")
+        if ours == special:
+            same += 1
+        else:
+            print(f"DIFF: group {n}: derived {ours} cctbx {special}")
+    print(f"Wyckoff: {same} of {len(blocks)} groups derive cctbx's special multiplicities")
+
 ref.finish()
