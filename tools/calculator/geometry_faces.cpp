@@ -143,6 +143,17 @@ Answer ask_positive(Console& con, const char* prompt_text, const char* error_lin
   return Answer::Ok;
 }
 
+// Whether the table already holds a pair of the same two lattice vectors, in
+// either order.
+template <class Pair>
+bool pair_recorded(const std::vector<Pair>& pairs, const Net_Vector_List& net, int i, int j) {
+  for (const auto& p : pairs)
+    if ((same(net.vind[p.i], net.vind[i]) && same(net.vind[p.j], net.vind[j])) ||
+        (same(net.vind[p.i], net.vind[j]) && same(net.vind[p.j], net.vind[i])))
+      return true;
+  return false;
+}
+
 void both(Calculator& calc, const std::string& l) {
   calc.con.line(l);
   calc.log() << l << '\n';
@@ -206,12 +217,7 @@ void Index_Trapezoid_Edges(Calculator& calc) {
         const float a = Vector_Angle(net.vcart[i], net.vlen[i], net.vcart[j], net.vlen[j]);
         for (int m = 1; m <= 4; ++m) {
           if (!(std::fabs(a - o[m]) < tol)) continue;
-          bool dup = false;
-          for (const auto& p : pairs)
-            if ((same(net.vind[p.i], net.vind[i]) && same(net.vind[p.j], net.vind[j])) ||
-                (same(net.vind[p.i], net.vind[j]) && same(net.vind[p.j], net.vind[i])))
-              dup = true;
-          if (!dup) pairs.push_back({i, j, a, m});
+          if (!pair_recorded(pairs, net, i, j)) pairs.push_back({i, j, a, m});
           break;
         }
       }
@@ -453,12 +459,7 @@ void Index_Polygon_Edges(Calculator& calc) {
           const float F = Vector_Angle(net.vcart[i], net.vlen[i], net.vcart[j], net.vlen[j]);
           for (int u = 1; u <= nedges; ++u) {
             if (!matches(F, u)) continue;
-            bool dup = false;
-            for (const auto& p : pairs)
-              if ((same(net.vind[p.i], net.vind[i]) && same(net.vind[p.j], net.vind[j])) ||
-                  (same(net.vind[p.i], net.vind[j]) && same(net.vind[p.j], net.vind[i])))
-                dup = true;
-            if (dup) continue;
+            if (pair_recorded(pairs, net, i, j)) continue;
             pairs.push_back({i, j, F, u});
             con.line("    " + ints(net.vind[i], 4) + "    " + ints(net.vind[j], 4) + "      " + write_F(F, 10, 4) +
                      "      " + write_F(180.0f - F, 10, 4) + "  #" + write_I(static_cast<long long>(pairs.size()), 5));

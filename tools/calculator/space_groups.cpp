@@ -174,6 +174,36 @@ void write_operator_list(std::ostream& o, const Space_Group_Type& sg) {
   for (const auto& l : operator_lines(sg)) o << l << '\n';
 }
 
+// The Hall symbol derived from the operators has no change-of-origin part and
+// for some groups (P 31 1 2, P 61 2 2, ...) names another group.  It is
+// checked by building it; when it differs, the symbol of the table setting
+// that gives the group back is taken, else the derived symbol with the
+// origin shift (in twelfths) that does.  Empty when none does.
+std::string verified_hall(const Space_Group_Type& sg, const std::string& hall) {
+  auto builds = [&](const std::string& h) {
+    Space_Group_Type t;
+    CS::Set_SpaceGroup(h, t, nullptr, std::nullopt, std::string("HAL"));
+    const bool ok = !CS::Symm_Error_Flag && CS::Spgr_Equal(t, sg);
+    CS::Init_Err_Symm();
+    return ok;
+  };
+  const std::string base = text::strip(hall);
+  if (builds(base)) return base;
+  ST::Set_Spgr_Info();
+  for (const auto& e : ST::Spgr_Info)
+    if (builds(std::string(e.Hall))) return std::string(e.Hall);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int a = 0; a < 12; ++a)
+      for (int b = 0; b < 12; ++b)
+        for (int c = 0; c < 12; ++c) {
+          if ((a == 0 && b == 0 && c == 0) || ((a != 0 || b != 0) && pass == 0)) continue;
+          if (pass == 1 && a == 0 && b == 0) continue;
+          const std::string h = base + " (" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ")";
+          if (builds(h)) return h;
+        }
+  return "";
+}
+
 std::string ask_group(Console& con, std::size_t width, const char* prompt_text = " Space Group (HM/Hall/Num): ") {
   con.prompt(prompt_text);
   return text::strip(con.read_text(width));
@@ -295,21 +325,33 @@ void Laue_Class_And_Point_Group(Calculator& calc) {
   }
 }
 
+namespace {
+
+// One pass of options 3 and 4: banner, generators, group.  Leave when the
+// user gives the count 0, Restart when the pass must be shown again.
+Asked generated_group(Console& con, const char* title, const char* rule, const Ask_Texts& texts, Generators& gen,
+                      Space_Group_Type& sg) {
+  con.clear();
+  lines(con, {" ", Title, " ", title, rule, " ", " "});
+  const Asked a = Ask_Generators(con, texts, gen);
+  if (a != Asked::Ok) return a;
+  if (build_from_generators(gen, sg)) return Asked::Ok;
+  report(con, CS::Symm_Error_Text);
+  return Asked::Restart;
+}
+
+}  // namespace
+
 void Group_From_Generators(Calculator& calc) {
   Console& con = calc.con;
   Space_Group_Type sg;
   Generators gen;
   while (true) {
-    con.clear();
-    lines(con, {" ", Title, " ", "     Space Group from Generators (Jones Faithful representation)",
-                " ===================================================================", " ", " "});
-    const Asked a = Ask_Generators(con, Option3, gen);
+    const Asked a = generated_group(con, "     Space Group from Generators (Jones Faithful representation)",
+                                    " ===================================================================", Option3,
+                                    gen, sg);
     if (a == Asked::Leave) return;
     if (a == Asked::Restart) continue;
-    if (!build_from_generators(gen, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
     CS::Write_SpaceGroup(sg, &con.out(), true);
     log_generators(calc, gen);
     CS::Write_SpaceGroup(sg, &calc.log(), true);
@@ -324,16 +366,10 @@ void Hall_Symbol_From_Generators(Calculator& calc) {
   Space_Group_Type sg;
   Generators gen;
   while (true) {
-    con.clear();
-    lines(con, {" ", Title, " ", "     Hall Symbol from a set of Generators",
-                " ============================================", " ", " "});
-    const Asked a = Ask_Generators(con, Option4, gen);
+    const Asked a = generated_group(con, "     Hall Symbol from a set of Generators",
+                                    " ============================================", Option4, gen, sg);
     if (a == Asked::Leave) return;
     if (a == Asked::Restart) continue;
-    if (!build_from_generators(gen, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
     CS::Init_Err_Symm();
     std::string hall;
     CS::Get_HallSymb_from_Gener(sg, &hall);
@@ -341,7 +377,12 @@ void Hall_Symbol_From_Generators(Calculator& calc) {
       report(con, CS::Symm_Error_Text);
       continue;
     }
-    const std::string h = text::fit(hall, 16);
+    const std::string checked = verified_hall(sg, hall);
+    if (checked.empty()) {
+      report(con, " -> The Hall symbol " + text::rtrim(hall) + " does not build the generated group");
+      continue;
+    }
+    const std::string h = text::fit(checked, 16);
     con.free(" ");
     con.free("  Calculated Hall Symbol : " + h);
     con.free(" ");

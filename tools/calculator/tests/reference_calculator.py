@@ -60,6 +60,40 @@ for n in range(1, 231):
     ref.check(match, f"group {n}: operators differ from every cctbx setting of the number")
     ref.check(mult == len(xyz) == candidates[0].group().order_z(), f"group {n}: multiplicity {mult}, {len(xyz)} listed")
 
+# ---- The table settings by their Hermann-Mauguin symbols (option 2).
+found = 0
+settings = list(sgtbx.space_group_symbol_iterator())
+for sym in settings:
+    hm = sym.hermann_mauguin() + (":" + sym.extension() if sym.extension() != "\0" else "")
+    out = run(f"1\n2\n{hm}\nF\n\n0\n0\n\n")
+    if "Full list" not in read("symoper.dat") or hm.split(":")[0].upper() not in read("symoper.dat").upper():
+        print(f"DIFF: setting {hm} ({sym.hall()}) not taken by its symbol")
+        continue
+    text = read("symoper.dat")
+    ours = set()
+    for x in re.findall(r"=> SYMM\(\s*\d+\): (\S+)", text):
+        op = sgtbx.rt_mx(x)
+        ours.add(op_key(op.r().num(), op.t().as_double()))
+    found += 1
+    ref.check(ours == cctbx_ops(sgtbx.space_group(sym.hall())), f"setting {hm}: operators differ from cctbx {sym.hall()}")
+    os.remove(os.path.join(WORK, "symoper.dat"))
+ref.check(found >= 500, f"only {found} of {len(settings)} cctbx settings taken by their symbols")
+print(f"settings: {found} of {len(settings)} cctbx settings built by their symbols and equal")
+
+# ---- Hall symbols from the table generators (option 4) build the same group in cctbx.
+out = run("1\n" + "".join(f"4\ny\n{n}\n\n" for n in range(1, 231)) + "0\n0\n\n")
+halls = re.findall(r"  Calculated Hall Symbol : (.{16})", out)
+ref.check(len(halls) == 230, f"{len(halls)} Hall symbols")
+for n, h in zip(range(1, 231), halls):
+    try:
+        g = sgtbx.space_group(h.strip())
+    except RuntimeError:
+        ref.check(False, f"group {n}: Hall symbol {h!r} not read by cctbx")
+        continue
+    ref.check(cctbx_ops(g) == cctbx_ops(sgtbx.space_group_info(number=n).group()) or
+              any(cctbx_ops(g) == cctbx_ops(sgtbx.space_group(s.hall())) for s in settings if s.number() == n),
+              f"group {n}: Hall symbol {h.strip()} builds another group")
+
 # ---- Laue class and point group computed from the operators (option 6).
 def norm_pg(s):
     s = s.strip()

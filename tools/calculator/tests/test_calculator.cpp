@@ -43,6 +43,15 @@ TEST_F(CalculatorTest, PrincipalMenuAndLog) {
   EXPECT_EQ(count(r.screen, "     Space Groups Menu "), 1);
 }
 
+TEST_F(CalculatorTest, LogThatCannotBeOpenedIsReportedOnce) {
+  std::filesystem::create_directory("Obranth.log");
+  std::istringstream in("4\n1\nfe\n\n\n0\n0\n\n");
+  std::ostringstream out;
+  EXPECT_EQ(TELK_Calculator::Calculator_Main(in, out), 0);
+  EXPECT_EQ(count(out.str(), "Obranth.log cannot be opened"), 1);
+  EXPECT_NE(out.str().find("Name: Iron"), std::string::npos);
+}
+
 TEST_F(CalculatorTest, EndOfInputEndsCleanlyAtEveryKindOfPrompt) {
   // Menu, text answer, count answer, pause, free-format numbers: each ends
   // the run with status 0 and a complete log.
@@ -96,6 +105,13 @@ TEST_F(CalculatorTest, GeneratorsHallSymbolAndOperatorSymbols) {
   r = run("1\n4\nn\n2\n-x,y+1/2,-z+1/2\n-x,-y,-z\n\n0\n0\n\n");
   EXPECT_NE(r.screen.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
   EXPECT_NE(r.log.find("  Calculated Hall Symbol : -P 2ybc"), std::string::npos);
+  // The derived symbol of P 61 2 2 names another group: the checked one is shown.
+  r = run("1\n4\ny\n178\n\n0\n0\n\n");
+  EXPECT_NE(r.screen.find("  Calculated Hall Symbol : P 61 2 (0 0 -1)"), std::string::npos);
+  // A group of no lattice of the tables has no Hall symbol: reported.
+  r = run("1\n4\nn\n2\n-x,y+1/2,-z+1/4\n-x,-y,-z\n\n\nn\n0\n0\n0\n\n");
+  EXPECT_NE(r.screen.find(" -> The Hall symbol -Z 2ybw does not build the generated group"), std::string::npos);
+  EXPECT_EQ(count(r.log, "Calculated Hall Symbol"), 0);
   r = run("1\n7\nn\n2\n-x,y+1/2,-z\nx,y,z+2/3\n\nn\n0\n0\n0\n\n");
   EXPECT_EQ(count(r.log, "    Symbol: "), 2);
   EXPECT_EQ(count(r.log, " Generator: "), 0);
