@@ -94,6 +94,62 @@ for n, h in zip(range(1, 231), halls):
               any(cctbx_ops(g) == cctbx_ops(sgtbx.space_group(s.hall())) for s in settings if s.number() == n),
               f"group {n}: Hall symbol {h.strip()} builds another group")
 
+# ---- Comparison of two groups (option 5, sub-option 2) against cctbx equality.
+def group_of(gens):
+    g = sgtbx.space_group()
+    for x in gens:
+        g.expand_smx(sgtbx.rt_mx(x))
+    return g
+
+
+pairs = [(["-x,y+1/2,-z+1/2", "-x,-y,-z"], "P 1 21/c 1"), (["-x,-y,-z", "-x,y+1/2,-z+1/2"], "14"),
+         (["-x,y+1/2,-z+1/2", "-x,-y,-z"], "P 1 21/n 1"), (["-x+1/2,y+1/2,-z", "-x+1,-y,-z"], "P 1 21/c 1"),
+         (["-x,-y,z", "-x+1/2,y+1/2,-z+1/2", "-x,-y,-z"], "P n n m"), (["-y,x,z", "-x,-y,-z"], "P 4/m"),
+         (["-y,x,z+1/4", "-x,-y,-z"], "P 42/m"), (["z,x,y", "-x,-y,z", "-x,-y,-z"], "P m -3"),
+         (["x+1/2,y+1/2,z", "-x,y,-z+1/2", "-x,-y,-z"], "C 1 2/c 1"), (["-y,x-y,z", "-x,-y,-z"], "P -3")]
+script = "1\n"
+for gens, second in pairs:
+    script += "5\n2\nn\n" + f"{len(gens)}\n" + "".join(g + "\n" for g in gens) + second + "\n\n \n"
+out = run(script + "0\n0\n\n")
+verdicts = re.findall(r"These Space Groups are (EQUAL|NOT EQUAL)", out)
+ref.check(len(verdicts) == len(pairs), f"{len(verdicts)} verdicts for {len(pairs)} pairs")
+for (gens, second), v in zip(pairs, verdicts):
+    other = sgtbx.space_group_info(second).group()
+    want = cctbx_ops(group_of(gens)) == cctbx_ops(other)
+    ref.check((v == "EQUAL") == want, f"{gens} against {second}: {v}, cctbx {'equal' if want else 'not equal'}")
+
+# ---- New basis (option 10) and non-conventional setting (option 9) against change_basis.
+for symbol, rows, abc in (("P 21/c", ("1 0 0", "0 1 0", "1 0 1"), "a+c,b,c"), ("P 21/c", ("0 1 0", "0 0 1", "1 0 0"), "c,a,b"),
+                          ("C 2/c", ("1 0 1", "0 1 0", "0 0 1"), "a,b,a+c"), ("P n m a", ("0 1 0", "1 0 0", "0 0 -1"), "b,a,-c")):
+    out = run(f"1\n10\n{symbol}\n" + "".join(r + "\n" for r in rows) + "0 0 0\n\n\n0\n0\n\n")
+    ops = re.findall(r"=> SYMM\(\s*\d+\): (\S+)", out.split("Write the new Origin")[-1])
+    got = set()
+    for x in ops:
+        op = sgtbx.rt_mx(x)
+        got.add(op_key(op.r().num(), op.t().as_double()))
+    g0 = sgtbx.space_group_info(symbol).group()
+    cb = sgtbx.change_of_basis_op(abc)
+    ok = any(len(ops) > 0 and got <= cctbx_ops(g0.change_basis(c)) for c in (cb, cb.inverse()))
+    ref.check(ok, f"option 10 {symbol} {abc}: operators {ops}")
+gens = "-x,y+1/2,-z+1/2;-x,-y,-z"
+for abc in ("c,a,b;0,0,0", "a+c,b,c;0,0,0", "a,b,c;1/4,0,0"):
+    out = run(f"1\n9\n{gens}\n\n{abc}\n\n0\n0\n\n")
+    ops = re.findall(r"SymmOp +\d+:  (\S+)", out)
+    m, t = abc.split(";")
+    shift = sgtbx.change_of_basis_op(",".join(f"{x}+{v}" if v != "0" else x for x, v in zip("xyz", t.split(","))))
+    base = sgtbx.change_of_basis_op(m)
+    combos = [base, shift * base, base * shift, shift.inverse() * base, base * shift.inverse()]
+    want = group_of(gens.split(";"))
+    ok = False
+    for c in [x for b in combos for x in (b, b.inverse())]:
+        keys = cctbx_ops(want.change_basis(c))
+        got = set()
+        for x in ops:
+            op = sgtbx.rt_mx(x)
+            got.add(op_key(op.r().num(), op.t().as_double()))
+        ok = ok or (len(ops) > 0 and got <= keys)
+    ref.check(ok, f"option 9 {abc}: operators {ops}")
+
 # ---- Laue class and point group computed from the operators (option 6).
 def norm_pg(s):
     s = s.strip()
