@@ -317,6 +317,71 @@ for cell in ((5.1, 6.2, 7.3, 80.0, 95.0, 105.0), (7.1, 9.38, 11.7, 90.0, 97.4, 9
     ref.check(len(m) >= 2 and all(abs(float(x) - y) < 2e-3 * max(1, y) for x, y in zip(m[-1], new)),
               f"{cell}: new cell {m[-1] if m else None} vs cctbx {new}")
 
+# ---- Zone planes (geometry option 9) and trapezoid edges (option 10) against
+# a brute-force search of the lattice vectors of the zone or the face.
+def metric(cell):
+    a, b, c, al, be, ga = cell
+    ca, cb, cg = (math.cos(math.radians(x)) for x in (al, be, ga))
+    return np.array([[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]])
+
+
+def primitive(v):
+    return math.gcd(math.gcd(abs(v[0]), abs(v[1])), abs(v[2])) == 1
+
+
+for cell, axis, dmin in (((5.1, 6.2, 7.3, 80.0, 95.0, 105.0), (1, 1, 0), 1.6), ((7.1, 9.38, 11.7, 90.0, 97.4, 90.0), (0, 0, 1), 2.0)):
+    GD = metric(cell)
+    GR = np.linalg.inv(GD)
+    out = run(f"5\n1\n1\nC\n{' '.join(map(str, cell))}\n\n0\n9\n{' '.join(map(str, axis))}\n0\n{dmin}\n\n\n0\n0\n\n")
+    rows = re.findall(r"^    ((?:[ -]{0,3}\d){3})    ((?:[ -]{0,3}\d){3})      ( *[\d.]+)      ( *[\d.]+)$", out, flags=re.M)
+    planes = set()
+    for h1, h2, t, _ in rows:
+        a = tuple(int(h1[i:i + 4]) for i in (0, 4, 8))
+        b = tuple(int(h2[i:i + 4]) for i in (0, 4, 8))
+        planes.update((a, b))
+        va, vb = np.array(a, float), np.array(b, float)
+        want = math.degrees(math.acos(np.clip(va @ GR @ vb / math.sqrt(va @ GR @ va) / math.sqrt(vb @ GR @ vb), -1, 1)))
+        # Single precision: nearly parallel normals can show a few hundredths.
+        tol = 0.05 if min(want, 180 - want) < 1 else 2e-3
+        ref.check(abs(float(t) - want) < tol, f"zone {axis}: angle of {a} and {b} {t} vs numpy {want}")
+    brute = set()
+    r = 12
+    for h in range(-r, r + 1):
+        for k in range(-r, r + 1):
+            for l in range(-r, r + 1):
+                v = (h, k, l)
+                if v == (0, 0, 0) or h * axis[0] + k * axis[1] + l * axis[2] != 0 or not primitive(v):
+                    continue
+                x = np.array(v, float)
+                if math.sqrt(x @ GR @ x) <= 1.0 / dmin + 1e-6:
+                    brute.add(v)
+    ref.check(planes == brute, f"zone {axis} of {cell}: planes {sorted(planes ^ brute)} differ from the brute-force search")
+
+for cell, face, angles, nmax in (((4.0, 4.0, 4.0, 90.0, 90.0, 90.0), (0, 0, 1), (90, 45, 135), 6.0),
+                                 ((5.1, 6.2, 7.3, 80.0, 95.0, 105.0), (0, 0, 1), None, 9.0)):
+    GD = metric(cell)
+    if angles is None:
+        # The inner angles of the trapezoid 0, 2a, a+b, b of the face.
+        p = [np.array(v, float) for v in ((0, 0, 0), (2, 0, 0), (1, 1, 0), (0, 1, 0))]
+        ang = lambda u, v: math.degrees(math.acos(u @ GD @ v / math.sqrt(u @ GD @ u) / math.sqrt(v @ GD @ v)))
+        angles = tuple(round(ang(p[i - 1] - p[i], p[(i + 1) % 4] - p[i]), 3) for i in (1, 2, 3))
+    out = run(f"5\n1\n1\nC\n{' '.join(map(str, cell))}\n\n0\n10\n{' '.join(map(str, face))}\n" +
+              "".join(f"{a}\n" for a in angles) + f"{nmax}\n1\n\n\n0\n0\n\n")
+    best = out.split(" -> The best solution is that of number:")
+    ref.check(len(best) == 2, f"trapezoid {cell}: no best solution")
+    if len(best) != 2:
+        continue
+    table = re.findall(r"^          ((?:[ -]{0,2}\d){3}) --- ((?:[ -]{0,2}\d){3}) +([-\d.]+) +([-\d.]+) +([-\d.]+)$", best[1], flags=re.M)
+    ref.check(len(table) == 4, f"trapezoid {cell}: {len(table)} rows")
+    for u, v, obs, cal, _ in table:
+        uu = np.array([int(u[i:i + 3]) for i in (0, 3, 6)], float)
+        vv = np.array([int(v[i:i + 3]) for i in (0, 3, 6)], float)
+        for w in (uu, vv):
+            ref.check(abs(w @ np.array(face, float)) < 1e-9 and math.sqrt(w @ GD @ w) <= nmax + 1e-4,
+                      f"trapezoid {cell}: edge {w} not a lattice vector of the face within {nmax}")
+        want = math.degrees(math.acos(np.clip(uu @ GD @ vv / math.sqrt(uu @ GD @ uu) / math.sqrt(vv @ GD @ vv), -1, 1)))
+        ref.check(abs(float(cal) - want) < 2e-3, f"trapezoid {cell}: angle {cal} vs numpy {want}")
+
 # ---- Wyckoff checker: derived special positions against cctbx wyckoff.table.
 WYCKOFF = ref.args()[0] if ref.args() else None
 if WYCKOFF:
