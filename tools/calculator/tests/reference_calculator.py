@@ -150,6 +150,35 @@ for abc in ("c,a,b;0,0,0", "a+c,b,c;0,0,0", "a,b,c;1/4,0,0"):
         ok = ok or (len(ops) > 0 and got <= keys)
     ref.check(ok, f"option 9 {abc}: operators {ops}")
 
+# ---- Conversions to the four tabulated conventions (option 8): the converted
+# operators belong to the group changed by the printed transformation (the
+# library refuses the tabulated transformations that are not unimodular).
+checked = 0
+for n in (3, 5, 9, 14, 15, 19, 33, 43, 62, 68, 70, 88, 122, 142, 146, 148, 155, 161, 167, 176, 194, 198, 206, 214, 227, 230):
+    out = run(f"1\n8\n{n}\n\n\n\n\n\n0\n0\n\n")
+    gs = [sgtbx.space_group_info(number=n).group()] + [sgtbx.space_group(x.hall()) for x in settings if x.number() == n]
+    for part in out.split("\n  IT -> ")[1:]:
+        code = part[:2]
+        m = re.search(r"Applied Transformation: (\S+)", part)
+        ops = re.findall(r"=> SYMM\(\s*\d+\): (\S+)", part)
+        if not m or not ops:
+            print(f"DIFF: group {n} {code}: conversion refused: " + part.splitlines()[1].strip())
+            continue
+        got = set()
+        for x in ops:
+            op = sgtbx.rt_mx(x)
+            got.add(op_key(op.r().num(), op.t().as_double()))
+        try:
+            cb = sgtbx.change_of_basis_op(m.group(1))
+        except RuntimeError:
+            ref.check(False, f"group {n} {code}: transformation {m.group(1)} not read by cctbx")
+            continue
+        ok = any(got <= cctbx_ops(g.change_basis(c)) for c in (cb, cb.inverse()) for g in gs)
+        ref.check(ok, f"group {n} {code}: operators {ops} are not the group changed by {m.group(1)}")
+        checked += 1
+ref.check(checked >= 70, f"only {checked} conversions checked")
+print(f"conversions: {checked} checked")
+
 # ---- Laue class and point group computed from the operators (option 6).
 def norm_pg(s):
     s = s.strip()
