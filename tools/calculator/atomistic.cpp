@@ -149,7 +149,7 @@ void Show_Structure_Option(Calculator& calc) {
   TELK_Atoms::Write_Atom_List(s.Atoms, 1, &con.out());
   TELK_Atoms::Write_Atom_List(s.Atoms, 1, &log);
   const std::string totals = "\n => Total positive charge per unit cell: " + write_F(s.Positive_Charge, 12, 4) +
-                             "\n => Total negative charge per unit cell: " + write_F(-s.Negative_Charge, 12, 4) +
+                             "\n => Total negative charge per unit cell: " + write_F(s.Negative_Charge > 0.0f ? -s.Negative_Charge : 0.0f, 12, 4) +
                              "\n";
   con.out() << totals << '\n';
   log << totals << '\n';

@@ -244,6 +244,64 @@ for symbol, cell, dmin in (("P 21 21 21", (40, 40, 40, 90, 90, 90), 1.0), ("F m 
             ref.check(abs(1.0 / dd[idx] - r[4]) < 2e-5, f"{symbol} {r[:3]}: 1/d {r[4]} vs {1 / dd[idx]}")
     ref.check(all(a[4] <= b[4] for a, b in zip(rows, rows[1:])), f"{symbol}: not sorted by 1/d")
 
+# ---- Structures read from CIF files (atomistic options 2 and 3) against gemmi,
+# multiplicities against cctbx; position multiplicities (option 1).
+gemmi = ref.require("gemmi")
+import glob
+cifs = sorted(glob.glob("/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/*.cif"))
+cifs.append(os.path.join(os.environ.get("TELK_SOURCE_DIR", ""), "lib", "io", "structure_files", "tests", "data", "1517474.cif"))
+cifs = [c for c in cifs if os.path.exists(c)]
+for path in dict.fromkeys(cifs):
+    try:
+        st = gemmi.read_small_structure(path)
+    except Exception as exc:
+        print(f"DIFF: {path}: gemmi cannot read it ({exc})")
+        continue
+    out = run(f"3\n2\n{path}\n\n3\n\n\n\n0\n0\n\n")
+    if "successfully read!" not in out:
+        print(f"DIFF: {os.path.basename(path)} not read: " + next((l for l in out.splitlines() if "=>" in l and "Enter" not in l), ""))
+        continue
+    m = re.search(r"a = +([\d.]+) +b = +([\d.]+) +c = +([\d.]+)\n +alpha = +([\d.]+) +beta = +([\d.]+) +gamma = +([\d.]+)", out)
+    cell = [float(x) for x in m.groups()]
+    gc = st.cell
+    ref.check(all(abs(x - y) < 2e-3 * max(1, y) for x, y in zip(cell, (gc.a, gc.b, gc.c, gc.alpha, gc.beta, gc.gamma))),
+              f"{path}: cell {cell} vs gemmi {gc}")
+    rows = re.findall(r"^    (\S+) +(\S+) +([-\d.]+) +([-\d.]+) +([-\d.]+) +[-\d.]+ +[-\d.]+ +[-\d.]+ +[-\d.]+ +(\d+)", out, flags=re.M)
+    sites = st.sites
+    ref.check(len(rows) == len(sites), f"{path}: {len(rows)} atoms, gemmi {len(sites)}")
+    sg = gemmi.find_spacegroup_by_name(st.spacegroup_hm) if st.spacegroup_hm else None
+    # The file's own operators when it lists them (a setting of its own), else its symbol.
+    block = gemmi.cif.read(path).sole_block()
+    symops = [gemmi.cif.as_string(v) for tag in ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz")
+              for v in block.find_values(tag)]
+    group = group_of(symops) if symops else (sgtbx.space_group(sg.hall) if sg else None)
+    cs = None
+    if group is not None:
+        cs = crystal.symmetry(unit_cell=(gc.a, gc.b, gc.c, gc.alpha, gc.beta, gc.gamma),
+                              space_group_info=sgtbx.space_group_info(group=group))
+    for (lab, _, x, y, z, mult), site in zip(rows, sites):
+        ref.check(lab == site.label, f"{path}: label {lab} vs {site.label}")
+        ref.check(all(abs(float(a) - b) < 1e-3 for a, b in zip((x, y, z), (site.fract.x, site.fract.y, site.fract.z))),
+                  f"{path} {lab}: position {(x, y, z)} vs {site.fract}")
+        if cs is not None:
+            want = cs.special_position_settings().site_symmetry((site.fract.x, site.fract.y, site.fract.z)).multiplicity()
+            ref.check(int(mult) == want, f"{path} {lab}: multiplicity {mult} vs cctbx {want}")
+
+random.seed(11)
+for symbol in ("P m -3 m", "F d -3 m :2", "P 63/m m c", "I 41/a m d :2", "P 21/c", "R -3 m :H"):
+    g = sgtbx.space_group_info(symbol)
+    cs = crystal.symmetry(unit_cell=g.any_compatible_unit_cell(volume=500), space_group_info=g)
+    special = [(0, 0, 0), (0.5, 0.5, 0.5), (0.25, 0.25, 0.25), (0.125, 0.125, 0.125), (1 / 3, 2 / 3, 0.25), (0, 0, 0.3),
+               (0.1, 0.1, 0.1), (0.2, 0.0, 0.0), (0.5, 0.0, 0.25)]
+    points = special + [tuple(round(random.random(), 4) for _ in range(3)) for _ in range(5)]
+    script = f"3\n1\n{symbol}\n" + "".join(f"{p[0]:.6f} {p[1]:.6f} {p[2]:.6f}\n\n" for p in points) + "\n\n0\n0\n\n"
+    out = run(script)
+    ms = [int(x) for x in re.findall(r" Multiplicity: +(\d+) ", out)]
+    ref.check(len(ms) == len(points), f"{symbol}: {len(ms)} multiplicities")
+    for p, m in zip(points, ms):
+        want = cs.special_position_settings(min_distance_sym_equiv=0.01).site_symmetry(p).multiplicity()
+        ref.check(m == want, f"{symbol} {p}: multiplicity {m} vs cctbx {want}")
+
 # ---- Elements: all 108 by atomic number against periodictable.
 out = run("4\n1\n" + "".join(f"{z}\n\n" for z in range(1, 109)) + "\n0\n0\n\n")
 names = re.findall(r"\n +Name: (.{12})", out)
