@@ -214,9 +214,10 @@ float Vector_Angle(Console& con, const Vec3& u, const Vec3& v, bool& ok) {
 
 namespace {
 
+// One point of the symmetrised cell and its share of the atom's charge.
 struct Point {
   Vec3 x;
-  float q;
+  float Effective_Charge;
 };
 
 // The orbit of one atom with its copies on the cell boundary, each point
@@ -294,17 +295,17 @@ void Ionic_Polarisation(Calculator& calc) {
     const auto pts = symmetrised_points(a.Coord, a.Charge, s.SpG);
     std::string lab = text::rtrim(a.Label) + ",  Charge: ";
     lab = lab.size() >= 15 ? lab.substr(0, 15) : std::string(15 - lab.size(), ' ') + lab;
-    both(" => Atom: " + lab + write_F(a.Charge, 8, 2) + "     Modified Multiplicity:" +
-         write_I(static_cast<long long>(pts.size()), 3));
+    const int Modified_Multiplicity = static_cast<int>(pts.size());
+    both(" => Atom: " + lab + write_F(a.Charge, 8, 2) + "     Modified Multiplicity:" + write_I(Modified_Multiplicity, 3));
     Vec3 avg{};
     for (const auto& p : pts) {
-      both(" => (x,y,z): " + vec_text(p.x, 9, 5) + "  Qeff=" + write_F(p.q, 9, 5));
-      Vec3& sum = p.q > 1e-5f ? sp : sn;
+      both(" => (x,y,z): " + vec_text(p.x, 9, 5) + "  Qeff=" + write_F(p.Effective_Charge, 9, 5));
+      Vec3& sum = p.Effective_Charge > 1e-5f ? sp : sn;
       for (int k = 0; k < 3; ++k) {
-        sum[k] += std::fabs(p.q) * p.x[k];
+        sum[k] += std::fabs(p.Effective_Charge) * p.x[k];
         avg[k] += p.x[k] - 0.5f;
       }
-      (p.q > 1e-5f ? qp : qn) += std::fabs(p.q);
+      (p.Effective_Charge > 1e-5f ? qp : qn) += std::fabs(p.Effective_Charge);
     }
     for (float& c : avg) c /= static_cast<float>(pts.size());
     both("    Average of vector positions w.r.to (1/2,1/2,1/2): (" + vec_text(avg, 10, 5) + " )");

@@ -163,6 +163,16 @@ void both(Calculator& calc, const std::string& l) {
 
 // ---- Trapezoid.
 
+namespace {
+// Two net vectors (positions in the net list), their angle and the number
+// (1-4) of the observed angle it matched.
+struct Trapezoid_Pair {
+  int i, j;
+  float a;
+  int m;
+};
+}  // namespace
+
 void Index_Trapezoid_Edges(Calculator& calc) {
   Console& con = calc.con;
   const char* title = "          Indexing edges of trapezoids";
@@ -205,12 +215,7 @@ void Index_Trapezoid_Edges(Calculator& calc) {
     con.line(b2);
     Net_Vector_List net;
     Get_Net_Vectors(zb.Vec1, zb.Vec2, nmax, calc.geom_cell, net, true);
-    struct Pair {
-      int i, j;
-      float a;
-      int m;
-    };
-    std::vector<Pair> pairs;
+    std::vector<Trapezoid_Pair> pairs;
     const int nv = net.nvec;
     for (int i = 0; i < nv - 2; ++i)
       for (int j = i + 1; j < nv; ++j) {
