@@ -173,6 +173,8 @@ using Mat3 = std::array<std::array<float, 3>, 3>;
 void Get_Net_Frame(const Vec3& u, const Vec3& v, const Cell_Type& cell, Mat3& T, bool direct);
 void Get_Net_Vectors(const IVec3& u, const IVec3& v, float limit, const Cell_Type& cell, Net_Vector_List& net,
                      bool direct);
+// The number of lattice points that Get_Net_Vectors examines for the limit.
+double Net_Search_Size(const IVec3& u, const IVec3& v, float limit, const Cell_Type& cell, bool direct);
 // Angle in degrees between two vectors of given lengths.
 float Vector_Angle(const Vec3& u, float lu, const Vec3& v, float lv);
 

@@ -60,6 +60,13 @@ void Get_Net_Frame(const Vec3& u, const Vec3& v, const Cell_Type& cell, Mat3& T,
     for (int k = 0; k < 3; ++k) T[l][k] = cu[l] * minv[k][0] + cv[l] * minv[k][1] + cw[l] * minv[k][2];
 }
 
+double Net_Search_Size(const IVec3& u, const IVec3& v, float limit, const Cell_Type& cell, bool direct) {
+  if (!(limit > 0.0f)) return 0.0;
+  const Mat3& G = direct ? cell.GD : cell.GR;
+  const double c = direct ? limit : 1.0 / limit;
+  return (2.0 * (c / MG::Norm_I(u, G) + 1.5) + 1.0) * (2.0 * (c / MG::Norm_I(v, G) + 1.5) + 1.0);
+}
+
 void Get_Net_Vectors(const IVec3& u, const IVec3& v, float limit, const Cell_Type& cell, Net_Vector_List& net,
                      bool direct) {
   net = Net_Vector_List{};
@@ -93,6 +100,14 @@ float Vector_Angle(const Vec3& u, float lu, const Vec3& v, float lv) {
 namespace {
 
 const char* const Title8 = "        GENERAL CRYSTALLOGRAPHY CALCULATOR ";
+
+// The net search of a limit must stay within reason.
+bool net_fits(Console& con, const CM::Zone_Basis_Type& zb, float limit, const Cell_Type& cell, bool direct) {
+  if (Net_Search_Size(zb.Vec1, zb.Vec2, limit, cell, direct) <= 4.0e6) return true;
+  con.line(" -> The net of this limit is too large to list ... retry!");
+  con.pause();
+  return false;
+}
 
 bool is_zero(const IVec3& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 bool same(const IVec3& a, const IVec3& b) { return MG::Equal_Vector_I(a, b, 3); }
@@ -213,6 +228,7 @@ void Index_Trapezoid_Edges(Calculator& calc) {
     con.line("");
     con.line(b1);
     con.line(b2);
+    if (!net_fits(con, zb, nmax, calc.geom_cell, true)) continue;
     Net_Vector_List net;
     Get_Net_Vectors(zb.Vec1, zb.Vec2, nmax, calc.geom_cell, net, true);
     std::vector<Trapezoid_Pair> pairs;
@@ -354,6 +370,7 @@ void Zone_Planes_Special_Angles(Calculator& calc) {
       con.line(" => Problem in getting the basis in the reciprocal plane perpendicular to [" + ints(U, 3) + "]");
       continue;
     }
+    if (!net_fits(con, zb, dmin, calc.geom_cell, false)) continue;
     std::ostream& log = calc.log();
     log << " " << '\n' << title << '\n' << rule << '\n' << " " << '\n';
     Net_Vector_List net;
@@ -439,6 +456,7 @@ void Index_Polygon_Edges(Calculator& calc) {
       con.line(" => Problem in getting the basis in the direct plane perpendicular to [" + ints(P, 3) + "]*");
       continue;
     }
+    if (!net_fits(con, zb, nmax, calc.geom_cell, true)) continue;
     std::ostream& log = calc.log();
     log << " " << '\n' << title << '\n' << rule << '\n' << " " << '\n';
     Net_Vector_List net;

@@ -1,5 +1,6 @@
 // Geometry menu: the current cell, the zone axis of two planes, the planes of
 // a zone at given angles, the cell of a new basis and the Euler-angle frame.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -239,6 +240,13 @@ void Planes_At_Zone_Axis(Calculator& calc) {
       continue;
     }
     const Cell_Type& cell = calc.geom_cell;
+    const double bounds[3] = {cell.Cell_Len[0] / dmin + 1.0, cell.Cell_Len[1] / dmin + 1.0, cell.Cell_Len[2] / dmin + 1.0};
+    if (bounds[0] * bounds[1] * bounds[2] > 2.0e7) {
+      con.line(" -> The search box of this dmin is too large (indices up to " +
+               std::to_string(static_cast<long long>(std::max({bounds[0], bounds[1], bounds[2]}))) + ") ... retry!");
+      con.pause();
+      continue;
+    }
     const int H = static_cast<int>(fortran_io::nint(cell.Cell_Len[0] / dmin + 1.0f));
     const int K = static_cast<int>(fortran_io::nint(cell.Cell_Len[1] / dmin + 1.0f));
     const int L = static_cast<int>(fortran_io::nint(cell.Cell_Len[2] / dmin + 1.0f));

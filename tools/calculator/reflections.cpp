@@ -25,6 +25,8 @@ using fortran_io::write_I;
 namespace {
 
 const char* const Title = "     GENERAL CRYSTALLOGRAPHY CALCULATOR ";
+// The largest list of unique reflections one file is asked to hold.
+constexpr int Max_List_Reflections = 20000000;
 
 void option_screen(Console& con, const char* title, const char* rule) {
   con.clear();
@@ -339,6 +341,14 @@ void Unique_Reflections_File(Calculator& calc) {
       con.line(" -> Error in the interval ... retry!");
     }
     if (s[0] < 1e-5f && s[1] < 1e-5f) return;
+    // Lattice points within sin(theta)/lambda = s2 (the estimate of Get_MaxNumRef, in double).
+    const double estimate = 4.0 * 3.14159265 / 3.0 * cell.Cell_Vol * 8.0 * std::pow(double(s[1]), 3);
+    if (estimate > Max_List_Reflections) {
+      con.line(" -> About " + std::to_string(static_cast<long long>(std::min(estimate, 1e18))) +
+               " reflections in this interval: more than " +
+               std::to_string(Max_List_Reflections) + " for one list ... retry!");
+      continue;
+    }
     con.line(" ");
     const auto list = Unique_Reflections(cell, sg, s[0], s[1]);
     while (true) {

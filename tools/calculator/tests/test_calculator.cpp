@@ -186,7 +186,8 @@ TEST_F(CalculatorTest, UniqueReflectionsFileHoldsThemAll) {
   EXPECT_GT(inv_d, 0.99);
   EXPECT_EQ(std::stoi(last.substr(27, 8)), 35324);
   // A refused cell and an unwritable file are reported and asked again.
-  r = run("2\n5\nP 1\n1 1 1 120 120 120\n5 5 5 90 90 90\n0 0.2\nno/such/dir/x.txt\nok.txt\n0 0\n0\n0\n\n");
+  r = run("2\n5\nP 1\n1 1 1 120 120 120\n5 5 5 90 90 90\n0 1e9\n0 0.2\nno/such/dir/x.txt\nok.txt\n0 0\n0\n0\n\n");
+  EXPECT_NE(r.screen.find(" reflections in this interval: more than 20000000 for one list ... retry!"), std::string::npos);
   EXPECT_NE(r.screen.find("cannot be written"), std::string::npos);
   const auto ok = text::split_lines(read_file("ok.txt"));
   EXPECT_GT(ok.size(), 10u);

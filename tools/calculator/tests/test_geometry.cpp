@@ -81,6 +81,8 @@ TEST_F(CalculatorTest, ZonePlanesAndSpecialAngles) {
   EXPECT_EQ(count(r.screen, "          90.0000          90.0000\n"), 3);
   EXPECT_EQ(count(r.log, "    Face indices    Face indices     Normal Angle     Face Angle"), 1);
   EXPECT_TRUE(has(r, " -> Error in dmin ... retry! (it must be positive)"));
+  const auto r2 = run(Cubic4 + "9\n0 0 1\n0\n0.0001\n\n\n" + Leave);
+  EXPECT_TRUE(has(r2, " -> The net of this limit is too large to list ... retry!"));
 }
 
 TEST_F(CalculatorTest, PlanesAtZoneAxisBoundsHByA) {
@@ -92,6 +94,9 @@ TEST_F(CalculatorTest, PlanesAtZoneAxisBoundsHByA) {
   EXPECT_TRUE(has(r, "  (hkl):   0   1   0  Angle:   90.000 degrees"));
   EXPECT_TRUE(has(r, "  (hkl):   0  -1   0  Angle:   90.000 degrees"));
   EXPECT_TRUE(has(r, " -> The minimum d-spacing must be positive ... retry!"));
+  // A dmin that would make the search box endless is refused.
+  const auto r2 = run("5\n1\n1\nC\n20 4 4 90 90 90\n\n0\n11\n1 0 0\n0 0 1\n0 180\n0.0001\n\n\n" + Leave);
+  EXPECT_TRUE(has(r2, " -> The search box of this dmin is too large"));
 }
 
 TEST_F(CalculatorTest, EulerFrame) {
