@@ -159,16 +159,11 @@ void Show_Structure_Option(Calculator& calc) {
 void Position_Multiplicity_Option(Calculator& calc) {
   Console& con = calc.con;
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", Title, " ", "     Space Groups Information ", " ================================", " ", " "});
-    con.prompt(" Space Group (HM/Hall/Num): ");
-    const std::string g = text::strip(con.read_text(30));
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  while (detail::next_group(con, screen, 30, sg)) {
     while (true) {
       con.clear();
       lines(con, {" ", "       GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ", "     Multiplicity and Occupancy of Position ",

@@ -16,4 +16,19 @@ void lines(Console& con, std::initializer_list<const char*> ls);
 // A menu answer of two characters, left-adjusted; empty for a blank one.
 std::string menu_answer(Console& con);
 
+// One pass of an option that starts from a group: its screen, the group
+// prompt, the group built.  False at a blank answer; a group that cannot be
+// built is reported and the pass starts again.
+template <class Screen>
+bool next_group(Console& con, Screen&& screen, std::size_t width, Space_Group_Type& sg,
+                const std::string& prompt_text = " Space Group (HM/Hall/Num): ") {
+  while (true) {
+    screen();
+    const std::string g = con.ask(prompt_text, width);
+    if (g.empty()) return false;
+    if (build_group(g, sg)) return true;
+    report(con, TELK_Crystallographic_Symmetry::Symm_Error_Text);
+  }
+}
+
 }  // namespace TELK_Calculator::detail

@@ -66,14 +66,7 @@ bool read_free_numbers(Console& con, int n_int, int n_real, std::vector<double>&
 // The group asked once; false when the user leaves.
 bool ask_group_once(Console& con, const char* title, const char* rule, const char* prompt_text,
                     Space_Group_Type& sg) {
-  while (true) {
-    option_screen(con, title, rule);
-    con.prompt(prompt_text);
-    const std::string g = text::strip(con.read_text(20));
-    if (g.empty()) return false;
-    if (detail::build_group(g, sg)) return true;
-    report(con, CS::Symm_Error_Text);
-  }
+  return detail::next_group(con, [&] { option_screen(con, title, rule); }, 20, sg, prompt_text);
 }
 
 // The equivalent of h in the asymmetric unit.  The -3m rule takes one member

@@ -204,10 +204,6 @@ std::string verified_hall(const Space_Group_Type& sg, const std::string& hall) {
   return "";
 }
 
-std::string ask_group(Console& con, std::size_t width, const char* prompt_text = " Space Group (HM/Hall/Num): ") {
-  con.prompt(prompt_text);
-  return text::strip(con.read_text(width));
-}
 
 }  // namespace
 
@@ -232,17 +228,13 @@ void Space_Groups_Menu(Calculator& calc) {
 void Space_Group_Information(Calculator& calc) {
   Console& con = calc.con;
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", "                   GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ",
                 "     Space Groups Information (Complete information on the Screen)",
                 "   ==================================================================", " ", " "});
-    const std::string g = ask_group(con, 20);
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  while (detail::next_group(con, screen, 20, sg)) {
     CS::Write_SpaceGroup(sg, &con.out(), true);
     CS::Write_SpaceGroup(sg, &calc.log(), true);
     con.free(" ");
@@ -253,17 +245,13 @@ void Space_Group_Information(Calculator& calc) {
 void List_Symmetry_Operators(Calculator& calc) {
   Console& con = calc.con;
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", "              GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ",
                 "     List of the full list of Symmetry Operators (File/Screen) ",
                 " ==================================================================", " ", " "});
-    const std::string g = ask_group(con, 20);
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  if (detail::next_group(con, screen, 20, sg)) {
     con.free(" ");
     std::string where;
     while (true) {
@@ -290,17 +278,13 @@ void Laue_Class_And_Point_Group(Calculator& calc) {
   Console& con = calc.con;
   const char* rule = " =======================================================";
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", Title, " ", "     Determination of the Laue class and Point Group ", rule});
     calc.log() << " " << '\n' << "     Determination of the Laue class and Point Group " << '\n' << rule << '\n';
     lines(con, {" ", " "});
-    const std::string g = ask_group(con, 20);
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  while (detail::next_group(con, screen, 20, sg)) {
     CS::Init_Err_Symm();
     std::string laue, pg;
     CS::Get_Laue_PG(sg, laue, pg);
@@ -520,17 +504,13 @@ void Convert_Settings_Conventions(Calculator& calc) {
   Console& con = calc.con;
   ST::Set_Spgr_Info();
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", Title, " ", "     Conversion of Symmetry Operators of Space Groups",
                 "          ONLY CALCULATIONS ON SYMMETRY OPERATORS",
                 " ========================================================", " ", " "});
-    const std::string g = ask_group(con, 20);
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  if (detail::next_group(con, screen, 20, sg)) {
     CS::Write_SpaceGroup(sg, &con.out());
     con.free(" ");
     con.pause();
@@ -646,17 +626,13 @@ void Non_Conventional_Group(Calculator& calc) {
 void New_Base_And_Origin(Calculator& calc) {
   Console& con = calc.con;
   Space_Group_Type sg, sg2;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", "                   GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ",
                 "     Space Group in a new base and origin", "   ==========================================", " ",
                 " "});
-    const std::string g = ask_group(con, 80);
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
+  };
+  while (detail::next_group(con, screen, 80, sg)) {
     auto first_three = [](const std::string& l) {
       std::array<float, 3> v{};
       std::vector<float> r(100);

@@ -245,21 +245,14 @@ void Wyckoff_Information_Screen(Calculator& calc) {
   Console& con = calc.con;
   ST::Set_Spgr_Info();
   Space_Group_Type sg;
-  while (true) {
+  auto screen = [&] {
     con.clear();
     lines(con, {" ", Title, " ", "             Wyckoff Information ", "        ===========================", " ", " "});
-    con.prompt(" Space Group (HM/Hall/Num): ");
-    const std::string g = text::strip(con.read_text(40));
-    if (g.empty()) return;
-    if (!detail::build_group(g, sg)) {
-      report(con, CS::Symm_Error_Text);
-      continue;
-    }
-    Derive_Wyckoff_Positions(calc, sg);
-    con.line("");
-    con.pause();
-    return;
-  }
+  };
+  if (!detail::next_group(con, screen, 40, sg)) return;
+  Derive_Wyckoff_Positions(calc, sg);
+  con.line("");
+  con.pause();
 }
 
 void Wyckoff_Information_Batch(Calculator& calc) {
