@@ -69,15 +69,9 @@ void compute_charges(Loaded_Structure& s) {
 }  // namespace
 
 void Atomistic_Menu(Calculator& calc) {
-  while (true) {
-    menu_screen(calc.con);
-    const std::string a = detail::menu_answer(calc.con);
-    if (a.empty() || a == "0 ") return;
-    if (a == "1 ") Position_Multiplicity_Option(calc);
-    else if (a == "2 ") Load_Structure_Option(calc);
-    else if (a == "3 ") Show_Structure_Option(calc);
-    else if (a == "4 ") Ionic_Polarisation(calc);
-  }
+  detail::menu_loop(calc, menu_screen,
+                    {{"1 ", Position_Multiplicity_Option}, {"2 ", Load_Structure_Option}, {"3 ", Show_Structure_Option},
+                     {"4 ", Ionic_Polarisation}});
 }
 
 void Load_Structure_Option(Calculator& calc) {

@@ -16,6 +16,14 @@ void lines(Console& con, std::initializer_list<const char*> ls);
 // A menu answer of two characters, left-adjusted; empty for a blank one.
 std::string menu_answer(Console& con);
 
+// A menu: its screen, then the answer; blank or "0" leaves, a choice of the
+// table runs its option and shows the menu again, anything else shows it again.
+struct Menu_Choice {
+  const char* answer;  // two characters, as left-adjusted
+  void (*option)(Calculator&);
+};
+void menu_loop(Calculator& calc, void (*screen)(Console&), std::initializer_list<Menu_Choice> choices);
+
 // One pass of an option that starts from a group: its screen, the group
 // prompt, the group built.  False at a blank answer; a group that cannot be
 // built is reported and the pass starts again.

@@ -4,6 +4,7 @@
 #include "lib/maths/messages/directory_date.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "tools/calculator/calculator.h"
+#include "tools/calculator/calculator_detail.h"
 
 namespace TELK_Calculator {
 
@@ -35,18 +36,9 @@ void principal_menu_screen(Console& con) {
 }
 
 void principal_menu(Calculator& calc) {
-  while (true) {
-    principal_menu_screen(calc.con);
-    const std::string raw = calc.con.read_text(2);
-    if (text::strip(raw).empty()) return;
-    const std::string ans = text::fit(text::ltrim(raw), 2);
-    if (ans == "0 ") return;
-    if (ans == "1 ") Space_Groups_Menu(calc);
-    else if (ans == "2 ") Reflections_Menu(calc);
-    else if (ans == "3 ") Atomistic_Menu(calc);
-    else if (ans == "4 ") Chemical_Menu(calc);
-    else if (ans == "5 ") Geometry_Menu(calc);
-  }
+  detail::menu_loop(calc, principal_menu_screen,
+                    {{"1 ", Space_Groups_Menu}, {"2 ", Reflections_Menu}, {"3 ", Atomistic_Menu},
+                     {"4 ", Chemical_Menu}, {"5 ", Geometry_Menu}});
 }
 
 }  // namespace

@@ -24,20 +24,18 @@ std::string field(const char* label, const std::string& value) { return std::str
 }  // namespace
 
 void Chemical_Menu(Calculator& calc) {
-  Console& con = calc.con;
-  while (true) {
+  auto screen = [](Console& con) {
     con.clear();
     lines(con, {" ", "     GENERAL CRYSTALLOGRAPHY CALCULATOR ", " ", "            Chemical Information ",
                 "        ============================", " ", " ", " [0] Back...", " ", " [1] International Table",
                 " "});
     con.prompt(" OPTION: ");
-    const std::string a = detail::menu_answer(con);
-    if (a.empty() || a == "0 ") return;
-    if (a == "1 ") {
-      CT::Set_Chem_Info();
-      Element_Lookup(calc);
-    }
-  }
+  };
+  auto lookup = [](Calculator& c) {
+    CT::Set_Chem_Info();
+    Element_Lookup(c);
+  };
+  detail::menu_loop(calc, screen, {{"1 ", lookup}});
 }
 
 void Element_Lookup(Calculator& calc) {

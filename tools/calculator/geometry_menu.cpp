@@ -112,23 +112,12 @@ void Geometry_Menu(Calculator& calc) {
     calc.geom_cell = calc.structure.Cell;
     calc.geom_cell_given = true;
   }
-  while (true) {
-    menu_screen(calc.con);
-    const std::string a = detail::menu_answer(calc.con);
-    if (a.empty() || a == "0 ") return;
-    if (a == "1 ") Cell_Menu(calc);
-    else if (a == "2 ") Zone_Axis_Two_Planes(calc);
-    else if (a == "3 ") Angle_Direct_Directions(calc);
-    else if (a == "4 ") Angle_Reciprocal_Directions(calc);
-    else if (a == "5 ") Angle_Mixed_Directions(calc);
-    else if (a == "6 ") Direct_To_Reciprocal_Direction(calc);
-    else if (a == "7 ") Reciprocal_To_Direct_Direction(calc);
-    else if (a == "8 ") Basis_Change_Cell(calc);
-    else if (a == "9 ") Zone_Planes_Special_Angles(calc);
-    else if (a == "10") Index_Trapezoid_Edges(calc);
-    else if (a == "11") Planes_At_Zone_Axis(calc);
-    else if (a == "12") Euler_Frame_Angles(calc);
-  }
+  detail::menu_loop(calc, menu_screen,
+                    {{"1 ", Cell_Menu}, {"2 ", Zone_Axis_Two_Planes}, {"3 ", Angle_Direct_Directions},
+                     {"4 ", Angle_Reciprocal_Directions}, {"5 ", Angle_Mixed_Directions},
+                     {"6 ", Direct_To_Reciprocal_Direction}, {"7 ", Reciprocal_To_Direct_Direction},
+                     {"8 ", Basis_Change_Cell}, {"9 ", Zone_Planes_Special_Angles}, {"10", Index_Trapezoid_Edges},
+                     {"11", Planes_At_Zone_Axis}, {"12", Euler_Frame_Angles}});
 }
 
 void Cell_Menu(Calculator& calc) {

@@ -143,17 +143,10 @@ void menu_screen(Console& con) {
 }  // namespace
 
 void Reflections_Menu(Calculator& calc) {
-  while (true) {
-    menu_screen(calc.con);
-    const std::string a = detail::menu_answer(calc.con);
-    if (a.empty() || a == "0 ") return;
-    if (a == "1 ") Reflection_Asu_Option(calc);
-    else if (a == "2 ") Reflections_To_Asu_Option(calc);
-    else if (a == "3 ") Absence_Option(calc);
-    else if (a == "4 ") Equivalent_Reflections_Option(calc);
-    else if (a == "5 ") Unique_Reflections_File(calc);
-    else if (a == "6 ") Reflection_Multiplicity_Option(calc);
-  }
+  detail::menu_loop(calc, menu_screen,
+                    {{"1 ", Reflection_Asu_Option}, {"2 ", Reflections_To_Asu_Option}, {"3 ", Absence_Option},
+                     {"4 ", Equivalent_Reflections_Option}, {"5 ", Unique_Reflections_File},
+                     {"6 ", Reflection_Multiplicity_Option}});
 }
 
 void Reflection_Asu_Option(Calculator& calc) {

@@ -43,6 +43,16 @@ std::string menu_answer(Console& con) {
   return text::fit(text::ltrim(raw), 2);
 }
 
+void menu_loop(Calculator& calc, void (*screen)(Console&), std::initializer_list<Menu_Choice> choices) {
+  while (true) {
+    screen(calc.con);
+    const std::string a = menu_answer(calc.con);
+    if (a.empty() || a == "0 ") return;
+    for (const auto& c : choices)
+      if (a == c.answer) c.option(calc);
+  }
+}
+
 }  // namespace detail
 
 using detail::lines;
@@ -208,21 +218,12 @@ std::string verified_hall(const Space_Group_Type& sg, const std::string& hall) {
 }  // namespace
 
 void Space_Groups_Menu(Calculator& calc) {
-  while (true) {
-    menu_screen(calc.con);
-    const std::string a = detail::menu_answer(calc.con);
-    if (a.empty() || a == "0 ") return;
-    if (a == "1 ") Space_Group_Information(calc);
-    else if (a == "2 ") List_Symmetry_Operators(calc);
-    else if (a == "3 ") Group_From_Generators(calc);
-    else if (a == "4 ") Hall_Symbol_From_Generators(calc);
-    else if (a == "5 ") Compare_Space_Groups(calc);
-    else if (a == "6 ") Laue_Class_And_Point_Group(calc);
-    else if (a == "7 ") Symbols_Of_Operators(calc);
-    else if (a == "8 ") Convert_Settings_Conventions(calc);
-    else if (a == "9 ") Non_Conventional_Group(calc);
-    else if (a == "10") New_Base_And_Origin(calc);
-  }
+  detail::menu_loop(calc, menu_screen,
+                    {{"1 ", Space_Group_Information}, {"2 ", List_Symmetry_Operators}, {"3 ", Group_From_Generators},
+                     {"4 ", Hall_Symbol_From_Generators}, {"5 ", Compare_Space_Groups},
+                     {"6 ", Laue_Class_And_Point_Group}, {"7 ", Symbols_Of_Operators},
+                     {"8 ", Convert_Settings_Conventions}, {"9 ", Non_Conventional_Group},
+                     {"10", New_Base_And_Origin}});
 }
 
 void Space_Group_Information(Calculator& calc) {
