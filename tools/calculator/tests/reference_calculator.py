@@ -94,6 +94,20 @@ for n, h in zip(range(1, 231), halls):
               any(cctbx_ops(g) == cctbx_ops(sgtbx.space_group(s.hall())) for s in settings if s.number() == n),
               f"group {n}: Hall symbol {h.strip()} builds another group")
 
+# ---- The full report of the 230 groups (option 1): number, Hall symbol,
+# multiplicity and centring vectors.
+out = run("1\n1\n" + "".join(f"{n}\n\n" for n in range(1, 231)) + "\n0\n0\n\n")
+reports = out.split("Information on Space Group:")[1:]
+ref.check(len(reports) == 230, f"{len(reports)} reports")
+for n, rep in zip(range(1, 231), reports):
+    num = int(re.search(r"Number of Space group: +(\d+)", rep).group(1))
+    hall = re.search(r"Hall Symbol: (.*)", rep).group(1).strip()
+    mult = int(re.search(r"General multiplicity: +(\d+)", rep).group(1))
+    ncent = int(re.search(r"Centring vectors: +(\d+)", rep).group(1))
+    g = sgtbx.space_group(hall)
+    ref.check(num == n and sgtbx.space_group_info(group=g).type().number() == n, f"group {n}: number {num}, Hall {hall}")
+    ref.check(mult == g.order_z() and ncent == g.n_ltr() - 1, f"group {n}: multiplicity {mult}, {ncent} centring vectors")
+
 # ---- Comparison of two groups (option 5, sub-option 2) against cctbx equality.
 def group_of(gens):
     g = sgtbx.space_group()
