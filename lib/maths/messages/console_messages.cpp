@@ -4,7 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "lib/maths/messages/console_screen.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/terminal.h"
 
 namespace TELK_Messages::Console {
 
@@ -66,6 +68,13 @@ void Write_Console_Line(const std::string& Mess) {
   if (t.empty()) out() << "  \n";
   else if (t[0] == '=' || (t.size() > 1 && t[1] == '=')) out() << t << '\n';
   else out() << " =>" << t << '\n';
+}
+
+void Clear_Screen() {
+  if (console_out != nullptr && console_out != &std::cout) return;
+  if (!platform::stdout_is_terminal()) return;
+  std::cout << "\033[H\033[2J";
+  std::cout.flush();
 }
 
 }  // namespace TELK_Messages::Console
