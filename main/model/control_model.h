@@ -32,6 +32,7 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/model/integrated_data.h"
 #include "main/model/reflection_rows.h"
 #include "main/model/run_arrays.h"
 #include "main/model/scattering_tables.h"
@@ -360,6 +361,7 @@ struct Phase_Pattern_Record {
   float R_Bragg = 0.0f;
   int Nref_Phase = 0;
   float Cell_Volume = 0.0f;  // of the cell in this pattern (set-up)
+  Integrated_Set Int_Set;     // integrated intensities of the phase in the pattern
   Slot_Table Slots{MPAR, 97};  // Phase_Par, Phase_Par_Code, Phase_Par_Num
 };
 

@@ -1,4 +1,5 @@
 #include "main/outputs/final_outputs.h"
+#include "main/results/sx_reflections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,8 +412,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const auto& phase = m.Phase(ph);
       listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
-        Report_Line(m, "The agreement factors of integrated intensities of phase " + std::to_string(ph) +
-                           " are not part of this program yet");
+        if (in.Integrated && p <= static_cast<int>(in.Integrated->size()))
+          if (std::ostream* o = fortran_io::unit_stream(7))
+            Sx_Reflections::Write_Integrated_List(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], *o);
+        if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
         continue;
       }
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));

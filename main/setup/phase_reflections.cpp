@@ -9,6 +9,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/reflections/intensity_file.h"
 #include "main/reflections/reflection_lists.h"
 
 namespace Phase_Reflection_Setup {
@@ -125,7 +126,12 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     } else if (std::abs(pp.Irf) >= 1 && std::abs(pp.Irf) <= 3) {
       if (p.Pat_Flag != 0) Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
     } else if (std::abs(pp.Irf) == 4) {
-      return fail(m, " Integrated intensities are not available (Irf " + std::to_string(pp.Irf) + ")");
+      if (p.Pat_Flag != 0) Intensity_File::Read_Integrated_Data(m, t, phase, MaxREFLX, listing);
+      if (m.Main_Error) return;
+      const int anode = std::min(5, Anode_Code(pp.SX_Lambda > 0.0f ? pp.SX_Lambda : p.Lambda[0]));
+      Structure_Kernels::Set_Scattering_Coeffs(m, t, phase, anode, std::abs(pp.Jtyp), listing);
+      if (m.Main_Error) return;
+      continue;
     } else {
       return fail(m, " Illegal IRF value ");
     }

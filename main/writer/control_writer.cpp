@@ -399,7 +399,9 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
-    if (std::abs(pp.Irf) == 4 || m.Cry == 4) return o.unsupported("integrated-intensity phases (Irf 4)" + tag);
+    if (m.Cry == 4) return o.unsupported("integrated-intensity simulations (Cry 4)" + tag);
+    if (std::abs(pp.Irf) == 4 && m.Cry != 1 && !m.Pattern(k).Int)
+      return o.unsupported("integrated-intensity phases of a profile pattern (Irf 4)" + tag);
   }
   return true;
 }
@@ -799,8 +801,52 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   }
 }
 
+// The scale, extinction, cell and lambda/2 lines of a phase of integrated
+// intensities, as the reader takes them.
+void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
+  const Phase_Record& ph = m.Phase(n);
+  const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+  const Pattern_Record& pat = m.Pattern(k);
+  const auto& s = pp.Slots;
+  o.f("(A,I3)", {S("!-------> Profile Parameters for Pattern #"), I(k)});
+  if (ph.N_Domains != 0) {
+    o.line("!  Scale      Dom_x1     Dom_x2     Dom_x3     Dom_x4     Dom_x5");
+    o.f("(6G12.5/6F12.2)", slot_run(pp, {1, 2, 3, 4, 5, 12}));
+  } else {
+    o.line("!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale");
+    o.f("(6G12.5,I6/6F12.2)", {R(s.Par(1)), R(s.Par(2)), R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(12)),
+                               I(pp.Num_ScaleFact), R(s.Code(1)), R(s.Code(2)), R(s.Code(3)), R(s.Code(4)), R(s.Code(5)),
+                               R(s.Code(12))});
+  }
+  const int groups = std::max(pp.Num_ScaleFact, ph.N_Domains);
+  if (groups > 6) {
+    o.line("!  Scale7 ... Scale12");
+    o.f("(6G12.5/6F12.2)", slot_run(pp, {20, 21, 22, 23, 24, 25}));
+    if (groups > 12) {
+      o.line("!  Scale13 ... Scale18");
+      o.f("(6G12.5/6F12.2)", slot_run(pp, {26, 27, 28, 29, 30, 31}));
+      if (groups > 18) {
+        o.line("!  Scale19 ... Scale24");
+        o.f("(6G12.5/6F12.2)", slot_run(pp, {32, 33, 34, 36, 37, 38}));
+      }
+    }
+  }
+  o.line("!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
+  o.f("(7G11.4,I4/7F11.2)", {R(s.Par(13)), R(s.Par(14)), R(s.Par(15)), R(s.Par(16)), R(s.Par(17)), R(s.Par(18)),
+                             R(s.Par(19)), I(ph.Ext_Model), R(s.Code(13)), R(s.Code(14)), R(s.Code(15)), R(s.Code(16)),
+                             R(s.Code(17)), R(s.Code(18)), R(s.Code(19))});
+  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  o.f("(6F11.6/6F11.2)", slot_run(pp, {6, 7, 8, 9, 10, 11}));
+  o.line("!  x-Lamb1_2   Par36      Par37      Par38      Par39");
+  o.f("(5G11.4/5F11.2)", slot_run(pp, {35, 36, 37, 38, 39}));
+  if (pat.Ratio_Neg) o.f("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
+  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
+    o.f("(4G11.4)", {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+}
+
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   const Phase_Record& ph = m.Phase(n);
+  if (std::abs(m.In_Pattern(n, k).Irf) == 4) return integrated_block(o, m, n, k);
   const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
   const Pattern_Record& pat = m.Pattern(k);
   const auto& s = pp.Slots;
@@ -1021,8 +1067,7 @@ void closing_sections(Out& o, const Control_File_Model& m) {
 }
 
 bool text_of(const Control_File_Model& m, int pcr, Out& o) {
-  if (m.Cry == 4 || m.Cry == 1) return o.unsupported("single-crystal and integrated-intensity jobs (Cry " +
-                                                     std::to_string(m.Cry) + ")");
+  if (m.Cry == 4) return o.unsupported("single-crystal and integrated-intensity jobs (Cry " + std::to_string(m.Cry) + ")");
   const bool single = m.Npatt == 1 && m.Single_Format && m.Title.compare(0, 4, "COMM") == 0;
   o.line(rt(m.Title));
   if (m.Global_Chi2 > 0.0f) o.f("(A,G14.4)", {S("! Current global Chi2 (Bragg contrib.) = "), R(m.Global_Chi2)});
