@@ -836,7 +836,9 @@ void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
                              R(s.Par(19)), I(ph.Ext_Model), R(s.Code(13)), R(s.Code(14)), R(s.Code(15)), R(s.Code(16)),
                              R(s.Code(17)), R(s.Code(18)), R(s.Code(19))});
   o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-  o.f("(6F11.6/6F11.2)", slot_run(pp, {6, 7, 8, 9, 10, 11}));
+  o.f("(6F11.6/6F11.2)", {R(pp.Phase_Cell[0]), R(pp.Phase_Cell[1]), R(pp.Phase_Cell[2]), R(pp.Phase_Cell[3]),
+                          R(pp.Phase_Cell[4]), R(pp.Phase_Cell[5]), R(s.Code(6)), R(s.Code(7)), R(s.Code(8)),
+                          R(s.Code(9)), R(s.Code(10)), R(s.Code(11))});
   o.line("!  x-Lamb1_2   Par36      Par37      Par38      Par39");
   o.f("(5G11.4/5F11.2)", slot_run(pp, {35, 36, 37, 38, 39}));
   if (pat.Ratio_Neg) o.f("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));

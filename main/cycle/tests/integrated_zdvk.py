@@ -288,7 +288,7 @@ def case_cu3182():
     ratio = pub[strong] / ours[strong]
     spread = np.std(ratio) / np.mean(ratio)
     print(f"cu3182: published Fc^2 / zdvk F^2 = {np.mean(ratio):.5f}, relative spread {spread:.4f}")
-    ref.check(spread < 0.05, f"cu3182: published Fc^2 against ours spread {spread:.4f}")
+    ref.check(spread < 0.01, f"cu3182: published Fc^2 against ours spread {spread:.4f}")
     # The listing's agreement factors recomputed from its reflection list.
     a = agreement(name)
     used = [v for v in rows.values() if v[6]]
@@ -349,7 +349,9 @@ def case_refine():
     got = final_parameters(name)
     a = agreement(name)
     model = Model(xs, codes, fo, fp_fpp_of(name))
-    use = Fo >= 0.0
+    # The program drops the reflections absent in P 21/n and those below 0.
+    absent = np.array(fo.sys_absent_flags().data())
+    use = (Fo >= 0.0) & ~absent
     sw = 1.0 / S[use]
     res = scipy_opt.least_squares(lambda p: sw * (Fo[use] - model.f2(p)[use]), model.start(0.3), method="lm",
                                   x_scale="jac", xtol=1e-10, ftol=1e-12)
@@ -364,7 +366,7 @@ def case_refine():
     r1 = 100 * np.sum(np.abs(fo_ - fc_)) / np.sum(fo_)
     print(f"thpp: scipy R1 {r1:.3f} % ({int(s2.sum())}), wR2 {wr2:.3f} %, GoF {gof:.4f}; "
           f"zdvk R1 {a['R1']} ({a['N2s']}), wR2 {a['wR2']}, GoF {a['GoF']}")
-    ref.check(a["N"] == N, f"thpp: {a['N']} observations used, {N} with F^2 >= 0")
+    ref.check(a["N"] == N, f"thpp: {a['N']} observations used, {N} allowed with F^2 >= 0")
     for key, val in (("R1", r1), ("wR2", wr2), ("GoF", gof)):
         ref.check(abs(a[key] - val) <= 0.01 * val, f"thpp: {key} {a[key]} against {val:.4f}")
     worst = 0.0
