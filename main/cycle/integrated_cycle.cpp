@@ -128,6 +128,7 @@ float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, fl
       break;
     }
     case 3: {
+      if (static_cast<int>(m.Arrays.WGHT.size()) < pattern) break;
       const auto& c = m.Arrays.WGHT[static_cast<std::size_t>(pattern - 1)].Coef;
       if (c[2] < -0.0001f) q = 1.0f - std::exp(c[2] * s * s);
       else if (c[2] > 0.0001f) q = std::exp(c[2] * s * s);

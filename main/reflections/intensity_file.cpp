@@ -291,6 +291,10 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     row.Phase = phase;
     row.IHKL = n;
     row.Component = 1;
+    if (dom > 24)
+      return fail(m, " Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + f.where());
+    if (!(sig > 0.0f) && !flipping)
+      return fail(m, " Sigma of 0 on a reflection line of the integrated intensity file" + f.where());
     if (powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
     else if (dom < 0 || dom > 24) dom = 0;
     if (dom == 0) ++set.Excluded_Domain;

@@ -404,23 +404,85 @@ def case_extinction():
     name = "ext"
     write_int(os.path.join(work, name + ".int"), fo)
     eps = 0.02
-    write(name + ".pcr", pcr_text(xs, "thpp extinction", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0,
-                                  scale_code=0, ext=eps, ext_code=1, ext_model=1))
+    write(name + ".pcr", pcr_text(xs, "thpp extinction", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12,
+                                  scale_code=1, ext=eps, ext_code=0, ext_model=1))
     if run(name).returncode != 0:
         return
     rows = reflection_list(name)
     idx = list(rows.keys())
     F2 = np.array([rows[h][3] for h in idx]); corr = np.array([rows[h][4] for h in idx])
-    got = final_parameters(name)
-    e = got[1][1]
-    ms = miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True)
-    fc = ms.array(data=miller.flex.complex_double(list(np.sqrt(F2).astype(complex))))
-    ext = cctbx_xray.shelx_extinction_correction(xs.unit_cell(), LAMBDA, e)
-    y = np.sqrt(np.array(ext.compute(ms.indices(), fc.data(), compute_gradient=False)))
+    ext = cctbx_xray.shelx_extinction_correction(xs.unit_cell(), LAMBDA, eps)
+    y = np.array([ext.compute(h, float(f2), False)[0] for h, f2 in zip(idx, F2)])
     ref.check(np.max(np.abs(corr - y)) < 2e-4, f"extinction: CORR against cctbx: {np.max(np.abs(corr - y)):.2e}")
+    ref.check(np.min(y) < 0.95, f"extinction: the test reaches strong extinction (smallest y {np.min(y):.3f})")
+    # Data made with a known extinction and scale: both refined back.
+    k_true, e_true = 0.12, 0.05
+    ext = cctbx_xray.shelx_extinction_correction(xs.unit_cell(), LAMBDA, e_true)
+    yt = np.array([ext.compute(h, float(f2), False)[0] for h, f2 in zip(idx, F2)])
+    obs = k_true * F2 * yt
+    sig = np.maximum(0.02 * obs, 0.05)
+    ms = miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True)
+    made = ms.array(data=miller.flex.double(obs), sigmas=miller.flex.double(sig))
+    name = "ext_fit"
+    write_int(os.path.join(work, name + ".int"), made)
+    write(name + ".pcr", pcr_text(xs, "thpp extinction fit", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1,
+                                  scale_code=1, ext=0.01, ext_code=2, ext_model=1))
+    if run(name).returncode != 0:
+        return
+    got = final_parameters(name)
+    ref.check(abs(got[1][1] - k_true) < 1e-3 * k_true, f"extinction fit: scale {got[1][1]} against {k_true}")
+    ref.check(abs(got[2][1] - e_true) < 2e-3 * e_true, f"extinction fit: Ext1 {got[2][1]} against {e_true}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction}
+def case_bad():
+    """Broken intensity files: a message naming the file (and the line), exit 1, the control file untouched."""
+    xs = thpp_structure()
+    good = ["integrated intensities", "(3i4,2f12.3,i4)", f"{LAMBDA} 0 0 0.0 0.0 0 0 0",
+            "   1   1   0     100.000       2.000   1", "   2   0   0      50.000       1.000   1"]
+    cases = [
+        ("nofile", None, "Error opening a (hkl)-file", None),
+        ("noformat", good[:1] + ["no format here"], "Error reading the format item", None),
+        ("badline", good + ["   1   x   1      10.000       1.000   1"], "Error reading a reflection", 6),
+        ("sigma0", good + ["   1   2   1      10.000       0.000   1"], "Sigma of 0", 6),
+        ("icod25", good + ["   1   2   1      10.000       1.000  25"], "above 24", 6),
+        ("badparam", good[:2] + ["0.71 zero 0"], "parameter line", 3),
+        ("empty", good[:3] + ["   0   0   0"], "Zero reflections", None),
+    ]
+    for tag, lines, text, line in cases:
+        name = "bad_" + tag
+        pcr = pcr_text(xs, "bad " + tag, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+        write(name + ".pcr", pcr)
+        if lines is not None:
+            write(name + ".int", "\n".join(lines) + "\n")
+        res = run(name, expect=1)
+        out = res.stdout + res.stderr
+        ref.check(text in out, f"{tag}: '{text}' not in the messages: {out[-600:]}")
+        if lines is not None:
+            ref.check(f"file {name}.int" in out, f"{tag}: the message names the file: {out[-400:]}")
+        if line is not None:
+            ref.check(f"line {line})" in out, f"{tag}: the message names line {line}: {out[-400:]}")
+        with open(os.path.join(work, name + ".pcr")) as f:
+            ref.check(f.read() == pcr, f"{tag}: the control file was changed")
+    # "0 0 0" ends the list; blank lines and comments are skipped, not an end.
+    name = "blank"
+    write(name + ".pcr", pcr_text(xs, "blank lines", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    write(name + ".int", "\n".join(good[:4] + ["", "! a comment", good[4], "   0   0   0", "   3   0   1      10.000       1.000   1"]) + "\n")
+    if run(name).returncode == 0:
+        ref.check(len(reflection_list(name)) == 2, f"blank: {len(reflection_list(name))} rows, not 2")
+    # F data: a negative F is excluded and counted.
+    name = "fdata"
+    write(name + ".pcr", pcr_text(xs, "F data", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    write(name + ".int", "\n".join(["F data", "(3i4,2f12.3,i4)", f"{LAMBDA} 1 0 0.0 0.0 0 0 0",
+                                    "   1   1   0      10.000       1.000   1", "   2   0   0      -5.000       1.000   1",
+                                    "   0   1   1       4.000       0.500   1", "   0   0   0"]) + "\n")
+    if run(name).returncode == 0:
+        rows = reflection_list(name)
+        ref.check(rows[(1, 1, 0)][0] == 100.0 and rows[(1, 1, 0)][1] == 20.0, f"fdata: F^2 and sigma(F^2) {rows[(1, 1, 0)][:2]}")
+        ref.check(not rows[(2, 0, 0)][6], "fdata: the negative F is not used")
+        ref.check("negative F      1" in listing(name), "fdata: the negative F is counted in the listing")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad}
 
 if __name__ == "__main__":
     try:
