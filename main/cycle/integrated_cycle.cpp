@@ -24,6 +24,18 @@ void add(std::vector<float>& d, int num, float v) {
   if (num >= 1 && num <= static_cast<int>(d.size())) d[static_cast<std::size_t>(num - 1)] += v;
 }
 
+// The scale of an observation of group or domain k and its derivatives with
+// respect to the refined scale and fractions (each times its multiplier).
+struct Scale {
+  float H = 1.0f;
+  int n = 0;
+  int num[24]{};
+  float dH[24]{};
+  void push(int p, float d) {
+    if (p >= 1 && n < 24) num[n] = p, dH[n] = d, ++n;
+  }
+};
+
 }  // namespace
 
 int Scale_Slot(int k) {
@@ -33,6 +45,36 @@ int Scale_Slot(int k) {
   if (k <= 21) return k + 13;
   return std::min(k, 24) + 14;
 }
+
+namespace {
+
+// Without domains group k takes the scale of its slot; with Nd domains the
+// scale s0 times fraction fr(d), fr(Nd) = 1 - the others.
+Scale scale_of(const Run_Model::Phase_Pattern_Record& pp, int n_domains, int k) {
+  Scale sc;
+  if (n_domains == 0) {
+    const int slot = Scale_Slot(k);
+    sc.H = slot_value(pp, slot);
+    sc.push(slot_number(pp, slot), pp.Slots.Code(slot));
+    return sc;
+  }
+  const int Nd = std::clamp(n_domains, 1, 24);
+  const int d = std::clamp(k, 1, Nd);
+  float sum = 0.0f;
+  for (int i = 1; i < Nd; ++i) sum += slot_value(pp, Scale_Slot(i + 1));
+  const float s0 = slot_value(pp, 1);
+  const float fr = d == Nd ? 1.0f - sum : slot_value(pp, Scale_Slot(d + 1));
+  sc.H = s0 * fr;
+  sc.push(slot_number(pp, 1), fr * pp.Slots.Code(1));
+  if (d == Nd) {
+    for (int i = 1; i < Nd; ++i) sc.push(slot_number(pp, Scale_Slot(i + 1)), -s0 * pp.Slots.Code(Scale_Slot(i + 1)));
+  } else {
+    sc.push(slot_number(pp, Scale_Slot(d + 1)), s0 * pp.Slots.Code(Scale_Slot(d + 1)));
+  }
+  return sc;
+}
+
+}  // namespace
 
 bool Is_Integrated(const Control_File_Model& m, int pattern) {
   if (m.Pattern(pattern).Int) return true;
@@ -183,10 +225,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         row.FF = 0.0f, row.CORR = 1.0f;
       } else {
         const int group = g != 0 ? std::abs(g) : iww;
-        const int slot = Scale_Slot(group);
-        const float H = flipping ? 1.0f : slot_value(pp, slot);
-        const int hnum = flipping ? 0 : slot_number(pp, slot);
-        const float hmul = pp.Slots.Code(slot);
+        const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
+        const float H = sc.H;
         if (pp.Jtyp == -1 && row.REFS[4] > 0.0f) lambda = row.REFS[4];
         if (g != 0) {
           std::fill(dF2.begin(), dF2.end(), 0.0f);
@@ -205,7 +245,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
             for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dF2[i];
             for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
-            add(D, hnum, F2 * row.CORR * hmul);
+            for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
             Ic += H * F2 * row.CORR;
           }
         } else {
@@ -225,7 +265,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);
           for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dh[i];
           for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * x * F2h * e.c * e.dy[i] * pp.Slots.Code(13 + i));
-          add(D, hnum, x * c2 * F2h * hmul);
+          for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
           add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
           Ic += H * x * c2 * F2h;
         }

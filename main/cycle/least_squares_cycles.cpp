@@ -215,7 +215,6 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 }
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
-  if (m.Cry == 4) return "single-crystal simulation";
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
     if (m.Pattern(k).Int && m.Pattern(k).Uni == 10) return "Laue intensity data";
   }

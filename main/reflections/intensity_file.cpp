@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/model/job_error.h"
+#include "platform/os.h"
 
 namespace Intensity_File {
 
@@ -421,6 +422,112 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
   else
     out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+}
+
+void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& ph = m.Phase(phase);
+  auto& pat = m.Pattern(1);
+  auto& pp = m.In_Pattern(phase, 1);
+  auto& set = pp.Int_Set;
+  set = Run_Model::Integrated_Set{};
+  const float lambda = pp.SX_Lambda > 0.0f ? pp.SX_Lambda : pat.Lambda[0];
+  set.Lambda = lambda;
+  set.Itypdata = pp.itypd, set.iPow = pp.ipow;
+  std::ostringstream none;
+  std::ostream& out = listing ? *listing : none;
+  constexpr float deg = 3.1415927f / 180.0f;
+  const float s_min = std::max(std::sin(0.5f * pat.Thmin * deg) / lambda, 0.001f);
+  float s_max = std::sin(0.5f * std::min(pat.Thmax, 180.0f) * deg) / lambda;
+  if (pp.Dlim > 0.001f) {
+    out << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6) << " Angstroms\n";
+    s_max = std::min(s_max, 0.5f / pp.Dlim);
+  }
+  const int cap = RU::Get_MaxNumRef(s_max, ph.Cell_Rec.Cell_Vol, s_min, ph.SpG.General_Multip) + 100;
+  std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(std::max(cap, 1000)));
+  int n = 0;
+  RU::Hkl_Gen(ph.Cell_Rec, ph.SpG, true, s_min, s_max, n, gen);
+  out << " => Reflections generated between S(1/d)min:" << fio::write_F(2.0f * s_min, 8, 4) << " A-1 and S(1/d)max:"
+      << fio::write_F(2.0f * s_max, 8, 4) << " A-1\n => The number of primary reflections generated is: "
+      << fio::write_I(n, 6) << "\n => The maximum sinTheta/Lambda (gen.ref.) is: " << fio::write_F(s_max, 10, 4)
+      << "\n => The wavelength used for getting limits is: " << fio::write_F(lambda, 10, 4) << '\n';
+  auto& tab = table_of(m, 1);
+  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
+  if (MaxREFLX > 0 && static_cast<int>(tab.Rows.size()) + n > MaxREFLX)
+    return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX));
+  for (int i = 0; i < n; ++i) {
+    const auto& g = gen[static_cast<std::size_t>(i)];
+    Reflection_Row row;
+    row.H = g.H;
+    row.H_Eff = {static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
+    row.Phase = phase;
+    row.MLT = g.Mult;
+    row.REFS[3] = g.S;
+    row.GAM = 1.0f;
+    if (ph.UB_mat) {
+      const auto& u = ph.UB_Matrix;
+      float x[3]{};
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) x[a] += u[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * row.H_Eff[static_cast<std::size_t>(b)];
+      const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+      row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
+    }
+    row.SIGM = 0.1f;
+    row.ICOD = row.SPEC_REF = 1;
+    tab.Rows.push_back(row);
+  }
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
+  set.Nref = set.Nobs = n;
+  set.SumF = set.SumF2 = set.SumF2w = s_max;
+  set.MeanVar = 0.01;
+  set.Read = true;
+  set.File = "(generated)";
+  out << " => The final number of reflections is: " << fio::write_I(n, 6) << '\n';
+}
+
+bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int phase, const std::string& path,
+                               const std::vector<float>& calc, std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool kv = ph.Nvk > 0;
+  std::string t = text::rtrim(m.Title) + "\n";
+  t += kv ? "(4i4,2f13.4,i3,3f8.4)\n" : "(3i4,2f13.4,i3,3f8.4)\n";
+  const float lambda = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
+  if (ph.UB_mat) {
+    t += "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n";
+    t += fio::write_F(lambda, 8, 4) + fio::write_I(pp.itypd, 8) + fio::write_I(pp.ipow, 8) + fio::write_F(m.Polarp, 10, 5) +
+         fio::write_F(m.Polarm, 10, 5) + fio::write_I(1, 5) + "\n";
+    for (const auto& r : ph.UB_Matrix) t += fio::write_F(r[0], 9, 4) + fio::write_F(r[1], 9, 4) + fio::write_F(r[2], 9, 4) + "\n";
+  } else {
+    t += "!  Lambda  Itypdata  iPow \n" + fio::write_F(lambda, 8, 4) + fio::write_I(pp.itypd, 8) + fio::write_I(pp.ipow, 8) + "\n";
+  }
+  if (kv) {
+    t += fio::write_I(ph.Nvk, 5) + "\n";
+    for (int v = 1; v <= ph.Nvk; ++v) {
+      const auto& k = ph.Kvec[static_cast<std::size_t>(v - 1)];
+      t += fio::write_I(v, 5) + fio::write_F(k[0], 10, 5) + fio::write_F(k[1], 10, 5) + fio::write_F(k[2], 10, 5) + "\n";
+    }
+    t += "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n";
+  } else {
+    t += "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n";
+  }
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    const auto q = static_cast<std::size_t>(r);
+    t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4);
+    if (kv) t += fio::write_I(row.IHKL, 4);
+    t += fio::write_F(q < calc.size() ? calc[q] : 0.0f, 13, 4) + fio::write_F(0.1, 13, 4) + fio::write_I(1, 3) +
+         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4) + fio::write_F(0.0, 8, 4) + "\n";
+  }
+  t += "   0   0   0\n";
+  std::string error;
+  if (!platform::replace_file(path, t, &error)) {
+    why = " => Error opening file: " + path + (error.empty() ? "" : " (" + error + ")");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Intensity_File

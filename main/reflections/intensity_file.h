@@ -34,4 +34,17 @@ float Cluster_Lp_Factor(int jtyp, float cthm, float p, float muR, float s2, floa
 
 void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing);
 
+// Simulation (Cry 4): the reflections of `phase` in pattern 1 between the
+// 2theta limits of the pattern (and DLIM) at the phase's wavelength, one row
+// per unique reflection, sigma 0.1 and group 1.  A list that does not fit
+// MaxREFLX is an error, not a cut.
+void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing);
+
+// The calculated intensities of `phase` in `pattern` as an intensity file
+// that this reader takes back: title, the format of the columns written,
+// the parameter line, then h, k, l, Gcalc, 0.1, 1, y, q, 0 per reflection.
+// Written whole through a temporary file; false with `why` on failure.
+bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int phase, const std::string& path,
+                               const std::vector<float>& calc, std::string& why);
+
 }  // namespace Intensity_File

@@ -1,9 +1,17 @@
 #include "main/results/sx_reflections.h"
 
 #include <cmath>
+#include <algorithm>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/sg_settings.h"
+#include "main/results/sx_merge.h"
+#include "platform/os.h"
 
 namespace Sx_Reflections {
 
@@ -29,6 +37,61 @@ void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, 
         << fio::write_F(row.SIGM > 0.0f ? (row.FOBS - ic) / row.SIGM : 0.0f, 12, 3) << '\n';
   }
   Integrated_Cycle::Write_Agreement(m, pattern, m.N_Refined, out);
+}
+
+bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                         std::string& why) {
+  const auto& pat = m.Pattern(pattern);
+  if (pat.Fou == 0 || static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  std::vector<Sx_Merge::Record> rec;
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    if (row.ICOD == 0) continue;
+    Sx_Merge::Record x;
+    x.H = row.H;
+    x.Fcalc = std::sqrt(std::max(row.FF, 0.0f));
+    x.Phase = row.FHASEN * 57.29578f;
+    x.Fobs = row.FOBS, x.Sigma = row.SIGM, x.Stl = row.REFS[3];
+    rec.push_back(x);
+  }
+  (void)w;
+  const std::string base = text::rtrim(m.Job_Code) + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
+                           (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
+  std::string fou;
+  if (pat.Fou == 5) {
+    std::ostringstream mrg;
+    mrg << " DATA REDUCTION FILE \n\n";
+    TELK_Crystallographic_Symmetry::Write_SpaceGroup(ph.SpG, &mrg, true);
+    TELK_Crystal_Metrics::Write_Crystal_Cell(ph.Cell_Rec, mrg);
+    mrg << '\n';
+    const auto res = Sx_Merge::Merge_Equivalents(rec, ph.SpG, std::abs(m.Pattern(1).Job) != 0, &mrg);
+    if (!res.Error.empty()) {
+      why = res.Error;
+      return false;
+    }
+    for (const auto& g : res.Groups)
+      fou += fio::write_I(g.First.H[0], 4) + fio::write_I(g.First.H[1], 4) + fio::write_I(g.First.H[2], 4) +
+             fio::write_F(g.Mean, 14, 8) + fio::write_F(g.First.Fcalc, 14, 8) + fio::write_F(g.First.Phase, 12, 4) + "\n";
+    std::string error;
+    if (!platform::replace_file(base + ".mrg", mrg.str(), &error)) {
+      why = " => Error opening file: " + base + ".mrg " + error;
+      return false;
+    }
+  } else {
+    for (const auto& x : rec)
+      fou += fio::write_I(x.H[0], 4) + fio::write_I(x.H[1], 4) + fio::write_I(x.H[2], 4) + fio::write_F(x.Fcalc, 14, 6) +
+             fio::write_F(x.Phase, 14, 6) + fio::write_F(x.Fobs, 14, 6) + fio::write_F(x.Sigma, 14, 6) +
+             fio::write_F(x.Stl, 14, 6) + "\n";
+  }
+  std::string error;
+  if (!platform::replace_file(base + ".fou", fou, &error)) {
+    why = " => Error opening file: " + base + ".fou " + error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Sx_Reflections

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "main/cycle/integrated_cycle.h"
 #include "main/model/control_model.h"
@@ -13,5 +14,13 @@ namespace Sx_Reflections {
 
 void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                            std::ostream& out);
+
+// With the pattern's Fou: the Fourier-data file (code[phase][_pattern].fou:
+// h, k, l, |F|, phase in degrees, Fo^2, sigma, sin(theta)/lambda); with Fou
+// 5 the equivalents merged into it and the data-reduction listing (.mrg).
+// Each file is written whole through a temporary file.  False with `why`
+// when a file cannot be written or the merge is refused.
+bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                         std::string& why);
 
 }  // namespace Sx_Reflections

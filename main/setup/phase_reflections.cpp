@@ -117,6 +117,16 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     auto& pp = m.In_Pattern(phase, t);
     if (pp.Phase_Contrib == 0) continue;
     auto& p = m.Pattern(t);
+    if (m.Cry == 4) {
+      // A simulation: the reflections of pattern 1 within its limits.
+      if (t != 1) continue;
+      Intensity_File::Generate_Reflections_Dmin(m, phase, MaxREFLX, listing);
+      if (m.Main_Error) return;
+      const int anode = std::min(5, Anode_Code(pp.SX_Lambda > 0.0f ? pp.SX_Lambda : p.Lambda[0]));
+      Structure_Kernels::Set_Scattering_Coeffs(m, t, phase, anode, std::abs(pp.Jtyp), listing);
+      if (m.Main_Error) return;
+      continue;
+    }
     if (pp.Irf == 0 || pp.Irf == -1) {
       if (p.Pat_Flag != 0) {
         Run_Model::Write_Screen_Line(m, "Generating reflections for pattern: " + std::to_string(t));

@@ -73,7 +73,7 @@ def code(n, mult=1.0):
     return 0.0 if n == 0 else 10.0 * n + mult if mult > 0 else -(10.0 * n - mult)
 
 
-def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0, ext_model=0, iwg=0):
+def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0, ext_model=0, iwg=0, fou=0):
     """A single-crystal job (Cry 1) with one phase of isotropic atoms.
 
     codes[i] = (nx, ny, nz, nb): parameter numbers of atom i (0 fixed)."""
@@ -86,7 +86,7 @@ def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0
         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
         f"   0   0   1   0   0   0   0   0 {iwg:3d}   0   0   0   0   0   1   0   0   0   0",
         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        f"   0   0   0   0   1   0   0   0   0   0   0   0   0   0 {fou:3d}   0   0",
         "!NCY  Eps  R_at  R_an  R_pr  R_gl",
         f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00",
         f"{n_ref:8d}    !Number of refined parameters",
@@ -379,7 +379,7 @@ def case_refine():
     # The rewritten control file reads back and reruns to the same figures.
     with open(os.path.join(work, name + ".pcr")) as f:
         new = f.read()
-    ref.check("Ext-Model" in new and "x-Lamb1_2" in new, "thpp: the rewritten file has the integrated-intensity lines")
+    ref.check("Ext-Model" in new and "! x-Lambda/2" in new, "thpp: the rewritten file has the integrated-intensity lines")
     os.makedirs(os.path.join(work, "again"), exist_ok=True)
     shutil.copy(os.path.join(work, name + ".pcr"), os.path.join(work, "again", name + ".pcr"))
     shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, "again", name + ".int"))
@@ -482,7 +482,117 @@ def case_bad():
         ref.check("negative F      1" in listing(name), "fdata: the negative F is counted in the listing")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad}
+def case_merge():
+    """The unmerged thpp data (14,205 lines) merged at the end of the run against cctbx merge_equivalents."""
+    xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
+    xs = isotropic(xa)
+    ma = reflection_file_reader.any_reflection_file(SMTBX + "thpp.hkl=hklf4").as_miller_arrays(crystal_symmetry=xs)[0]
+    name = "merge"
+    write_int(os.path.join(work, name + ".int"), ma)
+    write(name + ".pcr", pcr_text(xs, "thpp merged", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12,
+                                  scale_code=1, fou=5))
+    if run(name).returncode != 0:
+        return
+    # The program keeps the reflections allowed by the group.
+    allowed = ma.select(~ma.sys_absent_flags().data())
+    merged = allowed.merge_equivalents()
+    ref_arr = merged.array()
+    with open(os.path.join(work, name + ".mrg")) as f:
+        mrg = f.read()
+    part = mrg[mrg.find("FINAL LIST OF UNIQUE REFLECTIONS"):]
+    # Compare through an index of each reflection's asymmetric-unit image.
+    ours = {}
+    for l in part.splitlines()[4:]:
+        p = l.split()
+        if len(p) != 8:
+            break
+        ours[tuple(map(int, p[:3]))] = (float(p[3]), float(p[4]))
+    ref.check(len(ours) == ref_arr.size(), f"merge: {len(ours)} unique reflections, cctbx {ref_arr.size()}")
+    ms = miller.set(xs.crystal_symmetry(), miller.flex.miller_index(list(ours.keys())), anomalous_flag=False).map_to_asu()
+    asu = {h: v for h, v in zip(ms.indices(), ours.values())}
+    worst_i = worst_s = 0.0
+    missing = 0
+    for h, i, s in zip(ref_arr.indices(), ref_arr.data(), ref_arr.sigmas()):
+        if h not in asu:
+            missing += 1
+            continue
+        mi, msg = asu[h]
+        worst_i = max(worst_i, abs(mi - i) / max(1.0, abs(i)) if abs(i) > 1 else abs(mi - i))
+        worst_s = max(worst_s, abs(s - msg) / max(s, 1e-3))
+    ref.check(missing == 0, f"merge: {missing} cctbx reflections not in the merged list")
+    ref.check(worst_i < 2e-3, f"merge: means differ from cctbx by up to {worst_i:.2e}")
+    ref.check(worst_s < 2e-3, f"merge: sigmas differ from cctbx's by up to {worst_s:.2e}")
+    m = re.search(r"R-internal for equivalent reflections \(%\):\s*(\S+)", mrg)
+    # R_int over the groups of two or more, from the cctbx means.
+    num = den = 0.0
+    groups = {}
+    ms_all = allowed.map_to_asu()
+    mean = {h: i for h, i in zip(ref_arr.indices(), ref_arr.data())}
+    for h, i in zip(ms_all.indices(), ms_all.data()):
+        groups.setdefault(h, []).append(i)
+    for h, v in groups.items():
+        if len(v) >= 2:
+            num += sum(abs(mean[h] - x) for x in v)
+            den += sum(v)
+    rint = 100 * num / den
+    print(f"merge: R-internal {m.group(1)} %, from cctbx's means {rint:.2f} % (cctbx r_int {100 * merged.r_int():.2f} %)")
+    ref.check(abs(float(m.group(1)) - rint) < 0.011, f"merge: R-internal {m.group(1)} against {rint:.3f}")
+    ref.check(os.path.exists(os.path.join(work, name + ".fou")), "merge: the merged .fou is written")
+
+
+def case_simulate():
+    """Cry 4: F^2 of the reflections up to 2theta 40 degrees against cctbx, the intensity file written and read back."""
+    xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
+    name = "sim"
+    text = pcr_text(xa, "thpp simulated", 1, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=1.0)
+    text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                        "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   4   0   0   0   0")
+    text = text.replace("1.00  1.00  1.00  1.00\n", "1.00  1.00  1.00  1.00      2.0000   0.0200    40.0000   0.000   0.000\n", 1)
+    text += "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  0.71073  0  0  0.0  0.0  0\n"
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    path = os.path.join(work, name + ".int")
+    ref.check(os.path.exists(path), "simulate: the intensity file is written")
+    if not os.path.exists(path):
+        return
+    rows = {}
+    with open(path) as f:
+        lines = f.read().splitlines()
+    fmt = lines[1]
+    ref.check(fmt == "(3i4,2f13.4,i3,3f8.4)", f"simulate: declared format {fmt}")
+    for l in lines[4:]:
+        if l.startswith("!"):
+            continue
+        if l.startswith("   0   0   0"):
+            break
+        rows[(int(l[0:4]), int(l[4:8]), int(l[8:12]))] = float(l[12:25])
+    ms = miller.build_set(xa.crystal_symmetry(), anomalous_flag=False, d_min=LAMBDA / (2 * np.sin(np.radians(20.0))))
+    ms = ms.select(~ms.sys_absent_flags().data())
+    ref.check(len(rows) >= ms.size(), f"simulate: {len(rows)} reflections written, cctbx {ms.size()} unique")
+    idx = list(rows.keys())
+    theirs = cctbx_f2(xa, miller.flex.miller_index(idx), fp_fpp_of(name))
+    ours = np.array([rows[h] for h in idx])
+    strong = theirs > 1e-3 * theirs.max()
+    rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
+    ref.check(np.max(rel) < 2e-3, f"simulate: Gcalc against cctbx: {np.max(rel):.2e}")
+    # The written file read back by a refinement of the scale: the same rows and values.
+    back = "back"
+    shutil.copy(path, os.path.join(work, back + ".int"))
+    write(back + ".pcr", pcr_text(xa, "read back", 3, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=0.5, scale_code=1))
+    if run(back).returncode != 0:
+        return
+    got = reflection_list(back)
+    ref.check(set(got.keys()) == set(rows.keys()), f"simulate: {len(got)} rows read back, {len(rows)} written")
+    worst = max(abs(got[h][0] - rows[h]) for h in rows)
+    ref.check(worst < 1e-3, f"simulate: read-back observations differ by {worst}")
+    ref.check(abs(final_parameters(back)[1][1] - 1.0) < 1e-4, f"simulate: the scale refines to {final_parameters(back)[1][1]}")
+    with open(os.path.join(work, name + ".pcr")) as f:
+        new = f.read()
+    ref.check("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat" in new, "simulate: the rewritten file keeps the Cry 4 line")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate}
 
 if __name__ == "__main__":
     try:

@@ -24,7 +24,9 @@ TEST(IntegratedCycle, MosaicDerivativesAgainstCentralDifferences) {
       const float P = 3.0f, rho = 0.7f;
       float dq = 0, dr = 0, dP = 0;
       const float y = IC::Extinction_Mosaic(P, rec, q, rho, type, &dq, &dr, &dP);
-      if (q == 0.0f) EXPECT_FLOAT_EQ(y, 1.0f);
+      if (q == 0.0f) {
+        EXPECT_FLOAT_EQ(y, 1.0f);
+      }
       const double h = 1e-3;
       auto Y = [&](float P_, float q_, float r_) { return static_cast<double>(IC::Extinction_Mosaic(P_, rec, q_, r_, type)); };
       const double nq = (Y(P, q + h, rho) - Y(P, q - h, rho)) / (2 * h);
