@@ -205,6 +205,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
     const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
     const bool powder = std::abs(pp.ipow) >= 2;
+    const bool laue = m.Pattern(pattern).Uni == 10;
     const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     float Ic = 0.0f;
@@ -227,7 +228,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         const int group = g != 0 ? std::abs(g) : iww;
         const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
         const float H = sc.H;
-        if (pp.Jtyp == -1 && row.REFS[4] > 0.0f) lambda = row.REFS[4];
+        if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
         if (g != 0) {
           std::fill(dF2.begin(), dF2.end(), 0.0f);
           const float F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;

@@ -216,7 +216,9 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
-    if (m.Pattern(k).Int && m.Pattern(k).Uni == 10) return "Laue intensity data";
+    const auto& s = m.Pattern(k).Sets;
+    if (m.Pattern(k).Uni == 10 && (s.Inc_Spect != 0 || s.Abs_Model != 0 || s.Det_Eff != 0))
+      return "Laue spectrum, absorption and efficiency models";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);

@@ -180,6 +180,7 @@ struct Pattern_Record {
   bool Bkg_Refined = false;
   float Pat_Factor = 0.0f;
   int Pat_Counter = 0;
+  Intensity_Sets Sets;  // Uni 10: the intensity-set block
   bool Vary_Flag = false, Fix_Flag = false;
   std::string Vary_Line, Fix_Line;
   std::vector<Scattering_Entry> Sf;        // Nsc_Abs entries

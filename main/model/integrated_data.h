@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace Run_Model {
 
@@ -45,6 +46,21 @@ struct Integrated_Set {
   int N_2sig = 0;              // Fo^2 > 2 sigma
   double Sum_dF_2sig = 0.0, Sum_Fo_2sig = 0.0;
   float Variance_Scale = 1.0f;
+};
+
+// The block of a pattern of intensity sets (Uni 10): the data-set files and
+// the models of the incident spectrum, the absorption and the detector
+// efficiency (all 0 for monochromatic data), with their coefficients.
+struct Intensity_Sets {
+  int Laue_Sets = 0, Inc_Spect = 0, Abs_Model = 0, Det_Eff = 0;
+  float Stl_Min = 0.0f, Stl_Max = 0.0f, Delta_Stl = 0.01f;
+  float Lambda_Min = 0.0f, Lambda_Max = 0.0f, Lambda_Norm = 0.0f;
+  std::string Histogram_File;
+  bool Multiphase = false;
+  std::vector<std::string> Files;
+  std::vector<int> File_Lines;         // the control-file line of each name
+  std::array<float, 300> Glb{}, Glb_Code{};
+  std::vector<float> Spectrum_Lambda;  // wavelengths of a spectrum given by points
 };
 
 }  // namespace Run_Model

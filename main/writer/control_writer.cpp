@@ -158,12 +158,89 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
   o.line("!");
 }
 
+// The block of a pattern of intensity sets (Uni 10).
+void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
+  const auto& s = p.Sets;
+  const bool mono = s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0;
+  if (mono) {
+    o.line("!   Information about Monochromatic multiphasic single crystals");
+    o.line("! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  } else {
+    o.line("!   Information about Laue patterns");
+    o.line("! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  }
+  o.f("(4I10,3F17.5)", {I(s.Laue_Sets), I(s.Inc_Spect), I(s.Abs_Model), I(s.Det_Eff), R(s.Stl_Min), R(s.Stl_Max),
+                        R(s.Delta_Stl)});
+  o.line("!   List of Intensity files:");
+  for (const auto& f : s.Files) o.line("     " + rt(f));
+  if (p.Vary_Flag) {
+    o.line("!");
+    o.line(rt(p.Vary_Line));
+  }
+  if (p.Fix_Flag) {
+    o.line(rt(p.Fix_Line));
+    o.line("!");
+  }
+  const auto& g = s.Glb;
+  const auto& c = s.Glb_Code;
+  auto six = [&](int first) {
+    o.f("(6F12.5)", {R(g[first - 1]), R(g[first]), R(g[first + 1]), R(g[first + 2]), R(g[first + 3]), R(g[first + 4])});
+  };
+  if (s.Inc_Spect == 2) {
+    o.line("! The incident spectrum is fixed and stored in the file below");
+    o.line("W_HISTOGRAM  " + rt(s.Histogram_File));
+    o.line("!");
+  } else if (s.Inc_Spect == 1) {
+    o.line("!");
+    o.line("! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
+    o.line("! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
+    o.line("!   Lambda_min     Lambda_max    Lambda_norm");
+    o.f("(3F15.5)", {R(s.Lambda_Min), R(s.Lambda_Max), R(s.Lambda_Norm)});
+    o.line("!");
+    for (int i = 0; i < 10; ++i) six(41 + 6 * i);
+  } else if (s.Inc_Spect != 0) {
+    o.line("!");
+    o.line("! Histogram coefficients for interpolating the incident spectrum ");
+    o.line("!    Wavelength         Flux             Code");
+    for (std::size_t i = 0; i < s.Spectrum_Lambda.size(); ++i)
+      o.f("(2F15.5,F15.2)", {R(s.Spectrum_Lambda[i]), R(g[40 + i]), R(c[40 + i])});
+  }
+  if (s.Abs_Model == 1) {
+    o.line("!");
+    o.line("! Coefficients for modelling the absorption correction");
+    o.line("! A, B, C, D coefficients (exponential) and codes");
+    o.f("(4F12.5)", {R(g[12]), R(g[13]), R(g[14]), R(g[15])});
+    o.f("(4F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15])});
+    o.line("! Absorption Chebychev coefficients for horizontal variable ");
+    o.line("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
+    six(17), six(23);
+    o.line("! Absorption Chebychev coefficients for vertical variable ");
+    six(29), six(35);
+    o.line("!");
+  } else if (s.Abs_Model == 2) {
+    o.line("!");
+    o.line("! Absorption Coefficients for pseudo-spherical correction ");
+    six(13);
+    o.f("(6F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15]), R(c[16]), R(c[17])});
+  }
+  if (s.Det_Eff == 1) {
+    o.line("!");
+    o.line("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
+    if (p.Job == 0 || p.Job == 2) o.line("! The First coefficient is the synchrotron polarisation: rho ");
+    six(1), six(7);
+  }
+  (void)m;
+}
+
 // Instrument and data-kind block of each pattern.
 bool instrument_blocks(Out& o, const Control_File_Model& m) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Pattern_Record& p = m.Pattern(k);
     if (p.Int && p.Uni != 10) continue;
-    if (p.Uni == 10) return o.unsupported("integrated-intensity data sets (Uni 10)");
+    if (p.Uni == 10) {
+      sets_block(o, m, p);
+      continue;
+    }
     if (m.Cry != 0) continue;
     if (p.Uni == 1 || p.Uni == 2) {
       o.f("(A,I3)", {S("!  Bkpos        Wdt    Iabscor for Pattern#"), I(k)});

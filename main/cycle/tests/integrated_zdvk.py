@@ -592,7 +592,58 @@ def case_simulate():
     ref.check("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat" in new, "simulate: the rewritten file keeps the Cry 4 line")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate}
+def case_uni10():
+    """The thpp data as a monochromatic intensity set (Uni 10): the same refinement as through the
+    intensity file of the phase, and the rewritten control file reruns to the same figures."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    start = xs.deep_copy_scatterers()
+    for i, sc in enumerate(start.scatterers()):
+        x, y, z = sc.site
+        sc.site = (x + 0.001 * (-1) ** i, y, z)
+    codes = thpp_codes(xs)
+    uc = xs.unit_cell()
+    with open(os.path.join(work, "thpp_set.dat"), "w") as f:
+        f.write("thpp merged, one monochromatic set\n")
+        for (h, k, l), i, s in zip(fo.indices(), fo.data(), fo.sigmas()):
+            d = uc.d((h, k, l))
+            f.write(f"{h:4d}{k:4d}{l:4d} {i:12.3f} {s:10.3f}  0.0 {d:9.5f}  0.0  0.0 {LAMBDA:8.5f}  0.0  0.0\n")
+    write_int(os.path.join(work, "ref.int"), fo)
+    write("ref.pcr", pcr_text(start, "thpp through the phase file", 8, codes, scale=0.12, scale_code=1))
+    text = pcr_text(start, "thpp monochromatic set", 8, codes, scale=0.12, scale_code=1)
+    text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                        "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+    block = ("!   Information about Monochromatic multiphasic single crystals\n"
+             "! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+             "         1         0         0         0          0.00000          1.00000          0.01000\n"
+             "!   List of Intensity files:\n     thpp_set.dat\n")
+    at = text.index("!NCY")
+    text = text[:at] + block + text[at:]
+    write("set.pcr", text)
+    if run("ref").returncode != 0 or run("set").returncode != 0:
+        return
+    a, b = agreement("ref"), agreement("set")
+    for key in ("R1", "wR2", "GoF", "N"):
+        ref.check(abs(a[key] - b[key]) <= 1e-3 * max(abs(a[key]), 1e-3), f"uni10: {key} {b[key]} against {a[key]}")
+    pa, pb = final_parameters("ref"), final_parameters("set")
+    worst = max(abs(pa[n][1] - pb[n][1]) / pa[n][2] for n in pa if pa[n][2] > 0)
+    ref.check(worst < 0.01, f"uni10: parameters differ by up to {worst:.3f} esd")
+    with open(os.path.join(work, "set.pcr")) as f:
+        new = f.read()
+    ref.check("Information about Monochromatic multiphasic single crystals" in new and "thpp_set.dat" in new,
+              "uni10: the rewritten file keeps the set block")
+    if run("set").returncode == 0:
+        c = agreement("set")
+        for key in ("R1", "wR2", "GoF"):
+            ref.check(abs(c[key] - b[key]) <= 2e-3 * max(b[key], 1e-3), f"uni10 rerun: {key} {c[key]} against {b[key]}")
+    # A broken set line names the file and the line.
+    with open(os.path.join(work, "thpp_set.dat"), "a") as f:
+        f.write("   1   2   3   oops\n")
+    res = run("set", expect=1)
+    ref.check("file thpp_set.dat, line" in res.stdout, f"uni10: a broken set line: {res.stdout[-400:]}")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10}
 
 if __name__ == "__main__":
     try:

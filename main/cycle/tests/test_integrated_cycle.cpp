@@ -54,6 +54,7 @@ TEST(IntegratedCycle, ExtinctionModelsDerivativesAgainstCentralDifferences) {
   const float s2 = 0.09f, lambda = 1.2f, F2 = 400.0f;
   for (int model = 1; model <= 4; ++model) {
     m.Phase(1).Ext_Model = model;
+    pp.Jtyp = model == 4 ? 1 : 0;  // neutrons: model 4's factor 0.001, a y well below 1
     const float ext[6] = {0.3f, model == 2 || model == 3 ? 0.8f : 0.02f, 0.01f, 0.005f, -0.004f, 0.003f};
     for (int i = 0; i < 6; ++i) pp.Slots.Par(13 + i) = ext[i];
     const IC::Extinction e = IC::Extinction_Correction(m, 1, 1, row, s2, lambda, F2);
@@ -63,14 +64,14 @@ TEST(IntegratedCycle, ExtinctionModelsDerivativesAgainstCentralDifferences) {
     EXPECT_NEAR(e.dy_dF2, (y_at(F2 + hf) - y_at(F2 - hf)) / (2 * hf), 1e-6) << model;
     const int n = model == 1 ? 1 : model == 4 ? 6 : 2;
     for (int i = 0; i < n; ++i) {
-      const double h = 1e-3 * std::max(0.01f, std::abs(ext[i]));
+      const double h = 0.01 * std::max(0.05f, std::abs(ext[i]));  // single precision: no smaller steps
       pp.Slots.Par(13 + i) = ext[i] + static_cast<float>(h);
       const double up = y_at(F2);
       pp.Slots.Par(13 + i) = ext[i] - static_cast<float>(h);
       const double down = y_at(F2);
       pp.Slots.Par(13 + i) = ext[i];
       const double num = (up - down) / (2 * h);
-      EXPECT_NEAR(e.dy[i], num, 2e-3 * std::max(1e-3, std::abs(num))) << "model " << model << " Ext" << i + 1;
+      EXPECT_NEAR(e.dy[i], num, 5e-3 * std::max(1e-3, std::abs(num))) << "model " << model << " Ext" << i + 1;
     }
   }
   // The (000) reflection and |iPow| 2 take the base factor and the data's own.

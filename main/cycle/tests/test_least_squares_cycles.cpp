@@ -217,8 +217,11 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   // Integrated intensities run; Laue sets and integrated phases of a profile pattern do not yet.
   m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Pattern(1).Uni = 10;
-  EXPECT_EQ(RC::Refused_Feature(m), "Laue intensity data");
+  m.Pattern(1).Uni = 10;  // monochromatic sets run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Sets.Inc_Spect = 1;
+  EXPECT_EQ(RC::Refused_Feature(m), "Laue spectrum, absorption and efficiency models");
+  m.Pattern(1).Sets.Inc_Spect = 0;
   m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
   EXPECT_EQ(RC::Refused_Feature(m), "integrated-intensity phases in a profile pattern");
 }
