@@ -27,7 +27,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
+build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(root, "build")
 check = "--check" in sys.argv
 quick = "--quick" in sys.argv or check
 zdvk = os.path.join(build, "main", "job", "zdvk")
