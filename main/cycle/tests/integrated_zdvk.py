@@ -73,14 +73,15 @@ def code(n, mult=1.0):
     return 0.0 if n == 0 else 10.0 * n + mult if mult > 0 else -(10.0 * n - mult)
 
 
-def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0, ext_model=0, iwg=0, fou=0):
+def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0, ext_model=0, iwg=0, fou=0,
+             half=0.0, half_code=0):
     """A single-crystal job (Cry 1) with one phase of isotropic atoms.
 
     codes[i] = (nx, ny, nz, nb): parameter numbers of atom i (0 fixed)."""
     nat = xs.scatterers().size()
     sg = str(xs.space_group_info()).replace(" 1 21/n 1", " 21/n")
     a, b, c, al, be, ga = xs.unit_cell().parameters()
-    n_ref = max([scale_code, ext_code] + [max(t) for t in codes])
+    n_ref = max([scale_code, ext_code, half_code] + [max(t) for t in codes])
     lines = [
         f"COMM {title}",
         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
@@ -121,8 +122,8 @@ def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0
         f"{a:11.6f}{b:11.6f}{c:11.6f}{al:11.6f}{be:11.6f}{ga:11.6f}",
         "       0.00       0.00       0.00       0.00       0.00       0.00",
         "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
-        "    0.0000     0.0000     0.0000     0.0000     0.0000",
-        "      0.00       0.00       0.00       0.00       0.00",
+        f"{half:10.5f}     0.0000     0.0000     0.0000     0.0000",
+        f"{code(half_code):10.2f}       0.00       0.00       0.00       0.00",
     ]
     return "\n".join(lines) + "\n"
 
@@ -643,7 +644,42 @@ def case_uni10():
     ref.check("file thpp_set.dat, line" in res.stdout, f"uni10: a broken set line: {res.stdout[-400:]}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10}
+def case_half():
+    """lambda/2 companions: data made as k (F^2(h) + x F^2(2h)) with cctbx, k and x refined back."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    # The program's f' and f'' first, so that both sides use the same.
+    write_int(os.path.join(work, "probe.int"), fo)
+    write("probe.pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    if run("probe").returncode != 0:
+        return
+    fpp = fp_fpp_of("probe")
+    idx = list(fo.indices())
+    f1 = cctbx_f2(xs, miller.flex.miller_index(idx), fpp)
+    f2 = cctbx_f2(xs, miller.flex.miller_index([(2 * h, 2 * k, 2 * l) for h, k, l in idx]), fpp)
+    k_true, x_true = 0.12, 0.05
+    obs = k_true * (f1 + x_true * f2)
+    sig = 0.02 * obs + 0.05
+    ms = miller.set(xs.crystal_symmetry(), fo.indices(), anomalous_flag=True)
+    made = ms.array(data=miller.flex.double(obs), sigmas=miller.flex.double(sig))
+    name = "half"
+    write_int(os.path.join(work, name + ".int"), made)
+    write(name + ".pcr", pcr_text(xs, "lambda/2", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1,
+                                  half=0.01, half_code=2))
+    if run(name).returncode != 0:
+        return
+    got = final_parameters(name)
+    (_, k, sk), (_, x, sx) = got[1], got[2]
+    print(f"half: scale {k} ({sk}), x {x} ({sx})")
+    ref.check(abs(k - k_true) < max(2 * sk, 1e-4 * k_true), f"half: scale {k} against {k_true}")
+    ref.check(abs(x - x_true) < max(2 * sx, 1e-3 * x_true), f"half: x {x} against {x_true}")
+    # The companions are rows of their own: the main rows keep their own F^2.
+    rows = reflection_list(name)
+    worst = max(abs(rows[tuple(h)][3] - a) / max(a, 1.0) for h, a in zip(idx, f1) if a > 1.0)
+    ref.check(worst < 2e-3, f"half: the main rows' F^2 differ from cctbx by {worst:.2e}")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half}
 
 if __name__ == "__main__":
     try:
