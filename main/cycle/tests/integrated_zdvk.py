@@ -255,10 +255,39 @@ def case_f2():
         ref.check(" -> Lines read: " in t and f"{fo.size():8d}" in t, f"{tag}: the listing counts the lines read")
 
 
+def published(name, xs, idx, fc2, fo2, sig):
+    """zdvk's F^2 at a published model against cctbx and the published Fc^2; the listing's factors from its list."""
+    fo = miller.array(miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True),
+                      data=miller.flex.double(fo2), sigmas=miller.flex.double(sig))
+    write_int(os.path.join(work, name + ".int"), fo)
+    write(name + ".pcr", pcr_text(xs, name, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    if run(name).returncode != 0:
+        return
+    rows = reflection_list(name)
+    ours = np.array([rows[h][3] for h in idx])
+    theirs = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of(name))
+    pub = np.array(fc2)
+    strong = theirs > 1e-3 * theirs.max()
+    rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
+    ref.check(np.max(rel) < 2e-3, f"{name}: F^2 against cctbx: largest relative difference {np.max(rel):.2e}")
+    # The published Fc^2 are on the scale of the data: their ratio to ours is one number.
+    ratio = pub[strong] / ours[strong]
+    spread = np.std(ratio) / np.mean(ratio)
+    print(f"{name}: published Fc^2 / zdvk F^2 = {np.mean(ratio):.5f}, relative spread {spread:.4f}")
+    ref.check(spread < 0.01, f"{name}: published Fc^2 against ours spread {spread:.4f}")
+    # The listing's agreement factors recomputed from its reflection list.
+    a = agreement(name)
+    used = [v for v in rows.values() if v[6]]
+    Fo = np.array([v[0] for v in used]); Ic = np.array([v[2] for v in used]); w = np.array([v[5] for v in used])
+    wr2 = 100 * np.sqrt(np.sum(w * (Fo - Ic) ** 2) / np.sum(w * Fo ** 2))
+    rf2 = 100 * np.sum(np.abs(Fo - Ic)) / np.sum(np.abs(Fo))
+    ref.check(abs(wr2 - a["wR2"]) < 0.01 * a["wR2"] + 0.002, f"{name}: wR2 {a['wR2']} against {wr2:.3f} from the list")
+    ref.check(abs(rf2 - a["RF2"]) < 0.01 * a["RF2"] + 0.002, f"{name}: R(F2) {a['RF2']} against {rf2:.3f} from the list")
+
+
 def case_cu3182():
     import iotbx.cif
-    xs = iotbx.cif.reader(file_path=IOTBX + "cu3182sup1.cif").build_crystal_structures()
-    xs = list(xs.values())[0]
+    xs = list(iotbx.cif.reader(file_path=IOTBX + "cu3182sup1.cif").build_crystal_structures().values())[0]
     idx, fc2, fo2, sig = [], [], [], []
     with open(IOTBX + "cu3182Isup2.hkl") as f:
         for l in f:
@@ -271,33 +300,19 @@ def case_cu3182():
                 idx.append(tuple(int(v) for v in p[:3]))
                 fc2.append(vals[0]), fo2.append(vals[1]), sig.append(vals[2])
     ref.check(len(idx) == 867, f"cu3182: {len(idx)} reflections in the published file")
-    fo = miller.array(miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True),
-                      data=miller.flex.double(fo2), sigmas=miller.flex.double(sig))
-    name = "cu3182"
-    write_int(os.path.join(work, name + ".int"), fo)
-    write(name + ".pcr", pcr_text(xs, "cu3182", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
-    if run(name).returncode != 0:
-        return
-    rows = reflection_list(name)
-    ours = np.array([rows[h][3] for h in idx])
-    theirs = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of(name))
-    pub = np.array(fc2)
-    strong = theirs > 1e-3 * theirs.max()
-    rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
-    ref.check(np.max(rel) < 2e-3, f"cu3182: F^2 against cctbx: largest relative difference {np.max(rel):.2e}")
-    # The published Fc^2 are on the scale of the data: their ratio to ours is one number.
-    ratio = pub[strong] / ours[strong]
-    spread = np.std(ratio) / np.mean(ratio)
-    print(f"cu3182: published Fc^2 / zdvk F^2 = {np.mean(ratio):.5f}, relative spread {spread:.4f}")
-    ref.check(spread < 0.01, f"cu3182: published Fc^2 against ours spread {spread:.4f}")
-    # The listing's agreement factors recomputed from its reflection list.
-    a = agreement(name)
-    used = [v for v in rows.values() if v[6]]
-    Fo = np.array([v[0] for v in used]); Ic = np.array([v[2] for v in used]); w = np.array([v[5] for v in used])
-    wr2 = 100 * np.sqrt(np.sum(w * (Fo - Ic) ** 2) / np.sum(w * Fo ** 2))
-    rf2 = 100 * np.sum(np.abs(Fo - Ic)) / np.sum(np.abs(Fo))
-    ref.check(abs(wr2 - a["wR2"]) < 0.01 * a["wR2"] + 0.002, f"cu3182: wR2 {a['wR2']} against {wr2:.3f} from the list")
-    ref.check(abs(rf2 - a["RF2"]) < 0.01 * a["RF2"] + 0.002, f"cu3182: R(F2) {a['RF2']} against {rf2:.3f} from the list")
+    published("cu3182", xs, idx, fc2, fo2, sig)
+
+
+def case_paracetamol():
+    import iotbx.cif
+    d = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/"
+    xs = list(iotbx.cif.reader(file_path=d + "paracetamol_monomethanolate.cif").build_crystal_structures().values())[0]
+    b = list(iotbx.cif.reader(file_path=d + "paracetamol_monomethanolate_data_single_crystal.cif").model().values())[0]
+    col = lambda key, f: [f(v) for v in b[key]]  # noqa: E731
+    idx = list(zip(col("_refln_index_h", int), col("_refln_index_k", int), col("_refln_index_l", int)))
+    ref.check(len(idx) == 1650, f"paracetamol: {len(idx)} reflections in the published file")
+    published("paracetamol", xs, idx, col("_refln_F_squared_calc", float), col("_refln_F_squared_meas", float),
+              col("_refln_F_squared_sigma", float))
 
 
 class Model:
@@ -679,7 +694,7 @@ def case_half():
     ref.check(worst < 2e-3, f"half: the main rows' F^2 differ from cctbx by {worst:.2e}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half}
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol}
 
 if __name__ == "__main__":
     try:
