@@ -297,7 +297,12 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
-  const float wpat = m.Pattern(pattern).W_PAT;
+  auto& pat = m.Pattern(pattern);
+  const float wpat = pat.W_PAT;
+  // The live plot (Ls2 4) shows Iobs and Icalc of every observation used
+  // against its sin(theta)/lambda: the pattern's points hold them.
+  const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0;
+  if (plot) pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     auto& pp = m.In_Pattern(phase, pattern);
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
@@ -311,6 +316,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       const auto& row = tab.Rows[q];
       const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
       ++s.Used;
+      if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
       s.Residual += wt * (Fo - Fc) * (Fo - Fc);
       s.Sum_wFo2 += wt * Fo * Fo;
       s.Sum_dF2 += std::abs(Fo - Fc);
@@ -324,6 +330,10 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
         s.Sum_Fo_2sig += fo;
       }
     }
+  }
+  if (plot) {
+    pat.NPTS = static_cast<int>(pat.Y.size());
+    pat.VAR.assign(pat.Y.size(), 1.0f);
   }
 }
 

@@ -60,7 +60,9 @@ bool Is_Integrated(const Control_File_Model& m, int pattern);
 // One pass; with acc the observations go to the normal equations.
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w);
 
-// The agreement sums of every phase of the pattern from the last pass.
+// The agreement sums of every phase of the pattern from the last pass; with
+// Ls2 4 the pattern's points become Iobs, Icalc and sin(theta)/lambda of the
+// observations used, for the live plot.
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
 // The agreement factors of the pattern's phases, to the listing.

@@ -694,7 +694,35 @@ def case_half():
     ref.check(worst < 2e-3, f"half: the main rows' F^2 differ from cctbx by {worst:.2e}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol}
+def case_wzdvk():
+    """wzdvk offscreen with Ls2 4: the live plot shows Iobs (red) and Icalc (black) of every observation used."""
+    Image = ref.require("PIL.Image")
+    wz = os.path.join(os.path.dirname(os.path.dirname(zdvk)), "wzdvk", "wzdvk")
+    if not os.path.exists(wz):
+        print("SKIP: no wzdvk")
+        sys.exit(ref.SKIP)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    write_int(os.path.join(work, "plot.int"), fo)
+    text = pcr_text(xs, "thpp plot", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12, scale_code=1)
+    text = text.replace("   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+                        "   0   0   0   0   1   0   4   0   0   0   0   0   0   0   0   0   0")
+    write("plot.pcr", text)
+    write("steps.txt", f"snapshot plot {work}/plot.png\nmenu 40004\n")
+    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", WZDVK_SCRIPT=os.path.join(work, "steps.txt"))
+    r = subprocess.run([wz, "plot", "plot"], cwd=work, env=env, capture_output=True, text=True, timeout=200)
+    ref.check(r.returncode == 0, f"wzdvk ended with {r.returncode}: {r.stdout[-800:]}")
+    if r.returncode != 0:
+        return
+    img = Image.open(os.path.join(work, "plot.png")).convert("RGB")
+    px = list(img.getdata())
+    red = sum(1 for p in px if p[0] > 200 and p[1] < 80 and p[2] < 80)
+    blue = sum(1 for p in px if p[2] > 200 and p[0] < 80 and p[1] < 80)
+    ref.check(red > 500 and blue > 500, f"wzdvk: the plot holds {red} red and {blue} blue pixels")
+    ref.check(" => N-observations used:" in listing("plot"), "wzdvk: the listing has the agreement factors")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk}
 
 if __name__ == "__main__":
     try:
