@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <ostream>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
@@ -75,6 +77,44 @@ Scale scale_of(const Run_Model::Phase_Pattern_Record& pp, int n_domains, int k) 
 }
 
 }  // namespace
+
+float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam) {
+  const auto& s = p.Sets;
+  if (p.Uni != 10 || (s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0)) return 1.0f;
+  const float L = row.GGI;
+  const float cb = std::cos(row.BETI * 3.1415927f / 180.0f);
+  // Chebyshev terms of the wavelength in the window, from the normalising one.
+  const float mid = 0.5f * (s.Lambda_Min + s.Lambda_Max), range = s.Lambda_Max - s.Lambda_Min;
+  auto theta = [&](float l) { return std::acos(std::clamp(range > 0.0f ? 2.0f * (l - mid) / range : 0.0f, -1.0f, 1.0f)); };
+  const float t = theta(lam), tn = theta(s.Lambda_Norm);
+  auto T = [&](int k) { return std::cos(static_cast<float>(k) * t) - std::cos(static_cast<float>(k) * tn); };
+  float phi = 1.0f;
+  if (s.Inc_Spect == 1) {
+    // Every coefficient takes part: one that is 0 now may be refined.
+    float S = 0.0f;
+    for (int k = 1; k <= 60; ++k) S += s.Glb[static_cast<std::size_t>(39 + k)] * T(k);
+    phi = std::exp(-S);
+  } else if (s.Inc_Spect >= 3) {
+    const auto& w = s.Spectrum_Lambda;
+    const int n = static_cast<int>(w.size());
+    if (n >= 2 && lam >= w.front() && lam <= w.back()) {
+      int j = 0;
+      while (j + 2 < n && lam > w[static_cast<std::size_t>(j + 1)]) ++j;
+      const float f = (lam - w[static_cast<std::size_t>(j)]) / (w[static_cast<std::size_t>(j + 1)] - w[static_cast<std::size_t>(j)]);
+      const float a = s.Glb[static_cast<std::size_t>(40 + j)], b = s.Glb[static_cast<std::size_t>(41 + j)];
+      phi = a + (b - a) * f;
+    }
+  }
+  float ef = 1.0f;
+  if (s.Det_Eff == 0) {
+    ef = cb != 0.0f ? 1.0f / cb : 1.0f;
+  } else if (s.Det_Eff == 1) {
+    float S = 0.0f;
+    for (int k = 1; k <= 12; ++k) S += s.Glb[static_cast<std::size_t>(k - 1)] * T(k);
+    ef = 1.0f + (cb != 0.0f ? S / cb : 0.0f);
+  }
+  return L * phi * ef;
+}
 
 bool Is_Integrated(const Control_File_Model& m, int pattern) {
   if (m.Pattern(pattern).Int) return true;
@@ -211,6 +251,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     float Ic = 0.0f;
     std::fill(D.begin(), D.end(), 0.0f);
     float lambda = lambda0;
+    std::unordered_map<long long, std::pair<int, std::size_t>> once;  // reflection -> first row, its place in once_d
+    std::vector<float> once_d;
     for (int r = first; r < first + n; ++r) {
       auto& row = tab.Rows[static_cast<std::size_t>(r)];
       const auto& hv = row.H_Eff;
@@ -231,14 +273,31 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
         if (g != 0) {
           std::fill(dF2.begin(), dF2.end(), 0.0f);
-          const float F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+          float F2 = 0.0f;
+          // Laue sets observe a reflection at several wavelengths: its F^2
+          // and derivatives are computed once a pass.
+          const long long key = laue ? ((static_cast<long long>(row.H[0]) * 4096 + row.H[1]) * 4096 + row.H[2]) * 64 + row.IHKL : 0;
+          const auto seen = laue ? once.find(key) : once.end();
+          if (seen != once.end()) {
+            const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
+            F2 = first.FF;
+            row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
+            std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
+          } else {
+            F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            if (laue) {
+              once.emplace(key, std::make_pair(r, once.size()));
+              once_d.insert(once_d.end(), dF2.begin(), dF2.end());
+            }
+          }
           row.FF = F2;
           if (flipping) {
             row.CORR = 1.0f;
             Ic += F2;
             for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
           } else {
-            const Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
+            Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
+            if (laue) e.c *= Laue_Factor(m.Pattern(pattern), row, lambda);
             if (e.warn && w.Warning.empty())
               w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
                           fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";

@@ -41,6 +41,10 @@ Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int p
 float Extinction_Mosaic(float P, const float record[4], float q, float rho, int type, float* dy_dq = nullptr,
                         float* dy_drho = nullptr, float* dy_dP = nullptr);
 
+// The factor of a Laue observation at its wavelength: 1/sin^2(theta), the
+// incident spectrum and the detector efficiency (1 for monochromatic sets).
+float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lambda);
+
 // Variance of an observation: scheme Iwg of the pattern, Rmuc's scale.
 float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q);
 

@@ -217,8 +217,10 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
     const auto& s = m.Pattern(k).Sets;
-    if (m.Pattern(k).Uni == 10 && (s.Inc_Spect != 0 || s.Abs_Model != 0 || s.Det_Eff != 0))
-      return "Laue spectrum, absorption and efficiency models";
+    if (m.Pattern(k).Uni != 10) continue;
+    if (s.Inc_Spect == 2 || s.Abs_Model != 0) return "Laue spectra fixed in a file and absorption models";
+    for (float c : s.Glb_Code)
+      if (c != 0.0f) return "refined Laue spectrum and efficiency coefficients";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);

@@ -107,6 +107,7 @@ void Read_Raw_Intensities(Run_Model::Control_File_Model& m, int pattern, int pha
       row.REFS[3] = 0.5f / d;
       row.REFS[4] = lam;
       row.HALFG = c3, row.HALFL = d, row.ALFI = c5, row.BETI = c6, row.SL_I = c8, row.DL_I = c9;
+      row.GGI = lam > 0.0f ? 4.0f * (d / lam) * (d / lam) : 0.0f;  // 1/sin^2(theta)
       if (row.ICOD != 0 && F2 >= pp.Rmub * sig0) {
         ++st.Nobs;
         st.SumF2 += F2;

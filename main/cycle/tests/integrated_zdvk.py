@@ -722,7 +722,90 @@ def case_wzdvk():
     ref.check(" => N-observations used:" in listing("plot"), "wzdvk: the listing has the agreement factors")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk}
+def laue_block(files, cheb, eff, lmin=0.5, lmax=1.8, lnorm=1.0):
+    g = list(cheb) + [0.0] * (60 - len(cheb))
+    e = list(eff) + [0.0] * (12 - len(eff))
+    t = ("!   Information about Laue patterns\n"
+         "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+         f"{len(files):10d}         1         0         1          0.00000          1.00000          0.01000\n"
+         "!   List of Intensity files:\n" + "".join(f"     {f}\n" for f in files) +
+         f"{lmin:15.5f}{lmax:15.5f}{lnorm:15.5f}\n")
+    for i in range(10):
+        t += "".join(f"{v:12.5f}" for v in g[6 * i:6 * i + 6]) + "\n"
+    t += "".join(f"{v:12.5f}" for v in e[:6]) + "\n" + "".join(f"{v:12.5f}" for v in e[6:]) + "\n"
+    return t
+
+
+def laue_factor_np(lam, beti, d, cheb, eff, lmin=0.5, lmax=1.8, lnorm=1.0):
+    mid, rng = 0.5 * (lmin + lmax), lmax - lmin
+    th, tn = np.arccos(np.clip(2 * (lam - mid) / rng, -1, 1)), np.arccos(2 * (lnorm - mid) / rng)
+    T = lambda k: np.cos(k * th) - np.cos(k * tn)  # noqa: E731
+    phi = np.exp(-sum(c * T(k + 1) for k, c in enumerate(cheb)))
+    cb = np.cos(np.radians(beti))
+    ef = 1 + sum(c * T(k + 1) for k, c in enumerate(eff)) / cb
+    return 4 * (d / lam) ** 2 * phi * ef
+
+
+def case_laue():
+    """Synthetic Laue data (numpy: spectrum, efficiency, several wavelengths per reflection) refined back."""
+    rng = np.random.default_rng(7)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    uc = xs.unit_cell()
+    cheb, eff = [0.3, -0.1, 0.05], [0.05, 0.02]
+    rows = []
+    for h in fo.indices():
+        d = uc.d(h)
+        s = 0.5 / d
+        for _ in range(int(rng.integers(1, 4))):
+            lam = float(rng.uniform(0.55, 1.75))
+            if lam * s < 0.9:
+                rows.append((h, d, lam, float(rng.uniform(0.0, 40.0))))
+    def write_set(values):
+        with open(os.path.join(work, "laue_set.dat"), "w") as f:
+            f.write("synthetic Laue set\n")
+            for (h, d, lam, beti), (i, sg) in zip(rows, values):
+                f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d} {i:14.4f} {sg:12.4f}  0.0 {d:9.6f}  0.0 {beti:8.3f} {lam:9.6f}  0.0  0.0\n")
+    start = xs.deep_copy_scatterers()
+    for i, sc in enumerate(start.scatterers()):
+        x, y, z = sc.site
+        sc.site = (x + 0.002 * (-1) ** i, y - 0.001, z)
+        sc.u_iso *= 1.1
+    codes = thpp_codes(xs)
+    def pcr(ncy):
+        t = pcr_text(start, "thpp Laue", ncy, codes, scale=0.1, scale_code=1)
+        t = t.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                      "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+        at = t.index("!NCY")
+        return t[:at] + laue_block(["laue_set.dat"], cheb, eff) + t[at:]
+    write_set([(1.0, 1.0)] * len(rows))
+    write("laue.pcr", pcr(1))
+    if run("laue").returncode != 0:
+        return
+    fpp = fp_fpp_of("laue")
+    f2 = cctbx_f2(xs, miller.flex.miller_index([r[0] for r in rows]), fpp)
+    k_true = 0.12
+    corr = np.array([laue_factor_np(lam, beti, d, cheb, eff) for _, d, lam, beti in rows])
+    obs = k_true * corr * f2
+    sig = 0.02 * obs + 0.05
+    write_set(list(zip(obs, sig)))
+    write("laue.pcr", pcr(15))
+    if run("laue").returncode != 0:
+        return
+    got = final_parameters("laue")
+    a = agreement("laue")
+    print(f"laue: {len(rows)} observations of {fo.size()} reflections; wR2 {a['wR2']} %, scale {got[1][1]} ({got[1][2]})")
+    ref.check(a["N"] == len(rows), f"laue: {a['N']} observations used, {len(rows)} made")
+    ref.check(a["wR2"] < 0.1, f"laue: wR2 {a['wR2']} % on noise-free data")
+    ref.check(abs(got[1][1] - k_true) < max(2 * got[1][2], 1e-4), f"laue: scale {got[1][1]} against {k_true}")
+    truth = Model(xs, codes, fo, fpp).start(k_true)
+    worst = max(abs(v - truth[n - 1]) / e for n, (nm, v, e) in got.items() if e > 0)
+    ref.check(worst < 2.0, f"laue: the parameters lie up to {worst:.2f} esd from those the data were made with")
+    print(f"laue: largest difference {worst:.3f} esd")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue}
 
 if __name__ == "__main__":
     try:

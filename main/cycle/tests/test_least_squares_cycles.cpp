@@ -219,9 +219,11 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Uni = 10;  // monochromatic sets run
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Pattern(1).Sets.Inc_Spect = 1;
-  EXPECT_EQ(RC::Refused_Feature(m), "Laue spectrum, absorption and efficiency models");
-  m.Pattern(1).Sets.Inc_Spect = 0;
+  m.Pattern(1).Sets.Inc_Spect = 1;  // a spectrum of fixed coefficients runs
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Sets.Glb_Code[40] = 1.0f;
+  EXPECT_EQ(RC::Refused_Feature(m), "refined Laue spectrum and efficiency coefficients");
+  m.Pattern(1).Sets = {};
   m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
   EXPECT_EQ(RC::Refused_Feature(m), "integrated-intensity phases in a profile pattern");
 }
