@@ -479,6 +479,19 @@ def case_bad():
             ref.check(f"line {line})" in out, f"{tag}: the message names line {line}: {out[-400:]}")
         with open(os.path.join(work, name + ".pcr")) as f:
             ref.check(f.read() == pcr, f"{tag}: the control file was changed")
+    # A phase with one propagation vector and a file that gives two.
+    name = "bad_kvec"
+    pcr = pcr_text(xs, "k vectors", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+    pcr = pcr.replace("0.000   0   0   0", "0.000   1   0   0", 1) + "   0.5 0.0 0.0\n   0.0 0.0 0.0\n"
+    write(name + ".pcr", pcr)
+    write(name + ".int", "\n".join(["k vectors", "(4i4,2f12.3,i4)", f"{LAMBDA} 0 0 0.0 0.0 0 0 0", "2",
+                                    "1 0.5 0.0 0.0", "2 0.0 0.5 0.0", "   1   1   0   0     100.000       2.000   1"]) + "\n")
+    res = run(name, expect=1)
+    out = res.stdout + res.stderr
+    ref.check("Wrong number of k-vectors!!" in out and f"file {name}.int, line 4)" in out,
+              f"kvec: the message names the count and its line: {out[-500:]}")
+    with open(os.path.join(work, name + ".pcr")) as f:
+        ref.check(f.read() == pcr, "kvec: the control file was changed")
     # "0 0 0" ends the list; blank lines and comments are skipped, not an end.
     name = "blank"
     write(name + ".pcr", pcr_text(xs, "blank lines", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
