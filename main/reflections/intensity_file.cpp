@@ -383,7 +383,8 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
   (void)ended;
   set.Nref = stored;
   tab.NREF[static_cast<std::size_t>(phase - 1)] = stored;
-  if (stored == 0) {
+  // A later phase may bring no reflection when the pattern has some already.
+  if (stored == 0 && first == 0) {
     Run_Model::Write_Screen_Line(m, " No reflection read: Probably the format given in the INT file is wrong");
     Run_Model::Write_Screen_Line(m, " The used format is: " + set.Format);
     return fail(m, " Zero reflections!! " + f.where());

@@ -818,7 +818,56 @@ def case_laue():
     print(f"laue: largest difference {worst:.3f} esd")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue}
+def case_clusters():
+    """Powder clusters (iPow 2): summed intensities of groups of overlapped reflections, a negative value
+    carrying a reflection into the next line; multiplicity and Lorentz-polarisation-absorption factor by numpy."""
+    rng = np.random.default_rng(11)
+    xs = thpp_structure()
+    lam, cthm, pol, mur = 1.5406, 0.8, 0.0, 0.3
+    ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=False, d_min=1.2)
+    ms = ms.select(~ms.sys_absent_flags().data()).sort(by_value="resolution")
+    idx = list(ms.indices())
+    mult = np.array(ms.multiplicities().data())
+    # A first run at the same wavelength gives the program's f' and f''.
+    probe = "cl_probe"
+    write(probe + ".pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    write(probe + ".int", "probe\n(3i4,2f12.3,i4)\n" + f"{lam} 0 0 0.0 0.0 0 0 0\n   1   1   0       1.000       1.000   1\n   0   0   0\n")
+    if run(probe).returncode != 0:
+        return
+    f2 = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of(probe))
+    stl = np.array([0.5 / xs.unit_cell().d(h) for h in idx])
+    s2 = (lam * stl) ** 2
+    c2 = (1 - 2 * s2) ** 2
+    lp = np.exp(((0.375 * s2 + 0.0927) * mur - (1.7133 - 0.0368 * s2)) * mur) / (2 * s2 * np.sqrt(1 - s2)) * (1 + cthm * c2)
+    k_true = 0.02
+    inten = k_true * mult * lp * f2
+    lines, groups, i = [], 0, 0
+    while i < len(idx):
+        n = int(rng.integers(1, 4))
+        grp = list(range(i, min(i + n, len(idx))))
+        total = float(sum(inten[j] for j in grp))
+        for j in grp[:-1]:
+            lines.append(f"{idx[j][0]:4d}{idx[j][1]:4d}{idx[j][2]:4d}{-1.0:14.4f}{1.0:12.4f}{0:4d}")
+        j = grp[-1]
+        lines.append(f"{idx[j][0]:4d}{idx[j][1]:4d}{idx[j][2]:4d}{total:14.4f}{0.01 * total + 0.1:12.4f}{0:4d}")
+        groups += 1
+        i += n
+    name = "clusters"
+    write(name + ".int", "\n".join(["clusters", "(3i4,2f14.4,i4)", f"{lam} 0 2 {mur} 0.0 0 0 0",
+                                    f"{cthm} {pol} {mur}"] + lines + ["   0   0   0"]) + "\n")
+    write(name + ".pcr", pcr_text(xs, "clusters", 6, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.005, scale_code=1))
+    if run(name).returncode != 0:
+        return
+    a = agreement(name)
+    got = final_parameters(name)
+    print(f"clusters: {len(idx)} reflections in {groups} clusters; scale {got[1][1]}, wR2 {a['wR2']} %")
+    ref.check(a["N"] == groups, f"clusters: {a['N']} observations, {groups} clusters")
+    ref.check(abs(got[1][1] - k_true) < 2e-3 * k_true, f"clusters: scale {got[1][1]} against {k_true}")
+    ref.check(a["wR2"] < 0.2, f"clusters: wR2 {a['wR2']} % on noise-free sums")
+    ref.check(" Powder integrated intensities of peak-clusters (C.W.)" in listing(name), "clusters: the type of data")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters}
 
 if __name__ == "__main__":
     try:
