@@ -665,6 +665,11 @@ def case_uni10():
         c = agreement("set")
         for key in ("R1", "wR2", "GoF"):
             ref.check(abs(c[key] - b[key]) <= 2e-3 * max(b[key], 1e-3), f"uni10 rerun: {key} {c[key]} against {b[key]}")
+    # A missing set file is named with its pattern.
+    write("noset.pcr", text.replace("thpp_set.dat", "missing_set.dat"))
+    res = run("noset", expect=1)
+    ref.check("The LAUE reflection file: missing_set.dat does not exist! -> Pattern#  1" in res.stdout,
+              f"uni10: a missing set file: {res.stdout[-400:]}")
     # A broken set line names the file and the line.
     with open(os.path.join(work, "thpp_set.dat"), "a") as f:
         f.write("   1   2   3   oops\n")
@@ -867,7 +872,54 @@ def case_clusters():
     ref.check(" Powder integrated intensities of peak-clusters (C.W.)" in listing(name), "clusters: the type of data")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters}
+def case_domains():
+    """Two crystallographic domains (N_Domains 2): data made as s0 fr(d) F^2, the scale and the first
+    fraction refined back; the rewritten file carries the domain lines and reruns to the same figures."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    write_int(os.path.join(work, "dprobe.int"), fo)
+    write("dprobe.pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    if run("dprobe").returncode != 0:
+        return
+    idx = list(fo.indices())
+    f2 = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of("dprobe"))
+    s0, fr1 = 0.12, 0.3
+    dom = [1 + (i % 2) for i in range(len(idx))]
+    obs = np.array([s0 * (fr1 if d == 1 else 1 - fr1) * f for d, f in zip(dom, f2)])
+    sig = 0.02 * obs + 0.05
+    with open(os.path.join(work, "dom.int"), "w") as f:
+        f.write("two domains\n(3i4,2f14.4,i4)\n" + f"{LAMBDA} 0 0 0.0 0.0 0 0 0\n")
+        for h, o, e, d in zip(idx, obs, sig, dom):
+            f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d}{o:14.4f}{e:14.4f}{d:4d}\n")
+        f.write("   0   0   0\n")
+    t = pcr_text(xs, "two domains", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1)
+    t = t.replace("0.000   0   0   0\n", "0.000   0   0   1\n"
+                  "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains\n"
+                  "   0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    0    0    0    2\n", 1)
+    lines = t.splitlines()
+    at = next(i for i, l in enumerate(lines) if l.startswith("!  Scale1"))
+    lines[at + 1] = f"{0.1:12.6f}{0.5:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}"
+    lines[at + 2] = f"{11.0:12.2f}{21.0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}"
+    t = "\n".join(lines).replace("       1    !Number of refined parameters", "       2    !Number of refined parameters") + "\n"
+    write("dom.pcr", t)
+    if run("dom").returncode != 0:
+        return
+    got = final_parameters("dom")
+    a = agreement("dom")
+    print(f"domains: scale {got[1][1]} ({got[1][2]}), Dom_x1 {got[2][1]} ({got[2][2]}), wR2 {a['wR2']} %")
+    ref.check(abs(got[1][1] - s0) < max(2 * got[1][2], 1e-4 * s0), f"domains: scale {got[1][1]} against {s0}")
+    ref.check(abs(got[2][1] - fr1) < max(2 * got[2][2], 1e-4), f"domains: fraction {got[2][1]} against {fr1}")
+    with open(os.path.join(work, "dom.pcr")) as f:
+        new = f.read()
+    ref.check("!  Scale Factor + Domain Fractions " in new and "        Dom1        Dom2" in new,
+              "domains: the rewritten file has the domain lines")
+    if run("dom").returncode == 0:
+        b = agreement("dom")
+        ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.002 * a["wR2"], f"domains rerun: wR2 {b['wR2']} against {a['wR2']}")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains}
 
 if __name__ == "__main__":
     try:
