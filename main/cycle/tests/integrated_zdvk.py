@@ -192,6 +192,11 @@ def cctbx_f2(xs, indices, fp_fpp):
     return np.array(ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().norm().data())
 
 
+def work_text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
 def write(name, text):
     with open(os.path.join(work, name), "w") as f:
         f.write(text)
@@ -657,8 +662,7 @@ def case_uni10():
     pa, pb = final_parameters("ref"), final_parameters("set")
     worst = max(abs(pa[n][1] - pb[n][1]) / pa[n][2] for n in pa if pa[n][2] > 0)
     ref.check(worst < 0.01, f"uni10: parameters differ by up to {worst:.3f} esd")
-    with open(os.path.join(work, "set.pcr")) as f:
-        new = f.read()
+    new = work_text("set.pcr")
     ref.check("Information about Monochromatic multiphasic single crystals" in new and "thpp_set.dat" in new,
               "uni10: the rewritten file keeps the set block")
     if run("set").returncode == 0:
@@ -910,8 +914,7 @@ def case_domains():
     print(f"domains: scale {got[1][1]} ({got[1][2]}), Dom_x1 {got[2][1]} ({got[2][2]}), wR2 {a['wR2']} %")
     ref.check(abs(got[1][1] - s0) < max(2 * got[1][2], 1e-4 * s0), f"domains: scale {got[1][1]} against {s0}")
     ref.check(abs(got[2][1] - fr1) < max(2 * got[2][2], 1e-4), f"domains: fraction {got[2][1]} against {fr1}")
-    with open(os.path.join(work, "dom.pcr")) as f:
-        new = f.read()
+    new = work_text("dom.pcr")
     ref.check("!  Scale Factor + Domain Fractions " in new and "        Dom1        Dom2" in new,
               "domains: the rewritten file has the domain lines")
     if run("dom").returncode == 0:
