@@ -428,6 +428,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
           std::string why;
           if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
             Report_Line(m, why);
+          if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
+            Report_Line(m, why);
         }
         if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
         continue;

@@ -39,6 +39,69 @@ void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, 
   Integrated_Cycle::Write_Agreement(m, pattern, m.N_Refined, out);
 }
 
+bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                            std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& pat = m.Pattern(pattern);
+  const std::string code = text::rtrim(m.Job_Code);
+  const std::string P = m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string();
+  const std::string F = m.Nph > 1 ? std::to_string(phase) : std::string();
+  struct Used {
+    int r;
+    float d;
+  };
+  std::vector<Used> used;
+  float max_d = 0.0f;
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
+    const auto& row = tab.Rows[q];
+    const float d = row.SIGM > 0.0f ? (row.FOBS - w.Ic[q]) / row.SIGM : 0.0f;
+    used.push_back({r, d});
+    max_d = std::max(max_d, std::abs(d));
+  }
+  auto put = [&](const std::string& path, const std::string& text) {
+    std::string error;
+    if (platform::replace_file(path, text, &error)) return true;
+    why = " => Error opening file: " + path + (error.empty() ? "" : " (" + error + ")");
+    return false;
+  };
+  if (pat.Prf != 0) {
+    std::vector<Used> by_s = used;
+    std::stable_sort(by_s.begin(), by_s.end(), [&](const Used& a, const Used& b) {
+      return tab.Rows[static_cast<std::size_t>(a.r)].REFS[3] < tab.Rows[static_cast<std::size_t>(b.r)].REFS[3];
+    });
+    std::string title = text::rtrim(m.Title);
+    if (title.rfind("COMM", 0) == 0) title = title.substr(4);
+    std::string t = title + "\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv        Additional information            \n";
+    for (const auto& u : by_s) {
+      const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
+      t += fio::write_F(row.REFS[3], 12, 5) + fio::write_F(row.FOBS, 12, 2) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 12, 2) +
+           fio::write_F(row.SIGM, 12, 2) + fio::write_F(u.d, 12, 2) + fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) +
+           fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 5) + "\n";
+    }
+    if (!put(code + P + (phase > 1 ? std::to_string(phase) : std::string()) + ".prf", t)) return false;
+  }
+  if (m.Cry != 4) {
+    std::string t = "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
+                    "  ------------------------------------------------------------\n"
+                    "  => PCR-file:" + code + ".pcr\n";
+    t += pat.Uni == 10 ? "  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n   h   k   l ivk   cod       Iobs          Ical       Dif/sig   \n"
+                       : "  => F2cal= scale*Corr*F2\n   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n";
+    for (const auto& u : used) {
+      if (!(std::abs(u.d) > 0.6f * max_d)) continue;
+      const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
+      t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4) +
+           fio::write_I(row.ICOD, 6) + fio::write_F(row.FOBS, 13, 4) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 13, 4) +
+           fio::write_F(u.d, 14, 4) + "\n";
+    }
+    if (!put(code + F + P + "_bad_refl.hkl", t)) return false;
+  }
+  return true;
+}
+
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                          std::string& why) {
   const auto& pat = m.Pattern(pattern);

@@ -23,4 +23,12 @@ void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, 
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                          std::string& why);
 
+// The phase's profile file (Prf not 0: code[_pattern][phase].prf, the used
+// observations by increasing sin(theta)/lambda: s, Gobs, Gcal, sigma,
+// Delta/sigma, h, k, l, iv) and, outside simulations, the file of its bad
+// reflections (code[phase][_pattern]_bad_refl.hkl: |Delta/sigma| above 0.6
+// times the largest of this phase in this pattern).  False with `why`.
+bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                            std::string& why);
+
 }  // namespace Sx_Reflections

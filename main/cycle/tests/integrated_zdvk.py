@@ -265,7 +265,10 @@ def published(name, xs, idx, fc2, fo2, sig):
     fo = miller.array(miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True),
                       data=miller.flex.double(fo2), sigmas=miller.flex.double(sig))
     write_int(os.path.join(work, name + ".int"), fo)
-    write(name + ".pcr", pcr_text(xs, name, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    text = pcr_text(xs, name, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+    text = text.replace("   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+                        "   0   0   0   0   1   0   0   0   0   1   0   0   0   0   0   0   0")  # Prf 1
+    write(name + ".pcr", text)
     if run(name).returncode != 0:
         return
     rows = reflection_list(name)
@@ -288,6 +291,10 @@ def published(name, xs, idx, fc2, fo2, sig):
     rf2 = 100 * np.sum(np.abs(Fo - Ic)) / np.sum(np.abs(Fo))
     ref.check(abs(wr2 - a["wR2"]) < 0.01 * a["wR2"] + 0.002, f"{name}: wR2 {a['wR2']} against {wr2:.3f} from the list")
     ref.check(abs(rf2 - a["RF2"]) < 0.01 * a["RF2"] + 0.002, f"{name}: R(F2) {a['RF2']} against {rf2:.3f} from the list")
+    # The phase's .prf: the used observations by increasing sin(theta)/lambda.
+    prf = [l.split() for l in work_text(name + ".prf").splitlines()[2:] if l.strip()]
+    s = [float(p[0]) for p in prf]
+    ref.check(len(prf) == a["N"] and s == sorted(s), f"{name}: {len(prf)} .prf lines for {a['N']} observations, sorted")
 
 
 def case_cu3182():
@@ -396,6 +403,13 @@ def case_refine():
             worst = max(worst, abs(v - p[num - 1]) / e)
             ref.check(abs(v - p[num - 1]) <= 0.1 * e, f"thpp: parameter {num} {nm} {v} against {p[num - 1]:.6f} (esd {e})")
     print(f"thpp: largest difference {worst:.3f} esd over {len(got)} parameters")
+    # The bad-reflection file: the used reflections whose |Delta/sigma| passes 0.6 of the largest.
+    rows = reflection_list(name)
+    d = {h: v[0] - v[2] for h, v in rows.items() if v[6]}
+    dmax = max(abs(d[h]) / rows[h][1] for h in d)
+    want = {h for h in d if abs(d[h]) / rows[h][1] > 0.6 * dmax}
+    bad = {tuple(int(x) for x in l.split()[:3]) for l in work_text(name + "_bad_refl.hkl").splitlines()[5:] if l.strip()}
+    ref.check(bad == want, f"thpp: {len(bad)} bad reflections listed, {len(want)} pass 0.6 of the largest Delta/sigma")
     ref.check(len(got) == P, f"thpp: {len(got)} parameters listed, {P} refined")
     # The rewritten control file reads back and reruns to the same figures.
     with open(os.path.join(work, name + ".pcr")) as f:
