@@ -57,8 +57,12 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
     for (int ph = 1; ph <= m.Phase_Count(); ++ph) {
       const auto& pp = m.In_Pattern(ph, n);
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
+        if (pp.Phase_Contrib == 0) continue;
         screen(m, " => Phase:", std::to_string(ph));
-        Run_Model::Write_Screen_Line(m, " => Agreement factors of integrated intensities are not available");
+        const auto& st = pp.Int_Set;
+        Run_Model::Write_Screen_Line(
+            m, " => R(F2):" + fortran_io::write_F(st.Sum_Fo2 > 0.0 ? 100.0 * st.Sum_dF2 / st.Sum_Fo2 : 0.0, 8, 3) +
+                   "  wR(F2):" + fortran_io::write_F(st.Sum_wFo2 > 0.0 ? 100.0 * std::sqrt(st.Residual / st.Sum_wFo2) : 0.0, 8, 3));
         continue;
       }
       if (pp.Phase_Contrib == 0) continue;

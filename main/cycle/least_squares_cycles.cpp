@@ -215,9 +215,12 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 }
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
-  if (m.Cry == 4) return "single-crystal simulation";
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
-    if (m.Pattern(k).Int) return "integrated-intensity data";
+    const auto& s = m.Pattern(k).Sets;
+    if (m.Pattern(k).Uni != 10) continue;
+    if (s.Inc_Spect == 2 || s.Abs_Model != 0) return "Laue spectra fixed in a file and absorption models";
+    for (float c : s.Glb_Code)
+      if (c != 0.0f) return "refined Laue spectrum and efficiency coefficients";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
@@ -226,8 +229,11 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";
     if (ph.Furth > 0) return "TLS parameters and symmetry-mode amplitudes";
-    for (int k = 1; k <= m.Pattern_Count(); ++k)
-      if (std::abs(m.In_Pattern(n, k).Irf) == 4) return "integrated-intensity data";
+    for (int k = 1; k <= m.Pattern_Count(); ++k) {
+      const auto& pp = m.In_Pattern(n, k);
+      if (std::abs(pp.Irf) == 4 && pp.Phase_Contrib != 0 && !m.Pattern(k).Int && m.Cry == 0)
+        return "integrated-intensity phases in a profile pattern";
+    }
   }
   for (int i = 1; i <= m.Atom_Count(); ++i) {
     const int nt = m.Atom(i).N_type;

@@ -116,8 +116,11 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.Listing = run.Listing;
   state.Summary = run.Summary;
   state.Rpa = run.Rpa;
+  for (int k : run.Active)
+    if (Integrated_Cycle::Is_Integrated(m, k) && run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
   if (final_report(m, cycle, status))
     for (int k : run.Active) {
+      if (Integrated_Cycle::Is_Integrated(m, k)) continue;
       Point_Columns c;
       Pattern_Point_Columns(m, k, run.Work[static_cast<std::size_t>(k - 1)], c);
       auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
@@ -148,6 +151,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     if (v->size() < static_cast<std::size_t>(n) + 1) v->resize(static_cast<std::size_t>(n) + 1, 0.0f);
   const auto P = static_cast<std::size_t>(m.Pattern_Count());
   run.Work.assign(P, {});
+  run.Integrated.assign(P, {});
   run.Statistics.assign(P, {});
   run.Active.clear();
   std::vector<RC::Pattern_Pass> passes;
@@ -166,6 +170,17 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   hooks.profile = [&](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
+      if (Integrated_Cycle::Is_Integrated(m, k)) {
+        auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
+        Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
+        if (!iw.Warning.empty()) say(run, iw.Warning);
+        if (m.Main_Error) {
+          run.Stop_Text = m.Main_Error_Mess;
+          return false;
+        }
+        pats[i].Points_With_Peaks = iw.Used;
+        continue;
+      }
       auto& w = run.Work[static_cast<std::size_t>(k - 1)];
       Profile_Routine::Use_Mode_Setup(m, k, w);
       Profile_Cw::Profile_Pass_Cw(m, k, acc, w, run.Listing);
@@ -183,6 +198,18 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
+      if (Integrated_Cycle::Is_Integrated(m, k)) {
+        auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
+        if (status == RC::Converged_Status) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
+        Integrated_Cycle::Agreement_Sums(m, k, iw);
+        const float chi2 = static_cast<float>(iw.Residual / std::max(1, iw.Used - p_prime));
+        m.Pattern(k).Chi2 = chi2;
+        for (int ph = 1; ph <= m.Phase_Count(); ++ph)
+          if (m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f) m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
+        pats[i].Residual = static_cast<float>(iw.Residual);
+        pats[i].Points_With_Peaks = iw.Used;
+        continue;
+      }
       // The converged report and the final output describe the refined
       // values: one more pass (values only) after the last shifts.
       if (status == RC::Converged_Status) {
@@ -249,6 +276,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
   job.Write_Final_Results = [&cycles](Control_File_Model& m, Refinement_Job::Job& j) {
     Final_Outputs::Cycle_Results results;
     results.Work = &cycles.Work;
+    results.Integrated = &cycles.Integrated;
     results.RJAC = m.Arrays.RJAC.data();
     results.Ld = cycles.ld;
     results.VX = m.Arrays.VX.data();

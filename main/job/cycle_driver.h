@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "main/cycle/integrated_cycle.h"
 #include "main/cycle/least_squares_cycles.h"
 #include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
@@ -31,6 +32,7 @@ using Run_Model::Control_File_Model;
 struct Cycle_Run {
   Refinement_Cycle::Cycle_Outcome Outcome;
   std::vector<Profile_Cw::Pattern_Work> Work;
+  std::vector<Integrated_Cycle::Work> Integrated;  // patterns of integrated intensities
   std::vector<Cycle_Statistics::Pattern_Statistics> Statistics;
   Cycle_Report::Cycle_State Report;  // the per-cycle report's state (shifts, limit hits)
   int ld = 0;               // leading dimension of the model's RJAC

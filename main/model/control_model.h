@@ -32,6 +32,7 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/model/integrated_data.h"
 #include "main/model/reflection_rows.h"
 #include "main/model/run_arrays.h"
 #include "main/model/scattering_tables.h"
@@ -179,6 +180,7 @@ struct Pattern_Record {
   bool Bkg_Refined = false;
   float Pat_Factor = 0.0f;
   int Pat_Counter = 0;
+  Intensity_Sets Sets;  // Uni 10: the intensity-set block
   bool Vary_Flag = false, Fix_Flag = false;
   std::string Vary_Line, Fix_Line;
   std::vector<Scattering_Entry> Sf;        // Nsc_Abs entries
@@ -360,6 +362,7 @@ struct Phase_Pattern_Record {
   float R_Bragg = 0.0f;
   int Nref_Phase = 0;
   float Cell_Volume = 0.0f;  // of the cell in this pattern (set-up)
+  Integrated_Set Int_Set;     // integrated intensities of the phase in the pattern
   Slot_Table Slots{MPAR, 97};  // Phase_Par, Phase_Par_Code, Phase_Par_Num
 };
 

@@ -1,4 +1,6 @@
 #include "main/outputs/final_outputs.h"
+#include "main/reflections/intensity_file.h"
+#include "main/results/sx_reflections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,7 +408,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }
     // 10.4 Reflection files.
-    if (pat.Fou != 0) Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
+    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p))
+      Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
     if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
     // The intensities of profile-matching phases for sequential series,
     // appended pattern after pattern.
@@ -431,8 +434,24 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const auto& phase = m.Phase(ph);
       listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
       if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
-        Report_Line(m, "The agreement factors of integrated intensities of phase " + std::to_string(ph) +
-                           " are not part of this program yet");
+        if (in.Integrated && p <= static_cast<int>(in.Integrated->size()))
+          if (std::ostream* o = fortran_io::unit_stream(7))
+            Sx_Reflections::Write_Integrated_List(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], *o);
+        if (m.Cry == 4 && in.Integrated && p <= static_cast<int>(in.Integrated->size())) {
+          // The simulated intensities as an intensity file, per phase.
+          const std::string path = text::rtrim(m.Pattern(p).Dat_Name) + (nph > 1 ? std::to_string(ph) : std::string()) + ".int";
+          std::string why;
+          if (!Intensity_File::Write_Calculated_Int_File(m, p, ph, path, (*in.Integrated)[static_cast<std::size_t>(p - 1)].Ic, why))
+            Report_Line(m, why);
+        }
+        if (in.Integrated && p <= static_cast<int>(in.Integrated->size())) {
+          std::string why;
+          if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
+            Report_Line(m, why);
+          if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
+            Report_Line(m, why);
+        }
+        if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
         continue;
       }
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main/cycle/integrated_cycle.h"
 #include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
 #include "main/results/pattern_statistics.h"
@@ -34,6 +35,8 @@ struct Cycle_Results {
   // and shapes of the reflection rows.  Without it (or for a pattern it does
   // not cover) the reflections get the values of an empty window.
   const std::vector<Profile_Cw::Pattern_Work>* Work = nullptr;
+  // The last pass of each pattern of integrated intensities, [pattern - 1].
+  const std::vector<Integrated_Cycle::Work>* Integrated = nullptr;
   // Inverse normal matrix of the last cycle (N_Refined x N_Refined used,
   // row-major with leading dimension Ld) and the last shifts; may be null.
   const float* RJAC = nullptr;

@@ -262,12 +262,6 @@ bool read_data_file_names(Reader& r) {
 }
 
 // Inputs of parts of the program not built yet are refused with the switch.
-bool refuse(const std::string& what, int k, const std::string& sw, int value) {
-  set_error(100, {" Not treated by this program: " + what + " (" + sw + " =" + I(value, 4) + ") -> Pattern#" +
-                  I(k, 3)});
-  return false;
-}
-
 bool read_resolution_file_names(Reader& r) {
   Control_File_Model& m = r.m;
   for (int k = 1; k <= m.Npatt; ++k) {
@@ -403,7 +397,11 @@ bool read_wavelength_lines(Reader& r) {
   }
   for (int k = 1; k <= m.Npatt; ++k) {
     Pattern_Record& p = m.Pattern(k);
-    if (p.Int || p.Uni == 10) return refuse("single-crystal or Laue intensity sets", k, "Uni", p.Uni);
+    if (p.Uni == 10) {
+      if (!Read_Intensity_Sets(r, k)) return false;
+      continue;
+    }
+    if (p.Int) continue;
     if (p.Uni == 1 || p.Uni == 2) {
       if (!read_data(r, "ffi", {&p.Bkpos, &p.Wdt, &p.Iabscor})) return false;
       Read_Vary_Fix_Lines(r, k);

@@ -84,5 +84,7 @@ void Read_Phase_Profile(Reader& r, int n);
 void Read_Atom_Lines(Reader& r, int n);
 void Read_Soft_Constraints(Reader& r, int n);
 void Read_Vary_Fix_Lines(Reader& r, int k);
+// The block of pattern k of intensity sets (Uni 10).
+bool Read_Intensity_Sets(Reader& r, int k);
 
 }  // namespace Pcr_Reader::detail

@@ -9,6 +9,8 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/reflections/intensity_file.h"
+#include "main/reflections/laue_sets.h"
 #include "main/reflections/reflection_lists.h"
 
 namespace Phase_Reflection_Setup {
@@ -116,6 +118,16 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     auto& pp = m.In_Pattern(phase, t);
     if (pp.Phase_Contrib == 0) continue;
     auto& p = m.Pattern(t);
+    if (m.Cry == 4) {
+      // A simulation: the reflections of pattern 1 within its limits.
+      if (t != 1) continue;
+      Intensity_File::Generate_Reflections_Dmin(m, phase, MaxREFLX, listing);
+      if (m.Main_Error) return;
+      const int anode = std::min(5, Anode_Code(pp.SX_Lambda > 0.0f ? pp.SX_Lambda : p.Lambda[0]));
+      Structure_Kernels::Set_Scattering_Coeffs(m, t, phase, anode, std::abs(pp.Jtyp), listing);
+      if (m.Main_Error) return;
+      continue;
+    }
     if (pp.Irf == 0 || pp.Irf == -1) {
       if (p.Pat_Flag != 0) {
         Run_Model::Write_Screen_Line(m, "Generating reflections for pattern: " + std::to_string(t));
@@ -125,7 +137,24 @@ void Set_Pattern_Reflections(Control_File_Model& m, int phase, int MaxREFLX, std
     } else if (std::abs(pp.Irf) >= 1 && std::abs(pp.Irf) <= 3) {
       if (p.Pat_Flag != 0) Reflection_Lists::Read_Reflection_File(m, t, MaxREFLX, phase, listing);
     } else if (std::abs(pp.Irf) == 4) {
-      return fail(m, " Integrated intensities are not available (Irf " + std::to_string(pp.Irf) + ")");
+      if (p.Pat_Flag != 0 && p.Uni == 10) Laue_Sets::Read_Raw_Intensities(m, t, phase, MaxREFLX, listing);
+      else if (p.Pat_Flag != 0) Intensity_File::Read_Integrated_Data(m, t, phase, MaxREFLX, listing);
+      if (m.Main_Error) return;
+      // The anomalous-dispersion column of the wavelength of the data: the
+      // file's, or for intensity sets the mean wavelength of their lines.
+      float lambda = pp.SX_Lambda > 0.0f ? pp.SX_Lambda : p.Lambda[0];
+      if (p.Uni == 10 && static_cast<int>(m.Reflections.size()) >= t) {
+        const auto& tab = m.Reflections[static_cast<std::size_t>(t - 1)];
+        double sum = 0.0;
+        int n = 0;
+        for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r)
+          if (tab.Rows[static_cast<std::size_t>(r)].REFS[4] > 0.0f) sum += tab.Rows[static_cast<std::size_t>(r)].REFS[4], ++n;
+        if (n > 0) lambda = static_cast<float>(sum / n);
+      }
+      const int anode = std::min(5, Anode_Code(lambda));
+      Structure_Kernels::Set_Scattering_Coeffs(m, t, phase, anode, std::abs(pp.Jtyp), listing);
+      if (m.Main_Error) return;
+      continue;
     } else {
       return fail(m, " Illegal IRF value ");
     }

@@ -158,12 +158,89 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
   o.line("!");
 }
 
+// The block of a pattern of intensity sets (Uni 10).
+void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
+  const auto& s = p.Sets;
+  const bool mono = s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0;
+  if (mono) {
+    o.line("!   Information about Monochromatic multiphasic single crystals");
+    o.line("! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  } else {
+    o.line("!   Information about Laue patterns");
+    o.line("! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)");
+  }
+  o.f("(4I10,3F17.5)", {I(s.Laue_Sets), I(s.Inc_Spect), I(s.Abs_Model), I(s.Det_Eff), R(s.Stl_Min), R(s.Stl_Max),
+                        R(s.Delta_Stl)});
+  o.line("!   List of Intensity files:");
+  for (const auto& f : s.Files) o.line("     " + rt(f));
+  if (p.Vary_Flag) {
+    o.line("!");
+    o.line(rt(p.Vary_Line));
+  }
+  if (p.Fix_Flag) {
+    o.line(rt(p.Fix_Line));
+    o.line("!");
+  }
+  const auto& g = s.Glb;
+  const auto& c = s.Glb_Code;
+  auto six = [&](int first) {
+    o.f("(6F12.5)", {R(g[first - 1]), R(g[first]), R(g[first + 1]), R(g[first + 2]), R(g[first + 3]), R(g[first + 4])});
+  };
+  if (s.Inc_Spect == 2) {
+    o.line("! The incident spectrum is fixed and stored in the file below");
+    o.line("W_HISTOGRAM  " + rt(s.Histogram_File));
+    o.line("!");
+  } else if (s.Inc_Spect == 1) {
+    o.line("!");
+    o.line("! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
+    o.line("! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
+    o.line("!   Lambda_min     Lambda_max    Lambda_norm");
+    o.f("(3F15.5)", {R(s.Lambda_Min), R(s.Lambda_Max), R(s.Lambda_Norm)});
+    o.line("!");
+    for (int i = 0; i < 10; ++i) six(41 + 6 * i);
+  } else if (s.Inc_Spect != 0) {
+    o.line("!");
+    o.line("! Histogram coefficients for interpolating the incident spectrum ");
+    o.line("!    Wavelength         Flux             Code");
+    for (std::size_t i = 0; i < s.Spectrum_Lambda.size(); ++i)
+      o.f("(2F15.5,F15.2)", {R(s.Spectrum_Lambda[i]), R(g[40 + i]), R(c[40 + i])});
+  }
+  if (s.Abs_Model == 1) {
+    o.line("!");
+    o.line("! Coefficients for modelling the absorption correction");
+    o.line("! A, B, C, D coefficients (exponential) and codes");
+    o.f("(4F12.5)", {R(g[12]), R(g[13]), R(g[14]), R(g[15])});
+    o.f("(4F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15])});
+    o.line("! Absorption Chebychev coefficients for horizontal variable ");
+    o.line("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
+    six(17), six(23);
+    o.line("! Absorption Chebychev coefficients for vertical variable ");
+    six(29), six(35);
+    o.line("!");
+  } else if (s.Abs_Model == 2) {
+    o.line("!");
+    o.line("! Absorption Coefficients for pseudo-spherical correction ");
+    six(13);
+    o.f("(6F12.2)", {R(c[12]), R(c[13]), R(c[14]), R(c[15]), R(c[16]), R(c[17])});
+  }
+  if (s.Det_Eff == 1) {
+    o.line("!");
+    o.line("! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
+    if (p.Job == 0 || p.Job == 2) o.line("! The First coefficient is the synchrotron polarisation: rho ");
+    six(1), six(7);
+  }
+  (void)m;
+}
+
 // Instrument and data-kind block of each pattern.
 bool instrument_blocks(Out& o, const Control_File_Model& m) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Pattern_Record& p = m.Pattern(k);
     if (p.Int && p.Uni != 10) continue;
-    if (p.Uni == 10) return o.unsupported("integrated-intensity data sets (Uni 10)");
+    if (p.Uni == 10) {
+      sets_block(o, m, p);
+      continue;
+    }
     if (m.Cry != 0) continue;
     if (p.Uni == 1 || p.Uni == 2) {
       o.f("(A,I3)", {S("!  Bkpos        Wdt    Iabscor for Pattern#"), I(k)});
@@ -398,7 +475,8 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
-    if (std::abs(pp.Irf) == 4 || m.Cry == 4) return o.unsupported("integrated-intensity phases (Irf 4)" + tag);
+    if (std::abs(pp.Irf) == 4 && m.Cry != 1 && !m.Pattern(k).Int)
+      return o.unsupported("integrated-intensity phases of a profile pattern (Irf 4)" + tag);
   }
   return true;
 }
@@ -815,8 +893,112 @@ void size_strain_blocks(Out& o, const Phase_Record& ph, const Phase_Pattern_Reco
   }
 }
 
+// The scale (or scale and domain fractions), extinction, cell and lambda/2
+// lines of a phase of integrated intensities, as the reader takes them.
+void integrated_block(Out& o, const Control_File_Model& m, int n, int k) {
+  const Phase_Record& ph = m.Phase(n);
+  const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+  const Pattern_Record& pat = m.Pattern(k);
+  const auto& s = pp.Slots;
+  static const int dom_slot[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  o.f("(A,I3)", {S("!-------> Scale, Extinction and  Cell Parameters for Pattern #"), I(k)});
+  const int N = ph.N_Domains;
+  if (N != 0) {
+    o.line("!  Scale Factor + Domain Fractions ");
+    if (N >= 1 && N <= 24) {
+      std::array<float, 24> fr{};
+      float sum = 0.0f;
+      for (int i = 0; i < N - 1; ++i) sum += fr[static_cast<std::size_t>(i)] = s.Par(dom_slot[i]);
+      fr[static_cast<std::size_t>(N - 1)] = 1.0f - sum;
+      auto heading = [&](int from, int to) {
+        std::string h = from == 1 ? "!    Scale   " : "!";
+        for (int i = from; i <= to; ++i) h += from == 1 ? "        Dom" + std::to_string(i) : "       Dom" + fio::write_I(i, 2);
+        o.line(rt(h));
+      };
+      auto values = [&](int from, int to, bool scale) {
+        std::vector<V> v;
+        if (scale) v.push_back(R(s.Par(1)));
+        for (int i = from; i <= to; ++i) v.push_back(R(fr[static_cast<std::size_t>(i - 1)]));
+        o.f(scale ? "(1X,G12.4,6F12.6)" : "(1X,7F12.6)", v);
+      };
+      auto codes = [&](std::initializer_list<int> slots) {
+        std::vector<V> v;
+        for (int sl : slots) v.push_back(R(s.Code(sl)));
+        o.f("(1X,6F12.2)", v);
+      };
+      auto code_run = [&](int first_index, int count) {
+        std::vector<V> v;
+        for (int i = 0; i < count; ++i) v.push_back(R(s.Code(dom_slot[first_index + i])));
+        o.f("(1X,6F12.2)", v);
+      };
+      if (N <= 6) {
+        heading(1, N);
+        values(1, N, true);
+        std::vector<V> v{R(s.Code(1))};
+        for (int i = 0; i < N - 1; ++i) v.push_back(R(s.Code(dom_slot[i])));
+        o.f("(1X,6F12.2)", v);
+      } else {
+        heading(1, 5);
+        values(1, 5, true);
+        codes({1, 2, 3, 4, 5, 12});
+        int from = 6;
+        while (N - from + 1 > 7) {
+          heading(from, from + 5);
+          std::vector<V> v;
+          for (int i = from; i < from + 6; ++i) v.push_back(R(fr[static_cast<std::size_t>(i - 1)]));
+          o.f("(1X,6F12.6)", v);
+          code_run(from - 1, 6);
+          from += 6;
+        }
+        heading(from, N);
+        values(from, N, false);
+        if (from == 18) codes({32, 33, 34, 36, 37, 38});
+        else code_run(from - 1, N - from);
+      }
+    }
+  } else {
+    o.line("!  Scale Factors ");
+    if (pp.Num_ScaleFact == 0) {
+      o.line("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6");
+      o.f("(6G12.4/6F12.2)", slot_run(pp, {1, 2, 3, 4, 5, 12}));
+    } else {
+      o.line("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
+      o.f("(6G12.4,I6/6F12.2)", {R(s.Par(1)), R(s.Par(2)), R(s.Par(3)), R(s.Par(4)), R(s.Par(5)), R(s.Par(12)),
+                                 I(pp.Num_ScaleFact), R(s.Code(1)), R(s.Code(2)), R(s.Code(3)), R(s.Code(4)),
+                                 R(s.Code(5)), R(s.Code(12))});
+      if (pp.Num_ScaleFact > 6) {
+        o.line("!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ");
+        o.f("(6G12.4/6F12.2)", slot_run(pp, {20, 21, 22, 23, 24, 25}));
+      }
+      if (pp.Num_ScaleFact > 12) {
+        o.line("!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ");
+        o.f("(6G12.4/6F12.2)", slot_run(pp, {26, 27, 28, 29, 30, 31}));
+      }
+      if (pp.Num_ScaleFact > 18) {
+        o.line("!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ");
+        o.f("(6G12.4/6F12.2)", slot_run(pp, {32, 33, 34, 36, 37, 38}));
+      }
+    }
+  }
+  o.line("!  Extinction Parameters ");
+  o.line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
+  o.f("(7G11.4,I4/7F11.2)", {R(s.Par(13)), R(s.Par(14)), R(s.Par(15)), R(s.Par(16)), R(s.Par(17)), R(s.Par(18)),
+                             R(s.Par(19)), I(ph.Ext_Model), R(s.Code(13)), R(s.Code(14)), R(s.Code(15)), R(s.Code(16)),
+                             R(s.Code(17)), R(s.Code(18)), R(s.Code(19))});
+  o.line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+  o.f("(6F11.6/6F11.2)", {R(pp.Phase_Cell[0]), R(pp.Phase_Cell[1]), R(pp.Phase_Cell[2]), R(pp.Phase_Cell[3]),
+                          R(pp.Phase_Cell[4]), R(pp.Phase_Cell[5]), R(s.Code(6)), R(s.Code(7)), R(s.Code(8)),
+                          R(s.Code(9)), R(s.Code(10)), R(s.Code(11))});
+  o.line("! x-Lambda/2  +          Not yet used parameters");
+  o.f("(5F12.5/5F12.2)", slot_run(pp, {35, 36, 37, 38, 39}));
+  if (pat.Ratio_Neg) o.f("(3G11.4/3F11.2)", slot_run(pp, {43, 44, 45}));
+  if (pp.Npr_Phase == 4 || pp.Npr_Phase > 7)
+    o.f("(4G11.4)", {R(s.Par(41)), R(s.Code(41)), R(s.Par(42)), R(s.Code(42))});
+}
+
 void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   const Phase_Record& ph = m.Phase(n);
+  if (std::abs(m.In_Pattern(n, k).Irf) == 4 || m.Cry == 4) return integrated_block(o, m, n, k);
   const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
   const Pattern_Record& pat = m.Pattern(k);
   const auto& s = pp.Slots;
@@ -1013,6 +1195,13 @@ void closing_sections(Out& o, const Control_File_Model& m) {
   } else if (m.Cry == 2) {
     o.line("! Nconfg   Nsolu  Num_Ref  Nscalef");
     o.f("(4I8)", {I(m.NCyclM), I(m.Nsolu), I(m.Num_Ref), I(m.Nscalef)});
+  } else if (m.Cry == 4) {
+    const auto& pp = m.In_Pattern(1, 1);
+    const auto& ph = m.Phase(1);
+    o.line("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
+    o.f("(F9.5,2I8,2F10.5,I5)", {R(pp.SX_Lambda), I(pp.itypd), I(pp.ipow), R(m.Polarp), R(m.Polarm), I(ph.UB_mat ? 1 : 0)});
+    if (ph.UB_mat)
+      for (const auto& r : ph.UB_Matrix) o.f("(3F12.6)", {R(r[0]), R(r[1]), R(r[2])});
   }
   if (m.NLI > 0) {
     o.f("(A,I2,A)", {S("!  Set of "), I(m.NLI), S(" linear restraints:")});
@@ -1037,8 +1226,6 @@ void closing_sections(Out& o, const Control_File_Model& m) {
 }
 
 bool text_of(const Control_File_Model& m, int pcr, Out& o) {
-  if (m.Cry == 4 || m.Cry == 1) return o.unsupported("single-crystal and integrated-intensity jobs (Cry " +
-                                                     std::to_string(m.Cry) + ")");
   const bool single = m.Npatt == 1 && m.Single_Format && m.Title.compare(0, 4, "COMM") == 0;
   o.line(rt(m.Title));
   if (m.Global_Chi2 > 0.0f) o.f("(A,G14.4)", {S("! Current global Chi2 (Bragg contrib.) = "), R(m.Global_Chi2)});

@@ -188,7 +188,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.NLI = 0;
   m.Cry = 4;
-  EXPECT_EQ(RC::Refused_Feature(m), "single-crystal simulation");
+  EXPECT_EQ(RC::Refused_Feature(m), "");  // single-crystal simulation runs
   m.Cry = 0;
   // Blocks the report does not have yet.
   Run_Model::Size_Records(m);
@@ -213,4 +213,17 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Atom(1).N_type = -5;
   EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
+  m.Atom(1).N_type = 0;
+  // Integrated intensities run; Laue sets and integrated phases of a profile pattern do not yet.
+  m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Uni = 10;  // monochromatic sets run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Sets.Inc_Spect = 1;  // a spectrum of fixed coefficients runs
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Sets.Glb_Code[40] = 1.0f;
+  EXPECT_EQ(RC::Refused_Feature(m), "refined Laue spectrum and efficiency coefficients");
+  m.Pattern(1).Sets = {};
+  m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
+  EXPECT_EQ(RC::Refused_Feature(m), "integrated-intensity phases in a profile pattern");
 }

@@ -198,8 +198,8 @@ TEST(FinalResults, StepGates) {
        {}, {"synth.sav"}},
       {"a phase contributing to no pattern", [](Control_File_Model& m) { m.In_Pattern(1, 1).Phase_Contrib = 0; },
        {}, {"Pattern#  1 Phase No:"}},
-      {"integrated-intensity agreement factors", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
-       {"agreement factors of integrated intensities of phase 1"}, {"   No.  Code"}},
+      {"an integrated-intensity phase: no profile reflection list", [](Control_File_Model& m) { m.In_Pattern(1, 1).Irf = 4; },
+       {"Pattern#  1 Phase No:   1"}, {"   No.  Code", "not part of this program"}},
       {"no reflection listing with Ioc 0", [](Control_File_Model& m) { m.Pattern(1).Ioc = 0; },
        {"BRAGG R-Factors"}, {"   No.  Code"}},
   };

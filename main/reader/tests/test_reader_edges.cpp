@@ -177,7 +177,8 @@ TEST(ReaderErrors, FaultsReportTheirLineAndRefusedInputsTheirSwitch) {
       {3, job_line({{12, 1}}), 100, " does not exist! -> Pattern#  1"},
       {13, "   2   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   5   0", 100, "(Jbt =   4) -> Phase#  1"},
       {13, "   2   0   0 0.0 0.0 1.0  15   0   0   0   0        0.000     0   5   0", 100, "(Jbt =  15) -> Phase#  1"},
-      {3, job_line({{16, 10}}), 100, "(Uni =  10)"},
+      // Uni 10 reads an intensity-set block where the wavelength line stands.
+      {3, job_line({{16, 10}}), 0, "at line:      6 !"},
       {23, "   0.000000   5.640000   5.640000  90.0 90.0 90.0", 100, " Bad cell parameters "},
       {21, "   0.0 0.0 0.0 0.0 0.0 0.0 0.0 0", 100, " Zero half-width parameters for phase 1"},
   };

@@ -1,0 +1,419 @@
+#include "main/cycle/integrated_cycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <ostream>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/strings/fortran_io.h"
+
+namespace Integrated_Cycle {
+
+namespace {
+
+namespace fio = fortran_io;
+namespace RU = TELK_Reflections_Utilities;
+using Run_Model::Reflection_Row;
+
+float slot_value(const Run_Model::Phase_Pattern_Record& pp, int slot) { return pp.Slots.Par(slot); }
+
+// Parameter number (0: not refined) and multiplier of a slot.
+int slot_number(const Run_Model::Phase_Pattern_Record& pp, int slot) { return pp.Slots.Num(slot); }
+
+void add(std::vector<float>& d, int num, float v) {
+  if (num >= 1 && num <= static_cast<int>(d.size())) d[static_cast<std::size_t>(num - 1)] += v;
+}
+
+// The scale of an observation of group or domain k and its derivatives with
+// respect to the refined scale and fractions (each times its multiplier).
+struct Scale {
+  float H = 1.0f;
+  int n = 0;
+  int num[24]{};
+  float dH[24]{};
+  void push(int p, float d) {
+    if (p >= 1 && n < 24) num[n] = p, dH[n] = d, ++n;
+  }
+};
+
+}  // namespace
+
+int Scale_Slot(int k) {
+  if (k <= 1) return 1;
+  if (k <= 5) return k;
+  if (k == 6) return 12;
+  if (k <= 21) return k + 13;
+  return std::min(k, 24) + 14;
+}
+
+namespace {
+
+// Without domains group k takes the scale of its slot; with Nd domains the
+// scale s0 times fraction fr(d), fr(Nd) = 1 - the others.
+Scale scale_of(const Run_Model::Phase_Pattern_Record& pp, int n_domains, int k) {
+  Scale sc;
+  if (n_domains == 0) {
+    const int slot = Scale_Slot(k);
+    sc.H = slot_value(pp, slot);
+    sc.push(slot_number(pp, slot), pp.Slots.Code(slot));
+    return sc;
+  }
+  const int Nd = std::clamp(n_domains, 1, 24);
+  const int d = std::clamp(k, 1, Nd);
+  float sum = 0.0f;
+  for (int i = 1; i < Nd; ++i) sum += slot_value(pp, Scale_Slot(i + 1));
+  const float s0 = slot_value(pp, 1);
+  const float fr = d == Nd ? 1.0f - sum : slot_value(pp, Scale_Slot(d + 1));
+  sc.H = s0 * fr;
+  sc.push(slot_number(pp, 1), fr * pp.Slots.Code(1));
+  if (d == Nd) {
+    for (int i = 1; i < Nd; ++i) sc.push(slot_number(pp, Scale_Slot(i + 1)), -s0 * pp.Slots.Code(Scale_Slot(i + 1)));
+  } else {
+    sc.push(slot_number(pp, Scale_Slot(d + 1)), s0 * pp.Slots.Code(Scale_Slot(d + 1)));
+  }
+  return sc;
+}
+
+}  // namespace
+
+float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam) {
+  const auto& s = p.Sets;
+  if (p.Uni != 10 || (s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0)) return 1.0f;
+  const float L = row.GGI;
+  const float cb = std::cos(row.BETI * 3.1415927f / 180.0f);
+  // Chebyshev terms of the wavelength in the window, from the normalising one.
+  const float mid = 0.5f * (s.Lambda_Min + s.Lambda_Max), range = s.Lambda_Max - s.Lambda_Min;
+  auto theta = [&](float l) { return std::acos(std::clamp(range > 0.0f ? 2.0f * (l - mid) / range : 0.0f, -1.0f, 1.0f)); };
+  const float t = theta(lam), tn = theta(s.Lambda_Norm);
+  auto T = [&](int k) { return std::cos(static_cast<float>(k) * t) - std::cos(static_cast<float>(k) * tn); };
+  float phi = 1.0f;
+  if (s.Inc_Spect == 1) {
+    // Every coefficient takes part: one that is 0 now may be refined.
+    float S = 0.0f;
+    for (int k = 1; k <= 60; ++k) S += s.Glb[static_cast<std::size_t>(39 + k)] * T(k);
+    phi = std::exp(-S);
+  } else if (s.Inc_Spect >= 3) {
+    const auto& w = s.Spectrum_Lambda;
+    const int n = static_cast<int>(w.size());
+    if (n >= 2 && lam >= w.front() && lam <= w.back()) {
+      int j = 0;
+      while (j + 2 < n && lam > w[static_cast<std::size_t>(j + 1)]) ++j;
+      const float f = (lam - w[static_cast<std::size_t>(j)]) / (w[static_cast<std::size_t>(j + 1)] - w[static_cast<std::size_t>(j)]);
+      const float a = s.Glb[static_cast<std::size_t>(40 + j)], b = s.Glb[static_cast<std::size_t>(41 + j)];
+      phi = a + (b - a) * f;
+    }
+  }
+  float ef = 1.0f;
+  if (s.Det_Eff == 0) {
+    ef = cb != 0.0f ? 1.0f / cb : 1.0f;
+  } else if (s.Det_Eff == 1) {
+    float S = 0.0f;
+    for (int k = 1; k <= 12; ++k) S += s.Glb[static_cast<std::size_t>(k - 1)] * T(k);
+    ef = 1.0f + (cb != 0.0f ? S / cb : 0.0f);
+  }
+  return L * phi * ef;
+}
+
+bool Is_Integrated(const Control_File_Model& m, int pattern) {
+  if (m.Pattern(pattern).Int) return true;
+  for (int n = 1; n <= m.Phase_Count(); ++n)
+    if (std::abs(m.In_Pattern(n, pattern).Irf) == 4 && m.In_Pattern(n, pattern).Phase_Contrib != 0) return true;
+  return false;
+}
+
+float Extinction_Mosaic(float P, const float record[4], float q, float rho, int type, float* dy_dq, float* dy_drho,
+                        float* dy_dP) {
+  const float K = record[0], T = record[1], A = record[2], B = record[3];
+  const float hp = 1.5f * q / T;
+  float b = 0.0f, a = 0.0f;
+  if (type == 1) {
+    b = 1.0f / std::sqrt(1.0f + hp * hp / (2.0f * rho * rho));
+    a = hp * b / (2.0f * rho * rho);
+  } else if (type == 2) {
+    b = 1.0f / (1.0f + hp / (1.5f * rho));
+    a = 1.0f / (1.5f * rho);
+  }
+  const float x = (K * P / 1.5f) * hp * b;
+  const float D = 1.0f + 2.0f * x + A * x * x / (1.0f + B * x);
+  const float y = 1.0f / std::sqrt(D);
+  const float dydx = -y * y * y * (1.0f + A * x * (1.0f + 0.5f * B * x) / ((1.0f + B * x) * (1.0f + B * x)));
+  if (dy_dq) *dy_dq = dydx * (K * P * b / T) * (1.0f - hp * b * a);
+  // x depends on rho through b only: dx/drho = x a b h' / rho for both forms.
+  if (dy_drho) *dy_drho = rho != 0.0f ? dydx * x * a * b * hp / rho : 0.0f;
+  if (dy_dP) *dy_dP = P != 0.0f ? dydx * x / P : dydx * K * q * b / T;
+  return y;
+}
+
+Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int phase, const Reflection_Row& row,
+                                 float s2, float lambda, float F2) {
+  Extinction e;
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const int jb = std::abs(ph.Jbt);
+  if (ph.K_Equiv_Flag == "Y" && (jb == 1 || jb == 5 || jb == 10 || jb == 15) && row.IHKL != 0) e.c = static_cast<float>(ph.Nvk);
+  if (pp.Jtyp == -1 && row.REFS[5] > 0.0f) e.c *= row.REFS[5];
+  const auto& h = row.H_Eff;
+  if (std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2]) <= 1e-5f) return e;
+  if (std::abs(pp.ipow) > 1) {
+    e.c = row.REFS[0];
+    return e;
+  }
+  const int model = ph.Ext_Model;
+  if (model < 1 || model > 4) return e;
+  const float sinth = std::sqrt(std::max(s2, 0.0f)) * lambda;
+  if ((model == 1 || model == 4 || pp.Jtyp != -1) && std::abs(sinth) >= 1.0f) {
+    e.warn = true;
+    return e;
+  }
+  const float sin2t = std::sin(2.0f * std::asin(sinth));
+  const float l3 = lambda * lambda * lambda;
+  if (model == 1) {
+    const float k = 0.001f * l3 / sin2t;  // x = k F^2
+    const float x = k * F2, E1 = std::max(slot_value(pp, 13), 0.0f);
+    e.y = 1.0f / std::sqrt(1.0f + E1 * x);
+    const float y3 = e.y * e.y * e.y;
+    e.dy[0] = -0.5f * x * y3;
+    e.dy_dF2 = -0.5f * E1 * k * y3;
+  } else if (model == 4) {
+    const float f = pp.Jtyp == 0 || pp.Jtyp == 2 ? 1e-6f : 0.001f;
+    const float k = 0.25f * f * l3 / (sin2t * s2);
+    const float x0 = k * F2;
+    const float mh[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[0] * h[1], h[0] * h[2], h[1] * h[2]};
+    float Q = 0.0f;
+    for (int i = 0; i < 6; ++i) Q += slot_value(pp, 13 + i) * mh[i];
+    e.y = 1.0f / std::sqrt(std::max(1.0f + x0 * Q, 1e-12f));
+    const float y3 = e.y * e.y * e.y;
+    for (int i = 0; i < 6; ++i) e.dy[i] = -0.5f * x0 * mh[i] * y3;
+    e.dy_dF2 = -0.5f * k * Q * y3;
+  } else {
+    const float T = pp.Jtyp == -1 ? 1.0f / s2 : lambda / sin2t;
+    const float rec[4] = {row.REFS[0], T, row.REFS[1], row.REFS[2]};
+    float dq = 0.0f, dr = 0.0f, dP = 0.0f;
+    e.y = Extinction_Mosaic(F2, rec, slot_value(pp, 13), slot_value(pp, 14), model == 2 ? 1 : 2, &dq, &dr, &dP);
+    e.dy[0] = dq, e.dy[1] = dr, e.dy_dF2 = dP;
+  }
+  return e;
+}
+
+float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q) {
+  const auto& p = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  float v = sigma * sigma;
+  q = 1.0f;
+  switch (p.Iwg) {
+    case 1: v = static_cast<float>(pp.Int_Set.MeanVar); break;
+    case 2: {
+      const float L = (2.0f * Ic + Fo) / 3.0f;
+      v = sigma * sigma + 0.01f * L * L;
+      break;
+    }
+    case 3: {
+      if (static_cast<int>(m.Arrays.WGHT.size()) < pattern) break;
+      const auto& c = m.Arrays.WGHT[static_cast<std::size_t>(pattern - 1)].Coef;
+      if (c[2] < -0.0001f) q = 1.0f - std::exp(c[2] * s * s);
+      else if (c[2] > 0.0001f) q = std::exp(c[2] * s * s);
+      const float P = c[5] * Fo + (1.0f - c[5]) * Ic;
+      v = sigma * sigma + c[3] + c[4] * s + (c[0] * P) * (c[0] * P) + c[1] * P;
+      break;
+    }
+    default: break;
+  }
+  if (pp.Rmuc > 0.9f) v *= pp.Int_Set.Variance_Scale;
+  return std::max(v, 1e-10f);
+}
+
+void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return;
+  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const std::size_t nrows = tab.Rows.size();
+  w.Ic.assign(nrows, 0.0f);
+  w.Weight.assign(nrows, 0.0f);
+  w.F2_Half.assign(nrows, 0.0f);
+  w.Used = 0;
+  w.Residual = 0.0;
+  w.Warning.clear();
+  const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
+  std::vector<float> dF2(nf), D(nf, 0.0f), dh(nf);
+  Structure_Kernels::Begin_Pass(m, pattern, nfit, w.F2);
+  const float wpat = m.Pattern(pattern).W_PAT;
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    auto& pp = m.In_Pattern(phase, pattern);
+    if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    const auto& ph = m.Phase(phase);
+    const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
+    const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
+    const bool powder = std::abs(pp.ipow) >= 2;
+    const bool laue = m.Pattern(pattern).Uni == 10;
+    const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
+    const int first = tab.First_Row(phase), n = tab.Nref(phase);
+    float Ic = 0.0f;
+    std::fill(D.begin(), D.end(), 0.0f);
+    float lambda = lambda0;
+    std::unordered_map<long long, std::pair<int, std::size_t>> once;  // reflection -> first row, its place in once_d
+    std::vector<float> once_d;
+    for (int r = first; r < first + n; ++r) {
+      auto& row = tab.Rows[static_cast<std::size_t>(r)];
+      const auto& hv = row.H_Eff;
+      const float s = RU::Hs_R(hv, ph.Cell_Rec);
+      const float s2 = s * s;
+      const int g = row.ICOD;
+      const int iww = X2 && (g != 0 || row.SPEC_REF != 0) &&
+                              !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&
+                                RU::Hkl_AbsentI({2 * row.H[0], 2 * row.H[1], 2 * row.H[2]}, ph.SpG))
+                          ? std::abs(g != 0 ? g : row.SPEC_REF)
+                          : 0;
+      if (g == 0 && iww == 0) {
+        row.FF = 0.0f, row.CORR = 1.0f;
+      } else {
+        const int group = g != 0 ? std::abs(g) : iww;
+        const Scale sc = flipping ? Scale{} : scale_of(pp, ph.N_Domains, group);
+        const float H = sc.H;
+        if ((pp.Jtyp == -1 || laue) && row.REFS[4] > 0.0f) lambda = row.REFS[4];
+        if (g != 0) {
+          std::fill(dF2.begin(), dF2.end(), 0.0f);
+          float F2 = 0.0f;
+          // Laue sets observe a reflection at several wavelengths: its F^2
+          // and derivatives are computed once a pass.
+          const long long key = laue ? ((static_cast<long long>(row.H[0]) * 4096 + row.H[1]) * 4096 + row.H[2]) * 64 + row.IHKL : 0;
+          const auto seen = laue ? once.find(key) : once.end();
+          if (seen != once.end()) {
+            const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
+            F2 = first.FF;
+            row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
+            std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
+          } else {
+            F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            if (laue) {
+              once.emplace(key, std::make_pair(r, once.size()));
+              once_d.insert(once_d.end(), dF2.begin(), dF2.end());
+            }
+          }
+          row.FF = F2;
+          if (flipping) {
+            row.CORR = 1.0f;
+            Ic += F2;
+            for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
+          } else {
+            Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
+            if (laue) e.c *= Laue_Factor(m.Pattern(pattern), row, lambda);
+            if (e.warn && w.Warning.empty())
+              w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
+                          fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
+            row.CORR = e.c * e.y;
+            const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
+            for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dF2[i];
+            for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
+            for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
+            Ic += H * F2 * row.CORR;
+          }
+        } else {
+          row.FF = 0.0f, row.CORR = 1.0f;
+        }
+        if (iww != 0 && !flipping) {
+          // The lambda/2 companion: indices doubled, half the wavelength.
+          const std::array<float, 3> h2{2.0f * hv[0], 2.0f * hv[1], 2.0f * hv[2]};
+          std::fill(dh.begin(), dh.end(), 0.0f);
+          const float F2h = Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
+          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
+          Reflection_Row half = row;
+          half.H_Eff = h2;
+          half.Component = 2;
+          const Extinction e = Extinction_Correction(m, pattern, phase, half, 4.0f * s2, 0.5f * lambda, F2h);
+          const float x = slot_value(pp, 35), c2 = e.c * e.y;
+          const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);
+          for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dh[i];
+          for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * x * F2h * e.c * e.dy[i] * pp.Slots.Code(13 + i));
+          for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * x * c2 * F2h);
+          add(D, slot_number(pp, 35), H * c2 * F2h * pp.Slots.Code(35));
+          Ic += H * x * c2 * F2h;
+        }
+      }
+      const float Fo = row.FOBS, sig = row.SIGM;
+      // Powder clusters: a negative observation is summed into the next.
+      if (powder && Fo < 0.0f) continue;
+      const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig;
+      if (used) {
+        float q = 1.0f;
+        const float v = Variance(m, pattern, phase, Fo, sig, Ic, s, q);
+        const float wt = q * wpat * pp.Rmua / v;
+        w.Ic[static_cast<std::size_t>(r)] = Ic;
+        w.Weight[static_cast<std::size_t>(r)] = wt;
+        ++w.Used;
+        w.Residual += static_cast<double>(wt) * (Fo - Ic) * (Fo - Ic);
+        if (acc && nf > 0) acc->Add_Point(D.data(), wt, Fo - Ic);
+      } else {
+        w.Ic[static_cast<std::size_t>(r)] = Ic;
+      }
+      Ic = 0.0f;
+      std::fill(D.begin(), D.end(), 0.0f);
+    }
+  }
+  if (acc) acc->Flush();
+}
+
+void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  auto& pat = m.Pattern(pattern);
+  const float wpat = pat.W_PAT;
+  // The live plot (Ls2 4) shows Iobs and Icalc of every observation used
+  // against its sin(theta)/lambda: the pattern's points hold them.
+  const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0;
+  if (plot) pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    auto& pp = m.In_Pattern(phase, pattern);
+    if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    auto& s = pp.Int_Set;
+    s.Used = s.N_2sig = 0;
+    s.Residual = s.Sum_wFo2 = s.Sum_dF2 = s.Sum_Fo2 = s.Sum_dF = s.Sum_Fo = s.Sum_dF_2sig = s.Sum_Fo_2sig = 0.0;
+    const int first = tab.First_Row(phase), n = tab.Nref(phase);
+    for (int r = first; r < first + n; ++r) {
+      const auto q = static_cast<std::size_t>(r);
+      if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
+      const auto& row = tab.Rows[q];
+      const double Fo = row.FOBS, Fc = w.Ic[q], wt = w.Weight[q] / (wpat > 0.0f ? wpat : 1.0f);
+      ++s.Used;
+      if (plot) pat.Y.push_back(row.FOBS), pat.YC.push_back(w.Ic[q]), pat.TXV.push_back(row.REFS[3]);
+      s.Residual += wt * (Fo - Fc) * (Fo - Fc);
+      s.Sum_wFo2 += wt * Fo * Fo;
+      s.Sum_dF2 += std::abs(Fo - Fc);
+      s.Sum_Fo2 += std::abs(Fo);
+      const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
+      s.Sum_dF += std::abs(fo - fc);
+      s.Sum_Fo += fo;
+      if (Fo > 2.0 * row.SIGM) {
+        ++s.N_2sig;
+        s.Sum_dF_2sig += std::abs(fo - fc);
+        s.Sum_Fo_2sig += fo;
+      }
+    }
+  }
+  if (plot) {
+    pat.NPTS = static_cast<int>(pat.Y.size());
+    pat.VAR.assign(pat.Y.size(), 1.0f);
+  }
+}
+
+void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out) {
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    const auto& pp = m.In_Pattern(phase, pattern);
+    if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    const auto& s = pp.Int_Set;
+    auto ratio = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
+    const int dof = s.Used - n_refined;
+    const double chi2 = s.Residual / std::max(dof, 1);
+    out << "\n => Phase: " << fio::write_I(phase, 2) << " Pattern: " << fio::write_I(pattern, 2)
+        << "  agreement factors of the integrated intensities\n";
+    out << " => N-observations used:" << fio::write_I(s.Used, 8) << "   with F2 > 2 sigma(F2):" << fio::write_I(s.N_2sig, 8) << '\n';
+    out << " => R(F2)  = " << fio::write_F(ratio(s.Sum_dF2, s.Sum_Fo2), 8, 3)
+        << "   wR(F2) = " << fio::write_F(s.Sum_wFo2 > 0.0 ? 100.0 * std::sqrt(s.Residual / s.Sum_wFo2) : 0.0, 8, 3)
+        << "   R(F)   = " << fio::write_F(ratio(s.Sum_dF, s.Sum_Fo), 8, 3) << '\n';
+    out << " => R1(F, F2 > 2 sigma) = " << fio::write_F(ratio(s.Sum_dF_2sig, s.Sum_Fo_2sig), 8, 3) << '\n';
+    out << " => Chi2 = " << fio::write_F(chi2, 12, 4) << "   GoF = " << fio::write_F(std::sqrt(std::max(chi2, 0.0)), 10, 4)
+        << (dof <= 0 ? "   (no degrees of freedom)" : "") << '\n';
+  }
+}
+
+}  // namespace Integrated_Cycle

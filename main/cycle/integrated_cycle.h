@@ -1,0 +1,75 @@
+// Integrated_Cycle: one least-squares pass over the integrated intensities
+// of a pattern (single-crystal F^2, powder clusters): the calculated
+// intensity of every observation (scale of its group or domain, F^2,
+// extinction, the lambda/2 companion), its derivatives, its weight, and its
+// terms in the normal equations; then the agreement sums of every phase.
+//
+// Ic = H (F^2 CORR + x F2h CORRh), CORR = c y(F^2): the derivatives are those
+// of Ic itself, the F^2 dependence of the extinction included.  Rows with a
+// negative FOBS of powder-cluster data are summed into the next row's
+// observation.  The weight function `Variance` is the one of the cycle, of
+// the agreement factors and of the reports.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "main/cycle/normal_matrix.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/model/control_model.h"
+
+namespace Integrated_Cycle {
+
+using Run_Model::Control_File_Model;
+
+// Slot of the phase-parameter table holding the scale of group k (0..24).
+int Scale_Slot(int k);
+
+// The extinction factor of one reflection: CORR = c y; dy/dF^2 and dy/dExt_i
+// (i = 1..6, slots 13..18) for the derivatives.
+struct Extinction {
+  float c = 1.0f, y = 1.0f, dy_dF2 = 0.0f;
+  float dy[6]{};
+  bool warn = false;  // sin(theta) above 1: y fixed to 1
+};
+Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int phase, const Run_Model::Reflection_Row& row,
+                                 float s2, float lambda, float F2);
+// The mosaic model: P the strength term, K, T, A, B of the record, q, rho,
+// type 1 Gaussian, 2 Lorentzian; y with dy/dq, dy/drho, dy/dP.
+float Extinction_Mosaic(float P, const float record[4], float q, float rho, int type, float* dy_dq = nullptr,
+                        float* dy_drho = nullptr, float* dy_dP = nullptr);
+
+// The factor of a Laue observation at its wavelength: 1/sin^2(theta), the
+// incident spectrum and the detector efficiency (1 for monochromatic sets).
+float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lambda);
+
+// Variance of an observation: scheme Iwg of the pattern, Rmuc's scale.
+float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q);
+
+struct Work {
+  Structure_Kernels::Nuclear_Cache F2;
+  std::vector<float> Ic;       // calculated intensity of each row's observation (0 when not used)
+  std::vector<float> Weight;   // weight of each row's observation (0 when not used)
+  std::vector<float> F2_Half;  // F^2 of each row's lambda/2 companion
+  int Used = 0;                // observations of the last pass
+  double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
+  std::string Warning;         // the extinction warning of the last pass
+};
+
+// True when the pattern's rows are integrated intensities.
+bool Is_Integrated(const Control_File_Model& m, int pattern);
+
+// One pass; with acc the observations go to the normal equations.
+void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w);
+
+// The agreement sums of every phase of the pattern from the last pass; with
+// Ls2 4 the pattern's points become Iobs, Icalc and sin(theta)/lambda of the
+// observations used, for the live plot.
+void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
+
+// The agreement factors of the pattern's phases, to the listing.
+void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out);
+
+}  // namespace Integrated_Cycle

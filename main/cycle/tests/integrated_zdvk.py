@@ -1,0 +1,949 @@
+"""Single-crystal intensities refined end to end with zdvk.
+
+The real data sets of Debian's cctbx: thpp (smtbx test data: thpp.ins and the
+HKLF 4 file thpp.hkl, P 21/n) merged with cctbx merge_equivalents, and
+cu3182 (iotbx test data: P 21 21 21, Fo^2, sigma and the published Fc^2).
+The models run isotropic (U_eq of the published anisotropic atoms).
+
+f2:       F^2 of every reflection (the listing's list) against cctbx direct
+          summation on the same model, f' and f'' included: within 0.2 %.
+refine:   scale, coordinates and B of thpp refined with w = 1/sigma^2 against
+          an independent least squares (scipy on cctbx F^2): values within
+          0.1 e.s.d., R1 (F^2 > 2 sigma), wR2 and GoF within 1 % relative;
+          the rewritten control file reads back and reruns to the same figures.
+cu3182:   the published Fc^2 of cu3182 against zdvk's F^2 at the published
+          model (isotropic U_eq), the ratio's spread, and the R factors of the
+          listing recomputed from its reflection list.
+extinction: model 1 against cctbx's shelx_extinction_correction, and a
+          refined extinction parameter recovered from data made with it.
+bad:      a table of broken files: a message with the file and the line,
+          exit 1, the control file untouched.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+cctbx_xray, iotbx_shelx = ref.require("cctbx.xray", "iotbx.shelx")
+from cctbx import miller, eltbx  # noqa: E402
+from cctbx.eltbx import sasaki  # noqa: E402
+from iotbx import reflection_file_reader  # noqa: E402
+
+zdvk = ref.driver()
+case = ref.args()[0]
+work = tempfile.mkdtemp(prefix=f"integrated-{case}-")
+SMTBX = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/"
+IOTBX = "/usr/lib/python3/dist-packages/iotbx/regression/data/"
+here = os.path.dirname(os.path.abspath(__file__))
+LAMBDA = 0.71073
+
+
+def isotropic(xs):
+    xs = xs.deep_copy_scatterers()
+    xs.convert_to_isotropic()
+    return xs
+
+
+def thpp_structure():
+    return isotropic(cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins"))
+
+
+def thpp_merged(xs):
+    ma = reflection_file_reader.any_reflection_file(SMTBX + "thpp.hkl=hklf4").as_miller_arrays(crystal_symmetry=xs)[0]
+    return ma.merge_equivalents().array()
+
+
+def write_int(path, fo, fmt="(3i4,2f12.3,i4)", iext=0, extra=None):
+    with open(path, "w") as f:
+        f.write("integrated intensities\n" + fmt + "\n")
+        f.write(f"{LAMBDA} 0 0 0.0 0.0 0 {iext} 0\n")
+        for (h, k, l), i, s in zip(fo.indices(), fo.data(), fo.sigmas()):
+            f.write(f"{h:4d}{k:4d}{l:4d}{i:12.3f}{s:12.3f}{1:4d}\n")
+        if extra:
+            f.write(extra)
+        f.write("   0   0   0\n")
+
+
+def code(n, mult=1.0):
+    return 0.0 if n == 0 else 10.0 * n + mult if mult > 0 else -(10.0 * n - mult)
+
+
+def pcr_text(xs, title, ncy, codes, scale=1.0, scale_code=0, ext=0.0, ext_code=0, ext_model=0, iwg=0, fou=0,
+             half=0.0, half_code=0):
+    """A single-crystal job (Cry 1) with one phase of isotropic atoms.
+
+    codes[i] = (nx, ny, nz, nb): parameter numbers of atom i (0 fixed)."""
+    nat = xs.scatterers().size()
+    sg = str(xs.space_group_info()).replace(" 1 21/n 1", " 21/n")
+    a, b, c, al, be, ga = xs.unit_cell().parameters()
+    n_ref = max([scale_code, ext_code, half_code] + [max(t) for t in codes])
+    lines = [
+        f"COMM {title}",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        f"   0   0   1   0   0   0   0   0 {iwg:3d}   0   0   0   0   0   1   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        f"   0   0   0   0   1   0   0   0   0   0   0   0   0   0 {fou:3d}   0   0",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl",
+        f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00",
+        f"{n_ref:8d}    !Number of refined parameters",
+        "!-------------------------------------------------------------------------------",
+        title,
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+        f"{nat:4d}   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+        f"{sg}                  <--Space group symbol",
+        "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+    ]
+    for sc, cd in zip(xs.scatterers(), codes):
+        x, y, z = sc.site
+        aniso = sc.flags.use_u_aniso()
+        B = 0.0 if aniso else 8 * np.pi ** 2 * sc.u_iso
+        lines.append(f"{sc.label:6s} {sc.scattering_type:4s} {x:10.6f}{y:10.6f}{z:10.6f}{B:10.5f}{sc.occupancy:10.5f}"
+                     f"   0   0 {2 if aniso else 0:3d}    0")
+        lines.append("          " + "".join(f"{code(n):9.2f}" for n in cd[:4]) + f"{0.0:9.2f}")
+        if aniso:
+            u = sc.u_star  # u11 u22 u33 u12 u13 u23
+            beta = [2 * np.pi ** 2 * v for v in u]
+            lines.append("          " + "".join(f"{v:10.6f}" for v in beta))
+            lines.append("          " + "".join(f"{code(n):10.2f}" for n in (list(cd[4:]) + [0] * 6)[:6]))
+    lines += [
+        "!-------> Profile Parameters for Pattern #  1",
+        "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+        f"{scale:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+        f"{code(scale_code):12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+        "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+        f"{ext:11.6f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{ext_model:4d}",
+        f"{code(ext_code):11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}",
+        "!     a          b         c        alpha      beta       gamma      #Cell Info",
+        f"{a:11.6f}{b:11.6f}{c:11.6f}{al:11.6f}{be:11.6f}{ga:11.6f}",
+        "       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+        f"{half:10.5f}     0.0000     0.0000     0.0000     0.0000",
+        f"{code(half_code):10.2f}       0.00       0.00       0.00       0.00",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def run(name, expect=0):
+    res = subprocess.run([zdvk, name, name], cwd=work, capture_output=True, text=True, timeout=300)
+    ref.check(res.returncode == expect,
+              f"zdvk {name} ended with status {res.returncode}, not {expect}: {res.stdout[-1500:]}")
+    return res
+
+
+def listing(name):
+    with open(os.path.join(work, name + ".out")) as f:
+        return f.read()
+
+
+def reflection_list(name):
+    """(h,k,l) -> (Fo2, sFo2, Ic, F2, corr, weight, used) of the last list."""
+    t = listing(name)
+    start = t.rfind(" => List of integrated intensities of phase")
+    rows = {}
+    for l in t[start:].splitlines()[2:]:
+        p = l.split()
+        if len(p) < 12 or not p[0].isdigit():
+            break
+        rows[(int(p[1]), int(p[2]), int(p[3]))] = tuple(float(v) for v in p[5:11]) + (p[11] == "yes",)
+    return rows
+
+
+def agreement(name):
+    t = listing(name)
+    start = t.rfind(" => List of integrated intensities of phase")
+    t = t[start:]
+    m = re.search(r"R\(F2\)\s*=\s*(\S+)\s+wR\(F2\)\s*=\s*(\S+)\s+R\(F\)\s*=\s*(\S+)", t)
+    r1 = re.search(r"R1\(F, F2 > 2 sigma\)\s*=\s*(\S+)", t)
+    g = re.search(r"Chi2\s*=\s*(\S+)\s+GoF\s*=\s*(\S+)", t)
+    n = re.search(r"N-observations used:\s*(\d+)\s+with F2 > 2 sigma\(F2\):\s*(\d+)", t)
+    return {"RF2": float(m.group(1)), "wR2": float(m.group(2)), "RF": float(m.group(3)), "R1": float(r1.group(1)),
+            "Chi2": float(g.group(1)), "GoF": float(g.group(2)), "N": int(n.group(1)), "N2s": int(n.group(2))}
+
+
+def species_table(name):
+    """Element -> (f', f'') from the listing's scattering block."""
+    out = {}
+    t = listing(name)
+    start = t.find("X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)")
+    for l in t[start:].splitlines()[1:]:
+        p = l.split()
+        if not p:
+            if out:
+                break
+            continue
+        if len(p) != 14:
+            break
+        out[p[0].capitalize()] = (float(p[12]), float(p[13]))
+    return out
+
+
+def cctbx_f2(xs, indices, fp_fpp):
+    xs = xs.deep_copy_scatterers()
+    xs.scattering_type_registry(table="it1992")
+    for sc in xs.scatterers():
+        if sc.scattering_type in fp_fpp:
+            sc.fp, sc.fdp = fp_fpp[sc.scattering_type]
+    ms = miller.set(xs.crystal_symmetry(), indices, anomalous_flag=True)
+    return np.array(ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().norm().data())
+
+
+def work_text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def write(name, text):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+
+
+def thpp_codes(xs, refine=True):
+    """Parameter numbers: 1 the scale, then x, y, z, B of each site; C3 shares N3's."""
+    codes, n, seen = [], 1, {}
+    for sc in xs.scatterers():
+        key = tuple(round(v, 5) for v in sc.site)
+        if not refine:
+            codes.append((0, 0, 0, 0))
+        elif key in seen:
+            codes.append(seen[key])
+        else:
+            seen[key] = (n + 1, n + 2, n + 3, n + 4)
+            codes.append(seen[key])
+            n += 4
+    return codes
+
+
+def final_parameters(name):
+    out = {}
+    for num, nm, v, s in re.findall(r"->  Parameter number\s+(\d+) : (\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\)", listing(name)):
+        out[int(num)] = (nm, float(v), float(s))
+    return out
+
+
+def fp_fpp_of(name):
+    """f', f'' by element as the listing gives them; Sasaki's Mo values where it gives none."""
+    got = species_table(name)
+    out = {}
+    for el in ("C", "H", "F", "N", "O", "Cu", "S", "P", "Cl", "Se"):
+        if el in got:
+            out[el] = got[el]
+    return out
+
+
+def case_f2():
+    xs = isotropic(cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins"))
+    xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
+    fo = thpp_merged(xa)
+    for tag, model in (("iso", xs), ("aniso", xa)):
+        name = "thpp_" + tag
+        write_int(os.path.join(work, name + ".int"), fo)
+        write(name + ".pcr", pcr_text(model, "thpp " + tag, 3, [(0, 0, 0, 0)] * model.scatterers().size(), scale=1.0,
+                                      scale_code=1))
+        if run(name).returncode != 0:
+            return
+        rows = reflection_list(name)
+        ref.check(len(rows) == fo.size(), f"{tag}: {len(rows)} rows listed, {fo.size()} read")
+        fpp = fp_fpp_of(name)
+        idx = list(rows.keys())
+        ours = np.array([rows[h][3] for h in idx])
+        theirs = cctbx_f2(model, miller.flex.miller_index(idx), fpp)
+        strong = theirs > 1e-3 * theirs.max()
+        rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
+        ref.check(np.max(rel) < 2e-3, f"{tag}: F^2 against cctbx: largest relative difference {np.max(rel):.2e}"
+                                      f" at {np.array(idx)[strong][np.argmax(rel)]}")
+        t = listing(name)
+        ref.check(" -> Lines read: " in t and f"{fo.size():8d}" in t, f"{tag}: the listing counts the lines read")
+
+
+def published(name, xs, idx, fc2, fo2, sig):
+    """zdvk's F^2 at a published model against cctbx and the published Fc^2; the listing's factors from its list."""
+    fo = miller.array(miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True),
+                      data=miller.flex.double(fo2), sigmas=miller.flex.double(sig))
+    write_int(os.path.join(work, name + ".int"), fo)
+    text = pcr_text(xs, name, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+    text = text.replace("   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+                        "   0   0   0   0   1   0   0   0   0   1   0   0   0   0   0   0   0")  # Prf 1
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    rows = reflection_list(name)
+    ours = np.array([rows[h][3] for h in idx])
+    theirs = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of(name))
+    pub = np.array(fc2)
+    strong = theirs > 1e-3 * theirs.max()
+    rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
+    ref.check(np.max(rel) < 2e-3, f"{name}: F^2 against cctbx: largest relative difference {np.max(rel):.2e}")
+    # The published Fc^2 are on the scale of the data: their ratio to ours is one number.
+    ratio = pub[strong] / ours[strong]
+    spread = np.std(ratio) / np.mean(ratio)
+    print(f"{name}: published Fc^2 / zdvk F^2 = {np.mean(ratio):.5f}, relative spread {spread:.4f}")
+    ref.check(spread < 0.01, f"{name}: published Fc^2 against ours spread {spread:.4f}")
+    # The listing's agreement factors recomputed from its reflection list.
+    a = agreement(name)
+    used = [v for v in rows.values() if v[6]]
+    Fo = np.array([v[0] for v in used]); Ic = np.array([v[2] for v in used]); w = np.array([v[5] for v in used])
+    wr2 = 100 * np.sqrt(np.sum(w * (Fo - Ic) ** 2) / np.sum(w * Fo ** 2))
+    rf2 = 100 * np.sum(np.abs(Fo - Ic)) / np.sum(np.abs(Fo))
+    ref.check(abs(wr2 - a["wR2"]) < 0.01 * a["wR2"] + 0.002, f"{name}: wR2 {a['wR2']} against {wr2:.3f} from the list")
+    ref.check(abs(rf2 - a["RF2"]) < 0.01 * a["RF2"] + 0.002, f"{name}: R(F2) {a['RF2']} against {rf2:.3f} from the list")
+    # The phase's .prf: the used observations by increasing sin(theta)/lambda.
+    prf = [l.split() for l in work_text(name + ".prf").splitlines()[2:] if l.strip()]
+    s = [float(p[0]) for p in prf]
+    ref.check(len(prf) == a["N"] and s == sorted(s), f"{name}: {len(prf)} .prf lines for {a['N']} observations, sorted")
+
+
+def case_cu3182():
+    import iotbx.cif
+    xs = list(iotbx.cif.reader(file_path=IOTBX + "cu3182sup1.cif").build_crystal_structures().values())[0]
+    idx, fc2, fo2, sig = [], [], [], []
+    with open(IOTBX + "cu3182Isup2.hkl") as f:
+        for l in f:
+            p = l.split()
+            if len(p) >= 6 and all(re.fullmatch(r"-?\d+", v) for v in p[:3]):
+                try:
+                    vals = [float(v) for v in p[3:6]]
+                except ValueError:
+                    continue
+                idx.append(tuple(int(v) for v in p[:3]))
+                fc2.append(vals[0]), fo2.append(vals[1]), sig.append(vals[2])
+    ref.check(len(idx) == 867, f"cu3182: {len(idx)} reflections in the published file")
+    published("cu3182", xs, idx, fc2, fo2, sig)
+
+
+def case_paracetamol():
+    import iotbx.cif
+    d = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/"
+    xs = list(iotbx.cif.reader(file_path=d + "paracetamol_monomethanolate.cif").build_crystal_structures().values())[0]
+    b = list(iotbx.cif.reader(file_path=d + "paracetamol_monomethanolate_data_single_crystal.cif").model().values())[0]
+    col = lambda key, f: [f(v) for v in b[key]]  # noqa: E731
+    idx = list(zip(col("_refln_index_h", int), col("_refln_index_k", int), col("_refln_index_l", int)))
+    ref.check(len(idx) == 1650, f"paracetamol: {len(idx)} reflections in the published file")
+    published("paracetamol", xs, idx, col("_refln_F_squared_calc", float), col("_refln_F_squared_meas", float),
+              col("_refln_F_squared_sigma", float))
+
+
+class Model:
+    """F^2 of an isotropic structure as a function of the refined vector, by cctbx."""
+
+    def __init__(self, xs, codes, fo, fpp):
+        self.xs = xs.deep_copy_scatterers()
+        self.xs.scattering_type_registry(table="it1992")
+        for sc in self.xs.scatterers():
+            if sc.scattering_type in fpp:
+                sc.fp, sc.fdp = fpp[sc.scattering_type]
+        self.codes = codes
+        self.n = max(max(c) for c in codes)
+        self.ms = miller.set(xs.crystal_symmetry(), fo.indices(), anomalous_flag=True)
+
+    def start(self, scale):
+        p = np.zeros(self.n)
+        p[0] = scale
+        for sc, c in zip(self.xs.scatterers(), self.codes):
+            for j in range(3):
+                p[c[j] - 1] = sc.site[j]
+            p[c[3] - 1] = 8 * np.pi ** 2 * sc.u_iso
+        return p
+
+    def f2(self, p):
+        xs = self.xs.deep_copy_scatterers()
+        for sc, c in zip(xs.scatterers(), self.codes):
+            sc.site = tuple(p[c[j] - 1] for j in range(3))
+            sc.u_iso = p[c[3] - 1] / (8 * np.pi ** 2)
+        return p[0] * np.array(self.ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().norm().data())
+
+
+def case_refine():
+    scipy_opt = ref.require("scipy.optimize")
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    Fo = np.array(fo.data()); S = np.array(fo.sigmas())
+    # A start away from the published model: every x moved, every B raised.
+    start = xs.deep_copy_scatterers()
+    for i, sc in enumerate(start.scatterers()):
+        x, y, z = sc.site
+        sc.site = (x + 0.002 * (-1) ** i, y - 0.001, z + 0.0015)
+        sc.u_iso *= 1.15
+    codes = thpp_codes(xs)
+    name = "thpp"
+    write_int(os.path.join(work, name + ".int"), fo)
+    write(name + ".pcr", pcr_text(start, "thpp isotropic", 15, codes, scale=0.3, scale_code=1))
+    if run(name).returncode != 0:
+        return
+    got = final_parameters(name)
+    a = agreement(name)
+    model = Model(xs, codes, fo, fp_fpp_of(name))
+    # The program drops the reflections absent in P 21/n and those below 0.
+    absent = np.array(fo.sys_absent_flags().data())
+    use = (Fo >= 0.0) & ~absent
+    sw = 1.0 / S[use]
+    res = scipy_opt.least_squares(lambda p: sw * (Fo[use] - model.f2(p)[use]), model.start(0.3), method="lm",
+                                  x_scale="jac", xtol=1e-10, ftol=1e-12)
+    p = res.x
+    Ic = model.f2(p)
+    r = Fo[use] - Ic[use]
+    N, P = int(use.sum()), model.n
+    gof = np.sqrt(np.sum((sw * r) ** 2) / (N - P))
+    wr2 = 100 * np.sqrt(np.sum((sw * r) ** 2) / np.sum((sw * Fo[use]) ** 2))
+    s2 = use & (Fo > 2 * S)
+    fo_, fc_ = np.sqrt(np.maximum(Fo[s2], 0)), np.sqrt(np.maximum(Ic[s2], 0))
+    r1 = 100 * np.sum(np.abs(fo_ - fc_)) / np.sum(fo_)
+    print(f"thpp: scipy R1 {r1:.3f} % ({int(s2.sum())}), wR2 {wr2:.3f} %, GoF {gof:.4f}; "
+          f"zdvk R1 {a['R1']} ({a['N2s']}), wR2 {a['wR2']}, GoF {a['GoF']}")
+    ref.check(a["N"] == N, f"thpp: {a['N']} observations used, {N} allowed with F^2 >= 0")
+    for key, val in (("R1", r1), ("wR2", wr2), ("GoF", gof)):
+        ref.check(abs(a[key] - val) <= 0.01 * val, f"thpp: {key} {a[key]} against {val:.4f}")
+    worst = 0.0
+    for num, (nm, v, e) in got.items():
+        if num <= P and e > 0:
+            worst = max(worst, abs(v - p[num - 1]) / e)
+            ref.check(abs(v - p[num - 1]) <= 0.1 * e, f"thpp: parameter {num} {nm} {v} against {p[num - 1]:.6f} (esd {e})")
+    print(f"thpp: largest difference {worst:.3f} esd over {len(got)} parameters")
+    # The bad-reflection file: the used reflections whose |Delta/sigma| passes 0.6 of the largest.
+    rows = reflection_list(name)
+    d = {h: v[0] - v[2] for h, v in rows.items() if v[6]}
+    dmax = max(abs(d[h]) / rows[h][1] for h in d)
+    want = {h for h in d if abs(d[h]) / rows[h][1] > 0.6 * dmax}
+    bad = {tuple(int(x) for x in l.split()[:3]) for l in work_text(name + "_bad_refl.hkl").splitlines()[5:] if l.strip()}
+    ref.check(bad == want, f"thpp: {len(bad)} bad reflections listed, {len(want)} pass 0.6 of the largest Delta/sigma")
+    ref.check(len(got) == P, f"thpp: {len(got)} parameters listed, {P} refined")
+    # The rewritten control file reads back and reruns to the same figures.
+    with open(os.path.join(work, name + ".pcr")) as f:
+        new = f.read()
+    ref.check("Ext-Model" in new and "! x-Lambda/2" in new, "thpp: the rewritten file has the integrated-intensity lines")
+    os.makedirs(os.path.join(work, "again"), exist_ok=True)
+    shutil.copy(os.path.join(work, name + ".pcr"), os.path.join(work, "again", name + ".pcr"))
+    shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, "again", name + ".int"))
+    res2 = subprocess.run([zdvk, name, name], cwd=os.path.join(work, "again"), capture_output=True, text=True, timeout=300)
+    ref.check(res2.returncode == 0, f"thpp: the rewritten file ends with {res2.returncode}: {res2.stdout[-800:]}")
+    global work_saved
+    if res2.returncode == 0:
+        saved = work
+        try:
+            globals()["work"] = os.path.join(saved, "again")
+            b = agreement(name)
+        finally:
+            globals()["work"] = saved
+        for key in ("R1", "wR2", "GoF"):
+            ref.check(abs(b[key] - a[key]) <= 0.002 * max(a[key], 1e-3), f"thpp rerun: {key} {b[key]} against {a[key]}")
+
+
+def case_extinction():
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    # Model 1 against cctbx's SHELX correction: Fc^2 (1 + 0.001 x Fc^2 lambda^3 / sin 2theta)^-1/2.
+    name = "ext"
+    write_int(os.path.join(work, name + ".int"), fo)
+    eps = 0.02
+    write(name + ".pcr", pcr_text(xs, "thpp extinction", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12,
+                                  scale_code=1, ext=eps, ext_code=0, ext_model=1))
+    if run(name).returncode != 0:
+        return
+    rows = reflection_list(name)
+    idx = list(rows.keys())
+    F2 = np.array([rows[h][3] for h in idx]); corr = np.array([rows[h][4] for h in idx])
+    ext = cctbx_xray.shelx_extinction_correction(xs.unit_cell(), LAMBDA, eps)
+    y = np.array([ext.compute(h, float(f2), False)[0] for h, f2 in zip(idx, F2)])
+    ref.check(np.max(np.abs(corr - y)) < 2e-4, f"extinction: CORR against cctbx: {np.max(np.abs(corr - y)):.2e}")
+    ref.check(np.min(y) < 0.95, f"extinction: the test reaches strong extinction (smallest y {np.min(y):.3f})")
+    # Data made with a known extinction and scale: both refined back.
+    k_true, e_true = 0.12, 0.05
+    ext = cctbx_xray.shelx_extinction_correction(xs.unit_cell(), LAMBDA, e_true)
+    yt = np.array([ext.compute(h, float(f2), False)[0] for h, f2 in zip(idx, F2)])
+    obs = k_true * F2 * yt
+    sig = np.maximum(0.02 * obs, 0.05)
+    ms = miller.set(xs.crystal_symmetry(), miller.flex.miller_index(idx), anomalous_flag=True)
+    made = ms.array(data=miller.flex.double(obs), sigmas=miller.flex.double(sig))
+    name = "ext_fit"
+    write_int(os.path.join(work, name + ".int"), made)
+    write(name + ".pcr", pcr_text(xs, "thpp extinction fit", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1,
+                                  scale_code=1, ext=0.01, ext_code=2, ext_model=1))
+    if run(name).returncode != 0:
+        return
+    got = final_parameters(name)
+    ref.check(abs(got[1][1] - k_true) < 1e-3 * k_true, f"extinction fit: scale {got[1][1]} against {k_true}")
+    ref.check(abs(got[2][1] - e_true) < 2e-3 * e_true, f"extinction fit: Ext1 {got[2][1]} against {e_true}")
+
+
+def case_bad():
+    """Broken intensity files: a message naming the file (and the line), exit 1, the control file untouched."""
+    xs = thpp_structure()
+    good = ["integrated intensities", "(3i4,2f12.3,i4)", f"{LAMBDA} 0 0 0.0 0.0 0 0 0",
+            "   1   1   0     100.000       2.000   1", "   2   0   0      50.000       1.000   1"]
+    cases = [
+        ("nofile", None, "Error opening a (hkl)-file", None),
+        ("noformat", good[:1] + ["no format here"], "Error reading the format item", None),
+        ("badline", good + ["   1   x   1      10.000       1.000   1"], "Error reading a reflection", 6),
+        ("sigma0", good + ["   1   2   1      10.000       0.000   1"], "Sigma of 0", 6),
+        ("icod25", good + ["   1   2   1      10.000       1.000  25"], "above 24", 6),
+        ("badparam", good[:2] + ["0.71 zero 0"], "parameter line", 3),
+        ("empty", good[:3] + ["   0   0   0"], "Zero reflections", None),
+    ]
+    for tag, lines, text, line in cases:
+        name = "bad_" + tag
+        pcr = pcr_text(xs, "bad " + tag, 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+        write(name + ".pcr", pcr)
+        if lines is not None:
+            write(name + ".int", "\n".join(lines) + "\n")
+        res = run(name, expect=1)
+        out = res.stdout + res.stderr
+        ref.check(text in out, f"{tag}: '{text}' not in the messages: {out[-600:]}")
+        if lines is not None:
+            ref.check(f"file {name}.int" in out, f"{tag}: the message names the file: {out[-400:]}")
+        if line is not None:
+            ref.check(f"line {line})" in out, f"{tag}: the message names line {line}: {out[-400:]}")
+        with open(os.path.join(work, name + ".pcr")) as f:
+            ref.check(f.read() == pcr, f"{tag}: the control file was changed")
+    # A phase with one propagation vector and a file that gives two.
+    name = "bad_kvec"
+    pcr = pcr_text(xs, "k vectors", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1)
+    pcr = pcr.replace("0.000   0   0   0", "0.000   1   0   0", 1) + "   0.5 0.0 0.0\n   0.0 0.0 0.0\n"
+    write(name + ".pcr", pcr)
+    write(name + ".int", "\n".join(["k vectors", "(4i4,2f12.3,i4)", f"{LAMBDA} 0 0 0.0 0.0 0 0 0", "2",
+                                    "1 0.5 0.0 0.0", "2 0.0 0.5 0.0", "   1   1   0   0     100.000       2.000   1"]) + "\n")
+    res = run(name, expect=1)
+    out = res.stdout + res.stderr
+    ref.check("Wrong number of k-vectors!!" in out and f"file {name}.int, line 4)" in out,
+              f"kvec: the message names the count and its line: {out[-500:]}")
+    with open(os.path.join(work, name + ".pcr")) as f:
+        ref.check(f.read() == pcr, "kvec: the control file was changed")
+    # "0 0 0" ends the list; blank lines and comments are skipped, not an end.
+    name = "blank"
+    write(name + ".pcr", pcr_text(xs, "blank lines", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    write(name + ".int", "\n".join(good[:4] + ["", "! a comment", good[4], "   0   0   0", "   3   0   1      10.000       1.000   1"]) + "\n")
+    if run(name).returncode == 0:
+        ref.check(len(reflection_list(name)) == 2, f"blank: {len(reflection_list(name))} rows, not 2")
+    # F data: a negative F is excluded and counted.
+    name = "fdata"
+    write(name + ".pcr", pcr_text(xs, "F data", 3, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=1.0, scale_code=1))
+    write(name + ".int", "\n".join(["F data", "(3i4,2f12.3,i4)", f"{LAMBDA} 1 0 0.0 0.0 0 0 0",
+                                    "   1   1   0      10.000       1.000   1", "   2   0   0      -5.000       1.000   1",
+                                    "   0   1   1       4.000       0.500   1", "   0   0   0"]) + "\n")
+    if run(name).returncode == 0:
+        rows = reflection_list(name)
+        ref.check(rows[(1, 1, 0)][0] == 100.0 and rows[(1, 1, 0)][1] == 20.0, f"fdata: F^2 and sigma(F^2) {rows[(1, 1, 0)][:2]}")
+        ref.check(not rows[(2, 0, 0)][6], "fdata: the negative F is not used")
+        ref.check("negative F      1" in listing(name), "fdata: the negative F is counted in the listing")
+
+
+def case_merge():
+    """The unmerged thpp data (14,205 lines) merged at the end of the run against cctbx merge_equivalents."""
+    xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
+    xs = isotropic(xa)
+    ma = reflection_file_reader.any_reflection_file(SMTBX + "thpp.hkl=hklf4").as_miller_arrays(crystal_symmetry=xs)[0]
+    name = "merge"
+    write_int(os.path.join(work, name + ".int"), ma)
+    write(name + ".pcr", pcr_text(xs, "thpp merged", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12,
+                                  scale_code=1, fou=5))
+    if run(name).returncode != 0:
+        return
+    # The program keeps the reflections allowed by the group.
+    allowed = ma.select(~ma.sys_absent_flags().data())
+    merged = allowed.merge_equivalents()
+    ref_arr = merged.array()
+    with open(os.path.join(work, name + ".mrg")) as f:
+        mrg = f.read()
+    part = mrg[mrg.find("FINAL LIST OF UNIQUE REFLECTIONS"):]
+    # Compare through an index of each reflection's asymmetric-unit image.
+    ours = {}
+    for l in part.splitlines()[4:]:
+        p = l.split()
+        if len(p) != 8:
+            break
+        ours[tuple(map(int, p[:3]))] = (float(p[3]), float(p[4]))
+    ref.check(len(ours) == ref_arr.size(), f"merge: {len(ours)} unique reflections, cctbx {ref_arr.size()}")
+    ms = miller.set(xs.crystal_symmetry(), miller.flex.miller_index(list(ours.keys())), anomalous_flag=False).map_to_asu()
+    asu = {h: v for h, v in zip(ms.indices(), ours.values())}
+    worst_i = worst_s = 0.0
+    missing = 0
+    for h, i, s in zip(ref_arr.indices(), ref_arr.data(), ref_arr.sigmas()):
+        if h not in asu:
+            missing += 1
+            continue
+        mi, msg = asu[h]
+        worst_i = max(worst_i, abs(mi - i) / max(1.0, abs(i)) if abs(i) > 1 else abs(mi - i))
+        worst_s = max(worst_s, abs(s - msg) / max(s, 1e-3))
+    ref.check(missing == 0, f"merge: {missing} cctbx reflections not in the merged list")
+    ref.check(worst_i < 2e-3, f"merge: means differ from cctbx by up to {worst_i:.2e}")
+    ref.check(worst_s < 2e-3, f"merge: sigmas differ from cctbx's by up to {worst_s:.2e}")
+    m = re.search(r"R-internal for equivalent reflections \(%\):\s*(\S+)", mrg)
+    # R_int over the groups of two or more, from the cctbx means.
+    num = den = 0.0
+    groups = {}
+    ms_all = allowed.map_to_asu()
+    mean = {h: i for h, i in zip(ref_arr.indices(), ref_arr.data())}
+    for h, i in zip(ms_all.indices(), ms_all.data()):
+        groups.setdefault(h, []).append(i)
+    for h, v in groups.items():
+        if len(v) >= 2:
+            num += sum(abs(mean[h] - x) for x in v)
+            den += sum(v)
+    rint = 100 * num / den
+    print(f"merge: R-internal {m.group(1)} %, from cctbx's means {rint:.2f} % (cctbx r_int {100 * merged.r_int():.2f} %)")
+    ref.check(abs(float(m.group(1)) - rint) < 0.011, f"merge: R-internal {m.group(1)} against {rint:.3f}")
+    ref.check(os.path.exists(os.path.join(work, name + ".fou")), "merge: the merged .fou is written")
+
+
+def case_simulate():
+    """Cry 4: F^2 of the reflections up to 2theta 40 degrees against cctbx, the intensity file written and read back."""
+    xa = cctbx_xray.structure.from_shelx(filename=SMTBX + "thpp.ins")
+    name = "sim"
+    text = pcr_text(xa, "thpp simulated", 1, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=1.0)
+    text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                        "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   4   0   0   0   0")
+    text = text.replace("1.00  1.00  1.00  1.00\n", "1.00  1.00  1.00  1.00      2.0000   0.0200    40.0000   0.000   0.000\n", 1)
+    text += "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n  0.71073  0  0  0.0  0.0  0\n"
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    path = os.path.join(work, name + ".int")
+    ref.check(os.path.exists(path), "simulate: the intensity file is written")
+    if not os.path.exists(path):
+        return
+    rows = {}
+    with open(path) as f:
+        lines = f.read().splitlines()
+    fmt = lines[1]
+    ref.check(fmt == "(3i4,2f13.4,i3,3f8.4)", f"simulate: declared format {fmt}")
+    for l in lines[4:]:
+        if l.startswith("!"):
+            continue
+        if l.startswith("   0   0   0"):
+            break
+        rows[(int(l[0:4]), int(l[4:8]), int(l[8:12]))] = float(l[12:25])
+    ms = miller.build_set(xa.crystal_symmetry(), anomalous_flag=False, d_min=LAMBDA / (2 * np.sin(np.radians(20.0))))
+    ms = ms.select(~ms.sys_absent_flags().data())
+    ref.check(len(rows) >= ms.size(), f"simulate: {len(rows)} reflections written, cctbx {ms.size()} unique")
+    idx = list(rows.keys())
+    theirs = cctbx_f2(xa, miller.flex.miller_index(idx), fp_fpp_of(name))
+    ours = np.array([rows[h] for h in idx])
+    strong = theirs > 1e-3 * theirs.max()
+    rel = np.abs(ours[strong] - theirs[strong]) / theirs[strong]
+    ref.check(np.max(rel) < 2e-3, f"simulate: Gcalc against cctbx: {np.max(rel):.2e}")
+    # The written file read back by a refinement of the scale: the same rows and values.
+    back = "back"
+    shutil.copy(path, os.path.join(work, back + ".int"))
+    write(back + ".pcr", pcr_text(xa, "read back", 3, [(0, 0, 0, 0)] * xa.scatterers().size(), scale=0.5, scale_code=1))
+    if run(back).returncode != 0:
+        return
+    got = reflection_list(back)
+    ref.check(set(got.keys()) == set(rows.keys()), f"simulate: {len(got)} rows read back, {len(rows)} written")
+    worst = max(abs(got[h][0] - rows[h]) for h in rows)
+    ref.check(worst < 1e-3, f"simulate: read-back observations differ by {worst}")
+    ref.check(abs(final_parameters(back)[1][1] - 1.0) < 1e-4, f"simulate: the scale refines to {final_parameters(back)[1][1]}")
+    with open(os.path.join(work, name + ".pcr")) as f:
+        new = f.read()
+    ref.check("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat" in new, "simulate: the rewritten file keeps the Cry 4 line")
+
+
+def case_uni10():
+    """The thpp data as a monochromatic intensity set (Uni 10): the same refinement as through the
+    intensity file of the phase, and the rewritten control file reruns to the same figures."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    start = xs.deep_copy_scatterers()
+    for i, sc in enumerate(start.scatterers()):
+        x, y, z = sc.site
+        sc.site = (x + 0.001 * (-1) ** i, y, z)
+    codes = thpp_codes(xs)
+    uc = xs.unit_cell()
+    with open(os.path.join(work, "thpp_set.dat"), "w") as f:
+        f.write("thpp merged, one monochromatic set\n")
+        for (h, k, l), i, s in zip(fo.indices(), fo.data(), fo.sigmas()):
+            d = uc.d((h, k, l))
+            f.write(f"{h:4d}{k:4d}{l:4d} {i:12.3f} {s:10.3f}  0.0 {d:9.5f}  0.0  0.0 {LAMBDA:8.5f}  0.0  0.0\n")
+    write_int(os.path.join(work, "ref.int"), fo)
+    write("ref.pcr", pcr_text(start, "thpp through the phase file", 8, codes, scale=0.12, scale_code=1))
+    text = pcr_text(start, "thpp monochromatic set", 8, codes, scale=0.12, scale_code=1)
+    text = text.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                        "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+    block = ("!   Information about Monochromatic multiphasic single crystals\n"
+             "! SXtal_Sets  Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+             "         1         0         0         0          0.00000          1.00000          0.01000\n"
+             "!   List of Intensity files:\n     thpp_set.dat\n")
+    at = text.index("!NCY")
+    text = text[:at] + block + text[at:]
+    write("set.pcr", text)
+    if run("ref").returncode != 0 or run("set").returncode != 0:
+        return
+    a, b = agreement("ref"), agreement("set")
+    for key in ("R1", "wR2", "GoF", "N"):
+        ref.check(abs(a[key] - b[key]) <= 1e-3 * max(abs(a[key]), 1e-3), f"uni10: {key} {b[key]} against {a[key]}")
+    pa, pb = final_parameters("ref"), final_parameters("set")
+    worst = max(abs(pa[n][1] - pb[n][1]) / pa[n][2] for n in pa if pa[n][2] > 0)
+    ref.check(worst < 0.01, f"uni10: parameters differ by up to {worst:.3f} esd")
+    new = work_text("set.pcr")
+    ref.check("Information about Monochromatic multiphasic single crystals" in new and "thpp_set.dat" in new,
+              "uni10: the rewritten file keeps the set block")
+    if run("set").returncode == 0:
+        c = agreement("set")
+        for key in ("R1", "wR2", "GoF"):
+            ref.check(abs(c[key] - b[key]) <= 2e-3 * max(b[key], 1e-3), f"uni10 rerun: {key} {c[key]} against {b[key]}")
+    # A missing set file is named with its pattern.
+    write("noset.pcr", text.replace("thpp_set.dat", "missing_set.dat"))
+    res = run("noset", expect=1)
+    ref.check("The LAUE reflection file: missing_set.dat does not exist! -> Pattern#  1" in res.stdout,
+              f"uni10: a missing set file: {res.stdout[-400:]}")
+    # A broken set line names the file and the line.
+    with open(os.path.join(work, "thpp_set.dat"), "a") as f:
+        f.write("   1   2   3   oops\n")
+    res = run("set", expect=1)
+    ref.check("file thpp_set.dat, line" in res.stdout, f"uni10: a broken set line: {res.stdout[-400:]}")
+
+
+def case_half():
+    """lambda/2 companions: data made as k (F^2(h) + x F^2(2h)) with cctbx, k and x refined back."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    # The program's f' and f'' first, so that both sides use the same.
+    write_int(os.path.join(work, "probe.int"), fo)
+    write("probe.pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    if run("probe").returncode != 0:
+        return
+    fpp = fp_fpp_of("probe")
+    idx = list(fo.indices())
+    f1 = cctbx_f2(xs, miller.flex.miller_index(idx), fpp)
+    f2 = cctbx_f2(xs, miller.flex.miller_index([(2 * h, 2 * k, 2 * l) for h, k, l in idx]), fpp)
+    k_true, x_true = 0.12, 0.05
+    obs = k_true * (f1 + x_true * f2)
+    sig = 0.02 * obs + 0.05
+    ms = miller.set(xs.crystal_symmetry(), fo.indices(), anomalous_flag=True)
+    made = ms.array(data=miller.flex.double(obs), sigmas=miller.flex.double(sig))
+    name = "half"
+    write_int(os.path.join(work, name + ".int"), made)
+    write(name + ".pcr", pcr_text(xs, "lambda/2", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1,
+                                  half=0.01, half_code=2))
+    if run(name).returncode != 0:
+        return
+    got = final_parameters(name)
+    (_, k, sk), (_, x, sx) = got[1], got[2]
+    print(f"half: scale {k} ({sk}), x {x} ({sx})")
+    ref.check(abs(k - k_true) < max(2 * sk, 1e-4 * k_true), f"half: scale {k} against {k_true}")
+    ref.check(abs(x - x_true) < max(2 * sx, 1e-3 * x_true), f"half: x {x} against {x_true}")
+    # The companions are rows of their own: the main rows keep their own F^2.
+    rows = reflection_list(name)
+    worst = max(abs(rows[tuple(h)][3] - a) / max(a, 1.0) for h, a in zip(idx, f1) if a > 1.0)
+    ref.check(worst < 2e-3, f"half: the main rows' F^2 differ from cctbx by {worst:.2e}")
+
+
+def case_wzdvk():
+    """wzdvk offscreen with Ls2 4: the live plot shows Iobs (red) and Icalc (black) of every observation used."""
+    Image = ref.require("PIL.Image")
+    wz = os.path.join(os.path.dirname(os.path.dirname(zdvk)), "wzdvk", "wzdvk")
+    if not os.path.exists(wz):
+        print("SKIP: no wzdvk")
+        sys.exit(ref.SKIP)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    write_int(os.path.join(work, "plot.int"), fo)
+    text = pcr_text(xs, "thpp plot", 2, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.12, scale_code=1)
+    text = text.replace("   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+                        "   0   0   0   0   1   0   4   0   0   0   0   0   0   0   0   0   0")
+    write("plot.pcr", text)
+    write("steps.txt", f"snapshot plot {work}/plot.png\nmenu 40004\n")
+    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", WZDVK_SCRIPT=os.path.join(work, "steps.txt"))
+    r = subprocess.run([wz, "plot", "plot"], cwd=work, env=env, capture_output=True, text=True, timeout=200)
+    ref.check(r.returncode == 0, f"wzdvk ended with {r.returncode}: {r.stdout[-800:]}")
+    if r.returncode != 0:
+        return
+    img = Image.open(os.path.join(work, "plot.png")).convert("RGB")
+    px = list(img.getdata())
+    red = sum(1 for p in px if p[0] > 200 and p[1] < 80 and p[2] < 80)
+    blue = sum(1 for p in px if p[2] > 200 and p[0] < 80 and p[1] < 80)
+    ref.check(red > 500 and blue > 500, f"wzdvk: the plot holds {red} red and {blue} blue pixels")
+    ref.check(" => N-observations used:" in listing("plot"), "wzdvk: the listing has the agreement factors")
+
+
+def laue_block(files, cheb, eff, lmin=0.5, lmax=1.8, lnorm=1.0):
+    g = list(cheb) + [0.0] * (60 - len(cheb))
+    e = list(eff) + [0.0] * (12 - len(eff))
+    t = ("!   Information about Laue patterns\n"
+         "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+         f"{len(files):10d}         1         0         1          0.00000          1.00000          0.01000\n"
+         "!   List of Intensity files:\n" + "".join(f"     {f}\n" for f in files) +
+         f"{lmin:15.5f}{lmax:15.5f}{lnorm:15.5f}\n")
+    for i in range(10):
+        t += "".join(f"{v:12.5f}" for v in g[6 * i:6 * i + 6]) + "\n"
+    t += "".join(f"{v:12.5f}" for v in e[:6]) + "\n" + "".join(f"{v:12.5f}" for v in e[6:]) + "\n"
+    return t
+
+
+def laue_factor_np(lam, beti, d, cheb, eff, lmin=0.5, lmax=1.8, lnorm=1.0):
+    mid, rng = 0.5 * (lmin + lmax), lmax - lmin
+    th, tn = np.arccos(np.clip(2 * (lam - mid) / rng, -1, 1)), np.arccos(2 * (lnorm - mid) / rng)
+    T = lambda k: np.cos(k * th) - np.cos(k * tn)  # noqa: E731
+    phi = np.exp(-sum(c * T(k + 1) for k, c in enumerate(cheb)))
+    cb = np.cos(np.radians(beti))
+    ef = 1 + sum(c * T(k + 1) for k, c in enumerate(eff)) / cb
+    return 4 * (d / lam) ** 2 * phi * ef
+
+
+def case_laue():
+    """Synthetic Laue data (numpy: spectrum, efficiency, several wavelengths per reflection) refined back."""
+    rng = np.random.default_rng(7)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    uc = xs.unit_cell()
+    cheb, eff = [0.3, -0.1, 0.05], [0.05, 0.02]
+    rows = []
+    for h in fo.indices():
+        d = uc.d(h)
+        s = 0.5 / d
+        for _ in range(int(rng.integers(1, 4))):
+            lam = float(rng.uniform(0.55, 1.75))
+            if lam * s < 0.9:
+                rows.append((h, d, lam, float(rng.uniform(0.0, 40.0))))
+    def write_set(values):
+        with open(os.path.join(work, "laue_set.dat"), "w") as f:
+            f.write("synthetic Laue set\n")
+            for (h, d, lam, beti), (i, sg) in zip(rows, values):
+                f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d} {i:14.4f} {sg:12.4f}  0.0 {d:9.6f}  0.0 {beti:8.3f} {lam:9.6f}  0.0  0.0\n")
+    start = xs.deep_copy_scatterers()
+    for i, sc in enumerate(start.scatterers()):
+        x, y, z = sc.site
+        sc.site = (x + 0.002 * (-1) ** i, y - 0.001, z)
+        sc.u_iso *= 1.1
+    codes = thpp_codes(xs)
+    def pcr(ncy):
+        t = pcr_text(start, "thpp Laue", ncy, codes, scale=0.1, scale_code=1)
+        t = t.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                      "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0   0")
+        at = t.index("!NCY")
+        return t[:at] + laue_block(["laue_set.dat"], cheb, eff) + t[at:]
+    write_set([(1.0, 1.0)] * len(rows))
+    write("laue.pcr", pcr(1))
+    if run("laue").returncode != 0:
+        return
+    fpp = fp_fpp_of("laue")
+    f2 = cctbx_f2(xs, miller.flex.miller_index([r[0] for r in rows]), fpp)
+    k_true = 0.12
+    corr = np.array([laue_factor_np(lam, beti, d, cheb, eff) for _, d, lam, beti in rows])
+    obs = k_true * corr * f2
+    sig = 0.02 * obs + 0.05
+    write_set(list(zip(obs, sig)))
+    write("laue.pcr", pcr(15))
+    if run("laue").returncode != 0:
+        return
+    got = final_parameters("laue")
+    a = agreement("laue")
+    print(f"laue: {len(rows)} observations of {fo.size()} reflections; wR2 {a['wR2']} %, scale {got[1][1]} ({got[1][2]})")
+    ref.check(a["N"] == len(rows), f"laue: {a['N']} observations used, {len(rows)} made")
+    ref.check(a["wR2"] < 0.1, f"laue: wR2 {a['wR2']} % on noise-free data")
+    ref.check(abs(got[1][1] - k_true) < max(2 * got[1][2], 1e-4), f"laue: scale {got[1][1]} against {k_true}")
+    truth = Model(xs, codes, fo, fpp).start(k_true)
+    worst = max(abs(v - truth[n - 1]) / e for n, (nm, v, e) in got.items() if e > 0)
+    ref.check(worst < 2.0, f"laue: the parameters lie up to {worst:.2f} esd from those the data were made with")
+    print(f"laue: largest difference {worst:.3f} esd")
+
+
+def case_clusters():
+    """Powder clusters (iPow 2): summed intensities of groups of overlapped reflections, a negative value
+    carrying a reflection into the next line; multiplicity and Lorentz-polarisation-absorption factor by numpy."""
+    rng = np.random.default_rng(11)
+    xs = thpp_structure()
+    lam, cthm, pol, mur = 1.5406, 0.8, 0.0, 0.3
+    ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=False, d_min=1.2)
+    ms = ms.select(~ms.sys_absent_flags().data()).sort(by_value="resolution")
+    idx = list(ms.indices())
+    mult = np.array(ms.multiplicities().data())
+    # A first run at the same wavelength gives the program's f' and f''.
+    probe = "cl_probe"
+    write(probe + ".pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    write(probe + ".int", "probe\n(3i4,2f12.3,i4)\n" + f"{lam} 0 0 0.0 0.0 0 0 0\n   1   1   0       1.000       1.000   1\n   0   0   0\n")
+    if run(probe).returncode != 0:
+        return
+    f2 = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of(probe))
+    stl = np.array([0.5 / xs.unit_cell().d(h) for h in idx])
+    s2 = (lam * stl) ** 2
+    c2 = (1 - 2 * s2) ** 2
+    lp = np.exp(((0.375 * s2 + 0.0927) * mur - (1.7133 - 0.0368 * s2)) * mur) / (2 * s2 * np.sqrt(1 - s2)) * (1 + cthm * c2)
+    k_true = 0.02
+    inten = k_true * mult * lp * f2
+    lines, groups, i = [], 0, 0
+    while i < len(idx):
+        n = int(rng.integers(1, 4))
+        grp = list(range(i, min(i + n, len(idx))))
+        total = float(sum(inten[j] for j in grp))
+        for j in grp[:-1]:
+            lines.append(f"{idx[j][0]:4d}{idx[j][1]:4d}{idx[j][2]:4d}{-1.0:14.4f}{1.0:12.4f}{0:4d}")
+        j = grp[-1]
+        lines.append(f"{idx[j][0]:4d}{idx[j][1]:4d}{idx[j][2]:4d}{total:14.4f}{0.01 * total + 0.1:12.4f}{0:4d}")
+        groups += 1
+        i += n
+    name = "clusters"
+    write(name + ".int", "\n".join(["clusters", "(3i4,2f14.4,i4)", f"{lam} 0 2 {mur} 0.0 0 0 0",
+                                    f"{cthm} {pol} {mur}"] + lines + ["   0   0   0"]) + "\n")
+    write(name + ".pcr", pcr_text(xs, "clusters", 6, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.005, scale_code=1))
+    if run(name).returncode != 0:
+        return
+    a = agreement(name)
+    got = final_parameters(name)
+    print(f"clusters: {len(idx)} reflections in {groups} clusters; scale {got[1][1]}, wR2 {a['wR2']} %")
+    ref.check(a["N"] == groups, f"clusters: {a['N']} observations, {groups} clusters")
+    ref.check(abs(got[1][1] - k_true) < 2e-3 * k_true, f"clusters: scale {got[1][1]} against {k_true}")
+    ref.check(a["wR2"] < 0.2, f"clusters: wR2 {a['wR2']} % on noise-free sums")
+    ref.check(" Powder integrated intensities of peak-clusters (C.W.)" in listing(name), "clusters: the type of data")
+
+
+def case_domains():
+    """Two crystallographic domains (N_Domains 2): data made as s0 fr(d) F^2, the scale and the first
+    fraction refined back; the rewritten file carries the domain lines and reruns to the same figures."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    write_int(os.path.join(work, "dprobe.int"), fo)
+    write("dprobe.pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1))
+    if run("dprobe").returncode != 0:
+        return
+    idx = list(fo.indices())
+    f2 = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of("dprobe"))
+    s0, fr1 = 0.12, 0.3
+    dom = [1 + (i % 2) for i in range(len(idx))]
+    obs = np.array([s0 * (fr1 if d == 1 else 1 - fr1) * f for d, f in zip(dom, f2)])
+    sig = 0.02 * obs + 0.05
+    with open(os.path.join(work, "dom.int"), "w") as f:
+        f.write("two domains\n(3i4,2f14.4,i4)\n" + f"{LAMBDA} 0 0 0.0 0.0 0 0 0\n")
+        for h, o, e, d in zip(idx, obs, sig, dom):
+            f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d}{o:14.4f}{e:14.4f}{d:4d}\n")
+        f.write("   0   0   0\n")
+    t = pcr_text(xs, "two domains", 10, [(0, 0, 0, 0)] * xs.scatterers().size(), scale=0.1, scale_code=1)
+    t = t.replace("0.000   0   0   0\n", "0.000   0   0   1\n"
+                  "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains\n"
+                  "   0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    0    0    0    2\n", 1)
+    lines = t.splitlines()
+    at = next(i for i, l in enumerate(lines) if l.startswith("!  Scale1"))
+    lines[at + 1] = f"{0.1:12.6f}{0.5:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}"
+    lines[at + 2] = f"{11.0:12.2f}{21.0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}"
+    t = "\n".join(lines).replace("       1    !Number of refined parameters", "       2    !Number of refined parameters") + "\n"
+    write("dom.pcr", t)
+    if run("dom").returncode != 0:
+        return
+    got = final_parameters("dom")
+    a = agreement("dom")
+    print(f"domains: scale {got[1][1]} ({got[1][2]}), Dom_x1 {got[2][1]} ({got[2][2]}), wR2 {a['wR2']} %")
+    ref.check(abs(got[1][1] - s0) < max(2 * got[1][2], 1e-4 * s0), f"domains: scale {got[1][1]} against {s0}")
+    ref.check(abs(got[2][1] - fr1) < max(2 * got[2][2], 1e-4), f"domains: fraction {got[2][1]} against {fr1}")
+    new = work_text("dom.pcr")
+    ref.check("!  Scale Factor + Domain Fractions " in new and "        Dom1        Dom2" in new,
+              "domains: the rewritten file has the domain lines")
+    if run("dom").returncode == 0:
+        b = agreement("dom")
+        ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.002 * a["wR2"], f"domains rerun: wR2 {b['wR2']} against {a['wR2']}")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains}
+
+if __name__ == "__main__":
+    try:
+        CASES[case]()
+    finally:
+        if ref._failures:
+            print("work directory kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    ref.finish()

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "main/cycle/integrated_cycle.h"
+#include "main/reader/tests/pcr_fixture.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+namespace IC = Integrated_Cycle;
+
+TEST(IntegratedCycle, ScaleSlotsOfTheGroups) {
+  const int want[25] = {1, 1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  for (int k = 0; k <= 24; ++k) EXPECT_EQ(IC::Scale_Slot(k), want[k]) << k;
+}
+
+// The mosaic factor's derivatives against central differences, both forms,
+// q = 0 included (y = 1 there).
+TEST(IntegratedCycle, MosaicDerivativesAgainstCentralDifferences) {
+  const float rec[4] = {0.8f, 0.6f, 0.3f, 0.05f};
+  for (int type : {1, 2}) {
+    for (float q : {0.0f, 0.4f, 2.0f}) {
+      const float P = 3.0f, rho = 0.7f;
+      float dq = 0, dr = 0, dP = 0;
+      const float y = IC::Extinction_Mosaic(P, rec, q, rho, type, &dq, &dr, &dP);
+      if (q == 0.0f) {
+        EXPECT_FLOAT_EQ(y, 1.0f);
+      }
+      const double h = 1e-3;
+      auto Y = [&](float P_, float q_, float r_) { return static_cast<double>(IC::Extinction_Mosaic(P_, rec, q_, r_, type)); };
+      const double nq = (Y(P, q + h, rho) - Y(P, q - h, rho)) / (2 * h);
+      const double nr = (Y(P, q, rho + h) - Y(P, q, rho - h)) / (2 * h);
+      const double nP = (Y(P + h, q, rho) - Y(P - h, q, rho)) / (2 * h);
+      EXPECT_NEAR(dq, nq, 2e-3 * std::max(1.0, std::abs(nq))) << type << " q " << q;
+      EXPECT_NEAR(dr, nr, 2e-3 * std::max(1.0, std::abs(nr))) << type << " q " << q;
+      EXPECT_NEAR(dP, nP, 2e-3 * std::max(1.0, std::abs(nP))) << type << " q " << q;
+    }
+  }
+}
+
+// Models 1 to 4 of a reflection: dy/dF^2 and dy/dExt_i against central
+// differences, so that Ic = c y(F^2) F^2 has the derivatives it is given.
+TEST(IntegratedCycle, ExtinctionModelsDerivativesAgainstCentralDifferences) {
+  Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0);
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Jtyp = 0;
+  Run_Model::Reflection_Row row;
+  row.H = {2, 1, 3};
+  row.H_Eff = {2.0f, 1.0f, 3.0f};
+  row.REFS = {0.9f, 0.4f, 0.02f, 0.0f, 0.0f, 0.0f};
+  const float s2 = 0.09f, lambda = 1.2f, F2 = 400.0f;
+  for (int model = 1; model <= 4; ++model) {
+    m.Phase(1).Ext_Model = model;
+    pp.Jtyp = model == 4 ? 1 : 0;  // neutrons: model 4's factor 0.001, a y well below 1
+    const float ext[6] = {0.3f, model == 2 || model == 3 ? 0.8f : 0.02f, 0.01f, 0.005f, -0.004f, 0.003f};
+    for (int i = 0; i < 6; ++i) pp.Slots.Par(13 + i) = ext[i];
+    const IC::Extinction e = IC::Extinction_Correction(m, 1, 1, row, s2, lambda, F2);
+    EXPECT_LT(e.y, 1.0f) << model;
+    auto y_at = [&](float f2) { return static_cast<double>(IC::Extinction_Correction(m, 1, 1, row, s2, lambda, f2).y); };
+    const double hf = 0.5;
+    EXPECT_NEAR(e.dy_dF2, (y_at(F2 + hf) - y_at(F2 - hf)) / (2 * hf), 1e-6) << model;
+    const int n = model == 1 ? 1 : model == 4 ? 6 : 2;
+    for (int i = 0; i < n; ++i) {
+      const double h = 0.01 * std::max(0.05f, std::abs(ext[i]));  // single precision: no smaller steps
+      pp.Slots.Par(13 + i) = ext[i] + static_cast<float>(h);
+      const double up = y_at(F2);
+      pp.Slots.Par(13 + i) = ext[i] - static_cast<float>(h);
+      const double down = y_at(F2);
+      pp.Slots.Par(13 + i) = ext[i];
+      const double num = (up - down) / (2 * h);
+      EXPECT_NEAR(e.dy[i], num, 5e-3 * std::max(1e-3, std::abs(num))) << "model " << model << " Ext" << i + 1;
+    }
+  }
+  // The (000) reflection and |iPow| 2 take the base factor and the data's own.
+  row.H_Eff = {0.0f, 0.0f, 0.0f};
+  EXPECT_FLOAT_EQ(IC::Extinction_Correction(m, 1, 1, row, s2, lambda, F2).y, 1.0f);
+  row.H_Eff = {2.0f, 1.0f, 3.0f};
+  pp.ipow = 2;
+  const IC::Extinction c = IC::Extinction_Correction(m, 1, 1, row, s2, lambda, F2);
+  EXPECT_FLOAT_EQ(c.c * c.y, 0.9f);
+}
+
+// Weighting schemes: 2 takes 0.01 of the mean intensity squared, the same
+// figure in the cycle and in the agreement factors.
+TEST(IntegratedCycle, WeightSchemes) {
+  Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0);
+  float q = 0.0f;
+  m.Pattern(1).Iwg = 2;
+  EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 3.0f, 40.0f, 0.3f, q), 45.0f);
+  m.Pattern(1).Iwg = 0;
+  EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 3.0f, 40.0f, 0.3f, q), 9.0f);
+  m.In_Pattern(1, 1).Rmuc = 1.0f;
+  m.In_Pattern(1, 1).Int_Set.Variance_Scale = 2.0f;
+  EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 3.0f, 40.0f, 0.3f, q), 18.0f);
+  EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 0.0f, 40.0f, 0.3f, q), 1e-10f);
+}
+
+}  // namespace

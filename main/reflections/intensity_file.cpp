@@ -1,0 +1,534 @@
+#include "main/reflections/intensity_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/model/job_error.h"
+#include "platform/os.h"
+
+namespace Intensity_File {
+
+namespace {
+
+namespace fio = fortran_io;
+namespace RU = TELK_Reflections_Utilities;
+using Run_Model::Reflection_Row;
+
+void fail(Control_File_Model& m, const std::string& text) { Run_Model::Set_Main_Error(m, text); }
+
+Run_Model::Pattern_Reflections& table_of(Control_File_Model& m, int pattern) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) m.Reflections.resize(static_cast<std::size_t>(pattern));
+  auto& t = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  if (static_cast<int>(t.NREF.size()) < Run_Model::NPHT) t.NREF.resize(Run_Model::NPHT, 0);
+  return t;
+}
+
+// The file's lines with their numbers; blank and comment lines of the
+// header are skipped by `next_data`.
+struct Lines {
+  std::ifstream in;
+  std::string name;
+  int number = 0;
+  bool next(std::string& l) {
+    if (!std::getline(in, l)) return false;
+    ++number;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    return true;
+  }
+  bool next_data(std::string& l) {
+    while (next(l)) {
+      const std::string t = text::strip(l);
+      if (t.empty() || t[0] == '!' || t[0] == '#') continue;
+      return true;
+    }
+    return false;
+  }
+  std::string where() const { return " (file " + name + ", line " + std::to_string(number) + ")"; }
+};
+
+// Real fields (F descriptors with their repeat counts) of a format.
+int real_fields(const std::string& f) {
+  int n = 0;
+  const std::string u = text::upper(f);
+  for (std::size_t i = 1; i + 1 < u.size(); ++i) {
+    if (u[i] != 'F') continue;
+    std::size_t b = u.find_last_of(",(", i - 1);
+    const std::string rep = text::strip(u.substr(b + 1, i - b - 1));
+    long long c = 0;
+    n += !rep.empty() && fio::read_I(rep, c) && c > 0 ? static_cast<int>(c) : 1;
+  }
+  return n;
+}
+
+const char* tof_ext_name(int t) {
+  switch (t) {
+    case 1: return "Shelx-like Isotropic";
+    case 2: return "Becker-Coppens Gaussian";
+    case 3: return "Becker-Coppens Lorentzian";
+    case 4: return "Shelx-like Anisotropic";
+    default: return "No correction";
+  }
+}
+
+}  // namespace
+
+float BC_Gauss_A(float c) { return 0.58f + 0.48f * c + 0.24f * c * c; }
+float BC_Gauss_B(float c) { return 0.02f - 0.025f * c; }
+float BC_Lorentz_A(float c) { return 0.025f + 0.285f * c; }
+float BC_Lorentz_B(float c) { return c > 0.0f ? 0.15f - 0.2f * (0.75f - c) * (0.75f - c) : -0.45f * c; }
+
+float Cluster_Lp_Factor(int jtyp, float cthm, float p, float muR, float s2, float cos_theta) {
+  float f = std::exp(((0.375f * s2 + 0.0927f) * muR - (1.7133f - 0.0368f * s2)) * muR) / (2.0f * s2 * cos_theta);
+  if (jtyp == 0 || jtyp == 2) {
+    const float c2 = (1.0f - 2.0f * s2) * (1.0f - 2.0f * s2);
+    f *= p > 0.0f ? 1.0f - p + p * c2 : 1.0f + cthm * c2;
+  }
+  return f;
+}
+
+std::vector<std::string> File_Tries(const Control_File_Model& m, int pattern, int phase) {
+  const auto& pp = m.In_Pattern(phase, pattern);
+  if (!text::strip(pp.Hkl_File).empty()) return {text::strip(pp.Hkl_File)};
+  const std::string C = text::rtrim(m.Job_Code), P = phase >= 1 && phase <= 99 ? std::to_string(phase) : "";
+  const std::string S = m.Npatt > 1 ? "_" + std::to_string(pattern) : "";
+  const std::string D = pattern <= m.Pattern_Count() ? text::rtrim(m.Pattern(pattern).Dat_Name) : "";
+  std::vector<std::string> t{C + P + S + ".hkl"};
+  if (!D.empty()) t.push_back(D + S + ".int");
+  t.push_back("hkl" + P + S + ".hkl");
+  t.push_back(C + P + S + ".int");
+  return t;
+}
+
+void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& pp = m.In_Pattern(phase, pattern);
+  auto& ph = m.Phase(phase);
+  auto& pat = m.Pattern(pattern);
+  auto& set = pp.Int_Set;
+  set = Run_Model::Integrated_Set{};
+  std::ostringstream none;
+  std::ostream& out = listing ? *listing : none;
+
+  Lines f;
+  std::string tried;
+  for (const std::string& n : File_Tries(m, pattern, phase)) {
+    f.in.open(n);
+    if (f.in.is_open()) {
+      f.name = n;
+      break;
+    }
+    f.in.clear();
+    tried += (tried.empty() ? "" : ",") + n;
+  }
+  if (!f.in.is_open()) return fail(m, " => Error opening a (hkl)-file: " + tried + " Unit:15");
+  set.File = f.name;
+
+  // Header.
+  std::string l;
+  if (!f.next(l)) return fail(m, " Error reading the format item in the integrated intensity file" + f.where());
+  set.Title = text::rtrim(l.substr(0, std::min<std::size_t>(l.size(), 120)));
+  for (;;) {
+    if (!f.next(l)) return fail(m, " Error reading the format item in the integrated intensity file" + f.where());
+    const std::string t = text::strip(l);
+    if (!t.empty() && t.front() == '(' && t.back() == ')') {
+      set.Format = t;
+      break;
+    }
+  }
+  if (!f.next_data(l)) return fail(m, " Error reading the parameter line of the integrated intensity file" + f.where());
+  {
+    float lambda = pp.SX_Lambda, polp = m.Polarp, polm = m.Polarm;
+    int ityp = pp.itypd, ipow = pp.ipow, ub = 0, iext = 0, inuc = 0;
+    const auto r = fio::read_list(l, {&lambda, &ityp, &ipow, &polp, &polm, &ub, &iext, &inuc});
+    if (r.status > 0)
+      return fail(m, " Error reading the parameter line of the integrated intensity file: " + r.message + f.where());
+    set.Lambda = lambda, set.Itypdata = ityp, set.iPow = ipow, set.Polarp = polp, set.Polarm = polm;
+    set.UB_mat = ub, set.Iext = iext < 0 || iext > 4 ? 0 : iext, set.Inuc = inuc;
+    pp.SX_Lambda = lambda, pp.itypd = ityp, pp.ipow = ipow, m.Polarp = polp, m.Polarm = polm;
+  }
+  const int jtyp = pp.Jtyp;
+  if (set.Itypdata == 2) set.iPow = pp.ipow = 0;
+  out << (set.Itypdata == 2 ? " => Header of the Flipping Ratios file:\n" : " => Header of the Integrated Intensity file:\n");
+  out << " -> Title: " << set.Title << "\n -> Format of data: " << set.Format << '\n';
+  const bool powder = std::abs(set.iPow) >= 2;
+  if (jtyp == -1) {
+    if (set.iPow == -2)
+      out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << fio::write_F(set.Lambda, 8, 4) << '\n';
+    else
+      out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: " << fio::write_A(tof_ext_name(0), 25) << '\n';
+  } else if (jtyp == 4) {
+    out << " -> Electron diffraction single crystal data, wavelength (Angstr.): " << fio::write_F(set.Lambda, 10, 5) << '\n';
+  } else {
+    out << " -> Wavelength (Angstr.): " << fio::write_F(set.Lambda, 8, 4) << '\n';
+    if (set.iPow == 2) out << " -> Absorption ( muR   ): " << fio::write_F(set.Polarp, 8, 4) << '\n';
+  }
+  if (powder) {
+    set.Itypdata = pp.itypd = 0;
+    if (jtyp == 0) {
+      set.Xray = {0.0f, 0.0f, set.Polarp};
+      if (!f.next_data(l)) return fail(m, " Error reading the X-ray line of the integrated intensity file" + f.where());
+      if (fio::read_list(l, {&set.Xray[0], &set.Xray[1], &set.Xray[2]}).status > 0)
+        return fail(m, " Error reading the X-ray line of the integrated intensity file" + f.where());
+      out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << fio::write_F(set.Xray[0], 8, 4)
+          << "\n                  Polarization constant=" << fio::write_F(set.Xray[1], 8, 4)
+          << "\n             Absorption correction(muR)=" << fio::write_F(set.Xray[2], 8, 4) << '\n';
+    }
+  }
+  if (set.UB_mat == 1) {
+    for (auto& row : ph.UB_Matrix) {
+      if (!f.next_data(l) || fio::read_list(l, {&row[0], &row[1], &row[2]}).status != 0)
+        return fail(m, " Error reading the orientation matrix of the integrated intensity file" + f.where());
+    }
+    ph.UB_mat = true;
+  }
+  std::string type;
+  switch (set.Itypdata) {
+    case 0: type = set.iPow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)" : " F2 and Sig(F2) have been input"; break;
+    case 1: type = " F and Sig(F) have been converted to F2, Sig(F2)"; break;
+    case 2:
+      type = " Flipping Ratios  R= I+/I- have been input";
+      if (std::abs(set.Polarp) < 1e-5f) set.Polarp = m.Polarp = 1.0f;
+      if (std::abs(set.Polarm) < 1e-5f) set.Polarm = m.Polarm = 1.0f;
+      break;
+    default: type = " Type of data not known"; break;
+  }
+  if (set.iPow == 2) type = " Powder integrated intensities of peak-clusters (C.W.)";
+  if (set.iPow == -2) type = " Powder F^2 of peak-clusters (T.O.F.)";
+  out << " -> Type of data: " << type << '\n';
+  // The format must hold the observation, sigma and the extra reals of the kind.
+  const bool flipping = set.Itypdata == 2;
+  const int want = flipping ? (set.Inuc != 0 ? 8 : 7) : (jtyp == -1 ? 6 : 5);
+  if (flipping) {
+    out << "   Polarization degree of beam +: " << fio::write_F(set.Polarp, 8, 4)
+        << "\n   Polarization degree of beam -: " << fio::write_F(set.Polarm, 8, 4) << '\n';
+    if (set.Inuc != 0) out << "   Nuclear structure factors read from input flipping-ratios file \n";
+  }
+  const int have = real_fields(set.Format);
+  if (have < want) {
+    set.Format = set.Format.substr(0, set.Format.size() - 1) + "," + std::to_string(want - have) + "f8.0)";
+    Run_Model::Write_Screen_Line(
+        m, flipping ? (set.Inuc != 0 ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
+                                     : " WARNING: For flipping ratio data the program expect to read 5 final real numbers")
+                    : (jtyp == -1 ? " WARNING: For integrated intensity data the program expect to read 4 final real numbers"
+                                  : " WARNING: For integrated intensity data the program expect to read 3 final real numbers"));
+    Run_Model::Write_Screen_Line(m, " WARNING: The format has been changed accordingly to: " + set.Format);
+  }
+  if (set.UB_mat == 1) {
+    const auto& u = ph.UB_Matrix;
+    out << " -> Orientation Matrix (UB): ";
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) out << std::string(29, ' ');
+      for (int j = 0; j < 3; ++j) out << fio::write_F(u[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], 9, 5);
+      out << '\n';
+    }
+  }
+  const fio::Format fmt = fio::Format::parse(set.Format);
+  if (!fmt.ok()) return fail(m, " Error in the format item of the integrated intensity file: " + set.Format + f.where());
+  // Propagation vectors.
+  const int nvk = std::max(0, ph.Nvk);
+  if (nvk > 0) {
+    int count = 0;
+    if (!f.next_data(l) || fio::read_list(l, {&count}).status > 0) return fail(m, " Error reading the k-vectors!! " + f.where());
+    if (count != nvk) return fail(m, " Wrong number of k-vectors!! " + f.where());
+    for (int v = 1; v <= nvk; ++v) {
+      int idx = v;
+      float k[3]{};
+      if (!f.next_data(l) || fio::read_list(l, {&idx, &k[0], &k[1], &k[2]}).status != 0)
+        return fail(m, " Error reading the k-vectors!! " + f.where());
+      const auto& kv = ph.Kvec[static_cast<std::size_t>(v - 1)];
+      if (std::abs(k[0] - kv[0]) >= 1e-4f || std::abs(k[1] - kv[1]) >= 1e-4f || std::abs(k[2] - kv[2]) >= 1e-4f)
+        Run_Model::Write_Screen_Line(m, " Difference between read and supplied K-vectors: " + std::to_string(idx));
+    }
+  }
+
+  // Data lines.
+  auto& tab = table_of(m, pattern);
+  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = 0;
+  const std::size_t first = tab.Rows.size();
+  const int nE = want - 2;  // extra reals after Obs and sigma
+  const bool laue_tof = jtyp == -1;
+  const int jbt = std::abs(ph.Jbt);
+  const float rmub = pp.Rmub;
+  const float V = ph.Cell_Rec.Cell_Vol;
+  int stored = 0;
+  bool ended = false;
+  while (f.next(l)) {
+    const std::string t = text::strip(l);
+    if (t.empty() || l[0] == '!' || l[0] == '#') continue;
+    int h = 0, k = 0, q = 0, n = 0, dom = 0;
+    float obs = 0.0f, sig = 0.0f;
+    std::array<float, 6> e{};
+    std::vector<fio::Target> tg{&h, &k, &q};
+    if (nvk > 0) tg.push_back(&n);
+    tg.push_back(&obs);
+    tg.push_back(&sig);
+    tg.push_back(&dom);
+    for (int i = 0; i < nE; ++i) tg.push_back(&e[static_cast<std::size_t>(i)]);
+    const auto r = fmt.read({l}, tg);
+    if (r.status > 0) return fail(m, " Error reading a reflection of the integrated intensity file: " + r.message + f.where());
+    if (h == 0 && k == 0 && q == 0 && n == 0) {
+      ended = true;
+      break;
+    }
+    ++set.Lines;
+    if (n < 0 || n > nvk) return fail(m, " Propagation vector number outside 0 to Nvk:" + fio::write_I(n, 4) + f.where());
+    std::array<float, 3> v{static_cast<float>(h), static_cast<float>(k), static_cast<float>(q)};
+    if (n > 0)
+      for (int c = 0; c < 3; ++c) v[static_cast<std::size_t>(c)] += ph.Kvec[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(c)];
+    const float s = RU::Hs_R(v, ph.Cell_Rec);
+    if (stored + static_cast<int>(first) >= MaxREFLX && MaxREFLX > 0) {
+      out << " -> Too many reflections!!! More than :" << fio::write_I(MaxREFLX, 4) << '\n';
+      return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX) + f.where());
+    }
+    Reflection_Row row;
+    row.H = {h, k, q};
+    row.H_Eff = v;
+    row.Phase = phase;
+    row.IHKL = n;
+    row.Component = 1;
+    if (dom > 24)
+      return fail(m, " Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + f.where());
+    if (!(sig > 0.0f) && !flipping)
+      return fail(m, " Sigma of 0 on a reflection line of the integrated intensity file" + f.where());
+    if (powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);
+    else if (dom < 0 || dom > 24) dom = 0;
+    if (dom == 0) ++set.Excluded_Domain;
+    row.ICOD = dom;
+    row.SPEC_REF = dom;  // the domain of the lambda/2 companion, kept when the main row is excluded
+    if (nvk == 0 && (jbt == 0 || jbt == 4 || jbt == 10) && dom != 0 && RU::Hkl_AbsentI({h, k, q}, ph.SpG)) {
+      out << " -> Reflection: (" << fio::write_I(h, 4) << fio::write_I(k, 4) << fio::write_I(q, 4) << ")  of domain "
+          << fio::write_I(dom, 2) << " is forbidden (excluded)\n";
+      row.ICOD = 0;
+      ++set.Excluded_Absent;
+    }
+    // A negative F cannot be squared into an observation: excluded.
+    if (set.Itypdata == 1 && obs < 0.0f && row.ICOD != 0) {
+      row.ICOD = 0;
+      ++set.Excluded_Negative;
+    }
+    if (sig < 1e-8f) sig = nvk == 0 ? 2.0f : 0.001f;
+    row.FOBS = obs;
+    row.SIGM = sig;
+    row.REFS[3] = s;
+    if (pp.Irf == -4) row.ASFA = e[0], row.BSFA = e[1];
+    if (powder) {
+      row.ICOD = 1;
+      if (nvk > 0) row.MLT = dom;
+      if (set.iPow == 2) {
+        if (nvk == 0) row.MLT = RU::Hkl_MultI({h, k, q}, ph.SpG, true);
+        const float s2 = (set.Lambda * s) * (set.Lambda * s);
+        if (s2 > 1.0f)
+          return fail(m, " Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
+                             fio::write_F(h, 6, 2) + fio::write_F(k, 6, 2) + fio::write_F(q, 6, 2) + f.where());
+        row.REFS[0] = static_cast<float>(row.MLT) *
+                      Cluster_Lp_Factor(jtyp, set.Xray[0], set.Xray[1], set.Xray[2], s2, std::sqrt(1.0f - s2));
+      } else {
+        row.REFS[0] = 1.0f;
+      }
+    } else if (laue_tof) {
+      row.REFS[4] = e[0];
+      if (nvk == 0) row.REFS[5] = e[2];
+      const float st = std::sin(0.5f * e[1] * 3.1415927f / 180.0f);
+      row.REFS[0] = V > 0.0f && st != 0.0f ? e[3] * 1000.0f * std::pow(e[0], 4.0f) / (V * V * st * st) : 0.0f;
+    } else if (flipping) {
+      row.GAM = e[0];
+      row.REFS[0] = e[1], row.REFS[1] = e[2], row.REFS[2] = e[3];
+      if (set.UB_mat == 1) {
+        row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
+        const auto& u = ph.UB_Matrix;
+        float x[3]{};
+        for (int i = 0; i < 3; ++i)
+          x[i] = u[static_cast<std::size_t>(i)][0] * static_cast<float>(h) + u[static_cast<std::size_t>(i)][1] * static_cast<float>(k) +
+                 u[static_cast<std::size_t>(i)][2] * static_cast<float>(q);
+        const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+        row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
+      }
+    } else {
+      row.REFS[0] = e[0], row.REFS[1] = e[1], row.REFS[2] = e[2];
+    }
+    // The angular terms of the extinction models of monochromatic data.
+    if (nvk == 0 && !powder && !laue_tof && set.Iext >= 1 && set.Iext <= 4) {
+      const float st = set.Lambda * s;
+      if (st > 0.0f && st < 1.0f) {
+        const float th = std::asin(st), c2 = std::cos(2.0f * th);
+        row.REFS[0] = V > 0.0f ? 2000.0f * set.Lambda * set.Lambda * set.Lambda / (V * V * std::sin(2.0f * th)) : 0.0f;
+        if (set.Iext == 1) row.REFS[1] = BC_Gauss_A(c2), row.REFS[2] = BC_Gauss_B(c2);
+        if (set.Iext == 2) row.REFS[1] = BC_Lorentz_A(c2), row.REFS[2] = BC_Lorentz_B(c2);
+      }
+    }
+    if (row.ICOD != 0) {
+      const bool pass = flipping ? std::abs(obs - 1.0f) >= rmub * sig : obs >= rmub * sig;
+      if (pass) {
+        ++set.Nobs;
+        const double o = flipping ? std::abs(obs - 1.0f) : obs;
+        set.SumF2 += o;
+        set.SumF2w += (o / sig) * (o / sig);
+        set.MeanVar += static_cast<double>(sig) * sig;
+        set.SumF += flipping ? o : (set.Itypdata == 1 ? obs : std::sqrt(std::max(0.0f, obs)));
+      }
+    }
+    if (nvk == 0 && pat.Int) {
+      if (stored == 0 && phase == 1) pat.Thmin = pat.Thmax = s;
+      pat.Thmin = std::min(pat.Thmin, s), pat.Thmax = std::max(pat.Thmax, s);
+    }
+    tab.Rows.push_back(row);
+    ++stored;
+  }
+  (void)ended;
+  set.Nref = stored;
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = stored;
+  // A later phase may bring no reflection when the pattern has some already.
+  if (stored == 0 && first == 0) {
+    Run_Model::Write_Screen_Line(m, " No reflection read: Probably the format given in the INT file is wrong");
+    Run_Model::Write_Screen_Line(m, " The used format is: " + set.Format);
+    return fail(m, " Zero reflections!! " + f.where());
+  }
+  if (set.Itypdata == 1) {
+    // F data: F^2 and sigma(F^2) = 2 F sigma(F); the sums again over F^2.
+    set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    for (std::size_t i = first; i < tab.Rows.size(); ++i) {
+      auto& w = tab.Rows[i];
+      if (w.FOBS < 0.0f) continue;
+      w.SIGM = 2.0f * w.FOBS * w.SIGM;
+      w.FOBS = w.FOBS * w.FOBS;
+      if (w.SIGM < 1e-8f) w.SIGM = 1e-4f;
+      if (w.ICOD != 0 && w.FOBS >= rmub * w.SIGM) {
+        set.SumF2 += w.FOBS;
+        set.MeanVar += static_cast<double>(w.SIGM) * w.SIGM;
+        set.SumF2w += static_cast<double>(w.FOBS) * w.FOBS / (static_cast<double>(w.SIGM) * w.SIGM);
+      }
+    }
+  }
+  set.MeanVar = set.Nobs > 0 ? set.MeanVar / set.Nobs : 1.0;
+  if (pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
+  set.Read = true;
+  out << " -> Reflections included only when F2>" << fio::write_F(rmub, 4, 1) << "* sF2\n";
+  out << " -> Nobserv (I>n*sigma): " << fio::write_I(set.Nobs, 6) << " -> Total Number of reflections: "
+      << fio::write_I(stored, 10) << '\n';
+  out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)
+      << "  excluded: forbidden " << fio::write_I(set.Excluded_Absent, 6) << ", domain 0 " << fio::write_I(set.Excluded_Domain, 6)
+      << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n';
+  out << " -> SumF:" << fio::write_F(set.SumF, 12, 1) << " SumF2:" << fio::write_F(set.SumF2, 12, 1)
+      << " SumF2w:" << fio::write_F(set.SumF2w, 12, 1) << "\n\n => Weighting Scheme:\n";
+  if (pat.Iwg == 1)
+    out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n    Mean Variance for unit Weighting:"
+        << fio::write_F(set.MeanVar, 12, 1) << "\n\n";
+  else if (pat.Iwg == 2)
+    out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
+  else
+    out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+}
+
+void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
+  auto& ph = m.Phase(phase);
+  auto& pat = m.Pattern(1);
+  auto& pp = m.In_Pattern(phase, 1);
+  auto& set = pp.Int_Set;
+  set = Run_Model::Integrated_Set{};
+  const float lambda = pp.SX_Lambda > 0.0f ? pp.SX_Lambda : pat.Lambda[0];
+  set.Lambda = lambda;
+  set.Itypdata = pp.itypd, set.iPow = pp.ipow;
+  std::ostringstream none;
+  std::ostream& out = listing ? *listing : none;
+  constexpr float deg = 3.1415927f / 180.0f;
+  const float s_min = std::max(std::sin(0.5f * pat.Thmin * deg) / lambda, 0.001f);
+  float s_max = std::sin(0.5f * std::min(pat.Thmax, 180.0f) * deg) / lambda;
+  if (pp.Dlim > 0.001f) {
+    out << " => Generation of reflections limited by user to d > dmin: " << fio::write_F(pp.Dlim, 14, 6) << " Angstroms\n";
+    s_max = std::min(s_max, 0.5f / pp.Dlim);
+  }
+  const int cap = RU::Get_MaxNumRef(s_max, ph.Cell_Rec.Cell_Vol, s_min, ph.SpG.General_Multip) + 100;
+  std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(std::max(cap, 1000)));
+  int n = 0;
+  RU::Hkl_Gen(ph.Cell_Rec, ph.SpG, true, s_min, s_max, n, gen);
+  out << " => Reflections generated between S(1/d)min:" << fio::write_F(2.0f * s_min, 8, 4) << " A-1 and S(1/d)max:"
+      << fio::write_F(2.0f * s_max, 8, 4) << " A-1\n => The number of primary reflections generated is: "
+      << fio::write_I(n, 6) << "\n => The maximum sinTheta/Lambda (gen.ref.) is: " << fio::write_F(s_max, 10, 4)
+      << "\n => The wavelength used for getting limits is: " << fio::write_F(lambda, 10, 4) << '\n';
+  auto& tab = table_of(m, 1);
+  tab.Rows.resize(static_cast<std::size_t>(tab.First_Row(phase)));
+  if (MaxREFLX > 0 && static_cast<int>(tab.Rows.size()) + n > MaxREFLX)
+    return fail(m, " Too many reflections, more than :" + std::to_string(MaxREFLX));
+  for (int i = 0; i < n; ++i) {
+    const auto& g = gen[static_cast<std::size_t>(i)];
+    Reflection_Row row;
+    row.H = g.H;
+    row.H_Eff = {static_cast<float>(g.H[0]), static_cast<float>(g.H[1]), static_cast<float>(g.H[2])};
+    row.Phase = phase;
+    row.MLT = g.Mult;
+    row.REFS[3] = g.S;
+    row.GAM = 1.0f;
+    if (ph.UB_mat) {
+      const auto& u = ph.UB_Matrix;
+      float x[3]{};
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) x[a] += u[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * row.H_Eff[static_cast<std::size_t>(b)];
+      const float r2 = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+      row.GAM = r2 > 0.0f ? 1.0f - x[2] * x[2] / r2 : 0.0f;
+    }
+    row.SIGM = 0.1f;
+    row.ICOD = row.SPEC_REF = 1;
+    tab.Rows.push_back(row);
+  }
+  tab.NREF[static_cast<std::size_t>(phase - 1)] = n;
+  set.Nref = set.Nobs = n;
+  set.SumF = set.SumF2 = set.SumF2w = s_max;
+  set.MeanVar = 0.01;
+  set.Read = true;
+  set.File = "(generated)";
+  out << " => The final number of reflections is: " << fio::write_I(n, 6) << '\n';
+}
+
+bool Write_Calculated_Int_File(const Control_File_Model& m, int pattern, int phase, const std::string& path,
+                               const std::vector<float>& calc, std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool kv = ph.Nvk > 0;
+  std::string t = text::rtrim(m.Title) + "\n";
+  t += kv ? "(4i4,2f13.4,i3,3f8.4)\n" : "(3i4,2f13.4,i3,3f8.4)\n";
+  const float lambda = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
+  if (ph.UB_mat) {
+    t += "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n";
+    t += fio::write_F(lambda, 8, 4) + fio::write_I(pp.itypd, 8) + fio::write_I(pp.ipow, 8) + fio::write_F(m.Polarp, 10, 5) +
+         fio::write_F(m.Polarm, 10, 5) + fio::write_I(1, 5) + "\n";
+    for (const auto& r : ph.UB_Matrix) t += fio::write_F(r[0], 9, 4) + fio::write_F(r[1], 9, 4) + fio::write_F(r[2], 9, 4) + "\n";
+  } else {
+    t += "!  Lambda  Itypdata  iPow \n" + fio::write_F(lambda, 8, 4) + fio::write_I(pp.itypd, 8) + fio::write_I(pp.ipow, 8) + "\n";
+  }
+  if (kv) {
+    t += fio::write_I(ph.Nvk, 5) + "\n";
+    for (int v = 1; v <= ph.Nvk; ++v) {
+      const auto& k = ph.Kvec[static_cast<std::size_t>(v - 1)];
+      t += fio::write_I(v, 5) + fio::write_F(k[0], 10, 5) + fio::write_F(k[1], 10, 5) + fio::write_F(k[2], 10, 5) + "\n";
+    }
+    t += "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n";
+  } else {
+    t += "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n";
+  }
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    const auto q = static_cast<std::size_t>(r);
+    t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4);
+    if (kv) t += fio::write_I(row.IHKL, 4);
+    t += fio::write_F(q < calc.size() ? calc[q] : 0.0f, 13, 4) + fio::write_F(0.1, 13, 4) + fio::write_I(1, 3) +
+         fio::write_F(row.CORR, 8, 4) + fio::write_F(row.GAM, 8, 4) + fio::write_F(0.0, 8, 4) + "\n";
+  }
+  t += "   0   0   0\n";
+  std::string error;
+  if (!platform::replace_file(path, t, &error)) {
+    why = " => Error opening file: " + path + (error.empty() ? "" : " (" + error + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Intensity_File

@@ -1,0 +1,160 @@
+#include "main/results/sx_reflections.h"
+
+#include <cmath>
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/sg_settings.h"
+#include "main/results/sx_merge.h"
+#include "platform/os.h"
+
+namespace Sx_Reflections {
+
+namespace fio = fortran_io;
+
+void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                           std::ostream& out) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& set = m.In_Pattern(phase, pattern).Int_Set;
+  out << "\n => List of integrated intensities of phase " << fio::write_I(phase, 2) << " in pattern " << fio::write_I(pattern, 2)
+      << " (file " << set.File << ")\n";
+  out << "    No.   h   k   l Code      Fo2        sFo2         Fc2          F2       Corr      Weight  Used  (Fo2-Fc2)/s\n";
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    const auto& row = tab.Rows[q];
+    const float ic = q < w.Ic.size() ? w.Ic[q] : 0.0f, wt = q < w.Weight.size() ? w.Weight[q] : 0.0f;
+    out << ' ' << fio::write_I(r - first + 1, 6) << fio::write_I(row.H[0], 4) << fio::write_I(row.H[1], 4)
+        << fio::write_I(row.H[2], 4) << fio::write_I(row.ICOD, 5) << fio::write_F(row.FOBS, 12, 3)
+        << fio::write_F(row.SIGM, 12, 3) << fio::write_F(ic, 12, 3) << fio::write_F(row.FF, 12, 3)
+        << fio::write_F(row.CORR, 11, 5) << fio::write_E(wt, 12, 4) << (wt > 0.0f ? "   yes" : "    no")
+        << fio::write_F(row.SIGM > 0.0f ? (row.FOBS - ic) / row.SIGM : 0.0f, 12, 3) << '\n';
+  }
+  Integrated_Cycle::Write_Agreement(m, pattern, m.N_Refined, out);
+}
+
+bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                            std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& pat = m.Pattern(pattern);
+  const std::string code = text::rtrim(m.Job_Code);
+  const std::string P = m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string();
+  const std::string F = m.Nph > 1 ? std::to_string(phase) : std::string();
+  struct Used {
+    int r;
+    float d;
+  };
+  std::vector<Used> used;
+  float max_d = 0.0f;
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
+    const auto& row = tab.Rows[q];
+    const float d = row.SIGM > 0.0f ? (row.FOBS - w.Ic[q]) / row.SIGM : 0.0f;
+    used.push_back({r, d});
+    max_d = std::max(max_d, std::abs(d));
+  }
+  auto put = [&](const std::string& path, const std::string& text) {
+    std::string error;
+    if (platform::replace_file(path, text, &error)) return true;
+    why = " => Error opening file: " + path + (error.empty() ? "" : " (" + error + ")");
+    return false;
+  };
+  if (pat.Prf != 0) {
+    std::vector<Used> by_s = used;
+    std::stable_sort(by_s.begin(), by_s.end(), [&](const Used& a, const Used& b) {
+      return tab.Rows[static_cast<std::size_t>(a.r)].REFS[3] < tab.Rows[static_cast<std::size_t>(b.r)].REFS[3];
+    });
+    std::string title = text::rtrim(m.Title);
+    if (title.rfind("COMM", 0) == 0) title = title.substr(4);
+    std::string t = title + "\n Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv        Additional information            \n";
+    for (const auto& u : by_s) {
+      const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
+      t += fio::write_F(row.REFS[3], 12, 5) + fio::write_F(row.FOBS, 12, 2) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 12, 2) +
+           fio::write_F(row.SIGM, 12, 2) + fio::write_F(u.d, 12, 2) + fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) +
+           fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 5) + "\n";
+    }
+    if (!put(code + P + (phase > 1 ? std::to_string(phase) : std::string()) + ".prf", t)) return false;
+  }
+  if (m.Cry != 4) {
+    std::string t = "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
+                    "  ------------------------------------------------------------\n"
+                    "  => PCR-file:" + code + ".pcr\n";
+    t += pat.Uni == 10 ? "  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n   h   k   l ivk   cod       Iobs          Ical       Dif/sig   \n"
+                       : "  => F2cal= scale*Corr*F2\n   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n";
+    for (const auto& u : used) {
+      if (!(std::abs(u.d) > 0.6f * max_d)) continue;
+      const auto& row = tab.Rows[static_cast<std::size_t>(u.r)];
+      t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_I(row.IHKL, 4) +
+           fio::write_I(row.ICOD, 6) + fio::write_F(row.FOBS, 13, 4) + fio::write_F(w.Ic[static_cast<std::size_t>(u.r)], 13, 4) +
+           fio::write_F(u.d, 14, 4) + "\n";
+    }
+    if (!put(code + F + P + "_bad_refl.hkl", t)) return false;
+  }
+  return true;
+}
+
+bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                         std::string& why) {
+  const auto& pat = m.Pattern(pattern);
+  if (pat.Fou == 0 || static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  std::vector<Sx_Merge::Record> rec;
+  const int first = tab.First_Row(phase), n = tab.Nref(phase);
+  for (int r = first; r < first + n; ++r) {
+    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    if (row.ICOD == 0) continue;
+    Sx_Merge::Record x;
+    x.H = row.H;
+    x.Fcalc = std::sqrt(std::max(row.FF, 0.0f));
+    x.Phase = row.FHASEN * 57.29578f;
+    x.Fobs = row.FOBS, x.Sigma = row.SIGM, x.Stl = row.REFS[3];
+    rec.push_back(x);
+  }
+  (void)w;
+  const std::string base = text::rtrim(m.Job_Code) + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
+                           (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string());
+  std::string fou;
+  if (pat.Fou == 5) {
+    std::ostringstream mrg;
+    mrg << " DATA REDUCTION FILE \n\n";
+    TELK_Crystallographic_Symmetry::Write_SpaceGroup(ph.SpG, &mrg, true);
+    TELK_Crystal_Metrics::Write_Crystal_Cell(ph.Cell_Rec, mrg);
+    mrg << '\n';
+    const auto res = Sx_Merge::Merge_Equivalents(rec, ph.SpG, std::abs(m.Pattern(1).Job) != 0, &mrg);
+    if (!res.Error.empty()) {
+      why = res.Error;
+      return false;
+    }
+    for (const auto& g : res.Groups)
+      fou += fio::write_I(g.First.H[0], 4) + fio::write_I(g.First.H[1], 4) + fio::write_I(g.First.H[2], 4) +
+             fio::write_F(g.Mean, 14, 8) + fio::write_F(g.First.Fcalc, 14, 8) + fio::write_F(g.First.Phase, 12, 4) + "\n";
+    std::string error;
+    if (!platform::replace_file(base + ".mrg", mrg.str(), &error)) {
+      why = " => Error opening file: " + base + ".mrg " + error;
+      return false;
+    }
+  } else {
+    for (const auto& x : rec)
+      fou += fio::write_I(x.H[0], 4) + fio::write_I(x.H[1], 4) + fio::write_I(x.H[2], 4) + fio::write_F(x.Fcalc, 14, 6) +
+             fio::write_F(x.Phase, 14, 6) + fio::write_F(x.Fobs, 14, 6) + fio::write_F(x.Sigma, 14, 6) +
+             fio::write_F(x.Stl, 14, 6) + "\n";
+  }
+  std::string error;
+  if (!platform::replace_file(base + ".fou", fou, &error)) {
+    why = " => Error opening file: " + base + ".fou " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Sx_Reflections

@@ -1,0 +1,34 @@
+// Sx_Reflections: the final list of the integrated intensities of a phase in
+// a pattern (every reflection read, with its observation, the calculated
+// intensity of the last pass, F^2, the correction, its weight and whether it
+// was used), and the agreement block of the summary.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "main/cycle/integrated_cycle.h"
+#include "main/model/control_model.h"
+
+namespace Sx_Reflections {
+
+void Write_Integrated_List(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                           std::ostream& out);
+
+// With the pattern's Fou: the Fourier-data file (code[phase][_pattern].fou:
+// h, k, l, |F|, phase in degrees, Fo^2, sigma, sin(theta)/lambda); with Fou
+// 5 the equivalents merged into it and the data-reduction listing (.mrg).
+// Each file is written whole through a temporary file.  False with `why`
+// when a file cannot be written or the merge is refused.
+bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                         std::string& why);
+
+// The phase's profile file (Prf not 0: code[_pattern][phase].prf, the used
+// observations by increasing sin(theta)/lambda: s, Gobs, Gcal, sigma,
+// Delta/sigma, h, k, l, iv) and, outside simulations, the file of its bad
+// reflections (code[phase][_pattern]_bad_refl.hkl: |Delta/sigma| above 0.6
+// times the largest of this phase in this pattern).  False with `why`.
+bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                            std::string& why);
+
+}  // namespace Sx_Reflections
