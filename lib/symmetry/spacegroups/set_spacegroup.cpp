@@ -1050,35 +1050,32 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         // Images are told apart by their coordinate triplets; two triplets
         // are the same text when their matrices agree and their constants
         // agree within 2e-4 (the texts carry fractions or four decimals), so
-        // the text is written only for a new image.  The matrices hold
-        // whole numbers: those from -64 to 63 are packed, seven bits each,
-        // into a key that stands for the matrix; a matrix with a larger
-        // entry has the top bit set and is compared entry by entry.
+        // the text is written only for a new image.  The matrices are
+        // products of whole-number matrices, formed in integers: those with
+        // entries from -64 to 63 are packed, seven bits each, into a key
+        // that stands for the matrix; a matrix with a larger entry has the
+        // top bit set and is compared entry by entry.
         struct Image {
-          RMat3 w;
+          IMat3 w;
           Vec3 t;
           std::uint64_t key;
         };
         constexpr std::uint64_t kUnpacked = std::uint64_t{1} << 63;
-        auto key_of = [](const RMat3& w) {
+        auto key_of = [](const IMat3& w) {
           std::uint64_t h = 0;
           for (const auto& row : w)
-            for (float e : row) {
-              if (!(e >= -64.0f && e <= 63.0f)) return kUnpacked;
-              h = (h << 7) | static_cast<std::uint64_t>(static_cast<int>(e) + 64);
+            for (int e : row) {
+              if (e < -64 || e > 63) return kUnpacked;
+              h = (h << 7) | static_cast<std::uint64_t>(e + 64);
             }
           return h;
         };
-        std::vector<Image> seen;
-        seen.reserve(static_cast<std::size_t>(n));
-        {
-          RMat3 w0{};
-          for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
-          seen.push_back({w0, t0, key_of(w0)});
-        }
-        auto listed = [&](const RMat3& w, const Vec3& t, std::uint64_t key) {
-          for (const Image& im : seen) {
+        std::array<Image, 48> seen;
+        int n_seen = 0;
+        seen[n_seen++] = {r0, t0, key_of(r0)};
+        auto listed = [&](const IMat3& w, const Vec3& t, std::uint64_t key) {
+          for (int q = 0; q < n_seen; ++q) {
+            const Image& im = seen[static_cast<std::size_t>(q)];
             if (im.key != key || (key == kUnpacked && im.w != w)) continue;
             if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
                 std::fabs(im.t[2] - t[2]) <= 2e-4f)
@@ -1088,14 +1085,10 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         };
         for (int k = 1; k < n; ++k) {
           const Sym_Oper_Type& s = sg.SymOp[k];
-          RMat3 w{};
+          IMat3 w{};
           Vec3 t{};
           for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-              float v = 0.0f;
-              for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * static_cast<float>(r0[l][j]);
-              w[i][j] = v;
-            }
+            for (int j = 0; j < 3; ++j) w[i][j] = s.Rot[i][0] * r0[0][j] + s.Rot[i][1] * r0[1][j] + s.Rot[i][2] * r0[2][j];
             float v = s.Tr[i];
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
             t[i] = (v + 10.0f) - std::floor(v + 10.0f);
@@ -1112,10 +1105,9 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
-          std::string T;
-          Get_SymSymbR(w, t, T);
-          en.Images[en.Num_Images++] = detail::rtrim(T);
-          seen.push_back({w, t, key});
+          std::string& T = en.Images[static_cast<std::size_t>(en.Num_Images++)];
+          detail::symb_of_whole_matrix(w, t, T);
+          seen[static_cast<std::size_t>(n_seen++)] = {w, t, key};
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
       }
