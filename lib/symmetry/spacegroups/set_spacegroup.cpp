@@ -428,11 +428,23 @@ bool closes_as_group(const Space_Group_Type& sg) {
   auto same_tr = [](const Vec3& a, const Vec3& b) {
     return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  // The distinct rotations, looked up by a hash of their entries.
+  // The distinct rotations, looked up by a hash of their entries in an
+  // open-addressed table of 128 slots (a group has at most 48 rotations;
+  // beyond 64 the lookup falls back to the list).
   std::vector<IMat3> rots;
   std::vector<std::uint64_t> rot_hash;
+  std::array<int, 128> slot;
+  slot.fill(-1);
+  auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 57); };
   auto rot_index = [&](const IMat3& r) {
     const std::uint64_t h = sgb::rot_hash(r);
+    if (rots.size() <= 64) {
+      for (std::size_t s = slot_of(h);; s = (s + 1) & 127u) {
+        const int k = slot[s];
+        if (k < 0) return -1;
+        if (rot_hash[static_cast<std::size_t>(k)] == h && rots[static_cast<std::size_t>(k)] == r) return k;
+      }
+    }
     for (std::size_t k = 0; k < rots.size(); ++k)
       if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
     return -1;
@@ -446,6 +458,11 @@ bool closes_as_group(const Space_Group_Type& sg) {
       rots.push_back(sg.SymOp[i].Rot);
       rot_hash.push_back(sgb::rot_hash(sg.SymOp[i].Rot));
       by_rot.emplace_back();
+      if (rots.size() <= 64) {
+        std::size_t s = slot_of(rot_hash.back());
+        while (slot[s] >= 0) s = (s + 1) & 127u;
+        slot[s] = r;
+      }
     }
     id[i] = r;
     std::vector<int>& v = by_rot[r];
@@ -1083,6 +1100,12 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           }
           return false;
         };
+        // x - floor(x) of the shifted constants, which are positive: the
+        // whole part by truncation where that is exact.
+        auto frac_part = [](float x) {
+          const float whole = x >= 0.0f && x < 8388608.0f ? static_cast<float>(static_cast<int>(x)) : std::floor(x);
+          return x - whole;
+        };
         for (int k = 1; k < n; ++k) {
           const Sym_Oper_Type& s = sg.SymOp[k];
           IMat3 w{};
@@ -1091,15 +1114,14 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
             for (int j = 0; j < 3; ++j) w[i][j] = s.Rot[i][0] * r0[0][j] + s.Rot[i][1] * r0[1][j] + s.Rot[i][2] * r0[2][j];
             float v = s.Tr[i];
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
-            t[i] = (v + 10.0f) - std::floor(v + 10.0f);
+            t[i] = frac_part(v + 10.0f);
           }
           const std::uint64_t key = key_of(w);
           bool match = listed(w, t, key);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
-              float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
-              tl[i] = v - std::floor(v);
+              tl[i] = frac_part(t[i] + sg.Latt_trans[L][i] + 10.0f);
             }
             match = listed(w, tl, key);
           }
