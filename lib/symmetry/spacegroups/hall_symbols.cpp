@@ -394,7 +394,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       const int k = slot[s];
       if (k < 0) return -1;
       const auto e = static_cast<std::size_t>(k);
-      if (table_keys[e] == key && Hall_Seitz_Table[e].r == r) return k;
+      if (table_keys[e] == key && sgb::same_rot(Hall_Seitz_Table[e].r, r)) return k;
     }
   };
   append({sgb::identity_rot(), {0, 0, 0}});
@@ -417,7 +417,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
   auto find = [&](const Seitz12& p) {
-    if (ncent == 1 && p.r == inv.r) {
+    if (ncent == 1 && sgb::same_rot(p.r, inv.r)) {
       if (!closure_inv) {
         closure_inv = true;
         inv = p;

@@ -442,7 +442,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
       for (std::size_t s = slot_of(h);; s = (s + 1) & 127u) {
         const int k = slot[s];
         if (k < 0) return -1;
-        if (rot_hash[static_cast<std::size_t>(k)] == h && rots[static_cast<std::size_t>(k)] == r) return k;
+        if (rot_hash[static_cast<std::size_t>(k)] == h && sgb::same_rot(rots[static_cast<std::size_t>(k)], r)) return k;
       }
     }
     for (std::size_t k = 0; k < rots.size(); ++k)
