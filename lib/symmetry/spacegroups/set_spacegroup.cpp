@@ -1051,11 +1051,16 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const int n = sg.General_Multip / nl;
       for (int o = 0; o < wb.Num_Orbits; ++o) {
         Wyckoff_Orbit_Entry& en = wb.Orbits[o];
-        en.Images.fill(std::string(1, ' '));  // a blank text, as opposed to an empty (zero-byte) one
+        // The images not written are a blank text, as opposed to an empty
+        // (zero-byte) one.
+        auto blank_rest = [&en] {
+          for (int q = en.Num_Images; q < 48; ++q) en.Images[static_cast<std::size_t>(q)].assign(1, ' ');
+        };
         en.Num_Images = 0;
         const std::string rep = detail::rtrim(wy->Orbit_Text[o]);
         if (rep.empty()) {
           en.Multiplicity = 0;
+          blank_rest();
           continue;
         }
         en.Num_Images = 1;
@@ -1132,6 +1137,7 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           seen[static_cast<std::size_t>(n_seen++)] = {w, t, key};
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
+        blank_rest();
       }
       Symm_Error_Flag = flag;
       Symm_Error_Text = text;
