@@ -449,7 +449,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
       if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
     return -1;
   };
-  std::vector<std::vector<int>> by_rot;  // operators of each rotation
+  // The operators of each rotation in list order, chained: first[r], then
+  // next_of[i] after operator i (-1 at the end).
+  std::vector<int> first, last, next_of(static_cast<std::size_t>(n), -1);
   std::vector<int> id(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     int r = rot_index(sg.SymOp[i].Rot);
@@ -457,7 +459,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
       r = static_cast<int>(rots.size());
       rots.push_back(sg.SymOp[i].Rot);
       rot_hash.push_back(sgb::rot_hash(sg.SymOp[i].Rot));
-      by_rot.emplace_back();
+      first.push_back(-1);
+      last.push_back(-1);
       if (rots.size() <= 64) {
         std::size_t s = slot_of(rot_hash.back());
         while (slot[s] >= 0) s = (s + 1) & 127u;
@@ -465,10 +468,12 @@ bool closes_as_group(const Space_Group_Type& sg) {
       }
     }
     id[i] = r;
-    std::vector<int>& v = by_rot[r];
-    for (int k : v)
+    const auto ru = static_cast<std::size_t>(r);
+    for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
       if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
-    v.push_back(i);
+    if (last[ru] < 0) first[ru] = i;
+    else next_of[static_cast<std::size_t>(last[ru])] = i;
+    last[ru] = i;
   }
   // Rotation of the product of two rotations, made when first asked for;
   // -1 when it is none of the list's (the list is then no group).
@@ -565,7 +570,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     const int pr = rot_product(id[a], id[b]);
     if (pr < 0) return -1;
-    for (int k : by_rot[static_cast<std::size_t>(pr)])
+    for (int k = first[static_cast<std::size_t>(pr)]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
       if (same_tr(sg.SymOp[k].Tr, t)) return k;
     return -1;
   };
