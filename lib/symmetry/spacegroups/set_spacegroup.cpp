@@ -428,11 +428,23 @@ bool closes_as_group(const Space_Group_Type& sg) {
   auto same_tr = [](const Vec3& a, const Vec3& b) {
     return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
+  // Work lists kept from call to call (their storage only).
+  struct Scratch {
+    std::vector<IMat3> rots;
+    std::vector<std::uint64_t> rot_hash;
+    std::vector<int> first, last, next_of, id, product, gens, done, start, fill;
+    std::vector<char> reached;
+    std::vector<std::array<int, 3>> g;
+    std::vector<std::pair<int, int>> where;
+  };
+  static thread_local Scratch sc;
+  std::vector<IMat3>& rots = sc.rots;
+  std::vector<std::uint64_t>& rot_hash = sc.rot_hash;
+  rots.clear();
+  rot_hash.clear();
   // The distinct rotations, looked up by a hash of their entries in an
   // open-addressed table of 128 slots (a group has at most 48 rotations;
   // beyond 64 the lookup falls back to the list).
-  std::vector<IMat3> rots;
-  std::vector<std::uint64_t> rot_hash;
   std::array<int, 128> slot;
   slot.fill(-1);
   auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 57); };
@@ -451,8 +463,14 @@ bool closes_as_group(const Space_Group_Type& sg) {
   };
   // The operators of each rotation in list order, chained: first[r], then
   // next_of[i] after operator i (-1 at the end).
-  std::vector<int> first, last, next_of(static_cast<std::size_t>(n), -1);
-  std::vector<int> id(static_cast<std::size_t>(n));
+  std::vector<int>& first = sc.first;
+  std::vector<int>& last = sc.last;
+  std::vector<int>& next_of = sc.next_of;
+  std::vector<int>& id = sc.id;
+  first.clear();
+  last.clear();
+  next_of.assign(static_cast<std::size_t>(n), -1);
+  id.assign(static_cast<std::size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     int r = rot_index(sg.SymOp[i].Rot);
     if (r < 0) {
@@ -478,7 +496,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // Rotation of the product of two rotations, made when first asked for;
   // -1 when it is none of the list's (the list is then no group).
   const std::size_t nr = rots.size();
-  std::vector<int> product(nr * nr, -2);
+  std::vector<int>& product = sc.product;
+  product.assign(nr * nr, -2);
   auto rot_product = [&](int a, int b) {
     int& p = product[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
     if (p == -2)
@@ -491,9 +510,12 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // element not reached yet, so a pair is multiplied n*|S| times instead of
   // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
   auto generated = [&](auto&& times) {
-    std::vector<int> gens;
-    std::vector<char> reached(static_cast<std::size_t>(n), 0);
-    std::vector<int> done;  // reached, in order
+    std::vector<int>& gens = sc.gens;
+    std::vector<char>& reached = sc.reached;
+    std::vector<int>& done = sc.done;  // reached, in order
+    gens.clear();
+    reached.assign(static_cast<std::size_t>(n), 0);
+    done.clear();
     std::size_t queued = 0;
     for (int next = 0; next < n; ++next) {
       if (reached[next]) continue;
@@ -519,7 +541,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // every rotation row sums to at most 3 in magnitude: a product is then
   // within 5e-4 of its 24th and matches exactly the translations on it.
   bool on_grid = true;
-  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
+  std::vector<std::array<int, 3>>& g = sc.g;
+  g.assign(static_cast<std::size_t>(n), {});
   for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (std::size_t r = 0; r < nr && on_grid; ++r)
     for (const auto& row : rots[r])
@@ -528,12 +551,15 @@ bool closes_as_group(const Space_Group_Type& sg) {
     // On the grid the products are exact.  The operators of each rotation
     // sorted by their 24ths: a product is looked up among those of its
     // rotation alone.
-    std::vector<int> start(nr + 1, 0);
+    std::vector<int>& start = sc.start;
+    start.assign(nr + 1, 0);
     for (int i = 0; i < n; ++i) ++start[static_cast<std::size_t>(id[i]) + 1];
     for (std::size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
-    std::vector<std::pair<int, int>> where(static_cast<std::size_t>(n));  // (24ths, index)
+    std::vector<std::pair<int, int>>& where = sc.where;  // (24ths, index)
+    where.assign(static_cast<std::size_t>(n), {});
     {
-      std::vector<int> fill(start.begin(), start.end() - 1);
+      std::vector<int>& fill = sc.fill;
+      fill.assign(start.begin(), start.end() - 1);
       for (int i = 0; i < n; ++i) {
         int& at = fill[static_cast<std::size_t>(id[i])];
         where[static_cast<std::size_t>(at++)] = {grid_key(g[i]), i};
