@@ -476,7 +476,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t k = std::max(i, done); k < n; ++k) {
         Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
-        p.t = sgb::lower_by_centring(p.t, nlat, lat);
+        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
         if (find(p)) {
           if (implied) return implied_error();
           continue;
