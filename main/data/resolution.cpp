@@ -655,7 +655,40 @@ void Report_Instrument_Resolution(Control_File_Model& m, int n) {
   Listing("");
 }
 
+namespace {
+
+// The terms of Res 4 and 8 from the pattern's table; every column shares
+// the point and fraction of the first.
+Resolution_Terms table_widths(const Pattern_Record& p, float s) {
+  Resolution_Terms out;
+  const Resolution_Table& t = p.Resolution.Table;
+  if (t.n_points < 1) return out;
+  Table_Point at_s{0, 0.0f};
+  if (t.x_increasing) {
+    at_s = increasing_table_point(t.x, t.n_points, s);
+  } else {
+    float hg = 0.0f;
+    if (!table_value(t.x, t.n_points, t.sig2, s, hg, at_s.k, at_s.frac)) at_s.k = 0;
+  }
+  if (at_s.k == 0) return out;
+  const int k = at_s.k;
+  const float frac = at_s.frac;
+  const float hg = table_at(t.sig2, k, frac);
+  out.GGI = hg * hg;
+  out.CCI = table_at(t.gam, k, frac);
+  out.widths = true;
+  if (p.Res == 8) {
+    out.SL_I = table_at(t.sl, k, frac);
+    out.DL_I = table_at(t.dl, k, frac);
+    out.asymmetry = true;
+  }
+  return out;
+}
+
+}  // namespace
+
 Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s, float p2, float p3, float p4) {
+  if (p.Res == 4 || p.Res == 8) return table_widths(p, s);
   const Instrument_Resolution& r = p.Resolution;
   const std::size_t i = w == 2 ? 1 : 0;
   const float U = r.U_inst[i], V = r.V_inst[i], W = r.W_inst[i], X = r.X_inst[i], Y = r.Y_inst[i], Z = r.Z_inst[i];
@@ -686,32 +719,6 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
       out.CCI = hl;
       out.widths = true;
       break;
-    }
-    case 4:
-    case 8: {
-      // Every column shares the point and fraction of the first.
-      const Resolution_Table& t = r.Table;
-      if (t.n_points < 1) return out;
-      Table_Point at_s{0, 0.0f};
-      if (t.x_increasing) {
-        at_s = increasing_table_point(t.x, t.n_points, s);
-      } else {
-        float hg = 0.0f;
-        if (!table_value(t.x, t.n_points, t.sig2, s, hg, at_s.k, at_s.frac)) at_s.k = 0;
-      }
-      if (at_s.k == 0) return out;
-      const int k = at_s.k;
-      const float frac = at_s.frac;
-      const float hg = table_at(t.sig2, k, frac);
-      out.GGI = hg * hg;
-      out.CCI = table_at(t.gam, k, frac);
-      out.widths = true;
-      if (p.Res == 8) {
-        out.SL_I = table_at(t.sl, k, frac);
-        out.DL_I = table_at(t.dl, k, frac);
-        out.asymmetry = true;
-      }
-      return out;
     }
     default: return out;
   }
