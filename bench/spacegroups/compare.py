@@ -10,7 +10,8 @@ it reads), sgtbx.space_group(hall) and space_group_info("Hall: " + hall) on
 the 530 Hall symbols.  spglib:
 get_symmetry_from_database for its 530 Hall numbers.  gemmi: symops_from_hall
 with all operators listed.  Two large groups alone in all three.  Times per
-group, with the machine's load.
+group, the best over three rounds that run the sides in turn, with the
+machine's load.
 """
 import json
 import os
@@ -40,10 +41,6 @@ def per_group(fn, items, repeat=5):
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "spacegroups",
                                                                "bench_spacegroups")
-    res = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.5"], capture_output=True,
-                         text=True, check=True)
-    ours = {b["name"]: b["per_group"] * 1e6 for b in json.loads(res.stdout)["benchmarks"]}
-
     symbols = []
     for _, hm, _ in make_reference.table_rows():
         try:
@@ -52,15 +49,34 @@ def main():
         except Exception:
             pass
     halls = [s.hall().strip() for s in sgtbx.space_group_symbol_iterator()]
-    cctbx_sym = per_group(sgtbx.space_group_info, symbols)
-    cctbx_hall = per_group(sgtbx.space_group, halls)
-    cctbx_hall_info = per_group(lambda h: sgtbx.space_group_info("Hall: " + h), halls)
-    spg = per_group(spglib.get_symmetry_from_database, range(1, 531))
-    # gemmi: the operators of the Hall symbol closed into the group.
-    gem = per_group(lambda h: list(gemmi.symops_from_hall(h)), halls)
     large = {"Pm3n": "-P 4bc 2bc 3", "Fm3m": "-F 4 2 3"}
-    gem_large = {k: per_group(lambda h: list(gemmi.symops_from_hall(h)), [h] * 50) for k, h in large.items()}
-    cctbx_large = {k: per_group(sgtbx.space_group, [h] * 50) for k, h in large.items()}
+    # Three rounds that run the sides in turn, the best of each (ours: of
+    # three repetitions; the references: of five passes), so that the load of
+    # the machine weighs on both alike.
+    inf = float("inf")
+    ours, theirs = {}, {}
+
+    def keep(d, k, v):
+        d[k] = min(d.get(k, inf), v)
+    for _ in range(3):
+        res = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=0.2",
+                              "--benchmark_repetitions=3"], capture_output=True, text=True, check=True)
+        for b in json.loads(res.stdout)["benchmarks"]:
+            if b.get("run_type", "iteration") == "iteration":
+                keep(ours, b.get("run_name", b["name"]), b["per_group"] * 1e6)
+        keep(theirs, "cctbx_sym", per_group(sgtbx.space_group_info, symbols))
+        keep(theirs, "cctbx_hall", per_group(sgtbx.space_group, halls))
+        keep(theirs, "cctbx_hall_info", per_group(lambda h: sgtbx.space_group_info("Hall: " + h), halls))
+        keep(theirs, "spg", per_group(spglib.get_symmetry_from_database, range(1, 531)))
+        # gemmi: the operators of the Hall symbol closed into the group.
+        keep(theirs, "gem", per_group(lambda h: list(gemmi.symops_from_hall(h)), halls))
+        for k, h in large.items():
+            keep(theirs, "gem_" + k, per_group(lambda h: list(gemmi.symops_from_hall(h)), [h] * 50))
+            keep(theirs, "cctbx_" + k, per_group(sgtbx.space_group, [h] * 50))
+    cctbx_sym, cctbx_hall, cctbx_hall_info = theirs["cctbx_sym"], theirs["cctbx_hall"], theirs["cctbx_hall_info"]
+    spg, gem = theirs["spg"], theirs["gem"]
+    gem_large = {k: theirs["gem_" + k] for k in large}
+    cctbx_large = {k: theirs["cctbx_" + k] for k in large}
 
     t_sym = ours["BM_Set_SpaceGroup_Symbol612"]
     t_hall = ours["BM_Set_SpaceGroup_Hall530"]

@@ -246,6 +246,7 @@ bool read_table_layout(File_Reader& f, int columns) {
       t.dl[i] = row[4];
     }
   }
+  t.x_increasing = std::is_sorted(t.x.begin(), t.x.begin() + np);
   return true;
 }
 
@@ -419,6 +420,45 @@ bool table_value(const Column& x, int n, const Column& col, float s, float& v, i
   return true;
 }
 
+
+// The point k and fraction of table_value for a column that never
+// decreases: its intervals do not overlap, so the one that holds s is the
+// first one, found from a guess on an even grid and a bisection between the
+// guess and the ends.  k is 0 when there is none (s not a number).
+struct Table_Point {
+  int k;
+  float frac;
+};
+inline Table_Point increasing_table_point(const Column& x, int n, float s) {
+  const float x1 = x[0], xn = x[at(n)];
+  if (s < x1) return {1, 0.0f};
+  if (s >= xn) return {n, 0.0f};
+  if (!(s >= x1)) return {0, 0.0f};
+  // x1 <= s < xn: lo and hi bracket s.
+  const float per_point = static_cast<float>(n - 1) / (xn - x1);
+  const int g = std::clamp(static_cast<int>((s - x1) * per_point), 0, n - 2);
+  int lo = 0, hi = n - 1;
+  if (x[static_cast<std::size_t>(g)] <= s) {
+    lo = g;
+    if (s < x[static_cast<std::size_t>(g + 1)]) hi = g + 1;
+  } else {
+    hi = g;
+    if (x[static_cast<std::size_t>(g - 1)] <= s) lo = g - 1;
+  }
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (x[static_cast<std::size_t>(mid)] <= s) lo = mid;
+    else hi = mid;
+  }
+  const auto l = static_cast<std::size_t>(lo);
+  return {lo + 1, (s - x[l]) / (x[l + 1] - x[l])};
+}
+
+// A column's value at the point and fraction found.
+inline float table_at(const Column& col, int k, float frac) {
+  return frac == 0.0f ? col[at(k)] : col[at(k)] + frac * (col[at(k + 1)] - col[at(k)]);
+}
+
 }  // namespace
 
 int Count_Line_Items(const std::string& text_in, char sep) {
@@ -438,6 +478,7 @@ bool Read_Instrument_Resolution(Control_File_Model& m, int n) {
   Instrument_Resolution& r = p.Resolution;
   r.wave_given = r.range_given = r.cthm_given = r.rpolarz_given = r.asym_given = false;
   r.sig_gam_table = r.alf_bet_table = r.shift_table = false;
+  r.Table.x_increasing = false;
   File_Reader f{m, n, text::rtrim(p.Irf_Name)};
   if (!m.Data_Reader.Resolution_File_Open || !fio::unit_is_open(Res_Unit)) {
     if (!fio::open_unit(Res_Unit, f.name, fio::UnitMode::Read))
@@ -614,7 +655,40 @@ void Report_Instrument_Resolution(Control_File_Model& m, int n) {
   Listing("");
 }
 
+namespace {
+
+// The terms of Res 4 and 8 from the pattern's table; every column shares
+// the point and fraction of the first.
+Resolution_Terms table_widths(const Pattern_Record& p, float s) {
+  Resolution_Terms out;
+  const Resolution_Table& t = p.Resolution.Table;
+  if (t.n_points < 1) return out;
+  Table_Point at_s{0, 0.0f};
+  if (t.x_increasing) {
+    at_s = increasing_table_point(t.x, t.n_points, s);
+  } else {
+    float hg = 0.0f;
+    if (!table_value(t.x, t.n_points, t.sig2, s, hg, at_s.k, at_s.frac)) at_s.k = 0;
+  }
+  if (at_s.k == 0) return out;
+  const int k = at_s.k;
+  const float frac = at_s.frac;
+  const float hg = table_at(t.sig2, k, frac);
+  out.GGI = hg * hg;
+  out.CCI = table_at(t.gam, k, frac);
+  out.widths = true;
+  if (p.Res == 8) {
+    out.SL_I = table_at(t.sl, k, frac);
+    out.DL_I = table_at(t.dl, k, frac);
+    out.asymmetry = true;
+  }
+  return out;
+}
+
+}  // namespace
+
 Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s, float p2, float p3, float p4) {
+  if (p.Res == 4 || p.Res == 8) return table_widths(p, s);
   const Instrument_Resolution& r = p.Resolution;
   const std::size_t i = w == 2 ? 1 : 0;
   const float U = r.U_inst[i], V = r.V_inst[i], W = r.W_inst[i], X = r.X_inst[i], Y = r.Y_inst[i], Z = r.Z_inst[i];
@@ -645,23 +719,6 @@ Resolution_Terms Resolution_Table_Widths(const Pattern_Record& p, int w, float s
       out.CCI = hl;
       out.widths = true;
       break;
-    }
-    case 4:
-    case 8: {
-      const Resolution_Table& t = r.Table;
-      int k = 0;
-      float frac = 0.0f, hg = 0.0f, hl = 0.0f;
-      if (!table_value(t.x, t.n_points, t.sig2, s, hg, k, frac)) return out;
-      table_value(t.x, t.n_points, t.gam, s, hl, k, frac);
-      out.GGI = hg * hg;
-      out.CCI = hl;
-      out.widths = true;
-      if (p.Res == 8) {
-        table_value(t.x, t.n_points, t.sl, s, out.SL_I, k, frac);
-        table_value(t.x, t.n_points, t.dl, s, out.DL_I, k, frac);
-        out.asymmetry = true;
-      }
-      return out;
     }
     default: return out;
   }

@@ -106,6 +106,9 @@ inline constexpr int N_RES_POINTS = 400;
 struct Resolution_Table {
   int n_points = 0;
   std::array<float, N_RES_POINTS> x{}, sig2{}, gam{}, alf{}, bet{}, shift{}, sl{}, dl{};
+  // x never decreases over its n_points (set by the reader of the Res 4 and
+  // 8 tables): a position is then found without scanning the column.
+  bool x_increasing = false;
   // Time-of-flight blocks on their own d grids: alpha/beta and shift.
   int n_ab = 0, n_shift = 0;
   std::array<float, N_RES_POINTS> x_ab{}, x_shift{};

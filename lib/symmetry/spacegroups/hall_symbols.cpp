@@ -1,6 +1,7 @@
 // Operators of a group from its Hall symbol: generators read from the
 // symbol, closed into the reduced set in integer arithmetic (twelfths).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -375,9 +376,26 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   std::vector<std::uint64_t> table_keys;  // rot_hash of each entry's rotation
   Hall_Seitz_Table.reserve(Hall_Table_Size);
   table_keys.reserve(Hall_Table_Size);
+  // The entries by their rotation, in an open-addressed table of 64 slots
+  // (the table holds at most 24 entries, each rotation once).
+  std::array<int, 64> slot;
+  slot.fill(-1);
+  auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 58); };
   auto append = [&](const Seitz12& g) {
     Hall_Seitz_Table.push_back(g);
     table_keys.push_back(sgb::rot_hash(g.r));
+    std::size_t s = slot_of(table_keys.back());
+    while (slot[s] >= 0) s = (s + 1) & 63u;
+    slot[s] = static_cast<int>(Hall_Seitz_Table.size()) - 1;
+  };
+  // The first entry with rotation r (of hash key), or -1.
+  auto entry_of = [&](const IMat3& r, std::uint64_t key) {
+    for (std::size_t s = slot_of(key);; s = (s + 1) & 63u) {
+      const int k = slot[s];
+      if (k < 0) return -1;
+      const auto e = static_cast<std::size_t>(k);
+      if (table_keys[e] == key && sgb::same_rot(Hall_Seitz_Table[e].r, r)) return k;
+    }
   };
   append({sgb::identity_rot(), {0, 0, 0}});
   // A lone "-1" without translation counts as the generator it is written as.
@@ -399,7 +417,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
   auto find = [&](const Seitz12& p) {
-    if (ncent == 1 && p.r == inv.r) {
+    if (ncent == 1 && sgb::same_rot(p.r, inv.r)) {
       if (!closure_inv) {
         closure_inv = true;
         inv = p;
@@ -408,19 +426,21 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       }
       return true;
     }
-    const std::uint64_t key = sgb::rot_hash(p.r);
-    const IMat3 inv_r = closure_inv ? sgb::mat_mul(inv.r, p.r) : IMat3{};
-    const std::uint64_t inv_key = sgb::rot_hash(inv_r);
-    for (std::size_t k = 0; k < Hall_Seitz_Table.size(); ++k) {
-      const Seitz12& e = Hall_Seitz_Table[k];
-      if (table_keys[k] == key && e.r == p.r) {
-        if (!lat.same(e, p)) implied = true;
-        return true;
-      }
-      if (closure_inv && table_keys[k] == inv_key && e.r == inv_r) {
-        if (!lat.same(e, sgb::product(inv, p))) implied = true;
-        return true;
-      }
+    // The first entry in table order with the rotation of p, or (once the
+    // inversion is known) with that of -1 p.
+    const int k1 = entry_of(p.r, sgb::rot_hash(p.r));
+    int k2 = -1;
+    if (closure_inv) {
+      const IMat3 inv_r = sgb::mat_mul(inv.r, p.r);
+      k2 = entry_of(inv_r, sgb::rot_hash(inv_r));
+    }
+    if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
+      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k1)], p)) implied = true;
+      return true;
+    }
+    if (k2 >= 0) {
+      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k2)], sgb::product(inv, p))) implied = true;
+      return true;
     }
     return false;
   };
@@ -456,7 +476,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t k = std::max(i, done); k < n; ++k) {
         Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
-        p.t = sgb::lower_by_centring(p.t, nlat, lat);
+        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
         if (find(p)) {
           if (implied) return implied_error();
           continue;

@@ -428,35 +428,76 @@ bool closes_as_group(const Space_Group_Type& sg) {
   auto same_tr = [](const Vec3& a, const Vec3& b) {
     return near_whole(a[0] - b[0]) && near_whole(a[1] - b[1]) && near_whole(a[2] - b[2]);
   };
-  // The distinct rotations, looked up by a hash of their entries.
-  std::vector<IMat3> rots;
-  std::vector<std::uint64_t> rot_hash;
+  // Work lists kept from call to call (their storage only).
+  struct Scratch {
+    std::vector<IMat3> rots;
+    std::vector<std::uint64_t> rot_hash;
+    std::vector<int> first, last, next_of, id, product, gens, done, start, fill;
+    std::vector<char> reached;
+    std::vector<std::array<int, 3>> g;
+    std::vector<std::pair<int, int>> where;
+  };
+  static thread_local Scratch sc;
+  std::vector<IMat3>& rots = sc.rots;
+  std::vector<std::uint64_t>& rot_hash = sc.rot_hash;
+  rots.clear();
+  rot_hash.clear();
+  // The distinct rotations, looked up by a hash of their entries in an
+  // open-addressed table of 128 slots (a group has at most 48 rotations;
+  // beyond 64 the lookup falls back to the list).
+  std::array<int, 128> slot;
+  slot.fill(-1);
+  auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 57); };
   auto rot_index = [&](const IMat3& r) {
     const std::uint64_t h = sgb::rot_hash(r);
+    if (rots.size() <= 64) {
+      for (std::size_t s = slot_of(h);; s = (s + 1) & 127u) {
+        const int k = slot[s];
+        if (k < 0) return -1;
+        if (rot_hash[static_cast<std::size_t>(k)] == h && sgb::same_rot(rots[static_cast<std::size_t>(k)], r)) return k;
+      }
+    }
     for (std::size_t k = 0; k < rots.size(); ++k)
       if (rot_hash[k] == h && rots[k] == r) return static_cast<int>(k);
     return -1;
   };
-  std::vector<std::vector<int>> by_rot;  // operators of each rotation
-  std::vector<int> id(static_cast<std::size_t>(n));
+  // The operators of each rotation in list order, chained: first[r], then
+  // next_of[i] after operator i (-1 at the end).
+  std::vector<int>& first = sc.first;
+  std::vector<int>& last = sc.last;
+  std::vector<int>& next_of = sc.next_of;
+  std::vector<int>& id = sc.id;
+  first.clear();
+  last.clear();
+  next_of.assign(static_cast<std::size_t>(n), -1);
+  id.assign(static_cast<std::size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     int r = rot_index(sg.SymOp[i].Rot);
     if (r < 0) {
       r = static_cast<int>(rots.size());
       rots.push_back(sg.SymOp[i].Rot);
       rot_hash.push_back(sgb::rot_hash(sg.SymOp[i].Rot));
-      by_rot.emplace_back();
+      first.push_back(-1);
+      last.push_back(-1);
+      if (rots.size() <= 64) {
+        std::size_t s = slot_of(rot_hash.back());
+        while (slot[s] >= 0) s = (s + 1) & 127u;
+        slot[s] = r;
+      }
     }
     id[i] = r;
-    std::vector<int>& v = by_rot[r];
-    for (int k : v)
+    const auto ru = static_cast<std::size_t>(r);
+    for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
       if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
-    v.push_back(i);
+    if (last[ru] < 0) first[ru] = i;
+    else next_of[static_cast<std::size_t>(last[ru])] = i;
+    last[ru] = i;
   }
   // Rotation of the product of two rotations, made when first asked for;
   // -1 when it is none of the list's (the list is then no group).
   const std::size_t nr = rots.size();
-  std::vector<int> product(nr * nr, -2);
+  std::vector<int>& product = sc.product;
+  product.assign(nr * nr, -2);
   auto rot_product = [&](int a, int b) {
     int& p = product[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
     if (p == -2)
@@ -469,9 +510,12 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // element not reached yet, so a pair is multiplied n*|S| times instead of
   // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
   auto generated = [&](auto&& times) {
-    std::vector<int> gens;
-    std::vector<char> reached(static_cast<std::size_t>(n), 0);
-    std::vector<int> done;  // reached, in order
+    std::vector<int>& gens = sc.gens;
+    std::vector<char>& reached = sc.reached;
+    std::vector<int>& done = sc.done;  // reached, in order
+    gens.clear();
+    reached.assign(static_cast<std::size_t>(n), 0);
+    done.clear();
     std::size_t queued = 0;
     for (int next = 0; next < n; ++next) {
       if (reached[next]) continue;
@@ -497,7 +541,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // every rotation row sums to at most 3 in magnitude: a product is then
   // within 5e-4 of its 24th and matches exactly the translations on it.
   bool on_grid = true;
-  std::vector<std::array<int, 3>> g(static_cast<std::size_t>(n));
+  std::vector<std::array<int, 3>>& g = sc.g;
+  g.assign(static_cast<std::size_t>(n), {});
   for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (std::size_t r = 0; r < nr && on_grid; ++r)
     for (const auto& row : rots[r])
@@ -506,12 +551,15 @@ bool closes_as_group(const Space_Group_Type& sg) {
     // On the grid the products are exact.  The operators of each rotation
     // sorted by their 24ths: a product is looked up among those of its
     // rotation alone.
-    std::vector<int> start(nr + 1, 0);
+    std::vector<int>& start = sc.start;
+    start.assign(nr + 1, 0);
     for (int i = 0; i < n; ++i) ++start[static_cast<std::size_t>(id[i]) + 1];
     for (std::size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
-    std::vector<std::pair<int, int>> where(static_cast<std::size_t>(n));  // (24ths, index)
+    std::vector<std::pair<int, int>>& where = sc.where;  // (24ths, index)
+    where.assign(static_cast<std::size_t>(n), {});
     {
-      std::vector<int> fill(start.begin(), start.end() - 1);
+      std::vector<int>& fill = sc.fill;
+      fill.assign(start.begin(), start.end() - 1);
       for (int i = 0; i < n; ++i) {
         int& at = fill[static_cast<std::size_t>(id[i])];
         where[static_cast<std::size_t>(at++)] = {grid_key(g[i]), i};
@@ -548,7 +596,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     const int pr = rot_product(id[a], id[b]);
     if (pr < 0) return -1;
-    for (int k : by_rot[static_cast<std::size_t>(pr)])
+    for (int k = first[static_cast<std::size_t>(pr)]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
       if (same_tr(sg.SymOp[k].Tr, t)) return k;
     return -1;
   };
@@ -1034,11 +1082,16 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       const int n = sg.General_Multip / nl;
       for (int o = 0; o < wb.Num_Orbits; ++o) {
         Wyckoff_Orbit_Entry& en = wb.Orbits[o];
-        en.Images.fill(std::string(1, ' '));  // a blank text, as opposed to an empty (zero-byte) one
+        // The images not written are a blank text, as opposed to an empty
+        // (zero-byte) one.
+        auto blank_rest = [&en] {
+          for (int q = en.Num_Images; q < 48; ++q) en.Images[static_cast<std::size_t>(q)].assign(1, ' ');
+        };
         en.Num_Images = 0;
         const std::string rep = detail::rtrim(wy->Orbit_Text[o]);
         if (rep.empty()) {
           en.Multiplicity = 0;
+          blank_rest();
           continue;
         }
         en.Num_Images = 1;
@@ -1050,35 +1103,32 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
         // Images are told apart by their coordinate triplets; two triplets
         // are the same text when their matrices agree and their constants
         // agree within 2e-4 (the texts carry fractions or four decimals), so
-        // the text is written only for a new image.  The matrices hold
-        // whole numbers: those from -64 to 63 are packed, seven bits each,
-        // into a key that stands for the matrix; a matrix with a larger
-        // entry has the top bit set and is compared entry by entry.
+        // the text is written only for a new image.  The matrices are
+        // products of whole-number matrices, formed in integers: those with
+        // entries from -64 to 63 are packed, seven bits each, into a key
+        // that stands for the matrix; a matrix with a larger entry has the
+        // top bit set and is compared entry by entry.
         struct Image {
-          RMat3 w;
+          IMat3 w;
           Vec3 t;
           std::uint64_t key;
         };
         constexpr std::uint64_t kUnpacked = std::uint64_t{1} << 63;
-        auto key_of = [](const RMat3& w) {
+        auto key_of = [](const IMat3& w) {
           std::uint64_t h = 0;
           for (const auto& row : w)
-            for (float e : row) {
-              if (!(e >= -64.0f && e <= 63.0f)) return kUnpacked;
-              h = (h << 7) | static_cast<std::uint64_t>(static_cast<int>(e) + 64);
+            for (int e : row) {
+              if (e < -64 || e > 63) return kUnpacked;
+              h = (h << 7) | static_cast<std::uint64_t>(e + 64);
             }
           return h;
         };
-        std::vector<Image> seen;
-        seen.reserve(static_cast<std::size_t>(n));
-        {
-          RMat3 w0{};
-          for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) w0[i][j] = static_cast<float>(r0[i][j]);
-          seen.push_back({w0, t0, key_of(w0)});
-        }
-        auto listed = [&](const RMat3& w, const Vec3& t, std::uint64_t key) {
-          for (const Image& im : seen) {
+        std::array<Image, 48> seen;
+        int n_seen = 0;
+        seen[n_seen++] = {r0, t0, key_of(r0)};
+        auto listed = [&](const IMat3& w, const Vec3& t, std::uint64_t key) {
+          for (int q = 0; q < n_seen; ++q) {
+            const Image& im = seen[static_cast<std::size_t>(q)];
             if (im.key != key || (key == kUnpacked && im.w != w)) continue;
             if (std::fabs(im.t[0] - t[0]) <= 2e-4f && std::fabs(im.t[1] - t[1]) <= 2e-4f &&
                 std::fabs(im.t[2] - t[2]) <= 2e-4f)
@@ -1086,38 +1136,39 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           }
           return false;
         };
+        // x - floor(x) of the shifted constants, which are positive: the
+        // whole part by truncation where that is exact.
+        auto frac_part = [](float x) {
+          const float whole = x >= 0.0f && x < 8388608.0f ? static_cast<float>(static_cast<int>(x)) : std::floor(x);
+          return x - whole;
+        };
         for (int k = 1; k < n; ++k) {
           const Sym_Oper_Type& s = sg.SymOp[k];
-          RMat3 w{};
+          IMat3 w{};
           Vec3 t{};
           for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-              float v = 0.0f;
-              for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * static_cast<float>(r0[l][j]);
-              w[i][j] = v;
-            }
+            for (int j = 0; j < 3; ++j) w[i][j] = s.Rot[i][0] * r0[0][j] + s.Rot[i][1] * r0[1][j] + s.Rot[i][2] * r0[2][j];
             float v = s.Tr[i];
             for (int l = 0; l < 3; ++l) v += static_cast<float>(s.Rot[i][l]) * t0[l];
-            t[i] = (v + 10.0f) - std::floor(v + 10.0f);
+            t[i] = frac_part(v + 10.0f);
           }
           const std::uint64_t key = key_of(w);
           bool match = listed(w, t, key);
           for (int L = 1; L < sg.Num_Lat && !match; ++L) {
             Vec3 tl{};
             for (int i = 0; i < 3; ++i) {
-              float v = t[i] + sg.Latt_trans[L][i] + 10.0f;
-              tl[i] = v - std::floor(v);
+              tl[i] = frac_part(t[i] + sg.Latt_trans[L][i] + 10.0f);
             }
             match = listed(w, tl, key);
           }
           if (match) continue;
           if (en.Num_Images == 48) break;
-          std::string T;
-          Get_SymSymbR(w, t, T);
-          en.Images[en.Num_Images++] = detail::rtrim(T);
-          seen.push_back({w, t, key});
+          std::string& T = en.Images[static_cast<std::size_t>(en.Num_Images++)];
+          detail::symb_of_whole_matrix(w, t, T);
+          seen[static_cast<std::size_t>(n_seen++)] = {w, t, key};
         }
         en.Multiplicity = sg.Num_Lat * en.Num_Images;
+        blank_rest();
       }
       Symm_Error_Flag = flag;
       Symm_Error_Text = text;

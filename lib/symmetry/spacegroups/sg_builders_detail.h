@@ -29,6 +29,13 @@ inline int mod12(int x) {
 inline IMat3 identity_rot() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 inline IMat3 minus_identity_rot() { return {{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}; }
 inline bool is_zero_rot(const IMat3& r) { return r == IMat3{}; }
+// a == b entry by entry, inline (the closures compare rotations for every
+// product).
+inline bool same_rot(const IMat3& a, const IMat3& b) {
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d |= (a[i][0] ^ b[i][0]) | (a[i][1] ^ b[i][1]) | (a[i][2] ^ b[i][2]);
+  return d == 0;
+}
 
 // A hash of a rotation's entries, to find rotations in a list before the
 // entries are compared.
@@ -61,11 +68,11 @@ struct Lattice12 {
   bool contains(const IVec3& t) const {
     const IVec3 r = reduce12(t);
     for (const IVec3& v : vec)
-      if (v == r) return true;
+      if (v[0] == r[0] && v[1] == r[1] && v[2] == r[2]) return true;
     return false;
   }
   // Same rotation and translations differing by a lattice vector.
-  bool same(const Seitz12& a, const Seitz12& b) const { return a.r == b.r && contains(reduce12(sub(a.t, b.t))); }
+  bool same(const Seitz12& a, const Seitz12& b) const { return same_rot(a.r, b.r) && contains(reduce12(sub(a.t, b.t))); }
   static IVec3 sub(const IVec3& a, const IVec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 };
 

@@ -22,6 +22,10 @@ int nint(float x);
 // Row of Centring_Twelfths equal to u (0-5), or -1.
 int centring_row(const IVec3& u);
 
+// The text of Get_SymSymbR for a matrix of whole numbers (into symb),
+// without the real-number tests of its entries.
+void symb_of_whole_matrix(const IMat3& x, const Vec3& t, std::string& symb);
+
 // Whether a record's operator count fits its lattice: at most 48 operators
 // per centring translation and at most Max_Lattice_Vectors translations.  A
 // record that does not is refused before any loop over its operators.

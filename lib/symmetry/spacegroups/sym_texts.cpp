@@ -326,6 +326,28 @@ void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
   symb = remove_blanks(out);
 }
 
+void detail::symb_of_whole_matrix(const IMat3& x, const Vec3& t, std::string& symb) {
+  static const char kLetter[3] = {'x', 'y', 'z'};
+  symb.clear();
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t begin = symb.size();
+    bool term = false;
+    for (int j = 0; j < 3; ++j) {
+      const int c = x[i][j];
+      if (c == 0) continue;
+      if (c == 1) symb += '+';
+      else if (c == -1) symb += '-';
+      else symb += fraction(static_cast<float>(c));
+      symb += kLetter[j];
+      term = true;
+    }
+    if (!(std::fabs(t[i]) <= kTrTol && term)) symb += fraction(t[i]);
+    if (symb.size() > begin && symb[begin] == '+') symb.erase(begin, 1);
+    if (i < 2) symb += ',';
+  }
+  if (symb.find(' ') != std::string::npos) symb = remove_blanks(symb);
+}
+
 void Write_SymTrans_Code(int n, const Vec3& tr, std::string& code) {
   Init_Err_Symm();
   code.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +142,57 @@ TEST(ResolutionFile, TablesAtTheirEdges) {
   Job one(temp_file("t\n1\n20 0.02 0.01\n"), 4, 0);
   ASSERT_TRUE(one.read());
   EXPECT_FLOAT_EQ(IR::Resolution_Table_Widths(one.m.Pattern(1), 1, 77.0f, 0, 0, 1).GGI, 0.0004f);
+}
+
+// The table rule written out: point 1 below the table, point n at or above
+// its end, else the first interval from the start that holds s; HG and HL of
+// Res 8 with S_L and D_L; widths false when no interval holds s.
+IR::Resolution_Terms scan_rule(const Run_Model::Resolution_Table& t, float s) {
+  IR::Resolution_Terms out;
+  const int n = t.n_points;
+  int k = 0;
+  float f = 0.0f;
+  if (s < t.x[0]) {
+    k = 1;
+  } else if (s >= t.x[n - 1]) {
+    k = n;
+  } else {
+    for (int j = 1; j < n && k == 0; ++j)
+      if (t.x[j - 1] <= s && s < t.x[j]) k = j, f = (s - t.x[j - 1]) / (t.x[j] - t.x[j - 1]);
+    if (k == 0) return out;
+  }
+  auto v = [&](const auto& c) { return f == 0.0f ? c[k - 1] : c[k - 1] + f * (c[k] - c[k - 1]); };
+  out.GGI = v(t.sig2) * v(t.sig2);
+  out.CCI = v(t.gam);
+  out.SL_I = v(t.sl);
+  out.DL_I = v(t.dl);
+  out.widths = true;
+  return out;
+}
+
+TEST(ResolutionFile, TableTermsFollowTheScanRuleOnAnyColumn) {
+  // An uneven increasing column (with a repeated abscissa) and one that does
+  // not increase: the same terms as the scan from the start, bit for bit.
+  for (const std::string& rows : {std::string("7\n5 .1 .01 .5 .6\n7.5 .2 .02 .4 .5\n7.5 .25 .03 .3 .4\n"
+                                             "20 .3 .04 .2 .3\n61 .5 .05 .1 .2\n62 .6 .07 .0 .1\n150 .9 .09 .1 .0\n"),
+                                 std::string("5\n10 .1 .01 .5 .6\n30 .2 .02 .4 .5\n20 .3 .03 .3 .4\n40 .4 .04 .2 .3\n"
+                                             "35 .5 .05 .1 .2\n")}) {
+    Job j(temp_file("t\n" + rows), 8, 0);
+    ASSERT_TRUE(j.read()) << j.m.Main_Error_Mess;
+    const auto& p = j.m.Pattern(1);
+    std::vector<float> at{std::nanf(""), 1.0f, 5.0f, 7.5f, 150.0f, 200.0f, 35.0f, 40.0f};
+    for (int i = 0; i < 2000; ++i) at.push_back(4.0f + 0.0731f * static_cast<float>(i));
+    for (float s : at) {
+      const auto got = IR::Resolution_Table_Widths(p, 1, s, 0, 0, 1);
+      const auto want = scan_rule(p.Resolution.Table, s);
+      ASSERT_EQ(got.widths, want.widths) << s;
+      if (!want.widths) continue;
+      EXPECT_EQ(got.GGI, want.GGI) << s;
+      EXPECT_EQ(got.CCI, want.CCI) << s;
+      EXPECT_EQ(got.SL_I, want.SL_I) << s;
+      EXPECT_EQ(got.DL_I, want.DL_I) << s;
+    }
+  }
 }
 
 TEST(ResolutionFile, FilesThatGiveNoValueStopNamingTheFile) {
