@@ -1,0 +1,127 @@
+"""The simulated time-of-flight and energy-dispersive cases: true values of
+each bank, and the control files that start zdvk from perturbed values."""
+
+NICKEL = dict(cell=(3.524, 3.524, 3.524, 90, 90, 90), sg="F m -3 m", atoms=[("Ni", "Ni", 0.0, 0.0, 0.0, 0.30)],
+              occ=0.02083)
+# Neutron scattering lengths: zdvk in 1e-12 cm, cctbx in fm.
+F2_UNIT = 0.01
+
+BANKS = [
+    dict(tth=145.0, zero=-2.5, dtt1=7480.0, dtt2=-1.2, tmin=3000.0, step=4.0, tmax=17000.0,
+         sig2=0.0, sig1=40.0, sig0=2.0, gam2=0.0, gam1=2.5, gam0=0.0,
+         alph0=0.0, alph1=0.40, beta0=0.030, beta1=0.005, scale=60.0, bover=0.0,
+         iabscor=3, abs1=0.10, ext=0.0, bkg0=60.0, bkg1=5.0, bkpos=10000.0, f2_unit=F2_UNIT),
+    dict(tth=90.0, zero=3.0, dtt1=5546.0, dtt2=-0.8, tmin=2500.0, step=4.0, tmax=13500.0,
+         sig2=0.0, sig1=55.0, sig0=3.0, gam2=0.0, gam1=3.5, gam0=0.0,
+         alph0=0.0, alph1=0.45, beta0=0.030, beta1=0.005, scale=40.0, bover=0.0,
+         iabscor=3, abs1=0.10, ext=0.0, bkg0=40.0, bkg1=-3.0, bkpos=8000.0, f2_unit=F2_UNIT),
+]
+
+
+def code(n):
+    return f"{10.0 * n + 1.0:8.2f}" if n else "    0.00"
+
+
+def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a=3.524, ins=14, extra_phase_codes=None):
+    """A control file of one nickel phase in len(banks) time-of-flight
+    patterns.  banks: dicts of start values; refine: names to refine, as
+    'a', 'B', or (name, bank) pairs ('zero', 0)."""
+    num = {}
+
+    def n(key):
+        if key not in refine:
+            return 0
+        if key not in num:
+            num[key] = len(num) + 1
+        return num[key]
+
+    # Fix the numbering order: cell and B first, then bank by bank.
+    n("a"), n("B")
+    npat = len(banks)
+    L = []
+    L.append(title)
+    L.append("NPATT   %2d   " % npat + " ".join("1" for _ in banks) + " <- Flags for patterns")
+    L.append("W_PAT  " + " ".join("1.000" for _ in banks))
+    L.append("!Nph Dum Ias Nre Cry Opt Aut")
+    L.append("   1   0   0   0   0   0   0")
+    L.append("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int")
+    for k in range(npat):
+        L.append("  -1 %3d   0   0   0   0   0   0   0   0   1   0   0   0  !-> Patt#: %d" % (npr, k + 1))
+    L.append("!")
+    L.append("!File names of data(patterns) files")
+    for k in range(npat):
+        L.append(data_name)
+    L.append("!")
+    L.append("!Mat Pcr NLI Rpa Sym Sho")
+    L.append("   0   1   0   0   0   0")
+    L.append("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana")
+    for k in range(npat):
+        L.append("   0   0   1   0   4   0   3  %2d   0   0   0  !-> Patt#: %d" % (ins, k + 1))
+    L.append("!")
+    for k, b in enumerate(banks):
+        L.append("!  Bkpos        Wdt    Iabscor -> Patt# %d" % (k + 1))
+        L.append("  %10.3f   8.00   %d" % (b["bkpos"], b["iabscor"]))
+    L.append("!NCY  Eps  R_at  R_an  R_pr  R_gl")
+    L.append("  %d  0.01  1.00  1.00  1.00  1.00" % ncy)
+    for k, b in enumerate(banks):
+        L.append("!   TOF-min      <Step>       TOF-max  PSD Sent0 -> Patt# %d" % (k + 1))
+        L.append("  %10.4f %10.4f %12.4f  0.000  0.000" % (b["tmin"], b["step"], b["tmax"]))
+    L.append("!")
+    # Numbers of the pattern and phase parameters, bank by bank.
+    for k in range(npat):
+        for key in ("zero", "dtt1", "dtt2", "bkg0", "bkg1", "scale", "sig1", "sig0", "sig2", "gam1", "gam0", "gam2",
+                    "alph0", "alph1", "beta0", "beta1", "abs1", "ext", "bover", "kappa"):
+            n((key, k))
+    body = []
+    for k, b in enumerate(banks):
+        body.append("!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank  Code  MORE -> Patt# %d" % (k + 1))
+        body.append("  %9.4f %s %10.4f %s %9.5f %s %10.4f  0.00   0"
+                    % (b["zero"], code(n(("zero", k))), b["dtt1"], code(n(("dtt1", k))), b["dtt2"],
+                       code(n(("dtt2", k))), b["tth"]))
+        body.append("!   Background coefficients/codes  for Pattern#  %d" % (k + 1))
+        body.append("  %10.4f %10.4f   0.0000   0.0000   0.0000   0.0000" % (b["bkg0"], b["bkg1"]))
+        body.append("  %s %s     0.00     0.00     0.00     0.00" % (code(n(("bkg0", k))), code(n(("bkg1", k)))))
+    L.append("  %4d    !Number of refined parameters" % len(num))
+    L += body
+    L.append("!-------------------------------------------------------------------------------")
+    L.append("Nickel")
+    L.append("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More")
+    L.append("   1   0   0   0   0   0   0         0.0000   0   0")
+    L.append("!Contributions (0/1) of this phase to the  %d patterns" % npat)
+    L.append(" " + " ".join("1" for _ in banks))
+    for k in range(npat):
+        L.append("!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  %d" % (k + 1))
+        L.append("   0 %3d    0      0      0" % npr)
+        L.append("! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  %d" % (k + 1))
+        L.append("  0.000  0.000  1.000  1.000  0.000  0.000  0.000")
+    L.append("F m -3 m                 <--Space group symbol")
+    L.append("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes")
+    L.append("Ni     NI      0.00000  0.00000  0.00000 %8.5f   %8.5f   0   0   0    0" % (biso, NICKEL["occ"]))
+    L.append("                  0.00     0.00     0.00 %s      0.00" % code(n("B")))
+    for k, b in enumerate(banks):
+        c = lambda key: code(n((key, k)))
+        L.append("!-------> Profile Parameters for Pattern #  %d" % (k + 1))
+        L.append("!  Scale      Extinc      Bov      Str1      Str2      Str3   Strain-Model")
+        L.append("  %10.5f %10.5f %10.5f   0.00000   0.00000   0.00000       0" % (b["scale"], b["ext"], b["bover"]))
+        L.append("  %s %s %s     0.00     0.00     0.00" % (c("scale"), c("ext"), c("bover")))
+        L.append("!    Sig-2      Sig-1      Sig-0      Xt        Yt        Z1        Zo   Size-Model")
+        L.append("  %10.5f %10.5f %10.5f   0.00000   0.00000   0.00000   0.00000    0" % (b["sig2"], b["sig1"], b["sig0"]))
+        L.append("  %s %s %s     0.00     0.00     0.00     0.00" % (c("sig2"), c("sig1"), c("sig0")))
+        L.append("!    Gam-2      Gam-1      Gam-0      LStr      LSiz")
+        L.append("  %10.5f %10.5f %10.5f   0.00000   0.00000" % (b["gam2"], b["gam1"], b["gam0"]))
+        L.append("  %s %s %s     0.00     0.00" % (c("gam2"), c("gam1"), c("gam0")))
+        L.append("!     a          b         c        alpha      beta       gamma")
+        L.append("  %10.6f %10.6f %10.6f  90.000000  90.000000  90.000000" % (cell_a, cell_a, cell_a))
+        ca = code(n("a"))
+        L.append("  %s %s %s     0.00     0.00     0.00" % (ca, ca, ca))
+        L.append("!  Pref1    Pref2    alph0      beta0      alph1      beta1")
+        last = b.get("kappa", b["beta1"]) if npr == 13 else b["beta1"]
+        L.append("  0.00000  0.00000 %10.6f %10.6f %10.6f %10.6f" % (b["alph0"], b["beta0"], b["alph1"], last))
+        L.append("     0.00     0.00 %s %s %s %s" % (c("alph0"), c("beta0"), c("alph1"),
+                                                     c("kappa") if npr == 13 else c("beta1")))
+        if npr != 7:
+            L.append("!  Abs1      Code     Abs2    Code")
+            L.append("  %9.5f %s   0.00000     0.00" % (b["abs1"], c("abs1")))
+    L.append("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot")
+    L.append("   %10.3f   %10.3f       1" % (banks[0]["tmin"], banks[0]["tmax"]))
+    return "\n".join(L) + "\n", num

@@ -1,0 +1,56 @@
+"""Writes the simulated time-of-flight fixtures under data/tof/ (run by hand
+with /usr/bin/python3 when the cases change; the files are committed).
+
+nickel_2banks.dat  two banks (2theta 145 and 90 degrees) of nickel, profile
+                   function 9 (back-to-back exponentials and pseudo-Voigt),
+                   absorption model 3, background, Poisson noise; ISIS
+                   multi-bank layout (Ins 14).
+nickel_bank1.pcr   the control file of the first bank, nothing refined.
+"""
+import os
+
+import numpy as np
+
+import tof_cases as cases
+import tof_model as model
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "data", "tof")
+
+
+def nickel_refl(d_min, d_max):
+    n = cases.NICKEL
+    return model.reflections(n["cell"], n["sg"], n["atoms"], d_min, d_max)
+
+
+def write_isis(name, title, banks, patterns):
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(title + "\n")
+        f.write("Instrument: SIMUL   fac_y 1.0\n")
+        for k, (b, (x, y)) in enumerate(zip(banks, patterns)):
+            f.write("BANK %d %d %d CONS %.2f %.2f 0 0 FXYE\n" % (k + 1, len(x), len(x), b["tmin"], b["step"]))
+            s = np.sqrt(np.maximum(y, 1.0))
+            for xi, yi, si in zip(x, y, s):
+                f.write("%12.3f %12.2f %10.3f\n" % (xi, yi, si))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    rng = np.random.default_rng(38)
+    pats = []
+    for b in cases.BANKS:
+        x = np.arange(b["tmin"], b["tmax"] + 0.5 * b["step"], b["step"])
+        # d range reached by the bank, with the peak tails
+        d_lo = (b["tmin"] - b["zero"]) / b["dtt1"] * 0.97
+        d_hi = (b["tmax"] - b["zero"]) / b["dtt1"] * 1.06
+        y, _ = model.tof_pattern(x, nickel_refl(d_lo, d_hi), b)
+        pats.append((x, rng.poisson(y).astype(float)))
+    write_isis("nickel_2banks.dat", "Nickel, two simulated banks T=300K", cases.BANKS, pats)
+    # The first bank's control file with nothing refined: the profile tests' model.
+    text, _ = cases.tof_pcr("Nickel, bank 1", "nickel_2banks.dat", cases.BANKS[:1], ncy=1)
+    with open(os.path.join(OUT, "nickel_bank1.pcr"), "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()
