@@ -100,11 +100,14 @@ void finish_intensity(Control_File_Model& m, int pattern, int r, const Run_Model
   row.Usable = true;
 }
 
-// The Lorentzian part is evaluated when the width is not negligible or any
-// parameter moves it (a width that starts at 0 keeps its derivatives).
-bool lorentzian_on(const Reflection_Setup& s) {
-  if (s.HL > 0.001f) return true;
-  return std::any_of(s.dHL.begin(), s.dHL.end(), [](float v) { return v != 0.0f; });
+// The Lorentzian part is evaluated when the width is not negligible or a
+// parameter of it is refined (a width that starts at 0 keeps its
+// derivatives); value and derivative passes agree.
+bool lorentzian_on(float HL, const Run_Model::Slot_Table& sl, int special) {
+  if (HL > 0.001f) return true;
+  for (int k : {33, 46, 47, 48, 49, 51, 52, 53, 54, 55, 56, 57, 58, 59})
+    if (sl.Num(k) != 0) return true;
+  return special > 0 && (sl.Num(special + 1) != 0 || sl.Num(special + 4) != 0);
 }
 
 }  // namespace
@@ -333,7 +336,7 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   s.HG2 = sigma2;
   s.HG = fwhm_per_sigma * std::sqrt(sigma2);
   s.HL = gamma;
-  s.Lor = lorentzian_on(s);
+  s.Lor = lorentzian_on(gamma, sl, c);
   if (s.Lor) {
     Peak_Shapes::Tch_Fwhm_Eta(s.HG, s.HL, s.H, s.Eta);
   } else {
@@ -505,10 +508,22 @@ bool Row_Contribution(const Reflection_Setup& s, float x, float wdt, std::vector
   } else {
     tof_profiles::Lorentzian_Component = s.Lor;
     tof_profiles::Tof_Derivatives td;
-    if (s.Code == 13)
+    if (s.Code == 13) {
       tof_profiles::Tof_Carpenter(dt, s.D, s.Alpha, s.Beta, s.H, s.Eta, s.Kappa, s.Lam, om, want ? &td : nullptr);
-    else
+      if (want) {
+        // The slopes in beta and kappa by central differences of the shape.
+        const auto at = [&](float b, float k) {
+          float v = 0.0f;
+          tof_profiles::Tof_Carpenter(dt, s.D, s.Alpha, b, s.H, s.Eta, k, s.Lam, v);
+          return v;
+        };
+        const float hb = 1e-3f * s.Beta, hk = 1e-3f * std::max(std::fabs(s.Kappa), 1e-3f);
+        td.d_beta = (at(s.Beta + hb, s.Kappa) - at(s.Beta - hb, s.Kappa)) / (2.0f * hb);
+        td.d_kappa = (at(s.Beta, s.Kappa + hk) - at(s.Beta, s.Kappa - hk)) / (2.0f * hk);
+      }
+    } else {
       tof_profiles::Tof_Jorgensen_VonDreele(dt, s.Alpha, s.Beta, s.H, s.Eta, om, want ? &td : nullptr);
+    }
     dpos = -td.d_dt, dH = td.d_gamma, deta = td.d_eta, dA = td.d_alpha, dB = td.d_beta, dK = td.d_kappa;
   }
   if (!want) return true;

@@ -30,8 +30,9 @@ Absorption Tof_Absorption_Factor(float lambda, float a1, float a2, int iabscor, 
         r.A = 1.0f - x * (1.0f - 2.0f * x / 3.0f);
         r.dlnA_da2 = (4.0f * x / 3.0f - 1.0f) / r.A;
       } else {
+        // 1 - exp(-2x) without the cancellation near the series' end.
         const float e = std::exp(-2.0f * x);
-        r.A = (1.0f - e) / (2.0f * x);
+        r.A = -std::expm1(-2.0f * x) / (2.0f * x);
         r.dlnA_da2 = (e / r.A - 1.0f) / x;
       }
       r.dlnA_da1 = lambda * r.dlnA_da2;
@@ -115,15 +116,18 @@ void Preferred_Orientation_Tof(Control_File_Model& m, int pattern, int r, int ph
   const auto& sl = pp.Slots;
   const float F2 = intensity;
   const float L = p.Glb[8], sin_t = 0.5f * L;
-  // Temperature factor and texture: the constant-wavelength forms (a neutron
-  // pattern has no microabsorption and one wavelength).
-  Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, sin_t, intensity, deriv, error);
-  const float C0 = F2 != 0.0f ? intensity / F2 : 1.0f;
   const float lambda = L * d;
   const auto cyl = Cylinder_Absorption_Coeffs(sin_t);
   const auto A = Tof_Absorption_Factor(lambda, sl.Par(41), sl.Par(42), p.Iabscor, cyl);
   const float V = pp.Cell_Volume > 0.0f ? pp.Cell_Volume : m.Phase(phase).Cell_Rec.Cell_Vol;
   const auto E = Tof_Extinction_Factor(lambda, sl.Par(17), F2, V, sin_t * sin_t);
+  // Extinction follows F^2: the structure derivatives carry dln(F^2 E)/dln(F^2).
+  if (E.dlnE_dg != 0.0f)
+    for (auto& v : deriv) v *= 1.0f + sl.Par(17) * E.dlnE_dg;
+  // Temperature factor and texture: the constant-wavelength forms (a neutron
+  // pattern has no microabsorption and one wavelength).
+  Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, sin_t, intensity, deriv, error);
+  const float C0 = F2 != 0.0f ? intensity / F2 : 1.0f;
   const float f = A.A * E.E;
   intensity *= f;
   set_corr(m, pattern, r, C0 * f);

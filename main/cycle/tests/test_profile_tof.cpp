@@ -76,7 +76,10 @@ class TofProfile : public ::testing::Test {
       y[static_cast<std::size_t>(i - 1)] = m.Pattern(1).YC[static_cast<std::size_t>(i - 1)] + Background_Model::Background_At_Point(m, i, 1);
     return y;
   }
-  void check_derivatives(const std::vector<Refined>& list, const std::string& what) {
+  // forward: one-sided differences (a width at 0, whose negative side is fixed to 1e-10).
+  // tol: relative deviation allowed (single-precision sums limit the differences).
+  void check_derivatives(const std::vector<Refined>& list, const std::string& what, bool forward = false,
+                         double tol = 2e-2) {
     number(list);
     sync();
     const int nfit = static_cast<int>(list.size());
@@ -96,21 +99,26 @@ class TofProfile : public ::testing::Test {
       const bool metric = r.kind == 'p' && r.slot >= 6 && r.slot <= 11;
       const bool dtt1 = r.kind == 'g' && (r.slot == 2 || r.slot == 5);
       const float v0 = v;
-      const float e = metric ? std::fabs(v0) * 2e-5f : dtt1 ? 0.05f : std::max(std::fabs(v0) * 1e-2f, 2e-4f);
+      // A width at 0 takes a step well above the floor 1e-6 of the TCH mixing.
+      const float e = metric ? std::fabs(v0) * 2e-5f : dtt1 ? 0.05f : forward ? 5e-3f : std::max(std::fabs(v0) * 1e-2f, 2e-4f);
       v = v0 + e;
       const auto up = profile();
-      v = v0 - e;
+      v = forward ? v0 + 2.0f * e : v0 - e;
       const auto dn = profile();
       v = v0;
+      const auto mid = forward ? profile() : up;
       double num = 0, den = 0;
       for (std::size_t q = 0; q < an.size(); ++q) {
-        const double fd = (up[q * 3] - dn[q * 3]) / (2.0 * e);
+        // Forward: the second-order one-sided form (-f(2e) + 4 f(e) - 3 f(0)) / 2e.
+        const std::size_t i = q * 3;
+        const double fd = forward ? (-dn[i] + 4.0 * up[i] - 3.0 * mid[i]) / (2.0 * e) : (up[i] - dn[i]) / (2.0 * e);
         const double a = an[q][static_cast<std::size_t>(k)];
         num += (a - fd) * (a - fd);
         den += fd * fd;
+
       }
       EXPECT_GT(den, 0.0) << what << ": parameter " << k + 1 << " moves nothing";
-      EXPECT_LT(std::sqrt(num / std::max(den, 1e-30)), 2e-2) << what << ": parameter " << k + 1 << " (" << r.kind
+      EXPECT_LT(std::sqrt(num / std::max(den, 1e-30)), tol) << what << ": parameter " << k + 1 << " (" << r.kind
                                                              << " slot " << r.slot << ")";
     }
   }
@@ -142,10 +150,11 @@ TEST_F(TofProfile, EveryDerivativeOfTheFourShapesMatchesFiniteDifferences) {
       for (int sl : {14, 35, 36, 37}) list.push_back({'p', sl});
     }
     if (code == 13) {
-      s.Par(14) = 2.0f, s.Par(36) = 0.5f, s.Par(35) = 30.0f, s.Par(37) = 0.3f;  // 1/alpha, 1/beta, kappa
+      s.Par(14) = 2.0f, s.Par(36) = 0.5f, s.Par(35) = 30.0f, s.Par(37) = 30.0f;  // 1/alpha, 1/beta, kappa
       for (int sl : {14, 36, 35, 37}) list.push_back({'p', sl});
     }
     if (code == 10) {
+      s.Par(3) = 0.5f;  // Sig-2
       // Epithermal and thermal lines crossing near d = 1 A.
       g[3] = 5.0f, g[4] = 7470.0f, g[5] = 2.0f, g[6] = 1.0f, g[7] = 3.0f;
       s.Par(14) = 2.0f, s.Par(36) = 1.0f, s.Par(35) = 20.0f, s.Par(37) = 5.0f;
@@ -156,7 +165,8 @@ TEST_F(TofProfile, EveryDerivativeOfTheFourShapesMatchesFiniteDifferences) {
       list.push_back({'g', 2});
     }
     generate();
-    check_derivatives(list, name);
+    // The mixed shape's sums of two lines round more: steps and rounding meet at 5 %.
+    check_derivatives(list, name, false, code == 10 ? 5e-2 : 2e-2);
     if (HasFailure()) return;
   }
 }
@@ -166,7 +176,7 @@ TEST_F(TofProfile, ZeroLorentzianWidthKeepsItsDerivative) {
   auto& s = m.In_Pattern(1, 1).Slots;
   s.Par(47) = 0.0f, s.Par(48) = 0.0f;
   generate();
-  check_derivatives({{'p', 47}, {'p', 48}}, "zero Lorentzian width");
+  check_derivatives({{'p', 47}, {'p', 48}}, "zero Lorentzian width", true);
 }
 
 TEST_F(TofProfile, SeveralThreadsGiveTheBitsOfOne) {
@@ -223,7 +233,7 @@ TEST(TofFactors, AbsorptionAndExtinctionBranches) {
     EXPECT_NEAR(m0.dlnE_dg, (std::log(up.E) - std::log(dn.E)) / (2.0f * h), 2e-3f * std::fabs(m0.dlnE_dg) + 1e-7f) << g;
   }
   for (int model : {1, 2, 3, 4}) {
-    for (float a1 : {0.2f, 2.0f}) {
+    for (float a1 : {0.2f, 1.5f, 2.5f}) {
       const float h = 1e-3f;
       const auto m0 = Tof_Factors::Tof_Absorption_Factor(1.5f, a1, 0.1f, model, c);
       const auto up = Tof_Factors::Tof_Absorption_Factor(1.5f, a1 + h, 0.1f, model, c);
