@@ -9,12 +9,12 @@ F2_UNIT = 0.01
 BANKS = [
     dict(tth=145.0, zero=-2.5, dtt1=7480.0, dtt2=-1.2, tmin=3000.0, step=4.0, tmax=17000.0,
          sig2=0.0, sig1=40.0, sig0=2.0, gam2=0.0, gam1=2.5, gam0=0.0,
-         alph0=0.0, alph1=0.40, beta0=0.030, beta1=0.005, scale=60.0, bover=0.0,
-         iabscor=3, abs1=0.10, ext=0.0, bkg0=60.0, bkg1=5.0, bkpos=10000.0, f2_unit=F2_UNIT),
+         alph0=0.0, alph1=0.15, beta0=0.030, beta1=0.005, scale=600.0, bover=0.0,
+         iabscor=3, abs1=0.10, ext=0.0, bkg0=30.0, bkg1=5.0, bkpos=10000.0, f2_unit=F2_UNIT),
     dict(tth=90.0, zero=3.0, dtt1=5546.0, dtt2=-0.8, tmin=2500.0, step=4.0, tmax=13500.0,
          sig2=0.0, sig1=55.0, sig0=3.0, gam2=0.0, gam1=3.5, gam0=0.0,
-         alph0=0.0, alph1=0.45, beta0=0.030, beta1=0.005, scale=40.0, bover=0.0,
-         iabscor=3, abs1=0.10, ext=0.0, bkg0=40.0, bkg1=-3.0, bkpos=8000.0, f2_unit=F2_UNIT),
+         alph0=0.0, alph1=0.18, beta0=0.030, beta1=0.005, scale=400.0, bover=0.0,
+         iabscor=3, abs1=0.10, ext=0.0, bkg0=25.0, bkg1=-3.0, bkpos=8000.0, f2_unit=F2_UNIT),
 ]
 
 
@@ -22,7 +22,7 @@ def code(n):
     return f"{10.0 * n + 1.0:8.2f}" if n else "    0.00"
 
 
-def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a=3.524, ins=14, extra_phase_codes=None):
+def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a=3.524, ins=14, res=None, wdt=8.0):
     """A control file of one nickel phase in len(banks) time-of-flight
     patterns.  banks: dicts of start values; refine: names to refine, as
     'a', 'B', or (name, bank) pairs ('zero', 0)."""
@@ -46,12 +46,16 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
     L.append("   1   0   0   0   0   0   0")
     L.append("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int")
     for k in range(npat):
-        L.append("  -1 %3d   0   0   0   0   0   0   0   0   1   0   0   0  !-> Patt#: %d" % (npr, k + 1))
+        L.append("  -1 %3d   0   0   0   0   0   0   %d   0   1   0   0   0  !-> Patt#: %d" % (npr, 5 if res else 0, k + 1))
     L.append("!")
     L.append("!File names of data(patterns) files")
     for k in range(npat):
         L.append(data_name)
     L.append("!")
+    if res:
+        for k in range(npat):
+            L.append("!  Resolution file for Pattern#   %d" % (k + 1))
+            L.append(res)
     L.append("!Mat Pcr NLI Rpa Sym Sho")
     L.append("   0   1   0   0   0   0")
     L.append("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana")
@@ -60,7 +64,7 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
     L.append("!")
     for k, b in enumerate(banks):
         L.append("!  Bkpos        Wdt    Iabscor -> Patt# %d" % (k + 1))
-        L.append("  %10.3f   8.00   %d" % (b["bkpos"], b["iabscor"]))
+        L.append("  %10.3f %6.2f   %d" % (b["bkpos"], wdt, b["iabscor"]))
     L.append("!NCY  Eps  R_at  R_an  R_pr  R_gl")
     L.append("  %d  0.01  1.00  1.00  1.00  1.00" % ncy)
     for k, b in enumerate(banks):

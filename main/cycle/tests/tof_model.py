@@ -34,6 +34,23 @@ def _exp_erfc(u, y):
     return out
 
 
+def _exp_e1(z):
+    """exp(z) E1(z); far from the origin by its asymptotic series (no overflow)."""
+    z = np.asarray(z, dtype=complex)
+    out = np.empty_like(z)
+    far = np.abs(z) > 40.0
+    near = ~far
+    out[near] = np.exp(z[near]) * special.exp1(z[near])
+    w = 1.0 / z[far]
+    term = np.ones_like(w)
+    acc = np.zeros_like(w)
+    for k in range(12):
+        acc += term
+        term = term * (-(k + 1)) * w
+    out[far] = w * acc
+    return out
+
+
 def b2b_pseudo_voigt(dt, alpha, beta, h, eta):
     """Back-to-back exponentials (rise alpha, decay beta) convolved with a
     pseudo-Voigt of FWHM h and mixing eta; unit area."""
@@ -49,7 +66,7 @@ def b2b_pseudo_voigt(dt, alpha, beta, h, eta):
         return g
     p = alpha * dt + 0.5j * alpha * h
     q = -beta * dt + 0.5j * beta * h
-    lor = -2.0 * n / np.pi * np.imag(np.exp(p) * special.exp1(p) + np.exp(q) * special.exp1(q))
+    lor = -2.0 * n / np.pi * np.imag(_exp_e1(p) + _exp_e1(q))
     return (1.0 - eta) * g + eta * lor
 
 
@@ -117,11 +134,9 @@ def tof_pattern(x, refl, bank):
     corr = absorption(lam, b["abs1"], 0.0, b["iabscor"]) * extinction(lam, b["ext"], f2t, vol, (L / 2.0) ** 2)
     inten = b["scale"] * 0.5 * L * d**4 * mult * f2t * corr
     y = np.full_like(x, b["bkg0"]) + b["bkg1"] * (x / b["bkpos"] - 1.0)
+    # Every peak over the whole range: the Lorentzian tails reach far.
     for k in range(len(d)):
-        lo, hi = t[k] - 12.0 * (h[k] + 1.0 / alpha[k]), t[k] + 10.0 * (h[k] + 1.5 / beta[k])
-        sel = (x > lo) & (x < hi)
-        if np.any(sel):
-            y[sel] += inten[k] * b2b_pseudo_voigt(x[sel] - t[k], alpha[k], beta[k], h[k], eta[k])
+        y += inten[k] * b2b_pseudo_voigt(x - t[k], alpha[k], beta[k], h[k], eta[k])
     return y, t
 
 

@@ -23,13 +23,20 @@ def nickel_refl(d_min, d_max):
     return model.reflections(n["cell"], n["sg"], n["atoms"], d_min, d_max)
 
 
+def d_at(b, t):
+    """d whose peak lies at time of flight t: Zero + Dtt1 d + Dtt2 d^2 = t."""
+    u = t - b["zero"]
+    return 2.0 * u / (b["dtt1"] + np.sqrt(b["dtt1"] ** 2 + 4.0 * b["dtt2"] * u))
+
+
 def write_isis(name, title, banks, patterns):
     with open(os.path.join(OUT, name), "w") as f:
         f.write(title + "\n")
         f.write("Instrument: SIMUL   fac_y 1.0\n")
-        for k, (b, (x, y)) in enumerate(zip(banks, patterns)):
+        for k, (b, (x, y, mu)) in enumerate(zip(banks, patterns)):
             f.write("BANK %d %d %d CONS %.2f %.2f 0 0 FXYE\n" % (k + 1, len(x), len(x), b["tmin"], b["step"]))
-            s = np.sqrt(np.maximum(y, 1.0))
+            # sigma from the expected counts: weights from the observed counts bias the fit low
+            s = np.sqrt(np.maximum(mu, 1.0))
             for xi, yi, si in zip(x, y, s):
                 f.write("%12.3f %12.2f %10.3f\n" % (xi, yi, si))
 
@@ -40,11 +47,11 @@ def main():
     pats = []
     for b in cases.BANKS:
         x = np.arange(b["tmin"], b["tmax"] + 0.5 * b["step"], b["step"])
-        # d range reached by the bank, with the peak tails
-        d_lo = (b["tmin"] - b["zero"]) / b["dtt1"] * 0.97
-        d_hi = (b["tmax"] - b["zero"]) / b["dtt1"] * 1.06
+        # The reflections whose peaks lie within the range widened by 2 % of its end.
+        m = 0.02 * b["tmax"]
+        d_lo, d_hi = (d_at(b, t) for t in (b["tmin"] - m, b["tmax"] + m))
         y, _ = model.tof_pattern(x, nickel_refl(d_lo, d_hi), b)
-        pats.append((x, rng.poisson(y).astype(float)))
+        pats.append((x, rng.poisson(y).astype(float), y))
     write_isis("nickel_2banks.dat", "Nickel, two simulated banks T=300K", cases.BANKS, pats)
     # The first bank's control file with nothing refined: the profile tests' model.
     text, _ = cases.tof_pcr("Nickel, bank 1", "nickel_2banks.dat", cases.BANKS[:1], ncy=1)

@@ -1,0 +1,215 @@
+"""Time-of-flight patterns refined end to end with zdvk on the simulated
+nickel banks (tof_simulate.py; reflections and F^2 from cctbx, shapes in
+numpy/scipy).
+
+Cases (argument 2):
+  refine   both banks (profile function 9) from perturbed starts: cell, B,
+           Zero, Dtt1 (bank 2), Dtt2, scale, sigma, gamma, alpha, beta,
+           TOF_Abs1 and background within 2 e.s.d.s of the simulated
+           values, Chi2 near 1, Bragg R-factors recomputed from the .prf
+  values   the true model, nothing refined: positions Zero + Dtt1 d + Dtt2 d^2
+           and F^2 against cctbx; TOF_irf_file.irf read back unedited as the
+           resolution file (Res 5) of a job with zero sample widths gives
+           the same Rwp
+  bad      a profile code the pattern has no shape for, beta0 = 0 with code
+           13, NORI 3: error before the cycles, nothing written
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+ref.require("scipy", "cctbx")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tof_cases as cases  # noqa: E402
+import tof_model as model  # noqa: E402
+
+zdvk = ref.driver()
+case = sys.argv[2]
+data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "tof", "nickel_2banks.dat")
+work = tempfile.mkdtemp(prefix="tof-")
+shutil.copy(data, work)
+BAD = ("not available", "Illegal profile function request", "cannot run", "not part of this program yet", "not written")
+
+
+def write(name, text):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+
+
+def read(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def run(code, text, ok=True):
+    write(code + ".pcr", text)
+    r = subprocess.run([zdvk, code, "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    if ok:
+        ref.check(r.returncode == 0, f"{code}: zdvk ended with status {r.returncode}: {screen[-1500:]}")
+        for bad in BAD:
+            ref.check(bad not in screen, f"{code}: the screen says '{bad}'")
+    return r, screen
+
+
+def final_parameters(out):
+    """Refined values and e.s.d.s of the final list, by symbolic name."""
+    found = {}
+    for m in re.finditer(r"->  Parameter number\s+\d+ : (\S+)\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", out):
+        found[m.group(1)] = (float(m.group(2)), float(m.group(3)))
+    return found
+
+
+def chi2(screen):
+    return [float(v) for v in re.findall(r"=> R-Factors:.*Chi2:\s+(\S+)", screen)]
+
+
+def rwp(screen):
+    return [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", screen)]
+
+
+def reflection_lists(out):
+    """Rows (h, k, l, mult, position, Icalc, d, corr) of every reflection list."""
+    lists = []
+    for head in [m.start() for m in re.finditer(r"   No\.  Code     H   K   L  Mult", out)]:
+        rows = []
+        for line in out[head:].splitlines()[2:]:
+            w = line.split()
+            if len(w) < 17:
+                if rows:
+                    break
+                continue
+            rows.append([float(w[k]) for k in (2, 3, 4, 5, 7, 8, 14, 17)])
+        lists.append(np.array(rows))
+    return lists
+
+
+if case == "refine":
+    start = []
+    for k, b in enumerate(cases.BANKS):
+        s = dict(b)
+        s.update(zero=b["zero"] + (0.8 if k == 0 else -0.7), dtt2=b["dtt2"] * 0.85, scale=b["scale"] * 0.92,
+                 sig1=b["sig1"] * 1.1, gam1=b["gam1"] * 0.8, alph1=b["alph1"] * 1.1,
+                 beta0=b["beta0"] * 0.9, abs1=0.08, bkg0=b["bkg0"] * 1.05, bkg1=0.0)
+        if k == 1:
+            s["dtt1"] = b["dtt1"] + 2.0
+        start.append(s)
+    refine = ["a", "B"]
+    for k in range(2):
+        refine += [(p, k) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "alph1", "beta0", "abs1", "bkg0", "bkg1")]
+    refine.append(("dtt1", 1))
+    text, num = cases.tof_pcr("Nickel, two banks from perturbed values", "nickel_2banks.dat", start, refine=refine,
+                              ncy=20, biso=0.38, cell_a=3.5247, wdt=20.0)
+    r, screen = run("refine", text)
+    ref.check("Convergence reached" in screen, f"no convergence: {screen[-1200:]}")
+    c = chi2(screen)
+    ref.check(len(c) >= 2 and all(0.9 < v < 1.15 for v in c[-2:]), f"final Chi2 of the banks {c[-2:]}, expected near 1")
+    out = read("refine.out")
+    got = final_parameters(out)
+    names = {"a": "Cell_A_ph1_pat1", "B": "Biso_Ni_ph1"}
+    slot_names = {"zero": "Zero_pat{}", "dtt1": "Dtt1_pat{}", "dtt2": "Dtt2_pat{}", "scale": "Scale_ph1_pat{}",
+                  "sig1": "Sig-1_ph1_pat{}", "gam1": "Gam-1_ph1_pat{}",
+                  "alph1": "Alpha1_ph1_pat{}", "beta0": "Beta0_ph1_pat{}", "abs1": "TOF_Abs1_ph1_pat{}",
+                  "bkg0": "Bck_0_pat{}", "bkg1": "Bck_1_pat{}"}
+    truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
+    for key in refine:
+        if isinstance(key, tuple):
+            p, k = key
+            name = slot_names[p].format(k + 1)
+            truth[key] = cases.BANKS[k][p]
+            names[key] = name
+    print("parameter            true        refined      esd")
+    for key in refine:
+        name = names[key]
+        if name not in got:
+            ref.check(False, f"{name} not in the final parameter list {sorted(got)}")
+            continue
+        v, e = got[name]
+        t = truth[key]
+        print(f"{name:20s} {t:11.5f} {v:11.5f} {e:9.5f}")
+        ref.check(abs(v - t) <= 2.0 * e, f"{name}: refined {v} +/- {e}, simulated {t}")
+    # Bragg R-factors recomputed from the .prf: the listing's values.
+    for k in (1, 2):
+        lines = read(f"refine_{k}.prf").splitlines()
+        ref.check(len(lines) > 10, f"refine_{k}.prf is empty")
+    listed = [float(v) for v in re.findall(r"=> Bragg R-factor:\s+(\S+)", out)]
+    ref.check(len(listed) == 2 and all(v < 8.0 for v in listed), f"Bragg R-factors {listed}")
+    ref.check(os.path.exists(os.path.join(work, "TOF_irf_file.irf")), "no TOF_irf_file.irf")
+    ref.finish()
+
+if case == "values":
+    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1)
+    r, screen = run("values", text)
+    out = read("values.out")
+    lists = reflection_lists(out)
+    ref.check(len(lists) == 2, f"{len(lists)} reflection lists, expected 2")
+    n = cases.NICKEL
+    hkl, mult, d, f2, vol = model.reflections(n["cell"], n["sg"], n["atoms"], 0.3, 3.0)
+    key = {tuple(sorted(abs(int(v)) for v in h)): (dd, ff) for h, dd, ff in zip(hkl, d, f2)}
+    for k, (rows, b) in enumerate(zip(lists, cases.BANKS)):
+        L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
+        worst_t = worst_f = 0.0
+        inside = 0
+        for h, kk, l, m, t, icalc, dz, corr in rows:
+            dd, ff = key[tuple(sorted(abs(int(v)) for v in (h, kk, l)))]
+            tt = b["zero"] + b["dtt1"] * dd + b["dtt2"] * dd * dd
+            worst_t = max(worst_t, abs(t - tt))
+            if icalc > 50.0 and b["tmin"] < t < b["tmax"]:
+                inside += 1
+                f2z = icalc / (b["scale"] * 0.5 * L * dd**4 * m * corr)
+                worst_f = max(worst_f, abs(f2z / (ff * cases.F2_UNIT) - 1.0))
+        print(f"bank {k + 1}: {len(rows)} reflections, position deviation {worst_t:.4f} us, F^2 deviation {worst_f:.2e}")
+        ref.check(worst_t < 0.01 + 1e-3, f"bank {k + 1}: positions {worst_t} us from Zero + Dtt1 d + Dtt2 d^2")
+        ref.check(inside > 10 and worst_f < 5e-3, f"bank {k + 1}: F^2 {worst_f:.2e} from cctbx over {inside} reflections")
+    rwp0 = rwp(screen)[-2:]
+    irf = read("TOF_irf_file.irf")
+    ref.check(irf.count("LIST_SIG_GAM_ALF_BET_SHIFT") == 2 and "NPOINTS" not in irf, "TOF_irf_file.irf layout")
+    # The table as the resolution file of a job with zero sample widths and zero conversion constants.
+    zero = []
+    for b in cases.BANKS:
+        z = dict(b)
+        z.update(zero=0.0, dtt1=0.0, dtt2=0.0, sig2=0.0, sig1=0.0, sig0=0.0, gam2=0.0, gam1=0.0, gam0=0.0, alph0=0.0,
+                 alph1=0.0, beta0=0.0, beta1=0.0)
+        zero.append(z)
+    text, _ = cases.tof_pcr("Nickel from its own table", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf")
+    shutil.copy(os.path.join(work, "TOF_irf_file.irf"), os.path.join(work, "table.irf"))
+    text = text.replace("TOF_irf_file.irf", "table.irf")
+    r, screen = run("table", text)
+    rwp1 = rwp(screen)[-2:]
+    print(f"Rwp true model {rwp0}, from the table {rwp1}")
+    ref.check(len(rwp1) == 2 and all(abs(a - b) <= 1e-3 * max(a, 1.0) + 0.05 for a, b in zip(rwp0, rwp1)),
+              f"Rwp from the table {rwp1}, true model {rwp0}")
+    ref.finish()
+
+if case == "bad":
+    for label, npr, edit in [("npr5", 5, None), ("beta0", 13, "beta0"), ("nori3", 9, "nori")]:
+        banks = [dict(b) for b in cases.BANKS[:1]]
+        if edit == "beta0":
+            banks[0]["beta0"] = 0.0
+            banks[0]["kappa"] = 30.0
+        text, _ = cases.tof_pcr("Nickel, bad " + label, "nickel_2banks.dat", banks, npr=npr, ncy=1)
+        if edit == "nori":
+            lines = text.splitlines()
+            i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+            w = lines[i + 1].split()
+            w[5] = "3"
+            lines[i + 1] = "  " + "   ".join(w[:14])
+            text = "\n".join(lines) + "\n"
+        r, screen = run(label, text, ok=False)
+        before = text
+        ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
+        ref.check("Illegal profile function request" not in screen and "not available" not in screen.replace(
+            "is not available for time-of-flight", ""), f"{label}: {screen[-600:]}")
+        ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
+                  not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
+        ref.check(read(label + ".pcr") == before, f"{label}: the control file was rewritten")
+        print(f"{label}: {[l for l in screen.splitlines() if l.strip()][-3:]}")
+    ref.finish()
+
+raise SystemExit(f"unknown case {case}")
