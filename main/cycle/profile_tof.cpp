@@ -124,8 +124,9 @@ std::string Check_Patterns(const Control_File_Model& m) {
       if (pp.Phase_Contrib == 0) continue;
       const int c = pp.Npr_Phase;
       if (p.Uni == 1 ? !tof_code(c) : !ed_code(c))
-        return " Profile function " + std::to_string(c) + " of phase" + I3(ph) + " is not available for " +
-               (p.Uni == 1 ? "time-of-flight" : "energy-dispersive") + " pattern" + I3(n);
+        return " Profile function " + std::to_string(c) + " of phase" + I3(ph) + " has no " +
+               (p.Uni == 1 ? "time-of-flight shape in pattern" + I3(n) + " (use 7, 9, 10 or 13)"
+                           : "energy-dispersive shape in pattern" + I3(n) + " (use 5 or 7)");
       const auto& sl = pp.Slots;
       if (c == 13 && sl.Par(35) + res.Beta0_i == 0.0f)
         return " Beta0 of phase" + I3(ph) + " is zero in pattern" + I3(n) + ": profile function 13 divides by it";

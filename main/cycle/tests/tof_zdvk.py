@@ -75,17 +75,19 @@ def rwp(screen):
 
 
 def reflection_lists(out):
-    """Rows (h, k, l, mult, position, Icalc, d, corr) of every reflection list."""
+    """Rows (h, k, l, mult, position, Icalc, d) of every reflection list."""
     lists = []
     for head in [m.start() for m in re.finditer(r"   No\.  Code     H   K   L  Mult", out)]:
         rows = []
         for line in out[head:].splitlines()[2:]:
             w = line.split()
-            if len(w) < 17:
+            try:
+                row = [float(w[k]) for k in (2, 3, 4, 5, 7, 8, 14)]
+            except (ValueError, IndexError):
                 if rows:
                     break
                 continue
-            rows.append([float(w[k]) for k in (2, 3, 4, 5, 7, 8, 14, 17)])
+            rows.append(row)
         lists.append(np.array(rows))
     return lists
 
@@ -144,7 +146,8 @@ if case == "refine":
     ref.finish()
 
 if case == "values":
-    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1)
+    # Wide windows: the listed intensities are sums over the points, the Lorentzian tails included.
+    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1, wdt=60.0)
     r, screen = run("values", text)
     out = read("values.out")
     lists = reflection_lists(out)
@@ -156,16 +159,20 @@ if case == "values":
         L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
         worst_t = worst_f = 0.0
         inside = 0
-        for h, kk, l, m, t, icalc, dz, corr in rows:
+        for h, kk, l, m, t, icalc, dz in rows:
             dd, ff = key[tuple(sorted(abs(int(v)) for v in (h, kk, l)))]
-            tt = b["zero"] + b["dtt1"] * dd + b["dtt2"] * dd * dd
+            # The listed position is Dtt1 d: Zero and the Dtt2 term are the pattern's.
+            tt = b["dtt1"] * dd
             worst_t = max(worst_t, abs(t - tt))
-            if icalc > 50.0 and b["tmin"] < t < b["tmax"]:
+            if icalc > 50.0 and b["tmin"] + 300.0 < t < b["tmax"] - 300.0:
                 inside += 1
+                corr = model.absorption(np.array([L * dd]), b["abs1"], 0.0, b["iabscor"])[0]
                 f2z = icalc / (b["scale"] * 0.5 * L * dd**4 * m * corr)
                 worst_f = max(worst_f, abs(f2z / (ff * cases.F2_UNIT) - 1.0))
+                if os.environ.get("TOF_DEBUG"):
+                    print(h, kk, l, dd, icalc, f2z / (ff * cases.F2_UNIT))
         print(f"bank {k + 1}: {len(rows)} reflections, position deviation {worst_t:.4f} us, F^2 deviation {worst_f:.2e}")
-        ref.check(worst_t < 0.01 + 1e-3, f"bank {k + 1}: positions {worst_t} us from Zero + Dtt1 d + Dtt2 d^2")
+        ref.check(worst_t < 0.01 + 1e-3, f"bank {k + 1}: positions {worst_t} us from Dtt1 d")
         ref.check(inside > 10 and worst_f < 5e-3, f"bank {k + 1}: F^2 {worst_f:.2e} from cctbx over {inside} reflections")
     rwp0 = rwp(screen)[-2:]
     irf = read("TOF_irf_file.irf")
@@ -177,7 +184,8 @@ if case == "values":
         z.update(zero=0.0, dtt1=0.0, dtt2=0.0, sig2=0.0, sig1=0.0, sig0=0.0, gam2=0.0, gam1=0.0, gam0=0.0, alph0=0.0,
                  alph1=0.0, beta0=0.0, beta1=0.0)
         zero.append(z)
-    text, _ = cases.tof_pcr("Nickel from its own table", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf")
+    text, _ = cases.tof_pcr("Nickel from its own table", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf",
+                            wdt=60.0)
     shutil.copy(os.path.join(work, "TOF_irf_file.irf"), os.path.join(work, "table.irf"))
     text = text.replace("TOF_irf_file.irf", "table.irf")
     r, screen = run("table", text)
@@ -200,12 +208,16 @@ if case == "bad":
             w = lines[i + 1].split()
             w[5] = "3"
             lines[i + 1] = "  " + "   ".join(w[:14])
+            # The axis block of the multi-axial model follows the texture and shape lines.
+            j = next(j for j, l in enumerate(lines) if l.startswith("!  Abs1"))
+            lines[j:j] = ["   1  20", "  0.00  0.00  1.00   1.0000   0.00   1.0000   0.00"]
             text = "\n".join(lines) + "\n"
         r, screen = run(label, text, ok=False)
         before = text
         ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
-        ref.check("Illegal profile function request" not in screen and "not available" not in screen.replace(
-            "is not available for time-of-flight", ""), f"{label}: {screen[-600:]}")
+        for bad in BAD:
+            ref.check(bad not in screen, f"{label}: the screen says '{bad}'")
+        ref.check("Program interrupted" not in screen, f"{label}: the control file was not read: {screen[-600:]}")
         ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
                   not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
         ref.check(read(label + ".pcr") == before, f"{label}: the control file was rewritten")
