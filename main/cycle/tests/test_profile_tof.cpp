@@ -32,6 +32,8 @@ class TofProfile : public ::testing::Test {
     p.Ymax = 1e9f;
     p.Wdt = 20.0f;  // wide windows: tails cut at the window would jump under differences
     p.Glb[13] = 0.4f, p.Glb[14] = 0.03f;
+    // Counts of a few thousand: single-precision sums stay below the differences.
+    m.In_Pattern(1, 1).Slots.Par(1) = 60.0f;
   }
   void generate() {
     Phase_Reflection_Setup::Set_Pattern_Reflections(m, 1, 20000);

@@ -129,3 +129,80 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
     L.append("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot")
     L.append("   %10.3f   %10.3f       1" % (banks[0]["tmin"], banks[0]["tmax"]))
     return "\n".join(L) + "\n", num
+
+
+# Energy-dispersive X-ray pattern of nickel at 2theta = 10 degrees.  zdvk
+# takes the anomalous terms of the pattern's nominal wavelength for every
+# energy (1 A: the Mo K-alpha column, Ni f' = 0.285, f'' = 1.113); the
+# simulation gives cctbx the same.
+ED_ANOMALOUS = (0.285, 1.113)
+ED = dict(tth=10.0, zero=0.05, ste2=0.0, emin=20.0, step=0.02, emax=90.0, u=2.0e-5, v=0.002, w=0.04,
+          x=0.002, y=0.01, eta0=0.3, xeta=0.002, scale=0.02, bover=0.0, bkg0=20.0, bkg1=4.0, bkpos=50.0)
+
+
+def ed_ste1(tth):
+    """E d of the bank: 12.3984194 / (2 sin theta)."""
+    import math
+    return 12.3984194 / (2.0 * math.sin(math.radians(tth / 2.0)))
+
+
+def ed_pcr(title, data_name, p, npr=7, refine=(), ncy=15, biso=0.30, cell_a=3.524, wdt=12.0):
+    """A control file of nickel in one energy-dispersive pattern (x, y, sigma data)."""
+    num = {}
+
+    def n(key):
+        if key not in refine:
+            return 0
+        if key not in num:
+            num[key] = len(num) + 1
+        return num[key]
+
+    for key in ("a", "B", "zero", "ste1", "bkg0", "bkg1", "scale", "u", "v", "w", "x", "y", "eta0", "xeta"):
+        n(key)
+    L = [title, "NPATT    1   1 <- Flags for patterns", "W_PAT  1.000", "!Nph Dum Ias Nre Cry Opt Aut",
+         "   1   0   0   0   0   0   0", "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int",
+         "   0 %3d   0   0   0   0   0   0   0   0   2   0   0   0  !-> Patt#: 1" % npr, "!",
+         "!File names of data(patterns) files", data_name, "!", "!Mat Pcr NLI Rpa Sym Sho", "   0   1   0   0   0   0",
+         "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana", "   0   0   1   0   4   0   3  10   0   0   0  !-> Patt#: 1",
+         "!", "!  Bkpos        Wdt    Iabscor -> Patt# 1", "  %10.3f %6.2f   0" % (p["bkpos"], wdt),
+         "!NCY  Eps  R_at  R_an  R_pr  R_gl", "  %d  0.01  1.00  1.00  1.00  1.00" % ncy,
+         "!   E-min      <Step>       E-max  PSD Sent0 -> Patt# 1",
+         "  %10.4f %10.4f %12.4f  0.000  0.000" % (p["emin"], p["step"], p["emax"]), "!",
+         "  %4d    !Number of refined parameters" % len(num),
+         "!    Zero    Code      StE1    Code      StE2    Code   2ThetaBank  Code  MORE -> Patt# 1",
+         "  %9.4f %s %10.4f %s %9.5f     0.00 %10.4f  0.00   0"
+         % (p["zero"], code(n("zero")), p.get("ste1", ed_ste1(p["tth"])), code(n("ste1")), p["ste2"], p["tth"]),
+         "!   Background coefficients/codes  for Pattern#  1",
+         "  %10.4f %10.4f   0.0000   0.0000   0.0000   0.0000" % (p["bkg0"], p["bkg1"]),
+         "  %s %s     0.00     0.00     0.00     0.00" % (code(n("bkg0")), code(n("bkg1"))),
+         "!-------------------------------------------------------------------------------", "Nickel",
+         "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More", "   1   0   0   0   0   0   0         0.0000   0   0",
+         "!Contributions (0/1) of this phase to the  1 patterns", " 1",
+         "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1", "   0 %3d    0      0      0" % npr,
+         "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  1",
+         "  0.000  0.000  1.000  1.000  0.000  0.000  0.000", "F m -3 m                 <--Space group symbol",
+         "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+         "Ni     NI      0.00000  0.00000  0.00000 %8.5f   %8.5f   0   0   0    0" % (biso, NICKEL["occ"]),
+         "                  0.00     0.00     0.00 %s      0.00" % code(n("B")),
+         "!-------> Profile Parameters for Pattern #  1",
+         "!  Scale      Shape1      Bov      Str1      Str2      Str3   Strain-Model",
+         "  %10.5f %10.5f %10.5f   0.00000   0.00000   0.00000       0" % (p["scale"], p["eta0"], p["bover"]),
+         "  %s %s     0.00     0.00     0.00     0.00" % (code(n("scale")), code(n("eta0"))),
+         "!       U          V          W          X          Y       GauSiz   LorSiz Size-Model",
+         "  %10.6f %10.6f %10.6f %10.6f %10.6f   0.00000   0.00000    0"
+         % (p["u"], p["v"], p["w"], p["x"] if npr == 7 else p["xeta"], p["y"]),
+         "  %s %s %s %s %s     0.00     0.00" % (code(n("u")), code(n("v")), code(n("w")),
+                                                 code(n("x")) if npr == 7 else code(n("xeta")), code(n("y"))),
+         "!     a          b         c        alpha      beta       gamma",
+         "  %10.6f %10.6f %10.6f  90.000000  90.000000  90.000000" % (cell_a, cell_a, cell_a),
+         "  %s %s %s     0.00     0.00     0.00" % ((code(n("a")),) * 3)]
+    if npr == 7:
+        L += ["!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L",
+              "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+              "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00"]
+    else:
+        L += ["!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4",
+              "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+              "     0.00     0.00     0.00     0.00     0.00     0.00"]
+    L += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", "   %10.3f   %10.3f       1" % (p["emin"], p["emax"])]
+    return "\n".join(L) + "\n", num

@@ -91,13 +91,16 @@ def extinction(lam, g, f2, vol, sin2):
     return el * (1.0 - sin2) + eb * sin2
 
 
-def reflections(cell, space_group, atoms, d_min, d_max, radiation="neutron", energy_kev=None):
+def reflections(cell, space_group, atoms, d_min, d_max, radiation="neutron", anomalous=None):
     """h, k, l, multiplicity, d and |F|^2 (whole cell, its own Debye-Waller
-    factors) from cctbx.  atoms: (label, element, x, y, z, Biso)."""
+    factors) from cctbx.  atoms: (label, element, x, y, z, Biso); anomalous:
+    (f', f'') of every atom (X-rays)."""
     from cctbx import crystal, miller, xray
     cs = crystal.symmetry(unit_cell=cell, space_group_symbol=space_group)
     from cctbx.array_family import flex
-    sc = flex.xray_scatterer([xray.scatterer(label=a[0], scattering_type=a[1], site=a[2:5], b=a[5]) for a in atoms])
+    fp, fdp = anomalous or (0.0, 0.0)
+    sc = flex.xray_scatterer([xray.scatterer(label=a[0], scattering_type=a[1], site=a[2:5], b=a[5], fp=fp, fdp=fdp)
+                              for a in atoms])
     xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
     if radiation == "neutron":
         xs.scattering_type_registry(table="neutron")
@@ -155,6 +158,5 @@ def ed_pattern(x, refl, pat):
     inten = p["scale"] * d**2 * mult * f2t
     y = np.full_like(x, p["bkg0"]) + p["bkg1"] * (x / p["bkpos"] - 1.0)
     for k in range(len(d)):
-        sel = np.abs(x - e[k]) < 12.0 * h[k]
-        y[sel] += inten[k] * pseudo_voigt(x[sel] - e[k], h[k], eta[k])
+        y += inten[k] * pseudo_voigt(x - e[k], h[k], eta[k])
     return y, e

@@ -6,6 +6,8 @@ nickel_2banks.dat  two banks (2theta 145 and 90 degrees) of nickel, profile
                    absorption model 3, background, Poisson noise; ISIS
                    multi-bank layout (Ins 14).
 nickel_bank1.pcr   the control file of the first bank, nothing refined.
+nickel_ed7.dat     energy-dispersive X-ray pattern of nickel (2theta 10 degrees),
+nickel_ed5.dat     TCH and pseudo-Voigt shapes, x-y-sigma layout (Ins 10).
 """
 import os
 
@@ -53,6 +55,23 @@ def main():
         y, _ = model.tof_pattern(x, nickel_refl(d_lo, d_hi), b)
         pats.append((x, rng.poisson(y).astype(float), y))
     write_isis("nickel_2banks.dat", "Nickel, two simulated banks T=300K", cases.BANKS, pats)
+    # Energy-dispersive X-ray patterns, TCH (7) and pseudo-Voigt (5) shapes.
+    p = cases.ED
+    ste1 = cases.ed_ste1(p["tth"])
+    x = np.arange(p["emin"], p["emax"] + 0.5 * p["step"], p["step"])
+    n = cases.NICKEL
+    d_lo, d_hi = ste1 / (p["emax"] + 0.02 * p["emax"] - p["zero"]), ste1 / (p["emin"] - 0.02 * p["emax"] - p["zero"])
+    refl = model.reflections(n["cell"], n["sg"], n["atoms"], d_lo, d_hi, radiation="xray",
+                             anomalous=cases.ED_ANOMALOUS)
+    for npr in (7, 5):
+        q = dict(p, ste1=ste1, npr=npr)
+        mu, _ = model.ed_pattern(x, refl, q)
+        y = rng.poisson(mu).astype(float)
+        with open(os.path.join(OUT, "nickel_ed%d.dat" % npr), "w") as f:
+            f.write("XYDATA\nNickel, simulated energy-dispersive pattern (profile function %d)\n" % npr)
+            f.write("keV counts sigma\n\n\n\n")
+            for xi, yi, si in zip(x, y, np.sqrt(np.maximum(mu, 1.0))):
+                f.write("%10.4f %12.2f %10.3f\n" % (xi, yi, si))
     # The first bank's control file with nothing refined: the profile tests' model.
     text, _ = cases.tof_pcr("Nickel, bank 1", "nickel_2banks.dat", cases.BANKS[:1], ncy=1)
     with open(os.path.join(OUT, "nickel_bank1.pcr"), "w") as f:

@@ -11,8 +11,12 @@ Cases (argument 2):
            and F^2 against cctbx; TOF_irf_file.irf read back unedited as the
            resolution file (Res 5) of a job with zero sample widths gives
            the same Rwp
+  energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
+energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
+           within 2 e.s.d.s of the simulated values, Chi2 near 1
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
-           13, NORI 3: error before the cycles, nothing written
+           13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
+           before the cycles, nothing written
 """
 import os
 import re
@@ -195,6 +199,51 @@ if case == "values":
               f"Rwp from the table {rwp1}, true model {rwp0}")
     ref.finish()
 
+if case in ("energy7", "energy5"):
+    npr = int(case[-1])
+    name = f"nickel_ed{npr}.dat"
+    shutil.copy(os.path.join(os.path.dirname(data), name), work)
+    p = dict(cases.ED)
+    truth = dict(p, a=cases.NICKEL["cell"][0], B=cases.NICKEL["atoms"][0][5])
+    refine = ["a", "B", "zero", "scale", "u", "v", "w", "bkg0", "bkg1"] + (["x", "y"] if npr == 7 else ["eta0", "xeta"])
+    start = dict(p, zero=0.02, scale=p["scale"] * 0.9, u=p["u"] * 1.2, v=p["v"] * 0.8, w=p["w"] * 1.2, x=p["x"] * 0.8,
+                 y=0.02, eta0=0.4, xeta=0.0015, bkg0=p["bkg0"] * 1.1, bkg1=0.0)
+    text, num = cases.ed_pcr("Nickel, energy-dispersive, profile function %d" % npr, name, start, npr=npr,
+                             refine=refine, ncy=20, biso=0.4, cell_a=3.5245, wdt=60.0)
+    write(f"ed{npr}.pcr", text)
+    r = subprocess.run([zdvk, f"ed{npr}", name], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    ref.check(r.returncode == 0, f"ed{npr}: zdvk ended with status {r.returncode}: {screen[-1500:]}")
+    for bad in BAD:
+        ref.check(bad not in screen, f"ed{npr}: the screen says '{bad}'")
+    ref.check("Convergence reached" in screen, f"no convergence: {screen[-1200:]}")
+    c = chi2(screen)
+    ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    out = read(f"ed{npr}.out")
+    by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
+        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", out)}
+    print("parameter    true        refined      esd")
+    for key, k in num.items():
+        if k not in by_number:
+            ref.check(False, f"parameter {k} ({key}) not in the final list")
+            continue
+        v, e = by_number[k]
+        print(f"{key:8s} {truth[key]:12.6g} {v:12.6g} {e:10.3g}")
+        ref.check(abs(v - truth[key]) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {truth[key]}")
+    ref.finish()
+
+def bad_run(label, before, r, screen):
+    """A job refused before the cycles: a clear message, no .prf, the control file as it was."""
+    ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
+    for bad in BAD:
+        ref.check(bad not in screen, f"{label}: the screen says '{bad}'")
+    ref.check("Program interrupted" not in screen, f"{label}: the control file was not read: {screen[-600:]}")
+    ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
+              not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
+    ref.check(read(label + ".pcr") == before, f"{label}: the control file was rewritten")
+    print(f"{label}: {[l for l in screen.splitlines() if l.strip()][-1:]}")
+
+
 if case == "bad":
     for label, npr, edit in [("npr5", 5, None), ("beta0", 13, "beta0"), ("nori3", 9, "nori")]:
         banks = [dict(b) for b in cases.BANKS[:1]]
@@ -213,15 +262,22 @@ if case == "bad":
             lines[j:j] = ["   1  20", "  0.00  0.00  1.00   1.0000   0.00   1.0000   0.00"]
             text = "\n".join(lines) + "\n"
         r, screen = run(label, text, ok=False)
-        before = text
-        ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
-        for bad in BAD:
-            ref.check(bad not in screen, f"{label}: the screen says '{bad}'")
-        ref.check("Program interrupted" not in screen, f"{label}: the control file was not read: {screen[-600:]}")
-        ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
-                  not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
-        ref.check(read(label + ".pcr") == before, f"{label}: the control file was rewritten")
-        print(f"{label}: {[l for l in screen.splitlines() if l.strip()][-3:]}")
+        bad_run(label, text, r, screen)
+    # An energy pattern takes the texture models 0 and 1 only.
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed7.dat"), work)
+    text, _ = cases.ed_pcr("Nickel, energy, NORI 2", "nickel_ed7.dat", cases.ED, ncy=1)
+    lines = text.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+    w = lines[i + 1].split()
+    w[5] = "2"
+    lines[i + 1] = "  " + "   ".join(w[:14])
+    j = next(j for j, l in enumerate(lines) if l.startswith("!  2Th1/TOF1"))
+    lines[j:j] = ["   1  20", "  0.00  0.00  1.00   1.0000   0.00   1.0000   0.00"]
+    text = "\n".join(lines) + "\n"
+    write("ed_nori2.pcr", text)
+    r = subprocess.run([zdvk, "ed_nori2", "nickel_ed7.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    bad_run("ed_nori2", text, r, r.stdout + r.stderr)
     ref.finish()
+
 
 raise SystemExit(f"unknown case {case}")
