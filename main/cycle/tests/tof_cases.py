@@ -120,9 +120,11 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         L.append("  %s %s %s     0.00     0.00     0.00" % (ca, ca, ca))
         L.append("!  Pref1    Pref2    alph0      beta0      alph1      beta1")
         last = b.get("kappa", b["beta1"]) if npr == 13 else b["beta1"]
-        L.append("  0.00000  0.00000 %10.6f %10.6f %10.6f %10.6f" % (b["alph0"], b["beta0"], b["alph1"], last))
-        L.append("     0.00     0.00 %s %s %s %s" % (c("alph0"), c("beta0"), c("alph1"),
-                                                     c("kappa") if npr == 13 else c("beta1")))
+        more = "   0.00000   0.00000" if npr == 7 else ""  # code 7: two more (unused) values
+        L.append("  0.00000  0.00000 %10.6f %10.6f %10.6f %10.6f%s" % (b["alph0"], b["beta0"], b["alph1"], last, more))
+        L.append("     0.00     0.00 %s %s %s %s%s" % (c("alph0"), c("beta0"), c("alph1"),
+                                                       c("kappa") if npr == 13 else c("beta1"),
+                                                       "     0.00     0.00" if npr == 7 else ""))
         if npr != 7:
             L.append("!  Abs1      Code     Abs2    Code")
             L.append("  %9.5f %s   0.00000     0.00" % (b["abs1"], c("abs1")))

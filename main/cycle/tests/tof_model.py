@@ -139,7 +139,10 @@ def tof_pattern(x, refl, bank):
     y = np.full_like(x, b["bkg0"]) + b["bkg1"] * (x / b["bkpos"] - 1.0)
     # Every peak over the whole range: the Lorentzian tails reach far.
     for k in range(len(d)):
-        y += inten[k] * b2b_pseudo_voigt(x - t[k], alpha[k], beta[k], h[k], eta[k])
+        if b.get("npr", 9) == 7:
+            y += inten[k] * pseudo_voigt(x - t[k], h[k], eta[k])
+        else:
+            y += inten[k] * b2b_pseudo_voigt(x - t[k], alpha[k], beta[k], h[k], eta[k])
     return y, t
 
 

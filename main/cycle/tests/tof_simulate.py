@@ -5,6 +5,7 @@ nickel_2banks.dat  two banks (2theta 145 and 90 degrees) of nickel, profile
                    function 9 (back-to-back exponentials and pseudo-Voigt),
                    absorption model 3, background, Poisson noise; ISIS
                    multi-bank layout (Ins 14).
+nickel_tof7.dat    the first bank with the TCH pseudo-Voigt (profile function 7).
 nickel_bank1.pcr   the control file of the first bank, nothing refined.
 nickel_ed7.dat     energy-dispersive X-ray pattern of nickel (2theta 10 degrees),
 nickel_ed5.dat     TCH and pseudo-Voigt shapes, x-y-sigma layout (Ins 10).
@@ -55,6 +56,15 @@ def main():
         y, _ = model.tof_pattern(x, nickel_refl(d_lo, d_hi), b)
         pats.append((x, rng.poisson(y).astype(float), y))
     write_isis("nickel_2banks.dat", "Nickel, two simulated banks T=300K", cases.BANKS, pats)
+    # The first bank with the TCH pseudo-Voigt of profile function 7 (no absorption
+    # term: code 7 has none).
+    b = dict(cases.BANKS[0], npr=7, abs1=0.0)
+    x = np.arange(b["tmin"], b["tmax"] + 0.5 * b["step"], b["step"])
+    m = 0.02 * b["tmax"]
+    y, _ = model.tof_pattern(x, nickel_refl(d_at(b, b["tmin"] - m), d_at(b, b["tmax"] + m)), b)
+    # Each fixture draws its noise from its own generator.
+    write_isis("nickel_tof7.dat", "Nickel, one simulated bank, profile function 7", [b],
+               [(x, np.random.default_rng(7).poisson(y).astype(float), y)])
     # Energy-dispersive X-ray patterns, TCH (7) and pseudo-Voigt (5) shapes.
     p = cases.ED
     ste1 = cases.ed_ste1(p["tth"])
@@ -66,7 +76,7 @@ def main():
     for npr in (7, 5):
         q = dict(p, ste1=ste1, npr=npr)
         mu, _ = model.ed_pattern(x, refl, q)
-        y = rng.poisson(mu).astype(float)
+        y = np.random.default_rng(npr).poisson(mu).astype(float)
         with open(os.path.join(OUT, "nickel_ed%d.dat" % npr), "w") as f:
             f.write("XYDATA\nNickel, simulated energy-dispersive pattern (profile function %d)\n" % npr)
             f.write("keV counts sigma\n\n\n\n")

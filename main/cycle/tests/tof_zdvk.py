@@ -11,6 +11,8 @@ Cases (argument 2):
            and F^2 against cctbx; TOF_irf_file.irf read back unedited as the
            resolution file (Res 5) of a job with zero sample widths gives
            the same Rwp
+  tof7     one bank, TCH pseudo-Voigt (profile function 7) from perturbed
+           values: cell, B, Zero, Dtt2, scale, Sig-1, Gam-1, background
   energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
 energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            within 2 e.s.d.s of the simulated values, Chi2 near 1
@@ -199,6 +201,31 @@ if case == "values":
               f"Rwp from the table {rwp1}, true model {rwp0}")
     ref.finish()
 
+if case == "tof7":
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_tof7.dat"), work)
+    b = dict(cases.BANKS[0], abs1=0.0)
+    s = dict(b, zero=-1.7, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.0, bkg0=31.5, bkg1=0.0)
+    refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "bkg0", "bkg1")]
+    text, num = cases.tof_pcr("Nickel, one bank, profile function 7", "nickel_tof7.dat", [s], npr=7, ncy=20,
+                              refine=refine, wdt=60.0, biso=0.38, cell_a=3.5247)
+    write("tof7.pcr", text)
+    r = subprocess.run([zdvk, "tof7", "nickel_tof7.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    ref.check(r.returncode == 0 and "Convergence reached" in screen, f"tof7: {screen[-1500:]}")
+    for bad in BAD:
+        ref.check(bad not in screen, f"tof7: the screen says '{bad}'")
+    c = chi2(screen)
+    ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
+        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read("tof7.out"))}
+    truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
+    for key, k in num.items():
+        t = truth[key] if key in truth else b[key[0]]
+        v, e = by_number.get(k, (float("nan"), 0.0))
+        print(f"{str(key):14s} {t:12.6g} {v:12.6g} {e:10.3g}")
+        ref.check(abs(v - t) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {t}")
+    ref.finish()
+
 if case in ("energy7", "energy5"):
     npr = int(case[-1])
     name = f"nickel_ed{npr}.dat"
@@ -209,7 +236,7 @@ if case in ("energy7", "energy5"):
     start = dict(p, zero=0.02, scale=p["scale"] * 0.9, u=p["u"] * 1.2, v=p["v"] * 0.8, w=p["w"] * 1.2, x=p["x"] * 0.8,
                  y=0.02, eta0=0.4, xeta=0.0015, bkg0=p["bkg0"] * 1.1, bkg1=0.0)
     text, num = cases.ed_pcr("Nickel, energy-dispersive, profile function %d" % npr, name, start, npr=npr,
-                             refine=refine, ncy=20, biso=0.4, cell_a=3.5245, wdt=60.0)
+                             refine=refine, ncy=20, biso=0.4, cell_a=3.5245, wdt=150.0)
     write(f"ed{npr}.pcr", text)
     r = subprocess.run([zdvk, f"ed{npr}", name], cwd=work, capture_output=True, text=True, timeout=240)
     screen = r.stdout + r.stderr
