@@ -70,7 +70,14 @@ def b2b_pseudo_voigt(dt, alpha, beta, h, eta):
     return (1.0 - eta) * g + eta * lor
 
 
-def absorption(lam, a1, a2, model):
+def absorption(lam, a1, a2, model, sin_theta=None):
+    """Sample absorption of a time-of-flight reflection at wavelength lam;
+    model 2 is the cylinder fit for the bank with sin(theta) = sin_theta."""
+    if model == 2:
+        s2 = sin_theta * sin_theta
+        ca, cb = 1.71133 - 0.0368 * s2, -0.0927 - 0.375 * s2
+        x = a1 * lam
+        return np.exp(-(ca * x + cb * x * x))
     if model == 3:
         return np.exp(-a1 * lam)
     if model == 1:
@@ -134,7 +141,7 @@ def tof_pattern(x, refl, bank):
     beta = b["beta0"] + b["beta1"] / d**4
     lam = L * d
     f2t = f2 * np.exp(-2.0 * b["bover"] * (0.5 / d) ** 2) * b["f2_unit"]
-    corr = absorption(lam, b["abs1"], 0.0, b["iabscor"]) * extinction(lam, b["ext"], f2t, vol, (L / 2.0) ** 2)
+    corr = absorption(lam, b["abs1"], 0.0, b["iabscor"], L / 2.0) * extinction(lam, b["ext"], f2t, vol, (L / 2.0) ** 2)
     inten = b["scale"] * 0.5 * L * d**4 * mult * f2t * corr
     y = np.full_like(x, b["bkg0"]) + b["bkg1"] * (x / b["bkpos"] - 1.0)
     # Every peak over the whole range: the Lorentzian tails reach far.

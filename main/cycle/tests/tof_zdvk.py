@@ -7,8 +7,9 @@ Cases (argument 2):
            Zero, Dtt1 (bank 2), Dtt2, scale, sigma, gamma, alpha, beta,
            TOF_Abs1 and background within 2 e.s.d.s of the simulated
            values, Chi2 near 1, Bragg R-factors recomputed from the .prf
-  values   the true model, nothing refined: positions Zero + Dtt1 d + Dtt2 d^2
-           and F^2 against cctbx; TOF_irf_file.irf read back unedited as the
+  values   the true model, nothing refined, cylinder absorption (Iabscor 2):
+           listed positions Dtt1 d and F^2 against cctbx, with the
+           absorption of each bank at its own angle; TOF_irf_file.irf read back unedited as the
            resolution file (Res 5) of a job with zero sample widths gives
            the same Rwp
   tof7     one bank, TCH pseudo-Voigt (profile function 7) from perturbed
@@ -153,7 +154,9 @@ if case == "refine":
 
 if case == "values":
     # Wide windows: the listed intensities are sums over the points, the Lorentzian tails included.
-    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1, wdt=60.0)
+    # The cylinder absorption (Iabscor 2) of each bank follows its own angle.
+    cyl = [dict(b, iabscor=2, abs1=0.8) for b in cases.BANKS]
+    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cyl, ncy=1, wdt=60.0)
     r, screen = run("values", text)
     out = read("values.out")
     lists = reflection_lists(out)
@@ -161,7 +164,7 @@ if case == "values":
     n = cases.NICKEL
     hkl, mult, d, f2, vol = model.reflections(n["cell"], n["sg"], n["atoms"], 0.3, 3.0)
     key = {tuple(sorted(abs(int(v)) for v in h)): (dd, ff) for h, dd, ff in zip(hkl, d, f2)}
-    for k, (rows, b) in enumerate(zip(lists, cases.BANKS)):
+    for k, (rows, b) in enumerate(zip(lists, cyl)):
         L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
         worst_t = worst_f = 0.0
         inside = 0
@@ -172,7 +175,7 @@ if case == "values":
             worst_t = max(worst_t, abs(t - tt))
             if icalc > 50.0 and b["tmin"] + 300.0 < t < b["tmax"] - 300.0:
                 inside += 1
-                corr = model.absorption(np.array([L * dd]), b["abs1"], 0.0, b["iabscor"])[0]
+                corr = model.absorption(np.array([L * dd]), b["abs1"], 0.0, b["iabscor"], L / 2.0)[0]
                 f2z = icalc / (b["scale"] * 0.5 * L * dd**4 * m * corr)
                 worst_f = max(worst_f, abs(f2z / (ff * cases.F2_UNIT) - 1.0))
                 if os.environ.get("TOF_DEBUG"):
@@ -185,7 +188,7 @@ if case == "values":
     ref.check(irf.count("LIST_SIG_GAM_ALF_BET_SHIFT") == 2 and "NPOINTS" not in irf, "TOF_irf_file.irf layout")
     # The table as the resolution file of a job with zero sample widths and zero conversion constants.
     zero = []
-    for b in cases.BANKS:
+    for b in cyl:
         z = dict(b)
         z.update(zero=0.0, dtt1=0.0, dtt2=0.0, sig2=0.0, sig1=0.0, sig0=0.0, gam2=0.0, gam1=0.0, gam0=0.0, alph0=0.0,
                  alph1=0.0, beta0=0.0, beta1=0.0)
