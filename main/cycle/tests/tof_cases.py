@@ -18,6 +18,13 @@ BANKS = [
 ]
 
 
+# The first bank with the epithermal/thermal mix of profile function 10: the
+# reciprocal rates 1/alpha = alph0 + alph1 d (epithermal) and alph0t - alph1t/d
+# (thermal), mixed by n = erfc(Width (x-cross - 1/d)) / 2.
+BANK10 = dict(BANKS[0], zerot=5.0, dtt1t=7470.0, dtt2t=2.0, xcross=1.0, width=3.0, alph0=2.0, alph1=1.0, beta0=20.0,
+              beta1=5.0, alph0t=3.0, alph1t=0.5, beta0t=25.0, beta1t=2.0)
+
+
 def code(n):
     return f"{10.0 * n + 1.0:8.2f}" if n else "    0.00"
 
@@ -73,8 +80,9 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
     L.append("!")
     # Numbers of the pattern and phase parameters, bank by bank.
     for k in range(npat):
-        for key in ("zero", "dtt1", "dtt2", "bkg0", "bkg1", "scale", "sig1", "sig0", "sig2", "gam1", "gam0", "gam2",
-                    "alph0", "alph1", "beta0", "beta1", "abs1", "ext", "bover", "kappa"):
+        for key in ("zero", "dtt1", "dtt2", "zerot", "dtt1t", "dtt2t", "xcross", "width", "bkg0", "bkg1", "scale",
+                    "sig1", "sig0", "sig2", "gam1", "gam0", "gam2", "alph0", "alph1", "beta0", "beta1", "alph0t",
+                    "beta0t", "alph1t", "beta1t", "abs1", "ext", "bover", "kappa"):
             n((key, k))
     body = []
     for k, b in enumerate(banks):
@@ -82,6 +90,11 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         body.append("  %9.4f %s %10.4f %s %9.5f %s %10.4f  0.00   0"
                     % (b["zero"], code(n(("zero", k))), b["dtt1"], code(n(("dtt1", k))), b["dtt2"],
                        code(n(("dtt2", k))), b["tth"]))
+        if npr == 10:
+            body.append("!    Zerot      Dtt1t      Dtt2t    x-cross     Width  -> Patt# %d" % (k + 1))
+            body.append("  %9.4f %10.4f %9.5f %9.5f %9.5f" % (b["zerot"], b["dtt1t"], b["dtt2t"], b["xcross"], b["width"]))
+            body.append("  %s %s %s %s %s" % tuple(code(n((key, k))) for key in ("zerot", "dtt1t", "dtt2t", "xcross",
+                                                                                   "width")))
         body.append("!   Background coefficients/codes  for Pattern#  %d" % (k + 1))
         body.append("  %10.4f %10.4f   0.0000   0.0000   0.0000   0.0000" % (b["bkg0"], b["bkg1"]))
         body.append("  %s %s     0.00     0.00     0.00     0.00" % (code(n(("bkg0", k))), code(n(("bkg1", k)))))
@@ -125,6 +138,11 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         L.append("     0.00     0.00 %s %s %s %s%s" % (c("alph0"), c("beta0"), c("alph1"),
                                                        c("kappa") if npr == 13 else c("beta1"),
                                                        "     0.00     0.00" if npr == 7 else ""))
+        if npr == 10:
+            L.append("!  alph0t     beta0t     alph1t     beta1t")
+            L.append("  %10.6f %10.6f %10.6f %10.6f   0.000000   0.000000" % (b["alph0t"], b["beta0t"], b["alph1t"],
+                                                                            b["beta1t"]))
+            L.append("  %s %s %s %s     0.00     0.00" % (c("alph0t"), c("beta0t"), c("alph1t"), c("beta1t")))
         if npr != 7:
             L.append("!  Abs1      Code     Abs2    Code")
             L.append("  %9.5f %s   0.00000     0.00" % (b["abs1"], c("abs1")))

@@ -131,14 +131,21 @@ def tof_pattern(x, refl, bank):
     b = bank
     L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
     t = b["zero"] + b["dtt1"] * d + b["dtt2"] * d * d
+    if b.get("npr", 9) == 10:
+        ne = 0.5 * special.erfc(b["width"] * (b["xcross"] - 1.0 / d))
+        t = ne * (b["zero"] + b["dtt1"] * d) + (1.0 - ne) * (b["zerot"] + b["dtt1t"] * d - b["dtt2t"] / d)
     sig2 = b["sig0"] + b["sig1"] * d**2 + b["sig2"] * d**4
     gam = b["gam0"] + b["gam1"] * d + b["gam2"] * d**2
     hg = np.sqrt(8.0 * LN2 * sig2)
     h, eta = tch(hg, gam)
     if b.get("lorentz", True) is False:
         h, eta = hg, np.zeros_like(hg)
-    alpha = b["alph0"] + b["alph1"] / d
-    beta = b["beta0"] + b["beta1"] / d**4
+    if b.get("npr", 9) == 10:
+        alpha = 1.0 / (ne * (b["alph0"] + b["alph1"] * d) + (1.0 - ne) * (b["alph0t"] - b["alph1t"] / d))
+        beta = 1.0 / (ne * (b["beta0"] + b["beta1"] * d) + (1.0 - ne) * (b["beta0t"] - b["beta1t"] / d))
+    else:
+        alpha = b["alph0"] + b["alph1"] / d
+        beta = b["beta0"] + b["beta1"] / d**4
     lam = L * d
     f2t = f2 * np.exp(-2.0 * b["bover"] * (0.5 / d) ** 2) * b["f2_unit"]
     corr = absorption(lam, b["abs1"], 0.0, b["iabscor"], L / 2.0) * extinction(lam, b["ext"], f2t, vol, (L / 2.0) ** 2)

@@ -14,6 +14,8 @@ Cases (argument 2):
            the same Rwp
   tof7     one bank, TCH pseudo-Voigt (profile function 7) from perturbed
            values: cell, B, Zero, Dtt2, scale, Sig-1, Gam-1, background
+  tof10    one bank, epithermal/thermal mix (10): cell, B, Zero, Zerot, scale,
+           Sig-1, Gam-1, the epithermal and thermal alph0, beta0, background
   energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
 energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            within 2 e.s.d.s of the simulated values, Chi2 near 1
@@ -204,23 +206,32 @@ if case == "values":
               f"Rwp from the table {rwp1}, true model {rwp0}")
     ref.finish()
 
-if case == "tof7":
-    shutil.copy(os.path.join(os.path.dirname(data), "nickel_tof7.dat"), work)
-    b = dict(cases.BANKS[0], abs1=0.0)
-    s = dict(b, zero=-1.7, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.0, bkg0=31.5, bkg1=0.0)
-    refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "bkg0", "bkg1")]
-    text, num = cases.tof_pcr("Nickel, one bank, profile function 7", "nickel_tof7.dat", [s], npr=7, ncy=20,
+if case in ("tof7", "tof10"):
+    npr = int(case[3:])
+    name = f"nickel_{case}.dat"
+    shutil.copy(os.path.join(os.path.dirname(data), name), work)
+    if npr == 7:
+        b = dict(cases.BANKS[0], abs1=0.0)
+        s = dict(b, zero=-1.7, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.0, bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "bkg0", "bkg1")]
+    else:
+        b = dict(cases.BANK10)
+        s = dict(b, zero=-1.8, zerot=5.8, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.1, alph0=2.2, beta0=18.0,
+                 alph0t=3.3, beta0t=27.0, bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "zerot", "scale", "sig1", "gam1", "alph0", "beta0", "alph0t",
+                                                "beta0t", "bkg0", "bkg1")]
+    text, num = cases.tof_pcr(f"Nickel, one bank, profile function {npr}", name, [s], npr=npr, ncy=20,
                               refine=refine, wdt=60.0, biso=0.38, cell_a=3.5247)
-    write("tof7.pcr", text)
-    r = subprocess.run([zdvk, "tof7", "nickel_tof7.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    write(f"{case}.pcr", text)
+    r = subprocess.run([zdvk, case, name], cwd=work, capture_output=True, text=True, timeout=240)
     screen = r.stdout + r.stderr
-    ref.check(r.returncode == 0 and "Convergence reached" in screen, f"tof7: {screen[-1500:]}")
+    ref.check(r.returncode == 0 and "Convergence reached" in screen, f"{case}: {screen[-1500:]}")
     for bad in BAD:
-        ref.check(bad not in screen, f"tof7: the screen says '{bad}'")
+        ref.check(bad not in screen, f"{case}: the screen says '{bad}'")
     c = chi2(screen)
     ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
     by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
-        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read("tof7.out"))}
+        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read(case + ".out"))}
     truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
     for key, k in num.items():
         t = truth[key] if key in truth else b[key[0]]
