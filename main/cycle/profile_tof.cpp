@@ -511,17 +511,6 @@ bool Row_Contribution(const Reflection_Setup& s, float x, float wdt, std::vector
     tof_profiles::Tof_Derivatives td;
     if (s.Code == 13) {
       tof_profiles::Tof_Carpenter(dt, s.D, s.Alpha, s.Beta, s.H, s.Eta, s.Kappa, s.Lam, om, want ? &td : nullptr);
-      if (want) {
-        // The slopes in beta and kappa by central differences of the shape.
-        const auto at = [&](float b, float k) {
-          float v = 0.0f;
-          tof_profiles::Tof_Carpenter(dt, s.D, s.Alpha, b, s.H, s.Eta, k, s.Lam, v);
-          return v;
-        };
-        const float hb = 1e-3f * s.Beta, hk = 1e-3f * std::max(std::fabs(s.Kappa), 1e-3f);
-        td.d_beta = (at(s.Beta + hb, s.Kappa) - at(s.Beta - hb, s.Kappa)) / (2.0f * hb);
-        td.d_kappa = (at(s.Beta, s.Kappa + hk) - at(s.Beta, s.Kappa - hk)) / (2.0f * hk);
-      }
     } else {
       tof_profiles::Tof_Jorgensen_VonDreele(dt, s.Alpha, s.Beta, s.H, s.Eta, om, want ? &td : nullptr);
     }

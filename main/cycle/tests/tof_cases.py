@@ -25,6 +25,11 @@ BANK10 = dict(BANKS[0], zerot=5.0, dtt1t=7470.0, dtt2t=2.0, xcross=1.0, width=3.
               beta1=5.0, alph0t=3.0, alph1t=0.5, beta0t=25.0, beta1t=2.0)
 
 
+# The first bank with the moderator shape of profile function 13: 1/alpha =
+# alph0 + alph1 lambda, 1/beta = beta0, slowing-down term kappa.
+BANK13 = dict(BANKS[0], alph0=2.0, alph1=0.5, beta0=30.0, beta1=0.0, kappa=30.0)
+
+
 def code(n):
     return f"{10.0 * n + 1.0:8.2f}" if n else "    0.00"
 

@@ -70,6 +70,27 @@ def b2b_pseudo_voigt(dt, alpha, beta, h, eta):
     return (1.0 - eta) * g + eta * lor
 
 
+def moderator_pseudo_voigt(dt, d, alpha, beta, h, eta, kappa, f):
+    """Ikeda-Carpenter moderator pulse (fast rate alpha split by +-5 %, slow
+    rate beta mixed in by R = exp(-81.799 / (kappa lambda^2)), lambda = d f)
+    convolved with a pseudo-Voigt of FWHM h."""
+    c = 0.05
+    s2 = h * h / (8.0 * LN2)
+    k = 1.0 / np.sqrt(2.0 * s2)
+    lam = d * f
+    R = np.exp(-81.799 / (kappa * lam * lam))
+    rates = [alpha * (1.0 - c), alpha * (1.0 + c), alpha, beta]
+    p0 = 0.25 * alpha * (1.0 - c * c) / (c * c)
+    a1, a2 = rates[0], rates[1]
+    w = [1.0 - R * a1 / (a1 - beta), 1.0 - R * a2 / (a2 - beta), -2.0 * (1.0 - R * alpha / (alpha - beta)),
+         2.0 * R * alpha**2 * beta * c * c / ((a1 - beta) * (alpha - beta) * (a2 - beta))]
+    g = sum(wi * _exp_erfc(ai / 2.0 * (ai * s2 - 2.0 * dt), (ai * s2 - dt) * k) for wi, ai in zip(w, rates))
+    if np.all(eta == 0.0):
+        return p0 * g
+    lor = sum(wi * (-2.0 / np.pi) * np.imag(_exp_e1(ai * (-dt + 0.5j * h))) for wi, ai in zip(w, rates))
+    return p0 * ((1.0 - eta) * g + eta * lor)
+
+
 def absorption(lam, a1, a2, model, sin_theta=None):
     """Sample absorption of a time-of-flight reflection at wavelength lam;
     model 2 is the cylinder fit for the bank with sin(theta) = sin_theta."""
@@ -140,7 +161,10 @@ def tof_pattern(x, refl, bank):
     h, eta = tch(hg, gam)
     if b.get("lorentz", True) is False:
         h, eta = hg, np.zeros_like(hg)
-    if b.get("npr", 9) == 10:
+    if b.get("npr", 9) == 13:
+        alpha = 1.0 / (b["alph0"] + b["alph1"] * L * d)
+        beta = np.full_like(d, 1.0 / b["beta0"])
+    elif b.get("npr", 9) == 10:
         alpha = 1.0 / (ne * (b["alph0"] + b["alph1"] * d) + (1.0 - ne) * (b["alph0t"] - b["alph1t"] / d))
         beta = 1.0 / (ne * (b["beta0"] + b["beta1"] * d) + (1.0 - ne) * (b["beta0t"] - b["beta1t"] / d))
     else:
@@ -155,6 +179,8 @@ def tof_pattern(x, refl, bank):
     for k in range(len(d)):
         if b.get("npr", 9) == 7:
             y += inten[k] * pseudo_voigt(x - t[k], h[k], eta[k])
+        elif b.get("npr", 9) == 13:
+            y += inten[k] * moderator_pseudo_voigt(x - t[k], d[k], alpha[k], beta[k], h[k], eta[k], b["kappa"], L)
         else:
             y += inten[k] * b2b_pseudo_voigt(x - t[k], alpha[k], beta[k], h[k], eta[k])
     return y, t

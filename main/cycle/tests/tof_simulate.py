@@ -7,6 +7,8 @@ nickel_2banks.dat  two banks (2theta 145 and 90 degrees) of nickel, profile
                    multi-bank layout (Ins 14).
 nickel_tof7.dat    the first bank with the TCH pseudo-Voigt (profile function 7).
 nickel_tof10.dat   the first bank with the epithermal/thermal mix (profile function 10).
+nickel_tof13.dat   the first bank with the moderator shape (profile function 13);
+nickel_tof13_exact.dat  the same without noise.
 nickel_bank1.pcr   the control file of the first bank, nothing refined.
 nickel_ed7.dat     energy-dispersive X-ray pattern of nickel (2theta 10 degrees),
 nickel_ed5.dat     TCH and pseudo-Voigt shapes, x-y-sigma layout (Ins 10).
@@ -71,6 +73,13 @@ def main():
     y, _ = model.tof_pattern(x, nickel_refl(d_at(b, b["tmin"] - m) * 0.98, d_at(b, b["tmax"] + m) * 1.02), b)
     write_isis("nickel_tof10.dat", "Nickel, one simulated bank, profile function 10", [b],
                [(x, np.random.default_rng(10).poisson(y).astype(float), y)])
+    # The first bank with the moderator shape of profile function 13.
+    b = dict(cases.BANK13, npr=13)
+    y, _ = model.tof_pattern(x, nickel_refl(d_at(b, b["tmin"] - m), d_at(b, b["tmax"] + m)), b)
+    write_isis("nickel_tof13.dat", "Nickel, one simulated bank, profile function 13", [b],
+               [(x, np.random.default_rng(13).poisson(y).astype(float), y)])
+    write_isis("nickel_tof13_exact.dat", "Nickel, one noise-free bank, profile function 13", [b],
+               [(x, np.round(y, 2), y)])
     # Energy-dispersive X-ray patterns, TCH (7) and pseudo-Voigt (5) shapes.
     p = cases.ED
     ste1 = cases.ed_ste1(p["tth"])

@@ -16,6 +16,8 @@ Cases (argument 2):
            values: cell, B, Zero, Dtt2, scale, Sig-1, Gam-1, background
   tof10    one bank, epithermal/thermal mix (10): cell, B, Zero, Zerot, scale,
            Sig-1, Gam-1, the epithermal and thermal alph0, beta0, background
+  tof13    one bank, moderator shape (13): from a noise-free pattern within
+           0.35 e.s.d. of the simulated values, from the noisy one within 3
   energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
 energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            within 2 e.s.d.s of the simulated values, Chi2 near 1
@@ -206,7 +208,7 @@ if case == "values":
               f"Rwp from the table {rwp1}, true model {rwp0}")
     ref.finish()
 
-if case in ("tof7", "tof10"):
+if case in ("tof7", "tof10", "tof13"):
     npr = int(case[3:])
     name = f"nickel_{case}.dat"
     shutil.copy(os.path.join(os.path.dirname(data), name), work)
@@ -214,30 +216,46 @@ if case in ("tof7", "tof10"):
         b = dict(cases.BANKS[0], abs1=0.0)
         s = dict(b, zero=-1.7, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.0, bkg0=31.5, bkg1=0.0)
         refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "bkg0", "bkg1")]
+    elif npr == 13:
+        b = dict(cases.BANK13)
+        s = dict(b, zero=-1.8, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.1, alph0=2.2, beta0=27.0, kappa=26.0,
+                 bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "alph0", "beta0", "kappa",
+                                                "bkg0", "bkg1")]
     else:
         b = dict(cases.BANK10)
         s = dict(b, zero=-1.8, zerot=5.8, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.1, alph0=2.2, beta0=18.0,
                  alph0t=3.3, beta0t=27.0, bkg0=31.5, bkg1=0.0)
         refine = ["a", "B"] + [(p, 0) for p in ("zero", "zerot", "scale", "sig1", "gam1", "alph0", "beta0", "alph0t",
                                                 "beta0t", "bkg0", "bkg1")]
-    text, num = cases.tof_pcr(f"Nickel, one bank, profile function {npr}", name, [s], npr=npr, ncy=20,
-                              refine=refine, wdt=60.0, biso=0.38, cell_a=3.5247)
-    write(f"{case}.pcr", text)
-    r = subprocess.run([zdvk, case, name], cwd=work, capture_output=True, text=True, timeout=240)
-    screen = r.stdout + r.stderr
-    ref.check(r.returncode == 0 and "Convergence reached" in screen, f"{case}: {screen[-1500:]}")
-    for bad in BAD:
-        ref.check(bad not in screen, f"{case}: the screen says '{bad}'")
+    def fit(code, data_name, sigmas):
+        """Refines from the perturbed start; each value within sigmas e.s.d.s of the simulated one."""
+        text, num = cases.tof_pcr(f"Nickel, one bank, profile function {npr}", data_name, [s], npr=npr, ncy=20,
+                                  refine=refine, wdt=60.0, biso=0.38, cell_a=3.5247)
+        write(f"{code}.pcr", text)
+        r = subprocess.run([zdvk, code, data_name], cwd=work, capture_output=True, text=True, timeout=240)
+        screen = r.stdout + r.stderr
+        ref.check(r.returncode == 0 and "Convergence reached" in screen, f"{code}: {screen[-1500:]}")
+        for bad in BAD:
+            ref.check(bad not in screen, f"{code}: the screen says '{bad}'")
+        by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
+            r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read(code + ".out"))}
+        truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
+        for key, k in num.items():
+            t = truth[key] if key in truth else b[key[0]]
+            v, e = by_number.get(k, (float("nan"), 0.0))
+            print(f"{code} {str(key):16s} {t:12.6g} {v:12.6g} {e:10.3g}")
+            ref.check(abs(v - t) <= sigmas * e, f"{code} {key}: refined {v} +/- {e}, simulated {t}")
+        return screen
+
+    if npr == 13:
+        # The noise-free pattern gives back the simulated values; the noisy
+        # one scatters them as its e.s.d.s say.
+        shutil.copy(os.path.join(os.path.dirname(data), "nickel_tof13_exact.dat"), work)
+        fit("exact13", "nickel_tof13_exact.dat", 0.35)
+    screen = fit(case, name, 3.0 if npr == 13 else 2.0)
     c = chi2(screen)
     ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
-    by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
-        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read(case + ".out"))}
-    truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
-    for key, k in num.items():
-        t = truth[key] if key in truth else b[key[0]]
-        v, e = by_number.get(k, (float("nan"), 0.0))
-        print(f"{str(key):14s} {t:12.6g} {v:12.6g} {e:10.3g}")
-        ref.check(abs(v - t) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {t}")
     ref.finish()
 
 if case in ("energy7", "energy5"):
