@@ -73,7 +73,7 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
         const bool beyond = npts > 0 && s.Pos > p.TXV[static_cast<std::size_t>(npts - 1)];
         if (s.Usable && npts > 0 && !beyond) {
           // Time-of-flight rows reach as far as their exponential tails.
-          const float left = p.Wdt * (s.Tof ? s.H_Right : s.H);
+          const float left = p.Wdt * (s.Tof ? s.H_Left : s.H);
           const float right = p.Wdt * (s.Code == 11 || s.Tof ? s.H_Right : s.H);
           std::span<const float> x(p.TXV.data(), static_cast<std::size_t>(npts));
           const int lo = std::min(npts, std::max(1, TELK_Math_General::Locate_R(x, npts, s.Pos - left)));

@@ -326,8 +326,10 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   for (int r = 0; r < R; ++r) {
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     const float half = p.Wdt * std::max(s.H, s.H_Right);
+    // Time-of-flight rows: the rise and the decay have windows of their own.
+    const float left = s.Tof ? p.Wdt * std::max(s.H, s.H_Left) : half;
     hi[static_cast<std::size_t>(r)] = s.Usable ? s.Pos + half : -inf;
-    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - half : inf;
+    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - left : inf;
   }
   // Running maximum of the upper ends and running minimum (from the end) of
   // the lower ends are ordered even where positions are not.

@@ -52,6 +52,7 @@ struct Reflection_Setup {
   // Lorentzian part is evaluated; Energy: HG2 is HG^2 (energy rows).
   bool Tof = false, Lor = false, Energy = false;
   float HG2 = 0.0f, Alpha = 0.0f, Beta = 0.0f, Kappa = 0.0f, Lam = 0.0f, D = 0.0f;
+  float H_Left = 0.0f;  // half window left of the peak in FWHM units (H_Right the right one)
   std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2, dAlpha, dBeta, dKappa;
   // A fresh record of profile code `code` with nfit zero derivatives of each kind.
   void Reset(int code, int nfit) {

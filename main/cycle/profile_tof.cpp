@@ -344,11 +344,12 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
     s.H = s.HG, s.Eta = 0.0f;
   }
   s.Alpha = alpha, s.Beta = beta, s.D = d;
-  // Half window beyond the Gaussian part: the exponential tails.
-  float tail = 0.0f;
+  // Half window beyond the Gaussian part: the slower exponential, on both
+  // sides (the Lorentzian tails reach left as far as right, and a window
+  // edge that moved with the rise rate would move the profile).
+  s.H_Left = s.H_Right = s.H;
   if (exp_shape && alpha > 0.0f && beta > 0.0f)
-    tail = code == 13 ? 1.3862944f / beta : 1.3862944f / std::min(alpha, beta);
-  s.H_Right = s.H + tail;
+    s.H_Left = s.H_Right = s.H + 1.3862944f / (code == 13 ? beta : std::min(alpha, beta));
   row.REFS[0] = s.H, row.REFS[3] = d, row.REFS[4] = alpha, row.REFS[5] = beta;
   row.HALFG = sigma2, row.HALFL = gamma, row.GAM = s.Eta;
   // Intensity.
@@ -467,7 +468,7 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   }
   s.Lor = tch;
   s.D = d;
-  s.H_Right = s.H;
+  s.H_Left = s.H_Right = s.H;
   row.REFS[0] = s.H, row.HALFG = s.HG;
   float F2 = 0.0f;
   if (!structure_factor(m, pattern, r, phase, hkl, 0.25f * Q, s, rep, F2)) return;
@@ -494,7 +495,7 @@ void pseudo_voigt(float dt, float H, float eta, float& om, float& dpos, float& d
 bool in_window(const Reflection_Setup& s, float dt, float wdt) {
   if (!(s.H > 0.0f)) return false;
   if (s.Code == 5 || s.Code == 7) return std::fabs(dt) <= wdt * s.H;
-  return dt <= wdt * s.H_Right && dt >= -wdt * s.H_Right;
+  return dt <= wdt * s.H_Right && dt >= -wdt * s.H_Left;
 }
 
 }  // namespace
