@@ -289,6 +289,12 @@ if case in ("energy7", "energy5"):
         v, e = by_number[k]
         print(f"{key:8s} {truth[key]:12.6g} {v:12.6g} {e:10.3g}")
         ref.check(abs(v - truth[key]) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {truth[key]}")
+    # A negative squared Gaussian width is fixed and reported at its energy.
+    text, _ = cases.ed_pcr("Nickel, negative W", name, dict(p, w=-0.5), npr=npr, ncy=1)
+    write("negw.pcr", text)
+    r = subprocess.run([zdvk, "negw", name], cwd=work, capture_output=True, text=True, timeout=240)
+    lines = [l for l in read("negw.out").splitlines() if "Square of FWHM(G) < 0" in l]
+    ref.check(lines and all("at Energy:" in l and "2theta" not in l for l in lines), f"negative-width lines {lines[:2]}")
     ref.finish()
 
 def bad_run(label, before, r, screen):
