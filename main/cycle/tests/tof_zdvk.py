@@ -8,7 +8,8 @@ Cases (argument 2):
            TOF_Abs1 and background within 2 e.s.d.s of the simulated
            values, Chi2 near 1, Bragg R-factors recomputed from the .prf
   values   the true model, nothing refined, cylinder absorption (Iabscor 2):
-           listed positions Dtt1 d and F^2 against cctbx, with the
+           listed positions Dtt1 d against pyobjcryst's time-of-flight
+           positions (STOL2X) at the cctbx d, F^2 against cctbx, with the
            absorption of each bank at its own angle; TOF_irf_file.irf read back unedited as the
            resolution file (Res 5) of a job with zero sample widths gives
            the same Rwp
@@ -35,7 +36,7 @@ import tempfile
 import telk_reference as ref
 
 np = ref.require("numpy")
-ref.require("scipy", "cctbx")
+ref.require("scipy", "cctbx", "pyobjcryst")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tof_cases as cases  # noqa: E402
 import tof_model as model  # noqa: E402
@@ -168,14 +169,23 @@ if case == "values":
     n = cases.NICKEL
     hkl, mult, d, f2, vol = model.reflections(n["cell"], n["sg"], n["atoms"], 0.3, 3.0)
     key = {tuple(sorted(abs(int(v)) for v in h)): (dd, ff) for h, dd, ff in zip(hkl, d, f2)}
+    # pyobjcryst's time-of-flight positions (DIFC d + DIFA d^2 + Zero) of the listed Dtt1 d.
+    from pyobjcryst.powderpattern import PowderPattern
+    from pyobjcryst.radiation import RadiationType, WavelengthType
+    objcryst = PowderPattern()
+    objcryst.SetRadiationType(RadiationType.RAD_NEUTRON)
+    objcryst.GetRadiation().SetWavelengthType(WavelengthType.WAVELENGTH_TOF)
+    for name, v in (("Zero", 0.0), ("DIFA", 0.0)):
+        objcryst.GetPar(name).SetValue(v)
     for k, (rows, b) in enumerate(zip(lists, cyl)):
         L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
+        objcryst.GetPar("DIFC").SetValue(b["dtt1"])
         worst_t = worst_f = 0.0
         inside = 0
         for h, kk, l, m, t, icalc, dz in rows:
             dd, ff = key[tuple(sorted(abs(int(v)) for v in (h, kk, l)))]
             # The listed position is Dtt1 d: Zero and the Dtt2 term are the pattern's.
-            tt = b["dtt1"] * dd
+            tt = objcryst.STOL2X(0.5 / dd)
             worst_t = max(worst_t, abs(t - tt))
             if icalc > 50.0 and b["tmin"] + 300.0 < t < b["tmax"] - 300.0:
                 inside += 1
