@@ -43,10 +43,6 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
     if (p.Pat_Flag == 0) continue;
     if (to_listing) *listing << "\n => ---------> Pattern#" << fortran_io::write_I(n, 3) << '\n';
     screen(m, " => ---------> Pattern#", std::to_string(n));
-    if (p.Uni != 0) {
-      Run_Model::Write_Screen_Line(m, " => Bragg R-factors of time-of-flight and energy patterns are not available");
-      continue;
-    }
     if (static_cast<std::size_t>(n) > work.size() || static_cast<std::size_t>(n) > m.Reflections.size()) continue;
     const auto& w = work[static_cast<std::size_t>(n - 1)];
     auto& rows = m.Reflections[static_cast<std::size_t>(n - 1)].Rows;
@@ -80,7 +76,9 @@ std::vector<Phase_R_Factors> Bragg_R_Factors(Control_File_Model& m, const std::v
         // is taken as a row without points, as the final pass leaves it out.
         const bool beyond = npts > 0 && s.Pos > p.TXV[static_cast<std::size_t>(npts - 1)];
         if (s.Usable && npts > 0 && !beyond) {
-          const float left = p.Wdt * s.H, right = p.Wdt * (s.Code == 11 ? s.H_Right : s.H);
+          // Time-of-flight rows reach as far as their exponential tails.
+          const float left = p.Wdt * (s.Tof ? s.H_Left : s.H);
+          const float right = p.Wdt * (s.Code == 11 || s.Tof ? s.H_Right : s.H);
           std::span<const float> x(p.TXV.data(), static_cast<std::size_t>(npts));
           const int lo = std::min(npts, std::max(1, TELK_Math_General::Locate_R(x, npts, s.Pos - left)));
           const int hi = std::min(npts, TELK_Math_General::Locate_R(x, npts, s.Pos + right));

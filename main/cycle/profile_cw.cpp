@@ -22,6 +22,7 @@
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
+#include "main/cycle/profile_tof.h"
 
 namespace Profile_Cw {
 
@@ -325,8 +326,10 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
   for (int r = 0; r < R; ++r) {
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     const float half = p.Wdt * std::max(s.H, s.H_Right);
+    // Time-of-flight rows: the rise and the decay have windows of their own.
+    const float left = s.Tof ? p.Wdt * std::max(s.H, s.H_Left) : half;
     hi[static_cast<std::size_t>(r)] = s.Usable ? s.Pos + half : -inf;
-    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - half : inf;
+    lo[static_cast<std::size_t>(r)] = s.Usable ? s.Pos - left : inf;
   }
   // Running maximum of the upper ends and running minimum (from the end) of
   // the lower ends are ordered even where positions are not.
@@ -393,6 +396,7 @@ bool general_profile_value(const Reflection_Setup& s, float x, float delta, floa
 
 float Row_Profile_Value(const Reflection_Setup& s, float x, float wdt, Peak_Shapes::Peak_Eval_State& st) {
   if (!s.Usable || !(s.H > 0.0f)) return 0.0f;
+  if (s.Tof) return Profile_Tof::Row_Value(s, x, wdt);
   const float delta = x - s.Pos;
   float om = 0.0f;
   if (s.Code == 7 || s.Code == 12) {
@@ -575,11 +579,14 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
   const float wdt2 = p.Wdt * p.Wdt;
   float ysum = 0.0f;
   Peak_Shapes::Peak_Eval_State st;
+  std::vector<float> no_deriv;
   for (int r = w.First[static_cast<std::size_t>(i - 1)]; r <= w.Last[static_cast<std::size_t>(i - 1)]; ++r) {
     const auto& s = w.Refl[static_cast<std::size_t>(r)];
     if (!s.Usable) continue;
     float om = 0.0f;
-    if (!want && s.Code == 5 && !s.Asym) {
+    if (s.Tof) {
+      if (!Profile_Tof::Row_Contribution(s, x, p.Wdt, want ? deriv : no_deriv, om)) continue;
+    } else if (!want && s.Code == 5 && !s.Asym) {
       // The value alone: the general frame's pseudo-Voigt without its slope.
       const float delta = x - s.Pos;
       const float x2 = (delta / s.H) * (delta / s.H);
@@ -812,11 +819,11 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
   // An unchanged geometry of every row reuses the shape values.
-  std::vector<std::array<float, 15>> key(w.Refl.size());
+  std::vector<std::array<float, 18>> key(w.Refl.size());
   for (std::size_t r = 0; r < w.Refl.size(); ++r) {
     const auto& s = w.Refl[r];
     key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
-              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D};
+              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D, s.Alpha, s.Beta, s.Kappa};
   }
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {

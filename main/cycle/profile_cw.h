@@ -46,7 +46,14 @@ struct Reflection_Setup {
   bool Hps = false;  // second asymmetry switch of Prof_Val (code 7), set by the pattern's mode
   float Tri_W1 = 0.0f, Tri_W2 = 0.0f, Tri_D = 0.0f;  // satellite weights and offset (code 4)
   const Run_Model::Numerical_Profile* Table = nullptr;  // the user's shape (code 8)
-  std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2;
+  // Time-of-flight and energy rows (set up by Profile_Tof): HG2 is then the
+  // Gaussian variance sigma^2, Alpha and Beta the exponential rates, Kappa
+  // and Lam (wavelength) the moderator terms of code 13; Lor: the shape's
+  // Lorentzian part is evaluated; Energy: HG2 is HG^2 (energy rows).
+  bool Tof = false, Lor = false, Energy = false;
+  float HG2 = 0.0f, Alpha = 0.0f, Beta = 0.0f, Kappa = 0.0f, Lam = 0.0f, D = 0.0f;
+  float H_Left = 0.0f;  // half window left of the peak in FWHM units (H_Right the right one)
+  std::vector<float> dI, dPos, dHG2, dHL, dEta, dHR2, dAlpha, dBeta, dKappa;
   // A fresh record of profile code `code` with nfit zero derivatives of each kind.
   void Reset(int code, int nfit) {
     *this = Reflection_Setup{};
@@ -60,7 +67,7 @@ struct Reflection_Setup {
 // values in the same order, so the profile is bit for bit a full pass.
 struct Shape_Cache {
   bool Valid = false;
-  std::vector<std::array<float, 15>> Key;  // per row: what the shape depends on
+  std::vector<std::array<float, 18>> Key;  // per row: what the shape depends on
   std::vector<int> Offset;                 // per point: start in Row, Omega
   std::vector<int> Row;
   std::vector<float> Omega;

@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
+#include "main/cycle/profile_tof.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 #include "main/reflections/intensity_corrections.h"
@@ -221,7 +222,10 @@ Profile_Cw::Setup_Fn Setup_For_Mode(int mode) {
 }
 
 void Use_Mode_Setup(const Control_File_Model& m, int pattern, Pattern_Work& w) {
-  const auto setup = Setup_For_Mode(m.Pattern(pattern).Calc_Mode);
+  const auto& p = m.Pattern(pattern);
+  const auto setup = p.Uni == 1   ? Profile_Tof::Peak_Setup_Tof
+                     : p.Uni == 2 ? Profile_Tof::Peak_Setup_Ed
+                                  : Setup_For_Mode(p.Calc_Mode);
   if (w.Setup != setup) w.Cache.Valid = false;
   w.Setup = setup;
 }

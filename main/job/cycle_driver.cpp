@@ -10,6 +10,7 @@
 #include "main/codes/parameter_names.h"
 #include "main/cycle/background.h"
 #include "main/cycle/profile_routine.h"
+#include "main/cycle/profile_tof.h"
 #include "main/cycle/restraints.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
@@ -138,6 +139,7 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
 bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& report,
                 const std::function<bool(int& current_cycle)>& between) {
   run.Stop_Text = Refusal(m);
+  if (run.Stop_Text.empty()) run.Stop_Text = Profile_Tof::Check_Patterns(m);
   if (!run.Stop_Text.empty()) return false;
   const int n = std::max(0, m.N_Refined);
   Main_Codes::Build_Parameter_Names(m, n);

@@ -18,6 +18,7 @@
 #include "main/outputs/broadening_files.h"
 #include "main/outputs/listing_reports.h"
 #include "main/outputs/mic_file.h"
+#include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
 #include "main/outputs/scene_file.h"
@@ -364,14 +365,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
   }
   // 9. Time-of-flight resolution file.
-  bool tof_irf = false;
-  for (int p = 1; p <= np; ++p)
-    if (m.Pattern(p).Res == 0 && m.Pattern(p).Uni == 1) tof_irf = true;
-  if (tof_irf) Report_Not_Written(m, "The time-of-flight resolution file TOF_irf_file.irf");
+  std::vector<Tof_Irf_File::Bank> tof_banks;
   // 10. Main pattern pass.
   for (int p = 1; p <= np; ++p) {
     auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
+    if (Tof_Irf_File::Flagged(m, p)) tof_banks.push_back({p, 0.0f, {}});
     // 10.2 Weight fractions.
     std::vector<Fraction_Phase> fr(static_cast<std::size_t>(nph));
     for (int ph = 1; ph <= nph; ++ph) {
@@ -460,6 +459,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         return;
       }
       if (pat.Res != 0) Micro_Structure_File(m, job, p, ph, code, pass);
+      if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(tof_banks.back(), m, p, ph, pass);
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
@@ -530,6 +530,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
         Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
     }
+  }
+  if (!tof_banks.empty()) {
+    std::string why;
+    if (!Tof_Irf_File::Write(m, tof_banks, Tof_Irf_File::File_Name, why))
+      Report_Line(m, std::string("The time-of-flight resolution file ") + Tof_Irf_File::File_Name + " is not written: " + why);
   }
   // 12. Refinement analysis.
   if (m.Cry == 0)

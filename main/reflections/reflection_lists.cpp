@@ -20,6 +20,7 @@
 #include "main/cycle/peak_shape_functions.h"
 #include "main/data/resolution.h"
 #include "main/reflections/intensity_corrections.h"
+#include "lib/maths/profiles/tof_profiles.h"
 
 namespace Reflection_Lists {
 
@@ -67,6 +68,55 @@ Widths widths_of(const Run_Model::Phase_Pattern_Record& pp) {
   return w;
 }
 
+// The positive root u of c2 u^2 + c1 u = t nearest t / c1; the top of the
+// parabola when t lies beyond it.
+float position_root(float c1, float c2, float t) {
+  if (std::fabs(c2) < 1e-12f * std::max(1.0f, std::fabs(c1))) return c1 != 0.0f ? t / c1 : 0.0f;
+  const float disc = c1 * c1 + 4.0f * c2 * t;
+  if (disc <= 0.0f) return -c1 / (2.0f * c2);
+  const float den = c1 + std::sqrt(disc);
+  return den != 0.0f ? 2.0f * t / den : -c1 / (2.0f * c2);
+}
+
+// Time of flight: T = Zero + Dtt1 d + Dtt2 d^2 (and the thermal line
+// Zerot + Dtt1t d - Dtt2t / d for profile function 10) solved for d at both
+// ends of the range widened by the peak tails; energy: E = Zero + Dtt1/d +
+// Dtt2/d^2 solved for 1/d.
+bool tof_limits(Control_File_Model& m, int pattern, int phase, Limits& L) {
+  const auto& p = m.Pattern(pattern);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const float zero = p.Glb[0] + p.Zero_i, D1 = p.Dtt1_Eff, D2 = p.Dtt2_Eff;
+  if (!(D1 > 0.0f)) return fail(m, " Dtt1 of pattern " + std::to_string(pattern) + " is not positive"), false;
+  const float margin = 0.02f * std::fabs(p.Thmax);
+  L.x_min = p.Thmin - margin, L.x_max = p.Thmax + margin;
+  float dmin = 0.0f, dmax = 0.0f;
+  if (p.Uni == 1) {
+    dmin = position_root(D1, D2, L.x_min - zero);
+    dmax = position_root(D1, D2, L.x_max - zero);
+    if (pp.Npr_Phase == 10 && p.Dtt1t_Eff > 0.0f) {
+      // Thermal line, T d = Zerot d + Dtt1t d^2 - Dtt2t: the root of the quadratic in d.
+      const float zt = p.Glb[3] + p.Resolution.Zerot_i;
+      const auto thermal = [&](float T) {
+        const float b = zt - T, disc = b * b + 4.0f * p.Dtt1t_Eff * p.Dtt2t_Eff;
+        return disc > 0.0f ? (-b + std::sqrt(disc)) / (2.0f * p.Dtt1t_Eff) : -b / (2.0f * p.Dtt1t_Eff);
+      };
+      dmin = std::min(dmin, thermal(L.x_min));
+      dmax = std::max(dmax, thermal(L.x_max));
+    }
+  } else {
+    const float umax = position_root(D1, D2, L.x_max - zero), umin = position_root(D1, D2, std::max(L.x_min - zero, 1e-3f));
+    dmin = umax > 0.0f ? 1.0f / umax : 0.0f;
+    dmax = umin > 0.0f ? 1.0f / umin : 1e3f;
+  }
+  dmin = std::max(dmin, 0.05f);
+  if (pp.Dlim > 0.001f) dmin = std::max(dmin, pp.Dlim);
+  if (!(dmax > dmin)) return fail(m, " No reflection of phase " + std::to_string(phase) + " lies in the range of pattern " +
+                                         std::to_string(pattern)), false;
+  L.d_min = dmin, L.d_max = dmax;
+  L.s_min = 0.5f / dmax, L.s_max = 0.5f / dmin;
+  return true;
+}
+
 // Step 2 for 2theta, Q and 1/d patterns.
 bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
   const auto& p = m.Pattern(pattern);
@@ -103,7 +153,8 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
     L.x_min = p.Thmin, L.x_max = p.Thmax;
     return true;
   }
-  fail(m, " Reflection generation for time-of-flight and energy-dispersive patterns is not available");
+  if (p.Uni == 1 || p.Uni == 2) return tof_limits(m, pattern, phase, L);
+  fail(m, " Reflection generation: unknown kind of pattern (Uni " + std::to_string(p.Uni) + ")");
   return false;
 }
 
@@ -247,6 +298,22 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
     P = twoth * 180.0f / pi;
     x = p.Glb[0] + p.Zero_i + p.Glb[1] * costh + p.Glb[2] * std::sin(twoth) + P;
     sval = s2;
+  } else if (p.Uni == 1) {
+    const float zero = p.Glb[0] + p.Zero_i;
+    if (pp.Npr_Phase == 10) {
+      const auto& g = p.Glb;
+      const float n = 0.5f * tof_profiles::Erfcc((g[7] + p.Resolution.wcross_i) * (g[6] + p.Resolution.xcross_i - 1.0f / d));
+      P = n * (zero + p.Dtt1_Eff * d) + (1.0f - n) * (g[3] + p.Resolution.Zerot_i + p.Dtt1t_Eff * d - p.Dtt2t_Eff / d);
+      x = P;
+    } else {
+      P = p.Dtt1_Eff * d;
+      x = zero + P + p.Dtt2_Eff * d * d;
+    }
+    sval = d;
+  } else if (p.Uni == 2) {
+    P = p.Dtt1_Eff / d;
+    x = p.Glb[0] + p.Zero_i + P + p.Dtt2_Eff / (d * d);
+    sval = d;
   } else {
     P = p.Uni == 3 ? 2.0f * pi / d : 1.0f / d;
     x = p.Glb[0] + p.Zero_i + P;
@@ -301,6 +368,13 @@ bool add_component(Context& c, const std::array<int, 3>& h0, const Vec3& hp, int
       }
       r.REFS[0] = h2 < 0.0f ? 0.0f : std::sqrt(h2);
     }
+  } else if (p.Uni == 1) {
+    // Gaussian FWHM of the variance Sig-0 + Sig-1 d^2 + (Sig-2 + Z1) d^4 (the set-up forms the whole width).
+    const float s2 = w.W[0] + d * d * (w.V[0] + d * d * (w.U[0] + w.Ig)) + r.GGI;
+    r.REFS[0] = 2.35482f * std::sqrt(std::max(s2, 0.0f));
+  } else if (p.Uni == 2) {
+    const float h2 = w.W[0] + w.Ig + P * (w.V[0] + P * w.U[0]) + r.GGI;
+    r.REFS[0] = std::sqrt(std::max(h2, 0.0f));
   } else {
     const float v = p.Uni == 3 ? 2.0f * pi * ((w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig)
                                : (w.U[ti] / d + w.V[ti]) / d + w.W[ti] + w.Ig;

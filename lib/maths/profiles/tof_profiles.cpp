@@ -4,7 +4,7 @@
 
 namespace tof_profiles {
 
-bool Lorentzian_Component = false;
+thread_local bool Lorentzian_Component = false;
 
 namespace {
 

@@ -20,8 +20,8 @@ struct Tof_Derivatives {
 };
 
 // When true the pseudo-Voigt shapes add their Lorentzian part; set by the
-// caller before each peak.
-extern bool Lorentzian_Component;
+// caller before each peak (one switch per thread).
+extern thread_local bool Lorentzian_Component;
 
 float Erfcc(float x);
 double Derfcc(double x);

@@ -145,11 +145,13 @@ TEST_F(NaclRows, OverflowStopsWithMessageAndLaterPhaseRowsStartAfterEarlierOnes)
   EXPECT_EQ(static_cast<int>(m.Reflections[0].Rows.size()), n);
 }
 
-TEST_F(NaclRows, UnbuiltKindsStopWithClearMessage) {
+// A time-of-flight pattern without a d-to-time constant cannot place its reflections.
+TEST_F(NaclRows, TimeOfFlightWithoutDtt1StopsWithClearMessage) {
   m.Pattern(1).Uni = 1;
+  m.Pattern(1).Dtt1_Eff = 0.0f;
   RL::Generate_Reflections(m, 1, 20000, 1);
   EXPECT_TRUE(m.Main_Error);
-  EXPECT_NE(m.Main_Error_Mess.find("not available"), std::string::npos);
+  EXPECT_NE(m.Main_Error_Mess.find("Dtt1 of pattern 1 is not positive"), std::string::npos) << m.Main_Error_Mess;
 }
 
 // A profile-matching phase without atoms starts from the observed net

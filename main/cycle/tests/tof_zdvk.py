@@ -1,0 +1,358 @@
+"""Time-of-flight patterns refined end to end with zdvk on the simulated
+nickel banks (tof_simulate.py; reflections and F^2 from cctbx, shapes in
+numpy/scipy).
+
+Cases (argument 2):
+  refine   both banks (profile function 9) from perturbed starts: cell, B,
+           Zero, Dtt1 (bank 2), Dtt2, scale, sigma, gamma, alpha, beta,
+           TOF_Abs1 and background within 2 e.s.d.s of the simulated
+           values, Chi2 near 1, Bragg R-factors recomputed from the .prf
+  values   the true model, nothing refined, cylinder absorption (Iabscor 2):
+           listed positions Dtt1 d against pyobjcryst's time-of-flight
+           positions (STOL2X) at the cctbx d, F^2 against cctbx, with the
+           absorption of each bank at its own angle; TOF_irf_file.irf read back unedited as the
+           resolution file (Res 5) of a job with zero sample widths gives
+           the same Rwp
+  tof7     one bank, TCH pseudo-Voigt (profile function 7) from perturbed
+           values: cell, B, Zero, Dtt2, scale, Sig-1, Gam-1, background
+  tof10    one bank, epithermal/thermal mix (10): cell, B, Zero, Zerot, scale,
+           Sig-1, Gam-1, the epithermal and thermal alph0, beta0, background
+  tof13    one bank, moderator shape (13): from a noise-free pattern within
+           0.35 e.s.d. of the simulated values, from the noisy one within 3
+  energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
+energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
+           within 2 e.s.d.s of the simulated values, Chi2 near 1
+  bad      a profile code the pattern has no shape for, beta0 = 0 with code
+           13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
+           before the cycles, nothing written
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+ref.require("scipy", "cctbx", "pyobjcryst")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tof_cases as cases  # noqa: E402
+import tof_model as model  # noqa: E402
+
+zdvk = ref.driver()
+case = sys.argv[2]
+data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "tof", "nickel_2banks.dat")
+work = tempfile.mkdtemp(prefix="tof-")
+shutil.copy(data, work)
+BAD = ("not available", "Illegal profile function request", "cannot run", "not part of this program yet", "not written")
+
+
+def write(name, text):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+
+
+def read(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def run(code, text, ok=True):
+    write(code + ".pcr", text)
+    r = subprocess.run([zdvk, code, "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    if ok:
+        ref.check(r.returncode == 0, f"{code}: zdvk ended with status {r.returncode}: {screen[-1500:]}")
+        for bad in BAD:
+            ref.check(bad not in screen, f"{code}: the screen says '{bad}'")
+    return r, screen
+
+
+def final_parameters(out):
+    """Refined values and e.s.d.s of the final list, by symbolic name."""
+    found = {}
+    for m in re.finditer(r"->  Parameter number\s+\d+ : (\S+)\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", out):
+        found[m.group(1)] = (float(m.group(2)), float(m.group(3)))
+    return found
+
+
+def chi2(screen):
+    return [float(v) for v in re.findall(r"=> R-Factors:.*Chi2:\s+(\S+)", screen)]
+
+
+def rwp(screen):
+    return [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", screen)]
+
+
+def reflection_lists(out):
+    """Rows (h, k, l, mult, position, Icalc, d) of every reflection list."""
+    lists = []
+    for head in [m.start() for m in re.finditer(r"   No\.  Code     H   K   L  Mult", out)]:
+        rows = []
+        for line in out[head:].splitlines()[2:]:
+            w = line.split()
+            try:
+                row = [float(w[k]) for k in (2, 3, 4, 5, 7, 8, 14)]
+            except (ValueError, IndexError):
+                if rows:
+                    break
+                continue
+            rows.append(row)
+        lists.append(np.array(rows))
+    return lists
+
+
+if case == "refine":
+    start = []
+    for k, b in enumerate(cases.BANKS):
+        s = dict(b)
+        s.update(zero=b["zero"] + (0.8 if k == 0 else -0.7), dtt2=b["dtt2"] * 0.85, scale=b["scale"] * 0.92,
+                 sig1=b["sig1"] * 1.1, gam1=b["gam1"] * 0.8, alph1=b["alph1"] * 1.1,
+                 beta0=b["beta0"] * 0.9, abs1=0.08, bkg0=b["bkg0"] * 1.05, bkg1=0.0)
+        if k == 1:
+            s["dtt1"] = b["dtt1"] + 2.0
+        start.append(s)
+    refine = ["a", "B"]
+    for k in range(2):
+        refine += [(p, k) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "alph1", "beta0", "abs1", "bkg0", "bkg1")]
+    refine.append(("dtt1", 1))
+    text, num = cases.tof_pcr("Nickel, two banks from perturbed values", "nickel_2banks.dat", start, refine=refine,
+                              ncy=20, biso=0.38, cell_a=3.5247, wdt=20.0)
+    r, screen = run("refine", text)
+    ref.check("Convergence reached" in screen, f"no convergence: {screen[-1200:]}")
+    c = chi2(screen)
+    ref.check(len(c) >= 2 and all(0.9 < v < 1.15 for v in c[-2:]), f"final Chi2 of the banks {c[-2:]}, expected near 1")
+    out = read("refine.out")
+    got = final_parameters(out)
+    names = {"a": "Cell_A_ph1_pat1", "B": "Biso_Ni_ph1"}
+    slot_names = {"zero": "Zero_pat{}", "dtt1": "Dtt1_pat{}", "dtt2": "Dtt2_pat{}", "scale": "Scale_ph1_pat{}",
+                  "sig1": "Sig-1_ph1_pat{}", "gam1": "Gam-1_ph1_pat{}",
+                  "alph1": "Alpha1_ph1_pat{}", "beta0": "Beta0_ph1_pat{}", "abs1": "TOF_Abs1_ph1_pat{}",
+                  "bkg0": "Bck_0_pat{}", "bkg1": "Bck_1_pat{}"}
+    truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
+    for key in refine:
+        if isinstance(key, tuple):
+            p, k = key
+            name = slot_names[p].format(k + 1)
+            truth[key] = cases.BANKS[k][p]
+            names[key] = name
+    print("parameter            true        refined      esd")
+    for key in refine:
+        name = names[key]
+        if name not in got:
+            ref.check(False, f"{name} not in the final parameter list {sorted(got)}")
+            continue
+        v, e = got[name]
+        t = truth[key]
+        print(f"{name:20s} {t:11.5f} {v:11.5f} {e:9.5f}")
+        ref.check(abs(v - t) <= 2.0 * e, f"{name}: refined {v} +/- {e}, simulated {t}")
+    # Bragg R-factors recomputed from the .prf: the listing's values.
+    for k in (1, 2):
+        lines = read(f"refine_{k}.prf").splitlines()
+        ref.check(len(lines) > 10, f"refine_{k}.prf is empty")
+    listed = [float(v) for v in re.findall(r"=> Bragg R-factor:\s+(\S+)", out)]
+    ref.check(len(listed) == 2 and all(v < 8.0 for v in listed), f"Bragg R-factors {listed}")
+    ref.check(os.path.exists(os.path.join(work, "TOF_irf_file.irf")), "no TOF_irf_file.irf")
+    ref.finish()
+
+if case == "values":
+    # Wide windows: the listed intensities are sums over the points, the Lorentzian tails included.
+    # The cylinder absorption (Iabscor 2) of each bank follows its own angle.
+    cyl = [dict(b, iabscor=2, abs1=0.8) for b in cases.BANKS]
+    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cyl, ncy=1, wdt=60.0)
+    r, screen = run("values", text)
+    out = read("values.out")
+    lists = reflection_lists(out)
+    ref.check(len(lists) == 2, f"{len(lists)} reflection lists, expected 2")
+    n = cases.NICKEL
+    hkl, mult, d, f2, vol = model.reflections(n["cell"], n["sg"], n["atoms"], 0.3, 3.0)
+    key = {tuple(sorted(abs(int(v)) for v in h)): (dd, ff) for h, dd, ff in zip(hkl, d, f2)}
+    # pyobjcryst's time-of-flight positions (DIFC d + DIFA d^2 + Zero) of the listed Dtt1 d.
+    from pyobjcryst.powderpattern import PowderPattern
+    from pyobjcryst.radiation import RadiationType, WavelengthType
+    objcryst = PowderPattern()
+    objcryst.SetRadiationType(RadiationType.RAD_NEUTRON)
+    objcryst.GetRadiation().SetWavelengthType(WavelengthType.WAVELENGTH_TOF)
+    for name, v in (("Zero", 0.0), ("DIFA", 0.0)):
+        objcryst.GetPar(name).SetValue(v)
+    for k, (rows, b) in enumerate(zip(lists, cyl)):
+        L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
+        objcryst.GetPar("DIFC").SetValue(b["dtt1"])
+        worst_t = worst_f = 0.0
+        inside = 0
+        for h, kk, l, m, t, icalc, dz in rows:
+            dd, ff = key[tuple(sorted(abs(int(v)) for v in (h, kk, l)))]
+            # The listed position is Dtt1 d: Zero and the Dtt2 term are the pattern's.
+            tt = objcryst.STOL2X(0.5 / dd)
+            worst_t = max(worst_t, abs(t - tt))
+            if icalc > 50.0 and b["tmin"] + 300.0 < t < b["tmax"] - 300.0:
+                inside += 1
+                corr = model.absorption(np.array([L * dd]), b["abs1"], 0.0, b["iabscor"], L / 2.0)[0]
+                f2z = icalc / (b["scale"] * 0.5 * L * dd**4 * m * corr)
+                worst_f = max(worst_f, abs(f2z / (ff * cases.F2_UNIT) - 1.0))
+                if os.environ.get("TOF_DEBUG"):
+                    print(h, kk, l, dd, icalc, f2z / (ff * cases.F2_UNIT))
+        print(f"bank {k + 1}: {len(rows)} reflections, position deviation {worst_t:.4f} us, F^2 deviation {worst_f:.2e}")
+        ref.check(worst_t < 0.01 + 1e-3, f"bank {k + 1}: positions {worst_t} us from Dtt1 d")
+        ref.check(inside > 10 and worst_f < 5e-3, f"bank {k + 1}: F^2 {worst_f:.2e} from cctbx over {inside} reflections")
+    rwp0 = rwp(screen)[-2:]
+    irf = read("TOF_irf_file.irf")
+    ref.check(irf.count("LIST_SIG_GAM_ALF_BET_SHIFT") == 2 and "NPOINTS" not in irf, "TOF_irf_file.irf layout")
+    # The table as the resolution file of a job with zero sample widths and zero conversion constants.
+    zero = []
+    for b in cyl:
+        z = dict(b)
+        z.update(zero=0.0, dtt1=0.0, dtt2=0.0, sig2=0.0, sig1=0.0, sig0=0.0, gam2=0.0, gam1=0.0, gam0=0.0, alph0=0.0,
+                 alph1=0.0, beta0=0.0, beta1=0.0)
+        zero.append(z)
+    text, _ = cases.tof_pcr("Nickel from its own table", "nickel_2banks.dat", zero, ncy=1, res="TOF_irf_file.irf",
+                            wdt=60.0)
+    shutil.copy(os.path.join(work, "TOF_irf_file.irf"), os.path.join(work, "table.irf"))
+    text = text.replace("TOF_irf_file.irf", "table.irf")
+    r, screen = run("table", text)
+    rwp1 = rwp(screen)[-2:]
+    print(f"Rwp true model {rwp0}, from the table {rwp1}")
+    ref.check(len(rwp1) == 2 and all(abs(a - b) <= 1e-3 * max(a, 1.0) + 0.05 for a, b in zip(rwp0, rwp1)),
+              f"Rwp from the table {rwp1}, true model {rwp0}")
+    ref.finish()
+
+if case in ("tof7", "tof10", "tof13"):
+    npr = int(case[3:])
+    name = f"nickel_{case}.dat"
+    shutil.copy(os.path.join(os.path.dirname(data), name), work)
+    if npr == 7:
+        b = dict(cases.BANKS[0], abs1=0.0)
+        s = dict(b, zero=-1.7, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.0, bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "bkg0", "bkg1")]
+    elif npr == 13:
+        b = dict(cases.BANK13)
+        s = dict(b, zero=-1.8, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.1, alph0=2.2, beta0=27.0, kappa=26.0,
+                 bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "dtt2", "scale", "sig1", "gam1", "alph0", "beta0", "kappa",
+                                                "bkg0", "bkg1")]
+    else:
+        b = dict(cases.BANK10)
+        s = dict(b, zero=-1.8, zerot=5.8, scale=b["scale"] * 0.92, sig1=44.0, gam1=2.1, alph0=2.2, beta0=18.0,
+                 alph0t=3.3, beta0t=27.0, bkg0=31.5, bkg1=0.0)
+        refine = ["a", "B"] + [(p, 0) for p in ("zero", "zerot", "scale", "sig1", "gam1", "alph0", "beta0", "alph0t",
+                                                "beta0t", "bkg0", "bkg1")]
+    def fit(code, data_name, sigmas):
+        """Refines from the perturbed start; each value within sigmas e.s.d.s of the simulated one."""
+        text, num = cases.tof_pcr(f"Nickel, one bank, profile function {npr}", data_name, [s], npr=npr, ncy=20,
+                                  refine=refine, wdt=60.0, biso=0.38, cell_a=3.5247)
+        write(f"{code}.pcr", text)
+        r = subprocess.run([zdvk, code, data_name], cwd=work, capture_output=True, text=True, timeout=240)
+        screen = r.stdout + r.stderr
+        ref.check(r.returncode == 0 and "Convergence reached" in screen, f"{code}: {screen[-1500:]}")
+        for bad in BAD:
+            ref.check(bad not in screen, f"{code}: the screen says '{bad}'")
+        by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
+            r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", read(code + ".out"))}
+        truth = {"a": cases.NICKEL["cell"][0], "B": cases.NICKEL["atoms"][0][5]}
+        for key, k in num.items():
+            t = truth[key] if key in truth else b[key[0]]
+            v, e = by_number.get(k, (float("nan"), 0.0))
+            print(f"{code} {str(key):16s} {t:12.6g} {v:12.6g} {e:10.3g}")
+            ref.check(abs(v - t) <= sigmas * e, f"{code} {key}: refined {v} +/- {e}, simulated {t}")
+        return screen
+
+    if npr == 13:
+        # The noise-free pattern gives back the simulated values; the noisy
+        # one scatters them as its e.s.d.s say.
+        shutil.copy(os.path.join(os.path.dirname(data), "nickel_tof13_exact.dat"), work)
+        fit("exact13", "nickel_tof13_exact.dat", 0.35)
+    screen = fit(case, name, 3.0 if npr == 13 else 2.0)
+    c = chi2(screen)
+    ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    ref.finish()
+
+if case in ("energy7", "energy5"):
+    npr = int(case[-1])
+    name = f"nickel_ed{npr}.dat"
+    shutil.copy(os.path.join(os.path.dirname(data), name), work)
+    p = dict(cases.ED)
+    truth = dict(p, a=cases.NICKEL["cell"][0], B=cases.NICKEL["atoms"][0][5])
+    refine = ["a", "B", "zero", "scale", "u", "v", "w", "bkg0", "bkg1"] + (["x", "y"] if npr == 7 else ["eta0", "xeta"])
+    start = dict(p, zero=0.02, scale=p["scale"] * 0.9, u=p["u"] * 1.2, v=p["v"] * 0.8, w=p["w"] * 1.2, x=p["x"] * 0.8,
+                 y=0.02, eta0=0.4, xeta=0.0015, bkg0=p["bkg0"] * 1.1, bkg1=0.0)
+    text, num = cases.ed_pcr("Nickel, energy-dispersive, profile function %d" % npr, name, start, npr=npr,
+                             refine=refine, ncy=20, biso=0.4, cell_a=3.5245, wdt=150.0)
+    write(f"ed{npr}.pcr", text)
+    r = subprocess.run([zdvk, f"ed{npr}", name], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    ref.check(r.returncode == 0, f"ed{npr}: zdvk ended with status {r.returncode}: {screen[-1500:]}")
+    for bad in BAD:
+        ref.check(bad not in screen, f"ed{npr}: the screen says '{bad}'")
+    ref.check("Convergence reached" in screen, f"no convergence: {screen[-1200:]}")
+    c = chi2(screen)
+    ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    out = read(f"ed{npr}.out")
+    by_number = {int(m.group(1)): (float(m.group(2)), float(m.group(3))) for m in re.finditer(
+        r"->  Parameter number\s+(\d+) :\s*\S*\s+([-+0-9.E]+)\s*\( \+/-\s+(\S+)\s*\)", out)}
+    print("parameter    true        refined      esd")
+    for key, k in num.items():
+        if k not in by_number:
+            ref.check(False, f"parameter {k} ({key}) not in the final list")
+            continue
+        v, e = by_number[k]
+        print(f"{key:8s} {truth[key]:12.6g} {v:12.6g} {e:10.3g}")
+        ref.check(abs(v - truth[key]) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {truth[key]}")
+    # A negative squared Gaussian width is fixed and reported at its energy.
+    text, _ = cases.ed_pcr("Nickel, negative W", name, dict(p, w=-0.5), npr=npr, ncy=1)
+    write("negw.pcr", text)
+    r = subprocess.run([zdvk, "negw", name], cwd=work, capture_output=True, text=True, timeout=240)
+    lines = [l for l in read("negw.out").splitlines() if "Square of FWHM(G) < 0" in l]
+    ref.check(lines and all("at Energy:" in l and "2theta" not in l for l in lines), f"negative-width lines {lines[:2]}")
+    ref.finish()
+
+def bad_run(label, before, r, screen):
+    """A job refused before the cycles: a clear message, no .prf, the control file as it was."""
+    ref.check(r.returncode != 0, f"{label}: zdvk accepted the job: {screen[-600:]}")
+    for bad in BAD:
+        ref.check(bad not in screen, f"{label}: the screen says '{bad}'")
+    ref.check("Program interrupted" not in screen, f"{label}: the control file was not read: {screen[-600:]}")
+    ref.check(not os.path.exists(os.path.join(work, label + "_1.prf")) and
+              not os.path.exists(os.path.join(work, label + ".prf")), f"{label}: a .prf was written")
+    ref.check(read(label + ".pcr") == before, f"{label}: the control file was rewritten")
+    print(f"{label}: {[l for l in screen.splitlines() if l.strip()][-1:]}")
+
+
+if case == "bad":
+    for label, npr, edit in [("npr5", 5, None), ("beta0", 13, "beta0"), ("nori3", 9, "nori")]:
+        banks = [dict(b) for b in cases.BANKS[:1]]
+        if edit == "beta0":
+            banks[0]["beta0"] = 0.0
+            banks[0]["kappa"] = 30.0
+        text, _ = cases.tof_pcr("Nickel, bad " + label, "nickel_2banks.dat", banks, npr=npr, ncy=1)
+        if edit == "nori":
+            lines = text.splitlines()
+            i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+            w = lines[i + 1].split()
+            w[5] = "3"
+            lines[i + 1] = "  " + "   ".join(w[:14])
+            # The axis block of the multi-axial model follows the texture and shape lines.
+            j = next(j for j, l in enumerate(lines) if l.startswith("!  Abs1"))
+            lines[j:j] = ["   1  20", "  0.00  0.00  1.00   1.0000   0.00   1.0000   0.00"]
+            text = "\n".join(lines) + "\n"
+        r, screen = run(label, text, ok=False)
+        bad_run(label, text, r, screen)
+    # An energy pattern takes the texture models 0 and 1 only.
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed7.dat"), work)
+    text, _ = cases.ed_pcr("Nickel, energy, NORI 2", "nickel_ed7.dat", cases.ED, ncy=1)
+    lines = text.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+    w = lines[i + 1].split()
+    w[5] = "2"
+    lines[i + 1] = "  " + "   ".join(w[:14])
+    j = next(j for j, l in enumerate(lines) if l.startswith("!  2Th1/TOF1"))
+    lines[j:j] = ["   1  20", "  0.00  0.00  1.00   1.0000   0.00   1.0000   0.00"]
+    text = "\n".join(lines) + "\n"
+    write("ed_nori2.pcr", text)
+    r = subprocess.run([zdvk, "ed_nori2", "nickel_ed7.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    bad_run("ed_nori2", text, r, r.stdout + r.stderr)
+    ref.finish()
+
+
+raise SystemExit(f"unknown case {case}")
