@@ -62,4 +62,11 @@ void Write_Console_Line(const std::string& Mess) {
   else out() << " =>" << t << '\n';
 }
 
+void Press_Enter_To_Finish(const std::string& prompt, int status) {
+  out() << '\n' << prompt << std::endl;
+  wait_line();
+  out().flush();
+  std::exit(status);
+}
+
 }  // namespace TELK_Messages::Console

@@ -27,5 +27,9 @@ void Pause_Message(const std::optional<std::string>& Mess = std::nullopt);
 // Two blanks for an empty text; the text when its first or second
 // character is "="; otherwise " =>" and the text.
 void Write_Console_Line(const std::string& Mess);
+// An empty line and the prompt on the console, one line read (end of input
+// counts as the answer), then the program ends with the status given.
+[[noreturn]] void Press_Enter_To_Finish(const std::string& prompt = " => Press <Enter> to finish ...",
+                                       int status = 0);
 
 }  // namespace TELK_Messages::Console
