@@ -204,6 +204,7 @@ struct Engine {
   std::vector<Reflection> refl;
   bool sharp_stacking = false;
   double lat_hk_width = 0;
+  std::vector<double> lat_weights;  // work of SPREAD_LATERAL
 
   // ---- Selected-area pattern
   int sadp_bits = 16, sadp_max = 32767, sadp_size = 256;
@@ -293,6 +294,9 @@ bool CHK_SHARP(Engine& e, int h, int k, double dl);
 // ---- Powder spectrum and its broadening
 bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_name);
 void L_STEP(Engine& e, bool& ok);
+// Weights 1.. of the one-sided 00l profile, the first n_stored kept in w; the
+// result is the sum of all of them.
+double Lateral_00l_Weights(double C, double ratio, int n_stored, std::vector<double>& w);
 void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points);
 void ADD_REFLECTION(Engine& e, int h, int k, double l);
 void SET_HKL_BOUNDS(Engine& e);

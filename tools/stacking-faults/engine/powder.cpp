@@ -99,6 +99,60 @@ void L_STEP(Engine& e, bool& ok) {
   finish();
 }
 
+namespace {
+
+// w_j = g ((1 - r) g sqrt j + r), g = 1/(C j + 1).
+double w00l(double C, double r, double j) {
+  const double g = 1.0 / (C * j + 1.0);
+  return g * ((1.0 - r) * g * std::sqrt(j) + r);
+}
+
+// Antiderivative of w over j: r ln(Cj + 1)/C + (1 - r) (atan(sqrt(C j))/sqrt C - sqrt j/(C j + 1))/C.
+double w00l_integral(double C, double r, double j) {
+  const double u = std::sqrt(j), sc = std::sqrt(C);
+  return r * std::log1p(C * j) / C + (1.0 - r) * (std::atan(sc * u) / sc - u / (C * j + 1.0)) / C;
+}
+
+double w00l_slope(double C, double r, double j) {
+  const double h = 1e-3 * j;
+  return (w00l(C, r, j + h) - w00l(C, r, j - h)) / (2.0 * h);
+}
+
+}  // namespace
+
+double Lateral_00l_Weights(double C, double ratio, int n_stored, std::vector<double>& w) {
+  // The profile runs to the first weight below 1e-5.  Weights past the
+  // spectrum are only summed: beyond an exact head the smooth tail is
+  // summed by Euler-Maclaurin, so thin layers do not cost millions of terms.
+  w.clear();
+  constexpr long long HEAD = 4096;
+  const long long exact = std::max<long long>({HEAD, n_stored, static_cast<long long>(std::min(4.0 / C, 1e7))});
+  double sum = 0.0;
+  long long j = 1;
+  for (;; ++j) {
+    const double wj = w00l(C, ratio, static_cast<double>(j));
+    if (j <= n_stored) w.push_back(wj);
+    sum += wj;
+    if (wj < 1e-5) return sum;
+    if (j == exact) break;
+  }
+  // Past 4/C the weights fall monotonically: find the last one by bisection.
+  long long lo = j, hi = 2 * j;
+  while (w00l(C, ratio, static_cast<double>(hi)) >= 1e-5 && hi < (1LL << 50)) {
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    (w00l(C, ratio, static_cast<double>(mid)) < 1e-5 ? hi : lo) = mid;
+  }
+  const double a = static_cast<double>(j + 1), b = static_cast<double>(hi);
+  if (b >= a)
+    sum += w00l_integral(C, ratio, b) - w00l_integral(C, ratio, a) + 0.5 * (w00l(C, ratio, a) + w00l(C, ratio, b)) +
+           (w00l_slope(C, ratio, b) - w00l_slope(C, ratio, a)) / 12.0;
+  return sum;
+}
+
 void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points) {
   auto& spec = e.spec;
   const double lm = 0.5 * (l0 + l1);
@@ -106,22 +160,14 @@ void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value,
     double ratio = e.diameter_a / e.diameter_b;
     if (ratio > 1.0) ratio = 1.0 / ratio;
     const double C = 2.0 * lm * e.d_theta / (e.lambda * e.cell_c * e.lat_00l_width * e.lat_00l_width);
-    std::vector<double> w;
-    double sum = 0.0;
-    for (int j = 1;; ++j) {
-      const double g = 1.0 / (C * j + 1.0);
-      const double wj = g * ((1.0 - ratio) * g * std::sqrt(static_cast<double>(j)) + ratio);
-      w.push_back(wj);
-      sum += wj;
-      if (wj < 1e-5 || j > MAX_SPEC) break;
-    }
-    for (int j = 1; j <= static_cast<int>(w.size()); ++j)
-      if (idx + j - 1 <= n_points) spec[idx + j - 2] += w[j - 1] * value / sum;
+    const double sum = Lateral_00l_Weights(C, ratio, n_points - idx + 1, e.lat_weights);
+    for (int j = 1; j <= static_cast<int>(e.lat_weights.size()); ++j) spec[idx + j - 2] += e.lat_weights[j - 1] * value / sum;
     return;
   }
   const double hw = e.lat_hk_width / std::sqrt(e.rcp_aa * h * h + e.rcp_cc * lm * lm + e.rcp_bb * k * k + e.rcp_ab * h * k);
   const double r = (hw <= 0.0 || e.lat_table_step <= 0.0) ? 201.0 : e.d_theta / (hw * e.lat_table_step);
-  std::vector<double> w;
+  auto& w = e.lat_weights;
+  w.clear();
   double sum = 1.0;
   for (int j = 1; static_cast<int>(j * r) < 100; ++j) {
     const double x = j * r;

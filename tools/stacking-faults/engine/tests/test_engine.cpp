@@ -586,3 +586,21 @@ TEST(Optimisation, BinaryPowersAndMatrixPowers) {
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) EXPECT_NEAR(std::abs(m[i][j] - direct[i][j]), 0.0, 1e-15);
 }
+
+TEST(Powder, LateralProfileSumMatchesTheTermByTermSum) {
+  for (double C : {0.02, 0.3, 1.9}) {
+    for (double ratio : {1.0, 0.5, 0.1}) {
+      std::vector<double> w;
+      const double fast = Lateral_00l_Weights(C, ratio, 100, w);
+      double exact = 0.0;
+      for (long long j = 1;; ++j) {
+        const double g = 1.0 / (C * j + 1.0);
+        const double wj = g * ((1.0 - ratio) * g * std::sqrt(double(j)) + ratio);
+        exact += wj;
+        if (wj < 1e-5) break;
+      }
+      EXPECT_NEAR(fast, exact, 1e-9 * exact) << C << " " << ratio;
+      EXPECT_EQ(w.size(), 100u);
+    }
+  }
+}
