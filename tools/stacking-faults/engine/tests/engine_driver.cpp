@@ -5,7 +5,9 @@
 //   per layer type: name x y z Biso occ centro
 //   per origin i: n_layers lines "alpha Rx Ry Rz FW11 FW22 FW33 FW12 FW31 FW23"
 //   [seq: N layer types]
-//   then query lines "p h k l" (point) or "i h k l0 l1" (integral)
+//   then query lines "p h k l" (point), "i h k l0 l1" (integral), "a f" (every
+//   transition factor set to f) or "s 2theta_min 2theta_max step" (the
+//   unbroadened powder spectrum, degrees: its count, then its points)
 #include <iostream>
 #include <sstream>
 
@@ -54,6 +56,24 @@ int main() {
   std::cout.precision(17);
   std::string q;
   while (std::cin >> q) {
+    if (q == "a") {
+      double f;
+      std::cin >> f;
+      for (auto& row : e.alpha_scale) row.fill(f);
+      continue;
+    }
+    if (q == "s") {
+      double t0, t1, st;
+      std::cin >> t0 >> t1 >> st;
+      e.th2_min = t0 * e.deg_to_rad, e.th2_max = t1 * e.deg_to_rad, e.d_theta = 0.5 * st * e.deg_to_rad;
+      if (!GETSPC(e, Adaptive(e), "driver")) {
+        std::cerr << quiet.str();
+        return 1;
+      }
+      std::cout << e.n_points << '\n';
+      for (int i = 0; i < e.n_points; ++i) std::cout << e.spec[i] << '\n';
+      continue;
+    }
     int h, k;
     double l0, l1 = 0;
     std::cin >> h >> k >> l0;
