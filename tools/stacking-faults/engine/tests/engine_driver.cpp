@@ -10,12 +10,55 @@
 //   unbroadened powder spectrum, degrees: its count, then its points)
 #include <iostream>
 #include <sstream>
+#include <vector>
+
+#include "lib/maths/general/lu_double.h"
 
 #include "tools/stacking-faults/engine/engine.h"
 
 using namespace Strafex_Engine;
 
-int main() {
+namespace {
+
+// "lu r n" then n rows of n reals and n right-hand sides; "lu z n" the same in
+// (re, im) pairs: the solution by the real or the complex LU solver.
+int solve(const std::string& kind, int n) {
+  using namespace TELK_Math_General;
+  std::cout.precision(17);
+  if (kind == "r") {
+    std::vector<double> a(n * n), b(n), scale(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) std::cin >> a[i + j * n];
+    for (double& v : b) std::cin >> v;
+    std::vector<int> indx(n);
+    double det = 0;
+    if (!LUDCMP(a.data(), indx.data(), n, n, det, scale, std::cerr)) return 1;
+    LU_SOLVE(a.data(), indx.data(), b.data(), n, n);
+    for (double v : b) std::cout << v << '\n';
+    return 0;
+  }
+  std::vector<zdouble> a(n * n), b(n);
+  auto get = [] {
+    double re, im;
+    std::cin >> re >> im;
+    return zdouble(re, im);
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) a[i + j * n] = get();
+  for (auto& v : b) v = get();
+  std::vector<int> ipvt(n);
+  int info = 0;
+  CMPLX_LU_FACTOR(a.data(), n, n, ipvt.data(), info);
+  if (info != 0) return 1;
+  CMPLX_LU_SOLVE(a.data(), n, n, ipvt.data(), b.data(), 0);
+  for (auto v : b) std::cout << v.real() << ' ' << v.imag() << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "lu") return solve(argv[2], std::atoi(argv[3]));
   Engine e;
   std::ostringstream quiet;
   e.out = &quiet;

@@ -148,4 +148,29 @@ for (h, k, l), v in zip(POINTS, out):
     ref.check(abs(float(v) - mean) <= 3 * sigma + damping,
               f"random sequences ({h},{k},{l}): {v} against {mean} +- {sigma}")
 
+# The adaptive integral of a row against scipy's quad of the same recursion.
+quad = ref.require("scipy.integrate").quad
+ROWS = [(1, 0, 0.0, 1.0), (1, 1, 0.2, 2.3), (0, 0, 0.5, 1.7), (2, -1, -1.0, 0.4)]
+out = ref.run_driver(stdin=model_text("inf", 0) + "".join(f"i {h} {k} {a} {b}\n" for h, k, a, b in ROWS)).split()
+for (h, k, a, b), v in zip(ROWS, out):
+    expect = quad(lambda l: recursive(h, k, l), a, b, epsabs=1e-10, epsrel=1e-10, limit=400)[0]
+    ref.check(abs(float(v) - expect) <= 5e-4 * max(1.0, abs(expect)), f"integral ({h},{k}) {a}..{b}: {v} against {expect}")
+
+# Both LU solvers against numpy.linalg.solve.
+for n in (3, 7, 20):
+    M = rng.normal(size=(n, n)) + n * np.eye(n) * (n == 3)
+    b = rng.normal(size=n)
+    text = "\n".join(" ".join(repr(float(x)) for x in row) for row in M) + "\n" + " ".join(repr(float(x)) for x in b)
+    x = np.array([float(v) for v in ref.run_driver(["lu", "r", n], stdin=text).split()])
+    expect = np.linalg.solve(M, b)
+    ref.check(np.max(np.abs(x - expect)) <= 1e-9 * np.max(np.abs(expect)), f"real LU of order {n}")
+    Z = rng.normal(size=(n, n)) + 1j * rng.normal(size=(n, n))
+    zb = rng.normal(size=n) + 1j * rng.normal(size=n)
+    pairs = lambda arr: " ".join(f"{v.real!r} {v.imag!r}" for v in arr)
+    text = "\n".join(pairs(row) for row in Z) + "\n" + pairs(zb)
+    vals = [float(v) for v in ref.run_driver(["lu", "z", n], stdin=text).split()]
+    zx = np.array(vals[0::2]) + 1j * np.array(vals[1::2])
+    expect = np.linalg.solve(Z, zb)
+    ref.check(np.max(np.abs(zx - expect)) <= 1e-9 * np.max(np.abs(expect)), f"complex LU of order {n}")
+
 ref.finish()
