@@ -1,11 +1,12 @@
 // Timings of the stacking-fault engine, printed as one JSON object:
-//   bench_stacking_faults powder analytic|three   spectrum, points, seconds
+//   bench_stacking_faults powder analytic|three [points.bin]   spectrum, seconds, evaluations
 //   bench_stacking_faults points analytic|three   intensities of "h k l" lines on stdin
 //   bench_stacking_faults streak N                the 00l streak of 2,000 points, N layers
 //   bench_stacking_faults broaden                 pseudo-Voigt of 200,001 points against the full sums
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -66,16 +67,27 @@ void model(Engine& e, const std::string& which, std::ostringstream& quiet) {
   e.d_theta = 0.01 * PI / 180;
 }
 
-int powder(const std::string& which) {
+// The spectrum, its time and count of intensities; with a file name, the
+// points at which the intensities were evaluated (h, k, l as doubles).
+int powder(const std::string& which, const char* points_file) {
   Engine e;
   std::ostringstream quiet;
   model(e, which, quiet);
   if (!Prepare_Engine(e, "bench", nullptr)) return 1;
+  e.n_evaluations = 0;
+  std::vector<std::array<double, 3>> pts;
+  if (points_file) e.evaluated_points = &pts;
   const double t0 = now();
   const bool ok = GETSPC(e, Adaptive(e), "bench");
   const double t1 = now();
   if (!ok) return 1;
-  std::cout << "{\"seconds\": " << t1 - t0 << ", \"n_points\": " << e.n_points << ", \"spectrum\": [";
+  if (points_file) {
+    std::FILE* f = std::fopen(points_file, "wb");
+    if (!f || std::fwrite(pts.data(), sizeof(double) * 3, pts.size(), f) != pts.size()) return 1;
+    std::fclose(f);
+  }
+  std::cout << "{\"seconds\": " << t1 - t0 << ", \"evaluations\": " << e.n_evaluations << ", \"n_points\": " << e.n_points
+            << ", \"spectrum\": [";
   for (int i = 0; i < e.n_points; ++i) std::cout << (i ? "," : "") << e.spec[i];
   std::cout << "]}\n";
   return 0;
@@ -206,7 +218,7 @@ int broaden() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "powder") == 0) return powder(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "powder") == 0) return powder(argv[2], argc >= 4 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "points") == 0) return points(argv[2]);
   if (argc >= 3 && std::strcmp(argv[1], "streak") == 0) return streak(std::atoi(argv[2]));
   if (argc >= 2 && std::strcmp(argv[1], "broaden") == 0) return broaden();

@@ -8,13 +8,10 @@ namespace TELK_Math_General {
 
 namespace {
 double cabs1(zdouble z) { return std::fabs(z.real()) + std::fabs(z.imag()); }
-// Division through the reciprocal of |d|^2 in extended precision.
+// Division through the reciprocal of |d|^2.
 zdouble cdiv(zdouble n, zdouble d) {
-  const long double r = 1.0L / (static_cast<long double>(d.real()) * d.real() +
-                                static_cast<long double>(d.imag()) * d.imag());
-  const long double re = (static_cast<long double>(n.real()) * d.real() + static_cast<long double>(n.imag()) * d.imag()) * r;
-  const long double im = (static_cast<long double>(n.imag()) * d.real() - static_cast<long double>(n.real()) * d.imag()) * r;
-  return {static_cast<double>(re), static_cast<double>(im)};
+  const double r = 1.0 / (d.real() * d.real() + d.imag() * d.imag());
+  return {(n.real() * d.real() + n.imag() * d.imag()) * r, (n.imag() * d.real() - n.real() * d.imag()) * r};
 }
 }  // namespace
 

@@ -212,6 +212,10 @@ struct Engine {
 
   // ---- Interactive dialogues
   bool input_from_file = false;
+
+  // ---- Intensities evaluated (a count for benchmarks), and where, when asked
+  long long n_evaluations = 0;
+  std::vector<std::array<double, 3>>* evaluated_points = nullptr;
 };
 
 // An integrator of the row (h, k) from l0 to l1 (the row preparation done).

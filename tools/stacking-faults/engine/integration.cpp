@@ -114,15 +114,34 @@ double GLQ16(Engine& e, int h, int k, double l0, double l1, bool& ok) {
   }
   std::array<std::array<cd, MAX_LAYERS>, 16> f;
   if (std::fabs(l[0] - l[15]) >= 1e-14 && std::fabs(l[0] - l[7]) >= 1e-14 && std::fabs(l[7] - l[15]) >= 1e-14) {
-    const double sl[3] = {l[0], l[7], l[15]};
-    const int si[3] = {1, 8, 16};
-    bool aok = true;
-    APPR_F(e, f, h, k, sl, l, 3, si, aok);
-    if (!aok) {
-      *e.out << " GLQ16: ERROR returned from APPR_F\n";
-      interval_line(e, h, k, l0, l1);
-      ok = false;
-      return 0.0;
+    // Exact factors at abscissas 1, 8 and 16, the others on the quadratic
+    // through them (the Lagrange form of the interpolating polynomial),
+    // once per unique layer.
+    const int si[3] = {0, 7, 15};
+    std::array<std::array<cd, MAX_LAYERS>, 3> sf;
+    for (int s = 0; s < 3; ++s) LAYER_FORM_FACTORS(e, sf[s], Q2_Of(e, h, k, l[si[s]]), l[si[s]]);
+    const double x0 = l[0], x1 = l[7], x2 = l[15];
+    std::array<int, MAX_LAYERS> first_of{};  // the first layer type of each unique layer
+    first_of.fill(-1);
+    for (int p = 0; p < 16; ++p) {
+      if (p == 0 || p == 7 || p == 15) {
+        f[p] = sf[p == 0 ? 0 : p == 7 ? 1 : 2];
+        continue;
+      }
+      const double x = l[p];
+      const double w0 = (x - x1) * (x - x2) / ((x0 - x1) * (x0 - x2));
+      const double w1 = (x - x0) * (x - x2) / ((x1 - x0) * (x1 - x2));
+      const double w2 = (x - x0) * (x - x1) / ((x2 - x0) * (x2 - x1));
+      first_of.fill(-1);
+      for (int j = 0; j < e.n_layers; ++j) {
+        const int u = e.l_unique[j];
+        if (first_of[u] >= 0) {
+          f[p][j] = f[p][first_of[u]];
+          continue;
+        }
+        first_of[u] = j;
+        f[p][j] = w0 * sf[0][j] + w1 * sf[1][j] + w2 * sf[2][j];
+      }
     }
   } else {
     LAYER_FORM_FACTORS(e, f[0], Q2_Of(e, h, k, l[0]), l[0]);
@@ -133,6 +152,8 @@ double GLQ16(Engine& e, int h, int k, double l0, double l1, bool& ok) {
     for (int q : {p, 15 - p}) {
       bool pok = true;
       I[q] = e.recursive_stacking ? INTENS(e, f[q], h, k, l[q], pok) : INTEN2(e, f[q], h, k, l[q], pok);
+      ++e.n_evaluations;
+      if (e.evaluated_points) e.evaluated_points->push_back({double(h), double(k), l[q]});
       if (!pok) {
         I[q] = 0.0;
         ok = false;  // any failing abscissa fails the integral

@@ -119,13 +119,27 @@ void TRANSITION_MATRIX(Engine& e, int h, int k, double l) {
   if (e.fw_uniform && !e.fw_all_zero)
     W = e.fw_hk_uniform *
         std::exp(-l * (0.5 * (e.fw_avg_31 * e.rcp_sqrt_ca * h + e.fw_avg_23 * e.rcp_sqrt_bc * k) + 0.25 * e.fw_avg_33 * e.rcp_cc * l));
+  // Transitions mostly share a few z shifts: each phase is computed once.
+  double seen_z[8];
+  cd seen_phase[8];
+  int n_seen = 0;
+  auto phase_of = [&](double z) {
+    for (int q = 0; q < n_seen; ++q)
+      if (seen_z[q] == z) return seen_phase[q];
+    const cd p = cis(L * z);
+    if (n_seen < 8) {
+      seen_z[n_seen] = z;
+      seen_phase[n_seen++] = p;
+    }
+    return p;
+  };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       if (!e.trans_exists[i][j]) {
         e.trans_matrix[i][j] = 0.0;
         continue;
       }
-      cd t = e.trans_hk_term[i][j] * cis(L * e.R_ij[i][j][2]);
+      cd t = e.trans_hk_term[i][j] * phase_of(e.R_ij[i][j][2]);
       if (e.fw_uniform) {
         if (!e.fw_all_zero) t *= W;
       } else if (!e.trans_no_fw[i][j]) {
