@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "lib/maths/fft/fft.h"
 #include "lib/maths/profiles/profile_functions.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "tools/stacking-faults/engine/engine.h"
@@ -361,6 +362,85 @@ bool LORNZN(Engine& e, double& cut_off) {
   return true;
 }
 
+namespace {
+
+// One source point of the pseudo-Voigt: its intensity and the profile
+// P(m) = K exp(-4 ln2 J m^2) + I / (1 + 4 J m^2) at m points from it.
+struct Pv_Source {
+  double L, K, I, J, H_points, t;
+};
+
+double pv_profile(const Pv_Source& p, double m) {
+  return p.K * std::exp(-2.7725887 * p.J * m * m) + p.I / (1.0 + 4.0 * p.J * m * m);
+}
+
+constexpr double NEAR_WIDTHS = 6.0;  // exact profile within this many FWHM
+constexpr int TAIL_TERMS = 5;        // terms of the Lorentzian tail in 1/m^2
+
+// The Lorentzian tail a/(m^2 + eps) (a = I/(4J), eps = 1/(4J)) as
+// (a/m^2) sum_p (-eps/m^2)^p: beyond NEAR_WIDTHS FWHM the first omitted
+// term is below 1e-10 of the tail.
+double pv_tail(const Pv_Source& p, double m) {
+  const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * m * m);
+  double sum = 0.0, term = 1.0;
+  for (int q = 0; q < TAIL_TERMS; ++q, term *= x) sum += term;
+  return a / (m * m) * sum;
+}
+
+// Single-line broadening: the exact profile near each source, the far
+// Lorentzian tails of all sources at once as convolutions of their series
+// terms with the fixed kernels 1/m^(2p+2) (FFT); the near loop takes out the
+// series between the common far limit and the source's own.
+void pv_single_line(Engine& e, const std::vector<Pv_Source>& src, int first, int N) {
+  double h_min = 1e300;
+  for (const auto& p : src)
+    if (p.L != 0.0) h_min = std::min(h_min, p.H_points);
+  if (h_min == 1e300) return;
+  const long Mf = std::max<long>(1, static_cast<long>(NEAR_WIDTHS * h_min));
+  const int Ns = N - first + 1;
+  for (int q = 0; q < Ns; ++q) {
+    const auto& p = src[q];
+    if (p.L == 0.0) continue;
+    const long M0 = std::max<long>(Mf, static_cast<long>(std::ceil(NEAR_WIDTHS * p.H_points)));
+    const int s = first + q;
+    const int lo = static_cast<int>(std::max<long>(first, s - M0)), hi = static_cast<int>(std::min<long>(N, s + M0));
+    for (int u = lo; u <= hi; ++u) {
+      const double m = u - s;
+      double v = pv_profile(p, m);
+      if (std::fabs(m) > Mf) v -= pv_tail(p, m);
+      e.brd_spc[u - 1] += v * p.L;
+    }
+  }
+  std::int64_t n_fft = 2;
+  while (n_fft < 2LL * Ns) n_fft *= 2;
+  using TELK_FFT::Complex_SP;
+  std::vector<std::complex<double>> total(static_cast<std::size_t>(n_fft));
+  const double mf2 = static_cast<double>(Mf) * Mf;
+  for (int pw = 0; pw < TAIL_TERMS; ++pw) {
+    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft)), k(static_cast<std::size_t>(n_fft));
+    for (int q = 0; q < Ns; ++q) {
+      const auto& p = src[q];
+      if (p.L == 0.0) continue;
+      const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * mf2);
+      c[q] = static_cast<float>(p.L * a / mf2 * std::pow(x, pw));
+    }
+    for (std::int64_t d = Mf + 1; d < Ns; ++d) {
+      const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
+      k[d] = v;
+      k[n_fft - d] = v;
+    }
+    TELK_FFT::FFT_Pow2_In_Place(c);
+    TELK_FFT::FFT_Pow2_In_Place(k);
+    for (std::int64_t i = 0; i < n_fft; ++i) total[i] += std::complex<double>(c[i]) * std::complex<double>(k[i]);
+  }
+  std::vector<Complex_SP> t(static_cast<std::size_t>(n_fft));
+  for (std::int64_t i = 0; i < n_fft; ++i) t[i] = Complex_SP(total[i]);
+  TELK_FFT::FFT_Pow2_In_Place(t, "INV");
+  for (int q = 0; q < Ns; ++q) e.brd_spc[first + q - 1] += t[q].real();
+}
+
+}  // namespace
+
 bool PV(Engine& e, double& cut_off) {
   auto& o = *e.out;
   if (e.pv_u == 0.0 && e.pv_v == 0.0 && e.pv_w == 0.0) {
@@ -384,9 +464,10 @@ bool PV(Engine& e, double& cut_off) {
   const double theta0 = e.th2_min / 2.0;
   const double Delta = std::fabs(static_cast<float>(e.lambda2 - e.lambda)) * 2.0 * e.rad_to_deg;
   const double G0 = std::sqrt(2.7725887298583984 / e.pi);
+  std::vector<Pv_Source> src;
+  src.reserve(static_cast<std::size_t>(N - first + 1));
   float eta = 0.0f;
   for (int s = first; s <= N; ++s) {
-    const double L = e.spec[s - 1];
     const double th = theta0 + s * e.d_theta;
     const float t = static_cast<float>(std::tan(th)), c = static_cast<float>(std::cos(th));
     const float HG2 = (static_cast<float>(e.pv_u) * t + static_cast<float>(e.pv_v)) * t + A / (B * c * c) +
@@ -400,36 +481,35 @@ bool PV(Engine& e, double& cut_off) {
       o << "   u, v, w parameters are illegal.\n   pseudo-Voigt instrumental broadening not added\n";
       return false;
     }
-    if (L == 0.0) continue;
-    const double r = step / H, J = r * r;
-    const double K = G0 * (1.0 - eta) * r, I = (2.0 * eta / e.pi) * r;
-    // Each profile is cut where both of its parts fall below 1e-7 of its peak.
-    const double floor_v = 0.5e-7 * (K + I);
-    double m2 = 0.0;
-    if (I > floor_v) m2 = std::max(m2, (I / floor_v - 1.0) / (4.0 * J));
-    if (K > floor_v) m2 = std::max(m2, std::log(K / floor_v) / (2.7725887 * J));
-    const int M = static_cast<int>(std::ceil(std::sqrt(m2))) + 1;
-    const double Dpt = e.lambda2 == 0.0 ? 0.0 : t * Delta / e.lambda / step;
-    const int lo = std::max(first, s - M);
-    const int hi = static_cast<int>(std::min<double>(N, s + M + std::ceil(Dpt)));
-    if (e.lambda2 == 0.0) {
-      for (int u = lo; u <= hi; ++u) {
-        const double m = u - s;
-        const double P = K * std::exp(-2.7725887 * J * m * m) + I / (1.0 + 4.0 * J * m * m);
-        e.brd_spc[u - 1] += static_cast<float>(P * L);
-      }
-    } else {
-      const double Dd = t * Delta / e.lambda;
-      for (int u = lo; u <= hi; ++u) {
-        const double m = u - s;
-        const double P = K * std::exp(-2.7725887 * J * m * m) + I / (1.0 + 4.0 * J * m * m);
-        const double S = (m * step - Dd) / H;
-        const double P2 = K * std::exp(-2.7725887 * S * S) + I / (1.0 + 4.0 * S * S);
-        e.brd_spc[u - 1] += static_cast<float>(P * L + e.ratio * P2 * L);
-      }
-    }
+    const double r = step / H;
+    src.push_back({e.spec[s - 1], G0 * (1.0 - eta) * r, (2.0 * eta / e.pi) * r, r * r, H / step, t});
   }
   e.pv_gamma = eta;
+  if (e.lambda2 == 0.0) {
+    pv_single_line(e, src, first, N);
+    return true;
+  }
+  // Two lines: each profile is cut where both of its parts fall below 1e-7
+  // of its peak, on either side of both lines.
+  for (int s = first; s <= N; ++s) {
+    const auto& p = src[s - first];
+    if (p.L == 0.0) continue;
+    const double floor_v = 0.5e-7 * (p.K + p.I);
+    double m2 = 0.0;
+    if (p.I > floor_v) m2 = std::max(m2, (p.I / floor_v - 1.0) / (4.0 * p.J));
+    if (p.K > floor_v) m2 = std::max(m2, std::log(p.K / floor_v) / (2.7725887 * p.J));
+    const int M = static_cast<int>(std::min(std::ceil(std::sqrt(m2)) + 1.0, 1e9));
+    const double Dd = p.t * Delta / e.lambda;
+    const double H = p.H_points * step;
+    const int lo = std::max(first, s - M);
+    const int hi = static_cast<int>(std::min<double>(N, s + M + std::ceil(Dd / step)));
+    for (int u = lo; u <= hi; ++u) {
+      const double m = u - s;
+      const double S = (m * step - Dd) / H;
+      const double P2 = p.K * std::exp(-2.7725887 * S * S) + p.I / (1.0 + 4.0 * S * S);
+      e.brd_spc[u - 1] += static_cast<float>(pv_profile(p, m) * p.L + e.ratio * P2 * p.L);
+    }
+  }
   return true;
 }
 
