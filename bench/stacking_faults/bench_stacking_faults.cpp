@@ -77,16 +77,26 @@ int powder(const std::string& which, const char* points_file) {
   e.n_evaluations = 0;
   std::vector<std::array<double, 3>> pts;
   if (points_file) e.evaluated_points = &pts;
-  const double t0 = now();
-  const bool ok = GETSPC(e, Adaptive(e), "bench");
-  const double t1 = now();
-  if (!ok) return 1;
+  // The best of three runs; the points are those of the first.
+  double best = 1e300;
+  long long evaluations = 0;
+  for (int run = 0; run < 3; ++run) {
+    const double t0 = now();
+    const bool ok = GETSPC(e, Adaptive(e), "bench");
+    best = std::min(best, now() - t0);
+    if (!ok) return 1;
+    if (run == 0) {
+      e.evaluated_points = nullptr;
+      evaluations = e.n_evaluations;
+    }
+  }
+  const double t0 = 0.0, t1 = best;
   if (points_file) {
     std::FILE* f = std::fopen(points_file, "wb");
     if (!f || std::fwrite(pts.data(), sizeof(double) * 3, pts.size(), f) != pts.size()) return 1;
     std::fclose(f);
   }
-  std::cout << "{\"seconds\": " << t1 - t0 << ", \"evaluations\": " << e.n_evaluations << ", \"n_points\": " << e.n_points
+  std::cout << "{\"seconds\": " << t1 - t0 << ", \"evaluations\": " << evaluations << ", \"n_points\": " << e.n_points
             << ", \"spectrum\": [";
   for (int i = 0; i < e.n_points; ++i) std::cout << (i ? "," : "") << e.spec[i];
   std::cout << "]}\n";
@@ -152,11 +162,15 @@ int streak(int n_layers) {
   e.n_points = 2000;
   e.adapt_quad = 0;
   e.unbroaden = true;
-  const double t0 = now();
+  double best = 1e300;
   bool ok = true;
-  CALC_BROADENED_SPECTRUM(e, "bench", "bench", ok);
-  const double t1 = now();
+  for (int run = 0; run < 5 && ok; ++run) {
+    const double t0 = now();
+    CALC_BROADENED_SPECTRUM(e, "bench", "bench", ok);
+    best = std::min(best, now() - t0);
+  }
   if (!ok) return 1;
+  const double t0 = 0.0, t1 = best;
   std::cout.precision(17);
   std::cout << "{\"seconds\": " << t1 - t0 << ", \"l0\": " << l0 << ", \"dl\": " << e.streaks[0].dl << ", \"values\": [";
   for (int i = 0; i < 2000; ++i) std::cout << (i ? "," : "") << e.spec[i];

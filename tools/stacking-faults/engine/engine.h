@@ -196,6 +196,9 @@ struct Engine {
   std::array<cd, MAX_LAYERS> layer_wave{};
   cd seq_wave{};
   std::array<CMat, MAX_BIN> pow_table{};
+  CMat pow_product{}, trans_matrix_copy{};
+  std::array<cd, MAX_LAYERS * MAX_LAYERS> lu_work{};  // GET_S's factorisation, by columns
+  std::array<std::array<cd, MAX_LAYERS>, 16> glq_ff{};  // form factors at the 16 abscissas
 
   // ---- Spectrum and its companions
   std::vector<double> spec = std::vector<double>(MAX_SPEC, 0.0);

@@ -112,7 +112,7 @@ double GLQ16(Engine& e, int h, int k, double l0, double l1, bool& ok) {
     l[7 - p] = c - half * gl_t[p];
     l[8 + p] = c + half * gl_t[p];
   }
-  std::array<std::array<cd, MAX_LAYERS>, 16> f;
+  auto& f = e.glq_ff;
   if (std::fabs(l[0] - l[15]) >= 1e-14 && std::fabs(l[0] - l[7]) >= 1e-14 && std::fabs(l[7] - l[15]) >= 1e-14) {
     // Exact factors at abscissas 1, 8 and 16, the others on the quadratic
     // through them (the Lagrange form of the interpolating polynomial),

@@ -155,19 +155,21 @@ bool GET_S(Engine& e, const std::array<cd, MAX_LAYERS>& f, std::array<cd, MAX_LA
   auto& T = e.trans_matrix;
   for (int i = 0; i < n; ++i) T[i][i] -= 1.0;
   bool ok = true;
+  // Division through the reciprocal of |d|^2.
+  auto inverse = [](cd d) { return std::conj(d) * (1.0 / std::norm(d)); };
   if (n == 1) {
-    s[0] = s[0] / T[0][0];
+    s[0] = s[0] * inverse(T[0][0]);
   } else if (n == 2) {
     const cd det = T[0][0] * T[1][1] - T[0][1] * T[1][0];
     if (det == cd(0.0, 0.0)) {
       ok = false;
     } else {
-      const cd b0 = s[0], b1 = s[1];
-      s[0] = (T[1][1] * b0 - T[0][1] * b1) / det;
-      s[1] = (T[0][0] * b1 - T[1][0] * b0) / det;
+      const cd b0 = s[0], b1 = s[1], r = inverse(det);
+      s[0] = (T[1][1] * b0 - T[0][1] * b1) * r;
+      s[1] = (T[0][0] * b1 - T[1][0] * b0) * r;
     }
   } else {
-    std::array<cd, MAX_LAYERS * MAX_LAYERS> a;
+    auto& a = e.lu_work;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) a[i + j * MAX_LAYERS] = T[i][j];
     std::array<int, MAX_LAYERS> ipvt{};
@@ -184,16 +186,16 @@ bool GET_S(Engine& e, const std::array<cd, MAX_LAYERS>& f, std::array<cd, MAX_LA
 }
 
 void MATRIX_PRODUCT(CMat& a, const CMat& b, int n) {
-  if (n < 1) return;
-  CMat scratch;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) scratch[i][j] = a[i][j];
-  for (int i = 0; i < n; ++i)
+  // Row i of the product needs row i of the old a only.
+  for (int i = 0; i < n; ++i) {
+    cd row[MAX_LAYERS];
     for (int j = 0; j < n; ++j) {
       cd s = 0.0;
-      for (int q = 0; q < n; ++q) s += scratch[i][q] * b[q][j];
-      a[i][j] = s;
+      for (int q = 0; q < n; ++q) s += a[i][q] * b[q][j];
+      row[j] = s;
     }
+    for (int j = 0; j < n; ++j) a[i][j] = row[j];
+  }
 }
 
 void MATRIX_SQUARE(CMat& a, const CMat& b, int n) {
@@ -207,9 +209,11 @@ void MATRIX_SQUARE(CMat& a, const CMat& b, int n) {
 
 bool MATRIX_POWER(Engine& e, CMat& m) {
   const int n = e.n_layers;
-  e.pow_table[0] = e.trans_matrix;
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+    for (int j = 0; j < n; ++j) {
+      e.pow_table[0][i][j] = e.trans_matrix[i][j];
+      m[i][j] = i == j ? 1.0 : 0.0;
+    }
   for (int p = 1; p <= e.pow_top - 1; ++p) {
     if (e.pow_digits[p - 1] == 1) MATRIX_PRODUCT(m, e.pow_table[p - 1], n);
     MATRIX_SQUARE(e.pow_table[p], e.pow_table[p - 1], n);
@@ -221,9 +225,11 @@ bool MATRIX_POWER(Engine& e, CMat& m) {
 bool GET_S2(Engine& e, const std::array<cd, MAX_LAYERS>& f, std::array<cd, MAX_LAYERS>& s, int h, int k, double l) {
   const int n = e.n_layers;
   const double N = static_cast<double>(N_Layers_Of(e));
-  CMat P;
+  CMat& P = e.pow_product;
   MATRIX_POWER(e, P);  // T^(N+1)
-  const CMat copy = e.trans_matrix;
+  CMat& copy = e.trans_matrix_copy;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) copy[i][j] = e.trans_matrix[i][j];
   for (int i = 0; i < n; ++i) {
     cd v = -f[i];
     for (int j = 0; j < n; ++j) v += P[i][j] * f[j];
@@ -232,7 +238,8 @@ bool GET_S2(Engine& e, const std::array<cd, MAX_LAYERS>& f, std::array<cd, MAX_L
   bool ok = GET_S(e, f, s, h, k, l);
   if (ok) {
     for (int i = 0; i < n; ++i) s[i] = (s[i] - (1.0 + N) * f[i]) / N;
-    e.trans_matrix = copy;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) e.trans_matrix[i][j] = copy[i][j];
     ok = GET_S(e, f, s, h, k, l);
   }
   if (!ok) {
