@@ -651,3 +651,74 @@ TEST(Broadening, FarTailsAgreeWithTheFullSums) {
   }
   EXPECT_LT(worst / top, 1e-6);
 }
+
+TEST(Broadening, CutOffIsTheTwoThetaOfTheFirstRise) {
+  Engine e;
+  Quiet q(e);
+  e.th2_min = 0.0, e.th2_max = 20 * PI / 180, e.d_theta = 0.01 * PI / 180;
+  for (int i = 0; i < 1001; ++i) e.spec[i] = i < 40 ? 100.0 - i : 70.0 + i;
+  double angle = -1.0;
+  ASSERT_TRUE(FIND_CUT_OFF(e, angle));
+  // Point 41 (1-based) is the first above its predecessor.
+  EXPECT_DOUBLE_EQ(angle, 2.0 * 40 * e.d_theta);
+}
+
+TEST(Optimisation, WavelengthIsRestoredAndBoundsAreKept) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.lambda = 6.0;  // long enough for the bounds to halve it
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_EQ(e.lambda, 6.0);
+  EXPECT_LT(e.thresh_lambda, 6.0);
+  EXPECT_GE(e.h_bnd, 2);
+  EXPECT_GT(e.intensity_threshold, 0.0);
+}
+
+TEST(SelectedArea, FailedScalingLeavesNoFile) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.n_layers = 1;
+  e.alpha_ij[0][0] = 1.0;
+  e.R_ij[0][0] = {0, 0, 1.0};
+  e.l_atom_count[0] = 0;  // an empty layer: nothing to scale by
+  e.n_atom_types = 0;
+  e.sym_group_no = 1;
+  e.atoms[0][0].name = "NI  ";
+  e.l_atom_count[0] = 1;
+  e.atoms[0][0].occ = 0.0;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  e.i_plane = 1, e.l_upper = 2.0, e.loglin = 1, e.brightness = 1.0, e.replace_files = true;
+  std::remove("empty_case.sadp");
+  std::string name;
+  bool ok = true;
+  OPEN_SADP_FILE(e, "empty_case.kwep", name, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(q.text.str().find("ERROR in intensity scaling in GETSAD"), std::string::npos);
+  EXPECT_FALSE(std::ifstream("empty_case.sadp").good());
+}
+
+TEST(Dialogues, EndOfInputEndsThem) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.3);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  std::istringstream none("");
+  e.in = &none;
+  bool ok = true;
+  POINT(e, ok);
+  EXPECT_TRUE(ok);
+  std::istringstream one("1 0 0.5\n");
+  e.in = &one;
+  POINT(e, ok);
+  EXPECT_NE(q.text.str().find("Intensity at   1  0"), std::string::npos);
+  std::istringstream interval("1\n1 0 -1 2\n");
+  e.in = &interval;
+  INTERVAL_DIALOG(e, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(q.text.str().find("Integrated intensity = "), std::string::npos);
+  EXPECT_NE(q.text.str().find("End of input"), std::string::npos);
+}
