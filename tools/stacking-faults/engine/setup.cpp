@@ -287,7 +287,15 @@ bool READ_SF_DATA(Engine& e) {
   bool missing = false;
   for (int q = 0; q < nt; ++q)
     if (!found[q]) {
-      o << " => ERROR: Data for atom '" << e.type_name[q] << "' NOT FOUND IN FILE '" << cut_path(e) << "'\n";
+      o << " => ERROR: Data for atom '" << e.type_name[q] << "' NOT FOUND IN FILE '" << cut_path(e) << "'";
+      for (int u = 0; u < e.n_unique_layers; ++u)
+        for (int k = 0; k < e.l_atom_count[u]; ++k)
+          if (e.atoms[u][k].type == q) {
+            o << " (atom " << e.atoms[u][k].number << " of layer " << u + 1 << ")";
+            u = e.n_unique_layers;
+            break;
+          }
+      o << '\n';
       list_types(e);
       missing = true;
     }

@@ -153,49 +153,74 @@ bool THRESH(Engine& e, bool& ok) {
   return true;
 }
 
-bool TST_ROT(Engine& e, int n, int& seed, bool& ok) {
-  if (n != 2 && n != 3 && n != 4) return false;
-  if (e.n_trials < 1) return false;
+namespace {
+
+// The trials of one test: draw(h, k, l) draws a point (false after
+// MAX_DRAWS attempts), images(h, k, hk) lists it and its images; every trial
+// runs, and the test holds when each of them agrees.
+template <class Draw, class Images>
+bool run_trials(Engine& e, bool& ok, const char* err, Draw draw, Images images) {
   bool result = true;
   for (int t = 0; t < e.n_trials; ++t) {
-    int h = 0, k = 0, draws = 0;
+    int h = 0, k = 0;
     double l = 0.0;
-    for (;;) {
-      if (++draws > MAX_DRAWS) {
+    int draws = 0;
+    do {
+      if (!draw(h, k, l, draws) || draws > MAX_DRAWS) {
         no_point(e);
         return false;
       }
-      do {
-        h = draw_bound(e, e.h_bnd, seed);
-        k = draw_bound(e, e.k_bnd, seed);
-      } while (h == 0 && k == 0 && ++draws <= MAX_DRAWS);
-      if (n == 3) {
-        l = e.l_bnd * UNIFORM_RANDOM(e, seed);
-      } else {
-        do l = e.l_bnd * UNIFORM_RANDOM(e, seed);
-        while (std::fabs(l) <= 0.01 && ++draws <= MAX_DRAWS);
-      }
-      if (draws <= MAX_DRAWS && in_range(e, h, k, l)) break;
-    }
+    } while (!in_range(e, h, k, l));
     int hk[4][2];
-    int m = 0;
-    hk[m][0] = h, hk[m][1] = k, ++m;
-    if (n == 3) {
-      hk[m][0] = -h - k, hk[m][1] = h, ++m;
-      hk[m][0] = k, hk[m][1] = -h - k, ++m;
-    } else {
-      hk[m][0] = -h, hk[m][1] = -k, ++m;
-      if (n == 4) {
-        hk[m][0] = -k, hk[m][1] = h, ++m;
-        hk[m][0] = k, hk[m][1] = -h, ++m;
-      }
-    }
+    const int m = images(h, k, hk);
     double I[4];
-    if (!intensities(e, hk, m, l, I, ok, " => ERROR in intensity calculation in TST_ROT")) return false;
+    if (!intensities(e, hk, m, l, I, ok, err)) return false;
     const bool a = agree(e, I, m);
     result = (t == 0) ? a : (result && a);
   }
   return result;
+}
+
+// l of bound l_bnd, drawn again while |l| <= 0.01.
+bool draw_l(Engine& e, int& seed, double& l, int& draws) {
+  do {
+    l = e.l_bnd * UNIFORM_RANDOM(e, seed);
+    if (++draws > MAX_DRAWS) return false;
+  } while (std::fabs(l) <= 0.01);
+  return true;
+}
+
+}  // namespace
+
+bool TST_ROT(Engine& e, int n, int& seed, bool& ok) {
+  if (n != 2 && n != 3 && n != 4) return false;
+  if (e.n_trials < 1) return false;
+  auto draw = [&](int& h, int& k, double& l, int& draws) {
+    do {
+      h = draw_bound(e, e.h_bnd, seed);
+      k = draw_bound(e, e.k_bnd, seed);
+      if (++draws > MAX_DRAWS) return false;
+    } while (h == 0 && k == 0);
+    if (n == 3) {
+      l = e.l_bnd * UNIFORM_RANDOM(e, seed);
+      return true;
+    }
+    return draw_l(e, seed, l, draws);
+  };
+  auto images = [&](int h, int k, int (*hk)[2]) {
+    hk[0][0] = h, hk[0][1] = k;
+    if (n == 3) {
+      hk[1][0] = -h - k, hk[1][1] = h;
+      hk[2][0] = k, hk[2][1] = -h - k;
+      return 3;
+    }
+    hk[1][0] = -h, hk[1][1] = -k;
+    if (n == 2) return 2;
+    hk[2][0] = -k, hk[2][1] = h;
+    hk[3][0] = k, hk[3][1] = -h;
+    return 4;
+  };
+  return run_trials(e, ok, " => ERROR in intensity calculation in TST_ROT", draw, images);
 }
 
 bool TST_MIR(Engine& e, int plane, int& seed, bool& ok) {
@@ -203,45 +228,30 @@ bool TST_MIR(Engine& e, int plane, int& seed, bool& ok) {
   if (e.n_trials < 1) return false;
   const bool g90 = gamma_is(e, e.pi / 2.0, 5e-4), g120 = gamma_is(e, e.two_pi / 3.0, 5e-4);
   if (!g90 && !g120) return false;
-  bool result = true;
-  for (int t = 0; t < e.n_trials; ++t) {
-    int h = 0, k = 0, draws = 0;
-    double l = 0.0;
-    for (;;) {
-      if (++draws > MAX_DRAWS) {
-        no_point(e);
-        return false;
-      }
-      if (plane == 1) {
-        h = draw_bound(e, e.h_bnd, seed);
-        do k = draw_bound(e, e.k_bnd, seed);
-        while (k == 0 && ++draws <= MAX_DRAWS);
-      } else {
-        k = draw_bound(e, e.k_bnd, seed);
-        do h = draw_bound(e, e.h_bnd, seed);
-        while ((plane == 2 ? h == 0 : h == k) && ++draws <= MAX_DRAWS);
-      }
-      do l = e.l_bnd * UNIFORM_RANDOM(e, seed);
-      while (std::fabs(l) <= 0.01 && ++draws <= MAX_DRAWS);
-      if (draws <= MAX_DRAWS && in_range(e, h, k, l)) break;
-    }
-    int hk[2][2] = {{h, k}, {0, 0}};
+  auto draw = [&](int& h, int& k, double& l, int& draws) {
     if (plane == 1) {
-      hk[1][0] = g90 ? h : h + k;
-      hk[1][1] = -k;
-    } else if (plane == 2) {
-      hk[1][0] = -h;
-      hk[1][1] = g90 ? k : h + k;
+      h = draw_bound(e, e.h_bnd, seed);
+      do {
+        k = draw_bound(e, e.k_bnd, seed);
+        if (++draws > MAX_DRAWS) return false;
+      } while (k == 0);
     } else {
-      hk[1][0] = k;
-      hk[1][1] = h;
+      k = draw_bound(e, e.k_bnd, seed);
+      do {
+        h = draw_bound(e, e.h_bnd, seed);
+        if (++draws > MAX_DRAWS) return false;
+      } while (plane == 2 ? h == 0 : h == k);
     }
-    double I[2];
-    if (!intensities(e, hk, 2, l, I, ok, " ERROR in intensity calculation in TST_MIR")) return false;
-    const bool a = agree(e, I, 2);
-    result = (t == 0) ? a : (result && a);
-  }
-  return result;
+    return draw_l(e, seed, l, draws);
+  };
+  auto images = [&](int h, int k, int (*hk)[2]) {
+    hk[0][0] = h, hk[0][1] = k;
+    if (plane == 1) hk[1][0] = g90 ? h : h + k, hk[1][1] = -k;
+    else if (plane == 2) hk[1][0] = -h, hk[1][1] = g90 ? k : h + k;
+    else hk[1][0] = k, hk[1][1] = h;
+    return 2;
+  };
+  return run_trials(e, ok, " ERROR in intensity calculation in TST_MIR", draw, images);
 }
 
 int GET_SYM(Engine& e, bool& ok) {

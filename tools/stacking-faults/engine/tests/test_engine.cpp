@@ -235,6 +235,8 @@ TEST(Refusals, BadModelsSayWhyAndComputeNothing) {
          for (int k = 0; k < 21; ++k) e.atoms[0][k].name = "X" + std::to_string(k);
        },
        "too many types of atoms in layer  1"},
+      {"atom type missing from data.sfc", [](Engine& e) { e.atoms[0][0].name = "QQ  "; e.atoms[0][0].number = 7; },
+       "(atom 7 of layer 1)"},
       {"layer that cannot follow",
        [](Engine& e) {
          e.recursive_stacking = false;
