@@ -133,6 +133,21 @@ void TRANSITION_MATRIX(Engine& e, int h, int k, double l) {
     }
     return p;
   };
+  // Likewise the l part of the uncertainty factors.
+  std::array<double, 3> seen_fw[8];
+  double seen_damp[8];
+  int n_fw = 0;
+  auto damping_of = [&](double f33, double f23, double f31) {
+    const std::array<double, 3> key = {f33, f23, f31};
+    for (int q = 0; q < n_fw; ++q)
+      if (seen_fw[q] == key) return seen_damp[q];
+    const double d = std::exp(-l * (0.25 * f33 * e.rcp_cc * l + 0.5 * (f23 * e.rcp_sqrt_bc * k + f31 * e.rcp_sqrt_ca * h)));
+    if (n_fw < 8) {
+      seen_fw[n_fw] = key;
+      seen_damp[n_fw++] = d;
+    }
+    return d;
+  };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       if (!e.trans_exists[i][j]) {
@@ -143,8 +158,7 @@ void TRANSITION_MATRIX(Engine& e, int h, int k, double l) {
       if (e.fw_uniform) {
         if (!e.fw_all_zero) t *= W;
       } else if (!e.trans_no_fw[i][j]) {
-        t *= std::exp(-l * (0.25 * e.FW_33[i][j] * e.rcp_cc * l +
-                            0.5 * (e.FW_23[i][j] * e.rcp_sqrt_bc * k + e.FW_31[i][j] * e.rcp_sqrt_ca * h)));
+        t *= damping_of(e.FW_33[i][j], e.FW_23[i][j], e.FW_31[i][j]);
       }
       e.trans_matrix[i][j] = t;
     }
