@@ -531,16 +531,30 @@ TEST(Echo, AverageCompositionWeighsLayerTypes) {
 }
 
 TEST(Symmetry, PointGroupsOfKnownModels) {
-  struct Case {
-    double p;
-    int code;
-  };
-  for (auto c : {Case{1.0, 6}, Case{0.5, 10}}) {
+  // Close-packed stackings: twinned fcc and random faults.
+  for (auto [p, code] : {std::pair{1.0, 6}, {0.5, 10}}) {
     Engine e;
     Quiet q(e);
-    close_packed(e, c.p);
+    close_packed(e, p);
     ASSERT_TRUE(prepare(e)) << q.text.str();
-    EXPECT_EQ(e.sym_group_no, c.code) << c.p << "\n" << q.text.str();
+    EXPECT_EQ(e.sym_group_no, code) << p << "\n" << q.text.str();
+  }
+  // Square and rectangular layers shifted by R1 (0.4) or R2 (0.6).
+  struct Case {
+    double a, b, r1x, r1y;
+    int code;
+  };
+  for (const Case& c : {Case{3, 3, 0.5, 0.5, 8}, Case{3, 4, 0.5, 0.5, 4}, Case{3, 4, 0.3, 0.0, 3}, Case{3, 3, 0.3, 0.1, 1}}) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, 0.4);
+    e.cell_a = c.a, e.cell_b = c.b, e.cell_c = 3.0, e.cell_gamma = PI / 2;
+    for (int i = 0; i < 2; ++i) {
+      e.R_ij[i][0] = {c.r1x, c.r1y, 1.0};
+      e.R_ij[i][1] = {0.0, 0.0, 1.0};
+    }
+    ASSERT_TRUE(prepare(e)) << q.text.str();
+    EXPECT_EQ(e.sym_group_no, c.code) << c.a << " " << c.b << " " << c.r1x << " " << c.r1y;
   }
 }
 
