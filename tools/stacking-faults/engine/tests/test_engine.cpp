@@ -738,3 +738,27 @@ TEST(Dialogues, EndOfInputEndsThem) {
   EXPECT_NE(q.text.str().find("Integrated intensity = "), std::string::npos);
   EXPECT_NE(q.text.str().find("End of input"), std::string::npos);
 }
+
+TEST(Symmetry, AGivenGroupAgainstTheCell) {
+  // 4/M on a hexagonal cell is re-evaluated; -3M is tested and fits.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.sym_group_no = 7;
+  e.point_group = "4/M         ";
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_NE(q.text.str().find("The cell angle of120.000 degrees,"), std::string::npos) << q.text.str();
+  EXPECT_NE(q.text.str().find(" is inconsistent with point group symmetry '4/M'"), std::string::npos);
+  EXPECT_EQ(e.sym_group_no, 6);
+  Engine f;
+  Quiet r(f);
+  close_packed(f, 1.0);
+  f.sym_group_no = 6;
+  f.point_group = "-3M         ";
+  ASSERT_TRUE(prepare(f)) << r.text.str();
+  EXPECT_NE(r.text.str().find("=> The diffraction data fits the point group symmetry '-3M'"), std::string::npos);
+  // One of the two vertical mirrors holds; the other's deviation is reported.
+  EXPECT_NE(f.mirror_hl, f.mirror_diag);
+  EXPECT_NE(r.text.str().find("   with a tolerance of one part in "), std::string::npos) << r.text.str();
+  EXPECT_EQ(f.sym_group_no, 6);
+}
