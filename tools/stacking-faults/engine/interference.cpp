@@ -202,22 +202,31 @@ bool GET_S(Engine& e, const std::array<cd, MAX_LAYERS>& f, std::array<cd, MAX_LA
 void MATRIX_PRODUCT(CMat& a, const CMat& b, int n) {
   // Row i of the product needs row i of the old a only.
   for (int i = 0; i < n; ++i) {
-    cd row[MAX_LAYERS];
+    double re[MAX_LAYERS], im[MAX_LAYERS];
     for (int j = 0; j < n; ++j) {
-      cd s = 0.0;
-      for (int q = 0; q < n; ++q) s += a[i][q] * b[q][j];
-      row[j] = s;
+      double sr = 0.0, si = 0.0;
+      for (int q = 0; q < n; ++q) {
+        const cd x = a[i][q], y = b[q][j];
+        sr += x.real() * y.real() - x.imag() * y.imag();
+        si += x.real() * y.imag() + x.imag() * y.real();
+      }
+      re[j] = sr;
+      im[j] = si;
     }
-    for (int j = 0; j < n; ++j) a[i][j] = row[j];
+    for (int j = 0; j < n; ++j) a[i][j] = cd(re[j], im[j]);
   }
 }
 
 void MATRIX_SQUARE(CMat& a, const CMat& b, int n) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      cd s = 0.0;
-      for (int q = 0; q < n; ++q) s += b[i][q] * b[q][j];
-      a[i][j] = s;
+      double sr = 0.0, si = 0.0;
+      for (int q = 0; q < n; ++q) {
+        const cd x = b[i][q], y = b[q][j];
+        sr += x.real() * y.real() - x.imag() * y.imag();
+        si += x.real() * y.imag() + x.imag() * y.real();
+      }
+      a[i][j] = cd(sr, si);
     }
 }
 
