@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "lib/maths/general/lu_double.h"
+#include "lib/maths/messages/console_messages.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "tools/stacking-faults/engine/engine.h"
 
 using namespace Strafex_Engine;
@@ -761,4 +763,19 @@ TEST(Symmetry, AGivenGroupAgainstTheCell) {
   EXPECT_NE(f.mirror_hl, f.mirror_diag);
   EXPECT_NE(r.text.str().find("   with a tolerance of one part in "), std::string::npos) << r.text.str();
   EXPECT_EQ(f.sym_group_no, 6);
+}
+
+TEST(TextAndConsole, LengthToBlankAndTheEndPrompt) {
+  using TELK_String_Utilities::Length_To_Blank;
+  EXPECT_EQ(Length_To_Blank("Fe2+ 0.5"), 4);
+  EXPECT_EQ(Length_To_Blank("abcdef"), 6);
+  EXPECT_EQ(Length_To_Blank(" lead"), 0);
+  EXPECT_EXIT(
+      {
+        std::istringstream in("\n");
+        std::ostringstream out;
+        TELK_Messages::Console::Set_Console(&out, &in);
+        TELK_Messages::Console::Press_Enter_To_Finish(" => Press <Enter> to finish ...", 3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
