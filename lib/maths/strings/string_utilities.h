@@ -29,6 +29,9 @@ std::string L_Case(const std::string& text);
 std::string U_Case(const std::string& text);
 void Lcase(std::string& text);
 void Ucase(std::string& text);
+// Characters before the first blank of the text; its trimmed length when it
+// holds no blank; 0 when it begins with a blank.
+int Length_To_Blank(const std::string& text);
 std::string Pack_String(const std::string& text);
 std::string Strip_String(const std::string& text, const std::string& marker);
 int String_Count(const std::string& text, const std::string& pattern);

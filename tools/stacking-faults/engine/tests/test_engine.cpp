@@ -1,0 +1,782 @@
+// The stacking-fault engine against closed forms, independent recursions and
+// its edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "lib/maths/general/lu_double.h"
+#include "lib/maths/messages/console_messages.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "tools/stacking-faults/engine/engine.h"
+
+using namespace Strafex_Engine;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+// Close-packed layers (one atom, a = b, gamma 120) as two layer types that
+// share the layer: from either type, R1 = (1/3, 2/3, 1) with p to type 1 and
+// R2 = (2/3, 1/3, 1) with 1 - p to type 2.
+void close_packed(Engine& e, double p, int radiation = NEUTRON) {
+  e.sf_file = std::string(TELK_SOURCE_DIR) + "/suite/data.sfc";
+  e.radiation_type = radiation;
+  e.lambda = 1.5406;
+  e.cell_a = e.cell_b = 2.5;
+  e.cell_c = 2.04;
+  e.cell_gamma = 2.0 * PI / 3.0;
+  e.n_layers = 2;
+  e.n_unique_layers = 1;
+  e.l_unique = {0, 0};
+  e.l_atom_count[0] = 1;
+  e.atoms[0][0].name = "NI  ";
+  e.atoms[0][0].number = 1;
+  e.atoms[0][0].Biso = 0.0;
+  for (int i = 0; i < 2; ++i) {
+    e.alpha_ij[i][0] = p;
+    e.alpha_ij[i][1] = 1.0 - p;
+    e.R_ij[i][0] = {1.0 / 3.0, 2.0 / 3.0, 1.0};
+    e.R_ij[i][1] = {2.0 / 3.0, 1.0 / 3.0, 1.0};
+  }
+  e.recursive_stacking = true;
+  e.infinite_stacking = true;
+  e.sym_group_no = -1;
+}
+
+struct Quiet {
+  std::ostringstream text;
+  explicit Quiet(Engine& e) { e.out = &text; }
+};
+
+bool prepare(Engine& e) { return Prepare_Engine(e, "model.kwep", nullptr); }
+
+// sum over k of (N - k)/N T^k f, by repeated products.
+std::vector<cd> finite_wave(const std::vector<std::vector<cd>>& T, const std::vector<cd>& f, int N) {
+  const std::size_t n = f.size();
+  std::vector<cd> s(n), v = f;
+  for (int k = 0; k < N; ++k) {
+    for (std::size_t i = 0; i < n; ++i) s[i] += double(N - k) / N * v[i];
+    std::vector<cd> w(n);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) w[i] += T[i][j] * v[j];
+    v = w;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(Interference, ClosePackedRowsMatchTheClosedForm) {
+  const double b = 1.03;  // Ni Fermi length of data.sfc
+  for (double p : {0.0, 0.1, 0.5, 1.0}) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, p);
+    ASSERT_TRUE(prepare(e)) << q.text.str();
+    const cd w = std::polar(1.0, 2.0 * PI / 3.0);
+    const cd eps = 0.999 * (p * w + (1.0 - p) * std::conj(w));
+    for (double l : {0.0, 0.13, 0.5, 1.0 / 3.0, 0.77, 1.0, 2.4}) {
+      bool ok = true;
+      const double I = PNTINT(e, 1, 0, l, ok);
+      const double expect = b * b * (1.0 - std::norm(eps)) / std::norm(1.0 - eps * std::polar(1.0, 2.0 * PI * l));
+      EXPECT_TRUE(ok);
+      EXPECT_NEAR(I, expect, 1e-10 * expect) << "p " << p << " l " << l;
+    }
+  }
+}
+
+TEST(Interference, FiniteStacksAgainstTheDirectSum) {
+  // Three layer types with uncertainty factors, a stack of 13 layers.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.3);
+  e.n_layers = 3;
+  e.l_unique = {0, 0, 0};
+  const double a[3][3] = {{0.2, 0.5, 0.3}, {0.6, 0.1, 0.3}, {0.25, 0.25, 0.5}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      e.alpha_ij[i][j] = a[i][j];
+      e.R_ij[i][j] = {(j + 1) / 3.0 - 0.05 * i, (2 * j) / 3.0 + 0.1, 1.0 + 0.02 * (i + j)};
+      e.FW_11[i][j] = e.FW_22[i][j] = 0.02 * (1 + i);
+      e.FW_33[i][j] = 0.05 + 0.01 * j;
+    }
+  e.infinite_stacking = false;
+  e.l_cnt = 13.0f;
+  e.sym_group_no = 1;
+  e.point_group = "-1";
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  for (auto [h, k, l] : {std::tuple{1, 0, 0.37}, {1, 1, 1.2}, {0, 0, 0.9}, {2, -1, 2.05}}) {
+    bool ok = true;
+    const double I = PNTINT(e, h, k, l, ok);
+    ASSERT_TRUE(ok);
+    std::array<cd, MAX_LAYERS> f;
+    LAYER_FORM_FACTORS(e, f, Q2_Of(e, h, k, l), l);
+    TRANSITION_MATRIX(e, h, k, l);
+    std::vector<std::vector<cd>> T(3, std::vector<cd>(3));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) T[i][j] = e.trans_matrix[i][j];
+    const auto s = finite_wave(T, {f[0], f[1], f[2]}, 13);
+    double expect = 0.0;
+    for (int i = 0; i < 3; ++i) expect += e.l_exist_prob[i] * (2.0 * (std::conj(f[i]) * s[i]).real() - std::norm(f[i]));
+    EXPECT_NEAR(I, expect, 1e-10 * std::fabs(expect)) << h << " " << k << " " << l;
+  }
+}
+
+TEST(Interference, NonIntegerLayerCountUsesTheNearestCount) {
+  // One layer, T = 0.999 at a Bragg point: 7.5 layers count as 8.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.n_layers = 1;
+  e.alpha_ij[0][0] = 1.0;
+  e.R_ij[0][0] = {0.0, 0.0, 1.0};
+  e.infinite_stacking = false;
+  e.l_cnt = 7.5f;
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  bool ok = true;
+  const double I = PNTINT(e, 0, 0, 1.0, ok);
+  double s = 0.0;
+  for (int k = 0; k < 8; ++k) s += (8.0 - k) / 8.0 * std::pow(0.999, k);
+  EXPECT_NEAR(I / (1.03 * 1.03), 2.0 * s - 1.0, 1e-10);
+  EXPECT_NEAR(I / (1.03 * 1.03), 7.98, 0.01);
+}
+
+TEST(Interference, ExplicitSequenceIsTheSumOfItsWaves) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.l_cnt = 7.0f;
+  const int seq[7] = {1, 2, 2, 1, 2, 1, 1};
+  for (int i = 0; i < 7; ++i) e.layer_sequence[i] = seq[i];
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  for (double l : {0.2, 1.0, 1.55}) {
+    bool ok = true;
+    const double I = PNTINT(e, 1, 0, l, ok);
+    // Layer positions: the sum of the stacking vectors up to each layer.
+    cd sum = 0.0;
+    double x = 0, y = 0, z = 0;
+    for (int m = 0; m < 7; ++m) {
+      if (m > 0) {
+        const auto& R = e.R_ij[seq[m - 1] - 1][seq[m] - 1];
+        x += R[0], y += R[1], z += R[2];
+      }
+      sum += 1.03 * std::polar(1.0, 2.0 * PI * (1 * x + 0 * y + l * z));
+    }
+    EXPECT_NEAR(I, std::norm(sum) / 7.0, 1e-10 * std::norm(sum));
+  }
+}
+
+TEST(Probabilities, StationaryProbabilitiesAndTheirRefusals) {
+  Engine e;
+  Quiet q(e);
+  e.n_layers = 2;
+  e.alpha_ij[0] = {0.7, 0.3};
+  e.alpha_ij[1] = {0.6, 0.4};
+  ASSERT_TRUE(GET_G(e));
+  EXPECT_NEAR(e.l_exist_prob[0], 2.0 / 3.0, 1e-12);
+  EXPECT_NEAR(e.l_exist_prob[1], 1.0 / 3.0, 1e-12);
+  // Two closed sets (1 <-> 2 and 3 <-> 4) have no unique solution.
+  e.n_layers = 4;
+  e.alpha_ij[0] = {0.5, 0.5, 0, 0};
+  e.alpha_ij[1] = {0.5, 0.5, 0, 0};
+  e.alpha_ij[2] = {0, 0, 0.5, 0.5};
+  e.alpha_ij[3] = {0, 0, 0.5, 0.5};
+  EXPECT_FALSE(GET_G(e));
+  EXPECT_NE(q.text.str().find("singular matrix in GET_G"), std::string::npos);
+  e.alpha_ij[3] = {0, 0, 0, 0};
+  EXPECT_FALSE(GET_G(e));
+  EXPECT_NE(q.text.str().find("leaving layer 4 sum to 0"), std::string::npos);
+}
+
+TEST(Probabilities, LayerSequencesRedrawFromOneSeed) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.4);
+  e.recursive_stacking = false;
+  e.explicit_stacking = true;
+  e.generate_sequence = true;
+  e.l_cnt = 200.0f;
+  e.random_seed = 12345;
+  e.l_exist_prob = {0.5, 0.5};
+  ASSERT_TRUE(GETLAY(e));
+  const auto first = e.layer_sequence;
+  e.layer_sequence.fill(0);
+  ASSERT_TRUE(GETLAY(e));
+  EXPECT_EQ(first, e.layer_sequence);
+  int ones = 0;
+  for (int i = 0; i < 200; ++i) ones += first[i] == 1;
+  EXPECT_GT(ones, 50);
+  EXPECT_LT(ones, 110);
+}
+
+TEST(Refusals, BadModelsSayWhyAndComputeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Engine&)> spoil;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"singular chain",
+       [](Engine& e) {
+         e.n_layers = 4;
+         e.l_unique = {0, 0, 0, 0};
+         for (int i = 0; i < 4; ++i)
+           for (int j = 0; j < 4; ++j) e.alpha_ij[i][j] = (i / 2 == j / 2) ? 0.5 : 0.0;
+       },
+       "singular matrix in GET_G"},
+      {"negative FW11", [](Engine& e) { e.FW_11[0][1] = -0.1; }, "uncertainty factor C11"},
+      {"21 atom types",
+       [](Engine& e) {
+         e.l_atom_count[0] = 21;
+         for (int k = 0; k < 21; ++k) e.atoms[0][k].name = "X" + std::to_string(k);
+       },
+       "too many types of atoms in layer  1"},
+      {"atom type missing from data.sfc", [](Engine& e) { e.atoms[0][0].name = "QQ  "; e.atoms[0][0].number = 7; },
+       "(atom 7 of layer 1)"},
+      {"layer that cannot follow",
+       [](Engine& e) {
+         e.recursive_stacking = false;
+         e.explicit_stacking = true;
+         e.alpha_ij[0] = {1.0, 0.0};
+         e.alpha_ij[1] = {0.5, 0.5};
+         e.l_cnt = 3;
+         e.layer_sequence[0] = 1, e.layer_sequence[1] = 2, e.layer_sequence[2] = 1;
+       },
+       "Layer  2 cannot stack after layer  1"},
+  };
+  for (const auto& c : cases) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, 0.5);
+    c.spoil(e);
+    EXPECT_FALSE(prepare(e)) << c.what;
+    EXPECT_NE(q.text.str().find(c.message), std::string::npos) << c.what << "\n" << q.text.str();
+  }
+  // A closed cycle without z shift stops the powder spectrum before any row.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) e.R_ij[i][j][2] = 0.0;
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  e.th2_min = 10 * PI / 180, e.th2_max = 60 * PI / 180, e.d_theta = 0.01 * PI / 180;
+  e.spec[5] = 7.0;
+  EXPECT_FALSE(GETSPC(e, Adaptive(e), "model.kwep"));
+  EXPECT_NE(q.text.str().find("L_STEP: Non-physical z-component of stacking vector."), std::string::npos);
+  EXPECT_EQ(e.spec[5], 0.0);
+}
+
+TEST(Integration, FailuresAreReportedAsFailures) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  Row_Preparation(e, 1, 0);
+  bool ok = true;
+  EXPECT_EQ(GLQ16(e, 1, 0, 0.5, 0.5, ok), 0.0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(GLQ16(e, 1, 0, 0.6, 0.5, ok), 0.0);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(AGLQ16(e, 1, 0, 0.6, 0.5, ok), 0.0);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(q.text.str().find("GLQ16 returned an error to AGLQ16."), std::string::npos);
+  // A sharp fault-free row over many periods needs more halves than the stack holds.
+  close_packed(e, 1.0);
+  e.alpha_scale[0][0] = 1.0 - 1e-12;
+  ok = true;
+  Row_Preparation(e, 1, 0);
+  const double v = AGLQ16(e, 1, 0, 0.0, 40.0, ok);
+  if (q.text.str().find("Stack overflow in AGLQ16.") != std::string::npos) {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(v, 0.0);
+  }
+}
+
+TEST(Integration, AdaptiveIntegralOfTheClosedForm) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.3);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  // Over one period the closed form integrates to |f|^2 exactly.
+  Row_Preparation(e, 1, 0);
+  bool ok = true;
+  const double v = AGLQ16(e, 1, 0, 0.0, 1.0, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NEAR(v, 1.03 * 1.03, 5e-4 * 1.03 * 1.03);
+}
+
+TEST(LinearEquations, PivotRulesOfBothSolvers) {
+  using namespace TELK_Math_General;
+  std::ostringstream out;
+  std::array<double, 100> scale{};
+  double a[4] = {0, 1, 1, 0};  // rows (0, 1), (1, 0) by columns
+  int indx[2];
+  double det = 0;
+  ASSERT_TRUE(LUDCMP(a, indx, 2, 2, det, scale, out));
+  EXPECT_EQ(indx[0], 2);
+  EXPECT_EQ(indx[1], 2);
+  EXPECT_DOUBLE_EQ(det, -1.0);
+  double s[4] = {1, 2, 2, 4};  // rows (1, 2), (2, 4)
+  int zero = 0;
+  ASSERT_TRUE(LUDCMP(s, indx, 2, 2, det, scale, out, &zero));
+  EXPECT_EQ(indx[0], 2);
+  EXPECT_EQ(zero, 1);
+  EXPECT_DOUBLE_EQ(det, -2e-20);
+  std::vector<double> big(101 * 101);
+  std::array<double, 101> sc{};
+  int ix[101];
+  EXPECT_FALSE(LUDCMP(big.data(), ix, 101, 101, det, sc, out));
+  EXPECT_EQ(det, 1.0);
+  // A real system solved and checked by its residual.
+  double m[9] = {4, 2, 1, -1, 5, 2, 3, 1, 6};
+  const double m0[9] = {4, 2, 1, -1, 5, 2, 3, 1, 6};
+  int p3[3];
+  ASSERT_TRUE(LUDCMP(m, p3, 3, 3, det, scale, out));
+  double b[3] = {1, 2, 3};
+  LU_SOLVE(m, p3, b, 3, 3);
+  for (int i = 0; i < 3; ++i) {
+    double r = 0;
+    for (int j = 0; j < 3; ++j) r += m0[i + 3 * j] * b[j];
+    EXPECT_NEAR(r, i + 1.0, 1e-13);
+  }
+  // Complex: equal |Re| + |Im| candidates take the upper row; a zero column is info.
+  zdouble c[4] = {{1, 1}, {2, 0}, {0, 1}, {1, 0}};
+  int ip[2], info = 0;
+  CMPLX_LU_FACTOR(c, 2, 2, ip, info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(ip[0], 1);
+  zdouble zc[4] = {{0, 0}, {0, 0}, {1, 0}, {2, 0}};
+  CMPLX_LU_FACTOR(zc, 2, 2, ip, info);
+  EXPECT_EQ(info, 1);
+  zdouble A[9] = {{2, 1}, {0, 1}, {1, 0}, {1, -1}, {3, 0}, {0, 2}, {0, 0}, {1, 1}, {4, -1}};
+  const std::vector<zdouble> A0(A, A + 9);
+  int p[3];
+  CMPLX_LU_FACTOR(A, 3, 3, p, info);
+  ASSERT_EQ(info, 0);
+  zdouble x[3] = {{1, 0}, {0, 1}, {2, -1}};
+  const zdouble bb[3] = {x[0], x[1], x[2]};
+  CMPLX_LU_SOLVE(A, 3, 3, p, x, 0);
+  for (int i = 0; i < 3; ++i) {
+    zdouble r = 0;
+    for (int j = 0; j < 3; ++j) r += A0[i + 3 * j] * x[j];
+    EXPECT_NEAR(std::abs(r - bb[i]), 0.0, 1e-13);
+  }
+  zdouble y[3] = {{1, 0}, {0, 1}, {2, -1}};
+  CMPLX_LU_SOLVE(A, 3, 3, p, y, 1);
+  for (int i = 0; i < 3; ++i) {
+    zdouble r = 0;
+    for (int j = 0; j < 3; ++j) r += std::conj(A0[j + 3 * i]) * y[j];
+    EXPECT_NEAR(std::abs(r - bb[i]), 0.0, 1e-13);
+  }
+}
+
+TEST(Powder, FaultFreeFccPeaksSitAtTheirBraggAngles) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.cell_c = 2.5 * std::sqrt(2.0 / 3.0);
+  e.sym_group_no = -1;
+  e.th2_min = 20 * PI / 180, e.th2_max = 100 * PI / 180, e.d_theta = 0.01 * PI / 180;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  ASSERT_TRUE(GETSPC(e, Adaptive(e), "model.kwep")) << q.text.str();
+  // fcc with a = 2.5 sqrt 2: (111) at d = a/sqrt 3.
+  const double a = 2.5 * std::sqrt(2.0);
+  for (int hkl2 : {3, 4, 8, 11}) {
+    const double tt = 2.0 * std::asin(1.5406 * std::sqrt(hkl2) / (2.0 * a));
+    const int idx = static_cast<int>((tt / 2.0 - e.th2_min / 2.0) / e.d_theta);
+    double local = 0.0;
+    for (int i = idx - 3; i <= idx + 3; ++i) local = std::max(local, e.spec[i]);
+    double far = 0.0;
+    for (int i = idx - 60; i <= idx - 40; ++i) far = std::max(far, e.spec[i]);
+    EXPECT_GT(local, 50.0 * far) << hkl2;
+  }
+  EXPECT_FALSE(e.refl.empty());
+  EXPECT_LE(e.n_points, MAX_SPEC);
+}
+
+TEST(Broadening, OnePointSpreadsIntoAUnitProfile) {
+  Engine e;
+  Quiet q(e);
+  e.lambda = 1.5406;
+  e.th2_min = 5 * PI / 180, e.th2_max = 60 * PI / 180, e.d_theta = 0.01 * PI / 180;
+  e.n_points = static_cast<int>((e.th2_max - e.th2_min) / 2 / e.d_theta + 1);
+  e.pv_u = 0.01, e.pv_v = -0.005, e.pv_w = 0.01, e.pv_x = 0.01f, e.pv_dg = 1e5f, e.pv_dl = 1e5f;
+  e.broadening = PSEUDO_VOIGT;
+  e.spec[1200] = 1.0;
+  double cut = 0.0;
+  ASSERT_TRUE(PV(e, cut));
+  double area = 0.0;
+  for (int i = 0; i < e.n_points; ++i) area += e.brd_spc[i];
+  EXPECT_NEAR(area, 1.0, 0.01);
+  // One point against the pseudo-Voigt of its TCH width.
+  const double th = e.th2_min / 2 + 1201 * e.d_theta;
+  const float t = std::tan(th), c = std::cos(th);
+  const float HG2 = (0.01f * t - 0.005f) * t + 0.01f +
+                    float(2.7725887298583984 * 1.5406 * 1.5406 * (180 / PI) * (180 / PI)) / (float(PI) * 1e10f * c * c);
+  const float HL = t * 0.01f + float(180 / PI * 2 * 1.5406 / PI) / (c * 1e5f);
+  const double HG = std::sqrt(HG2);
+  const double H = std::pow(std::pow(HG, 5) + 2.69269 * std::pow(HG, 4) * HL + 2.42843 * std::pow(HG, 3) * HL * HL +
+                                4.47163 * HG * HG * std::pow(HL, 3) + 0.07842 * HG * std::pow(HL, 4) + std::pow(HL, 5),
+                            0.2);
+  const double qq = HL / H, eta = 1.36603 * qq - 0.47719 * qq * qq + 0.11116 * qq * qq * qq;
+  const double step = 0.02, x = 5 * step;
+  const double pv = step * ((1 - eta) * 0.93943727 / H * std::exp(-2.7725887 * x * x / (H * H)) +
+                            eta * 0.63661975 / H / (1 + 4 * x * x / (H * H)));
+  EXPECT_NEAR(e.brd_spc[1205], pv, 1e-4 * pv);
+  // Zero widths: a simulation goes on unbroadened, a refinement fails.
+  e.pv_u = e.pv_v = e.pv_w = 0.0;
+  e.eval_count = 1;
+  e.calculation_type = 4;
+  bool ok = true;
+  GOSPEC(e, "m", "m", ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(e.broadening, PSEUDO_VOIGT);
+  e.calculation_type = 0;
+  ok = true;
+  GOSPEC(e, "m", "m", ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(e.broadening, NONE);
+  EXPECT_EQ(e.brd_spc[1200], 1.0);
+}
+
+TEST(Streaks, EachStreakKeepsToItsOwnPoints) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  e.streaks = {{1, 0, 0.0f, 2.0f, 0.1}, {0, 0, 3.0f, 1.0f, 0.1}};  // the second runs downwards
+  e.streak_first = {1, 22, 42};
+  e.n_points = 42;
+  e.pv_u = 0.01, e.pv_w = 0.01, e.pv_dg = e.pv_dl = 1e5f;
+  bool ok = true;
+  CALC_BROADENED_SPECTRUM(e, "m", "m", ok);
+  ASSERT_TRUE(ok) << q.text.str();
+  EXPECT_NE(q.text.str().find("-ve dl assumed"), std::string::npos);
+  for (int i = 22; i <= 42; ++i) EXPECT_GT(e.spec[i - 1], 0.0);
+  // One bright point of the first streak spreads into no point of the second.
+  e.unbroaden = false;
+  std::vector<double> src(MAX_SPEC, 0.0), res(MAX_SPEC, 0.0);
+  src[20] = 1.0;
+  BROADEN_STREAKS(e, src, e.streak_2theta, res, {0.01, 0, 0.01, 0, 1e5, 1e5}, e.streak_first, 2, false);
+  EXPECT_GT(res[19], 0.0);
+  for (int i = 21; i < 42; ++i) EXPECT_EQ(res[i], 0.0) << i;
+  // l0 = l1 fails the calculation.
+  e.streaks[1].l1 = e.streaks[1].l0;
+  CALC_BROADENED_SPECTRUM(e, "m", "m", ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(SelectedArea, ImageIsWrittenWholeAndMirrored) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5, NEUTRON);
+  e.sym_group_no = 1;
+  e.point_group = "-1";
+  ASSERT_TRUE(prepare(e));
+  e.i_plane = 1;
+  e.l_upper = 3.0;
+  e.loglin = 0;
+  e.brightness = 1.0;
+  e.replace_files = true;
+  std::string name;
+  bool ok = true;
+  OPEN_SADP_FILE(e, "sadp_case.kwep", name, ok);
+  ASSERT_TRUE(ok) << q.text.str();
+  EXPECT_EQ(name, "sadp_case.sadp");
+  std::ifstream f(name, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 131072u);
+  // The pattern of a centrosymmetric intensity is symmetric about the centre:
+  // pixel (k, 129 + p) equals pixel (256 - k, 129 - p) for the steps of l.
+  auto px = [&](int line, int col) { return bytes[512 * line + 2 * (col - 1)] * 256 + bytes[512 * line + 2 * (col - 1) + 1]; };
+  int nonzero = 0;
+  for (int k = 1; k < 255; ++k)
+    for (int p = 1; p < 120; ++p) {
+      EXPECT_EQ(px(k, 129 + p), px(254 - k, 129 - p)) << k << " " << p;
+      nonzero += px(k, 129 + p) > 0;
+    }
+  EXPECT_GT(nonzero, 10);
+  std::remove("sadp_case.sadp");
+}
+
+TEST(Echo, AverageCompositionWeighsLayerTypes) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  // Two unique layers, three layer types: type 3 repeats layer 2.
+  e.n_layers = 3;
+  e.n_unique_layers = 2;
+  e.l_unique = {0, 1, 1};
+  e.l_atom_count[1] = 1;
+  e.atoms[1][0].name = "ZN  ";
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      e.alpha_ij[i][j] = 1.0 / 3.0;
+      e.R_ij[i][j] = {j / 3.0, 2.0 * j / 3.0, 1.0};
+    }
+  e.sym_group_no = 1;
+  std::ostringstream listing;
+  ASSERT_TRUE(Prepare_Engine(e, "model.kwep", &listing)) << q.text.str();
+  // Types equally likely: Ni 1/3, Zn 2/3.
+  EXPECT_NE(listing.str().find("NI  : 0.3333"), std::string::npos) << listing.str();
+  EXPECT_NE(listing.str().find("ZN  : 0.6667"), std::string::npos);
+}
+
+TEST(Symmetry, PointGroupsOfKnownModels) {
+  // Close-packed stackings: twinned fcc and random faults.
+  for (auto [p, code] : {std::pair{1.0, 6}, {0.5, 10}}) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, p);
+    ASSERT_TRUE(prepare(e)) << q.text.str();
+    EXPECT_EQ(e.sym_group_no, code) << p << "\n" << q.text.str();
+  }
+  // Square and rectangular layers shifted by R1 (0.4) or R2 (0.6).
+  struct Case {
+    double a, b, r1x, r1y;
+    int code;
+  };
+  for (const Case& c : {Case{3, 3, 0.5, 0.5, 8}, Case{3, 4, 0.5, 0.5, 4}, Case{3, 4, 0.3, 0.0, 3}, Case{3, 3, 0.3, 0.1, 1}}) {
+    Engine e;
+    Quiet q(e);
+    close_packed(e, 0.4);
+    e.cell_a = c.a, e.cell_b = c.b, e.cell_c = 3.0, e.cell_gamma = PI / 2;
+    for (int i = 0; i < 2; ++i) {
+      e.R_ij[i][0] = {c.r1x, c.r1y, 1.0};
+      e.R_ij[i][1] = {0.0, 0.0, 1.0};
+    }
+    ASSERT_TRUE(prepare(e)) << q.text.str();
+    EXPECT_EQ(e.sym_group_no, c.code) << c.a << " " << c.b << " " << c.r1x << " " << c.r1y;
+  }
+}
+
+TEST(Names, OutputNamesAndExtensions) {
+  Engine e;
+  Quiet q(e);
+  std::string out;
+  bool ok = false;
+  MAKE_OUT_FILENAME(e, "stack.kwep", out, ".out", ok, true);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out, "stack.out");
+  MAKE_OUT_FILENAME(e, "run.2.kwep", out, ".out", ok, true);
+  EXPECT_EQ(out, "run.2.out");
+  MAKE_OUT_FILENAME(e, "../runs/model", out, ".out", ok, true);
+  EXPECT_EQ(out, "../runs/model.out");
+  MAKE_OUT_FILENAME(e, "no_such_name_xyz.kwep", out, ".out", ok);
+  EXPECT_EQ(out, "no_such_name_xyz1.out");
+  EXPECT_EQ(SET_EXTENSION("model.dat", "sym"), "model.sym");
+  EXPECT_EQ(SET_EXTENSION("model     ", "sym"), "model.sym");
+  EXPECT_EQ(SET_EXTENSION(std::string(40, 'x'), "sym"), std::string(30, 'x') + ".sym");
+  EXPECT_DOUBLE_EQ(WRAP_FRACTION(-0.25), 0.75);
+  EXPECT_DOUBLE_EQ(WRAP_FRACTION(2.5), 0.5);
+  EXPECT_DOUBLE_EQ(WRAP_FRACTION(0.999995), 0.0);
+  double p = 2;
+  int flag = 1;
+  EXPECT_TRUE(CHK_RATIO(p, 6.004, flag));
+  EXPECT_FALSE(CHK_RATIO(p, 6.1, flag));
+}
+
+TEST(Optimisation, BinaryPowersAndMatrixPowers) {
+  Engine e;
+  Quiet q(e);
+  ASSERT_TRUE(BINPOW(e, 1023));
+  EXPECT_EQ(e.pow_top, 10);
+  EXPECT_FALSE(BINPOW(e, 1024));
+  ASSERT_TRUE(BINPOW(e, 5));
+  EXPECT_EQ(e.pow_top, 3);
+  e.n_layers = 2;
+  e.trans_matrix[0] = {cd(0.5, 0.1), cd(0.2, 0)};
+  e.trans_matrix[1] = {cd(0.1, -0.3), cd(0.4, 0.2)};
+  CMat m;
+  MATRIX_POWER(e, m);
+  CMat direct = e.trans_matrix;
+  for (int k = 1; k < 5; ++k) MATRIX_PRODUCT(direct, e.trans_matrix, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(std::abs(m[i][j] - direct[i][j]), 0.0, 1e-15);
+}
+
+TEST(Powder, LateralProfileSumMatchesTheTermByTermSum) {
+  for (double C : {0.02, 0.3, 1.9}) {
+    for (double ratio : {1.0, 0.5, 0.1}) {
+      std::vector<double> w;
+      const double fast = Lateral_00l_Weights(C, ratio, 100, w);
+      double exact = 0.0;
+      for (long long j = 1;; ++j) {
+        const double g = 1.0 / (C * j + 1.0);
+        const double wj = g * ((1.0 - ratio) * g * std::sqrt(double(j)) + ratio);
+        exact += wj;
+        if (wj < 1e-5) break;
+      }
+      EXPECT_NEAR(fast, exact, 1e-9 * exact) << C << " " << ratio;
+      EXPECT_EQ(w.size(), 100u);
+    }
+  }
+}
+
+TEST(Broadening, FarTailsAgreeWithTheFullSums) {
+  // A pattern of peaks on a background over 30,000 points: every broadened
+  // point against its full sum over all sources.
+  Engine e;
+  Quiet q(e);
+  e.lambda = 1.5406;
+  e.th2_min = 5 * PI / 180, e.th2_max = 125 * PI / 180;
+  e.n_points = 30000;
+  e.d_theta = (e.th2_max - e.th2_min) / 2 / (e.n_points - 1);
+  e.pv_u = 0.004, e.pv_v = -0.002, e.pv_w = 0.003, e.pv_x = 0.05f, e.pv_dg = 3000.0f, e.pv_dl = 1500.0f;
+  for (int i = 0; i < e.n_points; ++i) e.spec[i] = 1.0 + 200.0 * std::exp(-std::pow((i % 1500 - 700) / 8.0, 2));
+  double cut = 0.0;
+  ASSERT_TRUE(PV(e, cut));
+  const double step = 2.0 * e.d_theta * 180 / PI;
+  std::vector<double> K(e.n_points), I(e.n_points), J(e.n_points);
+  for (int s = 1; s <= e.n_points; ++s) {
+    const double th = e.th2_min / 2 + s * e.d_theta;
+    const float t = std::tan(th), c = std::cos(th);
+    const float A = float(2.7725887298583984 * e.lambda * e.lambda * (180 / PI) * (180 / PI));
+    const float HG2 = (0.004f * t - 0.002f) * t + A / (float(PI) * 3000.0f * 3000.0f * c * c) + 0.003f;
+    const float HL = t * 0.05f + float(180 / PI * 2 * e.lambda / PI) / (c * 1500.0f);
+    float H, eta;
+    const float hg = std::sqrt(HG2);
+    const float g2 = hg * hg, l2 = HL * HL;
+    H = std::pow(g2 * g2 * hg + 2.69269f * g2 * g2 * HL + 2.42843f * g2 * hg * l2 + 4.47163f * g2 * l2 * HL +
+                     0.07842f * hg * l2 * l2 + l2 * l2 * HL,
+                 0.2f);
+    const float qq = HL / H;
+    eta = std::max(1.36603f * qq - 0.47719f * qq * qq + 0.11116f * qq * qq * qq, 1e-6f);
+    const double r = step / H;
+    J[s - 1] = r * r;
+    K[s - 1] = std::sqrt(2.7725887298583984 / PI) * (1 - eta) * r;
+    I[s - 1] = 2 * eta / PI * r;
+  }
+  double top = 0.0, worst = 0.0;
+  for (int i = 0; i < e.n_points; ++i) top = std::max(top, e.brd_spc[i]);
+  for (int u = 1; u <= e.n_points; u += 37) {
+    double full = 0.0;
+    for (int s = 1; s <= e.n_points; ++s) {
+      const double m = u - s;
+      full += (K[s - 1] * std::exp(-2.7725887 * J[s - 1] * m * m) + I[s - 1] / (1 + 4 * J[s - 1] * m * m)) * e.spec[s - 1];
+    }
+    worst = std::max(worst, std::fabs(full - e.brd_spc[u - 1]));
+  }
+  EXPECT_LT(worst / top, 1e-6);
+}
+
+TEST(Broadening, CutOffIsTheTwoThetaOfTheFirstRise) {
+  Engine e;
+  Quiet q(e);
+  e.th2_min = 0.0, e.th2_max = 20 * PI / 180, e.d_theta = 0.01 * PI / 180;
+  for (int i = 0; i < 1001; ++i) e.spec[i] = i < 40 ? 100.0 - i : 70.0 + i;
+  double angle = -1.0;
+  ASSERT_TRUE(FIND_CUT_OFF(e, angle));
+  // Point 41 (1-based) is the first above its predecessor.
+  EXPECT_DOUBLE_EQ(angle, 2.0 * 40 * e.d_theta);
+}
+
+TEST(Optimisation, WavelengthIsRestoredAndBoundsAreKept) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.5);
+  e.lambda = 6.0;  // long enough for the bounds to halve it
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_EQ(e.lambda, 6.0);
+  EXPECT_LT(e.thresh_lambda, 6.0);
+  EXPECT_GE(e.h_bnd, 2);
+  EXPECT_GT(e.intensity_threshold, 0.0);
+}
+
+TEST(SelectedArea, FailedScalingLeavesNoFile) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.n_layers = 1;
+  e.alpha_ij[0][0] = 1.0;
+  e.R_ij[0][0] = {0, 0, 1.0};
+  e.l_atom_count[0] = 0;  // an empty layer: nothing to scale by
+  e.n_atom_types = 0;
+  e.sym_group_no = 1;
+  e.atoms[0][0].name = "NI  ";
+  e.l_atom_count[0] = 1;
+  e.atoms[0][0].occ = 0.0;
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  e.i_plane = 1, e.l_upper = 2.0, e.loglin = 1, e.brightness = 1.0, e.replace_files = true;
+  std::remove("empty_case.sadp");
+  std::string name;
+  bool ok = true;
+  OPEN_SADP_FILE(e, "empty_case.kwep", name, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(q.text.str().find("ERROR in intensity scaling in GETSAD"), std::string::npos);
+  EXPECT_FALSE(std::ifstream("empty_case.sadp").good());
+}
+
+TEST(Dialogues, EndOfInputEndsThem) {
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 0.3);
+  e.sym_group_no = 1;
+  ASSERT_TRUE(prepare(e));
+  std::istringstream none("");
+  e.in = &none;
+  bool ok = true;
+  POINT(e, ok);
+  EXPECT_TRUE(ok);
+  std::istringstream one("1 0 0.5\n");
+  e.in = &one;
+  POINT(e, ok);
+  EXPECT_NE(q.text.str().find("Intensity at   1  0"), std::string::npos);
+  std::istringstream interval("1\n1 0 -1 2\n");
+  e.in = &interval;
+  INTERVAL_DIALOG(e, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(q.text.str().find("Integrated intensity = "), std::string::npos);
+  EXPECT_NE(q.text.str().find("End of input"), std::string::npos);
+}
+
+TEST(Symmetry, AGivenGroupAgainstTheCell) {
+  // 4/M on a hexagonal cell is re-evaluated; -3M is tested and fits.
+  Engine e;
+  Quiet q(e);
+  close_packed(e, 1.0);
+  e.sym_group_no = 7;
+  e.point_group = "4/M         ";
+  ASSERT_TRUE(prepare(e)) << q.text.str();
+  EXPECT_NE(q.text.str().find("The cell angle of120.000 degrees,"), std::string::npos) << q.text.str();
+  EXPECT_NE(q.text.str().find(" is inconsistent with point group symmetry '4/M'"), std::string::npos);
+  EXPECT_EQ(e.sym_group_no, 6);
+  Engine f;
+  Quiet r(f);
+  close_packed(f, 1.0);
+  f.sym_group_no = 6;
+  f.point_group = "-3M         ";
+  ASSERT_TRUE(prepare(f)) << r.text.str();
+  EXPECT_NE(r.text.str().find("=> The diffraction data fits the point group symmetry '-3M'"), std::string::npos);
+  // One of the two vertical mirrors holds; the other's deviation is reported.
+  EXPECT_NE(f.mirror_hl, f.mirror_diag);
+  EXPECT_NE(r.text.str().find("   with a tolerance of one part in "), std::string::npos) << r.text.str();
+  EXPECT_EQ(f.sym_group_no, 6);
+}
+
+TEST(TextAndConsole, LengthToBlankAndTheEndPrompt) {
+  using TELK_String_Utilities::Length_To_Blank;
+  EXPECT_EQ(Length_To_Blank("Fe2+ 0.5"), 4);
+  EXPECT_EQ(Length_To_Blank("abcdef"), 6);
+  EXPECT_EQ(Length_To_Blank(" lead"), 0);
+  std::istringstream in("\nnext\n");
+  std::ostringstream out;
+  TELK_Messages::Console::Set_Console(&out, &in);
+  TELK_Messages::Console::Press_Enter_To_Finish(" => Press <Enter> to finish ...");
+  TELK_Messages::Console::Set_Console(nullptr, nullptr);
+  EXPECT_EQ(out.str(), " => Press <Enter> to finish ...\n");
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "next");
+}
