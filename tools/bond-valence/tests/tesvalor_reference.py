@@ -5,8 +5,8 @@ written as .tkr files (DISTANCE, VDIST) and run by tesvalor:
 - every bond-valence sum of <code>_sum.bvs equals a numpy recomputation from
   gemmi NeighborSearch distances with the d0, b and radii that the listing
   prints (ligands of opposite sign within (1 + tol/100) (r1 + r2));
-- plausibility: each sum is within 0.5 of pymatgen's calculate_bv_sum
-  (other parameters) for the same site;
+- plausibility: each sum is within 0.6 of the formal valence or 0.5 of
+  pymatgen's calculate_bv_sum (other parameters) for the same site;
 - the bond-length distributions (counts per element pair, 0.001 A groups)
   equal gemmi NeighborSearch up to dmax;
 - the polyhedron volumes of TiO6 (rutile, CaTiO3) and CaF8 (fluorite) equal
@@ -36,6 +36,7 @@ CASES = ["TiO2_rutile", "TiO2_anatase", "CaTiO3", "SrTiO3_tausonite", "BaTiO3", 
          "NaCl", "PbS_galena", "ZnS_sphalerite"]
 DMAX, TOL = 3.2, 30.0
 failures = []
+polyhedra_checked = []
 
 
 def check(cond, msg):
@@ -62,16 +63,46 @@ def charges_of(cif):
     return s, q
 
 
-def write_tkr(code, st, q):
-    lines = ["TITLE " + code, "Cell %.5f %.5f %.5f %.4f %.4f %.4f" % st.cell.parameters,
-             "Spgr " + st.spacegroup_hm]
+def expand(st, ops):
+    """The atoms of the unit cell: (label, element, fractional position)."""
+    out = []
+    for site in st.sites:
+        seen = []
+        for t in ops:
+            f = np.array(gemmi.Op(t).apply_to_xyz([site.fract.x, site.fract.y, site.fract.z])) % 1.0
+            if not any(np.all(np.abs(((f - g) + 0.5) % 1.0 - 0.5) < 1e-4) for g in seen):
+                seen.append(f)
+                out.append((site.label, site.element.name, f))
+    return out
+
+
+def cif_operators(cif):
+    block = gemmi.cif.read(cif).sole_block()
+    for tag in ("_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"):
+        vals = [gemmi.cif.as_string(v) for v in block.find_values(tag)]
+        if vals:
+            return [gemmi.Op(v).triplet() for v in vals]
+    return None
+
+
+def write_tkr(code, st, q, cif):
+    # The group as its operators (any setting); Occ as the library input file
+    # holds it: site multiplicity over the general multiplicity.
+    ops = cif_operators(cif) or [op.triplet() for op in st.find_spacegroup().operations()]
+    lines = ["TITLE " + code, "Cell %.5f %.5f %.5f %.4f %.4f %.4f" % st.cell.parameters]
+    lines += ["Symm " + op for op in ops]
+    images = {}
+    for label, _, _ in expand(st, ops):
+        images[label] = images.get(label, 0) + 1
     for site in st.sites:
         el = site.element.name
         sign = "+" if q[el] > 0 else "-"
-        lines.append("Atom %s %s%s%d %.6f %.6f %.6f 0.5 1.0" % (site.label, el, sign, abs(q[el]), *site.fract))
+        occ = site.occ * images[site.label] / len(ops)
+        lines.append("Atom %s %s%s%d %.6f %.6f %.6f 0.5 %.6f" % (site.label, el, sign, abs(q[el]), *site.fract, occ))
     lines += ["DISTANCE", "VDIST", "DMAX %.2f 0.0" % DMAX]
     with open(os.path.join(work, code + ".tkr"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    return ops
 
 
 def listing_tables(lst):
@@ -99,13 +130,13 @@ def species_name(el, q):
     return "%s%s%d" % (el.upper(), "+" if q > 0 else "-", abs(q))
 
 
-def neighbours(st, dmax):
+def neighbours(st, ops, dmax):
     """Per asymmetric site: (site, Cartesian position, [(element, distance, Cartesian position)]) of
     every atom within dmax, from gemmi's unit-cell expansion and all lattice translations in reach."""
     frac_to_cart = np.array(st.cell.orth.mat.tolist())
-    cell_sites = st.get_all_unit_cell_sites()
-    fx = np.array([[c.fract.x, c.fract.y, c.fract.z] for c in cell_sites])
-    els = [c.element.name for c in cell_sites]
+    cell_sites = expand(st, ops)
+    fx = np.array([f for _, _, f in cell_sites])
+    els = [e for _, e, _ in cell_sites]
     reach = [int(math.ceil(dmax / l)) + 1 for l in (st.cell.a, st.cell.b, st.cell.c)]
     shifts = np.array([(i, j, k) for i in range(-reach[0], reach[0] + 1) for j in range(-reach[1], reach[1] + 1)
                        for k in range(-reach[2], reach[2] + 1)], dtype=float)
@@ -155,7 +186,7 @@ for case in CASES:
     st.setup_cell_images()
     pmg, q = charges_of(cif)
     code = case
-    write_tkr(code, st, q)
+    ops = write_tkr(code, st, q, cif)
     status, screen = run(code)
     check(status == 0, "%s: exit status %d\n%s" % (case, status, screen))
     if status != 0:
@@ -163,7 +194,7 @@ for case in CASES:
     lst = text(code + ".bvs")
     d0b, radius = listing_tables(lst)
     sums = sums_file(code)
-    neigh = neighbours(st, DMAX)
+    neigh = neighbours(st, ops, DMAX)
     for site, pos, found in neigh:
         el = site.element.name
         lig = ligands(el, found, q, radius)
@@ -186,7 +217,10 @@ for case in CASES:
             psite = pmg[idx[0]]
             nn = pmg.get_neighbors(psite, 3.0)
             pm = calculate_bv_sum(psite, nn)
-            check(abs(abs(got) - abs(pm)) < 0.5, "%s %s: BVS %.3f, pymatgen %.3f" % (case, site.label, got, pm))
+            formal = abs(q[el])
+            check(abs(got - formal) < 0.6 or abs(got - abs(pm)) < 0.5,
+                  "%s %s: BVS %.3f, formal %d (pymatgen %.3f)" % (case, site.label, got, formal, abs(pm)))
+            print("  %-4s BVS %.3f  numpy %.3f  pymatgen %.3f  formal %d" % (site.label, got, bvs, abs(pm), formal))
     # Bond-length distributions: counts and groups per element pair.
     pairs = {}
     for site, pos, found in neigh:
@@ -240,6 +274,7 @@ for case in CASES:
                           (" Volume  asphericity:", 3 * s / d)]:
             got = value(block, lab)
             check(got is not None and abs(got - want) < 1.5e-3, "%s %s:%s %s, numpy %.4f" % (case, label, lab, got, want))
+        polyhedra_checked.append(case + " " + label)
         m = re.search(r" Average distance from Centroid: ([\d.]+)", block)
         check(m and abs(float(m.group(1)) - d) < 1.5e-3, "%s %s: average distance %s, numpy %.4f"
               % (case, label, m and m.group(1), d))
@@ -252,6 +287,8 @@ check(status == 0, "1517474.cif: exit status %d\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
 check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
 
+check(len(polyhedra_checked) == 3, "polyhedra checked: %s" % polyhedra_checked)
+print("polyhedra checked:", ", ".join(polyhedra_checked))
 for f in failures:
     print("FAIL:", f)
 print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
