@@ -17,7 +17,7 @@ warnings.filterwarnings("ignore")
 from pymatgen.analysis.bond_valence import calculate_bv_sum  # noqa: E402
 from pymatgen.core import Lattice, Structure  # noqa: E402
 
-tesvalor = sys.argv[1]
+tesvalor = os.path.abspath(sys.argv[1])
 check = "--check" in sys.argv
 cif = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/CaTiO3.cif"
 Q = {"Ca": 2, "Ti": 4, "O": -2}

@@ -127,6 +127,17 @@ TEST(TesvalorRun, RutileListingAndFiles) {
   EXPECT_FALSE(fs::exists("rutile_str.vesta"));
 }
 
+TEST(TesvalorRun, RestraintsFileNamedWithBlanks) {
+  WorkDir w("tesvalor");
+  write("rr.tkr", rutile_with("RESTR_FILE   my restr.tpcr\nRESTDA 2.1 80.0\nDMAX 3.0 2.5\n"));
+  const Result r = run({"rr"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, "   => rdmax,ramin: my restr.tpcr 2.1 80"));
+  const std::string restr = file_text("my restr.tpcr");
+  EXPECT_TRUE(has(restr, "DFIX")) << restr;
+  EXPECT_FALSE(fs::exists("TELK_Restraints.tpcr"));
+}
+
 TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
   WorkDir w("tesvalor");
   write("my rutile.tkr", rutile_with(""));
