@@ -69,7 +69,7 @@ int stop_in_error(Run& r) {
   return finish(r);
 }
 
-// Steps 3-5: the code and the structure.  False when the run ends here.
+// The code and the structure.  False when the run ends here.
 bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
   status = 0;
   if (!args.empty()) {
@@ -106,7 +106,7 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
   return true;
 }
 
-// Step 8: the source of the structure in the listing; from a CIF, a
+// The source of the structure in the listing; from a CIF, a
 // starting input file <code>_tkr.tkr.
 void echo_input(Run& r) {
   const std::string code = code_of(r);
@@ -135,7 +135,7 @@ void echo_input(Run& r) {
   *r.Out << "    This file may be used to add instructions for TESVALOR\n";
 }
 
-// Step 10: charges of the asymmetric unit.
+// Charges of the asymmetric unit.
 void electro_neutrality(Run& r) {
   for (int i = 0; i < r.atoms.Natoms; ++i)
     if (std::fabs(r.atoms.Atoms[static_cast<std::size_t>(i)].Charge) <= 0.001f) {
@@ -156,7 +156,7 @@ void electro_neutrality(Run& r) {
     r.lst << " => Electro-neutrality satisfied (q <= 0.1), total charge: " << write_F(q, 10, 4) << "\n";
 }
 
-// Step 11-13: instructions and the generated CIF.
+// Instructions and the generated CIF.
 void read_instructions(Run& r) {
   if (r.from_cif) {
     r.set.distance = true;
@@ -174,7 +174,7 @@ void read_instructions(Run& r) {
     report_error(r, " => " + text::strip(TELK_Structure_Files::Err_XtalFile_Mess));
 }
 
-// Step 14: distances (and angles, restraints); false on a geometry error.
+// Distances (and angles, restraints); false on a geometry error.
 bool distances(Run& r) {
   namespace G = TELK_Geometry_Calc;
   const Settings& s = r.set;
@@ -199,7 +199,7 @@ bool distances(Run& r) {
   return true;
 }
 
-// Step 16: the bond-valence list with its species table (and the test ion).
+// The bond-valence list with its species table (and the test ion).
 bool species_table(Run& r) {
   const Settings& s = r.set;
   const bool map = s.bvs_map || s.bvel_map;
@@ -290,7 +290,7 @@ void bvel_map(Run& r) {
   }
 }
 
-// Step 17: pair tables, then the map or the sums; false when a table fails.
+// Pair tables, then the map or the sums; false when a table fails.
 bool bond_valence(Run& r) {
   const Settings& s = r.set;
   auto given = [](const std::vector<std::string>& l) {
@@ -321,7 +321,7 @@ bool bond_valence(Run& r) {
   return true;
 }
 
-// Steps 19-22: the files of this run and the end lines.
+// The files of this run and the end lines.
 void closing(Run& r) {
   const std::string code = code_of(r);
   const Settings& s = r.set;
