@@ -280,6 +280,48 @@ for case in CASES:
               % (case, label, m and m.group(1), d))
     print("%-18s checked" % case)
 
+# A valence-sum map of H+ in rutile: the grid read with numpy equals a numpy
+# recomputation with the map's own d0 and b (printed to 3 decimals: 0.15 %); the VESTA file's CIF reads in
+# gemmi with the cell and its grid is there.
+with open(os.path.join(root, "tools/bond-valence/tests/data/rutile.tkr")) as fh:
+    tkr = fh.read()
+with open(os.path.join(work, "rmap.tkr"), "w") as fh:
+    fh.write(tkr + "MAP 6 6 4 H+1 8.0\n")
+status, screen = run("rmap")
+check(status == 0, "rutile map: exit status %d\n%s" % (status, screen))
+if status == 0:
+    raw = open(os.path.join(work, "rmap_bvs.pgrid"), "rb").read()
+    dims = np.frombuffer(raw[112:124], dtype="<i4")
+    grid = np.frombuffer(raw[152:], dtype="<f4")
+    check(list(dims) == [6, 6, 4], "rutile map: grid %s" % list(dims))
+    d0, b = map(float, re.search(r"H\+1  with type  \d: O-2  d0=\s*(\S+)\s+B0=\s*(\S+)",
+                                 text("rmap.map")).groups())
+    st = gemmi.read_small_structure(os.path.join(root, "tools/bond-valence/tests/data/rutile.cif"))
+    ops = cif_operators(os.path.join(root, "tools/bond-valence/tests/data/rutile.cif"))
+    st.sites[1].fract = gemmi.Fractional(0.3051, 0.3051, 0.0)
+    M = np.array([[4.593, 0, 0], [0, 4.593, 0], [0, 0, 2.959]])
+    oxygens = np.array([f for _, el, f in expand(st, ops) if el == "O"])
+    t = np.stack(np.meshgrid(*[np.arange(-4, 5)] * 3, indexing="ij"), -1).reshape(-1, 3)
+    n = 0
+    for k in range(4):
+        for j in range(6):
+            for i in range(6):
+                P = np.array([i / 6, j / 6, k / 4])
+                v = 0.0
+                for X in oxygens:
+                    d = np.linalg.norm((X + t - P) @ M.T, axis=1)
+                    d = d[(d <= 8.0) & (d > 1e-4)]
+                    v += np.sum(np.exp((d0 - d) / b))
+                check(abs(grid[n] - v) <= 1e-4 + 1.5e-3 * v,  # d0 and b are printed to 3 decimals
+                      "rutile map at %s: %.5f, numpy %.5f" % (P, grid[n], v))
+                n += 1
+    vesta = text("rmap_str.vesta").splitlines()
+    check(vesta[8] == "rmap_gen.cif" and vesta[11] == "+1.000000E+000 rmap_bvs.pgrid", "rutile map: VESTA file")
+    gen = gemmi.read_small_structure(os.path.join(work, "rmap_gen.cif"))
+    check(abs(gen.cell.a - 4.593) < 1e-4 and abs(gen.cell.c - 2.959) < 1e-4 and len(gen.sites) == 2,
+          "rutile map: generated CIF")
+    print("rutile H+ map: %d grid points checked" % n)
+
 # The large structure from its CIF: no charges, distances only.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 status, screen = run("zn2dobdc")
