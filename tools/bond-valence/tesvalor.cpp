@@ -77,7 +77,10 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
   } else {
     *r.Out << " => Code of the file xx.tkr(cif) (give xx): " << std::flush;
     std::string line;
-    if (!std::getline(*r.In, line)) line.clear();
+    if (!std::getline(*r.In, line)) {
+      *r.Out << "\n => End of input: no code given, the program ends\n";
+      return false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     r.code = line;
   }

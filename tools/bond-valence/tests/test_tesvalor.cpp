@@ -147,8 +147,10 @@ TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
   EXPECT_TRUE(fs::exists("my rutile.bvs"));
   r = run({}, "   \n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(has(r.screen, "End of input"));
   r = run({}, "");
   EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.screen, " => End of input: no code given, the program ends"));
 }
 
 TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
