@@ -1,0 +1,29 @@
+// TELK_Structure_Files (VESTA): the text file that tells VESTA which
+// structure and density grid to load, the drawn region, the bond search
+// rules and the drawing style.  Written whole (temporary file and rename).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace TELK_Structure_Files {
+
+struct Vesta_Bond_Rule {
+  std::string Rule;        // "Fe  O   0.0  2.5": central species, ligand, distances
+  bool Polyhedra = false;  // draw coordination polyhedra of the central species
+};
+
+struct Vesta_File_Type {
+  std::string Title;
+  std::string Structure_File;  // a CIF
+  std::string Density_File;    // a grid; empty: no density block
+  std::string Bound;           // the drawn region; empty: -0.1 to 1.1 along each axis
+  std::vector<Vesta_Bond_Rule> Bonds;
+  bool Polyhedra = false;      // the polyhedra style switch
+};
+
+// False, with the reason in error when given, when the file cannot be
+// written; an existing file is then left as it was.
+bool Write_Vesta_File(const std::string& Filename, const Vesta_File_Type& V, std::string* error = nullptr);
+
+}  // namespace TELK_Structure_Files

@@ -1,0 +1,282 @@
+// tesvalor run as the user runs it: the code as argument or typed, the
+// console lines, the listing and the files of the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "tests/support/work_dir.h"
+#include "tools/bond-valence/tesvalor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::file_text;
+using test_support::WorkDir;
+
+const fs::path kData = fs::path(TELK_TEST_DATA_DIR);
+
+struct Result {
+  int status = 0;
+  std::string screen;
+};
+
+Result run(const std::vector<std::string>& args, const std::string& keyboard = "") {
+  std::istringstream in(keyboard);
+  std::ostringstream out;
+  Result r;
+  r.status = Tesvalor::Tesvalor_Main(args, in, out);
+  r.screen = out.str();
+  return r;
+}
+
+void write(const fs::path& p, const std::string& s) { std::ofstream(p) << s; }
+
+std::string rutile_with(const std::string& extra) { return file_text(kData / "rutile.tkr") + extra; }
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(TesvalorCode, ExtensionIsTheFileNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc.tkr", "abc"},           {"abc.cif", "abc"},         {"abc", "abc"},
+      {"dir.v1/abc", "dir.v1/abc"}, {"my file.TKR", "my file"}, {"a.tkr.b.cif", "a.tkr.b"},
+      {"abc.pcr", "abc.pcr"}};
+  for (const auto& [arg, code] : cases) EXPECT_EQ(Tesvalor::Code_From_Argument(arg), code) << arg;
+}
+
+TEST(TesvalorInstructions, KeywordsAndFallbacks) {
+  using Tesvalor::Scan_Instructions;
+  auto s = Scan_Instructions({"  dmax 2.8 0.0", "TOL 0", "vdist", "TITLE My structure", "DIST", "MAPS 1 2 3"}, "f");
+  EXPECT_FLOAT_EQ(s.dmax, 2.8f);
+  EXPECT_FLOAT_EQ(s.tol, 30.0f);
+  EXPECT_TRUE(s.vdist);
+  EXPECT_EQ(s.title, " MY STRUCTURE");
+  EXPECT_FALSE(s.distance);
+  EXPECT_FALSE(s.bvs_map);
+  s = Scan_Instructions({"DMAX 2.8", "TOL 15", "RESTDA 2.0", "DISTANCES", "RESTR_FILE   my restr.tpcr"}, "f");
+  EXPECT_FLOAT_EQ(s.dmax, 3.2f);
+  EXPECT_FLOAT_EQ(s.dangl, 0.0f);
+  EXPECT_FLOAT_EQ(s.tol, 15.0f);
+  EXPECT_FLOAT_EQ(s.rdmax, 2.5f);
+  EXPECT_FLOAT_EQ(s.ramin, 45.0f);
+  EXPECT_TRUE(s.distance);
+  EXPECT_TRUE(s.restraints);
+  EXPECT_EQ(s.restraints_file, "my restr.tpcr");
+  s = Scan_Instructions({"MAP 40 40 40 Li+1 4.0"}, "f");
+  EXPECT_TRUE(s.bvs_map);
+  EXPECT_FLOAT_EQ(s.delta, 0.0f);
+  EXPECT_FLOAT_EQ(s.ion_charge, 1.0f);
+  EXPECT_EQ(s.species, "LI+1");
+  EXPECT_EQ(s.ion_symbol, "LI");
+  s = Scan_Instructions({"BVEL 32 32 32 O-2 5.0 0.5", "OUTMAP TNDM"}, "f");
+  EXPECT_TRUE(s.bvel_map);
+  EXPECT_FLOAT_EQ(s.ion_charge, -2.0f);
+  EXPECT_FLOAT_EQ(s.delta, 0.5f);
+  EXPECT_TRUE(s.outmap && s.map_format);
+  s = Scan_Instructions({"OUTMAP"}, "f");
+  EXPECT_TRUE(s.outmap && !s.map_format);
+  // Every parameter and viewer line is held, past the fifteen of the old tables.
+  std::vector<std::string> many;
+  for (int i = 0; i < 17; ++i) many.push_back("BVPARM TI+4 O-2 1.815 0.37");
+  for (int i = 0; i < 16; ++i) many.push_back("YKVX_CMD POLY Ti");
+  s = Scan_Instructions(many, "f");
+  EXPECT_EQ(s.bv_lines.size(), 17u);
+  EXPECT_EQ(s.vesta_lines.size(), 16u);
+  EXPECT_EQ(s.bv_lines[16].substr(0, 20), "TI+4 O-2 1.815 0.37 ");
+}
+
+TEST(TesvalorInstructions, UnusableMapLinesAreErrorsNamingTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"MAP 0 40 40 Li+1 4.0", "the grid divisions must be at least 1"},
+      {"BVEL 8 8 8 Li+1 0.0", "the distance cutoff must be positive"},
+      {"MAP 8 8 8 Li 4.0", "the test species LI carries no charge"},
+      {"MAP nonsense", "no test species"}};
+  for (const auto& [line, why] : cases) {
+    const auto s = Tesvalor::Scan_Instructions({"VDIST", line}, "x.tkr");
+    ASSERT_EQ(s.errors.size(), 1u) << line;
+    EXPECT_TRUE(has(s.errors[0], "x.tkr, line 2 (" + line + "): " + why)) << s.errors[0];
+    EXPECT_FALSE(s.bvs_map || s.bvel_map) << line;
+  }
+}
+
+TEST(TesvalorRun, RutileListingAndFiles) {
+  WorkDir w("tesvalor");
+  write("rutile.tkr", rutile_with(""));
+  const Result r = run({"rutile.tkr"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, " => Normal End of: PROGRAM TESVALOR \n => Global results in File: rutile.bvs\n"));
+  EXPECT_TRUE(has(r.screen, " => Summary of BVS in File: rutile_sum.bvs"));
+  EXPECT_FALSE(has(r.screen, "VESTA"));
+  const std::string lst = file_text("rutile.bvs");
+  EXPECT_TRUE(has(lst, "====== PROGRAM TESVALOR ======"));
+  EXPECT_TRUE(has(lst, " => Content of the input file: \n\n          TITLE Rutile TiO2\n"));
+  EXPECT_TRUE(has(lst, " => WARNING!! Electro-neutrality is not satisfied") ||
+              has(lst, " => Electro-neutrality satisfied"));
+  EXPECT_TRUE(has(lst, "  {--- BONDS DISTRIBUTIONS (UP TO  3.200 ) ---}"));
+  // Ti-O seen from Ti: four short and two long bonds.
+  EXPECT_TRUE(has(lst, " Bond type: TI - O       Num:    6\n  Num. Bonds         Distance\n"));
+  EXPECT_TRUE(has(lst, "  ---- Distortion for Coordination Polyhedra ----"));
+  EXPECT_TRUE(has(lst, " Coordination number:   6\n"));
+  EXPECT_TRUE(has(lst, "  {--- BOND-VALENCE AND POLYHEDRA DISTORTIONS ---}"));
+  EXPECT_TRUE(has(lst, "\n => Normal End of: PROGRAM TESVALOR \n => CPU-time: "));
+  EXPECT_TRUE(fs::exists("rutile_sum.bvs"));
+  EXPECT_TRUE(fs::exists("rutile_gen.cif"));
+  EXPECT_FALSE(fs::exists("rutile_str.vesta"));
+}
+
+TEST(TesvalorRun, RestraintsFileNamedWithBlanks) {
+  WorkDir w("tesvalor");
+  write("rr.tkr", rutile_with("RESTR_FILE   my restr.tpcr\nRESTDA 2.1 80.0\nDMAX 3.0 2.5\n"));
+  const Result r = run({"rr"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, "   => rdmax,ramin: my restr.tpcr 2.1 80"));
+  const std::string restr = file_text("my restr.tpcr");
+  EXPECT_TRUE(has(restr, "DFIX")) << restr;
+  EXPECT_FALSE(fs::exists("TELK_Restraints.tpcr"));
+}
+
+TEST(TesvalorRun, CodeTypedAtThePromptAndBlankAnswer) {
+  WorkDir w("tesvalor");
+  write("my rutile.tkr", rutile_with(""));
+  Result r = run({}, "my rutile\n");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, " => Code of the file xx.tkr(cif) (give xx): "));
+  EXPECT_TRUE(fs::exists("my rutile.bvs"));
+  r = run({}, "   \n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(has(r.screen, "End of input"));
+  r = run({}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.screen, " => End of input: no code given, the program ends"));
+}
+
+TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
+  WorkDir w("tesvalor");
+  fs::copy_file(kData / "rutile.cif", "rut.cif");
+  const Result r = run({"rut.cif"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> rut_tkr.tkr\n"
+                            "    This file may be used to add instructions for TESVALOR\n"));
+  EXPECT_FALSE(fs::exists("TKR_file.tkr"));
+  EXPECT_FALSE(fs::exists("rut_gen.cif"));
+  const std::string lst = file_text("rut.bvs");
+  EXPECT_TRUE(has(lst, " => Data obtained from CIF file: rut.cif"));
+  // The starting file reads back to the same structure.
+  TELK_Crystal_Metrics::Cell_Type c1, c2;
+  TELK_Crystallographic_Symmetry::Space_Group_Type g1, g2;
+  TELK_Atoms::Atom_List_Type a1, a2;
+  const std::string cif = "CIF", tkr = "TKR";
+  TELK_Structure_Files::Read_Xtal_Structure("rut.cif", c1, g1, a1, &cif);
+  TELK_Structure_Files::Read_Xtal_Structure("rut_tkr.tkr", c2, g2, a2, &tkr);
+  ASSERT_FALSE(TELK_Structure_Files::Err_XtalFile) << TELK_Structure_Files::Err_XtalFile_Mess;
+  ASSERT_EQ(a1.Natoms, a2.Natoms);
+  EXPECT_EQ(g1.General_Multip, g2.General_Multip);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(c1.Cell_Len[i], c2.Cell_Len[i], 1e-4);
+  for (int i = 0; i < a1.Natoms; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a1.Atoms[i].Coord[k], a2.Atoms[i].Coord[k], 1e-4);
+}
+
+TEST(TesvalorRun, MapRunWritesGridAndVestaFile) {
+  WorkDir w("tesvalor");
+  write("rm.tkr", rutile_with("MAP 12 12 8 Li+1 4.0 0.2\nYKVX_CMD box -0.5 1.5 -0.5 1.5 -0.5 1.5\n"
+                              "YKVX_CMD CONN Ti O 0.0 2.5\nYKVX_CMD POLY Ti\n"));
+  const Result r = run({"rm"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, " => Bond Valence Map in File: rm.map\n => VESTA File: rm_str.vesta\n"));
+  EXPECT_TRUE(fs::exists("rm_bvs.pgrid"));
+  EXPECT_TRUE(fs::exists("rm.map"));
+  const std::string lst = file_text("rm.bvs");
+  EXPECT_TRUE(has(lst, " => Delta (Output for valence +/- delta):    0.2000 valence units"));
+  EXPECT_EQ(file_text("rm_str.vesta"),
+            "#VESTA_FORMAT_VERSION 3.1.9\n \n \nCRYSTAL\nTITLE\n  RUTILE TIO2\n \nIMPORT_STRUCTURE\nrm_gen.cif\n \n"
+            "IMPORT_DENSITY 1\n+1.000000E+000 rm_bvs.pgrid\n \nBOUND\n -0.5 1.5 -0.5 1.5 -0.5 1.5\n"
+            "  0   0   0   0  0\nSBOND\n  1  Ti  O   0.0 2.5  0  1  1  0  1\n  0 0 0 0\n \nSTYLE\n"
+            "MODEL   2  1  0\nSURFS   0  1  1\nSECTS  96  0\nPOLYS  1\n");
+}
+
+TEST(TesvalorRun, EnergyLandscapeNamesOnlyItsOwnFiles) {
+  WorkDir w("tesvalor");
+  write("re.tkr", rutile_with("BVEL 8 8 6 Li+1 6.0 0.005\n"));
+  const Result r = run({"re"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(has(r.screen, " => Bond Valence Energy Landscape in File: re_bvel.pgrid\n"));
+  EXPECT_FALSE(has(r.screen, "re_bvel.map"));
+  EXPECT_TRUE(fs::exists("re_bvel.pgrid"));
+  EXPECT_FALSE(fs::exists("re.map"));
+  const std::string lst = file_text("re.bvs");
+  EXPECT_TRUE(has(lst, "       Calculation of Bond-Valence Energy Landscape Map"));
+  EXPECT_TRUE(has(lst, "   Type  2: TI+4 with type  3: O-2 "));
+  EXPECT_FALSE(has(lst, "Value of Delta"));  // 0.005 is below the energy window threshold
+  EXPECT_TRUE(has(file_text("re_str.vesta"), "+1.000000E+000 re_bvel.pgrid\n"));
+}
+
+TEST(TesvalorRun, ThreeLigandsGiveNoVolumesAndNoZeroDivisions) {
+  WorkDir w("tesvalor");
+  fs::copy_file(kData / "co3.tkr", "co3.tkr");
+  const Result r = run({"co3"});
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string lst = file_text("co3.bvs");
+  const auto at = lst.find(" Central Atom (Fract. & Cartesian Coord.): C1");
+  ASSERT_NE(at, std::string::npos) << lst;
+  const std::string block = lst.substr(at, lst.find("\n \n", at) - at);
+  EXPECT_TRUE(has(block, " Coordination number:   3\n"));
+  EXPECT_TRUE(has(block, " No volumes: a polyhedron needs at least four ligands\n"));
+  EXPECT_FALSE(has(block, "Polyhedron volume"));
+  EXPECT_FALSE(has(block, "discrepancy"));
+  EXPECT_FALSE(has(block, "NaN") || has(block, "nan") || has(block, "***"));
+  EXPECT_TRUE(has(block, " Average distance from Centroid: 1.28"));
+  EXPECT_TRUE(has(block, " Linear eccentricity:      0.000\n"));
+}
+
+// Bad input: the message, the status, and no file of an earlier run replaced.
+TEST(TesvalorRun, BadInputTable) {
+  struct Case {
+    std::string name, file, text, arg, screen;
+    bool listing;  // the run reaches the listing
+  };
+  const std::vector<Case> cases = {
+      {"no file", "", "", "none", " File: none.tkr (or .cif) does'nt exist!", false},
+      {"bad cif", "bad.cif", "data_x\n_cell_length_a 4\nloop_\n_atom_site_label\n", "bad", "", false},
+      {"map divisions", "m0.tkr", rutile_with("MAP 0 40 40 Li+1 4.0\n"), "m0",
+       " => Error in m0.tkr, line 9 (MAP 0 40 40 Li+1 4.0): the grid divisions must be at least 1", true},
+      {"no charge", "nq.tkr",
+       "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\nAtom O1 O 0.3051 0.3051 0 0.6 1\n"
+       "MAP 8 8 8 Li+1 4.0\n",
+       "nq", "    Species on list: ", true},
+  };
+  for (const auto& c : cases) {
+    WorkDir w("tesvalor");
+    if (!c.file.empty()) write(c.file, c.text);
+    write(c.arg + ".bvs", "earlier listing\n");
+    write(c.arg + "_str.vesta", "earlier vesta\n");
+    const Result r = run({c.arg});
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.screen;
+    EXPECT_TRUE(has(r.screen, c.screen)) << c.name << "\n" << r.screen;
+    EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << c.name;
+    EXPECT_FALSE(has(r.screen, "Normal End")) << c.name;
+    EXPECT_EQ(file_text(c.arg + "_str.vesta"), "earlier vesta\n") << c.name;
+    EXPECT_FALSE(fs::exists(c.arg + ".map") || fs::exists(c.arg + "_bvs.pgrid")) << c.name;
+    if (c.listing)
+      EXPECT_TRUE(has(file_text(c.arg + ".bvs"), " => PROGRAM TESVALOR finished in error!")) << c.name;
+    else
+      EXPECT_EQ(file_text(c.arg + ".bvs"), "earlier listing\n") << c.name;
+  }
+}
+
+TEST(TesvalorRun, MissingChargesWithoutMapEndNormally) {
+  WorkDir w("tesvalor");
+  write("nq.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\n"
+                  "Atom O1 O 0.3051 0.3051 0 0.6 1\nDISTANCE\n");
+  const Result r = run({"nq"});
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_FALSE(has(r.screen, "Summary of BVS"));
+  const std::string lst = file_text("nq.bvs");
+  EXPECT_TRUE(has(lst, " => Bond-Valence calculations imposible: ionic charges must be provided!"));
+  EXPECT_FALSE(has(lst, "Weighted positive charge"));
+  EXPECT_FALSE(fs::exists("nq_sum.bvs"));
+}
+
+}  // namespace
