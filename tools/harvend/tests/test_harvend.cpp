@@ -1,0 +1,65 @@
+// Routines of harvend's model that a run does not show on its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "tools/harvend/model/pdf_model.h"
+
+namespace H = Harvend;
+
+TEST(Harvend, SizeEnvelopeIsTheGammaAverageOfTheSphereEnvelope) {
+  // D 10, N 5: scipy quad of 1 - 3x/2 + x^3/2 over the gamma distribution of diameters.
+  const float r[4] = {0.0f, 5.0f, 10.0f, 20.0f};
+  float env[4], denv[4];
+  H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
+  EXPECT_NEAR(env[0], 1.0f, 1e-6);
+  EXPECT_NEAR(denv[0], 0.0f, 1e-6);
+  EXPECT_NEAR(env[1], 0.85104f, 2e-5);
+  EXPECT_NEAR(env[2], 0.70817f, 2e-5);
+  EXPECT_NEAR(env[3], 0.46014f, 2e-5);
+  // The derivative against a central difference in D.
+  float ep[4], em[4];
+  H::Apply_Size_Envelope(r, 4, 10.01f, 5, ep, nullptr);
+  H::Apply_Size_Envelope(r, 4, 9.99f, 5, em, nullptr);
+  for (int i = 1; i < 4; ++i) EXPECT_NEAR(denv[i], (ep[i] - em[i]) / 0.02f, 2e-4) << i;
+}
+
+TEST(Harvend, ChemicalFormulaParser) {
+  struct Case {
+    const char* text;
+    int entries, species;
+    std::vector<float> amounts;
+  };
+  const Case cases[] = {
+      {"C6H12O6", 3, 3, {6, 12, 6}},      {"Ca(OH)2", 3, 3, {1, 2, 2}},
+      {"(CH3)2(C6H5)", 4, 2, {2, 6, 6, 5}}, {"NACL", 4, 4, {1, 1, 1, 1}},
+      {"H2.5O", 2, 2, {2.5f, 1}},          {"2(CH3)", 2, 2, {1, 3}},
+      {"(A(B)2)3", 2, 2, {1, 6}},          {"", 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> sym(20);
+    std::vector<float> amt(20);
+    int n = -1, s = -1;
+    H::Parse_Chemical_Formula(c.text, sym, amt, 20, &n, &s);
+    EXPECT_EQ(n, c.entries) << c.text;
+    EXPECT_EQ(s, c.species) << c.text;
+    for (std::size_t k = 0; k < c.amounts.size() && k < static_cast<std::size_t>(n); ++k)
+      EXPECT_FLOAT_EQ(amt[k], c.amounts[k]) << c.text << " entry " << k;
+  }
+}
+
+TEST(Harvend, PairCodesAndTimeUnits) {
+  EXPECT_EQ(H::Pack_Pair_Code(5, 7, 3, 2), 0x20000301C05LL);
+  EXPECT_EQ(H::Pack_Pair_Code(1029, 7, 3, 2), 0x20000301C05LL);
+  const auto u = H::Unpack_Pair_Code(H::Pack_Pair_Code(1023, 17, 1048575, 16383));
+  EXPECT_EQ(u, (std::array<int, 4>{1023, 17, 1048575, 16383}));
+  float f = 0;
+  std::string unit;
+  H::Time_Unit(59.4f, f, unit);
+  EXPECT_EQ(unit, " seconds");
+  H::Time_Unit(59.5f, f, unit);
+  EXPECT_EQ(unit, " minutes");
+  H::Time_Unit(3600.5f, f, unit);
+  EXPECT_EQ(unit.substr(0, 6), " hours");
+}
