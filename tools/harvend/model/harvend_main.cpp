@@ -99,7 +99,7 @@ void refinement_mode(Run& r) {
     else if (fmt == "XYSIGMA") *r.Out << " => Reading the data G(r) (XYSIGMA) file \n";
     else *r.Out << " => Reading the data G(r) (ascii format) file \n";
     std::string error;
-    if (!Read_Observed_Data(r, p, k, error)) Abort_Run("Error reading the PDF experimental data file: " + rtrim(p.Pdf_File) + ": " + error);
+    if (!Read_Observed_Data(r, p, k, error)) Abort_Run("Error reading the PDF experimental data file: " + rtrim(p.Pdf_File) + " (" + error + ")");
     *r.Out << " => Data is limited to range: " << write_F(p.Rmin, 8, 3) << write_F(p.Rmax, 8, 3) << " for refinement\n";
   }
   for (int k = 0; k < m.N_Patt; ++k)

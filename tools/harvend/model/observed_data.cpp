@@ -39,7 +39,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
   const int route = fmt == "PDFGUI" ? 0 : fmt == "XYSIGMA" ? 1 : 2;
   std::ifstream in(p.Pdf_File);
   if (!in) {
-    error = "Error opening the file: " + p.Pdf_File;
+    error = "the file cannot be opened";
     return false;
   }
   std::vector<std::string> lines;
@@ -67,7 +67,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     float v[4]{};
     const auto res = fortran_io::read_list_reals(lines[i], std::span<float>(v, 4));
     if (res.count < 2 || res.status > 0) {
-      error = p.Pdf_File + ", line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
+      error = "line " + std::to_string(i + 1) + ": expected r and G(r): '" + lines[i] + "'";
       return false;
     }
     Point q{v[0], v[1], 0.0f, false, static_cast<int>(i + 1)};
@@ -77,18 +77,18 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
     pts.push_back(q);
   }
   if (pts.size() < 2) {
-    error = p.Pdf_File + ": fewer than two points" + (cut ? " inside the range of PDF_RANGE" : "");
+    error = std::string("fewer than two points") + (cut ? " inside the range of PDF_RANGE" : "");
     return false;
   }
   // Grid from the data: evenly spaced in increasing r.
   const float step = (pts.back().r - pts.front().r) / static_cast<float>(pts.size() - 1);
   if (!(step > 0.0f)) {
-    error = p.Pdf_File + ": the r values do not increase";
+    error = "the r values do not increase";
     return false;
   }
   for (std::size_t i = 1; i < pts.size(); ++i)
     if (std::fabs(pts[i].r - pts[i - 1].r - step) > 0.01f * step) {
-      error = p.Pdf_File + ", line " + std::to_string(pts[i].line) + ": uneven r grid (step " +
+      error = "line " + std::to_string(pts[i].line) + ": uneven r grid (step " +
               std::to_string(pts[i].r - pts[i - 1].r) + " where " + std::to_string(step) + " is expected)";
       return false;
     }
@@ -114,7 +114,7 @@ bool Read_Observed_Data(Run& r, PDF_Pattern& p, int k, std::string& error) {
       p.Sigma[e] = route == 0 ? 0.05f * (q.g - floor) : std::sqrt(q.g - floor);
     }
     if (!(p.Sigma[e] > 0.0f)) {
-      error = p.Pdf_File + ", line " + std::to_string(q.line) + ": standard deviation " +
+      error = "line " + std::to_string(q.line) + ": standard deviation " +
               (q.has_sigma ? "0 or negative" : "estimated as 0 (all G values equal)") + " at r = " + std::to_string(q.r);
       return false;
     }

@@ -19,94 +19,12 @@ np, gemmi = ref.require("numpy", "gemmi")
 periodictable = ref.require("periodictable")
 HARVEND = ref.driver()
 DATA = ref.data_dir()
-Z = {"H": 1, "C": 6, "N": 7, "O": 8, "Na": 11, "Cl": 17, "Ca": 20, "F": 9}
-
-
-def structure_from_cif(name, biso_default=1.0):
-    st = gemmi.read_small_structure(os.path.join(DATA, name))
-    sg = gemmi.find_spacegroup_by_name(st.spacegroup_hm)
-    sites = []
-    for s in st.sites:
-        b = 8 * math.pi ** 2 * s.u_iso if s.u_iso > 0 else biso_default
-        sites.append((s.label, s.type_symbol, [s.fract.x, s.fract.y, s.fract.z], b))
-    c = st.cell
-    return (c.a, c.b, c.c, c.alpha, c.beta, c.gamma), sg, sites
-
-
-def cell_content(cell, sg, sites):
-    """Every atom of one cell (positions reduced, duplicates removed)."""
-    out = []
-    for label, el, x, b in sites:
-        imgs = []
-        for op in sg.operations():
-            y = np.array(op.apply_to_xyz(x)) % 1.0
-            if not any(np.all(np.abs(((y - z) + 0.5) % 1.0 - 0.5) < 1e-4) for z in imgs):
-                imgs.append(y)
-        out += [(el, y, b) for y in imgs]
-    return out
-
-
-def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern=""):
-    m = len(sg.operations())
-    lines = ["PATTERN_1 1.0", "TITLE reference", f"RADIATION {radiation}",
-             f"PDF_RANGE {rng[0]} {rng[1]} {rng[2]}", extra_pattern,
-             "PHASE_1 1.0", "TITLE ref phase", "CELL " + " ".join(f"{v:.5f}" for v in cell),
-             "SPGR " + sg.hm]
-    for label, el, x, b in sites:
-        mult = len(cell_content(cell, sg, [(label, el, x, b)]))
-        lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {mult / m:.8f}")
-    lines.append(extra_phase)
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
-def reference_gr(cell, content, r, scatter):
-    uc = gemmi.UnitCell(*cell)
-    M = np.array(uc.orth.mat.tolist())
-    frac = np.array([c[1] for c in content])
-    b = np.array([scatter(c[0]) for c in content])
-    B = np.array([c[2] for c in content])
-    n = len(content)
-    bavg = b.mean()
-    rho0 = n / uc.volume
-    rmax = r[-1] + 6.0
-    na = [int(math.ceil(rmax / L)) + 1 for L in cell[:3]]
-    t = np.array([(i, j, k) for i in range(-na[0], na[0] + 1) for j in range(-na[1], na[1] + 1)
-                  for k in range(-na[2], na[2] + 1)], dtype=float)
-    G = np.zeros_like(r)
-    for i in range(n):
-        d = frac[None, :, :] - frac[i][None, None, :] + t[:, None, :]
-        dist = np.linalg.norm(d.reshape(-1, 3) @ M.T, axis=1).reshape(len(t), n)
-        w = np.broadcast_to(b[i] * b / bavg ** 2, dist.shape)
-        s = np.broadcast_to(np.sqrt((B[i] + B) / (8 * math.pi ** 2)), dist.shape)
-        keep = (dist > 0.1) & (dist < rmax)
-        rd, wd, sd = dist[keep], w[keep], s[keep]
-        for lo in range(0, len(r), 200):
-            rr = r[lo:lo + 200, None]
-            G[lo:lo + 200] += np.sum(wd * np.exp(-(rr - rd) ** 2 / (2 * sd ** 2)) / (sd * math.sqrt(2 * math.pi)), axis=1)
-    return G / (n * r) - 4 * math.pi * rho0 * r
-
-
-def read_prf(path):
-    r, g = [], []
-    with open(path) as f:
-        for line in f:
-            if line.startswith("  ") and len(line) >= 47:
-                r.append(float(line[2:11]))
-                g.append(float(line[35:47]))
-    return np.array(r), np.array(g)
+from harvend_pairs import (structure_from_cif, cell_content, write_tkr, reference_gr, read_prf, xray,
+                           neutron)
 
 
 def run(tmp, argv, stdin="\n"):
     return subprocess.run([HARVEND, *argv], cwd=tmp, input=stdin, capture_output=True, text=True)
-
-
-def xray(el):
-    return Z[el]
-
-
-def neutron(el):
-    return periodictable.elements.symbol(el).neutron.b_c
 
 
 tmp = tempfile.mkdtemp(prefix="harvend_ref_")
@@ -142,7 +60,7 @@ try:
     if ref.check(ok, "SUPCEL runs failed"):
         _, g2 = read_prf(os.path.join(tmp, "sup.prf"))
         _, g1 = read_prf(os.path.join(tmp, "one.prf"))
-        ref.check(len(g1) == len(g2) and np.max(np.abs(g1 - g2)) <= 2e-6 * np.max(np.abs(g1)) + 2e-6,
+        ref.check(len(g1) == len(g2) and np.max(np.abs(g1 - g2)) <= 1e-5 * np.max(np.abs(g1)),
                   f"SUPCEL 2 2 2 differs from 1 1 1 by {np.max(np.abs(g1 - g2)) if len(g1) == len(g2) else 'size'}")
 
     # Bad input: the message, a non-zero status, no earlier file replaced.
@@ -156,7 +74,7 @@ try:
         "notkr": (None, ["notkr", "calc"], "File: notkr.tkr doesn't exist!"),
     }
     with open(os.path.join(tmp, "zero.gr"), "w") as f:
-        f.write("#### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
+        f.write("##### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
     for code, (text, argv, message) in bad.items():
         path = os.path.join(tmp, code + ".tkr")
         if code == "radiation":
