@@ -314,15 +314,32 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   pat.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);
   std::vector<float> size(static_cast<std::size_t>(n), 1.0f);
   if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data());
-  float h = 0.0f;
-  Cells_Within_Radius(cell, pat.Rmin, pat.Rmax, m.N_Cells, m.Cell_Vectors, &h);
-  const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
-  const float lo2 = lo * lo, hi2 = hi * hi;
-  const Mat3& Mo = cell.Cr_Orth_cel;
-  const Mat3& G = cell.GD;
-  const auto& rs = cell.RCell_Len;
   const std::array<float, 3> inv{1.0f / static_cast<float>(ph.Supcel[0]), 1.0f / static_cast<float>(ph.Supcel[1]),
                                  1.0f / static_cast<float>(ph.Supcel[2])};
+  // Images are not reduced into the cell: the translations must also cover
+  // the largest separation of two atoms as they are stored.
+  const Mat3& Mo = cell.Cr_Orth_cel;
+  float ext = 0.0f;
+  auto spread = [&](const Vec3& x) {
+    float s2 = 0.0f;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const float v = Mo[a][0] * (x[0] - 0.5f) + Mo[a][1] * (x[1] - 0.5f) + Mo[a][2] * (x[2] - 0.5f);
+      s2 += v * v;
+    }
+    ext = std::max(ext, 2.0f * std::sqrt(s2));
+  };
+  for (const auto& at : A.Atoms) spread({at.Coord[0] * inv[0], at.Coord[1] * inv[1], at.Coord[2] * inv[2]});
+  for (const auto& at : S.Atoms) spread(at.Coord);
+  float h = 0.0f;
+  Cells_Within_Radius(cell, pat.Rmin, pat.Rmax, m.N_Cells, m.Cell_Vectors, &h);
+  if (ext > h) Cells_Within_Radius(cell, pat.Rmin - (ext - h), pat.Rmax + (ext - h), m.N_Cells, m.Cell_Vectors);
+  const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
+  const double lo2 = static_cast<double>(lo) * lo, hi2 = static_cast<double>(hi) * hi;
+  std::array<std::array<double, 3>, 3> Md{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) Md[a][b] = Mo[a][b];
+  const Mat3& G = cell.GD;
+  const auto& rs = cell.RCell_Len;
   bool any_sharp = false;
   for (bool b : m.Sharpf_Given) any_sharp = any_sharp || b;
   const bool exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
@@ -333,7 +350,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
     ai.Occ_Multiplier = mi;
     const float ci = ai.Occ / mi;
     // The first atom in fractions of the (super-)cell that the translations use.
-    const Vec3 xi{ai.Coord[0] * inv[0], ai.Coord[1] * inv[1], ai.Coord[2] * inv[2]};
+    const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / ph.Supcel[0], static_cast<double>(ai.Coord[1]) / ph.Supcel[1],
+                                   static_cast<double>(ai.Coord[2]) / ph.Supcel[2]};
     for (int j = 0; j < S.Natoms; ++j) {
       const auto& aj = S.Atoms[static_cast<std::size_t>(j)];
       const int k = links[static_cast<std::size_t>(j)].Parent;
@@ -357,17 +375,21 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
             for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
       }
       const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
-      const Vec3 dx{aj.Coord[0] - xi[0], aj.Coord[1] - xi[1], aj.Coord[2] - xi[2]};
+      const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
+                                     static_cast<double>(aj.Coord[2]) - xi[2]};
       for (int t = 0; t < m.N_Cells; ++t) {
         const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
-        const Vec3 d{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
-        float r2 = 0.0f;
+        // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
+        const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
+        double r2d = 0.0;
         for (std::size_t a = 0; a < 3; ++a) {
-          const float v = Mo[a][0] * d[0] + Mo[a][1] * d[1] + Mo[a][2] * d[2];
-          r2 += v * v;
+          const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
+          r2d += v * v;
         }
-        if (r2 < lo2 || r2 > hi2) continue;
-        const float r = std::sqrt(r2);
+        if (r2d < lo2 || r2d > hi2) continue;
+        const double rd = std::sqrt(r2d);
+        const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
+        const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
         float s = 1.0f;
         if (t == 0 && links[static_cast<std::size_t>(j)].Symop == 1 && any_sharp && !m.Sharp_Pairs.empty() &&
             m.Sharp_Pairs[fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(A.Natoms) + static_cast<std::size_t>(i)])
@@ -394,7 +416,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
           const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
           if (kmax >= kmin) {
             const int len = kmax - kmin + 1;
-            for (int q = 0; q < len; ++q) xr[static_cast<std::size_t>(q)] = pat.R[static_cast<std::size_t>(kmin - 1 + q)] - r;
+            for (int q = 0; q < len; ++q)
+              xr[static_cast<std::size_t>(q)] = static_cast<float>(static_cast<double>(pat.R[static_cast<std::size_t>(kmin - 1 + q)]) - rd);
             Gauss_Array(xr.data(), len, fwhm, gauss.data());
             for (int q = 0; q < len; ++q) sum[static_cast<std::size_t>(kmin - 1 + q)] += w * gauss[static_cast<std::size_t>(q)];
           }
