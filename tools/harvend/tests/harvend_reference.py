@@ -63,6 +63,36 @@ try:
         ref.check(len(g1) == len(g2) and np.max(np.abs(g1 - g2)) <= 1e-5 * np.max(np.abs(g1)),
                   f"SUPCEL 2 2 2 differs from 1 1 1 by {np.max(np.abs(g1 - g2)) if len(g1) == len(g2) else 'size'}")
 
+    # Labels longer than ten characters, with SUPCEL 2 2 2: every super-cell
+    # atom keeps its own parent.
+    cell, sg, sites = rock
+    long_sites = [("Sodium_site_0001", "Na", [0, 0, 0], 1.2), ("Sodium_site_0002", "Cl", [0.5, 0.5, 0.5], 0.9)]
+    write_tkr(os.path.join(tmp, "longlab.tkr"), cell, sg, long_sites, "X", (1.0, 0.01, 8.0), extra_phase="SUPCEL 2 2 2 N")
+    res = run(tmp, ["longlab", "calc"])
+    if ref.check(res.returncode == 0, f"long labels: harvend failed: {res.stdout[-600:]}"):
+        r, g = read_prf(os.path.join(tmp, "longlab.prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, long_sites), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"long labels with SUPCEL 2 2 2: {err:.2e}")
+
+    # An X-ray and a neutron pattern in one run, each against its numpy G(r).
+    cell, sg, sites = rock
+    r = np.round(np.arange(1.0, 8.0001, 0.01), 4)
+    content = cell_content(cell, sg, sites)
+    refs = {"X": reference_gr(cell, content, r, xray), "N": reference_gr(cell, content, r, neutron)}
+    for rad, gref in refs.items():
+        with open(os.path.join(tmp, f"two_{rad}.gr"), "w") as f:
+            f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
+    write_tkr(os.path.join(tmp, "two.tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0),
+              extra_pattern="PDFGETFILE two_X.gr\nPATTERN_2 1.0\nRADIATION N\nPDF_RANGE 1.0 0.01 8.0\nPDFGETFILE two_N.gr")
+    res = run(tmp, ["two"])
+    if ref.check(res.returncode == 0, f"two patterns: harvend failed: {res.stdout[-600:]}"):
+        for k, rad in ((1, "X"), (2, "N")):
+            rr, g = read_prf(os.path.join(tmp, f"two_NP0{k}.prf"))
+            err = np.max(np.abs(g - refs[rad])) / np.max(np.abs(refs[rad]))
+            ref.check(len(rr) == len(r) and err < (1e-5 if rad == "X" else 2e-3), f"two patterns, {rad}: {err:.2e}")
+        ref.check("Chi2:" in res.stdout, "two patterns: no comparison line")
+
     # Bad input: the message, a non-zero status, no earlier file replaced.
     cell, sg, sites = rock
     bad = {
