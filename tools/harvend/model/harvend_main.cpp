@@ -198,6 +198,16 @@ void run(Run& r, const std::vector<std::string>& args) {
   profile_files(r);
   if (r.Refinement) {
     TELK_Structure_Files::Write_CIF_Template(r.Out_Code + ".cif", 2, "phase_01", r.M.Cell_Read[0], r.M.SpG[0], r.M.A[0]);
+    Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr");
+  }
+  if (r.New_File) {
+    std::string name;
+    for (int n = 0; n <= 999 && name.empty(); ++n) {
+      const std::string c = r.Code + write_I(n, 3, 3) + ".tkr";
+      if (!platform::file_exists(c)) name = c;
+    }
+    if (name.empty()) both(r, " => All the names " + r.Code + "000.tkr to " + r.Code + "999.tkr exist: no numbered file written");
+    else Write_Refined_Tkr_File(r, name);
   }
   const float t = static_cast<float>(platform::cpu_time() - r.T0);
   both(r, Cpu_Time_Line(" => CPU-time used for everything: ", t));

@@ -492,10 +492,13 @@ bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode)
   try {
     // 7. Pattern blocks: a block ends before the next header.
     m.Pattern.assign(static_cast<std::size_t>(m.N_Patt), PDF_Pattern{});
+    m.Patt_Block.clear();
+    m.Phase_Block.clear();
     for (int k = 0; k < m.N_Patt; ++k) {
       const int first = patt_start[static_cast<std::size_t>(k)];
       const int last = k + 1 < n_patt_headers ? patt_start[static_cast<std::size_t>(k) + 1] - 1
                        : (n_phase_headers > 0 && phase_start[0] > first) ? phase_start[0] - 1 : nl;
+      m.Patt_Block.push_back({first, last});
       for (int l = first; l <= last; ++l) pattern_keyword(r, k, split_line(m.Tkr_Lines.line[static_cast<std::size_t>(l - 1)]));
     }
     for (const auto& p : m.Pattern) {
@@ -516,6 +519,7 @@ bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode)
     for (int i = 0; i < m.N_Phases; ++i) {
       const int first = n_phase_headers > 0 ? phase_start[static_cast<std::size_t>(i)] : 1;
       const int last = i + 1 < n_phase_headers ? phase_start[static_cast<std::size_t>(i) + 1] - 1 : nl;
+      m.Phase_Block.push_back({first, last});
       if (!read_phase(r, i, w, file, mode, first, last)) return false;
     }
   } catch (const std::string& message) {

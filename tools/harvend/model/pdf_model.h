@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/crystal/atoms/atoms.h"
@@ -121,6 +122,8 @@ struct PDF_Model {
   std::vector<bool> Patt_Active;
   std::array<int, Max_Patterns + 1> Patt_Line{};
   std::array<int, Max_Phases + 1> Phase_Line{};
+  // First and last line (1-based, inclusive) of every block.
+  std::vector<std::pair<int, int>> Patt_Block, Phase_Block;
   Line_List_Type Tkr_Lines;
   int Global_Iterations = 1;
   bool No_Write_Sigma = false;
@@ -209,6 +212,9 @@ void Parse_Chemical_Formula(const std::string& formula, std::vector<std::string>
 
 // ---- Observed data
 bool Read_Observed_Data(Run& r, PDF_Pattern& pattern, int k, std::string& error);
+
+// ---- Refined input file (chi2 null: no fit ran)
+void Write_Refined_Tkr_File(Run& r, const std::string& file, const float* chi2 = nullptr);
 
 // ---- Result files
 void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file);

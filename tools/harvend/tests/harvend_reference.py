@@ -93,6 +93,29 @@ try:
             ref.check(len(rr) == len(r) and err < (1e-5 if rad == "X" else 2e-3), f"two patterns, {rad}: {err:.2e}")
         ref.check("Chi2:" in res.stdout, "two patterns: no comparison line")
 
+    # The refined input file read back gives the same G(r): a step of 0.004
+    # and a super-cell survive the round trip; "new" numbers its files.
+    cell, sg, sites = rock
+    r = np.round(np.arange(1.0, 6.0001, 0.004), 4)
+    gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+    with open(os.path.join(tmp, "rb.gr"), "w") as f:
+        f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
+    write_tkr(os.path.join(tmp, "rb.tkr"), cell, sg, sites, "X", (1.0, 0.004, 6.0),
+              extra_pattern="PDFGETFILE rb.gr", extra_phase="SUPCEL 2 2 2 N")
+    res = run(tmp, ["rb"])
+    if ref.check(res.returncode == 0 and os.path.exists(os.path.join(tmp, "rb_new.tkr")), f"rb: {res.stdout[-500:]}"):
+        _, g1 = read_prf(os.path.join(tmp, "rb.prf"))
+        with open(os.path.join(tmp, "rb_new.tkr")) as f:
+            text = f.read()
+        ref.check("0.0040" in text and "SUPCEL 2 2 2 N" in text, "rb_new.tkr: step or SUPCEL line lost")
+        res = run(tmp, ["rb_new"])
+        _, g2 = read_prf(os.path.join(tmp, "rb.prf"))
+        ref.check(res.returncode == 0 and len(g1) == len(g2) and np.max(np.abs(g1 - g2)) < 1e-5 * np.max(np.abs(g1)),
+                  f"rb_new.tkr read back gives another G(r): {res.stdout[-400:]}")
+    for n in range(2):
+        run(tmp, ["rb", "new"])
+        ref.check(os.path.exists(os.path.join(tmp, f"rb00{n}.tkr")), f"mode new: no rb00{n}.tkr")
+
     # Bad input: the message, a non-zero status, no earlier file replaced.
     cell, sg, sites = rock
     bad = {
