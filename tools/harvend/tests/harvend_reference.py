@@ -116,6 +116,27 @@ try:
         run(tmp, ["rb", "new"])
         ref.check(os.path.exists(os.path.join(tmp, f"rb00{n}.tkr")), f"mode new: no rb00{n}.tkr")
 
+    # Termination at Qmax: F(Q) = int G sin(Qr) dr by scipy, cut at Qmax and
+    # transformed back, against harvend's Fourier filter in the inner range.
+    integrate = ref.require("scipy.integrate")
+    cell, sg, sites = rock
+    curves = {}
+    for name, extra in (("qall", ""), ("qcut", "QMAX 10.0")):
+        write_tkr(os.path.join(tmp, name + ".tkr"), cell, sg, sites, "X", (0.1, 0.01, 30.0), extra_pattern=extra)
+        if ref.check(run(tmp, [name, "calc"]).returncode == 0, f"{name}: harvend failed"):
+            curves[name] = read_prf(os.path.join(tmp, name + ".prf"))
+    if len(curves) == 2:
+        r, g0 = curves["qall"]
+        g1 = curves["qcut"][1]
+        Q = np.linspace(0.0, 10.0, 2001)
+        F = np.array([integrate.simpson(g0 * np.sin(q * r), x=r) for q in Q])
+        gs = np.array([2 / math.pi * integrate.simpson(F * np.sin(Q * x), x=Q) for x in r])
+        inner = (r > 3) & (r < 27)
+        scale = np.max(np.abs(g0))
+        effect = np.max(np.abs(g1 - g0)[inner]) / scale
+        err = np.max(np.abs(gs - g1)[inner]) / scale
+        ref.check(effect > 0.1 and err < 0.02, f"Qmax 10: filter changes G by {effect:.3f}, differs from scipy by {err:.4f}")
+
     # Bad input: the message, a non-zero status, no earlier file replaced.
     cell, sg, sites = rock
     bad = {
