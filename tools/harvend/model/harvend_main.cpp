@@ -9,22 +9,19 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace Harvend {
 namespace {
 
+using text::ltrim;
+using text::rtrim;
+using text::upper;
+
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string rtrim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : rtrim(s.substr(a));
-}
 
 void both(Run& r, const std::string& line) {
   *r.Out << line << '\n';
@@ -63,7 +60,7 @@ void calculation_mode(Run& r, bool from_command_line) {
   *r.Out << " => Writing pairs-file in " << rtrim(m.Phase[0].Pair_File) << '\n';
   Write_Pairs_File(r, 0, 0, m.Phase[0].Pair_File);
   if (r.Mode_Word.find('p') != std::string::npos) {
-    std::string name = trim(p.Pdf_File);
+    std::string name = text::strip(p.Pdf_File);
     const auto dot = name.rfind('.');
     name = (dot == std::string::npos ? name : name.substr(0, dot)) + "_cmp_gr.dat";
     *r.Out << " => Writing calculated PDF in file: " << name << '\n';
@@ -140,9 +137,9 @@ void size_report(Run& r) {
     TELK_String_Utilities::SetNum_Std(ph.Size * f, ph.Size_Std * f, b);
     TELK_String_Utilities::SetNum_Std(ph.Size * f / std::sqrt(f), ph.Size_Std * f / std::sqrt(f), c);
     r.Lun << " => Phase number " << write_I(i + 1, 3) << '\n'
-          << "         Refined  D-value: " << trim(a) << " Angstroms\n"
-          << "         Average diameter: " << trim(b) << " Angstroms\n"
-          << "    Width of distribution: " << trim(c) << " Angstroms\n\n\n";
+          << "         Refined  D-value: " << text::strip(a) << " Angstroms\n"
+          << "         Average diameter: " << text::strip(b) << " Angstroms\n"
+          << "    Width of distribution: " << text::strip(c) << " Angstroms\n\n\n";
   }
 }
 
@@ -164,8 +161,8 @@ void run(Run& r, const std::vector<std::string>& args) {
   if (args.empty()) {
     *r.Out << " => Code of the file xx.tkr (give xx): " << std::flush;
     std::string line;
-    if (!std::getline(*r.In, line) || trim(line).empty()) return;
-    r.Code = trim(line);
+    if (!std::getline(*r.In, line) || text::strip(line).empty()) return;
+    r.Code = text::strip(line);
   } else {
     r.Code = args[0];
     const auto dot = r.Code.rfind('.');

@@ -9,10 +9,15 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/io/structure_writers/structure_writers.h"
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace Harvend {
 namespace {
+
+using text::ltrim;
+using text::rtrim;
+using text::upper;
 
 namespace CM = TELK_Crystal_Metrics;
 namespace SF = TELK_Structure_Files;
@@ -21,19 +26,6 @@ namespace CT = TELK_Scattering_Chemical_Tables;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string ltrim(const std::string& s) {
-  const auto p = s.find_first_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(p);
-}
-std::string rtrim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
-std::string trim(const std::string& s) { return rtrim(ltrim(s)); }
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 // Text before the first "!" or, when there is none, the first "#".
 std::string cut_comment(const std::string& s) {
   auto p = s.find('!');
@@ -61,7 +53,7 @@ Key_Line split_line(const std::string& raw) {
   else if (k.Key.rfind("PHASE_", 0) == 0) k.Key = "PHASE_";
   if (b != std::string::npos) {
     k.Args = k.Upper.substr(b);
-    k.Text = trim(full.substr(b));
+    k.Text = text::strip(full.substr(b));
   }
   return k;
 }
@@ -120,15 +112,15 @@ void pattern_keyword(Run& r, int k, const Key_Line& kl) {
       p.Job_Type = 0;
       say(r, " => X-rays Job ....");
     } else {
-      throw std::string("Unknown radiation type: " + trim(kl.Text.substr(0, 8)));
+      throw std::string("Unknown radiation type: " + text::strip(kl.Text.substr(0, 8)));
     }
   } else if (kl.Key == "PDFGETFILE") {
-    p.Pdf_File = trim(cut_comment(kl.Text));
+    p.Pdf_File = text::strip(cut_comment(kl.Text));
     if (p.Pdf_File.empty()) p.Pdf_File = "pdf_pattern.dat";
     r.Lun << " => Observed PDF patterns are taken from '" << p.Pdf_File << "' file\n";
   } else if (kl.Key == "PDFFORMAT") {
     p.Pdf_Format = kl.Text.empty() ? "pdfgui" : kl.Text;
-    p.Pdf_Format = trim(cut_comment(p.Pdf_Format));
+    p.Pdf_Format = text::strip(cut_comment(p.Pdf_Format));
     r.Lun << " => PDF pattern format is '" << p.Pdf_Format << "'\n";
   } else if (kl.Key == "PDF_RANGE") {
     if (read_all(kl.Args, v, 3)) {
@@ -203,7 +195,7 @@ void phase_keyword(Run& r, int i, const Key_Line& kl, Phase_Work& w) {
       say(r, " => The generated atoms will be written in output file");
     }
   } else if (kl.Key == "CHEM_FORM") {
-    ph.Formula = trim(cut_comment(kl.Text)).substr(0, 140);
+    ph.Formula = text::strip(cut_comment(kl.Text)).substr(0, 140);
   } else if (kl.Key == "DNS") {
     ph.Dns = read_reals(kl.Args, v, 1) >= 1 ? v[0] : -1.0f;
   } else if (kl.Key == "RCUT") {
@@ -244,7 +236,7 @@ void phase_keyword(Run& r, int i, const Key_Line& kl, Phase_Work& w) {
     ph.Pair_File = kl.Text.empty() ? "pdf_pairs.dat" : kl.Text;
     say(r, " => Information on calculated pairs is in '" + ph.Pair_File + "' file");
   } else if (kl.Key == "RESTR_FILE") {
-    m.Restr_File[e] = trim(cut_comment(kl.Text)).substr(0, 512);
+    m.Restr_File[e] = text::strip(cut_comment(kl.Text)).substr(0, 512);
     m.No_Rest_Angl[e] = false;
     m.No_Rest_Dist[e] = false;
     m.Restr_Given[e] = false;
@@ -372,6 +364,13 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   for (int k = 0; k < n; ++k) tot += amt[static_cast<std::size_t>(k)];
   if (n < 1 || tot <= 0.0f) throw std::string("Phase " + std::to_string(nphase) + ": the formula '" + ph.Formula + "' gives no atoms");
   // 10. Mean scattering powers and the cut-off.
+  for (const auto& at : m.A[s].Atoms)
+    for (int p = 0; p < m.N_Patt; ++p) {
+      const int job = m.Pattern[static_cast<std::size_t>(p)].Job_Type;
+      if (Get_Scattering_Power(job, at.Chem_Symbol) == 0.0f)
+        throw std::string("Phase " + std::to_string(nphase) + ": atom " + rtrim(at.Label) + " (" + rtrim(at.Chem_Symbol) +
+                          ") has no " + (job == 0 ? "atomic number" : "neutron scattering length") + " in the element table");
+    }
   ph.B_Avg.assign(static_cast<std::size_t>(m.N_Patt), 0.0f);
   for (int p = 0; p < m.N_Patt; ++p) {
     if ((m.Pattern[static_cast<std::size_t>(p)].Qbroad > 0.0f || ph.Delta1 > 0.0f || ph.Delta2 > 0.0f) && ph.Rcut <= 1.0e-4f)

@@ -8,15 +8,16 @@
 #include <limits>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace Harvend {
 namespace {
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using text::ltrim;
+using text::rtrim;
+using text::upper;
+
 
 struct Point {
   float r, g, s;

@@ -10,19 +10,20 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace Harvend {
 namespace {
 
+using text::ltrim;
+using text::rtrim;
+using text::upper;
+
 namespace CS = TELK_Crystallographic_Symmetry;
 using Vec3 = std::array<float, 3>;
 using Mat3 = std::array<std::array<float, 3>, 3>;
 
-std::string rtrim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
 
 std::string two_digits(int v) { return fortran_io::write_I(v, 2, 2); }
 

@@ -7,18 +7,19 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace Harvend {
 namespace {
 
+using text::ltrim;
+using text::rtrim;
+using text::upper;
+
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string rtrim(const std::string& s) {
-  const auto p = s.find_last_not_of(' ');
-  return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
 
 struct Work_Line {
   std::string Stored;  // as read, without trailing blanks
