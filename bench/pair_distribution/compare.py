@@ -12,7 +12,6 @@ import time
 
 import numpy as np
 
-sys.argv.insert(1, sys.argv[1]) if False else None
 harvend = sys.argv[1]
 check = "--check" in sys.argv
 os.environ.setdefault("TELK_TEST_DATA_DIR", os.path.join(os.path.dirname(__file__), "../../tools/harvend/tests/data"))
