@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "lib/crystal/chem_tables/chem_tables.h"
 #include "tools/harvend/model/pdf_model.h"
 
 namespace H = Harvend;
@@ -62,4 +63,14 @@ TEST(Harvend, PairCodesAndTimeUnits) {
   EXPECT_EQ(unit, " minutes");
   H::Time_Unit(3600.5f, f, unit);
   EXPECT_EQ(unit.substr(0, 6), " hours");
+}
+
+TEST(Harvend, ScatteringPowerOfBothRadiations) {
+  float b = 0.0f;
+  TELK_Scattering_Chemical_Tables::Get_Fermi_Length("H", b);
+  EXPECT_NEAR(b, -0.3739f, 1e-4);
+  TELK_Scattering_Chemical_Tables::Get_Fermi_Length("C1", b);  // a digit after the letter is cut
+  EXPECT_NEAR(b, H::Get_Scattering_Power(1, "C"), 1e-6);
+  EXPECT_EQ(H::Get_Scattering_Power(0, "Cl"), 17.0f);
+  EXPECT_EQ(H::Get_Scattering_Power(0, "Xq"), 0.0f);  // unknown: the reader names the atom
 }
