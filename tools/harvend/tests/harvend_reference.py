@@ -147,6 +147,8 @@ try:
         "zerosig": (None, ["zerosig"], "standard deviation 0"),
         "notkr": (None, ["notkr", "calc"], "File: notkr.tkr doesn't exist!"),
         "element": (None, ["element", "calc"], "atom Q1 (Xq) has no atomic number"),
+        "keyword": (None, ["keyword.tkr", "fit"], "ERROR! the keyword is wrong. Try again."),
+        "args": (None, ["args", "calc", "x"], "You need 0, 1 (tkr file) or 2 (tkr file and 'calc' keyword) variables"),
     }
     with open(os.path.join(tmp, "zero.gr"), "w") as f:
         f.write("##### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
@@ -160,6 +162,8 @@ try:
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE missing.gr")
         elif code == "zerosig":
             write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero.gr\nPDFFORMAT pdfgui")
+        elif code in ("keyword", "args"):
+            write_tkr(path, cell, sg, sites)
         elif code == "element":
             write_tkr(path, cell, sg, sites[:1] + [("Q1", "Xq", [0.5, 0.5, 0.5], 1.0)])
         elif text is not None:

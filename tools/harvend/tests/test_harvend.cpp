@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
@@ -73,4 +74,30 @@ TEST(Harvend, ScatteringPowerOfBothRadiations) {
   EXPECT_NEAR(b, H::Get_Scattering_Power(1, "C"), 1e-6);
   EXPECT_EQ(H::Get_Scattering_Power(0, "Cl"), 17.0f);
   EXPECT_EQ(H::Get_Scattering_Power(0, "Xq"), 0.0f);  // unknown: the reader names the atom
+}
+
+TEST(Harvend, ProfileAndCalculatedFileLayouts) {
+  H::Run r;
+  r.M.Phase.resize(1);
+  r.M.Phase[0].Title = "ph";
+  r.M.Phase[0].Pair_File = "x_pairs.lst";
+  H::PDF_Pattern p;
+  p.Pdf_File = "run1.gr";
+  H::Allocate_PDF_Pattern(p, 1);
+  p.R[0] = 1.23456f;
+  p.Gobs[0] = -0.5f;
+  p.Sigma[0] = 0.01f;
+  p.Gcalc[0] = -0.49f;
+  const std::string dir = ::testing::TempDir();
+  H::Write_Prf_File(r, p, dir + "layout");
+  H::Write_Gcalc_File(p, dir + "layout_cmp_gr.dat");
+  auto last_line = [](const std::string& f) {
+    std::ifstream in(f);
+    std::string l, last;
+    while (std::getline(in, l)) last = l;
+    return last;
+  };
+  // r in F10.5 from column 3, its last digit replaced by the G fields from column 12.
+  EXPECT_EQ(last_line(dir + "layout.prf"), "     1.2345   -0.500000    0.010000   -0.490000");
+  EXPECT_EQ(last_line(dir + "layout_cmp_gr.dat"), "       1.234    -0.490000     0.010000");
 }
