@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "lib/io/structure_writers/structure_writers.h"
+#include "lib/io/structure_writers/vesta_scene.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
@@ -154,6 +155,14 @@ void profile_files(Run& r) {
   }
 }
 
+// The scene of phase 1: its CIF file with the YKVX_CMD display commands.
+void Write_Pdf_Vesta_File(Run& r) {
+  const std::vector<std::string> cmds(r.M.Ykvx_Cmd.begin(), r.M.Ykvx_Cmd.begin() + r.M.N_Ykvx_Cmd);
+  std::string error;
+  if (!TELK_Structure_Files::Write_Vesta_Scene(r.Out_Code + ".vesta", r.M.Phase[0].Title, r.Out_Code + ".cif", cmds, &error))
+    Stop_With_Message("Error opening the file: " + r.Out_Code + ".vesta " + error);
+}
+
 void run(Run& r, const std::vector<std::string>& args) {
   r.T0 = platform::cpu_time();
   Write_Banner(*r.Out);
@@ -195,6 +204,7 @@ void run(Run& r, const std::vector<std::string>& args) {
   profile_files(r);
   if (r.Refinement) {
     TELK_Structure_Files::Write_CIF_Template(r.Out_Code + ".cif", 2, "phase_01", r.M.Cell_Read[0], r.M.SpG[0], r.M.A[0]);
+    Write_Pdf_Vesta_File(r);
     Write_Refined_Tkr_File(r, r.Code.find("_new") != std::string::npos ? r.Code + ".tkr" : r.Code + "_new.tkr");
   }
   if (r.New_File) {

@@ -108,6 +108,8 @@ try:
         with open(os.path.join(tmp, "rb_new.tkr")) as f:
             text = f.read()
         ref.check("0.0040" in text and "SUPCEL 2 2 2 N" in text, "rb_new.tkr: step or SUPCEL line lost")
+        with open(os.path.join(tmp, "rb.vesta")) as f:
+            ref.check("IMPORT_STRUCTURE\nrb.cif\n" in f.read(), "rb.vesta does not import rb.cif")
         res = run(tmp, ["rb_new"])
         _, g2 = read_prf(os.path.join(tmp, "rb.prf"))
         ref.check(res.returncode == 0 and len(g1) == len(g2) and np.max(np.abs(g1 - g2)) < 1e-5 * np.max(np.abs(g1)),
