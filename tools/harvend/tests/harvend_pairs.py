@@ -35,7 +35,7 @@ def cell_content(cell, sg, sites):
     return out
 
 
-def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern=""):
+def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_phase="", extra_pattern="", uij=None):
     m = len(sg.operations())
     lines = ["PATTERN_1 1.0", "TITLE reference", f"RADIATION {radiation}",
              f"PDF_RANGE {rng[0]} {rng[1]} {rng[2]}", extra_pattern,
@@ -44,6 +44,8 @@ def write_tkr(path, cell, sg, sites, radiation="X", rng=(1.0, 0.01, 8.0), extra_
     for label, el, x, b in sites:
         mult = len(cell_content(cell, sg, [(label, el, x, b)]))
         lines.append(f"ATOM {label:6s} {el:3s} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f} {b:.5f} {mult / m:.8f}")
+        if uij is not None:
+            lines.append("U_IJ " + " ".join(f"{u:.6f}" for u in uij[label]))
     lines.append(extra_phase)
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
@@ -107,3 +109,50 @@ def neutron(el):
     return periodictable.elements.symbol(el).neutron.b_c
 
 
+
+
+def aniso_gr(cell, sg, sites, uij, r, scatter):
+    """The pair sum with anisotropic atoms: U (11 22 33 12 13 23, crystal axes)
+    of every image turned by its operator, s^2 = d^T (U_i + U_j) d / r^2."""
+    uc = gemmi.UnitCell(*cell)
+    A = np.array(uc.orth.mat.tolist())
+    Ainv = np.linalg.inv(A)
+    N = np.diag(np.sqrt(np.diag(np.array(uc.frac.mat.tolist()) @ np.array(uc.frac.mat.tolist()).T)))
+    frac, b, U = [], [], []
+    for label, el, x, _ in sites:
+        u = uij[label]
+        Uc = A @ N @ np.array([[u[0], u[3], u[4]], [u[3], u[1], u[5]], [u[4], u[5], u[2]]]) @ N @ A.T
+        imgs = []
+        for op in sg.operations():
+            y = np.array(op.apply_to_xyz(x)) % 1.0
+            if any(np.all(np.abs(((y - z) + 0.5) % 1.0 - 0.5) < 1e-4) for z in imgs):
+                continue
+            imgs.append(y)
+            R = A @ np.array(op.rot, dtype=float) / op.DEN @ Ainv
+            frac.append(y)
+            b.append(scatter(el))
+            U.append(R @ Uc @ R.T)
+    frac, b, U = np.array(frac), np.array(b, dtype=float), np.array(U)
+    n = len(frac)
+    rho0 = n / uc.volume
+    na = [int(math.ceil((r[-1] + 8) / L)) + 2 for L in cell[:3]]
+    t = np.array([(i, j, k) for i in range(-na[0], na[0] + 1) for j in range(-na[1], na[1] + 1)
+                  for k in range(-na[2], na[2] + 1)], dtype=float)
+    dr = (r[-1] - r[0]) / (len(r) - 1)
+    G = np.zeros(len(r))
+    for i in range(n):
+        d = (frac[None, :, :] - frac[i][None, None, :] + t[:, None, :]).reshape(-1, 3) @ A.T
+        dist = np.linalg.norm(d, axis=1)
+        jj = np.tile(np.arange(n), len(t))
+        keep = (dist > 0.1) & (dist > r[0] - 3) & (dist < r[-1] + 3)
+        d, dist, jj = d[keep], dist[keep], jj[keep]
+        Us = U[i][None] + U[jj]
+        s2 = np.einsum("pi,pij,pj->p", d, Us, d) / dist ** 2
+        sd = np.sqrt(s2)
+        w = b[i] * b[jj] / b.mean() ** 2
+        half = int(math.ceil(6 * sd.max() / dr)) + 1
+        idx = np.rint((dist - r[0]) / dr).astype(int)[:, None] + np.arange(-half, half + 1)[None, :]
+        val = w[:, None] * np.exp(-(r[0] + idx * dr - dist[:, None]) ** 2 / (2 * s2[:, None])) / (sd[:, None] * math.sqrt(2 * math.pi))
+        ok = (idx >= 0) & (idx < len(r))
+        G += np.bincount(idx[ok], weights=val[ok], minlength=len(r))[:len(r)]
+    return G / (n * r) - 4 * math.pi * rho0 * r

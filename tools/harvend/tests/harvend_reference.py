@@ -20,7 +20,7 @@ periodictable = ref.require("periodictable")
 HARVEND = ref.driver()
 DATA = ref.data_dir()
 from harvend_pairs import (structure_from_cif, cell_content, write_tkr, reference_gr, read_prf, xray,
-                           neutron)
+                           neutron, aniso_gr)
 
 
 def run(tmp, argv, stdin="\n"):
@@ -51,6 +51,22 @@ try:
         ref.check(err < tol, f"{code}: max |G - Gref| / max |Gref| = {err:.2e}")
         for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
             ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
+
+    # Anisotropic atoms: paracetamol with a tensor of its own on every site.
+    cell, sg, sites = structure_from_cif("paracetamol.cif")
+    rs = np.random.default_rng(5)
+    uij = {}
+    for label, *_ in sites:
+        L = np.eye(3) * 0.12 + rs.normal(0, 0.04, (3, 3))
+        Uc = L @ L.T  # positive definite, in crystal axes (dimensionless factors x A^2)
+        uij[label] = tuple(round(float(v), 6) for v in (Uc[0, 0], Uc[1, 1], Uc[2, 2], Uc[0, 1], Uc[0, 2], Uc[1, 2]))
+    write_tkr(os.path.join(tmp, "aniso.tkr"), cell, sg, sites, "X", (1.0, 0.01, 6.0), uij=uij)
+    res = run(tmp, ["aniso", "calc"])
+    if ref.check(res.returncode == 0, f"aniso: harvend failed: {res.stdout[-500:]}"):
+        r, g = read_prf(os.path.join(tmp, "aniso.prf"))
+        gref = aniso_gr(cell, sg, sites, uij, r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"anisotropic paracetamol: max |G - Gref| / max |Gref| = {err:.2e}")
 
     # SUPCEL 2 2 2 gives the G(r) of the cell as read.
     cell, sg, sites = structure_from_cif("paracetamol.cif")
