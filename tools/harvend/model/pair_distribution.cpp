@@ -268,6 +268,55 @@ void qmax_filter(PDF_Pattern& p) {
   for (int k = 0; k < n; ++k) p.Gcalc[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)].real();
 }
 
+// Cell_Vectors for the pattern's range; the extent h of the cell.  Images
+// are not reduced into the cell: the translations must also cover the
+// largest separation of two atoms as they are stored.
+float set_translations(PDF_Model& m, int f, const PDF_Pattern& pat) {
+  const std::size_t fs = static_cast<std::size_t>(f);
+  const PDF_Phase& ph = m.Phase[fs];
+  const Cell_Type& cell = m.Cell[fs];
+  const Atom_List_Type& A = m.A[fs];
+  const Atom_List_Type& S = m.A_Sup[fs];
+  const std::array<float, 3> inv{1.0f / static_cast<float>(ph.Supcel[0]), 1.0f / static_cast<float>(ph.Supcel[1]),
+                                 1.0f / static_cast<float>(ph.Supcel[2])};
+  const Mat3& Mo = cell.Cr_Orth_cel;
+  float ext = 0.0f;
+  auto spread = [&](const Vec3& x) {
+    float s2 = 0.0f;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const float v = Mo[a][0] * (x[0] - 0.5f) + Mo[a][1] * (x[1] - 0.5f) + Mo[a][2] * (x[2] - 0.5f);
+      s2 += v * v;
+    }
+    ext = std::max(ext, 2.0f * std::sqrt(s2));
+  };
+  for (const auto& at : A.Atoms) spread({at.Coord[0] * inv[0], at.Coord[1] * inv[1], at.Coord[2] * inv[2]});
+  for (const auto& at : S.Atoms) spread(at.Coord);
+  float h = 0.0f;
+  Cells_Within_Radius(cell, pat.Rmin, pat.Rmax, m.N_Cells, m.Cell_Vectors, &h);
+  if (ext > h) Cells_Within_Radius(cell, pat.Rmin - (ext - h), pat.Rmax + (ext - h), m.N_Cells, m.Cell_Vectors);
+  return h;
+}
+
+// T = G N U N G of the summed tensors of two atoms: u^2 = d^T T d / r^2.
+Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& aj, const Cell_Type& cell) {
+  const Mat3& G = cell.GD;
+  const auto& rs = cell.RCell_Len;
+  std::array<float, 6> u{};
+  for (std::size_t c = 0; c < 6; ++c) u[c] = ai.Aniso[c] + aj.Aniso[c];
+  const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+  Mat3 NUN{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) NUN[a][b] = rs[a] * U[a][b] * rs[b];
+  Mat3 GX{}, T{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t c = 0; c < 3; ++c) GX[a][b] += G[a][c] * NUN[c][b];
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
+  return T;
+}
+
 void pair_histogram(PDF_Model& m, int f, const PDF_Pattern& pat, const std::vector<Pair_Record>& pairs) {
   Pairs_PDF_Type& P = m.Pairs_PDF;
   P.N_Kinds = m.Phase[static_cast<std::size_t>(f)].N_Pairs;
@@ -315,32 +364,13 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   pat.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);
   std::vector<float> size(static_cast<std::size_t>(n), 1.0f);
   if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data());
-  const std::array<float, 3> inv{1.0f / static_cast<float>(ph.Supcel[0]), 1.0f / static_cast<float>(ph.Supcel[1]),
-                                 1.0f / static_cast<float>(ph.Supcel[2])};
-  // Images are not reduced into the cell: the translations must also cover
-  // the largest separation of two atoms as they are stored.
   const Mat3& Mo = cell.Cr_Orth_cel;
-  float ext = 0.0f;
-  auto spread = [&](const Vec3& x) {
-    float s2 = 0.0f;
-    for (std::size_t a = 0; a < 3; ++a) {
-      const float v = Mo[a][0] * (x[0] - 0.5f) + Mo[a][1] * (x[1] - 0.5f) + Mo[a][2] * (x[2] - 0.5f);
-      s2 += v * v;
-    }
-    ext = std::max(ext, 2.0f * std::sqrt(s2));
-  };
-  for (const auto& at : A.Atoms) spread({at.Coord[0] * inv[0], at.Coord[1] * inv[1], at.Coord[2] * inv[2]});
-  for (const auto& at : S.Atoms) spread(at.Coord);
-  float h = 0.0f;
-  Cells_Within_Radius(cell, pat.Rmin, pat.Rmax, m.N_Cells, m.Cell_Vectors, &h);
-  if (ext > h) Cells_Within_Radius(cell, pat.Rmin - (ext - h), pat.Rmax + (ext - h), m.N_Cells, m.Cell_Vectors);
+  const float h = set_translations(m, f, pat);
   const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
   const double lo2 = static_cast<double>(lo) * lo, hi2 = static_cast<double>(hi) * hi;
   std::array<std::array<double, 3>, 3> Md{};
   for (std::size_t a = 0; a < 3; ++a)
     for (std::size_t b = 0; b < 3; ++b) Md[a][b] = Mo[a][b];
-  const Mat3& G = cell.GD;
-  const auto& rs = cell.RCell_Len;
   bool any_sharp = false;
   for (bool b : m.Sharpf_Given) any_sharp = any_sharp || b;
   const bool exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
@@ -359,22 +389,7 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
       const int kind = pk.index(k, i);
       const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
       const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
-      Mat3 T{};
-      if (!iso) {
-        std::array<float, 6> u{};
-        for (std::size_t c = 0; c < 6; ++c) u[c] = ai.Aniso[c] + aj.Aniso[c];
-        const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
-        Mat3 NUN{};
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = 0; b < 3; ++b) NUN[a][b] = rs[a] * U[a][b] * rs[b];
-        Mat3 GX{};
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = 0; b < 3; ++b)
-            for (std::size_t c = 0; c < 3; ++c) GX[a][b] += G[a][c] * NUN[c][b];
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = 0; b < 3; ++b)
-            for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
-      }
+      const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, cell);
       const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
       const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
                                      static_cast<double>(aj.Coord[2]) - xi[2]};
