@@ -101,3 +101,67 @@ TEST(Harvend, ProfileAndCalculatedFileLayouts) {
   EXPECT_EQ(last_line(dir + "layout.prf"), "     1.2345   -0.500000    0.010000   -0.490000");
   EXPECT_EQ(last_line(dir + "layout_cmp_gr.dat"), "       1.234    -0.490000     0.010000");
 }
+
+namespace {
+// Reads text as the input file code.tkr in the test's temporary folder.
+bool read_text(H::Run& r, const std::string& code, const std::string& text, std::ostringstream& console) {
+  const std::string path = ::testing::TempDir() + code;
+  std::ofstream(path + ".tkr") << text;
+  r.Out = &console;
+  return H::Read_Pdf_Tkr_File(r, path, "TKR");
+}
+const char* const Rock_Phase =
+    "CELL 5.6393 5.6393 5.6393 90 90 90\n"
+    "SPGR F m -3 m\n"
+    "ATOM Na1 Na 0 0 0 1.2 0.02083333\n"
+    "ATOM Cl1 Cl 0.5 0.5 0.5 0.9 0.02083333\n";
+}  // namespace
+
+TEST(Harvend, InputFileBlocksAndNormalisation) {
+  H::Run r;
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\n   TITLE  My sample\npdf_range 0.5 0.02 30\nRADIATION neutrons\n") +
+                           "PATTERN_2 3.0\nPDF_RANGE 0.5 0.02\nQMAX 25\nJOBTYPE xray\n" +
+                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase + "YKVX_CMD box 0 1 0 1 0 1\n";
+  ASSERT_TRUE(read_text(r, "blocks", text, console)) << console.str();
+  const auto& m = r.M;
+  ASSERT_EQ(m.N_Patt, 2);
+  ASSERT_EQ(m.N_Phases, 2);
+  EXPECT_EQ(m.Pattern[0].Title, "My sample");
+  EXPECT_EQ(m.Pattern[0].Job_Type, 1);
+  EXPECT_EQ(m.Pattern[1].Job_Type, 0);
+  EXPECT_FLOAT_EQ(m.Pattern[0].Rmax, 30.0f);
+  EXPECT_EQ(m.Pattern[0].Npts, 1476);
+  EXPECT_FLOAT_EQ(m.Pattern[1].Rmin, 0.1f);  // two numbers: the defaults
+  EXPECT_EQ(m.Pattern[1].Npts, 1991);
+  EXPECT_TRUE(m.Pattern[1].Use_Qmax);
+  EXPECT_FLOAT_EQ(m.Pattern[0].Weight, 0.25f);
+  EXPECT_FLOAT_EQ(m.Pattern[1].Weight, 0.75f);
+  EXPECT_FLOAT_EQ(m.Phase[0].Xfract, 0.25f);
+  EXPECT_FLOAT_EQ(m.Phase[1].Xfract, 0.75f);
+  EXPECT_EQ(m.Phase[1].Title, "second");
+  EXPECT_EQ(m.N_Ykvx_Cmd, 1);
+  EXPECT_EQ(m.Phase[0].N_Pairs, 3);
+  EXPECT_EQ(m.Phase[0].Formula, "Na4.000Cl4.000");
+  // Four atoms of each kind in 5.6393^3.
+  EXPECT_NEAR(m.Phase[0].Num_Dens, 8.0 / (5.6393 * 5.6393 * 5.6393), 1e-6);
+  EXPECT_EQ(m.A_Sup[0].Natoms, 8);
+}
+
+TEST(Harvend, InputFileFailures) {
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {std::string("RADIATION electrons\nPHASE_1 1\n") + Rock_Phase, "Unknown radiation type: electron"},
+      {std::string("PATTERN_1 0\nPHASE_1 1\n") + Rock_Phase, "The pattern weights (numbers after PATTERN_n) sum to zero"},
+      {std::string("PHASE_1 1\nCHEM_FORM NaClO\n") + Rock_Phase, "discrepancy in the number of different chemical species"},
+  };
+  for (const auto& c : cases) {
+    H::Run r;
+    std::ostringstream console;
+    EXPECT_FALSE(read_text(r, "fail", c.text, console)) << c.message;
+    EXPECT_NE(TELK_Structure_Files::Err_XtalFile_Mess.find(c.message), std::string::npos)
+        << TELK_Structure_Files::Err_XtalFile_Mess;
+  }
+}
