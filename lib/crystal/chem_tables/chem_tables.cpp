@@ -122,6 +122,8 @@ void Get_Scattering_Length(const std::string& symbol, float& b) {
   look_up(letter_key(symbol), 0.0f, &Chem_Info_Type::Fermi_Length, b);
 }
 
+void Get_Fermi_Length(const std::string& symbol, float& b) { Get_Scattering_Length(symbol, b); }
+
 void Get_Incoherent_Xsection(const std::string& symbol, float& u) {
   look_up(letter_key(symbol), 0.0f, &Chem_Info_Type::Incoherent_Xsection, u);
 }

@@ -45,6 +45,8 @@ void Get_Atomic_Mass(const std::string& symbol, float& mass);
 void Get_Atomic_Volume(const std::string& symbol, float& volume);
 void Get_Covalent_Radius(const std::string& symbol, float& radius);
 void Get_Scattering_Length(const std::string& symbol, float& b);
+// The same coherent neutron length (fm) under the pair-distribution program's name.
+void Get_Fermi_Length(const std::string& symbol, float& b);
 void Get_Incoherent_Xsection(const std::string& symbol, float& u);
 void Get_Absorption_Xsection(const std::string& symbol, float& u);
 void Get_Ionic_Radius(const std::string& symbol, int state, float& radius);

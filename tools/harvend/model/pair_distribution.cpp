@@ -1,0 +1,474 @@
+// Super-cell atoms, pair kinds with their weights, lattice translations and
+// the G(r) of one phase as a sum of Gaussian pair functions.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numeric>
+#include <ostream>
+
+#include "lib/maths/fft/fft.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "platform/os.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "tools/harvend/model/pdf_model.h"
+
+namespace Harvend {
+namespace {
+
+using text::ltrim;
+using text::rtrim;
+using text::upper;
+
+namespace CS = TELK_Crystallographic_Symmetry;
+using Vec3 = std::array<float, 3>;
+using Mat3 = std::array<std::array<float, 3>, 3>;
+
+
+std::string two_digits(int v) { return fortran_io::write_I(v, 2, 2); }
+
+}  // namespace
+
+void Build_Sup_Atom_List(PDF_Model& m, int phase) {
+  const std::size_t f = static_cast<std::size_t>(phase);
+  const Atom_List_Type& A = m.A[f];
+  const Space_Group_Type& spg = m.SpG[f];
+  const auto n = m.Phase[f].Supcel;
+  const int M = std::max(1, spg.General_Multip);
+  struct Entry {
+    Vec3 x;
+    int op;
+    int parent;
+    std::string label;
+    std::array<float, 6> U;
+    float occ;
+  };
+  std::vector<Entry> cell;
+  std::vector<Vec3> orb(static_cast<std::size_t>(std::max(192, M)));
+  std::vector<int> ptr(orb.size());
+  for (int a = 0; a < A.Natoms; ++a) {
+    const auto& at = A.Atoms[static_cast<std::size_t>(a)];
+    int mult = 0;
+    CS::Get_Orbit(at.Coord, spg, mult, orb, ptr, false, false, true);
+    const auto& u = at.Aniso;
+    const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+    const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
+    for (int s = 0; s < mult; ++s) {
+      Entry e;
+      e.x = orb[static_cast<std::size_t>(s)];
+      e.op = ptr[static_cast<std::size_t>(s)];
+      e.parent = a;
+      e.label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
+      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.op) - 1)].Rot;
+      Mat3 W{};  // R U R^T
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          float v = 0.0f;
+          for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l)
+              v += static_cast<float>(R[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) *
+                   U[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] *
+                   static_cast<float>(R[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)]);
+          W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+        }
+      e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
+      e.occ = occ;
+      cell.push_back(std::move(e));
+    }
+  }
+  Atom_List_Type& S = m.A_Sup[f];
+  auto& links = m.Sup_Symop[f];
+  links.clear();
+  if (n[0] < 1 || n[1] < 1 || n[2] < 1) {
+    TELK_Atoms::Allocate_Atom_List(0, S);
+    return;
+  }
+  const int total = n[0] * n[1] * n[2] * static_cast<int>(cell.size());
+  TELK_Atoms::Allocate_Atom_List(total, S);
+  links.reserve(static_cast<std::size_t>(total));
+  const float r1 = 1.0f / static_cast<float>(n[0]), r2 = 1.0f / static_cast<float>(n[1]),
+              r3 = 1.0f / static_cast<float>(n[2]);
+  std::size_t c = 0;
+  for (int i = 0; i < n[0]; ++i)
+    for (int j = 0; j < n[1]; ++j)
+      for (int k = 0; k < n[2]; ++k)
+        for (const Entry& e : cell) {
+          auto& s = S.Atoms[c++];
+          const auto& p = A.Atoms[static_cast<std::size_t>(e.parent)];
+          s.Label = e.label + "_" + two_digits(i) + two_digits(j) + two_digits(k);
+          s.Chem_Symbol = p.Chem_Symbol;
+          s.Sfac_Symbol = p.Sfac_Symbol;
+          s.Mult = 1;
+          s.Coord = {(static_cast<float>(i) + e.x[0]) * r1, (static_cast<float>(j) + e.x[1]) * r2,
+                     (static_cast<float>(k) + e.x[2]) * r3};
+          s.Occ = e.occ;
+          s.Biso = p.Biso;
+          s.Therm_Type = p.Therm_Type;
+          s.Aniso = e.U;
+          links.push_back({e.parent, e.op});
+        }
+  S.Natoms = total;
+}
+
+void Set_Pair_Weights(PDF_Model& m) {
+  m.Pair_Kinds.assign(static_cast<std::size_t>(m.N_Patt), std::vector<PDF_Pair_Kinds>(static_cast<std::size_t>(m.N_Phases)));
+  for (int j = 0; j < m.N_Patt; ++j)
+    for (int k = 0; k < m.N_Phases; ++k) {
+      const Atom_List_Type& A = m.A[static_cast<std::size_t>(k)];
+      const int na = A.Natoms;
+      const int np = na * (na + 1) / 2;
+      PDF_Pair_Kinds& pk = m.Pair_Kinds[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
+      pk.Na = na;
+      pk.Labels.assign(static_cast<std::size_t>(np), {});
+      pk.Weights.assign(static_cast<std::size_t>(np), 0.0f);
+      pk.Tensors.assign(static_cast<std::size_t>(np), {});
+      pk.Bscat.assign(static_cast<std::size_t>(np), {});
+      pk.Index.assign(static_cast<std::size_t>(na) * static_cast<std::size_t>(na), 0);
+      const int job = m.Pattern[static_cast<std::size_t>(j)].Job_Type;
+      int n = 0;
+      for (int p = 0; p < na; ++p) {
+        const float bp = Get_Scattering_Power(job, A.Atoms[static_cast<std::size_t>(p)].Chem_Symbol);
+        for (int q = p; q < na; ++q) {
+          const float bq = Get_Scattering_Power(job, A.Atoms[static_cast<std::size_t>(q)].Chem_Symbol);
+          ++n;
+          pk.Index[static_cast<std::size_t>(p) * na + q] = n;
+          pk.Index[static_cast<std::size_t>(q) * na + p] = n;
+          const std::size_t e = static_cast<std::size_t>(n - 1);
+          pk.Labels[e] = (rtrim(A.Atoms[static_cast<std::size_t>(p)].Label) + "-" +
+                          rtrim(A.Atoms[static_cast<std::size_t>(q)].Label)).substr(0, 20);
+          pk.Bscat[e] = {bp, bq};
+          const float B = m.Phase[static_cast<std::size_t>(k)].B_Avg[static_cast<std::size_t>(j)];
+          pk.Weights[e] = bq * bp / B / B;
+        }
+      }
+    }
+}
+
+void Cells_Within_Radius(const Cell_Type& cell, float dmin, float dmax, int& n,
+                         std::vector<std::array<float, 3>>& list, float* diag) {
+  const Mat3& M = cell.Cr_Orth_cel;
+  auto len2 = [&](float a, float b, float c) {
+    float s = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const float v = M[i][0] * a + M[i][1] * b + M[i][2] * c;
+      s += v * v;
+    }
+    return s;
+  };
+  const float h = std::sqrt(std::max({len2(1, 1, 1), len2(-1, 1, 1), len2(1, -1, 1), len2(1, 1, -1)}));
+  const float L = dmax + h;
+  const int na = static_cast<int>(fortran_io::nint(L / cell.Cell_Len[0]));
+  const int nb = static_cast<int>(fortran_io::nint(L / cell.Cell_Len[1]));
+  const int nc = static_cast<int>(fortran_io::nint(L / cell.Cell_Len[2]));
+  const float lo = std::max(dmin - h, 0.1f);
+  std::vector<std::array<float, 3>> t{{0.0f, 0.0f, 0.0f}};
+  std::vector<float> l2{0.0f};
+  for (int i = -(na + 2); i <= na + 2; ++i)
+    for (int j = -(nb + 2); j <= nb + 2; ++j)
+      for (int k = -(nc + 2); k <= nc + 2; ++k) {
+        const float d = len2(static_cast<float>(i), static_cast<float>(j), static_cast<float>(k));
+        if (d >= lo * lo && d <= L * L) {
+          t.push_back({static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)});
+          l2.push_back(d);
+        }
+      }
+  std::vector<int> idx;
+  TELK_Math_General::Sort_R(l2, static_cast<int>(l2.size()), idx);
+  list.resize(t.size());
+  for (std::size_t m = 0; m < t.size(); ++m) list[m] = t[static_cast<std::size_t>(idx[m] - 1)];
+  // Sort_R leaves equal lengths in any order: keep the zero translation first.
+  for (std::size_t m = 0; m < list.size(); ++m)
+    if (list[m] == std::array<float, 3>{0.0f, 0.0f, 0.0f}) {
+      std::swap(list[0], list[m]);
+      break;
+    }
+  n = static_cast<int>(list.size());
+  if (diag) *diag = h;
+}
+
+void Gauss_Array(const float* x, int n, float fwhm, float* out) {
+  const float a = 0.93943727f / fwhm;
+  const float b = 2.7725887f / (fwhm * fwhm);
+  for (int k = 0; k < n; ++k) out[k] = a * std::exp(-b * x[k] * x[k]);
+}
+
+std::int64_t Pack_Pair_Code(int a, int b, int c, int v) {
+  const auto u = [](int x, int bits) { return static_cast<std::int64_t>(static_cast<std::uint32_t>(x) & ((1u << bits) - 1u)); };
+  return u(a, 10) + (u(b, 10) << 10) + (u(c, 20) << 20) + (u(v, 14) << 40);
+}
+
+std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::vector<int>& b,
+                                         const std::vector<int>& c, const std::vector<int>& v) {
+  std::vector<std::int64_t> out(a.size());
+  for (std::size_t k = 0; k < a.size(); ++k) out[k] = Pack_Pair_Code(a[k], b[k], c[k], v[k]);
+  return out;
+}
+
+std::array<int, 4> Unpack_Pair_Code(std::int64_t code) {
+  return {static_cast<int>(code & 1023), static_cast<int>((code >> 10) & 1023),
+          static_cast<int>((code >> 20) & 1048575), static_cast<int>((code >> 40) & 16383)};
+}
+
+void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv) {
+  // Coefficients of the sphere envelope 1 - 3x/2 + x^3/2 averaged over the
+  // gamma distribution of diameters.
+  std::vector<float> c(static_cast<std::size_t>(std::max(0, N - 1)));
+  for (int k = 0; k + 2 <= N; ++k) {
+    const float kk = static_cast<float>(k);
+    const float t = N > 2 ? 0.5f * (kk - 1.0f) * (kk - 2.0f) / (static_cast<float>(N - 1) * static_cast<float>(N - 2)) : 0.0f;
+    c[static_cast<std::size_t>(k)] = 1.0f - (kk / static_cast<float>(N)) * (1.5f - t);
+  }
+  for (int i = 0; i < n; ++i) {
+    const float y = r[i] / D;
+    const float e = std::exp(-y);
+    float S = 0.0f, T = 0.0f, p = 1.0f, fact = 1.0f;
+    for (int k = 0; k + 2 <= N; ++k) {
+      if (k > 0) {
+        p *= y;
+        T += c[static_cast<std::size_t>(k)] * p / fact;  // y^k/(k-1)!
+        fact *= static_cast<float>(k);
+      }
+      S += c[static_cast<std::size_t>(k)] * p / fact;
+    }
+    env[i] = S * e;
+    if (denv) denv[i] = (y * env[i] - e * T) / D;
+  }
+}
+
+void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n) {
+  pattern.Npts = n;
+  pattern.R.assign(static_cast<std::size_t>(n), 0.0f);
+  pattern.Gobs.assign(static_cast<std::size_t>(n), 0.0f);
+  pattern.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);
+  pattern.Sigma.assign(static_cast<std::size_t>(n), 0.0f);
+}
+
+namespace {
+
+struct Pair_Record {
+  float r, fwhm;
+  int kind, i, j, t, mult;
+};
+
+// Termination of G(r) at Qmax: frequencies from index I - 1 on are removed.
+void qmax_filter(PDF_Pattern& p) {
+  const int n = p.Npts;
+  const int m = 2 * n - 1;
+  if (n < 2) return;
+  std::vector<TELK_FFT::Complex_SP> w(static_cast<std::size_t>(m));
+  for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = {p.Gcalc[static_cast<std::size_t>(k)], 0.0f};
+  const float prod = p.Qmax * p.Dr * static_cast<float>(m);
+  const int I = static_cast<int>(std::ceil(static_cast<double>(prod) / 6.283185307179586));
+  w = TELK_FFT::FFT_1D(w);
+  if (I <= n) {
+    const int lo = std::max(I, 2);  // the zero frequency (element 1) stays
+    for (int e = lo; e <= m - I + 2 && e <= m; ++e) w[static_cast<std::size_t>(e - 1)] = {0.0f, 0.0f};
+  }
+  w = TELK_FFT::FFT_1D(w, std::nullopt, true);
+  for (int k = 0; k < n; ++k) p.Gcalc[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)].real();
+}
+
+// Cell_Vectors for the pattern's range; the extent h of the cell.  Images
+// are not reduced into the cell: the translations must also cover the
+// largest separation of two atoms as they are stored.
+float set_translations(PDF_Model& m, int f, const PDF_Pattern& pat) {
+  const std::size_t fs = static_cast<std::size_t>(f);
+  const PDF_Phase& ph = m.Phase[fs];
+  const Cell_Type& cell = m.Cell[fs];
+  const Atom_List_Type& A = m.A[fs];
+  const Atom_List_Type& S = m.A_Sup[fs];
+  const std::array<float, 3> inv{1.0f / static_cast<float>(ph.Supcel[0]), 1.0f / static_cast<float>(ph.Supcel[1]),
+                                 1.0f / static_cast<float>(ph.Supcel[2])};
+  const Mat3& Mo = cell.Cr_Orth_cel;
+  float ext = 0.0f;
+  auto spread = [&](const Vec3& x) {
+    float s2 = 0.0f;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const float v = Mo[a][0] * (x[0] - 0.5f) + Mo[a][1] * (x[1] - 0.5f) + Mo[a][2] * (x[2] - 0.5f);
+      s2 += v * v;
+    }
+    ext = std::max(ext, 2.0f * std::sqrt(s2));
+  };
+  for (const auto& at : A.Atoms) spread({at.Coord[0] * inv[0], at.Coord[1] * inv[1], at.Coord[2] * inv[2]});
+  for (const auto& at : S.Atoms) spread(at.Coord);
+  float h = 0.0f;
+  Cells_Within_Radius(cell, pat.Rmin, pat.Rmax, m.N_Cells, m.Cell_Vectors, &h);
+  if (ext > h) Cells_Within_Radius(cell, pat.Rmin - (ext - h), pat.Rmax + (ext - h), m.N_Cells, m.Cell_Vectors);
+  return h;
+}
+
+// T = G N U N G of the summed tensors of two atoms: u^2 = d^T T d / r^2.
+Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& aj, const Cell_Type& cell) {
+  const Mat3& G = cell.GD;
+  const auto& rs = cell.RCell_Len;
+  std::array<float, 6> u{};
+  for (std::size_t c = 0; c < 6; ++c) u[c] = ai.Aniso[c] + aj.Aniso[c];
+  const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+  Mat3 NUN{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) NUN[a][b] = rs[a] * U[a][b] * rs[b];
+  Mat3 GX{}, T{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t c = 0; c < 3; ++c) GX[a][b] += G[a][c] * NUN[c][b];
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
+  return T;
+}
+
+void pair_histogram(PDF_Model& m, int f, const PDF_Pattern& pat, const std::vector<Pair_Record>& pairs) {
+  Pairs_PDF_Type& P = m.Pairs_PDF;
+  P.N_Kinds = m.Phase[static_cast<std::size_t>(f)].N_Pairs;
+  P.Hist.assign(static_cast<std::size_t>(P.N_Kinds), Pair_Hist{});
+  const long long tol = fortran_io::nint(5000.0 * pat.Dr);
+  std::vector<std::vector<const Pair_Record*>> by_kind(static_cast<std::size_t>(P.N_Kinds));
+  for (const auto& q : pairs) by_kind[static_cast<std::size_t>(q.kind - 1)].push_back(&q);
+  for (int k = 0; k < P.N_Kinds; ++k) {
+    Pair_Hist& h = P.Hist[static_cast<std::size_t>(k)];
+    h.Kind = k + 1;
+    const auto& v = by_kind[static_cast<std::size_t>(k)];
+    std::size_t a = 0;
+    while (a < v.size()) {
+      const long long Da = fortran_io::nint(10000.0 * v[a]->r);
+      int mult = v[a]->mult;
+      std::size_t b = a + 1;
+      while (b < v.size() && std::llabs(fortran_io::nint(10000.0 * v[b]->r) - Da) < tol) mult += v[b++]->mult;
+      h.Mult.push_back(mult);
+      h.Dist.push_back(static_cast<float>(Da) / 10000.0f);
+      h.Fwhm.push_back(v[a]->fwhm);
+      h.Code.push_back(Pack_Pair_Code(v[a]->j, v[a]->i, v[a]->t, mult));
+      a = b;
+    }
+    h.N_Dist = static_cast<int>(h.Mult.size());
+  }
+}
+
+}  // namespace
+
+void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out) {
+  double t0 = platform::cpu_time();
+  const std::size_t fs = static_cast<std::size_t>(f);
+  const PDF_Phase& ph = m.Phase[fs];
+  const Cell_Type& cell = m.Cell[fs];
+  Atom_List_Type& A = m.A[fs];
+  const Atom_List_Type& S = m.A_Sup[fs];
+  const auto& links = m.Sup_Symop[fs];
+  const PDF_Pair_Kinds& pk = m.Pair_Kinds[static_cast<std::size_t>(p)][fs];
+  const int n = pat.Npts;
+  const int M = std::max(1, m.SpG[fs].General_Multip);
+  m.N_Gauss = 0;
+  m.N_Zero_Width = 0;
+  std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
+  std::vector<float> gauss(static_cast<std::size_t>(n)), xr(static_cast<std::size_t>(n));
+  pat.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);
+  std::vector<float> size(static_cast<std::size_t>(n), 1.0f);
+  if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data());
+  const Mat3& Mo = cell.Cr_Orth_cel;
+  const float h = set_translations(m, f, pat);
+  const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
+  const double lo2 = static_cast<double>(lo) * lo, hi2 = static_cast<double>(hi) * hi;
+  std::array<std::array<double, 3>, 3> Md{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) Md[a][b] = Mo[a][b];
+  bool any_sharp = false;
+  for (bool b : m.Sharpf_Given) any_sharp = any_sharp || b;
+  const bool exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
+  std::vector<Pair_Record> pairs;
+  for (int i = 0; i < A.Natoms; ++i) {
+    auto& ai = A.Atoms[static_cast<std::size_t>(i)];
+    const float mi = static_cast<float>(ai.Mult) / static_cast<float>(M);
+    ai.Occ_Multiplier = mi;
+    const float ci = ai.Occ / mi;
+    // The first atom in fractions of the (super-)cell that the translations use.
+    const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / ph.Supcel[0], static_cast<double>(ai.Coord[1]) / ph.Supcel[1],
+                                   static_cast<double>(ai.Coord[2]) / ph.Supcel[2]};
+    for (int j = 0; j < S.Natoms; ++j) {
+      const auto& aj = S.Atoms[static_cast<std::size_t>(j)];
+      const int k = links[static_cast<std::size_t>(j)].Parent;
+      const int kind = pk.index(k, i);
+      const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
+      const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
+      const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, cell);
+      const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
+      const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
+                                     static_cast<double>(aj.Coord[2]) - xi[2]};
+      for (int t = 0; t < m.N_Cells; ++t) {
+        const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
+        // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
+        const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
+        double r2d = 0.0;
+        for (std::size_t a = 0; a < 3; ++a) {
+          const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
+          r2d += v * v;
+        }
+        if (r2d < lo2 || r2d > hi2) continue;
+        const double rd = std::sqrt(r2d);
+        const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
+        const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
+        float s = 1.0f;
+        if (t == 0 && links[static_cast<std::size_t>(j)].Symop == 1 && any_sharp && !m.Sharp_Pairs.empty() &&
+            m.Sharp_Pairs[fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(A.Natoms) + static_cast<std::size_t>(i)])
+          s = exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf;
+        float u2 = u2iso;
+        if (!iso) {
+          float q = 0.0f;
+          for (std::size_t a = 0; a < 3; ++a)
+            for (std::size_t b = 0; b < 3; ++b) q += d[a] * T[a][b] * d[b];
+          u2 = q / r2;
+        }
+        if (u2 < 0.0f) continue;
+        const float qf = 1.0f + pat.Qbroad * pat.Qbroad * r2 - ph.Delta1 / r - ph.Delta2 / r2;
+        if (qf < 0.0f) continue;
+        const float sigma = s * std::sqrt(u2 * qf);
+        float fwhm = 2.35482f * sigma;
+        if (r < ph.Rcut) fwhm *= ph.Sratio;
+        if (!(fwhm > 0.0f)) {
+          ++m.N_Zero_Width;
+          continue;
+        }
+        if (n > 0) {
+          const int kmax = std::max(std::min(static_cast<int>(fortran_io::nint((r - pat.Rmin + 2.15f * fwhm) / pat.Dr + 1.0f)), n), 1);
+          const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
+          if (kmax >= kmin) {
+            const int len = kmax - kmin + 1;
+            for (int q = 0; q < len; ++q)
+              xr[static_cast<std::size_t>(q)] = static_cast<float>(static_cast<double>(pat.R[static_cast<std::size_t>(kmin - 1 + q)]) - rd);
+            Gauss_Array(xr.data(), len, fwhm, gauss.data());
+            for (int q = 0; q < len; ++q) sum[static_cast<std::size_t>(kmin - 1 + q)] += w * gauss[static_cast<std::size_t>(q)];
+          }
+        }
+        pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
+        ++m.N_Gauss;
+      }
+    }
+  }
+  // Atoms of one cell as read: the first atoms cover one such cell.
+  const int cells = ph.Supcel[0] * ph.Supcel[1] * ph.Supcel[2];
+  const double n_one = static_cast<double>(S.Natoms) / std::max(1, cells);
+  for (int k = 0; k < n; ++k) {
+    const std::size_t e = static_cast<std::size_t>(k);
+    const double R = pat.R[e];
+    const double Sk = R > 0.0 ? sum[e] / n_one / R - 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R : 0.0;
+    const float env = pat.Qdamp > 0.0f ? std::exp(-(pat.Qdamp * pat.R[e]) * (pat.Qdamp * pat.R[e]) / 2.0f) : 1.0f;
+    pat.Gcalc[e] = env * (pat.Scalef * ph.Xfract) * static_cast<float>(Sk) * size[e];
+  }
+  if (pat.Use_Qmax) qmax_filter(pat);
+  float factor = 1.0f;
+  std::string unit;
+  double t1 = platform::cpu_time();
+  Time_Unit(static_cast<float>(t1 - t0), factor, unit);
+  if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';
+  t0 = t1;
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
+  m.Pairs_PDF.Codes.resize(pairs.size());
+  for (std::size_t q = 0; q < pairs.size(); ++q)
+    m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
+  if (ph.Pair_Out) {
+    pair_histogram(m, f, pat, pairs);
+    t1 = platform::cpu_time();
+    if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
+  }
+}
+
+}  // namespace Harvend

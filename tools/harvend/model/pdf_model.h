@@ -1,0 +1,226 @@
+// Harvend's model: observed and calculated G(r) patterns, molecular-crystal
+// phases with their super-cells, pair kinds and weights, and the run that
+// reads the input file, calculates G(r) and writes the result files.
+//
+// One Run object holds everything the program keeps for a run (the model,
+// the listing, the console).  Arrays are 0-based; pattern, phase and atom
+// numbers written to files keep their 1-based values.  Fatal errors leave
+// through Stop_With_Message / Abort_Run, which unwind to Harvend_Main; the
+// program then exits with status 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/crystal/atoms/atoms.h"
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/io/structure_files/structure_files.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+
+namespace Harvend {
+
+using Cell_Type = TELK_Crystal_Metrics::Cell_Type;
+using Space_Group_Type = TELK_Crystallographic_Symmetry::Space_Group_Type;
+using Atom_List_Type = TELK_Atoms::Atom_List_Type;
+using Line_List_Type = TELK_Structure_Files::Line_List_Type;
+
+inline constexpr int Max_Patterns = 10;
+inline constexpr int Max_Phases = 20;
+inline constexpr int Max_Ykvx_Cmd = 15;
+
+struct PDF_Pattern {
+  std::string Title;
+  std::string Pdf_File = "pdf_pattern.dat";
+  std::string Pdf_Format = "pdfgui";
+  int Npts = 0;
+  int Job_Type = 0;  // 0 X-rays, 1 neutrons
+  float Weight = 1.0f;
+  std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
+  float Qbroad = 0.0f, Qdamp = 0.0f, Qbroad_Std = 0.0f, Qdamp_Std = 0.0f;
+  float Qmax = 0.0f;
+  float Rmin = 0.0f, Rmax = 0.0f, Dr = 0.0f;
+  float Gobs_Min = 0.0f, Gobs_Max = 0.0f;
+  float Scalef = 1.0f, Scalef_Std = 0.0f;
+  float Sum_Gobs = 0.0f;
+  std::vector<float> R, Gobs, Gcalc, Sigma;
+  bool Use_Qmax = false;
+  bool Modif_On = false;
+};
+
+struct PDF_Phase {
+  std::string Title;
+  std::string Pair_File;
+  std::string Debug_File;
+  std::string Formula;
+  int N_Pairs = 0;
+  int Debug_Unit = 6;
+  int Sph_N = 0;
+  std::array<int, 3> Supcel{0, 0, 0};
+  float Xfract = 1.0f, Xfract_Std = 0.0f;
+  float Dns = -1.0f;
+  float Num_Dens = 0.0f;
+  std::vector<float> B_Avg;
+  float Delta1 = 0.0f, Delta2 = 0.0f;
+  float Rcut = 0.0f, Sratio = 1.0f;
+  float Delta1_Std = 0.0f, Delta2_Std = 0.0f;
+  float Size = 0.0f, Size_Std = 0.0f;
+  float Sharpf = 1.0f, Sharpf_Std = 0.0f;
+  bool Pair_Out = false;
+  bool Debug = false;
+};
+
+// Pair kinds of one (pattern, phase): kind n of atoms (p, q), p <= q.
+struct PDF_Pair_Kinds {
+  std::vector<std::string> Labels;        // Np
+  std::vector<float> Weights;             // Np: b1 b2 / B^2
+  std::vector<int> Index;                 // Na x Na, 1-based kind numbers, [p*Na+q]
+  std::vector<std::array<float, 6>> Tensors;
+  std::vector<std::array<float, 2>> Bscat;
+  int Na = 0;
+  int index(int p, int q) const { return Index[static_cast<std::size_t>(p) * Na + q]; }
+};
+
+struct Pair_Hist {
+  int N_Dist = 0;
+  int Kind = 0;
+  std::vector<int> Mult;
+  std::vector<std::int64_t> Code;
+  std::vector<float> Dist;
+  std::vector<float> Fwhm;
+};
+
+struct Pairs_PDF_Type {
+  int N_Kinds = 0;
+  std::vector<std::int64_t> Codes;
+  std::vector<Pair_Hist> Hist;
+};
+
+// A super-cell atom's link to the asymmetric unit: the parent atom (0-based)
+// and the operator (1-based) that made its image.
+struct Sup_Link {
+  int Parent = 0;
+  int Symop = 1;
+};
+
+// The whole model of a run.
+struct PDF_Model {
+  int N_Patt = 0;
+  int N_Phases = 0;
+  std::vector<PDF_Pattern> Pattern;
+  std::vector<PDF_Phase> Phase;
+  std::vector<Cell_Type> Cell;      // after SUPCEL: the super-cell
+  std::vector<Cell_Type> Cell_Read; // the cell as read
+  std::vector<Space_Group_Type> SpG;
+  std::vector<Atom_List_Type> A;
+  std::vector<Atom_List_Type> A_Sup;
+  std::vector<std::vector<Sup_Link>> Sup_Symop;  // per phase, per super-cell atom
+  std::vector<bool> Patt_Active;
+  std::array<int, Max_Patterns + 1> Patt_Line{};
+  std::array<int, Max_Phases + 1> Phase_Line{};
+  // First and last line (1-based, inclusive) of every block.
+  std::vector<std::pair<int, int>> Patt_Block, Phase_Block;
+  Line_List_Type Tkr_Lines;
+  int Global_Iterations = 1;
+  bool No_Write_Sigma = false;
+  bool Just_Calc = false;
+  bool Sharp_List_Out = false;
+  float Rmin_Glob = 0.0f, Rmax_Glob = 0.0f;
+  int N_Ykvx_Cmd = 0;
+  std::array<std::string, Max_Ykvx_Cmd> Ykvx_Cmd{};
+  std::array<std::string, Max_Phases + 1> Restr_File{};
+  std::array<Line_List_Type, Max_Phases + 1> Restr_Lines{};
+  std::array<bool, Max_Phases + 1> Restr_Given{};
+  std::array<bool, Max_Phases + 1> No_Rest_Angl{};
+  std::array<bool, Max_Phases + 1> No_Rest_Dist{};
+  std::array<int, Max_Phases + 1> Sharp_Mode{};
+  std::array<std::string, Max_Phases + 1> Sharp_Model{};
+  std::array<bool, Max_Phases + 1> Sharpf_Given{};
+  // Per phase, [super-cell atom * Na + atom]: the pair is sharpened.
+  std::vector<std::vector<bool>> Sharp_Pairs;
+  std::vector<std::vector<PDF_Pair_Kinds>> Pair_Kinds;  // [pattern][phase]
+  // Results of the last pair calculation.
+  std::vector<std::array<float, 3>> Cell_Vectors;
+  int N_Cells = 0;
+  long long N_Gauss = 0;
+  long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
+  Pairs_PDF_Type Pairs_PDF;
+  PDF_Model() {
+    Sharp_Mode.fill(2);
+    Sharp_Model.fill("Factor");
+  }
+};
+
+// A fatal stop: the message and which of the two closing lines follows it.
+struct Harvend_Stop {
+  std::string Message;
+  bool Aborted = false;
+};
+
+struct Run {
+  PDF_Model M;
+  std::ostream* Out = nullptr;  // console
+  std::istream* In = nullptr;
+  std::ostringstream Lun;       // the listing, written whole at the end or at a stop
+  std::string Listing_File;
+  std::string Code;
+  std::string Out_Code;
+  std::string Mode_Word;
+  bool Refinement = true;
+  bool New_File = false;
+  double T0 = 0.0;
+};
+
+// ---- Main program
+int Harvend_Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out);
+[[noreturn]] void Stop_With_Message(const std::string& message);
+[[noreturn]] void Abort_Run(const std::string& message);
+void Write_Banner(std::ostream& out);
+void Time_Unit(float t, float& factor, std::string& unit);
+std::string Cpu_Time_Line(const std::string& text, float seconds);
+
+// ---- Input file
+bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode);
+float Get_Scattering_Power(int job_type, const std::string& symbol);
+
+// ---- Super-cell
+void Build_Sup_Atom_List(PDF_Model& m, int phase);
+
+// ---- Pair kinds, pairs and G(r)
+void Set_Pair_Weights(PDF_Model& m);
+void Cells_Within_Radius(const Cell_Type& cell, float dmin, float dmax, int& n,
+                         std::vector<std::array<float, 3>>& list, float* diag = nullptr);
+void Gauss_Array(const float* x, int n, float fwhm, float* out);
+std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::vector<int>& b,
+                                         const std::vector<int>& c, const std::vector<int>& v);
+std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
+std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
+// p, f: 0-based pattern and phase.  Console lines go to out when given.
+void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr);
+void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
+void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
+
+// ---- Chemical formula
+// Entries beyond the capacity of symbols/amounts are dropped.
+void Parse_Chemical_Formula(const std::string& formula, std::vector<std::string>& symbols,
+                            std::vector<float>& amounts, int capacity, int* n_entries, int* n_species,
+                            std::ostream* out = nullptr);
+
+// ---- Observed data
+bool Read_Observed_Data(Run& r, PDF_Pattern& pattern, int k, std::string& error);
+
+// ---- Refined input file (chi2 null: no fit ran)
+void Write_Refined_Tkr_File(Run& r, const std::string& file, const float* chi2 = nullptr);
+
+// ---- Result files
+void Write_Pairs_File(Run& r, int ipat, int iph, const std::string& file);
+void Write_Gcalc_File(const PDF_Pattern& pattern, const std::string& file);
+void Write_Prf_File(const Run& r, const PDF_Pattern& pattern, const std::string& name);
+// Writes a whole file through a temporary beside it; a failure stops the run.
+void Write_Result_File(const std::string& path, const std::string& text);
+
+}  // namespace Harvend

@@ -1,0 +1,201 @@
+"""harvend's G(r) against a numpy pair sum over gemmi's cell content.
+
+Each structure is written as a .tkr file, harvend calculates its G(r)
+("calcp"), and the profile file is compared with
+  G(r) = 1/(N r) sum_ij w_ij g(r - r_ij, s_ij) - 4 pi rho0 r
+over every atom i of the cell and every atom j at every lattice translation,
+w_ij = b_i b_j / <b>^2, s_ij^2 = (B_i + B_j) / (8 pi^2).  Then SUPCEL 2 2 2
+against 1 1 1, and the bad-input table.
+"""
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np, gemmi = ref.require("numpy", "gemmi")
+periodictable = ref.require("periodictable")
+HARVEND = ref.driver()
+DATA = ref.data_dir()
+from harvend_pairs import (structure_from_cif, cell_content, write_tkr, reference_gr, read_prf, xray,
+                           neutron, aniso_gr)
+
+
+def run(tmp, argv, stdin="\n"):
+    return subprocess.run([HARVEND, *argv], cwd=tmp, input=stdin, capture_output=True, text=True)
+
+
+tmp = tempfile.mkdtemp(prefix="harvend_ref_")
+try:
+    rock = ((5.6393,) * 3 + (90.0,) * 3, gemmi.find_spacegroup_by_name("F m -3 m"),
+            [("Na1", "Na", [0, 0, 0], 1.2), ("Cl1", "Cl", [0.5, 0.5, 0.5], 0.9)])
+    fluorite = ((5.4625,) * 3 + (90.0,) * 3, gemmi.find_spacegroup_by_name("F m -3 m"),
+                [("Ca1", "Ca", [0, 0, 0], 0.5), ("F1", "F", [0.25, 0.25, 0.25], 0.8)])
+    cases = [("paracetamol", structure_from_cif("paracetamol.cif"), "X", (1.0, 0.01, 8.0)),
+             ("caffeine", structure_from_cif("caffeine.cif", 1.5), "X", (1.0, 0.02, 5.0)),
+             ("nacl", rock, "X", (1.0, 0.01, 10.0)),
+             ("caf2", fluorite, "X", (1.0, 0.01, 10.0)),
+             ("nacl_n", rock, "N", (1.0, 0.01, 10.0))]
+    for code, (cell, sg, sites), rad, rng in cases:
+        write_tkr(os.path.join(tmp, code + ".tkr"), cell, sg, sites, rad, rng)
+        res = run(tmp, [code, "calcp"])
+        if not ref.check(res.returncode == 0, f"{code}: harvend failed: {res.stdout[-600:]}"):
+            continue
+        r, g = read_prf(os.path.join(tmp, code + ".prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray if rad == "X" else neutron)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        # The neutron lengths of the library's table and of periodictable differ in the last digits.
+        tol = 1e-5 if rad == "X" else 2e-3
+        ref.check(err < tol, f"{code}: max |G - Gref| / max |Gref| = {err:.2e}")
+        for suffix in ("_pdf.out", "_pairs.lst", "_cmp_gr.dat"):
+            ref.check(os.path.exists(os.path.join(tmp, code + suffix)), f"{code}: no {suffix} file")
+
+    # Anisotropic atoms: paracetamol with a tensor of its own on every site.
+    cell, sg, sites = structure_from_cif("paracetamol.cif")
+    rs = np.random.default_rng(5)
+    uij = {}
+    for label, *_ in sites:
+        L = np.eye(3) * 0.12 + rs.normal(0, 0.04, (3, 3))
+        Uc = L @ L.T  # positive definite, in crystal axes (dimensionless factors x A^2)
+        uij[label] = tuple(round(float(v), 6) for v in (Uc[0, 0], Uc[1, 1], Uc[2, 2], Uc[0, 1], Uc[0, 2], Uc[1, 2]))
+    write_tkr(os.path.join(tmp, "aniso.tkr"), cell, sg, sites, "X", (1.0, 0.01, 6.0), uij=uij)
+    res = run(tmp, ["aniso", "calc"])
+    if ref.check(res.returncode == 0, f"aniso: harvend failed: {res.stdout[-500:]}"):
+        r, g = read_prf(os.path.join(tmp, "aniso.prf"))
+        gref = aniso_gr(cell, sg, sites, uij, r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"anisotropic paracetamol: max |G - Gref| / max |Gref| = {err:.2e}")
+
+    # SUPCEL 2 2 2 gives the G(r) of the cell as read.
+    cell, sg, sites = structure_from_cif("paracetamol.cif")
+    write_tkr(os.path.join(tmp, "sup.tkr"), cell, sg, sites, "X", (1.0, 0.01, 6.0), extra_phase="SUPCEL 2 2 2 N")
+    write_tkr(os.path.join(tmp, "one.tkr"), cell, sg, sites, "X", (1.0, 0.01, 6.0))
+    ok = run(tmp, ["sup", "calc"]).returncode == 0 and run(tmp, ["one", "calc"]).returncode == 0
+    if ref.check(ok, "SUPCEL runs failed"):
+        _, g2 = read_prf(os.path.join(tmp, "sup.prf"))
+        _, g1 = read_prf(os.path.join(tmp, "one.prf"))
+        ref.check(len(g1) == len(g2) and np.max(np.abs(g1 - g2)) <= 1e-5 * np.max(np.abs(g1)),
+                  f"SUPCEL 2 2 2 differs from 1 1 1 by {np.max(np.abs(g1 - g2)) if len(g1) == len(g2) else 'size'}")
+
+    # Labels longer than ten characters, with SUPCEL 2 2 2: every super-cell
+    # atom keeps its own parent.
+    cell, sg, sites = rock
+    long_sites = [("Sodium_site_0001", "Na", [0, 0, 0], 1.2), ("Sodium_site_0002", "Cl", [0.5, 0.5, 0.5], 0.9)]
+    write_tkr(os.path.join(tmp, "longlab.tkr"), cell, sg, long_sites, "X", (1.0, 0.01, 8.0), extra_phase="SUPCEL 2 2 2 N")
+    res = run(tmp, ["longlab", "calc"])
+    if ref.check(res.returncode == 0, f"long labels: harvend failed: {res.stdout[-600:]}"):
+        r, g = read_prf(os.path.join(tmp, "longlab.prf"))
+        gref = reference_gr(cell, cell_content(cell, sg, long_sites), r, xray)
+        err = np.max(np.abs(g - gref)) / np.max(np.abs(gref))
+        ref.check(err < 1e-5, f"long labels with SUPCEL 2 2 2: {err:.2e}")
+
+    # An X-ray and a neutron pattern in one run, each against its numpy G(r).
+    cell, sg, sites = rock
+    r = np.round(np.arange(1.0, 8.0001, 0.01), 4)
+    content = cell_content(cell, sg, sites)
+    refs = {"X": reference_gr(cell, content, r, xray), "N": reference_gr(cell, content, r, neutron)}
+    for rad, gref in refs.items():
+        with open(os.path.join(tmp, f"two_{rad}.gr"), "w") as f:
+            f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
+    write_tkr(os.path.join(tmp, "two.tkr"), cell, sg, sites, "X", (1.0, 0.01, 8.0),
+              extra_pattern="PDFGETFILE two_X.gr\nPATTERN_2 1.0\nRADIATION N\nPDF_RANGE 1.0 0.01 8.0\nPDFGETFILE two_N.gr")
+    res = run(tmp, ["two"])
+    if ref.check(res.returncode == 0, f"two patterns: harvend failed: {res.stdout[-600:]}"):
+        for k, rad in ((1, "X"), (2, "N")):
+            rr, g = read_prf(os.path.join(tmp, f"two_NP0{k}.prf"))
+            err = np.max(np.abs(g - refs[rad])) / np.max(np.abs(refs[rad]))
+            ref.check(len(rr) == len(r) and err < (1e-5 if rad == "X" else 2e-3), f"two patterns, {rad}: {err:.2e}")
+        ref.check("Chi2:" in res.stdout, "two patterns: no comparison line")
+
+    # The refined input file read back gives the same G(r): a step of 0.004
+    # and a super-cell survive the round trip; "new" numbers its files.
+    cell, sg, sites = rock
+    r = np.round(np.arange(1.0, 6.0001, 0.004), 4)
+    gref = reference_gr(cell, cell_content(cell, sg, sites), r, xray)
+    with open(os.path.join(tmp, "rb.gr"), "w") as f:
+        f.write("##### start data\n#L r G dr dG\n" + "".join(f"{x:.4f} {y:.6f} 0 0.01\n" for x, y in zip(r, gref)))
+    write_tkr(os.path.join(tmp, "rb.tkr"), cell, sg, sites, "X", (1.0, 0.004, 6.0),
+              extra_pattern="PDFGETFILE rb.gr", extra_phase="SUPCEL 2 2 2 N")
+    res = run(tmp, ["rb"])
+    if ref.check(res.returncode == 0 and os.path.exists(os.path.join(tmp, "rb_new.tkr")), f"rb: {res.stdout[-500:]}"):
+        _, g1 = read_prf(os.path.join(tmp, "rb.prf"))
+        with open(os.path.join(tmp, "rb_new.tkr")) as f:
+            text = f.read()
+        ref.check("0.0040" in text and "SUPCEL 2 2 2 N" in text, "rb_new.tkr: step or SUPCEL line lost")
+        with open(os.path.join(tmp, "rb.vesta")) as f:
+            ref.check("IMPORT_STRUCTURE\nrb.cif\n" in f.read(), "rb.vesta does not import rb.cif")
+        res = run(tmp, ["rb_new"])
+        _, g2 = read_prf(os.path.join(tmp, "rb.prf"))
+        ref.check(res.returncode == 0 and len(g1) == len(g2) and np.max(np.abs(g1 - g2)) < 1e-5 * np.max(np.abs(g1)),
+                  f"rb_new.tkr read back gives another G(r): {res.stdout[-400:]}")
+    for n in range(2):
+        run(tmp, ["rb", "new"])
+        ref.check(os.path.exists(os.path.join(tmp, f"rb00{n}.tkr")), f"mode new: no rb00{n}.tkr")
+
+    # Termination at Qmax: F(Q) = int G sin(Qr) dr by scipy, cut at Qmax and
+    # transformed back, against harvend's Fourier filter in the inner range.
+    integrate = ref.require("scipy.integrate")
+    cell, sg, sites = rock
+    curves = {}
+    for name, extra in (("qall", ""), ("qcut", "QMAX 10.0")):
+        write_tkr(os.path.join(tmp, name + ".tkr"), cell, sg, sites, "X", (0.1, 0.01, 30.0), extra_pattern=extra)
+        if ref.check(run(tmp, [name, "calc"]).returncode == 0, f"{name}: harvend failed"):
+            curves[name] = read_prf(os.path.join(tmp, name + ".prf"))
+    if len(curves) == 2:
+        r, g0 = curves["qall"]
+        g1 = curves["qcut"][1]
+        Q = np.linspace(0.0, 10.0, 2001)
+        F = np.array([integrate.simpson(g0 * np.sin(q * r), x=r) for q in Q])
+        gs = np.array([2 / math.pi * integrate.simpson(F * np.sin(Q * x), x=Q) for x in r])
+        inner = (r > 3) & (r < 27)
+        scale = np.max(np.abs(g0))
+        effect = np.max(np.abs(g1 - g0)[inner]) / scale
+        err = np.max(np.abs(gs - g1)[inner]) / scale
+        ref.check(effect > 0.1 and err < 0.02, f"Qmax 10: filter changes G by {effect:.3f}, differs from scipy by {err:.4f}")
+
+    # Bad input: the message, a non-zero status, no earlier file replaced.
+    cell, sg, sites = rock
+    bad = {
+        "eleven": ("".join(f"PATTERN_{k} 1\n" for k in range(1, 12)), ["eleven", "calc"], "Too many patterns"),
+        "radiation": (None, ["radiation", "calc"], "Unknown radiation type: electron"),
+        "restraint": (None, ["restraint", "calc"], "Restraint file: nofile.rst Not Found!"),
+        "nodata": (None, ["nodata"], "Error reading the PDF experimental data file: missing.gr"),
+        "zerosig": (None, ["zerosig"], "standard deviation 0"),
+        "notkr": (None, ["notkr", "calc"], "File: notkr.tkr doesn't exist!"),
+        "element": (None, ["element", "calc"], "atom Q1 (Xq) has no atomic number"),
+        "keyword": (None, ["keyword.tkr", "fit"], "ERROR! the keyword is wrong. Try again."),
+        "args": (None, ["args", "calc", "x"], "You need 0, 1 (tkr file) or 2 (tkr file and 'calc' keyword) variables"),
+    }
+    with open(os.path.join(tmp, "zero.gr"), "w") as f:
+        f.write("##### start data\n#L r G dr dG\n" + "".join(f"{1 + 0.1 * i:.2f} 0.5 0 {0.0 if i == 3 else 0.01}\n" for i in range(20)))
+    for code, (text, argv, message) in bad.items():
+        path = os.path.join(tmp, code + ".tkr")
+        if code == "radiation":
+            write_tkr(path, cell, sg, sites, "electrons")
+        elif code == "restraint":
+            write_tkr(path, cell, sg, sites, extra_phase="RESTR_FILE nofile.rst")
+        elif code == "nodata":
+            write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE missing.gr")
+        elif code == "zerosig":
+            write_tkr(path, cell, sg, sites, extra_pattern="PDFGETFILE zero.gr\nPDFFORMAT pdfgui")
+        elif code in ("keyword", "args"):
+            write_tkr(path, cell, sg, sites)
+        elif code == "element":
+            write_tkr(path, cell, sg, sites[:1] + [("Q1", "Xq", [0.5, 0.5, 0.5], 1.0)])
+        elif text is not None:
+            with open(path, "w") as f:
+                f.write(text)
+        for suffix in ("_pdf.out", ".prf"):
+            with open(os.path.join(tmp, code + suffix), "w") as f:
+                f.write("earlier file\n")
+        res = run(tmp, argv)
+        ref.check(res.returncode != 0, f"{code}: exit status 0")
+        ref.check(message in res.stdout, f"{code}: no message '{message}' in: {res.stdout[-400:]}")
+        for suffix in ("_pdf.out", ".prf"):
+            with open(os.path.join(tmp, code + suffix)) as f:
+                ref.check(f.read() == "earlier file\n", f"{code}: {suffix} was replaced")
+finally:
+    shutil.rmtree(tmp, ignore_errors=True)
+ref.finish()

@@ -1,0 +1,167 @@
+// Routines of harvend's model that a run does not show on its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "tools/harvend/model/pdf_model.h"
+
+namespace H = Harvend;
+
+TEST(Harvend, SizeEnvelopeIsTheGammaAverageOfTheSphereEnvelope) {
+  // D 10, N 5: scipy quad of 1 - 3x/2 + x^3/2 over the gamma distribution of diameters.
+  const float r[4] = {0.0f, 5.0f, 10.0f, 20.0f};
+  float env[4], denv[4];
+  H::Apply_Size_Envelope(r, 4, 10.0f, 5, env, denv);
+  EXPECT_NEAR(env[0], 1.0f, 1e-6);
+  EXPECT_NEAR(denv[0], 0.0f, 1e-6);
+  EXPECT_NEAR(env[1], 0.85104f, 2e-5);
+  EXPECT_NEAR(env[2], 0.70817f, 2e-5);
+  EXPECT_NEAR(env[3], 0.46014f, 2e-5);
+  // The derivative against a central difference in D.
+  float ep[4], em[4];
+  H::Apply_Size_Envelope(r, 4, 10.01f, 5, ep, nullptr);
+  H::Apply_Size_Envelope(r, 4, 9.99f, 5, em, nullptr);
+  for (int i = 1; i < 4; ++i) EXPECT_NEAR(denv[i], (ep[i] - em[i]) / 0.02f, 2e-4) << i;
+}
+
+TEST(Harvend, ChemicalFormulaParser) {
+  struct Case {
+    const char* text;
+    int entries, species;
+    std::vector<float> amounts;
+  };
+  const Case cases[] = {
+      {"C6H12O6", 3, 3, {6, 12, 6}},      {"Ca(OH)2", 3, 3, {1, 2, 2}},
+      {"(CH3)2(C6H5)", 4, 2, {2, 6, 6, 5}}, {"NACL", 4, 4, {1, 1, 1, 1}},
+      {"H2.5O", 2, 2, {2.5f, 1}},          {"2(CH3)", 2, 2, {1, 3}},
+      {"(A(B)2)3", 2, 2, {1, 6}},          {"", 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> sym(20);
+    std::vector<float> amt(20);
+    int n = -1, s = -1;
+    H::Parse_Chemical_Formula(c.text, sym, amt, 20, &n, &s);
+    EXPECT_EQ(n, c.entries) << c.text;
+    EXPECT_EQ(s, c.species) << c.text;
+    for (std::size_t k = 0; k < c.amounts.size() && k < static_cast<std::size_t>(n); ++k)
+      EXPECT_FLOAT_EQ(amt[k], c.amounts[k]) << c.text << " entry " << k;
+  }
+}
+
+TEST(Harvend, PairCodesAndTimeUnits) {
+  EXPECT_EQ(H::Pack_Pair_Code(5, 7, 3, 2), 0x20000301C05LL);
+  EXPECT_EQ(H::Pack_Pair_Code(1029, 7, 3, 2), 0x20000301C05LL);
+  const auto u = H::Unpack_Pair_Code(H::Pack_Pair_Code(1023, 17, 1048575, 16383));
+  EXPECT_EQ(u, (std::array<int, 4>{1023, 17, 1048575, 16383}));
+  float f = 0;
+  std::string unit;
+  H::Time_Unit(59.4f, f, unit);
+  EXPECT_EQ(unit, " seconds");
+  H::Time_Unit(59.5f, f, unit);
+  EXPECT_EQ(unit, " minutes");
+  H::Time_Unit(3600.5f, f, unit);
+  EXPECT_EQ(unit.substr(0, 6), " hours");
+}
+
+TEST(Harvend, ScatteringPowerOfBothRadiations) {
+  float b = 0.0f;
+  TELK_Scattering_Chemical_Tables::Get_Fermi_Length("H", b);
+  EXPECT_NEAR(b, -0.3739f, 1e-4);
+  TELK_Scattering_Chemical_Tables::Get_Fermi_Length("C1", b);  // a digit after the letter is cut
+  EXPECT_NEAR(b, H::Get_Scattering_Power(1, "C"), 1e-6);
+  EXPECT_EQ(H::Get_Scattering_Power(0, "Cl"), 17.0f);
+  EXPECT_EQ(H::Get_Scattering_Power(0, "Xq"), 0.0f);  // unknown: the reader names the atom
+}
+
+TEST(Harvend, ProfileAndCalculatedFileLayouts) {
+  H::Run r;
+  r.M.Phase.resize(1);
+  r.M.Phase[0].Title = "ph";
+  r.M.Phase[0].Pair_File = "x_pairs.lst";
+  H::PDF_Pattern p;
+  p.Pdf_File = "run1.gr";
+  H::Allocate_PDF_Pattern(p, 1);
+  p.R[0] = 1.23456f;
+  p.Gobs[0] = -0.5f;
+  p.Sigma[0] = 0.01f;
+  p.Gcalc[0] = -0.49f;
+  const std::string dir = ::testing::TempDir();
+  H::Write_Prf_File(r, p, dir + "layout");
+  H::Write_Gcalc_File(p, dir + "layout_cmp_gr.dat");
+  auto last_line = [](const std::string& f) {
+    std::ifstream in(f);
+    std::string l, last;
+    while (std::getline(in, l)) last = l;
+    return last;
+  };
+  // r in F10.5 from column 3, its last digit replaced by the G fields from column 12.
+  EXPECT_EQ(last_line(dir + "layout.prf"), "     1.2345   -0.500000    0.010000   -0.490000");
+  EXPECT_EQ(last_line(dir + "layout_cmp_gr.dat"), "       1.234    -0.490000     0.010000");
+}
+
+namespace {
+// Reads text as the input file code.tkr in the test's temporary folder.
+bool read_text(H::Run& r, const std::string& code, const std::string& text, std::ostringstream& console) {
+  const std::string path = ::testing::TempDir() + code;
+  std::ofstream(path + ".tkr") << text;
+  r.Out = &console;
+  return H::Read_Pdf_Tkr_File(r, path, "TKR");
+}
+const char* const Rock_Phase =
+    "CELL 5.6393 5.6393 5.6393 90 90 90\n"
+    "SPGR F m -3 m\n"
+    "ATOM Na1 Na 0 0 0 1.2 0.02083333\n"
+    "ATOM Cl1 Cl 0.5 0.5 0.5 0.9 0.02083333\n";
+}  // namespace
+
+TEST(Harvend, InputFileBlocksAndNormalisation) {
+  H::Run r;
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\n   TITLE  My sample\npdf_range 0.5 0.02 30\nRADIATION neutrons\n") +
+                           "PATTERN_2 3.0\nPDF_RANGE 0.5 0.02\nQMAX 25\nJOBTYPE xray\n" +
+                           "PHASE_1 1.0\n" + Rock_Phase + "PHASE_2 3.0\nTITLE second\n" + Rock_Phase + "YKVX_CMD box 0 1 0 1 0 1\n";
+  ASSERT_TRUE(read_text(r, "blocks", text, console)) << console.str();
+  const auto& m = r.M;
+  ASSERT_EQ(m.N_Patt, 2);
+  ASSERT_EQ(m.N_Phases, 2);
+  EXPECT_EQ(m.Pattern[0].Title, "My sample");
+  EXPECT_EQ(m.Pattern[0].Job_Type, 1);
+  EXPECT_EQ(m.Pattern[1].Job_Type, 0);
+  EXPECT_FLOAT_EQ(m.Pattern[0].Rmax, 30.0f);
+  EXPECT_EQ(m.Pattern[0].Npts, 1476);
+  EXPECT_FLOAT_EQ(m.Pattern[1].Rmin, 0.1f);  // two numbers: the defaults
+  EXPECT_EQ(m.Pattern[1].Npts, 1991);
+  EXPECT_TRUE(m.Pattern[1].Use_Qmax);
+  EXPECT_FLOAT_EQ(m.Pattern[0].Weight, 0.25f);
+  EXPECT_FLOAT_EQ(m.Pattern[1].Weight, 0.75f);
+  EXPECT_FLOAT_EQ(m.Phase[0].Xfract, 0.25f);
+  EXPECT_FLOAT_EQ(m.Phase[1].Xfract, 0.75f);
+  EXPECT_EQ(m.Phase[1].Title, "second");
+  EXPECT_EQ(m.N_Ykvx_Cmd, 1);
+  EXPECT_EQ(m.Phase[0].N_Pairs, 3);
+  EXPECT_EQ(m.Phase[0].Formula, "Na4.000Cl4.000");
+  // Four atoms of each kind in 5.6393^3.
+  EXPECT_NEAR(m.Phase[0].Num_Dens, 8.0 / (5.6393 * 5.6393 * 5.6393), 1e-6);
+  EXPECT_EQ(m.A_Sup[0].Natoms, 8);
+}
+
+TEST(Harvend, InputFileFailures) {
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {std::string("RADIATION electrons\nPHASE_1 1\n") + Rock_Phase, "Unknown radiation type: electron"},
+      {std::string("PATTERN_1 0\nPHASE_1 1\n") + Rock_Phase, "The pattern weights (numbers after PATTERN_n) sum to zero"},
+      {std::string("PHASE_1 1\nCHEM_FORM NaClO\n") + Rock_Phase, "discrepancy in the number of different chemical species"},
+  };
+  for (const auto& c : cases) {
+    H::Run r;
+    std::ostringstream console;
+    EXPECT_FALSE(read_text(r, "fail", c.text, console)) << c.message;
+    EXPECT_NE(TELK_Structure_Files::Err_XtalFile_Mess.find(c.message), std::string::npos)
+        << TELK_Structure_Files::Err_XtalFile_Mess;
+  }
+}
