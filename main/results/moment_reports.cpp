@@ -1,0 +1,201 @@
+// The magnetic half of the per-cycle report: the shifts of the domain
+// populations and of the moment parameters, the moments of each atom with
+// their deviations (axial and spherical models), the magnetisation per cell.
+#include <cmath>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "main/results/cycle_report_blocks.h"
+
+namespace Cycle_Report::detail {
+
+namespace {
+
+using Run_Model::Phase_Record;
+using Vec3 = std::array<float, 3>;
+
+constexpr float deg = 0.017453292f;
+
+long long trunc_ll(double v) { return static_cast<long long>(std::trunc(v)); }
+
+// Covariance of the refined slots of a moment (0 for a slot not refined).
+struct Covariance {
+  std::array<std::array<float, 3>, 3> V{};
+};
+
+Covariance covariance(const Report& r, const Run_Model::Atom_Record& a, int first) {
+  Covariance c;
+  const auto& st = r.s.Shifts;
+  if (!st.arrays) return c;
+  const float* rjac = st.rjac ? st.rjac : st.arrays->RJAC.data();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int ci = a.Slots.Num(first + i), cj = a.Slots.Num(first + j);
+      if (ci < 1 || cj < 1 || ci > st.NFIT || cj > st.NFIT) continue;
+      c.V[i][j] = a.Slots.Code(first + i) * a.Slots.Code(first + j) *
+                  rjac[static_cast<std::size_t>(ci - 1) * static_cast<std::size_t>(st.ld) + static_cast<std::size_t>(cj - 1)];
+    }
+  return c;
+}
+
+float quad(const Vec3& g, const Covariance& c) {
+  float v = 0.0f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) v += g[i] * g[j] * c.V[i][j];
+  return v;
+}
+
+// Modulus of a moment given along the unit axis vectors, and its deviation:
+// the gradient of |M| projected on the covariance (images of one atom are
+// one moment, so one set of correlated parameters).
+std::pair<float, float> modulus(const Phase_Record& ph, const Vec3& q, const Covariance& c) {
+  const auto& cell = ph.Cell_Rec;
+  const float ca = std::cos(cell.Cell_Ang[0] * deg), cb = std::cos(cell.Cell_Ang[1] * deg), cg = std::cos(cell.Cell_Ang[2] * deg);
+  Vec3 u{}, mc{};
+  for (int i = 0; i < 3; ++i) u[i] = cell.Cell_Len[i] != 0.0f ? q[i] / cell.Cell_Len[i] : 0.0f;
+  for (int i = 0; i < 3; ++i) mc[i] = cell.Cr_Orth_cel[i][0] * u[0] + cell.Cr_Orth_cel[i][1] * u[1] + cell.Cr_Orth_cel[i][2] * u[2];
+  const float M = std::sqrt(mc[0] * mc[0] + mc[1] * mc[1] + mc[2] * mc[2]);
+  if (M < 1e-12f) return {0.0f, 0.0f};
+  const Vec3 g{q[0] + cg * q[1] + cb * q[2], cg * q[0] + q[1] + ca * q[2], cb * q[0] + ca * q[1] + q[2]};
+  return {M, std::sqrt(std::fabs(quad(g, c))) / M};
+}
+
+// Components along the unit axis vectors of a spherical moment, and their
+// deviations.
+std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi_d, float th_d, const Covariance& c) {
+  const auto& cell = ph.Cell_Rec;
+  const float phi = phi_d * deg, th = th_d * deg;
+  const Vec3 mc{M * std::sin(th) * std::cos(phi), M * std::sin(th) * std::sin(phi), M * std::cos(th)};
+  const Vec3 dphi{-deg * M * std::sin(th) * std::sin(phi), deg * M * std::sin(th) * std::cos(phi), 0.0f};
+  const Vec3 dth{deg * M * std::cos(th) * std::cos(phi), deg * M * std::cos(th) * std::sin(phi), -deg * M * std::sin(th)};
+  auto conv = [&](const Vec3& v) {
+    Vec3 o{};
+    for (int k = 0; k < 3; ++k)
+      o[k] = cell.Cell_Len[k] * (cell.Orth_Cr_cel[k][0] * v[0] + cell.Orth_Cr_cel[k][1] * v[1] + cell.Orth_Cr_cel[k][2] * v[2]);
+    return o;
+  };
+  const Vec3 C = conv(mc), J2 = conv(dphi), J3 = conv(dth);
+  Vec3 s{};
+  for (int k = 0; k < 3; ++k) {
+    const Vec3 J{std::fabs(M) < 1e-12f ? 0.0f : C[k] / M, J2[k], J3[k]};
+    s[k] = std::sqrt(std::fabs(quad(J, c)));
+  }
+  return {C, s};
+}
+
+bool has_moments(const Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  return a == 1 || (a == 10 && ph.Isy == 2);
+}
+
+// The domain populations of the phase's set: shifts and listing lines.
+void domain_populations(Report& r, const Phase_Record& ph) {
+  auto& m = r.m;
+  if (ph.Dom_Set < 1 || ph.Dom_Set > 3) return;
+  auto& set = m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)];
+  if (set.N_Dom < 1) return;
+  const bool pairs = set.Dom_Pairs != 0;
+  put(r.L, "(/,A)", {std::string(" => Magnetic domain populations, shifts, and standard deviations")});
+  put(r.S, "(/,A)", {std::string(" => Magnetic domain populations and standard deviations")});
+  for (int j = 0; j < set.N_Dom; ++j)
+    for (int p = 0; p < (pairs ? 2 : 1); ++p) {
+      float& v = set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
+      const int k = set.Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
+      const float mult = set.Dom_Pop_Code[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
+      shift_value(r, v, k, mult, m.Relax[2], 0);
+      const double sg = std::fabs(static_cast<double>(r.sigma[0]));  // |multiplier| for negative codes
+      Values line{std::string("   Domain"), static_cast<long long>(j + 1), std::string(p == 0 ? "      " : " chiral"),
+                  static_cast<double>(v), static_cast<double>(r.shift[0]), sg};
+      put(r.L, "(A,I3,A,3F10.5)", line);
+      put(r.S, "(A,I3,A,3F10.5)", line);
+    }
+}
+
+}  // namespace
+
+void Write_Magnetic_Results(Report& r, int n) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  if (!has_moments(ph)) return;
+  domain_populations(r, ph);
+  const bool spherical = ph.Jbt <= 0;
+  const bool with_imag = std::abs(ph.Jbt) == 1;
+  if (spherical) {
+    put(r.L, "(/,/,A,/,/,A)", {std::string(" => Magnetic moment parameters, shifts, and standard deviations"),
+                               std::string(" Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas ")});
+    put(r.S, "(/,A,/,/,A,/,A,/)", {std::string(" ==> MAGNETIC MOMENT PARAMETERS:"),
+                                   std::string("  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas"),
+                                   std::string("          Mx      sMx      My      sMy      Mz      sMz")});
+  } else {
+    put(r.L, "(/,/,A,/,/,A)", {std::string(" => Magnetic moment parameters, shifts, and standard deviations"),
+                               std::string(" Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas")});
+    put(r.S, "(/,A,/,/,A,/)", {std::string(" ==> MAGNETIC MOMENT PARAMETERS:"),
+                               std::string("  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas")});
+  }
+  const int off = m.Atom_Offset(n);
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    if (at.N_type == 0 || at.N_type == 2) continue;
+    auto& sl = at.Slots;
+    std::array<float, 13> d{}, s{};
+    for (int k = 6; k <= 12; ++k) {
+      if (k >= 9 && k <= 11 && !with_imag) continue;
+      shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+      d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
+      s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
+      if (sl.Num(k) == 0) continue;
+      if (spherical && k > 6 && k != 9 && k != 12) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+      if (spherical && std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
+      if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
+    }
+    const auto q = [&](int k) { return sl.Par(k); };
+    const std::string label = pad(at.Atom_Lab, 6);
+    const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
+    if (!spherical) {
+      const auto [M, sM0] = modulus(ph, {q(6), q(7), q(8)}, covariance(r, at, 6));
+      const float sM = std::fabs(sM0) > 0.9f ? 0.9999f : sM0;
+      put(r.S, R"f((1X,A,1X,3(F7.3,"(",I3,")",1X),2X,2(F7.4,"(",I4,")",3X)))f",
+          {label, static_cast<double>(q(6)), trunc_ll(1000.0 * s[6]), static_cast<double>(q(7)), trunc_ll(1000.0 * s[7]),
+           static_cast<double>(q(8)), trunc_ll(1000.0 * s[8]), static_cast<double>(M), trunc_ll(10000.0 * sM),
+           static_cast<double>(q(12)), trunc_ll(10000.0 * s[12])});
+      put(r.R, "(A,A,5F10.5)", {std::string("MOMR "), label, static_cast<double>(q(6)), static_cast<double>(q(7)),
+                                static_cast<double>(q(8)), static_cast<double>(M), static_cast<double>(q(12))});
+      put(r.R, "(A,5F10.5)", {std::string("SIGM     "), static_cast<double>(s[6]), static_cast<double>(s[7]),
+                              static_cast<double>(s[8]), static_cast<double>(sM), static_cast<double>(s[12])});
+      put(r.L, "(1X,A,2X,3(3F7.3,1X),2(F8.4,1X),3F7.4)",
+          {label, static_cast<double>(q(6)), static_cast<double>(d[6]), static_cast<double>(s[6]), static_cast<double>(q(7)),
+           static_cast<double>(d[7]), static_cast<double>(s[7]), static_cast<double>(q(8)), static_cast<double>(d[8]),
+           static_cast<double>(s[8]), static_cast<double>(M), static_cast<double>(sM), static_cast<double>(q(12)),
+           static_cast<double>(d[12]), static_cast<double>(s[12])});
+      if (with_imag && !k_equiv) {
+        const auto [MI, sI] = modulus(ph, {q(9), q(10), q(11)}, covariance(r, at, 9));
+        put(r.S, R"f((6X,3(F7.3,"(",I3,")",1X),2X,F7.4,"(",I4,")",A))f",
+            {static_cast<double>(q(9)), trunc_ll(1000.0 * s[9]), static_cast<double>(q(10)), trunc_ll(1000.0 * s[10]),
+             static_cast<double>(q(11)), trunc_ll(1000.0 * s[11]), static_cast<double>(MI), trunc_ll(10000.0 * sI),
+             std::string("-> Imag. components")});
+        put(r.L, "(9X,3(3F7.3,1X),2(F8.4,1X),3F7.4,A)",
+            {static_cast<double>(q(9)), static_cast<double>(d[9]), static_cast<double>(s[9]), static_cast<double>(q(10)),
+             static_cast<double>(d[10]), static_cast<double>(s[10]), static_cast<double>(q(11)), static_cast<double>(d[11]),
+             static_cast<double>(s[11]), static_cast<double>(MI), static_cast<double>(sI), static_cast<double>(q(12)),
+             static_cast<double>(d[12]), static_cast<double>(s[12]), std::string("-> Imaginary components")});
+      }
+      continue;
+    }
+    put(r.L, "(1X,A,2X,3(3F8.3,1X),3F7.4)",
+        {label, static_cast<double>(q(6)), static_cast<double>(d[6]), static_cast<double>(s[6]), static_cast<double>(q(7)),
+         static_cast<double>(d[7]), static_cast<double>(s[7]), static_cast<double>(q(8)), static_cast<double>(d[8]),
+         static_cast<double>(s[8]), static_cast<double>(q(12)), static_cast<double>(d[12]), static_cast<double>(s[12])});
+    put(r.S, R"f((1X,A,1X,3(F8.3,"(",F6.3,")",1X),2X,F7.4,"(",I4,")"))f",
+        {label, static_cast<double>(q(6)), static_cast<double>(s[6]), static_cast<double>(q(7)), static_cast<double>(s[7]),
+         static_cast<double>(q(8)), static_cast<double>(s[8]), static_cast<double>(q(12)), trunc_ll(10000.0 * s[12])});
+    put(r.R, "(A,A,4F10.5)", {std::string("SPHR "), label, static_cast<double>(q(6)), static_cast<double>(q(7)),
+                              static_cast<double>(q(8)), static_cast<double>(q(12))});
+    put(r.R, "(A,4F10.5)", {std::string("SIGM     "), static_cast<double>(s[6]), static_cast<double>(s[7]),
+                            static_cast<double>(s[8]), static_cast<double>(s[12])});
+    const auto [C, sC] = axis_components(ph, q(6), q(7), q(8), covariance(r, at, 6));
+    put(r.S, R"f((1X,A,1X,3(F8.3,"(",F6.3,")",1X)))f",
+        {std::string("    "), static_cast<double>(C[0]), static_cast<double>(sC[0]), static_cast<double>(C[1]),
+         static_cast<double>(sC[1]), static_cast<double>(C[2]), static_cast<double>(sC[2])});
+  }
+}
+
+}  // namespace Cycle_Report::detail
