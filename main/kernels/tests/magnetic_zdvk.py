@@ -73,13 +73,18 @@ def j0(ion, s2):
     return A * np.exp(-a * s2) + B * np.exp(-b * s2) + C * np.exp(-c * s2) + D
 
 
-def unique_sites(atoms, ops):
-    """P1 atoms of the cell: (position, b, magnetic ion or None, fractional moment)."""
+def unique_sites(atoms, ops, reduce=True):
+    """P1 atoms of the cell: (position, b, magnetic ion or None, fractional
+    moment).  Without `reduce` the positions stay R r + t: the Fourier
+    coefficient of an atom belongs to that position, not to its image in the
+    cell."""
     out = []
     for pos, b, ion, mfrac in atoms:
         seen = []
         for R, t, theta in ops:
-            p = (R @ pos + t) % 1.0
+            p = R @ pos + t
+            if reduce:
+                p = p % 1.0
             m = theta * np.linalg.det(R) * (R @ mfrac)
             dup = [q for q in seen if np.allclose(((p - q[0] + 0.5) % 1.0) - 0.5, 0.0, atol=1e-5)]
             if dup:
@@ -114,7 +119,7 @@ def intensities(cell, sites, kvec, b_iso, dmin, nuclear=True, magnetic=True):
     qhat = q_cart / qn[:, None]
     proj = np.sum(FM * qhat, axis=1)
     M2 = np.sum(np.abs(FM) ** 2, axis=1) - np.abs(proj) ** 2
-    return 1.0 / qn, np.abs(FN) ** 2, M2
+    return 1.0 / qn, np.abs(FN) ** 2, M2, Q
 
 
 def pattern(lists, scale, seed):
@@ -195,12 +200,11 @@ def text(name):
 
 
 def refined(out, name):
-    """Last value and sigma of a refined parameter in the .out's shift report."""
-    pat = re.compile(r"^\s*" + re.escape(name) + r"\s+([-\d.Ee+]+)\s+([-\d.Ee+]+)\s+([-\d.Ee+]+)\s+([-\d.Ee+]+)", re.M)
-    hits = pat.findall(out)
-    ref.check(hits, f"no shift line for {name} in the .out")
-    v = hits[-1]
-    return float(v[1]), float(v[3])
+    """Last value and sigma of a refined parameter in the .out."""
+    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+)\s+\( \+/-\s+(\S+)\s+\)", out)
+    if not ref.check(hits, f"no refined value of {name} in the .out"):
+        return float("nan"), float("nan")
+    return float(hits[-1][0]), float(hits[-1][1])
 
 
 # ---- k = 0, Shubnikov group ---------------------------------------------------
@@ -255,7 +259,7 @@ def shubnikov():
     sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, SHUB_MZ / SHUB_CELL[2]])),
                           (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
     ref.check(len(sites) == 4, f"4 atoms in the P1 cell expected, {len(sites)}")
-    d, FN, M2 = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
     obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 37)
     write_data("shub.dat", obs)
     with open(os.path.join(work, "shub.pcr"), "w") as f:
@@ -264,17 +268,168 @@ def shubnikov():
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("shub.out")
     ref.check("Full List of symmetry operators for the Shubnikov group" in out, "generation from the Shubnikov group")
-    check_listed_f2(out, d, FN + M2, SHUB_CELL)
+    ref.check("Refusing" not in screen and "cannot run" not in screen, "no refusal")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    mz, s_mz = refined(out, "Rz_Fe_ph1")
+    ref.check(abs(mz - SHUB_MZ) < 2.0 * s_mz and s_mz < 0.1, f"Rz {mz}({s_mz}) against {SHUB_MZ}")
+    ref.check(abs(scale - SHUB_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {SHUB_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("shub.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    # The listed intensities of the refined model against numpy's at the refined values.
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, mz / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "abs")
+    # The moment modulus and its deviation in the summary.
+    m = re.search(r"^ Fe\s+0\.000\(\s*0\)\s+0\.000\(\s*0\)\s+([\d.]+)\(\s*(\d+)\)\s+([\d.]+)\(\s*(\d+)\)", text("shub.sum"), re.M)
+    ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
+              "the .sum moment line: modulus and deviation of Rz")
     return out
 
 
-def check_listed_f2(out, d, F2, cell):
-    """zdvk's F^2 x multiplicity at each d equals numpy's sum over the sphere."""
-    pass
+def check_listed(out, scale, FN, M2, Q, match, phase=1):
+    """Icalc of each listed reflection of the phase is scale x Lorentz factor x
+    numpy's F^2 summed over the vectors the row stands for (its equivalents,
+    or +-Q)."""
+    start = out.rfind(f" Phase No:{phase:4d}")
+    end = out.find(" Phase No:", start + 10)
+    block = out[start: end if end > 0 else len(out)]
+    if "IVK" in block:  # satellites: the vector is in H1 H2 H3
+        rows = [(h1, h2, h3, tth, ic, "0") for tth, ic, h1, h2, h3 in re.findall(
+            r"^\s+\d+\s+1\s+-?\d+\s+-?\d+\s+-?\d+\s+\d+\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)",
+            block, re.M)]
+    elif "Imag" in block:
+        rows = re.findall(r"^\s+\d+\s+1\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)", block, re.M)
+    else:
+        rows = [r + ("0",) for r in re.findall(r"^\s+\d+\s+1\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)",
+                                               block, re.M)]
+    ref.check(len(rows) > 20, f"reflection list of phase {phase} in the .out: {len(rows)} rows")
+    worst, n = 0.0, 0
+    for h, k, l, tth, icalc, imag in rows:
+        H = np.array([float(h), float(k), float(l)])
+        if match == "abs":
+            sel = np.all(np.isclose(np.abs(Q), np.abs(H), atol=1e-4), axis=1)
+        else:
+            sel = np.all(np.isclose(Q, H, atol=1e-4), axis=1) | np.all(np.isclose(Q, -H, atol=1e-4), axis=1)
+        th = np.radians(float(tth) / 2.0)
+        if th <= 0.0 or float(tth) > 145.0:  # peaks cut by the end of the pattern
+            continue
+        lp = 1.0 / (2.0 * np.sin(th) ** 2 * np.cos(th))
+        want = scale * lp * (FN[sel].sum() + M2[sel].sum())
+        want_mag = scale * lp * M2[sel].sum() if imag != "0" else float(imag)
+        if want > 5.0:  # Icalc is printed with one decimal
+            n += 1
+            e = max((abs(float(icalc) - want) - 0.05) / want, (abs(float(imag) - want_mag) - 0.05) / want)
+            if e > 1e-3 and os.environ.get("MAG_DEBUG"):
+                print("row", h, k, l, tth, icalc, imag, want, want_mag)
+            worst = max(worst, e)
+    ref.check(n >= 10 and worst < 1e-3, f"listed Icalc of phase {phase} against numpy: {n} rows, worst relative difference {worst:.2e}")
+
+
+# ---- k = (1/2, 0, 0), Fourier coefficients ------------------------------------
+FOU_CELL = (5.0, 5.5, 6.0, 90.0, 97.0, 90.0)
+FOU_K = np.array([0.5, 0.0, 0.0])
+FOU_R = np.array([1.5, 2.0, 0.8])  # along the unit vectors of a, b, c
+FOU_MN, FOU_O = np.array([0.1, 0.2, 0.3]), np.array([0.4, 0.1, 0.8])
+FOU_SCALE, FOU_B = 1.5, 0.3
+
+
+def fourier_control(r_start):
+    rx, ry, rz = r_start
+    head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
+    nuclear = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO nuclear
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
+P -1                      <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+""" + profile(1.0, FOU_CELL)
+    magnetic = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   2
+!-------------------------------------------------------------------------------
+Mn moments
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0
+P -1                      <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz
+!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000 {rx:7.5f} {ry:7.5f} {rz:7.5f}
+                  0.00    0.00    0.00    0.00    0.00   31.00   41.00   51.00
+          0.000  0.000  0.000  0.000  0.000  0.000  0.00000
+           0.00   0.00   0.00   0.00   0.00   0.00   0.00
+""" + profile(1.0, FOU_CELL) + """! Propagation vectors:
+   0.5000000   0.0000000   0.0000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+"""
+    return head + nuclear + magnetic
+
+
+def lengths(out):
+    """The scattering lengths zdvk listed, checked against periodictable's."""
+    got = dict(re.findall(r"^ (\w+)\s+(-?\d+\.\d{4})$", out[out.find("Scattering lengths:"):out.find("Magnetic form-factor")], re.M))
+    for el, v in got.items():
+        b = getattr(pt, el.capitalize()).neutron.b_c / 10.0
+        ref.check(abs(float(v) - b) < 0.003, f"scattering length of {el}: {v} against {b}")
+    return {k: float(v) for k, v in got.items()}
+
+
+def fourier_intensities(R, b=None):
+    b = b or {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, b["MN"], None, np.zeros(3)), (FOU_O, b["O"], None, np.zeros(3))], ops)
+    dN, FN, _, QN = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    # The magnetic cell 2a x b x c: moments M_s S cos(2 pi k.l), written on the
+    # chemical cell's axes; F per chemical cell.
+    mfrac = R / np.array(FOU_CELL[:3])
+    cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], mfrac)], ops, reduce=False)
+    sup = [(p + np.array([lx, 0, 0]), 0.0, ion, m * np.cos(2 * np.pi * FOU_K @ np.array([lx, 0, 0])) / 2.0)
+           for lx in (0, 1) for p, _, ion, m in cell_sites]
+    dM, _, M2, QM = intensities(FOU_CELL, sup, FOU_K, FOU_B, LAMBDA / 2.0, nuclear=False)
+    return (dN, FN, QN), (dM, M2, QM)
 
 
 def fourier():
-    pass
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("fou.dat", obs)
+    with open(os.path.join(work, "fou.pcr"), "w") as f:
+        f.write(fourier_control((0.8, 0.8, 0.8)))
+    status, screen = run("fou")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("fou.out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    got = []
+    for comp, true in zip(("Rx", "Ry", "Rz"), FOU_R):
+        v, s = refined(out, f"{comp}_Mn_ph2")
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{comp} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("fou.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    # Modulus in the summary (monoclinic cell: the metric enters it).
+    Mc = (np.array(got) / np.array(FOU_CELL[:3])) @ cell_vectors(*FOU_CELL)
+    m = re.findall(r"^ Mn\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+([\d.]+)\(", text("fou.sum"), re.M)
+    ref.check(m and abs(float(m[-1][3]) - np.linalg.norm(Mc)) < 2e-3,
+              f"the .sum modulus against |M| = {np.linalg.norm(Mc):.4f}")
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(np.array(got), lengths(out))
+    check_listed(out, scale, FN, np.zeros_like(FN), QN, "pm", phase=1)
+    check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
+    return out
 
 
 def bad_input():
