@@ -82,6 +82,18 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
   return true;
 }
 
+// The magnetic-matrix set of an atom exists.
+bool magnetic_set_named(Reader& r, const Phase_Record& ph, const Atom_Record& a) {
+  const int sets = ph.Isy == 2 ? 1 : std::abs(ph.MagMat);
+  const bool moment = a.N_type == 1 || a.N_type == 3;
+  if (!moment || (a.Mag >= 1 && a.Mag <= std::max(sets, 1))) return true;
+  set_error(100, {" The magnetic atom " + text::strip(a.Atom_Lab) + " names the magnetic matrix set" + I(a.Mag, 3) +
+                      " but the phase has" + I(sets, 2) + " set(s)",
+                  " => Please check your input file " + text::rtrim(r.m.Job_Code) + ".pcr at line: " +
+                      I(SU::FindFMT_LineNum, 6) + " !"});
+  return false;
+}
+
 bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
   auto& s = a.Slots;
   a.N_type = 1;
@@ -91,6 +103,7 @@ bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
     return false;
   take_comment(r, a);
   if (ph.Nvk == 0) a.Vek = 0;
+  if (!magnetic_set_named(r, ph, a)) return false;
   if (!slots_line(r, a, {1, 2, 3, 4, 5, 6, 7, 8}, true)) return false;
   if (!slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, false) || !slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, true))
     return false;
@@ -121,6 +134,7 @@ bool crystal_magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
     return false;
   if (ph.Nvk == 0) a.Vek = 0;
   take_comment(r, a);
+  if (!magnetic_set_named(r, ph, a)) return false;
   for (int k = 1; k <= 3; ++k)
     if (std::abs(s.Par(k)) > 1.2f) warn(r, " Warning!!, Fractional coordinate of atom ", a, " exceeds 1.2!");
   if (s.Par(4) < -1.0f) warn(r, " Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
@@ -149,18 +163,6 @@ bool crystal_magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
     if (nt == 5 && !betas(r, a)) return false;
   }
   return true;
-}
-
-// The magnetic-matrix set of an atom exists.
-bool magnetic_set_named(Reader& r, const Phase_Record& ph, const Atom_Record& a) {
-  const int sets = ph.Isy == 2 ? 1 : std::abs(ph.MagMat);
-  const bool moment = a.N_type == 1 || a.N_type == 3;
-  if (!moment || (a.Mag >= 1 && a.Mag <= std::max(sets, 1))) return true;
-  set_error(100, {" The magnetic atom " + text::strip(a.Atom_Lab) + " names the magnetic matrix set" + I(a.Mag, 3) +
-                      " but the phase has" + I(sets, 2) + " set(s)",
-                  " => Please check your input file " + text::rtrim(r.m.Job_Code) + ".pcr at line: " +
-                      I(SU::FindFMT_LineNum, 6) + " !"});
-  return false;
 }
 
 // Upper-case element symbols after CONN, charges blanked; two symbols.
@@ -233,7 +235,7 @@ void Read_Atom_Lines(Reader& r, int n) {
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
     if (kind == 10) {
-      if (!crystal_magnetic_atom(r, ph, a) || !magnetic_set_named(r, ph, a)) return;
+      if (!crystal_magnetic_atom(r, ph, a)) return;
       if (a.Mag != 0) {
         const int v = a.Vek == 0 ? 1 : std::abs(a.Vek);
         if (static_cast<int>(ph.Kvec_Used.size()) < v + 1) ph.Kvec_Used.resize(static_cast<std::size_t>(v + 1), 0);
@@ -242,7 +244,6 @@ void Read_Atom_Lines(Reader& r, int n) {
       continue;
     }
     if (!(crystal ? crystal_atom(r, ph, a) : magnetic_atom(r, ph, a))) return;
-    if (!crystal && !magnetic_set_named(r, ph, a)) return;
   }
   if (std::abs(ph.Jdi) == 2)
     for (int row = 0; row < 3; ++row) {

@@ -433,7 +433,42 @@ def fourier():
 
 
 def bad_input():
-    pass
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    good = fourier_control((0.8, 0.8, 0.8))
+    domains = "".join(f"MAGDOM  -x,-y,z,0.0 : 0.04  0.00\n" for _ in range(25))
+    shub = shub_control(1.0).replace("   4      2     0     1\n", "   4      3     0     1\n")
+    cases = [
+        ("matrix", good.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM u,v,u,0.0"),
+         "The magnetic matrix of symmetry operator   2 is not a rotation of the table", ("MSYM u,v,u", 1)),
+        ("set", good.replace("Mn   MMN2   1  0", "Mn   MMN2   2  0"),
+         "The magnetic atom Mn names the magnetic matrix set  2 but the phase has 1 set(s)", ("Mn   MMN2   2", 1)),
+        # 25 domains need 25 command lines, above the 20 a phase may have.
+        ("domains", good.replace("Mn moments\n", "Mn moments\nCOMMANDS\n" + domains + "END COMMANDS\n"),
+         "Too many command lines for Phase:   2 # limited to:  20", ("MAGDOM", 21)),
+        ("shubnikov", shub, "Wrong counts Nsym, Cen, N_Clat, N_Ant", None),
+    ]
+    for name, pcr, message, line in cases:
+        code = "bad_" + name
+        write_data(code + ".dat", obs)
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(pcr)
+        # Files of an earlier run of the job are left as they were.
+        for ext in (".sum", ".prf"):
+            with open(os.path.join(work, code + ext), "w") as f:
+                f.write("earlier run\n")
+        status, screen = run(code)
+        ref.check(status == 1, f"{name}: exit status {status}, 1 expected")
+        ref.check(message in screen, f"{name}: message {message!r} expected: {screen[-800:]}")
+        if line is not None:
+            marked = [i + 1 for i, l in enumerate(pcr.splitlines()) if line[0] in l]
+            line = marked[line[1] - 1]
+            ref.check(f"{code}.pcr at line: {line:6d} !" in screen, f"{name}: the line {line} is named: {screen[-400:]}")
+        else:
+            ref.check(re.search(code + r"\.pcr, lines\s+\d+ to\s+\d+", screen), f"{name}: the block's lines are named")
+        ref.check("CYCLE" not in screen, f"{name}: no cycle runs")
+        ref.check(text(code + ".prf") == "earlier run\n", f"{name}: {code}.prf replaced")
+        ref.check(text(code + ".pcr") == pcr, f"{name}: the control file is left as it was")
 
 
 out = {"shubnikov": shubnikov, "fourier": fourier, "bad_input": bad_input}[case]()
