@@ -303,6 +303,7 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     float p = 0.0f, p_occ = 0.0f;
     Mat C{}, S{}, Sraw{};  // Sraw: sine sums also when c is not 1
     std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
+    std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
   };
   thread_local std::vector<Atom_Part> parts;
   parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
@@ -356,6 +357,13 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
               w.dC[k][x][y] -= two_pi * du[k] * ts * M[x][y];
               w.dS[k][x][y] += two_pi * du[k] * tc * M[x][y];
             }
+        const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+        for (int k = 0; k < 6; ++k)
+          for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y) {
+              w.dCb[k][x][y] -= nb[k] * tc * M[x][y];
+              w.dSb[k][x][y] -= nb[k] * ts * M[x][y];
+            }
       }
     }
     for (auto& row : w.C)
@@ -400,6 +408,14 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       const Mat dS = sines ? w.dS[k] : Mat{};
       const auto [dre, dim] = from_sums(pg, dC, dS);
       push(k + 1, dre, dim);
+    }
+    for (int k = 0; k < 6; ++k) {
+      Mat dC = w.dCb[k];
+      for (auto& row : dC)
+        for (auto& v : row) v *= static_cast<float>(c);
+      const Mat dS = sines ? w.dSb[k] : Mat{};
+      const auto [dre, dim] = from_sums(pg, dC, dS);
+      push(13 + k, dre, dim);
     }
     {
       const auto [dre, dim] = from_sums(1.0f, w.C, w.S);
@@ -495,6 +511,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     std::array<float, 9> dC{}, dS{};  // x, y, z, six betas
     Mat MC{}, MS{};
     std::array<Mat, 3> dMC{}, dMS{};
+    std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
   };
   thread_local std::vector<Atom_Part> parts;
   parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
@@ -546,13 +563,21 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       if (w.mag) {
         for (int x = 0; x < 3; ++x)
           for (int y = 0; y < 3; ++y) w.MC[x][y] += tc * o.M[x][y], w.MS[x][y] += ts * o.M[x][y];
-        if (want)
+        if (want) {
           for (int k = 0; k < 3; ++k)
             for (int x = 0; x < 3; ++x)
               for (int y = 0; y < 3; ++y) {
                 w.dMC[k][x][y] -= two_pi * du[k] * ts * o.M[x][y];
                 w.dMS[k][x][y] += two_pi * du[k] * tc * o.M[x][y];
               }
+          const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+          for (int k = 0; k < 6; ++k)
+            for (int x = 0; x < 3; ++x)
+              for (int y = 0; y < 3; ++y) {
+                w.dMCb[k][x][y] -= nb[k] * tc * o.M[x][y];
+                w.dMSb[k][x][y] -= nb[k] * ts * o.M[x][y];
+              }
+        }
       }
     }
     if (nuclear) {
@@ -598,8 +623,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       for (int k = 0; k < 3; ++k) nuc(k + 1, 0.0f, 0.0f, w.dC[k], w.dS[k]);
       nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
       nuc(5, w.Y1, w.Q1, 0.0f, 0.0f);
-      if (a.N_type > 1)
-        for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
+      for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
     }
     if (!w.mag) continue;
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
@@ -611,6 +635,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       push(slot, {p * c1[0], p * c1[1], p * c1[2]}, {p * s1[0], p * s1[1], p * s1[2]});
     };
     for (int k = 0; k < 3; ++k) with(w.P, w.dMC[k], w.dMS[k], q.R, k + 1);
+    for (int k = 0; k < 6; ++k) with(w.P, w.dMCb[k], w.dMSb[k], q.R, 13 + k);
     with(-s2 * w.P, w.MC, w.MS, q.R, 4);
     with(w.P1, w.MC, w.MS, q.R, 5);
     if (!spherical) {
