@@ -14,6 +14,7 @@
 #include "main/outputs/background_files.h"
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/listing_reports.h"
+#include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
@@ -489,7 +490,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
       if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
-        Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
+        if (const std::string why = Write_Mstf_File(m, p, ph, code); !why.empty()) Report_Line(m, why);
     }
   }
   // 12. Refinement analysis.

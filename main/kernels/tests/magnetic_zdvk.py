@@ -122,6 +122,21 @@ def intensities(cell, sites, kvec, b_iso, dmin, nuclear=True, magnetic=True):
     return 1.0 / qn, np.abs(FN) ** 2, M2, Q
 
 
+def unit_axis_vectors(cell, sites, Q, b_iso):
+    """F_M at the vectors Q (rows, r.l.u.) as components along the unit axis vectors."""
+    A = cell_vectors(*cell)
+    B = np.linalg.inv(A).T
+    qn = np.linalg.norm(Q @ B, axis=1)
+    s2 = (0.5 * qn) ** 2
+    FM = np.zeros((len(Q), 3), complex)
+    for pos, b, ion, m in sites:
+        if ion is not None:
+            e = np.exp(2j * np.pi * (Q @ pos))
+            FM += (0.269542 * j0(ion, s2) * np.exp(-b_iso * s2) * e)[:, None] * (m @ A)[None, :]
+    E = A / np.linalg.norm(A, axis=1)[:, None]  # unit axis vectors, rows
+    return np.linalg.solve(E.T, FM.T).T
+
+
 def pattern(lists, scale, seed):
     """Gaussian peaks on the neutron Lorentz factor, constant background, Poisson noise."""
     y = np.full_like(TTH, BACK)
@@ -334,7 +349,7 @@ FOU_MN, FOU_O = np.array([0.1, 0.2, 0.3]), np.array([0.4, 0.1, 0.8])
 FOU_SCALE, FOU_B = 1.5, 0.3
 
 
-def fourier_control(r_start):
+def fourier_control(r_start, commands=""):
     rx, ry, rz = r_start
     head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
     nuclear = f"""!-------------------------------------------------------------------------------
@@ -354,7 +369,7 @@ O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    
 !  Data for PHASE number:   2
 !-------------------------------------------------------------------------------
 Mn moments
-!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+{commands}!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
    1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0
 P -1                      <--Space group symbol
 !Nsym Cen Laue MagMat
@@ -408,7 +423,7 @@ def fourier():
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
     write_data("fou.dat", obs)
     with open(os.path.join(work, "fou.pcr"), "w") as f:
-        f.write(fourier_control((0.8, 0.8, 0.8)))
+        f.write(fourier_control((0.8, 0.8, 0.8), "COMMANDS\nSAVE_MAG_STRF\nEND COMMANDS\n"))
     status, screen = run("fou")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("fou.out")
@@ -429,7 +444,36 @@ def fourier():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(np.array(got), lengths(out))
     check_listed(out, scale, FN, np.zeros_like(FN), QN, "pm", phase=1)
     check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
+    check_mstf(np.array(got))
     return out
+
+
+def check_mstf(R):
+    """The .mstf vectors against numpy's F_M, the interaction vector
+    perpendicular to Q; the phase's reflection file with its RF2."""
+    rows = [l.split() for l in text("fou_ph2.mstf").splitlines()[5:] if l.strip()]
+    ref.check(len(rows) > 20, f"{len(rows)} rows in fou_ph2.mstf")
+    v = np.array([[float(x) for x in r] for r in rows])
+    Q, MR, MI, MpR, MpI = v[:, 4:7], v[:, 7:10], v[:, 10:13], v[:, 13:16], v[:, 16:19]
+    ref.check(np.allclose(Q, v[:, 0:3] + FOU_K, atol=1e-4), "Q = H + k in the .mstf")
+    mfrac = R / np.array(FOU_CELL[:3])
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], mfrac)], ops, reduce=False)
+    F = unit_axis_vectors(FOU_CELL, sites, Q, FOU_B)
+    got = MR + 1j * MI
+    scale = np.abs(F).max()
+    ref.check(np.abs(got - F).max() < 2e-4 * scale + 1e-5,
+              f"the .mstf structure-factor vectors against numpy: {np.abs(got - F).max():.2e} of {scale:.3f}")
+    A = cell_vectors(*FOU_CELL)
+    E = A / np.linalg.norm(A, axis=1)[:, None]
+    qc = Q @ np.linalg.inv(A).T
+    for Mp in (MpR, MpI):
+        dots = np.abs(np.sum((Mp @ E) * qc, axis=1)) / np.linalg.norm(qc, axis=1)
+        ref.check(dots.max() < 1e-4 * max(scale, 1.0), f"interaction vectors along Q: {dots.max():.2e}")
+    hkl = text("fou2.hkl")
+    ref.check(hkl.startswith("! Phase No:   2 Mn moments"), "the phase reflection file's first line")
+    ref.check(re.search(r"RF2 = Sum\{\|F2obs-F2cal\|\}/Sum\{F2obs\} =\s+[\d.]+", hkl), "its RF2 line")
+    ref.check(" Number of propagation vectors:  1" in hkl and "  1     0.50000   0.00000   0.00000" in hkl, "its vectors")
 
 
 def bad_input():

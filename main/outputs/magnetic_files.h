@@ -1,0 +1,19 @@
+// Final_Outputs (magnetic part): the reflection file of a magnetic phase with
+// its F^2(obs), F^2(calc) and RF2, and the magnetic structure-factor file
+// (.mstf) with the structure-factor and interaction vectors of every
+// reflection.  The model is read only; failures are reported through the
+// returned text (empty: written).
+#pragma once
+
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+// The reflection file CODEn[_p].hkl of phase ph in pattern p and, for the
+// first pattern of a phase with SAVE_MAG_STRF, CODE_phn.mstf.  Returns the
+// lines to report (a file that could not be written), one per file.
+std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::string& code);
+
+}  // namespace Final_Outputs
