@@ -222,6 +222,22 @@ def refined(out, name):
     return float(hits[-1][0]), float(hits[-1][1])
 
 
+def rerun_same(code, names):
+    """The new control file zdvk wrote reads back and refines to the same figures."""
+    pcr = text(code + ".pcr")
+    ref.check("! Current global Chi2" in pcr, f"{code}.pcr was rewritten by the run")
+    first = {n: refined(text(code + ".out"), n) for n in names}
+    chi_first = re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1]
+    status, screen = run(code)
+    ref.check(status == 0, f"rerun of {code}: status {status}: {screen[-800:]}")
+    second = {n: refined(text(code + ".out"), n) for n in names}
+    for n in names:
+        (v1, s1), (v2, s2) = first[n], second[n]
+        ref.check(abs(v1 - v2) < 0.05 * s1 + 1e-6, f"rerun of {code}: {n} {v1} then {v2}")
+    chi_second = re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1]
+    ref.check(chi_first == chi_second, f"rerun of {code}: Chi2 {chi_first} then {chi_second}")
+
+
 # ---- k = 0, Shubnikov group ---------------------------------------------------
 SHUB_CELL = (4.0, 4.2, 6.0, 90.0, 90.0, 90.0)
 SHUB_OPS_TEXT = [("x,y,z", "u,v,w", +1), ("-x,-y,z", "-u,-v,w", +1),
@@ -299,6 +315,7 @@ def shubnikov():
     m = re.search(r"^ Fe\s+0\.000\(\s*0\)\s+0\.000\(\s*0\)\s+([\d.]+)\(\s*(\d+)\)\s+([\d.]+)\(\s*(\d+)\)", text("shub.sum"), re.M)
     ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
               "the .sum moment line: modulus and deviation of Rz")
+    rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     return out
 
 
@@ -445,6 +462,7 @@ def fourier():
     check_listed(out, scale, FN, np.zeros_like(FN), QN, "pm", phase=1)
     check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
     check_mstf(np.array(got))
+    rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
     return out
 
 

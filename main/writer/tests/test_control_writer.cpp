@@ -398,10 +398,39 @@ TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
   std::string error;
   ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
   const std::string old = file_text("magnetic.pcr");
+  m.Phase(2).Jbt = 4;  // rigid-body phases are not written
   const auto r = Pcr_Writer::Write_Control_File(m, 1);
   EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Kept);
   EXPECT_NE(r.Message.find("Phase#2"), std::string::npos) << r.Message;
   EXPECT_EQ(file_text("magnetic.pcr"), old);
+}
+
+// A Fourier-coefficient phase: matrices, moment lines and propagation vector
+// read back to the same model.
+TEST(ControlFileWriter, MagneticPhaseReadsBack) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
+  std::string text, why;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  std::ofstream("magnetic2.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "magnetic2", "D1A5.dat", error)) << error;
+  const auto& p = m.Phase(2);
+  const auto& q = b.Phase(2);
+  EXPECT_EQ(q.Nsym, p.Nsym);
+  EXPECT_EQ(q.MagMat, p.MagMat);
+  ASSERT_EQ(q.Kvec.size(), p.Kvec.size());
+  EXPECT_FLOAT_EQ(q.Kvec[0][0], 0.5f);
+  for (std::size_t i = 0; i < p.Op_Matrices.size(); ++i) EXPECT_EQ(q.Op_Matrices[i].Mag_Rot[0], p.Op_Matrices[i].Mag_Rot[0]);
+  const int a = m.Atom_Offset(2) + 1;
+  for (int sl = 1; sl <= 15; ++sl) {
+    EXPECT_FLOAT_EQ(b.Atom(a).Slots.Par(sl), m.Atom(a).Slots.Par(sl)) << sl;
+    EXPECT_EQ(b.Atom(a).Slots.Num(sl), m.Atom(a).Slots.Num(sl)) << sl;
+  }
+  EXPECT_EQ(b.Atom(a).Mag, 1);
+  EXPECT_EQ(b.Atom(a).Vek, 1);
 }
 
 }  // namespace
