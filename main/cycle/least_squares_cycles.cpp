@@ -222,7 +222,6 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
-    if (ph.Mom > 0) return "moment soft constraints";
     const int jbt = std::abs(ph.Jbt);
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph))
       return "magnetic phases";

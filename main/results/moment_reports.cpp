@@ -110,6 +110,22 @@ void domain_populations(Report& r, const Phase_Record& ph) {
     }
 }
 
+// The statistics of the phase's moment restraints, weighed against the
+// weighted residual sum S2 of the patterns.
+void moment_restraints(Report& r, const Phase_Record& ph) {
+  const auto& st = ph.Mom_Stats;
+  const double chi2 = r.s.Global_Chi2, s2 = r.s.Weighted_Residual_Total;
+  const double sm = chi2 * static_cast<double>(st.Q) * st.N;
+  for (std::ostream* o : {r.L, r.S}) {
+    put(o, "(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)",
+        {std::string(" => Restraints(mag):"), std::string("         Sum{W(Mobs-Mcal)**2}/"), static_cast<long long>(st.N),
+         std::string(" ="), static_cast<double>(st.Q), std::string(" SM/S2 ="), s2 != 0.0 ? sm / s2 : 0.0,
+         std::string("    SM=Chi2*Sum{W(Mobs-Mcal)**2} ="), sm, std::string("    S2=     Sum{w(yobs-ycal)**2} ="), s2});
+    put(o, "(A,I2,A,F10.4)", {std::string("   Rms=Sqrt{Sum[Mobs-Mcal]**2/"), static_cast<long long>(st.N), std::string("}="),
+                              static_cast<double>(st.Rms)});
+  }
+}
+
 }  // namespace
 
 void Write_Magnetic_Results(Report& r, int n) {
@@ -196,6 +212,7 @@ void Write_Magnetic_Results(Report& r, int n) {
         {std::string("    "), static_cast<double>(C[0]), static_cast<double>(sC[0]), static_cast<double>(C[1]),
          static_cast<double>(sC[1]), static_cast<double>(C[2]), static_cast<double>(sC[2])});
   }
+  if (ph.Mom != 0) moment_restraints(r, ph);
 }
 
 }  // namespace Cycle_Report::detail

@@ -316,7 +316,33 @@ def shubnikov():
     ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
               "the .sum moment line: modulus and deviation of Rz")
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
+    moment_restraint(mz, s_mz)
     return out
+
+
+def moment_restraint(mz, s_mz):
+    """A soft moment constraint pulls the moment toward its value by the
+    weights of the two observations; the .out reports its statistics."""
+    pcr = shub_control(1.0)
+    pcr = pcr.replace("  10   0   2   0   0         0.000   0   0   0\n",
+                      "  10   0   2   0   0         0.000   0   0   1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   0   0   0   1   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n")
+    target = 3.30
+    pcr = pcr.replace("!  2Th1/TOF1", f"! Soft moment constraints:\nFe     {target:.3f} 0.020\n!  2Th1/TOF1")
+    with open(os.path.join(work, "shubm.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubm.dat"))
+    status, screen = run("shubm")
+    ref.check(status == 0, f"restrained run: status {status}: {screen[-1500:]}")
+    out = text("shubm.out")
+    m2, s2 = refined(out, "Rz_Fe_ph1")
+    ref.check(target < m2 < mz - s_mz, f"restrained moment {m2} between {target} and the free {mz}")
+    rms = re.findall(r"Rms=Sqrt\{Sum\[Mobs-Mcal\]\*\*2/ 1\}=\s*([\d.]+)", out)
+    ref.check(rms, "the moment-restraint statistics in the .out")
+    if rms:
+        # Statistics of the last cycle: the moment before its final shift.
+        ref.check(abs(float(rms[-1]) - abs(m2 - target)) < 0.01, f"Rms {rms[-1]} against |{m2} - {target}|")
 
 
 def check_listed(out, scale, FN, M2, Q, match, phase=1):
