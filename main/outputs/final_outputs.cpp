@@ -377,8 +377,13 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const int a = std::abs(phase.Jbt);
       if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase))
         Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
-      if (magnetic_group(phase))
+      if (magnetic_group(phase) && phase.Jbt != -6) {
+        Report_Not_Written(m, "The VESTA file of phase " + std::to_string(ph));
+        if (const std::string why = Write_Mcif_File(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty())
+          Report_Line(m, why);
+      } else if (magnetic_group(phase)) {
         Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
+      }
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)

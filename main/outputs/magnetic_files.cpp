@@ -8,6 +8,8 @@
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/io/magnetic_cif/magnetic_cif.h"
+#include "main/kernels/magnetic_kernels.h"
 
 namespace Final_Outputs {
 
@@ -160,6 +162,82 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
   }
   if (!fio::close_unit(unit, &why)) return report + (report.empty() ? "" : "\n") + "The reflection file " + name + " is not written: " + why;
   return report;
+}
+
+namespace {
+
+// Number of distinct positions of the orbit of x under the group.
+int orbit_size(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& g, const Run_Model::Vec3& x) {
+  std::vector<Run_Model::Vec3> seen;
+  for (const auto& op : g.SymOp) {
+    Run_Model::Vec3 p{};
+    for (int i = 0; i < 3; ++i) {
+      const float v = op.Rot[i][0] * x[0] + op.Rot[i][1] * x[1] + op.Rot[i][2] * x[2] + op.Tr[i];
+      p[i] = v - std::floor(v);
+    }
+    const bool known = std::any_of(seen.begin(), seen.end(), [&](const Run_Model::Vec3& q) {
+      for (int i = 0; i < 3; ++i) {
+        const float d = std::fabs(p[i] - q[i]);
+        if (std::min(d, 1.0f - d) > 1e-4f) return false;
+      }
+      return true;
+    });
+    if (!known) seen.push_back(p);
+  }
+  return std::max(1, static_cast<int>(seen.size()));
+}
+
+// A setting text as read, without the comment that followed it on its line.
+std::string setting_text(const std::string& s) {
+  const auto c = s.find("<--");
+  return text::strip(c == std::string::npos ? s : s.substr(0, c));
+}
+
+}  // namespace
+
+std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  const auto& phase = m.Phase(ph);
+  const auto& a = m.Arrays;
+  const auto sigma = [&](const Run_Model::Atom_Record& at, int slot) {
+    const int n = at.Slots.Num(slot);
+    return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? std::fabs(at.Slots.Code(slot)) * a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
+  };
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  TELK_Atoms::MAtom_List_Type list;
+  const int off = m.Atom_Offset(ph);
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    TELK_Atoms::MAtom_Type x;
+    x.Label = text::strip(at.Atom_Lab);
+    x.Sfac_Symbol = text::strip(at.Atom_Typ);
+    x.Chem_Symbol = x.Sfac_Symbol;
+    for (int k = 0; k < 3; ++k) x.Coord[k] = at.Slots.Par(k + 1), x.Coord_Sigma[k] = sigma(at, k + 1);
+    x.Biso = at.Slots.Par(4), x.Biso_Sigma = sigma(at, 4);
+    x.Occ = at.Slots.Par(5), x.Occ_Sigma = sigma(at, 5);
+    x.Mult = orbit_size(phase.MSpG, x.Coord);
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    if (q.Magnetic) {
+      x.Num_K = 1;
+      for (int k = 0; k < 3; ++k) {
+        x.Fourier_Re[0][k] = q.R[k];
+        x.Fourier_Re_Sigma[0][k] = phase.Jbt > 0 ? sigma(at, 6 + k) : 0.0f;
+      }
+      x.Moment = std::max(0.01f, std::sqrt(q.R[0] * q.R[0] + q.R[1] * q.R[1] + q.R[2] * q.R[2]));
+    }
+    list.Atoms.push_back(x);
+  }
+  list.Natoms = static_cast<int>(list.Atoms.size());
+  const int unit = 61;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  TELK_Magnetic_Symmetry::Init_Err_MagSym();
+  auto group = phase.MSpG;
+  group.trn_from_parent = setting_text(group.trn_from_parent);
+  group.trn_to_standard = setting_text(group.trn_to_standard);
+  group.trn_from_standard = setting_text(group.trn_from_standard);
+  TELK_Magnetic_Symmetry::Write_Magnetic_CIF(*fio::unit_stream(unit), phase.Cell_Rec, group, list, &phase.Cell_Rec);
+  if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  return {};
 }
 
 }  // namespace Final_Outputs

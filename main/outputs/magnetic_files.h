@@ -16,4 +16,9 @@ namespace Final_Outputs {
 // lines to report (a file that could not be written), one per file.
 std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::string& code);
 
+// The magnetic CIF of a phase described by its Shubnikov group: the group,
+// the cell, the sites with their occupancies and the moments along the cell
+// axes with their deviations after the last cycle.
+std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name);
+
 }  // namespace Final_Outputs

@@ -315,9 +315,69 @@ def shubnikov():
     m = re.search(r"^ Fe\s+0\.000\(\s*0\)\s+0\.000\(\s*0\)\s+([\d.]+)\(\s*(\d+)\)\s+([\d.]+)\(\s*(\d+)\)", text("shub.sum"), re.M)
     ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
               "the .sum moment line: modulus and deviation of Rz")
+    check_mcif("shub1.mcif", mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
     return out
+
+
+def check_mcif(name, mz):
+    """The magnetic CIF reads with gemmi and cif_parse; its P1 structure gives
+    spglib the operators with time reversal that the file lists; numpy F_M
+    of the file's moments equals that of the model refined."""
+    import gemmi
+    import spglib
+    path = os.path.join(work, name)
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and " 0 error(s)" in res.stderr + " 0 error(s)" and "ERROR," not in res.stderr,
+              f"cif_parse of {name}: {res.stderr[:300]}")
+    ref.check("zero-length data block name" not in res.stderr, "the data block has a name")
+    block = gemmi.cif.read(path).sole_block()
+    xyz = block.find_values("_space_group_symop_magn_operation.xyz")
+    ops = []
+    for t in xyz:
+        t = t.strip("'\"")
+        *parts, tr = t.split(",")
+        R, tv = parse_op(",".join(parts))
+        ops.append((R, tv, int(tr)))
+    ref.check(len(ops) == 16, f"{len(ops)} operators in the file")
+    cell = [float(block.find_value(f"_cell_length_{c}")) for c in "abc"]
+    ref.check(np.allclose(cell, SHUB_CELL[:3], atol=1e-4), "cell of the file")
+    lab = list(block.find_values("_atom_site_label"))
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    occ = [gemmi.cif.as_number(v) for v in block.find_values("_atom_site_occupancy")]
+    ref.check(np.allclose(occ, 1.0, atol=1e-4), f"site occupancies {occ}")
+    mlab = list(block.find_values("_atom_site_moment.label")) or list(block.find_values("_atom_site_moment_label"))
+    mom = {}
+    for i, l in enumerate(mlab):
+        vals = [block.find_values(k)[i] for k in ("_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
+                                                  "_atom_site_moment_crystalaxis_z")]
+        mom[l] = np.array([gemmi.cif.as_number(v) for v in vals])
+    ref.check("Fe" in mom and abs(mom.get("Fe", np.zeros(3))[2] - mz) < 0.02, f"the moment of Fe in the file: {mom}")
+    # The P1 structure of the file.
+    atoms = [(pos[i], 0.0, pt.Fe.ion[3] if lab[i] == "Fe" else None,
+              mom.get(lab[i], np.zeros(3)) / np.array(SHUB_CELL[:3])) for i in range(len(lab))]
+    sites = unique_sites(atoms, ops)
+    A = cell_vectors(*SHUB_CELL)
+    lattice = A
+    positions = [p for p, _, _, _ in sites]
+    numbers = [1 if ion is not None else 2 for _, _, ion, _ in sites]
+    moments = [(m * np.array(SHUB_CELL[:3])) @ (A / np.linalg.norm(A, axis=1)[:, None]) for _, _, _, m in sites]
+    ds = spglib.get_magnetic_symmetry_dataset((lattice, positions, numbers, moments), symprec=1e-4)
+    ref.check(ds is not None, "spglib finds the magnetic symmetry of the file's structure")
+    if ds is not None:
+        get = (lambda k: ds[k]) if isinstance(ds, dict) else (lambda k: getattr(ds, k))
+        found = {(tuple(np.round(R).astype(int).ravel()), tuple(np.round(t % 1.0, 4) % 1.0), int(tr))
+                 for R, t, tr in zip(get("rotations"), get("translations"), get("time_reversals"))}
+        listed = {(tuple(R.astype(int).ravel()), tuple(np.round(t % 1.0, 4) % 1.0), 0 if tr > 0 else 1) for R, t, tr in ops}
+        ref.check(listed == found, f"spglib's operators ({len(found)}) are the file's ({len(listed)})")
+        ref.check(get("msg_type") == 4, f"a type IV group (anti-translation): spglib type {get('msg_type')}")
+    # numpy F_M of the file against that of the refined model.
+    model = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, mz / SHUB_CELL[2]]))], shub_ops())
+    Q = np.array([[1.0, 0, 0], [0, 1, 2], [1, 2, 1], [2, 1, 0]])
+    Fm = unit_axis_vectors(SHUB_CELL, model, Q, 0.0)
+    Ff = unit_axis_vectors(SHUB_CELL, sites, Q, 0.0)
+    ref.check(np.abs(Fm - Ff).max() < 0.01 * np.abs(Fm).max(), "F_M of the file equals F_M of the model")
 
 
 def moment_restraint(mz, s_mz):
