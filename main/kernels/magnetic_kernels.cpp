@@ -332,12 +332,15 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     w.p_occ = static_cast<float>(base);
     w.p = static_cast<float>(base * sl.Par(5));
     const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     const float magph = sl.Par(12);
     for (int s = 0; s < N; ++s) {
       const auto& o = ops[static_cast<std::size_t>(s)];
       const Vec3& u = o.hs;
-      const float T = std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
-                                 2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])));
+      // exp(-0) is 1: an isotropic atom skips the exponential.
+      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                            : 1.0f;
       const float phi = two_pi * (dot(u, r) + o.tau + sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph));
       const float tc = T * std::cos(phi), ts = T * std::sin(phi);
       const Mat& M = o.M[static_cast<std::size_t>(set)];
@@ -538,11 +541,14 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       w.P1 = static_cast<float>(b), w.P = static_cast<float>(b * sl.Par(5));
     }
     const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     for (int g = 0; g < ng; ++g) {
       const auto& o = ops[static_cast<std::size_t>(g)];
       const Vec3& u = o.hg;
-      const float T = std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
-                                 2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])));
+      // exp(-0) is 1: an isotropic atom skips the exponential.
+      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                            : 1.0f;
       Vec3 du = u;
       if (dom && dom->With_Translation && !dom->Twin)
         for (int k = 0; k < 3; ++k) du[k] = u[0] * D[0][k] + u[1] * D[1][k] + u[2] * D[2][k];

@@ -30,9 +30,10 @@ import periodictable as pt
 
 import telk_reference as ref
 
-zdvk = ref.driver()
-case = ref.args()[0]
-work = tempfile.mkdtemp(prefix=f"zdvk-mag-{case}-")
+if __name__ == "__main__":
+    zdvk = ref.driver()
+    case = ref.args()[0]
+    work = tempfile.mkdtemp(prefix=f"zdvk-mag-{case}-")
 
 LAMBDA = 1.9
 TTH = np.arange(10.0, 150.0001, 0.05)
@@ -158,7 +159,8 @@ def pattern(lists, scale, seed):
 
 def write_data(name, y):
     with open(os.path.join(work, name), "w") as f:
-        f.write("XYDATA\nTITLE synthetic neutron pattern\n! 2theta counts\n!\n")
+        f.write("XYDATA\nTITLE synthetic neutron pattern\n! numpy on the explicit magnetic cell, Poisson noise "
+                "(main/kernels/tests/magnetic_zdvk.py, tools/make_magnetic_example.py)\n! 2theta counts\n!\n")
         for x, v in zip(TTH, y):
             f.write(f"{x:.4f} {v:.1f}\n")
 
@@ -619,5 +621,20 @@ def bad_input():
         ref.check(text(code + ".pcr") == pcr, f"{name}: the control file is left as it was")
 
 
-out = {"shubnikov": shubnikov, "fourier": fourier, "bad_input": bad_input}[case]()
-ref.finish() if hasattr(ref, "finish") else None
+def write_example(directory):
+    """The Shubnikov case as the example of the suite: pattern and control file."""
+    global work
+    work = directory
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, SHUB_MZ / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 37)
+    write_data("afm.dat", obs)
+    with open(os.path.join(work, "afm.pcr"), "w") as f:
+        f.write(shub_control(1.0).replace("COMM Synthetic antiferromagnet",
+                                          "COMM Synthetic k = 0 antiferromagnet in P_I m'm'm (neutrons, 1.9 A)"))
+
+
+if __name__ == "__main__":
+    {"shubnikov": shubnikov, "fourier": fourier, "bad_input": bad_input}[case]()
+    ref.finish()
