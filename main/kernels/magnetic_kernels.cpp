@@ -472,6 +472,139 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
 }
 
 
+// ---- Basis-vector kernel ----------------------------------------------------
+
+float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
+                        const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
+                        Magnetic_Vector* mhv) {
+  using C = std::complex<float>;
+  using CVec = std::array<C, 3>;
+  const auto& ph = m.Phase(phase);
+  const Vec3 h = indices_of(h_in, dom);
+  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  const bool sines = c == 1;
+  float g = 1.0f;
+  const bool equiv = k_equiv(ph, kappa);
+  if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
+  const float s = kappa > ph.Nvk / 2 && !equiv ? 1.0f : -1.0f;
+  const float beta = mate ? s : -s;
+  const int nb = std::clamp(ph.N_Bas, 0, Run_Model::NBASIS);
+  int slot0 = 0;
+  for (int q = 1; q < phase; ++q) slot0 += std::abs(m.Phase(q).MagMat);
+  const int N = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size())});
+  thread_local std::vector<Vec3> hR;
+  thread_local std::vector<float> ht;
+  hR.resize(static_cast<std::size_t>(std::max(N, 0)));
+  ht.resize(hR.size());
+  for (int l = 0; l < N; ++l) {
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(l)];
+    const IMat3& R = TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+    const float sg = idx < 0 ? -1.0f : 1.0f;
+    const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(l)];
+    for (int b = 0; b < 3; ++b) hR[static_cast<std::size_t>(l)][b] = l == 0 ? h[b] : sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
+    ht[static_cast<std::size_t>(l)] = l == 0 ? 0.0f : h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+  }
+  const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  const bool rotate = dom && !dom->Twin;
+  auto rot = [&](const CVec& v) {
+    if (!rotate) return v;
+    CVec o{};
+    for (int i = 0; i < 3; ++i) o[i] = D[i][0] * v[0] + D[i][1] * v[1] + D[i][2] * v[2];
+    return o;
+  };
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const int off = m.Atom_Offset(phase);
+  // Per atom: amplitude, the sums A (without pf), the coordinate sums and the
+  // per-coefficient sums D_m; for Cen 2 the cosine parts only, times Cen.
+  struct Atom_Part {
+    bool on = false;
+    float pf = 0.0f, pf_occ = 0.0f;
+    CVec A{}, A_raw{};  // A_raw: the full complex sums (cosine-only phases)
+    std::array<CVec, 3> dX{};
+    std::array<CVec, Run_Model::NBASIS> Dm{};
+  };
+  thread_local std::vector<Atom_Part> parts;
+  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  CVec M{};
+  const auto keep = [&](C z) { return sines ? z : C(static_cast<float>(c) * z.real(), 0.0f); };
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (a.N_type == 0 || a.N_type == 2) continue;
+    if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
+    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    const int slot = slot0 + a.Mag;
+    if (slot < 1 || slot > static_cast<int>(m.Irreps.size())) continue;
+    const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
+    w.on = true;
+    const auto& sl = a.Slots;
+    const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    const double base = mu_b * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
+    w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));
+    std::array<C, Run_Model::NBASIS> coef{};
+    for (int q = 0; q < nb; ++q) {
+      const int col = q < 6 ? 6 + q : 13 + (q - 6);
+      const bool imag = ph.Coef_Imag[static_cast<std::size_t>(q)] != 0;
+      coef[static_cast<std::size_t>(q)] = imag ? C(0.0f, -s) : C(1.0f, 0.0f);
+      coef[static_cast<std::size_t>(q)] *= g * sl.Par(col);
+    }
+    const float magph = sl.Par(12);
+    for (int l = 0; l < N; ++l) {
+      const float phi = two_pi * (dot(hR[static_cast<std::size_t>(l)], r) + ht[static_cast<std::size_t>(l)] + s * magph);
+      const C e(std::cos(phi), std::sin(phi));
+      const bool has_r = static_cast<std::size_t>(l) < ir.Bas_Real.size(), has_i = static_cast<std::size_t>(l) < ir.Bas_Imag.size();
+      CVec ml{};
+      for (int q = 0; q < nb; ++q) {
+        CVec bq{};
+        for (int i = 0; i < 3; ++i) {
+          const float br = has_r ? ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][i] : 0.0f;
+          const float bi = has_i ? ir.Bas_Imag[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][i] : 0.0f;
+          bq[i] = C(br, beta * bi);
+        }
+        bq = rot(bq);
+        const C unit = ph.Coef_Imag[static_cast<std::size_t>(q)] != 0 ? C(0.0f, -s) : C(1.0f, 0.0f);
+        for (int i = 0; i < 3; ++i) {
+          ml[i] += coef[static_cast<std::size_t>(q)] * bq[i];
+          if (want) w.Dm[static_cast<std::size_t>(q)][i] += keep(e * unit * bq[i]);
+        }
+      }
+      for (int i = 0; i < 3; ++i) {
+        const C term = e * ml[i];
+        w.A[i] += keep(term);
+        w.A_raw[i] += term;
+        if (want)
+          for (int k = 0; k < 3; ++k) w.dX[k][i] += keep(C(0.0f, two_pi * hR[static_cast<std::size_t>(l)][k]) * term);
+      }
+    }
+    for (int i = 0; i < 3; ++i) M[i] += w.pf * w.A[i];
+  }
+  const float NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float NL2 = NL * NL;
+  const Vec3 re{M[0].real(), M[1].real(), M[2].real()}, im{M[0].imag(), M[1].imag(), M[2].imag()};
+  const Perp P = perpendicular(mom, h, s2, re, im, sines);
+  if (mhv)
+    for (int x = 0; x < 3; ++x) (*mhv)[static_cast<std::size_t>(x)] = {NL * re[x], NL * im[x]};
+  if (!want) return NL2 * P.F2;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (!w.on) continue;
+    const auto& a = m.Atom(off + j);
+    auto push = [&](int col, const CVec& dM, float scale) {
+      float v = 0.0f;
+      for (int i = 0; i < 3; ++i) v += P.gRe[i] * scale * dM[i].real() + (sines ? P.gIm[i] * scale * dM[i].imag() : 0.0f);
+      add_deriv(deriv, a, col, NL2 * v);
+    };
+    for (int k = 0; k < 3; ++k) push(k + 1, w.dX[k], w.pf);
+    push(4, w.A, -s2 * w.pf);
+    push(5, w.A, w.pf_occ);
+    for (int q = 0; q < nb; ++q) push(q < 6 ? 6 + q : 13 + (q - 6), w.Dm[static_cast<std::size_t>(q)], g * w.pf);
+    CVec dP{};
+    for (int i = 0; i < 3; ++i) dP[i] = keep(C(0.0f, two_pi * s) * w.A_raw[i]);
+    push(12, dP, w.pf);
+  }
+  return NL2 * P.F2;
+}
+
 // ---- Crystal-magnetic kernel ------------------------------------------------
 
 Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
@@ -663,7 +796,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
 
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
-  if (a == 1) return ph.Isy != -2 && ph.Hel != 2 && ph.Isy != 0;
+  if (a == 1) return ph.Hel != 2 && ph.Isy != 0;
   if (a == 10) return ph.Isy == 2;
   return false;
 }
@@ -741,12 +874,13 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
   const int nc = pp.Slots.Num(39);
   Magnetic_Vector mhv{};
   float M = 0.0f;
+  const auto K = ph.Isy == -2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
   if (!set) {
     if (!ph.Chiral_Flag) {
-      M = Sf_Magnetic_Fourier(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
+      M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
     } else {
-      const float a = Sf_Magnetic_Fourier(m, pattern, phase, kappa, h, s2, mom, false, nullptr, fresh(d1), &mhv);
-      const float b = Sf_Magnetic_Fourier(m, pattern, phase, kappa, h, s2, mom, true, nullptr, fresh(d2));
+      const float a = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, fresh(d1), &mhv);
+      const float b = K(m, pattern, phase, kappa, h, s2, mom, true, nullptr, fresh(d2), nullptr);
       M = (1.0f - c) * a + c * b;
       add_scaled(deriv, d1, 1.0f - c);
       add_scaled(deriv, d2, c);
@@ -758,8 +892,10 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
       const Domain_Op d = domain_op(*set, j);
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
         const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)];
-        const float v = Sf_Magnetic_Fourier(m, pattern, phase, kappa, h, s2, mom, part == 1, &d, fresh(d1),
-                                            j == 0 && part == 0 ? &mhv : nullptr);
+        // Only the Fourier kernel moves the positions with the domain's translation.
+        Domain_Op dj = d;
+        if (ph.Isy == -2) dj.With_Translation = false;
+        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);
         add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)], v);

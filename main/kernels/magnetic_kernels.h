@@ -66,6 +66,13 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
                           float s2, const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
                           Magnetic_Vector* mhv = nullptr);
 
+// The same for moments given as coefficients of basis vectors (Isy -2): the
+// coefficients C1..C6 in slots 6..11, C7..C9 in 13..15, MagPh in 12; the
+// vectors of the atom's representation (its Mag) by operator.
+float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::Vec3& h,
+                        float s2, const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
+                        Magnetic_Vector* mhv = nullptr);
+
 // Nuclear and magnetic intensities of one reflection of a phase described by
 // its Shubnikov group (types +-10 with Isy 2).  contribution: 0 nuclear, 1
 // magnetic, 2 both, 3 magnetic only (as the generator marks the row).

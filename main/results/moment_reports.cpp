@@ -126,6 +126,47 @@ void moment_restraints(Report& r, const Phase_Record& ph) {
   }
 }
 
+// Coefficients of basis vectors: C1..C6 in slots 6..11, C7..C9 in 13..15,
+// MagPh in 12.
+void basis_coefficients(Report& r, int n) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  put(r.L, "(/,A,/,A,/,A,/,A,/,A,/)", {std::string(" =>   Coefficients of basis vectors, shifts, and standard deviations:"),
+                                       std::string(" Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3"),
+                                       std::string("             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6"),
+                                       std::string("             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9"),
+                                       std::string("          MPhas     dMPhas   sMPhas")});
+  put(r.S, "(/,/,A,/)", {std::string(" ==>  COEFFICIENTS OF BASIS VECTORS: ")});
+  const int off = m.Atom_Offset(n);
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    if (at.N_type == 0 || at.N_type == 2) continue;
+    auto& sl = at.Slots;
+    std::array<float, 16> d{}, s{};
+    for (int k = 6; k <= 15; ++k) {
+      shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+      d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
+      s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
+      if (k == 12 && sl.Num(12) != 0) sl.Par(12) -= std::trunc(sl.Par(12));
+    }
+    Values line{pad(at.Atom_Lab, 6)};
+    for (int k : {6, 7, 8, 9, 10, 11, 13, 14, 15, 12})
+      line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
+                               static_cast<double>(s[static_cast<std::size_t>(k)])});
+    put(r.L, "(3X,A,9F10.6,/,9X,9F10.6,/,9X,9F10.6,/,9X,3F10.6)", line);
+    Values sum{pad(at.Atom_Lab, 6)};
+    int c = 0;
+    for (int k : {6, 7, 8, 9, 10, 11, 13, 14, 15}) {
+      ++c;
+      sum.insert(sum.end(), {std::string("C"), static_cast<long long>(c), std::string("="), static_cast<double>(sl.Par(k)),
+                             std::string("("), std::llround(10000.0 * s[static_cast<std::size_t>(k)]), std::string(")")});
+    }
+    sum.insert(sum.end(), {std::string("Phase/2pi="), static_cast<double>(sl.Par(12)), std::string("("),
+                           std::llround(10000.0 * s[12]), std::string(")")});
+    put(r.S, R"f((3X,A,3(1X,A,I1,A,F9.4,A,I4,A),/,9X,3(1X,A,I1,A,F9.4,A,I4,A),/,9X,3(1X,A,I1,A,F9.4,A,I4,A),/,10X,A,F9.4,A,I4,A))f", sum);
+  }
+}
+
 }  // namespace
 
 void Write_Magnetic_Results(Report& r, int n) {
@@ -133,6 +174,7 @@ void Write_Magnetic_Results(Report& r, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (!has_moments(ph)) return;
   domain_populations(r, ph);
+  if (ph.Isy == -2) return basis_coefficients(r, n);
   const bool spherical = ph.Jbt <= 0;
   const bool with_imag = std::abs(ph.Jbt) == 1;
   if (spherical) {

@@ -582,6 +582,45 @@ def check_mstf(R):
     ref.check(" Number of propagation vectors:  1" in hkl and "  1     0.50000   0.00000   0.00000" in hkl, "its vectors")
 
 
+def basis():
+    """The Fourier case written with basis vectors (e_x, e_y, e_z on both
+    operators, real coefficients C1..C3): the coefficients are the moment
+    components and refine to them."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("bas.dat", obs)
+    pcr = fourier_control((0.8, 0.8, 0.8))
+    pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                      "   1   0   0 0.0 0.0 1.0   1   0  -2   0   0         0.000   1   0   0")
+    pcr = pcr.replace("""!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0""", """!Nsym Cen Laue Ireps N_Bas
+   2   1   1   1   3
+! Real(0)-Imaginary(1) indicator for Ci
+  0  0  0
+SYMM x,y,z
+BASR  1 0 0  0 1 0  0 0 1
+SYMM -x,-y,-z
+BASR  1 0 0  0 1 0  0 0 1""")
+    with open(os.path.join(work, "bas.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("bas")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("bas.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S+)", out)
+    coef = [n for n in dict.fromkeys(names) if "_Mn_ph2" in n]
+    ref.check(len(coef) == 3, f"three refined coefficients: {coef}")
+    for name, true in zip(coef, FOU_R):
+        v, s = refined(out, name)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{name} {v}({s}) against {true}")
+    ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    rerun_same("bas", ["Scale_ph1_pat1"] + coef)
+
+
 def bad_input():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
@@ -636,5 +675,5 @@ def write_example(directory):
 
 
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "bad_input": bad_input}[case]()
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "bad_input": bad_input}[case]()
     ref.finish()

@@ -227,4 +227,44 @@ TEST_F(Fourier, CentreAsOperatorOrAsCen2) {
   }
 }
 
+// The same moments as Fourier coefficients and as coefficients of basis
+// vectors (the vectors M_l e_q of each operator): one F^2; then the basis
+// kernel's derivatives with complex vectors and an imaginary coefficient.
+TEST_F(Fourier, BasisFunctionsAgreeAndTheirDerivatives) {
+  auto& ph = m.Phase(2);
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(9) = sl.Par(10) = sl.Par(11) = 0.0f;
+  for (int q = 13; q <= 18; ++q) sl.Par(q) = 0.0f;  // no betas: slots 13..15 are C7..C9 in the basis layout
+  std::vector<std::pair<std::array<int, 3>, float>> fourier;
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}, {2, 0, -1}}) {
+    auto r = row(h, k, l);
+    fourier.push_back({{h, k, l}, SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {})});
+  }
+  ph.Isy = -2, ph.N_Bas = 3;
+  m.Irreps.assign(1, {});
+  auto& ir = m.Irreps[0];
+  ir.Bas_Real.assign(2, {}), ir.Bas_Imag.assign(2, {});
+  for (int l = 0; l < 2; ++l)
+    for (int q = 0; q < 3; ++q) ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][static_cast<std::size_t>(q)] = 1.0f;
+  for (const auto& [hkl, f2] : fourier) {
+    auto r = row(hkl[0], hkl[1], hkl[2]);
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), f2, 1e-5f * f2 + 1e-7f);
+  }
+  // Complex vectors, an imaginary coefficient, six coefficients.
+  ph.N_Bas = 6;
+  ph.Coef_Imag[4] = 1;
+  for (int l = 0; l < 2; ++l)
+    for (int q = 3; q < 6; ++q) {
+      ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)] = {0.3f * q, -0.2f, l == 0 ? 0.5f : -0.5f};
+      ir.Bas_Imag[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)] = {0.1f, 0.4f * l, -0.3f};
+    }
+  sl.Par(9) = 0.7f, sl.Par(10) = -0.4f, sl.Par(11) = 0.9f, sl.Par(12) = 0.15f;
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}})
+    check_derivatives(m, row(h, k, l), ps, "basis functions");
+  ph.Cen = 2, ph.Nsym = 1;  // cosines only, times Cen
+  check_derivatives(m, row(1, 1, 2), ps, "basis functions, Cen 2");
+}
+
 }  // namespace
