@@ -197,6 +197,21 @@ Moment_Record Convert_Moments(const Control_File_Model& m, int phase) {
     q.Magnetic = a.N_type == 1 || a.N_type == 3;
     if (!q.Magnetic) continue;
     const auto& s = a.Slots;
+    if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) {
+      // Two perpendicular semi-axes Mr u, Mi v of an elliptic helix about n.
+      const float chi = s.Par(8) * deg, phi = s.Par(9) * deg, th = s.Par(10) * deg;
+      const float cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th), st = std::sin(th);
+      const Vec3 u{ct * cp * cc - sp * sc, ct * sp * cc + cp * sc, -st * cc};
+      const Vec3 v{-ct * cp * sc - sp * cc, -ct * sp * sc + cp * cc, st * sc};
+      const Vec3 du_th{-st * cp * cc, -st * sp * cc, -ct * cc}, dv_th{st * cp * sc, st * sp * sc, ct * sc};
+      const float mr = s.Par(6), mi = s.Par(7);
+      auto scaled = [&](const Vec3& w, float f) { return mul(c2u, Vec3{f * w[0], f * w[1], f * w[2]}); };
+      q.R_Unit = scaled(u, 1.0f), q.I_Unit = scaled(v, 1.0f);
+      q.R = scaled(u, mr), q.I = scaled(v, mi);
+      q.dHelix = {scaled(v, mr * deg), scaled(Vec3{-u[1], u[0], 0.0f}, mr * deg), scaled(du_th, mr * deg),
+                  scaled(Vec3{-u[0], -u[1], -u[2]}, mi * deg), scaled(Vec3{-v[1], v[0], 0.0f}, mi * deg), scaled(dv_th, mi * deg)};
+      continue;
+    }
     if (!spherical) {
       q.R = {s.Par(6), s.Par(7), s.Par(8)};
       q.I = {s.Par(9), s.Par(10), s.Par(11)};
@@ -262,6 +277,8 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   float g = 1.0f;
   const bool equiv = k_equiv(ph, kappa);
   if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
+  const bool helix = ph.Hel == 2 && std::abs(ph.Jbt) == 1;
+  if (helix) g = 0.5f;  // a helix always shares its intensity with -k
   float sigma_k = -1.0f;
   if (kappa > ph.Nvk / 2) sigma_k = equiv ? -1.0f : 1.0f;
   const float sigma = sigma_k * (mate ? -1.0f : 1.0f);
@@ -441,7 +458,11 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       push(slot, dre, dim);
     };
     const Vec3 zero{};
-    if (!spherical) {
+    if (helix) {
+      part_deriv(6, q.R_Unit, zero);
+      part_deriv(7, zero, q.I_Unit);
+      for (int k = 0; k < 3; ++k) part_deriv(8 + k, q.dHelix[static_cast<std::size_t>(k)], q.dHelix[static_cast<std::size_t>(3 + k)]);
+    } else if (!spherical) {
       for (int u = 0; u < 3; ++u) {
         Vec3 e{};
         e[u] = 1.0f;
@@ -796,7 +817,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
 
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
-  if (a == 1) return ph.Hel != 2 && ph.Isy != 0;
+  if (a == 1) return ph.Isy != 0;
   if (a == 10) return ph.Isy == 2;
   return false;
 }
@@ -874,7 +895,8 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
   const int nc = pp.Slots.Num(39);
   Magnetic_Vector mhv{};
   float M = 0.0f;
-  const auto K = ph.Isy == -2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
+  // Helices are Fourier coefficients built from their semi-axes.
+  const auto K = ph.Isy == -2 && ph.Hel != 2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
   if (!set) {
     if (!ph.Chiral_Flag) {
       M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);

@@ -40,6 +40,8 @@ struct Moment_Atom {
   bool Magnetic = false;
   Run_Model::Vec3 R{}, I{}, R_Unit{}, I_Unit{};
   std::array<Run_Model::Vec3, 4> dAngle{};  // dR/dphi, dR/dtheta, dI/dphi, dI/dtheta
+  // Helices (Hel 2): R = Mr u, I = Mi v; dR/dChi, dR/dPhi, dR/dTheta, then dI.
+  std::array<Run_Model::Vec3, 6> dHelix{};
 };
 struct Moment_Record {
   std::vector<Moment_Atom> Atom;  // [j - 1], j = 1..Nat

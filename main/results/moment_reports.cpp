@@ -126,6 +126,42 @@ void moment_restraints(Report& r, const Phase_Record& ph) {
   }
 }
 
+// Helices: Mr, Mi, Chi, Phi, Theta in slots 6..10, the phase in 12.
+void helix_parameters(Report& r, int n) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  put(r.L, "(/,/,A,/,A,/,A)", {std::string(" => Magnetic moment parameters, shifts, and standard deviations"),
+                               std::string("  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi"),
+                               std::string("          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas")});
+  put(r.S, "(/,/,A,/,A,/,A)", {std::string(" => Magnetic moment parameters and standard deviations"),
+                               std::string("   Atom       Mr        Mi       Chi       Phi     Theta      Phas"),
+                               std::string("             sMr       sMi      sChi      sPhi    sTheta     sPhas")});
+  const int off = m.Atom_Offset(n);
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    if (at.N_type == 0 || at.N_type == 2) continue;
+    auto& sl = at.Slots;
+    std::array<float, 13> d{}, s{};
+    for (int k : {6, 7, 8, 9, 10, 12}) {
+      shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+      d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
+      s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
+      if (sl.Num(k) == 0) continue;
+      for (int a : {6, 7})
+        if (std::fabs(sl.Par(a)) < 0.0001f) sl.Par(a) = 0.0001f;
+      if (k >= 8 && k <= 10) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+    }
+    Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
+    for (int k : {6, 7, 8, 9, 10, 12})
+      line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
+                               static_cast<double>(s[static_cast<std::size_t>(k)])});
+    for (int k : {6, 7, 8, 9, 10, 12}) sum.emplace_back(static_cast<double>(sl.Par(k)));
+    for (int k : {6, 7, 8, 9, 10, 12}) sum.emplace_back(static_cast<double>(s[static_cast<std::size_t>(k)]));
+    put(r.L, "(1X,A,9F10.6,/,9X,9F10.6)", line);
+    put(r.S, "(1X,A,6(1X,F9.4),/,9X,6(1X,F9.4))", sum);
+  }
+}
+
 // Coefficients of basis vectors: C1..C6 in slots 6..11, C7..C9 in 13..15,
 // MagPh in 12.
 void basis_coefficients(Report& r, int n) {
@@ -174,6 +210,7 @@ void Write_Magnetic_Results(Report& r, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (!has_moments(ph)) return;
   domain_populations(r, ph);
+  if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) return helix_parameters(r, n);
   if (ph.Isy == -2) return basis_coefficients(r, n);
   const bool spherical = ph.Jbt <= 0;
   const bool with_imag = std::abs(ph.Jbt) == 1;

@@ -621,6 +621,56 @@ BASR  1 0 0  0 1 0  0 0 1""")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 
+def helix():
+    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
+    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
+    explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l)."""
+    k = np.array([1.0 / 3.0, 0.0, 0.0])
+    mr, mi, chi, phi, th = 2.4, 1.4, 30.0, 20.0, 60.0
+    c, s_ = np.cos, np.sin
+    x, f, t = np.radians([chi, phi, th])
+    u = np.array([c(t) * c(f) * c(x) - s_(f) * s_(x), c(t) * s_(f) * c(x) + c(f) * s_(x), -s_(t) * c(x)])
+    v = np.array([-c(t) * c(f) * s_(x) - s_(f) * c(x), -c(t) * s_(f) * s_(x) + c(f) * c(x), s_(t) * s_(x)])
+    A = cell_vectors(*FOU_CELL)
+    to_frac = np.linalg.inv(A.T)  # Cartesian -> fractional components
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
+    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], np.zeros(3))], ops, reduce=False)
+    sup = []
+    for lx in range(3):
+        a = 2 * np.pi * k[0] * lx
+        mcart = mr * u * np.cos(a) + mi * v * np.sin(a)
+        sup += [(p + np.array([lx, 0, 0]), 0.0, ion, to_frac @ mcart / 3.0) for p, _, ion, _ in cell_sites]
+    lists = [(dN, FN)]
+    for sign in (1, -1):
+        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        lists.append((d, M2))
+    obs, _ = pattern(lists, FOU_SCALE, 71)
+    write_data("hel.dat", obs)
+    pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                                                 "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
+                                                 "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                                                 "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    # In a powder F^2 = Mr^2 |u_perp|^2 + Mi^2 |v_perp|^2 with nearly equal
+    # averages: Mr is refined, Mi and the angles held at their values.
+    start = (1.6, mi, chi)
+    pcr = pcr.replace(f" {mr:7.5f} {mi:7.5f} {chi:7.5f}", f" {start[0]:7.5f} {start[1]:7.5f} {start[2]:8.4f}")
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000",
+                      f"         {phi:6.2f} {th:6.2f}  0.000  0.000  0.000  0.000  0.00000")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("31.00   41.00   51.00", "31.00    0.00    0.00").replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "hel.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("hel")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("hel.out")
+    v, s = refined(out, "Mr_Mn_ph2")
+    ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"Mr {v}({s}) against {mr}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("hel.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+
+
 def bad_input():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
@@ -675,5 +725,5 @@ def write_example(directory):
 
 
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "bad_input": bad_input}[case]()
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "bad_input": bad_input}[case]()
     ref.finish()

@@ -267,4 +267,33 @@ TEST_F(Fourier, BasisFunctionsAgreeAndTheirDerivatives) {
   check_derivatives(m, row(1, 1, 2), ps, "basis functions, Cen 2");
 }
 
+// An elliptic helix (Hel 2: Mr, Mi, Chi, Phi, Theta) is the Fourier
+// coefficient R = Mr u, I = Mi v of a vector not equivalent to -k; its
+// derivatives against central differences.
+TEST_F(Fourier, HelixIsItsFourierCoefficients) {
+  auto& ph = m.Phase(2);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(3).Slots;
+  const float mr = 2.5f, mi = 1.5f, chi = 20.0f, phi = 35.0f, th = 70.0f;
+  ph.Jbt = -1, ph.Hel = 2;
+  sl.Par(6) = mr, sl.Par(7) = mi, sl.Par(8) = chi, sl.Par(9) = phi, sl.Par(10) = th, sl.Par(11) = 0.0f;
+  const auto mom = SK::Convert_Moments(m, 2);
+  std::vector<std::pair<std::array<int, 3>, float>> helix;
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}}) {
+    auto r = row(h, k, l);
+    helix.push_back({{h, k, l}, SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {})});
+  }
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, n);
+  for (int s : {8, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  ps.back().step = 1e-3f;
+  check_derivatives(m, row(1, -1, 1), ps, "helix");
+  ph.Jbt = 1, ph.Hel = 0;
+  for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
+  for (const auto& [hkl, f2] : helix) {
+    auto r = row(hkl[0], hkl[1], hkl[2]);
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), f2, 1e-4f * f2 + 1e-7f);
+  }
+}
+
 }  // namespace
