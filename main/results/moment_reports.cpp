@@ -126,6 +126,50 @@ void moment_restraints(Report& r, const Phase_Record& ph) {
   }
 }
 
+// A treated atom's moment along the unit axis vectors, its covariance and
+// its occupancy.
+struct Stored_Moment {
+  Vec3 C;
+  Covariance V;
+  float occ;
+};
+
+// The moments summed over the operators of the magnetic group, per cell:
+// the images of one atom move together, so each atom's covariance is carried
+// through the sum of its operators; the modulus and its deviation as for
+// one moment (the gradient projected on it).
+void magnetisation(Report& r, const Phase_Record& ph, const std::vector<Stored_Moment>& store) {
+  const auto& G = ph.MSpG;
+  const int N = static_cast<int>(G.MSymOp.size());
+  if (N == 0) return;
+  const auto& l = ph.Cell_Rec.Cell_Len;
+  Vec3 Mv{};
+  Covariance total;
+  for (const auto& e : store) {
+    std::array<std::array<float, 3>, 3> A{};
+    for (const auto& op : G.MSymOp)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) A[i][j] += l[j] != 0.0f ? e.occ * l[i] * op.Rot[i][j] / l[j] / N : 0.0f;
+    for (int i = 0; i < 3; ++i) Mv[i] += A[i][0] * e.C[0] + A[i][1] * e.C[1] + A[i][2] * e.C[2];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) total.V[i][j] += A[i][a] * e.V.V[a][b] * A[j][b];
+  }
+  Vec3 s{};
+  for (int k = 0; k < 3; ++k) s[k] = std::sqrt(std::fabs(total.V[k][k]));
+  auto [M, sM] = modulus(ph, Mv, total);
+  if (M < 1e-12f) sM = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  for (std::ostream* o : {r.L, r.S}) {
+    put(o, "(/,A)", {std::string(44, ' ') + "Ma  (sMa)        Mb  (sMb)        Mc  (sMc)"});
+    put(o, R"f((A,3(F8.3,"(",F6.3,")",1X)))f",
+        {std::string(" => Vector Magnetization per unit cell:"), static_cast<double>(Mv[0]), static_cast<double>(s[0]),
+         static_cast<double>(Mv[1]), static_cast<double>(s[1]), static_cast<double>(Mv[2]), static_cast<double>(s[2])});
+    put(o, "(A,F8.3,A,F6.3,A)", {std::string(" => Module of Magnetization per unit cell:"), static_cast<double>(M),
+                                 std::string("("), static_cast<double>(sM), std::string(")")});
+  }
+}
+
 // Helices: Mr, Mi, Chi, Phi, Theta in slots 6..10, the phase in 12.
 void helix_parameters(Report& r, int n) {
   auto& m = r.m;
@@ -227,6 +271,7 @@ void Write_Magnetic_Results(Report& r, int n) {
                                std::string("  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas")});
   }
   const int off = m.Atom_Offset(n);
+  std::vector<Stored_Moment> store;
   for (int i = off + 1; i <= off + ph.Nat; ++i) {
     auto& at = m.Atom(i);
     if (at.N_type == 0 || at.N_type == 2) continue;
@@ -245,6 +290,7 @@ void Write_Magnetic_Results(Report& r, int n) {
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);
     const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
+    if (!spherical) store.push_back({{q(6), q(7), q(8)}, covariance(r, at, 6), q(5)});
     if (!spherical) {
       const auto [M, sM0] = modulus(ph, {q(6), q(7), q(8)}, covariance(r, at, 6));
       const float sM = std::fabs(sM0) > 0.9f ? 0.9999f : sM0;
@@ -290,8 +336,12 @@ void Write_Magnetic_Results(Report& r, int n) {
     put(r.S, R"f((1X,A,1X,3(F8.3,"(",F6.3,")",1X)))f",
         {std::string("    "), static_cast<double>(C[0]), static_cast<double>(sC[0]), static_cast<double>(C[1]),
          static_cast<double>(sC[1]), static_cast<double>(C[2]), static_cast<double>(sC[2])});
+    Covariance cv;
+    for (int k = 0; k < 3; ++k) cv.V[k][k] = sC[k] * sC[k];
+    store.push_back({C, cv, q(5)});
   }
   if (ph.Mom != 0) moment_restraints(r, ph);
+  if (r.S && std::abs(ph.Jbt) == 10 && ph.Isy == 2) magnetisation(r, ph, store);
 }
 
 }  // namespace Cycle_Report::detail

@@ -317,6 +317,10 @@ def shubnikov():
     m = re.search(r"^ Fe\s+0\.000\(\s*0\)\s+0\.000\(\s*0\)\s+([\d.]+)\(\s*(\d+)\)\s+([\d.]+)\(\s*(\d+)\)", text("shub.sum"), re.M)
     ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
               "the .sum moment line: modulus and deviation of Rz")
+    # An antiferromagnet: no magnetisation per cell.
+    mv = re.findall(r"Vector Magnetization per unit cell:\s+(-?[\d.]+)\(\s*([\d.]+)\)\s+(-?[\d.]+)\(\s*([\d.]+)\)"
+                    r"\s+(-?[\d.]+)\(\s*([\d.]+)\)", text("shub.sum"))
+    ref.check(len(mv) == 1 and all(abs(float(v)) < 1e-3 for v in mv[0][::2]), f"magnetisation per cell: {mv}")
     check_mcif("shub1.mcif", mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
