@@ -89,6 +89,22 @@ Perp perpendicular(const Moment_Record& mom, const Vec3& h, float s2, const Vec3
 
 float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// cos and sin of 2 pi u for a phase u in cycles: u reduced to the nearest
+// octant exactly (the rounding constant), then series to x^10 on |x| <= pi/4
+// (error below 2e-9 before rounding).  Phases of many cycles keep their
+// precision, which cos(2 pi u) of a float u does not.
+void cos_sin_cycles(float u, float& c, float& s) {
+  constexpr float round_big = 12582912.0f;  // 1.5 x 2^23: (v + big) - big rounds v to an integer
+  const float t = u - ((u + round_big) - round_big);  // [-1/2, 1/2]
+  const float q = (4.0f * t + round_big) - round_big;  // nearest quarter: -2..2
+  const float x = two_pi * (t - 0.25f * q), x2 = x * x;
+  const float sn = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+  const float cs = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f)))));
+  const int k = static_cast<int>(q) & 3;
+  c = k == 0 ? cs : k == 1 ? -sn : k == 2 ? -cs : sn;
+  s = k == 0 ? sn : k == 1 ? cs : k == 2 ? -sn : -cs;
+}
+
 void add_deriv(std::span<float> deriv, const Run_Model::Atom_Record& a, int slot, float v) {
   const int n = a.Slots.Num(slot);
   if (n >= 1 && n <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(n - 1)] += a.Slots.Code(slot) * v;
@@ -358,8 +374,9 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
                                          2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
                             : 1.0f;
-      const float phi = two_pi * (dot(u, r) + o.tau + sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph));
-      const float tc = T * std::cos(phi), ts = T * std::sin(phi);
+      float cp = 0.0f, sp = 0.0f;
+      cos_sin_cycles(dot(u, r) + o.tau + sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph), cp, sp);
+      const float tc = T * cp, ts = T * sp;
       const Mat& M = o.M[static_cast<std::size_t>(set)];
       for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {

@@ -60,7 +60,7 @@ std::vector<Param> number_slots(Control_File_Model& m, int atom, const std::vect
     auto& sl = m.Atom(atom).Slots;
     sl.Num(s) = ++n;
     sl.Code(s) = s == 6 ? -0.5f : 1.0f;
-    const float step = s <= 3 ? 1e-3f : s >= 13 ? 2e-4f : 1e-2f;
+    const float step = s <= 3 ? 1e-3f : s >= 13 ? 1e-3f : 1e-2f;
     out.push_back({[&m, atom, s]() -> float& { return m.Atom(atom).Slots.Par(s); }, sl.Code(s), step});
   }
   return out;
