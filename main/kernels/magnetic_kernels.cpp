@@ -643,6 +643,68 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
   return NL2 * P.F2;
 }
 
+// ---- Conical kernel ------------------------------------------------------------
+
+float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::IVec3& H,
+                          const Vec3& h, float s2, std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  if (ph.Nat < 1 || s2 <= 0.0f) return 0.0f;
+  const float s = kappa > ph.Nvk / 2 && !k_equiv(ph, kappa) ? 1.0f : -1.0f;
+  const int off = m.Atom_Offset(phase);
+  // The cone axis, from the first atom, along the cell axes (fractional).
+  const auto& first = m.Atom(off + 1).Slots;
+  const float phi = first.Par(9) * deg, th = first.Par(10) * deg;
+  const auto& Q = ph.Cell_Rec.Orth_Cr_cel;
+  auto frac = [&](const Vec3& v) { return mul(Mat{Q}, v); };
+  const Vec3 e = frac({std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)});
+  const float q = 2.0f * std::sqrt(s2);
+  const float c = dot(e, h) / q;
+  const float T = kappa == 0 ? std::fabs(1.0f - c * c) : 0.25f * (1.0f + c * c);
+  struct Part {
+    float A, B, pf, cp, sp, w;
+  };
+  thread_local std::vector<Part> parts;
+  parts.assign(static_cast<std::size_t>(ph.Nat), {});
+  float Fr = 0.0f, Fi = 0.0f;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& sl = m.Atom(off + j).Slots;
+    auto& p = parts[static_cast<std::size_t>(j - 1)];
+    const float phic = sl.Par(7) * deg;
+    p.w = kappa == 0 ? std::cos(phic) : std::sin(phic);
+    const float u = static_cast<float>(H[0]) * sl.Par(1) + static_cast<float>(H[1]) * sl.Par(2) +
+                    static_cast<float>(H[2]) * sl.Par(3) + (kappa != 0 ? s * sl.Par(8) : 0.0f);
+    cos_sin_cycles(u, p.cp, p.sp);
+    p.pf = static_cast<float>(mu_b * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2));
+    const float amp = p.pf * sl.Par(5) * p.w * sl.Par(6);
+    p.A = amp * p.cp, p.B = amp * p.sp;
+    Fr += p.A, Fi += p.B;
+  }
+  const float P = Fr * Fr + Fi * Fi;
+  if (!derivatives_wanted(m, ph, deriv)) return T * P;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    const auto& p = parts[static_cast<std::size_t>(j - 1)];
+    const float cross = Fi * p.A - Fr * p.B, along = Fr * p.cp + Fi * p.sp;
+    for (int k = 0; k < 3; ++k) add_deriv(deriv, a, k + 1, 2.0f * T * two_pi * static_cast<float>(H[k]) * cross);
+    add_deriv(deriv, a, 4, -s2 * 2.0f * T * (Fr * p.A + Fi * p.B));
+    add_deriv(deriv, a, 5, 2.0f * T * along * p.pf * p.w * sl.Par(6));
+    add_deriv(deriv, a, 6, 2.0f * T * along * p.pf * p.w * sl.Par(5));
+    const float dw = kappa == 0 ? -deg * std::sin(sl.Par(7) * deg) : deg * std::cos(sl.Par(7) * deg);
+    add_deriv(deriv, a, 7, 2.0f * T * along * p.pf * sl.Par(5) * sl.Par(6) * dw);
+    // The phase of a cone enters the satellites only.
+    if (kappa != 0) add_deriv(deriv, a, 8, 2.0f * T * two_pi * s * cross);
+    if (j == 1) {
+      const float dTdc = kappa == 0 ? (1.0f - c * c >= 0.0f ? -2.0f * c : 2.0f * c) : 0.5f * c;
+      const Vec3 dphi = frac({-std::sin(phi) * std::sin(th) * deg, std::cos(phi) * std::sin(th) * deg, 0.0f});
+      const Vec3 dth = frac({std::cos(phi) * std::cos(th) * deg, std::sin(phi) * std::cos(th) * deg, -std::sin(th) * deg});
+      add_deriv(deriv, a, 9, P * dTdc * dot(dphi, h) / q);
+      add_deriv(deriv, a, 10, P * dTdc * dot(dth, h) / q);
+    }
+  }
+  return T * P;
+}
+
 // ---- Crystal-magnetic kernel ------------------------------------------------
 
 Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
@@ -835,6 +897,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   if (a == 1) return ph.Isy != 0;
+  if (a == 5) return true;
   if (a == 10) return ph.Isy == 2;
   return false;
 }
@@ -904,6 +967,12 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
       N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
     row.Mag_F2 = M;
     return N + M;
+  }
+  if (std::abs(ph.Jbt) == 5) {
+    const float F2 = Sf_Magnetic_Conical(m, pattern, phase, row.IHKL, row.H, h, s2, deriv);
+    row.Mag_F2 = F2;
+    row.Mhv = {};
+    return F2;
   }
   // Fourier-coefficient phases.
   const int kappa = row.IHKL;

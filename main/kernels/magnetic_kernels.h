@@ -75,6 +75,13 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
                         float s2, const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
                         Magnetic_Vector* mhv = nullptr);
 
+// |M_perp|^2 of a conical phase (types +-5): every atom listed with its
+// moment Mom, cone half-angle Phic and phase (slots 6, 7, 8); the cone axis
+// from the first atom's Phi, Theta (slots 9, 10).  H the integer indices,
+// h = H + k_kappa.
+float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::IVec3& H,
+                          const Run_Model::Vec3& h, float s2, std::span<float> deriv);
+
 // Nuclear and magnetic intensities of one reflection of a phase described by
 // its Shubnikov group (types +-10 with Isy 2).  contribution: 0 nuclear, 1
 // magnetic, 2 both, 3 magnetic only (as the generator marks the row).

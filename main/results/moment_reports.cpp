@@ -84,7 +84,7 @@ std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi
 
 bool has_moments(const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
-  return a == 1 || (a == 10 && ph.Isy == 2);
+  return a == 1 || a == 5 || (a == 10 && ph.Isy == 2);
 }
 
 // The domain populations of the phase's set: shifts and listing lines.
@@ -167,6 +167,45 @@ void magnetisation(Report& r, const Phase_Record& ph, const std::vector<Stored_M
          static_cast<double>(Mv[1]), static_cast<double>(s[1]), static_cast<double>(Mv[2]), static_cast<double>(s[2])});
     put(o, "(A,F8.3,A,F6.3,A)", {std::string(" => Module of Magnetization per unit cell:"), static_cast<double>(M),
                                  std::string("("), static_cast<double>(sM), std::string(")")});
+  }
+}
+
+// User-defined models (types +-5, the cone): P6..P15 as they are, the
+// angles P7 and P9.. reduced modulo 360.
+void user_parameters(Report& r, int n) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  put(r.L, "(/,A,/,A,/,A,/,A,/,A,/)", {std::string(" =>   User-defined Magnetic Parameters :"),
+                                       std::string(" Atom          P6       dP6       sp6        P7       dP7       sp7        P8       dP8       sp8"),
+                                       std::string("               P9       dP9       sp9       P10      dP10      sP10       P11      dP11      sP11"),
+                                       std::string("              P12      dP12      sP12       P13      dP13      sP13       P14      dP14      sP14"),
+                                       std::string("              P15      dP15      sP15")});
+  put(r.S, "(/,A,/,/,A,/,A,/,A,/,A,/)", {std::string(" ==>  User-defined Magnetic Parameters"),
+                                         std::string(" Name       P6       P7        P8        P9       P10       P11"),
+                                         std::string("           sP6      sP7       sP8       sP9      sP10      sP11"),
+                                         std::string("           P12      P13       P14       P15                    "),
+                                         std::string("          sP12     sP13      sP14      sP15     ")});
+  const int off = m.Atom_Offset(n);
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    auto& sl = at.Slots;
+    std::array<float, 16> d{}, s{};
+    for (int k = 6; k <= 15; ++k) {
+      shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+      d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
+      s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
+      if (sl.Num(k) != 0 && (k == 7 || k >= 9)) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
+    }
+    Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
+    for (int k = 6; k <= 15; ++k)
+      line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
+                               static_cast<double>(s[static_cast<std::size_t>(k)])});
+    for (int k = 6; k <= 11; ++k) sum.emplace_back(static_cast<double>(sl.Par(k)));
+    for (int k = 6; k <= 11; ++k) sum.emplace_back(static_cast<double>(s[static_cast<std::size_t>(k)]));
+    for (int k = 12; k <= 15; ++k) sum.emplace_back(static_cast<double>(sl.Par(k)));
+    for (int k = 12; k <= 15; ++k) sum.emplace_back(static_cast<double>(s[static_cast<std::size_t>(k)]));
+    put(r.L, "(1X,A,9F10.6,/,9X,9F10.6,/,9X,9F10.6,/,9X,3F10.6)", line);
+    put(r.S, "(1X,A,6(1X,F9.4),/,9X,6(1X,F9.4),/,9X,4(1X,F9.4),/,9X,4(1X,F9.4))", sum);
   }
 }
 
@@ -254,6 +293,7 @@ void Write_Magnetic_Results(Report& r, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (!has_moments(ph)) return;
   domain_populations(r, ph);
+  if (std::abs(ph.Jbt) == 5) return user_parameters(r, n);
   if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) return helix_parameters(r, n);
   if (ph.Isy == -2) return basis_coefficients(r, n);
   const bool spherical = ph.Jbt <= 0;

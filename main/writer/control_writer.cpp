@@ -387,7 +387,7 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
-  const bool magnetic = std::abs(jbt) == 1 || (std::abs(jbt) == 10 && ph.Isy == 2);
+  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || (std::abs(jbt) == 10 && ph.Isy == 2);
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
@@ -543,11 +543,13 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
 // part, then imaginary part, betas and MagPh, each line with its codes.
 void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
-  const bool spherical = ph.Jbt < 0, basis = ph.Isy == -2;
-  o.line(basis ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3"
+  const bool spherical = ph.Jbt < 0, basis = ph.Isy == -2, cone = std::abs(ph.Jbt) == 5;
+  o.line(cone ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase"
+         : basis ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3"
          : spherical ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta"
                      : "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
-  o.line(basis ? "!     C4        C5        C6        C7        C8        C9       MagPh"
+  o.line(cone ? "!    Phi & Theta  of Cone-axis + unused params"
+         : basis ? "!     C4        C5        C6        C7        C8        C9       MagPh"
          : spherical ? "!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh"
                      : "!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
   const int first = m.Atom_Offset(n);
@@ -629,7 +631,7 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (ph.Nat <= 0) return;
-  if (std::abs(ph.Jbt) == 1) return magnetic_atom_lines(o, m, n);
+  if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 10) return crystal_magnetic_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
   bool betas = false;

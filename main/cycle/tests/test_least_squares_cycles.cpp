@@ -201,8 +201,10 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Mom = 1;  // moment constraints run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Mom = 0;
-  m.Phase(1).Jbt = 5;  // conical phases are still refused; Fourier and Shubnikov ones run
+  m.Phase(1).Jbt = 15;  // modulated phases are still refused; Fourier, cone and Shubnikov ones run
   EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
+  m.Phase(1).Jbt = 5;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Jbt = 1, m.Phase(1).Isy = -1;
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Jbt = 10, m.Phase(1).Isy = 2;

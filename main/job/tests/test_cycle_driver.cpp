@@ -160,7 +160,7 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     const char* text;
   };
   const Case cases[] = {
-      {"conical magnetic phase", [](Control_File_Model& c) { c.Phase(1).Jbt = 5; }, "magnetic phases"},
+      {"modulated magnetic phase", [](Control_File_Model& c) { c.Phase(1).Jbt = 15; }, "magnetic phases"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;

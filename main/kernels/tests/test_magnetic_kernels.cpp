@@ -296,4 +296,24 @@ TEST_F(Fourier, HelixIsItsFourierCoefficients) {
   }
 }
 
+// A cone (type 5): derivatives of moment, half-angle, phase, positions and
+// the first atom's cone axis, on satellites and on the ferromagnetic part;
+// a half-angle of 0 leaves the satellites empty.
+TEST_F(Fourier, ConeDerivativesAndLimits) {
+  auto& ph = m.Phase(2);
+  ph.Jbt = 5, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 3.0f, sl.Par(7) = 40.0f, sl.Par(8) = 0.12f, sl.Par(9) = 30.0f, sl.Par(10) = 50.0f;
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, n);
+  for (int s : {7, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  check_derivatives(m, row(1, -1, 1), ps, "cone, satellite");
+  auto fm = row(1, 1, 0);
+  fm.IHKL = 0, fm.H_Eff = {1.0f, 1.0f, 0.0f};
+  check_derivatives(m, fm, ps, "cone, k = 0 part");
+  sl.Par(7) = 0.0f;
+  auto r = row(1, -1, 1);
+  EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
+}
+
 }  // namespace
