@@ -9,6 +9,8 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/io/magnetic_cif/magnetic_cif.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
 
 namespace Final_Outputs {
@@ -236,6 +238,220 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
   group.trn_to_standard = setting_text(group.trn_to_standard);
   group.trn_from_standard = setting_text(group.trn_from_standard);
   TELK_Magnetic_Symmetry::Write_Magnetic_CIF(*fio::unit_stream(unit), phase.Cell_Rec, group, list, &phase.Cell_Rec);
+  if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  return {};
+}
+
+namespace {
+
+struct P1_Site {
+  Run_Model::Vec3 r{}, mom{};
+  std::string label, species;
+  bool active = true;
+};
+
+// The smallest multiplier up to 8 that makes m k integral, else 1.
+int multiplier(float k) {
+  for (int n = 1; n <= 8; ++n)
+    if (std::fabs(n * k - std::round(n * k)) < 1e-4f) return n;
+  return 1;
+}
+
+std::string species_of(const std::string& typ) {
+  std::string s = text::strip(typ);
+  if (!s.empty() && (s[0] == 'M' || s[0] == 'J') && s.size() >= 2 && std::isdigit(static_cast<unsigned char>(s.back())))
+    s = s.substr(1, s.size() - 2);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s;
+}
+
+std::string with_std(float v, float s) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, s, t);
+  return text::strip(t);
+}
+
+}  // namespace
+
+std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const auto& phase = m.Phase(ph);
+  const auto& cell = phase.Cell_Rec;
+  const int nk = phase.K_Equiv_Flag == "Y" ? phase.Nvk / 2 : phase.Nvk;
+  std::vector<Run_Model::Vec3> ks;
+  for (int i = 0; i < nk && i < static_cast<int>(phase.Kvec.size()); ++i) ks.push_back(phase.Kvec[static_cast<std::size_t>(i)]);
+  std::array<int, 3> nm{1, 1, 1};
+  for (const auto& k : ks)
+    for (int j = 0; j < 3; ++j) nm[j] = std::max(nm[j], multiplier(k[j]));
+  const Run_Model::Vec3 k1 = ks.empty() ? Run_Model::Vec3{} : ks[0];
+  // Lattice translations of the magnetic cell, centrings after each.
+  std::vector<Run_Model::Vec3> centring;
+  switch (text::strip(phase.SpG_Symbol).empty() ? 'P' : text::strip(phase.SpG_Symbol)[0]) {
+    case 'A': centring = {{0, 0.5f, 0.5f}}; break;
+    case 'B': centring = {{0.5f, 0, 0.5f}}; break;
+    case 'C': centring = {{0.5f, 0.5f, 0}}; break;
+    case 'I': centring = {{0.5f, 0.5f, 0.5f}}; break;
+    case 'R': centring = {{2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}}; break;
+    case 'F': centring = {{0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}}; break;
+    default: break;
+  }
+  std::vector<Run_Model::Vec3> L;
+  for (int i = 0; i < nm[0]; ++i)
+    for (int j = 0; j < nm[1]; ++j)
+      for (int k = 0; k < nm[2]; ++k) {
+        const Run_Model::Vec3 t{float(i), float(j), float(k)};
+        L.push_back(t);
+        for (const auto& c : centring) L.push_back({t[0] + c[0], t[1] + c[1], t[2] + c[2]});
+      }
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  const int N = std::min<int>({phase.Nsym, static_cast<int>(phase.Op_Rot.size()), static_cast<int>(phase.Op_Tr.size())});
+  const bool cen = phase.Cen == 2;
+  const bool reversed_centre = !phase.Time_Rev.empty() && phase.Time_Rev.front() == 1 && phase.Time_Rev.back() == -1;
+  int slot0 = 0;
+  for (int q = 1; q < ph; ++q) slot0 += std::abs(m.Phase(q).MagMat);
+  std::vector<P1_Site> sites;
+  const int off = m.Atom_Offset(ph);
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    const auto& sl = at.Slots;
+    if (phase.Isy == -2 && (at.N_type == 0 || at.N_type == 2)) continue;
+    const Run_Model::Vec3 x{sl.Par(1), sl.Par(2), sl.Par(3)};
+    for (int s = 0; s < N; ++s) {
+      const int idx = phase.Op_Rot[static_cast<std::size_t>(s)];
+      const auto& R = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+      const float sg = idx < 0 ? -1.0f : 1.0f;
+      const auto& t = phase.Op_Tr[static_cast<std::size_t>(s)];
+      Run_Model::Vec3 r{};
+      for (int i = 0; i < 3; ++i) r[i] = sg * (R[i][0] * x[0] + R[i][1] * x[1] + R[i][2] * x[2]) + t[i];
+      Run_Model::Vec3 SR{}, SI{};
+      float phi0 = sl.Par(12);
+      if (phase.Isy == -2) {
+        const int slot = slot0 + at.Mag;
+        if (slot >= 1 && slot <= static_cast<int>(m.Irreps.size())) {
+          const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
+          for (int q = 0; q < std::min(phase.N_Bas, Run_Model::NBASIS); ++q) {
+            const float c = sl.Par(q < 6 ? 6 + q : 13 + q - 6);
+            const bool imag = phase.Coef_Imag[static_cast<std::size_t>(q)] != 0;
+            const auto br = static_cast<std::size_t>(s) < ir.Bas_Real.size() ? ir.Bas_Real[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+            const auto bi = static_cast<std::size_t>(s) < ir.Bas_Imag.size() ? ir.Bas_Imag[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+            for (int i = 0; i < 3; ++i) {
+              // c (B_R + i B_I), c real or i times real
+              SR[i] += imag ? -c * bi[i] : c * br[i];
+              SI[i] += imag ? c * br[i] : c * bi[i];
+            }
+          }
+        }
+      } else {
+        const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+        std::array<std::array<float, 3>, 3> M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        if (at.Mag != 0 && static_cast<std::size_t>(s) < phase.Op_Matrices.size()) {
+          const int set = std::clamp(at.Mag, 1, Run_Model::NMAGM) - 1;
+          const int code = phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Rot[static_cast<std::size_t>(set)];
+          const auto& T = CS::Rot_Ref_Table[static_cast<std::size_t>(std::max(1, std::abs(code)) - 1)];
+          const float cs = code < 0 ? -1.0f : 1.0f;
+          const auto& l = cell.Cell_Len;
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) M[a][b] = cs * T[a][b] * l[a] / l[b];
+          phi0 += phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Phase[static_cast<std::size_t>(set)];
+        }
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) SR[a] += M[a][b] * q.R[b], SI[a] += M[a][b] * q.I[b];
+      }
+      for (const auto& t2 : L) {
+        const float phi = phi0 + k1[0] * t2[0] + k1[1] * t2[1] + k1[2] * t2[2];
+        const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
+        P1_Site site;
+        for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
+        site.label = text::strip(at.Atom_Lab), site.species = species_of(at.Atom_Typ);
+        sites.push_back(site);
+        if (cen) {
+          P1_Site inv = site;
+          for (int i = 0; i < 3; ++i) inv.r[i] = -r[i] + t2[i];
+          if (phase.Isy != -2 && reversed_centre)
+            for (auto& v : inv.mom) v = -v;
+          sites.push_back(inv);
+        }
+      }
+    }
+  }
+  for (auto& st : sites)
+    for (int i = 0; i < 3; ++i) {
+      const float v = st.r[i] / static_cast<float>(nm[i]);
+      st.r[i] = v - std::floor(v);
+      if (st.r[i] >= 1.0f - 1e-6f) st.r[i] = 0.0f;
+    }
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (!sites[i].active) continue;
+    for (std::size_t j = i + 1; j < sites.size(); ++j) {
+      if (!sites[j].active) continue;
+      float d = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        const float e = std::fabs(sites[i].r[c] - sites[j].r[c]);
+        d += std::min(e, 1.0f - e);
+      }
+      if (d <= 0.001f) sites[j].active = false;
+    }
+  }
+  std::string run;
+  int counter = 0;
+  for (auto& st : sites) {
+    if (!st.active) continue;
+    if (st.label != run) run = st.label, counter = 0;
+    st.label = (st.label + "_" + std::to_string(++counter)).substr(0, 10);
+  }
+  const int unit = 62;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  std::ostream& o = *fio::unit_stream(unit);
+  o << "#  ---------------------------------------------\n"
+       "#  Magnetic CIF file generated by Zandrovi in P1\n"
+       "#  ---------------------------------------------\n"
+       "# This is a simple mCIF in P1 in the magnetic unit cell\n"
+       "# This is valid only for simple commensurate structures\n"
+       "# (waiting for a more appropriate tool in the future...)\n"
+    << "# MagCIF file for: " << text::rtrim(phase.Phase_Name) << "\n \n"
+    << "data_" << text::strip(name).substr(0, text::strip(name).rfind('.')) << "\n"
+    << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n_citation_page_last      ?\n"
+       "_citation_article_id     ?\n_citation_year           ?\nloop_\n_citation_author_name\n?\n\n"
+       "_atomic_positions_source_database_code_ICSD  ?\n_atomic_positions_source_other    .  \n\n"
+       "_Neel_temperature  ?\n_magn_diffrn_temperature  ?\n_exptl_crystal_magnetic_properties_details\n;\n;\n \n"
+       "_magnetic_space_group_standard_setting  'no'\n"
+    << "_parent_space_group.name_H-M  \"" << text::strip(phase.SpG_Symbol) << "\"\n\n"
+    << "_space_group.magn_number_BNS  ?\n_space_group.magn_name_BNS    ?\n_space_group.magn_number_OG   ?\n"
+       "_space_group.magn_name_OG     ?\n\n\n";
+  const char* len[3] = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    "};
+  const char* ang[3] = {"_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
+  for (int i = 0; i < 3; ++i) o << len[i] << with_std(nm[i] * cell.Cell_Len[i], nm[i] * cell.Len_Sigma[i]) << '\n';
+  for (int i = 0; i < 3; ++i) o << ang[i] << with_std(cell.Cell_Ang[i], cell.Ang_Sigma[i]) << '\n';
+  o << '\n';
+  o << "loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n";
+  if (ks.empty()) {
+    o << "GM  '0,0,0'\n";
+  } else {
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+      std::string f;
+      TELK_String_Utilities::Frac_Trans_2Dig(ks[i], f);
+      f = text::strip(f);
+      if (!f.empty() && f.front() == '(') f = f.substr(1);
+      if (!f.empty() && f.back() == ')') f.pop_back();
+      o << "Kv_" << i + 1 << "  '" << f << "'\n";
+    }
+  }
+  o << "\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1   x,y,z,+1\n\n";
+  o << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+       "_atom_site_occupancy\n";
+  for (const auto& st : sites)
+    if (st.active)
+      o << text::fit(st.label, 10) << ' ' << fio::write_A(st.species, 6) << fio::write_F(st.r[0], 14, 5)
+        << fio::write_F(st.r[1], 14, 5) << fio::write_F(st.r[2], 14, 5) << fio::write_F(1.0f, 8, 4) << '\n';
+  o << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
+       "_atom_site_moment.crystalaxis_z\n";
+  for (const auto& st : sites)
+    if (st.active)
+      o << text::fit(st.label, 10) << ' ' << fio::write_F(st.mom[0], 14, 5) << fio::write_F(st.mom[1], 14, 5)
+        << fio::write_F(st.mom[2], 14, 5) << '\n';
+  o << '\n';
   if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
   return {};
 }

@@ -21,4 +21,9 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
 // axes with their deviations after the last cycle.
 std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name);
 
+// The magnetic CIF in P1 of a Fourier-coefficient phase: the magnetic cell
+// of its propagation vectors (multipliers up to 8), every site of the cell
+// with the real moment of its first vector.
+std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name);
+
 }  // namespace Final_Outputs

@@ -554,8 +554,35 @@ def fourier():
     check_listed(out, scale, FN, np.zeros_like(FN), QN, "pm", phase=1)
     check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
     check_mstf(np.array(got))
+    check_p1_mcif("fou2.mcif", np.array(got))
     rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
     return out
+
+
+def check_p1_mcif(name, R):
+    """The magnetic CIF in P1: the 2a x b x c cell, the four Mn sites of the
+    magnetic cell with moments +-R, read by gemmi and cif_parse; numpy F_M of
+    the file at the satellites equals that of the model (per magnetic cell)."""
+    import gemmi
+    path = os.path.join(work, name)
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of {name}: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    a = gemmi.cif.as_number(block.find_value("_cell_length_a"))
+    ref.check(abs(a - 2 * FOU_CELL[0]) < 1e-3, f"magnetic cell a = {a}")
+    lab = list(block.find_values("_atom_site_label"))
+    ref.check(len(lab) == 4, f"four sites in the magnetic cell: {lab}")
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
+                    for i in range(len(lab))])
+    # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
+    sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
+    Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
+    Ff = unit_axis_vectors(FOU_CELL, sites, Q, FOU_B)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    model = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], R / np.array(FOU_CELL[:3]))], ops, reduce=False)
+    Fm = unit_axis_vectors(FOU_CELL, model, Q, FOU_B)
+    ref.check(np.allclose(np.abs(Ff), np.abs(Fm), atol=2e-3 * np.abs(Fm).max()), "F_M of the P1 file against the model")
 
 
 def check_mstf(R):
