@@ -395,8 +395,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
       return o.unsupported("an operator outside the table of rotations" + tag);
   if (ph.Nvk != 0 && !magnetic) return o.unsupported("propagation vectors (Nvk)" + tag);
   if (ph.Jdi == 2 || ph.Jdi == -2) return o.unsupported("multiple-cell transformation (Jdi 2)" + tag);
-  for (const std::string& c : ph.Command_Lines)
-    if (text::upper(c).find("MAGDOM") != std::string::npos) return o.unsupported("magnetic domains (MAGDOM)" + tag);
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
@@ -467,7 +465,26 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
-    for (const std::string& c : ph.Command_Lines) o.line(rt(c));
+    // Domain lines carry the refined populations; the last domain's codes are 0.
+    const Run_Model::Magnetic_Domain_Set* set =
+        ph.Dom_Set >= 1 && ph.Dom_Set <= 3 ? &m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)] : nullptr;
+    int j = 0;
+    for (const std::string& c : ph.Command_Lines) {
+      const auto colon = c.find(':');
+      if (!set || text::upper(c).find("MAGDOM") == std::string::npos || colon == std::string::npos || j >= set->N_Dom) {
+        o.line(rt(c));
+        continue;
+      }
+      const auto d = static_cast<std::size_t>(j++);
+      const bool last = j == set->N_Dom;
+      std::string l = c.substr(0, colon + 1);
+      if (set->Dom_Pairs != 0)
+        l += fortran_io::format("(2F10.5,2F8.2)", {R(set->Dom_Pop[d][0]), R(set->Dom_Pop[d][1]),
+                                                   R(last ? 0.0f : set->Dom_Pop_Code[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][1])});
+      else
+        l += fortran_io::format("(F10.5,F8.2)", {R(set->Dom_Pop[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+      o.line(l);
+    }
     o.line("END COMMANDS");
   }
   const int nvk = ph.K_Equiv_Flag == "Y" ? -(ph.Nvk / 2) : ph.Nvk;

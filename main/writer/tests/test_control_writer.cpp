@@ -431,6 +431,27 @@ TEST(ControlFileWriter, MagneticPhaseReadsBack) {
   }
   EXPECT_EQ(b.Atom(a).Mag, 1);
   EXPECT_EQ(b.Atom(a).Vek, 1);
+  // Domain lines are written with the populations of the model.
+  std::string with = file_text("magnetic.pcr");
+  const auto at = with.find("MnO magnetic\n");
+  ASSERT_NE(at, std::string::npos);
+  with.insert(at + 13, "COMMANDS\nMAGDOM  u,v,w,0.0 : 0.7 0.0\nMAGDOM  -u,-v,w,0.0 : 0.3 0.0\nEND COMMANDS\n");
+  std::ofstream("magdom.pcr") << with;
+  Control_File_Model d;
+  ASSERT_TRUE(read(d, "magdom", "D1A5.dat", error)) << error;
+  auto& set = d.Mag_Domain_Set[static_cast<std::size_t>(d.Phase(2).Dom_Set - 1)];
+  ASSERT_EQ(set.N_Dom, 2);
+  set.Dom_Pop[0][0] = 0.625f, set.Dom_Pop[1][0] = 0.375f;  // as refined
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(d, 1, text, why)) << why;
+  std::ofstream("magdom2.pcr") << text;
+  Control_File_Model e;
+  ASSERT_TRUE(read(e, "magdom2", "D1A5.dat", error)) << error;
+  const auto& back = e.Mag_Domain_Set[static_cast<std::size_t>(e.Phase(2).Dom_Set - 1)];
+  ASSERT_EQ(back.N_Dom, 2);
+  EXPECT_FLOAT_EQ(back.Dom_Pop[0][0], 0.625f);
+  EXPECT_FLOAT_EQ(back.Dom_Pop[1][0], 0.375f);
+  EXPECT_EQ(back.Dom_Rot[1], set.Dom_Rot[1]);
+  EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.37500    0.00"), std::string::npos) << text.substr(0, 4000);
 }
 
 }  // namespace
