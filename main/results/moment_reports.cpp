@@ -126,6 +126,13 @@ void moment_restraints(Report& r, const Phase_Record& ph) {
   }
 }
 
+// The betas of an atom of a Fourier-coefficient phase (b11, b22, b33 on its
+// second line, slots 13..15): shifted here, since its layout has no beta
+// block of the atom report.
+void fourier_betas(Report& r, Run_Model::Atom_Record& at) {
+  for (int k = 13; k <= 15; ++k) shift_value(r, at.Slots.Par(k), at.Slots.Num(k), at.Slots.Code(k), r.m.Relax[1], k);
+}
+
 // A treated atom's moment along the unit axis vectors, its covariance and
 // its occupancy.
 struct Stored_Moment {
@@ -234,6 +241,7 @@ void helix_parameters(Report& r, int n) {
         if (std::fabs(sl.Par(a)) < 0.0001f) sl.Par(a) = 0.0001f;
       if (k >= 8 && k <= 10) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
     }
+    fourier_betas(r, at);
     Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
     for (int k : {6, 7, 8, 9, 10, 12})
       line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
@@ -327,6 +335,7 @@ void Write_Magnetic_Results(Report& r, int n) {
       if (spherical && std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
       if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
+    if (with_imag) fourier_betas(r, at);
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);
     const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";
