@@ -702,6 +702,72 @@ def helix():
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
 
 
+def cone():
+    """A cone (type 5, every atom listed) of k = (1/3, 0, 0): the rotating
+    components of two Mn about one axis, numpy on the explicit 3a x b x c
+    cell, and their ferromagnetic part along it; zdvk refines the moment and
+    the half-angle."""
+    k = np.array([1.0 / 3.0, 0.0, 0.0])
+    mom, phic, phi, th = 3.2, 60.0, 25.0, 50.0
+    f, t = np.radians([phi, th])
+    axis = np.array([np.cos(f) * np.sin(t), np.sin(f) * np.sin(t), np.cos(t)])
+    u = np.cross(axis, [0.0, 0.0, 1.0])
+    u /= np.linalg.norm(u)
+    v = np.cross(axis, u)
+    A = cell_vectors(*FOU_CELL)
+    to_frac = np.linalg.inv(A.T)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
+    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    atoms = [FOU_MN, -FOU_MN]
+    sup = []
+    for lx in range(3):
+        for r in atoms:
+            a = 2 * np.pi * (k @ (np.array([lx, 0, 0]) + r))
+            mc = mom * np.sin(np.radians(phic)) * (u * np.cos(a) + v * np.sin(a))
+            sup.append((r + np.array([lx, 0, 0]), 0.0, pt.Mn.ion[2], to_frac @ mc / 3.0))
+    # The ferromagnetic part Mom cos(Phic) along the axis on the fundamentals
+    # (Irf 0 generates them with the satellites).
+    fm = [(r, 0.0, pt.Mn.ion[2], to_frac @ (mom * np.cos(np.radians(phic)) * axis)) for r in atoms]
+    dF, _, MF, _ = intensities(FOU_CELL, fm, [0, 0, 0], FOU_B, LAMBDA / 2.0, nuclear=False)
+    lists = [(dN, FN), (dF, MF)]
+    for sign in (1, -1):
+        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        lists.append((d, M2))
+    obs, _ = pattern(lists, FOU_SCALE, 83)
+    write_data("con.dat", obs)
+    pcr = fourier_control((1.0, 40.0, 0.0))
+    pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                      "   2   0   0 0.0 0.0 1.0   5   0  -1   0   0         0.000  -1   0   0")
+    atom = lambda name, r, psi, code: (f"{name}  MMN2   1  0  {r[0]:7.5f} {r[1]:7.5f} {r[2]:7.5f} {FOU_B:7.5f} 1.00000 "
+                                       f"1.00000  40.000 {psi:8.5f}\n"
+                                       f"                  0.00    0.00    0.00    0.00    0.00   {code}   41.00    0.00\n"
+                                       f"         {phi:6.2f} {th:6.2f}  0.000  0.000  0.000  0.000  0.00000\n"
+                                       "           0.00   0.00   0.00   0.00   0.00   0.00   0.00\n")
+    start = pcr.index("Mn   MMN2")
+    end = pcr.index("!  Scale", start)
+    # The rotation angle 2 pi k.(l + r) of the numpy cell is the cone's phase
+    # 2 pi (H.r + s Phase) with Phase 0: the kernel takes the integer indices.
+    pcr = pcr[:start] + atom("Mn1", FOU_MN, 0.0, "31.00") + atom("Mn2", -FOU_MN, 0.0, "31.00") + pcr[end:]
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("       5    !Number of refined", "       4    !Number of refined")
+    with open(os.path.join(work, "con.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("con")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("con.out")
+    v_, s_ = refined(out, "Mom_Mn1_ph2") if "Mom_Mn1_ph2" in out else refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[0])
+    ref.check(abs(v_ - mom) < 2.5 * s_ and s_ < 0.15, f"cone moment {v_}({s_}) against {mom}")
+    a_, sa = refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[1])
+    folded = abs((a_ + 180.0) % 360.0 - 180.0)  # the intensities hold cos^2 and sin^2 of the half-angle
+    ref.check(abs(folded - phic) < 3.0 * sa and sa < 3.0, f"cone half-angle {a_} (= +-{folded})({sa}) against {phic}")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+
+
 def bad_input():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
@@ -756,5 +822,5 @@ def write_example(directory):
 
 
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "bad_input": bad_input}[case]()
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "bad_input": bad_input}[case]()
     ref.finish()
