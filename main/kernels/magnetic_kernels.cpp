@@ -952,16 +952,21 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
     }
     float M = 0.0f;
     Domain_Op last;
+    std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
     for (int j = 0; j < set->N_Dom; ++j) {
       const Domain_Op d = domain_op(*set, j);
       last = d;
       if (contrib == 0) break;
       const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
+      F[static_cast<std::size_t>(j)] = v.F2_Mag;
       M += pop * v.F2_Mag;
       add_scaled(deriv, d1, pop);
-      add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], v.F2_Mag);
     }
+    // The last population is 1 minus the others (renormalised after each cycle).
+    if (contrib != 0)
+      for (int j = 0; j + 1 < set->N_Dom; ++j)
+        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
     float N = 0.0f;
     if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
       N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
@@ -996,6 +1001,9 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
     }
   } else {
     const bool pairs = set->Dom_Pairs != 0;
+    // Values per domain and part; the reference is the last population (the
+    // chiral partner of the last domain in a chiral set), 1 minus the others.
+    std::vector<std::array<float, 2>> F(static_cast<std::size_t>(set->N_Dom), {0.0f, 0.0f});
     for (int j = 0; j < set->N_Dom; ++j) {
       const Domain_Op d = domain_op(*set, j);
       for (int part = 0; part < (pairs ? 2 : 1); ++part) {
@@ -1006,9 +1014,16 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
         const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
         M += pop * v;
         add_scaled(deriv, d1, pop);
-        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)], v);
+        F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] = v;
       }
     }
+    const float ref = F.back()[pairs ? 1 : 0];
+    for (int j = 0; j < set->N_Dom; ++j)
+      for (int part = 0; part < (pairs ? 2 : 1); ++part) {
+        if (j + 1 == set->N_Dom && part == (pairs ? 1 : 0)) continue;
+        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)],
+                  F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] - ref);
+      }
   }
   row.Mhv = mhv;
   row.Mag_F2 = M;

@@ -94,20 +94,45 @@ void domain_populations(Report& r, const Phase_Record& ph) {
   auto& set = m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)];
   if (set.N_Dom < 1) return;
   const bool pairs = set.Dom_Pairs != 0;
-  put(r.L, "(/,A)", {std::string(" => Magnetic domain populations, shifts, and standard deviations")});
-  put(r.S, "(/,A)", {std::string(" => Magnetic domain populations and standard deviations")});
-  for (int j = 0; j < set.N_Dom; ++j)
-    for (int p = 0; p < (pairs ? 2 : 1); ++p) {
+  const int nd = set.N_Dom;
+  std::vector<std::array<float, 2>> d(static_cast<std::size_t>(nd)), s(static_cast<std::size_t>(nd));
+  for (int j = 0; j < nd; ++j)
+    for (int p = 0; p < 2; ++p) {
       float& v = set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
       const int k = set.Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
       const float mult = set.Dom_Pop_Code[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)];
       shift_value(r, v, k, mult, m.Relax[2], 0);
-      const double sg = std::fabs(static_cast<double>(r.sigma[0]));  // |multiplier| for negative codes
-      Values line{std::string("   Domain"), static_cast<long long>(j + 1), std::string(p == 0 ? "      " : " chiral"),
-                  static_cast<double>(v), static_cast<double>(r.shift[0]), sg};
-      put(r.L, "(A,I3,A,3F10.5)", line);
-      put(r.S, "(A,I3,A,3F10.5)", line);
+      d[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = r.shift[0];
+      s[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] = std::fabs(r.sigma[0]);  // |multiplier|
     }
+  // The populations sum to one: the last is what the others leave.
+  float sum = 0.0f;
+  for (int j = 0; j < nd; ++j) {
+    sum += set.Dom_Pop[static_cast<std::size_t>(j)][0];
+    if (pairs && j + 1 < nd) sum += set.Dom_Pop[static_cast<std::size_t>(j)][1];
+  }
+  if (pairs)
+    set.Dom_Pop[static_cast<std::size_t>(nd - 1)][1] = 1.0f - sum;
+  else
+    set.Dom_Pop[static_cast<std::size_t>(nd - 1)][0] = 1.0f - (sum - set.Dom_Pop[static_cast<std::size_t>(nd - 1)][0]);
+  put(r.L, "(/,/,A,/)", {std::string(" ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): ")});
+  put(r.S, "(/,/,A,/)", {std::string(" ==>  MAGNETIC DOMAIN POPULATIONS (value, sigma): ")});
+  for (int j = 0; j < nd; ++j)
+    for (int p = 0; p < (pairs ? 2 : 1); ++p) {
+      const auto u = static_cast<std::size_t>(j), q = static_cast<std::size_t>(p);
+      const std::string head = p == 0 ? "      Domain #" : " Chir-Domain #";
+      put(r.L, "(A,I2,A,3F12.5)", {head, static_cast<long long>(j + 1), std::string(" Pop:"), static_cast<double>(set.Dom_Pop[u][q]),
+                                   static_cast<double>(d[u][q]), static_cast<double>(s[u][q])});
+    }
+  put(r.L, "(A)", {std::string(" ")});
+  for (int j = 0; j < nd; ++j)
+    for (int p = 0; p < (pairs ? 2 : 1); ++p) {
+      const auto u = static_cast<std::size_t>(j), q = static_cast<std::size_t>(p);
+      const std::string head = p == 0 ? "      Domain #" : " Chir-Domain #";
+      put(r.S, "(A,I2,A,2F12.5)", {head, static_cast<long long>(j + 1), std::string(" Pop:"), static_cast<double>(set.Dom_Pop[u][q]),
+                                   static_cast<double>(s[u][q])});
+    }
+  put(r.S, "(A)", {std::string(" ")});
 }
 
 // The statistics of the phase's moment restraints, weighed against the

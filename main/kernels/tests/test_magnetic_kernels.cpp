@@ -29,6 +29,7 @@ struct Param {
   std::function<float&()> value;
   float mult;
   float step;
+  std::function<float&()> partner = {};  // moves the other way (a population and the reference one)
 };
 
 // F^2 of the row and its derivatives against central differences of every
@@ -41,12 +42,14 @@ void check_derivatives(Control_File_Model& m, Run_Model::Reflection_Row row, con
   ASSERT_GT(F2, 1e-3) << what;
   for (std::size_t k = 0; k < ps.size(); ++k) {
     float& v = ps[k].value();
-    const float v0 = v, e = ps[k].step;
-    v = v0 + ps[k].mult * e;
+    float dummy = 0.0f;
+    float& w = ps[k].partner ? ps[k].partner() : dummy;
+    const float v0 = v, w0 = w, e = ps[k].step;
+    v = v0 + ps[k].mult * e, w = w0 - ps[k].mult * e;
     const double up = SK::Sf_Phase_Dispatch(m, 1, row, s2, {});
-    v = v0 - ps[k].mult * e;
+    v = v0 - ps[k].mult * e, w = w0 + ps[k].mult * e;
     const double dn = SK::Sf_Phase_Dispatch(m, 1, row, s2, {});
-    v = v0;
+    v = v0, w = w0;
     const double num = (up - dn) / (2.0 * e);
     EXPECT_NEAR(d[k], num, 2e-3 * (std::fabs(num) + F2)) << what << ": parameter " << k + 1;
   }
@@ -113,7 +116,7 @@ TEST_F(Shubnikov, DomainsAndTwins) {
   set.Dom_Tr[1] = {0.5f, 0.0f, 0.25f};
   set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
   set.Dom_Pop_Num[0][0] = ++n;
-  ps.push_back({[&set]() -> float& { return set.Dom_Pop[0][0]; }, 1.0f, 1e-2f});
+  ps.push_back({[&set]() -> float& { return set.Dom_Pop[0][0]; }, 1.0f, 1e-2f, [&set]() -> float& { return set.Dom_Pop[1][0]; }});
   for (int variant = 0; variant < 3; ++variant) {
     set.Dom_Trans = variant == 1 ? -1 : 0;
     set.Dom_Twin = variant == 2 ? -1 : 0;
@@ -201,10 +204,13 @@ TEST_F(Fourier, ChiralMixtureAndChiralDomains) {
   set.Dom_Rot[1] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
   set.Dom_Tr[1] = {0.0f, 0.5f, 0.0f};
   set.Dom_Pop[0] = {0.4f, 0.1f}, set.Dom_Pop[1] = {0.3f, 0.2f};
+  // The chiral partner of the last domain is the reference (1 minus the others).
   for (int j = 0; j < 2; ++j)
     for (int p = 0; p < 2; ++p) {
+      if (j == 1 && p == 1) continue;
       set.Dom_Pop_Num[j][p] = ++n;
-      ps.push_back({[&set, j, p]() -> float& { return set.Dom_Pop[j][p]; }, 1.0f, 1e-2f});
+      ps.push_back({[&set, j, p]() -> float& { return set.Dom_Pop[j][p]; }, 1.0f, 1e-2f,
+                    [&set]() -> float& { return set.Dom_Pop[1][1]; }});
     }
   check_derivatives(m, row(1, -1, 1), ps, "chiral domains");
 }
