@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/normal_equations.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/model/control_model.h"
 
 namespace Refinement_Cycle {
@@ -224,9 +225,9 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
-    if (ph.Mom > 0) return "moment soft constraints";
     const int jbt = std::abs(ph.Jbt);
-    if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) return "magnetic phases";
+    if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph))
+      return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";
     if (ph.Furth > 0) return "TLS parameters and symmetry-mode amplitudes";
     for (int k = 1; k <= m.Pattern_Count(); ++k) {

@@ -20,6 +20,7 @@
 #include "main/cycle/fourier_background.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/cycle/profile_tof.h"
@@ -286,6 +287,9 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   if (ph.Jbt == 0) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
+    row.FF = F2;
+  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
+    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
     // Profile matching keeps the intensity held in FF.

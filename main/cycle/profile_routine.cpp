@@ -10,6 +10,7 @@
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/cycle/profile_tof.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 #include "main/reflections/intensity_corrections.h"
@@ -54,7 +55,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     Run_Model::Set_Error(m, &rep.Error, " Illegal profile function request");
     return;
   }
-  if (ph.Jbt != 0 && std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
+  if (ph.Jbt != 0 && std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3 && !Structure_Kernels::Magnetic_Kernel_Available(ph)) {
     Run_Model::Set_Error(m, &rep.Error, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
     return;
   }
@@ -169,6 +170,9 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     } else {
       F2 = Sf_Nuclear_Routine(m, pattern, r, phase, hkl, s2, s.dI);
     }
+    row.FF = F2;
+  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
+    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
     row.FF = F2;
   }
   float I = F2;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/kernels/magnetic_kernels.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -125,8 +126,12 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   seed_user_species(m, pattern, t, !neutron, listing);
   if (m.Main_Error) return;
   const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15 || ph.Jbt == -6;
-  if (neutron && (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5))
-    return fail(m, " Magnetic form factors are not available for this phase type");
+  const bool pure_magnetic = std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5;
+  if (neutron && pure_magnetic) {
+    int n = t.Nspe;
+    Set_Magnetic_Species(m, pattern, phase, n, listing);
+    return;
+  }
   auto& species_of = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
   int n = t.Nspe;
   if (listing) *listing << " => Scattering coefficients from internal table\n\n";
@@ -180,6 +185,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
     species_of[static_cast<std::size_t>(a - 1)][0] = s;
   }
   t.Nspe = n;
+  if (neutron && mixed) Set_Magnetic_Species(m, pattern, phase, n, listing);
 }
 
 void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp) {

@@ -17,6 +17,7 @@
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/broadening_files.h"
 #include "main/outputs/listing_reports.h"
+#include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
 #include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
@@ -395,10 +396,20 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& phase = m.Phase(ph);
       const int a = std::abs(phase.Jbt);
-      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase))
-        Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
-      if (magnetic_group(phase))
+      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase)) {
+        if (a == 1) {
+          if (const std::string why = Write_P1_Mcif(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty()) Report_Line(m, why);
+        } else {
+          Report_Not_Written(m, "The magnetic CIF in P1 of phase " + std::to_string(ph));
+        }
+      }
+      if (magnetic_group(phase) && phase.Jbt != -6) {
+        Report_Not_Written(m, "The VESTA file of phase " + std::to_string(ph));
+        if (const std::string why = Write_Mcif_File(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty())
+          Report_Line(m, why);
+      } else if (magnetic_group(phase)) {
         Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
+      }
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
       else if (a != 2 && a != 3)
@@ -528,7 +539,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
       if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
-        Report_Not_Written(m, "The magnetic structure-factor file (.mstf) of phase " + std::to_string(ph));
+        if (const std::string why = Write_Mstf_File(m, p, ph, code); !why.empty()) Report_Line(m, why);
     }
   }
   if (!tof_banks.empty()) {

@@ -82,6 +82,18 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
   return true;
 }
 
+// The magnetic-matrix set of an atom exists.
+bool magnetic_set_named(Reader& r, const Phase_Record& ph, const Atom_Record& a) {
+  const int sets = ph.Isy == 2 ? 1 : std::abs(ph.MagMat);
+  const bool moment = a.N_type == 1 || a.N_type == 3;
+  if (!moment || (a.Mag >= 1 && a.Mag <= std::max(sets, 1))) return true;
+  set_error(100, {" The magnetic atom " + text::strip(a.Atom_Lab) + " names the magnetic matrix set" + I(a.Mag, 3) +
+                      " but the phase has" + I(sets, 2) + " set(s)",
+                  " => Please check your input file " + text::rtrim(r.m.Job_Code) + ".pcr at line: " +
+                      I(SU::FindFMT_LineNum, 6) + " !"});
+  return false;
+}
+
 bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
   auto& s = a.Slots;
   a.N_type = 1;
@@ -91,6 +103,7 @@ bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
     return false;
   take_comment(r, a);
   if (ph.Nvk == 0) a.Vek = 0;
+  if (!magnetic_set_named(r, ph, a)) return false;
   if (!slots_line(r, a, {1, 2, 3, 4, 5, 6, 7, 8}, true)) return false;
   if (!slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, false) || !slots_line(r, a, {9, 10, 11, 13, 14, 15, 12}, true))
     return false;
@@ -108,6 +121,47 @@ bool magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
     for (int sl = 6; sl <= 11; ++sl)
       if (std::abs(s.Par(sl)) > 14.0f) warn(r, " Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
   beta_warnings(r, a);
+  return true;
+}
+
+// Crystal-and-magnetic layout: one atom list, nuclear for every atom, a
+// moment line for N_t 1 and 3, betas for N_t 2 and 3.
+bool crystal_magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
+  auto& s = a.Slots;
+  if (!read_data(r, "64iifffffii",
+                 {&a.Atom_Lab, &a.Atom_Typ, &a.Mag, &a.Vek, &s.Par(1), &s.Par(2), &s.Par(3), &s.Par(4), &s.Par(5),
+                  &a.N_type, &a.Spc}))
+    return false;
+  if (ph.Nvk == 0) a.Vek = 0;
+  take_comment(r, a);
+  if (!magnetic_set_named(r, ph, a)) return false;
+  for (int k = 1; k <= 3; ++k)
+    if (std::abs(s.Par(k)) > 1.2f) warn(r, " Warning!!, Fractional coordinate of atom ", a, " exceeds 1.2!");
+  if (s.Par(4) < -1.0f) warn(r, " Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
+  if (s.Par(5) < 0.0f) warn(r, " Warning!!, Occupation factor of atom ", a, " is negative !");
+  if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
+  const int nt = a.N_type;
+  if (nt == 1 || nt == 3) {
+    if (!slots_line(r, a, {6, 7, 8, 9, 10, 11, 12}, false) || !slots_line(r, a, {6, 7, 8, 9, 10, 11, 12}, true))
+      return false;
+  }
+  if (nt == 2 || nt == 3) {
+    if (!slots_line(r, a, {13, 14, 15, 16, 17, 18}, false) || !slots_line(r, a, {13, 14, 15, 16, 17, 18}, true))
+      return false;
+    beta_warnings(r, a);
+  }
+  if (nt == 4 || nt == 5 || nt == -5) {
+    const std::string typ = text::rtrim(a.Atom_Typ);
+    if (typ == "SASH" || typ == "MULT" || typ == "DIPO" || typ == "QUAD" || typ == "HXAP" || typ == "DISP") {
+      set_error(100, {" Not treated by this program: form-factor blocks -> Atom " + a.Atom_Lab});
+      return false;
+    }
+    for (int first : {19, 26}) {
+      const std::initializer_list<int> sl{first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6};
+      if (!slots_line(r, a, sl, false) || !slots_line(r, a, sl, true)) return false;
+    }
+    if (nt == 5 && !betas(r, a)) return false;
+  }
   return true;
 }
 
@@ -166,7 +220,7 @@ void Read_Atom_Lines(Reader& r, int n) {
   Phase_Record& ph = m.Phase(n);
   // Atom layouts of readers this program does not have yet.
   const int kind = std::abs(ph.Jbt);
-  if (kind == 4 || kind == 6 || kind == 10 || kind == 15) {
+  if (kind == 4 || kind == 6 || kind == 15 || ph.Jbt == -6) {
     const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "symmetry-mode blocks"
                                                                        : "crystal-and-magnetic or modulated atom lines";
     set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
@@ -180,6 +234,15 @@ void Read_Atom_Lines(Reader& r, int n) {
   const bool crystal = jbt == 0 || std::abs(jbt) == 2;
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
+    if (kind == 10) {
+      if (!crystal_magnetic_atom(r, ph, a)) return;
+      if (a.Mag != 0) {
+        const int v = a.Vek == 0 ? 1 : std::abs(a.Vek);
+        if (static_cast<int>(ph.Kvec_Used.size()) < v + 1) ph.Kvec_Used.resize(static_cast<std::size_t>(v + 1), 0);
+        ph.Kvec_Used[static_cast<std::size_t>(v)] = 1;
+      }
+      continue;
+    }
     if (!(crystal ? crystal_atom(r, ph, a) : magnetic_atom(r, ph, a))) return;
   }
   if (std::abs(ph.Jdi) == 2)

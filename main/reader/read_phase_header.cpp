@@ -46,7 +46,8 @@ bool domain_line(Reader& r, int n, int d, int& count, const std::string& w, std:
   Phase_Record& ph = m.Phase(n);
   auto& set = m.Mag_Domain_Set[static_cast<std::size_t>(d - 1)];
   if (count >= Run_Model::N_DOM) {
-    phase_error(" Too many magnetic domains (at most 24). Phase: ", n);
+    set_error(100, {" Too many magnetic domains (at most 24). Phase: " + I(n, 3),
+                    " => Please check your input file " + text::rtrim(m.Job_Code) + ".pcr at line: " + I(SU::FindFMT_LineNum, 6) + " !"});
     return false;
   }
   const std::size_t c = w.find(':');
@@ -167,7 +168,7 @@ bool read_commands(Reader& r, int n) {
     break;
   }
   const int d = domain_set_index(r.m, n);
-  int domains = 0, lines = 0;
+  int domains = 0, lines = 0, first_over = 0;
   for (;;) {
     if (read_whole(r, l) != 0) {
       phase_error(" Error reading the command lines of Phase: ", n);
@@ -175,13 +176,15 @@ bool read_commands(Reader& r, int n) {
     }
     if (text::upper(left(l)).compare(0, 3, "END") == 0) break;
     ++lines;
+    if (lines == Run_Model::N_COMMAND_LINES + 1) first_over = SU::FindFMT_LineNum;
     if (lines > Run_Model::N_COMMAND_LINES) continue;
     const std::string stored = l.substr(0, 132);
     ph.Command_Lines.push_back(stored);
     if (!interpret_command(r, n, stored, d, domains)) return false;
   }
   if (lines > Run_Model::N_COMMAND_LINES) {
-    set_error(100, {" Too many command lines for Phase: " + I(n, 3) + " # limited to: " + I(Run_Model::N_COMMAND_LINES, 3)});
+    set_error(100, {" Too many command lines for Phase: " + I(n, 3) + " # limited to: " + I(Run_Model::N_COMMAND_LINES, 3),
+                    " => Please check your input file " + text::rtrim(r.m.Job_Code) + ".pcr at line: " + I(first_over, 6) + " !"});
     return false;
   }
   ph.N_Commands = lines;
@@ -383,6 +386,8 @@ bool shubnikov_block(Reader& r, int n) {
   MS::Read_Magnetic_Space_Group(ph.Sym_Lines, 1, ph.N_SymLines, ph.MSpG, "PCR", &uvw);
   if (MS::Err_MagSym) {
     add_error_line(100, MS::Err_MagSym_Mess.substr(0, 132));
+    add_error_line(100, " => Please check the Shubnikov group of phase " + I(n, 2) + " in " + text::rtrim(r.m.Job_Code) +
+                            ".pcr, lines " + I(SU::FindFMT_LineNum - ph.N_SymLines, 6) + " to " + I(SU::FindFMT_LineNum - 1, 6));
     return false;
   }
   ph.Cen = std::max(1, ph.MSpG.Centred);

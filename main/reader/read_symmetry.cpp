@@ -118,6 +118,14 @@ bool read_count_line(Block& b, int& N) {
   return true;
 }
 
+// A magnetic matrix that is none of the 36 rotations of the table (or signed):
+// error 100 naming the operator and the line.
+bool no_rotation(Block& b, int op, int line) {
+  set_error(100, {" The magnetic matrix of symmetry operator" + I(op, 4) + " is not a rotation of the table (codes +-1 to 36). Phase: " + I(b.n, 2),
+                  " => Please check your input file " + text::rtrim(b.r.m.Job_Code) + ".pcr at line: " + I(line, 6) + " !"});
+  return false;
+}
+
 // "IIIIIIIIIF": a matrix row by row and its phase.
 bool matrix_line(Block& b, IMat3& mat, float& phase) {
   auto& x = mat;
@@ -238,6 +246,7 @@ bool read_operator(Block& b, int i, int N, IMat3& R, Vec3& t) {
         IMat3 mm{};
         if (!matrix_line(b, mm, om.Mag_Phase[static_cast<std::size_t>(k)])) return false;
         om.Mag_Rot[static_cast<std::size_t>(k)] = search(mm, 1, 36);
+        if (om.Mag_Rot[static_cast<std::size_t>(k)] == 0) return no_rotation(b, i, SU::FindFMT_LineNum);
         if (CS::Symm_Error_Flag) {
           Run_Model::Write_Screen_Line(b.r.m, CS::Symm_Error_Text);
           CS::Init_Err_Symm();
@@ -269,6 +278,7 @@ bool read_operator(Block& b, int i, int N, IMat3& R, Vec3& t) {
         IMat3 mm{};
         CS::Read_Msymm(ml, mm, phase[static_cast<std::size_t>(k)]);
         rot[static_cast<std::size_t>(k)] = search(mm, 1, 36);
+        if (report && rot[static_cast<std::size_t>(k)] == 0) return no_rotation(b, i, SU::FindFMT_LineNum + b.lines);
         if (report && CS::Symm_Error_Flag) {
           Run_Model::Write_Screen_Line(b.r.m, CS::Symm_Error_Text);
           CS::Init_Err_Symm();

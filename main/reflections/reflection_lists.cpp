@@ -161,6 +161,12 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
 // Step 3: the group of the generation, with its listing lines.
 bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
   auto& ph = m.Phase(phase);
+  if (ph.Shub_Group != 0 && std::abs(ph.Jbt) == 10) {
+    if (out)
+      *out << "\n => Full List of symmetry operators for the Shubnikov group " << text::rtrim(text::fit(ph.MSpG.BNS_symb, 34))
+           << " will be used to generate HKL for pattern# " << fio::write_I(pattern, 3) << '\n';
+    return true;
+  }
   if (ph.Isy != 0) {
     static const char* tric[] = {"P 1", "A 1", "B 1", "C 1", "I 1", "F 1", "R 1"};
     const int j = std::abs(ph.Jbt);
@@ -456,7 +462,12 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     std::vector<RU::Reflect_Type> gen(static_cast<std::size_t>(cap));
     int n_gen = 0;
     RU::Init_Err_Refl();
-    RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
+    // A Shubnikov group marks each reflection nuclear (0), magnetic (1) or both (2).
+    const bool shub = ph.Shub_Group != 0 && std::abs(ph.Jbt) == 10;
+    if (shub)
+      RU::Hkl_Gen_Shub(ph.Cell_Rec, ph.MSpG, c.L.s_max, n_gen, gen);
+    else
+      RU::Hkl_Gen(ph.Cell_Rec, sg, true, c.L.s_min, c.L.s_max, n_gen, gen);
     if (RU::Refl_Err_Flag) return fail(m, " Reflection generation failed: " + RU::Refl_Err_Text);
     report_limits(m, pattern, phase, c.L, n_gen, listing);
     if (limit_to_dmin(c, p, pp) && listing) {
@@ -495,7 +506,7 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
           if (s > c.L.s_max || s < c.L.s_min) continue;
           const std::array<int, 3> h0{sign * g.H[0], sign * g.H[1], sign * g.H[2]};
           for (int t = 1; t <= nt; ++t)
-            if (!add_component(c, h0, hp, j, g.Mult, s, t, nvk > 0)) return;
+            if (!add_component(c, h0, hp, shub ? g.Contribution : j, g.Mult, s, t, nvk > 0)) return;
         }
       }
     }

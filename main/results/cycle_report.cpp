@@ -482,6 +482,7 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     phase_header(r, n, kind);
     atom_table(r, n, kind);
     anisotropic_block(r, n, kind);
+    Write_Magnetic_Results(r, n);
     Write_Restraint_Reports(r, n);
     for (int k = 1; k <= npatt; ++k)
       if (in_use(m.Pattern(k)) && m.In_Pattern(n, k).Phase_Contrib != 0 && !Write_Profile_Results(r, k, n))

@@ -49,6 +49,10 @@ void shift_value(Report& r, float& value, int k, float mult, float relax, int sl
 void Write_Restraint_Reports(Report& r, int n);
 void Write_Linear_Restraints(Report& r);
 
+// The magnetic parameters of phase n (domain populations, moments): shifts
+// and report lines.
+void Write_Magnetic_Results(Report& r, int n);
+
 // The profile parameters of phase `phase` in pattern `pattern`; false when
 // the rebuilt cell is refused (r.s.Error says why).
 bool Write_Profile_Results(Report& r, int pattern, int phase);

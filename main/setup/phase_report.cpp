@@ -28,7 +28,32 @@ void both(const std::string& out, const std::string& sum = {}) {
   W8(sum.empty() ? out : sum);
 }
 
-void phase_kind_lines(const Phase_Record& ph) {
+// What the atom parameters of a conical phase mean and how its reflections
+// are generated.
+void conical_note(int n) {
+  W7(" ==> Comments on Magnetic Refinement of phase:" + I(n, 3));
+  W7("    Magnetic structure factor calculated for a conical");
+  W7("    structure following the reference:");
+  W7(" ");
+  W7("  -> Conical spin configurations in spinel-type ferrites (J. Phys. Soc. Japan, 1962)");
+  W7(" ");
+  W7("  -> P6 is the magnetic moment of the atom (in Bohr magnetons)");
+  W7("  -> P7 is the half-angle cone of the atom (degrees)");
+  W7("  -> P8 is the magnetic phase of the atom ");
+  W7("  -> P9    of the first atom correspond to Phi");
+  W7("  -> P10   of the first atom correspond to Theta");
+  W7("  (Phi,Theta) are the spherical angles(degrees) of the cone axis");
+  W7(" ");
+  W7("   It is recommended to generate the reflections using L-1 as ");
+  W7("   Space group symbol and use for conical structures the value");
+  W7("   IRF=0 (Generates satellites+ fundamentals). For a pure helix");
+  W7("   IFR=-1 (only satellites are generated)");
+  W7("   L=P,A,B,C,F,I,R is the lattice type -> Primitive or Centered)");
+  W7("   ");
+  W7("");
+}
+
+void phase_kind_lines(const Phase_Record& ph, int n) {
   const std::string name = phase_name(ph);
   const int jbt = ph.Jbt, ajbt = std::abs(ph.Jbt);
   if (jbt == 0) both(" => Crystal Structure Refinement", " => Crystal Structure Refinement for phase:" + name);
@@ -71,8 +96,10 @@ void phase_kind_lines(const Phase_Record& ph) {
     W7("    The moment amplitudes Mr and Mi should be equal for a circular enveloppe helix");
     W8(" => Multi Helical structure described in real space: Mr, Mi, Chi, Phi, Theta, Phase ");
   }
-  if (ajbt == 5)
+  if (ajbt == 5) {
     both(" => Magnetic model provided by user", " => Magnetic model provided by user for phase:" + name);
+    conical_note(n);
+  }
   if (ph.Sym_Input == 1 && !ph.Time_Rev.empty())
     W7(" => Time reversal operations used to describe magnetic symmetry");
 }
@@ -122,7 +149,7 @@ bool pattern_lines(Control_File_Model& m, int n, int k) {
     both(" => Integrated intensities or Flipping Ratios as observations for phase: " + I(n, 3));
     if (pp.Irf == -4) both("    Partial Structure Factors, Fp=A+iB, read from file");
   }
-  phase_kind_lines(ph);
+  phase_kind_lines(ph, n);
   domain_lines(m, ph, n);
   if (pat.Int) return true;
   const int ajbt = std::abs(ph.Jbt);

@@ -126,7 +126,7 @@ void Preliminary_Calculations(Control_File_Model& m) {
   // Step 17: the phases.
   for (int n = 1; n <= m.Nph; ++n) {
     const int jbt = m.Phase(n).Jbt;
-    if (std::abs(jbt) == 4 || std::abs(jbt) == 5) {
+    if (std::abs(jbt) == 4) {
       Stop_Run(m, " Jbt = " + fio::write_I(jbt, 2) +
                       ": rigid-body and user magnetic phases are not set up by this program yet ");
       return;

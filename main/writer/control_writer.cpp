@@ -464,14 +464,13 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
-  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3))
+  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || (std::abs(jbt) == 10 && ph.Isy == 2);
+  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
-  if (ph.Nvk != 0) return o.unsupported("propagation vectors (Nvk)" + tag);
-  for (const std::string& c : ph.Command_Lines)
-    if (text::upper(c).find("MAGDOM") != std::string::npos) return o.unsupported("magnetic domains (MAGDOM)" + tag);
+  if (ph.Nvk != 0 && !magnetic) return o.unsupported("propagation vectors (Nvk)" + tag);
   for (int k = 1; k <= m.Npatt; ++k) {
     const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
     if (pp.Phase_Contrib == 0) continue;
@@ -486,8 +485,15 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
 // Kept lines are counted as written: one line per operator, including those
 // the reader folded away as lattice-centring repeats.
 void operator_lines(Out& o, const Phase_Record& ph) {
-  const int nsym = ph.Isy == 1 ? static_cast<int>(std::min(ph.Op_Rot.size(), ph.Op_Tr.size()))
-                               : static_cast<int>(ph.Sym_Lines.size());
+  int nsym = ph.Isy == 1 ? static_cast<int>(std::min(ph.Op_Rot.size(), ph.Op_Tr.size()))
+                         : static_cast<int>(ph.Sym_Lines.size());
+  // An operator of a magnetic phase is its line and its matrix (or basis) lines.
+  const int a = std::abs(ph.Jbt);
+  if (ph.Isy != 1 && (a == 1 || a == 5 || a == 10 || a == 15)) {
+    const int complex_parts = ph.MagMat < 0 ? 2 : 1;  // BASR and BASI lines
+    const int per_op = 1 + (ph.Isy == -2 ? std::abs(ph.MagMat) * complex_parts : ph.MagMat + ph.DepMat);
+    nsym /= std::max(per_op, 1);
+  }
   if (ph.Isy == -2) {
     o.line("! Nsym   Cen  Laue Ireps N_Bas");
     o.f("(5I6)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat), I(ph.N_Bas)});
@@ -536,7 +542,26 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
   o.line("!");
   if (!ph.Command_Lines.empty()) {
     o.line("COMMANDS");
-    for (const std::string& c : ph.Command_Lines) o.line(rt(c));
+    // Domain lines carry the refined populations; the last domain's codes are 0.
+    const Run_Model::Magnetic_Domain_Set* set =
+        ph.Dom_Set >= 1 && ph.Dom_Set <= 3 ? &m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)] : nullptr;
+    int j = 0;
+    for (const std::string& c : ph.Command_Lines) {
+      const auto colon = c.find(':');
+      if (!set || text::upper(c).find("MAGDOM") == std::string::npos || colon == std::string::npos || j >= set->N_Dom) {
+        o.line(rt(c));
+        continue;
+      }
+      const auto d = static_cast<std::size_t>(j++);
+      const bool last = j == set->N_Dom;
+      std::string l = c.substr(0, colon + 1);
+      if (set->Dom_Pairs != 0)
+        l += fortran_io::format("(2F10.5,2F8.2)", {R(set->Dom_Pop[d][0]), R(set->Dom_Pop[d][1]),
+                                                   R(last ? 0.0f : set->Dom_Pop_Code[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][1])});
+      else
+        l += fortran_io::format("(F10.5,F8.2)", {R(set->Dom_Pop[d][0]), R(last ? 0.0f : set->Dom_Pop_Code[d][0])});
+      o.line(l);
+    }
     o.line("END COMMANDS");
   }
   const int nvk = ph.K_Equiv_Flag == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
@@ -593,7 +618,12 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
       o.line("!");
     }
   }
-  // Space-group line.
+  // Space-group line; a Shubnikov group as the lines it was read from.
+  if (ph.Shub_Group != 0 && ph.Isy != 0) {
+    o.line("!");
+    for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+    return;
+  }
   if (ph.Sym_Input == 1) {
     o.f("(A,A20)", {S("HALL "), S(text::fit(ph.SpG_Symbol, 20))});
   } else {
@@ -620,9 +650,100 @@ void cell_transform_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The atoms of a Fourier-coefficient phase (types +-1): position and real
+// part, then imaginary part, betas and MagPh, each line with its codes.
+void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  const bool spherical = ph.Jbt < 0, basis = ph.Isy == -2, cone = std::abs(ph.Jbt) == 5;
+  o.line(cone ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ      Mom      Phic     Phase"
+         : basis ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       C1        C2        C3"
+         : spherical ? "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rm      Rphi    Rtheta"
+                     : "!Atom   Typ  Mag Vek    X        Y        Z       Biso      Occ       Rx        Ry        Rz");
+  o.line(cone ? "!    Phi & Theta  of Cone-axis + unused params"
+         : basis ? "!     C4        C5        C6        C7        C8        C9       MagPh"
+         : spherical ? "!     Im      Iphi    Itheta    beta11    beta22    beta33     MagPh"
+                     : "!     Ix        Iy        Iz      beta11    beta22    beta33     MagPh");
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
+    for (int k = 1; k <= 8; ++k) v.push_back(R(s.Par(k)));
+    v.push_back(S(rt(a.Atom_Line_Rest)));
+    o.f("(A,1X,A,I4,I4,8F10.5,2X,A)", v);
+    std::vector<V> c;
+    for (int k = 1; k <= 8; ++k) c.push_back(R(s.Code(k)));
+    o.f("(18X,8F10.2)", c);
+    std::vector<V> w, wc;
+    for (int k : {9, 10, 11, 13, 14, 15, 12}) w.push_back(R(s.Par(k))), wc.push_back(R(s.Code(k)));
+    o.f("(2X,7F10.5)", w);
+    o.f("(2X,7F10.2)", wc);
+  }
+}
+
+// The atoms of a phase described by its Shubnikov group (types +-10):
+// nuclear line, moment line for N_t 1 and 3, betas for N_t 2 and 3.
+void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  o.f("(A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
+  if (ph.Jbt < 0 && ph.Hel == 2)
+    o.f("(A,A)", {S("!       Mr       Mi        Chi        Phi   "), S("   Theta   unused      MagPh  / Line below:Codes")});
+  else if (ph.Jbt < 0)
+    o.f("(A,A)", {S("!       Rm      Rphi   Rtheta        Im   "), S("    Rphi     Rtheta      MagPh  / Line below:Codes")});
+  else if (ph.Isy == -2)
+    o.f("(A,A)", {S("!       C1       C2        C3        C4   "), S("     C5        C6      MagPh  / Line below:Codes")});
+  else
+    o.f("(A,A)", {S("!       Rx       Ry        Rz        Ix   "), S("     Iy        Iz      MagPh  / Line below:Codes")});
+  o.f("(A,A)", {S("!      beta11   beta22   beta33   beta12"), S("   beta13   beta23  / Line below:Codes")});
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
+    for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
+    v.insert(v.end(), {I(a.N_type), I(a.Spc), S(rt(a.Atom_Line_Rest))});
+    o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
+    std::vector<V> c;
+    for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
+    o.f("(22X,5F10.2)", c);
+    auto block = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
+      x.push_back(S(note));
+      o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
+      o.f("(2X," + std::to_string(count) + "F10.2)", xc);
+    };
+    if (a.N_type == 1 || a.N_type == 3) block(6, 7, " <-MagPar");
+    if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
+  }
+}
+
+// The propagation vectors of a phase (the user's half when -k was added)
+// and the chiral fractions.
+void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  if (ph.Nvk == 0) return;
+  const int nv = ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 : ph.Nvk;
+  o.line("! Propagation vectors:");
+  for (int v = 0; v < nv && v < static_cast<int>(ph.Kvec.size()); ++v) {
+    const auto& k = ph.Kvec[static_cast<std::size_t>(v)];
+    const auto& c = ph.Kvec_Code[static_cast<std::size_t>(v)];
+    o.f("(3F12.7,A,I3)", {R(k[0]), R(k[1]), R(k[2]), S("          Propagation Vector"), I(v + 1)});
+    o.f("(3F12.6)", {R(c[0]), R(c[1]), R(c[2])});
+  }
+  if (!ph.Chiral_Flag) return;
+  o.line("! Chiral fraction + code");
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+    o.f("(2F10.5)", {R(pp.Slots.Par(39)), R(pp.Slots.Code(39))});
+  }
+}
+
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (ph.Nat <= 0) return;
+  if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
+  if (std::abs(ph.Jbt) == 10) return crystal_magnetic_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
   bool betas = false;
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -1250,6 +1371,7 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
     cell_transform_lines(o, m, n);
     for (int k = 1; k <= m.Npatt; ++k)
       if (m.In_Pattern(n, k).Phase_Contrib != 0) profile_block(o, m, n, k);
+    propagation_vector_lines(o, m, n);
     soft_constraints(o, m.Phase(n));
   }
   closing_sections(o, m);

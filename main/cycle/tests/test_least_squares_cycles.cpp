@@ -198,9 +198,18 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Pattern(1).Nba_Sign = 1;
   m.Phase(1).Dis = 2, m.Phase(1).Ang = 1;  // distance and angle constraints run
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Phase(1).Mom = 1;
-  EXPECT_EQ(RC::Refused_Feature(m), "moment soft constraints");
+  m.Phase(1).Mom = 1;  // moment constraints run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Mom = 0;
+  m.Phase(1).Jbt = 15;  // modulated phases are still refused; Fourier, cone and Shubnikov ones run
+  EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
+  m.Phase(1).Jbt = 5;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Jbt = 1, m.Phase(1).Isy = -1;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Jbt = 10, m.Phase(1).Isy = 2;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Isy = 0;
   m.Phase(1).Jbt = 4;
   EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
   m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;

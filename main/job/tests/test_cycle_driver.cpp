@@ -160,7 +160,7 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     const char* text;
   };
   const Case cases[] = {
-      {"moment constraints", [](Control_File_Model& c) { c.Phase(1).Mom = 1; }, "moment soft constraints"},
+      {"modulated magnetic phase", [](Control_File_Model& c) { c.Phase(1).Jbt = 15; }, "magnetic phases"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;

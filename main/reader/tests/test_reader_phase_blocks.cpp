@@ -330,10 +330,24 @@ TEST(PhaseBlocks, ShubnikovGroupWrittenAsText) {
                              "  3  -x,y+1/2,-z        -u,v,-w      +1\n"
                              "  4  x+1/2,-y+1/2,-z+1/2  u,-v,-w    +1\n"
                              "!Atom Typ  Mag Vek    X      Y      Z\n"
-                             "Fe   MFE3   1  0  0.00000 0.00000 0.00000 0.50000 1.00000 4.00000 0.00000 0.00000\n");
-  // The group is read; the atom lines of this kind are refused afterwards.
-  EXPECT_EQ(pcr_test::status(), 100);
-  EXPECT_TRUE(pcr_test::messages().find("(Jbt =  10) -> Phase#  1") != std::string::npos) << pcr_test::messages();
+                             "Fe   MFE3   1  0  0.00000 0.00000 0.00000 0.50000 1.00000   3   0\n"
+                             "                  0.00    0.00    0.00    0.00    0.00\n"
+                             "     1.5 -0.5 2.0 0.0 0.0 0.0 0.0\n"
+                             "     0.0 0.0 21.0 0.0 0.0 0.0 0.0\n"
+                             "     0.001 0.002 0.003 0.0 0.0 0.0\n"
+                             "     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n" +
+                             kProfile +
+                             "   5.000000   6.000000   7.000000  90.000000  90.000000  90.000000\n"
+                             "     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+                             "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+                             "     0.00     0.00     0.00     0.00     0.00     0.00\n");
+  // The group and the crystal-and-magnetic atom line: moment and betas (N_t 3).
+  EXPECT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  const auto& fe = m.Atom(1);
+  EXPECT_EQ(fe.N_type, 3);
+  EXPECT_FLOAT_EQ(fe.Slots.Par(7), -0.5f);
+  EXPECT_FLOAT_EQ(fe.Slots.Code(8), 21.0f);
+  EXPECT_FLOAT_EQ(fe.Slots.Par(15), 0.003f);
   const auto& ph = m.Phase(1);
   EXPECT_EQ(ph.Shub_Group, -1);
   EXPECT_EQ(ph.N_SymLines, 15);

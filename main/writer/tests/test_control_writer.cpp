@@ -408,10 +408,60 @@ TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
   std::string error;
   ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
   const std::string old = file_text("magnetic.pcr");
+  m.Phase(2).Jbt = 4;  // rigid-body phases are not written
   const auto r = Pcr_Writer::Write_Control_File(m, 1);
   EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Kept);
   EXPECT_NE(r.Message.find("Phase#2"), std::string::npos) << r.Message;
   EXPECT_EQ(file_text("magnetic.pcr"), old);
+}
+
+// A Fourier-coefficient phase: matrices, moment lines and propagation vector
+// read back to the same model.
+TEST(ControlFileWriter, MagneticPhaseReadsBack) {
+  Scratch s;
+  Control_File_Model m;
+  std::string error;
+  ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
+  std::string text, why;
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, 1, text, why)) << why;
+  std::ofstream("magnetic2.pcr") << text;
+  Control_File_Model b;
+  ASSERT_TRUE(read(b, "magnetic2", "D1A5.dat", error)) << error;
+  const auto& p = m.Phase(2);
+  const auto& q = b.Phase(2);
+  EXPECT_EQ(q.Nsym, p.Nsym);
+  EXPECT_EQ(q.MagMat, p.MagMat);
+  ASSERT_EQ(q.Kvec.size(), p.Kvec.size());
+  EXPECT_FLOAT_EQ(q.Kvec[0][0], 0.5f);
+  for (std::size_t i = 0; i < p.Op_Matrices.size(); ++i) EXPECT_EQ(q.Op_Matrices[i].Mag_Rot[0], p.Op_Matrices[i].Mag_Rot[0]);
+  const int a = m.Atom_Offset(2) + 1;
+  for (int sl = 1; sl <= 15; ++sl) {
+    EXPECT_FLOAT_EQ(b.Atom(a).Slots.Par(sl), m.Atom(a).Slots.Par(sl)) << sl;
+    EXPECT_EQ(b.Atom(a).Slots.Num(sl), m.Atom(a).Slots.Num(sl)) << sl;
+  }
+  EXPECT_EQ(b.Atom(a).Mag, 1);
+  EXPECT_EQ(b.Atom(a).Vek, 1);
+  // Domain lines are written with the populations of the model.
+  std::string with = file_text("magnetic.pcr");
+  const auto at = with.find("MnO magnetic\n");
+  ASSERT_NE(at, std::string::npos);
+  with.insert(at + 13, "COMMANDS\nMAGDOM  u,v,w,0.0 : 0.7 0.0\nMAGDOM  -u,-v,w,0.0 : 0.3 0.0\nEND COMMANDS\n");
+  std::ofstream("magdom.pcr") << with;
+  Control_File_Model d;
+  ASSERT_TRUE(read(d, "magdom", "D1A5.dat", error)) << error;
+  auto& set = d.Mag_Domain_Set[static_cast<std::size_t>(d.Phase(2).Dom_Set - 1)];
+  ASSERT_EQ(set.N_Dom, 2);
+  set.Dom_Pop[0][0] = 0.625f, set.Dom_Pop[1][0] = 0.375f;  // as refined
+  ASSERT_TRUE(Pcr_Writer::Control_File_Text(d, 1, text, why)) << why;
+  std::ofstream("magdom2.pcr") << text;
+  Control_File_Model e;
+  ASSERT_TRUE(read(e, "magdom2", "D1A5.dat", error)) << error;
+  const auto& back = e.Mag_Domain_Set[static_cast<std::size_t>(e.Phase(2).Dom_Set - 1)];
+  ASSERT_EQ(back.N_Dom, 2);
+  EXPECT_FLOAT_EQ(back.Dom_Pop[0][0], 0.625f);
+  EXPECT_FLOAT_EQ(back.Dom_Pop[1][0], 0.375f);
+  EXPECT_EQ(back.Dom_Rot[1], set.Dom_Rot[1]);
+  EXPECT_NE(text.find("MAGDOM  -u,-v,w,0.0 :   0.37500    0.00"), std::string::npos) << text.substr(0, 4000);
 }
 
 }  // namespace

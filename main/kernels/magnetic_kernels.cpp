@@ -1,0 +1,1033 @@
+#include "main/kernels/magnetic_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/crystal/propagation_vectors/propagation_vectors.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/model/job_error.h"
+
+namespace Structure_Kernels {
+
+namespace {
+
+namespace CT = TELK_Scattering_Chemical_Tables;
+namespace fio = fortran_io;
+using Run_Model::IMat3;
+using Run_Model::RMat3;
+using Run_Model::Vec3;
+
+constexpr float two_pi = 6.2831855f;
+constexpr float deg = 0.017453292f;
+constexpr double mu_b = 0.269542;  // scattering length of one Bohr magneton, 10^-12 cm
+
+using Mat = std::array<std::array<float, 3>, 3>;
+
+Vec3 mul(const Mat& a, const Vec3& v) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
+  return r;
+}
+
+Mat mat_of(const IMat3& a) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = static_cast<float>(a[i][j]);
+  return r;
+}
+
+Mat mat_mul(const Mat& a, const Mat& b) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  return r;
+}
+
+// A crystallographic matrix acting on components along the unit axis
+// vectors: diag(l) A diag(1/l).
+Mat on_unit_axes(const Mat& a, const Vec3& l) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = l[j] != 0.0f ? l[i] * a[i][j] / l[j] : 0.0f;
+  return r;
+}
+
+// |M|^2 - (h.M/l)^2 / (4 s2) for the real and imaginary parts, and its
+// gradients with respect to the parts.
+struct Perp {
+  float F2 = 0.0f;
+  Vec3 gRe{}, gIm{};
+};
+
+Perp perpendicular(const Moment_Record& mom, const Vec3& h, float s2, const Vec3& re, const Vec3& im, bool with_im) {
+  Perp p;
+  const auto& G = mom.G;
+  const auto& l = mom.L;
+  float m2 = 0.0f, qr = 0.0f, qi = 0.0f;
+  Vec3 Gre{}, Gim{};
+  for (int a = 0; a < 3; ++a) {
+    for (int b = 0; b < 3; ++b) Gre[a] += G[a][b] * re[b], Gim[a] += G[a][b] * im[b];
+    m2 += re[a] * Gre[a] + (with_im ? im[a] * Gim[a] : 0.0f);
+    const float w = l[a] != 0.0f ? h[a] / l[a] : 0.0f;
+    qr += w * re[a], qi += w * im[a];
+  }
+  const float q = 0.25f / s2;
+  p.F2 = m2 - q * (qr * qr + (with_im ? qi * qi : 0.0f));
+  for (int a = 0; a < 3; ++a) {
+    const float w = l[a] != 0.0f ? h[a] / l[a] : 0.0f;
+    p.gRe[a] = 2.0f * (Gre[a] - w * q * qr);
+    p.gIm[a] = with_im ? 2.0f * (Gim[a] - w * q * qi) : 0.0f;
+  }
+  return p;
+}
+
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// cos and sin of 2 pi u for a phase u in cycles: u reduced to the nearest
+// octant exactly (the rounding constant), then series to x^10 on |x| <= pi/4
+// (error below 2e-9 before rounding).  Phases of many cycles keep their
+// precision, which cos(2 pi u) of a float u does not.
+void cos_sin_cycles(float u, float& c, float& s) {
+  constexpr float round_big = 12582912.0f;  // 1.5 x 2^23: (v + big) - big rounds v to an integer
+  const float t = u - ((u + round_big) - round_big);  // [-1/2, 1/2]
+  const float q = (4.0f * t + round_big) - round_big;  // nearest quarter: -2..2
+  const float x = two_pi * (t - 0.25f * q), x2 = x * x;
+  const float sn = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+  const float cs = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f)))));
+  const int k = static_cast<int>(q) & 3;
+  c = k == 0 ? cs : k == 1 ? -sn : k == 2 ? -cs : sn;
+  s = k == 0 ? sn : k == 1 ? cs : k == 2 ? -sn : -cs;
+}
+
+void add_deriv(std::span<float> deriv, const Run_Model::Atom_Record& a, int slot, float v) {
+  const int n = a.Slots.Num(slot);
+  if (n >= 1 && n <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(n - 1)] += a.Slots.Code(slot) * v;
+}
+
+bool derivatives_wanted(const Control_File_Model& m, const Run_Model::Phase_Record& ph, std::span<float> deriv) {
+  return !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
+}
+
+// h' of the call: D^T h for a twin domain.
+Vec3 indices_of(const Vec3& h, const Domain_Op* dom) {
+  if (!dom || !dom->Twin) return h;
+  Vec3 r{};
+  for (int b = 0; b < 3; ++b)
+    for (int a = 0; a < 3; ++a) r[b] += h[a] * static_cast<float>(dom->Rot[a][b]);
+  return r;
+}
+
+}  // namespace
+
+// ---- Species -----------------------------------------------------------
+
+void Set_Magnetic_Species(Control_File_Model& m, int pattern, int phase, int& n, std::ostream* listing) {
+  auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  auto& species_of = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  if (CT::Mag_Form_J0.empty()) CT::Set_Magnetic_Form_Info();
+  if (listing) *listing << "\n => Magnetic form-factor coeff. (A,a,B,b,C,c,D)\n\n";
+  const int off = m.Atom_Offset(phase);
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const int a = off + j;
+    const auto& atom = m.Atom(a);
+    const std::string key = text::rtrim(atom.Atom_Typ);
+    int s = 0;
+    for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
+      if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) s = q;
+    if (s == 0) {
+      const auto it = std::find_if(CT::Mag_Form_J0.begin(), CT::Mag_Form_J0.end(),
+                                   [&](const CT::Mag_Form_Coeff_Type& e) { return text::rtrim(e.Code) == key; });
+      if (it == CT::Mag_Form_J0.end()) {
+        const std::string line = " => Scattering coefficients NOT FOUND for * " + atom.Atom_Typ + " *";
+        if (listing) *listing << line << '\n';
+        Run_Model::Write_Screen_Line(m, line);
+        return Run_Model::Set_Main_Error(m, " Some scattering coefficients NOT FOUND: atom " + text::strip(atom.Atom_Lab) +
+                                                ", type " + text::strip(atom.Atom_Typ));
+      }
+      if (++n > 16) {
+        Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(16, 2));
+        return Run_Model::Set_Main_Error(m, " Too many chemical species");
+      }
+      Run_Model::Species_Form sp;
+      sp.Spe_Symb = text::rtrim(it->Code);
+      for (int k = 0; k < 7; ++k) sp.Form_Coef[static_cast<std::size_t>(k)] = it->Coeffs[static_cast<std::size_t>(k)];
+      if (static_cast<int>(t.Species.size()) < n) t.Species.resize(static_cast<std::size_t>(n));
+      t.Species[static_cast<std::size_t>(n - 1)] = sp;
+      s = n;
+      if (listing) {
+        std::string l = " " + text::fit(sp.Spe_Symb, 4) + " ";
+        for (int k = 0; k < 7; ++k) l += fio::write_F(sp.Form_Coef[static_cast<std::size_t>(k)], 9, 4);
+        *listing << l << '\n';
+      }
+    }
+    species_of[static_cast<std::size_t>(a - 1)][1] = s;
+  }
+  t.Nspe = n;
+}
+
+float Magnetic_Form_Factor(const Control_File_Model& m, int pattern, int atom, float s2) {
+  if (static_cast<int>(m.Scattering.Atom.size()) < pattern) return 0.0f;
+  const auto& sa = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  if (atom < 1 || atom > static_cast<int>(sa.size())) return 0.0f;
+  const int M = sa[static_cast<std::size_t>(atom - 1)][1];
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  if (M < 1 || M > static_cast<int>(t.Species.size())) return 0.0f;
+  const auto& sp = t.Species[static_cast<std::size_t>(M - 1)];
+  const int nsc = m.Pattern(pattern).Nsc;
+  if (nsc < 0 && M <= -nsc && sp.Form_Npts >= 1) {
+    float f = 0.0f, fpp = 0.0f;
+    Species_Factor(m, pattern, M, s2, false, f, fpp);
+    return f - sp.Dfp;  // the table alone
+  }
+  const auto& c = sp.Form_Coef;
+  return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
+}
+
+// ---- Moments ----------------------------------------------------------------
+
+Moment_Record Convert_Moments(const Control_File_Model& m, int phase) {
+  const auto& ph = m.Phase(phase);
+  const auto& cell = ph.Cell_Rec;
+  Moment_Record r;
+  r.L = cell.Cell_Len;
+  const float ca = std::cos(cell.Cell_Ang[0] * deg), cb = std::cos(cell.Cell_Ang[1] * deg),
+              cg = std::cos(cell.Cell_Ang[2] * deg);
+  r.G = {{{1.0f, cg, cb}, {cg, 1.0f, ca}, {cb, ca, 1.0f}}};
+  // Cartesian to components along the unit axis vectors: diag(l) CartToCryst.
+  Mat c2u{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c2u[i][j] = r.L[i] * cell.Orth_Cr_cel[i][j];
+  const bool spherical = ph.Jbt <= 0;
+  const int off = m.Atom_Offset(phase);
+  r.Atom.resize(static_cast<std::size_t>(std::max(0, ph.Nat)));
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    auto& q = r.Atom[static_cast<std::size_t>(j - 1)];
+    q.Magnetic = a.N_type == 1 || a.N_type == 3;
+    if (!q.Magnetic) continue;
+    const auto& s = a.Slots;
+    if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) {
+      // Two perpendicular semi-axes Mr u, Mi v of an elliptic helix about n.
+      const float chi = s.Par(8) * deg, phi = s.Par(9) * deg, th = s.Par(10) * deg;
+      const float cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th), st = std::sin(th);
+      const Vec3 u{ct * cp * cc - sp * sc, ct * sp * cc + cp * sc, -st * cc};
+      const Vec3 v{-ct * cp * sc - sp * cc, -ct * sp * sc + cp * cc, st * sc};
+      const Vec3 du_th{-st * cp * cc, -st * sp * cc, -ct * cc}, dv_th{st * cp * sc, st * sp * sc, ct * sc};
+      const float mr = s.Par(6), mi = s.Par(7);
+      auto scaled = [&](const Vec3& w, float f) { return mul(c2u, Vec3{f * w[0], f * w[1], f * w[2]}); };
+      q.R_Unit = scaled(u, 1.0f), q.I_Unit = scaled(v, 1.0f);
+      q.R = scaled(u, mr), q.I = scaled(v, mi);
+      q.dHelix = {scaled(v, mr * deg), scaled(Vec3{-u[1], u[0], 0.0f}, mr * deg), scaled(du_th, mr * deg),
+                  scaled(Vec3{-u[0], -u[1], -u[2]}, mi * deg), scaled(Vec3{-v[1], v[0], 0.0f}, mi * deg), scaled(dv_th, mi * deg)};
+      continue;
+    }
+    if (!spherical) {
+      q.R = {s.Par(6), s.Par(7), s.Par(8)};
+      q.I = {s.Par(9), s.Par(10), s.Par(11)};
+      continue;
+    }
+    for (int part = 0; part < 2; ++part) {
+      const int b = part == 0 ? 6 : 9;
+      const float mod = s.Par(b), phi = s.Par(b + 1) * deg, th = s.Par(b + 2) * deg;
+      const Vec3 u{std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
+      const Vec3 dphi{-std::sin(phi) * std::sin(th) * mod * deg, std::cos(phi) * std::sin(th) * mod * deg, 0.0f};
+      const Vec3 dth{std::cos(th) * std::cos(phi) * mod * deg, std::cos(th) * std::sin(phi) * mod * deg,
+                     -std::sin(th) * mod * deg};
+      const Vec3 unit = mul(c2u, u);
+      (part == 0 ? q.R_Unit : q.I_Unit) = unit;
+      (part == 0 ? q.R : q.I) = {mod * unit[0], mod * unit[1], mod * unit[2]};
+      q.dAngle[static_cast<std::size_t>(2 * part)] = mul(c2u, dphi);
+      q.dAngle[static_cast<std::size_t>(2 * part + 1)] = mul(c2u, dth);
+    }
+  }
+  return r;
+}
+
+// ---- Fourier-coefficient kernel -----------------------------------------
+
+namespace {
+
+// One operator of a Fourier call: h R_s, h.t_s and the (domain-rotated)
+// magnetic matrices of the sets, on the unit axis vectors.
+struct Fourier_Op {
+  Vec3 hs{};
+  float tau = 0.0f, ph_mag = 0.0f;
+  std::array<Mat, Run_Model::NMAGM> M{};
+  std::array<float, Run_Model::NMAGM> Ph{};
+};
+
+bool k_equiv(const Run_Model::Phase_Record& ph, int kappa) {
+  if (kappa < 1 || kappa > static_cast<int>(ph.Kvec.size())) return true;
+  const std::string latt = ph.SpG.Lattice_Symbol.empty() ? std::string("P") : ph.SpG.Lattice_Symbol.substr(0, 1);
+  return TELK_Propagation_Vectors::K_Equiv_Minus_K(ph.Kvec[static_cast<std::size_t>(kappa - 1)], latt);
+}
+
+// The atom takes part in the satellite of vector kappa.
+bool atom_in_vector(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record& a, int kappa) {
+  if (a.Vek == 0) return true;
+  const int v = std::abs(a.Vek);
+  if (kappa == v) return true;
+  if (a.Vek > 0) return false;
+  const int partner = ph.K_Equiv_Flag == "Y" ? v + ph.Nvk / 2 : v + 1;
+  return kappa == partner;
+}
+
+}  // namespace
+
+float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
+                          const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
+                          Magnetic_Vector* mhv) {
+  const auto& ph = m.Phase(phase);
+  const Vec3 h = indices_of(h_in, dom);
+  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  const bool sines = c == 1;
+  // g: a vector not equivalent to its opposite shares its intensity with it;
+  // the fundamental (kappa 0) has no partner.
+  float g = 1.0f;
+  const bool equiv = k_equiv(ph, kappa);
+  if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
+  const bool helix = ph.Hel == 2 && std::abs(ph.Jbt) == 1;
+  if (helix) g = 0.5f;  // a helix always shares its intensity with -k
+  float sigma_k = -1.0f;
+  if (kappa > ph.Nvk / 2) sigma_k = equiv ? -1.0f : 1.0f;
+  const float sigma = sigma_k * (mate ? -1.0f : 1.0f);
+  const Vec3& l = mom.L;
+  // Operators.
+  const int N = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size()),
+                               static_cast<int>(ph.Op_Matrices.size())});
+  const int sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
+  thread_local std::vector<Fourier_Op> ops;
+  ops.resize(static_cast<std::size_t>(std::max(N, 0)));
+  const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  for (int s = 0; s < N; ++s) {
+    auto& o = ops[static_cast<std::size_t>(s)];
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(s)];
+    const IMat3& R = TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+    const float sg = idx < 0 ? -1.0f : 1.0f;
+    const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(s)];
+    for (int b = 0; b < 3; ++b) o.hs[b] = sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
+    o.tau = s == 0 ? 0.0f : h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    const auto& om = ph.Op_Matrices[static_cast<std::size_t>(s)];
+    for (int j = 0; j < sets; ++j) {
+      const int code = om.Mag_Rot[static_cast<std::size_t>(j)];
+      Mat M{};
+      if (code != 0 && std::abs(code) <= 36) {
+        M = mat_of(TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)]);
+        if (code < 0)
+          for (auto& row : M)
+            for (auto& v : row) v = -v;
+      }
+      if (dom && !dom->Twin) M = mat_mul(M, D);
+      o.M[static_cast<std::size_t>(j)] = on_unit_axes(M, l);
+      o.Ph[static_cast<std::size_t>(j)] = om.Mag_Phase[static_cast<std::size_t>(j)];
+    }
+  }
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const int off = m.Atom_Offset(phase);
+  struct Atom_Part {
+    bool on = false;
+    float p = 0.0f, p_occ = 0.0f;
+    Mat C{}, S{}, Sraw{};  // Sraw: sine sums also when c is not 1
+    std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
+    std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
+  };
+  thread_local std::vector<Atom_Part> parts;
+  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  Vec3 re{}, im{};
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (!q.Magnetic || a.N_type == 0 || a.N_type == 2) continue;
+    if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
+    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    const int set = std::clamp(a.Mag, 1, std::max(sets, 1)) - 1;
+    if (sets == 0) continue;
+    w.on = true;
+    const auto& sl = a.Slots;
+    Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    if (dom && dom->With_Translation && !dom->Twin) r = [&] {
+      Vec3 v = mul(D, r);
+      for (int i = 0; i < 3; ++i) v[i] += dom->Trans[i];
+      return v;
+    }();
+    const float T0 = std::exp(-sl.Par(4) * s2);
+    const float f = Magnetic_Form_Factor(m, pattern, off + j, s2);
+    const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15;
+    const double base = (mixed && c == 2 ? 0.5 * mu_b : mu_b) * static_cast<double>(T0) * f;
+    w.p_occ = static_cast<float>(base);
+    w.p = static_cast<float>(base * sl.Par(5));
+    const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+    const float magph = sl.Par(12);
+    for (int s = 0; s < N; ++s) {
+      const auto& o = ops[static_cast<std::size_t>(s)];
+      const Vec3& u = o.hs;
+      // exp(-0) is 1: an isotropic atom skips the exponential.
+      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                            : 1.0f;
+      float cp = 0.0f, sp = 0.0f;
+      cos_sin_cycles(dot(u, r) + o.tau + sigma_k * (o.Ph[static_cast<std::size_t>(set)] + magph), cp, sp);
+      const float tc = T * cp, ts = T * sp;
+      const Mat& M = o.M[static_cast<std::size_t>(set)];
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+          w.C[x][y] += tc * M[x][y];
+          w.Sraw[x][y] += ts * M[x][y];
+        }
+      if (want) {
+        // Position derivatives through r' = D r + t as well.
+        Vec3 du = u;
+        if (dom && dom->With_Translation && !dom->Twin)
+          for (int k = 0; k < 3; ++k) du[k] = u[0] * D[0][k] + u[1] * D[1][k] + u[2] * D[2][k];
+        for (int k = 0; k < 3; ++k)
+          for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y) {
+              w.dC[k][x][y] -= two_pi * du[k] * ts * M[x][y];
+              w.dS[k][x][y] += two_pi * du[k] * tc * M[x][y];
+            }
+        const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+        for (int k = 0; k < 6; ++k)
+          for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y) {
+              w.dCb[k][x][y] -= nb[k] * tc * M[x][y];
+              w.dSb[k][x][y] -= nb[k] * ts * M[x][y];
+            }
+      }
+    }
+    for (auto& row : w.C)
+      for (auto& v : row) v *= static_cast<float>(c);
+    if (sines) w.S = w.Sraw;
+    const Vec3 CR = mul(w.C, q.R), SI = mul(w.S, q.I), SR = mul(w.S, q.R), CI = mul(w.C, q.I);
+    for (int x = 0; x < 3; ++x) {
+      re[x] += w.p * g * (CR[x] + sigma * SI[x]);
+      if (sines) im[x] += w.p * g * (SR[x] - sigma * CI[x]);
+    }
+  }
+  const float NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float NL2 = NL * NL;
+  const Perp P = perpendicular(mom, h, s2, re, im, sines);
+  if (mhv)
+    for (int x = 0; x < 3; ++x) (*mhv)[static_cast<std::size_t>(x)] = {NL * re[x], NL * im[x]};
+  if (!want) return NL2 * P.F2;
+  const bool spherical = ph.Jbt <= 0;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (!w.on) continue;
+    const auto& a = m.Atom(off + j);
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    const float pg = w.p * g;
+    // d(value) for changes dC, dS of the sums and dR, dI of the parts.
+    auto push = [&](int slot, const Vec3& dre, const Vec3& dim) {
+      add_deriv(deriv, a, slot, NL2 * (dot(P.gRe, dre) + dot(P.gIm, dim)));
+    };
+    auto from_sums = [&](float scale, const Mat& dC, const Mat& dS) {
+      const Vec3 a1 = mul(dC, q.R), a2 = mul(dS, q.I), a3 = mul(dS, q.R), a4 = mul(dC, q.I);
+      Vec3 dre{}, dim{};
+      for (int x = 0; x < 3; ++x) {
+        dre[x] = scale * (a1[x] + sigma * a2[x]);
+        dim[x] = sines ? scale * (a3[x] - sigma * a4[x]) : 0.0f;
+      }
+      return std::pair{dre, dim};
+    };
+    for (int k = 0; k < 3; ++k) {
+      Mat dC = w.dC[k];
+      for (auto& row : dC)
+        for (auto& v : row) v *= static_cast<float>(c);
+      const Mat dS = sines ? w.dS[k] : Mat{};
+      const auto [dre, dim] = from_sums(pg, dC, dS);
+      push(k + 1, dre, dim);
+    }
+    for (int k = 0; k < 6; ++k) {
+      Mat dC = w.dCb[k];
+      for (auto& row : dC)
+        for (auto& v : row) v *= static_cast<float>(c);
+      const Mat dS = sines ? w.dSb[k] : Mat{};
+      const auto [dre, dim] = from_sums(pg, dC, dS);
+      push(13 + k, dre, dim);
+    }
+    {
+      const auto [dre, dim] = from_sums(1.0f, w.C, w.S);
+      Vec3 b{}, bi{}, o{}, oi{};
+      for (int x = 0; x < 3; ++x) {
+        b[x] = -s2 * pg * dre[x], bi[x] = -s2 * pg * dim[x];
+        o[x] = w.p_occ * g * dre[x], oi[x] = w.p_occ * g * dim[x];
+      }
+      push(4, b, bi);
+      push(5, o, oi);
+    }
+    // Moment parameters: d/dR = C e_u (Re), S e_u (Im); d/dI = sigma S e_u, -sigma C e_u.
+    auto part_deriv = [&](int slot, const Vec3& dR, const Vec3& dI) {
+      const Vec3 a1 = mul(w.C, dR), a2 = mul(w.S, dI), a3 = mul(w.S, dR), a4 = mul(w.C, dI);
+      Vec3 dre{}, dim{};
+      for (int x = 0; x < 3; ++x) {
+        dre[x] = pg * (a1[x] + sigma * a2[x]);
+        dim[x] = sines ? pg * (a3[x] - sigma * a4[x]) : 0.0f;
+      }
+      push(slot, dre, dim);
+    };
+    const Vec3 zero{};
+    if (helix) {
+      part_deriv(6, q.R_Unit, zero);
+      part_deriv(7, zero, q.I_Unit);
+      for (int k = 0; k < 3; ++k) part_deriv(8 + k, q.dHelix[static_cast<std::size_t>(k)], q.dHelix[static_cast<std::size_t>(3 + k)]);
+    } else if (!spherical) {
+      for (int u = 0; u < 3; ++u) {
+        Vec3 e{};
+        e[u] = 1.0f;
+        part_deriv(6 + u, e, zero);
+        part_deriv(9 + u, zero, e);
+      }
+    } else {
+      part_deriv(6, q.R_Unit, zero);
+      part_deriv(7, q.dAngle[0], zero);
+      part_deriv(8, q.dAngle[1], zero);
+      part_deriv(9, zero, q.I_Unit);
+      part_deriv(10, zero, q.dAngle[2]);
+      part_deriv(11, zero, q.dAngle[3]);
+    }
+    // MagPh: the phase angle moves by 2 pi sigma_k per cycle.
+    {
+      Mat dC{}, dS{};
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+          dC[x][y] = -two_pi * sigma_k * static_cast<float>(c) * w.Sraw[x][y];
+          dS[x][y] = sines ? two_pi * sigma_k * w.C[x][y] : 0.0f;
+        }
+      const auto [dre, dim] = from_sums(pg, dC, dS);
+      push(12, dre, dim);
+    }
+  }
+  return NL2 * P.F2;
+}
+
+
+// ---- Basis-vector kernel ----------------------------------------------------
+
+float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
+                        const Moment_Record& mom, bool mate, const Domain_Op* dom, std::span<float> deriv,
+                        Magnetic_Vector* mhv) {
+  using C = std::complex<float>;
+  using CVec = std::array<C, 3>;
+  const auto& ph = m.Phase(phase);
+  const Vec3 h = indices_of(h_in, dom);
+  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  const bool sines = c == 1;
+  float g = 1.0f;
+  const bool equiv = k_equiv(ph, kappa);
+  if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
+  const float s = kappa > ph.Nvk / 2 && !equiv ? 1.0f : -1.0f;
+  const float beta = mate ? s : -s;
+  const int nb = std::clamp(ph.N_Bas, 0, Run_Model::NBASIS);
+  int slot0 = 0;
+  for (int q = 1; q < phase; ++q) slot0 += std::abs(m.Phase(q).MagMat);
+  const int N = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size())});
+  thread_local std::vector<Vec3> hR;
+  thread_local std::vector<float> ht;
+  hR.resize(static_cast<std::size_t>(std::max(N, 0)));
+  ht.resize(hR.size());
+  for (int l = 0; l < N; ++l) {
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(l)];
+    const IMat3& R = TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+    const float sg = idx < 0 ? -1.0f : 1.0f;
+    const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(l)];
+    for (int b = 0; b < 3; ++b) hR[static_cast<std::size_t>(l)][b] = l == 0 ? h[b] : sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
+    ht[static_cast<std::size_t>(l)] = l == 0 ? 0.0f : h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+  }
+  const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  const bool rotate = dom && !dom->Twin;
+  auto rot = [&](const CVec& v) {
+    if (!rotate) return v;
+    CVec o{};
+    for (int i = 0; i < 3; ++i) o[i] = D[i][0] * v[0] + D[i][1] * v[1] + D[i][2] * v[2];
+    return o;
+  };
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const int off = m.Atom_Offset(phase);
+  // Per atom: amplitude, the sums A (without pf), the coordinate sums and the
+  // per-coefficient sums D_m; for Cen 2 the cosine parts only, times Cen.
+  struct Atom_Part {
+    bool on = false;
+    float pf = 0.0f, pf_occ = 0.0f;
+    CVec A{}, A_raw{};  // A_raw: the full complex sums (cosine-only phases)
+    std::array<CVec, 3> dX{};
+    std::array<CVec, Run_Model::NBASIS> Dm{};
+  };
+  thread_local std::vector<Atom_Part> parts;
+  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  CVec M{};
+  const auto keep = [&](C z) { return sines ? z : C(static_cast<float>(c) * z.real(), 0.0f); };
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (a.N_type == 0 || a.N_type == 2) continue;
+    if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
+    if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
+    const int slot = slot0 + a.Mag;
+    if (slot < 1 || slot > static_cast<int>(m.Irreps.size())) continue;
+    const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
+    w.on = true;
+    const auto& sl = a.Slots;
+    const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    const double base = mu_b * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
+    w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));
+    std::array<C, Run_Model::NBASIS> coef{};
+    for (int q = 0; q < nb; ++q) {
+      const int col = q < 6 ? 6 + q : 13 + (q - 6);
+      const bool imag = ph.Coef_Imag[static_cast<std::size_t>(q)] != 0;
+      coef[static_cast<std::size_t>(q)] = imag ? C(0.0f, -s) : C(1.0f, 0.0f);
+      coef[static_cast<std::size_t>(q)] *= g * sl.Par(col);
+    }
+    const float magph = sl.Par(12);
+    for (int l = 0; l < N; ++l) {
+      const float phi = two_pi * (dot(hR[static_cast<std::size_t>(l)], r) + ht[static_cast<std::size_t>(l)] + s * magph);
+      const C e(std::cos(phi), std::sin(phi));
+      const bool has_r = static_cast<std::size_t>(l) < ir.Bas_Real.size(), has_i = static_cast<std::size_t>(l) < ir.Bas_Imag.size();
+      CVec ml{};
+      for (int q = 0; q < nb; ++q) {
+        CVec bq{};
+        for (int i = 0; i < 3; ++i) {
+          const float br = has_r ? ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][i] : 0.0f;
+          const float bi = has_i ? ir.Bas_Imag[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][i] : 0.0f;
+          bq[i] = C(br, beta * bi);
+        }
+        bq = rot(bq);
+        const C unit = ph.Coef_Imag[static_cast<std::size_t>(q)] != 0 ? C(0.0f, -s) : C(1.0f, 0.0f);
+        for (int i = 0; i < 3; ++i) {
+          ml[i] += coef[static_cast<std::size_t>(q)] * bq[i];
+          if (want) w.Dm[static_cast<std::size_t>(q)][i] += keep(e * unit * bq[i]);
+        }
+      }
+      for (int i = 0; i < 3; ++i) {
+        const C term = e * ml[i];
+        w.A[i] += keep(term);
+        w.A_raw[i] += term;
+        if (want)
+          for (int k = 0; k < 3; ++k) w.dX[k][i] += keep(C(0.0f, two_pi * hR[static_cast<std::size_t>(l)][k]) * term);
+      }
+    }
+    for (int i = 0; i < 3; ++i) M[i] += w.pf * w.A[i];
+  }
+  const float NL = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float NL2 = NL * NL;
+  const Vec3 re{M[0].real(), M[1].real(), M[2].real()}, im{M[0].imag(), M[1].imag(), M[2].imag()};
+  const Perp P = perpendicular(mom, h, s2, re, im, sines);
+  if (mhv)
+    for (int x = 0; x < 3; ++x) (*mhv)[static_cast<std::size_t>(x)] = {NL * re[x], NL * im[x]};
+  if (!want) return NL2 * P.F2;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (!w.on) continue;
+    const auto& a = m.Atom(off + j);
+    auto push = [&](int col, const CVec& dM, float scale) {
+      float v = 0.0f;
+      for (int i = 0; i < 3; ++i) v += P.gRe[i] * scale * dM[i].real() + (sines ? P.gIm[i] * scale * dM[i].imag() : 0.0f);
+      add_deriv(deriv, a, col, NL2 * v);
+    };
+    for (int k = 0; k < 3; ++k) push(k + 1, w.dX[k], w.pf);
+    push(4, w.A, -s2 * w.pf);
+    push(5, w.A, w.pf_occ);
+    for (int q = 0; q < nb; ++q) push(q < 6 ? 6 + q : 13 + (q - 6), w.Dm[static_cast<std::size_t>(q)], g * w.pf);
+    CVec dP{};
+    for (int i = 0; i < 3; ++i) dP[i] = keep(C(0.0f, two_pi * s) * w.A_raw[i]);
+    push(12, dP, w.pf);
+  }
+  return NL2 * P.F2;
+}
+
+// ---- Conical kernel ------------------------------------------------------------
+
+float Sf_Magnetic_Conical(const Control_File_Model& m, int pattern, int phase, int kappa, const Run_Model::IVec3& H,
+                          const Vec3& h, float s2, std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  if (ph.Nat < 1 || s2 <= 0.0f) return 0.0f;
+  const float s = kappa > ph.Nvk / 2 && !k_equiv(ph, kappa) ? 1.0f : -1.0f;
+  const int off = m.Atom_Offset(phase);
+  // The cone axis, from the first atom, along the cell axes (fractional).
+  const auto& first = m.Atom(off + 1).Slots;
+  const float phi = first.Par(9) * deg, th = first.Par(10) * deg;
+  const auto& Q = ph.Cell_Rec.Orth_Cr_cel;
+  auto frac = [&](const Vec3& v) { return mul(Mat{Q}, v); };
+  const Vec3 e = frac({std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)});
+  const float q = 2.0f * std::sqrt(s2);
+  const float c = dot(e, h) / q;
+  const float T = kappa == 0 ? std::fabs(1.0f - c * c) : 0.25f * (1.0f + c * c);
+  struct Part {
+    float A, B, pf, cp, sp, w;
+  };
+  thread_local std::vector<Part> parts;
+  parts.assign(static_cast<std::size_t>(ph.Nat), {});
+  float Fr = 0.0f, Fi = 0.0f;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& sl = m.Atom(off + j).Slots;
+    auto& p = parts[static_cast<std::size_t>(j - 1)];
+    const float phic = sl.Par(7) * deg;
+    p.w = kappa == 0 ? std::cos(phic) : std::sin(phic);
+    const float u = static_cast<float>(H[0]) * sl.Par(1) + static_cast<float>(H[1]) * sl.Par(2) +
+                    static_cast<float>(H[2]) * sl.Par(3) + (kappa != 0 ? s * sl.Par(8) : 0.0f);
+    cos_sin_cycles(u, p.cp, p.sp);
+    p.pf = static_cast<float>(mu_b * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2));
+    const float amp = p.pf * sl.Par(5) * p.w * sl.Par(6);
+    p.A = amp * p.cp, p.B = amp * p.sp;
+    Fr += p.A, Fi += p.B;
+  }
+  const float P = Fr * Fr + Fi * Fi;
+  if (!derivatives_wanted(m, ph, deriv)) return T * P;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    const auto& p = parts[static_cast<std::size_t>(j - 1)];
+    const float cross = Fi * p.A - Fr * p.B, along = Fr * p.cp + Fi * p.sp;
+    for (int k = 0; k < 3; ++k) add_deriv(deriv, a, k + 1, 2.0f * T * two_pi * static_cast<float>(H[k]) * cross);
+    add_deriv(deriv, a, 4, -s2 * 2.0f * T * (Fr * p.A + Fi * p.B));
+    add_deriv(deriv, a, 5, 2.0f * T * along * p.pf * p.w * sl.Par(6));
+    add_deriv(deriv, a, 6, 2.0f * T * along * p.pf * p.w * sl.Par(5));
+    const float dw = kappa == 0 ? -deg * std::sin(sl.Par(7) * deg) : deg * std::cos(sl.Par(7) * deg);
+    add_deriv(deriv, a, 7, 2.0f * T * along * p.pf * sl.Par(5) * sl.Par(6) * dw);
+    // The phase of a cone enters the satellites only.
+    if (kappa != 0) add_deriv(deriv, a, 8, 2.0f * T * two_pi * s * cross);
+    if (j == 1) {
+      const float dTdc = kappa == 0 ? (1.0f - c * c >= 0.0f ? -2.0f * c : 2.0f * c) : 0.5f * c;
+      const Vec3 dphi = frac({-std::sin(phi) * std::sin(th) * deg, std::cos(phi) * std::sin(th) * deg, 0.0f});
+      const Vec3 dth = frac({std::cos(phi) * std::cos(th) * deg, std::sin(phi) * std::cos(th) * deg, -std::sin(th) * deg});
+      add_deriv(deriv, a, 9, P * dTdc * dot(dphi, h) / q);
+      add_deriv(deriv, a, 10, P * dTdc * dot(dth, h) / q);
+    }
+  }
+  return T * P;
+}
+
+// ---- Crystal-magnetic kernel ------------------------------------------------
+
+Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int pattern, int phase, int contribution,
+                                           const Vec3& h_in, float s2, const Moment_Record& mom, const Domain_Op* dom,
+                                           std::span<float> deriv, Run_Model::Reflection_Row* row) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& G = ph.MSpG;
+  const Vec3 h = indices_of(h_in, dom);
+  const bool nuclear = (contribution == 0 || contribution == 2) && ph.Mag_Only == 0;
+  const bool magnetic = contribution != 0;
+  const bool sines = ph.Cen == 1 || ph.Cen == 0;
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const Vec3& l = mom.L;
+  const int ng = std::min(static_cast<int>(G.SymOp.size()), static_cast<int>(G.MSymOp.size()));
+  struct Op {
+    Vec3 hg{};
+    float ht = 0.0f;
+    Mat M{};
+  };
+  thread_local std::vector<Op> ops;
+  ops.resize(static_cast<std::size_t>(std::max(ng, 0)));
+  const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  for (int g = 0; g < ng; ++g) {
+    auto& o = ops[static_cast<std::size_t>(g)];
+    const auto& R = G.SymOp[static_cast<std::size_t>(g)].Rot;
+    const auto& t = G.SymOp[static_cast<std::size_t>(g)].Tr;
+    for (int j = 0; j < 3; ++j) o.hg[j] = h[0] * R[0][j] + h[1] * R[1][j] + h[2] * R[2][j];
+    o.ht = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    Mat M = mat_of(G.MSymOp[static_cast<std::size_t>(g)].Rot);
+    if (dom && !dom->Twin) M = mat_mul(M, D);
+    o.M = on_unit_axes(M, l);
+  }
+  const bool electrons = std::abs(pp.Jtyp) == 4;
+  const int off = m.Atom_Offset(phase);
+  const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  struct Atom_Part {
+    bool mag = false;
+    float Y = 0.0f, Q = 0.0f, Y1 = 0.0f, Q1 = 0.0f, C = 0.0f, S = 0.0f, P = 0.0f, P1 = 0.0f;
+    std::array<float, 9> dC{}, dS{};  // x, y, z, six betas
+    Mat MC{}, MS{};
+    std::array<Mat, 3> dMC{}, dMS{};
+    std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
+  };
+  thread_local std::vector<Atom_Part> parts;
+  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  float t_ = 0.0f, hs_ = 0.0f, o_ = 0.0f, u_ = 0.0f;
+  Vec3 re{}, im{};
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    if (dom && dom->With_Translation && !dom->Twin) {
+      const Vec3 v = mul(D, r);
+      for (int i = 0; i < 3; ++i) r[i] = v[i] + dom->Trans[i];
+    }
+    const float T0 = std::exp(-sl.Par(4) * s2);
+    float f = 0.0f, fpp = 0.0f;
+    if (nuclear) {
+      const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
+      Species_Factor(m, pattern, M, s2, electrons, f, fpp);
+    }
+    w.mag = magnetic && (a.N_type == 1 || a.N_type == 3) && mom.Atom[static_cast<std::size_t>(j - 1)].Magnetic;
+    if (w.mag) {
+      const double b = mu_b * static_cast<double>(T0) * Magnetic_Form_Factor(m, pattern, off + j, s2);
+      w.P1 = static_cast<float>(b), w.P = static_cast<float>(b * sl.Par(5));
+    }
+    const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
+    for (int g = 0; g < ng; ++g) {
+      const auto& o = ops[static_cast<std::size_t>(g)];
+      const Vec3& u = o.hg;
+      // exp(-0) is 1: an isotropic atom skips the exponential.
+      const float T = aniso ? std::exp(-(b11 * u[0] * u[0] + b22 * u[1] * u[1] + b33 * u[2] * u[2] +
+                                         2.0f * (b12 * u[0] * u[1] + b13 * u[0] * u[2] + b23 * u[1] * u[2])))
+                            : 1.0f;
+      Vec3 du = u;
+      if (dom && dom->With_Translation && !dom->Twin)
+        for (int k = 0; k < 3; ++k) du[k] = u[0] * D[0][k] + u[1] * D[1][k] + u[2] * D[2][k];
+      const float phi = two_pi * (dot(u, r) + o.ht);
+      const float tc = T * std::cos(phi), ts = T * std::sin(phi);
+      if (nuclear) {
+        w.C += tc;
+        if (sines) w.S += ts;
+        if (want) {
+          for (int k = 0; k < 3; ++k) {
+            w.dC[k] -= two_pi * du[k] * ts;
+            if (sines) w.dS[k] += two_pi * du[k] * tc;
+          }
+          const std::array<float, 6> n{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+          for (int k = 0; k < 6; ++k) w.dC[3 + k] -= tc * n[k], w.dS[3 + k] -= (sines ? ts : 0.0f) * n[k];
+        }
+      }
+      if (w.mag) {
+        for (int x = 0; x < 3; ++x)
+          for (int y = 0; y < 3; ++y) w.MC[x][y] += tc * o.M[x][y], w.MS[x][y] += ts * o.M[x][y];
+        if (want) {
+          for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < 3; ++x)
+              for (int y = 0; y < 3; ++y) {
+                w.dMC[k][x][y] -= two_pi * du[k] * ts * o.M[x][y];
+                w.dMS[k][x][y] += two_pi * du[k] * tc * o.M[x][y];
+              }
+          const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+          for (int k = 0; k < 6; ++k)
+            for (int x = 0; x < 3; ++x)
+              for (int y = 0; y < 3; ++y) {
+                w.dMCb[k][x][y] -= nb[k] * tc * o.M[x][y];
+                w.dMSb[k][x][y] -= nb[k] * ts * o.M[x][y];
+              }
+        }
+      }
+    }
+    if (nuclear) {
+      const float occ = sl.Par(5);
+      w.Y1 = f * T0, w.Q1 = fpp * T0, w.Y = w.Y1 * occ, w.Q = w.Q1 * occ;
+      t_ += w.Y * w.C, hs_ += w.Y * w.S, o_ += w.Q * w.C, u_ += w.Q * w.S;
+    }
+    if (w.mag) {
+      const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+      const Vec3 c1 = mul(w.MC, q.R), s1 = mul(w.MS, q.R);
+      for (int x = 0; x < 3; ++x) re[x] += w.P * c1[x], im[x] += w.P * s1[x];
+    }
+  }
+  Crystal_Magnetic_Value out;
+  const float A = t_ - u_, B = o_ + hs_;
+  const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
+  if (nuclear) {
+    if (row) row->ASFA = A, row->BSFA = B;
+    out.F2 = single ? A * A + B * B : t_ * t_ + u_ * u_ + o_ * o_ + hs_ * hs_;
+  }
+  Perp P;
+  if (magnetic) {
+    P = perpendicular(mom, h, s2, re, im, sines);
+    out.F2_Mag = P.F2;
+  }
+  if (row)
+    for (int x = 0; x < 3; ++x)
+      row->Mhv[static_cast<std::size_t>(x)] = magnetic ? std::complex<float>(re[x], im[x]) : std::complex<float>();
+  if (!want) return out;
+  const bool spherical = ph.Jbt <= 0;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    if (nuclear) {
+      // dI for changes of the weights (dY, dQ) and of the sums (dC, dS).
+      auto nuc = [&](int slot, float dY, float dQ, float dC, float dS) {
+        const float dYC = dY * w.C + w.Y * dC, dQC = dQ * w.C + w.Q * dC;
+        const float dYS = dY * w.S + w.Y * dS, dQS = dQ * w.S + w.Q * dS;
+        const float dI = single ? 2.0f * (A * (dYC - dQS) + B * (dQC + dYS))
+                                : 2.0f * (t_ * dYC + u_ * dQS + o_ * dQC + hs_ * dYS);
+        add_deriv(deriv, a, slot, dI);
+      };
+      for (int k = 0; k < 3; ++k) nuc(k + 1, 0.0f, 0.0f, w.dC[k], w.dS[k]);
+      nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
+      nuc(5, w.Y1, w.Q1, 0.0f, 0.0f);
+      for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
+    }
+    if (!w.mag) continue;
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    auto push = [&](int slot, const Vec3& dre, const Vec3& dim) {
+      add_deriv(deriv, a, slot, dot(P.gRe, dre) + (sines ? dot(P.gIm, dim) : 0.0f));
+    };
+    auto with = [&](float p, const Mat& C, const Mat& S, const Vec3& v, int slot) {
+      const Vec3 c1 = mul(C, v), s1 = mul(S, v);
+      push(slot, {p * c1[0], p * c1[1], p * c1[2]}, {p * s1[0], p * s1[1], p * s1[2]});
+    };
+    for (int k = 0; k < 3; ++k) with(w.P, w.dMC[k], w.dMS[k], q.R, k + 1);
+    for (int k = 0; k < 6; ++k) with(w.P, w.dMCb[k], w.dMSb[k], q.R, 13 + k);
+    with(-s2 * w.P, w.MC, w.MS, q.R, 4);
+    with(w.P1, w.MC, w.MS, q.R, 5);
+    if (!spherical) {
+      for (int u = 0; u < 3; ++u) {
+        Vec3 e{};
+        e[u] = 1.0f;
+        with(w.P, w.MC, w.MS, e, 6 + u);
+      }
+    } else {
+      with(w.P, w.MC, w.MS, q.R_Unit, 6);
+      with(w.P, w.MC, w.MS, q.dAngle[0], 7);
+      with(w.P, w.MC, w.MS, q.dAngle[1], 8);
+    }
+  }
+  return out;
+}
+
+// ---- Dispatch -------------------------------------------------------------------
+
+bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  if (a == 1) return ph.Isy != 0;
+  if (a == 5) return true;
+  if (a == 10) return ph.Isy == 2;
+  return false;
+}
+
+namespace {
+
+// The domain set of a phase, or null.
+const Run_Model::Magnetic_Domain_Set* domain_set(const Control_File_Model& m, const Run_Model::Phase_Record& ph) {
+  if (ph.Dom_Set < 1 || ph.Dom_Set > 3) return nullptr;
+  const auto& s = m.Mag_Domain_Set[static_cast<std::size_t>(ph.Dom_Set - 1)];
+  return s.N_Dom > 0 ? &s : nullptr;
+}
+
+Domain_Op domain_op(const Run_Model::Magnetic_Domain_Set& s, int j) {
+  Domain_Op d;
+  d.Rot = s.Dom_Rot[static_cast<std::size_t>(j)];
+  d.Trans = s.Dom_Tr[static_cast<std::size_t>(j)];
+  d.With_Translation = s.Dom_Trans != 0;
+  d.Twin = s.Dom_Twin != 0;
+  return d;
+}
+
+void add_scaled(std::span<float> to, const std::vector<float>& from, float w) {
+  for (std::size_t i = 0; i < to.size() && i < from.size(); ++i) to[i] += w * from[i];
+}
+
+void add_param(std::span<float> deriv, int n, float v) {
+  if (n >= 1 && n <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(n - 1)] += v;
+}
+
+}  // namespace
+
+float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                        std::span<float> deriv) {
+  const int phase = row.Phase;
+  const auto& ph = m.Phase(phase);
+  const Moment_Record mom = Convert_Moments(m, phase);
+  const auto* set = domain_set(m, ph);
+  const bool want = !deriv.empty();
+  thread_local std::vector<float> d1, d2;
+  auto fresh = [&](std::vector<float>& d) {
+    d.assign(want ? deriv.size() : 0, 0.0f);
+    return std::span<float>(d);
+  };
+  const Vec3& h = row.H_Eff;
+  if (std::abs(ph.Jbt) == 10) {
+    const int contrib = row.IHKL;
+    if (!set) {
+      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);
+      row.Mag_F2 = v.F2_Mag;
+      return v.F2 + v.F2_Mag;
+    }
+    float M = 0.0f;
+    Domain_Op last;
+    std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
+    for (int j = 0; j < set->N_Dom; ++j) {
+      const Domain_Op d = domain_op(*set, j);
+      last = d;
+      if (contrib == 0) break;
+      const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
+      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
+      F[static_cast<std::size_t>(j)] = v.F2_Mag;
+      M += pop * v.F2_Mag;
+      add_scaled(deriv, d1, pop);
+    }
+    // The last population is 1 minus the others (renormalised after each cycle).
+    if (contrib != 0)
+      for (int j = 0; j + 1 < set->N_Dom; ++j)
+        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
+    float N = 0.0f;
+    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
+      N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
+    row.Mag_F2 = M;
+    return N + M;
+  }
+  if (std::abs(ph.Jbt) == 5) {
+    const float F2 = Sf_Magnetic_Conical(m, pattern, phase, row.IHKL, row.H, h, s2, deriv);
+    row.Mag_F2 = F2;
+    row.Mhv = {};
+    return F2;
+  }
+  // Fourier-coefficient phases.
+  const int kappa = row.IHKL;
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const float c = pp.Slots.Par(39);
+  const int nc = pp.Slots.Num(39);
+  Magnetic_Vector mhv{};
+  float M = 0.0f;
+  // Helices are Fourier coefficients built from their semi-axes.
+  const auto K = ph.Isy == -2 && ph.Hel != 2 ? Sf_Magnetic_Basis : Sf_Magnetic_Fourier;
+  if (!set) {
+    if (!ph.Chiral_Flag) {
+      M = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, deriv, &mhv);
+    } else {
+      const float a = K(m, pattern, phase, kappa, h, s2, mom, false, nullptr, fresh(d1), &mhv);
+      const float b = K(m, pattern, phase, kappa, h, s2, mom, true, nullptr, fresh(d2), nullptr);
+      M = (1.0f - c) * a + c * b;
+      add_scaled(deriv, d1, 1.0f - c);
+      add_scaled(deriv, d2, c);
+      add_param(deriv, nc, b - a);
+    }
+  } else {
+    const bool pairs = set->Dom_Pairs != 0;
+    // Values per domain and part; the reference is the last population (the
+    // chiral partner of the last domain in a chiral set), 1 minus the others.
+    std::vector<std::array<float, 2>> F(static_cast<std::size_t>(set->N_Dom), {0.0f, 0.0f});
+    for (int j = 0; j < set->N_Dom; ++j) {
+      const Domain_Op d = domain_op(*set, j);
+      for (int part = 0; part < (pairs ? 2 : 1); ++part) {
+        const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)];
+        // Only the Fourier kernel moves the positions with the domain's translation.
+        Domain_Op dj = d;
+        if (ph.Isy == -2) dj.With_Translation = false;
+        const float v = K(m, pattern, phase, kappa, h, s2, mom, part == 1, &dj, fresh(d1), j == 0 && part == 0 ? &mhv : nullptr);
+        M += pop * v;
+        add_scaled(deriv, d1, pop);
+        F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] = v;
+      }
+    }
+    const float ref = F.back()[pairs ? 1 : 0];
+    for (int j = 0; j < set->N_Dom; ++j)
+      for (int part = 0; part < (pairs ? 2 : 1); ++part) {
+        if (j + 1 == set->N_Dom && part == (pairs ? 1 : 0)) continue;
+        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)],
+                  F[static_cast<std::size_t>(j)][static_cast<std::size_t>(part)] - ref);
+      }
+  }
+  row.Mhv = mhv;
+  row.Mag_F2 = M;
+  return M;
+}
+
+}  // namespace Structure_Kernels

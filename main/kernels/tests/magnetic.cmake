@@ -1,0 +1,9 @@
+# Magnetic phases refined end to end on synthetic neutron patterns (numpy).
+foreach(_case shubnikov fourier basis helix cone bad_input)
+  telk_add_reference_test(main_zdvk_magnetic_${_case} SCRIPT tests/magnetic_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()
+# The magnetic example through the windowed program, offscreen.
+if(TARGET telk_wkit)
+  add_test(NAME main_wzdvk_magnetic_example
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/magnetic_wzdvk.sh $<TARGET_FILE:wzdvk> ${PROJECT_SOURCE_DIR}/examples/magnetic)
+endif()

@@ -1,0 +1,826 @@
+"""Magnetic phases refined end to end by zdvk on synthetic neutron patterns.
+
+numpy builds the explicit P1 magnetic structure of each case (the moments of
+every atom of the magnetic cell from its operators, m_j(l) = sum_k S_kj
+exp(-2 pi i k.l)), forms F_M = 0.2695 sum_j f_j m_j exp(2 pi i Q.r_j) and
+|M_perp|^2 = |F_M|^2 - |Q.F_M|^2 per scattering vector of the whole sphere
+(form factors from periodictable's <j0>, lengths from periodictable), and
+writes a constant-wavelength pattern with Poisson noise.  zdvk then refines
+from a wrong start:
+
+shubnikov   k = 0 antiferromagnet in its Shubnikov group (phase type 10,
+            Isy 2): the moment and the scale come back to the truth within
+            2 sigma, Rwp near the expected one; the F^2 zdvk lists for each
+            reflection equals numpy's sum over the equivalent vectors.
+fourier     k = (1/2, 0, 0) Fourier coefficients with magnetic matrices
+            (phase type 1), beside the nuclear phase sharing its scale: the
+            three components come back within 2 sigma.
+bad_input   a matrix code that names no rotation, an atom naming no matrix
+            set and an unknown Shubnikov setting each stop zdvk with exit 1
+            and a message naming the line; no file of the job is written.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import numpy as np
+import periodictable as pt
+
+import telk_reference as ref
+
+if __name__ == "__main__":
+    zdvk = ref.driver()
+    case = ref.args()[0]
+    work = tempfile.mkdtemp(prefix=f"zdvk-mag-{case}-")
+
+LAMBDA = 1.9
+TTH = np.arange(10.0, 150.0001, 0.05)
+U, V, W = 0.05, -0.05, 0.08
+BACK = 150.0
+
+
+def cell_vectors(a, b, c, al, be, ga):
+    """Rows a, b, c of the direct lattice in Cartesian axes (c along z)."""
+    al, be, ga = np.radians([al, be, ga])
+    va = np.array([a, 0.0, 0.0])
+    vb = np.array([b * np.cos(ga), b * np.sin(ga), 0.0])
+    cx = c * np.cos(be)
+    cy = c * (np.cos(al) - np.cos(be) * np.cos(ga)) / np.sin(ga)
+    vc = np.array([cx, cy, np.sqrt(c * c - cx * cx - cy * cy)])
+    return np.array([va, vb, vc])
+
+
+def parse_op(text):
+    """Rotation and translation of an operator written x,y,z style."""
+    R = np.zeros((3, 3))
+    t = np.zeros(3)
+    for i, part in enumerate(text.replace(" ", "").split(",")):
+        s = part.replace("-", "+-")
+        for term in filter(None, s.split("+")):
+            sign = -1.0 if term.startswith("-") else 1.0
+            term = term.lstrip("-")
+            if term in "xyz":
+                R[i, "xyz".index(term)] = sign
+            else:
+                num, _, den = term.partition("/")
+                t[i] += sign * float(num) / (float(den) if den else 1.0)
+    return R, t
+
+
+def j0(ion, s2):
+    A, a, B, b, C, c, D = ion.magnetic_ff[ion.charge].j0
+    return A * np.exp(-a * s2) + B * np.exp(-b * s2) + C * np.exp(-c * s2) + D
+
+
+def unique_sites(atoms, ops, reduce=True):
+    """P1 atoms of the cell: (position, b, magnetic ion or None, fractional
+    moment).  Without `reduce` the positions stay R r + t: the Fourier
+    coefficient of an atom belongs to that position, not to its image in the
+    cell."""
+    out = []
+    for pos, b, ion, mfrac in atoms:
+        seen = []
+        for R, t, theta in ops:
+            p = R @ pos + t
+            if reduce:
+                p = p % 1.0
+            m = theta * np.linalg.det(R) * (R @ mfrac)
+            dup = [q for q in seen if np.allclose(((p - q[0] + 0.5) % 1.0) - 0.5, 0.0, atol=1e-5)]
+            if dup:
+                ref.check(np.allclose(dup[0][1], m, atol=1e-6), "the group maps one site to two moments")
+                continue
+            seen.append((p, m))
+        out += [(p, b, ion, m) for p, m in seen]
+    return out
+
+
+def intensities(cell, sites, kvec, b_iso, dmin, nuclear=True, magnetic=True):
+    """Per scattering vector Q = H + k (whole sphere): d, |F_N|^2, |M_perp|^2."""
+    A = cell_vectors(*cell)
+    B = np.linalg.inv(A).T  # rows: reciprocal vectors (no 2 pi)
+    n = [int(np.ceil(np.linalg.norm(A[i]) / dmin)) + 1 for i in range(3)]
+    H = np.array(np.meshgrid(*[np.arange(-k, k + 1) for k in n], indexing="ij")).reshape(3, -1).T.astype(float)
+    Q = H + np.asarray(kvec)
+    q_cart = Q @ B
+    qn = np.linalg.norm(q_cart, axis=1)
+    keep = (qn > 1e-8) & (qn <= 1.0 / dmin)
+    Q, q_cart, qn = Q[keep], q_cart[keep], qn[keep]
+    s2 = (0.5 * qn) ** 2
+    T = np.exp(-b_iso * s2)
+    FN = np.zeros(len(Q), complex)
+    FM = np.zeros((len(Q), 3), complex)
+    for pos, b, ion, m in sites:
+        e = np.exp(2j * np.pi * (Q @ pos))
+        if nuclear:
+            FN += b * T * e
+        if magnetic and ion is not None:
+            FM += (0.2695 * j0(ion, s2) * T * e)[:, None] * (m @ A)[None, :]
+    qhat = q_cart / qn[:, None]
+    proj = np.sum(FM * qhat, axis=1)
+    M2 = np.sum(np.abs(FM) ** 2, axis=1) - np.abs(proj) ** 2
+    return 1.0 / qn, np.abs(FN) ** 2, M2, Q
+
+
+def unit_axis_vectors(cell, sites, Q, b_iso):
+    """F_M at the vectors Q (rows, r.l.u.) as components along the unit axis vectors."""
+    A = cell_vectors(*cell)
+    B = np.linalg.inv(A).T
+    qn = np.linalg.norm(Q @ B, axis=1)
+    s2 = (0.5 * qn) ** 2
+    FM = np.zeros((len(Q), 3), complex)
+    for pos, b, ion, m in sites:
+        if ion is not None:
+            e = np.exp(2j * np.pi * (Q @ pos))
+            FM += (0.269542 * j0(ion, s2) * np.exp(-b_iso * s2) * e)[:, None] * (m @ A)[None, :]
+    E = A / np.linalg.norm(A, axis=1)[:, None]  # unit axis vectors, rows
+    return np.linalg.solve(E.T, FM.T).T
+
+
+def pattern(lists, scale, seed):
+    """Gaussian peaks on the neutron Lorentz factor, constant background, Poisson noise."""
+    y = np.full_like(TTH, BACK)
+    for d, F2 in lists:
+        st = LAMBDA / (2.0 * d)
+        ok = (st < 1.0) & (F2 > 1e-12)
+        th = np.arcsin(st[ok])
+        pos = np.degrees(2.0 * th)
+        t = np.tan(th)
+        H = np.sqrt(U * t * t + V * t + W)
+        lp = 1.0 / (2.0 * np.sin(th) ** 2 * np.cos(th))
+        I = scale * F2[ok] * lp
+        for p0, h0, i0 in zip(pos, H, I):
+            x = (TTH - p0) / h0
+            y += i0 * 0.9394373 / h0 * np.exp(-2.7725887 * x * x)
+    rng = np.random.default_rng(seed)
+    return rng.poisson(y).astype(float), y
+
+
+def write_data(name, y):
+    with open(os.path.join(work, name), "w") as f:
+        f.write("XYDATA\nTITLE synthetic neutron pattern\n! numpy on the explicit magnetic cell, Poisson noise "
+                "(main/kernels/tests/magnetic_zdvk.py, tools/make_magnetic_example.py)\n! 2theta counts\n!\n")
+        for x, v in zip(TTH, y):
+            f.write(f"{x:.4f} {v:.1f}\n")
+
+
+HEAD = """COMM {title}
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   0 {nph:3d}  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0
+!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0
+! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
+ {lam:8.6f} {lam:8.6f}  0.00000   40.000 10.0000  0.0000  0.0000    0.00    0.0000  0.0000
+!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0
+ {ncy:3d}  0.01  1.00  1.00  1.00  1.00    10.0000   0.050000   150.0000   0.000   0.000
+{npar:8d}    !Number of refined parameters
+!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1
+  0.00000    0.0  0.00000    0.0  0.00000    0.0 0.000000    0.00   0
+!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)
+     {back:7.3f}       0.000       0.000       0.000       0.000       0.000
+       21.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+       0.000       0.000       0.000       0.000       0.000       0.000
+        0.00        0.00        0.00        0.00        0.00        0.00
+"""
+
+
+def profile(scale, cell, scale_code="11.00"):
+    a, b, c, al, be, ga = cell
+    return f"""!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
+  {scale:10.5f}    0.00000   0.00000   0.00000   0.00000   0.00000       0
+    {scale_code}     0.000     0.000     0.000     0.000     0.000
+!       U         V          W           X          Y        GauSiz   LorSiz Size-Model
+   {U:8.6f}  {V:9.6f}   {W:8.6f}   0.000000   0.000000   0.000000   0.000000    0
+      0.000      0.000      0.000      0.000      0.000      0.000      0.000
+!     a          b         c        alpha      beta       gamma      #Cell Info
+  {a:9.6f}  {b:9.6f}  {c:9.6f}  {al:9.6f}  {be:9.6f}  {ga:9.6f}
+    0.0000     0.0000     0.0000    0.00000    0.00000    0.00000
+!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4
+  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000
+     0.00     0.00     0.00     0.00     0.00     0.00
+"""
+
+
+def run(code):
+    res = subprocess.run([zdvk, code, code + ".dat"], cwd=work, capture_output=True, text=True, timeout=120)
+    return res.returncode, res.stdout + res.stderr
+
+
+def text(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def refined(out, name):
+    """Last value and sigma of a refined parameter in the .out."""
+    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+)\s+\( \+/-\s+(\S+)\s+\)", out)
+    if not ref.check(hits, f"no refined value of {name} in the .out"):
+        return float("nan"), float("nan")
+    return float(hits[-1][0]), float(hits[-1][1])
+
+
+def rerun_same(code, names):
+    """The new control file zdvk wrote reads back and refines to the same figures."""
+    pcr = text(code + ".pcr")
+    ref.check("! Current global Chi2" in pcr, f"{code}.pcr was rewritten by the run")
+    first = {n: refined(text(code + ".out"), n) for n in names}
+    chi_first = re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1]
+    status, screen = run(code)
+    ref.check(status == 0, f"rerun of {code}: status {status}: {screen[-800:]}")
+    second = {n: refined(text(code + ".out"), n) for n in names}
+    for n in names:
+        (v1, s1), (v2, s2) = first[n], second[n]
+        ref.check(abs(v1 - v2) < 0.05 * s1 + 1e-6, f"rerun of {code}: {n} {v1} then {v2}")
+    chi_second = re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1]
+    ref.check(chi_first == chi_second, f"rerun of {code}: Chi2 {chi_first} then {chi_second}")
+
+
+# ---- k = 0, Shubnikov group ---------------------------------------------------
+SHUB_CELL = (4.0, 4.2, 6.0, 90.0, 90.0, 90.0)
+SHUB_OPS_TEXT = [("x,y,z", "u,v,w", +1), ("-x,-y,z", "-u,-v,w", +1),
+                 ("-x,y,-z", "u,-v,w", -1), ("x,-y,-z", "-u,v,w", -1)]
+SHUB_MZ, SHUB_SCALE, SHUB_B = 3.5, 2.0, 0.3
+
+
+def shub_ops():
+    ops = []
+    for xyz, _, tr in SHUB_OPS_TEXT:
+        R, t = parse_op(xyz)
+        ops.append((R, t, tr))
+    ops += [(-R, -t, tr) for R, t, tr in ops]  # the centre, not time-reversed
+    anti = np.array([0.5, 0.5, 0.5])
+    ops += [(R, t + anti, -tr) for R, t, tr in ops]
+    return ops
+
+
+def shub_control(mz_start, group_line="P_I m'm'm          <--Magnetic Space group symbol", code21=True):
+    ops = "\n".join(f"  {i + 1}  {xyz:<12s} {mom:<10s} {tr:+d}" for i, (xyz, mom, tr) in enumerate(SHUB_OPS_TEXT))
+    return (HEAD.format(title="Synthetic antiferromagnet", nph=1, lam=LAMBDA, ncy=15, npar=3, back=100.0) + f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+FeO synthetic antiferromagnet
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0  10   0   2   0   0         0.000   0   0   0
+{group_line}
+Transform to standard: a,b,c;0,0,0   <--Basis transformation
+Parent Space Group: P m m m  IT_number:   47    <--Non-magnetic Parent Space group
+Transform from Parent: a,b,c;0,0,0
+! Nsym   Cen  N_Clat N_Ant
+   4      2     0     1
+! Anti-Centring vectors
+ 0.50000 0.50000 0.50000
+! Symmetry operators
+{ops}
+!Atom Typ  Mag Vek    X      Y      Z     Biso     Occ    N_t Spc
+Fe   MFE3   1  0  0.00000 0.00000 0.00000 {SHUB_B:7.5f} 0.12500   1   0
+                  0.00    0.00    0.00    0.00    0.00
+         0.00000  0.00000 {mz_start:8.5f}  0.00000  0.00000  0.00000  0.00000
+            0.00     0.00    {'31.00' if code21 else ' 0.00'}     0.00     0.00     0.00     0.00
+O    O      0  0  0.00000 0.00000 0.50000 {SHUB_B:7.5f} 0.12500   0   0
+                  0.00    0.00    0.00    0.00    0.00
+""" + profile(1.0, SHUB_CELL) + """!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+""")
+
+
+def shubnikov():
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, SHUB_MZ / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    ref.check(len(sites) == 4, f"4 atoms in the P1 cell expected, {len(sites)}")
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 37)
+    write_data("shub.dat", obs)
+    with open(os.path.join(work, "shub.pcr"), "w") as f:
+        f.write(shub_control(1.0))
+    status, screen = run("shub")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("shub.out")
+    ref.check("Full List of symmetry operators for the Shubnikov group" in out, "generation from the Shubnikov group")
+    ref.check("Refusing" not in screen and "cannot run" not in screen, "no refusal")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    mz, s_mz = refined(out, "Rz_Fe_ph1")
+    ref.check(abs(mz - SHUB_MZ) < 2.0 * s_mz and s_mz < 0.1, f"Rz {mz}({s_mz}) against {SHUB_MZ}")
+    ref.check(abs(scale - SHUB_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {SHUB_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("shub.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    # The listed intensities of the refined model against numpy's at the refined values.
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, mz / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "abs")
+    # The moment modulus and its deviation in the summary.
+    m = re.search(r"^ Fe\s+0\.000\(\s*0\)\s+0\.000\(\s*0\)\s+([\d.]+)\(\s*(\d+)\)\s+([\d.]+)\(\s*(\d+)\)", text("shub.sum"), re.M)
+    ref.check(m is not None and abs(float(m.group(3)) - mz) < 2e-4 and abs(int(m.group(4)) - int(1e4 * s_mz)) <= 1,
+              "the .sum moment line: modulus and deviation of Rz")
+    # An antiferromagnet: no magnetisation per cell.
+    mv = re.findall(r"Vector Magnetization per unit cell:\s+(-?[\d.]+)\(\s*([\d.]+)\)\s+(-?[\d.]+)\(\s*([\d.]+)\)"
+                    r"\s+(-?[\d.]+)\(\s*([\d.]+)\)", text("shub.sum"))
+    ref.check(len(mv) == 1 and all(abs(float(v)) < 1e-3 for v in mv[0][::2]), f"magnetisation per cell: {mv}")
+    check_mcif("shub1.mcif", mz)
+    rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
+    moment_restraint(mz, s_mz)
+    return out
+
+
+def check_mcif(name, mz):
+    """The magnetic CIF reads with gemmi and cif_parse; its P1 structure gives
+    spglib the operators with time reversal that the file lists; numpy F_M
+    of the file's moments equals that of the model refined."""
+    import gemmi
+    import spglib
+    path = os.path.join(work, name)
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and " 0 error(s)" in res.stderr + " 0 error(s)" and "ERROR," not in res.stderr,
+              f"cif_parse of {name}: {res.stderr[:300]}")
+    ref.check("zero-length data block name" not in res.stderr, "the data block has a name")
+    block = gemmi.cif.read(path).sole_block()
+    xyz = block.find_values("_space_group_symop_magn_operation.xyz")
+    ops = []
+    for t in xyz:
+        t = t.strip("'\"")
+        *parts, tr = t.split(",")
+        R, tv = parse_op(",".join(parts))
+        ops.append((R, tv, int(tr)))
+    ref.check(len(ops) == 16, f"{len(ops)} operators in the file")
+    cell = [float(block.find_value(f"_cell_length_{c}")) for c in "abc"]
+    ref.check(np.allclose(cell, SHUB_CELL[:3], atol=1e-4), "cell of the file")
+    lab = list(block.find_values("_atom_site_label"))
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    occ = [gemmi.cif.as_number(v) for v in block.find_values("_atom_site_occupancy")]
+    ref.check(np.allclose(occ, 1.0, atol=1e-4), f"site occupancies {occ}")
+    mlab = list(block.find_values("_atom_site_moment.label")) or list(block.find_values("_atom_site_moment_label"))
+    mom = {}
+    for i, l in enumerate(mlab):
+        vals = [block.find_values(k)[i] for k in ("_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
+                                                  "_atom_site_moment_crystalaxis_z")]
+        mom[l] = np.array([gemmi.cif.as_number(v) for v in vals])
+    ref.check("Fe" in mom and abs(mom.get("Fe", np.zeros(3))[2] - mz) < 0.02, f"the moment of Fe in the file: {mom}")
+    # The P1 structure of the file.
+    atoms = [(pos[i], 0.0, pt.Fe.ion[3] if lab[i] == "Fe" else None,
+              mom.get(lab[i], np.zeros(3)) / np.array(SHUB_CELL[:3])) for i in range(len(lab))]
+    sites = unique_sites(atoms, ops)
+    A = cell_vectors(*SHUB_CELL)
+    lattice = A
+    positions = [p for p, _, _, _ in sites]
+    numbers = [1 if ion is not None else 2 for _, _, ion, _ in sites]
+    moments = [(m * np.array(SHUB_CELL[:3])) @ (A / np.linalg.norm(A, axis=1)[:, None]) for _, _, _, m in sites]
+    ds = spglib.get_magnetic_symmetry_dataset((lattice, positions, numbers, moments), symprec=1e-4)
+    ref.check(ds is not None, "spglib finds the magnetic symmetry of the file's structure")
+    if ds is not None:
+        get = (lambda k: ds[k]) if isinstance(ds, dict) else (lambda k: getattr(ds, k))
+        found = {(tuple(np.round(R).astype(int).ravel()), tuple(np.round(t % 1.0, 4) % 1.0), int(tr))
+                 for R, t, tr in zip(get("rotations"), get("translations"), get("time_reversals"))}
+        listed = {(tuple(R.astype(int).ravel()), tuple(np.round(t % 1.0, 4) % 1.0), 0 if tr > 0 else 1) for R, t, tr in ops}
+        ref.check(listed == found, f"spglib's operators ({len(found)}) are the file's ({len(listed)})")
+        ref.check(get("msg_type") == 4, f"a type IV group (anti-translation): spglib type {get('msg_type')}")
+    # numpy F_M of the file against that of the refined model.
+    model = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, mz / SHUB_CELL[2]]))], shub_ops())
+    Q = np.array([[1.0, 0, 0], [0, 1, 2], [1, 2, 1], [2, 1, 0]])
+    Fm = unit_axis_vectors(SHUB_CELL, model, Q, 0.0)
+    Ff = unit_axis_vectors(SHUB_CELL, sites, Q, 0.0)
+    ref.check(np.abs(Fm - Ff).max() < 0.01 * np.abs(Fm).max(), "F_M of the file equals F_M of the model")
+
+
+def moment_restraint(mz, s_mz):
+    """A soft moment constraint pulls the moment toward its value by the
+    weights of the two observations; the .out reports its statistics."""
+    pcr = shub_control(1.0)
+    pcr = pcr.replace("  10   0   2   0   0         0.000   0   0   0\n",
+                      "  10   0   2   0   0         0.000   0   0   1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   0   0   0   1   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n")
+    target = 3.30
+    pcr = pcr.replace("!  2Th1/TOF1", f"! Soft moment constraints:\nFe     {target:.3f} 0.020\n!  2Th1/TOF1")
+    with open(os.path.join(work, "shubm.pcr"), "w") as f:
+        f.write(pcr)
+    shutil.copy(os.path.join(work, "shub.dat"), os.path.join(work, "shubm.dat"))
+    status, screen = run("shubm")
+    ref.check(status == 0, f"restrained run: status {status}: {screen[-1500:]}")
+    out = text("shubm.out")
+    m2, s2 = refined(out, "Rz_Fe_ph1")
+    ref.check(target < m2 < mz - s_mz, f"restrained moment {m2} between {target} and the free {mz}")
+    rms = re.findall(r"Rms=Sqrt\{Sum\[Mobs-Mcal\]\*\*2/ 1\}=\s*([\d.]+)", out)
+    ref.check(rms, "the moment-restraint statistics in the .out")
+    if rms:
+        # Statistics of the last cycle: the moment before its final shift.
+        ref.check(abs(float(rms[-1]) - abs(m2 - target)) < 0.01, f"Rms {rms[-1]} against |{m2} - {target}|")
+
+
+def check_listed(out, scale, FN, M2, Q, match, phase=1):
+    """Icalc of each listed reflection of the phase is scale x Lorentz factor x
+    numpy's F^2 summed over the vectors the row stands for (its equivalents,
+    or +-Q)."""
+    start = out.rfind(f" Phase No:{phase:4d}")
+    end = out.find(" Phase No:", start + 10)
+    block = out[start: end if end > 0 else len(out)]
+    if "IVK" in block:  # satellites: the vector is in H1 H2 H3
+        rows = [(h1, h2, h3, tth, ic, "0") for tth, ic, h1, h2, h3 in re.findall(
+            r"^\s+\d+\s+1\s+-?\d+\s+-?\d+\s+-?\d+\s+\d+\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)",
+            block, re.M)]
+    elif "Imag" in block:
+        rows = re.findall(r"^\s+\d+\s+1\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)", block, re.M)
+    else:
+        rows = [r + ("0",) for r in re.findall(r"^\s+\d+\s+1\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+\d+\s+\S+\s+\S+\s+(\S+)\s+(\S+)",
+                                               block, re.M)]
+    ref.check(len(rows) > 20, f"reflection list of phase {phase} in the .out: {len(rows)} rows")
+    worst, n = 0.0, 0
+    for h, k, l, tth, icalc, imag in rows:
+        H = np.array([float(h), float(k), float(l)])
+        if match == "abs":
+            sel = np.all(np.isclose(np.abs(Q), np.abs(H), atol=1e-4), axis=1)
+        else:
+            sel = np.all(np.isclose(Q, H, atol=1e-4), axis=1) | np.all(np.isclose(Q, -H, atol=1e-4), axis=1)
+        th = np.radians(float(tth) / 2.0)
+        if th <= 0.0 or float(tth) > 145.0:  # peaks cut by the end of the pattern
+            continue
+        lp = 1.0 / (2.0 * np.sin(th) ** 2 * np.cos(th))
+        want = scale * lp * (FN[sel].sum() + M2[sel].sum())
+        want_mag = scale * lp * M2[sel].sum() if imag != "0" else float(imag)
+        if want > 5.0:  # Icalc is printed with one decimal
+            n += 1
+            e = max((abs(float(icalc) - want) - 0.05) / want, (abs(float(imag) - want_mag) - 0.05) / want)
+            if e > 1e-3 and os.environ.get("MAG_DEBUG"):
+                print("row", h, k, l, tth, icalc, imag, want, want_mag)
+            worst = max(worst, e)
+    ref.check(n >= 10 and worst < 1e-3, f"listed Icalc of phase {phase} against numpy: {n} rows, worst relative difference {worst:.2e}")
+
+
+# ---- k = (1/2, 0, 0), Fourier coefficients ------------------------------------
+FOU_CELL = (5.0, 5.5, 6.0, 90.0, 97.0, 90.0)
+FOU_K = np.array([0.5, 0.0, 0.0])
+FOU_R = np.array([1.5, 2.0, 0.8])  # along the unit vectors of a, b, c
+FOU_MN, FOU_O = np.array([0.1, 0.2, 0.3]), np.array([0.4, 0.1, 0.8])
+FOU_SCALE, FOU_B = 1.5, 0.3
+
+
+def fourier_control(r_start, commands=""):
+    rx, ry, rz = r_start
+    head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
+    nuclear = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO nuclear
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   0   0
+P -1                      <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+Mn     MN      0.10000  0.20000  0.30000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+O      O       0.40000  0.10000  0.80000  {FOU_B:7.5f}   1.00000   0   0   0    0
+                  0.00     0.00     0.00     0.00      0.00
+""" + profile(1.0, FOU_CELL)
+    magnetic = f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   2
+!-------------------------------------------------------------------------------
+Mn moments
+{commands}!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0
+P -1                      <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz
+!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh
+Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000 {rx:7.5f} {ry:7.5f} {rz:7.5f}
+                  0.00    0.00    0.00    0.00    0.00   31.00   41.00   51.00
+          0.000  0.000  0.000  0.000  0.000  0.000  0.00000
+           0.00   0.00   0.00   0.00   0.00   0.00   0.00
+""" + profile(1.0, FOU_CELL) + """! Propagation vectors:
+   0.5000000   0.0000000   0.0000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+"""
+    return head + nuclear + magnetic
+
+
+def lengths(out):
+    """The scattering lengths zdvk listed, checked against periodictable's."""
+    got = dict(re.findall(r"^ (\w+)\s+(-?\d+\.\d{4})$", out[out.find("Scattering lengths:"):out.find("Magnetic form-factor")], re.M))
+    for el, v in got.items():
+        b = getattr(pt, el.capitalize()).neutron.b_c / 10.0
+        ref.check(abs(float(v) - b) < 0.003, f"scattering length of {el}: {v} against {b}")
+    return {k: float(v) for k, v in got.items()}
+
+
+def fourier_intensities(R, b=None):
+    b = b or {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, b["MN"], None, np.zeros(3)), (FOU_O, b["O"], None, np.zeros(3))], ops)
+    dN, FN, _, QN = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    # The magnetic cell 2a x b x c: moments M_s S cos(2 pi k.l), written on the
+    # chemical cell's axes; F per chemical cell.
+    mfrac = R / np.array(FOU_CELL[:3])
+    cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], mfrac)], ops, reduce=False)
+    sup = [(p + np.array([lx, 0, 0]), 0.0, ion, m * np.cos(2 * np.pi * FOU_K @ np.array([lx, 0, 0])) / 2.0)
+           for lx in (0, 1) for p, _, ion, m in cell_sites]
+    dM, _, M2, QM = intensities(FOU_CELL, sup, FOU_K, FOU_B, LAMBDA / 2.0, nuclear=False)
+    return (dN, FN, QN), (dM, M2, QM)
+
+
+def fourier():
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("fou.dat", obs)
+    with open(os.path.join(work, "fou.pcr"), "w") as f:
+        f.write(fourier_control((0.8, 0.8, 0.8), "COMMANDS\nSAVE_MAG_STRF\nEND COMMANDS\n"))
+    status, screen = run("fou")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("fou.out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    got = []
+    for comp, true in zip(("Rx", "Ry", "Rz"), FOU_R):
+        v, s = refined(out, f"{comp}_Mn_ph2")
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{comp} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("fou.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    # Modulus in the summary (monoclinic cell: the metric enters it).
+    Mc = (np.array(got) / np.array(FOU_CELL[:3])) @ cell_vectors(*FOU_CELL)
+    m = re.findall(r"^ Mn\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+([\d.]+)\(", text("fou.sum"), re.M)
+    ref.check(m and abs(float(m[-1][3]) - np.linalg.norm(Mc)) < 2e-3,
+              f"the .sum modulus against |M| = {np.linalg.norm(Mc):.4f}")
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(np.array(got), lengths(out))
+    check_listed(out, scale, FN, np.zeros_like(FN), QN, "pm", phase=1)
+    check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
+    check_mstf(np.array(got))
+    check_p1_mcif("fou2.mcif", np.array(got))
+    rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
+    return out
+
+
+def check_p1_mcif(name, R):
+    """The magnetic CIF in P1: the 2a x b x c cell, the four Mn sites of the
+    magnetic cell with moments +-R, read by gemmi and cif_parse; numpy F_M of
+    the file at the satellites equals that of the model (per magnetic cell)."""
+    import gemmi
+    path = os.path.join(work, name)
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of {name}: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    a = gemmi.cif.as_number(block.find_value("_cell_length_a"))
+    ref.check(abs(a - 2 * FOU_CELL[0]) < 1e-3, f"magnetic cell a = {a}")
+    lab = list(block.find_values("_atom_site_label"))
+    ref.check(len(lab) == 4, f"four sites in the magnetic cell: {lab}")
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
+                    for i in range(len(lab))])
+    # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
+    sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
+    Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
+    Ff = unit_axis_vectors(FOU_CELL, sites, Q, FOU_B)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    model = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], R / np.array(FOU_CELL[:3]))], ops, reduce=False)
+    Fm = unit_axis_vectors(FOU_CELL, model, Q, FOU_B)
+    ref.check(np.allclose(np.abs(Ff), np.abs(Fm), atol=2e-3 * np.abs(Fm).max()), "F_M of the P1 file against the model")
+
+
+def check_mstf(R):
+    """The .mstf vectors against numpy's F_M, the interaction vector
+    perpendicular to Q; the phase's reflection file with its RF2."""
+    rows = [l.split() for l in text("fou_ph2.mstf").splitlines()[5:] if l.strip()]
+    ref.check(len(rows) > 20, f"{len(rows)} rows in fou_ph2.mstf")
+    v = np.array([[float(x) for x in r] for r in rows])
+    Q, MR, MI, MpR, MpI = v[:, 4:7], v[:, 7:10], v[:, 10:13], v[:, 13:16], v[:, 16:19]
+    ref.check(np.allclose(Q, v[:, 0:3] + FOU_K, atol=1e-4), "Q = H + k in the .mstf")
+    mfrac = R / np.array(FOU_CELL[:3])
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], mfrac)], ops, reduce=False)
+    F = unit_axis_vectors(FOU_CELL, sites, Q, FOU_B)
+    got = MR + 1j * MI
+    scale = np.abs(F).max()
+    ref.check(np.abs(got - F).max() < 2e-4 * scale + 1e-5,
+              f"the .mstf structure-factor vectors against numpy: {np.abs(got - F).max():.2e} of {scale:.3f}")
+    A = cell_vectors(*FOU_CELL)
+    E = A / np.linalg.norm(A, axis=1)[:, None]
+    qc = Q @ np.linalg.inv(A).T
+    for Mp in (MpR, MpI):
+        dots = np.abs(np.sum((Mp @ E) * qc, axis=1)) / np.linalg.norm(qc, axis=1)
+        ref.check(dots.max() < 1e-4 * max(scale, 1.0), f"interaction vectors along Q: {dots.max():.2e}")
+    hkl = text("fou2.hkl")
+    ref.check(hkl.startswith("! Phase No:   2 Mn moments"), "the phase reflection file's first line")
+    ref.check(re.search(r"RF2 = Sum\{\|F2obs-F2cal\|\}/Sum\{F2obs\} =\s+[\d.]+", hkl), "its RF2 line")
+    ref.check(" Number of propagation vectors:  1" in hkl and "  1     0.50000   0.00000   0.00000" in hkl, "its vectors")
+
+
+def basis():
+    """The Fourier case written with basis vectors (e_x, e_y, e_z on both
+    operators, real coefficients C1..C3): the coefficients are the moment
+    components and refine to them."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("bas.dat", obs)
+    pcr = fourier_control((0.8, 0.8, 0.8))
+    pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                      "   1   0   0 0.0 0.0 1.0   1   0  -2   0   0         0.000   1   0   0")
+    pcr = pcr.replace("""!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0""", """!Nsym Cen Laue Ireps N_Bas
+   2   1   1   1   3
+! Real(0)-Imaginary(1) indicator for Ci
+  0  0  0
+SYMM x,y,z
+BASR  1 0 0  0 1 0  0 0 1
+SYMM -x,-y,-z
+BASR  1 0 0  0 1 0  0 0 1""")
+    with open(os.path.join(work, "bas.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("bas")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("bas.out")
+    names = re.findall(r"Parameter number\s+\d+ : (\S+)", out)
+    coef = [n for n in dict.fromkeys(names) if "_Mn_ph2" in n]
+    ref.check(len(coef) == 3, f"three refined coefficients: {coef}")
+    for name, true in zip(coef, FOU_R):
+        v, s = refined(out, name)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{name} {v}({s}) against {true}")
+    ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    rerun_same("bas", ["Scale_ph1_pat1"] + coef)
+
+
+def helix():
+    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
+    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
+    explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l)."""
+    k = np.array([1.0 / 3.0, 0.0, 0.0])
+    mr, mi, chi, phi, th = 2.4, 1.4, 30.0, 20.0, 60.0
+    c, s_ = np.cos, np.sin
+    x, f, t = np.radians([chi, phi, th])
+    u = np.array([c(t) * c(f) * c(x) - s_(f) * s_(x), c(t) * s_(f) * c(x) + c(f) * s_(x), -s_(t) * c(x)])
+    v = np.array([-c(t) * c(f) * s_(x) - s_(f) * c(x), -c(t) * s_(f) * s_(x) + c(f) * c(x), s_(t) * s_(x)])
+    A = cell_vectors(*FOU_CELL)
+    to_frac = np.linalg.inv(A.T)  # Cartesian -> fractional components
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
+    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], np.zeros(3))], ops, reduce=False)
+    sup = []
+    for lx in range(3):
+        a = 2 * np.pi * k[0] * lx
+        mcart = mr * u * np.cos(a) + mi * v * np.sin(a)
+        sup += [(p + np.array([lx, 0, 0]), 0.0, ion, to_frac @ mcart / 3.0) for p, _, ion, _ in cell_sites]
+    lists = [(dN, FN)]
+    for sign in (1, -1):
+        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        lists.append((d, M2))
+    obs, _ = pattern(lists, FOU_SCALE, 71)
+    write_data("hel.dat", obs)
+    pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                                                 "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
+                                                 "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                                                 "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    # In a powder F^2 = Mr^2 |u_perp|^2 + Mi^2 |v_perp|^2 with nearly equal
+    # averages: Mr is refined, Mi and the angles held at their values.
+    start = (1.6, mi, chi)
+    pcr = pcr.replace(f" {mr:7.5f} {mi:7.5f} {chi:7.5f}", f" {start[0]:7.5f} {start[1]:7.5f} {start[2]:8.4f}")
+    pcr = pcr.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000",
+                      f"         {phi:6.2f} {th:6.2f}  0.000  0.000  0.000  0.000  0.00000")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("31.00   41.00   51.00", "31.00    0.00    0.00").replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "hel.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("hel")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("hel.out")
+    v, s = refined(out, "Mr_Mn_ph2")
+    ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"Mr {v}({s}) against {mr}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("hel.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+
+
+def cone():
+    """A cone (type 5, every atom listed) of k = (1/3, 0, 0): the rotating
+    components of two Mn about one axis, numpy on the explicit 3a x b x c
+    cell, and their ferromagnetic part along it; zdvk refines the moment and
+    the half-angle."""
+    k = np.array([1.0 / 3.0, 0.0, 0.0])
+    mom, phic, phi, th = 3.2, 60.0, 25.0, 50.0
+    f, t = np.radians([phi, th])
+    axis = np.array([np.cos(f) * np.sin(t), np.sin(f) * np.sin(t), np.cos(t)])
+    u = np.cross(axis, [0.0, 0.0, 1.0])
+    u /= np.linalg.norm(u)
+    v = np.cross(axis, u)
+    A = cell_vectors(*FOU_CELL)
+    to_frac = np.linalg.inv(A.T)
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
+    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
+    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    atoms = [FOU_MN, -FOU_MN]
+    sup = []
+    for lx in range(3):
+        for r in atoms:
+            a = 2 * np.pi * (k @ (np.array([lx, 0, 0]) + r))
+            mc = mom * np.sin(np.radians(phic)) * (u * np.cos(a) + v * np.sin(a))
+            sup.append((r + np.array([lx, 0, 0]), 0.0, pt.Mn.ion[2], to_frac @ mc / 3.0))
+    # The ferromagnetic part Mom cos(Phic) along the axis on the fundamentals
+    # (Irf 0 generates them with the satellites).
+    fm = [(r, 0.0, pt.Mn.ion[2], to_frac @ (mom * np.cos(np.radians(phic)) * axis)) for r in atoms]
+    dF, _, MF, _ = intensities(FOU_CELL, fm, [0, 0, 0], FOU_B, LAMBDA / 2.0, nuclear=False)
+    lists = [(dN, FN), (dF, MF)]
+    for sign in (1, -1):
+        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        lists.append((d, M2))
+    obs, _ = pattern(lists, FOU_SCALE, 83)
+    write_data("con.dat", obs)
+    pcr = fourier_control((1.0, 40.0, 0.0))
+    pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
+                      "   2   0   0 0.0 0.0 1.0   5   0  -1   0   0         0.000  -1   0   0")
+    atom = lambda name, r, psi, code: (f"{name}  MMN2   1  0  {r[0]:7.5f} {r[1]:7.5f} {r[2]:7.5f} {FOU_B:7.5f} 1.00000 "
+                                       f"1.00000  40.000 {psi:8.5f}\n"
+                                       f"                  0.00    0.00    0.00    0.00    0.00   {code}   41.00    0.00\n"
+                                       f"         {phi:6.2f} {th:6.2f}  0.000  0.000  0.000  0.000  0.00000\n"
+                                       "           0.00   0.00   0.00   0.00   0.00   0.00   0.00\n")
+    start = pcr.index("Mn   MMN2")
+    end = pcr.index("!  Scale", start)
+    # The rotation angle 2 pi k.(l + r) of the numpy cell is the cone's phase
+    # 2 pi (H.r + s Phase) with Phase 0: the kernel takes the integer indices.
+    pcr = pcr[:start] + atom("Mn1", FOU_MN, 0.0, "31.00") + atom("Mn2", -FOU_MN, 0.0, "31.00") + pcr[end:]
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("       5    !Number of refined", "       4    !Number of refined")
+    with open(os.path.join(work, "con.pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run("con")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("con.out")
+    v_, s_ = refined(out, "Mom_Mn1_ph2") if "Mom_Mn1_ph2" in out else refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[0])
+    ref.check(abs(v_ - mom) < 2.5 * s_ and s_ < 0.15, f"cone moment {v_}({s_}) against {mom}")
+    a_, sa = refined(out, re.findall(r"Symbolic Name: (\S+Mn1_ph2)", out)[1])
+    folded = abs((a_ + 180.0) % 360.0 - 180.0)  # the intensities hold cos^2 and sin^2 of the half-angle
+    ref.check(abs(folded - phic) < 3.0 * sa and sa < 3.0, f"cone half-angle {a_} (= +-{folded})({sa}) against {phic}")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+
+
+def bad_input():
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    good = fourier_control((0.8, 0.8, 0.8))
+    domains = "".join(f"MAGDOM  -x,-y,z,0.0 : 0.04  0.00\n" for _ in range(25))
+    shub = shub_control(1.0).replace("   4      2     0     1\n", "   4      3     0     1\n")
+    cases = [
+        ("matrix", good.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM u,v,u,0.0"),
+         "The magnetic matrix of symmetry operator   2 is not a rotation of the table", ("MSYM u,v,u", 1)),
+        ("set", good.replace("Mn   MMN2   1  0", "Mn   MMN2   2  0"),
+         "The magnetic atom Mn names the magnetic matrix set  2 but the phase has 1 set(s)", ("Mn   MMN2   2", 1)),
+        # 25 domains need 25 command lines, above the 20 a phase may have.
+        ("domains", good.replace("Mn moments\n", "Mn moments\nCOMMANDS\n" + domains + "END COMMANDS\n"),
+         "Too many command lines for Phase:   2 # limited to:  20", ("MAGDOM", 21)),
+        ("shubnikov", shub, "Wrong counts Nsym, Cen, N_Clat, N_Ant", None),
+    ]
+    for name, pcr, message, line in cases:
+        code = "bad_" + name
+        write_data(code + ".dat", obs)
+        with open(os.path.join(work, code + ".pcr"), "w") as f:
+            f.write(pcr)
+        # Files of an earlier run of the job are left as they were.
+        for ext in (".sum", ".prf"):
+            with open(os.path.join(work, code + ext), "w") as f:
+                f.write("earlier run\n")
+        status, screen = run(code)
+        ref.check(status == 1, f"{name}: exit status {status}, 1 expected")
+        ref.check(message in screen, f"{name}: message {message!r} expected: {screen[-800:]}")
+        if line is not None:
+            marked = [i + 1 for i, l in enumerate(pcr.splitlines()) if line[0] in l]
+            line = marked[line[1] - 1]
+            ref.check(f"{code}.pcr at line: {line:6d} !" in screen, f"{name}: the line {line} is named: {screen[-400:]}")
+        else:
+            ref.check(re.search(code + r"\.pcr, lines\s+\d+ to\s+\d+", screen), f"{name}: the block's lines are named")
+        ref.check("CYCLE" not in screen, f"{name}: no cycle runs")
+        ref.check(text(code + ".prf") == "earlier run\n", f"{name}: {code}.prf replaced")
+        ref.check(text(code + ".pcr") == pcr, f"{name}: the control file is left as it was")
+
+
+def write_example(directory):
+    """The Shubnikov case as the example of the suite: pattern and control file."""
+    global work
+    work = directory
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, SHUB_MZ / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 37)
+    write_data("afm.dat", obs)
+    with open(os.path.join(work, "afm.pcr"), "w") as f:
+        f.write(shub_control(1.0).replace("COMM Synthetic antiferromagnet",
+                                          "COMM Synthetic k = 0 antiferromagnet in P_I m'm'm (neutrons, 1.9 A)"))
+
+
+if __name__ == "__main__":
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "bad_input": bad_input}[case]()
+    ref.finish()

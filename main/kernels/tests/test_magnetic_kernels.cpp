@@ -1,0 +1,325 @@
+// The magnetic kernels through their dispatch: every analytic derivative
+// against central differences (axial and spherical moments, chiral mates,
+// domains with and without translations, twins), and the values that must
+// agree between descriptions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/nuclear_kernel.h"
+#include "main/reader/tests/pcr_fixture.h"
+
+namespace {
+
+using Run_Model::Control_File_Model;
+namespace SK = Structure_Kernels;
+
+float s2_of(const Control_File_Model& m, int phase, const std::array<float, 3>& h) {
+  const auto& G = m.Phase(phase).Cell_Rec.GR;
+  float q = 0.0f;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
+  return q / 4.0f;
+}
+
+struct Param {
+  std::function<float&()> value;
+  float mult;
+  float step;
+  std::function<float&()> partner = {};  // moves the other way (a population and the reference one)
+};
+
+// F^2 of the row and its derivatives against central differences of every
+// parameter (value moved by step times its multiplier).
+void check_derivatives(Control_File_Model& m, Run_Model::Reflection_Row row, const std::vector<Param>& ps,
+                       const char* what) {
+  const float s2 = s2_of(m, row.Phase, row.H_Eff);
+  std::vector<float> d(ps.size(), 0.0f);
+  const double F2 = SK::Sf_Phase_Dispatch(m, 1, row, s2, d);
+  ASSERT_GT(F2, 1e-3) << what;
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    float& v = ps[k].value();
+    float dummy = 0.0f;
+    float& w = ps[k].partner ? ps[k].partner() : dummy;
+    const float v0 = v, w0 = w, e = ps[k].step;
+    v = v0 + ps[k].mult * e, w = w0 - ps[k].mult * e;
+    const double up = SK::Sf_Phase_Dispatch(m, 1, row, s2, {});
+    v = v0 - ps[k].mult * e, w = w0 + ps[k].mult * e;
+    const double dn = SK::Sf_Phase_Dispatch(m, 1, row, s2, {});
+    v = v0, w = w0;
+    const double num = (up - dn) / (2.0 * e);
+    EXPECT_NEAR(d[k], num, 2e-3 * (std::fabs(num) + F2)) << what << ": parameter " << k + 1;
+  }
+}
+
+// Numbers 1..n for the listed atom slots (multiplier 1, -0.5 on the first
+// moment slot), returned as parameters for the check.
+std::vector<Param> number_slots(Control_File_Model& m, int atom, const std::vector<int>& slots, int& n) {
+  std::vector<Param> out;
+  for (int s : slots) {
+    auto& sl = m.Atom(atom).Slots;
+    sl.Num(s) = ++n;
+    sl.Code(s) = s == 6 ? -0.5f : 1.0f;
+    const float step = s <= 3 ? 1e-3f : s >= 13 ? 1e-3f : 1e-2f;
+    out.push_back({[&m, atom, s]() -> float& { return m.Atom(atom).Slots.Par(s); }, sl.Code(s), step});
+  }
+  return out;
+}
+
+class Shubnikov : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("mag_shub.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    auto& fe = m.Atom(1);
+    fe.N_type = 3;
+    const std::array<float, 18> p{0.11f, 0.23f, 0.07f, 0.4f, 0.125f, 0.7f, -1.1f, 2.5f, 0, 0, 0, 0, 0.004f, 0.003f, 0.002f, 0.0005f, -0.0003f, 0.0002f};
+    for (int s = 1; s <= 18; ++s) fe.Slots.Par(s) = p[static_cast<std::size_t>(s - 1)];
+    m.Atom(2).Slots.Par(1) = 0.31f, m.Atom(2).Slots.Par(2) = 0.12f, m.Atom(2).Slots.Par(3) = 0.44f;
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int contribution) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.H_Eff = {float(h), float(k), float(l)}, r.IHKL = contribution;
+    return r;
+  }
+  Control_File_Model m;
+};
+
+TEST_F(Shubnikov, DerivativesOfNuclearAndMagneticParts) {
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18}, n);
+  auto po = number_slots(m, 2, {1, 2, 3, 4, 5}, n);
+  ps.insert(ps.end(), po.begin(), po.end());
+  for (auto [h, k, l, c] : {std::array<int, 4>{1, 0, 2, 1}, {1, 2, 1, 2}, {2, 1, 1, 0}})
+    check_derivatives(m, row(h, k, l, c), ps, "Shubnikov, axial");
+  // Spherical moments: modulus and angles.
+  m.Phase(1).Jbt = -10;
+  auto& sl = m.Atom(1).Slots;
+  sl.Par(6) = 2.8f, sl.Par(7) = 35.0f, sl.Par(8) = 60.0f;
+  check_derivatives(m, row(1, 2, 1, 2), ps, "Shubnikov, spherical");
+}
+
+TEST_F(Shubnikov, DomainsAndTwins) {
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 5, 6, 7, 8}, n);
+  auto& set = m.Mag_Domain_Set[0];
+  m.Phase(1).Dom_Set = 1;
+  set.N_Dom = 2;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  set.Dom_Tr[1] = {0.5f, 0.0f, 0.25f};
+  set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
+  set.Dom_Pop_Num[0][0] = ++n;
+  ps.push_back({[&set]() -> float& { return set.Dom_Pop[0][0]; }, 1.0f, 1e-2f, [&set]() -> float& { return set.Dom_Pop[1][0]; }});
+  for (int variant = 0; variant < 3; ++variant) {
+    set.Dom_Trans = variant == 1 ? -1 : 0;
+    set.Dom_Twin = variant == 2 ? -1 : 0;
+    check_derivatives(m, row(1, 2, 1, 2), ps, variant == 0 ? "domains" : variant == 1 ? "domains with translations" : "twins");
+  }
+  // A twin domain set whose only domain is the identity changes nothing.
+  set.N_Dom = 1, set.Dom_Pop[0][0] = 1.0f, set.Dom_Twin = -1;
+  const auto r = row(1, 2, 1, 1);
+  const float s2 = s2_of(m, 1, r.H_Eff);
+  auto a = r;
+  const float with = SK::Sf_Phase_Dispatch(m, 1, a, s2, {});
+  m.Phase(1).Dom_Set = 0;
+  auto b = r;
+  EXPECT_NEAR(with, SK::Sf_Phase_Dispatch(m, 1, b, s2, {}), 1e-5f * with);
+}
+
+TEST_F(Shubnikov, MomentAlongTheScatteringVectorGivesNoMagneticIntensity) {
+  auto& sl = m.Atom(1).Slots;
+  sl.Par(6) = 0.0f, sl.Par(7) = 0.0f, sl.Par(8) = 3.0f;
+  for (int s = 13; s <= 18; ++s) sl.Par(s) = 0.0f;
+  sl.Par(1) = sl.Par(2) = sl.Par(3) = 0.0f;
+  auto r = row(0, 0, 1, 1);
+  EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {}), 0.0f, 1e-6f);
+  EXPECT_NEAR(r.Mag_F2, 0.0f, 1e-6f);
+  auto q = row(1, 0, 0, 1);  // perpendicular: |M|^2
+  const float F2 = SK::Sf_Phase_Dispatch(m, 1, q, s2_of(m, 1, q.H_Eff), {});
+  EXPECT_GT(F2, 0.0f);
+  EXPECT_NEAR(F2, std::norm(q.Mhv[2]), 1e-4f * F2);
+}
+
+class Fourier : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("mag_fourier.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    SK::Set_Scattering_Coeffs(m, 1, 2, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    auto& a = m.Atom(3);
+    const std::array<float, 18> p{0.13f, 0.21f, 0.34f, 0.4f, 0.9f, 1.5f, 2.0f, 0.8f, 0.3f, -0.6f, 0.2f, 0.1f, 0.004f, 0.003f, 0.002f, 0, 0, 0};
+    for (int s = 1; s <= 18; ++s) a.Slots.Par(s) = p[static_cast<std::size_t>(s - 1)];
+    m.Phase(2).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l) {
+    Run_Model::Reflection_Row r;
+    const auto& kv = m.Phase(2).Kvec[0];
+    r.Phase = 2, r.H = {h, k, l}, r.IHKL = 1;
+    r.H_Eff = {h + kv[0], k + kv[1], l + kv[2]};
+    return r;
+  }
+  Control_File_Model m;
+};
+
+TEST_F(Fourier, DerivativesOfAxialAndSphericalCoefficients) {
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, n);
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}})
+    check_derivatives(m, row(h, k, l), ps, "Fourier, axial");
+  m.Phase(2).Jbt = -1;
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 2.2f, sl.Par(7) = 40.0f, sl.Par(8) = 70.0f, sl.Par(9) = 0.7f, sl.Par(10) = 130.0f, sl.Par(11) = 20.0f;
+  for (int s : {7, 8, 10, 11}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  check_derivatives(m, row(1, -1, 1), ps, "Fourier, spherical");
+}
+
+TEST_F(Fourier, ChiralMixtureAndChiralDomains) {
+  auto& ph = m.Phase(2);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};  // not equivalent to -k
+  ph.Chiral_Flag = true;
+  auto& pp = m.In_Pattern(2, 1);
+  pp.Slots.Par(39) = 0.3f;
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 6, 7, 8, 9, 10, 11, 12}, n);
+  pp.Slots.Num(39) = ++n;
+  ps.push_back({[&pp]() -> float& { return pp.Slots.Par(39); }, 1.0f, 1e-2f});
+  for (auto [h, k, l] : {std::array<int, 3>{1, -1, 1}, {0, 1, 2}}) check_derivatives(m, row(h, k, l), ps, "chiral mixture");
+  ph.Chiral_Flag = false;
+  ps.pop_back();
+  pp.Slots.Num(39) = 0, --n;
+  // A chiral domain set of two domains, with translations.
+  auto& set = m.Mag_Domain_Set[0];
+  ph.Dom_Set = 1;
+  set.N_Dom = 2, set.Dom_Pairs = -1, set.Dom_Trans = -1;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  set.Dom_Tr[1] = {0.0f, 0.5f, 0.0f};
+  set.Dom_Pop[0] = {0.4f, 0.1f}, set.Dom_Pop[1] = {0.3f, 0.2f};
+  // The chiral partner of the last domain is the reference (1 minus the others).
+  for (int j = 0; j < 2; ++j)
+    for (int p = 0; p < 2; ++p) {
+      if (j == 1 && p == 1) continue;
+      set.Dom_Pop_Num[j][p] = ++n;
+      ps.push_back({[&set, j, p]() -> float& { return set.Dom_Pop[j][p]; }, 1.0f, 1e-2f,
+                    [&set]() -> float& { return set.Dom_Pop[1][1]; }});
+    }
+  check_derivatives(m, row(1, -1, 1), ps, "chiral domains");
+}
+
+// The centre given as an operator (Cen 1) or as Cen 2 on the identity alone:
+// one F^2 (real coefficients, a centre that keeps the moments).
+TEST_F(Fourier, CentreAsOperatorOrAsCen2) {
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(9) = sl.Par(10) = sl.Par(11) = sl.Par(12) = 0.0f;
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 0, 3}}) {
+    auto r = row(h, k, l);
+    const float s2 = s2_of(m, 2, r.H_Eff);
+    auto& ph = m.Phase(2);
+    ph.Cen = 1, ph.Nsym = 2;
+    const float both = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    ph.Cen = 2, ph.Nsym = 1;
+    const float cen2 = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    EXPECT_NEAR(both, cen2, 1e-5f * both + 1e-7f);
+    EXPECT_FLOAT_EQ(r.Mhv[0].imag(), 0.0f);
+  }
+}
+
+// The same moments as Fourier coefficients and as coefficients of basis
+// vectors (the vectors M_l e_q of each operator): one F^2; then the basis
+// kernel's derivatives with complex vectors and an imaginary coefficient.
+TEST_F(Fourier, BasisFunctionsAgreeAndTheirDerivatives) {
+  auto& ph = m.Phase(2);
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(9) = sl.Par(10) = sl.Par(11) = 0.0f;
+  for (int q = 13; q <= 18; ++q) sl.Par(q) = 0.0f;  // no betas: slots 13..15 are C7..C9 in the basis layout
+  std::vector<std::pair<std::array<int, 3>, float>> fourier;
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}, {2, 0, -1}}) {
+    auto r = row(h, k, l);
+    fourier.push_back({{h, k, l}, SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {})});
+  }
+  ph.Isy = -2, ph.N_Bas = 3;
+  m.Irreps.assign(1, {});
+  auto& ir = m.Irreps[0];
+  ir.Bas_Real.assign(2, {}), ir.Bas_Imag.assign(2, {});
+  for (int l = 0; l < 2; ++l)
+    for (int q = 0; q < 3; ++q) ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)][static_cast<std::size_t>(q)] = 1.0f;
+  for (const auto& [hkl, f2] : fourier) {
+    auto r = row(hkl[0], hkl[1], hkl[2]);
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), f2, 1e-5f * f2 + 1e-7f);
+  }
+  // Complex vectors, an imaginary coefficient, six coefficients.
+  ph.N_Bas = 6;
+  ph.Coef_Imag[4] = 1;
+  for (int l = 0; l < 2; ++l)
+    for (int q = 3; q < 6; ++q) {
+      ir.Bas_Real[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)] = {0.3f * q, -0.2f, l == 0 ? 0.5f : -0.5f};
+      ir.Bas_Imag[static_cast<std::size_t>(l)][static_cast<std::size_t>(q)] = {0.1f, 0.4f * l, -0.3f};
+    }
+  sl.Par(9) = 0.7f, sl.Par(10) = -0.4f, sl.Par(11) = 0.9f, sl.Par(12) = 0.15f;
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}})
+    check_derivatives(m, row(h, k, l), ps, "basis functions");
+  ph.Cen = 2, ph.Nsym = 1;  // cosines only, times Cen
+  check_derivatives(m, row(1, 1, 2), ps, "basis functions, Cen 2");
+}
+
+// An elliptic helix (Hel 2: Mr, Mi, Chi, Phi, Theta) is the Fourier
+// coefficient R = Mr u, I = Mi v of a vector not equivalent to -k; its
+// derivatives against central differences.
+TEST_F(Fourier, HelixIsItsFourierCoefficients) {
+  auto& ph = m.Phase(2);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(3).Slots;
+  const float mr = 2.5f, mi = 1.5f, chi = 20.0f, phi = 35.0f, th = 70.0f;
+  ph.Jbt = -1, ph.Hel = 2;
+  sl.Par(6) = mr, sl.Par(7) = mi, sl.Par(8) = chi, sl.Par(9) = phi, sl.Par(10) = th, sl.Par(11) = 0.0f;
+  const auto mom = SK::Convert_Moments(m, 2);
+  std::vector<std::pair<std::array<int, 3>, float>> helix;
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {1, 1, 2}}) {
+    auto r = row(h, k, l);
+    helix.push_back({{h, k, l}, SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {})});
+  }
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, n);
+  for (int s : {8, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  ps.back().step = 1e-3f;
+  check_derivatives(m, row(1, -1, 1), ps, "helix");
+  ph.Jbt = 1, ph.Hel = 0;
+  for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
+  for (const auto& [hkl, f2] : helix) {
+    auto r = row(hkl[0], hkl[1], hkl[2]);
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), f2, 1e-4f * f2 + 1e-7f);
+  }
+}
+
+// A cone (type 5): derivatives of moment, half-angle, phase, positions and
+// the first atom's cone axis, on satellites and on the ferromagnetic part;
+// a half-angle of 0 leaves the satellites empty.
+TEST_F(Fourier, ConeDerivativesAndLimits) {
+  auto& ph = m.Phase(2);
+  ph.Jbt = 5, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(3).Slots;
+  sl.Par(6) = 3.0f, sl.Par(7) = 40.0f, sl.Par(8) = 0.12f, sl.Par(9) = 30.0f, sl.Par(10) = 50.0f;
+  int n = 0;
+  auto ps = number_slots(m, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, n);
+  for (int s : {7, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  check_derivatives(m, row(1, -1, 1), ps, "cone, satellite");
+  auto fm = row(1, 1, 0);
+  fm.IHKL = 0, fm.H_Eff = {1.0f, 1.0f, 0.0f};
+  check_derivatives(m, fm, ps, "cone, k = 0 part");
+  sl.Par(7) = 0.0f;
+  auto r = row(1, -1, 1);
+  EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+#include "main/outputs/magnetic_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/io/magnetic_cif/magnetic_cif.h"
+#include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/magnetic_kernels.h"
+
+namespace Final_Outputs {
+
+namespace {
+
+namespace fio = fortran_io;
+using Run_Model::Reflection_Row;
+
+struct Entry {
+  int rep = 0, members = 0;
+  float obs = 0.0f, calc = 0.0f;
+};
+
+float d_of(const Run_Model::Phase_Record& ph, const Reflection_Row& r) {
+  const float s = TELK_Reflections_Utilities::Hs_R(r.H_Eff, ph.Cell_Rec);
+  return s > 0.0f ? 0.5f / s : 0.0f;
+}
+
+bool excluded(const Run_Model::Pattern_Record& pat, float x) {
+  if (x >= pat.Thmax || x <= pat.Thmin) return true;
+  for (std::size_t i = 0; i < pat.Excl_Low.size() && i < pat.Excl_High.size(); ++i)
+    if (x >= pat.Excl_Low[i] && x <= pat.Excl_High[i]) return true;
+  return false;
+}
+
+// Magnetic structure-factor and interaction vectors of the phase's rows of pattern 1.
+std::string write_vectors(const Run_Model::Control_File_Model& m, int ph, const std::string& code,
+                          const std::vector<int>& rows) {
+  const auto& phase = m.Phase(ph);
+  const auto& tab = m.Reflections[0].Rows;
+  const std::string name = text::strip(code) + "_ph" + std::to_string(ph) + ".mstf";
+  const int unit = 61;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic structure-factor file " + name + " is not written: " + why;
+  std::ostream& o = *fio::unit_stream(unit);
+  o << "   Magnetic structure factor and Magnetic Interaction vector from Zandrovi  \n"
+    << "   They are calculated per a volume corresponding to the conventional crystallographic cell\n\n"
+    << "                                                  Real-Magnetic Structure Factor      Imag-Magnetic Structure Factor       Real-Magnetic Interaction Vector    "
+    << "Imag-Magnetic Interaction Vector\n"
+    << "   h   k   l   n      Qx       Qy       Qz        MRx         MRy         MRz         MIx         MIy         MIz           MpRx        MpRy        MpRz        MpIx        MpIy"
+    << "        MpIz        d-spacing\n";
+  const auto& l = phase.Cell_Rec.Cell_Len;
+  const auto& G = phase.Cell_Rec.GR;
+  for (int e : rows) {
+    const auto& r = tab[static_cast<std::size_t>(e)];
+    const int n = phase.Nvk != 0 ? r.IHKL : 0;
+    const auto& Q = r.H_Eff;
+    const float d = d_of(phase, r);
+    // Unit scattering vector in fractional direct components: d G* Q.
+    std::array<float, 3> w{};
+    for (int a = 0; a < 3; ++a) w[a] = d * (G[a][0] * Q[0] + G[a][1] * Q[1] + G[a][2] * Q[2]);
+    float tR = 0.0f, tI = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+      tR += r.Mhv[a].real() / l[a] * d * Q[a];
+      tI += r.Mhv[a].imag() / l[a] * d * Q[a];
+    }
+    o << fio::write_I(r.H[0], 4) << fio::write_I(r.H[1], 4) << fio::write_I(r.H[2], 4) << fio::write_I(n, 4) << "  ";
+    for (int a = 0; a < 3; ++a) o << fio::write_F(Q[a], 9, 4);
+    for (int a = 0; a < 3; ++a) o << fio::write_F(r.Mhv[a].real(), 12, 5);
+    for (int a = 0; a < 3; ++a) o << fio::write_F(r.Mhv[a].imag(), 12, 5);
+    o << "  ";
+    for (int a = 0; a < 3; ++a) o << fio::write_F((r.Mhv[a].real() / l[a] - tR * w[a]) * l[a], 12, 5);
+    for (int a = 0; a < 3; ++a) o << fio::write_F((r.Mhv[a].imag() / l[a] - tI * w[a]) * l[a], 12, 5);
+    o << "  " << fio::write_F(d, 12, 5) << '\n';
+  }
+  if (!fio::close_unit(unit, &why)) return "The magnetic structure-factor file " + name + " is not written: " + why;
+  return {};
+}
+
+}  // namespace
+
+std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::string& code) {
+  if (static_cast<int>(m.Reflections.size()) < p) return {};
+  const auto& phase = m.Phase(ph);
+  const auto& pat = m.Pattern(p);
+  const auto& tab = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
+  std::vector<int> all;
+  for (int e = 0; e < static_cast<int>(tab.size()); ++e)
+    if (tab[static_cast<std::size_t>(e)].Phase == ph && tab[static_cast<std::size_t>(e)].Component == 1) all.push_back(e);
+  std::string report;
+  if (p == 1 && phase.Save_Mag_Strf != 0) report = write_vectors(m, ph, code, all);
+  // Reflection file: FF >= 0.001, groups at one position, merged when equal.
+  std::vector<int> sel;
+  for (int e : all)
+    if (tab[static_cast<std::size_t>(e)].FF >= 0.001f) sel.push_back(e);
+  const auto pos = [&](int e) { return tab[static_cast<std::size_t>(e)].REFS[1]; };
+  const auto ff = [&](int e) { return tab[static_cast<std::size_t>(e)].FF; };
+  for (std::size_t i = 0; i < sel.size();) {
+    std::size_t j = i + 1;
+    while (j < sel.size() && std::fabs(pos(sel[j]) - pos(sel[i])) <= 0.001f) ++j;
+    std::stable_sort(sel.begin() + static_cast<long>(i), sel.begin() + static_cast<long>(j), [&](int a, int b) { return ff(a) > ff(b); });
+    i = j;
+  }
+  std::vector<Entry> entries;
+  Entry cur;
+  for (std::size_t i = 0; i < sel.size(); ++i) {
+    const int e = sel[i];
+    cur.rep = e, ++cur.members, cur.calc += ff(e), cur.obs += tab[static_cast<std::size_t>(e)].BSFA;
+    bool merge = false;
+    if (i + 1 < sel.size()) {
+      const int nx = sel[i + 1];
+      const float a = ff(e), b = ff(nx);
+      merge = pos(nx) - pos(e) < 0.001f && std::fabs(a - b) * 200.0f / (a + b) < 0.1f;
+    }
+    if (!merge) entries.push_back(cur), cur = Entry{};
+  }
+  const std::string name = code + std::to_string(ph) + (m.Pattern_Count() > 1 ? "_" + std::to_string(p) : std::string()) + ".hkl";
+  const int unit = 16;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
+    return report + (report.empty() ? "" : "\n") + "The reflection file " + name + " is not written: " + why;
+  }
+  std::ostream& o = *fio::unit_stream(unit);
+  o << "! Phase No: " << fio::write_I(ph, 3) << ' ' << text::rtrim(phase.Phase_Name) << '\n';
+  double num = 0.0, den = 0.0;
+  std::vector<bool> out(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out[i] = excluded(pat, pos(entries[i].rep) + pat.Glb[0]);
+    if (out[i]) continue;
+    num += std::fabs(entries[i].calc - entries[i].obs), den += entries[i].obs;
+  }
+  const double rf2 = 100.0 * num / (den < 1e-20 ? 1.0 : den);
+  o << fio::write_I(static_cast<long long>(entries.size()), 8) << fio::write_I(pat.Numor, 8) << fio::write_F(pat.TSAMP, 8, 2)
+    << " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = " << fio::write_F(static_cast<float>(rf2), 6, 2) << '\n';
+  const int nvk = std::min<int>(phase.Nvk, static_cast<int>(phase.Kvec.size()));
+  if (phase.Nvk != 0) {
+    o << " Number of propagation vectors:" << fio::write_I(phase.Nvk, 3) << "\n          Kx        Ky        Kz \n";
+    for (int u = 1; u <= nvk; ++u) {
+      o << fio::write_I(u, 3) << "  ";
+      for (float c : phase.Kvec[static_cast<std::size_t>(u - 1)]) o << fio::write_F(c, 10, 5);
+      o << '\n';
+    }
+    o << "   h   k   l   n  Mult      F2(obs)       F2(calc)      Qx     Qy      Qz     d-spacing\n";
+  } else {
+    o << "   h   k   l  Mult       F2(obs)      F2(calc)     d-spacing\n";
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& en = entries[i];
+    const auto& r = tab[static_cast<std::size_t>(en.rep)];
+    const long long mult = static_cast<long long>(en.members) * r.MLT;
+    const std::string flag = out[i] ? "Excluded from RF2" : std::string(17, ' ');
+    for (int a = 0; a < 3; ++a) o << fio::write_I(r.H[static_cast<std::size_t>(a)], 4);
+    if (phase.Nvk != 0) {
+      o << fio::write_I(r.IHKL, 4) << fio::write_I(mult, 5) << fio::write_F(en.obs, 14, 3) << fio::write_F(en.calc, 14, 3) << "  ";
+      for (float q : r.H_Eff) o << fio::write_F(q, 8, 4);
+    } else {
+      o << fio::write_I(mult, 5) << fio::write_F(en.obs, 14, 3) << fio::write_F(en.calc, 14, 3);
+    }
+    o << fio::write_F(d_of(phase, r), 12, 5) << "   " << flag << '\n';
+  }
+  if (!fio::close_unit(unit, &why)) return report + (report.empty() ? "" : "\n") + "The reflection file " + name + " is not written: " + why;
+  return report;
+}
+
+namespace {
+
+// Number of distinct positions of the orbit of x under the group.
+int orbit_size(const TELK_Magnetic_Symmetry::Magnetic_Space_Group_Type& g, const Run_Model::Vec3& x) {
+  std::vector<Run_Model::Vec3> seen;
+  for (const auto& op : g.SymOp) {
+    Run_Model::Vec3 p{};
+    for (int i = 0; i < 3; ++i) {
+      const float v = op.Rot[i][0] * x[0] + op.Rot[i][1] * x[1] + op.Rot[i][2] * x[2] + op.Tr[i];
+      p[i] = v - std::floor(v);
+    }
+    const bool known = std::any_of(seen.begin(), seen.end(), [&](const Run_Model::Vec3& q) {
+      for (int i = 0; i < 3; ++i) {
+        const float d = std::fabs(p[i] - q[i]);
+        if (std::min(d, 1.0f - d) > 1e-4f) return false;
+      }
+      return true;
+    });
+    if (!known) seen.push_back(p);
+  }
+  return std::max(1, static_cast<int>(seen.size()));
+}
+
+// A setting text as read, without the comment that followed it on its line.
+std::string setting_text(const std::string& s) {
+  const auto c = s.find("<--");
+  return text::strip(c == std::string::npos ? s : s.substr(0, c));
+}
+
+}  // namespace
+
+std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  const auto& phase = m.Phase(ph);
+  const auto& a = m.Arrays;
+  const auto sigma = [&](const Run_Model::Atom_Record& at, int slot) {
+    const int n = at.Slots.Num(slot);
+    return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? std::fabs(at.Slots.Code(slot)) * a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
+  };
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  TELK_Atoms::MAtom_List_Type list;
+  const int off = m.Atom_Offset(ph);
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    TELK_Atoms::MAtom_Type x;
+    x.Label = text::strip(at.Atom_Lab);
+    x.Sfac_Symbol = text::strip(at.Atom_Typ);
+    x.Chem_Symbol = x.Sfac_Symbol;
+    for (int k = 0; k < 3; ++k) x.Coord[k] = at.Slots.Par(k + 1), x.Coord_Sigma[k] = sigma(at, k + 1);
+    x.Biso = at.Slots.Par(4), x.Biso_Sigma = sigma(at, 4);
+    x.Occ = at.Slots.Par(5), x.Occ_Sigma = sigma(at, 5);
+    x.Mult = orbit_size(phase.MSpG, x.Coord);
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    if (q.Magnetic) {
+      x.Num_K = 1;
+      for (int k = 0; k < 3; ++k) {
+        x.Fourier_Re[0][k] = q.R[k];
+        x.Fourier_Re_Sigma[0][k] = phase.Jbt > 0 ? sigma(at, 6 + k) : 0.0f;
+      }
+      x.Moment = std::max(0.01f, std::sqrt(q.R[0] * q.R[0] + q.R[1] * q.R[1] + q.R[2] * q.R[2]));
+    }
+    list.Atoms.push_back(x);
+  }
+  list.Natoms = static_cast<int>(list.Atoms.size());
+  const int unit = 61;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  TELK_Magnetic_Symmetry::Init_Err_MagSym();
+  auto group = phase.MSpG;
+  group.trn_from_parent = setting_text(group.trn_from_parent);
+  group.trn_to_standard = setting_text(group.trn_to_standard);
+  group.trn_from_standard = setting_text(group.trn_from_standard);
+  TELK_Magnetic_Symmetry::Write_Magnetic_CIF(*fio::unit_stream(unit), phase.Cell_Rec, group, list, &phase.Cell_Rec);
+  if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  return {};
+}
+
+namespace {
+
+struct P1_Site {
+  Run_Model::Vec3 r{}, mom{};
+  std::string label, species;
+  bool active = true;
+};
+
+// The smallest multiplier up to 8 that makes m k integral, else 1.
+int multiplier(float k) {
+  for (int n = 1; n <= 8; ++n)
+    if (std::fabs(n * k - std::round(n * k)) < 1e-4f) return n;
+  return 1;
+}
+
+std::string species_of(const std::string& typ) {
+  std::string s = text::strip(typ);
+  if (!s.empty() && (s[0] == 'M' || s[0] == 'J') && s.size() >= 2 && std::isdigit(static_cast<unsigned char>(s.back())))
+    s = s.substr(1, s.size() - 2);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s;
+}
+
+std::string with_std(float v, float s) {
+  std::string t;
+  TELK_String_Utilities::SetNum_Std(v, s, t);
+  return text::strip(t);
+}
+
+}  // namespace
+
+std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const auto& phase = m.Phase(ph);
+  const auto& cell = phase.Cell_Rec;
+  const int nk = phase.K_Equiv_Flag == "Y" ? phase.Nvk / 2 : phase.Nvk;
+  std::vector<Run_Model::Vec3> ks;
+  for (int i = 0; i < nk && i < static_cast<int>(phase.Kvec.size()); ++i) ks.push_back(phase.Kvec[static_cast<std::size_t>(i)]);
+  std::array<int, 3> nm{1, 1, 1};
+  for (const auto& k : ks)
+    for (int j = 0; j < 3; ++j) nm[j] = std::max(nm[j], multiplier(k[j]));
+  const Run_Model::Vec3 k1 = ks.empty() ? Run_Model::Vec3{} : ks[0];
+  // Lattice translations of the magnetic cell, centrings after each.
+  std::vector<Run_Model::Vec3> centring;
+  switch (text::strip(phase.SpG_Symbol).empty() ? 'P' : text::strip(phase.SpG_Symbol)[0]) {
+    case 'A': centring = {{0, 0.5f, 0.5f}}; break;
+    case 'B': centring = {{0.5f, 0, 0.5f}}; break;
+    case 'C': centring = {{0.5f, 0.5f, 0}}; break;
+    case 'I': centring = {{0.5f, 0.5f, 0.5f}}; break;
+    case 'R': centring = {{2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}}; break;
+    case 'F': centring = {{0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}}; break;
+    default: break;
+  }
+  std::vector<Run_Model::Vec3> L;
+  for (int i = 0; i < nm[0]; ++i)
+    for (int j = 0; j < nm[1]; ++j)
+      for (int k = 0; k < nm[2]; ++k) {
+        const Run_Model::Vec3 t{float(i), float(j), float(k)};
+        L.push_back(t);
+        for (const auto& c : centring) L.push_back({t[0] + c[0], t[1] + c[1], t[2] + c[2]});
+      }
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  const int N = std::min<int>({phase.Nsym, static_cast<int>(phase.Op_Rot.size()), static_cast<int>(phase.Op_Tr.size())});
+  const bool cen = phase.Cen == 2;
+  const bool reversed_centre = !phase.Time_Rev.empty() && phase.Time_Rev.front() == 1 && phase.Time_Rev.back() == -1;
+  int slot0 = 0;
+  for (int q = 1; q < ph; ++q) slot0 += std::abs(m.Phase(q).MagMat);
+  std::vector<P1_Site> sites;
+  const int off = m.Atom_Offset(ph);
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    const auto& sl = at.Slots;
+    if (phase.Isy == -2 && (at.N_type == 0 || at.N_type == 2)) continue;
+    const Run_Model::Vec3 x{sl.Par(1), sl.Par(2), sl.Par(3)};
+    for (int s = 0; s < N; ++s) {
+      const int idx = phase.Op_Rot[static_cast<std::size_t>(s)];
+      const auto& R = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
+      const float sg = idx < 0 ? -1.0f : 1.0f;
+      const auto& t = phase.Op_Tr[static_cast<std::size_t>(s)];
+      Run_Model::Vec3 r{};
+      for (int i = 0; i < 3; ++i) r[i] = sg * (R[i][0] * x[0] + R[i][1] * x[1] + R[i][2] * x[2]) + t[i];
+      Run_Model::Vec3 SR{}, SI{};
+      float phi0 = sl.Par(12);
+      if (phase.Isy == -2) {
+        const int slot = slot0 + at.Mag;
+        if (slot >= 1 && slot <= static_cast<int>(m.Irreps.size())) {
+          const auto& ir = m.Irreps[static_cast<std::size_t>(slot - 1)];
+          for (int q = 0; q < std::min(phase.N_Bas, Run_Model::NBASIS); ++q) {
+            const float c = sl.Par(q < 6 ? 6 + q : 13 + q - 6);
+            const bool imag = phase.Coef_Imag[static_cast<std::size_t>(q)] != 0;
+            const auto br = static_cast<std::size_t>(s) < ir.Bas_Real.size() ? ir.Bas_Real[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+            const auto bi = static_cast<std::size_t>(s) < ir.Bas_Imag.size() ? ir.Bas_Imag[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)] : Run_Model::Vec3{};
+            for (int i = 0; i < 3; ++i) {
+              // c (B_R + i B_I), c real or i times real
+              SR[i] += imag ? -c * bi[i] : c * br[i];
+              SI[i] += imag ? c * br[i] : c * bi[i];
+            }
+          }
+        }
+      } else {
+        const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+        std::array<std::array<float, 3>, 3> M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        if (at.Mag != 0 && static_cast<std::size_t>(s) < phase.Op_Matrices.size()) {
+          const int set = std::clamp(at.Mag, 1, Run_Model::NMAGM) - 1;
+          const int code = phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Rot[static_cast<std::size_t>(set)];
+          const auto& T = CS::Rot_Ref_Table[static_cast<std::size_t>(std::max(1, std::abs(code)) - 1)];
+          const float cs = code < 0 ? -1.0f : 1.0f;
+          const auto& l = cell.Cell_Len;
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) M[a][b] = cs * T[a][b] * l[a] / l[b];
+          phi0 += phase.Op_Matrices[static_cast<std::size_t>(s)].Mag_Phase[static_cast<std::size_t>(set)];
+        }
+        for (int a = 0; a < 3; ++a)
+          for (int b = 0; b < 3; ++b) SR[a] += M[a][b] * q.R[b], SI[a] += M[a][b] * q.I[b];
+      }
+      for (const auto& t2 : L) {
+        const float phi = phi0 + k1[0] * t2[0] + k1[1] * t2[1] + k1[2] * t2[2];
+        const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
+        P1_Site site;
+        for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
+        site.label = text::strip(at.Atom_Lab), site.species = species_of(at.Atom_Typ);
+        sites.push_back(site);
+        if (cen) {
+          P1_Site inv = site;
+          for (int i = 0; i < 3; ++i) inv.r[i] = -r[i] + t2[i];
+          if (phase.Isy != -2 && reversed_centre)
+            for (auto& v : inv.mom) v = -v;
+          sites.push_back(inv);
+        }
+      }
+    }
+  }
+  for (auto& st : sites)
+    for (int i = 0; i < 3; ++i) {
+      const float v = st.r[i] / static_cast<float>(nm[i]);
+      st.r[i] = v - std::floor(v);
+      if (st.r[i] >= 1.0f - 1e-6f) st.r[i] = 0.0f;
+    }
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (!sites[i].active) continue;
+    for (std::size_t j = i + 1; j < sites.size(); ++j) {
+      if (!sites[j].active) continue;
+      float d = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        const float e = std::fabs(sites[i].r[c] - sites[j].r[c]);
+        d += std::min(e, 1.0f - e);
+      }
+      if (d <= 0.001f) sites[j].active = false;
+    }
+  }
+  std::string run;
+  int counter = 0;
+  for (auto& st : sites) {
+    if (!st.active) continue;
+    if (st.label != run) run = st.label, counter = 0;
+    st.label = (st.label + "_" + std::to_string(++counter)).substr(0, 10);
+  }
+  const int unit = 62;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  std::ostream& o = *fio::unit_stream(unit);
+  o << "#  ---------------------------------------------\n"
+       "#  Magnetic CIF file generated by Zandrovi in P1\n"
+       "#  ---------------------------------------------\n"
+       "# This is a simple mCIF in P1 in the magnetic unit cell\n"
+       "# This is valid only for simple commensurate structures\n"
+       "# (waiting for a more appropriate tool in the future...)\n"
+    << "# MagCIF file for: " << text::rtrim(phase.Phase_Name) << "\n \n"
+    << "data_" << text::strip(name).substr(0, text::strip(name).rfind('.')) << "\n"
+    << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n_citation_page_last      ?\n"
+       "_citation_article_id     ?\n_citation_year           ?\nloop_\n_citation_author_name\n?\n\n"
+       "_atomic_positions_source_database_code_ICSD  ?\n_atomic_positions_source_other    .  \n\n"
+       "_Neel_temperature  ?\n_magn_diffrn_temperature  ?\n_exptl_crystal_magnetic_properties_details\n;\n;\n \n"
+       "_magnetic_space_group_standard_setting  'no'\n"
+    << "_parent_space_group.name_H-M  \"" << text::strip(phase.SpG_Symbol) << "\"\n\n"
+    << "_space_group.magn_number_BNS  ?\n_space_group.magn_name_BNS    ?\n_space_group.magn_number_OG   ?\n"
+       "_space_group.magn_name_OG     ?\n\n\n";
+  const char* len[3] = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    "};
+  const char* ang[3] = {"_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
+  for (int i = 0; i < 3; ++i) o << len[i] << with_std(nm[i] * cell.Cell_Len[i], nm[i] * cell.Len_Sigma[i]) << '\n';
+  for (int i = 0; i < 3; ++i) o << ang[i] << with_std(cell.Cell_Ang[i], cell.Ang_Sigma[i]) << '\n';
+  o << '\n';
+  o << "loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n";
+  if (ks.empty()) {
+    o << "GM  '0,0,0'\n";
+  } else {
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+      std::string f;
+      TELK_String_Utilities::Frac_Trans_2Dig(ks[i], f);
+      f = text::strip(f);
+      if (!f.empty() && f.front() == '(') f = f.substr(1);
+      if (!f.empty() && f.back() == ')') f.pop_back();
+      o << "Kv_" << i + 1 << "  '" << f << "'\n";
+    }
+  }
+  o << "\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1   x,y,z,+1\n\n";
+  o << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+       "_atom_site_occupancy\n";
+  for (const auto& st : sites)
+    if (st.active)
+      o << text::fit(st.label, 10) << ' ' << fio::write_A(st.species, 6) << fio::write_F(st.r[0], 14, 5)
+        << fio::write_F(st.r[1], 14, 5) << fio::write_F(st.r[2], 14, 5) << fio::write_F(1.0f, 8, 4) << '\n';
+  o << "\nloop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
+       "_atom_site_moment.crystalaxis_z\n";
+  for (const auto& st : sites)
+    if (st.active)
+      o << text::fit(st.label, 10) << ' ' << fio::write_F(st.mom[0], 14, 5) << fio::write_F(st.mom[1], 14, 5)
+        << fio::write_F(st.mom[2], 14, 5) << '\n';
+  o << '\n';
+  if (!fio::close_unit(unit, &why)) return "The magnetic CIF " + name + " is not written: " + why;
+  return {};
+}
+
+}  // namespace Final_Outputs
