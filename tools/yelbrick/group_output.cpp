@@ -86,6 +86,12 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
       return;
     }
   }
+  if (ngroups == 0) {
+    run.error("No complete block of " + std::to_string(o.add_count) + " numors among the " + std::to_string(k) +
+              " read: no file written");
+    run.finish(1);
+    return;
+  }
   const std::string cpu = " => CPU-time for copying-reading data: " +
                           write_F(platform::cpu_time() - run.t_command, 8, 2) + " seconds";
   run.say(cpu);
@@ -97,7 +103,9 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
   const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
   if (kind != Instrument_Kind::banana && kind != Instrument_Kind::detector_bank &&
       kind != Instrument_Kind::scan_detectors) {
-    TELK_Messages::Console::Info_Message("Not yet implemented", &run.con);
+    // Nothing is written: the run must not end as a success.
+    TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
+    run.finish(1);
     return;
   }
 

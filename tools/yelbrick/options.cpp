@@ -148,6 +148,7 @@ int Read_Options(Retrieval_Run& run, const std::string& text_in) {
   const std::string text = text::rtrim(text_in);
   std::vector<int> pos(kMaxWords + 1, 0);
   int npos = 0;
+  su::Init_Err_String();
   su::Get_Separator_Pos(text, '-', std::span<int>(pos), npos);
   if (su::Err_String || npos > kMaxWords) {
     run.error("More than " + std::to_string(kMaxWords) + " options in the command line");

@@ -218,7 +218,8 @@ void Run_Command(Retrieval_Run& run) {
     read_numors(run, list, k);
     if (run.ended) return;
     run.note(" => Allocated arrays for: " + write_I(k, 6) + " numors");
-    TELK_Messages::Console::Info_Message("Not yet implemented", &run.con);
+    TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
+    run.finish(1);
   }
 }
 

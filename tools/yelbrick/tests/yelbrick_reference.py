@@ -181,6 +181,37 @@ try:
               and not (w / "f3_001204.xys").exists(), "instruction file of two commands:\n" + out)
     ref.check("Number of processed lines:  2" in out, "two commands counted")
 
+    # Time normalisation reaches the detector-bank kind: with every frame's
+    # monitor ten times its time, -tor 100 equals -nor 1000.
+    bdir = root / "bank"
+    bdir.mkdir()
+    n = mk.Numor()
+    a1, _ = mk.header_text("PL1", "exp58", "tester")
+    n.R(4101)
+    n.A(a1)
+    n.A("%-80s" % "bank run")
+    n.S()
+    iv = [0] * 31
+    nframes, ndet = 4, 3
+    iv[3], iv[4], iv[6], iv[23] = 1, 1, nframes, ndet
+    n.F([0.0] * 45 + [300.0] * 5)
+    n.I(iv)
+    frames = []
+    for f in range(nframes):
+        mon = int(rng.integers(2000, 6000))
+        frames += [mon, mon * 100, 20000 + 100 * f] + [int(v) for v in rng.integers(10, 900, ndet)]
+    n.I(frames)
+    (bdir / "004101").write_text(n.text())
+    outs = {}
+    for opt, val in (("-nor", "1000"), ("-tor", "100")):
+        w = root / ("bank" + opt)
+        w.mkdir()
+        rc, out = run(w, "-ins", "PL1", "-dir", str(bdir), "-num", "4101", "-cod", "k", opt, val)
+        ref.check(rc == 0, "%s run:\n%s" % (opt, out))
+        outs[opt] = read_xys(w / "k_004101.xys")
+    ref.check(len(outs["-nor"]) > 0 and close(outs["-nor"], outs["-tor"], 1e-4),
+              "time and monitor normalisation agree on the detector bank")
+
     # Information run.
     w = root / "info"
     w.mkdir()
@@ -190,9 +221,28 @@ try:
     rows = [l for l in inf if l[:8].strip().isdigit()]
     ref.check(len(rows) == 3, "three numor lines")
     r = rows[0]
-    ref.check(abs(float(r[74:82]) - data[1200]["time"]) < 0.01 and abs(float(r[82:94]) - data[1200]["mon"]) < 0.1,
+    ref.check(abs(float(r[76:84]) - data[1200]["time"]) < 0.01 and abs(float(r[84:96]) - data[1200]["mon"]) < 0.1,
               "time and monitor of the table: " + r)
-    ref.check(abs(float(r[110:118]) - 300.0) < 0.01 and abs(float(r[118:130]) - 2.52) < 1e-4, "Tsample, wavelength")
+    ref.check(abs(float(r[112:120]) - 300.0) < 0.01 and abs(float(r[120:132]) - 2.52) < 1e-4, "Tsample, wavelength")
+
+    # Information run on a single-crystal numor: the scan limits and the
+    # wavelength of the library's expectation file.
+    sdir = root / "sx"
+    sdir.mkdir()
+    lib_data = Path(os.environ["TELK_SOURCE_DIR"]) / "lib" / "io" / "instrument_data" / "tests" / "data"
+    shutil.copy(lib_data / "sl1.num", sdir / "004711")
+    exp = {l.split("\t")[0]: l.split("\t")[1] for l in (lib_data / "sl1.expect").read_text().splitlines() if "\t" in l}
+    w = root / "sxinfo"
+    w.mkdir()
+    rc, out = run(w, "-ins", "SL1", "-dir", str(sdir), "-num", "4711", "-inf")
+    rows = [l for l in (w / "info_data_SL1.inf").read_text().splitlines() if l[:8].strip() == "4711"]
+    ref.check(rc == 0 and len(rows) == 1, "single-crystal information line:\n" + out)
+    if rows:
+        r = rows[0]
+        got = [float(r[76 + 8 * i:84 + 8 * i]) for i in range(3)] + [float(r[102 + 8 * i:110 + 8 * i]) for i in range(3)]
+        want = [float(v) for v in exp["hmin"].split()] + [float(v) for v in exp["hmax"].split()]
+        ref.check(np.allclose(got, want, atol=0.006), "scan limits %s against %s" % (got, want))
+        ref.check(abs(float(r[154:166]) - float(exp["wave"])) < 1e-4, "single-crystal wavelength: " + r)
 
     # Bad input: one message, non-zero status, older files intact.
     w = root / "bad"
@@ -208,6 +258,9 @@ try:
          "The number of blocks for Numors are wrong!"),
         (["-ins", "PL2", "-dir", str(root / "nowhere"), "-num", "1200"], "doesn't exist!"),
         (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "-add", "x", "3"], "-add T dT  or -add N n"),
+        (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "1210", "-add", "N", "20", "-cod", "keep"],
+         "No complete block of 20 numors"),
+        (["-ins", "PL3", "-dir", str(data_dir), "-num", "1200", "-tor", "60"], "-tor"),
         (["-fil", "missing.txt"], "File with instructions to run the program not found!"),
         (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "-bogus"], " Command line: -bogus"),
     ]
