@@ -132,7 +132,7 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
     if (o.temp_label) {
       label = code + "_" + six(head.Numor) + "_" + write_F(head.Conditions[2], 6, 1) + "K";
       if (const auto dot = label.find('.'); dot != std::string::npos) label[dot] = 'p';
-      label = TELK_String_Utilities::Pack_String(label);
+      label = text::rtrim(TELK_String_Utilities::Pack_String(label));
       if (label == previous_label) label += "p";
       previous_label = label;
     } else if (!o.add) {

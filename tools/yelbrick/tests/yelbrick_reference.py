@@ -169,7 +169,7 @@ try:
     w.mkdir()
     rc, out = run(w, "-ins", "PL2", "-dir", str(tdir), "-num", "2001", "2002", "-lab", "T", "-cod", "ab")
     ref.check(sorted(p.name for p in w.glob("ab_*")) == ["ab_002001_10p0K.xys", "ab_002002_10p3K.xys"],
-              "temperature labels")
+              "temperature labels: %s" % sorted(p.name for p in w.glob("*")))
 
     # An instruction file: two commands, the first over three lines; a comment ends it.
     w = root / "file"
