@@ -234,24 +234,29 @@ void Add_Numors_PL4(const std::vector<Powder_Numor_Type>& Num, int N, const std:
   if (Cal && (Cal->Effic.rows() < 64 || Cal->Effic.cols() < 9 || Cal->PosX.size() < 9))
     return set_error("The calibration does not describe nine banks of 64 cells");
   const auto& first = Num[static_cast<std::size_t>(act[0])];
-  const float g = Norm ? *Norm : first.Monitor;
+  // A negative Norm normalises to the counting time |Norm|.
+  const bool by_time = Norm && *Norm < 0.0f;
+  const float g = Norm ? std::fabs(*Norm) : first.Monitor;
   float T = 0.0f, xmin = 1.0e10f, xmax = -1.0e10f;
   std::vector<std::vector<Curve>> curves(9);
   for (int i : act) {
     const auto& n = Num[static_cast<std::size_t>(i)];
     if (n.Counts.rows() < 64 || n.Counts.cols() < 9 || n.Per_Frame_Values.rows() < 3 || n.Per_Frame_Values.cols() < 1)
       return set_error("Numor " + std::to_string(n.Numor) + " does not hold nine banks of 64 cells");
-    if (n.Monitor == 0.0f) return set_error("Impossible to normalise: the monitor of numor " + std::to_string(n.Numor) + " is zero");
+    const float base = by_time ? n.Time : n.Monitor;
+    if (base == 0.0f)
+      return set_error(std::string("Impossible to normalise: the ") + (by_time ? "counting time" : "monitor") +
+                       " of numor " + std::to_string(n.Numor) + " is zero");
     const float R = n.Per_Frame_Values(2, 0);
     T += n.Time;
     for (int b = 0; b < 9; ++b) {
       Curve c;
       std::vector<float> y;
-      c.weight = g / n.Monitor;
+      c.weight = g / base;
       for (int k = 0; k < 64; ++k) {
         c.all_x.push_back(static_cast<float>(k) * 0.125f + static_cast<float>(b) * 15.0f + R + (Cal ? Cal->PosX[static_cast<std::size_t>(b)] : 0.0f));
         const float e = Cal ? Cal->Effic(k, b) : 1.0f;
-        y.push_back(n.Counts(k, b) * g / n.Monitor / e);
+        y.push_back(n.Counts(k, b) * g / base / e);
         c.effic.push_back(e);
         c.active.push_back(Cal ? static_cast<bool>(Cal->Active(k, b)) : true);
       }
@@ -280,7 +285,8 @@ void Add_Numors_PL1(const std::vector<Powder_Numor_Type>& Num, int N, const std:
   if (first.Per_Frame_Values.rows() < 3 || first.Per_Frame_Values.cols() < 2 ||
       first.Per_Frame_Values(2, 0) == first.Per_Frame_Values(2, 1))
     return set_error("Numor " + std::to_string(first.Numor) + " needs two frames at two angles to give a step");
-  const float g = Norm ? *Norm : first.Per_Frame_Values(1, 0);
+  const bool by_time = Norm && *Norm < 0.0f;
+  const float g = Norm ? std::fabs(*Norm) : first.Per_Frame_Values(1, 0);
   const float step = std::fabs(first.Per_Frame_Values(2, 0) - first.Per_Frame_Values(2, 1));
   float T = 0.0f, xmin = 1.0e10f, xmax = -1.0e10f;
   std::vector<std::vector<Curve>> curves(1);
@@ -298,10 +304,10 @@ void Add_Numors_PL1(const std::vector<Powder_Numor_Type>& Num, int N, const std:
       const bool on = Cal ? static_cast<bool>(Cal->Active(0, d - 1)) : true;
       c.weight = 1.0f;
       for (int f = 0; f < F; ++f) {
-        const float a = n.Per_Frame_Values(2, f), mon = n.Per_Frame_Values(1, f);
+        const float a = n.Per_Frame_Values(2, f), mon = n.Per_Frame_Values(by_time ? 0 : 1, f);
         if (mon == 0.0f)
           return set_error("Impossible to normalise: frame " + std::to_string(f + 1) + " of numor " +
-                           std::to_string(n.Numor) + " has a zero monitor");
+                           std::to_string(n.Numor) + (by_time ? " has a zero counting time" : " has a zero monitor"));
         float x = a - 6.0f * static_cast<float>(d - 1);
         if (Cal) x = a + Cal->PosX[0] + (d >= 2 ? Cal->PosX[static_cast<std::size_t>(d - 1)] : 0.0f);
         c.all_x.push_back(x);
