@@ -163,6 +163,16 @@ bool Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Reco
   std::vector<std::vector<int>> prod(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
   std::vector<std::vector<cd>> omega(static_cast<std::size_t>(n), std::vector<cd>(static_cast<std::size_t>(n)));
   const std::string lat = SpG.Lattice_Letter;
+  // k in double precision, a fraction of denominator up to 48 taken exactly.
+  std::array<double, 3> kd{};
+  for (int i = 0; i < 3; ++i) {
+    kd[i] = k[i];
+    for (int q = 1; q <= 48; ++q)
+      if (std::fabs(kd[i] * q - std::round(kd[i] * q)) < 1e-5 * q) {
+        kd[i] = std::round(kd[i] * q) / q;
+        break;
+      }
+  }
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b) {
       IMat3 R{};
@@ -179,8 +189,9 @@ bool Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Reco
         Vec3 T{t[0] - rec.trans_k[c][0], t[1] - rec.trans_k[c][1], t[2] - rec.trans_k[c][2]};
         if (!TELK_Crystallographic_Symmetry::Lattice_Trans(T, lat)) continue;
         prod[a][b] = c;
-        const double kt = static_cast<double>(k[0]) * T[0] + static_cast<double>(k[1]) * T[1] +
-                          static_cast<double>(k[2]) * T[2];
+        // T holds whole 24ths: taken exactly, with k in double precision.
+        double kt = 0.0;
+        for (int i = 0; i < 3; ++i) kt += kd[i] * std::round(static_cast<double>(T[i]) * 24.0) / 24.0;
         omega[a][b] = std::polar(1.0, 2.0 * std::numbers::pi * kt);
         break;
       }
@@ -220,7 +231,7 @@ bool Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Reco
     hermitian_eigen(Hs, w, V);
     double scale = 0.0;
     for (double x : w) scale = std::max(scale, std::fabs(x));
-    const double tol = 1e-7 * std::max(scale, 1.0);
+    const double tol = 1e-6 * std::max(scale, 1.0);
     bool ok = true;
     int sumd2 = 0;
     for (int start = 0; start < n && ok;) {

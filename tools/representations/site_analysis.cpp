@@ -192,11 +192,11 @@ void Decompose_Gamma(Run& run, int /*s*/) {
       L << '\n';
     }
   }
-  L << "\n" << (run.polar ? " -> GAMMA(Mechanic):" : " -> GAMMA(Magnetic):") << trim(decomposition_text(o.n_nu))
+  L << "\n" << (run.polar ? " -> GAMMA(Mechanic):" : " -> GAMMA(Magnetic):") << rtrim(decomposition_text(o.n_nu))
     << "\n  \n" << std::string(80, '-') << '\n';
   if (!run.long_output) return;
   L << "\n => Decomposition of the Permutational Representation:\n\n -> GAMMA(Permutation):"
-    << trim(decomposition_text(o.n_nu_perm)) << '\n';
+    << rtrim(decomposition_text(o.n_nu_perm)) << '\n';
   if (!run.polar) {
     L << "\n => Exchange multiplets: \n";
     bool any = false;
@@ -213,7 +213,7 @@ void Decompose_Gamma(Run& run, int /*s*/) {
         }
         m[j] = multiplicity(run, re, im, N, " (In exchange Multiplets)");
       }
-      const std::string t = trim(decomposition_text(m));
+      const std::string t = rtrim(decomposition_text(m));
       if (!t.empty()) {
         L << "\n    Representation Irep_k(" << write_I(i + 1, 2) << ") x Axial:" << t << '\n';
         any = true;
@@ -253,14 +253,15 @@ void General_Information(Run& run, int s) {
             : "       The displacement vectors should be calculated from the Fourier coefficients using the general "
               "formula: \n")
     << "       \n";
-  L << v << " = Sum{k}{ Sk(j) exp[-2pi.i.k.R(L)] }\n       \n"
+  const std::string lead(33, ' ');
+  L << lead << v << " = Sum{k}{ Sk(j) exp[-2pi.i.k.R(L)] }\n       \n"
     << "       or for a single pair (k,-k)\n       \n"
-    << v << " = Sk(j) exp{-2pi.i.k.R(L)} +  Sk*(j) exp{2pi.i.k.R(L)}\n       \n"
+    << lead << v << " = Sk(j) exp{-2pi.i.k.R(L)} +  Sk*(j) exp{2pi.i.k.R(L)}\n       \n"
     << "       Where R(L) is the LATTICE translation giving the vector position of the cell labelled 'L':  R(L) = "
        "L1 a + L2 b + L3 c \n"
     << "            \n"
     << "       If the lattice is CENTRED the expression of R(L) contains also fractional indices (L1,L2,L3) \n"
-    << "The components of " << v << ", Sk(j) and BsV(n,j) are given with respect to a frame with unit vectors along "
+    << "       The components of " << v << ", Sk(j) and BsV(n,j) are given with respect to a frame with unit vectors along "
        "a,b,c\n       \n";
   const Vec3& k = run.k;
   const std::string kt = write_F(k[0], 8, 5) + "," + write_F(k[1], 8, 5) + "," + write_F(k[2], 8, 5);

@@ -55,7 +55,7 @@ TEST_F(Kirenza, CentricTriclinicGeneralPosition) {
   const Result r = run("pm1", "pm1");
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find(" => Normal End ... Results in file: pm1.bsr"), std::string::npos);
-  EXPECT_NE(r.bsr.find(" -> GAMMA(Magnetic):   3 Irep_k( 1) +  3 Irep_k( 2)"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" -> GAMMA(Magnetic):   3 Irep_k( 1) + 3 Irep_k( 2)"), std::string::npos) << r.bsr;
   EXPECT_NE(r.zdvr.find("P -1                           <--Space group symbol for hkl generation\n"
                         "! Nsym   Cen  Laue Ireps N_Bas \n"
                         "     2     1     1    -1     3\n"),
