@@ -295,7 +295,7 @@ bool Projection_Basis_Functions(Run& run, int s) {
     const int d = r.irrep_dim[e];
     std::vector<std::vector<std::complex<float>>> basis;
     std::vector<bool> imag_flag;
-    MG::Init_Err_MathGen();
+    std::vector<std::vector<std::complex<double>>> ortho;
     for (int a = 0; a < d; ++a)
       for (int b = 0; b < d; ++b)
         for (int i = 0; i < 3; ++i) {
@@ -314,20 +314,26 @@ bool Projection_Basis_Functions(Run& run, int s) {
             sim += std::fabs(z.imag());
           }
           if (!(sum > 0.002 || sim > 0.002)) continue;
-          std::vector<std::complex<float>> t(acc.begin(), acc.end());
-          bool dependent = false;
-          if (!basis.empty()) {
-            MG::Matrix<std::complex<float>> bm(n3, static_cast<int>(basis.size()));
-            for (std::size_t p = 0; p < basis.size(); ++p)
-              for (int q = 0; q < n3; ++q) bm(q, static_cast<int>(p)) = basis[p][q];
-            MG::Linear_DependentC(t, n3, bm, n3, static_cast<int>(basis.size()), dependent);
-            if (MG::Err_MathGen) {
-              *run.console << MG::Err_MathGen_Message << '\n';
-              MG::Init_Err_MathGen();
-              continue;
-            }
+          // Independence in double precision against an orthonormal copy of
+          // the stored functions (relative tolerance 1e-4).
+          std::vector<std::complex<double>> u = acc;
+          double norm0 = 0;
+          for (const auto& z : u) norm0 += std::norm(z);
+          for (const auto& q : ortho) {
+            std::complex<double> c = 0;
+            for (int m = 0; m < n3; ++m) c += std::conj(q[m]) * u[m];
+            for (int m = 0; m < n3; ++m) u[m] -= c * q[m];
           }
-          if (dependent) continue;
+          double norm1 = 0;
+          for (const auto& z : u) norm1 += std::norm(z);
+          if (norm1 <= 1e-8 * norm0) continue;
+          for (auto& z : u) z /= std::sqrt(norm1);
+          ortho.push_back(u);
+          if (static_cast<int>(basis.size()) >= n3) {
+            *run.console << " => Error: more independent functions than components at site " << s << '\n';
+            continue;
+          }
+          std::vector<std::complex<float>> t(acc.begin(), acc.end());
           basis.push_back(t);
           imag_flag.push_back(sim > 0.002);
         }

@@ -46,6 +46,8 @@ def parse_blocks(zdvr):
         if m:
             cur = dict(irrep=int(m.group(1)), dim=int(m.group(2)), n=int(m.group(3)), symm=[], re=[], im=[])
             blocks.append(cur)
+        elif line.startswith("    Representation number    :") and cur is not None:
+            cur["site"] = int(line.split(":")[-1])
         elif line.startswith("SYMM ") and cur is not None:
             cur["symm"].append(line[5:].strip())
         elif line.startswith("BASR") and cur is not None:
@@ -62,7 +64,7 @@ def slots(text):
     while i < len(text):
         if text[i:].strip() == "":
             break
-        if i + 24 <= len(text) + 1 and "." in text[i:i + 25]:
+        if "." in text[i:i + 9]:
             vals += [float(text[i + 8 * c:i + 8 * c + 8]) for c in range(3)]
             i += 25
         else:
@@ -119,7 +121,7 @@ def main():
             # k R = k modulo the reciprocal lattice of the conventional cell with centring
             if all(abs(np.dot(d, c) - round(np.dot(d, c))) < 1e-4 for c in cents) and np.all(np.abs(d - np.round(d)) < 1e-4):
                 ops.append((R, t))
-        blocks = parse_blocks(zdvr)
+        blocks = [b for b in parse_blocks(zdvr) if b.get("site") == 1]
         ref.check(len(blocks) > 0, f"{symbol} {k}: no block")
         if not blocks:
             continue
