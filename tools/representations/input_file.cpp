@@ -23,6 +23,10 @@ std::string trim(const std::string& s) {
   if (b == std::string::npos) return "";
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
+std::string rtrim_copy(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
 std::string pad(const std::string& s, std::size_t w) {
   std::string r = s.substr(0, std::min(s.size(), w));
   r.resize(w, ' ');
@@ -142,7 +146,18 @@ void atom_line(Run& run, const std::string& line, bool cell, int lineno, bool& o
   if (cell) x = MG::Modulo_Lat(x);
   // Sub-orbits of the space-group orbit under G_k.
   std::vector<int> ptr;
-  for (int i = 0; i < run.Gk.Num_Gk; ++i) ptr.push_back(run.Gk.Op_Index[i]);
+  if (run.rec.full_group_ir || run.rec.ext_little_group) {
+    // The tabulated group is the whole group or G_(k,-k): sites are its orbits.
+    for (const auto& op : run.rec.rot_k) {
+      for (std::size_t i = 0; i < run.SpG.SymOp.size(); ++i)
+        if (run.SpG.SymOp[i].Rot == op) {
+          ptr.push_back(static_cast<int>(i) + 1);
+          break;
+        }
+    }
+  } else {
+    for (int i = 0; i < run.Gk.Num_Gk; ++i) ptr.push_back(run.Gk.Op_Index[i]);
+  }
   const std::size_t cap = std::max<std::size_t>(run.SpG.SymOp.size(), 1);
   std::vector<Vec3> orb(cap);
   std::vector<int> ind(cap);
@@ -259,6 +274,103 @@ float snap(float v) {
   return v;
 }
 
+// An irreps block: the header counts, then per operator its x,y,z line and
+// one line per irrep (a second line of phases for a negative dimension).
+// Matrix values are read row by row, as the database writer lists them.
+bool read_irreps_block(Run& run, int& idx, const std::string& key) {
+  const int lineno = idx + 1;
+  std::string head = argument(run.lines[idx].substr(run.lines[idx].find_first_not_of(' ')));
+  std::vector<float> v(64);
+  const auto res = fortran_io::read_list_reals(head, v);
+  const int N = res.count >= 2 ? static_cast<int>(v[0]) : 0, M = res.count >= 2 ? static_cast<int>(v[1]) : 0;
+  if (res.count < 2 || N < 1 || M < 1 || res.count < 2 + M || v[0] != static_cast<float>(N) ||
+      v[1] != static_cast<float>(M)) {
+    both(run, " => Error reading " + where(run, lineno) + "the numbers of operators and irreps and the " +
+                  "dimensions expected after " + key);
+    return false;
+  }
+  if (res.count > 2 + M) {
+    both(run, " => Error reading " + where(run, lineno) + "more dimensions than irreps after " + key);
+    return false;
+  }
+  Irreps_Record& r = run.rec;
+  r = Irreps_Record{};
+  r.full_group_ir = key == "FULL_GROUP_IR";
+  r.ext_little_group = key == "EXTENDED_LITTLE_GROUP";
+  std::vector<int> dims(M);
+  for (int e = 0; e < M; ++e) {
+    dims[e] = static_cast<int>(v[2 + e]);
+    if (dims[e] == 0 || v[2 + e] != static_cast<float>(dims[e])) {
+      both(run, " => Error reading " + where(run, lineno) + "irrep dimensions must be non-zero integers");
+      return false;
+    }
+    r.irrep_dim.push_back(std::abs(dims[e]));
+  }
+  r.nsym_k = N;
+  r.nirreps = M;
+  r.irrep_mod.assign(M, {});
+  r.irrep_phase.assign(M, {});
+  int li = idx + 1;
+  auto next = [&](std::string& line) {
+    if (li >= static_cast<int>(run.lines.size())) return false;
+    line = run.lines[li++];
+    return true;
+  };
+  for (int g = 0; g < N; ++g) {
+    std::string line;
+    if (!next(line)) {
+      both(run, " => Error reading " + where(run, li) + "the irreps block of line " + std::to_string(lineno) +
+                    " ends before operator " + std::to_string(g + 1));
+      return false;
+    }
+    IMat3 R{};
+    Vec3 t{};
+    const std::string op = line.size() > 9 ? trim(line.substr(9, 40)) : "";
+    CS::Read_Xsym(op, 1, R, t);
+    if (op.empty() || CS::Symm_Error_Flag || std::abs(TELK_Math_3D::Determ_A_I(R)) != 1) {
+      both(run, " => Error reading " + where(run, li) + "an operator in x,y,z form expected from column 10");
+      CS::Init_Err_Symm();
+      return false;
+    }
+    r.rot_k.push_back(R);
+    r.trans_k.push_back(t);
+    r.label_k.push_back("SYMM_K(  )");
+    for (int e = 0; e < M; ++e) {
+      const int d = r.irrep_dim[e];
+      std::vector<float> mo(static_cast<std::size_t>(d * d)), ph(static_cast<std::size_t>(d * d), 0.0f);
+      for (int part = 0; part < (dims[e] < 0 ? 2 : 1); ++part) {
+        std::string vl;
+        const auto colon = part == 0 ? (next(vl) ? vl.find(':') : std::string::npos) : std::string::npos;
+        if (part == 1 && !next(vl)) vl.clear();
+        std::string_view vals = vl;
+        if (part == 0 && colon != std::string::npos) vals = std::string_view(vl).substr(colon + 1);
+        if (part == 1) vals = vl.size() > 0 ? std::string_view(vl) : std::string_view();
+        std::vector<float>& dst = part == 0 ? mo : ph;
+        const auto rr = fortran_io::read_list_reals(vals, dst);
+        if ((part == 0 && colon == std::string::npos) || rr.count < d * d || rr.status > 0) {
+          *run.console << " => Error reading " << rtrim_copy(vl) << '\n';
+          both(run, " => " + where(run, li) + std::to_string(d * d) + " values of irrep " + std::to_string(e + 1) +
+                        " for operator " + std::to_string(g + 1) + " expected" +
+                        (part == 0 ? " after a tag ending in \":\"" : " (phases)"));
+          return false;
+        }
+      }
+      // Negative moduli of real matrices become phases of one half.
+      for (std::size_t q = 0; q < mo.size(); ++q)
+        if (mo[q] < 0) {
+          mo[q] = -mo[q];
+          const float t2 = ph[q] + 0.5f + 10.0f;
+          ph[q] = t2 - std::floor(t2);
+        }
+      r.irrep_mod[e].push_back(mo);
+      r.irrep_phase[e].push_back(ph);
+    }
+  }
+  run.irreps_from_input = true;
+  idx = li - 1;
+  return true;
+}
+
 bool build_group(Run& run, int lineno) {
   CS::Init_Err_Symm();
   if (run.gen_given && !run.symbol_given) {
@@ -317,6 +429,8 @@ bool Read_Input_File(Run& run) {
       run.gen = argument(line);
       run.bsr << " => List of space group generators: " << trim(run.gen) << '\n';
       run.gen_given = true;
+    } else if (key == "LITTLE_GROUP" || key == "FULL_GROUP_IR" || key == "EXTENDED_LITTLE_GROUP") {
+      if (!read_irreps_block(run, idx, key)) return false;
     } else if (key == "BASIR") {
       if (line.find("AXI") != std::string::npos) run.polar = false;
       if (line.find("CEL") != std::string::npos) run.keep_in_cell = true;
@@ -350,11 +464,25 @@ bool Read_Input_File(Run& run) {
         return false;
       }
       if (!build_group(run, lineno)) return false;
-      run.bsr << " => The representations of Gk will be calculated \n";
-      std::string msg;
-      if (!Little_Group_Irreps(run.SpG, run.k, run.rec, msg)) {
-        both(run, msg);
-        return false;
+      if (run.irreps_from_input) {
+        if (run.rec.full_group_ir)
+          run.bsr << " => The full representations of the space group are read from the input file \n";
+        else if (run.rec.ext_little_group)
+          run.bsr << " => The representations of the extended little group, G_(k,-k) are read from the input "
+                     "file \n";
+        else
+          run.bsr << " => The representations of Gk are read from the input file \n";
+        if (run.rec.full_group_ir || run.rec.ext_little_group)
+          run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
+                     "PIR_data.txt\n";
+        run.rec.kvec = run.k;
+      } else {
+        run.bsr << " => The representations of Gk will be calculated \n";
+        std::string msg;
+        if (!Little_Group_Irreps(run.SpG, run.k, run.rec, msg)) {
+          both(run, msg);
+          return false;
+        }
       }
       Write_Gk_Irreps(run);
       run.bsr << "\n\n => Alternative evaluation of the propagation vector group. \n"

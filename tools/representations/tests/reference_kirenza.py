@@ -173,7 +173,12 @@ def main():
             ref.check(abs(norm - b["n"] ** 2) < 1e-2, f"{symbol} {k} irrep {b['irrep']}: span not isotypic ({norm})")
         ref.check(total == 3 * n, f"{symbol} {k}: functions of all irreps give rank {total} of {3 * n}")
         dims = sorted(int(v) for v in re.search(r" => Dimensions:(.*)", bsr).group(1).split())
-        gap_cases.append((f"{symbol} {k}", dims, gap_script(k, ops, cents)))
+        den = 1
+        for v in k:
+            q = next(q for q in range(1, 25) if abs(v * q - round(v * q)) < 1e-6)
+            den = den * q // math.gcd(den, q)
+        if len(ops) * den ** 3 <= 1000:  # larger quotients are slow in GAP; their dimensions are in the unit test
+            gap_cases.append((f"{symbol} {k}", dims, gap_script(k, ops, cents)))
     if gap and gap_cases:
         got = run_gap(gap, [c[2] for c in gap_cases])
         ref.check(len(got) == len(gap_cases), f"GAP answered {len(got)} of {len(gap_cases)} cases")

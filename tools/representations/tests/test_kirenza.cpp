@@ -69,6 +69,26 @@ TEST_F(Kirenza, CentricTriclinicGeneralPosition) {
   EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n   Output of Kirenza for Zandrovi\n", 0), 0u);
 }
 
+// The irreps of P -1 at Gamma given as a block (the second irrep as modulus
+// and phase lines) give the same functions as the computed ones.
+TEST_F(Kirenza, IrrepsBlockFromInput) {
+  const std::string rest = "KVEC   0.0 0.0 0.0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n";
+  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\n"
+                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.5\n" + rest);
+  put("calc.smb", "SPGR  P -1\n" + rest);
+  const Result b = run("blk", "blk"), c = run("calc", "calc");
+  EXPECT_EQ(b.status, 0) << b.console;
+  EXPECT_NE(b.bsr.find(" => The representations of Gk are read from the input file "), std::string::npos);
+  EXPECT_EQ(b.zdvr, c.zdvr);
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
+  const Result r = run("bad", "bad");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error reading IRREPR#2: zz\n"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("bad.smb, line 5: 1 values of irrep 2 for operator 1 expected"), std::string::npos);
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n");
+  EXPECT_EQ(run("bad", "bad").status, 1);
+}
+
 // Inputs the reader must take although the old reader did not: atoms before
 // KVEC (a structure file with an added KVEC), GEN with one blank, a code
 // whose folder has dots, a group given by number.
