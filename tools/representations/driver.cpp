@@ -3,17 +3,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/representations/kirenza.h"
 
 namespace TELK_Representations {
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
 
 // Both outputs replaced whole; false when either could not be written.
 bool write_outputs(Run& run) {
@@ -41,16 +36,16 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
       << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n"
       << "      +     KIRENZA: representation analysis, 1.0     +\n"
       << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
-  std::string code = args.empty() ? std::string() : trim(args[0]);
+  std::string code = args.empty() ? std::string() : text::strip(args[0], " \t\r");
   if (code.empty()) {
     out << " => Code of the Input file (XX for XX.opr or XX.smb): " << std::flush;
     if (!std::getline(in, code)) {
       out << "\n => End of input: no code given, nothing done\n";
       return 0;
     }
-    code = trim(code);
+    code = text::strip(code, " \t\r");
   }
-  if (const auto bang = code.find('!'); bang != std::string::npos) code = trim(code.substr(0, bang));
+  if (const auto bang = code.find('!'); bang != std::string::npos) code = text::strip(code.substr(0, bang), " \t\r");
   namespace os = platform;
   if (!os::file_extension(code).empty()) {
     run.input_file = code;
@@ -66,12 +61,12 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
            << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
            << "  \n";
   if (!os::file_exists(run.input_file)) {
-    out << "  => Error opening the input file of code: " << trim(run.code) << " (" << run.input_file
+    out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
         << " not found)\n";
   } else {
     std::ifstream f(run.input_file, std::ios::binary);
     if (!f) {
-      out << " => Error opening the input file of code: " << trim(run.code) << '\n';
+      out << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
       return 1;
     }
     std::string line;

@@ -7,6 +7,7 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "tools/representations/kirenza.h"
 
@@ -18,20 +19,6 @@ namespace MG = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-std::string rtrim_copy(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? "" : s.substr(0, e + 1);
-}
-std::string pad(const std::string& s, std::size_t w) {
-  std::string r = s.substr(0, std::min(s.size(), w));
-  r.resize(w, ' ');
-  return r;
-}
 
 void both(Run& run, const std::string& line) {
   *run.console << line << '\n';
@@ -53,7 +40,7 @@ std::string where(const Run& run, int lineno) {
 std::string xyz_text(const IMat3& r, const Vec3& t) {
   std::string s;
   CS::Get_SymSymbI(r, t, s);
-  return trim(s);
+  return text::strip(s);
 }
 
 std::string frac_text(const Vec3& s) {
@@ -63,7 +50,7 @@ std::string frac_text(const Vec3& s) {
     if (std::fabs(s[i] - static_cast<float>(v)) < 0.001f) {
       r += std::to_string(v);
     } else {
-      r += trim(write_F(s[i], 8, 4));
+      r += text::strip(write_F(s[i], 8, 4));
     }
     r += i < 2 ? "," : ")";
   }
@@ -87,7 +74,7 @@ void Generate_Site(Run& run, bool cell, const std::string& label, const Vec3& x0
   Vec3 x = x0;
   Sublattice_Atom a1;
   a1.x = x;
-  a1.name = trim(label) + "_1";
+  a1.name = text::strip(label) + "_1";
   a1.op_text = "(" + r.xyz_k[0] + ")";
   a1.op_symb = TELK_String_Utilities::Pack_String(r.xyz_k[0]);
   site.atoms.push_back(a1);
@@ -113,7 +100,7 @@ void Generate_Site(Run& run, bool cell, const std::string& label, const Vec3& x0
       if (CS::Lattice_Trans(Vec3{p[0] - a.x[0], p[1] - a.x[1], p[2] - a.x[2]}, lat)) is_new = false;
     if (!is_new) continue;
     Sublattice_Atom at;
-    at.name = trim(label) + "_" + std::to_string(site.atoms.size() + 1);
+    at.name = text::strip(label) + "_" + std::to_string(site.atoms.size() + 1);
     at.op_text = "(" + r.xyz_k[g] + ")";
     if (!cell) {
       at.x = y;
@@ -167,9 +154,9 @@ void atom_line(Run& run, const std::string& line, bool cell, int lineno, bool& o
   for (int j = 0; j < mult; ++j) nsub = std::max(nsub, ind[j]);
   std::string lab = label;
   if (nsub > 1) {
-    run.split_notes.push_back("   -> The atom site: " + pad(label, 5) + " is split in " + write_I(nsub, 2) +
+    run.split_notes.push_back("   -> The atom site: " + text::fit(label, 5) + " is split in " + write_I(nsub, 2) +
                               " orbits");
-    lab = trim(label) + "1";
+    lab = text::strip(label) + "1";
   }
   for (int sub = 1; sub <= nsub; ++sub) {
     Vec3 rep = x;
@@ -179,7 +166,7 @@ void atom_line(Run& run, const std::string& line, bool cell, int lineno, bool& o
           rep = orb[j];
           break;
         }
-      lab = trim(label) + std::to_string(sub);
+      lab = text::strip(label) + std::to_string(sub);
     }
     Site s;
     Generate_Site(run, cell, lab, rep, s);
@@ -224,7 +211,7 @@ bool subl_line(Run& run, int& idx, bool& ok) {
     }
     Sublattice_Atom a;
     a.x = x;
-    a.name = trim(site.label) + "_" + std::to_string(i + 1);
+    a.name = text::strip(site.label) + "_" + std::to_string(i + 1);
     site.atoms.push_back(a);
   }
   idx += static_cast<int>(n);
@@ -257,7 +244,7 @@ bool subl_line(Run& run, int& idx, bool& ok) {
                 << ") does not belong to the same sublattice as that of (" << write_F(x1[0], 8, 4)
                 << write_F(x1[1], 8, 4) << write_F(x1[2], 8, 4) << ")\n";
       }
-    *run.console << " => " << where(run, lineno) << "the atoms of SUBL " << trim(site.label)
+    *run.console << " => " << where(run, lineno) << "the atoms of SUBL " << text::strip(site.label)
                  << " are not one orbit of the group of k\n";
     *run.console << " => The program has finished with errors!\n";
     ok = false;
@@ -325,7 +312,7 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
     }
     IMat3 R{};
     Vec3 t{};
-    const std::string op = line.size() > 9 ? trim(line.substr(9, 40)) : "";
+    const std::string op = line.size() > 9 ? text::strip(line.substr(9, 40)) : "";
     CS::Read_Xsym(op, 1, R, t);
     if (op.empty() || CS::Symm_Error_Flag || std::abs(TELK_Math_3D::Determ_A_I(R)) != 1) {
       both(run, " => Error reading " + where(run, li) + "an operator in x,y,z form expected from column 10");
@@ -348,7 +335,7 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
         std::vector<float>& dst = part == 0 ? mo : ph;
         const auto rr = fortran_io::read_list_reals(vals, dst);
         if ((part == 0 && colon == std::string::npos) || rr.count < d * d || rr.status > 0) {
-          *run.console << " => Error reading " << rtrim_copy(vl) << '\n';
+          *run.console << " => Error reading " << text::rtrim(vl) << '\n';
           both(run, " => " + where(run, li) + std::to_string(d * d) + " values of irrep " + std::to_string(e + 1) +
                         " for operator " + std::to_string(g + 1) + " expected" +
                         (part == 0 ? " after a tag ending in \":\"" : " (phases)"));
@@ -379,17 +366,17 @@ bool build_group(Run& run, int lineno) {
     std::size_t p = 0;
     while (p <= g.size()) {
       const auto q = g.find(';', p);
-      const std::string one = trim(g.substr(p, q == std::string::npos ? std::string::npos : q - p));
+      const std::string one = text::strip(g.substr(p, q == std::string::npos ? std::string::npos : q - p));
       if (!one.empty()) gens.push_back(one);
       if (q == std::string::npos) break;
       p = q + 1;
     }
     CS::Set_SpaceGroup("", run.SpG, gens, static_cast<int>(gens.size()), "GEN");
   } else {
-    CS::Set_SpaceGroup(trim(run.spgr), run.SpG);
+    CS::Set_SpaceGroup(text::strip(run.spgr), run.SpG);
   }
   if (CS::Symm_Error_Flag || run.SpG.SymOp.empty()) {
-    both(run, " => " + where(run, lineno) + "the space group could not be built: " + trim(CS::Symm_Error_Text));
+    both(run, " => " + where(run, lineno) + "the space group could not be built: " + text::strip(CS::Symm_Error_Text));
     return false;
   }
   return true;
@@ -416,18 +403,18 @@ bool Read_Input_File(Run& run) {
     const int lineno = idx + 1;
     if (key == "TITLE") {
       run.title = argument(line).substr(0, 132);
-      run.bsr << " => Title:" << trim(run.title) << '\n';
+      run.bsr << " => Title:" << text::strip(run.title) << '\n';
     } else if (key == "SHORT_OUTPUT") {
       run.bsr << " => Short output selected. \n";
       run.long_output = false;
     } else if (key == "SPGR") {
       run.spgr = argument(line);
-      run.bsr << " => Symbol of the space group: " << trim(run.spgr) << '\n';
+      run.bsr << " => Symbol of the space group: " << text::strip(run.spgr) << '\n';
       run.symbol_given = true;
       run.gen_given = false;
     } else if (key == "GEN") {
       run.gen = argument(line);
-      run.bsr << " => List of space group generators: " << trim(run.gen) << '\n';
+      run.bsr << " => List of space group generators: " << text::strip(run.gen) << '\n';
       run.gen_given = true;
     } else if (key == "LITTLE_GROUP" || key == "FULL_GROUP_IR" || key == "EXTENDED_LITTLE_GROUP") {
       if (!read_irreps_block(run, idx, key)) return false;
@@ -454,7 +441,7 @@ bool Read_Input_File(Run& run) {
         return false;
       }
       for (int i = 0; i < 3; ++i) run.k[i] = snap(k[i]);
-      const std::string t = trim(line);
+      const std::string t = text::strip(line);
       run.k_label = t.size() >= 2 ? t.substr(t.size() - 2) : " " + t;
       run.bsr << " => Propagation vector: " << write_F(run.k[0], 8, 4) << write_F(run.k[1], 8, 4)
               << write_F(run.k[2], 8, 4) << '\n'
@@ -522,8 +509,8 @@ bool Read_Input_File(Run& run) {
       run.bsr << "                 X       Y       Z           for site: " << write_I(static_cast<long long>(s + 1), 2)
               << '\n';
       for (const auto& a : run.sites[s].atoms)
-        run.bsr << " -> " << pad(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
-                << write_F(a.x[2], 8, 4) << "  : " << pad(a.op_text, 60) << '\n';
+        run.bsr << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
+                << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
     }
   }
   return true;
@@ -552,9 +539,9 @@ void Write_Gk_Irreps(Run& run) {
     r.xyz_k[g] = xyz_text(r.rot_k[g], r.trans_k[g]);
     std::string symb;
     CS::Symmetry_Symbol_Str(r.rot_k[g], r.trans_k[g], symb);
-    r.intsymb_k[g] = trim(symb);
+    r.intsymb_k[g] = text::strip(symb);
     r.det_k[g] = TELK_Math_3D::Determ_A_I(r.rot_k[g]);
-    run.bsr << " " << pad(r.label_k[g], 10) << ": " << pad(r.xyz_k[g], 30) << " " << r.intsymb_k[g] << '\n';
+    run.bsr << " " << text::fit(r.label_k[g], 10) << ": " << text::fit(r.xyz_k[g], 30) << " " << r.intsymb_k[g] << '\n';
     for (int e = 0; e < r.nirreps; ++e)
       for (float& ph : r.irrep_phase[e][g]) {
         const float t = ph + r.phase_corr[g] + 10.0f;
@@ -578,7 +565,7 @@ void Write_Gk_Irreps(Run& run) {
     const int d = r.irrep_dim[e];
     run.bsr << "\n  IRrep(" << write_I(e + 1, 2) << "), dimension " << write_I(d, 2) << '\n';
     for (int g = 0; g < n; ++g) {
-      run.bsr << "   " << pad(r.label_k[g], 10) << " Char: (" << write_F(r.chi_re[e][g], 7, 3) << ","
+      run.bsr << "   " << text::fit(r.label_k[g], 10) << " Char: (" << write_F(r.chi_re[e][g], 7, 3) << ","
               << write_F(r.chi_im[e][g], 7, 3) << ")";
       if (run.long_output) {
         run.bsr << "  Matrix:";

@@ -7,6 +7,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "tools/representations/kirenza.h"
 
 namespace TELK_Representations {
@@ -17,21 +18,6 @@ namespace MG = TELK_Math_General;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-std::string rtrim(const std::string& s) {
-  const auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? "" : s.substr(0, e + 1);
-}
-std::string pad(const std::string& s, std::size_t w) {
-  std::string r = s.substr(0, std::min(s.size(), w));
-  r.resize(w, ' ');
-  return r;
-}
-long long round_away(double x) { return static_cast<long long>(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
 
 // " +n Irep_k( i)" terms of the non-zero counts, the first plus removed.
 std::string decomposition_text(const std::vector<int>& n) {
@@ -39,7 +25,7 @@ std::string decomposition_text(const std::vector<int>& n) {
   for (std::size_t i = 0; i < n.size(); ++i)
     if (n[i] != 0) t += " +" + write_I(n[i], 2) + " Irep_k(" + write_I(static_cast<long long>(i + 1), 2) + ")";
   if (t.size() > 1) t[1] = ' ';
-  return rtrim(t);
+  return text::rtrim(t);
 }
 
 int multiplicity(Run& run, double re, double im, int nsym, const std::string& what) {
@@ -47,11 +33,11 @@ int multiplicity(Run& run, double re, double im, int nsym, const std::string& wh
   if (!MG::ZbelongN(n)) *run.console << " => Warning! Non-integer N_nu" << what << "! ->" << write_F(n, 8, 5) << '\n';
   if (std::fabs(im / nsym) > 0.0002)
     *run.console << " => Warning! Imaginary N_nu" << what << "! ->" << write_F(im / nsym, 8, 5) << '\n';
-  return static_cast<int>(round_away(n));
+  return static_cast<int>(fortran_io::nint(n));
 }
 
 // Five-column value of the listing: integers when the whole set is integral.
-std::string value5(float v, bool integers) { return integers ? write_I(round_away(v), 5) : write_F(v, 5, 2); }
+std::string value5(float v, bool integers) { return integers ? write_I(fortran_io::nint(v), 5) : write_F(v, 5, 2); }
 
 }  // namespace
 
@@ -107,7 +93,7 @@ bool Site_Calculations(Run& run, int s) {
         *run.console << " => Warning! no returning vector found for atom at: " << pos << '\n';
         L << " => Warning! no returning vector found for atom at: " << pos << '\n'
           << " => Check the list of atoms in your input file!\n";
-        *run.console << " => " << run.input_file << ": site " << s << " (" << trim(site.label) << "), atom "
+        *run.console << " => " << run.input_file << ": site " << s << " (" << text::strip(site.label) << "), atom "
                      << j + 1 << ", operator " << g + 1 << " (" << r.xyz_k[g]
                      << "): the image is no atom of the site; the site is not analysed\n";
         return false;
@@ -117,7 +103,7 @@ bool Site_Calculations(Run& run, int s) {
       if (found == j) {
         const double ph = 2.0 * std::numbers::pi * o.phi[g][j];
         if (run.k_equiv_minus_k) {
-          o.chr_p[g] += static_cast<float>(round_away(std::cos(ph)));
+          o.chr_p[g] += static_cast<float>(fortran_io::nint(std::cos(ph)));
         } else {
           o.chr_p[g] += static_cast<float>(std::cos(ph));
           o.chi_p[g] += static_cast<float>(-std::sin(ph));
@@ -125,7 +111,7 @@ bool Site_Calculations(Run& run, int s) {
       }
     }
     if (!run.long_output) continue;
-    L << " " << pad(r.label_k[g], 10) << ": " << pad(r.xyz_k[g], 30) << " : " << pad(kov, 30) << '\n';
+    L << " " << text::fit(r.label_k[g], 10) << ": " << text::fit(r.xyz_k[g], 30) << " : " << text::fit(kov, 30) << '\n';
     for (int j0 = 0; j0 < na; j0 += 4) {
       const int j1 = std::min(na, j0 + 4);
       L << (j0 == 0 ? "       Atoms:" : "           ");
@@ -192,11 +178,11 @@ void Decompose_Gamma(Run& run, int /*s*/) {
       L << '\n';
     }
   }
-  L << "\n" << (run.polar ? " -> GAMMA(Mechanic):" : " -> GAMMA(Magnetic):") << rtrim(decomposition_text(o.n_nu))
+  L << "\n" << (run.polar ? " -> GAMMA(Mechanic):" : " -> GAMMA(Magnetic):") << text::rtrim(decomposition_text(o.n_nu))
     << "\n  \n" << std::string(80, '-') << '\n';
   if (!run.long_output) return;
   L << "\n => Decomposition of the Permutational Representation:\n\n -> GAMMA(Permutation):"
-    << rtrim(decomposition_text(o.n_nu_perm)) << '\n';
+    << text::rtrim(decomposition_text(o.n_nu_perm)) << '\n';
   if (!run.polar) {
     L << "\n => Exchange multiplets: \n";
     bool any = false;
@@ -213,7 +199,7 @@ void Decompose_Gamma(Run& run, int /*s*/) {
         }
         m[j] = multiplicity(run, re, im, N, " (In exchange Multiplets)");
       }
-      const std::string t = rtrim(decomposition_text(m));
+      const std::string t = text::rtrim(decomposition_text(m));
       if (!t.empty()) {
         L << "\n    Representation Irep_k(" << write_I(i + 1, 2) << ") x Axial:" << t << '\n';
         any = true;
@@ -239,7 +225,7 @@ void General_Information(Run& run, int s) {
        "coefficients are \n"
     << "       LINEAR COMBINATIONS of Basis Functions, in a simplified form: Sk(j) = Sum{n}{C(n).BsV(n,j)}\n"
     << "       The index 'j' labels the sublatices (j=1,2,...na) of the current site: ";
-  for (const auto& a : site.atoms) L << trim(a.name) << ' ';
+  for (const auto& a : site.atoms) L << text::strip(a.name) << ' ';
   L << "\n       The simplified notation for C(n) used below, is given by the symbols: u,v,w,p,q ....(may be "
        "complex!)\n"
     << "       The Fourier coefficients are written as: Sk(j) = u BsV(1,j)+ v BsV(2,j)+ w BsV(3,j)+ p BsV(4,j)+ q "
@@ -272,7 +258,7 @@ void General_Information(Run& run, int s) {
     } else {
       L << "       Up to a sign, the magnetic moments are identified to the Fourier coefficients Sk(j):  m(L,j) = "
            "Sk(j)(-1)^{"
-        << round_away(2 * k[0]) << " L1 + " << round_away(2 * k[1]) << " L2 + " << round_away(2 * k[2]) << " L3 }\n";
+        << fortran_io::nint(2 * k[0]) << " L1 + " << fortran_io::nint(2 * k[1]) << " L2 + " << fortran_io::nint(2 * k[2]) << " L3 }\n";
     }
   } else {
     L << "       We consider only the propagation vector pair (k,-k) with k = (" << kt << ")\n";
@@ -356,8 +342,8 @@ bool Projection_Basis_Functions(Run& run, int s) {
     if (e == 0) {
       B << "                 X       Y       Z           for site: " << write_I(s, 2) << '\n';
       for (const auto& a : site.atoms)
-        B << " -> " << pad(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
-          << write_F(a.x[2], 8, 4) << "  : " << pad(a.op_text, 60) << '\n';
+        B << " -> " << text::fit(a.name, 8) << ": " << write_F(a.x[0], 8, 4) << write_F(a.x[1], 8, 4)
+          << write_F(a.x[2], 8, 4) << "  : " << text::fit(a.op_text, 60) << '\n';
     }
     B << "\n" << head << "\n    Representation number    : " << write_I(e + 1, 2) << " for Site: " << write_I(s, 2)
       << "\n    Number of basis functions: " << write_I(NB, 2) << '\n';
@@ -388,9 +374,9 @@ bool Projection_Basis_Functions(Run& run, int s) {
     for (int j0 = 0; j0 < n; j0 += 4) {
       const int j1 = std::min(n, j0 + 4);
       L << "              SYMM  ";
-      for (int j = j0; j < j1; ++j) L << rtrim(site.atoms[j].op_symb) << "   ";
+      for (int j = j0; j < j1; ++j) L << text::rtrim(site.atoms[j].op_symb) << "   ";
       L << "\n              Atoms:    ";
-      for (int j = j0; j < j1; ++j) L << "  " << pad(site.atoms[j].name, 8) << "        ";
+      for (int j = j0; j < j1; ++j) L << "  " << text::fit(site.atoms[j].name, 8) << "        ";
       L << '\n';
       for (int p = 0; p < NB; ++p) {
         L << " BsV(" << write_I(p + 1, 2) << "," << write_I(j0 + 1, 2) << ":" << write_I(j1, 2) << "):Re ";
@@ -423,17 +409,17 @@ bool Projection_Basis_Functions(Run& run, int s) {
     for (int p = 0; p < NB; ++p) B << write_I(0, 3) << ((p % 9 == 8 || p == NB - 1) ? "\n" : "");
     bool too_long = false;
     for (int j = 0; j < n; ++j) {
-      B << "SYMM " << pad(site.atoms[j].op_symb, 60) << '\n';
+      B << "SYMM " << text::fit(site.atoms[j].op_symb, 60) << '\n';
       for (int part = 0; part < 2; ++part) {
         std::string line = part == 0 ? "BASR " : "BASI ";
         for (int p = 0; p < NB; ++p) {
           float v[3];
           for (int c = 0; c < 3; ++c) v[c] = part == 0 ? basis[p][3 * j + c].real() : basis[p][3 * j + c].imag();
           const bool ints = MG::ZbelongV(std::span<const float>(v, 3));
-          for (int c = 0; c < 3; ++c) line += ints ? write_I(round_away(v[c]), 3) : write_F(v[c], 8, 4);
+          for (int c = 0; c < 3; ++c) line += ints ? write_I(fortran_io::nint(v[c]), 3) : write_F(v[c], 8, 4);
           line += ' ';
         }
-        line = rtrim(line);
+        line = text::rtrim(line);
         if (line.size() > 256) too_long = true;
         B << line << '\n';
       }
