@@ -37,6 +37,123 @@ def is_lattice(v, cents):
     return False
 
 
+def gk_ops(symbol, k):
+    """Centring vectors and the operators of G_k (k R = k modulo the
+    reciprocal lattice of the centred cell), from cctbx."""
+    g = sgtbx.space_group_info(symbol).group()
+    cents = [np.array(c.as_double()) for c in g.ltr()]
+    ops = []
+    for op in g.all_ops():
+        R = np.array(op.r().as_double()).reshape(3, 3)
+        d = k @ R - k
+        if all(abs(np.dot(d, c) - round(np.dot(d, c))) < 1e-4 for c in cents) and np.all(np.abs(d - np.round(d)) < 1e-4):
+            ops.append((R, np.array(op.t().as_double())))
+    return cents, ops
+
+
+def gamma_of(site, ops, cents, k, axial):
+    """Gamma(g) on the 3n components: atom j to its image with the phase of
+    the returning vector."""
+    n = len(site)
+    gam = []
+    for R, t in ops:
+        V = R * (np.linalg.det(R) if axial else 1.0)
+        M = np.zeros((3 * n, 3 * n), dtype=complex)
+        for j, xj in enumerate(site):
+            y = R @ xj + t
+            hit = [i for i, xi in enumerate(site) if is_lattice(xi - y, cents)]
+            ref.check(len(hit) == 1, f"image of atom {j + 1} found {len(hit)} times")
+            if len(hit) != 1:
+                break
+            i = hit[0]
+            M[3 * i:3 * i + 3, 3 * j:3 * j + 3] = np.exp(-2j * np.pi * k @ (site[i] - y)) * V
+        gam.append(M)
+    return gam
+
+
+def check_block(b, n, gam, name):
+    """Rank N_nu d_nu, a span that G_k keeps and that carries one irrep only."""
+    nb = len(slots(b["re"][0])) // 3 if b["re"] and b["re"][0].strip() else 0
+    F = np.zeros((3 * n, nb), dtype=complex)
+    for j in range(n):
+        re_ = slots(b["re"][j])
+        im_ = slots(b["im"][j])
+        for p in range(nb):
+            F[3 * j:3 * j + 3, p] = np.array(re_[3 * p:3 * p + 3]) + 1j * np.array(im_[3 * p:3 * p + 3])
+    rank = np.linalg.matrix_rank(F, tol=1e-3)
+    ref.check(rank == b["n"] * b["dim"], f"{name} irrep {b['irrep']}: rank {rank}, N d = {b['n'] * b['dim']}")
+    Q, _ = np.linalg.qr(F)
+    Q = Q[:, :rank]
+    for M in gam:
+        G = M @ Q
+        if np.abs(G - Q @ (Q.conj().T @ G)).max() > 1e-3:
+            ref.check(False, f"{name} irrep {b['irrep']}: span not kept by G_k")
+            break
+    chi = np.array([np.trace(Q.conj().T @ M @ Q) for M in gam])
+    norm = (np.abs(chi) ** 2).sum() / len(gam)
+    ref.check(abs(norm - b["n"] ** 2) < 1e-2, f"{name} irrep {b['irrep']}: span not isotypic ({norm})")
+    return rank
+
+
+CIFS = ["TiO2_rutile", "CaTiO3", "BaTiO3", "Si_setting2", "ZnS_wurtzite"]
+
+
+def site_lists(bsr):
+    """Atoms of each site from the listing: {site: [positions]}."""
+    sites = {}
+    cur = None
+    for line in bsr.splitlines():
+        m = re.match(r"\s+X\s+Y\s+Z\s+for site:\s*(\d+)", line)
+        if m:
+            cur = int(m.group(1))
+            sites[cur] = []
+        elif cur is not None and line.startswith(" -> ") and ":" in line:
+            sites[cur].append(np.array([float(v) for v in line.split(":")[1].split()[:3]]))
+        elif cur is not None and not line.strip():
+            cur = None
+    return sites
+
+
+def check_real(drv, work, name, symbol, atoms, k, axial, cents, ops):
+    with open(os.path.join(work, "r.tkr"), "w") as f:
+        f.write("CELL 5 5 5 90 90 90\n")
+        for lab, x in atoms:  # atoms before KVEC, as in a structure file
+            f.write(f"ATOM {lab} {lab} {x[0]:.6f} {x[1]:.6f} {x[2]:.6f}\n")
+        f.write(f"SPGR {symbol}\nKVEC  {k[0]:.5f} {k[1]:.5f} {k[2]:.5f} XX\n")
+        f.write("BASIR " + ("AXIAL" if axial else "") + "\n")
+    res = subprocess.run([drv, "r"], cwd=work, capture_output=True, text=True)
+    ref.check(res.returncode == 0, f"{name} {k}: status {res.returncode} {res.stdout[-300:]}")
+    if res.returncode != 0:
+        return
+    bsr = open(os.path.join(work, "r.bsr")).read()
+    zdvr = open(os.path.join(work, "r.zdvr")).read()
+    sites = site_lists(bsr.split("List of atoms within a primitive unit cell")[1])
+    allb = parse_blocks(zdvr)
+    nat = 0
+    for s, site in sites.items():
+        n = len(site)
+        nat += n
+        blocks = [b for b in allb if b.get("site") == s]
+        gam = gamma_of(site, ops, cents, k, axial)
+        total = sum(check_block(b, n, gam, f"{name} site {s}") for b in blocks)
+        ref.check(total == 3 * n, f"{name} {k} site {s}: rank {total} of {3 * n}")
+    # Every atom of the cell orbit is in one site: the sites hold the whole orbits under G.
+    full = 0
+    for lab, x in atoms:
+        orb = []
+        for R, t in ops_all(symbol):
+            y = R @ np.array(x) + t
+            if not any(is_lattice(y - o, cents) for o in orb):
+                orb.append(y)
+        full += len(orb)
+    ref.check(nat == full, f"{name} {k}: {nat} site atoms, {full} atoms in the cell orbits")
+
+
+def ops_all(symbol):
+    g = sgtbx.space_group_info(symbol).group()
+    return [(np.array(o.r().as_double()).reshape(3, 3), np.array(o.t().as_double())) for o in g.all_ops()]
+
+
 def parse_blocks(zdvr):
     """Per irrep: (number, dimension, N_nu, atoms' ops, functions as arrays)."""
     blocks = []
@@ -110,67 +227,19 @@ def main():
             continue
         zdvr = open(os.path.join(work, "c.zdvr")).read()
         bsr = open(os.path.join(work, "c.bsr")).read()
-        g = sgtbx.space_group_info(symbol).group()
-        cents = [np.array(c.as_double()) for c in g.ltr()] if hasattr(g, "ltr") else [np.zeros(3)]
-        ops = []
-        for op in g.all_ops():
-            R = np.array(op.r().as_double()).reshape(3, 3)
-            t = np.array(op.t().as_double())
-            kp = k @ R
-            d = kp - k
-            # k R = k modulo the reciprocal lattice of the conventional cell with centring
-            if all(abs(np.dot(d, c) - round(np.dot(d, c))) < 1e-4 for c in cents) and np.all(np.abs(d - np.round(d)) < 1e-4):
-                ops.append((R, t))
+        cents, ops = gk_ops(symbol, k)
         blocks = [b for b in parse_blocks(zdvr) if b.get("site") == 1]
         ref.check(len(blocks) > 0, f"{symbol} {k}: no block")
         if not blocks:
             continue
         # The site: the atoms of the first block, from the SYMM operators.
         site = []
-        for s in blocks[0]["symm"]:
-            R, t = xyz_op(s)
+        for sy in blocks[0]["symm"]:
+            R, t = xyz_op(sy)
             site.append(R @ np.array(x) + t)
         n = len(site)
-        # Gamma(g) on the 3n components.
-        gam = []
-        for R, t in ops:
-            V = R * (np.linalg.det(R) if axial else 1.0)
-            M = np.zeros((3 * n, 3 * n), dtype=complex)
-            for j, xj in enumerate(site):
-                y = R @ xj + t
-                hit = [i for i, xi in enumerate(site) if is_lattice(xi - y, cents)]
-                ref.check(len(hit) == 1, f"{symbol}: image of atom {j + 1} found {len(hit)} times")
-                if len(hit) != 1:
-                    break
-                i = hit[0]
-                dvec = site[i] - y
-                M[3 * i:3 * i + 3, 3 * j:3 * j + 3] = np.exp(-2j * np.pi * k @ dvec) * V
-            gam.append(M)
-        N = len(gam)
-        total = 0
-        for b in blocks:
-            nb = len(slots(b["re"][0])) // 3 if b["re"] and b["re"][0].strip() else 0
-            F = np.zeros((3 * n, nb), dtype=complex)
-            for j in range(n):
-                re_ = slots(b["re"][j])
-                im_ = slots(b["im"][j])
-                for p in range(nb):
-                    F[3 * j:3 * j + 3, p] = np.array(re_[3 * p:3 * p + 3]) + 1j * np.array(im_[3 * p:3 * p + 3])
-            rank = np.linalg.matrix_rank(F, tol=1e-3)
-            ref.check(rank == b["n"] * b["dim"], f"{symbol} {k} irrep {b['irrep']}: rank {rank}, N d = {b['n'] * b['dim']}")
-            total += rank
-            # Invariance: each Gamma(g) F lies in span F.
-            Q, _ = np.linalg.qr(F)
-            Q = Q[:, :rank]
-            for M in gam:
-                G = M @ Q
-                resid = G - Q @ (Q.conj().T @ G)
-                if np.abs(resid).max() > 1e-3:
-                    ref.check(False, f"{symbol} {k} irrep {b['irrep']}: span not kept by G_k")
-                    break
-            chi = np.array([np.trace(Q.conj().T @ M @ Q) for M in gam])
-            norm = (np.abs(chi) ** 2).sum() / N
-            ref.check(abs(norm - b["n"] ** 2) < 1e-2, f"{symbol} {k} irrep {b['irrep']}: span not isotypic ({norm})")
+        gam = gamma_of(site, ops, cents, k, axial)
+        total = sum(check_block(b, n, gam, f"{symbol} {k}") for b in blocks)
         ref.check(total == 3 * n, f"{symbol} {k}: functions of all irreps give rank {total} of {3 * n}")
         dims = sorted(int(v) for v in re.search(r" => Dimensions:(.*)", bsr).group(1).split())
         den = 1
@@ -179,6 +248,24 @@ def main():
             den = den * q // math.gcd(den, q)
         if len(ops) * den ** 3 <= 1000:  # larger quotients are slow in GAP; their dimensions are in the unit test
             gap_cases.append((f"{symbol} {k}", dims, gap_script(k, ops, cents)))
+    # Real structures as structure files with an added KVEC line.
+    import iotbx.cif
+    tdir = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata"
+    files = [os.path.join(tdir, c + ".cif") for c in CIFS]
+    src = os.environ.get("TELK_SOURCE_DIR", ".")
+    shared = [os.path.join(src, up, "shared", "data", "patterns", "1517474.cif") for up in ("..", os.path.join("..", ".."))]
+    files.append(next((f for f in shared if os.path.exists(f)), shared[0]))
+    for path in files:
+        if not os.path.exists(path):
+            print(f"note: {path} not found")
+            continue
+        xs = list(iotbx.cif.reader(file_path=path).build_crystal_structures().values())[0]
+        symbol = xs.space_group_info().type().lookup_symbol()
+        atoms = [(sc.label[:5].replace(" ", ""), sc.site) for sc in xs.scatterers()]
+        for k, axial in (((0.0, 0.0, 0.0), True), ((0.5, 0.0, 0.0), True), ((0.0, 0.0, 0.5), False)):
+            k = np.array(k)
+            cents, ops = gk_ops(symbol, k)
+            check_real(drv, work, os.path.basename(path), symbol, atoms, k, axial, cents, ops)
     if gap and gap_cases:
         got = run_gap(gap, [c[2] for c in gap_cases])
         ref.check(len(got) == len(gap_cases), f"GAP answered {len(got)} of {len(gap_cases)} cases")
