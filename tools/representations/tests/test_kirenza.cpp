@@ -69,6 +69,24 @@ TEST_F(Kirenza, CentricTriclinicGeneralPosition) {
   EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n   Output of Kirenza for Zandrovi\n", 0), 0u);
 }
 
+// A 48-atom general site of Ia-3d: 27 functions for a three-dimensional
+// irrep, more than the refinement program reads; the block is whole, with a
+// warning.
+TEST_F(Kirenza, LongBlockWrittenWhole) {
+  put("ia.smb", "SPGR  I a -3 d\nKVEC 0 0 0 GM\nSHORT_OUTPUT\nATOM A A 0.1 0.2 0.3\n");
+  const Result r = run("ia", "ia");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("has lines beyond what the refinement program reads"), std::string::npos);
+  EXPECT_NE(r.zdvr.find("    Number of basis functions: 27"), std::string::npos);
+  EXPECT_EQ(r.console.find("Warning! less"), std::string::npos);
+  EXPECT_EQ(r.console.find("Warning! more"), std::string::npos);
+  std::size_t longest = 0;
+  std::istringstream z(r.zdvr);
+  for (std::string line; std::getline(z, line);)
+    if (line.rfind("BASR", 0) == 0) longest = std::max(longest, line.size());
+  EXPECT_GT(longest, 256u);
+}
+
 // The irreps of P -1 at Gamma given as a block (the second irrep as modulus
 // and phase lines) give the same functions as the computed ones.
 TEST_F(Kirenza, IrrepsBlockFromInput) {
