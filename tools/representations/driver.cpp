@@ -1,0 +1,105 @@
+// The driver of kirenza: the code of the input file, the order of the steps
+// and the two output files, written whole at every stop.
+#include <fstream>
+#include <iostream>
+
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "tools/representations/kirenza.h"
+
+namespace TELK_Representations {
+namespace {
+
+// Both outputs replaced whole; false when either could not be written.
+bool write_outputs(Run& run) {
+  std::string err;
+  bool ok = true;
+  for (const auto& [ext, text] : {std::pair{std::string(".bsr"), run.bsr.str()}, {std::string(".zdvr"), run.zdvr.str()}})
+    if (!platform::replace_file(run.code + ext, text, &err)) {
+      *run.console << " => Error writing " << run.code << ext << ": " << err << '\n';
+      ok = false;
+    }
+  return ok;
+}
+
+int stop(Run& run) {
+  write_outputs(run);
+  return 1;
+}
+
+}  // namespace
+
+int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
+  Run run;
+  run.console = &out;
+  out << "\n\n"
+      << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+      << "      +     KIRENZA: representation analysis, 1.0     +\n"
+      << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
+  std::string code = args.empty() ? std::string() : text::strip(args[0], " \t\r");
+  if (code.empty()) {
+    out << " => Code of the Input file (XX for XX.opr or XX.smb): " << std::flush;
+    if (!std::getline(in, code)) {
+      out << "\n => End of input: no code given, nothing done\n";
+      return 0;
+    }
+    code = text::strip(code, " \t\r");
+  }
+  if (const auto bang = code.find('!'); bang != std::string::npos) code = text::strip(code.substr(0, bang), " \t\r");
+  namespace os = platform;
+  if (!os::file_extension(code).empty()) {
+    run.input_file = code;
+    run.code = os::folder_part(code) + os::file_stem(code);
+  } else {
+    run.code = code;
+    run.input_file = os::file_exists(code + ".tkr") ? code + ".tkr" : code + ".smb";
+  }
+  run.zdvr << "   -------------------------------\n"
+           << "   Output of Kirenza for Zandrovi\n"
+           << "   -------------------------------\n"
+           << "   The group of lines starting with the symbol of space groups and \n"
+           << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
+           << "  \n";
+  if (!os::file_exists(run.input_file)) {
+    out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
+        << " not found)\n";
+  } else {
+    std::ifstream f(run.input_file, std::ios::binary);
+    if (!f) {
+      out << " => Error opening the input file of code: " << text::strip(run.code, " \t\r") << '\n';
+      return 1;
+    }
+    std::string line;
+    while (std::getline(f, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      for (char& c : line)
+        if (c == '\t') c = ' ';
+      if (line.size() > 2530) line.resize(2530);
+      run.lines.push_back(line);
+    }
+  }
+  if (!Read_Input_File(run)) return stop(run);
+  if (!run.kvec_given) {
+    const std::string m = " => Calculation of IRreps omitted ... no KVEC keyword given! ";
+    out << m << '\n';
+    run.bsr << m << '\n';
+    return stop(run);
+  }
+  if (run.atoms_given) {
+    for (int s = 1; s <= static_cast<int>(run.sites.size()); ++s) {
+      if (!Site_Calculations(run, s)) return stop(run);
+      Decompose_Gamma(run, s);
+      if (run.long_output) General_Information(run, s);
+      if (!Projection_Basis_Functions(run, s)) return stop(run);
+    }
+  } else {
+    const std::string m = " => Calculation of basis functions omitted ... no ATOM keywords given! ";
+    out << m << '\n';
+    run.bsr << m << '\n';
+  }
+  if (!write_outputs(run)) return 1;
+  out << " => Normal End ... Results in file: " << run.code << ".bsr\n";
+  return 0;
+}
+
+}  // namespace TELK_Representations

@@ -1,0 +1,164 @@
+// kirenza end to end: input files in a scratch folder, the console text, the
+// exit status and the two output files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/representations/kirenza.h"
+
+namespace {
+namespace fs = std::filesystem;
+using TELK_Representations::Kirenza_Main;
+
+struct Result {
+  int status;
+  std::string console, bsr, zdvr;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class Kirenza : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kirenza_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void put(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  Result run(const std::string& arg, const std::string& out_code) {
+    std::ostringstream con;
+    std::istringstream in;
+    const auto here = fs::current_path();
+    fs::current_path(dir);
+    const int st = Kirenza_Main({arg}, in, con);
+    fs::current_path(here);
+    return {st, con.str(), slurp(dir / (out_code + ".bsr")), slurp(dir / (out_code + ".zdvr"))};
+  }
+  fs::path dir;
+};
+
+// The inversion at k = 0 with axial vectors on a general position: the even
+// irrep has the three unit vectors on both atoms, the odd one with atom 2
+// reversed.
+TEST_F(Kirenza, CentricTriclinicGeneralPosition) {
+  put("pm1.smb",
+      "TITLE  test\nSPGR  P -1\nKVEC   0.0 0.0 0.0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  const Result r = run("pm1", "pm1");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(" => Normal End ... Results in file: pm1.bsr"), std::string::npos);
+  EXPECT_NE(r.bsr.find(" -> GAMMA(Magnetic):   3 Irep_k( 1) + 3 Irep_k( 2)"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.zdvr.find("P -1                           <--Space group symbol for hkl generation\n"
+                        "! Nsym   Cen  Laue Ireps N_Bas \n"
+                        "     2     1     1    -1     3\n"),
+            std::string::npos)
+      << r.zdvr;
+  EXPECT_NE(r.zdvr.find("SYMM x,y,z"), std::string::npos);
+  EXPECT_NE(r.zdvr.find("BASR   1  0  0   0  1  0   0  0  1\nBASI   0  0  0   0  0  0   0  0  0\n"),
+            std::string::npos);
+  EXPECT_NE(r.zdvr.find("SYMM -x,-y,-z"), std::string::npos);
+  EXPECT_NE(r.zdvr.find("BASR  -1  0  0   0 -1  0   0  0 -1\n"), std::string::npos) << r.zdvr;
+  EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n   Output of Kirenza for Zandrovi\n", 0), 0u);
+}
+
+// A 48-atom general site of Ia-3d: 27 functions for a three-dimensional
+// irrep, more than the refinement program reads; the block is whole, with a
+// warning.
+TEST_F(Kirenza, LongBlockWrittenWhole) {
+  put("ia.smb", "SPGR  I a -3 d\nKVEC 0 0 0 GM\nSHORT_OUTPUT\nATOM A A 0.1 0.2 0.3\n");
+  const Result r = run("ia", "ia");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("has lines beyond what the refinement program reads"), std::string::npos);
+  EXPECT_NE(r.zdvr.find("    Number of basis functions: 27"), std::string::npos);
+  EXPECT_EQ(r.console.find("Warning! less"), std::string::npos);
+  EXPECT_EQ(r.console.find("Warning! more"), std::string::npos);
+  std::size_t longest = 0;
+  std::istringstream z(r.zdvr);
+  for (std::string line; std::getline(z, line);)
+    if (line.rfind("BASR", 0) == 0) longest = std::max(longest, line.size());
+  EXPECT_GT(longest, 256u);
+}
+
+// The irreps of P -1 at Gamma given as a block (the second irrep as modulus
+// and phase lines) give the same functions as the computed ones.
+TEST_F(Kirenza, IrrepsBlockFromInput) {
+  const std::string rest = "KVEC   0.0 0.0 0.0  GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n";
+  put("blk.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\n"
+                 "SG_SYMM: -x,-y,-z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.5\n" + rest);
+  put("calc.smb", "SPGR  P -1\n" + rest);
+  const Result b = run("blk", "blk"), c = run("calc", "calc");
+  EXPECT_EQ(b.status, 0) << b.console;
+  EXPECT_NE(b.bsr.find(" => The representations of Gk are read from the input file "), std::string::npos);
+  EXPECT_EQ(b.zdvr, c.zdvr);
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
+  const Result r = run("bad", "bad");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error reading IRREPR#2: zz\n"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("bad.smb, line 5: 1 values of irrep 2 for operator 1 expected"), std::string::npos);
+  put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\n");
+  EXPECT_EQ(run("bad", "bad").status, 1);
+}
+
+// Inputs the reader must take although the old reader did not: atoms before
+// KVEC (a structure file with an added KVEC), GEN with one blank, a code
+// whose folder has dots, a group given by number.
+TEST_F(Kirenza, ReaderMends) {
+  fs::create_directories(dir / "run.d");
+  put("run.d/ab.tkr",
+      "CELL 5 5 5 90 90 90\nSPGR 14\nATOM Mn Mn 0.1 0.2 0.3\nKVEC 0 0.5 0 Y\nBASIR AXI\n");
+  Result r = run("run.d/ab.tkr", "run.d/ab");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find(" => No. of sites:    1"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.zdvr.find("\nP -1    "), std::string::npos) << "lattice letter of the built group";
+  EXPECT_NE(r.bsr.find(" => Dimensions:  2"), std::string::npos) << r.bsr;
+
+  put("gen.smb", "GEN -x,-y,z;-x,y,-z;x,-y,-z;-y,x,z;-x,-y,-z;y,x,z\nKVEC 0 0 0 GM\n");
+  r = run("gen", "gen");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  16"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.console.find("no ATOM keywords given"), std::string::npos);
+
+  // Generators that do not normalise the group built so far still close to 432.
+  put("cub.smb", "GEN  z,x,y;-y,x,z\nKVEC 0 0 0 GM\n");
+  r = run("cub", "cub");
+  EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  24"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" => Dimensions:  1  1  2  3  3"), std::string::npos);
+}
+
+// Bad input: one clear message naming the file and line, status 1, and the
+// outputs written whole with what was done.
+TEST_F(Kirenza, BadInput) {
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Bad> cases = {
+      {"KVEC 0 0 0\nSPGR P 1\n", "please provide SPGR/GEN before KVEC"},
+      {"SPGR P 1\nKVEC 0 x 0\n", "bad.smb, line 2: three components of k expected"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates"},
+      {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected"},
+      {"SPGR Q 9 9\nKVEC 0 0 0\n", "the space group could not be built"},
+      {"SPGR P 1\n", "no KVEC keyword given"},
+  };
+  for (const auto& c : cases) {
+    put("bad.smb", c.text);
+    const Result r = run("bad", "bad");
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_NE((r.console + r.bsr).find(c.message), std::string::npos) << c.text << "\n" << r.console << r.bsr;
+    EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n", 0), 0u);
+  }
+  const Result r = run("missing", "missing");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("Error opening the input file of code: missing"), std::string::npos);
+}
+
+}  // namespace
