@@ -255,3 +255,70 @@ TEST(StrafexControl, RealOrFraction) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string with_calculation(const std::string& calc) {
+  std::string t = fixture("close_packed.kwep");
+  return t.substr(0, t.find("CALCULATION")) + "CALCULATION\nSIMULATION\n" + calc + "\n";
+}
+
+// The engine prepared directly on model.kwep.
+Strafex::Run& direct_run() {
+  static Strafex::Run run;
+  static std::ostringstream quiet;
+  run.engine.out = &quiet;
+  run.engine.sf_file = std::string(TELK_SOURCE_DIR) + "/suite/data.sfc";
+  EXPECT_TRUE(Read_Kwep_File("model.kwep", run.model, quiet)) << quiet.str();
+  Load_Model_Into_Engine(run.model, run.engine);
+  EXPECT_TRUE(Strafex_Engine::Prepare_Engine(run.engine, "model.kwep", nullptr)) << quiet.str();
+  return run;
+}
+
+TEST(StrafexRun, StreakSimulationMatchesTheEngine) {
+  Work_Dir w("streak");
+  std::string screen;
+  const auto r = run_strafex(with_calculation("STREAK 1 1 0 0.0 2.0 0.05"), screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  EXPECT_NE(screen.find(" => Writing the STREAK calculated pattern file: model1.dat"), std::string::npos) << screen;
+  std::istringstream s(slurp("model1.dat"));
+  std::string line;
+  std::vector<std::string> head;
+  for (int k = 0; k < 6 && std::getline(s, line); ++k) head.push_back(line);
+  ASSERT_EQ(head.size(), 6u);
+  EXPECT_EQ(head[0], "! Title:  Streak: (  1,  0 )  Close-packed nickel layers, growth faults p = 0.3");
+  EXPECT_EQ(head[4], "! model1.dat     h =    1  k =    0");
+  EXPECT_EQ(head[5], "    0.0000    0.0500    2.0000");
+  std::vector<double> values;
+  double x;
+  while (s >> x) values.push_back(x);
+  auto& run = direct_run();
+  bool ok = true;
+  Strafex_Engine::CALC_BROADENED_SPECTRUM(run.engine, "model.kwep", "x.dat", ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(values.size(), 41u);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_NEAR(values[i], 100000.0 * run.engine.brd_spc[i], 0.006 + 1e-9 * values[i]) << i;
+  EXPECT_GT(*std::max_element(values.begin(), values.end()), 0.0);
+}
+
+TEST(StrafexRun, SelectedAreaPatternMatchesTheEngine) {
+  Work_Dir w("sadp");
+  platform::delete_file("model1.sadp");
+  std::string screen;
+  const auto r = run_strafex(with_calculation("SADP 1 2.0 0 1.0"), screen);
+  EXPECT_EQ(r.exit_status, 0) << screen;
+  ASSERT_TRUE(platform::file_exists("model1.sadp")) << screen;
+  const std::string bytes = slurp("model1.sadp");
+  auto& run = direct_run();
+  bool ok = true;
+  int hk_lim = 0;
+  Strafex_Engine::GETSAD(run.engine, Strafex_Engine::Adaptive(run.engine), run.engine.i_plane, run.engine.l_upper, hk_lim,
+                         "model.kwep", ok);
+  ASSERT_TRUE(ok);
+  const auto image = Strafex_Engine::WRTSAD_Image(run.engine, run.engine.l_upper, hk_lim);
+  ASSERT_EQ(bytes.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const unsigned char*>(bytes.data())));
+}
+
+}  // namespace
