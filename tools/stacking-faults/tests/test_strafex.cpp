@@ -322,3 +322,41 @@ TEST(StrafexRun, SelectedAreaPatternMatchesTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input beyond the tables or unreadable: refused with the line and the limit.
+TEST(StrafexControl, UncheckedInputIsRefused) {
+  const std::string good = fixture("close_packed.kwep");
+  auto edit = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    const auto p = t.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    return t.replace(p, from.size(), to);
+  };
+  const std::string lt = "LT  0.7   2/3 1/3 1.0\n    0.0   0.0 0.0 0.0\n";
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {edit("CALCULATION", lt + "CALCULATION"), "ERROR: more LT lines than pairs of layer types (n x n) (model.kwep, line 40)"},
+      {edit("TRANSITIONS\n", "TRANSITIONS\nFW 0 0 0 0 0 0\n 0 0 0 0 0 0\n"), "ERROR: FW line without a preceding LT line"},
+      {edit("CALCULATION", "TABLE ALPHA\n0.3 0.7\nCALCULATION"), "ERROR reading table: 2 rows expected"},
+      {edit("CALCULATION", "TABLE Q\n0 0\n0 0\nCALCULATION"), "ERROR: unknown TABLE kind Q"},
+      {edit("ATOM  Ni 1", "ATOM  Ni x"), "ERROR reading atomic parameters: atom number (model.kwep, line 23)"},
+      {edit("RECURSIVE\nINFINITE", "EXPLICIT\nSEMIRANDOM 10\nSEQ 3 12 1 2"), "ERROR: SEQ positions or layer types out of range"},
+      {edit("RECURSIVE\nINFINITE", "EXPLICIT\nSPECIFIC\n1 2 3"), "ERROR: layer type out of range in the explicit sequence"},
+      {edit("POWDER  20.0 100.0 0.05", "STREAK 1 1 0 0.0 2.0 0.0"), "ERROR reading STREAK information: dl must be positive"},
+      {edit("LAYER 2 = 1", "LAYER 2 = 1\nLAYER 3 = 1"), "ERROR with the number of layer types."},
+  };
+  for (const auto& c : cases) {
+    Work_Dir w("unchecked");
+    platform::replace_file("model.kwep", c.text);
+    std::ostringstream screen;
+    Stacking_Model_Type m;
+    EXPECT_FALSE(Read_Kwep_File("model.kwep", m, screen)) << c.message;
+    EXPECT_TRUE(m.Reader_Error) << c.message;
+    EXPECT_NE(m.Reader_Message.find(c.message), std::string::npos) << m.Reader_Message;
+  }
+}
+
+}  // namespace
