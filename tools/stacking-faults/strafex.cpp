@@ -66,8 +66,8 @@ int Strafex_Main(Run& run) {
     out << " => Enter the complete name of the structure input file: " << std::flush;
     std::string line;
     if (!std::getline(*run.in, line)) {
-      out << "\n => End of input: no file name given\n";
-      return finish(1);
+      out << "\n => End of input: no file name given, nothing done\n";
+      return finish(0);
     }
     run.Input_File = text::strip(line);
   }

@@ -360,3 +360,35 @@ TEST(StrafexControl, UncheckedInputIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name typed at the prompt; the end of input there ends the run cleanly.
+TEST(StrafexRun, NameFromThePromptAndCifUsage) {
+  Work_Dir w("prompt");
+  platform::replace_file("model.kwep", fixture("close_packed.kwep"));
+  static Strafex::Run run;
+  std::ostringstream screen;
+  std::istringstream keys("model.kwep\n\n");
+  run.out = &screen;
+  run.in = &keys;
+  EXPECT_EQ(Strafex::Strafex_Main(run), 0) << screen.str();
+  EXPECT_NE(screen.str().find(" => Enter the complete name of the structure input file: "), std::string::npos);
+  EXPECT_NE(screen.str().find(" => Press <Enter> to finish ..."), std::string::npos);
+  EXPECT_TRUE(platform::file_exists("model1.dat"));
+
+  static Strafex::Run empty;
+  std::ostringstream screen2;
+  std::istringstream none("");
+  empty.out = &screen2;
+  empty.in = &none;
+  EXPECT_EQ(Strafex::Strafex_Main(empty), 0);
+  EXPECT_NE(screen2.str().find(" => End of input: no file name given, nothing done"), std::string::npos);
+
+  const auto r = platform::run_program({STRAFEX_EXE, "layers.cif"}, "screen.txt");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(slurp("screen.txt").find(" => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness"),
+            std::string::npos);
+}
+
+}  // namespace
