@@ -34,7 +34,8 @@ struct Layer_Atom_Entry {
   int number = 0;
   std::array<double, 3> pos{};
   double Biso = 0, occ = 0;
-  std::array<double, 5> codes{};  // x, y, z, Biso, occupancy
+  std::array<double, 5> codes{};  // x, y, z, Biso, occupancy: multipliers once numbered
+  std::array<int, 5> numbers{};   // parameter numbers, 0 when fixed
 };
 
 struct Stacking_Model_Type {
@@ -94,6 +95,7 @@ struct Stacking_Model_Type {
   Pair_Table<std::array<double, 3>> Transition_Vector{};
   Pair_Table<std::array<double, 6>> FW{};  // FW11, FW22, FW33, FW12, FW13, FW23
   Pair_Table<std::array<double, 10>> Transition_Codes{};
+  Pair_Table<std::array<int, 10>> Transition_Numbers{};
   std::array<bool, 10> Table_Given{};
 
   // ---- Run settings
@@ -114,12 +116,18 @@ struct Stacking_Model_Type {
 
   // ---- Global refinable values and codes
   std::array<double, N_GLOBAL> Global_Values{}, Global_Codes{};
+  std::array<int, N_GLOBAL> Global_Numbers{};
   int Global_Count = 17;
+  int Parameter_Count = 0;  // parameter numbers in use: 1 ... Parameter_Count
 };
 
 // Reads the control file into the model; false with Reader_Error and
 // Reader_Message set, or with the failing reader's own lines on out.
 bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out);
+
+// Splits every code into a parameter number and a multiplier, numbers the
+// codes that ask for a parameter of their own and closes up the gaps.
+void Number_Refinement_Codes(Stacking_Model_Type& m);
 
 // Reads a real or a fraction such as 1/3; false with the message set.
 bool Read_Real_Or_Fraction(const std::string& text, double& value, std::string& message);

@@ -613,6 +613,61 @@ bool read_calculation(Section s) {
 
 }  // namespace
 
+void Number_Refinement_Codes(Stacking_Model_Type& m) {
+  struct Slot {
+    double* code;
+    int* number;
+  };
+  std::vector<Slot> slots;
+  for (int k = 0; k < m.Global_Count; ++k) slots.push_back({&m.Global_Codes[k], &m.Global_Numbers[k]});
+  for (int d = 0; d < m.N_Distinct_Layers; ++d)
+    for (auto& a : m.atoms[d])
+      for (int k = 0; k < 5; ++k) slots.push_back({&a.codes[k], &a.numbers[k]});
+  for (int i = 0; i < m.N_Layer_Types; ++i)
+    for (int j = 0; j < m.N_Layer_Types; ++j)
+      for (int k = 0; k < 10; ++k) slots.push_back({&m.Transition_Codes[i][j][k], &m.Transition_Numbers[i][j][k]});
+  int N = 0;
+  for (auto& s : slots) {
+    const double c = *s.code, a = std::abs(c);
+    const int n = static_cast<int>(a / 10.0);
+    *s.number = n;
+    *s.code = c < 0 ? -(a - 10.0 * n) : a - 10.0 * n;
+    N = std::max(N, n);
+  }
+  std::vector<bool> used(N + 1, false);
+  for (auto& s : slots) used[*s.number] = true;
+  std::vector<int> gaps;
+  int U = 0;
+  for (int k = 1; k <= N; ++k) {
+    if (used[k]) ++U;
+    else gaps.push_back(k);
+  }
+  std::size_t next_gap = 0;
+  int next_new = N, A = 0;
+  for (auto& s : slots) {
+    const double mult = *s.code;
+    if (*s.number != 0 || std::abs(mult) <= 0.001) continue;
+    *s.number = next_gap < gaps.size() ? gaps[next_gap++] : ++next_new;
+    if (std::abs(mult) > 1.001) *s.code = mult < 0 ? -(std::abs(mult) - 1.0) : std::abs(mult) - 1.0;
+    ++A;
+  }
+  gaps.erase(gaps.begin(), gaps.begin() + static_cast<long>(next_gap));
+  if (gaps.empty()) {
+    m.Parameter_Count = std::max(N, next_new);
+    return;
+  }
+  m.Parameter_Count = U + A;
+  std::size_t g = 0;
+  for (int k = N; k > 0 && g < gaps.size() && k > gaps[g]; --k) {
+    bool in_use = false;
+    for (auto& s : slots) in_use = in_use || *s.number == k;
+    if (!in_use) continue;
+    for (auto& s : slots)
+      if (*s.number == k) *s.number = gaps[g];
+    ++g;
+  }
+}
+
 bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out) {
   m = Stacking_Model_Type{};
   m.file_name = text::rtrim(file_name);
@@ -670,6 +725,7 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
   };
   bool ok = read_instrumental(section(H_INSTR)) && read_structural(section(H_STRUCT)) && read_layers(section(H_LAYER)) &&
             read_stacking(section(H_STACK)) && read_transitions(section(H_TRANS)) && read_calculation(section(H_CALC));
+  if (ok) Number_Refinement_Codes(m);
   if (ok && m.Run_Mode != SIMULATION) {
     m.Reader_Error = true;
     m.Reader_Message = "ERROR: refinement runs are not available in this build (" + m.file_name + ")";

@@ -32,9 +32,22 @@ void int_list(std::string& t, const std::vector<int>& v, std::size_t count, int 
   }
 }
 
+// The code word of a parameter number and its multiplier.
+double code_word(int p, double mult) { return (mult < 0 ? -1.0 : 1.0) * (10.0 * p + std::abs(mult)); }
+
 }  // namespace
 
-bool Kwep_File_Text(const Stacking_Model_Type& m, std::string& t, std::string& error) {
+bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::string& error) {
+  // The codes encoded in a copy: the model keeps its numbers and multipliers.
+  Stacking_Model_Type m = model;
+  for (int k = 0; k < m.Global_Count; ++k) m.Global_Codes[k] = code_word(m.Global_Numbers[k], m.Global_Codes[k]);
+  for (int d = 0; d < m.N_Distinct_Layers; ++d)
+    for (auto& a : m.atoms[d])
+      for (int k = 0; k < 5; ++k) a.codes[k] = code_word(a.numbers[k], a.codes[k]);
+  for (int i = 0; i < m.N_Layer_Types; ++i)
+    for (int j = 0; j < m.N_Layer_Types; ++j)
+      for (int k = 0; k < 10; ++k)
+        m.Transition_Codes[i][j][k] = code_word(m.Transition_Numbers[i][j][k], m.Transition_Codes[i][j][k]);
   const auto& c = m.Global_Codes;
   t = "TITLE\n" + m.Title + "\n  \nINSTRUMENTAL  AND  SIZE  BROADENING\n!type of radiation\n";
   t += m.Radiation == 0 ? " Radiation      X-RAY\n" : m.Radiation == 1 ? " Radiation      NEUTRON\n" : " Radiation      ELECTRON\n";

@@ -178,6 +178,11 @@ TEST(StrafexControl, WrittenFileReadsBackToTheSameModel) {
     ASSERT_TRUE(Kwep_File_Text(a, ta, error));
     ASSERT_TRUE(Kwep_File_Text(b, tb, error));
     EXPECT_EQ(ta, tb) << name;
+    if (std::string(name) == "three_layers.kwep") {
+      // Codes written back as words: parameter 1 and 2 with multiplier 1.
+      EXPECT_NE(ta.find("\n" + std::string(16, ' ') + "       11.00        0.00       21.00        0.00       0.00\n"),
+                std::string::npos) << ta;
+    }
     EXPECT_EQ(a.Title, b.Title);
     EXPECT_EQ(a.Profile_Kind, b.Profile_Kind);
     EXPECT_DOUBLE_EQ(a.Dg, b.Dg);
@@ -201,8 +206,13 @@ TEST(StrafexControl, SectionsOfARicherFile) {
   EXPECT_DOUBLE_EQ(m.Dg, 150);
   EXPECT_DOUBLE_EQ(m.Dl, 100000);
   EXPECT_TRUE(m.Trim_Origin);
-  EXPECT_DOUBLE_EQ(m.Global_Codes[4], 11.0);
-  EXPECT_DOUBLE_EQ(m.Global_Codes[6], 21.0);
+  EXPECT_EQ(m.Global_Numbers[4], 1);  // codes 11.0 and 21.0: parameters 1 and 2, multiplier 1
+  EXPECT_EQ(m.Global_Numbers[6], 2);
+  EXPECT_DOUBLE_EQ(m.Global_Codes[6], 1.0);
+  EXPECT_EQ(m.Global_Numbers[12], 3);
+  EXPECT_EQ(m.atoms[0][0].numbers[3], 4);
+  EXPECT_EQ(m.atoms[1][0].numbers[2], 5);
+  EXPECT_EQ(m.Parameter_Count, 5);
   EXPECT_EQ(m.Laue_Code, 10);
   EXPECT_DOUBLE_EQ(m.Symmetry_Tolerance, 0.02);
   EXPECT_NEAR(m.cell_gamma, 120 * 3.14159265358979323846 / 180, 1e-12);
@@ -389,6 +399,36 @@ TEST(StrafexRun, NameFromThePromptAndCifUsage) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(slurp("screen.txt").find(" => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrafexControl, RefinementCodesNumbered) {
+  struct Case {
+    std::vector<double> codes;
+    std::vector<int> numbers;
+    std::vector<double> multipliers;
+    int count;
+  } cases[] = {
+      {{11.0, 31.0, 1.0}, {1, 3, 2}, {1, 1, 1}, 3},
+      {{51.0, 1.0}, {2, 1}, {1, 1}, 2},
+      {{21.0, 21.0, 0.0}, {1, 1, 0}, {1, 1, 0}, 1},
+      {{0.0005}, {0}, {0.0005}, 0},
+      {{-21.0, 20.5, 1.5, -1.5, 2.0}, {2, 2, 1, 3, 4}, {-1, 0.5, 0.5, -0.5, 1}, 4},
+  };
+  for (const auto& c : cases) {
+    Stacking_Model_Type m;
+    m.Global_Count = static_cast<int>(c.codes.size());
+    std::copy(c.codes.begin(), c.codes.end(), m.Global_Codes.begin());
+    Number_Refinement_Codes(m);
+    EXPECT_EQ(m.Parameter_Count, c.count) << c.codes[0];
+    for (std::size_t k = 0; k < c.codes.size(); ++k) {
+      EXPECT_EQ(m.Global_Numbers[k], c.numbers[k]) << c.codes[0] << " slot " << k;
+      EXPECT_NEAR(m.Global_Codes[k], c.multipliers[k], 1e-12) << c.codes[0] << " slot " << k;
+    }
+  }
 }
 
 }  // namespace
