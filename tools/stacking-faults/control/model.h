@@ -1,0 +1,146 @@
+// Stacking_Model_Type: the stacking-fault model read from a control file
+// (.kwep), and the reader that fills it.  Layer types, distinct layers and
+// atoms are 0-based in the arrays and 1-based in files and messages.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Strafex_Engine {
+struct Engine;
+}
+
+namespace Strafex_Control {
+
+inline constexpr int MAX_LAYER_TYPES = 20;
+inline constexpr int MAX_ATOMS = 200;
+inline constexpr int MAX_SEQUENCE = 5000;
+inline constexpr int MAX_CHEB = 24;
+inline constexpr int MAX_BGR_PATTERNS = 15;
+inline constexpr int N_GLOBAL = 56;
+inline constexpr int MAX_SCENE_COMMANDS = 40;
+inline constexpr int MAX_AVERAGE_STACK = 31;
+
+inline constexpr int SIMULATION = 0, LOCAL_OPTIMIZER = 3, LMA = 4;
+inline constexpr int STREAK = 1, POWDER = 3, SADP = 4;
+
+template <class T>
+using Pair_Table = std::array<std::array<T, MAX_LAYER_TYPES>, MAX_LAYER_TYPES>;  // [from][to]
+
+struct Layer_Atom_Entry {
+  std::string name = "    ";
+  int number = 0;
+  std::array<double, 3> pos{};
+  double Biso = 0, occ = 0;
+  std::array<double, 5> codes{};  // x, y, z, Biso, occupancy: multipliers once numbered
+  std::array<int, 5> numbers{};   // parameter numbers, 0 when fixed
+};
+
+struct Stacking_Model_Type {
+  // ---- Reading state
+  std::vector<std::string> lines;
+  std::array<int, 8> section_line{};  // 1-based line numbers of the heads, 0 when absent
+  bool Reader_Error = false;
+  std::string Reader_Message;
+  std::string file_name;
+
+  std::string Title;
+
+  // ---- Instrument
+  int Radiation = 0;
+  double Lambda1 = 0, Lambda2 = 0, Ratio = 0;
+  double zero_shift = 0, sycos = 0, sysin = 0;
+  int Profile_Kind = 0;
+  double u = 0, v = 0, w = 0, x = 0, Dg = 0, Dl = 0;
+  bool Trim_Origin = false, Aberrations_On = false;
+
+  // ---- Structure
+  double cell_a = 0, cell_b = 0, cell_c = 0, cell_gamma = 0;  // gamma in radians
+  double cell_gamma_deg = 0;
+  int Laue_Code = 0;
+  std::string Laue_Symbol;
+  double Symmetry_Tolerance = 0.01;
+  int N_Layer_Types = 0;
+  bool Finite_Width = false;
+  double width_a = 0, width_b = 0;
+  std::string Average_Spg_Symbol;
+  bool Average_Spg_Given = false;
+  std::array<double, 6> average_cell{};
+  bool Average_Cell_Given = false;
+  bool Calc_Average_Cell = false;
+  std::vector<int> Average_Stack;  // layer types, the first repeated at the end
+  std::vector<std::string> Scene_Commands;
+  bool Scene_Sequence = false;
+
+  // ---- Layers
+  int Layers_Read = 0, N_Distinct_Layers = 0;
+  std::array<int, MAX_LAYER_TYPES> Layer_Of_Type{};  // 0-based distinct layer
+  std::array<int, MAX_LAYER_TYPES> Own_Atoms{}, Equal_To{};
+  std::array<int, MAX_LAYER_TYPES> Layer_Symmetry{};
+  std::array<std::vector<Layer_Atom_Entry>, MAX_LAYER_TYPES> atoms;
+
+  // ---- Stacking
+  bool Explicit_Stacking = false, Recursive_Stacking = false, Infinite_Thickness = false;
+  bool Specific_Sequence = false, Semirandom_Sequence = false, Random_Sequence = false;
+  bool Generate_Sequence = false;
+  double Layer_Count = 0;
+  std::vector<int> Layer_Sequence = std::vector<int>(MAX_SEQUENCE, 0);
+  int Sequence_Runs = 0;
+  std::array<int, 4> Sequence_Run{};
+
+  // ---- Transitions [from][to]
+  Pair_Table<double> Alpha{};
+  Pair_Table<std::array<double, 3>> Transition_Vector{};
+  Pair_Table<std::array<double, 6>> FW{};  // FW11, FW22, FW33, FW12, FW13, FW23
+  Pair_Table<std::array<double, 10>> Transition_Codes{};
+  Pair_Table<std::array<int, 10>> Transition_Numbers{};
+  std::array<bool, 10> Table_Given{};
+
+  // ---- Run settings
+  int Run_Mode = SIMULATION, Calculation_Type = 0;
+  double th2_min = 0, th2_max = 0, d_theta = 0;
+  float Th2_Min_Deg = 0, Th2_Max_Deg = 0, Step_Deg = 0;
+  int N_Points = 0;
+  double Scale_Factor = 1, Bckg_Level = 100;
+  int i_plane = 1, loglin = 0;
+  double l_upper = 0, brightness = 1;
+  int adapt_quad = 1;
+  std::vector<int> h_streak, k_streak, Streak_Points;
+  std::vector<float> l0_streak, l1_streak;
+  std::vector<double> dl_streak;
+  bool Unbroaden = false, Logarithm = false, Replace_Files = false;
+  int corrmax = 50, maxfun = 0, nprint = 0;
+  double tol = 1e-5;
+
+  // ---- Global refinable values and codes
+  std::array<double, N_GLOBAL> Global_Values{}, Global_Codes{};
+  std::array<int, N_GLOBAL> Global_Numbers{};
+  int Global_Count = 17;
+  int Parameter_Count = 0;  // parameter numbers in use: 1 ... Parameter_Count
+};
+
+// Reads the control file into the model; false with Reader_Error and
+// Reader_Message set, or with the failing reader's own lines on out.
+bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out);
+
+// Splits every code into a parameter number and a multiplier, numbers the
+// codes that ask for a parameter of their own and closes up the gaps.
+void Number_Refinement_Codes(Stacking_Model_Type& m);
+
+// Reads a real or a fraction such as 1/3; false with the message set.
+bool Read_Real_Or_Fraction(const std::string& text, double& value, std::string& message);
+
+// Copies every item of the model that the engine uses into the engine.
+void Load_Model_Into_Engine(const Stacking_Model_Type& m, Strafex_Engine::Engine& e);
+
+}  // namespace Strafex_Control
+
+namespace Strafex_Control {
+// The control file of the model; false with the error text on a model that
+// cannot be written.  The model is not changed.
+bool Kwep_File_Text(const Stacking_Model_Type& m, std::string& text, std::string& error);
+// The file written whole through a temporary file; errors on out.
+bool Write_Kwep_File(const Stacking_Model_Type& m, const std::string& name, std::ostream& out);
+}  // namespace Strafex_Control

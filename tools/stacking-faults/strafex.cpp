@@ -1,0 +1,130 @@
+// The main routine of strafex: input choice, reading, engine preparation,
+// the mode, the end lines.
+#include "tools/stacking-faults/strafex.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "lib/maths/messages/console_messages.h"
+#include "lib/maths/random/random_deviates.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+
+namespace Strafex {
+
+namespace {
+
+using namespace Strafex_Control;
+
+std::string lower_ext(const std::string& name) { return text::lower(platform::file_extension(name)); }
+
+void both(Run& run, const std::string& line) {
+  *run.out << line << '\n';
+  run.listing << line << '\n';
+}
+
+}  // namespace
+
+std::string Base_Name_Of(const std::string& input_file) {
+  const std::string folder = platform::folder_part(input_file);
+  std::string stem = platform::file_stem(input_file);
+  const auto p = stem.find("_new");
+  if (p != std::string::npos) stem = stem.substr(0, p);
+  return folder + stem;
+}
+
+std::string Output_File(const Run& run, const std::string& ext) {
+  return (run.model.Replace_Files ? run.Base_Name : run.Output_Stem) + ext;
+}
+
+int Strafex_Main(Run& run) {
+  auto& out = *run.out;
+  auto& e = run.engine;
+  e.out = run.out;
+  e.in = run.in;
+  TELK_Messages::Console::Set_Console(run.out, run.in);
+  const auto dir = platform::get_env("ZANDROVI");
+  run.Sf_Data_File = Strafex_Engine::Sf_File_Path(dir ? text::strip(*dir) : std::string());
+  e.sf_file = run.Sf_Data_File;
+  Strafex_Engine::WRITE_BANNER(e);
+
+  auto finish = [&](int status) {
+    TELK_Messages::Console::Press_Enter_To_Finish();
+    TELK_Messages::Console::Set_Console(nullptr, nullptr);
+    return status;
+  };
+
+  if (!run.arguments.empty()) {
+    run.Input_File = run.arguments[0];
+    if (lower_ext(run.Input_File) == ".cif") {
+      out << " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
+      out << " => ERROR: building a control file from a CIF is not available in this build\n";
+      return finish(1);
+    }
+  } else {
+    out << " => Enter the complete name of the structure input file: " << std::flush;
+    std::string line;
+    if (!std::getline(*run.in, line)) {
+      out << "\n => End of input: no file name given, nothing done\n";
+      return finish(0);
+    }
+    run.Input_File = text::strip(line);
+  }
+  run.Start_Time = platform::cpu_time();
+  run.Base_Name = Base_Name_Of(run.Input_File);
+
+  auto& m = run.model;
+  const bool reader_ok = Read_Kwep_File(run.Input_File, m, out);
+  if (!reader_ok) {
+    if (m.Reader_Error) out << " => ERROR in " << run.Input_File << ": " << m.Reader_Message << '\n';
+    out << " => Strafex was terminated abnormally!\n";
+    return finish(1);
+  }
+  out << " => Structure input file read in\n";
+
+  bool ok = true;
+  Strafex_Engine::MAKE_OUT_FILENAME(e, run.Base_Name + ".kwep", run.listing_name, ".out", ok, m.Replace_Files);
+  if (!ok) {
+    out << " => Strafex was terminated abnormally!\n";
+    return finish(1);
+  }
+  run.Output_Stem = run.listing_name.substr(0, run.listing_name.size() - 4);
+  e.out_base_name = Output_File(run, "");
+  Strafex_Engine::WRITE_BANNER(e, &run.listing);
+
+  Load_Model_Into_Engine(m, e);
+  run.Run_Ok = Strafex_Engine::Prepare_Engine(e, run.Input_File, &run.listing);
+  if (run.Run_Ok) {
+    if (m.Run_Mode == SIMULATION) {
+      out << " => Start simulation\n";
+      switch (m.Calculation_Type) {
+        case STREAK: Simulate_Streak(run); break;
+        case POWDER: Simulate_Powder(run); break;
+        case SADP: Simulate_Sadp(run); break;
+        default:
+          out << " => Unknown function type.\n";
+          run.Run_Ok = false;
+      }
+    } else {
+      out << " => Problems reading mode \n";
+      run.Run_Ok = false;
+    }
+    run.Run_Done = run.Run_Ok;
+  }
+
+  both(run, run.Run_Ok && run.Run_Done ? " => Strafex ended normally...." : " => Strafex was terminated abnormally!");
+  const double t = (platform::cpu_time() - run.Start_Time) / 60.0;
+  const int minutes = static_cast<int>(t);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " => Total CPU-time: %4d minutes and %8.4f seconds", minutes, (t - minutes) * 60.0);
+  both(run, buf);
+  std::string error;
+  if (!platform::replace_file(run.listing_name, run.listing.str(), &error)) {
+    out << " => ERROR writing " << run.listing_name << ": " << error << '\n';
+    run.Run_Ok = false;
+  }
+  return finish(run.Run_Ok && run.Run_Done ? 0 : 1);
+}
+
+}  // namespace Strafex
