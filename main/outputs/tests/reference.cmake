@@ -8,3 +8,6 @@ telk_add_reference_test(main_outputs_correlations_numpy SCRIPT tests/correlation
 
 # The apparent-size and strain files with their diagrams of a zdvk run, in numpy.
 telk_add_reference_test(main_outputs_broadening_zdvk SCRIPT tests/broadening_zdvk.py DRIVER zdvk)
+
+# The reflection and Fourier files of zdvk runs against cctbx structure factors.
+telk_add_reference_test(main_outputs_reflection_files_zdvk SCRIPT tests/reflection_files_zdvk.py DRIVER zdvk)
