@@ -1,4 +1,6 @@
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/ins_file.h"
+#include "main/outputs/cif_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -20,6 +22,7 @@
 #include "main/outputs/mic_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
+#include "main/outputs/reflection_writers.h"
 #include "main/outputs/scene_file.h"
 #include "main/results/refinement_analysis.h"
 #include "main/setup/preliminary.h"
@@ -408,9 +411,19 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }
     // 10.4 Reflection files.
-    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
-    if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
+    Result_File hkl_file, fou_file;
+    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p)) {
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou) of a time-of-flight or energy pattern"));
+      else
+        fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
+    }
+    if (pat.Hkl != 0 && pat.Hkl != 10) {
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl) of a time-of-flight or energy pattern"));
+      else
+        hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
+    }
     // The intensities of profile-matching phases for sequential series,
     // appended pattern after pattern.
     std::ostream* sav = nullptr;
@@ -457,9 +470,19 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
       if (m.Main_Error) {
         if (sav) fortran_io::close_unit(11);
+        hkl_file.Close(m), fou_file.Close(m);
         return;
       }
       if (pat.Res != 0) Micro_Structure_File(m, job, p, ph, code, pass);
+      for (Result_File* f : {&hkl_file, &fou_file}) {
+        if (!f->Is_Open()) continue;
+        if (Magnetic_Reflections(m, ph))
+          Report_Not_Written(m, "The magnetic reflections of phase " + std::to_string(ph) + " in " + f->Name());
+        else if (f == &hkl_file)
+          Write_Hkl_Phase(*f, m, p, ph, pass);
+        else
+          Write_Fou_Phase(*f, m, p, ph, pass);
+      }
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
@@ -487,6 +510,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       *sav << fortran_io::write_I(-100, 4) << '\n';
       fortran_io::close_unit(11);
     }
+    hkl_file.Close(m), fou_file.Close(m);
+    if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {
       const auto head = Bragg_Block_Heading(p);
@@ -547,7 +572,26 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(m, i, p);
   }
   // 15. CIF files.
-  if (m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) Report_Not_Written(m, "The CIF files of the structures and profiles");
+  if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
+      text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
+    const bool several = m.Cry == 0 && np > 1;
+    for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
+      const auto& pat = m.Pattern(p);
+      if (pat.Pat_Flag == 0) continue;
+      if (pat.Uni != 0) {
+        Report_Not_Written(m, pattern_name(p, "The structure CIF of a time-of-flight or energy pattern"));
+        continue;
+      }
+      const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : code;
+      const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
+      const Cycle_Statistics::Pattern_Statistics* st =
+          in.Statistics && p <= static_cast<int>(in.Statistics->size()) ? &(*in.Statistics)[static_cast<std::size_t>(p - 1)]
+                                                                         : nullptr;
+      std::string why;
+      if (!Write_Structure_Report_Cif(m, name, nph, p, st, why)) Report_Line(m, "The CIF file " + name + " is not written: " + why);
+      if (m.Cry == 0 && !pat.Int) Report_Not_Written(m, pattern_name(p, "The profile CIF (_prof.cif)"));
+    }
+  }
   // 16. Sequential results.
   if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");
   // 17. End of the .rpa file.

@@ -11,3 +11,6 @@ telk_add_reference_test(main_outputs_broadening_zdvk SCRIPT tests/broadening_zdv
 
 # The reflection and Fourier files of zdvk runs against cctbx structure factors.
 telk_add_reference_test(main_outputs_reflection_files_zdvk SCRIPT tests/reflection_files_zdvk.py DRIVER zdvk)
+
+# The structure-report CIF of zdvk runs, read by gemmi, cod-tools and pymatgen.
+telk_add_reference_test(main_outputs_cif_files_zdvk SCRIPT tests/cif_files_zdvk.py DRIVER zdvk)
