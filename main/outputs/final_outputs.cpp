@@ -1,6 +1,7 @@
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/ins_file.h"
 #include "main/outputs/cif_file.h"
+#include "main/outputs/vesta_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -575,6 +576,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
       text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
     const bool several = m.Cry == 0 && np > 1;
+    std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
     for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
       const auto& pat = m.Pattern(p);
       if (pat.Pat_Flag == 0) continue;
@@ -588,9 +590,15 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
           in.Statistics && p <= static_cast<int>(in.Statistics->size()) ? &(*in.Statistics)[static_cast<std::size_t>(p - 1)]
                                                                          : nullptr;
       std::string why;
-      if (!Write_Structure_Report_Cif(m, name, nph, p, st, why)) Report_Line(m, "The CIF file " + name + " is not written: " + why);
+      if (!Write_Structure_Report_Cif(m, name, nph, p, st, why))
+        Report_Line(m, "The CIF file " + name + " is not written: " + why);
+      else if (imported.empty() || p == m.Plot_Pattern)
+        imported = name;
       if (m.Cry == 0 && !pat.Int) Report_Not_Written(m, pattern_name(p, "The profile CIF (_prof.cif)"));
     }
+    std::string why;
+    if (!imported.empty() && !Write_Vesta_File(m, imported, why))
+      Report_Line(m, "The VESTA file " + code + ".vesta is not written: " + why);
   }
   // 16. Sequential results.
   if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");

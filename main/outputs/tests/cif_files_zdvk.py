@@ -109,6 +109,14 @@ try:
 except ImportError:  # pymatgen is optional here
     pass
 
+v = open(os.path.join(w, "brucite.vesta")).read().splitlines()
+ref.check(v[0] == "#VESTA_FORMAT_VERSION 3.1.9" and v[5] == "   Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)",
+          f"VESTA head {v[:6]}")
+ref.check(v[v.index("IMPORT_STRUCTURE") + 1] == "brucite.cif", "VESTA imports the CIF written")
+ref.check("IMPORT_DENSITY 1" not in v, "VESTA: no density block without a grid")
+ref.check(v[v.index("BOUND") + 1] == "    -0.1      1.1      -0.1      1.1      -0.1     1.1 ", "VESTA default range")
+ref.check(v[v.index("SBOND") + 1] == "  0 0 0 0" and v[-1] == "POLYS  0", "VESTA: no bonds, no polyhedra")
+
 # 2. Two phases named alike, the second without atoms; Rpa -4 names the file after the data.
 lines = BRU.splitlines()
 start = next(i for i, l in enumerate(lines) if "Data for PHASE number" in l) - 1
@@ -119,7 +127,15 @@ k = next(i for i, l in enumerate(second) if l.startswith("!Nat Dis"))
 second[k + 1] = "   0" + second[k + 1][4:]
 a = next(i for i, l in enumerate(second) if l.startswith("!Atom"))
 del second[a + 1:a + 7]
-two = edit("\n".join(lines[:end] + second + lines[end:]), -4, nph=2)
+first = list(lines[start:end])
+for i, l in enumerate(first):
+    if l.startswith("Mg     MG"):
+        first[i] = l + "  # CONN Mg O 0.0 2.5"
+    if l.startswith("O      O "):
+        first[i] = l + "  # POLY Mg"
+    if l.rstrip().endswith("#Cell Info") and not l.startswith("!"):
+        first[i] = l.replace("#Cell Info", "#Cell Info box -0.5 1.5 -0.5 1.5 0 1")
+two = edit("\n".join(lines[:start] + first + second + lines[end:]), -4, nph=2)
 w = run("brucite", "two", "brucite", two)
 ref.check(not os.path.exists(os.path.join(w, "two.cif")), "Rpa -4: no file named after the job")
 doc = valid(os.path.join(w, "brucite.cif"))
@@ -132,6 +148,13 @@ ref.check(e.find_value("_cell_length_a") is not None and not list(e.find_values(
 with open(os.path.join(w, "brucite.cif")) as f:
     text = f.read()
 ref.check(not re.search(r"loop_\s*\n(\s*_\S+\s*\n)+\s*\n", text.split("# 10. DISTANCES")[0]), "no empty loop")
+
+v = open(os.path.join(w, "two.vesta")).read().splitlines()
+ref.check(v[v.index("IMPORT_STRUCTURE") + 1] == "brucite.cif", "Rpa -4: VESTA imports the CIF named after the data")
+ref.check(v[v.index("BOUND") + 1].strip() == "-0.5 1.5 -0.5 1.5 0 1", f"VESTA range from BOX: {v[v.index('BOUND') + 1]!r}")
+bond = v[v.index("SBOND") + 1]
+ref.check(re.fullmatch(r"  1  Mg  O   0\.0 2\.5  0  1  1  0  1", bond) is not None, f"VESTA bond line {bond!r}")
+ref.check(v[-1] == "POLYS  1", "VESTA polyhedra flag")
 
 # 3. zn2dobdc, neutrons: scattering lengths.
 with open(os.path.join(src, "zn2dobdc", "zn2dobdc.pcr")) as f:
