@@ -78,7 +78,8 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
   o << "\nUNIT ";
   for (double c : count) o << fio::write_I(std::lround(c), 4);
   o << '\n';
-  for (const char* l : {"HKLF 3", "OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
+  // HKLF ends the instructions a SHELX reader takes: it goes after the atoms.
+  for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
                         "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
     o << l << '\n';
   // Site occupation factors on the scale of the first atom; a first atom of
@@ -108,7 +109,7 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
         << fio::write_F(u[3], 12, 5) << '\n';
     }
   }
-  o << "END  \n";
+  o << "HKLF 3\nEND  \n";
   text_out = o.str();
   return true;
 }

@@ -155,6 +155,7 @@ ref.check(dict(zip(sfac, unit)) == {"ZN": "18", "O": "54", "C": "72", "H": "18"}
 xs_ins = xray.structure.from_shelx(file=open(ins))
 ref.check(xs_ins.space_group().type().number() == 148 and
           xs_ins.space_group() == sgtbx.space_group_info("R -3").group(), "the .ins group is R -3")
+ref.check(xs_ins.scatterers().size() == len(atoms), f"iotbx reads {xs_ins.scatterers().size()} atoms of the .ins")
 for sc, a in zip(xs_ins.scatterers(), atoms):
     ref.check(max(abs(u - v) for u, v in zip(sc.site, a[2])) < 1e-5, f"{a[0]}: site {sc.site}")
     ref.check(abs(sc.occupancy - a[4]) < 1e-5, f"{a[0]}: occupancy {sc.occupancy}")
@@ -178,6 +179,84 @@ r1 = [[float(v) for v in l.split()] for l in h1[3:-1]]
 ref.check(max(abs(r[8] - r[9] - r[10]) for r in r1) < 0.2, "Hkl 1 io-ic column")
 f6 = table(os.path.join(w1, "zn2dobdc.fou"), 1)
 ref.check(all(abs(math.hypot(r[3], r[4]) - m) < 2e-3 * m + 1e-3 for r, m in zip(f6, Mp)), "Fou 6 |F| cos, sin")
+
+# An anisotropic Zn (N_t -2: betas from its Biso, refined under Aut): the
+# .ins U and the CIF's aniso loop against cctbx beta_as_u_cif of the
+# rewritten control file's betas.
+from cctbx import adptbx  # noqa: E402
+wa = tempfile.mkdtemp(prefix="reflfiles-aniso-")
+shutil.copy(os.path.join(src, "zn2dobdc.dat"), wa)
+pa = control(2, 2).splitlines()
+for i, l in enumerate(pa):
+    if i and pa[i - 1].startswith("!Job Npr Nph"):
+        pa[i] = l[:-4] + "   1"
+    if i and pa[i - 1].startswith("!Ipr Ppl Ioc"):
+        w = l.split()
+        w[4], w[11] = "1", "-1"
+        pa[i] = "".join(f"{v:>4}" for v in w)
+    if l.startswith("Zn1    ZN"):
+        pa[i] = l[:-9] + "  -2    0"
+with open(os.path.join(wa, "zn.pcr"), "w") as f:
+    f.write("\n".join(pa) + "\n")
+res = subprocess.run([zdvk, "zn", "zn2dobdc"], cwd=wa, capture_output=True, text=True)
+ref.check(res.returncode == 0, f"anisotropic run: {res.stdout[-1500:]}")
+new = lines_of(os.path.join(wa, "zn.pcr"))
+k = next(i for i, l in enumerate(new) if l.startswith("Zn1 "))
+betas = [float(v) for v in new[k + 2].split()[:6]]
+cellz = [float(v) for v in new[next(i for i, l in enumerate(new) if l.startswith("!     a ")) + 1].split()[:6]]
+ucz = uctbx.unit_cell(cellz)
+u_cif = adptbx.beta_as_u_cif(ucz, tuple(betas[:3]) + (betas[3], betas[4], betas[5]))
+il = lines_of(os.path.join(wa, "zn.ins"))
+a = next(i for i, l in enumerate(il) if l.startswith("Zn1"))
+ref.check(il[a].endswith(" = ") and il[a + 1].startswith(" " * 10), "anisotropic atom: two lines with '='")
+u_ins = [float(v) for v in il[a].split()[6:8]] + [float(v) for v in il[a + 1].split()]
+# SHELX order U11 U22 U33 U23 U13 U12; cctbx u_cif U11 U22 U33 U12 U13 U23.
+want = [u_cif[0], u_cif[1], u_cif[2], u_cif[5], u_cif[4], u_cif[3]]
+# The control file keeps five decimals of betas near 1e-3: U to some 1.5e-4.
+ref.check(max(abs(x - y) for x, y in zip(u_ins, want)) < 2e-4, f"Zn1 .ins U {u_ins} against cctbx {want}")
+xz = xray.structure.from_shelx(file=open(os.path.join(wa, "zn.ins")))
+ref.check(xz.scatterers().size() == 9 and xz.scatterers()[0].flags.use_u_aniso(), "iotbx reads Zn1 anisotropic")
+u_read = adptbx.u_star_as_u_cif(xz.unit_cell(), xz.scatterers()[0].u_star)
+ref.check(max(abs(x - y) for x, y in zip(u_read, [u_ins[0], u_ins[1], u_ins[2], u_ins[5], u_ins[4], u_ins[3]])) < 1e-4,
+          f"Zn1: U read back by iotbx {u_read}")
+try:
+    import gemmi  # noqa: E402
+    blk = gemmi.cif.read(os.path.join(wa, "zn.cif"))[1]
+    row = next(r for r in blk.find("_atom_site_aniso_", ["label", "U_11", "U_22", "U_33", "U_12", "U_13", "U_23"])
+               if r[0] == "Zn1")
+    uc6 = [float(re.sub(r"\(\d+\)$", "", row[i])) for i in range(1, 7)]
+    ref.check(max(abs(x - y) for x, y in zip(uc6, u_cif)) < 2e-4, f"Zn1 CIF U {uc6} against cctbx {u_cif}")
+    ref.check(max(abs(x - y) for x, y in zip(uc6, [u_ins[0], u_ins[1], u_ins[2], u_ins[5], u_ins[4], u_ins[3]])) < 1.1e-5,
+              "Zn1: the CIF and the .ins give the same U")
+except ImportError:  # gemmi is optional here
+    pass
+
+# A centre off the origin (P n n n:1, on the brucite data): negative LATT and
+# every operator, so that a reader gets P n n n back, not P m m m.
+wp = tempfile.mkdtemp(prefix="reflfiles-pnnn-")
+bsrc = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite")
+shutil.copy(os.path.join(bsrc, "brucite.xy"), wp)
+bl = open(os.path.join(bsrc, "brucite.pcr")).read().splitlines()
+for i, l in enumerate(bl):
+    if i and bl[i - 1].startswith("!Ipr Ppl Ioc"):
+        w = l.split()
+        w[14] = "2"
+        bl[i] = "".join(f"{v:>4}" for v in w)
+    if i and bl[i - 1].startswith("!NCY"):
+        bl[i] = "  1" + l[3:]
+    if l.startswith("P -3 m 1"):
+        bl[i] = "P n n n:1                 <--Space group symbol"
+    if l.startswith("   3.150000   3.150000   4.770000"):
+        bl[i] = l.replace("120.000000", " 90.000000")
+with open(os.path.join(wp, "pnnn.pcr"), "w") as f:
+    f.write("\n".join(bl) + "\n")
+res = subprocess.run([zdvk, "pnnn", "brucite"], cwd=wp, capture_output=True, text=True)
+ref.check(res.returncode == 0, f"P n n n:1 run: {res.stdout[-1500:]}")
+pl = lines_of(os.path.join(wp, "pnnn.ins"))
+ref.check("LATT  -1" in pl and sum(l.startswith("SYMM") for l in pl) == 7, "P n n n:1: LATT -1 and seven SYMM")
+xp = xray.structure.from_shelx(file=open(os.path.join(wp, "pnnn.ins")))
+ref.check(xp.scatterers().size() == 3, "P n n n:1: the three atoms read")
+ref.check(xp.space_group() == sgtbx.space_group_info("P n n n :1").group(), f"P n n n:1 read as {xp.space_group_info()}")
 
 # A file that cannot be written: listing line, the job goes on, the old file stays.
 wro = tempfile.mkdtemp(prefix="reflfiles-ro-")
