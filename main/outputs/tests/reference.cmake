@@ -14,3 +14,6 @@ telk_add_reference_test(main_outputs_reflection_files_zdvk SCRIPT tests/reflecti
 
 # The structure-report CIF of zdvk runs, read by gemmi, cod-tools and pymatgen.
 telk_add_reference_test(main_outputs_cif_files_zdvk SCRIPT tests/cif_files_zdvk.py DRIVER zdvk)
+
+# The profile file in the step layout of a zdvk run against the point layout.
+telk_add_reference_test(main_outputs_profile_files_zdvk SCRIPT tests/profile_files_zdvk.py DRIVER zdvk)

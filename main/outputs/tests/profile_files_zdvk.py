@@ -1,0 +1,99 @@
+"""The profile file in the step layout (Prf 1) of a zdvk run, read with the
+fields its reader takes, against the point layout (Prf 3) of the same run.
+
+brucite with its data given at a constant step (INTER line): line 2 starts
+with 3111, line 3 holds the limits and the step, the observed and calculated
+blocks (eight values of 7 columns and a blank a line) equal the Yobs and Ycal
+columns of Prf 3, the packed codes decode to the (hkl) and wavelength
+columns, the stored positions lie within the zero shift of Prf 3's.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+zdvk = ref.driver()
+src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite")
+work = tempfile.mkdtemp(prefix="prfstep-")
+with open(os.path.join(src, "brucite.xy")) as f:
+    xy = f.read().splitlines()
+with open(os.path.join(work, "bc.xy"), "w") as f:
+    f.write("\n".join(xy[:1] + ["INTER   1.0   1.0   2   0.0200"] + xy[1:]) + "\n")
+with open(os.path.join(src, "brucite.pcr")) as f:
+    BASE = f.read().splitlines()
+
+
+def run(prf):
+    out = []
+    for i, l in enumerate(BASE):
+        if i and BASE[i - 1].startswith("!Ipr Ppl Ioc"):
+            w = l.split()
+            w[4], w[9] = "0", str(prf)
+            l = "".join(f"{v:>4}" for v in w)
+        out.append(l)
+    code = f"p{prf}"
+    with open(os.path.join(work, code + ".pcr"), "w") as f:
+        f.write("\n".join(out) + "\n")
+    res = subprocess.run([zdvk, code, "bc"], cwd=work, capture_output=True, text=True)
+    ref.check(res.returncode == 0 and "not written" not in res.stdout, f"Prf {prf}: {res.stdout[-1500:]}")
+    with open(os.path.join(work, code + ".prf")) as f:
+        return f.read().splitlines()
+
+
+def fixed(line, widths):
+    out, k = [], 0
+    for w in widths:
+        out.append(line[k:k + w])
+        k += w
+    return out
+
+
+step = run(1)
+pts = run(3)
+ref.check(step[1].startswith("3111   1.0000"), f"line 2 {step[1]!r}")
+hi, lo, st, ver = [float(v) for v in fixed(step[2], [8, 8, 8, 8])]
+ref.check((hi, lo, st, ver) == (150.0, 5.0, 0.02, 8.0), f"line 3 {step[2]!r}")
+nph, npt = int(step[3][0:3]), int(step[3][3:10])
+ref.check(nph == 1 and npt == 7251, f"line 4 {step[3]!r}")
+nr = int(step[4][0:5])
+k = 5
+nl = (npt + 7) // 8
+
+
+def values(start, lines, per, w, conv):
+    v = []
+    for l in step[start:start + lines]:
+        v += [conv(l[i * w:(i + 1) * w]) for i in range(len(l) // w)][:per]
+    return v
+
+
+yo = values(k, nl, 8, 8, float)
+yc = values(k + nl, nl, 8, 8, float)
+k += 2 * nl
+codes = values(k, (nr + 7) // 8, 8, 10, int)
+k += (nr + 7) // 8
+pos = values(k, (nr + 9) // 10, 10, 8, float)
+k += (nr + 9) // 10
+ref.check(len(yo) == npt and len(yc) == npt and len(codes) == nr and len(pos) == nr, "block sizes")
+ref.check(int(step[k]) == 0, "Nex line")
+ivk = values(k + 1, (nr + 23) // 24, 24, 3, int)
+ref.check(len(ivk) == nr and k + 1 + (nr + 23) // 24 == len(step), "vector numbers end the file")
+
+# The point layout of the same run: 2Theta Yobs Ycal Yobs-Ycal Backg (tab separated).
+head = next(i for i, l in enumerate(pts) if l.startswith(" 2Theta"))
+rows = [l.split("\t") for l in pts[head + 1:head + 1 + npt]]
+ref.check(np.allclose([float(r[1]) for r in rows], yo, atol=0.051), "observed block against Prf 3 Yobs")
+ref.check(np.allclose([float(r[2]) for r in rows], yc, atol=0.051), "calculated block against Prf 3 Ycal")
+marks = [l.split("\t") for l in pts[head + 1 + npt:head + 1 + npt + nr]]
+ref.check(len(marks) == nr, "Prf 3 reflection rows")
+for c, m_, p in zip(codes, marks, pos):
+    h = (c // 65536) % 256 - 128, (c // 256) % 256 - 128, c % 256 - 128
+    comp = (c // 16777216) % 8
+    want = tuple(int(v) for v in m_[-2].strip("()").split())
+    ref.check(h == want and comp == int(m_[-1].split()[1]), f"code {c}: {h} component {comp} against {m_[-2:]}")
+    ref.check(abs(float(m_[0]) - p) < 0.05, f"stored position {p} against {m_[0]}")
+
+ref.finish()
