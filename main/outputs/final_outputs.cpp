@@ -2,6 +2,7 @@
 #include "main/outputs/ins_file.h"
 #include "main/outputs/cif_file.h"
 #include "main/outputs/vesta_file.h"
+#include "main/outputs/sub_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -606,8 +607,27 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
   // 18. Per-phase contributions.
-  for (int p = 1; p <= np; ++p)
-    if (m.Pattern(p).Ipr >= 2) Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
+  for (int p = 1; p <= np; ++p) {
+    const auto& pat = m.Pattern(p);
+    if (pat.Ipr < 2 || pat.Pat_Flag == 0 || m.Cry != 0 || pat.Int) continue;
+    const Profile_Cw::Pattern_Work* w = work_of(p);
+    if (pat.Uni != 0 || !w) {
+      Report_Not_Written(m, pattern_name(p, pat.Uni != 0 ? "The per-phase contribution files (.sub) of a time-of-flight or energy pattern"
+                                                          : "The per-phase contribution files (.sub)"));
+      continue;
+    }
+    for (int ph = 1; ph <= nph; ++ph) {
+      if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
+      const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
+      if (Magnetic_Reflections(m, ph)) {
+        Report_Not_Written(m, "The contribution file " + name + " of a magnetic phase");
+        continue;
+      }
+      Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+      std::string why;
+      if (!Write_Sub_File(m, p, ph, *w, name, why)) Report_Line(m, "The contribution file " + name + " is not written: " + why);
+    }
+  }
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(t);

@@ -17,3 +17,6 @@ telk_add_reference_test(main_outputs_cif_files_zdvk SCRIPT tests/cif_files_zdvk.
 
 # The profile file in the step layout of a zdvk run against the point layout.
 telk_add_reference_test(main_outputs_profile_files_zdvk SCRIPT tests/profile_files_zdvk.py DRIVER zdvk)
+
+# The per-phase contribution files of a two-phase zdvk run against its profile file.
+telk_add_reference_test(main_outputs_sub_files_zdvk SCRIPT tests/sub_files_zdvk.py DRIVER zdvk)
