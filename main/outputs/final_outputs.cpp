@@ -3,6 +3,7 @@
 #include "main/outputs/cif_file.h"
 #include "main/outputs/vesta_file.h"
 #include "main/outputs/sub_file.h"
+#include "main/outputs/profile_listing.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -550,7 +551,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
     }
     // 10.13 The profile listing.
-    if (pat.Ipr == 1) Report_Not_Written(m, pattern_name(p, "The profile listing"));
+    if (pat.Ipr == 1 && !pat.Int) {
+      if (pat.Uni == 1 || pat.Uni == 2)
+        Report_Not_Written(m, pattern_name(p, "The profile listing of a time-of-flight or energy pattern"));
+      else
+        listing(Profile_Listing_Lines(m, p));
+    }
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);

@@ -10,6 +10,7 @@
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/prf_step_file.h"
+#include "main/outputs/igor_file.h"
 
 namespace Final_Outputs {
 
@@ -198,7 +199,9 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
     case 1:
       if (p.Uni != 0) missing = "the profile file in the step layout (time of flight or energy)";
       break;
-    case 2: missing = "the IGOR file"; break;
+    case 2:
+      if (p.Uni != 0) missing = "the IGOR file (time of flight or energy)";
+      break;
     case 4: case 5: case 6: missing = "the point and mark files (.pl1, .pl2)"; break;
     case 7: missing = "the Grace file"; break;
     case 3: case -3: break;
@@ -221,6 +224,8 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   for (int ph = 1; ph <= m.Nph; ++ph) n_vk += m.Phase(ph).Nvk;
   if (p.Prf == 1)
     Write_Prf_Step_File(m, *out, n, n_ref, n_vk, ymax);
+  else if (p.Prf == 2)
+    Write_Igor_File(m, *out, n, n_ref);
   else
     Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);
   // A write that did not complete is not renamed over the old file.

@@ -5,7 +5,10 @@ brucite with its data given at a constant step (INTER line): line 2 starts
 with 3111, line 3 holds the limits and the step, the observed and calculated
 blocks (eight values of 7 columns and a blank a line) equal the Yobs and Ycal
 columns of Prf 3, the packed codes decode to the (hkl) and wavelength
-columns, the stored positions lie within the zero shift of Prf 3's.
+columns, the stored positions lie within the zero shift of Prf 3's.  The
+profile listing of Ipr 1 holds every point with the values of the profile
+file.  The IGOR file (Prf 2) holds the same profile and a tick per
+reflection.
 """
 import os
 import shutil
@@ -26,15 +29,15 @@ with open(os.path.join(src, "brucite.pcr")) as f:
     BASE = f.read().splitlines()
 
 
-def run(prf):
+def run(prf, ipr=0):
     out = []
     for i, l in enumerate(BASE):
         if i and BASE[i - 1].startswith("!Ipr Ppl Ioc"):
             w = l.split()
-            w[4], w[9] = "0", str(prf)
+            w[0], w[4], w[9] = str(ipr), "0", str(prf)
             l = "".join(f"{v:>4}" for v in w)
         out.append(l)
-    code = f"p{prf}"
+    code = f"p{prf}_{ipr}"
     with open(os.path.join(work, code + ".pcr"), "w") as f:
         f.write("\n".join(out) + "\n")
     res = subprocess.run([zdvk, code, "bc"], cwd=work, capture_output=True, text=True)
@@ -85,6 +88,7 @@ ref.check(len(ivk) == nr and k + 1 + (nr + 23) // 24 == len(step), "vector numbe
 # The point layout of the same run: 2Theta Yobs Ycal Yobs-Ycal Backg (tab separated).
 head = next(i for i, l in enumerate(pts) if l.startswith(" 2Theta"))
 rows = [l.split("\t") for l in pts[head + 1:head + 1 + npt]]
+rows3 = rows
 ref.check(np.allclose([float(r[1]) for r in rows], yo, atol=0.051), "observed block against Prf 3 Yobs")
 ref.check(np.allclose([float(r[2]) for r in rows], yc, atol=0.051), "calculated block against Prf 3 Ycal")
 marks = [l.split("\t") for l in pts[head + 1 + npt:head + 1 + npt + nr]]
@@ -95,5 +99,45 @@ for c, m_, p in zip(codes, marks, pos):
     want = tuple(int(v) for v in m_[-2].strip("()").split())
     ref.check(h == want and comp == int(m_[-1].split()[1]), f"code {c}: {h} component {comp} against {m_[-2:]}")
     ref.check(abs(float(m_[0]) - p) < 0.05, f"stored position {p} against {m_[0]}")
+
+# The IGOR file (Prf 2) under the profile file's name.
+ig = run(2)
+ref.check(ig[0] == "IGOR" and ig[1] == "WAVES     TwoTheta,       Iobs,   Icalc,  Diff" and ig[2] == "BEGIN", "IGOR head")
+prof = [[float(v) for v in l.split()] for l in ig[3:3 + npt]]
+ref.check(ig[3 + npt] == "END", "IGOR profile block")
+ref.check(np.allclose([r[1] for r in prof], [float(r[1]) for r in rows3], atol=0.051) and
+          np.allclose([r[2] for r in prof], [float(r[2]) for r in rows3], atol=0.051) and
+          np.allclose([r[3] for r in prof], [r[1] - r[2] for r in prof], atol=0.011), "IGOR Iobs, Icalc, Diff")
+k = 4 + npt
+ref.check(ig[k] == "WAVES     Phase1, tik1" and ig[k + 1] == "BEGIN", f"IGOR tick block {ig[k]!r}")
+tk = ig[k + 2:k + 2 + nr]
+ref.check(ig[k + 2 + nr] == "END", "IGOR: a tick per reflection")
+ymax = max(max(r[1], r[2]) for r in prof)
+ref.check(all(int(l.split()[1]) == -int(ymax / 30) for l in tk), "IGOR tick level -ymax/30")
+ref.check(max(abs(float(l.split()[0]) - float(mk[0])) for l, mk in zip(tk, marks)) < 2e-3, "IGOR tick positions")
+ref.check("X Display Iobs, Icalc, Diff vs TwoTheta" in ig and ig[-1] == "X Beep" and
+          any(l.startswith('X TextBox /F=2/S=3/A=RT "Files: p2_0\\rDate of fit: ') and "\\rChi2 = " in l for l in ig),
+          "IGOR commands")
+
+# The profile listing (Ipr 1) in the .out: pages of four columns of 60 points.
+run(3, 1)
+with open(os.path.join(work, "p3_1.out")) as f:
+    out = f.read().splitlines()
+heads = [i for i, l in enumerate(out) if l == "1 " + "2THETA   YOBS    YCALC VARIANCE " * 4]
+full = npt // 240
+ref.check(len(heads) == 2, f"{len(heads)} headings: one for the full pages, one for the last page")
+listed = {}
+rows = out[heads[0] + 1:heads[0] + 1 + 61 * full - 1] + out[heads[1] + 1:heads[1] + 61]
+for l in rows:
+    for g in range(len(l) // 32):
+        x, yo_, yc_, var = (float(v) for v in fixed(l[32 * g:32 * g + 32], [8, 8, 8, 8]))
+        listed[round(x, 3)] = (yo_, yc_, var)
+ref.check(len(listed) == npt, f"{len(listed)} points listed of {npt}")
+mism = 0
+for r in rows3:
+    x = round(float(r[0]), 3)
+    if x not in listed or abs(listed[x][0] - float(r[1])) > 0.51 or abs(listed[x][1] - float(r[2])) > 0.56:
+        mism += 1
+ref.check(mism == 0, f"{mism} listed points differ from the profile file")
 
 ref.finish()
