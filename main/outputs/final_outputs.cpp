@@ -4,6 +4,7 @@
 #include "main/outputs/vesta_file.h"
 #include "main/outputs/sub_file.h"
 #include "main/outputs/profile_listing.h"
+#include "main/outputs/sim_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -535,7 +536,15 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       }
     }
     // 10.8 Simulated pattern.
-    if (std::abs(pat.Job) >= 2 && m.Dum != 0) Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim)"));
+    if (std::abs(pat.Job) >= 2 && m.Dum != 0 && !pat.Int) {
+      // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
+      const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
+      std::string why;
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim) of a time-of-flight or energy pattern"));
+      else if (!Write_Sim_File(m, p, name, why))
+        Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
+    }
     // 10.9 Spin densities and magnetic structures.
     for (int ph = 1; ph <= nph; ++ph) {
       if (m.In_Pattern(ph, p).itypd == 2 && p == 1 && pat.Fou == 4)

@@ -20,3 +20,6 @@ telk_add_reference_test(main_outputs_profile_files_zdvk SCRIPT tests/profile_fil
 
 # The per-phase contribution files of a two-phase zdvk run against its profile file.
 telk_add_reference_test(main_outputs_sub_files_zdvk SCRIPT tests/sub_files_zdvk.py DRIVER zdvk)
+
+# The simulated pattern file of a zdvk pattern calculation, checked with scipy.
+telk_add_reference_test(main_outputs_sim_file_zdvk SCRIPT tests/sim_file_zdvk.py DRIVER zdvk)
