@@ -23,3 +23,6 @@ telk_add_reference_test(main_outputs_sub_files_zdvk SCRIPT tests/sub_files_zdvk.
 
 # The simulated pattern file of a zdvk pattern calculation, checked with scipy.
 telk_add_reference_test(main_outputs_sim_file_zdvk SCRIPT tests/sim_file_zdvk.py DRIVER zdvk)
+
+# The .sav file and the reflection files of a profile-matching phase of zdvk runs.
+telk_add_reference_test(main_outputs_sav_file_zdvk SCRIPT tests/sav_file_zdvk.py DRIVER zdvk)
