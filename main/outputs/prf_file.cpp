@@ -11,6 +11,7 @@
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/prf_step_file.h"
 #include "main/outputs/igor_file.h"
+#include "main/outputs/plot_files.h"
 
 namespace Final_Outputs {
 
@@ -202,7 +203,17 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
     case 2:
       if (p.Uni != 0) missing = "the IGOR file (time of flight or energy)";
       break;
-    case 4: case 5: case 6: missing = "the point and mark files (.pl1, .pl2)"; break;
+    case 4: case 5: case 6:
+      if (p.Uni != 0) {
+        missing = "the point and mark files (.pl1, .pl2) (time of flight or energy)";
+        break;
+      } else {
+        const std::string stem = text::rtrim(m.Job_Code) + (m.Pattern_Count() > 1 ? "_" + std::to_string(n) : std::string());
+        std::string why;
+        if (!Write_Plot_Files(m, n, n_ref, bmin, ymax, stem, why))
+          Report_Line(m, " The point and mark files of pattern " + std::to_string(n) + " are not written: " + why);
+        return;
+      }
     case 7: missing = "the Grace file"; break;
     case 3: case -3: break;
     default: return;  // no writer for this switch: no file at all

@@ -8,7 +8,8 @@ columns of Prf 3, the packed codes decode to the (hkl) and wavelength
 columns, the stored positions lie within the zero shift of Prf 3's.  The
 profile listing of Ipr 1 holds every point with the values of the profile
 file.  The IGOR file (Prf 2) holds the same profile and a tick per
-reflection.
+reflection; the point and mark files of Prf 4, 5 and 6 the same points and
+reflections.
 """
 import os
 import shutil
@@ -42,6 +43,8 @@ def run(prf, ipr=0):
         f.write("\n".join(out) + "\n")
     res = subprocess.run([zdvk, code, "bc"], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0 and "not written" not in res.stdout, f"Prf {prf}: {res.stdout[-1500:]}")
+    if prf in (4, 5, 6):
+        return None
     with open(os.path.join(work, code + ".prf")) as f:
         return f.read().splitlines()
 
@@ -118,6 +121,25 @@ ref.check(max(abs(float(l.split()[0]) - float(mk[0])) for l, mk in zip(tk, marks
 ref.check("X Display Iobs, Icalc, Diff vs TwoTheta" in ig and ig[-1] == "X Beep" and
           any(l.startswith('X TextBox /F=2/S=3/A=RT "Files: p2_0\\rDate of fit: ') and "\\rChi2 = " in l for l in ig),
           "IGOR commands")
+
+# The point and mark files (Prf 4 free format, 5 integers, 6 reals).
+for prf in (4, 5, 6):
+    code = f"p{prf}_0"
+    run(prf)  # no .prf: these switches write the .pl1 and .pl2 instead
+    pl1 = [l.split() for l in open(os.path.join(work, code + ".pl1")).read().splitlines()]
+    pl2 = open(os.path.join(work, code + ".pl2")).read().splitlines()
+    ref.check(len(pl1) == npt and len(pl2) == nr, f"Prf {prf}: {len(pl1)} points, {len(pl2)} marks")
+    tol = 1.0 if prf == 5 else 0.051
+    ref.check(np.allclose([float(r[1]) for r in pl1], [float(r[1]) for r in rows3], atol=tol) and
+              np.allclose([float(r[2]) for r in pl1], [float(r[2]) for r in rows3], atol=tol), f"Prf {prf}: Yobs, Ycal")
+    ref.check(max(abs(float(l.split()[0]) - float(mk[0])) for l, mk in zip(pl2, marks)) < 2e-3, f"Prf {prf}: positions")
+    if prf == 4:
+        ref.check(all(abs(float(r[3]) - (float(r[1]) - float(r[2]))) < 1e-3 for r in pl1), "Prf 4: difference column")
+        ref.check(all(l.split()[1:] == ["9.00000000", "0.800000012"] for l in pl2), f"Prf 4: tick of phase 1 {pl2[0]!r}")
+    else:
+        hk = [tuple(int(v) for v in mk[-2].strip("()").split()) for mk in marks]
+        ref.check([tuple(int(l[24 + 3 * j:27 + 3 * j]) for j in range(3)) for l in pl2] == hk and
+                  all(int(l[14:22]) == 0 for l in pl2), f"Prf {prf}: indices and the level of phase 1 {pl2[0]!r}")
 
 # The profile listing (Ipr 1) in the .out: pages of four columns of 60 points.
 run(3, 1)
