@@ -422,7 +422,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       else
         fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
     }
-    if (pat.Hkl != 0 && pat.Hkl != 10) {
+    // Integrated intensities write their own reflection files (and may read CODE.hkl).
+    if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p)) {
       if (pat.Uni != 0)
         Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl) of a time-of-flight or energy pattern"));
       else
