@@ -517,6 +517,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     hkl_file.Close(m), fou_file.Close(m);
     if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
+    if (std::abs(pat.Fou) >= 3 && pat.Fou != 7 && !Integrated_Cycle::Is_Integrated(m, p))
+      Report_Not_Written(m, pattern_name(p, "The charge-flipping input file (.inp)"));
+    if (std::abs(pat.Fou) == 7 && !Integrated_Cycle::Is_Integrated(m, p))
+      Report_Not_Written(m, pattern_name(p, "The density-analysis input files (.spf, edma.input)"));
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {
       const auto head = Bragg_Block_Heading(p);
