@@ -1,4 +1,10 @@
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/ins_file.h"
+#include "main/outputs/cif_file.h"
+#include "main/outputs/vesta_file.h"
+#include "main/outputs/sub_file.h"
+#include "main/outputs/profile_listing.h"
+#include "main/outputs/sim_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -22,6 +28,7 @@
 #include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
+#include "main/outputs/reflection_writers.h"
 #include "main/outputs/scene_file.h"
 #include "main/results/refinement_analysis.h"
 #include "main/setup/preliminary.h"
@@ -418,9 +425,20 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
     }
     // 10.4 Reflection files.
-    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou)"));
-    if (pat.Hkl != 0 && pat.Hkl != 10) Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl)"));
+    Result_File hkl_file, fou_file;
+    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p)) {
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou) of a time-of-flight or energy pattern"));
+      else
+        fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
+    }
+    // Integrated intensities write their own reflection files (and may read CODE.hkl).
+    if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p)) {
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl) of a time-of-flight or energy pattern"));
+      else
+        hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
+    }
     // The intensities of profile-matching phases for sequential series,
     // appended pattern after pattern.
     std::ostream* sav = nullptr;
@@ -467,10 +485,20 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
       if (m.Main_Error) {
         if (sav) fortran_io::close_unit(11);
+        hkl_file.Close(m), fou_file.Close(m);
         return;
       }
       if (pat.Res != 0) Micro_Structure_File(m, job, p, ph, code, pass);
       if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(tof_banks.back(), m, p, ph, pass);
+      for (Result_File* f : {&hkl_file, &fou_file}) {
+        if (!f->Is_Open()) continue;
+        if (Magnetic_Reflections(m, ph))
+          Report_Not_Written(m, "The magnetic reflections of phase " + std::to_string(ph) + " in " + f->Name());
+        else if (f == &hkl_file)
+          Write_Hkl_Phase(*f, m, p, ph, pass);
+        else
+          Write_Fou_Phase(*f, m, p, ph, pass);
+      }
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
@@ -498,6 +526,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       *sav << fortran_io::write_I(-100, 4) << '\n';
       fortran_io::close_unit(11);
     }
+    hkl_file.Close(m), fou_file.Close(m);
+    if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
+    if (std::abs(pat.Fou) >= 3 && pat.Fou != 7 && !Integrated_Cycle::Is_Integrated(m, p))
+      Report_Not_Written(m, pattern_name(p, "The charge-flipping input file (.inp)"));
+    if (std::abs(pat.Fou) == 7 && !Integrated_Cycle::Is_Integrated(m, p))
+      Report_Not_Written(m, pattern_name(p, "The density-analysis input files (.spf, edma.input)"));
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {
       const auto head = Bragg_Block_Heading(p);
@@ -518,7 +552,15 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       }
     }
     // 10.8 Simulated pattern.
-    if (std::abs(pat.Job) >= 2 && m.Dum != 0) Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim)"));
+    if (std::abs(pat.Job) >= 2 && m.Dum != 0 && !pat.Int) {
+      // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
+      const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
+      std::string why;
+      if (pat.Uni != 0)
+        Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim) of a time-of-flight or energy pattern"));
+      else if (!Write_Sim_File(m, p, name, why))
+        Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
+    }
     // 10.9 Spin densities and magnetic structures.
     for (int ph = 1; ph <= nph; ++ph) {
       if (m.In_Pattern(ph, p).itypd == 2 && p == 1 && pat.Fou == 4)
@@ -534,7 +576,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
     }
     // 10.13 The profile listing.
-    if (pat.Ipr == 1) Report_Not_Written(m, pattern_name(p, "The profile listing"));
+    if (pat.Ipr == 1 && !pat.Int) {
+      if (pat.Uni == 1 || pat.Uni == 2)
+        Report_Not_Written(m, pattern_name(p, "The profile listing of a time-of-flight or energy pattern"));
+      else
+        listing(Profile_Listing_Lines(m, p));
+    }
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& pp = m.In_Pattern(ph, p);
@@ -563,15 +610,60 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(m, i, p);
   }
   // 15. CIF files.
-  if (m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) Report_Not_Written(m, "The CIF files of the structures and profiles");
+  if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
+      text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
+    const bool several = m.Cry == 0 && np > 1;
+    std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
+    for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
+      const auto& pat = m.Pattern(p);
+      if (pat.Pat_Flag == 0) continue;
+      if (pat.Uni != 0) {
+        Report_Not_Written(m, pattern_name(p, "The structure CIF of a time-of-flight or energy pattern"));
+        continue;
+      }
+      const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : code;
+      const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
+      const Cycle_Statistics::Pattern_Statistics* st =
+          in.Statistics && p <= static_cast<int>(in.Statistics->size()) ? &(*in.Statistics)[static_cast<std::size_t>(p - 1)]
+                                                                         : nullptr;
+      std::string why;
+      if (!Write_Structure_Report_Cif(m, name, nph, p, st, why))
+        Report_Line(m, "The CIF file " + name + " is not written: " + why);
+      else if (imported.empty() || p == m.Plot_Pattern)
+        imported = name;
+      if (m.Cry == 0 && !pat.Int) Report_Not_Written(m, pattern_name(p, "The profile CIF (_prof.cif)"));
+    }
+    std::string why;
+    if (!imported.empty() && !Write_Vesta_File(m, imported, why))
+      Report_Line(m, "The VESTA file " + code + ".vesta is not written: " + why);
+  }
   // 16. Sequential results.
   if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");
   // 17. End of the .rpa file.
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
   // 18. Per-phase contributions.
-  for (int p = 1; p <= np; ++p)
-    if (m.Pattern(p).Ipr >= 2) Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
+  for (int p = 1; p <= np; ++p) {
+    const auto& pat = m.Pattern(p);
+    if (pat.Ipr < 2 || pat.Pat_Flag == 0 || m.Cry != 0 || pat.Int) continue;
+    const Profile_Cw::Pattern_Work* w = work_of(p);
+    if (pat.Uni != 0 || !w) {
+      Report_Not_Written(m, pattern_name(p, pat.Uni != 0 ? "The per-phase contribution files (.sub) of a time-of-flight or energy pattern"
+                                                          : "The per-phase contribution files (.sub)"));
+      continue;
+    }
+    for (int ph = 1; ph <= nph; ++ph) {
+      if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
+      const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
+      if (Magnetic_Reflections(m, ph)) {
+        Report_Not_Written(m, "The contribution file " + name + " of a magnetic phase");
+        continue;
+      }
+      Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+      std::string why;
+      if (!Write_Sub_File(m, p, ph, *w, name, why)) Report_Line(m, "The contribution file " + name + " is not written: " + why);
+    }
+  }
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
   if (tables) *tables = std::move(t);

@@ -9,6 +9,9 @@
 #include "main/cycle/background.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/prf_step_file.h"
+#include "main/outputs/igor_file.h"
+#include "main/outputs/plot_files.h"
 
 namespace Final_Outputs {
 
@@ -194,9 +197,23 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   if (p.Prf == 0 || p.Int) return;
   const char* missing = nullptr;
   switch (p.Prf) {
-    case 1: missing = "the profile file in the step layout"; break;
-    case 2: missing = "the IGOR file"; break;
-    case 4: case 5: case 6: missing = "the point and mark files (.pl1, .pl2)"; break;
+    case 1:
+      if (p.Uni != 0) missing = "the profile file in the step layout (time of flight or energy)";
+      break;
+    case 2:
+      if (p.Uni != 0) missing = "the IGOR file (time of flight or energy)";
+      break;
+    case 4: case 5: case 6:
+      if (p.Uni != 0) {
+        missing = "the point and mark files (.pl1, .pl2) (time of flight or energy)";
+        break;
+      } else {
+        const std::string stem = text::rtrim(m.Job_Code) + (m.Pattern_Count() > 1 ? "_" + std::to_string(n) : std::string());
+        std::string why;
+        if (!Write_Plot_Files(m, n, n_ref, bmin, ymax, stem, why))
+          Report_Line(m, " The point and mark files of pattern " + std::to_string(n) + " are not written: " + why);
+        return;
+      }
     case 7: missing = "the Grace file"; break;
     case 3: case -3: break;
     default: return;  // no writer for this switch: no file at all
@@ -216,7 +233,12 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   }
   int n_vk = 0;
   for (int ph = 1; ph <= m.Nph; ++ph) n_vk += m.Phase(ph).Nvk;
-  Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);
+  if (p.Prf == 1)
+    Write_Prf_Step_File(m, *out, n, n_ref, n_vk, ymax);
+  else if (p.Prf == 2)
+    Write_Igor_File(m, *out, n, n_ref);
+  else
+    Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);
   // A write that did not complete is not renamed over the old file.
   std::string why;
   if (!fortran_io::close_unit(17, &why))

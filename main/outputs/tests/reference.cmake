@@ -8,3 +8,21 @@ telk_add_reference_test(main_outputs_correlations_numpy SCRIPT tests/correlation
 
 # The apparent-size and strain files with their diagrams of a zdvk run, in numpy.
 telk_add_reference_test(main_outputs_broadening_zdvk SCRIPT tests/broadening_zdvk.py DRIVER zdvk)
+
+# The reflection and Fourier files of zdvk runs against cctbx structure factors.
+telk_add_reference_test(main_outputs_reflection_files_zdvk SCRIPT tests/reflection_files_zdvk.py DRIVER zdvk)
+
+# The structure-report CIF of zdvk runs, read by gemmi, cod-tools and pymatgen.
+telk_add_reference_test(main_outputs_cif_files_zdvk SCRIPT tests/cif_files_zdvk.py DRIVER zdvk)
+
+# The profile file in the step layout of a zdvk run against the point layout.
+telk_add_reference_test(main_outputs_profile_files_zdvk SCRIPT tests/profile_files_zdvk.py DRIVER zdvk)
+
+# The per-phase contribution files of a two-phase zdvk run against its profile file.
+telk_add_reference_test(main_outputs_sub_files_zdvk SCRIPT tests/sub_files_zdvk.py DRIVER zdvk)
+
+# The simulated pattern file of a zdvk pattern calculation, checked with scipy.
+telk_add_reference_test(main_outputs_sim_file_zdvk SCRIPT tests/sim_file_zdvk.py DRIVER zdvk)
+
+# The .sav file and the reflection files of a profile-matching phase of zdvk runs.
+telk_add_reference_test(main_outputs_sav_file_zdvk SCRIPT tests/sav_file_zdvk.py DRIVER zdvk)

@@ -166,9 +166,9 @@ TEST(FinalResults, DriverWritesTheListingSummaryAndProfileFile) {
   ASSERT_TRUE(fortran_io::open_unit(7, "synth.out", fortran_io::UnitMode::Write));
   Final_Outputs::Write_Final_Results(s.m, job, in, &tables);
   fortran_io::close_unit(7);
-  const std::string line = "The Fourier file (.fou) is not written: its writer is not part of this program yet";
-  EXPECT_NE(test_support::file_text("synth.out").find(" => " + line + "\n"), std::string::npos);
-  EXPECT_NE(screen.str().find(" => " + line + "\n"), std::string::npos);
+  // Fou 1 writes the Fourier file: the phase header, then a line per reflection.
+  EXPECT_EQ(test_support::file_text("synth.fou").rfind(" Phase no.:   1 Gaussian test phase", 0), 0u);
+  EXPECT_EQ(screen.str().find("The Fourier file (.fou) is not written"), std::string::npos);
   // The profile file.
   const std::string prf = test_support::file_text("synth.prf");
   EXPECT_NE(prf.find("CELL:"), std::string::npos);

@@ -1,0 +1,134 @@
+#include "main/outputs/ins_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/outputs/final_outputs.h"
+
+namespace Final_Outputs {
+
+namespace fio = fortran_io;
+namespace cm = TELK_Crystal_Metrics;
+
+namespace {
+
+// The chemical symbol at the head of a scattering type ("ZN", "Mg+2", "O-2").
+std::string element_of(const std::string& type) {
+  std::string e;
+  for (char c : text::strip(type)) {
+    if (!std::isalpha(static_cast<unsigned char>(c)) || e.size() == 2) break;
+    e += c;
+  }
+  return e.empty() ? text::strip(type) : e;
+}
+
+}  // namespace
+
+bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& text_out, std::string& why) {
+  const auto& phase = m.Phase(1);
+  const auto& pp = m.In_Pattern(1, p);
+  const auto& sg = phase.SpG;
+  static const std::string letters = "PIRFABC";
+  const std::string letter = text::strip(sg.Lattice_Letter);
+  const auto at = letter.size() == 1 ? letters.find(letter[0]) : std::string::npos;
+  if (at == std::string::npos) {
+    why = "the lattice " + letter + " of phase 1 has no SHELX lattice number";
+    return false;
+  }
+  const int nlat = std::max(1, sg.Num_Lat);
+  const bool origin_centre = sg.Centred == 2;
+  // Operators without the centring translations; without the inversion
+  // only when the centre is at the origin (a positive LATT adds it there).
+  const int nops = std::min<int>(static_cast<int>(sg.SymopSymb.size()),
+                                 std::max(1, sg.General_Multip / nlat / (origin_centre ? 2 : 1)));
+  std::ostringstream o;
+  std::string title = text::rtrim(m.Title);
+  if (title.rfind("COMM", 0) == 0) title = title.substr(4);
+  o << "TITL " << title << '\n';
+  const float lambda = std::abs(pp.Irf) == 4 || m.Cry == 4 ? pp.SX_Lambda : m.Pattern(p).Lambda[0];
+  o << "CELL " << fio::write_F(lambda, 8, 4);
+  for (float c : pp.Phase_Cell) o << fio::write_F(c, 10, 4);
+  o << "\nZERR " << fio::write_I(1, 4);
+  for (float e : {0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f}) o << fio::write_F(e, 10, 4);
+  const int latt = static_cast<int>(at) + 1;
+  o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
+  for (int i = 2; i <= nops; ++i) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i - 1)]) << '\n';
+  // Scattering types in order of first appearance, with the cell contents.
+  const int off = m.Atom_Offset(1);
+  std::vector<std::string> types;
+  std::vector<double> count;
+  std::vector<int> number(static_cast<std::size_t>(std::max(phase.Nat, 0)));
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const std::string e = element_of(a.Atom_Typ);
+    std::size_t t = 0;
+    while (t < types.size() && types[t] != e) ++t;
+    if (t == types.size()) types.push_back(e), count.push_back(0.0);
+    count[t] += static_cast<double>(sg.General_Multip) * a.Slots.Par(5);
+    number[static_cast<std::size_t>(j - 1)] = static_cast<int>(t) + 1;
+  }
+  o << "SFAC";
+  for (const auto& t : types) o << "  " << t;
+  o << "\nUNIT ";
+  for (double c : count) o << fio::write_I(std::lround(c), 4);
+  o << '\n';
+  // HKLF ends the instructions a SHELX reader takes: it goes after the atoms.
+  for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
+                        "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
+    o << l << '\n';
+  // Site occupation factors on the scale of the first atom; a first atom of
+  // zero occupancy leaves them as given.
+  float s = 1.0f;
+  if (phase.Nat >= 1) {
+    const auto& a1 = m.Atom(off + 1);
+    const float q = static_cast<float>(sg.General_Multip) * a1.Slots.Par(5) / static_cast<float>(std::max(1, a1.Mult));
+    if (q != 0.0f) s = 1.0f / q;
+  }
+  cm::Cell_Type cell;
+  cm::Set_Crystal_Cell({pp.Phase_Cell[0], pp.Phase_Cell[1], pp.Phase_Cell[2]},
+                       {pp.Phase_Cell[3], pp.Phase_Cell[4], pp.Phase_Cell[5]}, cell);
+  const bool iso_only = std::abs(phase.Jbt) == 4;
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    o << text::fit(a.Atom_Lab, 6) << ' ' << fio::write_I(number[static_cast<std::size_t>(j - 1)], 2) << ' ';
+    for (int k = 1; k <= 3; ++k) o << fio::write_F(sl.Par(k), 12, 5);
+    o << fio::write_F(sl.Par(5) * s + 10.0f, 12, 5);
+    if (a.N_type != 2 || iso_only) {
+      o << fio::write_F(sl.Par(4) / 78.95683f, 12, 5) << '\n';
+    } else {
+      const cm::Tensor6 u = cm::Convert_Betas_U({sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)}, cell);
+      o << fio::write_F(u[0], 12, 5) << fio::write_F(u[1], 12, 5) << " = \n"
+        << std::string(10, ' ') << fio::write_F(u[2], 12, 5) << fio::write_F(u[5], 12, 5) << fio::write_F(u[4], 12, 5)
+        << fio::write_F(u[3], 12, 5) << '\n';
+    }
+  }
+  o << "HKLF 3\nEND  \n";
+  text_out = o.str();
+  return true;
+}
+
+void Write_Ins_File(Run_Model::Control_File_Model& m, int p) {
+  if (m.Phase_Count() < 1) return;
+  const std::string name = text::rtrim(m.Job_Code) + ".ins";
+  std::string body, why;
+  if (!Ins_File_Lines(m, p, body, why)) {
+    Report_Line(m, "The SHELX file " + name + " is not written: " + why);
+    return;
+  }
+  const int unit = 19;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
+    Report_Line(m, "The SHELX file " + name + " is not written: " + why);
+    return;
+  }
+  *fio::unit_stream(unit) << body;
+  if (!fio::close_unit(unit, &why)) Report_Line(m, "The SHELX file " + name + " is not written: " + why + " (the old file is kept)");
+}
+
+}  // namespace Final_Outputs

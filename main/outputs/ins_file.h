@@ -1,0 +1,16 @@
+// The SHELX instruction file CODE.ins of the job's first phase (Fou ±2).
+#pragma once
+
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+// The lines of the file for pattern p (its wavelength); empty with a
+// reason in `why` when the phase has no SHELX lattice number.
+bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& text, std::string& why);
+// Writes CODE.ins; a file that cannot be written gives a listing line.
+void Write_Ins_File(Run_Model::Control_File_Model& m, int p);
+
+}  // namespace Final_Outputs

@@ -1,0 +1,87 @@
+#include "main/outputs/sub_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+
+namespace Final_Outputs {
+
+namespace fio = fortran_io;
+
+std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, int p, int ph,
+                                      const Profile_Cw::Pattern_Work& work) {
+  const auto& pat = m.Pattern(p);
+  const int npt = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
+  std::vector<float> v(static_cast<std::size_t>(std::max(npt, 0)), 0.0f);
+  if (p < 1 || p > static_cast<int>(m.Reflections.size())) return v;
+  const auto& rows = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
+  Peak_Shapes::Peak_Eval_State st;
+  st.Cur_Phase = ph;
+  for (int i = 1; i <= npt; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (k >= work.First.size() || k >= work.Last.size()) break;
+    const float x = pat.TXV[k];
+    float s = 0.0f;
+    for (int r = work.First[k]; r <= work.Last[k]; ++r) {
+      const auto u = static_cast<std::size_t>(r);
+      if (r < 0 || u >= work.Refl.size() || u >= rows.size() || rows[u].Phase != ph) continue;
+      const auto& sh = work.Refl[u];
+      if (!sh.Usable) continue;
+      s += sh.I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st);
+    }
+    v[k] = s;
+  }
+  return v;
+}
+
+std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v) {
+  const auto& pat = m.Pattern(p);
+  const int npt = static_cast<int>(v.size());
+  const float zero = pat.Glb[0];
+  const bool equal = pat.Const_Step != 0;
+  std::ostringstream o;
+  const std::string name = text::fit(m.Phase(ph).Phase_Name, 30);
+  if (equal && npt > 0)
+    o << fio::write_F(pat.TXV[0] - zero, 10, 4) << fio::write_F(pat.Step, 10, 6)
+      << fio::write_F(pat.TXV[static_cast<std::size_t>(npt - 1)] - zero, 10, 4) << "   ! Phase No: " << fio::write_I(ph, 3)
+      << ' ' << name << '\n';
+  else
+    o << "! Phase No: " << fio::write_I(ph, 3) << ' ' << name << '\n';
+  // The values: with Ipr >= 3 on the background of each point (BK holds
+  // it, interpolated already for a background read from a file).
+  std::vector<float> w(v);
+  if (pat.Ipr >= 3)
+    for (std::size_t k = 0; k < w.size() && k < pat.BK.size(); ++k) w[k] += pat.BK[k];
+  if (equal) {
+    std::string l;
+    for (int i = 1; i <= npt; ++i) {
+      l += fio::write_I(std::lround(w[static_cast<std::size_t>(i - 1)]), 8);
+      if (i % 10 == 0 || i == npt) o << l << '\n', l.clear();
+    }
+  } else if (pat.Uni == 0) {
+    constexpr float rad = 3.14159265f / 180.0f;
+    const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
+    for (int i = 1; i <= npt; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      const float x = pat.TXV[k];
+      // The displacement terms of the peak positions, at the point's 2theta.
+      const float xp = x - (zero + pat.Glb[2] * std::sin(x * rad) + pat.Glb[1] * std::cos((cos2 ? x : 0.5f * x) * rad));
+      o << fio::write_F(xp, 14, 6) << fio::write_F(w[k], 14, 4) << '\n';
+    }
+  }
+  return o.str();
+}
+
+bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work& work,
+                    const std::string& name, std::string& why) {
+  const std::string body = Sub_File_Text(m, p, ph, Phase_Contribution(m, p, ph, work));
+  const int unit = 63;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;
+  *fio::unit_stream(unit) << body;
+  return fio::close_unit(unit, &why);
+}
+
+}  // namespace Final_Outputs

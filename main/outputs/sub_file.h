@@ -1,0 +1,25 @@
+// The per-phase contribution file CODEn.sub (Ipr >= 2): the part of the
+// calculated profile that the reflections of one phase give, alone (Ipr 2)
+// or on the background (Ipr >= 3).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "main/cycle/profile_cw.h"
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+// The contribution of phase ph at every point of pattern p from the shapes
+// of the last profile pass `work` (without background).  Reads the model
+// only; the run arrays are left as they are.
+std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, int p, int ph,
+                                      const Profile_Cw::Pattern_Work& work);
+// The file text of phase ph in pattern p.
+std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v);
+// Writes the file `name`; false with a reason when it is not written.
+bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work& work,
+                    const std::string& name, std::string& why);
+
+}  // namespace Final_Outputs

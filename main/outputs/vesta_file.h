@@ -1,0 +1,17 @@
+// The VESTA file CODE.vesta of a job with a structure CIF: which CIF to
+// import, the drawing range and the bonds and polyhedra asked for in the
+// information texts of phase 1 and its atoms.
+#pragma once
+
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+// The file text importing `cif` (the name the CIF was written under).
+std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif);
+// Writes CODE.vesta; false with a reason when the file is not written.
+bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why);
+
+}  // namespace Final_Outputs
