@@ -23,6 +23,7 @@
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/broadening_files.h"
 #include "main/outputs/listing_reports.h"
+#include "main/outputs/atm_file.h"
 #include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
 #include "main/outputs/tof_irf_file.h"
@@ -566,7 +567,8 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (m.In_Pattern(ph, p).itypd == 2 && p == 1 && pat.Fou == 4)
         Report_Not_Written(m, "The spin-density map of phase " + std::to_string(ph));
       if (m.Phase(ph).Jdi != 0 && p == 1)
-        Report_Not_Written(m, "The magnetic-structure file of phase " + std::to_string(ph));
+        if (const std::string why = Write_Mag_Structure_File(m, ph, code + std::to_string(ph) + ".atm"); !why.empty())
+          Report_Line(m, why);
     }
     // 10.10 A job on integrated intensities treats the first active pattern only.
     if (m.Cry != 0) break;

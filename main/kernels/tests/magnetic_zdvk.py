@@ -296,7 +296,8 @@ def shubnikov():
     obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 37)
     write_data("shub.dat", obs)
     with open(os.path.join(work, "shub.pcr"), "w") as f:
-        f.write(shub_control(1.0))
+        f.write(shub_control(1.0).replace("  10   0   2   0   0         0.000   0   0   0\n",
+                                          "  10   0   2   0   0         0.000   0   0   1\n" + JDI_LINE))
     status, screen = run("shub")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("shub.out")
@@ -322,9 +323,29 @@ def shubnikov():
                     r"\s+(-?[\d.]+)\(\s*([\d.]+)\)", text("shub.sum"))
     ref.check(len(mv) == 1 and all(abs(float(v)) < 1e-3 for v in mv[0][::2]), f"magnetisation per cell: {mv}")
     check_mcif("shub1.mcif", mz)
+    check_shub_atm(mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)
     return out
+
+
+def check_shub_atm(mz):
+    """The atom file of the Shubnikov phase: every distinct image of the
+    group's operators in the cell, with the moment the operator (time
+    reversal included) gives it: Fe +mz at the origin, -mz at the
+    anti-translation; O, not magnetic, is left out (Jdi 1)."""
+    lines = text("shub1.atm").splitlines()
+    ref.check(lines[3:5] == ["JBTV   1", "VECK   0"], f"vector lines of shub1.atm: {lines[3:5]}")
+    recs = lines[5:]
+    got = {}
+    for i in range(0, len(recs) - 3, 4):
+        first = recs[i].split()
+        got.setdefault(first[0], []).append([float(v) for v in first[4:7]] + [float(v) for v in first[9:12]])
+    want = {"Fe": [[0, 0, 0, 0, 0, mz], [0.5, 0.5, 0.5, 0, 0, -mz]]}
+    ok = len(recs) == 8 and sorted(got) == ["Fe"]
+    for name in want if ok else []:
+        ok = ok and np.allclose(sorted(got[name]), want[name], atol=1e-3)
+    ref.check(ok, f"images of shub1.atm: {got} against {want}")
 
 
 def check_mcif(name, mz):
@@ -458,7 +479,12 @@ FOU_MN, FOU_O = np.array([0.1, 0.2, 0.3]), np.array([0.4, 0.1, 0.8])
 FOU_SCALE, FOU_B = 1.5, 0.3
 
 
-def fourier_control(r_start, commands=""):
+JDI_LINE = ("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+            "   0   1   0   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0\n")
+
+
+def fourier_control(r_start, commands="", atm=False):
+    """With `atm` both phases ask for their atom file (Jdi 1)."""
     rx, ry, rz = r_start
     head = HEAD.format(title="Synthetic k = (1/2,0,0) antiferromagnet", nph=2, lam=LAMBDA, ncy=20, npar=5, back=100.0)
     nuclear = f"""!-------------------------------------------------------------------------------
@@ -500,6 +526,9 @@ Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000 {rx:7.5f} {ry:7.5
 !  2Th1/TOF1    2Th2/TOF2  Pattern to plot
       10.000     150.000       1
 """
+    if atm:
+        nuclear = nuclear.replace("0.000   0   0   0\n", "0.000   0   0   1\n" + JDI_LINE, 1)
+        magnetic = magnetic.replace("0.000   1   0   0\n", "0.000   1   0   1\n" + JDI_LINE, 1)
     return head + nuclear + magnetic
 
 
@@ -532,7 +561,7 @@ def fourier():
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
     write_data("fou.dat", obs)
     with open(os.path.join(work, "fou.pcr"), "w") as f:
-        f.write(fourier_control((0.8, 0.8, 0.8), "COMMANDS\nSAVE_MAG_STRF\nEND COMMANDS\n"))
+        f.write(fourier_control((0.8, 0.8, 0.8), "COMMANDS\nSAVE_MAG_STRF\nEND COMMANDS\n", atm=True))
     status, screen = run("fou")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     out = text("fou.out")
@@ -555,6 +584,7 @@ def fourier():
     check_listed(out, scale, np.zeros_like(M2), M2, QM, "pm", phase=2)
     check_mstf(np.array(got))
     check_p1_mcif("fou2.mcif", np.array(got))
+    check_atm(np.array(got))
     rerun_same("fou", ["Scale_ph1_pat1", "Rx_Mn_ph2", "Ry_Mn_ph2", "Rz_Mn_ph2"])
     return out
 
@@ -583,6 +613,41 @@ def check_p1_mcif(name, R):
     model = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], R / np.array(FOU_CELL[:3]))], ops, reduce=False)
     Fm = unit_axis_vectors(FOU_CELL, model, Q, FOU_B)
     ref.check(np.allclose(np.abs(Ff), np.abs(Fm), atol=2e-3 * np.abs(Fm).max()), "F_M of the P1 file against the model")
+
+
+def check_atm(R):
+    """The atom files of both phases: the nuclear atoms once each (P -1 keeps
+    the identity alone); the Mn of the magnetic phase on both operators of its
+    SYMM lines, reduced to the cell, with the refined moment and the phase
+    k.L of the lattice shift L that brought the image into the cell."""
+    nuc = text("fou1.atm").splitlines()
+    ref.check(nuc[0] == "TITLE  Atom coordinates of phase no:  1", f"first line of fou1.atm: {nuc[0]!r}")
+    ref.check(nuc[1] == "CELL " + "".join(f"{v:11.6f}" for v in FOU_CELL), f"cell line of fou1.atm: {nuc[1]!r}")
+    ref.check(nuc[2].rstrip() == "SPGR P -1", f"group line of fou1.atm: {nuc[2]!r}")
+    ref.check(nuc[3:] == ["    Mn_1  0.10000 0.20000 0.30000", "     O_1  0.40000 0.10000 0.80000"],
+              f"atoms of fou1.atm: {nuc[3:]}")
+    mag = text("fou2.atm").splitlines()
+    ref.check(mag[3:6] == ["JBTV   1", "VECK   1", "Vk_1   0.50000  0.00000  0.00000     MAG           "],
+              f"vector lines of fou2.atm: {mag[3:6]}")
+    recs = mag[6:]
+    ref.check(len(recs) == 8, f"two four-line records in fou2.atm: {len(recs)} lines")
+    for n, op in enumerate(("x,y,z", "-x,-y,-z")):
+        Rop, t = parse_op(op)
+        xp = Rop @ FOU_MN + t
+        X = xp - np.floor(xp)
+        L = X - xp
+        first, third = recs[4 * n].split(), recs[4 * n + 2].split()
+        ref.check(first[:4] == ["Mn", "MMN2", "1", "0"], f"record {n + 1} of fou2.atm: {recs[4 * n]!r}")
+        vals = np.array([float(v) for v in first[4:]])
+        ref.check(np.allclose(vals[:3], X, atol=1e-5) and abs(vals[3] - FOU_B) < 1e-5 and vals[4] == 1.0,
+                  f"image {n + 1}: position {vals[:3]} against {X}")
+        ref.check(np.allclose(vals[5:8], R, atol=1e-3), f"image {n + 1}: moment {vals[5:8]} against {R}")
+        im = np.array([float(v) for v in third])
+        ref.check(np.allclose(im[:6], 0.0) and abs(im[6] - L @ FOU_K) < 1e-5,
+                  f"image {n + 1}: imaginary part, betas and phase {im} against k.L = {L @ FOU_K}")
+        codes = [float(v) for v in recs[4 * n + 1].split()]
+        ref.check(codes == [0.0] * 5 + [31.0, 41.0, 51.0],
+                  f"image {n + 1}: the codes of the moment refined, the others fixed: {codes}")
 
 
 def check_mstf(R):
@@ -738,7 +803,8 @@ def cone():
     write_data("con.dat", obs)
     pcr = fourier_control((1.0, 40.0, 0.0))
     pcr = pcr.replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
-                      "   2   0   0 0.0 0.0 1.0   5   0  -1   0   0         0.000  -1   0   0")
+                      "   2   0   0 0.0 0.0 1.0   5   0  -1   0   0         0.000  -1   0   1\n"
+                      + JDI_LINE.replace("   0   1   0", "   0  -1   0").rstrip("\n"))
     atom = lambda name, r, psi, code: (f"{name}  MMN2   1  0  {r[0]:7.5f} {r[1]:7.5f} {r[2]:7.5f} {FOU_B:7.5f} 1.00000 "
                                        f"1.00000  40.000 {psi:8.5f}\n"
                                        f"                  0.00    0.00    0.00    0.00    0.00   {code}   41.00    0.00\n"
@@ -766,6 +832,36 @@ def cone():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("con.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check("User-defined Magnetic Parameters" in out, "the user-defined parameter block")
+    check_cone_atm(k, v_, a_, phi, th, A, to_frac)
+
+
+def check_cone_atm(k, mom, psi, phi, th, A, to_frac):
+    """ATOM and MK_P records of the cone (Jdi -1, Irf 0): per atom its reduced
+    position, the ferromagnetic part on vector 1 and the rotating part on
+    vector 2 along the unit axis vectors, with the phase k.L - k.X = -k.r of
+    the stored position r."""
+    lines = text("con2.atm").splitlines()
+    ref.check(lines[3:7] == ["JBTV   1", "VECK   2", "Vk_1   0.00000  0.00000  0.00000", "Vk_2   0.33333  0.00000  0.00000"],
+              f"vector lines of con2.atm: {lines[3:7]}")
+    recs = lines[7:]
+    ref.check(len(recs) == 6, f"three lines per atom in con2.atm: {recs}")
+    f, t = np.radians([phi, th])
+    e1 = np.array([np.cos(f) * np.cos(t), np.sin(f) * np.cos(t), -np.sin(t)])
+    e2 = np.array([-np.sin(f), np.cos(f), 0.0])
+    e3 = np.array([np.cos(f) * np.sin(t), np.sin(f) * np.sin(t), np.cos(t)])
+    lengths = np.linalg.norm(A, axis=1)
+    axes = lambda v: lengths * (to_frac @ v)
+    s, c = np.sin(np.radians(psi)), np.cos(np.radians(psi))
+    for n, (name, r) in enumerate((("Mn1", FOU_MN), ("Mn2", -FOU_MN))):
+        X = r - np.floor(r)
+        atom, k1, k2 = recs[3 * n].split(), recs[3 * n + 1].split(), recs[3 * n + 2].split()
+        ref.check(atom[:2] == ["ATOM", name] and atom[-1] == "MMN2" and np.allclose([float(v) for v in atom[2:5]], X, atol=1e-5),
+                  f"ATOM line of {name}: {recs[3 * n]!r}")
+        ref.check(k1[:2] == ["MK_P", "1"] and np.allclose([float(v) for v in k1[2:]], list(axes(mom * c * e3)) + [0.0] * 4, atol=2e-3),
+                  f"ferromagnetic part of {name}: {recs[3 * n + 1]!r} against {axes(mom * c * e3)}")
+        want = list(axes(mom * s * e1)) + list(axes(mom * s * e2)) + [-(k @ r)]
+        ref.check(k2[:2] == ["MK_P", "2"] and np.allclose([float(v) for v in k2[2:]], want, atol=2e-3),
+                  f"rotating part of {name}: {recs[3 * n + 2]!r} against {np.round(want, 3)}")
 
 
 def bad_input():

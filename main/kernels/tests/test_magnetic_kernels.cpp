@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/outputs/moment_components.h"
 #include "main/reader/tests/pcr_fixture.h"
 
 namespace {
@@ -320,6 +322,55 @@ TEST_F(Fourier, ConeDerivativesAndLimits) {
   sl.Par(7) = 0.0f;
   auto r = row(1, -1, 1);
   EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
+}
+
+TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
+  // Monoclinic cell of the fixture: the printed components along the unit
+  // axis vectors rebuild the Cartesian moment; the deviation of each comes
+  // from those of the modulus (0.1) and of phi (2 degrees), theta fixed.
+  auto& ph = m.Phase(2);
+  ph.Jbt = -1;
+  auto& a = m.Atom(3);
+  a.N_type = 1;
+  auto& sl = a.Slots;
+  sl.Par(6) = 2.2f, sl.Par(7) = 40.0f, sl.Par(8) = 70.0f, sl.Par(9) = 0.0f, sl.Par(12) = 0.25f;
+  sl.Num(6) = 1, sl.Code(6) = 1.0f, sl.Num(7) = 2, sl.Code(7) = -1.0f;
+  m.N_Refined = 2;
+  m.Arrays.SVALX.assign(3, 0.0f);
+  m.Arrays.SVALX[1] = 0.1f, m.Arrays.SVALX[2] = 2.0f;
+  std::ostringstream out;
+  const auto rows = Final_Outputs::Write_Moment_Fourier_Components(m, 2, out);
+  ASSERT_EQ(rows.size(), 1u);
+  const auto& c = ph.Cell_Rec;
+  const double d = 3.14159265358979 / 180.0;
+  const double want[3] = {2.2 * std::cos(40 * d) * std::sin(70 * d), 2.2 * std::sin(40 * d) * std::sin(70 * d), 2.2 * std::cos(70 * d)};
+  for (int i = 0; i < 3; ++i) {
+    double v = 0.0;
+    for (int j = 0; j < 3; ++j) v += c.Cr_Orth_cel[i][j] * rows[0].R[j] / c.Cell_Len[j];
+    EXPECT_NEAR(v, want[i], 1e-5) << i;
+  }
+  auto comps = [&](float phi) {
+    sl.Par(7) = phi;
+    return SK::Convert_Moments(m, 2).Atom[0].R;
+  };
+  const auto up = comps(40.5f), down = comps(39.5f);
+  sl.Par(7) = 40.0f;
+  for (int i = 0; i < 3; ++i) {
+    const double dphi = (up[i] - down[i]) / 1.0;
+    const double sig = std::sqrt(std::pow(rows[0].R[i] / 2.2 * 0.1, 2) + std::pow(dphi * 2.0, 2));
+    EXPECT_NEAR(rows[0].Sigma_R[i], sig, 1e-3 * sig + 1e-6) << i;
+  }
+  EXPECT_TRUE(rows[0].Kept);
+  const std::string text = out.str();
+  EXPECT_EQ(text.find(" => Crystallographic components of Fourier Coefficients of Magnetic Moments"), 1u) << text;
+  const std::string label = "     " + a.Atom_Lab.substr(0, 6);
+  EXPECT_NE(text.find(label), std::string::npos) << text;
+  EXPECT_NE(text.find("    0.2500\n"), std::string::npos) << text;
+  // A fixed moment keeps zero deviations.
+  sl.Num(6) = 0, sl.Num(7) = 0;
+  std::ostringstream quiet;
+  const auto fixed = Final_Outputs::Write_Moment_Fourier_Components(m, 2, quiet);
+  for (float v : fixed[0].Sigma_R) EXPECT_EQ(v, 0.0f);
 }
 
 }  // namespace

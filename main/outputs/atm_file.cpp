@@ -1,0 +1,335 @@
+#include "main/outputs/atm_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/general/matrix.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/magnetic_kernels.h"
+
+namespace Final_Outputs {
+
+namespace {
+
+namespace fio = fortran_io;
+using Run_Model::Vec3;
+using Mat = std::array<std::array<float, 3>, 3>;
+
+constexpr float kRad = 0.017453292f;
+
+// One operator of the expansion: its action on positions and on moments
+// (along the unit axis vectors), and its added phase.
+struct Image_Op {
+  Mat R{};
+  Vec3 t{};
+  int base = 0;          // operator of the reduced set whose magnetic matrices it takes
+  bool fixed_moment = false;  // moment matrix given by the group (Shubnikov phases)
+  Mat Q{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+
+Mat of(const Run_Model::IMat3& a, float s = 1.0f) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = s * static_cast<float>(a[i][j]);
+  return r;
+}
+
+Mat unit_axes(const Mat& a, const Vec3& l) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = l[j] != 0.0f ? l[i] * a[i][j] / l[j] : 0.0f;
+  return r;
+}
+
+Vec3 turn(const Mat& a, const Vec3& v) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i) r[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
+  return r;
+}
+
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Components along the unit axis vectors of a Cartesian vector.
+Vec3 crystal(const TELK_Crystal_Metrics::Cell_Type& c, const Vec3& v) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i)
+    r[i] = c.Cell_Len[i] * (c.Orth_Cr_cel[i][0] * v[0] + c.Orth_Cr_cel[i][1] * v[1] + c.Orth_Cr_cel[i][2] * v[2]);
+  return r;
+}
+
+// Reduced position X in [0, 0.99999) and the whole shift L with X = x + L.
+void fold(const Vec3& x, Vec3& X, Vec3& L) {
+  X = TELK_Math_General::Modulo_Lat(x);
+  for (int i = 0; i < 3; ++i) {
+    if (X[i] >= 0.99999f) X[i] -= 1.0f;  // within 1e-5 below a whole number: at the lattice point
+    L[i] = std::round(X[i] - x[i]);
+  }
+}
+
+// An image already in the list, lattice translations taken into account.
+bool known(const std::vector<Vec3>& list, const Vec3& X) {
+  for (const auto& e : list) {
+    bool same = true;
+    for (int i = 0; i < 3 && same; ++i) {
+      const float d = std::fabs(X[i] - e[i]);
+      same = std::min(d, 1.0f - d) <= 0.0002f;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+std::vector<Vec3> centrings(const std::string& symbol) {
+  const std::string s = text::strip(symbol);
+  switch (s.empty() ? 'P' : s[0]) {
+    case 'A': return {{0, 0.5f, 0.5f}};
+    case 'B': return {{0.5f, 0, 0.5f}};
+    case 'C': return {{0.5f, 0.5f, 0}};
+    case 'I': return {{0.5f, 0.5f, 0.5f}};
+    case 'R': return {{2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    case 'F': return {{0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}};
+    default: return {};
+  }
+}
+
+std::string F(float v, int w, int d) { return fio::write_F(v, w, d); }
+
+// The refinement code of a slot as the control file writes it: ten times the
+// parameter number plus the multiplier, signed with the multiplier.
+float file_code(const Run_Model::Slot_Table& s, int k) {
+  const float mult = s.Code(k);
+  const int num = s.Num(k);
+  if (num <= 0) return mult;
+  return std::copysign(10.0f * static_cast<float>(num) + std::fabs(mult), mult);
+}
+
+std::string F3(const Vec3& v, int w, int d) { return F(v[0], w, d) + F(v[1], w, d) + F(v[2], w, d); }
+
+}  // namespace
+
+std::string Write_Mag_Structure_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  const auto& phase = m.Phase(ph);
+  const auto& cell = phase.Cell_Rec;
+  const int a = std::abs(phase.Jbt);
+  const bool magnetic = a == 1 || a == 5 || a == 10 || (a == 15 && phase.Jdi != 2);
+  const bool modulated = a == 15;
+  const bool cone = a == 5;
+  const bool shubnikov = (a == 10 && phase.Isy == 2) || phase.Jbt == -6;
+  const bool pairs = phase.K_Equiv_Flag == "Y";
+  const int c = pairs ? std::abs(phase.Nvk) / 2 : std::abs(phase.Nvk);
+  const int irf = m.Pattern_Count() >= 1 ? m.In_Pattern(ph, 1).Irf : 0;
+  auto kvec = [&](int w) -> Vec3 {
+    if (w < 1 || w > static_cast<int>(phase.Kvec.size())) w = 1;
+    return phase.Kvec.empty() ? Vec3{} : phase.Kvec[static_cast<std::size_t>(w - 1)];
+  };
+
+  // Operators: the reduced set, completed by the products with the inversion
+  // for a centrosymmetric magnetic phase (the phase's record is left as it is).
+  std::vector<Image_Op> ops;
+  if (shubnikov) {
+    const auto& G = phase.MSpG;
+    const std::size_t n = std::min(G.SymOp.size(), G.MSymOp.size());
+    for (std::size_t g = 0; g < n; ++g) {
+      Image_Op o;
+      o.R = of(G.SymOp[g].Rot), o.t = G.SymOp[g].Tr, o.fixed_moment = true;
+      o.Q = unit_axes(of(G.MSymOp[g].Rot), cell.Cell_Len);
+      ops.push_back(o);
+    }
+  } else {
+    const int N = std::min<int>({phase.Nsym, static_cast<int>(phase.Op_Rot.size()), static_cast<int>(phase.Op_Tr.size())});
+    for (int s = 0; s < N; ++s) {
+      const int idx = phase.Op_Rot[static_cast<std::size_t>(s)];
+      if (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())) continue;
+      Image_Op o;
+      o.R = of(CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)], idx < 0 ? -1.0f : 1.0f);
+      o.t = phase.Op_Tr[static_cast<std::size_t>(s)], o.base = s;
+      ops.push_back(o);
+    }
+    if (magnetic && phase.Cen == 2) {
+      const std::size_t n = ops.size();
+      for (std::size_t s = 0; s < n; ++s) {
+        Image_Op o = ops[s];
+        for (int i = 0; i < 3; ++i) {
+          o.t[i] = -o.t[i];
+          for (int j = 0; j < 3; ++j) o.R[i][j] = -o.R[i][j];
+        }
+        ops.push_back(o);
+      }
+    }
+  }
+  if (cone || ops.empty()) {
+    Image_Op id;
+    id.R = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    ops.assign(1, id);
+  }
+
+  // Cone: the frame of the first atom's axis and the cell transformation.
+  Vec3 e1{}, e2{}, e3{};
+  Mat A{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const int off = m.Atom_Offset(ph);
+  if (cone) {
+    if (phase.Nat >= 1) {
+      const auto& s = m.Atom(off + 1).Slots;
+      const float phi = s.Par(9) * kRad, th = s.Par(10) * kRad;
+      e1 = {std::cos(phi) * std::cos(th), std::sin(phi) * std::cos(th), -std::sin(th)};
+      e2 = {-std::sin(phi), std::cos(phi), 0.0f};
+      e3 = {std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
+    }
+    TELK_Math_General::Matrix<float> B(3, 3), Bi;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        B(i, j) = phase.Jdi == -2 ? phase.Jdi_Matrix[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]
+                                  : phase.Jdi_Matrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    bool singular = false;
+    TELK_Math_General::Invert_Matrix(B, Bi, singular);
+    if (singular) return "The atom file " + name + " is not written: the cell-transformation matrix of phase " +
+                         std::to_string(ph) + " is singular";
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) A[i][j] = Bi(i, j);
+  }
+
+  const int unit = 62;
+  std::string why;
+  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return "The atom file " + name + " is not written: " + why;
+  std::ostream& o = *fio::unit_stream(unit);
+  o << "TITLE  Atom coordinates of phase no:" << fio::write_I(ph, 3) << '\n';
+  o << "CELL " << F3(cell.Cell_Len, 11, 6) << F3(cell.Cell_Ang, 11, 6) << '\n';
+  o << "SPGR " << text::fit(phase.SpG_Symbol, 20) << '\n';
+  if (magnetic || modulated) {
+    o << "JBTV " << fio::write_I(1, 3) << '\n';
+    if (cone && irf == 0) {
+      o << "VECK " << fio::write_I(c + 1, 3) << '\n';
+      o << "Vk_" << fio::write_I(1, 1) << ' ' << F3(Vec3{}, 9, 5) << '\n';
+      o << "Vk_" << fio::write_I(2, 1) << ' ' << F3(kvec(1), 9, 5) << '\n';
+    } else {
+      o << "VECK " << fio::write_I(c, 3) << '\n';
+      for (int v = 1; v <= c; ++v) {
+        const bool mag = v < static_cast<int>(phase.Kvec_Used.size()) && phase.Kvec_Used[static_cast<std::size_t>(v)] != 0;
+        o << "Vk_" << fio::write_I(v, 1) << ' ' << F3(kvec(v), 9, 5) << "   " << text::fit(mag ? "  MAG  " : " MAG   ", 16)
+          << '\n';
+      }
+    }
+  }
+
+  const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  const std::vector<Vec3> lattice = centrings(phase.SpG_Symbol);
+  for (int j = 1; j <= phase.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    const auto& sl = at.Slots;
+    if ((a == 10 || a == 15) && std::abs(phase.Jdi) == 1 && at.N_type != 1 && at.N_type != 3) continue;
+    const std::string label = text::fit(at.Atom_Lab, 6), species = text::fit(at.Atom_Typ, 4);
+    Vec3 x{sl.Par(1), sl.Par(2), sl.Par(3)};
+    Vec3 Re{}, Im{}, Fc{};
+    if (cone) {
+      const float R = sl.Par(6), psi = sl.Par(7) * kRad;
+      for (int i = 0; i < 3; ++i)
+        Re[i] = R * std::sin(psi) * e1[i], Im[i] = R * std::sin(psi) * e2[i], Fc[i] = R * std::cos(psi) * e3[i];
+      Re = crystal(cell, Re), Im = crystal(cell, Im), Fc = crystal(cell, Fc);
+      const Vec3 d{x[0] - phase.Jdi_Shift[0], x[1] - phase.Jdi_Shift[1], x[2] - phase.Jdi_Shift[2]};
+      for (int k = 0; k < 3; ++k) x[k] = A[0][k] * d[0] + A[1][k] * d[1] + A[2][k] * d[2];
+    } else if (magnetic && static_cast<std::size_t>(j - 1) < mom.Atom.size()) {
+      Re = mom.Atom[static_cast<std::size_t>(j - 1)].R, Im = mom.Atom[static_cast<std::size_t>(j - 1)].I;
+    }
+    int w = at.Vek > 0 ? at.Vek : at.Vek == 0 ? 1 : std::abs(at.Vek) + (pairs ? c : 1);
+    if (w < 1 || w > Run_Model::N_EQ) w = 1;
+    const Vec3 k = phase.Nvk != 0 ? kvec(w) : Vec3{};
+    std::vector<Vec3> list;
+    int n = 0;
+    auto plain = [&](const Vec3& r) {
+      o << fio::write_A(text::rtrim(at.Atom_Lab) + "_" + std::to_string(n), 8) << ' ' << F3(r, 8, 5) << '\n';
+    };
+    for (const auto& op : ops) {
+      Vec3 xp = cone ? x : turn(op.R, x);
+      if (!cone)
+        for (int i = 0; i < 3; ++i) xp[i] += op.t[i];
+      Vec3 X{}, L{};
+      fold(xp, X, L);
+      if (known(list, X)) continue;
+      list.push_back(X);
+      ++n;
+      if (!magnetic) {
+        plain(xp);
+        continue;
+      }
+      float Phi = dot(L, k) + sl.Par(12);
+      Vec3 Rs = Re, Is = Im;
+      if (cone) {
+        Phi = sl.Par(8) + Phi - dot(X, k);
+      } else {
+        Mat Q = op.Q;
+        if (!op.fixed_moment && at.Mag != 0 && static_cast<std::size_t>(op.base) < phase.Op_Matrices.size()) {
+          const auto& om = phase.Op_Matrices[static_cast<std::size_t>(op.base)];
+          const int set = std::clamp(at.Mag, 1, Run_Model::NMAGM) - 1;
+          const int code = om.Mag_Rot[static_cast<std::size_t>(set)];
+          const int no = std::clamp(std::abs(code), 1, static_cast<int>(CS::Rot_Ref_Table.size()));
+          const float sg = code < 0 ? -1.0f : code == 0 ? 0.0f : 1.0f;
+          Q = unit_axes(of(CS::Rot_Ref_Table[static_cast<std::size_t>(no - 1)], sg), cell.Cell_Len);
+          Phi += om.Mag_Phase[static_cast<std::size_t>(set)];
+        }
+        Rs = turn(Q, Re), Is = turn(Q, Im);
+      }
+      if (phase.Jdi != -1) {
+        o << label << ' ' << species << fio::write_I(at.Mag, 3) << ' ' << fio::write_I(at.Vek, 2) << ' ' << F3(X, 8, 5)
+          << F(sl.Par(4), 8, 5) << F(1.0f, 8, 5) << F3(Rs, 8, 3) << '\n';
+        o << std::string(16, ' ');
+        for (int s : {1, 2, 3, 4, 5, 6, 7, 8}) o << F(file_code(sl, s), 8, 2);
+        o << '\n' << F3(Is, 8, 3) << F(sl.Par(13), 8, 3) << F(sl.Par(14), 8, 3) << F(sl.Par(15), 8, 3) << F(Phi, 8, 5) << '\n';
+        for (int s : {9, 10, 11, 13, 14, 15, 12}) o << F(file_code(sl, s), 8, 2);
+        o << '\n';
+        continue;
+      }
+      const std::string atom_line =
+          "ATOM " + label + ' ' + F3(X, 9, 5) + F(sl.Par(4), 9, 5) + F(1.0f, 9, 5) + "     " + species + '\n';
+      auto mk = [&](int v, const Vec3& r, const Vec3& i, float p) {
+        o << "MK_P " << fio::write_I(v, 3) << ' ' << F3(r, 9, 3) << F3(i, 9, 3) << F(p, 9, 5) << '\n';
+      };
+      const int vk = std::max(1, std::abs(at.Vek));
+      if (cone) {
+        o << atom_line;
+        if (irf == 0) {
+          mk(1, Fc, Vec3{}, 0.0f);
+          mk(2, Rs, Is, Phi);
+        } else {
+          mk(vk, Rs, Is, Phi);
+        }
+      } else {
+        if (std::abs(at.Vek) <= 1) o << atom_line;
+        mk(vk, Rs, Is, Phi);
+      }
+    }
+    // Inversion and centring images of a crystal structure.
+    if (!magnetic && std::abs(phase.Jdi) == 2) {
+      if (phase.Cen == 2) {
+        const std::vector<Vec3> before = list;
+        for (const auto& e : before) {
+          Vec3 X{}, L{};
+          fold({-e[0], -e[1], -e[2]}, X, L);
+          if (known(list, X)) continue;
+          list.push_back(X);
+          ++n;
+          plain(X);
+        }
+      }
+      const std::vector<Vec3> before = list;
+      for (const auto& t : lattice)
+        for (const auto& e : before) {
+          Vec3 X{}, L{};
+          fold({e[0] + t[0], e[1] + t[1], e[2] + t[2]}, X, L);
+          if (known(list, X)) continue;
+          list.push_back(X);
+          ++n;
+          plain(X);
+        }
+    }
+  }
+  if (!fio::close_unit(unit, &why)) return "The atom file " + name + " is not written: " + why;
+  return {};
+}
+
+}  // namespace Final_Outputs
