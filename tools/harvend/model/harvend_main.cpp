@@ -104,8 +104,35 @@ void refinement_mode(Run& r) {
     if (!m.Patt_Active[static_cast<std::size_t>(k)]) {
       both(r, " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" + write_I(k + 1, 2));
     }
-  both(r, " => Levenberg-Marquardt Fit not applied: the refinement is not available in this version; G(r) is calculated and compared");
-  calculate_patterns(r);
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported);
+  for (const auto& name : unsupported) both(r, " => Parameter " + name + " carries a code but is held: its refinement is not available");
+  if (fit && !params.empty()) {
+    float chi2 = 0.0f;
+    std::string info;
+    both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+    if (!Refine_Gr(m, params, 0, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    *r.Out << " => " << rtrim(info) << '\n';
+    for (const auto& q : params) {
+      std::string v;
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(q.Pattern)];
+      const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(q.Phase)];
+      switch (q.Kind) {
+        case Fit_Kind::Scale: TELK_String_Utilities::SetNum_Std(p.Scalef, p.Scalef_Std, v); break;
+        case Fit_Kind::Qdamp: TELK_String_Utilities::SetNum_Std(p.Qdamp, p.Qdamp_Std, v); break;
+        case Fit_Kind::Qbroad: TELK_String_Utilities::SetNum_Std(p.Qbroad, p.Qbroad_Std, v); break;
+        case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
+        case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
+        case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+      }
+      both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
+    }
+  } else {
+    both(r, fit ? " => NO parameter to refine: G(r) is calculated and compared"
+                : " => Levenberg-Marquardt Fit not applied: no GVARY or lsq_conditions line; G(r) is calculated and compared");
+    calculate_patterns(r);
+  }
   double num = 0.0, den = 0.0, chi = 0.0;
   long long np = 0;
   for (int k = 0; k < m.N_Patt; ++k) {

@@ -165,3 +165,103 @@ TEST(Harvend, InputFileFailures) {
         << TELK_Structure_Files::Err_XtalFile_Mess;
   }
 }
+
+namespace {
+// Rock salt on r 1-8 A with its G(r) as the observed data: scale, damping
+// and the correlation term set to the given values, noise of sigma s.
+void rock_salt_data(H::Run& r, float scale, float qdamp, float delta2, float s) {
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 8.0\nRADIATION neutrons\nPHASE_1 1.0\n") + Rock_Phase;
+  ASSERT_TRUE(read_text(r, "fit", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  H::PDF_Pattern& p = r.M.Pattern[0];
+  const int n = 351;
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = 8.0f;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  r.M.Patt_Active.assign(1, true);
+  p.Scalef = scale;
+  p.Qdamp = qdamp;
+  r.M.Phase[0].Delta2 = delta2;
+  r.M.Phase[0].Rcut = 0.0f;
+  r.M.Phase[0].Sratio = 1.0f;
+  H::Calculate_Gr(r.M, {}, nullptr);
+  unsigned seed = 12345u;
+  auto gauss = [&seed] {  // Box-Muller on a fixed linear congruential sequence
+    seed = seed * 1103515245u + 12345u;
+    const double u1 = (static_cast<double>(seed >> 8) + 1.0) / 16777217.0;
+    seed = seed * 1103515245u + 12345u;
+    const double u2 = static_cast<double>(seed >> 8) / 16777216.0;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2));
+  };
+  for (int i = 0; i < n; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    p.Gobs[e] = p.Gcalc[e] + s * gauss();
+    p.Sigma[e] = s;
+  }
+}
+}  // namespace
+
+TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  const std::vector<H::Fit_Parameter> params{
+      {H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Fraction, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}, {H::Fit_Kind::Delta2, 0, 0}};
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  ASSERT_EQ(jac.size(), params.size());
+  float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
+  for (std::size_t j = 0; j < params.size(); ++j) {
+    const float v0 = *values[j], h = 1e-3f * std::fabs(v0);
+    *values[j] = v0 + h;
+    H::Calculate_Gr(r.M, {}, nullptr);
+    const auto plus = r.M.Pattern[0].Gcalc;
+    *values[j] = v0 - h;
+    H::Calculate_Gr(r.M, {}, nullptr);
+    const auto minus = r.M.Pattern[0].Gcalc;
+    *values[j] = v0;
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < plus.size(); ++i) {
+      const float d = (plus[i] - minus[i]) / (2.0f * h);
+      big = std::max(big, std::fabs(d));
+      worst = std::max(worst, std::fabs(d - jac[j][i]));
+    }
+    EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
+    EXPECT_LT(worst, 2e-3f * big) << H::Fit_Parameter_Name(params[j]);
+  }
+}
+
+TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
+  H::Run r;
+  const float scale = 0.9f, qdamp = 0.03f, delta2 = 1.2f;
+  rock_salt_data(r, scale, qdamp, delta2, 0.01f);
+  r.M.Pattern[0].Scalef = 1.05f;
+  r.M.Pattern[0].Qdamp = 0.015f;
+  r.M.Phase[0].Delta2 = 0.6f;
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}, {H::Fit_Kind::Delta2, 0, 0}};
+  float chi2 = 0.0f;
+  std::string info;
+  std::ostringstream lun;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, 0, chi2, info, &lun)) << info;
+  const auto& p = r.M.Pattern[0];
+  const auto& ph = r.M.Phase[0];
+  EXPECT_NEAR(chi2, 1.0f, 0.25f) << info;
+  EXPECT_GT(p.Scalef_Std, 0.0f);
+  EXPECT_NEAR(p.Scalef, scale, 3.0f * p.Scalef_Std);
+  EXPECT_NEAR(p.Qdamp, qdamp, 3.0f * p.Qdamp_Std);
+  EXPECT_NEAR(ph.Delta2, delta2, 3.0f * ph.Delta2_Std);
+  EXPECT_NE(lun.str().find("Scalef_01"), std::string::npos) << lun.str();
+}
+
+TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
+  H::Run r;
+  rock_salt_data(r, 1.0f, 0.02f, 1.0f, 0.01f);
+  r.M.Pattern[0].Sigma[7] = 0.0f;
+  float chi2 = 0.0f;
+  std::string info;
+  EXPECT_FALSE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, 0, chi2, info));
+  EXPECT_EQ(info, "Zero sigma at point 8 of pattern 1");
+  EXPECT_FALSE(H::Refine_Gr(r.M, {}, 0, chi2, info));
+}

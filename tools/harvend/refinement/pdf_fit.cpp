@@ -1,0 +1,242 @@
+// Least-squares fit of G(r): the refinable parameters of patterns and
+// phases, the Jacobian of the calculated patterns and the cost function
+// handed to the Levenberg-Marquardt driver.
+#include <cmath>
+#include <ostream>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/refinement/optimization_lsq/optimization_lsq.h"
+#include "lib/refinement/refinement_codes/refinement_codes.h"
+#include "tools/harvend/model/pdf_model.h"
+
+namespace Harvend {
+namespace {
+
+namespace LSQ = TELK_Optimization_LSQ;
+
+float& value_of(PDF_Model& m, const Fit_Parameter& p) {
+  PDF_Pattern& pat = m.Pattern[static_cast<std::size_t>(p.Pattern)];
+  PDF_Phase& ph = m.Phase[static_cast<std::size_t>(p.Phase)];
+  switch (p.Kind) {
+    case Fit_Kind::Scale: return pat.Scalef;
+    case Fit_Kind::Qdamp: return pat.Qdamp;
+    case Fit_Kind::Qbroad: return pat.Qbroad;
+    case Fit_Kind::Fraction: return ph.Xfract;
+    case Fit_Kind::Delta1: return ph.Delta1;
+    case Fit_Kind::Delta2: return ph.Delta2;
+  }
+  return pat.Scalef;
+}
+
+float& std_of(PDF_Model& m, const Fit_Parameter& p) {
+  PDF_Pattern& pat = m.Pattern[static_cast<std::size_t>(p.Pattern)];
+  PDF_Phase& ph = m.Phase[static_cast<std::size_t>(p.Phase)];
+  switch (p.Kind) {
+    case Fit_Kind::Scale: return pat.Scalef_Std;
+    case Fit_Kind::Qdamp: return pat.Qdamp_Std;
+    case Fit_Kind::Qbroad: return pat.Qbroad_Std;
+    case Fit_Kind::Fraction: return ph.Xfract_Std;
+    case Fit_Kind::Delta1: return ph.Delta1_Std;
+    case Fit_Kind::Delta2: return ph.Delta2_Std;
+  }
+  return pat.Scalef_Std;
+}
+
+bool active(const PDF_Model& m, int k) {
+  return m.Patt_Active[static_cast<std::size_t>(k)] && m.Pattern[static_cast<std::size_t>(k)].Npts > 0;
+}
+
+// Gcalc of pattern k as the sum of its phases; per phase when asked.
+void pattern_gr(PDF_Model& m, int k, std::vector<std::vector<float>>* phases) {
+  PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+  std::vector<float> total(static_cast<std::size_t>(p.Npts), 0.0f);
+  if (phases) phases->assign(static_cast<std::size_t>(m.N_Phases), {});
+  for (int f = 0; f < m.N_Phases; ++f) {
+    Build_Pairs_PDF(m, k, f, p, nullptr);
+    for (std::size_t i = 0; i < total.size(); ++i) total[i] += p.Gcalc[i];
+    if (phases) (*phases)[static_cast<std::size_t>(f)] = p.Gcalc;
+  }
+  p.Gcalc = total;
+}
+
+}  // namespace
+
+std::string Fit_Parameter_Name(const Fit_Parameter& p) {
+  const std::string np = fortran_io::write_I(p.Pattern + 1, 2, 2);
+  const std::string nf = fortran_io::write_I(p.Phase + 1, 2, 2);
+  switch (p.Kind) {
+    case Fit_Kind::Scale: return "Scalef_" + np;
+    case Fit_Kind::Qdamp: return "Qdamp_" + np;
+    case Fit_Kind::Qbroad: return "Qbroad_" + np;
+    case Fit_Kind::Fraction: return "xfract_" + nf;
+    case Fit_Kind::Delta1: return "delta1_" + nf;
+    case Fit_Kind::Delta2: return "delta2_" + nf;
+  }
+  return {};
+}
+
+void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac) {
+  const std::size_t n = params.size();
+  if (!jac) {
+    for (int k = 0; k < m.N_Patt; ++k)
+      if (active(m, k)) pattern_gr(m, k, nullptr);
+    return;
+  }
+  std::vector<std::vector<std::vector<float>>> by_phase(static_cast<std::size_t>(m.N_Patt));
+  for (int k = 0; k < m.N_Patt; ++k)
+    if (active(m, k)) pattern_gr(m, k, &by_phase[static_cast<std::size_t>(k)]);
+  std::vector<std::vector<float>> g0(static_cast<std::size_t>(m.N_Patt));
+  for (int k = 0; k < m.N_Patt; ++k) g0[static_cast<std::size_t>(k)] = m.Pattern[static_cast<std::size_t>(k)].Gcalc;
+  jac->assign(n, {});
+  for (std::size_t j = 0; j < n; ++j) {
+    const Fit_Parameter& q = params[j];
+    auto& col = (*jac)[j];
+    for (int k = 0; k < m.N_Patt; ++k) {
+      if (!active(m, k)) continue;
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+      const auto& ph = by_phase[static_cast<std::size_t>(k)];
+      const std::size_t off = col.size();
+      col.resize(off + static_cast<std::size_t>(p.Npts), 0.0f);
+      // G is linear in the scale and in each phase's fraction.
+      if (q.Kind == Fit_Kind::Scale && q.Pattern == k) {
+        for (int f = 0; f < m.N_Phases; ++f) {
+          const auto& g = ph[static_cast<std::size_t>(f)];
+          const float s = p.Scalef;
+          if (s != 0.0f)
+            for (int i = 0; i < p.Npts; ++i) col[off + static_cast<std::size_t>(i)] += g[static_cast<std::size_t>(i)] / s;
+        }
+      } else if (q.Kind == Fit_Kind::Fraction) {
+        const auto& g = ph[static_cast<std::size_t>(q.Phase)];
+        const float x = m.Phase[static_cast<std::size_t>(q.Phase)].Xfract;
+        if (x != 0.0f)
+          for (int i = 0; i < p.Npts; ++i) col[off + static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] / x;
+      }
+    }
+    if (q.Kind == Fit_Kind::Scale || q.Kind == Fit_Kind::Fraction) continue;
+    // Widths and damping: central differences of the whole calculation.
+    float& v = value_of(m, q);
+    const float v0 = v;
+    const float h = std::max(1.0e-3f * std::fabs(v0), 1.0e-4f);
+    std::vector<float> plus;
+    v = v0 + h;
+    Calculate_Gr(m, params, nullptr);
+    for (int k = 0; k < m.N_Patt; ++k)
+      if (active(m, k)) plus.insert(plus.end(), m.Pattern[static_cast<std::size_t>(k)].Gcalc.begin(), m.Pattern[static_cast<std::size_t>(k)].Gcalc.end());
+    v = v0 - h;
+    Calculate_Gr(m, params, nullptr);
+    std::size_t e = 0;
+    for (int k = 0; k < m.N_Patt; ++k)
+      if (active(m, k))
+        for (float g : m.Pattern[static_cast<std::size_t>(k)].Gcalc) {
+          col[e] = (plus[e] - g) / (2.0f * h);
+          ++e;
+        }
+    v = v0;
+  }
+  for (int k = 0; k < m.N_Patt; ++k) m.Pattern[static_cast<std::size_t>(k)].Gcalc = g0[static_cast<std::size_t>(k)];
+}
+
+bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, int max_cycles, float& chi2,
+               std::string& info, std::ostream* lun) {
+  const int n = static_cast<int>(params.size());
+  int nobs = 0;
+  for (int k = 0; k < m.N_Patt; ++k) {
+    if (!active(m, k)) continue;
+    const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+    for (int i = 0; i < p.Npts; ++i)
+      if (!(p.Sigma[static_cast<std::size_t>(i)] > 0.0f)) {
+        info = "Zero sigma at point " + std::to_string(i + 1) + " of pattern " + std::to_string(k + 1);
+        return false;
+      }
+    nobs += p.Npts;
+  }
+  if (n < 1 || nobs <= n) {
+    info = "NO parameter to refine or too few observations";
+    return false;
+  }
+  auto put = [&](std::span<const float> x) {
+    for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = x[static_cast<std::size_t>(j)];
+  };
+  // Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
+  auto cost = [&](int mm, int nn, std::span<const float> x, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac,
+                  int& iflag) {
+    if (iflag == 0) return;
+    put(x);
+    std::vector<std::vector<float>> jac;
+    Calculate_Gr(m, params, iflag == 2 ? &jac : nullptr);
+    int e = 0;
+    for (int k = 0; k < m.N_Patt; ++k) {
+      if (!active(m, k)) continue;
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+      const float sw = std::sqrt(p.Weight);
+      for (int i = 0; i < p.Npts && e < mm; ++i, ++e) {
+        const std::size_t s = static_cast<std::size_t>(i);
+        const float w = sw / p.Sigma[s];
+        if (iflag == 1) fvec[static_cast<std::size_t>(e)] = w * (p.Gcalc[s] - p.Gobs[s]);
+        else
+          for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];
+      }
+    }
+  };
+  LSQ::LSQ_Conditions_Type c;
+  c.Free_Count = n;
+  c.Maxfun = max_cycles > 0 ? max_cycles : 0;
+  std::vector<float> x(static_cast<std::size_t>(n)), sx(static_cast<std::size_t>(n));
+  std::vector<std::string> names(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    x[static_cast<std::size_t>(j)] = value_of(m, params[static_cast<std::size_t>(j)]);
+    names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params[static_cast<std::size_t>(j)]);
+  }
+  LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
+  put(x);
+  for (int j = 0; j < n; ++j) std_of(m, params[static_cast<std::size_t>(j)]) = sx[static_cast<std::size_t>(j)];
+  Calculate_Gr(m, params, nullptr);
+  if (lun) LSQ::Info_LSQ_LM_V(chi2, *lun, c, x, sx, names);
+  return !LSQ::Err_LSQ;
+}
+
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported) {
+  namespace RC = TELK_Refinement_Codes;
+  fit = false;
+  unsupported.clear();
+  RC::NonAtomic_Parameter_List_Type list;
+  std::vector<Fit_Parameter> where;
+  static const char* const pattern_stems[3] = {"Scalef_", "Qdamp_", "Qbroad_"};
+  static const char* const phase_stems[11] = {"xfract_", "delta1_", "delta2_", "Cell-a_", "Cell-b_", "Cell-c_",
+                                              "Cell-alpha_", "Cell-beta_", "Cell-gamma_", "Size_", "Sharpf_"};
+  static const Fit_Kind pattern_kinds[3] = {Fit_Kind::Scale, Fit_Kind::Qdamp, Fit_Kind::Qbroad};
+  std::vector<int> kind_of;  // -1: no fit of that parameter yet
+  for (int k = 0; k < m.N_Patt; ++k)
+    for (int e = 0; e < 3; ++e) {
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+      const float v = e == 0 ? p.Scalef : e == 1 ? p.Qdamp : p.Qbroad;
+      list.Par.push_back({v, 0.0f, 0, 0.0f, pattern_stems[e] + fortran_io::write_I(k + 1, 2, 2)});
+      where.push_back({pattern_kinds[e], k, 0});
+      kind_of.push_back(1);
+    }
+  for (int f = 0; f < m.N_Phases; ++f)
+    for (int e = 0; e < 11; ++e) {
+      const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(f)];
+      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : 0.0f;
+      list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
+      where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
+      kind_of.push_back(e <= 2 ? 1 : -1);
+    }
+  list.NPar = static_cast<int>(list.Par.size());
+  RC::Allocate_Refinable_Parameters(list.NPar);
+  for (const auto& l : m.Tkr_Lines.line) {
+    const std::string t = text::upper(text::ltrim(l)).substr(0, 14);
+    if (t.rfind("GVARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
+  }
+  RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
+  std::vector<Fit_Parameter> out;
+  for (std::size_t e = 0; e < list.Par.size(); ++e) {
+    if (list.Par[e].Code == 0) continue;
+    if (kind_of[e] < 0) unsupported.push_back(text::rtrim(list.Par[e].Name));
+    else out.push_back(where[e]);
+  }
+  return out;
+}
+
+}  // namespace Harvend
