@@ -111,8 +111,11 @@ void refinement_mode(Run& r) {
   if (fit && !params.empty()) {
     float chi2 = 0.0f;
     std::string info;
+    Fit_Conditions cond;
+    if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
+    Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
     both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
-    if (!Refine_Gr(m, params, 0, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
     *r.Out << " => " << rtrim(info) << '\n';
     for (const auto& q : params) {
       std::string v;

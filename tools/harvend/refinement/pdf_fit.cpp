@@ -137,7 +137,59 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
   for (int k = 0; k < m.N_Patt; ++k) m.Pattern[static_cast<std::size_t>(k)].Gcalc = g0[static_cast<std::size_t>(k)];
 }
 
-bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, int max_cycles, float& chi2,
+bool Read_Fit_Conditions(const Line_List_Type& lines, Fit_Conditions& c, std::string& error) {
+  c = Fit_Conditions{};
+  const int n = static_cast<int>(lines.line.size());
+  auto lower = [](std::string t) {
+    t = t.substr(0, 132);
+    for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  for (int i = 0; i < n; ++i) {
+    if (text::ltrim(lower(lines.line[static_cast<std::size_t>(i)])).rfind("lsq_conditions", 0) != 0) continue;
+    for (int k = i + 1; k < n && k <= i + 6; ++k) {
+      const std::string t = lower(lines.line[static_cast<std::size_t>(k)]);
+      if (t.rfind("end", 0) == 0) break;
+      static const char* const keys[5] = {"boxp", "corrmax", "maxfun", "maxcyc", "tol"};
+      for (int w = 0; w < 5; ++w) {
+        const auto at = t.find(keys[w]);
+        if (at == std::string::npos) continue;
+        float v[1]{};
+        const auto res = fortran_io::read_list_reals(t.substr(at + std::string(keys[w]).size()), std::span<float>(v, 1));
+        if (res.count < 1 || res.status > 0) {
+          error = "line " + std::to_string(k + 1) + ": no number after " + keys[w] + ": '" + text::rtrim(lines.line[static_cast<std::size_t>(k)]) + "'";
+          return false;
+        }
+        if (w == 0) {
+          c.Boxp = v[0];
+          c.Box = v[0] > 0.0f && v[0] < 300.0f;
+        } else if (w == 1) {
+          c.Corrmax = static_cast<int>(v[0]);
+        } else if (w <= 3) {
+          c.Maxfun = static_cast<int>(v[0]);
+        } else {
+          c.Tol = v[0];
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free) {
+  out << "\n => CONDITIONS of refinement:\n"
+      << "      Number of free parameters:" << fortran_io::write_I(n_free, 4) << '\n'
+      << "      Output correlations higher than " << fortran_io::write_I(c.Corrmax, 4) << "%\n"
+      << "      Tolerance for convergence: " << fortran_io::write_G(c.Tol, 12, 5) << '\n'
+      << "      Number of cycles/function evaluations: " << fortran_io::write_I(c.Maxfun, 6) << '\n';
+  if (c.Box)
+    out << "      Box constraints applied for a percentage +/-" << fortran_io::write_F(c.Boxp, 6, 1) << " of the initial values\n";
+  else
+    out << "      NO Box constraints applied \n";
+}
+
+bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
                std::string& info, std::ostream* lun) {
   const int n = static_cast<int>(params.size());
   int nobs = 0;
@@ -155,8 +207,32 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, int max_c
     info = "NO parameter to refine or too few observations";
     return false;
   }
+  LSQ::LSQ_Conditions_Type c;
+  c.Free_Count = n;
+  c.Maxfun = std::max(0, cond.Maxfun);
+  c.Tol = cond.Tol;
+  c.Corrmax = cond.Corrmax;
+  c.Box_Constrained = cond.Box;
+  c.Box_Percent = cond.Boxp;
+  // Start values: a trial that leaves the box takes them back.
+  LSQ::LSQ_State_Vector_Type start;
+  start.Param_Count = n;
+  for (int j = 0; j < n; ++j) {
+    start.Values[static_cast<std::size_t>(j)] = value_of(m, params[static_cast<std::size_t>(j)]);
+    start.Codes[static_cast<std::size_t>(j)] = 1;
+  }
+  auto boxed = [&](std::span<const float> x, std::span<float> sx) {
+    std::vector<float> b(x.begin(), x.begin() + n);
+    if (c.Box_Constrained) {
+      bool restored = false;
+      std::vector<float> none(static_cast<std::size_t>(n));
+      LSQ::Box_Constraints(b, sx.empty() ? std::span<float>(none) : sx, restored, c, start);
+    }
+    return b;
+  };
   auto put = [&](std::span<const float> x) {
-    for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = x[static_cast<std::size_t>(j)];
+    const std::vector<float> b = boxed(x, {});
+    for (int j = 0; j < n; ++j) value_of(m, params[static_cast<std::size_t>(j)]) = b[static_cast<std::size_t>(j)];
   };
   // Residuals sqrt(w)(Gcalc - Gobs)/sigma, the points of the active patterns in order.
   auto cost = [&](int mm, int nn, std::span<const float> x, std::span<float> fvec, TELK_Math_General::Matrix<float>& fjac,
@@ -179,9 +255,6 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, int max_c
       }
     }
   };
-  LSQ::LSQ_Conditions_Type c;
-  c.Free_Count = n;
-  c.Maxfun = max_cycles > 0 ? max_cycles : 0;
   std::vector<float> x(static_cast<std::size_t>(n)), sx(static_cast<std::size_t>(n));
   std::vector<std::string> names(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) {
@@ -189,6 +262,7 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, int max_c
     names[static_cast<std::size_t>(j)] = Fit_Parameter_Name(params[static_cast<std::size_t>(j)]);
   }
   LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
+  x = boxed(x, sx);
   put(x);
   for (int j = 0; j < n; ++j) std_of(m, params[static_cast<std::size_t>(j)]) = sx[static_cast<std::size_t>(j)];
   Calculate_Gr(m, params, nullptr);

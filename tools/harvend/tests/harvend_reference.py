@@ -169,7 +169,7 @@ try:
             f.write("".join(f"{x:.4f} {y:.6f} {sig}\n" for x, y in zip(r, gobs)))
         write_tkr(os.path.join(tmp, "fit.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0),
                   extra_pattern="PDFGETFILE fit.xy\nPDFFORMAT xysigma\nSCALE_FACTOR 1.05\nDAMP 0.015",
-                  extra_phase="DELTAS 0 0.6\nGVARY Scalef_01 Qdamp_01 delta2_01")
+                  extra_phase="DELTAS 0 0.6\nGVARY Scalef_01 Qdamp_01 delta2_01\nLSQ_CONDITIONS\n maxfun 60\nend")
         res = run(tmp, ["fit"])
         if ref.check(res.returncode == 0, f"fit: harvend failed: {res.stdout[-600:]}"):
             for name, value in true.items():
@@ -181,6 +181,9 @@ try:
                 digits = len(v.split(".")[1]) if "." in v else 0
                 esd = float(e) * 10.0 ** -digits
                 ref.check(abs(float(v) - value) < 3 * esd + 1e-6, f"fit: {name} {got} against {value}")
+            with open(os.path.join(tmp, "fit_pdf.out")) as f:
+                listing = f.read()
+            ref.check("      Number of cycles/function evaluations:     60" in listing, "fit: no conditions report")
             chi = [l for l in res.stdout.splitlines() if "Chi2:" in l]
             ref.check(chi and abs(float(chi[-1].split("Chi2:")[1]) - 1.0) < 0.25, f"fit: Chi2 line {chi}")
 

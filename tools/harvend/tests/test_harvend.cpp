@@ -244,7 +244,7 @@ TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
   float chi2 = 0.0f;
   std::string info;
   std::ostringstream lun;
-  ASSERT_TRUE(H::Refine_Gr(r.M, params, 0, chi2, info, &lun)) << info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, &lun)) << info;
   const auto& p = r.M.Pattern[0];
   const auto& ph = r.M.Phase[0];
   EXPECT_NEAR(chi2, 1.0f, 0.25f) << info;
@@ -261,7 +261,47 @@ TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
   r.M.Pattern[0].Sigma[7] = 0.0f;
   float chi2 = 0.0f;
   std::string info;
-  EXPECT_FALSE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, 0, chi2, info));
+  EXPECT_FALSE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, {}, chi2, info));
   EXPECT_EQ(info, "Zero sigma at point 8 of pattern 1");
-  EXPECT_FALSE(H::Refine_Gr(r.M, {}, 0, chi2, info));
+  EXPECT_FALSE(H::Refine_Gr(r.M, {}, {}, chi2, info));
+}
+
+TEST(Harvend, FitConditionsAndTheBox) {
+  TELK_Structure_Files::Line_List_Type lines;
+  lines.line = {"PHASE_1", "  LSQ_Conditions maxfun 3", "  tol 0.001", " corrmax 30", "   end", "boxp 5", "maxcyc 40",
+                "end", "maxfun 7"};
+  lines.nlines = static_cast<int>(lines.line.size());
+  H::Fit_Conditions c;
+  std::string error;
+  ASSERT_TRUE(H::Read_Fit_Conditions(lines, c, error)) << error;
+  // An indented "end" does not close the block: six lines are read, not the seventh.
+  EXPECT_EQ(c.Maxfun, 40);
+  EXPECT_FLOAT_EQ(c.Tol, 0.001f);
+  EXPECT_EQ(c.Corrmax, 30);
+  EXPECT_TRUE(c.Box);
+  std::ostringstream out;
+  H::Write_Fit_Conditions(out, c, 3);
+  EXPECT_NE(out.str().find("      Box constraints applied for a percentage +/-   5.0 of the initial values"), std::string::npos)
+      << out.str();
+  for (const char* boxp : {"boxp 0", "boxp 300"}) {
+    lines.line = {"lsq_conditions", boxp};
+    lines.nlines = 2;
+    ASSERT_TRUE(H::Read_Fit_Conditions(lines, c, error));
+    EXPECT_FALSE(c.Box) << boxp;
+  }
+  lines.line = {"lsq_conditions", "tol abc"};
+  EXPECT_FALSE(H::Read_Fit_Conditions(lines, c, error));
+  EXPECT_EQ(error, "line 2: no number after tol: 'tol abc'");
+
+  // A scale started 5 % above a box of 2 % cannot reach its true value.
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Scalef = 1.0f;
+  H::Fit_Conditions box;
+  box.Box = true;
+  box.Boxp = 2.0f;
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, box, chi2, error)) << error;
+  EXPECT_GE(r.M.Pattern[0].Scalef, 0.98f - 1e-6f);
+  EXPECT_LE(r.M.Pattern[0].Scalef, 1.02f + 1e-6f);
 }
