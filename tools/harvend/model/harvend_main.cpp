@@ -128,6 +128,12 @@ void refinement_mode(Run& r) {
         case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
         case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
         case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+        default: {
+          const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
+          const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
+          if (c < 3) TELK_String_Utilities::SetNum_Std(cell.Cell_Len[static_cast<std::size_t>(c)], cell.Len_Sigma[static_cast<std::size_t>(c)], v);
+          else TELK_String_Utilities::SetNum_Std(cell.Cell_Ang[static_cast<std::size_t>(c - 3)], cell.Ang_Sigma[static_cast<std::size_t>(c - 3)], v);
+        }
       }
       both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
     }

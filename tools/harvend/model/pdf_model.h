@@ -205,7 +205,7 @@ void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, floa
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 
 // ---- The fit
-enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2 };
+enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma };
 // Pattern and phase 0-based; a pattern parameter ignores Phase and the other way round.
 struct Fit_Parameter {
   Fit_Kind Kind = Fit_Kind::Scale;
@@ -227,6 +227,9 @@ struct Fit_Conditions {
 bool Read_Fit_Conditions(const Line_List_Type& lines, Fit_Conditions& c, std::string& error);
 // The conditions report of the listing.
 void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free);
+// The cell as read tied by the crystal system of the phase, the super-cell
+// and the number density made from it again.
+void Cell_Constraints_By_System(PDF_Model& m, int phase);
 // Gcalc of every active pattern; with jac, per parameter the derivative of the
 // points of the active patterns in order.
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);

@@ -25,6 +25,10 @@ float& value_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract;
     case Fit_Kind::Delta1: return ph.Delta1;
     case Fit_Kind::Delta2: return ph.Delta2;
+    case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
+      return m.Cell_Read[static_cast<std::size_t>(p.Phase)].Cell_Len[static_cast<std::size_t>(static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A))];
+    case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
+      return m.Cell_Read[static_cast<std::size_t>(p.Phase)].Cell_Ang[static_cast<std::size_t>(static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Alpha))];
   }
   return pat.Scalef;
 }
@@ -39,8 +43,11 @@ float& std_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract_Std;
     case Fit_Kind::Delta1: return ph.Delta1_Std;
     case Fit_Kind::Delta2: return ph.Delta2_Std;
+    default: break;
   }
-  return pat.Scalef_Std;
+  const int c = static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A);
+  Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(p.Phase)];
+  return c < 3 ? cell.Len_Sigma[static_cast<std::size_t>(c)] : cell.Ang_Sigma[static_cast<std::size_t>(c - 3)];
 }
 
 bool active(const PDF_Model& m, int k) {
@@ -60,7 +67,41 @@ void pattern_gr(PDF_Model& m, int k, std::vector<std::vector<float>>* phases) {
   p.Gcalc = total;
 }
 
+bool is_cell(Fit_Kind k) { return static_cast<int>(k) >= static_cast<int>(Fit_Kind::Cell_A); }
+
 }  // namespace
+
+void Cell_Constraints_By_System(PDF_Model& m, int phase) {
+  const std::size_t f = static_cast<std::size_t>(phase);
+  Cell_Type& c0 = m.Cell_Read[f];
+  PDF_Phase& ph = m.Phase[f];
+  auto& L = c0.Cell_Len;
+  auto& A = c0.Cell_Ang;
+  const std::string sys = text::upper(text::strip(m.SpG[f].Crystal_Sys));
+  const bool rhombohedral_axes = sys.rfind("TRIG", 0) == 0 && std::fabs(A[2] - 120.0f) > 0.01f;
+  if (sys.rfind("CUB", 0) == 0 || rhombohedral_axes) {
+    L[1] = L[2] = L[0];
+    if (sys.rfind("CUB", 0) == 0) A = {90.0f, 90.0f, 90.0f};
+    else A[1] = A[2] = A[0];
+  } else if (sys.rfind("TETR", 0) == 0) {
+    L[1] = L[0];
+    A = {90.0f, 90.0f, 90.0f};
+  } else if (sys.rfind("TRIG", 0) == 0 || sys.rfind("HEX", 0) == 0) {
+    L[1] = L[0];
+    A = {90.0f, 90.0f, 120.0f};
+  } else if (sys.rfind("ORTH", 0) == 0) {
+    A = {90.0f, 90.0f, 90.0f};
+  }
+  // Atoms in the cell are kept: the number density follows the volume.
+  const float atoms = ph.Num_Dens * c0.Cell_Vol;
+  const auto ls = c0.Len_Sigma, as = c0.Ang_Sigma;
+  const auto len = L, ang = A;
+  TELK_Crystal_Metrics::Set_Crystal_Cell(len, ang, c0, std::nullopt, ls, as);
+  if (ph.Dns < 0.0f && c0.Cell_Vol > 0.0f) ph.Num_Dens = atoms / c0.Cell_Vol;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({L[0] * static_cast<float>(ph.Supcel[0]), L[1] * static_cast<float>(ph.Supcel[1]),
+                                          L[2] * static_cast<float>(ph.Supcel[2])},
+                                         A, m.Cell[f]);
+}
 
 std::string Fit_Parameter_Name(const Fit_Parameter& p) {
   const std::string np = fortran_io::write_I(p.Pattern + 1, 2, 2);
@@ -72,12 +113,20 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return "xfract_" + nf;
     case Fit_Kind::Delta1: return "delta1_" + nf;
     case Fit_Kind::Delta2: return "delta2_" + nf;
+    case Fit_Kind::Cell_A: return "Cell-a_" + nf;
+    case Fit_Kind::Cell_B: return "Cell-b_" + nf;
+    case Fit_Kind::Cell_C: return "Cell-c_" + nf;
+    case Fit_Kind::Alpha: return "Cell-alpha_" + nf;
+    case Fit_Kind::Beta: return "Cell-beta_" + nf;
+    case Fit_Kind::Gamma: return "Cell-gamma_" + nf;
   }
   return {};
 }
 
 void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac) {
   const std::size_t n = params.size();
+  for (const auto& q : params)
+    if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
   if (!jac) {
     for (int k = 0; k < m.N_Patt; ++k)
       if (active(m, k)) pattern_gr(m, k, nullptr);
@@ -133,6 +182,7 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
           ++e;
         }
     v = v0;
+    if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
   }
   for (int k = 0; k < m.N_Patt; ++k) m.Pattern[static_cast<std::size_t>(k)].Gcalc = g0[static_cast<std::size_t>(k)];
 }
@@ -295,7 +345,12 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
       const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : 0.0f;
       list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
       where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
-      kind_of.push_back(e <= 2 ? 1 : -1);
+      if (e >= 3 && e <= 8) {
+        const Cell_Type& c0 = m.Cell_Read[static_cast<std::size_t>(f)];
+        list.Par.back().Value = e <= 5 ? c0.Cell_Len[static_cast<std::size_t>(e - 3)] : c0.Cell_Ang[static_cast<std::size_t>(e - 6)];
+        where.back().Kind = static_cast<Fit_Kind>(static_cast<int>(Fit_Kind::Cell_A) + e - 3);
+      }
+      kind_of.push_back(e <= 8 ? 1 : -1);
     }
   list.NPar = static_cast<int>(list.Par.size());
   RC::Allocate_Refinable_Parameters(list.NPar);

@@ -305,3 +305,28 @@ TEST(Harvend, FitConditionsAndTheBox) {
   EXPECT_GE(r.M.Pattern[0].Scalef, 0.98f - 1e-6f);
   EXPECT_LE(r.M.Pattern[0].Scalef, 1.02f + 1e-6f);
 }
+
+TEST(Harvend, CellRefinedBackWithItsCubicTies) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  const float a = r.M.Cell_Read[0].Cell_Len[0], rho = r.M.Phase[0].Num_Dens;
+  r.M.Cell_Read[0].Cell_Len = {a * 1.01f, a * 1.01f, a * 1.01f};
+  H::Cell_Constraints_By_System(r.M, 0);
+  EXPECT_NEAR(r.M.Phase[0].Num_Dens, rho / (1.01f * 1.01f * 1.01f), 1e-6f);
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Cell_A, 0, 0}};
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  float big = 0.0f;
+  for (float d : jac[1]) big = std::max(big, std::fabs(d));
+  EXPECT_GT(big, 1.0f);  // b and c follow a
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info)) << info;
+  const auto& c = r.M.Cell_Read[0];
+  EXPECT_NEAR(c.Cell_Len[0], a, 3.0f * c.Len_Sigma[0] + 1e-5f);
+  EXPECT_EQ(c.Cell_Len[1], c.Cell_Len[0]);
+  EXPECT_EQ(c.Cell_Len[2], c.Cell_Len[0]);
+  EXPECT_NEAR(r.M.Cell[0].Cell_Len[0], c.Cell_Len[0] * static_cast<float>(r.M.Phase[0].Supcel[0]), 1e-5f);
+  EXPECT_NEAR(r.M.Phase[0].Num_Dens, rho * std::pow(a / c.Cell_Len[0], 3.0f), 1e-6f);
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+}
