@@ -330,3 +330,32 @@ TEST(Harvend, CellRefinedBackWithItsCubicTies) {
   EXPECT_NEAR(r.M.Phase[0].Num_Dens, rho * std::pow(a / c.Cell_Len[0], 3.0f), 1e-6f);
   EXPECT_NEAR(chi2, 1.0f, 0.25f);
 }
+
+TEST(Harvend, CellTiesOfEachCrystalSystem) {
+  struct Case {
+    const char* system;
+    std::array<float, 3> ang_in, len_out, ang_out;
+  };
+  // Read a = 5, b = 6, c = 7: what each system keeps of it.
+  const Case cases[] = {
+      {"Cubic", {91, 92, 93}, {5, 5, 5}, {90, 90, 90}},
+      {"Tetragonal", {91, 92, 93}, {5, 5, 7}, {90, 90, 90}},
+      {"Trigonal", {90, 90, 120}, {5, 5, 7}, {90, 90, 120}},
+      {"Trigonal", {80, 81, 82}, {5, 5, 5}, {80, 80, 80}},  // rhombohedral axes
+      {"Hexagonal", {91, 92, 119}, {5, 5, 7}, {90, 90, 120}},
+      {"Orthorhombic", {91, 92, 93}, {5, 6, 7}, {90, 90, 90}},
+      {"Monoclinic", {90, 101, 90}, {5, 6, 7}, {90, 101, 90}},
+  };
+  for (const auto& c : cases) {
+    H::Run r;
+    rock_salt_data(r, 1.0f, 0.0f, 0.0f, 0.01f);
+    r.M.SpG[0].Crystal_Sys = c.system;
+    r.M.Cell_Read[0].Cell_Len = {5, 6, 7};
+    r.M.Cell_Read[0].Cell_Ang = c.ang_in;
+    H::Cell_Constraints_By_System(r.M, 0);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Len[k], c.len_out[k]) << c.system << " " << c.ang_in[2];
+      EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[k], c.ang_out[k]) << c.system << " " << c.ang_in[2];
+    }
+  }
+}
