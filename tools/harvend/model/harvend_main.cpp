@@ -108,7 +108,12 @@ void refinement_mode(Run& r) {
   std::vector<std::string> unsupported;
   const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported);
   for (const auto& name : unsupported) both(r, " => Parameter " + name + " carries a code but is held: its refinement is not available");
-  if (fit && !params.empty()) {
+  int n_vary = 0;
+  for (const auto& l : m.Tkr_Lines.line) n_vary += text::upper(ltrim(l)).rfind("VARY", 0) == 0 ? 1 : 0;
+  if (n_vary > 0)
+    both(r, " => " + std::to_string(n_vary) + " VARY lines (atomic parameters) are held: atomic refinement is not available");
+  // Any parameter with a code is refined, whatever line gave it.
+  if (!params.empty()) {
     float chi2 = 0.0f;
     std::string info;
     Fit_Conditions cond;
