@@ -104,8 +104,49 @@ void refinement_mode(Run& r) {
     if (!m.Patt_Active[static_cast<std::size_t>(k)]) {
       both(r, " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" + write_I(k + 1, 2));
     }
-  both(r, " => Levenberg-Marquardt Fit not applied: the refinement is not available in this version; G(r) is calculated and compared");
-  calculate_patterns(r);
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported);
+  for (const auto& name : unsupported) both(r, " => Parameter " + name + " carries a code but is held: its refinement is not available");
+  int n_vary = 0;
+  for (const auto& l : m.Tkr_Lines.line) n_vary += text::upper(ltrim(l)).rfind("VARY", 0) == 0 ? 1 : 0;
+  if (n_vary > 0)
+    both(r, " => " + std::to_string(n_vary) + " VARY lines (atomic parameters) are held: atomic refinement is not available");
+  // Any parameter with a code is refined, whatever line gave it.
+  if (!params.empty()) {
+    float chi2 = 0.0f;
+    std::string info;
+    Fit_Conditions cond;
+    if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
+    Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
+    both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+    if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    *r.Out << " => " << rtrim(info) << '\n';
+    for (const auto& q : params) {
+      std::string v;
+      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(q.Pattern)];
+      const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(q.Phase)];
+      switch (q.Kind) {
+        case Fit_Kind::Scale: TELK_String_Utilities::SetNum_Std(p.Scalef, p.Scalef_Std, v); break;
+        case Fit_Kind::Qdamp: TELK_String_Utilities::SetNum_Std(p.Qdamp, p.Qdamp_Std, v); break;
+        case Fit_Kind::Qbroad: TELK_String_Utilities::SetNum_Std(p.Qbroad, p.Qbroad_Std, v); break;
+        case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
+        case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
+        case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+        default: {
+          const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
+          const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
+          if (c < 3) TELK_String_Utilities::SetNum_Std(cell.Cell_Len[static_cast<std::size_t>(c)], cell.Len_Sigma[static_cast<std::size_t>(c)], v);
+          else TELK_String_Utilities::SetNum_Std(cell.Cell_Ang[static_cast<std::size_t>(c - 3)], cell.Ang_Sigma[static_cast<std::size_t>(c - 3)], v);
+        }
+      }
+      both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
+    }
+  } else {
+    both(r, fit ? " => NO parameter to refine: G(r) is calculated and compared"
+                : " => Levenberg-Marquardt Fit not applied: no GVARY or lsq_conditions line; G(r) is calculated and compared");
+    calculate_patterns(r);
+  }
   double num = 0.0, den = 0.0, chi = 0.0;
   long long np = 0;
   for (int k = 0; k < m.N_Patt; ++k) {

@@ -204,6 +204,44 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostr
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 
+// ---- The fit
+enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma };
+// Pattern and phase 0-based; a pattern parameter ignores Phase and the other way round.
+struct Fit_Parameter {
+  Fit_Kind Kind = Fit_Kind::Scale;
+  int Pattern = 0;
+  int Phase = 0;
+};
+std::string Fit_Parameter_Name(const Fit_Parameter& p);
+// The lsq_conditions block: cycles (0: the driver's own count), tolerance,
+// correlation threshold and box percentage (used when 0 < Boxp < 300).
+struct Fit_Conditions {
+  int Maxfun = 0;
+  float Tol = 1.0e-5f;
+  int Corrmax = 50;
+  float Boxp = 0.0f;
+  bool Box = false;
+};
+// Reads the block after an lsq_conditions line of lines; false with error
+// naming the line when a value is not a number.
+bool Read_Fit_Conditions(const Line_List_Type& lines, Fit_Conditions& c, std::string& error);
+// The conditions report of the listing.
+void Write_Fit_Conditions(std::ostream& out, const Fit_Conditions& c, int n_free);
+// The cell as read tied by the crystal system of the phase, the super-cell
+// and the number density made from it again.
+void Cell_Constraints_By_System(PDF_Model& m, int phase);
+// Gcalc of every active pattern; with jac, per parameter the derivative of the
+// points of the active patterns in order.
+void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>* jac);
+// Levenberg-Marquardt fit of the parameters against Gobs; the model keeps the
+// refined values with their deviations.  False with info on bad input or failure.
+bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
+               std::string& info, std::ostream* lun = nullptr);
+// The parameters given codes by the GVARY lines of the input file; fit is set
+// by a GVARY or lsq_conditions line.  Coded parameters that the fit cannot
+// move yet are named in unsupported.
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported);
+
 // ---- Chemical formula
 // Entries beyond the capacity of symbols/amounts are dropped.
 void Parse_Chemical_Formula(const std::string& formula, std::vector<std::string>& symbols,

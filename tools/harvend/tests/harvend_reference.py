@@ -155,6 +155,38 @@ try:
         err = np.max(np.abs(gs - g1)[inner]) / scale
         ref.check(effect > 0.1 and err < 0.02, f"Qmax 10: filter changes G by {effect:.3f}, differs from scipy by {err:.4f}")
 
+    # The fit: a noisy G(r) that harvend calculated from a shifted model
+    # refines back from the start values within three deviations.
+    cell, sg, sites = rock
+    true = {"Scalef_01": 0.9, "Qdamp_01": 0.03, "delta2_01": 1.2}
+    write_tkr(os.path.join(tmp, "fitgen.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0),
+              extra_pattern="SCALE_FACTOR 0.9\nDAMP 0.03", extra_phase="DELTAS 0 1.2")
+    if ref.check(run(tmp, ["fitgen", "calc"]).returncode == 0, "fitgen: harvend failed"):
+        r, g = read_prf(os.path.join(tmp, "fitgen.prf"))
+        sig = 0.01
+        gobs = g + np.random.default_rng(11).normal(0.0, sig, len(g))
+        with open(os.path.join(tmp, "fit.xy"), "w") as f:
+            f.write("".join(f"{x:.4f} {y:.6f} {sig}\n" for x, y in zip(r, gobs)))
+        write_tkr(os.path.join(tmp, "fit.tkr"), cell, sg, sites, "N", (1.0, 0.02, 8.0),
+                  extra_pattern="PDFGETFILE fit.xy\nPDFFORMAT xysigma\nSCALE_FACTOR 1.05\nDAMP 0.015",
+                  extra_phase="DELTAS 0 0.6\nGVARY Scalef_01 Qdamp_01 delta2_01\nLSQ_CONDITIONS\n maxfun 60\nend")
+        res = run(tmp, ["fit"])
+        if ref.check(res.returncode == 0, f"fit: harvend failed: {res.stdout[-600:]}"):
+            for name, value in true.items():
+                line = [l for l in res.stdout.splitlines() if l.strip().startswith(name + ":")]
+                if not ref.check(len(line) == 1, f"fit: no refined line of {name}: {res.stdout[-800:]}"):
+                    continue
+                got = line[0].split(":")[1].strip()
+                v, e = got.rstrip(")").split("(")
+                digits = len(v.split(".")[1]) if "." in v else 0
+                esd = float(e) * 10.0 ** -digits
+                ref.check(abs(float(v) - value) < 3 * esd + 1e-6, f"fit: {name} {got} against {value}")
+            with open(os.path.join(tmp, "fit_pdf.out")) as f:
+                listing = f.read()
+            ref.check("      Number of cycles/function evaluations:     60" in listing, "fit: no conditions report")
+            chi = [l for l in res.stdout.splitlines() if "Chi2:" in l]
+            ref.check(chi and abs(float(chi[-1].split("Chi2:")[1]) - 1.0) < 0.25, f"fit: Chi2 line {chi}")
+
     # Bad input: the message, a non-zero status, no earlier file replaced.
     cell, sg, sites = rock
     bad = {

@@ -165,3 +165,197 @@ TEST(Harvend, InputFileFailures) {
         << TELK_Structure_Files::Err_XtalFile_Mess;
   }
 }
+
+namespace {
+// Rock salt on r 1-8 A with its G(r) as the observed data: scale, damping
+// and the correlation term set to the given values, noise of sigma s.
+void rock_salt_data(H::Run& r, float scale, float qdamp, float delta2, float s) {
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 8.0\nRADIATION neutrons\nPHASE_1 1.0\n") + Rock_Phase;
+  ASSERT_TRUE(read_text(r, "fit", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  H::PDF_Pattern& p = r.M.Pattern[0];
+  const int n = 351;
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = 8.0f;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  r.M.Patt_Active.assign(1, true);
+  p.Scalef = scale;
+  p.Qdamp = qdamp;
+  r.M.Phase[0].Delta2 = delta2;
+  r.M.Phase[0].Rcut = 0.0f;
+  r.M.Phase[0].Sratio = 1.0f;
+  H::Calculate_Gr(r.M, {}, nullptr);
+  unsigned seed = 12345u;
+  auto gauss = [&seed] {  // Box-Muller on a fixed linear congruential sequence
+    seed = seed * 1103515245u + 12345u;
+    const double u1 = (static_cast<double>(seed >> 8) + 1.0) / 16777217.0;
+    seed = seed * 1103515245u + 12345u;
+    const double u2 = static_cast<double>(seed >> 8) / 16777216.0;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2));
+  };
+  for (int i = 0; i < n; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    p.Gobs[e] = p.Gcalc[e] + s * gauss();
+    p.Sigma[e] = s;
+  }
+}
+}  // namespace
+
+TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  const std::vector<H::Fit_Parameter> params{
+      {H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Fraction, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}, {H::Fit_Kind::Delta2, 0, 0}};
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  ASSERT_EQ(jac.size(), params.size());
+  float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
+  for (std::size_t j = 0; j < params.size(); ++j) {
+    const float v0 = *values[j], h = 1e-3f * std::fabs(v0);
+    *values[j] = v0 + h;
+    H::Calculate_Gr(r.M, {}, nullptr);
+    const auto plus = r.M.Pattern[0].Gcalc;
+    *values[j] = v0 - h;
+    H::Calculate_Gr(r.M, {}, nullptr);
+    const auto minus = r.M.Pattern[0].Gcalc;
+    *values[j] = v0;
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < plus.size(); ++i) {
+      const float d = (plus[i] - minus[i]) / (2.0f * h);
+      big = std::max(big, std::fabs(d));
+      worst = std::max(worst, std::fabs(d - jac[j][i]));
+    }
+    EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
+    EXPECT_LT(worst, 2e-3f * big) << H::Fit_Parameter_Name(params[j]);
+  }
+}
+
+TEST(Harvend, NoisyGrOfAShiftedModelRefinesBack) {
+  H::Run r;
+  const float scale = 0.9f, qdamp = 0.03f, delta2 = 1.2f;
+  rock_salt_data(r, scale, qdamp, delta2, 0.01f);
+  r.M.Pattern[0].Scalef = 1.05f;
+  r.M.Pattern[0].Qdamp = 0.015f;
+  r.M.Phase[0].Delta2 = 0.6f;
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Qdamp, 0, 0}, {H::Fit_Kind::Delta2, 0, 0}};
+  float chi2 = 0.0f;
+  std::string info;
+  std::ostringstream lun;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info, &lun)) << info;
+  const auto& p = r.M.Pattern[0];
+  const auto& ph = r.M.Phase[0];
+  EXPECT_NEAR(chi2, 1.0f, 0.25f) << info;
+  EXPECT_GT(p.Scalef_Std, 0.0f);
+  EXPECT_NEAR(p.Scalef, scale, 3.0f * p.Scalef_Std);
+  EXPECT_NEAR(p.Qdamp, qdamp, 3.0f * p.Qdamp_Std);
+  EXPECT_NEAR(ph.Delta2, delta2, 3.0f * ph.Delta2_Std);
+  EXPECT_NE(lun.str().find("Scalef_01"), std::string::npos) << lun.str();
+}
+
+TEST(Harvend, FitRefusesZeroSigmaAndTooFewPoints) {
+  H::Run r;
+  rock_salt_data(r, 1.0f, 0.02f, 1.0f, 0.01f);
+  r.M.Pattern[0].Sigma[7] = 0.0f;
+  float chi2 = 0.0f;
+  std::string info;
+  EXPECT_FALSE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, {}, chi2, info));
+  EXPECT_EQ(info, "Zero sigma at point 8 of pattern 1");
+  EXPECT_FALSE(H::Refine_Gr(r.M, {}, {}, chi2, info));
+}
+
+TEST(Harvend, FitConditionsAndTheBox) {
+  TELK_Structure_Files::Line_List_Type lines;
+  lines.line = {"PHASE_1", "  LSQ_Conditions maxfun 3", "  tol 0.001", " corrmax 30", "   end", "boxp 5", "maxcyc 40",
+                "end", "maxfun 7"};
+  lines.nlines = static_cast<int>(lines.line.size());
+  H::Fit_Conditions c;
+  std::string error;
+  ASSERT_TRUE(H::Read_Fit_Conditions(lines, c, error)) << error;
+  // An indented "end" does not close the block: six lines are read, not the seventh.
+  EXPECT_EQ(c.Maxfun, 40);
+  EXPECT_FLOAT_EQ(c.Tol, 0.001f);
+  EXPECT_EQ(c.Corrmax, 30);
+  EXPECT_TRUE(c.Box);
+  std::ostringstream out;
+  H::Write_Fit_Conditions(out, c, 3);
+  EXPECT_NE(out.str().find("      Box constraints applied for a percentage +/-   5.0 of the initial values"), std::string::npos)
+      << out.str();
+  for (const char* boxp : {"boxp 0", "boxp 300"}) {
+    lines.line = {"lsq_conditions", boxp};
+    lines.nlines = 2;
+    ASSERT_TRUE(H::Read_Fit_Conditions(lines, c, error));
+    EXPECT_FALSE(c.Box) << boxp;
+  }
+  lines.line = {"lsq_conditions", "tol abc"};
+  EXPECT_FALSE(H::Read_Fit_Conditions(lines, c, error));
+  EXPECT_EQ(error, "line 2: no number after tol: 'tol abc'");
+
+  // A scale started 5 % above a box of 2 % cannot reach its true value.
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  r.M.Pattern[0].Scalef = 1.0f;
+  H::Fit_Conditions box;
+  box.Box = true;
+  box.Boxp = 2.0f;
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(r.M, {{H::Fit_Kind::Scale, 0, 0}}, box, chi2, error)) << error;
+  EXPECT_GE(r.M.Pattern[0].Scalef, 0.98f - 1e-6f);
+  EXPECT_LE(r.M.Pattern[0].Scalef, 1.02f + 1e-6f);
+}
+
+TEST(Harvend, CellRefinedBackWithItsCubicTies) {
+  H::Run r;
+  rock_salt_data(r, 0.9f, 0.03f, 1.2f, 0.01f);
+  const float a = r.M.Cell_Read[0].Cell_Len[0], rho = r.M.Phase[0].Num_Dens;
+  r.M.Cell_Read[0].Cell_Len = {a * 1.01f, a * 1.01f, a * 1.01f};
+  H::Cell_Constraints_By_System(r.M, 0);
+  EXPECT_NEAR(r.M.Phase[0].Num_Dens, rho / (1.01f * 1.01f * 1.01f), 1e-6f);
+  const std::vector<H::Fit_Parameter> params{{H::Fit_Kind::Scale, 0, 0}, {H::Fit_Kind::Cell_A, 0, 0}};
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  float big = 0.0f;
+  for (float d : jac[1]) big = std::max(big, std::fabs(d));
+  EXPECT_GT(big, 1.0f);  // b and c follow a
+  float chi2 = 0.0f;
+  std::string info;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, info)) << info;
+  const auto& c = r.M.Cell_Read[0];
+  EXPECT_NEAR(c.Cell_Len[0], a, 3.0f * c.Len_Sigma[0] + 1e-5f);
+  EXPECT_EQ(c.Cell_Len[1], c.Cell_Len[0]);
+  EXPECT_EQ(c.Cell_Len[2], c.Cell_Len[0]);
+  EXPECT_NEAR(r.M.Cell[0].Cell_Len[0], c.Cell_Len[0] * static_cast<float>(r.M.Phase[0].Supcel[0]), 1e-5f);
+  EXPECT_NEAR(r.M.Phase[0].Num_Dens, rho * std::pow(a / c.Cell_Len[0], 3.0f), 1e-6f);
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+}
+
+TEST(Harvend, CellTiesOfEachCrystalSystem) {
+  struct Case {
+    const char* system;
+    std::array<float, 3> ang_in, len_out, ang_out;
+  };
+  // Read a = 5, b = 6, c = 7: what each system keeps of it.
+  const Case cases[] = {
+      {"Cubic", {91, 92, 93}, {5, 5, 5}, {90, 90, 90}},
+      {"Tetragonal", {91, 92, 93}, {5, 5, 7}, {90, 90, 90}},
+      {"Trigonal", {90, 90, 120}, {5, 5, 7}, {90, 90, 120}},
+      {"Trigonal", {80, 81, 82}, {5, 5, 5}, {80, 80, 80}},  // rhombohedral axes
+      {"Hexagonal", {91, 92, 119}, {5, 5, 7}, {90, 90, 120}},
+      {"Orthorhombic", {91, 92, 93}, {5, 6, 7}, {90, 90, 90}},
+      {"Monoclinic", {90, 101, 90}, {5, 6, 7}, {90, 101, 90}},
+  };
+  for (const auto& c : cases) {
+    H::Run r;
+    rock_salt_data(r, 1.0f, 0.0f, 0.0f, 0.01f);
+    r.M.SpG[0].Crystal_Sys = c.system;
+    r.M.Cell_Read[0].Cell_Len = {5, 6, 7};
+    r.M.Cell_Read[0].Cell_Ang = c.ang_in;
+    H::Cell_Constraints_By_System(r.M, 0);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Len[k], c.len_out[k]) << c.system << " " << c.ang_in[2];
+      EXPECT_FLOAT_EQ(r.M.Cell_Read[0].Cell_Ang[k], c.ang_out[k]) << c.system << " " << c.ang_in[2];
+    }
+  }
+}
