@@ -30,6 +30,8 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
   bacfile  one bank whose background is a table read from a file, shifted
            in time: Bck_3 refined from 0 back to the shift (the derivative
            is the central difference of the table)
+  texture  energy pattern with the March-Dollase texture (NORI 1): the listed
+           CORR of every reflection is numpy's factor of its own (h, k, l)
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
            before the cycles, nothing written
@@ -359,6 +361,29 @@ if case == "bacfile":
     ref.check(e > 0.0 and abs(v - shift) <= 2.5 * e and abs(v) > 4.0 * e, f"Bck_3 {v} +/- {e}, expected {shift}")
     c = chi2(screen)
     ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    ref.finish()
+
+if case == "texture":
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed5.dat"), work)
+    G1, G2 = 0.8, 0.1
+    text, _ = cases.ed_pcr("Nickel, energy, texture", "nickel_ed5.dat", cases.ED, npr=5, ncy=1, wdt=150.0)
+    lines = text.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+    w = lines[i + 1].split("!")[0].split()
+    w[5] = "1"
+    lines[i + 1] = "  " + "   ".join(w) + "  !-> Patt#: 1"
+    i = next(j for j, l in enumerate(lines) if l.startswith("!  Pref1"))
+    lines[i + 1] = "  %.5f  %.5f" % (G1, G2) + lines[i + 1][18:]
+    text = "\n".join(lines) + "\n"
+    r, screen = run("tex", text)
+    rows = reflection_lists(read("tex.out"), (2, 3, 4, -1))
+    ref.check(len(rows) == 1 and len(rows[0]) > 3, "no reflection list")
+    h = rows[0][:, :3]
+    c = h[:, 2] ** 2 / np.sum(h * h, axis=1)
+    want = G2 + (1.0 - G2) * (G1 * G1 * c + (1.0 - c) / G1) ** -1.5
+    worst = np.max(np.abs(rows[0][:, 3] / want - 1.0))
+    print(f"texture: {len(h)} reflections, CORR against numpy's March-Dollase of (h, k, l) within {worst:.2e}")
+    ref.check(worst < 2e-4, f"CORR {worst:.2e} from the factor of (h, k, l)")
     ref.finish()
 
 if case == "hklfile":
