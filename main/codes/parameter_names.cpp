@@ -60,7 +60,8 @@ std::string fixed_phase_word(const Control_File_Model& m, int phase, int slot, i
   const auto& p = m.Phase(phase);
   const int uni = m.Pattern(pattern).Uni, npr = pp.Npr_Phase;
   const bool ii = std::abs(pp.Irf) == 4;
-  const bool cw = uni == 0, tof = uni == 1;
+  // The width terms of an energy pattern are the Caglioti terms in E.
+  const bool cw = uni == 0 || uni == 2, tof = uni == 1;
   if (slot == 35 && tof) return "Beta0";
   if (ii) {
     if (slot >= 13 && slot <= 19) return "Ext" + num(slot - 12);

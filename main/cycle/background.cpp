@@ -107,21 +107,62 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
   keep.Valid = true;
 }
 
-float Background_At_Point(const Control_File_Model& m, int i, int pattern) {
-  const auto& p = m.Pattern(pattern);
-  const int N = std::min<int>(p.NPTS, static_cast<int>(p.BK.size()));
-  if (i < 1 || i > N) return 0.0f;
-  if (!(std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) || N < 2)
-    return p.BK[static_cast<std::size_t>(i - 1)];
+namespace {
+
+// The fractional table index (1-based) sampled by point i of a background
+// read from a file.
+float sampled_index(const Run_Model::Pattern_Record& p, int i) {
   const float x = p.TXV[static_cast<std::size_t>(i - 1)];
   const float g = (1.0f + p.Glb[15]) * x + p.Glb[16];
   float o = 1.0f;
   if (p.Const_Step) o = 1.0f + (g - p.Thmin) / p.Step;
   else if (i >= 2 && x != p.Thmin) o = 1.0f + static_cast<float>(i - 1) * (g - p.Thmin) / (x - p.Thmin);
+  return o;
+}
+
+// The unscaled table linearly interpolated at index o.
+float table_value(const Run_Model::Pattern_Record& p, int N, float o) {
   int t = std::min(N - 1, static_cast<int>(o));
   if (t <= 0) t = 1;
   const float b0 = p.BK[static_cast<std::size_t>(t - 1)], b1 = p.BK[static_cast<std::size_t>(t)];
-  return ((b1 - b0) * (o - static_cast<float>(t)) + b0) * p.Glb[13] + p.Glb[14];
+  return (b1 - b0) * (o - static_cast<float>(t)) + b0;
+}
+
+bool from_file(const Run_Model::Pattern_Record& p) { return std::abs(p.Nba) == 1 && p.Nba_Sign >= 0; }
+
+int table_size(const Run_Model::Pattern_Record& p) {
+  return std::min({p.NPTS, static_cast<int>(p.BK.size()), static_cast<int>(p.TXV.size())});
+}
+
+}  // namespace
+
+float Background_At_Point(const Control_File_Model& m, int i, int pattern) {
+  const auto& p = m.Pattern(pattern);
+  const int N = std::min<int>(p.NPTS, static_cast<int>(p.BK.size()));
+  if (i < 1 || i > N) return 0.0f;
+  if (!from_file(p) || N < 2)
+    return p.BK[static_cast<std::size_t>(i - 1)];
+  return table_value(p, N, sampled_index(p, i)) * p.Glb[13] + p.Glb[14];
+}
+
+void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms) {
+  terms.clear();
+  const auto& p = m.Pattern(pattern);
+  const int N = table_size(p);
+  if (!from_file(p) || N < 2 || i < 1 || i > N) return;
+  const float o = sampled_index(p, i);
+  // The table entry nearest the sampled abscissa, its neighbours on both
+  // sides where the table has them.
+  const int j = std::clamp(static_cast<int>(std::lround(o)), 1, N);
+  const int lo = std::max(j - 1, 1), hi = std::min(j + 1, N);
+  const auto at = [&](int k) { return static_cast<std::size_t>(k - 1); };
+  const float dx = p.TXV[at(hi)] - p.TXV[at(lo)];
+  const float slope = dx != 0.0f ? (p.BK[at(hi)] - p.BK[at(lo)]) / dx : 0.0f;
+  const float x = p.TXV[at(i)];
+  terms.push_back({14, table_value(p, N, o)});
+  terms.push_back({15, 1.0f});
+  terms.push_back({16, p.Glb[13] * slope * x});
+  terms.push_back({17, p.Glb[13] * slope});
 }
 
 }  // namespace Background_Model

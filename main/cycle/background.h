@@ -44,4 +44,10 @@ void Evaluate_Background(Control_File_Model& m, int pattern, Background_Cache& k
 // offset by Bck_1.
 float Background_At_Point(const Control_File_Model& m, int i, int pattern);
 
+// The terms of a background read from a file at point i: the resampled table
+// (Bck_0), 1 (Bck_1) and Bck_0 times the table's slope at the sampled
+// abscissa, times x for Bck_2; the slope is the central difference of the
+// table (one-sided at its ends).  Empty for other backgrounds.
+void File_Background_Terms(const Control_File_Model& m, int i, int pattern, std::vector<Term>& terms);
+
 }  // namespace Background_Model

@@ -611,6 +611,14 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
         const int num = p.Glb_Num[static_cast<std::size_t>(t.Slot - 1)];
         if (num >= 1 && num <= nfit) deriv[static_cast<std::size_t>(num - 1)] += p.Glb_Code[static_cast<std::size_t>(t.Slot - 1)] * t.Factor;
       }
+  } else if (want && (p.Uni == 1 || p.Uni == 2) && std::abs(p.Nba) == 1 && p.Nba_Sign >= 0) {
+    // A table read from a file: its scale, offset and abscissa terms.
+    std::vector<Background_Model::Term> terms;
+    Background_Model::File_Background_Terms(m, i, pattern, terms);
+    for (const auto& t : terms) {
+      const int num = p.Glb_Num[static_cast<std::size_t>(t.Slot - 1)];
+      if (num >= 1 && num <= nfit) deriv[static_cast<std::size_t>(num - 1)] += p.Glb_Code[static_cast<std::size_t>(t.Slot - 1)] * t.Factor;
+    }
   }
   return ysum;
 }

@@ -116,7 +116,7 @@ List_Layout layout_of(int code, List_Kind kind, bool tof) {
                    "   No.  Code     H   K   L  Mult     Hw     2theta/TOF      Icalc       Iobs      Sigma    HwG"
                    "     HwL     ETA     d-hkl  TOF_alpha  TOF_beta     CORR",
                    ""},
-                  "(1X,I6,I4,3X,3I4,I6,F10.3,F12.3,2F11.1,F11.3,3F8.3,3F10.6)"};
+                  "(1X,I6,I4,3X,3I4,I6,F10.3,F12.3,2F11.1,F11.3,3F8.3,3F10.6,F14.6)"};
         return {{"",
                  "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma      HwG"
                  "     HwL       ETA       d-hkl        CORR",
@@ -187,7 +187,8 @@ std::vector<Value> entry_values(int code, List_Kind kind, bool tof, const Pass_R
     if (kind == List_Kind::Vectors) sat();
     v.push_back(F(r.d));
     if (kind == List_Kind::Plain && tof) {
-      v.push_back(F(r.Alpha)), v.push_back(F(r.Beta));
+      // The header names a CORR column after alpha and beta: it gets its values.
+      v.push_back(F(r.Alpha)), v.push_back(F(r.Beta)), v.push_back(F(r.Corr));
     } else {
       v.push_back(F(tof ? r.Corr : r.Corr * r.R3));
     }

@@ -170,7 +170,7 @@ struct Po_Result {
 float md_param(float r) { return r == 0.0f ? 1.0f : r; }
 
 bool orientation(Control_File_Model& m, int pattern, int phase, float Q, const std::array<float, 3>& hkl,
-                 const Metric& M, float sinth, Po_Result& out, Run_Model::Error_Record* error) {
+                 const Metric& M, float sinth, Po_Result& out, Run_Model::Error_Record* error, bool single) {
   const auto& pp = m.In_Pattern(phase, pattern);
   const int nori = m.Pattern(pattern).Nor;
   const float G1 = pp.Slots.Par(12), G2 = pp.Slots.Par(13);
@@ -181,7 +181,7 @@ bool orientation(Control_File_Model& m, int pattern, int phase, float Q, const s
   if (nori == 0) {
     const float c = cos2(M, hkl, Q, P1);
     float a2 = 2.4674013f;
-    if (std::fabs(c) >= 1e-8f) {
+    if (std::fabs(c) >= (single ? 1e-7f : 1e-8f)) {
       const float a = std::atan(std::sqrt(std::fabs((1.0f - c) / c)));
       a2 = a * a;
     }
@@ -191,7 +191,7 @@ bool orientation(Control_File_Model& m, int pattern, int phase, float Q, const s
     out.dG2 = 1.0f - E;
     return true;
   }
-  const auto eq = equivalents(m.Phase(phase), hkl);
+  const auto eq = single ? std::vector<std::array<float, 3>>{hkl} : equivalents(m.Phase(phase), hkl);
   const float inv_n = 1.0f / static_cast<float>(eq.size());
   if (nori == 1) {
     const float g = md_param(G1);
@@ -263,11 +263,11 @@ void add(std::span<float> d, int num, float mult, float v) {
 
 void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Metric& M, float sinth, float& intensity,
-                              std::span<float> deriv, Run_Model::Error_Record* error) {
+                              std::span<float> deriv, Run_Model::Error_Record* error, bool single_reflection) {
   const auto& p = m.Pattern(pattern);
   const auto& pp = m.In_Pattern(phase, pattern);  // read only: set-ups of several rows run at once
   Po_Result po;
-  if (!orientation(m, pattern, phase, Q, hkl, M, sinth, po, error)) po = Po_Result{};
+  if (!orientation(m, pattern, phase, Q, hkl, M, sinth, po, error, single_reflection)) po = Po_Result{};
   const auto& corr = m.Reflections.size() >= static_cast<std::size_t>(pattern)
                          ? m.Reflections[static_cast<std::size_t>(pattern - 1)].Corrections
                          : Run_Model::Pattern_Corrections{};

@@ -35,9 +35,12 @@ Metric Reflection_Metric(const TELK_Crystal_Metrics::Cell_Type& cell);
 // `deriv` (indexed by parameter number - 1) the derivatives held there are
 // scaled by the product and the factors' own derivatives are added, each
 // times its parameter's multiplier.  A failure goes to `error` when given,
-// else to the job's error state.
+// else to the job's error state.  With `single_reflection` (energy-dispersive
+// patterns) the texture of models 0 and 1 is that of (h, k, l) alone, not an
+// average over the equivalent reflections.
 void Preferred_Orientation_Cw(Control_File_Model& m, int pattern, int t, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Metric& M, float sinth, float& intensity,
-                              std::span<float> deriv = {}, Run_Model::Error_Record* error = nullptr);
+                              std::span<float> deriv = {}, Run_Model::Error_Record* error = nullptr,
+                              bool single_reflection = false);
 
 }  // namespace Intensity_Corrections

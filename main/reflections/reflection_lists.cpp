@@ -20,6 +20,7 @@
 #include "main/cycle/peak_shape_functions.h"
 #include "main/data/resolution.h"
 #include "main/reflections/intensity_corrections.h"
+#include "main/reflections/tof_factors.h"
 #include "lib/maths/profiles/tof_profiles.h"
 
 namespace Reflection_Lists {
@@ -673,12 +674,16 @@ void Read_Reflection_File(Control_File_Model& m, int pattern, int MaxREFLX, int 
         const float Iobs = static_cast<float>(a);
         if (std::abs(jbt) == 2 || std::abs(jbt) == 3) {
           if (jbt == -3 || (jbt == -2 && irf == 2)) r.FF = Iobs * Iobs;
+          // Each records the row's correction in CORR; the intensity is not used.
+          float unused = 1.0f;
           if (p.Uni == 0 && !c.intensity_from_pattern) {
-            // records the row's correction in CORR; the intensity is not used
-            float unused = 1.0f;
             const float sinth = std::sqrt(std::max(r.REFS[3], 0.0f));
             Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, t, q, phase, 4.0f * s * s, s * s, hp, c.M,
                                                             sinth, unused);
+          } else if (p.Uni == 1) {
+            Tof_Factors::Preferred_Orientation_Tof(m, pattern, q, phase, 4.0f * s * s, s * s, hp, c.M, 0.5f / s, unused, {}, nullptr);
+          } else if (p.Uni == 2) {
+            Tof_Factors::Preferred_Orientation_Ed(m, pattern, q, phase, 4.0f * s * s, s * s, hp, c.M, unused, {}, nullptr);
           }
         } else if (irf == 2) {
           r.REFS[2] = Iobs * lp;

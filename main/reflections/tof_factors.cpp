@@ -142,7 +142,8 @@ void Preferred_Orientation_Tof(Control_File_Model& m, int pattern, int r, int ph
 void Preferred_Orientation_Ed(Control_File_Model& m, int pattern, int r, int phase, float Q, float s2,
                               const std::array<float, 3>& hkl, const Intensity_Corrections::Metric& M,
                               float& intensity, std::span<float> deriv, Run_Model::Error_Record* error) {
-  Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, 0.0f, intensity, deriv, error);
+  Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, 1, r, phase, Q, s2, hkl, M, 0.0f, intensity, deriv, error,
+                                                  true);
 }
 
 }  // namespace Tof_Factors

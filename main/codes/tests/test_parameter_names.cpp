@@ -57,8 +57,10 @@ TEST(ParameterNames, PhaseInPatternAndPatternNames) {
   for (const Case& c : cw) EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, c.slot, 3), c.name) << c.slot;
   m.Phase(1).ModS = 104;
   EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, 70, 3), "D4_Shf1_ph1_pat3");
+  // Energy patterns: the width terms in E are named as the Caglioti terms.
   m.Pattern(3).Uni = 2;
-  EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, 3, 3), "");
+  EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, 3, 3), "U-Cagl_ph1_pat3");
+  EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, 16, 3), "Y-cos_ph1_pat3");
   pp.Irf = 4;
   m.Pattern(3).Uni = 1;
   EXPECT_EQ(MC::Phase_Pattern_Parameter_Name(m, 1, 1, 3), "Scale1_ph1_pat3");

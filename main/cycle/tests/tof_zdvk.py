@@ -22,6 +22,16 @@ Cases (argument 2):
   energy7  energy-dispersive X-ray pattern, TCH shape (7): cell, B, Zero,
 energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            within 2 e.s.d.s of the simulated values, Chi2 near 1
+  hklfile  both banks and the energy pattern from reflection files (Irf 1,
+           cctbx's h k l mult, lines outside the reach among them) give the
+           reflections and the Rwp of the generated lists; the intensities
+           written by profile matching, read back (Irf 2), start where the
+           run that wrote them ended
+  bacfile  one bank whose background is a table read from a file, shifted
+           in time: Bck_3 refined from 0 back to the shift (the derivative
+           is the central difference of the table)
+  texture  energy pattern with the March-Dollase texture (NORI 1): the listed
+           CORR of every reflection is numpy's factor of its own (h, k, l)
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
            before the cycles, nothing written
@@ -86,7 +96,7 @@ def rwp(screen):
     return [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", screen)]
 
 
-def reflection_lists(out):
+def reflection_lists(out, cols=(2, 3, 4, 5, 7, 8, 14)):
     """Rows (h, k, l, mult, position, Icalc, d) of every reflection list."""
     lists = []
     for head in [m.start() for m in re.finditer(r"   No\.  Code     H   K   L  Mult", out)]:
@@ -94,7 +104,7 @@ def reflection_lists(out):
         for line in out[head:].splitlines()[2:]:
             w = line.split()
             try:
-                row = [float(w[k]) for k in (2, 3, 4, 5, 7, 8, 14)]
+                row = [float(w[k]) for k in cols]
             except (ValueError, IndexError):
                 if rows:
                     break
@@ -177,6 +187,16 @@ if case == "values":
     objcryst.GetRadiation().SetWavelengthType(WavelengthType.WAVELENGTH_TOF)
     for name, v in (("Zero", 0.0), ("DIFA", 0.0)):
         objcryst.GetPar(name).SetValue(v)
+    # The CORR column after alpha and beta: the absorption of each reflection.
+    # Counted from the end of the line: d, alpha, beta, CORR.
+    corrs = reflection_lists(out, (-4, -1))
+    ref.check([len(c) for c in corrs] == [len(x) for x in lists], "a CORR column without values")
+    for k, (cr, b) in enumerate(zip(corrs, cyl)):
+        L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
+        want = model.absorption(L * cr[:, 0], b["abs1"], 0.0, b["iabscor"], L / 2.0)
+        worst = np.max(np.abs(cr[:, 1] / want - 1.0)) if len(cr) else 1.0
+        print(f"bank {k + 1}: CORR against numpy's cylinder absorption within {worst:.2e}")
+        ref.check(worst < 2e-4, f"bank {k + 1}: CORR {worst:.2e} from the absorption")
     for k, (rows, b) in enumerate(zip(lists, cyl)):
         L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
         objcryst.GetPar("DIFC").SetValue(b["dtt1"])
@@ -299,6 +319,12 @@ if case in ("energy7", "energy5"):
         v, e = by_number[k]
         print(f"{key:8s} {truth[key]:12.6g} {v:12.6g} {e:10.3g}")
         ref.check(abs(v - truth[key]) <= 2.0 * e, f"{key}: refined {v} +/- {e}, simulated {truth[key]}")
+    # The width terms have their names in the final list.
+    named = {int(m.group(1)): m.group(2) for m in re.finditer(r"->  Parameter number\s+(\d+) : (\S+)\s+[-+0-9.E]+\s*\(", out)}
+    words = {"u": "U-Cagl", "v": "V-Cagl", "w": "W-Cagl", "x": "X-tan", "y": "Y-cos", "eta0": "EtaPV", "xeta": "X-tan"}
+    for key, word in words.items():
+        if key in num:
+            ref.check(named.get(num[key]) == word + "_ph1_pat1", f"{key}: named {named.get(num[key])!r} in the final list")
     # A negative squared Gaussian width is fixed and reported at its energy.
     text, _ = cases.ed_pcr("Nickel, negative W", name, dict(p, w=-0.5), npr=npr, ncy=1)
     write("negw.pcr", text)
@@ -306,6 +332,124 @@ if case in ("energy7", "energy5"):
     lines = [l for l in read("negw.out").splitlines() if "Square of FWHM(G) < 0" in l]
     ref.check(lines and all("at Energy:" in l and "2theta" not in l for l in lines), f"negative-width lines {lines[:2]}")
     ref.finish()
+
+if case == "bacfile":
+    # The table is the simulated background 1500 us later: sampled at
+    # x + Bck_3 it gives back the pattern's background for Bck_3 = 1500.
+    b = dict(cases.BANKS[0], bkg0=1.0, bkg1=0.0)
+    shift = 1500.0
+    text, num = cases.tof_pcr("Nickel, background from a file", "nickel_2banks.dat", [b], refine=[("scale", 0), ("bkg1", 0)],
+                              ncy=12, wdt=20.0)
+    lines = text.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+    w = lines[i + 1].split("!")[0].split()
+    w[2] = "1"
+    lines[i + 1] = "  " + "   ".join(w) + "  !-> Patt#: 1"
+    i = next(j for j, l in enumerate(lines) if l.startswith("!   Background coefficients"))
+    lines[i + 2] = "      0.00     0.00     0.00 %s     0.00     0.00" % cases.code(num[("bkg1", 0)])
+    text = "\n".join(lines) + "\n"
+    x = np.arange(b["tmin"], b["tmax"] + 0.5 * b["step"], b["step"])
+    B = cases.BANKS[0]
+    table = B["bkg0"] + B["bkg1"] * ((x - shift) / B["bkpos"] - 1.0)
+    body = "Background table\n" + "".join(f"{a:.3f} {v:.5f}\n" for a, v in zip(x, table))
+    for name in ("nickel_2banks.dat.bac", "nickel_2banks.bac"):
+        write(name, body)
+    r, screen = run("bac", text)
+    got = final_parameters(read("bac.out"))
+    v, e = got.get("Bck_3_pat1", (float("nan"), 0.0))
+    print(f"Bck_3 refined {v} +/- {e}, table shifted by {shift}")
+    ref.check(e > 0.0 and abs(v - shift) <= 2.5 * e and abs(v) > 4.0 * e, f"Bck_3 {v} +/- {e}, expected {shift}")
+    c = chi2(screen)
+    ref.check(c and 0.9 < c[-1] < 1.15, f"final Chi2 {c[-1:]}, expected near 1")
+    ref.finish()
+
+if case == "texture":
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed5.dat"), work)
+    G1, G2 = 0.8, 0.1
+    text, _ = cases.ed_pcr("Nickel, energy, texture", "nickel_ed5.dat", cases.ED, npr=5, ncy=1, wdt=150.0)
+    lines = text.splitlines()
+    i = next(j for j, l in enumerate(lines) if l.startswith("!Job Npr"))
+    w = lines[i + 1].split("!")[0].split()
+    w[5] = "1"
+    lines[i + 1] = "  " + "   ".join(w) + "  !-> Patt#: 1"
+    i = next(j for j, l in enumerate(lines) if l.startswith("!  Pref1"))
+    lines[i + 1] = "  %.5f  %.5f" % (G1, G2) + lines[i + 1][18:]
+    text = "\n".join(lines) + "\n"
+    r, screen = run("tex", text)
+    rows = reflection_lists(read("tex.out"), (2, 3, 4, -1))
+    ref.check(len(rows) == 1 and len(rows[0]) > 3, "no reflection list")
+    h = rows[0][:, :3]
+    c = h[:, 2] ** 2 / np.sum(h * h, axis=1)
+    want = G2 + (1.0 - G2) * (G1 * G1 * c + (1.0 - c) / G1) ** -1.5
+    worst = np.max(np.abs(rows[0][:, 3] / want - 1.0))
+    print(f"texture: {len(h)} reflections, CORR against numpy's March-Dollase of (h, k, l) within {worst:.2e}")
+    ref.check(worst < 2e-4, f"CORR {worst:.2e} from the factor of (h, k, l)")
+    ref.finish()
+
+if case == "hklfile":
+    n = cases.NICKEL
+    hkl, mult, _, _, _ = model.reflections(n["cell"], n["sg"], n["atoms"], 0.2, 5.0)
+    lines = [f"{h} {k} {l} {m}" for (h, k, l), m in zip(hkl, mult)]
+
+    def from_file(label, code, text, data_name, npat):
+        """The job run on generated lists, then on files of cctbx's (h, k, l, mult) down to d = 0.2."""
+        write(code + ".pcr", text)
+        r = subprocess.run([zdvk, code, data_name], cwd=work, capture_output=True, text=True, timeout=240)
+        screen = r.stdout + r.stderr
+        ref.check(r.returncode == 0, f"{label}: {screen[-1200:]}")
+        lists = reflection_lists(read(code + ".out"))
+        hcode = code + "h"
+        for k in range(npat):
+            name = f"{hcode}1" + (f"_{k + 1}" if npat > 1 else "") + ".hkl"
+            write(name, "Nickel reflections\n! indices and multiplicities\n   h   k   l mult\n" + "\n".join(lines) + "\n")
+        htext = re.sub(r"(?m)^   0( +\d+    0      0      0)$", r"   1\1", text)
+        ref.check(htext != text, f"{label}: no Irf to set")
+        write(hcode + ".pcr", htext)
+        r = subprocess.run([zdvk, hcode, data_name], cwd=work, capture_output=True, text=True, timeout=240)
+        hscreen = r.stdout + r.stderr
+        ref.check(r.returncode == 0, f"{label} from files: {hscreen[-1200:]}")
+        for bad in BAD:
+            ref.check(bad not in hscreen, f"{label} from files: the screen says '{bad}'")
+        hout = read(hcode + ".out")
+        hlists = reflection_lists(hout)
+        counts = [int(v) for v in re.findall(r"=> The Number of Reflections read for phase\s+1 and pattern#\s*\d+ is:\s*(\d+)", hout)]
+        # Lines beyond the reach of the pattern are dropped.
+        ref.check(len(counts) == npat and all(0 < c < len(lines) for c in counts), f"{label}: counts read {counts}")
+        ref.check(len(hlists) == npat, f"{label}: {len(hlists)} reflection lists")
+        # The file gives other members of the same families: multiplicity, position, Icalc and d agree.
+        for a, b in zip(lists, hlists):
+            a, b = (x[np.lexsort((x[:, 5], x[:, 4]))][:, 3:] for x in (a, b))
+            ref.check(a.shape == b.shape and np.allclose(a, b, rtol=1e-4, atol=1e-3), f"{label}: listed reflections differ")
+        w0, w1 = rwp(screen)[-npat:], rwp(hscreen)[-npat:]
+        print(f"{label}: {len(lines)} lines, {counts} read, Rwp generated {w0}, from files {w1}")
+        ref.check(len(w1) == npat and all(abs(a - b) <= 1e-3 * max(a, 1.0) for a, b in zip(w0, w1)),
+                  f"{label}: Rwp from the files {w1}, generated {w0}")
+
+    text, _ = cases.tof_pcr("Nickel, two banks, true values", "nickel_2banks.dat", cases.BANKS, ncy=1, wdt=20.0)
+    from_file("tof", "tofh", text, "nickel_2banks.dat", 2)
+    # Profile matching writes the intensities it extracted (absorption
+    # included); read back as an Irf 2 file they start the next job where the
+    # last one ended.
+    text, _ = cases.tof_pcr("Nickel, profile matching", "nickel_2banks.dat", cases.BANKS[:1], ncy=4, wdt=20.0)
+    text = text.replace("   1   0   0   0   0   0   0         0.0000   0   0", "   1   0   0   2   0   0   0         0.0000   0   0")
+    write("pm.pcr", text)
+    r = subprocess.run([zdvk, "pm", "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    screen = r.stdout + r.stderr
+    ref.check(r.returncode == 0 and os.path.exists(os.path.join(work, "pm1.hkl")), f"profile matching: {screen[-1200:]}")
+    shutil.copy(os.path.join(work, "pm1.hkl"), os.path.join(work, "pmh1.hkl"))
+    htext = re.sub(r"(?m)^   0( +\d+    0      0      0)$", r"   2\1", text).replace("  4  0.01  1.00", "  1  0.01  1.00")
+    write("pmh.pcr", htext)
+    r = subprocess.run([zdvk, "pmh", "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    hscreen = r.stdout + r.stderr
+    ref.check(r.returncode == 0, f"profile matching from its file: {hscreen[-1200:]}")
+    w0, w1 = rwp(screen), rwp(hscreen)
+    print(f"profile matching: last Rwp {w0[-1:]}, first Rwp from its file {w1[:1]}")
+    ref.check(w0 and w1 and abs(w1[0] - w0[-1]) <= 0.02 * w0[-1], f"Rwp from the written file {w1[:1]}, written at {w0[-1:]}")
+    shutil.copy(os.path.join(os.path.dirname(data), "nickel_ed7.dat"), work)
+    text, _ = cases.ed_pcr("Nickel, energy-dispersive, true values", "nickel_ed7.dat", cases.ED, ncy=1, wdt=150.0)
+    from_file("energy", "edh", text, "nickel_ed7.dat", 1)
+    ref.finish()
+
 
 def bad_run(label, before, r, screen):
     """A job refused before the cycles: a clear message, no .prf, the control file as it was."""
