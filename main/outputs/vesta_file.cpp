@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 #include <vector>
 
+#include "lib/io/structure_writers/vesta_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
@@ -29,30 +29,15 @@ std::string after_word(const std::string& s, std::string& word) {
 }  // namespace
 
 std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif) {
-  std::ostringstream o;
-  const auto L = [&](const std::string& s) { o << s << '\n'; };
-  L("#VESTA_FORMAT_VERSION 3.1.9");
-  L(" "), L(" ");
-  L("CRYSTAL");
-  L("TITLE");
+  TELK_Structure_Files::Vesta_File_Type v;
   std::string title = text::rtrim(m.Title);
   if (title.rfind("COMM", 0) == 0) title = title.substr(4);
-  L("  " + text::rtrim(title));
-  L(" ");
-  L("IMPORT_STRUCTURE");
-  L(cif);
-  L(" ");
-  // The program writes no density grid here: no IMPORT_DENSITY block.
-  L("BOUND");
+  v.Title = title;
+  v.Structure_File = cif;  // the program writes no density grid here
   const auto& phase = m.Phase(1);
   const std::string info = text::fit(phase.Cell_Info, 80);
-  const auto box = upper(info).find("BOX");
-  L(box == std::string::npos ? "    -0.1      1.1      -0.1      1.1      -0.1     1.1 " : info.substr(box + 3));
-  L("  0   0   0   0  0");
-  L("SBOND");
-  std::vector<std::string> conn;
+  if (const auto box = upper(info).find("BOX"); box != std::string::npos) v.Bound = info.substr(box + 3);
   std::vector<std::string> poly;
-  int polys = 0;
   const int off = m.Atom_Offset(1);
   for (int i = 1; i <= phase.Nat; ++i) {
     const std::string t = text::fit(m.Atom(off + i).Atom_Line_Rest, 80);
@@ -62,28 +47,18 @@ std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::s
       std::string w, second;
       std::string rest = after_word(text::ltrim(t.substr(k + 4)), w);
       const std::string remainder = after_word(rest, second);
-      const std::string line = text::fit(w, 2) + "  " + second + " " + "  " + remainder;
-      conn.push_back(text::fit(line, 80));
+      v.Bonds.push_back({text::fit(text::fit(w, 2) + "  " + second + " " + "  " + remainder, 80), false});
     }
     if (const auto k = u.find("POLY"); k != std::string::npos) {
-      polys = 1;
+      v.Polyhedra = true;
       poly.push_back(text::rtrim(text::fit(text::ltrim(t.substr(k + 4)), 2)));
     }
   }
-  for (std::size_t j = 0; j < conn.size(); ++j) {
-    const std::string w = conn[j].substr(0, conn[j].find(' '));
-    const int p = std::find(poly.begin(), poly.end(), w) != poly.end() ? 1 : 0;
-    L(fio::write_I(static_cast<long long>(j + 1), 3) + "  " + text::rtrim(conn[j]) + fio::write_I(0, 3) +
-      fio::write_I(1, 3) + fio::write_I(p, 3) + fio::write_I(0, 3) + fio::write_I(1, 3));
+  for (auto& b : v.Bonds) {
+    const std::string w = b.Rule.substr(0, b.Rule.find(' '));
+    b.Polyhedra = std::find(poly.begin(), poly.end(), w) != poly.end();
   }
-  L("  0 0 0 0");
-  L(" ");
-  L("STYLE");
-  L("MODEL   2  1  0");
-  L("SURFS   0  1  1");
-  L("SECTS  96  0");
-  L("POLYS  " + fio::write_I(polys, 1));
-  return o.str();
+  return TELK_Structure_Files::Vesta_File_Text(v);
 }
 
 bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why) {

@@ -22,6 +22,13 @@ struct Vesta_File_Type {
   bool Polyhedra = false;      // the polyhedra style switch
 };
 
+// The file text.  Title, bound and bond rules are written right-trimmed.
+std::string Vesta_File_Text(const Vesta_File_Type& V);
+// The display commands of the suite's input files into V: the first BOX gives
+// the bound, each CONN a bond rule ("CONN Fe O 0.0 2.5" -> "Fe  O   0.0 2.5"),
+// each POLY a species drawn with polyhedra (the bond rules it heads, and the
+// style switch).  Only the first 80 characters of a command count.
+void Vesta_Display_Commands(const std::vector<std::string>& commands, Vesta_File_Type& V);
 // False, with the reason in error when given, when the file cannot be
 // written; an existing file is then left as it was.
 bool Write_Vesta_File(const std::string& Filename, const Vesta_File_Type& V, std::string* error = nullptr);
