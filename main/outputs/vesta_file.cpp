@@ -1,7 +1,6 @@
 #include "main/outputs/vesta_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "lib/io/structure_writers/vesta_file.h"
@@ -13,11 +12,6 @@ namespace Final_Outputs {
 namespace fio = fortran_io;
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The piece of s after the first blank, left-justified ("" when none).
 std::string after_word(const std::string& s, std::string& word) {
@@ -36,13 +30,13 @@ std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::s
   v.Structure_File = cif;  // the program writes no density grid here
   const auto& phase = m.Phase(1);
   const std::string info = text::fit(phase.Cell_Info, 80);
-  if (const auto box = upper(info).find("BOX"); box != std::string::npos) v.Bound = info.substr(box + 3);
+  if (const auto box = text::upper(info).find("BOX"); box != std::string::npos) v.Bound = info.substr(box + 3);
   std::vector<std::string> poly;
   const int off = m.Atom_Offset(1);
   for (int i = 1; i <= phase.Nat; ++i) {
     const std::string t = text::fit(m.Atom(off + i).Atom_Line_Rest, 80);
     if (text::rtrim(t).empty()) continue;
-    const std::string u = upper(t);
+    const std::string u = text::upper(t);
     if (const auto k = u.find("CONN"); k != std::string::npos) {
       std::string w, second;
       std::string rest = after_word(text::ltrim(t.substr(k + 4)), w);
