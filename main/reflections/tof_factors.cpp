@@ -4,11 +4,14 @@
 
 namespace Tof_Factors {
 
-Cylinder_Coeffs Cylinder_Absorption_Coeffs(float s) {
+Cylinder_Coeffs Cylinder_Absorption_Coeffs(float sin_theta) {
   Cylinder_Coeffs c;
+  c.ca = 1.71133f - 0.0368f * sin_theta * sin_theta;
+  c.cb = -0.0927f - 0.375f * sin_theta * sin_theta;
+  // The power-series fit of model 4 is a function of sin^2(theta): with
+  // sin(theta) in its place it misses the cylinder by up to a factor 3.
+  const float s = sin_theta * sin_theta;
   const float s2 = s * s, rs = std::sqrt(s), qs = std::sqrt(rs);
-  c.ca = 1.71133f - 0.0368f * s2;
-  c.cb = -0.0927f - 0.375f * s2;
   auto& k = c.k;
   k[0] = 1.697653f;
   k[1] = (25.99978f - 0.01911f * qs) * std::exp(-0.024514f * s) - 26.0456f + 0.109561f * rs;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "main/cycle/background.h"
 #include "main/cycle/normal_matrix.h"
+#include "main/cycle/peak_values.h"
 #include "main/cycle/profile_cw.h"
 #include "main/cycle/profile_routine.h"
 #include "main/cycle/tests/shape_tables.h"
@@ -762,6 +764,41 @@ TEST(Background, FileBackgroundIsResampledScaledAndShifted) {
   p.Glb[13] = 2, p.Glb[14] = 1, p.Glb[16] = 0.5f;
   EXPECT_FLOAT_EQ(Background_Model::Background_At_Point(m, 3, 1), (4.0f + 0.5f * 4.0f) * 2 + 1);
   EXPECT_FLOAT_EQ(Background_Model::Background_At_Point(m, 4, 1), (8.0f + 0.5f * 4.0f) * 2 + 1);  // last interval extended
+}
+
+// Each row's value at a point times scale and F^2 adds up to the calculated
+// profile (pseudo-Voigt with asymmetry, TCH with axial divergence, Pearson VII).
+TEST_F(PnmaProfile, SingleRowValuesAddUpToTheProfile) {
+  for (int code : {5, 7, 6}) {
+    auto& pp = m.In_Pattern(1, 1);
+    pp.Npr_Phase = code;
+    if (code == 5) pp.Slots.Par(14) = 0.05f, pp.Slots.Par(35) = 0.02f, m.Pattern(1).AsyLim = 60.0f;
+    if (code == 7) pp.Slots.Par(41) = 0.02f, pp.Slots.Par(42) = 0.01f;
+    if (code == 6) pp.Slots.Par(17) = 1.5f;
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const auto& rows = m.Reflections[0].Rows;
+    double worst = 0.0, top = 0.0;
+    Peak_Shapes::Peak_Eval_State st;
+    for (int i = 1; i <= 2001; i += 5) {
+      double sum = 0.0;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        sum += pp.Slots.Par(1) * rows[r].FF * Peak_Values::Cw_Peak_Value(m, w, i, static_cast<int>(r), 1, st);
+      const double yc = m.Pattern(1).YC[static_cast<std::size_t>(i - 1)];
+      worst = std::max(worst, std::fabs(sum - yc));
+      top = std::max(top, std::fabs(yc));
+    }
+    EXPECT_GT(top, 0.0) << code;
+    EXPECT_LT(worst, 1e-4 * top) << "profile code " << code;
+    // The state names the last row evaluated.
+    const auto& last = w.Refl.back();
+    Peak_Values::Cw_Peak_Value(m, w, 7, static_cast<int>(rows.size()) - 1, 1, st);
+    EXPECT_EQ(st.X_Peak, last.Pos);
+    EXPECT_EQ(st.Fwhm, last.H);
+    EXPECT_FLOAT_EQ(st.Delta, m.Pattern(1).TXV[6] - last.Pos);
+  }
 }
 
 }  // namespace

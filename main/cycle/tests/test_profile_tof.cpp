@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "main/cycle/background.h"
+#include "main/cycle/peak_values.h"
 #include "main/cycle/profile_cw.h"
 #include "main/cycle/profile_routine.h"
 #include "main/cycle/profile_tof.h"
@@ -244,6 +247,88 @@ TEST(TofFactors, AbsorptionAndExtinctionBranches) {
           << model << " " << a1;
     }
   }
+}
+
+// Each row's value at a point times scale and F^2 adds up to the calculated
+// profile, for the four shapes; a Lorentzian width at 0 is evaluated without
+// its Lorentzian part, as the pass does.
+TEST_F(TofProfile, SingleRowValuesAddUpToTheProfile) {
+  for (int code : {9, 7, 13, 10}) {
+    Control_File_Model fresh;
+    m = fresh;
+    SetUp();
+    auto& s = m.In_Pattern(1, 1).Slots;
+    m.In_Pattern(1, 1).Npr_Phase = code;
+    if (code == 13) s.Par(14) = 2.0f, s.Par(36) = 0.5f, s.Par(35) = 30.0f, s.Par(37) = 30.0f;
+    if (code == 10) {
+      auto& g = m.Pattern(1).Glb;
+      g[3] = 5.0f, g[4] = 7470.0f, g[5] = 2.0f, g[6] = 1.0f, g[7] = 3.0f;
+      s.Par(14) = 2.0f, s.Par(36) = 1.0f, s.Par(35) = 20.0f, s.Par(37) = 5.0f;
+      s.Par(60) = 3.0f, s.Par(62) = 0.5f, s.Par(61) = 25.0f, s.Par(63) = 2.0f;
+    }
+    if (code == 9) s.Par(47) = 0.0f, s.Par(48) = 0.0f;
+    generate();
+    sync();
+    Profile_Cw::Pattern_Work w;
+    std::vector<double> rj, vx;
+    Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const auto& rows = m.Reflections[0].Rows;
+    const float scale = s.Par(1);
+    double worst = 0.0, top = 0.0;
+    for (int i = 1; i <= N; i += 7) {
+      double sum = 0.0;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        sum += scale * rows[r].FF * Peak_Values::Tof_Peak_Value(m, w, i, static_cast<int>(r), 1);
+      const double yc = m.Pattern(1).YC[static_cast<std::size_t>(i - 1)];
+      worst = std::max(worst, std::fabs(sum - yc));
+      top = std::max(top, std::fabs(yc));
+    }
+    EXPECT_GT(top, 10.0) << code;
+    EXPECT_LT(worst, 1e-4 * top) << "profile code " << code;
+    if (code == 9) {
+      for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_FALSE(w.Refl[r].Lor) << r;
+    }
+    // Outside the rows and points: 0.
+    EXPECT_EQ(Peak_Values::Tof_Peak_Value(m, w, N + 5, 0, 1), 0.0f);
+    EXPECT_EQ(Peak_Values::Tof_Peak_Value(m, w, 1, static_cast<int>(rows.size()), 1), 0.0f);
+  }
+}
+
+// The TCH derivatives with the Gaussian part given by its variance, against
+// central differences of Tch_Fwhm_Eta.
+TEST(TchVariance, DerivativesMatchCentralDifferences) {
+  for (const auto& [s2, hl] : {std::pair{4.0f, 0.5f}, std::pair{0.02f, 3.0f}, std::pair{100.0f, 20.0f},
+                               std::pair{1.0f, 0.0f}}) {
+    const float hg = std::sqrt(5.5451775f * s2);
+    float H = 0, eta = 0;
+    Peak_Shapes::Tch_Fwhm_Eta(hg, hl, H, eta);
+    float dH_dHG, dH_dHL, de_ds2, de_dHL, de_dH;
+    Peak_Values::Tch_Derivatives_Variance(s2, hl, H, dH_dHG, dH_dHL, de_ds2, de_dHL, de_dH);
+    auto at = [](double s2v, double hlv, double& Hv, double& ev) {
+      float h, e;
+      Peak_Shapes::Tch_Fwhm_Eta(static_cast<float>(std::sqrt(5.5451775 * s2v)), static_cast<float>(hlv), h, e);
+      Hv = h, ev = e;
+    };
+    double Hu, eu, Hd, ed;
+    const double e1 = s2 * 1e-2;
+    at(s2 + e1, hl, Hu, eu), at(s2 - e1, hl, Hd, ed);
+    const double dHG_ds2 = 2.7725887 / hg;
+    EXPECT_NEAR(dH_dHG * dHG_ds2, (Hu - Hd) / (2 * e1), 2e-3 * std::fabs(dH_dHG * dHG_ds2) + 1e-5) << s2 << " " << hl;
+    if (hl > 0.0f) {
+      EXPECT_NEAR(de_ds2, (eu - ed) / (2 * e1), 2e-3 * std::fabs(de_ds2) + 1e-5) << s2 << " " << hl;
+      const double e2 = hl * 1e-2;
+      at(s2, hl + e2, Hu, eu), at(s2, hl - e2, Hd, ed);
+      EXPECT_NEAR(dH_dHL, (Hu - Hd) / (2 * e2), 2e-3 * std::fabs(dH_dHL) + 1e-5) << s2 << " " << hl;
+      EXPECT_NEAR(de_dHL, (eu - ed) / (2 * e2), 2e-3 * std::fabs(de_dHL) + 1e-5) << s2 << " " << hl;
+      // eta = f(HL / H): at fixed HL its slope in H is -f'(q) q / H.
+      const double q = hl / H, fp = 1.36603 - 2 * 0.47719 * q + 3 * 0.11116 * q * q;
+      EXPECT_NEAR(de_dH, -fp * q / H, 1e-6);
+    }
+  }
+  float a, b, c, d, e;
+  Peak_Values::Tch_Derivatives_Variance(0.0f, 1.0f, 1.0f, a, b, c, d, e);
+  EXPECT_EQ(c, 0.0f);
 }
 
 }  // namespace

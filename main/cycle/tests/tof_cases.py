@@ -6,6 +6,12 @@ NICKEL = dict(cell=(3.524, 3.524, 3.524, 90, 90, 90), sg="F m -3 m", atoms=[("Ni
 # Neutron scattering lengths: zdvk in 1e-12 cm, cctbx in fm.
 F2_UNIT = 0.01
 
+# Corundum as NCrystal's data file gives it (293.15 K): B = 8 pi^2 <u^2> of
+# NCrystal's mean-square displacements (Al 0.0033484, O 0.0034770 A^2);
+# occupancies of the sites (12c, 18e) over the general multiplicity 36.
+CORUNDUM = dict(name="Corundum", cell=(4.757, 4.757, 12.9877, 90, 90, 120), sg="R -3 c",
+                atoms=[("Al", "AL", 0.0, 0.0, 0.35218, 0.26435, 0.33333), ("O", "O", 0.30625, 0.0, 0.25, 0.27450, 0.5)])
+
 BANKS = [
     dict(tth=145.0, zero=-2.5, dtt1=7480.0, dtt2=-1.2, tmin=3000.0, step=4.0, tmax=17000.0,
          sig2=0.0, sig1=40.0, sig0=2.0, gam2=0.0, gam1=2.5, gam0=0.0,
@@ -34,10 +40,12 @@ def code(n):
     return f"{10.0 * n + 1.0:8.2f}" if n else "    0.00"
 
 
-def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a=3.524, ins=14, res=None, wdt=8.0):
-    """A control file of one nickel phase in len(banks) time-of-flight
-    patterns.  banks: dicts of start values; refine: names to refine, as
-    'a', 'B', or (name, bank) pairs ('zero', 0)."""
+def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a=3.524, ins=14, res=None, wdt=8.0,
+            phase=None):
+    """A control file of one nickel phase (or `phase`, a dict as CORUNDUM)
+    in len(banks) time-of-flight patterns.  banks: dicts of start values;
+    refine: names to refine, as 'a', 'c', 'B', or (name, bank) pairs
+    ('zero', 0)."""
     num = {}
 
     def n(key):
@@ -48,7 +56,7 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         return num[key]
 
     # Fix the numbering order: cell and B first, then bank by bank.
-    n("a"), n("B")
+    n("a"), n("c"), n("B")
     npat = len(banks)
     L = []
     L.append(title)
@@ -106,9 +114,9 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
     L.append("  %4d    !Number of refined parameters" % len(num))
     L += body
     L.append("!-------------------------------------------------------------------------------")
-    L.append("Nickel")
+    L.append(phase["name"] if phase else "Nickel")
     L.append("!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More")
-    L.append("   1   0   0   0   0   0   0         0.0000   0   0")
+    L.append("  %2d   0   0   0   0   0   0         0.0000   0   0" % (len(phase["atoms"]) if phase else 1))
     L.append("!Contributions (0/1) of this phase to the  %d patterns" % npat)
     L.append(" " + " ".join("1" for _ in banks))
     for k in range(npat):
@@ -116,10 +124,12 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         L.append("   0 %3d    0      0      0" % npr)
         L.append("! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  %d" % (k + 1))
         L.append("  0.000  0.000  1.000  1.000  0.000  0.000  0.000")
-    L.append("F m -3 m                 <--Space group symbol")
+    L.append("%-24s <--Space group symbol" % (phase["sg"] if phase else "F m -3 m"))
     L.append("!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes")
-    L.append("Ni     NI      0.00000  0.00000  0.00000 %8.5f   %8.5f   0   0   0    0" % (biso, NICKEL["occ"]))
-    L.append("                  0.00     0.00     0.00 %s      0.00" % code(n("B")))
+    atoms = phase["atoms"] if phase else [("Ni", "NI", 0.0, 0.0, 0.0, biso, NICKEL["occ"])]
+    for lab, typ, x, y, z, b_iso, occ in atoms:
+        L.append("%-6s %-6s %8.5f %8.5f %8.5f %8.5f   %8.5f   0   0   0    0" % (lab, typ, x, y, z, b_iso, occ))
+        L.append("                  0.00     0.00     0.00 %s      0.00" % code(n("B")))
     for k, b in enumerate(banks):
         c = lambda key: code(n((key, k)))
         L.append("!-------> Profile Parameters for Pattern #  %d" % (k + 1))
@@ -133,9 +143,13 @@ def tof_pcr(title, data_name, banks, npr=9, refine=(), ncy=15, biso=0.30, cell_a
         L.append("  %10.5f %10.5f %10.5f   0.00000   0.00000" % (b["gam2"], b["gam1"], b["gam0"]))
         L.append("  %s %s %s     0.00     0.00" % (c("gam2"), c("gam1"), c("gam0")))
         L.append("!     a          b         c        alpha      beta       gamma")
-        L.append("  %10.6f %10.6f %10.6f  90.000000  90.000000  90.000000" % (cell_a, cell_a, cell_a))
         ca = code(n("a"))
-        L.append("  %s %s %s     0.00     0.00     0.00" % (ca, ca, ca))
+        if phase:
+            L.append("  %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f" % tuple(phase["cell"]))
+            L.append("  %s %s %s     0.00     0.00     0.00" % (ca, ca, code(n("c"))))
+        else:
+            L.append("  %10.6f %10.6f %10.6f  90.000000  90.000000  90.000000" % (cell_a, cell_a, cell_a))
+            L.append("  %s %s %s     0.00     0.00     0.00" % (ca, ca, ca))
         L.append("!  Pref1    Pref2    alph0      beta0      alph1      beta1")
         last = b.get("kappa", b["beta1"]) if npr == 13 else b["beta1"]
         more = "   0.00000   0.00000" if npr == 7 else ""  # code 7: two more (unused) values

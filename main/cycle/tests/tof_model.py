@@ -146,6 +146,25 @@ def reflections(cell, space_group, atoms, d_min, d_max, radiation="neutron", ano
     return hkl, mult, d, f2, cs.unit_cell().volume()
 
 
+def laz_reflections(path, d_min, d_max):
+    """h, k, l, multiplicity, d and |F|^2 (barn, whole cell) of an NCrystal
+    reflection list (ncrystal_ncmat2hkl --format=laz), and the cell volume."""
+    vol = None
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                w = line[1:].split()
+                if w[:1] == ["Vc"]:
+                    vol = float(w[1])
+                continue
+            if line.strip():
+                rows.append([float(v) for v in line.split()[:6]])
+    a = np.array(rows)
+    a = a[(a[:, 4] >= d_min) & (a[:, 4] <= d_max)]
+    return a[:, :3].astype(int), a[:, 3], a[:, 4], a[:, 5], vol
+
+
 def tof_pattern(x, refl, bank):
     """Calculated counts of one bank at times of flight x (microseconds)."""
     hkl, mult, d, f2, vol = refl

@@ -10,6 +10,12 @@ nickel_tof10.dat   the first bank with the epithermal/thermal mix (profile funct
 nickel_tof13.dat   the first bank with the moderator shape (profile function 13);
 nickel_tof13_exact.dat  the same without noise.
 nickel_bank1.pcr   the control file of the first bank, nothing refined.
+corundum_2banks.gsa  corundum in the same two banks, its reflections and |F|^2
+                   from NCrystal's list (corundum_ncrystal.laz: made by
+                   NCRYSTAL_LIB=/usr/lib/x86_64-linux-gnu/libNCrystal.so.1
+                   ncrystal_ncmat2hkl "Al2O3_sg167_Corundum.ncmat;dcutoff=0.3"
+                   --format=laz, from Debian's libncrystal-bin and -data);
+                   GSAS layout (Ins 12, ESD banks).
 nickel_ed7.dat     energy-dispersive X-ray pattern of nickel (2theta 10 degrees),
 nickel_ed5.dat     TCH and pseudo-Voigt shapes, x-y-sigma layout (Ins 10).
 """
@@ -45,6 +51,31 @@ def write_isis(name, title, banks, patterns):
             s = np.sqrt(np.maximum(mu, 1.0))
             for xi, yi, si in zip(x, y, s):
                 f.write("%12.3f %12.2f %10.3f\n" % (xi, yi, si))
+
+
+def write_gsas(name, title, banks, patterns):
+    """Banks of (x, y, sigma) as GSAS ESD records: five pairs of F8 fields a line."""
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(title.ljust(80) + "\n")
+        for k, (b, (x, y, mu)) in enumerate(zip(banks, patterns)):
+            s = np.sqrt(np.maximum(mu, 1.0))
+            nrec = (len(x) + 4) // 5
+            f.write(("BANK %d %d %d CONST %.2f %.2f 0 0 ESD" % (k + 1, len(x), nrec, b["tmin"], b["step"])).ljust(80) + "\n")
+            for r in range(nrec):
+                f.write("".join("%8.1f%8.2f" % (y[i], s[i]) for i in range(5 * r, min(5 * r + 5, len(x)))).ljust(80) + "\n")
+
+
+def corundum(rng):
+    pats = []
+    banks = [dict(b, f2_unit=1.0) for b in cases.BANKS]
+    for b in banks:
+        x = np.arange(b["tmin"], b["tmax"] + 0.5 * b["step"], b["step"])
+        m = 0.02 * b["tmax"]
+        refl = model.laz_reflections(os.path.join(OUT, "corundum_ncrystal.laz"), d_at(b, b["tmin"] - m),
+                                     d_at(b, b["tmax"] + m))
+        y, _ = model.tof_pattern(x, refl, b)
+        pats.append((x, rng.poisson(y).astype(float), y))
+    write_gsas("corundum_2banks.gsa", "Corundum, two simulated banks T=293K", banks, pats)
 
 
 def main():
@@ -101,6 +132,11 @@ def main():
     text, _ = cases.tof_pcr("Nickel, bank 1", "nickel_2banks.dat", cases.BANKS[:1], ncy=1)
     with open(os.path.join(OUT, "nickel_bank1.pcr"), "w") as f:
         f.write(text)
+    corundum(np.random.default_rng(167))
+
+
+def corundum_only():
+    corundum(np.random.default_rng(167))
 
 
 if __name__ == "__main__":

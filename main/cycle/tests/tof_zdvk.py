@@ -32,6 +32,11 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            is the central difference of the table)
   texture  energy pattern with the March-Dollase texture (NORI 1): the listed
            CORR of every reflection is numpy's factor of its own (h, k, l)
+  corundum two corundum banks in the GSAS layout (Ins 12), reflections and
+           F^2 from NCrystal's list: the true model's listed F^2 against
+           NCrystal's (0.5 %); from perturbed a, c, Zero, scale, Sig-1 and
+           background within 2 e.s.d.s, Chi2 near 1, Bragg R-factors
+           recomputed from the .prf
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
            before the cycles, nothing written
@@ -54,7 +59,7 @@ import tof_model as model  # noqa: E402
 zdvk = ref.driver()
 case = sys.argv[2]
 data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "tof", "nickel_2banks.dat")
-work = tempfile.mkdtemp(prefix="tof-")
+work = os.environ.get("TOF_WORK") or tempfile.mkdtemp(prefix="tof-")
 shutil.copy(data, work)
 BAD = ("not available", "Illegal profile function request", "cannot run", "not part of this program yet", "not written")
 
@@ -69,9 +74,9 @@ def read(name):
         return f.read()
 
 
-def run(code, text, ok=True):
+def run(code, text, ok=True, data="nickel_2banks.dat"):
     write(code + ".pcr", text)
-    r = subprocess.run([zdvk, code, "nickel_2banks.dat"], cwd=work, capture_output=True, text=True, timeout=240)
+    r = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True, timeout=240)
     screen = r.stdout + r.stderr
     if ok:
         ref.check(r.returncode == 0, f"{code}: zdvk ended with status {r.returncode}: {screen[-1500:]}")
@@ -98,20 +103,94 @@ def rwp(screen):
 
 def reflection_lists(out, cols=(2, 3, 4, 5, 7, 8, 14)):
     """Rows (h, k, l, mult, position, Icalc, d) of every reflection list."""
-    lists = []
+    lists, last = [], []
     for head in [m.start() for m in re.finditer(r"   No\.  Code     H   K   L  Mult", out)]:
-        rows = []
+        rows, nums = [], []
         for line in out[head:].splitlines()[2:]:
             w = line.split()
             try:
                 row = [float(w[k]) for k in cols]
+                num = int(w[0])
             except (ValueError, IndexError):
                 if rows:
                     break
                 continue
             rows.append(row)
-        lists.append(np.array(rows))
+            nums.append(num)
+        # A long list goes on over pages, each with its heading: its numbers run on.
+        if lists and nums and last and nums[0] == last[-1] + 1:
+            lists[-1] = np.vstack([lists[-1], np.array(rows)])
+        else:
+            lists.append(np.array(rows))
+        last = nums
     return lists
+
+
+def read_prf(name):
+    """Points (x, yobs, ycal, background) and reflection positions of a .prf
+    written with Prf 3.  The background column is shifted down by a quarter
+    of the smallest background, which is added back."""
+    pts, pos = [], []
+    started = False
+    for line in read(name).splitlines():
+        if line.startswith(" T.O.F.") or line.startswith(" 2Theta") or line.startswith(" Energy"):
+            started = True
+            continue
+        if not started:
+            continue
+        f = line.split("\t")
+        if "(" in line:
+            pos.append(float(f[0]))
+        else:
+            pts.append([float(v) for v in f[:5]])
+    a = np.array(pts)
+    bk = a[:, 4] + a[:, 4].min() / 3.0
+    return a[:, 0], a[:, 1], a[:, 2], bk, np.array(pos)
+
+
+def bragg_r_numpy(prf, rows, wdt):
+    """The Bragg R-factor of one pattern from its .prf and its listed
+    reflections (Hw, Icalc, eta, alpha, beta): observed intensities shared
+    out point by point in the ratio of the calculated ones, each
+    reflection's shape over its window of wdt (H + ln 4 / min(alpha, beta))
+    on both sides.  Returns R (%) and the recomputed Iobs."""
+    x, yo, yc, bk, pos = prf
+    step = np.gradient(x)
+    net = np.zeros_like(x)
+    parts = []
+    for (hw, ical, eta, al, be), t in zip(rows, pos):
+        half = wdt * (hw + np.log(4.0) / min(al, be))
+        sel = np.nonzero(np.abs(x - t) <= half)[0]
+        # Icalc is the peak's area: counts at a point are Icalc times the unit-area shape.
+        a = ical * model.b2b_pseudo_voigt(x[sel] - t, al, be, hw, eta)
+        net[sel] += a
+        parts.append((sel, a))
+    obs = np.array([np.sum(step[sel] * a * (yo[sel] - bk[sel]) / np.where(net[sel] > 0, net[sel], 1.0))
+                    for sel, a in parts])
+    ical = np.array([r[1] for r in rows])
+    return 100.0 * np.sum(np.abs(obs - ical)) / np.sum(np.abs(obs)), obs
+
+
+def check_bragg_r(code, npat, wdt):
+    """Each pattern's listed Bragg R-factor and strong Iobs against numpy's from the .prf."""
+    out = read(code + ".out")
+    listed = [float(v) for v in re.findall(r"=> Bragg R-factor:\s+(\S+)", out)]
+    ref.check(len(listed) == npat, f"{code}: Bragg R-factors {listed}")
+    # Hw, Icalc, Iobs, eta, alpha, beta of every listed reflection.
+    lists = reflection_lists(out, (6, 8, 9, 13, 15, 16))
+    for k in range(min(npat, len(listed), len(lists))):
+        prf = read_prf(f"{code}_{k + 1}.prf" if npat > 1 else f"{code}.prf")
+        rows = lists[k]
+        ref.check(len(rows) == len(prf[4]), f"{code}: {len(rows)} listed reflections, {len(prf[4])} in the .prf")
+        if len(rows) != len(prf[4]):
+            continue
+        r, obs = bragg_r_numpy(prf, rows[:, [0, 1, 3, 4, 5]], wdt)
+        strong = rows[:, 1] > 0.2 * rows[:, 1].max()
+        dev = np.max(np.abs(obs[strong] / rows[strong, 2] - 1.0))
+        print(f"{code} pattern {k + 1}: Bragg R listed {listed[k]:.3f}, numpy {r:.3f};"
+              f" Iobs of {int(strong.sum())} strong reflections within {dev:.2e}")
+        ref.check(abs(r - listed[k]) <= 0.1 * max(listed[k], 0.5), f"{code} pattern {k + 1}: Bragg R {listed[k]}, numpy {r:.3f}")
+        ref.check(dev < 5e-3, f"{code} pattern {k + 1}: strong Iobs {dev:.2e} from numpy's")
 
 
 if case == "refine":
@@ -159,12 +238,82 @@ if case == "refine":
         print(f"{name:20s} {t:11.5f} {v:11.5f} {e:9.5f}")
         ref.check(abs(v - t) <= 2.0 * e, f"{name}: refined {v} +/- {e}, simulated {t}")
     # Bragg R-factors recomputed from the .prf: the listing's values.
-    for k in (1, 2):
-        lines = read(f"refine_{k}.prf").splitlines()
-        ref.check(len(lines) > 10, f"refine_{k}.prf is empty")
-    listed = [float(v) for v in re.findall(r"=> Bragg R-factor:\s+(\S+)", out)]
-    ref.check(len(listed) == 2 and all(v < 8.0 for v in listed), f"Bragg R-factors {listed}")
+    check_bragg_r("refine", 2, 20.0)
     ref.check(os.path.exists(os.path.join(work, "TOF_irf_file.irf")), "no TOF_irf_file.irf")
+    ref.finish()
+
+if case == "corundum":
+    WDT_FIT = float(os.environ.get("TOF_WDT", "40"))
+    tof_dir = os.path.dirname(data)
+    shutil.copy(os.path.join(tof_dir, "corundum_2banks.gsa"), work)
+    cor = cases.CORUNDUM
+    banks = [dict(b, f2_unit=1.0) for b in cases.BANKS]
+    text, _ = cases.tof_pcr("Corundum, two banks, true values", "corundum_2banks.gsa", banks, ncy=1, wdt=60.0, ins=12,
+                            phase=cor)
+    r, screen = run("corval", text, data="corundum_2banks.gsa")
+    out = read("corval.out")
+    lists = reflection_lists(out)
+    ref.check(len(lists) == 2, f"{len(lists)} reflection lists, expected 2")
+    # NCrystal's families keyed by their indices in cctbx's asymmetric unit.
+    from cctbx import crystal, miller
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=cor["cell"], space_group_symbol=cor["sg"])
+
+    def asu(hkl):
+        ms = miller.set(cs, flex.miller_index([tuple(int(v) for v in h) for h in hkl]), anomalous_flag=False)
+        return [tuple(h) for h in ms.map_to_asu().indices()]
+
+    laz = model.laz_reflections(os.path.join(tof_dir, "corundum_ncrystal.laz"), 0.0, 100.0)
+    f2_of = dict(zip(asu(laz[0]), laz[3]))
+    for k, (rows, b) in enumerate(zip(lists, banks)):
+        L = 2.0 * np.sin(np.radians(b["tth"] / 2.0))
+        keys = asu(rows[:, :3])
+        worst, inside = 0.0, 0
+        top = max(f2_of.values())
+        for key, (h, kk, l, m, t, icalc, dz) in zip(keys, rows):
+            corr = model.absorption(np.array([L * dz]), b["abs1"], 0.0, b["iabscor"], L / 2.0)[0]
+            f2z = icalc / (b["scale"] * 0.5 * L * dz**4 * m * corr)
+            # NCrystal leaves out the families of (nearly) zero F^2.
+            ff = f2_of.get(key, 0.0)
+            ref.check(key in f2_of or f2z < 1e-3 * top, f"bank {k + 1}: ({h:.0f} {kk:.0f} {l:.0f}), F^2 {f2z:.4f},"
+                      " is not in NCrystal's list")
+            if ff > 0.01 * top and icalc > 50.0 and b["tmin"] + 300.0 < t < b["tmax"] - 300.0:
+                inside += 1
+                if os.environ.get("TOF_DEBUG") and abs(f2z / ff - 1.0) > 2e-3:
+                    print(h, kk, l, dz, icalc, ff, f2z)
+                worst = max(worst, abs(f2z / ff - 1.0))
+        print(f"bank {k + 1}: {len(rows)} reflections, F^2 of {inside} against NCrystal within {worst:.2e}")
+        ref.check(inside > 50 and worst < 5e-3, f"bank {k + 1}: F^2 {worst:.2e} from NCrystal over {inside} reflections")
+    # From perturbed values.
+    start = []
+    for k, b in enumerate(banks):
+        start.append(dict(b, zero=b["zero"] + (0.6 if k == 0 else -0.5), scale=b["scale"] * 0.93, sig1=b["sig1"] * 1.1,
+                          bkg0=b["bkg0"] * 1.05, bkg1=0.0))
+    c0 = cor["cell"]
+    perturbed = dict(cor, cell=(c0[0] * 1.0004, c0[1] * 1.0004, c0[2] * 0.9996) + tuple(c0[3:]))
+    refine = ["a", "c"] + [(p, k) for k in range(2) for p in ("zero", "scale", "sig1", "bkg0", "bkg1")]
+    # Wide windows: the Lorentzian tails of the many overlapping peaks, cut at
+    # narrow windows, would go to the background.
+    text, _ = cases.tof_pcr("Corundum, two banks from perturbed values", "corundum_2banks.gsa", start, refine=refine,
+                            ncy=20, wdt=WDT_FIT, ins=12, phase=perturbed)
+    r, screen = run("corfit", text, data="corundum_2banks.gsa")
+    ref.check("Convergence reached" in screen, f"no convergence: {screen[-1200:]}")
+    c = chi2(screen)
+    ref.check(len(c) >= 2 and all(0.9 < v < 1.15 for v in c[-2:]), f"final Chi2 of the banks {c[-2:]}, expected near 1")
+    got = final_parameters(read("corfit.out"))
+    want = {"Cell_A_ph1_pat1": c0[0], "Cell_C_ph1_pat1": c0[2]}
+    for k, b in enumerate(banks):
+        want.update({f"Zero_pat{k + 1}": b["zero"], f"Scale_ph1_pat{k + 1}": b["scale"],
+                     f"Sig-1_ph1_pat{k + 1}": b["sig1"], f"Bck_0_pat{k + 1}": b["bkg0"], f"Bck_1_pat{k + 1}": b["bkg1"]})
+    print("parameter            true        refined      esd")
+    for name, t in want.items():
+        if name not in got:
+            ref.check(False, f"{name} not in the final parameter list {sorted(got)}")
+            continue
+        v, e = got[name]
+        print(f"{name:20s} {t:11.5f} {v:11.5f} {e:9.5f}")
+        ref.check(abs(v - t) <= 2.0 * e, f"{name}: refined {v} +/- {e}, simulated {t}")
+    check_bragg_r("corfit", 2, WDT_FIT)
     ref.finish()
 
 if case == "values":

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/intensity_corrections.h"
+#include "main/reflections/tof_factors.h"
 
 namespace {
 
@@ -170,6 +173,29 @@ TEST_F(Orientation, DerivativesMatchFiniteDifferencesTimesMultiplier) {
           << "model " << c.nori << " slot " << slot;
     }
   }
+}
+
+// The time-of-flight cylinder fits (absorption models 2 and 4) set up for
+// the bank's angle follow the exact transmission of a cylinder: model 2 for
+// small muR, model 4 over its whole reach.
+TEST(TofCylinder, FitsFollowTheExactTransmissionAtTheBankAngle) {
+  double worst2 = 0.0, worst4 = 0.0;
+  for (float tt : {30.0f, 90.0f, 145.0f}) {
+    const auto c = Tof_Factors::Cylinder_Absorption_Coeffs(std::sin(0.5f * tt * static_cast<float>(deg)));
+    for (float muR : {0.05f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f}) {
+      const double exact = cylinder_transmission(muR, tt);
+      const double a4 = Tof_Factors::Tof_Absorption_Factor(1.0f, muR, 0.0f, 4, c).A;
+      // The fit holds to 1 % up to muR 4 and to 2 % beyond.
+      EXPECT_NEAR(a4, exact, (muR > 4.0f ? 0.025 : 0.01) * exact) << "model 4, muR " << muR << " 2theta " << tt;
+      worst4 = std::max(worst4, std::fabs(a4 / exact - 1.0));
+      if (muR <= 1.0f) {
+        const double a2 = Tof_Factors::Tof_Absorption_Factor(1.0f, muR, 0.0f, 2, c).A;
+        EXPECT_NEAR(a2, exact, 0.015 * exact) << "model 2, muR " << muR << " 2theta " << tt;
+        worst2 = std::max(worst2, std::fabs(a2 / exact - 1.0));
+      }
+    }
+  }
+  std::printf("largest relative deviation from the cylinder integral: model 2 %.2e, model 4 %.2e\n", worst2, worst4);
 }
 
 }  // namespace
