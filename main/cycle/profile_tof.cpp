@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/reflections/tof_factors.h"
@@ -80,6 +81,10 @@ bool structure_factor(Control_File_Model& m, int pattern, int r, int phase, cons
   if (ph.Jbt == 0) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
+    row.FF = F2;
+  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
+    // Magnetic phases as at constant wavelength: the magnetic part in the row.
+    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
     fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "main/cycle/profile_cw.h"
 #include "main/cycle/profile_routine.h"
 #include "main/cycle/profile_tof.h"
+#include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/nuclear_kernel.h"
 #include "main/reader/tests/pcr_fixture.h"
 #include "main/reflections/tof_factors.h"
 #include "main/setup/phase_reflections.h"
@@ -329,6 +333,47 @@ TEST(TchVariance, DerivativesMatchCentralDifferences) {
   float a, b, c, d, e;
   Peak_Values::Tch_Derivatives_Variance(0.0f, 1.0f, 1.0f, a, b, c, d, e);
   EXPECT_EQ(c, 0.0f);
+}
+
+// A magnetic phase (Fourier coefficients, k = (1/2,0,0)) in a time-of-flight
+// bank: its satellites get the magnetic kernel's F^2 at s^2 = 1/(4 d^2), the
+// magnetic part kept in the row, and the profile holds them.
+TEST(TofMagnetic, SatellitesGetTheMagneticKernelsStructureFactors) {
+  Control_File_Model m;
+  pcr_test::read_file(m, pcr_test::data_path("tof/mag_tof.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  auto& p = m.Pattern(1);
+  const int n = 3501;
+  p.Thmin = 3000.0f, p.Step = 4.0f, p.Thmax = 17000.0f, p.NPTS = n;
+  p.TXV.resize(n + 1), p.Y.assign(n, 50.0f), p.VAR.assign(n, 50.0f), p.IWW.assign(n, 1);
+  for (int i = 0; i < n; ++i) p.TXV[static_cast<std::size_t>(i)] = 3000.0f + 4.0f * static_cast<float>(i);
+  p.Ymax = 1e9f;
+  p.Dtt1_Eff = p.Glb[1] + p.Dtt1_i, p.Dtt2_Eff = p.Glb[2] + p.Dtt2_i;
+  for (int ph = 1; ph <= 2; ++ph) Phase_Reflection_Setup::Set_Pattern_Reflections(m, ph, 20000);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  Profile_Cw::Pattern_Work w;
+  std::vector<double> rj, vx;
+  Profile_Routine::Profile_Pass_By_Mode(m, 1, 0, rj, vx, w);
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  int satellites = 0, magnetic = 0;
+  double from_phase2 = 0.0;
+  const auto& rows = m.Reflections[0].Rows;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].Phase != 2) continue;
+    ++satellites;
+    EXPECT_NE(rows[r].IHKL, 0);
+    auto copy = rows[r];
+    std::vector<float> none;
+    const float d = rows[r].REFS[3];
+    const float want = Structure_Kernels::Sf_Phase_Dispatch(m, 1, copy, 0.25f / (d * d), none);
+    EXPECT_NEAR(rows[r].FF, want, 1e-4f * std::max(1.0f, want)) << r;
+    EXPECT_NEAR(rows[r].Mag_F2, copy.Mag_F2, 1e-4f * std::max(1.0f, copy.Mag_F2)) << r;
+    if (rows[r].FF > 1e-3f) ++magnetic;
+    for (int i = 1; i <= n; i += 5) from_phase2 += Peak_Values::Tof_Peak_Value(m, w, i, static_cast<int>(r), 1) * rows[r].FF;
+  }
+  EXPECT_GT(satellites, 100);
+  EXPECT_GT(magnetic, 50);
+  EXPECT_GT(from_phase2, 0.0);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            NCrystal's (0.5 %); from perturbed a, c, Zero, scale, Sig-1 and
            background within 2 e.s.d.s, Chi2 near 1, Bragg R-factors
            recomputed from the .prf
+  magnetic a nuclear and a magnetic phase (k = (1/2,0,0), Fourier
+           coefficients) in one bank: the cycle runs and the satellites'
+           intensities are listed
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
            before the cycles, nothing written
@@ -314,6 +317,28 @@ if case == "corundum":
         print(f"{name:20s} {t:11.5f} {v:11.5f} {e:9.5f}")
         ref.check(abs(v - t) <= 2.0 * e, f"{name}: refined {v} +/- {e}, simulated {t}")
     check_bragg_r("corfit", 2, WDT_FIT)
+    ref.finish()
+
+if case == "magnetic":
+    shutil.copy(os.path.join(os.path.dirname(data), "mag_tof.pcr"), work)
+    text = read("mag_tof.pcr").replace("  1  0.01  1.00", "  2  0.01  1.00", 1)
+    # The magnetic block of the scene file is another job's; the cycle's own refusals count.
+    r, screen = run("mag_tof", text, ok=False)
+    ref.check(r.returncode == 0, f"mag_tof: zdvk ended with status {r.returncode}: {screen[-1500:]}")
+    for bad in BAD[:3]:
+        ref.check(bad not in screen, f"mag_tof: the screen says '{bad}'")
+    out = read("mag_tof.out")
+    i = out.find("Phase No:   2")
+    ref.check(i > 0, "no reflection list of the magnetic phase")
+    icalc = []
+    for line in out[i:].splitlines():
+        w = line.split()
+        if len(w) > 9 and w[0].isdigit() and w[5].isdigit():
+            icalc.append(float(w[9]))
+        if "Phase No:   3" in line or "Pattern#  2" in line or "BRAGG R-Factors" in line or "Bragg R" in line:
+            break
+    print(f"magnetic phase: {len(icalc)} satellites listed, largest Icalc {max(icalc, default=0.0):.1f}")
+    ref.check(len(icalc) > 100 and max(icalc) > 1.0, "the satellites carry no intensity")
     ref.finish()
 
 if case == "values":
