@@ -2,6 +2,7 @@
 #include "main/outputs/ins_file.h"
 #include "main/outputs/cif_file.h"
 #include "main/outputs/vesta_file.h"
+#include "main/outputs/magnetic_scene.h"
 #include "main/outputs/sub_file.h"
 #include "main/outputs/profile_listing.h"
 #include "main/outputs/sim_file.h"
@@ -103,24 +104,19 @@ void cell_volume(const Control_File_Model& m, int ph, int p, const Cycle_Results
   varV = std::abs(varV);
 }
 
-// The scene file CODEn.ykvx of phase ph.  The magnetic kinds need the
-// magnetic block, which this program does not write: the final output says
-// so, the per-cycle files leave them out.
+// The scene file CODEn.ykvx of phase ph, or its magnetic block at the end of
+// its host phase's file.
 void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code, bool final) {
-  const auto& phase = m.Phase(ph);
-  const int a = std::abs(phase.Jbt);
-  const std::string name = code + std::to_string(ph) + ".ykvx";
-  if (a == 1 || a == 5 || a == 10 || (final && phase.Jbt == -6)) {
-    if (final) Report_Not_Written(m, "The scene file " + name + " (magnetic block)");
-    return;
-  }
-  const int unit = 130 + ph;
+  const auto target = Scene_File_Target(m, ph, final);
+  const std::string name = code + std::to_string(target.File_Phase) + ".ykvx";
+  const int unit = 130 + target.File_Phase;
+  const auto mode = target.Flag > 0 ? fortran_io::UnitMode::Append : fortran_io::UnitMode::Replace;
   std::string why;
-  if (!fortran_io::open_unit(unit, name, fortran_io::UnitMode::Replace, &why)) {
+  if (!fortran_io::open_unit(unit, name, mode, &why)) {
     Report_Line(m, "The scene file " + name + " is not written: " + why);
     return;
   }
-  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), target.Flag);
   if (!fortran_io::close_unit(unit, &why))
     Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
@@ -345,7 +341,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (int ph = 1; ph <= nph; ++ph)
     if (std::abs(m.Phase(ph).Jbt) == 6)
       Report_Not_Written(m, "The symmetry-mode structure files of phase " + std::to_string(ph));
-  if (m.Any_Domains != 0) Report_Not_Written(m, "The magnetic-domain scene files");
+  if (m.Any_Domains != 0)
+    for (int ph = 1; ph <= nph; ++ph) {
+      std::string why;
+      if (!Write_Domain_Ykvx_Files(m, ph, code, why)) Report_Line(m, "The magnetic-domain scene files are not written: " + why);
+    }
   // 7. Correlations.
   const Refined_Parameters params = refined_parameters(m, in);
   if (params.N() >= 2 && m.Mat != 0) {

@@ -1,10 +1,12 @@
 #include "main/outputs/scene_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/outputs/magnetic_scene.h"
 
 namespace Final_Outputs {
 
@@ -29,26 +31,67 @@ constexpr std::array<Colour, 19> kColours{{{"BLACK", 0.00f, 0.00f, 0.00f},    {"
 
 constexpr std::size_t kBuffer = 132;
 
-// 1-based position of `key` in `s`, 0 when absent.
-std::size_t position(const std::string& s, const std::string& key) {
+constexpr auto position = Scene_Text::Position;
+constexpr auto part = Scene_Text::Part;
+
+}  // namespace
+
+namespace Scene_Text {
+
+std::size_t Position(const std::string& s, const std::string& key) {
   const auto p = s.find(key);
   return p == std::string::npos ? 0 : p + 1;
 }
 
-// s(a:b), 1-based and inclusive, empty when b < a.
-std::string part(const std::string& s, std::size_t a, std::size_t b) {
+std::string Part(const std::string& s, std::size_t a, std::size_t b) {
   if (a < 1 || b < a || a > s.size()) return {};
   return s.substr(a - 1, std::min(b, s.size()) - a + 1);
 }
 
-std::string element_of(const std::string& species) {
-  std::string e = text::fit(species, 2);
+std::string Element_Of(const std::string& species, bool magnetic) {
+  const std::string sp = text::fit(species, 4);
+  std::string e = magnetic ? sp.substr(1, 2) : sp.substr(0, 2);
   e[0] = text::upper_char(e[0]);
-  e[1] = (e[1] >= '0' && e[1] <= '9') ? ' ' : text::lower_char(e[1]);
+  if (e[1] >= '0' && e[1] <= '9') return text::fit(e.substr(0, 1), 4);
+  e[1] = text::lower_char(e[1]);
   return text::fit(e, 4);
 }
 
-}  // namespace
+void View_And_Background(const std::string& phase_name, std::string& V, std::string& B) {
+  const std::string name = text::fit(phase_name, 164);
+  const std::string U = text::upper(name.substr(0, kBuffer));
+  V.clear(), B.clear();
+  for (const char* key : {"ROTAX", "VIEW", "SVIEW", "ROTXYZ"})
+    if (const std::size_t p = Position(U, key)) V = name.substr(p - 1, kBuffer);
+  V = text::fit(V, kBuffer);
+  if (text::len_trim(V) == 0) {
+    if (const std::size_t p = Position(U, "BKG")) B = Part(U, p + 3, U.size());
+  } else if (const std::size_t p = Position(V, "BKG")) {
+    B = Part(V, p + 3, V.size());
+    V = V.substr(0, p - 1);
+  }
+}
+
+void Cell_Lines(const Run_Model::Phase_Record& ph, const std::string& V, const std::string& B, std::ostream& out) {
+  const std::string T = text::fit(ph.Cell_Info, 80), TU = text::upper(T);
+  const std::size_t b = Position(TU, "BOX"), h = Position(TU, "#");
+  std::string cell = "CELL ";
+  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(k)], 12, 6);
+  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(k)], 9, 4);
+  cell += "  ";
+  const std::string box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
+  if (b == 0 && h == 0) {
+    out << cell << " DISPLAY MULTIPLE\n" << box << '\n';
+  } else if (b == 0) {
+    out << cell << Part(T, h + 1, 80) << '\n' << box << '\n';
+  } else {
+    out << cell << Part(T, h + 1, b - 1) << '\n' << Part(T, b, 80) << '\n';
+  }
+  if (text::len_trim(V) != 0) out << text::rtrim(V) << '\n';
+  if (text::len_trim(B) != 0) out << "BKG " << text::rtrim(Replace_Colour_Name(B, false, true)) << '\n';
+}
+
+}  // namespace Scene_Text
 
 std::string Replace_Colour_Name(const std::string& text, bool need_color, bool whole) {
   const std::string buf = text::fit(text, kBuffer);
@@ -68,45 +111,13 @@ std::string Replace_Colour_Name(const std::string& text, bool need_color, bool w
   return text;
 }
 
-bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, std::ostream& out, int flag) {
-  if (flag != 0) return false;
-  const auto& ph = m.Phase(n);
-  // Step 1: the view and background commands of the phase name.
-  const std::string name = text::fit(ph.Phase_Name, 164);
-  const std::string U = text::upper(name.substr(0, kBuffer));
-  std::string V;
-  for (const char* key : {"ROTAX", "VIEW", "SVIEW", "ROTXYZ"})
-    if (const std::size_t p = position(U, key)) V = name.substr(p - 1, kBuffer);
-  V = text::fit(V, kBuffer);
-  std::string B;
-  const bool no_view = text::len_trim(V) == 0;
-  if (no_view) {
-    if (const std::size_t p = position(U, "BKG")) B = part(U, p + 3, U.size());
-  } else if (const std::size_t p = position(V, "BKG")) {
-    B = part(V, p + 3, V.size());
-    V = V.substr(0, p - 1);
-  }
-  // Step 2: header, cell and box.
-  out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
-  out << "!Title: " << name << '\n';
-  out << "SPACEG " << text::fit(ph.SpG_Symbol, 20) << '\n';
-  const std::string T = text::fit(ph.Cell_Info, 80), TU = text::upper(T);
-  const std::size_t b = position(TU, "BOX"), h = position(TU, "#");
-  std::string cell = "CELL ";
-  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(k)], 12, 6);
-  for (int k = 0; k < 3; ++k) append_F(cell, ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(k)], 9, 4);
-  cell += "  ";
-  const std::string box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
-  if (b == 0 && h == 0) {
-    out << cell << " DISPLAY MULTIPLE\n" << box << '\n';
-  } else if (b == 0) {
-    out << cell << part(T, h + 1, 80) << '\n' << box << '\n';
-  } else {
-    out << cell << part(T, h + 1, b - 1) << '\n' << part(T, b, 80) << '\n';
-  }
-  if (!no_view) out << text::rtrim(V) << '\n';
-  if (text::len_trim(B) != 0) out << "BKG " << text::rtrim(Replace_Colour_Name(B, false, true)) << '\n';
-  // Step 3: the crystal atoms, then their bond, connection and polyhedron lines.
+namespace {
+
+// The crystal atoms and their bond, connection and polyhedron lines; with
+// `magnetic_types` an atom of type 1 or 3 takes its element from the
+// magnetic form-factor name.
+void crystal_atoms(const Run_Model::Control_File_Model& m, const Run_Model::Phase_Record& ph, int offset,
+                   bool magnetic_types, std::ostream& out) {
   for (int k = offset + 1; k <= offset + ph.Nat && k <= m.Atom_Count(); ++k) {
     const auto& a = m.Atom(k);
     const std::string t = text::fit(a.Atom_Line_Rest, 80), tu = text::upper(t);
@@ -114,7 +125,8 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
                       ph_ = position(tu, "#");
     const std::size_t e = pB ? pB : pC ? pC : pP ? pP : 81;
     const std::string shown = Replace_Colour_Name(part(t, ph_ + 1, e - 1), true, false);
-    std::string l = "ATOM " + text::fit(a.Atom_Lab, 6) + "  " + element_of(a.Atom_Typ) + "  ";
+    const bool mag = magnetic_types && (a.N_type == 1 || a.N_type == 3);
+    std::string l = "ATOM " + text::fit(a.Atom_Lab, 6) + "  " + Scene_Text::Element_Of(a.Atom_Typ, mag) + "  ";
     for (int c = 1; c <= 3; ++c) append_F(l, a.Slots.Par(c), 9, 5);
     out << l << "  " << text::rtrim(shown) << '\n';
   }
@@ -124,6 +136,79 @@ bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, 
     for (const char* key : {"BOND", "CONN", "POLY"})
       if (const std::size_t p = position(tu, key)) out << part(t, p, 80) << '\n';
   }
+}
+
+// The generator lines of a crystal-and-moments phase given by operator lines.
+void generator_lines(const Run_Model::Phase_Record& ph, std::ostream& out) {
+  for (int k = 0; k < ph.N_SymLines && k < static_cast<int>(ph.Sym_Lines.size()); ++k) {
+    const std::string line = text::ltrim(ph.Sym_Lines[static_cast<std::size_t>(k)]);
+    if (line.find("MSYM") != std::string::npos) continue;
+    const auto blank = line.find(' ');
+    std::string rest = blank == std::string::npos ? std::string() : text::ltrim(line.substr(blank));
+    rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+    out << "GENR " << rest << '\n';
+  }
+  if (ph.Cen == 2) out << "GENR -x,-y,-z\n";
+  switch (ph.SpG_Symbol.empty() ? ' ' : ph.SpG_Symbol[0]) {
+    case 'A': out << "GENR x,y+1/2,z+1/2\n"; break;
+    case 'B': out << "GENR x+1/2,y,z+1/2\n"; break;
+    case 'C': out << "GENR x+1/2,y+1/2,z\n"; break;
+    case 'I': out << "GENR x+1/2,y+1/2,z+1/2\n"; break;
+    case 'R': out << "GENR x+2/3,y+1/3,z+1/3\nGENR x+1/3 ,y+2/3,z+2/3\n"; break;
+    case 'F': out << "GENR x+1/2,y+1/2,z\nGENR x+1/2,y,z+1/2\n"; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+Scene_Target Scene_File_Target(const Run_Model::Control_File_Model& m, int n, bool final) {
+  const auto& ph = m.Phase(n);
+  const int a = std::abs(ph.Jbt);
+  if (a == 10 || (final && ph.Jbt == -6)) return {-10, n};
+  if (a != 1 && a != 5) return {0, n};
+  const std::string key = "magph" + std::to_string(n) + (n < 10 ? " " : "");
+  for (int h = 1; h < n; ++h) {
+    const auto& host = m.Phase(h);
+    // A host that gets no scene file of its own cannot take the block.
+    const bool has_file = !final || (std::abs(host.Jbt) != 2 && std::abs(host.Jbt) != 3 && host.Jvi != 1 && host.Jvi != 2);
+    if (has_file && text::fit(host.Phase_Name, 164).find(key) != std::string::npos) return {h, h};
+  }
+  return {-1, n};
+}
+
+bool Write_Ykvx_File(const Run_Model::Control_File_Model& m, int n, int offset, std::ostream& out, int flag) {
+  const auto& ph = m.Phase(n);
+  // Step 1: the view and background commands of the phase name.
+  std::string V, B;
+  Scene_Text::View_And_Background(ph.Phase_Name, V, B);
+  const std::string symbol = text::fit(ph.SpG_Symbol, 20);
+  if (flag == 0 || flag == -1) {
+    // Step 2: header, cell and box.
+    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << "!Title: " << text::fit(ph.Phase_Name, 164) << '\n';
+    if (flag == 0 || ph.Cen == 2)
+      out << "SPACEG " << symbol << '\n';
+    else
+      out << "SPACEG " << symbol.substr(0, 1) << " 1\n";
+    Scene_Text::Cell_Lines(ph, V, B, out);
+    if (flag == 0) crystal_atoms(m, ph, offset, false, out);
+  } else if (flag == -10) {
+    out << "!   FILE for Lumidor: generated automatically by Zandrovi \n";
+    out << "!Title: " << text::rtrim(ph.Phase_Name) << '\n';
+    if (ph.Isy == -1) {
+      generator_lines(ph, out);
+    } else if (ph.Isy == 2) {
+      out << "!Symmetry Operators of the Shubnikov Group: " << text::rtrim(ph.MSpG.BNS_symb) << '\n';
+      for (int j = 0; j < ph.SpG.General_Multip && j < static_cast<int>(ph.SpG.SymopSymb.size()); ++j)
+        out << "SYMM  " << text::rtrim(ph.SpG.SymopSymb[static_cast<std::size_t>(j)]) << '\n';
+    } else {
+      out << "SPACEG " << symbol << '\n';
+    }
+    Scene_Text::Cell_Lines(ph, V, B, out);
+    crystal_atoms(m, ph, offset, true, out);
+  }
+  if (flag != 0) Write_Magnetic_Block(m, n, offset, out, flag);
   return static_cast<bool>(out);
 }
 

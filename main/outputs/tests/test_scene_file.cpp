@@ -4,12 +4,15 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/maths/strings/findfmt.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/outputs/magnetic_scene.h"
 #include "main/outputs/scene_file.h"
 #include "main/outputs/final_outputs.h"
 #include "main/reader/control_reader.h"
@@ -99,9 +102,6 @@ TEST(SceneFile, HeaderCellAtomsAndDisplayCommands) {
     ASSERT_GE(l.size(), 3u + r.expected.size());
     EXPECT_EQ(std::vector<std::string>(l.begin() + 3, l.end()), r.expected);
   }
-  // The magnetic kinds are not written here.
-  std::ostringstream out;
-  EXPECT_FALSE(Final_Outputs::Write_Ykvx_File(phase_model("M", "", {}), 1, 0, out, -1));
 }
 
 TEST(SceneFile, TheExampleReadsBackAsItsModel) {
@@ -152,7 +152,7 @@ TEST(SceneFile, TheExampleReadsBackAsItsModel) {
   EXPECT_EQ(atoms, 9);
 }
 
-TEST(SceneFile, PerCycleFilesOfEveryPhaseButTheMagneticOnes) {
+TEST(SceneFile, PerCycleFilesOfEveryPhase) {
   namespace fs = std::filesystem;
   test_support::WorkDir dir;
   Control_File_Model m;
@@ -168,8 +168,132 @@ TEST(SceneFile, PerCycleFilesOfEveryPhaseButTheMagneticOnes) {
   EXPECT_TRUE(fs::exists("cyc1.ykvx"));
   EXPECT_TRUE(fs::exists("cyc2.ykvx"));
   EXPECT_TRUE(fs::exists("cyc3.ykvx"));
-  EXPECT_FALSE(fs::exists("cyc4.ykvx"));
+  EXPECT_TRUE(fs::exists("cyc4.ykvx"));  // a magnetic phase in a file of its own
   EXPECT_FALSE(fs::exists("cyc1.ykvx.tmp"));
+}
+
+// A magnetic phase (Fourier coefficients) of two atoms in P -1: the first on
+// (0.1, 0.2, 0.3) with moment R, the second on the same site with k-vector 2.
+Control_File_Model magnetic_model() {
+  auto m = phase_model("Mn moments", "", {{"MMN2", "# COLOR RED"}, {"MMN3", ""}});
+  auto& ph = m.Phase(1);
+  ph.Jbt = 1, ph.Isy = -1, ph.Cen = 1, ph.Nvk = 2;
+  ph.SpG_Symbol = "P -1";
+  ph.Cell_Rec.Cell_Len = {5.0f, 5.5f, 6.0f};
+  ph.Cell_Rec.Cell_Ang = {90.0f, 97.0f, 90.0f};
+  ph.Kvec = {{0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}};
+  ph.Sym_Lines = {"SYMM x, y, z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z", "MSYM u,v,w,0.0"};
+  ph.N_SymLines = 4;
+  for (std::size_t k = 0; k < m.atoms.size(); ++k) {
+    auto& a = m.atoms[k];
+    a.N_type = 1, a.Mag = 1, a.Vek = static_cast<int>(k) + 1;
+    a.Slots.Par(1) = 0.1f, a.Slots.Par(2) = 0.2f, a.Slots.Par(3) = 0.3f;
+    a.Slots.Par(6) = 0.8f + static_cast<float>(k), a.Slots.Par(7) = -0.5f, a.Slots.Par(8) = 0.25f;
+  }
+  return m;
+}
+
+std::vector<std::string> lines_with(const std::vector<std::string>& l, const std::string& key) {
+  std::vector<std::string> r;
+  for (const auto& s : l)
+    if (s.rfind(key, 0) == 0) r.push_back(s);
+  return r;
+}
+
+TEST(MagneticScene, BlockOfAMagneticPhaseInAFileOfItsOwn) {
+  const auto m = magnetic_model();
+  std::ostringstream out;
+  ASSERT_TRUE(Final_Outputs::Write_Ykvx_File(m, 1, 0, out, -1));
+  const auto l = test_support::lines_of(out.str());
+  EXPECT_EQ(l[2], "SPACEG P 1");  // no centre: the lattice only
+  const std::vector<std::string> block(l.begin() + 5, l.end());
+  const std::vector<std::string> want = {
+      "", "{", "LATTICE P", "K     0.50000   0.00000   0.00000", "K     0.00000   0.50000   0.00000",
+      "SYMM x,y,z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z", "MSYM u,v,w,0.0",
+      "MATOM A1      Mn      0.10000  0.20000  0.30000  SCALE 1.0 GROUP",
+      "SKP           1  1  0.80000 -0.50000  0.25000    0.00000  0.00000  0.00000    0.00000   COLOR  1.00 0.00 0.00 1.00",
+      // The second atom on the same site: no MATOM line of its own, its own k-vector.
+      "SKP           2  1  1.80000 -0.50000  0.25000    0.00000  0.00000  0.00000    0.00000", "}"};
+  ASSERT_EQ(block.size(), want.size()) << out.str();
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(text::rtrim(block[k]), want[k]) << k;
+}
+
+TEST(MagneticScene, CentreRepeatsTheOperatorsInvertedAndHostsTakeTheBlock) {
+  auto m = magnetic_model();
+  m.Phase(1).Cen = 2;
+  std::ostringstream out;
+  Final_Outputs::Write_Magnetic_Block(m, 1, 0, out, 1);
+  const auto symm = lines_with(test_support::lines_of(out.str()), "SYMM");
+  EXPECT_EQ(symm, (std::vector<std::string>{"SYMM x,y,z", "SYMM -x,-y,-z", "SYMM -x,-y,-z", "SYMM x,y,z"}));
+  EXPECT_EQ(lines_with(test_support::lines_of(out.str()), "MSYM").size(), 4u);
+  // Phase 2 magnetic: its block goes to phase 1's file when phase 1's name says magph2.
+  Control_File_Model two;
+  two.Nph = 2;
+  Run_Model::Size_Records(two);
+  two.Phase(1).Phase_Name = "Nuclear magph2 ";
+  two.Phase(2).Jbt = -1;
+  auto t = Final_Outputs::Scene_File_Target(two, 2, true);
+  EXPECT_EQ(t.Flag, 1);
+  EXPECT_EQ(t.File_Phase, 1);
+  two.Phase(1).Phase_Name = "Nuclear magph21";
+  t = Final_Outputs::Scene_File_Target(two, 2, true);
+  EXPECT_EQ(t.Flag, -1);
+  EXPECT_EQ(t.File_Phase, 2);
+  two.Phase(2).Jbt = -6;
+  EXPECT_EQ(Final_Outputs::Scene_File_Target(two, 2, true).Flag, -10);
+  EXPECT_EQ(Final_Outputs::Scene_File_Target(two, 2, false).Flag, 0);
+}
+
+TEST(MagneticScene, MomentConversionsAndOperatorSymbols) {
+  const Run_Model::RMat3 A{{{0.25f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.25f}}};  // cubic, a = 4
+  const auto c = Final_Outputs::Spher_To_Crystal_Moment(3.0f, 40.0f, 0.0f, A, {4.0f, 4.0f, 4.0f});
+  EXPECT_NEAR(c[0], 0.0f, 1e-6f);
+  EXPECT_NEAR(c[1], 0.0f, 1e-6f);
+  EXPECT_NEAR(c[2], 3.0f, 1e-6f);
+  const auto x = Final_Outputs::Spher_To_Crystal_Moment(2.0f, 0.0f, 90.0f, A, {4.0f, 4.0f, 4.0f});
+  EXPECT_NEAR(x[0], 2.0f, 1e-6f);
+  const Run_Model::IMat3 inv{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, c2z{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  EXPECT_EQ(text::rtrim(Final_Outputs::Get_Moment_Operator_Symbol(inv, 1)), "u,v,w");
+  EXPECT_EQ(text::rtrim(Final_Outputs::Get_Moment_Operator_Symbol(c2z, -1)), "u,v,-w");
+}
+
+TEST(MagneticScene, DomainFilesTurnMomentsAndMovePositionsByTheirOperators) {
+  namespace fs = std::filesystem;
+  test_support::WorkDir dir;
+  auto m = magnetic_model();
+  m.Phase(1).Dom_Set = 1;
+  auto& ds = m.Mag_Domain_Set[0];
+  ds.N_Dom = 3;
+  ds.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  ds.Dom_Rot[1] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}};
+  ds.Dom_Rot[2] = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  std::string why;
+  ASSERT_TRUE(Final_Outputs::Write_Domain_Ykvx_Files(m, 1, "dm", why)) << why;
+  for (int d = 1; d <= 3; ++d) EXPECT_TRUE(fs::exists("dm_ph1_dom" + std::to_string(d) + ".ykvx")) << d;
+  auto read = [](const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return test_support::lines_of(s.str());
+  };
+  const auto l2 = read("dm_ph1_dom2.ykvx");
+  EXPECT_EQ(l2[0], "!   FILE for Lumidor: Magnetic Domain # 2");
+  // Without translations the positions stay; the moments turn; every atom has its MATOM line.
+  EXPECT_EQ(lines_with(l2, "MATOM").size(), 2u);
+  EXPECT_EQ(text::rtrim(lines_with(l2, "SKP")[0]).substr(0, 45),
+            "SKP           1  1 -0.50000  0.80000  0.25000");
+  EXPECT_NE(lines_with(l2, "MATOM")[0].find("0.10000  0.20000  0.30000"), std::string::npos);
+  // With translations the positions move too.
+  ds.Dom_Trans = 1;
+  ds.Dom_Tr[2] = {0.5f, 0.0f, 0.0f};
+  ASSERT_TRUE(Final_Outputs::Write_Domain_Ykvx_Files(m, 1, "dm", why)) << why;
+  const auto l3 = read("dm_ph1_dom3.ykvx");
+  EXPECT_NE(lines_with(l3, "MATOM")[0].find("0.40000 -0.20000  0.30000"), std::string::npos) << lines_with(l3, "MATOM")[0];
+  // Twin domains give no files.
+  fs::remove("dm_ph1_dom1.ykvx");
+  ds.Dom_Twin = 1;
+  ASSERT_TRUE(Final_Outputs::Write_Domain_Ykvx_Files(m, 1, "dm", why));
+  EXPECT_FALSE(fs::exists("dm_ph1_dom1.ykvx"));
 }
 
 }  // namespace
