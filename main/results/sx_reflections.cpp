@@ -99,7 +99,31 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
     }
     if (!put(code + F + P + "_bad_refl.hkl", t)) return false;
   }
+  if (pat.Uni == 10) {
+    // The factors of every observation in use, by increasing wavelength.
+    std::vector<int> rows;
+    for (int r = first; r < first + n; ++r)
+      if (tab.Rows[static_cast<std::size_t>(r)].ICOD != 0) rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      return tab.Rows[static_cast<std::size_t>(a)].REFS[4] < tab.Rows[static_cast<std::size_t>(b)].REFS[4];
+    });
+    auto at = [](const std::vector<float>& v, std::size_t q) { return q < v.size() ? v[q] : 1.0f; };
+    std::string t = "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction\n";
+    for (int r : rows) {
+      const auto q = static_cast<std::size_t>(r);
+      const auto& row = tab.Rows[q];
+      t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_F(row.REFS[4], 12, 5) +
+           fio::write_F(at(w.Flux, q), 12, 5) + fio::write_F(1.0f, 12, 5) + fio::write_F(at(w.Eff, q), 12, 5) +
+           fio::write_F(at(w.Ext, q), 12, 5) + "\n";
+    }
+    if (!put(Correction_File_Name(m, pattern, phase), t)) return false;
+  }
   return true;
+}
+
+std::string Correction_File_Name(const Run_Model::Control_File_Model& m, int pattern, int phase) {
+  return "correction_file" + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
+         (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string()) + ".inf";
 }
 
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
