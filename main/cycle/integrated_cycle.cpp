@@ -9,6 +9,7 @@
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/laue_corrections.h"
+#include "main/kernels/magnetic_kernels.h"
 
 namespace Integrated_Cycle {
 
@@ -219,6 +220,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const bool powder = std::abs(pp.ipow) >= 2;
     const bool laue = m.Pattern(pattern).Uni == 10;
     const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
+    // Magnetic phases through their kernels (the magnetic part kept in the row).
+    const bool magnetic = !flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     float Ic = 0.0f;
     std::fill(D.begin(), D.end(), 0.0f);
@@ -256,7 +259,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
             std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
           } else {
-            F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
+                          : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
             if (laue) {
               once.emplace(key, std::make_pair(r, once.size()));
               once_d.insert(once_d.end(), dF2.begin(), dF2.end());
@@ -299,11 +303,13 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           // The lambda/2 companion: indices doubled, half the wavelength.
           const std::array<float, 3> h2{2.0f * hv[0], 2.0f * hv[1], 2.0f * hv[2]};
           std::fill(dh.begin(), dh.end(), 0.0f);
-          const float F2h = Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
-          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
           Reflection_Row half = row;
+          half.H = {2 * row.H[0], 2 * row.H[1], 2 * row.H[2]};
           half.H_Eff = h2;
           half.Component = 2;
+          const float F2h = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, half, 4.0f * s2, dh)
+                                     : Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
+          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
           const Extinction e = Extinction_Correction(m, pattern, phase, half, 4.0f * s2, 0.5f * lambda, F2h);
           const float x = slot_value(pp, 35), c2 = e.c * e.y;
           const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);

@@ -30,7 +30,7 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 cctbx_xray, iotbx_shelx = ref.require("cctbx.xray", "iotbx.shelx")
-from cctbx import miller, eltbx  # noqa: E402
+from cctbx import miller, eltbx, uctbx  # noqa: E402
 from cctbx.eltbx import sasaki  # noqa: E402
 from iotbx import reflection_file_reader  # noqa: E402
 
@@ -1155,7 +1155,133 @@ def case_mosaic():
         ref.check(worst < 5e-4, f"mosaic {model}: CORR of the list against numpy by {worst:.2e}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic}
+def magnetic_pcr(title, ncy, scale_code=1):
+    """A single-crystal job of one magnetic phase: Mn moments in P -1 with k = (1/2, 0, 0), neutrons, MAG_MERGE."""
+    commands = ["COMMANDS", "MAG_MERGE", "END COMMANDS"]
+    lines = [
+        f"COMM {title}",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl",
+        f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00",
+        f"{1 if scale_code else 0:8d}    !Number of refined parameters",
+        "!-------------------------------------------------------------------------------",
+        "Mn moments",
+    ] + commands + [
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+        "   1   0   0 0.0 0.0 1.0   1   4  -1   0   0         0.000   1   0   1",
+        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains",
+        "   0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    1    0    0    0",
+        "P -1                      <--Space group symbol",
+        "!Nsym Cen Laue MagMat",
+        "   2   1   1   1",
+        "!",
+        "SYMM x,y,z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z", "MSYM u,v,w,0.0",
+        "!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz",
+        "!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh",
+        "Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000 0.80000 0.60000 1.20000",
+        "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00",
+        "          0.000  0.000  0.000  0.000  0.000  0.000  0.00000",
+        "           0.00   0.00   0.00   0.00   0.00   0.00   0.00",
+        "!-------> Profile Parameters for Pattern #  1",
+        "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+        f"{100.0:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+        f"{code(scale_code):12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+        "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+        "   0.000000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000   0",
+        "       0.00       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!     a          b         c        alpha      beta       gamma      #Cell Info",
+        "   5.000000   5.500000   6.000000  90.000000  97.000000  90.000000",
+        "       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+        "   0.00000     0.0000     0.0000     0.0000     0.0000",
+        "      0.00       0.00       0.00       0.00       0.00",
+        "! Propagation vectors:",
+        "   0.5000000   0.0000000   0.0000000          Propagation Vector  1",
+        "    0.000000    0.000000    0.000000",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def case_magmerge():
+    """Magnetic intensities (Jbt 1, k = (1/2,0,0)) with MAG_MERGE: each satellite observed with its mate at -Q
+    (same sin(theta)/lambda and calculated intensity), merged into code_1_1.mrg against numpy's weighted means
+    and sigmas, and code_1_1_merged.int read back through the intensity-file reader."""
+    rng = np.random.default_rng(3)
+    sats = []
+    for h in range(-4, 4):
+        for k in range(-4, 5):
+            for l in range(0, 5):
+                sats.append((h, k, l))
+    uc = uctbx.unit_cell((5.0, 5.5, 6.0, 90, 97, 90))
+    g = uc.reciprocal_metrical_matrix()  # a*^2, b*^2, c*^2, a*.b*, a*.c*, b*.c*
+
+    def stl(h, k, l):
+        return 0.5 * np.sqrt(h * h * g[0] + k * k * g[1] + l * l * g[2] + 2 * (h * k * g[3] + h * l * g[4] + k * l * g[5]))
+    sats = [t for t in sats if 0.05 < stl(t[0] + 0.5, t[1], t[2]) < 0.4]
+    # One of each pair Q, -Q: -(h + 1/2, k, l) = (-h - 1, -k, -l) + k.
+    firsts, seen = [], set()
+    for t in sats:
+        mate = (-t[0] - 1, -t[1], -t[2])
+        if t in seen or mate in seen:
+            continue
+        seen.update([t, mate])
+        firsts.append((t, mate))
+
+    def write_hkl(path, values):
+        with open(os.path.join(work, path), "w") as f:
+            f.write("magnetic satellites\n(4i4,2f12.4,i4)\n1.2 0 0 0.0 0.0 0 0 0\n   1\n   1   0.50000   0.00000   0.00000\n")
+            for (h, k, l), (o, sg) in values:
+                f.write(f"{h:4d}{k:4d}{l:4d}{1:4d}{o:12.4f}{sg:12.4f}{1:4d}\n")
+            f.write("   0   0   0   0\n")
+
+    flat = [t for pair in firsts for t in pair]
+    write_hkl("mag.int", [(t, (1.0, 1.0)) for t in flat])
+    write("mag.pcr", magnetic_pcr("magnetic satellites", 1, scale_code=0))
+    if run("mag").returncode != 0:
+        return
+    ic = {h: v[2] for h, v in reflection_list("mag").items()}
+    ref.check(all(abs(ic[a] - ic[b]) <= 1e-4 * max(1.0, ic[a]) for a, b in firsts),
+              "magmerge: a satellite and its mate at -Q have the same calculated intensity")
+    ref.check(max(ic.values()) > 10.0, f"magmerge: magnetic intensities are calculated ({max(ic.values())})")
+    # Each pair observed twice with different errors.
+    values, want = [], {}
+    for a, b in firsts:
+        i = ic[a]
+        oa, ob = i * (1 + 0.03 * rng.standard_normal()), i * (1 + 0.03 * rng.standard_normal())
+        sa, sb = 0.02 * i + 0.1, 0.04 * i + 0.1
+        values += [(a, (oa, sa)), (b, (ob, sb))]
+        w = np.array([1 / sa ** 2, 1 / sb ** 2])
+        x = np.round(np.array([oa, ob]), 4)
+        mean = np.sum(w * x) / w.sum()
+        spread = w.sum() / (w.sum() ** 2 - np.sum(w ** 2)) * np.sum(w * (x - mean) ** 2) / 2
+        want[a] = want[b] = (mean, np.sqrt(max(1 / w.sum(), spread)))
+    write_hkl("mag.int", values)
+    if run("mag").returncode != 0:
+        return
+    t = work_text("mag_1_1.mrg")
+    groups = re.findall(r"^   =>\s*(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\S+)\s+(\S+)", t, re.M)
+    ref.check(len(groups) == len(firsts) and all(g[4] == "2" for g in groups),
+              f"magmerge: {len(groups)} groups of two, {len(firsts)} pairs made")
+    worst = 0.0
+    for g in groups:
+        mean, sig = want[(int(g[0]), int(g[1]), int(g[2]))]
+        worst = max(worst, abs(float(g[7]) - mean) - 1e-4 * mean, abs(float(g[8]) - sig) - 1e-4 * sig)
+    ref.check(worst < 1e-3, f"magmerge: means and sigmas against numpy differ by {worst:.2e} beyond 1e-4 relative")
+    rf = re.search(r"RF-factor \(obs-calc\) after averaging\s*:\s*(\S+)", t)
+    ref.check(rf is not None, "magmerge: the RF line")
+    # The merged file reads back as the phase's intensity file.
+    shutil.copy(os.path.join(work, "mag_1_1_merged.int"), os.path.join(work, "rb.int"))
+    write("rb.pcr", magnetic_pcr("merged read back", 1, scale_code=0))
+    if run("rb").returncode == 0:
+        a = agreement("rb")
+        kept = sum(1 for a_, _ in firsts if ic[a_] > 0.01)
+        ref.check(a["N"] == kept, f"magmerge: the merged file reads back {a['N']} reflections, {kept} written")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge}
 
 if __name__ == "__main__":
     try:
