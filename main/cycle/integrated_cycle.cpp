@@ -204,6 +204,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Ext.assign(nrows, 1.0f);
   const auto& pat = m.Pattern(pattern);
   std::vector<std::pair<int, float>> dln;
+  // Derivatives of the spectrum and efficiency only when a coefficient is refined.
+  bool laue_refined = false;
+  if (acc && pat.Uni == 10)
+    for (int g : pat.Glb_Num) laue_refined = laue_refined || g != 0;
   w.Used = 0;
   w.Residual = 0.0;
   w.Warning.clear();
@@ -275,7 +279,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
             Laue_Corrections::Factors lf;
             if (laue) {
-              lf = Laue_Corrections::Evaluate(pat, row, lambda, &dln);
+              lf = Laue_Corrections::Evaluate(pat, row, lambda, laue_refined ? &dln : nullptr);
               e.c *= lf.Total();
               const auto q = static_cast<std::size_t>(r);
               w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;
@@ -289,7 +293,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
             for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
             // The spectrum and efficiency coefficients: d Ic = Ic d ln(factor).
-            if (laue)
+            if (laue && laue_refined)
               for (const auto& [slot, d] : dln) {
                 const auto q = static_cast<std::size_t>(slot - 1);
                 add(D, pat.Glb_Num[q], H * F2 * row.CORR * d * pat.Glb_Code[q]);

@@ -9,9 +9,10 @@ namespace {
 
 float recip(float x) { return x >= 1.0e-10f ? 1.0f / x : 0.0f; }
 
-float normalised_angle(const Run_Model::Intensity_Sets& s, float l) {
+// The wavelength mapped onto -1..1 over the window.
+float normalised(const Run_Model::Intensity_Sets& s, float l) {
   const float mid = 0.5f * (s.Lambda_Min + s.Lambda_Max), range = s.Lambda_Max - s.Lambda_Min;
-  return std::acos(std::clamp(range > 0.0f ? 2.0f * (l - mid) / range : 0.0f, -1.0f, 1.0f));
+  return std::clamp(range > 0.0f ? 2.0f * (l - mid) / range : 0.0f, -1.0f, 1.0f);
 }
 
 // Linear interpolation in an ascending table: the interval j and its
@@ -33,11 +34,6 @@ bool Corrected(const Run_Model::Pattern_Record& p) {
   return p.Uni == 10 && !(s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0);
 }
 
-float Chebyshev_Term(const Run_Model::Intensity_Sets& s, float lam, int k) {
-  const float kf = static_cast<float>(k);
-  return std::cos(kf * normalised_angle(s, lam)) - std::cos(kf * normalised_angle(s, s.Lambda_Norm));
-}
-
 Factors Evaluate(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam,
                  std::vector<std::pair<int, float>>* dln) {
   Factors f;
@@ -46,8 +42,19 @@ Factors Evaluate(const Run_Model::Pattern_Record& p, const Run_Model::Reflection
   const auto& s = p.Sets;
   const auto& g = p.Glb;
   f.L = row.GGI;
-  const float t = normalised_angle(s, lam), tn = normalised_angle(s, s.Lambda_Norm);
-  auto T = [&](int k) { return std::cos(static_cast<float>(k) * t) - std::cos(static_cast<float>(k) * tn); };
+  // cos(k acos x) by the Chebyshev recurrence, at lam and at Lambda_norm.
+  float Tk[61];
+  Tk[0] = 0.0f;
+  if (s.Inc_Spect == 1 || s.Det_Eff == 1) {
+    const float x = normalised(s, lam), xn = normalised(s, s.Lambda_Norm);
+    float a0 = 1.0f, a1 = x, b0 = 1.0f, b1 = xn;
+    for (int k = 1; k <= 60; ++k) {
+      Tk[k] = a1 - b1;
+      const float a2 = 2.0f * x * a1 - a0, b2 = 2.0f * xn * b1 - b0;
+      a0 = a1, a1 = a2, b0 = b1, b1 = b2;
+    }
+  }
+  auto T = [&](int k) { return Tk[k]; };
   if (s.Inc_Spect == 1) {
     // Every coefficient takes part: one that is 0 now may be refined.
     float S = 0.0f;

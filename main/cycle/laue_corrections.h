@@ -31,8 +31,4 @@ bool Corrected(const Run_Model::Pattern_Record& p);
 Factors Evaluate(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam,
                  std::vector<std::pair<int, float>>* dln = nullptr);
 
-// The Chebyshev term of order k of the wavelength measured from the
-// normalising one: cos(k acos x(lam)) - cos(k acos x(Lambda_Norm)).
-float Chebyshev_Term(const Run_Model::Intensity_Sets& s, float lam, int k);
-
 }  // namespace Laue_Corrections
