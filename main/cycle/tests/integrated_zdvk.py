@@ -1087,6 +1087,13 @@ def case_spectrum():
         edges = lo + (hi - lo) / 99 * np.arange(100)
         want = np.bincount(np.clip(np.searchsorted(edges, lam, side="right") - 1, 0, 99), minlength=100)
         ref.check(counts == list(want), f"spectrum {name}: the wavelength histogram")
+        if inc == 2:
+            # A broken histogram record stops the run with the file and the line; the control file stays.
+            before = work_text(name + ".pcr")
+            write("flux.his", "TITLE fixed spectrum\n0.5 0.5\n0.9 oops\n1.8 0.4\n")
+            res = run(name, expect=1)
+            ref.check("(file flux.his, line 3)" in res.stdout, f"spectrum file: a broken record: {res.stdout[-300:]}")
+            ref.check(work_text(name + ".pcr") == before, "spectrum file: the control file is not replaced")
         if inc == 1:
             # The rewritten file keeps the refined coefficients and reruns to the same figures.
             if run(name).returncode == 0:
