@@ -261,6 +261,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
             F2 = first.FF;
             row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
+            row.Mag_F2 = first.Mag_F2, row.Mhv = first.Mhv;
             std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
           } else {
             F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
