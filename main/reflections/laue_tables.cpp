@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
@@ -16,21 +15,21 @@ namespace {
 
 namespace fio = fortran_io;
 namespace RU = TELK_Reflections_Utilities;
-using IVec3 = std::array<int, 3>;
 
-// One representative of the equivalents of h (Friedel's law applied): the
-// largest of its images.
-IVec3 representative(const IVec3& h, const TELK_Crystallographic_Symmetry::Space_Group_Type& g, std::vector<IVec3>& work) {
-  work.assign(static_cast<std::size_t>(2 * std::max(g.Num_Ops, 1) + 2), IVec3{});
-  int mul = 0;
-  RU::Hkl_Equiv_ListI(h, g, true, mul, work);
-  IVec3 best = h;
-  for (int i = 0; i < mul && i < static_cast<int>(work.size()); ++i) {
-    const IVec3& k = work[static_cast<std::size_t>(i)];
-    const IVec3 mk{-k[0], -k[1], -k[2]};
-    best = std::max({best, k, mk});
+// The unique reflections of a phase between smin and smax (Friedel's law
+// applied), by increasing sin(theta)/lambda.  A list that fills the
+// capacity estimate is made again with twice the room.
+std::vector<RU::Reflection_Type> unique_reflections(const Run_Model::Phase_Record& ph, float smin, float smax) {
+  int cap = std::max(RU::Get_MaxNumRef(smax, ph.Cell_Rec.Cell_Vol, smin, std::max(ph.SpG.Num_Ops, 1)), 64);
+  for (;;) {
+    RU::Reflection_List_Type list;
+    RU::Hkl_Uni_Refllist(ph.Cell_Rec, ph.SpG, true, smin, smax, "S", cap, list);
+    if (list.NRef < cap || cap > (1 << 26)) {
+      list.Ref.resize(static_cast<std::size_t>(std::max(list.NRef, 0)));
+      return list.Ref;
+    }
+    cap *= 2;
   }
-  return best;
 }
 
 bool takes_part(const Run_Model::Control_File_Model& m, int pattern, int phase) {
@@ -75,36 +74,30 @@ Match_Counts Match_Laue_Observations(const Run_Model::Control_File_Model& m, int
     if (m.Pattern(k).Uni == 10 && m.In_Pattern(phase, k).Phase_Contrib != 0)
       smin = std::min(smin, m.Pattern(k).Sets.Stl_Min), smax = std::max(smax, m.Pattern(k).Sets.Stl_Max);
   if (smax <= 0.0f) return c;
-  std::vector<IVec3> work;
-  std::set<IVec3> unique, measured;
-  const auto& cell = ph.Cell_Rec;
-  int lim[3];
-  // |h| <= 2 s a: the projection of the scattering vector on the axis.
-  for (int a = 0; a < 3; ++a) lim[a] = static_cast<int>(std::ceil(2.0f * smax * cell.Cell_Len[static_cast<std::size_t>(a)])) + 1;
-  for (int h = -lim[0]; h <= lim[0]; ++h)
-    for (int k = -lim[1]; k <= lim[1]; ++k)
-      for (int l = -lim[2]; l <= lim[2]; ++l) {
-        const IVec3 v{h, k, l};
-        if (h == 0 && k == 0 && l == 0) continue;
-        const float s = RU::Hs_I(v, cell);
-        if (s < smin || s > smax || RU::Hkl_AbsentI(v, ph.SpG)) continue;
-        unique.insert(representative(v, ph.SpG, work));
-      }
-  c.Unique = static_cast<int>(unique.size());
+  const auto uni = unique_reflections(ph, smin, smax);
+  c.Unique = static_cast<int>(uni.size());
   if (static_cast<int>(m.Reflections.size()) < pattern) return c;
+  std::vector<float> stl(uni.size());
+  for (std::size_t t = 0; t < uni.size(); ++t) stl[t] = uni[t].S;
+  std::vector<char> measured(uni.size(), 0);
+  const float delta = m.Pattern(pattern).Sets.Delta_Stl;
   const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
     const auto& row = tab.Rows[static_cast<std::size_t>(r)];
     if (row.IHKL != 0) continue;
-    const IVec3 key = representative(row.H, ph.SpG, work);
-    if (unique.count(key)) {
+    // The first equivalent within Delta(sin(theta)/lambda) wins.
+    const float s = row.REFS[3];
+    auto t = static_cast<std::size_t>(std::lower_bound(stl.begin(), stl.end(), s - delta) - stl.begin());
+    const auto end = static_cast<std::size_t>(std::upper_bound(stl.begin(), stl.end(), s + delta) - stl.begin());
+    while (t < end && !RU::Hkl_EquivI(row.H, uni[t].H, ph.SpG, true)) ++t;
+    if (t < end) {
       ++c.Assigned;
-      measured.insert(key);
+      measured[t] = 1;
     } else {
       ++c.Unassigned;
     }
   }
-  c.Measured = static_cast<int>(measured.size());
+  c.Measured = static_cast<int>(std::count(measured.begin(), measured.end(), 1));
   return c;
 }
 
