@@ -1094,11 +1094,14 @@ def case_spectrum():
             res = run(name, expect=1)
             ref.check("(file flux.his, line 3)" in res.stdout, f"spectrum file: a broken record: {res.stdout[-300:]}")
             ref.check(work_text(name + ".pcr") == before, "spectrum file: the control file is not replaced")
-        if inc == 1:
-            # The rewritten file keeps the refined coefficients and reruns to the same figures.
+        if inc in (1, 5):
+            # The rewritten file keeps the refined coefficients and their codes, and reruns to the same figures.
             if run(name).returncode == 0:
                 b = agreement(name)
-                ref.check(b["wR2"] < 0.1, f"spectrum {name} rerun: wR2 {b['wR2']}")
+                again = {nm: v for _, (nm, v, e) in final_parameters(name).items()}
+                ref.check(b["wR2"] < 0.1 and again.keys() == par.keys() and
+                          all(abs(again[k] - par[k][0]) <= 2 * par[k][1] for k in par),
+                          f"spectrum {name} rerun: wR2 {b['wR2']}, {again}")
 
 
 def mosaic_np(f2, stl, V, q, rho, gauss=True):
