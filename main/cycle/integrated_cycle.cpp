@@ -237,6 +237,11 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
       const auto& hv = row.H_Eff;
       const float s = RU::Hs_R(hv, ph.Cell_Rec);
       const float s2 = s * s;
+      // Laue observations outside the pattern's sin(theta)/lambda limits take no part.
+      if (laue && (row.REFS[3] < pat.Sets.Stl_Min || row.REFS[3] > pat.Sets.Stl_Max)) {
+        row.FF = 0.0f, row.CORR = 1.0f;
+        continue;
+      }
       const int g = row.ICOD;
       const int iww = X2 && (g != 0 || row.SPEC_REF != 0) &&
                               !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&

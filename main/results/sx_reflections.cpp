@@ -100,10 +100,13 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
     if (!put(code + F + P + "_bad_refl.hkl", t)) return false;
   }
   if (pat.Uni == 10) {
-    // The factors of every observation in use, by increasing wavelength.
+    // The factors of every observation in use (inside the sin(theta)/lambda
+    // limits), by increasing wavelength.
     std::vector<int> rows;
     for (int r = first; r < first + n; ++r)
-      if (tab.Rows[static_cast<std::size_t>(r)].ICOD != 0) rows.push_back(r);
+      if (const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+          row.ICOD != 0 && row.REFS[3] >= pat.Sets.Stl_Min && row.REFS[3] <= pat.Sets.Stl_Max)
+        rows.push_back(r);
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
       return tab.Rows[static_cast<std::size_t>(a)].REFS[4] < tab.Rows[static_cast<std::size_t>(b)].REFS[4];
     });

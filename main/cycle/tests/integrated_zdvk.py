@@ -1011,7 +1011,7 @@ def case_spectrum():
     out = res.stdout
     f2 = cctbx_f2(xs, miller.flex.miller_index([r[0] for r in rows]), fp_fpp_of("sprobe"))
     # The matching: every observation assigned, the unique reflections as cctbx counts them.
-    # Observations beyond sin(theta)/lambda 0.7 are unassigned (and still refined).
+    # Observations beyond sin(theta)/lambda 0.7 are unassigned and take no part.
     ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=False, d_min=0.5 / 0.7)
     ms = ms.select(~ms.sys_absent_flags().data())
     inside = [r[0] for r in rows if 0.5 / r[1] <= 0.7]
@@ -1055,7 +1055,8 @@ def case_spectrum():
         par = {nm: (v, e) for _, (nm, v, e) in final_parameters(name).items()}
         a = agreement(name)
         print(f"spectrum {name}: wR2 {a['wR2']} %, {par}")
-        ref.check(a["N"] == len(rows) and a["wR2"] < 0.1, f"spectrum {name}: N {a['N']}, wR2 {a['wR2']} % on noise-free data")
+        ref.check(a["N"] == len(inside) and a["wR2"] < 0.1, f"spectrum {name}: N {a['N']} of {len(inside)} inside the limits,"
+                  f" wR2 {a['wR2']} % on noise-free data")
         scale = next(v for nm, v in par.items() if nm.startswith("Scale"))
         ref.check(abs(scale[0] - k_true) < max(2 * scale[1], 1e-4), f"spectrum {name}: scale {scale} against {k_true}")
         if inc == 1:
@@ -1073,9 +1074,10 @@ def case_spectrum():
                 ref.check(v is not None and abs(v[0] - c) < max(2 * v[1], 1e-4), f"spectrum table: flux {i + 1} {v} against {c}")
         # The factors of each observation in use, by increasing wavelength.
         cf = np.loadtxt(os.path.join(work, "correction_file.inf"), skiprows=1)
-        order = np.argsort(lam, kind="stable")
-        ref.check(cf.shape[0] == len(rows), f"spectrum {name}: correction_file.inf has {cf.shape[0]} lines")
-        if cf.shape[0] == len(rows):
+        use = np.array([0.5 / r[1] <= 0.7 for r in rows])
+        order = np.flatnonzero(use)[np.argsort(lam[use], kind="stable")]
+        ref.check(cf.shape[0] == use.sum(), f"spectrum {name}: correction_file.inf has {cf.shape[0]} lines, {use.sum()} in use")
+        if cf.shape[0] == use.sum():
             ref.check(np.allclose(cf[:, 3], lam[order], atol=2e-5), f"spectrum {name}: the wavelengths of correction_file.inf")
             ref.check(np.allclose(cf[:, 4], phi[order], rtol=2e-4, atol=2e-5), f"spectrum {name}: the fluxes of correction_file.inf")
             ref.check(np.allclose(cf[:, 6], ef[order], rtol=2e-4, atol=2e-5),
