@@ -8,6 +8,8 @@
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/cycle/laue_corrections.h"
+#include "main/kernels/magnetic_kernels.h"
 
 namespace Integrated_Cycle {
 
@@ -79,41 +81,7 @@ Scale scale_of(const Run_Model::Phase_Pattern_Record& pp, int n_domains, int k) 
 }  // namespace
 
 float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lam) {
-  const auto& s = p.Sets;
-  if (p.Uni != 10 || (s.Inc_Spect == 0 && s.Abs_Model == 0 && s.Det_Eff == 0)) return 1.0f;
-  const float L = row.GGI;
-  const float cb = std::cos(row.BETI * 3.1415927f / 180.0f);
-  // Chebyshev terms of the wavelength in the window, from the normalising one.
-  const float mid = 0.5f * (s.Lambda_Min + s.Lambda_Max), range = s.Lambda_Max - s.Lambda_Min;
-  auto theta = [&](float l) { return std::acos(std::clamp(range > 0.0f ? 2.0f * (l - mid) / range : 0.0f, -1.0f, 1.0f)); };
-  const float t = theta(lam), tn = theta(s.Lambda_Norm);
-  auto T = [&](int k) { return std::cos(static_cast<float>(k) * t) - std::cos(static_cast<float>(k) * tn); };
-  float phi = 1.0f;
-  if (s.Inc_Spect == 1) {
-    // Every coefficient takes part: one that is 0 now may be refined.
-    float S = 0.0f;
-    for (int k = 1; k <= 60; ++k) S += s.Glb[static_cast<std::size_t>(39 + k)] * T(k);
-    phi = std::exp(-S);
-  } else if (s.Inc_Spect >= 3) {
-    const auto& w = s.Spectrum_Lambda;
-    const int n = static_cast<int>(w.size());
-    if (n >= 2 && lam >= w.front() && lam <= w.back()) {
-      int j = 0;
-      while (j + 2 < n && lam > w[static_cast<std::size_t>(j + 1)]) ++j;
-      const float f = (lam - w[static_cast<std::size_t>(j)]) / (w[static_cast<std::size_t>(j + 1)] - w[static_cast<std::size_t>(j)]);
-      const float a = s.Glb[static_cast<std::size_t>(40 + j)], b = s.Glb[static_cast<std::size_t>(41 + j)];
-      phi = a + (b - a) * f;
-    }
-  }
-  float ef = 1.0f;
-  if (s.Det_Eff == 0) {
-    ef = cb != 0.0f ? 1.0f / cb : 1.0f;
-  } else if (s.Det_Eff == 1) {
-    float S = 0.0f;
-    for (int k = 1; k <= 12; ++k) S += s.Glb[static_cast<std::size_t>(k - 1)] * T(k);
-    ef = 1.0f + (cb != 0.0f ? S / cb : 0.0f);
-  }
-  return L * phi * ef;
+  return Laue_Corrections::Evaluate(p, row, lam).Total();
 }
 
 bool Is_Integrated(const Control_File_Model& m, int pattern) {
@@ -231,6 +199,15 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   w.Ic.assign(nrows, 0.0f);
   w.Weight.assign(nrows, 0.0f);
   w.F2_Half.assign(nrows, 0.0f);
+  w.Flux.assign(nrows, 1.0f);
+  w.Eff.assign(nrows, 1.0f);
+  w.Ext.assign(nrows, 1.0f);
+  const auto& pat = m.Pattern(pattern);
+  std::vector<std::pair<int, float>> dln;
+  // Derivatives of the spectrum and efficiency only when a coefficient is refined.
+  bool laue_refined = false;
+  if (acc && pat.Uni == 10)
+    for (int g : pat.Glb_Num) laue_refined = laue_refined || g != 0;
   w.Used = 0;
   w.Residual = 0.0;
   w.Warning.clear();
@@ -247,6 +224,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const bool powder = std::abs(pp.ipow) >= 2;
     const bool laue = m.Pattern(pattern).Uni == 10;
     const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
+    // Magnetic phases through their kernels (the magnetic part kept in the row).
+    const bool magnetic = !flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     float Ic = 0.0f;
     std::fill(D.begin(), D.end(), 0.0f);
@@ -258,6 +237,11 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
       const auto& hv = row.H_Eff;
       const float s = RU::Hs_R(hv, ph.Cell_Rec);
       const float s2 = s * s;
+      // Laue observations outside the pattern's sin(theta)/lambda limits take no part.
+      if (laue && (row.REFS[3] < pat.Sets.Stl_Min || row.REFS[3] > pat.Sets.Stl_Max)) {
+        row.FF = 0.0f, row.CORR = 1.0f;
+        continue;
+      }
       const int g = row.ICOD;
       const int iww = X2 && (g != 0 || row.SPEC_REF != 0) &&
                               !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&
@@ -282,9 +266,11 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             const auto& first = tab.Rows[static_cast<std::size_t>(seen->second.first)];
             F2 = first.FF;
             row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
+            row.Mag_F2 = first.Mag_F2, row.Mhv = first.Mhv;
             std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
           } else {
-            F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
+            F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
+                          : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
             if (laue) {
               once.emplace(key, std::make_pair(r, once.size()));
               once_d.insert(once_d.end(), dF2.begin(), dF2.end());
@@ -297,7 +283,13 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
           } else {
             Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
-            if (laue) e.c *= Laue_Factor(m.Pattern(pattern), row, lambda);
+            Laue_Corrections::Factors lf;
+            if (laue) {
+              lf = Laue_Corrections::Evaluate(pat, row, lambda, laue_refined ? &dln : nullptr);
+              e.c *= lf.Total();
+              const auto q = static_cast<std::size_t>(r);
+              w.Flux[q] = lf.Flux, w.Eff[q] = lf.Eff, w.Ext[q] = e.y;
+            }
             if (e.warn && w.Warning.empty())
               w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
                           fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
@@ -306,6 +298,12 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dF2[i];
             for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
             for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
+            // The spectrum and efficiency coefficients: d Ic = Ic d ln(factor).
+            if (laue && laue_refined)
+              for (const auto& [slot, d] : dln) {
+                const auto q = static_cast<std::size_t>(slot - 1);
+                add(D, pat.Glb_Num[q], H * F2 * row.CORR * d * pat.Glb_Code[q]);
+              }
             Ic += H * F2 * row.CORR;
           }
         } else {
@@ -315,11 +313,13 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
           // The lambda/2 companion: indices doubled, half the wavelength.
           const std::array<float, 3> h2{2.0f * hv[0], 2.0f * hv[1], 2.0f * hv[2]};
           std::fill(dh.begin(), dh.end(), 0.0f);
-          const float F2h = Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
-          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
           Reflection_Row half = row;
+          half.H = {2 * row.H[0], 2 * row.H[1], 2 * row.H[2]};
           half.H_Eff = h2;
           half.Component = 2;
+          const float F2h = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, half, 4.0f * s2, dh)
+                                     : Structure_Kernels::Sf_Nuclear(m, pattern, -1, phase, h2, 4.0f * s2, powder, dh).F2;
+          w.F2_Half[static_cast<std::size_t>(r)] = F2h;
           const Extinction e = Extinction_Correction(m, pattern, phase, half, 4.0f * s2, 0.5f * lambda, F2h);
           const float x = slot_value(pp, 35), c2 = e.c * e.y;
           const float dI_dF2 = H * x * e.c * (e.y + F2h * e.dy_dF2);
@@ -351,6 +351,27 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     }
   }
   if (acc) acc->Flush();
+}
+
+std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern) {
+  std::vector<float> ratio(static_cast<std::size_t>(std::max(m.Phase_Count(), 0)), 0.0f);
+  if (static_cast<int>(m.Reflections.size()) < pattern) return ratio;
+  Work w;
+  Integrated_Pass(m, pattern, nullptr, 0, w);
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    const auto& pp = m.In_Pattern(phase, pattern);
+    if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    double So = 0.0, Sk = 0.0;
+    for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
+      const auto q = static_cast<std::size_t>(r);
+      if (q >= w.Weight.size() || w.Weight[q] <= 0.0f) continue;
+      So += tab.Rows[q].FOBS;
+      Sk += w.Ic[q];
+    }
+    if (Sk > 0.0) ratio[static_cast<std::size_t>(phase - 1)] = static_cast<float>(So / Sk);
+  }
+  return ratio;
 }
 
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {

@@ -42,7 +42,8 @@ float Extinction_Mosaic(float P, const float record[4], float q, float rho, int 
                         float* dy_drho = nullptr, float* dy_dP = nullptr);
 
 // The factor of a Laue observation at its wavelength: 1/sin^2(theta), the
-// incident spectrum and the detector efficiency (1 for monochromatic sets).
+// incident spectrum and the detector efficiency (1 for monochromatic sets);
+// Laue_Corrections gives its parts and derivatives.
 float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflection_Row& row, float lambda);
 
 // Variance of an observation: scheme Iwg of the pattern, Rmuc's scale.
@@ -53,6 +54,7 @@ struct Work {
   std::vector<float> Ic;       // calculated intensity of each row's observation (0 when not used)
   std::vector<float> Weight;   // weight of each row's observation (0 when not used)
   std::vector<float> F2_Half;  // F^2 of each row's lambda/2 companion
+  std::vector<float> Flux, Eff, Ext;  // spectrum, efficiency and extinction factors of each Laue observation
   int Used = 0;                // observations of the last pass
   double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
   std::string Warning;         // the extinction warning of the last pass
@@ -63,6 +65,12 @@ bool Is_Integrated(const Control_File_Model& m, int pattern);
 
 // One pass; with acc the observations go to the normal equations.
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w);
+
+// For each phase of the pattern (index phase - 1), the summed observations in
+// use over their summed calculated intensities (a cluster's calculated sum
+// against its one observation), from one pass without derivatives; 0 when the
+// calculated sum is not positive or the phase is not integrated.
+std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern);
 
 // The agreement sums of every phase of the pattern from the last pass; with
 // Ls2 4 the pattern's points become Iobs, Icalc and sin(theta)/lambda of the

@@ -217,11 +217,11 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   for (int k = 1; k <= m.Pattern_Count(); ++k) {
-    const auto& s = m.Pattern(k).Sets;
-    if (m.Pattern(k).Uni != 10) continue;
-    if (s.Inc_Spect == 2 || s.Abs_Model != 0) return "Laue spectra fixed in a file and absorption models";
-    for (float c : s.Glb_Code)
-      if (c != 0.0f) return "refined Laue spectrum and efficiency coefficients";
+    // No absorption factor is applied to Laue data: its coefficients stay fixed.
+    const auto& p = m.Pattern(k);
+    if (p.Uni != 10 || p.Sets.Abs_Model == 0) continue;
+    for (std::size_t i = 12; i < 40; ++i)
+      if (m.Codes_Decoded ? p.Glb_Num[i] != 0 : p.Glb_Code[i] != 0.0f) return "refined Laue absorption coefficients";
   }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);

@@ -50,7 +50,9 @@ struct Integrated_Set {
 
 // The block of a pattern of intensity sets (Uni 10): the data-set files and
 // the models of the incident spectrum, the absorption and the detector
-// efficiency (all 0 for monochromatic data), with their coefficients.
+// efficiency (all 0 for monochromatic data).  Their coefficients are the
+// pattern's parameters (Glb): 1-12 the efficiency, 13-40 the absorption,
+// 41-100 the Chebyshev spectrum or 41.. the fluxes of a table.
 struct Intensity_Sets {
   int Laue_Sets = 0, Inc_Spect = 0, Abs_Model = 0, Det_Eff = 0;
   float Stl_Min = 0.0f, Stl_Max = 0.0f, Delta_Stl = 0.01f;
@@ -59,8 +61,8 @@ struct Intensity_Sets {
   bool Multiphase = false;
   std::vector<std::string> Files;
   std::vector<int> File_Lines;         // the control-file line of each name
-  std::array<float, 300> Glb{}, Glb_Code{};
-  std::vector<float> Spectrum_Lambda;  // wavelengths of a spectrum given by points
+  std::vector<float> Spectrum_Lambda;  // wavelengths of a spectrum given by points, or of the histogram file
+  std::vector<float> Fixed_Flux;       // the fluxes of the histogram file (Inc_Spect 2)
 };
 
 }  // namespace Run_Model

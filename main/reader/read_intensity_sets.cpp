@@ -65,8 +65,8 @@ bool Read_Intensity_Sets(Reader& r, int k) {
   }
   Read_Vary_Fix_Lines(r, k);
   if (!ok()) return false;
-  auto& g = s.Glb;
-  auto& c = s.Glb_Code;
+  auto& g = p.Glb;
+  auto& c = p.Glb_Code;
   auto six = [&](int first, std::array<float, 300>& a) {
     return read_data(r, "ffffff", {&a[first - 1], &a[first], &a[first + 1], &a[first + 2], &a[first + 3], &a[first + 4]});
   };

@@ -348,6 +348,7 @@ void global_parameters(Report& r, int w) {
   Global_View g{p, r};
   put(r.L, "(/,A,I3,/)", {std::string(" ==> GLOBAL PARAMETERS FOR PATTERN#"), static_cast<long long>(w)});
   put(r.S, "(/,A,I3,/)", {std::string(" ==> GLOBAL PARAMETERS FOR PATTERN#"), static_cast<long long>(w)});
+  if (p.Uni == 10) return Write_Laue_Globals(r, w);
   if (g.refined(9) && p.Glb[8] > 0.0f) p.Lambda[0] = p.Lambda[1] = p.Glb[8];
   if (g.refined(13) && p.Glb[12] > 0.0f) p.Lambda_Weight[1] = p.Glb[12];
   put(r.L, R"((/," => Zero-point: ",3F10.4))", g.vss(1, 1));
@@ -491,9 +492,9 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
 
   for (int k = 1; k <= npatt; ++k) {
     const Pattern_Record& p = m.Pattern(k);
-    if (!in_use(p) || p.Int) continue;
+    if (!in_use(p) || (p.Int && p.Uni != 10)) continue;
     global_parameters(r, k);
-    reliability_factors(r, k);
+    if (p.Uni != 10) reliability_factors(r, k);
   }
   Write_Linear_Restraints(r);
 

@@ -53,6 +53,10 @@ void Write_Linear_Restraints(Report& r);
 // and report lines.
 void Write_Magnetic_Results(Report& r, int n);
 
+// The spectrum, absorption and efficiency coefficients of the Laue pattern w
+// (shifted already).
+void Write_Laue_Globals(Report& r, int w);
+
 // The profile parameters of phase `phase` in pattern `pattern`; false when
 // the rebuilt cell is refused (r.s.Error says why).
 bool Write_Profile_Results(Report& r, int pattern, int phase);

@@ -21,6 +21,7 @@ namespace Sx_Merge {
 struct Record {
   std::array<int, 3> H{};
   float Fcalc = 0.0f, Phase = 0.0f, Fobs = 0.0f, Sigma = 0.0f, Stl = 0.0f;
+  int Ivk = 0, Cod = 0;  // propagation vector and scale group (magnetic merging)
 };
 
 struct Group {
@@ -39,5 +40,15 @@ struct Result {
 // Merges `records`; with `listing` the data-reduction listing is written to it.
 Result Merge_Equivalents(std::vector<Record> records, const TELK_Crystallographic_Symmetry::Space_Group_Type& group,
                          bool friedel, std::ostream* listing = nullptr);
+
+// The six summary lines of a data-reduction listing (n reflections read).
+void Write_Summary(std::ostream& out, int n, const Result& res);
+
+// The reflections of a magnetic phase: two are equivalent when their
+// sin(theta)/lambda agree within 1e-5 and their calculated intensities
+// (Fcalc) within 1e-4 (relative above 1); no symmetry test.  Member lines carry the position of
+// the group's first reflection, and the ivk column when `with_ivk`; the
+// unique list and the summary are left to the caller.
+Result Merge_Magnetic(std::vector<Record> records, bool with_ivk, std::ostream* listing = nullptr);
 
 }  // namespace Sx_Merge

@@ -99,7 +99,114 @@ bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern,
     }
     if (!put(code + F + P + "_bad_refl.hkl", t)) return false;
   }
+  if (pat.Uni == 10) {
+    // The factors of every observation in use (inside the sin(theta)/lambda
+    // limits), by increasing wavelength.
+    std::vector<int> rows;
+    for (int r = first; r < first + n; ++r)
+      if (const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+          row.ICOD != 0 && row.REFS[3] >= pat.Sets.Stl_Min && row.REFS[3] <= pat.Sets.Stl_Max)
+        rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      return tab.Rows[static_cast<std::size_t>(a)].REFS[4] < tab.Rows[static_cast<std::size_t>(b)].REFS[4];
+    });
+    auto at = [](const std::vector<float>& v, std::size_t q) { return q < v.size() ? v[q] : 1.0f; };
+    std::string t = "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction\n";
+    for (int r : rows) {
+      const auto q = static_cast<std::size_t>(r);
+      const auto& row = tab.Rows[q];
+      t += fio::write_I(row.H[0], 4) + fio::write_I(row.H[1], 4) + fio::write_I(row.H[2], 4) + fio::write_F(row.REFS[4], 12, 5) +
+           fio::write_F(at(w.Flux, q), 12, 5) + fio::write_F(1.0f, 12, 5) + fio::write_F(at(w.Eff, q), 12, 5) +
+           fio::write_F(at(w.Ext, q), 12, 5) + "\n";
+    }
+    if (!put(Correction_File_Name(m, pattern, phase), t)) return false;
+  }
+  const int jbt = std::abs(m.Phase(phase).Jbt);
+  if (m.Phase(phase).Mag_Merge != 0 && (jbt == 1 || jbt == 5)) return Write_Magnetic_Merge(m, pattern, phase, w, why);
   return true;
+}
+
+bool Write_Magnetic_Merge(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                          std::string& why) {
+  if (static_cast<int>(m.Reflections.size()) < pattern) return true;
+  const auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  const auto& set = m.In_Pattern(phase, pattern).Int_Set;
+  const int nvk = std::max(ph.Nvk, 0);
+  std::vector<Sx_Merge::Record> rec;
+  for (int r = tab.First_Row(phase); r < tab.First_Row(phase) + tab.Nref(phase); ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    const auto& row = tab.Rows[q];
+    if (row.ICOD == 0) continue;
+    Sx_Merge::Record x;
+    x.H = row.H, x.Ivk = row.IHKL, x.Cod = row.ICOD;
+    x.Fcalc = q < w.Ic.size() ? w.Ic[q] : 0.0f;  // the calculated intensity of the cycle's model
+    x.Fobs = row.FOBS, x.Sigma = row.SIGM, x.Stl = row.REFS[3];
+    rec.push_back(x);
+  }
+  std::ostringstream mrg;
+  mrg << " DATA REDUCTION FILE \n\n\n";
+  const auto res = Sx_Merge::Merge_Magnetic(rec, nvk > 0, &mrg);
+  if (!res.Error.empty()) {
+    why = res.Error;
+    return false;
+  }
+  // The merged reflections in the layout of an intensity file, which reads
+  // back: h, k, l, (ivk,) mean, sigma, the scale group, three extinction
+  // terms 0, then Icalc and sin(theta)/lambda beyond the declared columns.
+  std::string title = text::rtrim(m.Title);
+  if (title.rfind("COMM", 0) == 0) title = title.substr(std::min<std::size_t>(title.size(), 5));
+  std::string mi = title + "\n" + (nvk > 0 ? "(4i4,2f13.4,i3,3f8.4)\n" : "(3i4,2f13.4,i3,3f8.4)\n");
+  if (ph.UB_mat) {
+    mi += "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n" + fio::write_F(set.Lambda, 8, 4) + fio::write_I(set.Itypdata, 8) +
+          fio::write_I(set.iPow, 8) + fio::write_F(set.Polarp, 10, 5) + fio::write_F(set.Polarm, 10, 5) + fio::write_I(1, 5) + "\n";
+    for (const auto& u : ph.UB_Matrix) mi += fio::write_F(u[0], 9, 4) + fio::write_F(u[1], 9, 4) + fio::write_F(u[2], 9, 4) + "\n";
+  } else {
+    mi += "!  Lambda  Itypdata  iPow \n" + fio::write_F(set.Lambda, 8, 4) + fio::write_I(set.Itypdata, 8) + fio::write_I(set.iPow, 8) + "\n";
+  }
+  if (nvk > 0) {
+    mi += fio::write_I(nvk, 5) + "\n";
+    for (int v = 0; v < nvk && v < static_cast<int>(ph.Kvec.size()); ++v) {
+      const auto& k = ph.Kvec[static_cast<std::size_t>(v)];
+      mi += fio::write_I(v + 1, 5) + fio::write_F(k[0], 10, 5) + fio::write_F(k[1], 10, 5) + fio::write_F(k[2], 10, 5) + "\n";
+    }
+  }
+  mrg << "\n  FINAL LIST OF UNIQUE REFLECTIONS\n  ================================\n\n"
+      << (nvk > 0 ? "   h   k   l ivk        Fobs     SigmaFobs cod    Fcalc    SinT/L     h1      h2      h3\n"
+                  : "   h   k   l     Fobs        SigmaFobs cod      Fcalc     Sin(Theta)/Lambda\n");
+  double SR = 0.0, SM = 0.0;
+  for (const auto& g : res.Groups) {
+    const auto& f = g.First;
+    SR += std::abs(g.Mean - f.Fcalc), SM += g.Mean;
+    std::string head = fio::write_I(f.H[0], 4) + fio::write_I(f.H[1], 4) + fio::write_I(f.H[2], 4);
+    if (nvk > 0) head += fio::write_I(f.Ivk, 4);
+    head += fio::write_F(g.Mean, 13, 4) + fio::write_F(g.Sigma, 13, 4) + fio::write_I(f.Cod, 3);
+    std::string tail = fio::write_F(f.Fcalc, 10, 4) + fio::write_F(f.Stl, 10, 4);
+    if (nvk > 0 && f.Ivk >= 1 && f.Ivk <= static_cast<int>(ph.Kvec.size())) {
+      const auto& k = ph.Kvec[static_cast<std::size_t>(f.Ivk - 1)];
+      for (int c = 0; c < 3; ++c) tail += fio::write_F(static_cast<float>(f.H[static_cast<std::size_t>(c)]) + k[static_cast<std::size_t>(c)], 8, 2);
+    }
+    mrg << head << tail << '\n';
+    if (f.Fcalc > 0.01f) mi += head + fio::write_F(0.0, 8, 4) + fio::write_F(0.0, 8, 4) + fio::write_F(0.0, 8, 4) + tail + "\n";
+  }
+  mi += nvk > 0 ? "   0   0   0   0\n" : "   0   0   0\n";
+  const double RF = 100.0 * SR / std::max(SM, 1.0e-4);
+  Sx_Merge::Write_Summary(mrg, static_cast<int>(rec.size()), res);
+  mrg << " => RF-factor (obs-calc) after averaging     : " << fio::write_F(RF, 6, 2) << '\n';
+  const std::string base = text::rtrim(m.Job_Code) + "_" + std::to_string(phase) + "_" + std::to_string(pattern);
+  for (const auto& [name, text] : {std::pair{base + ".mrg", mrg.str()}, std::pair{base + "_merged.int", mi}}) {
+    std::string error;
+    if (!platform::replace_file(name, text, &error)) {
+      why = " => Error opening file: " + name + (error.empty() ? "" : " (" + error + ")");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Correction_File_Name(const Run_Model::Control_File_Model& m, int pattern, int phase) {
+  return "correction_file" + (m.Nph > 1 ? std::to_string(phase) : std::string()) +
+         (m.Npatt > 1 ? "_" + std::to_string(pattern) : std::string()) + ".inf";
 }
 
 bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,

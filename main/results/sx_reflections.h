@@ -28,7 +28,19 @@ bool Write_Fourier_Files(const Run_Model::Control_File_Model& m, int pattern, in
 // Delta/sigma, h, k, l, iv) and, outside simulations, the file of its bad
 // reflections (code[phase][_pattern]_bad_refl.hkl: |Delta/sigma| above 0.6
 // times the largest of this phase in this pattern).  False with `why`.
+// For a pattern of intensity sets also the factors of its observations in
+// use by increasing wavelength: h, k, l, lambda, flux, absorption (1),
+// efficiency and extinction (correction_file[phase][_pattern].inf).
 bool Write_Reflection_Files(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
                             std::string& why);
+
+// A magnetic phase (Jbt +-1, +-5) with MAG_MERGE: its reflections of equal
+// sin(theta)/lambda and calculated intensity merged (code_phase_pattern.mrg)
+// and written as an intensity file that reads back
+// (code_phase_pattern_merged.int).  False with `why`.
+bool Write_Magnetic_Merge(const Run_Model::Control_File_Model& m, int pattern, int phase, const Integrated_Cycle::Work& w,
+                          std::string& why);
+
+std::string Correction_File_Name(const Run_Model::Control_File_Model& m, int pattern, int phase);
 
 }  // namespace Sx_Reflections

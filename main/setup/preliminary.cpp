@@ -18,6 +18,7 @@
 #include "main/setup/phase_reflections.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
+#include "main/reflections/laue_tables.h"
 
 namespace Prelim_Setup {
 
@@ -80,6 +81,10 @@ bool patterns(Control_File_Model& m) {
   // Step 13.
   for (int n = 1; n <= m.Npatt; ++n) {
     Pattern_Record& p = m.Pattern(n);
+    if (p.Uni == 10) {
+      if (!Report_Laue_Block(m, n)) return false;
+      continue;
+    }
     if (p.Int) continue;
     Report_Pattern_Block(m, n);
     if (!Set_Up_Observed_Data(m, n)) return false;
@@ -134,6 +139,11 @@ void Preliminary_Calculations(Control_File_Model& m) {
   }
   for (int n = 1; n <= m.Nph; ++n)
     if (!phase(m, n)) return;
+  for (int k = 1; k <= m.Npatt; ++k)
+    if (m.Pattern(k).Uni == 10) {
+      if (!Laue_Tables::Prepare_Laue_Reflections(m)) return;
+      break;
+    }
   // Steps 18 to 20.
   if (!Report_Varied_Parameters(m)) return;
   // Step 21.

@@ -25,6 +25,7 @@ void Report_Output_Options(Control_File_Model& m);             // step 7 with st
 void Report_Refinement_Controls(Control_File_Model& m);        // end of step 8
 void Report_Scattering_Factors(Control_File_Model& m, int n);  // step 10
 void Report_Pattern_Block(Control_File_Model& m, int n);       // step 13, parameters
+bool Report_Laue_Block(Control_File_Model& m, int n);          // step 13, intensity sets
 bool Set_Up_Observed_Data(Control_File_Model& m, int n);       // step 13, points
 void Set_Anode_Code(Control_File_Model& m, int n);             // step 16
 

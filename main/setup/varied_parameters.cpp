@@ -12,6 +12,7 @@
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/parameter_names.h"
 #include "main/codes/refinement_codes.h"
+#include "main/cycle/integrated_cycle.h"
 #include "main/data/observed_data.h"
 #include "main/setup/preliminary.h"
 #include "main/setup/setup_report.h"
@@ -194,6 +195,55 @@ bool number_used(const Control_File_Model& m, int p) {
   return false;
 }
 
+bool no_domains(const Control_File_Model& m) {
+  for (int n = 1; n <= m.Nph; ++n)
+    if (m.Phase(n).N_Domains != 0) return false;
+  return true;
+}
+
+// A varied value and its starting value in the parameter vector times f.
+void rescale(Control_File_Model& m, float& value, int num, float f) {
+  if (num == 0) return;
+  value *= f;
+  auto& v = m.Arrays.VALX;
+  if (num > 0 && num < static_cast<int>(v.size())) v[static_cast<std::size_t>(num)] = value;
+}
+
+// Phases of single-crystal intensities whose summed observations and
+// calculated intensities differ by more than half: their varied scale
+// factors (or, with the scale fixed, the moments of a magnetic phase, by the
+// square root) take the ratio.  A ratio of 0 (nothing calculated) changes
+// nothing.
+void estimate_scales(Control_File_Model& m, int k) {
+  const std::vector<float> ratio = Integrated_Cycle::Observed_Calculated_Ratios(m, k);
+  for (int n = 1; n <= m.Nph && n <= static_cast<int>(ratio.size()); ++n) {
+    auto& pp = m.In_Pattern(n, k);
+    const float r = ratio[static_cast<std::size_t>(n - 1)];
+    if (pp.Irf != 4 || pp.Phase_Contrib == 0 || !(r > 0.0f) || std::abs(r - 1.0f) * 100.0f <= 50.0f) continue;
+    const int jbt = m.Phase(n).Jbt;
+    auto& s = pp.Slots;
+    if (s.Num(1) != 0 && std::abs(jbt) != 1) {
+      for (int slot : {1, 2, 3, 4, 5, 12})
+        rescale(m, s.Par(slot), s.Num(slot), r);
+      for (int slot = 20; slot <= 38; ++slot)
+        if (slot != 35) rescale(m, s.Par(slot), s.Num(slot), r);
+      W7(" => Scale factors of phase" + I(n, 3) + " multiplied by the ratio of observed to calculated intensities:" +
+         F(r, 12, 5));
+    } else if (s.Num(1) == 0 && (std::abs(jbt) == 1 || std::abs(jbt) == 10)) {
+      const float f = std::sqrt(r);
+      const int off = m.Atom_Offset(n);
+      for (int i = 1; i <= m.Phase(n).Nat; ++i) {
+        auto& a = m.Atom(off + i);
+        if (a.N_type != 1 && a.N_type != 3) continue;
+        for (int p = 6; p <= 11; ++p)
+          if (jbt > 0 || p == 6 || p == 9) rescale(m, a.Slots.Par(p), a.Slots.Num(p), f);
+      }
+      W7(" => Magnetic moments of phase" + I(n, 3) + " multiplied by the square root of the ratio of observed to"
+         " calculated intensities:" + F(r, 12, 5));
+    }
+  }
+}
+
 }  // namespace
 
 void Report_Soft_Constraints(Control_File_Model& m, int n) {
@@ -298,17 +348,18 @@ bool Check_Before_Cycles(Control_File_Model& m) {
         var = 1.0e6f;
       }
     }
+  bool single_crystal = false;
   for (int k = 1; k <= m.Npatt; ++k) {
     long long reflections = 0;
     for (int f = 1; f <= m.Nph; ++f) {
       auto& pp = m.In_Pattern(f, k);
       if (static_cast<int>(m.Reflections.size()) >= k) reflections += m.Reflections[static_cast<std::size_t>(k - 1)].Nref(f);
       if (std::abs(m.Phase(f).Jbt) == 2) pp.Irf = 2;
+      if (pp.Irf == 4 && pp.Phase_Contrib != 0 && m.Cry != 4) single_crystal = true;
     }
-    // Flipping ratios need single-crystal phases (Irf 4), which the
-    // reflection set-up refuses today.
     if (m.Pattern(k).NPTS >= m.Dims.MaxPOINT - reflections)
       return Observed_Data::Stop_Run(m, " Too many reflections or too many points! ");
+    if (single_crystal && m.Npatt == 1 && m.Pattern(k).Uni != 10 && no_domains(m)) estimate_scales(m, k);
   }
   return true;
 }

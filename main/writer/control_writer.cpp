@@ -181,8 +181,8 @@ void sets_block(Out& o, const Control_File_Model& m, const Pattern_Record& p) {
     o.line(rt(p.Fix_Line));
     o.line("!");
   }
-  const auto& g = s.Glb;
-  const auto& c = s.Glb_Code;
+  const auto& g = p.Glb;
+  const auto& c = p.Glb_Code;
   auto six = [&](int first) {
     o.f("(6F12.5)", {R(g[first - 1]), R(g[first]), R(g[first + 1]), R(g[first + 2]), R(g[first + 3]), R(g[first + 4])});
   };

@@ -30,7 +30,7 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 cctbx_xray, iotbx_shelx = ref.require("cctbx.xray", "iotbx.shelx")
-from cctbx import miller, eltbx  # noqa: E402
+from cctbx import miller, eltbx, uctbx  # noqa: E402
 from cctbx.eltbx import sasaki  # noqa: E402
 from iotbx import reflection_file_reader  # noqa: E402
 
@@ -888,6 +888,11 @@ def case_clusters():
     ref.check(abs(got[1][1] - k_true) < 2e-3 * k_true, f"clusters: scale {got[1][1]} against {k_true}")
     ref.check(a["wR2"] < 0.2, f"clusters: wR2 {a['wR2']} % on noise-free sums")
     ref.check(" Powder integrated intensities of peak-clusters (C.W.)" in listing(name), "clusters: the type of data")
+    # The start scale is a quarter of the true one: the set-up multiplies it by observed over calculated.
+    r = re.search(r"=> Scale factors of phase  1 multiplied by the ratio of observed to calculated intensities: *(\S+)",
+                  listing(name))
+    ref.check(r is not None and abs(float(r.group(1)) - k_true / 0.005) < 2e-3 * k_true / 0.005,
+              f"clusters: the scale estimate {r.group(1) if r else None} against {k_true / 0.005}")
 
 
 def case_domains():
@@ -936,7 +941,359 @@ def case_domains():
         ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.002 * a["wR2"], f"domains rerun: wR2 {b['wR2']} against {a['wR2']}")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains}
+def spectrum_np(kind, lam, spec):
+    """The incident-spectrum factor: Chebyshev coefficients (kind 1) or (wavelengths, fluxes) interpolated."""
+    if kind == 1:
+        lmin, lmax, lnorm = 0.5, 1.8, 1.0
+        mid, rng = 0.5 * (lmin + lmax), lmax - lmin
+        th, tn = np.arccos(np.clip(2 * (lam - mid) / rng, -1, 1)), np.arccos(2 * (lnorm - mid) / rng)
+        return np.exp(-sum(c * (np.cos((k + 1) * th) - np.cos((k + 1) * tn)) for k, c in enumerate(spec)))
+    w, f = spec
+    return np.interp(lam, w, f)
+
+
+def case_spectrum():
+    """Laue spectrum and efficiency coefficients refined back (numpy data): the Chebyshev spectrum with
+    coefficients that start at 0 (VARY flux_3 eff_1 under automatic numbering), a table of fluxes with its
+    codes, and a spectrum fixed in a histogram file; the wavelength histogram and correction_file.inf
+    against numpy; the screen counts of the observation matching against cctbx."""
+    rng = np.random.default_rng(5)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    uc = xs.unit_cell()
+    rows = []
+    for h in fo.indices():
+        d = uc.d(h)
+        for _ in range(int(rng.integers(1, 3))):
+            # As the set file writes them.
+            lam = round(float(rng.uniform(0.55, 1.75)), 6)
+            if lam * 0.5 / d < 0.9:
+                rows.append((h, round(d, 6), lam, round(float(rng.uniform(0.0, 60.0)), 3)))
+    lam = np.array([r[2] for r in rows])
+    beti = np.array([r[3] for r in rows])
+    L = np.array([4 * (r[1] / r[2]) ** 2 for r in rows])
+    nat = xs.scatterers().size()
+
+    def write_set(values):
+        with open(os.path.join(work, "spec_set.dat"), "w") as f:
+            f.write("synthetic Laue set\n")
+            for (h, d, lm, bt), (i, sg) in zip(rows, values):
+                f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d} {i:14.4f} {sg:12.4f}  0.0 {d:9.6f}  0.0 {bt:8.3f} {lm:9.6f}  0.0  0.0\n")
+
+    def pcr(name, ncy, inc, spectrum_lines, eff, vary="", scale=0.1):
+        t = pcr_text(xs, name, ncy, [(0, 0, 0, 0)] * nat, scale=scale, scale_code=1)
+        aut = 1 if vary else 0
+        t = t.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                      f"   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0 {aut:3d}")
+        if aut:
+            t = t.replace(f"{code(1):12.2f}{0:12.2f}", f"{1.0:12.2f}{0:12.2f}", 1)
+        e = list(eff) + [0.0] * (12 - len(eff))
+        block = ("!   Information about Laue patterns\n"
+                 "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+                 f"         1{inc:10d}         0         1          0.00000          0.70000          0.01000\n"
+                 "!   List of Intensity files:\n     spec_set.dat\n" + (f"VARY {vary}\n" if vary else "") +
+                 spectrum_lines + "".join(f"{v:12.5f}" for v in e[:6]) + "\n" + "".join(f"{v:12.5f}" for v in e[6:]) + "\n")
+        at = t.index("!NCY")
+        write(name + ".pcr", t[:at] + block + t[at:])
+
+    def cheb_lines(c):
+        g = list(c) + [0.0] * (60 - len(c))
+        return f"{0.5:15.5f}{1.8:15.5f}{1.0:15.5f}\n" + "".join(
+            "".join(f"{v:12.5f}" for v in g[6 * i:6 * i + 6]) + "\n" for i in range(10))
+
+    # The program's f' and f'' first.
+    write_set([(1.0, 1.0)] * len(rows))
+    pcr("sprobe", 1, 0, "", [])
+    res = run("sprobe")
+    if res.returncode != 0:
+        return
+    out = res.stdout
+    f2 = cctbx_f2(xs, miller.flex.miller_index([r[0] for r in rows]), fp_fpp_of("sprobe"))
+    # The matching: every observation assigned, the unique reflections as cctbx counts them.
+    # Observations beyond sin(theta)/lambda 0.7 are unassigned and take no part.
+    ms = miller.build_set(xs.crystal_symmetry(), anomalous_flag=False, d_min=0.5 / 0.7)
+    ms = ms.select(~ms.sys_absent_flags().data())
+    inside = [r[0] for r in rows if 0.5 / r[1] <= 0.7]
+    measured = len(set(miller.set(xs.crystal_symmetry(), miller.flex.miller_index(inside),
+                                  anomalous_flag=False).map_to_asu().indices()))
+    got = {k: int(v) for k, v in re.findall(r"=> (Unasigned|Asigned|Non measured) +reflections: +(\d+)", out)}
+    want = {"Unasigned": len(rows) - len(inside), "Asigned": len(inside), "Non measured": ms.size() - measured}
+    ref.check(got == want, f"spectrum: matching counts {got}, cctbx {want}")
+    # The wavelength histogram: 100 bins from Lambda_min to Lambda_max (no spectrum: 0 and 0, all in bin 100).
+    k_true, eff_true = 0.12, [0.06]
+    variants = [
+        ("cheb", 1, [0.3, -0.1, 0.05], lambda c: cheb_lines(c), [0.2], "flux_3 eff_1"),
+        ("table", 5, ([0.5, 0.8, 1.1, 1.4, 1.8], [0.6, 1.0, 1.3, 1.1, 0.7]), None, None, ""),
+        ("file", 2, ([0.5, 0.7, 0.9, 1.2, 1.5, 1.8], [0.5, 0.9, 1.2, 1.0, 0.8, 0.4]), None, None, ""),
+    ]
+    for name, inc, truth, lines, start, vary in variants:
+        phi = spectrum_np(inc if inc == 1 else 3, lam, truth)
+        cb = np.cos(np.radians(beti))
+        # The efficiency term in the window; a table or a file normalises at its middle.
+        mid, rg, norm = (1.15, 1.3, 1.0) if inc == 1 else (1.15, 1.3, 1.15)
+        th, tn = np.arccos(np.clip(2 * (lam - mid) / rg, -1, 1)), np.arccos(2 * (norm - mid) / rg)
+        ef = 1 + eff_true[0] * (np.cos(th) - np.cos(tn)) / cb
+        obs = k_true * L * phi * ef * f2
+        sig = 0.02 * obs + 0.05
+        write_set(list(zip(obs, sig)))
+        if inc == 1:
+            pcr(name, 15, 1, lines(start), [0.0], vary=vary)
+        elif inc == 5:
+            w, f = truth
+            nums = [2, 3, 0, 4, 5]  # the third flux fixed at its value: the scale takes its place
+            tl = "".join(f"{a:15.5f}{(b if n == 0 else 1.0):15.5f}{code(n):15.2f}\n" for a, b, n in zip(w, f, nums))
+            pcr(name, 15, 5, tl, eff_true)
+            t = work_text(name + ".pcr").replace("       1    !Number of refined parameters", "       5    !Number of refined parameters")
+            write(name + ".pcr", t)
+        else:
+            w, f = truth
+            write("flux.his", "TITLE fixed spectrum\n! lambda flux\n" + "".join(f"{a:.4f} {b:.4f}\n" for a, b in zip(w, f)))
+            pcr(name, 10, 2, "W_HISTOGRAM flux.his\n", eff_true)
+        if run(name).returncode != 0:
+            continue
+        par = {nm: (v, e) for _, (nm, v, e) in final_parameters(name).items()}
+        a = agreement(name)
+        print(f"spectrum {name}: wR2 {a['wR2']} %, {par}")
+        ref.check(a["N"] == len(inside) and a["wR2"] < 0.1, f"spectrum {name}: N {a['N']} of {len(inside)} inside the limits,"
+                  f" wR2 {a['wR2']} % on noise-free data")
+        scale = next(v for nm, v in par.items() if nm.startswith("Scale"))
+        ref.check(abs(scale[0] - k_true) < max(2 * scale[1], 1e-4), f"spectrum {name}: scale {scale} against {k_true}")
+        if inc == 1:
+            for k, c in enumerate(truth):
+                v = par.get(f"Laue_flux_{k + 1}_pat1")
+                ref.check(v is not None and abs(v[0] - c) < max(2 * v[1], 1e-4),
+                          f"spectrum cheb: coefficient {k + 1} {v} against {c}")
+            v = par.get("Laue_DEff_1_pat1")
+            ref.check(v is not None and abs(v[0] - eff_true[0]) < max(2 * v[1], 1e-4), f"spectrum cheb: efficiency {v}")
+        elif inc == 5:
+            for i, c in enumerate(truth[1]):
+                if i == 2:
+                    continue
+                v = par.get(f"Laue_flux_{i + 1}_pat1")
+                ref.check(v is not None and abs(v[0] - c) < max(2 * v[1], 1e-4), f"spectrum table: flux {i + 1} {v} against {c}")
+        # The factors of each observation in use, by increasing wavelength.
+        cf = np.loadtxt(os.path.join(work, "correction_file.inf"), skiprows=1)
+        use = np.array([0.5 / r[1] <= 0.7 for r in rows])
+        order = np.flatnonzero(use)[np.argsort(lam[use], kind="stable")]
+        ref.check(cf.shape[0] == use.sum(), f"spectrum {name}: correction_file.inf has {cf.shape[0]} lines, {use.sum()} in use")
+        if cf.shape[0] == use.sum():
+            ref.check(np.allclose(cf[:, 3], lam[order], atol=2e-5), f"spectrum {name}: the wavelengths of correction_file.inf")
+            ref.check(np.allclose(cf[:, 4], phi[order], rtol=2e-4, atol=2e-5), f"spectrum {name}: the fluxes of correction_file.inf")
+            ref.check(np.allclose(cf[:, 6], ef[order], rtol=2e-4, atol=2e-5),
+                      f"spectrum {name}: the efficiencies differ by {np.max(np.abs(cf[:, 6] - ef[order])):.2e}")
+        # The wavelength histogram against numpy.
+        h = open(os.path.join(work, "exp_wavelength_histogram.dat")).read().split("!")
+        lo, _, hi = (float(v) for v in h[0].split())
+        counts = [int(v) for v in " ".join(h[1].splitlines()[1:]).split()]
+        edges = lo + (hi - lo) / 99 * np.arange(100)
+        want = np.bincount(np.clip(np.searchsorted(edges, lam, side="right") - 1, 0, 99), minlength=100)
+        ref.check(counts == list(want), f"spectrum {name}: the wavelength histogram")
+        if inc == 2:
+            # A broken histogram record stops the run with the file and the line; the control file stays.
+            before = work_text(name + ".pcr")
+            write("flux.his", "TITLE fixed spectrum\n0.5 0.5\n0.9 oops\n1.8 0.4\n")
+            res = run(name, expect=1)
+            ref.check("(file flux.his, line 3)" in res.stdout, f"spectrum file: a broken record: {res.stdout[-300:]}")
+            ref.check(work_text(name + ".pcr") == before, "spectrum file: the control file is not replaced")
+        if inc in (1, 5):
+            # The rewritten file keeps the refined coefficients and their codes, and reruns to the same figures.
+            if run(name).returncode == 0:
+                b = agreement(name)
+                again = {nm: v for _, (nm, v, e) in final_parameters(name).items()}
+                ref.check(b["wR2"] < 0.1 and again.keys() == par.keys() and
+                          all(abs(again[k] - par[k][0]) <= 2 * par[k][1] for k in par),
+                          f"spectrum {name} rerun: wR2 {b['wR2']}, {again}")
+
+
+def mosaic_np(f2, stl, V, q, rho, gauss=True):
+    """The mosaic extinction factor of monochromatic data (Becker-Coppens terms from cos 2theta)."""
+    th = np.arcsin(LAMBDA * stl)
+    s2t, c2 = np.sin(2 * th), np.cos(2 * th)
+    K = 2000 * LAMBDA ** 3 / (V * V * s2t)
+    A = 0.58 + 0.48 * c2 + 0.24 * c2 ** 2 if gauss else 0.025 + 0.285 * c2
+    B = 0.02 - 0.025 * c2 if gauss else np.where(c2 > 0, 0.15 - 0.2 * (0.75 - c2) ** 2, -0.45 * c2)
+    T = LAMBDA / s2t
+    hp = 1.5 * q / T
+    b = 1 / np.sqrt(1 + hp ** 2 / (2 * rho ** 2)) if gauss else 1 / (1 + hp / (1.5 * rho))
+    x = K * f2 / 1.5 * hp * b
+    return 1 / np.sqrt(1 + 2 * x + A * x ** 2 / (1 + B * x))
+
+
+def case_mosaic():
+    """Mosaic extinction (models 2 and 3, Gaussian and Lorentzian spread): data made with numpy's mosaic
+    factor, the scale, the size and the spread refined back; CORR of the final list against numpy."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    nat = xs.scatterers().size()
+    write_int(os.path.join(work, "mprobe.int"), fo)
+    write("mprobe.pcr", pcr_text(xs, "probe", 1, [(0, 0, 0, 0)] * nat, scale=0.1, scale_code=1))
+    if run("mprobe").returncode != 0:
+        return
+    idx = list(fo.indices())
+    f2 = cctbx_f2(xs, miller.flex.miller_index(idx), fp_fpp_of("mprobe"))
+    uc = xs.unit_cell()
+    stl = np.array([0.5 / uc.d(h) for h in idx])
+    V = uc.volume()
+    k_true = 0.12
+    for model, iext, gauss, q, rho in ((2, 1, True, 0.5, 0.8), (3, 2, False, 0.4, 0.6)):
+        y = mosaic_np(f2, stl, V, q, rho, gauss)
+        obs = k_true * f2 * y
+        sig = 0.02 * obs + 0.05
+        ms = miller.set(xs.crystal_symmetry(), fo.indices(), anomalous_flag=True)
+        made = ms.array(data=miller.flex.double(obs), sigmas=miller.flex.double(sig))
+        name = f"mosaic{model}"
+        write_int(os.path.join(work, name + ".int"), made, iext=iext)
+        t = pcr_text(xs, name, 15, [(0, 0, 0, 0)] * nat, scale=0.1, scale_code=1, ext=0.6 * q, ext_code=2, ext_model=model)
+        # Ext2, the mosaic spread, is parameter 3.
+        t = t.replace(f"{0.6 * q:11.6f}{0:11.4f}", f"{0.6 * q:11.6f}{0.7 * rho:11.4f}", 1)
+        t = t.replace(f"{code(2):11.2f}{0:11.2f}", f"{code(2):11.2f}{code(3):11.2f}", 1)
+        t = t.replace("       2    !Number of refined parameters", "       3    !Number of refined parameters")
+        write(name + ".pcr", t)
+        if run(name).returncode != 0:
+            continue
+        got = final_parameters(name)
+        a = agreement(name)
+        print(f"mosaic model {model}: smallest y {y.min():.3f}; {got}; wR2 {a['wR2']} %")
+        ref.check(y.min() < 0.8, f"mosaic {model}: the data reach strong extinction (smallest y {y.min():.3f})")
+        for n, want in ((1, k_true), (2, q), (3, rho)):
+            v, e = got[n][1], got[n][2]
+            ref.check(abs(v - want) < max(2 * e, 1e-3 * want), f"mosaic {model}: parameter {n} {v} ({e}) against {want}")
+        rows = reflection_list(name)
+        corr = np.array([rows[tuple(h)][4] for h in idx])
+        yfit = mosaic_np(f2, stl, V, got[2][1], got[3][1], gauss)
+        worst = np.max(np.abs(corr - yfit))
+        ref.check(worst < 5e-4, f"mosaic {model}: CORR of the list against numpy by {worst:.2e}")
+
+
+def magnetic_pcr(title, ncy, scale_code=1):
+    """A single-crystal job of one magnetic phase: Mn moments in P -1 with k = (1/2, 0, 0), neutrons, MAG_MERGE."""
+    commands = ["COMMANDS", "MAG_MERGE", "END COMMANDS"]
+    lines = [
+        f"COMM {title}",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl",
+        f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00",
+        f"{1 if scale_code else 0:8d}    !Number of refined parameters",
+        "!-------------------------------------------------------------------------------",
+        "Mn moments",
+    ] + commands + [
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+        "   1   0   0 0.0 0.0 1.0   1   4  -1   0   0         0.000   1   0   1",
+        "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains",
+        "   0   0   0   0   0   0 1.0000 1.0000 0.0000 0.0000    1    0    0    0",
+        "P -1                      <--Space group symbol",
+        "!Nsym Cen Laue MagMat",
+        "   2   1   1   1",
+        "!",
+        "SYMM x,y,z", "MSYM u,v,w,0.0", "SYMM -x,-y,-z", "MSYM u,v,w,0.0",
+        "!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz",
+        "!     Ix     Iy     Iz    beta11  beta22  beta33   MagPh",
+        "Mn   MMN2   1  0  0.10000 0.20000 0.30000 0.30000 1.00000 0.80000 0.60000 1.20000",
+        "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00    0.00",
+        "          0.000  0.000  0.000  0.000  0.000  0.000  0.00000",
+        "           0.00   0.00   0.00   0.00   0.00   0.00   0.00",
+        "!-------> Profile Parameters for Pattern #  1",
+        "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+        f"{100.0:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+        f"{code(scale_code):12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+        "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+        "   0.000000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000   0",
+        "       0.00       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!     a          b         c        alpha      beta       gamma      #Cell Info",
+        "   5.000000   5.500000   6.000000  90.000000  97.000000  90.000000",
+        "       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+        "   0.00000     0.0000     0.0000     0.0000     0.0000",
+        "      0.00       0.00       0.00       0.00       0.00",
+        "! Propagation vectors:",
+        "   0.5000000   0.0000000   0.0000000          Propagation Vector  1",
+        "    0.000000    0.000000    0.000000",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def case_magmerge():
+    """Magnetic intensities (Jbt 1, k = (1/2,0,0)) with MAG_MERGE: each satellite observed with its mate at -Q
+    (same sin(theta)/lambda and calculated intensity), merged into code_1_1.mrg against numpy's weighted means
+    and sigmas, and code_1_1_merged.int read back through the intensity-file reader."""
+    rng = np.random.default_rng(3)
+    sats = []
+    for h in range(-4, 4):
+        for k in range(-4, 5):
+            for l in range(0, 5):
+                sats.append((h, k, l))
+    uc = uctbx.unit_cell((5.0, 5.5, 6.0, 90, 97, 90))
+    g = uc.reciprocal_metrical_matrix()  # a*^2, b*^2, c*^2, a*.b*, a*.c*, b*.c*
+
+    def stl(h, k, l):
+        return 0.5 * np.sqrt(h * h * g[0] + k * k * g[1] + l * l * g[2] + 2 * (h * k * g[3] + h * l * g[4] + k * l * g[5]))
+    sats = [t for t in sats if 0.05 < stl(t[0] + 0.5, t[1], t[2]) < 0.4]
+    # One of each pair Q, -Q: -(h + 1/2, k, l) = (-h - 1, -k, -l) + k.
+    firsts, seen = [], set()
+    for t in sats:
+        mate = (-t[0] - 1, -t[1], -t[2])
+        if t in seen or mate in seen:
+            continue
+        seen.update([t, mate])
+        firsts.append((t, mate))
+
+    def write_hkl(path, values):
+        with open(os.path.join(work, path), "w") as f:
+            f.write("magnetic satellites\n(4i4,2f12.4,i4)\n1.2 0 0 0.0 0.0 0 0 0\n   1\n   1   0.50000   0.00000   0.00000\n")
+            for (h, k, l), (o, sg) in values:
+                f.write(f"{h:4d}{k:4d}{l:4d}{1:4d}{o:12.4f}{sg:12.4f}{1:4d}\n")
+            f.write("   0   0   0   0\n")
+
+    flat = [t for pair in firsts for t in pair]
+    write_hkl("mag.int", [(t, (1.0, 1.0)) for t in flat])
+    write("mag.pcr", magnetic_pcr("magnetic satellites", 1, scale_code=0))
+    if run("mag").returncode != 0:
+        return
+    ic = {h: v[2] for h, v in reflection_list("mag").items()}
+    ref.check(all(abs(ic[a] - ic[b]) <= 1e-4 * max(1.0, ic[a]) for a, b in firsts),
+              "magmerge: a satellite and its mate at -Q have the same calculated intensity")
+    ref.check(max(ic.values()) > 10.0, f"magmerge: magnetic intensities are calculated ({max(ic.values())})")
+    # Each pair observed twice with different errors.
+    values, want = [], {}
+    for a, b in firsts:
+        i = ic[a]
+        oa, ob = i * (1 + 0.03 * rng.standard_normal()), i * (1 + 0.03 * rng.standard_normal())
+        sa, sb = 0.02 * i + 0.1, 0.04 * i + 0.1
+        values += [(a, (oa, sa)), (b, (ob, sb))]
+        w = np.array([1 / sa ** 2, 1 / sb ** 2])
+        x = np.round(np.array([oa, ob]), 4)
+        mean = np.sum(w * x) / w.sum()
+        spread = w.sum() / (w.sum() ** 2 - np.sum(w ** 2)) * np.sum(w * (x - mean) ** 2) / 2
+        want[a] = want[b] = (mean, np.sqrt(max(1 / w.sum(), spread)))
+    write_hkl("mag.int", values)
+    if run("mag").returncode != 0:
+        return
+    t = work_text("mag_1_1.mrg")
+    groups = re.findall(r"^   =>\s*(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\S+)\s+(\S+)", t, re.M)
+    ref.check(len(groups) == len(firsts) and all(g[4] == "2" for g in groups),
+              f"magmerge: {len(groups)} groups of two, {len(firsts)} pairs made")
+    worst = 0.0
+    for g in groups:
+        mean, sig = want[(int(g[0]), int(g[1]), int(g[2]))]
+        worst = max(worst, abs(float(g[7]) - mean) - 1e-4 * mean, abs(float(g[8]) - sig) - 1e-4 * sig)
+    ref.check(worst < 1e-3, f"magmerge: means and sigmas against numpy differ by {worst:.2e} beyond 1e-4 relative")
+    rf = re.search(r"RF-factor \(obs-calc\) after averaging\s*:\s*(\S+)", t)
+    ref.check(rf is not None, "magmerge: the RF line")
+    # The merged file reads back as the phase's intensity file.
+    shutil.copy(os.path.join(work, "mag_1_1_merged.int"), os.path.join(work, "rb.int"))
+    write("rb.pcr", magnetic_pcr("merged read back", 1, scale_code=0))
+    if run("rb").returncode == 0:
+        a = agreement("rb")
+        kept = sum(1 for a_, _ in firsts if ic[a_] > 0.01)
+        ref.check(a["N"] == kept, f"magmerge: the merged file reads back {a['N']} reflections, {kept} written")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge}
 
 if __name__ == "__main__":
     try:

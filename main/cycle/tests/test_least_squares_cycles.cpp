@@ -223,15 +223,20 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Atom(1).N_type = -5;
   EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
   m.Atom(1).N_type = 0;
-  // Integrated intensities run; Laue sets and integrated phases of a profile pattern do not yet.
+  // Integrated intensities and Laue sets run; integrated phases of a profile pattern do not yet.
   m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Uni = 10;  // monochromatic sets run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Sets.Inc_Spect = 1;  // a spectrum of fixed coefficients runs
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Pattern(1).Sets.Glb_Code[40] = 1.0f;
-  EXPECT_EQ(RC::Refused_Feature(m), "refined Laue spectrum and efficiency coefficients");
+  m.Pattern(1).Glb_Code[40] = 1.0f;  // refined spectrum and efficiency coefficients run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Sets.Inc_Spect = 2, m.Pattern(1).Sets.Abs_Model = 1;  // a histogram file and fixed absorption run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Pattern(1).Glb_Code[20] = 1.0f;
+  EXPECT_EQ(RC::Refused_Feature(m), "refined Laue absorption coefficients");
+  m.Pattern(1).Glb_Code = {};
   m.Pattern(1).Sets = {};
   m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
   EXPECT_EQ(RC::Refused_Feature(m), "integrated-intensity phases in a profile pattern");
