@@ -43,28 +43,31 @@ void help_box(const std::string& text) {
     WMessageBox(BoxButtons::Ok, BoxIcon::Exclamation, 1, text, "Help");
 }
 
-// Starts the tool (a command text, blank for the system's opener) on the file.
+// Starts the tool on the file; a box when it cannot.
 bool open_with(const std::string& tool, const std::string& file) {
+  if (open_document(tool, {file})) return true;
+  help_box("The help file " + file + " cannot be shown: " + error_text());
+  return false;
+}
+
+}  // namespace
+
+bool open_document(const std::string& tool, const std::vector<std::string>& files, CommandOption options) {
   std::vector<std::string> argv;
   std::string why;
-  if (tool.find_first_not_of(' ') == std::string::npos) {
+  if (tool.find_first_not_of(" \t") == std::string::npos) {
 #if defined(__APPLE__)
     argv = {"open"};
 #else
     argv = {"xdg-open"};
 #endif
   } else if (!split_command_line(tool, argv, why)) {
-    set_error("WHelpFile: " + why);
-    help_box("The help viewer cannot be started: " + why);
+    set_service_error(ServiceError::CommandNotStarted, "open_document: " + why);
     return false;
   }
-  argv.push_back(file);
-  if (IOsCommand(argv, CommandOption::None)) return true;
-  help_box("The help file " + file + " cannot be shown: " + error_text());
-  return false;
+  argv.insert(argv.end(), files.begin(), files.end());
+  return IOsCommand(argv, options);
 }
-
-}  // namespace
 
 void help_browser(const std::string& command) { browser_command = command; }
 void help_pdf_viewer(const std::string& command) { pdf_viewer_command = command; }

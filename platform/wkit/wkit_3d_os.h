@@ -98,6 +98,14 @@ bool INextString(std::string& text, std::string& word);
 std::string IUpperCase(const std::string& text);
 std::string ILowerCase(const std::string& text);
 
+// ---- Documents in outside programs
+// Starts the tool on the files: the tool is a command text split as
+// IOsCommand splits it ("gedit -s"), each file is one more argument as it
+// stands (blanks, apostrophes and all); a blank tool is the system's opener
+// (xdg-open, on macOS open).
+bool open_document(const std::string& tool, const std::vector<std::string>& files,
+                   CommandOption options = CommandOption::None);
+
 // ---- Help files
 // The tools that show help pages: a command text split as IOsCommand splits
 // it ("firefox -new-window"); the page is added as one more argument.  Blank:

@@ -368,3 +368,98 @@ TEST_F(Gl, OutlineTextAndModelTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A surface of 12 points by 5 patterns with its x-axis rod and tick labels,
+// seen from the model window's opening position.
+TEST_F(Gl, SurfaceWithRodsAndLabelsFromTheOpeningView) {
+  const int nx = 12, nz = 5, n = nx * nz;
+  const float S = 3, U = 2, H = 2.5f;
+  ASSERT_TRUE(wkit::W3dWorkspace(3 * n, 9 * n, 30));
+  std::vector<float> x, y, z;
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      x.push_back(-S / 2 + i * S / (nx - 1));
+      y.push_back(std::sin(i * 0.6f) * std::cos(j * 0.7f) * H / 3 + H / 6);
+      z.push_back(-U / 2 + j * U / (nz - 1));
+    }
+  ASSERT_TRUE(wkit::W3dVertices(x, y, z));
+  ASSERT_TRUE(wkit::W3dMaterialN(1));
+  for (int j = 1; j < nz; ++j)
+    for (int i = 1; i < nx; ++i) {
+      const int k = (j - 1) * nx + i;
+      ASSERT_TRUE(wkit::W3dFacet({k, k + 1, k + nx + 1, k + nx, k}, 1));
+    }
+  ASSERT_TRUE(wkit::W3dMaterialN(6));
+  wkit::W3dRotate(wkit::Axis::Z, -90);
+  wkit::W3dTranslate(H / 3, 0, 0.55f * U);
+  const float t = S;
+  ASSERT_TRUE(wkit::W3dRevolve(
+      {-t / 2, -t / 2, -t / 2 + 0.005f, -t / 2 + 0.005f, -t / 4, -t / 4, -t / 4 + 0.005f, -t / 4 + 0.005f, -0.0025f,
+       -0.0025f, 0.0025f, 0.0025f, t / 4, t / 4, t / 4 - 0.005f, t / 4 - 0.005f, t / 2, t / 2, t / 2 - 0.005f,
+       t / 2 - 0.005f},
+      {0, 0.025f, 0.025f, 0.005f, 0.005f, 0.025f, 0.025f, 0.005f, 0.005f, 0.025f, 0.025f, 0.005f, 0.005f, 0.025f,
+       0.025f, 0.005f, 0.005f, 0.025f, 0.025f, 0},
+      8));
+  ASSERT_TRUE(wkit::W3dTextFont(102, wkit::TextAlign3d::Centre));
+  for (const float tick : {-S / 2, 0.f, S / 2}) {
+    wkit::W3dTransformReset();
+    wkit::W3dRotate(wkit::Axis::X, -90);
+    wkit::W3dScale(0.05f, 0.12f, 0.08f);
+    wkit::W3dTranslate(tick / 0.05f, -0.625f * U / 0.12f, -(H / 3) / 0.08f);
+    ASSERT_TRUE(wkit::W3dText(tick < 0 ? "10.0" : tick > 0 ? "80.0" : "45.0"));
+  }
+  ASSERT_TRUE(wkit::W3dMaterial(1, 160 + 256 * 50 + 65536 * 192));
+  ASSERT_TRUE(wkit::W3dMaterial(6, 0));
+  ASSERT_TRUE(wkit::W3dEdgeColour(0));
+
+  const int w = 800, h = 600;
+  const int bitmap = wkit::WBitmapCreate(w, h);
+  ASSERT_TRUE(wkit::gl_select_bitmap(bitmap));
+  wkit::w3d_background(0xC0C0C0);
+  wkit::w3d_light(0, 8.485281f, 8.485281f);
+  const std::array<double, 3> eye{-13.065629, 7.653669, 13.065629};
+  wkit::w3d_observer(eye[0], eye[1], eye[2]);
+  ASSERT_TRUE(wkit::w3d_draw(wkit::RenderMethod::LitGouraud));
+  ASSERT_TRUE(wkit::gl_swap_buffers());
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+  wkit::save_picture(picture_file("surface.png"));
+  const wkit::Picture p = wkit::selected_picture();
+  ASSERT_TRUE(wkit::WBitmapDestroy(bitmap));
+  // The rod is black along the x axis at y = -H/3, z = 0.55 U, in front of the
+  // surface as seen from the observer.
+  auto projected = [&](double px, double py, double pz) {
+    // gluLookAt at the origin with +y up, 14 degrees of view.
+    std::array<double, 3> f{-eye[0], -eye[1], -eye[2]};
+    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& c : f) c /= fl;
+    std::array<double, 3> s{-f[2], 0, f[0]};
+    const double sl = std::hypot(s[0], s[2]);
+    s[0] /= sl, s[2] /= sl;
+    const std::array<double, 3> u{s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    const double d[3] = {px - eye[0], py - eye[1], pz - eye[2]};
+    const double xe = s[0] * d[0] + s[1] * d[1] + s[2] * d[2], ye = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    const double ze = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];
+    const double tn = std::tan(7 * M_PI / 180);
+    return std::array<int, 2>{static_cast<int>((xe / (ze * tn * w / h) + 1) / 2 * w),
+                              static_cast<int>((1 - ye / (ze * tn)) / 2 * h)};
+  };
+  int black = 0;
+  for (const double along : {-1.0, -0.5, 0.4, 1.0}) {
+    const auto q = projected(along, -H / 3, 0.55 * U);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const unsigned c = at(p, q[0] + dx, q[1] + dy);
+        black += red(c) < 40 && green(c) < 40 && blue(c) < 40;
+      }
+  }
+  EXPECT_GE(black, 4 * 3);
+  // The surface's middle shows the model colour, lit.
+  const auto mid = projected(0, H / 6, 0);
+  const unsigned c = at(p, mid[0], mid[1]);
+  EXPECT_GT(blue(c), green(c) + 40);
+  EXPECT_GT(red(c), green(c) + 30);
+}
+
+}  // namespace

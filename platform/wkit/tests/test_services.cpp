@@ -166,6 +166,21 @@ TEST_F(Stubs, HelpPagesOpenInTheConfiguredTools) {
   EXPECT_EQ(args("browser-stub"), "--new-window\nprofile A\n" + text.string() + "\n");
 }
 
+TEST_F(Stubs, DocumentsOpenWithAToolEachFileOneArgument) {
+  stub("gedit");
+  const std::vector<std::string> files = {"/data/my run.pcr", "it's; rm -rf ~", "$(id).dat"};
+  ASSERT_TRUE(wkit::open_document("gedit -s", files, wkit::CommandOption::Wait));
+  EXPECT_EQ(args("gedit"), "-s\n/data/my run.pcr\nit's; rm -rf ~\n$(id).dat\n");
+  stub("xdg-open");
+  ASSERT_TRUE(wkit::open_document("  ", {"/data/my manual.pdf"}));
+  EXPECT_EQ(args("xdg-open"), "/data/my manual.pdf\n");
+  wkit::take_service_error();
+  EXPECT_FALSE(wkit::open_document("no-such-editor-here", {"a.pcr"}));
+  EXPECT_EQ(wkit::take_service_error(), wkit::ServiceError::CommandNotStarted);
+  EXPECT_FALSE(wkit::open_document("\"gedit", {"a.pcr"}));
+  EXPECT_EQ(wkit::take_service_error(), wkit::ServiceError::CommandNotStarted);
+}
+
 TEST_F(Stubs, HelpFilesThatCannotBeShownSayWhichFile) {
   // Only the stubs on PATH: no xchm.
   ASSERT_TRUE(platform::set_env("PATH", dir.path.string()));
