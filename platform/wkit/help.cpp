@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+
 #include "platform/os.h"
 #include "platform/wkit/kit_state.h"
 

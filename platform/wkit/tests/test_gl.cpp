@@ -80,9 +80,19 @@ TEST_F(Gl, LitSphereFollowsTheLightingFormula) {
   glEnable(GL_LIGHT0);
   glEnable(GL_DEPTH_TEST);
   glShadeModel(GL_SMOOTH);
+  // Through a display list, on the buffers a double-buffered window names
+  // (the framebuffer keeps its own).
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_BACK);
+  const GLuint list = glGenLists(1);
+  ASSERT_NE(list, 0u);
+  glNewList(list, GL_COMPILE);
   GLUquadric* q = gluNewQuadric();
   gluSphere(q, 1, 96, 48);
   gluDeleteQuadric(q);
+  glEndList();
+  glCallList(list);
+  glDeleteLists(list, 1);
   ASSERT_TRUE(wkit::gl_swap_buffers());
   ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
   ASSERT_TRUE(wkit::save_picture(picture_file("sphere.png")));
