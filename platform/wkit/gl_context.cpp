@@ -66,10 +66,13 @@ bool start(const char* what) {
     if (get_platform_display)
       g.display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
+    // Other drivers: their default display, with a context needing no surface.
+    if (g.display == EGL_NO_DISPLAY || !eglInitialize(g.display, &major, &minor)) {
+      g.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+      if (g.display != EGL_NO_DISPLAY && !eglInitialize(g.display, &major, &minor)) g.display = EGL_NO_DISPLAY;
+    }
     if (g.display == EGL_NO_DISPLAY) {
-      g.why = "no surfaceless EGL display (Mesa's EGL is needed)";
-    } else if (!eglInitialize(g.display, &major, &minor)) {
-      g.why = "EGL cannot be initialised";
+      g.why = "no EGL display without a window (Mesa's surfaceless EGL is needed)";
     } else if (!eglBindAPI(EGL_OPENGL_API)) {
       g.why = "EGL offers no desktop OpenGL";
     } else {
@@ -139,9 +142,14 @@ bool framebuffer(const char* what, int width, int height) {
   }
   g.width = width;
   g.height = height;
+  // A new framebuffer starts black, its viewport the whole; the program's
+  // clear colour stays.
   glViewport(0, 0, width, height);
+  GLfloat clear[4] = {0, 0, 0, 1};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
   return true;
 }
 

@@ -155,6 +155,8 @@ bool w3d_draw(RenderMethod method) {
   const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
   const GLfloat specular[4] = {0.3f, 0.3f, 0.3f, 1};
   glLightfv(GL_LIGHT0, GL_POSITION, position);
+  const GLfloat none[4] = {0, 0, 0, 1};
+  glLightfv(GL_LIGHT0, GL_AMBIENT, none);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
   glLightfv(GL_LIGHT0, GL_SPECULAR, white);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);

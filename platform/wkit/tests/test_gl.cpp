@@ -170,12 +170,14 @@ TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   EXPECT_NE(wkit::error_text().find("999"), std::string::npos);
   wkit::WDialogUnload(101);
 
-  // A bitmap of 600 x 480, saved by extension, then the window again.
+  // A bitmap of 600 x 480, saved by extension, then the window again.  The
+  // clear colour set before the new framebuffer stays.
+  glClearColor(1, 1, 0, 1);
   const int bitmap = wkit::WBitmapCreate(600, 480);
   ASSERT_TRUE(wkit::gl_select_bitmap(bitmap));
   EXPECT_EQ(wkit::gl_width(), 600);
   EXPECT_EQ(wkit::gl_height(), 480);
-  glClearColor(1, 1, 0, 1);
+  EXPECT_EQ(at(wkit::gl_picture(), 300, 200), 0u);  // black until drawn
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(wkit::gl_swap_buffers());
   ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
@@ -283,14 +285,17 @@ TEST_F(Gl, RenderMethodsOfTheModel) {
   EXPECT_EQ(at(frames[2], cx, cy), 0x2080E0u);
   const auto beside = project({1.3, 1.0, -1}, eye, w, h);  // the back square, right of the front one
   EXPECT_EQ(at(frames[2], static_cast<int>(beside[0]), static_cast<int>(beside[1])), 0x00C000u);
-  // Lit from the eye (nearly along the normal): ambient 0.2 and diffuse 1 of
-  // the material's colour, and specular 0.3 of white.
+  // Lit from the eye, at the vertices (the corners, alike): ambient 0.2 and
+  // diffuse of the material's colour, specular 0.3 of white, shininess 30.
   const double material[3] = {0xE0 / 255.0, 0x80 / 255.0, 0x20 / 255.0};
+  const double nl = 12 / std::sqrt(1 + 1 + 144.0);
+  const double nh = (nl + 1) / std::sqrt(2 / 146.0 + (nl + 1) * (nl + 1));
   for (const int method : {3, 4}) {
     const unsigned lit = at(frames[method], cx, cy);
     const unsigned got[3] = {red(lit), green(lit), blue(lit)};
     for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(got[k], std::min(1.0, 1.2 * material[k] + 0.3) * 255, 3) << "method " << method << " channel " << k;
+      EXPECT_NEAR(got[k], std::min(1.0, (0.2 + nl) * material[k] + 0.3 * std::pow(nh, 30)) * 255, 2)
+          << "method " << method << " channel " << k;
   }
   ASSERT_TRUE(wkit::WBitmapDestroy(bitmap));
 }
