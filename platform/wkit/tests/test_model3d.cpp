@@ -192,3 +192,33 @@ TEST(Model3d, TheModelFileReadsBackAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zone view takes its eye from elements 9 to 11 (the third column) of
+// the accumulated rotation: along +z before any drag, turned with the drags.
+TEST(Model3d, RotationsComposeAsTheViewsReadThem) {
+  wkit::W3dTransformReset();
+  const wkit::Matrix4 start = wkit::W3dGetMatrix();
+  EXPECT_EQ(std::vector<float>(start.begin() + 8, start.begin() + 11), (std::vector<float>{0, 0, 1}));
+  wkit::W3dRotate(wkit::Axis::Y, 30);
+  wkit::W3dRotate(wkit::Axis::X, 20);
+  const wkit::Matrix4 m = wkit::W3dGetMatrix();
+  // Ry(30) Rx(20) applied to +z.
+  const double a = 30 * M_PI / 180, b = 20 * M_PI / 180;
+  const double eye[3] = {std::sin(a) * std::cos(b), -std::sin(b), std::cos(a) * std::cos(b)};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[8 + k], eye[k], 1e-6) << k;
+  // Later transformations act first: translate, then rotate.
+  wkit::W3dTransformReset();
+  wkit::W3dRotate(wkit::Axis::Z, 90);
+  wkit::W3dTranslate(1, 0, 0);
+  const auto p = wkit::transform_point(wkit::W3dGetMatrix(), 0, 0, 0);
+  EXPECT_NEAR(p[0], 0, 1e-6);
+  EXPECT_NEAR(p[1], 1, 1e-6);
+  // Set and read back.
+  wkit::W3dSetMatrix(m);
+  EXPECT_EQ(wkit::W3dGetMatrix(), m);
+  wkit::W3dTransformReset();
+}
+
+}  // namespace
