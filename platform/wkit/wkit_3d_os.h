@@ -1,5 +1,6 @@
 // The kit's operating-system and text services, help files, the clipboard,
-// and the three-dimensional model workspace.  Included by wkit.h.
+// the three-dimensional model workspace, and the OpenGL output with its
+// outline text (these last in telk_wkit_gl).  Included by wkit.h.
 #pragma once
 
 #include <array>
@@ -237,8 +238,10 @@ bool w3d_draw(RenderMethod method);
 // Each swap reads the frame back and shows it in the target: a window's
 // picture, a dialog's static field, or a bitmap (which save_picture then
 // saves by extension).  The framebuffer takes the target's size (at least
-// 1 x 1) at every selection.  False, with the reason, when OpenGL cannot be
-// had.
+// 1 x 1) at every selection.  One context serves every target, so display
+// lists survive a change of target.  A frame is pixels only: it empties the
+// drawing record of the window or bitmap.  False, with the reason, when
+// OpenGL cannot be had.
 bool gl_select_window(int handle);
 bool gl_select_field(int dialog, int field);
 bool gl_select_bitmap(int bitmap);
