@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <map>
 
+#include <QLabel>
+#include <QPixmap>
+
 #include "platform/os.h"
+#include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
 
 namespace {
@@ -149,6 +153,9 @@ TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   ASSERT_TRUE(wkit::gl_swap_buffers());
   EXPECT_EQ(wkit::picture_pixel(child, 5, 5), 0xFF0000);
   EXPECT_EQ(wkit::picture_pixel(child, wkit::window_width(child) - 1, wkit::window_height(child) - 1), 0xFF0000);
+  const std::string shot = picture_file("window.png");
+  ASSERT_TRUE(wkit::save_window_picture(child, shot));
+  EXPECT_GT(fs::file_size(shot), 0u);
 
   // A dialog's static field.
   wkit::DialogTable t;
@@ -164,6 +171,11 @@ TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(wkit::gl_swap_buffers());
+  const auto* label = qobject_cast<QLabel*>(wkit::detail::dialog_field_widget(101, 1001));
+  ASSERT_NE(label, nullptr);
+  const QImage shown = label->pixmap().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
   EXPECT_FALSE(wkit::gl_select_field(101, 77));
   EXPECT_NE(wkit::error_text().find("77"), std::string::npos);
   EXPECT_FALSE(wkit::gl_select_field(999, 1001));
