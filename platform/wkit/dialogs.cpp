@@ -325,6 +325,13 @@ bool WDialogLoad(int resource) {
   return true;
 }
 
+QWidget* detail::dialog_field_widget(int dialog, int field) {
+  auto it = dialogs().loaded.find(dialog);
+  if (it == dialogs().loaded.end() || !it->second.dialog) return nullptr;
+  auto w = it->second.widgets.find(field);
+  return w == it->second.widgets.end() ? nullptr : w->second;
+}
+
 bool WDialogSelect(int resource) {
   auto it = dialogs().loaded.find(resource);
   if (it == dialogs().loaded.end() || !it->second.dialog)

@@ -137,6 +137,10 @@ struct State {
 
 State& state();
 void set_error(const std::string& text);
+// The same with the code of the services' error query (take_service_error).
+void set_service_error(ServiceError code, const std::string& text);
+// The widget of a field of a loaded dialog; null when there is none.
+QWidget* dialog_field_widget(int dialog, int field);
 Window* find_window(int handle);
 // The widget a window draws on: its canvas, or the text pane's editor.
 QWidget* drawable(int handle);

@@ -398,7 +398,7 @@ std::string IOsDirName();
 bool IOsDirChange(const std::string& dir);
 bool IOsCopyFile(const std::string& from, const std::string& to);
 bool IOsDeleteFile(const std::string& path);
-enum class CommandOption : unsigned { None = 0, Hidden = 1, Wait = 2 };
+enum class CommandOption : unsigned { None = 0, Hidden = 1, Wait = 2, Console = 4 };
 constexpr CommandOption operator|(CommandOption a, CommandOption b) {
   return static_cast<CommandOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
@@ -489,3 +489,5 @@ bool save_menu_picture(int resource, const std::string& path);
 std::vector<int> registered_menus();
 
 }  // namespace wkit
+
+#include "platform/wkit/wkit_3d_os.h"
