@@ -93,27 +93,34 @@ float evaluate(Quistrel_Run& r, const std::vector<int>* moved) {
 
 void Combined_Cost(Quistrel_Run& r, const TELK_Simulated_Annealing::Vec80& trial, float& cost) {
   const int n = std::min<int>(RC::Refinable_Count, TELK_Simulated_Annealing::Max_Par);
-  int changed = 0, j = -1;
-  float largest = 0.0f;
+  // The atoms of every changed parameter: one move, or a rejected move and
+  // the next one, touch one or two parameters.  Any change of a parameter
+  // that is not a coordinate (thermal tables) takes the full path.
+  std::vector<int>& moved = r.Moved_Atoms;
+  moved.clear();
+  int changed = 0;
+  bool incremental = static_cast<int>(r.Parameter_Atoms.size()) >= n;
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     RC::Refinable_Shifts[k] = trial[k] - RC::Refinable_Values[k];
     RC::Refinable_Values[k] = trial[k];
-    const float a = std::fabs(RC::Refinable_Shifts[k]);
-    if (a > 1e-5f) ++changed;
-    if (a > largest) {
-      largest = a;
-      j = i;
+    if (std::fabs(RC::Refinable_Shifts[k]) <= 1e-5f) continue;
+    ++changed;
+    if (!incremental) continue;
+    if (!r.Parameter_Is_Coordinate[k] || r.Parameter_Atoms[k].empty()) {
+      incremental = false;
+      continue;
     }
+    for (int a : r.Parameter_Atoms[k])
+      if (std::find(moved.begin(), moved.end(), a) == moved.end()) moved.push_back(a);
   }
   // The atoms are always set from the values, so the incremental path sees
   // exactly the structure the full one would.
   RC::Set_Atoms_From_Refinable_Vector(r.Atoms, "V");
-  if (changed == 1 && j >= 0 && j < static_cast<int>(r.Parameter_Atoms.size()) &&
-      !r.Parameter_Atoms[static_cast<std::size_t>(j)].empty() && r.Parameter_Is_Coordinate[static_cast<std::size_t>(j)])
-    cost = evaluate(r, &r.Parameter_Atoms[static_cast<std::size_t>(j)]);
-  else
+  if (changed == 0 || !incremental || 2 * static_cast<int>(moved.size()) > r.Atoms.Natoms + 1)
     cost = evaluate(r, nullptr);
+  else
+    cost = evaluate(r, &moved);
 }
 
 void Combined_Cost_Full(Quistrel_Run& r, const TELK_Simulated_Annealing::Vec80& trial, float& cost) {

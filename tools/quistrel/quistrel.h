@@ -103,7 +103,7 @@ struct Quistrel_Run {
   // Parameters that move only coordinates (the others change the thermal
   // tables and take the full path).
   std::vector<bool> Parameter_Is_Coordinate;
-  std::vector<float> Previous_Values;
+  std::vector<int> Moved_Atoms;  // work list of the incremental path
   long long Evaluations = 0;
   double Start_Time = 0.0;
 };
