@@ -234,12 +234,22 @@ TEST(ResultFiles, ProfileVestaAndScene) {
   EXPECT_EQ(Q::Split_Commands(many, 30).size(), 30u);
   EXPECT_EQ(Q::Split_Commands("a;b", 30), (std::vector<std::string>{"a", "b"}));
 
+  // The scene shows the configuration passed; the run's atoms stay as they were.
   RC::Init_Refinement_Codes(&r.Atoms);
   RC::Allocate_Refinable_Parameters(22);
   RC::Refinable_Count = 0;
+  set_lines(r, {"vary xyz O1 0 1 0.1 0"});
+  RC::Read_Refinement_Codes_File(r.Lines, 1, 1, r.Atoms, &r.SpG);
+  ASSERT_EQ(RC::Refinable_Count, 1);
   TELK_Simulated_Annealing::Vec80 conf{};
+  conf[0] = 0.2f;
   Q::Write_YKVX(r, "files_case.ykvx  cell on;  axes ", conf);
+  EXPECT_FLOAT_EQ(r.Atoms.Atoms[1].Coord[0], 0.3051f);
+  EXPECT_FLOAT_EQ(RC::Refinable_Values[0], 0.3051f);
+  RC::Refinable_Count = 0;
   const auto y = text::split_lines(slurp("files_case.ykvx"));
+  ASSERT_GE(y.size(), 6u);
+  EXPECT_NE(y[5].find("     0.20000     0.20000     0.00000"), std::string::npos) << y[5];
   ASSERT_GE(y.size(), 8u);
   EXPECT_EQ(y[0], "TITLE  YKVX-file generated with Write_YKVX");
   EXPECT_EQ(y[1].rfind("SPACEG P 42/m n m", 0), 0u);

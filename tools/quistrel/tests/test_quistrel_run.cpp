@@ -195,7 +195,12 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
       {"bad_hkl", head + "OPTI fobs-fcal\nHKL-OBS nothere.hkl\n" + ok_block, "The reflection file does not exist"},
       {"bad_coord", head + "coordination 6 3\nOPTI coordination\n" + ok_block, "Coordination cost requires"},
       {"bad_zero", head + "OPTI fobs-fcal\nHKL-OBS zero.hkl\n" + ok_block, "No observed intensity"},
+      {"bad_points", head + "OPTI powder_wprofile\nHKL-OBS bad.hkl\nWEIGHT 0\nPROFILE-OBS one.spr\n" + ok_block,
+       "points for 1 free parameters"},
   };
+  write("one.spr", "! Npoi Neff\n     1     1     0\n! h\n! h\n"
+                   "     1     1     1     1      10.000       4.000       9.000       1.000      10.000\n"
+                   "                              1.0000\n");
   write("zero.hkl", "1 1 0 0.0 1.0\n1 0 1 0.0 1.0\n");
   for (const auto& c : cases) {
     if (!c.tkr.empty()) write(c.name + ".tkr", c.tkr);
