@@ -394,7 +394,12 @@ void final_files(Quistrel_Run& r) {
   if (active(r, 1)) Write_Reflection_Factors(r.Log, r);
   if (active(r, 7)) Write_Cluster_Factors(r.Log, r);
   if (active(r, 2) || active(r, 3) || active(r, 4)) RC::Write_Restraints_Report(r.Atoms, r.Log);
-  if (active(r, 5) || active(r, 6)) TELK_Bond_Valence::Calc_BVS(r.Cost.BV, &r.Log);
+  if (active(r, 5) || active(r, 6)) {
+    // The list was copied before the search: give it the best positions.
+    for (std::size_t i = 0; i < r.Cost.BV.Atoms.size() && i < r.Atoms.Atoms.size(); ++i)
+      r.Cost.BV.Atoms[i].Coord = r.Atoms.Atoms[i].Coord;
+    TELK_Bond_Valence::Calc_BVS(r.Cost.BV, &r.Log);
+  }
   if (active(r, 10) || active(r, 11)) Write_Profile_Prf(r);
   TELK_Structure_Files::Write_CIF_Template(r.Code + "_gen.cif", 2, text::fit(r.Title_Buffer, 80), r.Cell, r.SpG,
                                            r.Atoms);

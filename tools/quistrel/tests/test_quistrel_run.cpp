@@ -218,3 +218,22 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
   EXPECT_EQ(run({}, con), 0);
   EXPECT_NE(con.out.str().find(" => Code of the file xx.tkr (give xx): "), std::string::npos);
 }
+
+TEST(QuistrelRun, BondValenceCoordinationAndContactsWithoutData) {
+  const std::string tkr =
+      "TITLE Rutile bvs\nCell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\n"
+      "Atom Ti1 Ti+4 0.0 0.0 0.0 0.42 0.125\nAtom O1  O-2  0.20 0.20 0.0 0.60 0.25\n"
+      "vary xyz O1 0.1 0.45 0.05 0\ncoordination 6 3\ndamin O O 2.6 6\n"
+      "OPTIMIZE bond-valence 1 coordination 0.5 anti_bump 0.2\nLOCAL_OPT\n"
+      "SIM_ANN\nTEMPARM 2 0.8 10\nALGOR_T 0 2 30 3 0.01\nSEEDVAL 9\n";
+  write("rutile_bvs.tkr", tkr);
+  Console c;
+  ASSERT_EQ(run({"rutile_bvs"}, c), 0) << c.out.str();
+  const std::string out = slurp("rutile_bvs.out");
+  EXPECT_NE(out.find("Anti-Bump relations:"), std::string::npos);
+  EXPECT_NE(out.find("  Obs-Calc Coordination for Atom "), std::string::npos);
+  EXPECT_NE(out.find("Cost(bond-valence)"), std::string::npos);
+  // The bond-valence minimum of rutile is near its observed oxygen site.
+  const float x = atom_x("rutile_bvs_sol.tkr", 2);
+  EXPECT_NEAR(x, 0.3051f, 0.03f);
+}
