@@ -5,7 +5,7 @@ atom within 0.02 A of its site, up to the equivalent origins of the group
 (cctbx symmetry and distances).  Reports the success rate and the CPU time
 per solution of each side, and quistrel's cost evaluations per second.
 
-usage: compare.py QUISTREL [--seeds N] [--structure catio3|rutile] [--no-pyobjcryst] [--check]
+usage: compare.py QUISTREL [--seeds N] [--structure catio3|rutile|brucite|zn2dobdc] [--no-pyobjcryst] [--check]
 --check: two seeds of quistrel alone, which must solve the structure; no timing assertion.
 
 The pyobjcryst side runs MonteCarlo with its default options (parallel
@@ -28,35 +28,50 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "quistrel"))
 from make_own_intensities import own_intensities  # noqa: E402
 
 TESTDATA = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata"
+# Structure source and annealing block of each case.  Every atom starts on
+# its true site (so that the site constraints are those of its Wyckoff
+# position) and every coordinate it has free is varied from a random start.
 CASES = {
-    # cif, tkr head (cell, group, fixed atoms), free atoms with a wrong start, annealing block
-    "catio3": ("CaTiO3.cif", "Cell 5.380 5.440 7.639 90 90 90\nSpgr P b n m\n"
-               "Atom Ti1 Ti 0.0 0.5 0.0 0.5 0.5\n",
-               [("Ca1", "Ca", 0.5), ("O1", "O", 0.5), ("O2", "O", 1.0)],
-               "TEMPARM 5.0 0.90 80\nALGOR_T 0 1 200 20 0.01\n"),
-    "rutile": ("TiO2_rutile.cif", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\n"
-               "Atom Ti1 Ti 0.0 0.0 0.0 0.5 0.125\n",
-               [("O1", "O", 0.25)], "TEMPARM 3.0 0.80 20\nALGOR_T 0 1 40 4 0.01\n"),
+    "catio3": (os.path.join(TESTDATA, "CaTiO3.cif"), "TEMPARM 5.0 0.90 60\nALGOR_T 0 4 80 8 0.01\n"),
+    "rutile": (os.path.join(TESTDATA, "TiO2_rutile.cif"), "TEMPARM 3.0 0.80 20\nALGOR_T 0 1 40 4 0.01\n"),
+    "brucite": ("brucite", "TEMPARM 3.0 0.80 20\nALGOR_T 0 3 40 4 0.01\n"),
+    "zn2dobdc": ("/work/shared/data/patterns/1517474.cif", "TEMPARM 5.0 0.90 80\nALGOR_T 0 3 150 15 0.01\n"),
 }
 
 
-def true_structure(cif):
-    xs, refl = own_intensities(os.path.join(TESTDATA, cif), 0.6, 0.5)
-    return xs, refl
+def brucite():
+    """Mg(OH)2, P -3 m 1, as examples/brucite/brucite.pcr gives it."""
+    from cctbx import crystal, xray
+    cs = crystal.symmetry(unit_cell=(3.15, 3.15, 4.77, 90, 90, 120), space_group_symbol="P -3 m 1")
+    sc = [xray.scatterer(label=l, site=x, scattering_type=t) for l, x, t in
+          (("Mg", (0, 0, 0), "Mg"), ("O", (1 / 3, 2 / 3, 0.22), "O"), ("H", (1 / 3, 2 / 3, 0.43), "H"))]
+    from cctbx.array_family import flex
+    return xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(sc))
 
 
-def write_job(work, case, refl, seed):
-    cif, head, free, block = CASES[case]
+def true_structure(case):
+    src = CASES[case][0]
+    return own_intensities(brucite() if src == "brucite" else src, 0.6, 0.5)
+
+
+def write_job(work, case, xs, refl, seed):
+    import re as _re
+    block = os.environ.get("QUISTREL_BLOCK", CASES[case][1]).replace("|", "\n")
     with open(os.path.join(work, "obs.hkl"), "w") as o:
         for h, f2 in refl:
             o.write("%4d%4d%4d %14.5f %12.5f\n" % (h[0], h[1], h[2], f2, 0.01 * f2 + 0.01))
-    lines = ["TITLE %s seed %d" % (case, seed), head.rstrip()]
-    for label, el, occ in free:
-        lines.append("Atom %s %s 0.11 0.13 0.17 0.5 %g" % (label, el, occ))
-    for label, _, _ in free:
-        lines.append("vary xyz %s 0 1 0.05 1" % label)
-    lines += ["OPTIMIZE F2obs-F2cal 1.0", "HKL-OBS obs.hkl", "SIM_ANN", "COSTNAM own F2",
-              block.rstrip(), "SEEDVAL %d" % seed]
+    uc = xs.unit_cell().parameters()
+    gen = xs.space_group().order_z()
+    sym = xs.space_group_info().type().lookup_symbol()
+    lines = ["TITLE %s seed %d" % (case, seed), "Cell %.5f %.5f %.5f %.4f %.4f %.4f" % uc, "Spgr " + sym]
+    sites = xs.site_symmetry_table()
+    for i, s in enumerate(xs.scatterers()):
+        el = _re.match(r"[A-Za-z]+", s.scattering_type).group(0)
+        lines.append("Atom %s %s %.6f %.6f %.6f 0.5 %.6f" % (s.label, el, *s.site, sites.get(i).multiplicity() / gen))
+    for s in xs.scatterers():
+        lines.append("vary xyz %s 0 1 0.05 1" % s.label)
+    lines += ["OPTIMIZE F2obs-F2cal 1.0", "HKL-OBS obs.hkl", "SIM_ANN", "COSTNAM own F2", block.rstrip(),
+              "SEEDVAL %d" % seed]
     with open(os.path.join(work, "job.tkr"), "w") as o:
         o.write("\n".join(lines) + "\n")
 
@@ -95,7 +110,7 @@ def run_quistrel(quistrel, case, xs, refl, seeds):
     rows = []
     for seed in seeds:
         work = tempfile.mkdtemp(prefix="bench-quistrel-")
-        write_job(work, case, refl, seed)
+        write_job(work, case, xs, refl, seed)
         subprocess.run([quistrel, "job"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True)
         out = open(os.path.join(work, "job.out")).read()
         cost = float(re.search(r"Final Cost:\s+(\S+)", out).group(1))
@@ -114,7 +129,7 @@ def run_pyobjcryst(case, xs, refl, seeds, moves, hkl):
     from pyobjcryst.globaloptim import MonteCarlo
     import numpy as np
 
-    cif = os.path.join(TESTDATA, CASES[case][0])
+    cif = CASES[case][0]
     rows = []
     for seed in seeds:
         np.random.seed(seed)
@@ -156,7 +171,7 @@ def main():
     if "--seeds" in sys.argv:
         nseeds = int(sys.argv[sys.argv.index("--seeds") + 1])
     case = sys.argv[sys.argv.index("--structure") + 1] if "--structure" in sys.argv else "catio3"
-    xs, refl = true_structure(CASES[case][0])
+    xs, refl = true_structure(case)
     print("%s: %d reflections, %d seeds" % (case, len(refl), nseeds))
     q = run_quistrel(quistrel, case, xs, refl, range(1, nseeds + 1))
     for r in q:

@@ -16,7 +16,9 @@ from cctbx import adptbx, miller
 
 
 def own_intensities(cif, smax=0.6, biso=0.5):
-    xs = list(iotbx.cif.reader(file_path=cif).build_crystal_structures().values())[0]
+    """cif: a file name, or a cctbx xray.structure."""
+    xs = cif if hasattr(cif, "scatterers") else \
+        list(iotbx.cif.reader(file_path=cif).build_crystal_structures().values())[0]
     for s in xs.scatterers():
         s.flags.set_use_u_aniso(False)
         s.flags.set_use_u_iso(True)
