@@ -134,8 +134,8 @@ TEST(QuistrelRun, IncrementalCostEqualsFullCostAlongAWalk) {
   write("walk.tkr", "TITLE walk\n" + cell + atoms +
                         "vary xyz Si1 O1 O2 O3 0 1 0.05 1\nequal X_O1 X_O2\n"
                         "DFIX 1.62 0.02 Si1 O1 Si1 O2 Si1 O3\nAFIX 109.5 2.0 O1 Si1 O2\nTFIX 60 5 O1 Si1 O2 O3\n"
-                        "damin O O 2.5 6\nOPTIMIZE F2obs-F2cal 1 dis-restr 1 ang-restr 1 tor-restr 1 "
-                        "bond-valence 1 anti_bump 1\nHKL-OBS walk.hkl\n");
+                        "damin O O 2.5 6\ncoordination 4 2 2 2\nOPTIMIZE F2obs-F2cal 1 dis-restr 1 ang-restr 1 "
+                        "tor-restr 1 bond-valence 1 bvs_coulomb 1 0.01 coordination 1 anti_bump 1\nHKL-OBS walk.hkl\n");
   Console c;
   TELK_Messages::Console::Set_Console(&c.out, &c.in);
   Q::Quistrel_Run r;
@@ -236,4 +236,54 @@ TEST(QuistrelRun, BondValenceCoordinationAndContactsWithoutData) {
   // The bond-valence minimum of rutile is near its observed oxygen site.
   const float x = atom_x("rutile_bvs_sol.tkr", 2);
   EXPECT_NEAR(x, 0.3051f, 0.03f);
+}
+
+TEST(QuistrelRun, RutileFromPowderClusters) {
+  // Clusters of two reflections each: the first line of a cluster carries
+  // G = 0, the second the sum of the two moduli.
+  write("clu_true.tkr", kRutile);
+  own_intensities("clu_true.tkr", "clu_f2.hkl", "NUC", 0.5f);
+  std::ifstream in("clu_f2.hkl");
+  std::ofstream out("clu.hkl");
+  Q::Quistrel_Run g;
+  const std::string mode = "TKR";
+  TELK_Structure_Files::Read_Xtal_Structure("clu_true.tkr", g.Cell, g.SpG, g.Atoms, &mode);
+  std::vector<std::array<int, 3>> seen;
+  std::string line;
+  float pending = -1.0f;
+  int clusters = 0;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    int h, k, l;
+    float f2, s;
+    w >> h >> k >> l >> f2 >> s;
+    // One reflection of each set of equivalents, as a powder pattern has them.
+    bool equivalent = false;
+    for (const auto& e : seen) equivalent = equivalent || TELK_Reflections_Utilities::Hkl_EquivI({h, k, l}, e, g.SpG, true);
+    if (equivalent) continue;
+    seen.push_back({h, k, l});
+    const float f = std::sqrt(std::max(f2, 0.0f));
+    if (pending < 0.0f) {
+      out << h << " " << k << " " << l << " 0.0 0.0 1\n";
+      pending = f;
+    } else {
+      out << h << " " << k << " " << l << " " << pending + f + 1e-3f << " 0.1 1\n";
+      pending = -1.0f;
+      ++clusters;
+    }
+  }
+  out.close();
+  ASSERT_GT(clusters, 5);
+  write("rutile_clu.tkr", std::string(kRutile) +
+                              "vary xyz O1 0 1 0.05 0\nOPTIMIZE fofc-powder 1\nHKL-OBS clu.hkl\n"
+                              "SIM_ANN\nTEMPARM 3 0.8 20\nALGOR_T 0 2 40 4 0.01\nSEEDVAL 5\n");
+  Console c;
+  ASSERT_EQ(run({"rutile_clu"}, c), 0) << c.out.str();
+  const std::string log = slurp("rutile_clu.out");
+  EXPECT_NE(log.find("LIST OF OBSERVATIONS Gobs=Sum{|Fo|} AND STRUCTURE FACTORS(NEUTRONS)"), std::string::npos);
+  const auto rpos = log.find("R-Factor(%) (Sum {|Gobs-Sum{|Fc|}}/Sum{Gobs} =");
+  ASSERT_NE(rpos, std::string::npos);
+  EXPECT_LT(std::stof(log.substr(rpos + 47, 12)), 0.5f);
+  const float x = atom_x("rutile_clu_sol.tkr", 2);
+  EXPECT_NEAR(std::min(std::fabs(x - 0.3051f), std::fabs(1.0f - x - 0.3051f)), 0.0f, 3e-3) << x;
 }
