@@ -151,4 +151,40 @@ for term, line in (("dis-restr", "DFIX %.5f 0.001 Ti1 O2" % d),
     c = final_costs(out)
     ref.check(len(c) == 1 and c[0] < 0.05, "%s against gemmi (%s): cost %s" % (term, line, c))
 
+# ---- Close contacts (term 9) against numpy over gemmi's unit-cell sites
+charges = {"Ca": "+2", "Ti": "+4", "O": "-2"}
+lines_q = [l if not l.startswith("Atom") else
+           " ".join(l.split()[:2] + [l.split()[2] + charges[l.split()[2]]] + l.split()[3:]) for l in lines]
+relations = (("O", "O", 3.0, 6), ("Ca", "O", 2.6, 4))
+st = gemmi.SmallStructure()
+st.cell = cell
+st.spacegroup_hm = xs.space_group_info().type().lookup_symbol()
+for sc in xs.scatterers():
+    site = gemmi.SmallStructure.Site()
+    site.label = sc.label
+    site.type_symbol = re.match(r"[A-Za-z]+", sc.scattering_type).group(0)
+    site.element = gemmi.Element(site.type_symbol)
+    site.fract = gemmi.Fractional(*sc.site)
+    site.occ = 1.0
+    st.add_site(site)
+st.setup_cell_images()
+all_sites = st.get_all_unit_cell_sites()
+frac = np.array([[a.fract.x, a.fract.y, a.fract.z] for a in all_sites])
+el = [a.element.name for a in all_sites]
+M = np.array(cell.orth.mat.tolist())
+shifts = np.array([(i, j, k) for i in (-1, 0, 1) for j in (-1, 0, 1) for k in (-1, 0, 1)], float)
+expected = 0.0
+for sc in xs.scatterers():
+    ei = re.match(r"[A-Za-z]+", sc.scattering_type).group(0)
+    d = np.linalg.norm(((frac[:, None, :] + shifts[None, :, :] - np.array(sc.site)) @ M.T), axis=2)
+    for j in range(len(el)):
+        for dist in d[j][(d[j] > 0.01) & (d[j] <= 3.2)]:
+            for s1, s2, dmin, pw in relations:
+                if ei in (s1, s2) and el[j] in (s1, s2):
+                    expected += (dmin / dist) ** pw
+out = run(work, "bump", lines_q + [fixed_occupancy(firstlabel, occ), "dmax 3.2",
+                                   "damin O O 3.0 6", "damin Ca O 2.6 4", "OPTIMIZE anti_bump 1", BLOCK])
+c = final_costs(out)
+ref.check(len(c) == 1 and abs(c[0] - expected) < 1e-3 * expected, "anti-bump %s against %g" % (c, expected))
+
 ref.finish()
