@@ -257,3 +257,42 @@ TEST(ResultFiles, ProfileVestaAndScene) {
   EXPECT_EQ(y[y.size() - 2], "axes");
   EXPECT_EQ(y.back(), "!");
 }
+
+TEST(ObservationReaders, IntegratedIntensityFilesAndClusters) {
+  Q::Quistrel_Run r = rutile_run();
+  {
+    std::ofstream f("empty.int");
+    f << "title\nformat\n 1.5406 0 0\n";
+  }
+  Q::Read_Observed_Reflections(r, "empty.int", true);
+  EXPECT_FALSE(r.Obs.Read_Error);
+  EXPECT_EQ(r.Obs.Reflex.NRef, 0);
+  EXPECT_EQ(r.Obs.Obs_Sum, 0.0);
+  EXPECT_FLOAT_EQ(r.Obs.Lambda_Obs, 1.5406f);
+  {
+    std::ofstream f("two.int");
+    f << "title\nformat\n 1.5406 0 0\n 1 1 0 -3.0 1.0 0 0 0 27.4\n 1 0 1 12.0 1.0 0 0 0 36.1\n";
+  }
+  Q::Read_Observed_Reflections(r, "two.int", true);
+  ASSERT_EQ(r.Obs.Reflex.NRef, 2);
+  EXPECT_FLOAT_EQ(r.Obs.Reflex.Ref[0].Fobs, 1e-5f);  // negative intensities kept just above 0
+  EXPECT_FLOAT_EQ(r.Obs.Positions[1], 36.1f);        // file order, with the file's angles
+  EXPECT_NEAR(r.Obs.Reflex.Ref[1].S, std::sin(18.05 * M_PI / 180.0) / 1.5406, 1e-5);
+  // Clusters: the last one, without its closing line, is lost; ".INT" has a header here.
+  {
+    std::ofstream f("clusters.INT");
+    f << "t\nf\n 1.5406\n 1 0 0 0 0.5 1\n 0 1 0 12.3 0.8 1\n 1 1 0 0 0 1\n";
+  }
+  Q::Read_Observed_Clusters(r, "clusters.INT", true);
+  ASSERT_FALSE(r.Obs.Read_Error);
+  ASSERT_EQ(r.Obs.Obs.NObs, 1);
+  EXPECT_EQ(r.Obs.Obs.Ob[0].Nref, 2);
+  EXPECT_FLOAT_EQ(r.Obs.Obs.Ob[0].Gobs, 12.3f);
+  EXPECT_FLOAT_EQ(r.Obs.Obs.Ob[0].SGobs, 0.8f);
+  EXPECT_EQ(r.Obs.Reflex.NRef, 1);  // 1 0 0 and 0 1 0 are one reflection in 4/mmm
+  EXPECT_EQ(r.Obs.Obs.Ob[0].Ind[0], 1);
+  EXPECT_EQ(r.Obs.Obs.Ob[0].Ind[1], 1);
+  Q::Read_Observed_Reflections(r, "missing.hkl", true);
+  EXPECT_TRUE(r.Obs.Read_Error);
+  EXPECT_EQ(r.Obs.Read_Error_Message, "  Error opening the file: missing.hkl");
+}
