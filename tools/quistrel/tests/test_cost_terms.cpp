@@ -218,6 +218,13 @@ TEST(ResultFiles, ProfileVestaAndScene) {
   ASSERT_EQ(prf.size(), 7u);
   EXPECT_EQ(prf[4], "     10.0000\t 120.000\t 100.000\t -17.500\t  -1.250");
   EXPECT_EQ(prf[6], "     12.3456\t        \t        \t        \t        \t       0\t(  1  0 -2)\t  0  1");
+  // Without a position in the file it follows from sin(theta)/lambda.
+  r.Obs.Positions = {0.0f};
+  r.Obs.Reflex.Ref[0].S = 0.2f;
+  Q::Write_Profile_Prf(r);
+  const auto prf2 = text::split_lines(slurp("files_case.prf"));
+  ASSERT_EQ(prf2.size(), 7u);
+  EXPECT_NEAR(std::stof(prf2[6].substr(0, 12)), 2.0 * std::asin(0.2 * 1.5406) * 180.0 / M_PI, 1e-3);
 
   r.Scene_Commands = "conn Fe O 0.0 2.2; poly Fe; box -0.5 1.5 0 1 0 1 ";
   ASSERT_TRUE(Q::Write_Vesta_Import_File(r));
