@@ -25,6 +25,13 @@ float scale_of(double obs_sum, double calc_sum) { return calc_sum <= 1e-7 ? 1.0f
 // 100 x sum / Obs_Sum; set-up refuses data whose observed sum is not positive.
 float percent(double sum, double obs_sum) { return obs_sum > 0.0 ? static_cast<float>(100.0 * sum / obs_sum) : 0.0f; }
 
+// The scale of the calculated moduli of reflections 1..N to the observed sum.
+float moduli_scale(const Quistrel_Run& r) {
+  double s = 0.0;
+  for (int i = 0; i < used_reflections(r); ++i) s += std::fabs(r.Obs.Reflex.Ref[i].Fc);
+  return scale_of(r.Obs.Obs_Sum, s);
+}
+
 }  // namespace
 
 void Term_F2obs_F2cal(Quistrel_Run& r, float& value) {
@@ -42,9 +49,7 @@ void Term_F2obs_F2cal(Quistrel_Run& r, float& value) {
 void Term_Fobs_Fcal(Quistrel_Run& r, float& value) {
   const auto& R = r.Obs.Reflex.Ref;
   const int n = used_reflections(r);
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += std::fabs(R[i].Fc);
-  const float sc = scale_of(r.Obs.Obs_Sum, s);
+  const float sc = moduli_scale(r);
   double d = 0.0;
   for (int i = 0; i < n; ++i) d += std::fabs(R[i].Fobs - sc * R[i].Fc);
   r.Obs.Scale_Factor = sc;
@@ -54,9 +59,7 @@ void Term_Fobs_Fcal(Quistrel_Run& r, float& value) {
 void Term_FoFc_Powder(Quistrel_Run& r, float& value) {
   const auto& R = r.Obs.Reflex.Ref;
   const int n = used_reflections(r);
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += std::fabs(R[i].Fc);
-  const float sc = scale_of(r.Obs.Obs_Sum, s);
+  const float sc = moduli_scale(r);
   double d = 0.0;
   for (int j = 0; j < r.Obs.Obs.NObs; ++j) {
     const Observation_Type& o = r.Obs.Obs.Ob[j];
