@@ -453,7 +453,10 @@ int Run_Quistrel(const std::vector<std::string>& args, std::ostream& out, std::i
     if (!r.Code_Given) {
       out << " => Code of the file xx.tkr (give xx): " << std::flush;
       std::string answer;
-      if (!std::getline(in, answer)) answer.clear();
+      if (!std::getline(in, answer)) {
+        out << "\n => End of input at the prompt: nothing done\n";
+        answer.clear();
+      }
       r.Code = code_of(answer.substr(0, 256));
       if (r.Code.empty()) {
         Con::Set_Console(nullptr, nullptr);

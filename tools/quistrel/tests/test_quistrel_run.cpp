@@ -217,6 +217,9 @@ TEST(QuistrelRun, BadInputIsRefusedAndReplacesNothing) {
   con.in.str("   \n");
   EXPECT_EQ(run({}, con), 0);
   EXPECT_NE(con.out.str().find(" => Code of the file xx.tkr (give xx): "), std::string::npos);
+  Console eof;
+  EXPECT_EQ(run({}, eof), 0);
+  EXPECT_NE(eof.out.str().find("End of input at the prompt"), std::string::npos);
 }
 
 TEST(QuistrelRun, BondValenceCoordinationAndContactsWithoutData) {
