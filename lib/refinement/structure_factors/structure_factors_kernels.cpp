@@ -159,7 +159,10 @@ void thermal_block(const TELK_Atoms::Atom_Type& a, int j, int natoms, const Refl
 }
 
 void for_reflection_blocks(int nref, double work, const std::function<void(int, int)>& f) {
-  int nt = list_threads > 0 ? list_threads : static_cast<int>(std::min(8u, std::thread::hardware_concurrency()));
+  // Small work runs on one thread without asking the system (a file read on
+  // every call in the hot loops of the annealing).
+  static const int hardware = static_cast<int>(std::min(8u, std::thread::hardware_concurrency()));
+  int nt = list_threads > 0 ? list_threads : hardware;
   if (work < Parallel_Work) nt = 1;
   nt = std::clamp(nt, 1, std::max(1, nref));
   if (nt == 1) {

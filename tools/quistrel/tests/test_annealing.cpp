@@ -1,0 +1,301 @@
+// The annealing module on analytic costs: conditions block, checks, limits,
+// the local optimiser and the three annealing routines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "lib/maths/messages/console_messages.h"
+#include "tools/quistrel/annealing.h"
+
+namespace SA = TELK_Simulated_Annealing;
+using TELK_Structure_Files::Line_List_Type;
+
+namespace {
+
+Line_List_Type lines_of(const std::vector<std::string>& l) {
+  Line_List_Type f;
+  f.nlines = static_cast<int>(l.size());
+  f.line = l;
+  return f;
+}
+
+SA::Parameter_Description box(int n, float lo, float hi, float step = 0.1f) {
+  SA::Parameter_Description p;
+  p.npar = n;
+  for (int i = 0; i < n; ++i) {
+    p.bcond.push_back(0);
+    p.limits.push_back({lo, hi, step});
+    p.names.push_back("x" + std::to_string(i + 1));
+    p.values.push_back(0.5f * (lo + hi));
+  }
+  return p;
+}
+
+// Quiet console for the runs.
+struct Quiet {
+  std::ostringstream out;
+  std::istringstream in;
+  Quiet() { TELK_Messages::Console::Set_Console(&out, &in); }
+  ~Quiet() { TELK_Messages::Console::Set_Console(nullptr, nullptr); }
+};
+
+float quadratic(const SA::Vec80& x, int n) {
+  float s = 0.0f;
+  for (int i = 0; i < n; ++i) s += (x[i] - 0.3f * static_cast<float>(i + 1)) * (x[i] - 0.3f * static_cast<float>(i + 1));
+  return s;
+}
+
+float rastrigin(const SA::Vec80& x, int n) {
+  float s = 10.0f * static_cast<float>(n);
+  for (int i = 0; i < n; ++i) s += x[i] * x[i] - 10.0f * std::cos(2.0f * 3.14159265f * x[i]);
+  return s;
+}
+
+SA::Annealing_Conditions conditions(int nconf, int seed) {
+  SA::Annealing_Conditions c;
+  c.T_ini = 5.0f;
+  c.anneal = 0.85f;
+  c.num_temps = 60;
+  c.nm_cycl = 60;
+  c.num_therm = 5;
+  c.num_conf = nconf;
+  c.seed_val = seed;
+  c.cost_name = "test";
+  return c;
+}
+
+}  // namespace
+
+TEST(AnnealingConditions, BlockReaderTable) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool error;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {{"TITLE x"}, true, " => No Simulated Annealing conditions"},
+      {{"SIM_ANN"}, true, " => Unable to set Simulated Annealing conditions (Error in line: TemParM"},
+      {{"sim_ann", "TEMPARM 5 0.9 10", "ALGOR_T 0 1 20 2 0.01"}, true, " => No Simulated"},
+      {{"SIM_ANN", "TEMPARM 5 0.9 10", "ALGOR_T 0 1 20 2"}, true,
+       " => Unable to set Simulated Annealing conditions (Error in line: Algor_T"},
+      {{"SIM_ANN", "TEMPARM 5 0.9 10", "ALGOR_T 0 1 20 2 0.01"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SA::Annealing_Error = false;
+    SA::Annealing_Conditions ac;
+    SA::Read_Annealing_Conditions(lines_of(c.lines), ac);
+    EXPECT_EQ(SA::Annealing_Error, c.error) << c.lines.back();
+    if (c.error) {
+      EXPECT_EQ(SA::Annealing_Error_Message.rfind(c.message_start, 0), 0u) << SA::Annealing_Error_Message;
+    }
+  }
+}
+
+TEST(AnnealingConditions, OptionalKeywords) {
+  SA::Annealing_Error = false;
+  SA::Annealing_Conditions c;
+  SA::Read_Annealing_Conditions(lines_of({"THRESHO  9.9", "SIM_ANN", "COSTNAM  My cost ! note", "THRESHO 2.5",
+                                          "TEMPARM 7 0.8 12", "ALGOR_T 1 3 20 2 0.5", "SEEDVAL 123",
+                                          "INITCON ran"}),
+                                c);
+  ASSERT_FALSE(SA::Annealing_Error);
+  EXPECT_EQ(c.cost_name, "My cost");
+  EXPECT_FLOAT_EQ(c.cost_thresh, 0.5f);  // column 9 is not read
+  EXPECT_FLOAT_EQ(c.T_ini, 7.0f);
+  EXPECT_EQ(c.num_temps, 12);
+  EXPECT_EQ(c.num_conf, 3);
+  EXPECT_EQ(c.seed_val, 123);
+  EXPECT_EQ(c.init_conf, 1);  // lower-case "ran" is not RAN
+}
+
+TEST(AnnealingChecks, RefusalsHaveTheirOwnMessages) {
+  SA::Annealing_State_Vector v;
+  SA::Annealing_Multi_State_Vector m;
+  SA::Annealing_Error = false;
+  SA::Setup_State_Vector(box(81, 0, 1), v);
+  EXPECT_TRUE(SA::Annealing_Error);
+  EXPECT_NE(SA::Annealing_Error_Message.find("Too many parameters"), std::string::npos);
+  SA::Annealing_Error = false;
+  SA::Setup_State_Vector(box(80, 0, 1), v);
+  EXPECT_FALSE(SA::Annealing_Error);
+  SA::Setup_Multi_State_Vector(box(3, 0, 1), 31, m);
+  EXPECT_TRUE(SA::Annealing_Error);
+  EXPECT_NE(SA::Annealing_Error_Message.find("configurations"), std::string::npos);
+
+  SA::Annealing_Error = false;
+  SA::Setup_State_Vector(box(2, 0, 1), v);
+  SA::Annealing_Conditions c = conditions(1, 1);
+  c.nm_cycl = 1;
+  SA::Check_State_Vector(c, v);
+  EXPECT_NE(SA::Annealing_Error_Message.find("NM_CYCL"), std::string::npos);
+  c.nm_cycl = 10;
+  c.num_therm = 10;
+  SA::Check_State_Vector(c, v);
+  EXPECT_TRUE(SA::Annealing_Error);
+  EXPECT_NE(SA::Annealing_Error_Message.find("num_therm"), std::string::npos);
+  c.num_therm = 2;
+  c.anneal = 0.001f;
+  c.T_ini = 0.0f;
+  c.min_acc = 0.0f;
+  v.High_Lim[1] = v.Low_lim[1];
+  SA::Check_State_Vector(c, v);
+  EXPECT_FALSE(SA::Annealing_Error);
+  EXPECT_FLOAT_EQ(c.anneal, 0.9f);
+  EXPECT_FLOAT_EQ(c.T_ini, 5.0f);
+  EXPECT_FLOAT_EQ(c.min_acc, 0.01f);
+  EXPECT_EQ(v.Code[1], 0);
+}
+
+TEST(AnnealingLimits, FixedClampPeriodicModulo) {
+  float x[4] = {-0.5f, 1.5f, 2.75f, -3.25f};
+  const float lo[4] = {0, 0, 0, 0}, hi[4] = {1, 1, 1, 1};
+  const int bc[4] = {0, 0, 1, 1};
+  SA::Apply_Boundary_Conditions(4, x, lo, hi, bc);
+  EXPECT_FLOAT_EQ(x[0], 0.0f);
+  EXPECT_FLOAT_EQ(x[1], 1.0f);
+  EXPECT_NEAR(x[2], 0.75f, 1e-6);
+  EXPECT_NEAR(x[3], 0.75f, 1e-6);
+}
+
+TEST(RandomDirectionSearch, StrictMinimumTakes28Trials) {
+  SA::Seed_Random_Generator(7);
+  int calls = 0;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) {
+    ++calls;
+    c = std::fabs(x[0] - 0.5f) + std::fabs(x[1] - 0.5f) + 1.0f;  // V-shaped: every 0.001 step is worse
+  };
+  SA::Vec80 x{}, lo{}, hi{};
+  x[0] = x[1] = 0.5f;
+  hi[0] = hi[1] = 1.0f;
+  std::array<int, SA::Max_Par> bc{};
+  float fx = 0.0f;
+  const int n = SA::Random_Direction_Search(f, 2, x, fx, lo, hi, bc);
+  EXPECT_EQ(n, 28);
+  EXPECT_EQ(calls, 29);
+  EXPECT_FLOAT_EQ(x[0], 0.5f);
+  EXPECT_FLOAT_EQ(fx, 1.0f);
+}
+
+TEST(RandomDirectionSearch, FindsQuadraticMinimumAndStopsAtZeroCost) {
+  SA::Seed_Random_Generator(11);
+  const int n = 3;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) { c = quadratic(x, n); };
+  SA::Vec80 x{}, lo{}, hi{};
+  for (int i = 0; i < n; ++i) {
+    x[i] = 0.0f;
+    lo[i] = -2.0f;
+    hi[i] = 2.0f;
+  }
+  std::array<int, SA::Max_Par> bc{};
+  float fx = 0.0f;
+  const int nfev = SA::Random_Direction_Search(f, n, x, fx, lo, hi, bc);
+  EXPECT_LE(nfev, 10002 + 40);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], 0.3f * static_cast<float>(i + 1), 2e-3);
+  EXPECT_LT(fx, 1e-5f);
+}
+
+TEST(SimulatedAnnealing, SingleConfigurationRepeatsAndFindsRastriginMinimum) {
+  Quiet q;
+  const int n = 2;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) { c = rastrigin(x, n); };
+  SA::Vec80 first{};
+  for (int run = 0; run < 2; ++run) {
+    SA::Annealing_Error = false;
+    SA::Annealing_State_Vector v;
+    SA::Setup_State_Vector(box(n, -5.12f, 5.12f), v);
+    SA::Annealing_Conditions c = conditions(1, 4242);
+    c.T_ini = 10.0f;
+    c.anneal = 0.9f;
+    c.nm_cycl = 100;
+    c.num_temps = 80;
+    c.cost_thresh = 1.5f;  // the global basin is finished by the local search
+    std::ostringstream lst;
+    SA::Simanneal_Gen(f, c, v, lst);
+    ASSERT_FALSE(SA::Annealing_Error);
+    // The best configuration met lies in the global basin.
+    EXPECT_LT(v.best_cost, 1.0f);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(v.BestConf[i], 0.0f, 0.1f);
+    if (run == 0) {
+      first = v.BestConf;
+    } else {
+      EXPECT_EQ(first, v.BestConf);  // the same seed, bit for bit
+    }
+    EXPECT_NE(lst.str().find(" => Best configuration found by Simulated Annealing"), std::string::npos);
+  }
+}
+
+TEST(SimulatedAnnealing, MultiConfigurationBothVariants) {
+  Quiet q;
+  const int n = 2;
+  long long calls = 0;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) {
+    ++calls;
+    c = quadratic(x, n) * 10.0f;
+  };
+  for (bool local : {false, true}) {
+    SA::Annealing_Error = false;
+    SA::Annealing_Multi_State_Vector v;
+    SA::Setup_Multi_State_Vector(box(n, -2.0f, 2.0f), 4, v);
+    SA::Annealing_Conditions c = conditions(4, 99);
+    c.num_temps = 30;
+    c.cost_thresh = local ? 0.5f : 0.0f;
+    std::ostringstream lst;
+    int scenes = 0;
+    float last_scene = 1e30f;
+    const SA::Scene_Writer sw = [&](const SA::Vec80&, float cost) {
+      EXPECT_LT(cost, last_scene);  // only strictly better costs
+      last_scene = cost;
+      ++scenes;
+    };
+    if (local)
+      SA::SimAnneal_MultiConf_LocalOpt(f, c, v, lst, std::nullopt, &sw);
+    else
+      SA::SimAnneal_MultiConf(f, c, v, lst, std::nullopt, &sw);
+    ASSERT_FALSE(SA::Annealing_Error);
+    EXPECT_GT(scenes, 0);
+    EXPECT_NEAR(v.BestConf[0], 0.3f, local ? 2e-3f : 0.05f);
+    EXPECT_NEAR(v.BestConf[1], 0.6f, local ? 2e-3f : 0.05f);
+    const std::string s = lst.str();
+    EXPECT_NE(s.find(local ? " :: from configuration: " : "(before eventual local optimization)= "),
+              std::string::npos);
+  }
+}
+
+TEST(SimulatedAnnealing, NonFiniteCostIsNeverAccepted) {
+  Quiet q;
+  const SA::Cost_Function f = [&](const SA::Vec80& x, float& c) {
+    c = x[0] > 0.5f ? std::nanf("") : (x[0] - 0.5f) * (x[0] - 0.5f);
+  };
+  SA::Annealing_Error = false;
+  SA::Annealing_State_Vector v;
+  SA::Parameter_Description p = box(1, 0.0f, 1.0f);
+  p.values[0] = 0.1f;
+  SA::Setup_State_Vector(p, v);
+  SA::Annealing_Conditions c = conditions(1, 5);
+  c.init_conf = 1;
+  c.num_temps = 10;
+  std::ostringstream lst;
+  SA::Simanneal_Gen(f, c, v, lst);
+  EXPECT_TRUE(std::isfinite(v.best_cost));
+  EXPECT_LE(v.BestConf[0], 0.5f);
+}
+
+TEST(AnnealingReports, StateVectorLayout) {
+  SA::Annealing_Error = false;
+  SA::Annealing_Multi_State_Vector m;
+  SA::Setup_Multi_State_Vector(box(2, 0.0f, 1.0f), 3, m);
+  std::ostringstream o;
+  SA::Write_Multi_State_Vector(o, m, "INITIAL STATE", true);
+  const std::string s = o.str();
+  EXPECT_NE(s.find("     => SIMULATED ANNEALING MULTI-STATE VECTOR: INITIAL STATE"), std::string::npos);
+  EXPECT_NE(s.find("      Value&Step Conf# 3"), std::string::npos);
+  EXPECT_NE(s.find("      Cost# 3:    0.0000"), std::string::npos);
+  SA::Annealing_State_Vector v;
+  SA::Setup_State_Vector(box(1, 0.0f, 1.0f), v);
+  std::ostringstream o2;
+  SA::Write_State_Vector(o2, v, "FINAL STATE");
+  EXPECT_NE(o2.str().find("     1   x1           0.50000     0.00000     1.00000      0     0.10000      1     0.50000"),
+            std::string::npos)
+      << o2.str();
+}
