@@ -17,10 +17,12 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pattern_compare import ours_pattern, rwp_between  # noqa: E402
 
 CASES = ("BM_AtomMove", "BM_WidthChange", "BM_CellChange")
 N_CALLS = 200
@@ -29,13 +31,6 @@ MAX_RWP = 0.05
 D2R = np.pi / 180.0
 # The control file's widths (deg^2) and the benchmark's eta.
 U, V, W, ETA0 = 0.02, -0.01, 0.012, 0.5
-
-
-def ours_pattern(binary):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "pattern.txt")
-        subprocess.run([binary, "--pattern", path], check=True)
-        return np.loadtxt(path)
 
 
 def ours(binary):
@@ -104,13 +99,6 @@ class Theirs:
 
         self.pattern()
         return {"BM_AtomMove": timed(atom), "BM_WidthChange": timed(width), "BM_CellChange": timed(cell)}
-
-
-def rwp_between(yc, y):
-    """Rwp of pyobjcryst's pattern against ours after one fitted scale."""
-    wt = 1.0 / np.maximum(y, 1e-3 * y.max())
-    scale = np.sum(wt * y * yc) / np.sum(wt * yc * yc)
-    return float(np.sqrt(np.sum(wt * (y - scale * yc) ** 2) / np.sum(wt * y * y)))
 
 
 def main():

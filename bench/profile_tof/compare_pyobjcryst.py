@@ -18,10 +18,12 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pattern_compare import ours_pattern, rwp_between  # noqa: E402
 
 N_CALLS = 5
 ROUNDS = 2
@@ -33,13 +35,6 @@ BANKS = [
     dict(tmin=2500.0, tmax=13500.0, difc=5546.0, difa=-0.8, zero=3.0, sig0=3.0, sig1=55.0, gam1=3.5, alph0=0.0,
          alph1=0.18, beta0=0.03, beta1=0.005),
 ]
-
-
-def ours_pattern(binary):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "pattern.txt")
-        subprocess.run([binary, "--pattern", path], check=True)
-        return np.loadtxt(path)
 
 
 def ours(binary):
@@ -102,13 +97,6 @@ class Theirs:
                 pp.GetPowderPatternCalc()
             best = min(best, time.perf_counter() - t0)
         return 1e3 * best
-
-
-def rwp_between(yc, y):
-    """Rwp of pyobjcryst's pattern against ours after one fitted scale."""
-    wt = 1.0 / np.maximum(y, 1e-3 * y.max())
-    scale = np.sum(wt * y * yc) / np.sum(wt * yc * yc)
-    return float(np.sqrt(np.sum(wt * (y - scale * yc) ** 2) / np.sum(wt * y * y)))
 
 
 def main():
