@@ -175,7 +175,7 @@ TEST_F(Dialog, PutAndGetEveryKind) {
   ASSERT_TRUE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(i, -42);
   double r = 0;
-  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.123456, "%.3f"));
+  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.123456, "(f10.3)"));
   ASSERT_TRUE(wkit::WDialogGetString(1004, s));
   EXPECT_EQ(s, "0.123");
   ASSERT_TRUE(wkit::WDialogGetReal(1004, r));
