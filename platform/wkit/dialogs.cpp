@@ -129,7 +129,14 @@ bool real_text(double value, const std::string& format, std::string& text) {
   f.erase(0, f.find_first_not_of(' '));
   if (f.empty()) f = "(g12.5)";
   if (f.front() != '(') f = "(" + f + ")";
-  const fortran_io::Format parsed = fortran_io::Format::parse(f);
+  // Grids write thousands of cells in one format: keep the last one parsed.
+  static std::string last_text;
+  static fortran_io::Format last;
+  if (f != last_text || !last.ok()) {
+    last = fortran_io::Format::parse(f);
+    last_text = f;
+  }
+  const fortran_io::Format& parsed = last;
   if (!parsed.ok()) return false;
   const auto records = parsed.write({value});
   text = records.empty() ? std::string() : records.front();
@@ -376,7 +383,12 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
 
 bool captioned(FieldKind k) {
   return k == FieldKind::String || k == FieldKind::Integer || k == FieldKind::Real || k == FieldKind::OptionList ||
-         k == FieldKind::Trackbar || k == FieldKind::Progress || k == FieldKind::Spinner;
+         k == FieldKind::Trackbar || k == FieldKind::Progress || k == FieldKind::Spinner || k == FieldKind::ColourSwatch;
+}
+
+// Kinds whose caption is a line above them.
+bool headed(FieldKind k) {
+  return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL;
 }
 
 void lay_out(Loaded& d) {
@@ -415,6 +427,8 @@ void lay_out(Loaded& d) {
       row->addWidget(w);
       continue;
     }
+    if (headed(f.kind) && !f.caption.empty())
+      g->addWidget(new QLabel(QString::fromStdString(f.caption)), g->rowCount(), 0, 1, 2);
     const int r = g->rowCount();
     row = new QHBoxLayout;
     row->addWidget(w);
@@ -587,7 +601,17 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
   return true;
 }
 
+bool run_dialog_step(const ScriptStep& st, std::string& why);
+
+// The program's selected dialog stays selected.
 bool dialog_step(const ScriptStep& st, std::string& why) {
+  const int keep = dialogs().selected;
+  const bool ok = run_dialog_step(st, why);
+  if (dialogs().loaded.count(keep)) dialogs().selected = keep;
+  return ok;
+}
+
+bool run_dialog_step(const ScriptStep& st, std::string& why) {
   if (!WDialogSelect(st.dialog)) return why = "dialog " + std::to_string(st.dialog) + " is not loaded", false;
   Loaded& l = dialogs().loaded[st.dialog];
   if (st.kind == ScriptStep::Kind::Key) {
@@ -786,6 +810,9 @@ bool WDialogHide() {
 bool WDialogUnload(int resource) {
   auto it = dialogs().loaded.find(resource);
   if (it == dialogs().loaded.end()) return false;
+  // Fields going away send nothing (a tab control losing its pages).
+  for (auto& [id, w] : it->second.widgets)
+    if (w) w->blockSignals(true);
   std::vector<int> pages;
   for (auto& [id, l] : dialogs().loaded)
     if (l.owner == resource) pages.push_back(id);
@@ -871,6 +898,8 @@ bool WDialogGetString(int id, std::string& text) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return text = e->text().toStdString(), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return text = l->text().toStdString(), true;
     if (auto* c = qobject_cast<QComboBox*>(w)) return text = c->currentText().toStdString(), true;
+    if (auto* l = qobject_cast<QListWidget*>(w))
+      return text = l->currentItem() ? l->currentItem()->text().toStdString() : std::string(), true;
   }
   return field<QLineEdit>(id, {FieldKind::String}) != nullptr;
 }
@@ -926,10 +955,15 @@ bool WDialogGetInteger(int id, int& value) {
 }
 
 bool WDialogRangeInteger(int id, int min, int max) {
-  if (auto* sp = peek<QSpinBox>(id)) {
+  QWidget* ranged = peek<QSpinBox>(id);
+  if (!ranged) ranged = peek<QSlider>(id);
+  if (!ranged) ranged = peek<QProgressBar>(id);
+  if (ranged) {
     if (min > max) return fail(DialogError::OutOfRange, "field " + std::to_string(id) + ": empty range");
-    QSignalBlocker quiet(sp);
-    sp->setRange(min, max);
+    QSignalBlocker quiet(ranged);
+    if (auto* sp = qobject_cast<QSpinBox*>(ranged)) sp->setRange(min, max);
+    else if (auto* t = qobject_cast<QSlider*>(ranged)) t->setRange(min, max);
+    else if (auto* p = qobject_cast<QProgressBar*>(ranged)) p->setRange(min, max);
     return true;
   }
   return set_range(id, FieldKind::Integer, min, max);

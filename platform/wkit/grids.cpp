@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -126,10 +127,17 @@ class GridModel : public QAbstractTableModel {
     x.text = text;
     x.set = true;
   }
-  void touch(int c, int r) {
-    const QModelIndex i = index(r, c);
-    emit dataChanged(i, i);
+  // The program's puts come in thousands: the view hears of them once, when
+  // the loop next runs.
+  void touch(int, int) {
+    if (touched_) return;
+    touched_ = true;
+    QTimer::singleShot(0, this, [this] {
+      touched_ = false;
+      if (rows_in_use > 0 && !columns.empty()) emit dataChanged(index(0, 0), index(rows_in_use - 1, int(columns.size()) - 1));
+    });
   }
+  bool touched_ = false;
 
   void changed(int column, int row) {
     if (top_dialog(dialog).in_modal) return;

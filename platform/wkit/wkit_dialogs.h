@@ -136,4 +136,21 @@ bool WSelectColour(long& rgb);
 bool WSelectFile(const std::string& filter, SelectOption options, std::vector<std::string>& paths,
                  const std::string& title);
 
+// ---- Scripted runs generated from a registered table
+// A value into every field a person fills (the pages' fields and row 1 of
+// each grid included; tree items and progress bars are the program's), then
+// `button`.  The run is meant for a modal WDialogShow of the dialog.
+struct TableValue {
+  int dialog = 0, field = 0, column = 0, row = 0;  // column 0: the field itself
+  std::string text;                                // as the step typed it
+};
+struct TableRun {
+  Script script;
+  std::vector<TableValue> values;
+};
+TableRun table_run(int resource, int button = 1);
+// Each value read back through the dialog calls; false names the first
+// field that reads otherwise.
+bool check_table_run(const TableRun& run, std::string& why);
+
 }  // namespace wkit

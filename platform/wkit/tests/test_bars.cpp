@@ -111,6 +111,14 @@ TEST_F(Bars, StatusBarPartsTextsAndMenuPrompts) {
   open->showStatusText(root);
   EXPECT_EQ(wkit::status_bar_prompt(0), "Opens a control file");
   EXPECT_EQ(open->shortcut().toString(), "Ctrl+O");
+  root->activateWindow();
+  QApplication::setActiveWindow(root);
+  QTest::keyClick(root, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(root, Qt::Key_F1);
+  std::vector<int> commands;
+  for (auto m = wkit::peek_message(); m.kind != MessageKind::None; m = wkit::peek_message())
+    if (m.kind == MessageKind::Command) commands.push_back(m.value1);
+  EXPECT_EQ(commands, (std::vector<int>{40001, 40002})) << "the keys are the items' commands";
 
   // Child windows carry bars of their own.
   const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 0, 0, 300, 200, "Detector");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QImage>
 #include <QTabWidget>
 #include <QTableView>
@@ -308,6 +310,22 @@ TEST_F(Kinds, GridEditsArriveWithTheirCellAndReadOnlyCellsRefuse) {
     EXPECT_TRUE(wkit::script_failed()) << line;
     wkit::end_script();
   }
+  // A pasted column fills the rows down from the current cell.
+  QTableView* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "Every kind") view = w->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  QApplication::clipboard()->setText("0.125\n0.5\n");
+  view->setCurrentIndex(view->model()->index(0, 1));
+  wkit::clear_messages();
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::sendEvent(view, &paste);
+  ASSERT_TRUE(wkit::WGridGetCellReal(kGrid, 2, 2, x));
+  EXPECT_EQ(x, 0.5);
+  ASSERT_TRUE(wkit::WGridGetCellReal(kGrid, 2, 1, x));
+  EXPECT_EQ(x, 0.125);
+  EXPECT_EQ(drain().size(), 2u) << "one message a cell";
+
   wkit::Message changed;
   changed.kind = MessageKind::FieldChanged;
   changed.column = 2, changed.row = 1, changed.focus_column = 2, changed.focus_row = 2;
@@ -474,6 +492,28 @@ TEST_F(Kinds, EscAndReturnKeysEndAModalRun) {
   wkit::Script steps;
   std::string why;
   EXPECT_FALSE(wkit::parse_script("key 181 Space", steps, why));
+}
+
+// The run generated from the table: every field, page and cell filled, then
+// OK, Cancel or Esc; each value reads back, whatever ended the dialog.
+TEST_F(Kinds, TableRunsFillEveryFieldAndReadBack) {
+  for (const char* end : {"OK", "Cancel", "Esc"}) {
+    const std::string e = end;
+    wkit::TableRun run = wkit::table_run(181, e == "Cancel" ? 2 : 1);
+    ASSERT_GE(run.values.size(), 11u);
+    if (e == "Esc") {
+      run.script.back() = wkit::script_step(K::Key, 0, 181, "Escape");
+    }
+    wkit::set_script(run.script);
+    ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+    EXPECT_FALSE(wkit::script_failed()) << end << ": " << wkit::script_failure();
+    EXPECT_EQ(wkit::dialog_exit_button(), e == "OK" ? 1 : 2) << end;
+    std::string why;
+    EXPECT_TRUE(wkit::check_table_run(run, why)) << end << ": " << why;
+    wkit::end_script();
+    ASSERT_TRUE(wkit::WDialogLoad(181));
+  }
+  EXPECT_TRUE(wkit::table_run(4242).script.empty());
 }
 
 TEST_F(Kinds, EveryKindPhotographed) {

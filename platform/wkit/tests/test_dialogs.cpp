@@ -379,6 +379,28 @@ TEST_F(Dialog, ScriptAnswersAModalOrFailsItWithoutWaiting) {
   EXPECT_EQ(m.value2, 101);
 }
 
+TEST_F(Dialog, TableRunReadsBackAndANonNumberSetsTheErrorOnce) {
+  const wkit::TableRun run = wkit::table_run(101);
+  wkit::set_script(run.script);
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::dialog_exit_button(), 1);
+  std::string why;
+  EXPECT_TRUE(wkit::check_table_run(run, why)) << why;
+  int entry = 0;
+  std::string s;
+  ASSERT_TRUE(wkit::WDialogGetMenu(1008, entry, s));
+  EXPECT_EQ(entry, 3) << "the last entry of the list";
+  wkit::set_script({wkit::script_step(K::Field, 1004, 101, "abc"), wkit::script_step(K::Button, 1)});
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  double r = 0;
+  EXPECT_FALSE(wkit::WDialogGetReal(1004, r));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NotANumber);
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::None);
+  EXPECT_FALSE(wkit::check_table_run(run, why));
+  EXPECT_NE(why.find("field 1004"), std::string::npos) << why;
+}
+
 TEST_F(Dialog, ScriptPhotographsTheWaitingModalAndTheDeclaredTables) {
   test_support::TempDir dir("wkit-shots");
   const std::string d = (dir.path / "dialog.png").string(), b = (dir.path / "box.png").string();
