@@ -221,6 +221,8 @@ QMenu* picture_menu(QWidget* owner, const std::vector<MenuItem>& items, std::vec
       continue;
     }
     QAction* a = m->addAction(text);
+    if (!it.shortcut.empty())
+      a->setShortcut(QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText));
     a->setCheckable(true);
     a->setChecked(it.checked);
     a->setEnabled(it.enabled);
