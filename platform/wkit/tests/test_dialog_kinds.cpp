@@ -10,12 +10,17 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 
 using wkit::DialogError;
@@ -572,6 +577,74 @@ TEST(DialogsInWindows, ClientAreaAndChildWindow) {
   EXPECT_FALSE(wkit::WDialogLoad(106, child, true)) << "only the root window has a client area";
   EXPECT_FALSE(wkit::WDialogLoad(106, 4242, false));
   wkit::WDialogUnload(105);
+  wkit::WindowClose();
+}
+
+}  // namespace
+
+namespace {
+
+// A picture against its committed reference: channels within 8 on 99.5% of
+// the pixels.  A failure leaves the actual picture and a difference image in
+// picture-failures/ of the working directory.  TELK_UPDATE_PICTURES=1 writes
+// the references instead.
+void matches_reference(const std::string& actual_path, const std::string& name) {
+  const std::string ref = std::string(TELK_SOURCE_DIR) + "/platform/wkit/tests/data/pictures/" + name;
+  const QImage actual = QImage(QString::fromStdString(actual_path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(actual.isNull()) << actual_path;
+  if (const char* update = std::getenv("TELK_UPDATE_PICTURES"); update && std::string(update) == "1") {
+    fs::create_directories(fs::path(ref).parent_path());
+    ASSERT_TRUE(actual.save(QString::fromStdString(ref)));
+    return;
+  }
+  const QImage expected = QImage(QString::fromStdString(ref)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(expected.isNull()) << "no reference " << ref;
+  ASSERT_EQ(actual.size(), expected.size()) << name;
+  QImage diff(actual.size(), QImage::Format_RGB32);
+  long bad = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
+      bad += d > 8;
+      diff.setPixel(x, y, d > 8 ? qRgb(255, 0, 0) : qRgb(255, 255, 255));
+    }
+  const double share = double(bad) / (double(actual.width()) * actual.height());
+  if (share > 0.005) {
+    fs::create_directories("picture-failures");
+    actual.save(QString::fromStdString("picture-failures/" + name));
+    diff.save(QString::fromStdString("picture-failures/diff-" + name));
+  }
+  EXPECT_LE(share, 0.005) << name << ": " << share * 100 << "% of the pixels differ";
+}
+
+TEST(KitPictures, DialogToolbarAndStatusBarMatchTheirReferences) {
+  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(wkit::WInitialise());
+  ASSERT_TRUE(wkit::register_dialogs({page(105, "Pattern", 2001), page(106, "Phase", 2101), main_table()}));
+  test_support::TempDir dir("wkit-references");
+  const std::string dialog = (dir.path / "dialog.png").string();
+  ASSERT_TRUE(wkit::save_dialog_picture(181, dialog)) << wkit::error_text();
+  matches_reference(dialog, "dialog-181.png");
+
+  QImage icon(24, 24, QImage::Format_RGB32);
+  icon.fill(QColor(40, 90, 200));
+  const std::string icon_path = (dir.path / "icon.png").string();
+  ASSERT_TRUE(icon.save(QString::fromStdString(icon_path)));
+  wkit::ToolbarTable t{30190, 24, {{40001, "Open", icon_path}, {0, {}, {}, false, false, true, true}, {40002, "Run", ""}}};
+  ASSERT_TRUE(wkit::register_toolbars({t}));
+  const std::string toolbar = (dir.path / "toolbar.png").string();
+  ASSERT_TRUE(wkit::save_toolbar_picture(30190, toolbar));
+  matches_reference(toolbar, "toolbar-30190.png");
+
+  ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::SystemMenu, 0, 0, 500, 300, 0, "Status"));
+  ASSERT_TRUE(wkit::status_bar_parts(0, {120, 80, -1}, {0, 1, 0}));
+  ASSERT_TRUE(wkit::status_bar_text(0, 1, "Cycle 3"));
+  ASSERT_TRUE(wkit::status_bar_text(0, 2, "flat"));
+  ASSERT_TRUE(wkit::status_bar_text(0, 3, "Rwp 12.1"));
+  const std::string status = (dir.path / "status.png").string();
+  ASSERT_TRUE(wkit::save_status_bar_picture(0, status));
+  matches_reference(status, "status-bar.png");
   wkit::WindowClose();
 }
 
