@@ -242,7 +242,10 @@ class GridView : public QTableView {
   }
 };
 
-std::string grid_name(int grid) { return "grid " + std::to_string(grid); }
+// Errors name the dialog and the grid.
+std::string grid_name(int grid) {
+  return "dialog " + std::to_string(dialogs().selected) + ": grid " + std::to_string(grid);
+}
 
 GridModel* grid_model(int grid) {
   auto* view = dynamic_cast<GridView*>(dialog_widget(grid, {FieldKind::Grid}));
@@ -250,7 +253,7 @@ GridModel* grid_model(int grid) {
 }
 
 bool no_cell(int grid, int column, int row, const GridModel* m) {
-  return dialog_fail(DialogError::NoCell, "dialog " + std::to_string(m->dialog) + ": " + grid_name(grid) + " has no cell at column " +
+  return dialog_fail(DialogError::NoCell, grid_name(grid) + " has no cell at column " +
                                               std::to_string(column) + ", row " + std::to_string(row) + " (" +
                                               std::to_string(m->columns.size()) + " columns, " +
                                               std::to_string(m->rows_in_use) + " rows)");
@@ -298,7 +301,7 @@ bool get_number(int grid, int column, int row, double& v, bool whole) {
   std::string t = x.text;
   t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
   while (!t.empty() && t.back() == ' ') t.pop_back();
-  const std::string where = "dialog " + std::to_string(m->dialog) + ": " + grid_name(grid) + " column " +
+  const std::string where = grid_name(grid) + " column " +
                             std::to_string(column) + ", row " + std::to_string(row);
   if (!x.set || t.empty()) return dialog_fail(DialogError::EmptyCell, where + " is empty");
   char* end = nullptr;

@@ -799,7 +799,7 @@ void WCursorShape(CursorShape shape) {
   static const std::map<CursorShape, Qt::CursorShape> qt = {
       {CursorShape::Arrow, Qt::ArrowCursor}, {CursorShape::Wait, Qt::WaitCursor},
       {CursorShape::Cross, Qt::CrossCursor}, {CursorShape::Text, Qt::IBeamCursor},
-      {CursorShape::Hand, Qt::PointingHandCursor}};
+      {CursorShape::Hand, Qt::PointingHandCursor}, {CursorShape::Drag, Qt::SizeAllCursor}};
   auto it = qt.find(shape);
   if (it == qt.end()) return;
   state().cursor = shape;

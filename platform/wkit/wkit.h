@@ -275,7 +275,7 @@ std::size_t queued_messages();
 bool start_timer(int id, int milliseconds, bool repeat);
 bool stop_timer(int id);
 
-enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5 };
+enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5, Drag = 6 };
 void WCursorShape(CursorShape shape);
 CursorShape cursor_shape();
 

@@ -212,7 +212,7 @@ TEST_F(Kinds, GridCellsOfEveryColumnKind) {
       {[] { return wkit::WGridPutCellReal(kGrid, 4, 1, 1.0); }, DialogError::WrongKind, "column 4"},
       {[] { return wkit::WGridGetCellCheckBox(kGrid, 1, 1, i); }, DialogError::WrongKind, "check boxes"},
       {[] { return wkit::WGridPutCellOption(kGrid, 5, 1, 3); }, DialogError::OutOfRange, "no entry 3"},
-      {[] { return wkit::WGridRows(kGrid, 6); }, DialogError::NoCell, "at most 5"},
+      {[] { return wkit::WGridRows(kGrid, 6); }, DialogError::NoCell, "dialog 181: grid 1193: 6 rows, at most 5"},
       {[] { return wkit::WGridRows(4242, 1); }, DialogError::NoField, "no field 4242"},
       {[] { return wkit::WGridRows(kReal, 1); }, DialogError::WrongKind, "field 1004"},
   };
