@@ -200,6 +200,16 @@ bool parse_number(const std::string& text, double& v) {
 
 bool is_exit(int id) { return id == 1 || id == 2 || id == 9; }
 
+// A key typed into a text field: the edit goes on (no field with the focus).
+void field_typed(int dialog, int id) {
+  if (top_dialog(dialog).in_modal) return;
+  Message m;
+  m.kind = MessageKind::FieldChanged;
+  m.value1 = id;
+  m.value2 = dialog;
+  push(m);
+}
+
 // A dialog inside another widget (a tab page, a window's panel) leaves Esc
 // and Enter to the window around it.
 class Panel : public QDialog {
@@ -267,7 +277,14 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
     case FieldKind::Integer:
     case FieldKind::Real: {
       auto* e = new QLineEdit(QString::fromStdString(f.value));
-      QObject::connect(e, &QLineEdit::textEdited, [dlg, id] { field_changed(dlg, id); });
+      QObject::connect(e, &QLineEdit::textEdited, [dlg, id] { field_typed(dlg, id); });
+      // Enter, or the focus moving on after a change: the edit is finished.
+      QObject::connect(e, &QLineEdit::editingFinished, [dlg, id, e] {
+        if (e->window()->isVisible() && e->isModified()) {
+          e->setModified(false);
+          field_changed(dlg, id);
+        }
+      });
       w = e;
       break;
     }

@@ -51,7 +51,9 @@ struct Message {
   float x = 0;  // pointer, graphics units of `window`
   float y = 0;
   // FieldChanged: the field with the focus; equal to value1 for a trackbar
-  // move, a finished edit and a changed grid cell.  TabChanged: the page left.
+  // move, a finished edit (Enter) and a changed grid cell, the field entered
+  // when Tab or the pointer ends an edit, 0 while a text is being typed.
+  // TabChanged: the page left.
   int value3 = 0;
   int value4 = 0;  // TabChanged: the page entered
   // FieldChanged of a grid: the cell changed and the cell with the focus

@@ -321,6 +321,38 @@ TEST_F(Dialog, ModelessSendsButtonsEditsAndEscAsMessages) {
   EXPECT_EQ(s, "brucite2");
 }
 
+// Typing sends messages without a focus field; Enter finishes the edit in
+// place (both ids equal), Tab finishes it and names the field entered.
+TEST_F(Dialog, FinishedEditsNameTheFieldWithTheFocus) {
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless));
+  QDialog* d = shown();
+  QApplication::setActiveWindow(d);
+  QLineEdit *code = nullptr, *first = nullptr;
+  for (auto* e : d->findChildren<QLineEdit*>()) {
+    if (e->text() == "brucite") code = e;
+    if (e->text() == "1") first = e;
+  }
+  ASSERT_TRUE(code && first);
+  code->setFocus();
+  wkit::clear_messages();
+  QTest::keyClicks(code, "x");
+  QTest::keyClick(code, Qt::Key_Return);
+  QTest::keyClicks(code, "y");
+  QTest::keyClick(code, Qt::Key_Tab);
+  std::vector<wkit::Message> got;
+  for (auto m = wkit::peek_message(); m.kind != wkit::MessageKind::None; m = wkit::peek_message())
+    if (m.kind == wkit::MessageKind::FieldChanged) got.push_back(m);
+  ASSERT_EQ(got.size(), 4u);
+  for (const auto& m : got) EXPECT_EQ(m.value1, 1003);
+  EXPECT_EQ(got[0].value3, 0) << "typing";
+  EXPECT_EQ(got[1].value3, 1003) << "Enter";
+  EXPECT_EQ(got[2].value3, 0);
+  EXPECT_EQ(got[3].value3, 1001) << "Tab goes on to the next field of the table";
+  wkit::WDialogPutString(1003, "quiet");
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(wkit::peek_message().kind == wkit::MessageKind::FieldChanged, false) << "the program's put sends nothing";
+}
+
 // Semi-modeless returns at once like modeless and sends its buttons as
 // messages, but blocks input to the other windows while shown.
 TEST_F(Dialog, SemiModelessReturnsAtOnceAndBlocksTheOtherWindows) {
