@@ -200,6 +200,16 @@ bool parse_number(const std::string& text, double& v) {
 
 bool is_exit(int id) { return id == 1 || id == 2 || id == 9; }
 
+// Page Up and Page Down step a spinner by its large step when it has one.
+class Spinner : public QSpinBox {
+ public:
+  void stepBy(int steps) override {
+    const int page = property("telk_page_step").toInt();
+    if (page > 0 && std::abs(steps) == 10) setValue(value() + (steps > 0 ? page : -page));
+    else QSpinBox::stepBy(steps);
+  }
+};
+
 // A key typed into a text field: the edit goes on (no field with the focus).
 void field_typed(int dialog, int id) {
   if (top_dialog(dialog).in_modal) return;
@@ -344,9 +354,10 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
       break;
     }
     case FieldKind::Spinner: {
-      auto* s = new QSpinBox;
+      auto* s = new Spinner;
       s->setRange(f.has_range ? int(f.min) : -999999999, f.has_range ? int(f.max) : 999999999);
       if (f.step > 0) s->setSingleStep(f.step);
+      if (f.page_step > 0) s->setProperty("telk_page_step", f.page_step);
       s->setValue(number_or(f.value, std::clamp(0, s->minimum(), s->maximum())));
       QObject::connect(s, &QSpinBox::valueChanged, [dlg, id] { field_changed(dlg, id); });
       w = s;

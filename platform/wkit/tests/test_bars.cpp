@@ -203,6 +203,11 @@ TEST_F(Bars, ToolbarButtonsAreCommandsThatFollowTheMenuState) {
   wkit::set_script({wkit::script_step(K::Menu, 40020)});
   EXPECT_EQ(next().value1, 40020) << "the toolbar is there all the same";
   wkit::end_script();
+  ASSERT_TRUE(wkit::status_bar_parts(child, {-1}));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Fit")
+      for (QToolBar* b : w->findChildren<QToolBar*>()) b->actions().front()->showStatusText(b);
+  EXPECT_EQ(wkit::status_bar_prompt(child), "Fit") << "a child window's buttons prompt in its own bar";
   ASSERT_TRUE(wkit::remove_toolbar(30102, child));
   EXPECT_FALSE(wkit::remove_toolbar(30102, child));
   EXPECT_FALSE(wkit::WMenuToolbar(39999, 0));

@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QImage>
 #include <QTabWidget>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -442,6 +444,17 @@ TEST_F(Kinds, TrackbarsSpinnersProgressListsAndSwatches) {
   EXPECT_FALSE(wkit::WDialogPutInteger(kSpin, 11));
   EXPECT_EQ(wkit::take_dialog_error(), DialogError::OutOfRange);
   ASSERT_TRUE(wkit::WDialogSpinnerStep(kSpin, 2, 5));
+  {
+    QSpinBox* spin = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == "Every kind") spin = w->findChild<QSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->value(), 7) << "the small step";
+    QTest::keyClick(spin, Qt::Key_PageDown);
+    EXPECT_EQ(spin->value(), 2) << "the large step";
+    drain();
+  }
   ASSERT_TRUE(wkit::WDialogPutTrackbar(kProgress, 40));
   ASSERT_TRUE(wkit::WDialogGetTrackbar(kProgress, v));
   EXPECT_EQ(v, 40);
