@@ -1,11 +1,11 @@
 // Grids, tabs, tree views and the other field kinds of dialog tables; status
 // bars, toolbars and window options; the colour chooser and lists of files.
 //
-// Grids are dialog fields: columns and rows count from 1, as the Parts give
-// them.  Every cell holds text; reals are written with a Fortran edit
-// descriptor and read back from the text, so a cell that is empty or holds no
-// number reads as 0 and sets the last error (`take_dialog_error`).  The
-// calls address the grid of the selected dialog.
+// Grids are dialog fields: columns and rows count from 1.  Every cell holds
+// text; reals are written with a Fortran edit descriptor and read back from
+// the text, so a cell that is empty or holds no number reads as 0 and sets
+// the last error (`take_dialog_error`).  The calls address the grid of the
+// selected dialog.
 // Colours are RGB numbers: red + 256 green + 65536 blue; -1 the default.
 #pragma once
 
@@ -92,8 +92,8 @@ bool WindowOpen(WindowOption options, int x, int y, int menu_id, const std::stri
 
 // ---- Windows: title, status bars, toolbars
 bool WindowTitle(const std::string& title);  // of the selected window
-// Parts of a window's status bar: widths in pixels, -1 for the rest; style 0
-// sunken, 1 flat.  An empty list removes the bar.
+// The parts of a window's status bar: widths in pixels, -1 for the rest;
+// style 0 sunken, 1 flat.  An empty list removes the bar.
 bool status_bar_parts(int window, const std::vector<int>& widths, const std::vector<int>& styles = {});
 bool status_bar_text(int window, int part, const std::string& text);  // parts from 1
 std::string status_bar_text(int window, int part);
@@ -118,8 +118,9 @@ bool validate_toolbar(const ToolbarTable& table, std::string& why);
 bool register_toolbars(const std::vector<ToolbarTable>& tables);
 std::vector<int> registered_toolbars();
 // Puts the toolbar on a window (several may share one); its buttons follow
-// WMenuSetState of their ids.  An image that cannot be read names its file in
-// the error, and the button shows its tooltip.
+// WMenuSetState of their ids.  An image that cannot be read gives false and
+// names its file in the error; the toolbar is put all the same, that button
+// showing its tooltip.
 bool WMenuToolbar(int resource, int window = 0);
 bool remove_toolbar(int resource, int window = 0);
 bool save_toolbar_picture(int resource, const std::string& path);
