@@ -109,7 +109,9 @@ bool status_bar_parts(int window, const std::vector<int>& widths, const std::vec
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(false);
     place_bar(*w, bar, false);
-    w->status = bar;
+    // The panes of the root window share its bar.
+    for (auto& [h, other] : state().windows)
+      if (other.top == w->top) other.status = bar;
   }
   for (QLabel* l : parts_of(w->status)) delete l;
   for (std::size_t i = 0; i < widths.size(); ++i) {

@@ -445,8 +445,8 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   s.text = text;
   s.editors[th] = text;
   s.windows[0].canvas = canvas;
-  s.windows[th] = Window{th, s.root.data(), nullptr, {}, {}, {}};
-  s.windows[ph] = Window{ph, s.root.data(), canvas, {}, {}, {}};
+  s.windows[th] = Window{th, s.root.data(), nullptr, {}, s.windows[0].status, {}};
+  s.windows[ph] = Window{ph, s.root.data(), canvas, {}, s.windows[0].status, {}};
   s.panes = {th, ph};
   settle();
   return s.panes;

@@ -96,6 +96,8 @@ TEST_F(Bars, StatusBarPartsTextsAndMenuPrompts) {
   EXPECT_FALSE(wkit::status_bar_text(0, 4, "x"));
   EXPECT_NE(wkit::error_text().find("no status part 4"), std::string::npos);
   EXPECT_FALSE(wkit::status_bar_parts(0, {0}));
+  const wkit::Panes panes = wkit::WindowSplit(wkit::SplitStyle::SideBySide, 1, 1);
+  EXPECT_EQ(wkit::status_bar_text(panes.plot, 1), "Cycle 3") << "the panes share the root's bar";
   EXPECT_TRUE(wkit::window_exists(0));
 
   // A highlighted menu item shows its prompt over the parts.
