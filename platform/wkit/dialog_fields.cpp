@@ -29,15 +29,11 @@ bool no_item(int field, int id) {
 
 // Index of a page among the tab control's pages; -1 (error set) when none.
 int page_index(int field, int page, QTabWidget*& tabs) {
-  const DialogField* f = nullptr;
-  tabs = qobject_cast<QTabWidget*>(dialog_widget(field, {FieldKind::Tabs}, &f));
+  tabs = qobject_cast<QTabWidget*>(dialog_widget(field, {FieldKind::Tabs}));
   if (!tabs) return -1;
-  const auto it = std::find(f->pages.begin(), f->pages.end(), page);
-  if (it == f->pages.end()) {
-    dialog_fail(DialogError::NoField, field_name(field) + " has no page " + std::to_string(page));
-    return -1;
-  }
-  return int(it - f->pages.begin());
+  const int i = tab_index(tabs, page);
+  if (i < 0) dialog_fail(DialogError::NoField, field_name(field) + " has no page " + std::to_string(page));
+  return i;
 }
 
 QTreeWidgetItem* tree_item(int field, int id, QTreeWidget*& tree) {
@@ -62,16 +58,14 @@ bool WDialogSetTab(int field, int page) {
   if (i < 0) return false;
   QSignalBlocker quiet(tabs);
   tabs->setCurrentIndex(i);
-  tabs->setProperty("telk_tab", i);
+  tabs->setProperty("telk_tab_page", page);
   return true;
 }
 
 bool WDialogGetTab(int field, int& page) {
-  const DialogField* f = nullptr;
-  auto* tabs = qobject_cast<QTabWidget*>(dialog_widget(field, {FieldKind::Tabs}, &f));
+  auto* tabs = qobject_cast<QTabWidget*>(dialog_widget(field, {FieldKind::Tabs}));
   if (!tabs) return false;
-  const int i = tabs->currentIndex();
-  page = i >= 0 && i < int(f->pages.size()) ? f->pages[i] : 0;
+  page = tab_page(tabs, tabs->currentIndex());
   return true;
 }
 

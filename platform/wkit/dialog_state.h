@@ -13,6 +13,7 @@
 
 #include "platform/wkit/kit_state.h"
 
+class QTabWidget;
 class QTreeWidgetItem;
 
 namespace wkit::detail {
@@ -54,6 +55,10 @@ void button_pressed(int dialog, int id);
 // gets of field calls on other kinds.
 QWidget* make_grid(int dialog, const DialogField& f);
 bool grid_script_cell(QWidget* grid, int column, int row, const std::string& text, std::string& why);
+// The page (dialog number) of a tab of a tab control, 0 when none; the tab
+// of a page, -1 when none.
+int tab_page(QTabWidget* tabs, int index);
+int tab_index(QTabWidget* tabs, int page);
 // The OpenGL layer's maker of its dialog fields.
 QWidget* make_gl_field(int dialog, const DialogField& f);
 // Text of a real in a Fortran edit descriptor ("(f10.5)"; the parentheses

@@ -89,6 +89,17 @@ QWidget* dialog_widget(int id, std::initializer_list<FieldKind> kinds, const Dia
   return d->widgets[id];
 }
 
+int tab_page(QTabWidget* tabs, int index) {
+  QWidget* w = index >= 0 ? tabs->widget(index) : nullptr;
+  return w ? w->property("telk_page").toInt() : 0;
+}
+
+int tab_index(QTabWidget* tabs, int page) {
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tab_page(tabs, i) == page) return i;
+  return -1;
+}
+
 int focus_field(int dialog) {
   QDialog* top = top_dialog(dialog).dialog;
   QWidget* f = top ? top->focusWidget() : nullptr;
@@ -252,26 +263,28 @@ QWidget* make_tabs(Loaded& d, const DialogField& f) {
   auto* tabs = new QTabWidget;
   for (int page : f.pages) {
     std::string why;
+    QWidget* w = nullptr;
     if (!load_into(page, nullptr, dlg, why)) {
-      tabs->addTab(new QWidget, QString::fromStdString("(" + why + ")"));
-      continue;
+      w = new QWidget;
+      tabs->addTab(w, QString::fromStdString("(" + why + ")"));
+    } else {
+      Loaded& p = dialogs().loaded[page];
+      w = p.dialog;
+      tabs->addTab(w, QString::fromStdString(p.table.title));
     }
-    Loaded& p = dialogs().loaded[page];
-    tabs->addTab(p.dialog, QString::fromStdString(p.table.title));
+    w->setProperty("telk_page", page);
   }
-  tabs->setProperty("telk_tab", 0);
+  tabs->setProperty("telk_tab_page", tab_page(tabs, 0));
   QObject::connect(tabs, &QTabWidget::currentChanged, [dlg, id, tabs](int index) {
-    Loaded& l = dialogs().loaded[dlg];
-    const auto& pages = l.fields[id].pages;
-    const int left = tabs->property("telk_tab").toInt();
-    tabs->setProperty("telk_tab", index);
-    if (top_dialog(dlg).in_modal || index < 0 || index >= int(pages.size())) return;
+    const int left = tabs->property("telk_tab_page").toInt(), entered = tab_page(tabs, index);
+    tabs->setProperty("telk_tab_page", entered);
+    if (top_dialog(dlg).in_modal || entered == 0) return;
     Message m;
     m.kind = MessageKind::TabChanged;
     m.value1 = id;
     m.value2 = dlg;
-    m.value3 = left >= 0 && left < int(pages.size()) ? pages[left] : 0;
-    m.value4 = pages[index];
+    m.value3 = left;
+    m.value4 = entered;
     push(m);
   });
   return tabs;
@@ -575,10 +588,9 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
     case FieldKind::Tabs: {
       if (!need_number()) return false;
       auto* t = qobject_cast<QTabWidget*>(w);
-      const auto it = std::find(f.pages.begin(), f.pages.end(), n);
-      if (it == f.pages.end() || !t->isTabEnabled(int(it - f.pages.begin())))
-        return why = fid + " has no usable page " + st.text, false;
-      t->setCurrentIndex(int(it - f.pages.begin()));
+      const int i = tab_index(t, n);
+      if (i < 0 || !t->isTabEnabled(i)) return why = fid + " has no usable page " + st.text, false;
+      t->setCurrentIndex(i);
       return true;  // the tab control sends its own message
     }
     case FieldKind::TreeView: {

@@ -394,6 +394,14 @@ TEST_F(Kinds, TabsArePagesOfTheirOwn) {
   ASSERT_TRUE(wkit::WDialogSelect(105));
   ASSERT_TRUE(wkit::WDialogGetString(2001, s));
   EXPECT_EQ(s, "brucite");
+  // A page unloaded on its own leaves the other pages where they were.
+  ASSERT_TRUE(wkit::WDialogUnload(105));
+  ASSERT_TRUE(wkit::WDialogSelect(181));
+  ASSERT_TRUE(wkit::WDialogSetTab(kTabs, 106));
+  ASSERT_TRUE(wkit::WDialogGetTab(kTabs, page));
+  EXPECT_EQ(page, 106);
+  EXPECT_FALSE(wkit::WDialogSetTab(kTabs, 105));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NoField);
   // Unloading the dialog unloads its pages.
   wkit::WDialogUnload(181);
   EXPECT_FALSE(wkit::WDialogSelect(105));
