@@ -492,7 +492,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step
 // presses Escape or Return in the dialog.  A wheel step turns the wheel
 // NOTCHES (forward when positive) at (X, Y).
-// A selector answer of several files separates them by '|'.
+// A selector answer of several files separates them by '|'; the colour
+// chooser's answer is a selector step with the RGB number.
 // A box step with TEXT answers only a box whose title or text holds it.  A
 // selector's PATH must be a file that its filter shows (open selectors).
 // A resize gives the top-level window of WINDOW that size in pixels.

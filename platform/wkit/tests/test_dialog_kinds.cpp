@@ -478,6 +478,9 @@ TEST_F(Kinds, TrackbarsSpinnersProgressListsAndSwatches) {
   ASSERT_TRUE(wkit::WDialogColour(kSwatch, -1, 65535));
   EXPECT_EQ(wkit::dialog_field_colour(kSwatch, true), 65535);
   EXPECT_EQ(wkit::dialog_field_colour(kSwatch, false), -1);
+  ASSERT_TRUE(wkit::WDialogColour(kSpin, 255, -1));
+  EXPECT_EQ(wkit::dialog_field_colour(kSpin, false), 255);
+  EXPECT_EQ(wkit::dialog_field_colour(kSpin, true), -1);
   EXPECT_TRUE(drain().empty()) << "the program's puts send nothing";
 
   // The person's moves: each a field-changed message whose two fields are equal.
