@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One PNG per declared dialog and menu of the windowed programs, drawn
+# One PNG per declared dialog, menu and toolbar of the windowed programs, drawn
 # offscreen with the tables' defaults.  Usage:
 #   scripts/wkit-gallery.sh [OUT_DIR]     (default: build/gallery)
 set -euo pipefail

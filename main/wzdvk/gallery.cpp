@@ -1,7 +1,8 @@
-// wkit_gallery: one picture per declared dialog and menu of the tree's
+// wkit_gallery: one picture per declared dialog, menu and toolbar of the tree's
 // windowed programs, for a person to look over.
 //   wkit_gallery OUT_DIR   writes OUT_DIR/<program>-dialog-<n>.png and
-//                          OUT_DIR/<program>-menu-<n>.png, one line each
+//                          OUT_DIR/<program>-menu-<n>.png and
+//                          OUT_DIR/<program>-toolbar-<n>.png, one line each
 //   wkit_gallery --list    names the pictures without drawing them
 // A program with tables of its own adds them to `programs` below.
 #include <filesystem>
@@ -19,6 +20,7 @@ struct Program_Tables {
   std::string name;
   std::function<std::vector<wkit::DialogTable>()> dialogs;
   std::function<std::vector<wkit::MenuTable>()> menus;
+  std::function<std::vector<wkit::ToolbarTable>()> toolbars = {};
 };
 
 const std::vector<Program_Tables>& programs() {
@@ -47,7 +49,9 @@ int main(int argc, char** argv) {
   for (const Program_Tables& p : programs()) {
     const auto dialogs = p.dialogs();
     const auto menus = p.menus();
-    if (!list && (!wkit::register_dialogs(dialogs) || !wkit::register_menus(menus))) {
+    const auto toolbars = p.toolbars ? p.toolbars() : std::vector<wkit::ToolbarTable>{};
+    if (!list && (!wkit::register_dialogs(dialogs) || !wkit::register_menus(menus) ||
+                  !wkit::register_toolbars(toolbars))) {
       std::cerr << "wkit_gallery: " << p.name << ": " << wkit::error_text() << "\n";
       ++failures;
       continue;
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& d : dialogs) draw("dialog", d.resource, wkit::save_dialog_picture);
     for (const auto& m : menus) draw("menu", m.resource, wkit::save_menu_picture);
+    for (const auto& t : toolbars) draw("toolbar", t.resource, wkit::save_toolbar_picture);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Message boxes and the file and folder selectors.  Under a script they take
 // their answers from the script and never wait.
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -64,6 +65,10 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
       first = box.addButton(QMessageBox::Yes);
       second = box.addButton(QMessageBox::No);
       box.setEscapeButton(second);
+    } else if (buttons == BoxButtons::OkCancel) {
+      first = box.addButton(QMessageBox::Ok);
+      second = box.addButton(QMessageBox::Cancel);
+      box.setEscapeButton(second);
     } else {
       first = box.addButton(QMessageBox::Ok);
       box.setEscapeButton(first);
@@ -93,7 +98,7 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
       fail_script("message box \"" + title + "\" shows \"" + text + "\", not \"" + expected + "\"");
       return answered(2);
     }
-    if (a != 1 && !(a == 2 && buttons == BoxButtons::YesNo)) {
+    if (a != 1 && !(a == 2 && buttons != BoxButtons::Ok)) {
       fail_script("message box \"" + title + "\" has no answer " + std::to_string(a));
       return answered(2);
     }
@@ -161,45 +166,130 @@ std::vector<std::string> selector_filters(const std::string& filter) {
   return out;
 }
 
-bool WSelectFile(const std::string& filter, SelectOption options, std::string& path,
-                 const std::string& title) {
+namespace {
+
+std::vector<std::string> split_answer(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const auto bar = std::min(text.find('|', pos), text.size());
+    if (const std::string one = trimmed(text.substr(pos, bar - pos)); !one.empty()) out.push_back(one);
+    pos = bar + 1;
+  }
+  return out;
+}
+
+// The files chosen (empty when cancelled); `proposed` is the name offered.
+std::vector<std::string> select_files(const std::string& filter, SelectOption options, const std::string& proposed,
+                                      const std::string& title) {
   const bool save = has_option(options, SelectOption::Save);
-  std::string chosen;
+  const bool several = has_option(options, SelectOption::Multiple) && !save;
+  std::vector<std::string> chosen;
   if (state().script_on) {
+    std::string answer;
     int unused = 0;
-    if (!scripted_answer(ScriptStep::Kind::Selector, chosen, unused)) return answered(2), false;
-    if (chosen.empty()) return answered(2), false;
-    if (has_option(options, SelectOption::MustExist) && !platform::file_exists(chosen)) {
-      fail_script("selector \"" + title + "\": " + chosen + " does not exist");
+    if (!scripted_answer(ScriptStep::Kind::Selector, answer, unused)) return {};
+    chosen = split_answer(answer);
+    if (chosen.empty()) return {};
+    if (chosen.size() > 1 && !several) {
+      fail_script("selector \"" + title + "\" takes one file, not " + std::to_string(chosen.size()));
+      return {};
+    }
+    for (const std::string& one : chosen) {
+      if ((has_option(options, SelectOption::MustExist) || several) && !platform::file_exists(one)) {
+        fail_script("selector \"" + title + "\": " + one + " does not exist");
+        return {};
+      }
+      if (!save && !shown_by(filter, one)) {
+        fail_script("selector \"" + title + "\": its filter \"" + filter + "\" does not show " + one);
+        return {};
+      }
+      if (std::filesystem::path(one).parent_path() != std::filesystem::path(chosen[0]).parent_path()) {
+        fail_script("selector \"" + title + "\": the files are not in one folder");
+        return {};
+      }
+    }
+    if (save && has_option(options, SelectOption::OverwritePrompt) && platform::file_exists(chosen[0]) &&
+        WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 2, chosen[0] + " exists. Replace it?", title) != 1)
+      return {};
+    return chosen;
+  }
+  if (!state().started) {
+    set_error("WSelectFile: the kit is not started");
+    return {};
+  }
+  QStringList filters;
+  for (const auto& f : selector_filters(filter)) filters << QString::fromStdString(f);
+  QFileDialog dlg(state().root, QString::fromStdString(title), QString(), filters.join(QStringLiteral(";;")));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(several                                          ? QFileDialog::ExistingFiles
+                  : has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
+                                                                   : QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
+  if (!trimmed(proposed).empty()) dlg.selectFile(QString::fromStdString(trimmed(proposed)));
+  if (dlg.exec() != QDialog::Accepted) return {};
+  for (const QString& f : dlg.selectedFiles()) chosen.push_back(f.toStdString());
+  return chosen;
+}
+
+}  // namespace
+
+bool WSelectFile(const std::string& filter, SelectOption options, std::vector<std::string>& paths,
+                 const std::string& title) {
+  const std::vector<std::string> chosen = select_files(filter, options, {}, title);
+  if (chosen.empty()) return answered(2), false;
+  paths = chosen;
+  enter_folder_of(chosen[0], false);
+  answered(1);
+  return true;
+}
+
+// Several files come as the folder, a NUL, the names each ended by a NUL,
+// and one more NUL.
+bool WSelectFile(const std::string& filter, SelectOption options, std::string& path, const std::string& title) {
+  const std::vector<std::string> chosen = select_files(filter, options, path, title);
+  if (chosen.empty()) return answered(2), false;
+  if (chosen.size() == 1) {
+    path = chosen[0];
+  } else {
+    path = std::filesystem::path(chosen[0]).parent_path().string();
+    path += '\0';
+    for (const std::string& one : chosen) path += std::filesystem::path(one).filename().string() + '\0';
+    path += '\0';
+  }
+  enter_folder_of(chosen[0], false);
+  answered(1);
+  return true;
+}
+
+// Under a script the answer is a selector step with the RGB number (none:
+// cancelled).
+bool WSelectColour(long& rgb) {
+  long picked = -1;
+  if (state().script_on) {
+    std::string answer;
+    int unused = 0;
+    if (!scripted_answer(ScriptStep::Kind::Selector, answer, unused)) return answered(2), false;
+    answer = trimmed(answer);
+    if (answer.empty()) return answered(2), false;
+    char* end = nullptr;
+    picked = std::strtol(answer.c_str(), &end, 10);
+    if (!end || *end != '\0' || picked < 0 || picked > 0xFFFFFF) {
+      fail_script("colour chooser: \"" + answer + "\" is no RGB number");
       return answered(2), false;
     }
-    if (!save && !shown_by(filter, chosen)) {
-      fail_script("selector \"" + title + "\": its filter \"" + filter + "\" does not show " + chosen);
-      return answered(2), false;
-    }
-    if (save && has_option(options, SelectOption::OverwritePrompt) && platform::file_exists(chosen) &&
-        WMessageBox(BoxButtons::YesNo, BoxIcon::Question, 2, chosen + " exists. Replace it?", title) != 1)
-      return answered(2), false;
   } else {
     if (!state().started) {
-      set_error("WSelectFile: the kit is not started");
+      set_error("WSelectColour: the kit is not started");
       return answered(2), false;
     }
-    QStringList filters;
-    for (const auto& f : selector_filters(filter)) filters << QString::fromStdString(f);
-    QFileDialog dlg(state().root, QString::fromStdString(title), QString(),
-                    filters.join(QStringLiteral(";;")));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(has_option(options, SelectOption::MustExist) ? QFileDialog::ExistingFile
-                                                                  : QFileDialog::AnyFile);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !has_option(options, SelectOption::OverwritePrompt));
-    if (!trimmed(path).empty()) dlg.selectFile(QString::fromStdString(trimmed(path)));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return answered(2), false;
-    chosen = dlg.selectedFiles().first().toStdString();
+    const QColor start = rgb >= 0 ? QColor(int(rgb & 255), int((rgb >> 8) & 255), int((rgb >> 16) & 255)) : QColor(Qt::white);
+    const QColor c = QColorDialog::getColor(start, state().root, QString(), QColorDialog::DontUseNativeDialog);
+    if (!c.isValid()) return answered(2), false;
+    picked = c.red() + 256L * c.green() + 65536L * c.blue();
   }
-  path = chosen;
-  enter_folder_of(chosen, false);
+  rgb = picked;
   answered(1);
   return true;
 }

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QStatusTipEvent>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -121,6 +124,7 @@ class EventFilter : public QObject {
  private:
   static bool canvas_event(Canvas* c, QEvent* ev) {
     const auto t = ev->type();
+    if (t == QEvent::Wheel) return wheel_event(c, static_cast<QWheelEvent*>(ev));
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)
       return false;
     auto* me = static_cast<QMouseEvent*>(ev);
@@ -135,9 +139,29 @@ class EventFilter : public QObject {
     return false;
   }
 
+  // Each notch of the wheel is a press and release of button 4 (forward) or 5.
+  static bool wheel_event(Canvas* c, QWheelEvent* we) {
+    const int notches = we->angleDelta().y() / 120;
+    Message m;
+    m.window = c->handle();
+    m.value1 = static_cast<int>(notches > 0 ? MouseButton::WheelForward : MouseButton::WheelBack);
+    pixels_to_units(m.window, we->position().x(), we->position().y(), m.x, m.y);
+    for (int i = 0; i < std::abs(notches); ++i) {
+      m.kind = MessageKind::ButtonDown;
+      push(m);
+      m.kind = MessageKind::ButtonUp;
+      push(m);
+    }
+    return true;
+  }
+
   static bool window_event(QWidget* w, QEvent* ev) {
     const int h = handle_of_top(w);
     if (h < 0) return false;
+    if (ev->type() == QEvent::StatusTip && w != state().root) {
+      show_status_tip(h, static_cast<QStatusTipEvent*>(ev)->tip());
+      return true;
+    }
     if (ev->type() == QEvent::Close) {
       if (w->property("telk_closing").toBool()) return false;
       ev->ignore();
@@ -232,7 +256,7 @@ bool WInitialise(const KitOptions& options) {
   s.filter = std::make_unique<EventFilter>();
   for (auto k : {MessageKind::Command, MessageKind::PushButton, MessageKind::Expose,
                  MessageKind::Resize, MessageKind::CloseRequest, MessageKind::FieldChanged,
-                 MessageKind::Timer})
+                 MessageKind::Timer, MessageKind::TabChanged})
     s.enabled[static_cast<int>(k)] = true;
   s.started = true;
   return true;
@@ -272,6 +296,7 @@ Qt::WindowFlags window_flags(WindowOption o) {
   if (has_option(o, WindowOption::SystemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (has_option(o, WindowOption::MinButton)) f |= Qt::WindowMinimizeButtonHint;
   if (has_option(o, WindowOption::MaxButton)) f |= Qt::WindowMaximizeButtonHint;
+  if (has_option(o, WindowOption::OnTop)) f |= Qt::WindowStaysOnTopHint;
   return f;
 }
 
@@ -305,7 +330,7 @@ bool WindowOpen(WindowOption options, int x, int y, int width, int height, int m
   root->installEventFilter(s.filter.get());
   canvas->installEventFilter(s.filter.get());
   s.root = root;
-  s.windows[0] = Window{0, root, canvas, {}};
+  s.windows[0] = Window{0, root, canvas, {}, {}, {}};
   s.selected = 0;
   s.panes = {};
   if (menu_id != 0 && !WMenu(menu_id)) {
@@ -326,12 +351,13 @@ int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
   top->setWindowTitle(QString::fromStdString(title));
   const int h = s.next_handle++;
   auto* canvas = new Canvas(h, top);
-  auto* layout = new QHBoxLayout(top);
+  auto* layout = new QVBoxLayout(top);  // toolbars above, status bar below
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(canvas);
   top->installEventFilter(s.filter.get());
   canvas->installEventFilter(s.filter.get());
-  s.windows[h] = Window{h, top, canvas, {}};
+  s.windows[h] = Window{h, top, canvas, {}, {}, {}};
   place(top, options, x, y, width, height);
   top->show();
   settle();
@@ -372,6 +398,7 @@ void WindowClose() {
   destroy(s.root);
   s.windows.clear();
   s.menu_items.clear();
+  s.tool_items.clear();
   s.editors.clear();
   s.panes = {};
   s.selected = 0;
@@ -418,8 +445,8 @@ Panes WindowSplit(SplitStyle style, int size1, int size2) {
   s.text = text;
   s.editors[th] = text;
   s.windows[0].canvas = canvas;
-  s.windows[th] = Window{th, s.root.data(), nullptr, {}};
-  s.windows[ph] = Window{ph, s.root.data(), canvas, {}};
+  s.windows[th] = Window{th, s.root.data(), nullptr, {}, s.windows[0].status, {}};
+  s.windows[ph] = Window{ph, s.root.data(), canvas, {}, s.windows[0].status, {}};
   s.panes = {th, ph};
   settle();
   return s.panes;
@@ -772,7 +799,7 @@ void WCursorShape(CursorShape shape) {
   static const std::map<CursorShape, Qt::CursorShape> qt = {
       {CursorShape::Arrow, Qt::ArrowCursor}, {CursorShape::Wait, Qt::WaitCursor},
       {CursorShape::Cross, Qt::CrossCursor}, {CursorShape::Text, Qt::IBeamCursor},
-      {CursorShape::Hand, Qt::PointingHandCursor}};
+      {CursorShape::Hand, Qt::PointingHandCursor}, {CursorShape::Drag, Qt::SizeAllCursor}};
   auto it = qt.find(shape);
   if (it == qt.end()) return;
   state().cursor = shape;

@@ -20,7 +20,9 @@ class QAction;
 class QMainWindow;
 class QPlainTextEdit;
 class QSplitter;
+class QStatusBar;
 class QTimer;
+class QToolBar;
 
 namespace wkit::detail {
 
@@ -91,6 +93,8 @@ struct Window {
   QPointer<QWidget> top;     // the top-level widget (root and child windows)
   QPointer<Canvas> canvas;   // where drawing and the pointer go
   Frame frame;
+  QPointer<QStatusBar> status;
+  std::map<int, QPointer<QToolBar>> toolbars;  // by resource
 };
 
 struct MenuEntry {
@@ -120,6 +124,7 @@ struct State {
 
   std::map<int, MenuTable> menu_tables;
   std::map<int, QAction*> menu_items;
+  std::multimap<int, QPointer<QAction>> tool_items;  // toolbar buttons by command id
 
   Script script;
   std::size_t script_pos = 0;
@@ -179,5 +184,12 @@ bool save_widget_picture(QWidget* widget, const std::string& path);
 // While the head of the script is "snapshot modal FILE", saves the widget
 // there and moves on; false (the run failed) when a picture cannot be saved.
 bool take_modal_snapshots(QWidget* widget);
+// Shows a status tip (a highlighted menu item's or button's prompt) in the
+// window's status bar.
+void show_status_tip(int handle, const QString& text);
+// The widget an OpenGL field of a dialog is drawn in, made by the OpenGL
+// layer once it registers its maker; until then such a field is a blank panel.
+using FieldMaker = std::function<QWidget*(int dialog, const DialogField& field)>;
+void register_gl_field_maker(FieldMaker maker);
 
 }  // namespace wkit::detail

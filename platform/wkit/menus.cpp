@@ -1,6 +1,7 @@
 // Menus from tables: a program registers its tables once; `WMenu` builds the
 // menu bar of the root window from one of them.
 #include <QAction>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
@@ -16,7 +17,7 @@ using namespace detail;
 
 namespace {
 
-bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::string& why) {
+bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::set<std::string>& keys, std::string& why) {
   for (const MenuItem& it : items) {
     if (it.text.empty()) {
       why = "an item without text";
@@ -27,7 +28,7 @@ bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::st
         why = "item " + std::to_string(it.id) + " appears twice";
         return false;
       }
-      if (!check_items(it.children, ids, why)) return false;
+      if (!check_items(it.children, ids, keys, why)) return false;
       continue;
     }
     if (it.id <= 0) {
@@ -37,6 +38,17 @@ bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::st
     if (!ids.insert(it.id).second) {
       why = "item " + std::to_string(it.id) + " appears twice";
       return false;
+    }
+    if (!it.shortcut.empty()) {
+      const QKeySequence k = QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText);
+      if (k.isEmpty() || k[0].key() == Qt::Key_unknown) {
+        why = "item " + std::to_string(it.id) + ": no key \"" + it.shortcut + "\"";
+        return false;
+      }
+      if (!keys.insert(k.toString(QKeySequence::PortableText).toStdString()).second) {
+        why = "item " + std::to_string(it.id) + ": the key " + it.shortcut + " is taken";
+        return false;
+      }
     }
   }
   return true;
@@ -65,6 +77,11 @@ void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
     a->setCheckable(true);
     a->setChecked(it.checked);
     a->setEnabled(it.enabled);
+    if (!it.prompt.empty()) a->setStatusTip(QString::fromStdString(it.prompt));
+    if (!it.shortcut.empty()) {
+      a->setShortcut(QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText));
+      a->setShortcutContext(Qt::ApplicationShortcut);
+    }
     const int id = it.id;
     connect_command(a, id);
     if (menu) menu->addAction(a);
@@ -76,6 +93,8 @@ void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
 QAction* item(int id, const char* what) {
   auto it = state().menu_items.find(id);
   if (it != state().menu_items.end()) return it->second;
+  for (auto [t, end] = state().tool_items.equal_range(id); t != end; ++t)
+    if (t->second) return t->second;
   set_error(std::string(what) + ": no menu item " + std::to_string(id));
   return nullptr;
 }
@@ -92,7 +111,8 @@ bool validate_menu(const MenuTable& table, std::string& why) {
     return false;
   }
   std::set<int> ids;
-  if (!check_items(table.items, ids, why)) {
+  std::set<std::string> keys;
+  if (!check_items(table.items, ids, keys, why)) {
     why = "menu " + std::to_string(table.resource) + ": " + why;
     return false;
   }
@@ -128,8 +148,13 @@ bool WMenu(int resource) {
 bool WMenuSetState(int id, MenuState st, int value) {
   QAction* a = item(id, "WMenuSetState");
   if (!a) return false;
-  if (st == MenuState::Checked) a->setChecked(value != 0);
-  else a->setEnabled(value != 0);
+  std::vector<QAction*> all{a};
+  for (auto [t, end] = state().tool_items.equal_range(id); t != end; ++t)
+    if (t->second && t->second != a) all.push_back(t->second);
+  for (QAction* x : all) {
+    if (st == MenuState::Checked) x->setChecked(value != 0);
+    else x->setEnabled(value != 0);
+  }
   return true;
 }
 
@@ -196,6 +221,8 @@ QMenu* picture_menu(QWidget* owner, const std::vector<MenuItem>& items, std::vec
       continue;
     }
     QAction* a = m->addAction(text);
+    if (!it.shortcut.empty())
+      a->setShortcut(QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText));
     a->setCheckable(true);
     a->setChecked(it.checked);
     a->setEnabled(it.enabled);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 
 #include <sstream>
 #include <stdexcept>
@@ -98,20 +99,24 @@ bool run_step(const ScriptStep& st, std::string& why) {
   State& s = state();
   switch (st.kind) {
     case ScriptStep::Kind::Menu: {
-      auto it = s.menu_items.find(st.id);
-      if (it == s.menu_items.end()) {
-        why = "no menu item " + std::to_string(st.id);
+      QAction* a = nullptr;
+      if (auto it = s.menu_items.find(st.id); it != s.menu_items.end()) a = it->second;
+      for (auto [t, end] = s.tool_items.equal_range(st.id); !a && t != end; ++t) a = t->second;
+      if (!a) {
+        why = "no menu item or toolbar button " + std::to_string(st.id);
         return false;
       }
-      if (!it->second->isEnabled()) {
+      if (!a->isEnabled()) {
         why = "menu item " + std::to_string(st.id) + " is disabled";
         return false;
       }
-      it->second->trigger();
+      a->trigger();
       return true;
     }
     case ScriptStep::Kind::Button:
     case ScriptStep::Kind::Field:
+    case ScriptStep::Kind::Cell:
+    case ScriptStep::Kind::Key:
       if (!s.dialog_step) {
         why = "no dialog is shown";
         return false;
@@ -124,6 +129,18 @@ bool run_step(const ScriptStep& st, std::string& why) {
     case ScriptStep::Kind::Drag:
     case ScriptStep::Kind::Click:
       return run_mouse(st, why);
+    case ScriptStep::Kind::Wheel: {
+      Window* w = find_window(st.window);
+      if (!w || !w->canvas) {
+        why = "no drawing window " + std::to_string(st.window);
+        return false;
+      }
+      const QPointF at = pixel(st.window, st.x1, st.y1);
+      QWheelEvent ev(at, w->canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * st.id), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(w->canvas, &ev);
+      return true;
+    }
     case ScriptStep::Kind::Snapshot:
       if (!snapshot(st.window, st.text)) {
         why = "cannot save the snapshot " + st.text;
@@ -157,7 +174,8 @@ bool run_step(const ScriptStep& st, std::string& why) {
 // Steps a program computing can take: those a person does unasked.
 bool event_step(ScriptStep::Kind k) {
   using K = ScriptStep::Kind;
-  return k == K::Menu || k == K::Drag || k == K::Click || k == K::Snapshot || k == K::Close || k == K::Resize;
+  return k == K::Menu || k == K::Drag || k == K::Click || k == K::Snapshot || k == K::Close || k == K::Resize ||
+         k == K::Wheel;
 }
 
 }  // namespace
@@ -288,6 +306,19 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       st.kind = K::Field;
       ok = to_int(w[1], st.id) && to_int(w[2], st.dialog);
       st.text = rest(3);
+    } else if (k == "cell" && w.size() >= 5) {
+      st.kind = K::Cell;
+      ok = to_int(w[1], st.id) && to_int(w[2], st.dialog) && to_int(w[3], st.column) && to_int(w[4], st.row);
+      st.text = rest(5);
+    } else if (k == "key" && w.size() == 3) {
+      st.kind = K::Key;
+      ok = to_int(w[1], st.dialog);
+      st.text = w[2];
+      if (st.text != "Escape" && st.text != "Return") return bad("a key is Escape or Return: " + line);
+    } else if (k == "wheel" && w.size() == 5) {
+      st.kind = K::Wheel;
+      ok = to_int(w[1], st.window) && to_int(w[2], st.id) && to_float(w[3], st.x1) && to_float(w[4], st.y1) &&
+           st.id != 0;
     } else if (k == "box" && w.size() >= 2) {
       st.kind = K::Box;
       ok = to_int(w[1], st.id);

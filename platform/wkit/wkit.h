@@ -33,11 +33,15 @@ enum class MessageKind : int {
   Expose = 7,         // the window must be repainted
   Resize = 8,         // new size: value1 = width, value2 = height (pixels)
   CloseRequest = 9,   // close box or the system asked the window to close
-  FieldChanged = 10,  // dialog field edited: value1 = field id, value2 = dialog id
+  FieldChanged = 10,  // dialog field edited: value1 = field id, value2 = dialog id,
+                      // value3 = the field with the focus (see Message)
   Timer = 11,         // timer expired: value1 = timer id
+  TabChanged = 12,    // tab control: value1 = its field, value2 = dialog, value3 = the page
+                      // left, value4 = the page entered (pages by dialog number)
 };
 
-enum class MouseButton : int { Left = 1, Middle = 2, Right = 3 };
+// The wheel arrives as a press of button 4 (forward) or 5 (backward).
+enum class MouseButton : int { Left = 1, Middle = 2, Right = 3, WheelForward = 4, WheelBack = 5 };
 
 struct Message {
   MessageKind kind = MessageKind::None;
@@ -46,6 +50,16 @@ struct Message {
   int value2 = 0;
   float x = 0;  // pointer, graphics units of `window`
   float y = 0;
+  // FieldChanged: the field with the focus; equal to value1 for a trackbar
+  // move, a finished edit (Enter) and a changed grid cell, the field entered
+  // when Tab or the pointer ends an edit, 0 while a text is being typed.
+  // TabChanged: the page left.
+  int value3 = 0;
+  int value4 = 0;  // TabChanged: the page entered
+  // FieldChanged of a grid: the cell changed and the cell with the focus
+  // (columns and rows from 1); see grid_message_cell.
+  int column = 0, row = 0;
+  int focus_column = 0, focus_row = 0;
 };
 
 // ---- Kit start and error state
@@ -70,6 +84,7 @@ enum class WindowOption : unsigned {
   MinButton = 2,
   MaxButton = 4,
   Resizable = 8,
+  OnTop = 16,         // kept in front of all other windows
 };
 constexpr WindowOption operator|(WindowOption a, WindowOption b) {
   return static_cast<WindowOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
@@ -262,7 +277,7 @@ std::size_t queued_messages();
 bool start_timer(int id, int milliseconds, bool repeat);
 bool stop_timer(int id);
 
-enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5 };
+enum class CursorShape : int { Arrow = 1, Wait = 2, Cross = 3, Text = 4, Hand = 5, Drag = 6 };
 void WCursorShape(CursorShape shape);
 CursorShape cursor_shape();
 
@@ -273,6 +288,8 @@ struct MenuItem {
   std::vector<MenuItem> children;
   bool checked = false;
   bool enabled = true;
+  std::string prompt{};    // shown in the window's status bar while the item is highlighted
+  std::string shortcut{};  // accelerator, as "Ctrl+O" or "F1"
 };
 struct MenuTable {
   int resource = 0;
@@ -297,7 +314,26 @@ bool WMenuItemInsert(int after, int id, const std::string& text);
 // automatically: groups stacked in order, each caption left of its field,
 // buttons 1 (OK), 2 (Cancel) and 9 (Help) in a row at the bottom.  Esc and
 // the close box act as button 2.
-enum class FieldKind { Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton };
+enum class FieldKind {
+  Label, String, Integer, Real, CheckBox, RadioButton, OptionList, PushButton,
+  Grid,          // `columns`, `rows` in use, `max_rows`
+  Tabs,          // `pages`: one dialog table per page, its title on the tab
+  TreeView,
+  Trackbar,      // range, `tick` spacing, `step` (arrows) and `page_step`; position in `value`
+  Progress,      // range, position in `value`
+  Spinner,       // integer with range and `step`
+  ListBox,       // single choice among `options`
+  Picture,       // an image file (`image`) or nothing
+  ColourSwatch,  // a patch of colour (`value`: its RGB number)
+  OpenGL,        // drawn by the OpenGL layer
+};
+enum class GridColumnKind { Real, Integer, Text, CheckBox, Option };
+struct GridColumn {
+  GridColumnKind kind = GridColumnKind::Text;
+  std::string heading{};
+  int width = 0;                       // characters (0: the natural width)
+  std::vector<std::string> options{};  // option columns: the entries
+};
 // Tables may name only the members they set ({.id = 7, .kind = ...}).
 struct DialogField {
   int id = 0;
@@ -311,6 +347,13 @@ struct DialogField {
   std::vector<std::string> options{};  // option lists
   int width = 0;                     // field width in characters (0: the natural width)
   bool same_row = false;             // beside the field before it
+  int height = 0;                    // lists, trees, grids, pictures: lines or pixels shown (0: natural)
+  std::vector<GridColumn> columns{};  // grids
+  int rows = 0;                       // grids: rows in use at load
+  int max_rows = 0;                   // grids: most rows (0: as many as `rows`, at least 1)
+  std::vector<int> pages{};           // tabs: dialog number of each page
+  int step = 0, page_step = 0, tick = 0;  // trackbars and spinners (0: the natural step)
+  std::string image{};                // pictures and push buttons: a PNG or BMP file
 };
 struct DialogGroup {
   int id = 0;
@@ -349,7 +392,9 @@ bool WDialogGetString(int field, std::string& text);
 bool WDialogPutInteger(int field, int value);
 bool WDialogGetInteger(int field, int& value);
 bool WDialogRangeInteger(int field, int min, int max);
-bool WDialogPutReal(int field, double value, const std::string& format = "%.4f");
+// The format is a Fortran edit descriptor ("(f10.5)", "(g12.5)"); the text
+// is shown without its leading blanks, a value too wide for it as asterisks.
+bool WDialogPutReal(int field, double value, const std::string& format = "(f12.4)");
 bool WDialogGetReal(int field, double& value);
 bool WDialogRangeReal(int field, double min, double max);
 bool WDialogPutCheckBox(int field, int on);
@@ -363,19 +408,23 @@ bool WDialogGetMenu(int field, int& entry, std::string& text);
 bool WDialogClearField(int field);
 
 // Last error of the dialog calls (read and cleared by one call).
-enum class DialogError : int { None = 0, NoDialog = 1, NoField = 2, WrongKind = 3, NotANumber = 4, OutOfRange = 5 };
+enum class DialogError : int {
+  None = 0, NoDialog = 1, NoField = 2, WrongKind = 3, NotANumber = 4, OutOfRange = 5,
+  NoCell = 6,     // a grid column or row that the grid does not have
+  EmptyCell = 7,  // a grid cell or field that holds nothing
+};
 DialogError take_dialog_error();
 
 // ---- Message boxes and selectors
 // Each sets the answer of the last dialog (`dialog_exit_button`):
 // 1 OK, Yes or confirmed; 2 No or cancelled.
-enum class BoxButtons : int { Ok = 0, YesNo = 3 };
+enum class BoxButtons : int { Ok = 0, OkCancel = 1, YesNo = 3 };
 enum class BoxIcon : int { Stop = 1, Question = 2, Exclamation = 3, Information = 4 };
 // default_button: 1 or 2, the button Enter presses.  Returns the answer.
 int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std::string& text,
                 const std::string& title);
 
-enum class SelectOption : unsigned { None = 0, MustExist = 1, Save = 2, OverwritePrompt = 4 };
+enum class SelectOption : unsigned { None = 0, MustExist = 1, Save = 2, OverwritePrompt = 4, Multiple = 8 };
 constexpr SelectOption operator|(SelectOption a, SelectOption b) {
   return static_cast<SelectOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
@@ -411,7 +460,7 @@ bool IOsCommand(const std::vector<std::string>& argv, CommandOption options, int
 
 // ---- Script driver
 struct ScriptStep {
-  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize };
+  enum class Kind { Menu, Button, Field, Box, Selector, Drag, Click, Snapshot, Close, Wait, Resize, Cell, Key, Wheel };
   Kind kind = Kind::Close;
   int id = 0;          // menu item, button id, field id, box answer, mouse button
   int dialog = 0;      // dialog of a button or field
@@ -419,6 +468,7 @@ struct ScriptStep {
   std::string text;    // field value, selector answer (empty: cancelled), snapshot file,
                        // text the box must show, text a wait step waits for
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1); resize to x1 by y1 pixels
+  int column = 0, row = 0;               // cell of a grid
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
@@ -434,7 +484,16 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // A script from text, one step a line ('#' starts a comment):
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
 //   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
-//   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT
+//   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
+//   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y
+// A field step gives a tab control the dialog number of its page, a tree
+// view the id of its item, a list box, trackbar, spinner or progress bar its
+// number, a colour swatch its RGB number.  A cell step types TEXT into a grid
+// cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step
+// presses Escape or Return in the dialog.  A wheel step turns the wheel
+// NOTCHES (forward when positive) at (X, Y).
+// A selector answer of several files separates them by '|'; the colour
+// chooser's answer is a selector step with the RGB number.
 // A box step with TEXT answers only a box whose title or text holds it.  A
 // selector's PATH must be a file that its filter shows (open selectors).
 // A resize gives the top-level window of WINDOW that size in pixels.
@@ -491,3 +550,4 @@ std::vector<int> registered_menus();
 }  // namespace wkit
 
 #include "platform/wkit/wkit_3d_os.h"
+#include "platform/wkit/wkit_dialogs.h"

@@ -175,7 +175,7 @@ TEST_F(Dialog, PutAndGetEveryKind) {
   ASSERT_TRUE(wkit::WDialogGetInteger(1002, i));
   EXPECT_EQ(i, -42);
   double r = 0;
-  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.123456, "%.3f"));
+  ASSERT_TRUE(wkit::WDialogPutReal(1004, 0.123456, "(f10.3)"));
   ASSERT_TRUE(wkit::WDialogGetString(1004, s));
   EXPECT_EQ(s, "0.123");
   ASSERT_TRUE(wkit::WDialogGetReal(1004, r));
@@ -321,6 +321,38 @@ TEST_F(Dialog, ModelessSendsButtonsEditsAndEscAsMessages) {
   EXPECT_EQ(s, "brucite2");
 }
 
+// Typing sends messages without a focus field; Enter finishes the edit in
+// place (both ids equal), Tab finishes it and names the field entered.
+TEST_F(Dialog, FinishedEditsNameTheFieldWithTheFocus) {
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless));
+  QDialog* d = shown();
+  QApplication::setActiveWindow(d);
+  QLineEdit *code = nullptr, *first = nullptr;
+  for (auto* e : d->findChildren<QLineEdit*>()) {
+    if (e->text() == "brucite") code = e;
+    if (e->text() == "1") first = e;
+  }
+  ASSERT_TRUE(code && first);
+  code->setFocus();
+  wkit::clear_messages();
+  QTest::keyClicks(code, "x");
+  QTest::keyClick(code, Qt::Key_Return);
+  QTest::keyClicks(code, "y");
+  QTest::keyClick(code, Qt::Key_Tab);
+  std::vector<wkit::Message> got;
+  for (auto m = wkit::peek_message(); m.kind != wkit::MessageKind::None; m = wkit::peek_message())
+    if (m.kind == wkit::MessageKind::FieldChanged) got.push_back(m);
+  ASSERT_EQ(got.size(), 4u);
+  for (const auto& m : got) EXPECT_EQ(m.value1, 1003);
+  EXPECT_EQ(got[0].value3, 0) << "typing";
+  EXPECT_EQ(got[1].value3, 1003) << "Enter";
+  EXPECT_EQ(got[2].value3, 0);
+  EXPECT_EQ(got[3].value3, 1001) << "Tab goes on to the next field of the table";
+  wkit::WDialogPutString(1003, "quiet");
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(wkit::peek_message().kind == wkit::MessageKind::FieldChanged, false) << "the program's put sends nothing";
+}
+
 // Semi-modeless returns at once like modeless and sends its buttons as
 // messages, but blocks input to the other windows while shown.
 TEST_F(Dialog, SemiModelessReturnsAtOnceAndBlocksTheOtherWindows) {
@@ -377,6 +409,28 @@ TEST_F(Dialog, ScriptAnswersAModalOrFailsItWithoutWaiting) {
   EXPECT_EQ(m.kind, wkit::MessageKind::PushButton);
   EXPECT_EQ(m.value1, 9);
   EXPECT_EQ(m.value2, 101);
+}
+
+TEST_F(Dialog, TableRunReadsBackAndANonNumberSetsTheErrorOnce) {
+  const wkit::TableRun run = wkit::table_run(101);
+  wkit::set_script(run.script);
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::dialog_exit_button(), 1);
+  std::string why;
+  EXPECT_TRUE(wkit::check_table_run(run, why)) << why;
+  int entry = 0;
+  std::string s;
+  ASSERT_TRUE(wkit::WDialogGetMenu(1008, entry, s));
+  EXPECT_EQ(entry, 3) << "the last entry of the list";
+  wkit::set_script({wkit::script_step(K::Field, 1004, 101, "abc"), wkit::script_step(K::Button, 1)});
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  double r = 0;
+  EXPECT_FALSE(wkit::WDialogGetReal(1004, r));
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::NotANumber);
+  EXPECT_EQ(wkit::take_dialog_error(), DialogError::None);
+  EXPECT_FALSE(wkit::check_table_run(run, why));
+  EXPECT_NE(why.find("field 1004"), std::string::npos) << why;
 }
 
 TEST_F(Dialog, ScriptPhotographsTheWaitingModalAndTheDeclaredTables) {

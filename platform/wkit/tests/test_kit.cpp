@@ -100,6 +100,8 @@ TEST_F(Kit, StartsHeadlessOnTheFixedScreenWithBundledFonts) {
   wkit::WCursorShape(wkit::CursorShape::Wait);
   EXPECT_EQ(wkit::cursor_shape(), wkit::CursorShape::Wait);
   EXPECT_EQ(plot_widget()->window()->cursor().shape(), Qt::WaitCursor);
+  wkit::WCursorShape(wkit::CursorShape::Drag);
+  EXPECT_EQ(plot_widget()->window()->cursor().shape(), Qt::SizeAllCursor);
   wkit::WCursorShape(wkit::CursorShape::Arrow);
 }
 
