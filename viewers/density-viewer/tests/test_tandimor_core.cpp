@@ -1,0 +1,317 @@
+// The viewer core: control file out and back, the binary map the engine
+// writes, and the map on the limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "viewers/density-engine/quendal.h"
+#include "viewers/density-viewer/tandimor_core.h"
+
+namespace fs = std::filesystem;
+using namespace Tandimor;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+Input_Data sample_input() {
+  Input_Data D;
+  D.Map_Title = "Cu3182 difference map";
+  D.Cell_Values = {7.2057f, 11.0792f, 41.2346f, 90.0f, 90.0f, 90.0f};
+  D.Spgr_Symbol = "P 21 21 21";
+  TELK_Atoms::Allocate_Atom_List(2, D.Atom_List);
+  D.Atom_List.Atoms[0].Label = "Cu1abc";
+  D.Atom_List.Atoms[0].Coord = {0.1f, 0.2f, 0.3f};
+  D.Atom_List.Atoms[0].Occ = 0.5f;
+  D.Atom_List.Atoms[1].Label = "Se1";
+  D.Atom_List.Atoms[1].Coord = {0.5f, 0.25f, 0.125f};
+  D.Atom_List.Atoms[1].Occ = 0.0f;
+  D.Fourier_Type = 4;
+  D.Grid_Divisions = {32, 64, 0};
+  D.F000_Values = {123456.75f, 0.5f};  // wider than F10.4
+  D.S_Range = {0.1f, 0.65f};
+  D.Sigma_Cut = 3.0f;
+  D.Reflection_File = "My.Maps/Cu.fou";
+  D.Column_Positions = {1, 2, 3, 4, 5, 6, 7, 0, 0};
+  D.List_Code = 3;
+  D.Distance_Limits = {1.2f, 3.5f, 2.8f};
+  D.Peak_Count = 20;
+  return D;
+}
+
+}  // namespace
+
+TEST(TandimorInput, WrittenLines) {
+  const std::string t = Engine_Input_Text(sample_input());
+  const auto l = lines_of(t);
+  ASSERT_GE(l.size(), 30u);
+  EXPECT_EQ(l[0], " !---- Title ----!");
+  EXPECT_EQ(l[1].size(), 8u + 80u);
+  EXPECT_EQ(l[4], " Cell   7.2057 11.0792 41.2346   90.00   90.00   90.00");
+  EXPECT_NE(t.find("\n Atom  Cu1a  0.1000  0.2000  0.3000   0.500\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n Atom  Se1   0.5000  0.2500  0.1250\n"), std::string::npos);
+  EXPECT_NE(t.find("\n Fourier patterson fosq\n"), std::string::npos);
+  EXPECT_EQ(t.find(" Grid "), std::string::npos);  // one zero division: automatic grid
+  EXPECT_NE(t.find("\n F000  123456.7500    0.5000\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n Reflec Srange     0.1000    0.6500\n"), std::string::npos);
+  EXPECT_NE(t.find("\n Reflec Sigma     3.0000\n"), std::string::npos);
+  EXPECT_NE(t.find("\n File fou My.Maps/Cu.fou\n File bin \n Form h k l fo fc si ph\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n List atom\n List dist   1.200  3.500  2.800\n"), std::string::npos);
+  EXPECT_NE(t.find("\n Scan     20\n"), std::string::npos);
+  EXPECT_EQ(l.back(), " End ");
+}
+
+TEST(TandimorInput, ColumnDescriptions) {
+  EXPECT_EQ(Column_Description({1, 2, 3, 4, 5, 6, 7, 0, 0}), "h k l fo fc si ph");
+  EXPECT_EQ(Column_Description({1, 2, 3, 0, 0, 0, 0, 4, 5}), "h k l a b");
+  EXPECT_EQ(Column_Description({3, 2, 1, 4, 0, 0, 0, 0, 0}), "l k h fo");
+  EXPECT_EQ(Column_Description({}), "h k l fo fc phase");
+}
+
+TEST(TandimorInput, ReadBackAndByTheEngine) {
+  Input_Data D = sample_input();
+  Input_Data R;
+  std::string message;
+  ASSERT_TRUE(Read_Engine_Input(lines_of(Engine_Input_Text(D)), R, message)) << message;
+  EXPECT_EQ(R.Map_Title, "cu3182 difference map");
+  EXPECT_FLOAT_EQ(R.Cell_Values[2], 41.2346f);
+  EXPECT_EQ(R.Spgr_Symbol.substr(0, 10), "P 21 21 21");
+  ASSERT_EQ(R.Atom_List.Natoms, 2);
+  EXPECT_EQ(R.Atom_List.Atoms[0].Label, "Cu1a");
+  EXPECT_FLOAT_EQ(R.Atom_List.Atoms[0].Occ, 0.5f);
+  EXPECT_FLOAT_EQ(R.Atom_List.Atoms[1].Occ, 0.0f);
+  EXPECT_EQ(R.Fourier_Type, 4);
+  EXPECT_FLOAT_EQ(R.F000_Values[0], 123456.75f);
+  EXPECT_FLOAT_EQ(R.S_Range[1], 0.65f);
+  EXPECT_FLOAT_EQ(R.Sigma_Cut, 3.0f);
+  EXPECT_EQ(R.Reflection_File, "My.Maps/Cu.fou");  // as typed, not lower case
+  EXPECT_TRUE(R.Binary_Flag);
+  EXPECT_EQ(R.Binary_File, "");
+  EXPECT_EQ(R.Column_Positions, D.Column_Positions);
+  EXPECT_EQ(R.List_Code, 3);
+  EXPECT_FLOAT_EQ(R.Distance_Limits[2], 2.8f);
+  EXPECT_EQ(R.Peak_Count, 20);
+  EXPECT_TRUE(R.Search_Peaks);
+
+  // The engine reads the same file to the same values.
+  std::ostringstream out;
+  std::istringstream in;
+  Quendal::Engine_State E;
+  E.Screen = &out;
+  E.Keyboard = &in;
+  Quendal::Init_Engine_State(E);
+  E.ListingOpen = true;
+  D.Reflection_File = "";  // the engine opens it; only the keywords matter here
+  auto lines = lines_of(Engine_Input_Text(D));
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& s) { return s.rfind(" File fou", 0) == 0; }),
+              lines.end());
+  Quendal::Read_Map_Input(E, lines);
+  ASSERT_FALSE(E.ErrorFlag) << E.Listing.str();
+  EXPECT_FLOAT_EQ(E.F000, 123456.75f);
+  EXPECT_FLOAT_EQ(E.Scale, 0.5f);
+  EXPECT_EQ(E.FourierType, 4);
+  EXPECT_EQ(E.PeaksWanted, 20);
+  EXPECT_EQ(E.ListMode, 3);
+  EXPECT_EQ(E.BinaryWanted, 1);
+  EXPECT_EQ(E.Atoms.Natoms, 2);
+}
+
+TEST(TandimorInput, ReaderCases) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool ok;
+    std::string check;
+  } cases[] = {
+      {{"list dist 3.5 1.2"}, true, "dist"},
+      {{"four user"}, true, "user"},
+      {{"file bin Out.Map"}, true, "bin"},
+      {{"  ! comment", "file bin"}, true, "binflag"},
+      {{"grid 8 8"}, false, "In Grid values (line 1"},
+      {{"atom 12 0 0 0"}, false, "Name of the atom not found"},
+      {{"scan"}, false, "You need indicate the number of peaks to found..."},
+      {{"end", "grid 1"}, true, ""},
+  };
+  for (const auto& c : cases) {
+    Input_Data R;
+    std::string message;
+    EXPECT_EQ(Read_Engine_Input(c.lines, R, message), c.ok) << c.lines[0];
+    if (!c.ok) EXPECT_NE(message.find(c.check), std::string::npos) << message;
+    if (c.check == "dist") {
+      EXPECT_EQ(R.List_Code, 2);
+      EXPECT_FLOAT_EQ(R.Distance_Limits[0], 1.2f);
+      EXPECT_FLOAT_EQ(R.Distance_Limits[2], 3.5f);
+    }
+    if (c.check == "user") EXPECT_EQ(R.Fourier_Type, 6);
+    if (c.check == "bin") EXPECT_EQ(R.Binary_File, "Out.Map");
+    if (c.check == "binflag") EXPECT_TRUE(R.Binary_Flag && R.Binary_File.empty());
+  }
+  // 801 atom lines keep 800.
+  std::vector<std::string> many(801, "atom C1 0.1 0.2 0.3");
+  Input_Data R;
+  std::string message;
+  ASSERT_TRUE(Read_Engine_Input(many, R, message));
+  EXPECT_EQ(R.Atom_List.Natoms, 800);
+}
+
+TEST(TandimorInput, BinaryMapNameFollowsTheEngine) {
+  Input_Data D;
+  EXPECT_EQ(Binary_Map_Name("run.1.inp", D), "run.1.bin");
+  EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "my.maps/cu.bin");
+  EXPECT_EQ(Binary_Map_Name("test.v2.inp", D), "test.v2.bin");
+  D.Binary_File = "x.bin";
+  EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "my.maps/x.bin");
+  // The engine derives the same names.
+  std::ostringstream out;
+  std::istringstream in;
+  Quendal::Engine_State E;
+  E.Screen = &out;
+  E.Keyboard = &in;
+  Quendal::Init_Engine_State(E);
+  Quendal::Read_Engine_Command_Line(E, {"run.1.inp"});
+  EXPECT_EQ(E.BinaryMapFile, Binary_Map_Name("run.1.inp", Input_Data()));
+}
+
+// ---- Binary map ------------------------------------------------------------------------------
+
+namespace {
+
+// An engine map of one wave along x in a monoclinic cell, with three peaks.
+std::string engine_map(bool peaks) {
+  std::ostringstream out;
+  std::istringstream in;
+  Quendal::Engine_State E;
+  E.Screen = &out;
+  E.Keyboard = &in;
+  Quendal::Init_Engine_State(E);
+  E.ListingOpen = true;
+  const fs::path dir = fs::current_path() / "tandimor_map";
+  fs::create_directories(dir);
+  { std::ofstream((dir / "w.fou").string()) << "1 0 0 10 10 0\n0 1 0 6 6 0\n0 0 2 4 4 90\n"; }
+  std::vector<std::string> lines = {"titl wave", "cell 4 5 6 90 100 90", "spgr P 1", "four fobs", "f000 10",
+                                    "atom O1 0 0 0.125", "file fou " + (dir / "w.fou").string()};
+  if (peaks) lines.push_back("scan 3");
+  Quendal::Read_Map_Input(E, lines);
+  Quendal::Read_Reflections_And_Atoms(E);
+  Quendal::Fourier_Synthesis(E);
+  if (peaks) Quendal::Search_Map_Peaks(E);
+  E.InputFile = "w.inp";
+  E.BinaryMapFile = "w.bin";
+  return Quendal::Binary_Map_Bytes(E);
+}
+
+}  // namespace
+
+TEST(TandimorMap, EngineMapRoundTrip) {
+  const std::string b = engine_map(true);
+  Map_State M;
+  std::string message;
+  ASSERT_TRUE(Read_Binary_Map_Bytes(b, M, message)) << message;
+  EXPECT_EQ(M.Map_Title, "wave");
+  EXPECT_EQ(M.Map_Version, "04.06");
+  EXPECT_EQ(M.Input_File, "w.inp");
+  EXPECT_EQ(M.Binary_File, "w.bin");
+  EXPECT_EQ(M.Grid_Divisions, (std::array<int, 3>{16, 32, 32}));
+  EXPECT_EQ(M.Peak_Count, 3);
+  ASSERT_EQ(M.Atoms.Natoms, 3);  // O1 sits on peak 1; two free peaks
+  EXPECT_EQ(M.Atoms.Atoms[0].Label, "O1");
+  EXPECT_EQ(M.Atoms.Atoms[1].Label.substr(0, 3), "Pk_");
+  const double V = M.Cell.Cell_Vol;
+  for (int i = 1; i <= 16; i += 5)
+    for (int k = 1; k <= 32; k += 7) {
+      const double x = (i - 1) / 16.0, y = 2 / 32.0, z = (k - 1) / 32.0;
+      const double expect = (10 + 20 * std::cos(2 * M_PI * x) + 12 * std::cos(2 * M_PI * y) + 8 * std::cos(2 * M_PI * 2 * z - M_PI / 2)) / V;
+      EXPECT_NEAR(M.D(i, 3, k), expect, 1e-5);
+      EXPECT_FLOAT_EQ(M.L(i, 3, k), M.D(i, 3, k));
+    }
+  EXPECT_FLOAT_EQ(M.L(17, 33, 33), M.D(1, 1, 1));
+  EXPECT_EQ(M.Oblique_Section, (std::array<bool, 3>{false, false, true}));  // beta 100
+}
+
+TEST(TandimorMap, ShortOrCorruptFilesNameTheirBlock) {
+  const std::string b = engine_map(false);
+  Map_State good;
+  std::string message;
+  ASSERT_TRUE(Read_Binary_Map_Bytes(b, good, message));
+  EXPECT_EQ(good.Peak_Count, 0);
+  EXPECT_EQ(good.Atoms.Natoms, 1);
+  const std::size_t atoms = b.size() - 4 * 16 * 32 * 32 - 8 - 56 - 28 - 652 - 4 - 599;
+  const std::size_t grid = b.size() - 4 * 16 * 32 * 32 - 8 - 56;
+  struct Case {
+    std::size_t cut;
+    std::string message;
+  } cases[] = {
+      {40, "Error reading the binary file...(Title)"},
+      {82, "Version of Fourier-Tandimor NOT FOUND in the binary file"},
+      {200, "Error reading the binary file...(Cell...)"},
+      {500, "Error reading the binary file...(Symmetry...)"},
+      {atoms + 100, "Error reading the binary file...(Number of Atoms ...)"},
+      {atoms + 604 + 300, "Error reading the binary file...(Files...)"},
+      {grid - 10, "Error reading the binary file...(Variables...)"},
+      {grid + 20, "Error reading the binary file...(Grid size of FFT...)"},
+      {b.size() - 9, "Error reading the binary file...(Density Map...)"},
+  };
+  for (const auto& c : cases) {
+    Map_State M;
+    EXPECT_FALSE(Read_Binary_Map_Bytes(b.substr(0, c.cut), M, message)) << c.cut;
+    EXPECT_EQ(message, c.message) << c.cut;
+  }
+  // Counts that do not fit the bytes left are refused before anything is sized.
+  auto patched = [&](std::size_t at, std::int32_t v) {
+    std::string x = b;
+    std::memcpy(x.data() + at, &v, 4);
+    return x;
+  };
+  Map_State M;
+  EXPECT_FALSE(Read_Binary_Map_Bytes(patched(atoms, 0x7fffffff), M, message));
+  EXPECT_EQ(message, "Error reading the binary file...(Number of Atoms ...)");
+  EXPECT_FALSE(Read_Binary_Map_Bytes(patched(grid, 1 << 20), M, message));
+  EXPECT_EQ(message, "Error reading the binary file...(Density Map...)");
+  EXPECT_FALSE(Read_Binary_Map_Bytes(patched(grid + 4, 0), M, message));
+  EXPECT_NE(message.find("(Grid size of FFT...)"), std::string::npos);
+  EXPECT_FALSE(Read_Binary_Map_Bytes(patched(grid - 4, 2), M, message));  // peaks announced, none there
+  EXPECT_EQ(message, "Error reading the binary file...( Peaks data...)");
+  std::string other = b;
+  other.replace(80, 5, "03.99");
+  EXPECT_TRUE(Read_Binary_Map_Bytes(other, M, message));
+  EXPECT_EQ(M.Map_Version, "03.99");
+}
+
+TEST(TandimorMap, LimitsMapEdges) {
+  Map_State M;
+  M.Grid_Divisions = {2, 2, 2};
+  M.Density_Map = {1, 2, 3, 4, 5, 6, 7, 8};
+  M.Limits_Map.assign(27, 0.0f);
+  M.Map_Limits = {0, 1, 0, 1, 0, 1};
+  M.Cell.Cell_Ang = {90, 90, 120};
+  Make_Limits_Map(M);
+  for (int i : {1, 3})
+    for (int j : {1, 3})
+      for (int k : {1, 3}) EXPECT_FLOAT_EQ(M.L(i, j, k), 1.0f);
+  EXPECT_FLOAT_EQ(M.L(2, 2, 2), 8.0f);
+  EXPECT_FLOAT_EQ(M.Map_Min, 1.0f);
+  EXPECT_FLOAT_EQ(M.Map_Max, 8.0f);
+  EXPECT_EQ(M.Oblique_Section, (std::array<bool, 3>{true, false, false}));
+  // Half the cell along x: nodes and midpoints of the first half.
+  M.Map_Limits = {0, 0.5f, 0, 1, 0, 1};
+  M.Grid_Steps = {0.25f, 0.5f, 0.5f};
+  Make_Limits_Map(M);
+  EXPECT_FLOAT_EQ(M.L(1, 1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(M.L(2, 1, 1), 1.5f);
+  EXPECT_FLOAT_EQ(M.L(3, 1, 1), 2.0f);
+  // Wrapped coordinates: -0.25 is 0.75, 1.25 is 0.25.
+  M.Map_Limits = {-0.25f, 0.75f, 0, 1, 0, 1};
+  M.Grid_Steps = {0.5f, 0.5f, 0.5f};
+  Make_Limits_Map(M);
+  EXPECT_FLOAT_EQ(M.L(1, 1, 1), 1.5f);  // x = 0.75: halfway from node 2 back to node 1
+  EXPECT_FLOAT_EQ(M.L(2, 1, 1), 1.5f);  // x = 0.25
+}
