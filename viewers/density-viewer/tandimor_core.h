@@ -88,4 +88,61 @@ bool Read_Binary_Map_File(const std::string& file, Map_State& M, std::string& me
 // Fills Limits_Map on Map_Limits, Map_Min and Map_Max, and the oblique flags.
 void Make_Limits_Map(Map_State& M);
 
+// ---- Sections --------------------------------------------------------------------------------
+// The part of the graphics state that the sections read and write.
+struct View_State {
+  int View_Axis = 1;                       // 1 x-y (along z), 2 y-z (along x), 3 z-x (along y)
+  std::array<int, 3> Current_Layer{1, 1, 1};  // per cell axis x, y, z
+  // Section_Grid: (origin, step) in cell fractions of the horizontal, vertical and stacking axes.
+  std::array<std::array<float, 2>, 3> Section_Grid{};
+  std::array<float, 4> Plot_Steps{};       // pu, du, pv, dv of an oblique section (angstroms)
+  bool Plane_Mode = false;
+  std::array<float, 4> Plane_Window{};     // umin, umax, vmin, vmax (angstroms)
+  float Plane_Offset = 0.0f;
+  std::array<float, 2> Plane_Angles{};     // A1, A2 (degrees)
+  std::array<float, 3> Plane_Normal{};     // A, B, C
+  float Plane_D = 0.0f;
+  bool Adding_Layers = false;
+  float Add_From = 0.0f, Add_To = 0.0f;
+  int Sum_Mode = 0;                        // 0 all values, 1 only >= 0, 2 only < 0
+  std::vector<float> Section_Array;        // S(column, row) at [column-1 + columns (row-1)]
+  int Section_Columns = 0, Section_Rows = 0;
+};
+
+// Horizontal, vertical and stacking cell axes (0-based) of a view axis, and their grid sizes.
+std::array<int, 3> Section_Axes(int view_axis);
+// Section_Grid from Map_Limits and Grid_Steps.
+void Set_Section_Grid(const Map_State& M, View_State& V);
+
+void Frac_To_Cartesian(const Map_State& M, float x, float y, float z, float& X, float& Y, float& Z);
+void Cartesian_To_Frac(const Map_State& M, float X, float Y, float Z, float& x, float& y, float& z);
+std::array<float, 3> Rotate_To_Plane(const View_State& V, const std::array<float, 3>& v);
+std::array<float, 3> Rotate_From_Plane(const View_State& V, const std::array<float, 3>& w);
+std::array<float, 3> Rotate_About_X(const std::array<float, 3>& v, float t);
+std::array<float, 3> Rotate_About_Y(const std::array<float, 3>& v, float t);
+std::array<float, 3> Rotate_About_Z(const std::array<float, 3>& v, float t);
+// Palette index from 95 (d = b1) to 83 (d = b2); 95 when the bounds are equal.
+int Depth_Colour(float d, float b1, float b2);
+
+// Sizes Section_Array to columns x rows, all 0.
+void Clear_Section(View_State& V, int columns, int rows);
+// Adds layer L of the oblique section into Section_Array (2 na + 1 by 2 nb + 1).
+void Oblique_Layer(const Map_State& M, View_State& V, int L, int& columns, int& rows);
+// Adds the 50 x 50 section on the plane through three points into Section_Array.
+void Plane_Section(const Map_State& M, View_State& V);
+// Density of Section_Array at (u, v) in the plot's units; false outside the section.
+bool Section_Value_At(const Map_State& M, const View_State& V, float u, float v, float& value);
+
+// The section on view as an ASCII table (title, CELL line, h v density lines).
+std::string Ascii_Map_Text(const Map_State& M, const View_State& V);
+bool Write_Ascii_Map(const Map_State& M, const View_State& V, const std::string& file, std::string& message);
+
+// New limits from the limits dialog: a reversed pair is swapped, an equal pair
+// refused (false, message naming the axis); on success the steps are set and
+// the map on the limits is made.
+bool Apply_Map_Limits(Map_State& M, const std::array<float, 6>& limits, std::string& message);
+
+// The status-bar caption of the section on view (100 characters).
+std::string Section_Caption(const Map_State& M, View_State& V);
+
 }  // namespace Tandimor

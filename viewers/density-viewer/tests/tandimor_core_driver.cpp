@@ -1,6 +1,8 @@
 // Driver of the viewer core for the reference tests.
 //   read FILE.bin                          prints the header fields and the atoms
 //   limits FILE.bin x0 x1 y0 y1 z0 z1 OUT  writes the map on those limits (raw floats)
+//   oblique FILE.bin axis layer pu du pv dv OUT   one oblique layer (raw floats, columns fastest)
+//   plane FILE.bin a1 a2 umin umax vmin vmax offset OUT   the section on a plane
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +42,31 @@ int main(int argc, char** argv) {
               static_cast<std::streamsize>(M.Limits_Map.size() * sizeof(float)));
     std::cout << "min " << M.Map_Min << "\nmax " << M.Map_Max << "\noblique " << M.Oblique_Section[0]
               << M.Oblique_Section[1] << M.Oblique_Section[2] << '\n';
+    return out ? 0 : 1;
+  }
+  if (what == "oblique" && argc == 10) {
+    Tandimor::View_State V;
+    V.View_Axis = std::atoi(argv[3]);
+    Tandimor::Set_Section_Grid(M, V);
+    for (int i = 0; i < 4; ++i) V.Plot_Steps[static_cast<std::size_t>(i)] = std::strtof(argv[5 + i], nullptr);
+    int cols = 0, rows = 0;
+    Tandimor::Oblique_Layer(M, V, std::atoi(argv[4]), cols, rows);
+    std::ofstream out(argv[9], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(V.Section_Array.data()),
+              static_cast<std::streamsize>(V.Section_Array.size() * sizeof(float)));
+    std::cout << cols << ' ' << rows << '\n';
+    return out ? 0 : 1;
+  }
+  if (what == "plane" && argc == 11) {
+    Tandimor::View_State V;
+    V.Plane_Mode = true;
+    V.Plane_Angles = {std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr)};
+    for (int i = 0; i < 4; ++i) V.Plane_Window[static_cast<std::size_t>(i)] = std::strtof(argv[5 + i], nullptr);
+    V.Plane_Offset = std::strtof(argv[9], nullptr);
+    Tandimor::Plane_Section(M, V);
+    std::ofstream out(argv[10], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(V.Section_Array.data()),
+              static_cast<std::streamsize>(V.Section_Array.size() * sizeof(float)));
     return out ? 0 : 1;
   }
   return 2;

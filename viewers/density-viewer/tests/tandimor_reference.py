@@ -57,7 +57,62 @@ def main():
         ref.check(err <= 2e-3 * np.max(np.abs(rho)), f"limits {lim}: largest difference {err:.3g}")
         ref.check(abs(float(text.split()[1]) - got.min()) < 1e-4 * abs(got.min()) + 1e-6, "Map_Min of the new grid")
         ref.check("oblique 111" in text, "all three sections oblique in a triclinic cell")
+    sections(folder, binary, raw, rho)
     ref.finish()
+
+
+def cell_matrix(raw):
+    """Cr_Orth_cel of the cell block: 9 reals at offset 144 of the block at 85, first index fastest."""
+    m = np.frombuffer(raw[85 + 144:85 + 180], dtype="<f4").astype(np.float64)
+    return m.reshape((3, 3), order="F")
+
+
+def sections(folder, binary, raw, rho):
+    """Oblique layers and plane sections against numpy at the same Cartesian points."""
+    n = rho.shape[0]
+    mf = cell_matrix(raw)
+    mc = np.linalg.inv(mf)
+    axes = {1: (0, 1, 2), 2: (1, 2, 0), 3: (2, 0, 1)}
+    for axis, layer in ((1, 3), (2, 7), (3, 16)):
+        h, v, s = axes[axis]
+        pu, du, pv, dv = -1.3, 0.17, 0.4, 0.21
+        out = os.path.join(folder, "obl.raw")
+        cols, rows = map(int, ref.run_driver(["oblique", binary, axis, layer, pu, du, pv, dv, out]).split())
+        got = np.fromfile(out, dtype="<f4").reshape((rows, cols)).T
+        frac0 = np.zeros(3)
+        frac0[s] = (layer - 1) / n
+        fixed = (mf @ frac0)[s]
+        cart = np.zeros((cols, rows, 3))
+        cart[:, :, h] = (pu + du * np.arange(cols))[:, None]
+        cart[:, :, v] = (pv + dv * np.arange(rows))[None, :]
+        cart[:, :, s] = fixed
+        frac = cart @ mc.T
+        coords = [None, None, None]
+        coords[h] = (frac[:, :, h] % 1.0) * n
+        coords[v] = (frac[:, :, v] % 1.0) * n
+        coords[s] = np.full((cols, rows), float((layer - 1) % n))
+        want = ndimage.map_coordinates(rho, coords, order=1, mode="grid-wrap")
+        err = np.max(np.abs(got - want))
+        print(f"oblique axis {axis} layer {layer}: {cols} x {rows}, largest difference {err:.3g}")
+        ref.check(cols == 2 * n + 1 and rows == 2 * n + 1, f"oblique size {cols} x {rows}")
+        ref.check(err <= 2e-3 * np.max(np.abs(rho)), f"oblique axis {axis}: largest difference {err:.3g}")
+    a1, a2, win, off = 35.0, -20.0, (-2.0, 3.0, -1.0, 4.0), 0.7
+    out = os.path.join(folder, "plane.raw")
+    ref.run_driver(["plane", binary, a1, a2, *win, off, out])
+    got = np.fromfile(out, dtype="<f4").reshape((50, 50)).T
+    c1, s1, c2, s2 = np.cos(np.radians(a1)), np.sin(np.radians(a1)), np.cos(np.radians(a2)), np.sin(np.radians(a2))
+    u = win[0] + (win[1] - win[0]) / 49 * np.arange(50)
+    w = win[2] + (win[3] - win[2]) / 49 * np.arange(50)
+    U, W = np.meshgrid(u, w, indexing="ij")
+    t = c1 * U + s1 * off
+    z = -s1 * U + c1 * off
+    cart = np.stack([c2 * t - s2 * W, s2 * t + c2 * W, z], axis=-1)
+    frac = (cart @ mc.T) % 1.0
+    want = ndimage.map_coordinates(rho, [frac[..., 0] * n, frac[..., 1] * n, frac[..., 2] * n], order=1,
+                                   mode="grid-wrap")
+    err = np.max(np.abs(got - want))
+    print(f"plane section: largest difference {err:.3g}")
+    ref.check(err <= 2e-3 * np.max(np.abs(rho)), f"plane section: largest difference {err:.3g}")
 
 
 main()

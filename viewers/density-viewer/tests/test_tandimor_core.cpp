@@ -315,3 +315,142 @@ TEST(TandimorMap, LimitsMapEdges) {
   EXPECT_FLOAT_EQ(M.L(1, 1, 1), 1.5f);  // x = 0.75: halfway from node 2 back to node 1
   EXPECT_FLOAT_EQ(M.L(2, 1, 1), 1.5f);  // x = 0.25
 }
+
+// ---- Frames and sections ---------------------------------------------------------------------
+
+namespace {
+
+// A 4 x 4 x 4 map of value i + 10 j + 100 k (1-based) in the given cell, on the whole cell.
+Map_State small_map(float gamma) {
+  Map_State M;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, gamma}, M.Cell);
+  M.Grid_Divisions = {4, 4, 4};
+  M.Density_Map.resize(64);
+  for (int k = 1; k <= 4; ++k)
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 4; ++i) M.Density_Map[(i - 1) + 4 * ((j - 1) + 4 * (k - 1))] = i + 10.0f * j + 100.0f * k;
+  M.Limits_Map.assign(125, 0.0f);
+  M.Map_Limits = {0, 1, 0, 1, 0, 1};
+  M.Grid_Steps = {0.25f, 0.25f, 0.25f};
+  Make_Limits_Map(M);
+  return M;
+}
+
+}  // namespace
+
+TEST(TandimorFrames, ConversionsRotationsAndDepth) {
+  const Map_State M = small_map(90);
+  float X, Y, Z;
+  Frac_To_Cartesian(M, 0.5f, 0.000005f, 0, X, Y, Z);
+  EXPECT_FLOAT_EQ(X, 5.0f);
+  EXPECT_EQ(Y, 0.0f);
+  Frac_To_Cartesian(M, 0.5f, 0.001f, 0, X, Y, Z);
+  EXPECT_NEAR(Y, 0.01f, 1e-6);
+  View_State V;
+  V.Plane_Angles = {33.0f, -71.0f};
+  const auto back = Rotate_From_Plane(V, Rotate_To_Plane(V, {1.5f, -2.0f, 0.25f}));
+  EXPECT_NEAR(back[0], 1.5f, 1e-5);
+  EXPECT_NEAR(back[1], -2.0f, 1e-5);
+  EXPECT_NEAR(back[2], 0.25f, 1e-5);
+  const auto z = Rotate_About_Z({1, 0, 0}, 90), x = Rotate_About_X({0, 1, 0}, 90), y = Rotate_About_Y({1, 0, 0}, 90);
+  EXPECT_NEAR(z[1], -1.0f, 1e-6);
+  EXPECT_NEAR(x[2], -1.0f, 1e-6);
+  EXPECT_NEAR(y[2], 1.0f, 1e-6);
+  EXPECT_EQ(Depth_Colour(0, 0, 10), 95);
+  EXPECT_EQ(Depth_Colour(5, 0, 10), 89);
+  EXPECT_EQ(Depth_Colour(10, 0, 10), 83);
+  EXPECT_EQ(Depth_Colour(-3, 0, 10), 95);
+  EXPECT_EQ(Depth_Colour(2, 4, 4), 95);  // equal bounds: no division
+}
+
+TEST(TandimorSections, ObliqueAndPlaneSampling) {
+  Map_State M = small_map(120);
+  ASSERT_TRUE(M.Oblique_Section[0]);
+  View_State V;
+  Set_Section_Grid(M, V);
+  V.Plot_Steps = {0.0f, 1.25f, 0.0f, 1.25f};
+  int cols = 0, rows = 0;
+  Oblique_Layer(M, V, 5, cols, rows);  // layer ns + 1 reads layer 1
+  EXPECT_EQ(cols, 9);
+  EXPECT_EQ(rows, 9);
+  EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1));
+  float value = 0;
+  ASSERT_TRUE(Section_Value_At(M, V, 0.0f, 0.0f, value));
+  EXPECT_FLOAT_EQ(value, M.D(1, 1, 1));
+  EXPECT_FALSE(Section_Value_At(M, V, -50.0f, 0.0f, value));
+  // Positive-only sums leave negative values out.
+  for (float& d : M.Density_Map) d = -d;
+  V.Sum_Mode = 1;
+  Clear_Section(V, 9, 9);
+  Oblique_Layer(M, V, 1, cols, rows);
+  EXPECT_EQ(std::count(V.Section_Array.begin(), V.Section_Array.end(), 0.0f), 81);
+  // Plane sections: one depth, or 11 depths 0.1 apart added up.
+  Map_State P = small_map(90);
+  View_State W;
+  W.Plane_Mode = true;
+  W.Plane_Window = {0, 0, 0, 4.9f};  // zero width: columns 1 A apart
+  Plane_Section(P, W);
+  ASSERT_EQ(W.Section_Columns, 50);
+  EXPECT_FLOAT_EQ(W.Section_Array[0], P.D(1, 1, 1));
+  EXPECT_NEAR(W.Section_Array[1], P.D(1, 1, 1) + 0.4f * (P.D(2, 1, 1) - P.D(1, 1, 1)), 1e-4);  // u = 1 A
+  View_State A = W;
+  A.Adding_Layers = true;
+  A.Add_From = A.Add_To = 0.5f;
+  A.Plane_Offset = 5.0f;
+  Clear_Section(A, 50, 50);
+  Plane_Section(P, A);
+  float sum = 0;
+  for (int k = 0; k <= 10; ++k) {
+    const float zf = (4.5f + 0.1f * k) / 10.0f;  // z fraction of the depth
+    const float lo = std::floor(zf * 4), f = zf * 4 - lo;
+    const int c = static_cast<int>(lo) + 1;
+    sum += P.D(1, 1, c) * (1 - f) + P.D(1, 1, c % 4 + 1) * f;
+  }
+  EXPECT_NEAR(A.Section_Array[0], sum, 1e-2);
+}
+
+TEST(TandimorSections, AsciiTableLimitsAndCaption) {
+  Map_State M = small_map(120);
+  M.Map_Title = "small";
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7.5f}, {90, 90, 120}, M.Cell);
+  View_State V;
+  Set_Section_Grid(M, V);
+  V.Current_Layer = {1, 1, 2};
+  const auto l = lines_of(Ascii_Map_Text(M, V));
+  ASSERT_EQ(l.size(), 27u);
+  EXPECT_EQ(l[1], "CELL      5.00000     6.00000     7.50000    90.00000    90.00000   120.00000");
+  EXPECT_EQ(l[2], "    0.0000    0.0000" + std::string(3 + 8, ' ') + "211.000");
+  V.View_Axis = 3;
+  Set_Section_Grid(M, V);
+  const auto l3 = lines_of(Ascii_Map_Text(M, V));
+  EXPECT_EQ(l3[3].substr(0, 10), l3[2].substr(0, 10));
+  EXPECT_EQ(l3[3].substr(10, 10), "    0.2500");
+  // Limits: equal refused, reversed swapped.
+  std::string message;
+  EXPECT_FALSE(Apply_Map_Limits(M, {0, 1, 0.3f, 0.3f, 0, 1}, message));
+  EXPECT_NE(message.find("of y are equal"), std::string::npos);
+  EXPECT_EQ(M.Map_Limits[3], 1.0f);
+  ASSERT_TRUE(Apply_Map_Limits(M, {0.5f, 0, 0, 1, 0, 1}, message));
+  EXPECT_EQ(M.Map_Limits[0], 0.0f);
+  EXPECT_EQ(M.Map_Limits[1], 0.5f);
+  EXPECT_FLOAT_EQ(M.Grid_Steps[0], 0.125f);
+  EXPECT_FLOAT_EQ(M.L(2, 1, 1), 0.5f * (M.D(1, 1, 1) + M.D(2, 1, 1)));
+  // Captions.
+  Map_State C = small_map(90);
+  C.Grid_Divisions = {20, 20, 20};
+  C.Grid_Steps = {0.05f, 0.05f, 0.05f};
+  View_State W;
+  EXPECT_EQ(Section_Caption(C, W), (" Layer Z:   1/ 21" + std::string(10, ' ') + " Z:  0.0000").append(62, ' '));
+  W.Adding_Layers = true;
+  W.Add_From = 0.1f;
+  W.Add_To = 0.25f;
+  EXPECT_EQ(Section_Caption(C, W).substr(0, 42), " Add Layers Z " + std::string(10, ' ') + " 0.1000 <-> 0.2500");
+  W.Plane_Mode = true;
+  EXPECT_EQ(Section_Caption(C, W), std::string(100, ' '));
+  W.Adding_Layers = false;
+  W.Plane_Normal = {1, 0, -2};
+  W.Plane_Window = {1, 2, 3, 4};
+  W.Plane_Offset = 0.0f;
+  EXPECT_EQ(Section_Caption(C, W).substr(0, 62), "Plane      1.000X+      0.000Y    -2.000Z      -1.000 = 0" + std::string(5, ' '));
+  EXPECT_FLOAT_EQ(W.Plane_D, -1.0f);
+}
