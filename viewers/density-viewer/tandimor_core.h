@@ -145,4 +145,16 @@ bool Apply_Map_Limits(Map_State& M, const std::array<float, 6>& limits, std::str
 // The status-bar caption of the section on view (100 characters).
 std::string Section_Caption(const Map_State& M, View_State& V);
 
+// ---- The engine ------------------------------------------------------------------------------
+// The engine's listing of a control file: its name up to the last "." and
+// ".fout", else ".out" when only that exists.
+std::string Engine_Listing_Name(const std::string& input_file);
+// Runs the engine (argument vector {engine, input_file}, no shell) and, after
+// a run that exits 0, reads the binary map the control file names into M.
+// On failure nothing is read: the message is "Error executing Fourier
+// Calculations" when the engine could not be started, else the listing's
+// error lines.
+bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input_file, const Input_Data& D,
+                             Map_State& M, std::string& message);
+
 }  // namespace Tandimor

@@ -454,3 +454,42 @@ TEST(TandimorSections, AsciiTableLimitsAndCaption) {
   EXPECT_EQ(Section_Caption(C, W).substr(0, 62), "Plane      1.000X+      0.000Y    -2.000Z      -1.000 = 0" + std::string(5, ' '));
   EXPECT_FLOAT_EQ(W.Plane_D, -1.0f);
 }
+
+// ---- Running the engine ------------------------------------------------------------------------
+
+TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
+  const fs::path dir = fs::current_path() / "tandimor_run";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string inp = (dir / "run.1.inp").string();
+  { std::ofstream(dir / "run.1.fou") << "1 0 0 10 10 0\n0 1 0 5 5 0\n0 0 1 3 3 0\n"; }
+  { std::ofstream(dir / "run.bin") << "an old map of another run"; }
+  Input_Data D;
+  D.Map_Title = "Two dots";
+  D.Cell_Values = {4, 4, 4, 90, 90, 90};
+  D.Spgr_Symbol = "P 1";
+  D.Reflection_File = (dir / "run.1.fou").string();
+  std::string message;
+  ASSERT_TRUE(Write_Engine_Input(D, inp, message)) << message;
+  Map_State M;
+  ASSERT_TRUE(Run_Engine_And_Read_Map(QUENDAL_PROGRAM, inp, D, M, message)) << message;
+  EXPECT_EQ(M.Map_Title, "two dots");
+  EXPECT_EQ(M.Binary_File, (dir / "run.1.bin").string());
+  EXPECT_EQ(Engine_Listing_Name(inp), (dir / "run.1.fout").string());
+  // A failing engine: its errors, and no map read (not even the one on disk).
+  { std::ofstream(inp) << "cell 4 4 4 90 90\n"; }
+  Map_State F;
+  EXPECT_FALSE(Run_Engine_And_Read_Map(QUENDAL_PROGRAM, inp, D, F, message));
+  EXPECT_NE(message.find("=> Message Error: Cell Parameters in Input File"), std::string::npos) << message;
+  EXPECT_TRUE(F.Map_Title.empty());
+  // A stub engine that exits 1 without a word.
+  const fs::path stub = dir / "stub_quendal";
+  { std::ofstream(stub) << "#!/bin/sh\nexit 1\n"; }
+  fs::permissions(stub, fs::perms::owner_all);
+  fs::remove(dir / "run.1.fout");
+  EXPECT_FALSE(Run_Engine_And_Read_Map(stub.string(), inp, D, F, message));
+  EXPECT_NE(message.find("Quendal Program finished in Error"), std::string::npos) << message;
+  EXPECT_TRUE(F.Map_Title.empty());
+  EXPECT_FALSE(Run_Engine_And_Read_Map((dir / "no_such_program").string(), inp, D, F, message));
+  EXPECT_NE(message.find("Error executing Fourier Calculations"), std::string::npos) << message;
+}
