@@ -157,4 +157,11 @@ std::string Engine_Listing_Name(const std::string& input_file);
 bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input_file, const Input_Data& D,
                              Map_State& M, std::string& message);
 
+// ---- MAP text files ----------------------------------------------------------------------------
+// Converts a MAP text file (structure keywords, a "GRID" line, "DENSITY_MAP"
+// and the values) into the binary map binary_file, then reads that map into M.
+// D gives the atoms file and the listing choices written with it.
+bool Convert_Map_File(const std::string& ascii_file, const std::string& binary_file, const Input_Data& D, Map_State& M,
+                      std::string& message);
+
 }  // namespace Tandimor

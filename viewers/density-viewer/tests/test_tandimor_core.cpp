@@ -493,3 +493,54 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   EXPECT_FALSE(Run_Engine_And_Read_Map((dir / "no_such_program").string(), inp, D, F, message));
   EXPECT_NE(message.find("Error executing Fourier Calculations"), std::string::npos) << message;
 }
+
+// ---- MAP text files ----------------------------------------------------------------------------
+
+TEST(TandimorMapFile, ConvertedAndReadBack) {
+  const fs::path dir = fs::current_path() / "tandimor_mapfile";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string head =
+      "MAP file of a bond-valence run\nRutile map\nCell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\n"
+      "Atom Ti1 Ti+4 0.0 0.0 0.0 0.42 0.125\nAtom O1  O-2  0.3051 0.3051 0.0 0.60 0.25\n";
+  std::string values;
+  for (int v = 1; v <= 24; ++v) values += std::to_string(v) + (v % 5 == 0 ? ",\n" : " ");
+  struct Case {
+    std::string grid, keyword, data, message;
+  } cases[] = {
+      {"   GRID 2 3 4 0 0 0 0 0 0\n", "DENSITY_MAP\n", values, ""},
+      {"grid 2 3 4 0 0 0 0 0 0\n", "DENSITY_MAP\n", values, "no GRID line"},
+      {"GRID 2 3 0 0 0 0 0 0 0\n", "DENSITY_MAP\n", values, "Opening the Ascii File in MAP format (Grid Dimensions)"},
+      {"GRID 2 3 4\n", "DENSITY_MAP\n", values, "nine integers after GRID"},
+      {"GRID 2 3 4 0 0 0 0 0 0\n", " DENSITY_MAP\n", values, "Keyword DENSITY_MAP not provided!"},
+      {"GRID 2 3 4 0 0 0 0 0 0\n", "density_map\n", values, "Keyword DENSITY_MAP not provided!"},
+      {"GRID 2 3 4 0 0 0 0 0 0\n", "DENSITY_MAP\n", "1 2 3\n", "(data): 3 of 24 values"},
+      {"GRID 2 3 4 0 0 0 0 0 0\n", "DENSITY_MAP\n", "1 2 x3\n", "(data): \"x3\""},
+  };
+  for (const auto& c : cases) {
+    const std::string map = (dir / "r.map").string(), bin = (dir / "r.bin").string();
+    { std::ofstream(map) << head << c.grid << c.keyword << c.data; }
+    { std::ofstream(bin) << "old"; }
+    Map_State M;
+    std::string message;
+    const bool ok = Convert_Map_File(map, bin, Input_Data(), M, message);
+    EXPECT_EQ(ok, c.message.empty()) << c.grid << message;
+    if (!ok) {
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      std::ifstream b(bin);
+      std::string old;
+      b >> old;
+      EXPECT_EQ(old, "old");
+      continue;
+    }
+    EXPECT_EQ(M.Map_Title, "Rutile map");
+    EXPECT_EQ(M.Grid_Divisions, (std::array<int, 3>{2, 3, 4}));
+    EXPECT_EQ(M.Peak_Count, 0);
+    EXPECT_EQ(M.Atoms.Natoms, 2);
+    EXPECT_TRUE(M.Input_File.empty() && M.Reflection_File.empty());
+    EXPECT_EQ(M.Fourier_Type, 1);
+    EXPECT_FLOAT_EQ(M.D(2, 3, 4), 24.0f);
+    EXPECT_FLOAT_EQ(M.L(3, 4, 5), 1.0f);
+    EXPECT_FLOAT_EQ(M.Map_Mean, 12.5f);
+  }
+}
