@@ -105,6 +105,7 @@ struct View_State {
   bool Adding_Layers = false;
   float Add_From = 0.0f, Add_To = 0.0f;
   int Sum_Mode = 0;                        // 0 all values, 1 only >= 0, 2 only < 0
+  std::vector<std::array<float, 2>> Layer_Ranges;  // (From, To) cell fractions while adding layers
   std::vector<float> Section_Array;        // S(column, row) at [column-1 + columns (row-1)]
   int Section_Columns = 0, Section_Rows = 0;
 };
@@ -163,5 +164,20 @@ bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input
 // D gives the atoms file and the listing choices written with it.
 bool Convert_Map_File(const std::string& ascii_file, const std::string& binary_file, const Input_Data& D, Map_State& M,
                       std::string& message);
+
+// ---- Section and levels ------------------------------------------------------------------------
+struct Level_Settings {
+  int Level_Count = 10;                 // 1 to 20
+  bool User_Levels = false, Use_Sigma = false;
+  std::array<float, 4> Level_Range{};   // density min, max; sigma min, max (already times Map_Sigma)
+};
+// Layer (1..N+1) of a stacking coordinate t: nint((t - s0) / step) + 1.
+int Layer_Of(float t, float s0, float step, int n);
+// Fills Section_Array with the section on view (one layer, added layers, an
+// oblique layer or the plane); sets Section_Grid and, for an oblique axis, Plot_Steps.
+void Fill_Section(const Map_State& M, View_State& V);
+// Level_Count levels strictly between the range ends, always in density units;
+// sigma units only while the map's sigma is not 0.
+std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L);
 
 }  // namespace Tandimor

@@ -3,6 +3,7 @@
 // and the caption.  Indices found by a cell search always stay inside the map.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -353,6 +354,99 @@ std::string Section_Caption(const Map_State& M, View_State& V) {
   }
   s.resize(100, ' ');
   return s;
+}
+
+}  // namespace Tandimor
+
+namespace Tandimor {
+
+int Layer_Of(float t, float s0, float step, int n) {
+  if (step <= 0.0f) return 1;
+  const int l = static_cast<int>(std::lround((t - s0) / step)) + 1;
+  return std::clamp(l, 1, std::max(1, n + 1));
+}
+
+void Fill_Section(const Map_State& M, View_State& V) {
+  Set_Section_Grid(M, V);
+  if (V.Plane_Mode) {
+    Clear_Section(V, 50, 50);
+    Plane_Section(M, V);
+    return;
+  }
+  const auto ax = Section_Axes(V.View_Axis);
+  const auto& n = M.Grid_Divisions;
+  const int na = n[static_cast<std::size_t>(ax[0])], nb = n[static_cast<std::size_t>(ax[1])],
+            ns = n[static_cast<std::size_t>(ax[2])];
+  const bool oblique = M.Oblique_Section[static_cast<std::size_t>(V.View_Axis - 1)];
+  const float s0 = V.Section_Grid[2][0], ss = V.Section_Grid[2][1];
+  std::vector<std::array<int, 2>> layers;
+  if (V.Adding_Layers) {
+    auto ranges = V.Layer_Ranges;
+    if (ranges.empty()) ranges.push_back({V.Add_From, V.Add_To});
+    for (const auto& r : ranges) layers.push_back({Layer_Of(r[0], s0, ss, ns), Layer_Of(r[1], s0, ss, ns)});
+  } else {
+    const int l = std::clamp(V.Current_Layer[static_cast<std::size_t>(ax[2])], 1, ns + 1);
+    layers.push_back({l, l});
+  }
+  if (oblique) {
+    // Plot window: the bounding box of the section's corners at the shown layer.
+    const int L = layers.front()[0];
+    const float h0 = V.Section_Grid[0][0], h1 = h0 + static_cast<float>(na) * V.Section_Grid[0][1];
+    const float v0 = V.Section_Grid[1][0], v1 = v0 + static_cast<float>(nb) * V.Section_Grid[1][1];
+    float pmin = 1e30f, pmax = -1e30f, qmin = 1e30f, qmax = -1e30f;
+    for (const auto& [h, v] : {std::array<float, 2>{h0, v0}, {h0, v1}, {h1, v1}, {h1, v0}}) {
+      std::array<float, 3> f{}, c{};
+      f[static_cast<std::size_t>(ax[0])] = h;
+      f[static_cast<std::size_t>(ax[1])] = v;
+      f[static_cast<std::size_t>(ax[2])] = s0 + static_cast<float>(L - 1) * ss;
+      Frac_To_Cartesian(M, f[0], f[1], f[2], c[0], c[1], c[2]);
+      pmin = std::min(pmin, c[static_cast<std::size_t>(ax[0])]);
+      pmax = std::max(pmax, c[static_cast<std::size_t>(ax[0])]);
+      qmin = std::min(qmin, c[static_cast<std::size_t>(ax[1])]);
+      qmax = std::max(qmax, c[static_cast<std::size_t>(ax[1])]);
+    }
+    // A flat box keeps a width of 1 A.
+    if (pmax - pmin <= Tol) pmin -= 0.5f, pmax += 0.5f;
+    if (qmax - qmin <= Tol) qmin -= 0.5f, qmax += 0.5f;
+    V.Plot_Steps = {pmin, (pmax - pmin) / static_cast<float>(2 * na), qmin, (qmax - qmin) / static_cast<float>(2 * nb)};
+    Clear_Section(V, 2 * na + 1, 2 * nb + 1);
+    for (const auto& r : layers)
+      for (int l = std::min(r[0], r[1]); l <= std::max(r[0], r[1]); ++l) {
+        int c = 0, w = 0;
+        Oblique_Layer(M, V, l, c, w);
+      }
+    return;
+  }
+  Clear_Section(V, na + 1, nb + 1);
+  for (const auto& r : layers)
+    for (int l = std::min(r[0], r[1]); l <= std::max(r[0], r[1]); ++l)
+      for (int q = 1; q <= nb + 1; ++q)
+        for (int p = 1; p <= na + 1; ++p) {
+          std::array<int, 3> idx{};
+          idx[static_cast<std::size_t>(ax[0])] = p;
+          idx[static_cast<std::size_t>(ax[1])] = q;
+          idx[static_cast<std::size_t>(ax[2])] = l;
+          const float v = M.L(idx[0], idx[1], idx[2]);
+          if (keep(V.Sum_Mode, v))
+            V.Section_Array[static_cast<std::size_t>(p - 1) + static_cast<std::size_t>(na + 1) * static_cast<std::size_t>(q - 1)] += v;
+        }
+}
+
+std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L) {
+  float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+  const bool sigma = L.Use_Sigma && M.Map_Sigma != 0.0f;
+  if (V.Adding_Layers) {
+    for (float v : V.Section_Array) lo = std::min(lo, v), hi = std::max(hi, v);
+  } else if (L.User_Levels) {
+    lo = sigma ? L.Level_Range[2] : L.Level_Range[0];
+    hi = sigma ? L.Level_Range[3] : L.Level_Range[1];
+  } else {
+    for (float v : M.Density_Map) lo = std::min(lo, v), hi = std::max(hi, v);
+  }
+  const int n = std::clamp(L.Level_Count, 1, 20);
+  std::vector<float> levels;
+  for (int k = 1; k <= n; ++k) levels.push_back(lo + (hi - lo) * static_cast<float>(k) / static_cast<float>(n + 1));
+  return levels;
 }
 
 }  // namespace Tandimor

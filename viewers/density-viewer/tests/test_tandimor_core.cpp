@@ -544,3 +544,52 @@ TEST(TandimorMapFile, ConvertedAndReadBack) {
     EXPECT_FLOAT_EQ(M.Map_Mean, 12.5f);
   }
 }
+
+TEST(TandimorSections, LayersAndLevels) {
+  EXPECT_EQ(Layer_Of(0.25f, 0.0f, 0.05f, 20), 6);  // the layer at z = 0.25
+  EXPECT_EQ(Layer_Of(0.30f, 0.1f, 0.05f, 20), 5);
+  EXPECT_EQ(Layer_Of(0.0f, 0.0f, 0.05f, 20), 1);
+  EXPECT_EQ(Layer_Of(3.0f, 0.0f, 0.05f, 20), 21);
+  EXPECT_EQ(Layer_Of(-1.0f, 0.0f, 0.05f, 20), 1);
+  Map_State M = small_map(90);  // values i + 10 j + 100 k
+  View_State V;
+  V.Current_Layer = {1, 1, 2};
+  Fill_Section(M, V);
+  ASSERT_EQ(V.Section_Columns, 5);
+  EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 2));
+  EXPECT_FLOAT_EQ(V.Section_Array[4 + 5 * 4], M.D(1, 1, 2));  // the closing corner repeats node 1
+  V.Adding_Layers = true;
+  V.Add_From = 0.0f;
+  V.Add_To = 0.25f;  // layers 1 and 2
+  Fill_Section(M, V);
+  EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1) + M.D(1, 1, 2));
+  V.Add_To = 0.0f;
+  Fill_Section(M, V);
+  EXPECT_FLOAT_EQ(V.Section_Array[0], M.D(1, 1, 1));
+  // Levels: strictly inside the range, in density units.
+  Level_Settings L;
+  L.Level_Count = 5;
+  L.User_Levels = true;
+  L.Level_Range = {0, 6, 0, 0};
+  V.Adding_Layers = false;
+  EXPECT_EQ(Contour_Levels(M, V, L), (std::vector<float>{1, 2, 3, 4, 5}));
+  L.Use_Sigma = true;
+  M.Map_Sigma = 0.0f;  // a flat map: sigma levels are disabled
+  EXPECT_EQ(Contour_Levels(M, V, L), (std::vector<float>{1, 2, 3, 4, 5}));
+  M.Map_Sigma = 2.0f;
+  L.Level_Range = {0, 6, -2, 10};  // sigma range already times sigma
+  EXPECT_EQ(Contour_Levels(M, V, L), (std::vector<float>{0, 2, 4, 6, 8}));
+  L.User_Levels = false;  // the map's own range, never divided by sigma
+  const auto levels = Contour_Levels(M, V, L);
+  EXPECT_FLOAT_EQ(levels.front(), 111.0f + (444.0f - 111.0f) / 6.0f);
+  // A hexagonal section: oblique sampling on a plot window around the corners.
+  Map_State H = small_map(120);
+  View_State W;
+  Fill_Section(H, W);
+  EXPECT_EQ(W.Section_Columns, 9);
+  // b along y, a in the x-y plane: corners (0, 0), (0, 10), (8.66, 5), (8.66, -5).
+  EXPECT_NEAR(W.Plot_Steps[0], 0.0f, 1e-5);
+  EXPECT_NEAR(W.Plot_Steps[1], 10.0f * std::sqrt(3.0f) / 2.0f / 8.0f, 1e-5);
+  EXPECT_NEAR(W.Plot_Steps[2], -5.0f, 1e-5);
+  EXPECT_NEAR(W.Plot_Steps[3], 15.0f / 8.0f, 1e-5);
+}
