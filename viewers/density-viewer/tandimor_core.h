@@ -180,4 +180,23 @@ void Fill_Section(const Map_State& M, View_State& V);
 // sigma units only while the map's sigma is not 0.
 std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const Level_Settings& L);
 
+// ---- Atoms-and-links file ----------------------------------------------------------------------
+struct Links_State {
+  std::vector<std::array<int, 12>> Link_Table;  // atom, link count, up to 10 linked entries (1-based)
+  std::vector<std::array<float, 3>> Frac, Cart;  // fractional; Cartesian about Mesh_Centre
+  bool Links_File_Loaded = false;
+  std::array<float, 3> Mesh_Centre{};
+  std::array<float, 4> Plot_Window{};  // umin, umax, vmin, vmax (angstroms)
+};
+// Reads the .enl file: one entry per non-comment line (atom number, operator
+// number, link count, linked entries).  A bad entry is skipped and named in
+// notes; a missing file, or one with no entry, leaves L as it was (false).
+bool Read_Links_File(const std::string& file, const Map_State& M, Links_State& L, std::string& notes);
+// Cartesian positions about their mean and a plot window 20 % wider than
+// their extent, at least 1 A on each side of the centre.
+void Centre_Links(const Map_State& M, Links_State& L);
+// Turns the link atoms and the mesh points (x, y, z, code) into the frame with rows e1, e2, e3.
+void Apply_View_Frame(const std::array<std::array<float, 3>, 3>& frame, Links_State& L,
+                      std::vector<std::array<float, 4>>& mesh);
+
 }  // namespace Tandimor

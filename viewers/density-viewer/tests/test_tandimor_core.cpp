@@ -593,3 +593,48 @@ TEST(TandimorSections, LayersAndLevels) {
   EXPECT_NEAR(W.Plot_Steps[2], -5.0f, 1e-5);
   EXPECT_NEAR(W.Plot_Steps[3], 15.0f / 8.0f, 1e-5);
 }
+
+// ---- Atoms-and-links file ----------------------------------------------------------------------
+
+TEST(TandimorLinks, EntriesCentreWindowAndBadLines) {
+  Map_State M = small_map(90);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P -1", M.SpaceGroup);
+  TELK_Atoms::Allocate_Atom_List(2, M.Atoms);
+  M.Atoms.Atoms[0].Coord = {0.1f, 0.2f, 0.3f};
+  M.Atoms.Atoms[1].Coord = {0.3f, 0.2f, 0.3f};
+  const fs::path dir = fs::current_path() / "tandimor_links";
+  fs::create_directories(dir);
+  const std::string enl = (dir / "s.enl").string();
+  { std::ofstream(enl) << "! heading\n1 1 2 2 5\n2 1 2 1 3\n1 2 0\n! another comment\n3 1 0\n1 9 0\n2 1 11 1 1 1 1 1 1 1 1 1 1 1\n"; }
+  Links_State L;
+  std::string notes;
+  ASSERT_TRUE(Read_Links_File(enl, M, L, notes));
+  ASSERT_EQ(L.Link_Table.size(), 3u);  // comment lines are not entries; bad entries skipped
+  EXPECT_NE(notes.find("line 6): no atom 3"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("line 7): no symmetry operator 9"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("line 8): the number of links"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Link to entry 5 dropped"), std::string::npos) << notes;
+  EXPECT_EQ(L.Link_Table[0][1], 1);
+  EXPECT_EQ(L.Link_Table[1][1], 2);
+  EXPECT_NEAR(L.Frac[2][0], -0.1f, 1e-6);  // atom 1 by the inversion
+  // Centred on the mean of (1, 2), (3, 2), (-1, -2) A; window 20 % wider.
+  EXPECT_NEAR(L.Mesh_Centre[0], 1.0f, 1e-5);
+  EXPECT_NEAR(L.Plot_Window[0], -2.0f - 0.8f, 1e-5);
+  EXPECT_NEAR(L.Plot_Window[1], 2.0f + 0.8f, 1e-5);
+  EXPECT_NEAR(L.Plot_Window[2], -8.0f / 3.0f - 0.8f, 1e-5);
+  EXPECT_NEAR(L.Plot_Window[3], 4.0f / 3.0f + 0.8f, 1e-5);
+  // Two entries at one place: a window of 1 A on each side, not of zero width.
+  Links_State Z;
+  { std::ofstream(enl) << "1 1 1 2\n1 1 1 1\n"; }
+  ASSERT_TRUE(Read_Links_File(enl, M, Z, notes));
+  EXPECT_EQ(Z.Plot_Window, (std::array<float, 4>{-1, 1, -1, 1}));
+  std::vector<std::array<float, 4>> mesh = {{1, 2, 3, 7}};
+  Apply_View_Frame({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, L, mesh);
+  EXPECT_EQ(mesh[0], (std::array<float, 4>{1, 2, 3, 7}));
+  Apply_View_Frame({{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, L, mesh);
+  EXPECT_EQ(mesh[0], (std::array<float, 4>{-2, 1, 3, 7}));
+  Links_State E;
+  { std::ofstream(enl) << "! only a comment\n"; }
+  EXPECT_FALSE(Read_Links_File(enl, M, E, notes));
+  EXPECT_FALSE(E.Links_File_Loaded);
+}
