@@ -199,4 +199,12 @@ void Centre_Links(const Map_State& M, Links_State& L);
 void Apply_View_Frame(const std::array<std::array<float, 3>, 3>& frame, Links_State& L,
                       std::vector<std::array<float, 4>>& mesh);
 
+// ---- Plane by three points ---------------------------------------------------------------------
+// The plane through three points (texts of x y z; any other text is the origin)
+// in a square window of radius R: sets the normal, angles, window and offset
+// and Plane_Mode, and rebuilds the texts.  False with the message when the
+// points define no plane or one that a z section already shows.
+bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string, 3>& points, float R,
+                       std::string& message);
+
 }  // namespace Tandimor

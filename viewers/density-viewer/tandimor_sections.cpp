@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/string_utilities.h"
 #include "platform/os.h"
 #include "viewers/density-viewer/tandimor_core.h"
 
@@ -447,6 +448,63 @@ std::vector<float> Contour_Levels(const Map_State& M, const View_State& V, const
   std::vector<float> levels;
   for (int k = 1; k <= n; ++k) levels.push_back(lo + (hi - lo) * static_cast<float>(k) / static_cast<float>(n + 1));
   return levels;
+}
+
+}  // namespace Tandimor
+
+namespace Tandimor {
+
+bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string, 3>& points, float R,
+                       std::string& message) {
+  V.Plane_Angles = {0.0f, 0.0f};
+  std::array<std::array<float, 3>, 3> f{}, c{};
+  for (int p = 0; p < 3; ++p) {
+    std::array<float, 40> r{};
+    std::array<int, 40> iv{};
+    int n = 0;
+    TELK_String_Utilities::GETNUM(points[static_cast<std::size_t>(p)], r, iv, n);
+    if (n == 3 && !TELK_String_Utilities::Err_String) f[static_cast<std::size_t>(p)] = {r[0], r[1], r[2]};
+    auto& q = c[static_cast<std::size_t>(p)];
+    Frac_To_Cartesian(M, f[static_cast<std::size_t>(p)][0], f[static_cast<std::size_t>(p)][1],
+                      f[static_cast<std::size_t>(p)][2], q[0], q[1], q[2]);
+  }
+  std::array<float, 3> u{}, w{};
+  for (int a = 0; a < 3; ++a) {
+    u[static_cast<std::size_t>(a)] = c[1][static_cast<std::size_t>(a)] - c[0][static_cast<std::size_t>(a)];
+    w[static_cast<std::size_t>(a)] = c[2][static_cast<std::size_t>(a)] - c[0][static_cast<std::size_t>(a)];
+  }
+  const std::array<float, 3> n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len <= Tol) {
+    message = "The points aren't defining a plane";
+    return false;
+  }
+  if (std::fabs(n[0]) <= Tol && std::fabs(n[1]) <= Tol) {
+    message = "For these points you don't need define a plane";
+    return false;
+  }
+  V.Plane_Normal = n;
+  const float azimuth = std::fmod(std::atan2(n[1], n[0]) / Deg + 360.0f, 360.0f);
+  const float polar = std::fmod(std::acos(std::clamp(n[2] / len, -1.0f, 1.0f)) / Deg + 360.0f, 360.0f);
+  V.Plane_Angles = {polar, azimuth};
+  std::array<std::array<float, 3>, 3> t{};
+  for (int p = 0; p < 3; ++p) t[static_cast<std::size_t>(p)] = Rotate_To_Plane(V, c[static_cast<std::size_t>(p)]);
+  const float cx = 0.5f * (std::min({t[0][0], t[1][0], t[2][0]}) + std::max({t[0][0], t[1][0], t[2][0]}));
+  const float cy = 0.5f * (std::min({t[0][1], t[1][1], t[2][1]}) + std::max({t[0][1], t[1][1], t[2][1]}));
+  const float r = std::max(std::fabs(R), 1.0f);  // a window of zero width cannot be drawn
+  V.Plane_Window = {cx - r, cx + r, cy - r, cy + r};
+  V.Plane_Offset = t[2][2];
+  V.Plane_Mode = true;
+  for (int p = 0; p < 3; ++p) {
+    std::string s;
+    for (int a = 0; a < 3; ++a) {
+      std::string x = write_F(f[static_cast<std::size_t>(p)][static_cast<std::size_t>(a)], 12, 4);
+      x = x.substr(x.find_first_not_of(' '));
+      s += (a ? "   " : "") + x;
+    }
+    points[static_cast<std::size_t>(p)] = s.substr(0, 40);
+  }
+  return true;
 }
 
 }  // namespace Tandimor

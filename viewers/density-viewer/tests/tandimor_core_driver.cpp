@@ -3,12 +3,15 @@
 //   limits FILE.bin x0 x1 y0 y1 z0 z1 OUT  writes the map on those limits (raw floats)
 //   oblique FILE.bin axis layer pu du pv dv OUT   one oblique layer (raw floats, columns fastest)
 //   plane FILE.bin a1 a2 umin umax vmin vmax offset OUT   the section on a plane
+//   contours FILE.bin axis layer nlevels OUT   the section on view (OUT), its x and y
+//                                              (OUT.xy) and its contour segments (OUT.seg)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "lib/crystal/density_maps/density_maps.h"
 #include "viewers/density-viewer/tandimor_core.h"
 
 int main(int argc, char** argv) {
@@ -68,6 +71,37 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(V.Section_Array.data()),
               static_cast<std::streamsize>(V.Section_Array.size() * sizeof(float)));
     return out ? 0 : 1;
+  }
+  if (what == "contours" && argc == 7) {
+    Tandimor::View_State V;
+    V.View_Axis = std::atoi(argv[3]);
+    V.Current_Layer = {std::atoi(argv[4]), std::atoi(argv[4]), std::atoi(argv[4])};
+    Tandimor::Fill_Section(M, V);
+    Tandimor::Level_Settings L;
+    L.Level_Count = std::atoi(argv[5]);
+    const auto levels = Tandimor::Contour_Levels(M, V, L);
+    const bool oblique = M.Oblique_Section[static_cast<std::size_t>(V.View_Axis - 1)];
+    std::vector<float> xs, ys;
+    for (int i = 0; i < V.Section_Columns; ++i)
+      xs.push_back(oblique ? V.Plot_Steps[0] + i * V.Plot_Steps[1] : V.Section_Grid[0][0] + i * V.Section_Grid[0][1]);
+    for (int j = 0; j < V.Section_Rows; ++j)
+      ys.push_back(oblique ? V.Plot_Steps[2] + j * V.Plot_Steps[3] : V.Section_Grid[1][0] + j * V.Section_Grid[1][1]);
+    int npoints = 0;
+    std::vector<TELK_Density_Maps::Contour_Point> points;
+    TELK_Density_Maps::Calculate_Contours(V.Section_Array, 1, V.Section_Columns, 1, V.Section_Rows, xs, ys, levels,
+                                          static_cast<int>(levels.size()), npoints, points);
+    const std::string out = argv[6];
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(V.Section_Array.data()),
+                                               static_cast<std::streamsize>(V.Section_Array.size() * 4));
+    std::ofstream xy(out + ".xy", std::ios::binary);
+    xy.write(reinterpret_cast<const char*>(xs.data()), static_cast<std::streamsize>(xs.size() * 4));
+    xy.write(reinterpret_cast<const char*>(ys.data()), static_cast<std::streamsize>(ys.size() * 4));
+    std::ofstream(out + ".seg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(points.data()), static_cast<std::streamsize>(npoints * 12));
+    std::cout << V.Section_Columns << ' ' << V.Section_Rows;
+    for (float l : levels) std::cout << ' ' << l;
+    std::cout << '\n';
+    return 0;
   }
   return 2;
 }

@@ -58,7 +58,42 @@ def main():
         ref.check(abs(float(text.split()[1]) - got.min()) < 1e-4 * abs(got.min()) + 1e-6, "Map_Min of the new grid")
         ref.check("oblique 111" in text, "all three sections oblique in a triclinic cell")
     sections(folder, binary, raw, rho)
+    contours(folder, binary)
     ref.finish()
+
+
+def contours(folder, binary):
+    """Contour segments of the section on view against contourpy's lines on the
+    same array (quads split at their centre, as the segments are)."""
+    contourpy = ref.require("contourpy")
+    out = os.path.join(folder, "sec.raw")
+    for axis, layer in ((1, 5), (3, 12)):
+        head = ref.run_driver(["contours", binary, axis, layer, 8, out]).split()
+        cols, rows = int(head[0]), int(head[1])
+        levels = [float(v) for v in head[2:]]
+        z = np.fromfile(out, dtype="<f4").reshape((rows, cols)).astype(np.float64)
+        xy = np.fromfile(out + ".xy", dtype="<f4").astype(np.float64)
+        x, y = xy[:cols], xy[cols:]
+        seg = np.fromfile(out + ".seg", dtype="<f4").reshape((-1, 3))
+        gen = contourpy.contour_generator(x, y, z, name="serial", quad_as_tri=True)
+        scale = max(np.ptp(x), np.ptp(y))
+        worst, drawn = 0.0, 0
+        for k, lev in enumerate(levels, start=1):
+            mine = seg[seg[:, 2] == k][:, :2].astype(np.float64)
+            lines = gen.lines(lev)
+            theirs = np.concatenate(lines) if lines else np.zeros((0, 2))
+            if len(mine) == 0 and len(theirs) == 0:
+                continue  # a level this section does not reach
+            drawn += 1
+            ref.check(len(mine) > 0 and len(theirs) > 0, f"axis {axis} level {k}: {len(mine)} points, contourpy {len(theirs)}")
+            if len(mine) == 0 or len(theirs) == 0:
+                continue
+            d1 = np.min(np.linalg.norm(mine[:, None, :] - theirs[None, :, :], axis=2), axis=1).max()
+            d2 = np.min(np.linalg.norm(theirs[:, None, :] - mine[None, :, :], axis=2), axis=1).max()
+            worst = max(worst, d1, d2)
+        print(f"contours axis {axis} layer {layer}: {len(seg) // 2} segments on {drawn} levels, farthest point {worst:.2e}")
+        ref.check(drawn >= 5, f"contours axis {axis}: only {drawn} levels drawn")
+        ref.check(worst <= 1e-4 * scale, f"contours axis {axis}: a point {worst:.3g} from the other set")
 
 
 def cell_matrix(raw):

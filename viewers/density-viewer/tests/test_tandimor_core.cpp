@@ -638,3 +638,27 @@ TEST(TandimorLinks, EntriesCentreWindowAndBadLines) {
   EXPECT_FALSE(Read_Links_File(enl, M, E, notes));
   EXPECT_FALSE(E.Links_File_Loaded);
 }
+
+TEST(TandimorSections, PlaneByThreePoints) {
+  Map_State M = small_map(90);
+  View_State V;
+  std::string message;
+  std::array<std::string, 3> p = {"0 0 0", "1 0 0", "0 1 0"};
+  EXPECT_FALSE(Plane_From_Points(M, V, p, 5, message));
+  EXPECT_EQ(message, "For these points you don't need define a plane");
+  p = {"0 0 0", "0.5 0.5 0.5", "1 1 1"};
+  EXPECT_FALSE(Plane_From_Points(M, V, p, 5, message));
+  EXPECT_EQ(message, "The points aren't defining a plane");
+  EXPECT_FALSE(V.Plane_Mode);
+  p = {"0 0 0", "1 0 0", "0 0 1"};
+  ASSERT_TRUE(Plane_From_Points(M, V, p, 5, message)) << message;
+  EXPECT_TRUE(V.Plane_Mode);
+  EXPECT_NEAR(V.Plane_Window[1] - V.Plane_Window[0], 10.0f, 1e-5);
+  EXPECT_EQ(p[2], "0.0000   0.0000   1.0000");
+  // The three points lie in the plane z' = offset.
+  for (const auto& q : {std::array<float, 3>{0, 0, 0}, {10, 0, 0}, {0, 0, 10}})
+    EXPECT_NEAR(Rotate_To_Plane(V, q)[2], V.Plane_Offset, 1e-4);
+  p = {"0.1 0.2", "1 0 0", "0 0 1"};  // two numbers: the origin
+  ASSERT_TRUE(Plane_From_Points(M, V, p, 5, message));
+  EXPECT_EQ(p[0], "0.0000   0.0000   0.0000");
+}
