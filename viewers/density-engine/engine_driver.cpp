@@ -47,7 +47,10 @@ bool has_extension(const std::string& name) { return !platform::file_extension(n
 bool read_prompted(Engine_State& E, const std::string& prompt, std::string& answer) {
   *E.Screen << prompt << std::flush;
   std::string line;
-  if (!std::getline(*E.Keyboard, line)) return false;
+  if (!std::getline(*E.Keyboard, line)) {
+    E.InputEnded = true;
+    return false;
+  }
   answer = trim_right(trim_left(line));
   return !answer.empty();
 }
@@ -218,6 +221,10 @@ int Run_Engine(const std::vector<std::string>& args, std::istream& in, std::ostr
   E.Keyboard = &in;
   Init_Engine_State(E);
   Read_Engine_Command_Line(E, args);
+  if (E.InputEnded) {
+    out << "\n => End of input: no map computed\n";
+    return 0;
+  }
   E.CpuStart = static_cast<float>(platform::cpu_time());
   if (!E.ErrorFlag) run_steps(E, args);
   const bool failed = E.ErrorFlag;

@@ -53,6 +53,7 @@ struct Engine_State {
   bool SignedFo = false, ListReflections = false, MemDensity = false;
   bool ErrorFlag = false;
   bool DensityDone = false;  // the density step ended well
+  bool InputEnded = false;   // end of input at a prompt
   std::string Title, ShortTitle, SpaceGroupSymbol, VersionLine;
   int ColH = 0, ColK = 0, ColL = 0, ColFo = 0, ColFc = 0, ColSigma = 0, ColPhase = 0, ColA = 0, ColB = 0;
   // Crystal data

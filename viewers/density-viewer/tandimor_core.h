@@ -51,7 +51,8 @@ bool Read_Engine_Input(const std::vector<std::string>& lines, Input_Data& D, std
 bool Read_Engine_Input_File(const std::string& file, Input_Data& D, std::string& message);
 
 // The binary map the engine writes for a control file: the name its "File bin"
-// line gives, else the control file's name up to its last "." and ".bin".
+// line gives (as the engine takes it, from the folder both run in), else the
+// control file's name up to its last "." and ".bin".
 std::string Binary_Map_Name(const std::string& input_file, const Input_Data& D);
 
 // ---- Map state --------------------------------------------------------------------------------
@@ -206,5 +207,13 @@ void Apply_View_Frame(const std::array<std::array<float, 3>, 3>& frame, Links_St
 // points define no plane or one that a z section already shows.
 bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string, 3>& points, float R,
                        std::string& message);
+
+// ---- Opening files -----------------------------------------------------------------------------
+// Opens a file by its extension (the text after the last "."; ".inp" added to
+// a name without one): 0 ".inp" read into D; 1 ".bin", 2 ".asc" (the binary
+// map of the same name) and 3 ".map" (converted to that binary map) read into
+// M.  kind is -1 and the message set on failure.
+bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
+                    std::string& binary_file, std::string& message);
 
 }  // namespace Tandimor

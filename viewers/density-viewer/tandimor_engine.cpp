@@ -1,6 +1,7 @@
 // Running the engine on a control file and reading the map it wrote.  The
 // engine's exit status and listing decide: a failed run shows its errors and
 // never an earlier map.
+#include <cctype>
 #include <fstream>
 
 #include "platform/os.h"
@@ -44,6 +45,47 @@ bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input
     return false;
   }
   return Read_Binary_Map_File(Binary_Map_Name(input_file, D), M, message);
+}
+
+}  // namespace Tandimor
+
+namespace Tandimor {
+
+bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
+                    std::string& binary_file, std::string& message) {
+  kind = -1;
+  std::string file = name;
+  const auto a = file.find_first_not_of(' '), b = file.find_last_not_of(' ');
+  file = a == std::string::npos ? std::string() : file.substr(a, b - a + 1);
+  if (platform::file_extension(file).empty()) file += ".inp";
+  if (!platform::file_exists(file)) {
+    message = "Input Control File Not Found: " + file;
+    return false;
+  }
+  std::string ext = platform::file_extension(file);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  const std::string root = platform::folder_part(file) + platform::file_stem(file);
+  input_file.clear();
+  binary_file.clear();
+  if (ext == "inp") {
+    input_file = file;
+    if (!Read_Engine_Input_File(file, D, message)) return false;
+    kind = 0;
+    return true;
+  }
+  if (ext != "bin" && ext != "asc" && ext != "map") {
+    message = "Input file type is unknown: " + file;
+    return false;
+  }
+  binary_file = ext == "bin" ? file : root + ".bin";
+  if (ext == "map") {
+    if (!Convert_Map_File(file, binary_file, D, M, message)) return false;
+  } else if (!Read_Binary_Map_File(binary_file, M, message)) {
+    return false;
+  }
+  kind = ext == "bin" ? 1 : ext == "asc" ? 2 : 3;
+  return true;
 }
 
 }  // namespace Tandimor

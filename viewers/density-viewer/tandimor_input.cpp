@@ -118,11 +118,8 @@ bool Write_Engine_Input(const Input_Data& D, const std::string& file, std::strin
 
 std::string Binary_Map_Name(const std::string& input_file, const Input_Data& D) {
   const std::string named = trim(D.Binary_File);
-  if (!named.empty()) {
-    // The engine takes a "File bin" name as given, relative to where it runs.
-    if (platform::folder_part(named).empty()) return platform::folder_part(input_file) + named;
-    return named;
-  }
+  // The engine takes a "File bin" name as given, relative to the folder it runs in.
+  if (!named.empty()) return named;
   return platform::folder_part(input_file) + platform::file_stem(input_file) + ".bin";
 }
 
@@ -331,7 +328,7 @@ bool Read_Engine_Input(const std::vector<std::string>& lines, Input_Data& D, std
   D = Input_Data();
   D.Map_Title = title;
   D.Transform_Matrix = matrix;
-  Reader r{D, lines};
+  Reader r{D, lines, 0, {}, {}};
   bool ok = true, stop = false;
   for (; r.at < lines.size() && ok && !stop; ++r.at) {
     std::string text = lines[r.at];

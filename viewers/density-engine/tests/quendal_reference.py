@@ -270,7 +270,8 @@ def trigonal_against_sums(folder):
     f = fcal.data().as_numpy_array()
     write_fou(os.path.join(folder, "zn.fou"), hkl, np.abs(f), np.abs(f), np.degrees(np.angle(f)) % 360.0)
     h2, _, fc2, ph2 = read_fou(os.path.join(folder, "zn.fou"))
-    m = run(folder, "zn", control("zn2dobdc", xs, "fcal", "scan 5\n"))
+    atoms = "".join(f"atom {sc.label} {sc.site[0]:.5f} {sc.site[1]:.5f} {sc.site[2]:.5f}\n" for sc in xs.scatterers())
+    m = run(folder, "zn", control("zn2dobdc", xs, "fcal", "scan 5\n" + atoms))
     if m is None:
         return
     ref.check(m["n"] == (128, 128, 32), f"zn grid {m['n']}")
@@ -296,6 +297,37 @@ def trigonal_against_sums(folder):
     mine = m["rho"][pts[:, 0], pts[:, 1], pts[:, 2]]
     compare("zn R -3 vs direct sums", mine, sums)
     ref.check(m["peaks"] == 5 and len(m["merged"]) >= 1, "zn peaks block")
+    exchange_files(folder, "zn", m, xs)
+
+
+def exchange_files(folder, name, m, xs):
+    """The .vts (XML head, appended values), the .pdb (gemmi) and the .pgrid of a run."""
+    import re
+    data = open(os.path.join(folder, name + ".vts"), "rb").read()
+    us = data.index(b"_", data.index(b"<AppendedData"))
+    head = data[:us].decode()
+    nx, ny, nz = m["n"]
+    ext = re.search(r'WholeExtent="([^"]*)"', head)
+    ref.check(ext is not None and [int(v) for v in ext.group(1).split()] == [0, nx - 1, 0, ny - 1, 0, nz - 1],
+              f"vts extent {ext.group(1) if ext else None}")
+    off = us + 1
+    npts = np.frombuffer(data, "<i4", 1, off)[0]
+    vals_at = off + 4 + npts
+    nv = np.frombuffer(data, "<i4", 1, vals_at)[0]
+    vals = np.frombuffer(data, "<f4", nv // 4, vals_at + 4)
+    ref.check(nv // 4 == nx * ny * nz, f"vts holds {nv // 4} values")
+    if nv // 4 == nx * ny * nz:
+        ref.check(np.allclose(vals, m["rho"].transpose(2, 1, 0).ravel(), atol=1e-6), "vts values are the map")
+    st = gemmi.read_structure(os.path.join(folder, name + ".pdb"))
+    count = sum(1 for _ in st[0].all())
+    expected = sum(len(set(tuple(np.round(np.array(op.apply_to_xyz(list(sc.site))), 4) % 1.0)
+                            for op in gemmi.find_spacegroup_by_name("R -3 :H").operations()))
+                   for sc in xs.scatterers())
+    ref.check(count == expected, f"pdb: {count} atoms in the cell, expected {expected}")
+    ref.check(abs(st.cell.a - xs.unit_cell().parameters()[0]) < 1e-3, "pdb cell")
+    pgrid = open(os.path.join(folder, name + ".pgrid"), "rb").read()
+    body = np.frombuffer(pgrid[len(pgrid) - 4 * nx * ny * nz:], dtype="<f4")
+    ref.check(np.allclose(body, m["rho"].transpose(2, 1, 0).ravel(), atol=1e-6), "pgrid ends with the map")
 
 
 def difference_peaks_on_hydrogens(folder, name, data):

@@ -106,8 +106,9 @@ TEST(QuendalNames, PromptsAndWrongArguments) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.screen.find(" Input Data File (.inp): "), std::string::npos);
   EXPECT_EQ(r.screen.find(" Output Data File (.out): "), std::string::npos);
-  r = run({}, "");  // end of input at the first prompt
-  EXPECT_NE(r.status, 0);
+  r = run({}, "");  // end of input at the first prompt: a clean end
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find(" => End of input: no map computed"), std::string::npos);
   Folder f("nofile");
   r = run({f / "absent"});
   EXPECT_NE(r.status, 0);

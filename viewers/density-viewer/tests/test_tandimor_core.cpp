@@ -145,15 +145,23 @@ TEST(TandimorInput, ReaderCases) {
     Input_Data R;
     std::string message;
     EXPECT_EQ(Read_Engine_Input(c.lines, R, message), c.ok) << c.lines[0];
-    if (!c.ok) EXPECT_NE(message.find(c.check), std::string::npos) << message;
+    if (!c.ok) {
+      EXPECT_NE(message.find(c.check), std::string::npos) << message;
+    }
     if (c.check == "dist") {
       EXPECT_EQ(R.List_Code, 2);
       EXPECT_FLOAT_EQ(R.Distance_Limits[0], 1.2f);
       EXPECT_FLOAT_EQ(R.Distance_Limits[2], 3.5f);
     }
-    if (c.check == "user") EXPECT_EQ(R.Fourier_Type, 6);
-    if (c.check == "bin") EXPECT_EQ(R.Binary_File, "Out.Map");
-    if (c.check == "binflag") EXPECT_TRUE(R.Binary_Flag && R.Binary_File.empty());
+    if (c.check == "user") {
+      EXPECT_EQ(R.Fourier_Type, 6);
+    }
+    if (c.check == "bin") {
+      EXPECT_EQ(R.Binary_File, "Out.Map");
+    }
+    if (c.check == "binflag") {
+      EXPECT_TRUE(R.Binary_Flag && R.Binary_File.empty());
+    }
   }
   // 801 atom lines keep 800.
   std::vector<std::string> many(801, "atom C1 0.1 0.2 0.3");
@@ -169,7 +177,7 @@ TEST(TandimorInput, BinaryMapNameFollowsTheEngine) {
   EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "my.maps/cu.bin");
   EXPECT_EQ(Binary_Map_Name("test.v2.inp", D), "test.v2.bin");
   D.Binary_File = "x.bin";
-  EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "my.maps/x.bin");
+  EXPECT_EQ(Binary_Map_Name("my.maps/cu.inp", D), "x.bin");
   // The engine derives the same names.
   std::ostringstream out;
   std::istringstream in;
@@ -492,6 +500,33 @@ TEST(TandimorEngine, RunReadsTheMapTheControlFileNames) {
   EXPECT_TRUE(F.Map_Title.empty());
   EXPECT_FALSE(Run_Engine_And_Read_Map((dir / "no_such_program").string(), inp, D, F, message));
   EXPECT_NE(message.find("Error executing Fourier Calculations"), std::string::npos) << message;
+
+  // Opening files by their extension.
+  int kind = 9;
+  std::string in_file, bin_file;
+  Map_State O;
+  Input_Data I;
+  ASSERT_TRUE(Open_Data_File((dir / "run.1.bin").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(O.Map_Title, "two dots");
+  fs::copy_file(dir / "run.1.bin", dir / "sec.bin");
+  { std::ofstream(dir / "sec.asc") << "table\n"; }
+  ASSERT_TRUE(Open_Data_File((dir / "sec.asc").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(bin_file, (dir / "sec.bin").string());
+  ASSERT_TRUE(Write_Engine_Input(D, (dir / "a.b.inp").string(), message));
+  ASSERT_TRUE(Open_Data_File((dir / "a.b.inp").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(I.Map_Title, "two dots");
+  ASSERT_TRUE(Write_Engine_Input(D, (dir / "plain.inp").string(), message));
+  ASSERT_TRUE(Open_Data_File((dir / "plain").string(), I, O, kind, in_file, bin_file, message)) << message;
+  EXPECT_EQ(in_file, (dir / "plain.inp").string());  // no extension of its own
+  { std::ofstream(dir / "x.dat") << "x\n"; }
+  EXPECT_FALSE(Open_Data_File((dir / "x.dat").string(), I, O, kind, in_file, bin_file, message));
+  EXPECT_NE(message.find("Input file type is unknown"), std::string::npos);
+  EXPECT_FALSE(Open_Data_File((dir / "none").string(), I, O, kind, in_file, bin_file, message));
+  EXPECT_NE(message.find("Input Control File Not Found"), std::string::npos);
+  EXPECT_EQ(kind, -1);
 }
 
 // ---- MAP text files ----------------------------------------------------------------------------
