@@ -216,4 +216,10 @@ bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string
 bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
                     std::string& binary_file, std::string& message);
 
+// ---- Adding layers -----------------------------------------------------------------------------
+// From and To along the stacking axis folded into the cell as one or two
+// ranges; sum_mode 0 all, 1 positive, 2 negative.  A range that cannot be
+// folded is refused with its message and changes nothing.
+bool Set_Adding_Layers(View_State& V, float from, float to, int sum_mode, std::string& message);
+
 }  // namespace Tandimor

@@ -508,3 +508,46 @@ bool Plane_From_Points(const Map_State& M, View_State& V, std::array<std::string
 }
 
 }  // namespace Tandimor
+
+namespace Tandimor {
+
+bool Set_Adding_Layers(View_State& V, float a, float b, int sum_mode, std::string& message) {
+  std::vector<std::array<float, 2>> ranges;
+  float from = a, to = b;
+  if (a >= 0.0f && b >= 0.0f) {
+    if (a > 1.0f && b > 1.0f) {
+      a -= std::trunc(a);
+      b -= std::trunc(b);
+    }
+    const float lo = std::min(a, b), hi = std::max(a, b);
+    from = lo;
+    to = hi;
+    if (hi > 1.0f)
+      ranges = {{lo, 1.0f}, {0.0f, hi - std::trunc(hi)}};
+    else
+      ranges = {{lo, hi}};
+  } else if (a < 0.0f && b < 0.0f) {
+    from = a + 1.0f;
+    to = b + 1.0f;
+    ranges = {{std::min(from, to), std::max(from, to)}};
+  } else {
+    const float hi = std::max(a, b), lo = std::min(a, b);
+    if (hi - lo > 2.0f) {
+      message = "Interval exceedes 2 units";
+      return false;
+    }
+    if (hi > 1.0f) {
+      message = "Upper conditions exceedes the unit";
+      return false;
+    }
+    ranges = {{0.0f, hi}, {lo + 1.0f, 1.0f}};
+  }
+  V.Adding_Layers = true;
+  V.Layer_Ranges = ranges;
+  V.Add_From = from;
+  V.Add_To = to;
+  V.Sum_Mode = std::clamp(sum_mode, 0, 2);
+  return true;
+}
+
+}  // namespace Tandimor

@@ -697,3 +697,35 @@ TEST(TandimorSections, PlaneByThreePoints) {
   ASSERT_TRUE(Plane_From_Points(M, V, p, 5, message));
   EXPECT_EQ(p[0], "0.0000   0.0000   0.0000");
 }
+
+TEST(TandimorSections, AddingLayersFolded) {
+  struct Case {
+    float from, to;
+    std::vector<std::array<float, 2>> ranges;
+    std::string message;
+  } cases[] = {
+      {0.8f, 1.3f, {{0.8f, 1.0f}, {0.0f, 0.3f}}, ""},
+      {1.2f, 1.5f, {{0.2f, 0.5f}}, ""},
+      {-0.3f, -0.1f, {{0.7f, 0.9f}}, ""},
+      {-0.2f, 0.4f, {{0.0f, 0.4f}, {0.8f, 1.0f}}, ""},
+      {-1.0f, 1.5f, {}, "Interval exceedes 2 units"},
+      {-0.5f, 1.2f, {}, "Upper conditions exceedes the unit"},
+  };
+  for (const auto& c : cases) {
+    View_State V;
+    std::string message;
+    const bool ok = Set_Adding_Layers(V, c.from, c.to, 1, message);
+    EXPECT_EQ(ok, c.message.empty()) << c.from;
+    EXPECT_EQ(V.Adding_Layers, ok);
+    if (!ok) {
+      EXPECT_EQ(message, c.message);
+      continue;
+    }
+    ASSERT_EQ(V.Layer_Ranges.size(), c.ranges.size()) << c.from;
+    for (std::size_t r = 0; r < c.ranges.size(); ++r) {
+      EXPECT_NEAR(V.Layer_Ranges[r][0], c.ranges[r][0], 1e-5);
+      EXPECT_NEAR(V.Layer_Ranges[r][1], c.ranges[r][1], 1e-5);
+    }
+    EXPECT_EQ(V.Sum_Mode, 1);
+  }
+}
