@@ -222,4 +222,26 @@ bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& k
 // folded is refused with its message and changes nothing.
 bool Set_Adding_Layers(View_State& V, float from, float to, int sum_mode, std::string& message);
 
+// ---- Isosurface -------------------------------------------------------------------------------
+struct Iso_State {
+  float Iso_Sigma_Level = 1.5f;
+  std::vector<std::array<float, 4>> Iso_Mesh;  // x, y, z (angstroms, about Mesh_Centre), group code
+  std::array<float, 3> Mesh_Centre{};
+  std::array<float, 4> Plot_Window{};          // umin, umax, vmin, vmax
+  bool Iso_Window_Set = false;
+};
+// The mesh at Iso_Sigma_Level sigma above the mean, inside box (the whole cell
+// when absent): Cartesian, centred, with a plot window 20 % wider than the
+// mesh and at least 1 A on each side of the centre.  A note tells when the
+// mesh stopped at its 500,000 points.
+void Compute_Iso_Mesh(const Map_State& M, const Links_State& L, Iso_State& I, std::string& note,
+                      const std::array<float, 6>* box = nullptr);
+// The filled polygons of the mesh in drawing order: corners (3 or 4) and the depth colour.
+struct Iso_Polygon {
+  int corners = 0;
+  std::array<std::array<float, 2>, 4> xy{};
+  int colour = 0;
+};
+std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I);
+
 }  // namespace Tandimor

@@ -729,3 +729,56 @@ TEST(TandimorSections, AddingLayersFolded) {
     EXPECT_EQ(V.Sum_Mode, 1);
   }
 }
+
+// ---- Isosurface ----------------------------------------------------------------------------------
+
+TEST(TandimorIso, MeshWindowAndPolygons) {
+  Map_State M;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({8, 8, 8}, {90, 90, 90}, M.Cell);
+  const int n = 16;
+  M.Grid_Divisions = {n, n, n};
+  M.Density_Map.resize(n * n * n);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const float dx = i / 16.0f - 0.5f, dy = j / 16.0f - 0.5f, dz = k / 16.0f - 0.5f;
+        M.Density_Map[i + n * (j + n * k)] = std::exp(-40.0f * (dx * dx + dy * dy + dz * dz));
+      }
+  M.Map_Mean = 0.0f;
+  M.Map_Sigma = 0.2f;
+  Links_State L;
+  Iso_State I;
+  I.Iso_Sigma_Level = 2.5f;  // the 0.5 surface: a sphere of radius 0.13 of the cell
+  std::string note;
+  Compute_Iso_Mesh(M, L, I, note, nullptr);
+  ASSERT_GT(I.Iso_Mesh.size(), 20u);
+  EXPECT_TRUE(note.empty());
+  EXPECT_NEAR(I.Mesh_Centre[0], 4.0f, 0.2f);
+  EXPECT_NEAR(I.Mesh_Centre[2], 4.0f, 0.2f);
+  float r = 0;
+  for (const auto& p : I.Iso_Mesh) r = std::max(r, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  EXPECT_NEAR(r, 8.0f * std::sqrt(std::log(2.0f) / 40.0f), 0.25f);
+  EXPECT_NEAR(I.Plot_Window[1], 1.4f * r, 0.3f);
+  const auto polys = Iso_Polygons(I);
+  ASSERT_FALSE(polys.empty());
+  for (const auto& p : polys) {
+    EXPECT_TRUE(p.corners == 3 || p.corners == 4);
+    EXPECT_GE(p.colour, 83);
+    EXPECT_LE(p.colour, 95);
+  }
+  // Above the maximum: no mesh, a window of 1 A each side, nothing drawn.
+  I.Iso_Sigma_Level = 10.0f;
+  Compute_Iso_Mesh(M, L, I, note, nullptr);
+  EXPECT_TRUE(I.Iso_Mesh.empty());
+  EXPECT_EQ(I.Plot_Window, (std::array<float, 4>{-1, 1, -1, 1}));
+  EXPECT_TRUE(Iso_Polygons(I).empty());
+  // Group codes: a triangle, an unknown code (one point), a triangle and a quadrilateral.
+  I.Iso_Mesh = {{0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {5, 5, 5, 9}, {0, 0, 1, 3}, {1, 0, 1, 0}, {0, 1, 1, 0},
+                {0, 0, 2, 0}, {1, 0, 2, 0}, {1, 1, 2, 0}, {0, 1, 2, 0}};
+  const auto g = Iso_Polygons(I);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].corners, 3);
+  EXPECT_EQ(g[0].colour, 95);  // nearest: z = zmin
+  EXPECT_EQ(g[1].corners, 3);
+  EXPECT_EQ(g[2].corners, 4);
+}
