@@ -244,4 +244,27 @@ struct Iso_Polygon {
 };
 std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I);
 
+// ---- Settings ----------------------------------------------------------------------------------
+struct Graphics_Settings {
+  int Background_Colour = 0, Foreground_Colour = 0xFFFFFF;  // red + 256 green + 65536 blue
+  int Colour_Set = 1;                                       // 1, 2 built in; 3 the user's
+  std::array<std::array<int, 3>, 20> Level_Style{};         // palette index, line type, width
+  std::array<std::array<int, 3>, 20> User_Colours{};        // red, green, blue
+  std::string Browser;
+  Graphics_Settings();
+};
+// The built-in contour colours (red, green, blue) of set 1 or 2.
+const std::array<std::array<int, 3>, 20>& Built_In_Colours(int set);
+// The colours of the 20 levels in use.
+std::array<std::array<int, 3>, 20> Level_Colours(const Graphics_Settings& S);
+std::string Settings_Text(const Graphics_Settings& S);
+void Read_Settings(const std::vector<std::string>& lines, Graphics_Settings& S);
+// $HOME/.qmx/tandimor.set (empty without HOME).
+std::string Settings_File_Name();
+// The folder of the "LastDirectory = ..." line of the toolbar's kvzq.set (empty when none).
+std::string Last_Directory(const std::vector<std::string>& kvzq_lines);
+// The help page Html/quendal.html of the suite folder in the settings' browser,
+// as an argument vector for platform::start_program; empty with no browser or page.
+std::vector<std::string> Help_Arguments(const Graphics_Settings& S, const std::string& suite_dir);
+
 }  // namespace Tandimor

@@ -782,3 +782,35 @@ TEST(TandimorIso, MeshWindowAndPolygons) {
   EXPECT_EQ(g[1].corners, 3);
   EXPECT_EQ(g[2].corners, 4);
 }
+
+// ---- Settings ----------------------------------------------------------------------------------
+
+TEST(TandimorSettings, WrittenReadAndHelp) {
+  Graphics_Settings S;
+  S.Background_Colour = 0x102030;
+  S.Colour_Set = 3;
+  for (int k = 0; k < 20; ++k) S.User_Colours[k] = {k, 2 * k, 255 - k};
+  S.Level_Style[2] = {199, 2, 3};
+  S.Browser = "firefox";
+  const std::string text = Settings_Text(S);
+  const auto l = lines_of(text);
+  EXPECT_EQ(l[1], std::string(12, ' ') + " 1056816" + std::string(12, ' ') + "16777215");
+  EXPECT_EQ(l[3], "  3");
+  EXPECT_EQ(l[6], "       16581634    2    3");  // level 3: (2, 4, 253), dots, width 3
+  Graphics_Settings R;
+  Read_Settings(l, R);
+  EXPECT_EQ(R.Background_Colour, 0x102030);
+  EXPECT_EQ(R.Colour_Set, 3);
+  EXPECT_EQ(R.User_Colours[19], (std::array<int, 3>{19, 38, 236}));
+  EXPECT_EQ(R.Level_Style[2][1], 2);
+  EXPECT_EQ(R.Level_Style[2][2], 3);
+  EXPECT_EQ(R.Browser, "firefox");
+  EXPECT_EQ(Level_Colours(R)[5], (std::array<int, 3>{5, 10, 250}));
+  EXPECT_EQ(Level_Colours(Graphics_Settings())[0], (std::array<int, 3>{128, 255, 255}));
+  EXPECT_EQ(Last_Directory({"Editor = vi", "LastDirectory =   /data/maps "}), "/data/maps");
+  EXPECT_EQ(Last_Directory({"Editor = vi"}), "");
+  const auto help = Help_Arguments(R, std::string(TELK_SOURCE_DIR) + "/suite");
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0], "firefox");
+  EXPECT_TRUE(Help_Arguments(Graphics_Settings(), std::string(TELK_SOURCE_DIR) + "/suite").empty());
+}
