@@ -267,4 +267,16 @@ std::string Last_Directory(const std::vector<std::string>& kvzq_lines);
 // as an argument vector for platform::start_program; empty with no browser or page.
 std::vector<std::string> Help_Arguments(const Graphics_Settings& S, const std::string& suite_dir);
 
+// ---- Pointer -----------------------------------------------------------------------------------
+// The read-out "X: ... Y: ... Z: ... Density: ..." of the point (u, v) of the
+// plot (section units, or angstroms for oblique and plane sections); false
+// outside the section (the caption then comes back).
+bool Pointer_Readout(const Map_State& M, const View_State& V, float u, float v, std::string& text);
+// A drag step of the 3-D contour view: angles (turn, elevation) by button 1.
+void Drag_Contour_View(std::array<float, 2>& angles, float dx, float dy, int button);
+// A drag step of the isosurface view: button 1 turns about y and x, button 3
+// about z (horizontal) or scales (vertical) the mesh, the link atoms and the frame.
+void Drag_Isosurface(Iso_State& I, Links_State& L, std::array<std::array<float, 3>, 3>& frame, float dx, float dy,
+                     int button);
+
 }  // namespace Tandimor

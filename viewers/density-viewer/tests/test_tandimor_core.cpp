@@ -814,3 +814,55 @@ TEST(TandimorSettings, WrittenReadAndHelp) {
   EXPECT_EQ(help[0], "firefox");
   EXPECT_TRUE(Help_Arguments(Graphics_Settings(), std::string(TELK_SOURCE_DIR) + "/suite").empty());
 }
+
+// ---- Pointer -----------------------------------------------------------------------------------
+
+TEST(TandimorPointer, ReadoutAndDrags) {
+  Map_State M = small_map(90);
+  View_State V;
+  V.Current_Layer = {1, 1, 3};
+  Fill_Section(M, V);
+  std::string text;
+  ASSERT_TRUE(Pointer_Readout(M, V, 1.0f, 0.25f, text));  // the horizontal maximum still reads
+  EXPECT_EQ(text.substr(0, 53), "X:  1.000   Y:  0.250   Z:  0.500   Density:  321.000");  // L(5, 2, 3) = D(1, 2, 3)
+  EXPECT_EQ(text.size(), 80u);
+  EXPECT_FALSE(Pointer_Readout(M, V, 1.2f, 0.25f, text));
+  // Oblique, view axis 2: X is the coordinate of the layer.
+  Map_State H = small_map(90);
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {100, 90, 90}, H.Cell);
+  H.Oblique_Section = {false, true, false};
+  View_State W;
+  W.View_Axis = 2;
+  W.Current_Layer = {2, 1, 1};
+  Fill_Section(H, W);
+  float Y = 0, Z = 0, X = 0;
+  Frac_To_Cartesian(H, 0.25f, 0.5f, 0.5f, X, Y, Z);
+  ASSERT_TRUE(Pointer_Readout(H, W, Y, Z, text)) << Y << " " << Z;
+  EXPECT_EQ(text.substr(0, 9), "X:  0.250");
+  EXPECT_EQ(text.substr(12, 11), "Y:  0.500  ");
+  // 3-D contour drags.
+  std::array<float, 2> a{359.5f, 44.5f};
+  Drag_Contour_View(a, 0.0f, 1.0f, 1);
+  EXPECT_FLOAT_EQ(a[0], 358.5f);
+  EXPECT_FLOAT_EQ(a[1], 45.0f);
+  Drag_Contour_View(a, 2.0f, 0.0f, 1);
+  EXPECT_FLOAT_EQ(a[0], 359.5f);
+  EXPECT_FLOAT_EQ(a[1], 44.25f);
+  Drag_Contour_View(a, 2.0f, 0.0f, 2);
+  EXPECT_FLOAT_EQ(a[0], 359.5f);
+  // Isosurface drags: a drag over the whole window turns by 45 degrees; button 3 scales.
+  Iso_State I;
+  I.Plot_Window = {-2, 2, -2, 2};
+  I.Iso_Mesh = {{1, 0, 0, 1}};
+  Links_State L;
+  std::array<std::array<float, 3>, 3> frame{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Drag_Isosurface(I, L, frame, 4.0f, 0.0f, 1);
+  EXPECT_NEAR(I.Iso_Mesh[0][0], std::cos(45.0f * 3.14159265f / 180.0f), 1e-5);
+  EXPECT_NEAR(frame[0][2], std::sin(45.0f * 3.14159265f / 180.0f), 1e-5);
+  Drag_Isosurface(I, L, frame, 0.0f, 1.0f, 3);
+  EXPECT_NEAR(I.Iso_Mesh[0][0], 1.05f * std::cos(45.0f * 3.14159265f / 180.0f), 1e-5);
+  EXPECT_EQ(I.Iso_Mesh[0][3], 1.0f);
+  I.Plot_Window = {0, 0, 0, 0};  // a flat window turns without dividing by zero
+  Drag_Isosurface(I, L, frame, 1.0f, 1.0f, 1);
+  EXPECT_TRUE(std::isfinite(I.Iso_Mesh[0][0]));
+}
