@@ -279,4 +279,19 @@ void Drag_Contour_View(std::array<float, 2>& angles, float dx, float dy, int but
 void Drag_Isosurface(Iso_State& I, Links_State& L, std::array<std::array<float, 3>, 3>& frame, float dx, float dy,
                      int button);
 
+// ---- Input pages -------------------------------------------------------------------------------
+// What the atoms, reflections, peaks and output pages store on OK.
+struct Atom_Row {
+  std::string Label;
+  float X = 0, Y = 0, Z = 0, Occ = 0, B = 0;
+};
+// choice 0 "Not using atoms", 1 "Atoms in a file", 2 "Atoms list"; the
+// choice clears the other source.
+bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, const std::vector<Atom_Row>& rows,
+                      std::string& message);
+bool Store_Reflections_Page(Input_Data& D, const std::string& reflection_file, const std::array<int, 9>& columns,
+                            const std::array<float, 2>& s_range, float sigma_cut, std::string& message);
+void Store_Peaks_Page(Input_Data& D, bool search, int count);
+void Store_Output_Page(Input_Data& D, bool atoms_in_cell, bool geometry, const std::array<float, 3>& limits);
+
 }  // namespace Tandimor

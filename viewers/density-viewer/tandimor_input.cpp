@@ -368,3 +368,79 @@ bool Read_Engine_Input_File(const std::string& file, Input_Data& D, std::string&
 }
 
 }  // namespace Tandimor
+
+// ---- Input pages ------------------------------------------------------------------------------
+
+namespace Tandimor {
+
+bool Store_Atoms_Page(Input_Data& D, int choice, const std::string& atoms_file, const std::vector<Atom_Row>& rows,
+                      std::string& message) {
+  if (choice == 1) {
+    if (trim(atoms_file).empty()) {
+      message = "Some fields on Atoms informations are undefined: the atoms file";
+      return false;
+    }
+    D.Atoms_File = trim(atoms_file);
+    TELK_Atoms::Deallocate_Atom_List(D.Atom_List);
+    return true;
+  }
+  if (choice == 2) {
+    if (rows.size() > static_cast<std::size_t>(Max_Input_Atoms)) {
+      message = "Some fields on Atoms informations are undefined: at most 800 atoms";
+      return false;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (trim(rows[i].Label).empty()) {
+        message = "Some fields on Atoms informations are undefined: the label of atom " + std::to_string(i + 1);
+        return false;
+      }
+    TELK_Atoms::Deallocate_Atom_List(D.Atom_List);
+    if (!rows.empty()) {
+      TELK_Atoms::Allocate_Atom_List(static_cast<int>(rows.size()), D.Atom_List);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto& a = D.Atom_List.Atoms[i];
+        a.Label = trim(rows[i].Label).substr(0, 4);
+        TELK_Scattering_Chemical_Tables::Get_Chem_Symbol(a.Label, a.Chem_Symbol);
+        a.Coord = {rows[i].X, rows[i].Y, rows[i].Z};
+        a.Occ = rows[i].Occ;
+        a.Biso = rows[i].B;
+        a.Active = true;
+      }
+    }
+    D.Atoms_File.clear();
+    return true;
+  }
+  D.Atoms_File.clear();
+  TELK_Atoms::Deallocate_Atom_List(D.Atom_List);
+  return true;
+}
+
+bool Store_Reflections_Page(Input_Data& D, const std::string& reflection_file, const std::array<int, 9>& columns,
+                            const std::array<float, 2>& s_range, float sigma_cut, std::string& message) {
+  if (trim(reflection_file).empty()) {
+    message = "You need select a reflection file";
+    return false;
+  }
+  for (int c : columns)
+    if (c < 0 || c > 10) {
+      message = "Some fields are undefined on Reflections Information: columns are 0 to 10";
+      return false;
+    }
+  D.Reflection_File = trim(reflection_file);
+  D.Column_Positions = columns;
+  D.S_Range = s_range;
+  D.Sigma_Cut = sigma_cut;
+  return true;
+}
+
+void Store_Peaks_Page(Input_Data& D, bool search, int count) {
+  D.Search_Peaks = search;
+  D.Peak_Count = search ? std::max(count, 0) : 0;
+}
+
+void Store_Output_Page(Input_Data& D, bool atoms_in_cell, bool geometry, const std::array<float, 3>& limits) {
+  D.List_Code = (atoms_in_cell ? 1 : 0) + (geometry ? 2 : 0);
+  if (geometry) D.Distance_Limits = limits;
+}
+
+}  // namespace Tandimor

@@ -866,3 +866,35 @@ TEST(TandimorPointer, ReadoutAndDrags) {
   Drag_Isosurface(I, L, frame, 1.0f, 1.0f, 1);
   EXPECT_TRUE(std::isfinite(I.Iso_Mesh[0][0]));
 }
+
+// ---- Input pages -------------------------------------------------------------------------------
+
+TEST(TandimorPages, StoredOnOk) {
+  Input_Data D;
+  std::string message;
+  ASSERT_TRUE(Store_Atoms_Page(D, 2, "", {{"Cu1abc", 0.1f, 0.2f, 0.3f, 1, 0.5f}, {"O1", 0, 0, 0, 0.5f, 1}}, message));
+  EXPECT_EQ(D.Atom_List.Natoms, 2);
+  EXPECT_EQ(D.Atom_List.Atoms[0].Label, "Cu1a");
+  ASSERT_TRUE(Store_Atoms_Page(D, 1, " cu.atm ", {}, message));
+  EXPECT_EQ(D.Atoms_File, "cu.atm");
+  EXPECT_EQ(D.Atom_List.Natoms, 0);  // the file replaces the list
+  ASSERT_TRUE(Store_Atoms_Page(D, 2, "", {{"Se1", 0.5f, 0.5f, 0.5f, 1, 1}}, message));
+  EXPECT_TRUE(D.Atoms_File.empty());  // and the list the file
+  EXPECT_NE(Engine_Input_Text(D).find(" Atom  Se1 "), std::string::npos);
+  EXPECT_FALSE(Store_Atoms_Page(D, 1, "  ", {}, message));
+  EXPECT_NE(message.find("Some fields on Atoms informations are undefined"), std::string::npos);
+  EXPECT_FALSE(Store_Atoms_Page(D, 2, "", {{" ", 0, 0, 0, 0, 0}}, message));
+  ASSERT_TRUE(Store_Atoms_Page(D, 0, "", {}, message));
+  EXPECT_EQ(D.Atom_List.Natoms, 0);
+  EXPECT_FALSE(Store_Reflections_Page(D, " ", {1, 2, 3, 4, 5, 6, 7, 0, 0}, {0, 0}, 0, message));
+  EXPECT_EQ(message, "You need select a reflection file");
+  ASSERT_TRUE(Store_Reflections_Page(D, "Cu.fou", {1, 2, 3, 4, 5, 0, 6, 0, 0}, {0.1f, 0.6f}, 2, message));
+  EXPECT_EQ(Column_Description(D.Column_Positions), "h k l fo fc ph");
+  Store_Peaks_Page(D, false, 12);
+  EXPECT_EQ(D.Peak_Count, 0);
+  Store_Peaks_Page(D, true, 12);
+  EXPECT_EQ(D.Peak_Count, 12);
+  Store_Output_Page(D, false, true, {1.0f, 3.2f, 2.8f});
+  EXPECT_EQ(D.List_Code, 2);
+  EXPECT_NE(Engine_Input_Text(D).find("\n List dist   1.000  3.200  2.800\n"), std::string::npos);
+}
