@@ -1,6 +1,8 @@
 // Tandimor core: what the density-map viewer does without a window.  The
-// engine's control file written and read back, the binary density map read
-// into the map state, and the map resampled on the current limits.
+// engine's control file written and read back, the engine run and its map
+// read, files opened by their extension, the map on the current limits, the
+// sections, levels, caption and read-out of the contour views, the isosurface
+// mesh, the atoms-and-links file, the settings and what the input pages store.
 //
 // Conventions of this header:
 // - Failures come back as false with a message text (the shell shows it in
