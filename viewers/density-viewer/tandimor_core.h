@@ -296,4 +296,14 @@ bool Store_Reflections_Page(Input_Data& D, const std::string& reflection_file, c
 void Store_Peaks_Page(Input_Data& D, bool search, int count);
 void Store_Output_Page(Input_Data& D, bool atoms_in_cell, bool geometry, const std::array<float, 3>& limits);
 
+// First pages of the input dialog.  The space-group page chooses a setting of
+// the library's 612 by its number (1021), or by its list entry (1022, 1023: 1-based).
+bool Store_Cell_Page(Input_Data& D, const std::array<float, 6>& cell, std::string& message);
+bool Store_Space_Group_Page(Input_Data& D, int choice, int number, int entry, std::string& message);
+// The table entry (1-based) and number of the first setting whose symbol is the
+// first 12 characters of symbol (upper case); 0 when none ("Space Group undetermined").
+int Space_Group_Entry(const std::string& symbol, int& number);
+bool Store_Fourier_Page(Input_Data& D, int fourier_type, const std::array<float, 2>& f000, bool user_grid,
+                        const std::array<int, 3>& grid, std::string& message);
+
 }  // namespace Tandimor

@@ -10,6 +10,7 @@
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/symmetry/tables/symmetry_tables.h"
 #include "platform/os.h"
 #include "viewers/density-viewer/tandimor_core.h"
 
@@ -441,6 +442,71 @@ void Store_Peaks_Page(Input_Data& D, bool search, int count) {
 void Store_Output_Page(Input_Data& D, bool atoms_in_cell, bool geometry, const std::array<float, 3>& limits) {
   D.List_Code = (atoms_in_cell ? 1 : 0) + (geometry ? 2 : 0);
   if (geometry) D.Distance_Limits = limits;
+}
+
+}  // namespace Tandimor
+
+namespace Tandimor {
+
+bool Store_Cell_Page(Input_Data& D, const std::array<float, 6>& cell, std::string& message) {
+  for (int i = 0; i < 6; ++i) {
+    const float v = cell[static_cast<std::size_t>(i)];
+    const float top = i < 3 ? 200.0f : 150.0f;
+    if (!(v > 0.0f && v <= top)) {
+      message = "Some fields are undefined on Cell parameters: " + std::string(i < 3 ? "lengths in (0, 200]" : "angles in (0, 150]");
+      return false;
+    }
+  }
+  D.Cell_Values = cell;
+  return true;
+}
+
+int Space_Group_Entry(const std::string& symbol, int& number) {
+  namespace ST = TELK_Symmetry_Tables;
+  number = 0;
+  ST::Set_Spgr_Info();
+  const std::string want = trim(SU::U_Case(symbol.substr(0, std::min<std::size_t>(12, symbol.size()))));
+  for (int i = 1; i <= ST::Spgr_Info.size(); ++i)
+    if (SU::U_Case(std::string(ST::Spgr_Info(i).HM)) == want) {
+      number = ST::Spgr_Info(i).NumSpg;
+      return i;
+    }
+  return 0;
+}
+
+bool Store_Space_Group_Page(Input_Data& D, int choice, int number, int entry, std::string& message) {
+  namespace ST = TELK_Symmetry_Tables;
+  ST::Set_Spgr_Info();
+  std::string symbol;
+  if (choice == 1021) {
+    for (int i = 1; i <= ST::Spgr_Info.size() && symbol.empty(); ++i)
+      if (ST::Spgr_Info(i).NumSpg == number) symbol = std::string(ST::Spgr_Info(i).HM);
+  } else if (entry >= 1 && entry <= ST::Spgr_Info.size()) {
+    symbol = std::string(ST::Spgr_Info(entry).HM);
+  }
+  if (symbol.empty()) {
+    message = "The SpaceGroup Information is undefined";
+    return false;
+  }
+  D.Spgr_Symbol = symbol;
+  return true;
+}
+
+bool Store_Fourier_Page(Input_Data& D, int fourier_type, const std::array<float, 2>& f000, bool user_grid,
+                        const std::array<int, 3>& grid, std::string& message) {
+  if (fourier_type < 1 || fourier_type > 6) {
+    message = "Some fields on Fourier FFT are undefined: the kind of synthesis";
+    return false;
+  }
+  for (int n : grid)
+    if (user_grid && (n < 0 || n > 1000)) {
+      message = "Some fields on Fourier FFT are undefined: grid sizes 0 to 1000";
+      return false;
+    }
+  D.Fourier_Type = fourier_type;
+  D.F000_Values = f000;
+  D.Grid_Divisions = user_grid ? grid : std::array<int, 3>{};
+  return true;
 }
 
 }  // namespace Tandimor

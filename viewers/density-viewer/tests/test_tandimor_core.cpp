@@ -898,3 +898,31 @@ TEST(TandimorPages, StoredOnOk) {
   EXPECT_EQ(D.List_Code, 2);
   EXPECT_NE(Engine_Input_Text(D).find("\n List dist   1.000  3.200  2.800\n"), std::string::npos);
 }
+
+TEST(TandimorPages, CellSpaceGroupAndFourier) {
+  Input_Data D;
+  std::string message;
+  EXPECT_FALSE(Store_Cell_Page(D, {5, 5, 0, 90, 90, 90}, message));
+  EXPECT_NE(message.find("Some fields are undefined on Cell parameters"), std::string::npos);
+  ASSERT_TRUE(Store_Cell_Page(D, {5, 6, 7, 90, 100, 90}, message));
+  int number = 0;
+  const int entry = Space_Group_Entry("p 21/c", number);
+  ASSERT_GT(entry, 0);
+  EXPECT_EQ(number, 14);
+  EXPECT_EQ(Space_Group_Entry("Q 9 9", number), 0);
+  ASSERT_TRUE(Store_Space_Group_Page(D, 1021, 62, 0, message));
+  EXPECT_EQ(D.Spgr_Symbol.substr(0, 1), "P");
+  int n62 = 0;
+  EXPECT_GT(Space_Group_Entry(D.Spgr_Symbol, n62), 0);
+  EXPECT_EQ(n62, 62);
+  ASSERT_TRUE(Store_Space_Group_Page(D, 1022, 0, entry, message));
+  EXPECT_EQ(Space_Group_Entry(D.Spgr_Symbol, number), entry);
+  EXPECT_FALSE(Store_Space_Group_Page(D, 1021, 231, 0, message));
+  EXPECT_EQ(message, "The SpaceGroup Information is undefined");
+  ASSERT_TRUE(Store_Fourier_Page(D, 3, {10, 0.5f}, true, {32, 0, 64}, message));
+  EXPECT_EQ(D.Grid_Divisions, (std::array<int, 3>{32, 0, 64}));
+  EXPECT_EQ(Engine_Input_Text(D).find(" Grid "), std::string::npos);  // one 0: automatic
+  ASSERT_TRUE(Store_Fourier_Page(D, 3, {10, 0.5f}, false, {32, 32, 64}, message));
+  EXPECT_EQ(D.Grid_Divisions, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_FALSE(Store_Fourier_Page(D, 7, {0, 1}, false, {}, message));
+}
