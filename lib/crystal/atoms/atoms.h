@@ -231,6 +231,14 @@ void Add_Peaks_To_Atom_List(const TELK_Crystal_Metrics::Cell_Type& Cell, const A
                             std::span<const std::array<float, 4>> Peaks, const Space_Group_Type& SpG,
                             Atom_List_Type& B);
 
+// Peaks: x, y, z, site occupancy, density (the density is not carried).
+// An atom within 0.25 A of an image of a peak (nearest lattice image; the
+// highest-numbered such peak wins) comes first with the peak number in its
+// chemical symbol; then the other atoms; then a "Pk_<n>" entry (n its place
+// in B) for each peak near no atom.  B is freed first.
+void Merge_Atoms_Peaks(const TELK_Crystal_Metrics::Cell_Type& Cell, const Atom_List_Type& A, int NPeaks,
+                       std::span<const std::array<float, 5>> Peaks, const Space_Group_Type& SpG, Atom_List_Type& B);
+
 // ---- Site constraints on a rank-2 tensor -------------------------------------
 // Stab_Order and Stab_Ops (operator numbers counted from 1) are used when
 // both are given; otherwise the stabilizer of the site is computed.

@@ -1,0 +1,91 @@
+// Running the engine on a control file and reading the map it wrote.  The
+// engine's exit status and listing decide: a failed run shows its errors and
+// never an earlier map.
+#include <cctype>
+#include <fstream>
+
+#include "platform/os.h"
+#include "viewers/density-viewer/tandimor_core.h"
+
+namespace Tandimor {
+
+std::string Engine_Listing_Name(const std::string& input_file) {
+  const std::string root = platform::folder_part(input_file) + platform::file_stem(input_file);
+  if (platform::file_exists(root + ".fout") || !platform::file_exists(root + ".out")) return root + ".fout";
+  return root + ".out";
+}
+
+namespace {
+
+// The error lines of a listing (" => Message Error: ..."), at most 20.
+std::string listing_errors(const std::string& listing) {
+  std::ifstream in(listing);
+  if (!in) return "no listing " + listing;
+  std::string errors;
+  int n = 0;
+  for (std::string line; std::getline(in, line) && n < 20;)
+    if (line.find("=> Message Error:") != std::string::npos) {
+      errors += line.substr(line.find("=>")) + "\n";
+      ++n;
+    }
+  return errors.empty() ? "see " + listing : errors + "(" + listing + ")";
+}
+
+}  // namespace
+
+bool Run_Engine_And_Read_Map(const std::string& engine, const std::string& input_file, const Input_Data& D,
+                             Map_State& M, std::string& message) {
+  const platform::RunResult r = platform::run_program({engine, input_file});
+  if (!r.ok) {
+    message = "Error executing Fourier Calculations: " + r.error;
+    return false;
+  }
+  if (r.exit_status != 0) {
+    message = "Quendal Program finished in Error\n" + listing_errors(Engine_Listing_Name(input_file));
+    return false;
+  }
+  return Read_Binary_Map_File(Binary_Map_Name(input_file, D), M, message);
+}
+
+}  // namespace Tandimor
+
+namespace Tandimor {
+
+bool Open_Data_File(const std::string& name, Input_Data& D, Map_State& M, int& kind, std::string& input_file,
+                    std::string& binary_file, std::string& message) {
+  kind = -1;
+  std::string file = name;
+  const auto a = file.find_first_not_of(' '), b = file.find_last_not_of(' ');
+  file = a == std::string::npos ? std::string() : file.substr(a, b - a + 1);
+  if (platform::file_extension(file).empty()) file += ".inp";
+  if (!platform::file_exists(file)) {
+    message = "Input Control File Not Found: " + file;
+    return false;
+  }
+  std::string ext = platform::file_extension(file);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  const std::string root = platform::folder_part(file) + platform::file_stem(file);
+  input_file.clear();
+  binary_file.clear();
+  if (ext == "inp") {
+    input_file = file;
+    if (!Read_Engine_Input_File(file, D, message)) return false;
+    kind = 0;
+    return true;
+  }
+  if (ext != "bin" && ext != "asc" && ext != "map") {
+    message = "Input file type is unknown: " + file;
+    return false;
+  }
+  binary_file = ext == "bin" ? file : root + ".bin";
+  if (ext == "map") {
+    if (!Convert_Map_File(file, binary_file, D, M, message)) return false;
+  } else if (!Read_Binary_Map_File(binary_file, M, message)) {
+    return false;
+  }
+  kind = ext == "bin" ? 1 : ext == "asc" ? 2 : 3;
+  return true;
+}
+
+}  // namespace Tandimor
