@@ -5,6 +5,12 @@
 #include "main/outputs/sub_file.h"
 #include "main/outputs/profile_listing.h"
 #include "main/outputs/sim_file.h"
+#include "main/outputs/map_inputs.h"
+#include "main/outputs/pattern_cif.h"
+#include "main/outputs/drawing_file.h"
+#include "main/outputs/series_files.h"
+#include "main/outputs/grouped_reflections.h"
+#include "main/outputs/tkr_file.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -375,6 +381,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   }
   // 9. Time-of-flight resolution file.
   std::vector<Tof_Irf_File::Bank> tof_banks;
+  std::vector<Seq_Phase> seq(static_cast<std::size_t>(nph));
   // 10. Main pattern pass.
   for (int p = 1; p <= np; ++p) {
     auto& pat = m.Pattern(p);
@@ -397,6 +404,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       cell_volume(m, ph, p, in, f.Volume, f.Var_Volume);
     }
     const int nref = Weight_Fractions(fr);
+    for (int ph = 1; ph <= nph; ++ph) {
+      auto& s = seq[static_cast<std::size_t>(ph - 1)];
+      const auto& f = fr[static_cast<std::size_t>(ph - 1)];
+      if (p == 1) s.Volume = f.Volume, s.Sigma_Volume = std::sqrt(std::max(f.Var_Volume, 0.0));
+      s.Fraction = f.Fraction, s.Sigma_Fraction = f.Sigma;
+    }
     for (int ph = 1; ph <= nph; ++ph)
       if (fr[static_cast<std::size_t>(ph - 1)].Brind != m.In_Pattern(ph, p).Brind)
         m.In_Pattern(ph, p).Brind = fr[static_cast<std::size_t>(ph - 1)].Brind;
@@ -419,11 +432,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       }
       if (phase.Jvi == 1 || phase.Jvi == 2)
-        Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
+        Write_Drawing_File(m, ph);
       else if (a != 2 && a != 3)
         Scene_File_Step(m, ph, code, true);
       if (phase.Jdi == 3 || phase.Jdi == 4)
-        Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
+        Write_Tkr_Bond_Valence(m, ph);
     }
     // 10.4 Reflection files.
     Result_File hkl_file, fou_file;
@@ -503,7 +516,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
-          Report_Not_Written(m, "The grouped reflections of phase " + std::to_string(ph));
+          Write_Grouped_Reflections(m, p, ph, pass);
         if (sav)
           for (const auto& r : pass.Refl) {
             if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
@@ -527,12 +540,16 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       *sav << fortran_io::write_I(-100, 4) << '\n';
       fortran_io::close_unit(11);
     }
+    const std::string fou_name = fou_file.Is_Open() ? fou_file.Name() : std::string();
     hkl_file.Close(m), fou_file.Close(m);
     if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
-    if (std::abs(pat.Fou) >= 3 && pat.Fou != 7 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The charge-flipping input file (.inp)"));
-    if (std::abs(pat.Fou) == 7 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The density-analysis input files (.spf, edma.input)"));
+    // The map-program inputs name the Fourier file written for this pattern.
+    if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
+      Write_Quendal_Template(m, p, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".inp", fou_name);
+    if (!fou_name.empty() && std::abs(pat.Fou) == 7) {
+      Write_Superflip_Input(m, p, code + ".spf", fou_name);
+      Write_Edma_Input(m, p);
+    }
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {
       const auto head = Bragg_Block_Heading(p);
@@ -572,10 +589,19 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     // 10.10 A job on integrated intensities treats the first active pattern only.
     if (m.Cry != 0) break;
+    // 10.11 The calculated pattern beside each data file of a series.
+    if (m.Seq_Mode == 1 && m.Save_Calc_Files) Write_Calc_File(m, p, t.Ymax[static_cast<std::size_t>(p - 1)]);
     // 10.12 The profile file.
     if (pat.Prf != 0 && !pat.Int) {
-      if (pat.Ins == -11) Report_Line(m, "The raw-count rescaling of the profile is not part of this program yet");
+      // The raw-count profile goes into the profile file only; the arrays
+      // read after it keep the normalised profile.
+      Raw_Count_Profile raw;
+      std::string why;
+      const bool rescaled = pat.Ins == -11 && Raw_Count_Rescaling(m, p, raw, why);
+      if (pat.Ins == -11 && !rescaled) Report_Line(m, "The profile is not put on the raw-count scale: " + why);
+      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
       Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
+      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
     }
     // 10.13 The profile listing.
     if (pat.Ipr == 1 && !pat.Int) {
@@ -633,14 +659,20 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Line(m, "The CIF file " + name + " is not written: " + why);
       else if (imported.empty() || p == m.Plot_Pattern)
         imported = name;
-      if (m.Cry == 0 && !pat.Int) Report_Not_Written(m, pattern_name(p, "The profile CIF (_prof.cif)"));
     }
+    if (m.Cry == 0) Write_Pattern_Cif_Files(m, np, in.Statistics);
     std::string why;
     if (!imported.empty() && !Write_Vesta_File(m, imported, why))
       Report_Line(m, "The VESTA file " + code + ".vesta is not written: " + why);
   }
   // 16. Sequential results.
-  if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");
+  if (m.Rpa < -1) {
+    for (int ph = 1; ph <= nph && !t.R_Bragg.empty(); ++ph) {
+      seq[static_cast<std::size_t>(ph - 1)].R_Bragg = t.R_Bragg[0][static_cast<std::size_t>(ph - 1)];
+      seq[static_cast<std::size_t>(ph - 1)].R_F = t.R_F[0][static_cast<std::size_t>(ph - 1)];
+    }
+    Write_Seq_File(m, seq);
+  }
   // 17. End of the .rpa file.
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';

@@ -1,4 +1,5 @@
 #include "main/outputs/prf_file.h"
+#include "main/outputs/grace_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,7 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
           Report_Line(m, " The point and mark files of pattern " + std::to_string(n) + " are not written: " + why);
         return;
       }
-    case 7: missing = "the Grace file"; break;
+    case 7: Write_Grace_File(m, n, n_ref, ymax); return;
     case 3: case -3: break;
     default: return;  // no writer for this switch: no file at all
   }

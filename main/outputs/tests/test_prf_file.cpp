@@ -197,7 +197,7 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
   const Row rows[] = {{3, 1, "job.prf", ""},
                       {-3, 2, "job_2.prf", ""},
                       {1, 1, "job.prf", ""},
-                      {7, 1, "", "Grace file of pattern 2 is not written"},
+                      {7, 1, "job_2.agr", ""},
                       {9, 1, "", ""},
                       {0, 1, "", ""}};
   for (const auto& r : rows) {
@@ -218,7 +218,9 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
     for (const auto& e : fs::directory_iterator(".")) files.push_back(e.path().filename().string());
     if (*r.file) {
       ASSERT_EQ(files, std::vector<std::string>{r.file}) << r.prf;
-      if (r.prf == 1)
+      if (r.prf == 7)
+        EXPECT_EQ(test_support::file_text(r.file).rfind("# Grace project file\n#\n@version 50110\n", 0), 0u);
+      else if (r.prf == 1)
         EXPECT_EQ(test_support::file_text(r.file).find("\n3111   1.0000"), lines_of(test_support::file_text(r.file))[0].size());
       else
         EXPECT_EQ(lines_of(test_support::file_text(r.file)).size(), r.prf == 3 ? 4u + 4u + 2u : 4u + 4u);

@@ -1,0 +1,20 @@
+// The Grace project file of a pattern (Prf 7): page, fonts, colours, one
+// graph with its axes and legend, and four sets: observed, calculated, the
+// difference shifted below the profiles and the reflection positions as one
+// row of ticks per phase.
+#pragma once
+
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Final_Outputs {
+
+// The file text of pattern n: n_ref reflections (all phases), ymax the
+// largest observed or calculated value; YC already holds the background.
+std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax, const std::string& date_time);
+// Writes CODE.agr (CODE_n.agr in a job with several patterns); a file that
+// cannot be written gives a listing line.
+void Write_Grace_File(Run_Model::Control_File_Model& m, int n, int n_ref, float ymax);
+
+}  // namespace Final_Outputs
