@@ -11,6 +11,7 @@
 #include "main/outputs/series_files.h"
 #include "main/outputs/grouped_reflections.h"
 #include "main/outputs/tkr_file.h"
+#include "main/outputs/anomalous_files.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -332,7 +333,10 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   // 3. Anomalous differences.
   if (reference != 0)
     for (int p = 1; p <= np; ++p) {
-      if (m.Pattern(p).Anm == 1) Report_Not_Written(m, pattern_name(p, "The anomalous-difference patterns"));
+      if (m.Pattern(p).Anm == 1) {
+        Anomalous_Difference_Patterns(m, p, reference);
+        Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Difference_Patterns ");
+      }
       if (m.Pattern(p).Anm == 2) Report_Not_Written(m, pattern_name(p, "The simulated anomalous-difference files"));
     }
   // 4. Weight factors of the phases.

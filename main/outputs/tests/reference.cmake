@@ -32,3 +32,6 @@ telk_add_reference_test(main_outputs_export_files_zdvk SCRIPT tests/export_files
 
 # The Grace project, the powder CIF, raw counts and a series (.seq, .calc) against the .prf.
 telk_add_reference_test(main_outputs_pattern_files_zdvk SCRIPT tests/pattern_files_zdvk.py DRIVER zdvk)
+
+# The anomalous-difference plot of a two-pattern zdvk run against numpy.
+telk_add_reference_test(main_outputs_anomalous_zdvk SCRIPT tests/anomalous_zdvk.py DRIVER zdvk)
