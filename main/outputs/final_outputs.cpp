@@ -429,9 +429,13 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         }
       }
       if (magnetic_group(phase) && phase.Jbt != -6) {
-        Report_Not_Written(m, "The VESTA file of phase " + std::to_string(ph));
-        if (const std::string why = Write_Mcif_File(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty())
+        // The phase's VESTA file imports the magnetic CIF once it is written.
+        const std::string mcif = code + std::to_string(ph) + ".mcif";
+        if (const std::string why = Write_Mcif_File(m, ph, mcif); !why.empty()) {
           Report_Line(m, why);
+        } else if (std::string why; !Write_Vesta_File(m, mcif, why, ph)) {
+          Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
+        }
       } else if (magnetic_group(phase)) {
         Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       }
@@ -445,17 +449,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     // 10.4 Reflection files.
     Result_File hkl_file, fou_file;
     if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou) of a time-of-flight or energy pattern"));
-      else
-        fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
+      fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
     }
     // Integrated intensities write their own reflection files (and may read CODE.hkl).
     if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl) of a time-of-flight or energy pattern"));
-      else
-        hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
+      hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
     }
     // The intensities of profile-matching phases for sequential series,
     // appended pattern after pattern.
@@ -546,7 +544,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     const std::string fou_name = fou_file.Is_Open() ? fou_file.Name() : std::string();
     hkl_file.Close(m), fou_file.Close(m);
-    if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
+    if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);
     // The map-program inputs name the Fourier file written for this pattern.
     if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
       Write_Quendal_Template(m, p, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".inp", fou_name);
@@ -578,8 +576,14 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
       const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
       std::string why;
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim) of a time-of-flight or energy pattern"));
+      // The layout gives first, step and last: the points must be equally spaced.
+      bool equal = true;
+      const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
+      for (int i = 1; i < n && equal; ++i)
+        equal = std::abs(pat.TXV[static_cast<std::size_t>(i)] - pat.TXV[static_cast<std::size_t>(i - 1)] - pat.Step) <=
+                1e-3f * std::abs(pat.Step);
+      if (!equal)
+        Report_Line(m, "The simulated pattern file " + name + " is not written: the points are not equally spaced");
       else if (!Write_Sim_File(m, p, name, why))
         Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
     }
@@ -609,10 +613,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     // 10.13 The profile listing.
     if (pat.Ipr == 1 && !pat.Int) {
-      if (pat.Uni == 1 || pat.Uni == 2)
-        Report_Not_Written(m, pattern_name(p, "The profile listing of a time-of-flight or energy pattern"));
-      else
-        listing(Profile_Listing_Lines(m, p));
+      listing(Profile_Listing_Lines(m, p));
     }
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
@@ -649,10 +650,6 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
       const auto& pat = m.Pattern(p);
       if (pat.Pat_Flag == 0) continue;
-      if (pat.Uni != 0) {
-        Report_Not_Written(m, pattern_name(p, "The structure CIF of a time-of-flight or energy pattern"));
-        continue;
-      }
       const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : code;
       const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
       const Cycle_Statistics::Pattern_Statistics* st =

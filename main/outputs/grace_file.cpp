@@ -13,10 +13,7 @@ namespace Final_Outputs {
 
 namespace fio = fortran_io;
 
-namespace {
-
-// Position of a reflection as the profile file draws it.
-float drawn_position(const Run_Model::Control_File_Model& m, int n, const Run_Model::Reflection_Row& r) {
+float Drawn_Position(const Run_Model::Control_File_Model& m, int n, const Run_Model::Reflection_Row& r) {
   const auto& p = m.Pattern(n);
   const float T = r.REFS[1], dk = r.REFS[3];
   if (p.Uni == 1) return p.Npr == 10 ? T : T + (p.Glb[0] + p.Zero_i) + (p.Glb[2] + p.Dtt2_i) * dk * dk;
@@ -27,6 +24,8 @@ float drawn_position(const Run_Model::Control_File_Model& m, int n, const Run_Mo
   const float c = cos2 ? std::cos(t) : std::cos(t / 2.0f);
   return T + p.Glb[0] + sl.Par(95) + (p.Glb[1] + sl.Par(96)) * c + (p.Glb[2] + sl.Par(97)) * std::sin(t);
 }
+
+namespace {
 
 long nint(double v) { return std::lround(v); }
 
@@ -180,7 +179,7 @@ std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n
   L("@target G0.S3"), L("@type xy");
   for (int k = 0; k < nref; ++k) {
     const auto& r = refl.Rows[static_cast<std::size_t>(k)];
-    const float P = drawn_position(m, n, r);
+    const float P = Drawn_Position(m, n, r);
     if (excluded(P)) continue;
     o << fio::write_F(P, 12, xd) << fio::write_I(-(r.Phase - 1) * tick_step, 10) << '\n';
   }

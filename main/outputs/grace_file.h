@@ -10,6 +10,12 @@
 
 namespace Final_Outputs {
 
+// Position of a reflection as the plots draw it: 2theta with the zero,
+// displacement and phase shifts; time of flight with the quadratic term and
+// the zeros (the stored position for profile function 10); energy with the
+// 1/d^2 term.
+float Drawn_Position(const Run_Model::Control_File_Model& m, int n, const Run_Model::Reflection_Row& r);
+
 // The file text of pattern n: n_ref reflections (all phases), ymax the
 // largest observed or calculated value; YC already holds the background.
 std::string Grace_File_Text(const Run_Model::Control_File_Model& m, int n, int n_ref, float ymax, const std::string& date_time);

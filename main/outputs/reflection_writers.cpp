@@ -114,7 +114,10 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
     std::string l;
     switch (hk) {
       case 1:
-        if (obs)
+        if (obs && pat.Uni == 1)  // time of flight: the width in microseconds
+          l = I(r.Code, 3) + hkl(r, 4) + I(r.Mult, 6) + F(r.d, 10, 6) + F(r.T, 10, 3) + F(r.Fwhm, 10, 3) +
+              F(r.I.Iobs, 9, 1) + F(r.I.Icalc, 9, 1) + F(r.I.Iobs - r.I.Icalc, 9, 1);
+        else if (obs)
           l = I(r.Code, 3) + hkl(r, 4) + I(r.Mult, 6) + F(r.d, 10, 6) + F(r.T, 10, 3) + F(r.Fwhm, 10, 6) +
               F(r.I.Iobs, 12, 1) + F(r.I.Icalc, 12, 1) + F(r.I.Iobs - r.I.Icalc, 12, 1);
         else

@@ -35,3 +35,6 @@ telk_add_reference_test(main_outputs_pattern_files_zdvk SCRIPT tests/pattern_fil
 
 # The anomalous-difference plot of a two-pattern zdvk run against numpy.
 telk_add_reference_test(main_outputs_anomalous_zdvk SCRIPT tests/anomalous_zdvk.py DRIVER zdvk)
+
+# The result files of the two time-of-flight nickel banks, read back and by gemmi.
+telk_add_reference_test(main_outputs_tof_files_zdvk SCRIPT tests/tof_files_zdvk.py DRIVER zdvk)

@@ -138,11 +138,11 @@ TEST(ProfileFile, SideBySideLayoutAndFallback) {
   EXPECT_EQ(l[3].size(), 46u);
   EXPECT_EQ(l.size(), 4u + 2u + 3u);
   EXPECT_EQ(f.Pattern(1).Prf, -3);
-  // Any other switch writes nothing.
+  // Another switch (a step layout too narrow for the pattern) gets the point layout.
   f.Pattern(1).Prf = 1;
-  std::ostringstream none;
-  EXPECT_FALSE(Final_Outputs::Write_Prf_File(f, none, 1, 3, 0, 0.0f, 200.0f));
-  EXPECT_TRUE(none.str().empty());
+  std::ostringstream other;
+  EXPECT_TRUE(Final_Outputs::Write_Prf_File(f, other, 1, 3, 0, 0.0f, 200.0f));
+  EXPECT_EQ(lines_of(other.str()).size(), 4u + 2u + 3u);
 }
 
 TEST(ProfileFile, NinePhasesTwoCountLinesAndPhaseTenMarks) {
