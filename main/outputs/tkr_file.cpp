@@ -86,9 +86,12 @@ std::string Tkr_File_Text(const Run_Model::Control_File_Model& m, int ph) {
           species = phase.Anion_Name[static_cast<std::size_t>(n - phase.N_cations - 1)];
       }
       std::string l = "Atom " + text::fit(a.Atom_Lab, 6) + ' ' + text::fit(species, 4);
+      // Fields from columns 17, 31, 45, 59 and 73, each at least one blank
+      // after the text before it (a four-character species meets column 17).
       for (int k = 1; k <= 5; ++k) {
         const std::string v = num_std(a.Slots.Par(k), sigma_of(m, a.Slots.Num(k)));
-        l = text::fit(l, static_cast<std::size_t>(16 + 14 * (k - 1))) + v;
+        const std::size_t at = static_cast<std::size_t>(16 + 14 * (k - 1));
+        l = text::fit(l, std::max(at, text::rtrim(l).size() + 1)) + v;
       }
       o << text::rtrim(l) << '\n';
     }
@@ -189,7 +192,8 @@ void Write_Tkr_Bond_Valence(Run_Model::Control_File_Model& m, int ph) {
            << " => No calculation of distances/angles/BVS have been performed \n";
     return;
   }
-  if (with_cif && restraints && !platform::replace_file(base + "_dis.cif", cif.str(), &why))
+  // The geometry loops under a block header, so that a CIF reader takes them.
+  if (with_cif && restraints && !platform::replace_file(base + "_dis.cif", "data_" + base + "\n" + cif.str(), &why))
     Report_Line(m, "The geometry CIF " + base + "_dis.cif is not written: " + why);
 }
 

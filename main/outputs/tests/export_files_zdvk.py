@@ -14,6 +14,7 @@ cluster file and the .pow follow the two overlap conditions applied here to
 the per-phase reflection file, every reflection is written, and the .cdr
 template's operators with its lattice code make P -3 m 1.
 """
+import itertools
 import os
 import re
 import shutil
@@ -24,6 +25,7 @@ import telk_reference as ref
 
 np = ref.require("numpy")
 ref.require("cctbx")
+gemmi = ref.require("gemmi")
 from cctbx import crystal, sgtbx, xray  # noqa: E402
 from cctbx.array_family import flex  # noqa: E402
 
@@ -266,6 +268,22 @@ for jdi in (3, 4):
     ref.check(os.path.exists(os.path.join(work, "TELK_Restraints_1.tpcr")) == (jdi == 3), f"Jdi {jdi}: .tpcr")
     ref.check(os.path.exists(os.path.join(work, "bt_1_dis.cif")) == (jdi == 3), f"Jdi {jdi}: _dis.cif")
     tkr_lines[jdi] = (work, dis)
+    # The structure read back: the Mg distances of the geometry CIF against those of the structure CIF
+    # of the same run, expanded by gemmi.
+    st = gemmi.make_small_structure_from_block(gemmi.cif.read(os.path.join(work, "bt.cif")).find_block("Brucite"))
+    p0 = st.cell.orthogonalize(next(s_ for s_ in st.sites if s_.label == "Mg").fract)
+    near = []
+    for s_ in st.get_all_unit_cell_sites():
+        for t_ in itertools.product((-1, 0, 1), repeat=3):
+            dd = st.cell.orthogonalize(gemmi.Fractional(*(np.array(s_.fract.tolist()) + t_))).dist(p0)
+            if 0.1 < dd < 3.0:
+                near.append(round(dd, 3))
+    near.sort()
+    if jdi == 3:
+        bonds = gemmi.cif.read(os.path.join(work, "bt_1_dis.cif")).sole_block().find(
+            "_geom_bond_", ["atom_site_label_1", "atom_site_label_2", "distance"])
+        got = sorted(round(gemmi.cif.as_number(r[2]), 3) for r in bonds if r[0] == "Mg")
+        ref.check(len(got) == len(near) and np.allclose(got, near, atol=2e-3), f"Mg distances {got[:4]} against gemmi {near[:4]}")
 
 # ---- brucite, profile matching: the clusters of overlapped reflections -----
 with open(os.path.join(src, "brucite_pm.pcr")) as f:

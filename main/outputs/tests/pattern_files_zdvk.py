@@ -7,7 +7,9 @@ its point loop equals the .prf columns and its reflection loop has a row per
 reflection.  A raw-count data file (Ins -11): the profile file holds the raw
 counts and the calculated profile times the counting time over its mean.  A series over three data
 files (zdvk seq, Rpa -3, calculated patterns saved): one .seq block per run,
-the first replacing an old file, and a .calc beside each data file.
+the first replacing an old file, and a .calc beside each data file.  A
+Grace project or powder CIF that cannot be written gives a listing line, the
+job goes on and the old file is kept.
 """
 import os
 import shutil
@@ -127,6 +129,22 @@ ref.check(len(hkl) == nref and all(v == "o" for v in b.find_values("_refln_obser
 ref.check(float(b.find_value("_diffrn_radiation_wavelength")) == 1.5406, "wavelength")
 r = subprocess.run(["cif_parse", path], capture_output=True, text=True)
 ref.check(r.returncode == 0 and "ERROR" not in r.stderr, f"cif_parse: {r.stderr[-500:]}")
+
+# ---- Files that cannot be written: a listing line, the job goes on, the old files stay
+ro = tempfile.mkdtemp(prefix="patfiles-ro-")
+shutil.copy(os.path.join(src, "brucite.xy"), ro)
+for name in ("ro.agr", "brucite_prof.cif"):
+    with open(os.path.join(ro, name), "w") as f:
+        f.write("old\n")
+    os.mkdir(os.path.join(ro, name + ".tmp"))
+with open(os.path.join(ro, "ro.pcr"), "w") as f:
+    f.write(control(7, rpa=-1))
+res = subprocess.run([zdvk, "ro", "brucite"], cwd=ro, capture_output=True, text=True)
+out = open(os.path.join(ro, "ro.out")).read()
+ref.check(res.returncode == 0 and os.path.exists(os.path.join(ro, "ro.cif")), f"unwritable: the job goes on {res.returncode}")
+for name, what in (("ro.agr", "The Grace file"), ("brucite_prof.cif", "The profile CIF")):
+    ref.check(open(os.path.join(ro, name)).read() == "old\n", f"unwritable {name}: the old file is kept")
+    ref.check(f"{what} {name} is not written" in out, f"unwritable {name}: a listing line")
 
 # ---- Raw counts (Ins -11) --------------------------------------------------
 xy = [l.split() for l in open(os.path.join(src, "brucite.xy")).read().splitlines()
