@@ -1,13 +1,14 @@
 """Side by side: the result files of one zdvk run on a three-phase pattern of
-70,000 points (brucite at three cells, 5 to 145 degrees in steps of 0.002),
+70,000 points (brucite at three cells, 5 to 145 degrees in steps of 0.002,
+pseudo-Voigt peaks without the axial-divergence asymmetry),
 pyobjcryst computing the three per-phase patterns on the same grid (against
 the per-phase contribution files, .sub) and gemmi writing the same powder-CIF
 point loop (against the _prof.cif).
 
 Ours: the wall time of a zdvk run with every export switched on (profile file,
 .sub of each phase, structure and powder CIF, VESTA, reflection and Fourier
-files, map inputs, Grace project) less that of the same run with none; best of
-three rounds.  Theirs: GetPowderPatternCalc of each phase's own pattern, and
+files, map input) less that of the same run with none, and that of a run with
+the .sub files only less the bare run; best of three rounds.  Theirs: GetPowderPatternCalc of each phase's own pattern, and
 gemmi building and writing the document of the point loop; best of three.
 With --check (the CTest entry) a 7,000-point pattern, one round, and the
 result checks only: the three .sub and the background add up to Ycal, gemmi
@@ -27,7 +28,7 @@ SRC = os.path.join(ROOT, "examples", "brucite")
 CELLS = (3.15, 3.11, 3.19)
 
 
-def control(step, exports):
+def control(step, exports, sub_only=False):
     base = open(os.path.join(SRC, "brucite.pcr")).read().splitlines()
     start = next(i for i, l in enumerate(base) if "Data for PHASE number" in l) - 1
     end = next(i for i, l in enumerate(base) if "Pattern to plot" in l)
@@ -38,6 +39,9 @@ def control(step, exports):
         block[block.index("Brucite")] = f"Brucite {k}"
         phases += block
     lines = base[:end] + phases + base[end:]
+    # No axial-divergence asymmetry (S_L, D_L 0, fixed): pseudo-Voigt peaks on both sides.
+    lines = [l.replace("0.03000  0.03000", "0.00000  0.00000").replace("151.00   151.00", "  0.00     0.00")
+             .replace("      15    !Number of refined parameters", "      14    !Number of refined parameters") for l in lines]
     out = []
     for i, l in enumerate(lines):
         prev = lines[i - 1] if i else ""
@@ -48,7 +52,8 @@ def control(step, exports):
         if prev.startswith("!Ipr Ppl Ioc"):
             w = l.split()
             # Ipr, Pcr, Prf, Rpa, Hkl, Fou
-            w[0], w[4], w[9], w[11], w[13], w[14] = ("2", "0", "3", "-1", "2", "4") if exports else ("0", "0", "0", "0", "0", "0")
+            w[0], w[4], w[9], w[11], w[13], w[14] = (("2", "0", "3", "-1", "2", "4") if exports else
+                                                     ("2", "0", "0", "0", "0", "0") if sub_only else ("0", "0", "0", "0", "0", "0"))
             l = "".join(f"{v:>4}" for v in w)
         if prev.startswith("!NCY"):
             w = l.split()
@@ -83,28 +88,26 @@ def zdvk_time(binary, work, code, text, rounds):
 
 
 def pyobjcryst_time(grid, rounds):
+    """The three per-phase patterns computed afresh (pyobjcryst keeps a computed pattern)."""
     from pyobjcryst.atom import Atom
     from pyobjcryst.crystal import Crystal
     from pyobjcryst.powderpattern import PowderPattern
     from pyobjcryst.scatteringpower import ScatteringPowerAtom
     best = float("inf")
-    pats = []
-    for a in CELLS:
-        c = Crystal(a, a, 4.77, 90, 90, 120, "P -3 m 1")
-        for lab, el, x, y, z, b in (("Mg", "Mg", 0, 0, 0, 0.6), ("O", "O", 1 / 3, 2 / 3, 0.22, 0.8),
-                                    ("H", "H", 1 / 3, 2 / 3, 0.43, 2.0)):
-            sp = ScatteringPowerAtom(lab, el)
-            sp.SetBiso(b)
-            c.AddScatteringPower(sp)
-            c.AddScatterer(Atom(x, y, z, lab, sp, 1.0))
-        pp = PowderPattern()
-        pp.SetWavelength(1.5406)
-        pp.SetPowderPatternX(np.radians(grid))
-        pp.AddPowderPatternDiffraction(c)
-        pats.append(pp)
     for _ in range(rounds):
         t0 = time.perf_counter()
-        for pp in pats:
+        for a in CELLS:
+            c = Crystal(a, a, 4.77, 90, 90, 120, "P -3 m 1")
+            for lab, el, x, y, z, b in (("Mg", "Mg", 0, 0, 0, 0.6), ("O", "O", 1 / 3, 2 / 3, 0.22, 0.8),
+                                        ("H", "H", 1 / 3, 2 / 3, 0.43, 2.0)):
+                sp = ScatteringPowerAtom(lab, el)
+                sp.SetBiso(b)
+                c.AddScatteringPower(sp)
+                c.AddScatterer(Atom(x, y, z, lab, sp, 1.0))
+            pp = PowderPattern()
+            pp.SetWavelength(1.5406)
+            pp.SetPowderPatternX(np.radians(grid))
+            pp.AddPowderPatternDiffraction(c)
             pp.GetPowderPatternCalc()
         best = min(best, time.perf_counter() - t0)
     return best
@@ -136,6 +139,9 @@ def main():
     keep = "--keep" in sys.argv
     try:
         grid = data(work, step)
+        # Room for 70,000 points and the reflections (the standard dimension is 70,000 in all).
+        with open(os.path.join(work, "zandrovi.dim"), "w") as f:
+            f.write("MaxPOINT = 150000 !\n")
         full = zdvk_time(binary, work, "all", control(step, True), rounds)
         bare = zdvk_time(binary, work, "none", control(step, False), rounds)
         import gemmi
@@ -159,14 +165,15 @@ def main():
               f" (largest difference {np.abs(total - calc).max() if len(total) == len(calc) else 'sizes differ'})")
         if check:
             sys.exit(0 if ok else 1)
-        rows = [[v, f"{x:.4f}", t, f"{c:.4f}"] for v, x, t, c in zip(ids, b.find_loop("_pd_proc_2theta_corrected"),
+        rows = [[v, x, t, f"{c:.4f}"] for v, x, t, c in zip(ids, b.find_loop("_pd_proc_2theta_corrected"),
                                                                         b.find_loop("_pd_proc_intensity_total"), calc)]
+        sub = zdvk_time(binary, work, "sub", control(step, False, True), rounds)
         theirs_sub = pyobjcryst_time(grid, rounds)
         theirs_cif = gemmi_time(work, rows, rounds)
         print(f"{'case':34s} {'ours s':>8s} {'theirs s':>9s}")
         print(f"{'all exports (zdvk run less bare)':34s} {full - bare:8.3f}")
-        print(f"{'three per-phase patterns':34s} {'':8s} {theirs_sub:9.3f}  (pyobjcryst)")
-        print(f"{'pdCIF point loop':34s} {'':8s} {theirs_cif:9.3f}  (gemmi)")
+        print(f"{'three .sub (Ipr 2 run less bare)':34s} {sub - bare:8.3f} {theirs_sub:9.3f}  (pyobjcryst: the three patterns)")
+        print(f"{'pdCIF point loop':34s} {'':8s} {theirs_cif:9.3f}  (gemmi: the same loops)")
     finally:
         if not keep:
             shutil.rmtree(work, ignore_errors=True)
