@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/cycle/profile_cw.h"
 #include "main/model/control_model.h"
 
 namespace Final_Outputs {
@@ -27,5 +28,21 @@ std::string Pgf_File_Text(const Run_Model::Control_File_Model& m, int f, int ref
                           const std::string& date_time);
 // Writes the file; one that cannot be written gives a listing line.
 void Anomalous_Difference_Patterns(Run_Model::Control_File_Model& m, int f, int ref);
+
+// The simulated anomalous difference of resonant pattern n against
+// reference r (Anm 2): the profile of n recomputed with the structure
+// factors of r (the shapes of n's last profile pass `work`; each
+// reflection's intensity the scale, intensity factor and corrections of n
+// times F^2 of r), a non-resonant observation
+// drawn from it with Poisson noise, all on the scale where n's largest net
+// observed intensity is 100.
+struct Simulated_Difference {
+  std::vector<float> Oa, Ca, Cb, Ob;
+};
+Simulated_Difference Simulated_Anomalous_Difference(const Run_Model::Control_File_Model& m, int n, int r,
+                                                    const Profile_Cw::Pattern_Work& work);
+// Writes CODE_nr.prf (step layout, the differences in its blocks) and
+// CODE_nr.pgf (four curves); a file that cannot be written gives a listing line.
+void Write_Anomalous_Difference_Files(Run_Model::Control_File_Model& m, int n, int r, const Profile_Cw::Pattern_Work& work);
 
 }  // namespace Final_Outputs

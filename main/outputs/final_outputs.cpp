@@ -337,7 +337,15 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Anomalous_Difference_Patterns(m, p, reference);
         Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Difference_Patterns ");
       }
-      if (m.Pattern(p).Anm == 2) Report_Not_Written(m, pattern_name(p, "The simulated anomalous-difference files"));
+      if (m.Pattern(p).Anm == 2) {
+        if (const Profile_Cw::Pattern_Work* w = work_of(p); w && m.Pattern(p).Uni == 0) {
+          Write_Anomalous_Difference_Files(m, p, reference, *w);
+          Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Simulated_Difference_Patterns ");
+        } else {
+          Report_Line(m, pattern_name(p, "The simulated anomalous-difference files") +
+                             " are not written: the pattern has no profile of the last cycle in 2theta");
+        }
+      }
     }
   // 4. Weight factors of the phases.
   for (int ph = 1; ph <= nph; ++ph) {

@@ -12,7 +12,7 @@ namespace Final_Outputs {
 namespace fio = fortran_io;
 
 std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, int p, int ph,
-                                      const Profile_Cw::Pattern_Work& work) {
+                                      const Profile_Cw::Pattern_Work& work, const std::vector<float>* intensity) {
   const auto& pat = m.Pattern(p);
   const int npt = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
   std::vector<float> v(static_cast<std::size_t>(std::max(npt, 0)), 0.0f);
@@ -30,7 +30,8 @@ std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, in
       if (r < 0 || u >= work.Refl.size() || u >= rows.size() || rows[u].Phase != ph) continue;
       const auto& sh = work.Refl[u];
       if (!sh.Usable) continue;
-      s += sh.I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st);
+      const float I = intensity ? (u < intensity->size() ? (*intensity)[u] : 0.0f) : sh.I;
+      if (I != 0.0f) s += I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st);
     }
     v[k] = s;
   }
