@@ -5,16 +5,19 @@ pyobjcryst computing the three per-phase patterns on the same grid (against
 the per-phase contribution files, .sub) and gemmi writing the same powder-CIF
 point loop (against the _prof.cif).
 
-Ours: the wall time of a zdvk run with every export switched on (profile file,
+Ours: the CPU time of a zdvk run with every export switched on (profile file,
 .sub of each phase, structure and powder CIF, VESTA, reflection and Fourier
 files, map input) less that of the same run with none, and that of a run with
-the .sub files only less the bare run; best of three rounds.  Theirs: GetPowderPatternCalc of each phase's own pattern, and
-gemmi building and writing the document of the point loop; best of three.
+the .sub files only, and of one with the CIF outputs only (structure CIF,
+powder CIF, VESTA), each less the bare run; best of five rounds.  Theirs (in process, the wall
+time): each phase's pattern computed afresh by pyobjcryst, and gemmi building
+and writing the document of the point loops; best of five.
 With --check (the CTest entry) a 7,000-point pattern, one round, and the
 result checks only: the three .sub and the background add up to Ycal, gemmi
 reads the point loop back with every point.  Never a speed assertion.
 Usage: /usr/bin/python3 compare.py path/to/zdvk [--check]"""
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -28,7 +31,7 @@ SRC = os.path.join(ROOT, "examples", "brucite")
 CELLS = (3.15, 3.11, 3.19)
 
 
-def control(step, exports, sub_only=False):
+def control(step, exports, sub_only=False, cif_only=False):
     base = open(os.path.join(SRC, "brucite.pcr")).read().splitlines()
     start = next(i for i, l in enumerate(base) if "Data for PHASE number" in l) - 1
     end = next(i for i, l in enumerate(base) if "Pattern to plot" in l)
@@ -53,7 +56,8 @@ def control(step, exports, sub_only=False):
             w = l.split()
             # Ipr, Pcr, Prf, Rpa, Hkl, Fou
             w[0], w[4], w[9], w[11], w[13], w[14] = (("2", "0", "3", "-1", "2", "4") if exports else
-                                                     ("2", "0", "0", "0", "0", "0") if sub_only else ("0", "0", "0", "0", "0", "0"))
+                                                     ("2", "0", "0", "0", "0", "0") if sub_only else
+                                                     ("0", "0", "0", "-1", "0", "0") if cif_only else ("0", "0", "0", "0", "0", "0"))
             l = "".join(f"{v:>4}" for v in w)
         if prev.startswith("!NCY"):
             w = l.split()
@@ -79,9 +83,12 @@ def zdvk_time(binary, work, code, text, rounds):
         f.write(text)
     best = float("inf")
     for _ in range(rounds):
-        t0 = time.perf_counter()
+        # CPU time of the run (user and system), less sensitive than the wall
+        # time to the load of a shared machine.
+        t0 = resource.getrusage(resource.RUSAGE_CHILDREN)
         r = subprocess.run([binary, code, "big.xy"], cwd=work, capture_output=True, text=True)
-        best = min(best, time.perf_counter() - t0)
+        t1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+        best = min(best, (t1.ru_utime - t0.ru_utime) + (t1.ru_stime - t0.ru_stime))
         if r.returncode != 0 or "not written" in r.stdout:
             raise SystemExit(f"zdvk {code}: {r.stdout[-1000:]}")
     return best
@@ -134,7 +141,7 @@ def gemmi_time(work, rows, rounds):
 def main():
     binary = sys.argv[1]
     check = "--check" in sys.argv
-    step, rounds = (0.02, 1) if check else (0.002, 3)
+    step, rounds = (0.02, 1) if check else (0.002, 5)
     work = tempfile.mkdtemp(prefix="bench-results-")
     keep = "--keep" in sys.argv
     try:
@@ -168,12 +175,13 @@ def main():
         rows = [[v, x, t, f"{c:.4f}"] for v, x, t, c in zip(ids, b.find_loop("_pd_proc_2theta_corrected"),
                                                                         b.find_loop("_pd_proc_intensity_total"), calc)]
         sub = zdvk_time(binary, work, "sub", control(step, False, True), rounds)
+        cif = zdvk_time(binary, work, "cif", control(step, False, cif_only=True), rounds)
         theirs_sub = pyobjcryst_time(grid, rounds)
         theirs_cif = gemmi_time(work, rows, rounds)
         print(f"{'case':34s} {'ours s':>8s} {'theirs s':>9s}")
         print(f"{'all exports (zdvk run less bare)':34s} {full - bare:8.3f}")
         print(f"{'three .sub (Ipr 2 run less bare)':34s} {sub - bare:8.3f} {theirs_sub:9.3f}  (pyobjcryst: the three patterns)")
-        print(f"{'pdCIF point loop':34s} {'':8s} {theirs_cif:9.3f}  (gemmi: the same loops)")
+        print(f"{'CIFs (Rpa -1 run less bare)':34s} {cif - bare:8.3f} {theirs_cif:9.3f}  (gemmi: the pdCIF point loops)")
     finally:
         if not keep:
             shutil.rmtree(work, ignore_errors=True)

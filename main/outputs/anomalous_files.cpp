@@ -221,10 +221,8 @@ Simulated_Difference Simulated_Anomalous_Difference(const Run_Model::Control_Fil
     c = j >= 5 ? j - 5 : 0;
   }
   d.Cb.assign(bk.size(), 0.0f);
-  for (int ph = 1; ph <= std::min(m.Nph, m.Phase_Count()); ++ph) {
-    const auto v = Phase_Contribution(m, n, ph, work, &intensity);
+  for (const auto& v : Phase_Contributions(m, n, std::min(m.Nph, m.Phase_Count()), work, &intensity))
     for (std::size_t k = 0; k < d.Cb.size() && k < v.size(); ++k) d.Cb[k] += v[k];
-  }
   const auto now = std::chrono::system_clock::now().time_since_epoch().count();
   const std::array<int, 4> seeds{static_cast<int>(now & 0x7fffffff), static_cast<int>((now >> 31) & 0x7fffffff),
                                  static_cast<int>((now >> 13) & 0x7fffffff) | 1, 12345};

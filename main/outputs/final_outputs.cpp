@@ -695,6 +695,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
                                                           : "The per-phase contribution files (.sub)"));
       continue;
     }
+    std::vector<std::vector<float>> contrib;  // every phase's, computed at the first file
     for (int ph = 1; ph <= nph; ++ph) {
       if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
@@ -704,7 +705,9 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       }
       Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
       std::string why;
-      if (!Write_Sub_File(m, p, ph, *w, name, why)) Report_Line(m, "The contribution file " + name + " is not written: " + why);
+      if (contrib.empty()) contrib = Phase_Contributions(m, p, nph, *w);
+      if (!Write_Sub_File(m, p, ph, contrib[static_cast<std::size_t>(ph - 1)], name, why))
+        Report_Line(m, "The contribution file " + name + " is not written: " + why);
     }
   }
   // 19. Dimensions.
