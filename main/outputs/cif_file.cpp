@@ -316,6 +316,11 @@ void radiation(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
     c.L("_diffrn_radiation_type           'Electrons' ");
     c.L(wl);
     c.L("_diffrn_source_type  ?  # Put here the type of electron microscope and site");
+  } else if (pat.Uni == 1) {
+    c.L("_diffrn_source           'spallation source'");
+    c.L("_diffrn_source_target     ?  # Put here the type of target ");
+    c.L("_diffrn_radiation_type   'TOF Neutron Diffraction' ");
+    c.L("_diffrn_source_type       ?  # Put here the diffractometer and site ");
   } else {
     c.L("_diffrn_source           'nuclear reactor' ");
     c.L("_diffrn_radiation_type   'Constant Wavelength Neutron Diffraction' ");
@@ -448,9 +453,20 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
     c.L("#  powder pattern.  Angles are in degrees.");
     c.blank();
     c.L("_pd_meas_number_of_points         " + num("I", pat.NPTS, 6, 0));
-    c.L("_pd_meas_2theta_range_min         " + num("F", pat.Thmin, 12, 5));
-    c.L("_pd_meas_2theta_range_max         " + num("F", pat.Thmax, 12, 5));
-    c.L("_pd_meas_2theta_range_inc         " + num("F", pat.Step, 12, 6));
+    if (pat.Uni != 1) {
+      c.L("_pd_meas_2theta_range_min         " + num("F", pat.Thmin, 12, 5));
+      c.L("_pd_meas_2theta_range_max         " + num("F", pat.Thmax, 12, 5));
+      c.L("_pd_meas_2theta_range_inc         " + num("F", pat.Step, 12, 6));
+    } else {
+      // The range of a time-of-flight pattern is not an angle: only the bank's.
+      const float bank = pat.TwoTheta_Bank != 0.0f ? pat.TwoTheta_Bank : pat.TwoThetaBank_i;
+      c.blank();
+      c.L("# The following three items are used for time-of-flight measurements only.");
+      c.blank();
+      c.L("_pd_instr_dist_src/spec           ?");
+      c.L("_pd_instr_dist_spec/detc          ?");
+      c.L("_pd_meas_2theta_fixed             " + num("F", bank, 10, 4));
+    }
   } else {
     c.blank();
     c.q38({"_diffrn_reflns_number", "_diffrn_reflns_av_R_equivalents", "_diffrn_reflns_av_sigmaI/netI",

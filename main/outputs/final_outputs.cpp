@@ -6,6 +6,13 @@
 #include "main/outputs/sub_file.h"
 #include "main/outputs/profile_listing.h"
 #include "main/outputs/sim_file.h"
+#include "main/outputs/map_inputs.h"
+#include "main/outputs/pattern_cif.h"
+#include "main/outputs/drawing_file.h"
+#include "main/outputs/series_files.h"
+#include "main/outputs/grouped_reflections.h"
+#include "main/outputs/tkr_file.h"
+#include "main/outputs/anomalous_files.h"
 #include "main/reflections/intensity_file.h"
 #include "main/results/sx_reflections.h"
 
@@ -322,8 +329,19 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   // 3. Anomalous differences.
   if (reference != 0)
     for (int p = 1; p <= np; ++p) {
-      if (m.Pattern(p).Anm == 1) Report_Not_Written(m, pattern_name(p, "The anomalous-difference patterns"));
-      if (m.Pattern(p).Anm == 2) Report_Not_Written(m, pattern_name(p, "The simulated anomalous-difference files"));
+      if (m.Pattern(p).Anm == 1) {
+        Anomalous_Difference_Patterns(m, p, reference);
+        Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Difference_Patterns ");
+      }
+      if (m.Pattern(p).Anm == 2) {
+        if (const Profile_Cw::Pattern_Work* w = work_of(p); w && m.Pattern(p).Uni == 0) {
+          Write_Anomalous_Difference_Files(m, p, reference, *w);
+          Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Simulated_Difference_Patterns ");
+        } else {
+          Report_Line(m, pattern_name(p, "The simulated anomalous-difference files") +
+                             " are not written: the pattern has no profile of the last cycle in 2theta");
+        }
+      }
     }
   // 4. Weight factors of the phases.
   for (int ph = 1; ph <= nph; ++ph) {
@@ -375,6 +393,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   }
   // 9. Time-of-flight resolution file.
   std::vector<Tof_Irf_File::Bank> tof_banks;
+  std::vector<Seq_Phase> seq(static_cast<std::size_t>(nph));
   // 10. Main pattern pass.
   for (int p = 1; p <= np; ++p) {
     auto& pat = m.Pattern(p);
@@ -397,6 +416,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       cell_volume(m, ph, p, in, f.Volume, f.Var_Volume);
     }
     const int nref = Weight_Fractions(fr);
+    for (int ph = 1; ph <= nph; ++ph) {
+      auto& s = seq[static_cast<std::size_t>(ph - 1)];
+      const auto& f = fr[static_cast<std::size_t>(ph - 1)];
+      if (p == 1) s.Volume = f.Volume, s.Sigma_Volume = std::sqrt(std::max(f.Var_Volume, 0.0));
+      s.Fraction = f.Fraction, s.Sigma_Fraction = f.Sigma;
+    }
     for (int ph = 1; ph <= nph; ++ph)
       if (fr[static_cast<std::size_t>(ph - 1)].Brind != m.In_Pattern(ph, p).Brind)
         m.In_Pattern(ph, p).Brind = fr[static_cast<std::size_t>(ph - 1)].Brind;
@@ -412,33 +437,31 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         }
       }
       if (magnetic_group(phase) && phase.Jbt != -6) {
-        Report_Not_Written(m, "The VESTA file of phase " + std::to_string(ph));
-        if (const std::string why = Write_Mcif_File(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty())
+        // The phase's VESTA file imports the magnetic CIF once it is written.
+        const std::string mcif = code + std::to_string(ph) + ".mcif";
+        if (const std::string why = Write_Mcif_File(m, ph, mcif); !why.empty()) {
           Report_Line(m, why);
+        } else if (std::string why; !Write_Vesta_File(m, mcif, why, ph)) {
+          Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
+        }
       } else if (magnetic_group(phase)) {
         Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       }
       if (phase.Jvi == 1 || phase.Jvi == 2)
-        Report_Not_Written(m, "The structure-drawing file (.sch) of phase " + std::to_string(ph));
+        Write_Drawing_File(m, ph);
       else if (a != 2 && a != 3)
         Scene_File_Step(m, ph, code, true);
       if (phase.Jdi == 3 || phase.Jdi == 4)
-        Report_Not_Written(m, "The bond-valence library input of phase " + std::to_string(ph));
+        Write_Tkr_Bond_Valence(m, ph);
     }
     // 10.4 Reflection files.
     Result_File hkl_file, fou_file;
     if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The Fourier file (.fou) of a time-of-flight or energy pattern"));
-      else
-        fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
+      fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
     }
     // Integrated intensities write their own reflection files (and may read CODE.hkl).
     if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The reflection file (.hkl) of a time-of-flight or energy pattern"));
-      else
-        hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
+      hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
     }
     // The intensities of profile-matching phases for sequential series,
     // appended pattern after pattern.
@@ -503,7 +526,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (std::abs(phase.Jbt) == 2) {
         Phase_Reflection_File(m, p, ph, code, pass);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
-          Report_Not_Written(m, "The grouped reflections of phase " + std::to_string(ph));
+          Write_Grouped_Reflections(m, p, ph, pass);
         if (sav)
           for (const auto& r : pass.Refl) {
             if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
@@ -527,12 +550,16 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       *sav << fortran_io::write_I(-100, 4) << '\n';
       fortran_io::close_unit(11);
     }
+    const std::string fou_name = fou_file.Is_Open() ? fou_file.Name() : std::string();
     hkl_file.Close(m), fou_file.Close(m);
-    if (std::abs(pat.Fou) == 2 && pat.Uni == 0) Write_Ins_File(m, p);
-    if (std::abs(pat.Fou) >= 3 && pat.Fou != 7 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The charge-flipping input file (.inp)"));
-    if (std::abs(pat.Fou) == 7 && !Integrated_Cycle::Is_Integrated(m, p))
-      Report_Not_Written(m, pattern_name(p, "The density-analysis input files (.spf, edma.input)"));
+    if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);
+    // The map-program inputs name the Fourier file written for this pattern.
+    if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
+      Write_Quendal_Template(m, p, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".inp", fou_name);
+    if (!fou_name.empty() && std::abs(pat.Fou) == 7) {
+      Write_Superflip_Input(m, p, code + ".spf", fou_name);
+      Write_Edma_Input(m, p);
+    }
     // 10.6 The Bragg R-factor block.
     if (m.Cry == 0 && !pat.Int) {
       const auto head = Bragg_Block_Heading(p);
@@ -557,8 +584,14 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
       const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
       std::string why;
-      if (pat.Uni != 0)
-        Report_Not_Written(m, pattern_name(p, "The simulated pattern file (.sim) of a time-of-flight or energy pattern"));
+      // The layout gives first, step and last: the points must be equally spaced.
+      bool equal = true;
+      const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
+      for (int i = 1; i < n && equal; ++i)
+        equal = std::abs(pat.TXV[static_cast<std::size_t>(i)] - pat.TXV[static_cast<std::size_t>(i - 1)] - pat.Step) <=
+                1e-3f * std::abs(pat.Step);
+      if (!equal)
+        Report_Line(m, "The simulated pattern file " + name + " is not written: the points are not equally spaced");
       else if (!Write_Sim_File(m, p, name, why))
         Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
     }
@@ -572,17 +605,23 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     // 10.10 A job on integrated intensities treats the first active pattern only.
     if (m.Cry != 0) break;
+    // 10.11 The calculated pattern beside each data file of a series.
+    if (m.Seq_Mode == 1 && m.Save_Calc_Files) Write_Calc_File(m, p, t.Ymax[static_cast<std::size_t>(p - 1)]);
     // 10.12 The profile file.
     if (pat.Prf != 0 && !pat.Int) {
-      if (pat.Ins == -11) Report_Line(m, "The raw-count rescaling of the profile is not part of this program yet");
+      // The raw-count profile goes into the profile file only; the arrays
+      // read after it keep the normalised profile.
+      Raw_Count_Profile raw;
+      std::string why;
+      const bool rescaled = pat.Ins == -11 && Raw_Count_Rescaling(m, p, raw, why);
+      if (pat.Ins == -11 && !rescaled) Report_Line(m, "The profile is not put on the raw-count scale: " + why);
+      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
       Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
+      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
     }
     // 10.13 The profile listing.
     if (pat.Ipr == 1 && !pat.Int) {
-      if (pat.Uni == 1 || pat.Uni == 2)
-        Report_Not_Written(m, pattern_name(p, "The profile listing of a time-of-flight or energy pattern"));
-      else
-        listing(Profile_Listing_Lines(m, p));
+      listing(Profile_Listing_Lines(m, p));
     }
     // 10.14 Magnetic structure factors.
     for (int ph = 1; ph <= nph; ++ph) {
@@ -619,10 +658,6 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
       const auto& pat = m.Pattern(p);
       if (pat.Pat_Flag == 0) continue;
-      if (pat.Uni != 0) {
-        Report_Not_Written(m, pattern_name(p, "The structure CIF of a time-of-flight or energy pattern"));
-        continue;
-      }
       const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : code;
       const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
       const Cycle_Statistics::Pattern_Statistics* st =
@@ -633,14 +668,20 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         Report_Line(m, "The CIF file " + name + " is not written: " + why);
       else if (imported.empty() || p == m.Plot_Pattern)
         imported = name;
-      if (m.Cry == 0 && !pat.Int) Report_Not_Written(m, pattern_name(p, "The profile CIF (_prof.cif)"));
     }
+    if (m.Cry == 0) Write_Pattern_Cif_Files(m, np, in.Statistics);
     std::string why;
     if (!imported.empty() && !Write_Vesta_File(m, imported, why))
       Report_Line(m, "The VESTA file " + code + ".vesta is not written: " + why);
   }
   // 16. Sequential results.
-  if (m.Rpa < -1) Report_Not_Written(m, "The sequential results file " + code + ".seq");
+  if (m.Rpa < -1) {
+    for (int ph = 1; ph <= nph && !t.R_Bragg.empty(); ++ph) {
+      seq[static_cast<std::size_t>(ph - 1)].R_Bragg = t.R_Bragg[0][static_cast<std::size_t>(ph - 1)];
+      seq[static_cast<std::size_t>(ph - 1)].R_F = t.R_F[0][static_cast<std::size_t>(ph - 1)];
+    }
+    Write_Seq_File(m, seq);
+  }
   // 17. End of the .rpa file.
   if (m.Rpa >= 1)
     if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
@@ -654,6 +695,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
                                                           : "The per-phase contribution files (.sub)"));
       continue;
     }
+    std::vector<std::vector<float>> contrib;  // every phase's, computed at the first file
     for (int ph = 1; ph <= nph; ++ph) {
       if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
@@ -663,7 +705,9 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       }
       Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
       std::string why;
-      if (!Write_Sub_File(m, p, ph, *w, name, why)) Report_Line(m, "The contribution file " + name + " is not written: " + why);
+      if (contrib.empty()) contrib = Phase_Contributions(m, p, nph, *w);
+      if (!Write_Sub_File(m, p, ph, contrib[static_cast<std::size_t>(ph - 1)], name, why))
+        Report_Line(m, "The contribution file " + name + " is not written: " + why);
     }
   }
   // 19. Dimensions.

@@ -8,6 +8,7 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
+#include "main/outputs/grace_file.h"
 
 namespace Final_Outputs {
 
@@ -25,6 +26,7 @@ void Plot_File_Texts(const Run_Model::Control_File_Model& m, int n, int n_ref, f
   const auto hi = [&](int r) { return p.Excl_High[static_cast<std::size_t>(r)]; };
   const bool cos2 = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
   const auto drawn = [&](const Run_Model::Reflection_Row& r) {
+    if (p.Uni != 0) return Drawn_Position(m, n, r);  // time of flight, energy
     const float R = r.REFS[1], t = R / 57.2958f;
     return R + (p.Glb[1] * (cos2 ? std::cos(t) : std::cos(0.5f * t)) + p.Glb[2] * std::sin(t) + p.Glb[0]);
   };

@@ -1,4 +1,5 @@
 #include "main/outputs/prf_file.h"
+#include "main/outputs/grace_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +43,8 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   }
   const int step = static_cast<int>(E * 0.0625f);
   // Layout: the side-by-side one only when every reflection has its point.
-  int layout = p.Prf;
-  if (layout != 3 && layout != -3) return false;
+  // Another switch (a step layout that does not fit) gets the point layout.
+  int layout = p.Prf == -3 ? -3 : 3;
   int s = 0;
   for (int ph = 1; ph <= 16; ++ph) s += refl.Nref(ph);
   if (s > npt) layout = 3;
@@ -195,35 +196,36 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
                        float ymax) {
   const auto& p = m.Pattern(n);
   if (p.Prf == 0 || p.Int) return;
-  const char* missing = nullptr;
+  int layout = p.Prf;
   switch (p.Prf) {
-    case 1:
-      if (p.Uni != 0) missing = "the profile file in the step layout (time of flight or energy)";
+    case 1: {
+      // The step layout holds limits and positions in F8.3: a pattern reaching
+      // 10000 (time of flight in microseconds) gets the point layout.
+      const auto wide = [](float v) { return !(v < 9999.9995f && v > -999.9995f); };
+      bool too_wide = p.NPTS > 0 && !p.TXV.empty() && (wide(p.TXV.front()) || wide(p.TXV[static_cast<std::size_t>(std::min<int>(p.NPTS, static_cast<int>(p.TXV.size())) - 1)]));
+      if (n >= 1 && n <= static_cast<int>(m.Reflections.size()))
+        for (int k = 0; k < n_ref && k < static_cast<int>(m.Reflections[static_cast<std::size_t>(n - 1)].Rows.size()); ++k)
+          too_wide = too_wide || wide(m.Reflections[static_cast<std::size_t>(n - 1)].Rows[static_cast<std::size_t>(k)].REFS[1]);
+      if (too_wide) {
+        Report_Line(m, " The profile file of pattern " + std::to_string(n) +
+                           " is written in the point layout: its positions do not fit the step layout");
+        layout = 3;
+      }
       break;
-    case 2:
-      if (p.Uni != 0) missing = "the IGOR file (time of flight or energy)";
-      break;
-    case 4: case 5: case 6:
-      if (p.Uni != 0) {
-        missing = "the point and mark files (.pl1, .pl2) (time of flight or energy)";
-        break;
-      } else {
+    }
+    case 2: break;
+    case 4: case 5: case 6: {
         const std::string stem = text::rtrim(m.Job_Code) + (m.Pattern_Count() > 1 ? "_" + std::to_string(n) : std::string());
         std::string why;
         if (!Write_Plot_Files(m, n, n_ref, bmin, ymax, stem, why))
           Report_Line(m, " The point and mark files of pattern " + std::to_string(n) + " are not written: " + why);
         return;
       }
-    case 7: missing = "the Grace file"; break;
+    case 7: Write_Grace_File(m, n, n_ref, ymax); return;
     case 3: case -3: break;
     default: return;  // no writer for this switch: no file at all
   }
   const std::string name = Refinement_Job::Job_File_Name(job, m, Refinement_Job::Kind_Profile, n, 1);
-  if (missing) {
-    Report_Line(m, std::string(" ") + missing + " of pattern " + std::to_string(n) +
-                  " is not written: its writer is not part of this program yet");
-    return;
-  }
   Refinement_Job::Open_Job_File(job, m, Refinement_Job::Kind_Profile, n, 1);
   std::ostream* out = fortran_io::unit_stream(17);
   if (job.Job_Error_Flag || !out) {
@@ -233,9 +235,9 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   }
   int n_vk = 0;
   for (int ph = 1; ph <= m.Nph; ++ph) n_vk += m.Phase(ph).Nvk;
-  if (p.Prf == 1)
+  if (layout == 1)
     Write_Prf_Step_File(m, *out, n, n_ref, n_vk, ymax);
-  else if (p.Prf == 2)
+  else if (layout == 2)
     Write_Igor_File(m, *out, n, n_ref);
   else
     Write_Prf_File(m, *out, n, n_ref, n_vk, bmin, ymax);

@@ -114,7 +114,10 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
     std::string l;
     switch (hk) {
       case 1:
-        if (obs)
+        if (obs && pat.Uni == 1)  // time of flight: the width in microseconds
+          l = I(r.Code, 3) + hkl(r, 4) + I(r.Mult, 6) + F(r.d, 10, 6) + F(r.T, 10, 3) + F(r.Fwhm, 10, 3) +
+              F(r.I.Iobs, 9, 1) + F(r.I.Icalc, 9, 1) + F(r.I.Iobs - r.I.Icalc, 9, 1);
+        else if (obs)
           l = I(r.Code, 3) + hkl(r, 4) + I(r.Mult, 6) + F(r.d, 10, 6) + F(r.T, 10, 3) + F(r.Fwhm, 10, 6) +
               F(r.I.Iobs, 12, 1) + F(r.I.Icalc, 12, 1) + F(r.I.Iobs - r.I.Icalc, 12, 1);
         else
@@ -150,7 +153,7 @@ void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
   const int a = std::abs(phase.Jbt);
   const bool no_model = a == 2 || a == 3;
   std::ostream& o = f.Out();
-  if (fou != 7) o << " Phase no.: " << I(ph, 3) << ' ' << text::fit(phase.Phase_Name, 30) << '\n';
+  if (std::abs(fou) != 7) o << " Phase no.: " << I(ph, 3) << ' ' << text::fit(phase.Phase_Name, 30) << '\n';
   const auto& rows = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
   constexpr float deg = 57.29578f;
   for (const auto& r : pass.Refl) {
@@ -184,9 +187,9 @@ void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
       case -6: l = hkl(r, 4) + F(A, 12, 4) + F(B, 12, 4) + F(S, 12, 4); break;
       case 7:
       case -7: {
-        // F^2 data: Fo^2 and sigma(Fo^2) = 2 Fo sigma(F).
+        // F^2 data in the SHELX layout (3I4,2F8.2): Fo^2 and sigma(Fo^2) = 2 Fo sigma(F).
         const float fo = r.I.Fo;
-        l = hkl(r, 4) + F(fo * fo, 12, 2) + F(2.0f * fo * r.I.Sigma_F, 12, 2);
+        l = hkl(r, 4) + F(fo * fo, 8, 2) + F(2.0f * fo * r.I.Sigma_F, 8, 2);
         break;
       }
       default: break;

@@ -8,6 +8,7 @@
 #include "lib/maths/random/random_deviates.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/data/observed_data.h"
 
 namespace Final_Outputs {
 
@@ -48,6 +49,59 @@ bool Write_Sim_File(const Run_Model::Control_File_Model& m, int n, const std::st
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;
   *fio::unit_stream(unit) << body;
   return fio::close_unit(unit, &why);
+}
+
+bool Raw_Count_Rescaling(const Run_Model::Control_File_Model& m, int n, Raw_Count_Profile& out, std::string& why) {
+  const auto& p = m.Pattern(n);
+  const std::string path = Observed_Data::Data_File_Name(m, n);
+  const int unit = 4;
+  if (!fio::open_unit(unit, path, fio::UnitMode::Read, &why)) return false;
+  std::string line;
+  int line_no = 0;
+  const auto fail = [&](const std::string& what) {
+    fio::close_unit(unit);
+    why = "data file " + path + ", line " + std::to_string(line_no) + ": " + what;
+    return false;
+  };
+  for (int k = 0; k < 5; ++k) {
+    if (fio::read_line(unit, line) != 0) return fail("the file ends before the range line");
+    ++line_no;
+  }
+  float r[3] = {};
+  if (fio::read_list_reals(line, std::span<float>(r, 3)).status != 0 || r[1] == 0.0f)
+    return fail("the range (first, step, last) cannot be read");
+  const int M = static_cast<int>((r[2] - r[0]) / r[1] + 1.5f);
+  const int npt = std::min<int>(p.NPTS, static_cast<int>(std::min({p.Y.size(), p.YC.size(), p.VAR.size()})));
+  if (M != npt)
+    return fail("the range gives " + std::to_string(M) + " points, the pattern has " + std::to_string(npt));
+  out.Y.assign(static_cast<std::size_t>(M), 0.0f);
+  out.VAR.assign(static_cast<std::size_t>(M), 0.0f);
+  int i = 0;
+  while (i < M) {
+    if (fio::read_line(unit, line) != 0)
+      return fail("the file ends after " + std::to_string(i) + " of " + std::to_string(M) + " points");
+    ++line_no;
+    // Five pairs a line: counting time in F6.0, counts in F10.0.
+    for (int k = 0; k < 5 && i < M; ++k, ++i) {
+      const std::size_t at = static_cast<std::size_t>(16 * k);
+      const std::string a = at < line.size() ? line.substr(at, 6) : std::string();
+      const std::string b = at + 6 < line.size() ? line.substr(at + 6, 10) : std::string();
+      if (!fio::read_F(a, 0, out.VAR[static_cast<std::size_t>(i)]) || !fio::read_F(b, 0, out.Y[static_cast<std::size_t>(i)]))
+        return fail("point " + std::to_string(i + 1) + " cannot be read");
+    }
+  }
+  fio::close_unit(unit);
+  double sum = 0.0;
+  for (float v : out.VAR) sum += v;
+  const double g = sum / M;
+  if (!(g != 0.0)) {
+    why = "data file " + path + ": the mean counting time is 0";
+    return false;
+  }
+  out.YC.resize(static_cast<std::size_t>(M));
+  for (std::size_t k = 0; k < out.YC.size(); ++k)
+    out.YC[k] = static_cast<float>(p.YC[k] * out.VAR[k] / g);
+  return true;
 }
 
 }  // namespace Final_Outputs

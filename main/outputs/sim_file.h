@@ -18,4 +18,14 @@ std::string Sim_File_Text(const Run_Model::Control_File_Model& m, int n, const s
 // calculated profile) and writes `name`; the run arrays are not changed.
 bool Write_Sim_File(const Run_Model::Control_File_Model& m, int n, const std::string& name, std::string& why);
 
+// The profile of an Ins -11 pattern on the raw-count scale of its data
+// file: Y the raw counts, VAR the per-point normalisation values (counting
+// times) and YC the calculated profile times VAR over their mean.  False
+// with a message (file, line, what) when the file cannot be read, its point
+// count is not the pattern's or the mean normalisation is 0.
+struct Raw_Count_Profile {
+  std::vector<float> Y, VAR, YC;
+};
+bool Raw_Count_Rescaling(const Run_Model::Control_File_Model& m, int n, Raw_Count_Profile& out, std::string& why);
+
 }  // namespace Final_Outputs

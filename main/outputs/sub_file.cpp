@@ -11,30 +11,41 @@ namespace Final_Outputs {
 
 namespace fio = fortran_io;
 
-std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, int p, int ph,
-                                      const Profile_Cw::Pattern_Work& work) {
+std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_File_Model& m, int p, int nph,
+                                                   const Profile_Cw::Pattern_Work& work,
+                                                   const std::vector<float>* intensity) {
   const auto& pat = m.Pattern(p);
   const int npt = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
-  std::vector<float> v(static_cast<std::size_t>(std::max(npt, 0)), 0.0f);
+  std::vector<std::vector<float>> v(static_cast<std::size_t>(std::max(nph, 0)),
+                                    std::vector<float>(static_cast<std::size_t>(std::max(npt, 0)), 0.0f));
   if (p < 1 || p > static_cast<int>(m.Reflections.size())) return v;
   const auto& rows = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
-  Peak_Shapes::Peak_Eval_State st;
-  st.Cur_Phase = ph;
+  // One walk over the windows for every phase, each with its own shape state.
+  std::vector<Peak_Shapes::Peak_Eval_State> st(v.size());
+  for (std::size_t j = 0; j < st.size(); ++j) st[j].Cur_Phase = static_cast<int>(j) + 1;
   for (int i = 1; i <= npt; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     if (k >= work.First.size() || k >= work.Last.size()) break;
     const float x = pat.TXV[k];
-    float s = 0.0f;
     for (int r = work.First[k]; r <= work.Last[k]; ++r) {
       const auto u = static_cast<std::size_t>(r);
-      if (r < 0 || u >= work.Refl.size() || u >= rows.size() || rows[u].Phase != ph) continue;
+      if (r < 0 || u >= work.Refl.size() || u >= rows.size()) continue;
+      const int ph = rows[u].Phase;
+      if (ph < 1 || ph > nph) continue;
       const auto& sh = work.Refl[u];
       if (!sh.Usable) continue;
-      s += sh.I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st);
+      const float I = intensity ? (u < intensity->size() ? (*intensity)[u] : 0.0f) : sh.I;
+      if (I != 0.0f)
+        v[static_cast<std::size_t>(ph - 1)][k] +=
+            I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st[static_cast<std::size_t>(ph - 1)]);
     }
-    v[k] = s;
   }
   return v;
+}
+
+std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, int p, int ph,
+                                      const Profile_Cw::Pattern_Work& work, const std::vector<float>* intensity) {
+  return Phase_Contributions(m, p, ph, work, intensity)[static_cast<std::size_t>(ph - 1)];
 }
 
 std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v) {
@@ -77,7 +88,12 @@ std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph,
 
 bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work& work,
                     const std::string& name, std::string& why) {
-  const std::string body = Sub_File_Text(m, p, ph, Phase_Contribution(m, p, ph, work));
+  return Write_Sub_File(m, p, ph, Phase_Contribution(m, p, ph, work), name, why);
+}
+
+bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v,
+                    const std::string& name, std::string& why) {
+  const std::string body = Sub_File_Text(m, p, ph, v);
   const int unit = 63;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;
   *fio::unit_stream(unit) << body;

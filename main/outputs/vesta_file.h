@@ -9,9 +9,11 @@
 
 namespace Final_Outputs {
 
-// The file text importing `cif` (the name the CIF was written under).
-std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif);
-// Writes CODE.vesta; false with a reason when the file is not written.
-bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why);
+// The file text importing `cif` (the name the CIF was written under), with
+// the drawing texts of phase ph.
+std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::string& cif, int ph = 1);
+// Writes CODE.vesta (ph 0) or the file CODEn.vesta of phase n importing its
+// magnetic CIF; false with a reason when the file is not written.
+bool Write_Vesta_File(const Run_Model::Control_File_Model& m, const std::string& cif, std::string& why, int ph = 0);
 
 }  // namespace Final_Outputs

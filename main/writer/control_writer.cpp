@@ -132,18 +132,20 @@ void job_lines(Out& o, const Control_File_Model& m, bool single, int pcr, int op
       o.f("(A,I3)", {S("!  Resolution file for Pattern# "), I(k)});
       o.line(rt(m.Pattern(k).Irf_Name));
     }
+  // A series that starts its .seq afresh (Rpa -3, -5) appends in the next runs.
+  const int rpa = m.Rpa == -3 || m.Rpa == -5 ? -2 : m.Rpa;
   if (single && np == 1) {
     const Pattern_Record& p = m.Pattern(1);
     o.line("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     o.f("(17I4)", {I(p.Ipr), I(p.Ppl), I(p.Ioc), I(m.Mat), I(pcr), I(p.Ls1), I(p.Ls2), I(p.Ls3), I(m.NLI), I(p.Prf),
-                   I(p.Ins), I(m.Rpa), I(m.Sym), I(p.Hkl), I(p.Fou), I(m.Sho), I(p.Ana)});
+                   I(p.Ins), I(rpa), I(m.Sym), I(p.Hkl), I(p.Fou), I(m.Sho), I(p.Ana)});
     if (p.Ipr == -2) {
       o.line("!  File name (or filecode) of the *.spr file containing profile points information");
       o.line(p.Spr_Name);
     }
   } else {
     o.line("!Mat Pcr NLI Rpa Sym Sho");
-    o.f("(6I4)", {I(m.Mat), I(pcr), I(m.NLI), I(m.Rpa), I(m.Sym), I(m.Sho)});
+    o.f("(6I4)", {I(m.Mat), I(pcr), I(m.NLI), I(rpa), I(m.Sym), I(m.Sho)});
     o.line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
     for (int k = 1; k <= np; ++k) {
       const Pattern_Record& p = m.Pattern(k);

@@ -323,6 +323,12 @@ def shubnikov():
                     r"\s+(-?[\d.]+)\(\s*([\d.]+)\)", text("shub.sum"))
     ref.check(len(mv) == 1 and all(abs(float(v)) < 1e-3 for v in mv[0][::2]), f"magnetisation per cell: {mv}")
     check_mcif("shub1.mcif", mz)
+    # The phase's VESTA file imports its magnetic CIF.
+    vesta = text("shub1.vesta").splitlines()
+    ref.check(vesta[0] == "#VESTA_FORMAT_VERSION 3.1.9" and
+              any(l.strip() == "IMPORT_STRUCTURE" for l in vesta) and
+              vesta[[l.strip() for l in vesta].index("IMPORT_STRUCTURE") + 1].strip() == "shub1.mcif",
+              "shub1.vesta imports shub1.mcif")
     check_shub_atm(mz)
     rerun_same("shub", ["Scale_ph1_pat1", "Rz_Fe_ph1"])
     moment_restraint(mz, s_mz)

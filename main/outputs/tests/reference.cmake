@@ -26,3 +26,15 @@ telk_add_reference_test(main_outputs_sim_file_zdvk SCRIPT tests/sim_file_zdvk.py
 
 # The .sav file and the reflection files of a profile-matching phase of zdvk runs.
 telk_add_reference_test(main_outputs_sav_file_zdvk SCRIPT tests/sav_file_zdvk.py DRIVER zdvk)
+
+# The map-program inputs and the structure-drawing files of zdvk runs, with cctbx.
+telk_add_reference_test(main_outputs_export_files_zdvk SCRIPT tests/export_files_zdvk.py DRIVER zdvk)
+
+# The Grace project, the powder CIF, raw counts and a series (.seq, .calc) against the .prf.
+telk_add_reference_test(main_outputs_pattern_files_zdvk SCRIPT tests/pattern_files_zdvk.py DRIVER zdvk)
+
+# The anomalous-difference plot of a two-pattern zdvk run against numpy.
+telk_add_reference_test(main_outputs_anomalous_zdvk SCRIPT tests/anomalous_zdvk.py DRIVER zdvk)
+
+# The result files of the two time-of-flight nickel banks, read back and by gemmi.
+telk_add_reference_test(main_outputs_tof_files_zdvk SCRIPT tests/tof_files_zdvk.py DRIVER zdvk)

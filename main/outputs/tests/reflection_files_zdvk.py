@@ -50,8 +50,7 @@ def run(hkl, fou, work=None):
         f.write(control(hkl, fou))
     res = subprocess.run([zdvk, "zn2dobdc", "zn2dobdc"], cwd=work, capture_output=True, text=True)
     ref.check(res.returncode == 0, f"zdvk Hkl {hkl} Fou {fou}: status {res.returncode}: {res.stdout[-1500:]}")
-    # The map-program inputs of |Fou| >= 3 (.inp, .spf, edma.input) are not written yet.
-    bad = [l for l in res.stdout.splitlines() if "not written" in l and ".inp)" not in l and ".spf" not in l]
+    bad = [l for l in res.stdout.splitlines() if "not written" in l]
     ref.check(not bad, f"Hkl {hkl} Fou {fou}: a file is not written: " + "; ".join(bad))
     return work, res.stdout
 

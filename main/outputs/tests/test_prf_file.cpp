@@ -138,11 +138,11 @@ TEST(ProfileFile, SideBySideLayoutAndFallback) {
   EXPECT_EQ(l[3].size(), 46u);
   EXPECT_EQ(l.size(), 4u + 2u + 3u);
   EXPECT_EQ(f.Pattern(1).Prf, -3);
-  // Any other switch writes nothing.
+  // Another switch (a step layout too narrow for the pattern) gets the point layout.
   f.Pattern(1).Prf = 1;
-  std::ostringstream none;
-  EXPECT_FALSE(Final_Outputs::Write_Prf_File(f, none, 1, 3, 0, 0.0f, 200.0f));
-  EXPECT_TRUE(none.str().empty());
+  std::ostringstream other;
+  EXPECT_TRUE(Final_Outputs::Write_Prf_File(f, other, 1, 3, 0, 0.0f, 200.0f));
+  EXPECT_EQ(lines_of(other.str()).size(), 4u + 2u + 3u);
 }
 
 TEST(ProfileFile, NinePhasesTwoCountLinesAndPhaseTenMarks) {
@@ -197,7 +197,7 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
   const Row rows[] = {{3, 1, "job.prf", ""},
                       {-3, 2, "job_2.prf", ""},
                       {1, 1, "job.prf", ""},
-                      {7, 1, "", "Grace file of pattern 2 is not written"},
+                      {7, 1, "job_2.agr", ""},
                       {9, 1, "", ""},
                       {0, 1, "", ""}};
   for (const auto& r : rows) {
@@ -218,7 +218,9 @@ TEST(ProfileFile, FinalOutputStepByProfileSwitch) {
     for (const auto& e : fs::directory_iterator(".")) files.push_back(e.path().filename().string());
     if (*r.file) {
       ASSERT_EQ(files, std::vector<std::string>{r.file}) << r.prf;
-      if (r.prf == 1)
+      if (r.prf == 7)
+        EXPECT_EQ(test_support::file_text(r.file).rfind("# Grace project file\n#\n@version 50110\n", 0), 0u);
+      else if (r.prf == 1)
         EXPECT_EQ(test_support::file_text(r.file).find("\n3111   1.0000"), lines_of(test_support::file_text(r.file))[0].size());
       else
         EXPECT_EQ(lines_of(test_support::file_text(r.file)).size(), r.prf == 3 ? 4u + 4u + 2u : 4u + 4u);
