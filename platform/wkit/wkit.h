@@ -489,3 +489,5 @@ bool save_menu_picture(int resource, const std::string& path);
 std::vector<int> registered_menus();
 
 }  // namespace wkit
+
+#include "platform/wkit/wkit_graphics.h"

@@ -70,10 +70,10 @@ def ink_box(img, x0, y0, x1, y1):
 with tempfile.TemporaryDirectory() as out:
     ref.run_driver([out])
     if shutil.which("pngcheck"):
-        for name in ("shapes", "text", "put"):
+        for name in ("shapes", "text", "put", "figures"):
             r = subprocess.run(["pngcheck", "-q", os.path.join(out, name + ".png")], capture_output=True, text=True)
             ref.check(r.returncode == 0, f"pngcheck {name}.png: {r.stdout.strip()}")
-    for name in ("shapes", "put"):
+    for name in ("shapes", "put", "figures"):
         ours = Image.open(os.path.join(out, name + ".png")).convert("RGB")
         for kind in ("svg", "ps"):
             theirs = render(kind, os.path.join(out, f"{name}.{kind}"), os.path.join(out, f"{name}-{kind}.png"))
