@@ -1,7 +1,9 @@
 // Draws the test pictures of the picture writers and saves each as PNG, SVG
 // and PostScript: picture_driver DIR writes DIR/shapes.*, DIR/text.*,
 // DIR/put.* (the shapes copied into a window with WBitmapPut) and
-// DIR/figures.* (polygons, hatches, circles, arrows, widths, markers).
+// DIR/figures.* (polygons, hatches, circles, arrows, widths, markers, also
+// exported as BMP, PCX, DXF, CGM, HP-GL and EPS) and DIR/ramp.* (a picture
+// of more than 256 colours as PNG, PCX and BMP).
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -148,6 +150,22 @@ int main(int argc, char** argv) {
   ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, figure_bitmap) && ok;
   figures();
   ok = save_all(dir + "/figures") && ok;
+  for (const char* ext : {".bmp", ".pcx", ".dxf", ".cgm", ".hpgl", ".eps"})
+    ok = wkit::export_picture(dir + "/figures" + ext) && ok;
+  // More than 256 colours: PCX writes 24 bits.
+  const int ramp_bitmap = wkit::WBitmapCreate(64, 48);
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, ramp_bitmap) && ok;
+  wkit::IGrUnits(0, 0, 64, 48);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      wkit::IGrColourN(unsigned(4 * x) | unsigned(5 * y) << 8 | unsigned(255 - 3 * x) << 16);
+      wkit::IGrRectangle(float(x), float(y), float(x + 1), float(y + 1));
+    }
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 3, wkit::HatchAngle::Rising);
+  ok = wkit::save_picture(dir + "/ramp.png") && wkit::export_picture(dir + "/ramp.pcx") &&
+       wkit::export_picture(dir + "/ramp.bmp") && wkit::WBitmapDestroy(ramp_bitmap) && ok;
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, figure_bitmap) && ok;
   // The shapes put into a window of the same size: the window's picture and
   // record are the bitmap's.
   const int win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "put");

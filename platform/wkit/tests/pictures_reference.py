@@ -1,5 +1,7 @@
 """SVG rendered by rsvg-convert and PostScript rendered by ghostscript against
-our raster of the same picture.
+our raster of the same picture; BMP and PCX read by PIL equal to it pixel
+for pixel; the DXF audited and read by ezdxf, HP-GL rendered by hp2xx (each
+when installed).
 
 Shapes: every ink pixel of either picture must find a pixel of about its
 colour within one pixel in the other; at most 2% may not.  Text (the
@@ -26,6 +28,8 @@ def render(kind, src, out):
     else:
         cmd = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
                "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=" + out, src]
+        if src.endswith(".eps"):
+            cmd.insert(1, "-dEPSCrop")
     r = subprocess.run(cmd, capture_output=True, text=True)
     ref.check(r.returncode == 0, f"{' '.join(cmd)}: {r.stderr.strip()}")
     return Image.open(out).convert("RGB") if r.returncode == 0 else None
@@ -105,5 +109,48 @@ with tempfile.TemporaryDirectory() as out:
             centre_a, centre_b = (a[0] + a[2]) / 2, (b[0] + b[2]) / 2
             ref.check(abs(centre_a - centre_b) <= 0.08 * wa + 3 if k < 6 else abs(a[3] - b[3]) <= 3,
                       f"text.{kind} region {k}: ink centred at {centre_b} against ours {centre_a}")
+
+    # Raster writers: exact pixels.
+    for name, kinds in (("figures", ("bmp", "pcx")), ("ramp", ("bmp", "pcx"))):
+        ours = Image.open(os.path.join(out, name + ".png")).convert("RGB")
+        for kind in kinds:
+            theirs = Image.open(os.path.join(out, f"{name}.{kind}"))
+            ref.check(theirs.format == kind.upper(), f"{name}.{kind}: read as {theirs.format}")
+            theirs = theirs.convert("RGB")
+            ref.check(theirs.size == ours.size and list(theirs.getdata()) == list(ours.getdata()),
+                      f"{name}.{kind}: pixels differ from the PNG")
+    ref.check(Image.open(os.path.join(out, "ramp.pcx")).mode == "RGB", "ramp.pcx: not 24-bit")
+    ref.check(Image.open(os.path.join(out, "figures.pcx")).mode == "P", "figures.pcx: not 8-bit with a palette")
+    # EPS by ghostscript against the raster, as the PostScript.
+    ours = Image.open(os.path.join(out, "figures.png")).convert("RGB")
+    theirs = render("ps", os.path.join(out, "figures.eps"), os.path.join(out, "figures-eps.png"))
+    if theirs is not None and ref.check(theirs.size == ours.size, f"figures.eps: size {theirs.size}"):
+        share, total = unmatched_share(ours, theirs)
+        ref.check(total > 1000 and share <= 0.02, f"figures.eps: {share:.2%} of {total} ink pixels unmatched")
+    try:
+        import ezdxf
+        from ezdxf import recover
+    except ImportError:
+        ezdxf = None
+    if ezdxf is not None:
+        doc, auditor = recover.readfile(os.path.join(out, "figures.dxf"))
+        ref.check(not auditor.has_errors, f"figures.dxf: audit errors {[str(e.message) for e in auditor.errors]}")
+        msp = doc.modelspace()
+        kinds = {e.dxftype() for e in msp}
+        ref.check({"LINE", "POLYLINE", "SOLID"} <= kinds, f"figures.dxf: entities {sorted(kinds)}")
+        # The corner of the thick line: (500, 140) in units of 2 x 1 pixels is pixel
+        # (250, 100) from the top of a 240-high picture, (250, 140) with y up.
+        ends = set()
+        for e in msp.query("POLYLINE"):
+            ends.update(tuple(v.dxf.location)[:2] for v in e.vertices)
+        for e in msp.query("LINE"):
+            ends.update((tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]))
+        ref.check(any(abs(x - 250) < 1.01 and abs(y - 140) < 1.01 for x, y in ends),
+                  "figures.dxf: the corner of the thick line is missing")
+    if shutil.which("hp2xx"):
+        png = os.path.join(out, "figures-hpgl.png")
+        r = subprocess.run(["hp2xx", "-q", "-m", "png", "-f", png, os.path.join(out, "figures.hpgl")],
+                           capture_output=True, text=True)
+        ref.check(r.returncode == 0 and os.path.exists(png), f"hp2xx: {r.stderr.strip()}")
 
 ref.finish()

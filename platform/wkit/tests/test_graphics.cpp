@@ -292,6 +292,69 @@ TEST_F(Graphics, ImagesAreLoadedIntoARectangleAndSaved) {
   EXPECT_NE(wkit::error_text().find("missing.png"), std::string::npos) << wkit::error_text();
 }
 
+// The elements of a binary CGM as (class, id), walking the whole file.
+bool cgm_elements(const std::string& b, std::vector<std::pair<int, int>>& out) {
+  std::size_t i = 0;
+  while (i + 2 <= b.size()) {
+    const unsigned head = (unsigned char)b[i] << 8 | (unsigned char)b[i + 1];
+    i += 2;
+    std::size_t len = head & 31;
+    bool more = false;
+    do {
+      if (len == 31 || more) {
+        if (i + 2 > b.size()) return false;
+        const unsigned w = (unsigned char)b[i] << 8 | (unsigned char)b[i + 1];
+        i += 2;
+        more = w & 0x8000;
+        len = w & 0x7fff;
+      }
+      i += len + len % 2;
+    } while (more);
+    out.emplace_back(int(head >> 12), int((head >> 5) & 127));
+  }
+  return i == b.size();
+}
+
+TEST_F(Graphics, WritersGiveWholeFilesByKindOrName) {
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  ASSERT_TRUE(wkit::IGrTriangle(10, 10, 90, 10, 50, 90));
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 3, wkit::HatchAngle::Rising);
+  ASSERT_TRUE(wkit::IGrMoveTo(100, 10));
+  ASSERT_TRUE(wkit::IGrLineTo(190, 90));
+  ASSERT_TRUE(wkit::WGrTextString(100, 50, "Fobs"));
+  ASSERT_TRUE(wkit::export_picture((dir / "p.cgm").string()));
+  std::vector<std::pair<int, int>> el;
+  ASSERT_TRUE(cgm_elements(slurp(dir / "p.cgm"), el));
+  ASSERT_GE(el.size(), 6u);
+  EXPECT_EQ(el.front(), std::make_pair(0, 1));  // BEGIN METAFILE
+  EXPECT_EQ(el.back(), std::make_pair(0, 2));   // END METAFILE
+  for (const auto want : {std::make_pair(4, 1), std::make_pair(4, 7), std::make_pair(4, 4)})
+    EXPECT_NE(std::find(el.begin(), el.end(), want), el.end()) << want.first << "," << want.second;
+  ASSERT_TRUE(wkit::export_picture((dir / "p.bmp").string()));
+  const std::string bmp = slurp(dir / "p.bmp");
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(std::size_t((unsigned char)bmp[2] | (unsigned char)bmp[3] << 8 | (unsigned char)bmp[4] << 16), bmp.size());
+  ASSERT_TRUE(wkit::export_picture((dir / "p.dxf").string()));
+  const std::string dxf = slurp(dir / "p.dxf");
+  EXPECT_NE(dxf.find("AC1009"), std::string::npos);
+  EXPECT_NE(dxf.find("\nFobs\n"), std::string::npos);
+  EXPECT_EQ(dxf.substr(dxf.size() - 4), "EOF\n");
+  ASSERT_TRUE(wkit::export_picture((dir / "p.hpgl").string()));
+  EXPECT_EQ(slurp(dir / "p.hpgl").substr(0, 3), "IN;");
+  // A Windows metafile is written as SVG under the .svg name.
+  ASSERT_TRUE(wkit::export_picture((dir / "m.emf").string()));
+  EXPECT_TRUE(fs::exists(dir / "m.svg"));
+  EXPECT_FALSE(fs::exists(dir / "m.emf"));
+  EXPECT_EQ(wkit::export_name("a/b.wmf"), "a/b.svg");
+  // An unknown name, and a folder that cannot be written: nothing is left.
+  EXPECT_FALSE(wkit::export_picture((dir / "p.xyz").string()));
+  wkit::clear_error();
+  EXPECT_FALSE(wkit::export_picture((dir / "none" / "p.bmp").string()));
+  EXPECT_NE(wkit::error_text().find("p.bmp"), std::string::npos) << wkit::error_text();
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
 TEST_F(Graphics, DeviceInformation) {
   EXPECT_EQ(wkit::device_info(101), 200);
   EXPECT_EQ(wkit::device_info(102), 100);
