@@ -110,9 +110,14 @@ Surface target(const char* what) {
       s.frame = &it->second.frame;
     }
   } else if (Window* w = find_window(st.selected); w && w->canvas) {
-    s.canvas = w->canvas;
-    s.image = &w->canvas->picture();
-    s.record = &w->canvas->record();
+    if (Bitmap* page = hardcopy_page()) {
+      s.image = &page->picture;
+      s.record = &page->record;
+    } else {
+      s.canvas = w->canvas;
+      s.image = &w->canvas->picture();
+      s.record = &w->canvas->record();
+    }
     s.frame = &w->frame;
   }
   if (!s) {

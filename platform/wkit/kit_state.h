@@ -165,6 +165,9 @@ float char_height_units();
 // drops its shape.
 bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb);
 bool draw_runs(const std::vector<std::vector<QPointF>>& runs);
+// The page that stands in for the windows while a hardcopy is open (their
+// units and areas hold); null when none is.
+Bitmap* hardcopy_page();
 // Markers one character cell of the current font wide and high, at points
 // in graphics units.
 bool character_markers(const std::vector<float>& x, const std::vector<float>& y);

@@ -213,20 +213,24 @@ bool hardcopy_option(int option, int value);
 int hardcopy_option(int option);
 bool hardcopy_file(const std::string& name);
 std::string hardcopy_file();
-// The options dialog: file name (for file devices) and orientation; under a
-// script a selector step answers it with the name (empty: cancelled).
-// False when cancelled.  A printer with a blank name is the system's default
-// printer; a name ending in .pdf prints to that PDF file.
+// The options dialog: the file name (for the printer blank is the system's
+// printer, a name ending in .pdf or .ps that file) and the orientation.
+// Under a script a selector step answers it: its path is the name, "-" a
+// cleared name, no path a cancel.  False when cancelled.
 bool WHardcopyOptions(std::string& file);
 bool WHardcopyOptionsText(std::string& file);
-// Opens the device: drawing goes to a page of the selected window's size
-// (the printer's page for the printer) until hardcopy_close.
+// Opens the device: drawing on the windows goes to a page of the selected
+// window's size until hardcopy_close (the screen stays as it was).  A file
+// device without a name, or no window to copy, is refused with an error box.
 bool hardcopy_open();
 bool hardcopy_active();
-// Close code 'S' saves or prints the page; any other drops it.
+// Close code 'S' writes the page whole (printers: a PDF fitted to an A4
+// page, or PostScript for a .ps name) or prints it with lp; any other code
+// drops it.  A file that cannot be written gives an error box naming it.
 bool hardcopy_close(char code = 'S');
-// Prints a text file: to the printer (PDF when the name ends in .pdf) in a
-// fixed font, lines a page from option 101 (default 60).
+// Prints a text file in a fixed font to the hardcopy file (.pdf or .ps) or,
+// with a blank name, to the system's printer; option 101 lines a page
+// (default 60), a form feed starts a new page.
 bool IGrHardcopyTextFile(const std::string& file);
 
 }  // namespace wkit
