@@ -3,7 +3,8 @@
 // DIR/put.* (the shapes copied into a window with WBitmapPut) and
 // DIR/figures.* (polygons, hatches, circles, arrows, widths, markers, also
 // exported as BMP, PCX, DXF, CGM, HP-GL and EPS) and DIR/ramp.* (a picture
-// of more than 256 colours as PNG, PCX and BMP).
+// of more than 256 colours as PNG, PCX and BMP); DIR/page.pdf holds the
+// figures printed, DIR/listing.pdf a text file of 130 lines printed.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -166,6 +167,20 @@ int main(int argc, char** argv) {
   ok = wkit::save_picture(dir + "/ramp.png") && wkit::export_picture(dir + "/ramp.pcx") &&
        wkit::export_picture(dir + "/ramp.bmp") && wkit::WBitmapDestroy(ramp_bitmap) && ok;
   ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, figure_bitmap) && ok;
+  // Printed: the figures on a PDF page, and a text file of 130 lines in
+  // pages of 60 (DIR/page.pdf, DIR/listing.pdf).
+  const int page_win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "page");
+  ok = page_win > 0 && wkit::IGrSelect(wkit::SelectKind::Window, page_win) && ok;
+  ok = wkit::hardcopy_select(wkit::HardcopyDevice::Printer) && wkit::hardcopy_file(dir + "/page.pdf") &&
+       wkit::hardcopy_open() && ok;
+  figures();
+  ok = wkit::hardcopy_close('S') && ok;
+  if (FILE* f = std::fopen((dir + "/listing.txt").c_str(), "w")) {
+    for (int i = 1; i <= 130; ++i) std::fprintf(f, "line %03d of the listing\n", i);
+    std::fclose(f);
+  }
+  ok = wkit::hardcopy_option(101, 60) && wkit::hardcopy_file(dir + "/listing.pdf") &&
+       wkit::IGrHardcopyTextFile(dir + "/listing.txt") && ok;
   // The shapes put into a window of the same size: the window's picture and
   // record are the bitmap's.
   const int win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "put");

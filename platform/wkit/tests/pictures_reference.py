@@ -1,7 +1,9 @@
 """SVG rendered by rsvg-convert and PostScript rendered by ghostscript against
 our raster of the same picture; BMP and PCX read by PIL equal to it pixel
 for pixel; the DXF audited and read by ezdxf, HP-GL rendered by hp2xx (each
-when installed).
+when installed); printed pages rendered by ghostscript (the figures in
+their proportions and colours) and read back as text (lines in order, a
+page every 60 lines), by pypdf too when installed.
 
 Shapes: every ink pixel of either picture must find a pixel of about its
 colour within one pixel in the other; at most 2% may not.  Text (the
@@ -152,5 +154,39 @@ with tempfile.TemporaryDirectory() as out:
         r = subprocess.run(["hp2xx", "-q", "-m", "png", "-f", png, os.path.join(out, "figures.hpgl")],
                            capture_output=True, text=True)
         ref.check(r.returncode == 0 and os.path.exists(png), f"hp2xx: {r.stderr.strip()}")
+    # The printed figures: the page's ink box has the picture's proportions and colours.
+    page = render("ps", os.path.join(out, "page.pdf"), os.path.join(out, "page-pdf.png"))
+    if page is not None:
+        box = ink_box(page.convert("RGB"), 0, 0, *page.size)
+        fig_box = ink_box(Image.open(os.path.join(out, "figures.png")).convert("RGB"), 0, 0, 320, 240)
+        if ref.check(box is not None and fig_box is not None, "page.pdf: no ink"):
+            ratio = (box[2] - box[0]) / max(1, box[3] - box[1])
+            want = (fig_box[2] - fig_box[0]) / max(1, fig_box[3] - fig_box[1])
+            ref.check(abs(ratio - want) < 0.05 * want, f"page.pdf: ink box {box} of ratio {ratio:.3f}, want {want:.3f}")
+        colours = set(page.convert("RGB").getdata())
+        for name, want in (("red", (192, 0, 0)), ("blue", (0, 0, 192)), ("green", (0, 128, 0))):
+            ref.check(any(max(abs(a - b) for a, b in zip(c, want)) < 40 for c in colours), f"page.pdf: no {name}")
+    # The printed text: lines in order, 60 a page.
+    pages_txt = os.path.join(out, "listing-%d.txt")
+    r = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                        "-sOutputFile=" + pages_txt, os.path.join(out, "listing.pdf")], capture_output=True, text=True)
+    if ref.check(r.returncode == 0, f"gs txtwrite: {r.stderr.strip()}"):
+        got = []
+        for k in range(1, 5):
+            name = pages_txt % k
+            if os.path.exists(name):
+                got.append([" ".join(ln.split()) for ln in open(name, errors="replace") if ln.strip()])
+        want = [[f"line {i:03d} of the listing" for i in range(a, min(a + 60, 131))] for a in (1, 61, 121)]
+        ref.check(got == want, f"listing.pdf: pages of {[len(p) for p in got]} lines, "
+                               f"first {[p[:1] for p in got]}")
+    try:
+        import pypdf
+    except ImportError:
+        pypdf = None
+    if pypdf is not None:
+        reader = pypdf.PdfReader(os.path.join(out, "listing.pdf"))
+        ref.check(len(reader.pages) == 3, f"listing.pdf: {len(reader.pages)} pages for pypdf")
+        first = [ln.strip() for ln in reader.pages[0].extract_text().splitlines() if ln.strip()]
+        ref.check(first[:2] == ["line 001 of the listing", "line 002 of the listing"], f"pypdf page 1: {first[:2]}")
 
 ref.finish()
