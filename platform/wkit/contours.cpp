@@ -61,15 +61,16 @@ unsigned blend(unsigned a, unsigned b, double f) {
 }
 
 // The style of item k of n (0-based): set k + 1, or with two sets a blend
-// from set 1 to set 2, the colour ends of a map.
-SetStyle item_style(int k, int n) {
+// from set 1 to set 2, the colour ends of a map.  Lines past the last set
+// take the sets again from the first; bands past it keep the last.
+SetStyle item_style(int k, int n, bool band = false) {
   const int sets = std::max(pg().sets, 1);
   if (sets == 2 && n > 2) {
     SetStyle s = set_style(1);
     s.colour = blend(set_style(1).colour, set_style(2).colour, double(k) / double(n - 1));
     return s;
   }
-  return set_style(k % sets + 1);
+  return set_style(band ? std::min(k, sets - 1) + 1 : k % sets + 1);
 }
 
 // Segments joined into runs where their ends meet (ends compared on a fine
@@ -261,7 +262,7 @@ bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<
     }
   }
   bool ok = true;
-  for (int b = 0; b < n && ok; ++b) ok = fill_polygons(by_band[std::size_t(b)], item_style(b, n).colour);
+  for (int b = 0; b < n && ok; ++b) ok = fill_polygons(by_band[std::size_t(b)], item_style(b, n, true).colour);
   p.bands = n;
   return ok;
 }
@@ -289,7 +290,7 @@ bool pg_colour_key(const std::vector<std::string>& labels, char placement) {
       bx1 = l + (r - l) * float(k) / float(n), bx2 = l + (r - l) * float(k + 1) / float(n);
       by1 = b - 0.16f * h, by2 = b - 0.12f * h;
     }
-    IGrColourN(item_style(k, n).colour);
+    IGrColourN(item_style(k, n, true).colour);
     IGrFillPattern(FillCode::Solid, 3, HatchAngle::Rising);
     ok = IGrRectangle(bx1, by1, bx2, by2);
     IGrColourN(0);

@@ -187,6 +187,44 @@ void paint(const Surface& s, const std::function<void(QPainter&)>& draw) {
   show(s);
 }
 
+// Hatch lines clipped to a polygon (pixels): lines `gap` apart across the
+// polygon at the angle, each scan line's crossings paired even-odd.
+std::vector<QLineF> hatch_lines(const std::vector<QPointF>& poly, double degrees, double gap) {
+  std::vector<QLineF> out;
+  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  // Rotate so the hatch runs along u; scan lines are constant v.
+  std::vector<QPointF> r;
+  r.reserve(poly.size());
+  double vmin = 1e300, vmax = -1e300;
+  for (const QPointF& p : poly) {
+    r.emplace_back(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    vmin = std::min(vmin, r.back().y()), vmax = std::max(vmax, r.back().y());
+  }
+  const std::size_t n = r.size();
+  std::vector<double> us;
+  for (double v = std::ceil(vmin / gap) * gap; v <= vmax; v += gap) {
+    us.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const QPointF p = r[i], q = r[(i + 1) % n];
+      if ((p.y() <= v) != (q.y() <= v)) us.push_back(p.x() + (v - p.y()) / (q.y() - p.y()) * (q.x() - p.x()));
+    }
+    std::sort(us.begin(), us.end());
+    for (std::size_t k = 0; k + 1 < us.size(); k += 2)
+      out.emplace_back(QPointF(us[k] * c - v * s, us[k] * s + v * c), QPointF(us[k + 1] * c - v * s, us[k + 1] * s + v * c));
+  }
+  return out;
+}
+
+// Hatch angles in pixels (y down) of the kit's directions.
+double hatch_degrees(HatchAngle a) {
+  static const double angles[] = {0, 135, 90, 45};
+  return angles[std::clamp(int(a), 0, 3)];
+}
+
+double hatch_gap(int density) { return 2.0 + 2.0 * density; }
+
+bool fill_shape(const Surface& s, std::vector<QPointF> poly);
+
 // Overlay drawing: a shape drawn again is removed, any other one added.
 bool toggle_overlay(const Surface& s, Primitive::Kind kind, std::vector<QPointF> points) {
   if (!s.canvas) return set_error("overlay drawing: a bitmap has no overlay"), false;
@@ -203,6 +241,12 @@ bool toggle_overlay(const Surface& s, Primitive::Kind kind, std::vector<QPointF>
     p.line = pen().line;
     p.clip = s.clip;
     p.points = std::move(points);
+    // A filled band: solid, or hatched at the pen's density and angle.
+    if (kind == Primitive::Kind::Rectangle && pen().fill_code != FillCode::Outline) {
+      p.filled = true;
+      p.size = pen().fill_code == FillCode::Hatched ? hatch_gap(pen().density) : 0;
+      p.angle = hatch_degrees(pen().hatch);
+    }
   }
   show(s);
   return true;
@@ -217,8 +261,13 @@ void paint_shapes(QPainter& painter, const Record& shapes) {
   for (const Primitive& p : shapes) {
     if (p.clip.isNull()) painter.setClipping(false);
     else painter.setClipRect(p.clip);
-    set_pen(painter, p.rgb, p.line, false, p.width);
-    if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
+    set_pen(painter, p.rgb, p.line, p.filled && p.size == 0, p.width);
+    if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2 && p.filled && p.size > 0) {
+      const QRectF r(p.points[0], p.points[1]);
+      const std::vector<QLineF> h = hatch_lines({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, p.angle, p.size);
+      painter.drawRect(r);
+      painter.drawLines(h.data(), int(h.size()));
+    } else if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
     else if (p.kind == Primitive::Kind::Lines && p.points.size() >= 2) painter.drawPolyline(p.points.data(), int(p.points.size()));
   }
   painter.restore();
@@ -429,6 +478,7 @@ bool IGrRectangle(float x1, float y1, float x2, float y2) {
   if (!s || !finite({x1, y1, x2, y2})) return false;
   const QRectF r = QRectF(s.at(x1, y1), s.at(x2, y2)).normalized();
   if (pen().overlay) return toggle_overlay(s, Primitive::Kind::Rectangle, {r.topLeft(), r.bottomRight()});
+  if (pen().fill_code == FillCode::Hatched) return fill_shape(s, {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
   Primitive& rec = add(s, Primitive::Kind::Rectangle);
   rec.points = {r.topLeft(), r.bottomRight()};
   rec.filled = pen().fill == FillStyle::Solid;
@@ -819,34 +869,6 @@ FillCode fill_code() { return pen().fill_code; }
 
 namespace {
 
-// Hatch lines clipped to a polygon (pixels): lines `gap` apart across the
-// polygon at the angle, each scan line's crossings paired even-odd.
-std::vector<QLineF> hatch_lines(const std::vector<QPointF>& poly, double degrees, double gap) {
-  std::vector<QLineF> out;
-  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
-  // Rotate so the hatch runs along u; scan lines are constant v.
-  std::vector<QPointF> r;
-  r.reserve(poly.size());
-  double vmin = 1e300, vmax = -1e300;
-  for (const QPointF& p : poly) {
-    r.emplace_back(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
-    vmin = std::min(vmin, r.back().y()), vmax = std::max(vmax, r.back().y());
-  }
-  const std::size_t n = r.size();
-  std::vector<double> us;
-  for (double v = std::ceil(vmin / gap) * gap; v <= vmax; v += gap) {
-    us.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      const QPointF p = r[i], q = r[(i + 1) % n];
-      if ((p.y() <= v) != (q.y() <= v)) us.push_back(p.x() + (v - p.y()) / (q.y() - p.y()) * (q.x() - p.x()));
-    }
-    std::sort(us.begin(), us.end());
-    for (std::size_t k = 0; k + 1 < us.size(); k += 2)
-      out.emplace_back(QPointF(us[k] * c - v * s, us[k] * s + v * c), QPointF(us[k + 1] * c - v * s, us[k + 1] * s + v * c));
-  }
-  return out;
-}
-
 // A closed shape in pixels in the current fill: outline, solid or hatched.
 bool fill_shape(const Surface& s, std::vector<QPointF> poly) {
   const FillCode fc = pen().fill_code;
@@ -856,8 +878,7 @@ bool fill_shape(const Surface& s, std::vector<QPointF> poly) {
   rec.filled = solid;
   std::vector<QLineF> hatch;
   if (fc == FillCode::Hatched) {
-    static const double angles[] = {0, 135, 90, 45};  // pixels run downwards
-    hatch = hatch_lines(poly, angles[int(pen().hatch)], 2.0 + 2.0 * pen().density);
+    hatch = hatch_lines(poly, hatch_degrees(pen().hatch), hatch_gap(pen().density));
     for (const QLineF& l : hatch) add(s, Primitive::Kind::Lines).points = {l.p1(), l.p2()};
   }
   paint(s, [&](QPainter& p) {

@@ -154,10 +154,12 @@ bool pg_line_3d(int set, const std::vector<float>& x, const std::vector<float>& 
 bool pg_box_3d();  // the base and the uprights of the unit box
 // Grids: z[i + nx * j] at x = x1 + i (x2 - x1) / (nx - 1), likewise y.
 // Contour lines at the levels, level k in the style of set k (colour, line
-// type, width; set 1 when there are fewer sets).
+// type, width; past the last set the sets are taken again from set 1).  With
+// two sets, the colours of the levels blend from set 1 to set 2.
 bool pg_contour_lines(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
-// Filled contours: band k (below level 1, between k-1 and k, above the last)
-// in the main colour of set k + 1.
+// Filled contours: band k (0 below level 1, k between levels k and k + 1,
+// the last above the last level) in the main colour of set k + 1, the last
+// set for bands past it; with two sets blended from set 1 to set 2.
 bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
 // The colour key of the last filled contour: its bands with labels, placed
 // "U" right of the area, "B" below it.

@@ -145,6 +145,33 @@ TEST_F(Graphics, PolygonsAreOutlinedFilledOrHatchedAtTheirAngle) {
   EXPECT_FALSE(wkit::fill_code_of(3, f));
 }
 
+TEST_F(Graphics, HatchedBandsAreDrawnOnThePictureAndInTheOverlay) {
+  wkit::IGrColourN(kBlue);
+  ASSERT_TRUE(wkit::IGrFillPattern(wkit::FillCode::Hatched, 3, wkit::HatchAngle::Rising));
+  ASSERT_TRUE(wkit::IGrRectangle(10, 10, 90, 90));
+  int inked = 0;
+  ink_box(wkit::selected_picture(), &inked, 20, 20, 80, 80);
+  EXPECT_GT(inked, 200);   // hatch lines inside
+  EXPECT_LT(inked, 2000);  // not solid
+  // The overlay of a window: a band over the picture, gone when drawn again.
+  const int win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 200, 100, "band");
+  ASSERT_GT(win, 0);
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Window, win));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 200, 100));
+  wkit::overlay_drawing(true);
+  ASSERT_TRUE(wkit::IGrRectangle(50, 10, 150, 90));
+  int shown = 0;
+  ink_box(wkit::shown_picture(win), &shown, 60, 20, 140, 80);
+  EXPECT_GT(shown, 200);
+  EXPECT_LT(shown, 4000);
+  EXPECT_EQ(wkit::picture_pixel(win, 100, 50), 0xffffff);
+  ASSERT_TRUE(wkit::IGrRectangle(50, 10, 150, 90));
+  ink_box(wkit::shown_picture(win), &shown, 60, 20, 140, 80);
+  EXPECT_EQ(shown, 0);
+  wkit::overlay_drawing(false);
+  wkit::WindowCloseChild(win);
+}
+
 TEST_F(Graphics, CirclesStayRoundUnderUnequalUnitsAndWidthsThicken) {
   ASSERT_TRUE(wkit::IGrUnits(0, 0, 400, 100));  // two units a pixel across
   wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
@@ -328,7 +355,7 @@ TEST_F(Graphics, WritersGiveWholeFilesByKindOrName) {
   ASSERT_GE(el.size(), 6u);
   EXPECT_EQ(el.front(), std::make_pair(0, 1));  // BEGIN METAFILE
   EXPECT_EQ(el.back(), std::make_pair(0, 2));   // END METAFILE
-  for (const auto want : {std::make_pair(4, 1), std::make_pair(4, 7), std::make_pair(4, 4)})
+  for (const auto& want : {std::make_pair(4, 1), std::make_pair(4, 7), std::make_pair(4, 4)})
     EXPECT_NE(std::find(el.begin(), el.end(), want), el.end()) << want.first << "," << want.second;
   ASSERT_TRUE(wkit::export_picture((dir / "p.bmp").string()));
   const std::string bmp = slurp(dir / "p.bmp");
