@@ -1,8 +1,8 @@
 // Contour lines, filled contours with their colour key, surfaces and the
 // 3-D contour view of a grid in plot units, and scattered points gridded.
 // Contour lines come from the library's section tracer; the filled bands
-// clip the same four triangles a cell (its corners and its centre, the mean
-// of the corners) to each band, so lines and bands agree.
+// cut each cell to the bands it spans, straight between the crossings on its
+// edges (saddle cells as four triangles about their centre).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -188,8 +188,7 @@ bool contour_bands(const std::vector<float>& z, int nx, int ny, float x1, float 
     };
     for (int i = 0; i + 1 < nx; ++i) {
       const double v[4] = {zat(i, j), zat(i + 1, j), zat(i + 1, j + 1), zat(i, j + 1)};
-      const double centre = 0.25 * (v[0] + v[1] + v[2] + v[3]);
-      int lo = band_of(centre, sorted), hi = lo;
+      int lo = band_of(v[0], sorted), hi = lo;
       for (double c : v) lo = std::min(lo, band_of(c, sorted)), hi = std::max(hi, band_of(c, sorted));
       if (lo == hi) {
         if (run_band != lo) close_run(i), run_band = lo, run_start = i;
@@ -198,18 +197,30 @@ bool contour_bands(const std::vector<float>& z, int nx, int ny, float x1, float 
       close_run(i);
       const Corner corners[4] = {{xs[std::size_t(i)], ys[std::size_t(j)], v[0]}, {xs[std::size_t(i) + 1], ys[std::size_t(j)], v[1]},
                                  {xs[std::size_t(i) + 1], ys[std::size_t(j) + 1], v[2]}, {xs[std::size_t(i)], ys[std::size_t(j) + 1], v[3]}};
-      const Corner mid{0.5 * (xs[std::size_t(i)] + xs[std::size_t(i) + 1]), 0.5 * (ys[std::size_t(j)] + ys[std::size_t(j) + 1]), centre};
-      for (int t = 0; t < 4; ++t) {
-        const std::vector<Corner> tri = {corners[t], corners[(t + 1) % 4], mid};
-        int tlo = band_of(tri[0].v, sorted), thi = tlo;
-        for (const Corner& c : tri) tlo = std::min(tlo, band_of(c.v, sorted)), thi = std::max(thi, band_of(c.v, sorted));
-        for (int b = tlo; b <= thi; ++b) {
-          std::vector<Corner> piece = tri;
+      // The cell cut to each band it spans, straight between the crossings
+      // on its edges; a saddle cell (a level crossing all four edges) is cut
+      // as four triangles about its centre, the mean of its corners.
+      bool saddle = false;
+      for (int b = lo; b < hi && !saddle; ++b) {
+        const float l = sorted[std::size_t(b)];
+        const bool a0 = v[0] >= l, a1 = v[1] >= l, a2 = v[2] >= l, a3 = v[3] >= l;
+        saddle = a0 == a2 && a1 == a3 && a0 != a1;
+      }
+      std::vector<std::vector<Corner>> pieces;
+      if (!saddle) {
+        pieces.emplace_back(corners, corners + 4);
+      } else {
+        const Corner mid{0.5 * (xs[std::size_t(i)] + xs[std::size_t(i) + 1]), 0.5 * (ys[std::size_t(j)] + ys[std::size_t(j) + 1]),
+                         0.25 * (v[0] + v[1] + v[2] + v[3])};
+        for (int t = 0; t < 4; ++t) pieces.push_back({corners[t], corners[(t + 1) % 4], mid});
+      }
+      for (const std::vector<Corner>& whole : pieces)
+        for (int b = lo; b <= hi; ++b) {
+          std::vector<Corner> piece = whole;
           if (b > 0) piece = cut(piece, sorted[std::size_t(b) - 1], true);
           if (b < int(sorted.size()) && piece.size() >= 3) piece = cut(piece, sorted[std::size_t(b)], false);
           add(b, piece);
         }
-      }
     }
     close_run(nx - 1);
   }

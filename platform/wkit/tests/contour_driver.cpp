@@ -1,5 +1,6 @@
-// Contours of a smooth 129 x 129 grid for the comparison with contourpy:
-// contour_driver DIR writes DIR/grid.txt (nx ny x1 y1 x2 y2, then the
+// Contours of a 129 x 129 grid for the comparison with contourpy:
+// contour_driver DIR [GRID] contours GRID (a file laid out as grid.txt below)
+// or a smooth function of its own, and writes DIR/grid.txt (nx ny x1 y1 x2 y2, then the
 // values, x fastest), DIR/levels.txt, DIR/segments.txt (level x1 y1 x2 y2 a
 // line), DIR/bands.txt (band area a line, summed) and DIR/contour.png, the
 // map with its lines and key in a 1000 x 800 bitmap.
@@ -11,16 +12,31 @@
 #include "platform/wkit/wkit.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: contour_driver DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: contour_driver DIR [GRID]\n");
     return 2;
   }
   const std::string dir = argv[1];
   if (!wkit::WInitialise()) return 3;
-  const int nx = 129, ny = 129;
-  const float x1 = 0, y1 = 0, x2 = 1, y2 = 2;  // cells of 1/128 by 1/64
+  int nx = 129, ny = 129;
+  float x1 = 0, y1 = 0, x2 = 1, y2 = 2;  // cells of 1/128 by 1/64
   std::vector<float> z;
-  for (int j = 0; j < ny; ++j)
+  if (argc == 3) {
+    FILE* in = std::fopen(argv[2], "r");
+    if (!in || std::fscanf(in, "%d %d %f %f %f %f", &nx, &ny, &x1, &y1, &x2, &y2) != 6 || nx < 2 || ny < 2 ||
+        nx > 4096 || ny > 4096) {
+      std::fprintf(stderr, "contour_driver: %s: no grid header\n", argv[2]);
+      return 4;
+    }
+    z.resize(std::size_t(nx) * std::size_t(ny));
+    for (float& v : z)
+      if (std::fscanf(in, "%f", &v) != 1) {
+        std::fprintf(stderr, "contour_driver: %s: fewer than %d values\n", argv[2], nx * ny);
+        return 4;
+      }
+    std::fclose(in);
+  }
+  for (int j = 0; j < ny && argc == 2; ++j)
     for (int i = 0; i < nx; ++i) {
       const double x = x1 + (x2 - x1) * i / (nx - 1.0), y = y1 + (y2 - y1) * j / (ny - 1.0);
       z.push_back(float(std::exp(-((x - 0.3) * (x - 0.3) + (y - 0.6) * (y - 0.6)) / 0.02) +
