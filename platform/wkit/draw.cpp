@@ -161,9 +161,9 @@ void show(const Surface& s) {
 }
 
 void set_pen(QPainter& p, unsigned rgb, LineType line, bool filled, double width = 1) {
-  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
+  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine, Qt::DashDotDotLine};
   QPen qp(colour(rgb));
-  qp.setStyle(styles[std::clamp(int(line), 0, 3)]);
+  qp.setStyle(styles[std::clamp(int(line), 0, 4)]);
   if (width > 1) {
     qp.setWidthF(width);
     qp.setCapStyle(Qt::FlatCap);
@@ -838,6 +838,12 @@ bool line_width(int pixels) {
   return true;
 }
 int line_width() { return pen().width; }
+
+bool line_type_of(int code, LineType& line) {
+  if (code < 0 || code > 4) return set_error("line_type_of: no line type " + std::to_string(code)), false;
+  line = LineType(code);
+  return true;
+}
 
 bool line_setting(int setting) {
   if (setting < 1 || setting > 3) return set_error("line_setting: no line setting " + std::to_string(setting)), false;

@@ -40,6 +40,7 @@ const char* dashes(LineType t) {
     case LineType::Dotted: return "1 2";
     case LineType::Dashed: return "4 2";
     case LineType::DotDash: return "4 2 1 2";
+    case LineType::DotDotDash: return "4 2 1 2 1 2";
     default: return "";
   }
 }

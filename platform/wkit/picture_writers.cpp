@@ -401,7 +401,11 @@ std::string hpgl_file(const QImage& image, const Record& record) {
     if (want != pen) o += "SP" + std::to_string(pen = want) + ";";
     if (p.line != line) {
       line = p.line;
-      o += line == LineType::Solid ? "LT;" : line == LineType::Dotted ? "LT1,1;" : line == LineType::Dashed ? "LT2,2;" : "LT4,2;";
+      o += line == LineType::Solid    ? "LT;"
+           : line == LineType::Dotted ? "LT1,1;"
+           : line == LineType::Dashed ? "LT2,2;"
+           : line == LineType::DotDash ? "LT4,2;"
+                                       : "LT6,2;";
     }
     if (s.kind == Shape::Kind::Text) {
       const double a = p.angle * M_PI / 180;

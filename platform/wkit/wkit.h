@@ -152,7 +152,7 @@ bool IGrColourN(unsigned rgb);
 bool IGrColour(const std::string& name);
 // The RGB number of a named colour (0x00BBGGRR), -1 for an unknown name.
 long colour_number(const std::string& name);
-enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
+enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3, DotDotDash = 4 };
 void IGrLineType(LineType t);
 enum class FillStyle : int { Outline = 0, Solid = 1 };
 void IGrFillPattern(FillStyle f);

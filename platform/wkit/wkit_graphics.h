@@ -34,6 +34,9 @@ enum class HatchAngle : int { Horizontal = 0, Rising = 1, Vertical = 2, Falling 
 bool fill_code_of(int code, FillCode& fill);  // 0, 2, 4, 10
 bool IGrFillPattern(FillCode fill, int density, HatchAngle angle);
 FillCode fill_code();
+// Line types by the programs' codes: 0 solid, 1 dotted, 2 dashed, 3 dash
+// and dot, 4 dash and two dots.
+bool line_type_of(int code, LineType& line);
 // Line settings of the programs: 1 normal, 2 thick (frames), 3 thicker.
 bool line_setting(int setting);
 

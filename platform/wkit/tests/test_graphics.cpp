@@ -194,6 +194,23 @@ TEST_F(Graphics, CirclesStayRoundUnderUnequalUnitsAndWidthsThicken) {
   ASSERT_TRUE(wkit::line_setting(2));
   EXPECT_EQ(wkit::line_width(), 2);
   EXPECT_FALSE(wkit::line_setting(4));
+  // Line type 4, dash and two dots: a run of ink, a gap, a dot, a gap, a dot.
+  wkit::LineType t{};
+  ASSERT_TRUE(wkit::line_type_of(4, t));
+  EXPECT_FALSE(wkit::line_type_of(5, t));
+  wkit::line_width(1);
+  wkit::IGrColourN(kWhite);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  wkit::IGrRectangle(0, 0, 200, 100);
+  wkit::IGrColourN(kRed);
+  wkit::IGrLineType(t);
+  ASSERT_TRUE(wkit::IGrMoveTo(0, 50));
+  ASSERT_TRUE(wkit::IGrLineTo(200, 50));
+  wkit::IGrLineType(wkit::LineType::Solid);
+  const wkit::Picture p = wkit::selected_picture();
+  std::string row;
+  for (int x = 0; x < 24; ++x) row += pixel(p, x, 50) == kRed ? '#' : '.';
+  EXPECT_NE(row.find("####..#..#.."), std::string::npos) << row;
 }
 
 TEST_F(Graphics, ArrowHeadsSitAtTheEnd) {
