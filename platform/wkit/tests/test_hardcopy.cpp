@@ -84,7 +84,8 @@ TEST_F(Hardcopy, TheOptionsDialogIsAnsweredByTheScript) {
   const std::string ps = (dir / "filename.ps").string();
   wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, ps),
                     wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, "-"),
-                    wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, "")});
+                    wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, ""),
+                    wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, "listing.pdf")});
   ASSERT_TRUE(wkit::hardcopy_select(wkit::HardcopyDevice::PostScript));
   std::string file = "filename.ps";
   ASSERT_TRUE(wkit::WHardcopyOptions(file));
@@ -94,6 +95,10 @@ TEST_F(Hardcopy, TheOptionsDialogIsAnsweredByTheScript) {
   EXPECT_EQ(file, "");
   EXPECT_FALSE(wkit::WHardcopyOptions(file));  // cancelled
   EXPECT_EQ(wkit::dialog_exit_button(), 2);
+  // The text-file dialog prints: the printer device with that name.
+  ASSERT_TRUE(wkit::WHardcopyOptionsText(file));
+  EXPECT_EQ(wkit::hardcopy_file(), "listing.pdf");
+  EXPECT_EQ(wkit::dialog_exit_button(), 1);
   EXPECT_FALSE(wkit::script_failed());
 }
 
