@@ -317,9 +317,40 @@ bool pg_colour_key(const std::vector<std::string>& labels, char placement) {
   return ok;
 }
 
-bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high) {
+bool surface_style_of(int code, SurfaceStyle& style) {
+  switch (code) {
+    case 2065: case 513: case 33: case 17: case 5: style = SurfaceStyle(code); return true;
+    default: return set_error("surface_style_of: no surface style " + std::to_string(code)), false;
+  }
+}
+
+namespace {
+
+// Light on a face from the viewer: 0.5 edge on to 1 facing, from the face's
+// normal in the unit box.
+double face_light(const double (&u)[4][3]) {
+  const double a[3] = {u[2][0] - u[0][0], u[2][1] - u[0][1], u[2][2] - u[0][2]};
+  const double b[3] = {u[3][0] - u[1][0], u[3][1] - u[1][1], u[3][2] - u[1][2]};
+  const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0)) return 1;
+  const Presentation& p = pg();
+  const double rot = p.rotation * M_PI / 180, e = p.elevation * M_PI / 180;
+  // Towards the viewer: (0, -cos e, sin e) in the turned box, turned back.
+  const double vx = -std::sin(rot) * std::cos(e), vy = -std::cos(rot) * std::cos(e), vz = std::sin(e);
+  return 0.5 + 0.5 * std::abs(n[0] * vx + n[1] * vy + n[2] * vz) / len;
+}
+
+unsigned scaled(unsigned rgb, double f) { return blend(0, rgb, f); }
+
+}  // namespace
+
+bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high,
+                SurfaceStyle style) {
   if (!valid_grid("pg_surface", z, nx, ny)) return false;
   if (lattice > 0xffffffu || low > 0xffffffu || high > 0xffffffu) return set_error("pg_surface: not an RGB colour"), false;
+  SurfaceStyle checked{};
+  if (!surface_style_of(int(style), checked)) return false;
   const Presentation& p = pg();
   const std::vector<float> xs = axis(p.x1, p.x2, nx), ys = axis(p.y1, p.y2, ny);
   struct Face {
@@ -339,26 +370,46 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
       faces.push_back({depth, i, j});
     }
   std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
+  const bool with_lattice = style != SurfaceStyle::Variable;
   const unsigned keep_rgb = current_colour();
   const FillCode keep_fill = fill_code();
   drawing_hold(true);
   bool ok = true;
   for (const Face& f : faces) {
     std::vector<float> gx, gy;
-    double mean = 0;
+    double mean = 0, unit[4][3];
     for (int c = 0; c < 4; ++c) {
       const int ii = f.i + (c == 1 || c == 2), jj = f.j + (c >= 2);
       float x = 0, y = 0;
       pg_project(xs[std::size_t(ii)], ys[std::size_t(jj)], zat(ii, jj), x, y);
       gx.push_back(x), gy.push_back(y);
       mean += 0.25 * zat(ii, jj);
+      unit[c][0] = (xs[std::size_t(ii)] - p.x1) / double(p.x2 - p.x1);
+      unit[c][1] = (ys[std::size_t(jj)] - p.y1) / double(p.y2 - p.y1);
+      unit[c][2] = (zat(ii, jj) - p.z1) / double(p.z2 - p.z1);
     }
-    IGrColourN(blend(low, high, (mean - p.z1) / (p.z2 - p.z1)));
+    const unsigned graded = blend(low, high, (mean - p.z1) / (p.z2 - p.z1));
+    unsigned face = graded;
+    switch (style) {
+      case SurfaceStyle::GraduatedShaded: face = scaled(graded, face_light(unit)); break;
+      case SurfaceStyle::Uniform: {
+        // The three greys, darker as the face turns away.
+        const double l = face_light(unit);
+        face = l < 0.7 ? 0x808080u : l < 0.85 ? 0xa0a0a0u : 0xc0c0c0u;
+        break;
+      }
+      case SurfaceStyle::Lattice: face = 0xffffffu; break;
+      case SurfaceStyle::Graduated:
+      case SurfaceStyle::Variable: break;
+    }
+    IGrColourN(face);
     IGrFillPattern(FillCode::Solid, 3, HatchAngle::Rising);
     ok = IGrPolygon(gx, gy) && ok;
-    IGrColourN(lattice);
-    IGrFillPattern(FillCode::Outline, 3, HatchAngle::Rising);
-    ok = IGrPolygon(gx, gy) && ok;
+    if (with_lattice) {
+      IGrColourN(lattice);
+      IGrFillPattern(FillCode::Outline, 3, HatchAngle::Rising);
+      ok = IGrPolygon(gx, gy) && ok;
+    }
   }
   drawing_hold(false);
   IGrColourN(keep_rgb);

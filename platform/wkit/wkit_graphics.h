@@ -167,9 +167,15 @@ bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<
 // The colour key of the last filled contour: its bands with labels, placed
 // "U" right of the area, "B" below it.
 bool pg_colour_key(const std::vector<std::string>& labels, char placement = 'U');
-// Surface of the grid: a lattice in `lattice` colour over faces coloured
-// from `low` to `high` by height (hidden faces painted over back to front).
-bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high);
+// Surfaces by the programs' style codes: 2065 faces graded from `low` to
+// `high` by height and shaded by their slope, 513 faces in three greys by
+// their slope, 33 graded faces, each of these under a lattice in the
+// `lattice` colour; 17 graded faces without the lattice; 5 the lattice on
+// white faces.  Hidden faces are painted over back to front.
+enum class SurfaceStyle : int { GraduatedShaded = 2065, Uniform = 513, Graduated = 33, Variable = 17, Lattice = 5 };
+bool surface_style_of(int code, SurfaceStyle& style);
+bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, unsigned low, unsigned high,
+                SurfaceStyle style = SurfaceStyle::Graduated);
 // The 3-D contour view: the contour lines lifted to their level's height.
 bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
 // Scattered points onto an nx by ny grid over their box by inverse-distance

@@ -3,7 +3,8 @@
 // or a smooth function of its own, and writes DIR/grid.txt (nx ny x1 y1 x2 y2, then the
 // values, x fastest), DIR/levels.txt, DIR/segments.txt (level x1 y1 x2 y2 a
 // line), DIR/bands.txt (band area a line, summed) and DIR/contour.png, the
-// map with its lines and key in a 1000 x 800 bitmap.
+// map with its lines and key in a 1000 x 800 bitmap, DIR/surface.png and
+// DIR/contour3d.png its surface and 3-D contour view.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
   ok = ok && wkit::WGrTextFont(102, 0, 0.008f, 0.02f) && wkit::pg_colour_key(labels, 'U');
   ok = ok && wkit::pg_new_plot(wkit::PlotKind::Contour, 1, nx * ny) && wkit::pg_contour_lines(z, nx, ny, levels) &&
        wkit::IPgBorder() && wkit::pg_scale_x("TN") && wkit::pg_scale_y("TN") && wkit::save_picture(dir + "/contour.png");
+  // The surface of every fourth node, shaded, and the 3-D contour view.
+  std::vector<float> coarse;
+  for (int j = 0; j < ny; j += 4)
+    for (int i = 0; i < nx; i += 4) coarse.push_back(z[std::size_t(i) + std::size_t(nx) * std::size_t(j)]);
+  const int cx = (nx + 3) / 4, cy = (ny + 3) / 4;
+  ok = ok && wkit::IGrAreaClear() && wkit::IPgUnitsZ(zmin, zmax) && wkit::pg_view_angles(30, 35) &&
+       wkit::pg_surface(coarse, cx, cy, 0x404040, 0xff0000, 0x0000ff, wkit::SurfaceStyle::GraduatedShaded) &&
+       wkit::save_picture(dir + "/surface.png");
+  ok = ok && wkit::IGrAreaClear() && wkit::pg_contour_3d(z, nx, ny, levels) && wkit::save_picture(dir + "/contour3d.png");
   if (!ok) std::fprintf(stderr, "contour_driver: %s\n", wkit::error_text().c_str());
   return ok ? 0 : 1;
 }

@@ -247,6 +247,31 @@ TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
   EXPECT_GT(coloured, 1000);
   ASSERT_TRUE(wkit::pg_contour_3d(ramp(), 5, 3, {1, 2, 3}));
   EXPECT_FALSE(wkit::pg_surface({1, 2}, 2, 2, 0, 0, 0));
+  // The style codes: the lattice alone leaves the faces white; the greys
+  // of the uniform style, and the graded colours, fill them.
+  struct Case {
+    int code;
+    bool white_faces, greys, lattice;
+  };
+  for (const Case c : {Case{5, true, false, true}, Case{513, false, true, true}, Case{2065, false, false, true},
+                       Case{33, false, false, true}, Case{17, false, false, false}}) {
+    wkit::SurfaceStyle st{};
+    ASSERT_TRUE(wkit::surface_style_of(c.code, st)) << c.code;
+    wkit::IGrAreaClear();
+    ASSERT_TRUE(wkit::pg_surface(ramp(), 5, 3, kGreen, kBlue, kRed, st));
+    const wkit::Picture q = wkit::selected_picture();
+    int grey = 0, graded = 0, lattice = 0;
+    for (unsigned v : q.pixels) {
+      grey += v == 0x808080u || v == 0xa0a0a0u || v == 0xc0c0c0u;
+      lattice += v == kGreen;
+      graded += v != kWhite && v != kGreen && v != 0x808080u && v != 0xa0a0a0u && v != 0xc0c0c0u;
+    }
+    EXPECT_EQ(graded == 0 && grey == 0, c.white_faces) << c.code;
+    EXPECT_EQ(grey > 500, c.greys) << c.code;
+    EXPECT_EQ(lattice > 50, c.lattice) << c.code;
+  }
+  wkit::SurfaceStyle st{};
+  EXPECT_FALSE(wkit::surface_style_of(6, st));
 }
 
 TEST_F(Present, ScatteredPointsAreGridded) {
