@@ -6,13 +6,15 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPen>
 
 #include <algorithm>
 #include <cmath>
 
 #include "lib/maths/strings/text_helpers.h"
-#include "platform/wkit/kit_state.h"
+#include "platform/wkit/picture_writers.h"
 
 namespace wkit {
 
@@ -33,16 +35,41 @@ struct Pen {
   bool overlay = false;
   bool clipped = false;                      // a clip rectangle is set
   float cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;  // its corners in graphics units
+  int width = 1;                             // line width in pixels
+  FillCode fill_code = FillCode::Outline;
+  int density = 3;
+  HatchAngle hatch = HatchAngle::Rising;
+  int text_style = 0;
+  float text_angle = 0;
+  ColourModel model = ColourModel::Rgb;
+  unsigned palette[256] = {};
 
-  static QFont font_of(int family, int height) {
+  static QFont font_of(int family, int height, int style = 0) {
     QFont f(QString::fromLatin1(font_family(family)));
     f.setPixelSize(std::max(1, height));
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
     return f;
   }
 };
 
+// The sixteen basic colours, then a grey ramp.
+void default_palette(unsigned* pal) {
+  static const unsigned basic[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xc0c0c0,
+                                     0x808080, 0x0000ff, 0x00ff00, 0x00ffff, 0xff0000, 0xff00ff, 0xffff00, 0xffffff};
+  for (int i = 0; i < 256; ++i) {
+    const unsigned g = unsigned(i);
+    pal[i] = i < 16 ? basic[i] : g | g << 8 | g << 16;
+  }
+}
+
 Pen& pen() {
-  static Pen p;
+  static Pen p = [] {
+    Pen q;
+    default_palette(q.palette);
+    return q;
+  }();
   return p;
 }
 
@@ -83,9 +110,14 @@ Surface target(const char* what) {
       s.frame = &it->second.frame;
     }
   } else if (Window* w = find_window(st.selected); w && w->canvas) {
-    s.canvas = w->canvas;
-    s.image = &w->canvas->picture();
-    s.record = &w->canvas->record();
+    if (Bitmap* page = hardcopy_page()) {
+      s.image = &page->picture;
+      s.record = &page->record;
+    } else {
+      s.canvas = w->canvas;
+      s.image = &w->canvas->picture();
+      s.record = &w->canvas->record();
+    }
     s.frame = &w->frame;
   }
   if (!s) {
@@ -120,6 +152,7 @@ Primitive& add(const Surface& s, Primitive::Kind kind) {
   p.rgb = pen().rgb;
   p.line = pen().line;
   p.clip = s.clip;
+  p.width = pen().width;
   return p;
 }
 
@@ -127,11 +160,17 @@ void show(const Surface& s) {
   if (s.canvas && !pen().hold) s.canvas->repaint_now();
 }
 
-void set_pen(QPainter& p, unsigned rgb, LineType line, bool filled) {
-  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine};
+void set_pen(QPainter& p, unsigned rgb, LineType line, bool filled, double width = 1) {
+  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashLine, Qt::DashDotLine, Qt::DashDotDotLine};
   QPen qp(colour(rgb));
-  qp.setStyle(styles[std::clamp(int(line), 0, 3)]);
-  qp.setWidth(0);
+  qp.setStyle(styles[std::clamp(int(line), 0, 4)]);
+  if (width > 1) {
+    qp.setWidthF(width);
+    qp.setCapStyle(Qt::FlatCap);
+    qp.setJoinStyle(Qt::MiterJoin);
+  } else {
+    qp.setWidth(0);
+  }
   p.setPen(qp);
   p.setBrush(filled ? QBrush(colour(rgb)) : QBrush(Qt::NoBrush));
 }
@@ -141,12 +180,50 @@ void paint(const Surface& s, const std::function<void(QPainter&)>& draw) {
     QPainter p(s.image);
     p.setRenderHint(QPainter::Antialiasing, false);
     if (!s.clip.isNull()) p.setClipRect(s.clip);
-    set_pen(p, pen().rgb, pen().line, pen().fill == FillStyle::Solid);
+    set_pen(p, pen().rgb, pen().line, pen().fill == FillStyle::Solid, pen().width);
     p.setFont(pen().font);
     draw(p);
   }
   show(s);
 }
+
+// Hatch lines clipped to a polygon (pixels): lines `gap` apart across the
+// polygon at the angle, each scan line's crossings paired even-odd.
+std::vector<QLineF> hatch_lines(const std::vector<QPointF>& poly, double degrees, double gap) {
+  std::vector<QLineF> out;
+  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  // Rotate so the hatch runs along u; scan lines are constant v.
+  std::vector<QPointF> r;
+  r.reserve(poly.size());
+  double vmin = 1e300, vmax = -1e300;
+  for (const QPointF& p : poly) {
+    r.emplace_back(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    vmin = std::min(vmin, r.back().y()), vmax = std::max(vmax, r.back().y());
+  }
+  const std::size_t n = r.size();
+  std::vector<double> us;
+  for (double v = std::ceil(vmin / gap) * gap; v <= vmax; v += gap) {
+    us.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const QPointF p = r[i], q = r[(i + 1) % n];
+      if ((p.y() <= v) != (q.y() <= v)) us.push_back(p.x() + (v - p.y()) / (q.y() - p.y()) * (q.x() - p.x()));
+    }
+    std::sort(us.begin(), us.end());
+    for (std::size_t k = 0; k + 1 < us.size(); k += 2)
+      out.emplace_back(QPointF(us[k] * c - v * s, us[k] * s + v * c), QPointF(us[k + 1] * c - v * s, us[k + 1] * s + v * c));
+  }
+  return out;
+}
+
+// Hatch angles in pixels (y down) of the kit's directions.
+double hatch_degrees(HatchAngle a) {
+  static const double angles[] = {0, 135, 90, 45};
+  return angles[std::clamp(int(a), 0, 3)];
+}
+
+double hatch_gap(int density) { return 2.0 + 2.0 * density; }
+
+bool fill_shape(const Surface& s, std::vector<QPointF> poly);
 
 // Overlay drawing: a shape drawn again is removed, any other one added.
 bool toggle_overlay(const Surface& s, Primitive::Kind kind, std::vector<QPointF> points) {
@@ -164,6 +241,12 @@ bool toggle_overlay(const Surface& s, Primitive::Kind kind, std::vector<QPointF>
     p.line = pen().line;
     p.clip = s.clip;
     p.points = std::move(points);
+    // A filled band: solid, or hatched at the pen's density and angle.
+    if (kind == Primitive::Kind::Rectangle && pen().fill_code != FillCode::Outline) {
+      p.filled = true;
+      p.size = pen().fill_code == FillCode::Hatched ? hatch_gap(pen().density) : 0;
+      p.angle = hatch_degrees(pen().hatch);
+    }
   }
   show(s);
   return true;
@@ -178,9 +261,120 @@ void paint_shapes(QPainter& painter, const Record& shapes) {
   for (const Primitive& p : shapes) {
     if (p.clip.isNull()) painter.setClipping(false);
     else painter.setClipRect(p.clip);
-    set_pen(painter, p.rgb, p.line, false);
-    if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
+    set_pen(painter, p.rgb, p.line, p.filled && p.size == 0, p.width);
+    if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2 && p.filled && p.size > 0) {
+      const QRectF r(p.points[0], p.points[1]);
+      const std::vector<QLineF> h = hatch_lines({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, p.angle, p.size);
+      painter.drawRect(r);
+      painter.drawLines(h.data(), int(h.size()));
+    } else if (p.kind == Primitive::Kind::Rectangle && p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
     else if (p.kind == Primitive::Kind::Lines && p.points.size() >= 2) painter.drawPolyline(p.points.data(), int(p.points.size()));
+  }
+  painter.restore();
+}
+
+namespace {
+
+bool to_pixels(const Surface& s, const std::vector<QPointF>& units, std::vector<QPointF>& px) {
+  px.clear();
+  for (const QPointF& u : units) {
+    if (!std::isfinite(u.x()) || !std::isfinite(u.y())) return false;
+    px.push_back(s.at(float(u.x()), float(u.y())));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb) {
+  const Surface s = target("fill_polygons");
+  if (!s) return false;
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  std::vector<QPointF> px;
+  for (const std::vector<QPointF>& poly : polygons) {
+    if (poly.size() < 3 || !to_pixels(s, poly, px)) continue;
+    Primitive& rec = add(s, Primitive::Kind::Polygon);
+    rec.rgb = rgb;
+    rec.filled = true;
+    rec.width = 0;  // no outline of its own
+    rec.points = px;
+    path.addPolygon(QPolygonF(QList<QPointF>(px.begin(), px.end())));
+    path.closeSubpath();
+  }
+  QPainter p(s.image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (!s.clip.isNull()) p.setClipRect(s.clip);
+  p.fillPath(path, colour(rgb));
+  p.end();
+  show(s);
+  return true;
+}
+
+bool draw_runs(const std::vector<std::vector<QPointF>>& runs) {
+  const Surface s = target("draw_runs");
+  if (!s) return false;
+  std::vector<std::vector<QPointF>> all;
+  std::vector<QPointF> px;
+  for (const std::vector<QPointF>& run : runs) {
+    if (run.size() < 2 || !to_pixels(s, run, px)) continue;
+    add(s, Primitive::Kind::Lines).points = px;
+    all.push_back(px);
+  }
+  paint(s, [&](QPainter& p) {
+    for (const std::vector<QPointF>& r : all) p.drawPolyline(r.data(), int(r.size()));
+  });
+  return true;
+}
+
+void paint_record(QPainter& painter, const Record& record) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const Primitive& p : record) {
+    if (p.clip.isNull()) painter.setClipping(false);
+    else painter.setClipRect(p.clip);
+    set_pen(painter, p.rgb, p.line, p.filled, p.width);
+    switch (p.kind) {
+      case Primitive::Kind::Clear:
+        if (!p.clip.isNull()) painter.fillRect(p.clip, Qt::white);
+        break;
+      case Primitive::Kind::Lines:
+        if (p.points.size() >= 2) painter.drawPolyline(p.points.data(), int(p.points.size()));
+        break;
+      case Primitive::Kind::Rectangle:
+        if (p.points.size() == 2) painter.drawRect(QRectF(p.points[0], p.points[1]));
+        break;
+      case Primitive::Kind::Polygon:
+        if (p.width <= 0) painter.setPen(Qt::NoPen);
+        painter.drawPolygon(p.points.data(), int(p.points.size()));
+        break;
+      case Primitive::Kind::Markers: {
+        const double hx = p.size * p.stretch, hy = p.size;
+        for (const QPointF& c : p.points) {
+          painter.drawLine(c + QPointF(-hx, 0), c + QPointF(hx, 0));
+          painter.drawLine(c + QPointF(0, -hy), c + QPointF(0, hy));
+        }
+        break;
+      }
+      case Primitive::Kind::Text: {
+        if (p.points.empty()) break;
+        const QFont font = Pen::font_of(p.font, int(std::lround(p.size)), p.style);
+        const QString t = QString::fromStdString(p.text);
+        painter.save();
+        painter.setFont(font);
+        const double w = QFontMetricsF(font).horizontalAdvance(t);
+        const double shift = p.align == TextAlign::Right ? -w : p.align == TextAlign::Centre ? -w / 2 : 0;
+        painter.translate(p.points[0]);
+        if (p.angle != 0) painter.rotate(-p.angle);
+        if (p.stretch != 1) painter.scale(p.stretch, 1);
+        painter.drawText(QPointF(shift, 0), t);
+        painter.restore();
+        break;
+      }
+      case Primitive::Kind::Image:
+        if (p.points.size() == 2) painter.drawImage(QRectF(p.points[0], p.points[1]), p.image);
+        break;
+    }
   }
   painter.restore();
 }
@@ -240,7 +434,10 @@ bool IGrColour(const std::string& name) {
 }
 
 void IGrLineType(LineType t) { pen().line = t; }
-void IGrFillPattern(FillStyle f) { pen().fill = f; }
+void IGrFillPattern(FillStyle f) {
+  pen().fill = f;
+  pen().fill_code = f == FillStyle::Solid ? FillCode::Solid : FillCode::Outline;
+}
 
 bool IGrAreaClear() {
   const Surface s = target("IGrAreaClear");
@@ -281,6 +478,7 @@ bool IGrRectangle(float x1, float y1, float x2, float y2) {
   if (!s || !finite({x1, y1, x2, y2})) return false;
   const QRectF r = QRectF(s.at(x1, y1), s.at(x2, y2)).normalized();
   if (pen().overlay) return toggle_overlay(s, Primitive::Kind::Rectangle, {r.topLeft(), r.bottomRight()});
+  if (pen().fill_code == FillCode::Hatched) return fill_shape(s, {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
   Primitive& rec = add(s, Primitive::Kind::Rectangle);
   rec.points = {r.topLeft(), r.bottomRight()};
   rec.filled = pen().fill == FillStyle::Solid;
@@ -376,7 +574,7 @@ bool WGrTextFont(int family, int height) {
   if (family < 101 || family > 104) return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
   pen().family = family;
   pen().height = std::max(1, height);
-  pen().font = Pen::font_of(family, height);
+  pen().font = Pen::font_of(family, height, pen().text_style);
   pen().char_width = pen().char_height = 0;
   return true;
 }
@@ -384,10 +582,12 @@ bool WGrTextFont(int family, int height) {
 bool WGrTextFont(int family, int style, float width, float height) {
   if (family != 0 && (family < 101 || family > 104))
     return set_error("WGrTextFont: no font family " + std::to_string(family)), false;
-  if (style != 0) return set_error("WGrTextFont: no font style " + std::to_string(style)), false;
+  if (style < 0 || style > 15) return set_error("WGrTextFont: no font style " + std::to_string(style)), false;
   if (!(width >= 0 && width <= 1 && height > 0 && height <= 1))
     return set_error("WGrTextFont: a character size outside the drawing area"), false;
   if (family != 0) pen().family = family;
+  pen().text_style = style;
+  pen().font = Pen::font_of(pen().family, pen().height, style);
   pen().char_width = width;
   pen().char_height = height;
   return true;
@@ -407,7 +607,7 @@ QFont text_font(const Surface& s, double& stretch, double& pixel_size) {
   const QRectF area = area_rect(s);
   const double cell_per_pixel = QFontMetricsF(Pen::font_of(pen().family, 100)).height() / 100;
   const int px = std::max(1, int(std::lround(pen().char_height * area.height() / cell_per_pixel)));
-  const QFont f = Pen::font_of(pen().family, px);
+  const QFont f = Pen::font_of(pen().family, px, pen().text_style);
   const double average = QFontMetricsF(f).averageCharWidth();
   if (pen().char_width > 0 && average > 0) stretch = std::clamp(pen().char_width * area.width() / average, 0.25, 4.0);
   pixel_size = px;
@@ -416,32 +616,74 @@ QFont text_font(const Surface& s, double& stretch, double& pixel_size) {
 
 }  // namespace
 
-bool WGrTextString(float x, float y, const std::string& text, TextAlign align, bool vertical) {
-  const Surface s = target("WGrTextString");
+namespace {
+
+// The white box behind an opaque text: its advance by the font's height,
+// turned with the text about its base point.
+void opaque_box(const Surface& s, const QFont& font, const QString& t, double stretch, QPointF base, TextAlign align,
+                double angle) {
+  const QFontMetricsF fm(font);
+  const double w = fm.horizontalAdvance(t) * stretch;
+  const double x0 = align == TextAlign::Right ? -w : align == TextAlign::Centre ? -w / 2 : 0;
+  const double rad = angle * M_PI / 180, c = std::cos(rad), sn = std::sin(rad);
+  std::vector<QPointF> box;
+  for (const QPointF& k : {QPointF(x0, fm.descent()), QPointF(x0 + w, fm.descent()), QPointF(x0 + w, -fm.ascent()),
+                           QPointF(x0, -fm.ascent())})
+    box.push_back(base + QPointF(k.x() * c + k.y() * sn, -k.x() * sn + k.y() * c));
+  Primitive& rec = add(s, Primitive::Kind::Polygon);
+  rec.rgb = 0xffffff;
+  rec.filled = true;
+  rec.width = 0;
+  rec.points = box;
+  QPainter p(s.image);
+  if (!s.clip.isNull()) p.setClipRect(s.clip);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPolygon(box.data(), int(box.size()));
+}
+
+bool draw_text(const char* what, float x, float y, const std::string& text, TextAlign align, VAlign valign,
+               double angle) {
+  const Surface s = target(what);
   if (!s || !finite({x, y})) return false;
   const QPointF q = s.at(x, y);
   double stretch = 1, pixel_size = 0;
   const QFont font = text_font(s, stretch, pixel_size);
+  const QString t = QString::fromStdString(text);
+  const QFontMetricsF fm(font);
+  // A vertical alignment moves the base point across the text's direction.
+  const double rise = valign == VAlign::Top ? fm.ascent() : valign == VAlign::Centre ? (fm.ascent() - fm.descent()) / 2
+                      : valign == VAlign::Bottom ? -fm.descent() : 0;
+  const double rad = angle * M_PI / 180;
+  const QPointF base = q + QPointF(std::sin(rad) * rise, std::cos(rad) * rise);
+  if (pen().text_style & 8) opaque_box(s, font, t, stretch, base, align, angle);
   Primitive& rec = add(s, Primitive::Kind::Text);
-  rec.points = {q};
+  rec.points = {base};
   rec.size = pixel_size;
   rec.stretch = stretch;
-  rec.advance = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+  rec.advance = QFontMetrics(font).horizontalAdvance(t);
   rec.font = pen().family;
   rec.text = text;
   rec.align = align;
-  rec.vertical = vertical;
-  const QString t = QString::fromStdString(text);
+  rec.vertical = angle == 90;
+  rec.angle = angle;
+  rec.style = pen().text_style;
   paint(s, [&](QPainter& p) {
     p.setFont(font);
     const double w = p.fontMetrics().horizontalAdvance(t);
     const double shift = align == TextAlign::Right ? -w : align == TextAlign::Centre ? -w / 2 : 0;
-    p.translate(q);
-    if (vertical) p.rotate(-90);
+    p.translate(base);
+    if (angle != 0) p.rotate(-angle);
     if (stretch != 1) p.scale(stretch, 1);
     p.drawText(QPointF(shift, 0), t);
   });
   return true;
+}
+
+}  // namespace
+
+bool WGrTextString(float x, float y, const std::string& text, TextAlign align, bool vertical) {
+  return draw_text("WGrTextString", x, y, text, align, VAlign::Base, vertical ? 90 : 0);
 }
 
 void drawing_hold(bool on) {
@@ -551,6 +793,311 @@ int WBitmapGet() {
   b.picture = s.image->copy();
   b.record = *s.record;
   return h;
+}
+
+}  // namespace wkit
+
+// ---- Colours, widths, fills, shapes, markers, text and images beyond the
+// basic primitives.
+
+#include <QImageReader>
+
+#include "lib/maths/strings/fortran_io.h"
+
+namespace wkit {
+
+using namespace detail;
+
+bool colour_model(ColourModel model) {
+  if (model != ColourModel::Palette && model != ColourModel::Rgb) return set_error("colour_model: not 8 or 24"), false;
+  pen().model = model;
+  return true;
+}
+ColourModel colour_model() { return pen().model; }
+
+bool palette_set(int entry, unsigned rgb) {
+  if (entry < 0 || entry > 255 || rgb > 0xffffffu)
+    return set_error("palette_set: entry " + std::to_string(entry) + " is outside 0-255 or not an RGB value"), false;
+  pen().palette[entry] = rgb;
+  return true;
+}
+
+long palette_entry(int entry) { return entry < 0 || entry > 255 ? -1 : long(pen().palette[entry]); }
+
+bool palette_colour(int entry) {
+  if (entry < 0 || entry > 255) return set_error("palette_colour: no palette entry " + std::to_string(entry)), false;
+  pen().rgb = pen().palette[entry];
+  return true;
+}
+
+unsigned current_colour() { return pen().rgb; }
+
+bool line_width(int pixels) {
+  if (pixels < 1 || pixels > 50) return set_error("line_width: " + std::to_string(pixels) + " is outside 1-50"), false;
+  pen().width = pixels;
+  return true;
+}
+int line_width() { return pen().width; }
+
+bool line_type_of(int code, LineType& line) {
+  if (code < 0 || code > 4) return set_error("line_type_of: no line type " + std::to_string(code)), false;
+  line = LineType(code);
+  return true;
+}
+
+bool line_setting(int setting) {
+  if (setting < 1 || setting > 3) return set_error("line_setting: no line setting " + std::to_string(setting)), false;
+  pen().width = setting == 1 ? 1 : setting == 2 ? 2 : 3;
+  return true;
+}
+
+bool fill_code_of(int code, FillCode& fill) {
+  switch (code) {
+    case 0: fill = FillCode::Outline; return true;
+    case 2: fill = FillCode::Hatched; return true;
+    case 4: fill = FillCode::Solid; return true;
+    case 10: fill = FillCode::ByPlot; return true;
+    default: return set_error("fill_code_of: no fill code " + std::to_string(code)), false;
+  }
+}
+
+bool IGrFillPattern(FillCode fill, int density, HatchAngle angle) {
+  if (density < 1 || density > 5 || int(angle) < 0 || int(angle) > 3)
+    return set_error("IGrFillPattern: density " + std::to_string(density) + " or angle " + std::to_string(int(angle)) +
+                     " out of range"), false;
+  pen().fill_code = fill;
+  pen().density = density;
+  pen().hatch = angle;
+  pen().fill = fill == FillCode::Solid || fill == FillCode::ByPlot ? FillStyle::Solid : FillStyle::Outline;
+  return true;
+}
+FillCode fill_code() { return pen().fill_code; }
+
+namespace {
+
+// A closed shape in pixels in the current fill: outline, solid or hatched.
+bool fill_shape(const Surface& s, std::vector<QPointF> poly) {
+  const FillCode fc = pen().fill_code;
+  const bool solid = fc == FillCode::Solid || fc == FillCode::ByPlot;
+  Primitive& rec = add(s, Primitive::Kind::Polygon);
+  rec.points = poly;
+  rec.filled = solid;
+  std::vector<QLineF> hatch;
+  if (fc == FillCode::Hatched) {
+    hatch = hatch_lines(poly, hatch_degrees(pen().hatch), hatch_gap(pen().density));
+    for (const QLineF& l : hatch) add(s, Primitive::Kind::Lines).points = {l.p1(), l.p2()};
+  }
+  paint(s, [&](QPainter& p) {
+    p.setBrush(solid ? QBrush(colour(pen().rgb)) : QBrush(Qt::NoBrush));
+    p.drawPolygon(poly.data(), int(poly.size()));
+    if (!hatch.empty()) p.drawLines(hatch.data(), int(hatch.size()));
+  });
+  return true;
+}
+
+}  // namespace
+
+bool IGrPolygon(const std::vector<float>& x, const std::vector<float>& y) {
+  const Surface s = target("IGrPolygon");
+  if (!s) return false;
+  if (x.size() != y.size() || x.size() < 3) return set_error("IGrPolygon: fewer than three corners, or x and y differ in length"), false;
+  std::vector<QPointF> poly;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!finite({x[i], y[i]})) return false;
+    poly.push_back(s.at(x[i], y[i]));
+  }
+  return fill_shape(s, std::move(poly));
+}
+
+bool IGrTriangle(float x1, float y1, float x2, float y2, float x3, float y3) {
+  return IGrPolygon({x1, x2, x3}, {y1, y2, y3});
+}
+
+bool IGrCircle(float x, float y, float r) {
+  const Surface s = target("IGrCircle");
+  if (!s || !finite({x, y, r})) return false;
+  if (r < 0) return set_error("IGrCircle: a negative radius"), false;
+  const QPointF c = s.at(x, y);
+  const double pr = std::abs(s.at(x + r, y).x() - c.x());
+  const int n = std::clamp(int(pr * 2), 12, 180);
+  std::vector<QPointF> poly;
+  for (int k = 0; k < n; ++k) poly.emplace_back(c.x() + pr * std::cos(2 * M_PI * k / n), c.y() + pr * std::sin(2 * M_PI * k / n));
+  return fill_shape(s, std::move(poly));
+}
+
+bool IGrArrow(float x1, float y1, float x2, float y2, int style, float head) {
+  const Surface s = target("IGrArrow");
+  if (!s || !finite({x1, y1, x2, y2, head})) return false;
+  if (style != 1 && style != 2) return set_error("IGrArrow: no arrow style " + std::to_string(style)), false;
+  const QPointF a = s.at(x1, y1), b = s.at(x2, y2);
+  const QRectF ar = area_rect(s);
+  const double len = head * std::hypot(ar.width(), ar.height());
+  const QLineF shaft(a, b);
+  const double ang = std::atan2(a.y() - b.y(), a.x() - b.x());
+  const QPointF h1 = b + QPointF(len * std::cos(ang + 0.4), len * std::sin(ang + 0.4));
+  const QPointF h2 = b + QPointF(len * std::cos(ang - 0.4), len * std::sin(ang - 0.4));
+  if (pen().overlay) {
+    toggle_overlay(s, Primitive::Kind::Lines, {a, b});
+    return toggle_overlay(s, Primitive::Kind::Lines, {h1, b, h2});
+  }
+  add(s, Primitive::Kind::Lines).points = {a, b};
+  if (style == 1) {
+    add(s, Primitive::Kind::Lines).points = {h1, b, h2};
+  } else {
+    Primitive& p = add(s, Primitive::Kind::Polygon);
+    p.points = {h1, b, h2};
+    p.filled = true;
+  }
+  paint(s, [&](QPainter& p) {
+    p.drawLine(shaft);
+    const QPointF hp[3] = {h1, b, h2};
+    if (style == 1) p.drawPolyline(hp, 3);
+    else p.setBrush(colour(pen().rgb)), p.drawPolygon(hp, 3);
+  });
+  return true;
+}
+
+bool marker_of(int code, Marker& marker) {
+  switch (code) {
+    case 0: case 1: case 221: case 222: case 223: case 224: case 225: case 226: case 227: case 33667:
+      marker = Marker(code);
+      return true;
+    default: return set_error("marker_of: no marker code " + std::to_string(code)), false;
+  }
+}
+
+bool marker_symbols(const std::vector<float>& x, const std::vector<float>& y, Marker marker) {
+  const Surface s = target("marker_symbols");
+  if (!s) return false;
+  if (x.size() != y.size()) return set_error("marker_symbols: x and y differ in length"), false;
+  const QRectF area = area_rect(s);
+  const QFontMetricsF own(pen().font);
+  const double h = (pen().char_height > 0 ? pen().char_height * area.height() : own.height()) / 2;
+  const double w = (pen().char_width > 0 ? pen().char_width * area.width() : own.averageCharWidth()) / 2;
+  const double r = std::max(1.0, std::min(h, w));
+  if (marker == Marker::Plus) {
+    return character_markers(x, y);
+  }
+  const FillCode keep = pen().fill_code;
+  const FillStyle keep_style = pen().fill;
+  const bool filled = marker == Marker::FilledSquare || marker == Marker::FilledCircle ||
+                      marker == Marker::FilledTriangle || marker == Marker::Dot;
+  pen().fill_code = filled ? FillCode::Solid : FillCode::Outline;
+  pen().fill = filled ? FillStyle::Solid : FillStyle::Outline;
+  const bool keep_hold = pen().hold;
+  pen().hold = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+    const QPointF c = s.at(x[i], y[i]);
+    std::vector<QPointF> poly;
+    switch (marker) {
+      case Marker::Dot:
+        poly = {c + QPointF(-1, -1), c + QPointF(1, -1), c + QPointF(1, 1), c + QPointF(-1, 1)};
+        break;
+      case Marker::Square: case Marker::FilledSquare:
+        poly = {c + QPointF(-r, -r), c + QPointF(r, -r), c + QPointF(r, r), c + QPointF(-r, r)};
+        break;
+      case Marker::Triangle: case Marker::FilledTriangle:
+        poly = {c + QPointF(0, -r), c + QPointF(r, 0.8 * r), c + QPointF(-r, 0.8 * r)};
+        break;
+      case Marker::Diamond:
+        poly = {c + QPointF(0, -r), c + QPointF(r, 0), c + QPointF(0, r), c + QPointF(-r, 0)};
+        break;
+      case Marker::Circle: case Marker::FilledCircle:
+        for (int k = 0; k < 16; ++k) poly.emplace_back(c.x() + r * std::cos(M_PI * k / 8), c.y() + r * std::sin(M_PI * k / 8));
+        break;
+      case Marker::Cross: {
+        add(s, Primitive::Kind::Lines).points = {c + QPointF(-r, -r), c + QPointF(r, r)};
+        add(s, Primitive::Kind::Lines).points = {c + QPointF(-r, r), c + QPointF(r, -r)};
+        paint(s, [&](QPainter& p) {
+          p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+          p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        });
+        continue;
+      }
+      case Marker::Plus: break;
+    }
+    fill_shape(s, std::move(poly));
+  }
+  pen().fill_code = keep;
+  pen().fill = keep_style;
+  pen().hold = keep_hold;
+  show(s);
+  return true;
+}
+
+bool IGrMarker(float x, float y, Marker marker) { return marker_symbols({x}, {y}, marker); }
+
+bool text_style(int code) {
+  if (code < 0 || code > 15) return set_error("text_style: no text style " + std::to_string(code)), false;
+  pen().text_style = code;
+  pen().font = Pen::font_of(pen().family, pen().height, code);
+  return true;
+}
+int text_style() { return pen().text_style; }
+void text_angle(float degrees) { pen().text_angle = std::isfinite(degrees) ? degrees : 0; }
+float text_angle() { return pen().text_angle; }
+
+bool justification_of(char letter, TextAlign& align) {
+  switch (letter) {
+    case 'N': case 'n': case 'L': case 'l': align = TextAlign::Left; return true;
+    case 'C': case 'c': align = TextAlign::Centre; return true;
+    case 'R': case 'r': align = TextAlign::Right; return true;
+    default: return set_error(std::string("justification_of: no justification \"") + letter + "\""), false;
+  }
+}
+
+bool text_at(float x, float y, const std::string& text, TextAlign align, VAlign v) {
+  return draw_text("text_at", x, y, text, align, v, pen().text_angle);
+}
+
+bool real_at(float x, float y, double value, const std::string& format, TextAlign align) {
+  const fortran_io::Format f = fortran_io::Format::parse(format);
+  if (!f.ok()) return set_error("real_at: the format \"" + format + "\" is not valid: " + f.error()), false;
+  const std::vector<std::string> rec = f.write({value});
+  return text_at(x, y, rec.empty() ? std::string() : rec[0], align);
+}
+
+bool text_extent(const std::string& text, float& width, float& height) {
+  const Surface s = target("text_extent");
+  if (!s) return false;
+  double stretch = 1, px = 0;
+  const QFont font = text_font(s, stretch, px);
+  const QFontMetricsF fm(font);
+  const double wpx = fm.horizontalAdvance(QString::fromStdString(text)) * stretch, hpx = fm.height();
+  const QRectF area = area_rect(s);
+  width = float(wpx / area.width() * std::abs(s.frame->ux2 - s.frame->ux1));
+  height = float(hpx / area.height() * std::abs(s.frame->uy2 - s.frame->uy1));
+  return true;
+}
+
+bool IGrLoadImage(const std::string& file, float x1, float y1, float x2, float y2) {
+  const Surface s = target("IGrLoadImage");
+  if (!s || !finite({x1, y1, x2, y2})) return false;
+  QImageReader reader(QString::fromStdString(file));
+  const QImage img = reader.read();
+  if (img.isNull())
+    return set_error("IGrLoadImage: " + file + ": " + reader.errorString().toStdString()), false;
+  const QRectF r = x1 == x2 ? area_rect(s) : QRectF(s.at(x1, y1), s.at(x2, y2)).normalized();
+  Primitive& rec = add(s, Primitive::Kind::Image);
+  rec.points = {r.topLeft(), r.bottomRight()};
+  rec.image = img.convertToFormat(QImage::Format_RGB32);
+  paint(s, [&](QPainter& p) { p.drawImage(r, rec.image); });
+  return true;
+}
+
+int device_info(int item) {
+  switch (item) {
+    case 91: return 4961;  // A4 at 600 dpi
+    case 92: return 7016;
+    case 101:
+    case 102: {
+      const Surface s = target("device_info");
+      if (!s) return -1;
+      return item == 101 ? s.image->width() : s.image->height();
+    }
+    default: return -1;
+  }
 }
 
 }  // namespace wkit

@@ -30,13 +30,13 @@ namespace wkit::detail {
 // colour, line type and clipping rectangle it was drawn with.  The record of a
 // picture is what the vector writers (SVG, PostScript) write.
 struct Primitive {
-  enum class Kind { Clear, Lines, Rectangle, Markers, Text };
+  enum class Kind { Clear, Lines, Rectangle, Markers, Text, Polygon, Image };
   Kind kind = Kind::Clear;
   unsigned rgb = 0;
   LineType line = LineType::Solid;
   bool filled = false;
   QRectF clip;                  // null: not clipped
-  std::vector<QPointF> points;  // Lines: one connected run; Rectangle: two corners;
+  std::vector<QPointF> points;  // Lines: one connected run; Rectangle: two corners; Polygon: the corners;
                                 // Markers: the centres; Text: the base point; Clear: none
   double size = 0;              // Markers: half the cross; Text: the height in pixels
   double stretch = 1;           // Text: horizontal scale of the font
@@ -45,6 +45,10 @@ struct Primitive {
   std::string text;
   TextAlign align = TextAlign::Left;
   bool vertical = false;
+  double width = 1;             // line width in pixels
+  double angle = 0;             // Text: degrees anticlockwise (vertical: 90)
+  int style = 0;                // Text: 1 bold, 2 italic, 4 underlined
+  QImage image;                 // Image: drawn into the rectangle of points[0], points[1]
 };
 using Record = std::vector<Primitive>;
 
@@ -164,6 +168,15 @@ void paint_shapes(QPainter& painter, const Record& shapes);
 // graphics units of the selected window or bitmap.
 FillStyle fill_style();
 float char_height_units();
+// Many shapes drawn at once, corners in graphics units: filled polygons in
+// one colour, and line runs in the current colour, line type and width.
+// Each shape is one primitive of the record; a corner that is not a number
+// drops its shape.
+bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb);
+bool draw_runs(const std::vector<std::vector<QPointF>>& runs);
+// The page that stands in for the windows while a hardcopy is open (their
+// units and areas hold); null when none is.
+Bitmap* hardcopy_page();
 // Markers one character cell of the current font wide and high, at points
 // in graphics units.
 bool character_markers(const std::vector<float>& x, const std::vector<float>& y);

@@ -4,15 +4,17 @@
 // Both vector forms use the picture's pixels as their units, y down, so a
 // picture of W x H pixels is a page of W x H points.  Strokes are one pixel
 // wide and sit at the pixel centres, as the raster draws them.
+#include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
-#include "platform/wkit/kit_state.h"
+#include "platform/wkit/picture_writers.h"
 
 namespace wkit {
 
@@ -38,12 +40,13 @@ const char* dashes(LineType t) {
     case LineType::Dotted: return "1 2";
     case LineType::Dashed: return "4 2";
     case LineType::DotDash: return "4 2 1 2";
+    case LineType::DotDotDash: return "4 2 1 2 1 2";
     default: return "";
   }
 }
 
 bool same_stroke(const Primitive& a, const Primitive& b) {
-  return a.kind == b.kind && a.rgb == b.rgb && a.line == b.line && a.clip == b.clip;
+  return a.kind == b.kind && a.rgb == b.rgb && a.line == b.line && a.clip == b.clip && a.width == b.width;
 }
 
 // ---- SVG
@@ -71,10 +74,30 @@ std::string xml_text(const std::string& t) {
 
 std::string svg_stroke(const Primitive& p) {
   std::string s = " stroke=\"" + svg_colour(p.rgb) + "\"";
+  if (p.width > 1) s += " stroke-width=\"" + num(p.width) + "\"";
   if (*dashes(p.line)) s += std::string(" stroke-dasharray=\"") + dashes(p.line) + "\"";
   return s;
 }
 
+std::string svg_text_style(int style) {
+  std::string s;
+  if (style & 1) s += " font-weight=\"bold\"";
+  if (style & 2) s += " font-style=\"italic\"";
+  if (style & 4) s += " text-decoration=\"underline\"";
+  return s;
+}
+
+std::string png_base64(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toBase64().toStdString();
+}
+
+}  // namespace
+
+namespace detail {
 std::string svg(const QImage& image, const Record& record) {
   const std::string w = std::to_string(image.width()), h = std::to_string(image.height());
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -137,6 +160,24 @@ std::string svg(const QImage& image, const Record& record) {
         ++i;
         break;
       }
+      case Primitive::Kind::Polygon: {
+        body += "<polygon" + (p.width > 0 ? svg_stroke(p) : std::string(" stroke=\"none\"")) +
+                (p.filled ? " fill=\"" + svg_colour(p.rgb) + "\"" : std::string()) +
+                " points=\"";
+        for (std::size_t k = 0; k < p.points.size(); ++k)
+          body += (k ? " " : "") + num(p.points[k].x() + 0.5) + "," + num(p.points[k].y() + 0.5);
+        body += "\"/>\n";
+        ++i;
+        break;
+      }
+      case Primitive::Kind::Image: {
+        const QRectF r(p.points[0], p.points[1]);
+        body += "<image x=\"" + num(r.x()) + "\" y=\"" + num(r.y()) + "\" width=\"" + num(r.width()) + "\" height=\"" +
+                num(r.height()) + "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," + png_base64(p.image) +
+                "\"/>\n";
+        ++i;
+        break;
+      }
       case Primitive::Kind::Text: {
         const QPointF q = p.points[0];
         const char* anchor = p.align == TextAlign::Right ? "end" : p.align == TextAlign::Centre ? "middle" : "start";
@@ -147,12 +188,12 @@ std::string svg(const QImage& image, const Record& record) {
         body += "<text x=\"" + (scaled ? num(shift) : num(q.x())) + "\" y=\"" +
                 (scaled ? std::string("0") : num(q.y())) + "\" font-family=\"" + font_family(p.font) +
                 "\" font-size=\"" + num(p.size) + "\" fill=\"" + svg_colour(p.rgb) + "\" text-anchor=\"" +
-                (scaled ? "start" : anchor) + "\" xml:space=\"preserve\"";
+                (scaled ? "start" : anchor) + "\" xml:space=\"preserve\"" + svg_text_style(p.style);
         if (scaled)
-          body += " transform=\"translate(" + num(q.x()) + " " + num(q.y()) + ")" + (p.vertical ? " rotate(-90)" : "") +
-                  " scale(" + num(p.stretch) + " 1)\"";
-        else if (p.vertical)
-          body += " transform=\"rotate(-90 " + num(q.x()) + " " + num(q.y()) + ")\"";
+          body += " transform=\"translate(" + num(q.x()) + " " + num(q.y()) + ")" +
+                  (p.angle != 0 ? " rotate(" + num(-p.angle) + ")" : std::string()) + " scale(" + num(p.stretch) + " 1)\"";
+        else if (p.angle != 0)
+          body += " transform=\"rotate(" + num(-p.angle) + " " + num(q.x()) + " " + num(q.y()) + ")\"";
         body += ">" + xml_text(p.text) + "</text>\n";
         ++i;
         break;
@@ -163,6 +204,10 @@ std::string svg(const QImage& image, const Record& record) {
   if (!defs.empty()) out += "<defs>\n" + defs + "</defs>\n";
   return out + body + "</svg>\n";
 }
+
+}  // namespace detail
+
+namespace {
 
 // ---- PostScript
 
@@ -190,14 +235,23 @@ std::string ps_string(const std::string& t) {
 
 // The raster's font by name, or the standard font with its metrics where the
 // interpreter has not got it.
-const char* ps_font(int family) {
-  switch (family) {
-    case 101: return "/LiberationMono /Courier FF";
-    case 103: return "/LiberationSerif /Times-Roman FF";
-    case 104: return "/DejaVuSans /Helvetica FF";
-    default: return "/LiberationSans /Helvetica FF";
-  }
+// The font of a family and style (1 bold, 2 italic), the bundled one when
+// the interpreter has it, else the standard one.
+std::string ps_font(int family, int style) {
+  static const char* bundled[] = {"LiberationMono", "LiberationSans", "LiberationSerif", "DejaVuSans"};
+  static const char* standard[] = {"Courier", "Helvetica", "Times", "Helvetica"};
+  const int f = std::clamp(family, 101, 104) - 101;
+  const bool bold = style & 1, italic = style & 2;
+  std::string b = bundled[f], s = standard[f];
+  if (bold || italic) b += std::string("-") + (bold ? "Bold" : "") + (italic ? "Italic" : "");
+  if (f == 2) s += bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "-Roman";
+  else if (bold || italic) s += std::string("-") + (bold ? "Bold" : "") + (italic ? "Oblique" : "");
+  return "/" + b + " /" + s + " FF";
 }
+
+}  // namespace
+
+namespace detail {
 
 // Encapsulated (for .eps names) it sets no page size, as EPS files must not.
 std::string postscript(const QImage& image, const Record& record, bool encapsulated) {
@@ -208,7 +262,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
                     "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
                     "/X {2 copy exch mw add exch M pw 0 rlineto mh add M 0 ph rlineto} bind def\n"
                     "/FF {2 copy pop /Font resourcestatus {pop pop pop} {exch pop} ifelse} bind def\n"
-                    "/T {gsave translate 1 -1 scale {90 rotate} if exch findfont exch makefont setfont\n"
+                    "/T {gsave translate 1 -1 scale rotate exch findfont exch makefont setfont\n"
                     "  exch dup stringwidth pop 3 -1 roll mul 0 moveto show grestore} bind def\n"
                     "%%EndProlog\n%%Page: 1 1\n" +
                     (encapsulated ? std::string() : "<< /PageSize [" + w + " " + h + "] >> setpagedevice\n") + "0 " + h +
@@ -218,11 +272,12 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
   bool saved = false;
   unsigned rgb = 0x1000000;  // none yet
   LineType line = LineType::Solid;
+  double width = 1;
   for (const Primitive& p : record) {
     if (p.clip != clip) {
       if (saved) out += "grestore\n";
       saved = false;
-      rgb = 0x1000000, line = LineType::Solid;
+      rgb = 0x1000000, line = LineType::Solid, width = 1;
       clip = p.clip;
       if (!clip.isNull()) {
         out += "gsave " + num(clip.x()) + " " + num(clip.y()) + " " + num(clip.width()) + " " + num(clip.height()) +
@@ -238,6 +293,7 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
     }
     if (p.rgb != rgb) out += ps_colour(rgb = p.rgb);
     if (p.line != line) out += std::string("[") + dashes(line = p.line) + "] 0 setdash\n";
+    if (p.width != width) out += num((width = p.width) > 1 ? width : 0) + " setlinewidth\n";
     switch (p.kind) {
       case Primitive::Kind::Lines:
         for (std::size_t k = 0; k < p.points.size(); ++k)
@@ -262,10 +318,35 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
         out += "S\n";
         break;
       }
+      case Primitive::Kind::Polygon: {
+        for (std::size_t k = 0; k < p.points.size(); ++k)
+          out += num(p.points[k].x() + 0.5) + " " + num(p.points[k].y() + 0.5) + (k == 0 ? " M\n" : " L\n");
+        out += !p.filled ? "closepath S\n" : p.width > 0 ? "closepath gsave fill grestore S\n" : "closepath fill\n";
+        break;
+      }
+      case Primitive::Kind::Image: {
+        const QRectF r(p.points[0], p.points[1]);
+        const QImage& im = p.image;
+        out += "gsave " + num(r.x()) + " " + num(r.y()) + " translate " + num(r.width()) + " " + num(r.height()) +
+               " scale\n" + std::to_string(im.width()) + " " + std::to_string(im.height()) + " 8 [" +
+               std::to_string(im.width()) + " 0 0 " + std::to_string(im.height()) +
+               " 0 0]\n{currentfile picstr readhexstring pop} false 3 colorimage\n";
+        out.insert(out.rfind("gsave"), "/picstr " + std::to_string(3 * im.width()) + " string def\n");
+        static const char hex[] = "0123456789abcdef";
+        for (int y = 0; y < im.height(); ++y) {
+          for (int x = 0; x < im.width(); ++x) {
+            const QRgb c = im.pixel(x, y);
+            for (int v : {qRed(c), qGreen(c), qBlue(c)}) out += hex[v >> 4], out += hex[v & 15];
+          }
+          out += '\n';
+        }
+        out += "grestore\n";
+        break;
+      }
       case Primitive::Kind::Text: {
         const char* shift = p.align == TextAlign::Right ? "-1" : p.align == TextAlign::Centre ? "-0.5" : "0";
-        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font) + " [" + num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " +
-               (p.vertical ? "true" : "false") + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
+        out += ps_string(p.text) + " " + shift + " " + ps_font(p.font, p.style) + " [" + num(p.size * p.stretch) + " 0 0 " + num(p.size) + " 0 0] " +
+               num(p.angle) + " " + num(p.points[0].x()) + " " + num(p.points[0].y()) + " T\n";
         break;
       }
       case Primitive::Kind::Clear: break;
@@ -274,6 +355,10 @@ std::string postscript(const QImage& image, const Record& record, bool encapsula
   if (saved) out += "grestore\n";
   return out + "showpage\n%%EOF\n";
 }
+
+}  // namespace detail
+
+namespace {
 
 PictureKind kind_of_name(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');

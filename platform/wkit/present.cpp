@@ -2,28 +2,39 @@
 // plotting area's frame, axes with ticks and numbers, and titles.  The area
 // and the plot units are the kit's own (one set, whichever window or bitmap
 // is drawn on); they map onto the graphics units of the selected one.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "platform/wkit/kit_state.h"
+#include "platform/wkit/present_state.h"
 
 namespace wkit {
 
 using namespace detail;
 
-namespace {
-
-struct Presentation {
-  float ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 1;  // area, fractions of the graphics units' range
-  float x1 = 0, y1 = 0, x2 = 1, y2 = 1;      // plot units of its corners
-};
+namespace detail {
 
 Presentation& pg() {
   static Presentation p;
   return p;
 }
 
-// The area's corners in the graphics units of the selected window or bitmap.
+SetStyle& set_style(int set) {
+  // The kit's default colours of sets never styled.
+  static const unsigned colours[] = {0x000000, 0x0000ff, 0xff0000, 0x008000, 0x00a0ff, 0x800080,
+                                     0x808000, 0x004080, 0xff00ff, 0x008080, 0x404040, 0x00c000};
+  std::vector<SetStyle>& styles = pg().styles;
+  const std::size_t i = std::size_t(std::max(set, 1) - 1);
+  while (styles.size() <= i) {
+    SetStyle s;
+    s.colour = s.marker_colour = colours[styles.size() % 12];
+    styles.push_back(s);
+  }
+  return styles[i];
+}
+
 void area_units(float& l, float& b, float& r, float& t) {
   const Frame* f = selected_frame();
   const Frame none;
@@ -34,6 +45,23 @@ void area_units(float& l, float& b, float& r, float& t) {
   b = f->uy1 + p.ay1 * (f->uy2 - f->uy1);
   t = f->uy1 + p.ay2 * (f->uy2 - f->uy1);
 }
+
+void plot_to_graphics(float x, float y, float& gx, float& gy) {
+  float l = 0, b = 0, r = 0, t = 0;
+  area_units(l, b, r, t);
+  const Presentation& p = pg();
+  const auto along = [](float v, float lo, float hi, bool log) {
+    if (!log) return (v - lo) / (hi - lo);
+    if (!(v > 0) || !(lo > 0) || !(hi > 0)) return std::numeric_limits<float>::quiet_NaN();
+    return float((std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)));
+  };
+  gx = l + (r - l) * along(x, p.x1, p.x2, p.log_x);
+  gy = b + (t - b) * along(y, p.y1, p.y2, p.log_y);
+}
+
+}  // namespace detail
+
+namespace {
 
 float x_range() {
   const Frame* f = selected_frame();
@@ -64,11 +92,35 @@ std::vector<double> axis_ticks(double lo, double hi, double& step) {
   return t;
 }
 
+// Decades of a log axis.
+std::vector<double> decade_ticks(double lo, double hi) {
+  std::vector<double> t;
+  if (!(lo > 0) || !(hi > 0)) return t;
+  if (lo > hi) std::swap(lo, hi);
+  for (int e = int(std::ceil(std::log10(lo) - 1e-9)); e <= int(std::floor(std::log10(hi) + 1e-9)); ++e)
+    t.push_back(std::pow(10.0, e));
+  return t;
+}
+
+std::vector<double> ticks_of(double lo, double hi, bool log, double& step) {
+  step = 1;
+  return log ? decade_ticks(lo, hi) : axis_ticks(lo, hi, step);
+}
+
 std::string tick_text(double v, double step) {
   const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   char b[48];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
+}
+
+std::string tick_text(double v, double step, bool log) {
+  if (log) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+  }
+  return tick_text(v, step);
 }
 
 }  // namespace
@@ -96,20 +148,18 @@ bool IPgUnits(float x1, float y1, float x2, float y2) {
   return true;
 }
 
-void IPgUnitsToGrUnits(float x, float y, float& gx, float& gy) {
-  float l = 0, b = 0, r = 0, t = 0;
-  area_units(l, b, r, t);
-  const Presentation& p = pg();
-  gx = l + (r - l) * (x - p.x1) / (p.x2 - p.x1);
-  gy = b + (t - b) * (y - p.y1) / (p.y2 - p.y1);
-}
+void IPgUnitsToGrUnits(float x, float y, float& gx, float& gy) { plot_to_graphics(x, y, gx, gy); }
 
 void IPgUnitsFromGrUnits(float gx, float gy, float& x, float& y) {
   float l = 0, b = 0, r = 0, t = 0;
   area_units(l, b, r, t);
   const Presentation& p = pg();
-  x = p.x1 + (gx - l) / (r - l) * (p.x2 - p.x1);
-  y = p.y1 + (gy - b) / (t - b) * (p.y2 - p.y1);
+  const auto back = [](float f, float lo, float hi, bool log) {
+    if (!log) return lo + f * (hi - lo);
+    return float(std::pow(10.0, std::log10(lo) + f * (std::log10(hi) - std::log10(lo))));
+  };
+  x = back((gx - l) / (r - l), p.x1, p.x2, p.log_x);
+  y = back((gy - b) / (t - b), p.y1, p.y2, p.log_y);
 }
 
 bool IPgMarkerPlot(const std::vector<float>& x, const std::vector<float>& y) {
@@ -136,26 +186,59 @@ bool IPgBorder() {
   return ok;
 }
 
-bool IPgAxes() {
+namespace {
+
+// Ticks inside the frame and their numbers outside it along the bottom (x)
+// or the left (y).
+bool draw_axis(bool x_axis, bool ticks, bool numbers) {
   float l = 0, b = 0, r = 0, t = 0;
   area_units(l, b, r, t);
   const Presentation& p = pg();
   const float ch = char_height_units();
   bool ok = true;
   double step = 1;
-  for (double v : axis_ticks(p.x1, p.x2, step)) {
-    float gx = 0, gy = 0;
-    IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
-    ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) &&
-         WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, tick_text(v, step), TextAlign::Centre) && ok;
-  }
-  for (double v : axis_ticks(p.y1, p.y2, step)) {
-    float gx = 0, gy = 0;
-    IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
-    ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) &&
-         WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, tick_text(v, step), TextAlign::Right) && ok;
+  if (x_axis) {
+    for (double v : ticks_of(p.x1, p.x2, p.log_x, step)) {
+      float gx = 0, gy = 0;
+      IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
+      if (ticks) ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) && ok;
+      if (numbers)
+        ok = WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, tick_text(v, step, p.log_x), TextAlign::Centre) && ok;
+    }
+  } else {
+    for (double v : ticks_of(p.y1, p.y2, p.log_y, step)) {
+      float gx = 0, gy = 0;
+      IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
+      if (ticks) ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) && ok;
+      if (numbers)
+        ok = WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, tick_text(v, step, p.log_y), TextAlign::Right) && ok;
+    }
   }
   return ok;
+}
+
+bool scale_options(const char* what, const std::string& options, bool& ticks, bool& numbers) {
+  ticks = numbers = false;
+  for (char c : options) {
+    if (c == 'T' || c == 't') ticks = true;
+    else if (c == 'N' || c == 'n') numbers = true;
+    else if (c != ' ') return set_error(std::string(what) + ": no scale option \"" + c + "\""), false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IPgAxes() { return draw_axis(true, true, true) && draw_axis(false, true, true); }
+
+bool pg_scale_x(const std::string& options) {
+  bool ticks = false, numbers = false;
+  return scale_options("pg_scale_x", options, ticks, numbers) && draw_axis(true, ticks, numbers);
+}
+
+bool pg_scale_y(const std::string& options) {
+  bool ticks = false, numbers = false;
+  return scale_options("pg_scale_y", options, ticks, numbers) && draw_axis(false, ticks, numbers);
 }
 
 bool IPgXTitle(const std::string& title) {

@@ -167,7 +167,7 @@ bool IGrColourN(unsigned rgb);
 bool IGrColour(const std::string& name);
 // The RGB number of a named colour (0x00BBGGRR), -1 for an unknown name.
 long colour_number(const std::string& name);
-enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3 };
+enum class LineType : int { Solid = 0, Dotted = 1, Dashed = 2, DotDash = 3, DotDotDash = 4 };
 void IGrLineType(LineType t);
 enum class FillStyle : int { Outline = 0, Solid = 1 };
 void IGrFillPattern(FillStyle f);
@@ -551,3 +551,4 @@ std::vector<int> registered_menus();
 
 #include "platform/wkit/wkit_3d_os.h"
 #include "platform/wkit/wkit_dialogs.h"
+#include "platform/wkit/wkit_graphics.h"

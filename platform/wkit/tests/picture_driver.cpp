@@ -1,6 +1,10 @@
 // Draws the test pictures of the picture writers and saves each as PNG, SVG
-// and PostScript: picture_driver DIR writes DIR/shapes.*, DIR/text.* and
-// DIR/put.* (the shapes copied into a window with WBitmapPut).
+// and PostScript: picture_driver DIR writes DIR/shapes.*, DIR/text.*,
+// DIR/put.* (the shapes copied into a window with WBitmapPut) and
+// DIR/figures.* (polygons, hatches, circles, arrows, widths, markers, also
+// exported as BMP, PCX, DXF, CGM, HP-GL and EPS) and DIR/ramp.* (a picture
+// of more than 256 colours as PNG, PCX and BMP); DIR/page.pdf holds the
+// figures printed, DIR/listing.pdf a text file of 130 lines printed.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -85,6 +89,46 @@ void text() {
   wkit::WGrTextString(385, 20, "Intensity upwards", wkit::TextAlign::Left, true);
 }
 
+// Filled and hatched polygons, a triangle, circles kept round under units of
+// unequal scales, arrows, thick lines and the marker symbols.
+void figures() {
+  wkit::IGrUnits(0, 0, 640, 240);  // two units a pixel across, one upwards
+  wkit::IGrColourN(0x0000c0);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  wkit::IGrPolygon({20, 120, 140, 60, 10}, {20, 10, 80, 110, 70});
+  wkit::IGrColourN(0x008000);
+  for (int k = 0; k < 4; ++k) {
+    wkit::IGrFillPattern(wkit::FillCode::Hatched, k + 1, wkit::HatchAngle(k));
+    const float x0 = float(170 + 110 * k);
+    wkit::IGrPolygon({x0, x0 + 90, x0 + 90, x0}, {10, 10, 100, 100});
+  }
+  wkit::IGrColourN(0xc00000);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  wkit::IGrTriangle(20, 130, 120, 130, 70, 220);
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 3, wkit::HatchAngle::Rising);
+  wkit::IGrCircle(200, 175, 80);  // 40 pixels round
+  wkit::IGrColourN(0x800080);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  wkit::IGrCircle(200, 175, 30);
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 3, wkit::HatchAngle::Rising);
+  wkit::IGrColourN(0);
+  wkit::IGrArrow(300, 130, 400, 220, 1, 0.05f);
+  wkit::IGrArrow(420, 220, 330, 140, 2, 0.05f);
+  wkit::line_width(5);
+  wkit::IGrMoveTo(420, 140);
+  wkit::IGrLineTo(500, 140);
+  wkit::IGrLineTo(500, 220);
+  wkit::line_width(1);
+  wkit::IGrColourN(0x0060c0);
+  wkit::WGrTextFont(102, 0, 0.03f, 0.08f);
+  const int codes[] = {1, 221, 222, 223, 224, 225, 226, 227, 33667};
+  for (int k = 0; k < 9; ++k) {
+    wkit::Marker m{};
+    wkit::marker_of(codes[k], m);
+    wkit::IGrMarker(float(530 + 30 * (k % 3)), float(140 + 30 * (k / 3)), m);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,12 +147,46 @@ int main(int argc, char** argv) {
   ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, text_bitmap) && ok;
   text();
   ok = save_all(dir + "/text") && ok;
+  const int figure_bitmap = wkit::WBitmapCreate(320, 240);
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, figure_bitmap) && ok;
+  figures();
+  ok = save_all(dir + "/figures") && ok;
+  for (const char* ext : {".bmp", ".pcx", ".dxf", ".cgm", ".hpgl", ".eps"})
+    ok = wkit::export_picture(dir + "/figures" + ext) && ok;
+  // More than 256 colours: PCX writes 24 bits.
+  const int ramp_bitmap = wkit::WBitmapCreate(64, 48);
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, ramp_bitmap) && ok;
+  wkit::IGrUnits(0, 0, 64, 48);
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Rising);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      wkit::IGrColourN(unsigned(4 * x) | unsigned(5 * y) << 8 | unsigned(255 - 3 * x) << 16);
+      wkit::IGrRectangle(float(x), float(y), float(x + 1), float(y + 1));
+    }
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 3, wkit::HatchAngle::Rising);
+  ok = wkit::save_picture(dir + "/ramp.png") && wkit::export_picture(dir + "/ramp.pcx") &&
+       wkit::export_picture(dir + "/ramp.bmp") && wkit::WBitmapDestroy(ramp_bitmap) && ok;
+  ok = wkit::IGrSelect(wkit::SelectKind::Bitmap, figure_bitmap) && ok;
+  // Printed: the figures on a PDF page, and a text file of 130 lines in
+  // pages of 60 (DIR/page.pdf, DIR/listing.pdf).
+  const int page_win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "page");
+  ok = page_win > 0 && wkit::IGrSelect(wkit::SelectKind::Window, page_win) && ok;
+  ok = wkit::hardcopy_select(wkit::HardcopyDevice::Printer) && wkit::hardcopy_file(dir + "/page.pdf") &&
+       wkit::hardcopy_open() && ok;
+  figures();
+  ok = wkit::hardcopy_close('S') && ok;
+  if (FILE* f = std::fopen((dir + "/listing.txt").c_str(), "w")) {
+    for (int i = 1; i <= 130; ++i) std::fprintf(f, "line %03d of the listing\n", i);
+    std::fclose(f);
+  }
+  ok = wkit::hardcopy_option(101, 60) && wkit::hardcopy_file(dir + "/listing.pdf") &&
+       wkit::IGrHardcopyTextFile(dir + "/listing.txt") && ok;
   // The shapes put into a window of the same size: the window's picture and
   // record are the bitmap's.
   const int win = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, 320, 240, "put");
   ok = win > 0 && wkit::IGrSelect(wkit::SelectKind::Window, win) && wkit::WBitmapPut(shape_bitmap) && ok;
   ok = save_all(dir + "/put") && ok;
-  ok = wkit::WBitmapDestroy(shape_bitmap) && wkit::WBitmapDestroy(text_bitmap) && ok;
+  ok = wkit::WBitmapDestroy(shape_bitmap) && wkit::WBitmapDestroy(text_bitmap) && wkit::WBitmapDestroy(figure_bitmap) && ok;
   if (!ok) std::fprintf(stderr, "picture_driver: %s\n", wkit::error_text().c_str());
   return ok ? 0 : 1;
 }

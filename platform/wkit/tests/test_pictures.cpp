@@ -308,7 +308,7 @@ namespace {
 // average width follow the picture's size, in the raster and the vector writers.
 TEST_F(Pictures, RelativeCharacterSizesFollowThePicture) {
   EXPECT_FALSE(wkit::WGrTextFont(105, 0, 0.01f, 0.04f));
-  EXPECT_FALSE(wkit::WGrTextFont(101, 1, 0.01f, 0.04f));
+  EXPECT_FALSE(wkit::WGrTextFont(101, 16, 0.01f, 0.04f));
   EXPECT_FALSE(wkit::WGrTextFont(101, 0, 0.01f, 0));
   wkit::clear_error();
   struct Ink {

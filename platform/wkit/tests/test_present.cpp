@@ -1,0 +1,305 @@
+// Presentation graphics by kind: set styles, error bars, log axes, titles,
+// legends, histograms, pies, polar and 3-D plots, contours, filled contours,
+// surfaces and scattered points gridded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/os.h"
+#include "platform/wkit/wkit.h"
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+constexpr unsigned kWhite = 0xffffffu, kRed = 0x0000ffu, kBlue = 0xff0000u, kGreen = 0x00ff00u;
+
+unsigned pixel(const wkit::Picture& p, int x, int y) { return p.pixels[std::size_t(y) * p.width + x]; }
+
+class Present : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(wkit::WInitialise());
+    wkit::clear_error();
+    bitmap = wkit::WBitmapCreate(200, 200);
+    ASSERT_GT(bitmap, 0);
+    ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+    ASSERT_TRUE(wkit::IGrUnits(0, 0, 200, 200));  // one unit a pixel, y up
+    wkit::pg_reset();
+    ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.9f, 0.9f));  // pixels 20 to 180
+    wkit::IGrColourN(0);
+  }
+  void TearDown() override {
+    wkit::pg_reset();
+    wkit::IPgArea(0, 0, 1, 1);
+    wkit::IPgUnits(0, 0, 1, 1);
+    wkit::IGrSelect(wkit::SelectKind::Window, 0);
+    wkit::WBitmapDestroy(bitmap);
+  }
+  wkit::SetStyle style(unsigned colour) {
+    wkit::SetStyle s;
+    s.colour = s.marker_colour = colour;
+    return s;
+  }
+  int bitmap = 0;
+};
+
+TEST_F(Present, LogAxesMapDecadesEvenlyAndDropNonPositivePoints) {
+  ASSERT_TRUE(wkit::IPgUnits(1, 0, 1000, 1));
+  ASSERT_TRUE(wkit::pg_log_axes(true, false));
+  float gx = 0, gy = 0, x = 0, y = 0;
+  wkit::IPgUnitsToGrUnits(10, 0.5f, gx, gy);
+  EXPECT_NEAR(gx, 20 + 160.0f / 3, 1e-3);
+  EXPECT_NEAR(gy, 100, 1e-3);
+  wkit::IPgUnitsFromGrUnits(gx, gy, x, y);
+  EXPECT_NEAR(x, 10, 1e-3);
+  wkit::IPgUnitsToGrUnits(-1, 0.5f, gx, gy);
+  EXPECT_TRUE(std::isnan(gx));
+  EXPECT_TRUE(wkit::pg_scale_x("NT"));
+  EXPECT_FALSE(wkit::pg_scale_x("NX"));
+  // A log axis needs positive units.
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 1));
+  EXPECT_FALSE(wkit::pg_log_axes(true, false));
+}
+
+TEST_F(Present, SetsAreDrawnInTheirStylesWithErrorBarsAndALegend) {
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Curves, 2, 3));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 10, 10));
+  wkit::SetStyle s = style(kRed);
+  s.markers = true;
+  s.marker = wkit::Marker::FilledSquare;
+  s.marker_colour = kBlue;
+  ASSERT_TRUE(wkit::pg_set_style(1, s));
+  EXPECT_EQ(wkit::pg_set_style(1).marker_colour, kBlue);
+  ASSERT_TRUE(wkit::pg_draw_set(1, {0, 5, 10}, {5, 5, 5}));
+  wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 60, 100), kRed);    // the line at y = 5
+  EXPECT_EQ(pixel(p, 100, 100), kBlue);  // the marker over it
+  // Error bars from y - err/2 to y + err/2: 5 +- 1 is 84 to 116 pixels up.
+  wkit::IGrColourN(kGreen);
+  ASSERT_TRUE(wkit::pg_error_bars({2}, {5}, {2}));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 52, 200 - 114), kGreen);
+  EXPECT_EQ(pixel(p, 52, 200 - 86), kGreen);
+  EXPECT_NE(pixel(p, 52, 200 - 120), kGreen);
+  EXPECT_FALSE(wkit::pg_error_bars({1, 2}, {1}, {1}));
+  // The legend: a box in its area with a sample of each set.
+  ASSERT_TRUE(wkit::pg_legend_area(0.6f, 0.6f, 0.95f, 0.95f));
+  ASSERT_TRUE(wkit::pg_legend({"observed", "calculated"}));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 150, 200 - 190), 0u);  // the box's top edge
+  int red = 0;
+  for (int y = 10; y < 80; ++y)
+    for (int x = 120; x < 190; ++x) red += pixel(p, x, y) == kRed;
+  EXPECT_GT(red, 5);
+  EXPECT_FALSE(wkit::pg_legend_area(0.5f, 0.5f, 0.4f, 0.9f));
+}
+
+TEST_F(Present, HistogramBarsStandOnZero) {
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Histogram, 1, 4));
+  ASSERT_TRUE(wkit::IPgUnits(0, -2, 5, 8));  // zero at 52 pixels up
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_histogram(1, {1, 2, 3, 4}, {2, 4, 6, 8}));
+  const wkit::Picture p = wkit::selected_picture();
+  // Bar 2 (x = 2, 64 pixels across) from 0 to 4 (52 to 116 pixels up).
+  EXPECT_EQ(pixel(p, 84, 200 - 80), kRed);
+  EXPECT_EQ(pixel(p, 84, 200 - 120), kWhite);
+  EXPECT_EQ(pixel(p, 84, 200 - 48), kWhite);
+  // Between bars the background shows.
+  EXPECT_EQ(pixel(p, 100, 200 - 60), kWhite);
+}
+
+TEST_F(Present, PieSlicesStartAtTheirAngleGoingAnticlockwise) {
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Pie, 2, 0));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_set_style(2, style(kBlue)));
+  ASSERT_TRUE(wkit::pg_pie({1, 3}, 90));  // a quarter from 90 to 180 degrees, then the rest
+  const wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 60, 60), kRed);    // upper left
+  EXPECT_EQ(pixel(p, 140, 60), kBlue);  // upper right
+  EXPECT_EQ(pixel(p, 60, 140), kBlue);  // lower left
+  EXPECT_FALSE(wkit::pg_pie({1, -1}));
+  EXPECT_FALSE(wkit::pg_pie({0, 0}));
+}
+
+TEST_F(Present, PolarUnitsAreRoundAndAnticlockwise) {
+  ASSERT_TRUE(wkit::IPgUnitsPolar(10));
+  float gx = 0, gy = 0;
+  ASSERT_TRUE(wkit::pg_polar_to_units(10, 0, gx, gy));
+  EXPECT_NEAR(gx, 180, 1e-3);
+  EXPECT_NEAR(gy, 100, 1e-3);
+  ASSERT_TRUE(wkit::pg_polar_to_units(5, 90, gx, gy));
+  EXPECT_NEAR(gx, 100, 1e-3);
+  EXPECT_NEAR(gy, 140, 1e-3);
+  ASSERT_TRUE(wkit::pg_polar_axes(0, 0));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_polar_plot(1, {5, 5}, {0, 90}));
+  EXPECT_EQ(pixel(wkit::selected_picture(), 120, 200 - 120), kRed);  // halfway along the chord
+  EXPECT_FALSE(wkit::IPgUnitsPolar(0));
+}
+
+TEST_F(Present, ProjectionTurnsAndTiltsTheUnitBox) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 2, 4));
+  ASSERT_TRUE(wkit::IPgUnitsZ(-1, 1));
+  struct Case {
+    float rot, elev, x, y, z;
+  };
+  for (const Case c : {Case{30, 20, 2, 0, 1}, Case{-60, 75, 0.5f, 3, -0.2f}, Case{0, 90, 2, 4, 0}}) {
+    ASSERT_TRUE(wkit::pg_view_angles(c.rot, c.elev));
+    float gx = 0, gy = 0;
+    ASSERT_TRUE(wkit::pg_project(c.x, c.y, c.z, gx, gy));
+    const double u = c.x / 2 - 0.5, v = c.y / 4 - 0.5, w = (c.z + 1) / 2 - 0.5;
+    const double a = c.rot * M_PI / 180, e = c.elev * M_PI / 180;
+    const double ur = u * std::cos(a) - v * std::sin(a), vr = u * std::sin(a) + v * std::cos(a);
+    EXPECT_NEAR(gx, 100 + ur * 160 / std::sqrt(3.0), 1e-3);
+    EXPECT_NEAR(gy, 100 + (vr * std::sin(e) + w * std::cos(e)) * 160 / std::sqrt(3.0), 1e-3);
+  }
+  ASSERT_TRUE(wkit::pg_line_3d(1, {0, 2}, {0, 4}, {-1, 1}));
+  ASSERT_TRUE(wkit::pg_box_3d());
+  EXPECT_FALSE(wkit::pg_view_angles(0, 100));
+  EXPECT_FALSE(wkit::IPgUnitsZ(1, 1));
+}
+
+TEST_F(Present, TitlesTakeTheirJustificationCodes) {
+  ASSERT_TRUE(wkit::WGrTextFont(102, 0, 0.03f, 0.06f));
+  for (const char* code : {"--", "TV", "TR", "T9", "CV", "CR", "C9", "BV", "BR", "B9"})
+    EXPECT_TRUE(wkit::pg_y_title("Intensity", code)) << code;
+  EXPECT_FALSE(wkit::pg_y_title("Intensity", "XV"));
+  EXPECT_TRUE(wkit::pg_title("Title", wkit::TextAlign::Centre, 0.5f));
+  EXPECT_TRUE(wkit::pg_x_title("2Theta", wkit::TextAlign::Right, 0.7f));
+  wkit::WGrTextFont(102, 12);
+}
+
+// z = x on a 5 x 3 grid over plot units 0-4 by 0-2: level lines are upright.
+std::vector<float> ramp() {
+  std::vector<float> z;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 5; ++i) z.push_back(float(i));
+  return z;
+}
+
+TEST_F(Present, ContourLinesOfARampAreUprightAtTheirLevels) {
+  wkit::ContourSegments seg;
+  ASSERT_TRUE(wkit::contour_segments(ramp(), 5, 3, 0, 0, 4, 2, {2.5f, 0.5f}, seg));
+  ASSERT_FALSE(seg.level.empty());
+  for (std::size_t s = 0; s < seg.level.size(); ++s) {
+    const float want = seg.level[s] == 0 ? 2.5f : 0.5f;  // the caller's order of levels
+    EXPECT_NEAR(seg.x[2 * s], want, 1e-5);
+    EXPECT_NEAR(seg.x[2 * s + 1], want, 1e-5);
+  }
+  // Drawn: the level line 2.5 in the style of set 1.
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, 2, 15));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_set_style(2, style(kBlue)));
+  ASSERT_TRUE(wkit::pg_contour_lines(ramp(), 5, 3, {2.5f}));
+  const wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 120, 100), kRed);  // x = 2.5 is 20 + 100 pixels
+  EXPECT_FALSE(wkit::contour_segments({1, 2, 3}, 2, 2, 0, 0, 1, 1, {1}, seg));
+  EXPECT_FALSE(wkit::contour_segments(ramp(), 5, 3, 0, 0, 4, 2, {}, seg));
+}
+
+TEST_F(Present, FilledBandsCoverTheAreaBetweenTheirLevels) {
+  std::vector<wkit::BandPolygon> bands;
+  ASSERT_TRUE(wkit::contour_bands(ramp(), 5, 3, 0, 0, 4, 2, {1.5f, 3}, bands));
+  double area[3] = {0, 0, 0};
+  for (const wkit::BandPolygon& b : bands) {
+    double a = 0;
+    for (std::size_t k = 0; k < b.x.size(); ++k) {
+      const std::size_t n = (k + 1) % b.x.size();
+      a += double(b.x[k]) * b.y[n] - double(b.x[n]) * b.y[k];
+    }
+    area[b.band] += std::abs(a) / 2;
+  }
+  EXPECT_NEAR(area[0], 1.5 * 2, 1e-5);
+  EXPECT_NEAR(area[1], 1.5 * 2, 1e-5);
+  EXPECT_NEAR(area[2], 1.0 * 2, 1e-5);
+  // Drawn in the sets' colours, then the key.
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, 3, 15));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_set_style(2, style(kGreen)));
+  ASSERT_TRUE(wkit::pg_set_style(3, style(kBlue)));
+  EXPECT_FALSE(wkit::pg_colour_key({"a"}));  // nothing filled yet
+  ASSERT_TRUE(wkit::IPgConFill2(ramp(), 5, 3, {1.5f, 3}));
+  wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 40, 100), kRed);     // x = 0.5
+  EXPECT_EQ(pixel(p, 100, 100), kGreen);  // x = 2
+  EXPECT_EQ(pixel(p, 170, 100), kBlue);   // x = 3.75
+  EXPECT_EQ(pixel(p, 100, 30), kGreen);   // to the area's edge
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.7f, 0.9f));
+  ASSERT_TRUE(wkit::pg_colour_key({"1 Min", "2", "3 Max"}, 'U'));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 147, 200 - 30), kRed);  // the key right of the area, lowest band at the bottom
+  EXPECT_EQ(pixel(p, 147, 200 - 170), kBlue);
+  EXPECT_FALSE(wkit::pg_colour_key({}, 'X'));
+}
+
+TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 4));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+  ASSERT_TRUE(wkit::pg_surface(ramp(), 5, 3, 0, kBlue, kRed));
+  const wkit::Picture p = wkit::selected_picture();
+  int coloured = 0;
+  for (unsigned v : p.pixels) coloured += v != kWhite && v != 0;
+  EXPECT_GT(coloured, 1000);
+  ASSERT_TRUE(wkit::pg_contour_3d(ramp(), 5, 3, {1, 2, 3}));
+  EXPECT_FALSE(wkit::pg_surface({1, 2}, 2, 2, 0, 0, 0));
+  // The style codes: the lattice alone leaves the faces white; the greys
+  // of the uniform style, and the graded colours, fill them.
+  struct Case {
+    int code;
+    bool white_faces, greys, lattice;
+  };
+  for (const Case c : {Case{5, true, false, true}, Case{513, false, true, true}, Case{2065, false, false, true},
+                       Case{33, false, false, true}, Case{17, false, false, false}}) {
+    wkit::SurfaceStyle st{};
+    ASSERT_TRUE(wkit::surface_style_of(c.code, st)) << c.code;
+    wkit::IGrAreaClear();
+    ASSERT_TRUE(wkit::pg_surface(ramp(), 5, 3, kGreen, kBlue, kRed, st));
+    const wkit::Picture q = wkit::selected_picture();
+    int grey = 0, graded = 0, lattice = 0;
+    for (unsigned v : q.pixels) {
+      grey += v == 0x808080u || v == 0xa0a0a0u || v == 0xc0c0c0u;
+      lattice += v == kGreen;
+      graded += v != kWhite && v != kGreen && v != 0x808080u && v != 0xa0a0a0u && v != 0xc0c0c0u;
+    }
+    EXPECT_EQ(graded == 0 && grey == 0, c.white_faces) << c.code;
+    EXPECT_EQ(grey > 500, c.greys) << c.code;
+    EXPECT_EQ(lattice > 50, c.lattice) << c.code;
+  }
+  wkit::SurfaceStyle st{};
+  EXPECT_FALSE(wkit::surface_style_of(6, st));
+}
+
+TEST_F(Present, ScatteredPointsAreGridded) {
+  std::vector<float> grid;
+  float dx = 0, dy = 0;
+  // Four corners and a centre: nodes on points take their values.
+  ASSERT_TRUE(wkit::grid_scattered({0, 2, 0, 2, 1}, {0, 0, 4, 4, 2}, {1, 2, 3, 4, 10}, 3, 3, grid, dx, dy));
+  ASSERT_EQ(grid.size(), 9u);
+  EXPECT_FLOAT_EQ(dx, 1);
+  EXPECT_FLOAT_EQ(dy, 2);
+  EXPECT_FLOAT_EQ(grid[0], 1);
+  EXPECT_FLOAT_EQ(grid[2], 2);
+  EXPECT_FLOAT_EQ(grid[4], 10);
+  EXPECT_FLOAT_EQ(grid[8], 4);
+  EXPECT_GT(grid[1], 1);  // between, weighted towards its neighbours
+  EXPECT_LT(grid[1], 10);
+  ASSERT_TRUE(wkit::grid_scattered({0, 1}, {0, 1}, {5, 5}, 50, 50, grid, dx, dy));
+  for (float v : grid) EXPECT_FLOAT_EQ(v, 5);
+  EXPECT_FALSE(wkit::grid_scattered({}, {}, {}, 50, 50, grid, dx, dy));
+}
+
+TEST_F(Present, PlotKindCodes) {
+  wkit::PlotKind k{};
+  for (int code : {1, 3, 4, 6, 7, 8}) EXPECT_TRUE(wkit::plot_kind_of(code, k)) << code;
+  EXPECT_FALSE(wkit::plot_kind_of(2, k));
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Polar, 3, 10));
+  EXPECT_EQ(wkit::pg_plot_kind(), wkit::PlotKind::Polar);
+  EXPECT_FALSE(wkit::pg_new_plot(wkit::PlotKind::Polar, 0, 10));
+}
+
+}  // namespace
