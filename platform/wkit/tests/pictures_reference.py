@@ -186,7 +186,8 @@ with tempfile.TemporaryDirectory() as out:
     if pypdf is not None:
         reader = pypdf.PdfReader(os.path.join(out, "listing.pdf"))
         ref.check(len(reader.pages) == 3, f"listing.pdf: {len(reader.pages)} pages for pypdf")
-        first = [ln.strip() for ln in reader.pages[0].extract_text().splitlines() if ln.strip()]
+        # pypdf gives the gaps between words as tabs or blanks: compare the words.
+        first = [" ".join(ln.split()) for ln in reader.pages[0].extract_text().splitlines() if ln.strip()]
         ref.check(first[:2] == ["line 001 of the listing", "line 002 of the listing"], f"pypdf page 1: {first[:2]}")
 
 ref.finish()
