@@ -690,19 +690,14 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     const auto& pat = m.Pattern(p);
     if (pat.Ipr < 2 || pat.Pat_Flag == 0 || m.Cry != 0 || pat.Int) continue;
     const Profile_Cw::Pattern_Work* w = work_of(p);
-    if (pat.Uni != 0 || !w) {
-      Report_Not_Written(m, pattern_name(p, pat.Uni != 0 ? "The per-phase contribution files (.sub) of a time-of-flight or energy pattern"
-                                                          : "The per-phase contribution files (.sub)"));
+    if (!w) {
+      Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
       continue;
     }
     std::vector<std::vector<float>> contrib;  // every phase's, computed at the first file
     for (int ph = 1; ph <= nph; ++ph) {
       if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
       const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
-      if (Magnetic_Reflections(m, ph)) {
-        Report_Not_Written(m, "The contribution file " + name + " of a magnetic phase");
-        continue;
-      }
       Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
       std::string why;
       if (contrib.empty()) contrib = Phase_Contributions(m, p, nph, *w);

@@ -82,6 +82,12 @@ std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph,
       const float xp = x - (zero + pat.Glb[2] * std::sin(x * rad) + pat.Glb[1] * std::cos((cos2 ? x : 0.5f * x) * rad));
       o << fio::write_F(xp, 14, 6) << fio::write_F(w[k], 14, 4) << '\n';
     }
+  } else if (pat.Uni == 1 || pat.Uni == 2) {
+    // Times of flight and energies: x less the zero shift.
+    for (int i = 1; i <= npt; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      o << fio::write_F(pat.TXV[k] - zero, 14, 6) << fio::write_F(w[k], 14, 4) << '\n';
+    }
   }
   return o.str();
 }

@@ -38,8 +38,9 @@ energy5  scale, U, V, W, X, Y (or eta0 and its slope for 5) and background
            background within 2 e.s.d.s, Chi2 near 1, Bragg R-factors
            recomputed from the .prf
   magnetic a nuclear and a magnetic phase (k = (1/2,0,0), Fourier
-           coefficients) in one bank: the cycle runs and the satellites'
-           intensities are listed
+           coefficients) in one bank: the cycle runs, the satellites'
+           intensities are listed and the two contribution files (.sub) add
+           up to the calculated profile of the .prf
   bad      a profile code the pattern has no shape for, beta0 = 0 with code
            13, NORI 3 on time of flight, NORI 2 on an energy pattern: error
            before the cycles, nothing written
@@ -322,6 +323,9 @@ if case == "corundum":
 if case == "magnetic":
     shutil.copy(os.path.join(os.path.dirname(data), "mag_tof.pcr"), work)
     text = read("mag_tof.pcr").replace("  1  0.01  1.00", "  2  0.01  1.00", 1)
+    text = text.replace("\n   0   0   1   0   4   0   3  14", "\n   2   0   1   0   4   0   3  14", 1)
+    # Counts below 1e6: the .prf then writes them unscaled.
+    text = text.replace("  600.00       0.0000", "    1.00       0.0000")
     # The magnetic block of the scene file is another job's; the cycle's own refusals count.
     r, screen = run("mag_tof", text, ok=False)
     ref.check(r.returncode == 0, f"mag_tof: zdvk ended with status {r.returncode}: {screen[-1500:]}")
@@ -339,6 +343,19 @@ if case == "magnetic":
             break
     print(f"magnetic phase: {len(icalc)} satellites listed, largest Icalc {max(icalc, default=0.0):.1f}")
     ref.check(len(icalc) > 100 and max(icalc) > 1.0, "the satellites carry no intensity")
+    # The phases' contributions (x - Zero and the value, a point a line) add up to Ycal - background.
+    x, yo, yc, bk, _ = read_prf("mag_tof.prf")
+    parts = []
+    for ph in (1, 2):
+        rows = np.array([[float(v) for v in line.split()] for line in read(f"mag_tof{ph}.sub").splitlines()[1:]])
+        ref.check(np.allclose(rows[:, 0], x - (-2.5), atol=1e-3), f"mag_tof{ph}.sub: x is not the time of flight less Zero")
+        parts.append(rows[:, 1])
+    ref.check(all(len(v) == len(x) for v in parts), f"contribution files of {[len(v) for v in parts]} points, {len(x)} in the .prf")
+    if all(len(v) == len(x) for v in parts):
+        dev = np.max(np.abs(parts[0] + parts[1] - (yc - bk)))
+        print(f"contribution files: {len(x)} points, largest magnetic value {parts[1].max():.3f},"
+              f" sum against Ycal - background within {dev:.2f}")
+        ref.check(parts[1].max() > 0.05 and dev < 0.5, f"the contributions miss Ycal - background by {dev:.2f}")
     ref.finish()
 
 if case == "values":
