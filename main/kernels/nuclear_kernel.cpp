@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "main/kernels/form_factor_fit.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -71,6 +73,8 @@ std::string atom_named(const Run_Model::Atom_Record& a) {
 }
 
 // Species 1..|Nsc| declared in the control file.
+std::string format_line(const std::string& symb, const Species_Form& s);
+
 void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray, std::ostream* listing) {
   const auto& p = m.Pattern(pattern);
   const int nsc = std::min<int>(std::abs(p.Nsc), static_cast<int>(p.Sf.size()));
@@ -83,6 +87,18 @@ void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t
     s.Form_Npts = std::min<int>(u.Sf_Tab_N, 60);
     for (std::size_t k = 0; k < u.Sf_Coef.size() && k < 60; ++k) s.Form_Coef[k] = u.Sf_Coef[k];
     for (std::size_t k = 0; k < u.Sf_Tab_X.size() && k < 60; ++k) s.Form_Sinl[k] = u.Sf_Tab_X[k];
+    // Pairs typed for an X-ray species: their Gaussian fit gives its coefficients.
+    if (xray && u.Sf_Kind != 2 && p.Nsc > 0 && !u.Sf_Pair_X.empty()) {
+      const auto fit = Fit_Gaussian_Pairs(u.Sf_Pair_X, u.Sf_Pair_Y);
+      for (std::size_t k = 0; k < 9; ++k) s.Form_Coef[k] = fit.Coef[k];
+      s.Form_Coef[9] = fit.Coef[0] + fit.Coef[2] + fit.Coef[4] + fit.Coef[6] + fit.Coef[8];
+      if (listing)
+        *listing << " => Form factor of " << text::fit(text::upper(s.Spe_Symb), 4) << " fitted to"
+                 << fio::write_I(static_cast<long long>(u.Sf_Pair_X.size()), 3) << " (sin(theta)/lambda, f) pairs: "
+                 << fio::write_I(std::min<long long>(static_cast<long long>(u.Sf_Pair_X.size()), 9), 1)
+                 << " parameters, rms residual" << fio::write_F(fit.Rms, 10, 5) << '\n'
+                 << format_line(s.Spe_Symb, s) << '\n';
+    }
     if (u.Sf_Kind == 2) {
       const auto* e = xray_entry(text::lower(s.Spe_Symb));
       if (!e) {
@@ -254,10 +270,10 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
 }
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
-                    bool want) {
+                    bool want, const std::array<float, 3>* pos = nullptr) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
-  const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
+  const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
   const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
   // exp(-0) is 1: an isotropic atom skips the exponential.
   const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
@@ -371,6 +387,7 @@ constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
 }  // namespace
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  Ensure_Mode_Positions(m);
   c.Same.assign(c.Phase_Key.size(), 0);
   if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
@@ -442,6 +459,10 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   const int off = m.Atom_Offset(phase);
   const std::vector<std::array<int, 2>>* species =
       static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  // A mode phase: positions (and their amplitude links) built from the amplitudes.
+  thread_local Run_Model::Mode_Build mode_scratch;
+  const Run_Model::Mode_Build* modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
+  const auto& amp = m.In_Pattern(phase, 1).Slots;
 
   thread_local std::vector<Atom_Work> work;  // no allocation per row
   thread_local std::vector<Op_Terms> ops;
@@ -475,7 +496,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         }
         op_terms(ph, hkl, count, ops), ops_done = true;
       }
-      w.sums = atom_sums(ops, atom, nsym, sines, want);
+      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
@@ -507,16 +528,28 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   for (int i = 1; i <= ph.Nat; ++i) {
     const auto& atom = m.Atom(off + i);
     const auto& w = work[static_cast<std::size_t>(i - 1)];
+    auto d_intensity = [&](float dY, float dQ, float dC, float dS) {
+      const float dYC = dY * w.sums.C + w.Y * dC, dQC = dQ * w.sums.C + w.Q * dC;
+      const float dYS = dY * w.sums.S + w.Y * dS, dQS = dQ * w.sums.S + w.Q * dS;
+      return friedel_mean ? 2.0f * (P_YC * dYC + P_QS * dQS + P_QC * dQC + P_YS * dYS)
+                          : 2.0f * (A * (dYC - dQS) + B * (dQC + dYS));
+    };
     auto push = [&](int slot, float dY, float dQ, float dC, float dS) {
       const int k = atom.Slots.Num(slot);
       if (k < 1 || k > static_cast<int>(deriv.size())) return;
-      const float dYC = dY * w.sums.C + w.Y * dC, dQC = dQ * w.sums.C + w.Q * dC;
-      const float dYS = dY * w.sums.S + w.Y * dS, dQS = dQ * w.sums.S + w.Q * dS;
-      const float dI = friedel_mean ? 2.0f * (P_YC * dYC + P_QS * dQS + P_QC * dQC + P_YS * dYS)
-                                    : 2.0f * (A * (dYC - dQS) + B * (dQC + dYS));
-      deriv[static_cast<std::size_t>(k - 1)] += atom.Slots.Code(slot) * n2 * dI;
+      deriv[static_cast<std::size_t>(k - 1)] += atom.Slots.Code(slot) * n2 * d_intensity(dY, dQ, dC, dS);
     };
     for (int c = 0; c < 3; ++c) push(c + 1, 0.0f, 0.0f, w.sums.dC[c], w.sums.dS[c]);
+    // Coordinates not refined themselves pass their derivative to the
+    // amplitudes that move them.
+    if (modes)
+      for (const auto& l : modes->Links[static_cast<std::size_t>(i - 1)]) {
+        if (atom.Slots.Num(l.C + 1) != 0) continue;
+        const int k = amp.Num(l.Slot);
+        if (k < 1 || k > static_cast<int>(deriv.size())) continue;
+        const float dI = d_intensity(0.0f, 0.0f, w.sums.dC[static_cast<std::size_t>(l.C)], w.sums.dS[static_cast<std::size_t>(l.C)]);
+        deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * n2 * dI;
+      }
     push(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
     push(5, w.f * w.T, w.fpp * w.T, 0.0f, 0.0f);
     if (atom.N_type > 1)
@@ -531,7 +564,8 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
-  if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+  // Mode phases: their positions are not in the atoms' keys.
+  if (!kept || Mode_Phase(m.Phase(phase)) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];

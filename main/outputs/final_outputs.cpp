@@ -26,6 +26,7 @@
 #include "main/outputs/atm_file.h"
 #include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
+#include "main/outputs/mode_structures.h"
 #include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
@@ -343,8 +344,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Write_Updated_Control_File(m, m.Initial_Chi2);
   // 6. Mode structures and magnetic domains.
   for (int ph = 1; ph <= nph; ++ph)
-    if (std::abs(m.Phase(ph).Jbt) == 6)
-      Report_Not_Written(m, "The symmetry-mode structure files of phase " + std::to_string(ph));
+    if (std::abs(m.Phase(ph).Jbt) == 6 && m.Phase(ph).Nat > 0) {
+      std::string why;
+      if (!Write_Mode_Structures(m, ph, why))
+        Report_Line(m, "The symmetry-mode structure file of phase " + std::to_string(ph) + " is not written: " + why);
+    }
   if (m.Any_Domains != 0) Report_Not_Written(m, "The magnetic-domain scene files");
   // 7. Correlations.
   const Refined_Parameters params = refined_parameters(m, in);

@@ -560,6 +560,8 @@ bool read_scattering_factors(Reader& r) {
           }
           p.Sf_Pair1.push_back(c[0]);
           p.Sf_Pair2.push_back(c[1]);
+          e.Sf_Pair_X.push_back(c[0]);
+          e.Sf_Pair_Y.push_back(c[1]);
         }
       } else {
         for (int j = 0; j < Run_Model::N_FORM - 1; ++j) {
