@@ -121,7 +121,10 @@ void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code, boo
     Report_Line(m, "The scene file " + name + " is not written: " + why);
     return;
   }
-  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  {
+    const Mode_Positions_In_Place built(m);
+    Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), 0);
+  }
   if (!fortran_io::close_unit(unit, &why))
     Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
@@ -619,6 +622,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
       text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
     const bool several = m.Cry == 0 && np > 1;
+    const Mode_Positions_In_Place built(m);
     std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
     for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
       const auto& pat = m.Pattern(p);

@@ -236,6 +236,24 @@ std::vector<Mode_Atom_Position> Final_Mode_Positions(const Run_Model::Control_Fi
   return r;
 }
 
+Mode_Positions_In_Place::Mode_Positions_In_Place(Run_Model::Control_File_Model& m) : m_(m) {
+  for (int p = 1; p <= m.Nph && p <= m.Phase_Count(); ++p) {
+    if (!Structure_Kernels::Mode_Phase(m.Phase(p))) continue;
+    const auto built = Structure_Kernels::Build_Mode_Positions(m, p);
+    const int off = m.Atom_Offset(p);
+    for (int j = 1; j <= m.Phase(p).Nat; ++j) {
+      auto& sl = m.Atom(off + j).Slots;
+      kept_.push_back({off + j, {sl.Par(1), sl.Par(2), sl.Par(3)}});
+      for (int c = 0; c < 3; ++c) sl.Par(c + 1) = built.Pos[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c)];
+    }
+  }
+}
+
+Mode_Positions_In_Place::~Mode_Positions_In_Place() {
+  for (const auto& [a, x] : kept_)
+    for (int c = 0; c < 3; ++c) m_.Atom(a).Slots.Par(c + 1) = x[static_cast<std::size_t>(c)];
+}
+
 bool Write_Mode_Structures(const Run_Model::Control_File_Model& m, int p, std::string& error) {
   error.clear();
   const auto& ph = m.Phase(p);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/model/control_model.h"
@@ -24,6 +25,21 @@ struct Mode_Atom_Position {
 // The final positions of the atoms of phase p (all modes), with their
 // deviations from SVALX.
 std::vector<Mode_Atom_Position> Final_Mode_Positions(const Run_Model::Control_File_Model& m, int p);
+
+// The atoms of every mode phase at their mode-built positions while the
+// guard lives (for the structure exports), back at the reference positions
+// after it.
+class Mode_Positions_In_Place {
+ public:
+  explicit Mode_Positions_In_Place(Run_Model::Control_File_Model& m);
+  ~Mode_Positions_In_Place();
+  Mode_Positions_In_Place(const Mode_Positions_In_Place&) = delete;
+  Mode_Positions_In_Place& operator=(const Mode_Positions_In_Place&) = delete;
+
+ private:
+  Run_Model::Control_File_Model& m_;
+  std::vector<std::pair<int, std::array<float, 3>>> kept_;  // global atom, reference position
+};
 
 // Listing (unit 7), summary (unit 8) and library input file of phase p.
 // False with `error` set when the library input file cannot be written.

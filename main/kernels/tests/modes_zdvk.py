@@ -167,6 +167,16 @@ def case_f2():
     ref.check(" => Final Complete Structure with contribution of all modes" in out, "listing: final structure")
     ref.check(" => Structure corresponding to the single mode #  1 with amplitude R4+_1 :  -0.13000" in out,
               "listing: the structure of mode 1")
+    # Scene files: mode 1 (switch 1) with arrows; the structure's own scene
+    # file holds the final positions.
+    scene = read(os.path.join(work, "modes_1_mode_1.ykvx"))
+    ref.check(scene.startswith("!Title: Structure corresponding to the single mode #  1") and "arrow_disp" in scene
+              and "MSYM -u+,v,w" not in scene, "scene file of mode 1 with arrows")
+    own = read(os.path.join(work, "modes1.ykvx"))
+    for (lab, _, _, _, _), p in zip(ATOMS, pos):
+        m = re.search(rf"^ATOM {lab:<6}\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)", own, re.M)
+        ref.check(m is not None and np.allclose([float(v) for v in m.groups()], p, atol=1e-5),
+                  f"phase scene file position of {lab}: {m.groups() if m else None}")
     # The model keeps its reference positions: the control file writes them with the amplitudes.
     pcr = read(os.path.join(work, "modes.pcr"))
     ref.check(re.search(r"^O2\s+O\s+0\.25000\s+0\.00000\s+0\.75000", pcr, re.M) is not None,
