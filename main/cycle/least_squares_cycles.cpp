@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/normal_equations.h"
+#include "main/kernels/object_form_factors.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/model/control_model.h"
 
@@ -238,7 +239,8 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   }
   for (int i = 1; i <= m.Atom_Count(); ++i) {
     const int nt = m.Atom(i).N_type;
-    if (std::abs(nt) == 4 || std::abs(nt) == 5) return "modulated or form-factor atoms";
+    const bool object = (nt == 4 || nt == 5) && Structure_Kernels::Is_Computed_Object(m.Atom(i).Atom_Typ);
+    if ((std::abs(nt) == 4 || std::abs(nt) == 5) && !object) return "modulated or form-factor atoms";
   }
   return {};
 }

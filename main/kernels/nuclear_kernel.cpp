@@ -10,6 +10,7 @@
 #include "main/kernels/form_factor_fit.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
+#include "main/kernels/object_form_factors.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -74,6 +75,30 @@ std::string atom_named(const Run_Model::Atom_Record& a) {
 
 // Species 1..|Nsc| declared in the control file.
 std::string format_line(const std::string& symb, const Species_Form& s);
+
+// The description of a form-factor object in the listing.
+std::string object_lines(const Run_Model::Atom_Record& a) {
+  const auto& sl = a.Slots;
+  const std::string t = text::strip(a.Atom_Typ);
+  std::string o = "\n Form factor option " + t + "\n " + std::string(52, '=') + "\n ==> " + text::fit(a.Atom_Lab, 6) + "    ";
+  for (int k = 1; k <= 3; ++k) o += fio::write_F(sl.Par(k), 8, 5);
+  o += '\n';
+  auto field = [&](const char* name, int k, int w) { return std::string(name) + fio::write_F(sl.Par(k), w, 3) + "   "; };
+  auto angles = [&] { return "       " + field("Th.=", 27, 6) + field("Phi=", 26, 6) + field("Chi=", 28, 6) + "\n"; };
+  if (t == "ELLI")
+    o += "       " + field("R1=", 19, 6) + field("R2=", 20, 6) + field("R3=", 21, 6) + field("Exc.=", 22, 7) + "\n" + angles() +
+         "       " + field("D.sh1.=", 29, 8) + field("D.sh2=", 30, 8) + field("D.sh3=", 31, 8) + "\n";
+  else if (t == "CYLI")
+    o += "       " + field("Rint.=", 19, 7) + field("Rext.=", 20, 7) + field("Height=", 21, 7) + "\n" + angles() +
+         "       " + field("D.Sh1=", 29, 8) + field("D.sh2=", 30, 8) + "\n";
+  else if (t == "PARA")
+    o += "       " + field("XL1=", 19, 6) + field("YL1=", 20, 6) + field("ZL1=", 21, 6) + "\n       " + field("XL2=", 22, 6) +
+         field("YL2=", 23, 6) + field("ZL2=", 24, 6) + "\n" + angles() + "       " + field("D.Sh1=", 29, 8) +
+         field("D.sh2=", 30, 8) + "\n";
+  else if (t == "SPHE")
+    o += "       " + field("R=", 19, 7) + field("Scale=", 20, 8) + field("Profile=", 21, 6) + "\n";
+  return o;
+}
 
 void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray, std::ostream* listing) {
   const auto& p = m.Pattern(pattern);
@@ -160,8 +185,15 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
+    if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ)) {
+      // A unit scatterer whose form factor the object gives.
+      species_of[static_cast<std::size_t>(a - 1)][0] = -1;
+      if (listing) *listing << object_lines(atom);
+      continue;
+    }
     if (is_object(atom.Atom_Typ))
-      return fail(m, " Form-factor objects are not available: atom " + text::rtrim(atom.Atom_Lab));
+      return fail(m, " Form-factor objects of type " + text::strip(atom.Atom_Typ) + " are not available: atom " +
+                         text::rtrim(atom.Atom_Lab));
     std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));
     if (mixed && (atom.N_type == 1 || atom.N_type == 3)) key = nuclear_key(key);
     int s = find(t, n, key);
@@ -249,6 +281,7 @@ namespace {
 struct Atom_Sums {
   float C = 0.0f, S = 0.0f;
   std::array<float, 9> dC{}, dS{};
+  std::array<float, 13> dCo{}, dSo{};  // form-factor object: parameters 19..31
 };
 
 // What the atoms' sums need of the row and operator g: h R_g and the
@@ -270,7 +303,7 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
 }
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
-                    bool want, const std::array<float, 3>* pos = nullptr) {
+                    bool want, const std::array<float, 3>* pos = nullptr, const Run_Model::Phase_Record* object = nullptr) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
   const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
@@ -286,7 +319,22 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
                                        2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
                           : 1.0f;
     const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + ht[0] + ht[1] + ht[2]);
-    const float bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
+    float bu = b;
+    if (object) {
+      // The object's factor for this operator's indices (real for the kinds computed).
+      const auto& T = object->Cell_Rec.Orth_Cr_cel;
+      std::array<double, 3> q{};
+      for (std::size_t i = 0; i < 3; ++i)
+        q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
+      const Object_Factor of = Object_Form_Factor(atom.Atom_Typ, sl, q, want);
+      bu = b * static_cast<float>(of.u);
+      if (want)
+        for (std::size_t j = 0; j < 13; ++j) {
+          r.dCo[j] += b * static_cast<float>(of.dU[18 + j]) * std::cos(phi);
+          if (sines) r.dSo[j] += b * static_cast<float>(of.dU[18 + j]) * std::sin(phi);
+        }
+    }
+    const float bc = bu * std::cos(phi), bsin = sine ? bu * std::sin(phi) : 0.0f;
     const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
@@ -379,6 +427,15 @@ Run_Model::Reflection_Row* row_record(Control_File_Model& m, int pattern, int ro
   if (row < 0 || pattern < 1 || static_cast<int>(m.Reflections.size()) < pattern) return nullptr;
   auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   return row < static_cast<int>(rows.size()) ? &rows[static_cast<std::size_t>(row)] : nullptr;
+}
+
+bool has_objects(const Control_File_Model& m, int pattern, int phase) {
+  if (static_cast<int>(m.Scattering.Atom.size()) < pattern) return false;
+  const auto& sp = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  const int off = m.Atom_Offset(phase);
+  for (int i = 1; i <= m.Phase(phase).Nat && off + i <= static_cast<int>(sp.size()); ++i)
+    if (sp[static_cast<std::size_t>(off + i - 1)][0] < 0) return true;
+  return false;
 }
 
 // Rows times atoms up to which each row keeps its atoms' parts.
@@ -496,7 +553,8 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         }
         op_terms(ph, hkl, count, ops), ops_done = true;
       }
-      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr);
+      const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &ph : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
@@ -554,6 +612,8 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     push(5, w.f * w.T, w.fpp * w.T, 0.0f, 0.0f);
     if (atom.N_type > 1)
       for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
+    if (species && off + i <= static_cast<int>(species->size()) && (*species)[static_cast<std::size_t>(off + i - 1)][0] < 0)
+      for (int j = 0; j < 13; ++j) push(19 + j, 0.0f, 0.0f, w.sums.dCo[static_cast<std::size_t>(j)], w.sums.dSo[static_cast<std::size_t>(j)]);
   }
   return out;
 }
@@ -564,8 +624,8 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
-  // Mode phases: their positions are not in the atoms' keys.
-  if (!kept || Mode_Phase(m.Phase(phase)) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+  // Mode phases and objects: their positions and shapes are not in the atoms' keys.
+  if (!kept || Mode_Phase(m.Phase(phase)) || has_objects(m, pattern, phase) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];

@@ -1,0 +1,44 @@
+// Structure_Kernels (form-factor objects): the form factor u + i w of an
+// "atom" that stands for a small object instead of a point scatterer, with
+// its derivatives with respect to the atom's parameters:
+//
+//   SPHE  homogeneous sphere (p19 radius, p20 scale, p21 profile 1 or 2)
+//   CYLI  two coaxial cylinders along the object's z axis (p19 inner and p20
+//         outer radius, p21 height, p29 and p30 their densities)
+//   PARA  two boxes with edges along the object's axes (p19-p21 and p22-p24
+//         half-edges, p29 and p30 their densities)
+//   ELLI  a spheroid of three concentric shells (p19-p21 radii, p22 the
+//         eccentricity, p29-p31 densities)
+//   multipolar codes (MPOL, DIPO, QUAD, HXAP, OCTU, DISP, MULT) and any other
+//         oriented object: unit scatterers.
+//
+// The oriented objects take their orientation from p26 (Phi), p27 (Th) and
+// p28 (Chi), radians: the object frame is that of the transpose of
+// Rz(Phi) Ry(Th) Rz(Chi).  Every factor is taken at its limit where the
+// closed form has a removable singularity (q along or across an axis,
+// q = 0, a zero radius or edge).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Structure_Kernels {
+
+// Object kinds the kernels compute (SPHS, ANOM and SASH need species data
+// or harmonic blocks and are not among them).
+bool Is_Computed_Object(const std::string& typ);
+
+struct Object_Factor {
+  double u = 1.0, w = 0.0;
+  std::array<double, 64> dU{};  // dU[j - 1] = du / dp_j
+};
+
+// The factor of an object of type `typ` with parameters `sl` for the
+// scattering vector q (Cartesian, 1/A, no 2 pi) with s^2 = (sin(theta)/lambda)^2
+// = |q|^2 / 4.  Derivatives only when `want`.
+Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_Table& sl, const std::array<double, 3>& q,
+                                 bool want);
+
+}  // namespace Structure_Kernels
