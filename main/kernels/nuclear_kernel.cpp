@@ -185,6 +185,46 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
+    if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ) && text::strip(atom.Atom_Typ) == "SASH") {
+      // The chemical part of the expansion: the species its label names.
+      std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
+      if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
+      int s = find(t, n, key2);
+      if (s == 0) {
+        Species_Form sp;
+        sp.Spe_Symb = key2;
+        if (neutron) {
+          const std::string el = text::upper(text::fit(key2, 2));
+          const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
+                                       [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
+          sp.Dfp = it == CT::Chem_Info.end() ? 0.0f : it->Fermi_Length;
+        } else if (const auto* e = xray_entry(key2)) {
+          fill_xray(sp, *e);
+          if (e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {
+            const auto& ad = CT::Anomalous_Disp[static_cast<std::size_t>(e->Z - 1)];
+            sp.Dfp = ad.Disp_Real[static_cast<std::size_t>(a_col)], sp.Dfpp = ad.Disp_Imag[static_cast<std::size_t>(a_col)];
+          }
+        } else {
+          sp.Dfp = 1.0f;
+        }
+        if (++n > max_species) {
+          Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(max_species, 2));
+          return fail(m, " Too many chemical species");
+        }
+        if (static_cast<int>(t.Species.size()) < n) t.Species.resize(static_cast<std::size_t>(n));
+        t.Species[static_cast<std::size_t>(n - 1)] = sp;
+        s = n;
+      }
+      species_of[static_cast<std::size_t>(a - 1)][0] = -s;
+      if (listing)
+        *listing << " " << text::fit(atom.Atom_Lab, 6) << "   SASH  Form-factor of an user-supplied object\n"
+                 << (neutron ? " => Fermi length of the Chemical Species of the object: " + text::fit(text::upper(key2), 4) +
+                                   " " + fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
+                             : " => X-ray chemical Species form-factor associated to the object:\n" +
+                                   format_line(key2, t.Species[static_cast<std::size_t>(s - 1)]))
+                 << '\n';
+      continue;
+    }
     if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ)) {
       // A unit scatterer whose form factor the object gives.
       species_of[static_cast<std::size_t>(a - 1)][0] = -1;
@@ -302,8 +342,16 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
   }
 }
 
+// What an object atom's factor needs: the cell, the SASH record and the
+// scattering factor of its chemical species.
+struct Object_Context {
+  const Run_Model::Phase_Record* ph = nullptr;
+  const Run_Model::Sash_Record* sash = nullptr;
+  float f = 1.0f, fpp = 0.0f;
+};
+
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
-                    bool want, const std::array<float, 3>* pos = nullptr, const Run_Model::Phase_Record* object = nullptr) {
+                    bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
   const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
@@ -319,22 +367,26 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
                                        2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
                           : 1.0f;
     const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + ht[0] + ht[1] + ht[2]);
-    float bu = b;
-    if (object) {
-      // The object's factor for this operator's indices (real for the kinds computed).
-      const auto& T = object->Cell_Rec.Orth_Cr_cel;
+    float bc = 0.0f, bsin = 0.0f;
+    if (!object) {
+      bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
+    } else {
+      // The object's factor u + i w for this operator's indices.
+      const auto& T = object->ph->Cell_Rec.Orth_Cr_cel;
       std::array<double, 3> q{};
       for (std::size_t i = 0; i < 3; ++i)
         q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
-      const Object_Factor of = Object_Form_Factor(atom.Atom_Typ, sl, q, want);
-      bu = b * static_cast<float>(of.u);
+      const Object_Factor of = object->sash ? Sash_Form_Factor(*object->sash, sl, q, object->f, object->fpp, want)
+                                            : Object_Form_Factor(atom.Atom_Typ, sl, q, want);
+      const float c = std::cos(phi), s = std::sin(phi), u = static_cast<float>(of.u), w = static_cast<float>(of.w);
+      bc = b * (u * c - w * s), bsin = b * (u * s + w * c);
       if (want)
         for (std::size_t j = 0; j < 13; ++j) {
-          r.dCo[j] += b * static_cast<float>(of.dU[18 + j]) * std::cos(phi);
-          if (sines) r.dSo[j] += b * static_cast<float>(of.dU[18 + j]) * std::sin(phi);
+          const float du = static_cast<float>(of.dU[18 + j]), dw = static_cast<float>(of.dW[18 + j]);
+          r.dCo[j] += b * (du * c - dw * s);
+          if (sines) r.dSo[j] += b * (du * s + dw * c);
         }
     }
-    const float bc = bu * std::cos(phi), bsin = sine ? bu * std::sin(phi) : 0.0f;
     const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
@@ -554,7 +606,12 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         op_terms(ph, hkl, count, ops), ops_done = true;
       }
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &ph : nullptr);
+      Object_Context obj{&ph};
+      if (M < 0 && text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size())) {
+        obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
+        Species_Factor(m, pattern, -M, s2, electrons, obj.f, obj.fpp);
+      }
+      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &obj : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);

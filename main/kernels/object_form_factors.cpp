@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include <complex>
+#include <vector>
+
+#include "lib/maths/harmonics/spherical_harmonics.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace Structure_Kernels {
@@ -133,7 +137,7 @@ void shape(const std::string& t, const Run_Model::Slot_Table& sl, double Q, doub
 
 bool Is_Computed_Object(const std::string& typ) {
   const std::string t = text::strip(typ);
-  return t == "SPHE" || t == "CYLI" || t == "PARA" || t == "ELLI" || t == "TORE" || multipolar(t);
+  return t == "SPHE" || t == "CYLI" || t == "PARA" || t == "ELLI" || t == "TORE" || t == "SASH" || multipolar(t);
 }
 
 Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_Table& sl, const std::array<double, 3>& q,
@@ -176,6 +180,53 @@ Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_T
     f.dU[static_cast<std::size_t>(25 + k)] = dth * dthk + dph * dphk;
   }
   return f;
+}
+
+Object_Factor Sash_Form_Factor(const Run_Model::Sash_Record& rec, const Run_Model::Slot_Table& sl,
+                               const std::array<double, 3>& q, double f, double fpp, bool want) {
+  Object_Factor o;
+  const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+  const double Q = 2.0 * pi * qn, r = sl.Par(19), a = sl.Par(20), x = Q * r;
+  D3 e{0.0, 0.0, 1.0};
+  if (qn > 1e-12) e = {q[0] / qn, q[1] / qn, q[2] / qn};
+  std::array<float, 3> v{};
+  for (std::size_t i = 0; i < 3; ++i)
+    v[i] = static_cast<float>(rec.Mat[i][0] * e[0] + rec.Mat[i][1] * e[1] + rec.Mat[i][2] * e[2]);
+  const int n = std::min(rec.N, Run_Model::N_SASH_TERMS);
+  int L = 0;
+  for (int j = 0; j < n; ++j) L = std::max(L, rec.Terms[static_cast<std::size_t>(j)][0]);
+  thread_local std::vector<double> sj, dj;
+  int nm = 0;
+  TELK_Spherical_Harmonics::Spherical_Bessel_Jn(std::max(L, 1), x, nm, sj, dj);
+  const std::complex<double> I(0.0, 1.0);
+  std::complex<double> S = 0.0, dS = 0.0;
+  std::array<std::complex<double>, Run_Model::N_SASH_TERMS> t{};
+  for (int j = 0; j < n; ++j) {
+    const auto& term = rec.Terms[static_cast<std::size_t>(j)];
+    const int l = term[0];
+    const double y = rec.Type == "ylmp" ? TELK_Spherical_Harmonics::Real_Spherical_Harmonic(l, term[1], term[2], v)
+                                        : TELK_Spherical_Harmonics::Cubic_Harmonic(l, term[1], v);
+    std::complex<double> il = 1.0;
+    for (int k = 0; k < l % 4; ++k) il *= I;
+    const double jl = l <= nm ? sj[static_cast<std::size_t>(l)] : 0.0, djl = l <= nm ? dj[static_cast<std::size_t>(l)] : 0.0;
+    t[static_cast<std::size_t>(j)] = il * y * jl;
+    const double c = sl.Par(21 + j);
+    S += c * t[static_cast<std::size_t>(j)];
+    dS += c * il * y * djl;
+  }
+  const double s4 = 3.544907701811032;
+  const std::complex<double> F(s4 * a * f, s4 * a * fpp), F1(s4 * f, s4 * fpp);
+  const std::complex<double> uw = F * S;
+  o.u = uw.real(), o.w = uw.imag();
+  if (!want) return o;
+  const std::complex<double> dr = Q * F * dS, da = F1 * S;
+  o.dU[18] = dr.real(), o.dW[18] = dr.imag();
+  o.dU[19] = da.real(), o.dW[19] = da.imag();
+  for (int j = 0; j < n; ++j) {
+    const std::complex<double> dc = F * t[static_cast<std::size_t>(j)];
+    o.dU[static_cast<std::size_t>(20 + j)] = dc.real(), o.dW[static_cast<std::size_t>(20 + j)] = dc.imag();
+  }
+  return o;
 }
 
 }  // namespace Structure_Kernels

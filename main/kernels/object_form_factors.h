@@ -26,13 +26,12 @@
 
 namespace Structure_Kernels {
 
-// Object kinds the kernels compute (SPHS, ANOM and SASH need species data
-// or harmonic blocks and are not among them).
+// Object kinds the kernels compute (SPHS and ANOM are not among them).
 bool Is_Computed_Object(const std::string& typ);
 
 struct Object_Factor {
   double u = 1.0, w = 0.0;
-  std::array<double, 64> dU{};  // dU[j - 1] = du / dp_j
+  std::array<double, 64> dU{}, dW{};  // dU[j - 1] = du / dp_j
 };
 
 // The factor of an object of type `typ` with parameters `sl` for the
@@ -40,5 +39,11 @@ struct Object_Factor {
 // = |q|^2 / 4.  Derivatives only when `want`.
 Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_Table& sl, const std::array<double, 3>& q,
                                  bool want);
+
+// The factor of a SASH atom: sqrt(4 pi) a (f + i f'') sum_j i^l_j c_j
+// y_j(v) j_l_j(Q r), with v the direction of q in the record's local axes,
+// r = p19, a = p20, c_j = p20+j; f and f'' those of the atom's chemical species.
+Object_Factor Sash_Form_Factor(const Run_Model::Sash_Record& rec, const Run_Model::Slot_Table& sl,
+                               const std::array<double, 3>& q, double f, double fpp, bool want);
 
 }  // namespace Structure_Kernels

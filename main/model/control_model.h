@@ -33,6 +33,7 @@
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/integrated_data.h"
+#include "main/model/form_factor_model.h"
 #include "main/model/mode_model.h"
 #include "main/model/reflection_rows.h"
 #include "main/model/run_arrays.h"
@@ -506,6 +507,7 @@ struct Control_File_Model {
   std::vector<Pattern_Reflections> Reflections;
   // Chemical species of each pattern and of every atom.
   Scattering_Tables Scattering;
+  std::vector<Sash_Record> Sash;  // SASH atoms of all phases, in file order
 
   std::vector<Pattern_Record> patterns;
   std::vector<Phase_Record> phases;

@@ -71,10 +71,7 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
           !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
         return false;
     }
-    if (text::rtrim(a.Atom_Typ) == "SASH") {
-      set_error(100, {" Not treated by this program: SASH form-factor blocks -> Atom " + a.Atom_Lab});
-      return false;
-    }
+    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
     if (nt == 5 && !betas(r, a)) return false;
   }
   if (std::abs(ph.Jbt) == 2)

@@ -39,7 +39,7 @@ Layout layout_of(const Phase_Record& ph) {
 
 bool is_object_type(const std::string& typ) {
   const std::string t = text::rtrim(typ);
-  return t == "SASH" || t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
+  return t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
 }
 
 // The pieces written elsewhere that this phase would need; empty when none.

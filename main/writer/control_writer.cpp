@@ -774,6 +774,18 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
       o.line("! Form-factor refinable parameters");
       o.f("(7F10.4/7F10.2)", run(19, 7));
       o.f("(7F10.4/7F10.2)", run(26, 7));
+      if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
+        const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+        std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+        for (const auto& row : x.Mat)
+          for (float e : row) head.push_back(R(e));
+        o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
+        o.f("(A,I4,9F9.5)", head);
+        std::vector<V> terms;
+        for (int j = 0; j < x.N; ++j)
+          for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+        o.f("(36I4)", terms);
+      }
     }
     if (nt == 5) {
       std::vector<V> v = run(13, 6);

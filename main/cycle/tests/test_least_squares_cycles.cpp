@@ -225,7 +225,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   const std::string typ = m.Atom(1).Atom_Typ;
   m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "CYLI";  // objects run
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Atom(1).Atom_Typ = "SASH";  // harmonic blocks do not yet
+  m.Atom(1).Atom_Typ = "Fe";  // refinable form factors of a species do not yet
   EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
   m.Atom(1).N_type = 0, m.Atom(1).Atom_Typ = typ;
   // Integrated intensities run; Laue sets and integrated phases of a profile pattern do not yet.

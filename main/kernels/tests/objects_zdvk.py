@@ -10,6 +10,8 @@ cyli    two coaxial cylinders, axis along c (q along and across the axis in
 para    two boxes of opposite densities, tilted.
 elli    a spheroid of three shells (densities added), tilted.
 sphe    a uniform sphere of scale a: a times its transform over its volume.
+sash    a spherical-harmonic expansion (l = 0, 1, 2) on nickel's scattering
+        length in rotated local axes, against scipy's spherical_jn.
 refine  the radius of a sphere refined from a pattern calculated at another.
 """
 import os
@@ -77,7 +79,8 @@ def ball_grid(R, e, n=30):
     return P, (W * R ** 3 * e).reshape(-1)
 
 
-def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, data_ranges=(5.0, 0.05, 60.0)):
+def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, data_ranges=(5.0, 0.05, 60.0), label="Obj",
+            extra=()):
     c19 = codes19 or [0.0] * 7
     L = [f"{typ} object test", "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
          f"{job:4d}   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
@@ -92,10 +95,10 @@ def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, dat
          "Object",
          "   1   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   7   0",
          "P 1                      <--Space group symbol",
-         f"Obj    {typ:<6} 0.00000  0.00000  0.00000  0.00000  1.00000   0   0   4    0",
+         f"{label:<6} {typ:<6} 0.00000  0.00000  0.00000  0.00000  1.00000   0   0   4    0",
          "                  0.00     0.00     0.00     0.00     0.00",
          "".join(f"{v:10.5f}" for v in p19), "".join(f"{v:10.2f}" for v in c19),
-         "".join(f"{v:10.5f}" for v in p26), "".join(f"{0.0:10.2f}" for _ in p26),
+         "".join(f"{v:10.5f}" for v in p26), "".join(f"{0.0:10.2f}" for _ in p26), *extra,
          "  1.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0",
          "     0.000       0.000     0.000     0.000     0.000     0.000",
          "   0.020000  -0.010000   0.012000   0.000000   0.000000   0.000000   0.000000    0",
@@ -127,15 +130,15 @@ def hkl_rows(path):
     return np.array([[int(l[0:4]), int(l[4:8]), int(l[8:12])] for l in rows]), np.array([float(l[12:24]) for l in rows])
 
 
-def compare(case, typ, p19, p26, cell, transform):
+def compare(case, typ, p19, p26, cell, transform, **kw):
     work = tempfile.mkdtemp(prefix=f"objects-{case}-")
     write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
-    res = run(work, case, "flat", control(typ, p19, p26, cell))
+    res = run(work, case, "flat", control(typ, p19, p26, cell, **kw))
     ref.check("not available" not in res.stdout, f"{case}: no refusal")
     H, F2 = hkl_rows(os.path.join(work, case + ".hkl"))
     A = cart_matrix(*cell)
     q = H @ np.linalg.inv(A)  # rows: h . A^-1, the Cartesian reciprocal vectors
-    R = rot(*p26[:3])
+    R = rot(*p26[:3]) if typ != "SASH" else np.eye(3)
     u = transform(q @ R)  # q in the object frame: R^T q
     want = np.abs(u) ** 2
     # The file holds F^2 with four decimals.
@@ -143,7 +146,7 @@ def compare(case, typ, p19, p26, cell, transform):
     worst = int(np.argmax(excess))
     ref.check(len(H) > 30 and excess.max() <= 0.0,
               f"{case}: F^2 against the numerical transform, worst at {H[worst]} ({F2[worst]} against {want[worst]})")
-    return H, F2, want
+    return H, F2, want, work
 
 
 def case_cyli():
@@ -157,7 +160,7 @@ def case_cyli():
         return 0.5 * out
 
     # Axis along c: (0 0 l) along it, (h 0 0) across it.
-    H, F2, want = compare("cyli_axis", "CYLI", [Rin, Rout, Hh, 0, 0, 0, 0], [0, 0, 0, D1, D2, 0, 0],
+    H, F2, want, _ = compare("cyli_axis", "CYLI", [Rin, Rout, Hh, 0, 0, 0, 0], [0, 0, 0, D1, D2, 0, 0],
                           (9.0, 10.0, 11.0, 90.0, 90.0, 90.0), tr)
     for hk in ((0, 0, 2), (3, 0, 0)):
         i = [k for k, h in enumerate(H) if tuple(h) == hk]
@@ -201,6 +204,36 @@ def case_sphe():
     compare("sphe", "SPHE", [Rs, a, 1.0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0], (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr)
 
 
+def case_sash():
+    """Terms l = 0, 1, 2 (m = 0, cosine type) on nickel (b = 1.03 fm... 10^-12 cm),
+    local axes rotated by a quarter turn about x: S = sum i^l c y_l0(v) j_l(Q r)."""
+    from scipy import special
+    r, a, c = 1.2, 2.0, (1.0, 0.8, 0.5)
+    Mt = np.array([[1, 0, 0], [0, 0, 1], [0, -1, 0]], float)
+    b_ni = 1.03
+
+    def tr(q):
+        qn = np.linalg.norm(q, axis=1)
+        v = (q / np.maximum(qn, 1e-12)[:, None]) @ Mt.T
+        ct = v[:, 2]
+        x = 2 * np.pi * qn * r
+        y = [np.full_like(ct, 1 / np.sqrt(4 * np.pi)), np.sqrt(3 / (4 * np.pi)) * ct,
+             np.sqrt(5 / (16 * np.pi)) * (3 * ct * ct - 1)]
+        S = sum((1j) ** l * c[l] * y[l] * special.spherical_jn(l, x) for l in range(3))
+        return np.sqrt(4 * np.pi) * a * b_ni * S
+
+    block = ["ylmp   3   1.0  0.0  0.0   0.0  0.0  1.0   0.0 -1.0  0.0", "  0 0 1   1 0 1   2 0 1"]
+    H, F2, _, work = compare("sash", "SASH", [r, a, c[0], c[1], c[2], 0, 0], [0, 0, 0, 0, 0, 0, 0],
+                             (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr, label="Ni1", extra=block)
+    # The rewritten control file keeps the block and runs to the same F^2.
+    pcr = open(os.path.join(work, "sash.pcr")).read()
+    ref.check("ylmp   3" in pcr, "the rewritten file holds the SASH block")
+    res = subprocess.run([zdvk, "sash", "flat"], cwd=work, capture_output=True, text=True)
+    ref.check(res.returncode == 0, f"rerun of the rewritten file: {res.stdout[-800:]}")
+    H2, F22 = hkl_rows(os.path.join(work, "sash.hkl"))
+    ref.check(np.array_equal(H, H2) and np.allclose(F2, F22, atol=2e-4), "the rerun gives the same F^2")
+
+
 def case_refine():
     work = tempfile.mkdtemp(prefix="objects-refine-")
     cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
@@ -231,5 +264,6 @@ def case_refine():
 
 
 if __name__ == "__main__":
-    {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "refine": case_refine}[ref.args()[0]]()
+    {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash,
+     "refine": case_refine}[ref.args()[0]]()
     ref.finish()

@@ -47,7 +47,8 @@ TEST(GaussianFit, TermsFollowThePairCount) {
     pairs(c.n, 0.8, x, y);
     const auto r = SK::Fit_Gaussian_Pairs(x, y);
     for (int k : c.zero) {
-      if (k != 3) EXPECT_EQ(r.Coef[static_cast<std::size_t>(k - 1)], 0.0f) << c.n << " pairs, slot " << k;
+      if (k == 3) continue;
+      EXPECT_EQ(r.Coef[static_cast<std::size_t>(k - 1)], 0.0f) << c.n << " pairs, slot " << k;
     }
     EXPECT_LT(r.Rms, 0.05) << c.n << " pairs";
   }

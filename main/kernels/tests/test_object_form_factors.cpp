@@ -142,3 +142,71 @@ TEST(ObjectFormFactor, KernelUsesTheObjectAndItsDerivatives) {
 }
 
 }  // namespace
+
+namespace {
+
+// SASH: derivatives of u and w with respect to the radius, the scale and
+// each coefficient against central differences; l = 0 alone gives a f j0.
+TEST(SashFormFactor, DerivativesAndTheSingleTerm) {
+  Run_Model::Sash_Record rec;
+  rec.Type = "ylmp", rec.N = 3;
+  rec.Terms[0] = {0, 0, 1}, rec.Terms[1] = {1, 1, 1}, rec.Terms[2] = {3, 2, 0};
+  auto p = params({{19, 1.3f}, {20, 2.0f}, {21, 1.0f}, {22, 0.7f}, {23, -0.4f}});
+  const Q3 q{0.12, -0.05, 0.2};
+  const double f = 1.5, fpp = 0.3;
+  const auto o = SK::Sash_Form_Factor(rec, p, q, f, fpp, true);
+  EXPECT_GT(std::fabs(o.w), 1e-3);
+  for (int k : {19, 20, 21, 22, 23}) {
+    auto t = p;
+    const float v = t.Par(k);
+    t.Par(k) = v + 1e-3f;
+    const auto up = SK::Sash_Form_Factor(rec, t, q, f, fpp, false);
+    t.Par(k) = v - 1e-3f;
+    const auto dn = SK::Sash_Form_Factor(rec, t, q, f, fpp, false);
+    EXPECT_NEAR(o.dU[static_cast<std::size_t>(k - 1)], (up.u - dn.u) / 2e-3, 2e-3) << k;
+    EXPECT_NEAR(o.dW[static_cast<std::size_t>(k - 1)], (up.w - dn.w) / 2e-3, 2e-3) << k;
+  }
+  rec.N = 1;
+  const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), x = 2.0 * 3.141592653589793 * qn * 1.3;
+  const auto one = SK::Sash_Form_Factor(rec, p, q, f, 0.0, false);
+  EXPECT_NEAR(one.u, 2.0 * f * std::sin(x) / x, 1e-5);
+  EXPECT_NEAR(one.w, 0.0, 1e-7);
+}
+
+// Bad SASH blocks stop the reader naming the atom and the line.
+TEST(SashFormFactor, BadBlocksAreRefused) {
+  std::ifstream in(pcr_test::data_path("sphere-object.pcr"));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string base = ss.str();
+  base.replace(base.find("Obj    SPHE  "), 13, "Ni1    SASH  ");
+  const std::string anchor = "      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n  1.0000";
+  const auto k = base.find(anchor);
+  ASSERT_NE(k, std::string::npos);
+  auto with = [&](const std::string& block) {
+    std::string t = base;
+    return t.insert(k + 71, block);
+  };
+  {
+    Run_Model::Control_File_Model m;
+    pcr_test::read_text(m, with("ylmp   2   0 0 0 0 0 0 0 0 0\n  0 0 1  2 1 1\n"), "good.pcr");
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    ASSERT_EQ(m.Sash.size(), 1u);
+    EXPECT_EQ(m.Atom(1).Spc, 1);
+    EXPECT_EQ(m.Sash[0].Mat[1][1], 1.0f);  // zeros: the identity
+    EXPECT_EQ(m.Sash[0].Terms[1], (std::array<int, 3>{2, 1, 1}));
+  }
+  const std::vector<std::pair<std::string, std::string>> bad{
+      {"ylmp  13   1 0 0 0 1 0 0 0 1\n  0 0 1\n", "has  13 terms"},
+      {"ylmp   1   1 0 0 0 1 0 0 0 1\n 20 0 1\n", "has l = 20"},
+      {"ylmp   1   1 0 0 0 1 0 0 0 1\n  2 3 1\n", "m =  3"},
+      {"ylmx   1   1 0 0 0 1 0 0 0 1\n  0 0 1\n", "Error in the type of SASH"}};
+  for (const auto& [block, what] : bad) {
+    Run_Model::Control_File_Model m;
+    pcr_test::read_text(m, with(block), "bad.pcr");
+    EXPECT_NE(pcr_test::status(), 0) << block;
+    EXPECT_NE(pcr_test::messages().find(what), std::string::npos) << pcr_test::messages();
+  }
+}
+
+}  // namespace
