@@ -185,7 +185,7 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
-    if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ) && text::strip(atom.Atom_Typ) == "SASH") {
+    if (is_object(atom.Atom_Typ) && Object_Takes_Species(atom.Atom_Typ)) {
       // The chemical part of the expansion: the species its label names.
       std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
       if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
@@ -217,7 +217,8 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
       }
       species_of[static_cast<std::size_t>(a - 1)][0] = -s;
       if (listing)
-        *listing << " " << text::fit(atom.Atom_Lab, 6) << "   SASH  Form-factor of an user-supplied object\n"
+        *listing << " " << text::fit(atom.Atom_Lab, 6) << "   " << text::fit(text::strip(atom.Atom_Typ), 4)
+                 << "  Form-factor of an user-supplied object\n"
                  << (neutron ? " => Fermi length of the Chemical Species of the object: " + text::fit(text::upper(key2), 4) +
                                    " " + fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
                              : " => X-ray chemical Species form-factor associated to the object:\n" +
@@ -347,7 +348,7 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
 struct Object_Context {
   const Run_Model::Phase_Record* ph = nullptr;
   const Run_Model::Sash_Record* sash = nullptr;
-  float f = 1.0f, fpp = 0.0f;
+  float f = 1.0f, fpp = 0.0f, f0 = 0.0f;
 };
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
@@ -377,7 +378,7 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
       for (std::size_t i = 0; i < 3; ++i)
         q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
       const Object_Factor of = object->sash ? Sash_Form_Factor(*object->sash, sl, q, object->f, object->fpp, want)
-                                            : Object_Form_Factor(atom.Atom_Typ, sl, q, want);
+                                            : Object_Form_Factor(atom.Atom_Typ, sl, q, want, object->f, object->fpp, object->f0);
       const float c = std::cos(phi), s = std::sin(phi), u = static_cast<float>(of.u), w = static_cast<float>(of.w);
       bc = b * (u * c - w * s), bsin = b * (u * s + w * c);
       if (want)
@@ -479,6 +480,17 @@ Run_Model::Reflection_Row* row_record(Control_File_Model& m, int pattern, int ro
   if (row < 0 || pattern < 1 || static_cast<int>(m.Reflections.size()) < pattern) return nullptr;
   auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   return row < static_cast<int>(rows.size()) ? &rows[static_cast<std::size_t>(row)] : nullptr;
+}
+
+// The analytical part of species M alone (no f', no electron conversion).
+float species_f0(const Control_File_Model& m, int pattern, int M, float s2) {
+  if (M < 1 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return 0.0f;
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  if (M > static_cast<int>(t.Species.size())) return 0.0f;
+  const auto& c = t.Species[static_cast<std::size_t>(M - 1)].Form_Coef;
+  float f = c[8];
+  for (int k = 0; k < 4; ++k) f += c[static_cast<std::size_t>(2 * k)] * std::exp(-c[static_cast<std::size_t>(2 * k + 1)] * s2);
+  return f;
 }
 
 bool has_objects(const Control_File_Model& m, int pattern, int phase) {
@@ -607,9 +619,11 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       }
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
       Object_Context obj{&ph};
-      if (M < 0 && text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size())) {
-        obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
+      if (M < 0 && Object_Takes_Species(atom.Atom_Typ)) {
         Species_Factor(m, pattern, -M, s2, electrons, obj.f, obj.fpp);
+        obj.f0 = species_f0(m, pattern, -M, s2);
+        if (text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size()))
+          obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
       }
       w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &obj : nullptr);
     }

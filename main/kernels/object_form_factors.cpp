@@ -137,16 +137,33 @@ void shape(const std::string& t, const Run_Model::Slot_Table& sl, double Q, doub
 
 bool Is_Computed_Object(const std::string& typ) {
   const std::string t = text::strip(typ);
-  return t == "SPHE" || t == "CYLI" || t == "PARA" || t == "ELLI" || t == "TORE" || t == "SASH" || multipolar(t);
+  return t == "SPHE" || t == "CYLI" || t == "PARA" || t == "ELLI" || t == "TORE" || t == "SASH" || t == "SPHS" ||
+         t == "ANOM" || multipolar(t);
+}
+
+bool Object_Takes_Species(const std::string& typ) {
+  const std::string t = text::strip(typ);
+  return t == "SASH" || t == "SPHS" || t == "ANOM";
 }
 
 Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_Table& sl, const std::array<double, 3>& q,
-                                 bool want) {
+                                 bool want, double fs, double fpp, double f0) {
   Object_Factor f;
   const std::string t = text::strip(typ);
   const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
   const double Q = 2.0 * pi * qn;  // 4 pi sin(theta) / lambda
   if (multipolar(t)) return f;
+  if (t == "SPHS") {
+    const double R = sl.Par(19), a = sl.Par(20), x = Q * R;
+    f.u = fs * a * sinc(x), f.w = fpp;
+    if (want) f.dU[18] = fs * a * Q * dsinc(x), f.dU[19] = fs * sinc(x);
+    return f;
+  }
+  if (t == "ANOM") {
+    f.u = sl.Par(19) + f0, f.w = sl.Par(20);
+    if (want) f.dU[18] = 1.0, f.dW[19] = 1.0;
+    return f;
+  }
   if (t == "SPHE") {
     const double R = sl.Par(19), a = sl.Par(20), x = Q * R;
     const int n = static_cast<int>(sl.Par(21));

@@ -2,6 +2,8 @@
 // "atom" that stands for a small object instead of a point scatterer, with
 // its derivatives with respect to the atom's parameters:
 //
+//   SPHS  spherical shell of the chemical species (p19 radius, p20 scale)
+//   ANOM  the chemical species with refinable f' (p19) and f'' (p20)
 //   SPHE  homogeneous sphere (p19 radius, p20 scale, p21 profile 1 or 2)
 //   CYLI  two coaxial cylinders along the object's z axis (p19 inner and p20
 //         outer radius, p21 height, p29 and p30 their densities)
@@ -26,7 +28,7 @@
 
 namespace Structure_Kernels {
 
-// Object kinds the kernels compute (SPHS and ANOM are not among them).
+// Object kinds the kernels compute.
 bool Is_Computed_Object(const std::string& typ);
 
 struct Object_Factor {
@@ -37,8 +39,13 @@ struct Object_Factor {
 // The factor of an object of type `typ` with parameters `sl` for the
 // scattering vector q (Cartesian, 1/A, no 2 pi) with s^2 = (sin(theta)/lambda)^2
 // = |q|^2 / 4.  Derivatives only when `want`.
+// SPHS and ANOM take the chemical species' f and f'' (f0: f without f' and
+// without the electron conversion).
 Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_Table& sl, const std::array<double, 3>& q,
-                                 bool want);
+                                 bool want, double f = 1.0, double fpp = 0.0, double f0 = 0.0);
+
+// Objects whose factor takes the chemical species named by the atom's label.
+bool Object_Takes_Species(const std::string& typ);
 
 // The factor of a SASH atom: sqrt(4 pi) a (f + i f'') sum_j i^l_j c_j
 // y_j(v) j_l_j(Q r), with v the direction of q in the record's local axes,

@@ -10,6 +10,7 @@ cyli    two coaxial cylinders, axis along c (q along and across the axis in
 para    two boxes of opposite densities, tilted.
 elli    a spheroid of three shells (densities added), tilted.
 sphe    a uniform sphere of scale a: a times its transform over its volume.
+sphs    a spherical shell on nickel's scattering length.
 sash    a spherical-harmonic expansion (l = 0, 1, 2) on nickel's scattering
         length in rotated local axes, against scipy's spherical_jn.
 refine  the radius of a sphere refined from a pattern calculated at another.
@@ -234,6 +235,22 @@ def case_sash():
     ref.check(np.array_equal(H, H2) and np.allclose(F2, F22, atol=2e-4), "the rerun gives the same F^2")
 
 
+def case_sphs():
+    """A shell of radius R on nickel: b a times the shell's transform over its area."""
+    Rs, a, b_ni = 1.8, 1.5, 1.03
+
+    def tr(qo):
+        ct, wt = gl(40, -1.0, 1.0)
+        p = np.linspace(0, 2 * np.pi, 80, endpoint=False)
+        C, P = np.meshgrid(ct, p, indexing="ij")
+        S = np.sqrt(1 - C * C)
+        pts = Rs * np.stack([S * np.cos(P), S * np.sin(P), C], axis=-1).reshape(-1, 3)
+        w = (wt[:, None] * (2 * np.pi / 80) * np.ones_like(P)).reshape(-1) / (4 * np.pi)
+        return b_ni * a * ft(pts, w, qo)
+
+    compare("sphs", "SPHS", [Rs, a, 0, 0, 0, 0, 0], [0] * 7, (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr, label="Ni1")
+
+
 def case_refine():
     work = tempfile.mkdtemp(prefix="objects-refine-")
     cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
@@ -264,6 +281,6 @@ def case_refine():
 
 
 if __name__ == "__main__":
-    {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash,
+    {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash, "sphs": case_sphs,
      "refine": case_refine}[ref.args()[0]]()
     ref.finish()

@@ -36,7 +36,9 @@ TEST(ObjectFormFactor, DerivativesOfTheFactorComputed) {
                                 {"PARA", box, {19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30}},
                                 {"ELLI", ell, {19, 20, 21, 22, 26, 27, 28, 29, 30, 31}},
                                 {"SPHE", sphere1, {19, 20}},
-                                {"SPHE", sphere2, {19, 20}}};
+                                {"SPHE", sphere2, {19, 20}},
+                                {"SPHS", params({{19, 2.0f}, {20, 1.5f}}), {19, 20}},
+                                {"ANOM", params({{19, 0.4f}, {20, 0.2f}}), {19, 20}}};
   for (const auto& c : cases)
     for (const Q3& q : {Q3{0.11, -0.07, 0.19}, Q3{-0.2, 0.05, 0.03}}) {
       const auto f = SK::Object_Form_Factor(c.typ, c.p, q, true);
@@ -94,6 +96,16 @@ TEST(ObjectFormFactor, LimitsWhereTheClosedFormsDivideByZero) {
   round.Par(27) = 0.1f, round.Par(26) = 2.0f;
   EXPECT_NEAR(SK::Object_Form_Factor("ELLI", round, {0.1, 0.2, -0.05}, false).u, f1.u, 1e-9);
   for (int k : {26, 27, 28}) EXPECT_NEAR(f1.dU[static_cast<std::size_t>(k - 1)], 0.0, 1e-9);
+  // A shell of the species: f a at q = 0 (also for a zero radius), w = f'';
+  // refinable anomalous terms: f0 + p19 and p20.
+  const auto shell = SK::Object_Form_Factor("SPHS", params({{19, 0.0f}, {20, 1.5f}}), {0.2, 0, 0}, true, 6.0, 0.3);
+  EXPECT_NEAR(shell.u, 9.0, 1e-12);
+  EXPECT_EQ(shell.w, 0.3);
+  EXPECT_NEAR(shell.dU[18], 0.0, 1e-12);
+  const auto anom = SK::Object_Form_Factor("ANOM", params({{19, 0.4f}, {20, 0.2f}}), {0.2, 0, 0}, true, 6.0, 0.3, 5.5);
+  EXPECT_NEAR(anom.u, 5.9, 1e-6);
+  EXPECT_NEAR(anom.w, 0.2, 1e-7);
+  EXPECT_EQ(anom.dW[19], 1.0);
   // Multipolar codes and unknown oriented objects are unit scatterers.
   EXPECT_EQ(SK::Object_Form_Factor("MPOL", cyl, {0.1, 0, 0}, true).u, 1.0);
   EXPECT_EQ(SK::Object_Form_Factor("TORE", cyl, {0.1, 0, 0}, true).u, 1.0);
