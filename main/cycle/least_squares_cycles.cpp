@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/normal_equations.h"
+#include "main/kernels/object_form_factors.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/model/control_model.h"
 
@@ -229,7 +230,7 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph))
       return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";
-    if (ph.Furth > 0) return "TLS parameters and symmetry-mode amplitudes";
+    if (ph.Furth > 0 && ph.Jbt != 6) return "TLS parameters and symmetry-mode amplitudes";
     for (int k = 1; k <= m.Pattern_Count(); ++k) {
       const auto& pp = m.In_Pattern(n, k);
       if (std::abs(pp.Irf) == 4 && pp.Phase_Contrib != 0 && !m.Pattern(k).Int && m.Cry == 0)
@@ -238,7 +239,8 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   }
   for (int i = 1; i <= m.Atom_Count(); ++i) {
     const int nt = m.Atom(i).N_type;
-    if (std::abs(nt) == 4 || std::abs(nt) == 5) return "modulated or form-factor atoms";
+    const bool object = (nt == 4 || nt == 5) && Structure_Kernels::Is_Computed_Object(m.Atom(i).Atom_Typ);
+    if ((std::abs(nt) == 4 || std::abs(nt) == 5) && !object) return "modulated or form-factor atoms";
   }
   return {};
 }

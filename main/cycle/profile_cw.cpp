@@ -284,7 +284,7 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   const auto& sl = pp.Slots;
   Adder di{s.dI};
   float F2 = row.FF;
-  if (ph.Jbt == 0) {
+  if (ph.Jbt == 0 || ph.Jbt == 6) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;

@@ -78,7 +78,7 @@ bool structure_factor(Control_File_Model& m, int pattern, int r, int phase, cons
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   F2 = row.FF;
-  if (ph.Jbt == 0) {
+  if (ph.Jbt == 0 || ph.Jbt == 6) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "main/kernels/form_factor_fit.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
+#include "main/kernels/object_form_factors.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -71,6 +74,32 @@ std::string atom_named(const Run_Model::Atom_Record& a) {
 }
 
 // Species 1..|Nsc| declared in the control file.
+std::string format_line(const std::string& symb, const Species_Form& s);
+
+// The description of a form-factor object in the listing.
+std::string object_lines(const Run_Model::Atom_Record& a) {
+  const auto& sl = a.Slots;
+  const std::string t = text::strip(a.Atom_Typ);
+  std::string o = "\n Form factor option " + t + "\n " + std::string(52, '=') + "\n ==> " + text::fit(a.Atom_Lab, 6) + "    ";
+  for (int k = 1; k <= 3; ++k) o += fio::write_F(sl.Par(k), 8, 5);
+  o += '\n';
+  auto field = [&](const char* name, int k, int w) { return std::string(name) + fio::write_F(sl.Par(k), w, 3) + "   "; };
+  auto angles = [&] { return "       " + field("Th.=", 27, 6) + field("Phi=", 26, 6) + field("Chi=", 28, 6) + "\n"; };
+  if (t == "ELLI")
+    o += "       " + field("R1=", 19, 6) + field("R2=", 20, 6) + field("R3=", 21, 6) + field("Exc.=", 22, 7) + "\n" + angles() +
+         "       " + field("D.sh1.=", 29, 8) + field("D.sh2=", 30, 8) + field("D.sh3=", 31, 8) + "\n";
+  else if (t == "CYLI")
+    o += "       " + field("Rint.=", 19, 7) + field("Rext.=", 20, 7) + field("Height=", 21, 7) + "\n" + angles() +
+         "       " + field("D.Sh1=", 29, 8) + field("D.sh2=", 30, 8) + "\n";
+  else if (t == "PARA")
+    o += "       " + field("XL1=", 19, 6) + field("YL1=", 20, 6) + field("ZL1=", 21, 6) + "\n       " + field("XL2=", 22, 6) +
+         field("YL2=", 23, 6) + field("ZL2=", 24, 6) + "\n" + angles() + "       " + field("D.Sh1=", 29, 8) +
+         field("D.sh2=", 30, 8) + "\n";
+  else if (t == "SPHE")
+    o += "       " + field("R=", 19, 7) + field("Scale=", 20, 8) + field("Profile=", 21, 6) + "\n";
+  return o;
+}
+
 void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t, bool xray, std::ostream* listing) {
   const auto& p = m.Pattern(pattern);
   const int nsc = std::min<int>(std::abs(p.Nsc), static_cast<int>(p.Sf.size()));
@@ -83,6 +112,18 @@ void seed_user_species(Control_File_Model& m, int pattern, Species_Form_Table& t
     s.Form_Npts = std::min<int>(u.Sf_Tab_N, 60);
     for (std::size_t k = 0; k < u.Sf_Coef.size() && k < 60; ++k) s.Form_Coef[k] = u.Sf_Coef[k];
     for (std::size_t k = 0; k < u.Sf_Tab_X.size() && k < 60; ++k) s.Form_Sinl[k] = u.Sf_Tab_X[k];
+    // Pairs typed for an X-ray species: their Gaussian fit gives its coefficients.
+    if (xray && u.Sf_Kind != 2 && p.Nsc > 0 && !u.Sf_Pair_X.empty()) {
+      const auto fit = Fit_Gaussian_Pairs(u.Sf_Pair_X, u.Sf_Pair_Y);
+      for (std::size_t k = 0; k < 9; ++k) s.Form_Coef[k] = fit.Coef[k];
+      s.Form_Coef[9] = fit.Coef[0] + fit.Coef[2] + fit.Coef[4] + fit.Coef[6] + fit.Coef[8];
+      if (listing)
+        *listing << " => Form factor of " << text::fit(text::upper(s.Spe_Symb), 4) << " fitted to"
+                 << fio::write_I(static_cast<long long>(u.Sf_Pair_X.size()), 3) << " (sin(theta)/lambda, f) pairs: "
+                 << fio::write_I(std::min<long long>(static_cast<long long>(u.Sf_Pair_X.size()), 9), 1)
+                 << " parameters, rms residual" << fio::write_F(fit.Rms, 10, 5) << '\n'
+                 << format_line(s.Spe_Symb, s) << '\n';
+    }
     if (u.Sf_Kind == 2) {
       const auto* e = xray_entry(text::lower(s.Spe_Symb));
       if (!e) {
@@ -144,8 +185,56 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
+    if (is_object(atom.Atom_Typ) && Object_Takes_Species(atom.Atom_Typ)) {
+      // The chemical part of the expansion: the species its label names.
+      std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
+      if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);
+      int s = find(t, n, key2);
+      if (s == 0) {
+        Species_Form sp;
+        sp.Spe_Symb = key2;
+        if (neutron) {
+          const std::string el = text::upper(text::fit(key2, 2));
+          const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
+                                       [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
+          sp.Dfp = it == CT::Chem_Info.end() ? 0.0f : it->Fermi_Length;
+        } else if (const auto* e = xray_entry(key2)) {
+          fill_xray(sp, *e);
+          if (e->Z >= 1 && e->Z <= static_cast<int>(CT::Anomalous_Disp.size())) {
+            const auto& ad = CT::Anomalous_Disp[static_cast<std::size_t>(e->Z - 1)];
+            sp.Dfp = ad.Disp_Real[static_cast<std::size_t>(a_col)], sp.Dfpp = ad.Disp_Imag[static_cast<std::size_t>(a_col)];
+          }
+        } else {
+          sp.Dfp = 1.0f;
+        }
+        if (++n > max_species) {
+          Run_Model::Write_Screen_Line(m, " => Maximum number of chemical species: " + fio::write_I(max_species, 2));
+          return fail(m, " Too many chemical species");
+        }
+        if (static_cast<int>(t.Species.size()) < n) t.Species.resize(static_cast<std::size_t>(n));
+        t.Species[static_cast<std::size_t>(n - 1)] = sp;
+        s = n;
+      }
+      species_of[static_cast<std::size_t>(a - 1)][0] = -s;
+      if (listing)
+        *listing << " " << text::fit(atom.Atom_Lab, 6) << "   " << text::fit(text::strip(atom.Atom_Typ), 4)
+                 << "  Form-factor of an user-supplied object\n"
+                 << (neutron ? " => Fermi length of the Chemical Species of the object: " + text::fit(text::upper(key2), 4) +
+                                   " " + fio::write_F(t.Species[static_cast<std::size_t>(s - 1)].Dfp, 9, 4)
+                             : " => X-ray chemical Species form-factor associated to the object:\n" +
+                                   format_line(key2, t.Species[static_cast<std::size_t>(s - 1)]))
+                 << '\n';
+      continue;
+    }
+    if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ)) {
+      // A unit scatterer whose form factor the object gives.
+      species_of[static_cast<std::size_t>(a - 1)][0] = -1;
+      if (listing) *listing << object_lines(atom);
+      continue;
+    }
     if (is_object(atom.Atom_Typ))
-      return fail(m, " Form-factor objects are not available: atom " + text::rtrim(atom.Atom_Lab));
+      return fail(m, " Form-factor objects of type " + text::strip(atom.Atom_Typ) + " are not available: atom " +
+                         text::rtrim(atom.Atom_Lab));
     std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));
     if (mixed && (atom.N_type == 1 || atom.N_type == 3)) key = nuclear_key(key);
     int s = find(t, n, key);
@@ -233,6 +322,7 @@ namespace {
 struct Atom_Sums {
   float C = 0.0f, S = 0.0f;
   std::array<float, 9> dC{}, dS{};
+  std::array<float, 13> dCo{}, dSo{};  // form-factor object: parameters 19..31
 };
 
 // What the atoms' sums need of the row and operator g: h R_g and the
@@ -253,11 +343,19 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
   }
 }
 
+// What an object atom's factor needs: the cell, the SASH record and the
+// scattering factor of its chemical species.
+struct Object_Context {
+  const Run_Model::Phase_Record* ph = nullptr;
+  const Run_Model::Sash_Record* sash = nullptr;
+  float f = 1.0f, fpp = 0.0f, f0 = 0.0f;
+};
+
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
-                    bool want) {
+                    bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
-  const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
+  const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
   const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
   // exp(-0) is 1: an isotropic atom skips the exponential.
   const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
@@ -270,7 +368,26 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
                                        2.0f * (b12 * hp[0] * hp[1] + b13 * hp[0] * hp[2] + b23 * hp[1] * hp[2])))
                           : 1.0f;
     const float phi = two_pi * (hp[0] * x + hp[1] * y + hp[2] * z + ht[0] + ht[1] + ht[2]);
-    const float bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
+    float bc = 0.0f, bsin = 0.0f;
+    if (!object) {
+      bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
+    } else {
+      // The object's factor u + i w for this operator's indices.
+      const auto& T = object->ph->Cell_Rec.Orth_Cr_cel;
+      std::array<double, 3> q{};
+      for (std::size_t i = 0; i < 3; ++i)
+        q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
+      const Object_Factor of = object->sash ? Sash_Form_Factor(*object->sash, sl, q, object->f, object->fpp, want)
+                                            : Object_Form_Factor(atom.Atom_Typ, sl, q, want, object->f, object->fpp, object->f0);
+      const float c = std::cos(phi), s = std::sin(phi), u = static_cast<float>(of.u), w = static_cast<float>(of.w);
+      bc = b * (u * c - w * s), bsin = b * (u * s + w * c);
+      if (want)
+        for (std::size_t j = 0; j < 13; ++j) {
+          const float du = static_cast<float>(of.dU[18 + j]), dw = static_cast<float>(of.dW[18 + j]);
+          r.dCo[j] += b * (du * c - dw * s);
+          if (sines) r.dSo[j] += b * (du * s + dw * c);
+        }
+    }
     const float bs = sines ? bsin : 0.0f;
     r.C += bc;
     r.S += bs;
@@ -365,12 +482,33 @@ Run_Model::Reflection_Row* row_record(Control_File_Model& m, int pattern, int ro
   return row < static_cast<int>(rows.size()) ? &rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
+// The analytical part of species M alone (no f', no electron conversion).
+float species_f0(const Control_File_Model& m, int pattern, int M, float s2) {
+  if (M < 1 || static_cast<int>(m.Scattering.Pattern.size()) < pattern) return 0.0f;
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  if (M > static_cast<int>(t.Species.size())) return 0.0f;
+  const auto& c = t.Species[static_cast<std::size_t>(M - 1)].Form_Coef;
+  float f = c[8];
+  for (int k = 0; k < 4; ++k) f += c[static_cast<std::size_t>(2 * k)] * std::exp(-c[static_cast<std::size_t>(2 * k + 1)] * s2);
+  return f;
+}
+
+bool has_objects(const Control_File_Model& m, int pattern, int phase) {
+  if (static_cast<int>(m.Scattering.Atom.size()) < pattern) return false;
+  const auto& sp = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  const int off = m.Atom_Offset(phase);
+  for (int i = 1; i <= m.Phase(phase).Nat && off + i <= static_cast<int>(sp.size()); ++i)
+    if (sp[static_cast<std::size_t>(off + i - 1)][0] < 0) return true;
+  return false;
+}
+
 // Rows times atoms up to which each row keeps its atoms' parts.
 constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
 
 }  // namespace
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  Ensure_Mode_Positions(m);
   c.Same.assign(c.Phase_Key.size(), 0);
   if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
@@ -442,6 +580,10 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   const int off = m.Atom_Offset(phase);
   const std::vector<std::array<int, 2>>* species =
       static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  // A mode phase: positions (and their amplitude links) built from the amplitudes.
+  thread_local Run_Model::Mode_Build mode_scratch;
+  const Run_Model::Mode_Build* modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
+  const auto& amp = m.In_Pattern(phase, 1).Slots;
 
   thread_local std::vector<Atom_Work> work;  // no allocation per row
   thread_local std::vector<Op_Terms> ops;
@@ -475,7 +617,15 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         }
         op_terms(ph, hkl, count, ops), ops_done = true;
       }
-      w.sums = atom_sums(ops, atom, nsym, sines, want);
+      const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      Object_Context obj{&ph};
+      if (M < 0 && Object_Takes_Species(atom.Atom_Typ)) {
+        Species_Factor(m, pattern, -M, s2, electrons, obj.f, obj.fpp);
+        obj.f0 = species_f0(m, pattern, -M, s2);
+        if (text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size()))
+          obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
+      }
+      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &obj : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
@@ -507,20 +657,34 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   for (int i = 1; i <= ph.Nat; ++i) {
     const auto& atom = m.Atom(off + i);
     const auto& w = work[static_cast<std::size_t>(i - 1)];
+    auto d_intensity = [&](float dY, float dQ, float dC, float dS) {
+      const float dYC = dY * w.sums.C + w.Y * dC, dQC = dQ * w.sums.C + w.Q * dC;
+      const float dYS = dY * w.sums.S + w.Y * dS, dQS = dQ * w.sums.S + w.Q * dS;
+      return friedel_mean ? 2.0f * (P_YC * dYC + P_QS * dQS + P_QC * dQC + P_YS * dYS)
+                          : 2.0f * (A * (dYC - dQS) + B * (dQC + dYS));
+    };
     auto push = [&](int slot, float dY, float dQ, float dC, float dS) {
       const int k = atom.Slots.Num(slot);
       if (k < 1 || k > static_cast<int>(deriv.size())) return;
-      const float dYC = dY * w.sums.C + w.Y * dC, dQC = dQ * w.sums.C + w.Q * dC;
-      const float dYS = dY * w.sums.S + w.Y * dS, dQS = dQ * w.sums.S + w.Q * dS;
-      const float dI = friedel_mean ? 2.0f * (P_YC * dYC + P_QS * dQS + P_QC * dQC + P_YS * dYS)
-                                    : 2.0f * (A * (dYC - dQS) + B * (dQC + dYS));
-      deriv[static_cast<std::size_t>(k - 1)] += atom.Slots.Code(slot) * n2 * dI;
+      deriv[static_cast<std::size_t>(k - 1)] += atom.Slots.Code(slot) * n2 * d_intensity(dY, dQ, dC, dS);
     };
     for (int c = 0; c < 3; ++c) push(c + 1, 0.0f, 0.0f, w.sums.dC[c], w.sums.dS[c]);
+    // Coordinates not refined themselves pass their derivative to the
+    // amplitudes that move them.
+    if (modes)
+      for (const auto& l : modes->Links[static_cast<std::size_t>(i - 1)]) {
+        if (atom.Slots.Num(l.C + 1) != 0) continue;
+        const int k = amp.Num(l.Slot);
+        if (k < 1 || k > static_cast<int>(deriv.size())) continue;
+        const float dI = d_intensity(0.0f, 0.0f, w.sums.dC[static_cast<std::size_t>(l.C)], w.sums.dS[static_cast<std::size_t>(l.C)]);
+        deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * n2 * dI;
+      }
     push(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
     push(5, w.f * w.T, w.fpp * w.T, 0.0f, 0.0f);
     if (atom.N_type > 1)
       for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
+    if (species && off + i <= static_cast<int>(species->size()) && (*species)[static_cast<std::size_t>(off + i - 1)][0] < 0)
+      for (int j = 0; j < 13; ++j) push(19 + j, 0.0f, 0.0f, w.sums.dCo[static_cast<std::size_t>(j)], w.sums.dSo[static_cast<std::size_t>(j)]);
   }
   return out;
 }
@@ -531,7 +695,8 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
-  if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+  // Mode phases and objects: their positions and shapes are not in the atoms' keys.
+  if (!kept || Mode_Phase(m.Phase(phase)) || has_objects(m, pattern, phase) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];

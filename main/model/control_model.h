@@ -33,6 +33,8 @@
 #include "lib/symmetry/magnetic/magnetic_symmetry.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/integrated_data.h"
+#include "main/model/form_factor_model.h"
+#include "main/model/mode_model.h"
 #include "main/model/reflection_rows.h"
 #include "main/model/run_arrays.h"
 #include "main/model/scattering_tables.h"
@@ -153,6 +155,7 @@ struct Scattering_Entry {
   int Sf_Tab_N = 0;
   std::vector<float> Sf_Coef;   // coefficients, or the tabulated values
   std::vector<float> Sf_Tab_X;  // abscissae of a table
+  std::vector<float> Sf_Pair_X, Sf_Pair_Y;  // (sin(theta)/lambda, f) pairs to be fitted
 };
 
 struct Pattern_Record {
@@ -339,6 +342,7 @@ struct Phase_Record {
   float Max_Amplitude = 2.0f;
   bool Max_Amplitude_Given = false;
   int N_Form_Obj = 0;
+  Mode_Description Modes;  // phase types +-6
   // Derived.
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
   bool Phase_Excluded = false;
@@ -503,6 +507,7 @@ struct Control_File_Model {
   std::vector<Pattern_Reflections> Reflections;
   // Chemical species of each pattern and of every atom.
   Scattering_Tables Scattering;
+  std::vector<Sash_Record> Sash;  // SASH atoms of all phases, in file order
 
   std::vector<Pattern_Record> patterns;
   std::vector<Phase_Record> phases;

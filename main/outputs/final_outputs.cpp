@@ -34,6 +34,7 @@
 #include "main/outputs/atm_file.h"
 #include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
+#include "main/outputs/mode_structures.h"
 #include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
@@ -123,7 +124,10 @@ void Scene_File_Step(Control_File_Model& m, int ph, const std::string& code, boo
     Report_Line(m, "The scene file " + name + " is not written: " + why);
     return;
   }
-  Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), target.Flag);
+  {
+    const Mode_Positions_In_Place built(m);
+    Write_Ykvx_File(m, ph, m.Atom_Offset(ph), *fortran_io::unit_stream(unit), target.Flag);
+  }
   if (!fortran_io::close_unit(unit, &why))
     Report_Line(m, "The scene file " + name + " is not written: " + why + " (the old file is kept)");
 }
@@ -357,8 +361,11 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   Write_Updated_Control_File(m, m.Initial_Chi2);
   // 6. Mode structures and magnetic domains.
   for (int ph = 1; ph <= nph; ++ph)
-    if (std::abs(m.Phase(ph).Jbt) == 6)
-      Report_Not_Written(m, "The symmetry-mode structure files of phase " + std::to_string(ph));
+    if (std::abs(m.Phase(ph).Jbt) == 6 && m.Phase(ph).Nat > 0) {
+      std::string why;
+      if (!Write_Mode_Structures(m, ph, why))
+        Report_Line(m, "The symmetry-mode structure file of phase " + std::to_string(ph) + " is not written: " + why);
+    }
   if (m.Any_Domains != 0)
     for (int ph = 1; ph <= nph; ++ph) {
       std::string why;
@@ -654,6 +661,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
       text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
     const bool several = m.Cry == 0 && np > 1;
+    const Mode_Positions_In_Place built(m);
     std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
     for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
       const auto& pat = m.Pattern(p);

@@ -71,10 +71,7 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
           !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
         return false;
     }
-    if (text::rtrim(a.Atom_Typ) == "SASH") {
-      set_error(100, {" Not treated by this program: SASH form-factor blocks -> Atom " + a.Atom_Lab});
-      return false;
-    }
+    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
     if (nt == 5 && !betas(r, a)) return false;
   }
   if (std::abs(ph.Jbt) == 2)
@@ -220,8 +217,8 @@ void Read_Atom_Lines(Reader& r, int n) {
   Phase_Record& ph = m.Phase(n);
   // Atom layouts of readers this program does not have yet.
   const int kind = std::abs(ph.Jbt);
-  if (kind == 4 || kind == 6 || kind == 15 || ph.Jbt == -6) {
-    const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "symmetry-mode blocks"
+  if (kind == 4 || kind == 15 || ph.Jbt == -6) {
+    const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "magnetic symmetry-mode blocks"
                                                                        : "crystal-and-magnetic or modulated atom lines";
     set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
                     I(n, 3)});
@@ -231,7 +228,7 @@ void Read_Atom_Lines(Reader& r, int n) {
   ph.Jdi_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   ph.Jdi_Shift = {0, 0, 0};
   const int jbt = ph.Jbt;
-  const bool crystal = jbt == 0 || std::abs(jbt) == 2;
+  const bool crystal = jbt == 0 || std::abs(jbt) == 2 || jbt == 6;
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
     if (kind == 10) {
@@ -245,6 +242,7 @@ void Read_Atom_Lines(Reader& r, int n) {
     }
     if (!(crystal ? crystal_atom(r, ph, a) : magnetic_atom(r, ph, a))) return;
   }
+  if (kind == 6 && !Read_Mode_Blocks(r, n)) return;
   if (std::abs(ph.Jdi) == 2)
     for (int row = 0; row < 3; ++row) {
       auto& mr = ph.Jdi_Matrix[static_cast<std::size_t>(row)];

@@ -560,6 +560,8 @@ bool read_scattering_factors(Reader& r) {
           }
           p.Sf_Pair1.push_back(c[0]);
           p.Sf_Pair2.push_back(c[1]);
+          e.Sf_Pair_X.push_back(c[0]);
+          e.Sf_Pair_Y.push_back(c[1]);
         }
       } else {
         for (int j = 0; j < Run_Model::N_FORM - 1; ++j) {
@@ -645,6 +647,7 @@ void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot
   Run_Model::Read_Dimensions_File(m);
   Run_Model::Allocate_Run_Arrays(m);
   Run_Model::Init_Control_Model(m);
+  m.Sash.clear();
   m.Cycle_Flag = 1;
   float x = 0.0f;
   for (int k = 1; k <= m.Npatt; ++k)

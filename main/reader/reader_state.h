@@ -82,6 +82,10 @@ void Read_Phase_Header(Reader& r, int n, int& nat_out);
 void Read_Phase_Symmetry(Reader& r, int n, const std::string& symbol);
 void Read_Phase_Profile(Reader& r, int n);
 void Read_Atom_Lines(Reader& r, int n);
+// The SASH block of atom a after its form-factor lines; false on error.
+bool Read_Sash_Block(Reader& r, Run_Model::Atom_Record& a);
+// The mode blocks after the atoms of a phase of type +-6; false on error.
+bool Read_Mode_Blocks(Reader& r, int n);
 void Read_Soft_Constraints(Reader& r, int n);
 void Read_Vary_Fix_Lines(Reader& r, int k);
 // The block of pattern k of intensity sets (Uni 10).

@@ -483,6 +483,7 @@ bool Write_Cycle_Results(Run_Model::Control_File_Model& m, Cycle_State& s, int c
     phase_header(r, n, kind);
     atom_table(r, n, kind);
     anisotropic_block(r, n, kind);
+    Write_Form_Factor_Block(r, n);
     Write_Magnetic_Results(r, n);
     Write_Restraint_Reports(r, n);
     for (int k = 1; k <= npatt; ++k)

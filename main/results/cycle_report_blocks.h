@@ -60,5 +60,9 @@ void Write_Laue_Globals(Report& r, int w);
 // The profile parameters of phase `phase` in pattern `pattern`; false when
 // the rebuilt cell is refused (r.s.Error says why).
 bool Write_Profile_Results(Report& r, int pattern, int phase);
+// The form-factor parameters of the object atoms of phase n: shifts and lines.
+void Write_Form_Factor_Block(Report& r, int n);
+// The mode amplitudes of phase `phase` (pattern 1 only): clamp and lines.
+void Write_Mode_Amplitudes(Report& r, int pattern, int phase);
 
 }  // namespace Cycle_Report::detail

@@ -483,6 +483,9 @@ bool Write_Profile_Results(Report& r, int pattern, int phase) {
     }
   }
 
+  // 2. Mode amplitudes.
+  Write_Mode_Amplitudes(r, pattern, phase);
+
   // 3. Section heading.
   const std::string head = pp.Irf == 4 ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                                        : " ==> PROFILE PARAMETERS FOR PATTERN#";

@@ -14,6 +14,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/data/observed_data.h"
+#include "main/setup/mode_setup_report.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
 
@@ -38,16 +39,14 @@ Layout layout_of(const Phase_Record& ph) {
 
 bool is_object_type(const std::string& typ) {
   const std::string t = text::rtrim(typ);
-  return t == "SASH" || t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
+  return t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
 }
 
 // The pieces written elsewhere that this phase would need; empty when none.
 std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
   const Phase_Record& ph = m.Phase(n);
-  const int a = std::abs(ph.Jbt);
   const std::string tail = " (phase" + fio::write_I(n, 3) + ") ";
   if (lay == Layout::Modulated) return " Jbt = " + fio::write_I(ph.Jbt, 3) + ": modulated atoms are not set up by this program yet" + tail;
-  if (a == 6) return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": symmetry-mode blocks are not written by this program yet" + tail;
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& at = m.Atom(off + i);
@@ -322,6 +321,7 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
       case Layout::Modulated: break;  // refused above
     }
   }
+  Report_Mode_Blocks(m, n);
   if (std::abs(ph.Jdi) == 2) multiple_cell_matrix(ph);
   Report_Cell_Content(m, n);
   MG::Set_Epsg_Default();

@@ -17,7 +17,7 @@ using Run_Model::Control_File_Model;
 // orbit) goes to the symmetry file before its row; with |Jdi| 2 the
 // multiple-cell matrix follows the table.  Phases without an atom part
 // (|Jbt| 3, |Jbt| 2 with no atoms) do nothing.  Pieces this program does not
-// write yet (symmetry-mode blocks, rigid-body angles in degrees, modulated
+// write yet (rigid-body angles in degrees, modulated
 // atoms, form-factor objects) stop the run before anything is written:
 // false, with the job's error state set.
 bool Initial_Atom_Tables(Control_File_Model& m, int n);

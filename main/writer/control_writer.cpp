@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
+#include "main/writer/mode_blocks.h"
 #include "platform/os.h"
 
 namespace Pcr_Writer {
@@ -347,6 +348,8 @@ void cycle_lines(Out& o, const Control_File_Model& m, bool single, int n_refined
       } else {
         const bool xjob = p.Job == 0 || p.Job == 2;
         if ((e.Sf_Kind != 2 && (xjob || e.Sf_Kind != 0)) || (e.Sf_Kind == 0 && !xjob && job == 4)) {
+          for (std::size_t i = 0; i < e.Sf_Pair_X.size() && i < e.Sf_Pair_Y.size(); ++i)
+            o.f("(8(F12.5,1X),F12.5)", {R(e.Sf_Pair_X[i]), R(e.Sf_Pair_Y[i]), R(0), R(0), R(0), R(0), R(0), R(0), R(0)});
           std::vector<V> c;
           for (int i = 0; i < 9; ++i)
             c.push_back(R(i < static_cast<int>(e.Sf_Coef.size()) ? e.Sf_Coef[static_cast<std::size_t>(i)] : 0.0f));
@@ -467,7 +470,7 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
   const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || (std::abs(jbt) == 10 && ph.Isy == 2);
-  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || magnetic))
+  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
@@ -773,6 +776,18 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
       o.line("! Form-factor refinable parameters");
       o.f("(7F10.4/7F10.2)", run(19, 7));
       o.f("(7F10.4/7F10.2)", run(26, 7));
+      if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
+        const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+        std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+        for (const auto& row : x.Mat)
+          for (float e : row) head.push_back(R(e));
+        o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
+        o.f("(A,I4,9F9.5)", head);
+        std::vector<V> terms;
+        for (int j = 0; j < x.N; ++j)
+          for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+        o.f("(36I4)", terms);
+      }
     }
     if (nt == 5) {
       std::vector<V> v = run(13, 6);
@@ -1370,6 +1385,7 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
   for (int n = 1; n <= m.Nph; ++n) {
     phase_header(o, m, n, single);
     atom_lines(o, m, n);
+    o.text += Mode_Block_Text(m, n);
     cell_transform_lines(o, m, n);
     for (int k = 1; k <= m.Npatt; ++k)
       if (m.In_Pattern(n, k).Phase_Contrib != 0) profile_block(o, m, n, k);

@@ -222,7 +222,12 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Atom(1).N_type = -5;
   EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
-  m.Atom(1).N_type = 0;
+  const std::string typ = m.Atom(1).Atom_Typ;
+  m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "CYLI";  // objects run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Atom(1).Atom_Typ = "Fe";  // refinable form factors of a species do not yet
+  EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
+  m.Atom(1).N_type = 0, m.Atom(1).Atom_Typ = typ;
   // Integrated intensities and Laue sets run; integrated phases of a profile pattern do not yet.
   m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;
   EXPECT_EQ(RC::Refused_Feature(m), "");

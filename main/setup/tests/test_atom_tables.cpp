@@ -258,11 +258,10 @@ TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
     std::string names;
   };
   const std::vector<Case> cases = {
-      {"mode blocks", [](Control_File_Model& m) { m.Phase(1).Jbt = 6; }, " Jbt =  6:"},
       {"modulated", [](Control_File_Model& m) { m.Phase(1).Jbt = -15; }, " Jbt = -15:"},
       {"rigid body in degrees", [](Control_File_Model& m) { m.Phase(1).Jbt = 4, m.Atom(1).Vek = 1; }, " Jbt =  4:"},
       {"form-factor object",
-       [](Control_File_Model& m) { m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "SASH"; }, " Typ = SASH:"},
+       [](Control_File_Model& m) { m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "MULT"; }, " Typ = MULT:"},
   };
   for (const auto& c : cases) {
     Control_File_Model m = phase_of(0, "P 1");
@@ -273,6 +272,28 @@ TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
     EXPECT_TRUE(m.Main_Error) << c.what;
     EXPECT_EQ(m.Main_Error_Mess.rfind(c.names, 0), 0u) << c.what << ": " << m.Main_Error_Mess;
     EXPECT_TRUE(files.out().empty()) << c.what;  // refused before anything is written
+  }
+  // A mode phase lists its vectors and amplitudes after the table, and
+  // warns of a vector whose atom is not in the asymmetric unit.
+  {
+    Control_File_Model m = phase_of(6, "P 1");
+    add_atom(m, "A", "C", {0.1f, 0.2f, 0.3f, 0.0f, 1.0f});
+    auto& md = m.Phase(1).Modes;
+    md.Vectors = {{1, "A     ", "GM1+", 0.5f, {1.0f, 0.0f, 0.0f}, 0}, {1, "B     ", "GM1+", 1.0f, {0.0f, 0.0f, 1.0f}, 0}};
+    md.N_Amp = 1, md.States = {1};
+    m.Phase(1).Furth = 1;
+    m.Phase(1).Further_Name = {"GM1+_1"};
+    m.In_Pattern(1, 1).Slots.Reserve(98);
+    m.In_Pattern(1, 1).Slots.Par(98) = 0.25f;
+    Listing_Files files;
+    EXPECT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1)) << m.Main_Error_Mess;
+    std::string out;
+    for (const auto& l : files.out()) out += l + "\n";
+    for (const char* want : {" ==>  Polarisation Vectors of Symmetry Modes for each atom \n",
+                             "       1        A             GM1+              1.000000  0.000000  0.000000    0.500000\n",
+                             "  The atom label B      is not in the asymmetric unit!",
+                             "      GM1+_1                 0.250000              0.0000\n"})
+      EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
   }
 }
 

@@ -1,0 +1,85 @@
+// The refinable form-factor parameters of a phase's object atoms in the
+// cycle report: their shifts (slots 19 to 64, and 13 to 18 when no other
+// block shifts the betas), refused when larger than 10, and their lines in
+// the listing and the summary.
+#include <cmath>
+#include <cstdlib>
+
+#include "main/results/cycle_report_blocks.h"
+
+namespace Cycle_Report::detail {
+
+namespace {
+
+bool form_factor_atom(const Run_Model::Atom_Record& a) { return a.N_type == 4 || a.N_type == 5; }
+
+}  // namespace
+
+void Write_Form_Factor_Block(Report& r, int n) {
+  auto& m = r.m;
+  const auto& ph = m.Phase(n);
+  const int first = m.Atom_Offset(n);
+  bool any = false;
+  for (int i = first + 1; i <= first + ph.Nat && !any; ++i) any = form_factor_atom(m.Atom(i));
+  if (!any) return;
+  put(r.L, "(/,1X,A,A,/)", {std::string("=>"), std::string("Form-Factor Parameters and ADPs:")});
+  put(r.L, "(/,1X,A)", {std::string("Atom      f1,3..     df1,3..     sf1,3..      f2,4..     df2,4..     sf2,4..")});
+  put(r.L, "(/,1X,A,/)", {std::string("Atom      beta11    dbeta11    sbeta11   .... beta23    dbeta23      sbeta23")});
+  put(r.S, "(/,1X,A,A,/)", {std::string("=>"), std::string("Form-Factor Parameters and ADPs:")});
+  for (const char* h : {"Atom        f1        f2        f3        f4        f5        f6        f7",
+                        "           sf1       sf2       sf3       sf4       sf5       sf6       sf7",
+                        "            f8        f9       f10       f11       f12       f13       f14",
+                        "           sf8       sf9      sf10      sf11      sf12      sf13      sf14",
+                        "         bet11     bet22     bet33     bet12     bet13     bet23",
+                        "        sbet11    sbet22    sbet33    sbet12    sbet13    sbet23"})
+    put(r.S, "(A)", {std::string(h)});
+  // The anisotropic block shifts the betas of phases with anisotropic atoms.
+  const bool betas_shifted = ph.Aniso_Mode == 1 || ph.Aniso_Mode == 3 || ph.Aniso_Mode == 4;
+  const float r_an = m.Relax[1];
+  auto& A = m.Arrays;
+  for (int i = first + 1; i <= first + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    if (!form_factor_atom(at) && std::abs(ph.Jbt) == 4) continue;
+    if (!form_factor_atom(at)) continue;
+    auto& sl = at.Slots;
+    for (int s = betas_shifted ? 19 : 13; s <= Run_Model::NAT_P; ++s) {
+      const float old = sl.Par(s);
+      shift_value(r, sl.Par(s), sl.Num(s), sl.Code(s), r_an, s);
+      if (std::fabs(r.shift[static_cast<std::size_t>(s)]) <= 10.0f) continue;
+      sl.Par(s) = old;
+      r.shift[static_cast<std::size_t>(s)] = r.sigma[static_cast<std::size_t>(s)] = 0.0f;
+      const auto k = static_cast<std::size_t>(std::max(sl.Num(s), 0));
+      if (k > 0 && k < A.VALX.size()) A.VALX[k] = old;
+      if (k > 0 && k < A.SVALX.size()) A.SVALX[k] = 0.0f;
+      if (k > 0 && k < A.DVX.size()) A.DVX[k] = 0.0f;
+      screen(r, " Warning! A form-factor parameter is undergoing a crazy variation!");
+      screen(r, " Program is fixing such parameter to its previous value! ");
+      if (r.s.Listing)
+        *r.s.Listing << "\n ----> Warning! Some form-factor parameter is undergoing a crazy variation!\n"
+                     << "       Program is fixing such parameter to its previous value (s.d. unreliable)\n";
+    }
+    const std::string label = pad(at.Atom_Lab, 6);
+    auto v = [&](int s) { return static_cast<double>(sl.Par(s)); };
+    auto sh = [&](int s) { return static_cast<double>(r.shift[static_cast<std::size_t>(s)]); };
+    auto sg = [&](int s) { return static_cast<double>(r.sigma[static_cast<std::size_t>(s)]); };
+    Values L{label};
+    for (int s = 13; s <= 32; ++s) L.insert(L.end(), {v(s), sh(s), sg(s)});
+    put(r.L, "(1X,A,6F12.6,/,6(7X,6F12.6,/))", L);
+    Values S{label};
+    for (int s = 19; s <= 25; ++s) S.emplace_back(v(s));
+    for (int s = 19; s <= 25; ++s) S.emplace_back(sg(s));
+    for (int s = 26; s <= 32; ++s) S.emplace_back(v(s));
+    for (int s = 26; s <= 32; ++s) S.emplace_back(sg(s));
+    put(r.S, "(1X,A,7(1X,F9.5),/,3(7X,7(1X,F9.5),/))", S);
+    if (at.N_type == 5) {
+      Values Lb{label}, Sb{label};
+      for (int s = 13; s <= 18; ++s) Lb.insert(Lb.end(), {v(s), sh(s), sg(s)});
+      for (int s = 13; s <= 18; ++s) Sb.emplace_back(v(s));
+      for (int s = 13; s <= 18; ++s) Sb.emplace_back(sg(s));
+      put(r.L, "(1X,A,6F12.6,/,6(7X,6F12.6,/))", Lb);
+      put(r.S, "(1X,A,6(1X,F9.5),/,3(5X,6(1X,F9.5),/))", Sb);
+    }
+  }
+}
+
+}  // namespace Cycle_Report::detail
