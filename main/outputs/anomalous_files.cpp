@@ -30,20 +30,6 @@ std::string stamp_now() {
   return stamp;
 }
 
-bool write_text(Run_Model::Control_File_Model& m, const std::string& name, const std::string& what, const std::string& body) {
-  std::string why;
-  const int unit = 38;
-  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why);
-    return false;
-  }
-  *fio::unit_stream(unit) << body;
-  if (!fio::close_unit(unit, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why + " (the old file is kept)");
-    return false;
-  }
-  return true;
-}
 
 std::string without_comm(const std::string& title) {
   const std::string t = text::rtrim(title);
@@ -178,7 +164,7 @@ std::string Pgf_File_Text(const Run_Model::Control_File_Model& m, int f, int ref
 
 void Anomalous_Difference_Patterns(Run_Model::Control_File_Model& m, int f, int ref) {
   const std::string name = text::rtrim(m.Job_Code) + "_" + std::to_string(f) + std::to_string(ref) + ".pgf";
-  write_text(m, name, "The anomalous-difference file", Pgf_File_Text(m, f, ref, Anomalous_Differences(m, f, ref), stamp_now()));
+  Write_Result_Text(m, 38, name, "The anomalous-difference file", Pgf_File_Text(m, f, ref, Anomalous_Differences(m, f, ref), stamp_now()));
 }
 
 Simulated_Difference Simulated_Anomalous_Difference(const Run_Model::Control_File_Model& m, int n, int r,
@@ -262,7 +248,7 @@ void Write_Anomalous_Difference_Files(Run_Model::Control_File_Model& m, int n, i
   }
   std::string body = prf.str();
   body = "Anomalous-Difference patterns for : " + without_comm(m.Title) + body.substr(std::min(body.size(), body.find('\n')));
-  write_text(m, stem + ".prf", "The anomalous-difference profile file", body);
+  Write_Result_Text(m, 38, stem + ".prf", "The anomalous-difference profile file", body);
   // The graphics file: four curves against 2theta.
   float shift = 0.0f, ymin = 0.0f, ymax = 0.0f;
   for (int i = 0; i < N; ++i) {
@@ -321,7 +307,7 @@ void Write_Anomalous_Difference_Files(Run_Model::Control_File_Model& m, int n, i
     }
   }
   o << "# END OF FILE \n";
-  write_text(m, stem + ".pgf", "The anomalous-difference graphics file", o.str());
+  Write_Result_Text(m, 38, stem + ".pgf", "The anomalous-difference graphics file", o.str());
 }
 
 }  // namespace Final_Outputs

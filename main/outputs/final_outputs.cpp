@@ -264,6 +264,21 @@ void Report_Line(Control_File_Model& m, const std::string& text) {
   listing(" => " + text);
 }
 
+bool Write_Result_Text(Control_File_Model& m, int unit, const std::string& name, const std::string& what,
+                       const std::string& body, fortran_io::UnitMode mode) {
+  std::string why;
+  if (!fortran_io::open_unit(unit, name, mode, &why)) {
+    Report_Line(m, what + " " + name + " is not written: " + why);
+    return false;
+  }
+  *fortran_io::unit_stream(unit) << body;
+  if (!fortran_io::close_unit(unit, &why)) {
+    Report_Line(m, what + " " + name + " is not written: " + why + " (the old file is kept)");
+    return false;
+  }
+  return true;
+}
+
 void Report_Not_Written(Control_File_Model& m, const std::string& what) {
   Report_Line(m, what + " is not written: its writer is not part of this program yet");
 }

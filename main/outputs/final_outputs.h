@@ -1,6 +1,8 @@
 // Final_Outputs: the result files written after the last cycle.
 #pragma once
 
+#include "lib/maths/strings/fortran_io.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -70,6 +72,11 @@ void Write_Cycle_Scene_Files(Control_File_Model& m);
 
 // One screen line and the same in the listing (" => " in front).
 void Report_Line(Control_File_Model& m, const std::string& text);
+// Writes `body` as the file `name` on `unit` (replaced whole, or appended);
+// false, with a report line naming `what` and the reason, when it is not
+// written.
+bool Write_Result_Text(Control_File_Model& m, int unit, const std::string& name, const std::string& what,
+                       const std::string& body, fortran_io::UnitMode mode = fortran_io::UnitMode::Replace);
 // The line of a file not written because its writer is not in this program.
 void Report_Not_Written(Control_File_Model& m, const std::string& what);
 

@@ -17,20 +17,6 @@ namespace {
 std::string I(long long v, int w) { return fio::write_I(v, w); }
 std::string F(double v, int w, int d) { return fio::write_F(v, w, d); }
 
-bool write_file(Control_File_Model& m, int unit, const std::string& name, const std::string& what,
-                const std::string& body) {
-  std::string why;
-  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why);
-    return false;
-  }
-  *fio::unit_stream(unit) << body;
-  if (!fio::close_unit(unit, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why + " (the old file is kept)");
-    return false;
-  }
-  return true;
-}
 
 bool time_of_flight(const Control_File_Model& m, int p, int ph) { return m.In_Pattern(ph, p).Jtyp == -1; }
 
@@ -212,10 +198,10 @@ void Write_Grouped_Reflections(Control_File_Model& m, int p, int ph, const Phase
   if (std::abs(jvi) == 11) {
     const std::string name = code + std::to_string(ph) + (p > 1 && m.Pattern_Count() > 1 ? "_" + std::to_string(p) : "") +
                              "_cltr.int";
-    write_file(m, 26, name, "The cluster file", Cluster_File_Text(m, p, ph, entries, c));
+    Write_Result_Text(m, 26, name, "The cluster file", Cluster_File_Text(m, p, ph, entries, c));
   } else {
-    write_file(m, 37, code + ".cdr", "The structure-solution template", Cdr_File_Text(m, p, ph));
-    write_file(m, 26, code + ".pow", "The structure-solution reflection file", Pow_File_Text(m, p, ph, entries, c));
+    Write_Result_Text(m, 37, code + ".cdr", "The structure-solution template", Cdr_File_Text(m, p, ph));
+    Write_Result_Text(m, 26, code + ".pow", "The structure-solution reflection file", Pow_File_Text(m, p, ph, entries, c));
   }
 }
 

@@ -46,20 +46,6 @@ std::string composition_line(const Run_Model::Control_File_Model& m, int p) {
   return text::strip(c).empty() ? "#composition C62 H46 N14 (cell content !)" : "composition " + c;
 }
 
-bool write_file(Run_Model::Control_File_Model& m, int unit, const std::string& name, const std::string& what,
-                const std::string& body) {
-  std::string why;
-  if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why);
-    return false;
-  }
-  *fio::unit_stream(unit) << body;
-  if (!fio::close_unit(unit, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why + " (the old file is kept)");
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -238,17 +224,17 @@ std::string Edma_Input_Text(const Run_Model::Control_File_Model& m, int p) {
 
 void Write_Quendal_Template(Run_Model::Control_File_Model& m, int p, const std::string& name, const std::string& fou_name) {
   if (m.Phase_Count() < 1) return;
-  write_file(m, 31, name, "The map-engine control file", Quendal_Template_Text(m, p, fou_name));
+  Write_Result_Text(m, 31, name, "The map-engine control file", Quendal_Template_Text(m, p, fou_name));
 }
 
 void Write_Superflip_Input(Run_Model::Control_File_Model& m, int p, const std::string& name, const std::string& fou_name) {
   if (m.Phase_Count() < 1) return;
-  write_file(m, 31, name, "The charge-flipping input file", Superflip_Input_Text(m, p, fou_name));
+  Write_Result_Text(m, 31, name, "The charge-flipping input file", Superflip_Input_Text(m, p, fou_name));
 }
 
 void Write_Edma_Input(Run_Model::Control_File_Model& m, int p) {
   if (m.Phase_Count() < 1) return;
-  write_file(m, 32, "edma.input", "The density-analysis input file", Edma_Input_Text(m, p));
+  Write_Result_Text(m, 32, "edma.input", "The density-analysis input file", Edma_Input_Text(m, p));
 }
 
 }  // namespace Final_Outputs

@@ -15,21 +15,6 @@ namespace fio = fortran_io;
 
 namespace {
 
-bool write_file(Run_Model::Control_File_Model& m, int unit, const std::string& name, const std::string& what,
-                const std::string& body, fio::UnitMode mode) {
-  std::string why;
-  if (!fio::open_unit(unit, name, mode, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why);
-    return false;
-  }
-  *fio::unit_stream(unit) << body;
-  if (!fio::close_unit(unit, &why)) {
-    Report_Line(m, what + " " + name + " is not written: " + why + " (the old file is kept)");
-    return false;
-  }
-  return true;
-}
-
 std::string G18(double v) { return fio::write_G(v, 18, 8); }
 
 }  // namespace
@@ -69,7 +54,7 @@ std::string Seq_Block_Text(const Run_Model::Control_File_Model& m, const std::ve
 void Write_Seq_File(Run_Model::Control_File_Model& m, const std::vector<Seq_Phase>& phases) {
   const bool fresh = m.Rpa == -5 || m.Rpa == -3;
   const std::string name = text::rtrim(m.Job_Code) + ".seq";
-  if (!write_file(m, 35, name, "The sequential results file", Seq_Block_Text(m, phases),
+  if (!Write_Result_Text(m, 35, name, "The sequential results file", Seq_Block_Text(m, phases),
                   fresh ? fio::UnitMode::Replace : fio::UnitMode::Append))
     return;
   if (fresh) m.Rpa = -2;  // the next run of the series appends
@@ -129,7 +114,7 @@ std::string Calc_File_Text(const Run_Model::Control_File_Model& m, int n, float 
 
 void Write_Calc_File(Run_Model::Control_File_Model& m, int n, float ymax) {
   const std::string name = text::rtrim(m.Pattern(n).Dat_Name) + ".calc";
-  write_file(m, 36, name, "The calculated-pattern file", Calc_File_Text(m, n, ymax), fio::UnitMode::Replace);
+  Write_Result_Text(m, 36, name, "The calculated-pattern file", Calc_File_Text(m, n, ymax), fio::UnitMode::Replace);
 }
 
 }  // namespace Final_Outputs
