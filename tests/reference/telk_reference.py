@@ -10,12 +10,28 @@ A test script does:
 """
 import importlib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 SKIP = 77
 _failures = []
 _checks = 0
+
+# Work directories the test makes with tempfile.mkdtemp: removed when it
+# passes, kept for a look when it fails.
+_work_dirs = []
+_mkdtemp = tempfile.mkdtemp
+
+
+def _recorded_mkdtemp(*a, **k):
+    path = _mkdtemp(*a, **k)
+    _work_dirs.append(path)
+    return path
+
+
+tempfile.mkdtemp = _recorded_mkdtemp
 
 
 def driver():
@@ -68,4 +84,7 @@ def check(cond, message):
 def finish():
     failed = len(_failures)
     print(f"{_checks - failed} passed, {failed} failed")
+    if not failed:
+        for path in _work_dirs:
+            shutil.rmtree(path, ignore_errors=True)
     sys.exit(1 if failed else 0)
