@@ -45,6 +45,16 @@ with tempfile.TemporaryDirectory() as tmp:
     want = [i + 1 for i, s in enumerate(SPG) if s["og_number"].split(".")[0] == "62"]
     ref.check(got == want, "OG family 62: %s against %s" % (got, want))
 
+    # A BNS symbol of the family lists as its parent number; 231 and a
+    # symbol that is none list nothing; the menu returns without a pause.
+    by_num = run("1\n7\n62\n\n0\n", tmp)
+    by_sym = run("1\n7\nPn'm'a\n\n0\n", tmp)
+    ref.check(by_num.count("-> Group Number:") > 0 and
+              re.findall(r"-> Group Number:.*", by_num) == re.findall(r"-> Group Number:.*", by_sym),
+              "BNS family by symbol and by number")
+    out = run("1\n7\n231\nXyz\n\n0\n", tmp)
+    ref.check("-> Group Number:" not in out and "Press <Enter>" not in out, "nothing listed, no pause")
+
     # The type-4 list.
     out = run("1\n8\n\n0\n", tmp).replace(" OPTION: ", " OPTION: \n")
     got = [int(l[:5]) for l in out.splitlines() if re.match(r"^\s*\d+  BNS:", l)]
