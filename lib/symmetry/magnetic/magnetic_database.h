@@ -82,6 +82,9 @@ extern bool err_magnetic_db;
 extern std::string err_magnetic_db_mess;  // empty when cleared; at most 256 characters
 extern std::string magnetic_db_dir;       // ZANDROVI as last read
 extern std::string magnetic_db_file;      // path of magnetic_data.txt as last built
+// Wyckoff positions written with their moment parts as mx,my,mz instead of
+// u,v,w; false at start.
+extern bool Mxmymz_Operators;
 
 extern std::array<std::string, 48> point_symbol;  // 8
 extern std::array<std::string, 48> point_xyz;     // 10

@@ -10,6 +10,8 @@
 
 namespace TELK_Magnetic_Database {
 
+bool Mxmymz_Operators = false;
+
 namespace {
 
 namespace cs = TELK_Crystallographic_Symmetry;
@@ -79,6 +81,19 @@ std::string translation(const Desc& d, int j) {
 std::string position(const IMat3& r, const IMat3& m, const Vec3& t) {
   std::string s;
   cs::Get_Shubnikov_Operator_Symbol(r, m, t, s);
+  if (Mxmymz_Operators) {
+    const std::size_t semi = s.find(';');
+    if (semi != std::string::npos) {
+      std::string mom;
+      for (char c : s.substr(semi + 1)) {
+        if (c == 'u') mom += "mx";
+        else if (c == 'v') mom += "my";
+        else if (c == 'w') mom += "mz";
+        else mom += c;
+      }
+      s = s.substr(0, semi + 1) + mom;
+    }
+  }
   return rtrim(s.substr(0, std::min<std::size_t>(35, s.size())));
 }
 std::string og_bns_text(const Magnetic_Group_Entry& g) {

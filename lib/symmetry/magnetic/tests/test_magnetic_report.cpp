@@ -72,6 +72,18 @@ TEST_F(MagneticReport, CommonDescriptionOfATypeOneGroup) {
                        "(-x,-y,-z;u,v,w)  ");
 }
 
+TEST_F(MagneticReport, MomentPartsAsMxMyMz) {
+  ASSERT_FALSE(db::err_magnetic_db) << db::err_magnetic_db_mess;
+  db::Mxmymz_Operators = true;
+  std::ostringstream out;
+  db::write_magnetic_data(4, &out);
+  db::Mxmymz_Operators = false;
+  const auto l = lines_of(out.str());
+  ASSERT_GE(l.size(), 22u);
+  EXPECT_EQ(l[20], "   #  1: (x,y,z;mx,my,mz)");
+  EXPECT_EQ(l[21], "   #  2: (-x,-y,-z;mx,my,mz)");
+}
+
 TEST_F(MagneticReport, TypeFourDescriptionsAndSettings) {
   std::ostringstream bns, og, low;
   db::write_magnetic_data(3, &bns);  // P_S1
