@@ -82,9 +82,10 @@ void Draw_Section(Viewer_State& S) {
   P = std::max(P, 1e-6f), Q = std::max(Q, 1e-6f);
   const float s = std::min(0.75f * W / P, 0.68f * H / Q);
   const float o = 0.5f * P * s / W, t = 0.5f * Q * s / H;
-  wkit::IGrArea(0.5f - o, 0.5f - t, 0.5f + o, 0.5f + t);
-  wkit::IGrUnits(0, 0, 1, 1);
+  // The plotting area inside the whole picture, so that the frame, the
+  // numbers and the titles around it are not clipped.
   wkit::pg_reset();
+  wkit::IPgArea(0.5f - o, 0.5f - t, 0.5f + o, 0.5f + t);
   wkit::IPgUnits(h0, v0, h1, v1);
 
   const std::vector<float> levels = Contour_Levels(M, V, S.Levels);
@@ -107,7 +108,7 @@ void Draw_Section(Viewer_State& S) {
       for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nh; ++i)
           T[static_cast<std::size_t>(j + nv * i)] = V.Section_Array[static_cast<std::size_t>(i + nh * j)];
-      wkit::IPgUnits(v0, h0, v1, h1);
+      wkit::IPgUnits(v0, h0, v1, h1);  // the transposed section
       wkit::IPgUnitsZ(levels.front(), levels.back() > levels.front() ? levels.back() : levels.front() + 1.0f);
       wkit::pg_view_angles(S.View_Angles[0], S.View_Angles[1]);
       wkit::pg_contour_3d(T, nv, nh, levels);
@@ -121,8 +122,6 @@ void Draw_Section(Viewer_State& S) {
     wkit::IPgBorder();
     wkit::IPgAxes();
   }
-  wkit::IGrArea(0, 0, 1, 1);
-  wkit::IGrUnits(0, 0, 1, 1);
   const std::string caption = Section_Caption(M, V);
   wkit::WGrTextString(0.5f, 0.05f, caption, wkit::TextAlign::Centre);
   wkit::status_bar_text(0, 1, caption);

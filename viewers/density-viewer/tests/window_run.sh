@@ -61,6 +61,14 @@ done
 [ -e picture.x ] && fail "the chosen extension was kept"
 head -c 4 picture.ps | grep -q '%!PS' || fail "picture.ps is not PostScript"
 grep -q '<svg' picture.svg || fail "picture.svg is not SVG"
+# Both exports render (ghostscript, librsvg) when the tools are installed.
+if command -v gs > /dev/null; then
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile=ps.png picture.ps && [ -s ps.png ] ||
+    fail "ghostscript cannot render picture.ps"
+fi
+if command -v rsvg-convert > /dev/null; then
+  rsvg-convert picture.svg -o svg.png && [ -s svg.png ] || fail "rsvg-convert cannot render picture.svg"
+fi
 # The filled section differs from the lines of the layer before.
 cmp -s lines.png filled.png && fail "the filled view is the same picture as the lines"
 # A stub engine that fails: its error box, and no map shown.
