@@ -43,6 +43,53 @@ unsigned Rgb_Of(const std::array<int, 3>& c) {
   return static_cast<unsigned>(c[0] | (c[1] << 8) | (c[2] << 16));
 }
 
+// The background over the two triangles between an oblique section's
+// parallelogram and its bounding box (values sampled outside the cell).
+void Mask_Oblique_Section(const Viewer_State& S, const std::array<std::array<float, 2>, 4>& k) {
+  const float cx = 0.25f * (k[0][0] + k[1][0] + k[2][0] + k[3][0]);
+  const float cy = 0.25f * (k[0][1] + k[1][1] + k[2][1] + k[3][1]);
+  wkit::IGrColourN(static_cast<unsigned>(S.Settings.Background_Colour));
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 1, wkit::HatchAngle::Horizontal);
+  for (int e = 0; e < 4; ++e) {
+    const auto& p = k[static_cast<std::size_t>(e)];
+    const auto& q = k[static_cast<std::size_t>((e + 1) % 4)];
+    // Of the two box corners of the edge, the one away from the centre.
+    std::array<float, 2> c1{p[0], q[1]}, c2{q[0], p[1]};
+    const auto side = [&](const std::array<float, 2>& r) {
+      return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    };
+    const std::array<float, 2>& c = side(c1) * side({cx, cy}) < 0 ? c1 : c2;
+    if (side(c) * side({cx, cy}) >= 0) continue;  // an edge along the box
+    float gx[3], gy[3];
+    wkit::IPgUnitsToGrUnits(p[0], p[1], gx[0], gy[0]);
+    wkit::IPgUnitsToGrUnits(q[0], q[1], gx[1], gy[1]);
+    wkit::IPgUnitsToGrUnits(c[0], c[1], gx[2], gy[2]);
+    wkit::IGrTriangle(gx[0], gy[0], gx[1], gy[1], gx[2], gy[2]);
+  }
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 2, wkit::HatchAngle::Falling);
+}
+
+// The outline A-B-C-D of an oblique section with ten divisions on A-D and A-B.
+void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k) {
+  std::vector<float> x, y;
+  for (int c = 0; c <= 4; ++c) {
+    float gx, gy;
+    wkit::IPgUnitsToGrUnits(k[static_cast<std::size_t>(c % 4)][0], k[static_cast<std::size_t>(c % 4)][1], gx, gy);
+    x.push_back(gx), y.push_back(gy);
+  }
+  wkit::IGrPolyLine(x, y);
+  const int w = std::max(1, wkit::device_info(101)), h = std::max(1, wkit::device_info(102));
+  const float tx = 4.0f / static_cast<float>(w), ty = 4.0f / static_cast<float>(h);
+  for (int i = 0; i <= 10; ++i) {
+    const float f = static_cast<float>(i) / 10.0f;
+    float gx, gy;
+    wkit::IPgUnitsToGrUnits(k[0][0] + f * (k[3][0] - k[0][0]), k[0][1] + f * (k[3][1] - k[0][1]), gx, gy);
+    wkit::IGrMoveTo(gx, gy), wkit::IGrLineTo(gx, gy + ty);
+    wkit::IPgUnitsToGrUnits(k[0][0] + f * (k[1][0] - k[0][0]), k[0][1] + f * (k[1][1] - k[0][1]), gx, gy);
+    wkit::IGrMoveTo(gx, gy), wkit::IGrLineTo(gx + tx, gy);
+  }
+}
+
 // The current section in the bitmap, or on the hardcopy page while one is open.
 void Draw_Section(Viewer_State& S) {
   const bool page = wkit::hardcopy_active();
@@ -116,11 +163,20 @@ void Draw_Section(Viewer_State& S) {
       wkit::pg_contour_lines(V.Section_Array, nh, nv, levels);
     }
   }
+  if (oblique && !V.Plane_Mode && S.View_Mode != 3) Mask_Oblique_Section(S, V.Oblique_Corners);
   wkit::IGrColourN(static_cast<unsigned>(S.Settings.Foreground_Colour));
   wkit::WGrTextFont(103, 0, 0.0f, 0.03f);
-  if (S.View_Mode != 3) {
+  static const char* const titles[3][2] = {{"x/a", "y/b"}, {"y/b", "z/c"}, {"z/c", "x/a"}};
+  const auto& title = titles[V.View_Axis - 1];
+  if (S.View_Mode != 3 && !V.Plane_Mode && oblique) {
+    Draw_Oblique_Frame(V.Oblique_Corners);
+  } else if (S.View_Mode != 3) {
     wkit::IPgBorder();
-    wkit::IPgAxes();
+    if (!V.Plane_Mode) wkit::IPgAxes();
+  }
+  if (S.View_Mode != 3 && !V.Plane_Mode) {
+    wkit::pg_x_title(title[0], wkit::TextAlign::Centre, 0.65f);
+    wkit::pg_y_title(title[1], "CV");
   }
   const std::string caption = Section_Caption(M, V);
   wkit::WGrTextString(0.5f, 0.05f, caption, wkit::TextAlign::Centre);
