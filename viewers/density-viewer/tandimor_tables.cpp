@@ -39,7 +39,8 @@ void Register_Viewer_Tables() {
          b(40034, "X, Y, Z Perspective"), b(40036, "Actual Layer +1"), b(40037, "Actual Layer -1"), sep,
          b(40041, "Create a Windows Metafile of the actual vision"),
          b(40042, "Create a Postscript File of the actual vision"),
-         b(40043, "Create an ASCII File of the actual vision"), sep, b(40033, "Exit on Graphics part")}}});
+         b(40043, "Create an ASCII File of the actual vision"), b(40040, "Print the actual view"), sep,
+         b(40049, "On/OFF Legends", true), sep, b(40033, "Exit on Graphics part")}}});
 }
 
 }  // namespace Tandimor

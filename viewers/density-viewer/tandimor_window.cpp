@@ -127,12 +127,13 @@ void Draw_Section(Viewer_State& S) {
     Q *= static_cast<float>(M.Cell.Cell_Len[static_cast<std::size_t>(ax[1])]);
   }
   P = std::max(P, 1e-6f), Q = std::max(Q, 1e-6f);
-  const float s = std::min(0.75f * W / P, 0.68f * H / Q);
+  const float centre = S.Show_Legends ? 0.45f : 0.5f, room = S.Show_Legends ? 0.68f : 0.75f;
+  const float s = std::min(room * W / P, 0.68f * H / Q);
   const float o = 0.5f * P * s / W, t = 0.5f * Q * s / H;
   // The plotting area inside the whole picture, so that the frame, the
   // numbers and the titles around it are not clipped.
   wkit::pg_reset();
-  wkit::IPgArea(0.5f - o, 0.5f - t, 0.5f + o, 0.5f + t);
+  wkit::IPgArea(centre - o, 0.5f - t, centre + o, 0.5f + t);
   wkit::IPgUnits(h0, v0, h1, v1);
 
   const std::vector<float> levels = Contour_Levels(M, V, S.Levels);
@@ -178,6 +179,20 @@ void Draw_Section(Viewer_State& S) {
     wkit::pg_x_title(title[0], wkit::TextAlign::Centre, 0.65f);
     wkit::pg_y_title(title[1], "CV");
   }
+  if (S.Show_Legends && !levels.empty()) {
+    std::vector<std::string> names;
+    char text[16];
+    for (float l : levels) {
+      std::snprintf(text, sizeof text, "%10.3f", static_cast<double>(l));
+      names.emplace_back(text);
+    }
+    // The kit writes legends in black: a panel in the foreground colour under it.
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrRectangle(0.85f, 0.1f, 0.98f, 0.9f);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::pg_legend_area(0.85f, 0.1f, 0.98f, 0.9f);
+    wkit::pg_legend(names, M.Map_Title);
+  }
   const std::string caption = Section_Caption(M, V);
   wkit::WGrTextString(0.5f, 0.05f, caption, wkit::TextAlign::Centre);
   wkit::status_bar_text(0, 1, caption);
@@ -202,11 +217,13 @@ bool Choose_Export(const Viewer_State& S, const std::string& ext, std::string& f
   return true;
 }
 
+// A hardcopy of the view: into a file of the chosen name, or on the printer
+// (no extension) after the kit's options dialog.
 void Hardcopy(Viewer_State& S, wkit::HardcopyDevice device, const std::string& ext) {
   std::string file;
-  if (!Choose_Export(S, ext, file)) return;
   wkit::WindowSelect(0);
   wkit::hardcopy_select(device);
+  if (ext.empty() ? !wkit::WHardcopyOptions(file) : !Choose_Export(S, ext, file)) return;
   if (S.Settings.Background_Colour <= 4013372) wkit::hardcopy_option(6, 2);
   wkit::hardcopy_file(file);
   if (!wkit::hardcopy_open()) return;
@@ -267,6 +284,12 @@ void Graphics_Window(Viewer_State& S) {
           layer = m.value1 == 40036 ? std::min(layer + 1, n + 1) : std::max(layer - 1, 1);
         Draw_Section(S);
         continue;
+      case 40049:
+        S.Show_Legends = !S.Show_Legends;
+        wkit::WMenuSetState(40049, wkit::MenuState::Checked, S.Show_Legends ? 1 : 0);
+        Draw_Section(S);
+        continue;
+      case 40040: Hardcopy(S, wkit::HardcopyDevice::Printer, ""); continue;
       case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "wmf"); continue;
       case 40042: Hardcopy(S, wkit::HardcopyDevice::PostScript, "ps"); continue;
       case 40043: {

@@ -23,6 +23,7 @@ struct Viewer_State {
   int View_Mode = 1;                    // 1 contour, 2 filled contour, 3 3-D contour
   bool Map_Loaded = false;
   bool Error_Flag = false;
+  bool Show_Legends = false;
   int Graphics_Bitmap = 0;
   std::array<float, 2> View_Angles{-90.0f, 22.5f};
 };

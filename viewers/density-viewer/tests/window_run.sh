@@ -51,11 +51,15 @@ menu 40041
 selector $work/picture
 menu 40043
 selector $work/section.asc
+menu 40049
+snapshot 0 legend.png
+menu 40040
+selector $work/printed.pdf
 menu 40033
 menu 40024
 S
 TANDIMOR_SCRIPT=run2.txt "$tandimor" > out2.txt 2>&1 || fail "scripted run: $(cat out2.txt)"
-for f in lines.png filled.png picture.ps picture.svg section.asc; do
+for f in lines.png filled.png legend.png picture.ps picture.svg section.asc printed.pdf; do
   [ -s "$f" ] || fail "$f not written"
 done
 [ -e picture.x ] && fail "the chosen extension was kept"
@@ -71,6 +75,8 @@ if command -v rsvg-convert > /dev/null; then
 fi
 # The filled section differs from the lines of the layer before.
 cmp -s lines.png filled.png && fail "the filled view is the same picture as the lines"
+head -c 5 printed.pdf | grep -q '%PDF' || fail "printed.pdf is not PDF"
+cmp -s filled.png legend.png && fail "the legend changed nothing"
 # A stub engine that fails: its error box, and no map shown.
 mkdir stub && printf '#!/bin/sh\nexit 1\n' > stub/quendal && chmod +x stub/quendal
 cat > run3.txt <<'S'
