@@ -99,6 +99,9 @@ struct View_State {
   // Section_Grid: (origin, step) in cell fractions of the horizontal, vertical and stacking axes.
   std::array<std::array<float, 2>, 3> Section_Grid{};
   std::array<float, 4> Plot_Steps{};       // pu, du, pv, dv of an oblique section (angstroms)
+  // Corners A (hmin, vmin), B (hmin, vmax), C (hmax, vmax), D (hmax, vmin) of
+  // an oblique section on the plot (angstroms), set with Plot_Steps.
+  std::array<std::array<float, 2>, 4> Oblique_Corners{};
   bool Plane_Mode = false;
   std::array<float, 4> Plane_Window{};     // umin, umax, vmin, vmax (angstroms)
   float Plane_Offset = 0.0f;

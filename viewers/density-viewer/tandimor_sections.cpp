@@ -395,12 +395,15 @@ void Fill_Section(const Map_State& M, View_State& V) {
     const float h0 = V.Section_Grid[0][0], h1 = h0 + static_cast<float>(na) * V.Section_Grid[0][1];
     const float v0 = V.Section_Grid[1][0], v1 = v0 + static_cast<float>(nb) * V.Section_Grid[1][1];
     float pmin = 1e30f, pmax = -1e30f, qmin = 1e30f, qmax = -1e30f;
+    int corner = 0;
     for (const auto& [h, v] : {std::array<float, 2>{h0, v0}, {h0, v1}, {h1, v1}, {h1, v0}}) {
       std::array<float, 3> f{}, c{};
       f[static_cast<std::size_t>(ax[0])] = h;
       f[static_cast<std::size_t>(ax[1])] = v;
       f[static_cast<std::size_t>(ax[2])] = s0 + static_cast<float>(L - 1) * ss;
       Frac_To_Cartesian(M, f[0], f[1], f[2], c[0], c[1], c[2]);
+      V.Oblique_Corners[static_cast<std::size_t>(corner++)] = {c[static_cast<std::size_t>(ax[0])],
+                                                              c[static_cast<std::size_t>(ax[1])]};
       pmin = std::min(pmin, c[static_cast<std::size_t>(ax[0])]);
       pmax = std::max(pmax, c[static_cast<std::size_t>(ax[0])]);
       qmin = std::min(qmin, c[static_cast<std::size_t>(ax[1])]);

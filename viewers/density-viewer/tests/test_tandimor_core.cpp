@@ -627,6 +627,9 @@ TEST(TandimorSections, LayersAndLevels) {
   EXPECT_NEAR(W.Plot_Steps[1], 10.0f * std::sqrt(3.0f) / 2.0f / 8.0f, 1e-5);
   EXPECT_NEAR(W.Plot_Steps[2], -5.0f, 1e-5);
   EXPECT_NEAR(W.Plot_Steps[3], 15.0f / 8.0f, 1e-5);
+  const std::array<std::array<float, 2>, 4> corners{{{0, 0}, {0, 10}, {8.660254f, 5}, {8.660254f, -5}}};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(W.Oblique_Corners[c][k], corners[c][k], 1e-4) << c;
 }
 
 // ---- Atoms-and-links file ----------------------------------------------------------------------

@@ -1,0 +1,433 @@
+// The viewer's windows: the title screen, the commands of the main menu and
+// the graphics window that draws the sections of the loaded map.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/os.h"
+#include "platform/wkit/wkit.h"
+#include "viewers/density-viewer/tandimor_window.h"
+
+namespace Tandimor {
+namespace {
+
+void Error_Message(const std::string& text) {
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text, "Error Message");
+}
+
+void Draw_Title_Screen() {
+  wkit::WindowSelect(0);
+  wkit::IGrArea(0, 0, 1, 1);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
+  wkit::IGrColour("Blue");
+  wkit::WGrTextFont(103, 3, 0.04f, 0.1f);
+  wkit::WGrTextString(0.5f, 0.6f, "Tandimor Program " + Viewer_Version, wkit::TextAlign::Centre);
+  wkit::WGrTextFont(103, 2, 0.018f, 0.05f);
+  wkit::WGrTextString(0.5f, 0.5f, "A graphical tool for Fourier Maps", wkit::TextAlign::Centre);
+  wkit::WGrTextString(0.5f, 0.45f, "(X-ray & Neutron Data)", wkit::TextAlign::Centre);
+  wkit::WGrTextFont(101, 0, 0.013333f, 0.04f);
+  wkit::IGrColour("Black");
+}
+
+void Menu_States(const Viewer_State& S) {
+  wkit::WMenuSetState(40022, wkit::MenuState::Enabled, S.Map_Loaded ? 1 : 0);
+  wkit::WMenuSetState(40005, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
+  wkit::status_bar_text(0, 2, "File: " + S.Code_File);
+}
+
+unsigned Rgb_Of(const std::array<int, 3>& c) {
+  return static_cast<unsigned>(c[0] | (c[1] << 8) | (c[2] << 16));
+}
+
+// The background over the two triangles between an oblique section's
+// parallelogram and its bounding box (values sampled outside the cell).
+void Mask_Oblique_Section(const Viewer_State& S, const std::array<std::array<float, 2>, 4>& k) {
+  const float cx = 0.25f * (k[0][0] + k[1][0] + k[2][0] + k[3][0]);
+  const float cy = 0.25f * (k[0][1] + k[1][1] + k[2][1] + k[3][1]);
+  wkit::IGrColourN(static_cast<unsigned>(S.Settings.Background_Colour));
+  wkit::IGrFillPattern(wkit::FillCode::Solid, 1, wkit::HatchAngle::Horizontal);
+  for (int e = 0; e < 4; ++e) {
+    const auto& p = k[static_cast<std::size_t>(e)];
+    const auto& q = k[static_cast<std::size_t>((e + 1) % 4)];
+    // Of the two box corners of the edge, the one away from the centre.
+    std::array<float, 2> c1{p[0], q[1]}, c2{q[0], p[1]};
+    const auto side = [&](const std::array<float, 2>& r) {
+      return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    };
+    const std::array<float, 2>& c = side(c1) * side({cx, cy}) < 0 ? c1 : c2;
+    if (side(c) * side({cx, cy}) >= 0) continue;  // an edge along the box
+    float gx[3], gy[3];
+    wkit::IPgUnitsToGrUnits(p[0], p[1], gx[0], gy[0]);
+    wkit::IPgUnitsToGrUnits(q[0], q[1], gx[1], gy[1]);
+    wkit::IPgUnitsToGrUnits(c[0], c[1], gx[2], gy[2]);
+    wkit::IGrTriangle(gx[0], gy[0], gx[1], gy[1], gx[2], gy[2]);
+  }
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 2, wkit::HatchAngle::Falling);
+}
+
+// The outline A-B-C-D of an oblique section with ten divisions on A-D and A-B.
+void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k) {
+  std::vector<float> x, y;
+  for (int c = 0; c <= 4; ++c) {
+    float gx, gy;
+    wkit::IPgUnitsToGrUnits(k[static_cast<std::size_t>(c % 4)][0], k[static_cast<std::size_t>(c % 4)][1], gx, gy);
+    x.push_back(gx), y.push_back(gy);
+  }
+  wkit::IGrPolyLine(x, y);
+  const int w = std::max(1, wkit::device_info(101)), h = std::max(1, wkit::device_info(102));
+  const float tx = 4.0f / static_cast<float>(w), ty = 4.0f / static_cast<float>(h);
+  for (int i = 0; i <= 10; ++i) {
+    const float f = static_cast<float>(i) / 10.0f;
+    float gx, gy;
+    wkit::IPgUnitsToGrUnits(k[0][0] + f * (k[3][0] - k[0][0]), k[0][1] + f * (k[3][1] - k[0][1]), gx, gy);
+    wkit::IGrMoveTo(gx, gy), wkit::IGrLineTo(gx, gy + ty);
+    wkit::IPgUnitsToGrUnits(k[0][0] + f * (k[1][0] - k[0][0]), k[0][1] + f * (k[1][1] - k[0][1]), gx, gy);
+    wkit::IGrMoveTo(gx, gy), wkit::IGrLineTo(gx + tx, gy);
+  }
+}
+
+// The current section in the bitmap, or on the hardcopy page while one is open.
+void Draw_Section(Viewer_State& S) {
+  const bool page = wkit::hardcopy_active();
+  if (!page) wkit::IGrSelect(wkit::SelectKind::Bitmap, S.Graphics_Bitmap);
+  wkit::IGrArea(0, 0, 1, 1);
+  wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(static_cast<unsigned>(S.Settings.Background_Colour));
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0, 0, 1, 1);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+
+  Map_State& M = S.Map;
+  View_State& V = S.View;
+  Fill_Section(M, V);
+  const int nh = V.Section_Columns, nv = V.Section_Rows;
+  const auto ax = Section_Axes(V.View_Axis);
+  const bool oblique = M.Oblique_Section[static_cast<std::size_t>(V.View_Axis - 1)];
+  float h0, h1, v0, v1;  // plot units of the section's corners
+  if (V.Plane_Mode) {
+    h0 = V.Plane_Window[0], h1 = V.Plane_Window[1], v0 = V.Plane_Window[2], v1 = V.Plane_Window[3];
+  } else if (oblique) {
+    h0 = V.Plot_Steps[0], h1 = h0 + V.Plot_Steps[1] * static_cast<float>(nh - 1);
+    v0 = V.Plot_Steps[2], v1 = v0 + V.Plot_Steps[3] * static_cast<float>(nv - 1);
+  } else {
+    h0 = V.Section_Grid[0][0], h1 = h0 + V.Section_Grid[0][1] * static_cast<float>(nh - 1);
+    v0 = V.Section_Grid[1][0], v1 = v0 + V.Section_Grid[1][1] * static_cast<float>(nv - 1);
+  }
+  // Plot area in the section's true proportions.
+  const auto W = static_cast<float>(std::max(1, wkit::device_info(101)));
+  const auto H = static_cast<float>(std::max(1, wkit::device_info(102)));
+  float P = h1 - h0, Q = v1 - v0;
+  if (!V.Plane_Mode && !oblique) {
+    P *= static_cast<float>(M.Cell.Cell_Len[static_cast<std::size_t>(ax[0])]);
+    Q *= static_cast<float>(M.Cell.Cell_Len[static_cast<std::size_t>(ax[1])]);
+  }
+  P = std::max(P, 1e-6f), Q = std::max(Q, 1e-6f);
+  const float centre = S.Show_Legends ? 0.45f : 0.5f, room = S.Show_Legends ? 0.68f : 0.75f;
+  const float s = std::min(room * W / P, 0.68f * H / Q);
+  const float o = 0.5f * P * s / W, t = 0.5f * Q * s / H;
+  // The plotting area inside the whole picture, so that the frame, the
+  // numbers and the titles around it are not clipped.
+  wkit::pg_reset();
+  wkit::IPgArea(centre - o, 0.5f - t, centre + o, 0.5f + t);
+  wkit::IPgUnits(h0, v0, h1, v1);
+
+  const std::vector<float> levels = Contour_Levels(M, V, S.Levels);
+  const auto colours = Level_Colours(S.Settings);
+  const int sets = std::max(1, static_cast<int>(levels.size()));
+  wkit::pg_new_plot(wkit::PlotKind::Contour, sets, nh * nv);
+  for (int k = 1; k <= sets; ++k) {
+    wkit::SetStyle st;
+    const auto& c = colours[static_cast<std::size_t>(std::min(k, 20) - 1)];
+    st.colour = st.marker_colour = Rgb_Of(c);
+    wkit::line_type_of(S.Settings.Level_Style[static_cast<std::size_t>(std::min(k, 20) - 1)][1], st.line);
+    wkit::pg_set_style(k, st);
+  }
+  if (!levels.empty()) {
+    if (S.View_Mode == 2) {
+      wkit::IGrFillPattern(wkit::FillCode::ByPlot, 1, wkit::HatchAngle::Horizontal);
+      wkit::IPgConFill2(V.Section_Array, nh, nv, levels);
+    } else if (S.View_Mode == 3) {
+      std::vector<float> T(V.Section_Array.size());
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nh; ++i)
+          T[static_cast<std::size_t>(j + nv * i)] = V.Section_Array[static_cast<std::size_t>(i + nh * j)];
+      wkit::IPgUnits(v0, h0, v1, h1);  // the transposed section
+      wkit::IPgUnitsZ(levels.front(), levels.back() > levels.front() ? levels.back() : levels.front() + 1.0f);
+      wkit::pg_view_angles(S.View_Angles[0], S.View_Angles[1]);
+      wkit::pg_contour_3d(T, nv, nh, levels);
+    } else {
+      wkit::pg_contour_lines(V.Section_Array, nh, nv, levels);
+    }
+  }
+  if (oblique && !V.Plane_Mode && S.View_Mode != 3) Mask_Oblique_Section(S, V.Oblique_Corners);
+  wkit::IGrColourN(static_cast<unsigned>(S.Settings.Foreground_Colour));
+  wkit::WGrTextFont(103, 0, 0.0f, 0.03f);
+  static const char* const titles[3][2] = {{"x/a", "y/b"}, {"y/b", "z/c"}, {"z/c", "x/a"}};
+  const auto& title = titles[V.View_Axis - 1];
+  if (S.View_Mode != 3 && !V.Plane_Mode && oblique) {
+    Draw_Oblique_Frame(V.Oblique_Corners);
+  } else if (S.View_Mode != 3) {
+    wkit::IPgBorder();
+    if (!V.Plane_Mode) wkit::IPgAxes();
+  }
+  if (S.View_Mode != 3 && !V.Plane_Mode) {
+    wkit::pg_x_title(title[0], wkit::TextAlign::Centre, 0.65f);
+    wkit::pg_y_title(title[1], "CV");
+  }
+  if (S.Show_Legends && !levels.empty()) {
+    std::vector<std::string> names;
+    char text[16];
+    for (float l : levels) {
+      std::snprintf(text, sizeof text, "%10.3f", static_cast<double>(l));
+      names.emplace_back(text);
+    }
+    // The kit writes legends in black: a panel in the foreground colour under it.
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrRectangle(0.85f, 0.1f, 0.98f, 0.9f);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::pg_legend_area(0.85f, 0.1f, 0.98f, 0.9f);
+    wkit::pg_legend(names, M.Map_Title);
+  }
+  const std::string caption = Section_Caption(M, V);
+  wkit::WGrTextString(0.5f, 0.05f, caption, wkit::TextAlign::Centre);
+  wkit::status_bar_text(0, 1, caption);
+  if (!page) {
+    wkit::WindowSelect(0);
+    wkit::WBitmapPut(S.Graphics_Bitmap);
+  }
+}
+
+void New_Bitmap(Viewer_State& S) {
+  if (S.Graphics_Bitmap) wkit::WBitmapDestroy(S.Graphics_Bitmap);
+  S.Graphics_Bitmap = wkit::WBitmapCreate(std::max(1, wkit::window_width(0)), std::max(1, wkit::window_height(0)));
+}
+
+// A file name for an export: the code of the map with ext proposed.
+bool Choose_Export(const Viewer_State& S, const std::string& ext, std::string& file) {
+  file = (S.Code_File.empty() ? "tandimor" : S.Code_File) + "." + ext;
+  if (!wkit::WSelectFile("Fourier Graphic File|*." + ext + "|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
+                         file, "Graphics File"))
+    return false;
+  file = Export_Name(file, ext);
+  return true;
+}
+
+// A hardcopy of the view: into a file of the chosen name, or on the printer
+// (no extension) after the kit's options dialog.
+void Hardcopy(Viewer_State& S, wkit::HardcopyDevice device, const std::string& ext) {
+  std::string file;
+  wkit::WindowSelect(0);
+  wkit::hardcopy_select(device);
+  if (ext.empty() ? !wkit::WHardcopyOptions(file) : !Choose_Export(S, ext, file)) return;
+  if (S.Settings.Background_Colour <= 4013372) wkit::hardcopy_option(6, 2);
+  wkit::hardcopy_file(file);
+  if (!wkit::hardcopy_open()) return;
+  Draw_Section(S);
+  wkit::hardcopy_close('S');
+  Draw_Section(S);
+}
+
+void Set_View_Mode(Viewer_State& S, int mode) {
+  S.View_Mode = mode;
+  const int ids[] = {40072, 40074, 40075};
+  for (int i = 0; i < 3; ++i) wkit::WMenuSetState(ids[i], wkit::MenuState::Checked, i + 1 == mode ? 1 : 0);
+}
+
+void Graphics_Window(Viewer_State& S) {
+  wkit::WindowSelect(0);
+  wkit::WMenu(0);
+  wkit::WMenuToolbar(30102, 0);
+  wkit::clear_error();
+  wkit::WindowTitle("Tandimor Program: " + S.Map.Map_Title);
+  Set_View_Mode(S, S.View_Mode);
+  S.Settings.Background_Colour = 0;
+  S.Settings.Foreground_Colour = 16777215;
+  New_Bitmap(S);
+  Draw_Section(S);
+  for (;;) {
+    const wkit::Message m = wkit::wait_message();
+    if (m.kind == wkit::MessageKind::CloseRequest) {
+      if (m.window == 0) break;
+      wkit::WindowCloseChild(m.window);
+      continue;
+    }
+    if (m.kind == wkit::MessageKind::Expose || m.kind == wkit::MessageKind::Resize) {
+      New_Bitmap(S);
+      Draw_Section(S);
+      continue;
+    }
+    if (m.kind != wkit::MessageKind::Command) continue;
+    const auto ax = Section_Axes(S.View.View_Axis);
+    const int n = S.Map.Grid_Divisions[static_cast<std::size_t>(ax[2])];
+    int& layer = S.View.Current_Layer[static_cast<std::size_t>(ax[2])];
+    switch (m.value1) {
+      case 40033: break;
+      case 40072: case 40074: case 40075:
+        Set_View_Mode(S, m.value1 == 40072 ? 1 : m.value1 == 40074 ? 2 : 3);
+        Draw_Section(S);
+        continue;
+      case 40034:
+        S.View.Adding_Layers = false, S.View.Plane_Mode = false, S.View.Sum_Mode = 0;
+        S.View.View_Axis = S.View.View_Axis % 3 + 1;
+        Draw_Section(S);
+        continue;
+      case 40036: case 40037:
+        S.View.Adding_Layers = false;
+        if (S.View.Plane_Mode)
+          S.View.Plane_Offset += m.value1 == 40036 ? 0.1f : -0.1f;
+        else
+          layer = m.value1 == 40036 ? std::min(layer + 1, n + 1) : std::max(layer - 1, 1);
+        Draw_Section(S);
+        continue;
+      case 40049:
+        S.Show_Legends = !S.Show_Legends;
+        wkit::WMenuSetState(40049, wkit::MenuState::Checked, S.Show_Legends ? 1 : 0);
+        Draw_Section(S);
+        continue;
+      case 40040: Hardcopy(S, wkit::HardcopyDevice::Printer, ""); continue;
+      case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "wmf"); continue;
+      case 40042: Hardcopy(S, wkit::HardcopyDevice::PostScript, "ps"); continue;
+      case 40043: {
+        std::string file, message;
+        if (Choose_Export(S, "asc", file) && !Write_Ascii_Map(S.Map, S.View, file, message)) Error_Message(message);
+        continue;
+      }
+      default: continue;
+    }
+    break;
+  }
+  if (S.Graphics_Bitmap) wkit::WBitmapDestroy(S.Graphics_Bitmap);
+  S.Graphics_Bitmap = 0;
+  wkit::remove_toolbar(30102, 0);
+  wkit::WMenu(30001);
+  wkit::WindowTitle("Tandimor Program");
+  wkit::status_bar_text(0, 1, "");
+  Menu_States(S);
+}
+
+// Opens a file by its extension; a control file runs the engine first.
+bool Load_File(Viewer_State& S, const std::string& name) {
+  std::string message;
+  int kind = -1;
+  Map_State M;
+  if (!Open_Data_File(name, S.Input, M, kind, S.Input_File, S.Binary_File, message)) {
+    Error_Message(message);
+    return false;
+  }
+  S.Code_File = platform::file_stem(kind == 0 ? S.Input_File : S.Binary_File);
+  if (kind == 0) {
+    Menu_States(S);
+    wkit::status_bar_text(0, 1, "Running the Quendal Program...");
+    if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
+      wkit::status_bar_text(0, 1, "");
+      Error_Message(message);
+      return false;
+    }
+    wkit::status_bar_text(0, 1, "");
+  } else {
+    S.Input_File.clear();
+  }
+  S.Map = std::move(M);
+  S.View = View_State();
+  S.Map_Loaded = true;
+  Menu_States(S);
+  return true;
+}
+
+}  // namespace
+
+std::string Export_Name(const std::string& chosen, const std::string& ext) {
+  const std::size_t slash = chosen.find_last_of("/\\");
+  const std::size_t dot = chosen.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosen + "." + ext;
+  return chosen.substr(0, dot + 1) + ext;
+}
+
+int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
+  if (!wkit::WInitialise()) {
+    std::cerr << "tandimor: no display\n";
+    return 1;
+  }
+  Register_Viewer_Tables();
+  using wkit::WindowOption;
+  if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
+                            WindowOption::Resizable,
+                        wkit::DefaultPosition, wkit::DefaultPosition, 900, 700, 30001, "Tandimor Program"))
+    return 1;
+  wkit::status_bar_parts(0, {300, 200, -1});
+  const auto now = platform::local_date_time();
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.day, now.month, now.year);
+  wkit::status_bar_text(0, 3, std::string("Date: ") + date);
+  std::ifstream settings(Settings_File_Name());
+  if (settings) {
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(settings, line);) lines.push_back(line);
+    Read_Settings(lines, S.Settings);
+  }
+  Menu_States(S);
+  Draw_Title_Screen();
+  if (!args.empty() && !args[0].empty() && Load_File(S, args[0])) {
+    Graphics_Window(S);
+    Draw_Title_Screen();
+  }
+  for (bool running = true; running;) {
+    const wkit::Message m = wkit::wait_message();
+    switch (m.kind) {
+      case wkit::MessageKind::CloseRequest:
+        if (m.window == 0) running = false;
+        else wkit::WindowCloseChild(m.window);
+        break;
+      case wkit::MessageKind::Expose:
+      case wkit::MessageKind::Resize: Draw_Title_Screen(); break;
+      case wkit::MessageKind::Command:
+        switch (m.value1) {
+          case 40007: case 40024: running = false; break;
+          case 40026: {
+            std::string file;
+            if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
+                                  "Open Input File") &&
+                Load_File(S, file)) {
+              Graphics_Window(S);
+              Draw_Title_Screen();
+            }
+            break;
+          }
+          case 40005: {
+            std::string message;
+            Map_State M;
+            if (S.Input_File.empty()) break;
+            if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
+              Error_Message(message);
+              break;
+            }
+            S.Map = std::move(M);
+            S.View = View_State();
+            S.Map_Loaded = true;
+            Menu_States(S);
+            Graphics_Window(S);
+            Draw_Title_Screen();
+            break;
+          }
+          case 40022:
+            if (S.Map_Loaded) {
+              Graphics_Window(S);
+              Draw_Title_Screen();
+            }
+            break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+  wkit::WindowClose();
+  return 0;
+}
+
+}  // namespace Tandimor

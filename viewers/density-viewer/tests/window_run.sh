@@ -1,0 +1,88 @@
+#!/bin/bash
+# A scripted offscreen run of the window program: a control file run by the
+# engine from the command line, then a map opened from the menu, its section
+# drawn in two modes, stepped and exported as PostScript, SVG and ASCII.
+set -u
+tandimor=$1
+quendal=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+cat > dots.fou <<'FOU'
+1 0 0 10 10 0
+0 1 0 5 5 0
+0 0 1 3 3 0
+1 1 0 4 4 0
+1 0 1 2 2 0
+FOU
+cat > dots.inp <<'INP'
+ Title  Five dots
+ Cell   4.0000  4.0000  4.0000   90.00   90.00   90.00
+ Spgr P 1
+ Fourier fobs
+ Grid   16  16  16
+ File fou dots.fou
+ File bin
+ Form h k l fo fc phase
+INP
+export QT_QPA_PLATFORM=offscreen HOME=$work
+# The engine started by the viewer from the command line; its map drawn and photographed.
+cat > run1.txt <<'S'
+snapshot 0 engine.png
+menu 40033
+menu 40024
+S
+PATH="$(dirname "$quendal"):$PATH" TANDIMOR_SCRIPT=run1.txt "$tandimor" dots.inp > out1.txt 2>&1 ||
+  fail "run from the control file: $(cat out1.txt)"
+[ -s dots.bin ] || fail "the engine wrote no map"
+[ -s engine.png ] || fail "no picture of the engine's map"
+# The map opened from the menu; modes, layers and exports.
+cat > run2.txt <<S
+menu 40026
+selector $work/dots.bin
+snapshot 0 lines.png
+menu 40036
+menu 40074
+snapshot 0 filled.png
+menu 40042
+selector $work/picture.x
+menu 40041
+selector $work/picture
+menu 40043
+selector $work/section.asc
+menu 40049
+snapshot 0 legend.png
+menu 40040
+selector $work/printed.pdf
+menu 40033
+menu 40024
+S
+TANDIMOR_SCRIPT=run2.txt "$tandimor" > out2.txt 2>&1 || fail "scripted run: $(cat out2.txt)"
+for f in lines.png filled.png legend.png picture.ps picture.svg section.asc printed.pdf; do
+  [ -s "$f" ] || fail "$f not written"
+done
+[ -e picture.x ] && fail "the chosen extension was kept"
+head -c 4 picture.ps | grep -q '%!PS' || fail "picture.ps is not PostScript"
+grep -q '<svg' picture.svg || fail "picture.svg is not SVG"
+# Both exports render (ghostscript, librsvg) when the tools are installed.
+if command -v gs > /dev/null; then
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile=ps.png picture.ps && [ -s ps.png ] ||
+    fail "ghostscript cannot render picture.ps"
+fi
+if command -v rsvg-convert > /dev/null; then
+  rsvg-convert picture.svg -o svg.png && [ -s svg.png ] || fail "rsvg-convert cannot render picture.svg"
+fi
+# The filled section differs from the lines of the layer before.
+cmp -s lines.png filled.png && fail "the filled view is the same picture as the lines"
+head -c 5 printed.pdf | grep -q '%PDF' || fail "printed.pdf is not PDF"
+cmp -s filled.png legend.png && fail "the legend changed nothing"
+# A stub engine that fails: its error box, and no map shown.
+mkdir stub && printf '#!/bin/sh\nexit 1\n' > stub/quendal && chmod +x stub/quendal
+cat > run3.txt <<'S'
+box 1 Error Message
+menu 40024
+S
+PATH="$work/stub:$PATH" TANDIMOR_SCRIPT=run3.txt "$tandimor" dots.inp > out3.txt 2>&1 ||
+  fail "failing engine: $(cat out3.txt)"
+echo "window runs OK"
