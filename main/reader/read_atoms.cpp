@@ -295,7 +295,7 @@ bool read_rigid_body_atoms(Reader& r, Phase_Record& ph, int k0) {
       if (!slots_line(r, a, {9, 10, 11, 12, 13, 14, 15}, true)) return false;
       head = &a;
     } else {
-      if (head) a.Vek = head->Vek, a.Mag = head->Mag;
+      a.Vek = head ? head->Vek : 0, a.Mag = head ? head->Mag : 0;
       if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
       if (!slots_line(r, a, {9, 10, 11}, false) || !slots_line(r, a, {9, 10, 11}, true)) return false;
     }
@@ -329,7 +329,8 @@ bool Word_Index_Is_One(const std::string& word, int len) {
   if (digit(1)) from = 1;
   else if (digit(2)) from = 2;
   else return false;
-  const std::string t = text::strip(w.substr(from));
+  std::string t = text::strip(w.substr(from));
+  t = t.substr(0, t.find(' '));
   if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return false;
   return t == "1";
 }
