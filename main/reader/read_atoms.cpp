@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/reader/reader_state.h"
 
@@ -210,16 +211,137 @@ void match_labels(Control_File_Model& m, int off, int nat, std::vector<R>& rows,
   }
 }
 
+// Rigid-body layout (Jbt +-4): free atoms, group heads and group atoms.
+bool rigid_free_atom(Reader& r, Atom_Record& a) {
+  if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
+  a.N_type = static_cast<int>(std::lround(a.Slots.Par(6)));
+  const int nt = a.N_type;
+  if (nt == 2) return betas(r, a);
+  if (nt == 4 || nt == -4 || nt == 5 || nt == -5) {
+    for (int first : {19, 26}) {
+      if (!slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, false) ||
+          !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
+        return false;
+    }
+    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
+    if (nt == 5 && !betas(r, a)) return false;
+  }
+  return true;
+}
+
+// P9..P11 of a group atom into the system its KIND asks for.
+void convert_group_coordinates(Atom_Record& a) {
+  namespace M3 = TELK_Math_3D;
+  auto& s = a.Slots;
+  const std::string mode = a.Vek >= 1 ? "D" : "";
+  std::array<float, 3> x{s.Par(9), s.Par(10), s.Par(11)};
+  std::array<float, 3> c{};
+  float u = 0, v = 0, w = 0;
+  switch (a.Mag) {
+    case -21: M3::Get_Cart_From_Cylin_sp(x[0], x[1], x[2], c, mode); x = c; break;
+    case -20:
+      M3::Get_Cart_From_Cylin_sp(x[0], x[1], x[2], c, mode);
+      M3::Get_Spheric_Coord_sp(c, u, v, w, mode);
+      x = {u, v, w};
+      break;
+    case -12: M3::Get_Cylindr_Coord_sp(x, u, v, w, mode); x = {u, v, w}; break;
+    case -10: M3::Get_Spheric_Coord_sp(x, u, v, w, mode); x = {u, v, w}; break;
+    case -2:
+      M3::Get_Cart_From_Spher_sp(x[0], x[1], x[2], c, mode);
+      M3::Get_Cylindr_Coord_sp(c, u, v, w, mode);
+      x = {u, v, w};
+      break;
+    case -1: M3::Get_Cart_From_Spher_sp(x[0], x[1], x[2], c, mode); x = c; break;
+    default: break;
+  }
+  s.Par(9) = x[0], s.Par(10) = x[1], s.Par(11) = x[2];
+}
+
+// Angles given in radians turned into degrees.
+void group_angles_to_degrees(Atom_Record& a, bool head) {
+  if (a.Vek >= 0) return;
+  auto& s = a.Slots;
+  const auto deg = [&](int sl) { s.Par(sl) = static_cast<float>(static_cast<double>(s.Par(sl)) * 57.29577951308232); };
+  if (head)
+    for (int sl : {7, 8, 15}) deg(sl);
+  const int k = a.Mag;
+  if (k == -20 || k == -10 || k == 0 || k == 3) deg(10), deg(11);
+  else if (k == -12 || k == -2 || k == 2) deg(10);
+}
+
+bool read_rigid_body_atoms(Reader& r, Phase_Record& ph, int k0) {
+  Control_File_Model& m = r.m;
+  const Atom_Record* head = nullptr;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Atom_Record& a = m.Atom(k0 + i);
+    auto& s = a.Slots;
+    a.N_type = 0;
+    if (!read_data(r, "64ffffffffi",
+                   {&a.Atom_Lab, &a.Atom_Typ, &s.Par(1), &s.Par(2), &s.Par(3), &s.Par(4), &s.Par(5), &s.Par(6),
+                    &s.Par(7), &s.Par(8), &a.Spc}))
+      return false;
+    take_comment(r, a);
+    const std::string lab = text::fit(a.Atom_Lab, 6);
+    const bool free_atom = Word_Has_No_Digit(lab, 6);
+    if (free_atom) {
+      if (!rigid_free_atom(r, a)) return false;
+      a.Vek = 0, a.Mag = 0;
+    } else if (Word_Index_Is_One(lab, 6)) {
+      if (!slots_line(r, a, {1, 2, 3, 4, 5, 6, 7, 8}, true)) return false;
+      if (!read_data(r, "ffffffffii",
+                     {&s.Par(9), &s.Par(10), &s.Par(11), &s.Par(12), &s.Par(13), &s.Par(14), &s.Par(15), &s.Par(16),
+                      &a.Vek, &a.Mag}))
+        return false;
+      if (!slots_line(r, a, {9, 10, 11, 12, 13, 14, 15}, true)) return false;
+      head = &a;
+    } else {
+      a.Vek = head ? head->Vek : 0, a.Mag = head ? head->Mag : 0;
+      if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
+      if (!slots_line(r, a, {9, 10, 11}, false) || !slots_line(r, a, {9, 10, 11}, true)) return false;
+    }
+    position_warnings(r, ph, a);
+    if (!free_atom) {
+      convert_group_coordinates(a);
+      group_angles_to_degrees(a, head == &a);
+    }
+  }
+  for (int i = 1; i <= ph.Nat; ++i) {
+    Atom_Record& a = m.Atom(k0 + i);
+    a.Vek = std::abs(a.Vek);
+    if (a.Mag == -21 || a.Mag == -1) a.Mag = 1;
+    else if (a.Mag == -20 || a.Mag == -10) a.Mag = 0;
+    else if (a.Mag == -12 || a.Mag == -2) a.Mag = 2;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool Word_Has_No_Digit(const std::string& word, int len) {
+  const std::string w = text::rtrim(word.substr(0, std::min<std::size_t>(word.size(), static_cast<std::size_t>(len))));
+  return w.find_first_of("123456789") == std::string::npos;
+}
+
+bool Word_Index_Is_One(const std::string& word, int len) {
+  const std::string w = text::rtrim(word.substr(0, std::min<std::size_t>(word.size(), static_cast<std::size_t>(len))));
+  const auto digit = [&](std::size_t i) { return i < w.size() && std::string("123456789").find(w[i]) != std::string::npos; };
+  std::size_t from;
+  if (digit(1)) from = 1;
+  else if (digit(2)) from = 2;
+  else return false;
+  std::string t = text::strip(w.substr(from));
+  t = t.substr(0, t.find(' '));
+  if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return false;
+  return t == "1";
+}
 
 void Read_Atom_Lines(Reader& r, int n) {
   Control_File_Model& m = r.m;
   Phase_Record& ph = m.Phase(n);
   // Atom layouts of readers this program does not have yet.
   const int kind = std::abs(ph.Jbt);
-  if (kind == 4 || kind == 15 || ph.Jbt == -6) {
-    const char* what = kind == 4 ? "rigid-body atom lines" : kind == 6 ? "magnetic symmetry-mode blocks"
-                                                                       : "crystal-and-magnetic or modulated atom lines";
+  if (kind == 15 || ph.Jbt == -6) {
+    const char* what = kind == 6 ? "magnetic symmetry-mode blocks" : "crystal-and-magnetic or modulated atom lines";
     set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
                     I(n, 3)});
     return;
@@ -229,6 +351,9 @@ void Read_Atom_Lines(Reader& r, int n) {
   ph.Jdi_Shift = {0, 0, 0};
   const int jbt = ph.Jbt;
   const bool crystal = jbt == 0 || std::abs(jbt) == 2 || jbt == 6;
+  if (kind == 4) {
+    if (!read_rigid_body_atoms(r, ph, k0)) return;
+  } else
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
     if (kind == 10) {

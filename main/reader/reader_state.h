@@ -84,6 +84,10 @@ void Read_Phase_Profile(Reader& r, int n);
 void Read_Atom_Lines(Reader& r, int n);
 // The SASH block of atom a after its form-factor lines; false on error.
 bool Read_Sash_Block(Reader& r, Run_Model::Atom_Record& a);
+// Label tests of the rigid-body layout: no digit 1-9 (a free atom); the index
+// after the first one or two characters is 1 (the first atom of a group).
+bool Word_Has_No_Digit(const std::string& word, int len);
+bool Word_Index_Is_One(const std::string& word, int len);
 // The mode blocks after the atoms of a phase of type +-6; false on error.
 bool Read_Mode_Blocks(Reader& r, int n);
 void Read_Soft_Constraints(Reader& r, int n);

@@ -263,3 +263,50 @@ TEST(ConsoleProgram, AFailedRefinementEndsWithStatusOneAndNoFinalFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// zn2dobdc with its linker carbons as one rigid group in Cartesian
+// coordinates: the control file is read whole and the run goes on to the
+// phase set-up.
+TEST(ConsoleProgram, ARigidBodyPhaseIsReadAndReachesTheSetUp) {
+  Scratch s;
+  for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
+  std::istringstream src(file_text("zn2dobdc.pcr"));
+  std::string pcr;
+  int n = 0;
+  for (std::string l; std::getline(src, l);) {
+    ++n;
+    if (n == 36) l.replace(24, 4, "   4");
+    const std::string lab = l.substr(0, 6);
+    if (lab == "Zn1   ") l.replace(0, 6, "Zn    ");
+    if (lab == "O1    ") l.replace(0, 6, "OA    ");
+    if (lab == "O2    ") l.replace(0, 6, "OB    ");
+    if (lab == "O3    ") l.replace(0, 6, "OC    ");
+    pcr += l + "\n";
+    if (lab == "C1    ") {
+      std::getline(src, l), ++n;
+      pcr += "   0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
+      pcr += "   0.0 0.0 0.0 0.32 0.22 0.19 0.0 0.0 1 1\n";
+      pcr += "   0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
+    } else if (lab == "C2    " || lab == "C3    " || lab == "C4    ") {
+      std::getline(src, l), ++n;
+      pcr += l + "\n";
+      pcr += lab == "C2    " ? "   1.2 0.5 0.3\n" : lab == "C3    " ? "   0.4 1.3 -0.2\n" : "   -0.9 0.7 0.6\n";
+      pcr += "   0.0 0.0 0.0\n";
+    }
+  }
+  { std::ofstream("zn2dobdc.pcr", std::ios::binary) << pcr; }
+  std::istringstream in;
+  std::ostringstream out;
+  EXPECT_EQ(Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat", "run1"}, in, out), 1);
+  const std::string log = file_text("run1.log");
+  EXPECT_EQ(log.find("Error reading the PCR file"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Not treated by this program"), std::string::npos) << log;
+  EXPECT_NE(log.find("rigid-body and user magnetic phases are not set up by this program yet"), std::string::npos)
+      << log;
+  EXPECT_EQ(file_text("zn2dobdc.pcr"), pcr);
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+}  // namespace
