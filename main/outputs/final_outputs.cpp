@@ -523,7 +523,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(tof_banks.back(), m, p, ph, pass);
       for (Result_File* f : {&hkl_file, &fou_file}) {
         if (!f->Is_Open()) continue;
-        if (Magnetic_Reflections(m, ph))
+        if (!Layout_Carries(m, p, ph, f == &fou_file))
           Report_Not_Written(m, "The magnetic reflections of phase " + std::to_string(ph) + " in " + f->Name());
         else if (f == &hkl_file)
           Write_Hkl_Phase(*f, m, p, ph, pass);
