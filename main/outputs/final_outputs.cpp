@@ -591,15 +591,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
       const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
       std::string why;
-      // The layout gives first, step and last: the points must be equally spaced.
-      bool equal = true;
-      const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
-      for (int i = 1; i < n && equal; ++i)
-        equal = std::abs(pat.TXV[static_cast<std::size_t>(i)] - pat.TXV[static_cast<std::size_t>(i - 1)] - pat.Step) <=
-                1e-3f * std::abs(pat.Step);
-      if (!equal)
-        Report_Line(m, "The simulated pattern file " + name + " is not written: the points are not equally spaced");
-      else if (!Write_Sim_File(m, p, name, why))
+      if (!Write_Sim_File(m, p, name, why))
         Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
     }
     // 10.9 Spin densities and magnetic structures.
