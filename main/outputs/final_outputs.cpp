@@ -538,7 +538,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(tof_banks.back(), m, p, ph, pass);
       for (Result_File* f : {&hkl_file, &fou_file}) {
         if (!f->Is_Open()) continue;
-        if (Magnetic_Reflections(m, ph))
+        if (!Layout_Carries(m, p, ph, f == &fou_file))
           Report_Not_Written(m, "The magnetic reflections of phase " + std::to_string(ph) + " in " + f->Name());
         else if (f == &hkl_file)
           Write_Hkl_Phase(*f, m, p, ph, pass);
@@ -606,15 +606,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
       const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
       std::string why;
-      // The layout gives first, step and last: the points must be equally spaced.
-      bool equal = true;
-      const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.TXV.size()));
-      for (int i = 1; i < n && equal; ++i)
-        equal = std::abs(pat.TXV[static_cast<std::size_t>(i)] - pat.TXV[static_cast<std::size_t>(i - 1)] - pat.Step) <=
-                1e-3f * std::abs(pat.Step);
-      if (!equal)
-        Report_Line(m, "The simulated pattern file " + name + " is not written: the points are not equally spaced");
-      else if (!Write_Sim_File(m, p, name, why))
+      if (!Write_Sim_File(m, p, name, why))
         Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
     }
     // 10.9 Spin densities and magnetic structures.

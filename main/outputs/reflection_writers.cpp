@@ -20,6 +20,15 @@ std::string hkl(const Pass_Reflection& r, int w) {
   return I(r.H[0], w) + I(r.H[1], w) + I(r.H[2], w);
 }
 
+// The propagation vectors of a phase, one line each (I3,2X,3F10.5); `gap` 0 gives (I3,3F10.5).
+void vector_lines(std::ostream& o, const Run_Model::Phase_Record& phase, int gap) {
+  for (int j = 1; j <= phase.Nvk && j <= static_cast<int>(phase.Kvec.size()); ++j) {
+    o << I(j, 3) << std::string(static_cast<std::size_t>(gap), ' ');
+    for (float k : phase.Kvec[static_cast<std::size_t>(j - 1)]) o << F(k, 10, 5);
+    o << '\n';
+  }
+}
+
 bool observed(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) < 2 || p.Job == 4; }
 
 // sigma(F^2) of the pass: sigma(Iobs) over the intensity factor, scale and corrections.
@@ -34,6 +43,13 @@ bool Magnetic_Reflections(const Control_File_Model& m, int ph) {
   const auto& phase = m.Phase(ph);
   const int a = std::abs(phase.Jbt);
   return a == 1 || a == 5 || a == 10 || phase.Jbt == -6 || phase.Isy != 0 || phase.Nvk > 0;
+}
+
+bool Layout_Carries(const Control_File_Model& m, int p, int ph, bool fou) {
+  if (!Magnetic_Reflections(m, ph)) return true;
+  // FF holds the total F^2 (nuclear and magnetic); A and B only the nuclear part.
+  const int v = fou ? m.Pattern(p).Fou : m.Pattern(p).Hkl;
+  return fou ? v == 1 || v == 2 || std::abs(v) == 7 : std::abs(v) != 3;
 }
 
 bool Result_File::Open(Control_File_Model& m, int unit, const std::string& name, const std::string& what) {
@@ -76,6 +92,7 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
   const auto& pp = m.In_Pattern(ph, p);
   const int hk = pat.Hkl;
   const bool obs = observed(pat);
+  const bool vk = phase.Nvk > 0;
   const float s = pp.Slots.Par(1);
   const int nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;
   std::ostream& o = f.Out();
@@ -97,9 +114,16 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
       case 3:
       case -3: o << "   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code\n"; break;
       case 4:
-        o << "(3i4,2f12.4,i4,3f8.4)\n" << F(pat.Lambda[0], 8, 4) << "   0   0\n";
+        o << (vk ? "(4i4,2f12.4,i4,3f8.0)\n" : "(3i4,2f12.4,i4,3f8.4)\n") << F(pat.Lambda[0], 8, 4) << "   0   0\n";
+        if (vk) o << I(phase.Nvk, 4) << '\n', vector_lines(o, phase, 0);
         break;
       case 5:
+        if (vk) {
+          o << "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2\n"
+            << " Number of propagation vectors:" << I(phase.Nvk, 3) << '\n';
+          vector_lines(o, phase, 2);
+          break;
+        }
         o << "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:"
           << F(phase.ATZ, 15, 4) << '\n';
         break;
@@ -114,7 +138,11 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
     std::string l;
     switch (hk) {
       case 1:
-        if (obs && pat.Uni == 1)  // time of flight: the width in microseconds
+        if (obs && vk) {  // satellites: the vector and the satellite position
+          l = I(r.Ivk, 3) + F(r.H_Sat[0], 8, 4) + F(r.H_Sat[1], 8, 4) + F(r.H_Sat[2], 8, 4) + I(r.Mult, 8) +
+              F(r.d, 9, 5) + F(r.T, 10, 3) + (pat.Uni == 1 ? F(r.Fwhm, 10, 3) : F(r.Fwhm, 10, 6)) +
+              F(r.I.Iobs, 9, 2) + F(r.I.Icalc, 9, 2);
+        } else if (obs && pat.Uni == 1)  // time of flight: the width in microseconds
           l = I(r.Code, 3) + hkl(r, 4) + I(r.Mult, 6) + F(r.d, 10, 6) + F(r.T, 10, 3) + F(r.Fwhm, 10, 3) +
               F(r.I.Iobs, 9, 1) + F(r.I.Icalc, 9, 1) + F(r.I.Iobs - r.I.Icalc, 9, 1);
         else if (obs)
@@ -134,10 +162,12 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
         l = hkl(r, 4) + I(r.Mult, 8) + F(row.ASFA, 12, 4) + F(row.BSFA, 12, 4) + F(r.T, 12, 4) + F(r.I.Icalc, 16, 4) +
             I(row.ICOD, 5);
         break;
-      case 4: l = hkl(r, 4) + F(f2, 12, 4) + F(sigma_f2(r, s), 12, 4) + "   1"; break;
+      case 4:
+        l = hkl(r, 4) + (vk ? I(r.Ivk, 4) : std::string()) + F(f2, 12, 4) + F(sigma_f2(r, s), 12, 4) + "   1";
+        break;
       case 5:
-        l = hkl(r, 4) + I(r.Mult, 5) + F(std::sqrt(std::abs(f2)), 14, 5) + F(r.T, 14, 4) + F(r.d, 14, 6) +
-            F(r.Q, 14, 6) + F(f2, 14, 5);
+        l = hkl(r, 4) + (vk ? I(r.Ivk, 4) : std::string()) + I(r.Mult, 5) + F(std::sqrt(std::abs(f2)), 14, 5) +
+            F(r.T, 14, 4) + F(r.d, 14, vk ? 5 : 6) + F(r.Q, 14, vk ? 5 : 6) + F(f2, 14, 5);
         break;
       default: break;
     }

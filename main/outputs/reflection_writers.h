@@ -50,8 +50,12 @@ void Write_Hkl_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
 // density-map engine).
 void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph, const Phase_Pass& pass);
 
-// Phases whose reflections these layouts do not carry yet: magnetic phases
-// and phases with propagation vectors.
+// Magnetic phases and phases with propagation vectors.
 bool Magnetic_Reflections(const Control_File_Model& m, int ph);
+
+// Whether the .hkl (or, with `fou`, the .fou) layout of pattern p writes the
+// reflections of phase ph rightly: for magnetic phases only the layouts
+// built on the total F^2, not those on the nuclear parts A and B.
+bool Layout_Carries(const Control_File_Model& m, int p, int ph, bool fou);
 
 }  // namespace Final_Outputs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <sstream>
 
 #include "lib/maths/random/random_deviates.h"
@@ -21,12 +22,31 @@ std::vector<int> Poisson_Counts(const std::vector<float>& y, int n) {
   return c;
 }
 
+bool Equally_Spaced(const Run_Model::Pattern_Record& p, int n) {
+  n = std::min<int>(n, static_cast<int>(p.TXV.size()));
+  for (int i = 1; i < n; ++i)
+    if (std::abs(p.TXV[static_cast<std::size_t>(i)] - p.TXV[static_cast<std::size_t>(i - 1)] - p.Step) >
+        1e-3f * std::abs(p.Step))
+      return false;
+  return true;
+}
+
 std::string Sim_File_Text(const Run_Model::Control_File_Model& m, int n, const std::vector<int>& counts) {
   const auto& p = m.Pattern(n);
   const int npt = static_cast<int>(counts.size());
   std::ostringstream o;
   std::string title = text::rtrim(m.Title);
   if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+  if (!Equally_Spaced(p, npt)) {
+    // x, count and sigma per point, the free layout (Ins 10) of data files.
+    o << "XYDATA\n" << title << "\n! Simulated pattern: calculated profile with Poisson noise\n! x count sigma\n!\n!\n";
+    for (int i = 1; i <= npt; ++i) {
+      const int c = counts[static_cast<std::size_t>(i - 1)];
+      o << fio::write_F(p.TXV[static_cast<std::size_t>(i - 1)], 16, 6) << fio::write_I(c, 10)
+        << fio::write_F(std::sqrt(static_cast<double>(std::max(c, 1))), 12, 4) << '\n';
+    }
+    return o.str();
+  }
   const float x0 = npt > 0 ? p.TXV[0] : p.Thmin, x1 = npt > 0 ? p.TXV[static_cast<std::size_t>(npt - 1)] : p.Thmax;
   o << fio::write_F(x0, 16, 6) << fio::write_F(p.Step, 16, 6) << fio::write_F(x1, 16, 6) << "  " << title << '\n';
   std::string l;

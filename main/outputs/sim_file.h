@@ -12,7 +12,11 @@ namespace Final_Outputs {
 
 // Poisson deviates of the values y (their means), drawn afresh; y is kept.
 std::vector<int> Poisson_Counts(const std::vector<float>& y, int n);
-// The file text of pattern n from the counts.
+// Whether the first n points of the pattern lie one step apart.
+bool Equally_Spaced(const Run_Model::Pattern_Record& p, int n);
+// The file text of pattern n from the counts: first x, step, last x and
+// the counts eight a line; points not equally spaced give x, count and
+// sigma per line under an XYDATA heading (read back with Ins 10).
 std::string Sim_File_Text(const Run_Model::Control_File_Model& m, int n, const std::vector<int>& counts);
 // Seeds the generator from the clock, draws the counts of Y (the total
 // calculated profile) and writes `name`; the run arrays are not changed.

@@ -38,3 +38,6 @@ telk_add_reference_test(main_outputs_anomalous_zdvk SCRIPT tests/anomalous_zdvk.
 
 # The result files of the two time-of-flight nickel banks, read back and by gemmi.
 telk_add_reference_test(main_outputs_tof_files_zdvk SCRIPT tests/tof_files_zdvk.py DRIVER zdvk)
+
+# Magnetic and satellite reflections in the reflection and Fourier files, against numpy.
+telk_add_reference_test(main_outputs_magnetic_reflections_zdvk SCRIPT tests/magnetic_reflections_zdvk.py DRIVER zdvk)
