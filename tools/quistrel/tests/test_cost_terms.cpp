@@ -1,7 +1,10 @@
 // Cost lines, the cost terms on the worked numbers, and the result files.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -30,13 +33,16 @@ void set_lines(Q::Quistrel_Run& r, const std::vector<std::string>& l) {
 
 Q::Quistrel_Run rutile_run() {
   Q::Quistrel_Run r;
+  // A name of this process's own: the tests run side by side in one folder.
+  const std::string name = "terms_rutile_" + std::to_string(::getpid()) + ".tkr";
   {
-    std::ofstream f("terms_rutile.tkr");
+    std::ofstream f(name);
     f << "TITLE Rutile\nCell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\n"
          "Atom Ti1 Ti+4 0.0 0.0 0.0 0.42 0.125\nAtom O1  O-2  0.3051 0.3051 0.0 0.60 0.25\n";
   }
   const std::string mode = "TKR";
-  TELK_Structure_Files::Read_Xtal_Structure("terms_rutile.tkr", r.Cell, r.SpG, r.Atoms, &mode);
+  TELK_Structure_Files::Read_Xtal_Structure(name, r.Cell, r.SpG, r.Atoms, &mode);
+  std::remove(name.c_str());
   return r;
 }
 
