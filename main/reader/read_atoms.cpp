@@ -54,6 +54,23 @@ bool betas(Reader& r, Atom_Record& a) {
   return slots_line(r, a, {13, 14, 15, 16, 17, 18}, true);
 }
 
+// The lines an atom's N_t asks for after its own: betas (2), the two lines of
+// form-factor pairs with their codes (+-4, +-5), a SASH block, betas (5).
+bool type_lines(Reader& r, Atom_Record& a) {
+  const int nt = a.N_type;
+  if (nt == 2) return betas(r, a);
+  if (nt == 4 || nt == -4 || nt == 5 || nt == -5) {
+    for (int first : {19, 26}) {
+      if (!slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, false) ||
+          !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
+        return false;
+    }
+    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
+    if (nt == 5 && !betas(r, a)) return false;
+  }
+  return true;
+}
+
 bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
   auto& s = a.Slots;
   if (!read_data(r, "64fffffiiii",
@@ -63,18 +80,7 @@ bool crystal_atom(Reader& r, const Phase_Record& ph, Atom_Record& a) {
   take_comment(r, a);
   position_warnings(r, ph, a);
   if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
-  const int nt = a.N_type;
-  if (nt == 2) {
-    if (!betas(r, a)) return false;
-  } else if (nt == 4 || nt == -4 || nt == 5 || nt == -5) {
-    for (int first : {19, 26}) {
-      if (!slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, false) ||
-          !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
-        return false;
-    }
-    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
-    if (nt == 5 && !betas(r, a)) return false;
-  }
+  if (!type_lines(r, a)) return false;
   if (std::abs(ph.Jbt) == 2)
     for (int sl = 1; sl <= Run_Model::NAT_P; ++sl) s.Code(sl) = 0.0f;
   return true;
@@ -215,18 +221,7 @@ void match_labels(Control_File_Model& m, int off, int nat, std::vector<R>& rows,
 bool rigid_free_atom(Reader& r, Atom_Record& a) {
   if (!slots_line(r, a, {1, 2, 3, 4, 5}, true)) return false;
   a.N_type = static_cast<int>(std::lround(a.Slots.Par(6)));
-  const int nt = a.N_type;
-  if (nt == 2) return betas(r, a);
-  if (nt == 4 || nt == -4 || nt == 5 || nt == -5) {
-    for (int first : {19, 26}) {
-      if (!slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, false) ||
-          !slots_line(r, a, {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6}, true))
-        return false;
-    }
-    if (text::rtrim(a.Atom_Typ) == "SASH" && !Read_Sash_Block(r, a)) return false;
-    if (nt == 5 && !betas(r, a)) return false;
-  }
-  return true;
+  return type_lines(r, a);
 }
 
 // P9..P11 of a group atom into the system its KIND asks for.

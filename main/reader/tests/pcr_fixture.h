@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -21,6 +22,14 @@ namespace fs = std::filesystem;
 namespace SU = TELK_String_Utilities;
 
 inline std::string data_path(const std::string& name) { return std::string(TELK_TEST_DATA_DIR) + "/" + name; }
+
+// The lines of a fixture of data/.
+inline std::vector<std::string> data_lines(const std::string& name) {
+  std::ifstream in(data_path(name));
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
 
 // Reads path; the data file is named by code (the control-file code) unless
 // data is given.  Screen lines go to the model's log only.

@@ -14,12 +14,7 @@ namespace {
 using Run_Model::Control_File_Model;
 
 // The NaCl file as lines (1-based numbers in the comments of the tests).
-std::vector<std::string> nacl() {
-  std::ifstream in(pcr_test::data_path("nacl-min.pcr"));
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+std::vector<std::string> nacl() { return pcr_test::data_lines("nacl-min.pcr"); }
 std::string join(const std::vector<std::string>& v) {
   std::string s;
   for (const auto& l : v) s += l + "\n";

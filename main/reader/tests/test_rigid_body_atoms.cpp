@@ -13,12 +13,7 @@ namespace {
 
 using Run_Model::Control_File_Model;
 
-std::vector<std::string> nacl() {
-  std::ifstream in(pcr_test::data_path("nacl-min.pcr"));
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+std::vector<std::string> nacl() { return pcr_test::data_lines("nacl-min.pcr"); }
 
 // NaCl with its atoms replaced by a free atom with betas and one group of two.
 std::string rigid(const std::string& group_line, const std::string& member_line) {
