@@ -1,7 +1,10 @@
 // Routines of harvend's model that a run does not show on its own.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +12,18 @@
 #include "tools/harvend/model/pdf_model.h"
 
 namespace H = Harvend;
+
+namespace {
+// A folder of this test process's own: the tests run side by side.
+std::string work_dir() {
+  static const std::string dir = [] {
+    const std::string d = ::testing::TempDir() + "harvend_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+}  // namespace
 
 TEST(Harvend, SizeEnvelopeIsTheGammaAverageOfTheSphereEnvelope) {
   // D 10, N 5: scipy quad of 1 - 3x/2 + x^3/2 over the gamma distribution of diameters.
@@ -88,7 +103,7 @@ TEST(Harvend, ProfileAndCalculatedFileLayouts) {
   p.Gobs[0] = -0.5f;
   p.Sigma[0] = 0.01f;
   p.Gcalc[0] = -0.49f;
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = work_dir();
   H::Write_Prf_File(r, p, dir + "layout");
   H::Write_Gcalc_File(p, dir + "layout_cmp_gr.dat");
   auto last_line = [](const std::string& f) {
@@ -105,7 +120,7 @@ TEST(Harvend, ProfileAndCalculatedFileLayouts) {
 namespace {
 // Reads text as the input file code.tkr in the test's temporary folder.
 bool read_text(H::Run& r, const std::string& code, const std::string& text, std::ostringstream& console) {
-  const std::string path = ::testing::TempDir() + code;
+  const std::string path = work_dir() + code;
   std::ofstream(path + ".tkr") << text;
   r.Out = &console;
   return H::Read_Pdf_Tkr_File(r, path, "TKR");
