@@ -36,6 +36,25 @@ std::string without_comm(const std::string& title) {
   return t.rfind("COMM", 0) == 0 ? t.substr(4) : t;
 }
 
+// One curve of a .pgf file and the heading of its block.
+struct Curve {
+  const char *label, *title, *size, *rgb;
+  int style;
+};
+void curve_header(std::ostream& o, int number, const Curve& v, const std::string& names, int N) {
+  o << '#' << std::string(128, '-') << '\n'
+    << "# >>>>>>>> PATTERN #: " << fio::write_I(number, 6) << '\n'
+    << "#        FILE NAME  : " << v.label << names << '\n'
+    << "#            TITLE  : " << v.title << '\n'
+    << "#  NUMBER OF POINTS : " << fio::write_I(N, 10) << '\n'
+    << "#            MARKER : 4\n"
+    << "#              SIZE : " << v.size << '\n'
+    << "#          RGBCOLOR : " << v.rgb << '\n'
+    << "#             STYLE : " << v.style << '\n'
+    << "#         PEN WIDTH : 1\n"
+    << "#        DATA: X Y  \n";
+}
+
 }  // namespace
 
 void Interpolate_On_Grid(int n_in, const std::vector<float>& x_in, std::vector<float>& y, float x0, float step, int n_out) {
@@ -137,24 +156,14 @@ std::string Pgf_File_Text(const Run_Model::Control_File_Model& m, int f, int ref
                         "# NUMBER OF PATTERNS:            3          "})
     o << l << '\n';
   const std::string names = text::rtrim(m.Pattern(f).Dat_Name) + " minus " + text::rtrim(m.Pattern(ref).Dat_Name);
-  static const struct { const char *label, *title, *size, *rgb; int style; } curves[] = {
+  static const Curve curves[] = {
       {" Observed: ", " Delta{Yobs(res)-Yobs(nres)} ", "1.0", "RGB(  0,  0,255)", 0},
       {" Calculated: ", " Delta{Ycal(res)-Ycal(nres)}", "0.0", "RGB(  0,  0,  0) ", 1},
       {" Difference: ", " Difference {Delta(obs)-Delta(cal)}", "0.0", "RGB(255,  0,  0) ", 1}};
   for (int k = 0; k < 3; ++k) {
     const auto& v = curves[k];
     const std::vector<float>& y = k == 0 ? c.Obs : k == 1 ? c.Calc : c.Diff;
-    o << '#' << std::string(128, '-') << '\n'
-      << "# >>>>>>>> PATTERN #: " << fio::write_I(k + 1, 6) << '\n'
-      << "#        FILE NAME  : " << v.label << names << '\n'
-      << "#            TITLE  : " << v.title << '\n'
-      << "#  NUMBER OF POINTS : " << fio::write_I(N, 10) << '\n'
-      << "#            MARKER : 4\n"
-      << "#              SIZE : " << v.size << '\n'
-      << "#          RGBCOLOR : " << v.rgb << '\n'
-      << "#             STYLE : " << v.style << '\n'
-      << "#         PEN WIDTH : 1\n"
-      << "#        DATA: X Y  \n";
+    curve_header(o, k + 1, v, names, N);
     for (int i = 0; i < N; ++i)
       o << fio::write_F(c.X[static_cast<std::size_t>(i)], 10, 6) << fio::write_F(y[static_cast<std::size_t>(i)], 14, 6) << '\n';
   }
@@ -282,24 +291,14 @@ void Write_Anomalous_Difference_Files(Run_Model::Control_File_Model& m, int n, i
                         "# NUMBER OF PATTERNS:            4          "})
     o << l << '\n';
   const std::string names = text::rtrim(pat.Dat_Name) + " minus " + text::rtrim(m.Pattern(r).Dat_Name);
-  static const struct { const char *label, *title, *size, *rgb; int style; } curves[] = {
+  static const Curve curves[] = {
       {" Observed: ", " Yobs(res) ", "1.5", "RGB(  0,  0,255)", 0},
       {" Observed: ", " Ycal(res) ", "0.0", "RGB(  0,  0,255)", 1},
       {" Observed: ", " Ycal(non-res) ", "0.0", "RGB(  255,  0,0)", 1},
       {" Calculated: ", "  Ycal(res)-Ycal(non-res)", "0.0", "RGB(  0,  0,  0) ", 1}};
   for (int k = 0; k < 4; ++k) {
     const auto& v = curves[k];
-    o << '#' << std::string(128, '-') << '\n'
-      << "# >>>>>>>> PATTERN #: " << fio::write_I(k + 1, 6) << '\n'
-      << "#        FILE NAME  : " << v.label << names << '\n'
-      << "#            TITLE  : " << v.title << '\n'
-      << "#  NUMBER OF POINTS : " << fio::write_I(N, 10) << '\n'
-      << "#            MARKER : 4\n"
-      << "#              SIZE : " << v.size << '\n'
-      << "#          RGBCOLOR : " << v.rgb << '\n'
-      << "#             STYLE : " << v.style << '\n'
-      << "#         PEN WIDTH : 1\n"
-      << "#        DATA: X Y  \n";
+    curve_header(o, k + 1, v, names, N);
     for (int i = 0; i < N; ++i) {
       const auto q = static_cast<std::size_t>(i);
       const float y = k == 0 ? d.Oa[q] : k == 1 ? d.Ca[q] : k == 2 ? d.Cb[q] : dcal[q] + shift;
