@@ -283,18 +283,8 @@ void row_intensity(Control_File_Model& m, int pattern, int r, Reflection_Setup& 
   const auto& pp = m.In_Pattern(phase, pattern);
   const auto& sl = pp.Slots;
   Adder di{s.dI};
-  float F2 = row.FF;
-  if (ph.Jbt == 0 || ph.Jbt == 6) {
-    const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, s.dI, rep.Kept).F2;
-    row.FF = F2;
-  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
-    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
-    row.FF = F2;
-  } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
-    // Profile matching keeps the intensity held in FF.
-    return fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
-  }
+  float F2 = 0.0f;
+  if (!Row_F2(m, pattern, r, row.H_Eff, s2, s, rep, F2)) return;
   float I = F2;
   const auto M = Intensity_Corrections::Reflection_Metric(ph.Cell_Rec);
   Intensity_Corrections::Preferred_Orientation_Cw(m, pattern, row.Component, r, phase, 4.0f * s2, s2, row.H_Eff, M,
@@ -986,6 +976,28 @@ void Profile_Pass_Cw(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
                      std::ostream* listing) {
   std::vector<double> none, none_vx;
   profile_pass(m, pattern, acc.Parameters(), none, none_vx, &acc, w, listing, acc.Threads());
+}
+
+bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3>& hkl, float s2, Reflection_Setup& s,
+            Setup_Report& rep, float& F2) {
+  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
+  const int phase = row.Phase;
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  F2 = row.FF;
+  if (ph.Jbt == 0 || ph.Jbt == 6) {
+    const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
+    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
+    row.FF = F2;
+  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
+    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
+    row.FF = F2;
+  } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
+    // Profile matching keeps the intensity held in FF.
+    fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Profile_Cw

@@ -140,6 +140,12 @@ void Add_Vector_Position(const Control_File_Model& m, const Run_Model::Reflectio
 // reflections and nothing else of the model: rows may be set up at once.
 void Peak_Setup_Cw(Control_File_Model& m, int pattern, int r, int nfit, Reflection_Setup& s, Setup_Report& rep);
 
+// F^2 of row r (0-based) at indices hkl and s^2 = 1/(4d^2) by the kernel of
+// its phase type (profile matching keeps FF), kept in the row, derivatives
+// into s.dI.  False with the set-up error for a type without a kernel.
+bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3>& hkl, float s2, Reflection_Setup& s,
+            Setup_Report& rep, float& F2);
+
 // Rows whose peak range (Wdt widths each side) holds each point; points of
 // the excluded regions get none and are marked.
 void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w);

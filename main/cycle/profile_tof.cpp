@@ -8,8 +8,6 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
-#include "main/kernels/magnetic_kernels.h"
-#include "main/kernels/nuclear_kernel.h"
 #include "main/reflections/intensity_corrections.h"
 #include "main/reflections/tof_factors.h"
 
@@ -71,27 +69,6 @@ void width_line(std::string& line, bool listing, const char* what, float v, int 
          fortran_io::write_F(T, 14, 4) + fix;
 }
 
-// F^2 of the row (nuclear phases; profile matching keeps FF), derivatives into dI.
-bool structure_factor(Control_File_Model& m, int pattern, int r, int phase, const std::array<float, 3>& hkl, float s2,
-                      Reflection_Setup& s, Setup_Report& rep, float& F2) {
-  auto& row = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows[static_cast<std::size_t>(r)];
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  F2 = row.FF;
-  if (ph.Jbt == 0 || ph.Jbt == 6) {
-    const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
-    F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
-    row.FF = F2;
-  } else if (Structure_Kernels::Magnetic_Kernel_Available(ph)) {
-    // Magnetic phases as at constant wavelength: the magnetic part in the row.
-    F2 = Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, s.dI);
-    row.FF = F2;
-  } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
-    fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
-    return false;
-  }
-  return true;
-}
 
 // Scale and intensity factor: the row's I and dI.
 void finish_intensity(Control_File_Model& m, int pattern, int r, const Run_Model::Slot_Table& sl, float I,
@@ -359,7 +336,7 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   row.HALFG = sigma2, row.HALFL = gamma, row.GAM = s.Eta;
   // Intensity.
   float F2 = 0.0f;
-  if (!structure_factor(m, pattern, r, phase, hkl, 0.25f * Q, s, rep, F2)) return;
+  if (!Profile_Cw::Row_F2(m, pattern, r, hkl, 0.25f * Q, s, rep, F2)) return;
   float I = F2;
   Tof_Factors::Preferred_Orientation_Tof(m, pattern, r, phase, Q, 0.25f * Q, hkl,
                                          Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), d, I, s.dI, &rep.Error);
@@ -476,7 +453,7 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   s.H_Left = s.H_Right = s.H;
   row.REFS[0] = s.H, row.HALFG = s.HG;
   float F2 = 0.0f;
-  if (!structure_factor(m, pattern, r, phase, hkl, 0.25f * Q, s, rep, F2)) return;
+  if (!Profile_Cw::Row_F2(m, pattern, r, hkl, 0.25f * Q, s, rep, F2)) return;
   float I = F2;
   Tof_Factors::Preferred_Orientation_Ed(m, pattern, r, phase, Q, 0.25f * Q, hkl,
                                         Intensity_Corrections::Reflection_Metric(ph.Cell_Rec), I, s.dI, &rep.Error);
