@@ -539,8 +539,9 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       for (Result_File* f : {&hkl_file, &fou_file}) {
         if (!f->Is_Open()) continue;
         if (!Layout_Carries(m, p, ph, f == &fou_file))
-          Report_Not_Written(m, "The magnetic reflections of phase " + std::to_string(ph) + " in " + f->Name());
-        else if (f == &hkl_file)
+          Report_Line(m, "The structure-factor parts of the magnetic phase " + std::to_string(ph) + " in " + f->Name() +
+                             " are its nuclear parts (0 for purely magnetic reflections)");
+        if (f == &hkl_file)
           Write_Hkl_Phase(*f, m, p, ph, pass);
         else
           Write_Fou_Phase(*f, m, p, ph, pass);

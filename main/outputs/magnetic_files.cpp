@@ -109,7 +109,7 @@ std::string Write_Mstf_File(const Run_Model::Control_File_Model& m, int p, int p
   Entry cur;
   for (std::size_t i = 0; i < sel.size(); ++i) {
     const int e = sel[i];
-    cur.rep = e, ++cur.members, cur.calc += ff(e), cur.obs += tab[static_cast<std::size_t>(e)].BSFA;
+    cur.rep = e, ++cur.members, cur.calc += ff(e), cur.obs += tab[static_cast<std::size_t>(e)].F2_Obs;
     bool merge = false;
     if (i + 1 < sel.size()) {
       const int nx = sel[i + 1];

@@ -227,7 +227,7 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
     r.Q = r.d != 0.0f ? 6.2831855f / r.d : 0.0f;
     r.Stl = r.d != 0.0f ? 0.5f / r.d : 0.0f;
     if (phase.Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && r.R3 * s * r.Corr != 0.0f)
-      row.BSFA = r.I.Iobs / r.R3 / s / r.Corr;
+      row.F2_Obs = r.I.Iobs / r.R3 / s / r.Corr;
     const bool counted = r.Code != 2 || pat.Ioc >= 2;
     if (counted) r.Number = ++number;
     r.Listed = counted && pat.Ioc != 0;

@@ -83,7 +83,7 @@ struct Phase_Pass {
 // calculated profile (background included).  The shapes come from `work`,
 // the last profile pass of the pattern (null: every window is empty).  For
 // time of flight the resolution file's zero is added to the position, as
-// the cycles do.  Leaves FOBS and BSFA of the rows as the writers after it
+// the cycles do.  Leaves FOBS and F2_Obs of the rows as the writers after it
 // expect.
 Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work* work);
 

@@ -53,9 +53,9 @@ void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
 // Magnetic phases and phases with propagation vectors.
 bool Magnetic_Reflections(const Control_File_Model& m, int ph);
 
-// Whether the .hkl (or, with `fou`, the .fou) layout of pattern p writes the
-// reflections of phase ph rightly: for magnetic phases only the layouts
-// built on the total F^2, not those on the nuclear parts A and B.
+// Whether the .hkl (or, with `fou`, the .fou) layout of pattern p gives the
+// whole structure factor of phase ph: the layouts built on the parts A and B
+// give a magnetic phase's nuclear parts only.
 bool Layout_Carries(const Control_File_Model& m, int p, int ph, bool fou);
 
 }  // namespace Final_Outputs

@@ -10,9 +10,9 @@ satellites  k = (1/2,0,0) Fourier-coefficient phase beside its nuclear phase:
             Hkl 4 reads back with its own format line; Fou 1 writes a line
             per reflection of both phases.
 shubnikov   k = 0 antiferromagnet (type 10): the F^2 of Hkl 5 is the total,
-            nuclear plus magnetic (the form-factor tables agree to 2e-3); Hkl 3 and Fou 4 (the nuclear parts A, B)
-            still say that the magnetic reflections are not written, and the
-            job goes on.
+            nuclear plus magnetic (the form-factor tables agree to 2e-3); Hkl 3
+            and Fou 4 write the nuclear parts A, B (|A + iB|^2 equals numpy's
+            |F_N|^2), with a listing line that says so.
 """
 import os
 import re
@@ -145,9 +145,21 @@ def shubnikov():
     ref.check(len(fou.get(1, [])) == n, "Fou 1: a line per reflection")
     for hkl, fou, name in ((3, 0, "shub.hkl"), (0, 4, "shub.fou")):
         screen = write_and_run("shub", obs, run("shub", base, hkl, fou))
-        ref.check(f"The magnetic reflections of phase 1 in {name} is not written" in screen,
-                  f"Hkl {hkl} Fou {fou}: the layout of the nuclear parts refuses the magnetic phase")
-        ref.check(os.path.exists(os.path.join(mz.work, "shub.sum")), f"Hkl {hkl} Fou {fou}: the job goes on")
+        ref.check("not written" not in screen, f"Hkl {hkl} Fou {fou}: written")
+        ref.check(f"The structure-factor parts of the magnetic phase 1 in {name} are its nuclear parts" in
+                  mz.text("shub.out"), f"Hkl {hkl} Fou {fou}: the listing says the parts are nuclear")
+        rows = blocks(os.path.join(mz.work, name))[1][1 if fou else 2:]
+        worst, n = 0.0, 0
+        for l in rows:
+            w = l.split()
+            H = np.abs(np.array([float(v) for v in w[:3]]))
+            sel = np.all(np.isclose(np.abs(Q), H, atol=1e-4), axis=1)
+            # Hkl 3: h k l mult A B 2T I code; Fou 4: h k l M' M phi.
+            a2b2 = float(w[4]) ** 2 + float(w[5]) ** 2 if hkl else float(w[4]) ** 2
+            want = FN[sel].mean()
+            n += 1
+            worst = max(worst, (abs(a2b2 - want) - 1e-3) / max(want, 1e-1))
+        ref.check(n > 50 and worst < 3e-3, f"Hkl {hkl} Fou {fou}: nuclear |F|^2 of {n} lines, worst {worst:.2e}")
 
 
 satellites()
