@@ -615,6 +615,26 @@ float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_
 
 namespace {
 
+// What each row's shape values depend on: equal keys, equal values.
+std::vector<std::array<float, 18>> shape_key(const Pattern_Work& w, const Run_Model::Pattern_Record& p) {
+  std::vector<std::array<float, 18>> key(w.Refl.size());
+  for (std::size_t r = 0; r < w.Refl.size(); ++r) {
+    const auto& s = w.Refl[r];
+    key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
+              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D, s.Alpha, s.Beta, s.Kappa};
+  }
+  return key;
+}
+
+}  // namespace
+
+bool Shape_Values_Current(const Pattern_Work& w, const Run_Model::Pattern_Record& p, int npt) {
+  const auto& c = w.Cache;
+  return c.Valid && static_cast<int>(c.Offset.size()) == npt + 1 && c.Key == shape_key(w, p);
+}
+
+namespace {
+
 // job(t) for t = 0..n-1, each t > 0 on a thread of its own (or on this one
 // where no thread can be started); returns when all are done.
 template <class Job>
@@ -821,12 +841,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!setup_rows(m, pattern, nfit, w, listing, workers)) return;
   // An unchanged geometry of every row reuses the shape values.
-  std::vector<std::array<float, 18>> key(w.Refl.size());
-  for (std::size_t r = 0; r < w.Refl.size(); ++r) {
-    const auto& s = w.Refl[r];
-    key[r] = {s.Usable ? 1.0f : 0.0f, static_cast<float>(s.Code), s.Pos, s.H, s.HL, s.Eta, s.H_Right, s.Eta_Right, s.SL, s.DL,
-              (s.Asym ? 1.0f : 0.0f) + (s.Hps ? 2.0f : 0.0f), p.Wdt, s.Tri_W1, s.Tri_W2, s.Tri_D, s.Alpha, s.Beta, s.Kappa};
-  }
+  std::vector<std::array<float, 18>> key = shape_key(w, p);
   auto& cache = w.Cache;
   if (nfit == 0 && cache.Valid && cache.Key == key && static_cast<int>(cache.Offset.size()) == n + 1) {
     // The intensities side by side: the sums read them for every shape value.
@@ -846,7 +861,9 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
   }
   cache.Valid = false;
   cache.Row.clear(), cache.Omega.clear(), cache.Offset.assign(1, 0);
-  const bool recording = nfit == 0;
+  // The per-phase contribution files (Ipr 2 and above) read the last pass's
+  // shape values: kept in a fitting pass too.
+  const bool recording = nfit == 0 || p.Ipr >= 2;
   Reflection_Ranges(m, pattern, w);
   // Candidate rows of points [a, b) (0-based): room for their shape values.
   auto candidates = [&](int a, int b) {

@@ -156,6 +156,10 @@ void Reflection_Ranges(const Control_File_Model& m, int pattern, Pattern_Work& w
 float Profile_Point_Cw(Control_File_Model& m, int pattern, int i, const Pattern_Work& w, std::vector<float>& deriv,
                        Shape_Cache* record = nullptr);
 
+// Whether w.Cache holds the shape values of the rows of w as they are now, on
+// each of the npt points.
+bool Shape_Values_Current(const Pattern_Work& w, const Run_Model::Pattern_Record& p, int npt);
+
 // Value of row s's normalised shape (times the asymmetry factor) at x; 0
 // outside the Wdt window.  A Pearson VII exponent below 0.6 sets the
 // state's error.

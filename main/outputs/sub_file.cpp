@@ -20,6 +20,21 @@ std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_Fil
                                     std::vector<float>(static_cast<std::size_t>(std::max(npt, 0)), 0.0f));
   if (p < 1 || p > static_cast<int>(m.Reflections.size())) return v;
   const auto& rows = m.Reflections[static_cast<std::size_t>(p - 1)].Rows;
+  const auto I_of = [&](std::size_t u) {
+    return intensity ? (u < intensity->size() ? (*intensity)[u] : 0.0f) : work.Refl[u].I;
+  };
+  if (Profile_Cw::Shape_Values_Current(work, pat, npt)) {
+    // The last pass kept every shape value: the sums of its rows by phase.
+    const auto& c = work.Cache;
+    for (int k = 0; k < npt; ++k)
+      for (int q = c.Offset[static_cast<std::size_t>(k)]; q < c.Offset[static_cast<std::size_t>(k) + 1]; ++q) {
+        const auto u = static_cast<std::size_t>(c.Row[static_cast<std::size_t>(q)]);
+        if (u >= rows.size() || !work.Refl[u].Usable) continue;
+        const int ph = rows[u].Phase;
+        if (ph >= 1 && ph <= nph) v[static_cast<std::size_t>(ph - 1)][static_cast<std::size_t>(k)] += I_of(u) * c.Omega[static_cast<std::size_t>(q)];
+      }
+    return v;
+  }
   // One walk over the windows for every phase, each with its own shape state.
   std::vector<Peak_Shapes::Peak_Eval_State> st(v.size());
   for (std::size_t j = 0; j < st.size(); ++j) st[j].Cur_Phase = static_cast<int>(j) + 1;
@@ -34,7 +49,7 @@ std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_Fil
       if (ph < 1 || ph > nph) continue;
       const auto& sh = work.Refl[u];
       if (!sh.Usable) continue;
-      const float I = intensity ? (u < intensity->size() ? (*intensity)[u] : 0.0f) : sh.I;
+      const float I = I_of(u);
       if (I != 0.0f)
         v[static_cast<std::size_t>(ph - 1)][k] +=
             I * Profile_Cw::Row_Profile_Value(sh, x, pat.Wdt, st[static_cast<std::size_t>(ph - 1)]);
