@@ -8,7 +8,8 @@ point loop (against the _prof.cif).
 Ours: the CPU time of a zdvk run with every export switched on (profile file,
 .sub of each phase, structure and powder CIF, VESTA, reflection and Fourier
 files, map input) less that of the same run with none, and that of a run with
-the .sub files only, and of one with the CIF outputs only (structure CIF,
+the .sub files only (net: a pattern that asks for .sub keeps the shape values
+of its last pass, which the final pass and the files then reuse), and of one with the CIF outputs only (structure CIF,
 powder CIF, VESTA), each less the bare run; best of five rounds.  Theirs (in process, the wall
 time): each phase's pattern computed afresh by pyobjcryst, and gemmi building
 and writing the document of the point loops; best of five.

@@ -710,14 +710,17 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
       continue;
     }
-    std::vector<std::vector<float>> contrib;  // every phase's, computed at the first file
-    for (int ph = 1; ph <= nph; ++ph) {
-      if (m.In_Pattern(ph, p).Phase_Contrib == 0 || !phase_active(m, ph)) continue;
+    std::vector<int> phases;
+    for (int ph = 1; ph <= nph; ++ph)
+      if (m.In_Pattern(ph, p).Phase_Contrib != 0 && phase_active(m, ph)) phases.push_back(ph);
+    if (phases.empty()) continue;
+    const std::vector<std::string> texts = Sub_File_Texts(m, p, Phase_Contributions(m, p, nph, *w), phases);
+    for (std::size_t j = 0; j < phases.size(); ++j) {
+      const int ph = phases[j];
       const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
       Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
       std::string why;
-      if (contrib.empty()) contrib = Phase_Contributions(m, p, nph, *w);
-      if (!Write_Sub_File(m, p, ph, contrib[static_cast<std::size_t>(ph - 1)], name, why))
+      if (!Write_Sub_Text(texts[j], name, why))
         Report_Line(m, "The contribution file " + name + " is not written: " + why);
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
@@ -114,7 +116,27 @@ bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const
 
 bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v,
                     const std::string& name, std::string& why) {
-  const std::string body = Sub_File_Text(m, p, ph, v);
+  return Write_Sub_Text(Sub_File_Text(m, p, ph, v), name, why);
+}
+
+std::vector<std::string> Sub_File_Texts(const Run_Model::Control_File_Model& m, int p,
+                                        const std::vector<std::vector<float>>& v, const std::vector<int>& phases) {
+  std::vector<std::string> out(phases.size());
+  std::vector<std::thread> pool;
+  const auto text = [&](std::size_t j) { out[j] = Sub_File_Text(m, p, phases[j], v[static_cast<std::size_t>(phases[j] - 1)]); };
+  for (std::size_t j = 1; j < phases.size(); ++j) {
+    try {
+      pool.emplace_back(text, j);
+    } catch (const std::system_error&) {
+      text(j);  // no thread to be had: on this one
+    }
+  }
+  if (!phases.empty()) text(0);
+  for (auto& t : pool) t.join();
+  return out;
+}
+
+bool Write_Sub_Text(const std::string& body, const std::string& name, std::string& why) {
   const int unit = 63;
   if (!fio::open_unit(unit, name, fio::UnitMode::Replace, &why)) return false;
   *fio::unit_stream(unit) << body;

@@ -30,5 +30,10 @@ bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const
 // The same from the contribution v computed already.
 bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v,
                     const std::string& name, std::string& why);
+// The file texts of the given phases (v: every phase's contribution), side by side.
+std::vector<std::string> Sub_File_Texts(const Run_Model::Control_File_Model& m, int p,
+                                        const std::vector<std::vector<float>>& v, const std::vector<int>& phases);
+// Writes a file text made by Sub_File_Text(s).
+bool Write_Sub_Text(const std::string& body, const std::string& name, std::string& why);
 
 }  // namespace Final_Outputs

@@ -70,6 +70,26 @@ static void put_infnan(std::string& out, double v, int w) {
 // Digits of |v| rounded to d decimals, as "III.FFF" or "III" (d == 0).
 // Returns the length written into buf (buf must hold fixed_capacity(d)).
 static int fixed_digits(double a, int d, char* buf, int cap) {
+  // Common fields (|v| x 10^d below 1e12) from one rounded integer, unless
+  // the product lies near a half, where the exact decimal expansion decides.
+  static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  if (d >= 0 && d <= 11 && cap >= 32 && a < 1e12 / p10[d]) {
+    const double q = a * p10[d];
+    const double fl = std::floor(q);
+    const double f = q - fl;
+    if (std::fabs(f - 0.5) > 1e-3) {
+      auto u = static_cast<unsigned long long>(fl) + (f > 0.5 ? 1ULL : 0ULL);
+      const auto scale = static_cast<unsigned long long>(p10[d]);
+      char* p = std::to_chars(buf, buf + cap, u / scale).ptr;
+      if (d > 0) {
+        *p++ = '.';
+        unsigned long long frac = u % scale;
+        for (int i = d - 1; i >= 0; --i) p[i] = static_cast<char>('0' + frac % 10), frac /= 10;
+        p += d;
+      }
+      return static_cast<int>(p - buf);
+    }
+  }
   auto r = std::to_chars(buf, buf + cap, a, std::chars_format::fixed, d);
   if (r.ec != std::errc()) return -1;
   return static_cast<int>(r.ptr - buf);

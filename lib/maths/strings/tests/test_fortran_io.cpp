@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace fio = fortran_io;
 
@@ -311,4 +314,28 @@ TEST(FortranIo, BackspaceAndRewindReturnEarlierLines) {
   EXPECT_EQ(line, "one");
   fio::close_unit(18);
   EXPECT_FALSE(fio::backspace_unit(18));
+}
+
+// Fw.d of many values and decimals against the exact decimal expansion.
+TEST(FortranIo, FixedFieldsRoundLikeTheExactExpansion) {
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> mant(-1.0, 1.0);
+  std::uniform_int_distribution<int> expo(-8, 13), dec(0, 12);
+  char want[512];
+  for (int n = 0; n < 300000; ++n) {
+    double v = mant(g) * std::pow(10.0, expo(g));
+    if (n % 7 == 0) v = std::round(v * 8.0) / 8.0;  // exact halves and quarters: ties
+    if (n % 11 == 0) v = static_cast<float>(v);      // the writers' float values
+    const int d = dec(g);
+    auto r = std::to_chars(want, want + sizeof want, std::fabs(v), std::chars_format::fixed, d);
+    std::string w(want, r.ptr);
+    if (std::signbit(v)) w = "-" + w;
+    if (d == 0) w += '.';  // Fw.0 keeps its point
+    const std::string got = fortran_io::write_F(v, 0, d);
+    // F0.d drops the leading zero of a fraction.
+    std::string alt = w;
+    if (alt.rfind("0.", 0) == 0) alt.erase(0, 1);
+    if (alt.rfind("-0.", 0) == 0) alt.erase(1, 1);
+    ASSERT_TRUE(got == w || got == alt) << v << " d " << d << ": " << got << " against " << w;
+  }
 }
