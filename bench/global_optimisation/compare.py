@@ -2,17 +2,18 @@
 neutron F squared (cctbx direct sums, sin(theta)/lambda <= 0.6) from random
 coordinates, over seeds.  Success: the agreement index below 1 % and every
 atom within 0.02 A of its site, up to the equivalent origins of the group
-(cctbx symmetry and distances).  Reports the success rate and the CPU time
+(cctbx symmetry and distances).  Also counted: the runs with every atom
+within 0.02 A whatever the index (pyobjcryst ends without a local
+refinement, its index near 1 % where its atoms are already within 0.01 A).  Reports the success rate and the CPU time
 per solution of each side, and quistrel's cost evaluations per second.
 
 usage: compare.py QUISTREL [--seeds N] [--structure catio3|rutile|brucite|zn2dobdc] [--no-pyobjcryst] [--check]
 --check: two seeds of quistrel alone, which must solve the structure; no timing assertion.
 
 The pyobjcryst side runs MonteCarlo with its default options (parallel
-tempering, smart schedule) after RandomizeStartingConfig; as set up here it
-has not yet reproduced the success rates measured by hand for the issue
-(CaTiO3 4/4 at 3.6 s per 200,000 moves), so its figures are printed for
-reference only.
+tempering, smart schedule) after RandomizeStartingConfig, with the same free
+coordinates (those the site symmetry fixes are fixed) and unit sigmas, so
+that its chi^2 is unweighted as quistrel's cost is.
 """
 import itertools
 import os
@@ -32,7 +33,7 @@ TESTDATA = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata"
 # its true site (so that the site constraints are those of its Wyckoff
 # position) and every coordinate it has free is varied from a random start.
 CASES = {
-    "catio3": (os.path.join(TESTDATA, "CaTiO3.cif"), "TEMPARM 5.0 0.90 60\nALGOR_T 0 4 80 8 0.01\n"),
+    "catio3": (os.path.join(TESTDATA, "CaTiO3.cif"), "TEMPARM 5.0 0.90 60\nALGOR_T 0 6 80 8 0.01\n"),
     "rutile": (os.path.join(TESTDATA, "TiO2_rutile.cif"), "TEMPARM 3.0 0.80 20\nALGOR_T 0 1 40 4 0.01\n"),
     "brucite": ("brucite", "TEMPARM 3.0 0.80 20\nALGOR_T 0 3 40 4 0.01\n"),
     "zn2dobdc": ("/work/shared/data/patterns/1517474.cif", "TEMPARM 5.0 0.90 80\nALGOR_T 0 3 150 15 0.01\n"),
@@ -136,6 +137,16 @@ def run_pyobjcryst(case, xs, refl, seeds, moves, hkl):
         c = create_crystal_from_cif(cif)
         for i in range(c.GetNbScatterer()):
             c.GetScatterer(i).GetScatteringPower().SetBiso(0.5)
+        # As on quistrel's side, each atom keeps its Wyckoff position: the
+        # coordinates its site symmetry fixes are not varied.
+        labels = {sc.label: j for j, sc in enumerate(xs.scatterers())}
+        for i in range(c.GetNbScatterer()):
+            s = c.GetScatterer(i)
+            op = xs.site_symmetry_table().get(labels[s.GetName()]).special_op()
+            rot = op.r().as_double()
+            for k, name in enumerate("xyz"):
+                if abs(rot[4 * k]) < 1e-6:
+                    s.GetPar(name).SetIsFixed(True)
         d = DiffractionDataSingleCrystal(c)
         d.SetWavelength(1.0)
         d.GetRadiation().SetRadiationType(RadiationType.RAD_NEUTRON)
@@ -158,9 +169,11 @@ def run_pyobjcryst(case, xs, refl, seeds, moves, hkl):
 
 def report(name, rows, r_limit=1.0):
     ok = [r for r in rows if r[1] < r_limit and r[2] < 0.02]
+    placed = [r for r in rows if r[2] < 0.02]
     cpu = sum(r[3] for r in rows)
     per = cpu / len(ok) if ok else float("inf")
     print("%-11s success %2d/%2d   CPU %.2f s in all, %.2f s per solution" % (name, len(ok), len(rows), cpu, per))
+    print("%-11s atoms placed %2d/%2d, %.2f s per placement" % (name, len(placed), len(rows), cpu / len(placed) if placed else float("inf")))
     return ok, per
 
 
@@ -181,9 +194,11 @@ def main():
     print("quistrel cost evaluations per CPU second: %.0f" % evals)
     if not check and "--no-pyobjcryst" not in sys.argv:
         hkl = os.path.join(tempfile.mkdtemp(prefix="bench-pyobjcryst-"), "obs.hkl")
+        # Unit sigmas: pyobjcryst's chi^2 is then unweighted, as quistrel's
+        # cost Sum|F2obs - F2cal| / Sum F2obs is.
         with open(hkl, "w") as o:
             for h, f2 in refl:
-                o.write("%4d%4d%4d %14.5f %12.5f\n" % (h[0], h[1], h[2], f2, 0.01 * f2 + 0.01))
+                o.write("%4d%4d%4d %14.5f %12.5f\n" % (h[0], h[1], h[2], f2, 1.0))
         p = run_pyobjcryst(case, xs, refl, range(1, nseeds + 1), 20000 if check else 200000, hkl)
         for r in p:
             print("  pyobjcryst seed %2d: R %.4f %%  worst deviation %.4f A  CPU %.2f s  %d moves" % r)
