@@ -93,8 +93,13 @@ int Strafex_Main(Run& run) {
   e.out_base_name = Output_File(run, "");
   Strafex_Engine::WRITE_BANNER(e, &run.listing);
 
-  Load_Model_Into_Engine(m, e);
-  run.Run_Ok = Strafex_Engine::Prepare_Engine(e, run.Input_File, &run.listing);
+  // A refinement needs its data before anything is calculated; the range may
+  // come from the pattern.
+  if (m.Run_Mode != SIMULATION) run.Run_Ok = Load_Observed_Data(m, run.observed, out);
+  if (run.Run_Ok) {
+    Load_Model_Into_Engine(m, e);
+    run.Run_Ok = Strafex_Engine::Prepare_Engine(e, run.Input_File, &run.listing);
+  }
   if (run.Run_Ok) {
     if (m.Run_Mode == SIMULATION) {
       out << " => Start simulation\n";
@@ -106,10 +111,13 @@ int Strafex_Main(Run& run) {
           out << " => Unknown function type.\n";
           run.Run_Ok = false;
       }
+    } else if (m.Run_Mode == LMA) {
+      Run_Refinement(run);
     } else {
       out << " => Problems reading mode \n";
       run.Run_Ok = false;
     }
+    if (run.Run_Ok) Write_Closing_Outputs(run);
     run.Run_Done = run.Run_Ok;
   }
 
