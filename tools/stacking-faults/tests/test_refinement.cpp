@@ -37,7 +37,7 @@ struct Work_Dir {
     platform::make_directory(old + "/strafex_work");
     platform::make_directory(dir);
     for (const char* f : {"sim.kwep", "sim.dat", "sim.out", "fit.kwep", "fit.out", "fit.prf", "fit_new.kwep",
-                          "screen.txt", "bad.kwep", "bad.out", "bad_new.kwep", "bad.prf"})
+                          "screen.txt", "flat.dat", "bgr.dat"})
       platform::delete_file(dir + "/" + f);
     platform::change_directory(dir);
   }
@@ -218,3 +218,143 @@ TEST(StrafexRefinement, StreaksJoinedAndSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control file with one refinement code set to 1 (code k of the list
+// below, the others 0); every value a step can move is away from zero.
+std::string kinds_file(int k) {
+  std::vector<std::string> c(40, "0");
+  c[k] = "1";
+  int n = 0;
+  auto next = [&](int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += " " + c[n++];
+    return s + "\n";
+  };
+  std::string t = "TITLE\n kinds\nINSTRUMENTAL\nRADIATION NEUTRON\nWAVELENGTH 1.5406\n";
+  t += "ABERRATIONS 0.01 0.02 0.03\n" + next(3);                          // 0-2
+  t += "PSEUDO-VOIGT 0.03 -0.02 0.04 0.2 400 300\n" + next(6);          // 3-8
+  t += "STRUCTURAL\nCELL 2.5 2.5 2.04 120\n" + next(4);                 // 9-12
+  t += "SYMM UNKNOWN\nNLAYERS 2\nLWIDTH 200 150\n" + next(2);           // 13-14
+  t += "LAYER 1\nLSYM NONE\nATOM Ni 1 0.01 0.02 0.03 0.5 0.9\n" + next(5);  // 15-19
+  t += "ATOM Zn 2 1/3 2/3 0.5 0.3 0.8\n 0 0 0 0 0\nLAYER 2 = 1\n";
+  t += "STACKING\nRECURSIVE\n30\n" + next(1);                           // 20
+  t += "TRANSITIONS\nLT 0.3 0.33 0.66 1.0\n" + next(4);                 // 21-24
+  t += "FW 0.1 0.2 0.3 0.01 0.05 0.06\n" + next(6);               // 25-30
+  t += "LT 0.7 2/3 1/3 1.0\n 0 0 0 0\nLT 0.3 1/3 2/3 1.0\n 0 0 0 0\nLT 0.7 2/3 1/3 1.0\n 0 0 0 0\n";
+  t += "CALCULATION\nLMA\nCORRMAX 50\nMAXFUN 10\nTOL 1e-4\nNPRINT 0\n";
+  t += "EXPERIMENTAL\nFILE flat.dat 1000 " + c[31] + "\nFFORMAT FREE\nBGRCHEB 2\n5 1\n" + c[32] + " " + c[33] +
+       "\nBGRNUM 1\nBGRPATT bgr.dat 0.5 " + c[34] + "\n";
+  return t;
+}
+
+const char* KIND_NAMES[35] = {"zero_shift", "sycos", "sysin", "U", "V", "W", "x", "Dg", "Dl", "cell_a", "cell_b",
+                              "cell_c", "cell_gamma", "diameter_a", "diameter_b", "pos_x0101", "pos_y0101",
+                              "pos_z0101", "Biso0101", "Occ0101", "num_layers", "alpha0101", "tx0101", "ty0101",
+                              "tz0101", "FW_110101", "FW_220101", "FW_330101", "FW_120101", "FW_310101",
+                              "FW_230101", "Scale_Factor", "ChebCoeff_01", "ChebCoeff_02", "Bkg_Scale_01"};
+
+}  // namespace
+
+TEST(StrafexRefinement, EveryKindOfItemReachesTheCalculatedPattern) {
+  Work_Dir w("kinds");
+  const int N = 301;
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < N; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " " + std::to_string(1 + i % 7) + (i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  for (int k = 0; k < 35; ++k) {
+    SCOPED_TRACE(KIND_NAMES[k]);
+    platform::replace_file("kinds.kwep", kinds_file(k));
+    Strafex::Run run;
+    std::ostringstream quiet;
+    run.out = &quiet;
+    run.engine.out = &quiet;
+    run.engine.sf_file = std::string(TELK_SOURCE_DIR) + "/suite/data.sfc";
+    auto& m = run.model;
+    ASSERT_TRUE(Read_Kwep_File("kinds.kwep", m, quiet)) << quiet.str();
+    ASSERT_EQ(m.Refined.size(), 1u);
+    EXPECT_EQ(m.Refined[0].name, KIND_NAMES[k]);
+    ASSERT_TRUE(Load_Observed_Data(m, run.observed, quiet)) << quiet.str();
+    Load_Model_Into_Engine(m, run.engine);
+    ASSERT_TRUE(Strafex_Engine::Prepare_Engine(run.engine, "kinds.kwep", nullptr)) << quiet.str();
+    Cost_Function cost(m, run.engine, run.observed, quiet, run.listing, "kinds.kwep", 0);
+    std::vector<float> x{static_cast<float>(m.Parameter_Value[0])}, f(N);
+    int flag = 1;
+    cost(N, 1, x, f, flag);
+    cost(N, 1, x, f, flag);  // a second evaluation takes the fast paths
+    const auto before = run.observed.pattern.y_calc;
+    x[0] = 1.2f * x[0] + 0.1f;
+    flag = 2;
+    cost(N, 1, x, f, flag);
+    ASSERT_EQ(flag, 2) << quiet.str();
+    double change = 0, top = 0;
+    for (int i = 0; i < N; ++i)
+      change = std::max(change, std::abs(static_cast<double>(run.observed.pattern.y_calc[i]) - before[i])),
+      top = std::max(top, static_cast<double>(std::abs(before[i])));
+    EXPECT_GT(change, 1e-5 * top) << quiet.str();
+  }
+}
+
+TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
+  Work_Dir w("failed");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  platform::replace_file("fit.kwep", kinds_file(31));
+  Strafex::Run run;
+  std::ostringstream screen;
+  run.out = &screen;
+  run.engine.out = &screen;
+  run.engine.sf_file = std::string(TELK_SOURCE_DIR) + "/suite/data.sfc";
+  run.Input_File = "fit.kwep", run.Base_Name = "fit", run.Output_Stem = "fit";
+  ASSERT_TRUE(Read_Kwep_File("fit.kwep", run.model, screen)) << screen.str();
+  ASSERT_TRUE(Load_Observed_Data(run.model, run.observed, screen));
+  Load_Model_Into_Engine(run.model, run.engine);
+  ASSERT_TRUE(Strafex_Engine::Prepare_Engine(run.engine, "fit.kwep", nullptr)) << screen.str();
+  run.engine.broadening = 99;  // no spectrum can be made
+  Strafex::Run_Refinement(run);
+  EXPECT_FALSE(run.Run_Ok);
+  const std::string s = screen.str();
+  EXPECT_NE(s.find(" => Error calculating spectrum, please check the input parameters"), std::string::npos) << s;
+  EXPECT_NE(s.find("no profile and no new control file written"), std::string::npos) << s;
+  EXPECT_EQ(s.find("FINAL LIST"), std::string::npos);
+  EXPECT_FALSE(platform::file_exists("fit.prf"));
+  EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
+}
+
+TEST(StrafexRefinement, BadExperimentalInputIsRefused) {
+  Work_Dir w("bad_experimental");
+  const std::string good = fixture("refine_faults.kwep");
+  const std::string exp = good.substr(0, good.find("EXPERIMENTAL"));
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {good, " => ERROR reading the pattern sim.dat: "},
+      {exp, "ERROR: a refinement needs the EXPERIMENTAL section (fit.kwep)"},
+      {exp + "EXPERIMENTAL\nFILE sim.dat 1.0 0\nFFORMAT FREE\n",
+       "ERROR: file details, file format, background file name or background calculation missing! (fit.kwep, line 43)"},
+      {exp + "EXPERIMENTAL\nFILE sim.dat 1.0 0\nFFORMAT FREE\nEXCLUDED_REGIONS 2\n10 20\n! a comment\nBGRCHEB 1\n1\n0\n",
+       "ERROR reading the excluded region number   2 (fit.kwep, line 46)"},
+      {exp + "EXPERIMENTAL\nFILE sim.dat 1.0 0\nFFORMAT FREE\nBGRCHEB 25\n", "ERROR: more than 24 Chebychev coefficients"},
+      {exp + "EXPERIMENTAL\nFILE sim.dat 1.0 0\nFFORMAT FREE\nBGRCHEB 2\n1 2\n",
+       "ERROR reading background Chebychev instruction: 2 codes expected"},
+  };
+  for (const auto& c : cases) {
+    platform::replace_file("fit.kwep", c.text);
+    std::string screen;
+    const auto r = strafex("fit.kwep", screen);
+    EXPECT_NE(r.exit_status, 0) << c.message;
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_FALSE(platform::file_exists("fit.prf"));
+    EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
+  }
+}
