@@ -37,7 +37,8 @@ struct Work_Dir {
     platform::make_directory(old + "/strafex_work");
     platform::make_directory(dir);
     for (const char* f : {"sim.kwep", "sim.dat", "sim.out", "fit.kwep", "fit.out", "fit.prf", "fit_new.kwep",
-                          "screen.txt", "flat.dat", "bgr.dat"})
+                          "screen.txt", "flat.dat", "bgr.dat", "s1.dat", "s2.dat", "fit1.out",
+                          "fit1_1_0_1.prf", "fit1_2_0_2.prf"})
       platform::delete_file(dir + "/" + f);
     platform::change_directory(dir);
   }
@@ -357,4 +358,48 @@ TEST(StrafexRefinement, BadExperimentalInputIsRefused) {
     EXPECT_FALSE(platform::file_exists("fit.prf"));
     EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
   }
+}
+
+TEST(StrafexRefinement, StreaksRefinedJointlyWithOneProfileEach) {
+  Work_Dir w("streaks");
+  // Two simulated streaks of the true model, in logarithms.
+  const std::string sim = fixture("close_packed.kwep");
+  for (const char* hk : {"1 0", "2 0"}) {
+    platform::replace_file("sim.kwep", replaced(sim, "POWDER  20.0 100.0 0.05  BCKG_LEVEL 20.0  SCALEF 5000.0",
+                                                std::string("STREAK 1 ") + hk + " 0.0 3.0 0.01\nLOGARITHM\nREPLACE_FILES"));
+    std::string screen;
+    ASSERT_EQ(strafex("sim.kwep", screen).exit_status, 0) << screen;
+    platform::copy_file("sim.dat", std::string("s") + hk[0] + ".dat");
+  }
+  // p from 0.45, the instrument and cell as simulated.
+  std::string fit = fixture("refine_faults.kwep");
+  fit = replaced(fit, "0.040  -0.030  0.050", "0.010  -0.010  0.010");
+  fit = replaced(fit, "41.0 51.0 61.0", "0 0 0");
+  fit = replaced(fit, "2.5075     2.5075    2.04    120.0\n       31.0     31.0", "2.5 2.5 2.04 120.0\n 0 0");
+  fit = replaced(fit, "REPLACE_FILES\n", "");
+  fit = replaced(fit, "FILE sim.dat 4000.0 11.0", "EXPSTREAK 2 1.0 0.0\n! h k\ns1.dat 1 0\ns2.dat 2 0");
+  fit = replaced(fit, "15.0\n71.0", "0.0\n0.0");
+  platform::replace_file("fit.kwep", fit);
+  std::string screen;
+  ASSERT_EQ(strafex("fit.kwep", screen).exit_status, 0) << screen;
+  const auto t = final_table(slurp("fit1.out"));
+  ASSERT_EQ(t.count("alpha0202"), 1u) << slurp("fit1.out");
+  EXPECT_NEAR(0.45 + (t.at("alpha0202").first - 0.55), 0.3, 1e-3);
+  for (const char* name : {"fit1_1_0_1.prf", "fit1_2_0_2.prf"}) {
+    EXPECT_NE(screen.find(std::string(" => Writing the streak PRF file: ") + name), std::string::npos) << screen;
+    const std::string prf = slurp(name);
+    EXPECT_NE(prf.find(" r.l.u.\tLog(Yobs)\tLog(Ycal)"), std::string::npos);
+    std::istringstream s(prf);
+    std::string line;
+    int n = 0;
+    while (std::getline(s, line)) n += line.size() > 12 && line[11] == '0' && line.find('\t') == 12;
+    EXPECT_EQ(n, 301) << name;
+  }
+  Stacking_Model_Type m;
+  std::ostringstream quiet;
+  ASSERT_TRUE(Read_Kwep_File("fit_new.kwep", m, quiet)) << quiet.str() << slurp("fit_new.kwep");
+  EXPECT_TRUE(m.Exp_Streak);
+  EXPECT_EQ(m.Streak_File, (std::vector<std::string>{"s1.dat", "s2.dat"}));
+  EXPECT_EQ(m.h_streak, (std::vector<int>{1, 2}));
+  EXPECT_NEAR(m.Alpha[0][0], 0.3, 1e-3);
 }
