@@ -114,7 +114,7 @@ void Run_Refinement(Run& run) {
 }
 
 void Write_Closing_Outputs(Run& run) {
-  const auto& m = run.model;
+  auto& m = run.model;
   char buf[128];
   if (!m.Bgr_Pattern_File.empty()) {
     const auto& pc = run.Phase_Percentages;
@@ -127,6 +127,12 @@ void Write_Closing_Outputs(Run& run) {
       *run.out << buf << '\n';
       run.listing << buf << '\n';
     }
+  }
+  if (m.Scene_Sequence) {
+    *run.out << " => Writing YKVX and VESTA files of code: " << run.Base_Name << '\n';
+    if (!Strafex_Output::Write_Stacked_Structure(m, run.engine, Output_File(run, ".ykvx"), Output_File(run, "_kwep.cif"),
+                                                 Output_File(run, "_kwep.vesta"), *run.out))
+      run.Run_Ok = false;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/atoms/atoms.h"
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "tools/stacking-faults/control/model.h"
 #include "tools/stacking-faults/refinement/refinement.h"
 
@@ -33,5 +35,21 @@ bool Compute_Average_Cell(Stacking_Model_Type& m, const Strafex_Engine::Engine& 
 // structure up to one degree of theta past the range; empty without a cell
 // or a space group.
 Bragg_List Average_Bragg_List(Stacking_Model_Type& m, const Strafex_Engine::Engine& e, std::ostream& out);
+
+// The stack of layers of the YKVX_CMD SEQ lines: the scene text, its atoms
+// and the cell of the stack (for the CIF).
+struct Stacked_Files {
+  std::string scene;
+  int atoms = 0;
+  TELK_Atoms::Atom_List_Type list;
+  TELK_Crystal_Metrics::Cell_Type cell;
+};
+// False, with the message on out, when the sequence cannot be read.  The
+// model's cell takes the engine's current values.
+bool Stacked_Structure_Text(Stacking_Model_Type& m, const Strafex_Engine::Engine& e, Stacked_Files& f,
+                            std::ostream& out);
+// The scene file, the CIF and the VESTA file of the stack.
+bool Write_Stacked_Structure(Stacking_Model_Type& m, const Strafex_Engine::Engine& e, const std::string& scene_name,
+                             const std::string& cif_name, const std::string& vesta_name, std::ostream& out);
 
 }  // namespace Strafex_Output
