@@ -75,6 +75,8 @@ void Run_Refinement(Run& run) {
   for (int p = 0; p < n; ++p) m.Parameter_Value[p] = x[p];
   run.Phase_Percentages = cost.last.percentages;
   char buf[160];
+  std::snprintf(buf, sizeof buf, " => Calculated patterns: %d", cost.calculations);
+  run.listing << buf << '\n';
   std::snprintf(buf, sizeof buf, " => Final R-Factor = %12.5f   Chi2 = %12.5f", cost.last.rfactor, cost.last.chi2);
   out << buf << '\n';
   run.listing << buf << '\n';

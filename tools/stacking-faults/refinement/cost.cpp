@@ -46,6 +46,7 @@ std::vector<double> Cost_Function::Values_At(std::span<const float> x) const {
 }
 
 bool Cost_Function::Calculate(bool first) {
+  ++calculations;
   const Refined_Kinds K = Kinds_Of(m);
   bool ok = true;
   if (K.alpha || first) ok = Strafex_Engine::GET_G(e);

@@ -85,6 +85,7 @@ struct Cost_Function {
   std::vector<float> last_good;       // residuals of the latest successful evaluation
   double current_chi2 = 0, best_chi2 = 1e35, current_r = 0;
   int improvement_count = -1, evaluation_count = 0;
+  int calculations = 0;  // patterns calculated, derivative points included
   bool first_failed = false;
   Residual_Result last;
   std::vector<double> spectrum_;  // the calculated intensity at each observed point
