@@ -152,6 +152,11 @@ struct Stacking_Model_Type {
   std::vector<double> Parameter_Value;  // index p-1
 };
 
+// A model of n_layers layer types of the given thickness (a fraction of c)
+// from a CIF, its atoms expanded by the symmetry; false with the error text.
+bool Template_From_CIF(const std::string& cif_name, int n_layers, double thickness, Stacking_Model_Type& m,
+                       std::string& error);
+
 // The refined items from the numbered codes.
 void Build_Refinable_Parameters(Stacking_Model_Type& m);
 

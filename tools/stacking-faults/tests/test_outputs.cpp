@@ -2,9 +2,12 @@
 // VESTA file), the average cell with its Bragg positions, the profile file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/output/output.h"
 #include "tools/stacking-faults/strafex.h"
@@ -34,7 +37,8 @@ struct Work_Dir {
     platform::make_directory(old + "/strafex_work");
     platform::make_directory(dir);
     for (const char* f : {"scene.kwep", "scene.out", "scene.dat", "scene.ykvx", "scene_kwep.cif", "scene_kwep.vesta",
-                          "screen.txt", "gemmi.txt"})
+                          "screen.txt", "gemmi.txt", "x.cif", "x.kwep",
+                          "ZnS_wurtzite.kwep", "C_graphite_hex.kwep"})
       platform::delete_file(dir + "/" + f);
     platform::change_directory(dir);
   }
@@ -176,3 +180,107 @@ TEST(StrafexOutputs, ProfileFileLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Per layer of thickness t: the elements with their heights above the
+// lowest atom, and the lateral differences of every pair (mod 1), sorted:
+// what the cut into layers fixes whichever atom is the reference.
+std::string layer_signature(const std::vector<std::vector<std::pair<std::string, std::array<double, 3>>>>& layers) {
+  std::string out;
+  char b[96];
+  for (std::size_t j = 0; j < layers.size(); ++j) {
+    const auto& L = layers[j];
+    double zmin = 1e9;
+    for (const auto& a : L) zmin = std::min(zmin, a.second[2]);
+    std::vector<std::string> rows;
+    for (const auto& a : L) std::snprintf(b, sizeof b, "%s %.3f", a.first.c_str(), a.second[2] - zmin), rows.push_back(b);
+    for (const auto& a : L)
+      for (const auto& c : L) {
+        auto w = [](double v) { return std::fmod(std::fmod(v, 1.0) + 1.0 + 1e-4, 1.0) - 1e-4; };
+        std::snprintf(b, sizeof b, "d %.3f %.3f", std::abs(w(c.second[0] - a.second[0])),
+                      std::abs(w(c.second[1] - a.second[1])));
+        rows.push_back(b);
+      }
+    std::sort(rows.begin(), rows.end());
+    out += "layer " + std::to_string(j + 1) + "\n";
+    for (const auto& r : rows) out += r + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(StrafexOutputs, ControlFilesFromCifsAgainstGemmi) {
+  Work_Dir w("template");
+  const std::string data = "/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/";
+  const struct {
+    const char* cif;
+    int n;
+    double t;
+  } cases[] = {{"ZnS_wurtzite.cif", 2, 0.5}, {"C_graphite_hex.cif", 2, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cif);
+    if (!platform::file_exists(data + c.cif)) GTEST_SKIP() << "no pyobjcryst test CIFs";
+    platform::copy_file(data + c.cif, c.cif);
+    const auto r = platform::run_program({STRAFEX_EXE, c.cif, std::to_string(c.n), std::to_string(c.t)}, "screen.txt");
+    ASSERT_EQ(r.exit_status, 0) << slurp("screen.txt");
+    const std::string kwep = platform::file_stem(c.cif) + ".kwep";
+    EXPECT_NE(slurp("screen.txt").find(" => Strafex input file is written: " + kwep), std::string::npos);
+    Stacking_Model_Type m;
+    std::ostringstream quiet;
+    ASSERT_TRUE(Read_Kwep_File(kwep, m, quiet)) << quiet.str();
+    ASSERT_EQ(m.N_Layer_Types, c.n);
+    // The stacking closes: the z components of the cycle sum to 1.
+    double z = 0;
+    for (int j = 0; j < c.n; ++j) {
+      z += m.Transition_Vector[j][(j + 1) % c.n][2];
+      EXPECT_EQ(m.Alpha[j][(j + 1) % c.n], 1.0);
+    }
+    EXPECT_NEAR(z, 1.0, 1e-6);
+    std::vector<std::vector<std::pair<std::string, std::array<double, 3>>>> ours(c.n);
+    for (int j = 0; j < c.n; ++j)
+      for (const auto& a : m.atoms[j]) ours[j].push_back({text::strip(a.name), a.pos});
+
+    const std::string code = std::string("import gemmi, math\n") + "s = gemmi.read_small_structure('" + c.cif +
+                             "')\n"
+                             "for site in s.get_all_unit_cell_sites():\n"
+                             "  f = [v - math.floor(v + 1e-6) for v in site.fract.tolist()]\n"
+                             "  print(site.element.name.upper(), *f)\n";
+    const auto g = platform::run_program({"/usr/bin/python3", "-c", code}, "gemmi.txt");
+    if (!g.ok || g.exit_status != 0) GTEST_SKIP() << "gemmi is not available: " << slurp("gemmi.txt");
+    std::vector<std::vector<std::pair<std::string, std::array<double, 3>>>> theirs(c.n);
+    std::istringstream s(slurp("gemmi.txt"));
+    std::string el;
+    std::array<double, 3> x;
+    while (s >> el >> x[0] >> x[1] >> x[2]) {
+      const int j = static_cast<int>(std::floor(x[2] / c.t + 1e-9));
+      if (j < c.n) theirs[j].push_back({el, x});
+    }
+    EXPECT_EQ(layer_signature(ours), layer_signature(theirs));
+    EXPECT_GT(ours[0].size() + ours[1].size(), 2u);
+  }
+}
+
+TEST(StrafexOutputs, CifConversionRefusals) {
+  Work_Dir w("template_bad");
+  platform::replace_file("x.cif", "data_x\n_cell_length_a 3\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"x.cif"}, " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness"},
+      {{"x.cif", "21", "0.5"}, "ERROR: the number of layer types must be 1 to 20, not 21"},
+      {{"x.cif", "2", "0"}, "ERROR: the layer thickness (a fraction of c) must be positive"},
+      {{"absent.cif", "2", "0.5"}, "ERROR :  The file absent.cif doesn't exist"},
+      {{"x.cif", "2", "0.5"}, "ERROR reading the CIF file x.cif"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{STRAFEX_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = platform::run_program(argv, "screen.txt");
+    EXPECT_NE(r.exit_status, 0) << c.message;
+    EXPECT_NE(slurp("screen.txt").find(c.message), std::string::npos) << slurp("screen.txt");
+    EXPECT_FALSE(platform::file_exists("x.kwep"));
+  }
+}
