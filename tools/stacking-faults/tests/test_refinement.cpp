@@ -403,3 +403,31 @@ TEST(StrafexRefinement, StreaksRefinedJointlyWithOneProfileEach) {
   EXPECT_EQ(m.h_streak, (std::vector<int>{1, 2}));
   EXPECT_NEAR(m.Alpha[0][0], 0.3, 1e-3);
 }
+
+TEST(StrafexRefinement, ObservedPatternsInTheirFormats) {
+  const std::string dir = std::string(TELK_SOURCE_DIR) + "/lib/io/pattern_files/tests/data/";
+  const struct {
+    const char* file;
+    const char* format;
+    int points;
+    float first, step;
+  } cases[] = {{"SiC_Zn.dat", "XYSIGMA", 0, 20.0f, 0.02f},
+               {"Brucite_X-Ray.xy", "XYSIGMA", 0, 5.0f, 0.02f},
+               {"D1A5.dat", "FL2", 1680, -10.0f, 0.1f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!platform::file_exists(dir + c.file)) GTEST_SKIP() << "no shared patterns";
+    Stacking_Model_Type m;
+    m.Data_File = dir + c.file, m.File_Format = c.format;
+    Observed_Data d;
+    std::ostringstream out;
+    ASSERT_TRUE(Load_Observed_Data(m, d, out)) << out.str();
+    if (c.points) EXPECT_EQ(d.pattern.npts, c.points);
+    // The calculation grid is the pattern's.
+    EXPECT_EQ(m.N_Points, d.pattern.npts);
+    EXPECT_FLOAT_EQ(m.Th2_Min_Deg, c.first);
+    EXPECT_NEAR(m.Step_Deg, c.step, 1e-5);
+    EXPECT_NEAR(m.d_theta, 0.5 * c.step * 3.14159265358979323846 / 180, 1e-9);
+    for (int i = 0; i < d.pattern.npts; ++i) ASSERT_GE(d.pattern.sigma[i], 0.0f);
+  }
+}
