@@ -4,7 +4,6 @@ cfityk's PseudoVoigt and SplitPseudoVoigt scaled to the same area (fityk
 mixes unit-height curves: its pseudo-Voigt shape is converted)."""
 import os
 import shutil
-import subprocess
 import tempfile
 
 import telk_reference as ref
@@ -58,15 +57,7 @@ for i, (_, _, xs, func) in enumerate(cases):
     np.savetxt(grid, np.c_[xs, np.zeros_like(xs)], fmt="%.9f")
     script += [f"@0 < '{grid}'", f"%a{i} = {func}", f"print all: x, %a{i}(x) > '{work}/v{i}.txt'",
                f"print 'area', {i}, %a{i}.Area"]
-with open(os.path.join(work, "s.fit"), "w") as f:
-    f.write("\n".join(script) + "\nquit\n")
-res = subprocess.run([cfityk, "-q", os.path.join(work, "s.fit")], stdin=subprocess.DEVNULL, capture_output=True,
-                     text=True, cwd=work, timeout=120)
-areas = {}
-for line in res.stdout.splitlines():
-    w = line.replace(",", " ").split()
-    if len(w) == 3 and w[0] == "area":
-        areas[int(w[1])] = float(w[2])
+_, areas = ref.run_cfityk(cfityk, script, work)
 ref.check(len(areas) == len(cases), f"cfityk gave {len(areas)} areas for {len(cases)} cases")
 for i, (name, par, xs, func) in enumerate(cases):
     if i not in areas:
