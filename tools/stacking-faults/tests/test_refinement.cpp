@@ -431,3 +431,37 @@ TEST(StrafexRefinement, ObservedPatternsInTheirFormats) {
     for (int i = 0; i < d.pattern.npts; ++i) ASSERT_GE(d.pattern.sigma[i], 0.0f);
   }
 }
+
+TEST(StrafexRefinement, ExperimentalSectionWrittenAndReadBack) {
+  Work_Dir w("experimental_round_trip");
+  std::string t = kinds_file(32);
+  t = replaced(t, "FFORMAT FREE\n", "FFORMAT FREE\nEXCLUDED_REGIONS 2\n31.5 32.5\n50 51.25\n");
+  // A pattern scale before the Chebyshev lines still lands after them.
+  t = replaced(t, "BGRNUM 1\nBGRPATT bgr.dat 0.5 0\n", "");
+  t = replaced(t, "BGRCHEB 2", "BGRPATT bgr.dat 0.5 21.0 bgr.hkl\nBGRNUM 1\nBGRCHEB 2");
+  platform::replace_file("fit.kwep", t);
+  Stacking_Model_Type a, b;
+  std::ostringstream quiet;
+  ASSERT_TRUE(Read_Kwep_File("fit.kwep", a, quiet)) << quiet.str();
+  EXPECT_EQ(a.Global_Count, 17 + 2 + 1);
+  EXPECT_EQ(a.Global_Values[17], 5.0);
+  EXPECT_EQ(a.Global_Values[18], 1.0);
+  EXPECT_EQ(a.Global_Values[19], 0.5);
+  ASSERT_TRUE(Write_Kwep_File(a, "written.kwep", quiet)) << quiet.str();
+  ASSERT_TRUE(Read_Kwep_File("written.kwep", b, quiet)) << quiet.str() << slurp("written.kwep");
+  EXPECT_EQ(b.Data_File, "flat.dat");
+  EXPECT_EQ(b.File_Format, "FREE");
+  EXPECT_EQ(b.Excluded, a.Excluded);
+  EXPECT_EQ(b.N_Cheb, 2);
+  EXPECT_EQ(b.Cheb_Coeff, a.Cheb_Coeff);
+  EXPECT_EQ(b.Bgr_Pattern_File, a.Bgr_Pattern_File);
+  EXPECT_EQ(b.Bgr_Hkl_File, (std::vector<std::string>{"bgr.hkl"}));
+  EXPECT_EQ(b.Bgr_Pattern_Scale, a.Bgr_Pattern_Scale);
+  EXPECT_EQ(b.Global_Count, a.Global_Count);
+  for (int k = 0; k < a.Global_Count; ++k) {
+    EXPECT_EQ(b.Global_Numbers[k], a.Global_Numbers[k]) << k;
+    EXPECT_NEAR(b.Global_Codes[k], a.Global_Codes[k], 1e-9) << k;
+  }
+  ASSERT_EQ(b.Refined.size(), a.Refined.size());
+  for (std::size_t k = 0; k < a.Refined.size(); ++k) EXPECT_EQ(b.Refined[k].name, a.Refined[k].name);
+}
