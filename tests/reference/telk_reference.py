@@ -67,6 +67,22 @@ def run_driver(argv=(), stdin=None, check=True):
     return res.stdout
 
 
+def run_cfityk(cfityk, script, work):
+    """Run the cfityk script lines in work; return its stdout and the areas
+    it printed as "area", index, value lines, by index."""
+    path = os.path.join(work, "script.fit")
+    with open(path, "w") as f:
+        f.write("\n".join(script) + "\nquit\n")
+    res = subprocess.run([cfityk, "-q", path], stdin=subprocess.DEVNULL, capture_output=True, text=True, cwd=work,
+                         timeout=120)
+    areas = {}
+    for line in res.stdout.splitlines():
+        w = line.replace(",", " ").split()
+        if len(w) == 3 and w[0] == "area":
+            areas[int(w[1])] = float(w[2])
+    return res.stdout, areas
+
+
 def data_dir():
     return os.environ.get("TELK_TEST_DATA_DIR", ".")
 

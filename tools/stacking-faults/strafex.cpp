@@ -8,6 +8,7 @@
 
 #include "lib/maths/messages/console_messages.h"
 #include "lib/maths/random/random_deviates.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 
@@ -58,9 +59,24 @@ int Strafex_Main(Run& run) {
   if (!run.arguments.empty()) {
     run.Input_File = run.arguments[0];
     if (lower_ext(run.Input_File) == ".cif") {
-      out << " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
-      out << " => ERROR: building a control file from a CIF is not available in this build\n";
-      return finish(1);
+      int n = 0;
+      double t = 0;
+      if (run.arguments.size() < 3 || fortran_io::read_list(run.arguments[1], {&n}).status != 0 ||
+          fortran_io::read_list(run.arguments[2], {&t}).status != 0) {
+        out << " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
+        return finish(1);
+      }
+      std::string error;
+      if (!Template_From_CIF(run.Input_File, n, t, run.model, error)) {
+        out << " => " << error << '\n';
+        return finish(1);
+      }
+      out << " => Structure input file is read: " << run.Input_File << '\n';
+      Load_Model_Into_Engine(run.model, e);
+      const std::string name = platform::folder_part(run.Input_File) + platform::file_stem(run.Input_File) + ".kwep";
+      if (!Write_Kwep_File(run.model, name, out)) return finish(1);
+      out << " => Strafex input file is written: " << name << '\n';
+      return finish(0);
     }
   } else {
     out << " => Enter the complete name of the structure input file: " << std::flush;
@@ -93,8 +109,13 @@ int Strafex_Main(Run& run) {
   e.out_base_name = Output_File(run, "");
   Strafex_Engine::WRITE_BANNER(e, &run.listing);
 
-  Load_Model_Into_Engine(m, e);
-  run.Run_Ok = Strafex_Engine::Prepare_Engine(e, run.Input_File, &run.listing);
+  // A refinement needs its data before anything is calculated; the range may
+  // come from the pattern.
+  if (m.Run_Mode != SIMULATION) run.Run_Ok = Load_Observed_Data(m, run.observed, out);
+  if (run.Run_Ok) {
+    Load_Model_Into_Engine(m, e);
+    run.Run_Ok = Strafex_Engine::Prepare_Engine(e, run.Input_File, &run.listing);
+  }
   if (run.Run_Ok) {
     if (m.Run_Mode == SIMULATION) {
       out << " => Start simulation\n";
@@ -106,10 +127,13 @@ int Strafex_Main(Run& run) {
           out << " => Unknown function type.\n";
           run.Run_Ok = false;
       }
+    } else if (m.Run_Mode == LMA) {
+      Run_Refinement(run);
     } else {
       out << " => Problems reading mode \n";
       run.Run_Ok = false;
     }
+    if (run.Run_Ok) Write_Closing_Outputs(run);
     run.Run_Done = run.Run_Ok;
   }
 

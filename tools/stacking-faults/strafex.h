@@ -10,6 +10,7 @@
 
 #include "tools/stacking-faults/control/model.h"
 #include "tools/stacking-faults/engine/engine.h"
+#include "tools/stacking-faults/refinement/refinement.h"
 
 namespace Strafex {
 
@@ -24,6 +25,8 @@ struct Run {
   Strafex_Engine::Engine engine;
   std::ostringstream listing;  // the .out file, written whole at the end
   std::string listing_name;
+  Strafex_Control::Observed_Data observed;
+  std::vector<double> Phase_Percentages;  // main phase, then each background pattern
 };
 
 // The whole program; the exit status (0 only after a normal end).
@@ -39,6 +42,14 @@ std::string Output_File(const Run& run, const std::string& ext);
 void Simulate_Powder(Run& run);
 void Simulate_Streak(Run& run);
 void Simulate_Sadp(Run& run);
+
+// The refinement against the observed data, its profile files and the new
+// control file; may set Run_Ok false.
+void Run_Refinement(Run& run);
+// The phase percentages (and the stacked-structure files) after every mode.
+void Write_Closing_Outputs(Run& run);
+// Profile file of streak s (1-based) of the indices h, k.
+std::string Streak_Profile_Name(const std::string& stem, int h, int k, int s);
 
 // The powder pattern file: header and values as Simulate_Powder writes them.
 std::string Powder_File_Text(const std::string& name, float th2_min, float step, float th2_max,

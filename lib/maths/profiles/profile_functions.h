@@ -12,4 +12,33 @@ float Pseudo_Voigt_Point(float x, const float par[2]);
 // eta = 1.36603 q - 0.47719 q^2 + 0.11116 q^3, raised to 1e-6 when smaller.
 void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
 
+// The other shapes, each of unit area.  par holds the parameters in order;
+// the _Der forms also give, when dpar is not null, d/dx and then d/dpar(k)
+// in dpar[0], dpar[1], ...  G and L are the unit-area Gaussian and
+// Lorentzian of full width H.
+//   Back_To_Back_Exponential  alpha, beta   N exp(alpha x) (x < 0), N exp(-beta x), N = alpha beta / (alpha + beta)
+//   Exponential               alpha         alpha exp(-alpha x) for x >= 0, else 0
+//   Gaussian, Lorentzian      H
+//   Hat                       H             1/H for |x| <= H/2, else 0
+//   Ikeda_Carpenter           alpha, beta, R  for x >= 0
+//   Split_Pseudo_Voigt        H1, H2, eta1, eta2: the left (x < 0) and right halves, one normalisation
+//   TCH_Pseudo_Voigt          HG, HL: the pseudo-Voigt of Tch_Fwhm_Eta
+float Back_To_Back_Exponential_Point(float x, const float* par);
+void Back_To_Back_Exponential_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Exponential_Point(float x, const float* par);
+void Exponential_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Gaussian_Point(float x, const float* par);
+void Gaussian_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Hat_Point(float x, const float* par);
+void Hat_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Ikeda_Carpenter_Point(float x, const float* par);
+void Ikeda_Carpenter_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Lorentzian_Point(float x, const float* par);
+void Lorentzian_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+void Pseudo_Voigt_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float Split_Pseudo_Voigt_Point(float x, const float* par);
+void Split_Pseudo_Voigt_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+float TCH_Pseudo_Voigt_Point(float x, const float* par);
+void TCH_Pseudo_Voigt_Point_Der(float x, const float* par, float& v, float* dpar = nullptr);
+
 }  // namespace TELK_Profile_Functions

@@ -13,7 +13,6 @@ unit-area curves as ours do.  All
 cases go through one cfityk run and one driver run."""
 import os
 import shutil
-import subprocess
 import tempfile
 
 import telk_reference as ref
@@ -80,16 +79,8 @@ for i, (label, kind, ours, xs, func, twin, tol) in enumerate(cases):
         script += [f"%b{i} = {twin}", f"print all: x, %b{i}(x) > '{work}/w{i}.txt'", f"print 'area', {i}, %b{i}.Area"]
     else:
         script.append(f"print 'area', {i}, %a{i}.Area")
-with open(os.path.join(work, "shapes.fit"), "w") as f:
-    f.write("\n".join(script) + "\nquit\n")
-res = subprocess.run([cfityk, "-q", os.path.join(work, "shapes.fit")], stdin=subprocess.DEVNULL, capture_output=True,
-                     text=True, cwd=work, timeout=120)
-areas = {}
-for line in res.stdout.splitlines():
-    w = line.replace(",", " ").split()
-    if len(w) == 3 and w[0] == "area":
-        areas[int(w[1])] = float(w[2])
-ref.check(len(areas) == len(cases), f"cfityk gave {len(areas)} areas for {len(cases)} cases: {res.stdout[-500:]}")
+stdout, areas = ref.run_cfityk(cfityk, script, work)
+ref.check(len(areas) == len(cases), f"cfityk gave {len(areas)} areas for {len(cases)} cases: {stdout[-500:]}")
 
 rows = [(*ours, x) for (_, _, ours, xs, *_) in cases for x in xs]
 text = "".join(str(int(r[0])) + " " + " ".join(repr(float(v)) for v in r[1:]) + "\n" for r in rows)

@@ -22,6 +22,9 @@ inline constexpr int MAX_BGR_PATTERNS = 15;
 inline constexpr int N_GLOBAL = 56;
 inline constexpr int MAX_SCENE_COMMANDS = 40;
 inline constexpr int MAX_AVERAGE_STACK = 31;
+inline constexpr int MAX_REFINED = 300;
+inline constexpr int MAX_EXCLUDED = 100;
+inline constexpr int FIXED_GLOBALS = 17;  // scale ... num_layers; then Chebyshev, then pattern scales
 
 inline constexpr int SIMULATION = 0, LOCAL_OPTIMIZER = 3, LMA = 4;
 inline constexpr int STREAK = 1, POWDER = 3, SADP = 4;
@@ -36,6 +39,18 @@ struct Layer_Atom_Entry {
   double Biso = 0, occ = 0;
   std::array<double, 5> codes{};  // x, y, z, Biso, occupancy: multipliers once numbered
   std::array<int, 5> numbers{};   // parameter numbers, 0 when fixed
+};
+
+// A refined item: its name (reports), its parameter and multiplier, and the
+// value it changes, found by kind and indices (never by parsing the name).
+enum class Refined_Kind { Global, Atom, Transition };
+struct Refined_Entry {
+  std::string name;
+  int number = 0;  // free parameter, 1 ... Parameter_Count
+  double value = 0, multiplier = 1;
+  Refined_Kind kind = Refined_Kind::Global;
+  int slot = 0;         // global slot (0-based) or component: x y z Biso occ; alpha tx ty tz FW11 ... FW23
+  int first = 0, second = 0;  // atom and distinct layer, or layer types from and to (0-based)
 };
 
 struct Stacking_Model_Type {
@@ -119,7 +134,31 @@ struct Stacking_Model_Type {
   std::array<int, N_GLOBAL> Global_Numbers{};
   int Global_Count = 17;
   int Parameter_Count = 0;  // parameter numbers in use: 1 ... Parameter_Count
+
+  // ---- Experimental settings (refinements)
+  std::string Data_File, File_Format;
+  std::vector<std::array<double, 2>> Excluded;  // low, high (both included)
+  bool Exp_Streak = false;
+  std::vector<std::string> Streak_File;
+  bool Bgr_Inter = false, Bgr_Cheb = false, Bgr_Patt = false;
+  std::string Background_File, Background_Type;
+  int N_Cheb = 0;
+  std::array<double, MAX_CHEB> Cheb_Coeff{};
+  std::vector<std::string> Bgr_Pattern_File, Bgr_Hkl_File;
+  std::vector<double> Bgr_Pattern_Scale;
+
+  // ---- Refined items, in parameter order; the value of each parameter
+  std::vector<Refined_Entry> Refined;
+  std::vector<double> Parameter_Value;  // index p-1
 };
+
+// A model of n_layers layer types of the given thickness (a fraction of c)
+// from a CIF, its atoms expanded by the symmetry; false with the error text.
+bool Template_From_CIF(const std::string& cif_name, int n_layers, double thickness, Stacking_Model_Type& m,
+                       std::string& error);
+
+// The refined items from the numbered codes.
+void Build_Refinable_Parameters(Stacking_Model_Type& m);
 
 // Reads the control file into the model; false with Reader_Error and
 // Reader_Message set, or with the failing reader's own lines on out.

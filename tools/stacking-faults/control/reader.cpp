@@ -611,6 +611,151 @@ bool read_calculation(Section s) {
   return true;
 }
 
+// The next line after i that does not begin with "!" (blank lines count).
+int uncommented_line(const Section& s, int i) {
+  int k = i + 1;
+  while (k < s.last) {
+    const std::string l = text::strip(s.m.lines[k]);
+    if (l.empty() || l[0] != '!') break;
+    ++k;
+  }
+  return k;
+}
+
+bool read_experimental(Section s) {
+  auto& m = s.m;
+  m.Bgr_Inter = m.Bgr_Cheb = m.Bgr_Patt = m.Exp_Streak = false;
+  bool file = false, format = false, bgrnum = false;
+  std::vector<double> cheb_codes, patt_codes;
+  for (int i = s.first; i < s.last; ++i) {
+    std::string key, rest;
+    if (!s.keyword_line(i, key, rest)) continue;
+    const int at = i;
+    if (key == "FILE") {
+      const auto w = text::words_of(s.raw_rest(i));
+      double scale = 0, code = 0;
+      if (w.size() < 3 || !reals(w[1], {&scale}) || !reals(w[2], {&code}))
+        return s.fail(at, "ERROR reading file instruction: name, scale factor and code expected");
+      m.Data_File = w[0];
+      m.Scale_Factor = m.Global_Values[0] = scale;
+      m.Global_Codes[0] = code;
+      file = true;
+    } else if (key == "FFORMAT") {
+      const auto w = text::words_of(rest);
+      if (w.empty()) return s.fail(at, "ERROR reading file format instruction");
+      m.File_Format = w[0];
+      format = true;
+    } else if (key == "EXCLUDED_REGIONS") {
+      int n = 0;
+      if (read_list(rest, {&n}).status != 0 || n < 0) return s.fail(at, "ERROR reading number of excluded region");
+      if (n > MAX_EXCLUDED) return s.fail(at, "ERROR: more than 100 excluded regions");
+      m.Excluded.clear();
+      for (int k = 1; k <= n; ++k) {
+        if (i + 1 >= s.last) return s.fail(at, "ERROR: the file ends before the excluded regions");
+        ++i;
+        double lo = 0, hi = 0;
+        if (!reals(text::strip(m.lines[i]), {&lo, &hi})) {
+          char b[16];
+          std::snprintf(b, sizeof b, "%3d", k);
+          return s.fail(i, std::string("ERROR reading the excluded region number ") + b);
+        }
+        m.Excluded.push_back({lo, hi});
+      }
+    } else if (key == "EXPSTREAK") {
+      int n = 0;
+      double scale = 0, code = 0;
+      if (read_list(rest, {&n, &scale, &code}).status != 0 || n <= 0)
+        return s.fail(at, "ERROR reading experimental streak file instruction");
+      m.Scale_Factor = m.Global_Values[0] = scale;
+      m.Global_Codes[0] = code;
+      m.Streak_File.clear(), m.h_streak.clear(), m.k_streak.clear();
+      while (static_cast<int>(m.Streak_File.size()) < n) {
+        ++i;
+        if (i >= s.last)
+          return s.fail(at, "ERROR reading experimental streak file instruction: " + std::to_string(n) +
+                                " streak lines expected");
+        const std::string l = text::strip(m.lines[i]);
+        if (l.empty() || l[0] == '!' || l[0] == '{') continue;
+        const auto w = text::words_of(l);
+        int h = 0, k = 0;
+        if (w.size() < 3 || read_list(w[1] + " " + w[2], {&h, &k}).status != 0)
+          return s.fail(i, "ERROR reading experimental streak file instruction: file name, h and k expected");
+        m.Streak_File.push_back(w[0]);
+        m.h_streak.push_back(h), m.k_streak.push_back(k);
+      }
+      m.l0_streak.assign(n, 0.0f), m.l1_streak.assign(n, 0.0f), m.dl_streak.assign(n, 0.0);
+      m.Streak_Points.assign(n + 1, 0);
+      m.Exp_Streak = true, m.adapt_quad = 1;
+      file = true;
+    } else if (key == "BGRINTER") {
+      const auto w = text::words_of(rest);
+      if (w.empty()) return s.fail(at, "ERROR reading background linear interpolation instruction");
+      m.Bgr_Inter = true;
+      m.Background_Type = "INTERPOLATION";
+      m.Background_File = w[0];
+    } else if (key == "BGRCHEB") {
+      int n = 0;
+      if (read_list(rest, {&n}).status != 0 || n < 1)
+        return s.fail(at, "ERROR reading background Chebychev instruction: number of coefficients");
+      if (n > MAX_CHEB) return s.fail(at, "ERROR: more than 24 Chebychev coefficients");
+      m.Bgr_Cheb = true;
+      m.N_Cheb = n;
+      std::vector<double> c(n), k(n);
+      std::vector<double*> pc, pk;
+      for (int j = 0; j < n; ++j) pc.push_back(&c[j]), pk.push_back(&k[j]);
+      i = uncommented_line(s, i);
+      if (i >= s.last || !reals(m.lines[i], pc))
+        return s.fail(std::min(i, s.last - 1), "ERROR reading background Chebychev instruction: " +
+                                                    std::to_string(n) + " coefficients expected");
+      i = uncommented_line(s, i);
+      if (i >= s.last || !reals(m.lines[i], pk))
+        return s.fail(std::min(i, s.last - 1), "ERROR reading background Chebychev instruction: " +
+                                                    std::to_string(n) + " codes expected");
+      std::copy(c.begin(), c.end(), m.Cheb_Coeff.begin());
+      cheb_codes = k;
+    } else if (key == "BGRNUM") {
+      int n = 0;
+      if (read_list(rest, {&n}).status != 0) return s.fail(at, "ERROR reading number of background patterns ");
+      bgrnum = true;
+    } else if (key == "BGRPATT") {
+      const int c = static_cast<int>(m.Bgr_Pattern_File.size()) + 1;
+      if (c > MAX_BGR_PATTERNS) return s.fail(at, "ERROR: more than 15 background patterns");
+      m.Bgr_Patt = true;
+      char b[16];
+      std::snprintf(b, sizeof b, "%3d", c);
+      s.out << " => Reading background pattern #" << b << '\n';
+      const auto w = text::words_of(s.raw_rest(i));
+      double scale = 0, code = 0;
+      if (w.size() < 3 || !reals(w[1], {&scale}) || !reals(w[2], {&code}))
+        return s.fail(at, "ERROR reading background pattern instruction: file, scale and code expected");
+      m.Bgr_Pattern_File.push_back(w[0]);
+      m.Bgr_Pattern_Scale.push_back(scale);
+      m.Bgr_Hkl_File.push_back(w.size() > 3 ? w[3] : std::string());
+      patt_codes.push_back(code);
+      if (w.size() > 3)
+        s.out << " => The background pattern and hkl files have been successfully read: " << w[0] << ' ' << w[3] << '\n';
+      else
+        s.out << " => No hkl file was found for background pattern #" << b << '\n'
+              << " => The background pattern file has been successfully read: " << w[0] << '\n';
+    }
+  }
+  // Chebyshev coefficients, then the pattern scales, whatever the order of the lines.
+  const int nb = static_cast<int>(m.Bgr_Pattern_File.size());
+  m.Global_Count = FIXED_GLOBALS + m.N_Cheb + nb;
+  for (int k = 0; k < m.N_Cheb; ++k) {
+    m.Global_Values[FIXED_GLOBALS + k] = m.Cheb_Coeff[k];
+    m.Global_Codes[FIXED_GLOBALS + k] = k < static_cast<int>(cheb_codes.size()) ? cheb_codes[k] : 0.0;
+  }
+  for (int k = 0; k < nb; ++k) {
+    m.Global_Values[FIXED_GLOBALS + m.N_Cheb + k] = m.Bgr_Pattern_Scale[k];
+    m.Global_Codes[FIXED_GLOBALS + m.N_Cheb + k] = patt_codes[k];
+  }
+  if (!(file && format && (m.Exp_Streak || m.Bgr_Inter || m.Bgr_Cheb || (bgrnum && nb > 0))))
+    return s.fail(s.last - 1,
+                  "ERROR: file details, file format, background file name or background calculation missing!");
+  return true;
+}
+
 }  // namespace
 
 void Number_Refinement_Codes(Stacking_Model_Type& m) {
@@ -725,12 +870,32 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
   };
   bool ok = read_instrumental(section(H_INSTR)) && read_structural(section(H_STRUCT)) && read_layers(section(H_LAYER)) &&
             read_stacking(section(H_STACK)) && read_transitions(section(H_TRANS)) && read_calculation(section(H_CALC));
-  if (ok) Number_Refinement_Codes(m);
   if (ok && m.Run_Mode != SIMULATION) {
-    m.Reader_Error = true;
-    m.Reader_Message = "ERROR: refinement runs are not available in this build (" + m.file_name + ")";
-    ok = false;
+    if (m.section_line[H_EXP] == 0) {
+      m.Reader_Error = true;
+      m.Reader_Message = "ERROR: a refinement needs the EXPERIMENTAL section (" + m.file_name + ")";
+      ok = false;
+    } else {
+      ok = read_experimental(section(H_EXP));
+    }
   }
+  if (ok) {
+    Number_Refinement_Codes(m);
+    if (m.Parameter_Count > MAX_REFINED) {
+      m.Reader_Error = true;
+      m.Reader_Message = "ERROR: more than 300 refined parameters (" + m.file_name + ")";
+      ok = false;
+    }
+  }
+  if (ok) {
+    Build_Refinable_Parameters(m);
+    if (static_cast<int>(m.Refined.size()) > MAX_REFINED) {
+      m.Reader_Error = true;
+      m.Reader_Message = "ERROR: more than 300 refined items (" + m.file_name + ")";
+      ok = false;
+    }
+  }
+  if (ok && m.Run_Mode == LMA && m.Refined.empty()) out << " => WARNING: No parameters are being refined!\n";
   if (!ok) out << " => " << m.Reader_Message << '\n';
   return ok;
 }

@@ -1,5 +1,6 @@
 // The control-file writer: the model as a control file that the reader reads
 // back to the same model.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -205,6 +206,48 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
   if (m.Replace_Files) t += "\n Replace_Files\n";
   if (m.Unbroaden) t += " Unbroaden\n";
   if (m.Logarithm) t += " Logarithm\n";
+  if (m.Run_Mode == SIMULATION) return true;
+  t += "  \n EXPERIMENTAL\n!Filename                    Scale factor     code\n";
+  auto name20 = [](std::string n) {
+    n.resize(std::max<std::size_t>(20, n.size()), ' ');
+    return n;
+  };
+  if (m.Exp_Streak) {
+    t += "EXPSTREAK" + i_("%4d", static_cast<int>(m.Streak_File.size())) + f("%30.10f", m.Scale_Factor) +
+         f("%12.5f", c[0]) + "\n";
+    for (std::size_t s = 0; s < m.Streak_File.size(); ++s) {
+      std::string n = m.Streak_File[s];
+      n.resize(std::max<std::size_t>(31, n.size() + 1), ' ');
+      t += n + i_("%4d", m.h_streak[s]) + i_("%4d", m.k_streak[s]) + "\n";
+    }
+  } else {
+    t += " File  " + name20(m.Data_File) + " " + f("%14.7g", m.Scale_Factor) + f("%9.2f", c[0]) + "\n";
+  }
+  if (!m.Excluded.empty()) {
+    t += " Excluded_Regions  " + i_("%2d", static_cast<int>(m.Excluded.size())) + "\n";
+    for (const auto& e : m.Excluded) t += f("%10.4f", e[0]) + f("%10.4f", e[1]) + "\n";
+  }
+  t += " Fformat  " + m.File_Format + "\n";
+  if (m.Bgr_Inter) t += "!Linear interpolation\n BgrInter    " + m.Background_File + "\n";
+  if (m.Bgr_Cheb) {
+    t += "!Polynomial  Number of coefficients\n BgrCheb          " + i_("%2d", m.N_Cheb) +
+         "\n!Chebychev Polynomial coefficients\n";
+    for (int k = 0; k < m.N_Cheb; ++k) t += f("%14.6g", m.Cheb_Coeff[k]);
+    t += "\n";
+    for (int k = 0; k < m.N_Cheb; ++k) t += f("%14.2f", c[FIXED_GLOBALS + k]);
+    t += "\n";
+  }
+  const int nb = static_cast<int>(m.Bgr_Pattern_File.size());
+  t += "!Number of background patterns\n BgrNum " + i_("%2d", nb) + "\n";
+  if (m.Bgr_Patt) {
+    bool any = false;
+    for (const auto& h : m.Bgr_Hkl_File) any = any || !h.empty();
+    t += any ? "!Pattern file           Filename      Scale factor     code        hkl-file\n"
+             : "!Pattern file           Filename      Scale factor     code\n";
+    for (int k = 0; k < nb; ++k)
+      t += " BgrPatt    " + name20(m.Bgr_Pattern_File[k]) + " " + f("%18.7g", m.Bgr_Pattern_Scale[k]) +
+           f("%10.2f", c[FIXED_GLOBALS + m.N_Cheb + k]) + "    " + m.Bgr_Hkl_File[k] + "\n";
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 //   jor dt alpha beta sigma2                     -> value d_alpha d_beta d_dt d_sigma2 d_gamma
 //   jvd lor dt alpha beta H eta                  -> value and the six derivatives
 //   carp lor dt d alpha beta H eta kappa f       -> value and the seven derivatives
+//   shape name np p1 .. pnp n x1 .. xn           -> n values of the unit-area shape name
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "lib/maths/profiles/powderprofiles_finger.h"
+#include "lib/maths/profiles/profile_functions.h"
 #include "lib/maths/profiles/tof_profiles.h"
 
 namespace {
@@ -42,6 +44,32 @@ int main() {
     std::istringstream in(line);
     std::string cmd;
     if (!(in >> cmd)) continue;
+    if (cmd == "shape") {
+      namespace P = TELK_Profile_Functions;
+      std::string name;
+      int np = 0, n = 0;
+      in >> name >> np;
+      std::vector<float> par(np);
+      for (auto& v : par) in >> v;
+      in >> n;
+      using Fn = float (*)(float, const float*);
+      Fn f = name == "pv"         ? [](float x, const float* q) { return P::Pseudo_Voigt_Point(x, q); }
+             : name == "spv"      ? P::Split_Pseudo_Voigt_Point
+             : name == "tch"      ? P::TCH_Pseudo_Voigt_Point
+             : name == "gauss"    ? P::Gaussian_Point
+             : name == "lorentz"  ? P::Lorentzian_Point
+             : name == "b2b"      ? P::Back_To_Back_Exponential_Point
+             : name == "exp"      ? P::Exponential_Point
+             : name == "hat"      ? P::Hat_Point
+                                  : P::Ikeda_Carpenter_Point;
+      for (int i = 0; i < n; ++i) {
+        float x = 0;
+        in >> x;
+        std::printf(i ? " %.9g" : "%.9g", f(x, par.data()));
+      }
+      std::printf("\n");
+      continue;
+    }
     if (cmd == "pv") {
       float eta, gam, a1, a2, tth, tth0;
       int ua, uh;

@@ -1,0 +1,167 @@
+// The cost function of the refinement: the free parameters applied to the
+// model and the engine, the spectrum recalculated as far as the refined
+// items require, the residuals and the running report.
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "lib/maths/general/math_general.h"
+#include "tools/stacking-faults/engine/engine.h"
+#include "tools/stacking-faults/refinement/refinement.h"
+
+namespace Strafex_Control {
+
+namespace {
+
+std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+std::string fmti(const char* f, int v) {
+  char b[32];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+}  // namespace
+
+Cost_Function::Cost_Function(Stacking_Model_Type& m_, Strafex_Engine::Engine& e_, Observed_Data& d_,
+                             std::ostream& console_, std::ostream& listing_, std::string input, int nprint_)
+    : m(m_), e(e_), d(d_), console(console_), listing(listing_), input_file(std::move(input)), nprint(nprint_) {
+  for (const auto& r : m.Refined) start_entries.push_back(r.value);
+  for (double v : m.Parameter_Value) start_x.push_back(static_cast<float>(v));
+  new_values = committed = start_entries;
+}
+
+std::vector<double> Cost_Function::Values_At(std::span<const float> x) const {
+  std::vector<double> v(start_entries.size());
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const auto& r = m.Refined[k];
+    const int p = r.number - 1;
+    const double shift = p < static_cast<int>(x.size()) ? static_cast<double>(x[p]) - start_x[p] : 0.0;
+    v[k] = start_entries[k] + r.multiplier * shift;
+  }
+  return v;
+}
+
+bool Cost_Function::Calculate(bool first) {
+  ++calculations;
+  const Refined_Kinds K = Kinds_Of(m);
+  bool ok = true;
+  if (K.alpha || first) ok = Strafex_Engine::GET_G(e);
+  if (ok && (K.alpha || K.layer_number || first) && e.generate_sequence) ok = Strafex_Engine::GETLAY(e);
+  if (ok && (K.cell || first)) {
+    Strafex_Engine::SET_RECIP_CONSTANTS(e);
+    if (first) Strafex_Engine::INIT_LAYER_FACTORS(e);
+  }
+  if (ok && (K.structure || first)) Strafex_Engine::OPTIMZ(e, input_file, ok);
+  if (!ok) return false;
+  // The spectrum itself only when something it depends on moved.
+  e.recalc_spec = K.structure || first ? 1 : 0;
+  e.eval_count = first ? 0 : evaluation_count;
+  if (m.Exp_Streak) Strafex_Engine::CALC_BROADENED_SPECTRUM(e, input_file, input_file, ok);
+  else Strafex_Engine::GOSPEC(e, input_file, input_file, ok);
+  if (!ok) return false;
+  const int N = d.pattern.npts;
+  spectrum_.assign(static_cast<std::size_t>(N), 0.0);
+  if (m.Aberrations_On && !m.Exp_Streak) {
+    const int nc = e.n_points;
+    std::vector<float> xc(nc), yc(nc), y2;
+    const float step = static_cast<float>(2.0 * e.d_theta * e.rad_to_deg);
+    for (int k = 0; k < nc; ++k) xc[k] = m.Th2_Min_Deg + k * step, yc[k] = static_cast<float>(e.brd_spc[k]);
+    TELK_Math_General::Spline(xc, yc, nc, 1e35f, 1e35f, y2);
+    const double d2r = 3.14159265358979323846 / 180.0;
+    for (int i = 0; i < N; ++i) {
+      const double x = d.pattern.x[i];
+      const double pos = x - m.zero_shift - m.sycos * std::cos(0.5 * x * d2r) - m.sysin * std::sin(x * d2r);
+      float v = 0;
+      TELK_Math_General::Splint(xc, yc, y2, nc, static_cast<float>(pos), v);
+      spectrum_[i] = v;
+    }
+  } else {
+    const int have = m.Exp_Streak ? N : e.n_points;
+    if (have < N) {
+      console << " => ERROR: the calculation gives " << have << " points for the " << N
+              << " points of the observed pattern\n";
+      return false;
+    }
+    for (int i = 0; i < N; ++i) spectrum_[i] = e.brd_spc[i];
+  }
+  return true;
+}
+
+void Cost_Function::operator()(int, int n, std::span<const float> x, std::span<float> fvec, int& iflag) {
+  const int mode = iflag;
+  if (mode == 0) {
+    console << " => Iteration " << fmti("%4d", improvement_count) << "   Chi2 = " << fmt("%14.4f", current_chi2) << '\n';
+    for (std::size_t k = 0; k < m.Refined.size(); ++k) {
+      std::string name = "  ->  " + m.Refined[k].name;
+      name.resize(std::max<std::size_t>(26, name.size()), ' ');
+      console << name << fmt("%14.5f", new_values[k]) << '\n';
+    }
+    return;
+  }
+  if (mode != 1 && mode != 2) return;
+  // After a failed first evaluation there is no fit to make.
+  if (first_failed) {
+    for (auto& r : fvec) r = 1e10f;
+    iflag = -1;
+    return;
+  }
+  (void)n;
+  const bool first = evaluation_count == 0;
+  new_values = Values_At(x);
+  Apply_Refined_Values(m, e, new_values);
+  const bool ok = Calculate(first);
+  if (mode == 1)
+    for (int l = 0; l < e.n_layers; ++l)
+      if (e.l_exist_prob[l] < 1e-6)
+        console << " => WARNING: Layer " << fmti("%2d", l + 1) << " does not occur in any significant quantity.\n";
+  if (!ok) {
+    console << " => Error calculating spectrum, please check the input parameters\n";
+    if (first) {
+      // Nothing to compare with: end the fit.
+      first_failed = true;
+      for (auto& r : fvec) r = 1e10f;
+      iflag = -1;
+      return;
+    }
+    // Residuals the driver must reject: the last good ones, ten times larger.
+    for (std::size_t i = 0; i < fvec.size(); ++i) fvec[i] = i < last_good.size() ? 10.0f * last_good[i] : 1e10f;
+    if (mode == 1) ++evaluation_count;
+    return;
+  }
+  Calculate_Residuals(m, spectrum_, d, fvec, last);
+  current_chi2 = last.chi2, current_r = last.rfactor;
+  last_good.assign(fvec.begin(), fvec.end());
+  if (mode != 1) return;
+  ++evaluation_count;
+  if (current_chi2 < best_chi2) {
+    ++improvement_count;
+    best_chi2 = current_chi2;
+    const std::string dash = " " + std::string(96, '-') + "\n";
+    listing << dash
+            << "              Parameter Name           New_Value     Old_Value    Multiplier         Shift ParNum\n"
+            << dash;
+    for (std::size_t k = 0; k < m.Refined.size(); ++k) {
+      const auto& r = m.Refined[k];
+      std::string name = r.name;
+      name.resize(std::max<std::size_t>(20, name.size()), ' ');
+      const int p = r.number - 1;
+      const double shift = p < static_cast<int>(x.size()) ? static_cast<double>(x[p]) - start_x[p] : 0.0;
+      const std::string line = " State(" + fmti("%3d", static_cast<int>(k + 1)) + "):  " + name +
+                               fmt("%14.5f", new_values[k]) + fmt("%14.5f", committed[k]) +
+                               fmt("%14.5f", r.multiplier) + fmt("%14.5f", shift) + fmti("%5d", r.number) + "\n";
+      listing << line;
+      if (nprint < 0) console << line;
+    }
+    const std::string line = " => Iteration " + fmti("%4d", improvement_count) + "   R-Factor = " +
+                             fmt("%12.5f", current_r) + "   Chi2 = " + fmt("%12.5f", current_chi2) + "\n";
+    console << line;
+    listing << line;
+  }
+  committed = new_values;
+}
+
+}  // namespace Strafex_Control
