@@ -224,6 +224,31 @@ shutil.copy(f"{W}/rutile.tkr", f"{W}/v1.2/rut.tkr")
 run("argument", ["field 1004 101 From the argument", "menu 40008", "menu 40004"], args=[f"{W}/v1.2/rut.tkr"])
 ref.check(text(f"{W}/v1.2/rut.tkr").startswith("Title From the argument"), "the argument's file not loaded and saved")
 
+# 9. The atoms grid follows its spin field (5 rows, then 2 keep their texts;
+# 0 writes no atoms); a missing result file is a box; a close request of the
+# main window while a result is shown closes only the result; Help's button.
+os.remove(f"{W}/help.argv")
+with open(f"{W}/five.tkr", "w") as f:
+    f.write("Title five\nCell 5 5 5 90 90 90\nSpgr P 1\n" +
+            "".join(f"Atom A{i} Fe+3 0.{i} 0.1 0.1 0.5 1.0\n" for i in range(1, 6)) + "DISTANCE\n")
+with open(f"{W}/none.bvs", "w") as f:
+    f.write("a listing\n")
+run("grids", [
+    "menu 40006", f"selector {W}/five.tkr",
+    "field 1020 101 2", "menu 40009", f"selector {W}/two.tkr",
+    "field 1020 101 0", "menu 40009", f"selector {W}/none.tkr",
+    "menu 40010", "box 1 The file TELK_Restraints.tpcr does not exist!",
+    "menu 40007", "close 0",
+    "field 1004 101 after the viewer", "menu 40008",
+    "button 9 101",
+    "menu 40004"])
+atoms_of = lambda p: [l for l in text(p).splitlines() if l.startswith("Atom ")]
+ref.check(atoms_of(f"{W}/two.tkr") == ["Atom A1 Fe+3 0.1 0.1 0.1 0.5 1.0", "Atom A2 Fe+3 0.2 0.1 0.1 0.5 1.0"],
+          f"two.tkr atoms: {atoms_of(f'{W}/two.tkr')}")
+ref.check(atoms_of(f"{W}/none.tkr") == [], "a zero atom count still wrote atoms")
+ref.check(text(f"{W}/none.tkr").startswith("Title after the viewer"), "the program did not go on after the viewer")
+ref.check(wait_for(f"{W}/help.argv"), "the Help button started no browser")
+
 # The pictures against the committed ones.
 keep = os.environ.get("TELK_KEEP_PICTURES")
 names = ["dialog101", "dialog107", "result"]
