@@ -1,5 +1,6 @@
 #include "tools/bond-valence/front_end_shell.h"
 
+#include "platform/os.h"
 #include "platform/wkit/wkit.h"
 
 namespace Front_End {
@@ -51,6 +52,26 @@ bool View_Text_File(const std::string& file, const std::string& window_title) {
   wkit::WindowCloseChild(h);
   wkit::WindowSelect(0);
   return shown;
+}
+
+void View_Existing_File(const std::string& file, const std::string& window_title) {
+  if (!platform::file_exists(file)) {
+    Info_Message("The file " + file + " does not exist!");
+    return;
+  }
+  View_Text_File(file, window_title);
+}
+
+std::string In_Current_Directory(const std::string& name) {
+  std::string dir = platform::current_directory();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+std::string Enter_Folder_Of(const std::string& full_code) {
+  const std::string folder = platform::folder_part(full_code);
+  if (folder.empty() || !platform::directory_exists(folder) || !platform::change_directory(folder)) return full_code;
+  return In_Current_Directory(platform::file_name_part(full_code));
 }
 
 bool Run_Console_Program(const std::string& program, const std::string& code, int notice_dialog) {

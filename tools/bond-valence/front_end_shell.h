@@ -23,6 +23,15 @@ std::string Select_Directory(const std::string& title);
 // loop of its own until a close request (of it or of the main window); then
 // the window is closed.  False when the file cannot be shown.
 bool View_Text_File(const std::string& file, const std::string& window_title);
+// The same after a look for the file: a missing one gets the box
+// "The file <file> does not exist!".
+void View_Existing_File(const std::string& file, const std::string& window_title);
+
+// A name in the current directory, as a path.
+std::string In_Current_Directory(const std::string& name);
+// The current directory becomes the folder of a path given on the command
+// line; the path of its file code (without extension) in it is returned.
+std::string Enter_Folder_Of(const std::string& full_code);
 
 // Runs program on the file code in the current directory and waits, with
 // the busy cursor and, when notice_dialog is not 0, that dialog shown

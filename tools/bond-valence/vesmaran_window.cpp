@@ -28,12 +28,6 @@ std::vector<std::string>& grid_strings(Document& d, int grid) {
   return grid == 1013 ? d.atoms : grid == 1015 ? d.bv_params : d.vesta_cmds;
 }
 
-std::string cwd_file(const std::string& name) {
-  std::string dir = platform::current_directory();
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir + name;
-}
-
 // Rows 1..n of a grid in use and labelled; n = 0 leaves it disabled.
 void Size_Grid(const Grid_Of& g, int n) {
   if (n > 0) {
@@ -173,7 +167,7 @@ void Write_Input_File(const Front_End_State& S) {
   std::string why;
   const std::string file = S.doc.name_code + ".tkr";
   if (!Vesmaran::Write_Input_File(S.doc, file, &why))
-    Front_End::Error_Message("The file " + cwd_file(file) + " cannot be written: " + why);
+    Front_End::Error_Message("The file " + Front_End::In_Current_Directory(file) + " cannot be written: " + why);
 }
 
 void Open_File(Front_End_State& S) {
@@ -213,11 +207,7 @@ void Save_As(Front_End_State& S) {
 }
 
 void View_File(const std::string& file) {
-  if (!platform::file_exists(file)) {
-    Front_End::Info_Message("The file " + file + " does not exist!");
-    return;
-  }
-  Front_End::View_Text_File(file, kEditorTitle);
+  Front_End::View_Existing_File(file, kEditorTitle);
   wkit::WDialogSelect(kInput);
 }
 
@@ -230,7 +220,7 @@ void Run(Front_End_State& S) {
   wkit::WDialogSelect(kInput);
   View_File(d.name_code + ".bvs");
   // The file just written is the document now.
-  d.full_code = cwd_file(d.name_code);
+  d.full_code = Front_End::In_Current_Directory(d.name_code);
   Load_Input_File(S);
 }
 
@@ -309,11 +299,7 @@ int Vesmaran_Main(Front_End_State& S, const std::vector<std::string>& args) {
   wkit::window_resize(0, 830, 1);
   wkit::WDialogSelect(kInput);
   // The document's folder is the current directory.
-  if (!S.doc.full_code.empty()) {
-    const std::string folder = platform::folder_part(S.doc.full_code);
-    if (!folder.empty() && platform::directory_exists(folder) && platform::change_directory(folder))
-      S.doc.full_code = cwd_file(S.doc.name_code);
-  }
+  if (!S.doc.full_code.empty()) S.doc.full_code = Front_End::Enter_Folder_Of(S.doc.full_code);
   Load_Input_File(S);
   for (;;) {
     const wkit::Message m = wkit::wait_message();
