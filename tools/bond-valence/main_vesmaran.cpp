@@ -1,33 +1,11 @@
 // vesmaran [file]: the windowed front end of tesvalor.
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "tools/bond-valence/front_end_shell.h"
 #include "tools/bond-valence/vesmaran_window.h"
 
 int main(int argc, char** argv) {
   // VESMARAN_SCRIPT names a script of the kit that stands in for the person.
-  if (const auto script = platform::get_env("VESMARAN_SCRIPT")) {
-    std::ifstream in(*script);
-    std::stringstream body;
-    body << in.rdbuf();
-    wkit::Script steps;
-    std::string why;
-    if (!in || !wkit::parse_script(body.str(), steps, why)) {
-      std::cerr << "vesmaran: " << (in ? why : "cannot read the script " + *script) << "\n";
-      return 2;
-    }
-    wkit::set_script(steps);
-  }
-  Vesmaran::Front_End_State S;
-  const int status = Vesmaran::Vesmaran_Main(S, std::vector<std::string>(argv + 1, argv + argc));
-  if (wkit::script_failed()) {
-    std::cerr << "vesmaran: " << wkit::script_failure() << "\n";
-    return 2;
-  }
-  return status;
+  return Front_End::Main(argc, argv, "VESMARAN_SCRIPT", "vesmaran", [](const std::vector<std::string>& args) {
+    Vesmaran::Front_End_State S;
+    return Vesmaran::Vesmaran_Main(S, args);
+  });
 }

@@ -1,10 +1,13 @@
 // Menu and dialogs of vesmaran as tables.
 #include "platform/wkit/wkit.h"
+#include "tools/bond-valence/front_end_shell.h"
 #include "tools/bond-valence/vesmaran_window.h"
 
 namespace Vesmaran {
 namespace {
 
+using Front_End::Field;
+using Front_End::Menu_Item;
 using wkit::DialogField;
 using wkit::FieldKind;
 using wkit::GridColumn;
@@ -12,26 +15,15 @@ using wkit::GridColumnKind;
 
 constexpr int kMaxAtoms = 2000, kMaxRows = 500;
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group, int width = 0, bool same_row = false) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  f.width = width;
-  f.same_row = same_row;
-  return f;
-}
-
 DialogField radio(int id, const std::string& caption, int group, int radio_group, bool first, bool on) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, group, 0, !first);
+  DialogField f = Field(id, FieldKind::RadioButton, caption, group, 0, !first);
   f.radio_group = radio_group;
   f.value = on ? "1" : "";
   return f;
 }
 
 DialogField spin(int id, const std::string& caption, int group, int max) {
-  DialogField f = field(id, FieldKind::Spinner, caption, group, 6);
+  DialogField f = Field(id, FieldKind::Spinner, caption, group, 6);
   f.has_range = true;
   f.min = 0;
   f.max = max;
@@ -40,7 +32,7 @@ DialogField spin(int id, const std::string& caption, int group, int max) {
 }
 
 DialogField grid(int id, const std::string& heading, int group, int rows, int max_rows, int lines) {
-  DialogField f = field(id, FieldKind::Grid, "", group);
+  DialogField f = Field(id, FieldKind::Grid, "", group);
   f.columns = {GridColumn{GridColumnKind::Text, heading, 92, {}}};
   f.rows = rows;
   f.max_rows = max_rows;
@@ -54,38 +46,39 @@ wkit::DialogTable input_dialog() {
   t.title = "Tesvalor GUI-Interface";
   t.groups = {{1018, ""}, {1, "Files"}, {2, "Structure"}, {3, "Distances and restraints"}, {4, "Atoms"},
               {5, "Bond-valence maps"}, {6, "Bond-valence parameters and VESTA commands"}};
-  DialogField banner = field(1024, FieldKind::Picture,
+  DialogField banner = Field(1024, FieldKind::Picture,
                              "TESVALOR   Bond-valence sums, distances, distortions and maps", 1018);
   banner.width = 760;
   banner.height = 28;
-  auto ops = field(1044, FieldKind::CheckBox, "List of Symmetry Operators", 2, 0, true);
+  auto ops = Field(1044, FieldKind::CheckBox, "List of Symmetry Operators", 2, 0, true);
   t.fields = {
       banner,
-      field(1002, FieldKind::String, "Code of files:", 1, 30),
-      field(1022, FieldKind::String, "Working Directory:", 1, 56),
-      field(1023, FieldKind::PushButton, "Browse...", 1, 0, true),
-      field(1041, FieldKind::String, "Restraints File:", 1, 30),
-      field(1004, FieldKind::String, "Title:", 2, 64),
-      field(1006, FieldKind::String, "SpaceGroup (HM or Hall symbol):", 2, 24),
-      field(1045, FieldKind::Label, "or", 2, 0, true),
+      Field(1002, FieldKind::String, "Code of files:", 1, 30),
+      Field(1022, FieldKind::String, "Working Directory:", 1, 56),
+      Field(1023, FieldKind::PushButton, "Browse...", 1, 0, true),
+      Field(1041, FieldKind::String, "Restraints File:", 1, 30),
+      Field(1004, FieldKind::String, "Title:", 2, 64),
+      Field(1006, FieldKind::String, "SpaceGroup (HM or Hall symbol):", 2, 24),
+      Field(1045, FieldKind::Label, "or", 2, 0, true),
       ops,
-      field(1043, FieldKind::PushButton, "View List", 2, 0, true),
-      field(1012, FieldKind::String, "Cell parameters: (Sigmas are optional)", 2, 64),
-      field(1009, FieldKind::CheckBox, "Distances Output", 3),
-      field(1011, FieldKind::CheckBox, "Restraints output    D_max, Angl_min:", 3, 0, true),
-      field(1040, FieldKind::String, "", 3, 16, true),
-      field(1014, FieldKind::String, "Dmax (Dist, Angl)", 3, 16),
-      field(1016, FieldKind::String, "Tolerance(%)", 3, 10, true),
+      Field(1043, FieldKind::PushButton, "View List", 2, 0, true),
+      Field(1012, FieldKind::String, "Cell parameters: (Sigmas are optional)", 2, 64),
+      Field(1009, FieldKind::CheckBox, "Distances Output", 3),
+      Field(1011, FieldKind::CheckBox, "Restraints output    D_max, Angl_min:", 3, 0, true),
+      Field(1040, FieldKind::String, "", 3, 16, true),
+      Field(1014, FieldKind::String, "Dmax (Dist, Angl)", 3, 16),
+      Field(1016, FieldKind::String, "Tolerance(%)", 3, 10, true),
       spin(1020, "Number of Atoms:", 4, kMaxAtoms),
-      field(1026, FieldKind::Label,
+      Field(1026, FieldKind::Label,
             "Example of atom string:    Fe-a      Fe+3     0.2311(2)     0.00     0.1234(2)     0.45(1)      0.5", 4),
       grid(1013, "Write as follows: Label  Spec.   x/a    y/b   z/c   Biso   Occ", 4, 3, kMaxAtoms, 5),
-      field(1030, FieldKind::Label, "Example for BVS/BVEL Map:   50      50      70      Li+1    8.0/10.0    0.2/2.4", 5),
+      Field(1030, FieldKind::Label,
+            "Example for BVS/BVEL Map:   50      50      70      Li+1    8.0/10.0    0.2/2.4", 5),
       radio(1031, "Bond-Valence Map", 5, 1, true, false),
       radio(1028, "BV-Energy-Landscape Map", 5, 1, false, false),
       radio(1032, "No Map", 5, 1, false, true),
-      field(1036, FieldKind::CheckBox, "softBVS", 5, 0, true),
-      field(1029, FieldKind::String, "Number of Divisions along x,y,z, Atom Species, Drmax & delta", 5, 40),
+      Field(1036, FieldKind::CheckBox, "softBVS", 5, 0, true),
+      Field(1029, FieldKind::String, "Number of Divisions along x,y,z, Atom Species, Drmax & delta", 5, 40),
       radio(1037, "No ASCII Map output", 5, 2, true, true),
       radio(1038, "x,y,z,Energy Format", 5, 2, false, false),
       radio(1039, "Tandimor Format", 5, 2, false, false),
@@ -93,7 +86,7 @@ wkit::DialogTable input_dialog() {
       grid(1015, "C-A, d0, B0 in double quotes as: \"FE+3 O-2 1.760 0.37\"", 6, 2, kMaxRows, 2),
       spin(1035, "Number of YKVX/VESTA commands", 6, kMaxRows),
       grid(1033, "Ex: conn Fe O 0.0 2.4", 6, 2, kMaxRows, 2),
-      field(9, FieldKind::PushButton, "Help", 0),
+      Field(9, FieldKind::PushButton, "Help", 0),
   };
   return t;
 }
@@ -102,7 +95,7 @@ wkit::DialogTable running_dialog() {
   wkit::DialogTable t;
   t.resource = 105;
   t.title = "Running program Tesvalor";
-  t.fields = {field(1001, FieldKind::Label, "The program   Tesvalor   is running", 0)};
+  t.fields = {Field(1001, FieldKind::Label, "The program   Tesvalor   is running", 0)};
   return t;
 }
 
@@ -110,31 +103,27 @@ wkit::DialogTable operators_dialog() {
   wkit::DialogTable t;
   t.resource = 107;
   t.title = "Symmetry Operators";
-  DialogField list = field(1046, FieldKind::TextBox, "List of Symmetry Operators (user-defined Space Group)", 0, 48);
+  DialogField list = Field(1046, FieldKind::TextBox, "List of Symmetry Operators (user-defined Space Group)", 0, 48);
   list.height = 16;
-  t.fields = {list, field(1, FieldKind::PushButton, "OK", 0), field(2, FieldKind::PushButton, "Cancel", 0)};
+  t.fields = {list, Field(1, FieldKind::PushButton, "OK", 0), Field(2, FieldKind::PushButton, "Cancel", 0)};
   return t;
 }
 
 wkit::MenuTable main_menu() {
   using wkit::MenuItem;
-  auto item = [](int id, const std::string& text, const std::string& prompt = {}) {
-    MenuItem m;
-    m.id = id;
-    m.text = text;
-    m.prompt = prompt;
-    return m;
-  };
-  MenuItem file = item(0, "File");
-  file.children = {item(40005, "New", "New Data"),           item(40006, "Open...", "Open File"),
-                   item(40013, "Import CIF", "Import a CIF file"), item(40008, "Save", "Save data on File"),
-                   item(40009, "Save as ...", "Save Data File as..."), item(40011, "Exit", "Quit of program")};
-  MenuItem results = item(0, "Results");
-  results.children = {item(40007, "BVS Files", "View results of Tesvalor calculations"),
-                      item(40010, "Restraints File"), item(40014, "Summary File")};
+  MenuItem file = Menu_Item(0, "File");
+  file.children = {Menu_Item(40005, "New", "New Data"),
+                   Menu_Item(40006, "Open...", "Open File"),
+                   Menu_Item(40013, "Import CIF", "Import a CIF file"),
+                   Menu_Item(40008, "Save", "Save data on File"),
+                   Menu_Item(40009, "Save as ...", "Save Data File as..."),
+                   Menu_Item(40011, "Exit", "Quit of program")};
+  MenuItem results = Menu_Item(0, "Results");
+  results.children = {Menu_Item(40007, "BVS Files", "View results of Tesvalor calculations"),
+                      Menu_Item(40010, "Restraints File"), Menu_Item(40014, "Summary File")};
   return {30001,
-          {file, item(40002, "Run", "Run Tesvalor program"), item(40015, "Run-VESTA"), results,
-           item(40003, "Help", "Help"), item(40004, "Exit", "Quit of program")}};
+          {file, Menu_Item(40002, "Run", "Run Tesvalor program"), Menu_Item(40015, "Run-VESTA"), results,
+           Menu_Item(40003, "Help", "Help"), Menu_Item(40004, "Exit", "Quit of program")}};
 }
 
 }  // namespace

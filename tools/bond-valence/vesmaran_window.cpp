@@ -13,8 +13,6 @@ namespace Vesmaran {
 namespace {
 
 constexpr int kInput = 101, kRunning = 105, kOperators = 107;
-const std::string kFilter = "Tesvalor Input File|*.tkr|", kCifFilter = "Tesvalor Input File|*.cif|";
-const std::string kTitle = "Tesvalor GU-Interface", kEditorTitle = "Tesvalor Text Editor";
 
 // The three grids: spin field, grid, rows when empty, row label.
 struct Grid_Of {
@@ -151,79 +149,6 @@ void Show_Messages(const Messages& m) {
   for (const auto& i : m.infos) Front_End::Info_Message(i);
 }
 
-void Load_Input_File(Front_End_State& S) {
-  Document& d = S.doc;
-  if (text::strip(d.full_code).empty()) return;
-  const std::string path = d.full_code + ".tkr";
-  if (!platform::file_exists(path)) {
-    Front_End::Error_Message("Operation Cancelled: File does not exist");
-    return;
-  }
-  Show_Messages(Read_Input_Keywords(d, path));
-  Fill_Input_Dialog(d);
-}
-
-void Write_Input_File(const Front_End_State& S) {
-  std::string why;
-  const std::string file = S.doc.name_code + ".tkr";
-  if (!Vesmaran::Write_Input_File(S.doc, file, &why))
-    Front_End::Error_Message("The file " + Front_End::In_Current_Directory(file) + " cannot be written: " + why);
-}
-
-void Open_File(Front_End_State& S) {
-  const std::string path = Front_End::Select_File(kFilter, kTitle, false);
-  if (path.empty()) return;  // a cancelled selector changes nothing
-  Clear_Input_Data(S.doc);
-  S.input_error = false;
-  Set_Codes_From_Path(S.doc, path);
-  Load_Input_File(S);
-}
-
-void Import_Cif(Front_End_State& S) {
-  const std::string path = Front_End::Select_File(kCifFilter, kTitle, false);
-  if (path.empty()) return;
-  Document fresh = S.doc;
-  Clear_Input_Data(fresh);
-  Set_Codes_From_Path(fresh, path);
-  Messages m;
-  const bool ok = Import_Cif_File(fresh, path, [](const std::string& file) {
-    return Front_End::Yes_No("The file " + file + " exists already. Replace it?", kTitle);
-  }, m);
-  Show_Messages(m);
-  if (!ok) return;  // the document stays as it was
-  S.doc = std::move(fresh);
-  S.input_error = false;
-  Load_Input_File(S);
-}
-
-void Save_As(Front_End_State& S) {
-  const std::string path = Front_End::Select_File(kFilter, kTitle, true);
-  if (path.empty()) return;  // cancelled: nothing written
-  Set_Codes_From_Path(S.doc, path);
-  Write_Input_File(S);
-  wkit::WDialogSelect(kInput);
-  wkit::WDialogPutString(1002, S.doc.name_code);
-  wkit::WDialogPutString(1022, platform::current_directory());
-}
-
-void View_File(const std::string& file) {
-  Front_End::View_Existing_File(file, kEditorTitle);
-  wkit::WDialogSelect(kInput);
-}
-
-void Run(Front_End_State& S) {
-  Read_Input_Dialog(S);
-  if (S.input_error) return;  // the dialog stays as the user left it
-  Write_Input_File(S);
-  Document& d = S.doc;
-  Front_End::Run_Console_Program("tesvalor", d.name_code, kRunning);
-  wkit::WDialogSelect(kInput);
-  View_File(d.name_code + ".bvs");
-  // The file just written is the document now.
-  d.full_code = Front_End::In_Current_Directory(d.name_code);
-  Load_Input_File(S);
-}
-
 void Run_Vesta(const Front_End_State& S) {
   if (text::strip(S.vesta_path).empty()) return;
   const std::string file = S.doc.name_code + "_str.vesta";
@@ -235,14 +160,6 @@ void Run_Vesta(const Front_End_State& S) {
   Front_End::Start_Program(Vesta_Arguments(S.vesta_path, file));
 }
 
-void Select_Working_Directory() {
-  wkit::WDialogSelect(kInput);
-  wkit::WDialogPutString(1022, "");
-  const std::string dir = Front_End::Select_Directory("Select Working Directory");
-  wkit::WDialogSelect(kInput);
-  wkit::WDialogPutString(1022, dir);
-}
-
 void View_Operator_List(const Front_End_State& S) {
   if (!wkit::WDialogSelect(kOperators)) Put_Operator_List(S.doc);
   wkit::WDialogSelect(kOperators);
@@ -250,70 +167,94 @@ void View_Operator_List(const Front_End_State& S) {
   wkit::WDialogSelect(kInput);
 }
 
-// One menu command; false for Exit.
-bool Command(Front_End_State& S, int id) {
-  Document& d = S.doc;
-  switch (id) {
-    case 40005:
-      Clear_Input_Data(d);
-      S.input_error = false;
-      Fill_Input_Dialog(d);
-      break;
-    case 40006: Open_File(S); break;
-    case 40013: Import_Cif(S); break;
-    case 40008:
-      Read_Input_Dialog(S);
-      if (!S.input_error) Write_Input_File(S);
-      break;
-    case 40009:
-      Read_Input_Dialog(S);
-      if (!S.input_error) Save_As(S);
-      break;
-    case 40002: Run(S); break;
-    case 40015: Run_Vesta(S); break;
-    case 40007:
-    case 40012: View_File(d.name_code + ".bvs"); break;
-    case 40010: View_File(text::strip(d.restraints_file)); break;
-    case 40014: View_File(d.name_code + "_sum.bvs"); break;
-    case 40102: View_File(d.name_code + ".tkr"); break;
-    case 40003: Front_End::Show_Help(S.suite_dir, "tesvalor.html"); break;
-    case 40004:
-    case 40011: return false;
-    default: break;
+void Import_Cif(Front_End_State& S, const Front_End::Texts& texts, Front_End::Document_View& view);
+
+class View : public Front_End::Document_View {
+ public:
+  View(Front_End_State& s, const Front_End::Texts& t) : S(s), texts(t) {}
+  std::string& Full_Code() override { return S.doc.full_code; }
+  std::string& Name_Code() override { return S.doc.name_code; }
+  void Clear() override {
+    Clear_Input_Data(S.doc);
+    S.input_error = false;
   }
-  return true;
+  void Read_File(const std::string& path) override { Show_Messages(Read_Input_Keywords(S.doc, path)); }
+  void Fill_Dialog() override { Fill_Input_Dialog(S.doc); }
+  bool Read_Dialog() override {
+    Read_Input_Dialog(S);
+    return !S.input_error;
+  }
+  bool Write_File(const std::string& path, std::string& why) override {
+    return Write_Input_File(S.doc, path, &why);
+  }
+  void Field_Changed(int field) override { Resize_Input_Grids(S, field); }
+  std::string Result_File(int id) override {
+    const std::string& c = S.doc.name_code;
+    switch (id) {
+      case 40007:
+      case 40012: return c + ".bvs";
+      case 40010: return text::strip(S.doc.restraints_file);
+      case 40014: return c + "_sum.bvs";
+      case 40102: return c + ".tkr";
+      default: return "";
+    }
+  }
+  bool Command(int id) override {
+    if (id == 40013) Import_Cif(S, texts, *this);
+    else if (id == 40015) Run_Vesta(S);
+    else return false;
+    return true;
+  }
+  bool Push_Button(int id) override {
+    if (id != 1043) return false;
+    View_Operator_List(S);
+    return true;
+  }
+
+ private:
+  Front_End_State& S;
+  const Front_End::Texts& texts;
+};
+
+// The CIF as <name>_tkr.tkr beside it, asking before an existing one is
+// replaced; on any failure the document stays as it was.
+void Import_Cif(Front_End_State& S, const Front_End::Texts& texts, Front_End::Document_View& view) {
+  const std::string path = Front_End::Select_File("Tesvalor Input File|*.cif|", texts.selector_title, false);
+  if (path.empty()) return;
+  Document fresh = S.doc;
+  Clear_Input_Data(fresh);
+  Set_Codes_From_Path(fresh, path);
+  Messages m;
+  const bool ok = Import_Cif_File(fresh, path, [&](const std::string& file) {
+    return Front_End::Yes_No("The file " + file + " exists already. Replace it?", texts.selector_title);
+  }, m);
+  Show_Messages(m);
+  if (!ok) return;
+  S.doc = std::move(fresh);
+  S.input_error = false;
+  Front_End::Load_Input_File(view, texts);
 }
 
 }  // namespace
 
 int Vesmaran_Main(Front_End_State& S, const std::vector<std::string>& args) {
   if (!wkit::WInitialise() || !Register_Tables()) return 1;
-  S.suite_dir = platform::get_env("ZANDROVI").value_or("");
   S.vesta_path = Read_Vesta_Path(Settings_File(platform::get_env("HOME").value_or("")));
-  if (!args.empty() && !text::strip(args[0]).empty()) Set_Codes_From_Path(S.doc, args[0]);
-  using wkit::WindowOption;
-  if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::Resizable, 15, 15, 30001,
-                        "Tesvalor GUI-Interface", kInput))
-    return 1;
-  // As small as the dialog's fields allow: the grids take their rows.
-  wkit::window_resize(0, 830, 1);
-  wkit::WDialogSelect(kInput);
-  // The document's folder is the current directory.
-  if (!S.doc.full_code.empty()) S.doc.full_code = Front_End::Enter_Folder_Of(S.doc.full_code);
-  Load_Input_File(S);
-  for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Command && !Command(S, m.value1)) break;
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
-    if (m.kind == wkit::MessageKind::PushButton && m.value2 == kInput) {
-      if (m.value1 == 9) Front_End::Show_Help(S.suite_dir, "tesvalor.html");
-      else if (m.value1 == 1043) View_Operator_List(S);
-      else Select_Working_Directory();
-    }
-    if (m.kind == wkit::MessageKind::FieldChanged && m.value2 == kInput) Resize_Input_Grids(S, m.value1);
-  }
-  wkit::WindowClose();
-  return 0;
+  Front_End::Texts t;
+  t.extension = ".tkr";
+  t.filter = "Tesvalor Input File|*.tkr|";
+  t.selector_title = "Tesvalor GU-Interface";
+  t.window_title = "Tesvalor GUI-Interface";
+  t.editor_title = "Tesvalor Text Editor";
+  t.program = "tesvalor";
+  t.result_extension = ".bvs";
+  t.help_page = "tesvalor.html";
+  t.missing_file = "Operation Cancelled: File does not exist";
+  t.notice_dialog = kRunning;
+  t.reload_after_run = true;
+  t.blank_directory_first = true;
+  View view(S, t);
+  return Front_End::Run_Program(view, t, args);
 }
 
 }  // namespace Vesmaran

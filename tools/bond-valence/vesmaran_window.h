@@ -17,7 +17,6 @@ bool Register_Tables();
 
 struct Front_End_State {
   Document doc;
-  std::string suite_dir;   // ZANDROVI, blank when unset
   std::string vesta_path;  // from the toolbar's settings file, blank when none
   bool input_error = false;
 };

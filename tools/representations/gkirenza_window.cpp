@@ -11,8 +11,6 @@ namespace Gkirenza {
 namespace {
 
 constexpr int kInput = 101, kKvec = 1007, kAtoms = 1013, kCount = 1020;
-const std::string kFilter = "Kirenza Input File|*.smb|", kTitle = "Kirenza Gui Interface";
-const std::string kEditorTitle = "Kirenza Text Editor";
 const std::string kReal = "(f9.5)";
 
 void Size_Atoms_Grid(int n) {
@@ -99,129 +97,65 @@ void Read_Input_Dialog(Front_End_State& S) {
   S.input_error = !errors.empty();
 }
 
-void Load_Input_File(Front_End_State& S) {
-  Document& d = S.doc;
-  if (text::strip(d.full_code).empty()) return;
-  const std::string path = d.full_code + ".smb";
-  if (!platform::file_exists(path)) {
-    Front_End::Error_Message("File not exists");
-    return;
+class View : public Front_End::Document_View {
+ public:
+  explicit View(Front_End_State& s) : S(s) {}
+  std::string& Full_Code() override { return S.doc.full_code; }
+  std::string& Name_Code() override { return S.doc.name_code; }
+  void Clear() override {
+    Clear_Input_Data(S.doc);
+    S.input_error = false;
   }
-  for (const auto& m : Read_Input_Keywords(d, path)) Front_End::Error_Message(m);
-  Fill_Input_Dialog(d);
-}
-
-void Set_Codes(Document& d, const std::string& path) {
-  const std::string ext = platform::file_extension(path);
-  d.full_code = path.substr(0, path.size() - ext.size());
-  d.name_code = platform::file_stem(path);
-}
-
-void Write_Input_File(const Front_End_State& S) {
-  std::string why;
-  const std::string file = S.doc.name_code + ".smb";
-  if (!Gkirenza::Write_Input_File(S.doc, file, &why))
-    Front_End::Error_Message("The file " + Front_End::In_Current_Directory(file) + " cannot be written: " + why);
-}
-
-void Open_File(Front_End_State& S) {
-  const std::string path = Front_End::Select_File(kFilter, kTitle, false);
-  if (path.empty()) return;  // a cancelled selector changes nothing
-  Clear_Input_Data(S.doc);
-  S.input_error = false;
-  Set_Codes(S.doc, path);
-  Load_Input_File(S);
-}
-
-void Save_As(Front_End_State& S) {
-  const std::string path = Front_End::Select_File(kFilter, kTitle, true);
-  if (path.empty()) return;  // cancelled: nothing written
-  Set_Codes(S.doc, path);
-  Write_Input_File(S);
-  wkit::WDialogSelect(kInput);
-  wkit::WDialogPutString(1002, S.doc.name_code);
-  wkit::WDialogPutString(1022, platform::current_directory());
-}
-
-void View_File(const std::string& file) {
-  Front_End::View_Existing_File(file, kEditorTitle);
-  wkit::WDialogSelect(kInput);
-}
-
-void Select_Working_Directory() {
-  const std::string dir = Front_End::Select_Directory("Select Working Directory");
-  wkit::WDialogSelect(kInput);
-  if (!dir.empty()) wkit::WDialogPutString(1022, dir);
-}
-
-bool Command(Front_End_State& S, int id) {
-  Document& d = S.doc;
-  switch (id) {
-    case 40005:
-      Clear_Input_Data(d);
-      S.input_error = false;
-      Fill_Input_Dialog(d);
-      break;
-    case 40006: Open_File(S); break;
-    case 40008:
-      Read_Input_Dialog(S);
-      if (!S.input_error) Write_Input_File(S);
-      break;
-    case 40009:
-      Read_Input_Dialog(S);
-      if (!S.input_error) Save_As(S);
-      break;
-    case 40002:
-      Read_Input_Dialog(S);
-      if (S.input_error) break;
-      Write_Input_File(S);
-      Front_End::Run_Console_Program("kirenza", d.name_code, 0);
-      View_File(d.name_code + ".bsr");
-      break;
-    case 40007:
-    case 40012: View_File(d.name_code + ".bsr"); break;
-    case 40010: View_File(d.name_code + ".zdvr"); break;
-    case 40102: View_File(d.name_code + ".smb"); break;
-    case 40003: Front_End::Show_Help(S.suite_dir, "kirenza.html"); break;
-    case 40004:
-    case 40011: return false;
-    default: break;
+  void Read_File(const std::string& path) override {
+    for (const auto& m : Read_Input_Keywords(S.doc, path)) Front_End::Error_Message(m);
   }
-  return true;
-}
+  void Fill_Dialog() override { Fill_Input_Dialog(S.doc); }
+  bool Read_Dialog() override {
+    Read_Input_Dialog(S);
+    return !S.input_error;
+  }
+  bool Write_File(const std::string& path, std::string& why) override {
+    return Write_Input_File(S.doc, path, &why);
+  }
+  void Field_Changed(int field) override {
+    if (field != kCount) return;
+    int n = 0;
+    wkit::WDialogGetInteger(kCount, n);
+    Size_Atoms_Grid(std::max(n, 0));
+  }
+  std::string Result_File(int id) override {
+    const std::string& c = S.doc.name_code;
+    switch (id) {
+      case 40007:
+      case 40012: return c + ".bsr";
+      case 40010: return c + ".zdvr";
+      case 40102: return c + ".smb";
+      default: return "";
+    }
+  }
+  void Window_Opened() override { Size_Atoms_Grid(0); }
+
+ private:
+  Front_End_State& S;
+};
 
 }  // namespace
 
 int Gkirenza_Main(Front_End_State& S, const std::vector<std::string>& args) {
   if (!wkit::WInitialise() || !Register_Tables()) return 1;
-  S.suite_dir = platform::get_env("ZANDROVI").value_or("");
-  if (!args.empty() && !text::strip(args[0]).empty()) Set_Codes(S.doc, args[0]);
-  using wkit::WindowOption;
-  if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::Resizable, 15, 15, 30001,
-                        kTitle, kInput))
-    return 1;
-  wkit::status_bar_parts(0, {360, 180, -1});
-  wkit::window_resize(0, 700, 1);
-  Size_Atoms_Grid(0);
-  if (!S.doc.full_code.empty()) S.doc.full_code = Front_End::Enter_Folder_Of(S.doc.full_code);
-  Load_Input_File(S);
-  for (;;) {
-    const wkit::Message m = wkit::wait_message();
-    if (m.kind == wkit::MessageKind::Command && !Command(S, m.value1)) break;
-    if (m.kind == wkit::MessageKind::CloseRequest && m.window == 0) break;
-    if (m.kind == wkit::MessageKind::PushButton && m.value2 == kInput) {
-      if (m.value1 == 9) Front_End::Show_Help(S.suite_dir, "kirenza.html");
-      else Select_Working_Directory();
-    }
-    if (m.kind == wkit::MessageKind::FieldChanged && m.value2 == kInput && m.value1 == kCount) {
-      int n = 0;
-      wkit::WDialogSelect(kInput);
-      wkit::WDialogGetInteger(kCount, n);
-      Size_Atoms_Grid(std::max(n, 0));
-    }
-  }
-  wkit::WindowClose();
-  return 0;
+  Front_End::Texts t;
+  t.extension = ".smb";
+  t.filter = "Kirenza Input File|*.smb|";
+  t.selector_title = t.window_title = "Kirenza Gui Interface";
+  t.editor_title = "Kirenza Text Editor";
+  t.program = "kirenza";
+  t.result_extension = ".bsr";
+  t.help_page = "kirenza.html";
+  t.missing_file = "File not exists";
+  t.width = 700;
+  t.status_parts = {360, 180, -1};
+  View view(S);
+  return Front_End::Run_Program(view, t, args);
 }
 
 }  // namespace Gkirenza

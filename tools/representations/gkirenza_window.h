@@ -15,7 +15,6 @@ bool Register_Tables();
 
 struct Front_End_State {
   Document doc;
-  std::string suite_dir;  // ZANDROVI, blank when unset
   bool input_error = false;
 };
 

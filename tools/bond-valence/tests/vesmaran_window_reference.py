@@ -11,7 +11,6 @@ fixed forms of the numbers; the pictures of dialog 101 filled from rutile,
 of dialog 107 and of the result window match the committed ones with the
 kit's tolerance (channels within 8 on 99.5 % of the pixels).
 Arguments: the directory of tesvalor, the fixtures, the committed pictures.
-TELK_KEEP_PICTURES names a folder that receives the new pictures.
 """
 import os
 import shutil
@@ -22,7 +21,7 @@ import time
 
 import telk_reference as ref
 
-Image, ImageChops = ref.require("PIL.Image", "PIL.ImageChops")
+ref.require("PIL.Image")
 gemmi = ref.require("gemmi")
 
 tesvalor_dir, fixtures, committed = ref.args()[:3]
@@ -50,11 +49,11 @@ with open(os.path.join(work, ".qmx", "kvzq.set"), "w") as s:
     s.write(f"! settings of the toolbar\nVESTA = {vesta}\n")
 
 
-def run(name, steps, args=(), expect_status=0):
+def run(name, steps, args=(), expect_status=0, home=None):
     script = os.path.join(work, name + ".txt")
     with open(script, "w") as s:
         s.write("\n".join(steps) + "\n")
-    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", VESMARAN_SCRIPT=script,
+    env = dict(os.environ, HOME=home or work, QT_QPA_PLATFORM="offscreen", VESMARAN_SCRIPT=script,
                PATH=stubs + os.pathsep + tesvalor_dir + os.pathsep + os.environ.get("PATH", ""))
     r = subprocess.run([ref.driver(), *args], cwd=work, env=env, capture_output=True, text=True, timeout=300)
     ref.check(r.returncode == expect_status, f"{name}: status {r.returncode}: {r.stdout[-1500:]} {r.stderr[-1500:]}")
@@ -249,22 +248,14 @@ ref.check(atoms_of(f"{W}/none.tkr") == [], "a zero atom count still wrote atoms"
 ref.check(text(f"{W}/none.tkr").startswith("Title after the viewer"), "the program did not go on after the viewer")
 ref.check(wait_for(f"{W}/help.argv"), "the Help button started no browser")
 
+# 10. A VESTA path that names no program: a box naming it.
+other_home = os.path.join(W, "home2")
+os.makedirs(os.path.join(other_home, ".qmx"))
+with open(os.path.join(other_home, ".qmx", "kvzq.set"), "w") as f:
+    f.write(f"VESTA = {W}/no such vesta\n")
+run("no_vesta", ["menu 40006", f"selector {W}/my rutile.tkr", "menu 40015",
+                 f"box 1 The program {W}/no such vesta cannot be started", "menu 40004"], home=other_home)
+
 # The pictures against the committed ones.
-keep = os.environ.get("TELK_KEEP_PICTURES")
-names = ["dialog101", "dialog107", "result"]
-if keep:
-    os.makedirs(keep, exist_ok=True)
-    for n in names:
-        if os.path.exists(f"{W}/{n}.png"):
-            shutil.copy(f"{W}/{n}.png", keep)
-for n in names:
-    if not ref.check(os.path.exists(f"{W}/{n}.png"), f"no picture {n}"):
-        continue
-    new = Image.open(f"{W}/{n}.png").convert("RGB")
-    old = Image.open(os.path.join(committed, n + ".png")).convert("RGB")
-    if not ref.check(new.size == old.size, f"{n}: size {new.size}, committed {old.size}"):
-        continue
-    diff = ImageChops.difference(new, old)
-    bad = sum(1 for p in diff.getdata() if max(p) > 8)
-    ref.check(bad <= 0.005 * new.size[0] * new.size[1], f"{n}: {bad} pixels differ by more than 8")
+ref.compare_pictures(["dialog101", "dialog107", "result"], W, committed)
 ref.finish()

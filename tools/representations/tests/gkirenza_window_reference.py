@@ -9,18 +9,15 @@ equals the lines of the input-file table; the pictures of dialog 101 filled
 from a file and of the result window match the committed ones with the
 kit's tolerance (channels within 8 on 99.5 % of the pixels).
 Arguments: the directory of kirenza, the committed pictures.
-TELK_KEEP_PICTURES names a folder that receives the new pictures.
 """
 import os
-import shutil
-import stat
 import subprocess
 import tempfile
 import time
 
 import telk_reference as ref
 
-Image, ImageChops = ref.require("PIL.Image", "PIL.ImageChops")
+ref.require("PIL.Image")
 
 kirenza_dir, committed = ref.args()[:2]
 W = tempfile.mkdtemp(prefix="gkirenza_")
@@ -91,21 +88,5 @@ got = text(f"{W}/sub/fe chain.smb").splitlines() if os.path.exists(f"{W}/sub/fe 
 ref.check(got == want, f"fe chain.smb: {got}")
 ref.check(not os.path.exists(f"{W}/fe chain.smb"), "a cancelled Save as wrote the file")
 
-keep = os.environ.get("TELK_KEEP_PICTURES")
-names = ["gdialog101", "gresult"]
-if keep:
-    os.makedirs(keep, exist_ok=True)
-    for n in names:
-        if os.path.exists(f"{W}/{n}.png"):
-            shutil.copy(f"{W}/{n}.png", keep)
-for n in names:
-    if not ref.check(os.path.exists(f"{W}/{n}.png"), f"no picture {n}"):
-        continue
-    new = Image.open(f"{W}/{n}.png").convert("RGB")
-    old = Image.open(os.path.join(committed, n + ".png")).convert("RGB")
-    if not ref.check(new.size == old.size, f"{n}: size {new.size}, committed {old.size}"):
-        continue
-    diff = ImageChops.difference(new, old)
-    bad = sum(1 for p in diff.getdata() if max(p) > 8)
-    ref.check(bad <= 0.005 * new.size[0] * new.size[1], f"{n}: {bad} pixels differ by more than 8")
+ref.compare_pictures(["gdialog101", "gresult"], W, committed)
 ref.finish()
