@@ -88,5 +88,16 @@ got = text(f"{W}/sub/fe chain.smb").splitlines() if os.path.exists(f"{W}/sub/fe 
 ref.check(got == want, f"fe chain.smb: {got}")
 ref.check(not os.path.exists(f"{W}/fe chain.smb"), "a cancelled Save as wrote the file")
 
+# 3. A group kirenza cannot build: its error status reaches a box, then its
+# listing is shown; the new code and Open's file stay apart.
+run("bad_run", [
+    "menu 40006", f"selector {W}/ho.smb", "field 1002 101 bad", "field 1006 101 Q 9 9",
+    "menu 40002", "box 1 The program kirenza finished in error", f"snapshot 1 {W}/bad.txt", "close 1",
+    "menu 40004"])
+ref.check(os.path.exists(f"{W}/bad.smb") and "SPGR  Q 9 9" in text(f"{W}/bad.smb"), "bad.smb not written")
+ref.check(text(f"{W}/ho.smb") == HO, "the run under a new code changed ho.smb")
+if ref.check(os.path.exists(f"{W}/bad.txt"), "no listing shown after the failed run"):
+    ref.check("could not be built" in text(f"{W}/bad.txt"), "the failed run's listing does not say why")
+
 ref.compare_pictures(["gdialog101", "gresult"], W, committed)
 ref.finish()
