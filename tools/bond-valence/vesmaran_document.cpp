@@ -55,6 +55,7 @@ void Set_Codes_From_Path(Document& d, const std::string& path) {
 Messages Read_Input_Keywords(Document& d, const std::string& path) {
   Messages m;
   d.lines = {};
+  d.kept_lines.clear();
   const std::string mode = "TKR";
   TELK_Structure_Files::Init_Err_XtalFile();
   TELK_Structure_Files::Read_Xtal_Structure(path, d.cell, d.spg, d.atom_list, &mode, nullptr, nullptr, &d.lines);
@@ -124,6 +125,8 @@ Messages Read_Input_Keywords(Document& d, const std::string& path) {
       d.map_text = text::rtrim(text::fit(from_column(l, 6), 130));
     } else if (key == "OUTMAP") {
       d.ascii_kind = u.find("TNDM") != std::string::npos ? 3 : 2;
+    } else if (u.compare(0, 5, "VDIST") == 0 || u.compare(0, 7, "BVELPAR") == 0) {
+      d.kept_lines.push_back(l);
     }
     if (counted_bv) ++ib;
     if (counted_yk) ++iy;
@@ -179,6 +182,7 @@ std::vector<std::string> Input_File_Lines(const Document& d) {
   o.push_back("DMAX " + d.dmax_text);
   o.push_back("TOL  " + d.tol_text);
   for (const auto& c : d.vesta_cmds) o.push_back("YKVX_CMD " + text::strip(c));
+  o.insert(o.end(), d.kept_lines.begin(), d.kept_lines.end());
   return o;
 }
 

@@ -31,6 +31,9 @@ struct Document {
   std::string map_text;
   int ascii_kind = 0;
   std::vector<std::string> atoms, bv_params, vesta_cmds;
+  // Instruction lines the dialog does not edit (VDIST, BVELPAR), written
+  // back as read.
+  std::vector<std::string> kept_lines;
   std::string working_dir;
   TELK_Crystal_Metrics::Cell_Type cell;
   TELK_Crystallographic_Symmetry::Space_Group_Type spg;

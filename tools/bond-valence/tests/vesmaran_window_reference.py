@@ -101,9 +101,10 @@ if os.path.exists(f"{W}/help.argv"):
     ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help page {page}")
     ref.check(os.path.exists(page), f"no help page {page}")
 ref.check(not os.path.exists(f"{W}/vesta.argv"), "VESTA started without a map file")
-# Run rewrote rutile.tkr from the dialog: the same structure and instructions.
+# Run rewrote rutile.tkr from the dialog: the same structure and instructions
+# (VDIST, which the dialog does not show, kept).
 ref.check(instructions(f"{W}/rutile.tkr") == ["!   Tesvalor instructions ", "DISTANCE ", "DMAX   3.200  0.000",
-                                              "TOL     30.00"],
+                                              "TOL     30.00", "VDIST"],
           f"rutile.tkr after Run: {instructions(f'{W}/rutile.tkr')}")
 
 # 2. A code with a blank, a bond-valence map, the grids sized by their spin
@@ -169,7 +170,7 @@ full = ("Title Rutile, map run\n!   Unit cell parameters:  a, b, c, Alpha, Beta,
         "!   Tesvalor instructions \nDISTANCE \nRESTRAINTS \nRESTR_FILE   my restr.tpcr\nRESTDA   2.2 80\n"
         "SOFTBVS\n!   Nx, Ny, Nz, Species, Dmax, Delta(eV): Values within Emin+delta are counted for fractional "
         "volume estimation\nBVEL 8 8 6 Li+1 6.0 0.3\nOUTMAP TNDM\nBVPARM TI+4 O-2 1.815 0.37\n"
-        "DMAX 2.8 2.1\nTOL  25\nYKVX_CMD POLY Ti\n")
+        "DMAX 2.8 2.1\nTOL  25\nYKVX_CMD POLY Ti\nVDIST\nBVELPAR Ti+4 O-2 6 1.7 5.5 1.0 1.9 2.0\n")
 with open(f"{W}/full.tkr", "w") as f:
     f.write(full)
 run("round_trip", [
