@@ -13,7 +13,7 @@ using wkit::FieldKind;
 using wkit::GridColumn;
 using wkit::GridColumnKind;
 
-constexpr int kMaxAtoms = 2000, kMaxRows = 500;
+constexpr int kMaxAtoms = 10000, kMaxRows = 500;
 
 DialogField radio(int id, const std::string& caption, int group, int radio_group, bool first, bool on) {
   DialogField f = Field(id, FieldKind::RadioButton, caption, group, 0, !first);

@@ -138,6 +138,19 @@ TEST(VesmaranDocument, Checks) {
   EXPECT_TRUE(Vesmaran::Check_Document(d).empty());
 }
 
+TEST(VesmaranDocument, LinesTheDialogDoesNotShowAreKept) {
+  WorkDir w("vesmaran");
+  write("k.tkr", std::string(kFull) + "VDIST\nBVELPAR Ti+4 O-2 6 1.7 5.5 1.0 1.9 2.0\n");
+  Document d;
+  ASSERT_TRUE(Vesmaran::Read_Input_Keywords(d, "k.tkr").errors.empty());
+  ASSERT_TRUE(Vesmaran::Read_Input_Keywords(d, "k.tkr").errors.empty());  // read again: not doubled
+  const auto out = Vesmaran::Input_File_Lines(d);
+  const std::vector<std::string> tail(out.end() - 2, out.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"VDIST", "BVELPAR Ti+4 O-2 6 1.7 5.5 1.0 1.9 2.0"}));
+  Vesmaran::Clear_Input_Data(d);
+  EXPECT_TRUE(d.kept_lines.empty());
+}
+
 TEST(VesmaranDocument, VestaPathOfTheSettingsFile) {
   WorkDir w("vesmaran");
   EXPECT_EQ(Vesmaran::Settings_File("/home/u"), "/home/u/.qmx/kvzq.set");
