@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
@@ -290,6 +291,41 @@ QWidget* make_tabs(Loaded& d, const DialogField& f) {
   return tabs;
 }
 
+// A multi-line field; a finished edit (the focus leaving it) is a field change.
+class TextBox : public QPlainTextEdit {
+ public:
+  int dialog = 0, id = 0;
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void focusOutEvent(QFocusEvent* e) override {
+    QPlainTextEdit::focusOutEvent(e);
+    if (document()->isModified()) {
+      document()->setModified(false);
+      field_changed(dialog, id);
+    }
+  }
+};
+
+QString limited_text(const QString& t) { return t.size() > TextBoxLimit ? t.left(TextBoxLimit) : t; }
+
+QWidget* make_text_box(int dlg, const DialogField& f) {
+  auto* t = new TextBox(limited_text(QString::fromStdString(f.value)));
+  t->dialog = dlg, t->id = f.id;
+  t->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QObject::connect(t, &QPlainTextEdit::textChanged, [t] {
+    if (t->document()->characterCount() - 1 > TextBoxLimit) {
+      QSignalBlocker quiet(t);
+      const bool modified = t->document()->isModified();
+      t->setPlainText(limited_text(t->toPlainText()));
+      t->moveCursor(QTextCursor::End);
+      t->document()->setModified(modified);
+    }
+  });
+  t->setMinimumHeight((f.height > 0 ? f.height : 8) * t->fontMetrics().height());
+  return t;
+}
+
 QWidget* make_widget(Loaded& d, const DialogField& f) {
   const int dlg = d.table.resource, id = f.id;
   const QString cap = QString::fromStdString(f.caption);
@@ -416,6 +452,7 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
     case FieldKind::Grid: w = make_grid(dlg, f); break;
     case FieldKind::Tabs: w = make_tabs(d, f); break;
     case FieldKind::OpenGL: w = make_gl_field(dlg, f); break;
+    case FieldKind::TextBox: w = make_text_box(dlg, f); break;
   }
   if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL)
     w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QChar('0')) * (f.width + 1));
@@ -429,7 +466,8 @@ bool captioned(FieldKind k) {
 
 // Kinds whose caption is a line above them.
 bool headed(FieldKind k) {
-  return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL;
+  return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL ||
+         k == FieldKind::TextBox;
 }
 
 void lay_out(Loaded& d) {
@@ -629,6 +667,9 @@ bool set_field_from_script(Loaded& l, const ScriptStep& st, QWidget* w, std::str
       if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->isReadOnly()) return why = fid + " is read-only", false;
         e->setText(text);
+      } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+        if (t->isReadOnly()) return why = fid + " is read-only", false;
+        t->setPlainText(limited_text(text));
       } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setChecked(st.text == "1");
       } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
@@ -913,6 +954,7 @@ bool WDialogFieldState(int id, FieldState st) {
   const bool read_only = st == FieldState::ReadOnly;
   w->setEnabled(st != FieldState::Disabled);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(read_only);
+  if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setReadOnly(read_only);
   if (auto* b = qobject_cast<QAbstractSpinBox*>(w)) b->setReadOnly(read_only);
   if (auto* v = qobject_cast<QAbstractItemView*>(w))
     v->setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers
@@ -933,6 +975,7 @@ bool WDialogPutString(int id, const std::string& text) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(t), true;
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->setPlainText(limited_text(t)), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(t), true;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(t), true;
   }
@@ -943,6 +986,7 @@ bool WDialogGetString(int id, std::string& text) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return text = e->text().toStdString(), true;
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return text = x->toPlainText().toStdString(), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return text = l->text().toStdString(), true;
     if (auto* c = qobject_cast<QComboBox*>(w)) return text = c->currentText().toStdString(), true;
     if (auto* l = qobject_cast<QListWidget*>(w))
@@ -1115,6 +1159,7 @@ bool WDialogClearField(int id) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->clear(), true;
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->clear(), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return l->clear(), true;
     if (auto* c = qobject_cast<QCheckBox*>(w)) return c->setChecked(false), true;
     if (auto* o = qobject_cast<QComboBox*>(w)) return o->clear(), true;

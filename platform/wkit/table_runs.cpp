@@ -31,7 +31,8 @@ void add_fields(const DialogTable& t, TableRun& run, int depth) {
   for (const DialogField& f : t.fields) {
     const double lo = f.has_range ? f.min : lo_default, hi = f.has_range ? f.max : hi_default;
     switch (f.kind) {
-      case FieldKind::String: put(f.id, "run " + std::to_string(f.id)); break;
+      case FieldKind::String:
+      case FieldKind::TextBox: put(f.id, "run " + std::to_string(f.id)); break;
       case FieldKind::Integer:
       case FieldKind::Trackbar:
       case FieldKind::Spinner: put(f.id, whole(f.has_range ? (lo + hi) / 2 : 7)); break;
@@ -105,7 +106,8 @@ bool check_table_run(const TableRun& run, std::string& why) {
       else ok = WGridGetCellString(v.field, v.column, v.row, got);
     } else {
       switch (f.kind) {
-        case FieldKind::String: ok = WDialogGetString(v.field, got); break;
+        case FieldKind::String:
+        case FieldKind::TextBox: ok = WDialogGetString(v.field, got); break;
         case FieldKind::Integer:
         case FieldKind::Spinner: ok = WDialogGetInteger(v.field, n), got = std::to_string(n); break;
         case FieldKind::Trackbar: ok = WDialogGetTrackbar(v.field, n), got = std::to_string(n); break;

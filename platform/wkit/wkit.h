@@ -326,6 +326,7 @@ enum class FieldKind {
   Picture,       // an image file (`image`) or nothing
   ColourSwatch,  // a patch of colour (`value`: its RGB number)
   OpenGL,        // drawn by the OpenGL layer
+  TextBox,       // multi-line text, `height` lines shown (TextBoxLimit characters at most)
 };
 enum class GridColumnKind { Real, Integer, Text, CheckBox, Option };
 struct GridColumn {

@@ -76,6 +76,9 @@ bool WDialogSetTreeViewState(int field, int id, int expanded);
 bool dialog_select_tree_item(int field, int id);
 
 // ---- Other field calls
+// Multi-line text fields (FieldKind::TextBox) hold at most this many
+// characters; longer texts are cut, put or typed.  Lines end in '\n'.
+inline constexpr int TextBoxLimit = 65500;
 bool WDialogColour(int field, long foreground, long background);
 long dialog_field_colour(int field, bool background);  // -1: the default
 bool WDialogPutImage(int field, const std::string& file);

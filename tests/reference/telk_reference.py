@@ -104,3 +104,27 @@ def finish():
         for path in _work_dirs:
             shutil.rmtree(path, ignore_errors=True)
     sys.exit(1 if failed else 0)
+
+
+def compare_pictures(names, new_dir, committed_dir, crop_bottom=0):
+    """Each new_dir/<name>.png against committed_dir/<name>.png with the kit's
+    tolerance: channels within 8 on 99.5 % of the pixels (the lowest
+    crop_bottom rows left out).  TELK_KEEP_PICTURES names a folder that
+    receives the new pictures, for a look or to commit them."""
+    Image, ImageChops = require("PIL.Image", "PIL.ImageChops")
+    keep = os.environ.get("TELK_KEEP_PICTURES")
+    for n in names:
+        path = os.path.join(new_dir, n + ".png")
+        if not check(os.path.exists(path), f"no picture {n}"):
+            continue
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copy(path, keep)
+        new = Image.open(path).convert("RGB")
+        old = Image.open(os.path.join(committed_dir, n + ".png")).convert("RGB")
+        if not check(new.size == old.size, f"{n}: size {new.size}, committed {old.size}"):
+            continue
+        box = (0, 0, new.size[0], new.size[1] - crop_bottom)
+        diff = ImageChops.difference(new.crop(box), old.crop(box))
+        bad = sum(1 for p in diff.getdata() if max(p) > 8)
+        check(bad <= 0.005 * (box[2] * box[3]), f"{n}: {bad} pixels differ by more than 8")

@@ -1,5 +1,6 @@
 #include "tools/bond-valence/vesmaran_document.h"
 
+#include <fstream>
 #include <ostream>
 
 #include "lib/io/structure_writers/structure_writers.h"
@@ -54,6 +55,7 @@ void Set_Codes_From_Path(Document& d, const std::string& path) {
 Messages Read_Input_Keywords(Document& d, const std::string& path) {
   Messages m;
   d.lines = {};
+  d.kept_lines.clear();
   const std::string mode = "TKR";
   TELK_Structure_Files::Init_Err_XtalFile();
   TELK_Structure_Files::Read_Xtal_Structure(path, d.cell, d.spg, d.atom_list, &mode, nullptr, nullptr, &d.lines);
@@ -76,6 +78,7 @@ Messages Read_Input_Keywords(Document& d, const std::string& path) {
   d.bv_params.assign(nbv, "");
   d.vesta_cmds.assign(nyk, "");
   std::size_t ia = 0, ib = 0, iy = 0;
+  bool spgr_line = false;
   for (const auto& l : lines) {
     const std::string u = text::upper(l.substr(0, 140));
     if (u.empty() || u[0] == '!' || u[0] == '#') continue;
@@ -87,6 +90,7 @@ Messages Read_Input_Keywords(Document& d, const std::string& path) {
     } else if (key == "CELL") {
       d.cell_text = text::rtrim(text::fit(from_column(u, 5), 130));
     } else if (key == "SPGR") {
+      spgr_line = true;
       d.spg_symbol = text::rtrim(text::fit(from_column(l, 6), 80));
     } else if (key == "ATOM") {
       if (ia < d.atoms.size())
@@ -121,10 +125,15 @@ Messages Read_Input_Keywords(Document& d, const std::string& path) {
       d.map_text = text::rtrim(text::fit(from_column(l, 6), 130));
     } else if (key == "OUTMAP") {
       d.ascii_kind = u.find("TNDM") != std::string::npos ? 3 : 2;
+    } else if (u.compare(0, 5, "VDIST") == 0 || u.compare(0, 7, "BVELPAR") == 0) {
+      d.kept_lines.push_back(l);
     }
     if (counted_bv) ++ib;
     if (counted_yk) ++iy;
   }
+  // The library names a group it built from operators; without a symbol
+  // line to write back, the operators are written.
+  if (!spgr_line && d.spg.General_Multip > 0) d.ops_given = true;
   return m;
 }
 
@@ -173,6 +182,7 @@ std::vector<std::string> Input_File_Lines(const Document& d) {
   o.push_back("DMAX " + d.dmax_text);
   o.push_back("TOL  " + d.tol_text);
   for (const auto& c : d.vesta_cmds) o.push_back("YKVX_CMD " + text::strip(c));
+  o.insert(o.end(), d.kept_lines.begin(), d.kept_lines.end());
   return o;
 }
 
@@ -221,6 +231,41 @@ std::vector<std::string> Check_Document(const Document& d) {
     e.push_back("The working directory " + text::strip(d.working_dir) + " does not exist");
   if (!d.ops_given && text::strip(d.spg_symbol).empty()) e.push_back("Space Group is not defined");
   return e;
+}
+
+std::string Settings_File(const std::string& home) {
+  std::string h = home;
+  if (!h.empty() && h.back() != '/') h += '/';
+  return h + ".qmx/kvzq.set";
+}
+
+std::string Read_Vesta_Path(const std::string& settings_file) {
+  std::ifstream in(settings_file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string l = text::rtrim(text::ltrim(line));
+    if (l.empty() || l[0] == '!') continue;
+    if (text::upper(l.substr(0, 5)) != "VESTA") continue;
+    const auto eq = l.find('=');
+    return eq == std::string::npos ? l : text::strip(l.substr(eq + 1));
+  }
+  return "";
+}
+
+std::vector<std::string> Vesta_Arguments(const std::string& vesta_path, const std::string& file) {
+  std::string program;
+  for (char c : text::strip(vesta_path))
+    if (c != '"') program += c;
+  return {text::strip(program), file};
+}
+
+std::string Operator_List_Text(const TELK_Crystallographic_Symmetry::Space_Group_Type& spg,
+                               const std::string& separator) {
+  std::string t;
+  const int n = std::min<int>(spg.General_Multip, static_cast<int>(spg.SymopSymb.size()));
+  for (int i = 0; i < n; ++i) t += "Symm  " + text::strip(spg.SymopSymb[static_cast<std::size_t>(i)]) + separator;
+  return t;
 }
 
 }  // namespace Vesmaran

@@ -31,6 +31,9 @@ struct Document {
   std::string map_text;
   int ascii_kind = 0;
   std::vector<std::string> atoms, bv_params, vesta_cmds;
+  // Instruction lines the dialog does not edit (VDIST, BVELPAR), written
+  // back as read.
+  std::vector<std::string> kept_lines;
   std::string working_dir;
   TELK_Crystal_Metrics::Cell_Type cell;
   TELK_Crystallographic_Symmetry::Space_Group_Type spg;
@@ -67,5 +70,22 @@ bool Import_Cif_File(Document& d, const std::string& cif_path,
 // The checks of a dialog reading: an empty list when the document can be
 // saved and run.
 std::vector<std::string> Check_Document(const Document& d);
+
+// The toolbar's settings file under the home folder: <home>/.qmx/kvzq.set.
+std::string Settings_File(const std::string& home);
+// The VESTA path of a settings file: the left-adjusted text after the "="
+// of its first line that begins with "VESTA" (all of that line when it has
+// none); lines beginning with "!" and blank lines are skipped.  Blank when
+// the file or the line is missing.
+std::string Read_Vesta_Path(const std::string& settings_file);
+// The argument vector that starts VESTA on a file: the path is the program
+// as it stands, without the double quotes a Windows-style setting puts
+// around it.
+std::vector<std::string> Vesta_Arguments(const std::string& vesta_path, const std::string& file);
+
+// The operator list of dialog 107: one "Symm  " line per operator of the
+// record, each ending in separator.
+std::string Operator_List_Text(const TELK_Crystallographic_Symmetry::Space_Group_Type& spg,
+                               const std::string& separator = "\n");
 
 }  // namespace Vesmaran

@@ -2,6 +2,8 @@
 // back, the CIF import and the checks, with the written file run by tesvalor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +136,53 @@ TEST(VesmaranDocument, Checks) {
   EXPECT_EQ(e[0], "The working directory no/such/dir does not exist");
   d.working_dir = ".";
   EXPECT_TRUE(Vesmaran::Check_Document(d).empty());
+}
+
+TEST(VesmaranDocument, LinesTheDialogDoesNotShowAreKept) {
+  WorkDir w("vesmaran");
+  write("k.tkr", std::string(kFull) + "VDIST\nBVELPAR Ti+4 O-2 6 1.7 5.5 1.0 1.9 2.0\n");
+  Document d;
+  ASSERT_TRUE(Vesmaran::Read_Input_Keywords(d, "k.tkr").errors.empty());
+  ASSERT_TRUE(Vesmaran::Read_Input_Keywords(d, "k.tkr").errors.empty());  // read again: not doubled
+  const auto out = Vesmaran::Input_File_Lines(d);
+  const std::vector<std::string> tail(out.end() - 2, out.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"VDIST", "BVELPAR Ti+4 O-2 6 1.7 5.5 1.0 1.9 2.0"}));
+  Vesmaran::Clear_Input_Data(d);
+  EXPECT_TRUE(d.kept_lines.empty());
+}
+
+TEST(VesmaranDocument, VestaPathOfTheSettingsFile) {
+  WorkDir w("vesmaran");
+  EXPECT_EQ(Vesmaran::Settings_File("/home/u"), "/home/u/.qmx/kvzq.set");
+  EXPECT_EQ(Vesmaran::Read_Vesta_Path("missing.set"), "");
+  const std::vector<std::array<std::string, 2>> cases = {
+      {"! VESTA = /skipped\n\nEDITOR = gedit\nVESTA = /opt/VESTA/VESTA\nVESTA = /second\n", "/opt/VESTA/VESTA"},
+      {"   vesta=  /opt/my vesta/VESTA  \r\n", "/opt/my vesta/VESTA"},
+      {"VESTA /opt/VESTA/VESTA\n", "VESTA /opt/VESTA/VESTA"},
+      {"EDITOR = gedit\n", ""}};
+  for (const auto& [text, path] : cases) {
+    write("kvzq.set", text);
+    EXPECT_EQ(Vesmaran::Read_Vesta_Path("kvzq.set"), path) << text;
+  }
+  const std::vector<std::string> argv = {"/opt/my vesta/VESTA", "my code_str.vesta"};
+  EXPECT_EQ(Vesmaran::Vesta_Arguments("\"/opt/my vesta/VESTA\"", "my code_str.vesta"), argv);
+  EXPECT_EQ(Vesmaran::Vesta_Arguments("/opt/my vesta/VESTA", "my code_str.vesta"), argv);
+}
+
+TEST(VesmaranDocument, OperatorListOfTheRecord) {
+  WorkDir w("vesmaran");
+  write("p2.tkr", "Title ops\nCell 5 6 7 90 100 90\nSymm x,y,z\nSymm -x,y+1/2,-z\n"
+                  "Atom A1 Fe+3 0.1 0.2 0.3 0.5 1.0\n");
+  Document d;
+  ASSERT_TRUE(Vesmaran::Read_Input_Keywords(d, "p2.tkr").errors.empty());
+  EXPECT_TRUE(d.ops_given);
+  const std::string list = Vesmaran::Operator_List_Text(d.spg);
+  EXPECT_EQ(list.substr(0, 12), "Symm  x,y,z\n");
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2);
+  // The group the library named from the operators is written back as them.
+  const auto out = Vesmaran::Input_File_Lines(d);
+  EXPECT_NE(std::find(out.begin(), out.end(), "Symm  -x,y+1/2,-z"), out.end());
+  EXPECT_TRUE(Vesmaran::Check_Document(Document{d}).size() <= 1u);  // only the code is missing
 }
 
 }  // namespace
