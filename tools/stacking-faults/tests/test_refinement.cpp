@@ -422,7 +422,9 @@ TEST(StrafexRefinement, ObservedPatternsInTheirFormats) {
     Observed_Data d;
     std::ostringstream out;
     ASSERT_TRUE(Load_Observed_Data(m, d, out)) << out.str();
-    if (c.points) EXPECT_EQ(d.pattern.npts, c.points);
+    if (c.points) {
+      EXPECT_EQ(d.pattern.npts, c.points);
+    }
     // The calculation grid is the pattern's.
     EXPECT_EQ(m.N_Points, d.pattern.npts);
     EXPECT_FLOAT_EQ(m.Th2_Min_Deg, c.first);
