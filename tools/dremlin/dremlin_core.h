@@ -76,6 +76,14 @@ std::string Listing_Name(const Program_State& S);
 // Values the calculation cannot use: a message, or nothing when all are usable.
 std::optional<std::string> Condition_Problem(const Program_State& S);
 
+// An atom as a row of the dialog gives it: label, chemical symbol (also the
+// scattering-factor code), position, Biso and occupancy; the rest as
+// Allocate_Atom_List leaves it.
+TELK_Atoms::Atom_Type Dialog_Atom(const std::string& label, const std::string& chem, const TELK_Atoms::Vec3& x, float biso,
+                                  float occ);
+// The atoms reduced to what the dialog shows.
+void Keep_Dialog_Fields(TELK_Atoms::Atom_List_Type& atoms);
+
 // ---- Input file
 void Read_Input_File(Program_State& S);
 void Write_Input_File(Program_State& S);

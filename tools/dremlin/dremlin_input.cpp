@@ -152,6 +152,24 @@ std::optional<std::string> Condition_Problem(const Program_State& S) {
   return std::nullopt;
 }
 
+TELK_Atoms::Atom_Type Dialog_Atom(const std::string& label, const std::string& chem, const TELK_Atoms::Vec3& x, float biso,
+                                  float occ) {
+  TELK_Atoms::Atom_List_Type one;
+  TELK_Atoms::Allocate_Atom_List(1, one);
+  TELK_Atoms::Atom_Type a = one.Atoms[0];
+  a.Label = label.substr(0, std::min<std::size_t>(20, label.size()));
+  a.Chem_Symbol = chem.substr(0, std::min<std::size_t>(2, chem.size()));
+  a.Sfac_Symbol = a.Chem_Symbol;
+  a.Coord = x;
+  a.Biso = biso;
+  a.Occ = occ;
+  return a;
+}
+
+void Keep_Dialog_Fields(TELK_Atoms::Atom_List_Type& atoms) {
+  for (auto& a : atoms.Atoms) a = Dialog_Atom(trim(a.Label), trim(a.Chem_Symbol), a.Coord, a.Biso, a.Occ);
+}
+
 // ---- Keyword scan
 
 void Scan_Keywords(Program_State& S, const std::vector<std::string>& lines) {
@@ -286,7 +304,8 @@ std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vec
   for (int i = 0; i < S.atoms.Natoms; ++i) {
     const auto& a = S.atoms.Atoms[i];
     const auto& x = a.Coord;
-    out.push_back(line_format("(A,A8,A4,3F14.4,2F12.4)",
+    // The occupancy with six decimals: 1/48 and its kin keep 1e-5 of their value.
+    out.push_back(line_format("(A,A8,A4,3F14.4,F12.4,F12.6)",
                               {std::string("Atom "), a.Label.substr(0, std::min<std::size_t>(8, a.Label.size())),
                                std::string(std::max<int>(0, 4 - int(trim(a.Chem_Symbol).size())), ' ') + trim(a.Chem_Symbol),
                                double(x[0]), double(x[1]), double(x[2]), double(a.Biso), double(a.Occ)}));

@@ -4,13 +4,14 @@
 // thmax, bkg, supercell (N1,N2,N3), box, seed, save (a .tkr to write the
 // state to and read back before calculating), out (base of the files).
 // Writes OUT.hkl (h k l mult stl F2 A B), OUT.xy (2theta, profile without
-// background), OUT.atoms (label x y z occ biso) and the program's own files.
+// background), OUT.atoms (label symbol x y z occ biso), OUT.fp (label f' f'') and the program's own files.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
+#include "lib/refinement/structure_factors/structure_factors.h"
 #include "platform/messages.h"
 #include "tools/dremlin/dremlin_core.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   }
   Dremlin::Read_Input_File(S);
   if (S.status != 0) return 1;
+  // As the dialog does: label, symbol, position, Biso and occupancy only.
+  Dremlin::Keep_Dialog_Fields(S.atoms);
   for (const auto& [k, v] : opts) {
     const float f = std::strtof(v.c_str(), nullptr);
     if (k == "job") C.Job = static_cast<int>(f);
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     S.file_name = save;
     Dremlin::Read_Input_File(S);
     if (S.status != 0) return 1;
+    Dremlin::Keep_Dialog_Fields(S.atoms);
   }
   S.code = out;
   S.output_file = out + "_dremlin.dat";
@@ -84,6 +88,11 @@ int main(int argc, char** argv) {
     a << t.Label << ' ' << t.Chem_Symbol << ' ' << t.Coord[0] << ' ' << t.Coord[1] << ' ' << t.Coord[2] << ' ' << t.Occ
       << ' ' << t.Biso << '\n';
   }
+  std::ofstream fp(out + ".fp");
+  fp.precision(9);
+  for (std::size_t i = 0; i < TELK_Structure_Factors::AFP.size() && i < S.working_atoms.Atoms.size(); ++i)
+    fp << S.working_atoms.Atoms[i].Label << ' ' << TELK_Structure_Factors::AFP[i] << ' ' << TELK_Structure_Factors::AFPP[i]
+       << '\n';
   std::cout << "scalef " << S.conditions.Scalef << " volume " << (S.supercell_flag ? S.supercell_cell.Cell_Vol : S.cell.Cell_Vol)
             << " seed " << S.last_seed << "\n";
   return 0;

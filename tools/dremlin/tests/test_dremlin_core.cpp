@@ -167,7 +167,7 @@ TEST_F(DremlinCore, WriteReadWriteIsTheSameFileAndForeignLinesStay) {
   const std::string first = slurp("fe.tkr");
   EXPECT_NE(first.find("! a comment of another program"), std::string::npos);
   EXPECT_NE(first.find("POWfile fe_pattern.dat"), std::string::npos);
-  EXPECT_NE(first.find("Atom       Fe  Fe        0.0000        0.0000        0.0000      0.3500      0.0208\nU_ij"),
+  EXPECT_NE(first.find("Atom       Fe  Fe        0.0000        0.0000        0.0000      0.3500    0.020830\nU_ij"),
             std::string::npos)
       << first;
   EXPECT_NE(first.find("SupCel    2   3   4    N\nRandomB        0.250"), std::string::npos) << first;
