@@ -86,7 +86,8 @@ void Keep_Dialog_Fields(TELK_Atoms::Atom_List_Type& atoms);
 
 // ---- Input file
 void Read_Input_File(Program_State& S);
-void Write_Input_File(Program_State& S);
+// True when a file was written (false: cancelled, or failed with status 1).
+bool Write_Input_File(Program_State& S);
 void Write_Template(Program_State& S);
 // The calculator's keyword lines, scanned up to the first atom line.
 void Scan_Keywords(Program_State& S, const std::vector<std::string>& lines);

@@ -316,21 +316,22 @@ std::vector<std::string> Input_File_Lines(const Program_State& S, const std::vec
   return out;
 }
 
-void Write_Input_File(Program_State& S) {
+bool Write_Input_File(Program_State& S) {
   std::string name;
   if (!trim(S.code).empty()) {
     name = trim(S.code) + ".tkr";
   } else {
     const std::string chosen = S.ask_save_name ? S.ask_save_name() : std::string();
-    if (trim(chosen).empty()) return;  // cancelled: nothing written, nothing changed
+    if (trim(chosen).empty()) return false;  // cancelled: nothing written, nothing changed
     name = Name_Part(trim(chosen));
   }
   const auto lines = Input_File_Lines(S, S.source_lines);
-  if (!write_lines(S, name, lines)) return;
+  if (!write_lines(S, name, lines)) return false;
   S.file_name = name;
   S.code = Code_Of(name);
   S.source_lines = lines;
   S.source_file = name;
+  return true;
 }
 
 void Write_Template(Program_State& S) {
