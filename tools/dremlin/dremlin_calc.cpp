@@ -70,6 +70,7 @@ std::string index_text(int i, int width) { return fio::write_I(i, width, width);
 // number of threads.
 void structure_factors(Program_State& S, const TELK_Crystallographic_Symmetry::Space_Group_Type& g, char rad) {
   auto& R = S.reflections;
+  sf::SF_Error = false;
   const int n = R.NRef;
   auto work = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
@@ -274,6 +275,10 @@ bool Write_Listing(const Program_State& S, std::string& error) {
   }, &error);
 }
 
+void Fill_Structure_Factors(Program_State& S) {
+  structure_factors(S, S.supercell_flag ? S.p1_group : S.space_group, S.conditions.Job == 1 ? 'N' : 'X');
+}
+
 void Calculate_Pattern(Program_State& S) {
   S.status = 0;
   if (S.atoms.Natoms <= 0) return fail(S, "No atoms was defined!");
@@ -288,14 +293,13 @@ void Calculate_Pattern(Program_State& S) {
     S.working_atoms = S.atoms;
     unique_reflections(S.cell, S.space_group, S.conditions.Stlmax, 2 * std::max(S.space_group.Num_Ops, 1), S.reflections);
   }
-  const auto& group = S.supercell_flag ? S.p1_group : S.space_group;
   sf::SF_Error = false;
   if (S.conditions.Job == 1)
     sf::Set_Scattering_Factors(S.working_atoms, std::string("NUC"));
   else
     sf::Set_Scattering_Factors(S.working_atoms, std::string("XRA"), S.conditions.Lambda);
   if (sf::SF_Error) return fail(S, sf::SF_Error_Mess);
-  structure_factors(S, group, S.conditions.Job == 1 ? 'N' : 'X');
+  Fill_Structure_Factors(S);
   if (sf::SF_Error) return fail(S, sf::SF_Error_Mess);
   S.conditions.Scalef = 1.0f / (S.supercell_flag ? S.supercell_cell.Cell_Vol : S.cell.Cell_Vol);
   Calc_Profile(S.conditions, S.reflections, S.pattern);

@@ -108,6 +108,9 @@ void Generate_Supercell_Atoms(const Cell_Content& c, const std::array<int, 3>& n
 // Bytes the supercell calculation needs (atoms, reflections, tables), an estimate.
 double Supercell_Memory(long long atoms, long long reflections);
 void Calculate_Pattern(Program_State& S);
+// Step D: F^2, A, B and phase of every reflection of S.reflections from the
+// working atoms (threads over reflections; the same bits for any count).
+void Fill_Structure_Factors(Program_State& S);
 void Calc_Profile(const Pattern_Conditions& C, const TELK_Reflections_Utilities::Reflection_List_Type& R,
                   TELK_Pattern_Files::Diffraction_Pattern& P);
 bool Write_Pattern_File(const Program_State& S, std::string& error);
