@@ -90,8 +90,8 @@ try:
         return best
 
     # A width change recomputes the profiles; a cell change the reflections, F and profiles too.
-    t_w = best_of(lambda i: wpar.SetValue(w0 + (i % 2) * 1e-4 * D2R ** 2))
-    t_c = best_of(lambda i: apar.SetValue(a0 + (i % 2) * 1e-4))
+    t_w = best_of(lambda i: wpar.SetValue(w0 + (1 - i % 2) * 1e-4 * D2R ** 2))
+    t_c = best_of(lambda i: apar.SetValue(a0 + (1 - i % 2) * 1e-2))  # 1e-4 reuses its reflection list
     print(f"  pyobjcryst GetPowderPatternCalc after a width change {t_w * 1e3:.3f} ms   ratio {t_w / prof:6.2f}")
     print(f"  pyobjcryst GetPowderPatternCalc after a cell change  {t_c * 1e3:.3f} ms   ratio {t_c / prof:6.2f}")
 except Exception as exc:  # noqa: BLE001
