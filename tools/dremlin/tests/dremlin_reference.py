@@ -120,6 +120,41 @@ for job in (0, 1):
     rwp = math.sqrt(((xy[:, 1] - k * y) ** 2).sum() / (xy[:, 1] ** 2).sum())
     ref.check(rwp < 1e-3 and abs(k - 1) < 1e-3, f"pattern job {job}: Rwp {rwp:.2e}, scale {k:.5f}")
 
+# ---- A Gaussian case against pyobjcryst's PowderPattern (point values, the same
+# Caglioti widths, eta 0, sizes 1e7 A): neutrons, and X-rays of Cu K-alpha1
+# from a tube (unpolarised beam).  X-rays keep the difference of the two f', f''
+# tables (about 0.2 %).
+try:
+    from pyobjcryst.crystal import create_crystal_from_cif
+    from pyobjcryst.powderpattern import PowderPattern
+    from pyobjcryst.reflectionprofile import ReflectionProfileType
+    from pyobjcryst.radiation import RadiationType
+    have_objcryst = True
+except Exception:
+    have_objcryst = False
+if have_objcryst:
+    cif = f"{TESTDATA}/SrTiO3_tausonite.cif"
+    D2R = math.pi / 180
+    gauss = dict(x=0, ls=1e7, gs=1e7, u=0.02, v=-0.02, w=0.12, thmin=10, thmax=120, step=0.02)
+    for job, lam_, limit in ((1, 1.56, 1e-3), (0, 1.540560, 5e-3)):
+        hkl, xy, fp, atoms, scalef, vol = run(cif, f"objcryst{job}", job=job, **{"lambda": lam_}, **gauss)
+        pp = PowderPattern()
+        if job == 1:
+            pp.SetRadiationType(RadiationType.RAD_NEUTRON)
+            pp.SetWavelength(lam_)
+        else:
+            pp.SetRadiationType(RadiationType.RAD_XRAY)
+            pp.GetRadiation().SetWavelength("CuA1")
+        pp.SetPowderPatternX(xy[:, 0] * D2R)
+        pp.GetOption(0).SetChoice(1)  # point values
+        d = pp.AddPowderPatternDiffraction(create_crystal_from_cif(cif))
+        d.SetReflectionProfilePar(ReflectionProfileType.PROFILE_PSEUDO_VOIGT, 0.12 * D2R ** 2, 0.02 * D2R ** 2,
+                                  -0.02 * D2R ** 2, 0.0, 0.0)
+        y = np.array(pp.GetPowderPatternCalc())
+        k = (xy[:, 1] * y).sum() / (y * y).sum()
+        rwp = math.sqrt(((xy[:, 1] - k * y) ** 2).sum() / (xy[:, 1] ** 2).sum())
+        ref.check(rwp < limit, f"pyobjcryst Gaussian pattern, job {job}: Rwp {rwp:.2e}")
+
 # The shape: area 1 and FWHM against scipy's Voigt of the same widths (the TCH
 # formula approximates the Voigt within 0.5 %).
 for hg, hl in ((0.1, 0.0), (0.1, 0.05), (0.05, 0.1), (0.02, 0.2)):

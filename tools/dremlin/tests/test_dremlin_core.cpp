@@ -365,3 +365,32 @@ TEST_F(DremlinCore, PolarisationOnlyForXrays) {
   }
   EXPECT_GT(checked, 15);
 }
+
+TEST(DremlinProfile, OneReflectionKeepsItsIntegratedIntensity) {
+  // A peak in the middle of a fine grid: sum(y) * step is its integrated
+  // intensity, for a nearly Gaussian and a mostly Lorentzian shape (the
+  // Lorentzian tails beyond 90 widths hold 0.7 % of the area).
+  for (const float ls : {1e7f, 200.0f}) {
+    Dremlin::Pattern_Conditions C;
+    C.Lambda = 1.5f, C.U = 0, C.V = 0, C.W = 0.01f, C.X = 0, C.Ls = ls, C.Gs = 1e7f, C.Job = 1;
+    C.Thmin = 10, C.Step = 0.002f, C.Thmax = 170, C.Scalef = 1;
+    TELK_Reflections_Utilities::Reflection_List_Type R;
+    R.NRef = 1;
+    R.Ref.resize(1);
+    R.Ref[0].Mult = 2;
+    R.Ref[0].Fc = 3;
+    const float s = std::sin(45.0f / 57.29577951308232f);  // 2theta 90
+    R.Ref[0].S = s / C.Lambda;
+    TELK_Pattern_Files::Diffraction_Pattern P;
+    Dremlin::Calc_Profile(C, R, P);
+    double area = 0, top = 0;
+    int at = 0;
+    for (int i = 0; i < P.npts; ++i) {
+      area += P.y[i] * C.Step;
+      if (P.y[i] > top) top = P.y[i], at = i;
+    }
+    const double c = std::sqrt(1 - s * s), I = 2 * 9 * 0.5 / (c * s * s);
+    EXPECT_NEAR(area / I, 1.0, ls > 1e6f ? 1e-4 : 1e-2) << ls;
+    EXPECT_NEAR(P.x[at], 90.0f, C.Step) << ls;
+  }
+}
