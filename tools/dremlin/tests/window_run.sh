@@ -146,5 +146,49 @@ snapshot 0 new.png
 menu 40008
 S
 run new
+# 7. A dialog filled by hand after New; Close with its name selector cancelled
+# keeps the dialog, which Save as then writes.
+cat > byhand.txt <<S
+menu 40004
+field 1002 102 By hand
+field 1013 102 F m -3 m
+cell 1004 102 1 1 4.05
+cell 1004 102 2 1 4.05
+cell 1004 102 3 1 4.05
+cell 1004 102 4 1 90
+cell 1004 102 5 1 90
+cell 1004 102 6 1 90
+field 1033 102 1
+cell 1034 102 1 1 Al1
+cell 1034 102 2 1 Al
+cell 1034 102 3 1 0
+cell 1034 102 4 1 0
+cell 1034 102 5 1 0
+cell 1034 102 6 1 0.5
+cell 1034 102 7 1 0.02083
+field 1015 102 1
+field 1017 102 1.54
+cell 1018 102 1 1 0.02
+cell 1018 102 2 1 -0.02
+cell 1018 102 3 1 0.12
+cell 1018 102 4 1 0.001
+cell 1019 102 1 1 10
+cell 1019 102 2 1 0.05
+cell 1019 102 3 1 120
+field 1023 102 10
+field 1038 102 2000
+field 1039 102 2000
+menu 40005
+selector
+menu 40006
+selector $work/al.tkr
+menu 40009
+menu 40008
+S
+run byhand
+grep -q "^Title  By hand" al.tkr || fail "the dialog was not kept after a cancelled Close"
+grep -q "^Spgr F m -3 m" al.tkr || fail "space group not written"
+[ -s al_dremlin.dat ] && [ -s al.powder ] || fail "Save as did not set the code of the calculation's files"
+
 if [ -n "${TELK_KEEP_PICTURES:-}" ]; then cp ./*.png "$TELK_KEEP_PICTURES"/; fi
 echo "dremlin window runs passed"
