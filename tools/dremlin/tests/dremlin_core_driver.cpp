@@ -1,15 +1,18 @@
 // Runs the calculation of one structure file for the reference script.
 //   dremlin_core_driver FILE [key=value ...]
+//   dremlin_core_driver pv H ETA X... (the pseudo-Voigt point values)
 // keys: job (0 X-rays, 1 neutrons), lambda, u, v, w, x, ls, gs, thmin, step,
-// thmax, bkg, supercell (N1,N2,N3), box, seed, save (a .tkr to write the
+// thmax, bkg, supercell (N1,N2,N3), box, seed, anomalous (0: f', f'' off), save (a .tkr to write the
 // state to and read back before calculating), out (base of the files).
 // Writes OUT.hkl (h k l mult stl F2 A B), OUT.xy (2theta, profile without
 // background), OUT.atoms (label symbol x y z occ biso), OUT.fp (label f' f'') and the program's own files.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "lib/maths/profiles/profile_functions.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/refinement/structure_factors/structure_factors.h"
 #include "platform/messages.h"
@@ -20,11 +23,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: dremlin_core_driver FILE [key=value ...]\n";
     return 2;
   }
+  if (std::string(argv[1]) == "pv") {  // pv H ETA X...: the pseudo-Voigt point values
+    if (argc < 5) return 2;
+    const float par[2] = {std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr)};
+    for (int i = 4; i < argc; ++i)
+      std::printf("%.9g\n", TELK_Profile_Functions::Pseudo_Voigt_Point(std::strtof(argv[i], nullptr), par));
+    return 0;
+  }
   Dremlin::Program_State S;
   Dremlin::Set_Defaults(S);
   S.file_name = argv[1];
   S.code = Dremlin::Code_Of(Dremlin::Name_Part(S.file_name));
   std::string out = "calc", save;
+  bool anomalous = true;
   auto& C = S.conditions;
   std::vector<std::pair<std::string, std::string>> opts;
   for (int i = 2; i < argc; ++i) {
@@ -55,6 +66,7 @@ int main(int argc, char** argv) {
     else if (k == "seed") S.seed = std::stoull(v);
     else if (k == "save") save = v;
     else if (k == "out") out = v;
+    else if (k == "anomalous") anomalous = v != "0";
     else if (k == "supercell") {
       S.supercell_flag = true;
       std::sscanf(v.c_str(), "%d,%d,%d", &S.supercell[0], &S.supercell[1], &S.supercell[2]);
@@ -73,6 +85,12 @@ int main(int argc, char** argv) {
   S.output_file = out + "_dremlin.dat";
   Dremlin::Calculate_Pattern(S);
   if (S.status != 0) return 1;
+  if (!anomalous) {  // f' and f'' off, for a reference that has none
+    std::fill(TELK_Structure_Factors::AFP.begin(), TELK_Structure_Factors::AFP.end(), 0.0f);
+    std::fill(TELK_Structure_Factors::AFPP.begin(), TELK_Structure_Factors::AFPP.end(), 0.0f);
+    Dremlin::Fill_Structure_Factors(S);
+    Dremlin::Calc_Profile(S.conditions, S.reflections, S.pattern);
+  }
   std::ofstream h(out + ".hkl"), x(out + ".xy"), a(out + ".atoms");
   h.precision(9);
   x.precision(9);

@@ -5,8 +5,10 @@
   as CIF and as the .tkr the calculator wrote: 1e-4 of the largest F^2.
 - The pattern against a numpy sum of the same reflections with the TCH width
   formulas and scipy's Voigt shapes for the mixing (Rwp below 0.1 % after one
-  scale), and the shapes' areas and widths against scipy.
-- Peak positions and relative intensities against pymatgen's XRDCalculator.
+  scale), and the TCH width against the FWHM of scipy's voigt_profile.
+- Peak positions and relative intensities against pymatgen's XRDCalculator;
+  the point values against fityk's PseudoVoigtA; Gaussian patterns against
+  pyobjcryst's PowderPattern.
 - A distorted supercell: F^2 against cctbx on the same atoms, in P 1.
 """
 import math
@@ -167,6 +169,27 @@ for hg, hl in ((0.1, 0.0), (0.1, 0.05), (0.05, 0.1), (0.02, 0.2)):
     half = 2 * brentq(lambda z: v(z) - top / 2, 0, 10 * (hg + hl))
     ref.check(abs(half - h) / half < 5e-3, f"TCH width {h:.5f} against the Voigt's {half:.5f} (HG {hg}, HL {hl})")
 
+# The point values against fityk's PseudoVoigtA of the same area, width and mixing (it prints six digits).
+CFITYK = "/usr/bin/cfityk"
+if os.path.exists(CFITYK):
+    import subprocess
+    xs_ = [0.0, 0.013, 0.05, 0.21, 1.7]
+    for h, eta in ((0.1, 1e-6), (0.1, 0.3), (0.37, 0.85), (0.02, 1.0)):
+        ours = [float(v) for v in ref.run_driver(["pv", h, eta] + xs_).split()]
+        script = f"%f = PseudoVoigtA(area=1, center=0, hwhm={h / 2!r}, shape={eta!r})\n" + "".join(
+            f"print %f({x!r})\n" for x in xs_)
+        with open("pv.fit", "w") as f:
+            f.write(script)
+        theirs = []
+        for line in subprocess.run([CFITYK, "-q", "pv.fit"], capture_output=True, text=True).stdout.splitlines():
+            try:
+                theirs.append(float(line.split(">")[-1]))
+            except ValueError:
+                pass
+        ref.check(len(theirs) == len(ours) and all(abs(a - b) <= 1e-5 * abs(b) + 1e-9 for a, b in
+                                                     zip(ours, theirs)),
+                  f"pseudo-Voigt H {h} eta {eta}: ours {ours}, fityk {theirs}")
+
 # ---- Positions and relative intensities against pymatgen (X-rays, f' f'' off there and here)
 try:
     from pymatgen.core import Structure
@@ -176,25 +199,29 @@ except Exception:
     have_pmg = False
 if have_pmg:
     cif = f"{TESTDATA}/SrTiO3_tausonite.cif"
-    st = Structure.from_file(cif)
-    hkl, xy, fp, atoms, scalef, vol = run(cif, "pmg", job=0, **{"lambda": 1.5406}, thmin=10, step=0.01, thmax=120)
-    calc = XRDCalculator(wavelength=1.5406)
-    pat = calc.get_pattern(st, scaled=False, two_theta_range=(10, 120))
+    pat = XRDCalculator(wavelength=1.5406).get_pattern(Structure.from_file(cif), scaled=False, two_theta_range=(10, 120))
+    hkl, xy, fp, atoms, scalef, vol = run(cif, "pmg", job=0, **{"lambda": 1.5406}, thmin=10, step=0.01, thmax=120,
+                                          anomalous=0)
+    # Integrated intensities with pymatgen's Lorentz-polarisation factor, summed over reflections at one angle.
     ours = {}
     for r in hkl:
-        s = float(r[4]) * 1.5406
-        tth = 2 * math.degrees(math.asin(s))
+        tth = 2 * math.degrees(math.asin(float(r[4]) * 1.5406))
+        th = math.radians(tth / 2)
         if 10 <= tth <= 120:
-            ours[round(tth, 2)] = ours.get(round(tth, 2), 0) + int(r[3]) * float(r[5]) * (1 + math.cos(math.radians(tth)) ** 2) / (
-                math.sin(math.radians(tth / 2)) ** 2 * math.cos(math.radians(tth / 2)))
-    ref.check(len(pat.x) == len(ours), f"pymatgen: {len(pat.x)} peaks, ours {len(ours)}")
-    top = max(ours.values())
-    ptop = max(pat.y)
-    for px, py in zip(pat.x, pat.y):
-        key = min(ours, key=lambda t: abs(t - px))
-        ref.check(abs(key - px) < 0.01, f"pymatgen peak at {px:.4f}, ours at {key}")
-    # pymatgen's own f (no f', f'') differs from the it1992 fits: positions only, and the strongest peak the same.
-    ref.check(abs(max(ours, key=ours.get) - pat.x[int(np.argmax(pat.y))]) < 0.01, "the strongest peak differs from pymatgen's")
+            key = round(tth, 6)
+            ours[key] = ours.get(key, 0) + int(r[3]) * float(r[5]) * (1 + math.cos(2 * th) ** 2) / (
+                math.sin(th) ** 2 * math.cos(th))
+    ox = np.array(sorted(ours))
+    oy = np.array([ours[k] for k in sorted(ours)])
+    ref.check(len(ox) == len(pat.x), f"pymatgen: {len(pat.x)} peaks, ours {len(ox)}")
+    if len(ox) == len(pat.x):
+        oy = oy / oy.max()
+        py = np.array(pat.y) / max(pat.y)
+        for t, a, b in zip(ox, oy, py):
+            ref.check(abs(t - np.array(pat.x)).min() < 1e-4, f"pymatgen peak near {t:.4f}: no match within 1e-4 deg")
+            # pymatgen's own form-factor fits part from the tables at high angles; weak peaks get 5e-4 of the strongest.
+            tol = 0.02 if t < 100 else 0.04
+            ref.check(abs(a - b) <= tol * b + 5e-4, f"pymatgen intensity at {t:.3f}: ours {a:.4f}, theirs {b:.4f}")
 
 # ---- A distorted supercell: F^2 against cctbx on the same atoms in P 1
 cif = f"{TESTDATA}/SrTiO3_tausonite.cif"
