@@ -394,3 +394,35 @@ TEST(DremlinProfile, OneReflectionKeepsItsIntegratedIntensity) {
     EXPECT_NEAR(P.x[at], 90.0f, C.Step) << ls;
   }
 }
+
+TEST_F(DremlinCore, ListingLinesKeepTheirFormats) {
+  template_file("st.tkr");
+  S.supercell_flag = true;
+  S.supercell = {2, 1, 3};
+  S.random_distortion = 0.2f;
+  S.seed = 5;
+  S.reflection_list_flag = true;
+  Dremlin::Calculate_Pattern(S);
+  ASSERT_EQ(S.status, 0);
+  const std::string L = slurp("st.powder");
+  for (const char* line : {
+           "\n\n              ------ PROGRAM: POWDER PATTERN CALCULATION  ------\n",
+           "\n    * Calculates powder diffraction patterns from a *.TKR or a *.CIF file *\n",
+           "\n -- SUPERCELL Calculations, atoms randomly generated around ideal positions\n",
+           "\n -- The Effective Space Group after atom ramdomization is 'P 1' \n",
+           "\n -- Box side for atom generation in angstroms:   0.2000\n",
+           "\n    Habrinel :   2 x   1 x   3\n",
+           "\n    Fractional (Subcell) Box Values for atom generation:   0.02564  0.02564  0.02564\n",
+           "\n\n    THE LIST OF RAMDOMLY GENERATED ATOMS IS GIVEN BELOW .... \n",
+           "\n \n \n\n => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN\n",
+           "\n => Resolution parameters UVWX:    0.02000  -0.02000   0.12000   0.00150\n",
+           "\n => Lambda:    1.56000\n",
+           "\n => Background level:   20.00000 counts\n",
+           "\n => Lorentzian and Gaussian sizes:    4900.00   4900.00\n",
+           "\n => 2Theta range and step:    1.00000   0.05000 140.00000\n",
+           "\n => Maximum sin(Theta)/Lambda (for generating reflections):    0.61918\n",
+       })
+    EXPECT_NE(L.find(line), std::string::npos) << line;
+  // The reflection list follows the conditions.
+  EXPECT_GT(L.size(), L.find("(for generating reflections)") + 1000);
+}
