@@ -53,6 +53,18 @@ void atom_rows(int n, int shown) {
     for (int c = 1; c <= 7; ++c) wkit::WGridStateCell(1034, c, r, r <= n ? FieldState::Enabled : FieldState::ReadOnly);
 }
 
+// A field cleared; a grid cleared cell by cell.
+void clear_field(int id) {
+  const int columns = wkit::WInfoGrid(id, wkit::GridInfo::Columns);
+  if (columns < 0) {
+    wkit::WDialogClearField(id);
+    return;
+  }
+  const int rows = wkit::WInfoGrid(id, wkit::GridInfo::Rows);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c) wkit::WGridClearCell(id, c, r);
+}
+
 // Steps 1-4: title, space group, cell, supercell and atoms.
 bool read_structure(Program_State& S) {
   wkit::take_dialog_error();
@@ -218,18 +230,18 @@ void New_Input(Program_State& S) {
   S.source_lines.clear();
   S.source_file.clear();
   Set_Input_State(S, 1);
-  for (int id : {1002, 1013, 1004}) wkit::WDialogClearField(id);
+  for (int id : {1002, 1013, 1004}) clear_field(id);
   wkit::WDialogPutCheckBox(1037, 0);
   for (int i = 1; i <= 3; ++i) wkit::WGridPutCellInteger(1028, i, 1, 1);
-  wkit::WDialogClearField(1031);
+  clear_field(1031);
   wkit::WDialogPutInteger(1033, 0);
-  wkit::WDialogClearField(1034);
+  clear_field(1034);
   wkit::WDialogFieldState(1034, FieldState::Disabled);
-  wkit::WDialogClearField(1017);
+  clear_field(1017);
   wkit::WDialogPutRadioButton(1014);
-  for (int id : {1018, 1019, 1023, 1038, 1039}) wkit::WDialogClearField(id);
+  for (int id : {1018, 1019, 1023, 1038, 1039}) clear_field(id);
   wkit::WDialogPutString(1042, wkit::IOsDirName());
-  wkit::WDialogClearField(1045);
+  clear_field(1045);
   wkit::WDialogPutCheckBox(1036, 0);
   wkit::WDialogPutCheckBox(1046, 0);
   wkit::take_dialog_error();

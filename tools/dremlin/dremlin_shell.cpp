@@ -1,4 +1,6 @@
 // The main window, its event loop and the commands of menu 30001.
+#include <cstdio>
+
 #include "lib/maths/messages/messages.h"
 #include "platform/os.h"
 #include "platform/wkit/windowed_messages.h"

@@ -190,5 +190,6 @@ grep -q "^Title  By hand" al.tkr || fail "the dialog was not kept after a cancel
 grep -q "^Spgr F m -3 m" al.tkr || fail "space group not written"
 [ -s al_dremlin.dat ] && [ -s al.powder ] || fail "Save as did not set the code of the calculation's files"
 
+for p in start template results rows5 rows9 closed new; do [ -s $p.png ] || fail "no picture $p.png"; done
 if [ -n "${TELK_KEEP_PICTURES:-}" ]; then cp ./*.png "$TELK_KEEP_PICTURES"/; fi
 echo "dremlin window runs passed"
