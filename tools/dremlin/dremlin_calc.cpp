@@ -85,8 +85,10 @@ void structure_factors(Program_State& S, const TELK_Crystallographic_Symmetry::S
     }
   };
   const long long load = static_cast<long long>(n) * std::max(S.working_atoms.Natoms, 1);
-  int threads = static_cast<int>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-  if (load < 200000) threads = 1;
+  int threads = S.threads > 0 ? S.threads
+                              : static_cast<int>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+  if (load < 200000 && S.threads == 0) threads = 1;
+  threads = std::max(1, std::min(threads, n));
   if (threads == 1) return work(0, n);
   std::vector<std::thread> pool;
   const int block = (n + threads - 1) / threads;

@@ -54,6 +54,8 @@ struct Program_State {
   // Seed of the supercell's random generator: drawn from the clock when unset.
   std::optional<std::uint64_t> seed;
   std::uint64_t last_seed = 0;
+  // Threads of the structure factors (0: as many as the machine offers, up to 8).
+  int threads = 0;
   // Asks for a file name to save under (blank: cancelled).  Unset: cancelled.
   std::function<std::string()> ask_save_name;
 

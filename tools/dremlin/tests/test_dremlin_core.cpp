@@ -331,6 +331,16 @@ TEST_F(DremlinCore, SupercellAgainstThePlainCalculation) {
       EXPECT_LE(std::fabs(x - site) / 2, h + 1e-6f) << i;
     }
   EXPECT_NE(slurp("st.powder").find("Seed of the random generator: 42"), std::string::npos);
+  // The same bits for any number of threads.
+  S.threads = 1;
+  Dremlin::Fill_Structure_Factors(S);
+  const auto one = S.reflections.Ref;
+  S.threads = 5;
+  Dremlin::Fill_Structure_Factors(S);
+  for (int i = 0; i < S.reflections.NRef; ++i) {
+    ASSERT_EQ(S.reflections.Ref[i].Fc, one[i].Fc) << i;
+    ASSERT_EQ(S.reflections.Ref[i].F_Imag, one[i].F_Imag) << i;
+  }
   // Labels as wide as the index needs.
   Dremlin::Cell_Content c;
   c.position = {{0, 0, 0}};
