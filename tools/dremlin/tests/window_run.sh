@@ -147,7 +147,7 @@ menu 40008
 S
 run new
 # 7. A dialog filled by hand after New; Close with its name selector cancelled
-# keeps the dialog, which Save as then writes.
+# keeps the dialog, which Save as then writes; the work directory from Browse...
 cat > byhand.txt <<S
 menu 40004
 field 1002 102 By hand
@@ -182,13 +182,17 @@ menu 40005
 selector
 menu 40006
 selector $work/al.tkr
+button 1044 102
+selector $work/outdir
 menu 40009
 menu 40008
 S
+mkdir outdir
 run byhand
 grep -q "^Title  By hand" al.tkr || fail "the dialog was not kept after a cancelled Close"
 grep -q "^Spgr F m -3 m" al.tkr || fail "space group not written"
-[ -s al_dremlin.dat ] && [ -s al.powder ] || fail "Save as did not set the code of the calculation's files"
+[ -s outdir/al_dremlin.dat ] && [ -s outdir/al.powder ] ||
+  fail "Save as did not set the code of the files, or Browse... did not make their folder the work directory"
 
 for p in start template results rows5 rows9 closed new; do [ -s $p.png ] || fail "no picture $p.png"; done
 if [ -n "${TELK_KEEP_PICTURES:-}" ]; then cp ./*.png "$TELK_KEEP_PICTURES"/; fi
