@@ -249,9 +249,15 @@ void Read_Input_File(Program_State& S) {
   TELK_Atoms::Atom_List_Type atoms;
   TELK_Structure_Files::Line_List_Type lines;
   TELK_Structure_Files::Init_Err_XtalFile();
+  TELK_Crystallographic_Symmetry::Init_Err_Symm();
   TELK_Structure_Files::Read_Xtal_Structure(name, cell, spg, atoms, &kind, nullptr, nullptr,
                                             kind == "TKR" ? &lines : nullptr);
   if (TELK_Structure_Files::Err_XtalFile) return fail(S, TELK_Structure_Files::Err_XtalFile_Mess);
+  // The reader leaves a group it could not build to the symmetry module's error.
+  if (TELK_Crystallographic_Symmetry::Symm_Error_Flag || spg.General_Multip <= 0)
+    return fail(S, "The file " + name + " gives no usable space group:" +
+                       (TELK_Crystallographic_Symmetry::Symm_Error_Flag ? TELK_Crystallographic_Symmetry::Symm_Error_Text
+                                                                        : std::string(" none given")));
   if (!(cell.Cell_Vol > 0.0f)) return fail(S, "The file " + name + " gives no usable cell");
   S.file_name = name;
   S.cell = cell;

@@ -233,6 +233,8 @@ TEST_F(DremlinCore, BadInputIsRefusedWithOneMessageAndEarlierFilesStay) {
       {"no atoms", [](auto& s) { s.atoms.Natoms = 0; }, "No atoms was defined!"},
       {"zero cell", [](auto& s) { s.cell.Cell_Len[1] = 0; }, "cell"},
       {"powfile", [](auto& s) { s.output_file = "x;rm -rf y.dat"; }, "pattern file name"},
+      {"unknown element", [](auto& s) { s.atoms.Atoms[0].Chem_Symbol = s.atoms.Atoms[0].Sfac_Symbol = "Xq"; },
+       "not found"},
       {"huge supercell", [](auto& s) { s.supercell_flag = true; s.supercell = {200, 200, 200}; }, "too large"},
   };
   for (const auto& c : cases) {
@@ -246,6 +248,15 @@ TEST_F(DremlinCore, BadInputIsRefusedWithOneMessageAndEarlierFilesStay) {
     EXPECT_EQ(slurp("st_dremlin.dat"), pattern) << c.what;
     EXPECT_EQ(slurp("st.powder"), listing) << c.what;
   }
+  // A file with a space-group symbol the library cannot read: its message, nothing changes.
+  std::ofstream("bad.tkr") << "Title  bad\nCell 3.9 3.9 3.9 90 90 90\nSpgr Q 9 z\nAtom Sr Sr 0 0 0 0 1\n";
+  S = good;
+  boxes_.texts.clear();
+  S.file_name = "bad.tkr";
+  Dremlin::Read_Input_File(S);
+  EXPECT_EQ(S.status, 1);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(S.space_group.HM_Symbol, good.space_group.HM_Symbol);
   // An unwritable folder: the message names the file, nothing is left half-written.
   S = good;
   boxes_.texts.clear();
