@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   S.seed = 2026;
   Dremlin::Calculate_Pattern(S);
   if (S.status != 0) return 1;
+  S.threads = 1;
+  const double single = seconds_of([&] { Dremlin::Fill_Structure_Factors(S); }, 1);
+  std::printf("structure_factors_one_thread %.6g\n", single);
+  S.threads = 0;
   const double threads = seconds_of([&] { Dremlin::Fill_Structure_Factors(S); }, 3);
   std::printf("structure_factors_threads %.6g atoms %d reflections %d\n", threads, S.working_atoms.Natoms,
               S.reflections.NRef);

@@ -46,6 +46,7 @@ if check_only:
     print("check passed")
     sys.exit(0)
 ours_t = times["structure_factors_threads"]
+print(f"  ours (1 thread) {times['structure_factors_one_thread']:8.3f} s")
 print(f"  ours (threads)  {ours_t:8.3f} s")
 print(f"  cctbx direct    {t_cctbx:8.3f} s   ratio {t_cctbx / ours_t:6.1f}")
 try:
