@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+#include "lib/maths/profiles/profile_functions.h"
+
 namespace Run_Model {
 struct Numerical_Profile;
 }
@@ -45,22 +47,13 @@ void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
 void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL);
 
 namespace detail {
-inline constexpr float four_ln2 = 2.7725887f;
-inline constexpr float gauss_norm = 0.93943727f;    // 2 sqrt(ln 2 / pi)
-inline constexpr float lorentz_norm = 0.63661975f;  // 2 / pi
-
-// exp(-4 ln2 x2), with the 0 that exp gives beyond its underflow limit taken
-// without exp's slow underflow path (the far tails of wide windows).
-inline float gauss_exp(float x2) {
-  const float a = four_ln2 * x2;
-  return a >= 104.0f ? 0.0f : std::exp(-a);
-}
+using TELK_Profile_Functions::detail::four_ln2;
+using TELK_Profile_Functions::detail::gauss_exp;
+using TELK_Profile_Functions::detail::gauss_norm;
+using TELK_Profile_Functions::detail::lorentz_norm;
 }  // namespace detail
 
-// Inline: the value pass calls it for every point of every peak.
-inline float Pseudo_Voigt_Norm(float eta, float x2) {
-  return eta * detail::lorentz_norm / (1.0f + 4.0f * x2) + (1.0f - eta) * detail::gauss_norm * detail::gauss_exp(x2);
-}
+using TELK_Profile_Functions::Pseudo_Voigt_Norm;
 float Pseudo_Voigt_DX2(float eta, float x2);
 float Pseudo_Voigt_DEta(float x2);
 float Pseudo_Voigt_Unit(float eta, float x2);

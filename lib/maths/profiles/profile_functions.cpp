@@ -6,11 +6,8 @@
 namespace TELK_Profile_Functions {
 
 float Pseudo_Voigt_Point(float x, const float par[2]) {
-  const float H = par[0], eta = par[1];
-  const float x2 = x * x / (H * H);
-  const float g = (0.93943727f / H) * std::exp(-2.7725887f * x2);
-  const float l = (0.63661975f / H) / (1.0f + 4.0f * x2);
-  return (1.0f - eta) * g + eta * l;
+  const float H = par[0];
+  return Pseudo_Voigt_Norm(par[1], x * x / (H * H)) / H;
 }
 
 void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta) {

@@ -3,7 +3,28 @@
 // single precision, shared by the programs that broaden patterns.
 #pragma once
 
+#include <cmath>
+
 namespace TELK_Profile_Functions {
+
+namespace detail {
+inline constexpr float four_ln2 = 2.7725887f;
+inline constexpr float gauss_norm = 0.93943727f;    // 2 sqrt(ln 2 / pi)
+inline constexpr float lorentz_norm = 0.63661975f;  // 2 / pi
+
+// exp(-4 ln2 x2), with the 0 that exp gives beyond its underflow limit taken
+// without exp's slow underflow path (the far tails of wide windows).
+inline float gauss_exp(float x2) {
+  const float a = four_ln2 * x2;
+  return a >= 104.0f ? 0.0f : std::exp(-a);
+}
+}  // namespace detail
+
+// The unit-width normalised pseudo-Voigt at x2 = (Delta/H)^2, times H:
+// eta L + (1 - eta) G.  Inline: profile loops call it for every point.
+inline float Pseudo_Voigt_Norm(float eta, float x2) {
+  return eta * detail::lorentz_norm / (1.0f + 4.0f * x2) + (1.0f - eta) * detail::gauss_norm * detail::gauss_exp(x2);
+}
 
 // (1 - eta) G(x; H) + eta L(x; H), par = {H, eta}; no checks (H > 0).
 float Pseudo_Voigt_Point(float x, const float par[2]);

@@ -1,0 +1,22 @@
+// dremlin: the powder-pattern calculator (no command-line arguments).
+#include <iostream>
+
+#include "platform/wkit/script_file.h"
+#include "platform/wkit/wkit.h"
+#include "tools/dremlin/dremlin_window.h"
+
+int main() {
+  // DREMLIN_SCRIPT names a script of the kit that stands in for the person.
+  std::string why;
+  if (!wkit::set_script_from_env("DREMLIN_SCRIPT", why)) {
+    std::cerr << "dremlin: " << why << "\n";
+    return 2;
+  }
+  Dremlin::Program_State S;
+  const int status = Dremlin::Dremlin_Main(S);
+  if (wkit::script_failed()) {
+    std::cerr << "dremlin: " << wkit::script_failure() << "\n";
+    return 2;
+  }
+  return status;
+}
