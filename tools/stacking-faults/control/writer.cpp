@@ -8,21 +8,14 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "tools/stacking-faults/control/model.h"
+#include "tools/stacking-faults/control/printf_text.h"
 
 namespace Strafex_Control {
 
 namespace {
 
-std::string f(const char* fmt, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, fmt, v);
-  return b;
-}
-std::string i_(const char* fmt, int v) {
-  char b[32];
-  std::snprintf(b, sizeof b, fmt, v);
-  return b;
-}
+constexpr auto f = Printf_Real;
+constexpr auto i_ = Printf_Int;
 
 // Integers n to a line in columns of width w; an empty list gives one empty line.
 void int_list(std::string& t, const std::vector<int>& v, std::size_t count, int per_line, const char* fmt) {

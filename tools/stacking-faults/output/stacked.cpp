@@ -16,16 +16,13 @@
 #include "platform/os.h"
 #include "tools/stacking-faults/engine/engine.h"
 #include "tools/stacking-faults/output/output.h"
+#include "tools/stacking-faults/control/printf_text.h"
 
 namespace Strafex_Output {
 
 namespace {
 
-std::string F(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+constexpr auto F = Strafex_Control::Printf_Real;
 
 // The pieces of a command between ";" separators outside double quotes.
 std::vector<std::string> pieces(const std::string& t) {

@@ -8,21 +8,14 @@
 #include "lib/maths/general/math_general.h"
 #include "tools/stacking-faults/engine/engine.h"
 #include "tools/stacking-faults/refinement/refinement.h"
+#include "tools/stacking-faults/control/printf_text.h"
 
 namespace Strafex_Control {
 
 namespace {
 
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-std::string fmti(const char* f, int v) {
-  char b[32];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
+constexpr auto fmt = Printf_Real;
+constexpr auto fmti = Printf_Int;
 
 }  // namespace
 
