@@ -57,5 +57,7 @@ int Start_Order_Magnitude(double x, int mp);
 int Start_Order_Digits(double x, int n, int mp);
 // Integral over r from 0 to infinity of r^(n+2) exp(-z r) j_l(s r).
 float Slater_Bessel_Integral(int n, int l, float z, float s);
+// The same in double precision throughout.
+double Slater_Bessel_Integral_dp(int n, int l, double z, double s);
 
 }  // namespace TELK_Spherical_Harmonics

@@ -1,0 +1,564 @@
+#include "main/kernels/multipolar_form_factors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/harmonics/spherical_harmonics.h"
+#include "lib/maths/strings/text_helpers.h"
+
+namespace Multipolar_Form_Factors {
+
+namespace {
+
+namespace SH = TELK_Spherical_Harmonics;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double four_pi = 4.0 * pi;
+constexpr double per_degree = pi / 180.0;
+constexpr double y00 = 0.28209479177387814;  // 1 / sqrt(4 pi)
+
+double fact(int n) { return TELK_Math_General::Factorial_dp(n); }
+double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
+// The direction of q as a unit vector (the harmonics treat short vectors as zero).
+Vec3 unit(const Vec3& q) {
+  const double n = std::sqrt(static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] + static_cast<double>(q[2]) * q[2]);
+  if (n <= 0.0) return q;
+  return {static_cast<float>(q[0] / n), static_cast<float>(q[1] / n), static_cast<float>(q[2] / n)};
+}
+
+double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
+
+// ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
+// c and alpha as functions of one charge or exponent z: dc/dz and dalpha/dz.
+struct Radial_Term {
+  double c, dc;
+  int p;
+};
+struct Radial_Function {
+  std::vector<Radial_Term> t;
+  double alpha = 0.0, dalpha = 0.0;
+};
+
+// Normalised hydrogen-like R_nl with charge z: beta = 2 z / (n a0),
+// R = sqrt(beta^3 (n-l-1)! / (2n (n+l)!)) exp(-beta r/2) (beta r)^l L(beta r).
+Radial_Function hydrogen_function(int n, int l, double z) {
+  Radial_Function f;
+  if (n <= l || !(z > 0.0)) return f;
+  const double beta = 2.0 * z / (n * Bohr_Radius), dbeta = 2.0 / (n * Bohr_Radius);
+  const int M = n - l - 1, a = 2 * l + 1;
+  const double N = std::sqrt(fact(n - l - 1) / (2.0 * n * fact(n + l)));
+  for (int i = 0; i <= M; ++i) {
+    const double b = ((i % 2) ? -1.0 : 1.0) * fact(M + a) / (fact(M - i) * fact(a + i) * fact(i));
+    const int p = l + i;
+    const double c = N * b * std::pow(beta, p + 1.5);
+    f.t.push_back({c, c * (p + 1.5) / beta * dbeta, p});
+  }
+  f.alpha = 0.5 * beta, f.dalpha = 0.5 * dbeta;
+  return f;
+}
+
+// Normalised Slater function r^n exp(-zeta r).
+Radial_Function slater_function(int n, double zeta) {
+  Radial_Function f;
+  if (!(zeta > 0.0)) return f;
+  const double c = std::sqrt(std::pow(2.0 * zeta, 2 * n + 3) / fact(2 * n + 2));
+  f.t.push_back({c, c * (n + 1.5) / zeta, n});
+  f.alpha = zeta, f.dalpha = 1.0;
+  return f;
+}
+
+// Integral of Ra Rb j_L(k r) r^2 dr and its derivatives with respect to the
+// parameters of Ra and of Rb.
+void cross_integral(const Radial_Function& a, const Radial_Function& b, int L, double k, double& J, double& dJa,
+                    double& dJb) {
+  J = dJa = dJb = 0.0;
+  const double z = a.alpha + b.alpha;
+  for (const auto& u : a.t)
+    for (const auto& v : b.t) {
+      const int p = u.p + v.p;
+      const double I0 = sbi(p, L, z, k), I1 = sbi(p + 1, L, z, k);
+      J += u.c * v.c * I0;
+      dJa += u.dc * v.c * I0 - u.c * v.c * a.dalpha * I1;
+      dJb += u.c * v.dc * I0 - u.c * v.c * b.dalpha * I1;
+    }
+}
+
+// ---- Gaunt coefficients ----------------------------------------------------
+void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
+  x.assign(static_cast<std::size_t>(n), 0.0), w.assign(static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i) {
+    double t = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+    for (int it = 0; it < 100; ++it) {
+      double p0 = 1.0, p1 = t;
+      for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
+        p0 = p1, p1 = p2;
+      }
+      dp = n * (t * p1 - p0) / (t * t - 1.0);
+      const double dt = p1 / dp;
+      t -= dt;
+      if (std::fabs(dt) < 1e-15) break;
+    }
+    x[static_cast<std::size_t>(i)] = t, w[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
+  }
+}
+
+// ---- Orbital types -------------------------------------------------------
+// One orbital psi = sum a_i exp(i phi_i) R_c(i)(r) y_i: basis harmonics,
+// their amplitude and phase slots (0: phase 0) and radial class (0 the main
+// or p function, 1 the s function of a hybrid).
+struct Orbital_Layout {
+  int n = 0;
+  std::array<std::array<int, 3>, 7> harm{};
+  std::array<int, 7> amp{}, phase{}, radial{};
+  std::array<int, 2> zeff{};
+};
+
+// Density terms a_i a_j cos(phi_i - phi_j) G y(L, M, P), i <= j.
+struct Gaunt_Term {
+  int i, j, L, y;  // y: index into the harmonic list of the layout
+  double G;
+};
+struct Density_Table {
+  std::vector<std::array<int, 3>> ylist;  // (L, M, P)
+  std::vector<Gaunt_Term> terms;
+};
+
+const Orbital_Layout& layout(Expansion e) {
+  static const Orbital_Layout dipo{3, {{{1, 1, 1}, {1, 1, -1}, {1, 0, 1}}}, {20, 21, 23}, {0, 22, 24}, {0, 0, 0}, {25, 0}};
+  static const Orbital_Layout quad{5,
+                                   {{{2, 2, 1}, {2, 2, -1}, {2, 1, 1}, {2, 1, -1}, {2, 0, 1}}},
+                                   {20, 21, 23, 25, 27},
+                                   {0, 22, 24, 26, 28},
+                                   {0, 0, 0, 0, 0},
+                                   {29, 0}};
+  static const Orbital_Layout hxap{7,
+                                   {{{3, 3, 1}, {3, 3, -1}, {3, 2, 1}, {3, 2, -1}, {3, 1, 1}, {3, 1, -1}, {3, 0, 1}}},
+                                   {20, 21, 23, 25, 27, 29, 31},
+                                   {0, 22, 24, 26, 28, 30, 32},
+                                   {0, 0, 0, 0, 0, 0, 0},
+                                   {33, 0}};
+  static const Orbital_Layout disp{4, {{{1, 1, 1}, {1, 1, -1}, {1, 0, 1}, {0, 0, 1}}}, {20, 21, 23, 25}, {0, 22, 24, 26},
+                                   {0, 0, 0, 1}, {27, 28}};
+  switch (e) {
+    case Expansion::Dipo: return dipo;
+    case Expansion::Quad: return quad;
+    case Expansion::Hxap: return hxap;
+    default: return disp;
+  }
+}
+
+Density_Table build_table(const Orbital_Layout& o) {
+  Density_Table t;
+  int lmax = 0;
+  for (int i = 0; i < o.n; ++i) lmax = std::max(lmax, o.harm[static_cast<std::size_t>(i)][0]);
+  for (int L = 0; L <= 2 * lmax; ++L)
+    for (int M = 0; M <= L; ++M)
+      for (int P : {1, -1}) {
+        if (M == 0 && P == -1) continue;
+        const int yi = static_cast<int>(t.ylist.size());
+        bool used = false;
+        for (int i = 0; i < o.n; ++i)
+          for (int j = i; j < o.n; ++j) {
+            const auto& a = o.harm[static_cast<std::size_t>(i)];
+            const auto& b = o.harm[static_cast<std::size_t>(j)];
+            const double G = Real_Gaunt(a[0], a[1], a[2], b[0], b[1], b[2], L, M, P);
+            if (std::fabs(G) < 1e-7) continue;
+            t.terms.push_back({i, j, L, yi, G});
+            used = true;
+          }
+        if (used) t.ylist.push_back({L, M, P});
+      }
+  return t;
+}
+
+const Density_Table& density_table(Expansion e) {
+  static std::once_flag once;
+  static std::array<Density_Table, 4> tables;
+  std::call_once(once, [] {
+    tables[0] = build_table(layout(Expansion::Dipo));
+    tables[1] = build_table(layout(Expansion::Quad));
+    tables[2] = build_table(layout(Expansion::Hxap));
+    tables[3] = build_table(layout(Expansion::Disp));
+  });
+  switch (e) {
+    case Expansion::Dipo: return tables[0];
+    case Expansion::Quad: return tables[1];
+    case Expansion::Hxap: return tables[2];
+    default: return tables[3];
+  }
+}
+
+// Radial integrals of the orbital by class pair: 0 main/p density, 1 s
+// density, 2 the s-p cross term; J[c][L] and derivatives with respect to
+// the two Zeff slots.
+struct Orbital_Radials {
+  std::array<std::array<double, 7>, 3> J{};
+  std::array<std::array<std::array<double, 2>, 7>, 3> dJ{};
+};
+
+void fill_density(const float* fl, const float* dfl, int lmax, std::array<double, 7>& J,
+                  std::array<std::array<double, 2>, 7>& dJ, int zi) {
+  for (int L = 0; L <= lmax; L += 2) {
+    J[static_cast<std::size_t>(L)] = fl[L / 2];
+    dJ[static_cast<std::size_t>(L)][static_cast<std::size_t>(zi)] = dfl[L / 2];
+  }
+}
+
+Orbital_Radials orbital_radials(const Form_Factor_Record& r, const Orbital_Layout& o, float s2) {
+  Orbital_Radials R;
+  const float k = static_cast<float>(k_of(s2));
+  float fl[4] = {}, dfl[4] = {};
+  if (r.Type != Expansion::Disp) {
+    const int l = o.harm[0][0], code = r.Radial[1];
+    const float z = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
+    if (code >= 0 && code <= l) Species_Radial_Integrals(r.Species, s2, fl, dfl, l + 1);
+    else if (code > l) Hydrogen_Radial_Integrals(code, l, 2 * l, z, k, fl, dfl);
+    else Slater_Radial_Integrals(-code, 2 * l, z, k, fl, dfl);
+    fill_density(fl, dfl, 2 * l, R.J[0], R.dJ[0], 0);
+    return R;
+  }
+  const int np = std::abs(r.Radial[0]), ns = std::abs(r.Radial[1]);
+  const bool slater = r.Radial[2] < 0;
+  const float zp = r.xl[26], zs = r.xl[27];
+  if (slater) Slater_Radial_Integrals(np, 2, zp, k, fl, dfl);
+  else Hydrogen_Radial_Integrals(np, 1, 2, zp, k, fl, dfl);
+  fill_density(fl, dfl, 2, R.J[0], R.dJ[0], 0);
+  if (slater) Slater_Radial_Integrals(ns, 0, zs, k, fl, dfl);
+  else Hydrogen_Radial_Integrals(ns, 0, 0, zs, k, fl, dfl);
+  fill_density(fl, dfl, 0, R.J[1], R.dJ[1], 1);
+  const Radial_Function p = slater ? slater_function(np, zp) : hydrogen_function(np, 1, zp);
+  const Radial_Function s = slater ? slater_function(ns, zs) : hydrogen_function(ns, 0, zs);
+  double J = 0, dp = 0, ds = 0;
+  cross_integral(p, s, 1, static_cast<double>(k), J, dp, ds);
+  R.J[2][1] = J, R.dJ[2][1] = {dp, ds};
+  return R;
+}
+
+int pair_class(const Orbital_Layout& o, int i, int j) {
+  const int a = o.radial[static_cast<std::size_t>(i)], b = o.radial[static_cast<std::size_t>(j)];
+  return a == b ? a : 2;
+}
+
+// The orbital term: f = 4 pi Occ sum_L i^L J_L sum_M C(L,M) y(L,M)(qloc).
+void orbital_term(const Form_Factor_Record& r, float s2, const Vec3& qin, float& f_re, float& f_im, float* d_re,
+                  float* d_im) {
+  const Vec3 q = unit(qin);
+  const Orbital_Layout& o = layout(r.Type);
+  const Density_Table& t = density_table(r.Type);
+  f_re = f_im = 0.0f;
+  const bool want = d_re || d_im;
+  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
+  double N = 0.0;
+  for (int i = 0; i < o.n; ++i) N += X(o.amp[static_cast<std::size_t>(i)]) * X(o.amp[static_cast<std::size_t>(i)]);
+  N = std::sqrt(N);
+  if (N <= 1e-5) return;  // refused when read; zero value and derivatives
+  std::array<double, 7> a{}, ph{};
+  for (int i = 0; i < o.n; ++i) {
+    a[static_cast<std::size_t>(i)] = X(o.amp[static_cast<std::size_t>(i)]) / N;
+    const int ps = o.phase[static_cast<std::size_t>(i)];
+    ph[static_cast<std::size_t>(i)] = ps ? X(ps) * per_degree : 0.0;
+  }
+  const Orbital_Radials R = orbital_radials(r, o, s2);
+  std::vector<double> y(t.ylist.size());
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    const auto& h = t.ylist[k];
+    y[k] = h[0] == 0 ? y00 : SH::Real_Spherical_Harmonic(h[0], h[1], h[2], q);
+  }
+  double g[2] = {0, 0};  // real, imaginary
+  std::array<std::array<double, 7>, 2> dg_da{}, dg_dph{};
+  std::array<std::array<double, 2>, 2> dg_dz{};
+  for (const auto& e : t.terms) {
+    const auto i = static_cast<std::size_t>(e.i), j = static_cast<std::size_t>(e.j);
+    const int c = pair_class(o, e.i, e.j);
+    const int part = e.L % 2;  // i^L: real for even L, imaginary for odd
+    const double sign = ((e.L / 2) % 2) ? -1.0 : 1.0;
+    const double mult = e.i == e.j ? 1.0 : 2.0;
+    const double cs = std::cos(ph[i] - ph[j]), sn = std::sin(ph[i] - ph[j]);
+    const double JL = R.J[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)];
+    const double base = sign * mult * e.G * y[static_cast<std::size_t>(e.y)];
+    g[part] += base * JL * a[i] * a[j] * cs;
+    if (!want) continue;
+    dg_da[static_cast<std::size_t>(part)][i] += base * JL * a[j] * cs;
+    dg_da[static_cast<std::size_t>(part)][j] += base * JL * a[i] * cs;
+    dg_dph[static_cast<std::size_t>(part)][i] -= base * JL * a[i] * a[j] * sn;
+    dg_dph[static_cast<std::size_t>(part)][j] += base * JL * a[i] * a[j] * sn;
+    for (int z = 0; z < 2; ++z)
+      dg_dz[static_cast<std::size_t>(part)][static_cast<std::size_t>(z)] +=
+          base * R.dJ[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)][static_cast<std::size_t>(z)] * a[i] * a[j] * cs;
+  }
+  const double occ = X(19);
+  f_re = static_cast<float>(four_pi * occ * g[0]);
+  f_im = static_cast<float>(four_pi * occ * g[1]);
+  float* d[2] = {d_re, d_im};
+  for (int part = 0; part < 2; ++part) {
+    float* dd = d[part];
+    if (!dd) continue;
+    const auto P = static_cast<std::size_t>(part);
+    const double s = four_pi * occ;
+    dd[18] = static_cast<float>(four_pi * g[part]);
+    for (int m = 0; m < o.n; ++m) {
+      // Through the normalisation a_i = A_i / N.
+      double v = 0.0;
+      for (int i = 0; i < o.n; ++i)
+        v += dg_da[P][static_cast<std::size_t>(i)] *
+             ((i == m ? 1.0 : 0.0) - a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(m)]) / N;
+      dd[o.amp[static_cast<std::size_t>(m)] - 1] = static_cast<float>(s * v);
+      const int ps = o.phase[static_cast<std::size_t>(m)];
+      if (ps) dd[ps - 1] = static_cast<float>(s * dg_dph[P][static_cast<std::size_t>(m)] * per_degree);
+    }
+    for (int z = 0; z < 2; ++z)
+      if (o.zeff[static_cast<std::size_t>(z)]) dd[o.zeff[static_cast<std::size_t>(z)] - 1] = static_cast<float>(s * dg_dz[P][static_cast<std::size_t>(z)]);
+  }
+}
+
+void clear(float* d) {
+  if (d) std::fill(d, d + 64, 0.0f);
+}
+
+}  // namespace
+
+// ---- Types and records -------------------------------------------------------
+
+Expansion Expansion_Type(const std::string& typ) {
+  const std::string t = text::strip(typ);
+  if (t == "MPOL") return Expansion::Mpol;
+  if (t == "DIPO") return Expansion::Dipo;
+  if (t == "QUAD") return Expansion::Quad;
+  if (t == "HXAP") return Expansion::Hxap;
+  if (t == "DISP") return Expansion::Disp;
+  if (t == "MULT") return Expansion::Mult;
+  return Expansion::None;
+}
+
+bool Is_Multipolar(const std::string& typ) {
+  const Expansion e = Expansion_Type(typ);
+  return e != Expansion::None && e != Expansion::Mpol;
+}
+
+Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom) {
+  Form_Factor_Record r;
+  auto& a = m.Atom(atom);
+  r.Type = Expansion_Type(a.Atom_Typ);
+  r.Atom = atom;
+  if (r.Type == Expansion::Dipo || r.Type == Expansion::Quad || r.Type == Expansion::Hxap || r.Type == Expansion::Disp)
+    for (int s : layout(r.Type).phase)
+      if (s) a.Slots.Par(s) = std::fmod(a.Slots.Par(s), 360.0f);
+  for (int s = 1; s <= 64; ++s) {
+    r.xl[static_cast<std::size_t>(s - 1)] = a.Slots.Par(s);
+    r.Num[static_cast<std::size_t>(s - 1)] = a.Slots.Num(s);
+  }
+  if (a.Spc >= 1 && a.Spc <= static_cast<int>(m.Multipolar_Sites.size()) && Is_Multipolar(a.Atom_Typ)) {
+    const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
+    r.Radial = site.Radial;
+    r.Frame = site.Mat;
+  }
+  const auto& sc = m.Scattering;
+  if (pattern >= 1 && static_cast<int>(sc.Atom.size()) >= pattern &&
+      static_cast<int>(sc.Atom[static_cast<std::size_t>(pattern - 1)].size()) >= atom) {
+    const int M = std::abs(sc.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(atom - 1)][1]);
+    const auto& t = sc.Pattern[static_cast<std::size_t>(pattern - 1)];
+    if (M >= 1 && M <= static_cast<int>(t.Species.size())) {
+      const auto& c = t.Species[static_cast<std::size_t>(M - 1)].Form_Coef;
+      std::copy_n(c.begin(), 28, r.Species.begin());
+      r.Has_Species = true;
+    }
+  }
+  return r;
+}
+
+// ---- Radial integrals ----------------------------------------------------
+
+void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, float* fl, float* dfl) {
+  const int nj = lmax / 2 + 1;
+  std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
+  const double a = 2.0 * zeff / (n * Bohr_Radius);
+  if (n <= l || !(a > 0.0)) return;
+  const int M = n - l - 1;
+  const double N = fact(n + l) * fact(n - l - 1) * 0.5 / n;
+  std::vector<double> f(static_cast<std::size_t>(nj), 0.0), df(static_cast<std::size_t>(nj), 0.0);
+  for (int p = 0; p <= 2 * M; ++p) {
+    double c = 0.0;
+    for (int i = std::max(0, p - M); i <= std::min(p, M); ++i)
+      c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
+    const int e = 2 * l + p;
+    const double sc = ((p % 2) ? -1.0 : 1.0) * c;
+    for (int j = 0; j < nj; ++j) {
+      const double S0 = sbi(e, 2 * j, a, k), S1 = sbi(e + 1, 2 * j, a, k);
+      f[static_cast<std::size_t>(j)] += sc * std::pow(a, e + 3) * S0;
+      df[static_cast<std::size_t>(j)] += sc * ((e + 3) * std::pow(a, e + 2) * S0 - std::pow(a, e + 3) * S1);
+    }
+  }
+  for (int j = 0; j < nj; ++j) {
+    fl[j] = static_cast<float>(N * f[static_cast<std::size_t>(j)]);
+    dfl[j] = static_cast<float>(N * df[static_cast<std::size_t>(j)] * 2.0 / (n * Bohr_Radius));
+  }
+}
+
+void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, float* dfl) {
+  const int nj = lmax / 2 + 1;
+  std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
+  if (!(zeta > 0.0f)) return;
+  const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
+  for (int j = 0; j < nj; ++j) {
+    const double f = W * sbi(2 * m, 2 * j, 2.0 * z, k);
+    fl[j] = static_cast<float>(f);
+    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * sbi(2 * m + 1, 2 * j, 2.0 * z, k));
+  }
+}
+
+void Species_Radial_Integrals(const std::array<float, 28>& c, float s2, float* fl, float* dfl, int count) {
+  for (int t = 0; t < count; ++t) fl[t] = dfl[t] = 0.0f;
+  for (int t = 0; t < std::min(count, 4); ++t) {
+    const float* q = c.data() + 7 * t;
+    float v = q[0] * std::exp(-q[1] * s2) + q[2] * std::exp(-q[3] * s2) + q[4] * std::exp(-q[5] * s2) + q[6];
+    fl[t] = t == 0 ? v : v * s2;
+  }
+}
+
+// ---- Term routines -------------------------------------------------------
+
+void Dipo_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Quad_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Hxap_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Disp_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+
+void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qin, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  const Vec3 q = unit(qin);
+  const double k = k_of(s2);
+  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
+  double fr = 0.0, fi = 0.0;
+  std::array<double, 64> dr{}, di{};
+  // Block: density r^n exp(-z r) normalised, its J and dJ/dz (z in 1/A).
+  const auto radial = [&](int n, int l, double zed, double& J, double& D) {
+    const double z = zed / Bohr_Radius;
+    const double W = std::pow(z, n + 3) / fact(n + 2);
+    J = W * sbi(n, l, z, k);
+    D = (n + 3) / z * J - W * sbi(n + 1, l, z, k);
+  };
+  // Orders 1-4: first population slot, exponent slot, power, the sign of i^l.
+  struct Block {
+    int l, first, zslot, power;
+    double sign;
+    bool imag;
+  };
+  const Block blocks[] = {{4, 41, 50, r.Radial[5], 1.0, false},
+                          {3, 33, 40, r.Radial[4], -1.0, true},
+                          {2, 27, 32, r.Radial[3], -1.0, false},
+                          {1, 23, 26, r.Radial[2], 1.0, true}};
+  for (const Block& b : blocks) {
+    if (!(X(b.zslot) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(b.power, b.l, X(b.zslot), J, D);
+    double S = 0.0;
+    for (int mm = -b.l; mm <= b.l; ++mm) {
+      const int slot = b.first + b.l + mm;
+      const double y = SH::Real_Spherical_Harmonic_Tab(b.l, std::abs(mm), mm < 0 ? -1 : 1, q);
+      S += X(slot) * y;
+      (b.imag ? di : dr)[static_cast<std::size_t>(slot - 1)] += b.sign * J * y;
+    }
+    (b.imag ? fi : fr) += b.sign * J * S;
+    (b.imag ? di : dr)[static_cast<std::size_t>(b.zslot - 1)] += b.sign * S * D / Bohr_Radius;
+  }
+  const double yt = y00 * SH::Density_Norm_Table[0][0][0];
+  for (const auto& [pop, zs, power] : {std::array<int, 3>{21, 22, r.Radial[1]}, std::array<int, 3>{19, 20, r.Radial[0]}}) {
+    if (!(X(zs) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(power, 0, X(zs), J, D);
+    fr += J * X(pop) * yt;
+    dr[static_cast<std::size_t>(pop - 1)] += J * yt;
+    dr[static_cast<std::size_t>(zs - 1)] += X(pop) * yt * D / Bohr_Radius;
+  }
+  f_re = static_cast<float>(four_pi * fr);
+  f_im = static_cast<float>(four_pi * fi);
+  for (int s = 19; s <= 50; ++s) {
+    if (d_re) d_re[s - 1] = static_cast<float>(four_pi * dr[static_cast<std::size_t>(s - 1)]);
+    if (d_im) d_im[s - 1] = static_cast<float>(four_pi * di[static_cast<std::size_t>(s - 1)]);
+  }
+}
+
+void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, float& f_im, float* d_re, float* d_im) {
+  float J[4] = {}, dJ[4] = {};
+  Species_Radial_Integrals(r.Species, s2, J, dJ, 4);
+  double f = 0.0;
+  for (int t = 0; t < 4; ++t) f += static_cast<double>(r.xl[static_cast<std::size_t>(18 + t)]) * J[t];
+  f_re = static_cast<float>(Mu_B_Length * f);
+  f_im = 0.0f;
+  clear(d_re), clear(d_im);
+  if (d_re)
+    for (int t = 0; t < 4; ++t)
+      if (r.Num[static_cast<std::size_t>(18 + t)] != 0) d_re[18 + t] = Mu_B_Length * J[t];
+}
+
+// ---- Dispatchers -------------------------------------------------------------
+
+void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                            float* d_im) {
+  clear(d_re), clear(d_im);
+  switch (r.Type) {
+    case Expansion::Dipo: Dipo_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
+    case Expansion::Quad: Quad_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
+    case Expansion::Hxap: Hxap_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
+    case Expansion::Disp: Disp_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
+    case Expansion::Mult: Mult_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
+    default: return;
+  }
+  // Every slot that is not refined, whatever the type.
+  for (int s = 0; s < 64; ++s) {
+    const bool fixed = r.Num[static_cast<std::size_t>(s)] == 0;
+    if (d_re) d_re[s] = fixed ? 0.0f : d_re[s] * Mu_B_Length;
+    if (d_im) d_im[s] = fixed ? 0.0f : d_im[s] * Mu_B_Length;
+  }
+  f_re *= Mu_B_Length, f_im *= Mu_B_Length;
+}
+
+void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
+  switch (r.Type) {
+    case Expansion::Dipo:
+    case Expansion::Quad:
+    case Expansion::Hxap:
+    case Expansion::Disp:
+    case Expansion::Mult: break;
+    default: return;
+  }
+  if (r.Type == Expansion::Mult) Mult_Form_Factor(r, s2, q, f_re, f_im, nullptr, nullptr);
+  else orbital_term(r, s2, q, f_re, f_im, nullptr, nullptr);
+  f_re *= Mu_B_Length, f_im *= Mu_B_Length;
+}
+
+double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {
+  static std::once_flag once;
+  static std::vector<double> x, w;
+  std::call_once(once, [] { gauss_legendre(24, x, w); });
+  const int nphi = 48;
+  double s = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double ct = x[i], st = std::sqrt(std::max(0.0, 1.0 - ct * ct));
+    for (int j = 0; j < nphi; ++j) {
+      const double phi = 2.0 * pi * (j + 0.5) / nphi;
+      const Vec3 v{static_cast<float>(st * std::cos(phi)), static_cast<float>(st * std::sin(phi)), static_cast<float>(ct)};
+      const double y = static_cast<double>(SH::Real_Spherical_Harmonic(l1, m1, p1, v)) *
+                       SH::Real_Spherical_Harmonic(l2, m2, p2, v) * SH::Real_Spherical_Harmonic(L, M, P, v);
+      s += w[i] * y;
+    }
+  }
+  return s * 2.0 * pi / nphi;
+}
+
+}  // namespace Multipolar_Form_Factors

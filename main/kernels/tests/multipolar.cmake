@@ -1,0 +1,8 @@
+# Radial integrals, Gaunt coefficients and the form-factor terms of the
+# multipolar magnetic model against scipy / sympy references.
+add_executable(multipolar_driver ${CMAKE_CURRENT_LIST_DIR}/drivers/multipolar_driver.cpp)
+target_link_libraries(multipolar_driver PRIVATE telk_main)
+foreach(_case radial gaunt terms derivatives)
+  telk_add_reference_test(main_multipolar_${_case} SCRIPT tests/multipolar_reference.py DRIVER multipolar_driver
+                          ARGS ${_case})
+endforeach()
