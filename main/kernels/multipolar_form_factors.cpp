@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
+#include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/harmonics/spherical_harmonics.h"
+#include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
 namespace Multipolar_Form_Factors {
@@ -368,6 +371,46 @@ Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom) {
     }
   }
   return r;
+}
+
+bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, std::ostream* listing, std::string& code) {
+  namespace CT = TELK_Scattering_Chemical_Tables;
+  if (CT::Mag_Form_J0.empty()) CT::Set_Magnetic_Form_Info();
+  const std::string lab = text::fit(m.Atom(atom).Atom_Lab, 6);
+  code = text::upper(lab[1] >= '0' && lab[1] <= '9' ? "M" + lab.substr(0, 2) + " " : "M" + lab.substr(0, 3));
+  auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  auto& col = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(atom - 1)][1];
+  const std::string key = text::rtrim(code);
+  for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
+    if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) return col = -q, true;
+  std::size_t e = 0;
+  while (e < CT::Mag_Form_J0.size() && text::rtrim(CT::Mag_Form_J0[e].Code) != key) ++e;
+  if (e == CT::Mag_Form_J0.size()) return false;
+  if (n >= 16) return false;
+  Run_Model::Species_Form sp;
+  sp.Spe_Symb = key;
+  const int entry = static_cast<int>(e) + 1;
+  std::vector<std::pair<const char*, const CT::Mag_Form_Coeff_Type*>> rows{{"<j0>: ", &CT::Mag_Form_J0[e]}};
+  if (entry <= CT::Num_Mag_Form_J2 && e < CT::Mag_Form_J2.size()) rows.push_back({"<j2>: ", &CT::Mag_Form_J2[e]});
+  if (entry <= CT::Num_Mag_Form_J4 && e < CT::Mag_Form_J4.size()) rows.push_back({"<j4>: ", &CT::Mag_Form_J4[e]});
+  if (entry >= 59 && entry <= 97 && static_cast<std::size_t>(entry - 59) < CT::Mag_Form_J6.size())
+    rows.push_back({"<j6>: ", &CT::Mag_Form_J6[static_cast<std::size_t>(entry - 59)]});
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t slot = std::string(rows[r].first) == "<j6>: " ? 21 : 7 * r;
+    for (std::size_t k = 0; k < 7; ++k) sp.Form_Coef[slot + k] = rows[r].second->Coeffs[k];
+  }
+  if (static_cast<int>(t.Species.size()) < n + 1) t.Species.resize(static_cast<std::size_t>(n + 1));
+  t.Species[static_cast<std::size_t>(n)] = sp;
+  col = -(++n);
+  if (listing) {
+    *listing << " " << text::fit(key, 4) << "  Magnetic Form-factor of an user-supplied object\n";
+    for (const auto& [name, row] : rows) {
+      *listing << " " << text::fit(key, 4) << " " << name;
+      for (float c : row->Coeffs) *listing << fortran_io::write_F(c, 9, 4);
+      *listing << '\n';
+    }
+  }
+  return true;
 }
 
 // ---- Radial integrals ----------------------------------------------------

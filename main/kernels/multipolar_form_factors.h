@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <string>
 
 #include "main/model/control_model.h"
@@ -49,6 +50,14 @@ struct Form_Factor_Record {
 // The record of global atom `atom` for `pattern`; reduces the orbital phases
 // modulo 360 (sign kept) in the model as well.
 Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom);
+
+// The magnetic species of an MPOL or multipolar atom in pattern `pattern`
+// from the code its label builds ("M" and the first three characters, or
+// the first two and a blank when the second is a digit): <j0>..<j6> of the
+// library tables, species n + 1 when new (n is the species count, raised).
+// Stored negated as the atom's magnetic species.  False when the code is
+// unknown (the atom's magnetic species stays 0); `code` receives it.
+bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, std::ostream* listing, std::string& code);
 
 // ---- Radial integrals: fl[i] = <j_2i>, dfl[i] its derivative -------------
 // Normalised hydrogen-like density of n, l with charge zeff, orders

@@ -6,3 +6,7 @@ foreach(_case radial gaunt terms derivatives)
   telk_add_reference_test(main_multipolar_${_case} SCRIPT tests/multipolar_reference.py DRIVER multipolar_driver
                           ARGS ${_case})
 endforeach()
+# Synthetic flipping ratios refined by zdvk (numpy, cctbx, periodictable).
+foreach(_case dz2 mpol values bad_input)
+  telk_add_reference_test(main_zdvk_multipolar_${_case} SCRIPT tests/multipolar_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()
