@@ -14,6 +14,9 @@ mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
 values    the flipping ratios zdvk lists at the true model against numpy, for
           extinction model 0 and 1 and unequal polarisations.
+map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
+          sum of the refined model's coefficients (quad radial integrals,
+          sympy Gaunt numbers) at 100 grid points and peaks at the site.
 bad_input each refusal stops zdvk with exit 1 and a message naming the atom
           or the line: zero orbital norm, Zeff <= 0, Slater power out of
           range, a scale code above 6, a refined position.
@@ -137,14 +140,14 @@ def atom_block(kind, start, codes):
             "      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n")
 
 
-def pcr(name, kind, start, codes, ncy, ext=0.0, ext_model=0, pol=(1.0, 1.0), nref=None, sg="P 4/m m m"):
+def pcr(name, kind, start, codes, ncy, ext=0.0, ext_model=0, pol=(1.0, 1.0), nref=None, sg="P 4/m m m", fou=0):
     a, b, c = CELL[sg]
     nref = max(codes) if nref is None else nref
     text = ("COMM flipping ratios\n"
             "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
             "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n"
             "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-            "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+            f"   0   0   0   0   1   0   0   0   0   0   0   0   0   0 {fou:3d}   0   0\n"
             "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
             f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00\n"
             f"{nref:8d}    !Number of refined parameters\n"
@@ -279,6 +282,83 @@ def case_values():
         print(f"{tag}: largest difference {worst:.2e} over {len(refl)} ratios")
 
 
+def read_pgrid(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    head = np.frombuffer(raw[:16], "<i4")
+    title = raw[16:96].decode().rstrip()
+    ints = np.frombuffer(raw[96:96 + 32], "<i4")
+    n = ints[4:7]
+    cell = np.frombuffer(raw[128:152], "<f4")
+    rho = np.frombuffer(raw[152:], "<f4")
+    return head, title, n, cell, rho.reshape(n[2], n[1], n[0])  # [k][j][i]
+
+
+def dz2_coefficients(occ, zeff, B, smax=1.0):
+    """F(h) of the d(z^2) site at the origin for every h up to smax: the
+    radial integrals by quad, the angular part from sympy's Gaunt numbers."""
+    R, rmax = mref.hydrogen_R(3, 2, zeff)
+    kk = np.linspace(0.0, 4 * np.pi * smax + 0.1, 600)
+    J = {L: np.array([mref.radial_integral(R, rmax, L, k) for k in kk]) for L in (0, 2, 4)}
+    G = {L: mref.sympy_gaunt((2, 0, 1), (2, 0, 1), (L, 0, 1)).real for L in (0, 2, 4)}
+    a, b, c = CELL["P 4/m m m"]
+    hs = []
+    for h in range(-8, 9):
+        for k in range(-8, 9):
+            for l in range(-12, 13):
+                s = 0.5 * math.sqrt((h / a) ** 2 + (k / b) ** 2 + (l / c) ** 2)
+                if s <= smax and (h, k, l) != (0, 0, 0):
+                    hs.append((h, k, l, s))
+    H = np.array([x[:3] for x in hs], float)
+    S = np.array([x[3] for x in hs])
+    Q = 2 * np.pi * H / np.array([a, b, c])
+    k = np.linalg.norm(Q, axis=1)
+    th = np.arccos(np.clip(Q[:, 2] / k, -1, 1))
+    ph = np.arctan2(Q[:, 1], Q[:, 0])
+    f = 4 * np.pi * occ * (np.interp(k, kk, J[0]) * G[0] * mref.real_Y(0, 0, 1, th, ph)
+                           - np.interp(k, kk, J[2]) * G[2] * mref.real_Y(2, 0, 1, th, ph)
+                           + np.interp(k, kk, J[4]) * G[4] * mref.real_Y(4, 0, 1, th, ph))
+    return H, MUB * f * np.exp(-B * S * S), occ * MUB
+
+
+def case_map():
+    truth = (0.9, 0.0, 7.5)
+    refl, R, q = synthetic("quad", truth)
+    name = "map"
+    write_int(name, refl, R, 0.005 * R, q)
+    pcr(name, "quad", (0.7, 0.0, 7.0), (1, 0, 2), 10, fou=4)
+    if run(name).returncode != 0:
+        return
+    got = refined(name)
+    occ, zeff = got[1][0], got[2][0]
+    path = os.path.join(work, name + "_dens.pgrid")
+    ref.check(os.path.exists(path), "the map file " + name + "_dens.pgrid is written")
+    if not os.path.exists(path):
+        return
+    head, title, n, cell, rho = read_pgrid(path)
+    ref.check("10^-12 cm/A^3" in title and "muB/A^3" in title, f"the map's title gives its unit: {title}")
+    ref.check(list(n) == [32, 32, 32], f"grid divisions {list(n)}")
+    H, F, _ = dz2_coefficients(occ, zeff, 0.3)
+    V = A * A * C
+    idx = rng.integers(0, 32, size=(100, 3))
+    worst = 0.0
+    for i, j, k in idx:
+        x = np.array([i / n[0], j / n[1], k / n[2]])
+        want = np.sum(F * np.cos(2 * np.pi * H @ x)) / V  # no F(000), as the unique list has none
+        worst = max(worst, abs(rho[k, j, i] - want))
+    scale = np.max(np.abs(rho))
+    ref.check(worst < 1e-4 * scale, f"map against the direct Fourier sum: largest difference {worst:.3e} of {scale:.3e}")
+    print(f"map: largest difference {worst:.2e}, maximum {scale:.3e}")
+    k, j, i = np.unravel_index(np.argmax(rho), rho.shape)
+    frac = np.array([i / n[0], j / n[1], k / n[2]])
+    frac -= np.round(frac)
+    dist = np.linalg.norm(frac * np.array([A, A, C]))
+    ref.check(dist < 1.0, f"the map's maximum lies {dist:.2f} A from the magnetic site")
+    t = listing(name)
+    ref.check("_dens.pgrid" in t or "_dens.pgrid" in open(os.path.join(work, name + ".sum"), errors="replace").read(),
+              "the listing names the map file")
+
+
 def case_bad_input():
     refl = reflections()[:5]
     good = atom_block("quad", (0.9, 0.0, 7.5), (1, 0, 0))
@@ -311,5 +391,5 @@ def case_bad_input():
 
 
 if __name__ == "__main__":
-    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()
