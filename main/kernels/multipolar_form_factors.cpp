@@ -168,6 +168,7 @@ Density_Table build_table(const Orbital_Layout& o) {
           for (int j = i; j < o.n; ++j) {
             const auto& a = o.harm[static_cast<std::size_t>(i)];
             const auto& b = o.harm[static_cast<std::size_t>(j)];
+            if ((a[0] + b[0] + L) % 2 != 0 || L > a[0] + b[0] || L < std::abs(a[0] - b[0])) continue;
             const double G = Real_Gaunt(a[0], a[1], a[2], b[0], b[1], b[2], L, M, P);
             if (std::fabs(G) < 1e-7) continue;
             t.terms.push_back({i, j, L, yi, G});
@@ -588,8 +589,9 @@ void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const V
 double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {
   static std::once_flag once;
   static std::vector<double> x, w;
-  std::call_once(once, [] { gauss_legendre(24, x, w); });
-  const int nphi = 48;
+  // Exact for the products of three harmonics up to l = 6 + 3 + 3 (and beyond).
+  std::call_once(once, [] { gauss_legendre(16, x, w); });
+  const int nphi = 32;
   double s = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double ct = x[i], st = std::sqrt(std::max(0.0, 1.0 - ct * ct));
