@@ -38,9 +38,7 @@ from cctbx import crystal, miller  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import multipolar_reference as mref  # noqa: E402
 
-zdvk = ref.driver()
-case = ref.args()[0]
-work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
+zdvk = work = None
 rng = np.random.default_rng(11)
 A, C = 3.9, 5.8
 CELL = {"P 4/m m m": (A, A, C), "P m m m": (3.9, 4.3, 5.8)}
@@ -390,6 +388,20 @@ def case_bad_input():
     ref.check("scale factor" in res.stdout and "line" in res.stdout, f"icod: message naming the line: {res.stdout[-600:]}")
 
 
+def write_example(out):
+    """examples/flipping: noisy flipping ratios of the d(z^2) case and a
+    control file started from Occ 0.6, Zeff 6.0 that writes the map (Fou 4)."""
+    global work
+    work = out
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    sig = 0.005 * R
+    write_int("dz2", refl, R + rng.normal(size=len(R)) * sig, sig, q)
+    pcr("dz2", "quad", (0.6, 0.0, 6.0), (1, 0, 2), 12, fou=4)
+
+
 if __name__ == "__main__":
+    zdvk = ref.driver()
+    case = ref.args()[0]
+    work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
     {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()
