@@ -10,3 +10,8 @@ endforeach()
 foreach(_case dz2 mpol values map bad_input)
   telk_add_reference_test(main_zdvk_multipolar_${_case} SCRIPT tests/multipolar_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()
+# The flipping-ratio example through the windowed program, offscreen.
+if(TARGET telk_wkit)
+  add_test(NAME main_wzdvk_multipolar_example
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/multipolar_wzdvk.sh $<TARGET_FILE:wzdvk> ${PROJECT_SOURCE_DIR}/examples/flipping)
+endif()
