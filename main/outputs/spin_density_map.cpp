@@ -30,6 +30,45 @@ int axis_size(float L, float step, int hmax) {
 
 }  // namespace
 
+void Synthesise(const std::vector<std::array<int, 3>>& h, const std::vector<std::complex<float>>& F,
+                const std::vector<TELK_Crystallographic_Symmetry::Sym_Oper_Type>& ops, float V, Spin_Density& d) {
+  const std::int64_t N0 = d.N[0], N1 = d.N[1], N2 = d.N[2], total = N0 * N1 * N2;
+  std::vector<std::complex<float>> grid;
+  try {
+    grid.assign(static_cast<std::size_t>(total), {});
+    d.Rho.assign(static_cast<std::size_t>(total), 0.0f);
+  } catch (const std::bad_alloc&) {
+    d.Rho.clear();
+    d.Error = "the grid of " + std::to_string(total) + " points cannot be allocated";
+    return;
+  }
+  const auto at = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<std::size_t>(((a % N0 + N0) % N0) + N0 * (((b % N1 + N1) % N1) + N1 * ((c % N2 + N2) % N2)));
+  };
+  for (std::size_t j = 0; j < h.size(); ++j) {
+    const auto& H = h[j];
+    const std::complex<float> C = F[j] / V;
+    for (const auto& op : ops) {
+      std::array<std::int64_t, 3> hp{};
+      for (int c = 0; c < 3; ++c)
+        hp[static_cast<std::size_t>(c)] = H[0] * op.Rot[0][static_cast<std::size_t>(c)] + H[1] * op.Rot[1][static_cast<std::size_t>(c)] +
+                                          H[2] * op.Rot[2][static_cast<std::size_t>(c)];
+      const double ph_t = -6.283185307179586 * (H[0] * op.Tr[0] + H[1] * op.Tr[1] + H[2] * op.Tr[2]);
+      const std::complex<float> Co = C * std::complex<float>(static_cast<float>(std::cos(ph_t)), static_cast<float>(std::sin(ph_t)));
+      grid[at(hp[0], hp[1], hp[2])] = Co;
+      grid[at(-hp[0], -hp[1], -hp[2])] = std::conj(Co);
+    }
+  }
+  int flag = 0;
+  TELK_FFT::FFT_3D(grid.data(), {N0, N1, N2}, -1, flag);
+  if (flag != 0) {
+    d.Rho.clear();
+    d.Error = "the Fourier transform of the grid failed";
+    return;
+  }
+  for (std::size_t i = 0; i < grid.size(); ++i) d.Rho[i] = static_cast<float>(total) * grid[i].real();
+}
+
 Spin_Density Spin_Density_Grid(Control_File_Model& m, int pattern, int n) {
   Spin_Density d;
   auto& ph = m.Phase(n);
@@ -54,42 +93,16 @@ Spin_Density Spin_Density_Grid(Control_File_Model& m, int pattern, int n) {
     d.N[static_cast<std::size_t>(c)] = axis_size(cell.Cell_Len[static_cast<std::size_t>(c)], step, hmax[static_cast<std::size_t>(c)]);
     if (d.N[static_cast<std::size_t>(c)] == 0) return d.Error = "the grid would need more than 2^20 divisions on an axis", d;
   }
-  const std::int64_t N0 = d.N[0], N1 = d.N[1], N2 = d.N[2], total = N0 * N1 * N2;
-  std::vector<std::complex<float>> grid;
-  try {
-    grid.assign(static_cast<std::size_t>(total), {});
-    d.Rho.assign(static_cast<std::size_t>(total), 0.0f);
-  } catch (const std::bad_alloc&) {
-    d.Rho.clear();
-    return d.Error = "the grid of " + std::to_string(total) + " points cannot be allocated", d;
-  }
-  const float V = cell.Cell_Vol;
-  const auto at = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return static_cast<std::size_t>(((a % N0 + N0) % N0) + N0 * (((b % N1 + N1) % N1) + N1 * ((c % N2 + N2) % N2)));
-  };
+  std::vector<std::array<int, 3>> hs(static_cast<std::size_t>(nref));
+  std::vector<std::complex<float>> F(static_cast<std::size_t>(nref));
   for (int j = 0; j < nref; ++j) {
     const auto& H = list[static_cast<std::size_t>(j)].H;
-    const Run_Model::Vec3 h{static_cast<float>(H[0]), static_cast<float>(H[1]), static_cast<float>(H[2])};
     const float s = list[static_cast<std::size_t>(j)].S;
-    const std::complex<float> C = Structure_Kernels::Spin_Density_Coefficient(mp, h, s * s) / V;
-    for (const auto& op : ph.SpG.SymOp) {
-      std::array<std::int64_t, 3> hp{};
-      for (int c = 0; c < 3; ++c)
-        hp[static_cast<std::size_t>(c)] = H[0] * op.Rot[0][static_cast<std::size_t>(c)] + H[1] * op.Rot[1][static_cast<std::size_t>(c)] +
-                                          H[2] * op.Rot[2][static_cast<std::size_t>(c)];
-      const double ph_t = -6.283185307179586 * (H[0] * op.Tr[0] + H[1] * op.Tr[1] + H[2] * op.Tr[2]);
-      const std::complex<float> Co = C * std::complex<float>(static_cast<float>(std::cos(ph_t)), static_cast<float>(std::sin(ph_t)));
-      grid[at(hp[0], hp[1], hp[2])] = Co;
-      grid[at(-hp[0], -hp[1], -hp[2])] = std::conj(Co);
-    }
+    hs[static_cast<std::size_t>(j)] = {H[0], H[1], H[2]};
+    F[static_cast<std::size_t>(j)] = Structure_Kernels::Spin_Density_Coefficient(
+        mp, {static_cast<float>(H[0]), static_cast<float>(H[1]), static_cast<float>(H[2])}, s * s);
   }
-  int flag = 0;
-  TELK_FFT::FFT_3D(grid.data(), {N0, N1, N2}, -1, flag);
-  if (flag != 0) {
-    d.Rho.clear();
-    return d.Error = "the Fourier transform of the grid failed", d;
-  }
-  for (std::size_t i = 0; i < grid.size(); ++i) d.Rho[i] = static_cast<float>(total) * grid[i].real();
+  Synthesise(hs, F, ph.SpG.SymOp, cell.Cell_Vol, d);
   return d;
 }
 

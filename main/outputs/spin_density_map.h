@@ -7,9 +7,11 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <string>
 #include <vector>
 
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/model/control_model.h"
 
 namespace Spin_Density_Map {
@@ -22,6 +24,13 @@ struct Spin_Density {
   int Nref = 0;             // unique reflections synthesised
   std::string Error;        // empty when the map was made
 };
+
+// The synthesis alone: coefficients F(h) (10^-12 cm) of unique reflections
+// spread over the operators (F(hR) = F(h) exp(-2 pi i h.t), Friedel mates
+// conjugate), divided by V and transformed on the grid N (powers of two);
+// Error set when the grid cannot be allocated or transformed.
+void Synthesise(const std::vector<std::array<int, 3>>& h, const std::vector<std::complex<float>>& F,
+                const std::vector<TELK_Crystallographic_Symmetry::Sym_Oper_Type>& ops, float V, Spin_Density& d);
 
 // The map of phase n from pattern `pattern` (the file is not written).
 Spin_Density Spin_Density_Grid(Control_File_Model& m, int pattern, int n);
