@@ -23,15 +23,16 @@ constexpr double four_pi = 4.0 * pi;
 constexpr double per_degree = pi / 180.0;
 constexpr double y00 = 0.28209479177387814;  // 1 / sqrt(4 pi)
 
-double fact(int n) { return TELK_Math_General::Factorial_dp(n); }
-double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
-// The direction of q as a unit vector (the harmonics treat short vectors as zero).
-Vec3 unit(const Vec3& q) {
-  const double n = std::sqrt(static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] + static_cast<double>(q[2]) * q[2]);
-  if (n <= 0.0) return q;
-  return {static_cast<float>(q[0] / n), static_cast<float>(q[1] / n), static_cast<float>(q[2] / n)};
+// n! in double from a table (the radial sums take many).
+double fact(int n) {
+  static const auto table = [] {
+    std::array<double, 171> t{};
+    for (int i = 0; i < 171; ++i) t[static_cast<std::size_t>(i)] = TELK_Math_General::Factorial_dp(i);
+    return t;
+  }();
+  return n <= 0 ? 1.0 : n < 171 ? table[static_cast<std::size_t>(n)] : TELK_Math_General::Factorial_dp(n);
 }
-
+double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -247,19 +248,20 @@ int pair_class(const Orbital_Layout& o, int i, int j) {
   return a == b ? a : 2;
 }
 
-// The orbital term: f = 4 pi Occ sum_L i^L J_L sum_M C(L,M) y(L,M)(qloc).
-void orbital_term(const Form_Factor_Record& r, float s2, const Vec3& qin, float& f_re, float& f_im, float* d_re,
-                  float* d_im) {
-  const Vec3 q = unit(qin);
+// The orbital term as an expansion: f = 4 pi Occ sum_L i^L J_L sum_M C(L,M)
+// y(L,M)(qloc), C(L,M) = sum_ij a_i a_j cos(phi_i - phi_j) G_ij(L,M).
+Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, float s2, bool want) {
+  Harmonic_Expansion x;
   const Orbital_Layout& o = layout(r.Type);
   const Density_Table& t = density_table(r.Type);
-  f_re = f_im = 0.0f;
-  const bool want = d_re || d_im;
   const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
   double N = 0.0;
   for (int i = 0; i < o.n; ++i) N += X(o.amp[static_cast<std::size_t>(i)]) * X(o.amp[static_cast<std::size_t>(i)]);
   N = std::sqrt(N);
-  if (N <= 1e-5) return;  // refused when read; zero value and derivatives
+  if (N <= 1e-5) return x;  // refused when read; zero value and derivatives
+  x.Valid = true;
+  x.N = static_cast<int>(t.ylist.size());
+  for (int k = 0; k < x.N; ++k) x.Y[static_cast<std::size_t>(k)] = t.ylist[static_cast<std::size_t>(k)], x.Norm[static_cast<std::size_t>(k)] = 1.0;
   std::array<double, 7> a{}, ph{};
   for (int i = 0; i < o.n; ++i) {
     a[static_cast<std::size_t>(i)] = X(o.amp[static_cast<std::size_t>(i)]) / N;
@@ -267,56 +269,135 @@ void orbital_term(const Form_Factor_Record& r, float s2, const Vec3& qin, float&
     ph[static_cast<std::size_t>(i)] = ps ? X(ps) * per_degree : 0.0;
   }
   const Orbital_Radials R = orbital_radials(r, o, s2);
-  std::vector<double> y(t.ylist.size());
-  for (std::size_t k = 0; k < y.size(); ++k) {
-    const auto& h = t.ylist[k];
-    y[k] = h[0] == 0 ? y00 : SH::Real_Spherical_Harmonic(h[0], h[1], h[2], q);
-  }
-  double g[2] = {0, 0};  // real, imaginary
-  std::array<std::array<double, 7>, 2> dg_da{}, dg_dph{};
-  std::array<std::array<double, 2>, 2> dg_dz{};
-  for (const auto& e : t.terms) {
-    const auto i = static_cast<std::size_t>(e.i), j = static_cast<std::size_t>(e.j);
-    const int c = pair_class(o, e.i, e.j);
-    const int part = e.L % 2;  // i^L: real for even L, imaginary for odd
-    const double sign = ((e.L / 2) % 2) ? -1.0 : 1.0;
-    const double mult = e.i == e.j ? 1.0 : 2.0;
-    const double cs = std::cos(ph[i] - ph[j]), sn = std::sin(ph[i] - ph[j]);
-    const double JL = R.J[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)];
-    const double base = sign * mult * e.G * y[static_cast<std::size_t>(e.y)];
-    g[part] += base * JL * a[i] * a[j] * cs;
-    if (!want) continue;
-    dg_da[static_cast<std::size_t>(part)][i] += base * JL * a[j] * cs;
-    dg_da[static_cast<std::size_t>(part)][j] += base * JL * a[i] * cs;
-    dg_dph[static_cast<std::size_t>(part)][i] -= base * JL * a[i] * a[j] * sn;
-    dg_dph[static_cast<std::size_t>(part)][j] += base * JL * a[i] * a[j] * sn;
-    for (int z = 0; z < 2; ++z)
-      dg_dz[static_cast<std::size_t>(part)][static_cast<std::size_t>(z)] +=
-          base * R.dJ[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)][static_cast<std::size_t>(z)] * a[i] * a[j] * cs;
-  }
-  const double occ = X(19);
-  f_re = static_cast<float>(four_pi * occ * g[0]);
-  f_im = static_cast<float>(four_pi * occ * g[1]);
-  float* d[2] = {d_re, d_im};
-  for (int part = 0; part < 2; ++part) {
-    float* dd = d[part];
-    if (!dd) continue;
-    const auto P = static_cast<std::size_t>(part);
-    const double s = four_pi * occ;
-    dd[18] = static_cast<float>(four_pi * g[part]);
-    for (int m = 0; m < o.n; ++m) {
-      // Through the normalisation a_i = A_i / N.
-      double v = 0.0;
-      for (int i = 0; i < o.n; ++i)
-        v += dg_da[P][static_cast<std::size_t>(i)] *
-             ((i == m ? 1.0 : 0.0) - a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(m)]) / N;
-      dd[o.amp[static_cast<std::size_t>(m)] - 1] = static_cast<float>(s * v);
-      const int ps = o.phase[static_cast<std::size_t>(m)];
-      if (ps) dd[ps - 1] = static_cast<float>(s * dg_dph[P][static_cast<std::size_t>(m)] * per_degree);
+  std::array<std::array<double, 7>, 7> cosd{}, sind{};
+  for (int i = 0; i < o.n; ++i)
+    for (int j = 0; j < o.n; ++j) {
+      const double d = ph[static_cast<std::size_t>(i)] - ph[static_cast<std::size_t>(j)];
+      cosd[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = std::cos(d);
+      sind[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = std::sin(d);
     }
-    for (int z = 0; z < 2; ++z)
-      if (o.zeff[static_cast<std::size_t>(z)]) dd[o.zeff[static_cast<std::size_t>(z)] - 1] = static_cast<float>(s * dg_dz[P][static_cast<std::size_t>(z)]);
+  using Row = std::array<double, Max_Harmonics>;
+  std::array<Row, 2> g{};
+  std::array<std::array<Row, 7>, 2> dga{}, dgp{};
+  std::array<std::array<Row, 2>, 2> dgz{};
+  for (const auto& e : t.terms) {
+    const auto i = static_cast<std::size_t>(e.i), j = static_cast<std::size_t>(e.j), y = static_cast<std::size_t>(e.y);
+    const int c = pair_class(o, e.i, e.j);
+    const auto part = static_cast<std::size_t>(e.L % 2);  // i^L: real for even L, imaginary for odd
+    const double sign = ((e.L / 2) % 2) ? -1.0 : 1.0;
+    const double cs = cosd[i][j], sn = sind[i][j];
+    const double base = sign * (e.i == e.j ? 1.0 : 2.0) * e.G;
+    const double JL = base * R.J[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)];
+    g[part][y] += JL * a[i] * a[j] * cs;
+    if (!want) continue;
+    dga[part][i][y] += JL * a[j] * cs;
+    dga[part][j][y] += JL * a[i] * cs;
+    dgp[part][i][y] -= JL * a[i] * a[j] * sn;
+    dgp[part][j][y] += JL * a[i] * a[j] * sn;
+    for (std::size_t z = 0; z < 2; ++z)
+      dgz[part][z][y] += base * R.dJ[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)][z] * a[i] * a[j] * cs;
   }
+  const double occ = X(19), s = four_pi * occ;
+  for (int k = 0; k < x.N; ++k) x.C_re[static_cast<std::size_t>(k)] = s * g[0][static_cast<std::size_t>(k)], x.C_im[static_cast<std::size_t>(k)] = s * g[1][static_cast<std::size_t>(k)];
+  if (!want) return x;
+  const auto row = [&](int slot) -> std::size_t {
+    const auto q = static_cast<std::size_t>(x.N_Rows++);
+    x.Slot[q] = slot, x.D_re[q].fill(0.0), x.D_im[q].fill(0.0);
+    return q;
+  };
+  const std::size_t r0 = row(19);
+  for (int k = 0; k < x.N; ++k)
+    x.D_re[r0][static_cast<std::size_t>(k)] = four_pi * g[0][static_cast<std::size_t>(k)], x.D_im[r0][static_cast<std::size_t>(k)] = four_pi * g[1][static_cast<std::size_t>(k)];
+  for (int m = 0; m < o.n; ++m) {
+    const auto M = static_cast<std::size_t>(m);
+    const std::size_t ra = row(o.amp[M]);
+    for (std::size_t part = 0; part < 2; ++part) {
+      auto& D = part ? x.D_im[ra] : x.D_re[ra];
+      // Through the normalisation a_i = A_i / N.
+      for (int i = 0; i < o.n; ++i) {
+        const double jac = ((i == m ? 1.0 : 0.0) - a[static_cast<std::size_t>(i)] * a[M]) / N;
+        for (int k = 0; k < x.N; ++k) D[static_cast<std::size_t>(k)] += s * dga[part][static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * jac;
+      }
+    }
+    if (const int ps = o.phase[M]) {
+      const std::size_t rp = row(ps);
+      for (int k = 0; k < x.N; ++k) {
+        x.D_re[rp][static_cast<std::size_t>(k)] = s * dgp[0][M][static_cast<std::size_t>(k)] * per_degree;
+        x.D_im[rp][static_cast<std::size_t>(k)] = s * dgp[1][M][static_cast<std::size_t>(k)] * per_degree;
+      }
+    }
+  }
+  for (std::size_t z = 0; z < 2; ++z)
+    if (o.zeff[z]) {
+      const std::size_t rz = row(o.zeff[z]);
+      for (int k = 0; k < x.N; ++k)
+        x.D_re[rz][static_cast<std::size_t>(k)] = s * dgz[0][z][static_cast<std::size_t>(k)], x.D_im[rz][static_cast<std::size_t>(k)] = s * dgz[1][z][static_cast<std::size_t>(k)];
+    }
+  return x;
+}
+
+// The multipole density as an expansion: orders 0 (two monopoles) to 4,
+// each with its normalised Slater density; i^l J_l in front of each order.
+Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool want) {
+  Harmonic_Expansion x;
+  x.Valid = true;
+  const double k = k_of(s2);
+  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
+  // Harmonic (l, |m|, parity) of slot first + l + m at index l^2 + l + m.
+  for (int l = 0; l <= 4; ++l)
+    for (int m = -l; m <= l; ++m) {
+      const auto q = static_cast<std::size_t>(l * l + l + m);
+      x.Y[q] = {l, std::abs(m), m < 0 ? -1 : 1};
+      x.Norm[q] = SH::Density_Norm_Table[l][std::abs(m)][m < 0 ? 1 : 0];
+    }
+  x.N = 25;
+  const auto radial = [&](int n, int l, double zed, double& J, double& D) {
+    const double z = zed / Bohr_Radius;
+    const double W = std::pow(z, n + 3) / fact(n + 2);
+    J = W * sbi(n, l, z, k);
+    D = (n + 3) / z * J - W * sbi(n + 1, l, z, k);
+  };
+  std::array<int, 64> row_of{};
+  row_of.fill(-1);
+  const auto row = [&](int slot) -> std::size_t {
+    auto& q = row_of[static_cast<std::size_t>(slot - 1)];
+    if (q < 0) {
+      q = x.N_Rows++;
+      x.Slot[static_cast<std::size_t>(q)] = slot, x.D_re[static_cast<std::size_t>(q)].fill(0.0), x.D_im[static_cast<std::size_t>(q)].fill(0.0);
+    }
+    return static_cast<std::size_t>(q);
+  };
+  struct Block {
+    int l, first, zslot, power;
+    double sign;
+  };
+  // Orders 4, 3, 2, 1 with the sign of i^l; odd orders imaginary.
+  const Block blocks[] = {{4, 41, 50, r.Radial[5], 1.0}, {3, 33, 40, r.Radial[4], -1.0},
+                          {2, 27, 32, r.Radial[3], -1.0}, {1, 23, 26, r.Radial[2], 1.0}};
+  for (const Block& b : blocks) {
+    if (!(X(b.zslot) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(b.power, b.l, X(b.zslot), J, D);
+    const bool imag = b.l % 2 == 1;
+    for (int mm = -b.l; mm <= b.l; ++mm) {
+      const int slot = b.first + b.l + mm;
+      const auto q = static_cast<std::size_t>(b.l * b.l + b.l + mm);
+      (imag ? x.C_im : x.C_re)[q] += four_pi * b.sign * J * X(slot);
+      if (!want) continue;
+      (imag ? x.D_im : x.D_re)[row(slot)][q] += four_pi * b.sign * J;
+      (imag ? x.D_im : x.D_re)[row(b.zslot)][q] += four_pi * b.sign * X(slot) * D / Bohr_Radius;
+    }
+  }
+  for (const auto& [pop, zs, power] : {std::array<int, 3>{21, 22, r.Radial[1]}, std::array<int, 3>{19, 20, r.Radial[0]}}) {
+    if (!(X(zs) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(power, 0, X(zs), J, D);
+    x.C_re[0] += four_pi * J * X(pop);
+    if (!want) continue;
+    x.D_re[row(pop)][0] += four_pi * J;
+    x.D_re[row(zs)][0] += four_pi * X(pop) * D / Bohr_Radius;
+  }
+  return x;
 }
 
 void clear(float* d) {
@@ -465,76 +546,94 @@ void Species_Radial_Integrals(const std::array<float, 28>& c, float s2, float* f
 
 // ---- Term routines -------------------------------------------------------
 
+Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled) {
+  Harmonic_Expansion x;
+  switch (r.Type) {
+    case Expansion::Dipo:
+    case Expansion::Quad:
+    case Expansion::Hxap:
+    case Expansion::Disp: x = orbital_expansion(r, s2, derivatives); break;
+    case Expansion::Mult: x = mult_expansion(r, s2, derivatives); break;
+    default: return x;
+  }
+  for (int k = 0; k < x.N; ++k) {
+    const auto& h = x.Y[static_cast<std::size_t>(k)];
+    x.Index[static_cast<std::size_t>(k)] = h[0] * h[0] + h[0] + (h[2] < 0 ? -h[1] : h[1]);
+    x.L_Max = std::max(x.L_Max, h[0]);
+  }
+  if (!scaled) return x;
+  for (int k = 0; k < x.N; ++k) x.C_re[static_cast<std::size_t>(k)] *= Mu_B_Length, x.C_im[static_cast<std::size_t>(k)] *= Mu_B_Length;
+  // Rows of refined slots only, scaled.
+  int kept = 0;
+  for (int q = 0; q < x.N_Rows; ++q) {
+    const auto Q = static_cast<std::size_t>(q);
+    if (r.Num[static_cast<std::size_t>(x.Slot[Q] - 1)] == 0) continue;
+    const auto K = static_cast<std::size_t>(kept++);
+    x.Slot[K] = x.Slot[Q];
+    for (int k = 0; k < x.N; ++k) {
+      x.D_re[K][static_cast<std::size_t>(k)] = x.D_re[Q][static_cast<std::size_t>(k)] * Mu_B_Length;
+      x.D_im[K][static_cast<std::size_t>(k)] = x.D_im[Q][static_cast<std::size_t>(k)] * Mu_B_Length;
+    }
+  }
+  x.N_Rows = kept;
+  return x;
+}
+
+void Evaluate_Expansion(const Harmonic_Expansion& x, const Vec3& qin, float& f_re, float& f_im, float* d_re, float* d_im) {
+  f_re = f_im = 0.0f;
+  if (!x.Valid) {
+    if (d_re) std::fill(d_re, d_re + 64, 0.0f);
+    if (d_im) std::fill(d_im, d_im + 64, 0.0f);
+    return;
+  }
+  std::array<double, 121> all;
+  SH::Real_Spherical_Harmonics_All(x.L_Max, {qin[0], qin[1], qin[2]}, all.data());
+  all[0] = y00;  // the monopole also at q = 0
+  std::array<double, Max_Harmonics> y;
+  double fr = 0.0, fi = 0.0;
+  for (int k = 0; k < x.N; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    y[K] = x.Norm[K] * all[static_cast<std::size_t>(x.Index[K])];
+    fr += x.C_re[K] * y[K], fi += x.C_im[K] * y[K];
+  }
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+  for (int q2 = 0; q2 < x.N_Rows; ++q2) {
+    const auto Q = static_cast<std::size_t>(q2);
+    double dr = 0.0, di = 0.0;
+    for (int k = 0; k < x.N; ++k) dr += x.D_re[Q][static_cast<std::size_t>(k)] * y[static_cast<std::size_t>(k)], di += x.D_im[Q][static_cast<std::size_t>(k)] * y[static_cast<std::size_t>(k)];
+    const auto s = static_cast<std::size_t>(x.Slot[Q] - 1);
+    if (d_re) d_re[s] = static_cast<float>(dr);
+    if (d_im) d_im[s] = static_cast<float>(di);
+  }
+}
+
+namespace {
+
+void term(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re, float* d_im) {
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, d_re || d_im, false), q, f_re, f_im, d_re, d_im);
+}
+
+}  // namespace
+
 void Dipo_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
-  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+  term(r, s2, q, f_re, f_im, d_re, d_im);
 }
 void Quad_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
-  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+  term(r, s2, q, f_re, f_im, d_re, d_im);
 }
 void Hxap_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
-  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+  term(r, s2, q, f_re, f_im, d_re, d_im);
 }
 void Disp_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
-  orbital_term(r, s2, q, f_re, f_im, d_re, d_im);
+  term(r, s2, q, f_re, f_im, d_re, d_im);
 }
-
-void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qin, float& f_re, float& f_im, float* d_re,
+void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                       float* d_im) {
-  const Vec3 q = unit(qin);
-  const double k = k_of(s2);
-  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
-  double fr = 0.0, fi = 0.0;
-  std::array<double, 64> dr{}, di{};
-  // Block: density r^n exp(-z r) normalised, its J and dJ/dz (z in 1/A).
-  const auto radial = [&](int n, int l, double zed, double& J, double& D) {
-    const double z = zed / Bohr_Radius;
-    const double W = std::pow(z, n + 3) / fact(n + 2);
-    J = W * sbi(n, l, z, k);
-    D = (n + 3) / z * J - W * sbi(n + 1, l, z, k);
-  };
-  // Orders 1-4: first population slot, exponent slot, power, the sign of i^l.
-  struct Block {
-    int l, first, zslot, power;
-    double sign;
-    bool imag;
-  };
-  const Block blocks[] = {{4, 41, 50, r.Radial[5], 1.0, false},
-                          {3, 33, 40, r.Radial[4], -1.0, true},
-                          {2, 27, 32, r.Radial[3], -1.0, false},
-                          {1, 23, 26, r.Radial[2], 1.0, true}};
-  for (const Block& b : blocks) {
-    if (!(X(b.zslot) > 0.0)) continue;
-    double J = 0, D = 0;
-    radial(b.power, b.l, X(b.zslot), J, D);
-    double S = 0.0;
-    for (int mm = -b.l; mm <= b.l; ++mm) {
-      const int slot = b.first + b.l + mm;
-      const double y = SH::Real_Spherical_Harmonic_Tab(b.l, std::abs(mm), mm < 0 ? -1 : 1, q);
-      S += X(slot) * y;
-      (b.imag ? di : dr)[static_cast<std::size_t>(slot - 1)] += b.sign * J * y;
-    }
-    (b.imag ? fi : fr) += b.sign * J * S;
-    (b.imag ? di : dr)[static_cast<std::size_t>(b.zslot - 1)] += b.sign * S * D / Bohr_Radius;
-  }
-  const double yt = y00 * SH::Density_Norm_Table[0][0][0];
-  for (const auto& [pop, zs, power] : {std::array<int, 3>{21, 22, r.Radial[1]}, std::array<int, 3>{19, 20, r.Radial[0]}}) {
-    if (!(X(zs) > 0.0)) continue;
-    double J = 0, D = 0;
-    radial(power, 0, X(zs), J, D);
-    fr += J * X(pop) * yt;
-    dr[static_cast<std::size_t>(pop - 1)] += J * yt;
-    dr[static_cast<std::size_t>(zs - 1)] += X(pop) * yt * D / Bohr_Radius;
-  }
-  f_re = static_cast<float>(four_pi * fr);
-  f_im = static_cast<float>(four_pi * fi);
-  for (int s = 19; s <= 50; ++s) {
-    if (d_re) d_re[s - 1] = static_cast<float>(four_pi * dr[static_cast<std::size_t>(s - 1)]);
-    if (d_im) d_im[s - 1] = static_cast<float>(four_pi * di[static_cast<std::size_t>(s - 1)]);
-  }
+  term(r, s2, q, f_re, f_im, d_re, d_im);
 }
 
 void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, float& f_im, float* d_re, float* d_im) {
@@ -555,35 +654,13 @@ void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, fl
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                             float* d_im) {
   clear(d_re), clear(d_im);
-  switch (r.Type) {
-    case Expansion::Dipo: Dipo_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
-    case Expansion::Quad: Quad_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
-    case Expansion::Hxap: Hxap_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
-    case Expansion::Disp: Disp_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
-    case Expansion::Mult: Mult_Form_Factor(r, s2, q, f_re, f_im, d_re, d_im); break;
-    default: return;
-  }
-  // Every slot that is not refined, whatever the type.
-  for (int s = 0; s < 64; ++s) {
-    const bool fixed = r.Num[static_cast<std::size_t>(s)] == 0;
-    if (d_re) d_re[s] = fixed ? 0.0f : d_re[s] * Mu_B_Length;
-    if (d_im) d_im[s] = fixed ? 0.0f : d_im[s] * Mu_B_Length;
-  }
-  f_re *= Mu_B_Length, f_im *= Mu_B_Length;
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, true, true), q, f_re, f_im, d_re, d_im);
 }
 
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
-  switch (r.Type) {
-    case Expansion::Dipo:
-    case Expansion::Quad:
-    case Expansion::Hxap:
-    case Expansion::Disp:
-    case Expansion::Mult: break;
-    default: return;
-  }
-  if (r.Type == Expansion::Mult) Mult_Form_Factor(r, s2, q, f_re, f_im, nullptr, nullptr);
-  else orbital_term(r, s2, q, f_re, f_im, nullptr, nullptr);
-  f_re *= Mu_B_Length, f_im *= Mu_B_Length;
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, false, true), q, f_re, f_im, nullptr, nullptr);
 }
 
 double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {

@@ -85,6 +85,31 @@ void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, f
 // 19-22; derivatives of refined weights only.
 void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, float& f_im, float* d_re, float* d_im);
 
+// ---- The form factor as coefficients of real harmonics --------------------
+// f(qloc) = sum_y (C_re[y] + i C_im[y]) Norm[y] y(qloc) at one s2, and the
+// derivative with respect to slot Slot[k] the same with rows D_re[k], D_im[k]:
+// built once per atom and reflection, evaluated per operator.  Unscaled (the
+// term routines) or scaled by Mu_B_Length with the rows of fixed slots left
+// out (the dispatchers).  Valid is false for a type without a term and for
+// an orbital of zero amplitude norm (value and derivatives zero).
+inline constexpr int Max_Harmonics = 28, Max_Rows = 32;
+struct Harmonic_Expansion {
+  bool Valid = false;
+  int N = 0, N_Rows = 0;
+  int L_Max = 0;
+  std::array<std::array<int, 3>, Max_Harmonics> Y{};  // l, m, parity
+  std::array<int, Max_Harmonics> Index{};             // l*l + l + m, m < 0 for the sine type
+  std::array<double, Max_Harmonics> Norm{}, C_re{}, C_im{};
+  std::array<int, Max_Rows> Slot{};
+  // Rows 0 .. N_Rows - 1 only are set.
+  std::array<std::array<double, Max_Harmonics>, Max_Rows> D_re, D_im;
+};
+Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled);
+// f at qloc; d_re[Slot[k] - 1], d_im[Slot[k] - 1] receive the rows (arrays
+// may be null; other slots are not written).
+void Evaluate_Expansion(const Harmonic_Expansion& e, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                        float* d_im);
+
 // ---- Dispatchers (scaled, derivatives of fixed slots zero) ---------------
 // A type without a term leaves f_re, f_im as they were and the arrays zero.
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im,

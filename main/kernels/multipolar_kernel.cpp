@@ -149,6 +149,8 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
     if (mp.Kind[j] == 1)
       MF::Magnetic_Form_Factor(r, s2, fa_re, fa_im, want ? da_re.data() : nullptr, want ? da_im.data() : nullptr);
     std::array<cd, 64> dS{};
+    // The radial part and the density coefficients once per atom and reflection.
+    const MF::Harmonic_Expansion ex = mp.Kind[j] == 2 ? MF::Expand_Form_Factor(r, s2, want, true) : MF::Harmonic_Expansion{};
     for (std::size_t o = 0; o < mp.Rot.size(); ++o) {
       const auto& R = mp.Rot[o];
       const auto& t = mp.Tr[o];
@@ -172,14 +174,12 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
         for (int i = 0; i < 3; ++i)
           for (int k = 0; k < 3; ++k) ql[static_cast<std::size_t>(i)] += r.Frame[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * qc[static_cast<std::size_t>(k)];
         float fr = 0, fi = 0;
-        if (want) {
-          MF::Multipolar_Form_Factor(r, s2, ql, fr, fi, dre.data(), dim.data());
-          for (int s = 18; s < 64; ++s)
-            if (dre[static_cast<std::size_t>(s)] != 0.0f || dim[static_cast<std::size_t>(s)] != 0.0f)
-              dS[static_cast<std::size_t>(s)] += cd(dre[static_cast<std::size_t>(s)], dim[static_cast<std::size_t>(s)]) * w;
-        } else {
-          MF::Multipolar_Form_Factor_Value(r, s2, ql, fr, fi);
-        }
+        MF::Evaluate_Expansion(ex, ql, fr, fi, want ? dre.data() : nullptr, want ? dim.data() : nullptr);
+        if (want)
+          for (int k = 0; k < ex.N_Rows; ++k) {
+            const auto s = static_cast<std::size_t>(ex.Slot[static_cast<std::size_t>(k)] - 1);
+            dS[s] += cd(dre[s], dim[s]) * w;
+          }
         Sm += cd(fr, fi) * w;
       }
     }
