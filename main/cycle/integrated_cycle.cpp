@@ -364,6 +364,9 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     }
   }
   if (acc) acc->Flush();
+  if (w.Undefined_Ratios > 0 && w.Warning.empty())
+    w.Warning = " ----> WARNING!: N = M = 0 for" + fio::write_I(w.Undefined_Ratios, 6) +
+                " flipping ratio(s): 0/0 is left out of the refinement";
 }
 
 std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern) {

@@ -294,10 +294,10 @@ def make_density(typ, radial, xl):
 
 def density_form_factor(rho, rmax, frame, Qs):
     """sum over a grid of e^{iQ.r} rho(L r) d^3r with Q in the crystal frame."""
-    xr, wr = np.polynomial.legendre.leggauss(100)
+    xr, wr = np.polynomial.legendre.leggauss(80)
     r = 0.5 * rmax * (xr + 1)
     wr = 0.5 * rmax * wr * r * r
-    T, P, W = sphere_grid(32, 64)
+    T, P, W = sphere_grid(26, 52)
     n = np.stack([np.sin(T) * np.cos(P), np.sin(T) * np.sin(P), np.cos(T)], axis=1)  # crystal directions
     loc = n @ frame.T  # local components L n
     lt = np.arccos(np.clip(loc[:, 2], -1, 1))
