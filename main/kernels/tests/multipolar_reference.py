@@ -5,7 +5,8 @@ radial       hydrogen-like (scipy genlaguerre, normalised) and Slater
              l <= 3, 50 values of k: within 1e-5; <j0>(0) = 1; the charge
              and exponent derivatives against central differences of quad.
 gaunt        Gaunt coefficients of the real harmonics of the p, d, f and sp
-             densities against sympy's gaunt converted to real harmonics and
+             densities (44 non-zero for d, 116 for f, pairs i <= j, and the
+             zeros) against sympy's gaunt converted to real harmonics and
              against a quadrature of scipy's harmonics on the sphere; the
              library's real harmonics against scipy's.
 terms        DIPO, QUAD, HXAP, DISP and MULT against numpy: the density is
@@ -178,9 +179,11 @@ def case_gaunt():
             ref.check(abs(s.imag) < 1e-12, f"{typ} sympy gaunt {a} {b} {c} not real")
             ref.check(abs(g[0] - s.real) < 1e-6, f"{typ} gaunt {a} {b} {c}: {g[0]} vs sympy {s.real}")
             ref.check(abs(q - s.real) < 1e-10, f"{typ} gaunt {a} {b} {c}: quadrature {q} vs sympy {s.real}")
-            if abs(s.real) > 1e-9 and c[0] > 0:
+            if abs(s.real) > 1e-9:
                 nonzero += 1
-        print(f"{typ}: {nonzero} non-zero (pair, L > 0) coefficients")
+        print(f"{typ}: {nonzero} non-zero (pair i <= j, L, M) coefficients")
+        want = {"QUAD": 44, "HXAP": 116}.get(typ)
+        ref.check(want is None or nonzero == want, f"{typ}: {nonzero} non-zero coefficients, not {want}")
 
 
 # ---- terms against a density on a grid ---------------------------------------
