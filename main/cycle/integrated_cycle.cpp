@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/laue_corrections.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/multipolar_kernel.h"
 
 namespace Integrated_Cycle {
 
@@ -209,6 +210,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   if (acc && pat.Uni == 10)
     for (int g : pat.Glb_Num) laue_refined = laue_refined || g != 0;
   w.Used = 0;
+  w.Undefined_Ratios = 0;
   w.Residual = 0.0;
   w.Warning.clear();
   const auto nf = static_cast<std::size_t>(std::max(nfit, 0));
@@ -226,6 +228,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     const bool flipping = std::abs(ph.Jbt) == 10 && pp.itypd == 2;
     // Magnetic phases through their kernels (the magnetic part kept in the row).
     const bool magnetic = !flipping && ph.Jbt != 0 && Structure_Kernels::Magnetic_Kernel_Available(ph);
+    Structure_Kernels::Multipolar_Phase mp;
+    if (flipping) mp = Structure_Kernels::Prepare_Multipolar_Phase(m, pattern, phase);
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     float Ic = 0.0f;
     std::fill(D.begin(), D.end(), 0.0f);
@@ -243,6 +247,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
         continue;
       }
       const int g = row.ICOD;
+      bool undefined = false;  // a flipping ratio 0/0 (N = M = 0)
       const int iww = X2 && (g != 0 || row.SPEC_REF != 0) &&
                               !((std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 10) &&
                                 RU::Hkl_AbsentI({2 * row.H[0], 2 * row.H[1], 2 * row.H[2]}, ph.SpG))
@@ -268,6 +273,13 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             row.ASFA = first.ASFA, row.BSFA = first.BSFA, row.FHASEN = first.FHASEN;
             row.Mag_F2 = first.Mag_F2, row.Mhv = first.Mhv;
             std::copy_n(once_d.begin() + static_cast<std::ptrdiff_t>(seen->second.second * nf), nf, dF2.begin());
+          } else if (flipping) {
+            const auto fv = Structure_Kernels::Sf_Multipolar_Magnetic(m, mp, row, s2, dF2);
+            F2 = fv.R;
+            undefined = !fv.Defined;
+            if (fv.Ext_Warning && w.Warning.empty())
+              w.Warning = " ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " + fio::write_F(hv[0], 8, 2) +
+                          fio::write_F(hv[1], 8, 2) + fio::write_F(hv[2], 8, 2) + "  Check cell parameters !!!";
           } else {
             F2 = magnetic ? Structure_Kernels::Sf_Phase_Dispatch(m, pattern, row, s2, dF2)
                           : Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hv, s2, powder, dF2, &w.F2).F2;
@@ -333,7 +345,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
       const float Fo = row.FOBS, sig = row.SIGM;
       // Powder clusters: a negative observation is summed into the next.
       if (powder && Fo < 0.0f) continue;
-      const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig;
+      if (undefined) ++w.Undefined_Ratios;
+      const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig && !undefined;
       if (used) {
         float q = 1.0f;
         const float v = Variance(m, pattern, phase, Fo, sig, Ic, s, q);
@@ -351,6 +364,9 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     }
   }
   if (acc) acc->Flush();
+  if (w.Undefined_Ratios > 0 && w.Warning.empty())
+    w.Warning = " ----> WARNING!: N = M = 0 for" + fio::write_I(w.Undefined_Ratios, 6) +
+                " flipping ratio(s): 0/0 is left out of the refinement";
 }
 
 std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern) {

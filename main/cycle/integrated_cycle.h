@@ -56,6 +56,7 @@ struct Work {
   std::vector<float> F2_Half;  // F^2 of each row's lambda/2 companion
   std::vector<float> Flux, Eff, Ext;  // spectrum, efficiency and extinction factors of each Laue observation
   int Used = 0;                // observations of the last pass
+  int Undefined_Ratios = 0;    // flipping ratios 0/0 left out in the last pass
   double Residual = 0.0;       // sum of w (Fo - Ic)^2 of the last pass
   std::string Warning;         // the extinction warning of the last pass
 };

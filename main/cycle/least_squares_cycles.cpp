@@ -11,6 +11,7 @@
 #include "main/cycle/normal_equations.h"
 #include "main/kernels/object_form_factors.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/multipolar_kernel.h"
 #include "main/model/control_model.h"
 
 namespace Refinement_Cycle {
@@ -227,7 +228,8 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
     const int jbt = std::abs(ph.Jbt);
-    if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph))
+    if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph) &&
+        !Structure_Kernels::Flipping_Phase(m, n))
       return "magnetic phases";
     if (jbt == 4) return "rigid-body phases";
     if (ph.Furth > 0 && ph.Jbt != 6) return "TLS parameters and symmetry-mode amplitudes";

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/multipolar_form_factors.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 
@@ -18,6 +19,7 @@ namespace Structure_Kernels {
 namespace {
 
 namespace CT = TELK_Scattering_Chemical_Tables;
+namespace MF = Multipolar_Form_Factors;
 namespace fio = fortran_io;
 using Run_Model::IMat3;
 using Run_Model::RMat3;
@@ -138,6 +140,18 @@ void Set_Magnetic_Species(Control_File_Model& m, int pattern, int phase, int& n,
     const int a = off + j;
     const auto& atom = m.Atom(a);
     const std::string key = text::rtrim(atom.Atom_Typ);
+    if (MF::Expansion_Type(key) != MF::Expansion::None) {
+      // Refinable form factors: the species the label names.
+      std::string code;
+      if (!MF::Set_Object_Species(m, pattern, a, n, listing, code) && key == "MPOL") {
+        const std::string line = " => Scattering coefficients NOT FOUND for * " + code + " *";
+        if (listing) *listing << line << '\n';
+        Run_Model::Write_Screen_Line(m, line);
+        return Run_Model::Set_Main_Error(m, " Some scattering coefficients NOT FOUND: atom " + text::strip(atom.Atom_Lab) +
+                                                ", code " + text::strip(code));
+      }
+      continue;
+    }
     int s = 0;
     for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
       if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) s = q;

@@ -10,6 +10,7 @@
 #include "main/kernels/form_factor_fit.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/modes_kernel.h"
+#include "main/kernels/multipolar_form_factors.h"
 #include "main/kernels/object_form_factors.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
@@ -185,7 +186,10 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
   for (int j = 1; j <= ph.Nat; ++j) {
     const int a = off + j;
     const auto& atom = m.Atom(a);
-    if (is_object(atom.Atom_Typ) && Object_Takes_Species(atom.Atom_Typ)) {
+    // Neutrons: refinable magnetic form factors carry the element of their label.
+    const bool magnetic_object =
+        neutron && Multipolar_Form_Factors::Expansion_Type(atom.Atom_Typ) != Multipolar_Form_Factors::Expansion::None;
+    if (is_object(atom.Atom_Typ) && (Object_Takes_Species(atom.Atom_Typ) || magnetic_object)) {
       // The chemical part of the expansion: the species its label names.
       std::string key2 = text::strip(text::lower(text::fit(atom.Atom_Lab, 2)));
       if (neutron && key2.size() > 1 && key2[1] >= '0' && key2[1] <= '9') key2.resize(1);

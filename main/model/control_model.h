@@ -508,6 +508,7 @@ struct Control_File_Model {
   // Chemical species of each pattern and of every atom.
   Scattering_Tables Scattering;
   std::vector<Sash_Record> Sash;  // SASH atoms of all phases, in file order
+  std::vector<Multipolar_Site_Record> Multipolar_Sites;  // multipolar atoms of all phases, in file order
 
   std::vector<Pattern_Record> patterns;
   std::vector<Phase_Record> phases;

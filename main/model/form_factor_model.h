@@ -20,3 +20,20 @@ struct Sash_Record {
 };
 
 }  // namespace Run_Model
+
+namespace Run_Model {
+
+// A multipolar (DIPO, QUAD, HXAP, DISP, MULT) site: the radial integers,
+// the local frame given by an angle and axis or by four atoms of the phase
+// (Frame_Flag -1, Frame_Text "Ia Ip Atom1 Atom2 Atom3 Atom4"), and the
+// matrix from the crystal Cartesian frame into the local frame (set-up).
+struct Multipolar_Site_Record {
+  int Frame_Flag = 0;
+  std::string Frame_Text;
+  std::array<int, 6> Radial{};
+  float Angle = 0.0f;
+  std::array<float, 3> Axis{0.0f, 0.0f, 1.0f};
+  std::array<std::array<float, 3>, 3> Mat{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+
+}  // namespace Run_Model

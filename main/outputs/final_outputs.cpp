@@ -27,6 +27,7 @@
 #include "main/cycle/normal_equations.h"
 #include "main/job/job.h"
 #include "main/model/run_arrays.h"
+#include "main/setup/multipolar_setup.h"
 #include "main/outputs/background_files.h"
 #include "main/outputs/bragg_factors.h"
 #include "main/outputs/broadening_files.h"
@@ -35,6 +36,7 @@
 #include "main/outputs/magnetic_files.h"
 #include "main/outputs/mic_file.h"
 #include "main/outputs/mode_structures.h"
+#include "main/outputs/spin_density_map.h"
 #include "main/outputs/tof_irf_file.h"
 #include "main/outputs/prf_file.h"
 #include "main/outputs/reflection_pass.h"
@@ -612,8 +614,14 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     }
     // 10.9 Spin densities and magnetic structures.
     for (int ph = 1; ph <= nph; ++ph) {
-      if (m.In_Pattern(ph, p).itypd == 2 && p == 1 && pat.Fou == 4)
-        Report_Not_Written(m, "The spin-density map of phase " + std::to_string(ph));
+      if (m.In_Pattern(ph, p).itypd == 2 && p == 1) {
+        if (std::ostream* o = fortran_io::unit_stream(7))
+          Multipolar_Setup::Write_Form_Factor_Tables(m, ph, " => Refined magnetic form-factor for atom: ", *o);
+        if (pat.Fou == 4) {
+          Run_Model::Write_Screen_Line(m, " => Generating binary file with calculated spin density ...");
+          Report_Line(m, Spin_Density_Map::Write_Spin_Density(m, p, ph));
+        }
+      }
       if (m.Phase(ph).Jdi != 0 && p == 1)
         if (const std::string why = Write_Mag_Structure_File(m, ph, code + std::to_string(ph) + ".atm"); !why.empty())
           Report_Line(m, why);

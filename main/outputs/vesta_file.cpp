@@ -6,6 +6,7 @@
 #include "lib/io/structure_writers/vesta_file.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
 
 namespace Final_Outputs {
 
@@ -27,7 +28,10 @@ std::string Vesta_File_Text(const Run_Model::Control_File_Model& m, const std::s
   std::string title = text::rtrim(m.Title);
   if (title.rfind("COMM", 0) == 0) title = title.substr(4);
   v.Title = title;
-  v.Structure_File = cif;  // the program writes no density grid here
+  v.Structure_File = cif;
+  // The spin-density map of phase 1 refined on flipping ratios (Fou 4).
+  if (ph == 1 && m.Pattern_Count() >= 1 && m.In_Pattern(1, 1).itypd == 2 && m.Pattern(1).Fou == 4)
+    v.Density_File = platform::file_name_part(text::rtrim(m.Job_Code)) + "_dens.pgrid";
   const auto& phase = m.Phase(ph);
   const std::string info = text::fit(phase.Cell_Info, 80);
   if (const auto box = text::upper(info).find("BOX"); box != std::string::npos) v.Bound = info.substr(box + 3);

@@ -648,6 +648,7 @@ void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot
   Run_Model::Allocate_Run_Arrays(m);
   Run_Model::Init_Control_Model(m);
   m.Sash.clear();
+  m.Multipolar_Sites.clear();
   m.Cycle_Flag = 1;
   float x = 0.0f;
   for (int k = 1; k <= m.Npatt; ++k)

@@ -84,6 +84,9 @@ void Read_Phase_Profile(Reader& r, int n);
 void Read_Atom_Lines(Reader& r, int n);
 // The SASH block of atom a after its form-factor lines; false on error.
 bool Read_Sash_Block(Reader& r, Run_Model::Atom_Record& a);
+// The site block of a multipolar atom (DIPO, QUAD, HXAP, DISP, MULT) after
+// its form-factor lines, with the checks of its radial model; false on error.
+bool Read_Multipolar_Block(Reader& r, Run_Model::Atom_Record& a);
 // Label tests of the rigid-body layout: no digit 1-9 (a free atom); the index
 // after the first one or two characters is 1 (the first atom of a group).
 bool Word_Has_No_Digit(const std::string& word, int len);

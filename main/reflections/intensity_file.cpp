@@ -294,6 +294,9 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     row.Component = 1;
     if (dom > 24)
       return fail(m, " Domain or scale group above 24 on a reflection line:" + fio::write_I(dom, 5) + f.where());
+    if (flipping && std::abs(dom) > 6)
+      return fail(m, " Integer identifying the scale factor of a flipping ratio outside -6 to 6:" + fio::write_I(dom, 5) +
+                         f.where());
     if (!(sig > 0.0f) && !flipping)
       return fail(m, " Sigma of 0 on a reflection line of the integrated intensity file" + f.where());
     if (powder) dom = dom == 0 ? 1 : (dom < 0 ? 0 : dom);

@@ -52,8 +52,8 @@ std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
     const Atom_Record& at = m.Atom(off + i);
     if (lay == Layout::Rigid_Body && at.Vek >= 1)
       return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": rigid-body angles in degrees are not converted by this program yet" + tail;
-    const bool formf = lay == Layout::Nuclear ? std::abs(at.N_type) == 4
-                                              : lay == Layout::Crystal_Magnetic && (at.N_type == 4 || at.N_type == 5);
+    // The crystal-and-magnetic layout reads the site blocks of multipolar atoms.
+    const bool formf = lay == Layout::Nuclear && std::abs(at.N_type) == 4;
     if (formf && is_object_type(at.Atom_Typ))
       return " Typ = " + text::rtrim(at.Atom_Typ) + ": form-factor objects of atom " + text::rtrim(at.Atom_Lab) +
              " are not set up by this program yet" + tail;

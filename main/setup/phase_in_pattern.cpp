@@ -259,11 +259,6 @@ void shift_report(Phase_Record& ph, const Slot_Table& s) {
   }
 }
 
-bool multipolar(const std::string& typ) {
-  const std::string t = text::strip(typ);
-  return t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
-}
-
 // Generalized S_HKL strain: the Laue-class name and its header lines (the
 // column offsets of the names are in the lines themselves).
 struct Strain_Class {
@@ -467,11 +462,6 @@ bool Report_Phase_In_Patterns(Control_File_Model& m, int n) {
     if (!cell_reported) {
       cell_reported = true;
       if (std::ostream* o = fio::unit_stream(7)) TELK_Crystal_Metrics::Write_Crystal_Cell(ph.Cell_Rec, *o);
-      const int first = m.Atom_Offset(n) + 1;
-      for (int i = first; i < first + ph.Nat; ++i)
-        if (multipolar(m.Atom(i).Atom_Typ))
-          return Observed_Data::Stop_Run(m, " Atom " + text::rtrim(m.Atom(i).Atom_Lab) + " of phase " + std::to_string(n) +
-                                                ": multipolar form-factor atoms are not set up by this program yet ");
     }
   }
   return true;

@@ -15,6 +15,7 @@
 #include "main/data/resolution.h"
 #include "main/setup/atom_tables.h"
 #include "main/setup/corrections.h"
+#include "main/setup/multipolar_setup.h"
 #include "main/setup/phase_reflections.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
@@ -110,6 +111,7 @@ bool phase(Control_File_Model& m, int n) {
   Phase_Reflection_Setup::Report_Propagation_Vectors(m, n, listing);
   Report_Soft_Constraints(m, n);
   Phase_Reflection_Setup::Set_Pattern_Reflections(m, n, m.Dims.MaxREFLX, listing);
+  if (!m.Main_Error && !Multipolar_Setup::Set_Up_Multipolar_Atoms(m, n, listing)) return false;
   return !m.Main_Error;
 }
 

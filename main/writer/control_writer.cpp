@@ -688,6 +688,67 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
 
 // The atoms of a phase described by its Shubnikov group (types +-10):
 // nuclear line, moment line for N_t 1 and 3, betas for N_t 2 and 3.
+// The form-factor lines of an atom of a crystal-and-magnetic phase: the
+// value lines under their headers (seven values a line, as they are read),
+// then the radial integers and the local frame of a multipolar site.
+void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
+  const auto& s = a.Slots;
+  const std::string t = text::strip(a.Atom_Typ);
+  struct Layout {
+    const char* type;
+    std::vector<const char*> heads;
+    const char* note;
+    const char* radial_head;
+    int radial_count;
+  };
+  static const std::vector<Layout> layouts = {
+      {"MULT",
+       {"!   A(00+)   Zed(s1)    B(00+)   Zed(s2)    A(11-)    A(10+)    A(11+)   ",
+        "!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ",
+        "!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ",
+        "!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", "!   A(42+)    A(43+)    A(44+)    Zed(4)"},
+       " <-Multipole", "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", 6},
+      {"DIPO", {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", ""}, " <- p-orbital",
+       "! Exponent(n) & Radial Model :", 2},
+      {"QUAD",
+       {"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)", "! Phi(21-)    A(20+)  Phi(20+)      Zeff"},
+       " <- d-orbital", "! Exponent(n) & Radial Model :", 2},
+      {"HXAP",
+       {"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)",
+        "! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", "!     Zeff"},
+       " <- f-orbital", "! Exponent(n) & Radial Model :", 2},
+      {"DISP",
+       {"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", "! Phi(00+)   Zeff(p)   Zeff(s)"},
+       " <- sp-hybrid orbital", "! Exponents(np, ns) & Radial Model :", 3},
+  };
+  static const Layout other{"", {"", ""}, " <-FormFactor", nullptr, 0};
+  const Layout* L = &other;
+  for (const auto& l : layouts)
+    if (t == l.type) L = &l;
+  for (std::size_t b = 0; b < L->heads.size(); ++b) {
+    if (*L->heads[b]) o.line(L->heads[b]);
+    const int from = 19 + 7 * static_cast<int>(b);
+    std::vector<V> x, xc;
+    for (int k = from; k < from + 7; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
+    if (b == 0) x.push_back(S(L->note));
+    o.f(b == 0 ? "(7F10.5,A)" : "(7F10.5)", x);
+    o.f("(7F10.2)", xc);
+  }
+  if (!L->radial_head || a.Spc < 1 || a.Spc > static_cast<int>(m.Multipolar_Sites.size())) return;
+  const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
+  o.line(L->radial_head);
+  std::vector<V> ints;
+  for (int k = 0; k < L->radial_count; ++k) ints.push_back(I(site.Radial[static_cast<std::size_t>(k)]));
+  o.f("(" + std::to_string(L->radial_count) + "I3)", ints);
+  if (site.Frame_Flag == -1) {
+    o.line("! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame");
+    o.line(text::rtrim(site.Frame_Text));
+  } else {
+    o.line("! Angle and axis of rotation matrix to local orthogonal frame");
+    o.f("(F8.4,2X,3F8.4)", {R(site.Angle), R(site.Axis[0]), R(site.Axis[1]), R(site.Axis[2])});
+  }
+}
+
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   o.f("(A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
@@ -720,6 +781,17 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
     };
     if (a.N_type == 1 || a.N_type == 3) block(6, 7, " <-MagPar");
     if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
+    if (a.N_type == 4 || a.N_type == 5 || a.N_type == -5) {
+      multipolar_lines(o, m, a);
+      if (a.N_type == 5) {
+        o.line("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+        std::vector<V> x, xc;
+        for (int k = 13; k <= 18; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
+        x.push_back(S(" <-Betas"));
+        o.f("(6F10.5,A)", x);
+        o.f("(6F10.2)", xc);
+      }
+    }
   }
 }
 

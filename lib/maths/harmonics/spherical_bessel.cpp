@@ -121,4 +121,23 @@ float Slater_Bessel_Integral(int n, int l, float z, float s) {
   return cur;
 }
 
+double Slater_Bessel_Integral_dp(int n, int l, double z, double s) {
+  if (n < -1 || l < 0 || l > n + 1) return 0.0;
+  double fact = 1.0;
+  for (int k = 2; k <= l; ++k) fact *= k;
+  const double g = s * s + z * z;
+  const double fh = fact * std::pow(2.0 * s / g, l);
+  const double i_lm1 = fh / g;
+  if (n == l - 1) return i_lm1;
+  const double i_l = static_cast<double>(2 * l + 2) * fh * z / g / g;
+  if (n == l) return i_l;
+  double prev2 = i_lm1, prev1 = i_l, cur = i_l;
+  for (int p = l + 1; p <= n; ++p) {
+    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) / g;
+    prev2 = prev1;
+    prev1 = cur;
+  }
+  return cur;
+}
+
 }  // namespace TELK_Spherical_Harmonics

@@ -2,6 +2,7 @@
 // table of the scaled harmonics.
 #include "lib/maths/harmonics/spherical_harmonics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TELK_Spherical_Harmonics {
@@ -119,6 +120,42 @@ float Real_Spherical_Harmonic_Tab(int l, int m, int parity, const std::array<flo
   // Any positive parity takes the cosine-type factors, as it takes cos(m phi).
   const int column = parity >= 1 ? 0 : 1;
   return static_cast<float>(static_cast<double>(y) * Density_Norm_Table[l][m][column]);
+}
+
+void Real_Spherical_Harmonics_All(int lmax, const std::array<double, 3>& v, double* out) {
+  lmax = std::min(std::max(lmax, 0), 10);
+  static const auto norms = [] {
+    std::array<std::array<double, 11>, 11> n{};
+    for (int l = 0; l <= 10; ++l)
+      for (int m = 0; m <= l; ++m) n[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] = m == 0 ? std::sqrt(norm_base(l, m)) / 3.544907808303833 : std::sqrt(0.5 * norm_base(l, m)) / 1.7724539041519165;
+    return n;
+  }();
+  out[0] = 0.28209479177387814;
+  const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(r > 0.0)) {
+    for (int i = 1; i < (lmax + 1) * (lmax + 1); ++i) out[i] = 0.0;
+    return;
+  }
+  const double x = v[0] / r, y = v[1] / r, z = v[2] / r, rho = std::sqrt(x * x + y * y);
+  const double c1 = rho > 0.0 ? x / rho : 1.0, s1 = rho > 0.0 ? y / rho : 0.0;
+  double cm = 1.0, sm = 0.0, pmm = 1.0;  // cos(m phi), sin(m phi), P(m, m)
+  for (int m = 0; m <= lmax; ++m) {
+    if (m > 0) {
+      const double c = cm * c1 - sm * s1;
+      sm = sm * c1 + cm * s1, cm = c;
+      pmm *= -static_cast<double>(2 * m - 1) * rho;
+    }
+    double p2 = 0.0, p1 = pmm;
+    for (int l = m; l <= lmax; ++l) {
+      double p = p1;
+      if (l == m + 1) p = static_cast<double>(2 * m + 1) * z * pmm;
+      else if (l > m + 1) p = (static_cast<double>(2 * l - 1) * z * p1 - static_cast<double>(l + m - 1) * p2) / static_cast<double>(l - m);
+      if (l > m) p2 = p1, p1 = p;
+      const double N = norms[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] * p;
+      out[l * l + l + m] = N * cm;
+      if (m > 0) out[l * l + l - m] = N * sm;
+    }
+  }
 }
 
 double Bessel_Envelope(int n, double x) {

@@ -27,6 +27,11 @@ float Associated_Legendre(int l, int m, float x);
 float Real_Spherical_Harmonic_Ang(int l, int m, int parity, float theta, float phi);
 // y(l, m, parity) in the direction of v (any non-zero length).
 float Real_Spherical_Harmonic(int l, int m, int parity, const std::array<float, 3>& v);
+// Every y(l, m, parity) with l <= lmax (at most 10) in the direction of v, in
+// double precision: out[l*l + l + m] is y(l, m, +) for m >= 0 and y(l, -m, -)
+// for m < 0 (out needs (lmax + 1)^2 entries).  A zero vector gives 0 for
+// l > 0.
+void Real_Spherical_Harmonics_All(int lmax, const std::array<double, 3>& v, double* out);
 // y(l, m, parity) times the density factor of Density_Norm_Table, l <= 10.
 float Real_Spherical_Harmonic_Tab(int l, int m, int parity, const std::array<float, 3>& v);
 // Estimate of -log10 |J_n(x)| for large n.
@@ -57,5 +62,7 @@ int Start_Order_Magnitude(double x, int mp);
 int Start_Order_Digits(double x, int n, int mp);
 // Integral over r from 0 to infinity of r^(n+2) exp(-z r) j_l(s r).
 float Slater_Bessel_Integral(int n, int l, float z, float s);
+// The same in double precision throughout.
+double Slater_Bessel_Integral_dp(int n, int l, double z, double s);
 
 }  // namespace TELK_Spherical_Harmonics

@@ -163,10 +163,9 @@ TEST(PhaseInPattern, ModelsAndSkippedPhases) {
   // A shift model without a description still lists its parameters.
   EXPECT_TRUE(contains(out, " => The  3th model for hkl-dependent Shift is used"));
   EXPECT_TRUE(contains(out, " => Shift parameters:    0.00000   0.00000   0.00000"));
-  // Multipolar form-factor atoms are refused, named.
+  // Multipolar form-factor atoms pass the report (their sites are set up later).
   Phase_Run multipolar(1, [](Control_File_Model& m) { m.Atom(2).Atom_Typ = "MULT"; });
-  EXPECT_FALSE(multipolar.ok);
-  EXPECT_NE(multipolar.m.Main_Error_Mess.find("multipolar"), std::string::npos);
+  EXPECT_TRUE(multipolar.ok);
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// Times the multipolar form-factor terms with derivatives (per call), the
+// flipping ratio of a reflection of 8 QUAD atoms x 16 operators of P4/mmm
+// (value, and with derivatives), and the spin-density synthesis of 3,000
+// coefficients on 64^3.  Writes the inputs and results to the file named by
+// the first argument (for compare.py), then one line per timing:
+//   <what>_ns <ns per call, reflection or map>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/multipolar_form_factors.h"
+#include "main/kernels/multipolar_kernel.h"
+#include "main/outputs/spin_density_map.h"
+
+namespace {
+
+namespace MF = Multipolar_Form_Factors;
+namespace SK = Structure_Kernels;
+
+template <class F>
+double best_of(int reps, F&& f) {
+  double best = 1e30;
+  for (int r = 0; r < reps; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+MF::Form_Factor_Record record(MF::Expansion e, std::mt19937& rng) {
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f), p(-180.0f, 180.0f);
+  MF::Form_Factor_Record r;
+  r.Type = e;
+  r.Num.fill(1);
+  for (int s = 19; s <= 50; ++s) r.xl[static_cast<std::size_t>(s - 1)] = u(rng);
+  r.xl[18] = 0.8f;
+  if (e == MF::Expansion::Quad) {
+    r.Radial = {0, 3, 0, 0, 0, 0};
+    for (int s : {22, 24, 26, 28}) r.xl[static_cast<std::size_t>(s - 1)] = p(rng);
+    r.xl[28] = 8.0f;
+  } else if (e == MF::Expansion::Hxap) {
+    r.Radial = {0, 4, 0, 0, 0, 0};
+    for (int s : {22, 24, 26, 28, 30, 32}) r.xl[static_cast<std::size_t>(s - 1)] = p(rng);
+    r.xl[32] = 12.0f;
+  } else {
+    r.Radial = {4, 2, 2, 4, 4, 4};
+    for (int s : {20, 22, 26, 32, 40, 50}) r.xl[static_cast<std::size_t>(s - 1)] = 4.0f + u(rng);
+  }
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::ofstream dump(argv[1]);
+  dump.precision(9);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f), st(0.02f, 0.8f);
+  // ---- Terms ----
+  const int n_calls = 20000;
+  std::vector<Run_Model::Vec3> q(n_calls);
+  std::vector<float> s2(n_calls);
+  for (int i = 0; i < n_calls; ++i) {
+    q[static_cast<std::size_t>(i)] = {u(rng), u(rng), u(rng)};
+    const float s = st(rng);
+    s2[static_cast<std::size_t>(i)] = s * s;
+  }
+  dump << n_calls << "\n";
+  for (int i = 0; i < n_calls; ++i) dump << s2[static_cast<std::size_t>(i)] << " " << q[static_cast<std::size_t>(i)][0] << " " << q[static_cast<std::size_t>(i)][1] << " " << q[static_cast<std::size_t>(i)][2] << "\n";
+  std::vector<std::pair<const char*, MF::Expansion>> types{{"QUAD", MF::Expansion::Quad}, {"HXAP", MF::Expansion::Hxap}, {"MULT", MF::Expansion::Mult}};
+  std::vector<std::pair<std::string, double>> times;
+  for (const auto& [name, e] : types) {
+    const MF::Form_Factor_Record r = record(e, rng);
+    dump << name;
+    for (int k : r.Radial) dump << " " << k;
+    for (int s = 19; s <= 50; ++s) dump << " " << r.xl[static_cast<std::size_t>(s - 1)];
+    dump << "\n";
+    std::vector<float> fr(n_calls), fi(n_calls), dsum(n_calls);
+    const double t = best_of(3, [&] {
+      float d_re[64], d_im[64];
+      for (int i = 0; i < n_calls; ++i) {
+        MF::Multipolar_Form_Factor(r, s2[static_cast<std::size_t>(i)], q[static_cast<std::size_t>(i)], fr[static_cast<std::size_t>(i)], fi[static_cast<std::size_t>(i)], d_re, d_im);
+        float s = 0.0f;
+        for (int k = 18; k < 50; ++k) s += d_re[k] + d_im[k];
+        dsum[static_cast<std::size_t>(i)] = s;
+      }
+    });
+    for (int i = 0; i < n_calls; ++i) dump << fr[static_cast<std::size_t>(i)] << " " << fi[static_cast<std::size_t>(i)] << " " << dsum[static_cast<std::size_t>(i)] << "\n";
+    times.push_back({std::string(name) + "_deriv_ns_per_call", 1e9 * t / n_calls});
+  }
+  // ---- Flipping ratio: 8 QUAD atoms x 16 operators of P4/mmm ----
+  Run_Model::Control_File_Model m;
+  m.Npatt = 1, m.Nph = 1;
+  Run_Model::Size_Records(m);
+  auto& ph = m.Phase(1);
+  ph.Jbt = 10, ph.Nat = 8;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({3.9f, 3.9f, 5.8f}, {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 4/m m m", ph.SpG);
+  auto& pp = m.In_Pattern(1, 1);
+  pp.Slots.Par(1) = 1.0f, pp.Slots.Num(1) = 0;
+  m.Polarp = m.Polarm = 1.0f;
+  SK::Multipolar_Phase mp;
+  mp.Phase = 1, mp.Pattern = 1;
+  const MF::Form_Factor_Record base = record(MF::Expansion::Quad, rng);
+  std::uniform_real_distribution<float> x01(0.0f, 1.0f);
+  dump << "ATOMS";
+  for (int k : base.Radial) dump << " " << k;
+  for (int s = 19; s <= 50; ++s) dump << " " << base.xl[static_cast<std::size_t>(s - 1)];
+  dump << "\n";
+  for (int j = 1; j <= 8; ++j) {
+    auto r = base;
+    r.Atom = j;
+    r.xl[0] = x01(rng), r.xl[1] = x01(rng), r.xl[2] = x01(rng), r.xl[3] = 0.3f, r.xl[4] = 1.0f;
+    mp.Rec.push_back(r);
+    mp.b.push_back({1.03f, 0.0f});
+    mp.Kind.push_back(2);
+    auto& a = m.Atom(j);
+    for (int s = 19; s <= 29; ++s) a.Slots.Num(s) = s - 18, a.Slots.Code(s) = 1.0f;
+    dump << r.xl[0] << " " << r.xl[1] << " " << r.xl[2] << "\n";
+  }
+  for (const auto& op : ph.SpG.SymOp) mp.Rot.push_back(op.Rot), mp.Tr.push_back(op.Tr);
+  const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = oc[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+  const int n_refl = 500;
+  std::vector<Run_Model::Reflection_Row> rows(n_refl);
+  std::uniform_int_distribution<int> hi(-4, 4), li(-6, 6);
+  for (auto& row : rows) {
+    do row.H_Eff = {static_cast<float>(hi(rng)), static_cast<float>(hi(rng)), static_cast<float>(li(rng))};
+    while (row.H_Eff[0] == 0 && row.H_Eff[1] == 0 && row.H_Eff[2] == 0);
+    row.GAM = 0.9f, row.ICOD = 1;
+  }
+  const auto s2_of = [&](const Run_Model::Reflection_Row& r) {
+    return 0.25f * ((r.H_Eff[0] * r.H_Eff[0] + r.H_Eff[1] * r.H_Eff[1]) / (3.9f * 3.9f) + r.H_Eff[2] * r.H_Eff[2] / (5.8f * 5.8f));
+  };
+  std::vector<float> R(n_refl);
+  const double tv = best_of(3, [&] {
+    for (int i = 0; i < n_refl; ++i) R[static_cast<std::size_t>(i)] = SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], s2_of(rows[static_cast<std::size_t>(i)]), {}).R;
+  });
+  std::vector<float> deriv(11);
+  const double td = best_of(3, [&] {
+    for (int i = 0; i < n_refl; ++i) {
+      std::fill(deriv.begin(), deriv.end(), 0.0f);
+      SK::Sf_Multipolar_Magnetic(m, mp, rows[static_cast<std::size_t>(i)], s2_of(rows[static_cast<std::size_t>(i)]), deriv);
+    }
+  });
+  dump << "REFL " << n_refl << "\n";
+  for (int i = 0; i < n_refl; ++i) {
+    const auto& r = rows[static_cast<std::size_t>(i)];
+    dump << r.H_Eff[0] << " " << r.H_Eff[1] << " " << r.H_Eff[2] << " " << R[static_cast<std::size_t>(i)] << " " << r.ASFA << " " << r.BSFA << "\n";
+  }
+  times.push_back({"flipping_ratio_value_ns", 1e9 * tv / n_refl});
+  times.push_back({"flipping_ratio_deriv_ns", 1e9 * td / n_refl});
+  // ---- Spin-density synthesis: 3,000 unique reflections on 64^3 ----
+  std::vector<std::array<int, 3>> hs;
+  std::vector<std::complex<float>> F;
+  for (int h = 0; h <= 31 && hs.size() < 3000; ++h)
+    for (int k = 0; k <= h && hs.size() < 3000; ++k)
+      for (int l = 0; l <= 31 && hs.size() < 3000; ++l)
+        if (h + k + l > 0) {
+          // Equal for the reflections of an orbit of 4/mmm (the fill overwrites).
+          hs.push_back({h, k, l});
+          F.push_back({std::exp(-0.01f * static_cast<float>(h * h + k * k + l * l)) * (1.0f + 0.1f * std::cos(static_cast<float>(h * k))), 0.0f});
+        }
+  Spin_Density_Map::Spin_Density d;
+  d.N = {64, 64, 64};
+  const double tm = best_of(3, [&] { Spin_Density_Map::Synthesise(hs, F, ph.SpG.SymOp, ph.Cell_Rec.Cell_Vol, d); });
+  dump << "MAP " << hs.size() << " " << ph.Cell_Rec.Cell_Vol << "\n";
+  for (std::size_t j = 0; j < hs.size(); ++j) dump << hs[j][0] << " " << hs[j][1] << " " << hs[j][2] << " " << F[j].real() << " " << F[j].imag() << "\n";
+  dump << "RHO\n";
+  for (std::size_t i = 0; i < d.Rho.size(); i += 997) dump << i << " " << d.Rho[i] << "\n";
+  times.push_back({"spin_density_map_ns", 1e9 * tm});
+  for (const auto& [k, v] : times) std::printf("%s %.1f\n", k.c_str(), v);
+  return 0;
+}

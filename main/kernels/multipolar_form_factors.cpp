@@ -1,0 +1,686 @@
+#include "main/kernels/multipolar_form_factors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+#include "lib/crystal/chem_tables/chem_tables.h"
+#include "lib/maths/general/math_general.h"
+#include "lib/maths/harmonics/spherical_harmonics.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+
+namespace Multipolar_Form_Factors {
+
+namespace {
+
+namespace SH = TELK_Spherical_Harmonics;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double four_pi = 4.0 * pi;
+constexpr double per_degree = pi / 180.0;
+constexpr double y00 = 0.28209479177387814;  // 1 / sqrt(4 pi)
+
+// n! in double from a table (the radial sums take many).
+double fact(int n) {
+  static const auto table = [] {
+    std::array<double, 171> t{};
+    for (int i = 0; i < 171; ++i) t[static_cast<std::size_t>(i)] = TELK_Math_General::Factorial_dp(i);
+    return t;
+  }();
+  return n <= 0 ? 1.0 : n < 171 ? table[static_cast<std::size_t>(n)] : TELK_Math_General::Factorial_dp(n);
+}
+double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
+double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
+
+// ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
+// c and alpha as functions of one charge or exponent z: dc/dz and dalpha/dz.
+struct Radial_Term {
+  double c, dc;
+  int p;
+};
+struct Radial_Function {
+  std::vector<Radial_Term> t;
+  double alpha = 0.0, dalpha = 0.0;
+};
+
+// Normalised hydrogen-like R_nl with charge z: beta = 2 z / (n a0),
+// R = sqrt(beta^3 (n-l-1)! / (2n (n+l)!)) exp(-beta r/2) (beta r)^l L(beta r).
+Radial_Function hydrogen_function(int n, int l, double z) {
+  Radial_Function f;
+  if (n <= l || !(z > 0.0)) return f;
+  const double beta = 2.0 * z / (n * Bohr_Radius), dbeta = 2.0 / (n * Bohr_Radius);
+  const int M = n - l - 1, a = 2 * l + 1;
+  const double N = std::sqrt(fact(n - l - 1) / (2.0 * n * fact(n + l)));
+  for (int i = 0; i <= M; ++i) {
+    const double b = ((i % 2) ? -1.0 : 1.0) * fact(M + a) / (fact(M - i) * fact(a + i) * fact(i));
+    const int p = l + i;
+    const double c = N * b * std::pow(beta, p + 1.5);
+    f.t.push_back({c, c * (p + 1.5) / beta * dbeta, p});
+  }
+  f.alpha = 0.5 * beta, f.dalpha = 0.5 * dbeta;
+  return f;
+}
+
+// Normalised Slater function r^n exp(-zeta r).
+Radial_Function slater_function(int n, double zeta) {
+  Radial_Function f;
+  if (!(zeta > 0.0)) return f;
+  const double c = std::sqrt(std::pow(2.0 * zeta, 2 * n + 3) / fact(2 * n + 2));
+  f.t.push_back({c, c * (n + 1.5) / zeta, n});
+  f.alpha = zeta, f.dalpha = 1.0;
+  return f;
+}
+
+// Integral of Ra Rb j_L(k r) r^2 dr and its derivatives with respect to the
+// parameters of Ra and of Rb.
+void cross_integral(const Radial_Function& a, const Radial_Function& b, int L, double k, double& J, double& dJa,
+                    double& dJb) {
+  J = dJa = dJb = 0.0;
+  const double z = a.alpha + b.alpha;
+  for (const auto& u : a.t)
+    for (const auto& v : b.t) {
+      const int p = u.p + v.p;
+      const double I0 = sbi(p, L, z, k), I1 = sbi(p + 1, L, z, k);
+      J += u.c * v.c * I0;
+      dJa += u.dc * v.c * I0 - u.c * v.c * a.dalpha * I1;
+      dJb += u.c * v.dc * I0 - u.c * v.c * b.dalpha * I1;
+    }
+}
+
+// ---- Gaunt coefficients ----------------------------------------------------
+void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
+  x.assign(static_cast<std::size_t>(n), 0.0), w.assign(static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i) {
+    double t = std::cos(pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+    for (int it = 0; it < 100; ++it) {
+      double p0 = 1.0, p1 = t;
+      for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
+        p0 = p1, p1 = p2;
+      }
+      dp = n * (t * p1 - p0) / (t * t - 1.0);
+      const double dt = p1 / dp;
+      t -= dt;
+      if (std::fabs(dt) < 1e-15) break;
+    }
+    x[static_cast<std::size_t>(i)] = t, w[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - t * t) * dp * dp);
+  }
+}
+
+// ---- Orbital types -------------------------------------------------------
+// One orbital psi = sum a_i exp(i phi_i) R_c(i)(r) y_i: basis harmonics,
+// their amplitude and phase slots (0: phase 0) and radial class (0 the main
+// or p function, 1 the s function of a hybrid).
+struct Orbital_Layout {
+  int n = 0;
+  std::array<std::array<int, 3>, 7> harm{};
+  std::array<int, 7> amp{}, phase{}, radial{};
+  std::array<int, 2> zeff{};
+};
+
+// Density terms a_i a_j cos(phi_i - phi_j) G y(L, M, P), i <= j.
+struct Gaunt_Term {
+  int i, j, L, y;  // y: index into the harmonic list of the layout
+  double G;
+};
+struct Density_Table {
+  std::vector<std::array<int, 3>> ylist;  // (L, M, P)
+  std::vector<Gaunt_Term> terms;
+};
+
+const Orbital_Layout& layout(Expansion e) {
+  static const Orbital_Layout dipo{3, {{{1, 1, 1}, {1, 1, -1}, {1, 0, 1}}}, {20, 21, 23}, {0, 22, 24}, {0, 0, 0}, {25, 0}};
+  static const Orbital_Layout quad{5,
+                                   {{{2, 2, 1}, {2, 2, -1}, {2, 1, 1}, {2, 1, -1}, {2, 0, 1}}},
+                                   {20, 21, 23, 25, 27},
+                                   {0, 22, 24, 26, 28},
+                                   {0, 0, 0, 0, 0},
+                                   {29, 0}};
+  static const Orbital_Layout hxap{7,
+                                   {{{3, 3, 1}, {3, 3, -1}, {3, 2, 1}, {3, 2, -1}, {3, 1, 1}, {3, 1, -1}, {3, 0, 1}}},
+                                   {20, 21, 23, 25, 27, 29, 31},
+                                   {0, 22, 24, 26, 28, 30, 32},
+                                   {0, 0, 0, 0, 0, 0, 0},
+                                   {33, 0}};
+  static const Orbital_Layout disp{4, {{{1, 1, 1}, {1, 1, -1}, {1, 0, 1}, {0, 0, 1}}}, {20, 21, 23, 25}, {0, 22, 24, 26},
+                                   {0, 0, 0, 1}, {27, 28}};
+  switch (e) {
+    case Expansion::Dipo: return dipo;
+    case Expansion::Quad: return quad;
+    case Expansion::Hxap: return hxap;
+    default: return disp;
+  }
+}
+
+Density_Table build_table(const Orbital_Layout& o) {
+  Density_Table t;
+  int lmax = 0;
+  for (int i = 0; i < o.n; ++i) lmax = std::max(lmax, o.harm[static_cast<std::size_t>(i)][0]);
+  for (int L = 0; L <= 2 * lmax; ++L)
+    for (int M = 0; M <= L; ++M)
+      for (int P : {1, -1}) {
+        if (M == 0 && P == -1) continue;
+        const int yi = static_cast<int>(t.ylist.size());
+        bool used = false;
+        for (int i = 0; i < o.n; ++i)
+          for (int j = i; j < o.n; ++j) {
+            const auto& a = o.harm[static_cast<std::size_t>(i)];
+            const auto& b = o.harm[static_cast<std::size_t>(j)];
+            if ((a[0] + b[0] + L) % 2 != 0 || L > a[0] + b[0] || L < std::abs(a[0] - b[0])) continue;
+            const double G = Real_Gaunt(a[0], a[1], a[2], b[0], b[1], b[2], L, M, P);
+            if (std::fabs(G) < 1e-7) continue;
+            t.terms.push_back({i, j, L, yi, G});
+            used = true;
+          }
+        if (used) t.ylist.push_back({L, M, P});
+      }
+  return t;
+}
+
+const Density_Table& density_table(Expansion e) {
+  static std::once_flag once;
+  static std::array<Density_Table, 4> tables;
+  std::call_once(once, [] {
+    tables[0] = build_table(layout(Expansion::Dipo));
+    tables[1] = build_table(layout(Expansion::Quad));
+    tables[2] = build_table(layout(Expansion::Hxap));
+    tables[3] = build_table(layout(Expansion::Disp));
+  });
+  switch (e) {
+    case Expansion::Dipo: return tables[0];
+    case Expansion::Quad: return tables[1];
+    case Expansion::Hxap: return tables[2];
+    default: return tables[3];
+  }
+}
+
+// Radial integrals of the orbital by class pair: 0 main/p density, 1 s
+// density, 2 the s-p cross term; J[c][L] and derivatives with respect to
+// the two Zeff slots.
+struct Orbital_Radials {
+  std::array<std::array<double, 7>, 3> J{};
+  std::array<std::array<std::array<double, 2>, 7>, 3> dJ{};
+};
+
+void fill_density(const float* fl, const float* dfl, int lmax, std::array<double, 7>& J,
+                  std::array<std::array<double, 2>, 7>& dJ, int zi) {
+  for (int L = 0; L <= lmax; L += 2) {
+    J[static_cast<std::size_t>(L)] = fl[L / 2];
+    dJ[static_cast<std::size_t>(L)][static_cast<std::size_t>(zi)] = dfl[L / 2];
+  }
+}
+
+Orbital_Radials orbital_radials(const Form_Factor_Record& r, const Orbital_Layout& o, float s2) {
+  Orbital_Radials R;
+  const float k = static_cast<float>(k_of(s2));
+  float fl[4] = {}, dfl[4] = {};
+  if (r.Type != Expansion::Disp) {
+    const int l = o.harm[0][0], code = r.Radial[1];
+    const float z = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
+    if (code >= 0 && code <= l) Species_Radial_Integrals(r.Species, s2, fl, dfl, l + 1);
+    else if (code > l) Hydrogen_Radial_Integrals(code, l, 2 * l, z, k, fl, dfl);
+    else Slater_Radial_Integrals(-code, 2 * l, z, k, fl, dfl);
+    fill_density(fl, dfl, 2 * l, R.J[0], R.dJ[0], 0);
+    return R;
+  }
+  const int np = std::abs(r.Radial[0]), ns = std::abs(r.Radial[1]);
+  const bool slater = r.Radial[2] < 0;
+  const float zp = r.xl[26], zs = r.xl[27];
+  if (slater) Slater_Radial_Integrals(np, 2, zp, k, fl, dfl);
+  else Hydrogen_Radial_Integrals(np, 1, 2, zp, k, fl, dfl);
+  fill_density(fl, dfl, 2, R.J[0], R.dJ[0], 0);
+  if (slater) Slater_Radial_Integrals(ns, 0, zs, k, fl, dfl);
+  else Hydrogen_Radial_Integrals(ns, 0, 0, zs, k, fl, dfl);
+  fill_density(fl, dfl, 0, R.J[1], R.dJ[1], 1);
+  const Radial_Function p = slater ? slater_function(np, zp) : hydrogen_function(np, 1, zp);
+  const Radial_Function s = slater ? slater_function(ns, zs) : hydrogen_function(ns, 0, zs);
+  double J = 0, dp = 0, ds = 0;
+  cross_integral(p, s, 1, static_cast<double>(k), J, dp, ds);
+  R.J[2][1] = J, R.dJ[2][1] = {dp, ds};
+  return R;
+}
+
+int pair_class(const Orbital_Layout& o, int i, int j) {
+  const int a = o.radial[static_cast<std::size_t>(i)], b = o.radial[static_cast<std::size_t>(j)];
+  return a == b ? a : 2;
+}
+
+// The orbital term as an expansion: f = 4 pi Occ sum_L i^L J_L sum_M C(L,M)
+// y(L,M)(qloc), C(L,M) = sum_ij a_i a_j cos(phi_i - phi_j) G_ij(L,M).
+Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, float s2, bool want) {
+  Harmonic_Expansion x;
+  const Orbital_Layout& o = layout(r.Type);
+  const Density_Table& t = density_table(r.Type);
+  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
+  double N = 0.0;
+  for (int i = 0; i < o.n; ++i) N += X(o.amp[static_cast<std::size_t>(i)]) * X(o.amp[static_cast<std::size_t>(i)]);
+  N = std::sqrt(N);
+  if (N <= 1e-5) return x;  // refused when read; zero value and derivatives
+  x.Valid = true;
+  x.N = static_cast<int>(t.ylist.size());
+  for (int k = 0; k < x.N; ++k) x.Y[static_cast<std::size_t>(k)] = t.ylist[static_cast<std::size_t>(k)], x.Norm[static_cast<std::size_t>(k)] = 1.0;
+  std::array<double, 7> a{}, ph{};
+  for (int i = 0; i < o.n; ++i) {
+    a[static_cast<std::size_t>(i)] = X(o.amp[static_cast<std::size_t>(i)]) / N;
+    const int ps = o.phase[static_cast<std::size_t>(i)];
+    ph[static_cast<std::size_t>(i)] = ps ? X(ps) * per_degree : 0.0;
+  }
+  const Orbital_Radials R = orbital_radials(r, o, s2);
+  std::array<std::array<double, 7>, 7> cosd{}, sind{};
+  for (int i = 0; i < o.n; ++i)
+    for (int j = 0; j < o.n; ++j) {
+      const double d = ph[static_cast<std::size_t>(i)] - ph[static_cast<std::size_t>(j)];
+      cosd[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = std::cos(d);
+      sind[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = std::sin(d);
+    }
+  using Row = std::array<double, Max_Harmonics>;
+  std::array<Row, 2> g{};
+  std::array<std::array<Row, 7>, 2> dga{}, dgp{};
+  std::array<std::array<Row, 2>, 2> dgz{};
+  for (const auto& e : t.terms) {
+    const auto i = static_cast<std::size_t>(e.i), j = static_cast<std::size_t>(e.j), y = static_cast<std::size_t>(e.y);
+    const int c = pair_class(o, e.i, e.j);
+    const auto part = static_cast<std::size_t>(e.L % 2);  // i^L: real for even L, imaginary for odd
+    const double sign = ((e.L / 2) % 2) ? -1.0 : 1.0;
+    const double cs = cosd[i][j], sn = sind[i][j];
+    const double base = sign * (e.i == e.j ? 1.0 : 2.0) * e.G;
+    const double JL = base * R.J[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)];
+    g[part][y] += JL * a[i] * a[j] * cs;
+    if (!want) continue;
+    dga[part][i][y] += JL * a[j] * cs;
+    dga[part][j][y] += JL * a[i] * cs;
+    dgp[part][i][y] -= JL * a[i] * a[j] * sn;
+    dgp[part][j][y] += JL * a[i] * a[j] * sn;
+    for (std::size_t z = 0; z < 2; ++z)
+      dgz[part][z][y] += base * R.dJ[static_cast<std::size_t>(c)][static_cast<std::size_t>(e.L)][z] * a[i] * a[j] * cs;
+  }
+  const double occ = X(19), s = four_pi * occ;
+  for (int k = 0; k < x.N; ++k) x.C_re[static_cast<std::size_t>(k)] = s * g[0][static_cast<std::size_t>(k)], x.C_im[static_cast<std::size_t>(k)] = s * g[1][static_cast<std::size_t>(k)];
+  if (!want) return x;
+  const auto row = [&](int slot) -> std::size_t {
+    const auto q = static_cast<std::size_t>(x.N_Rows++);
+    x.Slot[q] = slot, x.D_re[q].fill(0.0), x.D_im[q].fill(0.0);
+    return q;
+  };
+  const std::size_t r0 = row(19);
+  for (int k = 0; k < x.N; ++k)
+    x.D_re[r0][static_cast<std::size_t>(k)] = four_pi * g[0][static_cast<std::size_t>(k)], x.D_im[r0][static_cast<std::size_t>(k)] = four_pi * g[1][static_cast<std::size_t>(k)];
+  for (int m = 0; m < o.n; ++m) {
+    const auto M = static_cast<std::size_t>(m);
+    const std::size_t ra = row(o.amp[M]);
+    for (std::size_t part = 0; part < 2; ++part) {
+      auto& D = part ? x.D_im[ra] : x.D_re[ra];
+      // Through the normalisation a_i = A_i / N.
+      for (int i = 0; i < o.n; ++i) {
+        const double jac = ((i == m ? 1.0 : 0.0) - a[static_cast<std::size_t>(i)] * a[M]) / N;
+        for (int k = 0; k < x.N; ++k) D[static_cast<std::size_t>(k)] += s * dga[part][static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * jac;
+      }
+    }
+    if (const int ps = o.phase[M]) {
+      const std::size_t rp = row(ps);
+      for (int k = 0; k < x.N; ++k) {
+        x.D_re[rp][static_cast<std::size_t>(k)] = s * dgp[0][M][static_cast<std::size_t>(k)] * per_degree;
+        x.D_im[rp][static_cast<std::size_t>(k)] = s * dgp[1][M][static_cast<std::size_t>(k)] * per_degree;
+      }
+    }
+  }
+  for (std::size_t z = 0; z < 2; ++z)
+    if (o.zeff[z]) {
+      const std::size_t rz = row(o.zeff[z]);
+      for (int k = 0; k < x.N; ++k)
+        x.D_re[rz][static_cast<std::size_t>(k)] = s * dgz[0][z][static_cast<std::size_t>(k)], x.D_im[rz][static_cast<std::size_t>(k)] = s * dgz[1][z][static_cast<std::size_t>(k)];
+    }
+  return x;
+}
+
+// The multipole density as an expansion: orders 0 (two monopoles) to 4,
+// each with its normalised Slater density; i^l J_l in front of each order.
+Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool want) {
+  Harmonic_Expansion x;
+  x.Valid = true;
+  const double k = k_of(s2);
+  const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
+  // Harmonic (l, |m|, parity) of slot first + l + m at index l^2 + l + m.
+  for (int l = 0; l <= 4; ++l)
+    for (int m = -l; m <= l; ++m) {
+      const auto q = static_cast<std::size_t>(l * l + l + m);
+      x.Y[q] = {l, std::abs(m), m < 0 ? -1 : 1};
+      x.Norm[q] = SH::Density_Norm_Table[l][std::abs(m)][m < 0 ? 1 : 0];
+    }
+  x.N = 25;
+  const auto radial = [&](int n, int l, double zed, double& J, double& D) {
+    const double z = zed / Bohr_Radius;
+    const double W = std::pow(z, n + 3) / fact(n + 2);
+    J = W * sbi(n, l, z, k);
+    D = (n + 3) / z * J - W * sbi(n + 1, l, z, k);
+  };
+  std::array<int, 64> row_of{};
+  row_of.fill(-1);
+  const auto row = [&](int slot) -> std::size_t {
+    auto& q = row_of[static_cast<std::size_t>(slot - 1)];
+    if (q < 0) {
+      q = x.N_Rows++;
+      x.Slot[static_cast<std::size_t>(q)] = slot, x.D_re[static_cast<std::size_t>(q)].fill(0.0), x.D_im[static_cast<std::size_t>(q)].fill(0.0);
+    }
+    return static_cast<std::size_t>(q);
+  };
+  struct Block {
+    int l, first, zslot, power;
+    double sign;
+  };
+  // Orders 4, 3, 2, 1 with the sign of i^l; odd orders imaginary.
+  const Block blocks[] = {{4, 41, 50, r.Radial[5], 1.0}, {3, 33, 40, r.Radial[4], -1.0},
+                          {2, 27, 32, r.Radial[3], -1.0}, {1, 23, 26, r.Radial[2], 1.0}};
+  for (const Block& b : blocks) {
+    if (!(X(b.zslot) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(b.power, b.l, X(b.zslot), J, D);
+    const bool imag = b.l % 2 == 1;
+    for (int mm = -b.l; mm <= b.l; ++mm) {
+      const int slot = b.first + b.l + mm;
+      const auto q = static_cast<std::size_t>(b.l * b.l + b.l + mm);
+      (imag ? x.C_im : x.C_re)[q] += four_pi * b.sign * J * X(slot);
+      if (!want) continue;
+      (imag ? x.D_im : x.D_re)[row(slot)][q] += four_pi * b.sign * J;
+      (imag ? x.D_im : x.D_re)[row(b.zslot)][q] += four_pi * b.sign * X(slot) * D / Bohr_Radius;
+    }
+  }
+  for (const auto& [pop, zs, power] : {std::array<int, 3>{21, 22, r.Radial[1]}, std::array<int, 3>{19, 20, r.Radial[0]}}) {
+    if (!(X(zs) > 0.0)) continue;
+    double J = 0, D = 0;
+    radial(power, 0, X(zs), J, D);
+    x.C_re[0] += four_pi * J * X(pop);
+    if (!want) continue;
+    x.D_re[row(pop)][0] += four_pi * J;
+    x.D_re[row(zs)][0] += four_pi * X(pop) * D / Bohr_Radius;
+  }
+  return x;
+}
+
+void clear(float* d) {
+  if (d) std::fill(d, d + 64, 0.0f);
+}
+
+}  // namespace
+
+// ---- Types and records -------------------------------------------------------
+
+Expansion Expansion_Type(const std::string& typ) {
+  const std::string t = text::strip(typ);
+  if (t == "MPOL") return Expansion::Mpol;
+  if (t == "DIPO") return Expansion::Dipo;
+  if (t == "QUAD") return Expansion::Quad;
+  if (t == "HXAP") return Expansion::Hxap;
+  if (t == "DISP") return Expansion::Disp;
+  if (t == "MULT") return Expansion::Mult;
+  return Expansion::None;
+}
+
+bool Is_Multipolar(const std::string& typ) {
+  const Expansion e = Expansion_Type(typ);
+  return e != Expansion::None && e != Expansion::Mpol;
+}
+
+Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom) {
+  Form_Factor_Record r;
+  auto& a = m.Atom(atom);
+  r.Type = Expansion_Type(a.Atom_Typ);
+  r.Atom = atom;
+  if (r.Type == Expansion::Dipo || r.Type == Expansion::Quad || r.Type == Expansion::Hxap || r.Type == Expansion::Disp)
+    for (int s : layout(r.Type).phase)
+      if (s) a.Slots.Par(s) = std::fmod(a.Slots.Par(s), 360.0f);
+  for (int s = 1; s <= 64; ++s) {
+    r.xl[static_cast<std::size_t>(s - 1)] = a.Slots.Par(s);
+    r.Num[static_cast<std::size_t>(s - 1)] = a.Slots.Num(s);
+  }
+  if (a.Spc >= 1 && a.Spc <= static_cast<int>(m.Multipolar_Sites.size()) && Is_Multipolar(a.Atom_Typ)) {
+    const auto& site = m.Multipolar_Sites[static_cast<std::size_t>(a.Spc - 1)];
+    r.Radial = site.Radial;
+    r.Frame = site.Mat;
+  }
+  const auto& sc = m.Scattering;
+  if (pattern >= 1 && static_cast<int>(sc.Atom.size()) >= pattern &&
+      static_cast<int>(sc.Atom[static_cast<std::size_t>(pattern - 1)].size()) >= atom) {
+    const int M = std::abs(sc.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(atom - 1)][1]);
+    const auto& t = sc.Pattern[static_cast<std::size_t>(pattern - 1)];
+    if (M >= 1 && M <= static_cast<int>(t.Species.size())) {
+      const auto& c = t.Species[static_cast<std::size_t>(M - 1)].Form_Coef;
+      std::copy_n(c.begin(), 28, r.Species.begin());
+      r.Has_Species = true;
+    }
+  }
+  return r;
+}
+
+bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, std::ostream* listing, std::string& code) {
+  namespace CT = TELK_Scattering_Chemical_Tables;
+  if (CT::Mag_Form_J0.empty()) CT::Set_Magnetic_Form_Info();
+  const std::string lab = text::fit(m.Atom(atom).Atom_Lab, 6);
+  code = text::upper(lab[1] >= '0' && lab[1] <= '9' ? "M" + lab.substr(0, 2) + " " : "M" + lab.substr(0, 3));
+  auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  auto& col = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(atom - 1)][1];
+  const std::string key = text::rtrim(code);
+  for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
+    if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) return col = -q, true;
+  std::size_t e = 0;
+  while (e < CT::Mag_Form_J0.size() && text::rtrim(CT::Mag_Form_J0[e].Code) != key) ++e;
+  if (e == CT::Mag_Form_J0.size()) return false;
+  if (n >= 16) return false;
+  Run_Model::Species_Form sp;
+  sp.Spe_Symb = key;
+  const int entry = static_cast<int>(e) + 1;
+  std::vector<std::pair<const char*, const CT::Mag_Form_Coeff_Type*>> rows{{"<j0>: ", &CT::Mag_Form_J0[e]}};
+  if (entry <= CT::Num_Mag_Form_J2 && e < CT::Mag_Form_J2.size()) rows.push_back({"<j2>: ", &CT::Mag_Form_J2[e]});
+  if (entry <= CT::Num_Mag_Form_J4 && e < CT::Mag_Form_J4.size()) rows.push_back({"<j4>: ", &CT::Mag_Form_J4[e]});
+  if (entry >= 59 && entry <= 97 && static_cast<std::size_t>(entry - 59) < CT::Mag_Form_J6.size())
+    rows.push_back({"<j6>: ", &CT::Mag_Form_J6[static_cast<std::size_t>(entry - 59)]});
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t slot = std::string(rows[r].first) == "<j6>: " ? 21 : 7 * r;
+    for (std::size_t k = 0; k < 7; ++k) sp.Form_Coef[slot + k] = rows[r].second->Coeffs[k];
+  }
+  if (static_cast<int>(t.Species.size()) < n + 1) t.Species.resize(static_cast<std::size_t>(n + 1));
+  t.Species[static_cast<std::size_t>(n)] = sp;
+  col = -(++n);
+  if (listing) {
+    *listing << " " << text::fit(key, 4) << "  Magnetic Form-factor of an user-supplied object\n";
+    for (const auto& [name, row] : rows) {
+      *listing << " " << text::fit(key, 4) << " " << name;
+      for (float c : row->Coeffs) *listing << fortran_io::write_F(c, 9, 4);
+      *listing << '\n';
+    }
+  }
+  return true;
+}
+
+// ---- Radial integrals ----------------------------------------------------
+
+void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, float* fl, float* dfl) {
+  const int nj = lmax / 2 + 1;
+  std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
+  const double a = 2.0 * zeff / (n * Bohr_Radius);
+  if (n <= l || !(a > 0.0)) return;
+  const int M = n - l - 1;
+  const double N = fact(n + l) * fact(n - l - 1) * 0.5 / n;
+  std::vector<double> f(static_cast<std::size_t>(nj), 0.0), df(static_cast<std::size_t>(nj), 0.0);
+  for (int p = 0; p <= 2 * M; ++p) {
+    double c = 0.0;
+    for (int i = std::max(0, p - M); i <= std::min(p, M); ++i)
+      c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
+    const int e = 2 * l + p;
+    const double sc = ((p % 2) ? -1.0 : 1.0) * c;
+    for (int j = 0; j < nj; ++j) {
+      const double S0 = sbi(e, 2 * j, a, k), S1 = sbi(e + 1, 2 * j, a, k);
+      f[static_cast<std::size_t>(j)] += sc * std::pow(a, e + 3) * S0;
+      df[static_cast<std::size_t>(j)] += sc * ((e + 3) * std::pow(a, e + 2) * S0 - std::pow(a, e + 3) * S1);
+    }
+  }
+  for (int j = 0; j < nj; ++j) {
+    fl[j] = static_cast<float>(N * f[static_cast<std::size_t>(j)]);
+    dfl[j] = static_cast<float>(N * df[static_cast<std::size_t>(j)] * 2.0 / (n * Bohr_Radius));
+  }
+}
+
+void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, float* dfl) {
+  const int nj = lmax / 2 + 1;
+  std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
+  if (!(zeta > 0.0f)) return;
+  const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
+  for (int j = 0; j < nj; ++j) {
+    const double f = W * sbi(2 * m, 2 * j, 2.0 * z, k);
+    fl[j] = static_cast<float>(f);
+    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * sbi(2 * m + 1, 2 * j, 2.0 * z, k));
+  }
+}
+
+void Species_Radial_Integrals(const std::array<float, 28>& c, float s2, float* fl, float* dfl, int count) {
+  for (int t = 0; t < count; ++t) fl[t] = dfl[t] = 0.0f;
+  for (int t = 0; t < std::min(count, 4); ++t) {
+    const float* q = c.data() + 7 * t;
+    float v = q[0] * std::exp(-q[1] * s2) + q[2] * std::exp(-q[3] * s2) + q[4] * std::exp(-q[5] * s2) + q[6];
+    fl[t] = t == 0 ? v : v * s2;
+  }
+}
+
+// ---- Term routines -------------------------------------------------------
+
+Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled) {
+  Harmonic_Expansion x;
+  switch (r.Type) {
+    case Expansion::Dipo:
+    case Expansion::Quad:
+    case Expansion::Hxap:
+    case Expansion::Disp: x = orbital_expansion(r, s2, derivatives); break;
+    case Expansion::Mult: x = mult_expansion(r, s2, derivatives); break;
+    default: return x;
+  }
+  for (int k = 0; k < x.N; ++k) {
+    const auto& h = x.Y[static_cast<std::size_t>(k)];
+    x.Index[static_cast<std::size_t>(k)] = h[0] * h[0] + h[0] + (h[2] < 0 ? -h[1] : h[1]);
+    x.L_Max = std::max(x.L_Max, h[0]);
+  }
+  if (!scaled) return x;
+  for (int k = 0; k < x.N; ++k) x.C_re[static_cast<std::size_t>(k)] *= Mu_B_Length, x.C_im[static_cast<std::size_t>(k)] *= Mu_B_Length;
+  // Rows of refined slots only, scaled.
+  int kept = 0;
+  for (int q = 0; q < x.N_Rows; ++q) {
+    const auto Q = static_cast<std::size_t>(q);
+    if (r.Num[static_cast<std::size_t>(x.Slot[Q] - 1)] == 0) continue;
+    const auto K = static_cast<std::size_t>(kept++);
+    x.Slot[K] = x.Slot[Q];
+    for (int k = 0; k < x.N; ++k) {
+      x.D_re[K][static_cast<std::size_t>(k)] = x.D_re[Q][static_cast<std::size_t>(k)] * Mu_B_Length;
+      x.D_im[K][static_cast<std::size_t>(k)] = x.D_im[Q][static_cast<std::size_t>(k)] * Mu_B_Length;
+    }
+  }
+  x.N_Rows = kept;
+  return x;
+}
+
+void Evaluate_Expansion(const Harmonic_Expansion& x, const Vec3& qin, float& f_re, float& f_im, float* d_re, float* d_im) {
+  f_re = f_im = 0.0f;
+  if (!x.Valid) {
+    if (d_re) std::fill(d_re, d_re + 64, 0.0f);
+    if (d_im) std::fill(d_im, d_im + 64, 0.0f);
+    return;
+  }
+  std::array<double, 121> all;
+  SH::Real_Spherical_Harmonics_All(x.L_Max, {qin[0], qin[1], qin[2]}, all.data());
+  all[0] = y00;  // the monopole also at q = 0
+  std::array<double, Max_Harmonics> y;
+  double fr = 0.0, fi = 0.0;
+  for (int k = 0; k < x.N; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    y[K] = x.Norm[K] * all[static_cast<std::size_t>(x.Index[K])];
+    fr += x.C_re[K] * y[K], fi += x.C_im[K] * y[K];
+  }
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+  for (int q2 = 0; q2 < x.N_Rows; ++q2) {
+    const auto Q = static_cast<std::size_t>(q2);
+    double dr = 0.0, di = 0.0;
+    for (int k = 0; k < x.N; ++k) dr += x.D_re[Q][static_cast<std::size_t>(k)] * y[static_cast<std::size_t>(k)], di += x.D_im[Q][static_cast<std::size_t>(k)] * y[static_cast<std::size_t>(k)];
+    const auto s = static_cast<std::size_t>(x.Slot[Q] - 1);
+    if (d_re) d_re[s] = static_cast<float>(dr);
+    if (d_im) d_im[s] = static_cast<float>(di);
+  }
+}
+
+namespace {
+
+void term(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re, float* d_im) {
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, d_re || d_im, false), q, f_re, f_im, d_re, d_im);
+}
+
+}  // namespace
+
+void Dipo_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Quad_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Hxap_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Disp_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                      float* d_im) {
+  term(r, s2, q, f_re, f_im, d_re, d_im);
+}
+
+void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, float& f_im, float* d_re, float* d_im) {
+  float J[4] = {}, dJ[4] = {};
+  Species_Radial_Integrals(r.Species, s2, J, dJ, 4);
+  double f = 0.0;
+  for (int t = 0; t < 4; ++t) f += static_cast<double>(r.xl[static_cast<std::size_t>(18 + t)]) * J[t];
+  f_re = static_cast<float>(Mu_B_Length * f);
+  f_im = 0.0f;
+  clear(d_re), clear(d_im);
+  if (d_re)
+    for (int t = 0; t < 4; ++t)
+      if (r.Num[static_cast<std::size_t>(18 + t)] != 0) d_re[18 + t] = Mu_B_Length * J[t];
+}
+
+// ---- Dispatchers -------------------------------------------------------------
+
+void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                            float* d_im) {
+  clear(d_re), clear(d_im);
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, true, true), q, f_re, f_im, d_re, d_im);
+}
+
+void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Expansion(Expand_Form_Factor(r, s2, false, true), q, f_re, f_im, nullptr, nullptr);
+}
+
+double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {
+  static std::once_flag once;
+  static std::vector<double> x, w;
+  // Exact for the products of three harmonics up to l = 6 + 3 + 3 (and beyond).
+  std::call_once(once, [] { gauss_legendre(16, x, w); });
+  const int nphi = 32;
+  double s = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double ct = x[i], st = std::sqrt(std::max(0.0, 1.0 - ct * ct));
+    for (int j = 0; j < nphi; ++j) {
+      const double phi = 2.0 * pi * (j + 0.5) / nphi;
+      const Vec3 v{static_cast<float>(st * std::cos(phi)), static_cast<float>(st * std::sin(phi)), static_cast<float>(ct)};
+      const double y = static_cast<double>(SH::Real_Spherical_Harmonic(l1, m1, p1, v)) *
+                       SH::Real_Spherical_Harmonic(l2, m2, p2, v) * SH::Real_Spherical_Harmonic(L, M, P, v);
+      s += w[i] * y;
+    }
+  }
+  return s * 2.0 * pi / nphi;
+}
+
+}  // namespace Multipolar_Form_Factors

@@ -1,0 +1,122 @@
+// Multipolar_Form_Factors: magnetic form factors of refinable shape.
+//
+// An atom of a polarised-neutron phase whose `Typ` is "MPOL" weights the
+// <j0>..<j6> integrals of its magnetic species; "DIPO", "QUAD", "HXAP" carry
+// the spin in one p, d or f orbital, "DISP" in an sp hybrid, "MULT" in
+// multipoles up to l = 4 with Slater radial densities.  Every evaluation
+// works on a `Form_Factor_Record` built once per cycle and site: the
+// parameter slots (the phases already reduced modulo 360), their refinement
+// numbers, the radial integers, the species coefficients and the matrix into
+// the local frame.
+//
+// Conventions: s2 = (sin(theta)/lambda)^2 in 1/A^2; qloc is the direction of
+// the scattering vector in the local frame (any length); derivative arrays
+// hold 64 floats indexed by slot - 1 and may be null.  The term routines
+// return form factors normalised to the spin population at q = 0; the
+// dispatchers and `Magnetic_Form_Factor` multiply by `Mu_B_Length`
+// (10^-12 cm per Bohr magneton).
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+
+#include "main/model/control_model.h"
+
+namespace Multipolar_Form_Factors {
+
+using Run_Model::Control_File_Model;
+using Run_Model::Vec3;
+
+inline constexpr float Mu_B_Length = 0.269542f;
+inline constexpr double Bohr_Radius = 0.52917725;
+
+enum class Expansion { None, Mpol, Dipo, Quad, Hxap, Disp, Mult };
+// The expansion a type word names ("OCTU" and others: None).
+Expansion Expansion_Type(const std::string& typ);
+bool Is_Multipolar(const std::string& typ);  // DIPO, QUAD, HXAP, DISP, MULT
+
+struct Form_Factor_Record {
+  Expansion Type = Expansion::None;
+  int Atom = 0;
+  std::array<float, 64> xl{};
+  std::array<int, 64> Num{};  // refinement numbers; 0 fixed
+  std::array<int, 6> Radial{};
+  std::array<float, 28> Species{};  // A a B b C c D of <j0>, <j2>, <j4>, <j6>
+  bool Has_Species = false;
+  Run_Model::RMat3 Frame{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  // crystal Cartesian -> local
+};
+
+// The record of global atom `atom` for `pattern`; reduces the orbital phases
+// modulo 360 (sign kept) in the model as well.
+Form_Factor_Record Make_Record(Control_File_Model& m, int pattern, int atom);
+
+// The magnetic species of an MPOL or multipolar atom in pattern `pattern`
+// from the code its label builds ("M" and the first three characters, or
+// the first two and a blank when the second is a digit): <j0>..<j6> of the
+// library tables, species n + 1 when new (n is the species count, raised).
+// Stored negated as the atom's magnetic species.  False when the code is
+// unknown (the atom's magnetic species stays 0); `code` receives it.
+bool Set_Object_Species(Control_File_Model& m, int pattern, int atom, int& n, std::ostream* listing, std::string& code);
+
+// ---- Radial integrals: fl[i] = <j_2i>, dfl[i] its derivative -------------
+// Normalised hydrogen-like density of n, l with charge zeff, orders
+// 0, 2, .., lmax; derivative with respect to zeff.  n <= l or zeff <= 0: zeros.
+void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, float* fl, float* dfl);
+// Slater density r^(2m) exp(-2 zeta r), orders 0, 2, .., lmax; derivative
+// with respect to zeta.  zeta <= 0: zeros.
+void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, float* dfl);
+// The species' analytic <j0>, <j2>, .. (count of them, at most 4); dfl zero.
+void Species_Radial_Integrals(const std::array<float, 28>& c, float s2, float* fl, float* dfl, int count);
+
+// ---- Term routines (unscaled) --------------------------------------------
+void Dipo_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                      float* d_im);
+void Quad_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                      float* d_im);
+void Hxap_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                      float* d_im);
+void Disp_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                      float* d_im);
+void Mult_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                      float* d_im);
+
+// "MPOL": 0.269542 (c0 <j0> + c2 <j2> + c4 <j4> + c6 <j6>), weights in slots
+// 19-22; derivatives of refined weights only.
+void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, float& f_im, float* d_re, float* d_im);
+
+// ---- The form factor as coefficients of real harmonics --------------------
+// f(qloc) = sum_y (C_re[y] + i C_im[y]) Norm[y] y(qloc) at one s2, and the
+// derivative with respect to slot Slot[k] the same with rows D_re[k], D_im[k]:
+// built once per atom and reflection, evaluated per operator.  Unscaled (the
+// term routines) or scaled by Mu_B_Length with the rows of fixed slots left
+// out (the dispatchers).  Valid is false for a type without a term and for
+// an orbital of zero amplitude norm (value and derivatives zero).
+inline constexpr int Max_Harmonics = 28, Max_Rows = 32;
+struct Harmonic_Expansion {
+  bool Valid = false;
+  int N = 0, N_Rows = 0;
+  int L_Max = 0;
+  std::array<std::array<int, 3>, Max_Harmonics> Y{};  // l, m, parity
+  std::array<int, Max_Harmonics> Index{};             // l*l + l + m, m < 0 for the sine type
+  std::array<double, Max_Harmonics> Norm{}, C_re{}, C_im{};
+  std::array<int, Max_Rows> Slot{};
+  // Rows 0 .. N_Rows - 1 only are set.
+  std::array<std::array<double, Max_Harmonics>, Max_Rows> D_re, D_im;
+};
+Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled);
+// f at qloc; d_re[Slot[k] - 1], d_im[Slot[k] - 1] receive the rows (arrays
+// may be null; other slots are not written).
+void Evaluate_Expansion(const Harmonic_Expansion& e, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
+                        float* d_im);
+
+// ---- Dispatchers (scaled, derivatives of fixed slots zero) ---------------
+// A type without a term leaves f_re, f_im as they were and the arrays zero.
+void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im,
+                            float* d_re, float* d_im);
+void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im);
+
+// Gaunt coefficient: integral over the sphere of y(l1,m1,p1) y(l2,m2,p2) y(L,M,P).
+double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P);
+
+}  // namespace Multipolar_Form_Factors

@@ -1,0 +1,288 @@
+#include "main/kernels/multipolar_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main/cycle/integrated_cycle.h"
+
+namespace Structure_Kernels {
+
+namespace {
+
+namespace MF = Multipolar_Form_Factors;
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+constexpr double two_pi = 6.283185307179586;
+
+float par(const Run_Model::Phase_Pattern_Record& pp, int s) { return pp.Slots.Par(s); }
+
+// Extinction factor of one intensity I with its derivatives dy/dI and
+// dy/dExt1..6.
+struct One_Factor {
+  float y = 1.0f, dI = 0.0f;
+  std::array<float, 6> dE{};
+};
+
+}  // namespace
+
+bool Flipping_Phase(const Control_File_Model& m, int n) {
+  const auto& ph = m.Phase(n);
+  if (std::abs(ph.Jbt) != 10) return false;
+  bool any = false;
+  for (int k = 1; k <= m.Pattern_Count(); ++k) {
+    const auto& pp = m.In_Pattern(n, k);
+    if (pp.Phase_Contrib == 0) continue;
+    if (pp.itypd != 2) return false;
+    any = true;
+  }
+  return any;
+}
+
+Flipping_Extinction Flipping_Ratio_Extinction(const Control_File_Model& m, int pattern, int phase,
+                                              const Run_Model::Reflection_Row& row, float s2, cf N, cf M) {
+  Flipping_Extinction e;
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& h = row.H_Eff;
+  const int model = ph.Ext_Model;
+  if (std::lround(std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2])) == 0 || std::abs(pp.ipow) > 1 || model < 1 ||
+      model > 4)
+    return e;
+  const float lambda = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
+  const float sin2 = s2 * lambda * lambda;
+  if (!(sin2 < 1.0f) || !(s2 > 0.0f)) {
+    e.warn = true;
+    return e;
+  }
+  const float q = row.GAM;
+  const float X = N.real() * M.real() + N.imag() * M.imag();
+  const float N2 = std::norm(N), M2 = std::norm(M);
+  const float I[3] = {N2 + q * (M2 + 2.0f * X), N2 + q * (M2 - 2.0f * X), M2 * q * (1.0f - q)};
+  const float dIr[3] = {2 * q * (N.real() + M.real()), 2 * q * (M.real() - N.real()), 2 * q * (1 - q) * M.real()};
+  const float dIi[3] = {2 * q * (N.imag() + M.imag()), 2 * q * (M.imag() - N.imag()), 2 * q * (1 - q) * M.imag()};
+  const float sin2t = 2.0f * std::sqrt(sin2 * (1.0f - sin2));
+  const float l3 = lambda * lambda * lambda;
+  const float mh[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[0] * h[1], h[0] * h[2], h[1] * h[2]};
+  auto factor = [&](float Iv) {
+    One_Factor f;
+    if (model == 1 || model == 4) {
+      float w = par(pp, 13), c = 0.001f * l3 / sin2t;
+      if (model == 4) {
+        w = 0.0f;
+        for (int i = 0; i < 6; ++i) w += par(pp, 13 + i) * mh[i];
+        c /= 4.0f * s2;
+      }
+      f.y = 1.0f / std::sqrt(std::max(1.0f + w * c * Iv, 1e-12f));
+      const float y3 = f.y * f.y * f.y;
+      f.dI = -0.5f * w * c * y3;
+      if (model == 1) f.dE[0] = -0.5f * c * Iv * y3;
+      else
+        for (int i = 0; i < 6; ++i) f.dE[static_cast<std::size_t>(i)] = -0.5f * c * Iv * y3 * mh[i];
+    } else {
+      const float rec[4] = {row.REFS[0], lambda / sin2t, row.REFS[1], row.REFS[2]};
+      float dq = 0, dr = 0, dP = 0;
+      f.y = Integrated_Cycle::Extinction_Mosaic(Iv, rec, par(pp, 13), par(pp, 14), model - 1, &dq, &dr, &dP);
+      f.dE[0] = dq, f.dE[1] = dr, f.dI = dP;
+    }
+    return f;
+  };
+  std::array<float, 6>* d[3] = {&e.d_plus, &e.d_minus, &e.d_sf};
+  float* y[3] = {&e.y_plus, &e.y_minus, &e.y_sf};
+  for (int k = 0; k < 3; ++k) {
+    const One_Factor f = factor(I[k]);
+    *y[k] = f.y;
+    *d[k] = f.dE;
+    e.d_nm[static_cast<std::size_t>(2 * k)] = f.dI * dIr[k];
+    e.d_nm[static_cast<std::size_t>(2 * k + 1)] = f.dI * dIi[k];
+  }
+  return e;
+}
+
+Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, int phase) {
+  Multipolar_Phase mp;
+  mp.Phase = phase, mp.Pattern = pattern;
+  const auto& ph = m.Phase(phase);
+  const int off = m.Atom_Offset(phase);
+  const auto& sc = m.Scattering;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const int a = off + j;
+    mp.Rec.push_back(MF::Make_Record(m, pattern, a));
+    int s = 0;
+    if (static_cast<int>(sc.Atom.size()) >= pattern && static_cast<int>(sc.Atom[static_cast<std::size_t>(pattern - 1)].size()) >= a)
+      s = sc.Atom[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(a - 1)][0];
+    cf b{};
+    const auto& t = sc.Pattern.size() >= static_cast<std::size_t>(pattern) ? sc.Pattern[static_cast<std::size_t>(pattern - 1)].Species
+                                                                          : std::vector<Run_Model::Species_Form>{};
+    if (std::abs(s) >= 1 && std::abs(s) <= static_cast<int>(t.size())) {
+      const auto& sp = t[static_cast<std::size_t>(std::abs(s) - 1)];
+      b = {sp.Dfp, sp.Dfpp};
+    }
+    mp.b.push_back(b);
+    const MF::Expansion e = mp.Rec.back().Type;
+    mp.Kind.push_back(s >= 0 ? 0 : e == MF::Expansion::Mpol ? 1 : e == MF::Expansion::None ? 3 : 2);
+  }
+  for (const auto& op : ph.SpG.SymOp) mp.Rot.push_back(op.Rot), mp.Tr.push_back(op.Tr);
+  const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = oc[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+  return mp;
+}
+
+namespace {
+
+// N and M of indices h (M unscaled) and, when dM is given, dM/dslot of every
+// atom (dM[(j - 1) * 64 + slot - 1]).
+void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, float s2, bool want, cd& N, cd& M,
+                       std::vector<cd>* dM) {
+  N = M = 0.0;
+  const std::size_t nat = mp.Rec.size();
+  if (dM) dM->assign(nat * 64, cd{});
+  std::array<float, 64> dre{}, dim{};
+  for (std::size_t j = 0; j < nat; ++j) {
+    const auto& r = mp.Rec[j];
+    const auto& x = r.xl;
+    const double DWi = std::exp(-static_cast<double>(x[3]) * s2), occ = x[4];
+    cd Sn{}, Sm{};
+    float fa_re = 0, fa_im = 0;
+    std::array<float, 64> da_re{}, da_im{};
+    if (mp.Kind[j] == 1)
+      MF::Magnetic_Form_Factor(r, s2, fa_re, fa_im, want ? da_re.data() : nullptr, want ? da_im.data() : nullptr);
+    std::array<cd, 64> dS{};
+    // The radial part and the density coefficients once per atom and reflection.
+    const MF::Harmonic_Expansion ex = mp.Kind[j] == 2 ? MF::Expand_Form_Factor(r, s2, want, true) : MF::Harmonic_Expansion{};
+    for (std::size_t o = 0; o < mp.Rot.size(); ++o) {
+      const auto& R = mp.Rot[o];
+      const auto& t = mp.Tr[o];
+      Run_Model::Vec3 hp{};
+      for (int c = 0; c < 3; ++c)
+        hp[static_cast<std::size_t>(c)] = h[0] * R[0][static_cast<std::size_t>(c)] + h[1] * R[1][static_cast<std::size_t>(c)] +
+                                          h[2] * R[2][static_cast<std::size_t>(c)];
+      const double DWa = std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
+                                    2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
+      const double phi = two_pi * (static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
+                                   static_cast<double>(hp[2]) * x[2] + static_cast<double>(h[0]) * t[0] +
+                                   static_cast<double>(h[1]) * t[1] + static_cast<double>(h[2]) * t[2]);
+      const cd w = DWa * cd(std::cos(phi), std::sin(phi));
+      Sn += w;
+      if (mp.Kind[j] == 1) {
+        Sm += w;
+      } else if (mp.Kind[j] == 2) {
+        Run_Model::Vec3 qc{}, ql{};
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k) qc[static_cast<std::size_t>(i)] += mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * hp[static_cast<std::size_t>(k)];
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k) ql[static_cast<std::size_t>(i)] += r.Frame[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * qc[static_cast<std::size_t>(k)];
+        float fr = 0, fi = 0;
+        MF::Evaluate_Expansion(ex, ql, fr, fi, want ? dre.data() : nullptr, want ? dim.data() : nullptr);
+        if (want)
+          for (int k = 0; k < ex.N_Rows; ++k) {
+            const auto s = static_cast<std::size_t>(ex.Slot[static_cast<std::size_t>(k)] - 1);
+            dS[s] += cd(dre[s], dim[s]) * w;
+          }
+        Sm += cd(fr, fi) * w;
+      }
+    }
+    N += occ * DWi * cd(mp.b[j]) * Sn;
+    if (mp.Kind[j] == 1) {
+      const cd fa(fa_re, fa_im);
+      M += occ * DWi * fa * Sm;
+      if (dM)
+        for (int s = 18; s < 64; ++s)
+          (*dM)[j * 64 + static_cast<std::size_t>(s)] = occ * DWi * cd(da_re[static_cast<std::size_t>(s)], da_im[static_cast<std::size_t>(s)]) * Sm;
+    } else if (mp.Kind[j] == 2) {
+      M += occ * DWi * Sm;
+      if (dM)
+        for (int s = 18; s < 64; ++s) (*dM)[j * 64 + static_cast<std::size_t>(s)] = occ * DWi * dS[static_cast<std::size_t>(s)];
+    }
+  }
+}
+
+}  // namespace
+
+cf Spin_Density_Coefficient(const Multipolar_Phase& mp, const Run_Model::Vec3& h, float s2) {
+  cd N, M;
+  structure_factors(mp, h, s2, false, N, M, nullptr);
+  return cf(static_cast<float>(M.real()), static_cast<float>(M.imag()));
+}
+
+Flipping_Value Sf_Multipolar_Magnetic(const Control_File_Model& m, const Multipolar_Phase& mp, Run_Model::Reflection_Row& row,
+                                      float s2, std::span<float> deriv) {
+  Flipping_Value v;
+  const auto& pp = m.In_Pattern(mp.Phase, mp.Pattern);
+  const bool want = !deriv.empty();
+  cd N, M0;
+  std::vector<cd> dM;
+  structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr);
+  if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[0], row.REFS[1]);
+  // The scale of the reflection's group; the reader refuses groups above 6.
+  const int g = std::abs(row.ICOD);
+  const int sslot = g >= 1 && g <= 5 ? g : g == 6 ? 12 : 0;
+  const double sc = sslot ? pp.Slots.Par(sslot) : 0.0;
+  const cd M = sc * M0;
+  v.N = cf(static_cast<float>(N.real()), static_cast<float>(N.imag()));
+  v.M = cf(static_cast<float>(M.real()), static_cast<float>(M.imag()));
+  row.GGI = v.N.real(), row.CCI = v.N.imag(), row.ASFA = v.M.real(), row.BSFA = v.M.imag();
+  row.Mag_F2 = std::norm(v.M);
+  row.FHASEN = std::norm(M) < 1e-5 ? (M.real() < 0.0 ? 3.1415927f : 0.0f)
+                                   : static_cast<float>(std::fmod(std::arg(M) + 2.0 * 3.141592653589793, 2.0 * 3.141592653589793));
+  const double q = row.GAM, Pp = m.Polarp, Pm = m.Polarm;
+  const double X = N.real() * M.real() + N.imag() * M.imag(), N2 = std::norm(N), M2 = std::norm(M);
+  double u, t, du_r, du_i, dt_r, dt_i;
+  std::array<double, 6> dR_dE{};
+  const int model = m.Phase(mp.Phase).Ext_Model;
+  if (model == 0) {
+    u = N2 + q * M2 + 2 * Pp * q * X, t = N2 + q * M2 - 2 * Pm * q * X;
+    du_r = 2 * q * M.real() + 2 * Pp * q * N.real(), du_i = 2 * q * M.imag() + 2 * Pp * q * N.imag();
+    dt_r = 2 * q * M.real() - 2 * Pm * q * N.real(), dt_i = 2 * q * M.imag() - 2 * Pm * q * N.imag();
+  } else {
+    const Flipping_Extinction e = Flipping_Ratio_Extinction(m, mp.Pattern, mp.Phase, row, s2, v.N, v.M);
+    v.Ext_Warning = e.warn;
+    const double Ip = N2 + q * q * M2 + 2 * q * X, Im = N2 + q * q * M2 - 2 * q * X, Is = q * (1 - q) * M2;
+    const double yp = e.y_plus, ym = e.y_minus, ys = e.y_sf;
+    u = 0.5 * ((1 + Pp) * yp * Ip + (1 - Pp) * ym * Im) + ys * Is;
+    t = 0.5 * ((1 - Pm) * yp * Ip + (1 + Pm) * ym * Im) + ys * Is;
+    // d/dM through the intensities and through the factors.
+    const double dIp_r = 2 * q * q * M.real() + 2 * q * N.real(), dIp_i = 2 * q * q * M.imag() + 2 * q * N.imag();
+    const double dIm_r = 2 * q * q * M.real() - 2 * q * N.real(), dIm_i = 2 * q * q * M.imag() - 2 * q * N.imag();
+    const double dIs_r = 2 * q * (1 - q) * M.real(), dIs_i = 2 * q * (1 - q) * M.imag();
+    const auto& d = e.d_nm;
+    du_r = 0.5 * ((1 + Pp) * (yp * dIp_r + d[0] * Ip) + (1 - Pp) * (ym * dIm_r + d[2] * Im)) + ys * dIs_r + d[4] * Is;
+    du_i = 0.5 * ((1 + Pp) * (yp * dIp_i + d[1] * Ip) + (1 - Pp) * (ym * dIm_i + d[3] * Im)) + ys * dIs_i + d[5] * Is;
+    dt_r = 0.5 * ((1 - Pm) * (yp * dIp_r + d[0] * Ip) + (1 + Pm) * (ym * dIm_r + d[2] * Im)) + ys * dIs_r + d[4] * Is;
+    dt_i = 0.5 * ((1 - Pm) * (yp * dIp_i + d[1] * Ip) + (1 + Pm) * (ym * dIm_i + d[3] * Im)) + ys * dIs_i + d[5] * Is;
+    if (t != 0.0)
+      for (std::size_t i = 0; i < 6; ++i) {
+        const double du = 0.5 * ((1 + Pp) * e.d_plus[i] * Ip + (1 - Pp) * e.d_minus[i] * Im) + e.d_sf[i] * Is;
+        const double dt = 0.5 * ((1 - Pm) * e.d_plus[i] * Ip + (1 + Pm) * e.d_minus[i] * Im) + e.d_sf[i] * Is;
+        dR_dE[i] = (du * t - u * dt) / (t * t);
+      }
+  }
+  if (!(std::abs(t) > 1e-30)) {
+    v.Defined = false, v.R = 1.0f;
+    return v;
+  }
+  v.R = static_cast<float>(u / t);
+  if (!want) return v;
+  const double dR_r = (du_r * t - u * dt_r) / (t * t), dR_i = (du_i * t - u * dt_i) / (t * t);
+  const auto add = [&](int num, double d, float code) {
+    if (num >= 1 && num <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(num - 1)] += static_cast<float>(d * code);
+  };
+  if (sslot && pp.Slots.Num(sslot) != 0 && sc > 1e-4)
+    add(pp.Slots.Num(sslot), (M.real() * dR_r + M.imag() * dR_i) / sc, pp.Slots.Code(sslot));
+  for (int i = 0; i < 6; ++i) add(pp.Slots.Num(13 + i), dR_dE[static_cast<std::size_t>(i)], pp.Slots.Code(13 + i));
+  const int off = m.Atom_Offset(mp.Phase);
+  for (std::size_t j = 0; j < mp.Rec.size(); ++j) {
+    if (mp.Kind[j] != 1 && mp.Kind[j] != 2) continue;
+    const auto& a = m.Atom(off + static_cast<int>(j) + 1);
+    for (int s = 19; s <= 64; ++s) {
+      const int num = a.Slots.Num(s);
+      if (num == 0) continue;
+      const cd d = sc * dM[j * 64 + static_cast<std::size_t>(s - 1)];
+      add(num, dR_r * d.real() + dR_i * d.imag(), a.Slots.Code(s));
+    }
+  }
+  return v;
+}
+
+}  // namespace Structure_Kernels

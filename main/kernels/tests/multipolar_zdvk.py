@@ -1,0 +1,407 @@
+"""Flipping ratios refined end to end by zdvk with refinable form factors.
+
+Debian ships no polarised-neutron data, so numpy makes them: N by cctbx
+direct summation with neutron lengths, M = 0.269542 f(Q) exp(-B s^2) with f
+from a density built on a grid (the d(z^2) case) or from periodictable's
+<j0>, <j2> (the MPOL case), R = I+/I- with the beam polarisations, noise of
+0.5 %.
+
+dz2       a 3d(z^2) spin density (QUAD, hydrogen-like n = 3) at the origin of
+          a tetragonal cell: Occ and Zeff refined from a wrong start come back
+          to the truth within 2 sigma; in an orthorhombic cell a d(x^2-y^2)
+          admixture A(22+) as well.
+mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
+          start to the truth within 2 sigma.
+values    the flipping ratios zdvk lists at the true model against numpy, for
+          extinction model 0 and 1 and unequal polarisations.
+map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
+          sum of the refined model's coefficients (quad radial integrals,
+          sympy Gaunt numbers) at 100 grid points and peaks at the site.
+bad_input each refusal stops zdvk with exit 1 and a message naming the atom
+          or the line: zero orbital norm, Zeff <= 0, Slater power out of
+          range, a scale code above 6, a refined position.
+"""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+pt = ref.require("periodictable")
+cctbx_xray = ref.require("cctbx.xray")
+from cctbx import crystal, miller  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import multipolar_reference as mref  # noqa: E402
+
+zdvk = work = None
+rng = np.random.default_rng(11)
+A, C = 3.9, 5.8
+CELL = {"P 4/m m m": (A, A, C), "P m m m": (3.9, 4.3, 5.8)}
+LAMBDA = 0.84
+MUB = 0.269542
+
+
+def write(name, text):
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+
+
+def reflections(sg="P 4/m m m", smax=0.55):
+    a, b, c = CELL[sg]
+    out = []
+    for h in range(0, 5):
+        for k in range(0, (h + 1) if sg == "P 4/m m m" else 5):
+            for l in range(0, 6):
+                if h == k == l == 0:
+                    continue
+                s = 0.5 * math.sqrt((h / a) ** 2 + (k / b) ** 2 + (l / c) ** 2)
+                if s < smax:
+                    out.append((h, k, l, s))
+    return out
+
+
+def nuclear(refl, mag_label, mag_el, B, sg="P 4/m m m"):
+    xs = crystal.symmetry(unit_cell=CELL[sg] + (90, 90, 90), space_group_symbol=sg)
+    sc = [cctbx_xray.scatterer(mag_label, (0, 0, 0), u=B / (8 * math.pi ** 2), scattering_type=mag_el),
+          cctbx_xray.scatterer("O1", (0, 0, 0.5), u=0.5 / (8 * math.pi ** 2), scattering_type="O")]
+    st = cctbx_xray.structure(crystal_symmetry=xs, scatterers=cctbx_xray.flex.xray_scatterer(sc))
+    st.scattering_type_registry(table="neutron")
+    ms = miller.set(xs, miller.flex.miller_index([r[:3] for r in refl]), anomalous_flag=True)
+    f = ms.structure_factors_from_scatterers(st, algorithm="direct").f_calc().data()
+    return np.array([complex(v) for v in f]) / 10.0  # fm -> 10^-12 cm
+
+
+def ratio(N, M, q, Pp, Pm, ext=0.0, s=None):
+    X = (N * np.conj(M)).real
+    N2, M2 = abs(N) ** 2, abs(M) ** 2
+    if ext == 0.0:
+        return (N2 + q * M2 + 2 * Pp * q * X) / (N2 + q * M2 - 2 * Pm * q * X)
+    sin2 = (s * LAMBDA) ** 2
+    c = 0.001 * LAMBDA ** 3 / (2 * np.sqrt(sin2 * (1 - sin2)))
+    I = [N2 + q * (M2 + 2 * X), N2 + q * (M2 - 2 * X), M2 * q * (1 - q)]
+    y = [1 / np.sqrt(1 + ext * c * i) for i in I]
+    Ip, Im, Is = N2 + q * q * M2 + 2 * q * X, N2 + q * q * M2 - 2 * q * X, q * (1 - q) * M2
+    u = 0.5 * ((1 + Pp) * y[0] * Ip + (1 - Pp) * y[1] * Im) + y[2] * Is
+    t = 0.5 * ((1 - Pm) * y[0] * Ip + (1 + Pm) * y[1] * Im) + y[2] * Is
+    return u / t
+
+
+def dz2_form_factor(refl, occ, a22, zeff, sg="P 4/m m m"):
+    """f of d(z^2) + a22 d(x^2-y^2): invariant under the site symmetry mmm."""
+    a, b, c = CELL[sg]
+    xl = np.zeros(32)
+    xl[0], xl[20 - 19], xl[27 - 19] = occ, a22, 1.0  # Occ, A(22+), A(20+)
+    xl[29 - 19] = zeff
+    rho, rmax = mref.make_density("QUAD", [0, 3, 0, 0, 0, 0], xl)
+    Qs = []
+    for h, k, l, s in refl:
+        Qs.append(2 * np.pi * np.array([h / a, k / b, l / c]))
+    return mref.density_form_factor(rho, rmax, np.eye(3), np.array(Qs))
+
+
+def mpol_form_factor(refl, c0, c2):
+    ff = pt.Fe.ion[3].magnetic_ff[3]
+    Q = np.array([4 * np.pi * r[3] for r in refl])
+    return c0 * ff.j0_Q(Q) + c2 * ff.j2_Q(Q)
+
+
+def code(n):
+    return 0.0 if n == 0 else 10.0 * n + 1.0
+
+
+def atom_block(kind, start, codes):
+    """The magnetic atom's lines: QUAD (Occ, A(22+), Zeff) or MPOL (c0, c2)."""
+    if kind == "quad":
+        occ, a22, zeff = start
+        c_occ, c_a22, c_z = codes
+        return (f"Ni3    QUAD   0   0   0.00000   0.00000   0.00000   0.30000   0.06250   4   0\n"
+                "                0.00      0.00      0.00      0.00      0.00\n"
+                "!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)\n"
+                f"{occ:10.5f}{a22:10.5f}   0.00000   0.00000   0.00000   0.00000   0.00000\n"
+                f"{code(c_occ):10.2f}{code(c_a22):10.2f}      0.00      0.00      0.00      0.00      0.00\n"
+                "! Phi(21-)    A(20+)  Phi(20+)      Zeff\n"
+                f"   0.00000   1.00000   0.00000{zeff:10.5f}   0.00000   0.00000   0.00000\n"
+                f"      0.00      0.00      0.00{code(c_z):10.2f}      0.00      0.00      0.00\n"
+                "! Exponent(n) & Radial Model :\n  0  3\n"
+                "! Angle and axis of rotation matrix to local orthogonal frame\n  0.0000    0.0000  0.0000  1.0000\n")
+    c0, c2 = start
+    return (f"Fe3    MPOL   0   0   0.00000   0.00000   0.00000   0.30000   0.06250   4   0\n"
+            "                0.00      0.00      0.00      0.00      0.00\n"
+            f"{c0:10.5f}{c2:10.5f}   0.00000   0.00000   0.00000   0.00000   0.00000\n"
+            f"{code(codes[0]):10.2f}{code(codes[1]):10.2f}      0.00      0.00      0.00      0.00      0.00\n"
+            "   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\n"
+            "      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n")
+
+
+def pcr(name, kind, start, codes, ncy, ext=0.0, ext_model=0, pol=(1.0, 1.0), nref=None, sg="P 4/m m m", fou=0):
+    a, b, c = CELL[sg]
+    nref = max(codes) if nref is None else nref
+    text = ("COMM flipping ratios\n"
+            "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+            "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n"
+            "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+            f"   0   0   0   0   1   0   0   0   0   0   0   0   0   0 {fou:3d}   0   0\n"
+            "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
+            f"{ncy:4d}  0.01  1.00  1.00  1.00  1.00\n"
+            f"{nref:8d}    !Number of refined parameters\n"
+            "!-------------------------------------------------------------------------------\n"
+            "ff phase\n"
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+            "   2   0   0 0.0 0.0 1.0  10   4   0   0   0         0.000   0   0   0\n"
+            f"{sg}                  <--Space group symbol\n"
+            "!Atom   Typ  Mag Vek     X         Y         Z       Biso      Occ   N_t  Spc\n"
+            + atom_block(kind, start, codes) +
+            "O1     O      0   0   0.00000   0.00000   0.50000   0.50000   0.06250   0   0\n"
+            "                0.00      0.00      0.00      0.00      0.00\n"
+            "!-------> Profile Parameters for Pattern #  1\n"
+            "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale\n"
+            "    1.000000     0.00000     0.00000     0.00000     0.00000     0.00000     1\n"
+            "        0.00        0.00        0.00        0.00        0.00        0.00\n"
+            "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model\n"
+            f"{ext:11.6f}     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000{ext_model:4d}\n"
+            "       0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
+            "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+            f"{a:11.6f}{b:11.6f}{c:11.6f}  90.000000  90.000000  90.000000\n"
+            "       0.00       0.00       0.00       0.00       0.00       0.00\n"
+            "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+            f"  {LAMBDA:.5f}  2  0  {pol[0]:.4f}  {pol[1]:.4f}  0\n"
+            "!  x-Lamb1_2   Par36      Par37      Par38      Par39\n"
+            "   0.00000     0.0000     0.0000     0.0000     0.0000\n"
+            "      0.00       0.00       0.00       0.00       0.00\n")
+    write(name + ".pcr", text)
+
+
+def write_int(name, refl, R, sig, q, pol=(1.0, 1.0), icod=1):
+    lines = ["flipping ratios", "(3i4,2f12.6,i4,5f8.4)", f"{LAMBDA} 2 0 {pol[0]} {pol[1]} 0 0 0"]
+    for (h, k, l, s), r, e, g in zip(refl, R, sig, q):
+        lines.append(f"{h:4d}{k:4d}{l:4d}{r:12.6f}{e:12.6f}{icod:4d}{g:8.4f}  0.0000  0.0000  0.0000  0.0000")
+    lines.append("   0   0   0")
+    write(name + ".int", "\n".join(lines) + "\n")
+
+
+def run(name, expect=0):
+    res = subprocess.run([zdvk, name, name], cwd=work, capture_output=True, text=True, timeout=300)
+    ref.check(res.returncode == expect, f"zdvk {name} ended with {res.returncode}, not {expect}: {res.stdout[-1500:]}")
+    return res
+
+
+def listing(name):
+    with open(os.path.join(work, name + ".out"), errors="replace") as f:
+        return f.read()
+
+
+def refined(name):
+    """Final values and sigmas by parameter number."""
+    out = {}
+    for m in re.finditer(r"->  Parameter number\s+(\d+) : (\S+)\s+(\S+)\s+\( \+/-\s+(\S+)\s*\)", listing(name)):
+        out[int(m.group(1))] = (float(m.group(3)), float(m.group(4)))
+    return out
+
+
+def calculated(name):
+    rows = {}
+    t = listing(name)
+    block = t[t.rindex("=> List of integrated intensities"):]
+    for m in re.finditer(r"^\s+\d+\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+\d+\s+(\S+)\s+(\S+)\s+(\S+)", block, re.M):
+        rows[(int(m.group(1)), int(m.group(2)), int(m.group(3)))] = float(m.group(6))
+    return rows
+
+
+def synthetic(kind, truth, pol=(1.0, 1.0), ext=0.0, sg="P 4/m m m"):
+    refl = reflections(sg)
+    B = 0.3
+    N = nuclear(refl, "Ni3" if kind == "quad" else "Fe3", "Ni" if kind == "quad" else "Fe", B, sg)
+    f = dz2_form_factor(refl, *truth, sg) if kind == "quad" else mpol_form_factor(refl, *truth)
+    s = np.array([r[3] for r in refl])
+    M = MUB * f * np.exp(-B * s * s)
+    q = rng.uniform(0.6, 1.0, size=len(refl))
+    R = ratio(N, M, q, pol[0], pol[1], ext, s)
+    return refl, R, q
+
+
+def refine_case(kind, truth, start, codes, sg="P 4/m m m", tag=""):
+    refl, R, q = synthetic(kind, truth, sg=sg)
+    sig = 0.005 * R
+    Rn = R + rng.normal(size=len(R)) * sig
+    name = "ff_" + kind + tag
+    write_int(name, refl, Rn, sig, q)
+    pcr(name, kind, start, codes, 12, sg=sg)
+    res = run(name)
+    if res.returncode != 0:
+        return
+    got = refined(name)
+    for i, c in enumerate(codes):
+        if c == 0:
+            continue
+        v, e = got.get(c, (float("nan"), 0.0))
+        ref.check(abs(v - truth[i]) < 2 * e + 1e-4 and e > 0, f"{kind}: parameter {c} = {v} +/- {e}, truth {truth[i]}")
+        print(f"{kind}: parameter {c} refined {v:.5f} +/- {e:.5f} (truth {truth[i]}, start {start[i]})")
+    t = listing(name)
+    ref.check(" => Initial magnetic form-factor for atom: " in t and "100 values starting at sinTheta/Lambda=0.01" in t,
+              f"{kind}: the initial form factor is listed")
+    ref.check(" => Refined magnetic form-factor for atom: " in t, f"{kind}: the refined form factor is listed")
+
+
+def case_dz2():
+    # Occ, A(22+), Zeff: truth and a wrong start.  Under 4/mmm an admixture
+    # of d(x^2-y^2) averages out to first order, so A(22+) stays fixed there;
+    # the orthorhombic site refines it too.
+    refine_case("quad", (0.9, 0.0, 7.5), (0.6, 0.0, 6.0), (1, 0, 2))
+    refine_case("quad", (0.9, 0.35, 7.5), (0.6, 0.1, 6.0), (1, 2, 3), sg="P m m m", tag="_mmm")
+
+
+def case_mpol():
+    refine_case("mpol", (1.0, 0.25), (0.7, 0.0), (1, 2))
+
+
+def case_values():
+    for tag, pol, ext, model in (("m0", (0.95, 0.90), 0.0, 0), ("m1", (1.0, 0.92), 0.3, 1)):
+        truth = (0.9, 0.0, 7.5)
+        refl, R, q = synthetic("quad", truth, pol, ext)
+        name = "val_" + tag
+        write_int(name, refl, R, 0.005 * R, q, pol)
+        pcr(name, "quad", truth, (0, 0, 0), 1, ext, model, pol, nref=0)
+        if run(name).returncode != 0:
+            continue
+        calc = calculated(name)
+        worst = 0.0
+        for (h, k, l, s), r in zip(refl, R):
+            c = calc.get((h, k, l))
+            if c is None:
+                ref.check(False, f"{tag}: {h} {k} {l} not listed")
+                continue
+            worst = max(worst, abs(c - r))
+        ref.check(worst < 2e-3, f"{tag}: largest difference of the listed ratios from numpy {worst:.2e}")
+        print(f"{tag}: largest difference {worst:.2e} over {len(refl)} ratios")
+
+
+def read_pgrid(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    head = np.frombuffer(raw[:16], "<i4")
+    title = raw[16:96].decode().rstrip()
+    ints = np.frombuffer(raw[96:96 + 32], "<i4")
+    n = ints[4:7]
+    cell = np.frombuffer(raw[128:152], "<f4")
+    rho = np.frombuffer(raw[152:], "<f4")
+    return head, title, n, cell, rho.reshape(n[2], n[1], n[0])  # [k][j][i]
+
+
+def dz2_coefficients(occ, zeff, B, smax=1.0):
+    """F(h) of the d(z^2) site at the origin for every h up to smax: the
+    radial integrals by quad, the angular part from sympy's Gaunt numbers."""
+    R, rmax = mref.hydrogen_R(3, 2, zeff)
+    kk = np.linspace(0.0, 4 * np.pi * smax + 0.1, 600)
+    J = {L: np.array([mref.radial_integral(R, rmax, L, k) for k in kk]) for L in (0, 2, 4)}
+    G = {L: mref.sympy_gaunt((2, 0, 1), (2, 0, 1), (L, 0, 1)).real for L in (0, 2, 4)}
+    a, b, c = CELL["P 4/m m m"]
+    hs = []
+    for h in range(-8, 9):
+        for k in range(-8, 9):
+            for l in range(-12, 13):
+                s = 0.5 * math.sqrt((h / a) ** 2 + (k / b) ** 2 + (l / c) ** 2)
+                if s <= smax and (h, k, l) != (0, 0, 0):
+                    hs.append((h, k, l, s))
+    H = np.array([x[:3] for x in hs], float)
+    S = np.array([x[3] for x in hs])
+    Q = 2 * np.pi * H / np.array([a, b, c])
+    k = np.linalg.norm(Q, axis=1)
+    th = np.arccos(np.clip(Q[:, 2] / k, -1, 1))
+    ph = np.arctan2(Q[:, 1], Q[:, 0])
+    f = 4 * np.pi * occ * (np.interp(k, kk, J[0]) * G[0] * mref.real_Y(0, 0, 1, th, ph)
+                           - np.interp(k, kk, J[2]) * G[2] * mref.real_Y(2, 0, 1, th, ph)
+                           + np.interp(k, kk, J[4]) * G[4] * mref.real_Y(4, 0, 1, th, ph))
+    return H, MUB * f * np.exp(-B * S * S), occ * MUB
+
+
+def case_map():
+    truth = (0.9, 0.0, 7.5)
+    refl, R, q = synthetic("quad", truth)
+    name = "map"
+    write_int(name, refl, R, 0.005 * R, q)
+    pcr(name, "quad", (0.7, 0.0, 7.0), (1, 0, 2), 10, fou=4)
+    if run(name).returncode != 0:
+        return
+    got = refined(name)
+    occ, zeff = got[1][0], got[2][0]
+    path = os.path.join(work, name + "_dens.pgrid")
+    ref.check(os.path.exists(path), "the map file " + name + "_dens.pgrid is written")
+    if not os.path.exists(path):
+        return
+    head, title, n, cell, rho = read_pgrid(path)
+    ref.check("10^-12 cm/A^3" in title and "muB/A^3" in title, f"the map's title gives its unit: {title}")
+    ref.check(list(n) == [32, 32, 32], f"grid divisions {list(n)}")
+    H, F, _ = dz2_coefficients(occ, zeff, 0.3)
+    V = A * A * C
+    idx = rng.integers(0, 32, size=(100, 3))
+    worst = 0.0
+    for i, j, k in idx:
+        x = np.array([i / n[0], j / n[1], k / n[2]])
+        want = np.sum(F * np.cos(2 * np.pi * H @ x)) / V  # no F(000), as the unique list has none
+        worst = max(worst, abs(rho[k, j, i] - want))
+    scale = np.max(np.abs(rho))
+    ref.check(worst < 1e-4 * scale, f"map against the direct Fourier sum: largest difference {worst:.3e} of {scale:.3e}")
+    print(f"map: largest difference {worst:.2e}, maximum {scale:.3e}")
+    k, j, i = np.unravel_index(np.argmax(rho), rho.shape)
+    frac = np.array([i / n[0], j / n[1], k / n[2]])
+    frac -= np.round(frac)
+    dist = np.linalg.norm(frac * np.array([A, A, C]))
+    ref.check(dist < 1.0, f"the map's maximum lies {dist:.2f} A from the magnetic site")
+    t = listing(name)
+    ref.check("_dens.pgrid" in t or "_dens.pgrid" in open(os.path.join(work, name + ".sum"), errors="replace").read(),
+              "the listing names the map file")
+
+
+def case_bad_input():
+    refl = reflections()[:5]
+    good = atom_block("quad", (0.9, 0.0, 7.5), (1, 0, 0))
+    table = [
+        ("zero_norm", good.replace("   0.00000   1.00000   0.00000", "   0.00000   0.00000   0.00000"),
+         "zero norm of the orbital amplitudes"),
+        ("zeff", good.replace("   0.00000   1.00000   0.00000   7.50000", "   0.00000   1.00000   0.00000  -1.00000"),
+         "Zeff"),
+        ("slater", good.replace("  0  3\n", "  0 -12\n"), "radial code"),
+        ("position", good.replace("                0.00      0.00      0.00      0.00      0.00\n!      Occ",
+                                  "               11.00      0.00      0.00      0.00      0.00\n!      Occ"),
+         "no derivative for x"),
+    ]
+    for tag, block, what in table:
+        name = "bad_" + tag
+        write_int(name, refl, [1.1] * 5, [0.01] * 5, [1.0] * 5)
+        pcr(name, "quad", (0.9, 0.0, 7.5), (1, 0, 0), 1)
+        text = open(os.path.join(work, name + ".pcr")).read().replace(good, block)
+        write(name + ".pcr", text)
+        before = open(os.path.join(work, name + ".pcr")).read()
+        res = run(name, expect=1)
+        out = res.stdout + res.stderr
+        ref.check(what in out and ("Ni3" in out or "line" in out), f"{tag}: message naming the atom: {out[-600:]}")
+        ref.check(open(os.path.join(work, name + ".pcr")).read() == before, f"{tag}: the control file was replaced")
+    name = "bad_icod"
+    write_int(name, refl, [1.1] * 5, [0.01] * 5, [1.0] * 5, icod=7)
+    pcr(name, "quad", (0.9, 0.0, 7.5), (1, 0, 0), 1)
+    res = run(name, expect=1)
+    ref.check("scale factor" in res.stdout and "line" in res.stdout, f"icod: message naming the line: {res.stdout[-600:]}")
+
+
+def write_example(out):
+    """examples/flipping: noisy flipping ratios of the d(z^2) case and a
+    control file started from Occ 0.6, Zeff 6.0 that writes the map (Fou 4)."""
+    global work
+    work = out
+    refl, R, q = synthetic("quad", (0.9, 0.0, 7.5))
+    sig = 0.005 * R
+    write_int("dz2", refl, R + rng.normal(size=len(R)) * sig, sig, q)
+    pcr("dz2", "quad", (0.6, 0.0, 6.0), (1, 0, 2), 12, fou=4)
+
+
+if __name__ == "__main__":
+    zdvk = ref.driver()
+    case = ref.args()[0]
+    work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
+    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "map": case_map, "bad_input": case_bad_input}[case]()
+    ref.finish()

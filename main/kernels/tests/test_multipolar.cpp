@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "main/cycle/integrated_cycle.h"
+#include "main/kernels/multipolar_form_factors.h"
+#include "main/kernels/multipolar_kernel.h"
+#include "main/setup/multipolar_setup.h"
+
+namespace {
+
+namespace MF = Multipolar_Form_Factors;
+namespace SK = Structure_Kernels;
+using V3 = std::array<float, 3>;
+
+// A monoclinic phase with four atoms for the frames.
+Run_Model::Control_File_Model frame_model() {
+  Run_Model::Control_File_Model m;
+  m.Nph = 1;
+  m.Phase(1).Nat = 4;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 104.0f, 90.0f}, m.Phase(1).Cell_Rec);
+  const char* labels[] = {"Cu1", "O1", "O2", "O3"};
+  const V3 pos[] = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.25f, 0.3f}, {0.1f, 0.5f, 0.2f}, {0.2f, 0.45f, 0.6f}};
+  for (int i = 0; i < 4; ++i) {
+    auto& a = m.Atom(i + 1);
+    a.Atom_Lab = labels[i];
+    for (int c = 0; c < 3; ++c) a.Slots.Par(c + 1) = pos[i][static_cast<std::size_t>(c)];
+  }
+  return m;
+}
+
+V3 column(const Run_Model::RMat3& M, int j) { return {M[0][static_cast<std::size_t>(j)], M[1][static_cast<std::size_t>(j)], M[2][static_cast<std::size_t>(j)]}; }
+float dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V3 cross(const V3& a, const V3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+V3 cart(const Run_Model::Control_File_Model& m, int i, int j) {
+  const auto& M = m.Phase(1).Cell_Rec.Cr_Orth_cel;
+  V3 d{}, r{};
+  for (int c = 0; c < 3; ++c) d[static_cast<std::size_t>(c)] = m.Atom(j).Slots.Par(c + 1) - m.Atom(i).Slots.Par(c + 1);
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c < 3; ++c) r[static_cast<std::size_t>(a)] += M[static_cast<std::size_t>(a)][static_cast<std::size_t>(c)] * d[static_cast<std::size_t>(c)];
+  return r;
+}
+
+// Axis Ia along B - A, axis Ip in the plane of B - A and D - C, the third
+// along their cross product; orthonormal, determinant -1 for a non-cyclic order.
+TEST(MultipolarFrames, AxesFromFourAtoms) {
+  const auto m = frame_model();
+  const V3 u = cart(m, 1, 2), w = cart(m, 3, 4), n = cross(u, w);
+  for (auto [ia, ip, det] : {std::array<int, 3>{1, 2, 1}, {1, 3, -1}, {3, 1, 1}, {2, 3, 1}}) {
+    Run_Model::RMat3 M{};
+    std::ostringstream log;
+    Multipolar_Setup::Set_Local_Frame(m, 0, 1, std::to_string(ia) + " " + std::to_string(ip) + " Cu1 O1 O2 O3", M, &log);
+    EXPECT_TRUE(log.str().empty());
+    const V3 a = column(M, ia - 1), b = column(M, ip - 1), c = column(M, 6 - ia - ip - 1);
+    EXPECT_NEAR(dot(a, u) / std::sqrt(dot(u, u)), 1.0f, 1e-6f);
+    EXPECT_NEAR(dot(b, b), 1.0f, 1e-6f);
+    EXPECT_NEAR(dot(a, b), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(b, cross(n, u)) / std::sqrt(dot(cross(n, u), cross(n, u))), 1.0f, 1e-6f);
+    EXPECT_NEAR(dot(c, n) / std::sqrt(dot(n, n)), 1.0f, 1e-6f);
+    EXPECT_NEAR(dot(column(M, 0), cross(column(M, 1), column(M, 2))), static_cast<float>(det), 1e-6f);
+  }
+}
+
+TEST(MultipolarFrames, UnusableLinesKeepTheUnitMatrixWithTheWarning) {
+  auto m = frame_model();
+  m.Atom(4).Slots.Par(1) = 0.4f, m.Atom(4).Slots.Par(2) = 0.55f, m.Atom(4).Slots.Par(3) = 0.2f;  // O3 - O2 parallel to O1 - Cu1
+  for (const char* line : {"2 2 Cu1 O1 O2 O3", "1 4 Cu1 O1 O2 O3", "x 2 Cu1 O1 O2 O3", "1.5 2 Cu1 O1 O2 O3",
+                           "1 2 Cu1 O9 O2 O3", "1 2 cu1 O1 O2 O3", "1 2 Cu1 Cu1 O2 O1", "1 2 Cu1 O1 O2 O3", "1 2 Cu1"}) {
+    Run_Model::RMat3 M{};
+    std::ostringstream log;
+    Multipolar_Setup::Set_Local_Frame(m, 0, 1, line, M, &log);
+    EXPECT_EQ(M, (Run_Model::RMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}})) << line;
+    EXPECT_NE(log.str().find("  => WARNING! The given atom information cannot be used for calculating the rotation matrix"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(log.str().find("     The input line is:" + std::string(line) + " -> The rotation matrix is fixed to be the unit matrix"),
+              std::string::npos)
+        << line;
+  }
+}
+
+// An extinction model with its phase: one pattern, a reflection row.
+Run_Model::Control_File_Model extinction_model(int model) {
+  Run_Model::Control_File_Model m;
+  m.Nph = 1;
+  m.Phase(1).Ext_Model = model;
+  auto& pp = m.In_Pattern(1, 1);
+  pp.SX_Lambda = 0.84f;
+  for (int i = 0; i < 6; ++i) pp.Slots.Par(13 + i) = 0.02f * static_cast<float>(i + 1);
+  return m;
+}
+
+Run_Model::Reflection_Row row_of(float h, float k, float l) {
+  Run_Model::Reflection_Row r;
+  r.H_Eff = {h, k, l};
+  r.GAM = 0.8f;
+  r.REFS = {0.5f, 0.9f, 0.2f, 0.0f, 0.0f, 0.0f};
+  return r;
+}
+
+TEST(FlippingExtinction, SwitchedOffCasesGiveFactorsOne) {
+  const std::complex<float> N(1.0f, 0.2f), M(0.3f, -0.1f);
+  auto m = extinction_model(1);
+  // 0 0 0, ipow 2, model 0 or 5, sin(theta) >= 1 (with its warning).
+  EXPECT_EQ(SK::Flipping_Ratio_Extinction(m, 1, 1, row_of(0, 0, 0), 0.0f, N, M).y_plus, 1.0f);
+  m.In_Pattern(1, 1).ipow = 2;
+  EXPECT_EQ(SK::Flipping_Ratio_Extinction(m, 1, 1, row_of(1, 0, 0), 0.1f, N, M).y_minus, 1.0f);
+  for (int model : {0, 5}) {
+    auto e = extinction_model(model);
+    EXPECT_EQ(SK::Flipping_Ratio_Extinction(e, 1, 1, row_of(1, 0, 0), 0.1f, N, M).y_sf, 1.0f);
+  }
+  const auto e = SK::Flipping_Ratio_Extinction(extinction_model(1), 1, 1, row_of(9, 0, 0), 2.0f, N, M);
+  EXPECT_TRUE(e.warn);
+  EXPECT_EQ(e.y_plus, 1.0f);
+  EXPECT_TRUE(std::isfinite(e.y_plus) && std::isfinite(e.d_plus[0]));
+}
+
+// Every derivative against central differences: Ext1..6 and Re M, Im M.
+TEST(FlippingExtinction, DerivativesAgainstCentralDifferences) {
+  const std::complex<float> N(1.0f, 0.2f), M(0.3f, -0.1f);
+  const float s2 = 0.12f;
+  for (int model : {1, 2, 3, 4}) {
+    auto m = extinction_model(model);
+    const auto r = row_of(1, 2, 1);
+    const auto e = SK::Flipping_Ratio_Extinction(m, 1, 1, r, s2, N, M);
+    const auto y = [](const SK::Flipping_Extinction& x, int k) { return k == 0 ? x.y_plus : k == 1 ? x.y_minus : x.y_sf; };
+    const std::array<float, 6>* d[3] = {&e.d_plus, &e.d_minus, &e.d_sf};
+    for (int p = 0; p < 6; ++p) {
+      const float h = 1e-3f;
+      auto up = m, dn = m;
+      up.In_Pattern(1, 1).Slots.Par(13 + p) += h, dn.In_Pattern(1, 1).Slots.Par(13 + p) -= h;
+      const auto eu = SK::Flipping_Ratio_Extinction(up, 1, 1, r, s2, N, M), ed = SK::Flipping_Ratio_Extinction(dn, 1, 1, r, s2, N, M);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((*d[k])[static_cast<std::size_t>(p)], (y(eu, k) - y(ed, k)) / (2 * h), 2e-3f) << model << " " << p << " " << k;
+    }
+    for (int c = 0; c < 2; ++c) {
+      const float h = 1e-3f;
+      const std::complex<float> dM = c == 0 ? std::complex<float>(h, 0) : std::complex<float>(0, h);
+      const auto eu = SK::Flipping_Ratio_Extinction(m, 1, 1, r, s2, N, M + dM), ed = SK::Flipping_Ratio_Extinction(m, 1, 1, r, s2, N, M - dM);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(e.d_nm[static_cast<std::size_t>(2 * k + c)], (y(eu, k) - y(ed, k)) / (2 * h), 2e-3f) << model << " M" << c << " " << k;
+    }
+  }
+  // Model 1 with Ext1 = 0: factors 1, derivative -(c I / 2).
+  auto m = extinction_model(1);
+  m.In_Pattern(1, 1).Slots.Par(13) = 0.0f;
+  const auto e = SK::Flipping_Ratio_Extinction(m, 1, 1, row_of(1, 0, 0), s2, N, {0.0f, 0.0f});
+  EXPECT_EQ(e.y_plus, 1.0f);
+  EXPECT_EQ(e.y_sf, 1.0f);
+  const float sin2 = s2 * 0.84f * 0.84f, c = 0.001f * 0.84f * 0.84f * 0.84f / (2.0f * std::sqrt(sin2 * (1 - sin2)));
+  EXPECT_NEAR(e.d_plus[0], -0.5f * c * std::norm(N), 1e-6f);
+  EXPECT_EQ(e.d_plus[0], e.d_minus[0]);  // M = 0: both from |N|^2
+}
+
+// The dispatchers: the factor 0.269542, every fixed slot masked (beyond 32
+// as well), the value-only twin equal.
+TEST(MultipolarDispatch, ScalesAndMasksEveryFixedSlot) {
+  MF::Form_Factor_Record r;
+  r.Type = MF::Expansion::Hxap;
+  r.Radial = {0, 4, 0, 0, 0, 0};
+  const float v[] = {0.8f, 0.3f, -0.2f, 40.0f, 0.5f, 10.0f, 0.1f, -30.0f, 0.7f, 5.0f, -0.4f, 60.0f, 0.9f, 20.0f, 9.0f};
+  for (int i = 0; i < 15; ++i) r.xl[static_cast<std::size_t>(18 + i)] = v[i];
+  const V3 q{0.3f, -0.5f, 0.8f};
+  float raw_re = 0, raw_im = 0, d_raw[64] = {}, di_raw[64] = {};
+  MF::Hxap_Form_Factor(r, 0.09f, q, raw_re, raw_im, d_raw, di_raw);
+  r.Num.fill(0);
+  r.Num[18] = 1, r.Num[20] = 2;  // Occ and A(33-) refined, Zeff (slot 33) fixed
+  float fr = 0, fi = 0, dr[64], di[64];
+  std::fill(dr, dr + 64, 7.0f), std::fill(di, di + 64, 7.0f);
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_FLOAT_EQ(fr, 0.269542f * raw_re);
+  EXPECT_EQ(fi, 0.0f);
+  for (int s = 0; s < 64; ++s) {
+    EXPECT_FLOAT_EQ(dr[s], (s == 18 || s == 20) ? 0.269542f * d_raw[s] : 0.0f) << s + 1;
+    EXPECT_EQ(di[s], 0.0f) << s + 1;
+  }
+  EXPECT_NE(d_raw[32], 0.0f);  // the Zeff derivative exists but is masked
+  float vr = 0, vi = 0;
+  MF::Multipolar_Form_Factor_Value(r, 0.09f, q, vr, vi);
+  EXPECT_EQ(vr, fr);
+  EXPECT_EQ(vi, fi);
+  // A type without a term leaves the value as it was and the arrays zero.
+  r.Type = MF::Expansion::None;
+  fr = 5.0f;
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_EQ(fr, 5.0f);
+  EXPECT_EQ(dr[18], 0.0f);
+}
+
+// Edge cases of the terms: s2 = 0 gives Occ, q = 0 leaves the monopole, the
+// amplitudes' scale and sign change nothing but the amplitude derivatives.
+TEST(MultipolarTerms, LimitsAndAmplitudeScale) {
+  MF::Form_Factor_Record r;
+  r.Type = MF::Expansion::Quad;
+  r.Radial = {0, 3, 0, 0, 0, 0};
+  const float v[] = {0.7f, 0.4f, -0.3f, 25.0f, 0.2f, 70.0f, 0.6f, -40.0f, 0.5f, 10.0f, 8.0f};
+  for (int i = 0; i < 11; ++i) r.xl[static_cast<std::size_t>(18 + i)] = v[i];
+  float fr = 0, fi = 0, d[64] = {};
+  MF::Quad_Form_Factor(r, 0.0f, {0.2f, 0.3f, 0.9f}, fr, fi, d, nullptr);
+  EXPECT_NEAR(fr, 0.7f, 1e-6f);
+  EXPECT_NEAR(d[18], 1.0f, 1e-6f);
+  for (int s = 20; s <= 28; ++s) EXPECT_NEAR(d[s - 1], 0.0f, 1e-6f) << s;
+  float f0 = 0;
+  MF::Quad_Form_Factor(r, 0.05f, {0.0f, 0.0f, 0.0f}, f0, fi, nullptr, nullptr);
+  float j[3], dj[3];
+  MF::Hydrogen_Radial_Integrals(3, 2, 4, 8.0f, static_cast<float>(4 * M_PI * std::sqrt(0.05)), j, dj);
+  EXPECT_NEAR(f0, 0.7f * j[0], 1e-6f);
+  float base = 0, dbase[64] = {};
+  MF::Quad_Form_Factor(r, 0.1f, {0.2f, 0.3f, 0.9f}, base, fi, dbase, nullptr);
+  for (float k : {3.0f, -1.0f}) {
+    auto t = r;
+    for (int s : {20, 21, 23, 25, 27}) t.xl[static_cast<std::size_t>(s - 1)] *= k;
+    float f = 0, dd[64] = {};
+    MF::Quad_Form_Factor(t, 0.1f, {0.2f, 0.3f, 0.9f}, f, fi, dd, nullptr);
+    EXPECT_NEAR(f, base, 1e-6f);
+    for (int s : {22, 24, 26, 28}) EXPECT_NEAR(dd[s - 1], dbase[s - 1], 1e-6f) << s;
+    for (int s : {20, 21, 23, 25, 27}) EXPECT_NEAR(dd[s - 1], dbase[s - 1] / k, 1e-5f) << s;
+  }
+}
+
+}  // namespace
