@@ -469,7 +469,8 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
-  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || (std::abs(jbt) == 10 && ph.Isy == 2);
+  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
+                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1));
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
@@ -513,6 +514,20 @@ void operator_lines(Out& o, const Phase_Record& ph) {
   if (ph.Isy == 1) {
     if (nsym == 0) return;
     o.line("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+    const bool magnetic = a == 1 || a == 5 || a == 10 || a == 15;
+    const int dep = a == 15 ? ph.DepMat : 0, mag = magnetic ? ph.MagMat : 0;
+    if (mag > 0) o.line("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+    if (dep > 0) o.line("!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph");
+    // The matrix of code c: sign(c) times rotation |c| of the table.
+    auto matrix = [&](int code, float phase) {
+      std::vector<V> v;
+      const bool known = code != 0 && std::abs(code) <= static_cast<int>(CS::Rot_Ref_Table.size());
+      for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+          v.push_back(I(known ? (code < 0 ? -1 : 1) * CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)][r][c] : 0));
+      v.push_back(R(phase));
+      o.f("(9I4,F12.6)", v);
+    };
     for (int i = 0; i < nsym; ++i) {
       const int idx = ph.Op_Rot[static_cast<std::size_t>(i)];
       const auto& rot = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
@@ -524,6 +539,12 @@ void operator_lines(Out& o, const Phase_Record& ph) {
         v.push_back(R(t[r]));
       }
       o.f("(3(3I4,F12.6))", v);
+      if (static_cast<std::size_t>(i) >= ph.Op_Matrices.size()) continue;
+      const auto& om = ph.Op_Matrices[static_cast<std::size_t>(i)];
+      for (int k = 0; k < std::min(dep, Run_Model::NMAGM); ++k)
+        matrix(om.Dep_Rot[static_cast<std::size_t>(k)], om.Dep_Phase[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < std::min(mag, Run_Model::NMAGM); ++k)
+        matrix(om.Mag_Rot[static_cast<std::size_t>(k)], om.Mag_Phase[static_cast<std::size_t>(k)]);
     }
     return;
   }
@@ -627,6 +648,14 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
   if (ph.Shub_Group != 0 && ph.Isy != 0) {
     o.line("!");
     for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+    return;
+  }
+  if (ph.Isy == 0 && ph.Mag_Below == 1 && !ph.Time_Rev.empty()) {
+    o.f("(A20,A)", {S(text::fit(ph.SpG_Symbol, 20)), S(" Magnetic symmetry below")});
+    o.line("! Time Reversal Operations on Crystal Space Group");
+    std::vector<V> v;
+    for (int t : ph.Time_Rev) v.push_back(I(t));
+    o.f("(25I3)", v);
     return;
   }
   if (ph.Sym_Input == 1) {

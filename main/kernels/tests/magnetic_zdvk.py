@@ -870,6 +870,114 @@ def check_cone_atm(k, mom, psi, phi, th, A, to_frac):
                   f"rotating part of {name}: {recs[3 * n + 2]!r} against {np.round(want, 3)}")
 
 
+# ---- Crystal and magnetic structure in one phase (type 10 without a group) ----
+def crystal_control(r_start, symmetry, nvk=1, atoms=None, title="Synthetic crystal and moments", cen_line=None):
+    """One phase of type 10: the nuclear atoms and the moments of the
+    crystal-and-magnetic layout, the operators given by `symmetry`."""
+    rx, ry, rz = r_start
+    head = HEAD.format(title=title, nph=1, lam=LAMBDA, ncy=20, npar=5, back=100.0)
+    atoms = atoms or f"""Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+          {rx:7.4f} {ry:7.4f} {rz:7.4f}  0.000  0.000  0.000  0.00000
+           31.00   41.00   51.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+    isy = -1 if "SYMM" in symmetry else 0
+    vectors = """! Propagation vectors:
+   0.5000000   0.0000000   0.0000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+""" if nvk else ""
+    return head + f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO crystal and moments
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0  10   0 {isy:3d}   0   0         0.000 {nvk:3d}   0   0
+{symmetry}!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      N_t Spc
+!     Rx     Ry     Rz     Ix     Iy     Iz   MagPh
+{atoms}""" + profile(1.0, FOU_CELL) + vectors + """!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+"""
+
+
+CRYSTAL_SYMM = """P -1                      <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+"""
+
+
+def crystal_check(code, truth, scale_true=FOU_SCALE):
+    status, screen = run(code)
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text(code + ".out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - scale_true) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {scale_true}")
+    got = []
+    for comp, true in zip(("Rx", "Ry", "Rz"), truth):
+        v, s = refined(out, f"{comp}_Mn_ph1")
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {comp} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
+    ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
+    return out, scale, np.array(got)
+
+
+def crystal():
+    """k = (1/2, 0, 0) moments with magnetic matrices and the nuclear
+    structure in one phase of type 10 (Isy -1): the fundamentals take the
+    nuclear kernel, the satellites the Fourier kernel; the pattern is the one
+    of the two-phase Fourier case, and the moments refine to its truth."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("cry.dat", obs)
+    with open(os.path.join(work, "cry.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), CRYSTAL_SYMM))
+    out, scale, got = crystal_check("cry", FOU_R)
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
+    check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
+                 np.concatenate([QN, QM]), "pm")
+    rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+
+
+def crystal_k0():
+    """k = 0 moments given by time-reversal signs on the operators of the
+    symbol P -1 whose centre reverses time (m(-r) = -m(r)): both images and
+    sines summed.  numpy on the two-atom P1 cell; then the same structure with
+    the two operators written out (Isy -1, Cen 1) refines to the same moments."""
+    truth = np.array([1.2, -2.1, 1.6])
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), -1)]
+    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    sites = unique_sites([(FOU_MN, b["MN"], pt.Mn.ion[2], truth / np.array(FOU_CELL[:3])),
+                          (FOU_O, b["O"], None, np.zeros(3))], ops, reduce=False)
+    ref.check(len(sites) == 4 and np.allclose(sites[1][3], -sites[0][3]), "the centre reverses the moment")
+    d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], FOU_SCALE, 61)
+    write_data("crt.dat", obs)
+    symbol = "P -1".ljust(20) + " Mag       <--Space group symbol\n! Time Reversal Operations on Crystal Space Group\n  1 -1\n"
+    with open(os.path.join(work, "crt.pcr"), "w") as f:
+        f.write(crystal_control((0.6, -1.2, 0.8), symbol, nvk=0))
+    out, scale, got = crystal_check("crt", truth)
+    sites = unique_sites([(FOU_MN, lengths(out)["MN"], pt.Mn.ion[2], got / np.array(FOU_CELL[:3])),
+                          (FOU_O, lengths(out)["O"], None, np.zeros(3))], ops, reduce=False)
+    d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "pm")
+    rerun_same("crt", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+    # The operators written out, the second one time-reversed.
+    written = CRYSTAL_SYMM.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0")
+    shutil.copy(os.path.join(work, "crt.dat"), os.path.join(work, "crw.dat"))
+    with open(os.path.join(work, "crw.pcr"), "w") as f:
+        f.write(crystal_control((0.6, -1.2, 0.8), written, nvk=0))
+    _, _, same = crystal_check("crw", truth)
+    ref.check(np.allclose(same, got, atol=2e-3), f"the written operators refine to {same}, the signs to {got}")
+
+
 def bad_input():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
@@ -924,5 +1032,6 @@ def write_example(directory):
 
 
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "bad_input": bad_input}[case]()
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
+     "crystal_k0": crystal_k0, "bad_input": bad_input}[case]()
     ref.finish()

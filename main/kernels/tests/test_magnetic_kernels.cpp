@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -322,6 +324,138 @@ TEST_F(Fourier, ConeDerivativesAndLimits) {
   sl.Par(7) = 0.0f;
   auto r = row(1, -1, 1);
   EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
+}
+
+// A crystal-and-magnetic phase without a Shubnikov group (type 10, magnetic
+// matrices on SYMM lines, k = (1/2,0,0)): the nuclear kernel on the
+// fundamentals, the Fourier kernel on the satellites.
+class Crystal_Fourier : public ::testing::Test {
+ protected:
+  void SetUp() override { read(pcr_test::data_path("mag_crystal.pcr")); }
+  void read(const std::string& path) {
+    m = Control_File_Model{};
+    pcr_test::read_file(m, path);
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    auto& a = m.Atom(1);
+    const std::array<float, 18> p{0.13f, 0.21f, 0.34f, 0.4f, 0.9f, 1.5f, 2.0f, 0.8f, 0.3f, -0.6f, 0.2f, 0.1f, 0, 0, 0, 0, 0, 0};
+    for (int s = 1; s <= 18; ++s) a.Slots.Par(s) = p[static_cast<std::size_t>(s - 1)];
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int kappa) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.IHKL = kappa;
+    const auto kv = kappa ? m.Phase(1).Kvec[0] : Run_Model::Vec3{};
+    r.H_Eff = {h + kv[0], k + kv[1], l + kv[2]};
+    return r;
+  }
+  float F2(Run_Model::Reflection_Row r) { return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {}); }
+  Control_File_Model m;
+};
+
+TEST_F(Crystal_Fourier, DerivativesOfFundamentalsAndSatellites) {
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(m.Phase(1)));
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  auto po = number_slots(m, 2, {1, 2, 3, 4, 5}, n);
+  ps.insert(ps.end(), po.begin(), po.end());
+  for (auto [h, k, l, u] : {std::array<int, 4>{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 0}, {2, 0, -1, 0}})
+    check_derivatives(m, row(h, k, l, u), ps, u ? "type 10, satellite" : "type 10, fundamental");
+  // No propagation vector: the moments add their k = 0 part to the fundamentals.
+  m.Phase(1).Nvk = 0;
+  check_derivatives(m, row(1, 1, 2, 0), ps, "type 10, k = 0 moments");
+  auto r = row(1, 1, 2, 0);
+  const float both = F2(r);
+  auto q = row(1, 1, 2, 0);
+  m.Phase(1).MagMat = 0;  // no matrices: the nuclear part alone
+  const float N = F2(q);
+  EXPECT_EQ(q.Mag_F2, 0.0f);
+  m.Phase(1).MagMat = 1;
+  SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
+  EXPECT_NEAR(both, N + r.Mag_F2, 1e-5f * both);
+  EXPECT_GT(r.Mag_F2, 1e-3f);
+}
+
+// One structure in one phase of type 10 and as a nuclear phase beside a
+// Fourier phase of type 1 (the fixtures hold the same atoms): the same
+// F^2 on the fundamentals and the satellites.
+TEST_F(Crystal_Fourier, EqualsNuclearPhaseBesideFourierPhase) {
+  Control_File_Model two;
+  pcr_test::read_file(two, pcr_test::data_path("mag_fourier.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0);
+  SK::Set_Scattering_Coeffs(two, 1, 1, 3, 1);
+  SK::Set_Scattering_Coeffs(two, 1, 2, 3, 1);
+  for (int s = 1; s <= 18; ++s) two.Atom(3).Slots.Par(s) = m.Atom(1).Slots.Par(s);
+  for (int s = 1; s <= 5; ++s) two.Atom(1).Slots.Par(s) = m.Atom(1).Slots.Par(s), two.Atom(2).Slots.Par(s) = m.Atom(2).Slots.Par(s);
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -3}}) {
+    const auto fund = row(h, k, l, 0);
+    const float s2 = s2_of(m, 1, fund.H_Eff);
+    const float nuclear = SK::Sf_Nuclear(two, 1, -1, 1, fund.H_Eff, s2, true).F2;
+    EXPECT_NEAR(F2(fund), nuclear, 1e-5f * nuclear) << h << k << l;
+    auto sat = row(h, k, l, 1);
+    sat.Phase = 2;
+    const float magnetic = SK::Sf_Phase_Dispatch(two, 1, sat, s2_of(two, 2, sat.H_Eff), {});
+    EXPECT_NEAR(F2(row(h, k, l, 1)), magnetic, 1e-5f * magnetic + 1e-7f) << h << k << l;
+  }
+}
+
+// The centre as an operator or as Cen 2 on the identity: one F^2 for the
+// nuclear and the magnetic parts (the reader keeps Cen in the factor of a
+// type-10 phase; its Fourier part halves the amplitude instead).  A centre
+// that reverses time, as the operator -x,-y,-z with the matrix -u,-v,-w or
+// as time-reversal signs on the symbol P -1 (both images summed, with
+// sines): one F^2, and the derivatives of the signs' form.
+TEST_F(Crystal_Fourier, CentreAsOperatorCen2OrTimeReversed) {
+  std::ifstream in(pcr_test::data_path("mag_crystal.pcr"));
+  const std::string base((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string block = "P -1                      <--Space group symbol\n!Nsym Cen Laue MagMat\n   2   1   1   1\n!\n"
+                            "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n";
+  const std::string vectors = "! Propagation vectors:\n   0.5000000   0.0000000   0.0000000          Propagation Vector  1\n"
+                              "    0.000000    0.000000    0.000000\n";
+  const std::string header = "  10   0  -1   0   0         0.000   1   0   0";
+  ASSERT_NE(base.find(block), std::string::npos);
+  ASSERT_NE(base.find(vectors), std::string::npos);
+  auto edit = [](std::string t, const std::vector<std::pair<std::string, std::string>>& e) {
+    for (const auto& [from, to] : e) t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  auto params = m.Atom(1).Slots;
+  auto values = [&](const std::string& text, const std::vector<std::array<int, 4>>& hkl) {
+    const std::string path = pcr_test::test_dir() + "variant.pcr";
+    std::ofstream(path) << text;
+    read(path);
+    m.Atom(1).Slots = params;
+    std::vector<float> v;
+    for (const auto& h : hkl) v.push_back(F2(row(h[0], h[1], h[2], h[3])));
+    return v;
+  };
+  const std::vector<std::array<int, 4>> mixed{{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 0}, {2, 0, -1, 0}};
+  // Real coefficients: a centre that keeps the moments is Cen 2.
+  const auto complex = params;
+  params.Par(9) = params.Par(10) = params.Par(11) = params.Par(12) = 0.0f;
+  const auto one = values(base, mixed);
+  const auto cen2 = values(edit(base, {{"   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n",
+                                        "   1   2   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\n"}}),
+                           mixed);
+  for (std::size_t i = 0; i < mixed.size(); ++i) EXPECT_NEAR(cen2[i], one[i], 1e-5f * one[i] + 1e-7f) << "Cen 2, " << i;
+  // k = 0 moments on a time-reversed centre.
+  params = complex;
+  const std::vector<std::array<int, 4>> fund{{0, 1, 0, 0}, {1, -1, 1, 0}, {1, 1, 2, 0}, {2, 0, -1, 0}, {0, 0, 1, 0}};
+  const std::string k0 = edit(base, {{header, "  10   0  -1   0   0         0.000   0   0   0"}, {vectors, ""}});
+  const auto ops = values(edit(k0, {{"SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0"}}), fund);
+  const auto signs = values(edit(k0, {{"  10   0  -1   0   0", "  10   0   0   0   0"},
+                                      {block, "P -1                 Magnetic symmetry below\n"
+                                              "! Time Reversal Operations on Crystal Space Group\n  1 -1\n"}}),
+                            fund);
+  ASSERT_TRUE(SK::Reversed_Centre(m.Phase(1)));
+  EXPECT_EQ(m.Phase(1).Nsym, 1);
+  for (std::size_t i = 0; i < fund.size(); ++i)
+    EXPECT_NEAR(signs[i], ops[i], 1e-5f * ops[i] + 1e-7f) << "time-reversed centre, " << i;
+  // The model read last is the signs' one.
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8}, n);
+  for (const auto& h : fund) check_derivatives(m, row(h[0], h[1], h[2], 0), ps, "time-reversed centre");
 }
 
 TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
