@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 
@@ -914,6 +915,7 @@ bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   // Without a Shubnikov group: the Fourier kernel beside the nuclear one
   // (the basis-vector and helical layouts of the atoms are not read here).
   if (a == 10) return ph.Isy == 2 || ((ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2);
+  if (a == 15) return (ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2;
   return false;
 }
 
@@ -1011,6 +1013,30 @@ float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflecti
   return M;
 }
 
+// The 0-based index of `row` in the pattern's rows, or -1.
+int row_index(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row) {
+  if (pattern < 1 || pattern > static_cast<int>(m.Reflections.size())) return -1;
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  if (rows.empty() || &row < rows.data() || &row >= rows.data() + rows.size()) return -1;
+  return static_cast<int>(&row - rows.data());
+}
+
+// Types +-15: the modulated kernel on the fundamentals and on the
+// satellites of vectors that carry displacement waves, the Fourier kernel
+// (with the chiral mate) on those of vectors that carry moments.
+float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                            const Moment_Record& mom, std::span<float> deriv) {
+  const auto& ph = m.Phase(row.Phase);
+  const int u = row.IHKL;
+  auto flagged = [&](const std::vector<int>& f) { return u >= 0 && u < static_cast<int>(f.size()) && f[static_cast<std::size_t>(u)] != 0; };
+  float N = 0.0f;
+  if (u == 0 || flagged(ph.Kvec_Mod)) N = Sf_Modulated(m, pattern, row_index(m, pattern, row), row.Phase, row.H_Eff, s2, deriv);
+  row.Mag_F2 = 0.0f;
+  row.Mhv = {};
+  if (u == 0 || !flagged(ph.Kvec_Used) || ph.MagMat < 1) return N;
+  return N + fourier_part(m, pattern, row, s2, mom, nullptr, deriv);
+}
+
 // Types +-10 without a Shubnikov group: the nuclear kernel on the
 // fundamentals (none for an integrated reflection the crystal structure
 // does not have), the Fourier kernel on the satellites, and on the
@@ -1025,13 +1051,8 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
   const bool integrated = std::abs(pp.Irf) == 4;
   float N = 0.0f;
   if (!(integrated && row.ICOD < 0) && ph.Mag_Only == 0) {
-    int r = -1;
-    if (pattern >= 1 && pattern <= static_cast<int>(m.Reflections.size())) {
-      const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-      if (!rows.empty() && &row >= rows.data() && &row < rows.data() + rows.size()) r = static_cast<int>(&row - rows.data());
-    }
     const bool single = integrated && std::abs(pp.ipow) < 2;
-    N = Sf_Nuclear(m, pattern, r, phase, row.H_Eff, s2, !single, deriv).F2;
+    N = Sf_Nuclear(m, pattern, row_index(m, pattern, row), phase, row.H_Eff, s2, !single, deriv).F2;
   }
   const bool k0 = (ph.MagMat >= 1 && ph.Nvk == 0) || (ph.Mag_Below == 1 && !ph.Time_Rev.empty());
   if (!k0) {
@@ -1094,6 +1115,7 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     return F2;
   }
   if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv);
+  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, deriv);
   return fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 

@@ -218,7 +218,7 @@ def text(name):
 
 def refined(out, name):
     """Last value and sigma of a refined parameter in the .out."""
-    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+)\s+\( \+/-\s+(\S+)\s+\)", out)
+    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+?)\s*\( \+/-\s+(\S+)\s+\)", out)
     if not ref.check(hits, f"no refined value of {name} in the .out"):
         return float("nan"), float("nan")
     return float(hits[-1][0]), float(hits[-1][1])
@@ -607,10 +607,11 @@ def check_p1_mcif(name, R):
     a = gemmi.cif.as_number(block.find_value("_cell_length_a"))
     ref.check(abs(a - 2 * FOU_CELL[0]) < 1e-3, f"magnetic cell a = {a}")
     lab = list(block.find_values("_atom_site_label"))
-    ref.check(len(lab) == 4, f"four sites in the magnetic cell: {lab}")
-    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    keep = [i for i, l in enumerate(lab) if l.startswith("Mn")]  # other atoms carry no moment
+    ref.check(len(keep) == 4, f"four Mn sites in the magnetic cell: {lab}")
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
-                    for i in range(len(lab))])
+                    for i in keep])
     # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
     sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
     Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
@@ -943,6 +944,11 @@ def crystal():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
     check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
                  np.concatenate([QN, QM]), "pm")
+    # The moment and its modulus in the summary, the magnetic CIF in P1.
+    Mc = (got / np.array(FOU_CELL[:3])) @ cell_vectors(*FOU_CELL)
+    m = re.findall(r"^ Mn\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+([\d.]+)\(", text("cry.sum"), re.M)
+    ref.check(m and abs(float(m[-1][3]) - np.linalg.norm(Mc)) < 2e-3, f"the .sum modulus against |M| = {np.linalg.norm(Mc):.4f}")
+    check_p1_mcif("cry1.mcif", got)
     rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
 
 
@@ -976,6 +982,90 @@ def crystal_k0():
         f.write(crystal_control((0.6, -1.2, 0.8), written, nvk=0))
     _, _, same = crystal_check("crw", truth)
     ref.check(np.allclose(same, got, atol=2e-3), f"the written operators refine to {same}, the signs to {got}")
+
+
+# ---- Displacively modulated structure (type 15) -------------------------------
+MOD_K = np.array([1.0 / 3.0, 0.0, 0.0])
+MOD_R = np.array([0.30, 0.22, -0.25])  # wave amplitude of Mn along a, b, c (angstroms)
+MOD_OPS = [(np.eye(3), np.zeros(3), np.eye(3)), (-np.eye(3), np.zeros(3), -np.eye(3))]  # R, t, D
+
+
+def modulated_sites(R, b):
+    """The commensurate 3a x b x c cell of the model: per operator (R, t, D)
+    and basic cell L the image L + R r + t + D u(L) of each atom,
+    u_i(L) = R_i cos(2 pi k.L) / a_i for Mn (no wave on O); lengths b / 3 so
+    that F is per basic cell."""
+    sites = []
+    for Rk, t, D in MOD_OPS:
+        for lx in range(3):
+            L = np.array([lx, 0.0, 0.0])
+            u = R * np.cos(2 * np.pi * MOD_K @ L) / np.array(FOU_CELL[:3])
+            sites.append((L + Rk @ FOU_MN + t + D @ u, b["MN"] / 3.0, None, np.zeros(3)))
+            sites.append((L + Rk @ FOU_O + t, b["O"] / 3.0, None, np.zeros(3)))
+    return sites
+
+
+def modulated_lists(R, b):
+    sites = modulated_sites(R, b)
+    out = []
+    for kv in (np.zeros(3), MOD_K, -MOD_K):
+        d, FN, _, Q = intensities(FOU_CELL, sites, kv, FOU_B, LAMBDA / 2.0, magnetic=False)
+        out.append((d, FN, Q))
+    return out
+
+
+def modulated():
+    """A displacive wave of k = (1/3, 0, 0) on Mn (phase type 15, the
+    displacement matrices on DSYM lines): numpy sums the explicit 3a x b x c
+    cell; zdvk refines the three amplitudes from a wrong start and lists the
+    fundamentals and first-order satellites of the model."""
+    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    lists = modulated_lists(MOD_R, b)
+    obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
+    write_data("mod.dat", obs)
+    symmetry = """P -1                      <--Space group symbol
+!Nsym Cen Laue DepMat MagMat
+   2   1   1   1   0
+!
+SYMM x,y,z
+DSYM u,v,w,0.0
+SYMM -x,-y,-z
+DSYM -u,-v,-w,0.0
+"""
+    start = (0.20, 0.15, -0.15)
+    atoms = f"""Mn   MN     0  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   0   1
+                  0.00    0.00    0.00    0.00    0.00
+          {start[0]:7.4f} {start[1]:7.4f} {start[2]:7.4f}  0.000  0.000  0.000  0.00000    1    1
+           31.00   41.00   51.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+    pcr = crystal_control((0, 0, 0), symmetry, atoms=atoms, title="Synthetic modulated structure")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0", "  15   0  -1   0   0         0.000   1   0   0")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    with open(os.path.join(work, "mod.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mod")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text("mod.out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    names = [n for n in dict.fromkeys(re.findall(r"Parameter number\s+\d+ : (\S+)", out)) if "Mn" in n]
+    ref.check(len(names) == 3, f"three refined wave amplitudes: {names}")
+    got = []
+    for name, true in zip(names, MOD_R):
+        v, s = refined(out, name)
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.03, f"{name} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    lists = modulated_lists(np.array(got), lengths(out))
+    FN = np.concatenate([F for _, F, _ in lists])
+    Q = np.concatenate([q for _, _, q in lists])
+    check_listed(out, scale, FN, np.zeros_like(FN), Q, "pm")
+    rerun_same("mod", ["Scale_ph1_pat1"] + names)
 
 
 def bad_input():
@@ -1033,5 +1123,5 @@ def write_example(directory):
 
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
-     "crystal_k0": crystal_k0, "bad_input": bad_input}[case]()
+     "crystal_k0": crystal_k0, "modulated": modulated, "bad_input": bad_input}[case]()
     ref.finish()
