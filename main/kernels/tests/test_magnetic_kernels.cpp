@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/outputs/moment_components.h"
 #include "main/reader/tests/pcr_fixture.h"
@@ -456,6 +457,119 @@ TEST_F(Crystal_Fourier, CentreAsOperatorCen2OrTimeReversed) {
   int n = 0;
   auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8}, n);
   for (const auto& h : fund) check_derivatives(m, row(h[0], h[1], h[2], 0), ps, "time-reversed centre");
+}
+
+// A modulated phase (type 15): displacement waves on k1 = (1/3,0,0) (Mn two
+// waves, O one, with betas), a moment on k2 = (1/2,0,0).
+class Modulated : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("mag_modulated.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int kappa) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.IHKL = kappa;
+    const auto kv = kappa ? m.Phase(1).Kvec[static_cast<std::size_t>(kappa - 1)] : Run_Model::Vec3{};
+    r.H_Eff = {h + kv[0], k + kv[1], l + kv[2]};
+    return r;
+  }
+  float F2(Run_Model::Reflection_Row r) { return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {}); }
+  Control_File_Model m;
+};
+
+TEST_F(Modulated, ReadsWavesAndTheirVectors) {
+  const auto& ph = m.Phase(1);
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(ph));
+  EXPECT_EQ(ph.DepMat, 1);
+  EXPECT_EQ(m.Atom(1).N_Dep_Lines, 2);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Par(26 + 6), -0.1f);  // phase of wave 2
+  EXPECT_EQ(m.Atom(2).Wave_Vek[0], 1);
+  EXPECT_FLOAT_EQ(m.Atom(2).Slots.Par(13), 0.004f);
+  ASSERT_GE(ph.Kvec_Mod.size(), 2u);
+  EXPECT_EQ(ph.Kvec_Mod[1], 1);
+  ASSERT_GE(ph.Kvec_Used.size(), 3u);
+  EXPECT_EQ(ph.Kvec_Used[2], 1);
+  EXPECT_EQ(ph.Op_Matrices[1].Dep_Rot[0], -1);
+  EXPECT_FLOAT_EQ(ph.Op_Matrices[1].Dep_Phase[0], 0.1f);
+  // The moment's vector stays out of the commensurate cell.
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{3, 1, 1}));
+}
+
+TEST(ModulationCell, DenominatorsAndCells) {
+  for (auto [x, den] : std::vector<std::pair<float, int>>{{0.5f, 2}, {-0.5f, 2}, {0.333f, 3}, {0.123f, 49}, {0.0002f, 834}, {2.0f, 1}, {1.0f / 7.0f, 7}})
+    EXPECT_EQ(SK::Modulation_Denominator(x), den) << x;
+  Run_Model::Phase_Record ph;
+  ph.Kvec = {{0.5f, 0.0f, 0.0f}, {0.25f, 0.0f, 1.0f / 3.0f}};
+  ph.Nvk = 2;
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{4, 1, 3}));
+  // -k added by the reader: the first half alone.
+  ph.Kvec = {{0.5f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f}};
+  ph.K_Equiv_Flag = "Y";
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{2, 1, 1}));
+  ph.Nvk = 0;
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{1, 1, 1}));
+}
+
+TEST_F(Modulated, DerivativesOfWavesPositionsAndMoments) {
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  for (int s = 19; s <= 32; ++s) {
+    auto more = number_slots(m, 1, {s}, n);
+    more[0].step = s == 25 || s == 32 ? 1e-3f : 2e-3f;
+    ps.insert(ps.end(), more.begin(), more.end());
+  }
+  auto po = number_slots(m, 2, {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, n);
+  for (auto& p : po) p.step = 1e-3f;
+  po.back().step = 5e-3f;  // the phase of a small wave: a step above the rounding of F^2
+  ps.insert(ps.end(), po.begin(), po.end());
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}};
+  for (const auto& h : hkl) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, h[3] == 2 ? "type 15, moment" : "type 15, waves");
+  // Cosines and their centric partners (Cen 2 on the identity).
+  auto& ph = m.Phase(1);
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f;
+  for (const auto& h : hkl)
+    if (h[3] != 2) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 15, Cen 2");
+}
+
+// Without waves the modulated kernel is the nuclear one on the fundamentals
+// and gives nothing on the satellites of its structural vector.  The centric
+// partner of Cen 2 is the image at -(R r + t) displaced by D u with the wave
+// phase moved by -(kx + ky + kz): the operator -x,-y,-z written out with
+// D = 1 and that phase gives the same F^2.
+TEST_F(Modulated, LimitsAndCentre) {
+  std::vector<float> with;
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}, {0, 1, 1, 2}};
+  for (const auto& h : hkl) with.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  for (int j = 1; j <= 2; ++j) m.Atom(j).N_Dep_Lines = 0;
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const auto& h = hkl[i];
+    if (h[3] == 2) continue;
+    const float v = F2(row(h[0], h[1], h[2], h[3]));
+    if (h[3] == 0) {
+      const auto r = row(h[0], h[1], h[2], 0);
+      const float nuclear = SK::Sf_Nuclear(m, 1, -1, 1, r.H_Eff, s2_of(m, 1, r.H_Eff), true).F2;
+      EXPECT_NEAR(v, nuclear, 1e-5f * nuclear) << i;
+    } else {
+      EXPECT_NEAR(v, 0.0f, 1e-6f * with[i] + 1e-9f) << i;
+    }
+    EXPECT_GT(std::fabs(with[i] - v), 1e-6f * with[i]) << "the waves change reflection " << i;
+  }
+  m.Atom(1).N_Dep_Lines = 2, m.Atom(2).N_Dep_Lines = 1;
+  auto& ph = m.Phase(1);
+  const auto& k = ph.Kvec[0];
+  ph.Op_Matrices[1].Dep_Rot[0] = 1;
+  ph.Op_Matrices[1].Dep_Phase[0] = -(k[0] + k[1] + k[2]);
+  std::vector<float> ops;
+  for (const auto& h : hkl) ops.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f;
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const auto& h = hkl[i];
+    EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), ops[i], 1e-4f * ops[i] + 1e-7f) << "Cen 2, " << i;
+  }
 }
 
 TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
