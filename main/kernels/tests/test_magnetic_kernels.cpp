@@ -572,6 +572,93 @@ TEST_F(Modulated, LimitsAndCentre) {
   }
 }
 
+// The value-only form of every kernel (a simulation, Cry 4: no derivative
+// branch) equals the value the refinement forms with its derivatives, to
+// 1e-6, for each description: Shubnikov group with domains, Fourier
+// coefficients (chiral), basis vectors, helix, cone, crystal and moments
+// with a time-reversed centre, modulated with moments.
+TEST(ValueOnly, EqualsTheValueWithDerivatives) {
+  struct Case {
+    const char* file;
+    int phase;
+    std::function<void(Control_File_Model&)> edit;
+    std::vector<std::array<int, 4>> hkl;  // h, k, l, IHKL
+  };
+  const std::vector<Case> cases = {
+      {"mag_shub.pcr", 1, [](Control_File_Model& m) {
+         auto& set = m.Mag_Domain_Set[0];
+         m.Phase(1).Dom_Set = 1, set.N_Dom = 2, set.Dom_Trans = -1;
+         set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+         set.Dom_Rot[1] = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+         set.Dom_Tr[1] = {0.5f, 0.0f, 0.25f};
+         set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
+         m.Atom(1).Slots.Par(8) = 2.5f;
+       }, {{1, 0, 2, 1}, {1, 2, 1, 2}, {2, 1, 1, 0}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         m.Phase(2).Kvec[0] = {0.3f, 0.1f, 0.0f};
+         m.Phase(2).Chiral_Flag = true;
+         m.In_Pattern(2, 1).Slots.Par(39) = 0.3f;
+         m.Atom(3).Slots.Par(9) = 0.4f, m.Atom(3).Slots.Par(12) = 0.1f;
+         m.Atom(3).Slots.Par(1) = 0.13f, m.Atom(3).Slots.Par(3) = 0.34f;  // off the fixture's zeros of cos
+       }, {{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 1}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         auto& ph = m.Phase(2);
+         ph.Jbt = -1, ph.Hel = 2, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+         auto& sl = m.Atom(3).Slots;
+         sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f;
+         sl.Par(1) = 0.13f, sl.Par(3) = 0.34f;
+       }, {{0, 1, 0, 1}, {1, -1, 1, 1}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         auto& ph = m.Phase(2);
+         ph.Jbt = 5, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+         auto& sl = m.Atom(3).Slots;
+         sl.Par(6) = 3.0f, sl.Par(7) = 40.0f, sl.Par(8) = 0.12f, sl.Par(9) = 30.0f, sl.Par(10) = 50.0f;
+       }, {{1, -1, 1, 1}, {1, 1, 0, 0}}},
+      {"mag_crystal.pcr", 1, [](Control_File_Model& m) {
+         auto& ph = m.Phase(1);
+         ph.Nvk = 0, ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f, ph.Time_Rev = {1, -1};
+         ph.Op_Matrices[1].Mag_Rot[0] = -1;
+         m.Atom(1).Slots.Par(9) = 0.3f;
+         ASSERT_TRUE(SK::Reversed_Centre(ph));
+       }, {{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 0}}},
+      {"mag_modulated.pcr", 1, [](Control_File_Model&) {}, {{1, 1, 2, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    Control_File_Model m;
+    pcr_test::read_file(m, pcr_test::data_path(c.file));
+    ASSERT_EQ(pcr_test::status(), 0) << c.file;
+    for (int p = 1; p <= m.Nph; ++p) SK::Set_Scattering_Coeffs(m, 1, p, 3, 1);
+    c.edit(m);
+    m.Phase(c.phase).Phase_Atoms_Refined = true;
+    // Every atom parameter refined.
+    int n = 0;
+    for (int i = 1; i <= m.Phase(c.phase).Nat; ++i) {
+      auto& sl = m.Atom(m.Atom_Offset(c.phase) + i).Slots;
+      for (int s = 1; s <= 32; ++s) sl.Num(s) = ++n, sl.Code(s) = 1.0f;
+    }
+    for (const auto& h : c.hkl) {
+      Run_Model::Reflection_Row r;
+      r.Phase = c.phase, r.H = {h[0], h[1], h[2]}, r.IHKL = h[3];
+      const int kv = std::abs(m.Phase(c.phase).Jbt) == 10 && m.Phase(c.phase).Isy == 2 ? 0 : h[3];
+      const auto k = kv ? m.Phase(c.phase).Kvec[static_cast<std::size_t>(kv - 1)] : Run_Model::Vec3{};
+      r.H_Eff = {h[0] + k[0], h[1] + k[1], h[2] + k[2]};
+      const float s2 = s2_of(m, c.phase, r.H_Eff);
+      std::vector<float> d(static_cast<std::size_t>(n), 0.0f);
+      m.Cry = 0;
+      auto a = r;
+      const float with = SK::Sf_Phase_Dispatch(m, 1, a, s2, d);
+      m.Cry = 4;
+      auto b = r;
+      std::vector<float> none;
+      const float value = SK::Sf_Phase_Dispatch(m, 1, b, s2, none);
+      EXPECT_NEAR(value, with, 1e-6f * std::fabs(with) + 1e-12f) << c.file << " " << h[0] << h[1] << h[2] << " " << h[3];
+      EXPECT_NEAR(b.Mag_F2, a.Mag_F2, 1e-6f * std::fabs(a.Mag_F2) + 1e-12f) << c.file;
+      EXPECT_GT(with, 0.0f) << c.file << " " << h[0] << h[1] << h[2];
+    }
+  }
+}
+
+
 TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
   // Monoclinic cell of the fixture: the printed components along the unit
   // axis vectors rebuild the Cartesian moment; the deviation of each comes
