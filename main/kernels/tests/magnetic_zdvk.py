@@ -15,9 +15,17 @@ shubnikov   k = 0 antiferromagnet in its Shubnikov group (phase type 10,
 fourier     k = (1/2, 0, 0) Fourier coefficients with magnetic matrices
             (phase type 1), beside the nuclear phase sharing its scale: the
             three components come back within 2 sigma.
+crystal     the Fourier case as one crystal-and-magnetic phase (type 10
+            without a group, SYMM/MSYM lines, then integer matrices): nuclear
+            fundamentals and magnetic satellites refine to the same truth.
+crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
+            centre reverses time, and the same operators written out.
+modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
+            wrong start against numpy's explicit 3a x b x c cell.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
-            set and an unknown Shubnikov setting each stop zdvk with exit 1
-            and a message naming the line; no file of the job is written.
+            set, an unknown Shubnikov setting, a wave naming no displacement
+            set and seven waves each stop zdvk with exit 1 and a message
+            naming the line; no file of the job is written.
 """
 import os
 import re
@@ -949,6 +957,26 @@ def crystal():
     m = re.findall(r"^ Mn\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+([\d.]+)\(", text("cry.sum"), re.M)
     ref.check(m and abs(float(m[-1][3]) - np.linalg.norm(Mc)) < 2e-3, f"the .sum modulus against |M| = {np.linalg.norm(Mc):.4f}")
     check_p1_mcif("cry1.mcif", got)
+    # The operators and matrices as integers (Isy 1): the same refinement,
+    # and the control file written back with its matrix lines.
+    integers = CRYSTAL_SYMM.replace("""!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+""", """!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3
+   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000
+   1   0   0   0   1   0   0   0   1    0.000000
+  -1   0   0    0.000000   0  -1   0    0.000000   0   0  -1    0.000000
+   1   0   0   0   1   0   0   0   1    0.000000
+""")
+    shutil.copy(os.path.join(work, "cry.dat"), os.path.join(work, "cri.dat"))
+    with open(os.path.join(work, "cri.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), integers).replace("  10   0   0   0   0", "  10   0   1   0   0"))
+    _, _, same = crystal_check("cri", FOU_R)
+    ref.check(np.allclose(same, got, atol=2e-3), f"the integer operators refine to {same}, the text ones to {got}")
+    ref.check("   1   0   0   0   1   0   0   0   1    0.000000" in text("cri.pcr"), "the matrix lines written back")
+    rerun_same("cri", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
     rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
 
 
@@ -1014,15 +1042,7 @@ def modulated_lists(R, b):
     return out
 
 
-def modulated():
-    """A displacive wave of k = (1/3, 0, 0) on Mn (phase type 15, the
-    displacement matrices on DSYM lines): numpy sums the explicit 3a x b x c
-    cell; zdvk refines the three amplitudes from a wrong start and lists the
-    fundamentals and first-order satellites of the model."""
-    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
-    lists = modulated_lists(MOD_R, b)
-    obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
-    write_data("mod.dat", obs)
+def modulated_control(start, nki=1, dep=1):
     symmetry = """P -1                      <--Space group symbol
 !Nsym Cen Laue DepMat MagMat
    2   1   1   1   0
@@ -1032,19 +1052,29 @@ DSYM u,v,w,0.0
 SYMM -x,-y,-z
 DSYM -u,-v,-w,0.0
 """
-    start = (0.20, 0.15, -0.15)
-    atoms = f"""Mn   MN     0  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   0   1
+    atoms = f"""Mn   MN     0  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   0 {nki:3d}
                   0.00    0.00    0.00    0.00    0.00
-          {start[0]:7.4f} {start[1]:7.4f} {start[2]:7.4f}  0.000  0.000  0.000  0.00000    1    1
+          {start[0]:7.4f} {start[1]:7.4f} {start[2]:7.4f}  0.000  0.000  0.000  0.00000 {dep:4d}    1
            31.00   41.00   51.00   0.00   0.00   0.00   0.00
 O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
                   0.00    0.00    0.00    0.00    0.00
 """
     pcr = crystal_control((0, 0, 0), symmetry, atoms=atoms, title="Synthetic modulated structure")
     pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0", "  15   0  -1   0   0         0.000   1   0   0")
-    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    return pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+
+
+def modulated():
+    """A displacive wave of k = (1/3, 0, 0) on Mn (phase type 15, the
+    displacement matrices on DSYM lines): numpy sums the explicit 3a x b x c
+    cell; zdvk refines the three amplitudes from a wrong start and lists the
+    fundamentals and first-order satellites of the model."""
+    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    lists = modulated_lists(MOD_R, b)
+    obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
+    write_data("mod.dat", obs)
     with open(os.path.join(work, "mod.pcr"), "w") as f:
-        f.write(pcr)
+        f.write(modulated_control((0.20, 0.15, -0.15)))
     status, screen = run("mod")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -1083,6 +1113,11 @@ def bad_input():
         ("domains", good.replace("Mn moments\n", "Mn moments\nCOMMANDS\n" + domains + "END COMMANDS\n"),
          "Too many command lines for Phase:   2 # limited to:  20", ("MAGDOM", 21)),
         ("shubnikov", shub, "Wrong counts Nsym, Cen, N_Clat, N_Ant", None),
+        ("wave", modulated_control((0.2, 0.1, 0.1), dep=2),
+         "Wave 1 of atom Mn names displacement set 2 and propagation vector 1 (the phase has 1 set(s) and 1 vector(s))",
+         ("0.00000    2    1", 1)),
+        ("waves", modulated_control((0.2, 0.1, 0.1), nki=7), "The modulated atom Mn has 7 displacement waves: 0 to 6 are allowed",
+         ("Mn   MN     0  0", 1)),
     ]
     for name, pcr, message, line in cases:
         code = "bad_" + name
