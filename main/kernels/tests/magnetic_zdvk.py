@@ -1002,6 +1002,20 @@ def crystal_k0():
                           (FOU_O, lengths(out)["O"], None, np.zeros(3))], ops, reduce=False)
     d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)
     check_listed(out, scale, FN, M2, Q, "pm")
+    # The magnetic CIF in P1: Mn at r with the moment, at -r with its opposite.
+    import gemmi
+    path = os.path.join(work, "crt1.mcif")
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of crt1.mcif: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    lab = list(block.find_values("_atom_site_label"))
+    pos = {l: np.array([gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"]) for i, l in enumerate(lab)}
+    mlab = list(block.find_values("_atom_site_moment.label"))
+    mom = {l: np.array([gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"])
+           for i, l in enumerate(mlab)}
+    ref.check(np.allclose(pos.get("Mn_1", np.zeros(3)), FOU_MN, atol=1e-4) and np.allclose(pos.get("Mn_2", np.zeros(3)), 1.0 - FOU_MN, atol=1e-4)
+              and np.allclose(mom.get("Mn_1", np.zeros(3)), got, atol=2e-3) and np.allclose(mom.get("Mn_2", np.zeros(3)), -got, atol=2e-3),
+              f"the Mn pair of crt1.mcif: {pos}, {mom}")
     rerun_same("crt", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
     # The operators written out, the second one time-reversed.
     written = CRYSTAL_SYMM.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0")
