@@ -11,6 +11,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/multipolar_form_factors.h"
+#include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 
@@ -300,11 +301,17 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
                           Magnetic_Vector* mhv) {
   const auto& ph = m.Phase(phase);
   const Vec3 h = indices_of(h_in, dom);
-  const int c = ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
+  // Operators.
+  const int N0 = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size()),
+                                static_cast<int>(ph.Op_Matrices.size())});
+  // A time-reversed centre (types +-10, +-15): the centric partners are
+  // summed with their own matrices, sines too, each at half weight.
+  const bool reversed_centre = Reversed_Centre(ph) && static_cast<int>(ph.Op_Matrices.size()) >= 2 * N0;
+  const int c = reversed_centre || ph.Cen == 1 || ph.Cen == 0 ? 1 : ph.Cen;
   const bool sines = c == 1;
   // g: a vector not equivalent to its opposite shares its intensity with it;
   // the fundamental (kappa 0) has no partner.
-  float g = 1.0f;
+  float g = reversed_centre ? 0.5f : 1.0f;
   const bool equiv = k_equiv(ph, kappa);
   if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
   const bool helix = ph.Hel == 2 && std::abs(ph.Jbt) == 1;
@@ -313,21 +320,22 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   if (kappa > ph.Nvk / 2) sigma_k = equiv ? -1.0f : 1.0f;
   const float sigma = sigma_k * (mate ? -1.0f : 1.0f);
   const Vec3& l = mom.L;
-  // Operators.
-  const int N = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size()),
-                               static_cast<int>(ph.Op_Matrices.size())});
+  const int N = reversed_centre ? 2 * N0 : N0;
   const int sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
   thread_local std::vector<Fourier_Op> ops;
   ops.resize(static_cast<std::size_t>(std::max(N, 0)));
   const Mat D = dom ? mat_of(dom->Rot) : Mat{};
   for (int s = 0; s < N; ++s) {
     auto& o = ops[static_cast<std::size_t>(s)];
-    const int idx = ph.Op_Rot[static_cast<std::size_t>(s)];
+    // Operators N0.. are the centric partners (-R, -t) of the first N0.
+    const bool partner = s >= N0;
+    const int base = partner ? s - N0 : s;
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(base)];
     const IMat3& R = TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
-    const float sg = idx < 0 ? -1.0f : 1.0f;
-    const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(s)];
+    const float sg = (idx < 0) != partner ? -1.0f : 1.0f;
+    const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(base)];
     for (int b = 0; b < 3; ++b) o.hs[b] = sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
-    o.tau = s == 0 ? 0.0f : h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    o.tau = base == 0 ? 0.0f : (partner ? -1.0f : 1.0f) * (h[0] * t[0] + h[1] * t[1] + h[2] * t[2]);
     const auto& om = ph.Op_Matrices[static_cast<std::size_t>(s)];
     for (int j = 0; j < sets; ++j) {
       const int code = om.Mag_Rot[static_cast<std::size_t>(j)];
@@ -908,11 +916,20 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
 
 // ---- Dispatch -------------------------------------------------------------------
 
+bool Reversed_Centre(const Run_Model::Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  const auto n = static_cast<std::size_t>(std::max(ph.Nsym, 0));
+  return (a == 10 || a == 15) && ph.Cen == 2 && ph.Time_Rev.size() > n && ph.Time_Rev[n] == -1;
+}
+
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   if (a == 1) return ph.Isy != 0;
   if (a == 5) return true;
-  if (a == 10) return ph.Isy == 2;
+  // Without a Shubnikov group: the Fourier kernel beside the nuclear one
+  // (the basis-vector and helical layouts of the atoms are not read here).
+  if (a == 10) return ph.Isy == 2 || ((ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2);
+  if (a == 15) return (ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2;
   return false;
 }
 
@@ -944,56 +961,22 @@ void add_param(std::span<float> deriv, int n, float v) {
 
 }  // namespace
 
-float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                        std::span<float> deriv) {
+namespace {
+
+// The magnetic part of a Fourier-coefficient phase (or of the satellites and
+// k = 0 moments of a +-10 phase): kernel, chiral mate and domains combined;
+// Mhv and Mag_F2 of the row written.
+float fourier_part(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                   const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
   const int phase = row.Phase;
   const auto& ph = m.Phase(phase);
-  const Moment_Record mom = Convert_Moments(m, phase);
-  const auto* set = domain_set(m, ph);
+  const Vec3& h = row.H_Eff;
   const bool want = !deriv.empty();
   thread_local std::vector<float> d1, d2;
   auto fresh = [&](std::vector<float>& d) {
     d.assign(want ? deriv.size() : 0, 0.0f);
     return std::span<float>(d);
   };
-  const Vec3& h = row.H_Eff;
-  if (std::abs(ph.Jbt) == 10) {
-    const int contrib = row.IHKL;
-    if (!set) {
-      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);
-      row.Mag_F2 = v.F2_Mag;
-      return v.F2 + v.F2_Mag;
-    }
-    float M = 0.0f;
-    Domain_Op last;
-    std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
-    for (int j = 0; j < set->N_Dom; ++j) {
-      const Domain_Op d = domain_op(*set, j);
-      last = d;
-      if (contrib == 0) break;
-      const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
-      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
-      F[static_cast<std::size_t>(j)] = v.F2_Mag;
-      M += pop * v.F2_Mag;
-      add_scaled(deriv, d1, pop);
-    }
-    // The last population is 1 minus the others (renormalised after each cycle).
-    if (contrib != 0)
-      for (int j = 0; j + 1 < set->N_Dom; ++j)
-        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
-    float N = 0.0f;
-    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
-      N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
-    row.Mag_F2 = M;
-    return N + M;
-  }
-  if (std::abs(ph.Jbt) == 5) {
-    const float F2 = Sf_Magnetic_Conical(m, pattern, phase, row.IHKL, row.H, h, s2, deriv);
-    row.Mag_F2 = F2;
-    row.Mhv = {};
-    return F2;
-  }
-  // Fourier-coefficient phases.
   const int kappa = row.IHKL;
   const auto& pp = m.In_Pattern(phase, pattern);
   const float c = pp.Slots.Par(39);
@@ -1042,6 +1025,112 @@ float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Ref
   row.Mhv = mhv;
   row.Mag_F2 = M;
   return M;
+}
+
+// The 0-based index of `row` in the pattern's rows, or -1.
+int row_index(const Control_File_Model& m, int pattern, const Run_Model::Reflection_Row& row) {
+  if (pattern < 1 || pattern > static_cast<int>(m.Reflections.size())) return -1;
+  const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  if (rows.empty() || &row < rows.data() || &row >= rows.data() + rows.size()) return -1;
+  return static_cast<int>(&row - rows.data());
+}
+
+// Types +-15: the modulated kernel on the fundamentals and on the
+// satellites of vectors that carry displacement waves, the Fourier kernel
+// (with the chiral mate) on those of vectors that carry moments.
+float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                            const Moment_Record& mom, std::span<float> deriv) {
+  const auto& ph = m.Phase(row.Phase);
+  const int u = row.IHKL;
+  auto flagged = [&](const std::vector<int>& f) { return u >= 0 && u < static_cast<int>(f.size()) && f[static_cast<std::size_t>(u)] != 0; };
+  float N = 0.0f;
+  if (u == 0 || flagged(ph.Kvec_Mod)) N = Sf_Modulated(m, pattern, row_index(m, pattern, row), row.Phase, row.H_Eff, s2, deriv);
+  row.Mag_F2 = 0.0f;
+  row.Mhv = {};
+  if (u == 0 || !flagged(ph.Kvec_Used) || ph.MagMat < 1) return N;
+  return N + fourier_part(m, pattern, row, s2, mom, nullptr, deriv);
+}
+
+// Types +-10 without a Shubnikov group: the nuclear kernel on the
+// fundamentals (none for an integrated reflection the crystal structure
+// does not have), the Fourier kernel on the satellites, and on the
+// fundamentals too for moments of propagation vector 0 (magnetic matrices
+// without vectors, or time-reversal signs).
+float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                          const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
+  const int phase = row.Phase;
+  const auto& ph = m.Phase(phase);
+  if (row.IHKL != 0) return fourier_part(m, pattern, row, s2, mom, set, deriv);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool integrated = std::abs(pp.Irf) == 4;
+  float N = 0.0f;
+  if (!(integrated && row.ICOD < 0) && ph.Mag_Only == 0) {
+    const bool single = integrated && std::abs(pp.ipow) < 2;
+    N = Sf_Nuclear(m, pattern, row_index(m, pattern, row), phase, row.H_Eff, s2, !single, deriv).F2;
+  }
+  const bool k0 = (ph.MagMat >= 1 && ph.Nvk == 0) || (ph.Mag_Below == 1 && !ph.Time_Rev.empty());
+  if (!k0) {
+    row.Mag_F2 = 0.0f;
+    row.Mhv = {};
+    return N;
+  }
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
+}
+
+}  // namespace
+
+float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+                        std::span<float> deriv) {
+  const int phase = row.Phase;
+  const auto& ph = m.Phase(phase);
+  const Moment_Record mom = Convert_Moments(m, phase);
+  const auto* set = domain_set(m, ph);
+  const bool want = !deriv.empty();
+  thread_local std::vector<float> d1, d2;
+  auto fresh = [&](std::vector<float>& d) {
+    d.assign(want ? deriv.size() : 0, 0.0f);
+    return std::span<float>(d);
+  };
+  const Vec3& h = row.H_Eff;
+  if (std::abs(ph.Jbt) == 10 && ph.Isy == 2) {
+    const int contrib = row.IHKL;
+    if (!set) {
+      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);
+      row.Mag_F2 = v.F2_Mag;
+      return v.F2 + v.F2_Mag;
+    }
+    float M = 0.0f;
+    Domain_Op last;
+    std::vector<float> F(static_cast<std::size_t>(set->N_Dom), 0.0f);
+    for (int j = 0; j < set->N_Dom; ++j) {
+      const Domain_Op d = domain_op(*set, j);
+      last = d;
+      if (contrib == 0) break;
+      const float pop = set->Dom_Pop[static_cast<std::size_t>(j)][0];
+      const auto v = Sf_Crystal_Magnetic(m, pattern, phase, 3, h, s2, mom, &d, fresh(d1), &row);
+      F[static_cast<std::size_t>(j)] = v.F2_Mag;
+      M += pop * v.F2_Mag;
+      add_scaled(deriv, d1, pop);
+    }
+    // The last population is 1 minus the others (renormalised after each cycle).
+    if (contrib != 0)
+      for (int j = 0; j + 1 < set->N_Dom; ++j)
+        add_param(deriv, set->Dom_Pop_Num[static_cast<std::size_t>(j)][0], F[static_cast<std::size_t>(j)] - F.back());
+    float N = 0.0f;
+    if ((contrib == 0 || contrib == 2) && ph.Mag_Only == 0)
+      N = Sf_Crystal_Magnetic(m, pattern, phase, 0, h, s2, mom, &last, deriv, &row).F2;
+    row.Mag_F2 = M;
+    return N + M;
+  }
+  if (std::abs(ph.Jbt) == 5) {
+    const float F2 = Sf_Magnetic_Conical(m, pattern, phase, row.IHKL, row.H, h, s2, deriv);
+    row.Mag_F2 = F2;
+    row.Mhv = {};
+    return F2;
+  }
+  if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv);
+  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, deriv);
+  return fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 
 }  // namespace Structure_Kernels

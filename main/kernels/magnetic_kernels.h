@@ -93,14 +93,20 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
                                            const Domain_Op* dom, std::span<float> deriv,
                                            Run_Model::Reflection_Row* row = nullptr);
 
+// A phase of type +-10 or +-15 whose centre of symmetry (Cen 2) reverses
+// time: the sign after the Nsym signs of its time-reversal line is -1.
+bool Reversed_Centre(const Run_Model::Phase_Record& ph);
+
 // The phase types the dispatch has a kernel for.
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph);
 
 // F^2 of row `row` of a magnetic phase: the kernel of the phase, its chiral
 // mate and its domains combined, the magnetic part kept in the row's Mag_F2
 // and Mhv, the derivatives of the combined value (chiral fraction and domain
-// populations included) added to `deriv`.
-float Sf_Phase_Dispatch(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
+// populations included) added to `deriv`.  Types +-10 without a Shubnikov
+// group add the nuclear kernel's F^2 on the fundamentals (it writes the
+// row's ASFA, BSFA, FHASEN when the row belongs to the pattern).
+float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
                         std::span<float> deriv);
 
 }  // namespace Structure_Kernels

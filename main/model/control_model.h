@@ -339,6 +339,7 @@ struct Phase_Record {
   RMat3 Jdi_Matrix{};
   Vec3 Jdi_Shift{};
   std::vector<int> Kvec_Used;  // [0]: magnetic atoms read; [v]: vector v used
+  std::vector<int> Kvec_Mod;   // modulated phases: [0] 1; [v]: some wave on vector v
   float Max_Amplitude = 2.0f;
   bool Max_Amplitude_Given = false;
   int N_Form_Obj = 0;
@@ -378,6 +379,9 @@ struct Atom_Record {
   std::string Atom_Lab;  // 6 characters
   std::string Atom_Typ;  // 4 characters
   int Mag = 0, Vek = 0, N_type = 0, Spc = 0, N_Dep_Lines = 0;
+  // Displacement waves of a modulated atom (N_Dep_Lines of them, values in
+  // slots 19 + 7(w - 1) ..): displacement-matrix set and propagation vector.
+  std::array<int, 6> Wave_Dep{}, Wave_Vek{};
   std::array<int, 2> In_Fin{};
   std::string Atom_Line_Rest;  // the comment from its "#", 80 characters
   int Mult = 0;                // site multiplicity (set-up)

@@ -340,8 +340,8 @@ void Read_Atom_Lines(Reader& r, int n) {
   Phase_Record& ph = m.Phase(n);
   // Atom layouts of readers this program does not have yet.
   const int kind = std::abs(ph.Jbt);
-  if (kind == 15 || ph.Jbt == -6) {
-    const char* what = kind == 6 ? "magnetic symmetry-mode blocks" : "crystal-and-magnetic or modulated atom lines";
+  if (ph.Jbt == -6) {
+    const char* what = "magnetic symmetry-mode blocks";
     set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
                     I(n, 3)});
     return;
@@ -363,6 +363,10 @@ void Read_Atom_Lines(Reader& r, int n) {
         if (static_cast<int>(ph.Kvec_Used.size()) < v + 1) ph.Kvec_Used.resize(static_cast<std::size_t>(v + 1), 0);
         ph.Kvec_Used[static_cast<std::size_t>(v)] = 1;
       }
+      continue;
+    }
+    if (kind == 15) {
+      if (!Read_Modulated_Atom(r, ph, a)) return;
       continue;
     }
     if (!(crystal ? crystal_atom(r, ph, a) : magnetic_atom(r, ph, a))) return;

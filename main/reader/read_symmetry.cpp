@@ -105,7 +105,10 @@ bool read_count_line(Block& b, int& N) {
   ph.Nsym = N;
   CS::Latsym(b.ph.SpG_Symbol);
   const int nl = CS::Lattice_Count;
-  if (ph.MagMat == 0) {
+  // Crystal-and-magnetic phases keep Cen in the factor of their nuclear
+  // part; their Fourier part halves its amplitude for Cen 2 instead.
+  const int a = std::abs(ph.Jbt);
+  if (ph.MagMat == 0 || a == 10 || a == 15) {
     const int f = ph.Cen * nl;
     ph.Fac_SF = static_cast<float>(f);
     ph.Fac_SF2 = f * f;

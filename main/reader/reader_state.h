@@ -91,6 +91,8 @@ bool Read_Multipolar_Block(Reader& r, Run_Model::Atom_Record& a);
 // after the first one or two characters is 1 (the first atom of a group).
 bool Word_Has_No_Digit(const std::string& word, int len);
 bool Word_Index_Is_One(const std::string& word, int len);
+// One atom of a modulated phase (types +-15): its lines and waves; false on error.
+bool Read_Modulated_Atom(Reader& r, Run_Model::Phase_Record& ph, Run_Model::Atom_Record& a);
 // The mode blocks after the atoms of a phase of type +-6; false on error.
 bool Read_Mode_Blocks(Reader& r, int n);
 void Read_Soft_Constraints(Reader& r, int n);

@@ -70,7 +70,7 @@ Phase_Kind classify(const Control_File_Model& m, int n) {
   if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3)
     k.pf[static_cast<std::size_t>(ph.Layer_Axis - 1)] = ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(ph.Layer_Axis - 1)];
   k.has_atoms = a != 2 && a != 3;
-  const bool magnetic_part = ph.Jbt == -6 || (a == 10 && ph.Isy == 2);
+  const bool magnetic_part = ph.Jbt == -6 || a == 10 || a == 15;
   k.nuclear_only = !(a == 1 || a == 5 || magnetic_part);
   if (!k.nuclear_only)
     for (int i = 1; i <= ph.Nat && !k.nt3; ++i) k.nt3 = m.Atom(m.Atom_Offset(n) + i).N_type == 3;

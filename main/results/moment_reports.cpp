@@ -84,7 +84,7 @@ std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi
 
 bool has_moments(const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
-  return a == 1 || a == 5 || (a == 10 && ph.Isy == 2);
+  return a == 1 || a == 5 || a == 10 || a == 15;
 }
 
 // The domain populations of the phase's set: shifts and listing lines.
@@ -319,18 +319,63 @@ void basis_coefficients(Report& r, int n) {
   }
 }
 
+// The displacement waves of a modulated phase: shifts, listing and summary
+// lines (real and imaginary amplitudes in angstroms, phase in cycles).
+void modulation_waves(Report& r, int n) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  const int off = m.Atom_Offset(n);
+  bool header = false;
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& at = m.Atom(i);
+    auto& sl = at.Slots;
+    for (int w = 1; w <= std::min(at.N_Dep_Lines, 6); ++w) {
+      if (!header) {
+        put(r.L, "(/,/,A,/,/,A)", {std::string(" => Displacement waves, shifts, and standard deviations"),
+                                   std::string(" Atom  Wave  Rx      dRx     sRx      Ry      dRy     sRy      Rz      dRz     sRz")});
+        put(r.S, "(/,A,/,/,A,/)", {std::string(" ==> DISPLACEMENT WAVES:"),
+                                   std::string("  Name  Wave      Rx    sRx        Ry    sRy        Rz    sRz        Ix    sIx        Iy    sIy        Iz    sIz       Ph     sPh")});
+        header = true;
+      }
+      const int first = 7 * w + 12;
+      std::array<double, 7> v{}, d{}, s{};
+      for (int q = 0; q < 7; ++q) {
+        const int k = first + q;
+        shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+        v[static_cast<std::size_t>(q)] = sl.Par(k), d[static_cast<std::size_t>(q)] = r.shift[static_cast<std::size_t>(k)];
+        s[static_cast<std::size_t>(q)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
+      }
+      const std::string label = pad(at.Atom_Lab, 6);
+      Values l{label, static_cast<long long>(w)}, sum{label, static_cast<long long>(w)};
+      for (int q = 0; q < 7; ++q) {
+        l.insert(l.end(), {v[static_cast<std::size_t>(q)], d[static_cast<std::size_t>(q)], s[static_cast<std::size_t>(q)]});
+        sum.insert(sum.end(), {v[static_cast<std::size_t>(q)], trunc_ll(10000.0 * s[static_cast<std::size_t>(q)])});
+      }
+      put(r.L, "(1X,A,I3,1X,9F8.4,/,11X,9F8.4,/,11X,3F8.4)", l);
+      put(r.S, R"f((1X,A,I3,7(F10.5,"(",I5,")")))f", sum);
+    }
+  }
+}
+
 }  // namespace
 
 void Write_Magnetic_Results(Report& r, int n) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
+  if (std::abs(ph.Jbt) == 15) {
+    modulation_waves(r, n);
+    bool moments = false;
+    for (int i = 1; i <= ph.Nat; ++i) moments = moments || m.Atom(m.Atom_Offset(n) + i).N_type == 1 || m.Atom(m.Atom_Offset(n) + i).N_type == 3;
+    if (!moments) return;
+  }
   if (!has_moments(ph)) return;
   domain_populations(r, ph);
   if (std::abs(ph.Jbt) == 5) return user_parameters(r, n);
   if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) return helix_parameters(r, n);
   if (ph.Isy == -2) return basis_coefficients(r, n);
   const bool spherical = ph.Jbt <= 0;
-  const bool with_imag = std::abs(ph.Jbt) == 1;
+  // Fourier coefficients have imaginary parts (a Shubnikov group's moments do not).
+  const bool with_imag = std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 15 || (std::abs(ph.Jbt) == 10 && ph.Isy != 2);
   if (spherical) {
     put(r.L, "(/,/,A,/,/,A)", {std::string(" => Magnetic moment parameters, shifts, and standard deviations"),
                                std::string(" Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas ")});
@@ -360,7 +405,7 @@ void Write_Magnetic_Results(Report& r, int n) {
       if (spherical && std::fabs(sl.Par(6)) < 0.001f) sl.Par(6) = 0.001f;
       if (k == 12) sl.Par(12) -= std::trunc(sl.Par(12));
     }
-    if (with_imag) fourier_betas(r, at);
+    if (std::abs(ph.Jbt) == 1) fourier_betas(r, at);
     const auto q = [&](int k) { return sl.Par(k); };
     const std::string label = pad(at.Atom_Lab, 6);
     const bool k_equiv = at.Vek == 0 || ph.K_Equiv_Flag == "Y";

@@ -46,7 +46,6 @@ bool is_object_type(const std::string& typ) {
 std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tail = " (phase" + fio::write_I(n, 3) + ") ";
-  if (lay == Layout::Modulated) return " Jbt = " + fio::write_I(ph.Jbt, 3) + ": modulated atoms are not set up by this program yet" + tail;
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& at = m.Atom(off + i);
@@ -197,6 +196,26 @@ void crystal_magnetic_row(const Atom_Record& a) {
   if (nt == 4 || nt == 5) formf_pairs(a, text::rtrim(a.Atom_Typ) == "MULT" ? 5 : 2);
 }
 
+// The average atom, then its moment or betas and its displacement waves.
+void modulated_row(const Atom_Record& a) {
+  W7(head(a) + "   " + I(a.Mag, 4) + "  " + I(a.Vek, 2) + " " + values(a, {1, 2, 3, 4, 5}) + I(a.N_type, 8) +
+     I(a.Mult, 7));
+  cont("Codes: ", codes(a, {1, 2, 3, 4, 5}, 2));
+  const int nt = a.N_type;
+  if (nt == 2 || nt == 5) betas(a, 2);
+  if (nt == 4 || nt == 5) formf_pairs(a, 2);
+  if (nt != 0 && nt != 2 && nt != 4 && nt != 5) {
+    W7(std::string(16, ' ') + "Mag Par " + values(a, {6, 7, 8, 9, 10, 11, 12}));
+    cont("Codes: ", codes(a, {6, 7, 8, 9, 10, 11, 12}, 2));
+  }
+  for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
+    const int f = 7 * w + 12;
+    W7(std::string(16, ' ') + "Wave" + I(w, 2) + "  " + values(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}) +
+       I(a.Wave_Dep[static_cast<std::size_t>(w - 1)], 5) + I(a.Wave_Vek[static_cast<std::size_t>(w - 1)], 5));
+    cont("Codes: ", codes(a, {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6}, 2));
+  }
+}
+
 // ---- Site symmetry (symmetry file, unit 3) ------------------------------
 void W3(const std::string& line) { Observed_Data::Write_Unit_Line(3, line); }
 
@@ -318,7 +337,7 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
       case Layout::Rigid_Body: rigid_body_row(a); break;
       case Layout::Magnetic: magnetic_row(ph, a); break;
       case Layout::Crystal_Magnetic: crystal_magnetic_row(a); break;
-      case Layout::Modulated: break;  // refused above
+      case Layout::Modulated: modulated_row(a); break;
     }
   }
   Report_Mode_Blocks(m, n);

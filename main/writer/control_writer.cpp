@@ -469,7 +469,9 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
-  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || (std::abs(jbt) == 10 && ph.Isy == 2);
+  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
+                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
+                        (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
@@ -506,6 +508,9 @@ void operator_lines(Out& o, const Phase_Record& ph) {
     std::vector<V> v;
     for (int j = 0; j < ph.N_Bas; ++j) v.push_back(I(ph.Coef_Imag[static_cast<std::size_t>(j)]));
     o.f("(12I3)", v);
+  } else if (a == 15) {
+    o.line("!Nsym Cen Laue DepMat MagMat");
+    o.f("(5I4)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.DepMat), I(ph.MagMat)});
   } else {
     o.line("!Nsym Cen Laue MagMat");
     o.f("(4I4)", {I(nsym), I(ph.Cen), I(ph.Laue), I(ph.MagMat)});
@@ -513,6 +518,20 @@ void operator_lines(Out& o, const Phase_Record& ph) {
   if (ph.Isy == 1) {
     if (nsym == 0) return;
     o.line("!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3");
+    const bool magnetic = a == 1 || a == 5 || a == 10 || a == 15;
+    const int dep = a == 15 ? ph.DepMat : 0, mag = magnetic ? ph.MagMat : 0;
+    if (mag > 0) o.line("!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph");
+    if (dep > 0) o.line("!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph");
+    // The matrix of code c: sign(c) times rotation |c| of the table.
+    auto matrix = [&](int code, float phase) {
+      std::vector<V> v;
+      const bool known = code != 0 && std::abs(code) <= static_cast<int>(CS::Rot_Ref_Table.size());
+      for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+          v.push_back(I(known ? (code < 0 ? -1 : 1) * CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)][r][c] : 0));
+      v.push_back(R(phase));
+      o.f("(9I4,F12.6)", v);
+    };
     for (int i = 0; i < nsym; ++i) {
       const int idx = ph.Op_Rot[static_cast<std::size_t>(i)];
       const auto& rot = CS::Rot_Ref_Table[static_cast<std::size_t>(std::abs(idx) - 1)];
@@ -524,6 +543,12 @@ void operator_lines(Out& o, const Phase_Record& ph) {
         v.push_back(R(t[r]));
       }
       o.f("(3(3I4,F12.6))", v);
+      if (static_cast<std::size_t>(i) >= ph.Op_Matrices.size()) continue;
+      const auto& om = ph.Op_Matrices[static_cast<std::size_t>(i)];
+      for (int k = 0; k < std::min(dep, Run_Model::NMAGM); ++k)
+        matrix(om.Dep_Rot[static_cast<std::size_t>(k)], om.Dep_Phase[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < std::min(mag, Run_Model::NMAGM); ++k)
+        matrix(om.Mag_Rot[static_cast<std::size_t>(k)], om.Mag_Phase[static_cast<std::size_t>(k)]);
     }
     return;
   }
@@ -627,6 +652,14 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
   if (ph.Shub_Group != 0 && ph.Isy != 0) {
     o.line("!");
     for (const std::string& l : ph.Sym_Lines) o.line(rt(l));
+    return;
+  }
+  if (ph.Isy == 0 && ph.Mag_Below == 1 && !ph.Time_Rev.empty()) {
+    o.f("(A20,A)", {S(text::fit(ph.SpG_Symbol, 20)), S(" Magnetic symmetry below")});
+    o.line("! Time Reversal Operations on Crystal Space Group");
+    std::vector<V> v;
+    for (int t : ph.Time_Rev) v.push_back(I(t));
+    o.f("(25I3)", v);
     return;
   }
   if (ph.Sym_Input == 1) {
@@ -795,6 +828,52 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The atoms of a modulated phase (types +-15): average atom, its moment,
+// betas or form-factor lines by N_t, then one line per displacement wave
+// with its set and vector.
+void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  o.f("(A,A,A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type"), S(" Nki"),
+                    S("  /Line below:Codes")});
+  o.f("(A,A,A)", {S("!       Rx       Ry        Rz        Ix   "), S("     Iy        Iz      MagPh"), S("  Dep  Dvek")});
+  const int first = m.Atom_Offset(n);
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
+    for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
+    v.insert(v.end(), {I(a.N_type), I(a.N_Dep_Lines), S(rt(a.Atom_Line_Rest))});
+    o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
+    std::vector<V> c;
+    for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
+    o.f("(22X,5F10.2)", c);
+    auto block = [&](int from, int count, const char* note) {
+      std::vector<V> x, xc;
+      for (int k = from; k < from + count; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
+      x.push_back(S(note));
+      o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
+      o.f("(2X," + std::to_string(count) + "F10.2)", xc);
+    };
+    const int nt = a.N_type;
+    if (nt == 4 || nt == 5) {
+      block(19, 7, " <-FormPar");
+      block(26, 7, " <-FormPar");
+      if (nt == 5) block(13, 6, " <-Betas");
+    } else if (nt == 2) {
+      block(13, 6, " <-Betas");
+    } else if (nt != 0) {
+      block(6, 7, " <-MagPar");
+    }
+    for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
+      std::vector<V> x, xc;
+      for (int k = 7 * w + 12; k <= 7 * w + 18; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
+      x.insert(x.end(), {I(a.Wave_Dep[static_cast<std::size_t>(w - 1)]), I(a.Wave_Vek[static_cast<std::size_t>(w - 1)]), S(" <-DepPar")});
+      o.f("(2X,7F10.5,2I5,A)", x);
+      o.f("(2X,7F10.2)", xc);
+    }
+  }
+}
+
 // The propagation vectors of a phase (the user's half when -k was added)
 // and the chiral fractions.
 void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
@@ -821,6 +900,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   if (ph.Nat <= 0) return;
   if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 10) return crystal_magnetic_atom_lines(o, m, n);
+  if (std::abs(ph.Jbt) == 15) return modulated_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
   bool betas = false;
   for (int i = 1; i <= ph.Nat; ++i) {

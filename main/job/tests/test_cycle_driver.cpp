@@ -160,7 +160,7 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     const char* text;
   };
   const Case cases[] = {
-      {"modulated magnetic phase", [](Control_File_Model& c) { c.Phase(1).Jbt = 15; }, "magnetic phases"},
+      {"magnetic symmetry-mode phase", [](Control_File_Model& c) { c.Phase(1).Jbt = -6; }, "magnetic phases"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;

@@ -15,9 +15,17 @@ shubnikov   k = 0 antiferromagnet in its Shubnikov group (phase type 10,
 fourier     k = (1/2, 0, 0) Fourier coefficients with magnetic matrices
             (phase type 1), beside the nuclear phase sharing its scale: the
             three components come back within 2 sigma.
+crystal     the Fourier case as one crystal-and-magnetic phase (type 10
+            without a group, SYMM/MSYM lines, then integer matrices): nuclear
+            fundamentals and magnetic satellites refine to the same truth.
+crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
+            centre reverses time, and the same operators written out.
+modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
+            wrong start against numpy's explicit 3a x b x c cell.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
-            set and an unknown Shubnikov setting each stop zdvk with exit 1
-            and a message naming the line; no file of the job is written.
+            set, an unknown Shubnikov setting, a wave naming no displacement
+            set and seven waves each stop zdvk with exit 1 and a message
+            naming the line; no file of the job is written.
 """
 import os
 import re
@@ -218,7 +226,7 @@ def text(name):
 
 def refined(out, name):
     """Last value and sigma of a refined parameter in the .out."""
-    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+)\s+\( \+/-\s+(\S+)\s+\)", out)
+    hits = re.findall(r"Parameter number\s+\d+ : " + re.escape(name) + r"\s+(\S+?)\s*\( \+/-\s+(\S+)\s+\)", out)
     if not ref.check(hits, f"no refined value of {name} in the .out"):
         return float("nan"), float("nan")
     return float(hits[-1][0]), float(hits[-1][1])
@@ -607,10 +615,11 @@ def check_p1_mcif(name, R):
     a = gemmi.cif.as_number(block.find_value("_cell_length_a"))
     ref.check(abs(a - 2 * FOU_CELL[0]) < 1e-3, f"magnetic cell a = {a}")
     lab = list(block.find_values("_atom_site_label"))
-    ref.check(len(lab) == 4, f"four sites in the magnetic cell: {lab}")
-    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))])
+    keep = [i for i, l in enumerate(lab) if l.startswith("Mn")]  # other atoms carry no moment
+    ref.check(len(keep) == 4, f"four Mn sites in the magnetic cell: {lab}")
+    pos = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in keep])
     mom = np.array([[gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"]
-                    for i in range(len(lab))])
+                    for i in keep])
     # Back on the chemical cell: x2 along a; F per chemical cell is half that of the magnetic cell.
     sites = [(p * np.array([2.0, 1, 1]), 0.0, pt.Mn.ion[2], m / np.array(FOU_CELL[:3]) / 2.0) for p, m in zip(pos, mom)]
     Q = np.array([[0.5, 0, 0], [0.5, 1, 0], [-0.5, 1, 1], [1.5, 0, 1]])
@@ -870,6 +879,239 @@ def check_cone_atm(k, mom, psi, phi, th, A, to_frac):
                   f"rotating part of {name}: {recs[3 * n + 2]!r} against {np.round(want, 3)}")
 
 
+# ---- Crystal and magnetic structure in one phase (type 10 without a group) ----
+def crystal_control(r_start, symmetry, nvk=1, atoms=None, title="Synthetic crystal and moments", cen_line=None):
+    """One phase of type 10: the nuclear atoms and the moments of the
+    crystal-and-magnetic layout, the operators given by `symmetry`."""
+    rx, ry, rz = r_start
+    head = HEAD.format(title=title, nph=1, lam=LAMBDA, ncy=20, npar=5, back=100.0)
+    atoms = atoms or f"""Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+          {rx:7.4f} {ry:7.4f} {rz:7.4f}  0.000  0.000  0.000  0.00000
+           31.00   41.00   51.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+    isy = -1 if "SYMM" in symmetry else 0
+    vectors = """! Propagation vectors:
+   0.5000000   0.0000000   0.0000000          Propagation Vector  1
+    0.000000    0.000000    0.000000
+""" if nvk else ""
+    return head + f"""!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+MnO crystal and moments
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0  10   0 {isy:3d}   0   0         0.000 {nvk:3d}   0   0
+{symmetry}!Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      N_t Spc
+!     Rx     Ry     Rz     Ix     Iy     Iz   MagPh
+{atoms}""" + profile(1.0, FOU_CELL) + vectors + """!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+"""
+
+
+CRYSTAL_SYMM = """P -1                      <--Space group symbol
+!Nsym Cen Laue MagMat
+   2   1   1   1
+!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+"""
+
+
+def crystal_check(code, truth, scale_true=FOU_SCALE):
+    status, screen = run(code)
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text(code + ".out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - scale_true) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {scale_true}")
+    got = []
+    for comp, true in zip(("Rx", "Ry", "Rz"), truth):
+        v, s = refined(out, f"{comp}_Mn_ph1")
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {comp} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
+    ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
+    return out, scale, np.array(got)
+
+
+def crystal():
+    """k = (1/2, 0, 0) moments with magnetic matrices and the nuclear
+    structure in one phase of type 10 (Isy -1): the fundamentals take the
+    nuclear kernel, the satellites the Fourier kernel; the pattern is the one
+    of the two-phase Fourier case, and the moments refine to its truth."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("cry.dat", obs)
+    with open(os.path.join(work, "cry.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), CRYSTAL_SYMM))
+    out, scale, got = crystal_check("cry", FOU_R)
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
+    check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
+                 np.concatenate([QN, QM]), "pm")
+    # The moment and its modulus in the summary, the magnetic CIF in P1.
+    Mc = (got / np.array(FOU_CELL[:3])) @ cell_vectors(*FOU_CELL)
+    m = re.findall(r"^ Mn\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+(-?[\d.]+)\(\s*\d+\)\s+([\d.]+)\(", text("cry.sum"), re.M)
+    ref.check(m and abs(float(m[-1][3]) - np.linalg.norm(Mc)) < 2e-3, f"the .sum modulus against |M| = {np.linalg.norm(Mc):.4f}")
+    check_p1_mcif("cry1.mcif", got)
+    # The operators and matrices as integers (Isy 1): the same refinement,
+    # and the control file written back with its matrix lines.
+    integers = CRYSTAL_SYMM.replace("""!
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x,-y,-z
+MSYM u,v,w,0.0
+""", """!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3
+   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000
+   1   0   0   0   1   0   0   0   1    0.000000
+  -1   0   0    0.000000   0  -1   0    0.000000   0   0  -1    0.000000
+   1   0   0   0   1   0   0   0   1    0.000000
+""")
+    shutil.copy(os.path.join(work, "cry.dat"), os.path.join(work, "cri.dat"))
+    with open(os.path.join(work, "cri.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), integers).replace("  10   0   0   0   0", "  10   0   1   0   0"))
+    _, _, same = crystal_check("cri", FOU_R)
+    ref.check(np.allclose(same, got, atol=2e-3), f"the integer operators refine to {same}, the text ones to {got}")
+    ref.check("   1   0   0   0   1   0   0   0   1    0.000000" in text("cri.pcr"), "the matrix lines written back")
+    rerun_same("cri", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+    rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+
+
+def crystal_k0():
+    """k = 0 moments given by time-reversal signs on the operators of the
+    symbol P -1 whose centre reverses time (m(-r) = -m(r)): both images and
+    sines summed.  numpy on the two-atom P1 cell; then the same structure with
+    the two operators written out (Isy -1, Cen 1) refines to the same moments."""
+    truth = np.array([1.2, -2.1, 1.6])
+    ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), -1)]
+    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    sites = unique_sites([(FOU_MN, b["MN"], pt.Mn.ion[2], truth / np.array(FOU_CELL[:3])),
+                          (FOU_O, b["O"], None, np.zeros(3))], ops, reduce=False)
+    ref.check(len(sites) == 4 and np.allclose(sites[1][3], -sites[0][3]), "the centre reverses the moment")
+    d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], FOU_SCALE, 61)
+    write_data("crt.dat", obs)
+    symbol = "P -1".ljust(20) + " Mag       <--Space group symbol\n! Time Reversal Operations on Crystal Space Group\n  1 -1\n"
+    with open(os.path.join(work, "crt.pcr"), "w") as f:
+        f.write(crystal_control((0.6, -1.2, 0.8), symbol, nvk=0))
+    out, scale, got = crystal_check("crt", truth)
+    sites = unique_sites([(FOU_MN, lengths(out)["MN"], pt.Mn.ion[2], got / np.array(FOU_CELL[:3])),
+                          (FOU_O, lengths(out)["O"], None, np.zeros(3))], ops, reduce=False)
+    d, FN, M2, Q = intensities(FOU_CELL, sites, [0, 0, 0], FOU_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "pm")
+    # The magnetic CIF in P1: Mn at r with the moment, at -r with its opposite.
+    import gemmi
+    path = os.path.join(work, "crt1.mcif")
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of crt1.mcif: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    lab = list(block.find_values("_atom_site_label"))
+    pos = {l: np.array([gemmi.cif.as_number(block.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"]) for i, l in enumerate(lab)}
+    mlab = list(block.find_values("_atom_site_moment.label"))
+    mom = {l: np.array([gemmi.cif.as_number(block.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"])
+           for i, l in enumerate(mlab)}
+    ref.check(np.allclose(pos.get("Mn_1", np.zeros(3)), FOU_MN, atol=1e-4) and np.allclose(pos.get("Mn_2", np.zeros(3)), 1.0 - FOU_MN, atol=1e-4)
+              and np.allclose(mom.get("Mn_1", np.zeros(3)), got, atol=2e-3) and np.allclose(mom.get("Mn_2", np.zeros(3)), -got, atol=2e-3),
+              f"the Mn pair of crt1.mcif: {pos}, {mom}")
+    rerun_same("crt", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+    # The operators written out, the second one time-reversed.
+    written = CRYSTAL_SYMM.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0")
+    shutil.copy(os.path.join(work, "crt.dat"), os.path.join(work, "crw.dat"))
+    with open(os.path.join(work, "crw.pcr"), "w") as f:
+        f.write(crystal_control((0.6, -1.2, 0.8), written, nvk=0))
+    _, _, same = crystal_check("crw", truth)
+    ref.check(np.allclose(same, got, atol=2e-3), f"the written operators refine to {same}, the signs to {got}")
+
+
+# ---- Displacively modulated structure (type 15) -------------------------------
+MOD_K = np.array([1.0 / 3.0, 0.0, 0.0])
+MOD_R = np.array([0.30, 0.22, -0.25])  # wave amplitude of Mn along a, b, c (angstroms)
+MOD_OPS = [(np.eye(3), np.zeros(3), np.eye(3)), (-np.eye(3), np.zeros(3), -np.eye(3))]  # R, t, D
+
+
+def modulated_sites(R, b):
+    """The commensurate 3a x b x c cell of the model: per operator (R, t, D)
+    and basic cell L the image L + R r + t + D u(L) of each atom,
+    u_i(L) = R_i cos(2 pi k.L) / a_i for Mn (no wave on O); lengths b / 3 so
+    that F is per basic cell."""
+    sites = []
+    for Rk, t, D in MOD_OPS:
+        for lx in range(3):
+            L = np.array([lx, 0.0, 0.0])
+            u = R * np.cos(2 * np.pi * MOD_K @ L) / np.array(FOU_CELL[:3])
+            sites.append((L + Rk @ FOU_MN + t + D @ u, b["MN"] / 3.0, None, np.zeros(3)))
+            sites.append((L + Rk @ FOU_O + t, b["O"] / 3.0, None, np.zeros(3)))
+    return sites
+
+
+def modulated_lists(R, b):
+    sites = modulated_sites(R, b)
+    out = []
+    for kv in (np.zeros(3), MOD_K, -MOD_K):
+        d, FN, _, Q = intensities(FOU_CELL, sites, kv, FOU_B, LAMBDA / 2.0, magnetic=False)
+        out.append((d, FN, Q))
+    return out
+
+
+def modulated_control(start, nki=1, dep=1):
+    symmetry = """P -1                      <--Space group symbol
+!Nsym Cen Laue DepMat MagMat
+   2   1   1   1   0
+!
+SYMM x,y,z
+DSYM u,v,w,0.0
+SYMM -x,-y,-z
+DSYM -u,-v,-w,0.0
+"""
+    atoms = f"""Mn   MN     0  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   0 {nki:3d}
+                  0.00    0.00    0.00    0.00    0.00
+          {start[0]:7.4f} {start[1]:7.4f} {start[2]:7.4f}  0.000  0.000  0.000  0.00000 {dep:4d}    1
+           31.00   41.00   51.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+    pcr = crystal_control((0, 0, 0), symmetry, atoms=atoms, title="Synthetic modulated structure")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0", "  15   0  -1   0   0         0.000   1   0   0")
+    return pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+
+
+def modulated():
+    """A displacive wave of k = (1/3, 0, 0) on Mn (phase type 15, the
+    displacement matrices on DSYM lines): numpy sums the explicit 3a x b x c
+    cell; zdvk refines the three amplitudes from a wrong start and lists the
+    fundamentals and first-order satellites of the model."""
+    b = {"MN": pt.Mn.neutron.b_c / 10.0, "O": pt.O.neutron.b_c / 10.0}
+    lists = modulated_lists(MOD_R, b)
+    obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
+    write_data("mod.dat", obs)
+    with open(os.path.join(work, "mod.pcr"), "w") as f:
+        f.write(modulated_control((0.20, 0.15, -0.15)))
+    status, screen = run("mod")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text("mod.out")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {FOU_SCALE}")
+    names = [n for n in dict.fromkeys(re.findall(r"Parameter number\s+\d+ : (\S+)", out)) if "Mn" in n]
+    ref.check(len(names) == 3, f"three refined wave amplitudes: {names}")
+    got = []
+    for name, true in zip(names, MOD_R):
+        v, s = refined(out, name)
+        got.append(v)
+        ref.check(abs(v - true) < 2.5 * s and s < 0.03, f"{name} {v}({s}) against {true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    lists = modulated_lists(np.array(got), lengths(out))
+    FN = np.concatenate([F for _, F, _ in lists])
+    Q = np.concatenate([q for _, _, q in lists])
+    check_listed(out, scale, FN, np.zeros_like(FN), Q, "pm")
+    rerun_same("mod", ["Scale_ph1_pat1"] + names)
+
+
 def bad_input():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
     obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
@@ -885,6 +1127,11 @@ def bad_input():
         ("domains", good.replace("Mn moments\n", "Mn moments\nCOMMANDS\n" + domains + "END COMMANDS\n"),
          "Too many command lines for Phase:   2 # limited to:  20", ("MAGDOM", 21)),
         ("shubnikov", shub, "Wrong counts Nsym, Cen, N_Clat, N_Ant", None),
+        ("wave", modulated_control((0.2, 0.1, 0.1), dep=2),
+         "Wave 1 of atom Mn names displacement set 2 and propagation vector 1 (the phase has 1 set(s) and 1 vector(s))",
+         ("0.00000    2    1", 1)),
+        ("waves", modulated_control((0.2, 0.1, 0.1), nki=7), "The modulated atom Mn has 7 displacement waves: 0 to 6 are allowed",
+         ("Mn   MN     0  0", 1)),
     ]
     for name, pcr, message, line in cases:
         code = "bad_" + name
@@ -924,5 +1171,6 @@ def write_example(directory):
 
 
 if __name__ == "__main__":
-    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "bad_input": bad_input}[case]()
+    {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
+     "crystal_k0": crystal_k0, "modulated": modulated, "bad_input": bad_input}[case]()
     ref.finish()

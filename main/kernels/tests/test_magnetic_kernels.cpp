@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/outputs/moment_components.h"
 #include "main/reader/tests/pcr_fixture.h"
@@ -323,6 +326,338 @@ TEST_F(Fourier, ConeDerivativesAndLimits) {
   auto r = row(1, -1, 1);
   EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 2, r.H_Eff), {}), 0.0f, 1e-7f);
 }
+
+// A crystal-and-magnetic phase without a Shubnikov group (type 10, magnetic
+// matrices on SYMM lines, k = (1/2,0,0)): the nuclear kernel on the
+// fundamentals, the Fourier kernel on the satellites.
+class Crystal_Fourier : public ::testing::Test {
+ protected:
+  void SetUp() override { read(pcr_test::data_path("mag_crystal.pcr")); }
+  void read(const std::string& path) {
+    m = Control_File_Model{};
+    pcr_test::read_file(m, path);
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    auto& a = m.Atom(1);
+    const std::array<float, 18> p{0.13f, 0.21f, 0.34f, 0.4f, 0.9f, 1.5f, 2.0f, 0.8f, 0.3f, -0.6f, 0.2f, 0.1f, 0, 0, 0, 0, 0, 0};
+    for (int s = 1; s <= 18; ++s) a.Slots.Par(s) = p[static_cast<std::size_t>(s - 1)];
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int kappa) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.IHKL = kappa;
+    const auto kv = kappa ? m.Phase(1).Kvec[0] : Run_Model::Vec3{};
+    r.H_Eff = {h + kv[0], k + kv[1], l + kv[2]};
+    return r;
+  }
+  float F2(Run_Model::Reflection_Row r) { return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {}); }
+  Control_File_Model m;
+};
+
+TEST_F(Crystal_Fourier, DerivativesOfFundamentalsAndSatellites) {
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(m.Phase(1)));
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  auto po = number_slots(m, 2, {1, 2, 3, 4, 5}, n);
+  ps.insert(ps.end(), po.begin(), po.end());
+  for (auto [h, k, l, u] : {std::array<int, 4>{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 0}, {2, 0, -1, 0}})
+    check_derivatives(m, row(h, k, l, u), ps, u ? "type 10, satellite" : "type 10, fundamental");
+  // No propagation vector: the moments add their k = 0 part to the fundamentals.
+  m.Phase(1).Nvk = 0;
+  check_derivatives(m, row(1, 1, 2, 0), ps, "type 10, k = 0 moments");
+  auto r = row(1, 1, 2, 0);
+  const float both = F2(r);
+  auto q = row(1, 1, 2, 0);
+  m.Phase(1).MagMat = 0;  // no matrices: the nuclear part alone
+  const float N = F2(q);
+  EXPECT_EQ(q.Mag_F2, 0.0f);
+  m.Phase(1).MagMat = 1;
+  SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {});
+  EXPECT_NEAR(both, N + r.Mag_F2, 1e-5f * both);
+  EXPECT_GT(r.Mag_F2, 1e-3f);
+}
+
+// One structure in one phase of type 10 and as a nuclear phase beside a
+// Fourier phase of type 1 (the fixtures hold the same atoms): the same
+// F^2 on the fundamentals and the satellites.
+TEST_F(Crystal_Fourier, EqualsNuclearPhaseBesideFourierPhase) {
+  Control_File_Model two;
+  pcr_test::read_file(two, pcr_test::data_path("mag_fourier.pcr"));
+  ASSERT_EQ(pcr_test::status(), 0);
+  SK::Set_Scattering_Coeffs(two, 1, 1, 3, 1);
+  SK::Set_Scattering_Coeffs(two, 1, 2, 3, 1);
+  for (int s = 1; s <= 18; ++s) two.Atom(3).Slots.Par(s) = m.Atom(1).Slots.Par(s);
+  for (int s = 1; s <= 5; ++s) two.Atom(1).Slots.Par(s) = m.Atom(1).Slots.Par(s), two.Atom(2).Slots.Par(s) = m.Atom(2).Slots.Par(s);
+  for (auto [h, k, l] : {std::array<int, 3>{0, 1, 0}, {1, -1, 1}, {2, 1, -3}}) {
+    const auto fund = row(h, k, l, 0);
+    const float s2 = s2_of(m, 1, fund.H_Eff);
+    const float nuclear = SK::Sf_Nuclear(two, 1, -1, 1, fund.H_Eff, s2, true).F2;
+    EXPECT_NEAR(F2(fund), nuclear, 1e-5f * nuclear) << h << k << l;
+    auto sat = row(h, k, l, 1);
+    sat.Phase = 2;
+    const float magnetic = SK::Sf_Phase_Dispatch(two, 1, sat, s2_of(two, 2, sat.H_Eff), {});
+    EXPECT_NEAR(F2(row(h, k, l, 1)), magnetic, 1e-5f * magnetic + 1e-7f) << h << k << l;
+  }
+}
+
+// The centre as an operator or as Cen 2 on the identity: one F^2 for the
+// nuclear and the magnetic parts (the reader keeps Cen in the factor of a
+// type-10 phase; its Fourier part halves the amplitude instead).  A centre
+// that reverses time, as the operator -x,-y,-z with the matrix -u,-v,-w or
+// as time-reversal signs on the symbol P -1 (both images summed, with
+// sines): one F^2, and the derivatives of the signs' form.
+TEST_F(Crystal_Fourier, CentreAsOperatorCen2OrTimeReversed) {
+  std::ifstream in(pcr_test::data_path("mag_crystal.pcr"));
+  const std::string base((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string block = "P -1                      <--Space group symbol\n!Nsym Cen Laue MagMat\n   2   1   1   1\n!\n"
+                            "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n";
+  const std::string vectors = "! Propagation vectors:\n   0.5000000   0.0000000   0.0000000          Propagation Vector  1\n"
+                              "    0.000000    0.000000    0.000000\n";
+  const std::string header = "  10   0  -1   0   0         0.000   1   0   0";
+  ASSERT_NE(base.find(block), std::string::npos);
+  ASSERT_NE(base.find(vectors), std::string::npos);
+  auto edit = [](std::string t, const std::vector<std::pair<std::string, std::string>>& e) {
+    for (const auto& [from, to] : e) t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  auto params = m.Atom(1).Slots;
+  auto values = [&](const std::string& text, const std::vector<std::array<int, 4>>& hkl) {
+    const std::string path = pcr_test::test_dir() + "variant.pcr";
+    std::ofstream(path) << text;
+    read(path);
+    m.Atom(1).Slots = params;
+    std::vector<float> v;
+    for (const auto& h : hkl) v.push_back(F2(row(h[0], h[1], h[2], h[3])));
+    return v;
+  };
+  const std::vector<std::array<int, 4>> mixed{{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 0}, {2, 0, -1, 0}};
+  // Real coefficients: a centre that keeps the moments is Cen 2.
+  const auto complex = params;
+  params.Par(9) = params.Par(10) = params.Par(11) = params.Par(12) = 0.0f;
+  const auto one = values(base, mixed);
+  const auto cen2 = values(edit(base, {{"   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n",
+                                        "   1   2   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\n"}}),
+                           mixed);
+  for (std::size_t i = 0; i < mixed.size(); ++i) EXPECT_NEAR(cen2[i], one[i], 1e-5f * one[i] + 1e-7f) << "Cen 2, " << i;
+  // k = 0 moments on a time-reversed centre.
+  params = complex;
+  const std::vector<std::array<int, 4>> fund{{0, 1, 0, 0}, {1, -1, 1, 0}, {1, 1, 2, 0}, {2, 0, -1, 0}, {0, 0, 1, 0}};
+  const std::string k0 = edit(base, {{header, "  10   0  -1   0   0         0.000   0   0   0"}, {vectors, ""}});
+  const auto ops = values(edit(k0, {{"SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM -u,-v,-w,0.0"}}), fund);
+  const auto signs = values(edit(k0, {{"  10   0  -1   0   0", "  10   0   0   0   0"},
+                                      {block, "P -1                 Magnetic symmetry below\n"
+                                              "! Time Reversal Operations on Crystal Space Group\n  1 -1\n"}}),
+                            fund);
+  ASSERT_TRUE(SK::Reversed_Centre(m.Phase(1)));
+  EXPECT_EQ(m.Phase(1).Nsym, 1);
+  for (std::size_t i = 0; i < fund.size(); ++i)
+    EXPECT_NEAR(signs[i], ops[i], 1e-5f * ops[i] + 1e-7f) << "time-reversed centre, " << i;
+  // The model read last is the signs' one.
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8}, n);
+  for (const auto& h : fund) check_derivatives(m, row(h[0], h[1], h[2], 0), ps, "time-reversed centre");
+}
+
+// A modulated phase (type 15): displacement waves on k1 = (1/3,0,0) (Mn two
+// waves, O one, with betas), a moment on k2 = (1/2,0,0).
+class Modulated : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("mag_modulated.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int kappa) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.IHKL = kappa;
+    const auto kv = kappa ? m.Phase(1).Kvec[static_cast<std::size_t>(kappa - 1)] : Run_Model::Vec3{};
+    r.H_Eff = {h + kv[0], k + kv[1], l + kv[2]};
+    return r;
+  }
+  float F2(Run_Model::Reflection_Row r) { return SK::Sf_Phase_Dispatch(m, 1, r, s2_of(m, 1, r.H_Eff), {}); }
+  Control_File_Model m;
+};
+
+TEST_F(Modulated, ReadsWavesAndTheirVectors) {
+  const auto& ph = m.Phase(1);
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(ph));
+  EXPECT_EQ(ph.DepMat, 1);
+  EXPECT_EQ(m.Atom(1).N_Dep_Lines, 2);
+  EXPECT_FLOAT_EQ(m.Atom(1).Slots.Par(26 + 6), -0.1f);  // phase of wave 2
+  EXPECT_EQ(m.Atom(2).Wave_Vek[0], 1);
+  EXPECT_FLOAT_EQ(m.Atom(2).Slots.Par(13), 0.004f);
+  ASSERT_GE(ph.Kvec_Mod.size(), 2u);
+  EXPECT_EQ(ph.Kvec_Mod[1], 1);
+  ASSERT_GE(ph.Kvec_Used.size(), 3u);
+  EXPECT_EQ(ph.Kvec_Used[2], 1);
+  EXPECT_EQ(ph.Op_Matrices[1].Dep_Rot[0], -1);
+  EXPECT_FLOAT_EQ(ph.Op_Matrices[1].Dep_Phase[0], 0.1f);
+  // The moment's vector stays out of the commensurate cell.
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{3, 1, 1}));
+}
+
+TEST(ModulationCell, DenominatorsAndCells) {
+  for (auto [x, den] : std::vector<std::pair<float, int>>{{0.5f, 2}, {-0.5f, 2}, {0.333f, 3}, {0.123f, 49}, {0.0002f, 834}, {2.0f, 1}, {1.0f / 7.0f, 7}})
+    EXPECT_EQ(SK::Modulation_Denominator(x), den) << x;
+  Run_Model::Phase_Record ph;
+  ph.Kvec = {{0.5f, 0.0f, 0.0f}, {0.25f, 0.0f, 1.0f / 3.0f}};
+  ph.Nvk = 2;
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{4, 1, 3}));
+  // -k added by the reader: the first half alone.
+  ph.Kvec = {{0.5f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f}};
+  ph.K_Equiv_Flag = "Y";
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{2, 1, 1}));
+  ph.Nvk = 0;
+  EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{1, 1, 1}));
+}
+
+TEST_F(Modulated, DerivativesOfWavesPositionsAndMoments) {
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, n);
+  for (int s = 19; s <= 32; ++s) {
+    auto more = number_slots(m, 1, {s}, n);
+    more[0].step = s == 25 || s == 32 ? 1e-3f : 2e-3f;
+    ps.insert(ps.end(), more.begin(), more.end());
+  }
+  auto po = number_slots(m, 2, {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, n);
+  for (auto& p : po) p.step = 1e-3f;
+  po.back().step = 5e-3f;  // the phase of a small wave: a step above the rounding of F^2
+  ps.insert(ps.end(), po.begin(), po.end());
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}};
+  for (const auto& h : hkl) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, h[3] == 2 ? "type 15, moment" : "type 15, waves");
+  // Cosines and their centric partners (Cen 2 on the identity).
+  auto& ph = m.Phase(1);
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f;
+  for (const auto& h : hkl)
+    if (h[3] != 2) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 15, Cen 2");
+}
+
+// Without waves the modulated kernel is the nuclear one on the fundamentals
+// and gives nothing on the satellites of its structural vector.  The centric
+// partner of Cen 2 is the image at -(R r + t) displaced by D u with the wave
+// phase moved by -(kx + ky + kz): the operator -x,-y,-z written out with
+// D = 1 and that phase gives the same F^2.
+TEST_F(Modulated, LimitsAndCentre) {
+  std::vector<float> with;
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}, {0, 1, 1, 2}};
+  for (const auto& h : hkl) with.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  for (int j = 1; j <= 2; ++j) m.Atom(j).N_Dep_Lines = 0;
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const auto& h = hkl[i];
+    if (h[3] == 2) continue;
+    const float v = F2(row(h[0], h[1], h[2], h[3]));
+    if (h[3] == 0) {
+      const auto r = row(h[0], h[1], h[2], 0);
+      const float nuclear = SK::Sf_Nuclear(m, 1, -1, 1, r.H_Eff, s2_of(m, 1, r.H_Eff), true).F2;
+      EXPECT_NEAR(v, nuclear, 1e-5f * nuclear) << i;
+    } else {
+      EXPECT_NEAR(v, 0.0f, 1e-6f * with[i] + 1e-9f) << i;
+    }
+    EXPECT_GT(std::fabs(with[i] - v), 1e-6f * with[i]) << "the waves change reflection " << i;
+  }
+  m.Atom(1).N_Dep_Lines = 2, m.Atom(2).N_Dep_Lines = 1;
+  auto& ph = m.Phase(1);
+  const auto& k = ph.Kvec[0];
+  ph.Op_Matrices[1].Dep_Rot[0] = 1;
+  ph.Op_Matrices[1].Dep_Phase[0] = -(k[0] + k[1] + k[2]);
+  std::vector<float> ops;
+  for (const auto& h : hkl) ops.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f;
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const auto& h = hkl[i];
+    EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), ops[i], 1e-4f * ops[i] + 1e-7f) << "Cen 2, " << i;
+  }
+}
+
+// The value-only form of every kernel (a simulation, Cry 4: no derivative
+// branch) equals the value the refinement forms with its derivatives, to
+// 1e-6, for each description: Shubnikov group with domains, Fourier
+// coefficients (chiral), basis vectors, helix, cone, crystal and moments
+// with a time-reversed centre, modulated with moments.
+TEST(ValueOnly, EqualsTheValueWithDerivatives) {
+  struct Case {
+    const char* file;
+    int phase;
+    std::function<void(Control_File_Model&)> edit;
+    std::vector<std::array<int, 4>> hkl;  // h, k, l, IHKL
+  };
+  const std::vector<Case> cases = {
+      {"mag_shub.pcr", 1, [](Control_File_Model& m) {
+         auto& set = m.Mag_Domain_Set[0];
+         m.Phase(1).Dom_Set = 1, set.N_Dom = 2, set.Dom_Trans = -1;
+         set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+         set.Dom_Rot[1] = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+         set.Dom_Tr[1] = {0.5f, 0.0f, 0.25f};
+         set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
+         m.Atom(1).Slots.Par(8) = 2.5f;
+       }, {{1, 0, 2, 1}, {1, 2, 1, 2}, {2, 1, 1, 0}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         m.Phase(2).Kvec[0] = {0.3f, 0.1f, 0.0f};
+         m.Phase(2).Chiral_Flag = true;
+         m.In_Pattern(2, 1).Slots.Par(39) = 0.3f;
+         m.Atom(3).Slots.Par(9) = 0.4f, m.Atom(3).Slots.Par(12) = 0.1f;
+         m.Atom(3).Slots.Par(1) = 0.13f, m.Atom(3).Slots.Par(3) = 0.34f;  // off the fixture's zeros of cos
+       }, {{0, 1, 0, 1}, {1, -1, 1, 1}, {1, 1, 2, 1}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         auto& ph = m.Phase(2);
+         ph.Jbt = -1, ph.Hel = 2, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+         auto& sl = m.Atom(3).Slots;
+         sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f;
+         sl.Par(1) = 0.13f, sl.Par(3) = 0.34f;
+       }, {{0, 1, 0, 1}, {1, -1, 1, 1}}},
+      {"mag_fourier.pcr", 2, [](Control_File_Model& m) {
+         auto& ph = m.Phase(2);
+         ph.Jbt = 5, ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+         auto& sl = m.Atom(3).Slots;
+         sl.Par(6) = 3.0f, sl.Par(7) = 40.0f, sl.Par(8) = 0.12f, sl.Par(9) = 30.0f, sl.Par(10) = 50.0f;
+       }, {{1, -1, 1, 1}, {1, 1, 0, 0}}},
+      {"mag_crystal.pcr", 1, [](Control_File_Model& m) {
+         auto& ph = m.Phase(1);
+         ph.Nvk = 0, ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f, ph.Time_Rev = {1, -1};
+         ph.Op_Matrices[1].Mag_Rot[0] = -1;
+         m.Atom(1).Slots.Par(9) = 0.3f;
+         ASSERT_TRUE(SK::Reversed_Centre(ph));
+       }, {{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 0}}},
+      {"mag_modulated.pcr", 1, [](Control_File_Model&) {}, {{1, 1, 2, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    Control_File_Model m;
+    pcr_test::read_file(m, pcr_test::data_path(c.file));
+    ASSERT_EQ(pcr_test::status(), 0) << c.file;
+    for (int p = 1; p <= m.Nph; ++p) SK::Set_Scattering_Coeffs(m, 1, p, 3, 1);
+    c.edit(m);
+    m.Phase(c.phase).Phase_Atoms_Refined = true;
+    // Every atom parameter refined.
+    int n = 0;
+    for (int i = 1; i <= m.Phase(c.phase).Nat; ++i) {
+      auto& sl = m.Atom(m.Atom_Offset(c.phase) + i).Slots;
+      for (int s = 1; s <= 32; ++s) sl.Num(s) = ++n, sl.Code(s) = 1.0f;
+    }
+    for (const auto& h : c.hkl) {
+      Run_Model::Reflection_Row r;
+      r.Phase = c.phase, r.H = {h[0], h[1], h[2]}, r.IHKL = h[3];
+      const int kv = std::abs(m.Phase(c.phase).Jbt) == 10 && m.Phase(c.phase).Isy == 2 ? 0 : h[3];
+      const auto k = kv ? m.Phase(c.phase).Kvec[static_cast<std::size_t>(kv - 1)] : Run_Model::Vec3{};
+      r.H_Eff = {h[0] + k[0], h[1] + k[1], h[2] + k[2]};
+      const float s2 = s2_of(m, c.phase, r.H_Eff);
+      std::vector<float> d(static_cast<std::size_t>(n), 0.0f);
+      m.Cry = 0;
+      auto a = r;
+      const float with = SK::Sf_Phase_Dispatch(m, 1, a, s2, d);
+      m.Cry = 4;
+      auto b = r;
+      std::vector<float> none;
+      const float value = SK::Sf_Phase_Dispatch(m, 1, b, s2, none);
+      EXPECT_NEAR(value, with, 1e-6f * std::fabs(with) + 1e-12f) << c.file << " " << h[0] << h[1] << h[2] << " " << h[3];
+      EXPECT_NEAR(b.Mag_F2, a.Mag_F2, 1e-6f * std::fabs(a.Mag_F2) + 1e-12f) << c.file;
+      EXPECT_GT(with, 0.0f) << c.file << " " << h[0] << h[1] << h[2];
+    }
+  }
+}
+
 
 TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
   // Monoclinic cell of the fixture: the printed components along the unit

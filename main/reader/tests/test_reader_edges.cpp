@@ -170,7 +170,8 @@ TEST(ReaderErrors, FaultsReportTheirLineAndRefusedInputsTheirSwitch) {
       {23, "   5.640000   5.64.0000", 0, "at line:     23 !"},
       // Res 1 takes the next line as the resolution-file name.
       {3, job_line({{12, 1}}), 100, " does not exist! -> Pattern#  1"},
-      {13, "   2   0   0 0.0 0.0 1.0  15   0   0   0   0        0.000     0   5   0", 100, "(Jbt =  15) -> Phase#  1"},
+      // A modulated phase reads its own atom layout: a crystal atom line is a fault of its line.
+      {13, "   2   0   0 0.0 0.0 1.0  15   0   0   0   0        0.000     0   5   0", 3, "at line:     15 !"},
       // Uni 10 reads an intensity-set block where the wavelength line stands.
       {3, job_line({{16, 10}}), 0, "at line:      6 !"},
       {23, "   0.000000   5.640000   5.640000  90.0 90.0 90.0", 100, " Bad cell parameters "},

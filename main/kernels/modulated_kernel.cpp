@@ -1,0 +1,241 @@
+#include "main/kernels/modulated_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lib/maths/general/math_general.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/kernels/nuclear_kernel.h"
+
+namespace Structure_Kernels {
+
+namespace {
+
+constexpr float two_pi = 6.2831855f;
+using Vec3 = Run_Model::Vec3;
+using Mat = std::array<std::array<float, 3>, 3>;
+
+Mat rotation(int code) {
+  Mat r{};
+  if (code == 0 || std::abs(code) > 36) return Mat{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const auto& R = TELK_Crystallographic_Symmetry::Rot_Ref_Table[static_cast<std::size_t>(std::abs(code) - 1)];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = (code < 0 ? -1.0f : 1.0f) * static_cast<float>(R[i][j]);
+  return r;
+}
+
+// Row vector times matrix.
+Vec3 row_times(const Vec3& h, const Mat& R) {
+  Vec3 o{};
+  for (int b = 0; b < 3; ++b) o[b] = h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b];
+  return o;
+}
+
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The structural vectors of the phase that enter the commensurate cell.
+int structural_count(const Run_Model::Phase_Record& ph) {
+  const int n = ph.K_Equiv_Flag == "Y" ? ph.Nvk / 2 : ph.Nvk;
+  return std::min<int>(n, static_cast<int>(ph.Kvec.size()));
+}
+
+bool magnetic_vector(const Run_Model::Phase_Record& ph, int u) {
+  return u >= 0 && u < static_cast<int>(ph.Kvec_Used.size()) && ph.Kvec_Used[static_cast<std::size_t>(u)] != 0;
+}
+
+}  // namespace
+
+int Modulation_Denominator(float x) {
+  if (TELK_Math_General::ZbelongN(x)) return 1;
+  const float a = std::fabs(x);
+  for (int num = 1; num <= 500; ++num)
+    for (int den = 2; den <= 1000; ++den)
+      if (std::fabs(static_cast<float>(num) / static_cast<float>(den) - a) < 0.001f) return den;
+  return 1;
+}
+
+std::array<int, 3> Modulation_Cell_Size(const Run_Model::Phase_Record& ph) {
+  std::array<int, 3> N{1, 1, 1};
+  const int n = structural_count(ph);
+  for (int u = 1; u <= n; ++u) {
+    if (magnetic_vector(ph, u)) continue;
+    const auto& k = ph.Kvec[static_cast<std::size_t>(u - 1)];
+    for (int i = 0; i < 3; ++i) N[static_cast<std::size_t>(i)] = TELK_Math_General::Ppcm(N[static_cast<std::size_t>(i)], Modulation_Denominator(k[i]));
+  }
+  for (auto& v : N) v = std::max(v, 1);
+  return N;
+}
+
+float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& h, float s2,
+                   std::span<float> deriv) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool centric = ph.Cen == 2;
+  const bool electrons = std::abs(pp.Jtyp) == 4;
+  const bool want = !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
+  const Vec3& len = ph.Cell_Rec.Cell_Len;
+  const std::array<int, 3> NC = Modulation_Cell_Size(ph);
+  const float inv_n = 1.0f / static_cast<float>(NC[0] * NC[1] * NC[2]);
+  const float w_op = centric ? 0.5f * inv_n : inv_n;
+  const int nops = std::min<int>({ph.Nsym, static_cast<int>(ph.Op_Rot.size()), static_cast<int>(ph.Op_Tr.size())});
+  const int nsets = std::clamp(ph.DepMat, 0, Run_Model::NMAGM);
+  struct Op {
+    Vec3 hk{};
+    float ht = 0.0f;
+    std::array<Vec3, Run_Model::NMAGM> G{};
+    std::array<float, Run_Model::NMAGM> Ph{};
+  };
+  std::vector<Op> ops(static_cast<std::size_t>(std::max(nops, 0)));
+  for (int k = 0; k < nops; ++k) {
+    auto& o = ops[static_cast<std::size_t>(k)];
+    const int idx = ph.Op_Rot[static_cast<std::size_t>(k)];
+    o.hk = k == 0 ? h : row_times(h, rotation(idx));
+    o.ht = k == 0 ? 0.0f : dot(h, ph.Op_Tr[static_cast<std::size_t>(k)]);
+    for (int s = 0; s < nsets; ++s) {
+      const bool have = static_cast<std::size_t>(k) < ph.Op_Matrices.size();
+      const int code = have ? ph.Op_Matrices[static_cast<std::size_t>(k)].Dep_Rot[static_cast<std::size_t>(s)] : 1;
+      o.G[static_cast<std::size_t>(s)] = k == 0 ? h : row_times(h, rotation(code));
+      o.Ph[static_cast<std::size_t>(s)] = have ? ph.Op_Matrices[static_cast<std::size_t>(k)].Dep_Phase[static_cast<std::size_t>(s)] : 0.0f;
+    }
+  }
+  const int off = m.Atom_Offset(phase);
+  const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+  // Per atom: the sums A_j, B_j (over operators and cells, per basic cell)
+  // and their derivatives by slot (phase-type slots and betas).
+  struct Atom_Sum {
+    float A = 0.0f, B = 0.0f, g = 0.0f, gpp = 0.0f, g1 = 0.0f, gpp1 = 0.0f;
+    std::array<float, Run_Model::NAT_P + 1> dA{}, dB{};
+  };
+  std::vector<Atom_Sum> sums(static_cast<std::size_t>(std::max(ph.Nat, 0)));
+  const int nvec = static_cast<int>(ph.Kvec.size());
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    auto& S = sums[static_cast<std::size_t>(j - 1)];
+    float f = 1.0f, fpp = 0.0f;
+    const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
+    if (M > 0) Species_Factor(m, pattern, M, s2, electrons, f, fpp);
+    const float T0 = std::exp(-sl.Par(4) * s2);
+    S.g1 = T0 * f, S.gpp1 = T0 * fpp;
+    S.g = S.g1 * sl.Par(5), S.gpp = S.gpp1 * sl.Par(5);
+    const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    const std::array<float, 6> b{sl.Par(13), sl.Par(14), sl.Par(15), sl.Par(16), sl.Par(17), sl.Par(18)};
+    // The atom's waves that move it: set, vector, amplitudes.
+    struct Wave {
+      int set = 0, slot = 0;
+      Vec3 k{}, R{}, I{};
+      float ph = 0.0f, ksum = 0.0f;
+    };
+    std::vector<Wave> waves;
+    for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w) {
+      const int set = a.Wave_Dep[static_cast<std::size_t>(w - 1)], u = a.Wave_Vek[static_cast<std::size_t>(w - 1)];
+      if (set < 1 || set > nsets || u < 1 || u > nvec) continue;
+      Wave v;
+      v.set = set - 1, v.slot = 7 * w + 12;
+      v.k = ph.Kvec[static_cast<std::size_t>(u - 1)];
+      v.R = {sl.Par(v.slot), sl.Par(v.slot + 1), sl.Par(v.slot + 2)};
+      v.I = {sl.Par(v.slot + 3), sl.Par(v.slot + 4), sl.Par(v.slot + 5)};
+      v.ph = sl.Par(v.slot + 6);
+      v.ksum = v.k[0] + v.k[1] + v.k[2];
+      waves.push_back(v);
+    }
+    for (int k = 0; k < nops; ++k) {
+      const auto& o = ops[static_cast<std::size_t>(k)];
+      const Vec3& u = o.hk;
+      const std::array<float, 6> nb{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
+      float q = 0.0f;
+      for (int i = 0; i < 6; ++i) q += nb[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+      const float e = std::exp(-q) * w_op;
+      const float phik = two_pi * (dot(u, r) + o.ht);
+      float Ak = 0.0f, Bk = 0.0f;
+      for (int L1 = 0; L1 < NC[0]; ++L1)
+        for (int L2 = 0; L2 < NC[1]; ++L2)
+          for (int L3 = 0; L3 < NC[2]; ++L3) {
+            const Vec3 L{float(L1), float(L2), float(L3)};
+            const float hl = two_pi * dot(h, L);
+            // One image: sign +1 the operator's atom, -1 its centric partner.
+            for (int part = 0; part < (centric ? 2 : 1); ++part) {
+              const float sgn = part == 0 ? 1.0f : -1.0f;
+              float delta = 0.0f;
+              for (const auto& v : waves) {
+                const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
+                const float beta = two_pi * (dot(v.k, L) + v.ph + o.Ph[static_cast<std::size_t>(v.set)] - (part ? v.ksum : 0.0f));
+                const float cb = std::cos(beta), sb = std::sin(beta);
+                for (int i = 0; i < 3; ++i) delta += two_pi * G[i] * (v.R[i] * cb + v.I[i] * sb) / len[i];
+              }
+              const float psi = hl + sgn * phik + delta;
+              const float c = e * std::cos(psi), s = e * std::sin(psi);
+              Ak += c, Bk += s;
+              if (!want) continue;
+              // dA = -s dpsi, dB = c dpsi for the phase-type slots.
+              auto phase_type = [&](int slot, float dpsi) { S.dA[static_cast<std::size_t>(slot)] -= s * dpsi, S.dB[static_cast<std::size_t>(slot)] += c * dpsi; };
+              for (int i = 0; i < 3; ++i) phase_type(1 + i, sgn * two_pi * u[i]);
+              for (const auto& v : waves) {
+                const Vec3& G = o.G[static_cast<std::size_t>(v.set)];
+                const float beta = two_pi * (dot(v.k, L) + v.ph + o.Ph[static_cast<std::size_t>(v.set)] - (part ? v.ksum : 0.0f));
+                const float cb = std::cos(beta), sb = std::sin(beta);
+                float dph = 0.0f;
+                for (int i = 0; i < 3; ++i) {
+                  const float gi = two_pi * G[i] / len[i];
+                  phase_type(v.slot + i, gi * cb);
+                  phase_type(v.slot + 3 + i, gi * sb);
+                  dph += gi * (-v.R[i] * sb + v.I[i] * cb) * two_pi;
+                }
+                phase_type(v.slot + 6, dph);
+              }
+              for (int i = 0; i < 6; ++i) {
+                S.dA[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * c;
+                S.dB[static_cast<std::size_t>(13 + i)] -= nb[static_cast<std::size_t>(i)] * s;
+              }
+            }
+          }
+      S.A += Ak, S.B += Bk;
+    }
+  }
+  float A1 = 0.0f, B1 = 0.0f, A2 = 0.0f, B2 = 0.0f;  // A', B', A'', B''
+  for (const auto& S : sums) A1 += S.g * S.A, B1 += S.g * S.B, A2 += S.gpp * S.A, B2 += S.gpp * S.B;
+  const float nl = ph.Fac_SF > 0.0f ? ph.Fac_SF : 1.0f;
+  const float n2 = nl * nl;
+  Run_Model::Reflection_Row* rec = nullptr;
+  if (row >= 0 && pattern >= 1 && pattern <= static_cast<int>(m.Reflections.size())) {
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (static_cast<std::size_t>(row) < rows.size()) rec = &rows[static_cast<std::size_t>(row)];
+  }
+  if (rec && (pp.Irf == 3 || pp.Irf == -4)) {
+    A1 += rec->ASFA / nl, B1 += rec->BSFA / nl;
+  } else if (rec) {
+    rec->ASFA = nl * (A1 - B2), rec->BSFA = nl * (B1 + A2);
+  }
+  const bool full = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
+  const float A = A1 - B2, B = B1 + A2;
+  const float I = full ? A * A + B * B : A1 * A1 + B1 * B1 + A2 * A2 + B2 * B2;
+  if (!want) return n2 * I;
+  // dI from changes of A', B', A'', B''.
+  auto dI = [&](float dA1, float dB1, float dA2, float dB2) {
+    if (full) return 2.0f * (A * (dA1 - dB2) + B * (dB1 + dA2));
+    return 2.0f * (A1 * dA1 + B1 * dB1 + A2 * dA2 + B2 * dB2);
+  };
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& S = sums[static_cast<std::size_t>(j - 1)];
+    auto add = [&](int slot, float v) {
+      const int n = a.Slots.Num(slot);
+      if (n >= 1 && n <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(n - 1)] += a.Slots.Code(slot) * n2 * v;
+    };
+    auto sums_of = [&](int slot) {
+      const float dA = S.dA[static_cast<std::size_t>(slot)], dB = S.dB[static_cast<std::size_t>(slot)];
+      return dI(S.g * dA, S.g * dB, S.gpp * dA, S.gpp * dB);
+    };
+    for (int slot = 1; slot <= 3; ++slot) add(slot, sums_of(slot));
+    for (int slot = 13; slot <= 18; ++slot) add(slot, sums_of(slot));
+    for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w)
+      for (int q = 0; q < 7; ++q) add(7 * w + 12 + q, sums_of(7 * w + 12 + q));
+    const float db = -s2;
+    add(4, dI(db * S.g * S.A, db * S.g * S.B, db * S.gpp * S.A, db * S.gpp * S.B));
+    add(5, dI(S.g1 * S.A, S.g1 * S.B, S.gpp1 * S.A, S.gpp1 * S.B));
+  }
+  return n2 * I;
+}
+
+}  // namespace Structure_Kernels
