@@ -14,6 +14,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/data/observed_data.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/setup/mode_setup_report.h"
 #include "main/setup/phase_report.h"
 #include "main/setup/setup_report.h"
@@ -50,8 +51,6 @@ std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& at = m.Atom(off + i);
-    if (lay == Layout::Rigid_Body && at.Vek >= 1)
-      return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": rigid-body angles in degrees are not converted by this program yet" + tail;
     const bool formf = lay == Layout::Nuclear ? std::abs(at.N_type) == 4
                                               : lay == Layout::Crystal_Magnetic && (at.N_type == 4 || at.N_type == 5);
     if (formf && is_object_type(at.Atom_Typ))
@@ -321,6 +320,8 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
       case Layout::Modulated: break;  // refused above
     }
   }
+  // Rigid bodies: angles into radians, Uij of free atoms into betas, groups placed.
+  if (lay == Layout::Rigid_Body && !Structure_Kernels::Set_Rigid_Body_Groups(m, n)) return false;
   Report_Mode_Blocks(m, n);
   if (std::abs(ph.Jdi) == 2) multiple_cell_matrix(ph);
   Report_Cell_Content(m, n);
