@@ -37,6 +37,12 @@ double angle_deg(const D3& a, const D3& b) {
   return n <= 0 ? 0.0 : std::acos(std::clamp(dot(a, b) / n, -1.0, 1.0)) * deg;
 }
 
+// Dihedral angle p0-p1-p2-p3 in degrees, positive clockwise seen along p1 -> p2.
+double dihedral_deg(const D3& p0, const D3& p1, const D3& p2, const D3& p3) {
+  const D3 b1 = sub(p1, p0), b2 = sub(p2, p1), b3 = sub(p3, p2);
+  return std::atan2(norm(b2) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * deg;
+}
+
 }  // namespace
 
 void Allocate_Molecule_Atoms(Rigid_Molecule_Type& mol, int n) {
@@ -82,8 +88,9 @@ std::string Zmatrix_Positions(const std::vector<std::array<double, 3>>& z, const
     for (auto& v : u3) v /= l3;
     const D3 u2 = cross(u3, u1);
     const double d = z[static_cast<std::size_t>(k)][0], t = z[static_cast<std::size_t>(k)][1], f = z[static_cast<std::size_t>(k)][2];
-    // The torsion's side from sin(phi): phi and phi - 360 are the same angle.
-    const double a = d * std::cos(t), b = d * std::sin(t) * std::cos(f), cc = d * std::sin(t) * std::sin(f);
+    // The torsion (k, N1, N2, N3) counted as chemists do (positive clockwise
+    // seen along N1 -> N2), its side from sin(phi): phi and phi - 360 agree.
+    const double a = d * std::cos(t), b = d * std::sin(t) * std::cos(f), cc = -d * std::sin(t) * std::sin(f);
     for (int i = 0; i < 3; ++i) xyz[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = A[i] + a * u1[i] + b * u2[i] + cc * u3[i];
   }
   return {};
@@ -249,9 +256,8 @@ void Cartesian_to_Zmatrix(Rigid_Molecule_Type& mol, const TELK_Crystal_Metrics::
     if (c[0] < 1 || c[1] < 1 || c[2] < 1 || c[0] > n || c[1] > n || c[2] > n)
       return fail("Error in Cartesian_to_Zmatrix: the connectivity is wrong for atom: " + text::fit(mol.AtName[static_cast<std::size_t>(k - 1)], 6));
     const D3 A = P(c[0]), B = P(c[1]), C = P(c[2]), X = P(k);
-    const auto f = [](const D3& d) { return TELK_Crystal_Metrics::Vec3{static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])}; };
-    float t = TELK_Geometry_Calc::Dihedral_Angle(f(X), f(A), f(B), f(C));
-    if (std::fabs(t + 180.0f) < 0.001f) t = 180.0f;
+    double t = dihedral_deg(X, A, B, C);
+    if (std::fabs(t + 180.0) < 0.001) t = 180.0;
     set(k, norm(sub(X, A)), angle_deg(sub(X, A), sub(B, A)), t);
     z.Conn[static_cast<std::size_t>(k - 1)] = c;
   }

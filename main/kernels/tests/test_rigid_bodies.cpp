@@ -150,8 +150,9 @@ TEST_F(RigidBodies, MoleculeKeepsItsZmatrixGeometry) {
   EXPECT_NEAR(ang(2, 1, 0), 2.0, 1e-4);
   EXPECT_NEAR(ang(3, 2, 1), 1.9, 1e-4);
   EXPECT_NEAR(ang(4, 3, 2), 1.95, 1e-4);
-  EXPECT_NEAR(G::Dihedral_Angle(x[3], x[2], x[1], x[0]), 3.5 / 0.017453292519943295 - 360.0, 2e-2);
-  EXPECT_NEAR(G::Dihedral_Angle(x[4], x[3], x[2], x[1]), -1.0 / 0.017453292519943295, 2e-2);
+  // The library's dihedral counts the other way round from the Z-matrix torsion.
+  EXPECT_NEAR(-G::Dihedral_Angle(x[3], x[2], x[1], x[0]), 3.5 / 0.017453292519943295 - 360.0, 2e-2);
+  EXPECT_NEAR(-G::Dihedral_Angle(x[4], x[3], x[2], x[1]), -1.0 / 0.017453292519943295, 2e-2);
 }
 
 // Cartesian -> Z-matrix -> Cartesian gives the molecule back.
