@@ -15,6 +15,10 @@ refine    a pattern simulated by zdvk from the explicit structure (phase type
           refines the scale, the group origin and angles, a molecule's
           centre and angles and T11 of the TLS group from a wrong start back
           to the truth within 3 sigma.
+zn2dobdc  the bundled example with its linker (C1..C4, O1..O3, H) as one
+          rigid group defined by a frame of three of its atoms refines to an
+          Rwp within 5 % of the free-atom run and keeps every distance within
+          the group.
 bad_input broken groups stop zdvk with exit 1 and a message naming the atom;
           the control file is left as it was.
 """
@@ -383,11 +387,43 @@ def case_bad_input():
         ref.check(read(os.path.join(work, "bad.pcr")) == text, f"{to!r}: the control file is kept")
 
 
+def case_zn2dobdc():
+    """The bundled zn2dobdc example with its linker as one frame-defined rigid group."""
+    ex = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "zn2dobdc")
+    work = tempfile.mkdtemp(prefix="rigid-zn2dobdc-")
+    for f in ("zn2dobdc_rigid.pcr", "zn2dobdc_atoms.pcr", "zn2dobdc.dat"):
+        shutil.copy(os.path.join(ex, f), work)
+    start = read(os.path.join(work, "zn2dobdc_rigid.pcr"))
+    res = run(work, "zn2dobdc_rigid", "zn2dobdc")
+    free = run(work, "zn2dobdc_atoms", "zn2dobdc")
+    last = lambda r: [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", r.stdout)]
+    rigid_rwp, free_rwp = last(res)[-1], last(free)[-1]
+    print(f"Rwp rigid {rigid_rwp}, free atoms {free_rwp}")
+    ref.check(rigid_rwp < 1.05 * free_rwp, f"the rigid linker fits within 5 % of the free atoms: {rigid_rwp} against {free_rwp}")
+    # The linker keeps its geometry: every distance within the group as it started.
+    a, b, c = 25.9292, 25.9292, 6.7962
+    C = np.array([[a, -0.5 * b, 0], [0, b * np.sqrt(3) / 2, 0], [0, 0, c]])
+    def group(text):
+        return {l[:2]: C @ np.array([float(v) for v in l.split()[2:5]]) for l in text.splitlines() if re.match(r"^L\d\s", l)}
+    g0, g1 = group(start), group(read(os.path.join(work, "zn2dobdc_rigid.pcr")))
+    ref.check(len(g0) == 8 and set(g0) == set(g1), f"eight group atoms: {sorted(g1)}")
+    worst = max(abs(np.linalg.norm(g0[p] - g0[q]) - np.linalg.norm(g1[p] - g1[q])) for p in g0 for q in g0)
+    ref.check(worst < 2e-3, f"distances within the group kept: worst change {worst:.1e} A")
+    moved = max(np.linalg.norm(g0[p] - g1[p]) for p in g0)
+    ref.check(moved > 1e-3, f"the group moved in the refinement: {moved:.3f} A")
+    # The rewritten file: a standard group (P6 1) that refines on from where it ended.
+    pcr = read(os.path.join(work, "zn2dobdc_rigid.pcr"))
+    ref.check(re.search(r"^L1\s+C\s+(\S+\s+){5}1\.00000", pcr, re.M) is not None, "the frame group is written as a standard one")
+    shutil.copy(os.path.join(work, "zn2dobdc_rigid.pcr"), os.path.join(work, "again.pcr"))
+    again = last(run(work, "again", "zn2dobdc"))
+    ref.check(abs(again[0] - rigid_rwp) < 0.02 * rigid_rwp, f"the second run starts where the first ended: {rigid_rwp} then {again[0]}")
+
+
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     if case in ("f2", "refine"):
         ref.require("cctbx")
         ref.require("mmtbx")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "zn2dobdc": case_zn2dobdc}[case]()
     ref.finish()
