@@ -745,6 +745,41 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The form-factor lines of an atom of |N_t| 4 or 5 (with its SASH record),
+// then for 5 its betas.
+void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
+  const auto& s = a.Slots;
+  const int nt = std::abs(a.N_type);
+  auto run = [&](int from, int count) {
+    std::vector<V> v;
+    for (int j = 0; j < count; ++j) v.push_back(R(s.Par(from + j)));
+    for (int j = 0; j < count; ++j) v.push_back(R(s.Code(from + j)));
+    return v;
+  };
+  if (nt == 4 || nt == 5) {
+    o.line("! Form-factor refinable parameters");
+    o.f("(7F10.4/7F10.2)", run(19, 7));
+    o.f("(7F10.4/7F10.2)", run(26, 7));
+    if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
+      const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+      std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+      for (const auto& row : x.Mat)
+        for (float e : row) head.push_back(R(e));
+      o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
+      o.f("(A,I4,9F9.5)", head);
+      std::vector<V> terms;
+      for (int j = 0; j < x.N; ++j)
+        for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+      o.f("(36I4)", terms);
+    }
+  }
+  if (nt == 5) {
+    std::vector<V> v = run(13, 6);
+    v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
+    o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
+  }
+}
+
 // The atoms of a rigid-body phase (types +-4): group heads, group atoms and
 // free atoms.  Angles of groups given in degrees (DEG 1 or more) are held in
 // radians and written in degrees from a copy.
@@ -803,6 +838,7 @@ void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
         for (int k = 13; k <= 18; ++k) b.push_back(R(s.Code(k)));
         o.f("(4X,6F9.5/4X,6F9.2)", b);
       }
+      form_factor_atom_lines(o, m, a);
     } else {
       std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
       for (int k = 1; k <= 8; ++k) v.push_back(P(k));
@@ -845,28 +881,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
       return v;
     };
     if (nt == 2) o.f("(4X,5F9.5,F10.5/4X,5F9.2,F10.2)", run(13, 6));
-    if (nt == 4 || nt == 5) {
-      o.line("! Form-factor refinable parameters");
-      o.f("(7F10.4/7F10.2)", run(19, 7));
-      o.f("(7F10.4/7F10.2)", run(26, 7));
-      if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
-        const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
-        std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
-        for (const auto& row : x.Mat)
-          for (float e : row) head.push_back(R(e));
-        o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
-        o.f("(A,I4,9F9.5)", head);
-        std::vector<V> terms;
-        for (int j = 0; j < x.N; ++j)
-          for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
-        o.f("(36I4)", terms);
-      }
-    }
-    if (nt == 5) {
-      std::vector<V> v = run(13, 6);
-      v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
-      o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
-    }
+    form_factor_atom_lines(o, m, a);
   }
 }
 

@@ -298,3 +298,81 @@ TEST_F(RigidBodies, ControlFileReadsBackToTheSameModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A satellite S1..S3 of the first group on C2, oriented along C2 - C3, and a
+// frame group F1, F2 (option 3, centre of mass asked).
+class RigidSatellites : public RigidBodies {
+ protected:
+  void SetUp() override {
+    std::ifstream in(pcr_test::data_path("p21c-satellite.pcr"));
+    std::stringstream s;
+    s << in.rdbuf();
+    read(s.str());
+  }
+};
+
+TEST_F(RigidSatellites, SatelliteSitsOnItsReferenceAtomAlongTheReferenceBond) {
+  const auto& C = m.Phase(1).Cell_Rec.Cr_Orth_cel;
+  const D3 v = frac(3), w = frac(4);
+  D3 d{};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) d[i] += C[i][k] * (v[k] - w[k]);
+  const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double t = std::acos(d[2] / r), p = std::atan2(d[1], d[0]);
+  const auto E = euler(t, p, 0.3);
+  const std::vector<D3> sph{{1.2, 1.0, 0.4}, {1.5, 2.2, -1.2}, {1.1, 0.5, 2.0}};
+  for (int j = 0; j < 3; ++j) {
+    const D3 u{sph[j][0] * std::sin(sph[j][1]) * std::cos(sph[j][2]), sph[j][0] * std::sin(sph[j][1]) * std::sin(sph[j][2]),
+               sph[j][0] * std::cos(sph[j][1])};
+    const D3 want = place(m, E, u, v);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(frac(9 + j)[c], want[c], 2e-6) << "S" << j + 1;
+  }
+  // The satellite's origin and angles are written back.
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.Atom(9).Slots.Par(12 + c), v[c], 1e-6);
+  EXPECT_NEAR(m.Atom(9).Slots.Par(7), t, 1e-5);
+  EXPECT_NEAR(m.Atom(9).Slots.Par(8), p, 1e-5);
+}
+
+// A frame group keeps its atoms where they were given and becomes a
+// standard group in spherical internal coordinates.
+TEST_F(RigidSatellites, FrameGroupBecomesAStandardGroupInPlace) {
+  EXPECT_NEAR(frac(12)[0], 0.45, 2e-6);
+  EXPECT_NEAR(frac(12)[2], 0.81, 2e-6);
+  const D3 f2_given{0.31, 0.66, 0.88};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(frac(13)[c], f2_given[c], 2e-6);
+  EXPECT_FLOAT_EQ(m.Atom(12).Slots.Par(6), 1.0f);
+  EXPECT_EQ(m.Atom(12).Mag, 0);
+  EXPECT_EQ(m.Atom(13).Mag, 0);
+  // Built again from what was written: the same places.
+  const auto b = SK::Build_Rigid_Bodies(m, 1);
+  ASSERT_TRUE(b.Error.empty()) << b.Error;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(b.Pos[12][c], frac(13)[c], 1e-6);
+}
+
+// Derivatives through the satellite chain (the main group's angles and
+// origin move the satellite) and of the converted frame group.
+TEST_F(RigidSatellites, DerivativesFollowTheSatelliteChain) {
+  struct P { int atom, slot; float step; };
+  const std::vector<P> pars{{2, 7, 1e-3f}, {2, 12, 1e-3f}, {3, 10, 1e-3f}, {9, 15, 1e-3f}, {10, 9, 1e-3f}, {12, 8, 1e-3f}, {12, 13, 1e-3f}};
+  int num = 0;
+  for (const auto& p : pars) m.Atom(p.atom).Slots.Num(p.slot) = ++num, m.Atom(p.atom).Slots.Code(p.slot) = 1.0f;
+  for (const std::array<float, 3> h : {std::array<float, 3>{1, 2, 3}, {2, 1, -2}, {-1, 3, 2}}) {
+    std::vector<float> d(static_cast<std::size_t>(num), 0.0f);
+    const float F2 = f2(h, true, &d);
+    for (std::size_t i = 0; i < pars.size(); ++i) {
+      float& v = m.Atom(pars[i].atom).Slots.Par(pars[i].slot);
+      const float v0 = v;
+      v = v0 + pars[i].step;
+      const double up = f2(h, true);
+      v = v0 - pars[i].step;
+      const double down = f2(h, true);
+      v = v0;
+      const double want = (up - down) / (2.0 * pars[i].step);
+      EXPECT_NEAR(d[i], want, 2e-3 * F2 + 1e-3 * std::fabs(want)) << "atom " << pars[i].atom << " slot " << pars[i].slot;
+    }
+  }
+}
+
+}  // namespace
