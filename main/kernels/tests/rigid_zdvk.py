@@ -19,6 +19,9 @@ zn2dobdc  the bundled example with its linker (C1..C4, O1..O3, H) as one
           rigid group defined by a frame of three of its atoms refines to an
           Rwp within 5 % of the free-atom run and keeps every distance within
           the group.
+cime      pyobjcryst's cime.fhz (17 atoms, torsions 186, 354.9 and 360
+          degrees) as a molecule with its angles in degrees: the placed atoms
+          against pyobjcryst's own Z-matrix import, 1e-3 A.
 bad_input broken groups stop zdvk with exit 1 and a message naming the atom;
           the control file is left as it was.
 """
@@ -419,11 +422,75 @@ def case_zn2dobdc():
     ref.check(abs(again[0] - rigid_rwp) < 0.02 * rigid_rwp, f"the second run starts where the first ended: {rigid_rwp} then {again[0]}")
 
 
+def case_cime():
+    """pyobjcryst's cime.fhz (17 atoms, torsions above 180 degrees) as a Z-matrix molecule in degrees."""
+    import pyobjcryst
+    from pyobjcryst.crystal import Crystal
+    from pyobjcryst.molecule import ImportFenskeHallZMatrix
+    fhz = os.path.join(os.path.dirname(pyobjcryst.__file__), "tests", "testdata", "cime.fhz")
+    ref.check(os.path.exists(fhz), f"pyobjcryst ships {fhz}")
+    rows = [l.split() for l in read(fhz).splitlines()[2:] if l.strip()]
+    ref.check(len(rows) == 17, f"{len(rows)} atoms in cime.fhz")
+    cell = (20.0, 22.0, 24.0)
+    centre = (0.3, 0.35, 0.4)
+    L = ["COMM cime.fhz as a Z-matrix molecule, neutrons 1.54 A",
+         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+         "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+         "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0",
+         " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
+         "  1  0.10  1.00  1.00  1.00  1.00     10.000    0.0500     30.000   0.000   0.000",
+         "    0    !Number of refined parameters",
+         "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
+         "   100.00   0.000   0.000   0.000   0.000   0.000",
+         "     0.00    0.00    0.00    0.00    0.00    0.00",
+         "cime",
+         "  17   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   7   0",
+         "P 1                      <--Space group symbol"]
+    for k, r in enumerate(rows):
+        el = r[0]
+        vals = [float(v) for v in r[1:]]
+        conn = [int(vals[i]) for i in (0, 2, 4) if i < len(vals)] + [0, 0, 0]
+        d, a, t = (vals[1] if len(vals) > 1 else 0.0), (vals[3] if len(vals) > 3 else 0.0), (vals[5] if len(vals) > 5 else 0.0)
+        lab = f"M{k + 1}"
+        if k == 0:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{4.0:9.5f}{0:9.3f}{0:9.3f}  0")
+            L.append("             " + "     0.00" * 8)
+            L.append(f"    {0:9.5f}{0:9.3f}{0:9.3f}{centre[0]:9.5f}{centre[1]:9.5f}{centre[2]:9.5f}{0:9.3f}{0:9.5f}{1:6d}{3:6d}")
+            L.append("    " + "     0.00" * 7)
+        else:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{conn[0]:9.5f}{conn[1]:9.5f}{conn[2]:9.5f}  0")
+            L.append("             " + "     0.00" * 5)
+            L.append(f"    {d:9.5f}{a:9.3f}{t:9.3f}")
+            L.append("    " + "     0.00" * 3)
+    L += ["  1.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0",
+          "     0.000       0.000     0.000     0.000     0.000     0.000",
+          "   0.020000  -0.010000   0.012000   0.010000   0.015000   0.000000   0.000000    0",
+          "     0.000       0.000      0.000      0.000      0.000      0.000      0.000",
+          f"  {cell[0]:10.6f}  {cell[1]:10.6f}  {cell[2]:10.6f}  90.000000  90.000000  90.000000",
+          "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
+          "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+          "     0.00     0.00     0.00     0.00     0.00     0.00"]
+    work = tempfile.mkdtemp(prefix="rigid-cime-")
+    with open(os.path.join(work, "cime.pcr"), "w") as f:
+        f.write("\n".join(L) + "\n")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 30.0001, 0.05), np.full(401, 100.0))
+    run(work, "cime", "flat")
+    sites = pcr_sites(read(os.path.join(work, "cime.pcr")))
+    ours = np.array([(sites[f"M{k + 1}"] - np.array(centre)) * np.array(cell) for k in range(17)])
+    mol = ImportFenskeHallZMatrix(Crystal(30, 30, 30, "P1"), fhz)
+    theirs = np.array([[mol.GetAtom(k).X, mol.GetAtom(k).Y, mol.GetAtom(k).Z] for k in range(mol.GetNbAtoms())])
+    worst = np.abs(ours - theirs).max()
+    ref.check(worst < 1e-3, f"the molecule against pyobjcryst's own Z-matrix import: worst {worst:.1e} A")
+
+
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     if case in ("f2", "refine"):
         ref.require("cctbx")
         ref.require("mmtbx")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "zn2dobdc": case_zn2dobdc}[case]()
+    if case == "cime":
+        ref.require("pyobjcryst")
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
     ref.finish()
