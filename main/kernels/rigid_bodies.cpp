@@ -334,23 +334,43 @@ Phase_Input gather(const Control_File_Model& m, int phase) {
   return in;
 }
 
-std::vector<float> rigid_key(const Control_File_Model& m, int phase) {
+// Everything the placement reads of a phase, value by value, to `put`.
+template <class Put>
+void key_values(const Control_File_Model& m, int phase, Put&& put) {
   const auto& ph = m.Phase(phase);
   const int off = m.Atom_Offset(phase);
-  std::vector<float> k{static_cast<float>(off), static_cast<float>(ph.Nat), static_cast<float>(m.Cry),
-                       static_cast<float>(ph.Furth)};
-  for (const auto& row : ph.Cell_Rec.Orth_Cr_cel) k.insert(k.end(), row.begin(), row.end());
+  put(static_cast<float>(off)), put(static_cast<float>(ph.Nat)), put(static_cast<float>(m.Cry)), put(static_cast<float>(ph.Furth));
+  for (const auto& row : ph.Cell_Rec.Orth_Cr_cel)
+    for (float v : row) put(v);
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
-    k.push_back(static_cast<float>(a.Mag));
-    for (int s = 1; s <= 18; ++s) k.insert(k.end(), {a.Slots.Par(s), a.Slots.Code(s), static_cast<float>(a.Slots.Num(s))});
+    put(static_cast<float>(a.Mag));
+    // B and occupancy are read by the kernels themselves; the codes matter
+    // where group parameters are.
+    for (int s : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}) put(a.Slots.Par(s));
+    for (int s = 7; s <= 15; ++s) put(a.Slots.Code(s)), put(static_cast<float>(a.Slots.Num(s)));
   }
-  if (m.Npatt >= 1)
-    for (int f = 1; f <= ph.Furth; ++f) {
-      const auto& sl = m.In_Pattern(phase, 1).Slots;
-      k.insert(k.end(), {sl.Par(97 + f), sl.Code(97 + f), static_cast<float>(sl.Num(97 + f))});
-    }
+  if (m.Npatt >= 1) {
+    const auto& sl = m.In_Pattern(phase, 1).Slots;
+    for (int f = 1; f <= ph.Furth; ++f) put(sl.Par(97 + f)), put(sl.Code(97 + f)), put(static_cast<float>(sl.Num(97 + f)));
+  }
+}
+
+std::vector<float> rigid_key(const Control_File_Model& m, int phase) {
+  std::vector<float> k;
+  key_values(m, phase, [&](float v) { k.push_back(v); });
   return k;
+}
+
+// The key compared in place: a kernel asks once per reflection.
+bool key_matches(const Control_File_Model& m, int phase, const std::vector<float>& key) {
+  std::size_t i = 0;
+  bool same = !key.empty();
+  key_values(m, phase, [&](float v) {
+    same = same && i < key.size() && key[i] == v;
+    ++i;
+  });
+  return same && i == key.size();
 }
 
 // Writes what the placement rewrote back into the model.
@@ -539,7 +559,7 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
 
 void Ensure_Rigid_Bodies(Control_File_Model& m) {
   for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n) {
-    if (!Rigid_Phase(m.Phase(n)) || m.Phase(n).Rigid.Key == rigid_key(m, n)) continue;
+    if (!Rigid_Phase(m.Phase(n)) || key_matches(m, n, m.Phase(n).Rigid.Key)) continue;
     Phase_Input in = gather(m, n);
     Run_Model::Rigid_Build b = build(m, n, in);
     if (!b.Error.empty()) {
@@ -555,7 +575,7 @@ void Ensure_Rigid_Bodies(Control_File_Model& m) {
 
 const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch) {
   const auto& built = m.Phase(phase).Rigid;
-  if (!built.Key.empty() && built.Key == rigid_key(m, phase)) return built;
+  if (key_matches(m, phase, built.Key)) return built;
   scratch = Build_Rigid_Bodies(m, phase);
   return scratch;
 }
