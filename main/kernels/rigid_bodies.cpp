@@ -36,6 +36,8 @@ struct Phase_Input {
 struct Placed {
   std::vector<D3> Pos;
   std::vector<std::array<double, 6>> Beta;
+  std::vector<D3> Internal;
+  std::vector<Run_Model::Rigid_Build::Group> Groups;
 };
 
 struct Group {
@@ -48,6 +50,7 @@ struct Group {
   DM3 S{};
   D3 Com{};    // centre of mass, offset from the origin
   D3 Lever{};  // satellite: offset of its origin from the main group's origin
+  int V = 0, W = 0;
   double Mass = 0;
   bool Frame = false;
   std::vector<int> Atoms;
@@ -187,7 +190,7 @@ std::string start_group(Phase_Input& in, int j, const std::string& prefix, std::
       return atom_text(in, j) + ": its reference atom" + fio::write_I(V, 4) + " is not an atom of its main group";
     if (W < 0 || (W != 0 && (w < 0 || w >= j)))
       return atom_text(in, j) + ": its second reference atom" + fio::write_I(W, 4) + " is not an earlier atom";
-    g.Ref = e - 1;
+    g.Ref = e - 1, g.V = V, g.W = W;
     g.Origin = out.Pos[static_cast<std::size_t>(v)];
     g.Lever = cart[static_cast<std::size_t>(v)];
     if (W != 0) {
@@ -231,6 +234,7 @@ std::string place(Phase_Input& in, Placed& out) {
   const int nat = static_cast<int>(in.P.size());
   out.Pos.assign(static_cast<std::size_t>(nat), D3{});
   out.Beta.assign(static_cast<std::size_t>(nat), {});
+  out.Internal.assign(static_cast<std::size_t>(nat), D3{});
   std::vector<Group> groups;
   std::vector<int> group_of(static_cast<std::size_t>(nat), -1);
   std::vector<D3> cart(static_cast<std::size_t>(nat), D3{});  // offset from the group origin
@@ -269,7 +273,10 @@ std::string place(Phase_Input& in, Placed& out) {
       spherical(w, p[9], p[10], p[11]);
       kind = 0;
     }
-    const D3 c = mul(g.E, internal_vector(p, kind));
+    const D3 u = internal_vector(p, kind);
+    auto& in3 = out.Internal[static_cast<std::size_t>(j)];
+    spherical(u, in3[0], in3[1], in3[2]);
+    const D3 c = mul(g.E, u);
     cart[static_cast<std::size_t>(j)] = c;
     const D3 f = mul(in.M, c);
     for (int k = 0; k < 3; ++k) out.Pos[static_cast<std::size_t>(j)][k] = f[k] + g.Origin[k];
@@ -307,6 +314,19 @@ std::string place(Phase_Input& in, Placed& out) {
   for (int j = 0; j < nat; ++j)
     if (group_of[static_cast<std::size_t>(j)] >= 0)
       for (int k = 0; k < 3; ++k) in.P[static_cast<std::size_t>(j)][1 + k] = out.Pos[static_cast<std::size_t>(j)][k];
+  out.Groups.clear();
+  for (const auto& g : groups) {
+    Run_Model::Rigid_Build::Group r;
+    r.Head = g.Head + 1, r.Option = g.Option, r.Ipg = g.Ipg, r.Ref = g.Ref + 1, r.V = g.V, r.W = g.W;
+    r.Frame = g.Frame, r.Tls = std::abs(g.Option) == 5, r.Prefix = g.Prefix;
+    r.Theta = static_cast<float>(g.Theta), r.Phi = static_cast<float>(g.Phi), r.Chi = static_cast<float>(g.Chi);
+    r.Mass = static_cast<float>(g.Mass);
+    for (int k = 0; k < 3; ++k) r.Origin[k] = static_cast<float>(g.Origin[k]), r.Com[k] = static_cast<float>(g.Com[k]);
+    for (int k = 0; k < 6; ++k) r.T[k] = static_cast<float>(g.T[k]), r.L[k] = static_cast<float>(g.L[k]);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) r.S[a][b] = static_cast<float>(g.S[a][b]);
+    out.Groups.push_back(r);
+  }
   return {};
 }
 
@@ -350,7 +370,7 @@ void key_values(const Control_File_Model& m, int phase, Put&& put) {
     for (int s : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}) put(a.Slots.Par(s));
     for (int s = 7; s <= 15; ++s) put(a.Slots.Code(s)), put(static_cast<float>(a.Slots.Num(s)));
   }
-  if (m.Npatt >= 1) {
+  if (m.Npatt >= 1 && ph.Furth > 0) {
     const auto& sl = m.In_Pattern(phase, 1).Slots;
     for (int f = 1; f <= ph.Furth; ++f) put(sl.Par(97 + f)), put(sl.Code(97 + f)), put(static_cast<float>(sl.Num(97 + f)));
   }
@@ -391,6 +411,10 @@ void write_back(Control_File_Model& m, int phase, const Phase_Input& in) {
 }
 
 void fill(Run_Model::Rigid_Build& b, const Placed& out) {
+  b.Groups = out.Groups;
+  b.Internal.resize(out.Internal.size());
+  for (std::size_t j = 0; j < out.Internal.size(); ++j)
+    for (int k = 0; k < 3; ++k) b.Internal[j][k] = static_cast<float>(out.Internal[j][k]);
   b.Pos.resize(out.Pos.size()), b.Beta.resize(out.Beta.size());
   for (std::size_t j = 0; j < out.Pos.size(); ++j) {
     for (int k = 0; k < 3; ++k) b.Pos[j][k] = static_cast<float>(out.Pos[j][k]);

@@ -18,7 +18,21 @@ struct Rigid_Build {
     int C = 0;
     float V = 0.0f;
   };
+  // One group of the phase as placed, for the reports.
+  struct Group {
+    int Head = 0;                    // atom of the phase (1-based) that starts it
+    int Option = 1, Ipg = 0, Ref = 0;  // Ref: main group (1-based) of a satellite
+    int V = 0, W = 0;                // a satellite's reference atoms (job atom numbers)
+    bool Frame = false, Tls = false; // built from a frame in this set-up; TLS tensors
+    std::string Prefix;
+    float Theta = 0.0f, Phi = 0.0f, Chi = 0.0f, Mass = 0.0f;
+    std::array<float, 3> Origin{}, Com{};  // Com: centre of mass, offset from the origin (angstroms)
+    std::array<float, 6> T{}, L{};
+    std::array<std::array<float, 3>, 3> S{};
+  };
   std::vector<float> Key;
+  std::vector<Group> Groups;
+  std::vector<std::array<float, 3>> Internal;  // [atom - 1]: r, theta, phi of a group atom's unrotated vector
   std::vector<std::array<float, 3>> Pos;   // [atom - 1], fractional
   std::vector<std::array<float, 6>> Beta;  // [atom - 1]: b11 b22 b33 b12 b13 b23
   std::vector<std::vector<Link>> Links;    // [atom - 1]

@@ -17,6 +17,7 @@
 #include "main/kernels/rigid_bodies.h"
 #include "main/setup/mode_setup_report.h"
 #include "main/setup/phase_report.h"
+#include "main/setup/rigid_body_report.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -321,7 +322,12 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
     }
   }
   // Rigid bodies: angles into radians, Uij of free atoms into betas, groups placed.
-  if (lay == Layout::Rigid_Body && !Structure_Kernels::Set_Rigid_Body_Groups(m, n)) return false;
+  if (lay == Layout::Rigid_Body) {
+    if (!Structure_Kernels::Set_Rigid_Body_Groups(m, n)) return false;
+    bool first = true;
+    for (int k = 1; k < n; ++k) first = first && !Structure_Kernels::Rigid_Phase(m.Phase(k));
+    Report_Rigid_Body_Groups(m, n, first);
+  }
   Report_Mode_Blocks(m, n);
   if (std::abs(ph.Jdi) == 2) multiple_cell_matrix(ph);
   Report_Cell_Content(m, n);
