@@ -13,6 +13,7 @@
 #include "main/kernels/rigid_molecules.h"
 #include "main/model/run_arrays.h"
 #include "main/setup/setup_report.h"
+#include "platform/os.h"
 
 namespace Prelim_Setup {
 
@@ -172,10 +173,39 @@ void molecules(Control_File_Model& m, int phase, const Run_Model::Rigid_Build& b
   }
 }
 
+// The verification file of the first rigid-body phase: the position and the
+// betas used for every free atom and every TLS atom.
+void check_file(Control_File_Model& m, int phase) {
+  const auto& b = m.Phase(phase).Rigid;
+  const int off = m.Atom_Offset(phase);
+  std::string text;
+  for (int j = 1; j <= m.Phase(phase).Nat && j <= static_cast<int>(b.Beta.size()); ++j) {
+    const auto& a = m.Atom(off + j);
+    std::string prefix;
+    int seq = 0;
+    Structure_Kernels::Split_Label(a.Atom_Lab, 6, prefix, seq);
+    const auto& beta = b.Beta[static_cast<std::size_t>(j - 1)];
+    bool tls = false;
+    for (float v : beta) tls = tls || v != 0.0f;
+    if (seq != 0 && !tls) continue;
+    const std::string sp = text::fit(a.Atom_Typ, 2);
+    text += "ATOM      " + sp + I(j, 2) + F(a.Slots.Par(1), 8, 5) + F(a.Slots.Par(2), 8, 5) + F(a.Slots.Par(3), 8, 5) + "\n";
+    text += "BETA      " + sp + I(j, 2) + " ";
+    for (float v : beta) text += F(v, 8, 5);
+    text += "\n";
+  }
+  std::string why;
+  const std::string path = text::rtrim(m.Job_Code) + std::to_string(phase % 10) + ".ort";
+  if (!platform::replace_file(path, text, &why)) Run_Model::Write_Screen_Line(m, " => The file " + path + " was not written: " + why);
+}
+
 }  // namespace
 
 void Report_Rigid_Body_Groups(Control_File_Model& m, int phase, bool first) {
-  if (first) banner(m);
+  if (first) {
+    banner(m);
+    if (!text::rtrim(m.Job_Code).empty()) check_file(m, phase);
+  }
   const auto& b = m.Phase(phase).Rigid;
   const int off = m.Atom_Offset(phase);
   bool reported = false;

@@ -8,7 +8,8 @@ f2        nothing refined, Hkl 4: the F^2 zdvk lists equal cctbx direct
           summation of the explicit structure, the group atoms placed in numpy
           (Rz(phi) Ry(theta) Rz(chi) from the angles), the TLS atoms with the
           U of mmtbx u_cart_from_tls; the molecule written back keeps its
-          Z-matrix distances, angles and torsions (numpy); the rewritten
+          Z-matrix distances, angles and torsions (numpy); the verification
+          file lists the TLS betas of cctbx u_cart_as_beta; the rewritten
           control file reads back to the same F^2.
 refine    a pattern simulated by zdvk from the explicit structure (phase type
           0) with Poisson noise (numpy, fixed seed); the rigid-body phase
@@ -270,6 +271,13 @@ def case_f2():
             want = np.arctan2(np.sin(tor), np.cos(tor))
             ref.check(abs(np.angle(np.exp(1j * (got - want)))) < 2e-3, f"{lab}: torsion {got} against {want}")
     rows, _ = truth_structure(sites)
+    # The verification file: the free atom and the TLS atoms with the betas used.
+    ort = read(os.path.join(work, "rigid1.ort")).splitlines()
+    ref.check(len(ort) == 8 and ort[0].startswith("ATOM      Zn 1") and ort[2].startswith("ATOM      O  6"),
+              f"rigid1.ort lists Zn and O1..O3: {ort[:3]}")
+    for k, (lab, _, _, _, beta) in enumerate(rows[5:8]):
+        got = [float(ort[3 + 2 * k][15 + 8 * i:23 + 8 * i]) for i in range(6)]
+        ref.check(np.allclose(got, beta, atol=2e-5), f"{lab}: betas {got} against cctbx {beta}")
     for lab, _, x, _, _ in rows[:8]:
         ref.check(np.allclose(sites[lab], x, atol=2e-5), f"{lab}: written {sites[lab]} against numpy {x}")
     sym = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
