@@ -1,6 +1,7 @@
 // Times Sf_Nuclear over a list of reflections for a phase described by
-// symmetry modes: one pass without derivatives, one with the derivatives of
-// every amplitude (the positions are built once, as in a cycle).
+// symmetry modes or by rigid bodies: one pass without derivatives, one with
+// the derivatives of every amplitude, or of the origin and angles of every
+// group (the positions are built once, as in a cycle).
 //
 //   bench_modes_rigid CONTROL_FILE [REPEAT] < reflections
 //
@@ -18,6 +19,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/model/control_model.h"
 #include "main/reader/control_reader.h"
 
@@ -41,8 +43,13 @@ int main(int argc, char** argv) {
   }
   Pcr_Reader::Read_Control_File(m, 1);
   fortran_io::close_unit(1);
-  if (m.Main_Error || m.Phase_Count() < 1 || !Structure_Kernels::Mode_Phase(m.Phase(1))) {
-    std::cerr << argv[1] << ": not a mode phase " << m.Main_Error_Mess << '\n';
+  const bool rigid = !m.Main_Error && m.Phase_Count() >= 1 && Structure_Kernels::Rigid_Phase(m.Phase(1));
+  if (m.Main_Error || m.Phase_Count() < 1 || !(rigid || Structure_Kernels::Mode_Phase(m.Phase(1)))) {
+    std::cerr << argv[1] << ": not a mode or rigid-body phase " << m.Main_Error_Mess << '\n';
+    return 1;
+  }
+  if (rigid && !Structure_Kernels::Set_Rigid_Body_Groups(m, 1)) {
+    std::cerr << m.Main_Error_Mess << '\n';
     return 1;
   }
   Structure_Kernels::Set_Scattering_Coeffs(m, 1, 1, 0, 1);  // neutrons
@@ -53,10 +60,23 @@ int main(int argc, char** argv) {
   auto& ph = m.Phase(1);
   ph.Phase_Atoms_Refined = true;
   auto& sl = m.In_Pattern(1, 1).Slots;
-  const int namp = ph.Modes.N_Amp;
-  for (int e = 1; e <= namp; ++e) sl.Num(97 + e) = e, sl.Code(97 + e) = 1.0f;
+  int namp = 0;
+  if (rigid) {
+    // Origin and angles of every group.
+    for (int j = 1; j <= ph.Nat; ++j) {
+      std::string prefix;
+      int seq = 0;
+      Structure_Kernels::Split_Label(m.Atom(j).Atom_Lab, 6, prefix, seq);
+      if (seq != 1) continue;
+      for (int s : {7, 8, 12, 13, 14, 15}) m.Atom(j).Slots.Num(s) = ++namp, m.Atom(j).Slots.Code(s) = 1.0f;
+    }
+  } else {
+    namp = ph.Modes.N_Amp;
+    for (int e = 1; e <= namp; ++e) sl.Num(97 + e) = e, sl.Code(97 + e) = 1.0f;
+  }
   m.N_Refined = namp;
   Structure_Kernels::Ensure_Mode_Positions(m);
+  Structure_Kernels::Ensure_Rigid_Bodies(m);
   std::vector<std::array<float, 3>> hkl;
   std::vector<float> s2;
   const auto& G = ph.Cell_Rec.GR;

@@ -11,6 +11,12 @@ asymmetric unit.  numpy builds the displaced positions from the V_MODES
 records and cctbx sums them directly.  F^2 is checked after one common
 scale (1e-4 of the largest); --check stops there.
 
+Then the same structure as a rigid-body phase (examples/zn2dobdc/
+zn2dobdc_rigid.pcr: Zn free, the linker one group defined by a frame of its
+own atoms, which keeps them where they are): F^2 against cctbx's direct
+summation of the published atoms, and its times without derivatives and with
+the derivatives of the group's origin and three angles.
+
 Times: ns per reflection x atom x operator, the program's pass without
 derivatives, with the five amplitude derivatives, and cctbx's direct
 summation; best of each side's repeats.
@@ -95,7 +101,7 @@ def main():
         print("FAIL: F^2 of the mode phase differs from cctbx's displaced structure")
         sys.exit(1)
     if check_only:
-        return
+        return rigid(root, work, exe, cs, atoms, ms, text, True, 0.0)
     best = 1e300
     for _ in range(5):
         t0 = time.perf_counter()
@@ -104,6 +110,35 @@ def main():
     per = n * len(atoms) * 18
     print(f"ns per reflection x atom x operator: program {t_v / per:.2f} (value), {t_d / per:.2f} (amplitude derivatives), "
           f"cctbx direct {best * 1e9 / per:.2f}; cctbx / program {best * 1e9 / t_v:.2f}")
+    rigid(root, work, exe, cs, atoms, ms, text, check_only, best)
+
+
+def rigid(root, work, exe, cs, atoms, ms, text, check_only, cctbx_best):
+    """The same structure as a rigid-body phase: the linker as one group."""
+    pcr = os.path.join(work, "zn2rigid.pcr")
+    open(pcr, "w").write(open(os.path.join(root, "examples", "zn2dobdc", "zn2dobdc_rigid.pcr")).read())
+    xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(
+        [xray.scatterer(label=a[0], site=tuple(a[2]), b=a[3], occupancy=a[4], scattering_type=a[1]) for a in atoms]))
+    xs.scattering_type_registry(table="neutron")
+    res = subprocess.run([exe, pcr, "1" if check_only else "10"], input=text, capture_output=True, text=True, cwd=work)
+    if res.returncode != 0:
+        print(res.stderr)
+        sys.exit(1)
+    v = res.stdout.split()
+    t_v, t_d, n, npar = float(v[0]), float(v[1]), int(v[2]), int(v[3])
+    F2 = np.array(v[4:4 + n], float)
+    F2c = np.abs(np.array(ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc().data())) ** 2
+    k = float(np.dot(F2, F2c) / np.dot(F2c, F2c))
+    dev = np.max(np.abs(F2 - k * F2c)) / np.max(np.abs(k * F2c))
+    print(f"rigid body: {n} reflections, {npar} group parameters; F^2 scale {k:.6g}, max deviation {dev:.2e}")
+    if dev > 1e-4:
+        print("FAIL: F^2 of the rigid-body phase differs from cctbx's structure")
+        sys.exit(1)
+    if check_only:
+        return
+    per = n * len(atoms) * 18
+    print(f"rigid body, ns per reflection x atom x operator: program {t_v / per:.2f} (value), {t_d / per:.2f} "
+          f"(origin and angle derivatives), cctbx direct {cctbx_best * 1e9 / per:.2f}; cctbx / program {cctbx_best * 1e9 / t_v:.2f}")
 
 
 if __name__ == "__main__":

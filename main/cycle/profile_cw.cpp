@@ -1002,7 +1002,7 @@ bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   F2 = row.FF;
-  if (ph.Jbt == 0 || ph.Jbt == 6) {
+  if (ph.Jbt == 0 || ph.Jbt == 6 || std::abs(ph.Jbt) == 4) {
     const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
     F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;
     row.FF = F2;

@@ -163,7 +163,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.REFS[0] = s.H, row.HALFG = s.HG;
   // Intensity.
   float F2 = row.FF;
-  if (ph.Jbt == 0 || ph.Jbt == 6) {
+  if (ph.Jbt == 0 || ph.Jbt == 6 || std::abs(ph.Jbt) == 4) {
     if (tch) {
       const bool single = std::abs(pp.Irf) == 4 && std::abs(pp.ipow) < 2;
       F2 = Structure_Kernels::Sf_Nuclear(m, pattern, r, phase, hkl, s2, !single, s.dI, rep.Kept).F2;

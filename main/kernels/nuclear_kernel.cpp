@@ -12,6 +12,7 @@
 #include "main/kernels/modes_kernel.h"
 #include "main/kernels/multipolar_form_factors.h"
 #include "main/kernels/object_form_factors.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/model/job_error.h"
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -356,11 +357,13 @@ struct Object_Context {
 };
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
-                    bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr) {
+                    bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr,
+                    const std::array<float, 6>* betas = nullptr) {
   Atom_Sums r;
   const auto& sl = atom.Slots;
   const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
-  const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
+  const auto beta = [&](int j) { return betas ? (*betas)[static_cast<std::size_t>(j)] : sl.Par(13 + j); };
+  const float b11 = beta(0), b22 = beta(1), b33 = beta(2), b12 = beta(3), b13 = beta(4), b23 = beta(5);
   // exp(-0) is 1: an isotropic atom skips the exponential.
   const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
   const bool sine = sines || want;
@@ -513,6 +516,7 @@ constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
   Ensure_Mode_Positions(m);
+  Ensure_Rigid_Bodies(m);
   c.Same.assign(c.Phase_Key.size(), 0);
   if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
@@ -588,6 +592,10 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   thread_local Run_Model::Mode_Build mode_scratch;
   const Run_Model::Mode_Build* modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
   const auto& amp = m.In_Pattern(phase, 1).Slots;
+  // A rigid-body phase: positions and betas (with their links) built from the groups.
+  thread_local Run_Model::Rigid_Build rigid_scratch;
+  const Run_Model::Rigid_Build* rigid = Rigid_Phase(ph) ? &Rigid_Bodies_Of(m, phase, rigid_scratch) : nullptr;
+  if (rigid && rigid->Pos.size() != static_cast<std::size_t>(std::max(ph.Nat, 0))) rigid = nullptr;
 
   thread_local std::vector<Atom_Work> work;  // no allocation per row
   thread_local std::vector<Op_Terms> ops;
@@ -629,7 +637,8 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         if (text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size()))
           obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
       }
-      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : nullptr, M < 0 ? &obj : nullptr);
+      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : rigid ? &rigid->Pos[k] : nullptr,
+                         M < 0 ? &obj : nullptr, rigid ? &rigid->Beta[k] : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
@@ -683,6 +692,13 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         const float dI = d_intensity(0.0f, 0.0f, w.sums.dC[static_cast<std::size_t>(l.C)], w.sums.dS[static_cast<std::size_t>(l.C)]);
         deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * n2 * dI;
       }
+    // Group parameters that move the atom or change its TLS betas.
+    if (rigid)
+      for (const auto& l : rigid->Links[static_cast<std::size_t>(i - 1)]) {
+        if (l.Num < 1 || l.Num > static_cast<int>(deriv.size())) continue;
+        const auto c = static_cast<std::size_t>(l.C);
+        deriv[static_cast<std::size_t>(l.Num - 1)] += l.Code * l.V * n2 * d_intensity(0.0f, 0.0f, w.sums.dC[c], w.sums.dS[c]);
+      }
     push(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
     push(5, w.f * w.T, w.fpp * w.T, 0.0f, 0.0f);
     if (atom.N_type > 1)
@@ -700,7 +716,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
   // Mode phases and objects: their positions and shapes are not in the atoms' keys.
-  if (!kept || Mode_Phase(m.Phase(phase)) || has_objects(m, pattern, phase) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+  if (!kept || Mode_Phase(m.Phase(phase)) || Rigid_Phase(m.Phase(phase)) || has_objects(m, pattern, phase) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];

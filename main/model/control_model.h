@@ -36,6 +36,7 @@
 #include "main/model/form_factor_model.h"
 #include "main/model/mode_model.h"
 #include "main/model/reflection_rows.h"
+#include "main/model/rigid_model.h"
 #include "main/model/run_arrays.h"
 #include "main/model/scattering_tables.h"
 
@@ -344,6 +345,7 @@ struct Phase_Record {
   bool Max_Amplitude_Given = false;
   int N_Form_Obj = 0;
   Mode_Description Modes;  // phase types +-6
+  Rigid_Build Rigid;       // phase types +-4
   // Derived.
   float Occ_Normaliser = 0.0f;  // C of the cell content: general over first-site multiplicity times occupancy
   bool Phase_Excluded = false;

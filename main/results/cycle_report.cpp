@@ -181,7 +181,8 @@ void anisotropic_block(Report& r, int n, const Phase_Kind& kind) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
   const int mode = ph.Aniso_Mode;
-  if (!kind.has_atoms || std::abs(ph.Jbt) == 4 || !(mode == 1 || mode == 3 || mode == 4 || kind.nt3)) return;
+  if (kind.has_atoms && std::abs(ph.Jbt) == 4) return Write_Rigid_Body_Block(r, n, kind.pf);
+  if (!kind.has_atoms || !(mode == 1 || mode == 3 || mode == 4 || kind.nt3)) return;
   if (any_pattern_in_use(m)) {
     put(r.L, "(/,2A,/,2A)",
         {std::string(" Atom         B11      DB11      SB11       B22      DB22"),

@@ -62,6 +62,9 @@ void Write_Laue_Globals(Report& r, int w);
 bool Write_Profile_Results(Report& r, int pattern, int phase);
 // The form-factor parameters of the object atoms of phase n: shifts and lines.
 void Write_Form_Factor_Block(Report& r, int n);
+// The rigid-body parameters of the atoms of phase n (types +-4): shifts and
+// lines; pf the print factors of x, y, z, B.
+void Write_Rigid_Body_Block(Report& r, int n, const std::array<float, 5>& pf);
 // The mode amplitudes of phase `phase` (pattern 1 only): clamp and lines.
 void Write_Mode_Amplitudes(Report& r, int pattern, int phase);
 

@@ -14,8 +14,10 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/data/observed_data.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/setup/mode_setup_report.h"
 #include "main/setup/phase_report.h"
+#include "main/setup/rigid_body_report.h"
 #include "main/setup/setup_report.h"
 
 namespace Prelim_Setup {
@@ -49,8 +51,6 @@ std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
   const int off = m.Atom_Offset(n);
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& at = m.Atom(off + i);
-    if (lay == Layout::Rigid_Body && at.Vek >= 1)
-      return " Jbt = " + fio::write_I(ph.Jbt, 2) + ": rigid-body angles in degrees are not converted by this program yet" + tail;
     // The crystal-and-magnetic layout reads the site blocks of multipolar atoms.
     const bool formf = lay == Layout::Nuclear && std::abs(at.N_type) == 4;
     if (formf && is_object_type(at.Atom_Typ))
@@ -339,6 +339,13 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
       case Layout::Crystal_Magnetic: crystal_magnetic_row(a); break;
       case Layout::Modulated: modulated_row(a); break;
     }
+  }
+  // Rigid bodies: angles into radians, Uij of free atoms into betas, groups placed.
+  if (lay == Layout::Rigid_Body) {
+    if (!Structure_Kernels::Set_Rigid_Body_Groups(m, n)) return false;
+    bool first = true;
+    for (int k = 1; k < n; ++k) first = first && !Structure_Kernels::Rigid_Phase(m.Phase(k));
+    Report_Rigid_Body_Groups(m, n, first);
   }
   Report_Mode_Blocks(m, n);
   if (std::abs(ph.Jdi) == 2) multiple_cell_matrix(ph);

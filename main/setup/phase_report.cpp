@@ -53,6 +53,17 @@ void conical_note(int n) {
   W7("");
 }
 
+void rigid_body_note(int n) {
+  W7("");
+  W7("");
+  W7(" ==>  Rigid Body constraints for phase " + fortran_io::write_I(n, 2));
+  W7("==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <==");
+  W7("     Groups, satellites, TLS groups and Z-matrix molecules of the rigid-body phases");
+  W7("                 See Zandrovi Manual for more informations");
+  W7("                 =========================================");
+  W7("");
+}
+
 void phase_kind_lines(const Phase_Record& ph, int n) {
   const std::string name = phase_name(ph);
   const int jbt = ph.Jbt, ajbt = std::abs(ph.Jbt);
@@ -63,7 +74,10 @@ void phase_kind_lines(const Phase_Record& ph, int n) {
                           "-coordinates in Angstroms trasformed to fractional ";
     both(t, t + "for phase:" + name);
   }
-  if (ajbt == 4) both(" => Structural model: Rigid-Body refinement", " => Rigid-Body refinement for phase:" + name);
+  if (ajbt == 4) {
+    both(" => Structural model: Rigid-Body refinement", " => Rigid-Body refinement for phase:" + name);
+    rigid_body_note(n);
+  }
   if (jbt == 6) {
     const std::string t = " => Structural model: Refinement in terms of amplitudes of symmetry modes";
     both(t, t + " for phase:" + name);

@@ -131,14 +131,6 @@ void Preliminary_Calculations(Control_File_Model& m) {
   Main_Codes::Encode_Refinement_Codes(m);
   if (!patterns(m)) return;
   // Step 17: the phases.
-  for (int n = 1; n <= m.Nph; ++n) {
-    const int jbt = m.Phase(n).Jbt;
-    if (std::abs(jbt) == 4) {
-      Stop_Run(m, " Jbt = " + fio::write_I(jbt, 2) +
-                      ": rigid-body and user magnetic phases are not set up by this program yet ");
-      return;
-    }
-  }
   for (int n = 1; n <= m.Nph; ++n)
     if (!phase(m, n)) return;
   for (int k = 1; k <= m.Npatt; ++k)

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/codes/refinement_codes.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/writer/mode_blocks.h"
 #include "platform/os.h"
 
@@ -472,7 +473,7 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
                         (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
                         (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
-  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || magnetic))
+  if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || std::abs(jbt) == 4 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
@@ -895,9 +896,117 @@ void propagation_vector_lines(Out& o, const Control_File_Model& m, int n) {
   }
 }
 
+// The form-factor lines of an atom of |N_t| 4 or 5 (with its SASH record),
+// then for 5 its betas.
+void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
+  const auto& s = a.Slots;
+  const int nt = std::abs(a.N_type);
+  auto run = [&](int from, int count) {
+    std::vector<V> v;
+    for (int j = 0; j < count; ++j) v.push_back(R(s.Par(from + j)));
+    for (int j = 0; j < count; ++j) v.push_back(R(s.Code(from + j)));
+    return v;
+  };
+  if (nt == 4 || nt == 5) {
+    o.line("! Form-factor refinable parameters");
+    o.f("(7F10.4/7F10.2)", run(19, 7));
+    o.f("(7F10.4/7F10.2)", run(26, 7));
+    if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
+      const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+      std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+      for (const auto& row : x.Mat)
+        for (float e : row) head.push_back(R(e));
+      o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
+      o.f("(A,I4,9F9.5)", head);
+      std::vector<V> terms;
+      for (int j = 0; j < x.N; ++j)
+        for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+      o.f("(36I4)", terms);
+    }
+  }
+  if (nt == 5) {
+    std::vector<V> v = run(13, 6);
+    v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
+    o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
+  }
+}
+
+// The atoms of a rigid-body phase (types +-4): group heads, group atoms and
+// free atoms.  Angles of groups given in degrees (DEG 1 or more) are held in
+// radians and written in degrees from a copy.
+void rigid_group_atom_lines(Out& o, const Control_File_Model& m, int n) {
+  const Phase_Record& ph = m.Phase(n);
+  const int first = m.Atom_Offset(n);
+  o.line("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
+  bool molecule = false;
+  for (int i = 1; i <= ph.Nat && !molecule; ++i) molecule = std::lround(m.Atom(first + i).Slots.Par(6)) == 4;
+  o.line(molecule ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
+                  : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
+  constexpr double to_deg = 57.29577951308232;
+  for (int i = 1; i <= ph.Nat; ++i) {
+    const Atom_Record& a = m.Atom(first + i);
+    const auto& s = a.Slots;
+    const std::string lab = text::fit(a.Atom_Lab, 6);
+    std::string prefix;
+    int seq = 0;
+    Structure_Kernels::Split_Label(lab, 6, prefix, seq);
+    const bool head = seq == 1, free_atom = seq == 0;
+    std::array<float, 17> p{};
+    for (int k = 1; k <= 16; ++k) p[static_cast<std::size_t>(k)] = s.Par(k);
+    const bool deg = a.Vek >= 1 && !free_atom;
+    if (deg) {
+      const auto conv = [&](int k) { p[static_cast<std::size_t>(k)] = static_cast<float>(double(p[static_cast<std::size_t>(k)]) * to_deg); };
+      if (head) conv(7), conv(8), conv(15);
+      if (a.Mag == 0 || a.Mag == 3) conv(10), conv(11);
+      else if (a.Mag == 2) conv(10);
+    }
+    const auto P = [&](int k) { return R(p[static_cast<std::size_t>(k)]); };
+    const auto C = [&](int k) { return R(s.Code(k)); };
+    // Angles with 3 decimals when in degrees.
+    const auto ang = [&](bool is_angle) { return deg && is_angle ? "F9.3" : "F9.5"; };
+    const bool a10 = a.Mag == 0 || a.Mag == 3 || a.Mag == 2, a11 = a.Mag == 0 || a.Mag == 3;
+    if (head) {
+      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      for (int k = 1; k <= 8; ++k) v.push_back(P(k));
+      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      for (int k = 1; k <= 8; ++k) v.push_back(C(k));
+      for (int k = 9; k <= 16; ++k) v.push_back(P(k));
+      v.insert(v.end(), {I(a.Vek), I(a.Mag)});
+      for (int k = 9; k <= 15; ++k) v.push_back(C(k));
+      const std::string fmt = std::string("(A,1X,A,2X,6F9.5,2") + ang(true) + ",I3,2X,A/13X,8F9.2/4X,F9.5," + ang(a10) + "," +
+                              ang(a11) + ",3F9.5,2" + ang(true) + ",2I6/4X,7F9.2)";
+      o.f(fmt, v);
+    } else if (free_atom) {
+      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      for (int k = 1; k <= 8; ++k) v.push_back(P(k));
+      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      for (int k = 1; k <= 5; ++k) v.push_back(C(k));
+      o.f("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2)", v);
+      const int nt = a.N_type;
+      if (nt == 2) {
+        std::vector<V> b;
+        for (int k = 13; k <= 18; ++k) b.push_back(R(s.Par(k)));
+        for (int k = 13; k <= 18; ++k) b.push_back(R(s.Code(k)));
+        o.f("(4X,6F9.5/4X,6F9.2)", b);
+      }
+      form_factor_atom_lines(o, m, a);
+    } else {
+      std::vector<V> v{S(lab), S(text::fit(a.Atom_Typ, 4))};
+      for (int k = 1; k <= 8; ++k) v.push_back(P(k));
+      v.insert(v.end(), {I(a.Spc), S(rt(a.Atom_Line_Rest))});
+      for (int k = 1; k <= 5; ++k) v.push_back(C(k));
+      for (int k = 9; k <= 11; ++k) v.push_back(P(k));
+      for (int k = 9; k <= 11; ++k) v.push_back(C(k));
+      const std::string fmt = std::string("(A,1X,A,2X,8F9.5,I3,2X,A/13X,5F9.2/4X,F9.5,") + ang(a10) + "," + ang(a11) + "/4X,3F9.2)";
+      o.f(fmt, v);
+    }
+  }
+}
+
 void atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   if (ph.Nat <= 0) return;
+  if (std::abs(ph.Jbt) == 4) return rigid_group_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 10) return crystal_magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 15) return modulated_atom_lines(o, m, n);
@@ -924,28 +1033,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
       return v;
     };
     if (nt == 2) o.f("(4X,5F9.5,F10.5/4X,5F9.2,F10.2)", run(13, 6));
-    if (nt == 4 || nt == 5) {
-      o.line("! Form-factor refinable parameters");
-      o.f("(7F10.4/7F10.2)", run(19, 7));
-      o.f("(7F10.4/7F10.2)", run(26, 7));
-      if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
-        const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
-        std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
-        for (const auto& row : x.Mat)
-          for (float e : row) head.push_back(R(e));
-        o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
-        o.f("(A,I4,9F9.5)", head);
-        std::vector<V> terms;
-        for (int j = 0; j < x.N; ++j)
-          for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
-        o.f("(36I4)", terms);
-      }
-    }
-    if (nt == 5) {
-      std::vector<V> v = run(13, 6);
-      v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
-      o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
-    }
+    form_factor_atom_lines(o, m, a);
   }
 }
 
@@ -1385,6 +1473,12 @@ void profile_block(Out& o, const Control_File_Model& m, int n, int k) {
   shift_lines(o, ph, pp);
   size_model_lines(o, ph, pp);
   size_strain_blocks(o, ph, pp);
+  // Further (TLS) parameters of a rigid-body phase.
+  if (ph.Furth != 0 && std::abs(ph.Jbt) == 4)
+    for (int f = 1; f <= ph.Furth; ++f) {
+      const std::string name = f <= static_cast<int>(ph.Further_Name.size()) ? ph.Further_Name[static_cast<std::size_t>(f - 1)] : "";
+      o.f("(A,1X,F14.6,F10.2)", {S(text::fit(name.empty() ? "Par" + std::to_string(f) : name, 8)), R(s.Par(97 + f)), R(s.Code(97 + f))});
+    }
   if (pp.Nsp_Ref != 0) {
     const std::string fmt = pat.Uni == 1 ? "(3i4,i5,2f12.3,4(f12.5,f12.3))" : "(3i4,i5,g13.5,f12.3,4(f12.5,f12.3))";
     o.line("! Special reflections: ");

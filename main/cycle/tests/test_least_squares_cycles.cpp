@@ -216,8 +216,8 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Jbt = 10, m.Phase(1).Isy = 2;
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Isy = 0;
-  m.Phase(1).Jbt = 4;
-  EXPECT_EQ(RC::Refused_Feature(m), "rigid-body phases");
+  m.Phase(1).Jbt = 4, m.Phase(1).Furth = 21;
+  EXPECT_EQ(RC::Refused_Feature(m), "");  // rigid bodies and their TLS parameters run
   m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;
   EXPECT_EQ(RC::Refused_Feature(m), "TLS parameters and symmetry-mode amplitudes");
   m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1, m.Phase(1).Str = 4, m.Phase(1).Strain_Model = 9;

@@ -267,9 +267,9 @@ TEST(ConsoleProgram, AFailedRefinementEndsWithStatusOneAndNoFinalFiles) {
 namespace {
 
 // zn2dobdc with its linker carbons as one rigid group in Cartesian
-// coordinates: the control file is read whole and the run goes on to the
-// phase set-up.
-TEST(ConsoleProgram, ARigidBodyPhaseIsReadAndReachesTheSetUp) {
+// coordinates: the control file is read whole, set up and refined to the
+// end, and written back in the rigid-body layout.
+TEST(ConsoleProgram, ARigidBodyPhaseRunsToTheEnd) {
   Scratch s;
   for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
   std::istringstream src(file_text("zn2dobdc.pcr"));
@@ -299,13 +299,14 @@ TEST(ConsoleProgram, ARigidBodyPhaseIsReadAndReachesTheSetUp) {
   { std::ofstream("zn2dobdc.pcr", std::ios::binary) << pcr; }
   std::istringstream in;
   std::ostringstream out;
-  EXPECT_EQ(Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat", "run1"}, in, out), 1);
+  EXPECT_EQ(Console_Program::Console_Main({"zn2dobdc", "zn2dobdc.dat", "run1"}, in, out), 0);
   const std::string log = file_text("run1.log");
   EXPECT_EQ(log.find("Error reading the PCR file"), std::string::npos) << log;
   EXPECT_EQ(log.find("Not treated by this program"), std::string::npos) << log;
-  EXPECT_NE(log.find("rigid-body and user magnetic phases are not set up by this program yet"), std::string::npos)
-      << log;
-  EXPECT_EQ(file_text("zn2dobdc.pcr"), pcr);
+  EXPECT_EQ(log.find("not set up by this program"), std::string::npos) << log;
+  // The rewritten control file keeps the group: its head line and degrees flag.
+  const std::string now = file_text("zn2dobdc.pcr");
+  EXPECT_NE(now.find("P16:SAT   DEG  KIND"), std::string::npos) << now;
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 

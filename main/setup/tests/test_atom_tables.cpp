@@ -258,7 +258,6 @@ TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
     std::string names;
   };
   const std::vector<Case> cases = {
-      {"rigid body in degrees", [](Control_File_Model& m) { m.Phase(1).Jbt = 4, m.Atom(1).Vek = 1; }, " Jbt =  4:"},
       {"form-factor object",
        [](Control_File_Model& m) { m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "MULT"; }, " Typ = MULT:"},
   };

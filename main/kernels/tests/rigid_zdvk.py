@@ -1,0 +1,504 @@
+"""Rigid-body phases (phase type 4), end to end through zdvk.
+
+A P2_1/c cell (monoclinic, neutrons): a free Zn, a standard group C1..C4 in
+spherical internal coordinates, a TLS group O1..O3 in Cartesian coordinates
+with its angles in degrees, and a Z-matrix molecule N1..N5.
+
+f2        nothing refined, Hkl 4: the F^2 zdvk lists equal cctbx direct
+          summation of the explicit structure, the group atoms placed in numpy
+          (Rz(phi) Ry(theta) Rz(chi) from the angles), the TLS atoms with the
+          U of mmtbx u_cart_from_tls; the molecule written back keeps its
+          Z-matrix distances, angles and torsions (numpy); the verification
+          file lists the TLS betas of cctbx u_cart_as_beta; the rewritten
+          control file reads back to the same F^2.
+refine    a pattern simulated by zdvk from the explicit structure (phase type
+          0) with Poisson noise (numpy, fixed seed); the rigid-body phase
+          refines the scale, the group origin and angles, a molecule's
+          centre and angles and T11 of the TLS group from a wrong start back
+          to the truth within 3 sigma.
+zn2dobdc  the bundled example with its linker (C1..C4, O1..O3, H) as one
+          rigid group defined by a frame of three of its atoms refines to an
+          Rwp within 5 % of the free-atom run and keeps every distance within
+          the group.
+cime      pyobjcryst's cime.fhz (17 atoms, torsions 186, 354.9 and 360
+          degrees) as a molecule with its angles in degrees: the placed atoms
+          against pyobjcryst's own Z-matrix import, 1e-3 A.
+bad_input broken groups stop zdvk with exit 1 and a message naming the atom;
+          the control file is left as it was.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+
+CELL = (7.1, 9.3, 8.2, 90.0, 104.0, 90.0)
+D2R = np.pi / 180.0
+# Standard group: origin, theta, phi, chi (radians), atoms (label, species, B, r, theta, phi)
+G1 = dict(origin=(0.25, 0.15, 0.35), ang=(0.7, 0.3, 0.4),
+          atoms=[("C1", "C", 0.8, (1.40, 1.2, 0.5)), ("C2", "C", 0.9, (1.45, 2.0, -0.8)),
+                 ("C3", "C", 1.0, (1.35, 0.6, 2.5)), ("C4", "C", 1.1, (2.10, 1.7, 1.1))])
+# TLS group: angles in degrees, Cartesian offsets
+G2 = dict(origin=(0.70, 0.55, 0.15), ang=(40.0, -25.0, 70.0),
+          atoms=[("O1", "O", 0.7, (0.3, -0.4, 1.1)), ("O2", "O", 0.7, (1.2, 0.3, -0.2)), ("O3", "O", 0.7, (-0.5, 1.1, 0.6))])
+TLS_NAMES = ["T11", "T22", "T33", "T12", "T13", "T23", "L11", "L22", "L33", "L12", "L13", "L23",
+             "S11", "S22", "S33", "S12", "S13", "S23", "S21", "S31", "S32"]
+TLS = [0.01, 0.012, 0.015, 0.001, 0.002, -0.001, 0.002, 0.003, 0.001, 0.0005, -0.0003, 0.0002,
+       0.001, 0.0, -0.0005, 0.0008, -0.0004, 0.0003, 0.0002, -0.0006, 0.0005]
+# Molecule: centre, theta, phi, chi; atoms (label, species, conn, d, bond angle, torsion) in radians
+MOL = dict(origin=(0.60, 0.40, 0.20), ang=(0.5, 0.2, 0.1),
+           atoms=[("N1", "N", (0, 0, 0), 0.0, 0.0, 0.0), ("N2", "N", (1, 0, 0), 1.3, 0.0, 0.0),
+                  ("N3", "C", (2, 1, 0), 1.4, 2.0, 0.0), ("N4", "C", (3, 2, 1), 1.5, 1.9, 3.5),
+                  ("N5", "O", (4, 3, 2), 1.1, 1.95, -1.0)])
+ZN = (0.1, 0.2, 0.3)
+
+
+def metric():
+    a, b, c, al, be, ga = CELL
+    al, be, ga = al * D2R, be * D2R, ga * D2R
+    # Crystal to Cartesian: a along x, b in the xy plane.
+    cx = c * np.cos(be)
+    cy = c * (np.cos(al) - np.cos(be) * np.cos(ga)) / np.sin(ga)
+    C = np.array([[a, b * np.cos(ga), cx], [0, b * np.sin(ga), cy], [0, 0, np.sqrt(c * c - cx * cx - cy * cy)]])
+    return C, np.linalg.inv(C)
+
+
+def rz(a):
+    return np.array([[np.cos(a), -np.sin(a), 0], [np.sin(a), np.cos(a), 0], [0, 0, 1]])
+
+
+def ry(a):
+    return np.array([[np.cos(a), 0, np.sin(a)], [0, 1, 0], [-np.sin(a), 0, np.cos(a)]])
+
+
+def euler(t, p, x):
+    return rz(p) @ ry(t) @ rz(x)
+
+
+def group_sites(g, cart_kind, deg=False):
+    """Fractional sites and Cartesian offsets of a group."""
+    C, M = metric()
+    t, p, x = (np.array(g["ang"]) * (D2R if deg else 1.0))
+    E = euler(t, p, x)
+    out, offs = [], []
+    for _, _, _, v in g["atoms"]:
+        if cart_kind:
+            u = np.array(v)
+        else:
+            r, th, ph = v
+            u = r * np.array([np.sin(th) * np.cos(ph), np.sin(th) * np.sin(ph), np.cos(th)])
+        c = E @ u
+        offs.append(c)
+        out.append(M @ c + np.array(g["origin"]))
+    return out, offs
+
+
+def tls_u(offsets):
+    """U_cart of the TLS atoms from mmtbx (L in deg^2, S in deg A there)."""
+    from mmtbx.tls import tools
+    from scitbx.array_family import flex
+    T = TLS[0:6]
+    L = [v / D2R ** 2 for v in TLS[6:12]]
+    s11, s33 = TLS[12], TLS[14]
+    S = [s11, TLS[15], TLS[16], TLS[18], -(s11 + s33), TLS[17], TLS[19], TLS[20], s33]
+    S = [v / D2R for v in S]
+    tl = tools.tlso(t=tuple(T), l=tuple(L), s=tuple(S), origin=(0, 0, 0))
+    u = tools.u_cart_from_tls(flex.vec3_double([tuple(o) for o in offsets]), [flex.size_t(range(len(offsets)))], [tl])
+    return [tuple(x) for x in u]
+
+
+def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, hkl=0, start=None):
+    """The control file: the rigid-body phase, or (rigid False) the explicit structure."""
+    codes = codes or {}
+    start = start or {}
+    g1 = dict(G1, **start.get("G1", {}))
+    mol = dict(MOL, **start.get("MOL", {}))
+    tls = list(TLS)
+    if "T11" in start:
+        tls[0] = start["T11"]
+    nref = sum(1 for v in codes.values() if v) + (1 if scale[1] else 0)
+    nat = 13
+    L = ["COMM P21/c rigid-body test, neutrons 1.54 A",
+         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+         f"{job:4d}   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+         f"   0   0   1   0   1   0   0   0   0   3  10   0   0{hkl:4d}   0   0   0",
+         " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
+         f"{ncy:3d}  0.10  1.00  1.00  1.00  1.00     10.000    0.0500    110.000   0.000   0.000",
+         f"{nref:5d}    !Number of refined parameters",
+         "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
+         "   100.00   0.000   0.000   0.000   0.000   0.000",
+         "     0.00    0.00    0.00    0.00    0.00    0.00",
+         "P21c",
+         f"{nat:4d}   0   0 0.0 0.0 1.0{4 if rigid else 0:4d}   0   0   0{21 if rigid else 0:4d}        0.000     0   7   0",
+         "P 1 21/c 1               <--Space group symbol"]
+    cd = lambda k: codes.get(k, 0.0)
+    if rigid:
+        L.append(f"Zn     Zn    {ZN[0]:9.5f}{ZN[1]:9.5f}{ZN[2]:9.5f}{0.5:9.5f}{1:9.5f}{0:9.5f}{0:9.5f}{0:9.5f}  0")
+        L.append("             " + "     0.00" * 5)
+
+        def head(g, lab, typ, b, p6, v, deg, kind, pre):
+            t, p, x = g["ang"]
+            o = g["origin"]
+            L.append(f"{lab:<6} {typ:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{b:9.5f}{1:9.5f}{p6:9.5f}{t:9.5f}{p:9.5f}  0")
+            L.append("             " + "".join(f"{c:9.2f}" for c in [0, 0, 0, 0, 0, 0, cd(pre + "t"), cd(pre + "p")]))
+            L.append(f"    {v[0]:9.5f}{v[1]:9.5f}{v[2]:9.5f}{o[0]:9.5f}{o[1]:9.5f}{o[2]:9.5f}{x:9.5f}{0:9.5f}{deg:6d}{kind:6d}")
+            L.append("    " + "".join(f"{c:9.2f}" for c in [0, 0, 0, cd(pre + "x"), cd(pre + "y"), cd(pre + "z"), cd(pre + "c")]))
+
+        def member(lab, typ, b, p678, v):
+            L.append(f"{lab:<6} {typ:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{b:9.5f}{1:9.5f}{p678[0]:9.5f}{p678[1]:9.5f}{p678[2]:9.5f}  0")
+            L.append("             " + "     0.00" * 5)
+            L.append(f"    {v[0]:9.5f}{v[1]:9.5f}{v[2]:9.5f}")
+            L.append("    " + "     0.00" * 3)
+
+        for i, (lab, typ, b, v) in enumerate(g1["atoms"]):
+            head(g1, lab, typ, b, 1.0, v, 0, 0, "g") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
+        for i, (lab, typ, b, v) in enumerate(G2["atoms"]):
+            head(G2, lab, typ, b, 5.0, v, 1, 1, "o") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
+        for i, (lab, typ, conn, d, a, t) in enumerate(mol["atoms"]):
+            head(mol, lab, typ, 0.6, 4.0, (d, a, t), 0, 3, "m") if i == 0 else member(lab, typ, 0.6, conn, (d, a, t))
+    else:
+        for lab, typ, x, b, beta in sites:
+            L.append(f"{lab:<6} {typ:<4}  {x[0]:9.5f}{x[1]:9.5f}{x[2]:9.5f}{b:9.5f}{1:10.5f}   0   0{2 if beta else 0:4d}    0")
+            L.append("                  0.00     0.00     0.00     0.00      0.00")
+            if beta:
+                L.append("    " + "".join(f"{v:9.5f}" for v in beta[:5]) + f"{beta[5]:10.5f}")
+                L.append("    " + "     0.00" * 5 + "      0.00")
+    L += [f"{scale[0]:9.4f}       0.0000   0.00000   0.00000   0.00000   0.00000       0",
+          f"{scale[1]:10.3f}       0.000     0.000     0.000     0.000     0.000",
+          "   0.020000  -0.010000   0.012000   0.010000   0.015000   0.000000   0.000000    0",
+          "     0.000       0.000      0.000      0.000      0.000      0.000      0.000",
+          "   7.100000   9.300000   8.200000  90.000000 104.000000  90.000000",
+          "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
+          "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+          "     0.00     0.00     0.00     0.00     0.00     0.00"]
+    if rigid:
+        for n, v in zip(TLS_NAMES, tls):
+            L.append(f"{'O_' + n:<8} {v:14.6f}{codes.get(n, 0.0):10.2f}")
+    return "\n".join(L) + "\n"
+
+
+def run(work, code, data, check=True):
+    res = subprocess.run([zdvk, code, data], cwd=work, capture_output=True, text=True)
+    if check:
+        ref.check(res.returncode == 0, f"zdvk {code}: status {res.returncode}: {res.stdout[-2000:]}")
+    return res
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def write_data(path, x, y):
+    with open(path, "w") as f:
+        f.write("XYDATA\nTITLE simulated rigid-body pattern\n! numpy Poisson counts\n!\n!\n!\n")
+        for a, b in zip(x, y):
+            f.write(f"{a:.4f} {b:.1f} {max(np.sqrt(b), 1.0):.4f}\n")
+
+
+def prf_points(path):
+    prf = read(path).splitlines()
+    head = next(i for i, l in enumerate(prf) if l.startswith(" 2Theta"))
+    npt = int(prf[1].split()[1])
+    return np.array([[float(v) for v in l.split("\t")[:3]] for l in prf[head + 1:head + 1 + npt]])
+
+
+def pcr_sites(text):
+    """x, y, z of every atom line of a written control file."""
+    out = {}
+    for l in text.splitlines():
+        m = re.match(r"^(\S+)\s+(\S+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+\d+\.\d+\s+\d+\.\d+", l)
+        if m and m.group(1)[0].isalpha() and m.group(1) not in ("P",):
+            out[m.group(1)] = np.array([float(m.group(k)) for k in (3, 4, 5)])
+    return out
+
+
+def truth_structure(mol_sites):
+    """label, species, site, B, betas (None or b11..b23) of the explicit structure."""
+    from cctbx import adptbx, uctbx
+    uc = uctbx.unit_cell(CELL)
+    s1, _ = group_sites(G1, False)
+    s2, o2 = group_sites(G2, True, deg=True)
+    u2 = tls_u(o2)
+    rows = [("Zn", "Zn", ZN, 0.5, None)]
+    rows += [(a[0], a[1], x, a[2], None) for a, x in zip(G1["atoms"], s1)]
+    rows += [(a[0], a[1], x, a[2], adptbx.u_cart_as_beta(uc, u)) for a, x, u in zip(G2["atoms"], s2, u2)]
+    rows += [(a[0], a[1], mol_sites[a[0]], 0.6, None) for a in MOL["atoms"]]
+    return rows, u2
+
+
+def hkl_rows(path):
+    h = read(path).splitlines()
+    return [(int(l[0:4]), int(l[4:8]), int(l[8:12]), float(l[12:24])) for l in h[4:] if l.strip()]
+
+
+def dihedral(p0, p1, p2, p3):
+    b1, b2, b3 = p1 - p0, p2 - p1, p3 - p2
+    return np.arctan2(np.linalg.norm(b2) * b1 @ np.cross(b2, b3), np.cross(b1, b2) @ np.cross(b2, b3))
+
+
+def case_f2():
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    work = tempfile.mkdtemp(prefix="rigid-f2-")
+    with open(os.path.join(work, "rigid.pcr"), "w") as f:
+        f.write(control(ncy=1, hkl=4))
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    res = run(work, "rigid", "flat")
+    ref.check("not set up" not in res.stdout and "not available" not in res.stdout, "no refusal")
+    pcr = read(os.path.join(work, "rigid.pcr"))
+    sites = pcr_sites(pcr)
+    C, _ = metric()
+    # The molecule: its Z-matrix geometry in numpy from the written positions.
+    xyz = [C @ sites[a[0]] for a in MOL["atoms"]]
+    for k, (lab, _, conn, d, ang, tor) in enumerate(MOL["atoms"]):
+        if k == 0:
+            continue
+        a = xyz[conn[0] - 1]
+        ref.check(abs(np.linalg.norm(xyz[k] - a) - d) < 2e-4, f"{lab}: distance to N{conn[0]}")
+        if k >= 2:
+            b = xyz[conn[1] - 1]
+            u, v = xyz[k] - a, b - a
+            got = np.arccos(u @ v / np.linalg.norm(u) / np.linalg.norm(v))
+            ref.check(abs(got - ang) < 2e-4, f"{lab}: bond angle {got} against {ang}")
+        if k >= 3:
+            got = dihedral(xyz[k], a, xyz[conn[1] - 1], xyz[conn[2] - 1])
+            want = np.arctan2(np.sin(tor), np.cos(tor))
+            ref.check(abs(np.angle(np.exp(1j * (got - want)))) < 2e-3, f"{lab}: torsion {got} against {want}")
+    rows, _ = truth_structure(sites)
+    # The verification file: the free atom and the TLS atoms with the betas used.
+    ort = read(os.path.join(work, "rigid1.ort")).splitlines()
+    ref.check(len(ort) == 8 and ort[0].startswith("ATOM      Zn 1") and ort[2].startswith("ATOM      O  6"),
+              f"rigid1.ort lists Zn and O1..O3: {ort[:3]}")
+    for k, (lab, _, _, _, beta) in enumerate(rows[5:8]):
+        got = [float(ort[3 + 2 * k][15 + 8 * i:23 + 8 * i]) for i in range(6)]
+        ref.check(np.allclose(got, beta, atol=2e-5), f"{lab}: betas {got} against cctbx {beta}")
+    for lab, _, x, _, _ in rows[:8]:
+        ref.check(np.allclose(sites[lab], x, atol=2e-5), f"{lab}: written {sites[lab]} against numpy {x}")
+    sym = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
+    scat = []
+    for lab, typ, x, b, beta in rows:
+        s = xray.scatterer(label=lab, site=tuple(x), b=b, occupancy=1.0, scattering_type=typ)
+        scat.append(s)
+    xs = xray.structure(crystal_symmetry=sym, scatterers=flex.xray_scatterer(scat))
+    xs.scattering_type_registry(table="neutron")
+    hk = hkl_rows(os.path.join(work, "rigid.hkl"))
+    ref.check(len(hk) > 100, f"{len(hk)} reflections in the .hkl")
+    ms = miller.set(sym, flex.miller_index([r[:3] for r in hk]), anomalous_flag=False)
+    from cctbx import adptbx
+    # Isotropic B with the TLS betas on top: cctbx takes them together as U_star.
+    for s, (_, _, _, b, beta) in zip(xs.scatterers(), rows):
+        if beta is not None:
+            ustar = adptbx.beta_as_u_star(beta)
+            uiso = adptbx.b_as_u(b)
+            uc = xs.unit_cell()
+            ucart = adptbx.u_star_as_u_cart(uc, ustar)
+            s.u_star = adptbx.u_cart_as_u_star(uc, tuple(np.array(ucart) + np.array([uiso] * 3 + [0] * 3)))
+            s.flags.set_use_u_iso(False)
+            s.flags.set_use_u_aniso(True)
+    fc = np.array([abs(c) / 10.0 for c in ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().data()])
+    F2 = np.array([r[3] for r in hk])
+    strong = fc ** 2 > 1e-3 * (fc ** 2).max()
+    rel = np.abs(F2[strong] - fc[strong] ** 2) / fc[strong] ** 2
+    ref.check(rel.max() < 3e-3, f"F^2 against cctbx on the explicit structure: worst {rel.max():.2e}")
+    # The TLS matters: without it the F^2 differ.
+    for s in xs.scatterers():
+        if s.flags.use_u_aniso():
+            s.flags.set_use_u_aniso(False), s.flags.set_use_u_iso(True)
+            s.u_iso = adptbx.b_as_u(0.7)
+    f0 = np.array([abs(c) / 10.0 for c in ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().data()])
+    ref.check(np.abs(F2[strong] - f0[strong] ** 2).max() > 0.01 * (fc ** 2).max(), "the TLS tensors are used")
+    # The rewritten control file: angles of the degree group in degrees; read back, same F^2.
+    ref.check(re.search(r"^O1\s+O\s+.*\s40\.000\s+-25\.000", pcr, re.M) is not None, "degrees written back")
+    shutil.copy(os.path.join(work, "rigid.pcr"), os.path.join(work, "again.pcr"))
+    run(work, "again", "flat")
+    again = hkl_rows(os.path.join(work, "again.hkl"))
+    ref.check(len(again) == len(hk) and all(abs(a[3] - b[3]) <= 1e-4 * b[3] + 2e-4 for a, b in zip(again, hk)),
+              "the rewritten control file gives the same F^2")
+
+
+def case_refine():
+    work = tempfile.mkdtemp(prefix="rigid-refine-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    # The molecule placed by the program itself (checked in case f2), then the explicit structure.
+    with open(os.path.join(work, "place.pcr"), "w") as f:
+        f.write(control(ncy=1))
+    run(work, "place", "flat")
+    sites = pcr_sites(read(os.path.join(work, "place.pcr")))
+    rows, _ = truth_structure(sites)
+    with open(os.path.join(work, "truth.pcr"), "w") as f:
+        f.write(control(job=3, rigid=False, sites=rows).replace("   100.00   0.000", "     0.00   0.000"))
+    run(work, "truth", "flat")
+    pts = prf_points(os.path.join(work, "truth.prf"))
+    rng = np.random.default_rng(4141)
+    y = rng.poisson(np.maximum(pts[:, 2] * 20.0, 0.0) + 50.0).astype(float)
+    write_data(os.path.join(work, "sim.dat"), pts[:, 0], y)
+    codes = {"gx": 21.0, "gy": 31.0, "gz": 41.0, "gt": 51.0, "gp": 61.0, "gc": 71.0, "mt": 81.0, "mp": 91.0,
+             "mx": 101.0, "T11": 111.0}
+    start = {"G1": dict(origin=(0.26, 0.14, 0.355), ang=(0.75, 0.25, 0.45)),
+             "MOL": dict(origin=(0.595, 0.40, 0.20), ang=(0.55, 0.15, 0.1)), "T11": 0.02}
+    with open(os.path.join(work, "rigid.pcr"), "w") as f:
+        f.write(control(codes=codes, scale=(15.0, 11.0), ncy=20, start=start).replace("   100.00   0.000", "    50.00   0.000"))
+    res = run(work, "rigid", "sim")
+    rwp = [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", res.stdout)]
+    print("Rwp", rwp[:1], "->", rwp[-1:])
+    out = read(os.path.join(work, "rigid.out"))
+    pcr = read(os.path.join(work, "rigid.pcr"))
+    # Values from the rewritten control file; sigmas from the listing's parameter list.
+    lines = pcr.splitlines()
+    def head_values(lab):
+        i = next(k for k, l in enumerate(lines) if l.startswith(lab + " "))
+        first = [float(v) for v in lines[i].split()[2:10]]
+        third = [float(v) for v in lines[i + 2].split()[:8]]
+        return first, third
+    f1, t1 = head_values("C1")
+    fm, tm = head_values("N1")
+    got = {"gx": t1[3], "gy": t1[4], "gz": t1[5], "gt": f1[6], "gp": f1[7], "gc": t1[6], "mt": fm[6], "mp": fm[7],
+           "mx": tm[3]}
+    m = re.search(r"^O_T11\s+(-?\d+\.\d+)", pcr, re.M)
+    got["T11"] = float(m.group(1)) if m else None
+    truth = {"gx": G1["origin"][0], "gy": G1["origin"][1], "gz": G1["origin"][2], "gt": G1["ang"][0], "gp": G1["ang"][1],
+             "gc": G1["ang"][2], "mt": MOL["ang"][0], "mp": MOL["ang"][1], "mx": MOL["origin"][0], "T11": TLS[0]}
+    sig = {}
+    for k, c in codes.items():
+        n = int(c) // 10
+        mm = re.findall(rf"Parameter number\s+{n} : \S+\s+(\S+?)\s*\( \+/-\s+(\S+)\s*\)", out)
+        sig[k] = float(mm[-1][1]) if mm else None
+    print("refined:", {k: (got[k], sig[k]) for k in got})
+    for k in codes:
+        ref.check(got[k] is not None and sig[k] is not None and 0 < sig[k] < 0.01, f"{k}: sigma {sig[k]}")
+        ref.check(got[k] is not None and abs(got[k] - truth[k]) < 3 * (sig[k] or 0) + 2e-5,
+                  f"{k}: {got[k]} +- {sig[k]}, truth {truth[k]}")
+    ref.check(" =>  Rigid Body parameters (internal coordinates, Xo,Yo,Zo and CHI_RGB):" in read(os.path.join(work, "rigid.sum")),
+              "the summary lists the rigid-body parameters")
+    ref.check(rwp and rwp[-1] < 0.5 * rwp[0], f"Rwp falls: {rwp[:1]} to {rwp[-1:]}")
+
+
+def case_bad_input():
+    bad = [("C3     C   ", "N3     C   ", "atom N3"),
+           ("C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000",
+            "C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  2.51000", "decimals of .50"),
+           ("  3.00000  2.00000  1.00000  0", "  5.00000  2.00000  1.00000  0", "atom N4")]
+    for frm, to, what in bad:
+        work = tempfile.mkdtemp(prefix="rigid-bad-")
+        text = control()
+        ref.check(frm in text, f"fixture holds {frm!r}")
+        text = text.replace(frm, to, 1)
+        with open(os.path.join(work, "bad.pcr"), "w") as f:
+            f.write(text)
+        write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+        res = run(work, "bad", "flat", check=False)
+        ref.check(res.returncode == 1, f"{to!r}: exit {res.returncode}")
+        ref.check(what in res.stdout, f"{to!r}: message {res.stdout[-600:]!r}")
+        ref.check(read(os.path.join(work, "bad.pcr")) == text, f"{to!r}: the control file is kept")
+
+
+def case_zn2dobdc():
+    """The bundled zn2dobdc example with its linker as one frame-defined rigid group."""
+    ex = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "zn2dobdc")
+    work = tempfile.mkdtemp(prefix="rigid-zn2dobdc-")
+    for f in ("zn2dobdc_rigid.pcr", "zn2dobdc_atoms.pcr", "zn2dobdc.dat"):
+        shutil.copy(os.path.join(ex, f), work)
+    start = read(os.path.join(work, "zn2dobdc_rigid.pcr"))
+    res = run(work, "zn2dobdc_rigid", "zn2dobdc")
+    free = run(work, "zn2dobdc_atoms", "zn2dobdc")
+    last = lambda r: [float(v) for v in re.findall(r"=> R-Factors:\s+\S+\s+(\S+)", r.stdout)]
+    rigid_rwp, free_rwp = last(res)[-1], last(free)[-1]
+    print(f"Rwp rigid {rigid_rwp}, free atoms {free_rwp}")
+    ref.check(rigid_rwp < 1.05 * free_rwp, f"the rigid linker fits within 5 % of the free atoms: {rigid_rwp} against {free_rwp}")
+    # The linker keeps its geometry: every distance within the group as it started.
+    a, b, c = 25.9292, 25.9292, 6.7962
+    C = np.array([[a, -0.5 * b, 0], [0, b * np.sqrt(3) / 2, 0], [0, 0, c]])
+    def group(text):
+        return {l[:2]: C @ np.array([float(v) for v in l.split()[2:5]]) for l in text.splitlines() if re.match(r"^L\d\s", l)}
+    g0, g1 = group(start), group(read(os.path.join(work, "zn2dobdc_rigid.pcr")))
+    ref.check(len(g0) == 8 and set(g0) == set(g1), f"eight group atoms: {sorted(g1)}")
+    worst = max(abs(np.linalg.norm(g0[p] - g0[q]) - np.linalg.norm(g1[p] - g1[q])) for p in g0 for q in g0)
+    ref.check(worst < 2e-3, f"distances within the group kept: worst change {worst:.1e} A")
+    moved = max(np.linalg.norm(g0[p] - g1[p]) for p in g0)
+    ref.check(moved > 1e-3, f"the group moved in the refinement: {moved:.3f} A")
+    # The rewritten file: a standard group (P6 1) that refines on from where it ended.
+    pcr = read(os.path.join(work, "zn2dobdc_rigid.pcr"))
+    ref.check(re.search(r"^L1\s+C\s+(\S+\s+){5}1\.00000", pcr, re.M) is not None, "the frame group is written as a standard one")
+    shutil.copy(os.path.join(work, "zn2dobdc_rigid.pcr"), os.path.join(work, "again.pcr"))
+    again = last(run(work, "again", "zn2dobdc"))
+    ref.check(abs(again[0] - rigid_rwp) < 0.02 * rigid_rwp, f"the second run starts where the first ended: {rigid_rwp} then {again[0]}")
+
+
+def case_cime():
+    """pyobjcryst's cime.fhz (17 atoms, torsions above 180 degrees) as a Z-matrix molecule in degrees."""
+    import pyobjcryst
+    from pyobjcryst.crystal import Crystal
+    from pyobjcryst.molecule import ImportFenskeHallZMatrix
+    fhz = os.path.join(os.path.dirname(pyobjcryst.__file__), "tests", "testdata", "cime.fhz")
+    ref.check(os.path.exists(fhz), f"pyobjcryst ships {fhz}")
+    rows = [l.split() for l in read(fhz).splitlines()[2:] if l.strip()]
+    ref.check(len(rows) == 17, f"{len(rows)} atoms in cime.fhz")
+    cell = (20.0, 22.0, 24.0)
+    centre = (0.3, 0.35, 0.4)
+    L = ["COMM cime.fhz as a Z-matrix molecule, neutrons 1.54 A",
+         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+         "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+         "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0",
+         " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
+         "  1  0.10  1.00  1.00  1.00  1.00     10.000    0.0500     30.000   0.000   0.000",
+         "    0    !Number of refined parameters",
+         "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
+         "   100.00   0.000   0.000   0.000   0.000   0.000",
+         "     0.00    0.00    0.00    0.00    0.00    0.00",
+         "cime",
+         "  17   0   0 0.0 0.0 1.0   4   0   0   0   0        0.000     0   7   0",
+         "P 1                      <--Space group symbol"]
+    for k, r in enumerate(rows):
+        el = r[0]
+        vals = [float(v) for v in r[1:]]
+        conn = [int(vals[i]) for i in (0, 2, 4) if i < len(vals)] + [0, 0, 0]
+        d, a, t = (vals[1] if len(vals) > 1 else 0.0), (vals[3] if len(vals) > 3 else 0.0), (vals[5] if len(vals) > 5 else 0.0)
+        lab = f"M{k + 1}"
+        if k == 0:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{4.0:9.5f}{0:9.3f}{0:9.3f}  0")
+            L.append("             " + "     0.00" * 8)
+            L.append(f"    {0:9.5f}{0:9.3f}{0:9.3f}{centre[0]:9.5f}{centre[1]:9.5f}{centre[2]:9.5f}{0:9.3f}{0:9.5f}{1:6d}{3:6d}")
+            L.append("    " + "     0.00" * 7)
+        else:
+            L.append(f"{lab:<6} {el:<4}  {0:9.5f}{0:9.5f}{0:9.5f}{1.0:9.5f}{1:9.5f}{conn[0]:9.5f}{conn[1]:9.5f}{conn[2]:9.5f}  0")
+            L.append("             " + "     0.00" * 5)
+            L.append(f"    {d:9.5f}{a:9.3f}{t:9.3f}")
+            L.append("    " + "     0.00" * 3)
+    L += ["  1.0000       0.0000   0.00000   0.00000   0.00000   0.00000       0",
+          "     0.000       0.000     0.000     0.000     0.000     0.000",
+          "   0.020000  -0.010000   0.012000   0.010000   0.015000   0.000000   0.000000    0",
+          "     0.000       0.000      0.000      0.000      0.000      0.000      0.000",
+          f"  {cell[0]:10.6f}  {cell[1]:10.6f}  {cell[2]:10.6f}  90.000000  90.000000  90.000000",
+          "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000",
+          "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+          "     0.00     0.00     0.00     0.00     0.00     0.00"]
+    work = tempfile.mkdtemp(prefix="rigid-cime-")
+    with open(os.path.join(work, "cime.pcr"), "w") as f:
+        f.write("\n".join(L) + "\n")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 30.0001, 0.05), np.full(401, 100.0))
+    run(work, "cime", "flat")
+    sites = pcr_sites(read(os.path.join(work, "cime.pcr")))
+    ours = np.array([(sites[f"M{k + 1}"] - np.array(centre)) * np.array(cell) for k in range(17)])
+    mol = ImportFenskeHallZMatrix(Crystal(30, 30, 30, "P1"), fhz)
+    theirs = np.array([[mol.GetAtom(k).X, mol.GetAtom(k).Y, mol.GetAtom(k).Z] for k in range(mol.GetNbAtoms())])
+    worst = np.abs(ours - theirs).max()
+    ref.check(worst < 1e-3, f"the molecule against pyobjcryst's own Z-matrix import: worst {worst:.1e} A")
+
+
+if __name__ == "__main__":
+    zdvk = ref.driver()
+    case = ref.args()[0]
+    if case in ("f2", "refine"):
+        ref.require("cctbx")
+        ref.require("mmtbx")
+    if case == "cime":
+        ref.require("pyobjcryst")
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    ref.finish()

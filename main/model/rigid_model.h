@@ -1,0 +1,42 @@
+// Run_Model: what the rigid-body set-up builds for a phase of type +-4 from
+// its group atoms (origins, angles, internal coordinates, TLS tensors and
+// Z-matrix molecules): the position and betas of every atom of the phase and
+// the derivatives of each with respect to the refined group parameters.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Run_Model {
+
+struct Rigid_Build {
+  // d(position component C, 0..2, or beta C - 3, 0..5)/d(parameter Num).
+  struct Link {
+    int Num = 0;       // parameter number
+    float Code = 0.0f; // its multiplier
+    int C = 0;
+    float V = 0.0f;
+  };
+  // One group of the phase as placed, for the reports.
+  struct Group {
+    int Head = 0;                    // atom of the phase (1-based) that starts it
+    int Option = 1, Ipg = 0, Ref = 0;  // Ref: main group (1-based) of a satellite
+    int V = 0, W = 0;                // a satellite's reference atoms (job atom numbers)
+    bool Frame = false, Tls = false; // built from a frame in this set-up; TLS tensors
+    std::string Prefix;
+    float Theta = 0.0f, Phi = 0.0f, Chi = 0.0f, Mass = 0.0f;
+    std::array<float, 3> Origin{}, Com{};  // Com: centre of mass, offset from the origin (angstroms)
+    std::array<float, 6> T{}, L{};
+    std::array<std::array<float, 3>, 3> S{};
+  };
+  std::vector<float> Key;
+  std::vector<Group> Groups;
+  std::vector<std::array<float, 3>> Internal;  // [atom - 1]: r, theta, phi of a group atom's unrotated vector
+  std::vector<std::array<float, 3>> Pos;   // [atom - 1], fractional
+  std::vector<std::array<float, 6>> Beta;  // [atom - 1]: b11 b22 b33 b12 b13 b23
+  std::vector<std::vector<Link>> Links;    // [atom - 1]
+  std::string Error;                       // the first fault of the groups; empty when none
+};
+
+}  // namespace Run_Model
