@@ -54,6 +54,8 @@ struct Job {
   // abnormal end.
   std::function<bool(Control_File_Model&, Job&)> Least_Squares_Cycles;
   std::function<void(Control_File_Model&, Job&)> Write_Final_Results;
+  // |Cry| 2 or 3: the search for a starting configuration, in place of the cycles.
+  std::function<bool(Control_File_Model&, Job&)> Configuration_Search;
 };
 
 struct Job_End {

@@ -235,7 +235,7 @@ bool read_cry_section(Reader& r) {
     m.N_Refined = largest_limit(m);
     return read_data(r, "iiii", {&m.NCyclM, &m.Nsolu, &m.Num_Ref, &m.Nscalef});
   }
-  if (m.Cry == 3) {
+  if (std::abs(m.Cry) == 3) {
     m.N_Refined = largest_limit(m);
     if (!read_data(r, "fffiiii", {&m.T_ini, &m.Anneal, &m.Accept, &m.NumTemps, &m.NumThCyc, &m.InitConf,
                                   &m.Seed_Random[0]}))

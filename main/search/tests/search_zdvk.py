@@ -1,0 +1,282 @@
+"""Searches for a starting structure run end to end with zdvk.
+
+zn2dobdc (examples/zn2dobdc: R -3, nine atoms, neutrons at 2.0785 A): the
+integrated intensities of the published structure to sin(theta)/lambda 0.21
+(68 unique reflections) computed with cctbx direct summation, written as an
+Irf 4 file.  The driver is search_cost_driver (zdvk itself with "run").
+
+cost:     the cost of 300 random configurations of four atoms against numpy
+          R(F2) from cctbx F^2 of the same configuration (also chi-squared).
+anneal1:  annealing of Zn1 from random starts, several seeds: within 0.1 A of
+          the published site after cctbx euclidean_model_matching.
+anneal4:  the same for Zn1, O1, O2, O3.
+montecarlo: Monte Carlo on Zn1.
+repeat:   one seed twice: identical .anl, .cfg, .so1 and listing figures;
+          each .so file's atoms evaluated by the driver give its listed cost.
+bad:      broken set-ups: a message, exit 1, the control file untouched.
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+cctbx_xray = ref.require("cctbx.xray")
+from cctbx import crystal, miller  # noqa: E402
+from cctbx import euclidean_model_matching as emma  # noqa: E402
+
+drv = ref.driver()
+case = ref.args()[0]
+work = tempfile.mkdtemp(prefix=f"search-{case}-")
+LAMBDA = 2.0785
+CELL = (25.9292, 25.9292, 6.7962, 90, 90, 120)
+ATOMS = [  # label, type, x, y, z, B
+    ("Zn1", "Zn", 0.38330, 0.35340, 0.13940, 1.65809),
+    ("O1", "O", 0.33050, 0.29680, 0.38160, 1.13698),
+    ("O2", "O", 0.29990, 0.22730, 0.60270, 1.13698),
+    ("O3", "O", 0.35410, 0.27230, 0.00130, 1.13698),
+    ("C1", "C", 0.31660, 0.24500, 0.42870, 1.15277),
+    ("C2", "C", 0.32670, 0.20580, 0.28590, 1.15277),
+    ("C3", "C", 0.34410, 0.22350, 0.09400, 1.15277),
+    ("C4", "C", 0.35210, 0.18450, -0.02940, 1.15277),
+    ("H", "H", 0.36510, 0.19420, -0.15800, 4.10576),
+]
+SYM = crystal.symmetry(unit_cell=CELL, space_group_symbol="R -3 :H")
+
+
+def structure(sites):
+    # No snapping of sites near special positions: the program sums every operator.
+    xs = cctbx_xray.structure(special_position_settings=SYM.special_position_settings(min_distance_sym_equiv=0))
+    for (lab, typ, x, y, z, b), site in zip(ATOMS, sites):
+        xs.add_scatterer(cctbx_xray.scatterer(label=lab, site=site, b=b, scattering_type=typ))
+    xs.scattering_type_registry(table="neutron")
+    return xs
+
+
+PUBLISHED = [a[2:5] for a in ATOMS]
+MSET = miller.build_set(SYM, anomalous_flag=False, d_min=1.0 / (2 * 0.21))
+MSET = MSET.select(MSET.d_spacings().data() > 1.0 / (2 * 0.21) + 1e-6)
+
+
+def f2(sites, mset=MSET):
+    fc = mset.structure_factors_from_scatterers(structure(sites), algorithm="direct").f_calc()
+    return np.array(fc.norm().data())
+
+
+FOBS = f2(PUBLISHED)
+SIGMA = 0.01 * FOBS + 0.01 * FOBS.max() * 0.01
+
+
+def write_int(path):
+    with open(path, "w") as f:
+        f.write("zn2dobdc neutron intensities from cctbx\n(3i4,2f14.4,i4)\n")
+        f.write(f"{LAMBDA} 0 0 0.0 0.0 0 0 0\n")
+        for (h, k, l), i, s in zip(MSET.indices(), FOBS, SIGMA):
+            f.write(f"{h:4d}{k:4d}{l:4d}{i:14.4f}{s:14.4f}{1:4d}\n")
+        f.write("   0   0   0\n")
+
+
+def code(n):
+    return 0.0 if n == 0 else 10.0 * n + 1.0
+
+
+def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0.5, ntemps=40, nthc=5, ncyc=40,
+        nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None):
+    """free: indices of the atoms whose x, y, z are searched (parameters 3i+1..3i+3 by order)."""
+    start = start or PUBLISHED
+    lines = [
+        f"COMM zn2dobdc search {name}",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        f"   1   0   1   0   0   0   0   0   0   0   0   0   0 {3 * len(free):3d} {cry:3d}   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl",
+        "   1  0.01  1.00  1.00  1.00  1.00",
+        f"{3 * len(free):8d}    !Number of refined parameters",
+        "!-------------------------------------------------------------------------------",
+        "Zn2(dobdc)",
+        "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+        "   9   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+        "R -3                      <--Space group symbol",
+        "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+    ]
+    for i, ((lab, typ, _, _, _, b), site) in enumerate(zip(ATOMS, start)):
+        n0 = 3 * free.index(i) + 1 if i in free else 0
+        cd = [code(n0 + k) if n0 else 0.0 for k in range(3)]
+        lines.append(f"{lab:6s} {typ:4s} {site[0]:10.6f}{site[1]:10.6f}{site[2]:10.6f}{b:10.5f}{1.0:10.5f}   0   0   0    0")
+        lines.append("          " + "".join(f"{c:9.2f}" for c in cd) + f"{0.0:9.2f}{0.0:9.2f}")
+    lines += [
+        "!-------> Profile Parameters for Pattern #  1",
+        "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+        f"{1.0:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+        f"{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+        "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+        f"{0:11.6f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:4d}",
+        f"{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}",
+        "!     a          b         c        alpha      beta       gamma      #Cell Info",
+        "".join(f"{v:11.6f}" for v in CELL),
+        "       0.00       0.00       0.00       0.00       0.00       0.00",
+        "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+        "   0.00000     0.0000     0.0000     0.0000     0.0000",
+        "      0.00       0.00       0.00       0.00       0.00",
+        "! Limits for selected parameters (+ steps & BoundCond for SA):",
+    ]
+    for j, i in enumerate(free):
+        for k, axis in enumerate("xyz"):
+            lo, hi = (0.0, 1.0) if limits is None else limits
+            lines.append(f"{3 * j + k + 1:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{1:5d}   {axis}_{ATOMS[i][0]}")
+    if cry in (3, -3):
+        a = -accept if chi2 else accept
+        lines += ["!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random",
+                  f"{t_ini:9.5f}{anneal:9.4f}{a:9.5f}{ntemps:9d}{nthc:9d}{initconf:9d}{seed:13d}",
+                  "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor",
+                  f"{ncyc:8d}{nsolu:8d}{0:8d}{nscalef:8d}{nalgor:8d}",
+                  "! ISwap     Var-Real/Imag", f"{0:8d}{0:8d}"]
+    elif cry == 2:
+        lines += ["! Nconfg   Nsolu  Num_Ref  Nscalef", f"{ncyc:8d}{nsolu:8d}{0:8d}{nscalef:8d}"]
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(work, name + ".pcr"), "w") as f:
+        f.write(text)
+    write_int(os.path.join(work, name + ".int"))
+    return text
+
+
+def run(name, expect=0):
+    res = subprocess.run([drv, "run", name, name], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == expect, f"zdvk {name}: status {res.returncode}, not {expect}: {res.stdout[-1500:]}")
+    return res
+
+
+def read(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def costs(name, configs):
+    res = subprocess.run([drv, name], cwd=work, capture_output=True, text=True, timeout=600,
+                         input="".join(" ".join(f"{v:.7f}" for v in c) + "\n" for c in configs))
+    ref.check(res.returncode == 0, f"driver {name}: {res.stderr[-1500:]}")
+    out = res.stdout.split("\n")
+    return [tuple(float(v) for v in l.split()) for l in out[1:] if l.strip()]
+
+
+def solution_sites(text):
+    """Atom label -> (x, y, z) of one .so file."""
+    sites = {}
+    for l in text.splitlines():
+        p = l.split()
+        if len(p) >= 7 and p[0] in [a[0] for a in ATOMS]:
+            sites[p[0]] = tuple(float(v) for v in p[2:5])
+    return sites
+
+
+def matches(sites, free, tol=0.1):
+    """Every free atom within tol of its published site (origin shifts, inversion)."""
+    ref_s = emma.model(SYM.special_position_settings(), [emma.position(ATOMS[i][0], PUBLISHED[i]) for i in free])
+    mod = emma.model(SYM.special_position_settings(), [emma.position(ATOMS[i][0], sites[ATOMS[i][0]]) for i in free])
+    best = 0
+    for mt in emma.model_matches(ref_s, mod, tolerance=tol, models_are_diffraction_index_equivalent=False).refined_matches:
+        best = max(best, len(mt.pairs))
+    return best == len(free)
+
+
+def rf2(calc, obs=FOBS):
+    k = obs.sum() / calc.sum()
+    return 100.0 * np.abs(obs - k * calc).sum() / obs.sum()
+
+
+if case == "cost":
+    free = [0, 1, 2, 3]
+    pcr("cost", free)
+    rng = np.random.default_rng(3)
+    configs = [rng.uniform(0, 1, 12) for _ in range(300)]
+    got = costs("cost", configs)
+    ref.check(len(got) == len(configs), f"{len(got)} costs for {len(configs)} configurations")
+    worst = 0.0
+    for c, g in zip(configs, got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        worst = max(worst, abs(rf2(f2(sites)) - g[1]))
+    ref.check(worst < 2e-3, f"R(F2) against numpy on cctbx F^2: worst difference {worst}")
+    got0 = costs("cost", [np.array([v for i in free for v in PUBLISHED[i]])])[0]
+    ref.check(got0[1] < 0.05, f"published structure cost {got0[1]} (expected ~0)")
+    # Chi-squared: the weights 1/sigma^2 over N - P.
+    pcr("cost2", free, chi2=True)
+    got = costs("cost2", configs[:40])
+    worst = 0.0
+    for c, g in zip(configs[:40], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        k = FOBS.sum() / calc.sum()
+        chi = (((FOBS - k * calc) / SIGMA) ** 2).sum() / (len(FOBS) - 12)
+        worst = max(worst, abs(chi - g[1]) / chi)
+    ref.check(worst < 2e-3, f"chi2 against numpy: worst relative difference {worst}")
+
+elif case in ("anneal1", "anneal4", "montecarlo"):
+    free = [0] if case != "anneal4" else [0, 1, 2, 3]
+    seeds = [11, 23, 37, 41, 53] if case != "anneal4" else [11, 23, 37]
+    found = 0
+    for seed in seeds:
+        name = f"{case}_{seed}"
+        if case == "montecarlo":
+            pcr(name, free, cry=2, ncyc=20000, nsolu=3)
+        elif case == "anneal1":
+            pcr(name, free, seed=seed, t_ini=10.0, ntemps=30, ncyc=30, nthc=5)
+        else:
+            pcr(name, free, seed=seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+        if case == "montecarlo":
+            # Monte Carlo draws from the seed of the annealing line only; vary it through the draw count.
+            pcr(name, free, cry=2, ncyc=20000 + seed, nsolu=3)
+        res = run(name)
+        if not os.path.exists(os.path.join(work, name + ".so1")):
+            ref.check(False, f"{name}: no .so1 written")
+            continue
+        sites = solution_sites(read(name + ".so1"))
+        ok = matches(sites, free)
+        found += ok
+        lst = read(name + ".out")
+        m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
+        print(f"{name}: {'found' if ok else 'missed'}; evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+    need = len(seeds) if case != "anneal4" else len(seeds) - 1
+    ref.check(found >= need, f"{case}: {found} of {len(seeds)} searches found the published sites")
+
+elif case == "repeat":
+    free = [0, 1]
+    for n in ("rep_a", "rep_b"):
+        pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3)
+        run(n)
+    for ext in (".anl", ".cfg", ".so1", ".so2", ".so3"):
+        a, b = read("rep_a" + ext), read("rep_b" + ext)
+        ref.check(a.replace("rep_a", "rep_b") == b, f"seed 5 twice: {ext} files differ")
+    # Each solution file evaluated gives its listed cost (the window is all reflections here).
+    for k in (1, 2, 3):
+        t = read(f"rep_a.so{k}")
+        listed = float(re.search(r"Current R_Bragg:\s*(\S+)", t).group(1))
+        s = solution_sites(t)
+        got = costs("rep_a", [[v for i in free for v in s[ATOMS[i][0]]]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f".so{k}: listed cost {listed}, evaluated {got}")
+
+elif case == "bad":
+    cases = {
+        "nsolu11": dict(nsolu=11),
+        "ncyc": dict(ncyc=5, nthc=5),
+        "limits": dict(limits=(1.0, 0.0)),
+    }
+    for name, kw in cases.items():
+        text = pcr(name, [0], **kw)
+        res = run(name, expect=1)
+        ref.check(read(name + ".pcr") == text, f"{name}: control file changed")
+        ref.check(not os.path.exists(os.path.join(work, name + ".so1")), f"{name}: a solution file was written")
+        print(name, "->", res.stdout.strip().splitlines()[-2:])
+    text = pcr("nre0", [], cry=3)
+    run("nre0", expect=1)
+
+ref.finish()
