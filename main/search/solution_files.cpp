@@ -53,7 +53,7 @@ bool atom_block(std::ostream& o, const Control_File_Model& m, int phase) {
   const int offset = m.Atom_Offset(phase);
   for (int i = offset + 1; i <= offset + ph.Nat; ++i) {
     const auto& a = m.Atom(i);
-    std::string l = fio::write_A(a.Atom_Lab, 6) + " " + fio::write_A(a.Atom_Typ, 4) + "  ";
+    std::string l = text::fit(a.Atom_Lab, 6) + " " + text::fit(a.Atom_Typ, 4) + "  ";
     for (int f = 1; f <= 5; ++f) l += fio::write_F(a.Slots.Par(f), 9, 5);
     l += fio::write_I(a.In_Fin[0], 4) + fio::write_I(a.In_Fin[1], 4) + fio::write_I(a.N_type, 4);
     o << l << '\n' << std::string(13, ' ');
@@ -90,7 +90,7 @@ bool phase_block(std::ostream& o, const Control_File_Model& m, int phase, float 
     << fio::write_I(ph.Furth, 4) << fio::write_F(ph.ATZ, 12, 2) << fio::write_I(ph.Nvk, 4)
     << fio::write_I(pp.Npr_Phase, 4) << fio::write_I(0, 4) << '\n';
   o << "!\n";
-  o << fio::write_A(ph.SpG_Symbol, 20) << "     <--Space group symbol" << '\n';
+  o << text::fit(ph.SpG_Symbol, 20) << "     <--Space group symbol" << '\n';
   if (ph.Isy != 0) {
     o << "!Nsym Cen Laue MagMat\n"
       << fio::write_I(ph.Nsym, 4) << fio::write_I(ph.Cen, 4) << fio::write_I(ph.Laue, 4) << fio::write_I(ph.MagMat, 4)

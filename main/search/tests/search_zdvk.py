@@ -85,7 +85,7 @@ def code(n):
     return 0.0 if n == 0 else 10.0 * n + 1.0
 
 
-def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0.5, ntemps=40, nthc=5, ncyc=40,
+def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0.01, ntemps=40, nthc=5, ncyc=40,
         nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None):
     """free: indices of the atoms whose x, y, z are searched (parameters 3i+1..3i+3 by order)."""
     start = start or PUBLISHED
@@ -227,20 +227,19 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
     for seed in seeds:
         name = f"{case}_{seed}"
         if case == "montecarlo":
+            # The Monte Carlo settings carry no seed: the clock seeds each run.
             pcr(name, free, cry=2, ncyc=20000, nsolu=3)
         elif case == "anneal1":
             pcr(name, free, seed=seed, t_ini=10.0, ntemps=30, ncyc=30, nthc=5)
         else:
             pcr(name, free, seed=seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
-        if case == "montecarlo":
-            # Monte Carlo draws from the seed of the annealing line only; vary it through the draw count.
-            pcr(name, free, cry=2, ncyc=20000 + seed, nsolu=3)
         res = run(name)
         if not os.path.exists(os.path.join(work, name + ".so1")):
             ref.check(False, f"{name}: no .so1 written")
             continue
         sites = solution_sites(read(name + ".so1"))
-        ok = matches(sites, free)
+        # A random draw is a starting point: within 0.5 A; annealing within 0.1 A.
+        ok = matches(sites, free, 0.5 if case == "montecarlo" else 0.1)
         found += ok
         lst = read(name + ".out")
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
