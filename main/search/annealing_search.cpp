@@ -251,7 +251,7 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     return false;
   }
   for (int u : {Anl_Unit, Cfg_Unit}) *fio::unit_stream(u) << "! Simulated Anneling Run from Zandrovi 2000\n";
-  std::string label = "<R-factor(F2)> ";
+  std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   for (auto& p : phases) {
     if (m.In_Pattern(p.Phase, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
     if (s.Chi2) label = "<Chi-squared>  ";

@@ -92,7 +92,10 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why);
 // The cost of the model over the window (or all rows of the phase): R(F^2)
 // in per cent, or the reduced chi-squared.  With Nscalef the scale slots are
 // first renormalised (observed over calculated sums of the same rows).
+// Profile points (Ipr -1 or -2 with a profile-intensity file read): the cost
+// is Rp over the points (or their chi-squared) instead.
 float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections);
+bool Profile_Mode(const Control_File_Model& m, int pattern);
 
 float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q);
 // Sets the parameter's first place to v and moves the others with it.

@@ -112,9 +112,61 @@ void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_P
   for (std::size_t i = 1; i < q.Places.size(); ++i) place_value(m, pattern, phase, q.Places[i]) += q.Places[i].Mult * shift;
 }
 
+bool Profile_Mode(const Control_File_Model& m, int pattern) {
+  const int ipr = m.Pattern(pattern).Ipr;
+  return (ipr == -1 || ipr == -2) && m.Spr_Points.Read;
+}
+
+namespace {
+
+// Profile points: ycalc = scale * sum of contribution times F^2 of the
+// reflection it belongs to (the phase's reflections numbered in file order).
+float profile_cost(Search& s, const Phase_Search& p) {
+  Control_File_Model& m = s.m;
+  Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + p.Count - 1};
+  Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
+  const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
+  std::vector<float> f2;
+  for (int r = p.First; r < p.First + p.Count; ++r)
+    if (rows[static_cast<std::size_t>(r)].Component == 1) f2.push_back(rows[static_cast<std::size_t>(r)].FF);
+  auto& spr = m.Spr_Points;
+  auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+  double So = 0.0, Sc = 0.0;
+  for (auto& q : spr.Points) {
+    double y = 0.0;
+    for (std::size_t j = 0; j < q.Contributions.size(); ++j) {
+      const std::size_t k = static_cast<std::size_t>(q.NRef1 - 1) + j;
+      if (k < f2.size()) y += static_cast<double>(q.Contributions[j]) * f2[k];
+    }
+    q.Ycal = static_cast<float>(y);  // without the scale for now
+    So += q.Yobs, Sc += y * pp.Slots.Par(1);
+  }
+  if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) pp.Slots.Par(1) *= static_cast<float>(So / Sc);
+  const float scale = pp.Slots.Par(1);
+  const int iwg = m.Pattern(s.Pattern).Iwg;
+  double R = 0.0, chi = 0.0;
+  for (auto& q : spr.Points) {
+    q.Ycal *= scale;
+    const double d = q.Yobs - q.Ycal;
+    R += std::abs(d);
+    double v = q.Sigma2;
+    if (iwg == 1) v = spr.Mean_Variance;
+    else if (iwg == 2) {
+      const double L = (q.Yobs + 2.0 * q.Ycal) / 3.0;
+      v = q.Sigma2 + 0.01 * L * L;
+    }
+    chi += d * d / std::max(v, 1e-10);
+  }
+  if (s.Chi2) return static_cast<float>(chi / std::max(1, static_cast<int>(spr.Points.size()) - static_cast<int>(p.Pars.size())));
+  return So > 0.0 ? static_cast<float>(100.0 * R / So) : 0.0f;
+}
+
+}  // namespace
+
 float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   Control_File_Model& m = s.m;
   ++s.Evaluations;
+  if (Profile_Mode(m, s.Pattern)) return profile_cost(s, p);
   Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
   Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
   const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;

@@ -14,6 +14,10 @@ montecarlo: Monte Carlo on Zn1.
 repeat:   one seed twice: identical .anl, .cfg, .so1 and listing figures;
           each .so file's atoms evaluated by the driver give its listed cost.
 bad:      broken set-ups: a message, exit 1, the control file untouched.
+brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
+          (every point under a reflection, indices checked); annealing of O z
+          and H z against it (Ipr -2) over five seeds, against the values of
+          the Rietveld refinement of the example; a cut .spr is refused.
 """
 import math
 import os
@@ -277,5 +281,124 @@ elif case == "bad":
         print(name, "->", res.stdout.strip().splitlines()[-2:])
     text = pcr("nre0", [], cry=3)
     run("nre0", expect=1)
+
+elif case == "brucite":
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite")
+    for f in ("brucite_pm.pcr", "brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(src, f), work)
+    # O z and H z of the Rietveld refinement of the example, and its preferred
+    # orientation, which the profile matching then keeps (the extracted F^2
+    # are then those of the structure alone).
+    res = subprocess.run([drv, "run", "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"Rietveld refinement: {res.stdout[-800:]}")
+    zO = float(re.search(r"^O\s+O\s+\S+\s+\S+\s+(\S+)", read("brucite.pcr"), re.M).group(1))
+    zH = float(re.search(r"^H\s+H\s+\S+\s+\S+\s+(\S+)", read("brucite.pcr"), re.M).group(1))
+    rv = read("brucite.pcr").splitlines()
+    pref = rv[next(k for k, l in enumerate(rv) if l.startswith("!  Pref1")) + 1].split()[0]
+    t = read("brucite_pm.pcr").splitlines()
+    i = next(k for k, l in enumerate(t) if l.startswith("!Ipr"))
+    t[i + 1] = "  -1" + t[i + 1][4:]
+    i = next(k for k, l in enumerate(t) if l.startswith("!  Pref1"))
+    t[i + 1] = f"{float(pref):9.5f}" + t[i + 1][9:]
+    with open(os.path.join(work, "brucite_pm.pcr"), "w") as f:
+        f.write("\n".join(t) + "\n")
+    res = subprocess.run([drv, "run", "brucite_pm", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"profile matching: {res.stdout[-800:]}")
+    spr = read("brucite_pm.spr").splitlines()
+    npoi, neff = (int(v) for v in spr[1].split()[:2])
+    x = np.loadtxt(os.path.join(work, "brucite.xy"), usecols=0, skiprows=6)
+    pts, k, n_lines = [], 4, 0
+    while k < len(spr):
+        p = spr[k].split()
+        n1, n2 = int(p[2]), int(p[3])
+        pts.append((int(p[1]), n1, n2, float(p[8])))
+        m = n2 - n1 + 1
+        contrib = [float(v) for l in spr[k + 1:k + 1 + (m + 7) // 8] for v in l[24:].split()]
+        ref.check(len(contrib) == m, f"point {p[0]}: {len(contrib)} contributions for {m} reflections")
+        k += 1 + (m + 7) // 8
+    ref.check(len(pts) == npoi, f".spr lists {len(pts)} points, its header {npoi}")
+    idx = [q[0] for q in pts]
+    ref.check(idx == sorted(set(idx)) and idx[0] >= 1, "point indices increasing, unique, from 1")
+    ref.check(all(abs(x[i - 1] - xx) < 2e-3 for i, _, _, xx in pts), "point abscissae are those of the data")
+    ref.check(neff == max(q[2] for q in pts), f"Neff {neff}")
+    # The intensity list of the phase in the order of the .spr numbering.
+    hkl = [l.split() for l in read("brucite_pm1.hkl").splitlines()[2:] if l.strip()]
+    with open(os.path.join(work, "brucite_sa.int"), "w") as f:
+        f.write("brucite reflections of the profile matching\n(3i4,2f14.4,i4)\n1.54056 0 0 0.0 0.0 0 0 0\n")
+        for h in hkl:
+            f.write(f"{int(h[0]):4d}{int(h[1]):4d}{int(h[2]):4d}{float(h[4]):14.4f}{max(float(h[5]), 1.0):14.4f}{1:4d}\n")
+        f.write("   0   0   0\n")
+
+    def sa_pcr(name, seed, spr_name="brucite_pm"):
+        lines = [
+            "COMM brucite O z and H z against the profile points",
+            "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+            "   0   0   1   0   0   0   0   0   0   0   0   0   0   2   3   0   0   0   0",
+            "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+            "  -2   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+            "!  File name (or filecode) of the *.spr file containing profile points information",
+            spr_name,
+            "!NCY  Eps  R_at  R_an  R_pr  R_gl", "   1  0.01  1.00  1.00  1.00  1.00",
+            "       2    !Number of refined parameters",
+            "Brucite",
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+            "   3   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+            "P -3 m 1                  <--Space group symbol",
+            "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+            "Mg     MG      0.00000  0.00000  0.00000  0.60000   0.08333   0   0   0    0",
+            "                  0.00     0.00     0.00     0.00      0.00",
+            "O      O       0.33333  0.66667  0.25000  0.80000   0.16667   0   0   0    0",
+            "                  0.00     0.00    11.00     0.00      0.00",
+            "H      H       0.33333  0.66667  0.40000  2.00000   0.16667   0   0   0    0",
+            "                  0.00     0.00    21.00     0.00      0.00",
+            "!-------> Profile Parameters for Pattern #  1",
+            f"{1.0:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+            f"{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+            f"{0:11.6f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:4d}",
+            f"{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}",
+            "   3.150200   3.150200   4.771200  90.000000  90.000000 120.000000",
+            "       0.00       0.00       0.00       0.00       0.00       0.00",
+            "   0.00000     0.0000     0.0000     0.0000     0.0000",
+            "      0.00       0.00       0.00       0.00       0.00",
+            "! Limits for selected parameters (+ steps & BoundCond for SA):",
+            "    1    0.0000    0.5000    0.1000    0   z_O",
+            "    2    0.0000    0.5000    0.1000    0   z_H",
+            "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random",
+            f"  5.00000   0.9000  0.01000       40        5        0 {seed:12d}",
+            "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor", "      30       3       0       1       0",
+            "! ISwap     Var-Real/Imag", "       0       0",
+        ]
+        text = "\n".join(lines) + "\n"
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write(text)
+        shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, name + ".int"))
+        return text
+
+    sa_pcr("bsa_ref", 1)
+    rp_refined = costs("bsa_ref", [[zO, zH]])[0][1]
+    good_o = good_h = good_rp = 0
+    for seed in (3, 17, 29, 31, 47):
+        name = f"bsa_{seed}"
+        sa_pcr(name, seed)
+        res = run(name)
+        so = read(name + ".so1") if os.path.exists(os.path.join(work, name + ".so1")) else ""
+        zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1)) if so else -1
+        zh = float(re.search(r"^\s*H\s+H\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1)) if so else -1
+        cost = re.search(r"Current R_Bragg:\s*(\S+)", so).group(1) if so else "?"
+        print(f"{name}: O z {zo:.4f} (refined {zO:.4f}), H z {zh:.4f} (refined {zH:.4f}), Rp {cost}")
+        good_o += abs(zo - zO) < 0.015
+        good_h += abs(zh - zH) < 0.01
+        good_rp += so != "" and float(cost) <= rp_refined + 0.05
+    # X-rays hardly see H: its z is reported, not required.
+    ref.check(good_o == 5, f"O z within 0.015 of the refined value in {good_o} of 5 seeds")
+    ref.check(good_rp == 5, f"Rp of the search at most that of the refined structure ({rp_refined:.2f}) in {good_rp} of 5")
+    print(f"Rp at the refined O z, H z: {rp_refined:.3f}; H z within 0.01 in {good_h} of 5 seeds")
+    # A cut profile-intensity file: message with file and line, exit 1, control file kept.
+    with open(os.path.join(work, "cut.spr"), "w") as f:
+        f.write("\n".join(spr[:len(spr) // 2]) + "\n")
+    text = sa_pcr("bsa_cut", 3, "cut")
+    res = run("bsa_cut", expect=1)
+    ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
+    ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
 
 ref.finish()
