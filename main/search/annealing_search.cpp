@@ -8,6 +8,8 @@
 #include "lib/maths/random/random_deviates.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/outputs/scene_file.h"
 #include "main/search/configuration_search.h"
 #include "main/search/search_report.h"
 
@@ -17,7 +19,7 @@ namespace fio = fortran_io;
 
 namespace {
 
-constexpr int Anl_Unit = 99, Cfg_Unit = 98;
+constexpr int Anl_Unit = 99, Cfg_Unit = 98, Snl_Unit = 97, Ykvx_Unit = 30;
 constexpr int Max_Trace_Pars = 46;
 
 std::string name8(const Search_Parameter& q) { return text::fit(q.Name, 8); }
@@ -49,6 +51,50 @@ bool accept(float delta, float T) {
   if (delta <= 0.0f) return true;
   if (!(T > 0.0f) || delta / T > 88.7228f) return false;
   return TELK_Random_Deviates::uniform_random() < std::exp(-delta / T);
+}
+
+bool nuclear(const Run_Model::Phase_Record& ph) { return std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 4; }
+
+void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+  const auto& ph = m.Phase(p.Phase);
+  const std::string title = text::rtrim(m.Title.size() > 4 ? m.Title.substr(4) : std::string());
+  o << "   Zandrovi Simulated Annealing for: " << title << '\n';
+  o << "NFRAMES " << fio::write_I(std::min<long long>(static_cast<long long>(m.NumTemps) * m.NCyclM, 9999), 4) << '\n';
+  o << "CELL ";
+  for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(i)], 12, 7);
+  for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(i)], 12, 7);
+  o << '\n' << "LATT " << ph.SpG.Lattice_Letter << '\n';
+  if (nuclear(ph)) o << "Crystal Structure \n";
+}
+
+// One frame: every image of every atom of the phase in the cell.
+void frame(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+  const auto& ph = m.Phase(p.Phase);
+  if (!nuclear(ph)) return;
+  o << "   \n";
+  std::vector<TELK_Crystallographic_Symmetry::Vec3> orb(static_cast<std::size_t>(std::max(ph.SpG.General_Multip, 1)) + 1);
+  const int offset = m.Atom_Offset(p.Phase);
+  for (int i = offset + 1; i <= offset + ph.Nat; ++i) {
+    const auto& a = m.Atom(i);
+    int mult = 0;
+    TELK_Crystallographic_Symmetry::Get_Orbit({a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)}, ph.SpG, mult, orb);
+    const std::string label = text::fit(a.Atom_Typ, 4) + "  " + text::fit(a.Atom_Lab, 6) + "    ";
+    for (int k = 0; k < mult && k < static_cast<int>(orb.size()); ++k) {
+      for (int c = 0; c < 3; ++c) o << fio::write_F(orb[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], 14, 8);
+      o << std::string(10, ' ') << label << '\n';
+    }
+  }
+}
+
+// The structure-viewer file of the searched phase, replaced after each sweep.
+void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
+  const auto& ph = m.Phase(p.Phase);
+  const int jbt = std::abs(ph.Jbt);
+  const int flag = jbt == 0 || jbt == 4 ? 0 : jbt == 1 || jbt == 5 ? -1 : jbt == 10 ? -10 : 1;
+  if (flag > 0) return;
+  if (!fio::open_unit(Ykvx_Unit, "simann.ykvx", fio::UnitMode::Replace)) return;
+  Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
+  fio::close_unit(Ykvx_Unit);
 }
 
 struct Saved {
@@ -98,6 +144,9 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     *anl << trace_header("! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   ", p) << '\n';
   }
   if (cfg) *cfg << trace_header("! NT    Temp   R-optimum", p) << '\n';
+  const int ls2 = m.Pattern(s.Pattern).Ls2;
+  std::ostream* snl = ls2 == 6 ? fio::unit_stream(Snl_Unit) : nullptr;
+  if (snl) frames_header(m, p, *snl);
   Schedule_State st;
   st.step.resize(n);
   for (std::size_t j = 0; j < n; ++j) {
@@ -160,6 +209,8 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         v.insert(v.end(), st.current.begin(), st.current.end());
         *cfg << trace_values(nt, v) << '\n';
       }
+      if (snl) frame(m, p, *snl);
+      if (ls2 == 4 || ls2 == 5) viewer_file(m, p);
       // Means and sigmas over the cycles after thermalisation only.
       if (cycle > m.NumThCyc)
         for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
@@ -251,6 +302,16 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     return false;
   }
   for (int u : {Anl_Unit, Cfg_Unit}) *fio::unit_stream(u) << "! Simulated Anneling Run from Zandrovi 2000\n";
+  const bool frames = m.Pattern(s.Pattern).Ls2 == 6;
+  if (frames && !fio::open_unit(Snl_Unit, code + ".snl", fio::UnitMode::Replace, &why)) {
+    error = " " + why;
+    for (int u : {Anl_Unit, Cfg_Unit}) fio::close_unit(u);
+    return false;
+  }
+  for (const auto& p : phases)
+    if (frames && !nuclear(m.Phase(p.Phase)))
+      Report::All(s, " => The frames of phase" + fio::write_I(p.Phase, 3) +
+                         " (magnetic) are not part of the .snl file yet: its header only");
   std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   for (auto& p : phases) {
     if (m.In_Pattern(p.Phase, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
@@ -258,7 +319,18 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     anneal_phase(s, p, label);
     s.Phases.push_back(p);
   }
+  // The profile of the best configuration (the last evaluation).
+  if (Profile_Mode(m, s.Pattern) && s.Out.Listing) {
+    std::ostream& o = *s.Out.Listing;
+    o << "\n\n" << std::string(92, '-') << '\n'
+      << "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---\n"
+      << std::string(92, '-') << "\n\n\n";
+    for (const auto& q : m.Spr_Points.Points)
+      o << fio::write_F(q.X, 14, 5) << fio::write_F(q.Yobs + q.Backg, 14, 5) << fio::write_F(q.Ycal + q.Backg, 14, 5)
+        << fio::write_F(q.Backg, 14, 5) << '\n';
+  }
   bool ok = true;
+  if (frames && !fio::close_unit(Snl_Unit, &why)) ok = false, error = " " + why;
   for (int u : {Anl_Unit, Cfg_Unit})
     if (!fio::close_unit(u, &why)) ok = false, error = " " + why;
   if (!ok) return false;

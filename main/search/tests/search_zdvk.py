@@ -90,7 +90,7 @@ def code(n):
 
 
 def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0.01, ntemps=40, nthc=5, ncyc=40,
-        nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None):
+        nsolu=3, nscalef=1, nalgor=0, initconf=0, chi2=False, limits=None, ls2=0):
     """free: indices of the atoms whose x, y, z are searched (parameters 3i+1..3i+3 by order)."""
     start = start or PUBLISHED
     lines = [
@@ -98,7 +98,7 @@ def pcr(name, free, cry=3, seed=7, start=None, t_ini=20.0, anneal=0.90, accept=0
         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
         f"   1   0   1   0   0   0   0   0   0   0   0   0   0 {3 * len(free):3d} {cry:3d}   0   0   0   0",
         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-        "   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+        f"   0   0   0   0   1   0 {ls2:3d}   0   0   0   0   0   0   0   0   0   0",
         "!NCY  Eps  R_at  R_an  R_pr  R_gl",
         "   1  0.01  1.00  1.00  1.00  1.00",
         f"{3 * len(free):8d}    !Number of refined parameters",
@@ -254,9 +254,22 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
 elif case == "repeat":
     free = [0, 1]
     for n in ("rep_a", "rep_b"):
-        pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3)
+        pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3, ls2=6)
         run(n)
-    for ext in (".anl", ".cfg", ".so1", ".so2", ".so3"):
+    # The frames: every image of every atom, as cctbx's orbit of its site.
+    snl = read("rep_a.snl").splitlines()
+    ref.check(snl[1].split() == ["NFRAMES", "160"] and snl[3] == "LATT R", f".snl header {snl[:5]}")
+    last = [l for l in snl[snl.index("   ", len(snl) - 200):][1:]]
+    by_atom = {}
+    for l in last:
+        by_atom.setdefault(l[52:].split()[1], []).append(tuple(float(l[14 * c:14 * c + 14]) for c in range(3)))
+    sps = SYM.special_position_settings(min_distance_sym_equiv=0.01)
+    for lab, sites in by_atom.items():
+        orbit = sps.sym_equiv_sites(sites[0]).coordinates()
+        ok = len(orbit) == len(sites) and all(
+            min(max(abs(((a - b) + 0.5) % 1.0 - 0.5) for a, b in zip(o, x)) for x in sites) < 1e-5 for o in orbit)
+        ref.check(ok, f".snl frame of {lab}: {len(sites)} images, cctbx orbit {len(orbit)}")
+    for ext in (".anl", ".cfg", ".snl", ".so1", ".so2", ".so3"):
         a, b = read("rep_a" + ext), read("rep_b" + ext)
         ref.check(a.replace("rep_a", "rep_b") == b, f"seed 5 twice: {ext} files differ")
     # Each solution file evaluated gives its listed cost (the window is all reflections here).
