@@ -210,7 +210,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         *cfg << trace_values(nt, v) << '\n';
       }
       if (snl) frame(m, p, *snl);
-      if (ls2 == 4 || ls2 == 5) viewer_file(m, p);
+      if ((ls2 == 4 || ls2 == 5) && s.Out.Viewer_Every_Sweep) viewer_file(m, p);
       // Means and sigmas over the cycles after thermalisation only.
       if (cycle > m.NumThCyc)
         for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
@@ -247,6 +247,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
       v.insert(v.end(), mean.begin(), mean.end());
       *anl << trace_values(nt, v) << '\n';
     }
+    if ((ls2 == 4 || ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(m, p);
     if (acc_pc <= m.Accept) break;
     if (m.NAlgor == 0 || m.NAlgor == 1) {
       if (m.Accept > mean_step) break;

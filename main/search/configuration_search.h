@@ -68,6 +68,9 @@ struct Output {
   std::function<void(const std::string&)> Screen;  // one screen line
   std::ostream* Listing = nullptr;
   std::ostream* Summary = nullptr;
+  // The structure-viewer file (Ls2 4, 5) after every sweep; otherwise once
+  // a temperature (the console build: nobody watches it between).
+  bool Viewer_Every_Sweep = false;
 };
 
 struct Search {
