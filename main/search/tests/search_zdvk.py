@@ -119,7 +119,7 @@ elif case in ("anneal1", "anneal4", "montecarlo"):
 elif case == "repeat":
     free = [0, 1]
     for n in ("rep_a", "rep_b"):
-        pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3, ls2=6)
+        job_text = pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3, ls2=6)
         run(n)
     # The frames: every image of every atom, as cctbx's orbit of its site.
     snl = read("rep_a.snl").splitlines()
@@ -144,6 +144,18 @@ elif case == "repeat":
         s = solution_sites(t)
         got = costs("rep_a", [[v for i in free for v in s[ATOMS[i][0]]]])[0][0]
         ref.check(abs(got - listed) < 0.02, f".so{k}: listed cost {listed}, evaluated {got}")
+        # The file's phase block read by the control-file reader in place of the job's (Irf 4 again).
+        job = job_text.splitlines()
+        first = job.index("Zn2(dobdc)")
+        last = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+        block = t.splitlines()
+        nat = next(j for j, l in enumerate(block) if l.startswith("!Nat")) + 1
+        block[nat] = block[nat][:28] + "   4" + block[nat][32:]
+        with open(os.path.join(work, f"rep_so{k}.pcr"), "w") as f:
+            f.write("\n".join(job[:first] + block + job[last:]) + "\n")
+        shutil.copy(os.path.join(work, "rep_a.int"), os.path.join(work, f"rep_so{k}.int"))
+        got = costs(f"rep_so{k}", [[]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f"rep_a.so{k} read as the phase block: cost {got}, listed {listed}")
 
 elif case == "bad":
     cases = {

@@ -2,7 +2,8 @@
 // search), then for every line of standard input (the values of the searched
 // parameters of the first searched phase, in limits-line order) sets the
 // model and writes the cost of the search window and of all reflections.
-// The first output line lists the searched parameter numbers.
+// The first output line lists the searched parameter numbers; an empty
+// input line evaluates the model as the control file gave it.
 // search_cost_driver run CODE ...: zdvk itself.
 #include <cstdio>
 #include <iostream>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         std::vector<float> v;
         float x = 0.0f;
         while (in >> x) v.push_back(x);
-        CS::Set_Configuration(s, p, v);
+        if (!v.empty()) CS::Set_Configuration(s, p, v);
         const float window = CS::Annealing_Cost(s, p, false);
         const float all = CS::Annealing_Cost(s, p, true);
         std::printf("%.9g %.9g\n", window, all);
