@@ -281,6 +281,10 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
             fio::write_I(m.NCyclM, 6) + ", NumThCyc =" + fio::write_I(m.NumThCyc, 6);
     return false;
   }
+  if (m.Var_Real_Imag > 0) {
+    error = " The real/imaginary switch moves (Var-Real/Imag) are not part of this program yet";
+    return false;
+  }
   if (!(m.Anneal > 0.0f) || !(m.T_ini > 0.0f)) {
     error = " The starting temperature T_ini and the cooling factor Anneal must be positive";
     return false;
