@@ -97,6 +97,19 @@ void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
   fio::close_unit(Ykvx_Unit);
 }
 
+// The live plot's points: observed and calculated intensities against
+// sin(theta)/lambda (or the profile points against their abscissa).
+void plot_points(Search& s, const Phase_Search& p) {
+  Control_File_Model& m = s.m;
+  Annealing_Cost(s, p, false);
+  if (!Profile_Mode(m, s.Pattern)) return Integrated_Cycle::Agreement_Sums(m, s.Pattern, s.Work);
+  auto& pat = m.Pattern(s.Pattern);
+  pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
+  for (const auto& q : m.Spr_Points.Points) pat.Y.push_back(q.Yobs), pat.YC.push_back(q.Ycal), pat.TXV.push_back(q.X);
+  pat.NPTS = static_cast<int>(pat.Y.size());
+  pat.VAR.assign(pat.Y.size(), 1.0f);
+}
+
 struct Saved {
   std::vector<float> values;
 };
@@ -248,6 +261,10 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
       *anl << trace_values(nt, v) << '\n';
     }
     if ((ls2 == 4 || ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(m, p);
+    if (ls2 == 4 && s.Out.Temperature_Done) {
+      plot_points(s, p);
+      s.Out.Temperature_Done(nt);
+    }
     if (acc_pc <= m.Accept) break;
     if (m.NAlgor == 0 || m.NAlgor == 1) {
       if (m.Accept > mean_step) break;

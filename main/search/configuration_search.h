@@ -71,6 +71,9 @@ struct Output {
   // The structure-viewer file (Ls2 4, 5) after every sweep; otherwise once
   // a temperature (the console build: nobody watches it between).
   bool Viewer_Every_Sweep = false;
+  // With Ls2 4, after each temperature: the pattern's points hold the
+  // observations and the calculated values of the current configuration.
+  std::function<void(int)> Temperature_Done;
 };
 
 struct Search {

@@ -18,6 +18,8 @@ brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
           the Rietveld refinement of the example; a cut .spr is refused.
+wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
+          each temperature holds the observed and calculated intensities.
 """
 import os
 import re
@@ -290,5 +292,25 @@ elif case == "brucite":
     res = run("bsa_cut", expect=1)
     ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
     ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+
+elif case == "wzdvk":
+    Image = ref.require("PIL.Image")
+    wzdvk = os.path.join(os.path.dirname(drv), "..", "wzdvk", "wzdvk")
+    if not os.path.exists(wzdvk):
+        print("SKIP: no wzdvk in this build")
+        sys.exit(77)
+    pcr("win", [0, 1, 2, 3], seed=11, t_ini=10.0, anneal=0.9, ntemps=20, ncyc=30, nthc=5, ls2=4)
+    steps = os.path.join(work, "steps.txt")
+    with open(steps, "w") as f:
+        f.write(f"snapshot plot {work}/plot.png\nmenu 40004\n")
+    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", WZDVK_SCRIPT=steps)
+    res = subprocess.run([wzdvk, "win", "win"], cwd=work, capture_output=True, text=True, timeout=600, env=env)
+    ref.check(res.returncode == 0, f"wzdvk: status {res.returncode}: {res.stdout[-800:]}")
+    ref.check(os.path.exists(os.path.join(work, "win.so1")), "wzdvk wrote no solution file")
+    img = Image.open(os.path.join(work, "plot.png")).convert("RGB")
+    px = list(img.getdata())
+    red = sum(1 for p in px if p[0] > 200 and p[1] < 80 and p[2] < 80)
+    black = sum(1 for p in px if max(p) < 60)
+    ref.check(red > 100 and black > 1000, f"live plot: {red} red (observed) and {black} dark pixels")
 
 ref.finish()
