@@ -335,6 +335,7 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
       Report::All(s, " => The frames of phase" + fio::write_I(p.Phase, 3) +
                          " (magnetic) are not part of the .snl file yet: its header only");
   std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
+  if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
   for (auto& p : phases) {
     if (m.In_Pattern(p.Phase, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
     if (s.Chi2) label = "<Chi-squared>  ";

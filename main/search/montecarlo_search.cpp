@@ -62,6 +62,7 @@ bool Montecarlo_Search(Search& s, std::string& error) {
   }
   Set_Random_Seed(m.Seed_Random);
   s.Chi2 = false;
+  if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
   for (auto& p : phases) {
     search_phase(s, p);
     s.Phases.push_back(p);

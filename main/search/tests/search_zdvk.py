@@ -18,6 +18,8 @@ brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
           the Rietveld refinement of the example; a cut .spr is refused.
+signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
+          no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
           each temperature holds the observed and calculated intensities.
 """
@@ -292,6 +294,18 @@ elif case == "brucite":
     res = run("bsa_cut", expect=1)
     ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
     ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+
+elif case == "signs":
+    for name, cry in (("plus", 3), ("minus", -3)):
+        pcr(name, [0], cry=cry, seed=9, ntemps=5, ncyc=20, nthc=2)
+        run(name)
+    for ext in (".anl", ".cfg", ".so1"):
+        ref.check(read("plus" + ext) == read("minus" + ext).replace("minus", "plus"), f"Cry -3 and 3: {ext} differ")
+    text = pcr("grid", [0], cry=-2)
+    res = run("grid")
+    ref.check("GRID SEARCH" not in res.stdout and "No configuration was drawn" in res.stdout,
+              f"Cry -2 without settings: {res.stdout[-600:]}")
+    ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
