@@ -196,7 +196,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         const float trial = trial_value(q, st.current[j], st.step[j]);
         const Saved old = save(s, p, q);
         const std::vector<float> old_scales = m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
-        Set_Parameter(m, s.Pattern, p.Phase, q, trial);
+        Annealing_Move(s, p, j, trial);
         const float c = Annealing_Cost(s, p, false);
         ++evaluations;
         const float delta = c - st.cost;

@@ -106,6 +106,9 @@ bool Profile_Mode(const Control_File_Model& m, int pattern);
 float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q);
 // Sets the parameter's first place to v and moves the others with it.
 void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_Parameter& q, float v);
+// One move: parameter j of the phase to its trial value through its places
+// (undone by restoring the places' saved values).
+void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial);
 
 // The list operations on the phase's own list.
 void Store_Configuration(Search& s, Phase_Search& p, int position, float cost);

@@ -165,6 +165,10 @@ float profile_cost(Search& s, const Phase_Search& p) {
 
 }  // namespace
 
+void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial) {
+  Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[j], trial);
+}
+
 float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   Control_File_Model& m = s.m;
   ++s.Evaluations;
