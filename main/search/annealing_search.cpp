@@ -32,7 +32,7 @@ std::string trace_header(const std::string& head, const Phase_Search& p) {
 
 std::string trace_values(int nt, const std::vector<float>& v) {
   std::string l = fio::write_I(nt, 4);
-  for (std::size_t j = 0; j < v.size() && j < Max_Trace_Pars + 5; ++j) l += fio::write_F(v[j], 10, 4);
+  for (float x : v) l += fio::write_F(x, 10, 4);
   return l;
 }
 
@@ -219,7 +219,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
       }
       if (cfg) {
         std::vector<float> v{T, st.cost};
-        v.insert(v.end(), st.current.begin(), st.current.end());
+        v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
         *cfg << trace_values(nt, v) << '\n';
       }
       if (snl) frame(m, p, *snl);
@@ -257,7 +257,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     Report::Parameter_Block(s, p, {&mean, &sigma, &st.step}, false);
     if (anl) {
       std::vector<float> v{T, mean_cost, acc_pc, mean_step, Cp};
-      v.insert(v.end(), mean.begin(), mean.end());
+      v.insert(v.end(), mean.begin(), mean.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
       *anl << trace_values(nt, v) << '\n';
     }
     if ((ls2 == 4 || ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(m, p);
