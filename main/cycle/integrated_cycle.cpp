@@ -193,7 +193,8 @@ float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, fl
   return std::max(v, 1e-10f);
 }
 
-void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w) {
+void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
+                     const Row_Window* window) {
   if (static_cast<int>(m.Reflections.size()) < pattern) return;
   auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
   const std::size_t nrows = tab.Rows.size();
@@ -220,6 +221,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     auto& pp = m.In_Pattern(phase, pattern);
     if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    if (window && window->Phase != phase) continue;
     const auto& ph = m.Phase(phase);
     const float lambda0 = pp.Int_Set.Lambda > 0.0f ? pp.Int_Set.Lambda : pp.SX_Lambda;
     const bool X2 = slot_number(pp, 35) != 0 || slot_value(pp, 35) > 0.0001f;
@@ -236,7 +238,9 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     float lambda = lambda0;
     std::unordered_map<long long, std::pair<int, std::size_t>> once;  // reflection -> first row, its place in once_d
     std::vector<float> once_d;
-    for (int r = first; r < first + n; ++r) {
+    const int r0 = window ? std::max(first, window->First) : first;
+    const int r1 = window ? std::min(first + n, window->Last + 1) : first + n;
+    for (int r = r0; r < r1; ++r) {
       auto& row = tab.Rows[static_cast<std::size_t>(r)];
       const auto& hv = row.H_Eff;
       const float s = RU::Hs_R(hv, ph.Cell_Rec);

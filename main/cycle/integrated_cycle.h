@@ -64,8 +64,15 @@ struct Work {
 // True when the pattern's rows are integrated intensities.
 bool Is_Integrated(const Control_File_Model& m, int pattern);
 
-// One pass; with acc the observations go to the normal equations.
-void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w);
+// Rows First..Last (0-based, inclusive) of one phase: a pass over them only.
+struct Row_Window {
+  int Phase = 0, First = 0, Last = -1;
+};
+
+// One pass; with acc the observations go to the normal equations.  With a
+// window only its rows are computed (the others keep what they hold).
+void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
+                     const Row_Window* window = nullptr);
 
 // For each phase of the pattern (index phase - 1), the summed observations in
 // use over their summed calculated intensities (a cluster's calculated sum

@@ -14,6 +14,7 @@
 #include "main/cycle/restraints.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
+#include "main/search/configuration_search.h"
 
 namespace Cycle_Driver {
 
@@ -274,6 +275,27 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     j.Job_Error_Flag = !cycles.Stop_Text.empty();
     j.Job_Error_Text = cycles.Stop_Text;
     return false;
+  };
+  job.Configuration_Search = [&cycles](Control_File_Model& m, Refinement_Job::Job& j) {
+    cycles = Cycle_Run{};
+    Configuration_Search::Output out;
+    out.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
+    out.Listing = fortran_io::unit_stream(7);
+    out.Summary = fortran_io::unit_stream(8);
+    out.Viewer_Every_Sweep = j.Value_Form == Refinement_Job::Message_Form::Windowed;
+    if (j.Search_Plot) out.Temperature_Done = [&j, &m](int nt) { j.Search_Plot(m, nt); };
+    std::string error;
+    if (!Configuration_Search::Run_Search(m, out, error)) {
+      j.Job_Error_Flag = true;
+      j.Job_Error_Text = error;
+      return false;
+    }
+    // The final output reports the model the search left: one value pass.
+    cycles.Integrated.assign(static_cast<std::size_t>(std::max(m.Npatt, 1)), {});
+    for (int k = 1; k <= m.Npatt; ++k)
+      if (Integrated_Cycle::Is_Integrated(m, k))
+        Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, cycles.Integrated[static_cast<std::size_t>(k - 1)]);
+    return true;
   };
   job.Write_Final_Results = [&cycles](Control_File_Model& m, Refinement_Job::Job& j) {
     Final_Outputs::Cycle_Results results;

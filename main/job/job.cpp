@@ -176,10 +176,11 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   Prelim_Setup::Preliminary_Calculations(m);
   if (m.Main_Error) return stop(m.Main_Error_Mess);
   if (SU::FindFMT_Status > 0) return reader_error(" Error during treating the content of the PCR file:");
-  if (std::abs(m.Cry) == 3 || std::abs(m.Cry) == 2)
+  const bool search = std::abs(m.Cry) == 3 || std::abs(m.Cry) == 2;
+  if (search && !job.Configuration_Search)
     return stop(" The simulated-annealing and Monte Carlo searches are not part of this program yet ");
-  if (!job.Least_Squares_Cycles) return stop(" The least-squares cycles are not part of this program yet ");
-  const bool normal = job.Least_Squares_Cycles(m, job);
+  if (!search && !job.Least_Squares_Cycles) return stop(" The least-squares cycles are not part of this program yet ");
+  const bool normal = search ? job.Configuration_Search(m, job) : job.Least_Squares_Cycles(m, job);
   if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   if (normal) {
     if (!job.Write_Final_Results) return stop(" The final results are not part of this program yet ");

@@ -54,6 +54,10 @@ struct Job {
   // abnormal end.
   std::function<bool(Control_File_Model&, Job&)> Least_Squares_Cycles;
   std::function<void(Control_File_Model&, Job&)> Write_Final_Results;
+  // |Cry| 2 or 3: the search for a starting configuration, in place of the cycles.
+  std::function<bool(Control_File_Model&, Job&)> Configuration_Search;
+  // The live plot after each temperature of an annealing (windowed build).
+  std::function<void(Control_File_Model&, int)> Search_Plot;
 };
 
 struct Job_End {

@@ -35,6 +35,7 @@
 #include "main/model/integrated_data.h"
 #include "main/model/form_factor_model.h"
 #include "main/model/mode_model.h"
+#include "main/model/profile_points.h"
 #include "main/model/reflection_rows.h"
 #include "main/model/rigid_model.h"
 #include "main/model/run_arrays.h"
@@ -515,6 +516,7 @@ struct Control_File_Model {
   Scattering_Tables Scattering;
   std::vector<Sash_Record> Sash;  // SASH atoms of all phases, in file order
   std::vector<Multipolar_Site_Record> Multipolar_Sites;  // multipolar atoms of all phases, in file order
+  Profile_Points Spr_Points;     // the profile-intensity file of a search (Ipr -2)
 
   std::vector<Pattern_Record> patterns;
   std::vector<Phase_Record> phases;

@@ -1,4 +1,5 @@
 #include "main/outputs/final_outputs.h"
+#include "main/outputs/spr_file.h"
 #include "main/outputs/ins_file.h"
 #include "main/outputs/cif_file.h"
 #include "main/outputs/vesta_file.h"
@@ -400,7 +401,13 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
   for (int p = 1; p <= np; ++p) {
     auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
-    if (pat.Ipr == -1 && m.Cry == 0) Report_Not_Written(m, pattern_name(p, "The profile-intensity file (.spr)"));
+    if (pat.Ipr == -1 && m.Cry == 0) {
+      std::string why;
+      const auto* w = work_of(p);
+      if (!w) Report_Not_Written(m, pattern_name(p, "The profile-intensity file (.spr)"));
+      else if (!Write_Spr_File(m, p, *w, why))
+        Report_Line(m, pattern_name(p, "The profile-intensity file (.spr)") + " is not written: " + why);
+    }
     const int n = std::min<int>(pat.NPTS, static_cast<int>(std::min(pat.YC.size(), pat.Y.size())));
     float& ymax = t.Ymax[static_cast<std::size_t>(p - 1)];
     float& bmin = t.Bmin[static_cast<std::size_t>(p - 1)];

@@ -235,7 +235,7 @@ bool read_cry_section(Reader& r) {
     m.N_Refined = largest_limit(m);
     return read_data(r, "iiii", {&m.NCyclM, &m.Nsolu, &m.Num_Ref, &m.Nscalef});
   }
-  if (m.Cry == 3) {
+  if (std::abs(m.Cry) == 3) {
     m.N_Refined = largest_limit(m);
     if (!read_data(r, "fffiiii", {&m.T_ini, &m.Anneal, &m.Accept, &m.NumTemps, &m.NumThCyc, &m.InitConf,
                                   &m.Seed_Random[0]}))
@@ -255,11 +255,7 @@ bool read_cry_section(Reader& r) {
       if (!read_data(r, "iiiiiiiiiiii", t)) return false;
     }
     const int ipr = m.Pattern(1).Ipr;
-    if (ipr == -1 || ipr == -2) {
-      set_error(100, {" Not treated by this program: profile-intensity files (Ipr =" + I(ipr, 4) + ") -> Pattern#" +
-                      I(1, 3)});
-      return false;
-    }
+    if (ipr == -1 || ipr == -2) return Read_Spr_File(r, 1);
     return true;
   }
   if (m.Cry == 4) {

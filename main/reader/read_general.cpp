@@ -659,8 +659,9 @@ void Read_Control_File(Run_Model::Control_File_Model& m, std::optional<int> plot
 
   if (!read_job_lines(r)) return finish();
   Run_Model::Size_Records(m);
-  if (m.Cry >= 1) m.Pattern(1).Int = true;
-  if (m.Cry == 3) Run_Model::Allocate_Annealing_Arrays(m);
+  // The searches (Cry -2, -3 as 2, 3) run on integrated intensities too.
+  if (m.Cry >= 1 || m.Cry == -2 || m.Cry == -3) m.Pattern(1).Int = true;
+  if (std::abs(m.Cry) == 3) Run_Model::Allocate_Annealing_Arrays(m);
   if (!read_wght_lines(r)) return finish();
   if (!m.Single_Format && !read_data_file_names(r)) return finish();
   for (auto& p : m.patterns) p.Nsc_Abs = std::abs(p.Nsc);

@@ -69,6 +69,10 @@ void switch_code(const Run_Model::Pattern_Record& p, const std::string& keyword,
 // The integer after "back_"-style keywords; false when there is none.
 bool keyword_count(const std::string& line, const std::string& keyword, int& n);
 
+// The profile-intensity file of a pattern (a search with Ipr -1 or -2)
+// into the model's profile points; false with the error set.
+bool Read_Spr_File(Reader& r, int pattern);
+
 // Left-adjusted copy.
 std::string left(const std::string& s);
 

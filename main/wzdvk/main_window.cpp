@@ -130,6 +130,11 @@ void Wire_Job(Refinement_Job::Job& job, Cycle_Driver::Cycle_Run& cycles) {
     return ok;
   };
   Cycle_Driver::Wire_Job_Steps(job, cycles, report, Between_Cycles);
+  job.Search_Plot = [](Run_Model::Control_File_Model& mm, int temperature) {
+    Live_Plot::Plot_State& ps = Live_Plot::State();
+    ps.Cycle_Counter = temperature;
+    Live_Plot::Live_Plot_Update(mm, temperature);
+  };
 }
 
 void Redraw_Plot(Front_End& fe) {

@@ -1,0 +1,363 @@
+// Simulated annealing of the searched parameters of every |Irf| 4 phase,
+// with its trace files CODE.anl and CODE.cfg.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ostream>
+
+#include "lib/maths/random/random_deviates.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/outputs/scene_file.h"
+#include "main/search/configuration_search.h"
+#include "main/search/search_report.h"
+
+namespace Configuration_Search {
+
+namespace fio = fortran_io;
+
+namespace {
+
+constexpr int Anl_Unit = 99, Cfg_Unit = 98, Snl_Unit = 97, Ykvx_Unit = 30;
+constexpr int Max_Trace_Pars = 46;
+
+std::string name8(const Search_Parameter& q) { return text::fit(q.Name, 8); }
+
+std::string trace_header(const std::string& head, const Phase_Search& p) {
+  std::string l = head;
+  for (std::size_t j = 0; j < p.Pars.size() && j < Max_Trace_Pars; ++j) l += "  " + name8(p.Pars[j]);
+  return l;
+}
+
+std::string trace_values(int nt, const std::vector<float>& v) {
+  std::string l = fio::write_I(nt, 4);
+  for (float x : v) l += fio::write_F(x, 10, 4);
+  return l;
+}
+
+// A trial value: a uniform step around the current value, kept on the
+// walls, or wrapped into one period.
+float trial_value(const Search_Parameter& q, float current, float step) {
+  const float x = current + (2.0f * TELK_Random_Deviates::uniform_random() - 1.0f) * step;
+  if (!q.Periodic) return std::min(q.High, std::max(q.Low, x));
+  const float range = q.High - q.Low;
+  float t = std::fmod(x - q.Low, range);
+  if (t < 0.0f) t += range;
+  return q.Low + t;
+}
+
+bool accept(float delta, float T) {
+  if (delta <= 0.0f) return true;
+  if (!(T > 0.0f) || delta / T > 88.7228f) return false;
+  return TELK_Random_Deviates::uniform_random() < std::exp(-delta / T);
+}
+
+bool nuclear(const Run_Model::Phase_Record& ph) { return std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 4; }
+
+void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+  const auto& ph = m.Phase(p.Phase);
+  const std::string title = text::rtrim(m.Title.size() > 4 ? m.Title.substr(4) : std::string());
+  o << "   Zandrovi Simulated Annealing for: " << title << '\n';
+  o << "NFRAMES " << fio::write_I(std::min<long long>(static_cast<long long>(m.NumTemps) * m.NCyclM, 9999), 4) << '\n';
+  o << "CELL ";
+  for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Len[static_cast<std::size_t>(i)], 12, 7);
+  for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(i)], 12, 7);
+  o << '\n' << "LATT " << ph.SpG.Lattice_Letter << '\n';
+  if (nuclear(ph)) o << "Crystal Structure \n";
+}
+
+// One frame: every image of every atom of the phase in the cell.
+void frame(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+  const auto& ph = m.Phase(p.Phase);
+  if (!nuclear(ph)) return;
+  o << "   \n";
+  std::vector<TELK_Crystallographic_Symmetry::Vec3> orb(static_cast<std::size_t>(std::max(ph.SpG.General_Multip, 1)) + 1);
+  const int offset = m.Atom_Offset(p.Phase);
+  for (int i = offset + 1; i <= offset + ph.Nat; ++i) {
+    const auto& a = m.Atom(i);
+    int mult = 0;
+    TELK_Crystallographic_Symmetry::Get_Orbit({a.Slots.Par(1), a.Slots.Par(2), a.Slots.Par(3)}, ph.SpG, mult, orb);
+    const std::string label = text::fit(a.Atom_Typ, 4) + "  " + text::fit(a.Atom_Lab, 6) + "    ";
+    for (int k = 0; k < mult && k < static_cast<int>(orb.size()); ++k) {
+      for (int c = 0; c < 3; ++c) o << fio::write_F(orb[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], 14, 8);
+      o << std::string(10, ' ') << label << '\n';
+    }
+  }
+}
+
+// The structure-viewer file of the searched phase, replaced after each sweep.
+void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
+  const auto& ph = m.Phase(p.Phase);
+  const int jbt = std::abs(ph.Jbt);
+  const int flag = jbt == 0 || jbt == 4 ? 0 : jbt == 1 || jbt == 5 ? -1 : jbt == 10 ? -10 : 1;
+  if (flag > 0) return;
+  if (!fio::open_unit(Ykvx_Unit, "simann.ykvx", fio::UnitMode::Replace)) return;
+  Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
+  fio::close_unit(Ykvx_Unit);
+}
+
+// The live plot's points: observed and calculated intensities against
+// sin(theta)/lambda (or the profile points against their abscissa).
+void plot_points(Search& s, const Phase_Search& p) {
+  Control_File_Model& m = s.m;
+  Annealing_Cost(s, p, false);
+  if (!Profile_Mode(m, s.Pattern)) return Integrated_Cycle::Agreement_Sums(m, s.Pattern, s.Work);
+  auto& pat = m.Pattern(s.Pattern);
+  pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
+  for (const auto& q : m.Spr_Points.Points) pat.Y.push_back(q.Yobs), pat.YC.push_back(q.Ycal), pat.TXV.push_back(q.X);
+  pat.NPTS = static_cast<int>(pat.Y.size());
+  pat.VAR.assign(pat.Y.size(), 1.0f);
+}
+
+struct Saved {
+  std::vector<float> values;
+};
+
+Saved save(const Search& s, const Phase_Search& p, const Search_Parameter& q) {
+  Saved v;
+  for (const auto& pl : q.Places)
+    v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
+  return v;
+}
+
+void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const Saved& v) {
+  for (std::size_t i = 0; i < q.Places.size(); ++i) {
+    const auto& pl = q.Places[i];
+    (pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot)) = v.values[i];
+  }
+}
+
+// The scale slots a renormalising cost changes: restored with a rejected move.
+std::vector<float> scales(const Search& s, const Phase_Search& p) {
+  std::vector<float> v;
+  const auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
+  for (int k = 1; k <= 24; ++k) v.push_back(pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)));
+  return v;
+}
+void restore_scales(Search& s, const Phase_Search& p, const std::vector<float>& v) {
+  auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
+  for (int k = 1; k <= 24; ++k) pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)) = v[static_cast<std::size_t>(k - 1)];
+}
+
+struct Schedule_State {
+  std::vector<float> current, step;
+  float cost = 0.0f, best = 0.0f;
+};
+
+void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
+  Control_File_Model& m = s.m;
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::size_t n = p.Pars.size();
+  std::ostream* anl = fio::unit_stream(Anl_Unit);
+  std::ostream* cfg = fio::unit_stream(Cfg_Unit);
+  const std::string banner = " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****";
+  if (anl) {
+    *anl << "! " << text::fit(m.Phase(p.Phase).Phase_Name, 30) << '\n';
+    *anl << trace_header("! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   ", p) << '\n';
+  }
+  if (cfg) *cfg << trace_header("! NT    Temp   R-optimum", p) << '\n';
+  const int ls2 = m.Pattern(s.Pattern).Ls2;
+  std::ostream* snl = ls2 == 6 ? fio::unit_stream(Snl_Unit) : nullptr;
+  if (snl) frames_header(m, p, *snl);
+  Schedule_State st;
+  st.step.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto& q = p.Pars[j];
+    st.step[j] = m.NAlgor == 0 && !q.Given_Step ? q.High - q.Low : q.Step;
+  }
+  // Starting configuration: the control file's, or drawn within the limits.
+  if (m.InitConf != 1) {
+    for (const auto& q : p.Pars)
+      if (!q.Given_Step)
+        Set_Parameter(m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random());
+  }
+  for (const auto& q : p.Pars) st.current.push_back(Parameter_Value(m, s.Pattern, p.Phase, q));
+  st.cost = st.best = Annealing_Cost(s, p, false);
+  Store_Configuration(s, p, 1, st.cost);
+  Report::Blank(s);
+  Report::All(s, banner, true);
+  Report::All(s, " => Initial configuration cost: " + fio::write_F(st.cost, 8, 2));
+  Report::All(s, " => Initial configuration state vector: ");
+  Report::Parameter_Block(s, p, {&st.current}, true);
+  const int M = m.NCyclM - m.NumThCyc;
+  float T = m.T_ini / m.Anneal;
+  long long evaluations = 0;
+  std::vector<int> accepted_par(n, 0);
+  for (int nt = 1; nt <= m.NumTemps; ++nt) {
+    T *= m.Anneal;
+    std::vector<double> sum(n, 0.0), sum2(n, 0.0);
+    double sum_cost = 0.0, sum_d = 0.0, sum_d2 = 0.0, sum_ad = 0.0;
+    int accepted = 0;
+    float last_delta = 0.0f;
+    for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const auto& q = p.Pars[j];
+        const float trial = trial_value(q, st.current[j], st.step[j]);
+        const Saved old = save(s, p, q);
+        const std::vector<float> old_scales = m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
+        Annealing_Move(s, p, j, trial);
+        const float c = Annealing_Cost(s, p, false);
+        ++evaluations;
+        const float delta = c - st.cost;
+        last_delta = delta;
+        if (!accept(delta, T)) {
+          restore(s, p, q, old);
+          if (m.Nscalef != 0) restore_scales(s, p, old_scales);
+          continue;
+        }
+        st.cost = c;
+        st.current[j] = trial;
+        if (c < st.best) {
+          st.best = c;
+          Store_Configuration(s, p, 1, c);
+        }
+        if (cycle > m.NumThCyc) {
+          sum_cost += c, sum_d += delta, sum_d2 += static_cast<double>(delta) * delta, sum_ad += std::abs(delta);
+          ++accepted, ++accepted_par[j];
+        }
+      }
+      if (cfg) {
+        std::vector<float> v{T, st.cost};
+        v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
+        *cfg << trace_values(nt, v) << '\n';
+      }
+      if (snl) frame(m, p, *snl);
+      if ((ls2 == 4 || ls2 == 5) && s.Out.Viewer_Every_Sweep) viewer_file(m, p);
+      // Means and sigmas over the cycles after thermalisation only.
+      if (cycle > m.NumThCyc)
+        for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
+    }
+    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(accepted) / static_cast<float>(n * static_cast<std::size_t>(M)) : 0.0f;
+    int N = accepted;
+    if (N == 0) sum_cost = st.cost, sum_d = last_delta, sum_d2 = static_cast<double>(last_delta) * last_delta,
+                sum_ad = std::abs(last_delta), N = 1;
+    const float mean_cost = static_cast<float>(sum_cost / N);
+    const float Cp = static_cast<float>((sum_d2 / N - (sum_d / N) * (sum_d / N)) / (static_cast<double>(T) * T));
+    const float mean_ad = static_cast<float>(sum_ad / N);
+    std::vector<float> mean(n), sigma(n);
+    float mean_step = 0.0f;
+    for (std::size_t j = 0; j < n; ++j) {
+      mean[j] = static_cast<float>(sum[j] / M);
+      sigma[j] = static_cast<float>(std::sqrt(std::abs(sum2[j] / M - static_cast<double>(mean[j]) * mean[j])));
+      const auto nn = static_cast<std::size_t>(p.Pars[j].Number);
+      if (nn < m.Arrays.VALX.size()) m.Arrays.VALX[nn] = mean[j], m.Arrays.SVALX[nn] = sigma[j];
+      mean_step += st.step[j];
+    }
+    if (n > 0) mean_step /= static_cast<float>(n);
+    const std::string line = " => NT:" + fio::write_I(nt, 4) + " Temp:" + fio::write_F(T, 8, 4) + " (%Acc):" +
+                             fio::write_F(acc_pc, 8, 4) + "  <Step>:" + fio::write_F(mean_step, 8, 4) + "  " + label +
+                             ":" + fio::write_F(mean_cost, 8, 4);
+    Report::Screen(s, line);
+    Report::Files(s, "");
+    Report::Files(s, line);
+    Report::Files(s, "   Abs|R-F|:" + fio::write_F(mean_ad, 10, 4) + "     Cp:" + fio::write_E(Cp, 14, 5) +
+                         "     Num-RF-Evaluations: " + fio::write_I(evaluations, 10));
+    Report::Files(s, " => Average value of parameters, sigmas and steps:");
+    Report::Parameter_Block(s, p, {&mean, &sigma, &st.step}, false);
+    if (anl) {
+      std::vector<float> v{T, mean_cost, acc_pc, mean_step, Cp};
+      v.insert(v.end(), mean.begin(), mean.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
+      *anl << trace_values(nt, v) << '\n';
+    }
+    if ((ls2 == 4 || ls2 == 5) && !s.Out.Viewer_Every_Sweep) viewer_file(m, p);
+    if (ls2 == 4 && s.Out.Temperature_Done) {
+      plot_points(s, p);
+      s.Out.Temperature_Done(nt);
+    }
+    if (acc_pc <= m.Accept) break;
+    if (m.NAlgor == 0 || m.NAlgor == 1) {
+      if (m.Accept > mean_step) break;
+      for (std::size_t j = 0; j < n; ++j) {
+        const float rho = static_cast<float>(accepted_par[j]) / static_cast<float>(M);
+        if (rho > 0.6f) st.step[j] *= 1.0f + 2.0f * (rho - 0.6f) / 0.4f;
+        else if (rho < 0.4f) st.step[j] /= 1.0f + 2.0f * (0.4f - rho) / 0.4f;
+        st.step[j] = std::min(st.step[j], p.Pars[j].High - p.Pars[j].Low);
+      }
+    }
+    std::fill(accepted_par.begin(), accepted_par.end(), 0);
+  }
+  // Best configuration, evaluated on all reflections of the phase.
+  Load_Best_Configuration(s, p);
+  p.Final_Cost = Annealing_Cost(s, p, true);
+  p.Evaluations = evaluations;
+  p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto k = static_cast<std::size_t>(p.Pars[j].Line - 1);
+    if (k < m.Arrays.DVX.size()) m.Arrays.DVX[k] = st.step[j];
+  }
+  Report::Solutions(s, p, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", label);
+}
+
+}  // namespace
+
+bool Simulated_Annealing_Search(Search& s, std::string& error) {
+  Control_File_Model& m = s.m;
+  if (m.NCyclM <= m.NumThCyc) {
+    error = " The cycles per temperature NCyclM must exceed the thermalisation cycles NumThCyc: NCyclM =" +
+            fio::write_I(m.NCyclM, 6) + ", NumThCyc =" + fio::write_I(m.NumThCyc, 6);
+    return false;
+  }
+  if (m.Var_Real_Imag > 0) {
+    error = " The real/imaginary switch moves (Var-Real/Imag) are not part of this program yet";
+    return false;
+  }
+  if (!(m.Anneal > 0.0f) || !(m.T_ini > 0.0f)) {
+    error = " The starting temperature T_ini and the cooling factor Anneal must be positive";
+    return false;
+  }
+  std::vector<Phase_Search> phases;
+  for (int ph = 1; ph <= m.Nph; ++ph) {
+    if (std::abs(m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
+    Phase_Search p;
+    if (!Set_Up_Phase(s, ph, p, error)) return false;
+    phases.push_back(std::move(p));
+  }
+  Set_Random_Seed(m.Seed_Random);
+  s.Chi2 = m.Chi2_Cost;
+  const std::string code = text::rtrim(m.Job_Code);
+  std::string why;
+  if (!fio::open_unit(Anl_Unit, code + ".anl", fio::UnitMode::Replace, &why) ||
+      !fio::open_unit(Cfg_Unit, code + ".cfg", fio::UnitMode::Replace, &why)) {
+    error = " " + why;
+    fio::close_unit(Anl_Unit);
+    return false;
+  }
+  for (int u : {Anl_Unit, Cfg_Unit}) *fio::unit_stream(u) << "! Simulated Anneling Run from Zandrovi 2000\n";
+  const bool frames = m.Pattern(s.Pattern).Ls2 == 6;
+  if (frames && !fio::open_unit(Snl_Unit, code + ".snl", fio::UnitMode::Replace, &why)) {
+    error = " " + why;
+    for (int u : {Anl_Unit, Cfg_Unit}) fio::close_unit(u);
+    return false;
+  }
+  for (const auto& p : phases)
+    if (frames && !nuclear(m.Phase(p.Phase)))
+      Report::All(s, " => The frames of phase" + fio::write_I(p.Phase, 3) +
+                         " (magnetic) are not part of the .snl file yet: its header only");
+  std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
+  if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
+  for (auto& p : phases) {
+    if (m.In_Pattern(p.Phase, s.Pattern).itypd == 2) label = "<R-factor(Flip)";
+    if (s.Chi2) label = "<Chi-squared>  ";
+    anneal_phase(s, p, label);
+    s.Phases.push_back(p);
+  }
+  // The profile of the best configuration (the last evaluation).
+  if (Profile_Mode(m, s.Pattern) && s.Out.Listing) {
+    std::ostream& o = *s.Out.Listing;
+    o << "\n\n" << std::string(92, '-') << '\n'
+      << "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---\n"
+      << std::string(92, '-') << "\n\n\n";
+    for (const auto& q : m.Spr_Points.Points)
+      o << fio::write_F(q.X, 14, 5) << fio::write_F(q.Yobs + q.Backg, 14, 5) << fio::write_F(q.Ycal + q.Backg, 14, 5)
+        << fio::write_F(q.Backg, 14, 5) << '\n';
+  }
+  bool ok = true;
+  if (frames && !fio::close_unit(Snl_Unit, &why)) ok = false, error = " " + why;
+  for (int u : {Anl_Unit, Cfg_Unit})
+    if (!fio::close_unit(u, &why)) ok = false, error = " " + why;
+  if (!ok) return false;
+  return Write_Solution_Files(s, error);
+}
+
+}  // namespace Configuration_Search

@@ -1,0 +1,129 @@
+// Configuration_Search: the searches for a starting structure that a job
+// runs in place of least-squares cycles (|Cry| 3 simulated annealing, |Cry|
+// 2 Monte Carlo), against the integrated intensities of the phases with
+// |Irf| 4 of pattern 1.
+//
+// One `Search` object per run holds the settings, the searched parameters of
+// each phase with the model places that carry them, one ordered solution
+// list per phase and the work of the cost.  The cost is a function of the
+// configuration alone: every evaluation computes F^2, the extinction from
+// that F^2 and the corrections of the current model through the
+// integrated-intensity pass of the cycle (its weights, its rule for weak
+// observations and for clusters of overlapping reflections).
+//
+// A configuration is set through the same place list everywhere: the first
+// place of a parameter takes the value, every other place moves by its
+// multiplier times the shift of the first.  A rejected move restores the
+// saved values of its places exactly.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "main/cycle/integrated_cycle.h"
+#include "main/model/control_model.h"
+
+namespace Configuration_Search {
+
+using Run_Model::Control_File_Model;
+
+// A model place of a searched parameter: an atom slot (Atom > 0, global atom
+// number) or a phase slot of the pattern (Atom = 0).
+struct Place {
+  int Atom = 0, Slot = 0;
+  float Mult = 1.0f;
+};
+
+struct Search_Parameter {
+  int Number = 0;  // parameter number (ILI of its limits line)
+  int Line = 0;    // limits line k, 1-based
+  float Low = 0.0f, High = 0.0f, Step = 0.0f;
+  bool Periodic = false;    // JPOUT not 0
+  bool Given_Step = false;  // the step had a minus sign in the control file
+  std::string Name;         // 20 characters
+  std::vector<Place> Places;
+};
+
+// Ordered list of the best configurations of one phase: Cost[0] the lowest.
+struct Solution_List {
+  std::vector<float> Cost;
+  std::vector<std::vector<float>> Values;  // [position][parameter of the phase]
+  int Kept = 0;                            // positions that hold a configuration
+};
+
+struct Phase_Search {
+  int Phase = 0;
+  int First = 0, Count = 0;  // 0-based rows of the phase in the pattern
+  int Num_Ref = 0;           // rows of the search window (the first ones)
+  std::vector<Search_Parameter> Pars;
+  Solution_List List;
+  float Final_Cost = 0.0f;
+  long long Evaluations = 0;
+  double Seconds = 0.0;
+};
+
+struct Output {
+  std::function<void(const std::string&)> Screen;  // one screen line
+  std::ostream* Listing = nullptr;
+  std::ostream* Summary = nullptr;
+  // The structure-viewer file (Ls2 4, 5) after every sweep; otherwise once
+  // a temperature (the console build: nobody watches it between).
+  bool Viewer_Every_Sweep = false;
+  // With Ls2 4, after each temperature: the pattern's points hold the
+  // observations and the calculated values of the current configuration.
+  std::function<void(int)> Temperature_Done;
+};
+
+struct Search {
+  explicit Search(Control_File_Model& model) : m(model) {}
+  Control_File_Model& m;
+  int Pattern = 1;
+  Output Out;
+  bool Chi2 = false;
+  Integrated_Cycle::Work Work;
+  std::vector<Phase_Search> Phases;
+  long long Evaluations = 0;  // every evaluation of the run
+};
+
+// Seeds the uniform stream: a first seed of 0 takes the clock.
+void Set_Random_Seed(const std::array<int, 8>& seeds);
+
+// The searched parameters of a phase, its rows and window; false with a
+// message for a set-up the search cannot run (no observation, a searched
+// domain population, Nsolu outside 1..10, limits in the wrong order).
+bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why);
+
+// The cost of the model over the window (or all rows of the phase): R(F^2)
+// in per cent, or the reduced chi-squared.  With Nscalef the scale slots are
+// first renormalised (observed over calculated sums of the same rows).
+// Profile points (Ipr -1 or -2 with a profile-intensity file read): the cost
+// is Rp over the points (or their chi-squared) instead.
+float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections);
+bool Profile_Mode(const Control_File_Model& m, int pattern);
+
+float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q);
+// Sets the parameter's first place to v and moves the others with it.
+void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_Parameter& q, float v);
+// One move: parameter j of the phase to its trial value through its places
+// (undone by restoring the places' saved values).
+void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial);
+
+// The list operations on the phase's own list.
+void Store_Configuration(Search& s, Phase_Search& p, int position, float cost);
+// False (model unchanged) when nothing was kept.
+bool Load_Best_Configuration(Search& s, Phase_Search& p);
+void Random_Configuration(Search& s, Phase_Search& p);
+void Set_Configuration(Search& s, const Phase_Search& p, const std::vector<float>& values);
+
+// The searches; false with a message when the run cannot go on.
+bool Simulated_Annealing_Search(Search& s, std::string& error);
+bool Montecarlo_Search(Search& s, std::string& error);
+// CODE.so1 .. CODE.so9: every phase block with solution n of each phase.
+bool Write_Solution_Files(Search& s, std::string& error);
+
+// The search of a job: |Cry| 3 or 2 on pattern 1.
+bool Run_Search(Control_File_Model& m, const Output& out, std::string& error);
+
+}  // namespace Configuration_Search

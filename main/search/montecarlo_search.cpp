@@ -1,0 +1,84 @@
+// Monte Carlo (grid) search: NCyclM random configurations of every |Irf| 4
+// phase, the Nsolu best kept in the phase's ordered list.
+#include <chrono>
+#include <cmath>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/search/configuration_search.h"
+#include "main/search/search_report.h"
+
+namespace Configuration_Search {
+
+namespace fio = fortran_io;
+
+namespace {
+
+void search_phase(Search& s, Phase_Search& p) {
+  Control_File_Model& m = s.m;
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::string head = m.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
+                                       : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
+  int insertions = -1;
+  for (int d = 1; d <= m.NCyclM; ++d) {
+    Random_Configuration(s, p);
+    const float cost = Annealing_Cost(s, p, false);
+    ++p.Evaluations;
+    int pos = 0;
+    for (std::size_t i = 0; i < p.List.Cost.size(); ++i)
+      if (p.List.Cost[i] > cost) {
+        pos = static_cast<int>(i) + 1;
+        break;
+      }
+    if (pos == 0) continue;
+    if (++insertions % 4 == 0) {
+      Report::Blank(s);
+      Report::Screen(s, head);
+      Report::Blank(s);
+    }
+    Report::Blank(s);
+    Report::Screen(s, " => RF2-Factor for the best" + fio::write_I(pos, 2) + "th solution: " + fio::write_F(cost, 8, 3));
+    Store_Configuration(s, p, pos, cost);
+    if (pos == 1 && d > 1) Report::Screen(s, " -> Parameters of configuration no.: " + fio::write_I(d, 8));
+  }
+  if (!Load_Best_Configuration(s, p)) Report::All(s, " => No configuration was drawn: the model keeps its values");
+  p.Final_Cost = Annealing_Cost(s, p, true);
+  p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  Report::Blank(s);
+  Report::Screen(s, " => RF2-Factor for the best solution (all reflections): " + fio::write_F(p.Final_Cost, 8, 3));
+  Report::Solutions(s, p, "=> BEST STARTING CONFIGURATIONS FOR PHASE:", s.Chi2 ? "Chi2" : "RF2");
+}
+
+}  // namespace
+
+bool Montecarlo_Search(Search& s, std::string& error) {
+  Control_File_Model& m = s.m;
+  std::vector<Phase_Search> phases;
+  for (int ph = 1; ph <= m.Nph; ++ph) {
+    if (std::abs(m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
+    Phase_Search p;
+    if (!Set_Up_Phase(s, ph, p, error)) return false;
+    phases.push_back(std::move(p));
+  }
+  Set_Random_Seed(m.Seed_Random);
+  s.Chi2 = false;
+  if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
+  for (auto& p : phases) {
+    search_phase(s, p);
+    s.Phases.push_back(p);
+  }
+  return Write_Solution_Files(s, error);
+}
+
+bool Run_Search(Control_File_Model& m, const Output& out, std::string& error) {
+  Search s(m);
+  s.Out = out;
+  if (m.Nre < 1) {
+    error = " A search for a starting configuration needs limited parameters: Nre = 0";
+    return false;
+  }
+  if (std::abs(m.Cry) == 3) return Simulated_Annealing_Search(s, error);
+  return Montecarlo_Search(s, error);
+}
+
+}  // namespace Configuration_Search

@@ -1,0 +1,245 @@
+// The search object's set-up, the cost and the configuration operations.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "lib/maths/random/random_deviates.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "main/search/configuration_search.h"
+
+namespace Configuration_Search {
+
+namespace fio = fortran_io;
+
+namespace {
+
+float& place_value(Control_File_Model& m, int pattern, int phase, const Place& q) {
+  if (q.Atom > 0) return m.Atom(q.Atom).Slots.Par(q.Slot);
+  return m.In_Pattern(phase, pattern).Slots.Par(q.Slot);
+}
+
+float place_value(const Control_File_Model& m, int pattern, int phase, const Place& q) {
+  if (q.Atom > 0) return m.Atom(q.Atom).Slots.Par(q.Slot);
+  return m.In_Pattern(phase, pattern).Slots.Par(q.Slot);
+}
+
+// The distinct scale slots of the 24 scale groups (slot 1 alone with
+// domains: the others then hold fractions).
+std::vector<int> scale_slots(const Control_File_Model& m, int phase) {
+  if (m.Phase(phase).N_Domains > 0) return {1};
+  std::set<int> s;
+  for (int k = 1; k <= 24; ++k) s.insert(Integrated_Cycle::Scale_Slot(k));
+  return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+void Set_Random_Seed(const std::array<int, 8>& seeds) {
+  if (seeds[0] != 0) {
+    TELK_Random_Deviates::set_random_seeds(std::span<const int>(seeds.data(), 4));
+    return;
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+  const std::array<int, 4> clock{static_cast<int>(now & 0x7fffffff), static_cast<int>((now >> 31) & 0x7fffffff),
+                                 static_cast<int>((now >> 13) & 0x7fffffff) | 1, 12345};
+  TELK_Random_Deviates::set_random_seeds(clock);
+}
+
+bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
+  Control_File_Model& m = s.m;
+  const auto& a = m.Arrays;
+  p = Phase_Search{};
+  p.Phase = phase;
+  if (static_cast<int>(m.Reflections.size()) < s.Pattern) {
+    why = " No reflections of pattern 1 for the search";
+    return false;
+  }
+  const auto& tab = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)];
+  p.First = tab.First_Row(phase);
+  p.Count = tab.Nref(phase);
+  // A grid search (Cry -2) reads no settings line: nothing is drawn or kept.
+  const bool unset_grid = m.Cry == -2 && m.Nsolu == 0 && m.NCyclM == 0;
+  if (!unset_grid && (m.Nsolu < 1 || m.Nsolu > Run_Model::NSOL)) {
+    why = " The number of kept solutions Nsolu must lie in 1 to 10: Nsolu =" + fio::write_I(m.Nsolu, 4);
+    return false;
+  }
+  p.Num_Ref = m.Num_Ref <= 0 || m.Num_Ref > p.Count ? p.Count : m.Num_Ref;
+  const int offset = m.Atom_Offset(phase), nat = m.Phase(phase).Nat;
+  auto& pp = m.In_Pattern(phase, s.Pattern);
+  for (int k = 1; k <= m.Nre; ++k) {
+    const auto kk = static_cast<std::size_t>(k - 1);
+    const int n = a.ILI[kk];
+    const auto nn = static_cast<std::size_t>(n - 1);
+    Search_Parameter q;
+    q.Number = n, q.Line = k;
+    q.Low = a.VLIM1[nn], q.High = a.VLIM2[nn], q.Step = a.DVX[kk];
+    q.Periodic = a.JPOUT[kk] != 0;
+    q.Given_Step = a.VX[kk] > 0.01f;
+    q.Name = a.NAMPAR[nn];
+    if (!(q.Low < q.High)) {
+      why = " The lower limit of parameter" + fio::write_I(n, 4) + " (" + text::rtrim(q.Name) +
+            ") is not below its upper limit";
+      return false;
+    }
+    for (int i = offset + 1; i <= offset + nat; ++i)
+      for (int f = 1; f <= Run_Model::NAT_P; ++f)
+        if (m.Atom(i).Slots.Num(f) == n) q.Places.push_back({i, f, m.Atom(i).Slots.Code(f)});
+    for (int f = 1; f <= pp.Slots.Size(); ++f)
+      if (pp.Slots.Num(f) == n) q.Places.push_back({0, f, pp.Slots.Code(f)});
+    for (const auto& d : m.Mag_Domain_Set)
+      for (int j = 0; j < std::min(d.N_Dom, Run_Model::N_DOM); ++j)
+        for (int c = 0; c < 2; ++c)
+          if (d.Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] == n && !q.Places.empty()) {
+            why = " Searched magnetic-domain populations are not part of this program yet";
+            return false;
+          }
+    if (!q.Places.empty()) p.Pars.push_back(std::move(q));
+  }
+  p.List.Cost.assign(static_cast<std::size_t>(m.Nsolu), 9.9999e34f);
+  p.List.Values.assign(static_cast<std::size_t>(m.Nsolu), std::vector<float>(p.Pars.size(), 0.0f));
+  return true;
+}
+
+float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q) {
+  return q.Places.empty() ? 0.0f : place_value(m, pattern, phase, q.Places.front());
+}
+
+void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_Parameter& q, float v) {
+  if (q.Places.empty()) return;
+  float& first = place_value(m, pattern, phase, q.Places.front());
+  const float shift = v - first;
+  first = v;
+  for (std::size_t i = 1; i < q.Places.size(); ++i) place_value(m, pattern, phase, q.Places[i]) += q.Places[i].Mult * shift;
+}
+
+bool Profile_Mode(const Control_File_Model& m, int pattern) {
+  const int ipr = m.Pattern(pattern).Ipr;
+  return (ipr == -1 || ipr == -2) && m.Spr_Points.Read;
+}
+
+namespace {
+
+// Profile points: ycalc = scale * sum of contribution times F^2 of the
+// reflection it belongs to (the phase's reflections numbered in file order).
+float profile_cost(Search& s, const Phase_Search& p) {
+  Control_File_Model& m = s.m;
+  Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + p.Count - 1};
+  Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
+  const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
+  std::vector<float> f2;
+  for (int r = p.First; r < p.First + p.Count; ++r)
+    if (rows[static_cast<std::size_t>(r)].Component == 1) f2.push_back(rows[static_cast<std::size_t>(r)].FF);
+  auto& spr = m.Spr_Points;
+  auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+  double So = 0.0, Sc = 0.0;
+  for (auto& q : spr.Points) {
+    double y = 0.0;
+    for (std::size_t j = 0; j < q.Contributions.size(); ++j) {
+      const std::size_t k = static_cast<std::size_t>(q.NRef1 - 1) + j;
+      if (k < f2.size()) y += static_cast<double>(q.Contributions[j]) * f2[k];
+    }
+    q.Ycal = static_cast<float>(y);  // without the scale for now
+    So += q.Yobs, Sc += y * pp.Slots.Par(1);
+  }
+  if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) pp.Slots.Par(1) *= static_cast<float>(So / Sc);
+  const float scale = pp.Slots.Par(1);
+  const int iwg = m.Pattern(s.Pattern).Iwg;
+  double R = 0.0, chi = 0.0;
+  for (auto& q : spr.Points) {
+    q.Ycal *= scale;
+    const double d = q.Yobs - q.Ycal;
+    R += std::abs(d);
+    double v = q.Sigma2;
+    if (iwg == 1) v = spr.Mean_Variance;
+    else if (iwg == 2) {
+      const double L = (q.Yobs + 2.0 * q.Ycal) / 3.0;
+      v = q.Sigma2 + 0.01 * L * L;
+    }
+    chi += d * d / std::max(v, 1e-10);
+  }
+  if (s.Chi2) return static_cast<float>(chi / std::max(1, static_cast<int>(spr.Points.size()) - static_cast<int>(p.Pars.size())));
+  return So > 0.0 ? static_cast<float>(100.0 * R / So) : 0.0f;
+}
+
+}  // namespace
+
+void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial) {
+  Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[j], trial);
+}
+
+float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
+  Control_File_Model& m = s.m;
+  ++s.Evaluations;
+  if (Profile_Mode(m, s.Pattern)) return profile_cost(s, p);
+  Integrated_Cycle::Row_Window win{p.Phase, p.First, p.First + (all_reflections ? p.Count : p.Num_Ref) - 1};
+  Integrated_Cycle::Integrated_Pass(m, s.Pattern, nullptr, 0, s.Work, &win);
+  const auto& rows = m.Reflections[static_cast<std::size_t>(s.Pattern - 1)].Rows;
+  double So = 0.0, Sc = 0.0;
+  int nobs = 0;
+  for (int r = win.First; r <= win.Last; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (s.Work.Weight[q] <= 0.0f) continue;
+    So += rows[q].FOBS, Sc += s.Work.Ic[q], ++nobs;
+  }
+  float f = 1.0f;
+  if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) {
+    f = static_cast<float>(So / Sc);
+    auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+    for (int slot : scale_slots(m, p.Phase)) pp.Slots.Par(slot) *= f;
+  }
+  const auto& pat = m.Pattern(s.Pattern);
+  const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
+  double R = 0.0, chi = 0.0;
+  for (int r = win.First; r <= win.Last; ++r) {
+    const auto q = static_cast<std::size_t>(r);
+    if (s.Work.Weight[q] <= 0.0f) continue;
+    const auto& row = rows[q];
+    const float Ic = f * s.Work.Ic[q];
+    if (f != 1.0f) s.Work.Ic[q] = Ic;
+    R += std::abs(row.FOBS - Ic);
+    if (s.Chi2) {
+      float w = 1.0f;
+      const float v = Integrated_Cycle::Variance(m, s.Pattern, p.Phase, row.FOBS, row.SIGM, Ic, row.REFS[3], w);
+      w *= pat.W_PAT * pp.Rmua / v;
+      chi += static_cast<double>(w) * (row.FOBS - Ic) * (row.FOBS - Ic);
+    }
+  }
+  if (s.Chi2) return static_cast<float>(chi / std::max(1, nobs - static_cast<int>(p.Pars.size())));
+  return So > 0.0 ? static_cast<float>(100.0 * R / So) : 0.0f;
+}
+
+void Store_Configuration(Search& s, Phase_Search& p, int position, float cost) {
+  auto& L = p.List;
+  const int n = static_cast<int>(L.Cost.size());
+  if (position < 1 || position > n) return;
+  for (int i = n - 1; i >= position; --i) {
+    L.Cost[static_cast<std::size_t>(i)] = L.Cost[static_cast<std::size_t>(i - 1)];
+    L.Values[static_cast<std::size_t>(i)] = L.Values[static_cast<std::size_t>(i - 1)];
+  }
+  const auto q = static_cast<std::size_t>(position - 1);
+  L.Cost[q] = cost;
+  for (std::size_t j = 0; j < p.Pars.size(); ++j) L.Values[q][j] = Parameter_Value(s.m, s.Pattern, p.Phase, p.Pars[j]);
+  L.Kept = std::min(n, L.Kept + 1);
+}
+
+void Set_Configuration(Search& s, const Phase_Search& p, const std::vector<float>& values) {
+  for (std::size_t j = 0; j < p.Pars.size() && j < values.size(); ++j)
+    Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[j], values[j]);
+}
+
+bool Load_Best_Configuration(Search& s, Phase_Search& p) {
+  if (p.List.Kept < 1) return false;
+  Set_Configuration(s, p, p.List.Values.front());
+  return true;
+}
+
+void Random_Configuration(Search& s, Phase_Search& p) {
+  for (const auto& q : p.Pars) {
+    const float r = TELK_Random_Deviates::uniform_random();
+    Set_Parameter(s.m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * r);
+  }
+}
+
+}  // namespace Configuration_Search

@@ -1,0 +1,330 @@
+"""Searches for a starting structure run end to end with zdvk.
+
+zn2dobdc (examples/zn2dobdc: R -3, nine atoms, neutrons at 2.0785 A): the
+integrated intensities of the published structure to sin(theta)/lambda 0.21
+(68 unique reflections) computed with cctbx direct summation, written as an
+Irf 4 file.  The driver is search_cost_driver (zdvk itself with "run").
+
+cost:     the cost of 300 random configurations of four atoms against numpy
+          R(F2) from cctbx F^2 of the same configuration (also chi-squared).
+anneal1:  annealing of Zn1 from random starts, several seeds: within 0.1 A of
+          the published site after cctbx euclidean_model_matching.
+anneal4:  the same for Zn1, O1, O2, O3.
+montecarlo: Monte Carlo on Zn1.
+repeat:   one seed twice: identical .anl, .cfg, .so1 and listing figures;
+          each .so file's atoms evaluated by the driver give its listed cost.
+bad:      broken set-ups: a message, exit 1, the control file untouched.
+brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
+          (every point under a reflection, indices checked); annealing of O z
+          and H z against it (Ipr -2) over five seeds, against the values of
+          the Rietveld refinement of the example; a cut .spr is refused.
+signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
+          no settings line and ends normally without drawing.
+wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
+          each temperature holds the observed and calculated intensities.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+ref.require("cctbx.xray")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zn2dobdc_search as zs  # noqa: E402
+from zn2dobdc_search import ATOMS, FOBS, PUBLISHED, SIGMA, SYM, f2, matches, pcr, rf2, solution_sites  # noqa: E402
+
+drv = ref.driver()
+case = ref.args()[0]
+work = tempfile.mkdtemp(prefix=f"search-{case}-")
+zs.work = work
+
+
+def run(name, expect=0):
+    res = subprocess.run([drv, "run", name, name], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == expect, f"zdvk {name}: status {res.returncode}, not {expect}: {res.stdout[-1500:]}")
+    return res
+
+
+def read(name):
+    with open(os.path.join(work, name)) as f:
+        return f.read()
+
+
+def costs(name, configs):
+    res = subprocess.run([drv, name], cwd=work, capture_output=True, text=True, timeout=600,
+                         input="".join(" ".join(f"{v:.7f}" for v in c) + "\n" for c in configs))
+    ref.check(res.returncode == 0, f"driver {name}: {res.stderr[-1500:]}")
+    out = res.stdout.split("\n")
+    return [tuple(float(v) for v in l.split()) for l in out[1:] if l.strip()]
+
+
+if case == "cost":
+    free = [0, 1, 2, 3]
+    pcr("cost", free)
+    rng = np.random.default_rng(3)
+    configs = [rng.uniform(0, 1, 12) for _ in range(300)]
+    got = costs("cost", configs)
+    ref.check(len(got) == len(configs), f"{len(got)} costs for {len(configs)} configurations")
+    worst = 0.0
+    for c, g in zip(configs, got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        worst = max(worst, abs(rf2(f2(sites)) - g[1]))
+    ref.check(worst < 2e-3, f"R(F2) against numpy on cctbx F^2: worst difference {worst}")
+    got0 = costs("cost", [np.array([v for i in free for v in PUBLISHED[i]])])[0]
+    ref.check(got0[1] < 0.05, f"published structure cost {got0[1]} (expected ~0)")
+    # Chi-squared: the weights 1/sigma^2 over N - P.
+    pcr("cost2", free, chi2=True)
+    got = costs("cost2", configs[:40])
+    worst = 0.0
+    for c, g in zip(configs[:40], got):
+        sites = list(PUBLISHED)
+        for j, i in enumerate(free):
+            sites[i] = tuple(c[3 * j:3 * j + 3])
+        calc = f2(sites)
+        k = FOBS.sum() / calc.sum()
+        chi = (((FOBS - k * calc) / SIGMA) ** 2).sum() / (len(FOBS) - 12)
+        worst = max(worst, abs(chi - g[1]) / chi)
+    ref.check(worst < 2e-3, f"chi2 against numpy: worst relative difference {worst}")
+
+elif case in ("anneal1", "anneal4", "montecarlo"):
+    free = [0] if case != "anneal4" else [0, 1, 2, 3]
+    seeds = [11, 23, 37, 41, 53] if case != "anneal4" else [11, 23, 37]
+    found = 0
+    for seed in seeds:
+        name = f"{case}_{seed}"
+        if case == "montecarlo":
+            # The Monte Carlo settings carry no seed: the clock seeds each run.
+            pcr(name, free, cry=2, ncyc=20000, nsolu=3)
+        elif case == "anneal1":
+            pcr(name, free, seed=seed, t_ini=10.0, ntemps=30, ncyc=30, nthc=5)
+        else:
+            pcr(name, free, seed=seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+        res = run(name)
+        if not os.path.exists(os.path.join(work, name + ".so1")):
+            ref.check(False, f"{name}: no .so1 written")
+            continue
+        sites = solution_sites(read(name + ".so1"))
+        # A random draw is a starting point: within 0.5 A; annealing within 0.1 A.
+        ok = matches(sites, free, 0.5 if case == "montecarlo" else 0.1)
+        found += ok
+        lst = read(name + ".out")
+        m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
+        print(f"{name}: {'found' if ok else 'missed'}; evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+    need = len(seeds) if case != "anneal4" else len(seeds) - 1
+    ref.check(found >= need, f"{case}: {found} of {len(seeds)} searches found the published sites")
+
+elif case == "repeat":
+    free = [0, 1]
+    for n in ("rep_a", "rep_b"):
+        job_text = pcr(n, free, seed=5, ntemps=8, ncyc=20, nthc=2, nsolu=3, ls2=6)
+        run(n)
+    # The frames: every image of every atom, as cctbx's orbit of its site.
+    snl = read("rep_a.snl").splitlines()
+    ref.check(snl[1].split() == ["NFRAMES", "160"] and snl[3] == "LATT R", f".snl header {snl[:5]}")
+    last = [l for l in snl[snl.index("   ", len(snl) - 200):][1:]]
+    by_atom = {}
+    for l in last:
+        by_atom.setdefault(l[52:].split()[1], []).append(tuple(float(l[14 * c:14 * c + 14]) for c in range(3)))
+    sps = SYM.special_position_settings(min_distance_sym_equiv=0.01)
+    for lab, sites in by_atom.items():
+        orbit = sps.sym_equiv_sites(sites[0]).coordinates()
+        ok = len(orbit) == len(sites) and all(
+            min(max(abs(((a - b) + 0.5) % 1.0 - 0.5) for a, b in zip(o, x)) for x in sites) < 1e-5 for o in orbit)
+        ref.check(ok, f".snl frame of {lab}: {len(sites)} images, cctbx orbit {len(orbit)}")
+    for ext in (".anl", ".cfg", ".snl", ".so1", ".so2", ".so3"):
+        a, b = read("rep_a" + ext), read("rep_b" + ext)
+        ref.check(a.replace("rep_a", "rep_b") == b, f"seed 5 twice: {ext} files differ")
+    # Each solution file evaluated gives its listed cost (the window is all reflections here).
+    for k in (1, 2, 3):
+        t = read(f"rep_a.so{k}")
+        listed = float(re.search(r"Current R_Bragg:\s*(\S+)", t).group(1))
+        s = solution_sites(t)
+        got = costs("rep_a", [[v for i in free for v in s[ATOMS[i][0]]]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f".so{k}: listed cost {listed}, evaluated {got}")
+        # The file's phase block read by the control-file reader in place of the job's (Irf 4 again).
+        job = job_text.splitlines()
+        first = job.index("Zn2(dobdc)")
+        last = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+        block = t.splitlines()
+        nat = next(j for j, l in enumerate(block) if l.startswith("!Nat")) + 1
+        block[nat] = block[nat][:28] + "   4" + block[nat][32:]
+        with open(os.path.join(work, f"rep_so{k}.pcr"), "w") as f:
+            f.write("\n".join(job[:first] + block + job[last:]) + "\n")
+        shutil.copy(os.path.join(work, "rep_a.int"), os.path.join(work, f"rep_so{k}.int"))
+        got = costs(f"rep_so{k}", [[]])[0][0]
+        ref.check(abs(got - listed) < 0.02, f"rep_a.so{k} read as the phase block: cost {got}, listed {listed}")
+
+elif case == "bad":
+    cases = {
+        "nsolu11": dict(nsolu=11),
+        "ncyc": dict(ncyc=5, nthc=5),
+        "limits": dict(limits=(1.0, 0.0)),
+    }
+    for name, kw in cases.items():
+        text = pcr(name, [0], **kw)
+        res = run(name, expect=1)
+        ref.check(read(name + ".pcr") == text, f"{name}: control file changed")
+        ref.check(not os.path.exists(os.path.join(work, name + ".so1")), f"{name}: a solution file was written")
+        print(name, "->", res.stdout.strip().splitlines()[-2:])
+    text = pcr("nre0", [], cry=3)
+    run("nre0", expect=1)
+
+elif case == "brucite":
+    src = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "brucite")
+    for f in ("brucite_pm.pcr", "brucite.pcr", "brucite.xy"):
+        shutil.copy(os.path.join(src, f), work)
+    # O z and H z of the Rietveld refinement of the example, and its preferred
+    # orientation, which the profile matching then keeps (the extracted F^2
+    # are then those of the structure alone).
+    res = subprocess.run([drv, "run", "brucite", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"Rietveld refinement: {res.stdout[-800:]}")
+    zO = float(re.search(r"^O\s+O\s+\S+\s+\S+\s+(\S+)", read("brucite.pcr"), re.M).group(1))
+    zH = float(re.search(r"^H\s+H\s+\S+\s+\S+\s+(\S+)", read("brucite.pcr"), re.M).group(1))
+    rv = read("brucite.pcr").splitlines()
+    pref = rv[next(k for k, l in enumerate(rv) if l.startswith("!  Pref1")) + 1].split()[0]
+    t = read("brucite_pm.pcr").splitlines()
+    i = next(k for k, l in enumerate(t) if l.startswith("!Ipr"))
+    t[i + 1] = "  -1" + t[i + 1][4:]
+    i = next(k for k, l in enumerate(t) if l.startswith("!  Pref1"))
+    t[i + 1] = f"{float(pref):9.5f}" + t[i + 1][9:]
+    with open(os.path.join(work, "brucite_pm.pcr"), "w") as f:
+        f.write("\n".join(t) + "\n")
+    res = subprocess.run([drv, "run", "brucite_pm", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"profile matching: {res.stdout[-800:]}")
+    spr = read("brucite_pm.spr").splitlines()
+    npoi, neff = (int(v) for v in spr[1].split()[:2])
+    x = np.loadtxt(os.path.join(work, "brucite.xy"), usecols=0, skiprows=6)
+    pts, k, n_lines = [], 4, 0
+    while k < len(spr):
+        p = spr[k].split()
+        n1, n2 = int(p[2]), int(p[3])
+        pts.append((int(p[1]), n1, n2, float(p[8])))
+        m = n2 - n1 + 1
+        contrib = [float(v) for l in spr[k + 1:k + 1 + (m + 7) // 8] for v in l[24:].split()]
+        ref.check(len(contrib) == m, f"point {p[0]}: {len(contrib)} contributions for {m} reflections")
+        k += 1 + (m + 7) // 8
+    ref.check(len(pts) == npoi, f".spr lists {len(pts)} points, its header {npoi}")
+    idx = [q[0] for q in pts]
+    ref.check(idx == sorted(set(idx)) and idx[0] >= 1, "point indices increasing, unique, from 1")
+    ref.check(all(abs(x[i - 1] - xx) < 2e-3 for i, _, _, xx in pts), "point abscissae are those of the data")
+    ref.check(neff == max(q[2] for q in pts), f"Neff {neff}")
+    # The intensity list of the phase in the order of the .spr numbering.
+    hkl = [l.split() for l in read("brucite_pm1.hkl").splitlines()[2:] if l.strip()]
+    with open(os.path.join(work, "brucite_sa.int"), "w") as f:
+        f.write("brucite reflections of the profile matching\n(3i4,2f14.4,i4)\n1.54056 0 0 0.0 0.0 0 0 0\n")
+        for h in hkl:
+            f.write(f"{int(h[0]):4d}{int(h[1]):4d}{int(h[2]):4d}{float(h[4]):14.4f}{max(float(h[5]), 1.0):14.4f}{1:4d}\n")
+        f.write("   0   0   0\n")
+
+    def sa_pcr(name, seed, spr_name="brucite_pm"):
+        lines = [
+            "COMM brucite O z and H z against the profile points",
+            "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+            "   0   0   1   0   0   0   0   0   0   0   0   0   0   2   3   0   0   0   0",
+            "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+            "  -2   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0",
+            "!  File name (or filecode) of the *.spr file containing profile points information",
+            spr_name,
+            "!NCY  Eps  R_at  R_an  R_pr  R_gl", "   1  0.01  1.00  1.00  1.00  1.00",
+            "       2    !Number of refined parameters",
+            "Brucite",
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+            "   3   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+            "P -3 m 1                  <--Space group symbol",
+            "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+            "Mg     MG      0.00000  0.00000  0.00000  0.60000   0.08333   0   0   0    0",
+            "                  0.00     0.00     0.00     0.00      0.00",
+            "O      O       0.33333  0.66667  0.25000  0.80000   0.16667   0   0   0    0",
+            "                  0.00     0.00    11.00     0.00      0.00",
+            "H      H       0.33333  0.66667  0.40000  2.00000   0.16667   0   0   0    0",
+            "                  0.00     0.00    21.00     0.00      0.00",
+            "!-------> Profile Parameters for Pattern #  1",
+            f"{1.0:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+            f"{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+            f"{0:11.6f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:4d}",
+            f"{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}",
+            "   3.150200   3.150200   4.771200  90.000000  90.000000 120.000000",
+            "       0.00       0.00       0.00       0.00       0.00       0.00",
+            "   0.00000     0.0000     0.0000     0.0000     0.0000",
+            "      0.00       0.00       0.00       0.00       0.00",
+            "! Limits for selected parameters (+ steps & BoundCond for SA):",
+            "    1    0.0000    0.5000    0.1000    0   z_O",
+            "    2    0.0000    0.5000    0.1000    0   z_H",
+            "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random",
+            f"  5.00000   0.9000  0.01000       40        5        0 {seed:12d}",
+            "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor", "      30       3       0       1       0",
+            "! ISwap     Var-Real/Imag", "       0       0",
+        ]
+        text = "\n".join(lines) + "\n"
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write(text)
+        shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, name + ".int"))
+        return text
+
+    sa_pcr("bsa_ref", 1)
+    rp_refined = costs("bsa_ref", [[zO, zH]])[0][1]
+    good_o = good_h = good_rp = 0
+    for seed in (3, 17, 29, 31, 47):
+        name = f"bsa_{seed}"
+        sa_pcr(name, seed)
+        res = run(name)
+        so = read(name + ".so1") if os.path.exists(os.path.join(work, name + ".so1")) else ""
+        zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1)) if so else -1
+        zh = float(re.search(r"^\s*H\s+H\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1)) if so else -1
+        cost = re.search(r"Current R_Bragg:\s*(\S+)", so).group(1) if so else "?"
+        print(f"{name}: O z {zo:.4f} (refined {zO:.4f}), H z {zh:.4f} (refined {zH:.4f}), Rp {cost}")
+        good_o += abs(zo - zO) < 0.015
+        good_h += abs(zh - zH) < 0.01
+        good_rp += so != "" and float(cost) <= rp_refined + 0.05
+    # X-rays hardly see H: its z is reported, not required.
+    ref.check(good_o == 5, f"O z within 0.015 of the refined value in {good_o} of 5 seeds")
+    ref.check(good_rp == 5, f"Rp of the search at most that of the refined structure ({rp_refined:.2f}) in {good_rp} of 5")
+    print(f"Rp at the refined O z, H z: {rp_refined:.3f}; H z within 0.01 in {good_h} of 5 seeds")
+    # A cut profile-intensity file: message with file and line, exit 1, control file kept.
+    with open(os.path.join(work, "cut.spr"), "w") as f:
+        f.write("\n".join(spr[:len(spr) // 2]) + "\n")
+    text = sa_pcr("bsa_cut", 3, "cut")
+    res = run("bsa_cut", expect=1)
+    ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
+    ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+
+elif case == "signs":
+    for name, cry in (("plus", 3), ("minus", -3)):
+        pcr(name, [0], cry=cry, seed=9, ntemps=5, ncyc=20, nthc=2)
+        run(name)
+    for ext in (".anl", ".cfg", ".so1"):
+        ref.check(read("plus" + ext) == read("minus" + ext).replace("minus", "plus"), f"Cry -3 and 3: {ext} differ")
+    text = pcr("grid", [0], cry=-2)
+    res = run("grid")
+    ref.check("GRID SEARCH" not in res.stdout and "No configuration was drawn" in res.stdout,
+              f"Cry -2 without settings: {res.stdout[-600:]}")
+    ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
+
+elif case == "wzdvk":
+    Image = ref.require("PIL.Image")
+    wzdvk = os.path.join(os.path.dirname(drv), "..", "wzdvk", "wzdvk")
+    if not os.path.exists(wzdvk):
+        print("SKIP: no wzdvk in this build")
+        sys.exit(77)
+    pcr("win", [0, 1, 2, 3], seed=11, t_ini=10.0, anneal=0.9, ntemps=20, ncyc=30, nthc=5, ls2=4)
+    steps = os.path.join(work, "steps.txt")
+    with open(steps, "w") as f:
+        f.write(f"snapshot plot {work}/plot.png\nmenu 40004\n")
+    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", WZDVK_SCRIPT=steps)
+    res = subprocess.run([wzdvk, "win", "win"], cwd=work, capture_output=True, text=True, timeout=600, env=env)
+    ref.check(res.returncode == 0, f"wzdvk: status {res.returncode}: {res.stdout[-800:]}")
+    ref.check(os.path.exists(os.path.join(work, "win.so1")), "wzdvk wrote no solution file")
+    img = Image.open(os.path.join(work, "plot.png")).convert("RGB")
+    px = list(img.getdata())
+    red = sum(1 for p in px if p[0] > 200 and p[1] < 80 and p[2] < 80)
+    black = sum(1 for p in px if max(p) < 60)
+    ref.check(red > 100 and black > 1000, f"live plot: {red} red (observed) and {black} dark pixels")
+
+ref.finish()
