@@ -249,6 +249,20 @@ struct Iso_Polygon {
 };
 std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I);
 
+// ---- Atoms on the section ------------------------------------------------------------------
+// The atoms (and, with show_peaks, the peaks "PK...") of the cell that lie in
+// the section on view, within a layer step of it (or between the added
+// layers, or 0.1 A of the plane), with the lattice translations that the
+// limits need; positions in the plot's units, colour 16 on the section, 128
+// below it, 192 above.
+struct Section_Atom {
+  float h = 0, v = 0;
+  int colour = 16;
+  std::string label;
+};
+std::vector<Section_Atom> Section_Atoms(const Map_State& M, const View_State& V, const TELK_Atoms::Atom_List_Type& atoms,
+                                        bool show_peaks);
+
 // ---- Settings ----------------------------------------------------------------------------------
 struct Graphics_Settings {
   int Background_Colour = 0, Foreground_Colour = 0xFFFFFF;  // red + 256 green + 65536 blue
