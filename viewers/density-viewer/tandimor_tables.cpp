@@ -114,6 +114,11 @@ void Register_Viewer_Tables() {
                          {item(0, "&File",
                                {item(40025, "&New"), item(40026, "&Open"), item(40027, "&Save"),
                                 item(40028, "Print &File"), item(40007, "E&xit")}),
+                          item(0, "&Edit",
+                               {item(40010, "&Title"), item(40017, "Data Files"), item(40013, "&Cell Parameters"),
+                                item(40014, "&Space Group"), item(40009, "&Atoms"), item(40019, "&List Informations"),
+                                item(40015, "&Fourier Procedure"), item(40012, "&Reflections"),
+                                item(40020, "Scan &Peaks")}),
                           item(0, "&Calculations", {item(40005, "Quendal Program"), item(40008, "Output Fourier")}),
                           item(40022, "&Plot"), item(0, "&Help", {item(40029, "H&elp"), item(40016, "&About...")}),
                           item(40024, "&Quit")}}});

@@ -539,6 +539,58 @@ bool Load_File(Viewer_State& S, const std::string& name) {
   return true;
 }
 
+// Save (40027): the control file under the name the save selector gives.
+bool Save_Input(Viewer_State& S) {
+  std::string file = S.Input_File.empty() ? (S.Code_File.empty() ? "" : S.Code_File + ".inp") : S.Input_File;
+  if (!wkit::WSelectFile("Fourier Input File|*.inp|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
+                         file, "Save Input Data")) {
+    S.Cancel_Flag = true;
+    S.Modified_Flag = false;
+    return false;
+  }
+  if (platform::file_extension(file).empty()) file += ".inp";
+  if (S.Input.Reflection_File.empty()) {
+    std::string fou = S.Code_File.empty() ? "" : S.Code_File + ".fou";
+    if (wkit::WSelectFile("Fourier Reflections File|*.fou|", wkit::SelectOption::MustExist, fou, "Load Reflections File"))
+      S.Input.Reflection_File = fou;
+  }
+  std::string message;
+  if (!Write_Engine_Input(S.Input, file, message)) {
+    Error_Message(message);
+    S.Error_Flag = true;
+    return false;
+  }
+  S.Input_File = file;
+  S.Code_File = platform::file_stem(file);
+  S.Modified_Flag = false;
+  Menu_States(S);
+  return true;
+}
+
+// The edit commands: the input dialog on one page.
+void Edit_Command(Viewer_State& S, int page) {
+  S.Cancel_Flag = false;
+  Dialog_Input_Data(S, page);
+  if (S.Cancel_Flag || !S.Modified_Flag) return;
+  if (page != -1) wkit::WMenuSetState(40022, wkit::MenuState::Enabled, 0);
+  for (int id : {40005, 40027, 40028}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+}
+
+int Edit_Page(int command) {
+  switch (command) {
+    case 40010: return -1;
+    case 40017: return 102;
+    case 40013: return 103;
+    case 40014: return 104;
+    case 40009: return 118;
+    case 40019: return 105;
+    case 40015: return 106;
+    case 40012: return 115;
+    case 40020: return 109;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 std::string Export_Name(const std::string& chosen, const std::string& ext) {
@@ -588,6 +640,16 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
       case wkit::MessageKind::Command:
         switch (m.value1) {
           case 40007: case 40024: running = false; break;
+          case 40010: case 40017: case 40013: case 40014: case 40009: case 40019: case 40015: case 40012: case 40020:
+            Edit_Command(S, Edit_Page(m.value1));
+            break;
+          case 40025:
+            S.Cancel_Flag = false;
+            Dialog_Input_Data(S, 0);
+            Draw_Title_Screen();
+            if (!S.Cancel_Flag) Save_Input(S);
+            break;
+          case 40027: S.Cancel_Flag = false; Save_Input(S); break;
           case 40026: {
             std::string file;
             if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,

@@ -111,8 +111,18 @@ class TandimorGraphics : public ::testing::Test {
 
 TEST_F(TandimorGraphics, EveryDialogTableIsRegistered) {
   const auto ids = wkit::registered_dialogs();
-  for (int d : {101, 108, 110, 112, 114, 117, 120, 121})
+  for (int d : {101, 108, 110, 112, 114, 117, 120, 121, 116, 102, 103, 104, 105, 106, 109, 115, 118})
     EXPECT_NE(std::find(ids.begin(), ids.end(), d), ids.end()) << "dialog " << d;
+}
+
+// Pictures of every dialog (into TELK_KEEP_PICTURES when it names a folder).
+TEST_F(TandimorGraphics, EveryDialogIsDrawn) {
+  const std::string dir = platform::get_env("TELK_KEEP_PICTURES").value_or(platform::current_directory());
+  for (int d : {101, 108, 110, 112, 114, 117, 120, 121, 116}) {
+    const std::string file = dir + "/tandimor-dialog" + std::to_string(d) + ".png";
+    EXPECT_TRUE(wkit::save_dialog_picture(d, file)) << d << ": " << wkit::error_text();
+    EXPECT_TRUE(platform::file_exists(file)) << file;
+  }
 }
 
 TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
@@ -288,6 +298,99 @@ TEST_F(TandimorGraphics, AtomsOnTheSectionAndPeaksOnlyWhenAsked) {
   EXPECT_EQ(shown[0].colour, 16);
   shown = Tandimor::Section_Atoms(S.Map, S.View, cell, true);
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// ---- Dialog 116 --------------------------------------------------------------------------------
+
+class TandimorInputDialog : public TandimorGraphics {
+ protected:
+  void input(int page, const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    S.Cancel_Flag = false;
+    Tandimor::Dialog_Input_Data(S, page);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+};
+
+// A new input typed page by page; OK refused while the code is blank.
+TEST_F(TandimorInputDialog, NewInputThroughEveryPage) {
+  S.Input = Tandimor::Input_Data();
+  const std::string fou = platform::current_directory() + "/two.fou";
+  ASSERT_TRUE(platform::replace_file(fou, "1 0 0 1 1 0\n"));
+  // Two atoms: every cell of their rows (an empty cell is an undefined field).
+  std::string atom_cells;
+  const char* rows[2][6] = {{"Cu1", "0.1", "0", "0", "1", "0.5"}, {"O1", "0", "0", "0.25", "0.5", "1"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 6; ++c)
+      atom_cells += "cell 1007 118 " + std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + rows[r][c] + "\n";
+  input(0,
+        "field 1147 116 Two atoms\n"
+        "field 1008 103 5\nfield 1009 103 6\nfield 1010 103 7\nfield 1011 103 90\nfield 1012 103 100\n"
+        "field 1013 103 90\n"
+        "field 1020 104 14\n"
+        "field 1016 106 3\nfield 1024 106 1\nfield 1025 106 20\nfield 1026 106 24\nfield 1027 106 28\n"
+        "field 1005 118 1\nfield 1268 118 2\n" + atom_cells +
+        "field 1002 116 115\nbutton 1271 115\nselector " + fou + "\nfield 1134 115 5\nfield 1149 115 0.6\n"
+        "field 1031 109 1\nfield 1030 109 12\n"
+        "field 1118 105 1\nfield 1119 105 1\nfield 1122 105 3.2\nfield 1126 105 2.8\n"
+        "button 1 116\nbox 1 Some fields are undefined on Data File Dialog\n"
+        "field 1028 102 two\nbutton 1 116\n");
+  const auto& D = S.Input;
+  EXPECT_FALSE(S.Cancel_Flag);
+  EXPECT_EQ(S.Code_File, "two");
+  EXPECT_EQ(D.Map_Title, "Two atoms");
+  EXPECT_EQ(D.Cell_Values, (std::array<float, 6>{5, 6, 7, 90, 100, 90}));
+  EXPECT_EQ(D.Spgr_Symbol.substr(0, 7), "P 1 21/");
+  EXPECT_EQ(D.Fourier_Type, 3);
+  EXPECT_EQ(D.Grid_Divisions, (std::array<int, 3>{20, 24, 28}));
+  ASSERT_EQ(D.Atom_List.Natoms, 2);
+  EXPECT_EQ(D.Atom_List.Atoms[0].Label, "Cu1");
+  EXPECT_FLOAT_EQ(D.Atom_List.Atoms[1].Coord[2], 0.25f);
+  EXPECT_FLOAT_EQ(D.Atom_List.Atoms[1].Occ, 0.5f);
+  EXPECT_EQ(D.Reflection_File, fou);
+  EXPECT_EQ(D.Column_Positions[3], 5);
+  EXPECT_FLOAT_EQ(D.S_Range[1], 0.6f);
+  EXPECT_EQ(D.Peak_Count, 12);
+  EXPECT_EQ(D.List_Code, 2);
+  EXPECT_EQ(D.Distance_Limits, (std::array<float, 3>{1.0f, 3.2f, 2.8f}));
+  const std::string text = Tandimor::Engine_Input_Text(D);
+  EXPECT_NE(text.find(" List dist "), std::string::npos) << text;
+  // Opened again on the atoms page: the same data back; Cancel keeps them.
+  input(118, "field 1268 118 1\nbutton 2 116\n");
+  EXPECT_TRUE(S.Cancel_Flag);
+  EXPECT_EQ(S.Input.Atom_List.Natoms, 2);
+  // The title page and OK: every page read back unchanged from its own write.
+  input(-1, "field 1147 116 Renamed\nbutton 1 116\n");
+  EXPECT_TRUE(S.Modified_Flag);
+  EXPECT_EQ(S.Input.Map_Title, "Renamed");
+  EXPECT_EQ(S.Input.Atom_List.Natoms, 2);
+  EXPECT_EQ(S.Input.Grid_Divisions, (std::array<int, 3>{20, 24, 28}));
+  EXPECT_EQ(S.Input.Spgr_Symbol, D.Spgr_Symbol);
+}
+
+TEST_F(TandimorInputDialog, PagesRefuseWhatTheyCannotStore) {
+  S.Input = Tandimor::Input_Data();
+  S.Input.Cell_Values = {5, 5, 5, 90, 90, 90};
+  S.Input.Spgr_Symbol = "P 1";
+  S.Input.Reflection_File = "x.fou";
+  S.Code_File = "x";
+  const struct {
+    const char* steps;
+    const char* message;
+  } cases[] = {
+      {"field 1010 103 0\n", "Some fields are undefined on Cell parameters"},
+      {"field 1050 115 \n", "You need select a reflection file"},
+      {"field 1004 118 1\nfield 1006 118 \n", "Some fields on Atoms informations are undefined"},
+  };
+  for (const auto& c : cases) {
+    input(103, std::string(c.steps) + "button 1 116\nbox 1 " + c.message + "\nbutton 2 116\n");
+    EXPECT_TRUE(S.Cancel_Flag) << c.message;
+  }
+  EXPECT_EQ(S.Input.Cell_Values[2], 5.0f);
 }
 
 }  // namespace
