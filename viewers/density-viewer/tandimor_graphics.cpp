@@ -409,7 +409,7 @@ void Show_Isosurface(Viewer_State& S) {
   if (!Read_Links_File(S.Code_File + ".enl", S.Map, S.Links, notes)) S.Links = Links_State();
   if (!notes.empty()) Info_Message(notes);
   std::string note;
-  Compute_Iso_Mesh(S.Map, S.Links, S.Iso, note, S.Iso.Iso_Window_Set ? &S.Iso_Box : nullptr);
+  Compute_Iso_Mesh(S.Map, S.Links, S.Iso, note);
   if (!note.empty()) Info_Message(note);
   S.View_Frame = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   wkit::WMessageEnable(MessageKind::MouseMove, true);

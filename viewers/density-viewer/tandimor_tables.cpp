@@ -48,10 +48,11 @@ DialogField beside(DialogField f) {
 
 std::vector<wkit::DialogTable> graphics_dialogs() {
   std::vector<wkit::DialogTable> t;
+  DialogField radius = ranged(1059, FieldKind::Real, "Visualization radius:", 0.0, 3.4028e38);
+  radius.value = "5.00";
   t.push_back({101, "Plane defined by 3 points", {},
                {field(1095, FieldKind::String, "P1 (x/a y/b z/c):"), field(1096, FieldKind::String, "P2 (x/a y/b z/c):"),
-                field(1097, FieldKind::String, "P3 (x/a y/b z/c):"),
-                ranged(1059, FieldKind::Real, "Visualization radius:", 0.0, 3.4028e38), button(1, "OK"),
+                field(1097, FieldKind::String, "P3 (x/a y/b z/c):"), radius, button(1, "OK"),
                 button(2, "Cancel")}});
   t.push_back({108, "Adding Layers", {{1174, "Active View Direction"}},
                {ranged(1115, FieldKind::Real, "From:", -1.0, 1.999, 1174), ranged(1173, FieldKind::Real, "To:", -1.0, 1.999, 1174),
@@ -92,6 +93,10 @@ std::vector<wkit::DialogTable> graphics_dialogs() {
                {ranged(1246, FieldKind::Spinner, "Level:", 1, 20, 1), ranged(1245, FieldKind::Spinner, "Width:", 1, 5, 1),
                 radio(1247, "Solid", 1, 1), beside(radio(1248, "Dots", 1, 1)), beside(radio(1249, "Dashes", 1, 1)),
                 beside(radio(1250, "Dot/Dash", 1, 1)), button(1, "OK"), button(1254, "Finish"), button(2, "Cancel")}});
+  t.push_back({107, "Quendal Program", {}, {label(1001, "Fourier calculations running, please wait...")}});
+  t.push_back({113, "About Tandimor", {{1, "Authors"}},
+               {label(1034, "Tandimor Program"), label(1033, "04.06"), label(1058, "March - 2007"),
+                label(1035, "The Telkora crystallographic suite", 1), field(1, FieldKind::PushButton, "OK")}});
   t.push_back({120, "IsoSurface Level", {}, {field(1256, FieldKind::Real, "Sigma Level:"), button(1, "OK"), button(2, "Cancel")}});
   t.push_back({121, "IsoSurface Limits", {{1, "Central Point"}, {2, "Range (\xc3\x85)"}},
                {field(1261, FieldKind::Real, "x/a:", 1), field(1262, FieldKind::Real, "y/b:", 1),

@@ -37,6 +37,7 @@ void Draw_Title_Screen() {
 void Menu_States(const Viewer_State& S) {
   wkit::WMenuSetState(40022, wkit::MenuState::Enabled, S.Map_Loaded ? 1 : 0);
   wkit::WMenuSetState(40005, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
+  wkit::WMenuSetState(40008, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
   wkit::status_bar_text(0, 2, "File: " + S.Code_File);
 }
 
@@ -510,6 +511,69 @@ void Graphics_Window(Viewer_State& S) {
 
 namespace {
 
+// The engine on the control file, with the running notice (dialog 107) and
+// the busy cursor while it runs; its map read into M after a good run.
+bool Run_Engine(Viewer_State& S, Map_State& M, std::string& message) {
+  wkit::WCursorShape(wkit::CursorShape::Wait);
+  wkit::status_bar_text(0, 1, "Quendal Program is running...");
+  wkit::WDialogLoad(107);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::process_events();
+  const bool ok = Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message);
+  wkit::WDialogUnload(107);
+  wkit::status_bar_text(0, 1, "");
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
+  if (ok) S.Modified_Flag = false, S.Cancel_Flag = false;
+  return ok;
+}
+
+// 40008: the engine's listing in the child window "View of calculations".
+void View_Engine_Output(Viewer_State& S) {
+  std::string file = S.Input_File.empty() ? "" : Engine_Listing_Name(S.Input_File);
+  if (file.empty() || !platform::file_exists(file)) {
+    file.clear();
+    if (!wkit::WSelectFile("Fourier Output |*.out;*.fout|", wkit::SelectOption::MustExist, file,
+                           "Load Output Fourier File"))
+      return;
+  }
+  S.Output_File = file;
+  if (S.Output_Window < 0 || !wkit::window_exists(S.Output_Window))
+    S.Output_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition,
+                                            700, 500, "View of calculations");
+  if (S.Output_Window < 0) return;
+  wkit::WindowSelect(S.Output_Window);
+  wkit::WEditFile(file, wkit::EditorOption::ReadOnly, wkit::EditorFont::Fixed);
+  wkit::WindowSelect(0);
+}
+
+// 40028: a control file or listing printed as text.
+void Print_Files() {
+  std::string file;
+  if (!wkit::WSelectFile("Fourier files|*.inp;*.out;*.fout|", wkit::SelectOption::MustExist, file, "Print Fourier Files"))
+    return;
+  std::string out;
+  if (!wkit::WHardcopyOptionsText(out)) return;
+  wkit::hardcopy_file(out);
+  wkit::IGrHardcopyTextFile(file);
+}
+
+void Show_About() {
+  wkit::WDialogLoad(113);
+  wkit::WDialogPutString(1058, "March - 2007");
+  wkit::WDialogPutString(1033, Viewer_Version);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  wkit::WDialogUnload(113);
+}
+
+// 40029: Html/quendal.html of the suite folder in the browser of the settings.
+void Show_Help(const Viewer_State& S) {
+  std::string suite;
+  wkit::IOsVariable("ZANDROVI", suite);
+  if (suite.empty()) return;
+  if (!S.Settings.Browser.empty()) wkit::help_browser(S.Settings.Browser);
+  wkit::WHelpFile(suite + "/Html/quendal.html");
+}
+
 // Opens a file by its extension; a control file runs the engine first.
 bool Load_File(Viewer_State& S, const std::string& name) {
   std::string message;
@@ -523,12 +587,10 @@ bool Load_File(Viewer_State& S, const std::string& name) {
   if (kind == 0) {
     Menu_States(S);
     wkit::status_bar_text(0, 1, "Running the Quendal Program...");
-    if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
-      wkit::status_bar_text(0, 1, "");
+    if (!Run_Engine(S, M, message)) {
       Error_Message(message);
       return false;
     }
-    wkit::status_bar_text(0, 1, "");
   } else {
     S.Input_File.clear();
   }
@@ -632,8 +694,12 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
     const wkit::Message m = wkit::wait_message();
     switch (m.kind) {
       case wkit::MessageKind::CloseRequest:
-        if (m.window == 0) running = false;
-        else wkit::WindowCloseChild(m.window);
+        if (m.window == 0) {
+          running = false;
+        } else {
+          wkit::WindowCloseChild(m.window);
+          if (m.window == S.Output_Window) S.Output_Window = -1;
+        }
         break;
       case wkit::MessageKind::Expose:
       case wkit::MessageKind::Resize: Draw_Title_Screen(); break;
@@ -650,6 +716,10 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
             if (!S.Cancel_Flag) Save_Input(S);
             break;
           case 40027: S.Cancel_Flag = false; Save_Input(S); break;
+          case 40008: View_Engine_Output(S); break;
+          case 40028: Print_Files(); break;
+          case 40016: Show_About(); break;
+          case 40029: Show_Help(S); break;
           case 40026: {
             std::string file;
             if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
@@ -664,7 +734,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
             std::string message;
             Map_State M;
             if (S.Input_File.empty()) break;
-            if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
+            if (!Run_Engine(S, M, message)) {
               Error_Message(message);
               break;
             }

@@ -27,6 +27,7 @@ struct Viewer_State {
   bool Show_Atoms = false, Show_Peaks = false, Pointer_Active = false;
   bool User_Set_Defined = false;        // the user's colour set was given
   int Graphics_Bitmap = 0;
+  int Output_Window = -1;               // the child window of the engine's listing
   std::array<float, 2> View_Angles{-90.0f, 22.5f};
   std::array<float, 2> Drag_Position{};
   int Mouse_Button = 0;

@@ -111,14 +111,14 @@ class TandimorGraphics : public ::testing::Test {
 
 TEST_F(TandimorGraphics, EveryDialogTableIsRegistered) {
   const auto ids = wkit::registered_dialogs();
-  for (int d : {101, 108, 110, 112, 114, 117, 120, 121, 116, 102, 103, 104, 105, 106, 109, 115, 118})
+  for (int d : {101, 107, 113, 108, 110, 112, 114, 117, 120, 121, 116, 102, 103, 104, 105, 106, 109, 115, 118})
     EXPECT_NE(std::find(ids.begin(), ids.end(), d), ids.end()) << "dialog " << d;
 }
 
 // Pictures of every dialog (into TELK_KEEP_PICTURES when it names a folder).
 TEST_F(TandimorGraphics, EveryDialogIsDrawn) {
   const std::string dir = platform::get_env("TELK_KEEP_PICTURES").value_or(platform::current_directory());
-  for (int d : {101, 108, 110, 112, 114, 117, 120, 121, 116}) {
+  for (int d : {101, 107, 108, 110, 112, 113, 114, 117, 120, 121, 116}) {
     const std::string file = dir + "/tandimor-dialog" + std::to_string(d) + ".png";
     EXPECT_TRUE(wkit::save_dialog_picture(d, file)) << d << ": " << wkit::error_text();
     EXPECT_TRUE(platform::file_exists(file)) << file;
@@ -148,6 +148,17 @@ TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
   EXPECT_FALSE(S.Levels.Use_Sigma);
   EXPECT_FLOAT_EQ(S.Levels.Level_Range[0], 0.5f);
   EXPECT_FLOAT_EQ(S.Levels.Level_Range[1], 8.0f);
+}
+
+TEST_F(TandimorGraphics, StyleOnlyInTheContourLinesAndColoursFromTheChooser) {
+  run_refused("menu 40074\nmenu 40047\nbutton 1244 114\n", "1244");
+  S = blob_state();
+  run("menu 40002\nselector 4013373\n");
+  EXPECT_EQ(S.Settings.Background_Colour, 4013373);
+  EXPECT_TRUE(S.Settings_Changed);
+  // Cancelled: no change.
+  run("menu 40003\nselector\n");
+  EXPECT_EQ(S.Settings.Foreground_Colour, 16777215);
 }
 
 TEST_F(TandimorGraphics, FlatMapOffersNoSigmaUnits) {
@@ -190,6 +201,10 @@ TEST_F(TandimorGraphics, PlaneByThreePointsAndItsRefusals) {
   ASSERT_TRUE(S.View.Plane_Mode);
   EXPECT_NEAR(S.View.Plane_Window[1] - S.View.Plane_Window[0], 10.0f, 1e-4);
   EXPECT_EQ(S.Plane_Points[1], "1.0000   0.0000   0.0000");
+  // The simulation runs the plane from 1 A below to 1 A above and puts it back.
+  const float offset = S.View.Plane_Offset;
+  run("menu 40004\n");
+  EXPECT_FLOAT_EQ(S.View.Plane_Offset, offset);
   Viewer_State keep = S;
   run("menu 40038\nfield 1095 101 0 0 0\nfield 1096 101 0.5 0.5 0.5\nfield 1097 101 1 1 1\nbutton 1 101\n"
       "box 1 defining a plane\n");
@@ -215,7 +230,7 @@ TEST_F(TandimorGraphics, MapLimitsSwappedEqualRefusedAndCancelResetsLayers) {
 }
 
 TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
-  run("menu 40076\n");
+  run("menu 40076\nmenu 40076\n");  // the second time does nothing
   EXPECT_EQ(S.View_Mode, 4);
   ASSERT_FALSE(S.Iso.Iso_Mesh.empty());
   const std::size_t points = S.Iso.Iso_Mesh.size();

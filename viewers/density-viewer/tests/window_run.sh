@@ -31,12 +31,17 @@ export QT_QPA_PLATFORM=offscreen HOME=$work
 cat > run1.txt <<'S'
 snapshot 0 engine.png
 menu 40033
+menu 40008
+snapshot 1 listing.txt
+menu 40016
+button 1 113
 menu 40024
 S
 PATH="$(dirname "$quendal"):$PATH" TANDIMOR_SCRIPT=run1.txt "$tandimor" dots.inp > out1.txt 2>&1 ||
   fail "run from the control file: $(cat out1.txt)"
 [ -s dots.bin ] || fail "the engine wrote no map"
 [ -s engine.png ] || fail "no picture of the engine's map"
+grep -q "finished OK" listing.txt || fail "the listing window does not show the engine's listing"
 # The map opened from the menu; modes, layers and exports.
 cat > run2.txt <<S
 menu 40026
