@@ -14,35 +14,16 @@ namespace {
 using wkit::DialogField;
 using wkit::FieldKind;
 using wkit::FieldState;
+using detail::beside;
+using detail::field;
+using detail::ranged;
 
 enum class Action { Init, Write, Read, Modify, Button };
 
 constexpr int Pages[8] = {102, 103, 104, 106, 118, 115, 109, 105};
 constexpr int Column_Fields[9] = {1130, 1132, 1133, 1134, 1135, 1140, 1131, 1136, 1137};  // h k l fo fc sigma phase a b
 
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  return f;
-}
-DialogField ranged(int id, FieldKind kind, const std::string& caption, double lo, double hi, int group = 0) {
-  DialogField f = field(id, kind, caption, group);
-  f.has_range = true;
-  f.min = lo, f.max = hi;
-  return f;
-}
-DialogField radio(int id, const std::string& caption, int group = 0) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, group);
-  f.radio_group = 1;
-  return f;
-}
-DialogField beside(DialogField f) {
-  f.same_row = true;
-  return f;
-}
+DialogField radio(int id, const std::string& caption, int group = 0) { return detail::radio(id, caption, 1, group); }
 
 std::vector<wkit::DialogTable> input_tables() {
   namespace ST = TELK_Symmetry_Tables;

@@ -26,4 +26,32 @@ void Map_Limits_Command(Viewer_State& S);
 void Show_Isosurface(Viewer_State& S);
 void Track_Pointer(Viewer_State& S, const wkit::Message& m);
 
+// Fields of the dialog tables.
+namespace detail {
+inline wkit::DialogField field(int id, wkit::FieldKind kind, const std::string& caption, int group = 0) {
+  wkit::DialogField f;
+  f.id = id;
+  f.kind = kind;
+  f.caption = caption;
+  f.group = group;
+  return f;
+}
+inline wkit::DialogField ranged(int id, wkit::FieldKind kind, const std::string& caption, double lo, double hi,
+                                int group = 0) {
+  wkit::DialogField f = field(id, kind, caption, group);
+  f.has_range = true;
+  f.min = lo, f.max = hi;
+  return f;
+}
+inline wkit::DialogField radio(int id, const std::string& caption, int radio_group, int group = 0) {
+  wkit::DialogField f = field(id, wkit::FieldKind::RadioButton, caption, group);
+  f.radio_group = radio_group;
+  return f;
+}
+inline wkit::DialogField beside(wkit::DialogField f) {
+  f.same_row = true;
+  return f;
+}
+}  // namespace detail
+
 }  // namespace Tandimor

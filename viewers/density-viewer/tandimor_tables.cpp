@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "platform/wkit/wkit.h"
-#include "viewers/density-viewer/tandimor_window.h"
+#include "viewers/density-viewer/tandimor_shell.h"
 
 namespace Tandimor {
 namespace {
 
 using wkit::DialogField;
 using wkit::FieldKind;
+using detail::beside;
+using detail::field;
+using detail::radio;
+using detail::ranged;
 
 DialogField label(int id, const std::string& text, int group = 0) {
   DialogField f;
@@ -21,30 +25,7 @@ DialogField label(int id, const std::string& text, int group = 0) {
   f.group = group;
   return f;
 }
-DialogField field(int id, FieldKind kind, const std::string& caption, int group = 0) {
-  DialogField f;
-  f.id = id;
-  f.kind = kind;
-  f.caption = caption;
-  f.group = group;
-  return f;
-}
-DialogField ranged(int id, FieldKind kind, const std::string& caption, double lo, double hi, int group = 0) {
-  DialogField f = field(id, kind, caption, group);
-  f.has_range = true;
-  f.min = lo, f.max = hi;
-  return f;
-}
-DialogField radio(int id, const std::string& caption, int radio_group, int group = 0) {
-  DialogField f = field(id, FieldKind::RadioButton, caption, group);
-  f.radio_group = radio_group;
-  return f;
-}
 DialogField button(int id, const std::string& caption) { return field(id, FieldKind::PushButton, caption); }
-DialogField beside(DialogField f) {
-  f.same_row = true;
-  return f;
-}
 
 std::vector<wkit::DialogTable> graphics_dialogs() {
   std::vector<wkit::DialogTable> t;
