@@ -173,7 +173,7 @@ bool Convert_Map_File(const std::string& ascii_file, const std::string& binary_f
 
 // ---- Section and levels ------------------------------------------------------------------------
 struct Level_Settings {
-  int Level_Count = 10;                 // 1 to 20
+  int Level_Count = 20;                 // 1 to 20
   bool User_Levels = false, Use_Sigma = false;
   std::array<float, 4> Level_Range{};   // density min, max; sigma min, max (already times Map_Sigma)
 };

@@ -428,8 +428,20 @@ void Draw_Isosurface(Viewer_State& S) {
   wkit::palette_colour(0);
   wkit::IGrFillPattern(wkit::FillStyle::Solid);
   wkit::IGrRectangle(0, 0, 1, 1);
+  // The plot window widened on its short side to the picture's proportions,
+  // so that the surface is not stretched.
   const auto& w = S.Iso.Plot_Window;
-  wkit::IGrUnits(w[0], w[2], w[1] > w[0] ? w[1] : w[0] + 1.0f, w[3] > w[2] ? w[3] : w[2] + 1.0f);
+  float u0 = w[0], u1 = w[1] > w[0] ? w[1] : w[0] + 1.0f, v0 = w[2], v1 = w[3] > w[2] ? w[3] : w[2] + 1.0f;
+  const float aspect = static_cast<float>(std::max(1, wkit::device_info(101))) /
+                       static_cast<float>(std::max(1, wkit::device_info(102)));
+  if ((u1 - u0) / (v1 - v0) < aspect) {
+    const float half = 0.5f * (v1 - v0) * aspect, c = 0.5f * (u0 + u1);
+    u0 = c - half, u1 = c + half;
+  } else {
+    const float half = 0.5f * (u1 - u0) / aspect, c = 0.5f * (v0 + v1);
+    v0 = c - half, v1 = c + half;
+  }
+  wkit::IGrUnits(u0, v0, u1, v1);
   const Links_State& L = S.Links;
   if (L.Links_File_Loaded) {
     // Bonds from the far atoms first, each drawn from its lower end.
