@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_shell.h"
 
@@ -108,11 +109,15 @@ void Register_Viewer_Tables() {
                           item(0, "&Calculations", {item(40005, "Quendal Program"), item(40008, "Output Fourier")}),
                           item(40022, "&Plot"), item(0, "&Help", {item(40029, "H&elp"), item(40016, "&About...")}),
                           item(40024, "&Quit")}}});
-  auto b = [](int id, const std::string& tip, bool checkable = false) {
+  // Button images from the suite folder (Images/tandimor/<command>.png); a
+  // button without one shows its tip.
+  const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/tandimor/";
+  auto b = [&images](int id, const std::string& tip, bool checkable = false) {
     wkit::ToolbarButton t;
     t.id = id;
     t.tooltip = tip;
     t.checkable = checkable;
+    if (platform::file_exists(images + std::to_string(id) + ".png")) t.image = images + std::to_string(id) + ".png";
     return t;
   };
   wkit::ToolbarButton sep;
