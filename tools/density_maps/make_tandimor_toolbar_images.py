@@ -1,4 +1,5 @@
-"""Writes the button images of tandimor's graphics toolbars (30102, 30103):
+"""Writes the button images of tandimor's toolbars (30101 of the main window,
+30102 and 30103 of the graphics window):
 suite/Images/tandimor/<command>.png, 24 x 24 pixels.  The view modes get a
 small picture of their view; the other commands a short word.
 Run: /usr/bin/python3 tools/density_maps/make_tandimor_toolbar_images.py"""
@@ -13,6 +14,8 @@ WORDS = {
     40034: "XYZ", 40036: "+1", 40037: "-1", 40048: "Sum", 40004: "Run", 40030: "Ptr", 40032: "At",
     40040: "Prn", 40041: "SVG", 40042: "PS", 40043: "Asc", 40044: "Rst", 40033: "Exit", 40035: "Lim",
     40038: "Pln", 40047: "Lev", 40006: "Per", 40049: "Leg", 40002: "Bg", 40003: "Fg",
+    40025: "New", 40026: "Open", 40027: "Save", 40005: "Run", 40008: "Out", 40022: "Plot", 40029: "Help",
+    40024: "Quit",
 }
 
 

@@ -123,7 +123,13 @@ void Register_Viewer_Tables() {
   wkit::ToolbarButton sep;
   sep.separator = true;
   wkit::register_toolbars(
-      {{30102,
+      {{30101,
+        24,
+        {b(40025, "Interactive Input Data"), b(40026, "Open an Input Data File"),
+         b(40027, "Save the Current Data in a File"), sep, b(40005, "Fourier Calculations"),
+         b(40008, "View the Fourier Calculations Output"), sep, b(40022, "Plot the Fourier Maps"), sep,
+         b(40029, "Help File"), sep, b(40024, "Exit of the Graphic Part")}},
+       {30102,
         24,
         {b(40072, "Contour 2D", true), b(40074, "Fill Contour 2D", true), b(40075, "Contour 3D", true),
          b(40076, "Isosurface", true), sep, b(40034, "X, Y, Z Perspective"), b(40036, "Actual Layer +1"),

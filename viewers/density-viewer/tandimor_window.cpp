@@ -444,6 +444,7 @@ bool Graphics_Command(Viewer_State& S, int id) {
 
 void Graphics_Window(Viewer_State& S) {
   wkit::WindowSelect(0);
+  wkit::remove_toolbar(30101, 0);
   wkit::remove_menu();
   wkit::WMenuToolbar(30102, 0);
   wkit::toolbar_in_new_row(30103, 0);
@@ -504,6 +505,7 @@ void Graphics_Window(Viewer_State& S) {
   wkit::remove_toolbar(30103, 0);
   wkit::remove_toolbar(30102, 0);
   wkit::WMenu(30001);
+  wkit::WMenuToolbar(30101, 0);
   wkit::WindowTitle("Tandimor Program");
   wkit::status_bar_text(0, 1, "");
   Menu_States(S);
@@ -673,6 +675,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
                             WindowOption::Resizable,
                         wkit::DefaultPosition, wkit::DefaultPosition, 900, 700, 30001, "Tandimor Program"))
     return 1;
+  wkit::WMenuToolbar(30101, 0);
   wkit::status_bar_parts(0, {300, 200, -1});
   const auto now = platform::local_date_time();
   char date[16];
