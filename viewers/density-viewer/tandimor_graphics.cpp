@@ -133,7 +133,7 @@ void Dialog_Iso_Level(Viewer_State& S) {
   wkit::WDialogPutReal(1256, S.Iso.Iso_Sigma_Level, "(f4.1)");
   for (;;) {
     wkit::WDialogShow(-1, -1, DialogMode::Modal);
-    if (wkit::dialog_exit_button() != 1) {
+    if (wkit::dialog_exit_button() != 1 || wkit::script_failed()) {
       wkit::WDialogUnload(120);
       return;
     }
@@ -179,7 +179,7 @@ void Iso_Limits(Viewer_State& S) {
   for (int a = 0; a < 3; ++a) wkit::WDialogPutReal(ids[a], 0.0, "(f8.4)");
   wkit::WDialogPutReal(1260, range, "(f4.2)");
   wkit::WDialogShow(-1, -1, DialogMode::Modal);
-  if (wkit::dialog_exit_button() != 1) {
+  if (wkit::dialog_exit_button() != 1 || wkit::script_failed()) {
     wkit::WDialogUnload(121);
     return;
   }
@@ -318,7 +318,7 @@ void Dialog_Adding_Layers(Viewer_State& S) {
   int sum = 0;
   for (;;) {
     wkit::WDialogShow(-1, -1, DialogMode::Modal);
-    if (wkit::dialog_exit_button() != 1) {
+    if (wkit::dialog_exit_button() != 1 || wkit::script_failed()) {
       wkit::WDialogUnload(108);
       V.Adding_Layers = false;
       V.Layer_Ranges.clear();
@@ -350,7 +350,7 @@ void Dialog_Plane_3_Points(Viewer_State& S) {
   float radius = 5.0f;
   for (;;) {
     wkit::WDialogShow(-1, -1, DialogMode::Modal);
-    if (wkit::dialog_exit_button() != 1) {
+    if (wkit::dialog_exit_button() != 1 || wkit::script_failed()) {
       wkit::WDialogUnload(101);
       return;
     }
@@ -383,7 +383,7 @@ void Map_Limits_Command(Viewer_State& S) {
   for (;;) {
     for (int i = 0; i < 6; ++i) wkit::WDialogPutReal(ids[i], S.Map.Map_Limits[static_cast<std::size_t>(i)], "(f8.3)");
     wkit::WDialogShow(-1, -1, DialogMode::Modal);
-    if (wkit::dialog_exit_button() != 1) break;
+    if (wkit::dialog_exit_button() != 1 || wkit::script_failed()) break;
     wkit::take_dialog_error();
     std::array<float, 6> limits{};
     for (int i = 0; i < 6; ++i) limits[static_cast<std::size_t>(i)] = Real_Of(ids[i]);
