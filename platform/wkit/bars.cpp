@@ -278,4 +278,11 @@ bool save_status_bar_picture(int window, const std::string& path) {
   return save_widget_picture(w->status, path);
 }
 
+// A toolbar in a row of its own under the root's bars (the second of two rows).
+bool toolbar_in_new_row(int resource, int window) {
+  Window* w = find_window(window);
+  if (w && w->top == state().root) state().root->addToolBarBreak();
+  return WMenuToolbar(resource, window);
+}
+
 }  // namespace wkit

@@ -274,4 +274,16 @@ bool save_menu_picture(int resource, const std::string& path) {
   return write_png(path, to_picture(all));
 }
 
+// The root window without a menu (its toolbars take the menu's place).
+bool remove_menu() {
+  State& s = state();
+  if (!s.root) {
+    set_error("remove_menu: no root window");
+    return false;
+  }
+  s.menu_items.clear();
+  s.root->menuBar()->clear();
+  return true;
+}
+
 }  // namespace wkit

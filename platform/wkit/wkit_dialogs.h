@@ -157,4 +157,9 @@ TableRun table_run(int resource, int button = 1);
 // field that reads otherwise.
 bool check_table_run(const TableRun& run, std::string& why);
 
+// ---- A toolbar put in a new row below the root window's toolbars
+bool toolbar_in_new_row(int resource, int window = 0);
+// The root window's menu taken away (WMenu puts one back).
+bool remove_menu();
+
 }  // namespace wkit

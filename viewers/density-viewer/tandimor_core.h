@@ -173,7 +173,7 @@ bool Convert_Map_File(const std::string& ascii_file, const std::string& binary_f
 
 // ---- Section and levels ------------------------------------------------------------------------
 struct Level_Settings {
-  int Level_Count = 10;                 // 1 to 20
+  int Level_Count = 20;                 // 1 to 20
   bool User_Levels = false, Use_Sigma = false;
   std::array<float, 4> Level_Range{};   // density min, max; sigma min, max (already times Map_Sigma)
 };
@@ -248,6 +248,20 @@ struct Iso_Polygon {
   int colour = 0;
 };
 std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I);
+
+// ---- Atoms on the section ------------------------------------------------------------------
+// The atoms (and, with show_peaks, the peaks "PK...") of the cell that lie in
+// the section on view, within a layer step of it (or between the added
+// layers, or 0.1 A of the plane), with the lattice translations that the
+// limits need; positions in the plot's units, colour 16 on the section, 128
+// below it, 192 above.
+struct Section_Atom {
+  float h = 0, v = 0;
+  int colour = 16;
+  std::string label;
+};
+std::vector<Section_Atom> Section_Atoms(const Map_State& M, const View_State& V, const TELK_Atoms::Atom_List_Type& atoms,
+                                        bool show_peaks);
 
 // ---- Settings ----------------------------------------------------------------------------------
 struct Graphics_Settings {

@@ -197,9 +197,8 @@ void Make_Limits_Map(Map_State& M) {
                      std::fabs(lim[3] - 1.0f) <= Tol && std::fabs(lim[4]) <= Tol && std::fabs(lim[5] - 1.0f) <= Tol;
   const int m1 = n[0] + 1, m2 = n[1] + 1, m3 = n[2] + 1;
   float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
-  if (n[0] >= 1 && n[1] >= 1 && n[2] >= 1 &&
-      M.Limits_Map.size() == static_cast<std::size_t>(m1) * m2 * m3 &&
-      M.Density_Map.size() == static_cast<std::size_t>(n[0]) * n[1] * n[2]) {
+  if (n[0] >= 1 && n[1] >= 1 && n[2] >= 1 && M.Density_Map.size() == static_cast<std::size_t>(n[0]) * n[1] * n[2]) {
+    M.Limits_Map.resize(static_cast<std::size_t>(m1) * m2 * m3);
     std::vector<std::array<int, 2>> ix[3];
     std::vector<float> fx[3];
     const std::array<float, 3> start{lim[0], lim[2], lim[4]};

@@ -9,14 +9,15 @@
 
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
-#include "viewers/density-viewer/tandimor_window.h"
+#include "viewers/density-viewer/tandimor_shell.h"
 
 namespace Tandimor {
-namespace {
 
 void Error_Message(const std::string& text) {
   wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1, text, "Error Message");
 }
+
+namespace {
 
 void Draw_Title_Screen() {
   wkit::WindowSelect(0);
@@ -36,6 +37,7 @@ void Draw_Title_Screen() {
 void Menu_States(const Viewer_State& S) {
   wkit::WMenuSetState(40022, wkit::MenuState::Enabled, S.Map_Loaded ? 1 : 0);
   wkit::WMenuSetState(40005, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
+  wkit::WMenuSetState(40008, wkit::MenuState::Enabled, S.Input_File.empty() ? 0 : 1);
   wkit::status_bar_text(0, 2, "File: " + S.Code_File);
 }
 
@@ -90,10 +92,32 @@ void Draw_Oblique_Frame(const std::array<std::array<float, 2>, 4>& k) {
   }
 }
 
+// The atoms of the cell on the section: a disc of 15 pixels and the label.
+void Draw_Section_Atoms(Viewer_State& S) {
+  if (!S.Cell_Atoms_Made) {
+    TELK_Atoms::Atom_List_To_Cell(S.Map.SpaceGroup, S.Map.Atoms, S.Cell_Atoms, true);
+    S.Cell_Atoms_Made = true;
+  }
+  const float r = 15.0f / static_cast<float>(std::max(1, wkit::device_info(101)));
+  for (const Section_Atom& a : Section_Atoms(S.Map, S.View, S.Cell_Atoms, S.Show_Peaks)) {
+    float gx = 0, gy = 0;
+    wkit::IPgUnitsToGrUnits(a.h, a.v, gx, gy);
+    wkit::palette_colour(a.colour);
+    wkit::IGrFillPattern(wkit::FillStyle::Solid);
+    wkit::IGrCircle(gx, gy, r);
+    wkit::IGrFillPattern(wkit::FillStyle::Outline);
+    wkit::palette_colour(120);
+    wkit::WGrTextString(gx, gy, a.label, wkit::TextAlign::Centre);
+  }
+}
+
+}  // namespace
+
 // The current section in the bitmap, or on the hardcopy page while one is open.
 void Draw_Section(Viewer_State& S) {
   const bool page = wkit::hardcopy_active();
   if (!page) wkit::IGrSelect(wkit::SelectKind::Bitmap, S.Graphics_Bitmap);
+  Set_Palette(S);
   wkit::IGrArea(0, 0, 1, 1);
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
@@ -164,6 +188,7 @@ void Draw_Section(Viewer_State& S) {
       wkit::pg_contour_lines(V.Section_Array, nh, nv, levels);
     }
   }
+  if (S.Show_Atoms && S.View_Mode != 3) Draw_Section_Atoms(S);
   if (oblique && !V.Plane_Mode && S.View_Mode != 3) Mask_Oblique_Section(S, V.Oblique_Corners);
   wkit::IGrColourN(static_cast<unsigned>(S.Settings.Foreground_Colour));
   wkit::WGrTextFont(103, 0, 0.0f, 0.03f);
@@ -202,6 +227,8 @@ void Draw_Section(Viewer_State& S) {
   }
 }
 
+namespace {
+
 void New_Bitmap(Viewer_State& S) {
   if (S.Graphics_Bitmap) wkit::WBitmapDestroy(S.Graphics_Bitmap);
   S.Graphics_Bitmap = wkit::WBitmapCreate(std::max(1, wkit::window_width(0)), std::max(1, wkit::window_height(0)));
@@ -227,28 +254,220 @@ void Hardcopy(Viewer_State& S, wkit::HardcopyDevice device, const std::string& e
   if (S.Settings.Background_Colour <= 4013372) wkit::hardcopy_option(6, 2);
   wkit::hardcopy_file(file);
   if (!wkit::hardcopy_open()) return;
-  Draw_Section(S);
+  Redraw(S);
   wkit::hardcopy_close('S');
+  Redraw(S);
+}
+
+void Mouse_Messages(bool on) {
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, on);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, on);
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, on);
+}
+
+void Reset_Drawing_Area() {
+  wkit::WindowSelect(0);
+  wkit::IGrArea(0, 0, 1, 1);
+  wkit::IGrUnits(0, 0, 1, 1);
+}
+
+// The buttons the isosurface view disables, back on in the contour views.
+constexpr int Contour_Buttons[] = {40034, 40036, 40037, 40048, 40004, 40032, 40043, 40049, 40003};
+
+void Set_View_Mode(Viewer_State& S, int mode) {
+  if (mode == S.View_Mode) return;
+  if (S.View_Mode == 4) {
+    Reset_Drawing_Area();
+    Mouse_Messages(false);
+    for (int id : Contour_Buttons) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+    S.Iso.Iso_Window_Set = false;
+  } else if (S.View_Mode == 3) {
+    Mouse_Messages(false);
+  }
+  S.View_Mode = mode;
+  const int ids[] = {40072, 40074, 40075, 40076};
+  for (int i = 0; i < 4; ++i) wkit::WMenuSetState(ids[i], wkit::MenuState::Checked, i + 1 == mode ? 1 : 0);
+  wkit::WMenuSetState(40030, wkit::MenuState::Enabled, mode == 3 ? 0 : 1);
+  if (mode == 3) Mouse_Messages(true);
+  else if (S.Pointer_Active) Mouse_Messages(true);
   Draw_Section(S);
 }
 
-void Set_View_Mode(Viewer_State& S, int mode) {
-  S.View_Mode = mode;
-  const int ids[] = {40072, 40074, 40075};
-  for (int i = 0; i < 3; ++i) wkit::WMenuSetState(ids[i], wkit::MenuState::Checked, i + 1 == mode ? 1 : 0);
+// Background (40002) or foreground (40003) from the colour chooser.
+void Choose_Colour(Viewer_State& S, bool background) {
+  long rgb = background ? S.Settings.Background_Colour : S.Settings.Foreground_Colour;
+  if (wkit::WSelectColour(rgb)) {
+    (background ? S.Settings.Background_Colour : S.Settings.Foreground_Colour) = static_cast<int>(rgb);
+    Set_Palette(S);
+    S.Settings_Changed = true;
+  }
+  if (S.Settings_Changed) Redraw(S);
 }
+
+// Every layer of the view axis (or the plane from 1 A below to 1 A above) in turn.
+void Simulation_Show(Viewer_State& S) {
+  View_State& V = S.View;
+  V.Adding_Layers = false;
+  S.Show_Legends = false;
+  V.Layer_Ranges.clear();
+  if (V.Plane_Mode) {
+    const float keep = V.Plane_Offset;
+    for (int i = 0; i <= 20; ++i) {
+      V.Plane_Offset = keep - 1.0f + 0.1f * static_cast<float>(i);
+      Draw_Section(S);
+      wkit::process_events();
+    }
+    V.Plane_Offset = keep;
+    return;
+  }
+  const auto ax = Section_Axes(V.View_Axis);
+  const int n = S.Map.Grid_Divisions[static_cast<std::size_t>(ax[2])];
+  for (int l = 1; l <= n + 1; ++l) {
+    V.Current_Layer[static_cast<std::size_t>(ax[2])] = l;
+    Draw_Section(S);
+    wkit::process_events();
+  }
+}
+
+void Reset_Graphics(Viewer_State& S) {
+  View_State& V = S.View;
+  V.Adding_Layers = false;
+  S.Show_Atoms = false;
+  V.Layer_Ranges.clear();
+  V.Current_Layer = {1, 1, 1};
+  S.Show_Legends = false;
+  V.Plane_Mode = false;
+  S.Levels.User_Levels = false;
+  V.Sum_Mode = 0;
+  if (S.View_Mode == 4) {
+    S.Iso.Iso_Window_Set = false;
+    if (S.Links.Links_File_Loaded) Centre_Links(S.Map, S.Links);
+    std::string note;
+    Compute_Iso_Mesh(S.Map, S.Links, S.Iso, note);
+    if (!note.empty()) Info_Message(note);
+    Draw_Isosurface(S);
+    return;
+  }
+  for (int id : {40034, 40036, 40037, 40048, 40004, 40030, 40032, 40043})
+    wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+  wkit::WMenuSetState(40032, wkit::MenuState::Checked, 0);
+  wkit::WMenuSetState(40049, wkit::MenuState::Checked, 0);
+  if (S.View_Mode != 3) Mouse_Messages(S.Pointer_Active);
+  S.View_Angles = {-90.0f, 22.5f};
+  Reset_Drawing_Area();
+  Map_State& M = S.Map;
+  bool whole = true;
+  for (int a = 0; a < 3; ++a)
+    whole = whole && std::fabs(M.Map_Limits[static_cast<std::size_t>(2 * a)]) <= 1e-4f &&
+            std::fabs(M.Map_Limits[static_cast<std::size_t>(2 * a + 1)] - 1.0f) <= 1e-4f;
+  if (!whole) {
+    std::string message;
+    Apply_Map_Limits(M, {0, 1, 0, 1, 0, 1}, message);
+  }
+  Draw_Section(S);
+}
+
+void Toggle_Pointer(Viewer_State& S) {
+  S.Pointer_Active = !S.Pointer_Active;
+  if (!S.Show_Atoms) wkit::WMenuSetState(40075, wkit::MenuState::Enabled, S.Pointer_Active ? 0 : 1);
+  wkit::WMenuSetState(40030, wkit::MenuState::Checked, S.Pointer_Active ? 1 : 0);
+  Mouse_Messages(S.Pointer_Active);
+  wkit::WCursorShape(S.Pointer_Active ? wkit::CursorShape::Cross : wkit::CursorShape::Arrow);
+}
+
+void Toggle_Atoms(Viewer_State& S) {
+  S.Show_Atoms = !S.Show_Atoms;
+  if (!S.Pointer_Active) wkit::WMenuSetState(40075, wkit::MenuState::Enabled, S.Show_Atoms ? 0 : 1);
+  if (S.Show_Atoms)
+    S.Show_Peaks = wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1,
+                                     "Do you want plot also Peaks? ", "Showing Peaks") == 1;
+  wkit::WMenuSetState(40032, wkit::MenuState::Checked, S.Show_Atoms ? 1 : 0);
+  Draw_Section(S);
+}
+
+// One command of the graphics window's toolbars; false leaves the window.
+bool Graphics_Command(Viewer_State& S, int id) {
+  View_State& V = S.View;
+  const auto ax = Section_Axes(V.View_Axis);
+  const int n = S.Map.Grid_Divisions[static_cast<std::size_t>(ax[2])];
+  int& layer = V.Current_Layer[static_cast<std::size_t>(ax[2])];
+  switch (id) {
+    case 40033: return false;
+    case 40072: Set_View_Mode(S, 1); break;
+    case 40074: Set_View_Mode(S, 2); break;
+    case 40075: Set_View_Mode(S, 3); break;
+    case 40076: Show_Isosurface(S); break;
+    case 40034:
+      V.Adding_Layers = false, V.Plane_Mode = false, V.Sum_Mode = 0;
+      V.Layer_Ranges.clear();
+      V.View_Axis = V.View_Axis % 3 + 1;
+      Draw_Section(S);
+      break;
+    case 40036: case 40037:
+      V.Adding_Layers = false;
+      V.Layer_Ranges.clear();
+      if (V.Plane_Mode)
+        V.Plane_Offset += id == 40036 ? 0.1f : -0.1f;
+      else
+        layer = id == 40036 ? std::min(layer + 1, n + 1) : std::max(layer - 1, 1);
+      Draw_Section(S);
+      break;
+    case 40004: Simulation_Show(S); break;
+    case 40030: Toggle_Pointer(S); break;
+    case 40032: Toggle_Atoms(S); break;
+    case 40035: Map_Limits_Command(S); break;
+    case 40038: Dialog_Plane_3_Points(S); break;
+    case 40044: Reset_Graphics(S); break;
+    case 40047: Dialog_Levels(S); break;
+    case 40048: Dialog_Adding_Layers(S); break;
+    case 40049:
+      S.Show_Legends = !S.Show_Legends;
+      wkit::WMenuSetState(40049, wkit::MenuState::Checked, S.Show_Legends ? 1 : 0);
+      Draw_Section(S);
+      break;
+    case 40002: Choose_Colour(S, true); break;
+    case 40003: Choose_Colour(S, false); break;
+    case 40040: Hardcopy(S, wkit::HardcopyDevice::Printer, ""); break;
+    case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "wmf"); break;
+    case 40042: Hardcopy(S, wkit::HardcopyDevice::PostScript, "ps"); break;
+    case 40043: {
+      std::string file, message;
+      if (Choose_Export(S, "asc", file) && !Write_Ascii_Map(S.Map, S.View, file, message)) Error_Message(message);
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
 
 void Graphics_Window(Viewer_State& S) {
   wkit::WindowSelect(0);
-  wkit::WMenu(0);
+  wkit::remove_toolbar(30101, 0);
+  wkit::remove_menu();
   wkit::WMenuToolbar(30102, 0);
+  wkit::toolbar_in_new_row(30103, 0);
   wkit::clear_error();
   wkit::WindowTitle("Tandimor Program: " + S.Map.Map_Title);
-  Set_View_Mode(S, S.View_Mode);
+  wkit::WMenuSetState(40006, wkit::MenuState::Enabled, 0);
+  const int ids[] = {40072, 40074, 40075, 40076};
+  for (int i = 0; i < 4; ++i) wkit::WMenuSetState(ids[i], wkit::MenuState::Checked, i + 1 == S.View_Mode ? 1 : 0);
+  for (int id : {40030, 40032, 40049}) wkit::WMenuSetState(id, wkit::MenuState::Checked, 0);
   S.Settings.Background_Colour = 0;
   S.Settings.Foreground_Colour = 16777215;
+  Set_Palette(S);
+  Reset_Drawing_Area();
+  wkit::IGrAreaClear();
   New_Bitmap(S);
-  Draw_Section(S);
+  if (S.View_Mode == 4) {
+    // The isosurface view is entered afresh: its mesh and buttons follow.
+    S.View_Mode = 1;
+    Show_Isosurface(S);
+  } else {
+    Mouse_Messages(S.View_Mode == 3 || S.Pointer_Active);
+    Draw_Section(S);
+  }
   for (;;) {
     const wkit::Message m = wkit::wait_message();
     if (m.kind == wkit::MessageKind::CloseRequest) {
@@ -256,58 +475,105 @@ void Graphics_Window(Viewer_State& S) {
       wkit::WindowCloseChild(m.window);
       continue;
     }
-    if (m.kind == wkit::MessageKind::Expose || m.kind == wkit::MessageKind::Resize) {
-      New_Bitmap(S);
-      Draw_Section(S);
+    if (m.kind == wkit::MessageKind::ButtonDown) {
+      S.Drag_Position = {m.x, m.y};
+      S.Mouse_Button = m.value1;
       continue;
     }
-    if (m.kind != wkit::MessageKind::Command) continue;
-    const auto ax = Section_Axes(S.View.View_Axis);
-    const int n = S.Map.Grid_Divisions[static_cast<std::size_t>(ax[2])];
-    int& layer = S.View.Current_Layer[static_cast<std::size_t>(ax[2])];
-    switch (m.value1) {
-      case 40033: break;
-      case 40072: case 40074: case 40075:
-        Set_View_Mode(S, m.value1 == 40072 ? 1 : m.value1 == 40074 ? 2 : 3);
-        Draw_Section(S);
-        continue;
-      case 40034:
-        S.View.Adding_Layers = false, S.View.Plane_Mode = false, S.View.Sum_Mode = 0;
-        S.View.View_Axis = S.View.View_Axis % 3 + 1;
-        Draw_Section(S);
-        continue;
-      case 40036: case 40037:
-        S.View.Adding_Layers = false;
-        if (S.View.Plane_Mode)
-          S.View.Plane_Offset += m.value1 == 40036 ? 0.1f : -0.1f;
-        else
-          layer = m.value1 == 40036 ? std::min(layer + 1, n + 1) : std::max(layer - 1, 1);
-        Draw_Section(S);
-        continue;
-      case 40049:
-        S.Show_Legends = !S.Show_Legends;
-        wkit::WMenuSetState(40049, wkit::MenuState::Checked, S.Show_Legends ? 1 : 0);
-        Draw_Section(S);
-        continue;
-      case 40040: Hardcopy(S, wkit::HardcopyDevice::Printer, ""); continue;
-      case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "wmf"); continue;
-      case 40042: Hardcopy(S, wkit::HardcopyDevice::PostScript, "ps"); continue;
-      case 40043: {
-        std::string file, message;
-        if (Choose_Export(S, "asc", file) && !Write_Ascii_Map(S.Map, S.View, file, message)) Error_Message(message);
-        continue;
-      }
-      default: continue;
+    if (m.kind == wkit::MessageKind::ButtonUp) {
+      S.Mouse_Button = 0;
+      continue;
     }
-    break;
+    if (m.kind == wkit::MessageKind::MouseMove) {
+      Track_Pointer(S, m);
+      continue;
+    }
+    if (m.kind == wkit::MessageKind::Expose || m.kind == wkit::MessageKind::Resize) {
+      Reset_Drawing_Area();
+      New_Bitmap(S);
+      Redraw(S);
+      continue;
+    }
+    if (m.kind == wkit::MessageKind::Command && !Graphics_Command(S, m.value1)) break;
   }
+  S.Cell_Atoms = TELK_Atoms::Atom_List_Type();
+  S.Cell_Atoms_Made = false;
   if (S.Graphics_Bitmap) wkit::WBitmapDestroy(S.Graphics_Bitmap);
   S.Graphics_Bitmap = 0;
+  Mouse_Messages(false);
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
+  wkit::remove_toolbar(30103, 0);
   wkit::remove_toolbar(30102, 0);
   wkit::WMenu(30001);
+  wkit::WMenuToolbar(30101, 0);
   wkit::WindowTitle("Tandimor Program");
   wkit::status_bar_text(0, 1, "");
   Menu_States(S);
+}
+
+namespace {
+
+// The engine on the control file, with the running notice (dialog 107) and
+// the busy cursor while it runs; its map read into M after a good run.
+bool Run_Engine(Viewer_State& S, Map_State& M, std::string& message) {
+  wkit::WCursorShape(wkit::CursorShape::Wait);
+  wkit::status_bar_text(0, 1, "Quendal Program is running...");
+  wkit::WDialogLoad(107);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
+  wkit::process_events();
+  const bool ok = Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message);
+  wkit::WDialogUnload(107);
+  wkit::status_bar_text(0, 1, "");
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
+  if (ok) S.Modified_Flag = false, S.Cancel_Flag = false;
+  return ok;
+}
+
+// 40008: the engine's listing in the child window "View of calculations".
+void View_Engine_Output(Viewer_State& S) {
+  std::string file = S.Input_File.empty() ? "" : Engine_Listing_Name(S.Input_File);
+  if (file.empty() || !platform::file_exists(file)) {
+    file.clear();
+    if (!wkit::WSelectFile("Fourier Output |*.out;*.fout|", wkit::SelectOption::MustExist, file,
+                           "Load Output Fourier File"))
+      return;
+  }
+  S.Output_File = file;
+  if (S.Output_Window < 0 || !wkit::window_exists(S.Output_Window))
+    S.Output_Window = wkit::WindowOpenChild(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition,
+                                            700, 500, "View of calculations");
+  if (S.Output_Window < 0) return;
+  wkit::WindowSelect(S.Output_Window);
+  wkit::WEditFile(file, wkit::EditorOption::ReadOnly, wkit::EditorFont::Fixed);
+  wkit::WindowSelect(0);
+}
+
+// 40028: a control file or listing printed as text.
+void Print_Files() {
+  std::string file;
+  if (!wkit::WSelectFile("Fourier files|*.inp;*.out;*.fout|", wkit::SelectOption::MustExist, file, "Print Fourier Files"))
+    return;
+  std::string out;
+  if (!wkit::WHardcopyOptionsText(out)) return;
+  wkit::hardcopy_file(out);
+  wkit::IGrHardcopyTextFile(file);
+}
+
+void Show_About() {
+  wkit::WDialogLoad(113);
+  wkit::WDialogPutString(1058, "March - 2007");
+  wkit::WDialogPutString(1033, Viewer_Version);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  wkit::WDialogUnload(113);
+}
+
+// 40029: Html/quendal.html of the suite folder in the browser of the settings.
+void Show_Help(const Viewer_State& S) {
+  std::string suite;
+  wkit::IOsVariable("ZANDROVI", suite);
+  if (suite.empty()) return;
+  if (!S.Settings.Browser.empty()) wkit::help_browser(S.Settings.Browser);
+  wkit::WHelpFile(suite + "/Html/quendal.html");
 }
 
 // Opens a file by its extension; a control file runs the engine first.
@@ -323,12 +589,10 @@ bool Load_File(Viewer_State& S, const std::string& name) {
   if (kind == 0) {
     Menu_States(S);
     wkit::status_bar_text(0, 1, "Running the Quendal Program...");
-    if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
-      wkit::status_bar_text(0, 1, "");
+    if (!Run_Engine(S, M, message)) {
       Error_Message(message);
       return false;
     }
-    wkit::status_bar_text(0, 1, "");
   } else {
     S.Input_File.clear();
   }
@@ -337,6 +601,58 @@ bool Load_File(Viewer_State& S, const std::string& name) {
   S.Map_Loaded = true;
   Menu_States(S);
   return true;
+}
+
+// Save (40027): the control file under the name the save selector gives.
+bool Save_Input(Viewer_State& S) {
+  std::string file = S.Input_File.empty() ? (S.Code_File.empty() ? "" : S.Code_File + ".inp") : S.Input_File;
+  if (!wkit::WSelectFile("Fourier Input File|*.inp|", wkit::SelectOption::Save | wkit::SelectOption::OverwritePrompt,
+                         file, "Save Input Data")) {
+    S.Cancel_Flag = true;
+    S.Modified_Flag = false;
+    return false;
+  }
+  if (platform::file_extension(file).empty()) file += ".inp";
+  if (S.Input.Reflection_File.empty()) {
+    std::string fou = S.Code_File.empty() ? "" : S.Code_File + ".fou";
+    if (wkit::WSelectFile("Fourier Reflections File|*.fou|", wkit::SelectOption::MustExist, fou, "Load Reflections File"))
+      S.Input.Reflection_File = fou;
+  }
+  std::string message;
+  if (!Write_Engine_Input(S.Input, file, message)) {
+    Error_Message(message);
+    S.Error_Flag = true;
+    return false;
+  }
+  S.Input_File = file;
+  S.Code_File = platform::file_stem(file);
+  S.Modified_Flag = false;
+  Menu_States(S);
+  return true;
+}
+
+// The edit commands: the input dialog on one page.
+void Edit_Command(Viewer_State& S, int page) {
+  S.Cancel_Flag = false;
+  Dialog_Input_Data(S, page);
+  if (S.Cancel_Flag || !S.Modified_Flag) return;
+  if (page != -1) wkit::WMenuSetState(40022, wkit::MenuState::Enabled, 0);
+  for (int id : {40005, 40027, 40028}) wkit::WMenuSetState(id, wkit::MenuState::Enabled, 1);
+}
+
+int Edit_Page(int command) {
+  switch (command) {
+    case 40010: return -1;
+    case 40017: return 102;
+    case 40013: return 103;
+    case 40014: return 104;
+    case 40009: return 118;
+    case 40019: return 105;
+    case 40015: return 106;
+    case 40012: return 115;
+    case 40020: return 109;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -359,6 +675,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
                             WindowOption::Resizable,
                         wkit::DefaultPosition, wkit::DefaultPosition, 900, 700, 30001, "Tandimor Program"))
     return 1;
+  wkit::WMenuToolbar(30101, 0);
   wkit::status_bar_parts(0, {300, 200, -1});
   const auto now = platform::local_date_time();
   char date[16];
@@ -380,14 +697,32 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
     const wkit::Message m = wkit::wait_message();
     switch (m.kind) {
       case wkit::MessageKind::CloseRequest:
-        if (m.window == 0) running = false;
-        else wkit::WindowCloseChild(m.window);
+        if (m.window == 0) {
+          running = false;
+        } else {
+          wkit::WindowCloseChild(m.window);
+          if (m.window == S.Output_Window) S.Output_Window = -1;
+        }
         break;
       case wkit::MessageKind::Expose:
       case wkit::MessageKind::Resize: Draw_Title_Screen(); break;
       case wkit::MessageKind::Command:
         switch (m.value1) {
           case 40007: case 40024: running = false; break;
+          case 40010: case 40017: case 40013: case 40014: case 40009: case 40019: case 40015: case 40012: case 40020:
+            Edit_Command(S, Edit_Page(m.value1));
+            break;
+          case 40025:
+            S.Cancel_Flag = false;
+            Dialog_Input_Data(S, 0);
+            Draw_Title_Screen();
+            if (!S.Cancel_Flag) Save_Input(S);
+            break;
+          case 40027: S.Cancel_Flag = false; Save_Input(S); break;
+          case 40008: View_Engine_Output(S); break;
+          case 40028: Print_Files(); break;
+          case 40016: Show_About(); break;
+          case 40029: Show_Help(S); break;
           case 40026: {
             std::string file;
             if (wkit::WSelectFile("Input files|*.inp;*.bin;*.asc;*.map|", wkit::SelectOption::MustExist, file,
@@ -402,7 +737,7 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
             std::string message;
             Map_State M;
             if (S.Input_File.empty()) break;
-            if (!Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message)) {
+            if (!Run_Engine(S, M, message)) {
               Error_Message(message);
               break;
             }

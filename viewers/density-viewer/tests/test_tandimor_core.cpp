@@ -929,3 +929,47 @@ TEST(TandimorPages, CellSpaceGroupAndFourier) {
   EXPECT_EQ(D.Grid_Divisions, (std::array<int, 3>{0, 0, 0}));
   EXPECT_FALSE(Store_Fourier_Page(D, 7, {0, 1}, false, {}, message));
 }
+
+// ---- Atoms on the section ----------------------------------------------------------------------
+
+TEST(TandimorSections, AtomsOnTheBoxEdgesAndAroundTheLayer) {
+  Map_State M = small_map(90);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 1", M.SpaceGroup);
+  TELK_Atoms::Atom_List_Type A;
+  TELK_Atoms::Allocate_Atom_List(4, A);
+  const char* labels[] = {"Edge", "Above", "Below", "pk3"};
+  const float at[4][3] = {{1.0f, 0.5f, 0.25f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.25f, 0.0f}, {0.5f, 0.75f, 0.25f}};
+  for (int i = 0; i < 4; ++i) {
+    A.Atoms[i].Label = labels[i];
+    A.Atoms[i].Coord = {at[i][0], at[i][1], at[i][2]};
+  }
+  View_State V;
+  V.Current_Layer = {1, 1, 2};  // z = 0.25
+  Fill_Section(M, V);
+  struct Seen {
+    std::string label;
+    float h, v;
+    int colour;
+  };
+  const std::vector<Seen> want = {{"Edge", 0.0f, 0.5f, 16}, {"Edge", 1.0f, 0.5f, 16}, {"Above", 0.5f, 0.5f, 192},
+                                  {"Below", 0.5f, 0.25f, 128}};
+  const auto shown = Section_Atoms(M, V, A, false);
+  ASSERT_EQ(shown.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(shown[i].label, want[i].label) << i;
+    EXPECT_NEAR(shown[i].h, want[i].h, 1e-6) << i;
+    EXPECT_NEAR(shown[i].v, want[i].v, 1e-6) << i;
+    EXPECT_EQ(shown[i].colour, want[i].colour) << i;
+  }
+  // The peak in lower case only when peaks are asked for.
+  EXPECT_EQ(Section_Atoms(M, V, A, true).size(), want.size() + 1);
+  // At z = 0.75: the atom at z 0.5 below, the one at z 0 above by its
+  // translation to z 1; those at z 0.25 out of reach.
+  V.Current_Layer[2] = 4;
+  const auto up = Section_Atoms(M, V, A, false);
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0].label, "Above");
+  EXPECT_EQ(up[0].colour, 128);
+  EXPECT_EQ(up[1].label, "Below");
+  EXPECT_EQ(up[1].colour, 192);
+}

@@ -1,9 +1,19 @@
-// The window program's own rules that need no window.
+// The window program: its own rules, and the graphics window's commands and
+// dialogs driven through the kit's script on a small map.
 #include <gtest/gtest.h>
 
-#include "viewers/density-viewer/tandimor_window.h"
+#include <cmath>
+
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "platform/os.h"
+#include "viewers/density-viewer/tandimor_shell.h"
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
 
 using Tandimor::Export_Name;
+using Tandimor::Viewer_State;
 
 TEST(TandimorWindow, ExportNameReplacesOnlyTheFileNamesExtension) {
   const struct {
@@ -18,3 +28,384 @@ TEST(TandimorWindow, ExportNameReplacesOnlyTheFileNamesExtension) {
   };
   for (const auto& c : cases) EXPECT_EQ(Export_Name(c.chosen, c.ext), c.name) << c.chosen;
 }
+
+// A 20^3 map of a 10 A cubic cell: a Gaussian blob at the centre, a smaller
+// one at (0.2, 0.2, 0.2); one atom on each and a peak.
+Viewer_State blob_state() {
+  Viewer_State S;
+  auto& M = S.Map;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, M.Cell);
+  TELK_Crystallographic_Symmetry::Set_SpaceGroup("P 1", M.SpaceGroup);
+  TELK_Atoms::Allocate_Atom_List(3, M.Atoms);
+  const char* labels[] = {"O1", "O2", "pk1"};
+  const float at[3][3] = {{0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {0.5f, 0.2f, 0.5f}};
+  for (int i = 0; i < 3; ++i) {
+    M.Atoms.Atoms[i].Label = labels[i];
+    M.Atoms.Atoms[i].Coord = {at[i][0], at[i][1], at[i][2]};
+  }
+  const int n = 20;
+  M.Grid_Divisions = {n, n, n};
+  M.Density_Map.resize(n * n * n);
+  double sum = 0, sum2 = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        auto g = [&](float c, float w) {
+          const float x = i / 20.0f - c, y = j / 20.0f - c, z = k / 20.0f - c;
+          return std::exp(-(x * x + y * y + z * z) * 100.0f / w);
+        };
+        const float v = 10.0f * g(0.5f, 1.0f) + 4.0f * g(0.2f, 0.5f);
+        M.Density_Map[i + n * (j + n * k)] = v;
+        sum += v, sum2 += double(v) * v;
+      }
+  M.Map_Mean = float(sum / (n * n * n));
+  M.Map_Sigma = float(std::sqrt(sum2 / (n * n * n) - double(M.Map_Mean) * M.Map_Mean));
+  M.Map_Title = "Two blobs";
+  M.Map_Limits = {0, 1, 0, 1, 0, 1};
+  M.Grid_Steps = {0.05f, 0.05f, 0.05f};
+  Tandimor::Make_Limits_Map(M);
+  S.Map_Loaded = true;
+  S.Code_File = "blobs";
+  return S;
+}
+
+class TandimorGraphics : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (wkit::window_exists(0)) return;
+    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(wkit::WInitialise());
+    Tandimor::Register_Viewer_Tables();
+    ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::Resizable, wkit::DefaultPosition, wkit::DefaultPosition, 800, 600,
+                                 30001, "Tandimor Program"));
+    wkit::status_bar_parts(0, {300, 200, -1});
+  }
+  void SetUp() override {
+    wkit::end_script();
+    wkit::clear_messages();
+    S = blob_state();
+  }
+  // The graphics window run on the script; the window is left with 40033.
+  // A script that must stop at a step the window refuses (a disabled button).
+  void run_refused(const std::string& steps, const std::string& why) {
+    wkit::Script script;
+    std::string bad;
+    ASSERT_TRUE(wkit::parse_script(steps, script, bad)) << bad;
+    wkit::set_script(script);
+    Tandimor::Graphics_Window(S);
+    EXPECT_TRUE(wkit::script_failed());
+    EXPECT_NE(wkit::script_failure().find(why), std::string::npos) << wkit::script_failure();
+    wkit::end_script();
+  }
+  void run(const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps + "menu 40033\n", script, why)) << why;
+    wkit::set_script(script);
+    Tandimor::Graphics_Window(S);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+  Viewer_State S;
+};
+
+TEST_F(TandimorGraphics, EveryDialogTableIsRegistered) {
+  const auto ids = wkit::registered_dialogs();
+  for (int d : {101, 107, 113, 108, 110, 112, 114, 117, 120, 121, 116, 102, 103, 104, 105, 106, 109, 115, 118})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), d), ids.end()) << "dialog " << d;
+}
+
+// Pictures of every dialog (into TELK_KEEP_PICTURES when it names a folder).
+TEST_F(TandimorGraphics, EveryDialogIsDrawn) {
+  const std::string dir = platform::get_env("TELK_KEEP_PICTURES").value_or(platform::current_directory());
+  for (int d : {101, 107, 108, 110, 112, 113, 114, 117, 120, 121, 116}) {
+    const std::string file = dir + "/tandimor-dialog" + std::to_string(d) + ".png";
+    EXPECT_TRUE(wkit::save_dialog_picture(d, file)) << d << ": " << wkit::error_text();
+    EXPECT_TRUE(platform::file_exists(file)) << file;
+  }
+}
+
+TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
+  // Sigma values 1 to 3: stored as densities; drawn between them.  The
+  // count typed before the switch of units is set back; the one after it kept.
+  run("menu 40047\nfield 1088 114 7\nfield 1180 114 1\nfield 1088 114 5\nfield 1089 114 1\nfield 1090 114 3\n"
+      "button 1 114\n");
+  const float s = S.Map.Map_Sigma;
+  EXPECT_TRUE(S.Levels.User_Levels);
+  EXPECT_TRUE(S.Levels.Use_Sigma);
+  EXPECT_EQ(S.Levels.Level_Count, 5);
+  EXPECT_NEAR(S.Levels.Level_Range[2], s, 1e-5);
+  EXPECT_NEAR(S.Levels.Level_Range[3], 3 * s, 1e-5);
+  const auto levels = Tandimor::Contour_Levels(S.Map, S.View, S.Levels);
+  ASSERT_EQ(levels.size(), 5u);
+  EXPECT_NEAR(levels.front(), s + 2 * s / 6, 1e-5);
+  // Cancel after changes: everything back; a density range read as typed.
+  const auto before = S.Levels.Level_Range;
+  run("menu 40047\nfield 1088 114 7\nfield 1179 114 1\nfield 1089 114 -4\nbutton 2 114\n");
+  EXPECT_EQ(S.Levels.Level_Count, 5);
+  EXPECT_EQ(S.Levels.Level_Range, before);
+  run("menu 40047\nfield 1179 114 1\nfield 1089 114 0.5\nfield 1090 114 8\nbutton 1 114\n");
+  EXPECT_FALSE(S.Levels.Use_Sigma);
+  EXPECT_FLOAT_EQ(S.Levels.Level_Range[0], 0.5f);
+  EXPECT_FLOAT_EQ(S.Levels.Level_Range[1], 8.0f);
+}
+
+TEST_F(TandimorGraphics, StyleOnlyInTheContourLinesAndColoursFromTheChooser) {
+  run_refused("menu 40074\nmenu 40047\nbutton 1244 114\n", "1244");
+  S = blob_state();
+  run("menu 40002\nselector 4013373\n");
+  EXPECT_EQ(S.Settings.Background_Colour, 4013373);
+  EXPECT_TRUE(S.Settings_Changed);
+  // Cancelled: no change.
+  run("menu 40003\nselector\n");
+  EXPECT_EQ(S.Settings.Foreground_Colour, 16777215);
+}
+
+TEST_F(TandimorGraphics, FlatMapOffersNoSigmaUnits) {
+  std::fill(S.Map.Density_Map.begin(), S.Map.Density_Map.end(), 1.0f);
+  S.Map.Map_Sigma = 0.0f;
+  Tandimor::Make_Limits_Map(S.Map);
+  S.Levels.Use_Sigma = true;
+  run("menu 40047\nbutton 1 114\n");
+  EXPECT_FALSE(S.Levels.Use_Sigma);
+  for (float l : Tandimor::Contour_Levels(S.Map, S.View, S.Levels)) EXPECT_TRUE(std::isfinite(l));
+}
+
+TEST_F(TandimorGraphics, ColoursAndLineTypesKeptThroughACancelledLevelsDialog) {
+  run("menu 40047\nbutton 1243 114\nfield 1242 112 1\nfield 1224 112 0\nselector 255\nbutton 1 112\n"
+      "button 1244 114\nfield 1246 117 3\nfield 1245 117 2\nfield 1248 117 1\nbutton 1 117\nbutton 2 117\n"
+      "button 2 114\n");
+  EXPECT_EQ(S.Settings.Colour_Set, 3);
+  EXPECT_TRUE(S.User_Set_Defined);
+  EXPECT_EQ(S.Settings.User_Colours[2], (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(S.Settings.Level_Style[2][1], 2);  // dots
+  EXPECT_EQ(S.Settings.Level_Style[2][2], 2);
+  EXPECT_TRUE(S.Settings_Changed);
+  EXPECT_FALSE(S.Levels.User_Levels);
+}
+
+TEST_F(TandimorGraphics, AddingLayersFoldedOrRefused) {
+  run("menu 40048\nfield 1115 108 0.8\nfield 1173 108 1.3\nfield 1099 108 1\nbutton 1 108\n");
+  ASSERT_TRUE(S.View.Adding_Layers);
+  ASSERT_EQ(S.View.Layer_Ranges.size(), 2u);
+  EXPECT_NEAR(S.View.Layer_Ranges[0][0], 0.8f, 1e-5);
+  EXPECT_NEAR(S.View.Layer_Ranges[1][1], 0.3f, 1e-5);
+  EXPECT_EQ(S.View.Sum_Mode, 1);
+  run("menu 40048\nfield 1115 108 -1\nfield 1173 108 1.5\nbutton 1 108\nbox 1 Interval exceedes 2 units\n");
+  run("menu 40048\nbutton 2 108\n");
+  EXPECT_FALSE(S.View.Adding_Layers);
+}
+
+TEST_F(TandimorGraphics, PlaneByThreePointsAndItsRefusals) {
+  run("menu 40038\nfield 1095 101 0 0 0\nfield 1096 101 1 0 0\nfield 1097 101 0 0 1\nfield 1059 101 5\nbutton 1 101\n");
+  ASSERT_TRUE(S.View.Plane_Mode);
+  EXPECT_NEAR(S.View.Plane_Window[1] - S.View.Plane_Window[0], 10.0f, 1e-4);
+  EXPECT_EQ(S.Plane_Points[1], "1.0000   0.0000   0.0000");
+  // The simulation runs the plane from 1 A below to 1 A above and puts it back.
+  const float offset = S.View.Plane_Offset;
+  run("menu 40004\n");
+  EXPECT_FLOAT_EQ(S.View.Plane_Offset, offset);
+  Viewer_State keep = S;
+  run("menu 40038\nfield 1095 101 0 0 0\nfield 1096 101 0.5 0.5 0.5\nfield 1097 101 1 1 1\nbutton 1 101\n"
+      "box 1 defining a plane\n");
+  EXPECT_EQ(S.View.Plane_Window, keep.View.Plane_Window);
+  run("menu 40034\n");
+  EXPECT_FALSE(S.View.Plane_Mode);
+}
+
+TEST_F(TandimorGraphics, MapLimitsSwappedEqualRefusedAndCancelResetsLayers) {
+  S.View.Current_Layer = {3, 4, 5};
+  run("menu 40035\nfield 1071 110 0.5\nfield 1074 110 0.1\nfield 1072 110 0\nfield 1075 110 0.5\n"
+      "field 1073 110 0\nfield 1076 110 1\nbutton 1 110\n");
+  EXPECT_FLOAT_EQ(S.Map.Map_Limits[0], 0.1f);
+  EXPECT_FLOAT_EQ(S.Map.Map_Limits[1], 0.5f);
+  EXPECT_NEAR(S.Map.Grid_Steps[0], 0.4f / 20, 1e-6);
+  EXPECT_EQ(S.View.Current_Layer, (std::array<int, 3>{1, 1, 1}));
+  const auto limits = S.Map.Map_Limits;
+  run("menu 40035\nfield 1071 110 0.3\nfield 1074 110 0.3\nbutton 1 110\nbox 1 are equal\nkey 110 Escape\n");
+  EXPECT_EQ(S.Map.Map_Limits, limits);
+  // The graphics reset puts the whole cell back.
+  run("menu 40044\n");
+  EXPECT_EQ(S.Map.Map_Limits, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+}
+
+TEST_F(TandimorGraphics, IsosurfaceLevelBoxAndDrag) {
+  run("menu 40076\nmenu 40076\n");  // the second time does nothing
+  EXPECT_EQ(S.View_Mode, 4);
+  ASSERT_FALSE(S.Iso.Iso_Mesh.empty());
+  const std::size_t points = S.Iso.Iso_Mesh.size();
+  // Entered again: the buttons the view disables stay off; the level changes the mesh.
+  run("menu 40047\nfield 1256 120 0.5\nbutton 1 120\n");
+  EXPECT_FLOAT_EQ(S.Iso.Iso_Sigma_Level, 0.5f);
+  EXPECT_GT(S.Iso.Iso_Mesh.size(), points);
+  for (int id : {40034, 40036, 40048, 40030, 40032, 40038, 40003})
+    run_refused("menu " + std::to_string(id) + "\n", "is disabled");
+  // A box of 3 A about the small blob: the mesh inside it only.
+  run("menu 40035\nfield 1261 121 0.2\nfield 1262 121 0.2\nfield 1263 121 0.2\nfield 1260 121 3\nbutton 1 121\n");
+  EXPECT_NEAR(S.Iso_Box[1] - S.Iso_Box[0], 0.3f, 1e-5);
+  EXPECT_TRUE(S.Iso.Iso_Window_Set);
+  const float reach = S.Iso.Plot_Window[1] - S.Iso.Plot_Window[0];
+  EXPECT_LE(reach, 3.0f + 2 * 0.5f);  // the box and the grid cells it cuts
+  // A drag turns the frame and the mesh.
+  run("drag 0 0.3 0.5 0.6 0.5\n");
+  EXPECT_LT(S.View_Frame[0][0], 1.0f - 1e-4f);
+  // Back to contours: buttons on again, the window of the box forgotten.
+  run("menu 40072\n");
+  EXPECT_EQ(S.View_Mode, 1);
+  EXPECT_FALSE(S.Iso.Iso_Window_Set);
+  run("menu 40034\nmenu 40048\nbutton 2 108\n");
+  // "Defining a Plane" comes back only on the next entry of the window.
+  run_refused("menu 40076\nmenu 40072\nmenu 40038\n", "40038 is disabled");
+  run("menu 40038\nbutton 2 101\n");
+}
+
+TEST_F(TandimorGraphics, ContourViewTurnsByDrag) {
+  run("menu 40075\ndrag 0 0.5 0.5 0.7 0.5\n");
+  EXPECT_EQ(S.View_Mode, 3);
+  // Four moves to the right: +1 each; the elevation lowered by 0.75 each.
+  EXPECT_FLOAT_EQ(S.View_Angles[0], -86.0f);
+  EXPECT_FLOAT_EQ(S.View_Angles[1], 19.5f);
+}
+
+TEST_F(TandimorGraphics, LayersStepWithinTheMapAndTheAxisTurns) {
+  run("menu 40037\nmenu 40034\nmenu 40034\nmenu 40034\n");
+  EXPECT_EQ(S.View.Current_Layer[2], 1);
+  EXPECT_EQ(S.View.View_Axis, 1);
+  std::string steps;
+  for (int i = 0; i < 25; ++i) steps += "menu 40036\n";
+  run(steps);
+  EXPECT_EQ(S.View.Current_Layer[2], 21);
+  run("menu 40004\n");
+  EXPECT_EQ(S.View.Current_Layer[2], 21);
+}
+
+TEST_F(TandimorGraphics, PointerReadoutAndCaptionOutsideThePlot) {
+  run("menu 40030\n");
+  EXPECT_TRUE(S.Pointer_Active);
+  // Drawn by hand and the read-out asked at the middle of the plot and outside it.
+  S.Graphics_Bitmap = wkit::WBitmapCreate(800, 600);
+  Tandimor::Draw_Section(S);
+  float gx = 0, gy = 0;
+  wkit::IPgUnitsToGrUnits(0.5f, 0.5f, gx, gy);
+  wkit::Message m;
+  m.kind = wkit::MessageKind::MouseMove;
+  m.x = gx, m.y = gy;
+  Tandimor::Track_Pointer(S, m);
+  EXPECT_EQ(wkit::status_bar_text(0, 1).substr(0, 42), "X:  0.500   Y:  0.500   Z:  0.000   Densit");
+  m.x = 0.01f, m.y = 0.01f;
+  Tandimor::Track_Pointer(S, m);
+  EXPECT_EQ(wkit::status_bar_text(0, 1).substr(0, 10), " Layer Z: ");
+  wkit::WBitmapDestroy(S.Graphics_Bitmap);
+  S.Graphics_Bitmap = 0;
+}
+
+TEST_F(TandimorGraphics, AtomsOnTheSectionAndPeaksOnlyWhenAsked) {
+  S.View.Current_Layer[2] = 11;  // z = 0.5
+  run("menu 40032\nbox 2\n");
+  EXPECT_TRUE(S.Show_Atoms);
+  EXPECT_FALSE(S.Show_Peaks);
+  TELK_Atoms::Atom_List_Type cell;
+  TELK_Atoms::Atom_List_To_Cell(S.Map.SpaceGroup, S.Map.Atoms, cell, true);
+  Tandimor::Fill_Section(S.Map, S.View);
+  auto shown = Tandimor::Section_Atoms(S.Map, S.View, cell, false);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].label, "O1");
+  EXPECT_EQ(shown[0].colour, 16);
+  shown = Tandimor::Section_Atoms(S.Map, S.View, cell, true);
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+// ---- Dialog 116 --------------------------------------------------------------------------------
+
+class TandimorInputDialog : public TandimorGraphics {
+ protected:
+  void input(int page, const std::string& steps) {
+    wkit::Script script;
+    std::string why;
+    ASSERT_TRUE(wkit::parse_script(steps, script, why)) << why;
+    wkit::set_script(script);
+    S.Cancel_Flag = false;
+    Tandimor::Dialog_Input_Data(S, page);
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    wkit::end_script();
+  }
+};
+
+// A new input typed page by page; OK refused while the code is blank.
+TEST_F(TandimorInputDialog, NewInputThroughEveryPage) {
+  S.Input = Tandimor::Input_Data();
+  const std::string fou = platform::current_directory() + "/two.fou";
+  ASSERT_TRUE(platform::replace_file(fou, "1 0 0 1 1 0\n"));
+  // Two atoms: every cell of their rows (an empty cell is an undefined field).
+  std::string atom_cells;
+  const char* rows[2][6] = {{"Cu1", "0.1", "0", "0", "1", "0.5"}, {"O1", "0", "0", "0.25", "0.5", "1"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 6; ++c)
+      atom_cells += "cell 1007 118 " + std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + rows[r][c] + "\n";
+  input(0,
+        "field 1147 116 Two atoms\n"
+        "field 1008 103 5\nfield 1009 103 6\nfield 1010 103 7\nfield 1011 103 90\nfield 1012 103 100\n"
+        "field 1013 103 90\n"
+        "field 1020 104 14\n"
+        "field 1016 106 3\nfield 1024 106 1\nfield 1025 106 20\nfield 1026 106 24\nfield 1027 106 28\n"
+        "field 1005 118 1\nfield 1268 118 2\n" + atom_cells +
+        "field 1002 116 115\nbutton 1271 115\nselector " + fou + "\nfield 1134 115 5\nfield 1149 115 0.6\n"
+        "field 1031 109 1\nfield 1030 109 12\n"
+        "field 1118 105 1\nfield 1119 105 1\nfield 1122 105 3.2\nfield 1126 105 2.8\n"
+        "button 1 116\nbox 1 Some fields are undefined on Data File Dialog\n"
+        "field 1028 102 two\nbutton 1 116\n");
+  const auto& D = S.Input;
+  EXPECT_FALSE(S.Cancel_Flag);
+  EXPECT_EQ(S.Code_File, "two");
+  EXPECT_EQ(D.Map_Title, "Two atoms");
+  EXPECT_EQ(D.Cell_Values, (std::array<float, 6>{5, 6, 7, 90, 100, 90}));
+  EXPECT_EQ(D.Spgr_Symbol.substr(0, 7), "P 1 21/");
+  EXPECT_EQ(D.Fourier_Type, 3);
+  EXPECT_EQ(D.Grid_Divisions, (std::array<int, 3>{20, 24, 28}));
+  ASSERT_EQ(D.Atom_List.Natoms, 2);
+  EXPECT_EQ(D.Atom_List.Atoms[0].Label, "Cu1");
+  EXPECT_FLOAT_EQ(D.Atom_List.Atoms[1].Coord[2], 0.25f);
+  EXPECT_FLOAT_EQ(D.Atom_List.Atoms[1].Occ, 0.5f);
+  EXPECT_EQ(D.Reflection_File, fou);
+  EXPECT_EQ(D.Column_Positions[3], 5);
+  EXPECT_FLOAT_EQ(D.S_Range[1], 0.6f);
+  EXPECT_EQ(D.Peak_Count, 12);
+  EXPECT_EQ(D.List_Code, 2);
+  EXPECT_EQ(D.Distance_Limits, (std::array<float, 3>{1.0f, 3.2f, 2.8f}));
+  const std::string text = Tandimor::Engine_Input_Text(D);
+  EXPECT_NE(text.find(" List dist "), std::string::npos) << text;
+  // Opened again on the atoms page: the same data back; Cancel keeps them.
+  input(118, "field 1268 118 1\nbutton 2 116\n");
+  EXPECT_TRUE(S.Cancel_Flag);
+  EXPECT_EQ(S.Input.Atom_List.Natoms, 2);
+  // The title page and OK: every page read back unchanged from its own write.
+  input(-1, "field 1147 116 Renamed\nbutton 1 116\n");
+  EXPECT_TRUE(S.Modified_Flag);
+  EXPECT_EQ(S.Input.Map_Title, "Renamed");
+  EXPECT_EQ(S.Input.Atom_List.Natoms, 2);
+  EXPECT_EQ(S.Input.Grid_Divisions, (std::array<int, 3>{20, 24, 28}));
+  EXPECT_EQ(S.Input.Spgr_Symbol, D.Spgr_Symbol);
+}
+
+TEST_F(TandimorInputDialog, PagesRefuseWhatTheyCannotStore) {
+  S.Input = Tandimor::Input_Data();
+  S.Input.Cell_Values = {5, 5, 5, 90, 90, 90};
+  S.Input.Spgr_Symbol = "P 1";
+  S.Input.Reflection_File = "x.fou";
+  S.Code_File = "x";
+  const struct {
+    const char* steps;
+    const char* message;
+  } cases[] = {
+      {"field 1010 103 0\n", "Some fields are undefined on Cell parameters"},
+      {"field 1050 115 \n", "You need select a reflection file"},
+      {"field 1004 118 1\nfield 1006 118 \n", "Some fields on Atoms informations are undefined"},
+  };
+  for (const auto& c : cases) {
+    input(103, std::string(c.steps) + "button 1 116\nbox 1 " + c.message + "\nbutton 2 116\n");
+    EXPECT_TRUE(S.Cancel_Flag) << c.message;
+  }
+  EXPECT_EQ(S.Input.Cell_Values[2], 5.0f);
+}
+
+}  // namespace

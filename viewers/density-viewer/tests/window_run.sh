@@ -31,12 +31,17 @@ export QT_QPA_PLATFORM=offscreen HOME=$work
 cat > run1.txt <<'S'
 snapshot 0 engine.png
 menu 40033
+menu 40008
+snapshot 1 listing.txt
+menu 40016
+button 1 113
 menu 40024
 S
 PATH="$(dirname "$quendal"):$PATH" TANDIMOR_SCRIPT=run1.txt "$tandimor" dots.inp > out1.txt 2>&1 ||
   fail "run from the control file: $(cat out1.txt)"
 [ -s dots.bin ] || fail "the engine wrote no map"
 [ -s engine.png ] || fail "no picture of the engine's map"
+grep -q "finished OK" listing.txt || fail "the listing window does not show the engine's listing"
 # The map opened from the menu; modes, layers and exports.
 cat > run2.txt <<S
 menu 40026
@@ -77,6 +82,39 @@ fi
 cmp -s lines.png filled.png && fail "the filled view is the same picture as the lines"
 head -c 5 printed.pdf | grep -q '%PDF' || fail "printed.pdf is not PDF"
 cmp -s filled.png legend.png && fail "the legend changed nothing"
+# A new input typed in dialog 116, saved, run by the engine and its map shown.
+cat > run4.txt <<S
+menu 40025
+field 1147 116 Dots typed in
+field 1028 102 newdots
+field 1008 103 4
+field 1009 103 4
+field 1010 103 4
+field 1011 103 90
+field 1012 103 90
+field 1013 103 90
+field 1020 104 1
+field 1024 106 1
+field 1025 106 16
+field 1026 106 16
+field 1027 106 16
+field 1002 116 115
+button 1271 115
+selector $work/dots.fou
+field 1140 115 0
+field 1131 115 6
+button 1 116
+selector $work/newdots.inp
+menu 40005
+snapshot 0 newdots.png
+menu 40033
+menu 40024
+S
+PATH="$(dirname "$quendal"):$PATH" TANDIMOR_SCRIPT=run4.txt "$tandimor" > out4.txt 2>&1 || fail "new input: $(cat out4.txt)"
+grep -q "^ Title  *Dots typed in" newdots.inp || fail "newdots.inp: $(cat newdots.inp)"
+grep -q "^ Grid  *16  *16  *16" newdots.inp || fail "newdots.inp has no grid: $(cat newdots.inp)"
+[ -s newdots.bin ] || fail "the engine wrote no map for the new input: $(cat out4.txt)"
+[ -s newdots.png ] || fail "no picture of the new input's map"
 # A stub engine that fails: its error box, and no map shown.
 mkdir stub && printf '#!/bin/sh\nexit 1\n' > stub/quendal && chmod +x stub/quendal
 cat > run3.txt <<'S'

@@ -2,7 +2,9 @@
 
 tandimor starts offscreen on the title screen, opens the zn2dobdc control
 file from the menu (the engine runs), and photographs the hexagonal x-y
-section as contour lines, as filled contours and as the 3-D contour view.
+section as contour lines, as filled contours and as the 3-D contour view,
+the a-c plane through three points, the atoms on the section and the
+isosurface.
 Each picture matches the committed one with the kit's tolerance (channels
 within 8 on 99.5 % of the pixels); the status bar, which carries the date,
 is left out.  The filled view must show its bands: many colours.
@@ -18,7 +20,8 @@ import telk_reference as ref
 
 Image, ImageChops = ref.require("PIL.Image", "PIL.ImageChops")
 
-NAMES = ["title", "zn2dobdc-mode1", "zn2dobdc-mode2", "zn2dobdc-mode3"]
+NAMES = ["title", "zn2dobdc-mode1", "zn2dobdc-mode2", "zn2dobdc-mode3", "zn2dobdc-plane", "zn2dobdc-atoms",
+         "zn2dobdc-mode4"]
 STATUS_BAR = 30  # pixels at the bottom
 
 engine, example, committed = ref.args()[:3]
@@ -29,7 +32,11 @@ with tempfile.TemporaryDirectory() as work:
             shutil.copy(os.path.join(example, f), work)
     steps = [f"snapshot 0 {work}/title.png", "menu 40026", f"selector {work}/zn2dobdc_map.inp",
              f"snapshot 0 {work}/zn2dobdc-mode1.png", "menu 40074", f"snapshot 0 {work}/zn2dobdc-mode2.png",
-             "menu 40075", f"snapshot 0 {work}/zn2dobdc-mode3.png", "menu 40033", "menu 40024"]
+             "menu 40075", f"snapshot 0 {work}/zn2dobdc-mode3.png", "menu 40072", "menu 40038",
+             "field 1095 101 0 0 0", "field 1096 101 1 0 0", "field 1097 101 0 0 1", "field 1059 101 8",
+             "button 1 101", f"snapshot 0 {work}/zn2dobdc-plane.png", "menu 40034", "menu 40032", "box 2",
+             f"snapshot 0 {work}/zn2dobdc-atoms.png", "menu 40076", f"snapshot 0 {work}/zn2dobdc-mode4.png",
+             "menu 40033", "menu 40024"]
     with open(os.path.join(work, "steps.txt"), "w") as s:
         s.write("\n".join(steps) + "\n")
     env = dict(os.environ, HOME=work, QT_QPA_PLATFORM="offscreen", TANDIMOR_SCRIPT=os.path.join(work, "steps.txt"),
