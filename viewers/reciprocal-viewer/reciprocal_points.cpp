@@ -1,4 +1,5 @@
 // Points of the views: frame matrices, plane and lattice points, index ranges, cell axes.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -34,6 +35,12 @@ void zero_estimate(Viewer_State& s) {
 }
 
 }  // namespace
+
+int Intensity_Class(float v, float vmin, float vmax, int n) {
+  const float w = std::fabs(vmax - vmin) / static_cast<float>(n);
+  if (!(w > 0.0f)) return 1;
+  return std::clamp(nint((v - vmin) / w), 1, n);
+}
 
 float Inverse_D(const Viewer_State& s, const Vec3& h) { return MG::Norm_R(h, s.Cells[0].GR); }
 

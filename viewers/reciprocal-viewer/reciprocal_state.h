@@ -128,6 +128,9 @@ void Spots_From_Angles(Viewer_State& s, const std::optional<Mat3>& rot = std::nu
 // Finds a cell from the spots; the best one becomes cell 1 and indexes the spots.
 bool Determine_Unit_Cell(Viewer_State& s);
 
+// Class 1..n of a value among [vmin, vmax]; equal values all take class 1.
+int Intensity_Class(float v, float vmin, float vmax, int n = 18);
+
 // 1/d of real indices in cell 1.
 float Inverse_D(const Viewer_State& s, const Vec3& h);
 
