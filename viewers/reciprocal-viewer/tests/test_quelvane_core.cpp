@@ -1,6 +1,7 @@
 // The viewer's core: input file, messages and the points of the views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -226,4 +227,52 @@ TEST(QuelvaneAngles, ScatteringVectorsByGeometry) {
   quelvane::Spots_From_Angles(e);
   EXPECT_EQ(e.N_Spots, 0);
   EXPECT_FALSE(e.Messages.empty());
+}
+
+TEST(QuelvanePoints, IntensityClasses) {
+  struct Case {
+    float v, vmin, vmax;
+    int cls;
+  } cases[] = {{0, 0, 18, 1}, {18, 0, 18, 18}, {3, 0, 18, 3}, {7, 7, 7, 1}, {0, 0, 0, 1}, {-5, -5, 13, 1}};
+  for (const auto& c : cases) EXPECT_EQ(quelvane::Intensity_Class(c.v, c.vmin, c.vmax), c.cls) << c.v;
+}
+
+TEST(QuelvaneCellSearch, ObservedReflectionsGiveTheirCell) {
+  Files f;
+  // The reflections of a 4 x 5 x 6 orthorhombic cell, seen in the frame of a 10 A cube.
+  std::string hkl;
+  for (int h = -2; h <= 2; ++h)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l)
+        if (h || k || l) hkl += std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + " 10 1\n";
+  const std::string file = f.put("r.hkl", hkl);
+  Viewer_State s = open(f.put("a.tkr", "cell 4 5 6 90 90 90\nspgr P 1\nD_MIN 1\nHKLFIL " + file + "\n"));
+  ASSERT_EQ(s.Viewer_Error, 0);
+  quelvane::Estimate_Lattice_Points(s);
+  ASSERT_EQ(s.N_Spots, 124);
+  s.Spot_On[5] = 0;  // an off spot still gets indices
+  const quelvane::IVec3 h5 = s.Spot_Hkl[5];
+  TELK_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, s.Cells[0]);
+  std::ostringstream out;
+  s.Out = &out;
+  ASSERT_TRUE(quelvane::Determine_Unit_Cell(s)) << out.str();
+  std::array<float, 3> len{s.Cells[0].Cell_Len[0], s.Cells[0].Cell_Len[1], s.Cells[0].Cell_Len[2]};
+  std::sort(len.begin(), len.end());
+  EXPECT_NEAR(len[0], 4.0f, 1e-3f);
+  EXPECT_NEAR(len[1], 5.0f, 1e-3f);
+  EXPECT_NEAR(len[2], 6.0f, 1e-3f);
+  EXPECT_NE(out.str().find(" -> Cell #   1:"), std::string::npos);
+  // The spot keeps its lattice point: the same index magnitudes in the found axes.
+  std::array<int, 3> a{std::abs(h5[0]), std::abs(h5[1]), std::abs(h5[2])};
+  std::array<int, 3> b{std::abs(s.Spot_Hkl[5][0]), std::abs(s.Spot_Hkl[5][1]), std::abs(s.Spot_Hkl[5][2])};
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  // Two spots give no cell and change nothing.
+  Viewer_State two;
+  two.Spot_Xyz = {{0.25f, 0, 0, 1, 4}, {0, 0.2f, 0, 1, 5}};
+  two.Spot_On = {1, 1};
+  two.Spot_Hkl.assign(2, {});
+  two.N_Spots = 2;
+  EXPECT_FALSE(quelvane::Determine_Unit_Cell(two));
 }
