@@ -6,6 +6,7 @@
 #include <map>
 
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "platform/wkit/wkit.h"
 #include "platform/wkit/wkit_graphics.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
@@ -179,11 +180,7 @@ void clear_black() {
   wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
 }
 
-Vec3 mul(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return r;
-}
+Vec3 mul(const Mat3& m, const Vec3& v) { return TELK_Math_3D::mat_vec(m, v); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "lib/maths/math3d/math_3d.h"
 #include "platform/os.h"
 #include "platform/wkit/wkit.h"
 #include "platform/wkit/wkit_dialogs.h"
@@ -230,16 +231,7 @@ int Viewer_Main(Frame_State& F, const std::vector<std::string>& args) {
             if (F.file_open && F.view_3d) {
               const float c = std::cos(0.2618f), s = std::sin(0.2618f);
               const Mat3 ry{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}}, rx{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
-              Mat3 r{};
-              const Mat3 t = F.V.View_Rot;
-              Mat3 both{};
-              for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                  for (int k = 0; k < 3; ++k) both[i][j] += rx[i][k] * ry[k][j];
-              for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                  for (int k = 0; k < 3; ++k) r[i][j] += both[i][k] * t[k][j];
-              F.V.View_Rot = r;
+              F.V.View_Rot = TELK_Math_3D::mat_mul(TELK_Math_3D::mat_mul(rx, ry), F.V.View_Rot);
               Redraw(F);
             }
             break;

@@ -19,11 +19,7 @@ const std::array<Vec3, 16> kTrial{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {
                                    {-1, 1, 0}, {-1, 0, 1}, {0, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {1, -1, 1},
                                    {1, 1, -1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}}};
 
-Vec3 mul(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return r;
-}
+Vec3 mul(const Mat3& m, const Vec3& v) { return TELK_Math_3D::mat_vec(m, v); }
 
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 
@@ -83,7 +79,7 @@ void Plane_Frame_Matrix(Viewer_State& s, const Vec3& r1, const Vec3& r2, const T
 void Estimate_Plane_Reflections(Viewer_State& s, const Vec3& r1, const Vec3& r2, float dmin) {
   const float L1 = Inverse_D(s, r1), L2 = Inverse_D(s, r2);
   // Zero or parallel basis vectors span no plane: the previous plane stays.
-  Vec3 cr{r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
+  const Vec3 cr = M3::Cross_Product_sp(r1, r2);
   if (!(dmin > 0.0f) || !(L1 > 1e-6f) || !(L2 > 1e-6f) || std::fabs(cr[0]) + std::fabs(cr[1]) + std::fabs(cr[2]) < 1e-6f) {
     s.Messages.push_back("The plane basis vectors must be non-zero and not parallel");
     return;

@@ -9,6 +9,7 @@
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
 
 namespace quelvane {
@@ -135,24 +136,11 @@ void sort_planes(Viewer_State& s) {
   }
 }
 
-Vec3 mul(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return r;
-}
+Vec3 mul(const Mat3& m, const Vec3& v) { return TELK_Math_3D::mat_vec(m, v); }
 
-Mat3 mat_mul(const Mat3& a, const Mat3& b) {
-  Mat3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-  return r;
-}
+Mat3 mat_mul(const Mat3& a, const Mat3& b) { return TELK_Math_3D::mat_mul(a, b); }
 
-Vec3 transpose_mul(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[0][i] * v[0] + m[1][i] * v[1] + m[2][i] * v[2];
-  return r;
-}
+Vec3 transpose_mul(const Mat3& m, const Vec3& v) { return TELK_Math_3D::mat_vec(TELK_Math_3D::transpose(m), v); }
 
 bool inside(const Viewer_State& s, const Vec3& w) {
   for (int i = 0; i < 3; ++i)
