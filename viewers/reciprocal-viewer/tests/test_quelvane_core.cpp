@@ -216,6 +216,17 @@ TEST(QuelvaneAngles, ScatteringVectorsByGeometry) {
     quelvane::Spots_From_Angles(s);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(area[static_cast<std::size_t>(i)], s.Spot_Xyz[0][static_cast<std::size_t>(i)], 1e-5f);
   }
+  // Off-centre pixels with the detector arm at 0: |z| = |k - s0| / lambda, whatever omega, chi, phi.
+  for (int geom : {2, 4}) {
+    s.Dif_Geom = geom;
+    s.Angle_Recs = {quelvane::Angle_Record_Type{0, 0, 20, 40, 60, 30, -20, 0, 0, 0}};
+    quelvane::Spots_From_Angles(s);
+    const float L = std::sqrt(30.0f * 30.0f + 100.0f * 100.0f + 20.0f * 20.0f);
+    const float k0 = 30 / L, k1 = 100 / L - 1, k2 = -20 / L;
+    const auto& z = s.Spot_Xyz[0];
+    EXPECT_NEAR(std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]), std::sqrt(k0 * k0 + k1 * k1 + k2 * k2), 1e-5f)
+        << geom;
+  }
   // Area detector, all angles 0, centre pixel: the origin.
   s.Dif_Geom = 2;
   s.Angle_Recs = {quelvane::Angle_Record_Type{}};

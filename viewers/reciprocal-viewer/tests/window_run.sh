@@ -17,15 +17,22 @@ snapshot 2 $shots/plane_c.png
 snapshot 2 $work/plane_c.svg
 menu 40101
 snapshot 2 $shots/plane_b.png
+menu 40130
+menu 40017
+snapshot 2 $work/plane_b1.svg
 menu 40112
 menu 40132
 snapshot 2 $shots/lattice_3d.png
+menu 40010
+snapshot 2 $shots/closed.png
 menu 40011
 S
 QUELVANE_SCRIPT=$work/run1.txt "$quelvane" "$work"/p21c.tkr > "$work"/out1.txt 2>&1 || fail "plane run: $(cat "$work"/out1.txt)"
 [ -s "$shots"/plane_c.png ] && [ -s "$shots"/plane_b.png ] && [ -s "$shots"/lattice_3d.png ] || fail "missing pictures"
 [ "$(grep -c "<polygon" "$work"/plane_c.svg)" -gt 100 ] || fail "no reflection circles in the SVG of the plane"
 grep -q "L= 0" "$work"/plane_c.svg || fail "no layer title in the SVG"
+grep -q "K= 1" "$work"/plane_b1.svg || fail "the layer step is not in the title"
+[ -s "$shots"/closed.png ] || fail "no picture after Close"
 # Electron-diffraction planes: 3-D points, the cell search listing in the output pane.
 cat > "$work"/run2.txt <<S
 snapshot 2 $shots/ed_planes_3d.png
