@@ -113,25 +113,30 @@ std::vector<std::vector<QPointF>> join_segments(const std::vector<QPointF>& ends
 }
 
 // A convex polygon with a value at each corner, cut to value >= lo (keep
-// above) or value <= hi.
+// above) or value <= hi.  A cut keeps k of n corners and adds at most
+// 2 (n - k) crossings: from a cell's four corners two cuts leave at most 9,
+// so the corners live on the stack.
 struct Corner {
   double x, y, v;
 };
-std::vector<Corner> cut(const std::vector<Corner>& poly, double level, bool keep_above) {
-  std::vector<Corner> out;
-  const std::size_t n = poly.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Corner& a = poly[i];
-    const Corner& b = poly[(i + 1) % n];
+struct Poly {
+  Corner c[12];
+  int n = 0;
+};
+void cut(const Poly& poly, double level, bool keep_above, Poly& out) {
+  out.n = 0;
+  const int n = poly.n;
+  for (int i = 0; i < n; ++i) {
+    const Corner& a = poly.c[i];
+    const Corner& b = poly.c[(i + 1) % n];
     const bool ina = keep_above ? a.v >= level : a.v <= level;
     const bool inb = keep_above ? b.v >= level : b.v <= level;
-    if (ina) out.push_back(a);
+    if (ina) out.c[out.n++] = a;
     if (ina != inb) {
       const double t = (level - a.v) / (b.v - a.v);
-      out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level});
+      out.c[out.n++] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level};
     }
   }
-  return out;
 }
 
 int band_of(double v, const std::vector<float>& sorted) {
@@ -172,18 +177,22 @@ bool contour_bands(const std::vector<float>& z, int nx, int ny, float x1, float 
   std::sort(sorted.begin(), sorted.end());
   const std::vector<float> xs = axis(x1, x2, nx), ys = axis(y1, y2, ny);
   const auto zat = [&](int i, int j) { return double(z[std::size_t(i) + std::size_t(nx) * std::size_t(j)]); };
-  const auto add = [&](int band, const std::vector<Corner>& poly) {
-    if (poly.size() < 3) return;
+  const auto add = [&](int band, const Poly& poly) {
+    if (poly.n < 3) return;
     BandPolygon& b = out.emplace_back();
     b.band = band;
-    for (const Corner& c : poly) b.x.push_back(float(c.x)), b.y.push_back(float(c.y));
+    b.x.resize(std::size_t(poly.n)), b.y.resize(std::size_t(poly.n));
+    for (int k = 0; k < poly.n; ++k) b.x[std::size_t(k)] = float(poly.c[k].x), b.y[std::size_t(k)] = float(poly.c[k].y);
   };
   for (int j = 0; j + 1 < ny; ++j) {
     int run_band = -1, run_start = 0;  // cells of one band side by side make one rectangle
     const auto close_run = [&](int end) {
       if (run_band < 0) return;
-      add(run_band, {{xs[std::size_t(run_start)], ys[std::size_t(j)], 0}, {xs[std::size_t(end)], ys[std::size_t(j)], 0},
-                     {xs[std::size_t(end)], ys[std::size_t(j) + 1], 0}, {xs[std::size_t(run_start)], ys[std::size_t(j) + 1], 0}});
+      Poly r;
+      r.c[0] = {xs[std::size_t(run_start)], ys[std::size_t(j)], 0}, r.c[1] = {xs[std::size_t(end)], ys[std::size_t(j)], 0};
+      r.c[2] = {xs[std::size_t(end)], ys[std::size_t(j) + 1], 0}, r.c[3] = {xs[std::size_t(run_start)], ys[std::size_t(j) + 1], 0};
+      r.n = 4;
+      add(run_band, r);
       run_band = -1;
     };
     for (int i = 0; i + 1 < nx; ++i) {
@@ -206,19 +215,28 @@ bool contour_bands(const std::vector<float>& z, int nx, int ny, float x1, float 
         const bool a0 = v[0] >= l, a1 = v[1] >= l, a2 = v[2] >= l, a3 = v[3] >= l;
         saddle = a0 == a2 && a1 == a3 && a0 != a1;
       }
-      std::vector<std::vector<Corner>> pieces;
+      Poly pieces[4];
+      int npieces = 0;
       if (!saddle) {
-        pieces.emplace_back(corners, corners + 4);
+        for (int t = 0; t < 4; ++t) pieces[0].c[t] = corners[t];
+        pieces[0].n = 4, npieces = 1;
       } else {
         const Corner mid{0.5 * (xs[std::size_t(i)] + xs[std::size_t(i) + 1]), 0.5 * (ys[std::size_t(j)] + ys[std::size_t(j) + 1]),
                          0.25 * (v[0] + v[1] + v[2] + v[3])};
-        for (int t = 0; t < 4; ++t) pieces.push_back({corners[t], corners[(t + 1) % 4], mid});
+        for (int t = 0; t < 4; ++t) {
+          Poly& q = pieces[npieces++];
+          q.c[0] = corners[t], q.c[1] = corners[(t + 1) % 4], q.c[2] = mid, q.n = 3;
+        }
       }
-      for (const std::vector<Corner>& whole : pieces)
+      for (int w = 0; w < npieces; ++w)
         for (int b = lo; b <= hi; ++b) {
-          std::vector<Corner> piece = whole;
-          if (b > 0) piece = cut(piece, sorted[std::size_t(b) - 1], true);
-          if (b < int(sorted.size()) && piece.size() >= 3) piece = cut(piece, sorted[std::size_t(b)], false);
+          Poly above, piece = pieces[w];
+          if (b > 0) cut(piece, sorted[std::size_t(b) - 1], true, above), piece = above;
+          if (b < int(sorted.size()) && piece.n >= 3) {
+            Poly below;
+            cut(piece, sorted[std::size_t(b)], false, below);
+            piece = below;
+          }
           add(b, piece);
         }
     }
