@@ -1,0 +1,188 @@
+// sulvenor: averaging of equivalent reflections, the .int file and the summary.
+#include <cmath>
+#include <ostream>
+
+#include "lib/crystal/reflct_util/reflections_utilities.h"
+#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "tools/sulvenor/sulvenor.h"
+
+namespace TELK_Sulvenor {
+
+namespace fio = fortran_io;
+namespace ru = TELK_Reflections_Utilities;
+
+namespace {
+
+IVec3 rounded(const Vec3& h) {
+  return {static_cast<int>(fio::nint(h[0])), static_cast<int>(fio::nint(h[1])), static_cast<int>(fio::nint(h[2]))};
+}
+
+Vec3 as_real(const IVec3& h) { return {static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}; }
+
+std::string indices_3i4(const IVec3& h) { return fio::write_I(h[0], 4) + fio::write_I(h[1], 4) + fio::write_I(h[2], 4); }
+
+std::string table_line(int pos, const Observed_Reflection& r) {
+  return fio::write_I(pos, 8) + indices_3i4(rounded(r.h)) + std::string(18, ' ') + fio::write_F(r.intensity, 12, 3) +
+         fio::write_F(r.sigma, 12, 3) + fio::write_I(r.numor, 12) + fio::write_F(r.angles[0], 10, 4);
+}
+
+}  // namespace
+
+void Average_Equivalents(Reduction_Run& run) {
+  const Reduction_Settings& s = run.set;
+  std::ostream& o = run.out;
+  const auto& obs = run.obs;
+  const int n = static_cast<int>(obs.size());
+  o << '\n';
+  if (s.trans_given)
+    o << "    DETAILED TREATMENT OF REFLECTIONS USING TRANSFORMED INDICES AS GIVEN ABOVE\n"
+      << "    ==========================================================================\n";
+  else
+    o << "    DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION\n"
+      << "    =====================================================================\n";
+  o << "\n      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta\n";
+
+  std::vector<int> used(obs.size() + 1, 0);  // positions from 1
+  run.groups.clear();
+  const int every = std::max(n / 60, 100);
+  for (int i = 1; i <= n; ++i) {
+    if (i % every == 0) run.say("=> Reflection:" + fio::write_I(i, 10));
+    if (used[static_cast<std::size_t>(i)] != 0) continue;
+    const Observed_Reflection& head = obs[static_cast<std::size_t>(i - 1)];
+    const IVec3 hh = rounded(head.h);
+    const Vec3 hr = as_real(hh);
+    if (ru::Hkl_AbsentR(hr, run.sg)) {
+      ++run.absences;
+      run.rej << indices_3i4(hh) << fio::write_F(head.intensity, 12, 3) << fio::write_F(head.sigma, 12, 3);
+      for (float a : head.angles) run.rej << fio::write_F(a, 8, 2);
+      run.rej << fio::write_I(head.numor, 12) << '\n';
+      continue;
+    }
+    Reflection_Group g;
+    g.ini = g.fin = i;
+    g.neqv = 1;
+    g.h = hh;
+    g.members.push_back(i);
+    used[static_cast<std::size_t>(i)] = i;
+    o << table_line(i, head) << '\n';
+    for (int j = i + 1; j <= n; ++j) {
+      const Observed_Reflection& c = obs[static_cast<std::size_t>(j - 1)];
+      if (std::fabs(c.angles[0] - head.angles[0]) > 0.2f) break;
+      if (used[static_cast<std::size_t>(j)] != 0) continue;  // already in a group
+      if (!ru::Hkl_EquivR(c.h, hr, run.sg, s.friedel)) continue;
+      used[static_cast<std::size_t>(j)] = i;
+      ++g.neqv;
+      g.fin = j;
+      g.members.push_back(j);
+      o << table_line(j, c) << '\n';
+    }
+    // Statistics over the members.
+    double W = 0.0;
+    for (int j : g.members) {
+      const float sj = obs[static_cast<std::size_t>(j - 1)].sigma;
+      W += 1.0 / (double(sj) * sj);
+    }
+    double mean = 0.0;
+    for (int j : g.members) {
+      const auto& r = obs[static_cast<std::size_t>(j - 1)];
+      mean += (1.0 / (double(r.sigma) * r.sigma)) / W * r.intensity;
+    }
+    double sd2 = 0.0, sig2 = 0.0, sigs = 0.0;
+    for (int j : g.members) {
+      const auto& r = obs[static_cast<std::size_t>(j - 1)];
+      const double w = (1.0 / (double(r.sigma) * r.sigma)) / W;
+      if (std::fabs(mean - r.intensity) / mean > s.warn) g.dubious = 1;
+      sd2 += w * (mean - r.intensity) * (mean - r.intensity);
+      sig2 += double(r.sigma) * r.sigma;
+      sigs += r.sigma;
+    }
+    const double N = static_cast<double>(g.members.size());
+    const double sp = std::sqrt(sig2) / N, sm = sigs / N, sd = std::sqrt(sd2);
+    g.mean = static_cast<float>(mean);
+    g.sigma = static_cast<float>(s.stati ? sp : std::max(sm, sd));
+    o << "   =>   " << indices_3i4(hh) << fio::write_I(g.neqv, 4) << fio::write_I(g.ini, 7) << fio::write_I(g.fin, 7)
+      << fio::write_F(g.mean, 12, 3) << fio::write_F(g.sigma, 12, 3) << kDubious[g.dubious] << "\n\n";
+    run.sum_sigma += g.sigma;
+    run.groups.push_back(std::move(g));
+  }
+
+  for (const Reflection_Group& g : run.groups) {
+    if (g.neqv <= 1) continue;
+    double Wg = 0.0;
+    for (int j : g.members) {
+      const float sj = obs[static_cast<std::size_t>(j - 1)].sigma;
+      Wg += 1.0 / (double(sj) * sj);
+    }
+    for (int j : g.members) {
+      const auto& r = obs[static_cast<std::size_t>(j - 1)];
+      ++run.obs_with_equivalents;
+      const double s2 = double(r.sigma) * r.sigma;
+      run.sum_a += (r.intensity / double(r.sigma)) * (r.intensity / double(r.sigma)) / Wg;
+      run.sum_b += (g.mean - double(r.intensity)) * (g.mean - double(r.intensity)) / s2 / Wg;
+      run.sum_d += std::fabs(g.mean - double(r.intensity));
+      run.sum_s += r.intensity;
+    }
+  }
+}
+
+void Write_Reduced_Int(Reduction_Run& run) {
+  const Reduction_Settings& s = run.set;
+  std::ostream& f = run.intf;
+  const auto& obs = run.obs;
+  f << s.title << '\n';
+  if (s.powder) {
+    f << "Intensities to be read from Zandrovi JBT=-3, IRF=2\n";
+    for (const Reflection_Group& g : run.groups) {
+      const IVec3 a = ru::Get_Hequiv_Asu(g.h, run.sg);
+      const double F = std::sqrt(double(g.mean));
+      f << indices_3i4(a) << fio::write_I(ru::Hkl_MultI(g.h, run.sg, s.friedel), 6) << fio::write_F(F, 14, 4)
+        << fio::write_F(g.sigma * 0.5 / F, 14, 4) << '\n';
+    }
+    return;
+  }
+  if (s.format_code == 8) {
+    f << "(3i4,2f10.6,i5,f8.5,3f8.2,a)\n"
+      << "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat  Ext  read_strf\n"
+      << fio::write_F(s.lambda, 9, 5) << "    2       0      0.9400    0.9400    0      0       0\n";
+  } else {
+    f << "(3i4,2F14.4,i5,4f8.2)\n" << fio::write_F(s.lambda, 9, 5) << "   0   0\n";
+  }
+  for (const Reflection_Group& g : run.groups) {
+    const Observed_Reflection& r = obs[static_cast<std::size_t>(g.ini - 1)];
+    if (s.format_code == 8) {
+      const Vec3 z = TELK_Diffractometer_Geometry::Z1_From_Normal_Beam(s.lambda, r.angles[3], r.angles[1], r.angles[2]);
+      const double zz = double(z[0]) * z[0] + double(z[1]) * z[1] + double(z[2]) * z[2];
+      const double q = zz > 0.0 ? 1.0 - double(z[2]) * z[2] / zz : 0.0;
+      f << indices_3i4(g.h) << fio::write_F(g.mean, 10, 6) << fio::write_F(g.sigma, 10, 6) << fio::write_I(1, 5)
+        << fio::write_F(q, 8, 5) << fio::write_F(0.0, 8, 2) << fio::write_F(0.0, 8, 2) << fio::write_F(0.0, 8, 2)
+        << kDubious[g.dubious] << '\n';
+    } else {
+      f << indices_3i4(ru::Get_Hequiv_Asu(g.h, run.sg)) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
+        << fio::write_I(1, 5);
+      for (float a : r.angles) f << fio::write_F(a, 8, 2);
+      f << kDubious[g.dubious] << '\n';
+    }
+  }
+}
+
+void Write_Reduction_Summary(Reduction_Run& run) {
+  const double P = static_cast<double>(run.groups.size());
+  const std::string lines[8] = {
+      " => Number of reflections read               : " + fio::write_I(static_cast<long long>(run.obs.size()), 10),
+      " => Number of valid independent   reflections: " + fio::write_I(static_cast<long long>(P), 10),
+      " => Number of obs. with equival.  reflections: " + fio::write_I(run.obs_with_equivalents, 10),
+      " => Number of rejected (absences) reflections: " + fio::write_I(run.absences, 10),
+      " => R-internal for equivalent reflections (%): " +
+          fio::write_F(100.0 * run.sum_d / std::max(1.0, run.sum_s), 10, 2),
+      " => R-weighted for equivalent reflections (%): " +
+          fio::write_F(100.0 * std::sqrt(run.sum_b / std::max(1.0, run.sum_a)), 10, 2),
+      " => Average Intensity of reflections         : " + fio::write_F(P > 0 ? run.sum_s / P : 0.0, 10, 2),
+      " => Average sigma for equivalent reflections : " + fio::write_F(P > 0 ? run.sum_sigma / P : 0.0, 10, 2)};
+  run.out << '\n';
+  for (const std::string& l : lines) run.out << l << '\n';
+  run.say("");
+  for (const std::string& l : lines) run.say(l);
+}
+
+}  // namespace TELK_Sulvenor

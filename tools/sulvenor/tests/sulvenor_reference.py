@@ -1,0 +1,279 @@
+"""sulvenor end to end on thpp.hkl (HKLF 4, P 1 21/n 1, the smtbx test data of
+python3-cctbx): means against cctbx merge_equivalents(algorithm="gaussian") on
+the same clamped values, sigmas and R-internal against the same groups in
+numpy, the absences against cctbx's, the file layouts written from it, and
+bad input (one message, non-zero status, older files intact)."""
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+cctbx_crystal, cctbx_miller, flex = None, None, None
+from cctbx import crystal as cctbx_crystal  # noqa: E402
+from cctbx import miller as cctbx_miller  # noqa: E402
+from cctbx.array_family import flex  # noqa: E402
+
+EXE = ref.driver()
+HKL = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.hkl"
+if not os.path.exists(HKL):
+    print("SKIP: thpp.hkl of python3-cctbx not found")
+    raise SystemExit(77)
+CELL = (6.9196, 14.5749, 9.7248, 90.0, 90.637, 90.0)
+LAMBDA = 0.71073
+SG = "P 1 21/n 1"
+
+
+def read_hkl(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if not line.strip():
+                break
+            h, k, l = int(line[0:4]), int(line[4:8]), int(line[8:12])
+            if h == k == l == 0:
+                break
+            rows.append((h, k, l, float(line[12:20]), float(line[20:28])))
+    return rows
+
+
+def clamp(i, s):
+    i = max(np.float32(i), np.float32(0.0001))
+    if s < 0.00001:
+        s = math.sqrt(abs(i))
+    return float(np.float32(i)), float(np.float32(s))
+
+
+def run(cwd, *args, stdin="\n"):
+    return subprocess.run([EXE, *args], cwd=cwd, input=stdin, capture_output=True, text=True)
+
+
+def control(cwd, name, inp, code, fmt, extra=()):
+    lines = ["thpp reduction", "INPUT " + inp, "OUTPT " + code, "CELL  %s" % " ".join(map(str, CELL)),
+             "WAVE  %s" % LAMBDA, "SPGR  " + SG, "HKL_T %d" % fmt, *extra]
+    with open(os.path.join(cwd, name + ".red"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def read_int(path):
+    out = {}
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for l in lines[3:]:
+        h = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+        out[h] = (float(l[12:26]), float(l[26:40]), l[77:].strip())
+    return lines[:3], out
+
+
+rows = read_hkl(HKL)
+sym = cctbx_crystal.symmetry(unit_cell=CELL, space_group_symbol=SG)
+idx = flex.miller_index([r[:3] for r in rows])
+clamped = [clamp(r[3], r[4]) for r in rows]
+
+
+def references(values):
+    """cctbx means, numpy sigmas (both modes), R-internal and absences of the observations."""
+    ma = cctbx_miller.array(cctbx_miller.set(sym, idx, anomalous_flag=False),
+                            data=flex.double([c[0] for c in values]), sigmas=flex.double([c[1] for c in values]))
+    absent = ma.sys_absent_flags().data()
+    present = ma.select(~absent)
+    mref = present.merge_equivalents(algorithm="gaussian").array().map_to_asu()
+    means = {h: v for h, v in zip(mref.indices(), mref.data())}
+    groups = {}
+    for h, i, s in zip(present.map_to_asu().indices(), present.data(), present.sigmas()):
+        groups.setdefault(h, []).append((i, s))
+    sig, sig_stati = {}, {}
+    D = S = 0.0
+    for h, m in groups.items():
+        I = np.array([x[0] for x in m], dtype=np.float32).astype(float)
+        s = np.array([x[1] for x in m], dtype=np.float32).astype(float)
+        w = 1 / s**2
+        mean = (w * I).sum() / w.sum()
+        sd = math.sqrt((w / w.sum() * (mean - I) ** 2).sum())
+        sig[h] = max(s.mean(), sd)
+        sig_stati[h] = math.sqrt((s**2).sum()) / len(s)
+        if len(m) > 1:
+            D += np.abs(mean - I).sum()
+            S += I.sum()
+    return means, sig, sig_stati, 100 * D / S, absent.count(True)
+
+
+ref_mean, ref_sigma, ref_sigma_stati, r_int_ref, n_absent = references(clamped)
+
+
+def asu_of(h):
+    a = cctbx_miller.set(sym, flex.miller_index([h]), anomalous_flag=False).map_to_asu().indices()[0]
+    return tuple(a)
+
+
+def compare(path, sig_ref, label, means=None):
+    ref_mean_ = means if means is not None else ref_mean
+    head, got = read_int(path)
+    ref.check(len(got) == len(ref_mean_), "%s: %d unique reflections, cctbx %d" % (label, len(got), len(ref_mean_)))
+    bad_m = bad_s = 0
+    for h, (m, s, _) in got.items():
+        a = asu_of(h)
+        if a not in ref_mean_:
+            bad_m += 1
+            continue
+        if abs(m - ref_mean_[a]) > 1e-4 * max(1.0, abs(ref_mean_[a])) + 1e-4:
+            bad_m += 1
+        if abs(s - sig_ref[a]) > 1e-4 * max(1.0, sig_ref[a]) + 1e-4:
+            bad_s += 1
+    ref.check(bad_m == 0, "%s: %d means differ from cctbx" % (label, bad_m))
+    ref.check(bad_s == 0, "%s: %d sigmas differ from the numpy groups" % (label, bad_s))
+    return head
+
+
+def summary_value(text, key):
+    for l in text.splitlines():
+        if l.startswith(key):
+            return float(l.split(":")[1])
+    return None
+
+
+work = tempfile.mkdtemp(prefix="sulvenor-")
+shutil.copy(HKL, os.path.join(work, "thpp.hkl"))
+
+# Code 0 on the real file.
+control(work, "thpp", "thpp.hkl", "th0", 0)
+res = run(work, "thpp")
+ref.check(res.returncode == 0, "code 0 run failed: " + res.stdout[-800:])
+head = compare(os.path.join(work, "th0.int"), ref_sigma, "code 0")
+ref.check(head[0] == "thpp reduction" and head[1] == "(3i4,2F14.4,i5,4f8.2)" and head[2].startswith("  0.71073   0   0"),
+          "code 0 .int header: %r" % head)
+ref.check(summary_value(res.stdout, " => Number of rejected (absences) reflections") == n_absent,
+          "absences: cctbx %d" % n_absent)
+ref.check(summary_value(res.stdout, " => Number of valid independent   reflections") == len(ref_mean), "unique count")
+rint = summary_value(res.stdout, " => R-internal for equivalent reflections (%)")
+ref.check(rint is not None and abs(rint - r_int_ref) < 0.006, "R-internal %s, groups %.3f" % (rint, r_int_ref))
+with open(os.path.join(work, "th0.rej")) as f:
+    ref.check(len(f.read().splitlines()) == n_absent, ".rej holds one line per absence")
+with open(os.path.join(work, "th0.out")) as f:
+    out = f.read()
+ref.check("    DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION" in out, ".out table title")
+ref.check(" Control file: thpp.red" in out and " => Number of reflections read: " in out, ".out header")
+
+# STATI: sigmas by the propagation formula over the members.
+control(work, "stati", "thpp.hkl", "ths", 0, ["STATISTICS"])
+res = run(work, "stati")
+ref.check(res.returncode == 0, "stati run failed")
+compare(os.path.join(work, "ths.int"), ref_sigma_stati, "stati")
+
+# The same observations in other layouts (angles from the cell in each).
+obs = [(r[0], r[1], r[2], c[0], c[1]) for r, c in zip(rows, clamped)]
+layouts = {
+    1: lambda n, o: "%d %d %d %.4f %.4f" % o,
+    4: lambda n, o: "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n + 1,) + o + (0, 0, 0, 0)),
+    6: lambda n, o: "%4d%6.2f%6.2f%6.2f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n % 9999 + 1,) + o + (0, 0, 0, 0)),
+    9: lambda n, o: "%6d%10.4f%10.4f%10.4f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n + 1,) + o + (0, 0, 0, 0)),
+}
+for code, fmt in layouts.items():
+    name = "thpp%d.dat" % code
+    with open(os.path.join(work, name), "w") as f:
+        for n, o in enumerate(obs):
+            f.write(fmt(n, o) + "\n")
+    control(work, "c%d" % code, name, "th%d" % code, code)
+    res = run(work, "c%d" % code)
+    ref.check(res.returncode == 0, "code %d run failed: %s" % (code, res.stdout[-500:]))
+    if res.returncode == 0:
+        if code == 1:
+            compare(os.path.join(work, "th1.int"), ref_sigma, "code 1")
+        else:  # two decimals written; these layouts clamp to 0.001 and 0.004
+            vals = [(float(np.float32(round(c[0], 2))) if round(c[0], 2) > 0 else 0.001,
+                     float(np.float32(round(c[1], 2))) if round(c[1], 2) > 0 else 0.004) for c in clamped]
+            means2, sig2, _, _, _ = references(vals)
+            compare(os.path.join(work, "th%d.int" % code), sig2, "code %d" % code, means2)
+
+# Code 3: the main program's own layout, wavelength on line 3.
+with open(os.path.join(work, "thpp.int3"), "w") as f:
+    f.write("title\n(3i4,2f14.4,i5,4f8.2)\n  0.71073 0 0\n")
+    for o in obs:
+        f.write("%4d%4d%4d%14.4f%14.4f%5d%8.2f%8.2f%8.2f%8.2f\n" % (o + (1, 0, 0, 0, 0)))
+control(work, "c3", "thpp.int3", "th3", 3)
+res = run(work, "c3")
+ref.check(res.returncode == 0, "code 3 run failed")
+if res.returncode == 0:
+    compare(os.path.join(work, "th3.int"), ref_sigma, "code 3")
+
+# POWDE: F and its sigma from the mean.
+control(work, "pw", "thpp.hkl", "thp", 0, ["POWDE"])
+res = run(work, "pw")
+with open(os.path.join(work, "thp.int")) as f:
+    lines = f.read().splitlines()
+ref.check(lines[1] == "Intensities to be read from Zandrovi JBT=-3, IRF=2" and len(lines) == 2 + len(ref_mean),
+          "POWDE header and count")
+bad = 0
+for l in lines[2:]:
+    h = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+    F, sF = float(l[18:32]), float(l[32:46])
+    m = ref_mean[asu_of(h)]
+    mult = cctbx_miller.set(sym, flex.miller_index([h]), anomalous_flag=False).multiplicities().data()[0]
+    if abs(F - math.sqrt(m)) > 2e-4 * max(1, F) or int(l[12:18]) != mult:
+        bad += 1
+ref.check(bad == 0, "POWDE: %d lines differ" % bad)
+
+# Bad input: one message, non-zero status, older files intact.
+with open(os.path.join(work, "th0.int")) as f:
+    before = f.read()
+cases = [
+    ("nospgr", ["thpp reduction", "INPUT thpp.hkl", "OUTPT th0", "CELL  6.9 14.5 9.7 90 90.6 90", "WAVE 0.71"],
+     "no space group given"),
+    ("badcell", ["thpp reduction", "INPUT thpp.hkl", "OUTPT th0", "CELL  6.9 14.5 x 90 90.6 90", "SPGR P 21/n"],
+     "line 4: cannot read the values of CELL"),
+    ("nocell", ["thpp reduction", "INPUT thpp.hkl", "OUTPT th0", "WAVE  0.71", "SPGR  P 21/n", "HKL_T 0"],
+     "UNIT CELL not GIVEN"),
+    ("noinput", ["thpp reduction", "INPUT missing.hkl", "OUTPT th0", "SPGR  P 21/n"], "(2)File: missing.hkl not found"),
+    ("badgroup", ["thpp reduction", "INPUT thpp.hkl", "OUTPT th0", "CELL  6.9 14.5 9.7 90 90.6 90", "WAVE  0.71",
+                  "SPGR  Q 9 9", "HKL_T 0"], "Error in the space group"),
+]
+for name, lines, text in cases:
+    with open(os.path.join(work, name + ".red"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    res = run(work, name)
+    ref.check(res.returncode != 0 and text in res.stdout, "%s: status %d, %s" % (name, res.returncode, res.stdout[-300:]))
+res = run(work, "absent")
+ref.check(res.returncode != 0 and "(1)File: absent.red not found!" in res.stdout, "missing control file")
+with open(os.path.join(work, "th0.int")) as f:
+    ref.check(f.read() == before, "a failed run left th0.int changed")
+
+# The dialogue: end of input at a prompt ends cleanly; a full dialogue runs code 4.
+res = run(work, stdin="small.col\n")
+ref.check(res.returncode == 0 and "End of input" in res.stdout, "dialogue end of input")
+with open(os.path.join(work, "small.col"), "w") as f:
+    for n, o in enumerate(obs[:200]):
+        f.write(layouts[4](n, o)[:48] + "%8.2f%8.2f%8.2f%8.2f\n" % (5 + 0.5 * n, 0, 0, 0))
+res = run(work, stdin="small.col\nthd\nn\nn\n4\nP 1 21/n 1\n\n")
+ref.check(res.returncode == 0 and os.path.exists(os.path.join(work, "thd.int")), "dialogue run: " + res.stdout[-400:])
+if res.returncode == 0:
+    with open(os.path.join(work, "thd.int")) as f:
+        ref.check(f.readline().rstrip("\n") == " Data reduction on the file: ", "dialogue title")
+
+# Small cases in code 4 with the angles as given (no cell): members only in
+# the sums, the 0.2 degree window, the dubious mark.
+small = [  # numor, h k l, I, sigma, 2theta
+    (1, 1, 0, 0, 100, 10, 10.0), (2, -1, 0, 0, 150, 10, 10.1),      # mean 125, not dubious
+    (3, 2, 0, 0, 100, 10, 20.0), (4, -2, 0, 0, 200, 10, 20.1),      # dubious
+    (5, 3, 0, 0, 100, 10, 30.0), (6, -3, 0, 0, 100, 10, 30.25),     # outside the window
+    (7, 4, 0, 0, 100, 10, 40.0), (8, 0, 1, 0, 50, 1000, 40.05), (9, -4, 0, 0, 100, 10, 40.1),
+]
+with open(os.path.join(work, "cases.col"), "w") as f:
+    for c in small:
+        f.write("%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % (c + (0, 0, 0)))
+with open(os.path.join(work, "cases.red"), "w") as f:
+    f.write("cases\nINPUT cases.col\nOUTPT cas\nSPGR  P -1\nHKL_T 4\n")
+res = run(work, "cases")
+ref.check(res.returncode == 0, "cases run failed: " + res.stdout[-400:])
+if res.returncode == 0:
+    with open(os.path.join(work, "cas.int")) as f:
+        got = [(int(l[0:4]), int(l[4:8]), int(l[8:12]), float(l[12:26]), float(l[26:40]), l[77:].strip())
+               for l in f.read().splitlines()[3:]]
+    want = [(1, 0, 0, 125.0, 25.0, ""), (2, 0, 0, 150.0, 50.0, "<- Dubious reflection"),
+            (3, 0, 0, 100.0, 10.0, ""), (3, 0, 0, 100.0, 10.0, ""), (4, 0, 0, 100.0, 10.0, ""),
+            (0, 1, 0, 50.0, 1000.0, "")]
+    ref.check(got == want, "small cases: %r" % got)
+
+ref.finish()
