@@ -4,6 +4,7 @@
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "tools/sulvenor/sulvenor.h"
 
@@ -27,6 +28,29 @@ std::string table_line(int pos, const Observed_Reflection& r) {
          fio::write_F(r.sigma, 12, 3) + fio::write_I(r.numor, 12) + fio::write_F(r.angles[0], 10, 4);
 }
 
+std::string reals_3f8(const Vec3& h) { return fio::write_F(h[0], 8, 4) + fio::write_F(h[1], 8, 4) + fio::write_F(h[2], 8, 4); }
+
+std::string table_line_k(int pos, const Observed_Reflection& r, const IVec3& H, int iv) {
+  return fio::write_I(pos, 8) + reals_3f8(r.h) + std::string(18, ' ') + fio::write_F(r.intensity, 12, 3) +
+         fio::write_F(r.sigma, 12, 3) + "   " + indices_3i4(H) + fio::write_I(iv, 5) + fio::write_I(r.numor, 12) +
+         fio::write_F(r.angles[0], 10, 4);
+}
+
+// The first arm l of the star with h - k(l) integer: l and the integer
+// indices, or 0 and h rounded.
+int Classify_Arm(const Vec3& h, const TELK_Propagation_Vectors::Group_K_Type& gk, IVec3& H) {
+  H = rounded(h);
+  for (int l = 1; l <= gk.Num_Arms; ++l) {
+    const Vec3& k = gk.Star_K[static_cast<std::size_t>(l - 1)];
+    const Vec3 d{h[0] - k[0], h[1] - k[1], h[2] - k[2]};
+    if (TELK_Math_General::ZbelongV(d)) {
+      H = rounded(d);
+      return l;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void Average_Equivalents(Reduction_Run& run) {
@@ -41,7 +65,12 @@ void Average_Equivalents(Reduction_Run& run) {
   else
     o << "    DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION\n"
       << "    =====================================================================\n";
-  o << "\n      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta\n";
+  const bool withk = s.kvec_given;
+  if (withk)
+    o << "\n  No      hr      kr      lr    NEqv   Ini   Fin     <Inten>      Sigma      h   k   l   iv       Numor    "
+         "2Theta\n";
+  else
+    o << "\n      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta\n";
 
   std::vector<int> used(obs.size() + 1, 0);  // positions from 1
   run.groups.clear();
@@ -50,11 +79,15 @@ void Average_Equivalents(Reduction_Run& run) {
     if (i % every == 0) run.say("=> Reflection:" + fio::write_I(i, 10));
     if (used[static_cast<std::size_t>(i)] != 0) continue;
     const Observed_Reflection& head = obs[static_cast<std::size_t>(i - 1)];
-    const IVec3 hh = rounded(head.h);
+    IVec3 hh = rounded(head.h);
+    int iv = 0;
+    if (withk) iv = Classify_Arm(head.h, run.gk, hh);
     const Vec3 hr = as_real(hh);
-    if (ru::Hkl_AbsentR(hr, run.sg)) {
+    // Satellites are not tested for absences; integer heads as without k.
+    if (iv == 0 && ru::Hkl_AbsentR(hr, run.sg)) {
       ++run.absences;
-      run.rej << indices_3i4(hh) << fio::write_F(head.intensity, 12, 3) << fio::write_F(head.sigma, 12, 3);
+      run.rej << (withk ? reals_3f8(head.h) : indices_3i4(hh)) << fio::write_F(head.intensity, 12, 3)
+              << fio::write_F(head.sigma, 12, 3);
       for (float a : head.angles) run.rej << fio::write_F(a, 8, 2);
       run.rej << fio::write_I(head.numor, 12) << '\n';
       continue;
@@ -63,19 +96,30 @@ void Average_Equivalents(Reduction_Run& run) {
     g.ini = g.fin = i;
     g.neqv = 1;
     g.h = hh;
+    g.iv = iv;
     g.members.push_back(i);
     used[static_cast<std::size_t>(i)] = i;
-    o << table_line(i, head) << '\n';
+    o << (withk ? table_line_k(i, head, hh, iv) : table_line(i, head)) << '\n';
     for (int j = i + 1; j <= n; ++j) {
       const Observed_Reflection& c = obs[static_cast<std::size_t>(j - 1)];
       if (std::fabs(c.angles[0] - head.angles[0]) > 0.2f) break;
       if (used[static_cast<std::size_t>(j)] != 0) continue;  // already in a group
-      if (!ru::Hkl_EquivR(c.h, hr, run.sg, s.friedel)) continue;
+      IVec3 hc{};
+      int ivc = 0;
+      if (withk) {
+        ivc = Classify_Arm(c.h, run.gk, hc);
+        if (ivc != iv) continue;
+        const bool eq = ivc != 0 ? TELK_Propagation_Vectors::Hkl_Equiv_Gk(c.h, head.h, run.gk, s.friedel)
+                                 : ru::Hkl_EquivR(c.h, head.h, run.sg, s.friedel);
+        if (!eq) continue;
+      } else if (!ru::Hkl_EquivR(c.h, hr, run.sg, s.friedel)) {
+        continue;
+      }
       used[static_cast<std::size_t>(j)] = i;
       ++g.neqv;
       g.fin = j;
       g.members.push_back(j);
-      o << table_line(j, c) << '\n';
+      o << (withk ? table_line_k(j, c, hc, ivc) : table_line(j, c)) << '\n';
     }
     // Statistics over the members.
     double W = 0.0;
@@ -101,8 +145,11 @@ void Average_Equivalents(Reduction_Run& run) {
     const double sp = std::sqrt(sig2) / N, sm = sigs / N, sd = std::sqrt(sd2);
     g.mean = static_cast<float>(mean);
     g.sigma = static_cast<float>(s.stati ? sp : std::max(sm, sd));
-    o << "   =>   " << indices_3i4(hh) << fio::write_I(g.neqv, 4) << fio::write_I(g.ini, 7) << fio::write_I(g.fin, 7)
-      << fio::write_F(g.mean, 12, 3) << fio::write_F(g.sigma, 12, 3) << kDubious[g.dubious] << "\n\n";
+    if (withk)
+      o << "   =>" << reals_3f8(head.h) << fio::write_I(g.neqv, 7) << fio::write_I(g.ini, 7) << fio::write_I(g.fin, 7);
+    else
+      o << "   =>   " << indices_3i4(hh) << fio::write_I(g.neqv, 4) << fio::write_I(g.ini, 7) << fio::write_I(g.fin, 7);
+    o << fio::write_F(g.mean, 12, 3) << fio::write_F(g.sigma, 12, 3) << kDubious[g.dubious] << "\n\n";
     run.sum_sigma += g.sigma;
     run.groups.push_back(std::move(g));
   }
@@ -138,6 +185,24 @@ void Write_Reduced_Int(Reduction_Run& run) {
       const double F = std::sqrt(double(g.mean));
       f << indices_3i4(a) << fio::write_I(ru::Hkl_MultI(g.h, run.sg, s.friedel), 6) << fio::write_F(F, 14, 4)
         << fio::write_F(g.sigma * 0.5 / F, 14, 4) << '\n';
+    }
+    return;
+  }
+  if (s.kvec_given) {
+    f << "(3i4,i5,2F14.4,i5,4f8.2)\n"
+      << fio::write_F(s.lambda, 9, 5) << (s.format_code == 8 ? "   2   0" : "   0   0") << '\n';
+    f << fio::write_I(run.gk.Num_Arms, 6) << "  ! Number of Propagation vectors (star_k)\n";
+    for (int l = 1; l <= run.gk.Num_Arms; ++l) {
+      const Vec3& k = run.gk.Star_K[static_cast<std::size_t>(l - 1)];
+      f << fio::write_I(l, 4) << fio::write_F(k[0], 10, 4) << fio::write_F(k[1], 10, 4) << fio::write_F(k[2], 10, 4)
+        << '\n';
+    }
+    for (const Reflection_Group& g : run.groups) {
+      const Observed_Reflection& r = obs[static_cast<std::size_t>(g.ini - 1)];
+      f << indices_3i4(g.h) << fio::write_I(g.iv, 5) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
+        << fio::write_I(1, 5);
+      for (float a : r.angles) f << fio::write_F(a, 8, 2);
+      f << kDubious[g.dubious] << '\n';
     }
     return;
   }

@@ -139,6 +139,8 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
         r.h = times(s.trans, r.h);
       else
         for (float& x : r.h) x = static_cast<float>(fio::nint(x));
+    } else if (s.kvec_given && code != 8) {
+      s.real_indices = true;  // a satellite, kept as read
     } else if (!s.trans_given) {
       run.say(" => Removed reflection (non-integer): " + fio::write_F(r.h[0], 8, 3) + fio::write_F(r.h[1], 8, 3) +
               fio::write_F(r.h[2], 8, 3));

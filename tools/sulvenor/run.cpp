@@ -234,6 +234,9 @@ void Write_Listing_Header(Reduction_Run& run) {
     run.say(" => hkl indices will be treated as real numbers ");
     o << " => hkl indices will be treated as real numbers \n";
   }
+  if (s.kvec_given)
+    o << " => Input propagation vector: " << fio::write_F(s.kvec[0], 8, 4) << fio::write_F(s.kvec[1], 8, 4)
+      << fio::write_F(s.kvec[2], 8, 4) << '\n';
   const std::string stat_line =
       s.stati ? " => Statistical errors are considered for sigmas of average intensisites (propagation error formula)"
               : " => Statistics is NOT considered for sigmas of average intensities: exp. variance weighted with "
@@ -248,6 +251,12 @@ void Write_Listing_Header(Reduction_Run& run) {
       o << lead[r];
       for (int c = 0; c < 3; ++c) o << fio::write_F(s.trans[r][c], 7, 2);
       o << tail[r] << '\n';
+    }
+    if (s.kvec_given) {
+      const Vec3 k = s.kvec;
+      for (int r = 0; r < 3; ++r) s.kvec[r] = s.trans[r][0] * k[0] + s.trans[r][1] * k[1] + s.trans[r][2] * k[2];
+      o << " => Transformed propagation vector: " << fio::write_F(s.kvec[0], 8, 4) << fio::write_F(s.kvec[1], 8, 4)
+        << fio::write_F(s.kvec[2], 8, 4) << '\n';
     }
   }
 }
@@ -274,6 +283,10 @@ void Set_Run_Group(Reduction_Run& run) {
     const std::string a = trim(run.ask(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): "));
     if (!a.empty() && (a[0] == 'n' || a[0] == 'N')) s.friedel = false;
   }
+  if (s.kvec_given) {
+    TELK_Propagation_Vectors::Set_Group_K(s.kvec, run.sg, run.gk);
+    TELK_Propagation_Vectors::Write_Group_K(run.gk, &run.out);
+  }
 }
 
 int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std::istream& keys) {
@@ -290,7 +303,7 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
       Read_Reduction_Control(run);
     else
       Ask_Run_Settings(run);
-    if (s.kvec_given || s.domains) run.stop(" => Propagation vectors are not part of this program yet");
+    if (s.domains) run.stop(" => Domain averaging (DOMAI) is not part of this program yet");
     if (s.format_code == 7) run.stop(" => The reflection format 7 is not part of this program yet");
 
     TELK_Math_General::Set_Epsg(s.epsilon);

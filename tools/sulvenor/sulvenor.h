@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 
 namespace TELK_Sulvenor {
@@ -62,7 +63,8 @@ struct Observed_Reflection {
 
 struct Reflection_Group {
   int ini = 0, fin = 0, neqv = 0;  // positions from 1
-  IVec3 h{};                       // rounded head indices
+  IVec3 h{};                       // integer head indices (with k: of its arm)
+  int iv = 0;                      // arm of the star of k, 0 for none
   float mean = 0.0f, sigma = 0.0f;
   int dubious = 0;
   std::vector<int> members;  // positions from 1
@@ -81,6 +83,7 @@ struct Reduction_Run {
   std::vector<Observed_Reflection> obs;
   std::vector<Reflection_Group> groups;
   Space_Group_Type sg;
+  TELK_Propagation_Vectors::Group_K_Type gk;
   std::ostringstream out, intf, rej;
   std::string format_layout;  // code 5: the layout used
   bool derived_layout = false;

@@ -276,4 +276,55 @@ if res.returncode == 0:
             (0, 1, 0, 50.0, 1000.0, "")]
     ref.check(got == want, "small cases: %r" % got)
 
+# A propagation vector k = (1/2, 0, 0): satellites H + k of every observation
+# (same 2theta for equivalents) beside the nuclear ones, in free format.  The
+# nuclear lines (iv 0) against cctbx, the satellites (iv 1) against the orbits
+# under the rotations of cctbx (all of them keep k, the star has one arm).
+rng = np.random.default_rng(58)
+sat = []
+for (h, k, l, i, sg) in obs:
+    f = float(np.float32(rng.uniform(0.5, 1.5)))
+    sat.append((h + 0.5, k, l, float(np.float32(i * f)), sg))
+with open(os.path.join(work, "kvec.dat"), "w") as f:
+    for o in obs:
+        f.write("%d %d %d %.4f %.4f\n" % o)
+    for o in sat:
+        f.write("%.1f %d %d %.4f %.4f\n" % o)
+control(work, "kv", "kvec.dat", "thk", 1, ["KVEC  0.5 0 0"])
+res = run(work, "kv")
+ref.check(res.returncode == 0, "k run failed: " + res.stdout[-500:])
+rots = [np.array(op.r().as_double()).reshape(3, 3) for op in sym.space_group().all_ops()]
+def orbit_key(h):
+    h = np.array(h)
+    return min(tuple(np.round(sgn * h.dot(r), 3)) for r in rots for sgn in (1, -1))
+sat_groups = {}
+for (h, k, l, i, sg) in sat:
+    sat_groups.setdefault(orbit_key((h, k, l)), []).append((i, sg))
+sat_mean = {}
+for key, m in sat_groups.items():
+    I = np.array([x[0] for x in m], dtype=np.float32).astype(float)
+    w = 1 / np.array([x[1] for x in m], dtype=np.float32).astype(float) ** 2
+    sat_mean[key] = (w * I).sum() / w.sum()
+if res.returncode == 0:
+    with open(os.path.join(work, "thk.int")) as f:
+        lines = f.read().splitlines()
+    ref.check(lines[1] == "(3i4,i5,2F14.4,i5,4f8.2)" and lines[3].split()[0] == "1" and
+              lines[4].split() == ["1", "0.5000", "0.0000", "0.0000"], "k .int header: %r" % lines[:5])
+    nuc = sats = bad_n = bad_s = 0
+    for l in lines[5:]:
+        H = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+        iv, m = int(l[12:17]), float(l[17:31])
+        if iv == 0:
+            nuc += 1
+            a = asu_of(H)
+            bad_n += a not in ref_mean or abs(m - ref_mean[a]) > 1e-4 * max(1, m) + 1e-4
+        else:
+            sats += 1
+            key = orbit_key((H[0] + 0.5, H[1], H[2]))
+            bad_s += iv != 1 or key not in sat_mean or abs(m - sat_mean[key]) > 1e-4 * max(1, m) + 1e-4
+    ref.check(nuc == len(ref_mean) and bad_n == 0, "k: %d nuclear lines (cctbx %d), %d differ" % (nuc, len(ref_mean), bad_n))
+    ref.check(sats == len(sat_mean) and bad_s == 0, "k: %d satellite lines (%d orbits), %d differ" % (sats, len(sat_mean), bad_s))
+    ref.check(summary_value(res.stdout, " => Number of rejected (absences) reflections") == n_absent,
+              "k: integer heads are tested for absences")
+
 ref.finish()
