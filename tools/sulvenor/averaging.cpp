@@ -173,6 +173,56 @@ void Average_Equivalents(Reduction_Run& run) {
   }
 }
 
+void Write_Twin_Reflections(Reduction_Run& run) {
+  std::ostream& f = run.intf;
+  const Twin_Law& t = run.twin;
+  run.say("");
+  run.say(" => Indices have been transformed according to TWIN commands ");
+  run.out << "\n => Indices have been transformed according to TWIN commands \n";
+  const Space_Group_Type* dg = t.spg_given ? &run.twin_sg : nullptr;
+  std::string dg_symbol = run.twin_sg.HM_Symbol;
+  while (!dg_symbol.empty() && dg_symbol.back() == ' ') dg_symbol.pop_back();
+  std::array<Vec3, kMaxDomains> hn{};
+  std::array<int, kMaxDomains> idom{};
+  const auto r3 = [](const Vec3& h) { return indices_3i4(rounded(h)); };
+  const auto f3 = [](const Vec3& h) {
+    return fio::write_F(h[0], 6, 2) + fio::write_F(h[1], 6, 2) + fio::write_F(h[2], 6, 2);
+  };
+  for (const Reflection_Group& g : run.groups) {
+    const Observed_Reflection& r = run.obs[static_cast<std::size_t>(g.ini - 1)];
+    Get_Twin_Domains(t, r.h, hn, idom, &r.angles, dg);
+    const int nd = std::min(t.ndom, kMaxDomains);
+    int v = 0;
+    for (int n = 1; n <= nd; ++n)
+      if (idom[static_cast<std::size_t>(n - 1)] == 1) {
+        v = n;
+        break;
+      }
+    for (int n = nd; n >= v + 1 && v > 0; --n)
+      if (idom[static_cast<std::size_t>(n - 1)] == 1)
+        f << r3(hn[static_cast<std::size_t>(n - 1)]) << fio::write_F(-1.0, 14, 4) << fio::write_F(0.0, 14, 4)
+          << fio::write_I(n, 5) << '\n';
+    if (v > 0) {
+      f << r3(hn[static_cast<std::size_t>(v - 1)]) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
+        << fio::write_I(v, 5);
+      for (float a : r.angles) f << fio::write_F(a, 8, 2);
+      f << kDubious[g.dubious] << '\n';
+      continue;
+    }
+    if (run.twin_rejected == 0)
+      run.rej << "\n => LIST OF REJECTED REFLECTIONS FOR DOMAIN CONTRIBUTION:\n\n";
+    run.rej << "\n => Reflection:" << f3(r.h) << fio::write_F(g.mean, 10, 2) << fio::write_F(g.sigma, 10, 2)
+            << " has been rejected for the present TWIN LAW\n";
+    for (int n = 1; n <= nd; ++n) {
+      run.rej << "                Domain:" << fio::write_I(n, 3) << "    -> " << f3(hn[static_cast<std::size_t>(n - 1)]);
+      if (idom[static_cast<std::size_t>(n - 1)] == -1) run.rej << " Forbidden in " << dg_symbol;
+      run.rej << '\n';
+    }
+    ++run.twin_rejected;
+    run.twin_rejected_sum += g.mean;
+  }
+}
+
 void Write_Reduced_Int(Reduction_Run& run) {
   const Reduction_Settings& s = run.set;
   std::ostream& f = run.intf;
@@ -204,6 +254,12 @@ void Write_Reduced_Int(Reduction_Run& run) {
       for (float a : r.angles) f << fio::write_F(a, 8, 2);
       f << kDubious[g.dubious] << '\n';
     }
+    return;
+  }
+  if (s.twin) {
+    f << (s.format_code == 8 ? "(3i4,2f10.6,i5,f8.5,3f8.2,a)\n" : "(3i4,2F14.4,i5,4f8.2)\n")
+      << fio::write_F(s.lambda, 9, 5) << "   0   1\n";
+    Write_Twin_Reflections(run);
     return;
   }
   if (s.format_code == 8) {
@@ -248,6 +304,14 @@ void Write_Reduction_Summary(Reduction_Run& run) {
   for (const std::string& l : lines) run.out << l << '\n';
   run.say("");
   for (const std::string& l : lines) run.say(l);
+  if (run.set.twin && !run.set.kvec_given && !run.set.powder) {
+    const std::string a = " => Number of domain rejected reflections    : " + fio::write_I(run.twin_rejected, 10);
+    const std::string b = " => Average intensity of domain rejected ref.: " +
+                          fio::write_F(run.twin_rejected > 0 ? run.twin_rejected_sum / run.twin_rejected : 0.0, 10, 2);
+    run.out << a << '\n' << b << '\n';
+    run.say(a);
+    run.say(b);
+  }
 }
 
 }  // namespace TELK_Sulvenor

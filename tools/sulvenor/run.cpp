@@ -79,7 +79,8 @@ void Read_Reduction_Control(Reduction_Run& run) {
   for (std::size_t i = 3; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (!l.empty() && l[0] == '!') continue;
-    const std::string key = TELK_String_Utilities::U_Case(l.substr(0, std::min<std::size_t>(5, l.size())));
+    std::string key = TELK_String_Utilities::U_Case(l.substr(0, std::min<std::size_t>(5, l.size())));
+    key.resize(5, ' ');
     if (key == "KVEC ") {
       if (!read_values(l, 5, {&s.kvec[0], &s.kvec[1], &s.kvec[2]})) run.stop(" => Error reading the propagation vector");
       s.kvec_given = true;
@@ -118,8 +119,12 @@ void Read_Reduction_Control(Reduction_Run& run) {
     } else if (key == "POWDE") {
       s.powder = true;
     } else if (key == "TWIN ") {
-      run.stop(" => Error in " + path + ", line " + std::to_string(i + 1) +
-               ": twin laws are not part of this program yet");
+      std::string why;
+      const int next = Read_Twin_Law(run.twin, lines, i + 1, path, why);
+      if (next < 0) run.stop(why);
+      s.twin = true;
+      if (run.twin.ubm_given) run.twin.lambda = s.lambda;
+      i = static_cast<std::size_t>(next) - 1;
     } else if (key == "DOMAI") {
       s.domains = true;
     }
@@ -279,6 +284,20 @@ void Set_Run_Group(Reduction_Run& run) {
     run.stop(" => Error in the space group " + s.spg_symbol + ": " + TELK_Crystallographic_Symmetry::Symm_Error_Text);
   TELK_Crystallographic_Symmetry::Write_SpaceGroup(run.sg, &run.out);
   if (s.cell_given) TELK_Crystal_Metrics::Write_Crystal_Cell(s.cell, run.out);
+  if (s.twin) {
+    std::string why;
+    if (!Set_Twin_Law(run.twin, run.out, s.cell_given ? &s.cell : nullptr, why)) run.stop(why);
+    if (run.twin.spg_given) {
+      TELK_Crystallographic_Symmetry::Init_Err_Symm();
+      TELK_Crystallographic_Symmetry::Set_SpaceGroup(run.twin.spg, run.twin_sg);
+      if (TELK_Crystallographic_Symmetry::Symm_Error_Flag || run.twin_sg.Num_Ops < 1)
+        run.stop(" => Error in the space group of the domains (TWIN_spg) " + run.twin.spg + ": " +
+                 TELK_Crystallographic_Symmetry::Symm_Error_Text);
+      run.out << "\n     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES\n"
+              << "     " << std::string(75, '=') << '\n';
+      TELK_Crystallographic_Symmetry::Write_SpaceGroup(run.twin_sg, &run.out);
+    }
+  }
   if (!s.control_mode && run.sg.Centred == 1) {
     const std::string a = trim(run.ask(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): "));
     if (!a.empty() && (a[0] == 'n' || a[0] == 'N')) s.friedel = false;

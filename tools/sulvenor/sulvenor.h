@@ -15,6 +15,7 @@
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/crystal/propagation_vectors/propagation_vectors.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "tools/sulvenor/twin_law.h"
 
 namespace TELK_Sulvenor {
 
@@ -84,6 +85,10 @@ struct Reduction_Run {
   std::vector<Reflection_Group> groups;
   Space_Group_Type sg;
   TELK_Propagation_Vectors::Group_K_Type gk;
+  Twin_Law twin;
+  Space_Group_Type twin_sg;  // the domains' group (TWIN_spg)
+  int twin_rejected = 0;
+  double twin_rejected_sum = 0;
   std::ostringstream out, intf, rej;
   std::string format_layout;  // code 5: the layout used
   bool derived_layout = false;
@@ -110,6 +115,7 @@ void Order_Observations(Reduction_Run& run);
 void Write_Listing_Header(Reduction_Run& run);
 void Set_Run_Group(Reduction_Run& run);
 void Average_Equivalents(Reduction_Run& run);
+void Write_Twin_Reflections(Reduction_Run& run);
 void Write_Reduced_Int(Reduction_Run& run);
 void Write_Reduction_Summary(Reduction_Run& run);
 

@@ -327,4 +327,129 @@ if res.returncode == 0:
     ref.check(summary_value(res.stdout, " => Number of rejected (absences) reflections") == n_absent,
               "k: integer heads are tested for absences")
 
+# Twin laws of types 1-4 on a small tetragonal list (code 4, P 1, angles as
+# given): the domain indices of every .int line against cctbx
+# change_of_basis_op, the rejected reflections, the overlap test with a UB
+# matrix (phi compared modulo 360) and the failures.
+from cctbx import sgtbx  # noqa: E402
+
+tw_obs = [(1, 2, 3), (2, 1, 0), (1, 1, 0), (-3, 2, 5), (0, 4, 1), (2, -2, 2)]
+with open(os.path.join(work, "tw.col"), "w") as f:
+    for n, h in enumerate(tw_obs):
+        f.write("%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % ((n + 1,) + h + (100.0 + n, 5.0, 10.0 + n, 0, 0, 0)))
+
+
+def twin_run(name, block, cell=True, code="twn"):
+    lines = ["twins", "INPUT tw.col", "OUTPT " + code, "SPGR  P 1", "NFRDL", "HKL_T 4"]
+    if cell:
+        lines.append("CELL  5 5 7 90 90 90")
+    lines += ["TWIN"] + block
+    with open(os.path.join(work, name + ".red"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return run(work, name)
+
+
+def int_lines(code):
+    with open(os.path.join(work, code + ".int")) as f:
+        return [(tuple(int(l[4 * i:4 * i + 4]) for i in range(3)), float(l[12:26]), int(l[40:45]))
+                for l in f.read().splitlines()[3:]]
+
+
+def check_domains(label, lines, cbs):
+    """Every observation line is followed back by its twin lines: all give cb_n(h)."""
+    pending = []
+    bad = 0
+    for h, I, n in lines:
+        pending.append((h, n))
+        if I == -1.0:
+            continue
+        # the observation line closes a block; its domain v is the first contributing one
+        h1 = None
+        for hh, nn in pending:
+            if nn == n:
+                h1 = hh
+        if n != 1:
+            bad += 1
+        for hh, nn in pending:
+            want = tuple(cbs[nn - 1].apply(flex.miller_index([h1]))[0])
+            bad += hh != want
+        pending = []
+    ref.check(bad == 0 and not pending, "%s: %d domain indices differ from cctbx" % (label, bad))
+
+
+law_cases = [
+    ("type 1", ["TWIN_nam two domains", "TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 0 1 0 1 0 0 0 0 -1",
+                "TWIN_end"], ["x,y,z", "y,x,-z"]),
+    ("type 2", ["TWIN_typ 2", "TWIN_mat 2 0 0 0 1 0 0 0 1", "TWIN_mat 0 1 0 2 0 0 0 0 1", "TWIN_end"],
+     ["x,y,z", "y,x,z"]),
+    ("type 3", ["TWIN_typ 3", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 0 1 0 1 0 0 0 0 -1", "TWIN_end"],
+     ["x,y,z", "y,x,-z"]),
+    ("type 4", ["TWIN_typ 4", "TWIN_rot 0 0 1 90", "TWIN_rot 0 0 1 180", "TWIN_end"], ["x,y,z", "y,-x,z", "-x,-y,z"]),
+]
+for k, (label, block, cbs) in enumerate(law_cases):
+    res = twin_run("tw%d" % k, block, code="tw%d" % k)
+    ref.check(res.returncode == 0 and " => Indices have been transformed according to TWIN commands " in res.stdout,
+              "%s run: %s" % (label, res.stdout[-300:]))
+    if res.returncode == 0:
+        lines = int_lines("tw%d" % k)
+        check_domains(label, lines, [sgtbx.change_of_basis_op(c) for c in cbs])
+        ref.check(sum(1 for l in lines if l[1] != -1.0) == len(tw_obs), "%s: one line per observation" % label)
+
+# Type 1 with a halving matrix: 2 1 0 in both domains, 1 1 0 in the first only;
+# with the halving matrix alone and an absent-checking group, 1 2 3 is rejected.
+res = twin_run("twh", ["TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 0.5 0 0 0 1 0 0 0 1", "TWIN_end"], code="twh")
+lines = int_lines("twh") if res.returncode == 0 else []
+ref.check(lines[1:4] == [((1, 1, 0), -1.0, 2), ((2, 1, 0), 101.0, 1), ((1, 1, 0), 102.0, 1)] and
+          sum(1 for l in lines if l[2] == 2) == 3, "halving law lines: %r" % lines)
+res = twin_run("twr", ["TWIN_typ 1", "TWIN_mat 0.5 0 0 0 1 0 0 0 1", "TWIN_spg I 1", "TWIN_end"], code="twr")
+ref.check(res.returncode == 0, "rejecting law run")
+if res.returncode == 0:
+    with open(os.path.join(work, "twr.rej")) as f:
+        rej = f.read()
+    ref.check(" => LIST OF REJECTED REFLECTIONS FOR DOMAIN CONTRIBUTION:" in rej and
+              " => Reflection:  1.00  2.00  3.00" in rej and " Forbidden in I 1" in rej, "twr.rej: " + rej[:400])
+    ref.check("=> Number of domain rejected reflections    :" in res.stdout, "domain-rejected summary")
+
+# The overlap test: type 2 with a 2 % stretched second domain and a UB matrix;
+# the observed angles from the UB matrix (Busing-Levy bisecting), phi of -1 0 0
+# written -179.9 (180 from the UB matrix).
+ub = np.diag([0.2, 0.2, 1 / 7.0])
+def bisecting(h, lam=1.0):
+    z = ub.dot(h)
+    r = np.linalg.norm(z)
+    om = math.degrees(math.asin(lam * r / 2))
+    return 2 * om, om, math.degrees(math.atan2(z[2], math.hypot(z[0], z[1]))), math.degrees(math.atan2(z[1], z[0]))
+ov = [((1, 0, 0), None), ((-1, 0, 0), -179.9), ((3, 0, 0), None)]
+with open(os.path.join(work, "ov.col"), "w") as f:
+    for n, (h, phi) in enumerate(ov):
+        a = list(bisecting(np.array(h, float)))
+        if phi is not None:
+            a[3] = phi
+        f.write("%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % ((n + 1,) + h + (50.0, 2.0) + tuple(a)))
+with open(os.path.join(work, "ov.red"), "w") as f:
+    f.write("\n".join(["overlap", "INPUT ov.col", "OUTPT ovl", "SPGR  P 1", "NFRDL", "HKL_T 4", "WAVE  1.0", "TWIN",
+                       "TWIN_typ 2", "TWIN_mat 1 0 0 0 1 0 0 0 1", "TWIN_mat 1.02 0 0 0 1 0 0 0 1",
+                       "TWIN_ubm 0.2 0 0 0 0.2 0 0 0 0.142857143", "TWIN_end"]) + "\n")
+res = run(work, "ov")
+lines = int_lines("ovl") if res.returncode == 0 else []
+ref.check([l for l in lines if l[1] == -1.0] == [((1, 0, 0), -1.0, 2), ((-1, 0, 0), -1.0, 2)],
+          "overlap: domain 2 for 1 0 0 and -1 0 0 only: %r" % lines)
+
+# Bad twin blocks: one message each, non-zero status.
+bad_blocks = [
+    (["TWIN_typ 5"], "Illegal TWIN_typ: It should be 1,2 or 3!"),
+    (["TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0"], "Error reading the TWIN law file, item: TWIN_mat"),
+    (["TWIN_typ 1"] + ["TWIN_mat 1 0 0 0 1 0 0 0 1"] * 25, "more than 24 domains"),
+    (["TWIN_typ x"], "item: TWIN_typ"),
+]
+for k, (block, text) in enumerate(bad_blocks):
+    res = twin_run("twb%d" % k, block, code="twb")
+    ref.check(res.returncode != 0 and text in res.stdout, "bad twin block %d: %s" % (k, res.stdout[-300:]))
+for typ, block in ((3, ["TWIN_typ 3", "TWIN_mat 1 0 0 0 1 0 0 0 1"]), (4, ["TWIN_typ 4", "TWIN_rot 0 0 1 90"])):
+    res = twin_run("twc%d" % typ, block, cell=False, code="twb")
+    ref.check(res.returncode != 0 and "cell must be given" in res.stdout, "type %d without a cell" % typ)
+res = twin_run("twz", ["TWIN_typ 3", "TWIN_mat 1 0 0 0 0 0 0 0 1"], code="twb")
+ref.check(res.returncode != 0 and "zero vector" in res.stdout, "type 3 zero row")
+ref.check(not os.path.exists(os.path.join(work, "twb.int")), "failed twin runs wrote no file")
+
 ref.finish()
