@@ -223,6 +223,58 @@ void Write_Twin_Reflections(Reduction_Run& run) {
   }
 }
 
+void Average_Domains(Reduction_Run& run) {
+  std::ostream& f = run.intf;
+  const auto& gk = run.gk;
+  const Vec3& k1 = gk.Star_K[0];
+  const auto kline = [&](int l, const Vec3& k) {
+    f << fio::write_I(l, 4) << fio::write_F(k[0], 10, 4) << fio::write_F(k[1], 10, 4) << fio::write_F(k[2], 10, 4)
+      << '\n';
+  };
+  int aJ = 0;
+  if (gk.Equiv_Minus_K) {
+    f << fio::write_I(1, 6) << "  ! Number of Propagation vectors (Domain averaged for all k in the star)\n";
+    kline(1, k1);
+    aJ = gk.Num_Arms;
+  } else {
+    f << fio::write_I(2, 6) << "  ! Number of Propagation vectors (Domain averaged: only k,-k)\n";
+    kline(1, k1);
+    kline(2, {-k1[0], -k1[1], -k1[2]});
+    aJ = gk.Num_Arms / 2;
+  }
+  const auto& groups = run.groups;
+  const std::size_t P = groups.size();
+  std::vector<int> domain(P, 0);
+  for (std::size_t g = 0; g < P; ++g) domain[g] = groups[g].iv > aJ ? 2 : (groups[g].iv > 0 ? 1 : 0);
+  std::vector<char> merged(P, 0);
+  int written = 0;
+  const auto key = [&](std::size_t g) { return run.obs[static_cast<std::size_t>(groups[g].ini - 1)].angles[0]; };
+  for (std::size_t g = 0; g < P; ++g) {
+    if (merged[g]) continue;
+    int c = 1;
+    double isum = groups[g].mean, ssum = groups[g].sigma, dev = 0.0;
+    for (std::size_t q = g + 1; q < P; ++q) {
+      if (std::fabs(key(q) - key(g)) > 0.4f) break;
+      if (merged[q] || groups[q].h != groups[g].h || domain[q] != domain[g]) continue;
+      merged[q] = 1;
+      ++c;
+      isum += groups[q].mean;
+      ssum += groups[q].sigma;
+      dev += std::fabs(double(groups[g].mean) - groups[q].mean);
+    }
+    merged[g] = 1;
+    const double id = isum * aJ / c, sd = ssum * aJ / c;
+    const Observed_Reflection& r = run.obs[static_cast<std::size_t>(groups[g].ini - 1)];
+    f << indices_3i4(groups[g].h) << fio::write_I(domain[g], 5) << fio::write_F(id, 14, 4) << fio::write_F(sd, 14, 4)
+      << fio::write_I(1, 5);
+    for (float a : r.angles) f << fio::write_F(a, 8, 2);
+    f << "     " << fio::write_F(id != 0.0 ? 100.0 * (dev * aJ / c) / id : 0.0, 8, 2) << fio::write_I(c, 5)
+      << kDubious[groups[g].dubious] << '\n';
+    ++written;
+  }
+  run.say(" => Number of domain-averaged reflections    : " + fio::write_I(written, 6));
+}
+
 void Write_Reduced_Int(Reduction_Run& run) {
   const Reduction_Settings& s = run.set;
   std::ostream& f = run.intf;
@@ -241,6 +293,10 @@ void Write_Reduced_Int(Reduction_Run& run) {
   if (s.kvec_given) {
     f << "(3i4,i5,2F14.4,i5,4f8.2)\n"
       << fio::write_F(s.lambda, 9, 5) << (s.format_code == 8 ? "   2   0" : "   0   0") << '\n';
+    if (s.domains) {
+      Average_Domains(run);
+      return;
+    }
     f << fio::write_I(run.gk.Num_Arms, 6) << "  ! Number of Propagation vectors (star_k)\n";
     for (int l = 1; l <= run.gk.Num_Arms; ++l) {
       const Vec3& k = run.gk.Star_K[static_cast<std::size_t>(l - 1)];

@@ -322,7 +322,6 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
       Read_Reduction_Control(run);
     else
       Ask_Run_Settings(run);
-    if (s.domains) run.stop(" => Domain averaging (DOMAI) is not part of this program yet");
     if (s.format_code == 7) run.stop(" => The reflection format 7 is not part of this program yet");
 
     TELK_Math_General::Set_Epsg(s.epsilon);

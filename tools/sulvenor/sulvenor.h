@@ -115,6 +115,7 @@ void Order_Observations(Reduction_Run& run);
 void Write_Listing_Header(Reduction_Run& run);
 void Set_Run_Group(Reduction_Run& run);
 void Average_Equivalents(Reduction_Run& run);
+void Average_Domains(Reduction_Run& run);
 void Write_Twin_Reflections(Reduction_Run& run);
 void Write_Reduced_Int(Reduction_Run& run);
 void Write_Reduction_Summary(Reduction_Run& run);

@@ -452,4 +452,23 @@ res = twin_run("twz", ["TWIN_typ 3", "TWIN_mat 1 0 0 0 0 0 0 0 1"], code="twb")
 ref.check(res.returncode != 0 and "zero vector" in res.stdout, "type 3 zero row")
 ref.check(not os.path.exists(os.path.join(work, "twb.int")), "failed twin runs wrote no file")
 
+# DOMAI: k = (1/2, 0, 0) in P 4, star of two arms, k equivalent to -k: the two
+# satellites of H = 1 0 0 (arms 0.5 0 0 and 0 -0.5 0) join one domain line,
+# scaled by nk.
+with open(os.path.join(work, "dom.col"), "w") as f:
+    for n, (h, I, tth) in enumerate([((1.5, 0, 0), 100.0, 10.0), ((1, -0.5, 0), 140.0, 10.2), ((2, 0, 0), 50.0, 20.0)]):
+        f.write("%6d%10.4f%10.4f%10.4f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % ((n + 1,) + h + (I, 5.0, tth, 0, 0, 0)))
+with open(os.path.join(work, "dom.red"), "w") as f:
+    f.write("domains\nINPUT dom.col\nOUTPT dom\nSPGR  P 4\nHKL_T 9\nKVEC  0.5 0 0\nDOMAINS\n")
+res = run(work, "dom")
+ref.check(res.returncode == 0 and " => Number of domain-averaged reflections    :      2" in res.stdout,
+          "DOMAI run: " + res.stdout[-300:])
+if res.returncode == 0:
+    with open(os.path.join(work, "dom.int")) as f:
+        lines = f.read().splitlines()
+    ref.check(lines[3].startswith("     1  ! Number of Propagation vectors (Domain averaged for all k in the star)")
+              and lines[4].split() == ["1", "0.5000", "0.0000", "0.0000"], "DOMAI header: %r" % lines[3:5])
+    got = [(l[0:12], int(l[12:17]), float(l[17:31]), float(l[87:95]), int(l[95:100])) for l in lines[5:]]
+    ref.check(got == [("   1   0   0", 1, 240.0, 16.67, 2), ("   2   0   0", 0, 100.0, 0.0, 1)], "DOMAI lines: %r" % got)
+
 ref.finish()
