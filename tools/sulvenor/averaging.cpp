@@ -51,6 +51,24 @@ int Classify_Arm(const Vec3& h, const TELK_Propagation_Vectors::Group_K_Type& gk
   return 0;
 }
 
+// A line of the .int file in the layout of a code 7 header.
+std::string line7(const Reduction_Run& run, const IVec3& H, const int* iv, double mean, double sigma,
+                  const Observed_Reflection& r, int dubious) {
+  std::vector<fio::Value> v;
+  v.reserve(12);
+  for (int c = 0; c < 3; ++c) v.emplace_back(std::in_place_type<long long>, H[c]);
+  if (iv) v.emplace_back(std::in_place_type<long long>, *iv);
+  v.emplace_back(std::in_place_type<double>, mean);
+  v.emplace_back(std::in_place_type<double>, sigma);
+  v.emplace_back(std::in_place_type<long long>, r.cod);
+  for (float x : r.further) v.emplace_back(std::in_place_type<double>, x);
+  v.emplace_back(std::in_place_type<std::string>, kDubious[dubious]);
+  const fio::Format fmt = fio::Format::parse(run.layout7);
+  std::string out;
+  for (const std::string& rec : fmt.write(v)) out += (out.empty() ? "" : "\n") + rec;
+  return out;
+}
+
 }  // namespace
 
 void Average_Equivalents(Reduction_Run& run) {
@@ -104,6 +122,7 @@ void Average_Equivalents(Reduction_Run& run) {
       const Observed_Reflection& c = obs[static_cast<std::size_t>(j - 1)];
       if (std::fabs(c.angles[0] - head.angles[0]) > 0.2f) break;
       if (used[static_cast<std::size_t>(j)] != 0) continue;  // already in a group
+      if (s.format_code == 7 && std::fabs(c.further[0] - head.further[0]) > 0.1f) continue;
       IVec3 hc{};
       int ivc = 0;
       if (withk) {
@@ -231,16 +250,19 @@ void Average_Domains(Reduction_Run& run) {
     f << fio::write_I(l, 4) << fio::write_F(k[0], 10, 4) << fio::write_F(k[1], 10, 4) << fio::write_F(k[2], 10, 4)
       << '\n';
   };
+  const bool code7 = run.set.format_code == 7;
   int aJ = 0;
   if (gk.Equiv_Minus_K) {
     f << fio::write_I(1, 6) << "  ! Number of Propagation vectors (Domain averaged for all k in the star)\n";
     kline(1, k1);
     aJ = gk.Num_Arms;
   } else {
-    f << fio::write_I(2, 6) << "  ! Number of Propagation vectors (Domain averaged: only k,-k)\n";
-    kline(1, k1);
-    kline(2, {-k1[0], -k1[1], -k1[2]});
-    aJ = gk.Num_Arms / 2;
+    if (!code7) {
+      f << fio::write_I(2, 6) << "  ! Number of Propagation vectors (Domain averaged: only k,-k)\n";
+      kline(1, k1);
+      kline(2, {-k1[0], -k1[1], -k1[2]});
+    }
+    aJ = std::max(1, gk.Num_Arms / 2);  // a star of one arm: no factor 0
   }
   const auto& groups = run.groups;
   const std::size_t P = groups.size();
@@ -265,12 +287,16 @@ void Average_Domains(Reduction_Run& run) {
     merged[g] = 1;
     const double id = isum * aJ / c, sd = ssum * aJ / c;
     const Observed_Reflection& r = run.obs[static_cast<std::size_t>(groups[g].ini - 1)];
+    ++written;
+    if (code7) {
+      f << line7(run, groups[g].h, &domain[g], id, sd, r, groups[g].dubious) << '\n';
+      continue;
+    }
     f << indices_3i4(groups[g].h) << fio::write_I(domain[g], 5) << fio::write_F(id, 14, 4) << fio::write_F(sd, 14, 4)
       << fio::write_I(1, 5);
     for (float a : r.angles) f << fio::write_F(a, 8, 2);
     f << "     " << fio::write_F(id != 0.0 ? 100.0 * (dev * aJ / c) / id : 0.0, 8, 2) << fio::write_I(c, 5)
       << kDubious[groups[g].dubious] << '\n';
-    ++written;
   }
   run.say(" => Number of domain-averaged reflections    : " + fio::write_I(written, 6));
 }
@@ -279,7 +305,11 @@ void Write_Reduced_Int(Reduction_Run& run) {
   const Reduction_Settings& s = run.set;
   std::ostream& f = run.intf;
   const auto& obs = run.obs;
-  f << s.title << '\n';
+  const bool code7 = s.format_code == 7;
+  if (s.powder || !code7)
+    f << s.title << '\n';
+  else
+    f << run.header7;
   if (s.powder) {
     f << "Intensities to be read from Zandrovi JBT=-3, IRF=2\n";
     for (const Reflection_Group& g : run.groups) {
@@ -291,8 +321,9 @@ void Write_Reduced_Int(Reduction_Run& run) {
     return;
   }
   if (s.kvec_given) {
-    f << "(3i4,i5,2F14.4,i5,4f8.2)\n"
-      << fio::write_F(s.lambda, 9, 5) << (s.format_code == 8 ? "   2   0" : "   0   0") << '\n';
+    if (!code7)
+      f << "(3i4,i5,2F14.4,i5,4f8.2)\n"
+        << fio::write_F(s.lambda, 9, 5) << (s.format_code == 8 ? "   2   0" : "   0   0") << '\n';
     if (s.domains) {
       Average_Domains(run);
       return;
@@ -305,6 +336,10 @@ void Write_Reduced_Int(Reduction_Run& run) {
     }
     for (const Reflection_Group& g : run.groups) {
       const Observed_Reflection& r = obs[static_cast<std::size_t>(g.ini - 1)];
+      if (code7) {
+        f << line7(run, g.h, &g.iv, g.mean, g.sigma, r, g.dubious) << '\n';
+        continue;
+      }
       f << indices_3i4(g.h) << fio::write_I(g.iv, 5) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
         << fio::write_I(1, 5);
       for (float a : r.angles) f << fio::write_F(a, 8, 2);
@@ -313,12 +348,15 @@ void Write_Reduced_Int(Reduction_Run& run) {
     return;
   }
   if (s.twin) {
-    f << (s.format_code == 8 ? "(3i4,2f10.6,i5,f8.5,3f8.2,a)\n" : "(3i4,2F14.4,i5,4f8.2)\n")
-      << fio::write_F(s.lambda, 9, 5) << "   0   1\n";
+    if (!code7)
+      f << (s.format_code == 8 ? "(3i4,2f10.6,i5,f8.5,3f8.2,a)\n" : "(3i4,2F14.4,i5,4f8.2)\n")
+        << fio::write_F(s.lambda, 9, 5) << "   0   1\n";
     Write_Twin_Reflections(run);
     return;
   }
-  if (s.format_code == 8) {
+  if (code7) {
+    // the copied header holds the layout and wavelength lines
+  } else if (s.format_code == 8) {
     f << "(3i4,2f10.6,i5,f8.5,3f8.2,a)\n"
       << "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat  Ext  read_strf\n"
       << fio::write_F(s.lambda, 9, 5) << "    2       0      0.9400    0.9400    0      0       0\n";
@@ -327,7 +365,9 @@ void Write_Reduced_Int(Reduction_Run& run) {
   }
   for (const Reflection_Group& g : run.groups) {
     const Observed_Reflection& r = obs[static_cast<std::size_t>(g.ini - 1)];
-    if (s.format_code == 8) {
+    if (code7) {
+      f << line7(run, g.h, nullptr, g.mean, g.sigma, r, g.dubious) << '\n';
+    } else if (s.format_code == 8) {
       const Vec3 z = TELK_Diffractometer_Geometry::Z1_From_Normal_Beam(s.lambda, r.angles[3], r.angles[1], r.angles[2]);
       const double zz = double(z[0]) * z[0] + double(z[1]) * z[1] + double(z[2]) * z[2];
       const double q = zz > 0.0 ? 1.0 - double(z[2]) * z[2] / zz : 0.0;

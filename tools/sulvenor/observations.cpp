@@ -84,6 +84,47 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
     layout = layout_code5(pending, run.derived_layout);
     if (run.derived_layout) run.say(fio::write_list({std::string("=> Will use format "), layout}));
   }
+  std::vector<Vec3> kvecs;  // code 7: the propagation vectors of the header
+  if (code == 7) {
+    bool found = false;
+    int lineno = 0;
+    while (next_line(input, l)) {
+      ++lineno;
+      run.header7 += l + '\n';
+      if (!l.empty() && l[0] == '(') {
+        layout = l.substr(0, l.find_last_not_of(' ') + 1).substr(0, 50);
+        found = true;
+        break;
+      }
+    }
+    if (!found) return;
+    if (!next_line(input, l)) return;
+    ++lineno;
+    run.header7 += l + '\n';
+    run.last_line = l;
+    if (s.kvec_given) {
+      int nk = 0;
+      if (!next_line(input, l) || fio::read_list(l, {&nk}).status != 0 || nk < 1)
+        run.stop(" => Error in " + s.input_name + ", line " + std::to_string(lineno + 1) +
+                 ": the number of propagation vectors cannot be read: " + l);
+      ++lineno;
+      run.header7 += l + '\n';
+      for (int i = 0; i < nk; ++i) {
+        int dummy = 0;
+        Vec3 k{};
+        if (!next_line(input, l) || fio::read_list(l, {&dummy, &k[0], &k[1], &k[2]}).status != 0)
+          run.stop(" => Error in " + s.input_name + ", line " + std::to_string(lineno + 1) +
+                   ": the propagation vector " + std::to_string(i + 1) + " cannot be read: " + l);
+        ++lineno;
+        run.header7 += l + '\n';
+        kvecs.push_back(k);
+      }
+      s.real_indices = true;
+    }
+    std::string lay = layout;
+    if (!lay.empty() && lay.back() == ')') lay.pop_back();
+    run.layout7 = lay + ",a)";
+  }
   run.format_layout = layout;
   fio::Format fmt;
   if (!layout.empty()) {
@@ -92,6 +133,7 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
   }
   const bool integer_indices = code == 0 || code == 3 || code == 4;
 
+  long long data_line = 0;
   for (;;) {
     if (have_pending) {
       l = pending;
@@ -100,6 +142,11 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
       break;
     }
     if (blank(l)) break;
+    ++data_line;
+    if (code == 7 && (l[0] == '#' || l[0] == '!')) {
+      run.header7 += l + '\n';
+      continue;
+    }
     run.last_line = l;
     Observed_Reflection r;
     int ih = 0, ik = 0, il = 0, dummy = 0;
@@ -119,19 +166,38 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
       case 9:
         ok = fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &I, &sg, &an[0], &an[1], &an[2], &an[3]}).status == 0;
         break;
+      case 7:
+        ok = (s.kvec_given ? fmt.read({l}, {&ih, &ik, &il, &r.ivk, &I, &sg, &r.cod, &r.further[0], &r.further[1],
+                                            &r.further[2], &r.further[3]})
+                           : fmt.read({l}, {&ih, &ik, &il, &I, &sg, &r.cod, &r.further[0], &r.further[1],
+                                            &r.further[2], &r.further[3]}))
+                 .status == 0;
+        break;
       case 8: ok = fmt.read({l}, {&r.numor, &r.h[0], &r.h[1], &r.h[2], &an[1], &an[3], &an[2], &I, &sg}).status == 0; break;
       default: ok = false;
     }
     if (!ok) break;
     if (code == 0 && ih == 0 && ik == 0 && il == 0) break;
     if (code == 4 && r.numor == 0) break;
+    if (code == 7 && ih == 0 && ik == 0 && il == 0 && r.ivk == 0) break;
     if (code == 2) {  // the second line of the pair
       std::string second;
       next_line(input, second);
     }
 
     // Index treatment.
-    if (integer_indices) {
+    if (code == 7) {
+      r.h = {static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
+      if (s.kvec_given && r.ivk != 0) {
+        if (r.ivk < 0 || r.ivk > static_cast<int>(kvecs.size()))
+          run.stop(" => Error in " + s.input_name + ", data line " + std::to_string(data_line) +
+                   ": the propagation vector number " + std::to_string(r.ivk) + " is not in 1.." +
+                   std::to_string(kvecs.size()) + ": " + l);
+        const Vec3& k = kvecs[static_cast<std::size_t>(r.ivk - 1)];
+        for (int c = 0; c < 3; ++c) r.h[c] += k[c];
+      }
+      if (s.trans_given) r.h = times(s.trans, r.h);
+    } else if (integer_indices) {
       r.h = {static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
       if (s.trans_given) r.h = times(s.trans, r.h);
     } else if (TELK_Math_General::ZbelongV(r.h)) {
@@ -154,9 +220,10 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
       }
     }
 
-    // Scattering angle from the cell.
+    // Scattering angle from the cell (code 7: sin(theta)/lambda).
+    if (code == 7) an[0] = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
     const bool always = code == 0 || code == 1 || code == 2 || code == 8;
-    if (always || (s.cell_given && s.wave_given)) {
+    if (code != 7 && (always || (s.cell_given && s.wave_given))) {
       const float st = TELK_Reflections_Utilities::Hs_R(r.h, s.cell);
       const float x = s.lambda * st;
       if (!(x <= 1.0f))
@@ -167,7 +234,7 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
     }
 
     // Intensity and sigma guards.
-    if (code == 0 || code == 1) {
+    if (code == 0 || code == 1 || code == 7) {
       I = std::max(I, 0.0001f);
       if (sg < 0.00001f) sg = std::sqrt(std::fabs(I));
     }

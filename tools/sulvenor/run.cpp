@@ -224,6 +224,13 @@ void Write_Listing_Header(Reduction_Run& run) {
   o << " Output  file: " << s.output_code << ".out\n";
   o << " Reflex  file: " << s.output_code << ".int\n";
   o << " Reject  file: " << s.output_code << ".rej\n\n\n";
+  if (s.format_code == 7) {
+    o << " Reflections of an instrument recording a wavelength per reflection (main-program layout)\n"
+      << " Format of the reflections file => " << run.format_layout << '\n'
+      << (s.kvec_given ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar "
+                       : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar ")
+      << "\n\n";
+  }
   const auto& block = format_block(s.format_code);
   for (const std::string& l : block) o << l << '\n';
   if (!block.empty()) o << '\n';
@@ -322,7 +329,6 @@ int Run_Sulvenor(const std::vector<std::string>& args, std::ostream& screen, std
       Read_Reduction_Control(run);
     else
       Ask_Run_Settings(run);
-    if (s.format_code == 7) run.stop(" => The reflection format 7 is not part of this program yet");
 
     TELK_Math_General::Set_Epsg(s.epsilon);
     if (s.epsilon_given)

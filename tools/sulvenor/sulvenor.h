@@ -60,6 +60,10 @@ struct Observed_Reflection {
   float intensity = 0.0f;
   float sigma = 0.0f;
   std::array<float, 4> angles{};  // angle 1 is the sort key
+  // Code 7: Cod, then Lambda, Twotheta, Absorpt., Tbar; ivk with k.
+  int cod = 0;
+  std::array<float, 4> further{};
+  int ivk = 0;
 };
 
 struct Reflection_Group {
@@ -91,6 +95,8 @@ struct Reduction_Run {
   double twin_rejected_sum = 0;
   std::ostringstream out, intf, rej;
   std::string format_layout;  // code 5: the layout used
+  std::string header7;        // code 7: the input header, copied to the .int file
+  std::string layout7;        // code 7: the layout of the .int lines, closed by ",a)"
   bool derived_layout = false;
   std::string last_line;
   int absences = 0;

@@ -471,4 +471,55 @@ if res.returncode == 0:
     got = [(l[0:12], int(l[12:17]), float(l[17:31]), float(l[87:95]), int(l[95:100])) for l in lines[5:]]
     ref.check(got == [("   1   0   0", 1, 240.0, 16.67, 2), ("   2   0   0", 0, 100.0, 0.0, 1)], "DOMAI lines: %r" % got)
 
+# Code 7 (a wavelength per reflection, the header's own layout), plain and
+# with the propagation vector of the k test (ivk 1 for the satellites).
+vals4 = [(float(np.float32(round(c[0], 4))), float(np.float32(round(c[1], 4)))) for c in clamped]
+means7, sig7, _, _, _ = references(vals4)
+with open(os.path.join(work, "thpp7.dat"), "w") as f:
+    f.write("thpp as code 7\n! a comment of the header\n(3i4,2f12.4,i4,4f8.4)\n  0.71073  0  0\n")
+    for o in obs:
+        f.write("%4d%4d%4d%12.4f%12.4f%4d%8.4f%8.4f%8.4f%8.4f\n" % (o + (1, 0.71073, 0, 0, 0)))
+control(work, "c7", "thpp7.dat", "th7", 7)
+res = run(work, "c7")
+ref.check(res.returncode == 0, "code 7 run failed: " + res.stdout[-300:])
+if res.returncode == 0:
+    with open(os.path.join(work, "th7.int")) as f:
+        lines = f.read().splitlines()
+    ref.check(lines[:4] == ["thpp as code 7", "! a comment of the header", "(3i4,2f12.4,i4,4f8.4)", "  0.71073  0  0"],
+              "code 7 header copied: %r" % lines[:4])
+    bad = 0
+    for l in lines[4:]:
+        a = asu_of((int(l[0:4]), int(l[4:8]), int(l[8:12])))
+        m = float(l[12:24])
+        bad += a not in means7 or abs(m - means7[a]) > 1e-4 * max(1, m) + 1e-4 or l[36:40] != "   1"
+    ref.check(len(lines) - 4 == len(means7) and bad == 0, "code 7: %d lines, %d differ" % (len(lines) - 4, bad))
+with open(os.path.join(work, "thpp7k.dat"), "w") as f:
+    f.write("thpp satellites as code 7\n(3i4,i3,2f12.4,i4,4f8.4)\n  0.71073  0  0\n1\n1 0.5 0 0\n")
+    for o in obs:
+        f.write("%4d%4d%4d%3d%12.4f%12.4f%4d%8.4f%8.4f%8.4f%8.4f\n" % (o[:3] + (0,) + o[3:] + (1, 0.71073, 0, 0, 0)))
+    for (h, k, l, i, sg) in sat:
+        f.write("%4d%4d%4d%3d%12.4f%12.4f%4d%8.4f%8.4f%8.4f%8.4f\n" % (h - 0.5, k, l, 1, i, sg, 1, 0.71073, 0, 0, 0))
+control(work, "c7k", "thpp7k.dat", "th7k", 7, ["KVEC  0.5 0 0"])
+res = run(work, "c7k")
+ref.check(res.returncode == 0, "code 7 with k failed: " + res.stdout[-300:])
+if res.returncode == 0:
+    with open(os.path.join(work, "th7k.int")) as f:
+        lines = f.read().splitlines()
+    ref.check(lines[5].split()[0] == "1" and lines[6].split() == ["1", "0.5000", "0.0000", "0.0000"],
+              "code 7 star block behind the header: %r" % lines[:7])
+    nuc = sats = bad = 0
+    for l in lines[7:]:
+        H = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+        iv, m = int(l[12:15]), float(l[15:27])
+        if iv == 0:
+            nuc += 1
+            a = asu_of(H)
+            bad += a not in means7 or abs(m - means7[a]) > 1e-4 * max(1, m) + 1e-4
+        else:
+            sats += 1
+            key = orbit_key((H[0] + 0.5, H[1], H[2]))
+            bad += key not in sat_mean or abs(m - sat_mean[key]) > 2e-4 * max(1, m) + 1e-4
+    ref.check(nuc == len(means7) and sats == len(sat_mean) and bad == 0,
+              "code 7 with k: %d nuclear, %d satellites, %d differ" % (nuc, sats, bad))
+
 ref.finish()
