@@ -170,6 +170,8 @@ layouts = {
     4: lambda n, o: "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n + 1,) + o + (0, 0, 0, 0)),
     6: lambda n, o: "%4d%6.2f%6.2f%6.2f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n % 9999 + 1,) + o + (0, 0, 0, 0)),
     9: lambda n, o: "%6d%10.4f%10.4f%10.4f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n + 1,) + o + (0, 0, 0, 0)),
+    2: lambda n, o: "%6d%7.3f%7.3f%7.3f%10.2f%10.2f%8.2f%8.2f%8.2f\n second line of the pair" % ((n + 1,) + o + (0, 0, 0)),
+    5: lambda n, o: "%6d%8.3f%8.3f%8.3f%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f" % ((n + 1,) + o + (0, 0, 0, 0)),
 }
 for code, fmt in layouts.items():
     name = "thpp%d.dat" % code
@@ -179,6 +181,8 @@ for code, fmt in layouts.items():
     control(work, "c%d" % code, name, "th%d" % code, code)
     res = run(work, "c%d" % code)
     ref.check(res.returncode == 0, "code %d run failed: %s" % (code, res.stdout[-500:]))
+    if code == 5:  # indices in F8.3 fields: a derived layout, announced
+        ref.check(" => Will use format (i6,3f8.3,2f10.2,4f8.2)" in res.stdout, "code 5 derived layout message")
     if res.returncode == 0:
         if code == 1:
             compare(os.path.join(work, "th1.int"), ref_sigma, "code 1")
@@ -521,5 +525,31 @@ if res.returncode == 0:
             bad += key not in sat_mean or abs(m - sat_mean[key]) > 2e-4 * max(1, m) + 1e-4
     ref.check(nuc == len(means7) and sats == len(sat_mean) and bad == 0,
               "code 7 with k: %d nuclear, %d satellites, %d differ" % (nuc, sats, bad))
+
+# Code 8 (flipping ratios, normal-beam angles): the column 1 - z3^2/|z|^2 of
+# the .int file from Z1 of the normal-beam angles.
+fr = [((1, 0, 0), 0, 90, 0, 1.0), ((0, 1, 0), 0, 0, 90, 0.5), ((0, 0, 1), 10, 30, 0, 1.0), ((1, 1, 0), 20, 40, 30, None)]
+with open(os.path.join(work, "fr.bpbres"), "w") as f:
+    for n, (h, om, ga, nu, _) in enumerate(fr):
+        f.write("%8d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f%10.2f%10.2f\n" % ((n + 1,) + h + (om, ga, nu, 1.1 + n / 10, 0.02)))
+with open(os.path.join(work, "fr.red"), "w") as f:
+    f.write("flipping\nINPUT fr.bpbres\nOUTPT fr\nCELL  5 6 7 90 90 90\nWAVE  1.0\nSPGR  P 1\nHKL_T 8\n")
+res = run(work, "fr")
+ref.check(res.returncode == 0, "code 8 run failed: " + res.stdout[-300:])
+if res.returncode == 0:
+    with open(os.path.join(work, "fr.int")) as f:
+        lines = f.read().splitlines()
+    ref.check(lines[1] == "(3i4,2f10.6,i5,f8.5,3f8.2,a)" and lines[3].startswith("  1.00000    2       0      0.9400"),
+              "code 8 header: %r" % lines[:4])
+    got = {(int(l[0:4]), int(l[4:8]), int(l[8:12])): (float(l[12:22]), float(l[37:45])) for l in lines[4:]}
+    bad = 0
+    for n, (h, om, ga, nu, q) in enumerate(fr):
+        if q is None:  # Z1 of the normal-beam setting in numpy
+            g, o, v = map(math.radians, (ga, om, nu))
+            zl = np.array([math.sin(g) * math.cos(v), math.cos(g) * math.cos(v) - 1, math.sin(v)])
+            z = np.array([math.cos(o) * zl[0] - math.sin(o) * zl[1], math.sin(o) * zl[0] + math.cos(o) * zl[1], zl[2]])
+            q = 1 - z[2] ** 2 / z.dot(z)
+        bad += h not in got or abs(got[h][0] - (1.1 + n / 10)) > 1e-5 or abs(got[h][1] - q) > 2e-5
+    ref.check(bad == 0, "code 8 lines: %r" % got)
 
 ref.finish()
