@@ -4,6 +4,7 @@
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "tools/sulvenor/sulvenor.h"
 
@@ -37,12 +38,6 @@ std::string layout_code5(const std::string& first, bool& derived) {
   if (w < 1 || d < 0 || d > 9) return kDefault5;
   derived = true;
   return "(i6,3f" + std::to_string(w) + "." + std::to_string(d) + ",2f10.2,4f8.2)";
-}
-
-Vec3 times(const Mat3& m, const Vec3& v) {
-  Vec3 r{};
-  for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return r;
 }
 
 }  // namespace
@@ -196,13 +191,13 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
         const Vec3& k = kvecs[static_cast<std::size_t>(r.ivk - 1)];
         for (int c = 0; c < 3; ++c) r.h[c] += k[c];
       }
-      if (s.trans_given) r.h = times(s.trans, r.h);
+      if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
     } else if (integer_indices) {
       r.h = {static_cast<float>(ih), static_cast<float>(ik), static_cast<float>(il)};
-      if (s.trans_given) r.h = times(s.trans, r.h);
+      if (s.trans_given) r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
     } else if (TELK_Math_General::ZbelongV(r.h)) {
       if (s.trans_given)
-        r.h = times(s.trans, r.h);
+        r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
       else
         for (float& x : r.h) x = static_cast<float>(fio::nint(x));
     } else if (s.kvec_given && code != 8) {
@@ -212,7 +207,7 @@ void Read_Observations(Reduction_Run& run, std::istream& input) {
               fio::write_F(r.h[2], 8, 3));
       continue;
     } else {
-      r.h = times(s.trans, r.h);
+      r.h = TELK_Math_3D::mat_vec(s.trans, r.h);
       if (code == 1 && !TELK_Math_General::ZbelongV(r.h)) {
         run.say(" => Removed reflection (non-integer): " + fio::write_F(r.h[0], 8, 3) + fio::write_F(r.h[1], 8, 3) +
                 fio::write_F(r.h[2], 8, 3));

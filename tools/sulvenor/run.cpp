@@ -4,6 +4,7 @@
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/maths/general/math_general.h"
+#include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -265,8 +266,7 @@ void Write_Listing_Header(Reduction_Run& run) {
       o << tail[r] << '\n';
     }
     if (s.kvec_given) {
-      const Vec3 k = s.kvec;
-      for (int r = 0; r < 3; ++r) s.kvec[r] = s.trans[r][0] * k[0] + s.trans[r][1] * k[1] + s.trans[r][2] * k[2];
+      s.kvec = TELK_Math_3D::mat_vec(s.trans, s.kvec);
       o << " => Transformed propagation vector: " << fio::write_F(s.kvec[0], 8, 4) << fio::write_F(s.kvec[1], 8, 4)
         << fio::write_F(s.kvec[2], 8, 4) << '\n';
     }

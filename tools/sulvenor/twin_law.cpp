@@ -18,24 +18,9 @@ using Mat3 = Twin_Law::Mat3;
 
 namespace {
 
-Mat3 product(const Mat3& a, const Mat3& b) {
-  Mat3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-  return r;
-}
-
-Mat3 transpose(const Mat3& a) {
-  Mat3 r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[i][j] = a[j][i];
-  return r;
-}
-
-Vec3 mat_vec(const Mat3& m, const Vec3& v) {
-  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-}
+using TELK_Math_3D::mat_mul;
+using TELK_Math_3D::mat_vec;
+using TELK_Math_3D::transpose;
 
 Mat3 identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
@@ -209,7 +194,7 @@ bool Set_Twin_Law(Twin_Law& t, std::ostream& o, const TELK_Crystal_Metrics::Cell
     if (t.trf_given) {
       o << " => Transformation Matrix:   \n";
       matrix_rows(o, t.trf);
-      t.ubm = product(t.ubm, t.trf);
+      t.ubm = mat_mul(t.ubm, t.trf);
       o << " => Transformed UB-Matrix:   \n";
       matrix_rows(o, t.ubm);
     }
@@ -225,7 +210,7 @@ bool Set_Twin_Law(Twin_Law& t, std::ostream& o, const TELK_Crystal_Metrics::Cell
   // Final matrices.
   if (t.typ == 2) {
     const Mat3 q = TELK_Math_3D::Invert_sp(t.mat[0]);
-    for (int n = 0; n < t.ndom; ++n) t.mat[static_cast<std::size_t>(n)] = product(t.mat[static_cast<std::size_t>(n)], q);
+    for (int n = 0; n < t.ndom; ++n) t.mat[static_cast<std::size_t>(n)] = mat_mul(t.mat[static_cast<std::size_t>(n)], q);
   } else if (t.typ == 3) {
     Mat3 g{};
     for (int n = 0; n < t.ndom; ++n) {
@@ -240,15 +225,15 @@ bool Set_Twin_Law(Twin_Law& t, std::ostream& o, const TELK_Crystal_Metrics::Cell
         for (float& x : a[k]) x = x / len * cell->Cell_Len[k];
       }
       const Mat3 s = transpose(TELK_Math_3D::Invert_sp(a));
-      if (n == 0) g = product(transpose(a), cell->GR);
-      t.mat[static_cast<std::size_t>(n)] = product(product(cell->GD, s), g);
+      if (n == 0) g = mat_mul(transpose(a), cell->GR);
+      t.mat[static_cast<std::size_t>(n)] = mat_mul(mat_mul(cell->GD, s), g);
     }
   } else if (t.typ == 4) {
     // Domain n sees the scattering vector U B h of domain 1 as U R(n) B h(n).
     t.mat[0] = identity();
     for (int n = 1; n < t.ndom; ++n)
       t.mat[static_cast<std::size_t>(n)] =
-          product(product(cell->BL_Minv, transpose(t.rot[static_cast<std::size_t>(n)])), cell->BL_M);
+          mat_mul(mat_mul(cell->BL_Minv, transpose(t.rot[static_cast<std::size_t>(n)])), cell->BL_M);
   }
   o << " => Final direct and inverse matrices acting on (hkl): \n";
   for (int n = 0; n < t.ndom; ++n) {

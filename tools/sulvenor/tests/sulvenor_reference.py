@@ -309,25 +309,33 @@ for key, m in sat_groups.items():
     I = np.array([x[0] for x in m], dtype=np.float32).astype(float)
     w = 1 / np.array([x[1] for x in m], dtype=np.float32).astype(float) ** 2
     sat_mean[key] = (w * I).sum() / w.sum()
+def check_satellite_lines(label, lines, cols, nuclear_means):
+    """Lines H, iv, mean: nuclear ones (iv 0) against the cctbx means, satellites
+    (iv 1, H + k) against the orbit means of sat_mean."""
+    a, b, c = cols
+    nuc = sats = bad_n = bad_s = 0
+    for l in lines:
+        H = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+        iv, m = int(l[a:b]), float(l[b:c])
+        if iv == 0:
+            nuc += 1
+            h = asu_of(H)
+            bad_n += h not in nuclear_means or abs(m - nuclear_means[h]) > 1e-4 * max(1, m) + 1e-4
+        else:
+            sats += 1
+            key = orbit_key((H[0] + 0.5, H[1], H[2]))
+            bad_s += iv != 1 or key not in sat_mean or abs(m - sat_mean[key]) > 2e-4 * max(1, m) + 1e-4
+    ref.check(nuc == len(nuclear_means) and bad_n == 0,
+              "%s: %d nuclear lines (cctbx %d), %d differ" % (label, nuc, len(nuclear_means), bad_n))
+    ref.check(sats == len(sat_mean) and bad_s == 0,
+              "%s: %d satellite lines (%d orbits), %d differ" % (label, sats, len(sat_mean), bad_s))
+
 if res.returncode == 0:
     with open(os.path.join(work, "thk.int")) as f:
         lines = f.read().splitlines()
     ref.check(lines[1] == "(3i4,i5,2F14.4,i5,4f8.2)" and lines[3].split()[0] == "1" and
               lines[4].split() == ["1", "0.5000", "0.0000", "0.0000"], "k .int header: %r" % lines[:5])
-    nuc = sats = bad_n = bad_s = 0
-    for l in lines[5:]:
-        H = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
-        iv, m = int(l[12:17]), float(l[17:31])
-        if iv == 0:
-            nuc += 1
-            a = asu_of(H)
-            bad_n += a not in ref_mean or abs(m - ref_mean[a]) > 1e-4 * max(1, m) + 1e-4
-        else:
-            sats += 1
-            key = orbit_key((H[0] + 0.5, H[1], H[2]))
-            bad_s += iv != 1 or key not in sat_mean or abs(m - sat_mean[key]) > 1e-4 * max(1, m) + 1e-4
-    ref.check(nuc == len(ref_mean) and bad_n == 0, "k: %d nuclear lines (cctbx %d), %d differ" % (nuc, len(ref_mean), bad_n))
-    ref.check(sats == len(sat_mean) and bad_s == 0, "k: %d satellite lines (%d orbits), %d differ" % (sats, len(sat_mean), bad_s))
+    check_satellite_lines("k", lines[5:], (12, 17, 31), ref_mean)
     ref.check(summary_value(res.stdout, " => Number of rejected (absences) reflections") == n_absent,
               "k: integer heads are tested for absences")
 
@@ -511,20 +519,7 @@ if res.returncode == 0:
         lines = f.read().splitlines()
     ref.check(lines[5].split()[0] == "1" and lines[6].split() == ["1", "0.5000", "0.0000", "0.0000"],
               "code 7 star block behind the header: %r" % lines[:7])
-    nuc = sats = bad = 0
-    for l in lines[7:]:
-        H = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
-        iv, m = int(l[12:15]), float(l[15:27])
-        if iv == 0:
-            nuc += 1
-            a = asu_of(H)
-            bad += a not in means7 or abs(m - means7[a]) > 1e-4 * max(1, m) + 1e-4
-        else:
-            sats += 1
-            key = orbit_key((H[0] + 0.5, H[1], H[2]))
-            bad += key not in sat_mean or abs(m - sat_mean[key]) > 2e-4 * max(1, m) + 1e-4
-    ref.check(nuc == len(means7) and sats == len(sat_mean) and bad == 0,
-              "code 7 with k: %d nuclear, %d satellites, %d differ" % (nuc, sats, bad))
+    check_satellite_lines("code 7 with k", lines[7:], (12, 15, 27), means7)
 
 # Code 8 (flipping ratios, normal-beam angles): the column 1 - z3^2/|z|^2 of
 # the .int file from Z1 of the normal-beam angles.
