@@ -1,5 +1,6 @@
 // sulvenor: averaging of equivalent reflections, the .int file and the summary.
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "lib/crystal/reflct_util/reflections_utilities.h"
@@ -23,9 +24,20 @@ Vec3 as_real(const IVec3& h) { return {static_cast<float>(h[0]), static_cast<flo
 
 std::string indices_3i4(const IVec3& h) { return fio::write_I(h[0], 4) + fio::write_I(h[1], 4) + fio::write_I(h[2], 4); }
 
-std::string table_line(int pos, const Observed_Reflection& r) {
-  return fio::write_I(pos, 8) + indices_3i4(rounded(r.h)) + std::string(18, ' ') + fio::write_F(r.intensity, 12, 3) +
-         fio::write_F(r.sigma, 12, 3) + fio::write_I(r.numor, 12) + fio::write_F(r.angles[0], 10, 4);
+// One table line into a reused buffer (the table holds every observation).
+const std::string& table_line(int pos, const Observed_Reflection& r) {
+  static thread_local std::string b;
+  b.clear();
+  const IVec3 h = rounded(r.h);
+  fio::append_I(b, pos, 8);
+  for (int c = 0; c < 3; ++c) fio::append_I(b, h[c], 4);
+  b.append(18, ' ');
+  fio::append_F(b, r.intensity, 12, 3);
+  fio::append_F(b, r.sigma, 12, 3);
+  fio::append_I(b, r.numor, 12);
+  fio::append_F(b, r.angles[0], 10, 4);
+  b += '\n';
+  return b;
 }
 
 std::string reals_3f8(const Vec3& h) { return fio::write_F(h[0], 8, 4) + fio::write_F(h[1], 8, 4) + fio::write_F(h[2], 8, 4); }
@@ -69,6 +81,34 @@ std::string line7(const Reduction_Run& run, const IVec3& H, const int* iv, doubl
   return out;
 }
 
+// The smallest image of integer indices under the operators that
+// Hkl_EquivR examines (and their opposites with Friedel's law), packed in
+// 64 bits: two observations are equivalent when their keys are equal.
+// Indices that are not whole numbers (or too large) get no key.
+constexpr long long kNoKey = -1;
+long long orbit_key(const Vec3& h, const Space_Group_Type& sg, bool friedel) {
+  IVec3 hi{};
+  for (int c = 0; c < 3; ++c) {
+    if (h[c] != std::nearbyint(h[c]) || std::fabs(h[c]) > 1000.0f) return kNoKey;
+    hi[c] = static_cast<int>(h[c]);
+  }
+  const int n = std::min<int>(sg.Centred == 1 ? sg.Num_Ops : 2 * sg.Num_Ops, static_cast<int>(sg.SymOp.size()));
+  const auto pack = [](int a, int b, int c) {
+    return ((static_cast<long long>(a) + 1024) << 22) | ((static_cast<long long>(b) + 1024) << 11) |
+           (static_cast<long long>(c) + 1024);
+  };
+  long long best = std::numeric_limits<long long>::max();
+  for (int i = 0; i < n; ++i) {
+    const auto& R = sg.SymOp[static_cast<std::size_t>(i)].Rot;
+    const int a = hi[0] * R[0][0] + hi[1] * R[1][0] + hi[2] * R[2][0];
+    const int b = hi[0] * R[0][1] + hi[1] * R[1][1] + hi[2] * R[2][1];
+    const int c = hi[0] * R[0][2] + hi[1] * R[1][2] + hi[2] * R[2][2];
+    best = std::min(best, pack(a, b, c));
+    if (friedel) best = std::min(best, pack(-a, -b, -c));
+  }
+  return best;
+}
+
 }  // namespace
 
 void Average_Equivalents(Reduction_Run& run) {
@@ -91,6 +131,11 @@ void Average_Equivalents(Reduction_Run& run) {
     o << "\n      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta\n";
 
   std::vector<int> used(obs.size() + 1, 0);  // positions from 1
+  std::vector<long long> key;
+  if (!withk) {
+    key.resize(obs.size());
+    for (std::size_t j = 0; j < obs.size(); ++j) key[j] = orbit_key(obs[j].h, run.sg, s.friedel);
+  }
   run.groups.clear();
   const int every = std::max(n / 60, 100);
   for (int i = 1; i <= n; ++i) {
@@ -117,7 +162,10 @@ void Average_Equivalents(Reduction_Run& run) {
     g.iv = iv;
     g.members.push_back(i);
     used[static_cast<std::size_t>(i)] = i;
-    o << (withk ? table_line_k(i, head, hh, iv) : table_line(i, head)) << '\n';
+    if (withk)
+      o << table_line_k(i, head, hh, iv) << '\n';
+    else
+      o << table_line(i, head);
     for (int j = i + 1; j <= n; ++j) {
       const Observed_Reflection& c = obs[static_cast<std::size_t>(j - 1)];
       if (std::fabs(c.angles[0] - head.angles[0]) > 0.2f) break;
@@ -131,14 +179,18 @@ void Average_Equivalents(Reduction_Run& run) {
         const bool eq = ivc != 0 ? TELK_Propagation_Vectors::Hkl_Equiv_Gk(c.h, head.h, run.gk, s.friedel)
                                  : ru::Hkl_EquivR(c.h, head.h, run.sg, s.friedel);
         if (!eq) continue;
-      } else if (!ru::Hkl_EquivR(c.h, hr, run.sg, s.friedel)) {
-        continue;
+      } else {
+        const long long kh = key[static_cast<std::size_t>(i - 1)], kc = key[static_cast<std::size_t>(j - 1)];
+        if (kh != kNoKey && kc != kNoKey ? kh != kc : !ru::Hkl_EquivR(c.h, hr, run.sg, s.friedel)) continue;
       }
       used[static_cast<std::size_t>(j)] = i;
       ++g.neqv;
       g.fin = j;
       g.members.push_back(j);
-      o << (withk ? table_line_k(j, c, hc, ivc) : table_line(j, c)) << '\n';
+      if (withk)
+        o << table_line_k(j, c, hc, ivc) << '\n';
+      else
+        o << table_line(j, c);
     }
     // Statistics over the members.
     double W = 0.0;
