@@ -63,6 +63,15 @@ int Classify_Arm(const Vec3& h, const TELK_Propagation_Vectors::Group_K_Type& gk
   return 0;
 }
 
+// Indices in the asymmetric unit.  Without Friedel's law in an acentric
+// group the representative stays an image of h itself, not of -h, so that
+// the two members of a Friedel pair keep distinct indices.
+IVec3 asu_indices(const Reduction_Run& run, const IVec3& h) {
+  const IVec3 a = ru::Get_Hequiv_Asu(h, run.sg);
+  if (run.set.friedel || run.sg.Centred != 1 || ru::Hkl_EquivI(a, h, run.sg, false)) return a;
+  return {-a[0], -a[1], -a[2]};
+}
+
 // A line of the .int file in the layout of a code 7 header.
 std::string line7(const Reduction_Run& run, const IVec3& H, const int* iv, double mean, double sigma,
                   const Observed_Reflection& r, int dubious) {
@@ -365,7 +374,7 @@ void Write_Reduced_Int(Reduction_Run& run) {
   if (s.powder) {
     f << "Intensities to be read from Zandrovi JBT=-3, IRF=2\n";
     for (const Reflection_Group& g : run.groups) {
-      const IVec3 a = ru::Get_Hequiv_Asu(g.h, run.sg);
+      const IVec3 a = asu_indices(run, g.h);
       const double F = std::sqrt(double(g.mean));
       f << indices_3i4(a) << fio::write_I(ru::Hkl_MultI(g.h, run.sg, s.friedel), 6) << fio::write_F(F, 14, 4)
         << fio::write_F(g.sigma * 0.5 / F, 14, 4) << '\n';
@@ -427,7 +436,7 @@ void Write_Reduced_Int(Reduction_Run& run) {
         << fio::write_F(q, 8, 5) << fio::write_F(0.0, 8, 2) << fio::write_F(0.0, 8, 2) << fio::write_F(0.0, 8, 2)
         << kDubious[g.dubious] << '\n';
     } else {
-      f << indices_3i4(ru::Get_Hequiv_Asu(g.h, run.sg)) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
+      f << indices_3i4(asu_indices(run, g.h)) << fio::write_F(g.mean, 14, 4) << fio::write_F(g.sigma, 14, 4)
         << fio::write_I(1, 5);
       for (float a : r.angles) f << fio::write_F(a, 8, 2);
       f << kDubious[g.dubious] << '\n';

@@ -547,4 +547,29 @@ if res.returncode == 0:
         bad += h not in got or abs(got[h][0] - (1.1 + n / 10)) > 1e-5 or abs(got[h][1] - q) > 2e-5
     ref.check(bad == 0, "code 8 lines: %r" % got)
 
+# Friedel's law off in an acentric group (P 1 21 1, NFRDL): h and -h apart,
+# against cctbx with the anomalous flag.
+sym21 = cctbx_crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21 1")
+ma21 = cctbx_miller.array(cctbx_miller.set(sym21, idx, anomalous_flag=True),
+                          data=flex.double([c[0] for c in clamped]), sigmas=flex.double([c[1] for c in clamped]))
+ma21 = ma21.select(~ma21.sys_absent_flags().data())
+m21 = ma21.merge_equivalents(algorithm="gaussian").array().map_to_asu()
+ref21 = {h: v for h, v in zip(m21.indices(), m21.data())}
+with open(os.path.join(work, "p21.red"), "w") as f:
+    f.write("p21\nINPUT thpp.hkl\nOUTPT p21\nCELL  %s\nWAVE  %s\nSPGR  P 1 21 1\nNFRDL\nHKL_T 0\n"
+            % (" ".join(map(str, CELL)), LAMBDA))
+res = run(work, "p21")
+ref.check(res.returncode == 0, "P 21 run failed")
+if res.returncode == 0:
+    _, got = read_int(os.path.join(work, "p21.int"))
+    bad = 0
+    with open(os.path.join(work, "p21.int")) as f:
+        rows21 = f.read().splitlines()[3:]
+    for l in rows21:
+        h = (int(l[0:4]), int(l[4:8]), int(l[8:12]))
+        a = tuple(cctbx_miller.set(sym21, flex.miller_index([h]), anomalous_flag=True).map_to_asu().indices()[0])
+        bad += a not in ref21 or abs(float(l[12:26]) - ref21[a]) > 1e-4 * max(1, ref21[a]) + 1e-4
+    ref.check(len(rows21) == len(ref21) and bad == 0, "P 21 without Friedel: %d lines (cctbx %d), %d differ"
+              % (len(rows21), len(ref21), bad))
+
 ref.finish()
