@@ -572,4 +572,27 @@ if res.returncode == 0:
     ref.check(len(rows21) == len(ref21) and bad == 0, "P 21 without Friedel: %d lines (cctbx %d), %d differ"
               % (len(rows21), len(ref21), bad))
 
+# Control-file details: lower-case keywords count, one in column 2 does not,
+# a later keyword wins; two observations stop the run, three pass.
+with open(os.path.join(work, "three.col"), "w") as f:
+    for n, h in enumerate([(1, 0, 0), (0, 1, 0), (0, 0, 1)]):
+        f.write("%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n" % ((n + 1,) + h + (10.0, 1.0, 10.0 + n, 0, 0, 0)))
+with open(os.path.join(work, "two.col"), "w") as f:
+    f.write(open(os.path.join(work, "three.col")).read().splitlines(True)[0] +
+            open(os.path.join(work, "three.col")).read().splitlines(True)[1])
+keyword_cases = [  # control lines after the first three, input, expected status, text on the screen
+    (["spgr  P 1", "hkl_t 4", "scale 2.0"], "three.col", 0, None),
+    ([" SPGR P 1", "HKL_T 4"], "three.col", 1, "no space group given"),
+    (["SPGR  P 1", "HKL_T 1", "HKL_T 4"], "three.col", 0, None),
+    (["SPGR  P 1", "HKL_T 4"], "two.col", 1, " => Last read line: 2   0   1   0"),
+]
+for k, (extra, inp, status, text) in enumerate(keyword_cases):
+    with open(os.path.join(work, "kw%d.red" % k), "w") as f:
+        f.write("\n".join(["keywords", "INPUT " + inp, "OUTPT kw%d" % k] + extra) + "\n")
+    res = run(work, "kw%d" % k)
+    ok = (res.returncode == 0) == (status == 0) and (text is None or text in res.stdout)
+    ref.check(ok, "keyword case %d: status %d, %s" % (k, res.returncode, res.stdout[-300:]))
+with open(os.path.join(work, "kw0.int")) as f:
+    ref.check(f.read().splitlines()[3][12:26].strip() == "20.0000", "SCALE 2 doubles the intensities")
+
 ref.finish()
