@@ -203,7 +203,7 @@ bool Set_Twin_Law(Twin_Law& t, std::ostream& o, const TELK_Crystal_Metrics::Cell
     matrix_rows(o, t.ubinv);
   }
   if ((t.typ == 3 || t.typ == 4) && cell == nullptr) {
-    why = " => Error: for TWIN_typ=" + std::to_string(t.typ) + ", cell must be given!";
+    why = t.typ == 3 ? " => Error: fow TWIN_typ=3, cell must be given!" : " => Error: for TWIN_typ=4, cell must be given!";
     return false;
   }
   if (t.typ < 1 || t.typ > 4) return true;
