@@ -9,7 +9,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "lib/crystal/atoms/atoms.h"
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/io/structure_files/structure_files.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/messages/messages.h"
@@ -528,6 +530,130 @@ bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report) {
     return false;
   }
   return true;
+}
+
+std::string Read_CIF_Item_Value(std::istream& in, const std::string& item, bool& found) {
+  in.clear();
+  in.seekg(0);
+  found = false;
+  const std::string name = rtrim(item);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = ltrim(rtrim(line));
+    if (line.rfind(name, 0) != 0) continue;
+    std::size_t e = line.find_first_of(" \t");
+    std::string v = e == std::string::npos ? std::string() : ltrim(line.substr(e));
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+    found = !v.empty() && v[0] != '?';
+    return v;
+  }
+  return {};
+}
+
+std::string Get_CIF_Info_Value(std::istream& in, const std::string& key) {
+  const std::string k = TELK_String_Utilities::L_Case(key);
+  bool found = false;
+  if (k == "symmetry") {
+    std::string v = Read_CIF_Item_Value(in, "_symmetry_cell_setting", found);
+    return found ? v : std::string();
+  }
+  if (k != "wave") return {};
+  std::string v = Read_CIF_Item_Value(in, "_diffrn_radiation_wavelength", found);
+  if (found) {
+    std::size_t e = v.find_first_of(" \t");
+    return e == std::string::npos ? v : v.substr(0, e);
+  }
+  // No value on the item line: it may head a loop with its identifier.
+  in.clear();
+  in.seekg(0);
+  std::string line;
+  while (std::getline(in, line))
+    if (ltrim(line).rfind("_diffrn_radiation_wavelength", 0) == 0) break;
+  if (!in) return {};
+  if (!std::getline(in, line)) return {};
+  line = TELK_String_Utilities::L_Case(ltrim(rtrim(line)));
+  if (line.rfind("_diffrn_radiation_wavelength_id", 0) != 0 || !std::getline(in, line)) return {};
+  std::istringstream ss(line);
+  std::string first;
+  ss >> first;
+  return first;
+}
+
+namespace {
+int system_entry_of(const std::string& crystal_sys) {
+  static const char* names[] = {"Mon", "Ort", "Tet", "Rho", "Hex", "Cub"};
+  for (int i = 0; i < 6; ++i)
+    if (crystal_sys.rfind(names[i], 0) == 0) return i + 1;
+  return 0;
+}
+}  // namespace
+
+Reflection_File_Findings Inspect_Reflection_File(const std::string& name, bool cif, float current_wavelength) {
+  Reflection_File_Findings f;
+  std::ifstream in(name);
+  if (!in) return f;
+  if (!cif) {
+    std::string line;
+    if (!std::getline(in, line)) return f;
+    f.kind = line.find("Pattern") != std::string::npos ? File_Kind::Powder : File_Kind::Single_Crystal;
+    std::size_t p = line.find("Lambda:");
+    if (p != std::string::npos) {
+      line = line.substr(p + 7);
+      std::istringstream ss(line);
+      std::string tok;
+      float v = 0;
+      if (ss >> tok && Token_Stream::parse_real(tok, v)) {
+        f.has_wavelength = true;
+        f.wavelength = v;
+        f.wavelength_format = "(f12.4)";
+      }
+    }
+    p = line.find("CELL:");
+    if (p != std::string::npos) {
+      f.has_cell = true;
+      f.cell_text = ltrim(rtrim(line.substr(p + 5)));
+    }
+    if (!std::getline(in, line)) return f;
+    p = line.find("SPGr:");
+    if (p == std::string::npos) return f;
+    std::string rest = ltrim(line.substr(p + 5));
+    std::size_t m = rest.find("<-");
+    if (m == std::string::npos) return f;
+    std::string symbol = rtrim(rest.substr(0, m)).substr(0, 40);
+    if (symbol.empty()) return f;
+    ST::Set_Spgr_Info();
+    CS::Space_Group_Type sg;
+    CS::Set_SpaceGroup(symbol, sg);
+    f.system_entry = system_entry_of(sg.Crystal_Sys);
+    return f;
+  }
+  f.kind = File_Kind::CIF;
+  in.close();
+  CM::Cell_Type cell;
+  CS::Space_Group_Type sg;
+  TELK_Atoms::Atom_List_Type atoms;
+  const std::string mode = "CIF";
+  TELK_Structure_Files::Read_Xtal_Structure(name, cell, sg, atoms, &mode);
+  f.has_cell = true;
+  for (int i = 0; i < 3; ++i) f.cell_text += "  " + write_F(cell.Cell_Len[i], 15, 5);
+  for (int i = 0; i < 3; ++i) f.cell_text += "  " + write_F(cell.Cell_Ang[i], 8, 4);
+  std::ifstream cin(name);
+  f.system_entry = system_entry_of(sg.Crystal_Sys);
+  if (f.system_entry == 0) {
+    std::string v = Get_CIF_Info_Value(cin, "symmetry");
+    static const std::pair<const char*, int> words[] = {
+        {"monoclinic", 1}, {"orthorhombic", 2}, {"tetragonal", 3}, {"rhomboedric", 4}, {"trigonalh", 4},
+        {"trigonal", 4},   {"rhombohedral", 4}, {"hexagonal", 5},  {"cubic", 6}};
+    for (const auto& [w, e] : words)
+      if (v == w) f.system_entry = e;
+  }
+  f.has_wavelength = true;
+  f.wavelength = current_wavelength;
+  f.wavelength_format = "(f12.5)";
+  std::string w = Get_CIF_Info_Value(cin, "wave");
+  float v = 0;
+  if (!w.empty() && Token_Stream::parse_real(w, v)) f.wavelength = v;
+  return f;
 }
 
 void Read_Group_Test_Input(Group_Test_Settings& s) {

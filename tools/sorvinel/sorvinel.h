@@ -94,6 +94,24 @@ bool Read_Powder_List(std::istream& in, const std::string& name, Group_Test_Sett
 // (after an error box) when the run was refused or ended early.
 bool Run_Group_Test(Group_Test_Settings& s, Group_Test_Report* report = nullptr);
 
+// What a picked reflection file tells the dialog.
+enum class File_Kind { None, Powder, Single_Crystal, CIF };
+struct Reflection_File_Findings {
+  File_Kind kind = File_Kind::None;
+  bool has_wavelength = false;
+  float wavelength = 0.0f;
+  std::string wavelength_format;  // "(f12.4)" from a list header, "(f12.5)" for a CIF
+  bool has_cell = false;
+  std::string cell_text;
+  int system_entry = 0;  // 1-6 of the system list; 0 none
+};
+// current_wavelength is returned for a CIF that gives none.
+Reflection_File_Findings Inspect_Reflection_File(const std::string& name, bool cif, float current_wavelength);
+// The value of a CIF item; found is false when missing, blank or "?".
+std::string Read_CIF_Item_Value(std::istream& in, const std::string& item, bool& found);
+// key "wave" or "symmetry"; blank when nothing was found.
+std::string Get_CIF_Info_Value(std::istream& in, const std::string& key);
+
 // Fills the settings from the keyword file named by input_file.
 void Read_Group_Test_Input(Group_Test_Settings& s);
 

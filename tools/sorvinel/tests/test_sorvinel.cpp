@@ -236,3 +236,37 @@ TEST_F(SorvinelRun, KeywordFile) {
   EXPECT_EQ(s.error_flag, 1);
   EXPECT_EQ(boxes.texts.back(), "Error opening the file: missing.tkr");
 }
+
+TEST_F(SorvinelRun, InspectionOfAPickedFile) {
+  write("p.hkl", "Pattern of rutile  CELL: 4.59 4.59 2.96 90 90 90 Lambda: 1.5406  CELL: 4.6 4.6 3.0 90 90 90\n"
+                 "  20  SPGr: P 42/m n m <- from the job\n");
+  auto f = Inspect_Reflection_File("p.hkl", false, 0.0f);
+  EXPECT_EQ(f.kind, File_Kind::Powder);
+  EXPECT_FLOAT_EQ(f.wavelength, 1.5406f);
+  EXPECT_EQ(f.wavelength_format, "(f12.4)");
+  EXPECT_EQ(f.cell_text, "4.6 4.6 3.0 90 90 90");  // the one after Lambda:
+  EXPECT_EQ(f.system_entry, 3);
+  write("s.hkl", "single crystal\nSPGr: P 21/c\n");
+  f = Inspect_Reflection_File("s.hkl", false, 0.0f);
+  EXPECT_EQ(f.kind, File_Kind::Single_Crystal);
+  EXPECT_FALSE(f.has_wavelength);
+  EXPECT_EQ(f.system_entry, 0);  // no "<-" marker
+  write("c.cif",
+        "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 7.0\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 95.5\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "_symmetry_cell_setting Monoclinic\nloop_\n_diffrn_radiation_wavelength\n_diffrn_radiation_wavelength_id\n"
+        " 0.71073 1\n 0.5 2\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "O1 0.1 0.2 0.3\n");
+  f = Inspect_Reflection_File("c.cif", true, 1.0f);
+  EXPECT_EQ(f.kind, File_Kind::CIF);
+  EXPECT_FLOAT_EQ(f.wavelength, 0.71073f);
+  EXPECT_EQ(f.wavelength_format, "(f12.5)");
+  EXPECT_EQ(f.cell_text, "          5.00000          6.00000          7.00000   90.0000   95.5000   90.0000");
+  EXPECT_EQ(f.system_entry, 0);  // triclinic group; "Monoclinic" with a capital is not a known word
+  std::ifstream in("c.cif");
+  bool found = true;
+  EXPECT_EQ(Read_CIF_Item_Value(in, "_cell_angle_beta", found), "95.5");
+  EXPECT_TRUE(found);
+  Read_CIF_Item_Value(in, "_missing_item", found);
+  EXPECT_FALSE(found);
+}
