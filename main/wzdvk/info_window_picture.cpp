@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/maths/messages/messages.h"
-#include "main/wzdvk/windowed_messages.h"
+#include "platform/wkit/windowed_messages.h"
 #include "platform/wkit/wkit.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "main/wzdvk/pane_output.h"
 #include "main/job/job.h"
 #include "main/wzdvk/sequential_windowed.h"
-#include "main/wzdvk/windowed_messages.h"
+#include "platform/wkit/windowed_messages.h"
 #include "main/wzdvk/wzdvk_tables.h"
 #include "tests/support/work_dir.h"
 

@@ -1,4 +1,4 @@
-#include "main/wzdvk/windowed_messages.h"
+#include "platform/wkit/windowed_messages.h"
 
 #include <cmath>
 
