@@ -27,7 +27,7 @@ for line in ref.run_driver(["absences"]).splitlines():
         print("   first differing", bad)
 ref.check(len(table) == 612, "612 settings listed")
 
-RANGES = {"M": (15, 162), "O": (163, 409)}
+RANGES = {"M": (15, 162), "O": (163, 409), "T": (410, 494)}
 
 
 def cif_rows(path):
@@ -139,5 +139,94 @@ for path, system, true_hall in cases:
             ref.check("P 2ac 2ab" in halls, f"{job}: P 21 21 21 accepted")
         else:
             ref.check(true_hall in halls, f"{job}: {true_hall} accepted")
+
+# Powder lists made with cctbx from pyobjcryst CIFs: the true group is
+# accepted, and the merits follow from the distinct sin(theta)/lambda of
+# cctbx's reflection sets of each accepted setting.
+crystal, miller = ref.require("cctbx.crystal", "cctbx.miller")
+iotbx_cif = ref.require("iotbx.cif")
+LAMBDA, ANGM, DFW, U, V, W = 1.5406, 70.0, 1.5, 0.004, -0.002, 0.002
+testdata = os.path.join(os.path.dirname(pyobjcryst.__file__), "tests", "testdata")
+f32 = np.float32
+
+
+def n_peaks(cell, hall, smax):
+    cs = crystal.symmetry(unit_cell=cell, space_group=sgtbx.space_group(hall))
+    ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2.0 * float(smax)) * 0.999)
+    st = np.sort(np.array([1.0 / (2.0 * d) for d in ms.d_spacings().data()], dtype=np.float32))
+    st = st[(st >= f32(0.01)) & (st <= smax)]
+    return 1 + int(np.sum(np.diff(st) >= f32(0.0001))) if len(st) > 1 else 1
+
+
+for name, system in (("TiO2_rutile.cif", "T"), ("CaTiO3.cif", "O"), ("paracetamol.cif", "M")):
+    path = os.path.join(testdata, name)
+    if not ref.check(os.path.exists(path), f"missing {path}"):
+        continue
+    xs = list(iotbx_cif.reader(file_path=path).build_crystal_structures().values())[0]
+    true_hall = xs.space_group_info().type().hall_symbol().strip()
+    smax = f32(np.sin(np.radians(ANGM / 2.0))) / f32(LAMBDA)
+    fc = xs.structure_factors(d_min=LAMBDA / (2 * np.sin(np.radians(ANGM / 2.0)))).f_calc()
+    inten = fc.as_intensity_array()
+    rows = []
+    for (h, k, l), i, m in zip(inten.indices(), inten.data(), inten.multiplicities().data()):
+        d = xs.unit_cell().d((h, k, l))
+        th = np.degrees(np.arcsin(LAMBDA / (2 * d)))
+        t = np.tan(np.radians(th))
+        fw = np.sqrt(U * t * t + V * t + W)
+        rows.append((2 * th, h, k, l, i * m, fw))
+    rows.sort()
+    stem = os.path.splitext(name)[0] + "_powder"
+    with open(os.path.join(work, stem + ".hkl"), "w") as f:
+        f.write(f"Pattern of {name} from cctbx\n{len(rows)}  reflections\n")
+        for tt, h, k, l, i, fw in rows:
+            f.write("%4d%4d%4d%4d %12.3f %10.3f %10.4f %8.4f\n" % (h, k, l, 1, i, max(1.0, i ** 0.5), tt, fw))
+    # The same numbers as the program reads them.
+    data = [list(map(float, line.split())) for line in open(os.path.join(work, stem + ".hkl")).read().splitlines()[2:]]
+    hkl = [tuple(int(x) for x in r[:3]) for r in data]
+    ii = np.array([r[4] for r in data], dtype=np.float32)
+    tt = np.array([r[6] for r in data], dtype=np.float32)
+    fw = np.array([r[7] for r in data], dtype=np.float32)
+    n = len(data)
+    good = np.zeros(n, dtype=bool)
+    good[0] = True
+    for d in range(1, n - 1):
+        w = f32(DFW) * (fw[d - 1] + fw[d] + fw[d + 1]) / f32(3)
+        good[d] = (tt[d] - w > tt[d - 1]) and (tt[d + 1] - w > tt[d])
+    thr = f32(ii.max()) * f32(0.01) * f32(3.0)
+    first, last = RANGES[system]
+    idx = flex.miller_index(hkl)
+    acc = []
+    for p in range(first, last + 1):
+        num, hall = table[p]
+        if any(a[0] == num for a in acc):
+            continue
+        absent = np.array(sgtbx.space_group(hall).is_sys_absent(idx), dtype=bool)
+        if np.any(absent & good & (ii > thr)):
+            continue
+        acc.append((num, hall[:15]))
+    a, b, c, al, be, ga = xs.unit_cell().parameters()
+    with open(os.path.join(work, stem + ".tkr"), "w") as f:
+        f.write(f"TITL {stem}\nFILE {stem}.hkl\nSYST {system}\nCENT Y\nTHRE 3.0\nHKL_ 3\nPOWD\n"
+                f"LAMB {LAMBDA}\nCELL {a} {b} {c} {al} {be} {ga}\nANGM {ANGM}\nDFWH {DFW}\n")
+    cwd = os.getcwd()
+    os.chdir(work)
+    ref.run_driver(["run", stem + ".tkr"])
+    os.chdir(cwd)
+    got = []
+    rules = 0
+    for line in open(os.path.join(work, stem + ".spg")).read().splitlines():
+        if line.startswith("     " + "-" * 69):
+            rules += 1
+        elif rules >= 2 and line.strip():
+            got.append((int(line[0:10]), line[51:66].rstrip(), float(line[66:74])))
+    ref.check(sorted(g[:2] for g in got) == sorted(acc), f"{stem}: accepted {got} != {acc}")
+    ref.check(any(sgtbx.space_group(g[1]) == sgtbx.space_group(true_hall) for g in got),
+              f"{stem}: the true group {true_hall} accepted")
+    ns = {g[1]: n_peaks(xs.unit_cell(), g[1], smax) for g in got}
+    nmax = max(ns.values()) if ns else 1
+    for num, hall, merit in got:
+        ref.check(abs(merit - round(nmax / ns[hall], 2)) < 0.0051, f"{stem} {hall}: merit {merit} vs {nmax}/{ns[hall]}")
+    merits = [g[2] for g in got]
+    ref.check(merits == sorted(merits, reverse=True), f"{stem}: order by merit")
 
 ref.finish()
