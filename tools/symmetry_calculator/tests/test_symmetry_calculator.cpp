@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "tools/symmetry_calculator/symmetry_calculator.h"
+
+using namespace TELK_Symmetry_Calculator;
+
+TEST(SymmetryCalculator, SettingTextAndGeneratorSplitting) {
+  std::string s;
+  EXPECT_TRUE(Standard_Setting(s));
+  EXPECT_EQ(s, "a,b,c;0,0,0");
+  s = " a, b, c ;  0,0,0 anything";
+  EXPECT_TRUE(Standard_Setting(s));
+  s = "b,a,-c;0,0,0";
+  EXPECT_FALSE(Standard_Setting(s));
+  EXPECT_EQ(Split_Generators("  -x,-y,z;"), (std::vector<std::string>{"-x,-y,z"}));
+  EXPECT_EQ(Split_Generators("-x,-y,z;;x,-y,-z"), (std::vector<std::string>{"-x,-y,z", "", "x,-y,-z"}));
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += "x,y,z;";
+  EXPECT_EQ(Split_Generators(twelve).size(), 10u);
+}
+
+TEST(SymmetryCalculator, FailedCommandsKeepTheCurrentGroup) {
+  Calculator_State st;
+  std::string setting;
+  ASSERT_EQ(Go_Command(st, "C 2/c", setting), "");
+  EXPECT_EQ(st.current.number, 15);
+  EXPECT_FALSE(Go_Command(st, "Q 99 zz", setting).empty());
+  EXPECT_EQ(st.current.number, 15);
+  bool info = false;
+  EXPECT_FALSE(Generators_Command(st, "-x,-y,z;;x,-y,-z", setting, info).empty());
+  EXPECT_EQ(st.current.number, 15);
+  EXPECT_EQ(Generators_Command(st, "   ", setting, info), "You need introduce generators separed by \";\" !");
+  EXPECT_TRUE(info);
+  EXPECT_EQ(st.current.number, 15);
+  // A blank field does nothing.
+  EXPECT_EQ(Go_Command(st, "  ", setting), "");
+  EXPECT_EQ(st.current.number, 15);
+  // A refused setting: its message, the group in its standard setting.
+  setting = "a,b;0,0";
+  EXPECT_FALSE(Go_Command(st, "P 21/c", setting).empty());
+  EXPECT_EQ(st.current.number, 14);
+  EXPECT_EQ(st.current.multiplicity, 4);
+}
+
+TEST(SymmetryCalculator, Panel) {
+  Group_View empty;
+  Panel p = Group_Information(empty, 1);
+  ASSERT_EQ(p.rows.size(), 6u);
+  EXPECT_FALSE(p.rows[0].enabled);
+  EXPECT_EQ(p.text, "Setting: \r\n\r\n");
+  Calculator_State st;
+  std::string setting;
+  ASSERT_EQ(Go_Command(st, "F m -3 m", setting), "");
+  p = Group_Information(st.current, 1);
+  EXPECT_EQ(p.rows.size(), 192u);
+  EXPECT_EQ(p.rows[0].label, "  1");
+  EXPECT_EQ(Group_Information(st.current, 2).rows.size(), 24u);
+  EXPECT_EQ(Group_Information(st.current, 3).rows.size(), 48u);
+  EXPECT_NE(p.text.find("   Lattice centring vector #   3   "), std::string::npos);
+  ASSERT_EQ(Go_Command(st, "P 2 2 2", setting), "");
+  p = Group_Information(st.current, 3);  // acentric: the reduced set
+  ASSERT_EQ(p.rows.size(), 6u);
+  EXPECT_TRUE(p.rows[3].enabled);
+  EXPECT_FALSE(p.rows[4].enabled);
+  ASSERT_EQ(Go_Command(st, "C 1 2/c 1", setting), "");
+  EXPECT_EQ(Group_Information(st.current, 1).text.substr(0, 9), "Setting: ");
+  EXPECT_NE(Group_Information(st.current, 1).text.find("   Lattice centring vector #   1   (1/2,1/2,0)\r\n"),
+            std::string::npos);
+}
