@@ -41,16 +41,9 @@ void fill_common(const G& g, Group_View& v) {
     v.op_symbols.push_back(trim(g.SymopSymb[static_cast<std::size_t>(i)]));
 }
 
-Group_View view_of(const CS::Space_Group_Type& g) {
-  Group_View v;
-  fill_common(g, v);
-  v.lattice_points.push_back({0, 0, 0});
-  for (int k = 1; k < g.Num_Lat && k < static_cast<int>(g.Latt_trans.size()); ++k)
-    v.lattice_points.push_back(g.Latt_trans[static_cast<std::size_t>(k)]);
-  return v;
-}
-
-Group_View view_of(const CS::NS_Space_Group_Type& g) {
+// The standard record and a group in a new setting carry the same items.
+template <class G>
+Group_View view_of(const G& g) {
   Group_View v;
   fill_common(g, v);
   v.lattice_points.push_back({0, 0, 0});
