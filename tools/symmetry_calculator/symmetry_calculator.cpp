@@ -1,8 +1,10 @@
 #include "tools/symmetry_calculator/symmetry_calculator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
-#include "lib/maths/messages/messages.h"
+#include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
@@ -52,9 +54,41 @@ Group_View view_of(const G& g) {
   return v;
 }
 
+// A group in a new setting as a record: its operators and lattice points.
+CS::Space_Group_Type record_of(const CS::NS_Space_Group_Type& ns) {
+  CS::Space_Group_Type g;
+  g.Spg_Num = ns.Spg_Num;
+  g.HM_Symbol = ns.HM_Symbol;
+  g.Hall_Symbol = ns.Hall_Symbol;
+  g.GHall_Symbol = ns.GHall_Symbol;
+  g.Crystal_Sys = ns.Crystal_Sys;
+  g.Laue_Class = ns.Laue_Class;
+  g.Point_Group = ns.Point_Group;
+  g.Setting_Info = ns.Setting_Info;
+  g.Lattice_Letter = ns.Lattice_Letter;
+  g.Lattice_Symbol = ns.Lattice_Symbol;
+  g.Num_Lat = ns.Num_Lat;
+  g.Latt_trans = ns.Latt_trans;
+  g.Bravais = ns.Bravais;
+  g.Centre_Text = ns.Centre_Text;
+  g.Centred = ns.Centred;
+  g.Centre_Coord = ns.Centre_Coord;
+  g.Num_Ops = ns.Num_Ops;
+  g.General_Multip = ns.General_Multip;
+  for (const auto& op : ns.SymOp) {
+    CS::Sym_Oper_Type o;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) o.Rot[i][j] = static_cast<int>(std::lround(op.Rot[i][j]));
+    o.Tr = op.Tr;
+    g.SymOp.push_back(o);
+  }
+  g.SymopSymb = ns.SymopSymb;
+  return g;
+}
+
 // The built group in the setting of the field; the message of a refused
 // setting (the group then stays standard).
-std::string apply_setting(const CS::Space_Group_Type& built, std::string& setting_field, Group_View& out) {
+std::string apply_setting(CS::Space_Group_Type& built, std::string& setting_field, Group_View& out) {
   out = view_of(built);
   if (Standard_Setting(setting_field)) return {};
   const std::string packed = SU::Pack_String(setting_field);
@@ -68,6 +102,7 @@ std::string apply_setting(const CS::Space_Group_Type& built, std::string& settin
   CS::Setting_Change_NonConv(mat, orig, built, ns);
   if (CS::Symm_Error_Flag) return trim(CS::Symm_Error_Text);
   out = view_of(ns);
+  built = record_of(ns);
   return {};
 }
 
@@ -88,6 +123,7 @@ std::string Go_Command(Calculator_State& st, const std::string& group_field, std
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);
+  st.group = std::move(built);
   return message;
 }
 
@@ -123,15 +159,96 @@ std::string Generators_Command(Calculator_State& st, const std::string& generato
   Group_View v;
   std::string message = apply_setting(built, setting_field, v);
   st.current = std::move(v);
+  st.group = std::move(built);
   return message;
+}
+
+namespace {
+int operator_count(const Group_View& g, int radio) {
+  int n = g.multiplicity;
+  if (radio == 2) n = g.reduced_ops;
+  if (radio == 3) n = g.centred == 1 ? g.reduced_ops : 2 * g.reduced_ops;
+  return std::min(n, static_cast<int>(g.op_symbols.size()));
+}
+}  // namespace
+
+std::string List_Symmetry_Operators(const Group_View& g, int radio) {
+  std::string text;
+  const int n = operator_count(g, radio);
+  for (int i = 0; i < n; ++i) {
+    const std::string& s = g.op_symbols[static_cast<std::size_t>(i)];
+    bool ok = false;
+    std::string symbol;
+    CS::Check_Generator(s, ok, &symbol);
+    if (ok) CS::Symmetry_Symbol_Xyz(s, symbol);
+    std::string line = "SymmOp" + fortran_io::write_I(i + 1, 4) + ":";
+    line.resize(13, ' ');
+    line += s;
+    line.resize(44, ' ');
+    line += "Symbol: " + trim(symbol);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+bool List_Orbit(const Calculator_State& st, const std::string& coordinates, std::string& text) {
+  std::string t;
+  Vec3 x{};
+  int n = 0;
+  std::string all;
+  for (char c : coordinates.substr(0, std::min<std::size_t>(90, coordinates.size()))) all += c == ',' ? ' ' : c;
+  std::istringstream words(all);
+  while (n < 3 && words >> t) {
+    char* end = nullptr;
+    float v = std::strtof(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0') {
+      // Fractions such as 1/4.
+      std::size_t slash = t.find('/');
+      if (slash == std::string::npos) break;
+      char* e1 = nullptr;
+      char* e2 = nullptr;
+      std::string a = t.substr(0, slash), b = t.substr(slash + 1);
+      float num = std::strtof(a.c_str(), &e1), den = std::strtof(b.c_str(), &e2);
+      if (a.empty() || b.empty() || *e1 != '\0' || *e2 != '\0' || den == 0.0f) break;
+      v = num / den;
+    }
+    x[static_cast<std::size_t>(n++)] = v;
+  }
+  if (n < 3) {
+    text = "The coordinates in (x,y,z)-field are not correct!";
+    return false;
+  }
+  std::vector<Vec3> orb(192);
+  int m = 0;
+  CS::Get_Orbit(x, st.group, m, orb);
+  text = "  Equivalent positions of the atom provided in Orbit of an Atom\r\n"
+         "  =============================================================\r\n\r\n";
+  for (int j = 0; j < m; ++j) {
+    std::string line = fortran_io::write_I(j + 1, 3) + ": ";
+    for (int k = 0; k < 3; ++k) line += fortran_io::write_F(orb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 6);
+    text += line + "\r\n";
+  }
+  return true;
+}
+
+std::string List_Extinctions(const Calculator_State& st) {
+  std::vector<std::string> lines(100);
+  int n = 0;
+  TELK_Reflections_Utilities::Search_Extinctions_File(st.group, n, lines);
+  std::string text;
+  for (int i = 0; i < n && i < 100; ++i) {
+    std::string l = lines[static_cast<std::size_t>(i)];
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    text += l + "\r\n";
+  }
+  return text;
 }
 
 Panel Group_Information(const Group_View& g, int radio) {
   Panel p;
-  int n = g.multiplicity;
-  if (radio == 2) n = g.reduced_ops;
-  if (radio == 3) n = g.centred == 1 ? g.reduced_ops : 2 * g.reduced_ops;
-  n = std::min(n, static_cast<int>(g.op_symbols.size()));
+  const int n = operator_count(g, radio);
   for (int i = 0; i < std::max(n, 6); ++i) {
     if (i < n)
       p.rows.push_back({fortran_io::write_I(i + 1, 3), g.op_symbols[static_cast<std::size_t>(i)], true});

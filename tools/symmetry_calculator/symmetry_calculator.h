@@ -26,6 +26,7 @@ struct Group_View {
 
 struct Calculator_State {
   Group_View current;  // empty at start
+  TELK_Crystallographic_Symmetry::Space_Group_Type group;  // the same group as a record, for the listings
 };
 
 // A setting text with its blanks removed is standard when its first 11
@@ -56,5 +57,12 @@ struct Panel {
   std::string text;            // lines ended by "\r\n"
 };
 Panel Group_Information(const Group_View& g, int radio);
+
+// Listings for the "Other Information" box; lines ended by "\r\n" except the
+// operators' last line.  The operator count follows the radio as the panel's.
+std::string List_Symmetry_Operators(const Group_View& g, int radio);
+// False with the error text when the coordinates are not three numbers.
+bool List_Orbit(const Calculator_State& st, const std::string& coordinates, std::string& text);
+std::string List_Extinctions(const Calculator_State& st);
 
 }  // namespace TELK_Symmetry_Calculator

@@ -3,6 +3,7 @@
 // "error: " and the message.  Line fields separated by '|': number, HM,
 // Hall, Laue class, point group, lattice, reduced and general operator
 // counts, centring code, lattice points (as fractions), operators (';').
+// "orbit SYMBOL SETTING X,Y,Z", "ops SYMBOL SETTING", "ext SYMBOL SETTING": the listings.
 #include <iostream>
 #include <string>
 
@@ -48,6 +49,22 @@ int main(int argc, char** argv) {
     std::string m = mode == "go" ? Go_Command(st, argv[2], setting) : Generators_Command(st, argv[2], setting, info);
     if (!m.empty()) std::cout << "error: " << m << '\n';
     if (st.current.number != 0 || st.current.multiplicity != 0) print(st.current);
+    return 0;
+  }
+  if ((mode == "orbit" || mode == "ops" || mode == "ext") && argc > 3) {
+    Calculator_State st;
+    std::string setting = argv[3];
+    std::string m = Go_Command(st, argv[2], setting);
+    if (!m.empty()) std::cout << "error: " << m << '\n';
+    std::string text;
+    if (mode == "orbit") {
+      if (!List_Orbit(st, argc > 4 ? argv[4] : "", text)) std::cout << "error: ";
+    } else {
+      text = mode == "ops" ? List_Symmetry_Operators(st.current, 1) : List_Extinctions(st);
+    }
+    for (char c : text)
+      if (c != '\r') std::cout << c;
+    std::cout << '\n';
     return 0;
   }
   std::cerr << "usage: symmetry_calculator_check table | go SYMBOL SETTING | gens TEXT SETTING\n";

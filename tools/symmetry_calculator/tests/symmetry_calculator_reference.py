@@ -80,4 +80,37 @@ for gens, hall in [("-x,-y,z;-x,y,-z", "P 2 2"), ("-x,-y,z;-x,y,-z;-x,-y,-z", "-
 out = ref.run_driver(["go", "P 21/c", "a,b;1"]).splitlines()
 ref.check(out[0].startswith("error:") and len(out) == 2 and parse(out[1])["number"] == 14,
           f"a refused setting keeps the standard group: {out}")
+# Orbits against the cctbx operators applied with numpy (fractions accepted).
+np = ref.require("numpy")
+
+
+def orbit_ref(g, x):
+    pts = []
+    for op in g.all_ops():
+        r = np.array(op.r().as_double()).reshape(3, 3)
+        t = np.array(op.t().as_double())
+        y = (r @ x + t) % 1.0
+        if not any(np.allclose((y - q + 0.5) % 1.0 - 0.5, 0, atol=1e-4) for q in pts):
+            pts.append(y)
+    return pts
+
+
+for symbol, setting, theirs, point in [("P 21/c", "", None, "0.1 1/4 0.3"), ("C 2/c", "", None, "0 0.1 1/4"),
+                                       ("F d -3 m", "", None, "1/8,1/8,1/8"), ("I 41/a m d", "", None, "0 1/4 0.3"),
+                                       ("P 21/c", "c,a,b;0,0,0", "c,a,b", "0.1,0.2,0.3"),
+                                       ("P 63/m m c", "", None, "1/3 2/3 0.06")]:
+    out = ref.run_driver(["orbit", symbol, setting, point]).splitlines()
+    got = [np.array([float(v) for v in line.split(":")[1].split()]) for line in out[3:] if ":" in line]
+    g = sgtbx.space_group_info(symbol).group()
+    if theirs:
+        g = g.change_basis(sgtbx.change_of_basis_op(theirs))
+    x = np.array([eval(v.replace("/", "./")) for v in point.replace(",", " ").split()])
+    want = orbit_ref(g, x)
+    same = len(got) == len(want) and all(
+        any(np.allclose((p - q + 0.5) % 1.0 - 0.5, 0, atol=2e-5) for q in want) for p in got)
+    ref.check(same, f"orbit of {point} in {symbol} {setting}: {len(got)} positions, cctbx {len(want)}")
+out = ref.run_driver(["orbit", "P 21/c", "", "Enter coordinates in this field"]).splitlines()
+ref.check(out == ["error: The coordinates in (x,y,z)-field are not correct!"], f"bad coordinates: {out}")
+out = ref.run_driver(["ops", "F m -3 m", ""]).splitlines()
+ref.check(len(out) == 192 and all("Symbol: " in line for line in out), "192 operator lines with symbols")
 ref.finish()

@@ -67,3 +67,18 @@ TEST(SymmetryCalculator, Panel) {
   EXPECT_NE(Group_Information(st.current, 1).text.find("   Lattice centring vector #   1   (1/2,1/2,0)\r\n"),
             std::string::npos);
 }
+
+TEST(SymmetryCalculator, Listings) {
+  Calculator_State st;
+  std::string setting;
+  ASSERT_EQ(Go_Command(st, "P 21/c", setting), "");
+  EXPECT_EQ(List_Symmetry_Operators(st.current, 2),
+            "SymmOp   1:  x,y,z                          Symbol: 1\r\n"
+            "SymmOp   2:  -x,y+1/2,-z+1/2                Symbol: 2 (0,1/2,0) 0,y,1/4");
+  std::string text;
+  EXPECT_FALSE(List_Orbit(st, "Enter coordinates in this field", text));
+  EXPECT_TRUE(List_Orbit(st, "1/4, 1/4, 1/4", text));
+  EXPECT_NE(text.find("  1:   0.250000  0.250000  0.250000\r\n"), std::string::npos);
+  EXPECT_NE(List_Extinctions(st).find("l=2n"), std::string::npos);
+  EXPECT_EQ(List_Symmetry_Operators(Group_View{}, 1), "");
+}
