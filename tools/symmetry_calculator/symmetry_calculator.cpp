@@ -246,6 +246,38 @@ std::string List_Extinctions(const Calculator_State& st) {
   return text;
 }
 
+std::string List_Wyckoff_Positions(const Calculator_State& st) {
+  const auto& w = st.group.Wyckoff_Block;
+  const int kmax = std::min(w.Num_Orbits, 26);
+  if (kmax <= 0) return {};
+  std::string text = "Special Wyckoff Positions for " + trim(st.group.HM_Symbol) + "\r\n" +
+                     "    Multp    Site           Representative Coordinates (centring translations excluded)\r\n";
+  auto at = [](std::string& line, std::size_t col, const std::string& t) {
+    line.resize(col - 1, ' ');
+    line += t;
+  };
+  for (int k = kmax; k >= 1; --k) {
+    const auto& o = w.Orbits[static_cast<std::size_t>(k - 1)];
+    std::string mult = fortran_io::write_I(o.Multiplicity, 3);
+    std::string site(12, ' ');
+    site[0] = static_cast<char>('a' + k - 1);
+    const int c = std::min(o.Num_Images, 48);
+    for (int l = 1; l <= (c + 2) / 3; ++l) {
+      std::string line = "    " + (l == 1 ? mult : std::string(3, ' '));
+      at(line, 15, l == 1 ? site : std::string(12, ' '));
+      for (int j = 0; j < 3; ++j) {
+        const int idx = 3 * l - 3 + j;
+        std::string img = idx < c ? o.Images[static_cast<std::size_t>(idx)] : std::string();
+        img.resize(40, ' ');
+        at(line, j == 0 ? 30 : (j == 1 ? 50 : 70), img);
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      text += line + "\r\n";
+    }
+  }
+  return text;
+}
+
 Panel Group_Information(const Group_View& g, int radio) {
   Panel p;
   const int n = operator_count(g, radio);

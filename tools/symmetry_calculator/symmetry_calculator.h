@@ -64,5 +64,8 @@ std::string List_Symmetry_Operators(const Group_View& g, int radio);
 // False with the error text when the coordinates are not three numbers.
 bool List_Orbit(const Calculator_State& st, const std::string& coordinates, std::string& text);
 std::string List_Extinctions(const Calculator_State& st);
+// The special positions stored with the group, the highest letter first;
+// empty when it has none.
+std::string List_Wyckoff_Positions(const Calculator_State& st);
 
 }  // namespace TELK_Symmetry_Calculator

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (st.current.number != 0 || st.current.multiplicity != 0) print(st.current);
     return 0;
   }
-  if ((mode == "orbit" || mode == "ops" || mode == "ext") && argc > 3) {
+  if ((mode == "orbit" || mode == "ops" || mode == "ext" || mode == "wyc") && argc > 3) {
     Calculator_State st;
     std::string setting = argv[3];
     std::string m = Go_Command(st, argv[2], setting);
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     if (mode == "orbit") {
       if (!List_Orbit(st, argc > 4 ? argv[4] : "", text)) std::cout << "error: ";
     } else {
-      text = mode == "ops" ? List_Symmetry_Operators(st.current, 1) : List_Extinctions(st);
+      text = mode == "ops" ? List_Symmetry_Operators(st.current, 1)
+                          : mode == "ext" ? List_Extinctions(st) : List_Wyckoff_Positions(st);
     }
     for (char c : text)
       if (c != '\r') std::cout << c;

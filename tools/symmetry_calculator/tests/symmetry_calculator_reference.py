@@ -113,4 +113,11 @@ out = ref.run_driver(["orbit", "P 21/c", "", "Enter coordinates in this field"])
 ref.check(out == ["error: The coordinates in (x,y,z)-field are not correct!"], f"bad coordinates: {out}")
 out = ref.run_driver(["ops", "F m -3 m", ""]).splitlines()
 ref.check(len(out) == 192 and all("Symbol: " in line for line in out), "192 operator lines with symbols")
+# Wyckoff letters and multiplicities of the 230 standard settings against cctbx.
+for number in range(1, 231):
+    out = ref.run_driver(["wyc", str(number), ""]).splitlines()
+    ours = [(line[14], int(line[4:7])) for line in out[2:] if len(line) > 14 and line[14] != " "]
+    table = sgtbx.space_group_info(number).wyckoff_table()
+    theirs = [(table.position(i).letter(), table.position(i).multiplicity()) for i in range(table.size())][1:]
+    ref.check(ours == theirs, f"Wyckoff positions of {number}: {ours} vs {theirs}")
 ref.finish()
