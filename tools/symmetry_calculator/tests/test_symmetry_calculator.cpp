@@ -82,7 +82,9 @@ TEST(SymmetryCalculator, Listings) {
   EXPECT_NE(List_Extinctions(st).find("l=2n"), std::string::npos);
   EXPECT_EQ(List_Symmetry_Operators(Group_View{}, 1), "");
   const std::string w = List_Wyckoff_Positions(st);
-  EXPECT_EQ(w.substr(w.size() - 63), "      2       a              0,0,0               0,1/2,1/2\r\n");
+  const std::string last = "\r\n      2       a              0,0,0               0,1/2,1/2\r\n";
+  ASSERT_GT(w.size(), last.size());
+  EXPECT_EQ(w.substr(w.size() - last.size()), last);
   ASSERT_EQ(Go_Command(st, "P 1", setting), "");
   EXPECT_EQ(List_Wyckoff_Positions(st), "");
 }
