@@ -127,6 +127,11 @@ std::string Go_Command(Calculator_State& st, const std::string& group_field, std
   return message;
 }
 
+TELK_Cell_Metrics::Metrics_Result Metrics_Command(Calculator_State& st, const std::string& axes,
+                                                  const std::string& angles, std::string& setting_field) {
+  return TELK_Cell_Metrics::Metrics_Command(axes, angles, setting_field, st.cell, "");
+}
+
 std::vector<std::string> Split_Generators(const std::string& text) {
   std::vector<std::string> gens;
   std::string rest = text.substr(0, std::min<std::size_t>(512, text.size()));

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "tools/quantrel/cell_metrics.h"
 
 namespace TELK_Symmetry_Calculator {
 
@@ -27,7 +29,12 @@ struct Group_View {
 struct Calculator_State {
   Group_View current;  // empty at start
   TELK_Crystallographic_Symmetry::Space_Group_Type group;  // the same group as a record, for the listings
+  TELK_Crystal_Metrics::Cell_Type cell;                    // of the last "Metrics Data"
 };
+
+// Metrics Data: a blank axes or angles field does nothing.
+TELK_Cell_Metrics::Metrics_Result Metrics_Command(Calculator_State& st, const std::string& axes,
+                                                  const std::string& angles, std::string& setting_field);
 
 // A setting text with its blanks removed is standard when its first 11
 // characters are "a,b,c;0,0,0"; a blank field becomes that text.

@@ -88,3 +88,16 @@ TEST(SymmetryCalculator, Listings) {
   ASSERT_EQ(Go_Command(st, "P 1", setting), "");
   EXPECT_EQ(List_Wyckoff_Positions(st), "");
 }
+
+TEST(SymmetryCalculator, MetricsData) {
+  Calculator_State st;
+  std::string setting;
+  auto r = Metrics_Command(st, "", "90 90 90", setting);
+  EXPECT_FALSE(r.reported);
+  EXPECT_EQ(r.message, "");  // a blank axes field does nothing here
+  r = Metrics_Command(st, "5 5 5", "90 90 90", setting);
+  ASSERT_TRUE(r.reported);
+  EXPECT_EQ(setting, "a,b,c;0,0,0");
+  EXPECT_NE(r.text.find("Direct Cell Volume =     125.0000\r\n"), std::string::npos);
+  EXPECT_FLOAT_EQ(st.cell.Cell_Vol, 125.0f);
+}
