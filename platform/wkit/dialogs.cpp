@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -416,6 +418,17 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
     case FieldKind::Grid: w = make_grid(dlg, f); break;
     case FieldKind::Tabs: w = make_tabs(d, f); break;
     case FieldKind::OpenGL: w = make_gl_field(dlg, f); break;
+    case FieldKind::TextBox: {
+      auto* e = new QPlainTextEdit(QString::fromStdString(f.value));
+      e->setReadOnly(true);
+      e->setLineWrapMode(QPlainTextEdit::NoWrap);
+      QFont mono("Liberation Mono");  // bundled with the kit
+      mono.setStyleHint(QFont::Monospace);
+      e->setFont(mono);
+      e->setMinimumHeight(e->fontMetrics().lineSpacing() * (f.height > 0 ? f.height : 10) + 8);
+      w = e;
+      break;
+    }
   }
   if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL)
     w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QChar('0')) * (f.width + 1));
@@ -429,7 +442,8 @@ bool captioned(FieldKind k) {
 
 // Kinds whose caption is a line above them.
 bool headed(FieldKind k) {
-  return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL;
+  return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL ||
+         k == FieldKind::TextBox;
 }
 
 void lay_out(Loaded& d) {
@@ -933,6 +947,7 @@ bool WDialogPutString(int id, const std::string& text) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(t), true;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->setPlainText(t), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(t), true;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(t), true;
   }
@@ -943,6 +958,7 @@ bool WDialogGetString(int id, std::string& text) {
   if (Loaded* d = current(); d && d->fields.count(id)) {
     QWidget* w = d->widgets[id];
     if (auto* e = qobject_cast<QLineEdit*>(w)) return text = e->text().toStdString(), true;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return text = e->toPlainText().toStdString(), true;
     if (auto* l = qobject_cast<QLabel*>(w)) return text = l->text().toStdString(), true;
     if (auto* c = qobject_cast<QComboBox*>(w)) return text = c->currentText().toStdString(), true;
     if (auto* l = qobject_cast<QListWidget*>(w))

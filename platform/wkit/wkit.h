@@ -326,6 +326,7 @@ enum class FieldKind {
   Picture,       // an image file (`image`) or nothing
   ColourSwatch,  // a patch of colour (`value`: its RGB number)
   OpenGL,        // drawn by the OpenGL layer
+  TextBox,       // read-only text of several lines, fixed pitch; `height` lines shown (Put/GetString)
 };
 enum class GridColumnKind { Real, Integer, Text, CheckBox, Option };
 struct GridColumn {
