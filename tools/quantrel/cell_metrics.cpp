@@ -5,6 +5,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 
 namespace TELK_Cell_Metrics {
 
@@ -14,11 +15,7 @@ namespace CM = TELK_Crystal_Metrics;
 namespace SU = TELK_String_Utilities;
 using fortran_io::write_F;
 
-std::string trim(const std::string& t) {
-  std::size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+std::string trim(std::string_view t) { return text::strip(t); }
 
 // Three reals in free format; more are ignored.
 bool three_reals(const std::string& field, CM::Vec3& v) {

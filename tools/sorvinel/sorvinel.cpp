@@ -17,6 +17,7 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
@@ -33,20 +34,9 @@ namespace ST = TELK_Symmetry_Tables;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-
-std::string ltrim(const std::string& s) {
-  std::size_t i = s.find_first_not_of(" \t");
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
+std::string rtrim(std::string_view s) { return text::rtrim(s, " \r\t"); }
+std::string ltrim(std::string_view s) { return text::ltrim(s, " \t"); }
+std::string pad(std::string_view s, std::size_t n) { return text::fit(s, n); }
 
 // Blank- or comma-separated values read across lines.
 class Token_Stream {

@@ -8,6 +8,7 @@
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "platform/os.h"
 #include "platform/wkit/windowed_messages.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr char kLetters[] = "MOTRHC";
 
-std::string trim(const std::string& t) {
-  std::size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+std::string trim(std::string_view t) { return text::strip(t); }
 
 void Single_Crystal_State(Group_Test_Settings& s) {
   s.powder = false;

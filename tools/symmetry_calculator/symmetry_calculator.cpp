@@ -7,6 +7,7 @@
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/spacegroups/sg_settings.h"
 
@@ -17,11 +18,7 @@ namespace {
 namespace CS = TELK_Crystallographic_Symmetry;
 namespace SU = TELK_String_Utilities;
 
-std::string trim(const std::string& t) {
-  std::size_t a = t.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+std::string trim(std::string_view t) { return text::strip(t); }
 
 template <class G>
 void fill_common(const G& g, Group_View& v) {
