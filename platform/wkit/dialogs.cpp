@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -453,6 +455,17 @@ QWidget* make_widget(Loaded& d, const DialogField& f) {
     case FieldKind::Tabs: w = make_tabs(d, f); break;
     case FieldKind::OpenGL: w = make_gl_field(dlg, f); break;
     case FieldKind::TextBox: w = make_text_box(dlg, f); break;
+    case FieldKind::TextView: {
+      auto* e = new QPlainTextEdit(QString::fromStdString(f.value));
+      e->setReadOnly(true);
+      e->setLineWrapMode(QPlainTextEdit::NoWrap);
+      QFont mono("Liberation Mono");  // bundled with the kit
+      mono.setStyleHint(QFont::Monospace);
+      e->setFont(mono);
+      e->setMinimumHeight(e->fontMetrics().lineSpacing() * (f.height > 0 ? f.height : 10) + 8);
+      w = e;
+      break;
+    }
   }
   if (f.width > 0 && f.kind != FieldKind::Picture && f.kind != FieldKind::ColourSwatch && f.kind != FieldKind::OpenGL)
     w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QChar('0')) * (f.width + 1));
@@ -467,7 +480,7 @@ bool captioned(FieldKind k) {
 // Kinds whose caption is a line above them.
 bool headed(FieldKind k) {
   return k == FieldKind::Grid || k == FieldKind::ListBox || k == FieldKind::TreeView || k == FieldKind::OpenGL ||
-         k == FieldKind::TextBox;
+         k == FieldKind::TextBox || k == FieldKind::TextView;
 }
 
 void lay_out(Loaded& d) {

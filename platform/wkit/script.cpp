@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
@@ -265,6 +266,22 @@ bool to_int(const std::string& s, int& v) { return to_number(s, v); }
 bool to_float(const std::string& s, float& v) { return to_number(s, v); }
 
 }  // namespace
+
+bool set_script_from_env(const std::string& variable, std::string& why) {
+  const auto file = platform::get_env(variable);
+  if (!file) return true;
+  std::ifstream in(*file);
+  std::stringstream body;
+  body << in.rdbuf();
+  Script steps;
+  if (!in) {
+    why = "cannot read the script " + *file;
+    return false;
+  }
+  if (!parse_script(body.str(), steps, why)) return false;
+  set_script(steps);
+  return true;
+}
 
 bool parse_script(const std::string& text, Script& script, std::string& why) {
   using K = ScriptStep::Kind;

@@ -32,6 +32,7 @@ void add_fields(const DialogTable& t, TableRun& run, int depth) {
     const double lo = f.has_range ? f.min : lo_default, hi = f.has_range ? f.max : hi_default;
     switch (f.kind) {
       case FieldKind::String:
+      case FieldKind::TextView:
       case FieldKind::TextBox: put(f.id, "run " + std::to_string(f.id)); break;
       case FieldKind::Integer:
       case FieldKind::Trackbar:
@@ -107,6 +108,7 @@ bool check_table_run(const TableRun& run, std::string& why) {
     } else {
       switch (f.kind) {
         case FieldKind::String:
+        case FieldKind::TextView:
         case FieldKind::TextBox: ok = WDialogGetString(v.field, got); break;
         case FieldKind::Integer:
         case FieldKind::Spinner: ok = WDialogGetInteger(v.field, n), got = std::to_string(n); break;

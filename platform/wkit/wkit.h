@@ -327,6 +327,7 @@ enum class FieldKind {
   ColourSwatch,  // a patch of colour (`value`: its RGB number)
   OpenGL,        // drawn by the OpenGL layer
   TextBox,       // multi-line text, `height` lines shown (TextBoxLimit characters at most)
+  TextView,      // read-only text of several lines, fixed pitch; `height` lines shown (Put/GetString)
 };
 enum class GridColumnKind { Real, Integer, Text, CheckBox, Option };
 struct GridColumn {
@@ -509,6 +510,10 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // False, with the line and what was wrong, on a bad line.
 bool parse_script(const std::string& text, Script& script, std::string& why);
 void set_script(const Script& script);
+// The script of the file named by an environment variable, when it is set
+// (the program's stand-in for the person); false, with why, when that file
+// cannot be read or parsed.
+bool set_script_from_env(const std::string& variable, std::string& why);
 void end_script();  // back to the person at the screen
 bool scripted();
 bool script_failed();

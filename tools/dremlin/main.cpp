@@ -1,7 +1,6 @@
 // dremlin: the powder-pattern calculator (no command-line arguments).
 #include <iostream>
 
-#include "platform/wkit/script_file.h"
 #include "platform/wkit/wkit.h"
 #include "tools/dremlin/dremlin_window.h"
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wkit/script_file.h"
 #include "platform/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_window.h"
 

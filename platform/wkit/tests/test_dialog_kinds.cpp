@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QFontInfo>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QSpinBox>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include <filesystem>
 
 #include "platform/os.h"
+#include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
 #include "tests/support/temp_dir.h"
 
@@ -673,3 +676,25 @@ TEST(KitPictures, DialogToolbarAndStatusBarMatchTheirReferences) {
 }
 
 }  // namespace
+
+TEST_F(Kinds, TextViewHoldsSeveralLinesAndIsReadOnly) {
+  auto box = fld(1036, FieldKind::TextView, "Other Information");
+  box.height = 5;
+  wkit::DialogTable t;
+  t.resource = 182;
+  t.title = "Text box";
+  t.fields = {box, fld(1, FieldKind::PushButton, "OK")};
+  ASSERT_TRUE(wkit::register_dialogs({page(105, "Pattern", 2001), page(106, "Phase", 2101), main_table(), t}));
+  ASSERT_TRUE(wkit::WDialogLoad(182));
+  const std::string text = "SymmOp   1:  x,y,z                          Symbol: 1\nSymmOp   2:  -x,y,-z";
+  EXPECT_TRUE(wkit::WDialogPutString(1036, text));
+  std::string got;
+  EXPECT_TRUE(wkit::WDialogGetString(1036, got));
+  EXPECT_EQ(got, text);
+  auto* e = qobject_cast<QPlainTextEdit*>(wkit::detail::dialog_field_widget(182, 1036));
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->isReadOnly());
+  EXPECT_TRUE(QFontInfo(e->font()).fixedPitch());
+  wkit::WDialogUnload(182);
+  wkit::WDialogSelect(181);
+}

@@ -1,0 +1,49 @@
+#!/bin/bash
+# Scripted offscreen runs of sorvinel: the dialog filled by Browse on a real
+# CIF, Run, refusals answered, Exit; the .spg compared with the one written
+# from a keyword file with the same settings.
+set -u
+sorvinel=$1
+check=$2
+cif=/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/paracetamol_monomethanolate_data_single_crystal.cif
+[ -f "$cif" ] || { echo "SKIP: $cif not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$cif" para.cif
+export QT_QPA_PLATFORM=offscreen HOME=$work
+cat > run1.txt <<S
+snapshot 0 start.png
+button 1028 102
+box 1 Bad Cell Parameters!
+button 1003 102
+selector $work/para.cif
+snapshot 0 filled.png
+field 1005 102 7
+button 1028 102
+box 1 Crystallographic system was undefined!
+field 1005 102 1
+button 1028 102
+button 1029 102
+S
+SORVINEL_SCRIPT=run1.txt "$sorvinel" > out1.txt 2>&1 || fail "dialog run: $(cat out1.txt)"
+[ -s start.png ] && [ -s filled.png ] || fail "no pictures"
+[ -f para.spg ] || fail "no para.spg: $(cat out1.txt)"
+grep -q "^        14                   P 1 21/n 1            -P 2yn " para.spg || fail "P 1 21/n 1 not accepted"
+mv para.spg dialog.spg
+printf 'TITL\nFILE para.cif\nSYST M\nCENT Y\nTHRE 3.0\nNSIG 3.0\nHKL_ 2\n' > para.tkr
+"$check" run para.tkr > out2.txt 2>&1 || fail "keyword run: $(cat out2.txt)"
+# The dialog names the file as the selector returned it (with its folder).
+grep -q "Input hkl-file      : $work/para.cif" dialog.spg || fail "file name in the dialog's result"
+diff <(grep -v "Input hkl-file" dialog.spg) <(grep -v "Input hkl-file" para.spg) > d.txt ||
+  fail "the dialog's result differs: $(head d.txt)"
+# A keyword file given on the command line fills the dialog; an illegal system ends the program.
+printf 'SYST X\n' > bad.tkr
+cat > run2.txt <<S
+box 1 Illegal crystal system: X
+S
+SORVINEL_SCRIPT=run2.txt "$sorvinel" bad > out3.txt 2>&1
+[ $? -eq 1 ] || fail "an illegal system did not end the program: $(cat out3.txt)"
+[ -n "${SORVINEL_PICTURES:-}" ] && cp start.png filled.png "$SORVINEL_PICTURES"/
+echo "sorvinel window runs passed"
