@@ -408,7 +408,7 @@ TEST(ControlFileWriter, SectionsNotWrittenKeepTheOldFile) {
   std::string error;
   ASSERT_TRUE(read(m, "magnetic", "D1A5.dat", error)) << error;
   const std::string old = file_text("magnetic.pcr");
-  m.Phase(2).Jbt = 15;  // modulated phases are not written
+  m.Phase(2).Jbt = 15, m.Phase(2).Isy = -2;  // modulated phases of basis functions are not written
   const auto r = Pcr_Writer::Write_Control_File(m, 1);
   EXPECT_EQ(r.Status, Pcr_Writer::Write_Status::Kept);
   EXPECT_NE(r.Message.find("Phase#2"), std::string::npos) << r.Message;
