@@ -11,6 +11,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/multipolar_form_factors.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
@@ -243,12 +244,28 @@ Moment_Record Convert_Moments(const Control_File_Model& m, int phase) {
                   scaled(Vec3{-u[0], -u[1], -u[2]}, mi * deg), scaled(Vec3{-v[1], v[0], 0.0f}, mi * deg), scaled(dv_th, mi * deg)};
       continue;
     }
-    if (!spherical) {
+    q.Spherical = ph.Jbt == -6 ? s.Par(12) > 1.0f : spherical;
+    if (ph.Jbt == -6 && !q.Spherical) {
+      // Reference moment plus the magnetic modes naming the atom.
+      q.R = {s.Par(6), s.Par(7), s.Par(8)};
+      const std::string label = text::fit(a.Atom_Lab, 6);
+      const auto& amp = m.In_Pattern(phase, 1).Slots;
+      for (int c = 0; c < 3; ++c)
+        for (const auto& v : ph.Modes.Mag_Vectors) {
+          if (v.Atm != label || v.Nm < 1 || v.Nm > ph.Modes.N_Mag_Amp) continue;
+          const int slot = 97 + ph.Modes.N_Amp + v.Nm;
+          const float e = v.Coeff * v.V[static_cast<std::size_t>(c)] * r.L[static_cast<std::size_t>(c)];
+          q.R[static_cast<std::size_t>(c)] += amp.Par(slot) * e;
+          if (amp.Num(slot) != 0 && e != 0.0f) q.Mode_Links.push_back({slot, c, e});
+        }
+      continue;
+    }
+    if (!q.Spherical) {
       q.R = {s.Par(6), s.Par(7), s.Par(8)};
       q.I = {s.Par(9), s.Par(10), s.Par(11)};
       continue;
     }
-    for (int part = 0; part < 2; ++part) {
+    for (int part = 0; part < (ph.Jbt == -6 ? 1 : 2); ++part) {
       const int b = part == 0 ? 6 : 9;
       const float mod = s.Par(b), phi = s.Par(b + 1) * deg, th = s.Par(b + 2) * deg;
       const Vec3 u{std::cos(phi) * std::sin(th), std::sin(phi) * std::sin(th), std::cos(th)};
@@ -771,6 +788,11 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     std::array<Mat, 3> dMC{}, dMS{};
     std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
   };
+  // A mode phase: positions (and their amplitude links) from the amplitudes.
+  thread_local Run_Model::Mode_Build mode_scratch;
+  const Run_Model::Mode_Build* modes = Mode_Phase(ph) ? &Mode_Positions_Of(m, phase, mode_scratch) : nullptr;
+  if (modes && modes->Pos.size() != static_cast<std::size_t>(std::max(ph.Nat, 0))) modes = nullptr;
+  const auto& amp = m.In_Pattern(phase, 1).Slots;
   thread_local std::vector<Atom_Part> parts;
   parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
   float t_ = 0.0f, hs_ = 0.0f, o_ = 0.0f, u_ = 0.0f;
@@ -780,6 +802,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     const auto& sl = a.Slots;
     auto& w = parts[static_cast<std::size_t>(j - 1)];
     Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
+    if (modes) r = modes->Pos[static_cast<std::size_t>(j - 1)];
     if (dom && dom->With_Translation && !dom->Twin) {
       const Vec3 v = mul(D, r);
       for (int i = 0; i < 3; ++i) r[i] = v[i] + dom->Trans[i];
@@ -868,10 +891,25 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     for (int x = 0; x < 3; ++x)
       row->Mhv[static_cast<std::size_t>(x)] = magnetic ? std::complex<float>(re[x], im[x]) : std::complex<float>();
   if (!want) return out;
-  const bool spherical = ph.Jbt <= 0;
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     const auto& w = parts[static_cast<std::size_t>(j - 1)];
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    // A slot's derivative; coordinates and moment components not refined
+    // themselves pass it to the mode amplitudes that move them.
+    auto to_slot = [&](int slot, float v) {
+      add_deriv(deriv, a, slot, v);
+      if (a.Slots.Num(slot) != 0) return;
+      auto chain = [&](const std::vector<Run_Model::Mode_Build::Link>& links, int c) {
+        for (const auto& l : links) {
+          if (l.C != c) continue;
+          const int k = amp.Num(l.Slot);
+          if (k >= 1 && k <= static_cast<int>(deriv.size())) deriv[static_cast<std::size_t>(k - 1)] += amp.Code(l.Slot) * l.V * v;
+        }
+      };
+      if (modes && slot >= 1 && slot <= 3) chain(modes->Links[static_cast<std::size_t>(j - 1)], slot - 1);
+      if (ph.Jbt == -6 && !q.Spherical && slot >= 6 && slot <= 8) chain(q.Mode_Links, slot - 6);
+    };
     if (nuclear) {
       // dI for changes of the weights (dY, dQ) and of the sums (dC, dS).
       auto nuc = [&](int slot, float dY, float dQ, float dC, float dS) {
@@ -879,7 +917,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
         const float dYS = dY * w.S + w.Y * dS, dQS = dQ * w.S + w.Q * dS;
         const float dI = single ? 2.0f * (A * (dYC - dQS) + B * (dQC + dYS))
                                 : 2.0f * (t_ * dYC + u_ * dQS + o_ * dQC + hs_ * dYS);
-        add_deriv(deriv, a, slot, dI);
+        to_slot(slot, dI);
       };
       for (int k = 0; k < 3; ++k) nuc(k + 1, 0.0f, 0.0f, w.dC[k], w.dS[k]);
       nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
@@ -887,9 +925,8 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
     }
     if (!w.mag) continue;
-    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
     auto push = [&](int slot, const Vec3& dre, const Vec3& dim) {
-      add_deriv(deriv, a, slot, dot(P.gRe, dre) + (sines ? dot(P.gIm, dim) : 0.0f));
+      to_slot(slot, dot(P.gRe, dre) + (sines ? dot(P.gIm, dim) : 0.0f));
     };
     auto with = [&](float p, const Mat& C, const Mat& S, const Vec3& v, int slot) {
       const Vec3 c1 = mul(C, v), s1 = mul(S, v);
@@ -899,7 +936,7 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     for (int k = 0; k < 6; ++k) with(w.P, w.dMCb[k], w.dMSb[k], q.R, 13 + k);
     with(-s2 * w.P, w.MC, w.MS, q.R, 4);
     with(w.P1, w.MC, w.MS, q.R, 5);
-    if (!spherical) {
+    if (!q.Spherical) {
       for (int u = 0; u < 3; ++u) {
         Vec3 e{};
         e[u] = 1.0f;
@@ -925,7 +962,7 @@ bool Reversed_Centre(const Run_Model::Phase_Record& ph) {
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   if (a == 1) return ph.Isy != 0;
-  if (a == 5) return true;
+  if (a == 5 || ph.Jbt == -6) return true;
   // Without a Shubnikov group: the Fourier kernel beside the nuclear one
   // (the basis-vector and helical layouts of the atoms are not read here).
   if (a == 10) return ph.Isy == 2 || ((ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2);
@@ -1092,7 +1129,7 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     return std::span<float>(d);
   };
   const Vec3& h = row.H_Eff;
-  if (std::abs(ph.Jbt) == 10 && ph.Isy == 2) {
+  if ((std::abs(ph.Jbt) == 10 && ph.Isy == 2) || ph.Jbt == -6) {
     const int contrib = row.IHKL;
     if (!set) {
       const auto v = Sf_Crystal_Magnetic(m, pattern, phase, contrib, h, s2, mom, nullptr, deriv, &row);

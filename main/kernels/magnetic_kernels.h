@@ -42,6 +42,11 @@ struct Moment_Atom {
   std::array<Run_Model::Vec3, 4> dAngle{};  // dR/dphi, dR/dtheta, dI/dphi, dI/dtheta
   // Helices (Hel 2): R = Mr u, I = Mi v; dR/dChi, dR/dPhi, dR/dTheta, then dI.
   std::array<Run_Model::Vec3, 6> dHelix{};
+  // Magnetic-mode phases (type -6): moments in spherical form (slot 12 > 1),
+  // and for the components form the refined magnetic amplitudes that move
+  // each component (phase slot, component, per unit amplitude).
+  bool Spherical = false;
+  std::vector<Run_Model::Mode_Build::Link> Mode_Links;
 };
 struct Moment_Record {
   std::vector<Moment_Atom> Atom;  // [j - 1], j = 1..Nat

@@ -338,14 +338,7 @@ bool Word_Index_Is_One(const std::string& word, int len) {
 void Read_Atom_Lines(Reader& r, int n) {
   Control_File_Model& m = r.m;
   Phase_Record& ph = m.Phase(n);
-  // Atom layouts of readers this program does not have yet.
   const int kind = std::abs(ph.Jbt);
-  if (ph.Jbt == -6) {
-    const char* what = "magnetic symmetry-mode blocks";
-    set_error(100, {std::string(" Not treated by this program: ") + what + " (Jbt =" + I(ph.Jbt, 4) + ") -> Phase#" +
-                    I(n, 3)});
-    return;
-  }
   const int k0 = m.Atom_Offset(n);
   ph.Jdi_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   ph.Jdi_Shift = {0, 0, 0};
@@ -356,7 +349,7 @@ void Read_Atom_Lines(Reader& r, int n) {
   } else
   for (int i = 1; i <= ph.Nat; ++i) {
     Atom_Record& a = m.Atom(k0 + i);
-    if (kind == 10) {
+    if (kind == 10 || jbt == -6) {
       if (!crystal_magnetic_atom(r, ph, a)) return;
       if (a.Mag != 0) {
         const int v = a.Vek == 0 ? 1 : std::abs(a.Vek);

@@ -162,7 +162,7 @@ bool limits_of(Control_File_Model& m, int pattern, int phase, Limits& L) {
 // Step 3: the group of the generation, with its listing lines.
 bool generation_group(Control_File_Model& m, int pattern, int phase, RU::Space_Group_Type& sg, std::ostream* out) {
   auto& ph = m.Phase(phase);
-  if (ph.Shub_Group != 0 && std::abs(ph.Jbt) == 10) {
+  if (ph.Shub_Group != 0) {
     if (out)
       *out << "\n => Full List of symmetry operators for the Shubnikov group " << text::rtrim(text::fit(ph.MSpG.BNS_symb, 34))
            << " will be used to generate HKL for pattern# " << fio::write_I(pattern, 3) << '\n';
@@ -464,7 +464,7 @@ void Generate_Reflections(Control_File_Model& m, int pattern, int MaxREFLX, int 
     int n_gen = 0;
     RU::Init_Err_Refl();
     // A Shubnikov group marks each reflection nuclear (0), magnetic (1) or both (2).
-    const bool shub = ph.Shub_Group != 0 && std::abs(ph.Jbt) == 10;
+    const bool shub = ph.Shub_Group != 0;
     if (shub)
       RU::Hkl_Gen_Shub(ph.Cell_Rec, ph.MSpG, c.L.s_max, n_gen, gen);
     else

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/maths/strings/text_helpers.h"
+#include "main/kernels/magnetic_kernels.h"
 #include "main/results/cycle_report_blocks.h"
 
 namespace Cycle_Report::detail {
@@ -84,7 +85,7 @@ std::pair<Vec3, Vec3> axis_components(const Phase_Record& ph, float M, float phi
 
 bool has_moments(const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
-  return a == 1 || a == 5 || a == 10 || a == 15;
+  return a == 1 || a == 5 || a == 10 || a == 15 || ph.Jbt == -6;
 }
 
 // The domain populations of the phase's set: shifts and listing lines.
@@ -199,6 +200,64 @@ void magnetisation(Report& r, const Phase_Record& ph, const std::vector<Stored_M
          static_cast<double>(Mv[1]), static_cast<double>(s[1]), static_cast<double>(Mv[2]), static_cast<double>(s[2])});
     put(o, "(A,F8.3,A,F6.3,A)", {std::string(" => Module of Magnetization per unit cell:"), static_cast<double>(M),
                                  std::string("("), static_cast<double>(sM), std::string(")")});
+  }
+}
+
+// Moments of a magnetic-mode phase (type -6): the reference moment (its own
+// refined slots shifted) plus the magnetic modes naming the atom, with the
+// covariance carried through the refined amplitudes and the moment slots.
+void mode_moments(Report& r, int n, std::vector<Stored_Moment>& store) {
+  auto& m = r.m;
+  const Phase_Record& ph = m.Phase(n);
+  const std::string head = " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM";
+  put(r.L, "(/,/,A,/,/,A)", {std::string(" => Magnetic Moment Components and Standard Deviations"), head});
+  put(r.S, "(/,A,/,/,A,/)", {std::string(" => Magnetic Moment Components and Standard Deviations"), head});
+  const int off = m.Atom_Offset(n);
+  for (int i = off + 1; i <= off + ph.Nat; ++i) {
+    auto& sl = m.Atom(i).Slots;
+    if (m.Atom(i).N_type != 1 && m.Atom(i).N_type != 3) continue;
+    for (int k = 6; k <= 8; ++k) shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
+  }
+  const auto mom = Structure_Kernels::Convert_Moments(m, n);
+  const auto& st = r.s.Shifts;
+  const float* rjac = !st.arrays ? nullptr : st.rjac ? st.rjac : st.arrays->RJAC.data();
+  const auto& amp = m.In_Pattern(n, 1).Slots;
+  for (int j = 1; j <= ph.Nat; ++j) {
+    const auto& at = m.Atom(off + j);
+    const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
+    if (!q.Magnetic) continue;
+    Covariance cv;
+    Vec3 C = q.R;
+    if (q.Spherical) {
+      auto [Cs, sC] = axis_components(ph, at.Slots.Par(6), at.Slots.Par(7), at.Slots.Par(8), covariance(r, at, 6));
+      C = Cs;
+      for (int k = 0; k < 3; ++k) cv.V[k][k] = sC[k] * sC[k];
+    } else if (rjac) {
+      // Each component: its own slot (1 per unit) and the amplitudes moving it.
+      struct Term {
+        int c, num;
+        float w;
+      };
+      std::vector<Term> t;
+      for (int c = 0; c < 3; ++c) t.push_back({c, at.Slots.Num(6 + c), at.Slots.Code(6 + c)});
+      for (const auto& l : q.Mode_Links)
+        if (at.Slots.Num(6 + l.C) == 0) t.push_back({l.C, amp.Num(l.Slot), amp.Code(l.Slot) * l.V});
+      for (const auto& a : t)
+        for (const auto& b : t) {
+          if (a.num < 1 || b.num < 1 || a.num > st.NFIT || b.num > st.NFIT) continue;
+          cv.V[a.c][b.c] += a.w * b.w *
+                            rjac[static_cast<std::size_t>(a.num - 1) * static_cast<std::size_t>(st.ld) + static_cast<std::size_t>(b.num - 1)];
+        }
+    }
+    Vec3 s{};
+    for (int k = 0; k < 3; ++k) s[k] = std::sqrt(std::fabs(cv.V[k][k]));
+    const auto [M, sM] = modulus(ph, C, cv);
+    const std::string label = pad(at.Atom_Lab, 6);
+    for (std::ostream* o : {r.L, r.S})
+      put(o, "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))",
+          {label, static_cast<double>(C[0]), static_cast<double>(s[0]), static_cast<double>(C[1]), static_cast<double>(s[1]),
+           static_cast<double>(C[2]), static_cast<double>(s[2]), static_cast<double>(M), static_cast<double>(sM)});
+    store.push_back({C, cv, at.Slots.Par(5)});
   }
 }
 
@@ -373,6 +432,13 @@ void Write_Magnetic_Results(Report& r, int n) {
   if (std::abs(ph.Jbt) == 5) return user_parameters(r, n);
   if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) return helix_parameters(r, n);
   if (ph.Isy == -2) return basis_coefficients(r, n);
+  if (ph.Jbt == -6) {
+    std::vector<Stored_Moment> modes;
+    mode_moments(r, n, modes);
+    if (ph.Mom != 0) moment_restraints(r, ph);
+    if (r.S) magnetisation(r, ph, modes);
+    return;
+  }
   const bool spherical = ph.Jbt <= 0;
   // Fourier coefficients have imaginary parts (a Shubnikov group's moments do not).
   const bool with_imag = std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 15 || (std::abs(ph.Jbt) == 10 && ph.Isy != 2);

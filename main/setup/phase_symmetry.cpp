@@ -201,7 +201,7 @@ void Write_Phase_Symmetry(Control_File_Model& m, int n, int unit) {
   const bool modulated = a == 15;
   const bool basis = magnetic && ph.Isy == -2;
   if (!head(m, ph, w)) return;
-  if (ph.Isy == 2 && a == 10) {
+  if ((ph.Isy == 2 && a == 10) || ph.Jbt == -6) {
     if (std::ostream* o = fio::unit_stream(unit)) CS::Write_Magnetic_Space_Group(ph.MSpG, o);
   } else {
     operator_table(m, n, magnetic, modulated, basis, w);

@@ -201,9 +201,10 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Mom = 1;  // moment constraints run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Mom = 0;
-  m.Phase(1).Jbt = -6;  // magnetic symmetry modes are still refused, and basis vectors of a type-10 phase
-  EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
-  m.Phase(1).Jbt = 10, m.Phase(1).Isy = -2;
+  m.Phase(1).Jbt = -6, m.Phase(1).Furth = 3;  // magnetic symmetry modes and their amplitudes run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Furth = 0;
+  m.Phase(1).Jbt = 10, m.Phase(1).Isy = -2;  // basis vectors of a type-10 phase are refused
   EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
   m.Phase(1).Isy = -1;  // crystal and moments without a group, and modulated phases, run
   EXPECT_EQ(RC::Refused_Feature(m), "");

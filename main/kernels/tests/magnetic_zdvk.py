@@ -22,6 +22,9 @@ crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
             centre reverses time, and the same operators written out.
 modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
             wrong start against numpy's explicit 3a x b x c cell.
+modes       the Shubnikov case with its moment given by a magnetic symmetry
+            mode (phase type -6): the amplitude comes back within 2 sigma and
+            the moments listed from it are A c with sigma s_A c.
 bad_input   a matrix code that names no rotation, an atom naming no matrix
             set, an unknown Shubnikov setting, a wave naming no displacement
             set and seven waves each stop zdvk with exit 1 and a message
@@ -1156,6 +1159,60 @@ def bad_input():
         ref.check(text(code + ".pcr") == pcr, f"{name}: the control file is left as it was")
 
 
+# ---- k = 0 moments from a magnetic mode (phase type -6) ---------------------------
+MODE_C = 1.0  # the mode's polarisation along c, per unit amplitude and axis length
+
+
+def modes_control(a_start):
+    """The Shubnikov case with the moment given by one magnetic mode amplitude
+    (reference moment 0) and a fixed displacive mode of O."""
+    blocks = f"""V_MODES    1
+! Nm  Atm     Irrep               Vx        Vy        Vz         Coeff
+   1  O       GM1           0.000000  0.000000  1.000000    1.000000
+M_MODES    1
+! Nm  Atm     Irrep               Mx        My        Mz         Coeff
+   1  Fe      mGM1          0.000000  0.000000  {MODE_C:8.6f}    1.000000
+A_MODES    1     1
+      GM1_1              0.000000      0.000000
+MA_MODES    1
+      mGM1_1           {a_start:9.6f}     31.000000
+"""
+    pcr = shub_control(0.0, code21=False)
+    pcr = pcr.replace("  10   0   2   0   0         0.000   0   0   0\n", "  -6   0   2   0   0         0.000   0   0   0\n")
+    return pcr.replace("!  Scale ", blocks + "!  Scale ", 1)
+
+
+def modes():
+    sites = unique_sites([(np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, SHUB_MZ / SHUB_CELL[2]])),
+                          (np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    d, FN, M2, Q = intensities(SHUB_CELL, sites, [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 41)
+    write_data("mmod.dat", obs)
+    with open(os.path.join(work, "mmod.pcr"), "w") as f:
+        f.write(modes_control(0.2))
+    status, screen = run("mmod")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("Not treated" not in screen and "cannot run" not in screen, "no refusal")
+    out = text("mmod.out")
+    # The amplitude A gives Mz = A c (c = 6 A): the truth is 3.5 / 6.
+    a_true = SHUB_MZ / (MODE_C * SHUB_CELL[2])
+    hits = re.findall(r"Parameter number\s+\d+ : (\S*mGM1\S*)\s+(\S+?)\s*\( \+/-\s+(\S+)\s+\)", out)
+    if ref.check(hits, "no refined value of the magnetic amplitude in the .out"):
+        A, s_A = float(hits[-1][1]), float(hits[-1][2])
+        ref.check(abs(A - a_true) < 2.0 * s_A and s_A < 0.02, f"amplitude {A}({s_A}) against {a_true}")
+        scale, s_scale = refined(out, "Scale_ph1_pat1")
+        ref.check(abs(scale - SHUB_SCALE) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {SHUB_SCALE}")
+        # The moments the mode gives, with their deviations (A c and s_A c).
+        m = re.search(r"^ Fe\s+(-?[\d.]+)\s+([\d.]+)\s+(-?[\d.]+)\s+([\d.]+)\s+(-?[\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)",
+                      out.split("Magnetic Moment Components and Standard Deviations")[-1], re.M)
+        if ref.check(m is not None, "the mode moment line of Fe"):
+            v = [float(x) for x in m.groups()]
+            ref.check(abs(v[4] - A * 6.0) < 2e-3 and abs(v[5] - s_A * 6.0) < 2e-3 and abs(v[6] - abs(A) * 6.0) < 2e-3
+                      and abs(v[0]) < 1e-4 and abs(v[2]) < 1e-4, f"Fe moment {v} against Mz {A * 6.0}({s_A * 6.0})")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+
+
 def write_example(directory):
     """The Shubnikov case as the example of the suite: pattern and control file."""
     global work
@@ -1172,5 +1229,5 @@ def write_example(directory):
 
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
-     "crystal_k0": crystal_k0, "modulated": modulated, "bad_input": bad_input}[case]()
+     "crystal_k0": crystal_k0, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()

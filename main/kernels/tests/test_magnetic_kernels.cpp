@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
 #include "main/kernels/modulated_kernel.h"
 #include "main/kernels/nuclear_kernel.h"
 #include "main/outputs/moment_components.h"
@@ -709,3 +710,101 @@ TEST_F(Fourier, MomentComponentsOfSphericalCoefficients) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Shubnikov phase whose positions and moments are built from displacive and
+// magnetic mode amplitudes (type -6).
+class Magnetic_Modes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcr_test::read_file(m, pcr_test::data_path("mag_modes.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    for (int i = 1; i <= 2; ++i)
+      for (int s = 1; s <= 18; ++s) m.Atom(i).Slots.Num(s) = 0, m.Atom(i).Slots.Code(s) = 0.0f;
+    m.Atom(1).Slots.Par(4) = 0.4f, m.Atom(2).Slots.Par(2) = 0.12f;
+    m.Phase(1).Phase_Atoms_Refined = true;
+  }
+  Run_Model::Reflection_Row row(int h, int k, int l, int contribution = 2) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = {h, k, l}, r.H_Eff = {float(h), float(k), float(l)}, r.IHKL = contribution;
+    return r;
+  }
+  Param amplitude(int e, float mult, int& n) {
+    auto& s = m.In_Pattern(1, 1).Slots;
+    s.Num(97 + e) = ++n, s.Code(97 + e) = mult;
+    return {[this, e]() -> float& { return m.In_Pattern(1, 1).Slots.Par(97 + e); }, mult, 1e-3f};
+  }
+  Control_File_Model m;
+};
+
+}  // namespace
+
+TEST_F(Magnetic_Modes, ReadsBothBlocksAndBuildsPositionsAndMoments) {
+  const auto& md = m.Phase(1).Modes;
+  ASSERT_EQ(md.N_Amp, 1);
+  ASSERT_EQ(md.N_Mag_Amp, 2);
+  ASSERT_EQ(md.Mag_Vectors.size(), 3u);
+  EXPECT_EQ(m.Phase(1).Furth, 3);
+  EXPECT_FLOAT_EQ(m.In_Pattern(1, 1).Slots.Par(99), 2.0f);  // magnetic amplitude 1 after the structural one
+  const auto pos = SK::Build_Mode_Positions(m, 1).Pos;
+  EXPECT_NEAR(pos[0][2], 0.01f, 1e-7f);
+  EXPECT_NEAR(pos[1][0], 0.02f, 1e-7f);
+  // Reference (0, 0, 1) plus A.Coeff.M.l along each axis (a = 4, b = 4.2, c = 6).
+  const auto mom = SK::Convert_Moments(m, 1);
+  EXPECT_NEAR(mom.Atom[0].R[0], 0.8f, 1e-5f);
+  EXPECT_NEAR(mom.Atom[0].R[1], 0.84f, 1e-5f);
+  EXPECT_NEAR(mom.Atom[0].R[2], 7.0f, 1e-5f);
+  EXPECT_FALSE(mom.Atom[1].Magnetic);
+  // Slot 12 above 1: the moment in spherical form, no modes.
+  m.Atom(1).Slots.Par(12) = 1.5f;
+  m.Atom(1).Slots.Par(6) = 2.0f, m.Atom(1).Slots.Par(7) = 90.0f, m.Atom(1).Slots.Par(8) = 90.0f;
+  const auto sph = SK::Convert_Moments(m, 1);
+  EXPECT_NEAR(sph.Atom[0].R[1], 2.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(sph.Atom[0].R[0]) + std::fabs(sph.Atom[0].R[2]), 0.0f, 1e-4f);
+}
+
+TEST_F(Magnetic_Modes, EqualsTheShubnikovKernelOnTheBuiltStructure) {
+  Control_File_Model x = m;
+  const auto pos = SK::Build_Mode_Positions(m, 1).Pos;
+  const auto mom = SK::Convert_Moments(m, 1);
+  x.Phase(1).Jbt = 10;
+  x.Phase(1).Modes = {};
+  for (int j = 1; j <= 2; ++j)
+    for (int c = 0; c < 3; ++c) {
+      x.Atom(j).Slots.Par(1 + c) = pos[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(c)];
+      if (mom.Atom[static_cast<std::size_t>(j - 1)].Magnetic)
+        x.Atom(j).Slots.Par(6 + c) = mom.Atom[static_cast<std::size_t>(j - 1)].R[static_cast<std::size_t>(c)];
+    }
+  for (const auto& h : std::vector<std::array<int, 3>>{{1, 0, 0}, {0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {0, 0, 1}})
+    for (int contribution : {0, 1, 2}) {
+      auto r1 = row(h[0], h[1], h[2], contribution), r2 = r1;
+      const float s2 = s2_of(m, 1, r1.H_Eff);
+      const float a = SK::Sf_Phase_Dispatch(m, 1, r1, s2, {}), b = SK::Sf_Phase_Dispatch(x, 1, r2, s2, {});
+      EXPECT_NEAR(a, b, 1e-5f * (1.0f + std::fabs(b))) << h[0] << h[1] << h[2] << " kind " << contribution;
+      EXPECT_NEAR(r1.Mag_F2, r2.Mag_F2, 1e-5f * (1.0f + std::fabs(r2.Mag_F2)));
+    }
+}
+
+TEST_F(Magnetic_Modes, AmplitudeDerivativesAgainstCentralDifferences) {
+  int n = 0;
+  std::vector<Param> ps{amplitude(1, 1.0f, n), amplitude(2, -0.5f, n), amplitude(3, 1.0f, n)};
+  for (const auto& h : std::vector<std::array<int, 3>>{{1, 0, 1}, {0, 1, 1}, {2, 1, 3}})
+    check_derivatives(m, row(h[0], h[1], h[2]), ps, "amplitudes");
+  // A moment component refined itself takes its derivative from the modes:
+  // the amplitude that moves only that component then receives nothing.
+  auto& fe = m.Atom(1).Slots;
+  fe.Num(8) = ++n, fe.Code(8) = 1.0f;
+  auto r = row(1, 0, 1);
+  const float s2 = s2_of(m, 1, r.H_Eff);
+  std::vector<float> d(4, 0.0f);
+  SK::Sf_Phase_Dispatch(m, 1, r, s2, d);
+  EXPECT_EQ(d[1], 0.0f);
+  EXPECT_NE(d[3], 0.0f);
+  auto& amp = m.In_Pattern(1, 1).Slots;
+  amp.Num(99) = 0, amp.Num(100) = 2, fe.Num(8) = 3;
+  const Param rz{[this]() -> float& { return m.Atom(1).Slots.Par(8); }, 1.0f, 1e-2f};
+  check_derivatives(m, row(0, 1, 1), {ps[0], ps[2], rz}, "own component");
+}
