@@ -1293,7 +1293,101 @@ def case_magmerge():
         ref.check(a["N"] == kept, f"magmerge: the merged file reads back {a['N']} reflections, {kept} written")
 
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge}
+def case_lauabs():
+    """Laue sets with an absorption model (exponential and Chebyshev, pseudo-spherical): the coefficients
+    read, carried into the rewritten file and kept fixed; the cycle applies no absorption factor, so
+    data made without one refine back and correction_file.inf lists 1.  Refined absorption coefficients
+    stop the run before any cycle, the control file untouched."""
+    rng = np.random.default_rng(11)
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    fo = fo.select(~fo.sys_absent_flags().data())
+    uc = xs.unit_cell()
+    cheb, eff = [0.3, -0.1, 0.05], [0.05, 0.02]
+    rows = []
+    for h in fo.indices():
+        d = round(uc.d(h), 6)
+        lam = round(float(rng.uniform(0.55, 1.75)), 6)
+        if lam * 0.5 / d < 0.9:
+            rows.append((h, d, lam, round(float(rng.uniform(0.0, 40.0)), 3)))
+    nat = xs.scatterers().size()
+    g = cheb + [0.0] * 57
+    e = eff + [0.0] * 10
+    six = lambda v: "".join(f"{x:12.5f}" for x in v) + "\n"  # noqa: E731
+    absorption = {
+        1: six([0.4, 0.1, 0.2, 0.05])[:48] + "\n" + "".join(f"{0.0:12.2f}" for _ in range(4)) + "\n" +
+           six([0.1, -0.2, 0.03, 0, 0, 0]) + six([0.0] * 6) + six([0.05, 0.01, 0, 0, 0, 0]) + six([0.0] * 6),
+        2: six([0.3, 0.2, 0.1, 0.05, 0.02, 0.01]) + "".join(f"{0.0:12.2f}" for _ in range(6)) + "\n",
+    }
+
+    def write_set(values):
+        with open(os.path.join(work, "abs_set.dat"), "w") as f:
+            f.write("synthetic Laue set\n")
+            for (h, d, lm, bt), (i, sg) in zip(rows, values):
+                f.write(f"{h[0]:4d}{h[1]:4d}{h[2]:4d} {i:14.4f} {sg:12.4f}  0.0 {d:9.6f}  0.0 {bt:8.3f} {lm:9.6f}  0.0  0.0\n")
+
+    def pcr(name, ncy, model, vary=""):
+        t = pcr_text(xs, name, ncy, [(0, 0, 0, 0)] * nat, scale=0.1, scale_code=1)
+        aut = 1 if vary else 0  # VARY switches codes on under automatic numbering
+        t = t.replace("   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0",
+                      f"   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0  10   0   0 {aut:3d}")
+        if aut:
+            t = t.replace(f"{code(1):12.2f}{0:12.2f}", f"{1.0:12.2f}{0:12.2f}", 1)
+        block = ("!   Information about Laue patterns\n"
+                 "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+                 f"         1         1{model:10d}         1          0.00000          1.00000          0.01000\n"
+                 "!   List of Intensity files:\n     abs_set.dat\n" + (f"VARY {vary}\n" if vary else "") +
+                 f"{0.5:15.5f}{1.8:15.5f}{1.0:15.5f}\n" + "".join(six(g[6 * i:6 * i + 6]) for i in range(10)) +
+                 absorption.get(model, "") + six(e[:6]) + six(e[6:]))
+        at = t.index("!NCY")
+        write(name + ".pcr", t[:at] + block + t[at:])
+
+    write_set([(1.0, 1.0)] * len(rows))
+    pcr("aprobe", 1, 0)
+    if run("aprobe").returncode != 0:
+        return
+    f2 = cctbx_f2(xs, miller.flex.miller_index([r[0] for r in rows]), fp_fpp_of("aprobe"))
+    k_true = 0.12
+    corr = np.array([laue_factor_np(lm, bt, d, cheb, eff) for _, d, lm, bt in rows])
+    obs = k_true * corr * f2
+    write_set(list(zip(obs, 0.02 * obs + 0.05)))
+    for model in (1, 2):
+        name = f"abs{model}"
+        pcr(name, 10, model)
+        if run(name).returncode != 0:
+            continue
+        a = agreement(name)
+        par = {nm: (v, s) for _, (nm, v, s) in final_parameters(name).items()}
+        scale = next(v for nm, v in par.items() if nm.startswith("Scale"))
+        print(f"lauabs model {model}: wR2 {a['wR2']} %, scale {scale}")
+        ref.check(a["N"] == len(rows) and a["wR2"] < 0.1, f"lauabs {model}: N {a['N']} of {len(rows)}, wR2 {a['wR2']} %")
+        ref.check(abs(scale[0] - k_true) < max(2 * scale[1], 1e-4), f"lauabs {model}: scale {scale} against {k_true}")
+        cf = np.loadtxt(os.path.join(work, "correction_file.inf"), skiprows=1)
+        ref.check(cf.shape[0] == len(rows) and np.all(cf[:, 5] == 1.0), f"lauabs {model}: the absorption column is not 1")
+        # The rewritten file keeps the coefficients and reruns to the same figures.
+        text = work_text(name + ".pcr")
+        want = {1: ["0.40000     0.10000     0.20000     0.05000", "0.10000    -0.20000     0.03000", "0.05000     0.01000"],
+                2: ["0.30000     0.20000     0.10000     0.05000     0.02000     0.01000"]}[model]
+        ref.check(all(w in text for w in want), f"lauabs {model}: the rewritten absorption block: {want}")
+        if run(name).returncode == 0:
+            b = agreement(name)
+            ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01, f"lauabs {model} rerun: wR2 {b['wR2']} against {a['wR2']}")
+    # Refined absorption coefficients: a code on A, or VARY abs_n on the Chebyshev sets.
+    for name, model, vary in (("abscode", 1, ""), ("absvary", 1, "abs_2"), ("abssph", 2, "")):
+        pcr(name, 5, model, vary)
+        if vary == "":
+            t = work_text(name + ".pcr")
+            i = t.index("        0.00" * (4 if model == 1 else 6), t.index("! Laue_Sets"))
+            t = t[:i] + f"{21.0:12.2f}" + t[i + 12:]
+            write(name + ".pcr", t.replace("       1    !Number of refined parameters", "       2    !Number of refined parameters"))
+        before = work_text(name + ".pcr")
+        res = run(name, expect=1)
+        ref.check("cannot run refined Laue absorption coefficients" in res.stdout,
+                  f"lauabs {name}: no refusal: {res.stdout[-400:]}")
+        ref.check(work_text(name + ".pcr") == before, f"lauabs {name}: the control file was replaced")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs}
 
 if __name__ == "__main__":
     try:
