@@ -107,6 +107,17 @@ struct Sup_Link {
   int Symop = 1;
 };
 
+// A distance (two atoms) or angle (three, the second at the vertex) restraint
+// of a phase: atoms 0-based; the second and third atoms are the images by
+// operator Op (1-based) and translation Tr.  Calculated after each fit.
+struct PDF_Restraint {
+  int N_Atoms = 2;
+  std::array<int, 3> Atoms{};
+  std::array<int, 2> Op{1, 1};
+  std::array<std::array<float, 3>, 2> Tr{};
+  float Target = 0.0f, Sigma = 0.0f, Calculated = 0.0f;
+};
+
 // The whole model of a run.
 struct PDF_Model {
   int N_Patt = 0;
@@ -149,6 +160,7 @@ struct PDF_Model {
   long long N_Gauss = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
   Pairs_PDF_Type Pairs_PDF;
+  std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
   PDF_Model() {
     Sharp_Mode.fill(2);
     Sharp_Model.fill("Factor");
@@ -205,13 +217,31 @@ void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, floa
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 
 // ---- The fit
-enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma };
+// The atom kinds follow the atom code names: x, y, z, Biso, occupancy, U11..U23.
+enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma,
+                      Atom_X, Atom_Y, Atom_Z, Atom_B, Atom_Occ, Atom_U11, Atom_U22, Atom_U33, Atom_U12, Atom_U13, Atom_U23 };
+// A field of an atom moved with a refined one: value = Base + Ratio (refined - its Base).
+struct Atom_Tie {
+  Fit_Kind Kind = Fit_Kind::Atom_X;
+  int Phase = 0;
+  int Atom = 0;
+  float Ratio = 1.0f;
+  float Base = 0.0f;
+};
 // Pattern and phase 0-based; a pattern parameter ignores Phase and the other way round.
+// Atom parameters name the atom (0-based) of the phase and the fields tied to it.
 struct Fit_Parameter {
+  Fit_Parameter() = default;
+  Fit_Parameter(Fit_Kind kind, int pattern = 0, int phase = 0) : Kind(kind), Pattern(pattern), Phase(phase) {}
   Fit_Kind Kind = Fit_Kind::Scale;
   int Pattern = 0;
   int Phase = 0;
+  int Atom = 0;
+  float Base = 0.0f;
+  std::vector<Atom_Tie> Ties;
+  std::string Label;  // the atom's, for names
 };
+bool Is_Atom_Kind(Fit_Kind k);
 std::string Fit_Parameter_Name(const Fit_Parameter& p);
 // The lsq_conditions block: cycles (0: the driver's own count), tolerance,
 // correlation threshold and box percentage (used when 0 < Boxp < 300).
@@ -237,10 +267,22 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
 // refined values with their deviations.  False with info on bad input or failure.
 bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
                std::string& info, std::ostream* lun = nullptr);
-// The parameters given codes by the GVARY lines of the input file; fit is set
-// by a GVARY or lsq_conditions line.  Coded parameters that the fit cannot
-// move yet are named in unsupported.
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported);
+// The DFIX and AFIX lines of the restraint files of the phases (without the
+// kinds a NOREST_DIST/NOREST_ANGL line turns off); false with error naming
+// the phase and the line's fault.
+bool Read_Pdf_Restraints(PDF_Model& m, std::string& error);
+// The restraint values of the model as it stands (distances in A, angles in degrees).
+void Calculate_Restraints(PDF_Model& m);
+// The parameters given codes by the GVARY lines of the input file and the
+// atom parameters by the VARY/FIX/EQUAL lines of each phase block (fields
+// sharing a code move together, by their multipliers); fit is set by a GVARY,
+// VARY or lsq_conditions line.  Coded parameters that the fit cannot move yet
+// are named in unsupported; a faulty code line leaves its message in error.
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
+                                               std::string* error = nullptr);
+// The value and deviation of a fit parameter in the model.
+float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);
+float& Fit_Std(PDF_Model& m, const Fit_Parameter& p);
 
 // ---- Chemical formula
 // Entries beyond the capacity of symbols/amounts are dropped.

@@ -374,3 +374,146 @@ TEST(Harvend, CellTiesOfEachCrystalSystem) {
     }
   }
 }
+
+namespace {
+// Na at the origin, Cl on x x x (one code for three coordinates), Pm-3m.
+void xxx_data(H::Run& r, float x, float b, float s, const std::string& extra = "") {
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 8.0\nRADIATION neutrons\nPHASE_1 1.0\n") +
+                           "CELL 4.1 4.1 4.1 90 90 90\nSPGR P m -3 m\nATOM Na1 Na 0 0 0 1.2 0.02083333\n"
+                           "ATOM Cl1 Cl " + std::to_string(x) + " " + std::to_string(x) + " " + std::to_string(x) +
+                           " 0.9 0.1666667\nVARY xyz Cl1\nVARY biso Na1\n" + extra;
+  ASSERT_TRUE(read_text(r, "atoms", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  H::PDF_Pattern& p = r.M.Pattern[0];
+  const int n = 351;
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = 8.0f;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  r.M.Patt_Active.assign(1, true);
+  r.M.Phase[0].Delta2 = 0.5f;
+  r.M.A[0].Atoms[0].Biso = b;
+  H::Fit_Parameter nab(H::Fit_Kind::Atom_B);
+  nab.Base = b;
+  H::Calculate_Gr(r.M, {nab}, nullptr);
+  unsigned seed = 777u;
+  auto gauss = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    const double u1 = (static_cast<double>(seed >> 8) + 1.0) / 16777217.0;
+    seed = seed * 1103515245u + 12345u;
+    const double u2 = static_cast<double>(seed >> 8) / 16777216.0;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2));
+  };
+  for (int i = 0; i < n; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    p.Gobs[e] = p.Gcalc[e] + s * gauss();
+    p.Sigma[e] = s;
+  }
+}
+}  // namespace
+
+TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
+  const float x = 0.29f, b = 1.2f;
+  H::Run r;
+  xxx_data(r, x, b, 0.01f);
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  std::string error;
+  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  EXPECT_TRUE(fit);
+  EXPECT_TRUE(error.empty()) << error;
+  ASSERT_EQ(params.size(), 2u);  // in atom order
+  EXPECT_EQ(params[0].Kind, H::Fit_Kind::Atom_B);
+  EXPECT_EQ(params[1].Kind, H::Fit_Kind::Atom_X);
+  EXPECT_EQ(H::Fit_Parameter_Name(params[1]), "X_Cl1_01");
+  ASSERT_EQ(params[1].Ties.size(), 2u);  // y and z follow x
+  EXPECT_EQ(params[1].Ties[1].Kind, H::Fit_Kind::Atom_Z);
+
+  // Jacobian columns against central differences of the whole model, ties included.
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  for (std::size_t j = 0; j < params.size(); ++j) {
+    float& v = H::Fit_Value(r.M, params[j]);
+    const float v0 = v, h = 2e-3f * std::fabs(v0);
+    v = v0 + h;
+    H::Calculate_Gr(r.M, params, nullptr);
+    const auto plus = r.M.Pattern[0].Gcalc;
+    v = v0 - h;
+    H::Calculate_Gr(r.M, params, nullptr);
+    const auto minus = r.M.Pattern[0].Gcalc;
+    v = v0;
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < plus.size(); ++i) {
+      const float d = (plus[i] - minus[i]) / (2.0f * h);
+      big = std::max(big, std::fabs(d));
+      worst = std::max(worst, std::fabs(d - jac[j][i]));
+    }
+    EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
+    EXPECT_LT(worst, 2e-2f * big) << H::Fit_Parameter_Name(params[j]);
+  }
+
+  // Shifted model refined back within three deviations; the site stays x x x.
+  auto& cl = r.M.A[0].Atoms[1];
+  cl.Coord = {0.296f, 0.296f, 0.296f};
+  r.M.A[0].Atoms[0].Biso = 1.6f;
+  params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
+  float chi2 = 0.0f;
+  std::ostringstream lun;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, &lun)) << error;
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+  EXPECT_GT(cl.Coord_Sigma[0], 0.0f);
+  EXPECT_NEAR(cl.Coord[0], x, 3.0f * cl.Coord_Sigma[0]);
+  EXPECT_EQ(cl.Coord[1], cl.Coord[0]);
+  EXPECT_EQ(cl.Coord[2], cl.Coord[0]);
+  EXPECT_EQ(cl.Coord_Sigma[2], cl.Coord_Sigma[0]);
+  const auto& na = r.M.A[0].Atoms[0];
+  EXPECT_NEAR(na.Biso, b, 3.0f * na.Biso_Sigma);
+  EXPECT_NE(lun.str().find("X_Cl1_01"), std::string::npos) << lun.str();
+}
+
+TEST(Harvend, DistanceAndAngleRestraintsInTheFit) {
+  const std::string file = work_dir() + "xxx.rst";
+  std::ofstream(file) << "DFIX 2.0 0.0005 Na1 Cl1\nAFIX 100.0 5.0 Na1 Cl1 Na1_1.655\n";
+  const float x = 0.29f, a = 4.1f;
+  H::Run r;
+  xxx_data(r, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\n");
+  std::string error;
+  ASSERT_TRUE(H::Read_Pdf_Restraints(r.M, error)) << error;
+  ASSERT_EQ(r.M.Restraints.size(), 1u);
+  ASSERT_EQ(r.M.Restraints[0].size(), 2u);
+  H::Calculate_Restraints(r.M);
+  // Na at 0 0 0 and 1 0 0, Cl at x x x: the distance and the angle at Cl.
+  const double d = std::sqrt(3.0) * x * a;
+  const double u1[3] = {-x, -x, -x}, u3[3] = {1.0 - x, -x, -x};
+  const double cosang = (u1[0] * u3[0] + u1[1] * u3[1] + u1[2] * u3[2]) /
+                        (std::sqrt(3.0) * x * std::sqrt(u3[0] * u3[0] + u3[1] * u3[1] + u3[2] * u3[2]));
+  EXPECT_NEAR(r.M.Restraints[0][0].Calculated, d, 1e-4);
+  EXPECT_NEAR(r.M.Restraints[0][1].Calculated, std::acos(cosang) * 180.0 / M_PI, 1e-3);
+
+  // Against data of large sigmas the distance restraint pulls x from the data's 0.29.
+  for (auto& sg : r.M.Pattern[0].Sigma) sg = 10.0f;
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error)) << error;
+  EXPECT_NEAR(r.M.Restraints[0][0].Calculated, 2.0f, 2e-3f);
+  EXPECT_NEAR(r.M.A[0].Atoms[1].Coord[0], 2.0f / (std::sqrt(3.0f) * a), 1e-3f);
+
+  // Faults named: an operator the group lacks, a NOREST_DIST line dropping distances.
+  std::ofstream(file) << "DFIX 2.0 0.01 Na1 Cl1_99\n";
+  H::Run bad;
+  xxx_data(bad, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\n");
+  EXPECT_FALSE(H::Read_Pdf_Restraints(bad.M, error));
+  EXPECT_NE(error.find("_99 names no operator"), std::string::npos) << error;
+  std::ofstream(file) << "DFIX 2.0 0.01 Na1 Cl1\nAFIX 100.0 5.0 Na1 Cl1 Na1_1.655\n";
+  H::Run nodist;
+  xxx_data(nodist, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\nNOREST_DIST\n");
+  ASSERT_TRUE(H::Read_Pdf_Restraints(nodist.M, error)) << error;
+  ASSERT_EQ(nodist.M.Restraints[0].size(), 1u);
+  EXPECT_EQ(nodist.M.Restraints[0][0].N_Atoms, 3);
+}
