@@ -149,6 +149,8 @@ void refinement_mode(Run& r) {
         case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
         case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
         case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+        case Fit_Kind::Size: TELK_String_Utilities::SetNum_Std(ph.Size, ph.Size_Std, v); break;
+        case Fit_Kind::Sharpf: TELK_String_Utilities::SetNum_Std(ph.Sharpf, ph.Sharpf_Std, v); break;
         default: {
           const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
           const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
@@ -250,6 +252,13 @@ void run(Run& r, const std::vector<std::string>& args) {
   if (!Read_Pdf_Tkr_File(r, r.Code, "TKR"))
     Abort_Run("Error reading the TKR file!" + (TELK_Structure_Files::Err_XtalFile ? " " + rtrim(TELK_Structure_Files::Err_XtalFile_Mess) : std::string()));
   Set_Pair_Weights(r.M);
+  bool any_sharp = false;
+  for (bool b : r.M.Sharpf_Given) any_sharp = any_sharp || b;
+  if (any_sharp) {
+    std::string error;
+    if (!Read_Pdf_Restraints(r.M, error)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + error);
+    Set_Sharpened_Pairs(r.M, r.Out_Code, r.M.Sharp_List_Out);
+  }
   const bool from_command_line = !r.Refinement;
   if (!r.Refinement) {
     calculation_grid(r);

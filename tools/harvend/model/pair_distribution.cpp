@@ -5,7 +5,9 @@
 #include <complex>
 #include <numeric>
 #include <ostream>
+#include <sstream>
 
+#include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/fft/fft.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -24,6 +26,9 @@ namespace CS = TELK_Crystallographic_Symmetry;
 using Vec3 = std::array<float, 3>;
 using Mat3 = std::array<std::array<float, 3>, 3>;
 
+
+using fortran_io::write_F;
+using fortran_io::write_I;
 
 std::string two_digits(int v) { return fortran_io::write_I(v, 2, 2); }
 
@@ -108,6 +113,92 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
           links.push_back({e.parent, e.op});
         }
   S.Natoms = total;
+}
+
+void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out) {
+  std::ostringstream o;
+  o << " DISTANCES TO WHICH A SHARPENING FACTOR IS APPLIED\n =================================================\n";
+  m.Sharp_Pairs.assign(static_cast<std::size_t>(std::max(0, m.N_Phases)), {});
+  bool any_restraint = false;
+  for (const auto& list : m.Restraints)
+    for (const auto& x : list) any_restraint = any_restraint || x.N_Atoms == 2;
+  for (int f = 0; f < m.N_Phases; ++f) {
+    const std::size_t fs = static_cast<std::size_t>(f);
+    const Atom_List_Type& A = m.A[fs];
+    const Atom_List_Type& S = m.A_Sup[fs];
+    const auto& links = m.Sup_Symop[fs];
+    const PDF_Phase& ph = m.Phase[fs];
+    const int na = A.Natoms, ns = S.Natoms;
+    auto& mark = m.Sharp_Pairs[fs];
+    mark.assign(static_cast<std::size_t>(std::max(0, na)) * static_cast<std::size_t>(std::max(0, ns)), false);
+    const int mode = m.Sharp_Mode[fs + 1];
+    const std::string model = m.Sharp_Model[fs + 1];
+    const bool exponent = rtrim(model) == "EXPONENT";
+    auto factor = [&](float r) { return exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf; };
+    // Distance of asymmetric atom i (in super-cell fractions) to super-cell atom u.
+    const Mat3& Mo = m.Cell[fs].Cr_Orth_cel;
+    auto dist = [&](int i, int u) {
+      const auto& xi = A.Atoms[static_cast<std::size_t>(i)].Coord;
+      const auto& xu = S.Atoms[static_cast<std::size_t>(u)].Coord;
+      double d[3], c2 = 0.0;
+      for (std::size_t k = 0; k < 3; ++k) d[k] = static_cast<double>(xu[k]) - static_cast<double>(xi[k]) / ph.Supcel[k];
+      for (std::size_t a = 0; a < 3; ++a) {
+        double c = 0.0;
+        for (std::size_t b = 0; b < 3; ++b) c += static_cast<double>(Mo[a][b]) * d[b];
+        c2 += c * c;
+      }
+      return static_cast<float>(std::sqrt(c2));
+    };
+    auto label = [](const TELK_Atoms::Atom_Type& a) { return rtrim(a.Label); };
+    if (mode == 3) {
+      o << "Mode  :All_Dist  \nModel :" << model << "\nAll interatomic distances are affected by the sharpening factor\n";
+      mark.assign(mark.size(), true);
+    } else if (mode == 1) {
+      if (!any_restraint) continue;
+      o << "Mode  :Restr_Dist\nModel :" << model
+        << "\n   Ndist  N_rest   Num(i)  Num(j) Numr(i1) Numr(i2)  Atm(i)-Lab   Atm(j)-Lab     Dis_rest     rij\n";
+      if (fs >= m.Restraints.size()) continue;
+      int count = 0;
+      for (int i = 0; i < na; ++i)
+        for (int u = 0; u < ns; ++u) {
+          if (links[static_cast<std::size_t>(u)].Symop != 1) continue;
+          const float r = dist(i, u);
+          int k = 0;
+          for (const auto& x : m.Restraints[fs]) {
+            if (x.N_Atoms != 2) continue;
+            ++k;
+            if (x.Atoms[0] != i || x.Atoms[1] != links[static_cast<std::size_t>(u)].Parent || !(std::fabs(x.Target - r) < 0.5f)) continue;
+            ++count;
+            mark[static_cast<std::size_t>(u) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i)] = true;
+            o << write_I(count, 8) << write_I(k, 8) << write_I(i + 1, 8) << write_I(u + 1, 8) << write_I(x.Atoms[0] + 1, 8)
+              << write_I(x.Atoms[1] + 1, 8) << "        " << text::fit(label(A.Atoms[static_cast<std::size_t>(i)]), 10) << "  "
+              << text::fit(label(A.Atoms[static_cast<std::size_t>(x.Atoms[1])]), 10) << write_F(x.Target, 10, 4)
+              << write_F(r, 10, 4) << "  Sharpening Factor:" << write_F(factor(r), 10, 5) << '\n';
+          }
+        }
+    } else if (mode == 2) {
+      o << "Mode  :Intra_Dist\nModel :" << model
+        << "\n   Ndist   Num(i)  Num(j)   Atm(i)-Lab   Atm(j)-Lab    Intra_Dist     rij\n";
+      // Pair table of the asymmetric unit: atom a with every later atom b.
+      const Cell_Type& cell = m.Cell_Read[fs];
+      for (int i = 0; i < na; ++i)
+        for (int u = 0; u < ns; ++u) {
+          const int b = links[static_cast<std::size_t>(u)].Parent;
+          if (links[static_cast<std::size_t>(u)].Symop != 1 || b <= i) continue;
+          const float d = TELK_Geometry_Calc::Cell_Distance(A.Atoms[static_cast<std::size_t>(i)].Coord,
+                                                            A.Atoms[static_cast<std::size_t>(b)].Coord, cell);
+          const float r = dist(i, u);
+          if (!(std::fabs(d - r) < 0.5f)) continue;
+          mark[static_cast<std::size_t>(u) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i)] = true;
+          const int k = i * na - i * (i + 1) / 2 + (b - i);  // entry of (i, b) in the table
+          o << write_I(k, 8) << write_I(i + 1, 8) << write_I(u + 1, 8) << "       "
+            << text::fit(label(A.Atoms[static_cast<std::size_t>(i)]), 10) << "  "
+            << text::fit(label(A.Atoms[static_cast<std::size_t>(b)]), 10) << write_F(d, 10, 4) << write_F(r, 10, 4)
+            << "  Sharpening Factor:" << write_F(factor(r), 10, 4) << '\n';
+        }
+    }
+  }
+  if (list_out) Write_Result_File(out_code + "_dist_sharp.out", o.str());
 }
 
 void Set_Pair_Weights(PDF_Model& m) {

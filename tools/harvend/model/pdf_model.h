@@ -213,12 +213,19 @@ std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr);
+// Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
+// restraints (first atom with the images of the second near the target),
+// 2 the intra-molecular pairs (an atom with the operator-1 images of a later
+// atom near their distance in the cell), 3 all pairs, other modes none.
+// Restraints come from Read_Pdf_Restraints.  With list_out the sharpened
+// distances go to out_code + "_dist_sharp.out".
+void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out);
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
 
 // ---- The fit
 // The atom kinds follow the atom code names: x, y, z, Biso, occupancy, U11..U23.
-enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma,
+enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma, Size, Sharpf,
                       Atom_X, Atom_Y, Atom_Z, Atom_B, Atom_Occ, Atom_U11, Atom_U22, Atom_U33, Atom_U12, Atom_U13, Atom_U23 };
 // A field of an atom moved with a refined one: value = Base + Ratio (refined - its Base).
 struct Atom_Tie {

@@ -41,6 +41,8 @@ float& value_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract;
     case Fit_Kind::Delta1: return ph.Delta1;
     case Fit_Kind::Delta2: return ph.Delta2;
+    case Fit_Kind::Size: return ph.Size;
+    case Fit_Kind::Sharpf: return ph.Sharpf;
     case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
       return m.Cell_Read[static_cast<std::size_t>(p.Phase)].Cell_Len[static_cast<std::size_t>(static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A))];
     case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
@@ -61,6 +63,8 @@ float& std_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract_Std;
     case Fit_Kind::Delta1: return ph.Delta1_Std;
     case Fit_Kind::Delta2: return ph.Delta2_Std;
+    case Fit_Kind::Size: return ph.Size_Std;
+    case Fit_Kind::Sharpf: return ph.Sharpf_Std;
     default: break;
   }
   const int c = static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A);
@@ -211,6 +215,8 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
     case Fit_Kind::Alpha: return "Cell-alpha_" + nf;
     case Fit_Kind::Beta: return "Cell-beta_" + nf;
     case Fit_Kind::Gamma: return "Cell-gamma_" + nf;
+    case Fit_Kind::Size: return "Size_" + nf;
+    case Fit_Kind::Sharpf: return "Sharpf_" + nf;
     default: break;
   }
   return {};
@@ -574,7 +580,7 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
   for (int f = 0; f < m.N_Phases; ++f)
     for (int e = 0; e < 11; ++e) {
       const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(f)];
-      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : 0.0f;
+      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
       list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
       where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
       if (e >= 3 && e <= 8) {
@@ -582,7 +588,8 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
         list.Par.back().Value = e <= 5 ? c0.Cell_Len[static_cast<std::size_t>(e - 3)] : c0.Cell_Ang[static_cast<std::size_t>(e - 6)];
         where.back().Kind = static_cast<Fit_Kind>(static_cast<int>(Fit_Kind::Cell_A) + e - 3);
       }
-      kind_of.push_back(e <= 8 ? 1 : -1);
+      if (e >= 9) where.back().Kind = e == 9 ? Fit_Kind::Size : Fit_Kind::Sharpf;
+      kind_of.push_back(1);
     }
   list.NPar = static_cast<int>(list.Par.size());
   int n_atoms = 0;

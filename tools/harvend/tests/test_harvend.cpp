@@ -517,3 +517,61 @@ TEST(Harvend, DistanceAndAngleRestraintsInTheFit) {
   ASSERT_EQ(nodist.M.Restraints[0].size(), 1u);
   EXPECT_EQ(nodist.M.Restraints[0][0].N_Atoms, 3);
 }
+
+TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
+  const std::string file = work_dir() + "sharp.rst";
+  std::ofstream(file) << "DFIX 2.05 0.01 Na1 Cl1\n";
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f, "SHARPF 0.7\nSPHSIZE 5 30\nRESTR_FILE " + file + "\n");
+  auto& m = r.M;
+  std::string error;
+  ASSERT_TRUE(H::Read_Pdf_Restraints(m, error)) << error;
+  const int na = m.A[0].Natoms, ns = m.A_Sup[0].Natoms;
+  ASSERT_EQ(ns, 9);  // Na, eight Cl
+  auto marked = [&] {
+    std::vector<std::pair<int, int>> v;  // (super-cell atom, asymmetric atom)
+    for (int u = 0; u < ns; ++u)
+      for (int i = 0; i < na; ++i)
+        if (m.Sharp_Pairs[0][static_cast<std::size_t>(u * na + i)]) v.push_back({u, i});
+    return v;
+  };
+  // Intra-molecular (the default) and restraint modes: Na1 with the operator-1 image of Cl1 only.
+  for (int mode : {2, 1}) {
+    m.Sharp_Mode[1] = mode;
+    H::Set_Sharpened_Pairs(m, work_dir() + "sharp", mode == 1);
+    EXPECT_EQ(marked(), (std::vector<std::pair<int, int>>{{1, 0}})) << "mode " << mode;
+  }
+  std::ifstream in(work_dir() + "sharp_dist_sharp.out");
+  const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listing.find("Mode  :Restr_Dist"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Sharpening Factor:   0.70000"), std::string::npos) << listing;
+  m.Sharp_Mode[1] = 3;
+  H::Set_Sharpened_Pairs(m, "", false);
+  EXPECT_EQ(marked().size(), static_cast<std::size_t>(na * ns));
+  m.Sharp_Mode[1] = 4;
+  H::Set_Sharpened_Pairs(m, "", false);
+  EXPECT_TRUE(marked().empty());
+
+  // The sharpened Na-Cl peak narrows; the data are made again with the factor and the size.
+  m.Sharp_Mode[1] = 2;
+  H::Set_Sharpened_Pairs(m, "", false);
+  auto& p = m.Pattern[0];
+  std::vector<float> noise(p.Gobs.size());
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = p.Gobs[i] - p.Gcalc[i];
+  H::Calculate_Gr(m, {}, nullptr);
+  for (std::size_t i = 0; i < noise.size(); ++i) p.Gobs[i] = p.Gcalc[i] + noise[i];
+  m.Phase[0].Sharpf = 0.9f;
+  m.Phase[0].Size = 40.0f;
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  std::vector<H::Fit_Parameter> params{H::Fit_Parameter(H::Fit_Kind::Scale), H::Fit_Parameter(H::Fit_Kind::Sharpf),
+                                       H::Fit_Parameter(H::Fit_Kind::Size)};
+  EXPECT_EQ(H::Fit_Parameter_Name(params[1]), "Sharpf_01");
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(m, params, {}, chi2, error)) << error;
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+  const auto& ph = m.Phase[0];
+  EXPECT_GT(ph.Sharpf_Std, 0.0f);
+  EXPECT_NEAR(ph.Sharpf, 0.7f, 3.0f * ph.Sharpf_Std);
+  EXPECT_NEAR(ph.Size, 30.0f, 3.0f * ph.Size_Std);
+}
