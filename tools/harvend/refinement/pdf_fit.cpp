@@ -155,6 +155,71 @@ void restraint_jacobian(PDF_Model& m, const std::vector<Fit_Parameter>& params, 
   Calculate_Restraints(m);
 }
 
+// Free: a non-zero code not held by an earlier entry of the same family.
+std::vector<bool> free_flags(const std::vector<int>& codes) {
+  std::vector<bool> f(codes.size(), false);
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    f[k] = codes[k] != 0 && std::find(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(k), codes[k]) == codes.begin() + static_cast<std::ptrdiff_t>(k);
+  return f;
+}
+
+std::string flag(bool b, int w) { return std::string(static_cast<std::size_t>(w - 1), ' ') + (b ? "T" : "F"); }
+
+void write_parameter_list(std::ostream& o, const PDF_Model& m, const TELK_Refinement_Codes::NonAtomic_Parameter_List_Type& list,
+                          const std::vector<Atom_List_Type>& atoms) {
+  using fortran_io::write_F;
+  using fortran_io::write_I;
+  const std::string rule = " " + std::string(71, '-');
+  o << "\n" << rule << "\n LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS\n" << rule << "\n\n"
+    << "    N   Parameter Name          Value      L-code Multiplier   Free\n";
+  std::vector<int> codes;
+  for (const auto& p : list.Par) codes.push_back(p.Code);
+  const auto na_free = free_flags(codes);
+  for (std::size_t k = 0; k < list.Par.size(); ++k) {
+    const auto& p = list.Par[k];
+    o << write_I(static_cast<int>(k) + 1, 5) << "   " << text::fit(p.Name, 20) << fortran_io::write_G(p.Value, 14, 5)
+      << write_I(p.Code, 5) << write_F(p.Multiplier, 10, 4) << flag(na_free[k], 7) << '\n';
+  }
+  static const char* const modes[3] = {"Restr_Dist", "Intra_Dist", "All_Dist"};
+  for (std::size_t f = 0; f < atoms.size(); ++f) {
+    const int mode = m.Sharp_Mode[f + 1];
+    o << "\n => Model and type of Sharpening: " << text::rtrim(m.Sharp_Model[f + 1]) << "  "
+      << (mode >= 1 && mode <= 3 ? modes[mode - 1] : "None") << "\n\n";
+  }
+  for (std::size_t f = 0; f < atoms.size(); ++f) {
+    const auto& A = atoms[f].Atoms;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, atoms[f].Natoms));
+    // Families: occupancies, Biso, coordinates, U values, each in atom order.
+    std::vector<int> occ, biso, xyz, u;
+    for (std::size_t i = 0; i < n; ++i) {
+      occ.push_back(A[i].Occ_Code);
+      biso.push_back(A[i].Biso_Code);
+      for (int c : A[i].Coord_Code) xyz.push_back(c);
+      for (int c : A[i].Aniso_Code) u.push_back(c);
+    }
+    const auto fo = free_flags(occ), fb = free_flags(biso), fx = free_flags(xyz), fu = free_flags(u);
+    o << "\n => PHASE #" << write_I(static_cast<int>(f) + 1, 3, 3) << "  " << text::rtrim(m.Phase[f].Title) << "\n\n"
+      << "       Label        ScattFact          X           Y           Z         Biso         Occ         U(11)       U(22)"
+         "       U(33)       U(12)       U(13)       U(23)\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = A[i];
+      o << write_I(static_cast<int>(i) + 1, 5) << text::fit(a.Label, 20) << "  " << text::fit(a.Sfac_Symbol, 4);
+      for (float v : a.Coord) o << write_F(v, 12, 6);
+      o << write_F(a.Biso, 12, 6) << write_F(a.Occ, 12, 5);
+      for (float v : a.Aniso) o << write_F(v, 12, 5);
+      o << '\n' << std::string(30, ' ');
+      for (int c : a.Coord_Code) o << write_I(c, 12);
+      o << write_I(a.Biso_Code, 12) << write_I(a.Occ_Code, 12);
+      for (int c : a.Aniso_Code) o << write_I(c, 12);
+      o << '\n' << std::string(30, ' ');
+      for (std::size_t c = 0; c < 3; ++c) o << flag(fx[3 * i + c], 12);
+      o << flag(fb[i], 12) << flag(fo[i], 12);
+      for (std::size_t c = 0; c < 6; ++c) o << flag(fu[6 * i + c], 12);
+      o << '\n';
+    }
+  }
+}
+
 }  // namespace
 
 bool Is_Atom_Kind(Fit_Kind k) { return static_cast<int>(k) >= static_cast<int>(Fit_Kind::Atom_X); }
@@ -558,7 +623,7 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
 }
 
 std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
-                                               std::string* error) {
+                                               std::string* error, std::ostream* lun) {
   namespace RC = TELK_Refinement_Codes;
   fit = false;
   unsupported.clear();
@@ -608,8 +673,9 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
   }
   // Atom codes from the lines of each phase block, read on copies of the atoms.
   std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  std::vector<Atom_List_Type> coded(m.A.begin(), m.A.begin() + std::min<std::ptrdiff_t>(m.N_Phases, static_cast<std::ptrdiff_t>(m.A.size())));
   for (int f = 0; f < m.N_Phases && f < static_cast<int>(m.Phase_Block.size()); ++f) {
-    Atom_List_Type atoms = m.A[static_cast<std::size_t>(f)];
+    Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
     const auto [first, last] = m.Phase_Block[static_cast<std::size_t>(f)];
     RC::Read_Refinement_Codes_File(m.Tkr_Lines, first, last, atoms, &m.SpG[static_cast<std::size_t>(f)]);
     if (RC::Err_RefCodes) {
@@ -652,6 +718,7 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
     auto& ties = out[l.second].Ties;
     ties.erase(ties.begin());
   }
+  if (lun) write_parameter_list(*lun, m, list, coded);
   return out;
 }
 

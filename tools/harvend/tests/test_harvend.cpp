@@ -562,8 +562,6 @@ TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
   for (std::size_t i = 0; i < noise.size(); ++i) p.Gobs[i] = p.Gcalc[i] + noise[i];
   m.Phase[0].Sharpf = 0.9f;
   m.Phase[0].Size = 40.0f;
-  bool fit = false;
-  std::vector<std::string> unsupported;
   std::vector<H::Fit_Parameter> params{H::Fit_Parameter(H::Fit_Kind::Scale), H::Fit_Parameter(H::Fit_Kind::Sharpf),
                                        H::Fit_Parameter(H::Fit_Kind::Size)};
   EXPECT_EQ(H::Fit_Parameter_Name(params[1]), "Sharpf_01");
@@ -574,4 +572,39 @@ TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
   EXPECT_GT(ph.Sharpf_Std, 0.0f);
   EXPECT_NEAR(ph.Sharpf, 0.7f, 3.0f * ph.Sharpf_Std);
   EXPECT_NEAR(ph.Size, 30.0f, 3.0f * ph.Size_Std);
+}
+
+TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f, "GVARY Scalef_01\n");
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  std::string error;
+  std::ostringstream lun;
+  const auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error, &lun);
+  ASSERT_EQ(params.size(), 3u);
+  std::vector<std::string> lines;
+  std::istringstream in(lun.str());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto find = [&](const std::string& start) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      if (lines[k].rfind(start, 0) == 0) return static_cast<int>(k);
+    return -1;
+  };
+  EXPECT_GE(find(" LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS"), 0) << lun.str();
+  const int s = find("    1   Scalef_01");
+  ASSERT_GE(s, 0) << lun.str();
+  EXPECT_EQ(lines[static_cast<std::size_t>(s)].substr(42), "    1    1.0000      T") << lines[static_cast<std::size_t>(s)];
+  EXPECT_EQ(lines[static_cast<std::size_t>(s + 1)].substr(42), "    0    0.0000      F");
+  EXPECT_GE(find(" => Model and type of Sharpening: Factor  Intra_Dist"), 0) << lun.str();
+  EXPECT_GE(find(" => PHASE #001  "), 0) << lun.str();
+  // Cl1 on x x x: one code for the three coordinates, only x free.
+  const int cl = find("    2Cl1");
+  ASSERT_GE(cl, 0) << lun.str();
+  const std::string codes = lines[static_cast<std::size_t>(cl + 1)], flags = lines[static_cast<std::size_t>(cl + 2)];
+  EXPECT_EQ(codes.substr(30, 36), codes.substr(30, 12) + codes.substr(30, 12) + codes.substr(30, 12)) << codes;
+  EXPECT_NE(codes.substr(30, 12), std::string(11, ' ') + "0");
+  EXPECT_EQ(flags.substr(30, 60), std::string(11, ' ') + "T" + std::string(11, ' ') + "F" + std::string(11, ' ') + "F" +
+                                      std::string(11, ' ') + "F" + std::string(11, ' ') + "F")
+      << flags;
 }
