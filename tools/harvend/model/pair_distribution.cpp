@@ -38,17 +38,8 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   const std::size_t f = static_cast<std::size_t>(phase);
   const Atom_List_Type& A = m.A[f];
   const Space_Group_Type& spg = m.SpG[f];
-  const auto n = m.Phase[f].Supcel;
   const int M = std::max(1, spg.General_Multip);
-  struct Entry {
-    Vec3 x;
-    int op;
-    int parent;
-    std::string label;
-    std::array<float, 6> U;
-    float occ;
-  };
-  std::vector<Entry> cell;
+  std::vector<Cell_Atom> cell;
   std::vector<Vec3> orb(static_cast<std::size_t>(std::max(192, M)));
   std::vector<int> ptr(orb.size());
   for (int a = 0; a < A.Natoms; ++a) {
@@ -59,12 +50,16 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
     const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
     const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
     for (int s = 0; s < mult; ++s) {
-      Entry e;
-      e.x = orb[static_cast<std::size_t>(s)];
-      e.op = ptr[static_cast<std::size_t>(s)];
-      e.parent = a;
-      e.label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
-      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.op) - 1)].Rot;
+      Cell_Atom e;
+      e.X = orb[static_cast<std::size_t>(s)];
+      e.Symop = ptr[static_cast<std::size_t>(s)];
+      e.Parent = a;
+      e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
+      e.Chem_Symbol = at.Chem_Symbol;
+      e.Sfac_Symbol = at.Sfac_Symbol;
+      e.Therm_Type = at.Therm_Type;
+      e.Biso = at.Biso;
+      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
       Mat3 W{};  // R U R^T
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -77,11 +72,16 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
           W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
         }
       e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
-      e.occ = occ;
+      e.Occ = occ;
       cell.push_back(std::move(e));
     }
   }
-  Atom_List_Type& S = m.A_Sup[f];
+  Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
+}
+
+void Expand_Cell_Atoms_To_Sup(PDF_Model& m, int phase, const std::vector<Cell_Atom>& cell, Atom_List_Type& S) {
+  const std::size_t f = static_cast<std::size_t>(phase);
+  const auto n = m.Phase[f].Supcel;
   auto& links = m.Sup_Symop[f];
   links.clear();
   if (n[0] < 1 || n[1] < 1 || n[2] < 1) {
@@ -97,20 +97,19 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   for (int i = 0; i < n[0]; ++i)
     for (int j = 0; j < n[1]; ++j)
       for (int k = 0; k < n[2]; ++k)
-        for (const Entry& e : cell) {
+        for (const Cell_Atom& e : cell) {
           auto& s = S.Atoms[c++];
-          const auto& p = A.Atoms[static_cast<std::size_t>(e.parent)];
-          s.Label = e.label + "_" + two_digits(i) + two_digits(j) + two_digits(k);
-          s.Chem_Symbol = p.Chem_Symbol;
-          s.Sfac_Symbol = p.Sfac_Symbol;
+          s.Label = rtrim(e.Label) + "_" + two_digits(i) + two_digits(j) + two_digits(k);
+          s.Chem_Symbol = e.Chem_Symbol;
+          s.Sfac_Symbol = e.Sfac_Symbol;
           s.Mult = 1;
-          s.Coord = {(static_cast<float>(i) + e.x[0]) * r1, (static_cast<float>(j) + e.x[1]) * r2,
-                     (static_cast<float>(k) + e.x[2]) * r3};
-          s.Occ = e.occ;
-          s.Biso = p.Biso;
-          s.Therm_Type = p.Therm_Type;
+          s.Coord = {(static_cast<float>(i) + e.X[0]) * r1, (static_cast<float>(j) + e.X[1]) * r2,
+                     (static_cast<float>(k) + e.X[2]) * r3};
+          s.Occ = e.Occ;
+          s.Biso = e.Biso;
+          s.Therm_Type = e.Therm_Type;
           s.Aniso = e.U;
-          links.push_back({e.parent, e.op});
+          links.push_back({e.Parent, e.Symop});
         }
   S.Natoms = total;
 }
@@ -324,6 +323,13 @@ void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, floa
     env[i] = S * e;
     if (denv) denv[i] = (y * env[i] - e * T) / D;
   }
+}
+
+void Deallocate_PDF_Pattern(PDF_Pattern& pattern) {
+  pattern.Gobs.clear();
+  pattern.Gcalc.clear();
+  pattern.R.clear();
+  pattern.Sigma.clear();
 }
 
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n) {
@@ -560,6 +566,18 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
     t1 = platform::cpu_time();
     if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
   }
+}
+
+void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pair_Kinds& kinds) {
+  const int na = atoms.Natoms;
+  kinds.Tensors.assign(static_cast<std::size_t>(na * (na + 1) / 2), {});
+  for (int i = 0; i < na; ++i)
+    for (int j = i; j < na; ++j) {
+      const int q = kinds.index(i, j);
+      if (q < 1 || q > static_cast<int>(kinds.Tensors.size())) continue;
+      const Mat3 T = pair_tensor(atoms.Atoms[static_cast<std::size_t>(i)], atoms.Atoms[static_cast<std::size_t>(j)], cell);
+      kinds.Tensors[static_cast<std::size_t>(q - 1)] = {T[0][0], T[1][1], T[2][2], T[0][1], T[0][2], T[1][2]};
+    }
 }
 
 }  // namespace Harvend

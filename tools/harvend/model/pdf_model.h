@@ -200,7 +200,19 @@ bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode)
 float Get_Scattering_Power(int job_type, const std::string& symbol);
 
 // ---- Super-cell
+// One atom of the unit cell: the image by operator Symop of atom Parent (0-based).
+struct Cell_Atom {
+  std::string Label, Chem_Symbol, Sfac_Symbol, Therm_Type = "isotr";
+  float Occ = 1.0f, Biso = 0.0f;
+  std::array<float, 3> X{};
+  std::array<float, 6> U{};
+  int Symop = 1;
+  int Parent = 0;
+};
 void Build_Sup_Atom_List(PDF_Model& m, int phase);
+// The unit-cell atoms repeated over the super-cell of the phase into sup, their
+// links into Sup_Symop of the phase (0-based).
+void Expand_Cell_Atoms_To_Sup(PDF_Model& m, int phase, const std::vector<Cell_Atom>& cell, Atom_List_Type& sup);
 
 // ---- Pair kinds, pairs and G(r)
 void Set_Pair_Weights(PDF_Model& m);
@@ -222,6 +234,10 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostr
 void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out);
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
+void Deallocate_PDF_Pattern(PDF_Pattern& pattern);
+// Tensors of every pair kind (T11 T22 T33 T12 T13 T23): G N (Ui + Uj) N G, so
+// that the mean-square displacement along a fractional vector d is d T d / r^2.
+void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pair_Kinds& kinds);
 
 // ---- The fit
 // The atom kinds follow the atom code names: x, y, z, Biso, occupancy, U11..U23.

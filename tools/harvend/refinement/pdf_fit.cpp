@@ -660,6 +660,8 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
   int n_atoms = 0;
   for (int f = 0; f < m.N_Phases; ++f) n_atoms += m.A[static_cast<std::size_t>(f)].Natoms;
   RC::Allocate_Refinable_Parameters(list.NPar + 11 * n_atoms);
+  RC::Refinable_Count = 0;  // codes numbered afresh at every reading
+  RC::Constraint_Count = 0;
   for (const auto& l : m.Tkr_Lines.line) {
     const std::string t = text::upper(text::ltrim(l)).substr(0, 14);
     if (t.rfind("GVARY", 0) == 0 || t.rfind("VARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;

@@ -608,3 +608,56 @@ TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
                                       std::string(11, ' ') + "F" + std::string(11, ' ') + "F")
       << flags;
 }
+
+TEST(Harvend, CellAtomsOverTheSuperCellAndPairTensors) {
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f);
+  auto& m = r.M;
+  m.Phase[0].Supcel = {2, 1, 1};
+  std::vector<H::Cell_Atom> cell(2);
+  cell[0].Label = "Na1_001";
+  cell[0].X = {0.0f, 0.0f, 0.0f};
+  cell[1].Label = "Cl1_003";
+  cell[1].X = {0.5f, 0.25f, 0.75f};
+  cell[1].Symop = 3;
+  cell[1].Parent = 1;
+  cell[1].U = {0.01f, 0.02f, 0.03f, 0.0f, 0.0f, 0.0f};
+  H::Atom_List_Type sup;
+  H::Expand_Cell_Atoms_To_Sup(m, 0, cell, sup);
+  ASSERT_EQ(sup.Natoms, 4);
+  EXPECT_EQ(sup.Atoms[3].Label, "Cl1_003_010000");
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Coord[0], 0.75f);
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Coord[2], 0.75f);
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Aniso[2], 0.03f);
+  EXPECT_EQ(m.Sup_Symop[0][3].Parent, 1);
+  EXPECT_EQ(m.Sup_Symop[0][3].Symop, 3);
+  m.Phase[0].Supcel = {0, 1, 1};
+  H::Expand_Cell_Atoms_To_Sup(m, 0, cell, sup);
+  EXPECT_EQ(sup.Natoms, 0);
+
+  // Isotropic atoms in a monoclinic cell: d T d / r^2 is (Bi + Bj)/(8 pi^2) along any vector.
+  H::Cell_Type mono;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({7.6f, 17.2f, 7.4f}, {90.0f, 115.5f, 90.0f}, mono);
+  auto& atoms = m.A[0];
+  const float B[2] = {1.2f, 2.5f};
+  for (int i = 0; i < 2; ++i) {
+    atoms.Atoms[static_cast<std::size_t>(i)].Aniso =
+        TELK_Crystal_Metrics::Convert_Betas_U(TELK_Crystal_Metrics::Get_Betas_from_Biso(B[i], mono), mono);
+  }
+  auto& pk = m.Pair_Kinds[0][0];
+  H::Set_Pair_Tensors(atoms, mono, pk);
+  ASSERT_EQ(pk.Tensors.size(), 3u);
+  const auto& T = pk.Tensors[static_cast<std::size_t>(pk.index(0, 1) - 1)];
+  for (const std::array<double, 3> d : {std::array<double, 3>{0.3, -0.1, 0.2}, std::array<double, 3>{0.0, 0.0, 1.0}}) {
+    double v[3] = {}, r2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) v[a] += mono.Cr_Orth_cel[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * d[static_cast<std::size_t>(b)];
+      r2 += v[a] * v[a];
+    }
+    const double q = T[0] * d[0] * d[0] + T[1] * d[1] * d[1] + T[2] * d[2] * d[2] +
+                     2.0 * (T[3] * d[0] * d[1] + T[4] * d[0] * d[2] + T[5] * d[1] * d[2]);
+    EXPECT_NEAR(q / r2, (B[0] + B[1]) / (8.0 * M_PI * M_PI), 1e-5);
+  }
+  H::Deallocate_PDF_Pattern(m.Pattern[0]);
+  EXPECT_TRUE(m.Pattern[0].R.empty() && m.Pattern[0].Gobs.empty() && m.Pattern[0].Sigma.empty());
+}
