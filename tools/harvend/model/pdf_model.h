@@ -309,6 +309,24 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
 float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);
 float& Fit_Std(PDF_Model& m, const Fit_Parameter& p);
 
+// ---- Fourier transform of data
+struct Ft_Model {
+  int Ft_Npts = 0;
+  std::vector<float> Ft_Grid, Ft_Result;
+  bool Ft_Modif_On = false;
+  std::array<float, 3> Ft_Modif{0.95f, 10.0f, 0.0f};  // amplitude, width, centre of the window's modification
+  bool Ft_Cut_On = false;
+  float Ft_Cutoff = 0.0f;
+};
+// Ft_Result(j) = 2/pi sum_i x(i) y(i) dx sin(t(j) x(i)) D(i, j) over the rows
+// (x, y) of the table, dx its first step, D the sphere window when Ft_Modif_On.
+// False with error for fewer than two rows or a last abscissa of 0.
+bool Sine_Transform_Data(Ft_Model& ft, const std::vector<std::array<float, 2>>& table, std::string& error,
+                         std::ostream* out = nullptr);
+void Outer_Product(const std::vector<float>& a, const std::vector<float>& b, std::vector<std::vector<float>>& out);
+// Unit-area Gaussians of full width at half maximum H.
+std::vector<float> Gauss_Values(const std::vector<float>& x, float H);
+
 // ---- Chemical formula
 // Entries beyond the capacity of symbols/amounts are dropped.
 void Parse_Chemical_Formula(const std::string& formula, std::vector<std::string>& symbols,

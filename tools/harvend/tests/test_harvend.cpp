@@ -661,3 +661,54 @@ TEST(Harvend, CellAtomsOverTheSuperCellAndPairTensors) {
   H::Deallocate_PDF_Pattern(m.Pattern[0]);
   EXPECT_TRUE(m.Pattern[0].R.empty() && m.Pattern[0].Gobs.empty() && m.Pattern[0].Sigma.empty());
 }
+
+TEST(Harvend, SineTransformOfData) {
+  // S(Q) - 1 of a pair at 2.5 A (Debye), Q 0.05..30: the transform peaks at the distance.
+  std::vector<std::array<float, 2>> table;
+  for (int i = 1; i <= 600; ++i) {
+    const float q = 0.05f * static_cast<float>(i);
+    table.push_back({q, std::sin(q * 2.5f) / (q * 2.5f) * std::exp(-0.005f * q * q)});
+  }
+  H::Ft_Model ft;
+  for (int j = 0; j < 300; ++j) ft.Ft_Grid.push_back(0.02f * static_cast<float>(j + 1));
+  ft.Ft_Npts = 300;
+  ft.Ft_Cut_On = true;
+  std::string error;
+  std::ostringstream out;
+  ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error, &out)) << error;
+  EXPECT_EQ(out.str().rfind(" => Fourier transforming the data... please be patient!\n", 0), 0u);
+  EXPECT_FLOAT_EQ(ft.Ft_Cutoff, 30.0f);
+  for (bool window : {false, true}) {
+    ft.Ft_Modif_On = window;
+    ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error));
+    float worst = 0.0f, big = 0.0f;
+    std::size_t peak = 0;
+    for (std::size_t j = 0; j < 300; ++j) {
+      const double t = ft.Ft_Grid[j];
+      const double s = 2.0 * M_PI / 30.0 * (1.0 - 0.95 * std::exp(-2.7725887 * t * t / 10.0));
+      double sum = 0.0;
+      for (const auto& row : table) {
+        const double a = row[0] * s;
+        const double d = window ? 3.0 * (std::sin(a) - a * std::cos(a)) / (a * a * a) : 1.0;
+        sum += row[0] * row[1] * 0.05 * std::sin(t * row[0]) * d;
+      }
+      worst = std::max(worst, std::fabs(ft.Ft_Result[j] - static_cast<float>(2.0 / M_PI * sum)));
+      big = std::max(big, std::fabs(ft.Ft_Result[j]));
+      if (ft.Ft_Result[j] > ft.Ft_Result[peak]) peak = j;
+    }
+    EXPECT_LT(worst, 1e-4f * big) << window;
+    EXPECT_NEAR(ft.Ft_Grid[peak], 2.5f, 0.05f) << window;
+  }
+  ft.Ft_Cutoff = 0.1f;
+  ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error));
+  EXPECT_FLOAT_EQ(ft.Ft_Cutoff, 0.1f);  // 0.1 or more stays
+  EXPECT_FALSE(H::Sine_Transform_Data(ft, {{1.0f, 1.0f}}, error));
+  EXPECT_EQ(error, "the table to transform needs at least two rows");
+  EXPECT_FALSE(H::Sine_Transform_Data(ft, {{-1.0f, 1.0f}, {0.0f, 1.0f}}, error));
+  EXPECT_TRUE(H::Gauss_Values({}, 0.5f).empty());
+  EXPECT_FLOAT_EQ(H::Gauss_Values({0.0f, 0.25f}, 0.5f)[0], 0.93943727f / 0.5f);
+  EXPECT_NEAR(H::Gauss_Values({0.0f, 0.25f}, 0.5f)[1], 0.93943727f, 1e-6f);  // half maximum at H/2
+  std::vector<std::vector<float>> mat;
+  H::Outer_Product({1.0f, 2.0f}, {3.0f, 4.0f, 5.0f}, mat);
+  EXPECT_EQ(mat, (std::vector<std::vector<float>>{{3, 4, 5}, {6, 8, 10}}));
+}
