@@ -119,6 +119,9 @@ void refinement_mode(Run& r) {
     Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
     both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
     if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
+    int nrest = 0;
+    for (const auto& list : m.Restraints) nrest += static_cast<int>(list.size());
+    if (nrest > 0) *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
     if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
     for (std::size_t f = 0; f < m.Restraints.size(); ++f) {
       if (m.Restraints[f].empty()) continue;

@@ -220,6 +220,7 @@ try:
                 ref.check(abs(float(v) - value) < 3 * float(e) * 10.0 ** -digits + 1e-6, f"at: {name} {text} against {value}")
             with open(os.path.join(tmp, "at_pdf.out")) as f:
                 listing = f.read()
+            ref.check(" => Total number of restraints:      1" in res.stdout, "at: no restraint count on the console")
             rows = [l.split() for l in listing.splitlines() if l.strip().startswith("Na1") and "Cl1" in l]
             if ref.check(len(rows) == 1 and "X_Cl1_01" in got, f"at: no restraint row in the listing"):
                 ref.check(abs(float(rows[0][3]) - math.sqrt(3.0) * got["X_Cl1_01"] * 4.1) < 2e-3,
