@@ -324,6 +324,13 @@ struct Ft_Model {
 bool Sine_Transform_Data(Ft_Model& ft, const std::vector<std::array<float, 2>>& table, std::string& error,
                          std::ostream* out = nullptr);
 void Outer_Product(const std::vector<float>& a, const std::vector<float>& b, std::vector<std::vector<float>>& out);
+// Adds into gcalc (on Ft_Grid) for each kind q its first count[q] Gaussians:
+// area mult[q][s] w[q], centre r0[q][s], full width H[q][s], within 5 H.
+// With timing, the CPU-time line.
+void Add_Pair_Gaussians(const Ft_Model& ft, std::vector<float>& gcalc, const std::vector<std::vector<float>>& r0,
+                        const std::vector<std::vector<float>>& H, const std::vector<float>& w,
+                        const std::vector<std::vector<int>>& mult, const std::vector<int>& count,
+                        std::ostream* timing = nullptr);
 // Unit-area Gaussians of full width at half maximum H.
 std::vector<float> Gauss_Values(const std::vector<float>& x, float H);
 

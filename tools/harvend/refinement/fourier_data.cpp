@@ -1,8 +1,11 @@
 // Sine Fourier transform of a data table onto a transform grid, with the
 // optional sphere damping window, and two small array helpers.
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <ostream>
 
+#include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "platform/os.h"
 #include "tools/harvend/model/pdf_model.h"
@@ -60,6 +63,36 @@ bool Sine_Transform_Data(Ft_Model& ft, const std::vector<std::array<float, 2>>& 
   }
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate FT: ", static_cast<float>(platform::cpu_time() - t0)) << '\n';
   return true;
+}
+
+void Add_Pair_Gaussians(const Ft_Model& ft, std::vector<float>& gcalc, const std::vector<std::vector<float>>& r0,
+                        const std::vector<std::vector<float>>& H, const std::vector<float>& w,
+                        const std::vector<std::vector<int>>& mult, const std::vector<int>& count, std::ostream* timing) {
+  const double t0 = platform::cpu_time();
+  const int np = std::min(ft.Ft_Npts, static_cast<int>(ft.Ft_Grid.size()));
+  if (np < 1) return;
+  if (static_cast<int>(gcalc.size()) < np) gcalc.resize(static_cast<std::size_t>(np), 0.0f);
+  const std::span<const float> grid(ft.Ft_Grid.data(), static_cast<std::size_t>(np));
+  for (std::size_t q = 0; q < r0.size() && q < w.size() && q < count.size(); ++q) {
+    const std::size_t nd = std::min({static_cast<std::size_t>(std::max(0, count[q])), r0[q].size(), H[q].size(), mult[q].size()});
+    for (std::size_t s = 0; s < nd; ++s) {
+      const float r = r0[q][s], h = H[q][s], a = static_cast<float>(mult[q][s]) * w[q];
+      if (!(h > 0.0f)) continue;  // a zero width has no Gaussian
+      const int k1 = std::max(1, TELK_Math_General::Locate_R(grid, np, r - 5.0f * h));
+      const int k2 = std::min(np, TELK_Math_General::Locate_R(grid, np, r + 5.0f * h));
+      for (int k = k1; k <= k2; ++k) {
+        const float x = grid[static_cast<std::size_t>(k - 1)] - r;
+        gcalc[static_cast<std::size_t>(k - 1)] += a * (0.93943727f / h) * std::exp(-2.7725887f * x * x / (h * h));
+      }
+    }
+  }
+  if (timing) {
+    float factor = 1.0f;
+    std::string unit;
+    const float dt = static_cast<float>(platform::cpu_time() - t0);
+    Time_Unit(dt, factor, unit);
+    *timing << " => CPU-time used to calculate all gaussians:  " << dt * factor << " " << unit << '\n';
+  }
 }
 
 }  // namespace Harvend

@@ -712,3 +712,21 @@ TEST(Harvend, SineTransformOfData) {
   H::Outer_Product({1.0f, 2.0f}, {3.0f, 4.0f, 5.0f}, mat);
   EXPECT_EQ(mat, (std::vector<std::vector<float>>{{3, 4, 5}, {6, 8, 10}}));
 }
+
+TEST(Harvend, PairGaussiansOnTheTransformGrid) {
+  H::Ft_Model ft;
+  for (int j = 0; j < 1000; ++j) ft.Ft_Grid.push_back(0.01f * static_cast<float>(j));
+  ft.Ft_Npts = 1000;
+  std::vector<float> g;
+  // Kind 1: two distances of which count 1 is used; kind 2: one, weight 0.5, multiplicity 4.
+  std::ostringstream timing;
+  H::Add_Pair_Gaussians(ft, g, {{3.0f, 6.0f}, {8.0f}}, {{0.2f, 0.2f}, {0.3f}}, {1.0f, 0.5f}, {{2, 2}, {4}}, {1, 1}, &timing);
+  ASSERT_EQ(g.size(), 1000u);
+  double a1 = 0.0, a2 = 0.0;
+  for (std::size_t k = 0; k < g.size(); ++k) (k < 500 ? a1 : a2) += 0.01 * g[k];
+  EXPECT_NEAR(a1, 2.0, 1e-3);  // m w over the whole peak
+  EXPECT_NEAR(a2, 2.0, 1e-3);  // the second distance of kind 1 is not counted
+  EXPECT_NEAR(g[300], 2.0f * 0.93943727f / 0.2f, 1e-4f);
+  EXPECT_EQ(g[600], 0.0f);
+  EXPECT_EQ(timing.str().rfind(" => CPU-time used to calculate all gaussians: ", 0), 0u);
+}
