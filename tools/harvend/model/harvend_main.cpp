@@ -106,12 +106,10 @@ void refinement_mode(Run& r) {
     }
   bool fit = false;
   std::vector<std::string> unsupported;
-  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported);
+  std::string code_error;
+  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported, &code_error, &r.Lun);
+  if (!code_error.empty()) Stop_With_Message("Error in the refinement codes of " + r.Code + ".tkr, " + code_error);
   for (const auto& name : unsupported) both(r, " => Parameter " + name + " carries a code but is held: its refinement is not available");
-  int n_vary = 0;
-  for (const auto& l : m.Tkr_Lines.line) n_vary += text::upper(ltrim(l)).rfind("VARY", 0) == 0 ? 1 : 0;
-  if (n_vary > 0)
-    both(r, " => " + std::to_string(n_vary) + " VARY lines (atomic parameters) are held: atomic refinement is not available");
   // Any parameter with a code is refined, whatever line gave it.
   if (!params.empty()) {
     float chi2 = 0.0f;
@@ -120,10 +118,31 @@ void refinement_mode(Run& r) {
     if (!Read_Fit_Conditions(m.Tkr_Lines, cond, info)) Stop_With_Message("Error in the lsq_conditions block of " + r.Code + ".tkr, " + info);
     Write_Fit_Conditions(r.Lun, cond, static_cast<int>(params.size()));
     both(r, " => Total number of free parameters: " + write_I(static_cast<int>(params.size()), 4));
+    if (!Read_Pdf_Restraints(m, info)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + info);
+    int nrest = 0;
+    for (const auto& list : m.Restraints) nrest += static_cast<int>(list.size());
+    if (nrest > 0) *r.Out << " => Total number of restraints: " << write_I(nrest, 6) << '\n';
     if (!Refine_Gr(m, params, cond, chi2, info, &r.Lun)) Abort_Run("Levenberg-Marquardt fit failed: " + rtrim(info));
+    for (std::size_t f = 0; f < m.Restraints.size(); ++f) {
+      if (m.Restraints[f].empty()) continue;
+      r.Lun << "\n => Restraints of phase " << write_I(static_cast<int>(f) + 1, 2)
+            << ":   Atoms                      Target  Calculated     Sigma\n";
+      const auto& at = m.A[f].Atoms;
+      for (const auto& x : m.Restraints[f]) {
+        std::string names;
+        for (int k = 0; k < x.N_Atoms; ++k) names += text::fit(rtrim(at[static_cast<std::size_t>(x.Atoms[static_cast<std::size_t>(k)])].Label), 9);
+        r.Lun << "      " << text::fit(names, 27) << write_F(x.Target, 10, 4) << write_F(x.Calculated, 12, 4)
+              << write_F(x.Sigma, 10, 4) << '\n';
+      }
+    }
     *r.Out << " => " << rtrim(info) << '\n';
     for (const auto& q : params) {
       std::string v;
+      if (Is_Atom_Kind(q.Kind)) {
+        TELK_String_Utilities::SetNum_Std(Fit_Value(m, q), Fit_Std(m, q), v);
+        both(r, "    " + Fit_Parameter_Name(q) + ": " + text::strip(v));
+        continue;
+      }
       const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(q.Pattern)];
       const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(q.Phase)];
       switch (q.Kind) {
@@ -133,6 +152,8 @@ void refinement_mode(Run& r) {
         case Fit_Kind::Fraction: TELK_String_Utilities::SetNum_Std(ph.Xfract, ph.Xfract_Std, v); break;
         case Fit_Kind::Delta1: TELK_String_Utilities::SetNum_Std(ph.Delta1, ph.Delta1_Std, v); break;
         case Fit_Kind::Delta2: TELK_String_Utilities::SetNum_Std(ph.Delta2, ph.Delta2_Std, v); break;
+        case Fit_Kind::Size: TELK_String_Utilities::SetNum_Std(ph.Size, ph.Size_Std, v); break;
+        case Fit_Kind::Sharpf: TELK_String_Utilities::SetNum_Std(ph.Sharpf, ph.Sharpf_Std, v); break;
         default: {
           const int c = static_cast<int>(q.Kind) - static_cast<int>(Fit_Kind::Cell_A);
           const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(q.Phase)];
@@ -234,6 +255,13 @@ void run(Run& r, const std::vector<std::string>& args) {
   if (!Read_Pdf_Tkr_File(r, r.Code, "TKR"))
     Abort_Run("Error reading the TKR file!" + (TELK_Structure_Files::Err_XtalFile ? " " + rtrim(TELK_Structure_Files::Err_XtalFile_Mess) : std::string()));
   Set_Pair_Weights(r.M);
+  bool any_sharp = false;
+  for (bool b : r.M.Sharpf_Given) any_sharp = any_sharp || b;
+  if (any_sharp) {
+    std::string error;
+    if (!Read_Pdf_Restraints(r.M, error)) Stop_With_Message("Error in the restraints of " + r.Code + ".tkr, " + error);
+    Set_Sharpened_Pairs(r.M, r.Out_Code, r.M.Sharp_List_Out);
+  }
   const bool from_command_line = !r.Refinement;
   if (!r.Refinement) {
     calculation_grid(r);

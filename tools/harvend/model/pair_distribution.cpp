@@ -5,7 +5,9 @@
 #include <complex>
 #include <numeric>
 #include <ostream>
+#include <sstream>
 
+#include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/fft/fft.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -25,6 +27,9 @@ using Vec3 = std::array<float, 3>;
 using Mat3 = std::array<std::array<float, 3>, 3>;
 
 
+using fortran_io::write_F;
+using fortran_io::write_I;
+
 std::string two_digits(int v) { return fortran_io::write_I(v, 2, 2); }
 
 }  // namespace
@@ -33,17 +38,8 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   const std::size_t f = static_cast<std::size_t>(phase);
   const Atom_List_Type& A = m.A[f];
   const Space_Group_Type& spg = m.SpG[f];
-  const auto n = m.Phase[f].Supcel;
   const int M = std::max(1, spg.General_Multip);
-  struct Entry {
-    Vec3 x;
-    int op;
-    int parent;
-    std::string label;
-    std::array<float, 6> U;
-    float occ;
-  };
-  std::vector<Entry> cell;
+  std::vector<Cell_Atom> cell;
   std::vector<Vec3> orb(static_cast<std::size_t>(std::max(192, M)));
   std::vector<int> ptr(orb.size());
   for (int a = 0; a < A.Natoms; ++a) {
@@ -54,12 +50,16 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
     const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
     const float occ = at.Occ / (static_cast<float>(at.Mult) / static_cast<float>(M));
     for (int s = 0; s < mult; ++s) {
-      Entry e;
-      e.x = orb[static_cast<std::size_t>(s)];
-      e.op = ptr[static_cast<std::size_t>(s)];
-      e.parent = a;
-      e.label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
-      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.op) - 1)].Rot;
+      Cell_Atom e;
+      e.X = orb[static_cast<std::size_t>(s)];
+      e.Symop = ptr[static_cast<std::size_t>(s)];
+      e.Parent = a;
+      e.Label = rtrim(at.Label) + "_" + fortran_io::write_I(s + 1, 3, 3);
+      e.Chem_Symbol = at.Chem_Symbol;
+      e.Sfac_Symbol = at.Sfac_Symbol;
+      e.Therm_Type = at.Therm_Type;
+      e.Biso = at.Biso;
+      const auto& R = spg.SymOp[static_cast<std::size_t>(std::max(1, e.Symop) - 1)].Rot;
       Mat3 W{};  // R U R^T
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -72,11 +72,16 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
           W[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
         }
       e.U = {W[0][0], W[1][1], W[2][2], W[0][1], W[0][2], W[1][2]};
-      e.occ = occ;
+      e.Occ = occ;
       cell.push_back(std::move(e));
     }
   }
-  Atom_List_Type& S = m.A_Sup[f];
+  Expand_Cell_Atoms_To_Sup(m, phase, cell, m.A_Sup[f]);
+}
+
+void Expand_Cell_Atoms_To_Sup(PDF_Model& m, int phase, const std::vector<Cell_Atom>& cell, Atom_List_Type& S) {
+  const std::size_t f = static_cast<std::size_t>(phase);
+  const auto n = m.Phase[f].Supcel;
   auto& links = m.Sup_Symop[f];
   links.clear();
   if (n[0] < 1 || n[1] < 1 || n[2] < 1) {
@@ -92,22 +97,107 @@ void Build_Sup_Atom_List(PDF_Model& m, int phase) {
   for (int i = 0; i < n[0]; ++i)
     for (int j = 0; j < n[1]; ++j)
       for (int k = 0; k < n[2]; ++k)
-        for (const Entry& e : cell) {
+        for (const Cell_Atom& e : cell) {
           auto& s = S.Atoms[c++];
-          const auto& p = A.Atoms[static_cast<std::size_t>(e.parent)];
-          s.Label = e.label + "_" + two_digits(i) + two_digits(j) + two_digits(k);
-          s.Chem_Symbol = p.Chem_Symbol;
-          s.Sfac_Symbol = p.Sfac_Symbol;
+          s.Label = rtrim(e.Label) + "_" + two_digits(i) + two_digits(j) + two_digits(k);
+          s.Chem_Symbol = e.Chem_Symbol;
+          s.Sfac_Symbol = e.Sfac_Symbol;
           s.Mult = 1;
-          s.Coord = {(static_cast<float>(i) + e.x[0]) * r1, (static_cast<float>(j) + e.x[1]) * r2,
-                     (static_cast<float>(k) + e.x[2]) * r3};
-          s.Occ = e.occ;
-          s.Biso = p.Biso;
-          s.Therm_Type = p.Therm_Type;
+          s.Coord = {(static_cast<float>(i) + e.X[0]) * r1, (static_cast<float>(j) + e.X[1]) * r2,
+                     (static_cast<float>(k) + e.X[2]) * r3};
+          s.Occ = e.Occ;
+          s.Biso = e.Biso;
+          s.Therm_Type = e.Therm_Type;
           s.Aniso = e.U;
-          links.push_back({e.parent, e.op});
+          links.push_back({e.Parent, e.Symop});
         }
   S.Natoms = total;
+}
+
+void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out) {
+  std::ostringstream o;
+  o << " DISTANCES TO WHICH A SHARPENING FACTOR IS APPLIED\n =================================================\n";
+  m.Sharp_Pairs.assign(static_cast<std::size_t>(std::max(0, m.N_Phases)), {});
+  bool any_restraint = false;
+  for (const auto& list : m.Restraints)
+    for (const auto& x : list) any_restraint = any_restraint || x.N_Atoms == 2;
+  for (int f = 0; f < m.N_Phases; ++f) {
+    const std::size_t fs = static_cast<std::size_t>(f);
+    const Atom_List_Type& A = m.A[fs];
+    const Atom_List_Type& S = m.A_Sup[fs];
+    const auto& links = m.Sup_Symop[fs];
+    const PDF_Phase& ph = m.Phase[fs];
+    const int na = A.Natoms, ns = S.Natoms;
+    auto& mark = m.Sharp_Pairs[fs];
+    mark.assign(static_cast<std::size_t>(std::max(0, na)) * static_cast<std::size_t>(std::max(0, ns)), false);
+    const int mode = m.Sharp_Mode[fs + 1];
+    const std::string model = m.Sharp_Model[fs + 1];
+    const bool exponent = rtrim(model) == "EXPONENT";
+    auto factor = [&](float r) { return exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf; };
+    // Distance of asymmetric atom i (in super-cell fractions) to super-cell atom u.
+    const Mat3& Mo = m.Cell[fs].Cr_Orth_cel;
+    auto dist = [&](int i, int u) {
+      const auto& xi = A.Atoms[static_cast<std::size_t>(i)].Coord;
+      const auto& xu = S.Atoms[static_cast<std::size_t>(u)].Coord;
+      double d[3], c2 = 0.0;
+      for (std::size_t k = 0; k < 3; ++k) d[k] = static_cast<double>(xu[k]) - static_cast<double>(xi[k]) / ph.Supcel[k];
+      for (std::size_t a = 0; a < 3; ++a) {
+        double c = 0.0;
+        for (std::size_t b = 0; b < 3; ++b) c += static_cast<double>(Mo[a][b]) * d[b];
+        c2 += c * c;
+      }
+      return static_cast<float>(std::sqrt(c2));
+    };
+    auto label = [](const TELK_Atoms::Atom_Type& a) { return rtrim(a.Label); };
+    if (mode == 3) {
+      o << "Mode  :All_Dist  \nModel :" << model << "\nAll interatomic distances are affected by the sharpening factor\n";
+      mark.assign(mark.size(), true);
+    } else if (mode == 1) {
+      if (!any_restraint) continue;
+      o << "Mode  :Restr_Dist\nModel :" << model
+        << "\n   Ndist  N_rest   Num(i)  Num(j) Numr(i1) Numr(i2)  Atm(i)-Lab   Atm(j)-Lab     Dis_rest     rij\n";
+      if (fs >= m.Restraints.size()) continue;
+      int count = 0;
+      for (int i = 0; i < na; ++i)
+        for (int u = 0; u < ns; ++u) {
+          if (links[static_cast<std::size_t>(u)].Symop != 1) continue;
+          const float r = dist(i, u);
+          int k = 0;
+          for (const auto& x : m.Restraints[fs]) {
+            if (x.N_Atoms != 2) continue;
+            ++k;
+            if (x.Atoms[0] != i || x.Atoms[1] != links[static_cast<std::size_t>(u)].Parent || !(std::fabs(x.Target - r) < 0.5f)) continue;
+            ++count;
+            mark[static_cast<std::size_t>(u) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i)] = true;
+            o << write_I(count, 8) << write_I(k, 8) << write_I(i + 1, 8) << write_I(u + 1, 8) << write_I(x.Atoms[0] + 1, 8)
+              << write_I(x.Atoms[1] + 1, 8) << "        " << text::fit(label(A.Atoms[static_cast<std::size_t>(i)]), 10) << "  "
+              << text::fit(label(A.Atoms[static_cast<std::size_t>(x.Atoms[1])]), 10) << write_F(x.Target, 10, 4)
+              << write_F(r, 10, 4) << "  Sharpening Factor:" << write_F(factor(r), 10, 5) << '\n';
+          }
+        }
+    } else if (mode == 2) {
+      o << "Mode  :Intra_Dist\nModel :" << model
+        << "\n   Ndist   Num(i)  Num(j)   Atm(i)-Lab   Atm(j)-Lab    Intra_Dist     rij\n";
+      // Pair table of the asymmetric unit: atom a with every later atom b.
+      const Cell_Type& cell = m.Cell_Read[fs];
+      for (int i = 0; i < na; ++i)
+        for (int u = 0; u < ns; ++u) {
+          const int b = links[static_cast<std::size_t>(u)].Parent;
+          if (links[static_cast<std::size_t>(u)].Symop != 1 || b <= i) continue;
+          const float d = TELK_Geometry_Calc::Cell_Distance(A.Atoms[static_cast<std::size_t>(i)].Coord,
+                                                            A.Atoms[static_cast<std::size_t>(b)].Coord, cell);
+          const float r = dist(i, u);
+          if (!(std::fabs(d - r) < 0.5f)) continue;
+          mark[static_cast<std::size_t>(u) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i)] = true;
+          const int k = i * na - i * (i + 1) / 2 + (b - i);  // entry of (i, b) in the table
+          o << write_I(k, 8) << write_I(i + 1, 8) << write_I(u + 1, 8) << "       "
+            << text::fit(label(A.Atoms[static_cast<std::size_t>(i)]), 10) << "  "
+            << text::fit(label(A.Atoms[static_cast<std::size_t>(b)]), 10) << write_F(d, 10, 4) << write_F(r, 10, 4)
+            << "  Sharpening Factor:" << write_F(factor(r), 10, 4) << '\n';
+        }
+    }
+  }
+  if (list_out) Write_Result_File(out_code + "_dist_sharp.out", o.str());
 }
 
 void Set_Pair_Weights(PDF_Model& m) {
@@ -233,6 +323,13 @@ void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, floa
     env[i] = S * e;
     if (denv) denv[i] = (y * env[i] - e * T) / D;
   }
+}
+
+void Deallocate_PDF_Pattern(PDF_Pattern& pattern) {
+  pattern.Gobs.clear();
+  pattern.Gcalc.clear();
+  pattern.R.clear();
+  pattern.Sigma.clear();
 }
 
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n) {
@@ -469,6 +566,18 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
     t1 = platform::cpu_time();
     if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
   }
+}
+
+void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pair_Kinds& kinds) {
+  const int na = atoms.Natoms;
+  kinds.Tensors.assign(static_cast<std::size_t>(na * (na + 1) / 2), {});
+  for (int i = 0; i < na; ++i)
+    for (int j = i; j < na; ++j) {
+      const int q = kinds.index(i, j);
+      if (q < 1 || q > static_cast<int>(kinds.Tensors.size())) continue;
+      const Mat3 T = pair_tensor(atoms.Atoms[static_cast<std::size_t>(i)], atoms.Atoms[static_cast<std::size_t>(j)], cell);
+      kinds.Tensors[static_cast<std::size_t>(q - 1)] = {T[0][0], T[1][1], T[2][2], T[0][1], T[0][2], T[1][2]};
+    }
 }
 
 }  // namespace Harvend

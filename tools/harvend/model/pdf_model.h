@@ -107,6 +107,17 @@ struct Sup_Link {
   int Symop = 1;
 };
 
+// A distance (two atoms) or angle (three, the second at the vertex) restraint
+// of a phase: atoms 0-based; the second and third atoms are the images by
+// operator Op (1-based) and translation Tr.  Calculated after each fit.
+struct PDF_Restraint {
+  int N_Atoms = 2;
+  std::array<int, 3> Atoms{};
+  std::array<int, 2> Op{1, 1};
+  std::array<std::array<float, 3>, 2> Tr{};
+  float Target = 0.0f, Sigma = 0.0f, Calculated = 0.0f;
+};
+
 // The whole model of a run.
 struct PDF_Model {
   int N_Patt = 0;
@@ -149,6 +160,7 @@ struct PDF_Model {
   long long N_Gauss = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
   Pairs_PDF_Type Pairs_PDF;
+  std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
   PDF_Model() {
     Sharp_Mode.fill(2);
     Sharp_Model.fill("Factor");
@@ -188,7 +200,19 @@ bool Read_Pdf_Tkr_File(Run& r, const std::string& code, const std::string& mode)
 float Get_Scattering_Power(int job_type, const std::string& symbol);
 
 // ---- Super-cell
+// One atom of the unit cell: the image by operator Symop of atom Parent (0-based).
+struct Cell_Atom {
+  std::string Label, Chem_Symbol, Sfac_Symbol, Therm_Type = "isotr";
+  float Occ = 1.0f, Biso = 0.0f;
+  std::array<float, 3> X{};
+  std::array<float, 6> U{};
+  int Symop = 1;
+  int Parent = 0;
+};
 void Build_Sup_Atom_List(PDF_Model& m, int phase);
+// The unit-cell atoms repeated over the super-cell of the phase into sup, their
+// links into Sup_Symop of the phase (0-based).
+void Expand_Cell_Atoms_To_Sup(PDF_Model& m, int phase, const std::vector<Cell_Atom>& cell, Atom_List_Type& sup);
 
 // ---- Pair kinds, pairs and G(r)
 void Set_Pair_Weights(PDF_Model& m);
@@ -201,17 +225,46 @@ std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
 void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr);
+// Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
+// restraints (first atom with the images of the second near the target),
+// 2 the intra-molecular pairs (an atom with the operator-1 images of a later
+// atom near their distance in the cell), 3 all pairs, other modes none.
+// Restraints come from Read_Pdf_Restraints.  With list_out the sharpened
+// distances go to out_code + "_dist_sharp.out".
+void Set_Sharpened_Pairs(PDF_Model& m, const std::string& out_code, bool list_out);
 void Apply_Size_Envelope(const float* r, int n, float D, int N, float* env, float* denv = nullptr);
 void Allocate_PDF_Pattern(PDF_Pattern& pattern, int n);
+void Deallocate_PDF_Pattern(PDF_Pattern& pattern);
+// Tensors of every pair kind (T11 T22 T33 T12 T13 T23): G N (Ui + Uj) N G, so
+// that the mean-square displacement along a fractional vector d is d T d / r^2.
+void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pair_Kinds& kinds);
 
 // ---- The fit
-enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma };
+// The atom kinds follow the atom code names: x, y, z, Biso, occupancy, U11..U23.
+enum class Fit_Kind { Scale, Qdamp, Qbroad, Fraction, Delta1, Delta2, Cell_A, Cell_B, Cell_C, Alpha, Beta, Gamma, Size, Sharpf,
+                      Atom_X, Atom_Y, Atom_Z, Atom_B, Atom_Occ, Atom_U11, Atom_U22, Atom_U33, Atom_U12, Atom_U13, Atom_U23 };
+// A field of an atom moved with a refined one: value = Base + Ratio (refined - its Base).
+struct Atom_Tie {
+  Fit_Kind Kind = Fit_Kind::Atom_X;
+  int Phase = 0;
+  int Atom = 0;
+  float Ratio = 1.0f;
+  float Base = 0.0f;
+};
 // Pattern and phase 0-based; a pattern parameter ignores Phase and the other way round.
+// Atom parameters name the atom (0-based) of the phase and the fields tied to it.
 struct Fit_Parameter {
+  Fit_Parameter() = default;
+  Fit_Parameter(Fit_Kind kind, int pattern = 0, int phase = 0) : Kind(kind), Pattern(pattern), Phase(phase) {}
   Fit_Kind Kind = Fit_Kind::Scale;
   int Pattern = 0;
   int Phase = 0;
+  int Atom = 0;
+  float Base = 0.0f;
+  std::vector<Atom_Tie> Ties;
+  std::string Label;  // the atom's, for names
 };
+bool Is_Atom_Kind(Fit_Kind k);
 std::string Fit_Parameter_Name(const Fit_Parameter& p);
 // The lsq_conditions block: cycles (0: the driver's own count), tolerance,
 // correlation threshold and box percentage (used when 0 < Boxp < 300).
@@ -237,10 +290,49 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
 // refined values with their deviations.  False with info on bad input or failure.
 bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit_Conditions& cond, float& chi2,
                std::string& info, std::ostream* lun = nullptr);
-// The parameters given codes by the GVARY lines of the input file; fit is set
-// by a GVARY or lsq_conditions line.  Coded parameters that the fit cannot
-// move yet are named in unsupported.
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported);
+// The DFIX and AFIX lines of the restraint files of the phases (without the
+// kinds a NOREST_DIST/NOREST_ANGL line turns off); false with error naming
+// the phase and the line's fault.
+bool Read_Pdf_Restraints(PDF_Model& m, std::string& error);
+// The restraint values of the model as it stands (distances in A, angles in degrees).
+void Calculate_Restraints(PDF_Model& m);
+// The parameters given codes by the GVARY lines of the input file and the
+// atom parameters by the VARY/FIX/EQUAL lines of each phase block (fields
+// sharing a code move together, by their multipliers); fit is set by a GVARY,
+// VARY or lsq_conditions line.  Coded parameters that the fit cannot move yet
+// are named in unsupported; a faulty code line leaves its message in error.
+// With lun, the table of every parameter of the model with its value, code,
+// multiplier and free status (the first of its code in its family) is written.
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
+                                               std::string* error = nullptr, std::ostream* lun = nullptr);
+// The value and deviation of a fit parameter in the model.
+float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);
+float& Fit_Std(PDF_Model& m, const Fit_Parameter& p);
+
+// ---- Fourier transform of data
+struct Ft_Model {
+  int Ft_Npts = 0;
+  std::vector<float> Ft_Grid, Ft_Result;
+  bool Ft_Modif_On = false;
+  std::array<float, 3> Ft_Modif{0.95f, 10.0f, 0.0f};  // amplitude, width, centre of the window's modification
+  bool Ft_Cut_On = false;
+  float Ft_Cutoff = 0.0f;
+};
+// Ft_Result(j) = 2/pi sum_i x(i) y(i) dx sin(t(j) x(i)) D(i, j) over the rows
+// (x, y) of the table, dx its first step, D the sphere window when Ft_Modif_On.
+// False with error for fewer than two rows or a last abscissa of 0.
+bool Sine_Transform_Data(Ft_Model& ft, const std::vector<std::array<float, 2>>& table, std::string& error,
+                         std::ostream* out = nullptr);
+void Outer_Product(const std::vector<float>& a, const std::vector<float>& b, std::vector<std::vector<float>>& out);
+// Adds into gcalc (on Ft_Grid) for each kind q its first count[q] Gaussians:
+// area mult[q][s] w[q], centre r0[q][s], full width H[q][s], within 5 H.
+// With timing, the CPU-time line.
+void Add_Pair_Gaussians(const Ft_Model& ft, std::vector<float>& gcalc, const std::vector<std::vector<float>>& r0,
+                        const std::vector<std::vector<float>>& H, const std::vector<float>& w,
+                        const std::vector<std::vector<int>>& mult, const std::vector<int>& count,
+                        std::ostream* timing = nullptr);
+// Unit-area Gaussians of full width at half maximum H.
+std::vector<float> Gauss_Values(const std::vector<float>& x, float H);
 
 // ---- Chemical formula
 // Entries beyond the capacity of symbols/amounts are dropped.

@@ -1,6 +1,7 @@
 // Least-squares fit of G(r): the refinable parameters of patterns and
 // phases, the Jacobian of the calculated patterns and the cost function
 // handed to the Levenberg-Marquardt driver.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -15,7 +16,22 @@ namespace {
 
 namespace LSQ = TELK_Optimization_LSQ;
 
+int atom_field(Fit_Kind k) { return static_cast<int>(k) - static_cast<int>(Fit_Kind::Atom_X); }
+
+TELK_Atoms::Atom_Type& atom_of(PDF_Model& m, int phase, int atom) {
+  return m.A[static_cast<std::size_t>(phase)].Atoms[static_cast<std::size_t>(atom)];
+}
+
+// Field e (0 x .. 4 occupancy, 5-10 U) of an atom, its value or its deviation.
+float& atom_value(TELK_Atoms::Atom_Type& a, int e, bool sigma) {
+  if (e < 3) return sigma ? a.Coord_Sigma[static_cast<std::size_t>(e)] : a.Coord[static_cast<std::size_t>(e)];
+  if (e == 3) return sigma ? a.Biso_Sigma : a.Biso;
+  if (e == 4) return sigma ? a.Occ_Sigma : a.Occ;
+  return sigma ? a.Aniso_Sigma[static_cast<std::size_t>(e - 5)] : a.Aniso[static_cast<std::size_t>(e - 5)];
+}
+
 float& value_of(PDF_Model& m, const Fit_Parameter& p) {
+  if (Is_Atom_Kind(p.Kind)) return atom_value(atom_of(m, p.Phase, p.Atom), atom_field(p.Kind), false);
   PDF_Pattern& pat = m.Pattern[static_cast<std::size_t>(p.Pattern)];
   PDF_Phase& ph = m.Phase[static_cast<std::size_t>(p.Phase)];
   switch (p.Kind) {
@@ -25,15 +41,19 @@ float& value_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract;
     case Fit_Kind::Delta1: return ph.Delta1;
     case Fit_Kind::Delta2: return ph.Delta2;
+    case Fit_Kind::Size: return ph.Size;
+    case Fit_Kind::Sharpf: return ph.Sharpf;
     case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
       return m.Cell_Read[static_cast<std::size_t>(p.Phase)].Cell_Len[static_cast<std::size_t>(static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A))];
     case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
       return m.Cell_Read[static_cast<std::size_t>(p.Phase)].Cell_Ang[static_cast<std::size_t>(static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Alpha))];
+    default: break;
   }
   return pat.Scalef;
 }
 
 float& std_of(PDF_Model& m, const Fit_Parameter& p) {
+  if (Is_Atom_Kind(p.Kind)) return atom_value(atom_of(m, p.Phase, p.Atom), atom_field(p.Kind), true);
   PDF_Pattern& pat = m.Pattern[static_cast<std::size_t>(p.Pattern)];
   PDF_Phase& ph = m.Phase[static_cast<std::size_t>(p.Phase)];
   switch (p.Kind) {
@@ -43,6 +63,8 @@ float& std_of(PDF_Model& m, const Fit_Parameter& p) {
     case Fit_Kind::Fraction: return ph.Xfract_Std;
     case Fit_Kind::Delta1: return ph.Delta1_Std;
     case Fit_Kind::Delta2: return ph.Delta2_Std;
+    case Fit_Kind::Size: return ph.Size_Std;
+    case Fit_Kind::Sharpf: return ph.Sharpf_Std;
     default: break;
   }
   const int c = static_cast<int>(p.Kind) - static_cast<int>(Fit_Kind::Cell_A);
@@ -67,9 +89,143 @@ void pattern_gr(PDF_Model& m, int k, std::vector<std::vector<float>>* phases) {
   p.Gcalc = total;
 }
 
-bool is_cell(Fit_Kind k) { return static_cast<int>(k) >= static_cast<int>(Fit_Kind::Cell_A); }
+bool is_cell(Fit_Kind k) {
+  return static_cast<int>(k) >= static_cast<int>(Fit_Kind::Cell_A) && static_cast<int>(k) <= static_cast<int>(Fit_Kind::Gamma);
+}
+
+// Tied fields follow the refined atom values; isotropic atoms keep U from
+// Biso; the super-cells of the phases with atom parameters are built again.
+void sync_atoms(PDF_Model& m, const std::vector<Fit_Parameter>& params) {
+  std::vector<bool> touched(static_cast<std::size_t>(m.N_Phases), false);
+  auto follow = [&](int f, int a, int e) {
+    touched[static_cast<std::size_t>(f)] = true;
+    auto& at = atom_of(m, f, a);
+    if (e == 3 && at.Therm_Type == "isotr") {
+      const Cell_Type& cell = m.Cell_Read[static_cast<std::size_t>(f)];
+      at.Aniso = TELK_Crystal_Metrics::Convert_Betas_U(TELK_Crystal_Metrics::Get_Betas_from_Biso(at.Biso, cell), cell);
+    }
+  };
+  for (const auto& q : params) {
+    if (!Is_Atom_Kind(q.Kind)) continue;
+    const float v = value_of(m, q);
+    follow(q.Phase, q.Atom, atom_field(q.Kind));
+    for (const auto& t : q.Ties) {
+      atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), false) = t.Base + t.Ratio * (v - q.Base);
+      follow(t.Phase, t.Atom, atom_field(t.Kind));
+    }
+  }
+  for (int f = 0; f < m.N_Phases; ++f)
+    if (touched[static_cast<std::size_t>(f)]) Build_Sup_Atom_List(m, f);
+}
+
+// Restraint values, and with rows per restraint the derivatives by each
+// parameter (central differences: the restraints are cheap).
+std::vector<float> restraint_values(PDF_Model& m) {
+  Calculate_Restraints(m);
+  std::vector<float> v;
+  for (const auto& list : m.Restraints)
+    for (const auto& x : list) v.push_back(x.Calculated);
+  return v;
+}
+
+void restraint_jacobian(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::vector<std::vector<float>>& rows) {
+  const std::size_t nr = restraint_values(m).size();
+  rows.assign(nr, std::vector<float>(params.size(), 0.0f));
+  auto settle = [&](const Fit_Parameter& q) {
+    if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
+    const float v = value_of(m, q);
+    for (const auto& t : q.Ties) atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), false) = t.Base + t.Ratio * (v - q.Base);
+  };
+  for (std::size_t j = 0; j < params.size(); ++j) {
+    const Fit_Parameter& q = params[j];
+    if (!is_cell(q.Kind) && !Is_Atom_Kind(q.Kind)) continue;
+    float& v = value_of(m, q);
+    const float v0 = v;
+    const float h = std::max(1.0e-3f * std::fabs(v0), 1.0e-4f);
+    v = v0 + h;
+    settle(q);
+    const auto plus = restraint_values(m);
+    v = v0 - h;
+    settle(q);
+    const auto minus = restraint_values(m);
+    v = v0;
+    settle(q);
+    for (std::size_t i = 0; i < nr; ++i) rows[i][j] = (plus[i] - minus[i]) / (2.0f * h);
+  }
+  Calculate_Restraints(m);
+}
+
+// Free: a non-zero code not held by an earlier entry of the same family.
+std::vector<bool> free_flags(const std::vector<int>& codes) {
+  std::vector<bool> f(codes.size(), false);
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    f[k] = codes[k] != 0 && std::find(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(k), codes[k]) == codes.begin() + static_cast<std::ptrdiff_t>(k);
+  return f;
+}
+
+std::string flag(bool b, int w) { return std::string(static_cast<std::size_t>(w - 1), ' ') + (b ? "T" : "F"); }
+
+void write_parameter_list(std::ostream& o, const PDF_Model& m, const TELK_Refinement_Codes::NonAtomic_Parameter_List_Type& list,
+                          const std::vector<Atom_List_Type>& atoms) {
+  using fortran_io::write_F;
+  using fortran_io::write_I;
+  const std::string rule = " " + std::string(71, '-');
+  o << "\n" << rule << "\n LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS\n" << rule << "\n\n"
+    << "    N   Parameter Name          Value      L-code Multiplier   Free\n";
+  std::vector<int> codes;
+  for (const auto& p : list.Par) codes.push_back(p.Code);
+  const auto na_free = free_flags(codes);
+  for (std::size_t k = 0; k < list.Par.size(); ++k) {
+    const auto& p = list.Par[k];
+    o << write_I(static_cast<int>(k) + 1, 5) << "   " << text::fit(p.Name, 20) << fortran_io::write_G(p.Value, 14, 5)
+      << write_I(p.Code, 5) << write_F(p.Multiplier, 10, 4) << flag(na_free[k], 7) << '\n';
+  }
+  static const char* const modes[3] = {"Restr_Dist", "Intra_Dist", "All_Dist"};
+  for (std::size_t f = 0; f < atoms.size(); ++f) {
+    const int mode = m.Sharp_Mode[f + 1];
+    o << "\n => Model and type of Sharpening: " << text::rtrim(m.Sharp_Model[f + 1]) << "  "
+      << (mode >= 1 && mode <= 3 ? modes[mode - 1] : "None") << "\n\n";
+  }
+  for (std::size_t f = 0; f < atoms.size(); ++f) {
+    const auto& A = atoms[f].Atoms;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, atoms[f].Natoms));
+    // Families: occupancies, Biso, coordinates, U values, each in atom order.
+    std::vector<int> occ, biso, xyz, u;
+    for (std::size_t i = 0; i < n; ++i) {
+      occ.push_back(A[i].Occ_Code);
+      biso.push_back(A[i].Biso_Code);
+      for (int c : A[i].Coord_Code) xyz.push_back(c);
+      for (int c : A[i].Aniso_Code) u.push_back(c);
+    }
+    const auto fo = free_flags(occ), fb = free_flags(biso), fx = free_flags(xyz), fu = free_flags(u);
+    o << "\n => PHASE #" << write_I(static_cast<int>(f) + 1, 3, 3) << "  " << text::rtrim(m.Phase[f].Title) << "\n\n"
+      << "       Label        ScattFact          X           Y           Z         Biso         Occ         U(11)       U(22)"
+         "       U(33)       U(12)       U(13)       U(23)\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = A[i];
+      o << write_I(static_cast<int>(i) + 1, 5) << text::fit(a.Label, 20) << "  " << text::fit(a.Sfac_Symbol, 4);
+      for (float v : a.Coord) o << write_F(v, 12, 6);
+      o << write_F(a.Biso, 12, 6) << write_F(a.Occ, 12, 5);
+      for (float v : a.Aniso) o << write_F(v, 12, 5);
+      o << '\n' << std::string(30, ' ');
+      for (int c : a.Coord_Code) o << write_I(c, 12);
+      o << write_I(a.Biso_Code, 12) << write_I(a.Occ_Code, 12);
+      for (int c : a.Aniso_Code) o << write_I(c, 12);
+      o << '\n' << std::string(30, ' ');
+      for (std::size_t c = 0; c < 3; ++c) o << flag(fx[3 * i + c], 12);
+      o << flag(fb[i], 12) << flag(fo[i], 12);
+      for (std::size_t c = 0; c < 6; ++c) o << flag(fu[6 * i + c], 12);
+      o << '\n';
+    }
+  }
+}
 
 }  // namespace
+
+bool Is_Atom_Kind(Fit_Kind k) { return static_cast<int>(k) >= static_cast<int>(Fit_Kind::Atom_X); }
+
+float& Fit_Value(PDF_Model& m, const Fit_Parameter& p) { return value_of(m, p); }
+float& Fit_Std(PDF_Model& m, const Fit_Parameter& p) { return std_of(m, p); }
 
 void Cell_Constraints_By_System(PDF_Model& m, int phase) {
   const std::size_t f = static_cast<std::size_t>(phase);
@@ -104,6 +260,11 @@ void Cell_Constraints_By_System(PDF_Model& m, int phase) {
 }
 
 std::string Fit_Parameter_Name(const Fit_Parameter& p) {
+  if (Is_Atom_Kind(p.Kind)) {
+    static const char* const atom_stems[11] = {"X_", "Y_", "Z_", "B_", "Occ_", "U11_", "U22_", "U33_", "U12_", "U13_", "U23_"};
+    const std::string atom = p.Label.empty() ? std::to_string(p.Atom + 1) : p.Label;
+    return atom_stems[atom_field(p.Kind)] + atom + "_" + fortran_io::write_I(p.Phase + 1, 2, 2);
+  }
   const std::string np = fortran_io::write_I(p.Pattern + 1, 2, 2);
   const std::string nf = fortran_io::write_I(p.Phase + 1, 2, 2);
   switch (p.Kind) {
@@ -119,6 +280,9 @@ std::string Fit_Parameter_Name(const Fit_Parameter& p) {
     case Fit_Kind::Alpha: return "Cell-alpha_" + nf;
     case Fit_Kind::Beta: return "Cell-beta_" + nf;
     case Fit_Kind::Gamma: return "Cell-gamma_" + nf;
+    case Fit_Kind::Size: return "Size_" + nf;
+    case Fit_Kind::Sharpf: return "Sharpf_" + nf;
+    default: break;
   }
   return {};
 }
@@ -127,6 +291,7 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
   const std::size_t n = params.size();
   for (const auto& q : params)
     if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
+  sync_atoms(m, params);
   if (!jac) {
     for (int k = 0; k < m.N_Patt; ++k)
       if (active(m, k)) pattern_gr(m, k, nullptr);
@@ -183,8 +348,122 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
         }
     v = v0;
     if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
+    if (Is_Atom_Kind(q.Kind)) sync_atoms(m, params);
   }
   for (int k = 0; k < m.N_Patt; ++k) m.Pattern[static_cast<std::size_t>(k)].Gcalc = g0[static_cast<std::size_t>(k)];
+}
+
+bool Read_Pdf_Restraints(PDF_Model& m, std::string& error) {
+  namespace RC = TELK_Refinement_Codes;
+  namespace CS = TELK_Crystallographic_Symmetry;
+  m.Restraints.assign(static_cast<std::size_t>(m.N_Phases), {});
+  for (int f = 0; f < m.N_Phases; ++f) {
+    const std::size_t e = static_cast<std::size_t>(f) + 1;
+    if (!m.Restr_Given[e]) continue;
+    const Line_List_Type& lines = m.Restr_Lines[e];
+    Atom_List_Type atoms = m.A[static_cast<std::size_t>(f)];
+    const std::string where = "phase " + std::to_string(f + 1) + ", restraint file " + m.Restr_File[e] + ": ";
+    RC::Allocate_Restraint_Arrays(lines);
+    RC::Read_Refinement_Codes_File(lines, 1, static_cast<int>(lines.line.size()), atoms, &m.SpG[static_cast<std::size_t>(f)]);
+    if (RC::Err_RefCodes) {
+      error = where + text::rtrim(RC::Err_RefCodes_Mess);
+      return false;
+    }
+    const int nops = static_cast<int>(m.SpG[static_cast<std::size_t>(f)].SymOp.size());
+    auto image = [&](const std::string& code, PDF_Restraint& x, int k) {
+      x.Op[static_cast<std::size_t>(k)] = 1;
+      x.Tr[static_cast<std::size_t>(k)] = {};
+      if (text::len_trim(code) == 0) return true;
+      int n = 1;
+      std::array<float, 3> t{};
+      CS::Read_SymTrans_Code(text::fit(code, 8), n, t);
+      if (n < 1 || n > nops) {
+        error = where + "the symmetry code " + text::rtrim(code) + " names no operator of the group";
+        return false;
+      }
+      x.Op[static_cast<std::size_t>(k)] = n;
+      x.Tr[static_cast<std::size_t>(k)] = t;
+      return true;
+    };
+    auto& list = m.Restraints[static_cast<std::size_t>(f)];
+    if (!m.No_Rest_Dist[e])
+      for (int i = 0; i < RC::Distance_Restraint_Count; ++i) {
+        const auto& d = RC::Distance_Restraints[static_cast<std::size_t>(i)];
+        PDF_Restraint x;
+        x.N_Atoms = 2;
+        x.Atoms = {d.Atoms[0] - 1, d.Atoms[1] - 1, 0};
+        x.Target = d.Target;
+        x.Sigma = d.Sigma;
+        if (!image(d.Sym_Codes[0], x, 0)) return false;
+        list.push_back(x);
+      }
+    if (!m.No_Rest_Angl[e])
+      for (int i = 0; i < RC::Angle_Restraint_Count; ++i) {
+        const auto& a = RC::Angle_Restraints[static_cast<std::size_t>(i)];
+        PDF_Restraint x;
+        x.N_Atoms = 3;
+        x.Atoms = {a.Atoms[0] - 1, a.Atoms[1] - 1, a.Atoms[2] - 1};
+        x.Target = a.Target;
+        x.Sigma = a.Sigma;
+        if (!image(a.Sym_Codes[0], x, 0) || !image(a.Sym_Codes[1], x, 1)) return false;
+        list.push_back(x);
+      }
+    for (const auto& x : list) {
+      for (int k = 0; k < x.N_Atoms; ++k)
+        if (x.Atoms[static_cast<std::size_t>(k)] < 0 || x.Atoms[static_cast<std::size_t>(k)] >= atoms.Natoms) {
+          error = where + "a restraint names an atom that is not in the phase";
+          return false;
+        }
+      if (!(x.Sigma > 0.0f)) {
+        error = where + "a restraint has a zero sigma";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void Calculate_Restraints(PDF_Model& m) {
+  for (std::size_t f = 0; f < m.Restraints.size() && f < static_cast<std::size_t>(m.N_Phases); ++f) {
+    const Cell_Type& cell = m.Cell_Read[f];
+    const Space_Group_Type& spg = m.SpG[f];
+    const auto& at = m.A[f].Atoms;
+    // Cartesian position of atom a by operator op (1-based) and translation t.
+    auto cart = [&](int a, int op, const std::array<float, 3>& t) {
+      const auto& so = spg.SymOp[static_cast<std::size_t>(op - 1)];
+      const auto& x = at[static_cast<std::size_t>(a)].Coord;
+      std::array<double, 3> y{}, c{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        y[i] = static_cast<double>(so.Tr[i]) + t[i];
+        for (std::size_t j = 0; j < 3; ++j) y[i] += static_cast<double>(so.Rot[i][j]) * x[j];
+      }
+      for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) c[i] += static_cast<double>(cell.Cr_Orth_cel[i][j]) * y[j];
+      return c;
+    };
+    for (auto& x : m.Restraints[f]) {
+      const auto p1 = cart(x.Atoms[0], 1, {});
+      if (x.N_Atoms == 2) {
+        const auto p2 = cart(x.Atoms[1], x.Op[0], x.Tr[0]);
+        double d2 = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) d2 += (p2[i] - p1[i]) * (p2[i] - p1[i]);
+        x.Calculated = static_cast<float>(std::sqrt(d2));
+        continue;
+      }
+      // Angle at the second atom; the second and third carry the two codes.
+      const auto v = cart(x.Atoms[1], x.Op[0], x.Tr[0]);
+      const auto p3 = cart(x.Atoms[2], x.Op[1], x.Tr[1]);
+      double uv = 0.0, uu = 0.0, vv = 0.0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        const double u1 = p1[i] - v[i], u3 = p3[i] - v[i];
+        uv += u1 * u3;
+        uu += u1 * u1;
+        vv += u3 * u3;
+      }
+      const double c = uu > 0.0 && vv > 0.0 ? std::clamp(uv / std::sqrt(uu * vv), -1.0, 1.0) : 1.0;
+      x.Calculated = static_cast<float>(std::acos(c) * 57.29577951308232);
+    }
+  }
 }
 
 bool Read_Fit_Conditions(const Line_List_Type& lines, Fit_Conditions& c, std::string& error) {
@@ -253,6 +532,11 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
       }
     nobs += p.Npts;
   }
+  std::vector<const PDF_Restraint*> restr;
+  for (const auto& list : m.Restraints)
+    for (const auto& x : list) restr.push_back(&x);
+  const int n_pts = nobs;
+  nobs += static_cast<int>(restr.size());
   if (n < 1 || nobs <= n) {
     info = "NO parameter to refine or too few observations";
     return false;
@@ -304,6 +588,18 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
           for (int j = 0; j < nn; ++j) fjac(e, j) = w * jac[static_cast<std::size_t>(j)][static_cast<std::size_t>(e)];
       }
     }
+    // Restraint rows (calculated - target)/sigma after the points.
+    if (restr.empty()) return;
+    if (iflag == 1) {
+      Calculate_Restraints(m);
+      for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i)
+        fvec[static_cast<std::size_t>(n_pts) + i] = (restr[i]->Calculated - restr[i]->Target) / restr[i]->Sigma;
+    } else {
+      std::vector<std::vector<float>> rows;
+      restraint_jacobian(m, params, rows);
+      for (std::size_t i = 0; i < restr.size() && n_pts + static_cast<int>(i) < mm; ++i)
+        for (int j = 0; j < nn; ++j) fjac(n_pts + static_cast<int>(i), j) = rows[i][static_cast<std::size_t>(j)] / restr[i]->Sigma;
+    }
   };
   std::vector<float> x(static_cast<std::size_t>(n)), sx(static_cast<std::size_t>(n));
   std::vector<std::string> names(static_cast<std::size_t>(n));
@@ -314,13 +610,20 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
   LSQ::LM_DerV(cost, nobs, c, x, sx, chi2, true, info);
   x = boxed(x, sx);
   put(x);
-  for (int j = 0; j < n; ++j) std_of(m, params[static_cast<std::size_t>(j)]) = sx[static_cast<std::size_t>(j)];
+  for (int j = 0; j < n; ++j) {
+    const Fit_Parameter& q = params[static_cast<std::size_t>(j)];
+    std_of(m, q) = sx[static_cast<std::size_t>(j)];
+    for (const auto& t : q.Ties)
+      atom_value(atom_of(m, t.Phase, t.Atom), atom_field(t.Kind), true) = std::fabs(t.Ratio) * sx[static_cast<std::size_t>(j)];
+  }
   Calculate_Gr(m, params, nullptr);
+  Calculate_Restraints(m);
   if (lun) LSQ::Info_LSQ_LM_V(chi2, *lun, c, x, sx, names);
   return !LSQ::Err_LSQ;
 }
 
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported) {
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
+                                               std::string* error, std::ostream* lun) {
   namespace RC = TELK_Refinement_Codes;
   fit = false;
   unsupported.clear();
@@ -342,7 +645,7 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
   for (int f = 0; f < m.N_Phases; ++f)
     for (int e = 0; e < 11; ++e) {
       const PDF_Phase& ph = m.Phase[static_cast<std::size_t>(f)];
-      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : 0.0f;
+      const float v = e == 0 ? ph.Xfract : e == 1 ? ph.Delta1 : e == 2 ? ph.Delta2 : e == 9 ? ph.Size : e == 10 ? ph.Sharpf : 0.0f;
       list.Par.push_back({v, 0.0f, 0, 0.0f, phase_stems[e] + fortran_io::write_I(f + 1, 2, 2)});
       where.push_back({e == 0 ? Fit_Kind::Fraction : e == 1 ? Fit_Kind::Delta1 : Fit_Kind::Delta2, 0, f});
       if (e >= 3 && e <= 8) {
@@ -350,13 +653,18 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
         list.Par.back().Value = e <= 5 ? c0.Cell_Len[static_cast<std::size_t>(e - 3)] : c0.Cell_Ang[static_cast<std::size_t>(e - 6)];
         where.back().Kind = static_cast<Fit_Kind>(static_cast<int>(Fit_Kind::Cell_A) + e - 3);
       }
-      kind_of.push_back(e <= 8 ? 1 : -1);
+      if (e >= 9) where.back().Kind = e == 9 ? Fit_Kind::Size : Fit_Kind::Sharpf;
+      kind_of.push_back(1);
     }
   list.NPar = static_cast<int>(list.Par.size());
-  RC::Allocate_Refinable_Parameters(list.NPar);
+  int n_atoms = 0;
+  for (int f = 0; f < m.N_Phases; ++f) n_atoms += m.A[static_cast<std::size_t>(f)].Natoms;
+  RC::Allocate_Refinable_Parameters(list.NPar + 11 * n_atoms);
+  RC::Refinable_Count = 0;  // codes numbered afresh at every reading
+  RC::Constraint_Count = 0;
   for (const auto& l : m.Tkr_Lines.line) {
     const std::string t = text::upper(text::ltrim(l)).substr(0, 14);
-    if (t.rfind("GVARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
+    if (t.rfind("GVARY", 0) == 0 || t.rfind("VARY", 0) == 0 || t == "LSQ_CONDITIONS") fit = true;
   }
   RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
   std::vector<Fit_Parameter> out;
@@ -365,6 +673,54 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
     if (kind_of[e] < 0) unsupported.push_back(text::rtrim(list.Par[e].Name));
     else out.push_back(where[e]);
   }
+  // Atom codes from the lines of each phase block, read on copies of the atoms.
+  std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out
+  std::vector<Atom_List_Type> coded(m.A.begin(), m.A.begin() + std::min<std::ptrdiff_t>(m.N_Phases, static_cast<std::ptrdiff_t>(m.A.size())));
+  for (int f = 0; f < m.N_Phases && f < static_cast<int>(m.Phase_Block.size()); ++f) {
+    Atom_List_Type& atoms = coded[static_cast<std::size_t>(f)];
+    const auto [first, last] = m.Phase_Block[static_cast<std::size_t>(f)];
+    RC::Read_Refinement_Codes_File(m.Tkr_Lines, first, last, atoms, &m.SpG[static_cast<std::size_t>(f)]);
+    if (RC::Err_RefCodes) {
+      if (error) *error = "phase " + std::to_string(f + 1) + ": " + text::rtrim(RC::Err_RefCodes_Mess);
+      continue;
+    }
+    for (int a = 0; a < atoms.Natoms; ++a) {
+      auto& at = atoms.Atoms[static_cast<std::size_t>(a)];
+      const bool iso = at.Therm_Type == "isotr";
+      for (int e = 0; e < 11; ++e) {
+        const int code = e < 3 ? at.Coord_Code[static_cast<std::size_t>(e)] : e == 3 ? at.Biso_Code : e == 4 ? at.Occ_Code
+                                                                                : at.Aniso_Code[static_cast<std::size_t>(e - 5)];
+        const float mult = e < 3 ? at.Coord_Multiplier[static_cast<std::size_t>(e)] : e == 3 ? at.Biso_Multiplier
+                           : e == 4 ? at.Occ_Multiplier : at.Aniso_Multiplier[static_cast<std::size_t>(e - 5)];
+        // U of isotropic atoms follows Biso; Biso of anisotropic atoms is not used.
+        if (code <= 0 || std::fabs(mult) < 1.0e-6f || (iso && e >= 5) || (!iso && e == 3)) continue;
+        const Fit_Kind kind = static_cast<Fit_Kind>(static_cast<int>(Fit_Kind::Atom_X) + e);
+        const float value = atom_value(at, e, false);
+        auto it = std::find_if(leaders.begin(), leaders.end(), [code](const auto& l) { return l.first == code; });
+        if (it == leaders.end()) {
+          Fit_Parameter q;
+          q.Kind = kind;
+          q.Phase = f;
+          q.Atom = a;
+          q.Base = value;
+          q.Label = text::rtrim(at.Label);
+          // The multiplier of the leading field divides the others'.
+          q.Ties.push_back({kind, f, a, mult, 0.0f});
+          leaders.push_back({code, out.size()});
+          out.push_back(q);
+        } else {
+          Fit_Parameter& q = out[it->second];
+          q.Ties.push_back({kind, f, a, mult / q.Ties.front().Ratio, value});
+        }
+      }
+    }
+  }
+  // The first tie only carried the leading multiplier.
+  for (const auto& l : leaders) {
+    auto& ties = out[l.second].Ties;
+    ties.erase(ties.begin());
+  }
+  if (lun) write_parameter_list(*lun, m, list, coded);
   return out;
 }
 

@@ -187,6 +187,72 @@ try:
             chi = [l for l in res.stdout.splitlines() if "Chi2:" in l]
             ref.check(chi and abs(float(chi[-1].split("Chi2:")[1]) - 1.0) < 0.25, f"fit: Chi2 line {chi}")
 
+    # Atom parameters from VARY lines (x x x: one code for three coordinates)
+    # and a distance restraint, refined back through the program.
+    xsg = gemmi.find_spacegroup_by_name("P m -3 m")
+    xcell = (4.1,) * 3 + (90.0,) * 3
+    xtrue = [("Na1", "Na", [0, 0, 0], 1.2), ("Cl1", "Cl", [0.29, 0.29, 0.29], 0.9)]
+    write_tkr(os.path.join(tmp, "atgen.tkr"), xcell, xsg, xtrue, "N", (1.0, 0.02, 8.0), extra_phase="DELTAS 0 0.5")
+    if ref.check(run(tmp, ["atgen", "calc"]).returncode == 0, "atgen: harvend failed"):
+        r, g = read_prf(os.path.join(tmp, "atgen.prf"))
+        sig = 0.01
+        gobs = g + np.random.default_rng(23).normal(0.0, sig, len(g))
+        with open(os.path.join(tmp, "at.xy"), "w") as f:
+            f.write("".join(f"{x:.4f} {y:.6f} {sig}\n" for x, y in zip(r, gobs)))
+        dtrue = math.sqrt(3.0) * 0.29 * 4.1
+        with open(os.path.join(tmp, "at.rst"), "w") as f:
+            f.write(f"DFIX {dtrue:.4f} 0.01 Na1 Cl1\n")
+        start = [("Na1", "Na", [0, 0, 0], 1.6), ("Cl1", "Cl", [0.296, 0.296, 0.296], 0.9)]
+        write_tkr(os.path.join(tmp, "at.tkr"), xcell, xsg, start, "N", (1.0, 0.02, 8.0),
+                  extra_pattern="PDFGETFILE at.xy\nPDFFORMAT xysigma",
+                  extra_phase="DELTAS 0 0.5\nRESTR_FILE at.rst\nVARY xyz Cl1\nVARY biso Na1\nGVARY Scalef_01")
+        res = run(tmp, ["at"])
+        if ref.check(res.returncode == 0, f"at: harvend failed: {res.stdout[-600:]}"):
+            got = {}
+            for name, value in {"X_Cl1_01": 0.29, "B_Na1_01": 1.2}.items():
+                line = [l for l in res.stdout.splitlines() if l.strip().startswith(name + ":")]
+                if not ref.check(len(line) == 1, f"at: no refined line of {name}: {res.stdout[-800:]}"):
+                    continue
+                text = line[0].split(":")[1].strip()
+                v, e = text.rstrip(")").split("(")
+                digits = len(v.split(".")[1]) if "." in v else 0
+                got[name] = float(v)
+                ref.check(abs(float(v) - value) < 3 * float(e) * 10.0 ** -digits + 1e-6, f"at: {name} {text} against {value}")
+            with open(os.path.join(tmp, "at_pdf.out")) as f:
+                listing = f.read()
+            ref.check(" => Total number of restraints:      1" in res.stdout, "at: no restraint count on the console")
+            rows = [l.split() for l in listing.splitlines() if l.strip().startswith("Na1") and "Cl1" in l]
+            if ref.check(len(rows) == 1 and "X_Cl1_01" in got, f"at: no restraint row in the listing"):
+                ref.check(abs(float(rows[0][3]) - math.sqrt(3.0) * got["X_Cl1_01"] * 4.1) < 2e-3,
+                          f"at: restraint row {rows[0]} against x {got.get('X_Cl1_01')}")
+
+    # Sharpening of the intra-molecular pairs and the size envelope: made by
+    # harvend, refined back; the list of sharpened distances.
+    write_tkr(os.path.join(tmp, "shgen.tkr"), xcell, xsg, xtrue, "N", (1.0, 0.02, 8.0),
+              extra_phase="DELTAS 0 0.5\nSHARPF 0.7\nSPHSIZE 5 30\nMODEL_SHARPF factor intra_dist list")
+    if ref.check(run(tmp, ["shgen", "calc"]).returncode == 0, "shgen: harvend failed"):
+        with open(os.path.join(tmp, "shgen_dist_sharp.out")) as f:
+            rows = [l for l in f.read().splitlines() if "Sharpening Factor:" in l]
+        ref.check(len(rows) == 1 and "Na1" in rows[0] and "Cl1" in rows[0], f"shgen: sharpened distances {rows}")
+        r, g = read_prf(os.path.join(tmp, "shgen.prf"))
+        sig = 0.01
+        gobs = g + np.random.default_rng(29).normal(0.0, sig, len(g))
+        with open(os.path.join(tmp, "sh.xy"), "w") as f:
+            f.write("".join(f"{x:.4f} {y:.6f} {sig}\n" for x, y in zip(r, gobs)))
+        write_tkr(os.path.join(tmp, "sh.tkr"), xcell, xsg, xtrue, "N", (1.0, 0.02, 8.0),
+                  extra_pattern="PDFGETFILE sh.xy\nPDFFORMAT xysigma",
+                  extra_phase="DELTAS 0 0.5\nSHARPF 0.9\nSPHSIZE 5 40\nGVARY Scalef_01 Sharpf_01 Size_01")
+        res = run(tmp, ["sh"])
+        if ref.check(res.returncode == 0, f"sh: harvend failed: {res.stdout[-600:]}"):
+            for name, value in {"Sharpf_01": 0.7, "Size_01": 30.0}.items():
+                line = [l for l in res.stdout.splitlines() if l.strip().startswith(name + ":")]
+                if not ref.check(len(line) == 1, f"sh: no refined line of {name}: {res.stdout[-800:]}"):
+                    continue
+                text = line[0].split(":")[1].strip()
+                v, e = text.rstrip(")").split("(")
+                digits = len(v.split(".")[1]) if "." in v else 0
+                ref.check(abs(float(v) - value) < 3 * float(e) * 10.0 ** -digits + 1e-6, f"sh: {name} {text} against {value}")
+
     # Bad input: the message, a non-zero status, no earlier file replaced.
     cell, sg, sites = rock
     bad = {

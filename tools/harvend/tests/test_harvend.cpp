@@ -374,3 +374,359 @@ TEST(Harvend, CellTiesOfEachCrystalSystem) {
     }
   }
 }
+
+namespace {
+// Na at the origin, Cl on x x x (one code for three coordinates), Pm-3m.
+void xxx_data(H::Run& r, float x, float b, float s, const std::string& extra = "") {
+  std::ostringstream console;
+  const std::string text = std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 8.0\nRADIATION neutrons\nPHASE_1 1.0\n") +
+                           "CELL 4.1 4.1 4.1 90 90 90\nSPGR P m -3 m\nATOM Na1 Na 0 0 0 1.2 0.02083333\n"
+                           "ATOM Cl1 Cl " + std::to_string(x) + " " + std::to_string(x) + " " + std::to_string(x) +
+                           " 0.9 0.1666667\nVARY xyz Cl1\nVARY biso Na1\n" + extra;
+  ASSERT_TRUE(read_text(r, "atoms", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  H::PDF_Pattern& p = r.M.Pattern[0];
+  const int n = 351;
+  H::Allocate_PDF_Pattern(p, n);
+  p.Rmin = 1.0f;
+  p.Dr = 0.02f;
+  p.Rmax = 8.0f;
+  for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  r.M.Patt_Active.assign(1, true);
+  r.M.Phase[0].Delta2 = 0.5f;
+  r.M.A[0].Atoms[0].Biso = b;
+  H::Fit_Parameter nab(H::Fit_Kind::Atom_B);
+  nab.Base = b;
+  H::Calculate_Gr(r.M, {nab}, nullptr);
+  unsigned seed = 777u;
+  auto gauss = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    const double u1 = (static_cast<double>(seed >> 8) + 1.0) / 16777217.0;
+    seed = seed * 1103515245u + 12345u;
+    const double u2 = static_cast<double>(seed >> 8) / 16777216.0;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2));
+  };
+  for (int i = 0; i < n; ++i) {
+    const std::size_t e = static_cast<std::size_t>(i);
+    p.Gobs[e] = p.Gcalc[e] + s * gauss();
+    p.Sigma[e] = s;
+  }
+}
+}  // namespace
+
+TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
+  const float x = 0.29f, b = 1.2f;
+  H::Run r;
+  xxx_data(r, x, b, 0.01f);
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  std::string error;
+  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  EXPECT_TRUE(fit);
+  EXPECT_TRUE(error.empty()) << error;
+  ASSERT_EQ(params.size(), 2u);  // in atom order
+  EXPECT_EQ(params[0].Kind, H::Fit_Kind::Atom_B);
+  EXPECT_EQ(params[1].Kind, H::Fit_Kind::Atom_X);
+  EXPECT_EQ(H::Fit_Parameter_Name(params[1]), "X_Cl1_01");
+  ASSERT_EQ(params[1].Ties.size(), 2u);  // y and z follow x
+  EXPECT_EQ(params[1].Ties[1].Kind, H::Fit_Kind::Atom_Z);
+
+  // Jacobian columns against central differences of the whole model, ties included.
+  std::vector<std::vector<float>> jac;
+  H::Calculate_Gr(r.M, params, &jac);
+  for (std::size_t j = 0; j < params.size(); ++j) {
+    float& v = H::Fit_Value(r.M, params[j]);
+    const float v0 = v, h = 2e-3f * std::fabs(v0);
+    v = v0 + h;
+    H::Calculate_Gr(r.M, params, nullptr);
+    const auto plus = r.M.Pattern[0].Gcalc;
+    v = v0 - h;
+    H::Calculate_Gr(r.M, params, nullptr);
+    const auto minus = r.M.Pattern[0].Gcalc;
+    v = v0;
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < plus.size(); ++i) {
+      const float d = (plus[i] - minus[i]) / (2.0f * h);
+      big = std::max(big, std::fabs(d));
+      worst = std::max(worst, std::fabs(d - jac[j][i]));
+    }
+    EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
+    EXPECT_LT(worst, 2e-2f * big) << H::Fit_Parameter_Name(params[j]);
+  }
+
+  // Shifted model refined back within three deviations; the site stays x x x.
+  auto& cl = r.M.A[0].Atoms[1];
+  cl.Coord = {0.296f, 0.296f, 0.296f};
+  r.M.A[0].Atoms[0].Biso = 1.6f;
+  params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
+  float chi2 = 0.0f;
+  std::ostringstream lun;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error, &lun)) << error;
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+  EXPECT_GT(cl.Coord_Sigma[0], 0.0f);
+  EXPECT_NEAR(cl.Coord[0], x, 3.0f * cl.Coord_Sigma[0]);
+  EXPECT_EQ(cl.Coord[1], cl.Coord[0]);
+  EXPECT_EQ(cl.Coord[2], cl.Coord[0]);
+  EXPECT_EQ(cl.Coord_Sigma[2], cl.Coord_Sigma[0]);
+  const auto& na = r.M.A[0].Atoms[0];
+  EXPECT_NEAR(na.Biso, b, 3.0f * na.Biso_Sigma);
+  EXPECT_NE(lun.str().find("X_Cl1_01"), std::string::npos) << lun.str();
+}
+
+TEST(Harvend, DistanceAndAngleRestraintsInTheFit) {
+  const std::string file = work_dir() + "xxx.rst";
+  std::ofstream(file) << "DFIX 2.0 0.0005 Na1 Cl1\nAFIX 100.0 5.0 Na1 Cl1 Na1_1.655\n";
+  const float x = 0.29f, a = 4.1f;
+  H::Run r;
+  xxx_data(r, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\n");
+  std::string error;
+  ASSERT_TRUE(H::Read_Pdf_Restraints(r.M, error)) << error;
+  ASSERT_EQ(r.M.Restraints.size(), 1u);
+  ASSERT_EQ(r.M.Restraints[0].size(), 2u);
+  H::Calculate_Restraints(r.M);
+  // Na at 0 0 0 and 1 0 0, Cl at x x x: the distance and the angle at Cl.
+  const double d = std::sqrt(3.0) * x * a;
+  const double u1[3] = {-x, -x, -x}, u3[3] = {1.0 - x, -x, -x};
+  const double cosang = (u1[0] * u3[0] + u1[1] * u3[1] + u1[2] * u3[2]) /
+                        (std::sqrt(3.0) * x * std::sqrt(u3[0] * u3[0] + u3[1] * u3[1] + u3[2] * u3[2]));
+  EXPECT_NEAR(r.M.Restraints[0][0].Calculated, d, 1e-4);
+  EXPECT_NEAR(r.M.Restraints[0][1].Calculated, std::acos(cosang) * 180.0 / M_PI, 1e-3);
+
+  // Against data of large sigmas the distance restraint pulls x from the data's 0.29.
+  for (auto& sg : r.M.Pattern[0].Sigma) sg = 10.0f;
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error)) << error;
+  EXPECT_NEAR(r.M.Restraints[0][0].Calculated, 2.0f, 2e-3f);
+  EXPECT_NEAR(r.M.A[0].Atoms[1].Coord[0], 2.0f / (std::sqrt(3.0f) * a), 1e-3f);
+
+  // Faults named: an operator the group lacks, a NOREST_DIST line dropping distances.
+  std::ofstream(file) << "DFIX 2.0 0.01 Na1 Cl1_99\n";
+  H::Run bad;
+  xxx_data(bad, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\n");
+  EXPECT_FALSE(H::Read_Pdf_Restraints(bad.M, error));
+  EXPECT_NE(error.find("_99 names no operator"), std::string::npos) << error;
+  std::ofstream(file) << "DFIX 2.0 0.01 Na1 Cl1\nAFIX 100.0 5.0 Na1 Cl1 Na1_1.655\n";
+  H::Run nodist;
+  xxx_data(nodist, x, 1.2f, 0.01f, "RESTR_FILE " + file + "\nNOREST_DIST\n");
+  ASSERT_TRUE(H::Read_Pdf_Restraints(nodist.M, error)) << error;
+  ASSERT_EQ(nodist.M.Restraints[0].size(), 1u);
+  EXPECT_EQ(nodist.M.Restraints[0][0].N_Atoms, 3);
+}
+
+TEST(Harvend, SharpenedPairsAndTheSharpeningAndSizeRefinedBack) {
+  const std::string file = work_dir() + "sharp.rst";
+  std::ofstream(file) << "DFIX 2.05 0.01 Na1 Cl1\n";
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f, "SHARPF 0.7\nSPHSIZE 5 30\nRESTR_FILE " + file + "\n");
+  auto& m = r.M;
+  std::string error;
+  ASSERT_TRUE(H::Read_Pdf_Restraints(m, error)) << error;
+  const int na = m.A[0].Natoms, ns = m.A_Sup[0].Natoms;
+  ASSERT_EQ(ns, 9);  // Na, eight Cl
+  auto marked = [&] {
+    std::vector<std::pair<int, int>> v;  // (super-cell atom, asymmetric atom)
+    for (int u = 0; u < ns; ++u)
+      for (int i = 0; i < na; ++i)
+        if (m.Sharp_Pairs[0][static_cast<std::size_t>(u * na + i)]) v.push_back({u, i});
+    return v;
+  };
+  // Intra-molecular (the default) and restraint modes: Na1 with the operator-1 image of Cl1 only.
+  for (int mode : {2, 1}) {
+    m.Sharp_Mode[1] = mode;
+    H::Set_Sharpened_Pairs(m, work_dir() + "sharp", mode == 1);
+    EXPECT_EQ(marked(), (std::vector<std::pair<int, int>>{{1, 0}})) << "mode " << mode;
+  }
+  std::ifstream in(work_dir() + "sharp_dist_sharp.out");
+  const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listing.find("Mode  :Restr_Dist"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Sharpening Factor:   0.70000"), std::string::npos) << listing;
+  m.Sharp_Mode[1] = 3;
+  H::Set_Sharpened_Pairs(m, "", false);
+  EXPECT_EQ(marked().size(), static_cast<std::size_t>(na * ns));
+  m.Sharp_Mode[1] = 4;
+  H::Set_Sharpened_Pairs(m, "", false);
+  EXPECT_TRUE(marked().empty());
+
+  // The sharpened Na-Cl peak narrows; the data are made again with the factor and the size.
+  m.Sharp_Mode[1] = 2;
+  H::Set_Sharpened_Pairs(m, "", false);
+  auto& p = m.Pattern[0];
+  std::vector<float> noise(p.Gobs.size());
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = p.Gobs[i] - p.Gcalc[i];
+  H::Calculate_Gr(m, {}, nullptr);
+  for (std::size_t i = 0; i < noise.size(); ++i) p.Gobs[i] = p.Gcalc[i] + noise[i];
+  m.Phase[0].Sharpf = 0.9f;
+  m.Phase[0].Size = 40.0f;
+  std::vector<H::Fit_Parameter> params{H::Fit_Parameter(H::Fit_Kind::Scale), H::Fit_Parameter(H::Fit_Kind::Sharpf),
+                                       H::Fit_Parameter(H::Fit_Kind::Size)};
+  EXPECT_EQ(H::Fit_Parameter_Name(params[1]), "Sharpf_01");
+  float chi2 = 0.0f;
+  ASSERT_TRUE(H::Refine_Gr(m, params, {}, chi2, error)) << error;
+  EXPECT_NEAR(chi2, 1.0f, 0.25f);
+  const auto& ph = m.Phase[0];
+  EXPECT_GT(ph.Sharpf_Std, 0.0f);
+  EXPECT_NEAR(ph.Sharpf, 0.7f, 3.0f * ph.Sharpf_Std);
+  EXPECT_NEAR(ph.Size, 30.0f, 3.0f * ph.Size_Std);
+}
+
+TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f, "GVARY Scalef_01\n");
+  bool fit = false;
+  std::vector<std::string> unsupported;
+  std::string error;
+  std::ostringstream lun;
+  const auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error, &lun);
+  ASSERT_EQ(params.size(), 3u);
+  std::vector<std::string> lines;
+  std::istringstream in(lun.str());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto find = [&](const std::string& start) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      if (lines[k].rfind(start, 0) == 0) return static_cast<int>(k);
+    return -1;
+  };
+  EXPECT_GE(find(" LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS"), 0) << lun.str();
+  const int s = find("    1   Scalef_01");
+  ASSERT_GE(s, 0) << lun.str();
+  EXPECT_EQ(lines[static_cast<std::size_t>(s)].substr(42), "    1    1.0000      T") << lines[static_cast<std::size_t>(s)];
+  EXPECT_EQ(lines[static_cast<std::size_t>(s + 1)].substr(42), "    0    0.0000      F");
+  EXPECT_GE(find(" => Model and type of Sharpening: Factor  Intra_Dist"), 0) << lun.str();
+  EXPECT_GE(find(" => PHASE #001  "), 0) << lun.str();
+  // Cl1 on x x x: one code for the three coordinates, only x free.
+  const int cl = find("    2Cl1");
+  ASSERT_GE(cl, 0) << lun.str();
+  const std::string codes = lines[static_cast<std::size_t>(cl + 1)], flags = lines[static_cast<std::size_t>(cl + 2)];
+  EXPECT_EQ(codes.substr(30, 36), codes.substr(30, 12) + codes.substr(30, 12) + codes.substr(30, 12)) << codes;
+  EXPECT_NE(codes.substr(30, 12), std::string(11, ' ') + "0");
+  EXPECT_EQ(flags.substr(30, 60), std::string(11, ' ') + "T" + std::string(11, ' ') + "F" + std::string(11, ' ') + "F" +
+                                      std::string(11, ' ') + "F" + std::string(11, ' ') + "F")
+      << flags;
+}
+
+TEST(Harvend, CellAtomsOverTheSuperCellAndPairTensors) {
+  H::Run r;
+  xxx_data(r, 0.29f, 1.2f, 0.01f);
+  auto& m = r.M;
+  m.Phase[0].Supcel = {2, 1, 1};
+  std::vector<H::Cell_Atom> cell(2);
+  cell[0].Label = "Na1_001";
+  cell[0].X = {0.0f, 0.0f, 0.0f};
+  cell[1].Label = "Cl1_003";
+  cell[1].X = {0.5f, 0.25f, 0.75f};
+  cell[1].Symop = 3;
+  cell[1].Parent = 1;
+  cell[1].U = {0.01f, 0.02f, 0.03f, 0.0f, 0.0f, 0.0f};
+  H::Atom_List_Type sup;
+  H::Expand_Cell_Atoms_To_Sup(m, 0, cell, sup);
+  ASSERT_EQ(sup.Natoms, 4);
+  EXPECT_EQ(sup.Atoms[3].Label, "Cl1_003_010000");
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Coord[0], 0.75f);
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Coord[2], 0.75f);
+  EXPECT_FLOAT_EQ(sup.Atoms[3].Aniso[2], 0.03f);
+  EXPECT_EQ(m.Sup_Symop[0][3].Parent, 1);
+  EXPECT_EQ(m.Sup_Symop[0][3].Symop, 3);
+  m.Phase[0].Supcel = {0, 1, 1};
+  H::Expand_Cell_Atoms_To_Sup(m, 0, cell, sup);
+  EXPECT_EQ(sup.Natoms, 0);
+
+  // Isotropic atoms in a monoclinic cell: d T d / r^2 is (Bi + Bj)/(8 pi^2) along any vector.
+  H::Cell_Type mono;
+  TELK_Crystal_Metrics::Set_Crystal_Cell({7.6f, 17.2f, 7.4f}, {90.0f, 115.5f, 90.0f}, mono);
+  auto& atoms = m.A[0];
+  const float B[2] = {1.2f, 2.5f};
+  for (int i = 0; i < 2; ++i) {
+    atoms.Atoms[static_cast<std::size_t>(i)].Aniso =
+        TELK_Crystal_Metrics::Convert_Betas_U(TELK_Crystal_Metrics::Get_Betas_from_Biso(B[i], mono), mono);
+  }
+  auto& pk = m.Pair_Kinds[0][0];
+  H::Set_Pair_Tensors(atoms, mono, pk);
+  ASSERT_EQ(pk.Tensors.size(), 3u);
+  const auto& T = pk.Tensors[static_cast<std::size_t>(pk.index(0, 1) - 1)];
+  for (const std::array<double, 3> d : {std::array<double, 3>{0.3, -0.1, 0.2}, std::array<double, 3>{0.0, 0.0, 1.0}}) {
+    double v[3] = {}, r2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) v[a] += mono.Cr_Orth_cel[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] * d[static_cast<std::size_t>(b)];
+      r2 += v[a] * v[a];
+    }
+    const double q = T[0] * d[0] * d[0] + T[1] * d[1] * d[1] + T[2] * d[2] * d[2] +
+                     2.0 * (T[3] * d[0] * d[1] + T[4] * d[0] * d[2] + T[5] * d[1] * d[2]);
+    EXPECT_NEAR(q / r2, (B[0] + B[1]) / (8.0 * M_PI * M_PI), 1e-5);
+  }
+  H::Deallocate_PDF_Pattern(m.Pattern[0]);
+  EXPECT_TRUE(m.Pattern[0].R.empty() && m.Pattern[0].Gobs.empty() && m.Pattern[0].Sigma.empty());
+}
+
+TEST(Harvend, SineTransformOfData) {
+  // S(Q) - 1 of a pair at 2.5 A (Debye), Q 0.05..30: the transform peaks at the distance.
+  std::vector<std::array<float, 2>> table;
+  for (int i = 1; i <= 600; ++i) {
+    const float q = 0.05f * static_cast<float>(i);
+    table.push_back({q, std::sin(q * 2.5f) / (q * 2.5f) * std::exp(-0.005f * q * q)});
+  }
+  H::Ft_Model ft;
+  for (int j = 0; j < 300; ++j) ft.Ft_Grid.push_back(0.02f * static_cast<float>(j + 1));
+  ft.Ft_Npts = 300;
+  ft.Ft_Cut_On = true;
+  std::string error;
+  std::ostringstream out;
+  ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error, &out)) << error;
+  EXPECT_EQ(out.str().rfind(" => Fourier transforming the data... please be patient!\n", 0), 0u);
+  EXPECT_FLOAT_EQ(ft.Ft_Cutoff, 30.0f);
+  for (bool window : {false, true}) {
+    ft.Ft_Modif_On = window;
+    ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error));
+    float worst = 0.0f, big = 0.0f;
+    std::size_t peak = 0;
+    for (std::size_t j = 0; j < 300; ++j) {
+      const double t = ft.Ft_Grid[j];
+      const double s = 2.0 * M_PI / 30.0 * (1.0 - 0.95 * std::exp(-2.7725887 * t * t / 10.0));
+      double sum = 0.0;
+      for (const auto& row : table) {
+        const double a = row[0] * s;
+        const double d = window ? 3.0 * (std::sin(a) - a * std::cos(a)) / (a * a * a) : 1.0;
+        sum += row[0] * row[1] * 0.05 * std::sin(t * row[0]) * d;
+      }
+      worst = std::max(worst, std::fabs(ft.Ft_Result[j] - static_cast<float>(2.0 / M_PI * sum)));
+      big = std::max(big, std::fabs(ft.Ft_Result[j]));
+      if (ft.Ft_Result[j] > ft.Ft_Result[peak]) peak = j;
+    }
+    EXPECT_LT(worst, 1e-4f * big) << window;
+    EXPECT_NEAR(ft.Ft_Grid[peak], 2.5f, 0.05f) << window;
+  }
+  ft.Ft_Cutoff = 0.1f;
+  ASSERT_TRUE(H::Sine_Transform_Data(ft, table, error));
+  EXPECT_FLOAT_EQ(ft.Ft_Cutoff, 0.1f);  // 0.1 or more stays
+  EXPECT_FALSE(H::Sine_Transform_Data(ft, {{1.0f, 1.0f}}, error));
+  EXPECT_EQ(error, "the table to transform needs at least two rows");
+  EXPECT_FALSE(H::Sine_Transform_Data(ft, {{-1.0f, 1.0f}, {0.0f, 1.0f}}, error));
+  EXPECT_TRUE(H::Gauss_Values({}, 0.5f).empty());
+  EXPECT_FLOAT_EQ(H::Gauss_Values({0.0f, 0.25f}, 0.5f)[0], 0.93943727f / 0.5f);
+  EXPECT_NEAR(H::Gauss_Values({0.0f, 0.25f}, 0.5f)[1], 0.93943727f, 1e-6f);  // half maximum at H/2
+  std::vector<std::vector<float>> mat;
+  H::Outer_Product({1.0f, 2.0f}, {3.0f, 4.0f, 5.0f}, mat);
+  EXPECT_EQ(mat, (std::vector<std::vector<float>>{{3, 4, 5}, {6, 8, 10}}));
+}
+
+TEST(Harvend, PairGaussiansOnTheTransformGrid) {
+  H::Ft_Model ft;
+  for (int j = 0; j < 1000; ++j) ft.Ft_Grid.push_back(0.01f * static_cast<float>(j));
+  ft.Ft_Npts = 1000;
+  std::vector<float> g;
+  // Kind 1: two distances of which count 1 is used; kind 2: one, weight 0.5, multiplicity 4.
+  std::ostringstream timing;
+  H::Add_Pair_Gaussians(ft, g, {{3.0f, 6.0f}, {8.0f}}, {{0.2f, 0.2f}, {0.3f}}, {1.0f, 0.5f}, {{2, 2}, {4}}, {1, 1}, &timing);
+  ASSERT_EQ(g.size(), 1000u);
+  double a1 = 0.0, a2 = 0.0;
+  for (std::size_t k = 0; k < g.size(); ++k) (k < 500 ? a1 : a2) += 0.01 * g[k];
+  EXPECT_NEAR(a1, 2.0, 1e-3);  // m w over the whole peak
+  EXPECT_NEAR(a2, 2.0, 1e-3);  // the second distance of kind 1 is not counted
+  EXPECT_NEAR(g[300], 2.0f * 0.93943727f / 0.2f, 1e-4f);
+  EXPECT_EQ(g[600], 0.0f);
+  EXPECT_EQ(timing.str().rfind(" => CPU-time used to calculate all gaussians: ", 0), 0u);
+}
