@@ -1,14 +1,63 @@
 // Generator symbol of a list of generators: the lattice part, the shortened
 // geometric symbol of every generator and the position of an inversion
 // centre that lies off the origin.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 
 namespace TELK_Crystallographic_Symmetry {
+
+namespace {
+
+// Symmetry_Symbol_Str of an operator, remembered with the error state it
+// leaves: the operators of a group recur from one file to the next.
+std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
+  struct Key {
+    IMat3 r;
+    Vec3 t;
+    // Bit for bit: -0 and 0 may not give the same text.
+    bool operator==(const Key& o) const {
+      for (int i = 0; i < 3; ++i)
+        if (std::bit_cast<std::uint32_t>(t[i]) != std::bit_cast<std::uint32_t>(o.t[i])) return false;
+      return r == o.r;
+    }
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = 1469598103934665603ull;
+      const auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+      for (const auto& row : k.r)
+        for (int e : row) mix(static_cast<std::uint32_t>(e));
+      for (float v : k.t) mix(std::bit_cast<std::uint32_t>(v));
+      return h;
+    }
+  };
+  struct Symbol {
+    std::string text;
+    bool flag;
+    std::string error;
+  };
+  thread_local std::unordered_map<Key, Symbol, Hash> seen;
+  const Key key{rot, tr};
+  if (const auto it = seen.find(key); it != seen.end()) {
+    Symm_Error_Flag = it->second.flag;
+    Symm_Error_Text = it->second.error;
+    return it->second.text;
+  }
+  std::string s;
+  Symmetry_Symbol_Str(rot, tr, s);
+  if (seen.size() > 4096) seen.clear();
+  seen.emplace(key, Symbol{s, Symm_Error_Flag, Symm_Error_Text});
+  return s;
+}
+
+}  // namespace
 
 void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string& symb) {
   symb.clear();
@@ -80,8 +129,7 @@ void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string
   if (!found_inv && !has_lattice) symb = L;
   for (const Sym_Oper_Type& op : ops) {
     if (sgb::is_zero_rot(op.Rot)) continue;
-    std::string s;
-    Symmetry_Symbol_Str(op.Rot, op.Tr, s);
+    std::string s = geometric_symbol(op.Rot, op.Tr);
     s = detail::rtrim(s);
     std::size_t rp = s.find(')');
     if (rp != std::string::npos) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
@@ -47,7 +48,41 @@ std::string kind_of(int t, int d) {
 
 }  // namespace
 
+namespace {
+
+// The outcome of checking one operator text, error state included.
+struct Checked {
+  bool ok = false;
+  bool flag = false;
+  std::string text;
+};
+
+void check_generator_text(const std::string& gener, bool& ok, std::string* kind);
+
+}  // namespace
+
+// A CIF gives the same few operator texts over and over: the outcome of a
+// text is remembered (the kind line, which grows on the caller's text, is not).
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
+  if (kind) {
+    check_generator_text(gener, ok, kind);
+    return;
+  }
+  thread_local std::unordered_map<std::string, Checked> seen;
+  if (const auto it = seen.find(gener); it != seen.end()) {
+    ok = it->second.ok;
+    Symm_Error_Flag = it->second.flag;
+    Symm_Error_Text = it->second.text;
+    return;
+  }
+  check_generator_text(gener, ok, nullptr);
+  if (seen.size() > 4096) seen.clear();
+  seen.emplace(gener, Checked{ok, Symm_Error_Flag, Symm_Error_Text});
+}
+
+namespace {
+
+void check_generator_text(const std::string& gener, bool& ok, std::string* kind) {
   Init_Err_Symm();
   ok = false;
   std::size_t c1 = gener.find(',');
@@ -93,6 +128,8 @@ void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
     ok = true;
   }
 }
+
+}  // namespace
 
 namespace {
 
