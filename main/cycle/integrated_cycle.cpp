@@ -409,6 +409,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
     auto& s = pp.Int_Set;
     s.Used = s.N_2sig = 0;
     s.Residual = s.Sum_wFo2 = s.Sum_dF2 = s.Sum_Fo2 = s.Sum_dF = s.Sum_Fo = s.Sum_dF_2sig = s.Sum_Fo_2sig = 0.0;
+    s.Flip_Sum_R = s.Flip_Sum_WR2 = s.Flip_Sum_1 = s.Flip_Sum_W1 = 0.0;
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     for (int r = first; r < first + n; ++r) {
       const auto q = static_cast<std::size_t>(r);
@@ -421,6 +422,10 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       s.Sum_wFo2 += wt * Fo * Fo;
       s.Sum_dF2 += std::abs(Fo - Fc);
       s.Sum_Fo2 += std::abs(Fo);
+      s.Flip_Sum_R += std::abs(Fo);
+      s.Flip_Sum_WR2 += wt * Fo * Fo;
+      s.Flip_Sum_1 += std::abs(1.0 - Fo);
+      s.Flip_Sum_W1 += wt * (1.0 - Fo) * (1.0 - Fo);
       const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
       s.Sum_dF += std::abs(fo - fc);
       s.Sum_Fo += fo;
@@ -435,6 +440,24 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
     pat.NPTS = static_cast<int>(pat.Y.size());
     pat.VAR.assign(pat.Y.size(), 1.0f);
   }
+}
+
+void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out) {
+  // R(Flip) on the ratios, R(1-Flip) on their departure from 1; a sum of 0
+  // gives 0.
+  auto r = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
+  auto rw = [](double a, double b) { return b > 0.0 ? 100.0 * std::sqrt(a / b) : 0.0; };
+  auto g = [](double v) { return fio::write_G(v, 11, 4); };
+  out << " => Phase:" << fio::write_I(phase, 3) << '\n'
+      << " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = "
+      << g(r(s.Sum_dF2, s.Flip_Sum_R)) << '\n'
+      << " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     = "
+      << g(rw(s.Residual, s.Flip_Sum_WR2)) << '\n'
+      << " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = "
+      << g(r(s.Sum_dF2, s.Flip_Sum_1)) << '\n'
+      << " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = "
+      << g(rw(s.Residual, s.Flip_Sum_W1)) << '\n'
+      << " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = " << g(chi2) << '\n';
 }
 
 void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out) {
@@ -454,6 +477,7 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
     out << " => R1(F, F2 > 2 sigma) = " << fio::write_F(ratio(s.Sum_dF_2sig, s.Sum_Fo_2sig), 8, 3) << '\n';
     out << " => Chi2 = " << fio::write_F(chi2, 12, 4) << "   GoF = " << fio::write_F(std::sqrt(std::max(chi2, 0.0)), 10, 4)
         << (dof <= 0 ? "   (no degrees of freedom)" : "") << '\n';
+    if (s.Itypdata == 2) Write_Flipping_Agreement(s, phase, chi2, out);
   }
 }
 

@@ -87,5 +87,8 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
 // The agreement factors of the pattern's phases, to the listing.
 void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out);
+// Its block for flipping ratios: RFlip, RFlipW, R(1-Flip), R(1-Flip)W and
+// Chi2(I+/I-).
+void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);
 
 }  // namespace Integrated_Cycle

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "main/cycle/integrated_cycle.h"
 #include "main/reader/tests/pcr_fixture.h"
@@ -98,6 +100,32 @@ TEST(IntegratedCycle, WeightSchemes) {
   m.In_Pattern(1, 1).Int_Set.Variance_Scale = 2.0f;
   EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 3.0f, 40.0f, 0.3f, q), 18.0f);
   EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 0.0f, 40.0f, 0.3f, q), 1e-10f);
+}
+
+// The flipping-ratio block: its five lines, the values of the sums, and 0
+// (not a division by zero) when every observed ratio is 1.
+TEST(IntegratedCycle, FlippingAgreementBlock) {
+  Run_Model::Integrated_Set s;
+  s.Sum_dF2 = 0.5, s.Residual = 4.0;
+  s.Flip_Sum_R = 10.0, s.Flip_Sum_WR2 = 400.0, s.Flip_Sum_1 = 2.0, s.Flip_Sum_W1 = 25.0;
+  std::ostringstream out;
+  IC::Write_Flipping_Agreement(s, 1, 2.0, out);
+  EXPECT_EQ(out.str(),
+            " => Phase:  1\n"
+            " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        =   5.000    \n"
+            " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     =   10.00    \n"
+            " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    =   25.00    \n"
+            " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) =   40.00    \n"
+            " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   2.000    \n");
+  s.Flip_Sum_1 = s.Flip_Sum_W1 = 0.0;
+  std::ostringstream zero;
+  IC::Write_Flipping_Agreement(s, 1, 2.0, zero);
+  const std::string z = zero.str();
+  const auto at = z.find("Sum{ |1.0-Flipobs|}    =");
+  ASSERT_NE(at, std::string::npos) << z;
+  EXPECT_EQ(std::stod(z.substr(at + 25, 11)), 0.0) << z;
+  EXPECT_EQ(zero.str().find("nan"), std::string::npos);
+  EXPECT_EQ(zero.str().find("inf"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ mpol      Fe3+ with MPOL weights c0, c2 of <j0>, <j2>: refined from a wrong
           start to the truth within 2 sigma.
 values    the flipping ratios zdvk lists at the true model against numpy, for
           extinction model 0 and 1 and unequal polarisations.
+agreement RFlip, RFlipW, R(1-Flip), R(1-Flip)W and Chi2(I+/I-) that zdvk
+          writes to the .out and the .sum at the true model against numpy of
+          the same sums over the ratios of the file (noise of 3 %).
+rerun     the flipping example refined, its rewritten control file refined
+          again: the same values and the same agreement block.
 map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
           sum of the refined model's coefficients (quad radial integrals,
           sympy Gaunt numbers) at 100 grid points and peaks at the site.
@@ -280,6 +285,71 @@ def case_values():
         print(f"{tag}: largest difference {worst:.2e} over {len(refl)} ratios")
 
 
+FLIP_KEYS = ("RFlip-factor", "RFlipW-factor", "R(1-Flip)-factor", "R(1-Flip)W-factor", "Chi2(I+/I-)")
+
+
+def flip_block(text):
+    """The last flipping-ratio agreement block of a listing, by name."""
+    got = {}
+    for key in FLIP_KEYS:
+        hits = re.findall(r"=>    " + re.escape(key) + r"\s+=.*= +(\S+)\s*$", text, re.M)
+        got[key] = float(hits[-1]) if hits else None
+    return got
+
+
+def case_agreement():
+    truth = (0.9, 0.0, 7.5)
+    refl, R, q = synthetic("quad", truth)
+    rel = 0.03
+    Fo = np.round(R + rng.normal(size=len(R)) * rel * R, 6)
+    sig = np.round(rel * R, 6)
+    name = "agr"
+    write_int(name, refl, Fo, sig, q)
+    pcr(name, "quad", truth, (0, 0, 0), 1, nref=0)
+    if run(name).returncode != 0:
+        return
+    w = 1.0 / sig ** 2
+    d = Fo - R
+    chi = np.sum(w * d * d)
+    want = {"RFlip-factor": 100 * np.sum(abs(d)) / np.sum(abs(Fo)),
+            "RFlipW-factor": 100 * math.sqrt(chi / np.sum(w * Fo * Fo)),
+            "R(1-Flip)-factor": 100 * np.sum(abs(d)) / np.sum(abs(1 - Fo)),
+            "R(1-Flip)W-factor": 100 * math.sqrt(chi / np.sum(w * (1 - Fo) ** 2)),
+            "Chi2(I+/I-)": chi / len(Fo)}
+    for unit in ("out", "sum"):
+        with open(os.path.join(work, name + "." + unit), errors="replace") as f:
+            got = flip_block(f.read())
+        for key, v in want.items():
+            g = got[key]
+            ok = g is not None and abs(g - v) <= 2e-3 * abs(v)
+            ref.check(ok, f".{unit}: {key} {g}, numpy {v:.6g}")
+        print(f".{unit}: " + ", ".join(f"{k} {got[k]} (numpy {want[k]:.5g})" for k in FLIP_KEYS))
+
+
+def case_rerun():
+    import shutil
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "flipping")
+    for f in ("dz2.pcr", "dz2.int"):
+        shutil.copy(os.path.join(src, f), work)
+    if run("dz2").returncode != 0:
+        return
+    first, block1 = refined("dz2"), flip_block(listing("dz2"))
+    pcr_text = open(os.path.join(work, "dz2.pcr")).read()
+    ref.check("! Current global Chi2" in pcr_text, "dz2.pcr was rewritten by the run")
+    ref.check(all(v is not None for v in block1.values()), f"the agreement block of the first run: {block1}")
+    if run("dz2").returncode != 0:
+        return
+    second, block2 = refined("dz2"), flip_block(listing("dz2"))
+    ref.check(sorted(first) == sorted(second) and first, f"refined parameters {sorted(first)} then {sorted(second)}")
+    for n, (v1, s1) in first.items():
+        v2, s2 = second.get(n, (float("nan"), 0.0))
+        ref.check(abs(v1 - v2) <= 0.05 * s1 + 1e-6 and abs(s1 - s2) <= 0.05 * s1, f"parameter {n}: {v1} +/- {s1} then {v2} +/- {s2}")
+    for key in FLIP_KEYS:
+        a, b = block1[key], block2[key]
+        ref.check(a is not None and b is not None and abs(a - b) <= 1e-3 * abs(a) + 1e-4, f"{key}: {a} then {b}")
+    print("rerun:", {n: second[n] for n in second}, block2)
+
+
 def read_pgrid(path):
     with open(path, "rb") as f:
         raw = f.read()
@@ -403,5 +473,5 @@ if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
     work = tempfile.mkdtemp(prefix=f"zdvk-ff-{case}-")
-    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "map": case_map, "bad_input": case_bad_input}[case]()
+    {"dz2": case_dz2, "mpol": case_mpol, "values": case_values, "agreement": case_agreement, "rerun": case_rerun, "map": case_map, "bad_input": case_bad_input}[case]()
     ref.finish()

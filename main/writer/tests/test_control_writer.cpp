@@ -30,7 +30,8 @@ using test_support::file_text;
 struct Scratch {
   test_support::WorkDir work{"telk-writer"};
   explicit Scratch() {
-    for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite"})
+    for (const fs::path& d : {kReaderData, kOwnData, kExamples / "zn2dobdc", kExamples / "brucite",
+                                kExamples / "flipping"})
       if (fs::exists(d))
         for (const auto& e : fs::directory_iterator(d)) fs::copy_file(e.path(), e.path().filename());
   }
@@ -74,6 +75,7 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
   EXPECT_EQ(a.NLI, b.NLI);
   EXPECT_EQ(a.Opt, b.Opt);
   EXPECT_EQ(a.Aut, b.Aut);
+  EXPECT_TRUE(near(a.Polarp, b.Polarp) && near(a.Polarm, b.Polarm));
   for (int k = 1; k <= a.Npatt; ++k) {
     const auto &p = a.Pattern(k), &q = b.Pattern(k);
     SCOPED_TRACE("pattern " + std::to_string(k));
@@ -130,6 +132,9 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
       EXPECT_EQ(pp.Phase_Contrib, qq.Phase_Contrib);
       EXPECT_EQ(pp.Irf, qq.Irf);
       EXPECT_EQ(pp.Npr_Phase, qq.Npr_Phase);
+      EXPECT_EQ(pp.itypd, qq.itypd);
+      EXPECT_EQ(pp.ipow, qq.ipow);
+      EXPECT_TRUE(near(pp.SX_Lambda, qq.SX_Lambda));
       for (std::size_t j = 0; j < 6; ++j) EXPECT_TRUE(near(pp.Phase_Cell[j], qq.Phase_Cell[j]));
       for (int s = 1; s <= std::max(pp.Slots.Size(), qq.Slots.Size()); ++s) {
         EXPECT_TRUE(near(pp.Slots.Par(s), qq.Slots.Par(s))) << "slot " << s;
@@ -165,6 +170,15 @@ void expect_same(const Control_File_Model& a, const Control_File_Model& b) {
       EXPECT_TRUE(near(pa.Jdi_Shift[r], pb.Jdi_Shift[r]));
       for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(near(pa.Jdi_Matrix[r][c], pb.Jdi_Matrix[r][c]));
     }
+  }
+  ASSERT_EQ(a.Multipolar_Sites.size(), b.Multipolar_Sites.size());
+  for (std::size_t i = 0; i < a.Multipolar_Sites.size(); ++i) {
+    const auto &x = a.Multipolar_Sites[i], &y = b.Multipolar_Sites[i];
+    EXPECT_EQ(x.Frame_Flag, y.Frame_Flag);
+    EXPECT_EQ(x.Frame_Text, y.Frame_Text);
+    EXPECT_EQ(x.Radial, y.Radial);
+    EXPECT_TRUE(near(x.Angle, y.Angle));
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(near(x.Axis[c], y.Axis[c]));
   }
   ASSERT_EQ(a.Linear_Restraints.size(), b.Linear_Restraints.size());
   for (std::size_t i = 0; i < a.Linear_Restraints.size(); ++i) {
@@ -207,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"brucite-jdi", "brucite.xy"},
                                            Case{"ops-p21c", "SiC_Zn.dat"},
                                            Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
-                                           Case{"symm-basis", "SiC_Zn.dat"}),
+                                           Case{"symm-basis", "SiC_Zn.dat"}, Case{"dz2", "dz2.int"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
