@@ -307,12 +307,7 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     return false;
   }
   std::vector<Phase_Search> phases;
-  for (int ph = 1; ph <= m.Nph; ++ph) {
-    if (std::abs(m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
-    Phase_Search p;
-    if (!Set_Up_Phase(s, ph, p, error)) return false;
-    phases.push_back(std::move(p));
-  }
+  if (!Set_Up_Phases(s, phases, error)) return false;
   Set_Random_Seed(m.Seed_Random);
   s.Chi2 = m.Chi2_Cost;
   const std::string code = text::rtrim(m.Job_Code);

@@ -94,6 +94,8 @@ void Set_Random_Seed(const std::array<int, 8>& seeds);
 // message for a set-up the search cannot run (no observation, a searched
 // domain population, Nsolu outside 1..10, limits in the wrong order).
 bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why);
+// Every phase with Irf 4 in the search pattern, set up in phase order.
+bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& why);
 
 // The cost of the model over the window (or all rows of the phase): R(F^2)
 // in per cent, or the reduced chi-squared.  With Nscalef the scale slots are

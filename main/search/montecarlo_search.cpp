@@ -54,12 +54,7 @@ void search_phase(Search& s, Phase_Search& p) {
 bool Montecarlo_Search(Search& s, std::string& error) {
   Control_File_Model& m = s.m;
   std::vector<Phase_Search> phases;
-  for (int ph = 1; ph <= m.Nph; ++ph) {
-    if (std::abs(m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
-    Phase_Search p;
-    if (!Set_Up_Phase(s, ph, p, error)) return false;
-    phases.push_back(std::move(p));
-  }
+  if (!Set_Up_Phases(s, phases, error)) return false;
   Set_Random_Seed(m.Seed_Random);
   s.Chi2 = false;
   if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");

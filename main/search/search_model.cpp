@@ -47,6 +47,17 @@ void Set_Random_Seed(const std::array<int, 8>& seeds) {
   TELK_Random_Deviates::set_random_seeds(clock);
 }
 
+bool Set_Up_Phases(Search& s, std::vector<Phase_Search>& phases, std::string& why) {
+  phases.clear();
+  for (int ph = 1; ph <= s.m.Nph; ++ph) {
+    if (std::abs(s.m.In_Pattern(ph, s.Pattern).Irf) != 4) continue;
+    Phase_Search p;
+    if (!Set_Up_Phase(s, ph, p, why)) return false;
+    phases.push_back(std::move(p));
+  }
+  return true;
+}
+
 bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
   Control_File_Model& m = s.m;
   const auto& a = m.Arrays;

@@ -783,6 +783,28 @@ void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a)
   }
 }
 
+// The first two lines of a crystal-and-magnetic or modulated atom: label to
+// occupancy, N_t and the layout's last integer, then the codes.
+void magnetic_atom_head(Out& o, const Atom_Record& a, int last) {
+  const auto& s = a.Slots;
+  std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
+  for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
+  v.insert(v.end(), {I(a.N_type), I(last), S(rt(a.Atom_Line_Rest))});
+  o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
+  std::vector<V> c;
+  for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
+  o.f("(22X,5F10.2)", c);
+}
+
+// Slots from .. from + count - 1 of atom a with a note, and their codes.
+void slot_block(Out& o, const Atom_Record& a, int from, int count, const char* note) {
+  std::vector<V> x, xc;
+  for (int k = from; k < from + count; ++k) x.push_back(R(a.Slots.Par(k))), xc.push_back(R(a.Slots.Code(k)));
+  x.push_back(S(note));
+  o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
+  o.f("(2X," + std::to_string(count) + "F10.2)", xc);
+}
+
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   o.f("(A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
@@ -799,20 +821,8 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
-    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
-    for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
-    v.insert(v.end(), {I(a.N_type), I(a.Spc), S(rt(a.Atom_Line_Rest))});
-    o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
-    std::vector<V> c;
-    for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
-    o.f("(22X,5F10.2)", c);
-    auto block = [&](int from, int count, const char* note) {
-      std::vector<V> x, xc;
-      for (int k = from; k < from + count; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
-      x.push_back(S(note));
-      o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
-      o.f("(2X," + std::to_string(count) + "F10.2)", xc);
-    };
+    magnetic_atom_head(o, a, a.Spc);
+    const auto block = [&](int from, int count, const char* note) { slot_block(o, a, from, count, note); };
     if (a.N_type == 1 || a.N_type == 3) block(6, 7, " <-MagPar");
     if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
     if (a.N_type == 4 || a.N_type == 5 || a.N_type == -5) {
@@ -841,20 +851,8 @@ void modulated_atom_lines(Out& o, const Control_File_Model& m, int n) {
   for (int i = 1; i <= ph.Nat; ++i) {
     const Atom_Record& a = m.Atom(first + i);
     const auto& s = a.Slots;
-    std::vector<V> v{S(text::fit(a.Atom_Lab, 6)), S(text::fit(a.Atom_Typ, 4)), I(a.Mag), I(a.Vek)};
-    for (int k = 1; k <= 5; ++k) v.push_back(R(s.Par(k)));
-    v.insert(v.end(), {I(a.N_type), I(a.N_Dep_Lines), S(rt(a.Atom_Line_Rest))});
-    o.f("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", v);
-    std::vector<V> c;
-    for (int k = 1; k <= 5; ++k) c.push_back(R(s.Code(k)));
-    o.f("(22X,5F10.2)", c);
-    auto block = [&](int from, int count, const char* note) {
-      std::vector<V> x, xc;
-      for (int k = from; k < from + count; ++k) x.push_back(R(s.Par(k))), xc.push_back(R(s.Code(k)));
-      x.push_back(S(note));
-      o.f("(2X," + std::to_string(count) + "F10.5,A)", x);
-      o.f("(2X," + std::to_string(count) + "F10.2)", xc);
-    };
+    magnetic_atom_head(o, a, a.N_Dep_Lines);
+    const auto block = [&](int from, int count, const char* note) { slot_block(o, a, from, count, note); };
     const int nt = a.N_type;
     if (nt == 4 || nt == 5) {
       block(19, 7, " <-FormPar");
