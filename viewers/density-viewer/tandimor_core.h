@@ -246,6 +246,10 @@ struct Iso_Polygon {
   int corners = 0;
   std::array<std::array<float, 2>, 4> xy{};
   int colour = 0;
+  // Groups of codes 5 and 6 end in a line from the current drawing position
+  // (the last corner of their last polygon) to their last point.
+  bool line_after = false;
+  std::array<float, 2> line_to{};
 };
 std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I);
 

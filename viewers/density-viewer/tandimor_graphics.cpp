@@ -466,6 +466,12 @@ void Draw_Isosurface(Viewer_State& S) {
     for (int c = 0; c < p.corners; ++c) x.push_back(p.xy[static_cast<std::size_t>(c)][0]), y.push_back(p.xy[static_cast<std::size_t>(c)][1]);
     wkit::palette_colour(p.colour);
     wkit::IGrPolygon(x, y);
+    if (p.line_after) {
+      // The pen stands at the polygon's last corner.
+      const auto& last = p.xy[static_cast<std::size_t>(p.corners - 1)];
+      wkit::IGrMoveTo(last[0], last[1]);
+      wkit::IGrLineTo(p.line_to[0], p.line_to[1]);
+    }
   }
   wkit::IGrFillPattern(wkit::FillStyle::Outline);
   wkit::palette_colour(120);

@@ -80,6 +80,7 @@ std::vector<Iso_Polygon> Iso_Polygons(const Iso_State& I) {
       out.push_back(p);
       at += static_cast<std::size_t>(corners);
     }
+    if (code == 5 || code == 6) out.back().line_after = true, out.back().line_to = {m[at][0], m[at][1]};
     i += static_cast<std::size_t>(DM::Group_Size[static_cast<std::size_t>(code)]);
   }
   return out;

@@ -688,6 +688,8 @@ int Viewer_Main(Viewer_State& S, const std::vector<std::string>& args) {
     Read_Settings(lines, S.Settings);
   }
   Menu_States(S);
+  // Save waits for data to save: the edit commands enable it.
+  wkit::WMenuSetState(40027, wkit::MenuState::Enabled, 0);
   Draw_Title_Screen();
   if (!args.empty() && !args[0].empty() && Load_File(S, args[0])) {
     Graphics_Window(S);

@@ -784,6 +784,18 @@ TEST(TandimorIso, MeshWindowAndPolygons) {
   EXPECT_EQ(g[0].colour, 95);  // nearest: z = zmin
   EXPECT_EQ(g[1].corners, 3);
   EXPECT_EQ(g[2].corners, 4);
+  EXPECT_FALSE(g[0].line_after || g[1].line_after || g[2].line_after);
+  // Codes 5 and 6: triangles, then a line to the group's last point.
+  I.Iso_Mesh = {{0, 0, 0, 5}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 3, 0, 0}, {0, 0, 1, 6}, {1, 0, 1, 0}, {0, 1, 1, 0},
+                {1, 1, 1, 0}, {2, 1, 1, 0}, {1, 2, 1, 0}, {4, 5, 1, 0}};
+  const auto t = Iso_Polygons(I);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_TRUE(t[0].line_after);
+  EXPECT_EQ(t[0].line_to, (std::array<float, 2>{2, 3}));
+  EXPECT_FALSE(t[1].line_after);
+  EXPECT_TRUE(t[2].line_after);
+  EXPECT_EQ(t[2].line_to, (std::array<float, 2>{4, 5}));
+  EXPECT_EQ(t[1].corners + t[2].corners, 6);
 }
 
 // ---- Settings ----------------------------------------------------------------------------------
