@@ -1,0 +1,1 @@
+#include "platform/rwkit/rwkit.h"
