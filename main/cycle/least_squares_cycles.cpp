@@ -218,13 +218,6 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 }
 
 std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
-  for (int k = 1; k <= m.Pattern_Count(); ++k) {
-    // No absorption factor is applied to Laue data: its coefficients stay fixed.
-    const auto& p = m.Pattern(k);
-    if (p.Uni != 10 || p.Sets.Abs_Model == 0) continue;
-    for (std::size_t i = 12; i < 40; ++i)
-      if (m.Codes_Decoded ? p.Glb_Num[i] != 0 : p.Glb_Code[i] != 0.0f) return "refined Laue absorption coefficients";
-  }
   for (int n = 1; n <= m.Phase_Count(); ++n) {
     const auto& ph = m.Phase(n);
     const int jbt = std::abs(ph.Jbt);

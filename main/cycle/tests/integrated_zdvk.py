@@ -1296,8 +1296,8 @@ def case_magmerge():
 def case_lauabs():
     """Laue sets with an absorption model (exponential and Chebyshev, pseudo-spherical): the coefficients
     read, carried into the rewritten file and kept fixed; the cycle applies no absorption factor, so
-    data made without one refine back and correction_file.inf lists 1.  Refined absorption coefficients
-    stop the run before any cycle, the control file untouched."""
+    data made without one refine back and correction_file.inf lists 1.  A refined absorption coefficient
+    has no derivative: the cycle names it in its singular-matrix line."""
     rng = np.random.default_rng(11)
     xs = thpp_structure()
     fo = thpp_merged(xs)
@@ -1380,12 +1380,12 @@ def case_lauabs():
             i = t.index("        0.00" * (4 if model == 1 else 6), t.index("! Laue_Sets"))
             t = t[:i] + f"{21.0:12.2f}" + t[i + 12:]
             write(name + ".pcr", t.replace("       1    !Number of refined parameters", "       2    !Number of refined parameters"))
-        before = work_text(name + ".pcr")
-        res = run(name, expect=1)
-        ref.check("cannot run refined Laue absorption coefficients" in res.stdout,
-                  f"lauabs {name}: no refusal: {res.stdout[-400:]}")
-        ref.check(work_text(name + ".pcr") == before, f"lauabs {name}: the control file was replaced")
-
+        res = subprocess.run([zdvk, name, name], cwd=work, capture_output=True, text=True, timeout=300)
+        ref.check(res.returncode == 1, f"lauabs {name}: status {res.returncode} after a singular matrix")
+        print([ln for ln in work_text(name + ".out").splitlines() if "Singular" in ln])
+        ref.check("Singular matrix!!, problem with parameter no.:" in work_text(name + ".out"),
+                  f"lauabs {name}: the absorption parameter is not named singular: {res.stdout[-400:]}")
+        ref.check("cannot run" not in res.stdout, f"lauabs {name}: refused: {res.stdout[-400:]}")
 
 CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs}
 

@@ -246,8 +246,8 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Sets.Inc_Spect = 2, m.Pattern(1).Sets.Abs_Model = 1;  // a histogram file and fixed absorption run
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Pattern(1).Glb_Code[20] = 1.0f;
-  EXPECT_EQ(RC::Refused_Feature(m), "refined Laue absorption coefficients");
+  m.Pattern(1).Glb_Code[20] = 1.0f;  // refined absorption runs: the cycle names it singular
+  EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Glb_Code = {};
   m.Pattern(1).Sets = {};
   m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
