@@ -1,5 +1,7 @@
 #include "main/cycle/normal_equations.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <ostream>
 
@@ -26,6 +28,47 @@ float largest_row_sum(const float* a, int ld, int n) {
   return best;
 }
 
+// row[j] -= f * prow[j] for every row but the pivot row: a multiply and a
+// subtraction per element on both paths (no fused form), so both give the
+// same numbers.
+void eliminate_plain(double* w, double* d, int n, int p, int k) {
+  const double* prow = &w[p * n];
+  for (int r = 0; r < n; ++r) {
+    if (r == p) continue;
+    double* row = &w[r * n];
+    const double f = row[k];
+    if (f == 0.0) continue;
+    row[k] = 0.0;
+    for (int j = 0; j < n; ++j) row[j] -= f * prow[j];
+    d[r] -= f * d[p];
+  }
+}
+
+__attribute__((target("avx2"))) void eliminate_wide(double* w, double* d, int n, int p, int k) {
+  const double* prow = &w[p * n];
+  for (int r = 0; r < n; ++r) {
+    if (r == p) continue;
+    double* row = &w[r * n];
+    const double f = row[k];
+    if (f == 0.0) continue;
+    row[k] = 0.0;
+    const __m256d vf = _mm256_set1_pd(f);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+      _mm256_storeu_pd(row + j, _mm256_sub_pd(_mm256_loadu_pd(row + j), _mm256_mul_pd(vf, _mm256_loadu_pd(prow + j))));
+    for (; j < n; ++j) row[j] -= f * prow[j];
+    d[r] -= f * d[p];
+  }
+}
+
+bool wide_available() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
 }  // namespace
 
 bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition) {
@@ -46,6 +89,7 @@ bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition)
     d[i] = b[i] / s[i];
   }
   // Gauss-Jordan in place: the pivot row of column k is recorded in perm[k].
+  const bool wide = wide_available();
   for (int k = 0; k < n; ++k) {
     int p = -1;
     float best = -1.0f;
@@ -66,15 +110,8 @@ bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition)
     prow[k] = 1.0;
     for (int j = 0; j < n; ++j) prow[j] *= inv;
     d[p] *= inv;
-    for (int r = 0; r < n; ++r) {
-      if (r == p) continue;
-      double* row = &w[r * n];
-      const double f = row[k];
-      if (f == 0.0) continue;
-      row[k] = 0.0;
-      for (int j = 0; j < n; ++j) row[j] -= f * prow[j];
-      d[r] -= f * d[p];
-    }
+    if (wide) eliminate_wide(w.data(), d.data(), n, p, k);
+    else eliminate_plain(w.data(), d.data(), n, p, k);
   }
   // Rows are never moved: element (perm[k], c) of W is element (k, perm[c]) of
   // the inverse of diag(1/s) A, and that inverse times diag(1/s) is A^-1.

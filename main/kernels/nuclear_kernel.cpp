@@ -599,6 +599,17 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
 
   thread_local std::vector<Atom_Work> work;  // no allocation per row
   thread_local std::vector<Op_Terms> ops;
+  struct Species_Memo {
+    float f = 1.0f, fpp = 0.0f;
+    bool Set = false;
+  };
+  thread_local std::vector<Species_Memo> species_memo;
+  {
+    const std::size_t nspe = static_cast<int>(m.Scattering.Pattern.size()) >= pattern
+                                 ? m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)].Species.size()
+                                 : 0;
+    species_memo.assign(std::min<std::size_t>(nspe + 1, 64), Species_Memo{});
+  }
   work.resize(static_cast<std::size_t>(std::max(ph.Nat, 0)));
   bool ops_done = false;
   if (parts) parts->resize(work.size());
@@ -613,7 +624,14 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       w.f = q[0], w.fpp = q[1], w.T = q[2];
     } else {
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-      Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
+      // Atoms of one species share its factor at this s^2.
+      if (M >= 1 && static_cast<std::size_t>(M) < species_memo.size()) {
+        auto& e = species_memo[static_cast<std::size_t>(M)];
+        if (!e.Set) Species_Factor(m, pattern, M, s2, electrons, e.f, e.fpp), e.Set = true;
+        w.f = e.f, w.fpp = e.fpp;
+      } else {
+        Species_Factor(m, pattern, M, s2, electrons, w.f, w.fpp);
+      }
       w.T = std::exp(-atom.Slots.Par(4) * s2);
     }
     if (kept & Nuclear_Cache::Rest_Same) {
