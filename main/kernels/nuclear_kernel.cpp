@@ -1,6 +1,7 @@
 #include "main/kernels/nuclear_kernel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -246,7 +247,9 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
     if (s == 0) {
       Species_Form sp;
       if (neutron) {
-        const std::string el = text::upper(text::fit(key, 2));
+        std::string el = text::upper(text::fit(key, 2));
+        // An ion's charge ("O2-", "S2-") is no part of its element symbol.
+        if (std::isdigit(static_cast<unsigned char>(el[1])) || el[1] == '+' || el[1] == '-') el[1] = ' ';
         const auto it = std::find_if(CT::Chem_Info.begin(), CT::Chem_Info.end(),
                                      [&](const CT::Chem_Info_Type& c) { return text::fit(c.Symbol, 2) == el; });
         if (it == CT::Chem_Info.end()) {
