@@ -218,8 +218,12 @@ void Run_Command(Retrieval_Run& run) {
     read_numors(run, list, k);
     if (run.ended) return;
     run.note(" => Allocated arrays for: " + write_I(k, 6) + " numors");
-    TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
-    run.finish(1);
+    if (k == 0) {
+      run.error("No numor of the command could be read");
+      run.finish(1);
+      return;
+    }
+    Group_And_Write(run, list, k);
   }
 }
 
