@@ -121,12 +121,12 @@ bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powd
     w.frame_ok.push_back(std::move(ok));
     w.nf_max = std::max(w.nf_max, nf);
   }
-  if (!monitor_set) {
-    fail(" Every frame of the active Numors has a zero monitor!");
-    return false;
-  }
   if (w.nf_max == 0) {
     fail(" The active Numors hold no frames: no image");
+    return false;
+  }
+  if (!monitor_set) {
+    fail(" Every frame of the active Numors has a zero monitor!");
     return false;
   }
   return true;
