@@ -323,7 +323,7 @@ void Write_Calibration_Image(Retrieval_Run& run, const ID::Calibration_Detector_
   for (int d = 0; d < kTubes; ++d)
     for (int c = 0; c < kCells; ++c) {
       const bool on = c < cal.Active.rows() && d < cal.Active.cols() && cal.Active(c, d);
-      put(on && c < cal.Effic.rows() && d < cal.Effic.cols() ? static_cast<std::int32_t>(nint(1000.0 * cal.Effic(c, d)))
+      put(on && c < cal.Effic.rows() && d < cal.Effic.cols() ? static_cast<std::int32_t>(nint(1000.0f * cal.Effic(c, d)))
                                                               : 0);
     }
   const std::string name = "calib_" + text::lower(text::strip(run.opt.instrument)) + ".bin";
