@@ -29,9 +29,10 @@ struct Volume {
   std::array<float, 6> cell{}, rcell{};
   Vec3 range_min{}, range_max{}, hkl_lo{}, hkl_hi{}, hkl_step{};
   std::array<int, 3> ndiv{};
-  std::vector<double> sum;
-  std::vector<float> avg;
-  std::vector<int> hits;
+  // The two grids of the volume: summed counts and hits, then the
+  // averages (filled) and their unfilled copy.
+  std::vector<float> sum;
+  std::vector<float> hits;
   std::size_t index(int i, int j, int k) const {  // 1-based, h fastest
     return (static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ndiv[1]) + static_cast<std::size_t>(j - 1)) *
                static_cast<std::size_t>(ndiv[0]) +
@@ -164,7 +165,7 @@ long long accumulate(Volume& v, const std::vector<ID::SXTAL_Numor_Type>& num, in
           }
           if (!inside) continue;
           const std::size_t q = v.index(m[0], m[1], m[2]);
-          ++v.hits[q];
+          v.hits[q] += 1.0f;
           v.sum[q] += std::trunc(rec.Counts(p, f - 1));
           ++placed;
         }
@@ -176,22 +177,20 @@ long long accumulate(Volume& v, const std::vector<ID::SXTAL_Numor_Type>& num, in
 // Averages; empty interior cells get the mean of their six neighbours'
 // averages (a filled value never feeds another filling).
 void average_and_fill(Volume& v) {
-  const std::size_t total = v.sum.size();
-  v.avg.assign(total, 0.0f);
-  for (std::size_t q = 0; q < total; ++q)
-    if (v.hits[q] != 0) v.avg[q] = static_cast<float>(v.sum[q] / v.hits[q]);
-  std::vector<float> out = v.avg;
+  for (std::size_t q = 0; q < v.sum.size(); ++q)
+    if (v.hits[q] != 0.0f) v.sum[q] /= v.hits[q];
+  v.hits = v.sum;
+  const auto& avg = v.hits;
   const auto [n1, n2, n3] = v.ndiv;
   for (int k = 2; k <= n3 - 1; ++k)
     for (int j = 2; j <= n2 - 1; ++j)
       for (int i = 2; i <= n1 - 1; ++i) {
         const std::size_t q = v.index(i, j, k);
-        if (!(v.avg[q] < 0.001f)) continue;
-        const float s = v.avg[v.index(i - 1, j, k)] + v.avg[v.index(i + 1, j, k)] + v.avg[v.index(i, j - 1, k)] +
-                        v.avg[v.index(i, j + 1, k)] + v.avg[v.index(i, j, k - 1)] + v.avg[v.index(i, j, k + 1)];
-        out[q] = s / 6.0f;
+        if (!(avg[q] < 0.001f)) continue;
+        const float s = avg[v.index(i - 1, j, k)] + avg[v.index(i + 1, j, k)] + avg[v.index(i, j - 1, k)] +
+                        avg[v.index(i, j + 1, k)] + avg[v.index(i, j, k - 1)] + avg[v.index(i, j, k + 1)];
+        v.sum[q] = s / 6.0f;
       }
-  v.avg = std::move(out);
 }
 
 template <class T>
@@ -203,13 +202,13 @@ void put(std::string& b, T x) {
 
 bool write_volume(Retrieval_Run& run, const Volume& v, const std::string& name) {
   std::string b;
-  b.reserve(112 + 4 * v.avg.size());
+  b.reserve(112 + 4 * v.sum.size());
   b += text::fit("Z_HKL Binary File", 80);
   for (int i = 0; i < 3; ++i) put(b, 100.0f * v.rcell[static_cast<std::size_t>(i)]);
   put(b, v.rcell[3]);
   put(b, v.rcell[4]);
   for (int d : v.ndiv) put(b, static_cast<std::int32_t>(d));
-  for (float x : v.avg) put(b, x);
+  for (float x : v.sum) put(b, x);
   std::string err;
   if (!platform::replace_file(name, b, &err)) {
     run.error("The volume file " + name + " cannot be written: " + err);
@@ -261,8 +260,8 @@ void Build_HKL_Volume(Retrieval_Run& run, const std::vector<ID::SXTAL_Numor_Type
             std::array<float, 3>{v.hkl_step[0] * v.rcell[0], v.hkl_step[1] * v.rcell[1], v.hkl_step[2] * v.rcell[2]});
   const std::size_t total = static_cast<std::size_t>(v.ndiv[0]) * static_cast<std::size_t>(v.ndiv[1]) *
                             static_cast<std::size_t>(v.ndiv[2]);
-  v.sum.assign(total, 0.0);
-  v.hits.assign(total, 0);
+  v.sum.assign(total, 0.0f);
+  v.hits.assign(total, 0.0f);
   const long long placed = accumulate(v, numors, n, nh, nv);
   run.note(" => Pixels placed in the volume: " + std::to_string(placed));
   average_and_fill(v);

@@ -45,14 +45,16 @@ struct Image_Work {
   std::vector<std::vector<bool>> frame_ok;  // frames with a monitor
   int nf_max = 0, npts = 0, step_mdeg = 0;
   float norm_monitor = 1.0f, tth_max = 0.0f, grid_step = 0.0f;
-  std::vector<float> frame_image;  // (frame, cell, tube, active numor), frame fastest
+  // Cell fastest, so that the binning runs along the cells of one tube.
+  std::vector<float> frame_image;  // (cell, tube, frame, active numor)
   std::vector<float> frame_tth;    // (frame, tube, active numor)
   std::vector<float> tth_grid, image, image_var;  // image: (cell, grid point)
   std::vector<int> hits;
   std::size_t fi(int f, int c, int d, int a) const {
-    return ((static_cast<std::size_t>(a) * kTubes + static_cast<std::size_t>(d)) * kCells + static_cast<std::size_t>(c)) *
-               static_cast<std::size_t>(nf_max) +
-           static_cast<std::size_t>(f);
+    return ((static_cast<std::size_t>(a) * static_cast<std::size_t>(nf_max) + static_cast<std::size_t>(f)) * kTubes +
+            static_cast<std::size_t>(d)) *
+               kCells +
+           static_cast<std::size_t>(c);
   }
   std::size_t ft(int f, int d, int a) const {
     return (static_cast<std::size_t>(a) * kTubes + static_cast<std::size_t>(d)) * static_cast<std::size_t>(nf_max) +
@@ -191,35 +193,40 @@ void bin_frames(Retrieval_Run& run, Image_Work& w, const std::vector<bool>& excl
   const std::span<const float> grid(w.tth_grid);
   const float lo = grid.front(), hi = grid.back();
   long long off_grid = 0;
+  // The grid point and the interpolation of a tube at a frame serve all its
+  // cells; each image cell still gathers its values in numor, tube, frame order.
   for (std::size_t a = 0; a < w.act.size(); ++a) {
     const int ai = static_cast<int>(a);
     const auto& ok = w.frame_ok[a];
     const int nf = static_cast<int>(ok.size());
     for (int d = 0; d < kTubes; ++d) {
       if (d < static_cast<int>(excl_det.size()) && excl_det[static_cast<std::size_t>(d)]) continue;
-      for (int c = 0; c < kCells; ++c) {
-        if (!w.on[static_cast<std::size_t>(d) * kCells + static_cast<std::size_t>(c)]) continue;
-        for (int f = 0; f < nf; ++f) {
-          if (!ok[static_cast<std::size_t>(f)]) continue;
-          const float t = w.frame_tth[w.ft(f, d, ai)];
-          if (t < lo || t > hi) {
-            ++off_grid;
-            continue;
-          }
-          const int j = MG::Locate_Rb(grid, t) - 1;
-          const int p = f > 0 && ok[static_cast<std::size_t>(f - 1)] ? f - 1 : f;
-          const float tp = w.frame_tth[w.ft(p, d, ai)];
-          const float delta = t - tp;
-          const float vf = w.frame_image[w.fi(f, c, d, ai)];
-          float& cell = w.image[static_cast<std::size_t>(j) * kCells + static_cast<std::size_t>(c)];
-          if (std::fabs(delta) <= 0.1f) {
-            cell += vf;
-          } else {
-            const float vp = w.frame_image[w.fi(p, c, d, ai)];
-            cell += vp + (grid[static_cast<std::size_t>(j)] - tp) / delta * (vf - vp);
-          }
-          ++w.hits[static_cast<std::size_t>(j)];
+      const auto on = w.on.begin() + static_cast<std::ptrdiff_t>(d) * kCells;
+      const int n_on = static_cast<int>(std::count(on, on + kCells, true));
+      if (n_on == 0) continue;
+      for (int f = 0; f < nf; ++f) {
+        if (!ok[static_cast<std::size_t>(f)]) continue;
+        const float t = w.frame_tth[w.ft(f, d, ai)];
+        if (t < lo || t > hi) {
+          off_grid += n_on;
+          continue;
         }
+        const int j = MG::Locate_Rb(grid, t) - 1;
+        const int p = f > 0 && ok[static_cast<std::size_t>(f - 1)] ? f - 1 : f;
+        const float tp = w.frame_tth[w.ft(p, d, ai)];
+        const float delta = t - tp;
+        const float* vf = &w.frame_image[w.fi(f, 0, d, ai)];
+        const float* vp = &w.frame_image[w.fi(p, 0, d, ai)];
+        float* row = &w.image[static_cast<std::size_t>(j) * kCells];
+        if (std::fabs(delta) <= 0.1f) {
+          for (int c = 0; c < kCells; ++c)
+            if (on[c]) row[c] += vf[c];
+        } else {
+          const float r = (grid[static_cast<std::size_t>(j)] - tp) / delta;
+          for (int c = 0; c < kCells; ++c)
+            if (on[c]) row[c] += vp[c] + r * (vf[c] - vp[c]);
+        }
+        w.hits[static_cast<std::size_t>(j)] += n_on;
       }
     }
   }
