@@ -179,6 +179,7 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
                                    &o.vert_percent, cal_loaded ? &cal : nullptr);
       if (ID::Err_Instrument_Data) {
         run.error(ID::Err_Instrument_Data_Mess + " (file " + label + " not written)");
+        ++run.files_failed;
         continue;
       }
     } else {
@@ -196,6 +197,7 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
     ID::Add_Numors(num, k, active, pat, add);
     if (ID::Err_Instrument_Data) {
       run.error(ID::Err_Instrument_Data_Mess + " (file " + label + " not written)");
+      ++run.files_failed;
       continue;
     }
     }
@@ -212,7 +214,10 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
       case 2: PF::Write_Pattern_FL2(label, pat, &o.excl_cell, o.xmin, o.xmax); break;
       default: PF::Write_Pattern_XYSigma(label, pat, &o.excl_cell, o.xmin, o.xmax); break;
     }
-    if (PF::ERR_Patt) run.error(PF::ERR_Patt_Mess);
+    if (PF::ERR_Patt) {
+      run.error(PF::ERR_Patt_Mess);
+      ++run.files_failed;
+    }
   }
   if (with_buffer) {
     std::string text;

@@ -250,12 +250,17 @@ std::string next_command(Retrieval_Run& run, bool& failed) {
 void program_end(Retrieval_Run& run) {
   const double t = platform::cpu_time() - run.t_start;
   run.say("");
-  run.say(" => Program Yelbrick finished normally, look at the file: yelbrick.log for details");
+  if (run.files_failed > 0) {
+    run.both(" => Program Yelbrick finished with errors: " + std::to_string(run.files_failed) +
+             " output file(s) not written, look at the file: yelbrick.log for details");
+  } else {
+    run.say(" => Program Yelbrick finished normally, look at the file: yelbrick.log for details");
+    run.note("");
+    run.note(" => Program Yelbrick finished normally");
+  }
   run.say(" => Total CPU-time: " + write_F(t, 8, 2) + " seconds");
-  run.note("");
-  run.note(" => Program Yelbrick finished normally");
   run.note(" => Total CPU-time: " + write_F(t, 8, 2) + " seconds");
-  run.finish(0);
+  run.finish(run.files_failed > 0 ? 1 : 0);
 }
 
 }  // namespace

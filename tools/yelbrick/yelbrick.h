@@ -100,6 +100,7 @@ struct Retrieval_Run {
   double t_start = 0.0, t_command = 0.0;
   std::string buf_name;                // the buffer file of the command, blank when none
   std::vector<std::string> buf_lines;  // written whole at the end of the command
+  int files_failed = 0;                // output files not written: the run does not end as a success
   bool ended = false;                  // the program has ended (information run, error)
   int status = 0;
 

@@ -268,7 +268,7 @@ try:
     w.mkdir()
     (w / "x_003003.xys").write_text("old\n")
     rc, out = run(w, "-ins", "PL3", "-dir", str(data), "-num", "3003", "-cod", "x")
-    ref.check("frames and step for each frame are incompatible" in out and not (w / "pl3.bin").exists()
+    ref.check(rc != 0 and "frames and step for each frame are incompatible" in out and not (w / "pl3.bin").exists()
               and (w / "x_003003.xys").read_text() == "old\n", "travel over 1.25 degrees refused:\n" + out[-1500:])
 finally:
     shutil.rmtree(root, ignore_errors=True)
