@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
@@ -260,8 +261,14 @@ void Build_HKL_Volume(Retrieval_Run& run, const std::vector<ID::SXTAL_Numor_Type
             std::array<float, 3>{v.hkl_step[0] * v.rcell[0], v.hkl_step[1] * v.rcell[1], v.hkl_step[2] * v.rcell[2]});
   const std::size_t total = static_cast<std::size_t>(v.ndiv[0]) * static_cast<std::size_t>(v.ndiv[1]) *
                             static_cast<std::size_t>(v.ndiv[2]);
-  v.sum.assign(total, 0.0f);
-  v.hits.assign(total, 0.0f);
+  try {
+    v.sum.assign(total, 0.0f);
+    v.hits.assign(total, 0.0f);
+  } catch (const std::bad_alloc&) {
+    run.error("Not enough memory for a volume of " + std::to_string(total) + " cells: no volume written");
+    run.finish(1);
+    return;
+  }
   const long long placed = accumulate(v, numors, n, nh, nv);
   run.note(" => Pixels placed in the volume: " + std::to_string(placed));
   average_and_fill(v);

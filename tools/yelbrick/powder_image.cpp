@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 
 #include "lib/maths/general/math_general.h"
@@ -349,14 +350,18 @@ void Integrate_2D_Powder_Detector(Retrieval_Run& run, const std::vector<ID::Powd
   if (k < 1) return fail(" Number of Numors in the List is zero!");
   if (std::find(active.begin(), active.end(), true) == active.end())
     return fail(" Number of active Numors in the List was zero!");
-  Image_Work w;
-  set_tables(run, w, cal);
-  if (!survey_numors(run, w, numors, k, active, norm)) return;
-  frame_images(w, numors, cal);
-  if (!make_grid(w)) return;
-  bin_frames(run, w, excl_det);
-  if (!write_image(w, text::lower(text::strip(run.opt.instrument)) + ".bin")) return;
-  vertical_integration(run, w, numors[0], pattern, vert_percent);
+  try {
+    Image_Work w;
+    set_tables(run, w, cal);
+    if (!survey_numors(run, w, numors, k, active, norm)) return;
+    frame_images(w, numors, cal);
+    if (!make_grid(w)) return;
+    bin_frames(run, w, excl_det);
+    if (!write_image(w, text::lower(text::strip(run.opt.instrument)) + ".bin")) return;
+    vertical_integration(run, w, numors[0], pattern, vert_percent);
+  } catch (const std::bad_alloc&) {
+    fail(" Not enough memory for the detector image of " + std::to_string(k) + " Numors");
+  }
   if (ID::Err_Instrument_Data) {
     pattern = PF::Diffraction_Pattern{};
     return;
