@@ -90,7 +90,7 @@ void set_tables(Retrieval_Run& run, Image_Work& w, const ID::Calibration_Detecto
     run.note(" => " + std::to_string(dropped) + " active cells of efficiency 0 take no part in the image");
 }
 
-// Steps 4 and 5: the active numors, the monitor, the frames that count.
+// The active numors, the monitor to normalise to, the frames that count.
 bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powder_Numor_Type>& num, int k,
                    const std::vector<bool>& active, const float* norm) {
   w.norm_monitor = norm ? *norm : 1.0f;
@@ -135,7 +135,7 @@ bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powd
   return true;
 }
 
-// Steps 6 to 8: frame images and the 2theta of every tube at every frame.
+// Frame images and the 2theta of every tube at every frame.
 void frame_images(Image_Work& w, const std::vector<ID::Powder_Numor_Type>& num,
                   const ID::Calibration_Detector_Type* cal) {
   const std::size_t n_act = w.act.size();
@@ -164,7 +164,7 @@ void frame_images(Image_Work& w, const std::vector<ID::Powder_Numor_Type>& num,
   }
 }
 
-// Step 9: the grid from 0.05 degrees; false when it would be empty.
+// The grid from 0.05 degrees; false when it would be empty.
 bool make_grid(Image_Work& w) {
   w.tth_max = -std::numeric_limits<float>::max();
   for (std::size_t a = 0; a < w.act.size(); ++a)
@@ -184,7 +184,7 @@ bool make_grid(Image_Work& w) {
   return true;
 }
 
-// Steps 10 to 12: binning on the grid, off-grid values dropped, then the
+// Binning on the grid, off-grid values dropped, then the
 // normalisation by the number of cells that take part.
 void bin_frames(Retrieval_Run& run, Image_Work& w, const std::vector<bool>& excl_det) {
   const std::size_t np = static_cast<std::size_t>(w.npts);
