@@ -103,6 +103,32 @@ bool group_numors(Retrieval_Run& run, const std::vector<Numor>& num, int k, std:
   return true;
 }
 
+// The numors of one group added into pat in the way of the instrument's
+// kind; failure through the instrument-data error state.
+void add_group(Retrieval_Run& run, Instrument_Kind kind, const std::vector<ID::Powder_Numor_Type>& num, int k,
+               const std::vector<bool>& active, PF::Diffraction_Pattern& pat, const ID::Calibration_Detector_Type* cal) {
+  const auto& o = run.opt;
+  if (kind == Instrument_Kind::vertical_cells) {
+    if (cal) Write_Calibration_Image(run, *cal);
+    const float norm = o.norm_value;
+    Integrate_2D_Powder_Detector(run, num, k, active, o.excl_det, pat, o.norm_value > 0.01f ? &norm : nullptr,
+                                 &o.vert_percent, cal);
+    return;
+  }
+  ID::Add_Options add;
+  // Monitor (positive) or time (negative) normalisation for every kind.
+  const float norm = o.norm_signed;
+  if (o.norm_value > 0.01f) add.Norm = &norm;
+  add.Cal = cal;
+  const int bank = o.det_number;
+  if (kind == Instrument_Kind::scan_detectors && bank > 0) add.Bank = &bank;
+  if (kind == Instrument_Kind::banana && cal) {
+    add.Use_Cal_Positions = o.cal_angles;
+    add.Use_Cal_Order = !o.cal_angles && o.permute_alphas;
+  }
+  ID::Add_Numors(num, k, active, pat, add);
+}
+
 }  // namespace
 
 void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num, int k) {
@@ -172,34 +198,11 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
         }
       }
     }
-    if (kind == Instrument_Kind::vertical_cells) {
-      if (cal_loaded) Write_Calibration_Image(run, cal);
-      const float norm = o.norm_value;
-      Integrate_2D_Powder_Detector(run, num, k, active, o.excl_det, pat, o.norm_value > 0.01f ? &norm : nullptr,
-                                   &o.vert_percent, cal_loaded ? &cal : nullptr);
-      if (ID::Err_Instrument_Data) {
-        run.error(ID::Err_Instrument_Data_Mess + " (file " + label + " not written)");
-        ++run.files_failed;
-        continue;
-      }
-    } else {
-    ID::Add_Options add;
-    // Monitor (positive) or time (negative) normalisation for every kind.
-    const float norm = o.norm_signed;
-    if (o.norm_value > 0.01f) add.Norm = &norm;
-    if (cal_loaded) add.Cal = &cal;
-    const int bank = o.det_number;
-    if (kind == Instrument_Kind::scan_detectors && bank > 0) add.Bank = &bank;
-    if (kind == Instrument_Kind::banana && cal_loaded) {
-      add.Use_Cal_Positions = o.cal_angles;
-      add.Use_Cal_Order = !o.cal_angles && o.permute_alphas;
-    }
-    ID::Add_Numors(num, k, active, pat, add);
+    add_group(run, kind, num, k, active, pat, cal_loaded ? &cal : nullptr);
     if (ID::Err_Instrument_Data) {
       run.error(ID::Err_Instrument_Data_Mess + " (file " + label + " not written)");
       ++run.files_failed;
       continue;
-    }
     }
     run.both(" => Writing file: " + label);
     if (with_buffer) buffer.push_back(label);
