@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/io/pattern_files/pattern_files.h"
 #include "lib/maths/messages/console_messages.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -22,13 +23,14 @@ namespace {
 
 std::string six(int n) { return write_I(n, 6, 6); }
 
-}  // namespace
-
-void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num, int k) {
+// The group of each numor and the number of groups; false when the
+// program has ended (numors outside every temperature window, no group).
+template <class Numor>
+bool group_numors(Retrieval_Run& run, const std::vector<Numor>& num, int k, std::vector<int>& group, int& ngroups) {
   auto& o = run.opt;
-  std::vector<int> group(static_cast<std::size_t>(k), 0);
+  group.assign(static_cast<std::size_t>(k), 0);
   std::vector<float> temperature(static_cast<std::size_t>(k), 0.0f);
-  int ngroups = 0;
+  ngroups = 0;
   if (!o.add) {
     for (int i = 0; i < k; ++i) group[static_cast<std::size_t>(i)] = i + 1;
     ngroups = k;
@@ -83,14 +85,14 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
         run.both("    Numor: " + six(num[static_cast<std::size_t>(i)].Numor) + "  Interval: " +
                  write_I(group[static_cast<std::size_t>(i)], 5));
       run.finish(1);
-      return;
+      return false;
     }
   }
   if (ngroups == 0) {
     run.error("No complete block of " + std::to_string(o.add_count) + " numors among the " + std::to_string(k) +
               " read: no file written");
     run.finish(1);
-    return;
+    return false;
   }
   const std::string cpu = " => CPU-time for copying-reading data: " +
                           write_F(platform::cpu_time() - run.t_command, 8, 2) + " seconds";
@@ -98,11 +100,46 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
   run.note("");
   run.note(cpu);
   run.note("");
+  return true;
+}
+
+// The numors of one group added into pat in the way of the instrument's
+// kind; failure through the instrument-data error state.
+void add_group(Retrieval_Run& run, Instrument_Kind kind, const std::vector<ID::Powder_Numor_Type>& num, int k,
+               const std::vector<bool>& active, PF::Diffraction_Pattern& pat, const ID::Calibration_Detector_Type* cal) {
+  const auto& o = run.opt;
+  if (kind == Instrument_Kind::vertical_cells) {
+    if (cal) Write_Calibration_Image(run, *cal);
+    const float norm = o.norm_value;
+    Integrate_2D_Powder_Detector(run, num, k, active, o.excl_det, pat, o.norm_value > 0.01f ? &norm : nullptr,
+                                 &o.vert_percent, cal);
+    return;
+  }
+  ID::Add_Options add;
+  // Monitor (positive) or time (negative) normalisation for every kind.
+  const float norm = o.norm_signed;
+  if (o.norm_value > 0.01f) add.Norm = &norm;
+  add.Cal = cal;
+  const int bank = o.det_number;
+  if (kind == Instrument_Kind::scan_detectors && bank > 0) add.Bank = &bank;
+  if (kind == Instrument_Kind::banana && cal) {
+    add.Use_Cal_Positions = o.cal_angles;
+    add.Use_Cal_Order = !o.cal_angles && o.permute_alphas;
+  }
+  ID::Add_Numors(num, k, active, pat, add);
+}
+
+}  // namespace
+
+void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num, int k) {
+  auto& o = run.opt;
+  std::vector<int> group;
+  int ngroups = 0;
+  if (!group_numors(run, num, k, group, ngroups)) return;
 
   const auto it = run.instruments.find(text::upper(text::strip(o.instrument)).substr(0, 6));
   const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
-  if (kind != Instrument_Kind::banana && kind != Instrument_Kind::detector_bank &&
-      kind != Instrument_Kind::scan_detectors) {
+  if (kind == Instrument_Kind::unknown) {
     // Nothing is written: the run must not end as a success.
     TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
     run.finish(1);
@@ -146,7 +183,10 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
     ID::Calibration_Detector_Type cal;
     bool cal_loaded = false;
     if (!text::strip(o.cal_file).empty()) {
-      ID::Read_Calibration_File(o.cal_file, o.instrument, cal);
+      // The tube-pair calibration is read under its own site word.
+      ID::Read_Calibration_File(o.cal_file,
+                                kind == Instrument_Kind::vertical_cells ? ID::Instrm_Word("CAL_TUBES") : o.instrument,
+                                cal);
       if (ID::Err_Instrument_Data) {
         run.error(ID::Err_Instrument_Data_Mess);
       } else {
@@ -158,20 +198,10 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
         }
       }
     }
-    ID::Add_Options add;
-    // Monitor (positive) or time (negative) normalisation for every kind.
-    const float norm = o.norm_signed;
-    if (o.norm_value > 0.01f) add.Norm = &norm;
-    if (cal_loaded) add.Cal = &cal;
-    const int bank = o.det_number;
-    if (kind == Instrument_Kind::scan_detectors && bank > 0) add.Bank = &bank;
-    if (kind == Instrument_Kind::banana && cal_loaded) {
-      add.Use_Cal_Positions = o.cal_angles;
-      add.Use_Cal_Order = !o.cal_angles && o.permute_alphas;
-    }
-    ID::Add_Numors(num, k, active, pat, add);
+    add_group(run, kind, num, k, active, pat, cal_loaded ? &cal : nullptr);
     if (ID::Err_Instrument_Data) {
       run.error(ID::Err_Instrument_Data_Mess + " (file " + label + " not written)");
+      ++run.files_failed;
       continue;
     }
     run.both(" => Writing file: " + label);
@@ -187,7 +217,10 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
       case 2: PF::Write_Pattern_FL2(label, pat, &o.excl_cell, o.xmin, o.xmax); break;
       default: PF::Write_Pattern_XYSigma(label, pat, &o.excl_cell, o.xmin, o.xmax); break;
     }
-    if (PF::ERR_Patt) run.error(PF::ERR_Patt_Mess);
+    if (PF::ERR_Patt) {
+      run.error(PF::ERR_Patt_Mess);
+      ++run.files_failed;
+    }
   }
   if (with_buffer) {
     std::string text;
@@ -195,6 +228,36 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
     std::string err;
     if (!platform::replace_file(code + ".buf", text, &err)) run.error("The buffer file " + code + ".buf: " + err);
   }
+}
+
+void Group_And_Write(Retrieval_Run& run, std::vector<ID::SXTAL_Numor_Type>& num, int k) {
+  auto& o = run.opt;
+  std::vector<int> group;
+  int ngroups = 0;
+  if (!group_numors(run, num, k, group, ngroups)) return;
+  const auto it = run.instruments.find(text::upper(text::strip(o.instrument)).substr(0, 6));
+  const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
+  if (kind != Instrument_Kind::single_crystal_small && kind != Instrument_Kind::single_crystal_large) {
+    TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
+    run.finish(1);
+    return;
+  }
+  // The volume takes every numor of the command.
+  run.say(" => Now we have to construct I(qh,qk,ql)");
+  const auto& head = num[0];
+  const float wave = o.ub_from_file && o.ub_wavelength_read ? o.ub_wavelength : head.Wave;
+  ID::Init_Err_Instrument_Data();
+  ID::Set_Instrm_Orientation(wave, o.ub_from_file ? o.ub_matrix : head.UB);
+  if (ID::Err_Instrument_Data) {
+    run.error(ID::Err_Instrument_Data_Mess + " (numor " + six(head.Numor) + "): no volume written");
+    run.finish(1);
+    return;
+  }
+  if (kind == Instrument_Kind::single_crystal_small)
+    TELK_Diffractometer_Geometry::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+  else
+    TELK_Diffractometer_Geometry::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
+  Build_HKL_Volume(run, num, k);
 }
 
 }  // namespace TELK_Yelbrick

@@ -218,8 +218,12 @@ void Run_Command(Retrieval_Run& run) {
     read_numors(run, list, k);
     if (run.ended) return;
     run.note(" => Allocated arrays for: " + write_I(k, 6) + " numors");
-    TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
-    run.finish(1);
+    if (k == 0) {
+      run.error("No numor of the command could be read");
+      run.finish(1);
+      return;
+    }
+    Group_And_Write(run, list, k);
   }
 }
 
@@ -246,12 +250,17 @@ std::string next_command(Retrieval_Run& run, bool& failed) {
 void program_end(Retrieval_Run& run) {
   const double t = platform::cpu_time() - run.t_start;
   run.say("");
-  run.say(" => Program Yelbrick finished normally, look at the file: yelbrick.log for details");
+  if (run.files_failed > 0) {
+    run.both(" => Program Yelbrick finished with errors: " + std::to_string(run.files_failed) +
+             " output file(s) not written, look at the file: yelbrick.log for details");
+  } else {
+    run.say(" => Program Yelbrick finished normally, look at the file: yelbrick.log for details");
+    run.note("");
+    run.note(" => Program Yelbrick finished normally");
+  }
   run.say(" => Total CPU-time: " + write_F(t, 8, 2) + " seconds");
-  run.note("");
-  run.note(" => Program Yelbrick finished normally");
   run.note(" => Total CPU-time: " + write_F(t, 8, 2) + " seconds");
-  run.finish(0);
+  run.finish(run.files_failed > 0 ? 1 : 0);
 }
 
 }  // namespace

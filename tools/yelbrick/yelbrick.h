@@ -100,6 +100,7 @@ struct Retrieval_Run {
   double t_start = 0.0, t_command = 0.0;
   std::string buf_name;                // the buffer file of the command, blank when none
   std::vector<std::string> buf_lines;  // written whole at the end of the command
+  int files_failed = 0;                // output files not written: the run does not end as a success
   bool ended = false;                  // the program has ended (information run, error)
   int status = 0;
 
@@ -119,6 +120,25 @@ void Write_Help(Retrieval_Run& run);
 void Run_Command(Retrieval_Run& run);
 // Grouping and output of the numors read by one command.
 void Group_And_Write(Retrieval_Run& run, std::vector<TELK_Instrument_Data::Powder_Numor_Type>& numors, int k);
+// Single-crystal numors: grouping, orientation and detector set, then the volume.
+void Group_And_Write(Retrieval_Run& run, std::vector<TELK_Instrument_Data::SXTAL_Numor_Type>& numors, int k);
+
+// The I(qh,qk,ql) volume of n single-crystal numors, its limits and
+// divisions asked on the console, written to Z_hkl_<first>_<last>.bin.
+// The current orientation and detector geometry must be set.
+void Build_HKL_Volume(Retrieval_Run& run, const std::vector<TELK_Instrument_Data::SXTAL_Numor_Type>& numors, int n);
+
+// The detector image of the active numors (128 tubes of 128 cells), written
+// to <instrument>.bin, and its central band integrated into pattern.  Failure:
+// the instrument-data error state, the pattern empty, no file.  Without a
+// calibration every cell takes part with efficiency 1.
+void Integrate_2D_Powder_Detector(Retrieval_Run& run, const std::vector<TELK_Instrument_Data::Powder_Numor_Type>& numors,
+                                  int k, const std::vector<bool>& active, const std::vector<bool>& excl_det,
+                                  TELK_Pattern_Files::Diffraction_Pattern& pattern, const float* norm = nullptr,
+                                  const float* vert_percent = nullptr,
+                                  const TELK_Instrument_Data::Calibration_Detector_Type* cal = nullptr);
+// calib_<instrument>.bin: 1000 x the efficiency of each active cell, 0 elsewhere.
+void Write_Calibration_Image(Retrieval_Run& run, const TELK_Instrument_Data::Calibration_Detector_Type& cal);
 
 // The whole program; args without the program's own name.  Returns the exit
 // status: 0 after a normal end only.
