@@ -16,7 +16,7 @@ using K = wkit::ScriptStep::Kind;
 
 namespace {
 
-class Boxes : public ::testing::Test {
+class RwkitBoxes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!platform::get_env("QT_QPA_PLATFORM")) platform::set_env("QT_QPA_PLATFORM", "offscreen");
@@ -40,7 +40,7 @@ class Boxes : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Boxes, MessageBoxFlagsAndAnswers) {
+TEST_F(RwkitBoxes, MessageBoxFlagsAndAnswers) {
   EXPECT_EQ(add_bit_2(MB_YESNO, MB_ICONQUESTION), 36);
   EXPECT_EQ(add_bit_3(MB_OKCANCEL, MB_ICONSTOP, MB_DEFBUTTON2), 273);
   struct Case {
@@ -54,7 +54,7 @@ TEST_F(Boxes, MessageBoxFlagsAndAnswers) {
   }
 }
 
-TEST_F(Boxes, OpenSelectorTakesFilterPairsAndMovesToTheChosenFolder) {
+TEST_F(RwkitBoxes, OpenSelectorTakesFilterPairsAndMovesToTheChosenFolder) {
   const std::vector<FileFilter> filters = {{"Input Habrinel files", "*.sat; *.pic"}};
   std::string file;
   wkit::set_script({wkit::script_step(K::Selector, 0, 0, (dir / "data.v2" / "fe.pic").string())});
@@ -74,7 +74,7 @@ TEST_F(Boxes, OpenSelectorTakesFilterPairsAndMovesToTheChosenFolder) {
   wkit::end_script();
 }
 
-TEST_F(Boxes, SaveSelectorAndChoosers) {
+TEST_F(RwkitBoxes, SaveSelectorAndChoosers) {
   std::string file = "plot.bmp";
   const std::string chosen = (dir / "out.bmp").string();
   wkit::set_script({wkit::script_step(K::Selector, 0, 0, chosen), wkit::script_step(K::Selector, 0, 0, "65280"),
@@ -95,7 +95,7 @@ TEST_F(Boxes, SaveSelectorAndChoosers) {
   EXPECT_FALSE(chosen_font(0));
 }
 
-TEST_F(Boxes, HelpShowsThePageOfTheSameNameOrABoxNamingTheFile) {
+TEST_F(RwkitBoxes, HelpShowsThePageOfTheSameNameOrABoxNamingTheFile) {
   const std::string hlp = (dir / "cardomex.hlp").string();
   std::ofstream(hlp) << "x\n";
   wkit::set_script({wkit::script_step(K::Box, 1, 0, "cardomex.hlp")});

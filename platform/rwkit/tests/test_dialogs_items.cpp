@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -60,7 +61,7 @@ void expect_like_reference(const std::string& name) {
 
 std::string shot(const std::string& name) { return (shots / (name + ".png")).string(); }
 
-class Dialogs : public ::testing::Test {
+class RwkitDialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!platform::get_env("QT_QPA_PLATFORM")) platform::set_env("QT_QPA_PLATFORM", "offscreen");
@@ -123,7 +124,7 @@ DialogItems frame_features() {
 
 }  // namespace
 
-TEST_F(Dialogs, OkCancelEscapeAndCloseBoxGiveOneTwoTwoTwo) {
+TEST_F(RwkitDialogs, OkCancelEscapeAndCloseBoxGiveOneTwoTwoTwo) {
   struct Case {
     DialogAnswer answer;
     int result;
@@ -143,7 +144,7 @@ TEST_F(Dialogs, OkCancelEscapeAndCloseBoxGiveOneTwoTwoTwo) {
   }
 }
 
-TEST_F(Dialogs, NumberOutsideItsRangeIsRefusedAndTheDialogStays) {
+TEST_F(RwkitDialogs, NumberOutsideItsRangeIsRefusedAndTheDialogStays) {
   DialogItems d = frame_width(0.6);
   set_dialog_answers({{.values = {{2, "0.9"}}, .end = End::Press, .press = 3},
                       {.values = {{2, "abc"}}, .end = End::Enter},
@@ -161,7 +162,7 @@ TEST_F(Dialogs, NumberOutsideItsRangeIsRefusedAndTheDialogStays) {
   EXPECT_TRUE(dialog_messages().empty());
 }
 
-TEST_F(Dialogs, NumbersAreShownInTheirFormAndStepWithTheArrowKeys) {
+TEST_F(RwkitDialogs, NumbersAreShownInTheirFormAndStepWithTheArrowKeys) {
   DialogItems d(3);
   set_dialog_item(d[0], EDIT_INTEGER, "7", KitSize, KitSize, KitSize, KitSize,
                   {.minimum = 0, .maximum = 8, .step = 1, .form = "(i4)"});
@@ -187,7 +188,7 @@ TEST_F(Dialogs, NumbersAreShownInTheirFormAndStepWithTheArrowKeys) {
   EXPECT_EQ(d[1].text, "0.200");
 }
 
-TEST_F(Dialogs, ScrollBarCallBackUpdatesItsLabel) {
+TEST_F(RwkitDialogs, ScrollBarCallBackUpdatesItsLabel) {
   DialogItems d = frame_features();
   set_dialog_answers({{.values = {{2, "5"}, {8, "0"}}, .end = End::Press, .press = 12,
                        .snapshot = shot("frame_features")}});
@@ -204,7 +205,7 @@ TEST_F(Dialogs, ScrollBarCallBackUpdatesItsLabel) {
   EXPECT_EQ(d[9].options.state, 0);
 }
 
-TEST_F(Dialogs, CallBackButtonsChangeItemsAndTheDialogStays) {
+TEST_F(RwkitDialogs, CallBackButtonsChangeItemsAndTheDialogStays) {
   // Rows of label, path and "Browse", as the applications dialog has them.
   const char* labels[] = {"Editor:", "Browser:"};
   DialogItems d(8);
@@ -236,7 +237,7 @@ TEST_F(Dialogs, CallBackButtonsChangeItemsAndTheDialogStays) {
   EXPECT_EQ(dialog_box(d, {.title = "Define system applications:", .width = 350}), 3);
 }
 
-TEST_F(Dialogs, RadioGroupListBoxAndGroupBoxKeepTheirStatesBetweenOpenings) {
+TEST_F(RwkitDialogs, RadioGroupListBoxAndGroupBoxKeepTheirStatesBetweenOpenings) {
   // The microstructure dialogs: a list of reflections in Courier New 11,
   // two exclusive buttons, a legend field.
   DialogItems d(9);
@@ -273,7 +274,7 @@ TEST_F(Dialogs, RadioGroupListBoxAndGroupBoxKeepTheirStatesBetweenOpenings) {
   EXPECT_EQ(d[4].options.state, 1);
 }
 
-TEST_F(Dialogs, TabGoesInItemOrderAndEnterIsOk) {
+TEST_F(RwkitDialogs, TabGoesInItemOrderAndEnterIsOk) {
   // The ITO input dialog, its items in order.
   const DialogFont heading{"", 9, true};
   DialogItems d(9);
@@ -315,7 +316,7 @@ TEST_F(Dialogs, TabGoesInItemOrderAndEnterIsOk) {
   expect_like_reference("ito");
 }
 
-TEST_F(Dialogs, KitPlacedItemsAndClosingPushButtonsGiveTheirNumbers) {
+TEST_F(RwkitDialogs, KitPlacedItemsAndClosingPushButtonsGiveTheirNumbers) {
   // The viewer question: a text, an empty text, OK and "NO", placed by the kit.
   DialogItems d(4);
   set_dialog_item(d[0], STATIC_TEXT, "Launch the BMP viewer ?", KitSize, KitSize, 110);
@@ -329,7 +330,7 @@ TEST_F(Dialogs, KitPlacedItemsAndClosingPushButtonsGiveTheirNumbers) {
   EXPECT_EQ(dialog_box(d, {.title = "Cardomex", .width = 110}), 1);
 }
 
-TEST_F(Dialogs, UnknownDialogsAndItemsAndMissingAnswersAreRefused) {
+TEST_F(RwkitDialogs, UnknownDialogsAndItemsAndMissingAnswersAreRefused) {
   DialogItems d = frame_width(0.5);
   EXPECT_FALSE(update_dialog_item_s(424242, d, 1, "x"));
   EXPECT_FALSE(close_dialog(424242));
@@ -345,7 +346,7 @@ TEST_F(Dialogs, UnknownDialogsAndItemsAndMissingAnswersAreRefused) {
   end_dialog_answers();
 }
 
-TEST_F(Dialogs, NoticeBoxInASmallWindowLeavesOneBox) {
+TEST_F(RwkitDialogs, NoticeBoxInASmallWindowLeavesOneBox) {
   auto reading_box = [](int& window, int& box, DialogItems& items, const std::string& text,
                         const std::string& title) {
     if (dialog_exists(box)) close_dialog(box);
@@ -372,4 +373,34 @@ TEST_F(Dialogs, NoticeBoxInASmallWindowLeavesOneBox) {
   EXPECT_TRUE(destroy_notice_window(window));
   EXPECT_FALSE(notice_window_exists(window));
   EXPECT_FALSE(destroy_notice_window(window));
+}
+
+TEST_F(RwkitDialogs, RangeMessageIsShownOverTheDialogWhichStaysOpen) {
+  DialogItems d = frame_width(0.6);
+  std::string message;
+  bool stayed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    ASSERT_NE(dlg, nullptr);
+    auto* edit = dlg->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, "0.95");
+    // The range message is modal over the dialog: answered by the next turn.
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      ASSERT_NE(box, dlg);
+      if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) message = label->text().toStdString();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+    stayed = QApplication::activeModalWidget() == dlg && dlg->isVisible();
+    edit->selectAll();
+    QTest::keyClicks(edit, "0.25");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog_box(d, {.title = "Frame width"}), 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(message, "Please enter a number from 0.2 to 0.8.");
+  EXPECT_EQ(d[1].text, "0.25");
 }

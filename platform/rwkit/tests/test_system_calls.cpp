@@ -34,7 +34,7 @@ void write_file(const fs::path& p, const std::string& text, bool executable = fa
 // A folder of stub programs put first on PATH: "rec" (also under a folder
 // with a blank) writes its arguments one a line and its folder, "sh" leaves
 // a mark, so that a start through a shell shows.
-class Stubs : public ::testing::Test {
+class RwkitSystem : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() / ("rwkit_sys_" + std::to_string(::getpid()) + "_" +
@@ -81,7 +81,7 @@ class Stubs : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Stubs, SpawnSplitsTheCommandLineIntoArgumentsNeverThroughAShell) {
+TEST_F(RwkitSystem, SpawnSplitsTheCommandLineIntoArgumentsNeverThroughAShell) {
   struct Case {
     std::string line;
     std::vector<std::string> args;
@@ -110,7 +110,7 @@ TEST_F(Stubs, SpawnSplitsTheCommandLineIntoArgumentsNeverThroughAShell) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "out"));
 }
 
-TEST_F(Stubs, SpawnGivesTheExitStatusAndNonzeroWhenItCannotStart) {
+TEST_F(RwkitSystem, SpawnGivesTheExitStatusAndNonzeroWhenItCannotStart) {
   platform::set_env("REC_STATUS", "3");
   int status = 0;
   EXPECT_EQ(rwkit::spawn("rec x", true, &status), 0);
@@ -126,7 +126,7 @@ TEST_F(Stubs, SpawnGivesTheExitStatusAndNonzeroWhenItCannotStart) {
   EXPECT_EQ(got[1], "later");
 }
 
-TEST_F(Stubs, TerminalStartsInTheFolder) {
+TEST_F(RwkitSystem, TerminalStartsInTheFolder) {
   fs::create_directories(root / "work dir");
   EXPECT_EQ(rwkit::open_terminal((root / "work dir").string()), 0);
   const auto got = recorded(true);
@@ -135,7 +135,7 @@ TEST_F(Stubs, TerminalStartsInTheFolder) {
   EXPECT_NE(rwkit::open_terminal((root / "missing").string()), 0);
 }
 
-TEST_F(Stubs, DeletionByPatternStaysInItsFolder) {
+TEST_F(RwkitSystem, DeletionByPatternStaysInItsFolder) {
   const fs::path d = root / "d";
   fs::create_directories(d / "sub");
   fs::create_directories(root / "other");
@@ -156,7 +156,7 @@ TEST_F(Stubs, DeletionByPatternStaysInItsFolder) {
   EXPECT_EQ(rwkit::delete_file((d / "*.none").string()), 0);
 }
 
-TEST_F(Stubs, CopyReplacesAndTheCurrentFolderIsReported) {
+TEST_F(RwkitSystem, CopyReplacesAndTheCurrentFolderIsReported) {
   write_file(root / "from", "new");
   write_file(root / "to", "old text");
   EXPECT_TRUE(rwkit::copy_file((root / "from").string(), (root / "to").string()));
@@ -165,7 +165,7 @@ TEST_F(Stubs, CopyReplacesAndTheCurrentFolderIsReported) {
   EXPECT_EQ(rwkit::get_current_directory(), fs::current_path().string());
 }
 
-TEST_F(Stubs, FileTimeAgreesWithPythonInLocalTime) {
+TEST_F(RwkitSystem, FileTimeAgreesWithPythonInLocalTime) {
   // A zone with a half-hour offset, so that a UTC or rounded reading shows.
   const char* old_tz = std::getenv("TZ");
   const std::string tz = old_tz ? old_tz : "";
@@ -199,7 +199,7 @@ TEST_F(Stubs, FileTimeAgreesWithPythonInLocalTime) {
   ::tzset();
 }
 
-TEST(SystemCalls, CaseConversionAndPlatformKind) {
+TEST(RwkitSystemTexts, CaseConversionAndPlatformKind) {
   std::string s = "Cardomex.SET 2theta_Ä";
   rwkit::lower_case(s);
   EXPECT_EQ(s, "cardomex.set 2theta_Ä");
