@@ -354,6 +354,7 @@ QWidget* make_widget(OpenDialog& od, int index, QDialog* dlg, QButtonGroup* radi
       const int step = std::max(1, static_cast<int>(it.options.step));
       sb->setSingleStep(step);
       sb->setPageStep(step);
+      sb->setInvertedControls(false);  // Right and Up move towards the maximum
       w = sb;
       break;
     }
@@ -690,7 +691,9 @@ bool update_dialog_item_s(int dialog, DialogItems& items, int item, const std::s
 
 bool update_dialog_item(int dialog, DialogItems& items, int item) {
   OpenDialog* od = find_open(dialog);
-  if (!od || od->items != &items || item < 1 || item > static_cast<int>(od->widgets.size())) return false;
+  if (!od || od->items != &items || item < 1 || item > static_cast<int>(od->widgets.size()) ||
+      item > static_cast<int>(items.size()))
+    return false;
   show_record(*od, item - 1);
   return true;
 }

@@ -102,7 +102,7 @@ struct DialogSetting {
   int parent = 0;                         // a window handle, 0 none
 };
 // Shows the items modally (every item of the array); the closing button's
-// number, or 2 when the items cannot be shown (the error set).
+// number, or 2 when no dialog can be shown (no display).
 int dialog_box(DialogItems& items, const DialogSetting& setting);
 // Shows them without waiting; the dialog's handle (0 on failure).  The
 // array must outlive the dialog.  Inside a notice window when `parent` is

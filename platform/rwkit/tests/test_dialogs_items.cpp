@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -403,4 +405,32 @@ TEST_F(RwkitDialogs, RangeMessageIsShownOverTheDialogWhichStaysOpen) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(message, "Please enter a number from 0.2 to 0.8.");
   EXPECT_EQ(d[1].text, "0.25");
+}
+
+TEST_F(RwkitDialogs, ModelessDialogRunsItsCallBacksAndWritesBackWhenClosed) {
+  DialogItems d(3);
+  set_dialog_item(d[0], HORIZ_SCROLL_BAR, "", 10, 10, 100, 10,
+                  {.state = 2, .minimum = 0, .maximum = 10, .step = 1, .callback = horiz_scroll_proc});
+  set_dialog_item(d[1], STATIC_TEXT, "2", 120, 10, 30, KitSize);
+  set_dialog_item(d[2], EDIT_TEXT, "", 10, 30, 60, 12, {.length = 5});
+  QWidget owner;
+  set_window_lookup([&](int handle) -> void* { return handle == 7 ? &owner : nullptr; });
+  const int h = dialog_box_modeless(d, {.title = "Graduations", .parent = 7});
+  ASSERT_TRUE(dialog_exists(h));
+  QDialog* dlg = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Graduations" && w->isVisible()) dlg = qobject_cast<QDialog*>(w);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->parentWidget(), &owner);
+  QScrollBar* bar = dlg->findChild<QScrollBar*>();
+  ASSERT_EQ(bar->value(), 2);
+  QTest::keyClick(bar, Qt::Key_Right);  // one step up
+  EXPECT_EQ(d[1].text, "   3 ");
+  QTest::keyClicks(dlg->findChild<QLineEdit*>(), "abcdefgh");  // five characters at most
+  EXPECT_TRUE(close_dialog(h));
+  EXPECT_FALSE(dialog_exists(h));
+  EXPECT_EQ(d[0].options.state, 3);
+  EXPECT_EQ(d[2].text, "abcde");
+  EXPECT_FALSE(update_dialog_item_s(h, d, 2, "x"));
+  set_window_lookup({});
 }
