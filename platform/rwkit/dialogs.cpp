@@ -117,7 +117,12 @@ int next_dialog = 1000001;
 
 OpenDialog* find_open(int handle) {
   auto it = open_dialogs().find(handle);
-  return it == open_dialogs().end() || !it->second->dialog || it->second->finished ? nullptr : it->second.get();
+  if (it == open_dialogs().end()) return nullptr;
+  if (!it->second->dialog) {  // gone with its notice window
+    open_dialogs().erase(it);
+    return nullptr;
+  }
+  return it->second->finished ? nullptr : it->second.get();
 }
 
 bool is_number_kind(int k) { return k == EDIT_INTEGER || k == EDIT_REAL; }
@@ -163,20 +168,24 @@ QString button_caption(const DialogItem& it) {
   return text;
 }
 
+// Esc and the close box give 2.  The dialog may outlive its record for a
+// moment (a modeless one is deleted later), hence the weak pointer.
 class ItemDialog : public QDialog {
  public:
-  ItemDialog(OpenDialog& od, QWidget* parent) : QDialog(parent), od_(od) {}
-  void reject() override { finish(od_, 2); }
+  ItemDialog(std::weak_ptr<OpenDialog> od, QWidget* parent) : QDialog(parent), od_(std::move(od)) {}
+  void reject() override {
+    if (auto od = od_.lock()) finish(*od, 2);
+  }
   void really_done(int r) { QDialog::done(r); }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    finish(od_, 2);
+    if (auto od = od_.lock()) finish(*od, 2);
   }
 
  private:
-  OpenDialog& od_;
+  std::weak_ptr<OpenDialog> od_;
 };
 
 // Up and Down step a number field within its range.
@@ -517,7 +526,7 @@ std::shared_ptr<OpenDialog> build(DialogItems& items, const DialogSetting& setti
   od.items = &items;
   od.modal = modal;
   od.title = setting.title;
-  auto* dlg = new ItemDialog(od, parent);
+  auto* dlg = new ItemDialog(odp, parent);
   od.dialog = dlg;
   dlg->setWindowTitle(QString::fromStdString(setting.title));
   const QFont font = to_qfont(setting.font ? *setting.font : kit_dialog_font());

@@ -11,7 +11,8 @@
 //
 // Positions and sizes are in dialog units of the dialog's font (a quarter of
 // its average character width across, an eighth of its height down);
-// `KitSize` (-1, the Parts' dash) leaves a size, or a position, to the kit.
+// `KitSize` (-1, a dash in the dialog tables) leaves a size, or a position, to
+// the kit.
 // Items placed by the kit go one a row down the dialog, buttons in a row at
 // its foot.
 //
@@ -24,10 +25,10 @@
 // Call-backs run on the one thread while the dialog is open; they get the
 // dialog's handle, the item array and the item's number, and change items of
 // the open dialog through `update_dialog_item_s` and `update_dialog_item`.
-// Returning 0 closes the dialog (with the item's number), anything else
-// keeps it open.
+// Returning 0 closes the dialog (with the item's `number`, else the item's
+// own number), anything else keeps it open.
 //
-// Windows of the other kit parts are opaque integer handles here; a notice
+// Windows of the rest of the kit are opaque integer handles here; a notice
 // window (`create_notice_window`) and a modeless dialog have handles of
 // their own kinds.
 #include <functional>
@@ -123,7 +124,8 @@ int create_notice_window();
 bool notice_window_exists(int window);
 bool destroy_notice_window(int window);
 
-// ---- Message boxes (flags as the Parts compute them, joined by add_bit_2)
+// ---- Message boxes (the flag words keep their values: callers add them
+// with add_bit_2)
 enum MessageBoxFlag : int {
   MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4,
   MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONINFORMATION = 64,
@@ -179,7 +181,7 @@ bool dialog_answers_failed();
 std::string dialog_answers_failure();
 std::vector<std::string> dialog_messages();
 
-// ---- Parents: how a window handle of the other kit parts becomes a widget
+// ---- Parents: how a window handle of the rest of the kit becomes a widget
 // (a QWidget*, or null); without it dialogs have no parent window.
 void set_window_lookup(std::function<void*(int handle)> lookup);
 
