@@ -128,7 +128,7 @@ bool destroy_notice_window(int window);
 // with add_bit_2)
 enum MessageBoxFlag : int {
   MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4,
-  MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONINFORMATION = 64,
+  MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONWARNING = 48, MB_ICONINFORMATION = 64,
   MB_DEFBUTTON2 = 256,
 };
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
