@@ -145,6 +145,21 @@ std::string file_extension(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+PathSplit split_path(const std::string& path) {
+#ifdef _WIN32
+  const auto sep = path.find_last_of("/\\");
+#else
+  const auto sep = path.find_last_of('/');
+#endif
+  if (sep == std::string::npos) return {std::string(), path};
+  return {path.substr(0, sep + 1), path.substr(sep + 1)};
+}
+
+std::string path_before_first_dot(const std::string& path) {
+  const PathSplit p = split_path(path);
+  return p.folder + p.name.substr(0, p.name.find('.'));
+}
+
 bool delete_file(const std::string& path, std::string* error) {
   if (::unlink(path.c_str()) != 0) {
     set_error(error, "cannot delete '" + path + "': " + errno_text(errno));
@@ -348,7 +363,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
   return r;
 }
 
-RunResult start_program(const std::vector<std::string>& argv) {
+RunResult start_program(const std::vector<std::string>& argv) { return start_program(argv, std::string()); }
+
+RunResult start_program(const std::vector<std::string>& argv, const std::string& folder) {
   RunResult r;
   if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
@@ -378,6 +395,11 @@ RunResult start_program(const std::vector<std::string>& argv) {
       ::_exit(1);
     }
     if (pid == 0) {
+      if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+        int e = errno;
+        [[maybe_unused]] auto n = ::write(fds[1], &e, sizeof e);
+        ::_exit(127);
+      }
       ::execvp(args[0], args.data());
       int e = errno;
       [[maybe_unused]] auto n = ::write(fds[1], &e, sizeof e);

@@ -45,6 +45,17 @@ std::string folder_part(const std::string& path);
 // and the extension from that "." on (empty when none).
 std::string file_stem(const std::string& path);
 std::string file_extension(const std::string& path);
+// A path split at its last separator of this platform ('/'; on Windows '\\'
+// too): the folder up to and including it, and the file name.  A name is
+// never cut at a '.' of its folder.
+struct PathSplit {
+  std::string folder;
+  std::string name;
+};
+PathSplit split_path(const std::string& path);
+// The path with its file name cut before the name's first '.' (the whole
+// path when the name has none): "run.v2/fe.sat.bak" gives "run.v2/fe".
+std::string path_before_first_dot(const std::string& path);
 
 // ---- Interrupts
 // Temporary files of writes in progress.  A file registered here is removed
@@ -85,5 +96,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
 // Starts the program and returns at once; the program runs on by itself
 // (its own session, never left as a zombie of this process).
 RunResult start_program(const std::vector<std::string>& argv);
+// The same started in the given folder (blank: the current one).
+RunResult start_program(const std::vector<std::string>& argv, const std::string& folder);
 
 }  // namespace platform

@@ -195,6 +195,25 @@ TEST(PlatformRun, DetachedStartReturnsBeforeTheProgramEnds) {
   EXPECT_EQ(slurp(flag), "done\n");
 }
 
+TEST(PlatformFiles, SplitPathTakesThisPlatformsSeparatorAndCutsTheNameOnly) {
+  struct Case {
+    const char *path, *folder, *name, *stem;
+  };
+  for (const Case& c : {Case{"/home/u/data.v2/fe.sat", "/home/u/data.v2/", "fe.sat", "/home/u/data.v2/fe"},
+                        Case{"run.d/fe.sat.bak", "run.d/", "fe.sat.bak", "run.d/fe"},
+                        Case{"data.v2/noext", "data.v2/", "noext", "data.v2/noext"},
+                        Case{"fe.sat", "", "fe.sat", "fe"}, Case{".hidden", "", ".hidden", ""},
+#ifndef _WIN32
+                        Case{"a.b\\fe.sat", "", "a.b\\fe.sat", "a"},
+#endif
+                        Case{"dir/", "dir/", "", "dir/"}}) {
+    const platform::PathSplit p = platform::split_path(c.path);
+    EXPECT_EQ(p.folder, c.folder) << c.path;
+    EXPECT_EQ(p.name, c.name) << c.path;
+    EXPECT_EQ(platform::path_before_first_dot(c.path), c.stem) << c.path;
+  }
+}
+
 TEST(PlatformFiles, NamePartsTakeTheLastSeparatorAndDot) {
   struct Case {
     const char *path, *name, *folder, *stem, *ext;
