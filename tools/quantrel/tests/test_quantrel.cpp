@@ -175,7 +175,7 @@ TEST_F(Quantrel, FamilyLists) {
   EXPECT_NE(by_number.find("  #   1 -> Group Number:  539 BNS: 62.441       Pnma            OG: 62.1.502     "
                            "Pnma              Type:1\r\n"),
             std::string::npos);
-  EXPECT_NE(by_number.find("Type:4\r\n           OG-BNS transformation: (1/2,1/2,1/2; c,-b,2a)\r\n"),
+  EXPECT_NE(by_number.find("Type:4\r\n           OG-BNS transformation: (1/2,1/2,1/2; 2c,-b,a)\r\n"),
             std::string::npos);
   ASSERT_TRUE(Family_Command(st, "Pn'ma'", false).shown);
   EXPECT_EQ(st.output.substr(st.output.find("=\r\n")), by_number.substr(by_number.find("=\r\n")));
