@@ -4,6 +4,7 @@ transformations), the lists by crystal system, the operators of all 1651
 groups with their time reversal, and the orbits with their constrained
 moments on every Wyckoff site of a spread of groups (pymatgen's Wyckoff
 moments, and m' = theta det(R) R m with numpy)."""
+import functools
 import re
 import subprocess
 from fractions import Fraction
@@ -34,6 +35,7 @@ def run(lines):
     return blocks
 
 
+@functools.lru_cache(maxsize=None)
 def linear(expr, names):
     """Coefficients over names and the constant of a text such as -x+y+1/2."""
     coef = {n: Fraction(0) for n in names}
@@ -61,11 +63,6 @@ def mod1(v):
     v = np.asarray(v, float) % 1.0
     v[np.abs(v - 1.0) < 2e-4] = 0.0
     return v
-
-
-def same_point(a, b):
-    d = (np.asarray(a) - np.asarray(b)) % 1.0
-    return bool(np.all(np.minimum(d, 1.0 - d) < 2e-4))
 
 
 GROUPS = {}
@@ -188,32 +185,50 @@ for g in picked:
         cases.append((g, site["label"], pos, mom, grp))
         lines += ["go|%d|" % g, "orbit|%.6f %.6f %.6f %.4f %.4f %.4f" % (tuple(x0) + MOMENT)]
 blocks = run(lines)
+
+
+def near(points, x):
+    """Which rows of points equal x modulo the lattice."""
+    d = (points - x) % 1.0
+    return np.all(np.minimum(d, 1.0 - d) < 2e-4, axis=1)
+
+
 for (g, label, pos, mom, grp), b in zip(cases, blocks[1::2]):
     what = "group %d site %s" % (g, label)
     if kind[g] == 2:
         continue  # no moment on a grey group; its record lacks the time-reversed half
-    ops = [(np.array(o.rotation_matrix), np.array(o.translation_vector), o.time_reversal) for o in grp.symmetry_ops]
+    Rs = np.array([o.rotation_matrix for o in grp.symmetry_ops], float)
+    ts = np.array([o.translation_vector for o in grp.symmetry_ops], float)
+    # theta det(R) R: what an operator does to a moment.
+    Ms = np.array([o.time_reversal for o in grp.symmetry_ops])[:, None, None] * np.linalg.det(Rs)[:, None, None] * Rs
     got = [POS.match(l) for l in b["text"] if POS.match(l)]
-    xs = [np.array([float(v) for v in m.groups()[1:4]]) for m in got]
-    ms = [np.array([float(v) for v in m.groups()[4:7]]) for m in got]
+    xs = np.array([[float(v) for v in m.groups()[1:4]] for m in got])
+    ms = np.array([[float(v) for v in m.groups()[4:7]] for m in got])
     mult = int(re.match(r"\d+", label).group(0))
     ref.check(len(xs) == mult, "%s: multiplicity %d against %d" % (what, len(xs), mult))
-    if not xs:
+    if not len(xs):
         continue
     # The moment pattern of the site: our first moment m0 = C q for some q.
     C = mom[0]
     q, *_ = np.linalg.lstsq(C, ms[0], rcond=None)
     ref.check(np.allclose(C @ q, ms[0], atol=2e-5), "%s: moment %s outside %s" % (what, ms[0], C.tolist()))
     ref.check(np.linalg.matrix_rank(C) == 0 or np.abs(ms[0]).max() > 1e-3, "%s: allowed moment set to zero" % what)
+    P = np.array(pos)
+    want = np.einsum("kij,j->ki", np.array(mom), q)
+    images = Rs @ xs[0] + ts
+    moved = Ms @ ms[0]
+    bad_pos = bad_mom = bad_op = 0
     for x, m in zip(xs, ms):
-        k = [i for i, p in enumerate(pos) if same_point(p, x)]
-        ref.check(len(k) == 1, "%s: position %s not in pymatgen's orbit" % (what, x))
-        if len(k) == 1:
-            ref.check(np.allclose(mom[k[0]] @ q, m, atol=5e-5), "%s: moment at %s %s against %s" %
-                      (what, x, m, mom[k[0]] @ q))
+        k = np.flatnonzero(near(P, x))
+        if len(k) != 1:
+            bad_pos += 1
+        elif not np.allclose(want[k[0]], m, atol=5e-5):
+            bad_mom += 1
         # m' = theta det(R) R m0 for an operator taking x0 to x.
-        fits = [(R, th) for R, t, th in ops if same_point(R @ xs[0] + t, x)]
-        ref.check(any(np.allclose(th * np.linalg.det(R) * (R @ ms[0]), m, atol=5e-5) for R, th in fits),
-                  "%s: moment at %s not theta det R R m" % (what, x))
+        if not np.any(np.all(np.abs(moved[near(images, x)] - m) < 5e-5, axis=1)):
+            bad_op += 1
+    ref.check(bad_pos == 0, "%s: %d positions not in pymatgen's orbit" % (what, bad_pos))
+    ref.check(bad_mom == 0, "%s: %d moments unlike pymatgen's" % (what, bad_mom))
+    ref.check(bad_op == 0, "%s: %d moments not theta det R R m0" % (what, bad_op))
 
 ref.finish()

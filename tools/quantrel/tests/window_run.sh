@@ -83,5 +83,10 @@ grep -q "List of the OG Family of Magnetic Space Group: 62" $f || fail "OG famil
 grep -q "List of the BNS Family" $f && fail "BNS family written to $f"
 grep -q "List of Magnetic Space Group" $f && fail "list by system written to $f"
 grep -q "Direct Cell Volume =     125.0000" $f || fail "metrics in $f"
+# No database: its message in a box, then the program ends.
+mkdir -p empty/Docs
+echo "box 1 Error opening the data base" > nodb.txt
+ZANDROVI=$work/empty QUANTREL_SCRIPT=nodb.txt "$exe" > out.txt 2>&1
+[ $? = 1 ] || fail "no database: $(cat out.txt)"
 [ -n "${QUANTREL_PICTURES:-}" ] && cp ./*.png "$QUANTREL_PICTURES"/
 echo "quantrel window run passed"
