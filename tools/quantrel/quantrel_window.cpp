@@ -7,6 +7,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/wkit/windowed_messages.h"
 #include "platform/wkit/wkit.h"
+#include "tools/quantrel/output_box.h"
 
 namespace TELK_Quantrel {
 
@@ -15,20 +16,9 @@ namespace {
 constexpr int System_Radios[] = {1029, 1031, 1032, 1034, 1037, 1038, 1039};
 constexpr int Type_Radios[] = {1044, 1046, 1047, 1052, 1053};
 
-std::string field(int id, std::size_t width) {
-  std::string t;
-  wkit::WDialogGetString(id, t);
-  return text::fit(t, width);
-}
+using symmetry_dialogs::field_text;
 
-// The box shows the text without trailing blanks, lines ended by "\n".
-void put_box(const std::string& out) {
-  std::string t;
-  t.reserve(out.size());
-  for (char c : text::rtrim(out))
-    if (c != '\r') t += c;
-  wkit::WDialogPutString(Box_Output, t);
-}
+void put_box(const std::string& out) { symmetry_dialogs::put_output_box(Box_Output, out); }
 
 void show_fields(const Quantrel_State& st) {
   const General_Fields f = Group_Fields(st.current);
@@ -75,7 +65,7 @@ bool On_Push_Button(Quantrel_State& st, int button) {
   Command_Result r;
   switch (button) {
     case Button_Go:
-      r = Go_Command(st, field(Field_Group, 40), field(Field_Setting, 90));
+      r = Go_Command(st, field_text(Field_Group, 40), field_text(Field_Setting, 90));
       if (r.shown) show_fields(st);
       break;
     case Button_Operators: r = Symbol_Operators_Command(st); break;
@@ -85,19 +75,19 @@ bool On_Push_Button(Quantrel_State& st, int button) {
       wkit::take_dialog_error();
       int og = 0;
       wkit::WDialogGetCheckBox(Check_Full_OG, og);
-      r = Full_Info_Command(st, number, og == 1, field(Field_Setting, 90));
+      r = Full_Info_Command(st, number, og == 1, field_text(Field_Setting, 90));
       break;
     }
-    case Button_Orbit: r = Orbit_Command(st, field(Field_Point, 90)); break;
+    case Button_Orbit: r = Orbit_Command(st, field_text(Field_Point, 90)); break;
     case Button_Metrics: {
-      std::string setting = field(Field_Setting, 90);
+      std::string setting = field_text(Field_Setting, 90);
       const std::string before = setting;
-      r = Metrics_Command(st, field(Field_Axes, 40), field(Field_Angles, 40), setting);
+      r = Metrics_Command(st, field_text(Field_Axes, 40), field_text(Field_Angles, 40), setting);
       if (setting != before) wkit::WDialogPutString(Field_Setting, text::rtrim(setting));
       break;
     }
-    case Button_Family_OG: r = Family_Command(st, field(Field_Group, 40), true); break;
-    case Button_Family_BNS: r = Family_Command(st, field(Field_Group, 40), false); break;
+    case Button_Family_OG: r = Family_Command(st, field_text(Field_Group, 40), true); break;
+    case Button_Family_BNS: r = Family_Command(st, field_text(Field_Group, 40), false); break;
     case Button_List: r = list_by_system(st); break;
     case Button_Exit: return false;
     default: return true;
