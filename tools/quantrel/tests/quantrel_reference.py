@@ -161,6 +161,29 @@ for g in range(1, N + 1):
     ref.check(ours == theirs, "group %d: %d operators against %d, %d in common" %
               (g, len(ours), len(theirs), len(ours & theirs)))
 
+# ---- Operators of groups in other settings, against pymatgen's change of
+# setting; a doubled cell (not for hexagonal axes) adds its centring (1/2,1/2,0),
+# which pymatgen leaves out.
+SETTINGS = ["b,a,-c;0,0,0", "c,a,b;1/4,0,1/2", "a,b,c;0,1/2,1/4", "a-b,a+b,c;0,0,0"]
+spread = [g for g in range(1, N + 1, 29) if kind[g] != 2]
+cases = [(g, s) for g in spread for s in SETTINGS if not (s.startswith("a-b") and parent[g] >= 143)]
+blocks = run([c for g, s in cases for c in ("go|%d|%s" % (g, s), "ops")])
+for i, (g, s) in enumerate(cases):
+    go, ops = blocks[2 * i], blocks[2 * i + 1]
+    ref.check(go["message"] == "", "go %d in %s: %s" % (g, s, go["message"]))
+    ours = set()
+    for line in [l for l in ops["text"][4:] if l]:
+        m = OP.match(line)
+        parts = m.group(2).split(",")
+        ours.add(op_key([linear(p, ("x", "y", "z"))[0] for p in parts], [linear(p, ("x", "y", "z"))[1] for p in parts],
+                        int(m.group(3))))
+    grp = mg.MagneticSpaceGroup([int(p) for p in rows[g - 1][2].split(".")], s)
+    shifts = [np.zeros(3)] + ([np.array([0.5, 0.5, 0.0])] if s.startswith("a-b") else [])
+    theirs = {op_key(o.rotation_matrix, np.array(o.translation_vector) + c, o.time_reversal)
+              for o in grp.symmetry_ops for c in shifts}
+    ref.check(ours == theirs, "group %d in %s: %d operators against %d, %d in common" %
+              (g, s, len(ours), len(theirs), len(ours & theirs)))
+
 # ---- Orbits and moments on every Wyckoff site
 XYZ = np.array([0.1123, 0.2371, 0.3419])
 MOMENT = (1.3, -0.7, 2.9)
