@@ -77,6 +77,7 @@ std::string write_file(Quantrel_State& st) {
   std::string error;
   if (platform::replace_file(st.file_path, st.file_text, &error)) return {};
   st.writing = false;
+  st.write_refused = true;
   return "The output file " + st.file_path + " cannot be written: " + error;
 }
 
@@ -91,7 +92,7 @@ bool Load_Database(std::string& message) {
 
 std::string Write_Switch(Quantrel_State& st, int box_state) {
   if (box_state == 1) {
-    if (st.writing) return {};
+    if (st.writing || st.write_refused) return {};
     if (st.first_opening) {
       st.first_opening = false;
       st.file_text = "  " + std::string(45, '-') + "\n" + "        Output of the program Quantrel\n" +
@@ -109,7 +110,7 @@ std::string Write_Switch(Quantrel_State& st, int box_state) {
     st.writing = true;
     return write_file(st);
   }
-  if (box_state == 0) st.writing = false;
+  if (box_state == 0) st.writing = st.write_refused = false;
   return {};
 }
 

@@ -24,6 +24,7 @@ struct Quantrel_State {
   std::string file_path = "Pyrvant.txt";
   bool writing = false;
   bool first_opening = true;
+  bool write_refused = false;  // the file failed: nothing tried until the box is unticked
   std::string file_text;  // what the file holds while writing is on
 };
 
@@ -37,7 +38,8 @@ struct Command_Result {
 bool Load_Database(std::string& message);
 
 // The state of the "Write into File" box as the loop sees it: 1 on, 0 off.
-// Returns the error of a file that cannot be written (writing stays off).
+// Returns the error of a file that cannot be written: writing stays off, and
+// is not tried again before the box has been seen unticked.
 std::string Write_Switch(Quantrel_State& st, int box_state);
 // Appends the output text to the file when writing is on; the error, if any.
 std::string Append_Output(Quantrel_State& st);

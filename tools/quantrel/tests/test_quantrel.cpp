@@ -275,5 +275,17 @@ TEST_F(Quantrel, OutputFileThatCannotBeWritten) {
   st.file_path = (dir / "missing" / "Pyrvant.txt").string();
   EXPECT_NE(Write_Switch(st, 1), "");
   EXPECT_FALSE(st.writing);
+  EXPECT_EQ(Write_Switch(st, 1), "");  // said once while the box stays ticked
   EXPECT_EQ(Symbol_Operators_Command(st).file_error, "");
+  Write_Switch(st, 0);
+  EXPECT_NE(Write_Switch(st, 1), "");  // ticked again: tried again
+  // A file that fails later: writing stops with the message.
+  st.file_path = (dir / "Pyrvant.txt").string();
+  Write_Switch(st, 0);
+  ASSERT_EQ(Write_Switch(st, 1), "");
+  std::filesystem::create_directories(dir / "blocked");
+  st.file_path = (dir / "blocked").string();
+  EXPECT_NE(Symbol_Operators_Command(st).file_error, "");
+  EXPECT_FALSE(st.writing);
+  EXPECT_EQ(Write_Switch(st, 1), "");
 }
