@@ -48,6 +48,7 @@ snapshot modal select_start.png
 field 1039 103
 field 1047 103
 button 2 103
+snapshot 0 cancel.png
 button 1004 102
 field 1031 103
 field 1053 103
@@ -68,7 +69,7 @@ box 1 illegal
 button 1055 102
 S
 QUANTREL_SCRIPT=run.txt "$exe" > out.txt 2>&1 || fail "scripted run: $(cat out.txt)"
-for p in start go operators orbit full family select_start select list metrics; do
+for p in start go operators orbit full family select_start cancel select list metrics; do
   [ -s $p.png ] || fail "no picture $p.png"
 done
 f=Pyrvant.txt
