@@ -6,16 +6,13 @@
 #include "lib/maths/messages/messages.h"
 #include "platform/wkit/windowed_messages.h"
 #include "platform/wkit/wkit.h"
+#include "tools/quantrel/output_box.h"
 
 namespace TELK_Symmetry_Calculator {
 
 namespace {
 
-std::string field(int id, std::size_t width) {
-  std::string t;
-  wkit::WDialogGetString(id, t);
-  return t.substr(0, std::min(width, t.size()));
-}
+std::string field(int id, std::size_t width) { return symmetry_dialogs::field_text(id, width); }
 
 int radio() {
   int on = 0;
@@ -23,14 +20,7 @@ int radio() {
   return on == Radio_Reduced ? 2 : on == Radio_No_Centring ? 3 : 1;
 }
 
-// The box shows lines ended by "\n".
-void put_box(const std::string& text) {
-  std::string t;
-  for (char c : text)
-    if (c != '\r') t += c;
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.pop_back();
-  wkit::WDialogPutString(Box_Output, t);
-}
+void put_box(const std::string& text) { symmetry_dialogs::put_output_box(Box_Output, text); }
 
 }  // namespace
 

@@ -259,7 +259,10 @@ bool read_group(Text_Reader& rd, Magnetic_Group_Entry& g) {
     std::vector<int> v(13, 0);
     if (!rd.read(targets_of(v), "the OG-BNS transformation")) return false;
     if (v[12] == 0) return rd.fail("an OG-BNS origin with denominator 0");
-    g.og_bns_matrix = matrix_from_columns(v.data());
+    // Unlike the point operators, the OG-BNS matrix runs row by row: row i
+    // is the i-th BNS basis vector in terms of the OG axes.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) g.og_bns_matrix[r][c] = v[3 * r + c];
     g.og_bns_origin = {v[9], v[10], v[11]};
     g.og_bns_den = v[12];
   }

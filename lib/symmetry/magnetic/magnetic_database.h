@@ -6,8 +6,10 @@
 // order, and each of its arrays has exactly the entries the group's counts
 // give (operator i is entry i-1, Wyckoff site s entry s-1, position q of a
 // site entry q-1).  A matrix is IMat3 indexed [row][col]; the nine values of
-// a matrix in the files run column by column.  The file is parsed once per
-// program run: later loads of the same unchanged file copy the parsed image.
+// a matrix in the files run column by column, except the OG-BNS
+// transformation's, which run row by row (row i: the i-th BNS basis vector
+// in OG terms).  The file is parsed once per program run: later loads of the
+// same unchanged file copy the parsed image.
 #pragma once
 
 #include <array>

@@ -41,6 +41,11 @@ TEST(MagneticDatabase, LoadsTheCommittedFile) {
   EXPECT_EQ(g3.og_symbol, "P_2s1");
   EXPECT_EQ(g3.og_op_point.size(), 2u);
   EXPECT_EQ(g3.og_bns_den, 1);
+  // P_anma (62.450): the BNS cell is 2c,-b,a of the OG cell, row by row.
+  const auto& g548 = db::magnetic_groups[547];
+  EXPECT_EQ(g548.og_bns_matrix, (db::IMat3{{{0, 0, 2}, {0, -1, 0}, {1, 0, 0}}}));
+  EXPECT_EQ(g548.og_bns_origin, (db::IVec3{1, 1, 1}));
+  EXPECT_EQ(g548.og_bns_den, 2);
 }
 
 namespace {
