@@ -239,10 +239,14 @@ int pir_data_smb_dialogue(std::istream& in, std::ostream& out) {
     out << Err_Pir_Mess << '\n';
     return 1;
   };
+  auto end_of_input = [&] {
+    out << "\n => End of input: the dialogue ends\n";
+    return 0;
+  };
   for (;;) {
     out << " => Enter the space Group (HM-symbol or number): " << std::flush;
     std::string line;
-    if (!std::getline(in, line)) return 0;
+    if (!std::getline(in, line)) return end_of_input();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string spg_text = line.substr(0, 20);
     const int n = pir_data_group_number(spg_text);
@@ -268,13 +272,14 @@ int pir_data_smb_dialogue(std::istream& in, std::ostream& out) {
     out << " => Enter the propagation vector: " << std::flush;
     std::string kline;
     std::array<float, 3> k{};
-    if (!std::getline(in, kline) || fortran_io::read_list(kline, {&k[0], &k[1], &k[2]}).status != 0) {
+    if (!std::getline(in, kline)) return end_of_input();
+    if (fortran_io::read_list(kline, {&k[0], &k[1], &k[2]}).status != 0) {
       out << " => Error reading the propagation vector: three numbers expected\n";
       return 1;
     }
     out << " => Extended Little Group (ELG) or Full Irreps (FI): " << std::flush;
     std::string kind;
-    if (!std::getline(in, kind)) kind.clear();
+    if (!std::getline(in, kind)) return end_of_input();
     kind = kind.substr(0, 3);
     const bool extended = kind == "ELG" || kind == "elg";
     Selection sel;

@@ -14,7 +14,8 @@ character norms and orthogonality, and the characters of the Ia-3d
 records against traces and determinants of cctbx's rotations.  A group
 whose records are not indexed gets its box and the warning line; kirenza
 is run on one saved file and reads the block.
-Arguments: the directory of kirenza.
+The console dialogue writes the same block into smb_file.smb.
+Arguments: the directory of kirenza, the dialogue program.
 """
 import os
 import subprocess
@@ -24,7 +25,7 @@ import telk_reference as ref
 
 np, sgtbx = ref.require("numpy", "cctbx.sgtbx")
 
-kirenza_dir = ref.args()[0]
+kirenza_dir, dialogue = ref.args()[:2]
 W = tempfile.mkdtemp(prefix="pir_")
 suite = os.path.join(W, "suite")
 os.makedirs(suite)
@@ -194,4 +195,15 @@ if ref.check(os.path.exists(f"{W}/p21m_y.bsr"), "kirenza wrote no p21m_y.bsr"):
         bsr = f.read()
     ref.check("rror" not in bsr, "kirenza's listing of the saved block reports an error")
     ref.check("IRREPS" in bsr.upper(), "kirenza's listing shows no irreps")
+
+# The console dialogue on the same database and answers: the same block.
+r = subprocess.run([dialogue], cwd=W, input="I a -3 d\n0 0 0\nFI\n\n", env=dict(os.environ, ZANDROVI=suite),
+                   capture_output=True, text=True, timeout=120)
+ref.check(r.returncode == 0, f"dialogue: status {r.returncode}: {r.stdout[-800:]}")
+with open(os.path.join(W, "ia3d_g.smb")) as f:
+    saved = f.read().splitlines()
+block = saved[2:next(i for i, l in enumerate(saved) if l.startswith("KVEC"))]
+with open(os.path.join(W, "smb_file.smb")) as f:
+    ref.check(f.read().splitlines() == ["  SPACE GROUP SYMBOL: Ia-3d"] + block, "smb_file.smb differs from gkirenza's block")
+ref.check(r.stdout.count("D(g={R|v})-matrix:") == 4 * 48, "the dialogue lists 4 x 48 matrices")
 ref.finish()

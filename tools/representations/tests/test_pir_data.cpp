@@ -490,7 +490,7 @@ TEST(PirData, ConsoleDialogue) {
   EXPECT_EQ(file_text("smb_file.smb"), "");
   EXPECT_EQ(out, " => Enter the space Group (HM-symbol or number): ");
 
-  EXPECT_EQ(run("P -1\n0.5 0 0\nFI\n2\n0 0 0\nELGX\n", out), 0) << out;
+  EXPECT_EQ(run("P -1\n0.5 0 0\nFI\n2\n0 0 0\nELGX\n\n", out), 0) << out;
   EXPECT_NE(out.find(" Irrep#    1: GM1+     Dimension:  1 k-vector:   0.0000  0.0000  0.0000\n"), std::string::npos);
   EXPECT_NE(out.find(" Irrep#    5: GP1      Dimension:  2 k-vector:   0.1230  0.4560  0.3210\n"), std::string::npos);
   EXPECT_NE(out.find(" => Star of +/-K : \n    k 1:   0.5000  0.0000  0.0000\n =>  Irrep(X1+     )\n"
@@ -511,6 +511,12 @@ TEST(PirData, ConsoleDialogue) {
   EXPECT_NE(file_text("smb_file.smb").find("FULL_GROUP_IR    4   1  2"), std::string::npos);
   EXPECT_EQ(run("P 21/m\n0.3 0 0\nFI\n", out), 0);
   EXPECT_EQ(file_text("smb_file.smb"), "  SPACE GROUP SYMBOL: P2_1/m\n");
+  // End of input at a prompt ends the dialogue with the file complete.
+  EXPECT_EQ(run("P 21/m\n0 0.5 0\nFI\nP -1\n0 0 0\n", out), 0);
+  EXPECT_NE(out.find(" => End of input: the dialogue ends"), std::string::npos);
+  EXPECT_EQ(file_text("smb_file.smb").find("FULL_GROUP_IR    4   1  2"), 105u) << file_text("smb_file.smb");
+  EXPECT_EQ(file_text("smb_file.smb").rfind("  SPACE GROUP SYMBOL: P-1\n"),
+            file_text("smb_file.smb").size() - 26);
   // A group not indexed, and an unreadable k: a message and status 1.
   EXPECT_EQ(run("P 21/c\n", out), 1);
   EXPECT_NE(out.find("space group 14 (P2_1/c) are not indexed"), std::string::npos);
@@ -549,6 +555,26 @@ TEST(PirData, FrontEndFileWithTheBlock) {
   ASSERT_TRUE(Gkirenza::Write_Input_File(d, "a.smb", nullptr, &none));
   EXPECT_NE(file_text("a.smb").find("SPGR  P 21/m\n! Warning!"), std::string::npos);
   EXPECT_NE(none.message.find("nowhere/PIR_data.txt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A real database in the suite directory, when someone has put one there:
+// read whole, every record passes the self-test.
+TEST(PirData, RealDatabaseWhenPresent) {
+  const std::string dir = platform::get_env("ZANDROVI").value_or("");
+  if (dir.empty() || !std::filesystem::exists(std::filesystem::path(dir) / "PIR_data.txt"))
+    GTEST_SKIP() << "no PIR_data.txt in the suite directory";
+  ASSERT_TRUE(P::pir_data_read(dir)) << P::Err_Pir_Mess;
+  int filled = 0;
+  for (int n = 1; n <= P::Max_Records; ++n) {
+    if (P::pir_store.records[n - 1].n_operators == 0) continue;
+    ++filled;
+    EXPECT_TRUE(P::pir_data_test_multiplication_table(n)) << P::Err_Pir_Mess;
+  }
+  EXPECT_GT(filled, 0);
 }
 
 }  // namespace
