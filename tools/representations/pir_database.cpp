@@ -28,13 +28,19 @@ const std::array<double, Num_Constants> pir_constants = {
     static_cast<double>(0.6830127f), -static_cast<double>(0.6830127f),
     static_cast<double>(0.1830127f), -static_cast<double>(0.1830127f)};
 
-namespace {
+namespace detail {
 
 bool fail(const std::string& m) {
   Err_Pir = true;
-  Err_Pir_Mess = m.substr(0, 250);
+  Err_Pir_Mess = m;
   return false;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::fail;
 
 // One list-directed read of the file: starts on a new line and goes on over
 // as many lines as its values need; the rest of its last line is skipped.
@@ -43,39 +49,17 @@ class Item_Reader {
   Item_Reader(std::istream& in, std::string file) : in_(in), file_(std::move(file)) {}
   enum Status { Ok, End, Bad };
   Status read(const std::vector<fortran_io::Target>& targets) {
-    std::size_t done = 0;
-    std::string line;
-    while (done < targets.size()) {
-      if (!std::getline(in_, line)) return End;
-      ++line_;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    return read_lines(targets.size(), [&](const std::string& line, std::size_t done) {
       const std::vector<fortran_io::Target> rest(targets.begin() + static_cast<std::ptrdiff_t>(done), targets.end());
-      const auto r = fortran_io::read_list(line, rest);
-      if (r.status > 0) {
-        message_ = r.message;
-        return Bad;
-      }
-      done += static_cast<std::size_t>(r.count);
-      if (r.status == 0) break;
-    }
-    return Ok;
+      return fortran_io::read_list(line, rest);
+    });
   }
   Status read_reals(std::span<float> out) {
-    std::size_t done = 0;
-    std::string line;
-    while (done < out.size()) {
-      if (!std::getline(in_, line)) return End;
-      ++line_;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const auto r = fortran_io::read_list_reals(line, out.subspan(done));
-      if (r.status > 0) {
-        message_ = r.message.empty() ? "a number expected: " + text::strip(line) : r.message;
-        return Bad;
-      }
-      done += static_cast<std::size_t>(r.count);
-      if (r.status == 0) break;
-    }
-    return Ok;
+    return read_lines(out.size(), [&](const std::string& line, std::size_t done) {
+      auto r = fortran_io::read_list_reals(line, out.subspan(done));
+      if (r.status > 0 && r.message.empty()) r.message = "a number expected: " + text::strip(line);
+      return r;
+    });
   }
   bool skip_line() {
     std::string line;
@@ -87,6 +71,26 @@ class Item_Reader {
   const std::string& message() const { return message_; }
 
  private:
+  // n values from as many lines as they take; read_some fills from value
+  // done on one line.
+  template <class Read_Some>
+  Status read_lines(std::size_t n, Read_Some read_some) {
+    std::size_t done = 0;
+    std::string line;
+    while (done < n) {
+      if (!std::getline(in_, line)) return End;
+      ++line_;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const fortran_io::ListReadResult r = read_some(line, done);
+      if (r.status > 0) {
+        message_ = r.message;
+        return Bad;
+      }
+      done += static_cast<std::size_t>(r.count);
+      if (r.status == 0) break;
+    }
+    return Ok;
+  }
   std::istream& in_;
   std::string file_;
   int line_ = 0;

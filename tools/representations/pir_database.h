@@ -38,6 +38,9 @@ constexpr int Num_Constants = 17;
 extern bool Err_Pir;
 extern std::string Err_Pir_Mess;
 void Init_Err_Pir();
+namespace detail {
+bool fail(const std::string& message);  // sets the error state; false
+}
 
 struct Pir_Record {
   int aux_number = 0;

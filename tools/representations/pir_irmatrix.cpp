@@ -10,11 +10,7 @@
 namespace TELK_Pir_Data {
 namespace {
 
-bool fail(const std::string& m) {
-  Err_Pir = true;
-  Err_Pir_Mess = m;
-  return false;
-}
+using detail::fail;
 
 constexpr const char* kLetters = "PABCFIR";
 

@@ -23,11 +23,7 @@ namespace PV = TELK_Propagation_Vectors;
 using fortran_io::write_F;
 using fortran_io::write_I;
 
-bool fail(const std::string& m) {
-  Err_Pir = true;
-  Err_Pir_Mess = m;
-  return false;
-}
+using detail::fail;
 
 const Pir_Record& record(int n) { return pir_store.records[static_cast<std::size_t>(n - 1)]; }
 
