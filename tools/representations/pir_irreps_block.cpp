@@ -286,12 +286,14 @@ int pir_data_smb_dialogue(std::istream& in, std::ostream& out) {
     for (std::size_t j = 0; j < sel.chosen.size(); ++j) {
       const int ir = sel.chosen[j];
       const Pir_Record& r = record(ir);
-      if (j == 0) out << " => Star of +/-K : \n";
-      const Kparams p{k[0], k[1], k[2]};
-      for (int m = 1; m <= r.n_kvectors; ++m) {
-        const auto kv = pir_data_kvector(ir, m, p);
-        out << "    k" << write_I(m, 2) << ": " << write_F(kv[0], 8, 4) << write_F(kv[1], 8, 4) << write_F(kv[2], 8, 4)
-            << '\n';
+      if (j == 0) {
+        out << " => Star of +/-K : \n";
+        const Kparams p{k[0], k[1], k[2]};
+        for (int m = 1; m <= r.n_kvectors; ++m) {
+          const auto kv = pir_data_kvector(ir, m, p);
+          out << "    k" << write_I(m, 2) << ": " << write_F(kv[0], 8, 4) << write_F(kv[1], 8, 4)
+              << write_F(kv[2], 8, 4) << '\n';
+        }
       }
       out << " =>  Irrep(" << text::fit(r.ir_label, 8) << ")\n";
       for (int g = 1; g <= sel.n_ops; ++g) {

@@ -497,6 +497,8 @@ TEST(PirData, ConsoleDialogue) {
                      "  1  x,y,z\n        P(R)-matrix:   1.00000\n  D(g={R|v})-matrix:   1.00000\n"),
             std::string::npos)
       << out;
+  const auto x1 = out.find(" =>  Irrep(X1+");  // the star once, before the first record
+  EXPECT_GT(out.find("    k 1:", x1), out.find("Enter the space Group", x1));
   const std::string smb = file_text("smb_file.smb");
   EXPECT_EQ(smb.substr(0, smb.find("SG_SYMM")),
             "  SPACE GROUP SYMBOL: P-1\n"
