@@ -175,6 +175,8 @@ def check_block(code, sg, k, key, labels):
         for b in range(m):
             want = n if a == b else 0
             ref.check(abs(chars[a] @ chars[b] - want) < 1e-4, f"{code}: characters {labels[a]}, {labels[b]}")
+    if code != "ia3d_g":  # every irrep of G_k is in the block
+        ref.check(sum(d * d for d in dims) == n, f"{code}: the squares of the dimensions do not add up to {n}")
     if code == "ia3d_g":
         tr = np.array([np.trace(R) for R, _ in ops])
         dt = np.array([round(np.linalg.det(R)) for R, _ in ops])
