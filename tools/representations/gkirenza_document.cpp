@@ -1,11 +1,13 @@
 #include "tools/representations/gkirenza_document.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
+#include "tools/representations/pir_database.h"
 
 namespace Gkirenza {
 namespace {
@@ -61,14 +63,34 @@ std::string Sublattice_Prefix(const std::string& label) {
   return p == std::string::npos ? "" : label.substr(0, p);
 }
 
-std::vector<std::string> Input_File_Lines(const Document& d) {
+namespace {
+
+// The irreps block of the database, as lines; none when it is not written.
+std::vector<std::string> database_block(const Document& d, Database_Link* db) {
+  if (!db) return {};
+  db->message.clear();
+  std::ostringstream o;
+  bool written = false;
+  const std::array<float, 3> k{static_cast<float>(d.k[0]), static_cast<float>(d.k[1]), static_cast<float>(d.k[2])};
+  if (!TELK_Pir_Data::pir_data_write_irreps(o, db->directory, text::strip(d.spg_text), k, db->loaded, written,
+                                            !d.full_reps && d.extended))
+    db->message = TELK_Pir_Data::Err_Pir_Mess;
+  return written ? text::split_lines(o.str()) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+std::vector<std::string> Input_File_Lines(const Document& d, Database_Link* db) {
   std::vector<std::string> o;
   o.push_back("TITLE " + text::strip(d.title));
   if (d.short_output) o.push_back("SHORT_OUTPUT");
   const std::string g = text::strip(d.spg_text);
   o.push_back((g.find(',') != std::string::npos ? "GEN  " : "SPGR  ") + g);
-  if (d.full_reps || d.extended)
-    o.push_back("! Warning! The writing of the Irreps from the database PIR_data failed! ");
+  if (d.full_reps || d.extended) {
+    const auto block = database_block(d, db);
+    if (block.empty()) o.push_back("! Warning! The writing of the Irreps from the database PIR_data failed! ");
+    o.insert(o.end(), block.begin(), block.end());
+  }
   o.push_back("KVEC " + write_F(d.k[0], 8, 4) + write_F(d.k[1], 8, 4) + write_F(d.k[2], 8, 4) + " " +
               text::fit(d.bz_label, 2));
   o.push_back(std::string("BASIR") + (d.polar == 0 ? " AXIAL" : "") + (d.atoms_in_cell ? " CEL" : ""));
@@ -86,9 +108,9 @@ std::vector<std::string> Input_File_Lines(const Document& d) {
   return o;
 }
 
-bool Write_Input_File(const Document& d, const std::string& path, std::string* error) {
+bool Write_Input_File(const Document& d, const std::string& path, std::string* error, Database_Link* db) {
   std::string out;
-  for (const auto& l : Input_File_Lines(d)) out += l + "\n";
+  for (const auto& l : Input_File_Lines(d, db)) out += l + "\n";
   return platform::replace_file(path, out, error);
 }
 

@@ -30,11 +30,22 @@ struct Document {
 // New: the starting values; the four flags above stay.
 void Clear_Input_Data(Document& d);
 
+// The database of physically irreducible representations as the front end
+// uses it: its folder (the suite directory), read at most once per run.
+struct Database_Link {
+  std::string directory;
+  bool loaded = false;
+  std::string message;  // of the last block that could not be written
+};
+
 // The lines of the input file, in order.  The irreps block of the database
-// is asked for with "Full Physically Irreps" or "Extended Little Group"; the
-// database is not part of this build, so its place takes the warning line.
-std::vector<std::string> Input_File_Lines(const Document& d);
-bool Write_Input_File(const Document& d, const std::string& path, std::string* error = nullptr);
+// is asked for with "Full Physically Irreps" (it wins) or "Extended Little
+// Group"; when it is not written (no database link, a group or k without
+// records, a fault of the database: db->message) the warning line stands in
+// its place.
+std::vector<std::string> Input_File_Lines(const Document& d, Database_Link* db = nullptr);
+bool Write_Input_File(const Document& d, const std::string& path, std::string* error = nullptr,
+                      Database_Link* db = nullptr);
 
 // Reads path into the document: title, group, k, flags, atoms.  Messages
 // name the file, the line and what was expected (a short or unreadable

@@ -115,7 +115,9 @@ class View : public Front_End::Document_View {
     return !S.input_error;
   }
   bool Write_File(const std::string& path, std::string& why) override {
-    return Write_Input_File(S.doc, path, &why);
+    const bool ok = Write_Input_File(S.doc, path, &why, &S.pir);
+    if (ok && !S.pir.message.empty()) Front_End::Error_Message(S.pir.message);
+    return ok;
   }
   void Field_Changed(int field) override {
     if (field != kCount) return;
@@ -154,6 +156,7 @@ int Gkirenza_Main(Front_End_State& S, const std::vector<std::string>& args) {
   t.missing_file = "File not exists";
   t.width = 700;
   t.status_parts = {360, 180, -1};
+  S.pir.directory = text::strip(platform::get_env("ZANDROVI").value_or(""));
   View view(S);
   return Front_End::Run_Program(view, t, args);
 }

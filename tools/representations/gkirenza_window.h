@@ -16,6 +16,7 @@ bool Register_Tables();
 struct Front_End_State {
   Document doc;
   bool input_error = false;
+  Database_Link pir;  // the suite directory's PIR_data.txt
 };
 
 int Gkirenza_Main(Front_End_State& S, const std::vector<std::string>& args);
