@@ -178,6 +178,21 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
                 SurfaceStyle style = SurfaceStyle::Graduated);
 // The 3-D contour view: the contour lines lifted to their level's height.
 bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
+// Contour maps by the programs' codes.  Styles: 16 fine lines (20 levels)
+// or granulated bands (10), 2064 gross lines (10 levels) or smooth bands
+// (50), their levels evenly inside the grid's own range and their colours
+// blended from set 1 to set 2; 8 custom, the caller's levels, level or band
+// k in set k.  Variants: 0 contour lines, 8 filled bands, 33 the 3-D
+// contour view.
+enum class ContourStyle : int { Custom = 8, Fine = 16, Gross = 2064 };
+enum class ContourVariant : int { Lines = 0, Filled = 8, View3d = 33 };
+bool contour_style_of(int code, ContourStyle& style);
+bool contour_variant_of(int code, ContourVariant& variant);
+// The levels a style takes over z1 to z2 (none for custom or an empty range).
+std::vector<float> pg_style_levels(ContourStyle style, ContourVariant variant, float z1, float z2);
+// The map of a grid in its style and variant; `levels` only for custom.
+bool pg_contour_map(ContourStyle style, ContourVariant variant, const std::vector<float>& z, int nx, int ny,
+                    const std::vector<float>& levels = {});
 // Scattered points onto an nx by ny grid over their box by inverse-distance
 // weighting (the nearest node's point when it lies on it).
 bool grid_scattered(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/os.h"
@@ -234,6 +235,145 @@ TEST_F(Present, FilledBandsCoverTheAreaBetweenTheirLevels) {
   EXPECT_EQ(pixel(p, 147, 200 - 30), kRed);  // the key right of the area, lowest band at the bottom
   EXPECT_EQ(pixel(p, 147, 200 - 170), kBlue);
   EXPECT_FALSE(wkit::pg_colour_key({}, 'X'));
+}
+
+// z = x over 0-20 on a 21 x 3 grid, plot units the same.
+std::vector<float> long_ramp() {
+  std::vector<float> z;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i <= 20; ++i) z.push_back(float(i));
+  return z;
+}
+
+TEST_F(Present, ContourMapsByStyleAndVariantCodes) {
+  struct Code {
+    int style, variant;
+    std::size_t levels;  // over 0 to 20
+  };
+  for (const Code c : {Code{16, 0, 20}, Code{2064, 0, 10}, Code{16, 8, 9}, Code{2064, 8, 49}, Code{16, 33, 20},
+                       Code{8, 0, 0}}) {
+    wkit::ContourStyle st{};
+    wkit::ContourVariant va{};
+    ASSERT_TRUE(wkit::contour_style_of(c.style, st)) << c.style;
+    ASSERT_TRUE(wkit::contour_variant_of(c.variant, va)) << c.variant;
+    const std::vector<float> levels = wkit::pg_style_levels(st, va, 0, 20);
+    ASSERT_EQ(levels.size(), c.levels) << c.style << " " << c.variant;
+    // Evenly inside the range: the ends are never a level.
+    for (std::size_t k = 0; k < levels.size(); ++k) EXPECT_NEAR(levels[k], 20.0 * (k + 1) / (c.levels + 1), 1e-4);
+  }
+  wkit::ContourStyle st{};
+  wkit::ContourVariant va{};
+  EXPECT_FALSE(wkit::contour_style_of(2048, st));
+  EXPECT_FALSE(wkit::contour_variant_of(16, va));
+
+  // The kit's levels in colours blended from set 1 to set 2, even with the
+  // ten sets a map is started with; set 3 is not used.
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, 10, 63));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 20, 2));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_set_style(2, style(kBlue)));
+  ASSERT_TRUE(wkit::pg_set_style(3, style(kGreen)));
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Gross, wkit::ContourVariant::Filled, long_ramp(), 21, 3));
+  wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 21, 100), kRed);     // the lowest band, x = 0.1
+  EXPECT_EQ(pixel(p, 179, 100), kBlue);   // the highest, x = 19.9
+  const unsigned mid = pixel(p, 100, 100);  // x = 10: half way
+  EXPECT_NEAR(double(mid & 0xff), 127.5, 4);
+  EXPECT_NEAR(double(mid >> 16), 127.5, 4);
+  for (unsigned v : p.pixels) EXPECT_NE(v, kGreen);
+  // Its key follows the bands.
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.7f, 0.9f));
+  ASSERT_TRUE(wkit::pg_colour_key({}, 'U'));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 147, 200 - 21), kRed);
+  EXPECT_EQ(pixel(p, 147, 200 - 179), kBlue);
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.9f, 0.9f));
+
+  // Custom: the caller's levels, band k in set k + 1.
+  wkit::IGrAreaClear();
+  EXPECT_FALSE(wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3));
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3, {5, 15}));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 40, 100), kRed);     // x = 2.5
+  EXPECT_EQ(pixel(p, 100, 100), kBlue);   // x = 10
+  EXPECT_EQ(pixel(p, 160, 100), kGreen);  // x = 17.5
+
+  // Fine lines: twenty upright lines; a flat map has none and is no error.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, long_ramp(), 21, 3));
+  p = wkit::selected_picture();
+  int crossings = 0;
+  for (int x = 20; x < 180; ++x) crossings += pixel(p, x, 100) != kWhite && pixel(p, x + 1, 100) == kWhite;
+  EXPECT_EQ(crossings, 20);
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, std::vector<float>(63, 1.0f), 21, 3));
+  p = wkit::selected_picture();
+  for (unsigned v : p.pixels) EXPECT_EQ(v, kWhite);
+  // The 3-D view of the same levels.
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 20));
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::View3d, long_ramp(), 21, 3));
+  p = wkit::selected_picture();
+  int drawn = 0;
+  for (unsigned v : p.pixels) drawn += v != kWhite;
+  EXPECT_GT(drawn, 200);
+}
+
+// A bump of two Gaussians in every style and variant, side by side, kept
+// for a look when TELK_KEEP_PICTURES names a folder.
+TEST(PresentPictures, ContourMapsOfEveryStyle) {
+  ASSERT_TRUE(wkit::WInitialise());
+  const int bitmap = wkit::WBitmapCreate(900, 600);
+  ASSERT_GT(bitmap, 0);
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  wkit::IGrAreaClear();
+  const int n = 41;
+  std::vector<float> z;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double x = i / 40.0, y = j / 40.0;
+      z.push_back(float(10 * std::exp(-((x - 0.35) * (x - 0.35) + (y - 0.4) * (y - 0.4)) / 0.03) +
+                        6 * std::exp(-((x - 0.7) * (x - 0.7) + (y - 0.65) * (y - 0.65)) / 0.02)));
+    }
+  struct Panel {
+    wkit::ContourStyle style;
+    wkit::ContourVariant variant;
+    float x, y;
+  };
+  const Panel panels[] = {{wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, 0.0f, 0.5f},
+                          {wkit::ContourStyle::Gross, wkit::ContourVariant::Lines, 0.33f, 0.5f},
+                          {wkit::ContourStyle::Fine, wkit::ContourVariant::View3d, 0.66f, 0.5f},
+                          {wkit::ContourStyle::Fine, wkit::ContourVariant::Filled, 0.0f, 0.0f},
+                          {wkit::ContourStyle::Gross, wkit::ContourVariant::Filled, 0.33f, 0.0f},
+                          {wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, 0.66f, 0.0f}};
+  for (const Panel& p : panels) {
+    wkit::pg_reset();
+    ASSERT_TRUE(wkit::IPgArea(p.x + 0.04f, p.y + 0.06f, p.x + 0.26f, p.y + 0.44f));
+    ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 1));
+    ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+    ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+    ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, p.style == wkit::ContourStyle::Custom ? 4 : 10, n * n));
+    const unsigned colours[] = {0xff0000u, 0x00c0ffu, 0x00ff00u, 0x0000ffu};
+    for (int k = 1; k <= 4; ++k) {
+      wkit::SetStyle s;
+      s.colour = s.marker_colour = colours[k - 1];
+      ASSERT_TRUE(wkit::pg_set_style(k, s));
+    }
+    ASSERT_TRUE(wkit::pg_contour_map(p.style, p.variant, z, n, n, {2.5f, 5, 7.5f, 10}));
+    wkit::IGrColourN(0);
+    if (p.variant != wkit::ContourVariant::View3d) {
+      ASSERT_TRUE(wkit::IPgBorder());
+    }
+    if (p.variant == wkit::ContourVariant::Filled) {
+      ASSERT_TRUE(wkit::pg_colour_key({}, 'U'));
+    }
+  }
+  if (const char* keep = std::getenv("TELK_KEEP_PICTURES")) {
+    EXPECT_TRUE(wkit::save_picture(std::string(keep) + "/contour_styles.png"));
+  }
+  wkit::IGrSelect(wkit::SelectKind::Window, 0);
+  wkit::WBitmapDestroy(bitmap);
+  wkit::pg_reset();
 }
 
 TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {
