@@ -121,6 +121,18 @@ bool pg_log_axes(bool x_log, bool y_log);
 // on the left.  Log axes get decades.
 bool pg_scale_x(const std::string& options);
 bool pg_scale_y(const std::string& options);
+// Scale numbers of an axis, kept until pg_reset.  Number formats by the
+// programs' two codes: notation 0 (fixed point, the only one), decimals 0
+// as many as the tick step needs, 1 to 9 that many.  Label angles in
+// degrees anticlockwise: a turned number ends at its tick (begins there when
+// turned clockwise).
+enum class ScaleAxis : int { X = 1, Y = 2, Z = 3 };
+bool pg_number_format(ScaleAxis axis, int notation, int decimals);
+bool pg_label_angle(ScaleAxis axis, float degrees);
+// Scales of the 3-D view ("T" ticks, "N" numbers): x and y along the base
+// edges nearer the viewer, z up the upright furthest left on the screen;
+// ticks and numbers point away from the box.
+bool pg_scale_3d(ScaleAxis axis, const std::string& options);
 // Titles: the graph's above the area, the x title below, the y title left;
 // `position` is the fraction along the axis, `align` its justification.
 bool pg_title(const std::string& text, TextAlign align = TextAlign::Centre, float position = 0.5f);

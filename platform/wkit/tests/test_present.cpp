@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <regex>
+#include <fstream>
 #include <cstdlib>
 #include <vector>
 
@@ -169,6 +174,101 @@ TEST_F(Present, TitlesTakeTheirJustificationCodes) {
   EXPECT_FALSE(wkit::pg_y_title("Intensity", "XV"));
   EXPECT_TRUE(wkit::pg_title("Title", wkit::TextAlign::Centre, 0.5f));
   EXPECT_TRUE(wkit::pg_x_title("2Theta", wkit::TextAlign::Right, 0.7f));
+  wkit::WGrTextFont(102, 12);
+}
+
+// The texts of the selected picture's SVG and their rotations ("" for none).
+std::vector<std::pair<std::string, std::string>> svg_texts() {
+  const std::string file = ::testing::TempDir() + "wkit_scale_texts.svg";
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!wkit::export_picture(file, wkit::ExportKind::Svg)) return out;
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex text("<text([^>]*)>([^<]*)</text>"), rotate("rotate\\((-?[0-9.]+)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+    const std::string tag = (*it)[1].str();
+    std::smatch r;
+    out.emplace_back((*it)[2].str(), std::regex_search(tag, r, rotate) ? r[1].str() : std::string());
+  }
+  std::remove(file.c_str());
+  return out;
+}
+
+TEST_F(Present, ScaleNumbersTakeTheirFormatAndAngle) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 10));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.02f, 0.04f));
+  // The kit's own format: decimals from the tick step, level numbers.
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 0));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, 0));
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  auto texts = svg_texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), std::make_pair(std::string("0.0"), std::string()));
+  // Two decimals, turned clockwise by 30 degrees, hanging below the axis.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 2));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::Y, 0, 1));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  ASSERT_TRUE(wkit::pg_scale_x("NT"));
+  ASSERT_TRUE(wkit::pg_scale_y("NT"));
+  texts = svg_texts();
+  std::vector<std::string> xs, ys;
+  for (const auto& [t, r] : texts) (r == "30" ? xs : r == "-30" ? ys : xs).push_back(t + "@" + r);
+  ASSERT_GE(xs.size(), 6u);
+  EXPECT_EQ(xs.front(), "0.00@30");   // SVG turns clockwise
+  EXPECT_EQ(xs.back(), "1.00@30");
+  ASSERT_GE(ys.size(), 6u);
+  EXPECT_EQ(ys.front(), "0.0@-30");
+  EXPECT_EQ(ys.back(), "10.0@-30");
+  const wkit::Picture p = wkit::selected_picture();
+  int above = 0, below = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 22; x < 200; ++x) (y < 178 ? above : below) += pixel(p, x, y) != kWhite;
+  EXPECT_GT(below, 50);   // the x numbers under the area
+  EXPECT_LT(above, 200);  // only the ticks inside it
+  // Codes the kit does not know are refused; a reset gives the kit's own.
+  EXPECT_FALSE(wkit::pg_number_format(wkit::ScaleAxis::X, 1, 0));
+  EXPECT_FALSE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 10));
+  EXPECT_FALSE(wkit::pg_label_angle(wkit::ScaleAxis(4), 0));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.9f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 10));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  texts = svg_texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), std::make_pair(std::string("0.0"), std::string()));
+  wkit::WGrTextFont(102, 12);
+}
+
+TEST_F(Present, ScalesOfThe3dViewFollowTheBox) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.015f, 0.03f));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  for (wkit::ScaleAxis a : {wkit::ScaleAxis::X, wkit::ScaleAxis::Y, wkit::ScaleAxis::Z})
+    ASSERT_TRUE(wkit::pg_scale_3d(a, "TN"));
+  EXPECT_FALSE(wkit::pg_scale_3d(wkit::ScaleAxis::X, "Q"));
+  std::vector<std::string> x, y, z;
+  for (const auto& [t, r] : svg_texts()) (r == "30" ? x : r == "-30" ? y : z).push_back(t);
+  EXPECT_EQ(x, (std::vector<std::string>{"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0"}));
+  EXPECT_EQ(y, (std::vector<std::string>{"0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6", "1.8", "2.0"}));
+  EXPECT_EQ(z, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+  // The z numbers stand left of the box's leftmost upright.
+  float gx = 0, gy = 0, left = 1e9f;
+  for (float bx : {0.0f, 4.0f})
+    for (float by : {0.0f, 2.0f}) {
+      ASSERT_TRUE(wkit::pg_project(bx, by, 0, gx, gy));
+      left = std::min(left, gx);
+    }
+  const wkit::Picture p = wkit::selected_picture();
+  int left_of_box = 0;
+  for (int yy = 0; yy < 200; ++yy)
+    for (int xx = 0; xx < int(left) - 2; ++xx) left_of_box += pixel(p, xx, yy) != kWhite;
+  EXPECT_GT(left_of_box, 20);
   wkit::WGrTextFont(102, 12);
 }
 
@@ -370,6 +470,49 @@ TEST(PresentPictures, ContourMapsOfEveryStyle) {
   }
   if (const char* keep = std::getenv("TELK_KEEP_PICTURES")) {
     EXPECT_TRUE(wkit::save_picture(std::string(keep) + "/contour_styles.png"));
+  }
+  wkit::IGrSelect(wkit::SelectKind::Window, 0);
+  wkit::WBitmapDestroy(bitmap);
+  wkit::pg_reset();
+}
+
+// A surface with its three scales turned -30 and 30 degrees, and a 2-D
+// frame with two-decimal numbers turned on both axes, kept for a look.
+TEST(PresentPictures, TurnedScales) {
+  ASSERT_TRUE(wkit::WInitialise());
+  const int bitmap = wkit::WBitmapCreate(900, 450);
+  ASSERT_GT(bitmap, 0);
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  wkit::IGrAreaClear();
+  std::vector<float> z;
+  for (int j = 0; j < 15; ++j)
+    for (int i = 0; i < 20; ++i) z.push_back(float(5 + 4 * std::sin(i / 3.0) * std::cos(j / 4.0)));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.05f, 0.1f, 0.45f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(10, 100, 30, 250));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 25));
+  ASSERT_TRUE(wkit::pg_surface(z, 20, 15, 0, 0xff0000u, 0x0000ffu, wkit::SurfaceStyle::GraduatedShaded));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.01f, 0.03f));
+  wkit::IGrColourN(0);
+  ASSERT_TRUE(wkit::pg_box_3d());
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  for (wkit::ScaleAxis a : {wkit::ScaleAxis::X, wkit::ScaleAxis::Y, wkit::ScaleAxis::Z})
+    ASSERT_TRUE(wkit::pg_scale_3d(a, "TN"));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.6f, 0.25f, 0.95f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 2000));
+  ASSERT_TRUE(wkit::IPgBorder());
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 2));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, 45));
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::Y, 0, 1));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, -20));
+  ASSERT_TRUE(wkit::pg_scale_x("NT"));
+  ASSERT_TRUE(wkit::pg_scale_y("NT"));
+  if (const char* keep = std::getenv("TELK_KEEP_PICTURES")) {
+    EXPECT_TRUE(wkit::save_picture(std::string(keep) + "/turned_scales.png"));
   }
   wkit::IGrSelect(wkit::SelectKind::Window, 0);
   wkit::WBitmapDestroy(bitmap);
