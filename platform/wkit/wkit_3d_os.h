@@ -120,6 +120,9 @@ std::string help_pdf_viewer();
 // is installed, else a box naming the file.  A missing file gives an error
 // box naming it, and false.  `topic` is kept for the callers (-1: none).
 bool WHelpFile(const std::string& file, int topic = -1);
+// The folder of the dialogs' help pages (blank: the current folder).
+void help_folder(const std::string& dir);
+std::string help_folder();
 
 // ---- Clipboard (text)
 bool clipboard_put_text(const std::string& text);
