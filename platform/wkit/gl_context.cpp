@@ -167,6 +167,16 @@ QImage read_back() {
   return img.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
 }
 
+// A frame replaces what was drawn before: the record holds it as an image
+// over the whole picture, which the vector writers embed.
+Record frame_record(const QImage& frame) {
+  Primitive p;
+  p.kind = Primitive::Kind::Image;
+  p.points = {QPointF(0, 0), QPointF(frame.width(), frame.height())};
+  p.image = frame;
+  return {p};
+}
+
 }  // namespace
 
 bool gl_select_window(int handle) {
@@ -233,8 +243,7 @@ bool gl_swap_buffers() {
       QPainter p(&picture);
       p.drawImage(0, 0, frame);
       p.end();
-      // The frame is pixels only: the vector writers have nothing to draw.
-      w->canvas->record().clear();
+      w->canvas->record() = frame_record(frame);
       w->canvas->repaint_now();
       return true;
     }
@@ -252,7 +261,7 @@ bool gl_swap_buffers() {
       QPainter p(&it->second.picture);
       p.drawImage(0, 0, frame);
       p.end();
-      it->second.record.clear();
+      it->second.record = frame_record(frame);
       return true;
     }
     case Target::None: break;

@@ -242,9 +242,10 @@ bool w3d_draw(RenderMethod method);
 // picture, a dialog's static field, or a bitmap (which save_picture then
 // saves by extension).  The framebuffer takes the target's size (at least
 // 1 x 1) at every selection.  One context serves every target, so display
-// lists survive a change of target.  A frame is pixels only: it empties the
-// drawing record of the window or bitmap.  False, with the reason, when
-// OpenGL cannot be had.
+// lists survive a change of target.  A frame replaces the drawing record of
+// the window or bitmap: the vector writers (SVG, PostScript, EPS, CGM) embed
+// it as an image, and DXF and HP-GL, which hold no pixels, refuse it.
+// False, with the reason, when OpenGL cannot be had.
 bool gl_select_window(int handle);
 bool gl_select_field(int dialog, int field);
 bool gl_select_bitmap(int bitmap);

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <map>
 
 #include <QLabel>
@@ -156,6 +158,26 @@ TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   const std::string shot = picture_file("window.png");
   ASSERT_TRUE(wkit::save_window_picture(child, shot));
   EXPECT_GT(fs::file_size(shot), 0u);
+  // The frame replaces what was drawn: the vector files embed it; DXF and
+  // HP-GL, which hold no pixels, refuse it and write nothing.
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Window, child));
+  const std::string svg = picture_file("window.svg");
+  ASSERT_TRUE(wkit::export_picture(svg));
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto image = text.find("href=\"data:image/png;base64,");
+  ASSERT_NE(image, std::string::npos);
+  const std::string b64 = text.substr(image + 28, text.find('"', image + 28) - image - 28);
+  const QImage embedded = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(b64)), "PNG");
+  ASSERT_EQ(embedded.width(), wkit::window_width(child));
+  EXPECT_EQ(embedded.pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+  for (const char* name : {"window.dxf", "window.hpgl"}) {
+    const std::string file = picture_file(name);
+    fs::remove(file);
+    EXPECT_FALSE(wkit::export_picture(file)) << name;
+    EXPECT_NE(wkit::error_text().find(file), std::string::npos) << wkit::error_text();
+    EXPECT_FALSE(fs::exists(file)) << name;
+  }
 
   // A dialog's static field.
   wkit::DialogTable t;
