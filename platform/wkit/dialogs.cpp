@@ -927,6 +927,7 @@ bool WDialogShow(int x, int y, DialogMode mode) {
     d->dialog->hide();
   } else {
     result = d->dialog->exec();
+    gl_resume();
   }
   d->in_modal = false;
   state().last_exit = result == QDialog::Rejected ? 2 : result;
