@@ -213,7 +213,8 @@ bool draw_axis(bool x_axis, bool ticks, bool numbers) {
       IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
       if (ticks) ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) && ok;
       const std::string n = tick_text(v, step, p.log_x, p.decimals[0]);
-      if (numbers && p.label_angle[0] != 0) ok = turned_number(gx, b - 0.012f * y_range(), n, p.label_angle[0], false) && ok;
+      if (numbers && p.label_angle[0] != 0)
+        ok = turned_number(gx, b - 0.012f * y_range(), n, p.label_angle[0], false) && ok;
       else if (numbers) ok = WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, n, TextAlign::Centre) && ok;
     }
   } else {
@@ -222,7 +223,8 @@ bool draw_axis(bool x_axis, bool ticks, bool numbers) {
       IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
       if (ticks) ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) && ok;
       const std::string n = tick_text(v, step, p.log_y, p.decimals[1]);
-      if (numbers && p.label_angle[1] != 0) ok = turned_number(l - 0.006f * x_range(), gy, n, p.label_angle[1], true) && ok;
+      if (numbers && p.label_angle[1] != 0)
+        ok = turned_number(l - 0.006f * x_range(), gy, n, p.label_angle[1], true) && ok;
       else if (numbers) ok = WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, n, TextAlign::Right) && ok;
     }
   }

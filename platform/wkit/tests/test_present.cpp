@@ -392,7 +392,8 @@ TEST_F(Present, ContourMapsByStyleAndVariantCodes) {
   // Custom: the caller's levels, band k in set k + 1.
   wkit::IGrAreaClear();
   EXPECT_FALSE(wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3));
-  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3, {5, 15}));
+  ASSERT_TRUE(
+      wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3, {5, 15}));
   p = wkit::selected_picture();
   EXPECT_EQ(pixel(p, 40, 100), kRed);     // x = 2.5
   EXPECT_EQ(pixel(p, 100, 100), kBlue);   // x = 10
@@ -406,7 +407,8 @@ TEST_F(Present, ContourMapsByStyleAndVariantCodes) {
   for (int x = 20; x < 180; ++x) crossings += pixel(p, x, 100) != kWhite && pixel(p, x + 1, 100) == kWhite;
   EXPECT_EQ(crossings, 20);
   wkit::IGrAreaClear();
-  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, std::vector<float>(63, 1.0f), 21, 3));
+  const std::vector<float> flat(63, 1.0f);
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, flat, 21, 3));
   p = wkit::selected_picture();
   for (unsigned v : p.pixels) EXPECT_EQ(v, kWhite);
   // The 3-D view of the same levels.

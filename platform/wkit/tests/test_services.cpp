@@ -181,22 +181,29 @@ TEST_F(Stubs, HelpButtonShowsTheDialogsPage) {
                  {.id = 1, .kind = FK::PushButton, .caption = "OK"},
                  {.id = 2, .kind = FK::PushButton, .caption = "Cancel"},
                  {.id = 9, .kind = FK::PushButton, .caption = "Help"}};
-  wkit::DialogTable own{9402, "Own page", {}, {{.id = 9, .kind = FK::PushButton, .caption = "Help"}}, "dialog_page's two.htm"};
-  wkit::DialogTable plain{9403, "Plain page", {}, {{.id = 9, .kind = FK::PushButton, .caption = "Help"}}};
+  const wkit::DialogField help_button{.id = 9, .kind = FK::PushButton, .caption = "Help"};
+  wkit::DialogTable own{9402, "Own page", {}, {help_button}, "dialog_page's two.htm"};
+  wkit::DialogTable plain{9403, "Plain page", {}, {help_button}};
   ASSERT_TRUE(wkit::register_dialogs({main, own, plain}));
   stub("browser-stub");
   wkit::help_browser("browser-stub");
   wkit::help_folder(folder.string());
+  // The run generated for Help ends with Esc; the others press OK after help.
   const auto pressed = [&](const wkit::ScriptStep& help, const fs::path& page) {
     fs::remove(dir.path / "browser-stub.args");
     ASSERT_TRUE(wkit::WDialogLoad(9401));
     wkit::TableRun run = wkit::table_run(9401, 9);
-    run.script.back() = help;
-    run.script.push_back(wkit::script_step(K::Button, 1, 9401));
+    ASSERT_EQ(run.script.back().kind, K::Key);
+    const bool generated = help.kind == K::Button && help.dialog == 9401;
+    if (!generated) {
+      run.script.pop_back();
+      run.script.back() = help;
+      run.script.push_back(wkit::script_step(K::Button, 1, 9401));
+    }
     wkit::set_script(run.script);
     ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
     EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
-    EXPECT_EQ(wkit::dialog_exit_button(), 1);  // help did not end it
+    EXPECT_EQ(wkit::dialog_exit_button(), generated ? 2 : 1);  // help did not end it
     std::string why;
     EXPECT_TRUE(wkit::check_table_run(run, why)) << why;
     wkit::end_script();
@@ -209,7 +216,7 @@ TEST_F(Stubs, HelpButtonShowsTheDialogsPage) {
   pressed(wkit::script_step(K::Button, 9, 9403), folder / "dialog_general.htm");
 
   // A dialog without a page: button 9 ends it for the program to answer.
-  ASSERT_TRUE(wkit::register_dialogs({wkit::DialogTable{9404, "No page", {}, {{.id = 9, .kind = FK::PushButton, .caption = "Help"}}}}));
+  ASSERT_TRUE(wkit::register_dialogs({wkit::DialogTable{9404, "No page", {}, {help_button}}}));
   ASSERT_TRUE(wkit::WDialogLoad(9404));
   wkit::set_script({wkit::script_step(K::Key, 0, 9404, "F1")});
   ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
