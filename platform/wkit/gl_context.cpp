@@ -178,10 +178,10 @@ bool refuse(const std::string& what, const std::string& why) {
 // The context, made once.
 bool start(const char* what) {
   Gl& g = gl();
-  if (!g.tried && on_screen()) {
-    g.tried = true;
+  // A screen without OpenGL of its own falls back to EGL's frames.
+  if (!g.tried && on_screen() && start_on_screen()) {
+    g.tried = g.ok = true;
     register_gl_resume(resume);
-    g.ok = start_on_screen();
   }
   if (!g.tried) {
     g.tried = true;
@@ -372,7 +372,7 @@ bool gl_swap_buffers() {
       p.end();
       w->canvas->record() = frame_record(frame);
       w->canvas->repaint_now();
-      if (on_screen()) view_of(*w)->show_frame(frame);
+      if (g.qt_context) view_of(*w)->show_frame(frame);
       resume();
       return true;
     }
