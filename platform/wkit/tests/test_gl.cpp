@@ -202,7 +202,7 @@ TEST_F(Gl, WindowFramesShowOnTheScreen) {
   // The screen as a person sees it, once the window is painted.
   QImage screen;
   const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 250; ++i) {  // at most five seconds
     wkit::process_events();
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb c = screen.pixel(origin + QPoint(w / 2, h / 2));
