@@ -112,6 +112,7 @@ int WMessageBox(BoxButtons buttons, BoxIcon icon, int default_button, const std:
                   QMessageBox::NoButton, state().root);
   QPushButton* first = build(box);
   box.exec();
+  gl_resume();
   return answered(box.clickedButton() == first ? 1 : 2);
 }
 

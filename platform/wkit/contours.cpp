@@ -63,7 +63,7 @@ unsigned blend(unsigned a, unsigned b, double f) {
 // The style of item k of n (0-based): set k + 1, or with two sets a blend
 // from set 1 to set 2, the colour ends of a map.  Lines past the last set
 // take the sets again from the first; bands past it keep the last.
-SetStyle item_style(int k, int n, bool band = false) {
+SetStyle item_style(int k, int n, bool band) {
   const int sets = std::max(pg().sets, 1);
   if (sets == 2 && n > 2) {
     SetStyle s = set_style(1);
@@ -245,7 +245,19 @@ bool contour_bands(const std::vector<float>& z, int nx, int ny, float x1, float 
   return true;
 }
 
-bool pg_contour_lines(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+namespace {
+
+using ItemStyle = SetStyle (*)(int k, int n, bool band);
+
+// The style of item k of n with the colours blended from set 1 to set 2
+// whatever the number of sets: the two ends of a map of the kit's levels.
+SetStyle blended_style(int k, int n, bool) {
+  SetStyle s = set_style(1);
+  if (n > 1) s.colour = blend(set_style(1).colour, set_style(2).colour, double(k) / double(n - 1));
+  return s;
+}
+
+bool lines_in(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels, ItemStyle style_of) {
   const Presentation& p = pg();
   ContourSegments seg;
   if (!contour_segments(z, nx, ny, p.x1, p.y1, p.x2, p.y2, levels, seg)) return false;
@@ -264,7 +276,7 @@ bool pg_contour_lines(const std::vector<float>& z, int nx, int ny, const std::ve
         plot_to_graphics(float(q.x()), float(q.y()), gx, gy);
         q = QPointF(gx, gy);
       }
-    const SetStyle s = item_style(int(k), int(levels.size()));
+    const SetStyle s = style_of(int(k), int(levels.size()), false);
     IGrColourN(s.colour);
     IGrLineType(s.line);
     line_width(std::clamp(s.width, 1, 50));
@@ -276,7 +288,7 @@ bool pg_contour_lines(const std::vector<float>& z, int nx, int ny, const std::ve
   return ok;
 }
 
-bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+bool bands_in(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels, ItemStyle style_of) {
   Presentation& p = pg();
   std::vector<BandPolygon> bands;
   if (!contour_bands(z, nx, ny, p.x1, p.y1, p.x2, p.y2, levels, bands)) return false;
@@ -291,9 +303,20 @@ bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<
     }
   }
   bool ok = true;
-  for (int b = 0; b < n && ok; ++b) ok = fill_polygons(by_band[std::size_t(b)], item_style(b, n, true).colour);
+  for (int b = 0; b < n && ok; ++b) ok = fill_polygons(by_band[std::size_t(b)], style_of(b, n, true).colour);
   p.bands = n;
+  p.blended_key = style_of == blended_style;
   return ok;
+}
+
+}  // namespace
+
+bool pg_contour_lines(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+  return lines_in(z, nx, ny, levels, item_style);
+}
+
+bool IPgConFill2(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+  return bands_in(z, nx, ny, levels, item_style);
 }
 
 bool pg_colour_key(const std::vector<std::string>& labels, char placement) {
@@ -319,7 +342,7 @@ bool pg_colour_key(const std::vector<std::string>& labels, char placement) {
       bx1 = l + (r - l) * float(k) / float(n), bx2 = l + (r - l) * float(k + 1) / float(n);
       by1 = b - 0.16f * h, by2 = b - 0.12f * h;
     }
-    IGrColourN(item_style(k, n, true).colour);
+    IGrColourN((pg().blended_key ? blended_style(k, n, true) : item_style(k, n, true)).colour);
     IGrFillPattern(FillCode::Solid, 3, HatchAngle::Rising);
     ok = IGrRectangle(bx1, by1, bx2, by2);
     IGrColourN(0);
@@ -435,7 +458,9 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
   return ok;
 }
 
-bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+namespace {
+
+bool contour_3d_in(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels, ItemStyle style_of) {
   const Presentation& p = pg();
   ContourSegments seg;
   if (!contour_segments(z, nx, ny, p.x1, p.y1, p.x2, p.y2, levels, seg)) return false;
@@ -452,7 +477,7 @@ bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vecto
   const unsigned keep_rgb = current_colour();
   bool ok = pg_box_3d();
   for (std::size_t k = 0; k < levels.size() && ok; ++k) {
-    const SetStyle s = item_style(int(k), int(levels.size()));
+    const SetStyle s = style_of(int(k), int(levels.size()), false);
     IGrColourN(s.colour);
     IGrLineType(s.line);
     ok = draw_runs(runs[k]);
@@ -460,6 +485,60 @@ bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vecto
   IGrColourN(keep_rgb);
   IGrLineType(LineType::Solid);
   return ok;
+}
+
+}  // namespace
+
+bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels) {
+  return contour_3d_in(z, nx, ny, levels, item_style);
+}
+
+bool contour_style_of(int code, ContourStyle& style) {
+  switch (code) {
+    case 8: case 16: case 2064: style = ContourStyle(code); return true;
+    default: return set_error("contour_style_of: no contour style " + std::to_string(code)), false;
+  }
+}
+
+bool contour_variant_of(int code, ContourVariant& variant) {
+  switch (code) {
+    case 0: case 8: case 33: variant = ContourVariant(code); return true;
+    default: return set_error("contour_variant_of: no contour variant " + std::to_string(code)), false;
+  }
+}
+
+std::vector<float> pg_style_levels(ContourStyle style, ContourVariant variant, float z1, float z2) {
+  if (style == ContourStyle::Custom || !std::isfinite(z1) || !std::isfinite(z2) || !(z2 > z1)) return {};
+  const bool filled = variant == ContourVariant::Filled;
+  // Lines: 20 fine or 10 gross levels; bands: 10 granulated or 50 smooth.
+  const int n = filled ? (style == ContourStyle::Fine ? 9 : 49) : (style == ContourStyle::Fine ? 20 : 10);
+  std::vector<float> levels;
+  for (int k = 1; k <= n; ++k) levels.push_back(z1 + (z2 - z1) * float(k) / float(n + 1));
+  return levels;
+}
+
+bool pg_contour_map(ContourStyle style, ContourVariant variant, const std::vector<float>& z, int nx, int ny,
+                    const std::vector<float>& levels) {
+  if (!valid_grid("pg_contour_map", z, nx, ny)) return false;
+  std::vector<float> use = levels;
+  ItemStyle style_of = item_style;
+  if (style != ContourStyle::Custom) {
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    use = pg_style_levels(style, variant, *lo, *hi);
+    style_of = blended_style;
+    if (use.empty()) {  // a flat map: one band, no lines
+      if (variant != ContourVariant::Filled) return true;
+      use = {*hi};
+    }
+  } else if (use.empty()) {
+    return set_error("pg_contour_map: a custom contour map needs its levels"), false;
+  }
+  switch (variant) {
+    case ContourVariant::Lines: return lines_in(z, nx, ny, use, style_of);
+    case ContourVariant::Filled: return bands_in(z, nx, ny, use, style_of);
+    case ContourVariant::View3d: return contour_3d_in(z, nx, ny, use, style_of);
+  }
+  return false;
 }
 
 bool grid_scattered(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z, int nx,

@@ -124,7 +124,27 @@ void field_changed(int dialog, int id) {
   push(m);
 }
 
+// The help page of a dialog, or of the dialog whose tab holds it, shown;
+// false when none names one.
+bool show_dialog_help(int dialog) {
+  Dialogs& ds = dialogs();
+  for (int d = dialog, hops = 0; d != 0 && hops < 16; ++hops) {
+    auto it = ds.loaded.find(d);
+    if (it == ds.loaded.end()) return false;
+    const std::string& page = it->second.table.help;
+    if (!page.empty()) {
+      const std::string folder = help_folder();
+      const bool bare = page.front() != '/' && !folder.empty();
+      WHelpFile(bare ? folder + (folder.back() == '/' ? "" : "/") + page : page);
+      return true;
+    }
+    d = it->second.owner;
+  }
+  return false;
+}
+
 void button_pressed(int dialog, int id) {
+  if (id == 9 && show_dialog_help(dialog)) return;
   Loaded& top = top_dialog(dialog);
   if (top.in_modal) {
     top.dialog->done(id);
@@ -236,15 +256,25 @@ void field_typed(int dialog, int id) {
 
 // A dialog inside another widget (a tab page, a window's panel) leaves Esc
 // and Enter to the window around it.
+// F1 is the help request, button 9 of the dialog.
 class Panel : public QDialog {
  public:
-  using QDialog::QDialog;
+  Panel(int resource, QWidget* parent, Qt::WindowFlags flags = {}) : QDialog(parent, flags), resource_(resource) {}
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
-    if (isWindow()) QDialog::keyPressEvent(e);
-    else QWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+      e->accept();
+      button_pressed(resource_, 9);
+    } else if (isWindow()) {
+      QDialog::keyPressEvent(e);
+    } else {
+      QWidget::keyPressEvent(e);
+    }
   }
+
+ private:
+  int resource_;
 };
 
 int number_or(const std::string& text, int otherwise) {
@@ -710,8 +740,10 @@ bool run_dialog_step(const ScriptStep& st, std::string& why) {
   Loaded& l = dialogs().loaded[st.dialog];
   if (st.kind == ScriptStep::Kind::Key) {
     QDialog* top = top_dialog(st.dialog).dialog;
-    Qt::Key key = st.text == "Escape" ? Qt::Key_Escape : st.text == "Return" ? Qt::Key_Return : Qt::Key_unknown;
-    if (key == Qt::Key_unknown) return why = "no key \"" + st.text + "\" (Escape or Return)", false;
+    Qt::Key key = st.text == "Escape" ? Qt::Key_Escape : st.text == "Return" ? Qt::Key_Return
+                  : st.text == "F1"     ? Qt::Key_F1
+                                        : Qt::Key_unknown;
+    if (key == Qt::Key_unknown) return why = "no key \"" + st.text + "\" (Escape, Return or F1)", false;
     QWidget* to = top->focusWidget() ? top->focusWidget() : top;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(to, &press);
@@ -746,10 +778,10 @@ bool load_into(int resource, QWidget* parent, int owner, std::string& why) {
   d.table = t->second;
   d.owner = owner;
   if (owner != 0 || parent) {
-    d.dialog = new Panel(parent);
+    d.dialog = new Panel(resource, parent);
     d.dialog->setWindowFlags(Qt::Widget);
   } else {
-    d.dialog = new Panel(state().root, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    d.dialog = new Panel(resource, state().root, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Esc and the close box: button 2.
     QObject::connect(d.dialog, &QDialog::rejected, [resource] {
       Loaded& l = dialogs().loaded[resource];
@@ -895,6 +927,7 @@ bool WDialogShow(int x, int y, DialogMode mode) {
     d->dialog->hide();
   } else {
     result = d->dialog->exec();
+    gl_resume();
   }
   d->in_modal = false;
   state().last_exit = result == QDialog::Rejected ? 2 : result;

@@ -1,13 +1,21 @@
-// OpenGL output of the kit: one EGL context on Mesa's surfaceless platform
-// rendering into a framebuffer object, read back into the selected target at
-// every buffer swap.
+// OpenGL output of the kit: one context rendering into a framebuffer object,
+// read back into the selected target at every buffer swap.  Without a screen
+// the context is EGL's on Mesa's surfaceless platform; on a screen it is
+// Qt's (the windowing system's), and a window shows its frames in an OpenGL
+// widget over its drawing surface.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPixmap>
+
 
 #include "platform/wkit/kit_state.h"
 
@@ -19,12 +27,70 @@ namespace {
 
 enum class Target { None, Window, Field, Bitmap };
 
+// A window's OpenGL widget on a screen: it draws the last frame swapped into
+// the window, follows the size of the drawing surface under it and leaves
+// the mouse to that surface.
+class GlView : public QOpenGLWidget {
+ public:
+  explicit GlView(QWidget* canvas) : QOpenGLWidget(canvas) {
+    setObjectName("telk_gl_view");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(canvas->rect());
+    canvas->installEventFilter(this);
+  }
+  void show_frame(const QImage& frame) {
+    // Rows from the bottom, as OpenGL takes them.
+    frame_ = frame.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+    update();
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+
+ protected:
+  void paintGL() override {
+    const double dpr = devicePixelRatioF();
+    glViewport(0, 0, int(width() * dpr), int(height() * dpr));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame_.isNull()) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // The frame's top left at the widget's top left.
+    const double up = 1 - 2.0 * frame_.height() / std::max(1.0, height() * dpr);
+    glRasterPos2d(-1, std::max(-1.0, up));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(frame_.width(), frame_.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.constBits());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+  }
+
+ private:
+  QImage frame_;
+};
+
 struct Gl {
   bool tried = false;
   bool ok = false;
   std::string why;
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
+  // On a screen: Qt's context on an off-screen surface instead, owned by
+  // the application (they must not outlive it).
+  QPointer<QOpenGLContext> qt_context;
+  QPointer<QOffscreenSurface> qt_surface;
   GLuint fbo = 0, colour = 0, depth = 0;
   int width = 0, height = 0;
   Target target = Target::None;
@@ -47,8 +113,61 @@ Gl& gl() {
 
 template <class F>
 bool load(F& f, const char* name) {
-  f = reinterpret_cast<F>(eglGetProcAddress(name));
+  const Gl& g = gl();
+  f = g.qt_context ? reinterpret_cast<F>(g.qt_context->getProcAddress(name))
+                   : reinterpret_cast<F>(eglGetProcAddress(name));
   return f != nullptr;
+}
+
+// Whether windows are on a screen (an OpenGL widget can show there).
+bool on_screen() {
+  const QString p = QGuiApplication::platformName();
+  return !p.isEmpty() && p != "offscreen" && p != "minimal";
+}
+
+void make_current() {
+  Gl& g = gl();
+  if (g.qt_context) g.qt_context->makeCurrent(g.qt_surface);
+  else eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context);
+}
+
+// After the kit processed events (the screen's composition makes its own
+// context current): the selected target's context and framebuffer again.
+void resume() {
+  Gl& g = gl();
+  if (g.target == Target::None || !g.ok) return;
+  make_current();
+  g.bind_framebuffer(GL_FRAMEBUFFER, g.fbo);
+}
+
+bool load_framebuffer_calls() {
+  Gl& g = gl();
+  return load(g.gen_framebuffers, "glGenFramebuffers") && load(g.delete_framebuffers, "glDeleteFramebuffers") &&
+         load(g.bind_framebuffer, "glBindFramebuffer") &&
+         load(g.framebuffer_renderbuffer, "glFramebufferRenderbuffer") &&
+         load(g.check_framebuffer_status, "glCheckFramebufferStatus") &&
+         load(g.gen_renderbuffers, "glGenRenderbuffers") && load(g.delete_renderbuffers, "glDeleteRenderbuffers") &&
+         load(g.bind_renderbuffer, "glBindRenderbuffer") && load(g.renderbuffer_storage, "glRenderbufferStorage");
+}
+
+// Qt's context on a screen; false (the reason in g.why) when it has none.
+bool start_on_screen() {
+  Gl& g = gl();
+  g.qt_context = new QOpenGLContext(QCoreApplication::instance());
+  g.qt_surface = new QOffscreenSurface;
+  g.qt_surface->setParent(QCoreApplication::instance());
+  if (!g.qt_context->create()) {
+    g.why = "the screen offers no OpenGL context";
+  } else {
+    g.qt_surface->setFormat(g.qt_context->format());
+    g.qt_surface->create();
+    if (!g.qt_context->makeCurrent(g.qt_surface)) g.why = "the screen's OpenGL context cannot be made current";
+    else if (!load_framebuffer_calls()) g.why = "the OpenGL driver has no framebuffer objects";
+    else return true;
+  }
+  delete g.qt_surface;
+  delete g.qt_context;
+  return false;
 }
 
 bool refuse(const std::string& what, const std::string& why) {
@@ -59,8 +178,14 @@ bool refuse(const std::string& what, const std::string& why) {
 // The context, made once.
 bool start(const char* what) {
   Gl& g = gl();
+  // A screen without OpenGL of its own falls back to EGL's frames.
+  if (!g.tried && on_screen() && start_on_screen()) {
+    g.tried = g.ok = true;
+    register_gl_resume(resume);
+  }
   if (!g.tried) {
     g.tried = true;
+    register_gl_resume(resume);
     auto get_platform_display =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (get_platform_display)
@@ -85,15 +210,7 @@ bool start(const char* what) {
         g.why = "no OpenGL context can be created";
       } else if (!eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context)) {
         g.why = "the OpenGL context cannot be made current without a surface";
-      } else if (!load(g.gen_framebuffers, "glGenFramebuffers") ||
-                 !load(g.delete_framebuffers, "glDeleteFramebuffers") ||
-                 !load(g.bind_framebuffer, "glBindFramebuffer") ||
-                 !load(g.framebuffer_renderbuffer, "glFramebufferRenderbuffer") ||
-                 !load(g.check_framebuffer_status, "glCheckFramebufferStatus") ||
-                 !load(g.gen_renderbuffers, "glGenRenderbuffers") ||
-                 !load(g.delete_renderbuffers, "glDeleteRenderbuffers") ||
-                 !load(g.bind_renderbuffer, "glBindRenderbuffer") ||
-                 !load(g.renderbuffer_storage, "glRenderbufferStorage")) {
+      } else if (!load_framebuffer_calls()) {
         g.why = "the OpenGL driver has no framebuffer objects";
       } else {
         g.ok = true;
@@ -112,7 +229,7 @@ bool framebuffer(const char* what, int width, int height) {
   if (width > 16384 || height > 16384)
     return refuse(what, "a size of " + std::to_string(width) + " x " + std::to_string(height) +
                             " pixels is over 16384 a side");
-  eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context);
+  make_current();
   if (g.fbo && g.width == width && g.height == height) {
     g.bind_framebuffer(GL_FRAMEBUFFER, g.fbo);
     return true;
@@ -165,6 +282,26 @@ QImage read_back() {
   glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, img.bits());
   // OpenGL rows run from the bottom; pictures are opaque.
   return img.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
+// A frame replaces what was drawn before: the record holds it as an image
+// over the whole picture, which the vector writers embed.
+Record frame_record(const QImage& frame) {
+  Primitive p;
+  p.kind = Primitive::Kind::Image;
+  p.points = {QPointF(0, 0), QPointF(frame.width(), frame.height())};
+  p.image = frame;
+  return {p};
+}
+
+// The window's OpenGL widget, made and shown with its first frame.
+GlView* view_of(Window& w) {
+  auto* v = w.canvas->findChild<GlView*>("telk_gl_view", Qt::FindDirectChildrenOnly);
+  if (!v) {
+    v = new GlView(w.canvas);
+    v->show();
+  }
+  return v;
 }
 
 }  // namespace
@@ -233,9 +370,10 @@ bool gl_swap_buffers() {
       QPainter p(&picture);
       p.drawImage(0, 0, frame);
       p.end();
-      // The frame is pixels only: the vector writers have nothing to draw.
-      w->canvas->record().clear();
+      w->canvas->record() = frame_record(frame);
       w->canvas->repaint_now();
+      if (g.qt_context) view_of(*w)->show_frame(frame);
+      resume();
       return true;
     }
     case Target::Field: {
@@ -252,7 +390,7 @@ bool gl_swap_buffers() {
       QPainter p(&it->second.picture);
       p.drawImage(0, 0, frame);
       p.end();
-      it->second.record.clear();
+      it->second.record = frame_record(frame);
       return true;
     }
     case Target::None: break;

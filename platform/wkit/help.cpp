@@ -17,6 +17,7 @@ namespace {
 
 std::string browser_command;
 std::string pdf_viewer_command;
+std::string help_pages;
 
 std::string lower_extension(const std::string& file) {
   std::string e = platform::file_extension(file);
@@ -75,6 +76,8 @@ void help_browser(const std::string& command) { browser_command = command; }
 void help_pdf_viewer(const std::string& command) { pdf_viewer_command = command; }
 std::string help_browser() { return browser_command; }
 std::string help_pdf_viewer() { return pdf_viewer_command; }
+void help_folder(const std::string& dir) { help_pages = dir; }
+std::string help_folder() { return help_pages; }
 
 bool WHelpFile(const std::string& file, int /*topic*/) {
   if (!platform::file_exists(file)) {

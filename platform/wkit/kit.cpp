@@ -311,9 +311,20 @@ void place(QWidget* w, WindowOption o, int x, int y, int width, int height) {
 void settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  gl_resume();
+}
+
+std::function<void()>& gl_resumer() {
+  static std::function<void()> r;
+  return r;
 }
 
 }  // namespace
+
+void detail::register_gl_resume(std::function<void()> resume) { gl_resumer() = std::move(resume); }
+void detail::gl_resume() {
+  if (gl_resumer()) gl_resumer()();
+}
 
 bool WindowOpen(WindowOption options, int x, int y, int width, int height, int menu_id,
                 const std::string& title) {

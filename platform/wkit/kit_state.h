@@ -204,5 +204,10 @@ void show_status_tip(int handle, const QString& text);
 // layer once it registers its maker; until then such a field is a blank panel.
 using FieldMaker = std::function<QWidget*(int dialog, const DialogField& field)>;
 void register_gl_field_maker(FieldMaker maker);
+// Processing events may leave another OpenGL context current (the screen's
+// composition of an OpenGL widget): the kit calls the OpenGL layer's resume
+// after it has processed events, to make the selected target current again.
+void register_gl_resume(std::function<void()> resume);
+void gl_resume();
 
 }  // namespace wkit::detail

@@ -39,7 +39,7 @@ std::string num(double v) {
 // The shapes of a record as line runs and polygons, in pixels: what the
 // vector writers without clipping or markers of their own draw.
 struct Shape {
-  enum class Kind { Run, Polygon, Text } kind;
+  enum class Kind { Run, Polygon, Text, Image } kind;
   const Primitive* p;
   std::vector<QPointF> points;
   bool filled = false;
@@ -81,7 +81,9 @@ std::vector<Shape> shapes_of(const Record& record) {
           out.push_back({Shape::Kind::Polygon, &white, {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, true});
         }
         break;
-      case Primitive::Kind::Image: break;
+      case Primitive::Kind::Image:
+        if (p.points.size() == 2 && !p.image.isNull()) out.push_back({Shape::Kind::Image, &p, p.points});
+        break;
     }
   }
   return out;
@@ -267,6 +269,7 @@ std::string dxf_file(const QImage& image, const Record& record) {
         if (p.stretch != 1) group(o, 41, num(p.stretch));
         break;
       }
+      case Shape::Kind::Image: break;  // refused before: DXF holds no pixels
     }
   }
   group(o, 0, "ENDSEC"), group(o, 0, "EOF");
@@ -287,7 +290,8 @@ struct Cgm {
     do {
       const std::size_t n = long_form ? std::min<std::size_t>(params.size() - done, 32766) : params.size();
       const bool more = long_form && done + n < params.size();
-      be16(o, (cls << 12) | (id << 5) | (long_form ? 31 : int(n)));
+      // The element's head once; each partition its length word.
+      if (done == 0) be16(o, (cls << 12) | (id << 5) | (long_form ? 31 : int(n)));
       if (long_form) be16(o, (more ? 0x8000 : 0) | int(n));
       o.append(params, done, n);
       if (n % 2) o += '\0';
@@ -355,6 +359,24 @@ std::string cgm_file(const QImage& image, const Record& record) {
         }
         c.element(4, 4, point(text_start(p)) + Cgm::integer(1) + Cgm::text(p.text));  // TEXT, final
         break;
+      case Shape::Kind::Image: {
+        // CELL ARRAY: corners P (first cell), Q (last cell), R (end of the
+        // first row); packed 8-bit direct colours, each row on a word.
+        const QRectF r = QRectF(s.points[0], s.points[1]).normalized();
+        const QImage img = p.image.convertToFormat(QImage::Format_RGB32);
+        std::string cells = point(r.topLeft()) + point(r.bottomRight()) + point(r.topRight()) +
+                            Cgm::integer(img.width()) + Cgm::integer(img.height()) + Cgm::integer(0) + Cgm::integer(1);
+        for (int y = 0; y < img.height(); ++y) {
+          const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+          for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = row[x];
+            cells += char(qRed(c)), cells += char(qGreen(c)), cells += char(qBlue(c));
+          }
+          if (cells.size() % 2) cells += '\0';
+        }
+        c.element(4, 9, cells);
+        break;
+      }
     }
   }
   c.element(0, 5, {});  // END PICTURE
@@ -396,6 +418,7 @@ std::string hpgl_file(const QImage& image, const Record& record) {
   o += "LT;";
   for (const Shape& s : shapes_of(record)) {
     const Primitive& p = *s.p;
+    if (s.kind == Shape::Kind::Image) continue;  // refused before: the pens draw no pixels
     const int want = pen_of(p.rgb);
     if (want == 0) continue;  // white on white paper
     if (want != pen) o += "SP" + std::to_string(pen = want) + ";";
@@ -462,6 +485,13 @@ bool export_picture(const std::string& path, ExportKind kind) {
   const Record* record = nullptr;
   if (!selected_surface("export_picture", image, record)) return false;
   if (kind == ExportKind::ByExtension) kind = export_kind_of_name(path);
+  if (kind == ExportKind::Dxf || kind == ExportKind::HpGl) {
+    for (const Primitive& p : *record)
+      if (p.kind == Primitive::Kind::Image)
+        return set_error("export_picture: " + path + ": " + (kind == ExportKind::Dxf ? "a DXF" : "an HP-GL") +
+                         " file holds no pixels, and the picture has an image or an OpenGL frame (SVG, EPS, "
+                         "PostScript and CGM embed them)"), false;
+  }
   std::string bytes;
   switch (kind) {
     case ExportKind::Bmp: bytes = bmp_file(*image); break;

@@ -107,20 +107,30 @@ std::vector<double> ticks_of(double lo, double hi, bool log, double& step) {
   return log ? decade_ticks(lo, hi) : axis_ticks(lo, hi, step);
 }
 
-std::string tick_text(double v, double step) {
-  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+// A tick's number: `fixed` decimals when set, else as many as the step needs
+// (log axes: the shortest form).
+std::string tick_text(double v, double step, bool log, int fixed) {
   char b[48];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  if (fixed > 0) {
+    std::snprintf(b, sizeof b, "%.*f", fixed, v);
+  } else if (log) {
+    std::snprintf(b, sizeof b, "%g", v);
+  } else {
+    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  }
   return b;
 }
 
-std::string tick_text(double v, double step, bool log) {
-  if (log) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", v);
-    return b;
-  }
-  return tick_text(v, step);
+// A number turned by its axis's label angle: its end at the anchor when
+// turned anticlockwise, its start when clockwise, hanging below the anchor.
+bool turned_number(float x, float y, const std::string& text, float angle, bool y_axis) {
+  const float keep = text_angle();
+  text_angle(angle);
+  const TextAlign a = y_axis || angle > 0 ? TextAlign::Right : TextAlign::Left;
+  const bool ok = text_at(x, y, text, a, y_axis || std::abs(angle) >= 60 ? VAlign::Centre : VAlign::Top);
+  text_angle(keep);
+  return ok;
 }
 
 }  // namespace
@@ -202,16 +212,20 @@ bool draw_axis(bool x_axis, bool ticks, bool numbers) {
       float gx = 0, gy = 0;
       IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
       if (ticks) ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) && ok;
-      if (numbers)
-        ok = WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, tick_text(v, step, p.log_x), TextAlign::Centre) && ok;
+      const std::string n = tick_text(v, step, p.log_x, p.decimals[0]);
+      if (numbers && p.label_angle[0] != 0)
+        ok = turned_number(gx, b - 0.012f * y_range(), n, p.label_angle[0], false) && ok;
+      else if (numbers) ok = WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, n, TextAlign::Centre) && ok;
     }
   } else {
     for (double v : ticks_of(p.y1, p.y2, p.log_y, step)) {
       float gx = 0, gy = 0;
       IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
       if (ticks) ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) && ok;
-      if (numbers)
-        ok = WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, tick_text(v, step, p.log_y), TextAlign::Right) && ok;
+      const std::string n = tick_text(v, step, p.log_y, p.decimals[1]);
+      if (numbers && p.label_angle[1] != 0)
+        ok = turned_number(l - 0.006f * x_range(), gy, n, p.label_angle[1], true) && ok;
+      else if (numbers) ok = WGrTextString(l - 0.006f * x_range(), gy - 0.25f * ch, n, TextAlign::Right) && ok;
     }
   }
   return ok;
@@ -239,6 +253,90 @@ bool pg_scale_x(const std::string& options) {
 bool pg_scale_y(const std::string& options) {
   bool ticks = false, numbers = false;
   return scale_options("pg_scale_y", options, ticks, numbers) && draw_axis(false, ticks, numbers);
+}
+
+bool pg_number_format(ScaleAxis axis, int notation, int decimals) {
+  const int a = int(axis) - 1;
+  if (a < 0 || a > 2) return set_error("pg_number_format: no scale axis " + std::to_string(int(axis))), false;
+  if (notation != 0) return set_error("pg_number_format: no number notation " + std::to_string(notation)), false;
+  if (decimals < 0 || decimals > 9)
+    return set_error("pg_number_format: " + std::to_string(decimals) + " decimals (0 to 9)"), false;
+  pg().decimals[a] = decimals;
+  return true;
+}
+
+bool pg_label_angle(ScaleAxis axis, float degrees) {
+  const int a = int(axis) - 1;
+  if (a < 0 || a > 2) return set_error("pg_label_angle: no scale axis " + std::to_string(int(axis))), false;
+  if (!std::isfinite(degrees)) return set_error("pg_label_angle: the angle is not a number"), false;
+  pg().label_angle[a] = std::fmod(degrees, 360.0f);
+  return true;
+}
+
+bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
+  bool ticks = false, numbers = false;
+  if (!scale_options("pg_scale_3d", options, ticks, numbers)) return false;
+  const int a = int(axis) - 1;
+  if (a < 0 || a > 2) return set_error("pg_scale_3d: no scale axis " + std::to_string(int(axis))), false;
+  const Presentation& p = pg();
+  // The edge: two corners of the box along the axis, the other two
+  // coordinates fixed.
+  const float xs[2] = {p.x1, p.x2}, ys[2] = {p.y1, p.y2};
+  double sx = 0, sy = 0, d0 = 0, d1 = 0;
+  float fx = p.x1, fy = p.y1;
+  if (axis == ScaleAxis::X) {
+    view_of(0.5f * (p.x1 + p.x2), p.y1, p.z1, sx, sy, d0);
+    view_of(0.5f * (p.x1 + p.x2), p.y2, p.z1, sx, sy, d1);
+    fy = d1 > d0 ? p.y2 : p.y1;
+  } else if (axis == ScaleAxis::Y) {
+    view_of(p.x1, 0.5f * (p.y1 + p.y2), p.z1, sx, sy, d0);
+    view_of(p.x2, 0.5f * (p.y1 + p.y2), p.z1, sx, sy, d1);
+    fx = d1 > d0 ? p.x2 : p.x1;
+  } else {
+    double best = 1e30;
+    for (int k = 0; k < 4; ++k) {
+      double cx = 0, cy = 0, d = 0;
+      view_of(xs[k & 1], ys[k >> 1], p.z1, cx, cy, d);
+      if (cx < best) best = cx, fx = xs[k & 1], fy = ys[k >> 1];
+    }
+  }
+  const auto at = [&](double t, float& gx, float& gy) {
+    const float v = float(t);
+    return axis == ScaleAxis::X   ? pg_project(v, fy, p.z1, gx, gy)
+           : axis == ScaleAxis::Y ? pg_project(fx, v, p.z1, gx, gy)
+                                  : pg_project(fx, fy, v, gx, gy);
+  };
+  const double lo = axis == ScaleAxis::X ? p.x1 : axis == ScaleAxis::Y ? p.y1 : p.z1;
+  const double hi = axis == ScaleAxis::X ? p.x2 : axis == ScaleAxis::Y ? p.y2 : p.z2;
+  // Outwards on the screen: from the projected middle of the box.
+  float cx = 0, cy = 0;
+  pg_project(0.5f * (p.x1 + p.x2), 0.5f * (p.y1 + p.y2), axis == ScaleAxis::Z ? 0.5f * (p.z1 + p.z2) : p.z1, cx, cy);
+  float ml = 0, mb = 0, mr = 0, mt = 0;
+  area_units(ml, mb, mr, mt);
+  const float w = std::abs(mr - ml), h = std::abs(mt - mb);
+  double step = 1;
+  bool ok = true;
+  for (double v : axis_ticks(std::min(lo, hi), std::max(lo, hi), step)) {
+    float gx = 0, gy = 0;
+    if (!at(v, gx, gy)) continue;
+    // Along the outward direction in units of the area's width and height.
+    double ox = (gx - cx) / w, oy = (gy - cy) / h;
+    if (axis == ScaleAxis::Z) ox = -1, oy = 0;
+    const double len = std::hypot(ox, oy);
+    if (len > 0) ox /= len, oy /= len;
+    const float tx = gx + float(0.025 * ox) * w, ty = gy + float(0.025 * oy) * h;
+    if (ticks) ok = IGrMoveTo(gx, gy) && IGrLineTo(tx, ty) && ok;
+    if (numbers) {
+      const std::string n = tick_text(v, step, false, p.decimals[a]);
+      const float nx = gx + float(0.04 * ox) * w, ny = gy + float(0.04 * oy) * h;
+      const float keep = text_angle();
+      text_angle(p.label_angle[a]);
+      const TextAlign al = ox < -0.3 ? TextAlign::Right : ox > 0.3 ? TextAlign::Left : TextAlign::Centre;
+      ok = text_at(nx, ny, n, al, oy < -0.3 ? VAlign::Top : oy > 0.3 ? VAlign::Bottom : VAlign::Centre) && ok;
+      text_angle(keep);
+    }
+  }
+  return ok;
 }
 
 bool IPgXTitle(const std::string& title) {

@@ -20,6 +20,9 @@ struct Presentation {
   float z1 = 0, z2 = 1;                          // 3-D units
   float rotation = 45, elevation = 30;           // view angles, degrees
   int bands = 0;                                 // bands of the last filled contour
+  bool blended_key = false;                      // its bands blended from set 1 to set 2
+  int decimals[3] = {0, 0, 0};                   // scale numbers of x, y, z: 0 from the tick step
+  float label_angle[3] = {0, 0, 0};              // their angles, degrees anticlockwise
 };
 
 Presentation& pg();

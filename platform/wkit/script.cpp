@@ -331,7 +331,8 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
       st.kind = K::Key;
       ok = to_int(w[1], st.dialog);
       st.text = w[2];
-      if (st.text != "Escape" && st.text != "Return") return bad("a key is Escape or Return: " + line);
+      if (st.text != "Escape" && st.text != "Return" && st.text != "F1")
+        return bad("a key is Escape, Return or F1: " + line);
     } else if (k == "wheel" && w.size() == 5) {
       st.kind = K::Wheel;
       ok = to_int(w[1], st.window) && to_int(w[2], st.id) && to_float(w[3], st.x1) && to_float(w[4], st.y1) &&

@@ -82,6 +82,8 @@ TableRun table_run(int resource, int button) {
   if (t == dialogs().tables.end()) return run;
   add_fields(t->second, run, 0);
   run.script.push_back(script_step(ScriptStep::Kind::Button, button, resource));
+  if (button == 9 && !t->second.help.empty())
+    run.script.push_back(script_step(ScriptStep::Kind::Key, 0, resource, "Escape"));
   return run;
 }
 

@@ -366,6 +366,11 @@ struct DialogTable {
   std::string title;
   std::vector<DialogGroup> groups;
   std::vector<DialogField> fields;
+  // The dialog's help page: its Help button (9) and F1 show it with
+  // WHelpFile and leave the dialog open (a tab page without one shows its
+  // dialog's); a name without a folder is looked up in help_folder().
+  // Without a page button 9 reaches the program like any other button.
+  std::string help{};
 };
 bool validate_dialog(const DialogTable& table, std::string& why);
 bool register_dialogs(const std::vector<DialogTable>& tables);
@@ -492,7 +497,7 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // view the id of its item, a list box, trackbar, spinner or progress bar its
 // number, a colour swatch its RGB number.  A cell step types TEXT into a grid
 // cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step
-// presses Escape or Return in the dialog.  A wheel step turns the wheel
+// presses Escape, Return or F1 in the dialog.  A wheel step turns the wheel
 // NOTCHES (forward when positive) at (X, Y).
 // A selector answer of several files separates them by '|'; the colour
 // chooser's answer is a selector step with the RGB number.

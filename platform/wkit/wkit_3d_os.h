@@ -120,6 +120,9 @@ std::string help_pdf_viewer();
 // is installed, else a box naming the file.  A missing file gives an error
 // box naming it, and false.  `topic` is kept for the callers (-1: none).
 bool WHelpFile(const std::string& file, int topic = -1);
+// The folder of the dialogs' help pages (blank: the current folder).
+void help_folder(const std::string& dir);
+std::string help_folder();
 
 // ---- Clipboard (text)
 bool clipboard_put_text(const std::string& text);
@@ -233,15 +236,18 @@ bool w3d_draw(RenderMethod method);
 
 // ---- OpenGL output (telk_wkit_gl)
 // OpenGL 1.x with GLU renders into an off-screen framebuffer of an EGL
-// context (Mesa's surfaceless platform: no display is needed); the program
-// calls OpenGL directly between selecting a target and swapping the buffers.
-// Each swap reads the frame back and shows it in the target: a window's
-// picture, a dialog's static field, or a bitmap (which save_picture then
-// saves by extension).  The framebuffer takes the target's size (at least
+// context (Mesa's surfaceless platform: no display is needed), or on a
+// screen of Qt's context; the program calls OpenGL directly between
+// selecting a target and swapping the buffers.  Each swap reads the frame
+// back and shows it in the target: a window's picture (on a screen also an
+// OpenGL widget over it), a dialog's static field, or a bitmap (which
+// save_picture then saves by extension).  The kit makes the target current
+// again whenever it has processed events.  The framebuffer takes the target's size (at least
 // 1 x 1) at every selection.  One context serves every target, so display
-// lists survive a change of target.  A frame is pixels only: it empties the
-// drawing record of the window or bitmap.  False, with the reason, when
-// OpenGL cannot be had.
+// lists survive a change of target.  A frame replaces the drawing record of
+// the window or bitmap: the vector writers (SVG, PostScript, EPS, CGM) embed
+// it as an image, and DXF and HP-GL, which hold no pixels, refuse it.
+// False, with the reason, when OpenGL cannot be had.
 bool gl_select_window(int handle);
 bool gl_select_field(int dialog, int field);
 bool gl_select_bitmap(int bitmap);

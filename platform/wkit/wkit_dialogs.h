@@ -143,7 +143,8 @@ bool WSelectFile(const std::string& filter, SelectOption options, std::vector<st
 // ---- Scripted runs generated from a registered table
 // A value into every field a person fills (the pages' fields and row 1 of
 // each grid included; tree items and progress bars are the program's), then
-// `button`.  The run is meant for a modal WDialogShow of the dialog.
+// `button`.  The run is meant for a modal WDialogShow of the dialog.  Help
+// (9) of a dialog with a help page leaves it open: Esc then closes it.
 struct TableValue {
   int dialog = 0, field = 0, column = 0, row = 0;  // column 0: the field itself
   std::string text;                                // as the step typed it

@@ -121,6 +121,18 @@ bool pg_log_axes(bool x_log, bool y_log);
 // on the left.  Log axes get decades.
 bool pg_scale_x(const std::string& options);
 bool pg_scale_y(const std::string& options);
+// Scale numbers of an axis, kept until pg_reset.  Number formats by the
+// programs' two codes: notation 0 (fixed point, the only one), decimals 0
+// as many as the tick step needs, 1 to 9 that many.  Label angles in
+// degrees anticlockwise: a turned number ends at its tick (begins there when
+// turned clockwise).
+enum class ScaleAxis : int { X = 1, Y = 2, Z = 3 };
+bool pg_number_format(ScaleAxis axis, int notation, int decimals);
+bool pg_label_angle(ScaleAxis axis, float degrees);
+// Scales of the 3-D view ("T" ticks, "N" numbers): x and y along the base
+// edges nearer the viewer, z up the upright furthest left on the screen;
+// ticks and numbers point away from the box.
+bool pg_scale_3d(ScaleAxis axis, const std::string& options);
 // Titles: the graph's above the area, the x title below, the y title left;
 // `position` is the fraction along the axis, `align` its justification.
 bool pg_title(const std::string& text, TextAlign align = TextAlign::Centre, float position = 0.5f);
@@ -178,6 +190,21 @@ bool pg_surface(const std::vector<float>& z, int nx, int ny, unsigned lattice, u
                 SurfaceStyle style = SurfaceStyle::Graduated);
 // The 3-D contour view: the contour lines lifted to their level's height.
 bool pg_contour_3d(const std::vector<float>& z, int nx, int ny, const std::vector<float>& levels);
+// Contour maps by the programs' codes.  Styles: 16 fine lines (20 levels)
+// or granulated bands (10), 2064 gross lines (10 levels) or smooth bands
+// (50), their levels evenly inside the grid's own range and their colours
+// blended from set 1 to set 2; 8 custom, the caller's levels, level or band
+// k in set k.  Variants: 0 contour lines, 8 filled bands, 33 the 3-D
+// contour view.
+enum class ContourStyle : int { Custom = 8, Fine = 16, Gross = 2064 };
+enum class ContourVariant : int { Lines = 0, Filled = 8, View3d = 33 };
+bool contour_style_of(int code, ContourStyle& style);
+bool contour_variant_of(int code, ContourVariant& variant);
+// The levels a style takes over z1 to z2 (none for custom or an empty range).
+std::vector<float> pg_style_levels(ContourStyle style, ContourVariant variant, float z1, float z2);
+// The map of a grid in its style and variant; `levels` only for custom.
+bool pg_contour_map(ContourStyle style, ContourVariant variant, const std::vector<float>& z, int nx, int ny,
+                    const std::vector<float>& levels = {});
 // Scattered points onto an nx by ny grid over their box by inverse-distance
 // weighting (the nearest node's point when it lies on it).
 bool grid_scattered(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z,

@@ -1,7 +1,8 @@
 // Renders a lit GLU sphere offscreen for the OpenGL reference test:
-//   wkit_gl_driver OUT.png SIZE LX LY LZ
+//   wkit_gl_driver OUT.png SIZE LX LY LZ [EXPORT...]
 // radius 1 in an orthographic view of -1.2 to 1.2, one directional light
-// along (LX, LY, LZ), the material and light of gl_reference.py.
+// along (LX, LY, LZ), the material and light of gl_reference.py; the frame
+// also exported to each EXPORT file by its name.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -12,8 +13,8 @@
 #include "platform/wkit/wkit.h"
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: wkit_gl_driver OUT.png SIZE LX LY LZ\n");
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: wkit_gl_driver OUT.png SIZE LX LY LZ [EXPORT...]\n");
     return 2;
   }
   if (!platform::get_env("TELK_WKIT_ON_SCREEN")) platform::set_env("QT_QPA_PLATFORM", "offscreen");
@@ -52,5 +53,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", wkit::error_text().c_str());
     return 1;
   }
+  for (int i = 6; i < argc; ++i)
+    if (!wkit::export_picture(argv[i])) {
+      std::fprintf(stderr, "%s\n", wkit::error_text().c_str());
+      return 1;
+    }
   return 0;
 }

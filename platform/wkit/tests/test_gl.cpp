@@ -7,11 +7,18 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <thread>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <map>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPixmap>
+#include <QScreen>
 
 #include "platform/os.h"
 #include "platform/wkit/kit_state.h"
@@ -137,6 +144,91 @@ TEST_F(Gl, LitSphereFollowsTheLightingFormula) {
   EXPECT_TRUE(wkit::WBitmapDestroy(bitmap));
 }
 
+// A lit sphere filling a viewport of w x h pixels, on grey.
+void draw_sphere(int w, int h) {
+  glViewport(0, 0, w, h);
+  glClearColor(0.9f, 0.9f, 0.9f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double a = double(w) / h;
+  glOrtho(-1.2 * a, 1.2 * a, -1.2, 1.2, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const float position[4] = {1, 1, 2, 0}, diffuse[4] = {0.2f, 0.4f, 0.9f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, diffuse);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_DEPTH_TEST);
+  GLUquadric* q = gluNewQuadric();
+  gluSphere(q, 1, 64, 32);
+  gluDeleteQuadric(q);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// On a screen (the xvfb-run test) a window's frames show in an OpenGL widget:
+// the screen, grabbed, shows the frame pixel for pixel, and it stays after
+// the kit processed events; without a screen there is no such widget.
+TEST_F(Gl, WindowFramesShowOnTheScreen) {
+  ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::SystemMenu, 0, 0, 420, 320, 0, "OpenGL on screen"));
+  const int child = wkit::WindowOpenChild(wkit::WindowOption::SystemMenu, 20, 20, 240, 180, "Sphere");
+  ASSERT_GT(child, 0);
+  wkit::process_events();
+  ASSERT_TRUE(wkit::gl_select_window(child)) << wkit::error_text();
+  const int w = wkit::gl_width(), h = wkit::gl_height();
+  draw_sphere(w, h);
+  ASSERT_TRUE(wkit::gl_swap_buffers());
+  const wkit::Picture frame = wkit::gl_picture();
+  QWidget* canvas = wkit::detail::drawable(child);
+  ASSERT_NE(canvas, nullptr);
+  auto* view = canvas->findChild<QOpenGLWidget*>();
+  if (!platform::get_env("TELK_WKIT_ON_SCREEN")) {
+    EXPECT_EQ(view, nullptr);
+    wkit::WindowClose();
+    return;
+  }
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->size(), canvas->size());
+  // The widget itself draws the frame (not the surface under it).
+  const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(drawn.size(), QSize(w, h));
+  const QRgb centre = drawn.pixel(w / 2, h / 2);
+  EXPECT_EQ(QColor(centre), QColor(int(red(at(frame, w / 2, h / 2))), int(green(at(frame, w / 2, h / 2))),
+                                   int(blue(at(frame, w / 2, h / 2)))));
+  wkit::gl_select_window(child);  // grabbing made the widget's context current
+  // The screen as a person sees it, once the window is painted.
+  QImage screen;
+  const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+  for (int i = 0; i < 250; ++i) {  // at most five seconds
+    wkit::process_events();
+    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb c = screen.pixel(origin + QPoint(w / 2, h / 2));
+    const unsigned f = at(frame, w / 2, h / 2);
+    if (unsigned(qRed(c)) == red(f) && unsigned(qGreen(c)) == green(f) && unsigned(qBlue(c)) == blue(f)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  screen.save(QString::fromStdString(picture_file("screen.png")));
+  int same = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb s = screen.pixel(origin + QPoint(x, y));
+      const unsigned f = at(frame, x, y);
+      same += std::abs(qRed(s) - int(red(f))) <= 2 && std::abs(qGreen(s) - int(green(f))) <= 2 &&
+              std::abs(qBlue(s) - int(blue(f))) <= 2;
+    }
+  EXPECT_GE(same, w * h * 995 / 1000) << "of " << w * h << " pixels";
+  // The program's next frame, after events, still goes to its framebuffer.
+  wkit::process_events();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(at(wkit::gl_picture(), 3, 3), 0x0000FFu);
+  wkit::gl_release();
+  wkit::WindowClose();
+}
+
 TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::SystemMenu, wkit::DefaultPosition, wkit::DefaultPosition, 400,
                                300, 0, "OpenGL"));
@@ -156,6 +248,26 @@ TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {
   const std::string shot = picture_file("window.png");
   ASSERT_TRUE(wkit::save_window_picture(child, shot));
   EXPECT_GT(fs::file_size(shot), 0u);
+  // The frame replaces what was drawn: the vector files embed it; DXF and
+  // HP-GL, which hold no pixels, refuse it and write nothing.
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Window, child));
+  const std::string svg = picture_file("window.svg");
+  ASSERT_TRUE(wkit::export_picture(svg));
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto image = text.find("href=\"data:image/png;base64,");
+  ASSERT_NE(image, std::string::npos);
+  const std::string b64 = text.substr(image + 28, text.find('"', image + 28) - image - 28);
+  const QImage embedded = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(b64)), "PNG");
+  ASSERT_EQ(embedded.width(), wkit::window_width(child));
+  EXPECT_EQ(embedded.pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+  for (const char* name : {"window.dxf", "window.hpgl"}) {
+    const std::string file = picture_file(name);
+    fs::remove(file);
+    EXPECT_FALSE(wkit::export_picture(file)) << name;
+    EXPECT_NE(wkit::error_text().find(file), std::string::npos) << wkit::error_text();
+    EXPECT_FALSE(fs::exists(file)) << name;
+  }
 
   // A dialog's static field.
   wkit::DialogTable t;

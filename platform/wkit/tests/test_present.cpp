@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <regex>
+#include <fstream>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/os.h"
@@ -171,6 +177,101 @@ TEST_F(Present, TitlesTakeTheirJustificationCodes) {
   wkit::WGrTextFont(102, 12);
 }
 
+// The texts of the selected picture's SVG and their rotations ("" for none).
+std::vector<std::pair<std::string, std::string>> svg_texts() {
+  const std::string file = ::testing::TempDir() + "wkit_scale_texts.svg";
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!wkit::export_picture(file, wkit::ExportKind::Svg)) return out;
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex text("<text([^>]*)>([^<]*)</text>"), rotate("rotate\\((-?[0-9.]+)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+    const std::string tag = (*it)[1].str();
+    std::smatch r;
+    out.emplace_back((*it)[2].str(), std::regex_search(tag, r, rotate) ? r[1].str() : std::string());
+  }
+  std::remove(file.c_str());
+  return out;
+}
+
+TEST_F(Present, ScaleNumbersTakeTheirFormatAndAngle) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 10));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.02f, 0.04f));
+  // The kit's own format: decimals from the tick step, level numbers.
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 0));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, 0));
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  auto texts = svg_texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), std::make_pair(std::string("0.0"), std::string()));
+  // Two decimals, turned clockwise by 30 degrees, hanging below the axis.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 2));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::Y, 0, 1));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  ASSERT_TRUE(wkit::pg_scale_x("NT"));
+  ASSERT_TRUE(wkit::pg_scale_y("NT"));
+  texts = svg_texts();
+  std::vector<std::string> xs, ys;
+  for (const auto& [t, r] : texts) (r == "30" ? xs : r == "-30" ? ys : xs).push_back(t + "@" + r);
+  ASSERT_GE(xs.size(), 6u);
+  EXPECT_EQ(xs.front(), "0.00@30");   // SVG turns clockwise
+  EXPECT_EQ(xs.back(), "1.00@30");
+  ASSERT_GE(ys.size(), 6u);
+  EXPECT_EQ(ys.front(), "0.0@-30");
+  EXPECT_EQ(ys.back(), "10.0@-30");
+  const wkit::Picture p = wkit::selected_picture();
+  int above = 0, below = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 22; x < 200; ++x) (y < 178 ? above : below) += pixel(p, x, y) != kWhite;
+  EXPECT_GT(below, 50);   // the x numbers under the area
+  EXPECT_LT(above, 200);  // only the ticks inside it
+  // Codes the kit does not know are refused; a reset gives the kit's own.
+  EXPECT_FALSE(wkit::pg_number_format(wkit::ScaleAxis::X, 1, 0));
+  EXPECT_FALSE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 10));
+  EXPECT_FALSE(wkit::pg_label_angle(wkit::ScaleAxis(4), 0));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.9f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 10));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  texts = svg_texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), std::make_pair(std::string("0.0"), std::string()));
+  wkit::WGrTextFont(102, 12);
+}
+
+TEST_F(Present, ScalesOfThe3dViewFollowTheBox) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.015f, 0.03f));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  for (wkit::ScaleAxis a : {wkit::ScaleAxis::X, wkit::ScaleAxis::Y, wkit::ScaleAxis::Z})
+    ASSERT_TRUE(wkit::pg_scale_3d(a, "TN"));
+  EXPECT_FALSE(wkit::pg_scale_3d(wkit::ScaleAxis::X, "Q"));
+  std::vector<std::string> x, y, z;
+  for (const auto& [t, r] : svg_texts()) (r == "30" ? x : r == "-30" ? y : z).push_back(t);
+  EXPECT_EQ(x, (std::vector<std::string>{"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0"}));
+  EXPECT_EQ(y, (std::vector<std::string>{"0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6", "1.8", "2.0"}));
+  EXPECT_EQ(z, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+  // The z numbers stand left of the box's leftmost upright.
+  float gx = 0, gy = 0, left = 1e9f;
+  for (float bx : {0.0f, 4.0f})
+    for (float by : {0.0f, 2.0f}) {
+      ASSERT_TRUE(wkit::pg_project(bx, by, 0, gx, gy));
+      left = std::min(left, gx);
+    }
+  const wkit::Picture p = wkit::selected_picture();
+  int left_of_box = 0;
+  for (int yy = 0; yy < 200; ++yy)
+    for (int xx = 0; xx < int(left) - 2; ++xx) left_of_box += pixel(p, xx, yy) != kWhite;
+  EXPECT_GT(left_of_box, 20);
+  wkit::WGrTextFont(102, 12);
+}
+
 // z = x on a 5 x 3 grid over plot units 0-4 by 0-2: level lines are upright.
 std::vector<float> ramp() {
   std::vector<float> z;
@@ -234,6 +335,190 @@ TEST_F(Present, FilledBandsCoverTheAreaBetweenTheirLevels) {
   EXPECT_EQ(pixel(p, 147, 200 - 30), kRed);  // the key right of the area, lowest band at the bottom
   EXPECT_EQ(pixel(p, 147, 200 - 170), kBlue);
   EXPECT_FALSE(wkit::pg_colour_key({}, 'X'));
+}
+
+// z = x over 0-20 on a 21 x 3 grid, plot units the same.
+std::vector<float> long_ramp() {
+  std::vector<float> z;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i <= 20; ++i) z.push_back(float(i));
+  return z;
+}
+
+TEST_F(Present, ContourMapsByStyleAndVariantCodes) {
+  struct Code {
+    int style, variant;
+    std::size_t levels;  // over 0 to 20
+  };
+  for (const Code c : {Code{16, 0, 20}, Code{2064, 0, 10}, Code{16, 8, 9}, Code{2064, 8, 49}, Code{16, 33, 20},
+                       Code{8, 0, 0}}) {
+    wkit::ContourStyle st{};
+    wkit::ContourVariant va{};
+    ASSERT_TRUE(wkit::contour_style_of(c.style, st)) << c.style;
+    ASSERT_TRUE(wkit::contour_variant_of(c.variant, va)) << c.variant;
+    const std::vector<float> levels = wkit::pg_style_levels(st, va, 0, 20);
+    ASSERT_EQ(levels.size(), c.levels) << c.style << " " << c.variant;
+    // Evenly inside the range: the ends are never a level.
+    for (std::size_t k = 0; k < levels.size(); ++k) EXPECT_NEAR(levels[k], 20.0 * (k + 1) / (c.levels + 1), 1e-4);
+  }
+  wkit::ContourStyle st{};
+  wkit::ContourVariant va{};
+  EXPECT_FALSE(wkit::contour_style_of(2048, st));
+  EXPECT_FALSE(wkit::contour_variant_of(16, va));
+
+  // The kit's levels in colours blended from set 1 to set 2, even with the
+  // ten sets a map is started with; set 3 is not used.
+  ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, 10, 63));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 20, 2));
+  ASSERT_TRUE(wkit::pg_set_style(1, style(kRed)));
+  ASSERT_TRUE(wkit::pg_set_style(2, style(kBlue)));
+  ASSERT_TRUE(wkit::pg_set_style(3, style(kGreen)));
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Gross, wkit::ContourVariant::Filled, long_ramp(), 21, 3));
+  wkit::Picture p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 21, 100), kRed);     // the lowest band, x = 0.1
+  EXPECT_EQ(pixel(p, 179, 100), kBlue);   // the highest, x = 19.9
+  const unsigned mid = pixel(p, 100, 100);  // x = 10: half way
+  EXPECT_NEAR(double(mid & 0xff), 127.5, 4);
+  EXPECT_NEAR(double(mid >> 16), 127.5, 4);
+  for (unsigned v : p.pixels) EXPECT_NE(v, kGreen);
+  // Its key follows the bands.
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.7f, 0.9f));
+  ASSERT_TRUE(wkit::pg_colour_key({}, 'U'));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 147, 200 - 21), kRed);
+  EXPECT_EQ(pixel(p, 147, 200 - 179), kBlue);
+  ASSERT_TRUE(wkit::IPgArea(0.1f, 0.1f, 0.9f, 0.9f));
+
+  // Custom: the caller's levels, band k in set k + 1.
+  wkit::IGrAreaClear();
+  EXPECT_FALSE(wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3));
+  ASSERT_TRUE(
+      wkit::pg_contour_map(wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, long_ramp(), 21, 3, {5, 15}));
+  p = wkit::selected_picture();
+  EXPECT_EQ(pixel(p, 40, 100), kRed);     // x = 2.5
+  EXPECT_EQ(pixel(p, 100, 100), kBlue);   // x = 10
+  EXPECT_EQ(pixel(p, 160, 100), kGreen);  // x = 17.5
+
+  // Fine lines: twenty upright lines; a flat map has none and is no error.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, long_ramp(), 21, 3));
+  p = wkit::selected_picture();
+  int crossings = 0;
+  for (int x = 20; x < 180; ++x) crossings += pixel(p, x, 100) != kWhite && pixel(p, x + 1, 100) == kWhite;
+  EXPECT_EQ(crossings, 20);
+  wkit::IGrAreaClear();
+  const std::vector<float> flat(63, 1.0f);
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, flat, 21, 3));
+  p = wkit::selected_picture();
+  for (unsigned v : p.pixels) EXPECT_EQ(v, kWhite);
+  // The 3-D view of the same levels.
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 20));
+  ASSERT_TRUE(wkit::pg_contour_map(wkit::ContourStyle::Fine, wkit::ContourVariant::View3d, long_ramp(), 21, 3));
+  p = wkit::selected_picture();
+  int drawn = 0;
+  for (unsigned v : p.pixels) drawn += v != kWhite;
+  EXPECT_GT(drawn, 200);
+}
+
+// A bump of two Gaussians in every style and variant, side by side, kept
+// for a look when TELK_KEEP_PICTURES names a folder.
+TEST(PresentPictures, ContourMapsOfEveryStyle) {
+  ASSERT_TRUE(wkit::WInitialise());
+  const int bitmap = wkit::WBitmapCreate(900, 600);
+  ASSERT_GT(bitmap, 0);
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  wkit::IGrAreaClear();
+  const int n = 41;
+  std::vector<float> z;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double x = i / 40.0, y = j / 40.0;
+      z.push_back(float(10 * std::exp(-((x - 0.35) * (x - 0.35) + (y - 0.4) * (y - 0.4)) / 0.03) +
+                        6 * std::exp(-((x - 0.7) * (x - 0.7) + (y - 0.65) * (y - 0.65)) / 0.02)));
+    }
+  struct Panel {
+    wkit::ContourStyle style;
+    wkit::ContourVariant variant;
+    float x, y;
+  };
+  const Panel panels[] = {{wkit::ContourStyle::Fine, wkit::ContourVariant::Lines, 0.0f, 0.5f},
+                          {wkit::ContourStyle::Gross, wkit::ContourVariant::Lines, 0.33f, 0.5f},
+                          {wkit::ContourStyle::Fine, wkit::ContourVariant::View3d, 0.66f, 0.5f},
+                          {wkit::ContourStyle::Fine, wkit::ContourVariant::Filled, 0.0f, 0.0f},
+                          {wkit::ContourStyle::Gross, wkit::ContourVariant::Filled, 0.33f, 0.0f},
+                          {wkit::ContourStyle::Custom, wkit::ContourVariant::Filled, 0.66f, 0.0f}};
+  for (const Panel& p : panels) {
+    wkit::pg_reset();
+    ASSERT_TRUE(wkit::IPgArea(p.x + 0.04f, p.y + 0.06f, p.x + 0.26f, p.y + 0.44f));
+    ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 1));
+    ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+    ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+    ASSERT_TRUE(wkit::pg_new_plot(wkit::PlotKind::Contour, p.style == wkit::ContourStyle::Custom ? 4 : 10, n * n));
+    const unsigned colours[] = {0xff0000u, 0x00c0ffu, 0x00ff00u, 0x0000ffu};
+    for (int k = 1; k <= 4; ++k) {
+      wkit::SetStyle s;
+      s.colour = s.marker_colour = colours[k - 1];
+      ASSERT_TRUE(wkit::pg_set_style(k, s));
+    }
+    ASSERT_TRUE(wkit::pg_contour_map(p.style, p.variant, z, n, n, {2.5f, 5, 7.5f, 10}));
+    wkit::IGrColourN(0);
+    if (p.variant != wkit::ContourVariant::View3d) {
+      ASSERT_TRUE(wkit::IPgBorder());
+    }
+    if (p.variant == wkit::ContourVariant::Filled) {
+      ASSERT_TRUE(wkit::pg_colour_key({}, 'U'));
+    }
+  }
+  if (const char* keep = std::getenv("TELK_KEEP_PICTURES")) {
+    EXPECT_TRUE(wkit::save_picture(std::string(keep) + "/contour_styles.png"));
+  }
+  wkit::IGrSelect(wkit::SelectKind::Window, 0);
+  wkit::WBitmapDestroy(bitmap);
+  wkit::pg_reset();
+}
+
+// A surface with its three scales turned -30 and 30 degrees, and a 2-D
+// frame with two-decimal numbers turned on both axes, kept for a look.
+TEST(PresentPictures, TurnedScales) {
+  ASSERT_TRUE(wkit::WInitialise());
+  const int bitmap = wkit::WBitmapCreate(900, 450);
+  ASSERT_GT(bitmap, 0);
+  ASSERT_TRUE(wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  wkit::IGrAreaClear();
+  std::vector<float> z;
+  for (int j = 0; j < 15; ++j)
+    for (int i = 0; i < 20; ++i) z.push_back(float(5 + 4 * std::sin(i / 3.0) * std::cos(j / 4.0)));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.05f, 0.1f, 0.45f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(10, 100, 30, 250));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 25));
+  ASSERT_TRUE(wkit::pg_surface(z, 20, 15, 0, 0xff0000u, 0x0000ffu, wkit::SurfaceStyle::GraduatedShaded));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.01f, 0.03f));
+  wkit::IGrColourN(0);
+  ASSERT_TRUE(wkit::pg_box_3d());
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  for (wkit::ScaleAxis a : {wkit::ScaleAxis::X, wkit::ScaleAxis::Y, wkit::ScaleAxis::Z})
+    ASSERT_TRUE(wkit::pg_scale_3d(a, "TN"));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgArea(0.6f, 0.25f, 0.95f, 0.9f));
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 1, 2000));
+  ASSERT_TRUE(wkit::IPgBorder());
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::X, 0, 2));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, 45));
+  ASSERT_TRUE(wkit::pg_number_format(wkit::ScaleAxis::Y, 0, 1));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, -20));
+  ASSERT_TRUE(wkit::pg_scale_x("NT"));
+  ASSERT_TRUE(wkit::pg_scale_y("NT"));
+  if (const char* keep = std::getenv("TELK_KEEP_PICTURES")) {
+    EXPECT_TRUE(wkit::save_picture(std::string(keep) + "/turned_scales.png"));
+  }
+  wkit::IGrSelect(wkit::SelectKind::Window, 0);
+  wkit::WBitmapDestroy(bitmap);
+  wkit::pg_reset();
 }
 
 TEST_F(Present, SurfacesAndTheContourViewAreDrawn) {

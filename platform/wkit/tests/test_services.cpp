@@ -166,6 +166,66 @@ TEST_F(Stubs, HelpPagesOpenInTheConfiguredTools) {
   EXPECT_EQ(args("browser-stub"), "--new-window\nprofile A\n" + text.string() + "\n");
 }
 
+// Help button 9 and F1 show the dialog's page (a tab page's own, else its
+// dialog's) and leave the dialog open; a scripted run of the table ends it.
+TEST_F(Stubs, HelpButtonShowsTheDialogsPage) {
+  using K = wkit::ScriptStep::Kind;
+  using FK = wkit::FieldKind;
+  ASSERT_TRUE(wkit::WInitialise());
+  const fs::path folder = dir.path / "help pages $(id)";
+  fs::create_directories(folder);
+  for (const char* page : {"dialog_general.htm", "dialog_page's two.htm"}) std::ofstream(folder / page) << "<html/>\n";
+  wkit::DialogTable main{9401, "Help test", {}, {}, "dialog_general.htm"};
+  main.fields = {{.id = 1001, .kind = FK::String, .caption = "Title"},
+                 {.id = 1002, .kind = FK::Tabs, .pages = {9402, 9403}},
+                 {.id = 1, .kind = FK::PushButton, .caption = "OK"},
+                 {.id = 2, .kind = FK::PushButton, .caption = "Cancel"},
+                 {.id = 9, .kind = FK::PushButton, .caption = "Help"}};
+  const wkit::DialogField help_button{.id = 9, .kind = FK::PushButton, .caption = "Help"};
+  wkit::DialogTable own{9402, "Own page", {}, {help_button}, "dialog_page's two.htm"};
+  wkit::DialogTable plain{9403, "Plain page", {}, {help_button}};
+  ASSERT_TRUE(wkit::register_dialogs({main, own, plain}));
+  stub("browser-stub");
+  wkit::help_browser("browser-stub");
+  wkit::help_folder(folder.string());
+  // The run generated for Help ends with Esc; the others press OK after help.
+  const auto pressed = [&](const wkit::ScriptStep& help, const fs::path& page) {
+    fs::remove(dir.path / "browser-stub.args");
+    ASSERT_TRUE(wkit::WDialogLoad(9401));
+    wkit::TableRun run = wkit::table_run(9401, 9);
+    ASSERT_EQ(run.script.back().kind, K::Key);
+    const bool generated = help.kind == K::Button && help.dialog == 9401;
+    if (!generated) {
+      run.script.pop_back();
+      run.script.back() = help;
+      run.script.push_back(wkit::script_step(K::Button, 1, 9401));
+    }
+    wkit::set_script(run.script);
+    ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(wkit::dialog_exit_button(), generated ? 2 : 1);  // help did not end it
+    std::string why;
+    EXPECT_TRUE(wkit::check_table_run(run, why)) << why;
+    wkit::end_script();
+    EXPECT_EQ(args("browser-stub"), page.string() + "\n");
+    wkit::WDialogUnload(9401);
+  };
+  pressed(wkit::script_step(K::Button, 9, 9401), folder / "dialog_general.htm");
+  pressed(wkit::script_step(K::Key, 0, 9401, "F1"), folder / "dialog_general.htm");
+  pressed(wkit::script_step(K::Button, 9, 9402), folder / "dialog_page's two.htm");
+  pressed(wkit::script_step(K::Button, 9, 9403), folder / "dialog_general.htm");
+
+  // A dialog without a page: button 9 ends it for the program to answer.
+  ASSERT_TRUE(wkit::register_dialogs({wkit::DialogTable{9404, "No page", {}, {help_button}}}));
+  ASSERT_TRUE(wkit::WDialogLoad(9404));
+  wkit::set_script({wkit::script_step(K::Key, 0, 9404, "F1")});
+  ASSERT_TRUE(wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal));
+  EXPECT_EQ(wkit::dialog_exit_button(), 9);
+  wkit::end_script();
+  wkit::WDialogUnload(9404);
+  wkit::help_folder("");
+}
+
 TEST_F(Stubs, DocumentsOpenWithAToolEachFileOneArgument) {
   stub("gedit");
   const std::vector<std::string> files = {"/data/my run.pcr", "it's; rm -rf ~", "$(id).dat"};
