@@ -471,7 +471,7 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
   const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
-                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
+                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1 || ph.Isy == -2)) ||
                         (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || std::abs(jbt) == 4 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);

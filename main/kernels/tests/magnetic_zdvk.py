@@ -474,7 +474,7 @@ def check_listed(out, scale, FN, M2, Q, match, phase=1):
         else:
             sel = np.all(np.isclose(Q, H, atol=1e-4), axis=1) | np.all(np.isclose(Q, -H, atol=1e-4), axis=1)
         th = np.radians(float(tth) / 2.0)
-        if th <= 0.0 or float(tth) > 145.0:  # peaks cut by the end of the pattern
+        if th <= 0.0 or float(tth) > 145.0 or float(tth) < 10.0:  # peaks outside the pattern or cut by its end
             continue
         lp = 1.0 / (2.0 * np.sin(th) ** 2 * np.cos(th))
         want = scale * lp * (FN[sel].sum() + M2[sel].sum())
@@ -735,12 +735,17 @@ BASR  1 0 0  0 1 0  0 0 1""")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 
-def helix():
-    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
-    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
-    explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l)."""
+HELIX = (2.4, 1.4, 30.0, 20.0, 60.0)  # Mr, Mi, Chi, Phi, Theta
+
+
+def helix_pattern(name, mr=HELIX[0], b=None):
+    """The nuclear Mn, O structure and the elliptic helix of k = (1/3, 0, 0)
+    on the explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l);
+    the pattern written to `name` (when given), the F^2 returned: nuclear and
+    magnetic, per scattering vector."""
     k = np.array([1.0 / 3.0, 0.0, 0.0])
-    mr, mi, chi, phi, th = 2.4, 1.4, 30.0, 20.0, 60.0
+    _, mi, chi, phi, th = HELIX
+    b = b or {"MN": pt.Mn.neutron.b_c / 10, "O": pt.O.neutron.b_c / 10}
     c, s_ = np.cos, np.sin
     x, f, t = np.radians([chi, phi, th])
     u = np.array([c(t) * c(f) * c(x) - s_(f) * s_(x), c(t) * s_(f) * c(x) + c(f) * s_(x), -s_(t) * c(x)])
@@ -748,20 +753,31 @@ def helix():
     A = cell_vectors(*FOU_CELL)
     to_frac = np.linalg.inv(A.T)  # Cartesian -> fractional components
     ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
-    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
-    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    nuc = unique_sites([(FOU_MN, b["MN"], None, np.zeros(3)), (FOU_O, b["O"], None, np.zeros(3))], ops)
+    dN, FN, _, QN = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
     cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], np.zeros(3))], ops, reduce=False)
     sup = []
     for lx in range(3):
         a = 2 * np.pi * k[0] * lx
         mcart = mr * u * np.cos(a) + mi * v * np.sin(a)
         sup += [(p + np.array([lx, 0, 0]), 0.0, ion, to_frac @ mcart / 3.0) for p, _, ion, _ in cell_sites]
-    lists = [(dN, FN)]
+    lists, F2 = [(dN, FN)], [(FN, np.zeros_like(FN), QN)]
     for sign in (1, -1):
-        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        d, _, M2, Q = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
         lists.append((d, M2))
-    obs, _ = pattern(lists, FOU_SCALE, 71)
-    write_data("hel.dat", obs)
+        F2.append((np.zeros_like(M2), M2, Q))
+    if name:
+        obs, _ = pattern(lists, FOU_SCALE, 71)
+        write_data(name, obs)
+    return [np.concatenate([f[i] for f in F2]) for i in range(3)]
+
+
+def helix():
+    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
+    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
+    explicit 3a x b x c cell."""
+    mr, mi, chi, phi, th = HELIX
+    helix_pattern("hel.dat")
     pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
                                                  "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
                                                  "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
@@ -924,7 +940,7 @@ MSYM u,v,w,0.0
 """
 
 
-def crystal_check(code, truth, scale_true=FOU_SCALE):
+def crystal_check(code, truth, scale_true=FOU_SCALE, names=("Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1")):
     status, screen = run(code)
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -932,10 +948,10 @@ def crystal_check(code, truth, scale_true=FOU_SCALE):
     scale, s_scale = refined(out, "Scale_ph1_pat1")
     ref.check(abs(scale - scale_true) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {scale_true}")
     got = []
-    for comp, true in zip(("Rx", "Ry", "Rz"), truth):
-        v, s = refined(out, f"{comp}_Mn_ph1")
+    for name, true in zip(names, truth):
+        v, s = refined(out, name)
         got.append(v)
-        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {comp} {v}({s}) against {true}")
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {name} {v}({s}) against {true}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
     ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
     return out, scale, np.array(got)
@@ -1027,6 +1043,98 @@ def crystal_k0():
         f.write(crystal_control((0.6, -1.2, 0.8), written, nvk=0))
     _, _, same = crystal_check("crw", truth)
     ref.check(np.allclose(same, got, atol=2e-3), f"the written operators refine to {same}, the signs to {got}")
+
+
+CRYSTAL_BASIS_SYMM = """P -1                      <--Space group symbol
+! Nsym   Cen  Laue Ireps N_Bas
+   2   1   1   1   3
+! Real(0)-Imaginary(1) indicator for Ci
+  0  0  0
+SYMM x,y,z
+BASR  1 0 0  0 1 0  0 0 1
+SYMM -x,-y,-z
+BASR  1 0 0  0 1 0  0 0 1
+"""
+
+
+def crystal_basis_control(symmetry):
+    return crystal_control((0.8, 0.8, 0.8), symmetry).replace("  10   0  -1   0   0", "  10   0  -2   0   0")
+
+
+def crystal_basis():
+    """The crystal case with its moments as coefficients of basis vectors
+    (type 10, Isy -2: e_x, e_y, e_z on both operators): C1..C3 refine to the
+    moment components, the listed F^2 are numpy's, the new control file
+    reruns to the same figures."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("crb.dat", obs)
+    with open(os.path.join(work, "crb.pcr"), "w") as f:
+        f.write(crystal_basis_control(CRYSTAL_BASIS_SYMM))
+    names = ("C1_Mn_ph1", "C2_Mn_ph1", "C3_Mn_ph1")
+    out, scale, got = crystal_check("crb", FOU_R, names=names)
+    ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
+    check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
+                 np.concatenate([QN, QM]), "pm")
+    ref.check("BASR" in text("crb.pcr") and "! Nsym   Cen  Laue Ireps N_Bas" in text("crb.pcr"), "the basis block written back")
+    rerun_same("crb", ("Scale_ph1_pat1",) + names)
+
+
+def helix_atoms(start):
+    """Mn with a helix (Mr, Mi, Chi, Phi, Theta; Mr refined) and O: the same
+    lines in the crystal-and-magnetic layout (Spc 0) and the modulated one
+    (no waves)."""
+    mr, mi, chi, phi, th = start
+    return f"""Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+          {mr:7.4f} {mi:7.4f} {chi:7.4f} {phi:7.3f} {th:7.3f}  0.000  0.00000
+           31.00    0.00    0.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+
+
+def helix_phase(code, jbt, symmetry):
+    """The helix case as one phase of type `jbt` (-10 or -15) with Hel 2:
+    the nuclear structure on the fundamentals, the helix on the satellites;
+    Mr comes back to the truth."""
+    helix_pattern(code + ".dat")
+    mr = HELIX[0]
+    pcr = crystal_control((0, 0, 0), symmetry, atoms=helix_atoms((1.6,) + HELIX[1:]),
+                          title=f"Synthetic helix in a phase of type {jbt}")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0",
+                      f"{jbt:4d}   0  -1   0   0         0.000  -1   0   1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, code + ".pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run(code)
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text(code + ".out")
+    v, s = refined(out, "Mr_Mn_ph1")
+    ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"{code}: Mr {v}({s}) against {mr}")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"{code}: scale {scale}({s_scale}) against {FOU_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
+    ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
+    ref.check(" => Magnetic moment parameters, shifts, and standard deviations" in out and "Mr       dMr       sMr" in out,
+              f"{code}: the helix block of the .out")
+    FN, M2, Q = helix_pattern(None, v, lengths(out))
+    check_listed(out, scale, FN, M2, Q, "pm")
+    rerun_same(code, ["Scale_ph1_pat1", "Mr_Mn_ph1"])
+
+
+def crystal_helix():
+    helix_phase("crh", -10, CRYSTAL_SYMM)
+
+
+def modulated_helix():
+    symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
+    helix_phase("mdh", -15, symmetry)
 
 
 # ---- Displacively modulated structure (type 15) -------------------------------
@@ -1133,6 +1241,13 @@ def bad_input():
         ("wave", modulated_control((0.2, 0.1, 0.1), dep=2),
          "Wave 1 of atom Mn names displacement set 2 and propagation vector 1 (the phase has 1 set(s) and 1 vector(s))",
          ("0.00000    2    1", 1)),
+        ("basis15", modulated_control((0.2, 0.1, 0.1)).replace("  15   0  -1   0   0", "  15   0  -2   0   0"),
+         "Basis functions (Isy -2) are not available for modulated phases: give magnetic matrices (Isy -1). Phase:  1",
+         ("   2   1   1   1   0", 1)),
+        # A crystal-and-magnetic moment line holds six coefficients.
+        ("basis10", crystal_basis_control(CRYSTAL_BASIS_SYMM.replace("   2   1   1   1   3\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0",
+                                                                     "   2   1   1   1   7\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0  0  0  0  0")),
+         "Too many basis functions (at most 6) in the crystal-and-magnetic phase  1", ("   2   1   1   1   7", 1)),
         ("waves", modulated_control((0.2, 0.1, 0.1), nki=7), "The modulated atom Mn has 7 displacement waves: 0 to 6 are allowed",
          ("Mn   MN     0  0", 1)),
     ]
@@ -1229,5 +1344,6 @@ def write_example(directory):
 
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
-     "crystal_k0": crystal_k0, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
+     "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
+     "modulated_helix": modulated_helix, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()
