@@ -1082,9 +1082,11 @@ int row_index(const Control_File_Model& m, int pattern, const Run_Model::Reflect
 
 // Types +-15: the modulated kernel on the fundamentals and on the
 // satellites of vectors that carry displacement waves, the Fourier kernel
-// (with the chiral mate) on those of vectors that carry moments.
+// (with the chiral mate, or over the magnetic domains, which turn the
+// moments and leave the displacements) on those of vectors that carry
+// moments.
 float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                            const Moment_Record& mom, std::span<float> deriv) {
+                            const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
   const auto& ph = m.Phase(row.Phase);
   const int u = row.IHKL;
   auto flagged = [&](const std::vector<int>& f) { return u >= 0 && u < static_cast<int>(f.size()) && f[static_cast<std::size_t>(u)] != 0; };
@@ -1099,7 +1101,7 @@ float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Refle
                           return v < static_cast<int>(ph.Kvec_Used.size()) && ph.Kvec_Used[static_cast<std::size_t>(v)] != 0;
                         }());
   if (u == 0 || !magnetic || ph.MagMat < 1) return N;
-  return N + fourier_part(m, pattern, row, s2, mom, nullptr, deriv);
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 
 // Types +-10 without a Shubnikov group: the nuclear kernel on the
@@ -1127,7 +1129,7 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
     row.Mhv = {};
     return N;
   }
-  return N + fourier_part(m, pattern, row, s2, mom, nullptr, deriv);
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 
 }  // namespace
@@ -1182,7 +1184,7 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     return F2;
   }
   if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv);
-  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, deriv);
+  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, set, deriv);
   return fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 

@@ -1077,6 +1077,7 @@ def crystal_basis():
     (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
     check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
                  np.concatenate([QN, QM]), "pm")
+    check_p1_mcif("crb1.mcif", got)
     ref.check("BASR" in text("crb.pcr") and "! Nsym   Cen  Laue Ireps N_Bas" in text("crb.pcr"), "the basis block written back")
     rerun_same("crb", ("Scale_ph1_pat1",) + names)
 
@@ -1135,6 +1136,61 @@ def crystal_helix():
 def modulated_helix():
     symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
     helix_phase("mdh", -15, symmetry)
+
+
+DOM_POP = 0.7  # population of the first domain; the second one turns the moments by w,u,v
+
+
+def swapped(R):
+    """The moment of the second domain (w,u,v: the fractional components
+    cycled) along the unit axis vectors."""
+    l = np.array(FOU_CELL[:3])
+    f = R / l
+    return l * np.array([f[2], f[0], f[1]])
+
+
+def modulated_domains():
+    """k = (1/2, 0, 0) Fourier coefficients of Mn in a modulated phase (type
+    15, no waves) with two magnetic domains: numpy sums both domains' magnetic
+    intensities by the populations; zdvk refines the moment and the first
+    population from 1/2, writes a scene file per domain and the atom file."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    _, (dM2, M2b, _) = fourier_intensities(swapped(FOU_R))
+    obs, _ = pattern([(dN, FN), (dM, DOM_POP * M2), (dM2, (1.0 - DOM_POP) * M2b)], FOU_SCALE, 89)
+    write_data("mdd.dat", obs)
+    symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
+    # The moments held at the truth: a mixture of two turned collinear moments
+    # is nearly a single moment in a powder.
+    pcr = crystal_control(tuple(FOU_R), symmetry, title="Synthetic magnetic domains of a modulated phase")
+    pcr = pcr.replace("           31.00   41.00   51.00   0.00   0.00   0.00   0.00", "            0.00    0.00    0.00   0.00   0.00   0.00   0.00")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0\n", "  15   0  -1   0   0         0.000   1   0   1\n" +
+                      JDI_LINE.replace("      0      0      0\n", "      0      0      2\n"))
+    pcr = pcr.replace("MnO crystal and moments\n", "MnO crystal and moments\nCOMMANDS\nMAGDOM u,v,w,0.0 : 0.50 31.00\n"
+                      "MAGDOM w,u,v,0.0 : 0.50 0.00\nEND COMMANDS\n")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "mdd.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mdd")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text("mdd.out")
+    names = list(dict.fromkeys(re.findall(r"Parameter number\s+\d+ : (\S+)", out)))
+    pop = [n for n in names if n.startswith("Pop_MagD_1")]
+    ref.check(names == ["Scale_ph1_pat1", "Bck_0_pat1"] + pop and pop, f"scale, background and one population refined: {names}")
+    if pop:
+        v, s = refined(out, pop[0])
+        ref.check(abs(v - DOM_POP) < 2.5 * s and s < 0.05, f"population {v}({s}) against {DOM_POP}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mdd.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    for d in (1, 2):
+        scene = text(f"mdd_ph1_dom{d}.ykvx").splitlines()
+        ref.check(scene[0] == f"!   FILE for Lumidor: Magnetic Domain #{d:2d}", f"first line of domain file {d}: {scene[0]!r}")
+        ref.check(any(l.startswith("MATOM") and " Mn" in " " + l for l in scene), f"the Mn of domain file {d}")
+    atm = text("mdd1.atm").splitlines()
+    ref.check(atm[3:6] == ["JBTV   1", "VECK   1", "Vk_1   0.50000  0.00000  0.00000     MAG           "],
+              f"vector lines of mdd1.atm: {atm[3:6]}")
+    ref.check(len(atm) == 6 + 8 and atm[6].split()[:2] == ["Mn", "MMN2"], f"the two Mn images of mdd1.atm: {atm[6:]}")
+    rerun_same("mdd", ["Scale_ph1_pat1"] + pop)
 
 
 # ---- Displacively modulated structure (type 15) -------------------------------
@@ -1199,7 +1255,8 @@ def modulated():
     obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
     write_data("mod.dat", obs)
     with open(os.path.join(work, "mod.pcr"), "w") as f:
-        f.write(modulated_control((0.20, 0.15, -0.15)))
+        f.write(modulated_control((0.20, 0.15, -0.15)).replace("  15   0  -1   0   0         0.000   1   0   0\n",
+                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE))
     status, screen = run("mod")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -1216,6 +1273,10 @@ def modulated():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    # The atom file names the vector of the waves; no atom carries a moment.
+    atm = text("mod1.atm").splitlines()
+    ref.check(atm[3:] == ["JBTV   1", "VECK   1", "Vk_1   0.33333  0.00000  0.00000     DEP           "],
+              f"mod1.atm: {atm[3:]}")
     lists = modulated_lists(np.array(got), lengths(out))
     FN = np.concatenate([F for _, F, _ in lists])
     Q = np.concatenate([q for _, _, q in lists])
@@ -1345,5 +1406,5 @@ def write_example(directory):
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
-     "modulated_helix": modulated_helix, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
+     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()

@@ -601,6 +601,44 @@ TEST_F(Modulated, DerivativesOfWavesPositionsAndMoments) {
 // partner of Cen 2 is the image at -(R r + t) displaced by D u with the wave
 // phase moved by -(kx + ky + kz): the operator -x,-y,-z written out with
 // D = 1 and that phase gives the same F^2.
+// Magnetic domains of a modulated phase turn the moments of the magnetic
+// satellites (the populations weight them; their derivatives against central
+// differences) and leave the fundamentals and the displacement satellites.
+TEST_F(Modulated, DomainsTurnTheMomentSatellites) {
+  auto& ph = m.Phase(1);
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {0, 1, 0, 1}, {0, 1, 1, 2}, {2, 1, -1, 2}};
+  std::vector<float> one;
+  for (const auto& h : hkl) one.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  auto& set = m.Mag_Domain_Set[0];
+  ph.Dom_Set = 1;
+  set.N_Dom = 2;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+  set.Dom_Pop[0] = {0.65f, 0.0f}, set.Dom_Pop[1] = {0.35f, 0.0f};
+  // Each domain alone: the second one's moments turned.
+  std::array<std::vector<float>, 2> alone;
+  for (int d = 0; d < 2; ++d) {
+    set.Dom_Pop[0][0] = d == 0 ? 1.0f : 0.0f, set.Dom_Pop[1][0] = d == 1 ? 1.0f : 0.0f;
+    for (const auto& h : hkl) alone[static_cast<std::size_t>(d)].push_back(F2(row(h[0], h[1], h[2], h[3])));
+  }
+  set.Dom_Pop[0] = {0.65f, 0.0f}, set.Dom_Pop[1] = {0.35f, 0.0f};
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const float mixed = F2(row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3]));
+    EXPECT_NEAR(alone[0][i], one[i], 1e-6f * one[i]) << i;
+    if (hkl[i][3] != 2) {
+      EXPECT_NEAR(mixed, one[i], 1e-6f * one[i]) << "no moments on " << i;
+    } else {
+      EXPECT_GT(std::fabs(alone[1][i] - one[i]), 1e-3f * one[i]) << "the turned domain differs on " << i;
+      EXPECT_NEAR(mixed, 0.65f * alone[0][i] + 0.35f * alone[1][i], 1e-5f * mixed) << i;
+    }
+  }
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 6, 7, 8, 12}, n);
+  set.Dom_Pop_Num[0][0] = ++n;
+  ps.push_back({[&set]() -> float& { return set.Dom_Pop[0][0]; }, 1.0f, 1e-2f, [&set]() -> float& { return set.Dom_Pop[1][0]; }});
+  for (const auto& h : hkl) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 15, domains");
+}
+
 // A helix (Hel 2) on the moment vector of a modulated phase gives the F^2 of
 // its Fourier coefficients.
 TEST_F(Modulated, HelixIsItsFourierCoefficients) {
