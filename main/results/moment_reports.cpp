@@ -281,9 +281,7 @@ void user_parameters(Report& r, int n) {
     auto& at = m.Atom(i);
     auto& sl = at.Slots;
     std::array<float, 16> d{}, s{};
-    // Crystal-and-magnetic atoms keep their betas in slots 13..15.
-    const int last = std::abs(ph.Jbt) == 10 ? 12 : 15;
-    for (int k = 6; k <= last; ++k) {
+    for (int k = 6; k <= 15; ++k) {
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
       d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
       s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);

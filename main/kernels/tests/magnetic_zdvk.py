@@ -1385,8 +1385,82 @@ def modes():
             v = [float(x) for x in m.groups()]
             ref.check(abs(v[4] - A * 6.0) < 2e-3 and abs(v[5] - s_A * 6.0) < 2e-3 and abs(v[6] - abs(A) * 6.0) < 2e-3
                       and abs(v[0]) < 1e-4 and abs(v[2]) < 1e-4, f"Fe moment {v} against Mz {A * 6.0}({s_A * 6.0})")
+        # The magnetic CIF of the mode phase is that of the Shubnikov case.
+        check_mcif("mmod1.mcif", A * 6.0)
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    modes_displaced()
+
+
+MODE_DZ = 0.03  # displacement of O along c by its mode, cell fractions
+
+
+def close_with_sigma(text_value, value, sigma):
+    """A CIF number written value(sigma) equals value and sigma to its last digit."""
+    if "(" not in text_value or "." not in text_value:
+        return False
+    v, s = text_value.rstrip(")").split("(")
+    unit = 10.0 ** -len(v.split(".")[1])
+    return abs(float(v) - value) <= 0.5 * unit + 1e-6 and abs(int(s) * unit - sigma) <= 1.5 * unit
+
+
+def modes_sites(A, dz):
+    """The -6 structure: Fe with moment A c along c, O at z = 1/2 + dz; the
+    displaced O leaves the mirror of its site, so its images share the
+    undisplaced site's weight."""
+    fe = (np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, A * MODE_C]))
+    o0 = unique_sites([(np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    o = unique_sites([(np.array([0.0, 0.0, 0.5 + dz]), 0.5805, None, np.zeros(3))], shub_ops())
+    w = len(o0) / len(o)
+    return unique_sites([fe], shub_ops()) + [(p, b * w, ion, m) for p, b, ion, m in o]
+
+
+def modes_displaced():
+    """Both modes refined (the displacive one moves O, the magnetic one gives
+    the Fe moment): the amplitudes come back; the magnetic CIF holds the
+    positions and moments built from the amplitudes with their deviations;
+    the new control file, mode blocks included, reruns to the same figures."""
+    a_true = SHUB_MZ / (MODE_C * SHUB_CELL[2])
+    d, FN, M2, Q = intensities(SHUB_CELL, modes_sites(a_true, MODE_DZ), [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 43)
+    write_data("mmd.dat", obs)
+    pcr = modes_control(0.2).replace("      GM1_1              0.000000      0.000000",
+                                     "      GM1_1              0.015000     41.000000")
+    pcr = pcr.replace("       3    !Number of refined", "       4    !Number of refined")
+    with open(os.path.join(work, "mmd.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mmd")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("mmd.out")
+    amps = {}
+    for name in ("GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"):
+        hits = re.findall(r"Parameter number\s+\d+ : " + name + r"\s+(\S+?)\s*\( \+/-\s+(\S+)\s+\)", out)
+        if ref.check(hits, f"no refined value of {name} in the .out"):
+            amps[name] = (float(hits[-1][0]), float(hits[-1][1]))
+    if len(amps) < 2:
+        return
+    (dz, s_dz), (A, s_A) = amps["GM1_1_ph1_pat1"], amps["mGM1_1_ph1_pat1"]
+    ref.check(abs(dz - MODE_DZ) < 2.5 * s_dz and s_dz < 0.005, f"displacive amplitude {dz}({s_dz}) against {MODE_DZ}")
+    ref.check(abs(A - a_true) < 2.5 * s_A and s_A < 0.02, f"magnetic amplitude {A}({s_A}) against {a_true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmd.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    # The magnetic CIF: O at 1/2 + dz(s_dz), the Fe moment A c(s_A c).
+    import gemmi
+    path = os.path.join(work, "mmd1.mcif")
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of mmd1.mcif: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    lab = list(block.find_values("_atom_site_label"))
+    z = block.find_values("_atom_site_fract_z")[lab.index("O")] if "O" in lab else "?"
+    ref.check(close_with_sigma(z, 0.5 + dz, s_dz), f"z of O in mmd1.mcif: {z} against {0.5 + dz}({s_dz})")
+    mlab = list(block.find_values("_atom_site_moment_label"))
+    mz = block.find_values("_atom_site_moment_crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
+    ref.check(close_with_sigma(mz, A * SHUB_CELL[2] * MODE_C, s_A * SHUB_CELL[2] * MODE_C),
+              f"Fe moment along c in mmd1.mcif: {mz} against {A * 6.0}({s_A * 6.0})")
+    ref.check(os.path.exists(os.path.join(work, "mmd1.vesta")), "the VESTA file of the phase")
+    pcr2 = text("mmd.pcr")
+    ref.check("V_MODES" in pcr2 and "MA_MODES" in pcr2 and "  -6" in pcr2, "the mode phase written back")
+    rerun_same("mmd", ["Scale_ph1_pat1", "GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"])
 
 
 def write_example(directory):
