@@ -740,6 +740,13 @@ TEST(ValueOnly, EqualsTheValueWithDerivatives) {
          ASSERT_TRUE(SK::Reversed_Centre(ph));
        }, {{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 0}}},
       {"mag_modulated.pcr", 1, [](Control_File_Model&) {}, {{1, 1, 2, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}}},
+      {"mag_modulated.pcr", 1, [](Control_File_Model& m) {
+         auto& set = m.Mag_Domain_Set[0];
+         m.Phase(1).Dom_Set = 1, set.N_Dom = 2;
+         set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+         set.Dom_Rot[1] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+         set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
+       }, {{1, 1, 2, 0}, {0, 1, 1, 2}, {2, 1, -1, 2}}},
   };
   for (const auto& c : cases) {
     Control_File_Model m;
