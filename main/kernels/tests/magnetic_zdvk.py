@@ -1180,6 +1180,14 @@ def modulated_domains():
     if pop:
         v, s = refined(out, pop[0])
         ref.check(abs(v - DOM_POP) < 2.5 * s and s < 0.05, f"population {v}({s}) against {DOM_POP}")
+        # The listed intensities: the domains' F^2 weighted by the refined populations.
+        scale, _ = refined(out, "Scale_ph1_pat1")
+        b = lengths(out)
+        (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R, b)
+        _, (_, M2b, QMb) = fourier_intensities(swapped(FOU_R), b)
+        ref.check(np.allclose(QM, QMb), "one set of satellites for both domains")
+        check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]),
+                     np.concatenate([np.zeros_like(FN), v * M2 + (1.0 - v) * M2b]), np.concatenate([QN, QM]), "pm")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mdd.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     for d in (1, 2):
@@ -1444,6 +1452,9 @@ def modes_displaced():
     ref.check(abs(A - a_true) < 2.5 * s_A and s_A < 0.02, f"magnetic amplitude {A}({s_A}) against {a_true}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmd.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    scale, _ = refined(out, "Scale_ph1_pat1")
+    d, FN, M2, Q = intensities(SHUB_CELL, modes_sites(A, dz), [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "abs")
     # The magnetic CIF: O at 1/2 + dz(s_dz), the Fe moment A c(s_A c).
     import gemmi
     path = os.path.join(work, "mmd1.mcif")

@@ -4,6 +4,7 @@
 // agree between descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -649,9 +650,16 @@ TEST_F(Modulated, HelixIsItsFourierCoefficients) {
   sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f, sl.Par(11) = 0.0f;
   ASSERT_TRUE(SK::Magnetic_Kernel_Available(ph));
   const auto mom = SK::Convert_Moments(m, 1);
-  const std::vector<std::array<int, 4>> hkl{{0, 1, 1, 2}, {1, -1, 1, 2}, {2, 1, 0, 2}};
+  const std::vector<std::array<int, 4>> hkl{{0, 1, 1, 2}, {1, -1, 1, 2}, {2, 1, 0, 2}, {1, 0, 1, 2}, {0, 2, -1, 2}};
   std::vector<float> helix;
   for (const auto& h : hkl) helix.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, n);
+  for (int s : {8, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  ps.back().step = 1e-3f;
+  EXPECT_GE(std::count_if(helix.begin(), helix.end(), [](float v) { return v > 1e-3f; }), 3);
+  for (std::size_t i = 0; i < hkl.size(); ++i)
+    if (helix[i] > 1e-3f) check_derivatives(m, row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3]), ps, "type -15, helix");
   ph.Jbt = 15, ph.Hel = 0;
   for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
   for (std::size_t i = 0; i < hkl.size(); ++i)
