@@ -33,7 +33,8 @@ std::string moment_word(const Run_Model::Phase_Record& p, float magph, int slot)
   static const char* other[] = {"Rmom_", "ThRGB_", "PhRGB_", "Dm_In_", "TheIn_", "PhiIn_", "X_RGB_", "bet11_", "bet22_", "bet33_"};
   static const char* rgb[] = {"Y_RGB_", "Z_RGB_", "ChRGB_"};
   const int i = slot - 6;
-  if (p.Isy == -2 && isy[i]) return isy[i];
+  // Crystal-and-magnetic atoms keep betas in slots 13..15.
+  if (p.Isy == -2 && isy[i] && !(std::abs(p.Jbt) == 10 && i >= 7)) return isy[i];
   if (p.Hel == 2 && i < 5) return hel[i];
   const int j = p.Jbt;
   if (j == 1 || j == 10) return j1[i];

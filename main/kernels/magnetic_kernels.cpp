@@ -229,7 +229,7 @@ Moment_Record Convert_Moments(const Control_File_Model& m, int phase) {
     q.Magnetic = a.N_type == 1 || a.N_type == 3;
     if (!q.Magnetic) continue;
     const auto& s = a.Slots;
-    if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) {
+    if (Helical_Moments(ph)) {
       // Two perpendicular semi-axes Mr u, Mi v of an elliptic helix about n.
       const float chi = s.Par(8) * deg, phi = s.Par(9) * deg, th = s.Par(10) * deg;
       const float cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th), st = std::sin(th);
@@ -331,7 +331,7 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   float g = reversed_centre ? 0.5f : 1.0f;
   const bool equiv = k_equiv(ph, kappa);
   if (ph.Nvk != 0 && kappa != 0 && (ph.Hel == 1 || !equiv)) g = 0.5f;
-  const bool helix = ph.Hel == 2 && std::abs(ph.Jbt) == 1;
+  const bool helix = Helical_Moments(ph);
   if (helix) g = 0.5f;  // a helix always shares its intensity with -k
   float sigma_k = -1.0f;
   if (kappa > ph.Nvk / 2) sigma_k = equiv ? -1.0f : 1.0f;
@@ -616,7 +616,9 @@ float Sf_Magnetic_Basis(const Control_File_Model& m, int pattern, int phase, int
     w.on = true;
     const auto& sl = a.Slots;
     const Vec3 r{sl.Par(1), sl.Par(2), sl.Par(3)};
-    const double base = mu_b * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
+    // Crystal-and-magnetic phases keep Cen in NL: half the amplitude for Cen 2.
+    const double b_mu = std::abs(ph.Jbt) == 10 && c == 2 ? 0.5 * mu_b : mu_b;
+    const double base = b_mu * std::exp(-static_cast<double>(sl.Par(4)) * s2) * Magnetic_Form_Factor(m, pattern, off + j, s2);
     w.pf_occ = static_cast<float>(base), w.pf = static_cast<float>(base * sl.Par(5));
     std::array<C, Run_Model::NBASIS> coef{};
     for (int q = 0; q < nb; ++q) {
@@ -959,14 +961,20 @@ bool Reversed_Centre(const Run_Model::Phase_Record& ph) {
   return (a == 10 || a == 15) && ph.Cen == 2 && ph.Time_Rev.size() > n && ph.Time_Rev[n] == -1;
 }
 
+bool Helical_Moments(const Run_Model::Phase_Record& ph) {
+  const int a = std::abs(ph.Jbt);
+  return ph.Hel == 2 && ph.Isy != 2 && (a == 1 || a == 10 || a == 15);
+}
+
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   if (a == 1) return ph.Isy != 0;
   if (a == 5 || ph.Jbt == -6) return true;
-  // Without a Shubnikov group: the Fourier kernel beside the nuclear one
-  // (the basis-vector and helical layouts of the atoms are not read here).
-  if (a == 10) return ph.Isy == 2 || ((ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2);
-  if (a == 15) return (ph.Isy == 0 || std::abs(ph.Isy) == 1) && ph.Hel != 2;
+  // Without a Shubnikov group: the Fourier or basis-vector kernel beside the
+  // nuclear one.
+  if (a == 10) return ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1 || ph.Isy == -2;
+  // Modulated phases take their moments from magnetic matrices only.
+  if (a == 15) return ph.Isy == 0 || std::abs(ph.Isy) == 1;
   return false;
 }
 
@@ -1074,9 +1082,11 @@ int row_index(const Control_File_Model& m, int pattern, const Run_Model::Reflect
 
 // Types +-15: the modulated kernel on the fundamentals and on the
 // satellites of vectors that carry displacement waves, the Fourier kernel
-// (with the chiral mate) on those of vectors that carry moments.
+// (with the chiral mate, or over the magnetic domains, which turn the
+// moments and leave the displacements) on those of vectors that carry
+// moments.
 float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflection_Row& row, float s2,
-                            const Moment_Record& mom, std::span<float> deriv) {
+                            const Moment_Record& mom, const Run_Model::Magnetic_Domain_Set* set, std::span<float> deriv) {
   const auto& ph = m.Phase(row.Phase);
   const int u = row.IHKL;
   auto flagged = [&](const std::vector<int>& f) { return u >= 0 && u < static_cast<int>(f.size()) && f[static_cast<std::size_t>(u)] != 0; };
@@ -1084,8 +1094,14 @@ float modulated_and_fourier(Control_File_Model& m, int pattern, Run_Model::Refle
   if (u == 0 || flagged(ph.Kvec_Mod)) N = Sf_Modulated(m, pattern, row_index(m, pattern, row), row.Phase, row.H_Eff, s2, deriv);
   row.Mag_F2 = 0.0f;
   row.Mhv = {};
-  if (u == 0 || !flagged(ph.Kvec_Used) || ph.MagMat < 1) return N;
-  return N + fourier_part(m, pattern, row, s2, mom, nullptr, deriv);
+  // The vectors generated as opposites (Nvk < 0) carry the moments of their partners.
+  const int half = ph.Nvk / 2;
+  const bool magnetic = flagged(ph.Kvec_Used) || (ph.K_Equiv_Flag == "Y" && u > half && [&] {
+                          const int v = u - half;
+                          return v < static_cast<int>(ph.Kvec_Used.size()) && ph.Kvec_Used[static_cast<std::size_t>(v)] != 0;
+                        }());
+  if (u == 0 || !magnetic || ph.MagMat < 1) return N;
+  return N + fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 
 // Types +-10 without a Shubnikov group: the nuclear kernel on the
@@ -1105,7 +1121,9 @@ float crystal_and_fourier(Control_File_Model& m, int pattern, Run_Model::Reflect
     const bool single = integrated && std::abs(pp.ipow) < 2;
     N = Sf_Nuclear(m, pattern, row_index(m, pattern, row), phase, row.H_Eff, s2, !single, deriv).F2;
   }
-  const bool k0 = (ph.MagMat >= 1 && ph.Nvk == 0) || (ph.Mag_Below == 1 && !ph.Time_Rev.empty());
+  // Basis-vector phases count their representations in MagMat (negative: complex).
+  const int sets = ph.Isy == -2 ? std::abs(ph.MagMat) : ph.MagMat;
+  const bool k0 = (sets >= 1 && ph.Nvk == 0) || (ph.Mag_Below == 1 && !ph.Time_Rev.empty());
   if (!k0) {
     row.Mag_F2 = 0.0f;
     row.Mhv = {};
@@ -1166,7 +1184,7 @@ float Sf_Phase_Dispatch(Control_File_Model& m, int pattern, Run_Model::Reflectio
     return F2;
   }
   if (std::abs(ph.Jbt) == 10) return crystal_and_fourier(m, pattern, row, s2, mom, set, deriv);
-  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, deriv);
+  if (std::abs(ph.Jbt) == 15) return modulated_and_fourier(m, pattern, row, s2, mom, set, deriv);
   return fourier_part(m, pattern, row, s2, mom, set, deriv);
 }
 

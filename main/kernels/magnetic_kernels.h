@@ -102,6 +102,10 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
 // time: the sign after the Nsym signs of its time-reversal line is -1.
 bool Reversed_Centre(const Run_Model::Phase_Record& ph);
 
+// Moments given as helices (Hel 2): semi-axes Mr, Mi and the angles Chi,
+// Phi, Theta in slots 6..10, for types +-1, +-10 and +-15.
+bool Helical_Moments(const Run_Model::Phase_Record& ph);
+
 // The phase types the dispatch has a kernel for.
 bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph);
 

@@ -209,10 +209,11 @@ std::string Write_Mag_Structure_File(const Run_Model::Control_File_Model& m, int
       o << "Vk_" << fio::write_I(2, 1) << ' ' << F3(kvec(1), 9, 5) << '\n';
     } else {
       o << "VECK " << fio::write_I(c, 3) << '\n';
+      auto flag = [](const std::vector<int>& f, int v) { return v < static_cast<int>(f.size()) && f[static_cast<std::size_t>(v)] != 0; };
       for (int v = 1; v <= c; ++v) {
-        const bool mag = v < static_cast<int>(phase.Kvec_Used.size()) && phase.Kvec_Used[static_cast<std::size_t>(v)] != 0;
-        o << "Vk_" << fio::write_I(v, 1) << ' ' << F3(kvec(v), 9, 5) << "   " << text::fit(mag ? "  MAG  " : " MAG   ", 16)
-          << '\n';
+        const bool mag = flag(phase.Kvec_Used, v), dep = modulated && flag(phase.Kvec_Mod, v);
+        const char* tag = dep ? (mag ? "DEP MAG" : "  DEP  ") : (mag ? "  MAG  " : " MAG   ");
+        o << "Vk_" << fio::write_I(v, 1) << ' ' << F3(kvec(v), 9, 5) << "   " << text::fit(tag, 16) << '\n';
       }
     }
   }

@@ -460,10 +460,12 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& phase = m.Phase(ph);
       const int a = std::abs(phase.Jbt);
-      if ((a == 1 || (a == 10 && phase.MagMat >= 1)) && phase.Nvk < 3 && !magnetic_group(phase)) {
+      // Basis-vector phases count their representations in MagMat (negative: complex).
+      const int sets = phase.Isy == -2 ? std::abs(phase.MagMat) : phase.MagMat;
+      if ((a == 1 || (a == 10 && sets >= 1)) && phase.Nvk < 3 && !magnetic_group(phase)) {
         if (const std::string why = Write_P1_Mcif(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty()) Report_Line(m, why);
       }
-      if (magnetic_group(phase) && phase.Jbt != -6) {
+      if (magnetic_group(phase)) {
         // The phase's VESTA file imports the magnetic CIF once it is written.
         const std::string mcif = code + std::to_string(ph) + ".mcif";
         if (const std::string why = Write_Mcif_File(m, ph, mcif); !why.empty()) {
@@ -471,8 +473,6 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
         } else if (std::string why; !Write_Vesta_File(m, mcif, why, ph)) {
           Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
         }
-      } else if (magnetic_group(phase)) {
-        Report_Not_Written(m, "The VESTA file and the magnetic CIF " + code + std::to_string(ph) + ".mcif");
       }
       if (phase.Jvi == 1 || phase.Jvi == 2)
         Write_Drawing_File(m, ph);

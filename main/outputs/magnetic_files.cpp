@@ -12,6 +12,7 @@
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/kernels/magnetic_kernels.h"
+#include "main/kernels/modes_kernel.h"
 
 namespace Final_Outputs {
 
@@ -205,6 +206,22 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
     return n >= 1 && static_cast<std::size_t>(n) < a.SVALX.size() ? std::fabs(at.Slots.Code(slot)) * a.SVALX[static_cast<std::size_t>(n)] : 0.0f;
   };
   const Structure_Kernels::Moment_Record mom = Structure_Kernels::Convert_Moments(m, ph);
+  // Magnetic-mode phases: positions and moments from the refined amplitudes,
+  // each amplitude's deviation carried through its coefficient and vector.
+  const bool modes = phase.Jbt == -6;
+  Run_Model::Mode_Build scratch;
+  const Run_Model::Mode_Build* built = modes ? &Structure_Kernels::Mode_Positions_Of(m, ph, scratch) : nullptr;
+  const auto& amp = m.In_Pattern(ph, 1).Slots;
+  const auto linked = [&](float own, const std::vector<Run_Model::Mode_Build::Link>& links, int c) {
+    double v = static_cast<double>(own) * own;
+    for (const auto& l : links) {
+      const int n = amp.Num(l.Slot);
+      if (l.C != c || n < 1 || static_cast<std::size_t>(n) >= a.SVALX.size()) continue;
+      const double d = std::fabs(amp.Code(l.Slot)) * a.SVALX[static_cast<std::size_t>(n)] * l.V;
+      v += d * d;
+    }
+    return static_cast<float>(std::sqrt(v));
+  };
   TELK_Atoms::MAtom_List_Type list;
   const int off = m.Atom_Offset(ph);
   for (int j = 1; j <= phase.Nat; ++j) {
@@ -213,7 +230,12 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
     x.Label = text::strip(at.Atom_Lab);
     x.Sfac_Symbol = text::strip(at.Atom_Typ);
     x.Chem_Symbol = x.Sfac_Symbol;
-    for (int k = 0; k < 3; ++k) x.Coord[k] = at.Slots.Par(k + 1), x.Coord_Sigma[k] = sigma(at, k + 1);
+    const auto jj = static_cast<std::size_t>(j - 1);
+    for (int k = 0; k < 3; ++k) {
+      x.Coord[k] = at.Slots.Par(k + 1), x.Coord_Sigma[k] = sigma(at, k + 1);
+      if (built && jj < built->Pos.size())
+        x.Coord[k] = built->Pos[jj][static_cast<std::size_t>(k)], x.Coord_Sigma[k] = linked(x.Coord_Sigma[k], built->Links[jj], k);
+    }
     x.Biso = at.Slots.Par(4), x.Biso_Sigma = sigma(at, 4);
     x.Occ = at.Slots.Par(5), x.Occ_Sigma = sigma(at, 5);
     x.Mult = orbit_size(phase.MSpG, x.Coord);
@@ -223,6 +245,7 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
       for (int k = 0; k < 3; ++k) {
         x.Fourier_Re[0][k] = q.R[k];
         x.Fourier_Re_Sigma[0][k] = phase.Jbt > 0 ? sigma(at, 6 + k) : 0.0f;
+        if (modes && !q.Spherical) x.Fourier_Re_Sigma[0][k] = linked(sigma(at, 6 + k), q.Mode_Links, k);
       }
       x.Moment = std::max(0.01f, std::sqrt(q.R[0] * q.R[0] + q.R[1] * q.R[1] + q.R[2] * q.R[2]));
     }

@@ -61,16 +61,30 @@ bool free_line(Block& b, std::string& l) {
   }
 }
 
+// A count line the phase cannot use: error 100 naming the line.
+bool bad_count(Block& b, const std::string& text) {
+  set_error(100, {text + I(b.n, 2), " => Please check your input file " + text::rtrim(b.r.m.Job_Code) + ".pcr at line: " +
+                                        I(SU::FindFMT_LineNum, 6) + " !"});
+  return false;
+}
+
 bool read_count_line(Block& b, int& N) {
   Phase_Record& ph = b.ph;
   if (std::abs(ph.Jbt) == 15) {
     if (!read_data(b.r, "iiiii", {&N, &ph.Cen, &ph.Laue, &ph.DepMat, &ph.MagMat})) return false;
+    // Their count line has no N_Bas, and basis lines replace the matrices the
+    // displacement and moment waves need.
+    if (ph.Isy == -2)
+      return bad_count(b, " Basis functions (Isy -2) are not available for modulated phases: give magnetic matrices (Isy -1). Phase: ");
   } else if (ph.Isy == -2) {
     if (!read_data(b.r, "iiiii", {&N, &ph.Cen, &ph.Laue, &ph.MagMat, &ph.N_Bas})) return false;
     if (ph.N_Bas > Run_Model::NBASIS) {
       limit_error(" Too many basis functions (at most 12) in phase " + I(b.n, 2));
       return false;
     }
+    // The moment line of a crystal-and-magnetic atom holds C1..C6; its betas follow.
+    if (std::abs(ph.Jbt) == 10 && ph.N_Bas > 6)
+      return bad_count(b, " Too many basis functions (at most 6) in the crystal-and-magnetic phase ");
     std::vector<Target> t;
     for (int j = 0; j < ph.N_Bas; ++j) t.push_back(&ph.Coef_Imag[static_cast<std::size_t>(j)]);
     if (!read_data(b.r, "iiiiiiiiiiii", t)) return false;

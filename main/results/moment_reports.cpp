@@ -325,7 +325,7 @@ void helix_parameters(Report& r, int n) {
         if (std::fabs(sl.Par(a)) < 0.0001f) sl.Par(a) = 0.0001f;
       if (k >= 8 && k <= 10) sl.Par(k) = std::fmod(sl.Par(k), 360.0f);
     }
-    fourier_betas(r, at);
+    if (std::abs(ph.Jbt) == 1) fourier_betas(r, at);
     Values line{pad(at.Atom_Lab, 6)}, sum{pad(at.Atom_Lab, 6)};
     for (int k : {6, 7, 8, 9, 10, 12})
       line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
@@ -354,22 +354,25 @@ void basis_coefficients(Report& r, int n) {
     if (at.N_type == 0 || at.N_type == 2) continue;
     auto& sl = at.Slots;
     std::array<float, 16> d{}, s{};
-    for (int k = 6; k <= 15; ++k) {
+    // Crystal-and-magnetic atoms keep their betas in slots 13..15.
+    const int last = std::abs(ph.Jbt) == 10 ? 12 : 15;
+    for (int k = 6; k <= last; ++k) {
       shift_value(r, sl.Par(k), sl.Num(k), sl.Code(k), m.Relax[0], k);
       d[static_cast<std::size_t>(k)] = r.shift[static_cast<std::size_t>(k)];
       s[static_cast<std::size_t>(k)] = std::fabs(r.sigma[static_cast<std::size_t>(k)]);
       if (k == 12 && sl.Num(12) != 0) sl.Par(12) -= std::trunc(sl.Par(12));
     }
+    const auto value = [&](int k) { return k <= last || k == 12 ? static_cast<double>(sl.Par(k)) : 0.0; };
     Values line{pad(at.Atom_Lab, 6)};
     for (int k : {6, 7, 8, 9, 10, 11, 13, 14, 15, 12})
-      line.insert(line.end(), {static_cast<double>(sl.Par(k)), static_cast<double>(d[static_cast<std::size_t>(k)]),
+      line.insert(line.end(), {value(k), static_cast<double>(d[static_cast<std::size_t>(k)]),
                                static_cast<double>(s[static_cast<std::size_t>(k)])});
     put(r.L, "(3X,A,9F10.6,/,9X,9F10.6,/,9X,9F10.6,/,9X,3F10.6)", line);
     Values sum{pad(at.Atom_Lab, 6)};
     int c = 0;
     for (int k : {6, 7, 8, 9, 10, 11, 13, 14, 15}) {
       ++c;
-      sum.insert(sum.end(), {std::string("C"), static_cast<long long>(c), std::string("="), static_cast<double>(sl.Par(k)),
+      sum.insert(sum.end(), {std::string("C"), static_cast<long long>(c), std::string("="), value(k),
                              std::string("("), std::llround(10000.0 * s[static_cast<std::size_t>(k)]), std::string(")")});
     }
     sum.insert(sum.end(), {std::string("Phase/2pi="), static_cast<double>(sl.Par(12)), std::string("("),
@@ -430,7 +433,7 @@ void Write_Magnetic_Results(Report& r, int n) {
   if (!has_moments(ph)) return;
   domain_populations(r, ph);
   if (std::abs(ph.Jbt) == 5) return user_parameters(r, n);
-  if (ph.Hel == 2 && std::abs(ph.Jbt) == 1) return helix_parameters(r, n);
+  if (Structure_Kernels::Helical_Moments(ph)) return helix_parameters(r, n);
   if (ph.Isy == -2) return basis_coefficients(r, n);
   if (ph.Jbt == -6) {
     std::vector<Stored_Moment> modes;

@@ -471,8 +471,8 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
   const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
-                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
-                        (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
+                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1 || ph.Isy == -2)) ||
+                        (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1)) || jbt == -6;
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || std::abs(jbt) == 4 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
@@ -808,9 +808,11 @@ void slot_block(Out& o, const Atom_Record& a, int from, int count, const char* n
 void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   o.f("(A,A)", {S("!Atom   Typ    Mag Vek      X         Y    "), S("     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes")});
-  if (ph.Jbt < 0 && ph.Hel == 2)
+  // Magnetic-mode phases (-6) head their moments as components.
+  const bool spherical = ph.Jbt < 0 && ph.Jbt != -6;
+  if (spherical && ph.Hel == 2)
     o.f("(A,A)", {S("!       Mr       Mi        Chi        Phi   "), S("   Theta   unused      MagPh  / Line below:Codes")});
-  else if (ph.Jbt < 0)
+  else if (spherical)
     o.f("(A,A)", {S("!       Rm      Rphi   Rtheta        Im   "), S("    Rphi     Rtheta      MagPh  / Line below:Codes")});
   else if (ph.Isy == -2)
     o.f("(A,A)", {S("!       C1       C2        C3        C4   "), S("     C5        C6      MagPh  / Line below:Codes")});
@@ -1006,7 +1008,7 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   if (ph.Nat <= 0) return;
   if (std::abs(ph.Jbt) == 4) return rigid_group_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) return magnetic_atom_lines(o, m, n);
-  if (std::abs(ph.Jbt) == 10) return crystal_magnetic_atom_lines(o, m, n);
+  if (std::abs(ph.Jbt) == 10 || ph.Jbt == -6) return crystal_magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 15) return modulated_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
   bool betas = false;

@@ -204,8 +204,15 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Jbt = -6, m.Phase(1).Furth = 3;  // magnetic symmetry modes and their amplitudes run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Furth = 0;
-  m.Phase(1).Jbt = 10, m.Phase(1).Isy = -2;  // basis vectors of a type-10 phase are refused
+  m.Phase(1).Jbt = 10, m.Phase(1).Isy = -2;  // basis vectors and helices of a type-10 phase run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Hel = 2;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Jbt = 15;  // a modulated phase has no basis vectors
   EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
+  m.Phase(1).Isy = -1;  // its helices run
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Hel = 0, m.Phase(1).Jbt = 10;
   m.Phase(1).Isy = -1;  // crystal and moments without a group, and modulated phases, run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Jbt = 15;

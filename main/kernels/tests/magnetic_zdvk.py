@@ -474,7 +474,7 @@ def check_listed(out, scale, FN, M2, Q, match, phase=1):
         else:
             sel = np.all(np.isclose(Q, H, atol=1e-4), axis=1) | np.all(np.isclose(Q, -H, atol=1e-4), axis=1)
         th = np.radians(float(tth) / 2.0)
-        if th <= 0.0 or float(tth) > 145.0:  # peaks cut by the end of the pattern
+        if th <= 0.0 or float(tth) > 145.0 or float(tth) < 10.0:  # peaks outside the pattern or cut by its end
             continue
         lp = 1.0 / (2.0 * np.sin(th) ** 2 * np.cos(th))
         want = scale * lp * (FN[sel].sum() + M2[sel].sum())
@@ -735,12 +735,17 @@ BASR  1 0 0  0 1 0  0 0 1""")
     rerun_same("bas", ["Scale_ph1_pat1"] + coef)
 
 
-def helix():
-    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
-    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
-    explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l)."""
+HELIX = (2.4, 1.4, 30.0, 20.0, 60.0)  # Mr, Mi, Chi, Phi, Theta
+
+
+def helix_pattern(name, mr=HELIX[0], b=None):
+    """The nuclear Mn, O structure and the elliptic helix of k = (1/3, 0, 0)
+    on the explicit 3a x b x c cell, m(l) = Mr u cos(2 pi k.l) + Mi v sin(2 pi k.l);
+    the pattern written to `name` (when given), the F^2 returned: nuclear and
+    magnetic, per scattering vector."""
     k = np.array([1.0 / 3.0, 0.0, 0.0])
-    mr, mi, chi, phi, th = 2.4, 1.4, 30.0, 20.0, 60.0
+    _, mi, chi, phi, th = HELIX
+    b = b or {"MN": pt.Mn.neutron.b_c / 10, "O": pt.O.neutron.b_c / 10}
     c, s_ = np.cos, np.sin
     x, f, t = np.radians([chi, phi, th])
     u = np.array([c(t) * c(f) * c(x) - s_(f) * s_(x), c(t) * s_(f) * c(x) + c(f) * s_(x), -s_(t) * c(x)])
@@ -748,20 +753,31 @@ def helix():
     A = cell_vectors(*FOU_CELL)
     to_frac = np.linalg.inv(A.T)  # Cartesian -> fractional components
     ops = [(np.eye(3), np.zeros(3), 1), (-np.eye(3), np.zeros(3), 1)]
-    nuc = unique_sites([(FOU_MN, pt.Mn.neutron.b_c / 10, None, np.zeros(3)), (FOU_O, pt.O.neutron.b_c / 10, None, np.zeros(3))], ops)
-    dN, FN, _, _ = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
+    nuc = unique_sites([(FOU_MN, b["MN"], None, np.zeros(3)), (FOU_O, b["O"], None, np.zeros(3))], ops)
+    dN, FN, _, QN = intensities(FOU_CELL, nuc, [0, 0, 0], FOU_B, LAMBDA / 2.0, magnetic=False)
     cell_sites = unique_sites([(FOU_MN, 0.0, pt.Mn.ion[2], np.zeros(3))], ops, reduce=False)
     sup = []
     for lx in range(3):
         a = 2 * np.pi * k[0] * lx
         mcart = mr * u * np.cos(a) + mi * v * np.sin(a)
         sup += [(p + np.array([lx, 0, 0]), 0.0, ion, to_frac @ mcart / 3.0) for p, _, ion, _ in cell_sites]
-    lists = [(dN, FN)]
+    lists, F2 = [(dN, FN)], [(FN, np.zeros_like(FN), QN)]
     for sign in (1, -1):
-        d, _, M2, _ = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
+        d, _, M2, Q = intensities(FOU_CELL, sup, sign * k, FOU_B, LAMBDA / 2.0, nuclear=False)
         lists.append((d, M2))
-    obs, _ = pattern(lists, FOU_SCALE, 71)
-    write_data("hel.dat", obs)
+        F2.append((np.zeros_like(M2), M2, Q))
+    if name:
+        obs, _ = pattern(lists, FOU_SCALE, 71)
+        write_data(name, obs)
+    return [np.concatenate([f[i] for f in F2]) for i in range(3)]
+
+
+def helix():
+    """An elliptic helix (Hel 2) of k = (1/3, 0, 0) refined in its own
+    parameters (Mr, Mi, Chi; the axis fixed) from the numpy pattern of the
+    explicit 3a x b x c cell."""
+    mr, mi, chi, phi, th = HELIX
+    helix_pattern("hel.dat")
     pcr = fourier_control((mr, mi, chi)).replace("   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   0   0",
                                                  "   1   0   0 0.0 0.0 1.0  -1   0  -1   0   0         0.000  -1   0   1\n"
                                                  "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
@@ -924,7 +940,7 @@ MSYM u,v,w,0.0
 """
 
 
-def crystal_check(code, truth, scale_true=FOU_SCALE):
+def crystal_check(code, truth, scale_true=FOU_SCALE, names=("Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1")):
     status, screen = run(code)
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -932,10 +948,10 @@ def crystal_check(code, truth, scale_true=FOU_SCALE):
     scale, s_scale = refined(out, "Scale_ph1_pat1")
     ref.check(abs(scale - scale_true) < 2.5 * s_scale, f"scale {scale}({s_scale}) against {scale_true}")
     got = []
-    for comp, true in zip(("Rx", "Ry", "Rz"), truth):
-        v, s = refined(out, f"{comp}_Mn_ph1")
+    for name, true in zip(names, truth):
+        v, s = refined(out, name)
         got.append(v)
-        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {comp} {v}({s}) against {true}")
+        ref.check(abs(v - true) < 2.5 * s and s < 0.25, f"{code}: {name} {v}({s}) against {true}")
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
     ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
     return out, scale, np.array(got)
@@ -1029,6 +1045,162 @@ def crystal_k0():
     ref.check(np.allclose(same, got, atol=2e-3), f"the written operators refine to {same}, the signs to {got}")
 
 
+CRYSTAL_BASIS_SYMM = """P -1                      <--Space group symbol
+! Nsym   Cen  Laue Ireps N_Bas
+   2   1   1   1   3
+! Real(0)-Imaginary(1) indicator for Ci
+  0  0  0
+SYMM x,y,z
+BASR  1 0 0  0 1 0  0 0 1
+SYMM -x,-y,-z
+BASR  1 0 0  0 1 0  0 0 1
+"""
+
+
+def crystal_basis_control(symmetry):
+    return crystal_control((0.8, 0.8, 0.8), symmetry).replace("  10   0  -1   0   0", "  10   0  -2   0   0")
+
+
+def crystal_basis():
+    """The crystal case with its moments as coefficients of basis vectors
+    (type 10, Isy -2: e_x, e_y, e_z on both operators): C1..C3 refine to the
+    moment components, the listed F^2 are numpy's, the new control file
+    reruns to the same figures."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 53)
+    write_data("crb.dat", obs)
+    with open(os.path.join(work, "crb.pcr"), "w") as f:
+        f.write(crystal_basis_control(CRYSTAL_BASIS_SYMM))
+    names = ("C1_Mn_ph1", "C2_Mn_ph1", "C3_Mn_ph1")
+    out, scale, got = crystal_check("crb", FOU_R, names=names)
+    ref.check("Coefficients of basis vectors, shifts, and standard deviations" in out, "the coefficient block of the .out")
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
+    check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
+                 np.concatenate([QN, QM]), "pm")
+    check_p1_mcif("crb1.mcif", got)
+    ref.check("BASR" in text("crb.pcr") and "! Nsym   Cen  Laue Ireps N_Bas" in text("crb.pcr"), "the basis block written back")
+    rerun_same("crb", ("Scale_ph1_pat1",) + names)
+
+
+def helix_atoms(start):
+    """Mn with a helix (Mr, Mi, Chi, Phi, Theta; Mr refined) and O: the same
+    lines in the crystal-and-magnetic layout (Spc 0) and the modulated one
+    (no waves)."""
+    mr, mi, chi, phi, th = start
+    return f"""Mn   MMN2   1  0  0.10000 0.20000 0.30000 {FOU_B:7.5f} 1.00000   1   0
+                  0.00    0.00    0.00    0.00    0.00
+          {mr:7.4f} {mi:7.4f} {chi:7.4f} {phi:7.3f} {th:7.3f}  0.000  0.00000
+           31.00    0.00    0.00   0.00   0.00   0.00   0.00
+O    O      0  0  0.40000 0.10000 0.80000 {FOU_B:7.5f} 1.00000   0   0
+                  0.00    0.00    0.00    0.00    0.00
+"""
+
+
+def helix_phase(code, jbt, symmetry):
+    """The helix case as one phase of type `jbt` (-10 or -15) with Hel 2:
+    the nuclear structure on the fundamentals, the helix on the satellites;
+    Mr comes back to the truth."""
+    helix_pattern(code + ".dat")
+    mr = HELIX[0]
+    pcr = crystal_control((0, 0, 0), symmetry, atoms=helix_atoms((1.6,) + HELIX[1:]),
+                          title=f"Synthetic helix in a phase of type {jbt}")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0",
+                      f"{jbt:4d}   0  -1   0   0         0.000  -1   0   1\n"
+                      "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                      "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000    1      0      0      0")
+    pcr = pcr.replace("   0.5000000   0.0000000   0.0000000", "   0.3333333   0.0000000   0.0000000")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, code + ".pcr"), "w") as fh:
+        fh.write(pcr)
+    status, screen = run(code)
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text(code + ".out")
+    v, s = refined(out, "Mr_Mn_ph1")
+    ref.check(abs(v - mr) < 2.5 * s and s < 0.1, f"{code}: Mr {v}({s}) against {mr}")
+    scale, s_scale = refined(out, "Scale_ph1_pat1")
+    ref.check(abs(scale - FOU_SCALE) < 2.5 * s_scale, f"{code}: scale {scale}({s_scale}) against {FOU_SCALE}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text(code + ".sum"))[-1])
+    ref.check(chi2 < 1.3, f"{code}: Chi2 {chi2} of a fit to the truth")
+    ref.check(" => Magnetic moment parameters, shifts, and standard deviations" in out and "Mr       dMr       sMr" in out,
+              f"{code}: the helix block of the .out")
+    FN, M2, Q = helix_pattern(None, v, lengths(out))
+    check_listed(out, scale, FN, M2, Q, "pm")
+    rerun_same(code, ["Scale_ph1_pat1", "Mr_Mn_ph1"])
+
+
+def crystal_helix():
+    helix_phase("crh", -10, CRYSTAL_SYMM)
+
+
+def modulated_helix():
+    symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
+    helix_phase("mdh", -15, symmetry)
+
+
+DOM_POP = 0.7  # population of the first domain; the second one turns the moments by w,u,v
+
+
+def swapped(R):
+    """The moment of the second domain (w,u,v: the fractional components
+    cycled) along the unit axis vectors."""
+    l = np.array(FOU_CELL[:3])
+    f = R / l
+    return l * np.array([f[2], f[0], f[1]])
+
+
+def modulated_domains():
+    """k = (1/2, 0, 0) Fourier coefficients of Mn in a modulated phase (type
+    15, no waves) with two magnetic domains: numpy sums both domains' magnetic
+    intensities by the populations; zdvk refines the moment and the first
+    population from 1/2, writes a scene file per domain and the atom file."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    _, (dM2, M2b, _) = fourier_intensities(swapped(FOU_R))
+    obs, _ = pattern([(dN, FN), (dM, DOM_POP * M2), (dM2, (1.0 - DOM_POP) * M2b)], FOU_SCALE, 89)
+    write_data("mdd.dat", obs)
+    symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
+    # The moments held at the truth: a mixture of two turned collinear moments
+    # is nearly a single moment in a powder.
+    pcr = crystal_control(tuple(FOU_R), symmetry, title="Synthetic magnetic domains of a modulated phase")
+    pcr = pcr.replace("           31.00   41.00   51.00   0.00   0.00   0.00   0.00", "            0.00    0.00    0.00   0.00   0.00   0.00   0.00")
+    pcr = pcr.replace("  10   0  -1   0   0         0.000   1   0   0\n", "  15   0  -1   0   0         0.000   1   0   1\n" +
+                      JDI_LINE.replace("      0      0      0\n", "      0      0      2\n"))
+    pcr = pcr.replace("MnO crystal and moments\n", "MnO crystal and moments\nCOMMANDS\nMAGDOM u,v,w,0.0 : 0.50 31.00\n"
+                      "MAGDOM w,u,v,0.0 : 0.50 0.00\nEND COMMANDS\n")
+    pcr = pcr.replace("       5    !Number of refined", "       3    !Number of refined")
+    with open(os.path.join(work, "mdd.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mdd")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
+    out = text("mdd.out")
+    names = list(dict.fromkeys(re.findall(r"Parameter number\s+\d+ : (\S+)", out)))
+    pop = [n for n in names if n.startswith("Pop_MagD_1")]
+    ref.check(names == ["Scale_ph1_pat1", "Bck_0_pat1"] + pop and pop, f"scale, background and one population refined: {names}")
+    if pop:
+        v, s = refined(out, pop[0])
+        ref.check(abs(v - DOM_POP) < 2.5 * s and s < 0.05, f"population {v}({s}) against {DOM_POP}")
+        # The listed intensities: the domains' F^2 weighted by the refined populations.
+        scale, _ = refined(out, "Scale_ph1_pat1")
+        b = lengths(out)
+        (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R, b)
+        _, (_, M2b, QMb) = fourier_intensities(swapped(FOU_R), b)
+        ref.check(np.allclose(QM, QMb), "one set of satellites for both domains")
+        check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]),
+                     np.concatenate([np.zeros_like(FN), v * M2 + (1.0 - v) * M2b]), np.concatenate([QN, QM]), "pm")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mdd.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    for d in (1, 2):
+        scene = text(f"mdd_ph1_dom{d}.ykvx").splitlines()
+        ref.check(scene[0] == f"!   FILE for Lumidor: Magnetic Domain #{d:2d}", f"first line of domain file {d}: {scene[0]!r}")
+        ref.check(any(l.startswith("MATOM") and " Mn" in " " + l for l in scene), f"the Mn of domain file {d}")
+    atm = text("mdd1.atm").splitlines()
+    ref.check(atm[3:6] == ["JBTV   1", "VECK   1", "Vk_1   0.50000  0.00000  0.00000     MAG           "],
+              f"vector lines of mdd1.atm: {atm[3:6]}")
+    ref.check(len(atm) == 6 + 8 and atm[6].split()[:2] == ["Mn", "MMN2"], f"the two Mn images of mdd1.atm: {atm[6:]}")
+    rerun_same("mdd", ["Scale_ph1_pat1"] + pop)
+
+
 # ---- Displacively modulated structure (type 15) -------------------------------
 MOD_K = np.array([1.0 / 3.0, 0.0, 0.0])
 MOD_R = np.array([0.30, 0.22, -0.25])  # wave amplitude of Mn along a, b, c (angstroms)
@@ -1091,7 +1263,8 @@ def modulated():
     obs, _ = pattern([(d, F) for d, F, _ in lists], FOU_SCALE, 67)
     write_data("mod.dat", obs)
     with open(os.path.join(work, "mod.pcr"), "w") as f:
-        f.write(modulated_control((0.20, 0.15, -0.15)))
+        f.write(modulated_control((0.20, 0.15, -0.15)).replace("  15   0  -1   0   0         0.000   1   0   0\n",
+                                                                 "  15   0  -1   0   0         0.000   1   0   1\n" + JDI_LINE))
     status, screen = run("mod")
     ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
     ref.check("cannot run" not in screen and "Not treated" not in screen, "no refusal")
@@ -1108,6 +1281,10 @@ def modulated():
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
     ref.check(" ==> DISPLACEMENT WAVES:" in text("mod.sum"), "the wave block of the summary")
+    # The atom file names the vector of the waves; no atom carries a moment.
+    atm = text("mod1.atm").splitlines()
+    ref.check(atm[3:] == ["JBTV   1", "VECK   1", "Vk_1   0.33333  0.00000  0.00000     DEP           "],
+              f"mod1.atm: {atm[3:]}")
     lists = modulated_lists(np.array(got), lengths(out))
     FN = np.concatenate([F for _, F, _ in lists])
     Q = np.concatenate([q for _, _, q in lists])
@@ -1133,6 +1310,13 @@ def bad_input():
         ("wave", modulated_control((0.2, 0.1, 0.1), dep=2),
          "Wave 1 of atom Mn names displacement set 2 and propagation vector 1 (the phase has 1 set(s) and 1 vector(s))",
          ("0.00000    2    1", 1)),
+        ("basis15", modulated_control((0.2, 0.1, 0.1)).replace("  15   0  -1   0   0", "  15   0  -2   0   0"),
+         "Basis functions (Isy -2) are not available for modulated phases: give magnetic matrices (Isy -1). Phase:  1",
+         ("   2   1   1   1   0", 1)),
+        # A crystal-and-magnetic moment line holds six coefficients.
+        ("basis10", crystal_basis_control(CRYSTAL_BASIS_SYMM.replace("   2   1   1   1   3\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0",
+                                                                     "   2   1   1   1   7\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0  0  0  0  0")),
+         "Too many basis functions (at most 6) in the crystal-and-magnetic phase  1", ("   2   1   1   1   7", 1)),
         ("waves", modulated_control((0.2, 0.1, 0.1), nki=7), "The modulated atom Mn has 7 displacement waves: 0 to 6 are allowed",
          ("Mn   MN     0  0", 1)),
     ]
@@ -1209,8 +1393,85 @@ def modes():
             v = [float(x) for x in m.groups()]
             ref.check(abs(v[4] - A * 6.0) < 2e-3 and abs(v[5] - s_A * 6.0) < 2e-3 and abs(v[6] - abs(A) * 6.0) < 2e-3
                       and abs(v[0]) < 1e-4 and abs(v[2]) < 1e-4, f"Fe moment {v} against Mz {A * 6.0}({s_A * 6.0})")
+        # The magnetic CIF of the mode phase is that of the Shubnikov case.
+        check_mcif("mmod1.mcif", A * 6.0)
     chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmod.sum"))[-1])
     ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    modes_displaced()
+
+
+MODE_DZ = 0.03  # displacement of O along c by its mode, cell fractions
+
+
+def close_with_sigma(text_value, value, sigma):
+    """A CIF number written value(sigma) equals value and sigma to its last digit."""
+    if "(" not in text_value or "." not in text_value:
+        return False
+    v, s = text_value.rstrip(")").split("(")
+    unit = 10.0 ** -len(v.split(".")[1])
+    return abs(float(v) - value) <= 0.5 * unit + 1e-6 and abs(int(s) * unit - sigma) <= 1.5 * unit
+
+
+def modes_sites(A, dz):
+    """The -6 structure: Fe with moment A c along c, O at z = 1/2 + dz; the
+    displaced O leaves the mirror of its site, so its images share the
+    undisplaced site's weight."""
+    fe = (np.zeros(3), 0.945, pt.Fe.ion[3], np.array([0.0, 0.0, A * MODE_C]))
+    o0 = unique_sites([(np.array([0.0, 0.0, 0.5]), 0.5805, None, np.zeros(3))], shub_ops())
+    o = unique_sites([(np.array([0.0, 0.0, 0.5 + dz]), 0.5805, None, np.zeros(3))], shub_ops())
+    w = len(o0) / len(o)
+    return unique_sites([fe], shub_ops()) + [(p, b * w, ion, m) for p, b, ion, m in o]
+
+
+def modes_displaced():
+    """Both modes refined (the displacive one moves O, the magnetic one gives
+    the Fe moment): the amplitudes come back; the magnetic CIF holds the
+    positions and moments built from the amplitudes with their deviations;
+    the new control file, mode blocks included, reruns to the same figures."""
+    a_true = SHUB_MZ / (MODE_C * SHUB_CELL[2])
+    d, FN, M2, Q = intensities(SHUB_CELL, modes_sites(a_true, MODE_DZ), [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    obs, _ = pattern([(d, FN + M2)], SHUB_SCALE, 43)
+    write_data("mmd.dat", obs)
+    pcr = modes_control(0.2).replace("      GM1_1              0.000000      0.000000",
+                                     "      GM1_1              0.015000     41.000000")
+    pcr = pcr.replace("       3    !Number of refined", "       4    !Number of refined")
+    with open(os.path.join(work, "mmd.pcr"), "w") as f:
+        f.write(pcr)
+    status, screen = run("mmd")
+    ref.check(status == 0, f"zdvk ended with status {status}: {screen[-2000:]}")
+    out = text("mmd.out")
+    amps = {}
+    for name in ("GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"):
+        hits = re.findall(r"Parameter number\s+\d+ : " + name + r"\s+(\S+?)\s*\( \+/-\s+(\S+)\s+\)", out)
+        if ref.check(hits, f"no refined value of {name} in the .out"):
+            amps[name] = (float(hits[-1][0]), float(hits[-1][1]))
+    if len(amps) < 2:
+        return
+    (dz, s_dz), (A, s_A) = amps["GM1_1_ph1_pat1"], amps["mGM1_1_ph1_pat1"]
+    ref.check(abs(dz - MODE_DZ) < 2.5 * s_dz and s_dz < 0.005, f"displacive amplitude {dz}({s_dz}) against {MODE_DZ}")
+    ref.check(abs(A - a_true) < 2.5 * s_A and s_A < 0.02, f"magnetic amplitude {A}({s_A}) against {a_true}")
+    chi2 = float(re.findall(r"Chi2:\s+([\d.]+)", text("mmd.sum"))[-1])
+    ref.check(chi2 < 1.3, f"Chi2 {chi2} of a fit to the truth")
+    scale, _ = refined(out, "Scale_ph1_pat1")
+    d, FN, M2, Q = intensities(SHUB_CELL, modes_sites(A, dz), [0, 0, 0], SHUB_B, LAMBDA / 2.0)
+    check_listed(out, scale, FN, M2, Q, "abs")
+    # The magnetic CIF: O at 1/2 + dz(s_dz), the Fe moment A c(s_A c).
+    import gemmi
+    path = os.path.join(work, "mmd1.mcif")
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of mmd1.mcif: {res.stderr[:300]}")
+    block = gemmi.cif.read(path).sole_block()
+    lab = list(block.find_values("_atom_site_label"))
+    z = block.find_values("_atom_site_fract_z")[lab.index("O")] if "O" in lab else "?"
+    ref.check(close_with_sigma(z, 0.5 + dz, s_dz), f"z of O in mmd1.mcif: {z} against {0.5 + dz}({s_dz})")
+    mlab = list(block.find_values("_atom_site_moment_label"))
+    mz = block.find_values("_atom_site_moment_crystalaxis_z")[mlab.index("Fe")] if "Fe" in mlab else "?"
+    ref.check(close_with_sigma(mz, A * SHUB_CELL[2] * MODE_C, s_A * SHUB_CELL[2] * MODE_C),
+              f"Fe moment along c in mmd1.mcif: {mz} against {A * 6.0}({s_A * 6.0})")
+    ref.check(os.path.exists(os.path.join(work, "mmd1.vesta")), "the VESTA file of the phase")
+    pcr2 = text("mmd.pcr")
+    ref.check("V_MODES" in pcr2 and "MA_MODES" in pcr2 and "  -6" in pcr2, "the mode phase written back")
+    rerun_same("mmd", ["Scale_ph1_pat1", "GM1_1_ph1_pat1", "mGM1_1_ph1_pat1"])
 
 
 def write_example(directory):
@@ -1229,5 +1490,6 @@ def write_example(directory):
 
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
-     "crystal_k0": crystal_k0, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
+     "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
+     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()

@@ -4,6 +4,7 @@
 // agree between descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -460,6 +461,66 @@ TEST_F(Crystal_Fourier, CentreAsOperatorCen2OrTimeReversed) {
   for (const auto& h : fund) check_derivatives(m, row(h[0], h[1], h[2], 0), ps, "time-reversed centre");
 }
 
+// Moments of a type-10 phase as coefficients of basis vectors (e_x, e_y, e_z
+// on the identity, the centre as Cen 2) and as a helix: the F^2 of the same
+// Fourier coefficients, and their derivatives.
+TEST_F(Crystal_Fourier, BasisVectorsAndHelicesOfType10) {
+  std::ifstream in(pcr_test::data_path("mag_crystal.pcr"));
+  const std::string base((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string block = "!Nsym Cen Laue MagMat\n   2   1   1   1\n!\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v,w,0.0\n";
+  const std::string header = "  10   0  -1   0   0         0.000   1   0   0";
+  ASSERT_NE(base.find(block), std::string::npos);
+  ASSERT_NE(base.find(header), std::string::npos);
+  auto params = m.Atom(1).Slots;
+  params.Par(9) = params.Par(10) = params.Par(11) = params.Par(12) = 0.0f;
+  const std::vector<std::array<int, 4>> mixed{{0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -3, 1}, {1, 1, 2, 0}, {2, 0, -1, 0}};
+  auto values = [&](const std::string& text) {
+    const std::string path = pcr_test::test_dir() + "variant.pcr";
+    std::ofstream(path) << text;
+    read(path);
+    m.Atom(1).Slots = params;
+    std::vector<float> v;
+    for (const auto& h : mixed) v.push_back(F2(row(h[0], h[1], h[2], h[3])));
+    return v;
+  };
+  const auto fourier = values(base);
+  std::string basis = base;
+  basis.replace(basis.find(block), block.size(),
+                "! Nsym   Cen  Laue Ireps N_Bas\n     1     2     1     1     3\n! Real(0)-Imaginary(1) indicator for Ci\n"
+                "  0  0  0\nSYMM x,y,z\nBASR  1 0 0  0 1 0  0 0 1\n");
+  basis.replace(basis.find(header), header.size(), "  10   0  -2   0   0         0.000   1   0   0");
+  const auto coefficients = values(basis);
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(m.Phase(1)));
+  ASSERT_EQ(m.Phase(1).N_Bas, 3);
+  for (std::size_t i = 0; i < mixed.size(); ++i)
+    EXPECT_NEAR(coefficients[i], fourier[i], 1e-5f * fourier[i] + 1e-7f) << "basis vectors, " << i;
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8}, n);
+  for (const auto& h : mixed) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 10, basis vectors");
+  // A helix on a vector not equivalent to -k against its Fourier coefficients.
+  values(base);
+  auto& ph = m.Phase(1);
+  ph.Kvec[0] = {0.3f, 0.1f, 0.0f};
+  auto& sl = m.Atom(1).Slots;
+  ph.Jbt = -10, ph.Hel = 2;
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f;
+  ASSERT_TRUE(SK::Helical_Moments(ph));
+  const auto mom = SK::Convert_Moments(m, 1);
+  std::vector<float> helix;
+  for (const auto& h : mixed) helix.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  n = 0;
+  ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, n);
+  for (int s : {8, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  ps.back().step = 1e-3f;
+  check_derivatives(m, row(1, -1, 1, 1), ps, "type -10, helix");
+  ph.Jbt = 10, ph.Hel = 0;
+  for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    const auto& h = mixed[i];
+    EXPECT_NEAR(F2(row(h[0], h[1], h[2], h[3])), helix[i], 1e-4f * helix[i] + 1e-7f) << "helix, " << i;
+  }
+}
+
 // A modulated phase (type 15): displacement waves on k1 = (1/3,0,0) (Mn two
 // waves, O one, with betas), a moment on k2 = (1/2,0,0).
 class Modulated : public ::testing::Test {
@@ -541,6 +602,70 @@ TEST_F(Modulated, DerivativesOfWavesPositionsAndMoments) {
 // partner of Cen 2 is the image at -(R r + t) displaced by D u with the wave
 // phase moved by -(kx + ky + kz): the operator -x,-y,-z written out with
 // D = 1 and that phase gives the same F^2.
+// Magnetic domains of a modulated phase turn the moments of the magnetic
+// satellites (the populations weight them; their derivatives against central
+// differences) and leave the fundamentals and the displacement satellites.
+TEST_F(Modulated, DomainsTurnTheMomentSatellites) {
+  auto& ph = m.Phase(1);
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {0, 1, 0, 1}, {0, 1, 1, 2}, {2, 1, -1, 2}};
+  std::vector<float> one;
+  for (const auto& h : hkl) one.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  auto& set = m.Mag_Domain_Set[0];
+  ph.Dom_Set = 1;
+  set.N_Dom = 2;
+  set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  set.Dom_Rot[1] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+  set.Dom_Pop[0] = {0.65f, 0.0f}, set.Dom_Pop[1] = {0.35f, 0.0f};
+  // Each domain alone: the second one's moments turned.
+  std::array<std::vector<float>, 2> alone;
+  for (int d = 0; d < 2; ++d) {
+    set.Dom_Pop[0][0] = d == 0 ? 1.0f : 0.0f, set.Dom_Pop[1][0] = d == 1 ? 1.0f : 0.0f;
+    for (const auto& h : hkl) alone[static_cast<std::size_t>(d)].push_back(F2(row(h[0], h[1], h[2], h[3])));
+  }
+  set.Dom_Pop[0] = {0.65f, 0.0f}, set.Dom_Pop[1] = {0.35f, 0.0f};
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    const float mixed = F2(row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3]));
+    EXPECT_NEAR(alone[0][i], one[i], 1e-6f * one[i]) << i;
+    if (hkl[i][3] != 2) {
+      EXPECT_NEAR(mixed, one[i], 1e-6f * one[i]) << "no moments on " << i;
+    } else {
+      EXPECT_GT(std::fabs(alone[1][i] - one[i]), 1e-3f * one[i]) << "the turned domain differs on " << i;
+      EXPECT_NEAR(mixed, 0.65f * alone[0][i] + 0.35f * alone[1][i], 1e-5f * mixed) << i;
+    }
+  }
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 6, 7, 8, 12}, n);
+  set.Dom_Pop_Num[0][0] = ++n;
+  ps.push_back({[&set]() -> float& { return set.Dom_Pop[0][0]; }, 1.0f, 1e-2f, [&set]() -> float& { return set.Dom_Pop[1][0]; }});
+  for (const auto& h : hkl) check_derivatives(m, row(h[0], h[1], h[2], h[3]), ps, "type 15, domains");
+}
+
+// A helix (Hel 2) on the moment vector of a modulated phase gives the F^2 of
+// its Fourier coefficients.
+TEST_F(Modulated, HelixIsItsFourierCoefficients) {
+  auto& ph = m.Phase(1);
+  auto& sl = m.Atom(1).Slots;
+  ph.Jbt = -15, ph.Hel = 2;
+  ph.Kvec[1] = {0.3f, 0.1f, 0.0f};  // the moment vector, not equivalent to -k
+  sl.Par(6) = 2.5f, sl.Par(7) = 1.5f, sl.Par(8) = 20.0f, sl.Par(9) = 35.0f, sl.Par(10) = 70.0f, sl.Par(11) = 0.0f;
+  ASSERT_TRUE(SK::Magnetic_Kernel_Available(ph));
+  const auto mom = SK::Convert_Moments(m, 1);
+  const std::vector<std::array<int, 4>> hkl{{0, 1, 1, 2}, {1, -1, 1, 2}, {2, 1, 0, 2}, {1, 0, 1, 2}, {0, 2, -1, 2}};
+  std::vector<float> helix;
+  for (const auto& h : hkl) helix.push_back(F2(row(h[0], h[1], h[2], h[3])));
+  int n = 0;
+  auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, n);
+  for (int s : {8, 9, 10}) ps[static_cast<std::size_t>(s - 1)].step = 0.5f;
+  ps.back().step = 1e-3f;
+  EXPECT_GE(std::count_if(helix.begin(), helix.end(), [](float v) { return v > 1e-3f; }), 3);
+  for (std::size_t i = 0; i < hkl.size(); ++i)
+    if (helix[i] > 1e-3f) check_derivatives(m, row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3]), ps, "type -15, helix");
+  ph.Jbt = 15, ph.Hel = 0;
+  for (int k = 0; k < 3; ++k) sl.Par(6 + k) = mom.Atom[0].R[k], sl.Par(9 + k) = mom.Atom[0].I[k];
+  for (std::size_t i = 0; i < hkl.size(); ++i)
+    EXPECT_NEAR(F2(row(hkl[i][0], hkl[i][1], hkl[i][2], hkl[i][3])), helix[i], 1e-4f * helix[i]) << i;
+}
+
 TEST_F(Modulated, LimitsAndCentre) {
   std::vector<float> with;
   const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {2, 1, -2, 1}, {0, 1, 1, 2}};
@@ -623,6 +748,13 @@ TEST(ValueOnly, EqualsTheValueWithDerivatives) {
          ASSERT_TRUE(SK::Reversed_Centre(ph));
        }, {{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 0}}},
       {"mag_modulated.pcr", 1, [](Control_File_Model&) {}, {{1, 1, 2, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}, {0, 1, 1, 2}}},
+      {"mag_modulated.pcr", 1, [](Control_File_Model& m) {
+         auto& set = m.Mag_Domain_Set[0];
+         m.Phase(1).Dom_Set = 1, set.N_Dom = 2;
+         set.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+         set.Dom_Rot[1] = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+         set.Dom_Pop[0][0] = 0.6f, set.Dom_Pop[1][0] = 0.4f;
+       }, {{1, 1, 2, 0}, {0, 1, 1, 2}, {2, 1, -1, 2}}},
   };
   for (const auto& c : cases) {
     Control_File_Model m;
