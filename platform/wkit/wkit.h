@@ -60,7 +60,11 @@ struct Message {
   // (columns and rows from 1); see grid_message_cell.
   int column = 0, row = 0;
   int focus_column = 0, focus_row = 0;
+  // Mouse messages: the keys and buttons held, as bits (MouseKeys).
+  int keys = 0;
 };
+// Bits of Message::keys.
+enum MouseKeys : int { KeyCtrl = 1, KeyShift = 2, HeldLeft = 4, HeldMiddle = 8, HeldRight = 16 };
 
 // ---- Kit start and error state
 struct KitOptions {
@@ -471,6 +475,7 @@ struct ScriptStep {
                        // text the box must show, text a wait step waits for
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1); resize to x1 by y1 pixels
   int column = 0, row = 0;               // cell of a grid
+  int keys = 0;                          // drag: Ctrl (1) and Shift (2) held
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
@@ -485,7 +490,7 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 
 // A script from text, one step a line ('#' starts a comment):
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
-//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
+//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
 //   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y
 // A field step gives a tab control the dialog number of its page, a tree
@@ -494,6 +499,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step
 // presses Escape or Return in the dialog.  A wheel step turns the wheel
 // NOTCHES (forward when positive) at (X, Y).
+// A drag step holds the left button unless BUTTON names another (1, 2, 3),
+// and the keys of KEYS (1 Ctrl, 2 Shift, 3 both) throughout.
 // A selector answer of several files separates them by '|'; the colour
 // chooser's answer is a selector step with the RGB number.
 // A box step with TEXT answers only a box whose title or text holds it.  A
