@@ -145,6 +145,11 @@ bool run_step(const ScriptStep& st, std::string& why) {
       return true;
     }
     case ScriptStep::Kind::Snapshot:
+      if (st.window == DialogWindow) {
+        if (save_loaded_dialog_picture(st.dialog, st.text)) return true;
+        why = "cannot save the snapshot " + st.text + ": " + error_text();
+        return false;
+      }
       if (!snapshot(st.window, st.text)) {
         why = "cannot save the snapshot " + st.text;
         return false;
@@ -360,8 +365,9 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
     } else if (k == "snapshot" && w.size() >= 3) {
       st.kind = K::Snapshot;
       if (w[1] == "modal") st.window = ModalWindow;
+      else if (w[1] == "dialog") st.window = DialogWindow, ok = w.size() >= 4 && to_int(w[2], st.dialog);
       else ok = to_int(w[1], st.window);
-      st.text = rest(2);
+      st.text = rest(st.window == DialogWindow ? 3 : 2);
     } else if (k == "close" && w.size() == 2) {
       st.kind = K::Close;
       ok = to_int(w[1], st.window);

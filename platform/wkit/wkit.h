@@ -479,6 +479,7 @@ struct ScriptStep {
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
+inline constexpr int DialogWindow = -2;  // snapshot of a loaded dialog (its number in `dialog`)
 inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
   ScriptStep s;
   s.kind = kind;
@@ -510,7 +511,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // drawn picture in that form, .txt the text of its editor, any other the
 // window as on screen as PNG.
 // "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
-// message box that is waiting for its scripted answer.
+// message box that is waiting for its scripted answer; "snapshot dialog N
+// FILE" (window DialogWindow) the loaded dialog N as it stands, as PNG.
 // "wait TEXT" holds the script until the text pane shows TEXT: the steps
 // after it run while the program computes (process_events).  Met when the
 // program waits for a message, it is passed; unmet then, the script fails.
@@ -557,6 +559,8 @@ bool save_window_picture(int handle, const std::string& path);
 // dialog laid out with its defaults, and the menu bar with every popup open
 // below it.
 bool save_dialog_picture(int resource, const std::string& path);
+// A loaded dialog as it stands (fields as filled, shown or not) to a PNG file.
+bool save_loaded_dialog_picture(int resource, const std::string& path);
 bool save_menu_picture(int resource, const std::string& path);
 std::vector<int> registered_menus();
 
