@@ -39,6 +39,19 @@ snapshot 2 $work/plane_a1.svg
 menu 40112
 snapshot 0 $shots/main_3d.png
 snapshot 2 $work/lattice.svg
+menu 40109
+menu 40109
+cell 1035 106 1 1 1
+cell 1046 106 1 1 0
+cell 1046 106 2 1 0
+cell 1046 106 3 1 0
+cell 1046 106 1 2 1
+cell 1046 106 2 2 1
+cell 1046 106 3 2 1
+snapshot dialog 106 $shots/dialog_106_cells.png
+snapshot 2 $work/lattice_cell.svg
+snapshot 2 $shots/lattice_one_cell.png
+button 1037 106
 drag 2 0.5 0.5 0.62 0.5
 snapshot 2 $work/turned.svg
 drag 2 0.5 0.5 0.62 0.5 1 2
@@ -59,6 +72,9 @@ grep -q "H= 2" "$work"/plane_a.svg || fail "the layer steps are not in the title
 grep -q "H= 1" "$work"/plane_a1.svg || fail "Down does not step back"
 [ "$(grep -c "<path" "$work"/plane_a.svg)" -gt "$(grep -c "<path" "$work"/plane_c.svg)" ] || fail "no net drawn"
 cmp -s "$work"/lattice.svg "$work"/turned.svg && fail "a drag does not turn the 3-D view"
+# Ranges 0..1 draw the twelve edges of one cell.
+segments() { grep "<path" "$1" | grep -o "M" | wc -l; }
+[ "$(( $(segments "$work"/lattice_cell.svg) - $(segments "$work"/lattice.svg) ))" -eq 12 ] || fail "one reciprocal cell is not twelve lines"
 grep -q "LastDirectory = $work" "$work"/.qmx/quel.set || fail "no settings file: $(cat "$work"/.qmx/quel.set)"
 
 # Electron-diffraction planes: 3-D points, the cell search listing, one plane
@@ -73,6 +89,7 @@ cell 1043 112 3 2 0
 snapshot 2 $work/ed_one_off.svg
 snapshot 2 $shots/ed_one_plane_off.png
 button 1066 112
+snapshot dialog 112 $shots/dialog_112_indexed.png
 snapshot 1 $work/ed_output.txt
 button 1037 112
 menu 40113"
@@ -135,7 +152,9 @@ field 1039 109 Q 9 9
 button 1 109
 box 1
 menu 40024
-field 1057 115 10
+field 1061 115 20
+snapshot dialog 115 $shots/dialog_115_beta.png
+snapshot 0 $shots/dynamic_beta.png
 button 2 115
 snapshot 0 $work/status.png
 menu 40021
