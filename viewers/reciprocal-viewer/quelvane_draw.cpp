@@ -241,6 +241,7 @@ void Fit_Plot_To_Window(Frame_State& F) {
 }
 
 void Draw_Plane(Frame_State& F) {
+  wkit::drawing_hold(true);  // the picture changes in one step
   clear_black();
   set_units(F);
   if (F.show_cell) draw_net(F);
@@ -258,6 +259,7 @@ void Draw_Plane(Frame_State& F) {
   }
   draw_title(F.title);
   set_units(F);
+  wkit::drawing_hold(false);
 }
 
 namespace {
@@ -337,14 +339,17 @@ void Draw_3D_View(Frame_State& F) {
     for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return P[static_cast<std::size_t>(a)][2] < P[static_cast<std::size_t>(b)][2]; });
     const float r = std::max(0.004f * F.plot_scale, 2.0f);
-    wkit::IGrFillPattern(wkit::FillCode::Solid, 3, wkit::HatchAngle::Horizontal);
+    std::vector<float> xs, ys;
+    std::vector<unsigned> colours;
     for (int i : order) {
       const auto& p = P[static_cast<std::size_t>(i)];
       if (p[4] < F.V.D_min || !F.V.Spot_On[static_cast<std::size_t>(i)]) continue;
       const int c = Intensity_Class(p[3], imin, imax, 20);
-      wkit::IGrColourN(F.intensity_colours[static_cast<std::size_t>(c - 1)]);
-      wkit::IGrCircle(px(F, p[0]), py(F, p[1]), r);
+      xs.push_back(px(F, p[0]));
+      ys.push_back(py(F, p[1]));
+      colours.push_back(F.intensity_colours[static_cast<std::size_t>(c - 1)]);
     }
+    wkit::filled_circles(xs, ys, r, colours);
   }
   wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
   for (int i = 0; i < std::max(1, F.V.N_Cells); ++i) {
