@@ -180,8 +180,10 @@ void set_units(const Frame_State& F) {
                  L[3] * F.plot_scale + my);
 }
 
+}  // namespace
+
 // A new picture: the record of the last one goes.
-void clear_black() {
+void Clear_To_Black() {
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrAreaClear();
   wkit::IGrColourN(0);
@@ -190,11 +192,13 @@ void clear_black() {
   wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
 }
 
+namespace {
+
 
 }  // namespace
 
 void Draw_Start_Screen() {
-  clear_black();
+  Clear_To_Black();
   wkit::IGrColour("Yellow");
   wkit::WGrTextFont(103, 1, 0.04f, 0.06f);
   wkit::WGrTextString(0.5f, 0.65f, "Reciprocal Lattice Visualizer", wkit::TextAlign::Centre);
@@ -242,7 +246,7 @@ void Fit_Plot_To_Window(Frame_State& F) {
 
 void Draw_Plane(Frame_State& F) {
   wkit::drawing_hold(true);  // the picture changes in one step
-  clear_black();
+  Clear_To_Black();
   set_units(F);
   if (F.show_cell) draw_net(F);
   draw_reflections(F);
@@ -327,7 +331,7 @@ void Update_Axes_Matrix(Frame_State& F) { F.axes_matrix = axes_times_frame(F, F.
 
 void Draw_3D_View(Frame_State& F) {
   wkit::drawing_hold(true);  // the picture changes in one step
-  clear_black();
+  Clear_To_Black();
   set_units(F);
   const auto& P = F.V.Spot_Xyz;
   const int n = std::min<int>(F.V.N_Spots, static_cast<int>(P.size()));

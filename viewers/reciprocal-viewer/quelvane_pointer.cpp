@@ -150,12 +150,7 @@ void Draw_Detector_Profile(Frame_State& F, const IVec3& hkl, int mode) {
   wkit::window_title(F.detail_window, title);
   wkit::WindowSelect(F.detail_window);
   wkit::drawing_hold(true);
-  wkit::IGrUnits(0, 0, 1, 1);
-  wkit::IGrAreaClear();
-  wkit::IGrColourN(0);
-  wkit::IGrFillPattern(wkit::FillCode::Solid, 1, wkit::HatchAngle::Horizontal);
-  wkit::IGrRectangle(0, 0, 1, 1);
-  wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
+  Clear_To_Black();
   std::vector<std::array<float, 3>> pts;
   Collect_Detector_Points(F, hkl, pts);
   if (pts.empty()) {

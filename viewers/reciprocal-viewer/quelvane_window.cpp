@@ -73,13 +73,7 @@ void Show_2D_Command(Frame_State& F) {
   F.view_2d = true, F.view_3d = false;
   Second_Toolbar(F, 30102);
   if (F.V.Ref_Obs.NRef > 0) F.show_observed = true;
-  Select_Window_Drawing(F);
-  Clear_Error(F);
-  Estimate_Plane_Reflections(F.V, F.V.Plane_Basis[0], F.V.Plane_Basis[1], F.V.D_min);
-  Show_Messages(F);
-  if (F.V.Viewer_Error == -1) return;
-  Fit_Plot_To_Window(F);
-  Draw_Plane(F);
+  Recompute_Plane(F);
 }
 
 void Show_3D_Command(Frame_State& F) {
@@ -103,13 +97,7 @@ void View_Axis_Command(Frame_State& F, int axis) {
   if (!F.view_2d || F.view_axis == axis) return;
   F.V.Plane_Basis = kBasis[static_cast<std::size_t>(axis - 1)];
   F.view_axis = axis;
-  Clear_Error(F);
-  Estimate_Plane_Reflections(F.V, F.V.Plane_Basis[0], F.V.Plane_Basis[1], F.V.D_min);
-  Show_Messages(F);
-  if (F.V.Viewer_Error == -1) return;
-  Select_Window_Drawing(F);
-  Fit_Plot_To_Window(F);
-  Draw_Plane(F);
+  Recompute_Plane(F);
 }
 
 void View_Zone_Command(Frame_State& F) {
@@ -200,15 +188,8 @@ void Settings_Dialog_Command(Frame_State& F, int id) {
       const float old = F.V.D_min;
       Resolution_Circles_Dialog(F);
       if (!F.view_2d) return;
-      if (std::fabs(F.V.D_min - old) > 0.01f) {
-        Clear_Error(F);
-        Estimate_Plane_Reflections(F.V, F.V.Plane_Basis[0], F.V.Plane_Basis[1], F.V.D_min);
-        Show_Messages(F);
-        if (F.V.Viewer_Error == -1) return;
-        Select_Window_Drawing(F);
-        Fit_Plot_To_Window(F);
-      }
-      Redraw_View(F);
+      if (std::fabs(F.V.D_min - old) > 0.01f) Recompute_Plane(F);
+      else Redraw_View(F);
       return;
     }
     case Cmd_Cells:

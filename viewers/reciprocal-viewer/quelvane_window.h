@@ -91,6 +91,7 @@ void Register_Tables();
 // Drawing (kit calls on the plot pane).
 void Select_Window_Drawing(Frame_State& F);
 void Draw_Start_Screen();
+void Clear_To_Black();  // a new picture of the selected window in black
 void Fit_Plot_To_Window(Frame_State& F);
 void Draw_Plane(Frame_State& F);
 void Draw_3D_View(Frame_State& F);

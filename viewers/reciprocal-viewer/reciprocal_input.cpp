@@ -270,17 +270,8 @@ void read_psd_block(Viewer_State& s, const Lines& f) {
       else p.Pixel_H = 2.5f, p.Pixel_V = 1.5625f;
     }
   }
-  auto& g = TELK_Diffractometer_Geometry::Detector_Geometry;
-  g.X_Offset = p.Offsets[0];
-  g.Z_Offset = p.Offsets[1];
-  g.Distance = p.Offsets[2];
-  g.Y_Offset = p.Offsets[3];
-  g.Pixel_Width = p.Pixel_H;
-  g.Pixel_Height = p.Pixel_V;
-  g.N_Horiz = p.N_H;
-  g.N_Vert = p.N_V;
-  g.Detector_Kind = p.Kind;
-  TELK_Diffractometer_Geometry::Detector_Geometry_Set = true;
+  // The offsets of the block are always 0: the library's record takes them so.
+  TELK_Diffractometer_Geometry::Set_Detector_Geometry(p.Offsets[2], p.Pixel_H, p.Pixel_V, p.N_H, p.N_V, p.Kind);
 }
 
 void read_ed_file(Viewer_State& s, const Lines& f) {

@@ -225,7 +225,9 @@ TEST_F(QuelvaneFrame, ProfileDragTurnsAzimuthAndClampsElevation) {
   for (int i = 1; i <= 15; ++i) {
     m.x = 0.5f - 0.01f * i, m.y = 0.5f + 0.01f * i;  // left and up
     quelvane::Mouse_Move(F, m);
-    if (i == 2) EXPECT_FLOAT_EQ(F.detail_azimuth, -4.0f);
+    if (i == 2) {
+      EXPECT_FLOAT_EQ(F.detail_azimuth, -4.0f);
+    }
   }
   EXPECT_FLOAT_EQ(F.detail_elevation, 45.0f);
   for (int i = 1; i <= 40; ++i) m.y -= 0.01f, quelvane::Mouse_Move(F, m);
