@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cp "$data"/p21c.tkr "$data"/ortho_ed.tkr "$data"/ortho_ed.eld "$data"/cubic_spots.tkr "$data"/spots.txt "$work"/
-export QT_QPA_PLATFORM=offscreen HOME=$work
+export QT_QPA_PLATFORM=offscreen HOME=$work ZANDROVI=$(cd "$data"/../../../../suite && pwd)
 shots=${QUELVANE_SHOTS:-$work}
 mkdir -p "$shots"
 run() {  # name, script text; the program starts in the work folder
