@@ -34,6 +34,7 @@ void Second_Toolbar(Frame_State& F, int resource) {
   F.second_toolbar = resource;
   if (resource) wkit::toolbar_in_new_row(resource, 0);
   wkit::clear_error();
+  wkit::process_events();  // the panes take their new sizes before the plot is fitted
 }
 
 std::string fixed(float v, int width, int decimals) {
