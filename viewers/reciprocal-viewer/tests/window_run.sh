@@ -185,13 +185,21 @@ grep -q "<svg" "$work"/p21c.svg || fail "no SVG for the metafile export"
 head -c 4 "$work"/printed.pdf | grep -q "%PDF" || fail "no printed PDF"
 grep -q "spgr P 21/c" "$work"/edited.txt || fail "the editor does not hold the input file"
 
-# A bad file: its box, the view commands still disabled.
+# A bad file: its box, the file shown before kept; without a file the views are disabled.
 printf 'cell 5 5 5 90 90 90\nspgr P 1\nD_MIN 0\n' > "$work"/bad.tkr
 run bad "menu 40007
+selector $work/p21c.tkr
+menu 40007
 selector $work/bad.tkr
 box 1 The value of D_MIN must be positive
-snapshot 2 $shots/bad_file.png
+snapshot 2 $work/kept.svg
+menu 40112
+menu 40007
+selector $work/bad.tkr
+box 1 The value of D_MIN must be positive
+snapshot 2 $shots/bad_file_kept_3d.png
 menu 40113"
+grep -q "L= 0" "$work"/kept.svg || fail "a failed Open does not keep the file shown"
 printf 'menu 40112\n' > "$work"/disabled.txt
 (cd "$work" && QUELVANE_SCRIPT=$work/disabled.txt "$quelvane" > "$work"/disabled.out 2>&1) && fail "3-D view enabled without a file"
 grep -q "disabled" "$work"/disabled.out || fail "the 3-D item is not disabled: $(cat "$work"/disabled.out)"
