@@ -203,4 +203,9 @@ grep -q "L= 0" "$work"/kept.svg || fail "a failed Open does not keep the file sh
 printf 'menu 40112\n' > "$work"/disabled.txt
 (cd "$work" && QUELVANE_SCRIPT=$work/disabled.txt "$quelvane" > "$work"/disabled.out 2>&1) && fail "3-D view enabled without a file"
 grep -q "disabled" "$work"/disabled.out || fail "the 3-D item is not disabled: $(cat "$work"/disabled.out)"
+# The folder of the command-line argument wins over the saved one; nothing is opened.
+mkdir -p "$work"/sub
+printf 'snapshot 0 %s\nmenu 40113\n' "$work/cmdline.png" > "$work"/cmdline.txt
+(cd "$work" && QUELVANE_SCRIPT=$work/cmdline.txt "$quelvane" "$work"/sub/never.tkr > "$work"/cmdline.out 2>&1) || fail "command line run: $(cat "$work"/cmdline.out)"
+grep -q "LastDirectory = $work/sub\$" "$work"/.qmx/quel.set || fail "the argument's folder is not current: $(cat "$work"/.qmx/quel.set)"
 echo "quelvane window runs passed"
