@@ -406,6 +406,13 @@ void Show_HKL_Status(const IVec3& h) {
 
 // ---- Open and Close
 
+// The modeless dialogs show the data of the file they were opened with.
+static void Unload_Modeless_Dialogs(Frame_State& F) {
+  for (int d : {106, 112, 115}) wkit::WDialogUnload(d);
+  wkit::clear_error();
+  F.dynamic_dialog_open = F.cell_dialog_open = F.ed_dialog_open = false;
+}
+
 bool Open_File(Frame_State& F, const std::string& name) {
   F.input_file_name = name;
   // The file is read into a fresh state; a failed Open keeps the file shown.
@@ -421,6 +428,7 @@ bool Open_File(Frame_State& F, const std::string& name) {
     Show_Messages(F);
     return false;
   }
+  Unload_Modeless_Dialogs(F);
   Reset_Viewer_State(F);
   F.V = std::move(next);
   F.input_file_name = name;
@@ -466,9 +474,7 @@ void Close_File_Command(Frame_State& F) {
   F.export_base_name.clear();
   Second_Toolbar(F, 0);
   for (int p : {2, 4, 6}) wkit::status_bar_text(0, p, " ");
-  for (int d : {106, 112, 115}) wkit::WDialogUnload(d);
-  wkit::clear_error();
-  F.dynamic_dialog_open = false;
+  Unload_Modeless_Dialogs(F);
   Select_Window_Drawing(F);
   Reset_Viewer_State(F);
   Sync_Menus(F);
