@@ -179,7 +179,11 @@ menu 40107
 selector $work/printed.pdf
 menu 40115
 snapshot 3 $work/edited.txt
+menu 40018
+selector $work/spots.txt
+snapshot 4 $work/edited_any.txt
 menu 40113"
+grep -q "2.00 1.00 0.06 999.0" "$work"/edited_any.txt || fail "the editor does not hold the file chosen"
 head -c 4 "$work"/p21c.ps | grep -q "%!" || fail "no PostScript export"
 grep -q "<svg" "$work"/p21c.svg || fail "no SVG for the metafile export"
 head -c 4 "$work"/printed.pdf | grep -q "%PDF" || fail "no printed PDF"
