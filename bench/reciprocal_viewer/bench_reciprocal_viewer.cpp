@@ -8,22 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/reciprocal_viewer/best_ms.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
-
-namespace {
-
-template <class F>
-double best_ms(int n, F f) {
-  double best = 1e30;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -50,6 +50,12 @@ def main():
                                                               8 * math.pi ** 2 * s.u_iso))
         out = json.loads(subprocess.run([bench, tkr, "1" if check else "5"], capture_output=True, text=True,
                                         check=True).stdout)
+        # The window's frames, when the frame benchmark is built beside this one.
+        frames_bin = os.path.join(os.path.dirname(bench), "bench_quelvane_frames")
+        frames = None
+        if not check and os.path.exists(frames_bin):
+            frames = json.loads(subprocess.run([frames_bin, tkr, "5"], capture_output=True, text=True,
+                                               check=True).stdout.strip().splitlines()[-1])
     sym = crystal.symmetry(unit_cell=(c.a, c.b, c.c, c.alpha, c.beta, c.gamma), space_group_symbol="P 1 21/c 1")
     sc = flex.xray_scatterer([xray.scatterer(label=s.label, site=s.fract.tolist(), u=s.u_iso,
                                              scattering_type=s.type_symbol) for s in st.sites])
@@ -72,6 +78,10 @@ def main():
     print(f"  quelvane  {out['open_ms']:9.1f} ms")
     print(f"  cctbx     {t:9.1f} ms (build_set, direct structure factors, expand_to_p1)")
     print(f"3-D drag step over {out['spots']} points (turn and depth sort): {out['drag_ms']:.2f} ms")
+    if frames:
+        print(f"Frames offscreen (a 60 Hz frame is 16 ms): 2-D redraw of c* with {frames['observed']} observed "
+              f"intensities {frames['plane_ms']:.1f} ms; 3-D drag step drawn, {frames['points']} points "
+              f"{frames['drag_frame_ms']:.1f} ms")
     return 0
 
 

@@ -289,8 +289,13 @@ bool to_pixels(const Surface& s, const std::vector<QPointF>& units, std::vector<
 bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb) {
   const Surface s = target("fill_polygons");
   if (!s) return false;
-  QPainterPath path;
-  path.setFillRule(Qt::WindingFill);
+  // Each polygon filled on its own: the same union as one path, much faster
+  // for many small shapes.
+  QPainter p(s.image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (!s.clip.isNull()) p.setClipRect(s.clip);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(rgb));
   std::vector<QPointF> px;
   for (const std::vector<QPointF>& poly : polygons) {
     if (poly.size() < 3 || !to_pixels(s, poly, px)) continue;
@@ -299,13 +304,8 @@ bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned r
     rec.filled = true;
     rec.width = 0;  // no outline of its own
     rec.points = px;
-    path.addPolygon(QPolygonF(QList<QPointF>(px.begin(), px.end())));
-    path.closeSubpath();
+    p.drawPolygon(px.data(), int(px.size()), Qt::WindingFill);
   }
-  QPainter p(s.image);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  if (!s.clip.isNull()) p.setClipRect(s.clip);
-  p.fillPath(path, colour(rgb));
   p.end();
   show(s);
   return true;

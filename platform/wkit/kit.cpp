@@ -27,6 +27,7 @@
 
 #include "platform/os.h"
 #include "platform/wkit/kit_state.h"
+#include "platform/wkit/mouse_keys.h"
 
 namespace wkit {
 namespace detail {
@@ -134,6 +135,7 @@ class EventFilter : public QObject {
              : t == QEvent::MouseButtonRelease ? MessageKind::ButtonUp
                                                : MessageKind::MouseMove;
     if (m.kind != MessageKind::MouseMove) m.value1 = mouse_button(me->button());
+    m.keys = mouse_key_bits(me->modifiers(), me->buttons());
     pixels_to_units(m.window, me->position().x(), me->position().y(), m.x, m.y);
     push(m);
     return false;

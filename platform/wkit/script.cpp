@@ -16,6 +16,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
 #include "platform/wkit/kit_state.h"
+#include "platform/wkit/mouse_keys.h"
 
 namespace wkit {
 namespace detail {
@@ -37,8 +38,8 @@ QPointF pixel(int handle, float gx, float gy) {
 }
 
 void send_mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
-                Qt::MouseButtons held) {
-  QMouseEvent ev(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+                Qt::MouseButtons held, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent ev(type, at, w->mapToGlobal(at), button, held, keys);
   QCoreApplication::sendEvent(w, &ev);
 }
 
@@ -83,13 +84,14 @@ bool run_mouse(const ScriptStep& st, std::string& why) {
   QWidget* c = w->canvas;
   const Qt::MouseButton b = qt_button(st.id);
   const QPointF from = pixel(st.window, st.x1, st.y1);
-  send_mouse(c, QEvent::MouseButtonPress, from, b, b);
+  const Qt::KeyboardModifiers keys = key_modifiers(st.keys);
+  send_mouse(c, QEvent::MouseButtonPress, from, b, b, keys);
   if (st.kind == ScriptStep::Kind::Drag) {
     const QPointF to = pixel(st.window, st.x2, st.y2);
     const int steps = 4;
     for (int i = 1; i <= steps; ++i)
-      send_mouse(c, QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, b);
-    send_mouse(c, QEvent::MouseButtonRelease, to, b, Qt::NoButton);
+      send_mouse(c, QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, b, keys);
+    send_mouse(c, QEvent::MouseButtonRelease, to, b, Qt::NoButton, keys);
   } else {
     send_mouse(c, QEvent::MouseButtonRelease, from, b, Qt::NoButton);
   }
@@ -143,6 +145,11 @@ bool run_step(const ScriptStep& st, std::string& why) {
       return true;
     }
     case ScriptStep::Kind::Snapshot:
+      if (st.window == DialogWindow) {
+        if (save_loaded_dialog_picture(st.dialog, st.text)) return true;
+        why = "cannot save the snapshot " + st.text + ": " + error_text();
+        return false;
+      }
       if (!snapshot(st.window, st.text)) {
         why = "cannot save the snapshot " + st.text;
         return false;
@@ -347,19 +354,21 @@ bool parse_script(const std::string& text, Script& script, std::string& why) {
     } else if (k == "selector") {
       st.kind = K::Selector;
       st.text = rest(1);
-    } else if (k == "drag" && w.size() == 6) {
+    } else if (k == "drag" && w.size() >= 6 && w.size() <= 8) {
       st.kind = K::Drag;
       st.id = 1;
       ok = to_int(w[1], st.window) && to_float(w[2], st.x1) && to_float(w[3], st.y1) && to_float(w[4], st.x2) &&
-           to_float(w[5], st.y2);
+           to_float(w[5], st.y2) && (w.size() < 7 || (to_int(w[6], st.id) && st.id >= 1 && st.id <= 3)) &&
+           (w.size() < 8 || (to_int(w[7], st.keys) && st.keys >= 0 && st.keys <= 3));
     } else if (k == "click" && w.size() == 5) {
       st.kind = K::Click;
       ok = to_int(w[1], st.window) && to_int(w[2], st.id) && to_float(w[3], st.x1) && to_float(w[4], st.y1);
     } else if (k == "snapshot" && w.size() >= 3) {
       st.kind = K::Snapshot;
       if (w[1] == "modal") st.window = ModalWindow;
+      else if (w[1] == "dialog") st.window = DialogWindow, ok = w.size() >= 4 && to_int(w[2], st.dialog);
       else ok = to_int(w[1], st.window);
-      st.text = rest(2);
+      st.text = rest(st.window == DialogWindow ? 3 : 2);
     } else if (k == "close" && w.size() == 2) {
       st.kind = K::Close;
       ok = to_int(w[1], st.window);

@@ -60,7 +60,11 @@ struct Message {
   // (columns and rows from 1); see grid_message_cell.
   int column = 0, row = 0;
   int focus_column = 0, focus_row = 0;
+  // Mouse messages: the keys and buttons held, as bits (MouseKeys).
+  int keys = 0;
 };
+// Bits of Message::keys.
+enum MouseKeys : int { KeyCtrl = 1, KeyShift = 2, HeldLeft = 4, HeldMiddle = 8, HeldRight = 16 };
 
 // ---- Kit start and error state
 struct KitOptions {
@@ -476,9 +480,11 @@ struct ScriptStep {
                        // text the box must show, text a wait step waits for
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // drag from, to; click at (x1, y1); resize to x1 by y1 pixels
   int column = 0, row = 0;               // cell of a grid
+  int keys = 0;                          // drag: Ctrl (1) and Shift (2) held
 };
 using Script = std::vector<ScriptStep>;
 inline constexpr int ModalWindow = -1;
+inline constexpr int DialogWindow = -2;  // snapshot of a loaded dialog (its number in `dialog`)
 inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0, std::string text = {}) {
   ScriptStep s;
   s.kind = kind;
@@ -490,7 +496,7 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 
 // A script from text, one step a line ('#' starts a comment):
 //   menu ID | button ID DIALOG | field ID DIALOG TEXT | box ANSWER [TEXT] |
-//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 | click WINDOW BUTTON X Y |
+//   selector [PATH] | drag WINDOW X1 Y1 X2 Y2 [BUTTON [KEYS]] | click WINDOW BUTTON X Y |
 //   snapshot WINDOW FILE | close WINDOW | wait TEXT | resize WINDOW WIDTH HEIGHT |
 //   cell GRID DIALOG COLUMN ROW TEXT | key DIALOG NAME | wheel WINDOW NOTCHES X Y
 // A field step gives a tab control the dialog number of its page, a tree
@@ -499,6 +505,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // cell (0 or 1 in a check-box cell, the entry in an option cell).  A key step
 // presses Escape, Return or F1 in the dialog.  A wheel step turns the wheel
 // NOTCHES (forward when positive) at (X, Y).
+// A drag step holds the left button unless BUTTON names another (1, 2, 3),
+// and the keys of KEYS (1 Ctrl, 2 Shift, 3 both) throughout.
 // A selector answer of several files separates them by '|'; the colour
 // chooser's answer is a selector step with the RGB number.
 // A box step with TEXT answers only a box whose title or text holds it.  A
@@ -508,7 +516,8 @@ inline ScriptStep script_step(ScriptStep::Kind kind, int id = 0, int dialog = 0,
 // drawn picture in that form, .txt the text of its editor, any other the
 // window as on screen as PNG.
 // "snapshot modal FILE" (window ModalWindow) photographs the modal dialog or
-// message box that is waiting for its scripted answer.
+// message box that is waiting for its scripted answer; "snapshot dialog N
+// FILE" (window DialogWindow) the loaded dialog N as it stands, as PNG.
 // "wait TEXT" holds the script until the text pane shows TEXT: the steps
 // after it run while the program computes (process_events).  Met when the
 // program waits for a message, it is passed; unmet then, the script fails.
@@ -555,6 +564,8 @@ bool save_window_picture(int handle, const std::string& path);
 // dialog laid out with its defaults, and the menu bar with every popup open
 // below it.
 bool save_dialog_picture(int resource, const std::string& path);
+// A loaded dialog as it stands (fields as filled, shown or not) to a PNG file.
+bool save_loaded_dialog_picture(int resource, const std::string& path);
 bool save_menu_picture(int resource, const std::string& path);
 std::vector<int> registered_menus();
 

@@ -117,6 +117,10 @@ struct ToolbarTable {
   int size = 24;  // button images in pixels: 24 or 32
   std::vector<ToolbarButton> buttons;
 };
+// A button sending `id`, with the image <image_folder><id>.png when that file
+// exists (the folder ends in its separator), else its tip written on it.
+ToolbarButton toolbar_button(int id, const std::string& tooltip, bool checkable, const std::string& image_folder);
+ToolbarButton toolbar_separator();
 bool validate_toolbar(const ToolbarTable& table, std::string& why);
 bool register_toolbars(const std::vector<ToolbarTable>& tables);
 std::vector<int> registered_toolbars();

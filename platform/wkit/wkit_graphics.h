@@ -48,6 +48,10 @@ bool IGrCircle(float x, float y, float r);
 // Arrow from (x1, y1) to the head at (x2, y2); the head's length is `head`
 // of the drawing area's diagonal.  Style 1 open head, 2 filled head.
 bool IGrArrow(float x1, float y1, float x2, float y2, int style = 1, float head = 0.015f);
+// Filled circles of radius r (x units, round in pixels), circle i in colour
+// rgb[i], drawn in order so later ones cover earlier ones; a centre that is
+// not a number drops its circle.  The current colour is not changed.
+bool filled_circles(const std::vector<float>& x, const std::vector<float>& y, float r, const std::vector<unsigned>& rgb);
 
 // Marker symbols by the programs' codes: 0 dot, 1 plus, 221 open square,
 // 222 open circle, 223 open triangle, 224 cross, 225 filled square, 226

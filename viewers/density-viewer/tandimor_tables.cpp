@@ -113,15 +113,9 @@ void Register_Viewer_Tables() {
   // button without one shows its tip.
   const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/tandimor/";
   auto b = [&images](int id, const std::string& tip, bool checkable = false) {
-    wkit::ToolbarButton t;
-    t.id = id;
-    t.tooltip = tip;
-    t.checkable = checkable;
-    if (platform::file_exists(images + std::to_string(id) + ".png")) t.image = images + std::to_string(id) + ".png";
-    return t;
+    return wkit::toolbar_button(id, tip, checkable, images);
   };
-  wkit::ToolbarButton sep;
-  sep.separator = true;
+  const wkit::ToolbarButton sep = wkit::toolbar_separator();
   wkit::register_toolbars(
       {{30101,
         24,

@@ -88,7 +88,7 @@ void draw_absences(const Frame_State& F) {
 void draw_circles(const Frame_State& F) {
   if (F.V.Ref_Est.NRef <= 0) return;  // no reflection gives no radius
   for (const auto& c : F.circles) {
-    if (c.d < F.V.D_min) continue;
+    if (c.d >= 0.0f && c.d < F.V.D_min) continue;
     int best = 0;
     float diff = 10000.0f;
     for (int i = 0; i < F.V.Ref_Est.NRef; ++i) {
@@ -139,20 +139,28 @@ void draw_intensities(Frame_State& F) {
 
 void draw_axis_icon(const Frame_State& F) {
   static const char* kLabels[3] = {"a*", "b*", "c*"};
-  int i1 = 0, i2 = 1;
-  if (F.view_axis == 1) i1 = 1, i2 = 2;
-  else if (F.view_axis == 2) i1 = 2, i2 = 0;
+  std::string l1 = kLabels[0], l2 = kLabels[1];
+  if (F.view_axis == 1) l1 = kLabels[1], l2 = kLabels[2];
+  else if (F.view_axis == 2) l1 = kLabels[2], l2 = kLabels[0];
   const auto& g = F.V.Cells[0].GR;
   const Vec3 u1 = F.V.Plane_Basis[0], u2 = F.V.Plane_Basis[1];
-  const float c = MG::Scalar_R(u1, u2, g) / (MG::Norm_R(u1, g) * MG::Norm_R(u2, g));
+  if (F.view_axis == 4) {
+    auto text = [](const IVec3& v) {
+      return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
+    };
+    l1 = text(F.zone_basis1), l2 = text(F.zone_basis2);
+  }
+  const float n1 = MG::Norm_R(u1, g), n2 = MG::Norm_R(u2, g);
+  const float c = n1 > 0 && n2 > 0 ? MG::Scalar_R(u1, u2, g) / (n1 * n2) : 0.0f;
   const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
   wkit::IGrUnits(0, 0, 1, 1);
   wkit::IGrColour("White");
   wkit::WGrTextFont(101, 3, 0.008f, 0.02f);
   wkit::IGrArrow(0.02f, 0.02f, 0.08f, 0.02f, 1, 0.015f);
-  wkit::WGrTextString(0.09f, 0.02f, kLabels[i1]);
+  wkit::WGrTextString(0.09f, 0.02f, l1);
   wkit::IGrArrow(0.02f, 0.02f, 0.02f + 0.08f * c, 0.02f + 0.08f * s, 1, 0.015f);
-  wkit::WGrTextString(0.03f + 0.08f * c, 0.02f + 0.08f * s, kLabels[i2]);
+  wkit::WGrTextString(0.03f + 0.08f * c, 0.02f + 0.08f * s, l2);
+  wkit::WGrTextFont(101, 0, 0.013333f, 0.033333f);
 }
 
 void draw_title(const std::string& title) {
@@ -172,20 +180,25 @@ void set_units(const Frame_State& F) {
                  L[3] * F.plot_scale + my);
 }
 
-void clear_black() {
+}  // namespace
+
+// A new picture: the record of the last one goes.
+void Clear_To_Black() {
   wkit::IGrUnits(0, 0, 1, 1);
+  wkit::IGrAreaClear();
   wkit::IGrColourN(0);
   wkit::IGrFillPattern(wkit::FillCode::Solid, 1, wkit::HatchAngle::Horizontal);
   wkit::IGrRectangle(0, 0, 1, 1);
   wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
 }
 
-Vec3 mul(const Mat3& m, const Vec3& v) { return TELK_Math_3D::mat_vec(m, v); }
+namespace {
+
 
 }  // namespace
 
 void Draw_Start_Screen() {
-  clear_black();
+  Clear_To_Black();
   wkit::IGrColour("Yellow");
   wkit::WGrTextFont(103, 1, 0.04f, 0.06f);
   wkit::WGrTextString(0.5f, 0.65f, "Reciprocal Lattice Visualizer", wkit::TextAlign::Centre);
@@ -206,9 +219,19 @@ void Fit_Plot_To_Window(Frame_State& F) {
   if (F.view_2d) {
     for (int i = 0; i < F.V.Ref_Est.NRef; ++i) take(F.V.Plane_Xyz[static_cast<std::size_t>(i)][0], F.V.Plane_Xyz[static_cast<std::size_t>(i)][1]);
   } else if (F.view_3d) {
-    const float r = 1.0f / F.V.D_min;
-    take(-r, -r);
-    take(r, r);
+    if (F.V.Elec_Mode) {
+      const float r = 1.0f / F.V.D_min;
+      take(-r, -r);
+      take(r, r);
+    } else {
+      for (int i = 0; i < F.V.N_Spots; ++i) take(F.V.Spot_Xyz[static_cast<std::size_t>(i)][0], F.V.Spot_Xyz[static_cast<std::size_t>(i)][1]);
+      // Symmetric about the origin.
+      for (int a : {0, 2}) {
+        if (L[a] > L[a + 1]) continue;
+        if (std::fabs(L[a]) >= std::fabs(L[a + 1])) L[a + 1] = -L[a];
+        else L[a] = -L[a + 1];
+      }
+    }
   } else {
     L = F.limits;
   }
@@ -222,7 +245,8 @@ void Fit_Plot_To_Window(Frame_State& F) {
 }
 
 void Draw_Plane(Frame_State& F) {
-  clear_black();
+  wkit::drawing_hold(true);  // the picture changes in one step
+  Clear_To_Black();
   set_units(F);
   if (F.show_cell) draw_net(F);
   draw_reflections(F);
@@ -233,53 +257,122 @@ void Draw_Plane(Frame_State& F) {
   if (F.view_axis >= 1 && F.view_axis <= 3) {
     static const char* kName[3] = {"H= ", "K= ", "L= "};
     F.title = kName[F.view_axis - 1] + std::to_string(F.layer[static_cast<std::size_t>(F.view_axis - 1)]);
+  } else if (F.view_axis == 4) {
+    F.title = "View [uvw]= " + std::to_string(F.zone_uvw[0]) + " " + std::to_string(F.zone_uvw[1]) + " " +
+              std::to_string(F.zone_uvw[2]);
   }
   draw_title(F.title);
   set_units(F);
+  wkit::drawing_hold(false);
 }
 
-void Draw_3D(Frame_State& F) {
-  clear_black();
-  set_units(F);
-  struct P {
-    Vec3 x;
-    unsigned colour;
-    float r;
-  };
-  std::vector<P> pts;
-  const Mat3& R = F.V.View_Rot;
-  if (F.V.Have_Spots) {
-    for (int i = 0; i < F.V.N_Spots; ++i) {
-      if (!F.V.Spot_On[static_cast<std::size_t>(i)]) continue;
-      const auto& s = F.V.Spot_Xyz[static_cast<std::size_t>(i)];
-      pts.push_back({mul(R, {s[0], s[1], s[2]}), 65535u, 2.5f});
-    }
-  } else {
-    for (int i = 0; i < F.V.Ref_Est.NRef; ++i) pts.push_back({mul(R, F.V.Plane_Xyz[static_cast<std::size_t>(i)]), 16777215u, 1.5f});
-  }
-  // Far points first, so near ones cover them; depth shades the colour.
-  std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x[2] < b.x[2]; });
-  const float rmax = 1.0f / F.V.D_min;
-  wkit::IGrFillPattern(wkit::FillCode::Solid, 1, wkit::HatchAngle::Horizontal);
-  for (const auto& p : pts) {
-    const float t = std::clamp(0.55f + 0.45f * p.x[2] / rmax, 0.2f, 1.0f);
-    const unsigned r = static_cast<unsigned>((p.colour & 255) * t), g = static_cast<unsigned>(((p.colour >> 8) & 255) * t),
-                   b = static_cast<unsigned>(((p.colour >> 16) & 255) * t);
-    wkit::IGrColourN(r | (g << 8) | (b << 16));
-    wkit::IGrCircle(p.x[0] * F.plot_scale, p.x[1] * F.plot_scale, p.r);
-  }
-  wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
-  // The reciprocal axes of cell 1 in red, green, blue.
-  static const unsigned kAxis[3] = {255u, 65280u, 16711680u};
+namespace {
+
+// A point of the 3-D view in plot units.
+float px(const Frame_State& F, float x) { return (F.plot_shift_x + x) * F.plot_scale; }
+float py(const Frame_State& F, float y) { return (F.plot_shift_y + y) * F.plot_scale; }
+
+void line3(const Frame_State& F, const Vec3& a, const Vec3& b) {
+  wkit::IGrMoveTo(px(F, a[0]), py(F, a[1]));
+  wkit::IGrLineTo(px(F, b[0]), py(F, b[1]));
+}
+
+Vec3 comb(const std::array<Vec3, 4>& ax, float h, float k, float l) {
+  Vec3 r{};
+  for (int i = 0; i < 3; ++i) r[i] = h * ax[1][i] + k * ax[2][i] + l * ax[3][i];
+  return r;
+}
+
+void Draw_Cell_Axes(Frame_State& F, int i) {
+  const auto& box = F.V.Cell_Axes_View[static_cast<std::size_t>(i)];
   wkit::line_width(2);
   for (int a = 0; a < 3; ++a) {
-    const Vec3 e = mul(R, F.V.Cell_Axes[0][static_cast<std::size_t>(a + 1)]);
-    wkit::IGrColourN(kAxis[a]);
-    wkit::IGrArrow(0, 0, e[0] * F.plot_scale * 3, e[1] * F.plot_scale * 3, 2, 0.015f);
+    wkit::IGrColourN(F.cell_colours[static_cast<std::size_t>(3 * i + a)]);
+    line3(F, Vec3{0, 0, 0}, box[static_cast<std::size_t>(a + 1)]);
   }
   wkit::line_width(1);
-  draw_title(F.title);
+  Update_Axes_Matrix(F);
+}
+
+void Draw_Cell_Lattice(const Frame_State& F, int i) {
+  const auto& ax = F.V.Cell_Axes_View[static_cast<std::size_t>(i)];
+  const auto& r = F.cell_ranges[static_cast<std::size_t>(i)];
+  const int h0 = r[0], h1 = r[1], k0 = r[2], k1 = r[3], l0 = r[4], l1 = r[5];
+  const unsigned* col = &F.cell_colours[static_cast<std::size_t>(3 * i)];
+  wkit::IGrColourN(col[0]);
+  for (int l = l0; l <= l1; ++l)
+    for (int k = k0; k <= k1; ++k) line3(F, comb(ax, h0, k, l), comb(ax, h1, k, l));
+  wkit::IGrColourN(col[1]);
+  for (int l = l0; l <= l1; ++l)
+    for (int h = h0; h <= h1; ++h) line3(F, comb(ax, h, k0, l), comb(ax, h, k1, l));
+  wkit::IGrColourN(col[2]);
+  for (int h = h0; h <= h1; ++h)
+    for (int k = k0; k <= k1; ++k) line3(F, comb(ax, h, k, l0), comb(ax, h, k, l1));
+}
+
+// [a* b* c*] of the given axes times the frame of cell 1.
+Mat3 axes_times_frame(const Frame_State& F, const std::array<Vec3, 4>& ax) {
+  Mat3 M{};
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) M[j][k] = ax[static_cast<std::size_t>(k + 1)][j];
+  return TELK_Math_3D::mat_mul(M, F.V.Lattice_Mat_Inv);
+}
+
+}  // namespace
+
+void Select_Window_Drawing(Frame_State& F) {
+  wkit::WindowSelect(F.plot_window);
+  wkit::IGrUnits(0, 0, 1, 1);
+}
+
+void Update_View_Matrix(Frame_State& F) { F.orientation = axes_times_frame(F, F.V.Cell_Axes[0]); }
+
+void Update_Axes_Matrix(Frame_State& F) { F.axes_matrix = axes_times_frame(F, F.V.Cell_Axes_View[0]); }
+
+void Draw_3D_View(Frame_State& F) {
+  wkit::drawing_hold(true);  // the picture changes in one step
+  Clear_To_Black();
   set_units(F);
+  const auto& P = F.V.Spot_Xyz;
+  const int n = std::min<int>(F.V.N_Spots, static_cast<int>(P.size()));
+  if (F.show_observed && n > 0) {
+    float imin = std::numeric_limits<float>::max(), imax = -imin;
+    for (int i = 0; i < n; ++i) imin = std::min(imin, P[static_cast<std::size_t>(i)][3]), imax = std::max(imax, P[static_cast<std::size_t>(i)][3]);
+    // Far points first, so that near ones cover them.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return P[static_cast<std::size_t>(a)][2] < P[static_cast<std::size_t>(b)][2]; });
+    const float r = std::max(0.004f * F.plot_scale, 2.0f);
+    std::vector<float> xs, ys;
+    std::vector<unsigned> colours;
+    for (int i : order) {
+      const auto& p = P[static_cast<std::size_t>(i)];
+      if (p[4] < F.V.D_min || !F.V.Spot_On[static_cast<std::size_t>(i)]) continue;
+      const int c = Intensity_Class(p[3], imin, imax, 20);
+      xs.push_back(px(F, p[0]));
+      ys.push_back(py(F, p[1]));
+      colours.push_back(F.intensity_colours[static_cast<std::size_t>(c - 1)]);
+    }
+    wkit::filled_circles(xs, ys, r, colours);
+  }
+  wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
+  for (int i = 0; i < std::max(1, F.V.N_Cells); ++i) {
+    if (i == 0) Draw_Cell_Axes(F, 0);
+    if (F.cell_shown[static_cast<std::size_t>(i)]) Draw_Cell_Lattice(F, i);
+  }
+  set_units(F);
+  wkit::drawing_hold(false);
+}
+
+bool Find_Reflection_At(const Frame_State& F, float gx, float gy, IVec3& hkl) {
+  for (int i = 0; i < F.V.Ref_Est.NRef && i < static_cast<int>(F.V.Plane_Xyz.size()); ++i) {
+    const auto& x = F.V.Plane_Xyz[static_cast<std::size_t>(i)];
+    if (std::fabs(gx - x[0] * F.plot_scale) <= 5.0f && std::fabs(gy - x[1] * F.plot_scale) <= 5.0f) {
+      hkl = layer_indices(F, F.V.Ref_Est.Ref[static_cast<std::size_t>(i)].H);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace quelvane

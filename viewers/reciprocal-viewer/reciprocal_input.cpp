@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 
+#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/refinement/structure_factors/structure_factors.h"
@@ -232,6 +233,47 @@ void read_angle_file(Viewer_State& s, const Lines& f) {
   s.Angles_Mode = true;
 }
 
+// The psd_data block: from its first line to the end of the file.
+void read_psd_block(Viewer_State& s, const Lines& f) {
+  auto first80 = [](const std::string& l) {
+    std::string t = l.substr(0, 80);
+    const auto b = t.find_first_not_of(" \t");
+    return b == std::string::npos ? std::string() : t.substr(b);
+  };
+  std::size_t i = 0;
+  for (; i < f.size(); ++i)
+    if (rtrim(lower(first80(f[i]))) == "psd_data") break;
+  if (i == f.size()) return;
+  Psd_Type& p = s.Psd;
+  p = Psd_Type{};
+  s.Psd_Read = true;
+  for (++i; i < f.size(); ++i) {
+    const std::string raw = first80(f[i]);
+    const std::string l = lower(raw);
+    if (blank(l) || l[0] == '!' || l[0] == '#') continue;
+    std::array<float, 20> v{};
+    const std::string tail = l.size() > 12 ? l.substr(12) : std::string();
+    if (l.rfind("name_inst", 0) == 0) {
+      std::string t = raw.size() > 9 ? raw.substr(9) : std::string();
+      const auto b = t.find_first_not_of(" \t");
+      p.Name = rtrim(b == std::string::npos ? std::string() : t.substr(b).substr(0, 12));
+    } else if (l.rfind("nh_nv_pixels", 0) == 0) {
+      if (numbers(tail, v) >= 2 && v[0] >= 1 && v[1] >= 1) {
+        p.N_H = static_cast<int>(v[0]);
+        p.N_V = static_cast<int>(v[1]);
+      } else {
+        p.N_H = 640, p.N_V = 256;
+      }
+    } else if (l.rfind("pixel_mm_hv ", 0) == 0) {
+      // The pixel sizes in millimetres; unreadable or not positive: the defaults.
+      if (numbers(tail, v) >= 2 && v[0] > 0 && v[1] > 0) p.Pixel_H = v[0], p.Pixel_V = v[1];
+      else p.Pixel_H = 2.5f, p.Pixel_V = 1.5625f;
+    }
+  }
+  // The offsets of the block are always 0: the library's record takes them so.
+  TELK_Diffractometer_Geometry::Set_Detector_Geometry(p.Offsets[2], p.Pixel_H, p.Pixel_V, p.N_H, p.N_V, p.Kind);
+}
+
 void read_ed_file(Viewer_State& s, const Lines& f) {
   const std::string t = key_text(f, "eldfil");
   if (blank(t)) return;
@@ -269,6 +311,7 @@ void read_all(Viewer_State& s) {
   if (blank(s.Space_Group.Laue_Class)) s.Laue_Class = key_text(f, "laue").substr(0, 5);
   s.Radiation = lower(key_text(f, "radiation")).substr(0, 10);
   read_resolution(s, f);
+  read_psd_block(s, f);
   std::vector<char> five;
   read_hkl_file(s, f, five);
   structure_factors(s, five);

@@ -41,6 +41,15 @@ struct ED_Plane_Type {
 };
 inline constexpr int Max_ED_Planes = 40;
 
+// The position-sensitive detector of the psd_data block.
+struct Psd_Type {
+  std::string Name = "PSD-Quelvane";
+  std::array<float, 4> Offsets{0.0f, 0.0f, 764.0f, 0.0f};  // x offset, z offset, radius, y offset
+  float Pixel_H = 2.5f, Pixel_V = 1.5625f;  // millimetres
+  int N_H = 640, N_V = 256;
+  int Kind = 3;
+};
+
 struct Found_Cell_Type {
   std::array<float, 6> Par{};  // a, b, c, alpha, beta, gamma
   Mat3 Mat{};                  // Cartesian reciprocal coordinates to Miller indices
@@ -69,6 +78,8 @@ struct Viewer_State {
   int N_Angle_Recs = 0;
   float Det_Distance = 0.0f;
   int Dif_Geom = -1;
+  Psd_Type Psd{};  // also written to the library's detector description
+  bool Psd_Read = false;
 
   // Electron-diffraction planes; they survive a Close.
   std::array<ED_Plane_Type, Max_ED_Planes> ED_Planes{};

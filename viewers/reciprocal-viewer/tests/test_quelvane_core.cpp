@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,30 @@ TEST(QuelvaneInput, ReflectionFileKeptWithBlankLines) {
   quelvane::Estimate_Lattice_Points(s);
   ASSERT_EQ(s.N_Spots, 2);
   EXPECT_NEAR(s.Spot_Xyz[1][4], 5.0f, 1e-4f);  // column 5 holds d
+}
+
+TEST(QuelvaneInput, DetectorBlock) {
+  namespace DG = TELK_Diffractometer_Geometry;
+  Files f;
+  // Lines before the block do not count; a second psd_data line does not reset it.
+  const std::string head = std::string(kCubic10) + "nh_nv_pixels 1 1\n";
+  Viewer_State s = open(f.put("a.tkr", head + "  PSD_DATA\n! comment\nName_Inst   D19-Banana-Large\n"
+                                              "nh_nv_pixels 320 128\npixel_mm_hv 2.0 1.0\npsd_data\n"));
+  ASSERT_EQ(s.Viewer_Error, 0) << (s.Messages.empty() ? "" : s.Messages.back());
+  ASSERT_TRUE(s.Psd_Read);
+  EXPECT_EQ(s.Psd.Name, "D19-Banana-L");  // cut to 12 characters, case kept
+  EXPECT_EQ(s.Psd.N_H, 320);
+  EXPECT_EQ(s.Psd.N_V, 128);
+  EXPECT_FLOAT_EQ(s.Psd.Pixel_H, 2.0f);
+  EXPECT_EQ(DG::Detector_Geometry.N_Horiz, 320);
+  EXPECT_FLOAT_EQ(DG::Detector_Geometry.Distance, 764.0f);
+  EXPECT_EQ(DG::Detector_Geometry.Detector_Kind, 3);
+  // Unreadable pixel counts return to the defaults; no block leaves the defaults unread.
+  s = open(f.put("b.tkr", std::string(kCubic10) + "psd_data\nnh_nv_pixels many\n"));
+  EXPECT_EQ(s.Psd.N_H, 640);
+  EXPECT_EQ(s.Psd.N_V, 256);
+  s = open(f.put("c.tkr", kCubic10));
+  EXPECT_FALSE(s.Psd_Read);
 }
 
 TEST(QuelvanePoints, SquareNetCounts) {

@@ -1,0 +1,58 @@
+// Filled circles in their own colours: order, roundness, the record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/wkit/wkit.h"
+#include "platform/wkit/wkit_graphics.h"
+
+namespace {
+
+const bool kOffscreen = platform::set_env("QT_QPA_PLATFORM", "offscreen");
+
+TEST(CircleBatches, LaterCirclesCoverEarlierOnesAndStayRound) {
+  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(wkit::WInitialise());
+  ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::None, wkit::DefaultPosition, wkit::DefaultPosition, 400, 200, 0, "c"));
+  const int w = wkit::WindowSplit(wkit::SplitStyle::Stacked, 1, 20).plot;
+  ASSERT_TRUE(wkit::WindowSelect(w));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 4, 1));  // x units four times y units on a wide pane
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(0x123456);
+  const unsigned red = 255, blue = 16711680;
+  const float nan = std::nanf("");
+  // Red then blue on the same centre, a red one apart, one dropped.
+  ASSERT_TRUE(wkit::filled_circles({1, 1, 3, nan}, {0.5f, 0.5f, 0.5f, 0.5f}, 0.2f, {red, blue, red, blue}));
+  EXPECT_EQ(wkit::current_colour(), 0x123456u);
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  wkit::units_to_pixels(w, 1, 0.5f, cx, cy);
+  wkit::units_to_pixels(w, 1.2f, 0.5f, ex, ey);
+  const double pr = ex - cx;  // radius in pixels
+  EXPECT_EQ(wkit::picture_pixel(w, int(cx), int(cy)), long(blue));
+  wkit::units_to_pixels(w, 3, 0.5f, ex, ey);
+  EXPECT_EQ(wkit::picture_pixel(w, int(ex), int(ey)), long(red));
+  // Round in pixels: as far up as to the right.
+  EXPECT_EQ(wkit::picture_pixel(w, int(cx), int(cy - pr + 2)), long(blue));
+  EXPECT_EQ(wkit::picture_pixel(w, int(cx), int(cy - pr - 2)), 0xffffffL);
+  // Three polygons in the record.
+  const auto svg = (std::filesystem::temp_directory_path() / ("telk_circles_" + std::to_string(::getpid()) + ".svg")).string();
+  ASSERT_TRUE(wkit::save_picture(svg));
+  std::ifstream in(svg);
+  std::stringstream body;
+  body << in.rdbuf();
+  std::size_t polygons = 0;
+  for (std::size_t at = body.str().find("<polygon"); at != std::string::npos; at = body.str().find("<polygon", at + 1)) ++polygons;
+  EXPECT_EQ(polygons, 3u);
+  std::remove(svg.c_str());
+  EXPECT_FALSE(wkit::filled_circles({1}, {1, 2}, 0.1f, {red}));
+  EXPECT_FALSE(wkit::filled_circles({1}, {1}, -0.1f, {red}));
+  wkit::WindowClose();
+}
+
+}  // namespace
