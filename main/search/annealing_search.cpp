@@ -111,21 +111,24 @@ void plot_points(Search& s, const Phase_Search& p) {
 }
 
 struct Saved {
-  std::vector<float> values;
+  std::vector<float> values, populations;
 };
 
 Saved save(const Search& s, const Phase_Search& p, const Search_Parameter& q) {
   Saved v;
+  if (q.Population) v.populations = Domain_Populations(s, p);
   for (const auto& pl : q.Places)
-    v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
+    if (pl.Domain == 0)
+      v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
   return v;
 }
 
 void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const Saved& v) {
-  for (std::size_t i = 0; i < q.Places.size(); ++i) {
-    const auto& pl = q.Places[i];
-    (pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot)) = v.values[i];
-  }
+  std::size_t k = 0;
+  for (const auto& pl : q.Places)
+    if (pl.Domain == 0)
+      (pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot)) = v.values[k++];
+  if (q.Population) Set_Domain_Populations(s, p, v.populations);
 }
 
 // The scale slots a renormalising cost changes: restored with a rejected move.
@@ -143,7 +146,47 @@ void restore_scales(Search& s, const Phase_Search& p, const std::vector<float>& 
 struct Schedule_State {
   std::vector<float> current, step;
   float cost = 0.0f, best = 0.0f;
+  bool switch_stop = false;
 };
+
+// The temperature's sums of accepted moves (after thermalisation).
+struct Temperature_Sums {
+  double cost = 0.0, d = 0.0, d2 = 0.0, ad = 0.0;
+  int accepted = 0, switches = 0;
+  void add(float c, float delta) {
+    cost += c, d += delta, d2 += static_cast<double>(delta) * delta, ad += std::abs(delta);
+    ++accepted;
+  }
+};
+
+// Real/imaginary switch moves after a sweep: each listed indicator drawn 0 or
+// 1, kept by the acceptance rule.
+void switch_moves(Search& s, Phase_Search& p, Schedule_State& st, Temperature_Sums& t, float T, bool counted,
+                  long long& evaluations, float& last_delta) {
+  auto& ind = s.m.Phase(p.Phase).Coef_Imag;
+  for (int k : p.Switches) {
+    int& v = ind[static_cast<std::size_t>(k)];
+    const int old = v;
+    const std::vector<float> old_scales = s.m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
+    v = TELK_Random_Deviates::uniform_random() < 0.5f ? 0 : 1;
+    const float c = Annealing_Cost(s, p, false);
+    ++evaluations;
+    const float delta = c - st.cost;
+    last_delta = delta;
+    if (!accept(delta, T)) {
+      v = old;
+      if (s.m.Nscalef != 0) restore_scales(s, p, old_scales);
+      continue;
+    }
+    st.cost = c;
+    if (c < st.best) {
+      st.best = c;
+      Store_Configuration(s, p, 1, c);
+    }
+    // In the averages of the temperature, not in its acceptance percentage.
+    if (counted) t.add(c, delta), --t.accepted, ++t.switches;
+  }
+}
 
 void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   Control_File_Model& m = s.m;
@@ -169,8 +212,9 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   // Starting configuration: the control file's, or drawn within the limits.
   if (m.InitConf != 1) {
     for (const auto& q : p.Pars)
-      if (!q.Given_Step)
+      if (!q.Given_Step && !q.Population)
         Set_Parameter(m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random());
+    Random_Populations(s, p);
   }
   for (const auto& q : p.Pars) st.current.push_back(Parameter_Value(m, s.Pattern, p.Phase, q));
   st.cost = st.best = Annealing_Cost(s, p, false);
@@ -187,16 +231,14 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   for (int nt = 1; nt <= m.NumTemps; ++nt) {
     T *= m.Anneal;
     std::vector<double> sum(n, 0.0), sum2(n, 0.0);
-    double sum_cost = 0.0, sum_d = 0.0, sum_d2 = 0.0, sum_ad = 0.0;
-    int accepted = 0;
+    Temperature_Sums t;
     float last_delta = 0.0f;
     for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
       for (std::size_t j = 0; j < n; ++j) {
         const auto& q = p.Pars[j];
-        const float trial = trial_value(q, st.current[j], st.step[j]);
         const Saved old = save(s, p, q);
         const std::vector<float> old_scales = m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
-        Annealing_Move(s, p, j, trial);
+        const float trial = Annealing_Move(s, p, j, st.current[j], trial_value(q, st.current[j], st.step[j]));
         const float c = Annealing_Cost(s, p, false);
         ++evaluations;
         const float delta = c - st.cost;
@@ -212,10 +254,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
           st.best = c;
           Store_Configuration(s, p, 1, c);
         }
-        if (cycle > m.NumThCyc) {
-          sum_cost += c, sum_d += delta, sum_d2 += static_cast<double>(delta) * delta, sum_ad += std::abs(delta);
-          ++accepted, ++accepted_par[j];
-        }
+        if (cycle > m.NumThCyc) t.add(c, delta), ++accepted_par[j];
       }
       if (cfg) {
         std::vector<float> v{T, st.cost};
@@ -227,14 +266,17 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
       // Means and sigmas over the cycles after thermalisation only.
       if (cycle > m.NumThCyc)
         for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
+      if (!p.Switches.empty() && !st.switch_stop) switch_moves(s, p, st, t, T, cycle > m.NumThCyc, evaluations, last_delta);
     }
-    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(accepted) / static_cast<float>(n * static_cast<std::size_t>(M)) : 0.0f;
-    int N = accepted;
-    if (N == 0) sum_cost = st.cost, sum_d = last_delta, sum_d2 = static_cast<double>(last_delta) * last_delta,
-                sum_ad = std::abs(last_delta), N = 1;
-    const float mean_cost = static_cast<float>(sum_cost / N);
-    const float Cp = static_cast<float>((sum_d2 / N - (sum_d / N) * (sum_d / N)) / (static_cast<double>(T) * T));
-    const float mean_ad = static_cast<float>(sum_ad / N);
+    const float nM = static_cast<float>(n * static_cast<std::size_t>(M));
+    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(t.accepted) / nM : 0.0f;
+    if (n > 0 && 100.0f * static_cast<float>(t.switches) / nM < 5.0f) st.switch_stop = true;
+    int N = t.accepted + t.switches;
+    if (N == 0) t.cost = st.cost, t.d = last_delta, t.d2 = static_cast<double>(last_delta) * last_delta,
+                t.ad = std::abs(last_delta), N = 1;
+    const float mean_cost = static_cast<float>(t.cost / N);
+    const float Cp = static_cast<float>((t.d2 / N - (t.d / N) * (t.d / N)) / (static_cast<double>(T) * T));
+    const float mean_ad = static_cast<float>(t.ad / N);
     std::vector<float> mean(n), sigma(n);
     float mean_step = 0.0f;
     for (std::size_t j = 0; j < n; ++j) {
@@ -275,6 +317,11 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         st.step[j] = std::min(st.step[j], p.Pars[j].High - p.Pars[j].Low);
       }
     }
+    // Populations back to a sum of one; the cost follows the model.
+    if (Normalise_Populations(s, p)) {
+      for (std::size_t j = 0; j < n; ++j) st.current[j] = Parameter_Value(m, s.Pattern, p.Phase, p.Pars[j]);
+      st.cost = Annealing_Cost(s, p, false);
+    }
     std::fill(accepted_par.begin(), accepted_par.end(), 0);
   }
   // Best configuration, evaluated on all reflections of the phase.
@@ -298,8 +345,8 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
             fio::write_I(m.NCyclM, 6) + ", NumThCyc =" + fio::write_I(m.NumThCyc, 6);
     return false;
   }
-  if (m.Var_Real_Imag > 0) {
-    error = " The real/imaginary switch moves (Var-Real/Imag) are not part of this program yet";
+  if (m.Var_Real_Imag > 0 && !(m.Phase(1).Isy == -2 && std::abs(m.In_Pattern(1, s.Pattern).Irf) == 4)) {
+    error = " The real/imaginary switches (Var-Real/Imag) need phase 1 searched and described by basis functions (Isy -2)";
     return false;
   }
   if (!(m.Anneal > 0.0f) || !(m.T_ini > 0.0f)) {
