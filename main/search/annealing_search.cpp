@@ -54,6 +54,10 @@ bool accept(float delta, float T) {
 }
 
 bool nuclear(const Run_Model::Phase_Record& ph) { return std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 4; }
+bool magnetic(const Run_Model::Phase_Record& ph) {
+  const int j = std::abs(ph.Jbt);
+  return j == 1 || j == 5 || j == 10;
+}
 
 void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
   const auto& ph = m.Phase(p.Phase);
@@ -65,11 +69,28 @@ void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostr
   for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(i)], 12, 7);
   o << '\n' << "LATT " << ph.SpG.Lattice_Letter << '\n';
   if (nuclear(ph)) o << "Crystal Structure \n";
+  if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) {
+    o << "Magnetic Structure \n";
+    const int nv = ph.K_Equiv_Flag == "Y" ? std::abs(ph.Nvk) / 2 : std::abs(ph.Nvk);
+    o << "VECK " << fio::write_I(nv, 3) << '\n';
+    for (int i = 1; i <= nv && i <= static_cast<int>(ph.Kvec.size()); ++i) {
+      o << "Vk_" << fio::write_I(i, 1) << ' ';
+      for (float v : ph.Kvec[static_cast<std::size_t>(i - 1)]) o << fio::write_F(v, 9, 5);
+      o << '\n';
+    }
+  }
 }
 
 // One frame: every image of every atom of the phase in the cell.
-void frame(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+void frame(Search& s, const Phase_Search& p, std::ostream& o) {
+  const Control_File_Model& m = s.m;
   const auto& ph = m.Phase(p.Phase);
+  if (magnetic(ph)) {
+    // The symmetry header once per phase and run.
+    const bool first = std::find(s.Framed.begin(), s.Framed.end(), p.Phase) == s.Framed.end();
+    if (first) s.Framed.push_back(p.Phase);
+    return Write_Magnetic_Frame(m, p.Phase, o, first);
+  }
   if (!nuclear(ph)) return;
   o << "   \n";
   std::vector<TELK_Crystallographic_Symmetry::Vec3> orb(static_cast<std::size_t>(std::max(ph.SpG.General_Multip, 1)) + 1);
@@ -261,7 +282,7 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
         *cfg << trace_values(nt, v) << '\n';
       }
-      if (snl) frame(m, p, *snl);
+      if (snl) frame(s, p, *snl);
       if ((ls2 == 4 || ls2 == 5) && s.Out.Viewer_Every_Sweep) viewer_file(m, p);
       // Means and sigmas over the cycles after thermalisation only.
       if (cycle > m.NumThCyc)
@@ -372,10 +393,6 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     for (int u : {Anl_Unit, Cfg_Unit}) fio::close_unit(u);
     return false;
   }
-  for (const auto& p : phases)
-    if (frames && !nuclear(m.Phase(p.Phase)))
-      Report::All(s, " => The frames of phase" + fio::write_I(p.Phase, 3) +
-                         " (magnetic) are not part of the .snl file yet: its header only");
   std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
   for (auto& p : phases) {

@@ -96,6 +96,7 @@ struct Search {
   Integrated_Cycle::Work Work;
   std::vector<Phase_Search> Phases;
   long long Evaluations = 0;  // every evaluation of the run
+  std::vector<int> Framed;    // phases whose .snl symmetry header is written
 };
 
 // Seeds the uniform stream: a first seed of 0 takes the clock.
@@ -145,6 +146,10 @@ void Set_Solution(Search& s, const Phase_Search& p, int position);
 // The searches; false with a message when the run cannot go on.
 bool Simulated_Annealing_Search(Search& s, std::string& error);
 bool Montecarlo_Search(Search& s, std::string& error);
+// The body of one magnetic frame of the .snl file: the operator header
+// first (`header`), then every magnetic atom of the phase expanded into the
+// cell, with the Fourier component of its moment.
+void Write_Magnetic_Frame(const Control_File_Model& m, int phase, std::ostream& o, bool header);
 // CODE.so1 .. CODE.so9: every phase block with solution n of each phase.
 bool Write_Solution_Files(Search& s, std::string& error);
 

@@ -18,6 +18,11 @@ switches: the phase given by basis functions with different vectors on the
           C3 imaginary (zdvk's own, through the driver).  Annealing with the
           real/imaginary switch of C3 from the wrong indicator ends at C3
           imaginary with a cost near 0; the .so1 holds the indicators.
+frames:   Ls2 6 on the domain case: the .snl announces the magnetic structure
+          and its vector, writes the operator header once, and each frame lists
+          Mn at the cctbx orbit of its site (reduced into the cell) with the
+          Fourier component of the sweep's moment (the .cfg line) and the
+          phase k.L of the lattice translation that brought the image back.
 """
 import os
 import re
@@ -64,7 +69,7 @@ def write_int(name, Q, I):
         f.write("   0   0   0   0\n")
 
 
-def control(name, R, pars, commands="", basis=None, seed=7, ntemps=40, ncyc=30, switches=None, nscalef=1):
+def control(name, R, pars, commands="", basis=None, seed=7, ntemps=40, ncyc=30, switches=None, nscalef=1, ls2=0):
     """pars: (number, low, high, name) of the limits lines; R the start of Rx, Ry, Rz (codes 21, 31, 41)."""
     rx, ry, rz = R
     sym = """!Nsym Cen Laue MagMat
@@ -90,7 +95,7 @@ BASR -1 0 0  0 -1 0  0 0 1"""
 !Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
    1   0   1   0   0   0   0   0   0   0   0   0   0 {len(pars):3d}   3   0   0   0   0
 !Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
-   0   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0
+   0   0   0   0   1   0 {ls2:3d}   0   0   0   0   0   0   0   0   0   0
 !NCY  Eps  R_at  R_an  R_pr  R_gl
    1  0.01  1.00  1.00  1.00  1.00
 {len(pars):8d}    !Number of refined parameters
@@ -232,6 +237,34 @@ if case == "domains":
     ref.check("last magnetic domain" in res.stdout, f"last population 1.5: {res.stdout[-400:]}")
     ref.check(read("dom_bad.pcr") == text and not os.path.exists(os.path.join(work, "dom_bad.so1")),
               "a refused set-up changed the control file or wrote a solution")
+
+elif case == "frames":
+    from cctbx import crystal
+    Q, M1 = satellites(mz.FOU_R)
+    doms = "COMMANDS\nMAGDOM u,v,w,0.0 : 0.50000 11.00\nMAGDOM -u,-v,w,0.0 : 0.50000 0.00\nEND COMMANDS\n"
+    pars = [(1, 0.0, 1.0, "Pop_1"), (2, -3.0, 3.0, "Rx_Mn"), (3, -3.0, 3.0, "Ry_Mn"), (4, -3.0, 3.0, "Rz_Mn")]
+    control("frm", (0.5, 0.5, 0.5), pars, doms, ntemps=3, ncyc=10, ls2=6)
+    write_int("frm", Q, M1)
+    run("frm")
+    snl = read("frm.snl").splitlines()
+    ref.check(snl[1].split() == ["NFRAMES", "30"] and snl[3] == "LATT P", f".snl header {snl[:4]}")
+    ref.check(snl[4:7] == ["Magnetic Structure ", "VECK   1", "Vk_1   0.50000  0.00000  0.00000"], f"magnetic header {snl[4:7]}")
+    ref.check(sum(l.startswith("MULT ") for l in snl) == 1 and "MULT   2  2" in snl, "one operator header, g 2 of 2")
+    ref.check([l[:5] for l in snl if l.startswith("SYMM ")] == ["SYMM "] * 2, "two SYMM lines")
+    counts = [i for i, l in enumerate(snl) if l == "     2"]
+    ref.check(len(counts) == 30, f"{len(counts)} frames")
+    last = snl[counts[-1] + 1:]
+    atoms = [tuple(float(l[12 + 12 * c:24 + 12 * c]) for c in range(3)) for l in last if l.startswith("ATOM Mn")]
+    sk = [[float(l[10 + 12 * c:22 + 12 * c]) for c in range(6)] + [float(l[82:91])] for l in last if l.startswith("Sk_j")]
+    sym = crystal.symmetry(unit_cell=mz.FOU_CELL, space_group_symbol="P -1")
+    orbit = [tuple(v % 1.0 for v in x) for x in sym.special_position_settings().sym_equiv_sites(tuple(mz.FOU_MN)).coordinates()]
+    ref.check(len(atoms) == 2 and all(min(max(abs(a - b) for a, b in zip(o, x)) for x in atoms) < 1e-5 for o in orbit),
+              f"frame atoms {atoms}, cctbx orbit {orbit}")
+    cfg = [l for l in read("frm.cfg").splitlines() if not l.startswith("!")][-1]
+    R = [float(cfg[34 + 10 * c:44 + 10 * c]) for c in range(3)]
+    ref.check(len(sk) == 2 and all(abs(a - b) < 2e-4 for s_ in sk for a, b in zip(s_[:3], R)) and
+              all(abs(v) < 1e-6 for s_ in sk for v in s_[3:6]), f"Fourier lines {sk}, moment of the sweep {R}")
+    ref.check(abs(sk[0][6]) < 1e-6 and abs(sk[1][6] - 0.5) < 1e-5, f"phases {sk[0][6]}, {sk[1][6]}: 0 and k.(1,1,1)")
 
 elif case == "switches":
     C = (1.5, 2.0, 0.8)

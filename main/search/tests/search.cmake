@@ -3,6 +3,6 @@ foreach(_case cost anneal1 anneal4 montecarlo repeat bad brucite signs wzdvk)
   telk_add_reference_test(main_search_${_case} SCRIPT tests/search_zdvk.py DRIVER search_cost_driver ARGS ${_case})
 endforeach()
 # Searches of magnetic phases: domain populations, real/imaginary switches.
-foreach(_case domains switches)
+foreach(_case domains switches frames)
   telk_add_reference_test(main_search_mag_${_case} SCRIPT tests/magnetic_search_zdvk.py DRIVER search_cost_driver ARGS ${_case})
 endforeach()
