@@ -112,9 +112,12 @@ void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
   const auto& ph = m.Phase(p.Phase);
   const int jbt = std::abs(ph.Jbt);
   const int flag = jbt == 0 || jbt == 4 ? 0 : jbt == 1 || jbt == 5 ? -1 : jbt == 10 ? -10 : 1;
-  if (flag > 0) return;
+  if (flag > 0 && jbt != 6) return;
   if (!fio::open_unit(Ykvx_Unit, "simann.ykvx", fio::UnitMode::Replace)) return;
-  Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
+  if (jbt == 6)
+    Write_Current_Structure(m, p.Phase, *fio::unit_stream(Ykvx_Unit));
+  else
+    Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
   fio::close_unit(Ykvx_Unit);
 }
 

@@ -150,6 +150,9 @@ bool Montecarlo_Search(Search& s, std::string& error);
 // first (`header`), then every magnetic atom of the phase expanded into the
 // cell, with the Fourier component of its moment.
 void Write_Magnetic_Frame(const Control_File_Model& m, int phase, std::ostream& o, bool header);
+// The viewer scene of the current configuration (phases of symmetry modes:
+// the displaced positions), for simann.ykvx.
+void Write_Current_Structure(const Control_File_Model& m, int phase, std::ostream& o);
 // CODE.so1 .. CODE.so9: every phase block with solution n of each phase.
 bool Write_Solution_Files(Search& s, std::string& error);
 
