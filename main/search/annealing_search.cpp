@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/outputs/moment_components.h"
 #include "main/outputs/scene_file.h"
 #include "main/search/configuration_search.h"
 #include "main/search/search_report.h"
@@ -358,6 +359,8 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     if (k < m.Arrays.DVX.size()) m.Arrays.DVX[k] = st.step[j];
   }
   Report::Solutions(s, p, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", label);
+  // Moments given as modulus and angles: their components on the cell axes.
+  if (m.Phase(p.Phase).Jbt < 0 && s.Out.Listing) Final_Outputs::Write_Moment_Fourier_Components(m, p.Phase, *s.Out.Listing);
 }
 
 }  // namespace

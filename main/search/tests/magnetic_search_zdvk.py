@@ -23,6 +23,9 @@ frames:   Ls2 6 on the domain case: the .snl announces the magnetic structure
           Mn at the cctbx orbit of its site (reduced into the cell) with the
           Fourier component of the sweep's moment (the .cfg line) and the
           phase k.L of the lattice translation that brought the image back.
+          With the moment as modulus and angles (type -1) the listing ends
+          the phase with the moment's components on the cell axes, equal to
+          the frames', whose length in the cell's metric is the modulus.
 """
 import os
 import re
@@ -69,7 +72,8 @@ def write_int(name, Q, I):
         f.write("   0   0   0   0\n")
 
 
-def control(name, R, pars, commands="", basis=None, seed=7, ntemps=40, ncyc=30, switches=None, nscalef=1, ls2=0):
+def control(name, R, pars, commands="", basis=None, seed=7, ntemps=40, ncyc=30, switches=None, nscalef=1, ls2=0, jbt=1,
+            mcodes=(21.0, 31.0, 41.0)):
     """pars: (number, low, high, name) of the limits lines; R the start of Rx, Ry, Rz (codes 21, 31, 41)."""
     rx, ry, rz = R
     sym = """!Nsym Cen Laue MagMat
@@ -102,13 +106,13 @@ BASR -1 0 0  0 -1 0  0 0 1"""
 !-------------------------------------------------------------------------------
 Mn moments
 {commands}!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   1   0   0 0.0 0.0 1.0   1   4 {isy:3d}   0   0         0.000   1   0   0
+   1   0   0 0.0 0.0 1.0 {jbt:3d}   4 {isy:3d}   0   0         0.000   1   0   0
 P -1                      <--Space group symbol
 {sym}
 !Atom Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz
 !     Ix     Iy     Iz    beta11  beta22  beta33   MagPh
 Mn   MMN2   1  0  0.10000 0.20000 0.30000 {mz.FOU_B:7.5f} 1.00000 {rx:7.5f} {ry:7.5f} {rz:7.5f}
-                  0.00    0.00    0.00    0.00    0.00   21.00   31.00   41.00
+                  0.00    0.00    0.00    0.00    0.00 {mcodes[0]:7.2f} {mcodes[1]:7.2f} {mcodes[2]:7.2f}
           0.000  0.000  0.000  0.000  0.000  0.000  0.00000
            0.00   0.00   0.00   0.00   0.00   0.00   0.00
 !-------> Profile Parameters for Pattern #  1
@@ -265,6 +269,23 @@ elif case == "frames":
     ref.check(len(sk) == 2 and all(abs(a - b) < 2e-4 for s_ in sk for a, b in zip(s_[:3], R)) and
               all(abs(v) < 1e-6 for s_ in sk for v in s_[3:6]), f"Fourier lines {sk}, moment of the sweep {R}")
     ref.check(abs(sk[0][6]) < 1e-6 and abs(sk[1][6] - 0.5) < 1e-5, f"phases {sk[0][6]}, {sk[1][6]}: 0 and k.(1,1,1)")
+    # Moments as modulus and angles (type -1): the frames and the listing's
+    # components on the cell axes agree, and give back the modulus in the metric.
+    control("sph", (2.0, 30.0, 60.0), pars[:1], doms, ntemps=2, ncyc=8, ls2=6, jbt=-1, mcodes=(0.0, 0.0, 0.0))
+    write_int("sph", Q, M1)
+    run("sph")
+    out = read("sph.out")
+    ref.check("Crystallographic components of Fourier Coefficients" in out, "the moment components in the listing")
+    comp = re.findall(r"^\s+Mn\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)",
+                      out[out.rfind("Crystallographic components"):], re.M)
+    snl = read("sph.snl").splitlines()
+    fr = [l for l in snl[max(i for i, l in enumerate(snl) if l == "     2"):] if l.startswith("Sk_j")]
+    c = np.array([float(fr[0][10 + 12 * k:22 + 12 * k]) for k in range(3)])
+    ref.check(comp and np.abs(np.array([float(v) for v in comp[0][:3]]) - c).max() < 2e-4,
+              f"listing components {comp[:1]} against the frame {c}")
+    al, be, ga = np.radians(mz.FOU_CELL[3:])
+    G = np.array([[1, np.cos(ga), np.cos(be)], [np.cos(ga), 1, np.cos(al)], [np.cos(be), np.cos(al), 1]])
+    ref.check(abs(np.sqrt(c @ G @ c) - 2.0) < 1e-3, f"modulus of the frame's moment {np.sqrt(c @ G @ c)}, given 2.0")
 
 elif case == "switches":
     C = (1.5, 2.0, 0.8)
