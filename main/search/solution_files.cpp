@@ -8,6 +8,7 @@
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/kernels/rigid_bodies.h"
 #include "main/search/configuration_search.h"
 #include "main/search/search_report.h"
 #include "main/writer/control_writer.h"
@@ -58,6 +59,8 @@ bool Write_Solution_Files(Search& s, std::string& error) {
         const int k = std::min(n, p->List.Kept);
         cost = p->List.Cost[static_cast<std::size_t>(k - 1)];
         Set_Solution(s, *p, k);
+        // Atoms placed from groups follow their groups.
+        Structure_Kernels::Ensure_Rigid_Bodies(m);
       }
       std::string why;
       if (!phase_block(text, m, ph, cost, why) && !reported) {
