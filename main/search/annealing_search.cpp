@@ -160,12 +160,12 @@ void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const 
 std::vector<float> scales(const Search& s, const Phase_Search& p) {
   std::vector<float> v;
   const auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
-  for (int k = 1; k <= 24; ++k) v.push_back(pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)));
+  for (int slot : p.Scale_Slots) v.push_back(pp.Slots.Par(slot));
   return v;
 }
 void restore_scales(Search& s, const Phase_Search& p, const std::vector<float>& v) {
   auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
-  for (int k = 1; k <= 24; ++k) pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)) = v[static_cast<std::size_t>(k - 1)];
+  for (std::size_t k = 0; k < p.Scale_Slots.size() && k < v.size(); ++k) pp.Slots.Par(p.Scale_Slots[k]) = v[k];
 }
 
 struct Schedule_State {

@@ -69,6 +69,7 @@ struct Phase_Search {
   // Real/imaginary indicators switched by the annealing (0-based indices
   // into the phase's basis-function indicators).
   std::vector<int> Switches;
+  std::vector<int> Scale_Slots;  // the phase slots a renormalising cost scales
   Solution_List List;
   float Final_Cost = 0.0f;
   long long Evaluations = 0;

@@ -166,6 +166,7 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
     if (!domain_places(m, phase, p, q, why)) return false;
     if (!q.Places.empty()) p.Pars.push_back(std::move(q));
   }
+  p.Scale_Slots = scale_slots(m, phase);
   p.List.Cost.assign(static_cast<std::size_t>(m.Nsolu), 9.9999e34f);
   p.List.Values.assign(static_cast<std::size_t>(m.Nsolu), std::vector<float>(p.Pars.size(), 0.0f));
   p.List.Switches.assign(static_cast<std::size_t>(m.Nsolu), std::vector<int>(p.Switches.size(), 0));
@@ -337,7 +338,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) {
     f = static_cast<float>(So / Sc);
     auto& pp = m.In_Pattern(p.Phase, s.Pattern);
-    for (int slot : scale_slots(m, p.Phase)) pp.Slots.Par(slot) *= f;
+    for (int slot : p.Scale_Slots) pp.Slots.Par(slot) *= f;
   }
   const auto& pat = m.Pattern(s.Pattern);
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
