@@ -6,7 +6,8 @@ five modes; single-crystal intensities of the truth to sin(theta)/lambda
 1 and 3 from random starts with Ls2 4 finds them; simann.ykvx, rewritten at
 every temperature, holds the atoms at the positions numpy builds from the
 amplitudes of the last sweep (the .cfg line), the display text of Ca with its
-colour as numbers and its BOND line.
+colour as numbers and its BOND line.  The .so1 phase block, amplitudes
+included, read back in place of the job's gives its listed cost.
 """
 import os
 import re
@@ -101,6 +102,7 @@ for seed in (3, 17, 31):
     start = list(mzk.TRUTH)
     start[0] = start[2] = 0.0
     control(name, start, codes, seed=seed)
+    job = open(os.path.join(work, name + ".pcr")).read().splitlines()
     write_int(name, keep, [obs[h] for h in keep])
     r = subprocess.run([drv, "run", name, name], cwd=work, capture_output=True, text=True, timeout=600)
     ref.check(r.returncode == 0, f"zdvk {name}: {r.stdout[-1200:]}")
@@ -110,6 +112,18 @@ for seed in (3, 17, 31):
     good = abs(abs(a1) - abs(mzk.TRUTH[0])) < 0.005 and abs(abs(a3) - abs(mzk.TRUTH[2])) < 0.005
     found += good
     print(f"{name}: R4+_1 {a1:.4f} (truth {mzk.TRUTH[0]}), X5+_1 {a3:.4f} (truth {mzk.TRUTH[2]}): {'found' if good else 'missed'}")
+    # The .so1 block (with its mode amplitudes) read in place of the job's gives the listed cost.
+    blk = so.splitlines()
+    nat = next(j for j, l in enumerate(blk) if l.startswith("!Nat")) + 1
+    blk[nat] = blk[nat][:28] + "   4" + blk[nat][32:]
+    prof = next(j for j, l in enumerate(job) if l.startswith("!-------> Profile"))
+    with open(os.path.join(work, name + "_so.pcr"), "w") as f:
+        f.write("\n".join(job[:job.index("PnmaN")] + blk[blk.index("PnmaN"):] + job[prof:]) + "\n")
+    write_int(name + "_so", keep, [obs[h] for h in keep])
+    back = subprocess.run([drv, name + "_so"], cwd=work, capture_output=True, text=True, input="\n", timeout=600)
+    got = float(back.stdout.split("\n")[1].split()[1]) if back.returncode == 0 else -1.0
+    listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+    ref.check(abs(got - listed) < 0.02, f"{name}.so1 as the phase block: cost {got}, listed {listed}: {back.stderr[-300:]}")
     # The viewer file of the last temperature against the amplitudes of the last sweep.
     cfg = [l for l in open(os.path.join(work, name + ".cfg")).read().splitlines() if not l.startswith("!")][-1]
     cur = list(mzk.TRUTH)
