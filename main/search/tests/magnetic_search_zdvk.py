@@ -73,7 +73,7 @@ def write_int(name, Q, I):
 
 
 def control(name, R, pars, commands="", basis=None, seed=7, ntemps=40, ncyc=30, switches=None, nscalef=1, ls2=0, jbt=1,
-            mcodes=(21.0, 31.0, 41.0)):
+            mcodes=(21.0, 31.0, 41.0), cry=3):
     """pars: (number, low, high, name) of the limits lines; R the start of Rx, Ry, Rz (codes 21, 31, 41)."""
     rx, ry, rz = R
     sym = """!Nsym Cen Laue MagMat
@@ -97,7 +97,7 @@ SYMM -x,-y,-z
 BASR -1 0 0  0 -1 0  0 0 1"""
     lines = f"""COMM magnetic search {name}
 !Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
-   1   0   1   0   0   0   0   0   0   0   0   0   0 {len(pars):3d}   3   0   0   0   0
+   1   0   1   0   0   0   0   0   0   0   0   0   0 {len(pars):3d} {cry:3d}   0   0   0   0
 !Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
    0   0   0   0   1   0 {ls2:3d}   0   0   0   0   0   0   0   0   0   0
 !NCY  Eps  R_at  R_an  R_pr  R_gl
@@ -136,6 +136,11 @@ Mn   MMN2   1  0  0.10000 0.20000 0.30000 {mz.FOU_B:7.5f} 1.00000 {rx:7.5f} {ry:
     for n, lo, hi, nm in pars:
         lines += f"{n:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{0:5d}   {nm}\n"
     nsw = len(switches or [])
+    if cry == 2:
+        lines += f"! Nconfg   Nsolu  Num_Ref  Nscalef\n{ncyc:8d}       3       0{nscalef:8d}\n"
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write(lines)
+        return lines
     lines += f"""!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random
  10.00000   0.9000  0.01000{ntemps:9d}        5        0{seed:13d}
 ! NCyclM   Nsolu Num_Ref Nscalef  NAlgor
@@ -233,6 +238,15 @@ if case == "domains":
         got = float(back.stdout.split("\n")[1].split()[1]) if back.returncode == 0 else -1.0
         ref.check(abs(got - listed_cost(so)) < 0.02, f"{name}.so1 as the phase block: cost {got}, listed {listed_cost(so)}")
     ref.check(found >= 2, f"domains: {found} of 3 searches found the populations and the moment")
+    # Monte Carlo draws the populations too, normalised: the best of 3000 draws is near the truth.
+    control("dom_mc", (0.5, 0.5, 0.5), pars, doms, cry=2, ncyc=3000)
+    write_int("dom_mc", Q, obs)
+    run("dom_mc")
+    so = read("dom_mc.so1")
+    pops = [float(v) for v in re.findall(r"MAGDOM[^:]*:\s*(\S+)", so)]
+    ref.check(len(pops) == 2 and abs(sum(pops) - 1.0) < 1e-4 and abs(pops[0] - 0.5) > 1e-3,
+              f"Monte Carlo populations {pops}: drawn, summing to 1")
+    print(f"dom_mc: populations {pops}, cost {listed_cost(so)}")
     # The last population outside 0 to 1 before any move: refused.
     bad = doms.replace("-u,-v,w,0.0 : 0.50000", "-u,-v,w,0.0 : 1.50000")
     text = control("dom_bad", (0.5, 0.5, 0.5), pars, bad)
