@@ -365,6 +365,7 @@ void Store_Configuration(Search& s, Phase_Search& p, int position, float cost) {
   auto& L = p.List;
   const int n = static_cast<int>(L.Cost.size());
   if (position < 1 || position > n) return;
+  if (L.Switches.size() != L.Cost.size()) L.Switches.assign(L.Cost.size(), std::vector<int>(p.Switches.size(), 0));
   for (int i = n - 1; i >= position; --i) {
     L.Cost[static_cast<std::size_t>(i)] = L.Cost[static_cast<std::size_t>(i - 1)];
     L.Values[static_cast<std::size_t>(i)] = L.Values[static_cast<std::size_t>(i - 1)];
@@ -386,7 +387,7 @@ void Set_Configuration(Search& s, const Phase_Search& p, const std::vector<float
 
 void Set_Solution(Search& s, const Phase_Search& p, int position) {
   const auto q = static_cast<std::size_t>(position - 1);
-  for (std::size_t k = 0; k < p.Switches.size(); ++k)
+  for (std::size_t k = 0; q < p.List.Switches.size() && k < p.Switches.size() && k < p.List.Switches[q].size(); ++k)
     s.m.Phase(p.Phase).Coef_Imag[static_cast<std::size_t>(p.Switches[k])] = p.List.Switches[q][k];
   Set_Configuration(s, p, p.List.Values[q]);
 }
