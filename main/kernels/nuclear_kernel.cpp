@@ -439,31 +439,31 @@ bool writes_phase(const Control_File_Model& m, int pattern) {
 const auto to_f = [](auto v) { return static_cast<float>(v); };
 
 // Everything the kernel reads of a phase in a pattern but its atoms.
-std::vector<float> phase_key(Control_File_Model& m, int pattern, int phase, int nfit) {
+// Built into `k` (its storage kept from call to call).
+void phase_key(Control_File_Model& m, int pattern, int phase, int nfit, std::vector<float>& k) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  std::vector<float> k{to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
-                       to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
-                       to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
-                       to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())};
+  k.assign({to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
+            to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
+            to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
+            to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())});
   for (const auto& op : ph.SpG.SymOp) {
     for (const auto& row : op.Rot) k.insert(k.end(), {to_f(row[0]), to_f(row[1]), to_f(row[2])});
     k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
   }
-  return k;
 }
 
 // Everything the kernel reads of atom i (1-based) of the phase, in two keys:
 // what f, f'' and T depend on (B and the species), and the rest (position,
 // betas, operators taken, occupancy, codes).
-std::array<std::vector<float>, 2> atom_keys(Control_File_Model& m, int pattern, int phase, int i) {
+void atom_keys(Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& k) {
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto* table = static_cast<int>(m.Scattering.Pattern.size()) >= pattern ? &m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto& a = m.Atom(off + i);
-  std::array<std::vector<float>, 2> k;
   auto& form = k[0];
   auto& rest = k[1];
+  form.clear(), rest.clear();
   form.push_back(a.Slots.Par(4));
   for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
     rest.insert(rest.end(), {a.Slots.Par(sl), a.Slots.Code(sl), to_f(a.Slots.Num(sl))});
@@ -478,7 +478,6 @@ std::array<std::vector<float>, 2> atom_keys(Control_File_Model& m, int pattern, 
   } else {
     form.push_back(-1.0f);
   }
-  return k;
 }
 
 bool all_zero(std::span<const float> d) {
@@ -536,19 +535,24 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
     done[k] = 1;
     if (c.Phase_Key.size() <= k) c.Phase_Key.resize(k + 1), c.Atom_Key.resize(k + 1), c.Same.resize(k + 1, 0);
     c.Atom_Same.resize(c.Phase_Key.size());
-    auto key = phase_key(m, pattern, ph, nfit);
+    // Keys built into scratch storage: no allocation once the sizes settle.
+    thread_local std::vector<float> key;
+    phase_key(m, pattern, ph, nfit, key);
     c.Same[k] = key == c.Phase_Key[k] ? 1 : 0;
-    c.Phase_Key[k] = std::move(key);
+    if (!c.Same[k]) c.Phase_Key[k] = key;
     const int nat = std::max(0, m.Phase(ph).Nat);
     auto& ak = c.Atom_Key[k];
     ak.resize(static_cast<std::size_t>(nat));
     c.Atom_Same[k].assign(static_cast<std::size_t>(nat), 0);
+    thread_local std::array<std::vector<float>, 2> a;
     for (int i = 1; i <= nat; ++i) {
-      auto a = atom_keys(m, pattern, ph, i);
+      atom_keys(m, pattern, ph, i, a);
       auto& old = ak[static_cast<std::size_t>(i - 1)];
+      const bool form = a[0] == old[0], rest = a[1] == old[1];
       c.Atom_Same[k][static_cast<std::size_t>(i - 1)] =
-          static_cast<char>((a[0] == old[0] ? Nuclear_Cache::Form_Same : 0) | (a[1] == old[1] ? Nuclear_Cache::Rest_Same : 0));
-      old = std::move(a);
+          static_cast<char>((form ? Nuclear_Cache::Form_Same : 0) | (rest ? Nuclear_Cache::Rest_Same : 0));
+      if (!form) old[0] = a[0];
+      if (!rest) old[1] = a[1];
     }
   }
   c.Atom_Same.resize(c.Phase_Key.size());

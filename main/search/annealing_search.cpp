@@ -9,6 +9,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "main/outputs/moment_components.h"
 #include "main/outputs/scene_file.h"
 #include "main/search/configuration_search.h"
 #include "main/search/search_report.h"
@@ -54,6 +55,10 @@ bool accept(float delta, float T) {
 }
 
 bool nuclear(const Run_Model::Phase_Record& ph) { return std::abs(ph.Jbt) == 0 || std::abs(ph.Jbt) == 4; }
+bool magnetic(const Run_Model::Phase_Record& ph) {
+  const int j = std::abs(ph.Jbt);
+  return j == 1 || j == 5 || j == 10;
+}
 
 void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
   const auto& ph = m.Phase(p.Phase);
@@ -65,11 +70,28 @@ void frames_header(const Control_File_Model& m, const Phase_Search& p, std::ostr
   for (int i = 0; i < 3; ++i) o << fio::write_F(ph.Cell_Rec.Cell_Ang[static_cast<std::size_t>(i)], 12, 7);
   o << '\n' << "LATT " << ph.SpG.Lattice_Letter << '\n';
   if (nuclear(ph)) o << "Crystal Structure \n";
+  if (std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) {
+    o << "Magnetic Structure \n";
+    const int nv = ph.K_Equiv_Flag == "Y" ? std::abs(ph.Nvk) / 2 : std::abs(ph.Nvk);
+    o << "VECK " << fio::write_I(nv, 3) << '\n';
+    for (int i = 1; i <= nv && i <= static_cast<int>(ph.Kvec.size()); ++i) {
+      o << "Vk_" << fio::write_I(i, 1) << ' ';
+      for (float v : ph.Kvec[static_cast<std::size_t>(i - 1)]) o << fio::write_F(v, 9, 5);
+      o << '\n';
+    }
+  }
 }
 
 // One frame: every image of every atom of the phase in the cell.
-void frame(const Control_File_Model& m, const Phase_Search& p, std::ostream& o) {
+void frame(Search& s, const Phase_Search& p, std::ostream& o) {
+  const Control_File_Model& m = s.m;
   const auto& ph = m.Phase(p.Phase);
+  if (magnetic(ph)) {
+    // The symmetry header once per phase and run.
+    const bool first = std::find(s.Framed.begin(), s.Framed.end(), p.Phase) == s.Framed.end();
+    if (first) s.Framed.push_back(p.Phase);
+    return Write_Magnetic_Frame(m, p.Phase, o, first);
+  }
   if (!nuclear(ph)) return;
   o << "   \n";
   std::vector<TELK_Crystallographic_Symmetry::Vec3> orb(static_cast<std::size_t>(std::max(ph.SpG.General_Multip, 1)) + 1);
@@ -91,9 +113,12 @@ void viewer_file(const Control_File_Model& m, const Phase_Search& p) {
   const auto& ph = m.Phase(p.Phase);
   const int jbt = std::abs(ph.Jbt);
   const int flag = jbt == 0 || jbt == 4 ? 0 : jbt == 1 || jbt == 5 ? -1 : jbt == 10 ? -10 : 1;
-  if (flag > 0) return;
+  if (flag > 0 && jbt != 6) return;
   if (!fio::open_unit(Ykvx_Unit, "simann.ykvx", fio::UnitMode::Replace)) return;
-  Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
+  if (jbt == 6)
+    Write_Current_Structure(m, p.Phase, *fio::unit_stream(Ykvx_Unit));
+  else
+    Final_Outputs::Write_Ykvx_File(m, p.Phase, m.Atom_Offset(p.Phase), *fio::unit_stream(Ykvx_Unit), flag);
   fio::close_unit(Ykvx_Unit);
 }
 
@@ -111,39 +136,82 @@ void plot_points(Search& s, const Phase_Search& p) {
 }
 
 struct Saved {
-  std::vector<float> values;
+  std::vector<float> values, populations;
 };
 
 Saved save(const Search& s, const Phase_Search& p, const Search_Parameter& q) {
   Saved v;
+  if (q.Population) v.populations = Domain_Populations(s, p);
   for (const auto& pl : q.Places)
-    v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
+    if (pl.Domain == 0)
+      v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
   return v;
 }
 
 void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const Saved& v) {
-  for (std::size_t i = 0; i < q.Places.size(); ++i) {
-    const auto& pl = q.Places[i];
-    (pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot)) = v.values[i];
-  }
+  std::size_t k = 0;
+  for (const auto& pl : q.Places)
+    if (pl.Domain == 0)
+      (pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot)) = v.values[k++];
+  if (q.Population) Set_Domain_Populations(s, p, v.populations);
 }
 
 // The scale slots a renormalising cost changes: restored with a rejected move.
 std::vector<float> scales(const Search& s, const Phase_Search& p) {
   std::vector<float> v;
   const auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
-  for (int k = 1; k <= 24; ++k) v.push_back(pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)));
+  for (int slot : p.Scale_Slots) v.push_back(pp.Slots.Par(slot));
   return v;
 }
 void restore_scales(Search& s, const Phase_Search& p, const std::vector<float>& v) {
   auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
-  for (int k = 1; k <= 24; ++k) pp.Slots.Par(Integrated_Cycle::Scale_Slot(k)) = v[static_cast<std::size_t>(k - 1)];
+  for (std::size_t k = 0; k < p.Scale_Slots.size() && k < v.size(); ++k) pp.Slots.Par(p.Scale_Slots[k]) = v[k];
 }
 
 struct Schedule_State {
   std::vector<float> current, step;
   float cost = 0.0f, best = 0.0f;
+  bool switch_stop = false;
 };
+
+// The temperature's sums of accepted moves (after thermalisation).
+struct Temperature_Sums {
+  double cost = 0.0, d = 0.0, d2 = 0.0, ad = 0.0;
+  int accepted = 0, switches = 0;
+  void add(float c, float delta) {
+    cost += c, d += delta, d2 += static_cast<double>(delta) * delta, ad += std::abs(delta);
+    ++accepted;
+  }
+};
+
+// Real/imaginary switch moves after a sweep: each listed indicator drawn 0 or
+// 1, kept by the acceptance rule.
+void switch_moves(Search& s, Phase_Search& p, Schedule_State& st, Temperature_Sums& t, float T, bool counted,
+                  long long& evaluations, float& last_delta) {
+  auto& ind = s.m.Phase(p.Phase).Coef_Imag;
+  for (int k : p.Switches) {
+    int& v = ind[static_cast<std::size_t>(k)];
+    const int old = v;
+    const std::vector<float> old_scales = s.m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
+    v = TELK_Random_Deviates::uniform_random() < 0.5f ? 0 : 1;
+    const float c = Annealing_Cost(s, p, false);
+    ++evaluations;
+    const float delta = c - st.cost;
+    last_delta = delta;
+    if (!accept(delta, T)) {
+      v = old;
+      if (s.m.Nscalef != 0) restore_scales(s, p, old_scales);
+      continue;
+    }
+    st.cost = c;
+    if (c < st.best) {
+      st.best = c;
+      Store_Configuration(s, p, 1, c);
+    }
+    // In the averages of the temperature, not in its acceptance percentage.
+    if (counted) t.add(c, delta), --t.accepted, ++t.switches;
+  }
+}
 
 void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   Control_File_Model& m = s.m;
@@ -169,8 +237,9 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   // Starting configuration: the control file's, or drawn within the limits.
   if (m.InitConf != 1) {
     for (const auto& q : p.Pars)
-      if (!q.Given_Step)
+      if (!q.Given_Step && !q.Population)
         Set_Parameter(m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random());
+    Random_Populations(s, p);
   }
   for (const auto& q : p.Pars) st.current.push_back(Parameter_Value(m, s.Pattern, p.Phase, q));
   st.cost = st.best = Annealing_Cost(s, p, false);
@@ -187,16 +256,14 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
   for (int nt = 1; nt <= m.NumTemps; ++nt) {
     T *= m.Anneal;
     std::vector<double> sum(n, 0.0), sum2(n, 0.0);
-    double sum_cost = 0.0, sum_d = 0.0, sum_d2 = 0.0, sum_ad = 0.0;
-    int accepted = 0;
+    Temperature_Sums t;
     float last_delta = 0.0f;
     for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
       for (std::size_t j = 0; j < n; ++j) {
         const auto& q = p.Pars[j];
-        const float trial = trial_value(q, st.current[j], st.step[j]);
         const Saved old = save(s, p, q);
         const std::vector<float> old_scales = m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
-        Annealing_Move(s, p, j, trial);
+        const float trial = Annealing_Move(s, p, j, st.current[j], trial_value(q, st.current[j], st.step[j]));
         const float c = Annealing_Cost(s, p, false);
         ++evaluations;
         const float delta = c - st.cost;
@@ -212,29 +279,29 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
           st.best = c;
           Store_Configuration(s, p, 1, c);
         }
-        if (cycle > m.NumThCyc) {
-          sum_cost += c, sum_d += delta, sum_d2 += static_cast<double>(delta) * delta, sum_ad += std::abs(delta);
-          ++accepted, ++accepted_par[j];
-        }
+        if (cycle > m.NumThCyc) t.add(c, delta), ++accepted_par[j];
       }
       if (cfg) {
         std::vector<float> v{T, st.cost};
         v.insert(v.end(), st.current.begin(), st.current.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, Max_Trace_Pars)));
         *cfg << trace_values(nt, v) << '\n';
       }
-      if (snl) frame(m, p, *snl);
+      if (snl) frame(s, p, *snl);
       if ((ls2 == 4 || ls2 == 5) && s.Out.Viewer_Every_Sweep) viewer_file(m, p);
       // Means and sigmas over the cycles after thermalisation only.
       if (cycle > m.NumThCyc)
         for (std::size_t j = 0; j < n; ++j) sum[j] += st.current[j], sum2[j] += static_cast<double>(st.current[j]) * st.current[j];
+      if (!p.Switches.empty() && !st.switch_stop) switch_moves(s, p, st, t, T, cycle > m.NumThCyc, evaluations, last_delta);
     }
-    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(accepted) / static_cast<float>(n * static_cast<std::size_t>(M)) : 0.0f;
-    int N = accepted;
-    if (N == 0) sum_cost = st.cost, sum_d = last_delta, sum_d2 = static_cast<double>(last_delta) * last_delta,
-                sum_ad = std::abs(last_delta), N = 1;
-    const float mean_cost = static_cast<float>(sum_cost / N);
-    const float Cp = static_cast<float>((sum_d2 / N - (sum_d / N) * (sum_d / N)) / (static_cast<double>(T) * T));
-    const float mean_ad = static_cast<float>(sum_ad / N);
+    const float nM = static_cast<float>(n * static_cast<std::size_t>(M));
+    const float acc_pc = n > 0 ? 100.0f * static_cast<float>(t.accepted) / nM : 0.0f;
+    if (n > 0 && 100.0f * static_cast<float>(t.switches) / nM < 5.0f) st.switch_stop = true;
+    int N = t.accepted + t.switches;
+    if (N == 0) t.cost = st.cost, t.d = last_delta, t.d2 = static_cast<double>(last_delta) * last_delta,
+                t.ad = std::abs(last_delta), N = 1;
+    const float mean_cost = static_cast<float>(t.cost / N);
+    const float Cp = static_cast<float>((t.d2 / N - (t.d / N) * (t.d / N)) / (static_cast<double>(T) * T));
+    const float mean_ad = static_cast<float>(t.ad / N);
     std::vector<float> mean(n), sigma(n);
     float mean_step = 0.0f;
     for (std::size_t j = 0; j < n; ++j) {
@@ -275,6 +342,11 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
         st.step[j] = std::min(st.step[j], p.Pars[j].High - p.Pars[j].Low);
       }
     }
+    // Populations back to a sum of one; the cost follows the model.
+    if (Normalise_Populations(s, p)) {
+      for (std::size_t j = 0; j < n; ++j) st.current[j] = Parameter_Value(m, s.Pattern, p.Phase, p.Pars[j]);
+      st.cost = Annealing_Cost(s, p, false);
+    }
     std::fill(accepted_par.begin(), accepted_par.end(), 0);
   }
   // Best configuration, evaluated on all reflections of the phase.
@@ -287,6 +359,8 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     if (k < m.Arrays.DVX.size()) m.Arrays.DVX[k] = st.step[j];
   }
   Report::Solutions(s, p, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", label);
+  // Moments given as modulus and angles: their components on the cell axes.
+  if (m.Phase(p.Phase).Jbt < 0 && s.Out.Listing) Final_Outputs::Write_Moment_Fourier_Components(m, p.Phase, *s.Out.Listing);
 }
 
 }  // namespace
@@ -298,8 +372,8 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
             fio::write_I(m.NCyclM, 6) + ", NumThCyc =" + fio::write_I(m.NumThCyc, 6);
     return false;
   }
-  if (m.Var_Real_Imag > 0) {
-    error = " The real/imaginary switch moves (Var-Real/Imag) are not part of this program yet";
+  if (m.Var_Real_Imag > 0 && !(m.Phase(1).Isy == -2 && std::abs(m.In_Pattern(1, s.Pattern).Irf) == 4)) {
+    error = " The real/imaginary switches (Var-Real/Imag) need phase 1 searched and described by basis functions (Isy -2)";
     return false;
   }
   if (!(m.Anneal > 0.0f) || !(m.T_ini > 0.0f)) {
@@ -325,10 +399,6 @@ bool Simulated_Annealing_Search(Search& s, std::string& error) {
     for (int u : {Anl_Unit, Cfg_Unit}) fio::close_unit(u);
     return false;
   }
-  for (const auto& p : phases)
-    if (frames && !nuclear(m.Phase(p.Phase)))
-      Report::All(s, " => The frames of phase" + fio::write_I(p.Phase, 3) +
-                         " (magnetic) are not part of the .snl file yet: its header only");
   std::string label = Profile_Mode(m, s.Pattern) ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
   if (phases.empty()) Report::All(s, " => No phase with Irf 4 in pattern 1: nothing is searched");
   for (auto& p : phases) {

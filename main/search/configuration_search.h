@@ -30,10 +30,14 @@ namespace Configuration_Search {
 using Run_Model::Control_File_Model;
 
 // A model place of a searched parameter: an atom slot (Atom > 0, global atom
-// number) or a phase slot of the pattern (Atom = 0).
+// number), a phase slot of the pattern (Atom = 0, Domain = 0) or a population
+// of the phase's magnetic-domain set (Domain > 0, 1-based, Column 0 or 1).
+// A population that changes moves the dependent population (the last one of
+// the set) the other way, so that the populations keep their sum.
 struct Place {
   int Atom = 0, Slot = 0;
   float Mult = 1.0f;
+  int Domain = 0, Column = 0;
 };
 
 struct Search_Parameter {
@@ -44,12 +48,14 @@ struct Search_Parameter {
   bool Given_Step = false;  // the step had a minus sign in the control file
   std::string Name;         // 20 characters
   std::vector<Place> Places;
+  bool Population = false;  // a magnetic-domain population
 };
 
 // Ordered list of the best configurations of one phase: Cost[0] the lowest.
 struct Solution_List {
   std::vector<float> Cost;
   std::vector<std::vector<float>> Values;  // [position][parameter of the phase]
+  std::vector<std::vector<int>> Switches;  // [position][switch]: the real/imaginary indicators
   int Kept = 0;                            // positions that hold a configuration
 };
 
@@ -58,6 +64,12 @@ struct Phase_Search {
   int First = 0, Count = 0;  // 0-based rows of the phase in the pattern
   int Num_Ref = 0;           // rows of the search window (the first ones)
   std::vector<Search_Parameter> Pars;
+  // The phase's magnetic-domain set (0 = none) and its dependent population.
+  int Dom_Set = 0, Last_Domain = 0, Last_Column = 0;
+  // Real/imaginary indicators switched by the annealing (0-based indices
+  // into the phase's basis-function indicators).
+  std::vector<int> Switches;
+  std::vector<int> Scale_Slots;  // the phase slots a renormalising cost scales
   Solution_List List;
   float Final_Cost = 0.0f;
   long long Evaluations = 0;
@@ -85,6 +97,7 @@ struct Search {
   Integrated_Cycle::Work Work;
   std::vector<Phase_Search> Phases;
   long long Evaluations = 0;  // every evaluation of the run
+  std::vector<int> Framed;    // phases whose .snl symmetry header is written
 };
 
 // Seeds the uniform stream: a first seed of 0 takes the clock.
@@ -108,9 +121,19 @@ bool Profile_Mode(const Control_File_Model& m, int pattern);
 float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const Search_Parameter& q);
 // Sets the parameter's first place to v and moves the others with it.
 void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_Parameter& q, float v);
-// One move: parameter j of the phase to its trial value through its places
-// (undone by restoring the places' saved values).
-void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial);
+// One move: parameter j of the phase from its current value to the trial
+// value through its places (undone by restoring the places' saved values).
+// A population move is halved while the dependent population would leave
+// [0, 1] (at most 30 times, then no move); returns the value applied.
+float Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float current, float trial);
+// The populations of the phase's domain set: all of them, and the ones
+// searched drawn at random within their limits, the dependent one taking
+// what the others leave (draws scaled to sum to the free total).
+std::vector<float> Domain_Populations(const Search& s, const Phase_Search& p);
+void Set_Domain_Populations(Search& s, const Phase_Search& p, const std::vector<float>& v);
+void Random_Populations(Search& s, Phase_Search& p);
+// Divides every population of the set by their sum; true when one changed.
+bool Normalise_Populations(Search& s, const Phase_Search& p);
 
 // The list operations on the phase's own list.
 void Store_Configuration(Search& s, Phase_Search& p, int position, float cost);
@@ -118,10 +141,19 @@ void Store_Configuration(Search& s, Phase_Search& p, int position, float cost);
 bool Load_Best_Configuration(Search& s, Phase_Search& p);
 void Random_Configuration(Search& s, Phase_Search& p);
 void Set_Configuration(Search& s, const Phase_Search& p, const std::vector<float>& values);
+// Solution `position` (1-based) of the phase's list: values and indicators.
+void Set_Solution(Search& s, const Phase_Search& p, int position);
 
 // The searches; false with a message when the run cannot go on.
 bool Simulated_Annealing_Search(Search& s, std::string& error);
 bool Montecarlo_Search(Search& s, std::string& error);
+// The body of one magnetic frame of the .snl file: the operator header
+// first (`header`), then every magnetic atom of the phase expanded into the
+// cell, with the Fourier component of its moment.
+void Write_Magnetic_Frame(const Control_File_Model& m, int phase, std::ostream& o, bool header);
+// The viewer scene of the current configuration (phases of symmetry modes:
+// the displaced positions), for simann.ykvx.
+void Write_Current_Structure(const Control_File_Model& m, int phase, std::ostream& o);
 // CODE.so1 .. CODE.so9: every phase block with solution n of each phase.
 bool Write_Solution_Files(Search& s, std::string& error);
 

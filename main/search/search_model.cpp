@@ -15,14 +15,60 @@ namespace fio = fortran_io;
 
 namespace {
 
+Run_Model::Magnetic_Domain_Set& domain_set(Control_File_Model& m, int phase) {
+  return m.Mag_Domain_Set[static_cast<std::size_t>(m.Phase(phase).Dom_Set - 1)];
+}
+const Run_Model::Magnetic_Domain_Set& domain_set(const Control_File_Model& m, int phase) {
+  return m.Mag_Domain_Set[static_cast<std::size_t>(m.Phase(phase).Dom_Set - 1)];
+}
+
+float& population(Control_File_Model& m, int phase, int domain, int column) {
+  return domain_set(m, phase).Dom_Pop[static_cast<std::size_t>(domain - 1)][static_cast<std::size_t>(column)];
+}
+
 float& place_value(Control_File_Model& m, int pattern, int phase, const Place& q) {
+  if (q.Domain > 0) return population(m, phase, q.Domain, q.Column);
   if (q.Atom > 0) return m.Atom(q.Atom).Slots.Par(q.Slot);
   return m.In_Pattern(phase, pattern).Slots.Par(q.Slot);
 }
 
 float place_value(const Control_File_Model& m, int pattern, int phase, const Place& q) {
+  if (q.Domain > 0)
+    return domain_set(m, phase).Dom_Pop[static_cast<std::size_t>(q.Domain - 1)][static_cast<std::size_t>(q.Column)];
   if (q.Atom > 0) return m.Atom(q.Atom).Slots.Par(q.Slot);
   return m.In_Pattern(phase, pattern).Slots.Par(q.Slot);
+}
+
+// The domain places of the phase's set that carry parameter n.
+bool domain_places(Control_File_Model& m, int phase, Phase_Search& p, Search_Parameter& q, std::string& why) {
+  const auto& ph = m.Phase(phase);
+  if (ph.Dom_Set < 1 || ph.Dom_Set > 3) return true;
+  const auto& set = domain_set(m, phase);
+  const int columns = set.Dom_Pairs != 0 ? 2 : 1;
+  for (int j = 0; j < std::min(set.N_Dom, Run_Model::N_DOM); ++j)
+    for (int c = 0; c < columns; ++c) {
+      const auto u = static_cast<std::size_t>(j), v = static_cast<std::size_t>(c);
+      if (set.Dom_Pop_Num[u][v] != q.Number) continue;
+      if (j + 1 == p.Last_Domain && c == p.Last_Column) {
+        why = " The population of the last magnetic domain takes what the others leave: it cannot be searched (parameter" +
+              fio::write_I(q.Number, 4) + ")";
+        return false;
+      }
+      if (set.Dom_Pop_Code[u][v] == 0.0f) {
+        why = " A searched magnetic-domain population has the multiplier 0 (parameter" + fio::write_I(q.Number, 4) + ")";
+        return false;
+      }
+      q.Places.push_back({0, 0, set.Dom_Pop_Code[u][v], j + 1, c});
+      q.Population = true;
+    }
+  if (q.Population) {
+    const float last = set.Dom_Pop[static_cast<std::size_t>(p.Last_Domain - 1)][static_cast<std::size_t>(p.Last_Column)];
+    if (!(last >= 0.0f && last <= 1.0f)) {
+      why = " The population of the last magnetic domain lies outside 0 to 1:" + fio::write_F(last, 10, 5);
+      return false;
+    }
+  }
+  return true;
 }
 
 // The distinct scale slots of the 24 scale groups (slot 1 alone with
@@ -79,6 +125,24 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
   p.Num_Ref = m.Num_Ref <= 0 || m.Num_Ref > p.Count ? p.Count : m.Num_Ref;
   const int offset = m.Atom_Offset(phase), nat = m.Phase(phase).Nat;
   auto& pp = m.In_Pattern(phase, s.Pattern);
+  const auto& ph = m.Phase(phase);
+  if (ph.Dom_Set >= 1 && ph.Dom_Set <= 3 && domain_set(m, phase).N_Dom > 0) {
+    p.Dom_Set = ph.Dom_Set;
+    p.Last_Domain = std::min(domain_set(m, phase).N_Dom, Run_Model::N_DOM);
+    p.Last_Column = domain_set(m, phase).Dom_Pairs != 0 ? 1 : 0;
+  }
+  // The switch list belongs to phase 1 (the reader reads it for a phase 1 of
+  // basis functions); the annealing alone switches.
+  if (std::abs(m.Cry) == 3 && phase == 1 && ph.Isy == -2)
+    for (int k = 0; k < std::min(m.Var_Real_Imag, 12); ++k) {
+      const int c = m.Real_Imag_Coef[static_cast<std::size_t>(k)];
+      if (c < 1 || c > ph.N_Bas) {
+        why = " A coefficient for the real/imaginary switch names no basis function of phase 1:" + fio::write_I(c, 4) +
+              " (N_Bas =" + fio::write_I(ph.N_Bas, 3) + ")";
+        return false;
+      }
+      p.Switches.push_back(c - 1);
+    }
   for (int k = 1; k <= m.Nre; ++k) {
     const auto kk = static_cast<std::size_t>(k - 1);
     const int n = a.ILI[kk];
@@ -99,17 +163,13 @@ bool Set_Up_Phase(Search& s, int phase, Phase_Search& p, std::string& why) {
         if (m.Atom(i).Slots.Num(f) == n) q.Places.push_back({i, f, m.Atom(i).Slots.Code(f)});
     for (int f = 1; f <= pp.Slots.Size(); ++f)
       if (pp.Slots.Num(f) == n) q.Places.push_back({0, f, pp.Slots.Code(f)});
-    for (const auto& d : m.Mag_Domain_Set)
-      for (int j = 0; j < std::min(d.N_Dom, Run_Model::N_DOM); ++j)
-        for (int c = 0; c < 2; ++c)
-          if (d.Dom_Pop_Num[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] == n && !q.Places.empty()) {
-            why = " Searched magnetic-domain populations are not part of this program yet";
-            return false;
-          }
+    if (!domain_places(m, phase, p, q, why)) return false;
     if (!q.Places.empty()) p.Pars.push_back(std::move(q));
   }
+  p.Scale_Slots = scale_slots(m, phase);
   p.List.Cost.assign(static_cast<std::size_t>(m.Nsolu), 9.9999e34f);
   p.List.Values.assign(static_cast<std::size_t>(m.Nsolu), std::vector<float>(p.Pars.size(), 0.0f));
+  p.List.Switches.assign(static_cast<std::size_t>(m.Nsolu), std::vector<int>(p.Switches.size(), 0));
   return true;
 }
 
@@ -119,10 +179,75 @@ float Parameter_Value(const Control_File_Model& m, int pattern, int phase, const
 
 void Set_Parameter(Control_File_Model& m, int pattern, int phase, const Search_Parameter& q, float v) {
   if (q.Places.empty()) return;
+  float* last = nullptr;
+  if (q.Population) {
+    const auto& set = domain_set(m, phase);
+    last = &population(m, phase, std::min(set.N_Dom, Run_Model::N_DOM), set.Dom_Pairs != 0 ? 1 : 0);
+  }
   float& first = place_value(m, pattern, phase, q.Places.front());
   const float shift = v - first;
   first = v;
-  for (std::size_t i = 1; i < q.Places.size(); ++i) place_value(m, pattern, phase, q.Places[i]) += q.Places[i].Mult * shift;
+  if (last && q.Places.front().Domain > 0) *last -= shift;
+  for (std::size_t i = 1; i < q.Places.size(); ++i) {
+    const float d = q.Places[i].Mult * shift;
+    place_value(m, pattern, phase, q.Places[i]) += d;
+    if (last && q.Places[i].Domain > 0) *last -= d;
+  }
+}
+
+std::vector<float> Domain_Populations(const Search& s, const Phase_Search& p) {
+  std::vector<float> v;
+  if (p.Dom_Set == 0) return v;
+  const auto& set = domain_set(s.m, p.Phase);
+  for (int j = 0; j < p.Last_Domain; ++j)
+    for (int c = 0; c < 2; ++c) v.push_back(set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]);
+  return v;
+}
+
+void Set_Domain_Populations(Search& s, const Phase_Search& p, const std::vector<float>& v) {
+  if (p.Dom_Set == 0) return;
+  auto& set = domain_set(s.m, p.Phase);
+  for (int j = 0; j < p.Last_Domain; ++j)
+    for (int c = 0; c < 2; ++c) {
+      const auto k = static_cast<std::size_t>(2 * j + c);
+      if (k < v.size()) set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = v[k];
+    }
+}
+
+void Random_Populations(Search& s, Phase_Search& p) {
+  if (p.Dom_Set == 0) return;
+  std::vector<std::size_t> pops;
+  for (std::size_t j = 0; j < p.Pars.size(); ++j)
+    if (p.Pars[j].Population) pops.push_back(j);
+  if (pops.empty()) return;
+  // The total the searched populations and the dependent one share.
+  float free = population(s.m, p.Phase, p.Last_Domain, p.Last_Column);
+  for (std::size_t j : pops) free += Parameter_Value(s.m, s.Pattern, p.Phase, p.Pars[j]);
+  std::vector<float> r;
+  for (std::size_t j : pops) {
+    const auto& q = p.Pars[j];
+    r.push_back(q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random());
+  }
+  const auto& q = p.Pars[pops.back()];
+  float sum = q.Low + (q.High - q.Low) * TELK_Random_Deviates::uniform_random();
+  for (float x : r) sum += x;
+  if (!(sum > 0.0f)) return;
+  for (std::size_t i = 0; i < pops.size(); ++i) Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[pops[i]], r[i] * free / sum);
+}
+
+bool Normalise_Populations(Search& s, const Phase_Search& p) {
+  if (p.Dom_Set == 0) return false;
+  auto& set = domain_set(s.m, p.Phase);
+  const int columns = set.Dom_Pairs != 0 ? 2 : 1;
+  double sum = 0.0;
+  for (int j = 0; j < p.Last_Domain; ++j)
+    for (int c = 0; c < columns; ++c) sum += set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)];
+  if (!(sum > 0.0) || std::abs(sum - 1.0) < 1e-6) return false;
+  for (int j = 0; j < p.Last_Domain; ++j)
+    for (int c = 0; c < columns; ++c)
+      set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] =
+          static_cast<float>(set.Dom_Pop[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] / sum);
+  return true;
 }
 
 bool Profile_Mode(const Control_File_Model& m, int pattern) {
@@ -176,8 +301,23 @@ float profile_cost(Search& s, const Phase_Search& p) {
 
 }  // namespace
 
-void Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float trial) {
-  Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[j], trial);
+float Annealing_Move(Search& s, const Phase_Search& p, std::size_t j, float current, float trial) {
+  const auto& q = p.Pars[j];
+  if (q.Population) {
+    // The change of the dependent population for a shift d of the parameter.
+    float total = 0.0f;
+    for (std::size_t i = 0; i < q.Places.size(); ++i)
+      if (q.Places[i].Domain > 0) total += i == 0 ? 1.0f : q.Places[i].Mult;
+    const float last = population(s.m, p.Phase, p.Last_Domain, p.Last_Column);
+    float d = trial - current;
+    int halvings = 0;
+    while (d != 0.0f && (last - total * d < 0.0f || last - total * d > 1.0f)) {
+      d = ++halvings > 30 ? 0.0f : 0.5f * d;
+    }
+    trial = current + d;
+  }
+  Set_Parameter(s.m, s.Pattern, p.Phase, q, trial);
+  return trial;
 }
 
 float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
@@ -198,7 +338,7 @@ float Annealing_Cost(Search& s, const Phase_Search& p, bool all_reflections) {
   if (m.Nscalef != 0 && Sc > 0.0 && So > 0.0) {
     f = static_cast<float>(So / Sc);
     auto& pp = m.In_Pattern(p.Phase, s.Pattern);
-    for (int slot : scale_slots(m, p.Phase)) pp.Slots.Par(slot) *= f;
+    for (int slot : p.Scale_Slots) pp.Slots.Par(slot) *= f;
   }
   const auto& pat = m.Pattern(s.Pattern);
   const auto& pp = m.In_Pattern(p.Phase, s.Pattern);
@@ -225,12 +365,17 @@ void Store_Configuration(Search& s, Phase_Search& p, int position, float cost) {
   auto& L = p.List;
   const int n = static_cast<int>(L.Cost.size());
   if (position < 1 || position > n) return;
+  if (L.Switches.size() != L.Cost.size()) L.Switches.assign(L.Cost.size(), std::vector<int>(p.Switches.size(), 0));
   for (int i = n - 1; i >= position; --i) {
     L.Cost[static_cast<std::size_t>(i)] = L.Cost[static_cast<std::size_t>(i - 1)];
     L.Values[static_cast<std::size_t>(i)] = L.Values[static_cast<std::size_t>(i - 1)];
   }
+  for (int i = n - 1; i >= position; --i)
+    L.Switches[static_cast<std::size_t>(i)] = L.Switches[static_cast<std::size_t>(i - 1)];
   const auto q = static_cast<std::size_t>(position - 1);
   L.Cost[q] = cost;
+  for (std::size_t k = 0; k < p.Switches.size(); ++k)
+    L.Switches[q][k] = s.m.Phase(p.Phase).Coef_Imag[static_cast<std::size_t>(p.Switches[k])];
   for (std::size_t j = 0; j < p.Pars.size(); ++j) L.Values[q][j] = Parameter_Value(s.m, s.Pattern, p.Phase, p.Pars[j]);
   L.Kept = std::min(n, L.Kept + 1);
 }
@@ -240,17 +385,26 @@ void Set_Configuration(Search& s, const Phase_Search& p, const std::vector<float
     Set_Parameter(s.m, s.Pattern, p.Phase, p.Pars[j], values[j]);
 }
 
+void Set_Solution(Search& s, const Phase_Search& p, int position) {
+  const auto q = static_cast<std::size_t>(position - 1);
+  for (std::size_t k = 0; q < p.List.Switches.size() && k < p.Switches.size() && k < p.List.Switches[q].size(); ++k)
+    s.m.Phase(p.Phase).Coef_Imag[static_cast<std::size_t>(p.Switches[k])] = p.List.Switches[q][k];
+  Set_Configuration(s, p, p.List.Values[q]);
+}
+
 bool Load_Best_Configuration(Search& s, Phase_Search& p) {
   if (p.List.Kept < 1) return false;
-  Set_Configuration(s, p, p.List.Values.front());
+  Set_Solution(s, p, 1);
   return true;
 }
 
 void Random_Configuration(Search& s, Phase_Search& p) {
   for (const auto& q : p.Pars) {
+    if (q.Population) continue;
     const float r = TELK_Random_Deviates::uniform_random();
     Set_Parameter(s.m, s.Pattern, p.Phase, q, q.Low + (q.High - q.Low) * r);
   }
+  Random_Populations(s, p);
 }
 
 }  // namespace Configuration_Search

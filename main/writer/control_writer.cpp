@@ -558,17 +558,10 @@ void operator_lines(Out& o, const Phase_Record& ph) {
   o.line("!");
 }
 
-void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
+// From the phase name to the symmetry; with `irf` that Irf is written in
+// the single-pattern phase line.
+void phase_body(Out& o, const Control_File_Model& m, int n, bool single, const int* irf) {
   const Phase_Record& ph = m.Phase(n);
-  const std::string sep = "!" + std::string(79, '-');
-  o.line(sep);
-  for (int k = 1; k <= m.Npatt; ++k) {
-    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
-    if (m.Pattern(k).Pat_Flag == 0 || pp.Phase_Contrib == 0) continue;
-    o.f("(A,I3,A,I3,A,F8.2)", {S("!  Data for PHASE number: "), I(n), S("  ==> Current R_Bragg for Pattern#"), I(k),
-                               S(": "), R(pp.R_Bragg)});
-  }
-  o.line(sep);
   o.line(rt(ph.Phase_Name));
   o.line("!");
   if (!ph.Command_Lines.empty()) {
@@ -601,7 +594,7 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
     const auto& po = pp.Pref_hkl[0];
     o.line("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
     o.f("(3I4,3F4.1,5I4,F15.3,3I4)", {I(ph.Nat), I(ph.Dis), I(ph.Ang), R(po[0]), R(po[1]), R(po[2]), I(ph.Jbt),
-                                      I(pp.Irf), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ), I(nvk),
+                                      I(irf ? *irf : pp.Irf), I(ph.Isy), I(ph.Str), I(ph.Furth), R(ph.ATZ), I(nvk),
                                       I(pp.Npr_Phase), I(ph.More)});
     o.line("!");
     if (ph.More != 0) {
@@ -670,6 +663,19 @@ void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
     o.f("(A20,'     <--Space group symbol')", {S(text::fit(ph.SpG_Symbol, 20))});
   }
   if (ph.Isy != 0) operator_lines(o, ph);
+}
+
+void phase_header(Out& o, const Control_File_Model& m, int n, bool single) {
+  const std::string sep = "!" + std::string(79, '-');
+  o.line(sep);
+  for (int k = 1; k <= m.Npatt; ++k) {
+    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
+    if (m.Pattern(k).Pat_Flag == 0 || pp.Phase_Contrib == 0) continue;
+    o.f("(A,I3,A,I3,A,F8.2)", {S("!  Data for PHASE number: "), I(n), S("  ==> Current R_Bragg for Pattern#"), I(k),
+                               S(": "), R(pp.R_Bragg)});
+  }
+  o.line(sep);
+  phase_body(o, m, n, single, nullptr);
 }
 
 // The multiple-cell matrix and origin after the atoms (Jdi 2 or -2). Rows
@@ -1669,6 +1675,47 @@ bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& te
     return true;
   } catch (const std::exception& e) {
     why = std::string("the control file could not be built: ") + e.what();
+    return false;
+  }
+}
+
+bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::string& text, std::string& why) {
+  text.clear();
+  why.clear();
+  try {
+    Out o;
+    auto build = [&](const Control_File_Model& m) {
+      const Phase_Record& ph = m.Phase(n);
+      const int jbt = std::abs(ph.Jbt);
+      const bool magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
+                            (jbt == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
+      if (!(ph.Jbt == 0 || jbt == 2 || jbt == 3 || ph.Jbt == 6 || jbt == 4 || magnetic))
+        return o.unsupported("phases of type Jbt " + std::to_string(ph.Jbt));
+      phase_body(o, m, n, true, &irf);
+      atom_lines(o, m, n);
+      o.text += Mode_Block_Text(m, n);
+      return true;
+    };
+    bool good;
+    if (model.Codes_Decoded) {
+      Control_File_Model copy = model;
+      Main_Codes::Encode_Refinement_Codes(copy);
+      good = build(copy);
+    } else {
+      good = build(model);
+    }
+    if (!good) {
+      why = o.why + " are not written by this program";
+      return false;
+    }
+    if (!o.bad.empty()) {
+      why = "a value that is not a number, on the line: " + text::strip(o.bad);
+      return false;
+    }
+    text = std::move(o.text);
+    return true;
+  } catch (const std::exception& e) {
+    why = std::string("the phase block could not be built: ") + e.what();
     return false;
   }
 }

@@ -34,6 +34,12 @@ struct Writer_Result {
 // program or a value is not finite.
 bool Control_File_Text(const Run_Model::Control_File_Model& m, int pcr, std::string& text, std::string& why);
 
+// The lines of phase n from its name to its atoms (and mode block), in the
+// single-pattern layout with Irf written as `irf`: a phase block that the
+// reader takes in place of the phase's own.  False with why for a phase type
+// this writer does not write.
+bool Phase_Block_Text(const Run_Model::Control_File_Model& m, int n, int irf, std::string& text, std::string& why);
+
 // The file: with pcr 1 the control file the job read (Job_Code + ".pcr"),
 // otherwise Job_Code + ".new".
 Writer_Result Write_Control_File(const Run_Model::Control_File_Model& m, int pcr);

@@ -22,6 +22,12 @@ signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
           no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
           each temperature holds the observed and calculated intensities.
+rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
+          zn2dobdc_rigid.pcr): Zn x, y, z and the group's origin annealed
+          from random starts, the group's orientation that of the example (the
+          published structure as the group costs nothing); the Zn and O1-O3
+          sites of the .so1 (read back as the phase block, its listed cost)
+          within 0.1 A of the published ones.
 """
 import os
 import re
@@ -306,6 +312,83 @@ elif case == "signs":
     ref.check("GRID SEARCH" not in res.stdout and "No configuration was drawn" in res.stdout,
               f"Cry -2 without settings: {res.stdout[-600:]}")
     ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
+
+elif case == "rigid":
+    src = open(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc", "zn2dobdc_rigid.pcr")).read().splitlines()
+    block = src[src.index("Zn2(dobdc)"):next(i for i, l in enumerate(src) if l.startswith("!-------> Profile"))]
+    block[block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More") + 1] = \
+        "   9   0   0 0.0 0.0 1.0   4   4   0   0   0       2923.740   0   0   0"
+    codes = lambda vals, w=9: "".join(f"{v:{w}.2f}" for v in vals)  # noqa: E731
+    out, i = [], 0
+    while i < len(block):
+        l = block[i]
+        out.append(l)
+        lab = l.split()[0] if l.strip() and not l.startswith("!") else ""
+        if lab == "Zn":
+            out.append("          " + codes([11, 21, 31, 0, 0]))
+            i += 2
+            continue
+        if lab == "L1":  # x y z B occ P6 THETA PHI, then X2 (3) X0 Y0 Z0 CHI; the orientation kept
+            out += ["          " + codes([0] * 8), block[i + 2], "       " + codes([0, 0, 0, 41, 51, 61, 0])]
+            i += 4
+            continue
+        if lab.startswith("L"):
+            out += ["          " + codes([0] * 5), block[i + 2], "       " + codes([0] * 3)]
+            i += 4
+            continue
+        i += 1
+    names = ["x_Zn", "y_Zn", "z_Zn", "X0_L", "Y0_L", "Z0_L"]
+    lim = [(0, 1)] * 6
+
+    def rigid_pcr(name, seed, **kw):
+        base = pcr(name, [0], seed=seed, **kw).splitlines()
+        first, last = base.index("Zn2(dobdc)"), next(j for j, l in enumerate(base) if l.startswith("!-------> Profile"))
+        lines = base[:first] + out + base[last:]
+        lines[2] = lines[2][:52] + "   6" + lines[2][56:]
+        lines[7] = "       6    !Number of refined parameters"
+        k = lines.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
+        lines[k + 1:k + 4] = [f"{j + 1:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{1:5d}   {nm}"
+                              for j, ((lo, hi), nm) in enumerate(zip(lim, names))]
+        text = "\n".join(lines) + "\n"
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write(text)
+        return text
+
+    # The published structure as the group the example defines costs nothing.
+    rigid_pcr("rigid_ref", 1)
+    c0 = costs("rigid_ref", [[]])[0][1]
+    ref.check(c0 < 0.1, f"cost of the published structure as a rigid group: {c0}")
+    found = 0
+    for seed in (5, 23, 61):
+        name = f"rigid_{seed}"
+        text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+        res = run(name)
+        so = read(name + ".so1")
+        # The group's atoms of the solution, from the program's own listing of the structure.
+        back = so.splitlines()
+        nat = next(j for j, l in enumerate(back) if l.startswith("!Nat")) + 1
+        back[nat] = back[nat][:28] + "   4" + back[nat][32:]
+        job = text.splitlines()
+        with open(os.path.join(work, name + "_so.pcr"), "w") as f:
+            f.write("\n".join(job[:job.index("Zn2(dobdc)")] + back[back.index("Zn2(dobdc)"):] +
+                              job[next(j for j, l in enumerate(job) if l.startswith("!-------> Profile")):]) + "\n")
+        shutil.copy(os.path.join(work, name + ".int"), os.path.join(work, name + "_so.int"))
+        got = costs(name + "_so", [[]])[0][0]
+        listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+        ref.check(abs(got - listed) < 0.05, f"{name}.so1 read as the phase block: cost {got}, listed {listed}")
+        lst = read(name + ".out")
+        # The group atoms of the .so1 hold their positions placed from the group: L5-L7 are O1-O3.
+        sites = {}
+        for l in back:
+            p_ = l.split()
+            if len(p_) >= 5 and p_[0] in ("Zn", "L5", "L6", "L7"):
+                sites[{"Zn": "Zn1", "L5": "O1", "L6": "O2", "L7": "O3"}[p_[0]]] = tuple(float(v) for v in p_[2:5])
+        ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1)
+        found += ok
+        m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
+        print(f"{name}: cost {listed}; {'found' if ok else 'missed'} ({sites}); evaluations {m.group(1) if m else '?'},"
+              f" seconds {m.group(2) if m else '?'}")
+    ref.check(found >= 2, f"rigid: {found} of 3 searches found Zn and O1-O3")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")

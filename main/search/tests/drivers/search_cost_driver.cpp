@@ -4,6 +4,8 @@
 // model and writes the cost of the search window and of all reflections.
 // The first output line lists the searched parameter numbers; an empty
 // input line evaluates the model as the control file gave it.
+// search_cost_driver f2 CODE: the calculated intensity of every reflection
+// of the first searched phase (h k l n Icalc), as the control file gives it.
 // search_cost_driver run CODE ...: zdvk itself.
 #include <cstdio>
 #include <iostream>
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     return Console_Program::Console_Main(args, std::cin, std::cout);
   }
+  const bool f2 = args.size() == 2 && args[0] == "f2";
+  if (f2) args.erase(args.begin());
   if (args.size() != 1) {
-    std::cerr << "usage: search_cost_driver CODE < configurations\n";
+    std::cerr << "usage: search_cost_driver [f2] CODE < configurations\n";
     return 2;
   }
   std::ostringstream screen;
@@ -40,6 +44,16 @@ int main(int argc, char** argv) {
       std::string why;
       if (!CS::Set_Up_Phase(s, ph, p, why)) {
         std::cerr << why << '\n';
+        return false;
+      }
+      if (f2) {
+        CS::Annealing_Cost(s, p, true);
+        const auto& rows = m.Reflections[0].Rows;
+        for (int r = p.First; r < p.First + p.Count; ++r) {
+          const auto& row = rows[static_cast<std::size_t>(r)];
+          std::printf("%d %d %d %d %.9g\n", row.H[0], row.H[1], row.H[2], row.IHKL, s.Work.Ic[static_cast<std::size_t>(r)]);
+        }
+        status = 0;
         return false;
       }
       for (const auto& q : p.Pars) std::cout << q.Number << ' ';
