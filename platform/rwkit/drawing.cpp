@@ -503,47 +503,164 @@ bool start_print(int window, Target& target) {
   target = {};
   if (!initialise_kit()) return false;
   if (!wkit::hardcopy_select(wkit::HardcopyDevice::Printer)) return fail("start_print: " + wkit::error_text());
+  Win* w = find(window);
+  const QSize size = w && w->view ? w->view->size() : QSize(1024, 768);
+  wkit::hardcopy_option(5, size.width() > size.height() ? 2 : 1);  // the dialog may turn it
   std::string file = wkit::hardcopy_file();
   if (!wkit::WHardcopyOptions(file)) return fail("start_print: the print dialog was cancelled");
   auto s = std::make_unique<Surface>();
   s->kind = Surface::Kind::Print;
   s->window = window;
-  Win* w = find(window);
-  s->size = w && w->view ? w->view->size() : QSize(1024, 768);
+  s->size = size;
   s->record = &s->page;
   s->font = w && w->font ? w->font : kit().selected_font;
   target = new_target(std::move(s));
   return true;
 }
 
+namespace {
+
+// The record as the print layer's own vector primitives, in pixels of a
+// page of the area's size, so that PDF and PostScript get lines and text.
+class Primitives {
+ public:
+  Primitives(QSizeF area, wkit::detail::Record& out) : area_(area), out_(out) {}
+
+  void play(const Op& op) {
+    using K = Op::Kind;
+    switch (op.kind) {
+      case K::Pen:
+        pen_ = op.colour;
+        line_ = op.style == 1 ? wkit::LineType::Dashed : op.style == 2 ? wkit::LineType::Dotted : wkit::LineType::Solid;
+        width_ = op.width > 0 ? op.width : op.thickness > 0 ? op.thickness * (area_.width() + area_.height()) / 2 : 1;
+        break;
+      case K::Brush: brush_ = op.colour; break;
+      case K::Font: {
+        double own = 0;
+        qfont(op.font, own);
+        font_ = op.font;
+        angle_ = op.own_angle ? own : op.angle;
+        break;
+      }
+      case K::Line: lines({at(op.v[0], op.v[1]), at(op.v[2], op.v[3])}); break;
+      case K::Rectangle: {
+        const QPointF a = at(op.v[0], op.v[1]);
+        QPointF b = at(op.v[2], op.v[3]);
+        if (op.square) b.setX(a.x() + (b.y() - a.y()));
+        const QRectF r = QRectF(a, b).normalized();
+        shape({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+        break;
+      }
+      case K::Circle: {
+        const QPointF c = at(op.v[0], op.v[1]);
+        const double r = op.v[2] * area_.width();
+        std::vector<QPointF> pts;
+        for (int k = 0; k < 96; ++k) pts.push_back(c + r * QPointF(std::cos(k * M_PI / 48), std::sin(k * M_PI / 48)));
+        shape(pts);
+        break;
+      }
+      case K::Polygon: {
+        std::vector<QPointF> pts;
+        for (std::size_t i = 0; i + 1 < op.v.size(); i += 2) pts.push_back(at(op.v[i], op.v[i + 1]));
+        shape(pts);
+        break;
+      }
+      case K::Text: text(op); break;
+    }
+  }
+
+ private:
+  QPointF at(double x, double y) const { return QPointF(x * area_.width(), y * area_.height()); }
+
+  wkit::detail::Primitive& add(wkit::detail::Primitive::Kind kind, int rgb) {
+    out_.emplace_back();
+    out_.back().kind = kind;
+    out_.back().rgb = unsigned(rgb) & 0xffffffu;
+    return out_.back();
+  }
+
+  void lines(std::vector<QPointF> pts) {
+    auto& p = add(wkit::detail::Primitive::Kind::Lines, pen_);
+    p.line = line_;
+    p.width = width_;
+    p.points = std::move(pts);
+  }
+
+  // Filled with the brush, outlined with the pen.
+  void shape(const std::vector<QPointF>& pts) {
+    auto& f = add(wkit::detail::Primitive::Kind::Polygon, brush_);
+    f.filled = true;
+    f.width = 0;
+    f.points = pts;
+    std::vector<QPointF> ring = pts;
+    ring.push_back(pts.front());
+    lines(std::move(ring));
+  }
+
+  void text(const Op& op) {
+    double own = 0;
+    const QFont f = qfont(font_, own);
+    const QString t = QString::fromLocal8Bit(op.text.c_str());
+    const QFontMetricsF fm(f);
+    const double adv = fm.horizontalAdvance(t);
+    const QPointF origin = op.after ? end_ : at(op.v[0], op.v[1]);
+    const double x0 = op.centre ? -adv / 2 : 0;
+    const double a = qDegreesToRadians(angle_), c = std::cos(a), s = std::sin(a);
+    const auto turn = [&](double x, double y) { return origin + QPointF(x * c + y * s, -x * s + y * c); };
+    if (op.background >= 0) {
+      auto& b = add(wkit::detail::Primitive::Kind::Polygon, op.background);
+      b.filled = true;
+      b.width = 0;
+      b.points = {turn(x0, 0), turn(x0 + adv, 0), turn(x0 + adv, fm.height()), turn(x0, fm.height())};
+    }
+    auto& p = add(wkit::detail::Primitive::Kind::Text, op.colour);
+    const std::string family = f.family().toStdString();
+    p.font = family == "Liberation Mono" ? 101 : family == "Liberation Serif" ? 103 : family == "DejaVu Sans" ? 104 : 102;
+    p.size = f.pixelSize();
+    p.style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0);
+    p.text = op.text;
+    p.angle = angle_;
+    p.align = op.centre ? wkit::TextAlign::Centre : wkit::TextAlign::Left;
+    p.points = {turn(op.centre ? 0 : 0, fm.ascent())};
+    p.advance = adv;
+    end_ = turn(x0 + adv, 0);
+  }
+
+  QSizeF area_;
+  wkit::detail::Record& out_;
+  int pen_ = 0, brush_ = 0xffffff, font_ = 0;
+  wkit::LineType line_ = wkit::LineType::Solid;
+  double width_ = 1, angle_ = 0;
+  QPointF end_;
+};
+
+}  // namespace
+
 bool end_print(Target& target) {
   Surface* s = surface(target);
   if (!s || s->kind != Surface::Kind::Print) return fail("Invalid drawing target in END_PRINT");
-  QImage page(s->size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  page.fill(Qt::white);
-  {
-    QPainter p(&page);
-    play_all(p, QSizeF(page.size()), s->page, s->font);
-  }
+  const QSize size = s->size.expandedTo(QSize(1, 1));
+  const Record ops = s->page;
+  const int font = s->font;
   kit().targets.erase(target.id);
   target = {};
-  // The print layer writes the page of a (hidden) window of its own.
-  const int carrier = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, page.width(), page.height(), "Print");
+  // The print layer writes the page of a window of its own, closed after.
+  const int carrier = wkit::WindowOpenChild(wkit::WindowOption::None, 0, 0, size.width(), size.height(), "Print");
   if (carrier < 0) return fail("end_print: " + wkit::error_text());
-  wkit::window_show(carrier, false);
   wkit::WindowSelect(carrier);
   bool ok = wkit::hardcopy_open();
   if (ok) {
-    wkit::detail::Bitmap* p = wkit::detail::hardcopy_page();
-    wkit::detail::Primitive image;
-    image.kind = wkit::detail::Primitive::Kind::Image;
-    image.points = {QPointF(0, 0), QPointF(p->picture.width(), p->picture.height())};
-    image.image = page;
-    p->record.push_back(image);
-    {
-      QPainter onto(&p->picture);
-      onto.drawImage(QRectF(0, 0, p->picture.width(), p->picture.height()), page);
-    }
+    wkit::detail::Bitmap* page = wkit::detail::hardcopy_page();
+    const QSizeF area(page->picture.size());
+    Primitives out(area, page->record);
+    Op f;
+    f.kind = Op::Kind::Font;
+    f.font = font;
+    out.play(f);
+    for (const Op& op : ops) out.play(op);
+    QPainter p(&page->picture);
+    play_all(p, area, ops, font);
+    p.end();
     ok = wkit::hardcopy_close('S');
   }
   const std::string why = wkit::error_text();

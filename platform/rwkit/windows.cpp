@@ -115,6 +115,9 @@ int create_window(const std::string& title, double left, double top, double widt
   w->stack = new QStackedLayout(topw);
   w->stack->setContentsMargins(0, 0, 0, 0);
   w->view = new View(h, topw);
+  QPalette pal = w->view->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  w->view->setPalette(pal);
   w->view->setAutoFillBackground(true);
   w->text = new QPlainTextEdit(topw);
   w->text->setReadOnly(true);
