@@ -211,7 +211,7 @@ void View::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::RasterOp_NotDestination);
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(band.normalized());
+    p.drawRect(band);
   }
 }
 

@@ -10,6 +10,10 @@ using namespace detail;
 
 namespace {
 
+QRect spanned(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 int keys_of(const QMouseEvent* e) {
   int k = 0;
   if (e->buttons() & Qt::LeftButton) k |= 1;
@@ -26,7 +30,7 @@ void deliver(int handle, int event, QPoint p1, QPoint p2, QRect r, int keys) {
   if (!w || !w->mouse || !(w->mask & event)) return;
   const MouseRoutine routine = w->mouse;
   routine(event, Point{p1.x(), p1.y()}, Point{p2.x(), p2.y()}, handle,
-          Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, keys);
+          Rect{r.left(), r.top(), r.right(), r.bottom()}, keys);
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ void View::mouseMoveEvent(QMouseEvent* e) {
   if (pressed_ && w && (w->mask & MouseRectangle)) {
     if (!dragging_ && (p - from_).manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
     if (dragging_) {
-      band = QRect(from_, p).normalized();
+      band = spanned(from_, p);
       update();
     }
   }
@@ -66,7 +70,7 @@ void View::mouseReleaseEvent(QMouseEvent* e) {
     update();
   }
   if (dragged) {
-    const QRect r = QRect(from_, p).normalized();
+    const QRect r = spanned(from_, p);
     deliver(handle_, MouseRectangle, r.topLeft(), r.bottomRight(), r, keys_of(e));
   } else {
     deliver(handle_, MouseLeftClick, from_, from_, QRect(from_, from_), keys_of(e));

@@ -142,7 +142,7 @@ int send_command(int command);
 
 // ---- Secondary and scrolling text windows
 struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // the mouse's: both corners inside
 };
 struct Point {
   int x = 0, y = 0;
