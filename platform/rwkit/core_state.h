@@ -16,7 +16,6 @@
 class QAction;
 class QLabel;
 class QMainWindow;
-class QPlainTextEdit;
 class QStackedLayout;
 class QStatusBar;
 class QTimer;
@@ -50,13 +49,14 @@ QFont qfont(int font, double& angle);
 QColor colour_of(int rgb);
 
 class View;
+class LineView;
 
 struct Win {
   int handle = 0;
   bool main = false;
   QPointer<QWidget> top;
   QPointer<View> view;
-  QPointer<QPlainTextEdit> text;
+  QPointer<LineView> text;
   QPointer<QStackedLayout> stack;
   PaintRoutine paint;
   CloseRoutine close;
@@ -66,14 +66,14 @@ struct Win {
   int cursor = 32512;
   int font = 0;
   int text_colour = -1;
-  int lines = 0;          // lines written to the text   // of the lines written next; -1 the window's own
+  int lines = 0;          // lines written to the text
+  QString pending;        // lines written and not yet in the text, joined by newlines
+  int pending_lines = 0, pending_colour = -1;
+  bool pending_first = false, flush_armed = false;   // of the lines written next; -1 the window's own
   bool recorded = false;  // repaints from `record`
   Record record;
   QImage direct;          // direct drawing over the record, until the next repaint from it
   int paint_calls = 0;
-  bool reading = false;   // a read_scroll_line waits
-  int read_from = 0;      // character position where the typed line starts
-  bool read_done = false;
   bool destroyed = false;
   // main window
   QPointer<QStatusBar> status;

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "platform/rwkit/core_state.h"
+#include "platform/rwkit/line_view.h"
 #include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
 
@@ -30,43 +30,6 @@ QRect screen_rect(double left, double top, double width, double height);
 }  // namespace detail
 
 namespace {
-
-// Keys of a text window: a typed line while one is read, and the end of a
-// left-button drag for the mouse call-back.
-class TextKeys : public QObject {
- public:
-  explicit TextKeys(int handle) : handle_(handle) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    Win* w = find(handle_);
-    if (!w || !w->text) return false;
-    if (e->type() == QEvent::KeyPress && w->reading) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      QTextCursor c = w->text->textCursor();
-      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        w->read_done = true;
-        return true;
-      }
-      if (k->matches(QKeySequence::Copy)) return false;
-      if (c.position() < w->read_from || c.anchor() < w->read_from) {
-        c.movePosition(QTextCursor::End);
-        w->text->setTextCursor(c);
-      }
-      if (k->key() == Qt::Key_Backspace && c.position() <= w->read_from && !c.hasSelection()) return true;
-      return false;
-    }
-    if (e->type() == QEvent::MouseButtonRelease && o == w->text->viewport() &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && (w->mask & MouseTextDrag) && w->mouse &&
-        w->text->textCursor().hasSelection()) {
-      const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
-      const MouseRoutine routine = w->mouse;
-      routine(MouseTextDrag, Point{p.x(), p.y()}, Point{p.x(), p.y()}, handle_, Rect{}, 0);
-    }
-    return false;
-  }
-
- private:
-  int handle_;
-};
 
 Qt::CursorShape shape_of(int id) {
   switch (id) {
@@ -87,7 +50,7 @@ Qt::CursorShape shape_of(int id) {
   }
 }
 
-QPlainTextEdit* text_of(int window, const char* what) {
+LineView* text_of(int window, const char* what) {
   Win* w = find(window);
   if (!w || !w->text) {
     fail(std::string("Invalid Window handle in ") + what);
@@ -119,22 +82,19 @@ int create_window(const std::string& title, double left, double top, double widt
   pal.setColor(QPalette::Window, Qt::white);
   w->view->setPalette(pal);
   w->view->setAutoFillBackground(true);
-  w->text = new QPlainTextEdit(topw);
-  w->text->setReadOnly(true);
-  w->text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  w->text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  w->text->setUndoRedoEnabled(false);
-  w->text->setCursorWidth(0);  // a caret only while a line is typed
+  w->text = new LineView(topw);
   w->font = font ? font : kit().selected_font;
   double angle = 0;
   w->text->setFont(qfont(w->font, angle));
   w->stack->addWidget(w->view);
   w->stack->addWidget(w->text);
   w->stack->setCurrentIndex(1);
-  auto* keys = new TextKeys(h);
-  keys->setParent(topw);
-  w->text->installEventFilter(keys);
-  w->text->viewport()->installEventFilter(keys);
+  w->text->marked_by_mouse = [h](QPoint p) {
+    Win* v = find(h);
+    if (!v || !v->mouse || !(v->mask & MouseTextDrag)) return;
+    const MouseRoutine routine = v->mouse;
+    routine(MouseTextDrag, Point{p.x(), p.y()}, Point{p.x(), p.y()}, h, Rect{}, 0);
+  };
   if (!file.empty()) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -143,8 +103,7 @@ int create_window(const std::string& title, double left, double top, double widt
     }
     std::ostringstream body;
     body << in.rdbuf();
-    w->text->setPlainText(QString::fromLocal8Bit(body.str().c_str()));
-    w->lines = w->text->document()->blockCount();
+    w->text->set_text(QString::fromLocal8Bit(body.str().c_str()));
   }
   const auto ic = kit().icons.find(icon);
   if (ic != kit().icons.end() && QFile::exists(QString::fromStdString(ic->second)))
@@ -203,80 +162,51 @@ bool redefine_window(int window, int cursor, int text_colour) {
 }
 
 bool write_scroll_line(int window, const std::string& text, int length) {
-  QPlainTextEdit* e = text_of(window, "WRITE_SCROLL_LINE");
+  LineView* e = text_of(window, "WRITE_SCROLL_LINE");
   if (!e) return false;
-  Win* w = find(window);
   const std::string line = length == 0 ? std::string() : length > 0 ? text.substr(0, std::size_t(length)) : text;
-  const QString q = QString::fromLocal8Bit(line.c_str());
-  const bool first = w->lines++ == 0 && e->document()->isEmpty();
-  QScrollBar* sb = e->verticalScrollBar();
-  const bool at_end = sb->value() == sb->maximum();
-  QTextCursor c(e->document());
-  c.movePosition(QTextCursor::End);
-  if (!first) c.insertBlock();
-  QTextCharFormat f;
-  if (w->text_colour >= 0) f.setForeground(colour_of(w->text_colour));
-  c.insertText(q, f);
-  if (at_end) sb->setValue(sb->maximum());
+  e->append(QString::fromLocal8Bit(line.c_str()), find(window)->text_colour);
   return true;
 }
 
 int read_scroll_line(int window, std::string& line) {
-  QPlainTextEdit* e = text_of(window, "READ_SCROLL_LINE");
+  line.clear();
+  LineView* e = text_of(window, "READ_SCROLL_LINE");
   if (!e) return 1;
   Win* w = find(window);
   show_text(*w, true);
-  QTextCursor c(e->document());
-  c.movePosition(QTextCursor::End);
-  if (w->lines++ > 0 || !e->document()->isEmpty()) c.insertBlock();
-  e->setTextCursor(c);
-  w->read_from = c.position();
-  w->read_done = false;
-  w->reading = true;
-  e->setReadOnly(false);
-  e->setCursorWidth(1);
-  e->setFocus();
+  e->begin_input();
   QEventLoop loop;
   QPointer<QWidget> top = w->top;
+  QPointer<LineView> view = e;
   QObject::connect(top, &QObject::destroyed, &loop, &QEventLoop::quit);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!top || !find(window) || find(window)->read_done) loop.quit();
+    if (!top || !find(window) || !view || view->input_ended()) loop.quit();
   });
-  poll.start(20);
-  if (!w->read_done) loop.exec();
-  Win* still = find(window);
-  if (!still || !still->read_done) {
-    if (still) still->reading = false;
-    line.clear();
-    return 1;  // abandoned: the window went away
-  }
-  still->reading = false;
-  e->setReadOnly(true);
-  e->setCursorWidth(0);
-  QTextCursor r(e->document());
-  r.setPosition(still->read_from);
-  r.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  line = r.selectedText().toStdString();
+  poll.start(10);
+  loop.exec();
+  if (!find(window) || !view || !view->input_ended()) return 1;  // abandoned: the window went away
+  line = view->input().toStdString();
+  view->end_input();
   return 0;
 }
 
 bool set_scroll_position(int window, int line, int column) {
-  QPlainTextEdit* e = text_of(window, "SET_SCROLL_POSITION");
+  LineView* e = text_of(window, "SET_SCROLL_POSITION");
   if (!e) return false;
-  e->verticalScrollBar()->setValue(std::max(0, line - 1));
-  e->horizontalScrollBar()->setValue(std::max(0, column) * e->fontMetrics().averageCharWidth());
+  e->scroll_to(line - 1, column);
   return true;
 }
 
 int scroll_position(int window) {
   Win* w = find(window);
-  return w && w->text ? w->text->verticalScrollBar()->value() + 1 : 0;
+  return w && w->text ? w->text->top() + 1 : 0;
 }
 
 std::string window_text(int window) {
   Win* w = find(window);
-  return w && w->text ? w->text->toPlainText().toStdString() : std::string();
+  return w && w->text ? w->text->text().toStdString() : std::string();
 }
 
 bool update_window(int window) {
@@ -338,7 +268,7 @@ Rect get_rect(int window) {
 std::string marked_text(int window) {
   Win* w = find(window);
   if (!w || !w->text) return {};
-  return w->text->textCursor().selectedText().replace(QChar(0x2029), '\n').toStdString();
+  return w->text->marked().toStdString();
 }
 
 bool copy_to_clipboard(int window) {
@@ -349,11 +279,9 @@ bool copy_to_clipboard(int window) {
 }
 
 bool cancel_drag_mark(int window) {
-  QPlainTextEdit* e = text_of(window, "CANCEL_DRAG_MARK");
+  LineView* e = text_of(window, "CANCEL_DRAG_MARK");
   if (!e) return false;
-  QTextCursor c = e->textCursor();
-  c.clearSelection();
-  e->setTextCursor(c);
+  e->clear_mark();
   return true;
 }
 

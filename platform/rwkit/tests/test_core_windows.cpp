@@ -6,14 +6,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
 
+#include "platform/rwkit/line_view.h"
 #include "platform/rwkit/tests/core_helpers.h"
 #include "platform/wkit/wkit.h"
 
@@ -333,11 +332,11 @@ TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
     cancel_drag_mark(window);
     return 0;
   }, MouseTextDrag));
-  QPlainTextEdit* edit = nullptr;
+  rwkit::detail::LineView* edit = nullptr;
   for (QWidget* tw : QApplication::topLevelWidgets())
-    if (tw->windowTitle() == "Log file:") edit = tw->findChild<QPlainTextEdit*>();
+    if (tw->windowTitle() == "Log file:") edit = tw->findChild<rwkit::detail::LineView*>();
   ASSERT_NE(edit, nullptr);
-  const QRect first = edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(5)));
+  const QRect first = edit->line_rect(5);
   const QPoint a(2, first.center().y());
   const QPoint b(edit->fontMetrics().horizontalAdvance("> Open"), first.center().y() + edit->fontMetrics().lineSpacing());
   QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, a);
@@ -348,7 +347,7 @@ TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), marked);
   EXPECT_EQ(marked_text(log), "");
   // the keyboard copies too
-  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), window_text(log));
 
@@ -372,9 +371,9 @@ TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
 TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   const int w = create_window("Habrinel", 0.2, 0.04, 0.6, 0.45, {}, 0, select_font("courier", 8));
   write_scroll_line(w, " ==> Results stored in the fe.hbn file ... press <enter> to close");
-  QPlainTextEdit* edit = nullptr;
+  rwkit::detail::LineView* edit = nullptr;
   for (QWidget* tw : QApplication::topLevelWidgets())
-    if (tw->windowTitle() == "Habrinel") edit = tw->findChild<QPlainTextEdit*>();
+    if (tw->windowTitle() == "Habrinel") edit = tw->findChild<rwkit::detail::LineView*>();
   ASSERT_NE(edit, nullptr);
   QTimer::singleShot(0, [&] {
     QTest::keyClicks(edit, "yes 12");
@@ -387,9 +386,7 @@ TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   EXPECT_NE(window_text(w).find("close\nyes 1"), std::string::npos);
   // earlier text cannot be typed over
   QTimer::singleShot(0, [&] {
-    QTextCursor c = edit->textCursor();
-    c.setPosition(0);
-    edit->setTextCursor(c);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(5, 3));
     QTest::keyClicks(edit, "ok");
     QTest::keyClick(edit, Qt::Key_Enter);
   });
