@@ -42,6 +42,7 @@ struct Play {
   int font = 0;
   double angle = 0;
   QPointF text_end;  // pixels, where the next text "after" starts
+  bool pen_set = false;  // the painter holds `pen` already
 };
 void play(QPainter& painter, QSizeF area, Play& state, const Op& op);
 void play_all(QPainter& painter, QSizeF area, const Record& record, int font);

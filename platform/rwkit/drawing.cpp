@@ -103,6 +103,7 @@ void play(QPainter& p, QSizeF area, Play& st, const Op& op) {
                                           : 0;
       st.pen = QPen(colour_of(op.colour), w < 1.5 ? 0 : w,
                     op.style == 1 ? Qt::DashLine : op.style == 2 ? Qt::DotLine : Qt::SolidLine);
+      st.pen_set = false;
       break;
     }
     case K::Brush: st.brush = QBrush(colour_of(op.colour)); break;
@@ -114,7 +115,7 @@ void play(QPainter& p, QSizeF area, Play& st, const Op& op) {
       break;
     }
     case K::Line:
-      p.setPen(st.pen);
+      if (!st.pen_set) p.setPen(st.pen), st.pen_set = true;
       p.drawLine(at(area, op.v[0], op.v[1]), at(area, op.v[2], op.v[3]));
       break;
     case K::Rectangle: {
@@ -143,6 +144,7 @@ void play(QPainter& p, QSizeF area, Play& st, const Op& op) {
     }
     case K::Text: text(p, area, st, op); break;
   }
+  if (op.kind != K::Line && op.kind != K::Pen && op.kind != K::Brush && op.kind != K::Font) st.pen_set = op.kind != K::Text;
 }
 
 void play_all(QPainter& painter, QSizeF area, const Record& record, int font) {
