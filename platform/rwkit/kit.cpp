@@ -46,16 +46,32 @@ QEventLoop*& loop() {
 // NUM and CAPS keys are followed for the status bar.
 class Watcher : public QObject {
  public:
+  explicit Watcher(bool keys) : keys_(keys) {}
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_NumLock || key == Qt::Key_CapsLock) {
+    if (keys_) return watch_keys(o, e);
+    return watch_close(o, e);
+  }
+
+ private:
+  bool keys_;
+
+  static bool watch_keys(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && o->isWidgetType()) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      const int key = k->key();
+      // a key press reaches the focus widget and, unused, each widget above it: count it once
+      QWidget* focus = QApplication::focusWidget();
+      const bool first = focus ? o == focus : static_cast<QWidget*>(o)->isWindow();
+      if ((key == Qt::Key_NumLock || key == Qt::Key_CapsLock) && !k->isAutoRepeat() && first) {
         (key == Qt::Key_NumLock ? kit().num_lock : kit().caps_lock) ^= true;
         for (auto& [h, w] : kit().windows)
           if (w->main && !w->destroyed) refresh_status(*w);
       }
-      return false;
     }
+    return false;
+  }
+
+  static bool watch_close(QObject* o, QEvent* e) {
     if (e->type() != QEvent::Close) return false;
     const QVariant h = o->property("rwkit_handle");
     if (!h.isValid()) return false;
@@ -80,7 +96,12 @@ class Watcher : public QObject {
 };
 
 Watcher& watcher() {
-  static Watcher w;
+  static Watcher w(false);
+  return w;
+}
+
+Watcher& key_watcher() {
+  static Watcher w(true);
   return w;
 }
 
@@ -115,7 +136,7 @@ using namespace detail;
 bool initialise_kit() {
   if (kit().started) return true;
   if (!wkit::WInitialise()) return fail("the kit cannot start: " + wkit::error_text());
-  qApp->installEventFilter(&watcher());
+  qApp->installEventFilter(&key_watcher());
   kit().started = true;
   return true;
 }
@@ -124,8 +145,6 @@ std::string last_error() { return kit().error; }
 void clear_error() { kit().error.clear(); }
 
 int rgb(int red, int green, int blue) { return (red & 255) | (green & 255) << 8 | (blue & 255) << 16; }
-int add_bit_2(int a, int b) { return a | b; }
-int add_bit_3(int a, int b, int c) { return a | b | c; }
 
 void build_menu_bar(Win& w, const std::vector<MenuItem>& menu);  // menus.cpp
 void install_status(Win& w);                                      // status.cpp

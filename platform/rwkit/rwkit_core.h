@@ -27,9 +27,6 @@ bool initialise_kit();
 std::string last_error();
 void clear_error();
 int rgb(int red, int green, int blue);
-// Flag words joined (bitwise or) for message boxes and pop-up menus.
-int add_bit_2(int a, int b);
-int add_bit_3(int a, int b, int c);
 
 // ---- Menus
 enum MenuState : int { MenuGrey = 1, MenuChecked = 8, MenuSeparator = 2048 };
@@ -55,7 +52,7 @@ struct PopupMenu {
 };
 bool set_menu_item(PopupMenu& menu, int index, const std::string& text, int id, int state = 0);
 // Shows the menu at a screen point (pixels); the identifier chosen, 0 when
-// none.  `flags` (add_bit_3) are accepted and have no effect on the choice.
+// none.  `flags` (joined pop-up flags) are accepted and have no effect on the choice.
 // Under the first kit's script a "menu ID" step answers it, after the
 // "snapshot modal FILE" steps before it have photographed the menu.
 int pop_up_menu(int window, const PopupMenu& menu, int x, int y, int flags = 0);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -297,7 +298,7 @@ TEST_F(CoreWindows, PopUpMenuAtAScreenPoint) {
   script.push_back(wkit::script_step(wkit::ScriptStep::Kind::Menu, 2));
   wkit::set_script(script);
   const Rect r = get_rect(w);
-  EXPECT_EQ(pop_up_menu(w, menu, r.left + 60, r.top + 80, add_bit_3(0, 2, 256)), 2);
+  EXPECT_EQ(pop_up_menu(w, menu, r.left + 60, r.top + 80, 2 | 256), 2);
   EXPECT_FALSE(wkit::script_failed());
   EXPECT_TRUE(matches_reference(shot, "popup_menu.png"));
   ASSERT_TRUE(destroy_menu(menu, 3));
@@ -402,6 +403,79 @@ TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   EXPECT_NE(read_scroll_line(w, line), 0);
 }
 
+TEST_F(CoreWindows, LockKeysFillTheirPanesAndTheClockTicks) {
+  const int w = make_main({});
+  std::vector<std::string> panes = status_texts(w);
+  ASSERT_EQ(panes.size(), 6u);
+  EXPECT_EQ(panes[2], "");
+  EXPECT_EQ(panes[3], "");
+  const auto press = [](Qt::Key key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);  // as a keyboard gives it: to the focus widget
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : qmain(), &e);
+  };
+  press(Qt::Key_NumLock);
+  press(Qt::Key_CapsLock);
+  panes = status_texts(w);
+  EXPECT_EQ(panes[2], "NUM");
+  EXPECT_EQ(panes[3], "CAPS");
+  press(Qt::Key_NumLock);
+  press(Qt::Key_CapsLock);
+  EXPECT_EQ(status_texts(w)[2], "");
+  EXPECT_EQ(status_texts(w)[3], "");
+  // the clock pane is refreshed by a timer armed for the next minute
+  QTimer* clock = qmain()->findChild<QTimer*>();
+  ASSERT_NE(clock, nullptr);
+  EXPECT_TRUE(clock->isActive());
+  EXPECT_LE(clock->remainingTime(), 60000);
+}
+
+TEST_F(CoreWindows, TextColoursLoadedImagesAndAnEmptyClient) {
+  const int w = create_window("Names", 0.1, 0.1, 0.3, 0.3, {}, 0, select_font("courier", 8));
+  ASSERT_TRUE(redefine_window(w, 0, rgb(255, 0, 0)));
+  write_scroll_line(w, "  1. brucite.dat");
+  ASSERT_TRUE(redefine_window(w, 0, rgb(0, 0, 0)));
+  write_scroll_line(w, "  2. brucite_2.dat");
+  ASSERT_TRUE(update_window(w));
+  const std::string shot = out("coloured.png");
+  ASSERT_TRUE(save_window_picture(w, shot));
+  const QImage img(QString::fromStdString(shot));
+  int red_first = 0, red_second = 0;
+  for (int y = 0; y < 28 && y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) < 80) (y < 14 ? red_first : red_second)++;
+    }
+  EXPECT_GT(red_first, 20);
+  EXPECT_EQ(red_second, 0);
+
+  // a toolbar image from a loaded bitmap file, another from a named image
+  QImage bmp(16, 16, QImage::Format_RGB32);
+  bmp.fill(qRgb(0, 0, 255));
+  const std::string file = out("tool.bmp");
+  bmp.save(QString::fromStdString(file));
+  ToolbarItem loaded = tool(3001, "");
+  loaded.bitmap = file;
+  set_image_folder(rwkit_test::out_dir());
+  QImage named(16, 16, QImage::Format_RGB32);
+  named.fill(qRgb(0, 255, 0));
+  named.save(QString::fromStdString(out("frame_increase.png")));
+  const int m = make_main({loaded, tool(214, "frame_increase")});
+  QToolBar* tb = qmain()->findChild<QToolBar*>();
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(tb->actions()[0]->icon().pixmap(16, 16).toImage().pixel(8, 8), qRgb(0, 0, 255));
+  EXPECT_EQ(tb->actions()[1]->icon().pixmap(16, 16).toImage().pixel(8, 8), qRgb(0, 255, 0));
+  set_image_folder(".");
+
+  // a minimised window has an empty client: fractions are 0, not a division by 0
+  EXPECT_GT(x_pixel_to_portion(m, 100), 0.0);
+  qmain()->showMinimized();
+  process_events();
+  if (qmain() && qmain()->isMinimized()) {
+    EXPECT_EQ(x_pixel_to_portion(m, 100), 0.0);
+    EXPECT_EQ(y_pixel_to_portion(m, 100), 0.0);
+  }
+}
+
 TEST_F(CoreWindows, UnknownHandlesGiveTheKitsMessages) {
   EXPECT_FALSE(capture_mouse_events(321, {}, 512));
   EXPECT_EQ(last_error(), "Invalid Window handle in CAPTURE_MOUSE_EVENTS");
@@ -412,7 +486,6 @@ TEST_F(CoreWindows, UnknownHandlesGiveTheKitsMessages) {
   EXPECT_EQ(load_cursor(12345), 0);
   EXPECT_EQ(load_cursor(32515), 32515);
   EXPECT_EQ(rgb(192, 192, 192), 12632256);
-  EXPECT_EQ(add_bit_2(4, 32), 36);
 }
 
 }  // namespace
