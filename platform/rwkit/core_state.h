@@ -149,6 +149,8 @@ Surface* surface(const rwkit::Target& handle);
 rwkit::Target new_target(std::unique_ptr<Surface> t);
 QSize area_of(Win& w);
 void repaint_window(Win& w);
+// Ends direct drawing on the window (its layer goes with the next repaint).
+void drop_direct(Win& w);
 void refresh_status(Win& w);
 std::string qt_face(const std::string& face);
 // Drops what refers to a window that is gone.

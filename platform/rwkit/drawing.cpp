@@ -177,6 +177,12 @@ rwkit::Target new_target(std::unique_ptr<Surface> t) {
 
 QSize area_of(Win& w) { return w.view ? w.view->size() : QSize(); }
 
+void drop_direct(Win& w) {
+  for (auto t = kit().targets.begin(); t != kit().targets.end();)
+    t = t->second->window == w.handle && t->second->kind == Surface::Kind::Direct ? kit().targets.erase(t) : std::next(t);
+  w.direct = QImage();
+}
+
 void repaint_window(Win& w) {
   if (w.view) w.view->update();
 }
@@ -218,7 +224,7 @@ void View::paintEvent(QPaintEvent*) {
 }
 
 void View::resizeEvent(QResizeEvent*) {
-  if (Win* w = detail::find(handle_)) w->direct = QImage();
+  if (Win* w = detail::find(handle_)) drop_direct(*w);
 }
 
 // ---- Targets
@@ -250,7 +256,7 @@ bool autopaint(int window, rwkit::Target& target, bool fresh, const char* what) 
   if (!w) return false;
   if (fresh) w->record.clear();
   w->recorded = true;
-  w->direct = QImage();
+  drop_direct(*w);
   if (w->stack) w->stack->setCurrentIndex(0);
   auto s = std::make_unique<Surface>();
   s->kind = Surface::Kind::Record;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFont>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QScreen>
@@ -168,6 +169,8 @@ int create_main_window(const MainWindowSpec& spec) {
   w->view->setAutoFillBackground(true);
   w->paint = spec.paint;
   w->close = spec.close;
+  if (const auto ic = kit().icons.find(spec.icon); ic != kit().icons.end())
+    top->setWindowIcon(QIcon(QString::fromStdString(ic->second)));
   w->cursor = spec.cursor ? spec.cursor : 32512;
   kit().windows[h] = std::move(w);
   Win& win = *kit().windows[h];

@@ -127,6 +127,12 @@ TEST_F(CoreDrawing, TheWindowRepaintsFromTheRecordNotItsPaintRoutine) {
   end_autopaint(clear);
   save_drawing_picture(w, direct);
   EXPECT_EQ(QImage(QString::fromStdString(direct)), QImage(QString::fromStdString(first)));
+  // a resize ends direct drawing: later calls are refused, nothing breaks
+  ASSERT_TRUE(start_direct_draw(w, d));
+  top->resize(top->width() + 40, top->height());
+  process_events();
+  EXPECT_FALSE(draw_line(d, 0.0, 0.0, 1.0, 1.0));
+  EXPECT_FALSE(end_direct_draw(d));
 }
 
 TEST_F(CoreDrawing, PensRectanglesAndCirclesInPixels) {

@@ -162,7 +162,7 @@ class CoreWindows : public ::testing::Test {
     spec.close = std::move(close);
     spec.control = [this](int id) {
       commands.push_back(id);
-      return id == 16385 ? 0 : 1;
+      return id == CommandClose || id == CommandHelpOnHelp ? 0 : 1;
     };
     return create_main_window(spec);
   }
@@ -254,7 +254,15 @@ TEST_F(CoreWindows, MenuStatesHintsAndTheDispatcher) {
   EXPECT_TRUE(names->isChecked());
   open->trigger();
   EXPECT_EQ(commands, (std::vector<int>{803, 101}));
+  commands.clear();
   EXPECT_EQ(send_command(4711), 1);
+  // help on help, handed back by the dispatcher, is the kit's
+  wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Box, 1, 0, "Help on help")});
+  EXPECT_EQ(send_command(CommandHelpOnHelp), 1);
+  EXPECT_FALSE(wkit::script_failed());
+  wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Box, 1, 0, "no such box")});
+  send_command(CommandHelpOnHelp);
+  EXPECT_TRUE(wkit::script_failed());  // the box was shown: it is not the one the script awaits
 }
 
 TEST_F(CoreWindows, CloseRoutineKeepsTheWindowAndTheLoopEndsWithIt) {
