@@ -155,5 +155,7 @@ void refresh_status(Win& w);
 std::string qt_face(const std::string& face);
 // Drops what refers to a window that is gone.
 void forget_window(int handle);
+// One step of the first kit's script, run by the idle message loop.
+void script_tick();
 
 }  // namespace rwkit::detail

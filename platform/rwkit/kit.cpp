@@ -221,6 +221,16 @@ void message_loop() {
   QEventLoop l;
   loop() = &l;
   kit().loop_running = true;
+  // under a script its steps run whenever the loop is idle, one at a time
+  QTimer steps;
+  bool busy = false;
+  QObject::connect(&steps, &QTimer::timeout, &l, [&busy] {
+    if (busy || !wkit::scripted()) return;
+    busy = true;
+    script_tick();
+    busy = false;
+  });
+  steps.start(0);
   l.exec();
   kit().loop_running = false;
   loop() = nullptr;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <filesystem>
+
 #include "platform/rwkit/line_view.h"
 #include "platform/rwkit/tests/core_helpers.h"
 #include "platform/wkit/wkit.h"
@@ -290,6 +292,40 @@ TEST_F(CoreWindows, CloseRoutineKeepsTheWindowAndTheLoopEndsWithIt) {
   EXPECT_FALSE(window_exists(w));
   EXPECT_EQ(main_window(), 0);
   EXPECT_EQ(commands, (std::vector<int>{16385, 212, 16385}));
+}
+
+TEST_F(CoreWindows, AScriptDrivesTheLoop) {
+  bool quit_asked = false;
+  const int w = make_main({}, [&](int) {
+    quit_asked = true;
+    return 0;  // "No" to the quit question: the end of the script still ends the loop
+  });
+  std::vector<int> events;
+  ASSERT_TRUE(capture_mouse_events(w, [&](int e, Point, Point, int, Rect r, int) {
+    events.push_back(e);
+    if (e == MouseRectangle) {
+      EXPECT_GT(r.right - r.left, 50);
+    }
+    return 0;
+  }, 39424 - MouseMove));
+  const std::string shot = out("scripted.png");
+  wkit::Script script;
+  std::string why;
+  ASSERT_TRUE(wkit::parse_script("menu 101\nclick 0 1 0.5 0.5\ndrag 0 0.6 0.6 0.2 0.2\nmenu 212\nsnapshot " +
+                                     std::to_string(w) + " " + shot + "\n",
+                                 script, why))
+      << why;
+  wkit::set_script(script);
+  message_loop();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(commands, (std::vector<int>{101, 212}));
+  EXPECT_EQ(events, (std::vector<int>{MouseLeftClick, MouseRectangle}));
+  EXPECT_TRUE(quit_asked);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  // an answer step with nothing to take it fails the run
+  wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Box, 1)});
+  message_loop();
+  EXPECT_TRUE(wkit::script_failed());
 }
 
 TEST_F(CoreWindows, PopUpMenuAtAScreenPoint) {
