@@ -175,6 +175,13 @@ int read_scroll_line(int window, std::string& line) {
   if (!e) return 1;
   Win* w = find(window);
   show_text(*w, true);
+  if (wkit::scripted()) {  // "field 0 WINDOW TEXT" types the line; no answer ends the run
+    wkit::ScriptStep step;
+    if (!wkit::take_script_answer(wkit::ScriptStep::Kind::Field, step)) return 1;
+    e->append(QString::fromLocal8Bit(step.text.c_str()));
+    line = step.text;
+    return 0;
+  }
   e->begin_input();
   QEventLoop loop;
   QPointer<QWidget> top = w->top;

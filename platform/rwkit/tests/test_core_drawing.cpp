@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/rwkit/tests/core_helpers.h"
 #include "platform/wkit/wkit.h"
 
@@ -33,7 +35,8 @@ class CoreDrawing : public ::testing::Test {
 // A bitmap's pixels, read back through save_dib and Qt's BMP reader.
 QImage pixels_of(int bitmap) {
   const int dib = bitmap_to_dib(bitmap);
-  const std::string file = out("pixels.bmp");
+  static int calls = 0;  // tests run in processes of their own, side by side
+  const std::string file = out("pixels_" + std::to_string(::getpid()) + "_" + std::to_string(++calls) + ".bmp");
   EXPECT_NE(save_dib(dib, file), 0);
   free_global(dib);
   return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);

@@ -445,6 +445,13 @@ TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   EXPECT_EQ(line, "");
   EXPECT_FALSE(window_exists(w));
   EXPECT_NE(read_scroll_line(w, line), 0);
+  // under a script the line comes from it, and a missing answer never waits
+  const int v = create_window("Habrinel", 0.2, 0.04, 0.6, 0.45);
+  wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Field, 0, v, "")});
+  EXPECT_EQ(read_scroll_line(v, line), 0);
+  EXPECT_EQ(line, "");
+  EXPECT_NE(read_scroll_line(v, line), 0);
+  EXPECT_TRUE(wkit::script_failed());
 }
 
 TEST_F(CoreWindows, LockKeysFillTheirPanesAndTheClockTicks) {
