@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rwkit/line_view.h"
 #include "platform/rwkit/tests/core_helpers.h"
@@ -478,6 +479,18 @@ TEST_F(CoreWindows, LockKeysFillTheirPanesAndTheClockTicks) {
   ASSERT_NE(clock, nullptr);
   EXPECT_TRUE(clock->isActive());
   EXPECT_LE(clock->remainingTime(), 60000);
+}
+
+TEST_F(CoreWindows, AWindowShowingAFile) {
+  const std::string file = out("shown.sat");
+  { std::ofstream(file) << "TITLE Fe supercell\r\nCELL 5.43 5.43 5.43 90 90 90\n\nKVT 0\n"; }
+  const int w = create_window("fe.sat", 0.1, 0.1, 0.4, 0.3, file);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(window_text(w), "TITLE Fe supercell\nCELL 5.43 5.43 5.43 90 90 90\n\nKVT 0");
+  write_scroll_line(w, "appended");
+  EXPECT_EQ(window_text(w).substr(window_text(w).size() - 14), "KVT 0\nappended");
+  EXPECT_EQ(create_window("none", 0.1, 0.1, 0.4, 0.3, out("no_such_file.sat")), 0);
+  EXPECT_NE(last_error().find("cannot be read"), std::string::npos);
 }
 
 TEST_F(CoreWindows, TextColoursLoadedImagesAndAnEmptyClient) {
