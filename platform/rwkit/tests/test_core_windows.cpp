@@ -182,7 +182,9 @@ TEST_F(CoreWindows, ToolbarsOfBothKindsAndBothStatusLayouts) {
   EXPECT_EQ(toolbar_item_state(101), ToolEnabled);
   const std::vector<std::string> panes = status_texts(w);
   ASSERT_EQ(panes.size(), 6u);
-  EXPECT_EQ(panes[1], QTime::currentTime().toString("HH:mm").toStdString());
+  const QTime now = QTime::currentTime();  // the minute may turn in between
+  EXPECT_TRUE(panes[1] == now.toString("HH:mm").toStdString() || panes[1] == now.addSecs(-60).toString("HH:mm").toStdString())
+      << panes[1];
   EXPECT_EQ(panes[0].size(), 10u);  // MM/DD/YYYY
   const std::string six = out("main_powder_6.png");
   ASSERT_TRUE(save_window_picture(w, six));
