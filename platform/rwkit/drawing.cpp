@@ -235,7 +235,14 @@ bool add(const rwkit::Target& t, const Op& op, const char* what) {
   Surface* s = surface(t);
   if (!s) return fail(std::string("Invalid drawing target in ") + what);
   if (s->record) s->record->push_back(op);
-  if (s->painter) play(*s->painter, QSizeF(s->painter->device()->width(), s->painter->device()->height()), s->play, op);
+  if (s->painter) {
+    play(*s->painter, QSizeF(s->painter->device()->width(), s->painter->device()->height()), s->play, op);
+  } else if (op.kind == Op::Kind::Font) {  // kept for text extents on records and pages
+    double own = 0;
+    qfont(op.font, own);
+    s->play.font = op.font;
+    s->play.angle = op.own_angle ? own : op.angle;
+  }
   if (s->kind == Surface::Kind::Direct)
     if (Win* w = find(s->window)) w->view->update();
   return true;

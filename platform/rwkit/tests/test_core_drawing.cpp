@@ -259,7 +259,12 @@ TEST_F(CoreDrawing, ACancelledPrintDialogGivesNoTarget) {
   std::filesystem::remove(ps);
   wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Selector, 0, 0, ps)});
   ASSERT_TRUE(start_print(w, p));
+  int small = 0, big = 0;
+  use_font(p, select_font("arial", 8));
+  get_text_extent(p, "Brucite", small);
   use_font(p, select_font("arial", 12));
+  get_text_extent(p, "Brucite", big);
+  EXPECT_GT(big, small);  // the printer's extent follows its font
   write_text(p, "Brucite", 0.2, 0.2, rgb(0, 0, 0));
   draw_line(p, 0.1, 0.9, 0.9, 0.1);
   ASSERT_TRUE(end_print(p));
