@@ -125,7 +125,8 @@ bool destroy_window(int window) {
   const bool was_main = w->main;
   forget_window(window);
   top->setProperty("rwkit_closing", true);
-  delete top;
+  top->hide();
+  top->deleteLater();  // a call-back of the window itself may be the caller
   if (was_main) {
     kit().main = 0;
     end_message_loop();

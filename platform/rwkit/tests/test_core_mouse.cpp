@@ -130,6 +130,16 @@ TEST_F(CoreMouse, MasksFilterTheEvents) {
   EXPECT_EQ(events.size(), 1u);
 }
 
+TEST_F(CoreMouse, ACallBackMayCloseItsWindow) {
+  ASSERT_TRUE(capture_mouse_events(window, [](int, Point, Point, int w, Rect, int) {
+    destroy_window(w);
+    return 0;
+  }, MouseLeftClick));
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(window_exists(window));
+  process_events();
+}
+
 TEST_F(CoreMouse, ACallBackMayReplaceItselfAndCursorsFollow) {
   int second = 0;
   ASSERT_TRUE(capture_mouse_events(window, [&](int, Point, Point, int w, Rect, int) {
