@@ -1,7 +1,8 @@
 // 10,000 lines appended to a scrolling text window and scrolled through page
 // by page (each page painted), beside a bare QPlainTextEdit of the same size
 // and font fed the same lines.  Prints the median of five runs of each, in
-// seconds, as JSON; `--check` compares the two texts and leaves.
+// seconds, as JSON; `--check` compares the two texts and leaves, `--ours`
+// times the kit's side once.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -53,7 +54,6 @@ double ours(const std::vector<std::string>& text, std::string* all = nullptr) {
   window_size = QSize(r.right - r.left, r.bottom - r.top);
   for (const std::string& l : text) rwkit::write_scroll_line(w, l);
   rwkit::process_events();
-  if (std::getenv("BENCH_PHASES")) std::fprintf(stderr, "appended %.4f\n", t.nsecsElapsed() * 1e-9);
   const int page = page_lines();
   for (int line = 1; line <= int(text.size()); line += page) {
     rwkit::set_scroll_position(w, line);
@@ -75,7 +75,6 @@ double bare(const std::vector<std::string>& text, std::string* all = nullptr) {
   e->show();
   for (const std::string& l : text) e->appendPlainText(QString::fromLocal8Bit(l.c_str()));
   QCoreApplication::processEvents();
-  if (std::getenv("BENCH_PHASES")) std::fprintf(stderr, "bare appended %.4f\n", t.nsecsElapsed() * 1e-9);
   const int page = e->verticalScrollBar()->pageStep();
   for (int line = 0; line < int(text.size()); line += page) {
     e->verticalScrollBar()->setValue(line);
