@@ -138,6 +138,11 @@ bool initialise_kit() {
   if (kit().started) return true;
   if (!wkit::WInitialise()) return fail("the kit cannot start: " + wkit::error_text());
   qApp->installEventFilter(&key_watcher());
+  // Dialogs and notice boxes take the kit's windows as their parents.
+  set_window_lookup([](int handle) -> void* {
+    Win* w = find(handle);
+    return w ? static_cast<QWidget*>(w->top) : nullptr;
+  });
   kit().started = true;
   return true;
 }

@@ -555,3 +555,26 @@ TEST_F(CoreWindows, UnknownHandlesGiveTheKitsMessages) {
 }
 
 }  // namespace
+
+TEST_F(CoreWindows, DialogsTakeTheKitsWindowsAsParents) {
+  const int w = make_main(powder_toolbar());
+  ASSERT_NE(w, 0);
+  DialogItems items(2);
+  set_dialog_item(items[0], STATIC_TEXT, "Parented", 5, 5, 60, 10);
+  set_dialog_item(items[1], OK_BUTTON, "", 5, 20);
+  DialogSetting setting;
+  setting.title = "Child of the main window";
+  setting.parent = w;
+  const int d = dialog_box_modeless(items, setting);
+  ASSERT_NE(d, 0);
+  QWidget* dialog = nullptr;
+  QWidget* main = nullptr;
+  for (QWidget* t : QApplication::allWidgets()) {
+    if (t->windowTitle() == "Child of the main window") dialog = t;
+    if (t->windowTitle() == "Cardomex [test]" && t->isWindow()) main = t;
+  }
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(dialog->window()->parentWidget() ? dialog->window()->parentWidget()->window() : nullptr, main);
+  EXPECT_TRUE(close_dialog(d));
+}
