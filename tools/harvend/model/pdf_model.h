@@ -159,6 +159,7 @@ struct PDF_Model {
   int N_Cells = 0;
   long long N_Gauss = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
+  int Threads = 0;             // of the pair loop; 0: the machine's cores, at most 8
   Pairs_PDF_Type Pairs_PDF;
   std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
   PDF_Model() {
@@ -223,8 +224,14 @@ std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::v
                                          const std::vector<int>& c, const std::vector<int>& v);
 std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
+struct Fit_Parameter;
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
-void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr);
+// With params and cols, in the same pass cols[j] = d Gcalc / d params[j] of
+// this phase on the pattern's grid (zero for parameters of other patterns
+// and phases).  The pair loop runs on Threads threads over fixed blocks of
+// first atoms added up in block order: the sums do not depend on the count.
+void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr,
+                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr);
 // Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
 // restraints (first atom with the images of the second near the target),
 // 2 the intra-molecular pairs (an atom with the operator-1 images of a later

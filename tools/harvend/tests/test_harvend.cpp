@@ -229,7 +229,7 @@ TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
   ASSERT_EQ(jac.size(), params.size());
   float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
   for (std::size_t j = 0; j < params.size(); ++j) {
-    const float v0 = *values[j], h = 1e-3f * std::fabs(v0);
+    const float v0 = *values[j], h = 1e-2f * std::fabs(v0);
     *values[j] = v0 + h;
     H::Calculate_Gr(r.M, {}, nullptr);
     const auto plus = r.M.Pattern[0].Gcalc;
