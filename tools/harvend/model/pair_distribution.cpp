@@ -398,11 +398,17 @@ float set_translations(PDF_Model& m, int f, const PDF_Pattern& pat) {
 }
 
 // T = G N U N G of the summed tensors of two atoms: u^2 = d^T T d / r^2.
+// An isotropic atom adds B/(8 pi^2) G: it stays isotropic whatever the cell.
 Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& aj, const Cell_Type& cell) {
   const Mat3& G = cell.GD;
   const auto& rs = cell.RCell_Len;
   std::array<float, 6> u{};
-  for (std::size_t c = 0; c < 6; ++c) u[c] = ai.Aniso[c] + aj.Aniso[c];
+  float uiso = 0.0f;
+  for (const auto* at : {&ai, &aj}) {
+    if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148f;
+    else
+      for (std::size_t c = 0; c < 6; ++c) u[c] += at->Aniso[c];
+  }
   const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
   Mat3 NUN{};
   for (std::size_t a = 0; a < 3; ++a)
@@ -414,6 +420,8 @@ Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& a
   for (std::size_t a = 0; a < 3; ++a)
     for (std::size_t b = 0; b < 3; ++b)
       for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) T[a][b] += uiso * G[a][b];
   return T;
 }
 
@@ -661,10 +669,6 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   Dm3 P0{};  // G N of the super-cell
   for (std::size_t a = 0; a < 3; ++a)
     for (std::size_t b = 0; b < 3; ++b) P0[a][b] = met.G[a][b] * met.rl[b];
-  // U of an isotropic atom per unit of B, for pairs with an anisotropic atom.
-  const auto ub1 = TELK_Crystal_Metrics::Convert_Betas_U(TELK_Crystal_Metrics::Get_Betas_from_Biso(1.0f, m.Cell_Read[fs]),
-                                                         m.Cell_Read[fs]);
-  const Dm3 UB1 = sym_of({ub1[0], ub1[1], ub1[2], ub1[3], ub1[4], ub1[5]});
   const std::size_t ns_slots = static_cast<std::size_t>(n_slots);
 
   // ---- The pair loop over blocks of first atoms
@@ -703,9 +707,15 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
         effects.clear();
         if (deriv) {
           const auto& op = spg.SymOp[static_cast<std::size_t>(std::max(1, link.Symop) - 1)];
+          // The tensor of the anisotropic atoms and u^2 of the isotropic ones.
           Dm3 Usum{};
-          if (!iso) Usum = sym_of({ai.Aniso[0] + aj.Aniso[0], ai.Aniso[1] + aj.Aniso[1], ai.Aniso[2] + aj.Aniso[2],
-                                   ai.Aniso[3] + aj.Aniso[3], ai.Aniso[4] + aj.Aniso[4], ai.Aniso[5] + aj.Aniso[5]});
+          double uiso = 0.0;
+          for (const auto* at : {&ai, &aj}) {
+            if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148;
+            else
+              for (std::size_t x = 0; x < 3; ++x)
+                for (std::size_t y = 0; y < 3; ++y) Usum[x][y] += sym_of(at->Aniso)[x][y];
+          }
           for (std::size_t c = 0; c < dG.size(); ++c) {
             Pair_Effect e;
             e.Slot = dG[c].first;
@@ -715,7 +725,7 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
               const Dm3& D = dP[c].second;
               const Dm3 a1 = sandwich(D, Usum, P0), a2 = sandwich(P0, Usum, D);
               for (std::size_t x = 0; x < 3; ++x)
-                for (std::size_t y = 0; y < 3; ++y) e.Dt[x][y] = a1[x][y] + a2[x][y];
+                for (std::size_t y = 0; y < 3; ++y) e.Dt[x][y] = a1[x][y] + a2[x][y] + uiso * dG[c].second[x][y];
             }
             effects.push_back(e);
           }
@@ -739,16 +749,8 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
                 e.Dw = static_cast<double>(mv.Ratio) * c0 * other;
               } else if (mv.Field == 3) {
                 if (!atom_iso) continue;
-                if (iso) {
-                  e.Type = Effect::Iso_U2;
-                  e.Du2 = mv.Ratio * 0.012665148;
-                } else {
-                  e.Type = Effect::Tensor;
-                  const Dm3 E = first ? UB1 : rotate(op, UB1);
-                  e.Dt = sandwich(P0, E, P0);
-                  for (auto& row : e.Dt)
-                    for (double& v : row) v *= mv.Ratio;
-                }
+                e.Type = Effect::Iso_U2;
+                e.Du2 = mv.Ratio * 0.012665148;
               } else {
                 if (iso) continue;
                 static const int ia[6] = {0, 1, 2, 0, 0, 1}, ib[6] = {0, 1, 2, 1, 2, 2};
