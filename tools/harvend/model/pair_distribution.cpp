@@ -680,6 +680,7 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
     B.Sum.assign(nu, 0.0);
     B.DSum.assign(ns_slots * nu, 0.0);
     std::vector<float> gauss(nu), xr(nu);
+    std::vector<double> g_r(nu), g_h(nu);  // dg/dr and dg/dH on the window
     std::vector<Pair_Effect> effects;
     std::vector<double> dw(ns_slots), dr(ns_slots), dH(ns_slots);
     std::vector<int> touched;
@@ -865,20 +866,31 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
                 }
                 // d(w g)/dp = g dw + w (dg/dr dr + dg/dH dH)
                 const double c2 = 2.0 * 2.7725887 / (H * H);
+                for (int q = 0; q < len; ++q) {
+                  const double g = gauss[static_cast<std::size_t>(q)], x = xr[static_cast<std::size_t>(q)];
+                  g_r[static_cast<std::size_t>(q)] = g * c2 * x;
+                  g_h[static_cast<std::size_t>(q)] = g * (c2 * x * x - 1.0) / H;
+                }
+                const float* gp = gauss.data();
+                const double* gr = g_r.data();
+                const double* gh = g_h.data();
                 for (int sl : touched) {
                   const std::size_t e = static_cast<std::size_t>(sl);
                   const double a = dw[e], b = w * dr[e], c = w * dH[e];
                   double* col = B.DSum.data() + e * nu + (kmin - 1);
-                  for (int q = 0; q < len; ++q) {
-                    const double g = gauss[static_cast<std::size_t>(q)], x = xr[static_cast<std::size_t>(q)];
-                    col[q] += g * (a + b * c2 * x + c * (c2 * x * x - 1.0) / H);
+                  if (a == 0.0 && b == 0.0) {
+#pragma GCC ivdep
+                    for (int q = 0; q < len; ++q) col[q] += c * gh[q];
+                  } else {
+#pragma GCC ivdep
+                    for (int q = 0; q < len; ++q) col[q] += a * gp[q] + b * gr[q] + c * gh[q];
                   }
                   dw[e] = dr[e] = dH[e] = 0.0;
                 }
               }
             }
           }
-          B.Pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
+          if (ph.Pair_Out) B.Pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
           ++B.N_Gauss;
         }
       }
@@ -952,11 +964,13 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   Time_Unit(static_cast<float>(t1 - t0), factor, unit);
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';
   t0 = t1;
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
-  m.Pairs_PDF.Codes.resize(pairs.size());
-  for (std::size_t q = 0; q < pairs.size(); ++q)
-    m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
+  // The pair list for the pairs file only.
+  m.Pairs_PDF.Codes.clear();
   if (ph.Pair_Out) {
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
+    m.Pairs_PDF.Codes.resize(pairs.size());
+    for (std::size_t q = 0; q < pairs.size(); ++q)
+      m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
     pair_histogram(m, f, pat, pairs);
     t1 = platform::cpu_time();
     if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
