@@ -350,14 +350,13 @@ struct Pair_Record {
 };
 
 // Termination of G(r) at Qmax: frequencies from index I - 1 on are removed
-// from g (a curve on the pattern's grid).
-void qmax_filter(const PDF_Pattern& p, std::vector<float>& g) {
-  const int n = p.Npts;
+// from the first n values of g (grid step dr).
+void qmax_filter(int n, float qmax, float dr, std::vector<float>& g) {
   const int m = 2 * n - 1;
-  if (n < 2) return;
+  if (n < 2 || static_cast<int>(g.size()) < n) return;
   std::vector<TELK_FFT::Complex_SP> w(static_cast<std::size_t>(m));
   for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = {g[static_cast<std::size_t>(k)], 0.0f};
-  const float prod = p.Qmax * p.Dr * static_cast<float>(m);
+  const float prod = qmax * dr * static_cast<float>(m);
   const int I = static_cast<int>(std::ceil(static_cast<double>(prod) / 6.283185307179586));
   w = TELK_FFT::FFT_1D(w);
   if (I <= n) {
@@ -367,6 +366,8 @@ void qmax_filter(const PDF_Pattern& p, std::vector<float>& g) {
   w = TELK_FFT::FFT_1D(w, std::nullopt, true);
   for (int k = 0; k < n; ++k) g[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)].real();
 }
+
+void qmax_filter(const PDF_Pattern& p, std::vector<float>& g) { qmax_filter(p.Npts, p.Qmax, p.Dr, g); }
 
 // Cell_Vectors for the pattern's range; the extent h of the cell.  Images
 // are not reduced into the cell: the translations must also cover the
@@ -987,6 +988,75 @@ void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pa
       const Mat3 T = pair_tensor(atoms.Atoms[static_cast<std::size_t>(i)], atoms.Atoms[static_cast<std::size_t>(j)], cell);
       kinds.Tensors[static_cast<std::size_t>(q - 1)] = {T[0][0], T[1][1], T[2][2], T[0][1], T[0][2], T[1][2]};
     }
+}
+
+bool Update_Gr_From_Histogram(const Ft_Model& ft, const Grid_Model& gm, const Pairs_PDF_Type& pairs,
+                              const std::vector<std::array<float, 3>>& cell_vectors, std::vector<float>& gcalc,
+                              std::string& error, std::ostream* timing) {
+  const double t0 = platform::cpu_time();
+  const int n = std::min(ft.Ft_Npts, static_cast<int>(ft.Ft_Grid.size()));
+  if (gm.Natoms < 1) {
+    error = "no atoms to normalise the pair sum (Natoms = " + std::to_string(gm.Natoms) + ")";
+    return false;
+  }
+  if (!(gm.Dr > 0.0f)) {
+    error = "the grid step must be positive";
+    return false;
+  }
+  gcalc.assign(static_cast<std::size_t>(std::max(0, n)), 0.0f);
+  std::vector<double> sum(gcalc.size(), 0.0);
+  const int nk = std::min({gm.Nkinds, static_cast<int>(pairs.Hist.size()), static_cast<int>(gm.Kind_Weight.size()),
+                           static_cast<int>(gm.Kind_U.size())});
+  for (int q = 0; q < nk; ++q) {
+    const Pair_Hist& h = pairs.Hist[static_cast<std::size_t>(q)];
+    const float w = gm.Kind_Weight[static_cast<std::size_t>(q)];
+    const auto& U = gm.Kind_U[static_cast<std::size_t>(q)];
+    const int nd = std::min(h.N_Dist, static_cast<int>(h.Code.size()));
+    for (int s = 0; s < nd; ++s) {
+      const auto [j, i, t, mult] = Unpack_Pair_Code(h.Code[static_cast<std::size_t>(s)]);
+      if (j < 1 || j > gm.Atoms_Sup.Natoms || i < 1 || i > gm.Atoms.Natoms || t < 1 || t > static_cast<int>(cell_vectors.size())) {
+        error = "pair " + std::to_string(s + 1) + " of kind " + std::to_string(q + 1) + " names atoms " + std::to_string(i) +
+                ", " + std::to_string(j) + " or translation " + std::to_string(t) + " that are not in the model";
+        return false;
+      }
+      const auto& xj = gm.Atoms_Sup.Atoms[static_cast<std::size_t>(j - 1)].Coord;
+      const auto& xi = gm.Atoms.Atoms[static_cast<std::size_t>(i - 1)].Coord;
+      const auto& cv = cell_vectors[static_cast<std::size_t>(t - 1)];
+      double v[3] = {}, r2 = 0.0;
+      for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = 0; b < 3; ++b)
+          v[a] += static_cast<double>(gm.Orth[a][b]) * (static_cast<double>(cv[b]) + xj[b] - static_cast<double>(xi[b]));
+        r2 += v[a] * v[a];
+      }
+      if (!(r2 > 0.0)) continue;
+      const double r = std::sqrt(r2);
+      const double u[3] = {v[0] / r, v[1] / r, v[2] / r};
+      const double s2 = u[0] * u[0] * U[0] + u[1] * u[1] * U[1] + u[2] * u[2] * U[2] +
+                        2.0 * (u[0] * u[1] * U[3] + u[0] * u[2] * U[4] + u[1] * u[2] * U[5]);
+      const double f = 1.0 - gm.Delta1 / r - gm.Delta2 / r2 + static_cast<double>(gm.Qbroad) * gm.Qbroad * r2;
+      if (s2 < 0.0 || f < 0.0) continue;
+      double fwhm = 2.35482 * std::sqrt(s2 * f);
+      if (r <= gm.Rcut) fwhm *= gm.Sratio;
+      if (!(fwhm > 0.0)) continue;
+      const int kmin = std::max(1, static_cast<int>(fortran_io::nint((r - gm.Rmin - 2.12 * fwhm) / gm.Dr + 1.0)));
+      const int kmax = std::min(n, static_cast<int>(fortran_io::nint((r - gm.Rmin + 2.12 * fwhm) / gm.Dr + 1.0)));
+      const double a = static_cast<double>(mult) * w * 0.93943727 / fwhm, b = 2.7725887 / (fwhm * fwhm);
+      for (int k = kmin; k <= kmax; ++k) {
+        const double x = ft.Ft_Grid[static_cast<std::size_t>(k - 1)] - r;
+        sum[static_cast<std::size_t>(k - 1)] += a * std::exp(-b * x * x);
+      }
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const std::size_t e = static_cast<std::size_t>(k);
+    const double tk = ft.Ft_Grid[e];
+    double g = tk > 0.0 ? gm.Scale * (sum[e] / gm.Natoms / tk - 12.566370614359172 * static_cast<double>(gm.Dens) * tk) : 0.0;
+    if (gm.Qdamp > 0.0f) g *= std::exp(-(gm.Qdamp * tk) * (gm.Qdamp * tk) / 2.0);
+    gcalc[e] = static_cast<float>(g);
+  }
+  if (ft.Ft_Cut_On) qmax_filter(n, ft.Ft_Cutoff, gm.Dr, gcalc);
+  if (timing) *timing << Cpu_Time_Line(" => CPU-time used to update PDF: ", static_cast<float>(platform::cpu_time() - t0)) << '\n';
+  return true;
 }
 
 }  // namespace Harvend

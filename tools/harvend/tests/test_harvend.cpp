@@ -833,3 +833,76 @@ TEST(Harvend, EveryJacobianColumnAgainstCentralDifferences) {
     EXPECT_EQ(jac1, jac);
   }
 }
+
+TEST(Harvend, GrFromThePairHistogramEqualsThePairSum) {
+  struct Case { float qdamp, qmax; };
+  for (const Case c : {Case{0.0f, 0.0f}, Case{0.04f, 0.0f}, Case{0.02f, 15.0f}}) {
+    H::Run r;
+    rock_salt_data(r, 0.9f, c.qdamp, 1.2f, 0.01f);
+    auto& m = r.M;
+    auto& p = m.Pattern[0];
+    p.Qbroad = 0.02f;
+    p.Qmax = c.qmax;
+    p.Use_Qmax = c.qmax > 0.0f;
+    m.Phase[0].Delta1 = 0.2f;
+    m.Phase[0].Rcut = 3.0f;
+    m.Phase[0].Sratio = 0.8f;
+    m.Phase[0].Pair_Out = true;
+    H::Build_Pairs_PDF(m, 0, 0, p);
+    H::Ft_Model ft;
+    ft.Ft_Npts = p.Npts;
+    ft.Ft_Grid = p.R;
+    ft.Ft_Cut_On = p.Use_Qmax;
+    ft.Ft_Cutoff = p.Qmax;
+    H::Grid_Model gm;
+    gm.Rmin = p.Rmin;
+    gm.Dr = p.Dr;
+    gm.Qbroad = p.Qbroad;
+    gm.Qdamp = p.Qdamp;
+    gm.Scale = p.Scalef * m.Phase[0].Xfract;
+    gm.Delta1 = m.Phase[0].Delta1;
+    gm.Delta2 = m.Phase[0].Delta2;
+    gm.Rcut = m.Phase[0].Rcut;
+    gm.Sratio = m.Phase[0].Sratio;
+    gm.Natoms = m.A_Sup[0].Natoms;
+    gm.Dens = m.Phase[0].Num_Dens;
+    const auto& pk = m.Pair_Kinds[0][0];
+    gm.Nkinds = m.Pairs_PDF.N_Kinds;
+    gm.Kind_Weight = pk.Weights;
+    gm.Kind_U.assign(pk.Weights.size(), {});
+    for (int a = 0; a < pk.Na; ++a)
+      for (int b = a; b < pk.Na; ++b) {
+        const float u = (m.A[0].Atoms[static_cast<std::size_t>(a)].Biso + m.A[0].Atoms[static_cast<std::size_t>(b)].Biso) / 78.956835f;
+        gm.Kind_U[static_cast<std::size_t>(pk.index(a, b) - 1)] = {u, u, u, 0.0f, 0.0f, 0.0f};
+      }
+    gm.Atoms = m.A[0];
+    gm.Atoms_Sup = m.A_Sup[0];
+    gm.Orth = m.Cell[0].Cr_Orth_cel;
+    std::vector<float> g;
+    std::string error;
+    std::ostringstream timing;
+    ASSERT_TRUE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error, &timing)) << error;
+    EXPECT_NE(timing.str().find(" => CPU-time used to update PDF: "), std::string::npos);
+    ASSERT_EQ(g.size(), p.Gcalc.size());
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      big = std::max(big, std::fabs(p.Gcalc[k]));
+      worst = std::max(worst, std::fabs(g[k] - p.Gcalc[k]));
+    }
+    EXPECT_LT(worst, 1e-4f * big) << "Qdamp " << c.qdamp << " Qmax " << c.qmax;
+
+    // No kinds: the density line alone; no atoms or a code past the model: refused.
+    gm.Nkinds = 0;
+    gm.Qdamp = 0.0f;
+    ft.Ft_Cut_On = false;
+    ASSERT_TRUE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    EXPECT_NEAR(g[10], -gm.Scale * 12.566371f * gm.Dens * p.R[10], 1e-5f);
+    gm.Natoms = 0;
+    EXPECT_FALSE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    gm.Natoms = 8;
+    gm.Nkinds = 3;
+    gm.Atoms_Sup.Natoms = 1;
+    EXPECT_FALSE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    EXPECT_NE(error.find("not in the model"), std::string::npos) << error;
+  }
+}
