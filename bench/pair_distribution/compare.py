@@ -1,7 +1,9 @@
 """harvend's G(r) of paracetamol (r 0.5-20 A, step 0.01, X-rays) beside the
 vectorised numpy pass of the same pairs: every atom of the cell as first
 atom.  Prints both times and their ratio; --check compares the curves on a
-short range instead of timing."""
+short range instead of timing.  With --bench PATH (bench_pair_distribution)
+the pass alone and the pass with a Jacobian of 30 columns are timed on one
+thread and on four."""
 import math
 import os
 import re
@@ -14,6 +16,7 @@ import numpy as np
 
 harvend = sys.argv[1]
 check = "--check" in sys.argv
+bench = sys.argv[sys.argv.index("--bench") + 1] if "--bench" in sys.argv else None
 os.environ.setdefault("TELK_TEST_DATA_DIR", os.path.join(os.path.dirname(__file__), "../../tools/harvend/tests/data"))
 sys.argv = [sys.argv[0], harvend]
 import harvend_pairs as hp  # noqa: E402
@@ -42,3 +45,18 @@ print(f"pairs in range (numpy): {npairs}")
 print(f"harvend Build_Pairs_PDF: {t_c:.2f} s CPU (whole run {wall:.2f} s wall)")
 print(f"numpy vectorised pass:   {t_np:.2f} s")
 print(f"ratio numpy / harvend:   {t_np / max(t_c, 0.005):.1f}x   (agreement {err:.1e})")
+if bench:
+    res = subprocess.run([bench, os.path.join(tmp, "para"), "4"], capture_output=True, text=True)
+    if res.returncode != 0:
+        print(res.stdout, res.stderr)
+        sys.exit(1)
+    t = {}
+    for line in res.stdout.split("\n"):
+        w = line.split()
+        if len(w) == 5:
+            t[(w[0], int(w[1]))] = float(w[2])
+            print(f"Calculate_Gr {w[0]:8s} on {w[1]} thread(s): {float(w[2]):.3f} s wall, {float(w[3]):.3f} s CPU, {w[4]} pairs")
+    print(f"ratio numpy / Calculate_Gr on one thread: {t_np / t[('plain', 1)]:.1f}x")
+    print(f"Jacobian pass / plain pass on one thread: {t[('jacobian', 1)] / t[('plain', 1)]:.2f}x")
+    print(f"four threads / one thread: plain {t[('plain', 1)] / t[('plain', 4)]:.1f}x faster, "
+          f"Jacobian {t[('jacobian', 1)] / t[('jacobian', 4)]:.1f}x faster")

@@ -1,11 +1,13 @@
 // Super-cell atoms, pair kinds with their weights, lattice translations and
 // the G(r) of one phase as a sum of Gaussian pair functions.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numeric>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "lib/crystal/geometry/geometry_calc.h"
 #include "lib/maths/fft/fft.h"
@@ -347,14 +349,14 @@ struct Pair_Record {
   int kind, i, j, t, mult;
 };
 
-// Termination of G(r) at Qmax: frequencies from index I - 1 on are removed.
-void qmax_filter(PDF_Pattern& p) {
-  const int n = p.Npts;
+// Termination of G(r) at Qmax: frequencies from index I - 1 on are removed
+// from the first n values of g (grid step dr).
+void qmax_filter(int n, float qmax, float dr, std::vector<float>& g) {
   const int m = 2 * n - 1;
-  if (n < 2) return;
+  if (n < 2 || static_cast<int>(g.size()) < n) return;
   std::vector<TELK_FFT::Complex_SP> w(static_cast<std::size_t>(m));
-  for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = {p.Gcalc[static_cast<std::size_t>(k)], 0.0f};
-  const float prod = p.Qmax * p.Dr * static_cast<float>(m);
+  for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = {g[static_cast<std::size_t>(k)], 0.0f};
+  const float prod = qmax * dr * static_cast<float>(m);
   const int I = static_cast<int>(std::ceil(static_cast<double>(prod) / 6.283185307179586));
   w = TELK_FFT::FFT_1D(w);
   if (I <= n) {
@@ -362,8 +364,10 @@ void qmax_filter(PDF_Pattern& p) {
     for (int e = lo; e <= m - I + 2 && e <= m; ++e) w[static_cast<std::size_t>(e - 1)] = {0.0f, 0.0f};
   }
   w = TELK_FFT::FFT_1D(w, std::nullopt, true);
-  for (int k = 0; k < n; ++k) p.Gcalc[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)].real();
+  for (int k = 0; k < n; ++k) g[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)].real();
 }
+
+void qmax_filter(const PDF_Pattern& p, std::vector<float>& g) { qmax_filter(p.Npts, p.Qmax, p.Dr, g); }
 
 // Cell_Vectors for the pattern's range; the extent h of the cell.  Images
 // are not reduced into the cell: the translations must also cover the
@@ -395,11 +399,17 @@ float set_translations(PDF_Model& m, int f, const PDF_Pattern& pat) {
 }
 
 // T = G N U N G of the summed tensors of two atoms: u^2 = d^T T d / r^2.
+// An isotropic atom adds B/(8 pi^2) G: it stays isotropic whatever the cell.
 Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& aj, const Cell_Type& cell) {
   const Mat3& G = cell.GD;
   const auto& rs = cell.RCell_Len;
   std::array<float, 6> u{};
-  for (std::size_t c = 0; c < 6; ++c) u[c] = ai.Aniso[c] + aj.Aniso[c];
+  float uiso = 0.0f;
+  for (const auto* at : {&ai, &aj}) {
+    if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148f;
+    else
+      for (std::size_t c = 0; c < 6; ++c) u[c] += at->Aniso[c];
+  }
   const Mat3 U{{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
   Mat3 NUN{};
   for (std::size_t a = 0; a < 3; ++a)
@@ -411,6 +421,8 @@ Mat3 pair_tensor(const TELK_Atoms::Atom_Type& ai, const TELK_Atoms::Atom_Type& a
   for (std::size_t a = 0; a < 3; ++a)
     for (std::size_t b = 0; b < 3; ++b)
       for (std::size_t c = 0; c < 3; ++c) T[a][b] += GX[a][c] * G[c][b];
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) T[a][b] += uiso * G[a][b];
   return T;
 }
 
@@ -443,7 +455,96 @@ void pair_histogram(PDF_Model& m, int f, const PDF_Pattern& pat, const std::vect
 
 }  // namespace
 
-void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out) {
+namespace {
+
+using Dm3 = std::array<std::array<double, 3>, 3>;
+using Dv3 = std::array<double, 3>;
+
+// Super-cell metric and reciprocal lengths, and the volume of the cell as read.
+struct Metric_D {
+  Dm3 G{};
+  Dv3 rl{};
+  double V = 0.0;
+};
+
+Metric_D metric_of(const Dv3& L, const Dv3& ang, const std::array<int, 3>& n) {
+  constexpr double d2r = 3.141592653589793 / 180.0;
+  const double ca = std::cos(ang[0] * d2r), cb = std::cos(ang[1] * d2r), cg = std::cos(ang[2] * d2r);
+  const double root = std::sqrt(std::max(0.0, 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
+  const double a = L[0] * n[0], b = L[1] * n[1], c = L[2] * n[2];
+  Metric_D M;
+  M.V = L[0] * L[1] * L[2] * root;
+  M.G = {{{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}}};
+  const double Vs = a * b * c * root;
+  if (Vs > 0.0)
+    M.rl = {b * c * std::sin(ang[0] * d2r) / Vs, a * c * std::sin(ang[1] * d2r) / Vs, a * b * std::sin(ang[2] * d2r) / Vs};
+  return M;
+}
+
+// P U Q^T
+Dm3 sandwich(const Dm3& P, const Dm3& U, const Dm3& Q) {
+  Dm3 X{}, out{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t d = 0; d < 3; ++d)
+      for (std::size_t c = 0; c < 3; ++c) X[a][d] += P[a][c] * U[c][d];
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b)
+      for (std::size_t d = 0; d < 3; ++d) out[a][b] += X[a][d] * Q[b][d];
+  return out;
+}
+
+Dm3 sym_of(const std::array<float, 6>& u) {
+  return {{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
+}
+
+double quad(const Dm3& X, const Dv3& d) {
+  double s = 0.0;
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) s += d[a] * X[a][b] * d[b];
+  return s;
+}
+
+// R X R^T for an integer rotation.
+Dm3 rotate(const TELK_Crystallographic_Symmetry::Sym_Oper_Type& op, const Dm3& X) {
+  Dm3 R{};
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) R[a][b] = op.Rot[a][b];
+  return sandwich(R, X, R);
+}
+
+enum class Role { None, Scale, Fraction, Qdamp, Qbroad, Delta1, Delta2, Sharpf, Size, Cell, Atom };
+
+// What moves a pair: change of the weight (Dw), of the fractional
+// displacement (Dd), of the quadratic form d T d (Dt) or of u^2 itself (Du2).
+enum class Effect { Weight, Displacement, Tensor, Iso_U2, Cell };
+struct Pair_Effect {
+  int Slot = 0;
+  Effect Type = Effect::Weight;
+  double Dw = 0.0, Du2 = 0.0;
+  Dv3 Dd{};
+  Dm3 Dt{};
+  int Cell = 0;
+};
+
+// One atom field moved by a fit parameter.
+struct Atom_Move {
+  int Slot = 0;
+  int Field = 0;
+  float Ratio = 1.0f;
+};
+
+// The work of a block of first atoms: its own sums, so that the blocks add
+// up in the same order whatever thread ran them.
+struct Pair_Block {
+  std::vector<double> Sum, DSum;
+  std::vector<Pair_Record> Pairs;
+  long long N_Gauss = 0, N_Zero = 0;
+};
+
+}  // namespace
+
+void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream* out,
+                     const std::vector<Fit_Parameter>* params, std::vector<std::vector<float>>* cols) {
   double t0 = platform::cpu_time();
   const std::size_t fs = static_cast<std::size_t>(f);
   const PDF_Phase& ph = m.Phase[fs];
@@ -451,16 +552,16 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   Atom_List_Type& A = m.A[fs];
   const Atom_List_Type& S = m.A_Sup[fs];
   const auto& links = m.Sup_Symop[fs];
+  const auto& spg = m.SpG[fs];
   const PDF_Pair_Kinds& pk = m.Pair_Kinds[static_cast<std::size_t>(p)][fs];
   const int n = pat.Npts;
-  const int M = std::max(1, m.SpG[fs].General_Multip);
+  const std::size_t nu = static_cast<std::size_t>(std::max(0, n));
+  const int M = std::max(1, spg.General_Multip);
   m.N_Gauss = 0;
   m.N_Zero_Width = 0;
-  std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
-  std::vector<float> gauss(static_cast<std::size_t>(n)), xr(static_cast<std::size_t>(n));
-  pat.Gcalc.assign(static_cast<std::size_t>(n), 0.0f);
-  std::vector<float> size(static_cast<std::size_t>(n), 1.0f);
-  if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data());
+  pat.Gcalc.assign(nu, 0.0f);
+  std::vector<float> size(nu, 1.0f), dsize(nu, 0.0f);
+  if (ph.Size > 0.001f) Apply_Size_Envelope(pat.R.data(), n, ph.Size, ph.Sph_N, size.data(), dsize.data());
   const Mat3& Mo = cell.Cr_Orth_cel;
   const float h = set_translations(m, f, pat);
   const float lo = std::max(pat.Rmin - h, 0.1f), hi = pat.Rmax + h;
@@ -471,97 +572,406 @@ void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pat, std::ostream*
   bool any_sharp = false;
   for (bool b : m.Sharpf_Given) any_sharp = any_sharp || b;
   const bool exponent = rtrim(m.Sharp_Model[fs + 1]) == "EXPONENT";
-  std::vector<Pair_Record> pairs;
   for (int i = 0; i < A.Natoms; ++i) {
     auto& ai = A.Atoms[static_cast<std::size_t>(i)];
-    const float mi = static_cast<float>(ai.Mult) / static_cast<float>(M);
-    ai.Occ_Multiplier = mi;
-    const float ci = ai.Occ / mi;
-    // The first atom in fractions of the (super-)cell that the translations use.
-    const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / ph.Supcel[0], static_cast<double>(ai.Coord[1]) / ph.Supcel[1],
-                                   static_cast<double>(ai.Coord[2]) / ph.Supcel[2]};
-    for (int j = 0; j < S.Natoms; ++j) {
-      const auto& aj = S.Atoms[static_cast<std::size_t>(j)];
-      const int k = links[static_cast<std::size_t>(j)].Parent;
-      const int kind = pk.index(k, i);
-      const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
-      const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
-      const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, cell);
-      const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
-      const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
-                                     static_cast<double>(aj.Coord[2]) - xi[2]};
-      for (int t = 0; t < m.N_Cells; ++t) {
-        const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
-        // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
-        const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
-        double r2d = 0.0;
-        for (std::size_t a = 0; a < 3; ++a) {
-          const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
-          r2d += v * v;
+    ai.Occ_Multiplier = static_cast<float>(ai.Mult) / static_cast<float>(M);
+  }
+
+  // ---- Roles of the fit parameters in this pattern and phase
+  const bool deriv = params && cols && !params->empty();
+  const std::size_t np = deriv ? params->size() : 0;
+  std::vector<Role> role(np, Role::None);
+  std::vector<int> slot(np, -1);
+  std::vector<int> cell_of(np, 0);
+  int n_slots = 0;
+  std::vector<std::vector<Atom_Move>> moves(static_cast<std::size_t>(std::max(0, A.Natoms)));
+  std::vector<std::pair<int, Dm3>> dP;  // slot, derivative of P = G N
+  std::vector<double> drho(np, 0.0);
+  const Cell_Type& c_read = m.Cell_Read[fs];
+  const Metric_D met = metric_of({c_read.Cell_Len[0], c_read.Cell_Len[1], c_read.Cell_Len[2]},
+                                 {c_read.Cell_Ang[0], c_read.Cell_Ang[1], c_read.Cell_Ang[2]}, ph.Supcel);
+  std::vector<std::pair<int, Dm3>> dG;  // slot, derivative of the super-cell metric
+  for (std::size_t j = 0; j < np; ++j) {
+    const Fit_Parameter& q = (*params)[j];
+    const bool here = q.Phase == f, this_patt = q.Pattern == p;
+    switch (q.Kind) {
+      case Fit_Kind::Scale: role[j] = this_patt ? Role::Scale : Role::None; break;
+      case Fit_Kind::Qdamp: role[j] = this_patt ? Role::Qdamp : Role::None; break;
+      case Fit_Kind::Qbroad: role[j] = this_patt ? Role::Qbroad : Role::None; break;
+      case Fit_Kind::Fraction: role[j] = here ? Role::Fraction : Role::None; break;
+      case Fit_Kind::Delta1: role[j] = here ? Role::Delta1 : Role::None; break;
+      case Fit_Kind::Delta2: role[j] = here ? Role::Delta2 : Role::None; break;
+      case Fit_Kind::Sharpf: role[j] = here ? Role::Sharpf : Role::None; break;
+      case Fit_Kind::Size: role[j] = here && ph.Size > 0.001f ? Role::Size : Role::None; break;
+      case Fit_Kind::Cell_A: case Fit_Kind::Cell_B: case Fit_Kind::Cell_C:
+      case Fit_Kind::Alpha: case Fit_Kind::Beta: case Fit_Kind::Gamma:
+        role[j] = here ? Role::Cell : Role::None;
+        break;
+      default: {
+        bool any = false;
+        auto add = [&](int phase, int atom, Fit_Kind k, float ratio) {
+          if (phase != f || atom < 0 || atom >= A.Natoms) return;
+          moves[static_cast<std::size_t>(atom)].push_back({n_slots, static_cast<int>(k) - static_cast<int>(Fit_Kind::Atom_X), ratio});
+          any = true;
+        };
+        add(q.Phase, q.Atom, q.Kind, 1.0f);
+        for (const auto& t : q.Ties) add(t.Phase, t.Atom, t.Kind, t.Ratio);
+        if (any) {
+          role[j] = Role::Atom;
+          slot[j] = n_slots++;
         }
-        if (r2d < lo2 || r2d > hi2) continue;
-        const double rd = std::sqrt(r2d);
-        const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
-        const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
-        float s = 1.0f;
-        if (t == 0 && links[static_cast<std::size_t>(j)].Symop == 1 && any_sharp && !m.Sharp_Pairs.empty() &&
-            m.Sharp_Pairs[fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(A.Natoms) + static_cast<std::size_t>(i)])
-          s = exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf;
-        float u2 = u2iso;
-        if (!iso) {
-          float q = 0.0f;
-          for (std::size_t a = 0; a < 3; ++a)
-            for (std::size_t b = 0; b < 3; ++b) q += d[a] * T[a][b] * d[b];
-          u2 = q / r2;
-        }
-        if (u2 < 0.0f) continue;
-        const float qf = 1.0f + pat.Qbroad * pat.Qbroad * r2 - ph.Delta1 / r - ph.Delta2 / r2;
-        if (qf < 0.0f) continue;
-        const float sigma = s * std::sqrt(u2 * qf);
-        float fwhm = 2.35482f * sigma;
-        if (r < ph.Rcut) fwhm *= ph.Sratio;
-        if (!(fwhm > 0.0f)) {
-          ++m.N_Zero_Width;
-          continue;
-        }
-        if (n > 0) {
-          const int kmax = std::max(std::min(static_cast<int>(fortran_io::nint((r - pat.Rmin + 2.15f * fwhm) / pat.Dr + 1.0f)), n), 1);
-          const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
-          if (kmax >= kmin) {
-            const int len = kmax - kmin + 1;
-            for (int q = 0; q < len; ++q)
-              xr[static_cast<std::size_t>(q)] = static_cast<float>(static_cast<double>(pat.R[static_cast<std::size_t>(kmin - 1 + q)]) - rd);
-            Gauss_Array(xr.data(), len, fwhm, gauss.data());
-            for (int q = 0; q < len; ++q) sum[static_cast<std::size_t>(kmin - 1 + q)] += w * gauss[static_cast<std::size_t>(q)];
-          }
-        }
-        pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
-        ++m.N_Gauss;
+        continue;
       }
     }
+    if (role[j] == Role::Qbroad || role[j] == Role::Delta1 || role[j] == Role::Delta2 || role[j] == Role::Sharpf ||
+        role[j] == Role::Cell)
+      slot[j] = n_slots++;
+    if (role[j] != Role::Cell) continue;
+    // The cell fields that follow this one by the crystal system, then the
+    // derivatives of the metric along them.
+    Cell_Type keep_read = m.Cell_Read[fs], keep_cell = m.Cell[fs];
+    const float keep_rho = m.Phase[fs].Num_Dens;
+    float& v = Fit_Value(m, q);
+    const float v0 = v;
+    v = v0 + 0.01f;
+    Cell_Constraints_By_System(m, f);
+    Dv3 dirL{}, dirA{};
+    for (std::size_t e = 0; e < 3; ++e) {
+      dirL[e] = std::fabs(m.Cell_Read[fs].Cell_Len[e] - keep_read.Cell_Len[e]) > 0.005f ? 1.0 : 0.0;
+      dirA[e] = std::fabs(m.Cell_Read[fs].Cell_Ang[e] - keep_read.Cell_Ang[e]) > 0.005f ? 1.0 : 0.0;
+    }
+    m.Cell_Read[fs] = keep_read;
+    m.Cell[fs] = keep_cell;
+    m.Phase[fs].Num_Dens = keep_rho;
+    const double e = 1.0e-5;
+    Dv3 Lp, Lm, Ap, Am;
+    for (std::size_t c = 0; c < 3; ++c) {
+      Lp[c] = keep_read.Cell_Len[c] + e * dirL[c];
+      Lm[c] = keep_read.Cell_Len[c] - e * dirL[c];
+      Ap[c] = keep_read.Cell_Ang[c] + e * dirA[c];
+      Am[c] = keep_read.Cell_Ang[c] - e * dirA[c];
+    }
+    const Metric_D mp = metric_of(Lp, Ap, ph.Supcel), mm = metric_of(Lm, Am, ph.Supcel);
+    Dm3 g{}, P{};
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = 0; b < 3; ++b) {
+        g[a][b] = (mp.G[a][b] - mm.G[a][b]) / (2.0 * e);
+        P[a][b] = (mp.G[a][b] * mp.rl[b] - mm.G[a][b] * mm.rl[b]) / (2.0 * e);
+      }
+    dG.push_back({slot[j], g});
+    dP.push_back({slot[j], P});
+    cell_of[j] = static_cast<int>(dG.size()) - 1;
+    if (ph.Dns < 0.0f && met.V > 0.0) drho[j] = -static_cast<double>(ph.Num_Dens) * (mp.V - mm.V) / (2.0 * e) / met.V;
+  }
+  std::vector<std::pair<int, int>> global;  // slot, role of the parameters that act on every pair
+  for (std::size_t j = 0; j < np; ++j)
+    if (role[j] == Role::Qbroad || role[j] == Role::Delta1 || role[j] == Role::Delta2 || role[j] == Role::Sharpf)
+      global.push_back({slot[j], static_cast<int>(role[j])});
+  Dm3 P0{};  // G N of the super-cell
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) P0[a][b] = met.G[a][b] * met.rl[b];
+  const std::size_t ns_slots = static_cast<std::size_t>(n_slots);
+
+  // ---- The pair loop over blocks of first atoms
+  const int n_first = std::max(0, A.Natoms);
+  const int n_blocks = std::max(1, std::min(n_first, 16));
+  std::vector<Pair_Block> blocks(static_cast<std::size_t>(n_blocks));
+  auto run_block = [&](int bk) {
+    Pair_Block& B = blocks[static_cast<std::size_t>(bk)];
+    B.Sum.assign(nu, 0.0);
+    B.DSum.assign(ns_slots * nu, 0.0);
+    std::vector<float> gauss(nu), xr(nu);
+    std::vector<double> g_r(nu), g_h(nu);  // dg/dr and dg/dH on the window
+    std::vector<Pair_Effect> effects;
+    std::vector<double> dw(ns_slots), dr(ns_slots), dH(ns_slots);
+    std::vector<int> touched;
+    const int i0 = static_cast<int>(static_cast<long long>(n_first) * bk / n_blocks);
+    const int i1 = static_cast<int>(static_cast<long long>(n_first) * (bk + 1) / n_blocks);
+    for (int i = i0; i < i1; ++i) {
+      const auto& ai = A.Atoms[static_cast<std::size_t>(i)];
+      const float mi = ai.Occ_Multiplier;
+      const float ci = ai.Occ / mi;
+      // The first atom in fractions of the (super-)cell that the translations use.
+      const std::array<double, 3> xi{static_cast<double>(ai.Coord[0]) / ph.Supcel[0], static_cast<double>(ai.Coord[1]) / ph.Supcel[1],
+                                     static_cast<double>(ai.Coord[2]) / ph.Supcel[2]};
+      for (int j = 0; j < S.Natoms; ++j) {
+        const auto& aj = S.Atoms[static_cast<std::size_t>(j)];
+        const auto& link = links[static_cast<std::size_t>(j)];
+        const int k = link.Parent;
+        const int kind = pk.index(k, i);
+        const float w = static_cast<float>(ai.Mult) * ci * aj.Occ * pk.Weights[static_cast<std::size_t>(kind - 1)];
+        const bool iso = ai.Therm_Type == "isotr" && aj.Therm_Type == "isotr";
+        const Mat3 T = iso ? Mat3{} : pair_tensor(ai, aj, cell);
+        const float u2iso = (ai.Biso + aj.Biso) * 0.012665148f;
+        const std::array<double, 3> dx{static_cast<double>(aj.Coord[0]) - xi[0], static_cast<double>(aj.Coord[1]) - xi[1],
+                                       static_cast<double>(aj.Coord[2]) - xi[2]};
+        // What the fit parameters do to every pair of these two atoms.
+        effects.clear();
+        if (deriv) {
+          const auto& op = spg.SymOp[static_cast<std::size_t>(std::max(1, link.Symop) - 1)];
+          // The tensor of the anisotropic atoms and u^2 of the isotropic ones.
+          Dm3 Usum{};
+          double uiso = 0.0;
+          for (const auto* at : {&ai, &aj}) {
+            if (at->Therm_Type == "isotr") uiso += at->Biso * 0.012665148;
+            else
+              for (std::size_t x = 0; x < 3; ++x)
+                for (std::size_t y = 0; y < 3; ++y) Usum[x][y] += sym_of(at->Aniso)[x][y];
+          }
+          for (std::size_t c = 0; c < dG.size(); ++c) {
+            Pair_Effect e;
+            e.Slot = dG[c].first;
+            e.Type = Effect::Cell;
+            e.Cell = static_cast<int>(c);
+            if (!iso) {
+              const Dm3& D = dP[c].second;
+              const Dm3 a1 = sandwich(D, Usum, P0), a2 = sandwich(P0, Usum, D);
+              for (std::size_t x = 0; x < 3; ++x)
+                for (std::size_t y = 0; y < 3; ++y) e.Dt[x][y] = a1[x][y] + a2[x][y] + uiso * dG[c].second[x][y];
+            }
+            effects.push_back(e);
+          }
+          // first: atom i (sign -1 on the displacement), else the parent k of j
+          auto add_moves = [&](int atom, bool first) {
+            const auto& at = A.Atoms[static_cast<std::size_t>(atom)];
+            const bool atom_iso = at.Therm_Type == "isotr";
+            for (const Atom_Move& mv : moves[static_cast<std::size_t>(atom)]) {
+              Pair_Effect e;
+              e.Slot = mv.Slot;
+              if (mv.Field < 3) {
+                e.Type = Effect::Displacement;
+                for (std::size_t c = 0; c < 3; ++c)
+                  e.Dd[c] = first ? (c == static_cast<std::size_t>(mv.Field) ? -mv.Ratio / ph.Supcel[c] : 0.0)
+                                  : mv.Ratio * op.Rot[c][static_cast<std::size_t>(mv.Field)] / ph.Supcel[c];
+              } else if (mv.Field == 4) {
+                e.Type = Effect::Weight;
+                const float c0 = static_cast<float>(ai.Mult) / mi * pk.Weights[static_cast<std::size_t>(kind - 1)] *
+                                 static_cast<float>(M) / static_cast<float>(A.Atoms[static_cast<std::size_t>(k)].Mult);
+                const float other = first ? A.Atoms[static_cast<std::size_t>(k)].Occ : ai.Occ;
+                e.Dw = static_cast<double>(mv.Ratio) * c0 * other;
+              } else if (mv.Field == 3) {
+                if (!atom_iso) continue;
+                e.Type = Effect::Iso_U2;
+                e.Du2 = mv.Ratio * 0.012665148;
+              } else {
+                if (iso) continue;
+                static const int ia[6] = {0, 1, 2, 0, 0, 1}, ib[6] = {0, 1, 2, 1, 2, 2};
+                Dm3 E{};
+                E[static_cast<std::size_t>(ia[mv.Field - 5])][static_cast<std::size_t>(ib[mv.Field - 5])] = mv.Ratio;
+                E[static_cast<std::size_t>(ib[mv.Field - 5])][static_cast<std::size_t>(ia[mv.Field - 5])] = mv.Ratio;
+                e.Type = Effect::Tensor;
+                e.Dt = sandwich(P0, first ? E : rotate(op, E), P0);
+              }
+              effects.push_back(e);
+            }
+          };
+          add_moves(i, true);
+          add_moves(k, false);
+        }
+        const bool sharp_ij = link.Symop == 1 && any_sharp && !m.Sharp_Pairs.empty() &&
+                              m.Sharp_Pairs[fs][static_cast<std::size_t>(j) * static_cast<std::size_t>(A.Natoms) + static_cast<std::size_t>(i)];
+        for (int t = 0; t < m.N_Cells; ++t) {
+          const auto& cv = m.Cell_Vectors[static_cast<std::size_t>(t)];
+          // Distances in double: at 20 A single precision moves a peak by 1e-5 of G.
+          const std::array<double, 3> dd{cv[0] + dx[0], cv[1] + dx[1], cv[2] + dx[2]};
+          double r2d = 0.0;
+          for (std::size_t a = 0; a < 3; ++a) {
+            const double v = Md[a][0] * dd[0] + Md[a][1] * dd[1] + Md[a][2] * dd[2];
+            r2d += v * v;
+          }
+          if (r2d < lo2 || r2d > hi2) continue;
+          const double rd = std::sqrt(r2d);
+          const float r = static_cast<float>(rd), r2 = static_cast<float>(r2d);
+          const Vec3 d{static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
+          const bool sharp = t == 0 && sharp_ij;
+          float s = 1.0f;
+          if (sharp) s = exponent ? 1.0f - std::exp(-ph.Sharpf * r) : ph.Sharpf;
+          float u2 = u2iso;
+          if (!iso) {
+            float q = 0.0f;
+            for (std::size_t a = 0; a < 3; ++a)
+              for (std::size_t b = 0; b < 3; ++b) q += d[a] * T[a][b] * d[b];
+            u2 = q / r2;
+          }
+          if (u2 < 0.0f) continue;
+          const float qf = 1.0f + pat.Qbroad * pat.Qbroad * r2 - ph.Delta1 / r - ph.Delta2 / r2;
+          if (qf < 0.0f) continue;
+          const float sigma = s * std::sqrt(u2 * qf);
+          float fwhm = 2.35482f * sigma;
+          if (r < ph.Rcut) fwhm *= ph.Sratio;
+          if (!(fwhm > 0.0f)) {
+            ++B.N_Zero;
+            continue;
+          }
+          if (n > 0) {
+            const int kmax = std::max(std::min(static_cast<int>(fortran_io::nint((r - pat.Rmin + 2.15f * fwhm) / pat.Dr + 1.0f)), n), 1);
+            const int kmin = std::min(std::max(static_cast<int>(fortran_io::nint((r - pat.Rmin - 2.15f * fwhm) / pat.Dr + 1.0f)), 1), n);
+            if (kmax >= kmin) {
+              const int len = kmax - kmin + 1;
+              for (int q = 0; q < len; ++q)
+                xr[static_cast<std::size_t>(q)] = static_cast<float>(static_cast<double>(pat.R[static_cast<std::size_t>(kmin - 1 + q)]) - rd);
+              Gauss_Array(xr.data(), len, fwhm, gauss.data());
+              double* sum = B.Sum.data() + (kmin - 1);
+              for (int q = 0; q < len; ++q) sum[q] += w * gauss[static_cast<std::size_t>(q)];
+              if (deriv && (!effects.empty() || !global.empty())) {
+                // Per parameter the changes of the weight, the distance and the width.
+                const double H = fwhm, sd = s, u2d = u2, qfd = qf, Qb = pat.Qbroad;
+                const double qf_r = 2.0 * Qb * Qb * rd + ph.Delta1 / r2d + 2.0 * ph.Delta2 / (r2d * rd);
+                const double s_r = sharp && exponent ? ph.Sharpf * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 0.0;
+                auto width = [&](double drv, double du2, double ds, double dqf) {
+                  if (!iso) du2 -= 2.0 * u2d * drv / rd;
+                  return H * ((ds + s_r * drv) / sd + du2 / (2.0 * u2d) + (dqf + qf_r * drv) / (2.0 * qfd));
+                };
+                touched.clear();
+                auto put = [&](int sl, double a, double b, double c) {
+                  const std::size_t e = static_cast<std::size_t>(sl);
+                  if (dw[e] == 0.0 && dr[e] == 0.0 && dH[e] == 0.0) touched.push_back(sl);
+                  dw[e] += a;
+                  dr[e] += b;
+                  dH[e] += c;
+                };
+                for (const auto& [sl, ro] : global) {
+                  const Role rr = static_cast<Role>(ro);
+                  if (rr == Role::Qbroad) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, 2.0 * Qb * r2d));
+                  else if (rr == Role::Delta1) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / rd));
+                  else if (rr == Role::Delta2) put(sl, 0.0, 0.0, width(0.0, 0.0, 0.0, -1.0 / r2d));
+                  else if (sharp) put(sl, 0.0, 0.0, width(0.0, 0.0, exponent ? rd * std::exp(-static_cast<double>(ph.Sharpf) * rd) : 1.0, 0.0));
+                }
+                Dv3 Gd{}, Td{};
+                bool have_gd = false;
+                for (const Pair_Effect& e : effects) {
+                  switch (e.Type) {
+                    case Effect::Weight: put(e.Slot, e.Dw, 0.0, 0.0); break;
+                    case Effect::Iso_U2: put(e.Slot, 0.0, 0.0, width(0.0, e.Du2, 0.0, 0.0)); break;
+                    case Effect::Tensor: put(e.Slot, 0.0, 0.0, width(0.0, quad(e.Dt, dd) / r2d, 0.0, 0.0)); break;
+                    case Effect::Cell: {
+                      const double drv = quad(dG[static_cast<std::size_t>(e.Cell)].second, dd) / (2.0 * rd);
+                      put(e.Slot, 0.0, drv, width(drv, iso ? 0.0 : quad(e.Dt, dd) / r2d, 0.0, 0.0));
+                      break;
+                    }
+                    case Effect::Displacement: {
+                      if (!have_gd) {
+                        for (std::size_t a = 0; a < 3; ++a) {
+                          Gd[a] = met.G[a][0] * dd[0] + met.G[a][1] * dd[1] + met.G[a][2] * dd[2];
+                          Td[a] = static_cast<double>(T[a][0]) * dd[0] + static_cast<double>(T[a][1]) * dd[1] +
+                                  static_cast<double>(T[a][2]) * dd[2];
+                        }
+                        have_gd = true;
+                      }
+                      const double drv = (Gd[0] * e.Dd[0] + Gd[1] * e.Dd[1] + Gd[2] * e.Dd[2]) / rd;
+                      const double dq = iso ? 0.0 : 2.0 * (Td[0] * e.Dd[0] + Td[1] * e.Dd[1] + Td[2] * e.Dd[2]) / r2d;
+                      put(e.Slot, 0.0, drv, width(drv, dq, 0.0, 0.0));
+                      break;
+                    }
+                  }
+                }
+                // d(w g)/dp = g dw + w (dg/dr dr + dg/dH dH)
+                const double c2 = 2.0 * 2.7725887 / (H * H);
+                for (int q = 0; q < len; ++q) {
+                  const double g = gauss[static_cast<std::size_t>(q)], x = xr[static_cast<std::size_t>(q)];
+                  g_r[static_cast<std::size_t>(q)] = g * c2 * x;
+                  g_h[static_cast<std::size_t>(q)] = g * (c2 * x * x - 1.0) / H;
+                }
+                const float* gp = gauss.data();
+                const double* gr = g_r.data();
+                const double* gh = g_h.data();
+                for (int sl : touched) {
+                  const std::size_t e = static_cast<std::size_t>(sl);
+                  const double a = dw[e], b = w * dr[e], c = w * dH[e];
+                  double* col = B.DSum.data() + e * nu + (kmin - 1);
+                  if (a == 0.0 && b == 0.0) {
+#pragma GCC ivdep
+                    for (int q = 0; q < len; ++q) col[q] += c * gh[q];
+                  } else {
+#pragma GCC ivdep
+                    for (int q = 0; q < len; ++q) col[q] += a * gp[q] + b * gr[q] + c * gh[q];
+                  }
+                  dw[e] = dr[e] = dH[e] = 0.0;
+                }
+              }
+            }
+          }
+          if (ph.Pair_Out) B.Pairs.push_back({r, fwhm, kind, i + 1, j + 1, t + 1, ai.Mult});
+          ++B.N_Gauss;
+        }
+      }
+    }
+  };
+  int threads = m.Threads > 0 ? m.Threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  threads = std::min(threads, n_blocks);
+  if (threads <= 1) {
+    for (int b = 0; b < n_blocks; ++b) run_block(b);
+  } else {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+      for (int b = next++; b < n_blocks; b = next++) run_block(b);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& th : pool) th.join();
+  }
+  // The blocks in order.
+  std::vector<double> sum(nu, 0.0), dsum(ns_slots * nu, 0.0);
+  std::vector<Pair_Record> pairs;
+  for (auto& B : blocks) {
+    for (std::size_t k = 0; k < nu; ++k) sum[k] += B.Sum[k];
+    for (std::size_t k = 0; k < dsum.size(); ++k) dsum[k] += B.DSum[k];
+    pairs.insert(pairs.end(), B.Pairs.begin(), B.Pairs.end());
+    m.N_Gauss += B.N_Gauss;
+    m.N_Zero_Width += B.N_Zero;
+    B = Pair_Block{};
   }
   // Atoms of one cell as read: the first atoms cover one such cell.
   const int cells = ph.Supcel[0] * ph.Supcel[1] * ph.Supcel[2];
   const double n_one = static_cast<double>(S.Natoms) / std::max(1, cells);
-  for (int k = 0; k < n; ++k) {
-    const std::size_t e = static_cast<std::size_t>(k);
+  std::vector<double> raw(nu, 0.0);  // the phase's G(r) before scale, fraction and envelopes
+  std::vector<float> env(nu, 1.0f);
+  for (std::size_t e = 0; e < nu; ++e) {
     const double R = pat.R[e];
-    const double Sk = R > 0.0 ? sum[e] / n_one / R - 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R : 0.0;
-    const float env = pat.Qdamp > 0.0f ? std::exp(-(pat.Qdamp * pat.R[e]) * (pat.Qdamp * pat.R[e]) / 2.0f) : 1.0f;
-    pat.Gcalc[e] = env * (pat.Scalef * ph.Xfract) * static_cast<float>(Sk) * size[e];
+    raw[e] = R > 0.0 ? sum[e] / n_one / R - 12.566370614359172 * static_cast<double>(ph.Num_Dens) * R : 0.0;
+    if (pat.Qdamp > 0.0f) env[e] = std::exp(-(pat.Qdamp * pat.R[e]) * (pat.Qdamp * pat.R[e]) / 2.0f);
+    pat.Gcalc[e] = env[e] * (pat.Scalef * ph.Xfract) * static_cast<float>(raw[e]) * size[e];
   }
-  if (pat.Use_Qmax) qmax_filter(pat);
+  if (deriv) {
+    cols->assign(np, std::vector<float>(nu, 0.0f));
+    for (std::size_t j = 0; j < np; ++j) {
+      auto& col = (*cols)[j];
+      for (std::size_t e = 0; e < nu; ++e) {
+        const double R = pat.R[e];
+        const double base = static_cast<double>(env[e]) * size[e];
+        switch (role[j]) {
+          case Role::Scale: col[e] = static_cast<float>(base * ph.Xfract * raw[e]); break;
+          case Role::Fraction: col[e] = static_cast<float>(base * pat.Scalef * raw[e]); break;
+          case Role::Qdamp: col[e] = -pat.Qdamp * pat.R[e] * pat.R[e] * pat.Gcalc[e]; break;
+          case Role::Size:
+            col[e] = static_cast<float>(static_cast<double>(env[e]) * pat.Scalef * ph.Xfract * raw[e] * dsize[e]);
+            break;
+          case Role::None: break;
+          default: {
+            const double dS = dsum[static_cast<std::size_t>(slot[j]) * nu + e];
+            const double d = R > 0.0 ? dS / n_one / R - 12.566370614359172 * drho[j] * R : 0.0;
+            col[e] = static_cast<float>(base * pat.Scalef * ph.Xfract * d);
+          }
+        }
+      }
+      if (pat.Use_Qmax && role[j] != Role::None) qmax_filter(pat, col);
+    }
+  }
+  if (pat.Use_Qmax) qmax_filter(pat, pat.Gcalc);
   float factor = 1.0f;
   std::string unit;
   double t1 = platform::cpu_time();
   Time_Unit(static_cast<float>(t1 - t0), factor, unit);
   if (out) *out << Cpu_Time_Line(" => CPU-time used to calculate PDF: ", static_cast<float>(t1 - t0)) << '\n';
   t0 = t1;
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
-  m.Pairs_PDF.Codes.resize(pairs.size());
-  for (std::size_t q = 0; q < pairs.size(); ++q)
-    m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
+  // The pair list for the pairs file only.
+  m.Pairs_PDF.Codes.clear();
   if (ph.Pair_Out) {
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair_Record& a, const Pair_Record& b) { return a.r < b.r; });
+    m.Pairs_PDF.Codes.resize(pairs.size());
+    for (std::size_t q = 0; q < pairs.size(); ++q)
+      m.Pairs_PDF.Codes[q] = Pack_Pair_Code(pairs[q].j, pairs[q].i, pairs[q].t, pairs[q].kind);
     pair_histogram(m, f, pat, pairs);
     t1 = platform::cpu_time();
     if (out) *out << Cpu_Time_Line(" => CPU-time used to construct Pairs_PDF histogram: ", static_cast<float>(t1 - t0)) << '\n';
@@ -578,6 +988,75 @@ void Set_Pair_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, PDF_Pa
       const Mat3 T = pair_tensor(atoms.Atoms[static_cast<std::size_t>(i)], atoms.Atoms[static_cast<std::size_t>(j)], cell);
       kinds.Tensors[static_cast<std::size_t>(q - 1)] = {T[0][0], T[1][1], T[2][2], T[0][1], T[0][2], T[1][2]};
     }
+}
+
+bool Update_Gr_From_Histogram(const Ft_Model& ft, const Grid_Model& gm, const Pairs_PDF_Type& pairs,
+                              const std::vector<std::array<float, 3>>& cell_vectors, std::vector<float>& gcalc,
+                              std::string& error, std::ostream* timing) {
+  const double t0 = platform::cpu_time();
+  const int n = std::min(ft.Ft_Npts, static_cast<int>(ft.Ft_Grid.size()));
+  if (gm.Natoms < 1) {
+    error = "no atoms to normalise the pair sum (Natoms = " + std::to_string(gm.Natoms) + ")";
+    return false;
+  }
+  if (!(gm.Dr > 0.0f)) {
+    error = "the grid step must be positive";
+    return false;
+  }
+  gcalc.assign(static_cast<std::size_t>(std::max(0, n)), 0.0f);
+  std::vector<double> sum(gcalc.size(), 0.0);
+  const int nk = std::min({gm.Nkinds, static_cast<int>(pairs.Hist.size()), static_cast<int>(gm.Kind_Weight.size()),
+                           static_cast<int>(gm.Kind_U.size())});
+  for (int q = 0; q < nk; ++q) {
+    const Pair_Hist& h = pairs.Hist[static_cast<std::size_t>(q)];
+    const float w = gm.Kind_Weight[static_cast<std::size_t>(q)];
+    const auto& U = gm.Kind_U[static_cast<std::size_t>(q)];
+    const int nd = std::min(h.N_Dist, static_cast<int>(h.Code.size()));
+    for (int s = 0; s < nd; ++s) {
+      const auto [j, i, t, mult] = Unpack_Pair_Code(h.Code[static_cast<std::size_t>(s)]);
+      if (j < 1 || j > gm.Atoms_Sup.Natoms || i < 1 || i > gm.Atoms.Natoms || t < 1 || t > static_cast<int>(cell_vectors.size())) {
+        error = "pair " + std::to_string(s + 1) + " of kind " + std::to_string(q + 1) + " names atoms " + std::to_string(i) +
+                ", " + std::to_string(j) + " or translation " + std::to_string(t) + " that are not in the model";
+        return false;
+      }
+      const auto& xj = gm.Atoms_Sup.Atoms[static_cast<std::size_t>(j - 1)].Coord;
+      const auto& xi = gm.Atoms.Atoms[static_cast<std::size_t>(i - 1)].Coord;
+      const auto& cv = cell_vectors[static_cast<std::size_t>(t - 1)];
+      double v[3] = {}, r2 = 0.0;
+      for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = 0; b < 3; ++b)
+          v[a] += static_cast<double>(gm.Orth[a][b]) * (static_cast<double>(cv[b]) + xj[b] - static_cast<double>(xi[b]));
+        r2 += v[a] * v[a];
+      }
+      if (!(r2 > 0.0)) continue;
+      const double r = std::sqrt(r2);
+      const double u[3] = {v[0] / r, v[1] / r, v[2] / r};
+      const double s2 = u[0] * u[0] * U[0] + u[1] * u[1] * U[1] + u[2] * u[2] * U[2] +
+                        2.0 * (u[0] * u[1] * U[3] + u[0] * u[2] * U[4] + u[1] * u[2] * U[5]);
+      const double f = 1.0 - gm.Delta1 / r - gm.Delta2 / r2 + static_cast<double>(gm.Qbroad) * gm.Qbroad * r2;
+      if (s2 < 0.0 || f < 0.0) continue;
+      double fwhm = 2.35482 * std::sqrt(s2 * f);
+      if (r <= gm.Rcut) fwhm *= gm.Sratio;
+      if (!(fwhm > 0.0)) continue;
+      const int kmin = std::max(1, static_cast<int>(fortran_io::nint((r - gm.Rmin - 2.12 * fwhm) / gm.Dr + 1.0)));
+      const int kmax = std::min(n, static_cast<int>(fortran_io::nint((r - gm.Rmin + 2.12 * fwhm) / gm.Dr + 1.0)));
+      const double a = static_cast<double>(mult) * w * 0.93943727 / fwhm, b = 2.7725887 / (fwhm * fwhm);
+      for (int k = kmin; k <= kmax; ++k) {
+        const double x = ft.Ft_Grid[static_cast<std::size_t>(k - 1)] - r;
+        sum[static_cast<std::size_t>(k - 1)] += a * std::exp(-b * x * x);
+      }
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const std::size_t e = static_cast<std::size_t>(k);
+    const double tk = ft.Ft_Grid[e];
+    double g = tk > 0.0 ? gm.Scale * (sum[e] / gm.Natoms / tk - 12.566370614359172 * static_cast<double>(gm.Dens) * tk) : 0.0;
+    if (gm.Qdamp > 0.0f) g *= std::exp(-(gm.Qdamp * tk) * (gm.Qdamp * tk) / 2.0);
+    gcalc[e] = static_cast<float>(g);
+  }
+  if (ft.Ft_Cut_On) qmax_filter(n, ft.Ft_Cutoff, gm.Dr, gcalc);
+  if (timing) *timing << Cpu_Time_Line(" => CPU-time used to update PDF: ", static_cast<float>(platform::cpu_time() - t0)) << '\n';
+  return true;
 }
 
 }  // namespace Harvend

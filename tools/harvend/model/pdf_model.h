@@ -159,6 +159,7 @@ struct PDF_Model {
   int N_Cells = 0;
   long long N_Gauss = 0;
   long long N_Zero_Width = 0;  // pairs skipped for a zero Gaussian width
+  int Threads = 0;             // of the pair loop; 0: the machine's cores, at most 8
   Pairs_PDF_Type Pairs_PDF;
   std::vector<std::vector<PDF_Restraint>> Restraints;  // per phase
   PDF_Model() {
@@ -223,8 +224,14 @@ std::vector<std::int64_t> Pack_Pair_Code(const std::vector<int>& a, const std::v
                                          const std::vector<int>& c, const std::vector<int>& v);
 std::int64_t Pack_Pair_Code(int a, int b, int c, int v);
 std::array<int, 4> Unpack_Pair_Code(std::int64_t code);
+struct Fit_Parameter;
 // p, f: 0-based pattern and phase.  Console lines go to out when given.
-void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr);
+// With params and cols, in the same pass cols[j] = d Gcalc / d params[j] of
+// this phase on the pattern's grid (zero for parameters of other patterns
+// and phases).  The pair loop runs on Threads threads over fixed blocks of
+// first atoms added up in block order: the sums do not depend on the count.
+void Build_Pairs_PDF(PDF_Model& m, int p, int f, PDF_Pattern& pattern, std::ostream* out = nullptr,
+                     const std::vector<Fit_Parameter>* params = nullptr, std::vector<std::vector<float>>* cols = nullptr);
 // Sharp_Pairs of every phase by its Sharp_Mode: 1 the pairs of the distance
 // restraints (first atom with the images of the second near the target),
 // 2 the intra-molecular pairs (an atom with the operator-1 images of a later
@@ -331,6 +338,31 @@ void Add_Pair_Gaussians(const Ft_Model& ft, std::vector<float>& gcalc, const std
                         const std::vector<std::vector<float>>& H, const std::vector<float>& w,
                         const std::vector<std::vector<int>>& mult, const std::vector<int>& count,
                         std::ostream* timing = nullptr);
+// The model values of a G(r) made again from a pair histogram on the
+// transform grid.  Atoms: the first atoms and the super-cell atoms that the
+// histogram codes name, in fractions of the cell of Orth and Cell_Vectors.
+struct Grid_Model {
+  float Rmin = 0.0f, Dr = 0.0f;
+  float Qbroad = 0.0f, Qdamp = 0.0f, Scale = 1.0f;
+  float Delta1 = 0.0f, Delta2 = 0.0f, Rcut = 0.0f, Sratio = 1.0f;
+  int Natoms = 0;
+  float Dens = 0.0f;
+  int Nkinds = 0;
+  std::vector<float> Kind_Weight;
+  std::vector<std::array<float, 6>> Kind_U;  // Cartesian U11 U22 U33 U12 U13 U23 of each kind
+  Atom_List_Type Atoms, Atoms_Sup;
+  std::array<std::array<float, 3>, 3> Orth{};
+};
+// gcalc (on Ft_Grid) replaced by the G(r) of the histogram entries of the
+// first Nkinds kinds: per entry the Gaussian of its multiplicity, kind weight
+// and width from the kind's tensor along the pair; then normalised, less the
+// density term, damped and terminated at Ft_Cutoff when Ft_Cut_On.  Entries
+// of zero distance, negative width factor or zero width are skipped; a grid
+// point at 0 gives 0.  False with error for Natoms < 1, an undefined step or a
+// code naming no atom or translation.  With timing, the CPU-time line.
+bool Update_Gr_From_Histogram(const Ft_Model& ft, const Grid_Model& gm, const Pairs_PDF_Type& pairs,
+                              const std::vector<std::array<float, 3>>& cell_vectors, std::vector<float>& gcalc,
+                              std::string& error, std::ostream* timing = nullptr);
 // Unit-area Gaussians of full width at half maximum H.
 std::vector<float> Gauss_Values(const std::vector<float>& x, float H);
 

@@ -297,60 +297,24 @@ void Calculate_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, std::v
       if (active(m, k)) pattern_gr(m, k, nullptr);
     return;
   }
-  std::vector<std::vector<std::vector<float>>> by_phase(static_cast<std::size_t>(m.N_Patt));
-  for (int k = 0; k < m.N_Patt; ++k)
-    if (active(m, k)) pattern_gr(m, k, &by_phase[static_cast<std::size_t>(k)]);
-  std::vector<std::vector<float>> g0(static_cast<std::size_t>(m.N_Patt));
-  for (int k = 0; k < m.N_Patt; ++k) g0[static_cast<std::size_t>(k)] = m.Pattern[static_cast<std::size_t>(k)].Gcalc;
+  // One pass per pattern and phase gives G(r) and every column.
   jac->assign(n, {});
-  for (std::size_t j = 0; j < n; ++j) {
-    const Fit_Parameter& q = params[j];
-    auto& col = (*jac)[j];
-    for (int k = 0; k < m.N_Patt; ++k) {
-      if (!active(m, k)) continue;
-      const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
-      const auto& ph = by_phase[static_cast<std::size_t>(k)];
-      const std::size_t off = col.size();
-      col.resize(off + static_cast<std::size_t>(p.Npts), 0.0f);
-      // G is linear in the scale and in each phase's fraction.
-      if (q.Kind == Fit_Kind::Scale && q.Pattern == k) {
-        for (int f = 0; f < m.N_Phases; ++f) {
-          const auto& g = ph[static_cast<std::size_t>(f)];
-          const float s = p.Scalef;
-          if (s != 0.0f)
-            for (int i = 0; i < p.Npts; ++i) col[off + static_cast<std::size_t>(i)] += g[static_cast<std::size_t>(i)] / s;
-        }
-      } else if (q.Kind == Fit_Kind::Fraction) {
-        const auto& g = ph[static_cast<std::size_t>(q.Phase)];
-        const float x = m.Phase[static_cast<std::size_t>(q.Phase)].Xfract;
-        if (x != 0.0f)
-          for (int i = 0; i < p.Npts; ++i) col[off + static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] / x;
-      }
+  std::vector<std::vector<float>> cols;
+  for (int k = 0; k < m.N_Patt; ++k) {
+    if (!active(m, k)) continue;
+    PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
+    const std::size_t np = static_cast<std::size_t>(p.Npts);
+    std::vector<float> total(np, 0.0f);
+    std::vector<std::vector<float>> col(n, std::vector<float>(np, 0.0f));
+    for (int f = 0; f < m.N_Phases; ++f) {
+      Build_Pairs_PDF(m, k, f, p, nullptr, &params, &cols);
+      for (std::size_t i = 0; i < np; ++i) total[i] += p.Gcalc[i];
+      for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < np; ++i) col[j][i] += cols[j][i];
     }
-    if (q.Kind == Fit_Kind::Scale || q.Kind == Fit_Kind::Fraction) continue;
-    // Widths and damping: central differences of the whole calculation.
-    float& v = value_of(m, q);
-    const float v0 = v;
-    const float h = std::max(1.0e-3f * std::fabs(v0), 1.0e-4f);
-    std::vector<float> plus;
-    v = v0 + h;
-    Calculate_Gr(m, params, nullptr);
-    for (int k = 0; k < m.N_Patt; ++k)
-      if (active(m, k)) plus.insert(plus.end(), m.Pattern[static_cast<std::size_t>(k)].Gcalc.begin(), m.Pattern[static_cast<std::size_t>(k)].Gcalc.end());
-    v = v0 - h;
-    Calculate_Gr(m, params, nullptr);
-    std::size_t e = 0;
-    for (int k = 0; k < m.N_Patt; ++k)
-      if (active(m, k))
-        for (float g : m.Pattern[static_cast<std::size_t>(k)].Gcalc) {
-          col[e] = (plus[e] - g) / (2.0f * h);
-          ++e;
-        }
-    v = v0;
-    if (is_cell(q.Kind)) Cell_Constraints_By_System(m, q.Phase);
-    if (Is_Atom_Kind(q.Kind)) sync_atoms(m, params);
+    p.Gcalc = total;
+    for (std::size_t j = 0; j < n; ++j) (*jac)[j].insert((*jac)[j].end(), col[j].begin(), col[j].end());
   }
-  for (int k = 0; k < m.N_Patt; ++k) m.Pattern[static_cast<std::size_t>(k)].Gcalc = g0[static_cast<std::size_t>(k)];
 }
 
 bool Read_Pdf_Restraints(PDF_Model& m, std::string& error) {

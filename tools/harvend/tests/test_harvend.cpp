@@ -229,7 +229,7 @@ TEST(Harvend, JacobianColumnsAgainstCentralDifferences) {
   ASSERT_EQ(jac.size(), params.size());
   float* values[] = {&r.M.Pattern[0].Scalef, &r.M.Phase[0].Xfract, &r.M.Pattern[0].Qdamp, &r.M.Phase[0].Delta2};
   for (std::size_t j = 0; j < params.size(); ++j) {
-    const float v0 = *values[j], h = 1e-3f * std::fabs(v0);
+    const float v0 = *values[j], h = 1e-2f * std::fabs(v0);
     *values[j] = v0 + h;
     H::Calculate_Gr(r.M, {}, nullptr);
     const auto plus = r.M.Pattern[0].Gcalc;
@@ -641,6 +641,7 @@ TEST(Harvend, CellAtomsOverTheSuperCellAndPairTensors) {
   auto& atoms = m.A[0];
   const float B[2] = {1.2f, 2.5f};
   for (int i = 0; i < 2; ++i) {
+    atoms.Atoms[static_cast<std::size_t>(i)].Biso = B[i];
     atoms.Atoms[static_cast<std::size_t>(i)].Aniso =
         TELK_Crystal_Metrics::Convert_Betas_U(TELK_Crystal_Metrics::Get_Betas_from_Biso(B[i], mono), mono);
   }
@@ -729,4 +730,179 @@ TEST(Harvend, PairGaussiansOnTheTransformGrid) {
   EXPECT_NEAR(g[300], 2.0f * 0.93943727f / 0.2f, 1e-4f);
   EXPECT_EQ(g[600], 0.0f);
   EXPECT_EQ(timing.str().rfind(" => CPU-time used to calculate all gaussians: ", 0), 0u);
+}
+
+namespace {
+// Two patterns (neutrons; X-rays terminated at Qmax) and two phases: a
+// triclinic super-cell of isotropic and anisotropic atoms, sharpened by the
+// exponent model and with a size envelope, and rock salt.
+void two_phase_model(H::Run& r, const std::string& model_sharpf) {
+  std::ostringstream console;
+  const std::string text =
+      std::string("PATTERN_1\nPDF_RANGE 1.0 0.02 7.0\nRADIATION neutrons\nDAMP 0.03\nBROAD 0.02\n") +
+      "PATTERN_2\nPDF_RANGE 1.0 0.02 7.0\nRADIATION xrays\nQMAX 18\nBROAD 0.01\n"
+      "PHASE_1 0.7\nCELL 5.1 6.2 7.3 84 101.5 96\nSPGR P -1\nSUPCEL 1 2 1\n"
+      "ATOM C1 C 0.11 0.23 0.31 1.1 1.0\nATOM O1 O 0.32 0.14 0.27 1.0 1.0\nU_IJ 0.021 0.015 0.028 0.003 -0.004 0.002\n"
+      "ATOM N1 N 0.25 0.41 0.08 1.6 0.8\nDELTAS 0.3 0.8\nSHARPF 0.6\nMODEL_SHARPF " + model_sharpf + "\nSPHSIZE 5 30\n"
+      "PHASE_2 0.3\n" + Rock_Phase;
+  ASSERT_TRUE(read_text(r, "jac2", text, console)) << console.str();
+  H::Set_Pair_Weights(r.M);
+  r.M.Sharp_Mode[1] = 3;
+  H::Set_Sharpened_Pairs(r.M, "", false);
+  for (auto& p : r.M.Pattern) {
+    const int n = 301;
+    H::Allocate_PDF_Pattern(p, n);
+    p.Rmin = 1.0f;
+    p.Dr = 0.02f;
+    p.Rmax = 7.0f;
+    for (int i = 0; i < n; ++i) p.R[static_cast<std::size_t>(i)] = 1.0f + 0.02f * static_cast<float>(i);
+  }
+  r.M.Patt_Active.assign(2, true);
+}
+}  // namespace
+
+TEST(Harvend, EveryJacobianColumnAgainstCentralDifferences) {
+  using K = H::Fit_Kind;
+  for (const std::string model : {"EXPONENT", "FACTOR"}) {
+    H::Run r;
+    two_phase_model(r, model);
+    auto& m = r.M;
+    ASSERT_EQ(m.N_Phases, 2);
+    ASSERT_TRUE(m.Pattern[1].Use_Qmax);
+    ASSERT_NE(m.A[0].Atoms[1].Therm_Type, "isotr");
+    // Kind, pattern, phase, atom, step of the differences.
+    struct Case { K kind; int patt, phase, atom; float step; };
+    const Case cases[] = {
+        {K::Scale, 0, 0, 0, 0.01f},   {K::Scale, 1, 0, 0, 0.01f},    {K::Qdamp, 0, 0, 0, 0.002f},
+        {K::Qbroad, 0, 0, 0, 0.002f}, {K::Qbroad, 1, 0, 0, 0.002f},  {K::Fraction, 0, 0, 0, 0.01f},
+        {K::Fraction, 0, 1, 0, 0.01f}, {K::Delta1, 0, 0, 0, 0.02f},  {K::Delta2, 0, 0, 0, 0.02f},
+        {K::Delta2, 0, 1, 0, 0.02f},  {K::Cell_A, 0, 0, 0, 0.004f},  {K::Cell_B, 0, 0, 0, 0.004f},
+        {K::Cell_C, 0, 0, 0, 0.004f}, {K::Alpha, 0, 0, 0, 0.05f},    {K::Beta, 0, 0, 0, 0.05f},
+        {K::Gamma, 0, 0, 0, 0.05f},   {K::Cell_A, 0, 1, 0, 0.004f},  {K::Size, 0, 0, 0, 0.5f},
+        {K::Sharpf, 0, 0, 0, 0.01f},  {K::Atom_X, 0, 0, 0, 0.001f},  {K::Atom_Y, 0, 0, 1, 0.001f},
+        {K::Atom_Z, 0, 0, 2, 0.001f}, {K::Atom_Occ, 0, 0, 2, 0.01f}, {K::Atom_B, 0, 0, 0, 0.02f},
+        {K::Atom_U11, 0, 0, 1, 0.001f}, {K::Atom_U13, 0, 0, 1, 0.001f}, {K::Atom_U23, 0, 0, 1, 0.001f},
+    };
+    std::vector<H::Fit_Parameter> params;
+    for (const Case& c : cases) {
+      H::Fit_Parameter q(c.kind, c.patt, c.phase);
+      q.Atom = c.atom;
+      params.push_back(q);
+      params.back().Base = H::Fit_Value(m, params.back());
+    }
+    std::vector<std::vector<float>> jac;
+    H::Calculate_Gr(m, params, &jac);
+    ASSERT_EQ(jac.size(), params.size());
+    auto curve = [&] {
+      H::Calculate_Gr(m, params, nullptr);
+      auto g = m.Pattern[0].Gcalc;
+      g.insert(g.end(), m.Pattern[1].Gcalc.begin(), m.Pattern[1].Gcalc.end());
+      return g;
+    };
+    for (std::size_t j = 0; j < params.size(); ++j) {
+      float& v = H::Fit_Value(m, params[j]);
+      const float v0 = v, hs = cases[j].step;
+      // Richardson's combination of the steps h and 2h.
+      std::vector<std::vector<float>> g(4);
+      const float at[4] = {v0 + hs, v0 - hs, v0 + 2 * hs, v0 - 2 * hs};
+      for (int s = 0; s < 4; ++s) {
+        v = at[s];
+        g[static_cast<std::size_t>(s)] = curve();
+      }
+      v = v0;
+      ASSERT_EQ(jac[j].size(), g[0].size());
+      float big = 0.0f, worst = 0.0f;
+      for (std::size_t i = 0; i < g[0].size(); ++i) {
+        const double d1 = (g[0][i] - g[1][i]) / (2.0 * hs), d2 = (g[2][i] - g[3][i]) / (4.0 * hs);
+        const float d = static_cast<float>((4.0 * d1 - d2) / 3.0);
+        big = std::max(big, std::fabs(d));
+        worst = std::max(worst, std::fabs(d - jac[j][i]));
+      }
+      EXPECT_GT(big, 0.0f) << H::Fit_Parameter_Name(params[j]);
+      EXPECT_LT(worst, 5e-3f * big) << model << " " << H::Fit_Parameter_Name(params[j]) << " worst " << worst << " of " << big;
+    }
+    curve();
+    // The thread count changes nothing: fixed blocks added in order.
+    std::vector<std::vector<float>> jac1;
+    m.Threads = 1;
+    H::Calculate_Gr(m, params, &jac1);
+    const auto g1 = m.Pattern[1].Gcalc;
+    m.Threads = 3;
+    H::Calculate_Gr(m, params, &jac);
+    EXPECT_EQ(g1, m.Pattern[1].Gcalc);
+    EXPECT_EQ(jac1, jac);
+  }
+}
+
+TEST(Harvend, GrFromThePairHistogramEqualsThePairSum) {
+  struct Case { float qdamp, qmax; };
+  for (const Case c : {Case{0.0f, 0.0f}, Case{0.04f, 0.0f}, Case{0.02f, 15.0f}}) {
+    H::Run r;
+    rock_salt_data(r, 0.9f, c.qdamp, 1.2f, 0.01f);
+    auto& m = r.M;
+    auto& p = m.Pattern[0];
+    p.Qbroad = 0.02f;
+    p.Qmax = c.qmax;
+    p.Use_Qmax = c.qmax > 0.0f;
+    m.Phase[0].Delta1 = 0.2f;
+    m.Phase[0].Rcut = 3.0f;
+    m.Phase[0].Sratio = 0.8f;
+    m.Phase[0].Pair_Out = true;
+    H::Build_Pairs_PDF(m, 0, 0, p);
+    H::Ft_Model ft;
+    ft.Ft_Npts = p.Npts;
+    ft.Ft_Grid = p.R;
+    ft.Ft_Cut_On = p.Use_Qmax;
+    ft.Ft_Cutoff = p.Qmax;
+    H::Grid_Model gm;
+    gm.Rmin = p.Rmin;
+    gm.Dr = p.Dr;
+    gm.Qbroad = p.Qbroad;
+    gm.Qdamp = p.Qdamp;
+    gm.Scale = p.Scalef * m.Phase[0].Xfract;
+    gm.Delta1 = m.Phase[0].Delta1;
+    gm.Delta2 = m.Phase[0].Delta2;
+    gm.Rcut = m.Phase[0].Rcut;
+    gm.Sratio = m.Phase[0].Sratio;
+    gm.Natoms = m.A_Sup[0].Natoms;
+    gm.Dens = m.Phase[0].Num_Dens;
+    const auto& pk = m.Pair_Kinds[0][0];
+    gm.Nkinds = m.Pairs_PDF.N_Kinds;
+    gm.Kind_Weight = pk.Weights;
+    gm.Kind_U.assign(pk.Weights.size(), {});
+    for (int a = 0; a < pk.Na; ++a)
+      for (int b = a; b < pk.Na; ++b) {
+        const float u = (m.A[0].Atoms[static_cast<std::size_t>(a)].Biso + m.A[0].Atoms[static_cast<std::size_t>(b)].Biso) / 78.956835f;
+        gm.Kind_U[static_cast<std::size_t>(pk.index(a, b) - 1)] = {u, u, u, 0.0f, 0.0f, 0.0f};
+      }
+    gm.Atoms = m.A[0];
+    gm.Atoms_Sup = m.A_Sup[0];
+    gm.Orth = m.Cell[0].Cr_Orth_cel;
+    std::vector<float> g;
+    std::string error;
+    std::ostringstream timing;
+    ASSERT_TRUE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error, &timing)) << error;
+    EXPECT_NE(timing.str().find(" => CPU-time used to update PDF: "), std::string::npos);
+    ASSERT_EQ(g.size(), p.Gcalc.size());
+    float big = 0.0f, worst = 0.0f;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      big = std::max(big, std::fabs(p.Gcalc[k]));
+      worst = std::max(worst, std::fabs(g[k] - p.Gcalc[k]));
+    }
+    EXPECT_LT(worst, 1e-4f * big) << "Qdamp " << c.qdamp << " Qmax " << c.qmax;
+
+    // No kinds: the density line alone; no atoms or a code past the model: refused.
+    gm.Nkinds = 0;
+    gm.Qdamp = 0.0f;
+    ft.Ft_Cut_On = false;
+    ASSERT_TRUE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    EXPECT_NEAR(g[10], -gm.Scale * 12.566371f * gm.Dens * p.R[10], 1e-5f);
+    gm.Natoms = 0;
+    EXPECT_FALSE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    gm.Natoms = 8;
+    gm.Nkinds = 3;
+    gm.Atoms_Sup.Natoms = 1;
+    EXPECT_FALSE(H::Update_Gr_From_Histogram(ft, gm, m.Pairs_PDF, m.Cell_Vectors, g, error));
+    EXPECT_NE(error.find("not in the model"), std::string::npos) << error;
+  }
 }
