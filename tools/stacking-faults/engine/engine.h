@@ -304,7 +304,8 @@ void L_STEP(Engine& e, bool& ok);
 // Weights 1.. of the one-sided 00l profile, the first n_stored kept in w; the
 // result is the sum of all of them.
 double Lateral_00l_Weights(double C, double ratio, int n_stored, std::vector<double>& w);
-void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points);
+void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points,
+                    double f = 0.0);
 void ADD_REFLECTION(Engine& e, int h, int k, double l);
 void SET_HKL_BOUNDS(Engine& e);
 void GOSPEC(Engine& e, const std::string& input_name, const std::string& output_name, bool& ok);

@@ -1,8 +1,7 @@
 """The fault-free limit: Ni (fcc) and Zn (hcp) of the pyobjcryst test CIFs as
 stackings of one close-packed layer, neutrons.  The engine's powder peak
 areas against cctbx |F|^2 x multiplicity / (sin theta sin 2 theta) after one
-scale (0.5 %), its peak positions against cctbx two_theta (within the step
-that a point's row steps can reach)."""
+scale (0.5 %), its peak positions against cctbx two_theta (within a step)."""
 import os
 
 import telk_reference as ref
@@ -52,9 +51,9 @@ def compare(name, peaks, centres, spec, window):
         areas.append(spec[sel].sum())
         expect.append(value)
         top = centres[sel][np.argmax(spec[sel])]
-        # A point holds the row steps that start in it: a peak lies in the
-        # point of its maximum or in the step after it.
-        ref.check(top - STEP / 2 <= tt <= top + 1.5 * STEP, f"{name} peak at {tt}: engine maximum at {top}")
+        # A row step is shared by the two points about its centre: a peak
+        # lies within a step of the point of its maximum.
+        ref.check(abs(tt - top) <= STEP * 1.0001, f"{name} peak at {tt}: engine maximum at {top}")
     areas, expect = np.array(areas), np.array(expect)
     scale = np.sum(areas * expect) / np.sum(expect ** 2)
     for (tt, _), a, e in zip(peaks, areas, expect):
