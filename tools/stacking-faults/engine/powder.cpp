@@ -296,9 +296,10 @@ bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_na
           if (edge) value *= e.edge_factor;
         }
         ADD_REFLECTION(e, h, k, l_high);
-        // The step's centre shared between the two points about it, so that
-        // the spectrum moves smoothly with the row's start (a cell change).
-        const double u = std::max(1.0, (t - tmin) / e.d_theta + 0.5);
+        // Point i sits at tmin + (i - 1) d_theta: the step's centre is shared
+        // between the two points about it, so that the spectrum moves
+        // smoothly with the row's start (a cell change).
+        const double u = std::max(1.0, (t - tmin) / e.d_theta + 1.0);
         const int at = std::min(static_cast<int>(u), np);  // past the range: the last point
         const double f = at < np ? u - at : 0.0;
         if (e.finite_lateral) SPREAD_LATERAL(e, h, k, l_low, l_high, value, at, np, f);
