@@ -208,6 +208,11 @@ struct Engine {
   bool sharp_stacking = false;
   double lat_hk_width = 0;
   std::vector<double> lat_weights;  // work of SPREAD_LATERAL
+  // Transforms of the pseudo-Voigt tail kernels, one per series term, for
+  // the near limit and source count they were made for.
+  std::vector<std::vector<std::complex<float>>> pv_tail_kernels;
+  long pv_tail_limit = -1;
+  int pv_tail_sources = -1;
 
   // ---- Selected-area pattern
   int sadp_bits = 16, sadp_max = 32767, sadp_size = 256;

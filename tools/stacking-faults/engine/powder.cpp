@@ -432,21 +432,31 @@ void pv_single_line(Engine& e, const std::vector<Pv_Source>& src, int first, int
   using TELK_FFT::Complex_SP;
   std::vector<std::complex<double>> total(static_cast<std::size_t>(n_fft));
   const double mf2 = static_cast<double>(Mf) * Mf;
+  // The kernels depend only on the near limit and the source count: kept
+  // from one broadening to the next.
+  if (e.pv_tail_limit != Mf || e.pv_tail_sources != Ns) {
+    e.pv_tail_kernels.assign(TAIL_TERMS, std::vector<Complex_SP>(static_cast<std::size_t>(n_fft)));
+    for (int pw = 0; pw < TAIL_TERMS; ++pw) {
+      auto& k = e.pv_tail_kernels[pw];
+      for (std::int64_t d = Mf + 1; d < Ns; ++d) {
+        const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
+        k[d] = v;
+        k[n_fft - d] = v;
+      }
+      TELK_FFT::FFT_Pow2_In_Place(k);
+    }
+    e.pv_tail_limit = Mf, e.pv_tail_sources = Ns;
+  }
   for (int pw = 0; pw < TAIL_TERMS; ++pw) {
-    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft)), k(static_cast<std::size_t>(n_fft));
+    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft));
     for (int q = 0; q < Ns; ++q) {
       const auto& p = src[q];
       if (p.L == 0.0) continue;
       const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * mf2);
       c[q] = static_cast<float>(p.L * a / mf2 * std::pow(x, pw));
     }
-    for (std::int64_t d = Mf + 1; d < Ns; ++d) {
-      const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
-      k[d] = v;
-      k[n_fft - d] = v;
-    }
     TELK_FFT::FFT_Pow2_In_Place(c);
-    TELK_FFT::FFT_Pow2_In_Place(k);
+    const auto& k = e.pv_tail_kernels[pw];
     for (std::int64_t i = 0; i < n_fft; ++i) total[i] += std::complex<double>(c[i]) * std::complex<double>(k[i]);
   }
   std::vector<Complex_SP> t(static_cast<std::size_t>(n_fft));
