@@ -4,8 +4,10 @@ strafex on a pattern it simulated, beside scipy.optimize.least_squares on a
 numpy powder model built on the engine bench's recursion (compare.py): every
 row integrated over each step by 16-point Gauss-Legendre in l, the
 Lorentz-polarisation of the engine, a Gaussian of FWHM^2 = U tan^2 + V tan + W.
-Same data, same start.  Prints the time per evaluation and to convergence of
-both, and the ratios (theirs over ours).
+Same data, same start: the cell 0.2 % long (from 0.3 % the peaks near 90
+degrees lie more than a width from their data, and both fits settle on broad
+peaks).  Prints the time per evaluation and to convergence of both, the
+ratios (theirs over ours) and the final values with Chi2.
 Usage: /usr/bin/python3 refine_compare.py path/to/strafex"""
 import os
 import re
@@ -23,7 +25,7 @@ from compare import LAM, SUITE, Recursion  # noqa: E402
 T0, T1, STEP = 5.0, 90.0, 0.02
 UNITS = 3.924  # engine intensity over numpy intensity of this model (least squares at the true values)
 TRUE = {"p": 0.3, "a": 2.5, "scale": 5.0, "U": 0.03, "V": -0.02, "W": 0.04}
-START = {"p": 0.45, "a": 2.5 * 1.003, "scale": 4.0, "U": 0.04, "V": -0.03, "W": 0.05}
+START = {"p": 0.45, "a": 2.5 * 1.002, "scale": 4.0, "U": 0.04, "V": -0.03, "W": 0.05}
 
 MODEL = """TITLE
  analytic close-packed model

@@ -60,7 +60,7 @@ void Run_Refinement(Run& run) {
   std::vector<float> x(vs.Values.begin(), vs.Values.begin() + n);
   const auto final_values = cost.Values_At(x);
   Apply_Refined_Values(m, e, final_values);
-  bool ok = !cost.first_failed && cost.Calculate(cost.evaluation_count == 0);
+  bool ok = !cost.first_failed && cost.Calculate(cost.evaluation_count == 0, final_values);
   std::vector<float> residuals(static_cast<std::size_t>(nobs));
   if (ok) {
     Calculate_Residuals(m, cost.spectrum_, run.observed, residuals, cost.last);

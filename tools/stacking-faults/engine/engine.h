@@ -208,6 +208,11 @@ struct Engine {
   bool sharp_stacking = false;
   double lat_hk_width = 0;
   std::vector<double> lat_weights;  // work of SPREAD_LATERAL
+  // Transforms of the pseudo-Voigt tail kernels, one per series term, for
+  // the near limit and source count they were made for.
+  std::vector<std::vector<std::complex<float>>> pv_tail_kernels;
+  long pv_tail_limit = -1;
+  int pv_tail_sources = -1;
 
   // ---- Selected-area pattern
   int sadp_bits = 16, sadp_max = 32767, sadp_size = 256;
@@ -304,7 +309,8 @@ void L_STEP(Engine& e, bool& ok);
 // Weights 1.. of the one-sided 00l profile, the first n_stored kept in w; the
 // result is the sum of all of them.
 double Lateral_00l_Weights(double C, double ratio, int n_stored, std::vector<double>& w);
-void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points);
+void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points,
+                    double f = 0.0);
 void ADD_REFLECTION(Engine& e, int h, int k, double l);
 void SET_HKL_BOUNDS(Engine& e);
 void GOSPEC(Engine& e, const std::string& input_name, const std::string& output_name, bool& ok);

@@ -154,15 +154,22 @@ double Lateral_00l_Weights(double C, double ratio, int n_stored, std::vector<dou
   return sum;
 }
 
-void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points) {
+void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value, int idx, int n_points, double f) {
   auto& spec = e.spec;
+  // The share f of the value is spread about the next point.
+  if (idx >= n_points) f = 0.0;
+  const double v0 = (1.0 - f) * value, v1 = f * value;
   const double lm = 0.5 * (l0 + l1);
   if (h == 0 && k == 0 && value > 10.0 * e.intensity_threshold) {
     double ratio = e.diameter_a / e.diameter_b;
     if (ratio > 1.0) ratio = 1.0 / ratio;
     const double C = 2.0 * lm * e.d_theta / (e.lambda * e.cell_c * e.lat_00l_width * e.lat_00l_width);
     const double sum = Lateral_00l_Weights(C, ratio, n_points - idx + 1, e.lat_weights);
-    for (int j = 1; j <= static_cast<int>(e.lat_weights.size()); ++j) spec[idx + j - 2] += e.lat_weights[j - 1] * value / sum;
+    const int n = static_cast<int>(e.lat_weights.size());
+    for (int j = 1; j <= n; ++j) {
+      spec[idx + j - 2] += e.lat_weights[j - 1] * v0 / sum;
+      if (idx + j <= n_points) spec[idx + j - 1] += e.lat_weights[j - 1] * v1 / sum;
+    }
     return;
   }
   const double hw = e.lat_hk_width / std::sqrt(e.rcp_aa * h * h + e.rcp_cc * lm * lm + e.rcp_bb * k * k + e.rcp_ab * h * k);
@@ -173,15 +180,18 @@ void SPREAD_LATERAL(Engine& e, int h, int k, double l0, double l1, double value,
   for (int j = 1; static_cast<int>(j * r) < 100; ++j) {
     const double x = j * r;
     const int q = static_cast<int>(x);
-    const double f = x - q;
-    const double wj = (1.0 - f) * e.lat_profile[q] + f * e.lat_profile[q + 1];
+    const double g = x - q;
+    const double wj = (1.0 - g) * e.lat_profile[q] + g * e.lat_profile[q + 1];
     w.push_back(wj);
     sum += 2.0 * wj;
   }
-  spec[idx - 1] += value / sum;
-  for (int j = 1; j <= static_cast<int>(w.size()); ++j) {
-    if (idx + j <= n_points) spec[idx + j - 1] += w[j - 1] * value / sum;
-    if (idx - j >= 1) spec[idx - j - 1] += w[j - 1] * value / sum;
+  for (const auto& [at, v] : {std::pair{idx, v0}, std::pair{idx + 1, v1}}) {
+    if (v == 0.0) continue;
+    spec[at - 1] += v / sum;
+    for (int j = 1; j <= static_cast<int>(w.size()); ++j) {
+      if (at + j <= n_points) spec[at + j - 1] += w[j - 1] * v / sum;
+      if (at - j >= 1) spec[at - j - 1] += w[j - 1] * v / sum;
+    }
   }
 }
 
@@ -256,7 +266,6 @@ bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_na
         l_start = std::sqrt(std::pow(2.0 * std::sin(theta_start) / e.lambda, 2) / e.rcp_cc);
       }
       ADD_REFLECTION(e, h, k, l_start);
-      int idx = static_cast<int>((theta_start - tmin) / e.d_theta) + 1;
       const long long m = nint_half_away((tmax - 1e-10 - theta_start) / e.d_theta + 1.0);
       double l_high = l_start;
       const Integrator& integ = e.sharp_stacking ? sharp : integrator;
@@ -287,10 +296,17 @@ bool GETSPC(Engine& e, const Integrator& integrator, const std::string& input_na
           if (edge) value *= e.edge_factor;
         }
         ADD_REFLECTION(e, h, k, l_high);
-        const int at = std::min(idx, np);  // a last step past the range is credited to the last point
-        if (!e.finite_lateral) e.spec[at - 1] += value;
-        else SPREAD_LATERAL(e, h, k, l_low, l_high, value, at, np);
-        ++idx;
+        // Point i sits at tmin + (i - 1) d_theta: the step's centre is shared
+        // between the two points about it, so that the spectrum moves
+        // smoothly with the row's start (a cell change).
+        const double u = std::max(1.0, (t - tmin) / e.d_theta + 1.0);
+        const int at = std::min(static_cast<int>(u), np);  // past the range: the last point
+        const double f = at < np ? u - at : 0.0;
+        if (e.finite_lateral) SPREAD_LATERAL(e, h, k, l_low, l_high, value, at, np, f);
+        else {
+          e.spec[at - 1] += (1.0 - f) * value;
+          if (f > 0.0) e.spec[at] += f * value;
+        }
       }
     }
   return true;
@@ -416,21 +432,31 @@ void pv_single_line(Engine& e, const std::vector<Pv_Source>& src, int first, int
   using TELK_FFT::Complex_SP;
   std::vector<std::complex<double>> total(static_cast<std::size_t>(n_fft));
   const double mf2 = static_cast<double>(Mf) * Mf;
+  // The kernels depend only on the near limit and the source count: kept
+  // from one broadening to the next.
+  if (e.pv_tail_limit != Mf || e.pv_tail_sources != Ns) {
+    e.pv_tail_kernels.assign(TAIL_TERMS, std::vector<Complex_SP>(static_cast<std::size_t>(n_fft)));
+    for (int pw = 0; pw < TAIL_TERMS; ++pw) {
+      auto& k = e.pv_tail_kernels[pw];
+      for (std::int64_t d = Mf + 1; d < Ns; ++d) {
+        const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
+        k[d] = v;
+        k[n_fft - d] = v;
+      }
+      TELK_FFT::FFT_Pow2_In_Place(k);
+    }
+    e.pv_tail_limit = Mf, e.pv_tail_sources = Ns;
+  }
   for (int pw = 0; pw < TAIL_TERMS; ++pw) {
-    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft)), k(static_cast<std::size_t>(n_fft));
+    std::vector<Complex_SP> c(static_cast<std::size_t>(n_fft));
     for (int q = 0; q < Ns; ++q) {
       const auto& p = src[q];
       if (p.L == 0.0) continue;
       const double a = p.I / (4.0 * p.J), x = -1.0 / (4.0 * p.J * mf2);
       c[q] = static_cast<float>(p.L * a / mf2 * std::pow(x, pw));
     }
-    for (std::int64_t d = Mf + 1; d < Ns; ++d) {
-      const float v = static_cast<float>(std::pow(static_cast<double>(Mf) / d, 2 * pw + 2));
-      k[d] = v;
-      k[n_fft - d] = v;
-    }
     TELK_FFT::FFT_Pow2_In_Place(c);
-    TELK_FFT::FFT_Pow2_In_Place(k);
+    const auto& k = e.pv_tail_kernels[pw];
     for (std::int64_t i = 0; i < n_fft; ++i) total[i] += std::complex<double>(c[i]) * std::complex<double>(k[i]);
   }
   std::vector<Complex_SP> t(static_cast<std::size_t>(n_fft));

@@ -1,6 +1,7 @@
 // The cost function of the refinement: the free parameters applied to the
 // model and the engine, the spectrum recalculated as far as the refined
 // items require, the residuals and the running report.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -38,7 +39,7 @@ std::vector<double> Cost_Function::Values_At(std::span<const float> x) const {
   return v;
 }
 
-bool Cost_Function::Calculate(bool first) {
+bool Cost_Function::Calculate(bool first, const std::vector<double>& values) {
   ++calculations;
   const Refined_Kinds K = Kinds_Of(m);
   bool ok = true;
@@ -51,11 +52,33 @@ bool Cost_Function::Calculate(bool first) {
   if (ok && (K.structure || first)) Strafex_Engine::OPTIMZ(e, input_file, ok);
   if (!ok) return false;
   // The spectrum itself only when something it depends on moved.
-  e.recalc_spec = K.structure || first ? 1 : 0;
+  bool recalc = K.structure || first;
+  std::vector<double> key;
+  if (recalc && !m.Exp_Streak) {
+    for (std::size_t k = 0; k < m.Refined.size() && k < values.size(); ++k)
+      if (Moves_Spectrum(m.Refined[k])) key.push_back(values[k]);
+    for (const auto& s : stored)
+      if (!first && s.key == key) {
+        std::copy(s.spec.begin(), s.spec.end(), e.spec.begin());
+        std::fill(e.spec.begin() + static_cast<std::ptrdiff_t>(s.spec.size()), e.spec.end(), 0.0);
+        e.refl = s.refl, e.n_points = s.n_points, e.d_theta = s.d_theta, e.sharp_stacking = s.sharp;
+        recalc = false;
+        break;
+      }
+  }
+  e.recalc_spec = recalc ? 1 : 0;
   e.eval_count = first ? 0 : evaluation_count;
   if (m.Exp_Streak) Strafex_Engine::CALC_BROADENED_SPECTRUM(e, input_file, input_file, ok);
   else Strafex_Engine::GOSPEC(e, input_file, input_file, ok);
   if (!ok) return false;
+  if (recalc && !m.Exp_Streak) {
+    constexpr std::size_t KEEP = 3;
+    Stored_Spectrum s{key, std::vector<double>(e.spec.begin(), e.spec.begin() + e.n_points), e.refl, e.n_points,
+                      e.d_theta, e.sharp_stacking};
+    if (stored.size() < KEEP) stored.push_back(std::move(s));
+    else stored[next_store] = std::move(s);
+    next_store = (next_store + 1) % KEEP;
+  }
   const int N = d.pattern.npts;
   spectrum_.assign(static_cast<std::size_t>(N), 0.0);
   if (m.Aberrations_On && !m.Exp_Streak) {
@@ -106,7 +129,7 @@ void Cost_Function::operator()(int, int n, std::span<const float> x, std::span<f
   const bool first = evaluation_count == 0;
   new_values = Values_At(x);
   Apply_Refined_Values(m, e, new_values);
-  const bool ok = Calculate(first);
+  const bool ok = Calculate(first, new_values);
   if (mode == 1)
     for (int l = 0; l < e.n_layers; ++l)
       if (e.l_exist_prob[l] < 1e-6)

@@ -72,6 +72,8 @@ void Build_Refinable_Parameters(Stacking_Model_Type& m) {
   }
 }
 
+bool Moves_Spectrum(const Refined_Entry& r) { return r.kind != Refined_Kind::Global || (r.slot >= 10 && r.slot <= 16); }
+
 Refined_Kinds Kinds_Of(const Stacking_Model_Type& m) {
   Refined_Kinds r;
   for (const auto& e : m.Refined) {

@@ -11,6 +11,7 @@
 
 #include "lib/io/pattern_files/pattern_files.h"
 #include "tools/stacking-faults/control/model.h"
+#include "tools/stacking-faults/engine/engine.h"
 
 namespace Strafex_Engine {
 struct Engine;
@@ -29,6 +30,8 @@ struct Refined_Kinds {
   bool profile = false;       // instrumental broadening only
 };
 Refined_Kinds Kinds_Of(const Stacking_Model_Type& m);
+// Whether the entry changes the unbroadened spectrum.
+bool Moves_Spectrum(const Refined_Entry& r);
 
 // Writes one value per refined item into the model and the engine.
 void Apply_Refined_Values(Stacking_Model_Type& m, Strafex_Engine::Engine& e, const std::vector<double>& values);
@@ -89,13 +92,25 @@ struct Cost_Function {
   bool first_failed = false;
   Residual_Result last;
   std::vector<double> spectrum_;  // the calculated intensity at each observed point
+  // The latest unbroadened spectra by the values of the entries that move
+  // them: a derivative step of a profile item, or the step after one of the
+  // cell, finds its spectrum here.
+  struct Stored_Spectrum {
+    std::vector<double> key, spec;
+    std::vector<Strafex_Engine::Reflection> refl;
+    int n_points = 0;
+    double d_theta = 0;
+    bool sharp = false;
+  };
+  std::vector<Stored_Spectrum> stored;
+  std::size_t next_store = 0;
 
   Cost_Function(Stacking_Model_Type& m, Strafex_Engine::Engine& e, Observed_Data& d, std::ostream& console,
                 std::ostream& listing, std::string input_file, int nprint);
   // Entry values at the free parameters x.
   std::vector<double> Values_At(std::span<const float> x) const;
   // The engine steps and the spectrum at the entry values now applied.
-  bool Calculate(bool first);
+  bool Calculate(bool first, const std::vector<double>& values);
   void operator()(int m, int n, std::span<const float> x, std::span<float> fvec, int& iflag);
 };
 

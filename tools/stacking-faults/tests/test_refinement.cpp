@@ -3,6 +3,7 @@
 // item reaching the calculated pattern, and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -72,16 +73,19 @@ const char* SIM_PROFILE = "Pseudo-Voigt  0.030  -0.020  0.040  0.0  5000.0  5000
 
 TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
   Work_Dir w("refine");
-  // The truth: p 0.3, a = b = 2.5, U V W 0.03 -0.02 0.04, scale 5000 on a flat 20.
+  // The truth: p 0.3, a = b = 2.5, U V W 0.03 -0.02 0.04, scale 5000 on a
+  // flat 1000.  Up to 100 degrees the peak widths come at enough angles to
+  // part U, V and W.
   std::string sim = replaced(fixture("close_packed.kwep"), "Pseudo-Voigt  0.010  -0.010  0.010  0.0  5000.0  5000.0",
                              SIM_PROFILE);
-  sim = replaced(sim, "POWDER  20.0 100.0 0.05", "REPLACE_FILES\nPOWDER  35.0 80.0 0.01");
+  sim = replaced(sim, "POWDER  20.0 100.0 0.05  BCKG_LEVEL 20.0",
+                 "REPLACE_FILES\nPOWDER  35.0 100.0 0.01  BCKG_LEVEL 1000.0");
   platform::replace_file("sim.kwep", sim);
   std::string screen;
   ASSERT_EQ(strafex("sim.kwep", screen).exit_status, 0) << screen;
   ASSERT_TRUE(platform::file_exists("sim.dat"));
   // Started at p 0.45, cell +0.3 %, U V W off, scale and background off.
-  platform::replace_file("fit.kwep", fixture("refine_faults.kwep"));
+  platform::replace_file("fit.kwep", replaced(fixture("refine_faults.kwep"), "BGRCHEB 1\n15.0", "BGRCHEB 1\n950.0"));
   const auto r = strafex("fit.kwep", screen);
   ASSERT_EQ(r.exit_status, 0) << screen;
   EXPECT_NE(screen.find(" => Start Levenberg-Marquardt refinement"), std::string::npos);
@@ -93,14 +97,17 @@ TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
   // alpha 2->2 carries the parameter (multiplier -1 from 0.55): p = 0.45 + (x - 0.55).
   const auto& pa = t.at("alpha0202");
   EXPECT_NEAR(0.45 + (pa.first - 0.55), 0.3, 3 * pa.second);
-  for (const auto& [name, truth] : std::map<std::string, double>{
-           {"Scale_Factor", 5000}, {"U", 0.03}, {"V", -0.02}, {"W", 0.04}, {"ChebCoeff_01", 19}}) {
-    EXPECT_NEAR(t.at(name).first, truth, 3 * t.at(name).second) << name;
-  }
-  // The level of 20 counts comes back one count lower: the weights are the
+  // The level of 1000 counts comes back one count lower: the weights are the
   // observed counts (a Poisson mean fitted so is biased by -1).
-  // The spectrum's points take whole steps: the cell comes back to the step's reach.
-  EXPECT_NEAR(t.at("cell_b").first, 2.5, 2.5e-4);
+  for (const auto& [name, truth] : std::map<std::string, double>{{"Scale_Factor", 5000},
+                                                                  {"cell_b", 2.5},
+                                                                  {"U", 0.03},
+                                                                  {"V", -0.02},
+                                                                  {"W", 0.04},
+                                                                  {"ChebCoeff_01", 999}}) {
+    // The listing's five decimals: a deviation below them reads 0.00000.
+    EXPECT_NEAR(t.at(name).first, truth, 3 * std::max(t.at(name).second, 0.5e-5)) << name;
+  }
 
   // The new control file holds the refined model and the same codes.
   Stacking_Model_Type m;
@@ -130,7 +137,7 @@ TEST(StrafexRefinement, FaultProbabilityCellAndProfileRefinedBack) {
     ++n;
     q += (yo - yc) * (yo - yc) / std::max(1.0, yo), d += std::abs(yo - yc), y += yo;
   }
-  EXPECT_EQ(n, 4501);
+  EXPECT_EQ(n, 6501);
   const auto f = screen.find(" => Final R-Factor =");
   ASSERT_NE(f, std::string::npos);
   double R = 0, chi2 = 0;

@@ -1,8 +1,7 @@
 """The fault-free limit: Ni (fcc) and Zn (hcp) of the pyobjcryst test CIFs as
 stackings of one close-packed layer, neutrons.  The engine's powder peak
 areas against cctbx |F|^2 x multiplicity / (sin theta sin 2 theta) after one
-scale (0.5 %), its peak positions against cctbx two_theta (within the step
-that a point's row steps can reach)."""
+scale (0.5 %), its peak positions against cctbx two_theta (within a step)."""
 import os
 
 import telk_reference as ref
@@ -41,20 +40,20 @@ def engine(layers, transitions, a, c, t0, t1):
     out = ref.run_driver(stdin="\n".join(lines) + "\n").split()
     n = int(out[0])
     spec = np.array([float(v) for v in out[1:1 + n]])
-    centres = t0 + (np.arange(n) + 0.5) * STEP
-    return centres, spec
+    angles = t0 + np.arange(n) * STEP
+    return angles, spec
 
 
-def compare(name, peaks, centres, spec, window):
+def compare(name, peaks, angles, spec, window):
     areas, expect = [], []
     for tt, value in peaks:
-        sel = np.abs(centres - tt) <= window
+        sel = np.abs(angles - tt) <= window
         areas.append(spec[sel].sum())
         expect.append(value)
-        top = centres[sel][np.argmax(spec[sel])]
-        # A point holds the row steps that start in it: a peak lies in the
-        # point of its maximum or in the step after it.
-        ref.check(top - STEP / 2 <= tt <= top + 1.5 * STEP, f"{name} peak at {tt}: engine maximum at {top}")
+        top = angles[sel][np.argmax(spec[sel])]
+        # A row step is shared by the two points about its centre: a peak
+        # lies within a step of the point of its maximum.
+        ref.check(abs(tt - top) <= STEP * 1.0001, f"{name} peak at {tt}: engine maximum at {top}")
     areas, expect = np.array(areas), np.array(expect)
     scale = np.sum(areas * expect) / np.sum(expect ** 2)
     for (tt, _), a, e in zip(peaks, areas, expect):
@@ -64,12 +63,12 @@ def compare(name, peaks, centres, spec, window):
 third = 1.0 / 3.0
 a_ni = 3.52387 / np.sqrt(2.0)
 c_ni = 3.52387 / np.sqrt(3.0)
-centres, spec = engine(["NI"], [[(1.0, third, 2 * third)]], a_ni, c_ni, 30.0, 100.0)
-compare("Ni", reference("Ni.cif", "Ni", 30.0, 100.0), centres, spec, 1.0)
+angles, spec = engine(["NI"], [[(1.0, third, 2 * third)]], a_ni, c_ni, 30.0, 100.0)
+compare("Ni", reference("Ni.cif", "Ni", 30.0, 100.0), angles, spec, 1.0)
 
 a_zn, c_zn = 2.6648, 4.9467 / 2
-centres, spec = engine(["ZN", "ZN"], [[(0.0, 0, 0), (1.0, third, 2 * third)], [(1.0, 2 * third, third), (0.0, 0, 0)]],
+angles, spec = engine(["ZN", "ZN"], [[(0.0, 0, 0), (1.0, third, 2 * third)], [(1.0, 2 * third, third), (0.0, 0, 0)]],
                        a_zn, c_zn, 30.0, 95.0)
-compare("Zn", reference("Zn_zinc.cif", "Zn", 30.0, 95.0), centres, spec, 0.25)
+compare("Zn", reference("Zn_zinc.cif", "Zn", 30.0, 95.0), angles, spec, 0.25)
 
 ref.finish()

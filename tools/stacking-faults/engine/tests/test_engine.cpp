@@ -2,6 +2,7 @@
 // its edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -401,6 +402,38 @@ TEST(Powder, FaultFreeFccPeaksSitAtTheirBraggAngles) {
   }
   EXPECT_FALSE(e.refl.empty());
   EXPECT_LE(e.n_points, MAX_SPEC);
+}
+
+TEST(Powder, SpectrumMovesSmoothlyWithTheCell) {
+  // A cell change of a fraction of a step moves the rows' starts within a
+  // point: the mean position of the spectrum follows it without jumps, with
+  // infinite layers and with layers 300 A wide.
+  double top[2] = {0.0, 0.0};
+  for (const bool lateral : {false, true}) {
+    std::vector<double> mean;
+    const int n = 13;
+    for (int s = 0; s < n; ++s) {
+      Engine e;
+      Quiet q(e);
+      close_packed(e, 0.3);
+      e.finite_lateral = lateral, e.diameter_a = e.diameter_b = 300.0;
+      e.cell_a = e.cell_b = 2.5 * (1.0 + (s - n / 2) * 4e-5);
+      e.th2_min = 30 * PI / 180, e.th2_max = 60 * PI / 180, e.d_theta = 0.01 * PI / 180;
+      ASSERT_TRUE(prepare(e)) << q.text.str();
+      ASSERT_TRUE(GETSPC(e, Adaptive(e), "model.kwep")) << q.text.str();
+      double m0 = 0.0, m1 = 0.0;
+      for (int i = 0; i < e.n_points; ++i) m0 += e.spec[i], m1 += i * e.spec[i];
+      mean.push_back(m1 / m0);
+      top[lateral] = *std::max_element(e.spec.begin(), e.spec.begin() + e.n_points);
+    }
+    // Against the line through the ends, in points.
+    for (int s = 0; s < n; ++s) {
+      const double line = mean[0] + (mean[n - 1] - mean[0]) * s / (n - 1);
+      EXPECT_NEAR(mean[s], line, 0.01) << lateral << " " << s;
+    }
+    EXPECT_LT(mean[n - 1], mean[0] - 0.2) << lateral;  // a larger cell, lower angles
+  }
+  EXPECT_LT(top[1], 0.9 * top[0]);  // the narrow layers spread their peaks
 }
 
 TEST(Broadening, OnePointSpreadsIntoAUnitProfile) {
