@@ -162,6 +162,14 @@ void Build_Refinable_Parameters(Stacking_Model_Type& m);
 
 // Reads the control file into the model; false with Reader_Error and
 // Reader_Message set, or with the failing reader's own lines on out.
+// The file's lines and the line numbers of its section heads (each head
+// looked for after the one before it); ok false when the file holds nothing.
+void Index_Control_File(const std::string& file_name, Stacking_Model_Type& m, bool& ok);
+// The title: the last line between the TITLE and INSTRUMENTAL heads that is
+// neither blank nor a comment.
+void Read_Title_Line(Stacking_Model_Type& m, bool& ok);
+// NAME_new.kwep copied over NAME.kwep (whole or not at all).
+bool Copy_New_Control_File(const std::string& name);
 bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out);
 
 // Splits every code into a parameter number and a multiplier, numbers the

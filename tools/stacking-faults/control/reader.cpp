@@ -813,26 +813,22 @@ void Number_Refinement_Codes(Stacking_Model_Type& m) {
   }
 }
 
-bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out) {
-  m = Stacking_Model_Type{};
-  m.file_name = text::rtrim(file_name);
-  if (!platform::file_exists(m.file_name)) {
-    m.Reader_Error = true;
-    m.Reader_Message = "ERROR :  The file " + m.file_name + " doesn't exist";
-    return false;
-  }
+void Index_Control_File(const std::string& file_name, Stacking_Model_Type& m, bool& ok) {
   int n = 0;
-  TELK_String_Utilities::Number_Lines(m.file_name, n);
+  TELK_String_Utilities::Number_Lines(text::rtrim(file_name), n);
   if (n <= 0) {
     m.Reader_Error = true;
-    m.Reader_Message = "ERROR :  The file " + m.file_name + " contains nothing";
-    return false;
+    m.Reader_Message = "ERROR :  The file " + text::rtrim(file_name) + " contains nothing";
+    ok = false;
+    return;
   }
+  ok = true;
   m.lines.assign(n, std::string());
-  TELK_String_Utilities::Reading_Lines(m.file_name, n, m.lines);
+  TELK_String_Utilities::Reading_Lines(text::rtrim(file_name), n, m.lines);
   for (auto& l : m.lines)
     if (l.size() > 132) l.resize(132);
-  // Heads in order, each searched after the one before it.
+  // Heads in order, each searched after the one before it; one not found
+  // keeps its line number.
   int from = 0;
   for (int h = 0; h < 8; ++h) {
     for (int i = from; i < n; ++i) {
@@ -843,6 +839,35 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
       }
     }
   }
+}
+
+void Read_Title_Line(Stacking_Model_Type& m, bool& ok) {
+  ok = true;
+  if (m.section_line[H_TITLE] <= 0) return;
+  const int end = std::min<int>(m.section_line[H_INSTR] - 1, static_cast<int>(m.lines.size()));
+  for (int i = m.section_line[H_TITLE]; i < end; ++i) {
+    const std::string l = text::strip(m.lines[i]);
+    if (!l.empty() && l[0] != '!' && l[0] != '{') m.Title = l;
+  }
+}
+
+bool Copy_New_Control_File(const std::string& name) {
+  const std::string stem = text::rtrim(name);
+  return platform::file_exists(stem + "_new.kwep") && platform::copy_file(stem + "_new.kwep", stem + ".kwep");
+}
+
+bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::ostream& out) {
+  m = Stacking_Model_Type{};
+  m.file_name = text::rtrim(file_name);
+  if (!platform::file_exists(m.file_name)) {
+    m.Reader_Error = true;
+    m.Reader_Message = "ERROR :  The file " + m.file_name + " doesn't exist";
+    return false;
+  }
+  bool indexed = false;
+  Index_Control_File(m.file_name, m, indexed);
+  if (!indexed) return false;
+  const int n = static_cast<int>(m.lines.size());
   for (int h = 0; h < 7; ++h)
     if (m.section_line[h] == 0) {
       m.Reader_Error = true;
@@ -850,11 +875,8 @@ bool Read_Kwep_File(const std::string& file_name, Stacking_Model_Type& m, std::o
       out << " => " << m.Reader_Message << '\n';
       return false;
     }
-  if (m.section_line[H_TITLE] > 0)
-    for (int i = m.section_line[H_TITLE]; i < m.section_line[H_INSTR] - 1; ++i) {
-      const std::string l = text::strip(m.lines[i]);
-      if (!l.empty() && l[0] != '!' && l[0] != '{') m.Title = l;
-    }
+  bool titled = false;
+  Read_Title_Line(m, titled);
   auto section = [&](int h) {
     Section s{m, out};
     // The LAYER section starts at its head; the others after it.

@@ -432,3 +432,39 @@ TEST(StrafexControl, RefinementCodesNumbered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control-file utilities: section heads found in order, the title, and
+// the copy of the rewritten file over the original.
+TEST(StrafexControl, IndexTitleAndCopyOfTheNewFile) {
+  Work_Dir w("utilities");
+  platform::replace_file("heads.kwep",
+                         "TITLE\n! a comment\nFirst title\n  Faulted graphite  \n{ braces }\nINSTRUMENTAL\nx\n"
+                         "STRUCTURAL\nLAYER 1\nSTACKING\nTRANSITIONS\nEXPERIMENTAL\nCALCULATION\n");
+  Stacking_Model_Type m;
+  bool ok = false;
+  Index_Control_File("heads.kwep", m, ok);
+  ASSERT_TRUE(ok);
+  // EXPERIMENTAL before CALCULATION: CALCULATION is found, EXPERIMENTAL is not.
+  EXPECT_EQ(m.section_line, (std::array<int, 8>{1, 6, 8, 9, 10, 11, 13, 0}));
+  Read_Title_Line(m, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(m.Title, "Faulted graphite");
+
+  platform::replace_file("empty.kwep", "");
+  Stacking_Model_Type e;
+  Index_Control_File("empty.kwep", e, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(e.Reader_Error);
+  EXPECT_EQ(e.Reader_Message, "ERROR :  The file empty.kwep contains nothing");
+
+  platform::replace_file("job.kwep", "old\n");
+  EXPECT_FALSE(Copy_New_Control_File("job"));  // no job_new.kwep: the file stays
+  EXPECT_EQ(slurp("job.kwep"), "old\n");
+  platform::replace_file("job_new.kwep", "new\nlines\n");
+  EXPECT_TRUE(Copy_New_Control_File("job"));
+  EXPECT_EQ(slurp("job.kwep"), "new\nlines\n");
+}
+
+}  // namespace
