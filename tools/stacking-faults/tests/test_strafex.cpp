@@ -459,6 +459,7 @@ TEST(StrafexControl, IndexTitleAndCopyOfTheNewFile) {
   EXPECT_TRUE(e.Reader_Error);
   EXPECT_EQ(e.Reader_Message, "ERROR :  The file empty.kwep contains nothing");
 
+  platform::delete_file("job_new.kwep");
   platform::replace_file("job.kwep", "old\n");
   EXPECT_FALSE(Copy_New_Control_File("job"));  // no job_new.kwep: the file stays
   EXPECT_EQ(slurp("job.kwep"), "old\n");
