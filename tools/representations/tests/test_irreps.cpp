@@ -5,13 +5,20 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <sstream>
 
-#include "tools/representations/kirenza.h"
+#include "tools/representations/little_group.h"
+#include "tools/representations/tests/reference_irreps.h"
 
 namespace {
 using namespace TELK_Representations;
 namespace CS = TELK_Crystallographic_Symmetry;
 using cd = std::complex<double>;
+
+bool little_group(const Space_Group_Type& sg, const Vec3& k, Irreps_Record& rec, std::string& msg) {
+  std::ostringstream listing;
+  return Get_Little_Group(listing, sg, k, "GM", sg.HM_Symbol, rec, msg);
+}
 
 cd element(const Irreps_Record& r, int e, int g, int a, int b) {
   const int d = r.irrep_dim[e];
@@ -41,7 +48,7 @@ TEST(LittleGroupIrreps, DimensionsAgainstGap) {
     CS::Set_SpaceGroup(c.group, sg);
     Irreps_Record rec;
     std::string msg;
-    ASSERT_TRUE(Little_Group_Irreps(sg, c.k, rec, msg)) << c.group << msg;
+    ASSERT_TRUE(little_group(sg, c.k, rec, msg)) << c.group << msg;
     std::vector<int> dims = rec.irrep_dim;
     std::sort(dims.begin(), dims.end());
     EXPECT_EQ(dims, c.dims) << c.group;
@@ -59,7 +66,7 @@ TEST(LittleGroupIrreps, ProjectiveRelationsAllGroups) {
     for (const auto& k : ks) {
       Irreps_Record r;
       std::string msg;
-      ASSERT_TRUE(Little_Group_Irreps(sg, k, r, msg)) << num << msg;
+      ASSERT_TRUE(little_group(sg, k, r, msg)) << num << msg;
       const int n = r.nsym_k;
       int sum = 0;
       for (int d : r.irrep_dim) sum += d * d;
