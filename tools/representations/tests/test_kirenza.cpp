@@ -125,12 +125,16 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  16"), std::string::npos) << r.bsr;
   EXPECT_NE(r.console.find("no ATOM keywords given"), std::string::npos);
+  EXPECT_NE(r.bsr.find(" => Number of generators of space group:   6\n"), std::string::npos) << "slots sized by the record";
+  EXPECT_NE(r.bsr.find(" GEN(6): "), std::string::npos);
 
   // Generators that do not normalise the group built so far still close to 432.
   put("cub.smb", "GEN  z,x,y;-y,x,z\nKVEC 0 0 0 GM\n");
   r = run("cub", "cub");
   EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  24"), std::string::npos) << r.bsr;
   EXPECT_NE(r.bsr.find(" => Dimensions:  1  1  2  3  3"), std::string::npos);
+  EXPECT_NE(r.bsr.find("completed by closure"), std::string::npos);
+  EXPECT_NE(r.bsr.find(" (  24)") == std::string::npos ? r.bsr.find(" ( 24)   ") : 0, std::string::npos);
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
