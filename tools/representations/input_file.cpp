@@ -293,6 +293,7 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
       return false;
     }
     r.irrep_dim.push_back(std::abs(dims[e]));
+    r.irrep_complex.push_back(dims[e] < 0);
   }
   r.nsym_k = N;
   r.nirreps = M;
@@ -464,6 +465,7 @@ bool Read_Input_File(Run& run) {
           run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
                      "PIR_data.txt\n";
         run.rec.kvec = run.k;
+        List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
       } else {
         run.bsr << " => The representations of Gk will be calculated \n";
         std::string msg;

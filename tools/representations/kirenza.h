@@ -29,6 +29,7 @@ struct Irreps_Record {
   int nsym_k = 0;
   int nirreps = 0;
   std::vector<int> irrep_dim;
+  std::vector<bool> irrep_complex;  // read with a line of phases after each line of moduli
   std::vector<IMat3> rot_k;
   std::vector<Vec3> trans_k;
   std::vector<std::string> label_k, xyz_k, intsymb_k, seitz_k;

@@ -587,4 +587,36 @@ bool Get_Little_Group(std::ostream& out, const Space_Group_Type& SpG, const Vec3
   return true;
 }
 
+void List_Read_Irreps(std::ostream& out, const Space_Group_Type& SpG, const Vec3& k, const std::string& k_label,
+                      const std::vector<std::string>& lines, const Irreps_Record& rec) {
+  Space_Group_Generators(out, SpG);
+  const std::string rule = "  ------------------------------------------------------";
+  out << '\n' << rule << '\n'
+      << (rec.full_group_ir      ? "    LIST OF READ GROUP OPERATORS AND PHYSICALLY IRREPS"
+          : rec.ext_little_group ? "  EXTENDED LITTLE GROUP OPERATORS AND PHYSICALLY IRREPS"
+                                 : "    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS")
+      << '\n' << rule << "\n\n";
+  out << " => The conventional k-vector is: (" << write_F(k[0], 9, 5) << write_F(k[1], 9, 5) << write_F(k[2], 9, 5)
+      << " )  with label: " << text::strip(k_label) << "\n \n";
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("LITTLE_GROUP", 0) != 0 && lines[i].rfind("FULL_GROUP_IR", 0) != 0 &&
+         lines[i].rfind("EXTENDED_LITTLE_GROUP", 0) != 0)
+    ++i;
+  if (i == lines.size()) return;
+  out << text::rtrim(lines[i]) << '\n';
+  // A block shorter than its counts ends the echo at the end of the file.
+  auto echo = [&] {
+    if (++i >= lines.size()) return false;
+    out << text::rtrim(lines[i]) << '\n';
+    return true;
+  };
+  for (int s = 0; s < rec.nsym_k; ++s) {
+    if (!echo()) return;
+    for (int t = 0; t < rec.nirreps; ++t) {
+      if (!echo()) return;
+      if (t < static_cast<int>(rec.irrep_complex.size()) && rec.irrep_complex[t] && !echo()) return;
+    }
+  }
+}
+
 }  // namespace TELK_Representations

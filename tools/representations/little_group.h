@@ -62,4 +62,9 @@ bool Extension_Matrix(const std::vector<std::vector<std::complex<double>>>& A,
 bool Get_Little_Group(std::ostream& out, const Space_Group_Type& SpG, const Vec3& k, const std::string& k_label,
                       const std::string& group_text, Irreps_Record& rec, std::string& message);
 
+// Listing of a group-and-irreps block read from the input file: the group,
+// its generators, k, and the block's lines as read.
+void List_Read_Irreps(std::ostream& out, const Space_Group_Type& SpG, const Vec3& k, const std::string& k_label,
+                      const std::vector<std::string>& lines, const Irreps_Record& rec);
+
 }  // namespace TELK_Representations

@@ -98,6 +98,13 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   EXPECT_EQ(b.status, 0) << b.console;
   EXPECT_NE(b.bsr.find(" => The representations of Gk are read from the input file "), std::string::npos);
   EXPECT_EQ(b.zdvr, c.zdvr);
+  // The listing of the read block: title, k and the lines as read, two for the complex irrep.
+  EXPECT_NE(b.bsr.find("    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS\n"), std::string::npos) << b.bsr;
+  EXPECT_NE(b.bsr.find(" => The conventional k-vector is: (  0.00000  0.00000  0.00000 )  with label: GM\n \n"
+                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\nSG_SYMM: -x,-y,-z\n"
+                       "IRREPR#1: 1\nIRREPR#2: 1\n  0.5\n\n"),
+            std::string::npos);
+  EXPECT_NE(b.bsr.find(" GEN(1): -x,-y,-z"), std::string::npos);
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
   const Result r = run("bad", "bad");
   EXPECT_EQ(r.status, 1);
