@@ -141,7 +141,7 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  24"), std::string::npos) << r.bsr;
   EXPECT_NE(r.bsr.find(" => Dimensions:  1  1  2  3  3"), std::string::npos);
   EXPECT_NE(r.bsr.find("completed by closure"), std::string::npos);
-  EXPECT_NE(r.bsr.find(" (  24)") == std::string::npos ? r.bsr.find(" ( 24)   ") : 0, std::string::npos);
+  EXPECT_NE(r.bsr.find("\n ( 24)   "), std::string::npos) << "24 coset representatives listed";
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
