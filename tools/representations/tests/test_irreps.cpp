@@ -264,3 +264,24 @@ TEST(LittleGroupIrreps, GeneratorListing) {
     EXPECT_NE(out.str().find("  Operator of Gk Number( 1): x,y,z\n"), std::string::npos);
   }
 }
+
+// The inversion as the last generator: at the origin, or with the
+// translation of the record's inversion operator.
+TEST(LittleGroupIrreps, SpaceGroupGenerators) {
+  for (const auto& [symbol, count, tr] : std::vector<std::tuple<const char*, int, std::array<int, 3>>>{
+           {"P -1", 1, {0, 0, 0}}, {"F d -3 m:1", 4, {6, 6, 6}}, {"P 4/n b m:1", 3, {12, 12, 0}}}) {
+    Space_Group_Type sg;
+    CS::Set_SpaceGroup(symbol, sg);
+    std::ostringstream out;
+    const auto gens = Space_Group_Generators(out, sg);
+    ASSERT_EQ(static_cast<int>(gens.size()), count) << symbol;
+    EXPECT_TRUE(Seitz_Match(gens.back(), kInv)) << symbol;
+    EXPECT_EQ((std::array<int, 3>{gens.back()[0][3], gens.back()[1][3], gens.back()[2][3]}), tr) << symbol;
+    EXPECT_NE(out.str().find(" GEN(" + std::to_string(count) + "): -x"), std::string::npos) << out.str();
+  }
+  // Not centrosymmetric: no inversion appended.
+  Space_Group_Type sg;
+  CS::Set_SpaceGroup("P 21 21 21", sg);
+  std::ostringstream out;
+  EXPECT_EQ(Space_Group_Generators(out, sg).size(), 2u);
+}
