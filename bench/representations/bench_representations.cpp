@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/representations/kirenza.h"
+#include "tools/representations/little_group.h"
 
 namespace {
 using namespace TELK_Representations;
@@ -20,7 +21,8 @@ void BM_AllGroupsGammaAndBoundary(benchmark::State& state) {
       for (const Vec3& k : {Vec3{0, 0, 0}, Vec3{0.5f, 0, 0}}) {
         Irreps_Record r;
         std::string msg;
-        Little_Group_Irreps(sg, k, r, msg);
+        std::ostringstream listing;
+        Get_Little_Group(listing, sg, k, "GM", sg.HM_Symbol, r, msg);
         total += r.nirreps;
       }
     benchmark::DoNotOptimize(total);

@@ -10,6 +10,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "tools/representations/kirenza.h"
+#include "tools/representations/little_group.h"
 
 namespace TELK_Representations {
 namespace {
@@ -292,6 +293,7 @@ bool read_irreps_block(Run& run, int& idx, const std::string& key) {
       return false;
     }
     r.irrep_dim.push_back(std::abs(dims[e]));
+    r.irrep_complex.push_back(dims[e] < 0);
   }
   r.nsym_k = N;
   r.nirreps = M;
@@ -389,8 +391,8 @@ bool Read_Input_File(Run& run) {
           << "      ------------------------------------------------------\n"
           << "                 KIRENZA: representation analysis\n"
           << "      ------------------------------------------------------\n"
-          << "  The calculation of the IRREPS of the little group is based in \n"
-          << "  the decomposition of the regular projective representation of G_k\n\n";
+          << "  The IRREPS of the little group are built along a chain of generators,\n"
+          << "  each extending or inducing those of the subgroup before it\n\n";
   MG::Set_Epsg(0.001f);
   std::vector<std::pair<int, bool>> deferred;  // ATOM/SUBL lines and the CEL switch at each
   for (int idx = 0; idx < static_cast<int>(run.lines.size()); ++idx) {
@@ -463,10 +465,12 @@ bool Read_Input_File(Run& run) {
           run.bsr << "    Normally they have been read from the Physically Irreducible Representations database: "
                      "PIR_data.txt\n";
         run.rec.kvec = run.k;
+        List_Read_Irreps(run.bsr, run.SpG, run.k, run.k_label, run.lines, run.rec);
       } else {
         run.bsr << " => The representations of Gk will be calculated \n";
         std::string msg;
-        if (!Little_Group_Irreps(run.SpG, run.k, run.rec, msg)) {
+        const std::string group_text = run.gen_given && !run.symbol_given ? run.gen : run.spgr;
+        if (!Get_Little_Group(run.bsr, run.SpG, run.k, run.k_label, group_text, run.rec, msg)) {
           both(run, msg);
           return false;
         }

@@ -29,6 +29,7 @@ struct Irreps_Record {
   int nsym_k = 0;
   int nirreps = 0;
   std::vector<int> irrep_dim;
+  std::vector<bool> irrep_complex;  // read with a line of phases after each line of moduli
   std::vector<IMat3> rot_k;
   std::vector<Vec3> trans_k;
   std::vector<std::string> label_k, xyz_k, intsymb_k, seitz_k;
@@ -40,12 +41,6 @@ struct Irreps_Record {
   bool full_group_ir = false;
   bool ext_little_group = false;
 };
-
-// Computes G_k (operators of SpG fixing k modulo the reciprocal lattice, one
-// per coset of the lattice with its centring) and its irreps with
-// D({E|t}) = exp(2 pi i k.t).  False with a message when the operators do
-// not close to a group or the irreps do not add up to the group order.
-bool Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec, std::string& message);
 
 struct Sublattice_Atom {
   std::string name;  // label_n

@@ -98,6 +98,13 @@ TEST_F(Kirenza, IrrepsBlockFromInput) {
   EXPECT_EQ(b.status, 0) << b.console;
   EXPECT_NE(b.bsr.find(" => The representations of Gk are read from the input file "), std::string::npos);
   EXPECT_EQ(b.zdvr, c.zdvr);
+  // The listing of the read block: title, k and the lines as read, two for the complex irrep.
+  EXPECT_NE(b.bsr.find("    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS\n"), std::string::npos) << b.bsr;
+  EXPECT_NE(b.bsr.find(" => The conventional k-vector is: (  0.00000  0.00000  0.00000 )  with label: GM\n \n"
+                       "LITTLE_GROUP 2 2 1 -1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: 1\n  0.0\nSG_SYMM: -x,-y,-z\n"
+                       "IRREPR#1: 1\nIRREPR#2: 1\n  0.5\n\n"),
+            std::string::npos);
+  EXPECT_NE(b.bsr.find(" GEN(1): -x,-y,-z"), std::string::npos);
   put("bad.smb", "SPGR  P -1\nLITTLE_GROUP 2 2 1 1\nSG_SYMM: x,y,z\nIRREPR#1: 1\nIRREPR#2: zz\n" + rest);
   const Result r = run("bad", "bad");
   EXPECT_EQ(r.status, 1);
@@ -125,12 +132,16 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  16"), std::string::npos) << r.bsr;
   EXPECT_NE(r.console.find("no ATOM keywords given"), std::string::npos);
+  EXPECT_NE(r.bsr.find(" => Number of generators of space group:   6\n"), std::string::npos) << "slots sized by the record";
+  EXPECT_NE(r.bsr.find(" GEN(6): "), std::string::npos);
 
   // Generators that do not normalise the group built so far still close to 432.
   put("cub.smb", "GEN  z,x,y;-y,x,z\nKVEC 0 0 0 GM\n");
   r = run("cub", "cub");
   EXPECT_NE(r.bsr.find(" => Number of elements of G_k:  24"), std::string::npos) << r.bsr;
   EXPECT_NE(r.bsr.find(" => Dimensions:  1  1  2  3  3"), std::string::npos);
+  EXPECT_NE(r.bsr.find("completed by closure"), std::string::npos);
+  EXPECT_NE(r.bsr.find("\n ( 24)   "), std::string::npos) << "24 coset representatives listed";
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the

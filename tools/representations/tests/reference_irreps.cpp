@@ -1,4 +1,5 @@
-// The little group of k and its irreducible (projective) representations.
+// Reference for the tests: the little group of k and its irreps by splitting
+// the regular projective representation (not on the program's path).
 //
 // The coset representatives g = {R|t} of G_k modulo the lattice multiply as
 // g1 g2 = {E|T} g3 with T a lattice vector (centring included).  With
@@ -16,7 +17,7 @@
 
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
-#include "tools/representations/kirenza.h"
+#include "tools/representations/tests/reference_irreps.h"
 
 namespace TELK_Representations {
 namespace {
@@ -139,7 +140,7 @@ void simplify_irrep(std::vector<CMat>& D) {
 
 }  // namespace
 
-bool Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec, std::string& message) {
+bool Reference_Little_Group_Irreps(const Space_Group_Type& SpG, const Vec3& k, Irreps_Record& rec, std::string& message) {
   namespace PV = TELK_Propagation_Vectors;
   PV::Group_K_Type Gk;
   PV::Set_Group_K(k, SpG, Gk);
