@@ -541,6 +541,7 @@ Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase
 bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   const int off = m.Atom_Offset(phase);
+  std::vector<char> converted(static_cast<std::size_t>(std::max(ph.Nat, 0)), 0);
   for (int j = 1; j <= ph.Nat; ++j) {
     auto& a = m.Atom(off + j);
     auto& s = a.Slots;
@@ -562,6 +563,9 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
       const auto B = Beta_From_U(ph.Cell_Rec.Orth_Cr_cel, {s.Par(13), s.Par(14), s.Par(15), s.Par(16), s.Par(17), s.Par(18)});
       for (int k = 0; k < 6; ++k) s.Par(13 + k) = static_cast<float>(B[static_cast<std::size_t>(k)]);
       s.Par(7) = 0.0f;
+      converted[static_cast<std::size_t>(j - 1)] = 1;
+      // A Dum the user set keeps its meaning.
+      if (m.Dum == 0) m.Dum = 1;
       continue;
     }
     // Angles given in degrees into radians.
@@ -577,6 +581,7 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   if (!b.Error.empty()) return Run_Model::Set_Main_Error(m, " Rigid-body groups: " + b.Error + phase_tail(phase)), false;
   write_back(m, phase, in);
   b.Key = rigid_key(m, phase);
+  b.Uij_Converted = std::move(converted);
   m.Phase(phase).Rigid = std::move(b);
   return true;
 }

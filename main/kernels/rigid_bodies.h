@@ -41,7 +41,8 @@ void Element_Mass(std::string& symbol, float& mass, int& error);
 Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase);
 
 // Once for a rigid-body phase before the cycles: angles in degrees into
-// radians, Uij of free atoms into betas, the groups checked and placed.
+// radians, Uij of free atoms into betas (Dum 0 then becomes 1), the groups
+// checked and placed.
 // False (with the job error set) on a fault of the groups.
 bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase);
 
