@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/geometry/geometry_calc.h"
@@ -542,6 +543,7 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   const int off = m.Atom_Offset(phase);
   std::vector<char> converted(static_cast<std::size_t>(std::max(ph.Nat, 0)), 0);
+  std::vector<int> angles;  // numbers of the refined angles turned into radians
   for (int j = 1; j <= ph.Nat; ++j) {
     auto& a = m.Atom(off + j);
     auto& s = a.Slots;
@@ -570,12 +572,16 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
     }
     // Angles given in degrees into radians.
     if (a.Vek < 1) continue;
-    const auto rad = [&](int k) { s.Par(k) = static_cast<float>(double(s.Par(k)) * to_rad); };
+    const auto rad = [&](int k) {
+      s.Par(k) = static_cast<float>(double(s.Par(k)) * to_rad);
+      if (s.Num(k) > 0) angles.push_back(s.Num(k));
+    };
     if (seq == 1)
       for (int k : {7, 8, 15}) rad(k);
     if (a.Mag == 0 || a.Mag == 3) rad(10), rad(11);
     else if (a.Mag == 2) rad(10);
   }
+  Angle_Limits_To_Radians(m, angles);
   Phase_Input in = gather(m, phase);
   Run_Model::Rigid_Build b = build(m, phase, in);
   if (!b.Error.empty()) return Run_Model::Set_Main_Error(m, " Rigid-body groups: " + b.Error + phase_tail(phase)), false;
@@ -584,6 +590,27 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   b.Uij_Converted = std::move(converted);
   m.Phase(phase).Rigid = std::move(b);
   return true;
+}
+
+void Angle_Limits_To_Radians(Control_File_Model& m, const std::vector<int>& numbers) {
+  auto& a = m.Arrays;
+  const auto entries = static_cast<std::size_t>(std::max(m.Nre, 0));
+  if (a.VL_Ch.size() < entries) a.VL_Ch.resize(entries, 0);
+  for (std::size_t k = 0; k < entries && k < a.ILI.size(); ++k) {
+    const int n = a.ILI[k];
+    if (a.VL_Ch[k] || std::find(numbers.begin(), numbers.end(), n) == numbers.end()) continue;
+    const auto p = static_cast<std::size_t>(n - 1);
+    if (n < 1 || p >= a.VLIM1.size() || p >= a.VLIM2.size() || k >= a.DVX.size()) continue;
+    const auto rad = [](float& v) { v = static_cast<float>(double(v) * to_rad); };
+    rad(a.VLIM1[p]), rad(a.VLIM2[p]), rad(a.DVX[k]);
+    a.VL_Ch[k] = 1;
+    if (std::ostream* out = fio::unit_stream(7)) {
+      const std::string name = p < a.NAMPAR.size() ? text::rtrim(a.NAMPAR[p]) : std::string();
+      *out << std::string(15, ' ') << "WARNING! (Angular parameters changed internally to radians: " << '\n'
+           << std::string(15, ' ') << "Limits and step for Simulated Annealing: " << name << fio::write_F(a.VLIM1[p], 10, 4)
+           << fio::write_F(a.VLIM2[p], 10, 4) << fio::write_F(a.DVX[k], 10, 4) << '\n';
+    }
+  }
 }
 
 void Ensure_Rigid_Bodies(Control_File_Model& m) {

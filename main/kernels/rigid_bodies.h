@@ -41,10 +41,15 @@ void Element_Mass(std::string& symbol, float& mass, int& error);
 Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase);
 
 // Once for a rigid-body phase before the cycles: angles in degrees into
-// radians, Uij of free atoms into betas (Dum 0 then becomes 1), the groups
-// checked and placed.
+// radians with the limits of the refined ones, Uij of free atoms into betas
+// (Dum 0 then becomes 1), the groups checked and placed.
 // False (with the job error set) on a fault of the groups.
 bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase);
+
+// The limits and step of every limit entry whose parameter number is in
+// `numbers` (angles the set-up turned from degrees into radians), once per
+// entry (`VL_Ch` marks it), with the warning lines in the listing.
+void Angle_Limits_To_Radians(Control_File_Model& m, const std::vector<int>& numbers);
 
 // Rebuilds the record of every rigid-body phase whose key changed and writes
 // the positions, and what the groups rewrite (frame groups into standard

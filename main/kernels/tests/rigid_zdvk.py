@@ -479,6 +479,32 @@ def case_report():
     ref.check(job_switch(read(os.path.join(work, "dum3.pcr")), 7) == 3, "Dum 3 kept through the conversion")
 
 
+def case_limits():
+    """Limits of a refined angle given in degrees follow its value into radians
+    and are written back in degrees."""
+    work = tempfile.mkdtemp(prefix="rigid-limits-")
+    simulate(work)
+    start = {"G2": dict(ang=(42.0, -25.0, 70.0))}
+    lim = [(2, 35.0, 45.0, 0.5, "ThRGB_O1")]
+    with open(os.path.join(work, "rigid.pcr"), "w") as f:
+        f.write(control(codes={"ot": 21.0}, scale=(15.0, 11.0), ncy=10, start=start, limits=lim)
+                .replace("   100.00   0.000", "    50.00   0.000"))
+    run(work, "rigid", "sim")
+    out = read(os.path.join(work, "rigid.out"))
+    ref.check("WARNING! (Angular parameters changed internally to radians: " in out, "the conversion warning")
+    m = re.search(r"Limits and step for Simulated Annealing: ThRGB_O1\s+(\S+)\s+(\S+)\s+(\S+)", out)
+    ref.check(m is not None and np.allclose([float(v) for v in m.groups()], np.array([35.0, 45.0, 0.5]) * D2R, atol=1e-4),
+              f"limits in radians: {m.groups() if m else None}")
+    pcr = read(os.path.join(work, "rigid.pcr"))
+    lines = pcr.splitlines()
+    o1 = next(l for l in lines if l.startswith("O1 "))
+    theta = float(o1.split()[8])
+    ref.check(abs(theta - 40.0) < 0.5, f"theta refined within its limits back to 40 degrees: {theta}")
+    back = [l for l in lines if "ThRGB_O1" in l]
+    ref.check(len(back) == 1 and np.allclose([float(v) for v in back[0].split()[1:3]], [35.0, 45.0]),
+              f"the limit line written in degrees: {back}")
+
+
 def case_bad_input():
     bad = [("C3     C   ", "N3     C   ", "atom N3"),
            ("C1     C       0.00000  0.00000  0.00000  0.80000  1.00000  1.00000",
@@ -595,10 +621,10 @@ def case_cime():
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
-    if case in ("f2", "refine", "report"):
+    if case in ("f2", "refine", "report", "limits"):
         ref.require("cctbx")
         ref.require("mmtbx")
     if case == "cime":
         ref.require("pyobjcryst")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
     ref.finish()
