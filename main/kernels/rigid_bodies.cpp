@@ -1,7 +1,9 @@
 #include "main/kernels/rigid_bodies.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 
@@ -383,15 +385,45 @@ std::vector<float> rigid_key(const Control_File_Model& m, int phase) {
   return k;
 }
 
-// The key compared in place: a kernel asks once per reflection.
-bool key_matches(const Control_File_Model& m, int phase, const std::vector<float>& key) {
-  std::size_t i = 0;
-  bool same = !key.empty();
-  key_values(m, phase, [&](float v) {
-    same = same && i < key.size() && key[i] == v;
-    ++i;
-  });
-  return same && i == key.size();
+// The key compared in place, in the order `key_values` lays it out: a kernel
+// asks once per reflection, so this reads the slots without building anything.
+bool key_matches(const Control_File_Model& m, int phase, const std::vector<float>& key, bool links = true) {
+  static constexpr int value_slots[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const auto& ph = m.Phase(phase);
+  const int off = m.Atom_Offset(phase), nat = std::max(ph.Nat, 0);
+  const bool tls = m.Npatt >= 1 && ph.Furth > 0;
+  const std::size_t size = 13 + static_cast<std::size_t>(nat) * 35 + (tls ? 3 * static_cast<std::size_t>(ph.Furth) : 0);
+  if (key.size() != size) return false;
+  const float* k = key.data();
+  bool same = k[0] == static_cast<float>(off) && k[1] == static_cast<float>(ph.Nat) && k[2] == static_cast<float>(m.Cry) &&
+              k[3] == static_cast<float>(ph.Furth);
+  k += 4;
+  for (const auto& row : ph.Cell_Rec.Orth_Cr_cel)
+    for (float v : row) same = same && *k++ == v;
+  // Bits compared: one chain of ors, no branch per value.
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int j = 1; j <= nat && same; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    std::uint32_t diff = bits(*k++) ^ bits(static_cast<float>(a.Mag));
+    const auto values = [&] {
+      for (int s : value_slots) diff |= bits(*k++) ^ bits(sl.Par(s));
+    };
+    // Split so that the common case reads the slots unchecked.
+    if (sl.Size() >= 18) values();
+    else values();
+    // Codes and numbers matter to the links only.
+    for (int s = 7; s <= 15 && links; ++s)
+      diff |= (bits(k[2 * (s - 7)]) ^ bits(sl.Code(s))) | (bits(k[2 * (s - 7) + 1]) ^ bits(static_cast<float>(sl.Num(s))));
+    k += 18;
+    same = diff == 0;
+  }
+  if (same && tls) {
+    const auto& sl = m.In_Pattern(phase, 1).Slots;
+    for (int f = 1; f <= ph.Furth && same; ++f, k += 3)
+      same = k[0] == sl.Par(97 + f) && (!links || (k[1] == sl.Code(97 + f) && k[2] == static_cast<float>(sl.Num(97 + f))));
+  }
+  return same;
 }
 
 // Writes what the placement rewrote back into the model.
@@ -629,9 +661,9 @@ void Ensure_Rigid_Bodies(Control_File_Model& m) {
   }
 }
 
-const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch) {
+const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch, bool links) {
   const auto& built = m.Phase(phase).Rigid;
-  if (key_matches(m, phase, built.Key)) return built;
+  if (key_matches(m, phase, built.Key, links)) return built;
   scratch = Build_Rigid_Bodies(m, phase);
   return scratch;
 }

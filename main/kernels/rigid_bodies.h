@@ -56,8 +56,10 @@ void Angle_Limits_To_Radians(Control_File_Model& m, const std::vector<int>& numb
 // ones, satellite origins and angles, S22 of TLS groups), into the model.
 void Ensure_Rigid_Bodies(Control_File_Model& m);
 
-// The record to use for `phase`: its own, or `scratch` filled.
-const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch);
+// The record to use for `phase`: its own, or `scratch` filled.  Without
+// `links` (values only) the record serves while the values it was built from
+// stand, whatever the codes.
+const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch, bool links = true);
 
 // U (Cartesian, U11 U22 U33 U12 U13 U23) of a point at lever arm r from the
 // TLS centre: T + A L A^T + A S + (A S)^T, A the rows (0, z, -y), (-z, 0, x),
