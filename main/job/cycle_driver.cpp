@@ -15,6 +15,7 @@
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 #include "main/search/configuration_search.h"
+#include "main/setup/rigid_body_report.h"
 
 namespace Cycle_Driver {
 
@@ -170,7 +171,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   }
   RC::Cycle_Hooks hooks;
   hooks.screen = [&run](const std::string& t) { say(run, t); };
-  hooks.profile = [&](int, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+  hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    // The set-up reported the groups of the first cycle.
+    if (c > 1) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       if (Integrated_Cycle::Is_Integrated(m, k)) {
@@ -196,7 +199,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     }
     return true;
   };
-  hooks.statistics = [&](int, int status, std::vector<RC::Pattern_Pass>& pats) {
+  hooks.statistics = [&](int c, int status, std::vector<RC::Pattern_Pass>& pats) {
+    // Converged early: the pass below stands for the last cycle's.
+    if (status == RC::Converged_Status && c < m.NCY) Prelim_Setup::Report_Rigid_Body_Cycle(m, m.NCY, m.NCY);
     const int p_prime = Cycle_Statistics::Parameters_Per_Pattern(n, static_cast<int>(run.Active.size()));
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];

@@ -327,10 +327,11 @@ namespace {
 
 // Operator sums of one atom and their derivatives with respect to x, y, z and
 // the six betas (cross betas counted twice, as they enter the exponent).
+// The derivative sums are zeroed only where they are formed (`want`).
 struct Atom_Sums {
   float C = 0.0f, S = 0.0f;
-  std::array<float, 9> dC{}, dS{};
-  std::array<float, 13> dCo{}, dSo{};  // form-factor object: parameters 19..31
+  std::array<float, 9> dC, dS;
+  std::array<float, 13> dCo, dSo;  // form-factor object: parameters 19..31
 };
 
 // What the atoms' sums need of the row and operator g: h R_g and the
@@ -363,6 +364,7 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
                     bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr,
                     const std::array<float, 6>* betas = nullptr) {
   Atom_Sums r;
+  if (want) r.dC.fill(0.0f), r.dS.fill(0.0f), r.dCo.fill(0.0f), r.dSo.fill(0.0f);
   const auto& sl = atom.Slots;
   const float x = pos ? (*pos)[0] : sl.Par(1), y = pos ? (*pos)[1] : sl.Par(2), z = pos ? (*pos)[2] : sl.Par(3);
   const auto beta = [&](int j) { return betas ? (*betas)[static_cast<std::size_t>(j)] : sl.Par(13 + j); };
@@ -413,15 +415,28 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
       r.dS[3 + j] -= bs * n[j];
     }
   };
-  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-  if (in != 0 && fin != 0) {
-    if (fin >= in) {
-      one(1);
-      for (int g = in + 1; g <= fin; ++g) one(g);
+  // Values only of an isotropic point atom: the same sums, in a loop the
+  // compiler keeps tight.
+  const auto plain = [&](int g) {
+    if (g < 1 || g > static_cast<int>(ops.size())) return;
+    const auto& o = ops[static_cast<std::size_t>(g - 1)];
+    const float phi = two_pi * (o.hp[0] * x + o.hp[1] * y + o.hp[2] * z + o.ht[0] + o.ht[1] + o.ht[2]);
+    r.C += std::cos(phi);
+    r.S += sines ? std::sin(phi) : 0.0f;
+  };
+  const auto each = [&](auto&& f) {
+    const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+    if (in != 0 && fin != 0) {
+      if (fin >= in) {
+        f(1);
+        for (int g = in + 1; g <= fin; ++g) f(g);
+      }
+    } else {
+      for (int g = 1; g <= nsym; ++g) f(g);
     }
-  } else {
-    for (int g = 1; g <= nsym; ++g) one(g);
-  }
+  };
+  if (!want && !object && !aniso) each(plain);
+  else each(one);
   return r;
 }
 
@@ -601,7 +616,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
   const auto& amp = m.In_Pattern(phase, 1).Slots;
   // A rigid-body phase: positions and betas (with their links) built from the groups.
   thread_local Run_Model::Rigid_Build rigid_scratch;
-  const Run_Model::Rigid_Build* rigid = Rigid_Phase(ph) ? &Rigid_Bodies_Of(m, phase, rigid_scratch) : nullptr;
+  const Run_Model::Rigid_Build* rigid = Rigid_Phase(ph) ? &Rigid_Bodies_Of(m, phase, rigid_scratch, want) : nullptr;
   if (rigid && rigid->Pos.size() != static_cast<std::size_t>(std::max(ph.Nat, 0))) rigid = nullptr;
 
   thread_local std::vector<Atom_Work> work;  // no allocation per row

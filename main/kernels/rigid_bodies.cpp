@@ -1,8 +1,11 @@
 #include "main/kernels/rigid_bodies.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <ostream>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
 #include "lib/crystal/geometry/geometry_calc.h"
@@ -382,15 +385,45 @@ std::vector<float> rigid_key(const Control_File_Model& m, int phase) {
   return k;
 }
 
-// The key compared in place: a kernel asks once per reflection.
-bool key_matches(const Control_File_Model& m, int phase, const std::vector<float>& key) {
-  std::size_t i = 0;
-  bool same = !key.empty();
-  key_values(m, phase, [&](float v) {
-    same = same && i < key.size() && key[i] == v;
-    ++i;
-  });
-  return same && i == key.size();
+// The key compared in place, in the order `key_values` lays it out: a kernel
+// asks once per reflection, so this reads the slots without building anything.
+bool key_matches(const Control_File_Model& m, int phase, const std::vector<float>& key, bool links = true) {
+  static constexpr int value_slots[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const auto& ph = m.Phase(phase);
+  const int off = m.Atom_Offset(phase), nat = std::max(ph.Nat, 0);
+  const bool tls = m.Npatt >= 1 && ph.Furth > 0;
+  const std::size_t size = 13 + static_cast<std::size_t>(nat) * 35 + (tls ? 3 * static_cast<std::size_t>(ph.Furth) : 0);
+  if (key.size() != size) return false;
+  const float* k = key.data();
+  bool same = k[0] == static_cast<float>(off) && k[1] == static_cast<float>(ph.Nat) && k[2] == static_cast<float>(m.Cry) &&
+              k[3] == static_cast<float>(ph.Furth);
+  k += 4;
+  for (const auto& row : ph.Cell_Rec.Orth_Cr_cel)
+    for (float v : row) same = same && *k++ == v;
+  // Bits compared: one chain of ors, no branch per value.
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int j = 1; j <= nat && same; ++j) {
+    const auto& a = m.Atom(off + j);
+    const auto& sl = a.Slots;
+    std::uint32_t diff = bits(*k++) ^ bits(static_cast<float>(a.Mag));
+    const auto values = [&] {
+      for (int s : value_slots) diff |= bits(*k++) ^ bits(sl.Par(s));
+    };
+    // Split so that the common case reads the slots unchecked.
+    if (sl.Size() >= 18) values();
+    else values();
+    // Codes and numbers matter to the links only.
+    for (int s = 7; s <= 15 && links; ++s)
+      diff |= (bits(k[2 * (s - 7)]) ^ bits(sl.Code(s))) | (bits(k[2 * (s - 7) + 1]) ^ bits(static_cast<float>(sl.Num(s))));
+    k += 18;
+    same = diff == 0;
+  }
+  if (same && tls) {
+    const auto& sl = m.In_Pattern(phase, 1).Slots;
+    for (int f = 1; f <= ph.Furth && same; ++f, k += 3)
+      same = k[0] == sl.Par(97 + f) && (!links || (k[1] == sl.Code(97 + f) && k[2] == static_cast<float>(sl.Num(97 + f))));
+  }
+  return same;
 }
 
 // Writes what the placement rewrote back into the model.
@@ -541,6 +574,8 @@ Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase
 bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
   const auto& ph = m.Phase(phase);
   const int off = m.Atom_Offset(phase);
+  std::vector<char> converted(static_cast<std::size_t>(std::max(ph.Nat, 0)), 0);
+  std::vector<int> angles;  // numbers of the refined angles turned into radians
   for (int j = 1; j <= ph.Nat; ++j) {
     auto& a = m.Atom(off + j);
     auto& s = a.Slots;
@@ -562,23 +597,52 @@ bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase) {
       const auto B = Beta_From_U(ph.Cell_Rec.Orth_Cr_cel, {s.Par(13), s.Par(14), s.Par(15), s.Par(16), s.Par(17), s.Par(18)});
       for (int k = 0; k < 6; ++k) s.Par(13 + k) = static_cast<float>(B[static_cast<std::size_t>(k)]);
       s.Par(7) = 0.0f;
+      converted[static_cast<std::size_t>(j - 1)] = 1;
+      // A Dum the user set keeps its meaning.
+      if (m.Dum == 0) m.Dum = 1;
       continue;
     }
     // Angles given in degrees into radians.
     if (a.Vek < 1) continue;
-    const auto rad = [&](int k) { s.Par(k) = static_cast<float>(double(s.Par(k)) * to_rad); };
+    const auto rad = [&](int k) {
+      s.Par(k) = static_cast<float>(double(s.Par(k)) * to_rad);
+      if (s.Num(k) > 0) angles.push_back(s.Num(k));
+    };
     if (seq == 1)
       for (int k : {7, 8, 15}) rad(k);
     if (a.Mag == 0 || a.Mag == 3) rad(10), rad(11);
     else if (a.Mag == 2) rad(10);
   }
+  Angle_Limits_To_Radians(m, angles);
   Phase_Input in = gather(m, phase);
   Run_Model::Rigid_Build b = build(m, phase, in);
   if (!b.Error.empty()) return Run_Model::Set_Main_Error(m, " Rigid-body groups: " + b.Error + phase_tail(phase)), false;
   write_back(m, phase, in);
   b.Key = rigid_key(m, phase);
+  b.Uij_Converted = std::move(converted);
   m.Phase(phase).Rigid = std::move(b);
   return true;
+}
+
+void Angle_Limits_To_Radians(Control_File_Model& m, const std::vector<int>& numbers) {
+  auto& a = m.Arrays;
+  const auto entries = static_cast<std::size_t>(std::max(m.Nre, 0));
+  if (a.VL_Ch.size() < entries) a.VL_Ch.resize(entries, 0);
+  for (std::size_t k = 0; k < entries && k < a.ILI.size(); ++k) {
+    const int n = a.ILI[k];
+    if (a.VL_Ch[k] || std::find(numbers.begin(), numbers.end(), n) == numbers.end()) continue;
+    const auto p = static_cast<std::size_t>(n - 1);
+    if (n < 1 || p >= a.VLIM1.size() || p >= a.VLIM2.size() || k >= a.DVX.size()) continue;
+    const auto rad = [](float& v) { v = static_cast<float>(double(v) * to_rad); };
+    rad(a.VLIM1[p]), rad(a.VLIM2[p]), rad(a.DVX[k]);
+    a.VL_Ch[k] = 1;
+    if (std::ostream* out = fio::unit_stream(7)) {
+      const std::string name = p < a.NAMPAR.size() ? text::rtrim(a.NAMPAR[p]) : std::string();
+      *out << std::string(15, ' ') << "WARNING! (Angular parameters changed internally to radians: " << '\n'
+           << std::string(15, ' ') << "Limits and step for Simulated Annealing: " << name << fio::write_F(a.VLIM1[p], 10, 4)
+           << fio::write_F(a.VLIM2[p], 10, 4) << fio::write_F(a.DVX[k], 10, 4) << '\n';
+    }
+  }
 }
 
 void Ensure_Rigid_Bodies(Control_File_Model& m) {
@@ -597,9 +661,9 @@ void Ensure_Rigid_Bodies(Control_File_Model& m) {
   }
 }
 
-const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch) {
+const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch, bool links) {
   const auto& built = m.Phase(phase).Rigid;
-  if (key_matches(m, phase, built.Key)) return built;
+  if (key_matches(m, phase, built.Key, links)) return built;
   scratch = Build_Rigid_Bodies(m, phase);
   return scratch;
 }

@@ -41,17 +41,25 @@ void Element_Mass(std::string& symbol, float& mass, int& error);
 Run_Model::Rigid_Build Build_Rigid_Bodies(const Control_File_Model& m, int phase);
 
 // Once for a rigid-body phase before the cycles: angles in degrees into
-// radians, Uij of free atoms into betas, the groups checked and placed.
+// radians with the limits of the refined ones, Uij of free atoms into betas
+// (Dum 0 then becomes 1), the groups checked and placed.
 // False (with the job error set) on a fault of the groups.
 bool Set_Rigid_Body_Groups(Control_File_Model& m, int phase);
+
+// The limits and step of every limit entry whose parameter number is in
+// `numbers` (angles the set-up turned from degrees into radians), once per
+// entry (`VL_Ch` marks it), with the warning lines in the listing.
+void Angle_Limits_To_Radians(Control_File_Model& m, const std::vector<int>& numbers);
 
 // Rebuilds the record of every rigid-body phase whose key changed and writes
 // the positions, and what the groups rewrite (frame groups into standard
 // ones, satellite origins and angles, S22 of TLS groups), into the model.
 void Ensure_Rigid_Bodies(Control_File_Model& m);
 
-// The record to use for `phase`: its own, or `scratch` filled.
-const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch);
+// The record to use for `phase`: its own, or `scratch` filled.  Without
+// `links` (values only) the record serves while the values it was built from
+// stand, whatever the codes.
+const Run_Model::Rigid_Build& Rigid_Bodies_Of(const Control_File_Model& m, int phase, Run_Model::Rigid_Build& scratch, bool links = true);
 
 // U (Cartesian, U11 U22 U33 U12 U13 U23) of a point at lever arm r from the
 // TLS centre: T + A L A^T + A S + (A S)^T, A the rows (0, z, -y), (-z, 0, x),

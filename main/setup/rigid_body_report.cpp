@@ -9,6 +9,7 @@
 #include "lib/maths/math3d/math_3d.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/data/observed_data.h"
 #include "main/kernels/rigid_bodies.h"
 #include "main/kernels/rigid_molecules.h"
 #include "main/model/run_arrays.h"
@@ -54,7 +55,7 @@ void banner(Control_File_Model& m) {
   for (const std::string& l : {std::string(), std::string(8, ' ') + title, std::string(), "    " + who, rule, std::string()}) W7(l);
 }
 
-void tls_lines(Control_File_Model& m, int phase, const Group& g, int k) {
+void tls_lines(Control_File_Model& m, int phase, const Group& g, int k, int cycle, int ncy) {
   const auto& M = m.Phase(phase).Cell_Rec.Orth_Cr_cel;
   std::array<float, 3> c{};
   for (int a = 0; a < 3; ++a) {
@@ -62,7 +63,6 @@ void tls_lines(Control_File_Model& m, int phase, const Group& g, int k) {
     for (int b = 0; b < 3; ++b) c[a] += M[a][b] * g.Com[b];
   }
   W7(" ==> TLS option: coord. of centre of mass:" + F(c[0], 6, 3) + F(c[1], 6, 3) + F(c[2], 6, 3));
-  Run_Model::Write_Screen_Line(m, " ==> TLS option: coord. of centre of mass:" + F(c[0], 7, 3) + F(c[1], 7, 3) + F(c[2], 7, 3));
   const auto& T = g.T;
   std::array<float, 6> L = g.L;
   for (auto& v : L) v *= 3282.8064f;
@@ -72,22 +72,17 @@ void tls_lines(Control_File_Model& m, int phase, const Group& g, int k) {
   const auto t = [&](int i) { return F(T[i], 6, 4) + " "; };
   const auto l = [&](int i) { return F(L[i], 6, 2) + " "; };
   const auto s = [&](int i, int j) { return F(S[i][j], 6, 4) + " "; };
-  const std::string r1 = "    |" + t(0) + t(3) + t(4) + "|    |" + l(0) + l(3) + l(4) + "|    |" + s(0, 0) + s(0, 1) + s(0, 2) + "|";
-  const std::string r2 = " T= |       " + t(1) + t(5) + "| L= |       " + l(1) + l(5) + "| S= |" + s(1, 0) + s(1, 1) + s(1, 2) + "|";
-  const std::string r3 = "    |              " + t(2) + "|    |              " + l(2) + "|    |" + s(2, 0) + s(2, 1) + s(2, 2) + "|";
-  for (const auto& r : {r1, r2, r3}) both(m, r);
-  // Principal axes of T (x 100) and L (square degrees).
-  const auto diag = [&](const std::array<float, 6>& X, float f, const std::string& head) {
-    const std::array<std::array<float, 3>, 3> A{{{X[0] * f, X[3] * f, X[4] * f}, {X[3] * f, X[1] * f, X[5] * f}, {X[4] * f, X[5] * f, X[2] * f}}};
-    std::array<float, 3> e{};
-    std::array<std::array<float, 3>, 3> v{};
-    TELK_Math_3D::Matrix_DiagEigen(A, e, v);
-    W7(head + I(k, 2) + "(" + g.Prefix + ")");
-    W7("    Eigen Value ---->    Eigen vector(Orth. syst.)");
-    for (int i = 0; i < 3; ++i) W7("   " + F(e[i], 10, 4) + "   ----" + " " + F(v[0][i], 10, 5) + " " + F(v[1][i], 10, 5) + " " + F(v[2][i], 10, 5));
+  // The listing and the screen differ by a blank before each bar.
+  const auto rows = [&](const std::string& b, const std::string& tt, const std::string& lt, const std::string& st) {
+    return std::array<std::string, 3>{
+        b + "|" + t(0) + t(3) + t(4) + "|" + b + "|" + l(0) + l(3) + l(4) + "|" + b + "|" + s(0, 0) + s(0, 1) + s(0, 2) + "|",
+        tt + std::string(7, ' ') + t(1) + t(5) + "|" + lt + std::string(7, ' ') + l(1) + l(5) + "|" + st + s(1, 0) + s(1, 1) + s(1, 2) + "|",
+        b + "|" + std::string(14, ' ') + t(2) + "|" + b + "|" + std::string(14, ' ') + l(2) + "|" + b + "|" + s(2, 0) + s(2, 1) + s(2, 2) + "|"};
   };
-  diag(g.T, 100.0f, " => Diagonalization of T-tensor(100xAngstroms**2) of RBG no.");
-  diag(g.L, 3282.8064f, " => Diagonalization of L-tensor(degrees**2) of RBG no.");
+  for (const auto& r : rows("    ", " T= |", " L= |", " S= |")) W7(r);
+  Run_Model::Write_Screen_Line(m, " ==> TLS option: coord. of centre of mass:" + F(c[0], 7, 3) + F(c[1], 7, 3) + F(c[2], 7, 3));
+  for (const auto& r : rows("   ", " T=|", " L=|", " S=|")) Run_Model::Write_Screen_Line(m, r);
+  Write_TL_Diagonalization(g.Prefix, g.T, g.L, k, 7, 8, cycle, ncy);
 }
 
 void atom_line(Control_File_Model& m, int atom, int seq, const std::array<float, 3>& in) {
@@ -199,9 +194,54 @@ void check_file(Control_File_Model& m, int phase) {
   if (!platform::replace_file(path, text, &why)) Run_Model::Write_Screen_Line(m, " => The file " + path + " was not written: " + why);
 }
 
-}  // namespace
+// Step 4.1 and 5 of the second pass: a free atom's line (negative P6) and its
+// betas (negative P8), after the conversion of its Uij.
+void free_atom_lines(Control_File_Model& m, const Run_Model::Rigid_Build& b, int j, int atom) {
+  const auto& s = m.Atom(atom).Slots;
+  if (s.Par(6) < 0.0f) {
+    const auto x = frac_of(m, atom);
+    both(m, " " + text::fit(m.Atom(atom).Atom_Lab, 6) + F(x[0], 6, 3) + F(x[1], 6, 3) + F(x[2], 6, 3) + "  Biso:" + F(s.Par(4), 6, 3));
+  }
+  float sum = 0.0f;
+  for (int k = 13; k <= 18; ++k) sum += std::fabs(s.Par(k));
+  if (sum < 1e-7f || s.Par(8) >= 0.0f) return;
+  const auto k = static_cast<std::size_t>(j - 1);
+  const bool converted = k < b.Uij_Converted.size() && b.Uij_Converted[k];
+  const std::string head = std::string("==> Converting ") + "Uij" + " factors into Betaij factors";
+  std::string betas = " Betaij: ";
+  for (int i = 13; i <= 18; ++i) betas += F(s.Par(i), 10, 5);
+  if (converted) W7(head);
+  W7(betas);
+  if (converted) Run_Model::Write_Screen_Line(m, head);
+  Run_Model::Write_Screen_Line(m, betas);
+}
 
-void Report_Rigid_Body_Groups(Control_File_Model& m, int phase, bool first) {
+// Step 6: the lines of a group of negative option at its first atom.
+void group_lines(Control_File_Model& m, int phase, const Group& g, int nr, bool setup, int cycle, int ncy) {
+  const int e = g.Option;
+  if (e == -1 || e == -5) {
+    Run_Model::Write_Screen_Line(m, "");
+    Run_Model::Write_Screen_Line(m, " ==> Standard option : rigid-body group " + g.Prefix + " Nr " + I(nr, 2));
+    W7("");
+    W7(" ==> Standard option : rigid-body group " + g.Prefix + " Nr " + I(nr, 2));
+    if (setup && g.Frame) both(m, " ==> Generating spherical coordinates");
+  } else if (e == -2) {
+    const auto lab = [&](int a) { return text::fit(m.Atom(a).Atom_Lab, 6); };
+    both(m, " ==> Satellite group " + g.Prefix + " Nr " + I(nr, 2) + "  -> reference atoms : (" + lab(g.V) + "," +
+                lab(g.W != 0 ? g.W : g.V) + ") of group Nr " + I(g.Ref, 2));
+  }
+  if (e != -4)
+    both(m, " " + g.Prefix + " :" + F(g.Origin[0], 6, 3) + F(g.Origin[1], 6, 3) + F(g.Origin[2], 6, 3) + "    Theta :" + F(g.Theta, 6, 3) +
+                "  Phi :" + F(g.Phi, 6, 3) + "  Chi :" + F(g.Chi, 6, 3));
+  if (e == -5) tls_lines(m, phase, g, nr, cycle, ncy);
+  if (e == -1 || e == -5) both(m, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
+}
+
+// The report of one set-up of a phase: the banner and the molecules at the
+// run's set-up only (`setup`), the frame groups' lines while they are frame
+// groups, the rest in every cycle; the TL tables to the summary in the cycle
+// numbered `ncy`.
+void report(Control_File_Model& m, int phase, bool setup, bool first, int cycle, int ncy) {
   if (first) {
     banner(m);
     if (!text::rtrim(m.Job_Code).empty()) check_file(m, phase);
@@ -216,7 +256,7 @@ void Report_Rigid_Body_Groups(Control_File_Model& m, int phase, bool first) {
     W7("");
     W7(" ==========> Phase " + I(phase, 2));
   }
-  for (std::size_t k = 0; k < b.Groups.size(); ++k) {
+  for (std::size_t k = 0; k < b.Groups.size() && setup; ++k) {
     const auto& g = b.Groups[k];
     if (!g.Frame || g.Ipg != 1) continue;
     const auto& M = m.Phase(phase).Cell_Rec.Orth_Cr_cel;
@@ -231,39 +271,65 @@ void Report_Rigid_Body_Groups(Control_File_Model& m, int phase, bool first) {
     W7(" => Fractional coordinates of the Center of Mass:" + c);
     W7("");
   }
-  for (std::size_t k = 0; k < b.Groups.size(); ++k) {
-    const auto& g = b.Groups[k];
-    const int e = g.Option;
-    if (e >= 0) continue;
-    const int nr = static_cast<int>(k) + 1;
-    if (e == -1 || e == -5) {
-      Run_Model::Write_Screen_Line(m, "");
-      Run_Model::Write_Screen_Line(m, " ==> Standard option : rigid-body group " + g.Prefix + " Nr " + I(nr, 2));
-      W7("");
-      W7(" ==> Standard option : rigid-body group " + g.Prefix + " Nr " + I(nr, 2));
-      if (g.Frame) both(m, " ==> Generating spherical coordinates");
-    } else if (e == -2) {
-      const auto lab = [&](int a) { return text::fit(m.Atom(a).Atom_Lab, 6); };
-      both(m, " ==> Satellite group " + g.Prefix + " Nr " + I(nr, 2) + "  -> reference atoms : (" + lab(g.V) + "," +
-                  lab(g.W != 0 ? g.W : g.V) + ") of group Nr " + I(g.Ref, 2));
+  // The second pass, atom by atom.
+  int k = -1;
+  for (int j = 1; j <= m.Phase(phase).Nat; ++j) {
+    std::string prefix;
+    int seq = 0;
+    Structure_Kernels::Split_Label(m.Atom(off + j).Atom_Lab, 6, prefix, seq);
+    if (seq == 0) {
+      free_atom_lines(m, b, j, off + j);
+      continue;
     }
-    if (e != -4)
-      both(m, " " + g.Prefix + " :" + F(g.Origin[0], 6, 3) + F(g.Origin[1], 6, 3) + F(g.Origin[2], 6, 3) + "    Theta :" + F(g.Theta, 6, 3) +
-                  "  Phi :" + F(g.Phi, 6, 3) + "  Chi :" + F(g.Chi, 6, 3));
-    if (e == -5) tls_lines(m, phase, g, nr);
-    if (e == -1 || e == -5) both(m, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
-    // The group's atoms: from its head to the next group start or free atom.
-    for (int j = g.Head; j <= m.Phase(phase).Nat; ++j) {
-      std::string prefix;
-      int seq = 0;
-      Structure_Kernels::Split_Label(m.Atom(off + j).Atom_Lab, 6, prefix, seq);
-      if (seq == 0 || (j > g.Head && seq == 1)) break;
-      const auto& in = b.Internal[static_cast<std::size_t>(j - 1)];
-      if (e == -1 || e == -5) atom_line(m, off + j, seq, in);
-      else if (e == -2) satellite_lines(m, phase, g, off + j, seq, in[2]);
+    if (seq == 1 && k + 1 < static_cast<int>(b.Groups.size())) {
+      ++k;
+      if (b.Groups[static_cast<std::size_t>(k)].Option < 0) group_lines(m, phase, b.Groups[static_cast<std::size_t>(k)], k + 1, setup, cycle, ncy);
     }
+    if (k < 0) continue;
+    const auto& g = b.Groups[static_cast<std::size_t>(k)];
+    const auto& in = b.Internal[static_cast<std::size_t>(j - 1)];
+    if (g.Option == -1 || g.Option == -5) atom_line(m, off + j, seq, in);
+    else if (g.Option == -2) satellite_lines(m, phase, g, off + j, seq, in[2]);
   }
-  molecules(m, phase, b);
+  if (setup) molecules(m, phase, b);
+}
+
+}  // namespace
+
+void Write_TL_Diagonalization(const std::string& prefix, const std::array<float, 6>& T, const std::array<float, 6>& L, int group,
+                              int unit, int summary_unit, int cycle, int ncy) {
+  const bool last = cycle == ncy;
+  const auto out = [&](const std::string& line, bool summary) {
+    Observed_Data::Write_Unit_Line(unit, line);
+    if (summary && last) Observed_Data::Write_Unit_Line(summary_unit, line);
+  };
+  const auto table = [&](const std::array<float, 6>& X, float f, const std::string& head, bool first) {
+    const std::array<std::array<float, 3>, 3> A{{{X[0] * f, X[3] * f, X[4] * f}, {X[3] * f, X[1] * f, X[5] * f}, {X[4] * f, X[5] * f, X[2] * f}}};
+    std::array<float, 3> e{};
+    std::array<std::array<float, 3>, 3> v{};
+    TELK_Math_3D::Matrix_DiagEigen(A, e, v);
+    if (first && last) {
+      Observed_Data::Write_Unit_Line(summary_unit, "");
+      Observed_Data::Write_Unit_Line(summary_unit, " => TL-tensors of RBG defined for the refined phase(s) below:");
+      Observed_Data::Write_Unit_Line(summary_unit, "");
+    }
+    out(head + I(group, 2) + "(" + prefix + ")", true);
+    out("    Eigen Value ---->    Eigen vector(Orth. syst.)", true);
+    for (int i = 0; i < 3; ++i)
+      out("   " + F(e[i], 10, 4) + "   ----" + " " + F(v[0][i], 10, 5) + " " + F(v[1][i], 10, 5) + " " + F(v[2][i], 10, 5), true);
+  };
+  table(T, 100.0f, " => Diagonalization of T-tensor(100xAngstroms**2) of RBG no.", true);
+  table(L, 3282.8064f, " => Diagonalization of L-tensor(degrees**2) of RBG no.", false);
+  if (last) Observed_Data::Write_Unit_Line(summary_unit, " ");
+}
+
+void Report_Rigid_Body_Groups(Control_File_Model& m, int phase, bool first) { report(m, phase, true, first, 1, m.NCY); }
+
+void Report_Rigid_Body_Cycle(Control_File_Model& m, int cycle, int ncy) {
+  Structure_Kernels::Ensure_Rigid_Bodies(m);
+  if (m.Main_Error) return;
+  for (int n = 1; n <= m.Nph && n <= m.Phase_Count(); ++n)
+    if (Structure_Kernels::Rigid_Phase(m.Phase(n)) && std::abs(m.Cry) < 2) report(m, n, false, false, cycle, ncy);
 }
 
 }  // namespace Prelim_Setup

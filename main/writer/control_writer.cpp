@@ -1557,7 +1557,10 @@ void closing_sections(Out& o, const Control_File_Model& m) {
         step = a.VX.at(e) > 0.01f ? -std::max(a.DVX.at(e), 0.001f) : a.DVX.at(e);
         bound = a.JPOUT.at(e);
       }
-      o.f("(I4,3F12.4,I4,2X,A)", {I(ili), R(a.VLIM1.at(q)), R(a.VLIM2.at(q)), R(step), I(bound),
+      // Limits of angles the set-up took into radians are written in degrees, as their values.
+      const bool rad = e < a.VL_Ch.size() && a.VL_Ch[e];
+      const auto deg = [rad](float v) { return rad ? static_cast<float>(double(v) * 57.29577951308232) : v; };
+      o.f("(I4,3F12.4,I4,2X,A)", {I(ili), R(deg(a.VLIM1.at(q))), R(deg(a.VLIM2.at(q))), R(deg(step)), I(bound),
                                   S(text::fit(a.NAMPAR.at(q), 20))});
     }
   }

@@ -1,4 +1,4 @@
 # Rigid-body phases (groups, TLS, Z-matrix molecules) end to end (cctbx, mmtbx, numpy).
-foreach(_case f2 refine zn2dobdc cime bad_input)
+foreach(_case f2 refine zn2dobdc cime bad_input report limits)
   telk_add_reference_test(main_zdvk_rigid_${_case} SCRIPT tests/rigid_zdvk.py DRIVER zdvk ARGS ${_case})
 endforeach()

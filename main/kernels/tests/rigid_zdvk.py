@@ -111,20 +111,26 @@ def tls_u(offsets):
     return [tuple(x) for x in u]
 
 
-def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, hkl=0, start=None):
-    """The control file: the rigid-body phase, or (rigid False) the explicit structure."""
+def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, hkl=0, start=None, p6=None, zn=None,
+            extra=None, limits=None, dum=0):
+    """The control file: the rigid-body phase, or (rigid False) the explicit structure.
+    p6: option words by group ("G1", "G2"); zn: (P6, P7, P8, six anisotropic terms) of the free Zn;
+    extra: further free atoms (label, species, x, P6, P8); limits: (parameter, low, high, step, name)."""
     codes = codes or {}
     start = start or {}
+    p6 = dict({"G1": 1.0, "G2": 5.0}, **(p6 or {}))
+    extra = extra or []
+    limits = limits or []
     g1 = dict(G1, **start.get("G1", {}))
     mol = dict(MOL, **start.get("MOL", {}))
     tls = list(TLS)
     if "T11" in start:
         tls[0] = start["T11"]
     nref = sum(1 for v in codes.values() if v) + (1 if scale[1] else 0)
-    nat = 13
+    nat = 13 + (len(extra) if rigid else 0)
     L = ["COMM P21/c rigid-body test, neutrons 1.54 A",
          "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
-         f"{job:4d}   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+         f"{job:4d}   7   1   0   0   0   0{dum:4d}   0   0   0   0   0{len(limits):4d}   0   0   0   0   0",
          "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
          f"   0   0   1   0   1   0   0   0   0   3  10   0   0{hkl:4d}   0   0   0",
          " 1.540000 1.540000  0.00000  40.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
@@ -138,8 +144,15 @@ def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, 
          "P 1 21/c 1               <--Space group symbol"]
     cd = lambda k: codes.get(k, 0.0)
     if rigid:
-        L.append(f"Zn     Zn    {ZN[0]:9.5f}{ZN[1]:9.5f}{ZN[2]:9.5f}{0.5:9.5f}{1:9.5f}{0:9.5f}{0:9.5f}{0:9.5f}  0")
+        z6, z7, z8, zb = zn or (0.0, 0.0, 0.0, None)
+        L.append(f"Zn     Zn    {ZN[0]:9.5f}{ZN[1]:9.5f}{ZN[2]:9.5f}{0.5:9.5f}{1:9.5f}{z6:9.5f}{z7:9.5f}{z8:9.5f}  0")
         L.append("             " + "     0.00" * 5)
+        if zb is not None:
+            L.append("    " + "".join(f"{v:9.5f}" for v in zb))
+            L.append("    " + "     0.00" * 6)
+        for lab, typ, x, e6, e8 in extra:
+            L.append(f"{lab:<6} {typ:<4}  {x[0]:9.5f}{x[1]:9.5f}{x[2]:9.5f}{0.5:9.5f}{1:9.5f}{e6:9.5f}{0:9.5f}{e8:9.5f}  0")
+            L.append("             " + "     0.00" * 5)
 
         def head(g, lab, typ, b, p6, v, deg, kind, pre):
             t, p, x = g["ang"]
@@ -156,9 +169,10 @@ def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, 
             L.append("    " + "     0.00" * 3)
 
         for i, (lab, typ, b, v) in enumerate(g1["atoms"]):
-            head(g1, lab, typ, b, 1.0, v, 0, 0, "g") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
-        for i, (lab, typ, b, v) in enumerate(G2["atoms"]):
-            head(G2, lab, typ, b, 5.0, v, 1, 1, "o") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
+            head(g1, lab, typ, b, p6["G1"], v, 0, 0, "g") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
+        g2 = dict(G2, **start.get("G2", {}))
+        for i, (lab, typ, b, v) in enumerate(g2["atoms"]):
+            head(g2, lab, typ, b, p6["G2"], v, 1, 1, "o") if i == 0 else member(lab, typ, b, (0, 0, 0), v)
         for i, (lab, typ, conn, d, a, t) in enumerate(mol["atoms"]):
             head(mol, lab, typ, 0.6, 4.0, (d, a, t), 0, 3, "m") if i == 0 else member(lab, typ, 0.6, conn, (d, a, t))
     else:
@@ -179,6 +193,8 @@ def control(job=1, rigid=True, sites=None, codes=None, scale=(1.0, 0.0), ncy=1, 
     if rigid:
         for n, v in zip(TLS_NAMES, tls):
             L.append(f"{'O_' + n:<8} {v:14.6f}{codes.get(n, 0.0):10.2f}")
+    for n, lo, hi, step, name in limits:
+        L.append(f"{n:4d}{lo:12.4f}{hi:12.4f}{step:12.4f}   0  {name}")
     return "\n".join(L) + "\n"
 
 
@@ -322,8 +338,8 @@ def case_f2():
               "the rewritten control file gives the same F^2")
 
 
-def case_refine():
-    work = tempfile.mkdtemp(prefix="rigid-refine-")
+def simulate(work):
+    """sim.dat in `work`: the pattern of the explicit structure with Poisson noise."""
     write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
     # The molecule placed by the program itself (checked in case f2), then the explicit structure.
     with open(os.path.join(work, "place.pcr"), "w") as f:
@@ -338,6 +354,11 @@ def case_refine():
     rng = np.random.default_rng(4141)
     y = rng.poisson(np.maximum(pts[:, 2] * 20.0, 0.0) + 50.0).astype(float)
     write_data(os.path.join(work, "sim.dat"), pts[:, 0], y)
+
+
+def case_refine():
+    work = tempfile.mkdtemp(prefix="rigid-refine-")
+    simulate(work)
     codes = {"gx": 21.0, "gy": 31.0, "gz": 41.0, "gt": 51.0, "gp": 61.0, "gc": 71.0, "mt": 81.0, "mp": 91.0,
              "mx": 101.0, "T11": 111.0}
     start = {"G1": dict(origin=(0.26, 0.14, 0.355), ang=(0.75, 0.25, 0.45)),
@@ -377,6 +398,111 @@ def case_refine():
     ref.check(" =>  Rigid Body parameters (internal coordinates, Xo,Yo,Zo and CHI_RGB):" in read(os.path.join(work, "rigid.sum")),
               "the summary lists the rigid-body parameters")
     ref.check(rwp and rwp[-1] < 0.5 * rwp[0], f"Rwp falls: {rwp[:1]} to {rwp[-1:]}")
+
+def lines_after(text, head, n):
+    """The n lines after the first line that starts with `head`."""
+    t = text.splitlines()
+    i = next(k for k, l in enumerate(t) if l.startswith(head))
+    return t[i + 1:i + 1 + n]
+
+
+def job_switch(pcr, k):
+    """Item k (0-based) of the job line of a written control file."""
+    return int(lines_after(pcr, "!Job Npr", 1)[0].split()[k])
+
+
+def case_report():
+    """Groups of negative option reported in every cycle, their TL tables in the
+    summary once, in the last cycle; free atoms asking for their line (P6 < 0)
+    and for their betas (PHI < 0) after the Uij conversion, which sets Dum 1."""
+    from cctbx import adptbx, uctbx
+    work = tempfile.mkdtemp(prefix="rigid-report-")
+    write_data(os.path.join(work, "flat.dat"), np.arange(10.0, 110.0001, 0.05), np.full(2001, 100.0))
+    U = (0.010, 0.012, 0.015, 0.002, -0.001, 0.003)
+    opts = dict(p6={"G1": -1.0, "G2": -5.0}, zn=(2.0, 1.0, -1.0, U), extra=[("OW", "O", (0.45, 0.05, 0.6), -1.0, 0.0)])
+    with open(os.path.join(work, "rigid.pcr"), "w") as f:
+        f.write(control(ncy=6, scale=(2.0, 11.0), **opts))
+    res = run(work, "rigid", "flat")
+    out, summ = read(os.path.join(work, "rigid.out")), read(os.path.join(work, "rigid.sum"))
+    # The set-up reports the first cycle; a refinement converged early reports the last pass again.
+    ran = res.stdout.count(">>> CYCLE:")
+    want = ran + (1 if ran < 6 else 0)
+    shown = out.count(" ==> Standard option : rigid-body group C  Nr  1")
+    ref.check(ran >= 2 and shown == want and out.count(" ==> Standard option : rigid-body group O  Nr  2") == want,
+              f"the groups reported in each of {ran} cycles: {shown} times")
+    ref.check(out.count(" Nr   X     Y     Z     Biso      D     Alpha     Rz") == 2 * want, "column lines of both groups")
+    ref.check(" ==> TLS option: coord. of centre of mass: 0.700 0.550 0.150" in out, "TLS centre at the origin (IPG 0)")
+    ref.check("    |0.0100 0.0010 0.0020 |" in out and " T= |       0.0120 -.0010 |" in out, "the T tensor in the listing")
+    ref.check("   |0.0100 0.0010 0.0020 |" in res.stdout and " T=|       0.0120 -.0010 |" in res.stdout, "the T tensor on the screen")
+    ref.check(summ.count(" => TL-tensors of RBG defined for the refined phase(s) below:") == 1,
+              "the TL tables go to the summary once")
+    T = np.array([[TLS[0], TLS[3], TLS[4]], [TLS[3], TLS[1], TLS[5]], [TLS[4], TLS[5], TLS[2]]])
+    L = np.array([[TLS[6], TLS[9], TLS[10]], [TLS[9], TLS[7], TLS[11]], [TLS[10], TLS[11], TLS[8]]])
+    for head, A in ((" => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 2(O )", 100.0 * T),
+                    (" => Diagonalization of L-tensor(degrees**2) of RBG no. 2(O )", 3282.8064 * L)):
+        for text, where in ((out, "listing"), (summ, "summary")):
+            rows = [[float(v) for v in l.replace("----", " ").split()] for l in lines_after(text, head, 4)[1:]]
+            got = sorted(r[0] for r in rows)
+            exact = sorted(np.linalg.eigvalsh(A))
+            ref.check(np.allclose(got, exact, atol=2e-4), f"{where}: eigenvalues {got} against numpy {exact}")
+            for r in rows:
+                v = np.array(r[1:])
+                ref.check(np.linalg.norm(A @ v - r[0] * v) < 2e-3 * max(1.0, abs(r[0])), f"{where}: eigenvector {r}")
+    ref.check(re.search(r"^ OW    \s+0\.450\s*0\.050\s*0\.600  Biso: 0\.500$", out, re.M) is not None, "the atom line of OW")
+    beta = adptbx.u_cart_as_beta(uctbx.unit_cell(CELL), U)
+    shown = re.findall(r"^ Betaij: (.*)$", out, re.M)
+    ref.check(len(shown) == want and out.count("==> Converting Uij factors into Betaij factors") == 1,
+              f"betas of Zn in every cycle, converted once: {len(shown)}")
+    got = [float(shown[0][10 * k:10 * k + 10]) for k in range(6)]
+    ref.check(np.allclose(got, beta, atol=2e-5), f"Zn betas {got} against cctbx u_cart_as_beta {beta}")
+    pcr = read(os.path.join(work, "rigid.pcr"))
+    ref.check(job_switch(pcr, 7) == 1, "the Uij conversion sets Dum 1")
+    zn = lines_after(pcr, "!Atom   Typ", 4)[1:]
+    p = [float(v) for v in zn[0].split()[2:10]]
+    ref.check(p[6] == 0.0 and p[7] == -1.0, f"Zn keeps PHI -1 and its betas flag: {p}")
+    ref.check(np.allclose([float(v) for v in zn[2].split()], beta, atol=2e-5), f"betas written: {zn[2]}")
+    # Read again with one cycle: no conversion left; the TL tables of the only cycle in the summary.
+    text = pcr.splitlines()
+    i = next(k for k, l in enumerate(text) if l.startswith("!NCY"))
+    text[i + 1] = "  1" + text[i + 1][3:]
+    with open(os.path.join(work, "again.pcr"), "w") as f:
+        f.write("\n".join(text) + "\n")
+    run(work, "again", "flat")
+    out = read(os.path.join(work, "again.out"))
+    ref.check("Converting" not in out and out.count(" Betaij: ") == 1, "the betas converted once for good")
+    ref.check(read(os.path.join(work, "again.sum")).count(" => Diagonalization of L-tensor(degrees**2) of RBG no. 2(O )") == 1,
+              "NCY 1: the set-up writes the TL tables to the summary")
+    # A Dum the user gave is kept.
+    with open(os.path.join(work, "dum3.pcr"), "w") as f:
+        f.write(control(ncy=1, dum=3, **opts))
+    run(work, "dum3", "flat")
+    ref.check(job_switch(read(os.path.join(work, "dum3.pcr")), 7) == 3, "Dum 3 kept through the conversion")
+
+
+def case_limits():
+    """Limits of a refined angle given in degrees follow its value into radians
+    and are written back in degrees."""
+    work = tempfile.mkdtemp(prefix="rigid-limits-")
+    simulate(work)
+    start = {"G2": dict(ang=(42.0, -25.0, 70.0))}
+    lim = [(2, 35.0, 45.0, 0.5, "ThRGB_O1")]
+    with open(os.path.join(work, "rigid.pcr"), "w") as f:
+        f.write(control(codes={"ot": 21.0}, scale=(15.0, 11.0), ncy=10, start=start, limits=lim)
+                .replace("   100.00   0.000", "    50.00   0.000"))
+    run(work, "rigid", "sim")
+    out = read(os.path.join(work, "rigid.out"))
+    ref.check("WARNING! (Angular parameters changed internally to radians: " in out, "the conversion warning")
+    m = re.search(r"Limits and step for Simulated Annealing: ThRGB_O1\s+(\S+)\s+(\S+)\s+(\S+)", out)
+    ref.check(m is not None and np.allclose([float(v) for v in m.groups()], np.array([35.0, 45.0, 0.5]) * D2R, atol=1e-4),
+              f"limits in radians: {m.groups() if m else None}")
+    pcr = read(os.path.join(work, "rigid.pcr"))
+    lines = pcr.splitlines()
+    o1 = next(l for l in lines if l.startswith("O1 "))
+    theta = float(o1.split()[8])
+    ref.check(abs(theta - 40.0) < 0.5, f"theta refined within its limits back to 40 degrees: {theta}")
+    back = [l for l in lines if "ThRGB_O1" in l]
+    ref.check(len(back) == 1 and np.allclose([float(v) for v in back[0].split()[1:3]], [35.0, 45.0]),
+              f"the limit line written in degrees: {back}")
 
 
 def case_bad_input():
@@ -495,10 +621,10 @@ def case_cime():
 if __name__ == "__main__":
     zdvk = ref.driver()
     case = ref.args()[0]
-    if case in ("f2", "refine"):
+    if case in ("f2", "refine", "report", "limits"):
         ref.require("cctbx")
         ref.require("mmtbx")
     if case == "cime":
         ref.require("pyobjcryst")
-    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
+    {"f2": case_f2, "refine": case_refine, "bad_input": case_bad_input, "report": case_report, "limits": case_limits, "zn2dobdc": case_zn2dobdc, "cime": case_cime}[case]()
     ref.finish()

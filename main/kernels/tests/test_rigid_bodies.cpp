@@ -297,6 +297,53 @@ TEST_F(RigidBodies, ControlFileReadsBackToTheSameModel) {
   for (int k = 98; k <= 118; ++k) EXPECT_NEAR(back.In_Pattern(1, 1).Slots.Par(k), m.In_Pattern(1, 1).Slots.Par(k), 1e-6);
 }
 
+// Limits of refined angles given in degrees follow their values into
+// radians, once: the body angles, and the internal angles by KIND (theta and
+// phi of spherical coordinates, the angle alone of cylindrical ones).
+TEST(RigidLimits, LimitsOfAnglesInDegreesTurnIntoRadians) {
+  struct Case { const char* deg_kind; bool theta, p10, p11; };
+  const std::vector<Case> cases{{"     1     0", true, true, true}, {"     1     2", true, true, false}, {"     0     0", false, false, false}};
+  for (const Case& c : cases) {
+    std::string t = fixture_text();
+    const auto swap = [&](const std::string& from, const std::string& to) {
+      const auto at = t.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      t.replace(at, from.size(), to);
+    };
+    swap("   0   0   0   0   0   0   0   0   0   0   0   0\n", "   0   0   0   0   0   0   3   0   0   0   0   0\n");
+    swap("    0    !Number of refined parameters", "    3    !Number of refined parameters");
+    swap("0.00     0.00     0.00     0.00\n      1.40000", "0.00     0.00    11.00     0.00\n      1.40000");
+    swap("  0.35000  0.40000  0.00000     0     0", std::string("  0.35000  0.40000  0.00000") + c.deg_kind);
+    swap("-0.80000\n         0.00     0.00     0.00", "-0.80000\n         0.00    21.00    31.00");
+    t += "   1     10.0000     50.0000      1.0000   0  ThRGB_C1\n   2     20.0000     60.0000      2.0000   0  TheIn_C2\n"
+         "   3     30.0000     70.0000      3.0000   0  PhiIn_C2\n";
+    Control_File_Model m;
+    pcr_test::read_text(m, t, "limits.pcr");
+    ASSERT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+    ASSERT_EQ(m.Nre, 3);
+    ASSERT_TRUE(SK::Set_Rigid_Body_Groups(m, 1)) << m.Main_Error_Mess;
+    const std::array<bool, 3> want{c.theta, c.p10, c.p11};
+    // Asked again, the converted entries stay as they are.
+    std::vector<int> again;
+    for (int k = 0; k < 3; ++k)
+      if (want[static_cast<std::size_t>(k)]) again.push_back(k + 1);
+    SK::Angle_Limits_To_Radians(m, again);
+    const auto& a = m.Arrays;
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(std::string(c.deg_kind) + " entry " + std::to_string(k + 1));
+      const double f = want[static_cast<std::size_t>(k)] ? 0.017453292519943295 : 1.0;
+      EXPECT_EQ(a.VL_Ch[static_cast<std::size_t>(k)] != 0, want[static_cast<std::size_t>(k)]);
+      EXPECT_NEAR(a.VLIM1[static_cast<std::size_t>(k)], (10.0 + 10.0 * k) * f, 1e-5);
+      EXPECT_NEAR(a.VLIM2[static_cast<std::size_t>(k)], (50.0 + 10.0 * k) * f, 1e-5);
+      EXPECT_NEAR(a.DVX[static_cast<std::size_t>(k)], (1.0 + k) * f, 1e-6);
+    }
+    // The control file written back holds them in degrees, as the values.
+    std::string text, why;
+    ASSERT_TRUE(Pcr_Writer::Control_File_Text(m, m.Pcr, text, why)) << why;
+    EXPECT_NE(text.find("   2     20.0000     60.0000      0.0000   0  TheIn_C2"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 
 namespace {
