@@ -2,7 +2,8 @@
 // pattern: for every point under the reflections of the last phase with Jbt
 // 2, the observed and background values and each reflection's contribution
 // (shape times jLP times the correction) to the point.  A later search with
-// Ipr -2 reads it back.  Constant-wavelength patterns only.
+// Ipr -2 reads it back.  Two-theta and time-of-flight patterns; an
+// energy-dispersive one gets the counts line alone.
 #pragma once
 
 #include <string>
