@@ -112,6 +112,16 @@ bool Write_Spr_File(const Run_Model::Control_File_Model& m, int p, const Profile
   std::string t;
   if (!Spr_File_Text(m, p, w, t, why)) return false;
   std::string name = text::rtrim(m.Pattern(p).Spr_Name);
+  // Patterns after the first that would write the same file: the pattern
+  // number before the extension, so that none overwrites another.
+  for (int q = 1; q < p; ++q) {
+    const auto& o = m.Pattern(q);
+    if (o.Pat_Flag != 0 && o.Ipr == -1 && text::rtrim(o.Spr_Name) == name) {
+      const auto dot = name.find('.');
+      name.insert(dot == std::string::npos ? name.size() : dot, "_" + std::to_string(p));
+      break;
+    }
+  }
   if (name.find('.') == std::string::npos) name += ".spr";
   int unit = 0;
   for (unit = 60; unit < 90 && fio::unit_is_open(unit); ++unit) {

@@ -16,7 +16,8 @@ namespace Final_Outputs {
 // The text of the file; false with a reason when the pattern cannot have one.
 bool Spr_File_Text(const Run_Model::Control_File_Model& m, int p, const Profile_Cw::Pattern_Work& w, std::string& text,
                    std::string& why);
-// Writes it (temporary file renamed into place).
+// Writes it (temporary file renamed into place); a pattern whose name an
+// earlier pattern writes already gets _p before the extension.
 bool Write_Spr_File(const Run_Model::Control_File_Model& m, int p, const Profile_Cw::Pattern_Work& w, std::string& why);
 
 }  // namespace Final_Outputs

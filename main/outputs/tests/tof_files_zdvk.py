@@ -7,10 +7,11 @@ the bank angle as the fixed 2theta; the powder CIF of the two banks, which
 share a data file: one file, two blocks of distinct names, the abscissa as
 d-spacing.  Prf 1 on time of flight gives the point layout; the IGOR file
 and the mark file of Prf 5 place the ticks at the time of flight of the
-point layout.  A profile matching with Ipr -1 on the first bank writes its
-profile-intensity file in time of flight: every point under a reflection
-with its net observed value, calculated profile and background as in the
-.prf, and the contributions of its reflections.
+point layout.  A profile matching with Ipr -1 on both banks writes their
+profile-intensity files (the second as ns_2.spr, not over the first) in
+time of flight: every point under a reflection with its net observed value,
+calculated profile and background as in the .prf, and the contributions of
+its reflections.
 """
 import os
 import re
@@ -31,7 +32,7 @@ with open(os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr")) as f:
 BAD = ("not written", "not part of this program yet", "cannot run")
 
 
-def run(code, ipr=0, prf=3, hkl=0, fou=0, rpa=0, jbt=0, ipr2=None):
+def run(code, ipr=0, prf=3, hkl=0, fou=0, rpa=0, jbt=0):
     out = []
     base = BASE
     if jbt == 2:
@@ -49,8 +50,7 @@ def run(code, ipr=0, prf=3, hkl=0, fou=0, rpa=0, jbt=0, ipr2=None):
             l = l[:12] + f"{jbt:4d}" + l[16:]
         if "!-> Patt#:" in l and re.match(r"^\s+0\s+0\s+1\s", l):
             w = l.split("!")[0].split()
-            bank = int(l.split("Patt#:")[1])
-            w[0], w[6], w[8], w[9] = str(ipr if bank == 1 or ipr2 is None else ipr2), str(prf), str(hkl), str(fou)
+            w[0], w[6], w[8], w[9] = str(ipr), str(prf), str(hkl), str(fou)
             l = "".join(f"{v:>4}" for v in w) + "  !" + l.split("!")[1]
         if prev.startswith("!NCY"):
             l = "  1" + l[3:]
@@ -131,8 +131,8 @@ pl2 = open(os.path.join(work5, "n5_1.pl2")).read().splitlines()
 ref.check(len(pl2) == len(tick) and np.allclose(np.sort([float(l[:14]) for l in pl2]), np.sort(tick), atol=1e-3),
           ".pl2 positions at the time of flight of the point layout")
 
-# ---- Profile-intensity file of a profile matching (Ipr -1 on bank 1) --------
-work6, _ = run("ns", ipr=-1, ipr2=0, jbt=2)
+# ---- Profile-intensity files of a profile matching (Ipr -1) -----------------
+work6, _ = run("ns", ipr=-1, jbt=2)
 spr = open(os.path.join(work6, "ns.spr")).read().splitlines()
 pts, _ = prf_points(os.path.join(work6, "ns_1.prf"))
 npoi, neff, unit = (int(v) for v in spr[1].split())
@@ -160,6 +160,11 @@ ref.check(np.all(v[:, 3] > 0) and np.allclose(v[:, 0], np.maximum(0.0, yobs - v[
           "net observed value against the .prf")
 ref.check(np.allclose(v[:, 2] + v[:, 3], ycal, atol=0.06, rtol=1e-3), "calculated profile on the background against the .prf")
 ref.check(np.all((v[:, 5] <= v[:, 4] + 200) & (v[:, 6] >= v[:, 4] - 200) & (v[:, 5] > 0)), "peak positions near the point")
-ref.check(not os.path.exists(os.path.join(work6, "ns_2.spr")), "bank 2 (Ipr 0) writes none")
+# Both banks ask for the file under the job code: bank 2 writes ns_2.spr.
+spr2 = open(os.path.join(work6, "ns_2.spr")).read().splitlines()
+pts2, _ = prf_points(os.path.join(work6, "ns_2.prf"))
+x2 = [float(l[72:84]) for l in spr2[4:] if l[:6].strip() and len(l) >= 108]
+ref.check(spr2[1] != spr[1] and len(x2) == int(spr2[1].split()[0]) and x2[0] >= pts2[0, 0] - 1e-3
+          and x2[-1] <= pts2[-1, 0] + 1e-3, "bank 2 in its own file, within its own range")
 
 ref.finish()
