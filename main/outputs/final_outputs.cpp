@@ -460,9 +460,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& phase = m.Phase(ph);
       const int a = std::abs(phase.Jbt);
-      // Basis-vector phases count their representations in MagMat (negative: complex).
-      const int sets = phase.Isy == -2 ? std::abs(phase.MagMat) : phase.MagMat;
-      if ((a == 1 || (a == 10 && sets >= 1)) && phase.Nvk < 3 && !magnetic_group(phase)) {
+      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase)) {
         if (const std::string why = Write_P1_Mcif(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty()) Report_Line(m, why);
       }
       if (magnetic_group(phase)) {

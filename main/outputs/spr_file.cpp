@@ -28,9 +28,11 @@ bool excluded(const Run_Model::Pattern_Record& pat, float x) {
 bool Spr_File_Text(const Run_Model::Control_File_Model& m, int p, const Profile_Cw::Pattern_Work& w, std::string& text,
                    std::string& why) {
   const auto& pat = m.Pattern(p);
-  if (pat.Uni != 0) {
-    why = "time-of-flight patterns are not part of the profile-intensity file yet";
-    return false;
+  const bool tof = pat.Uni == 1;
+  if (pat.Uni != 0 && !tof) {
+    // Energy-dispersive patterns have no point layout: the counts line only.
+    text = "! Npoi  Neff x-unit\n" + fio::write_I(0, 6) + fio::write_I(0, 6) + fio::write_I(pat.Uni, 6) + "\n";
+    return true;
   }
   if (p > static_cast<int>(m.Reflections.size())) {
     why = "the pattern has no reflections";
@@ -71,7 +73,7 @@ bool Spr_File_Text(const Run_Model::Control_File_Model& m, int p, const Profile_
       const auto u = static_cast<std::size_t>(r);
       if (r < 0 || u >= rows.size() || number[u] == 0) continue;
       if (nref1 == 0) nref1 = number[u];
-      const float v = Peak_Values::Cw_Peak_Value(m, w, i, r, p, st);
+      const float v = tof ? Peak_Values::Tof_Peak_Value(m, w, i, r, p) : Peak_Values::Cw_Peak_Value(m, w, i, r, p, st);
       c.push_back(v);
       S += static_cast<double>(scale) * v * rows[u].FF;
     }
@@ -82,9 +84,13 @@ bool Spr_File_Text(const Run_Model::Control_File_Model& m, int p, const Profile_
       return n >= 1 && n <= static_cast<int>(row_of.size()) ? w.Refl[static_cast<std::size_t>(row_of[static_cast<std::size_t>(n - 1)])].Pos
                                                            : 0.0f;
     };
+    // A single phase in time of flight: the net observed value first and the
+    // calculated profile third; otherwise the phase's Bragg sum first.
+    const bool net_first = tof && m.Nph < 2;
+    const float yc = k < pat.YC.size() ? pat.YC[k] : 0.0f;
     body << fio::write_I(++N, 6) << fio::write_I(i, 6) << fio::write_I(nref1, 6) << fio::write_I(nref2, 6)
-         << fio::write_F(S, 12, 3) << fio::write_F(pat.VAR[k], 12, 3) << fio::write_F(ynet, 12, 3)
-         << fio::write_F(B, 12, 3) << fio::write_F(pat.TXV[k], 12, 3) << fio::write_F(pos(nref1), 12, 3)
+         << fio::write_F(net_first ? ynet : static_cast<float>(S), 12, 3) << fio::write_F(pat.VAR[k], 12, 3)
+         << fio::write_F(net_first ? yc : ynet, 12, 3) << fio::write_F(B, 12, 3) << fio::write_F(pat.TXV[k], 12, 3) << fio::write_F(pos(nref1), 12, 3)
          << fio::write_F(pos(std::max(nref2, nref1)), 12, 3) << '\n';
     for (std::size_t j = 0; j < c.size(); j += 8) {
       body << std::string(24, ' ');
@@ -95,7 +101,7 @@ bool Spr_File_Text(const Run_Model::Control_File_Model& m, int p, const Profile_
   std::ostringstream o;
   o << "! Npoi  Neff x-unit\n" << fio::write_I(N, 6) << fio::write_I(neff, 6) << fio::write_I(pat.Uni, 6) << '\n';
   o << "!    N   (i)  NRef1  NRef2   yobs(i)   sigma2(i)     ycal(i)    backg(i)      "
-    << "2theta     2theta1     2theta2" << '\n';
+    << (tof ? "   TOF        TOF1        TOF2" : "2theta     2theta1     2theta2") << '\n';
   o << "!            jLPC_x_Omega(i)(Nref1:Nref2)   ->       Blocks of eight contributions\n";
   o << body.str();
   text = o.str();
@@ -106,6 +112,16 @@ bool Write_Spr_File(const Run_Model::Control_File_Model& m, int p, const Profile
   std::string t;
   if (!Spr_File_Text(m, p, w, t, why)) return false;
   std::string name = text::rtrim(m.Pattern(p).Spr_Name);
+  // Patterns after the first that would write the same file: the pattern
+  // number before the extension, so that none overwrites another.
+  for (int q = 1; q < p; ++q) {
+    const auto& o = m.Pattern(q);
+    if (o.Pat_Flag != 0 && o.Ipr == -1 && text::rtrim(o.Spr_Name) == name) {
+      const auto dot = name.find('.');
+      name.insert(dot == std::string::npos ? name.size() : dot, "_" + std::to_string(p));
+      break;
+    }
+  }
   if (name.find('.') == std::string::npos) name += ".spr";
   int unit = 0;
   for (unit = 60; unit < 90 && fio::unit_is_open(unit); ++unit) {

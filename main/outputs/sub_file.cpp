@@ -26,15 +26,28 @@ std::vector<std::vector<float>> Phase_Contributions(const Run_Model::Control_Fil
     return intensity ? (u < intensity->size() ? (*intensity)[u] : 0.0f) : work.Refl[u].I;
   };
   if (Profile_Cw::Shape_Values_Current(work, pat, npt)) {
-    // The last pass kept every shape value: the sums of its rows by phase.
+    // The last pass kept every shape value: the sums of its rows by phase,
+    // with each row's phase (0: none) and intensity side by side.
     const auto& c = work.Cache;
-    for (int k = 0; k < npt; ++k)
+    const std::size_t nr = std::min(rows.size(), work.Refl.size());
+    std::vector<int> phase_of(nr, 0);
+    std::vector<float> I(nr, 0.0f);
+    for (std::size_t u = 0; u < nr; ++u) {
+      const int ph = rows[u].Phase;
+      if (!work.Refl[u].Usable || ph < 1 || ph > nph) continue;
+      phase_of[u] = ph, I[u] = I_of(u);
+    }
+    const int* row = c.Row.data();
+    const float* om = c.Omega.data();
+    std::vector<float> sum(static_cast<std::size_t>(nph) + 1, 0.0f);  // slot 0 takes the rows of no phase
+    for (int k = 0; k < npt; ++k) {
+      std::fill(sum.begin(), sum.end(), 0.0f);
       for (int q = c.Offset[static_cast<std::size_t>(k)]; q < c.Offset[static_cast<std::size_t>(k) + 1]; ++q) {
-        const auto u = static_cast<std::size_t>(c.Row[static_cast<std::size_t>(q)]);
-        if (u >= rows.size() || !work.Refl[u].Usable) continue;
-        const int ph = rows[u].Phase;
-        if (ph >= 1 && ph <= nph) v[static_cast<std::size_t>(ph - 1)][static_cast<std::size_t>(k)] += I_of(u) * c.Omega[static_cast<std::size_t>(q)];
+        const auto u = static_cast<std::size_t>(row[q]);
+        if (u < nr) sum[static_cast<std::size_t>(phase_of[u])] += I[u] * om[q];
       }
+      for (int ph = 1; ph <= nph; ++ph) v[static_cast<std::size_t>(ph - 1)][static_cast<std::size_t>(k)] = sum[static_cast<std::size_t>(ph)];
+    }
     return v;
   }
   // One walk over the windows for every phase, each with its own shape state.
@@ -65,7 +78,32 @@ std::vector<float> Phase_Contribution(const Run_Model::Control_File_Model& m, in
   return Phase_Contributions(m, p, ph, work, intensity)[static_cast<std::size_t>(ph - 1)];
 }
 
-std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v) {
+namespace {
+
+// The x fields (F14.6) of a pattern whose points are not equally spaced,
+// the same in the file of every phase: 14 characters a point.
+std::string x_column(const Run_Model::Pattern_Record& pat, int npt) {
+  std::string b;
+  const float zero = pat.Glb[0];
+  b.reserve(14 * static_cast<std::size_t>(std::max(npt, 0)));
+  if (pat.Uni == 0 && (pat.Glb[1] != 0.0f || pat.Glb[2] != 0.0f)) {
+    constexpr float rad = 3.14159265f / 180.0f;
+    const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
+    for (int k = 0; k < npt; ++k) {
+      const float x = pat.TXV[static_cast<std::size_t>(k)];
+      // The displacement terms of the peak positions, at the point's 2theta.
+      const float xp = x - (zero + pat.Glb[2] * std::sin(x * rad) + pat.Glb[1] * std::cos((cos2 ? x : 0.5f * x) * rad));
+      fio::append_F(b, xp, 14, 6);
+    }
+  } else {
+    // Times of flight and energies, or no displacement terms: x less the zero shift.
+    for (int k = 0; k < npt; ++k) fio::append_F(b, pat.TXV[static_cast<std::size_t>(k)] - zero, 14, 6);
+  }
+  return b;
+}
+
+std::string sub_text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v,
+                     const std::string* xcol) {
   const auto& pat = m.Pattern(p);
   const int npt = static_cast<int>(v.size());
   const float zero = pat.Glb[0];
@@ -83,30 +121,39 @@ std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph,
   std::vector<float> w(v);
   if (pat.Ipr >= 3)
     for (std::size_t k = 0; k < w.size() && k < pat.BK.size(); ++k) w[k] += pat.BK[k];
+  // One buffer for the values, formatted in place.
+  std::string b = o.str();
+  const auto n = static_cast<std::size_t>(std::max(npt, 0));
   if (equal) {
-    std::string l;
+    b.reserve(b.size() + 8 * n + n / 10 + 2);
     for (int i = 1; i <= npt; ++i) {
-      l += fio::write_I(std::lround(w[static_cast<std::size_t>(i - 1)]), 8);
-      if (i % 10 == 0 || i == npt) o << l << '\n', l.clear();
+      const long v = std::lround(w[static_cast<std::size_t>(i - 1)]);
+      if (v == 0)
+        b += "       0";
+      else
+        fio::append_I(b, v, 8);
+      if (i % 10 == 0 || i == npt) b += '\n';
     }
-  } else if (pat.Uni == 0) {
-    constexpr float rad = 3.14159265f / 180.0f;
-    const bool cos2 = pat.Job == 1 || pat.Job == 3 || pat.Ilo == 3 || pat.Ilo == -2;
-    for (int i = 1; i <= npt; ++i) {
-      const auto k = static_cast<std::size_t>(i - 1);
-      const float x = pat.TXV[k];
-      // The displacement terms of the peak positions, at the point's 2theta.
-      const float xp = x - (zero + pat.Glb[2] * std::sin(x * rad) + pat.Glb[1] * std::cos((cos2 ? x : 0.5f * x) * rad));
-      o << fio::write_F(xp, 14, 6) << fio::write_F(w[k], 14, 4) << '\n';
-    }
-  } else if (pat.Uni == 1 || pat.Uni == 2) {
-    // Times of flight and energies: x less the zero shift.
-    for (int i = 1; i <= npt; ++i) {
-      const auto k = static_cast<std::size_t>(i - 1);
-      o << fio::write_F(pat.TXV[k] - zero, 14, 6) << fio::write_F(w[k], 14, 4) << '\n';
+  } else if (pat.Uni >= 0 && pat.Uni <= 2) {
+    const std::string own = xcol ? std::string() : x_column(pat, npt);
+    const std::string& xs = xcol ? *xcol : own;
+    b.reserve(b.size() + 29 * n);
+    // Far from the phase's peaks most values are 0: their field as it stands.
+    for (std::size_t k = 0; k < n && 14 * (k + 1) <= xs.size(); ++k) {
+      b.append(xs, 14 * k, 14);
+      if (w[k] == 0.0f && !std::signbit(w[k]))
+        b += "        0.0000\n";
+      else
+        fio::append_F(b, w[k], 14, 4), b += '\n';
     }
   }
-  return o.str();
+  return b;
+}
+
+}  // namespace
+
+std::string Sub_File_Text(const Run_Model::Control_File_Model& m, int p, int ph, const std::vector<float>& v) {
+  return sub_text(m, p, ph, v, nullptr);
 }
 
 bool Write_Sub_File(const Run_Model::Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work& work,
@@ -123,7 +170,10 @@ std::vector<std::string> Sub_File_Texts(const Run_Model::Control_File_Model& m, 
                                         const std::vector<std::vector<float>>& v, const std::vector<int>& phases) {
   std::vector<std::string> out(phases.size());
   std::vector<std::thread> pool;
-  const auto text = [&](std::size_t j) { out[j] = Sub_File_Text(m, p, phases[j], v[static_cast<std::size_t>(phases[j] - 1)]); };
+  const auto& pat = m.Pattern(p);
+  const int npt = v.empty() ? 0 : static_cast<int>(v.front().size());
+  const std::string xcol = pat.Const_Step != 0 ? std::string() : x_column(pat, npt);
+  const auto text = [&](std::size_t j) { out[j] = sub_text(m, p, phases[j], v[static_cast<std::size_t>(phases[j] - 1)], &xcol); };
   for (std::size_t j = 1; j < phases.size(); ++j) {
     try {
       pool.emplace_back(text, j);

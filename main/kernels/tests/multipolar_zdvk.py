@@ -18,7 +18,8 @@ agreement RFlip, RFlipW, R(1-Flip), R(1-Flip)W and Chi2(I+/I-) that zdvk
           writes to the .out and the .sum at the true model against numpy of
           the same sums over the ratios of the file (noise of 3 %).
 rerun     the flipping example refined, its rewritten control file refined
-          again: the same values and the same agreement block.
+          again: the same values and the same agreement block; its magnetic
+          CIF in P1 read by gemmi and cif_parse.
 map       with Fou 4 the map CODE_dens.pgrid read back equals a direct Fourier
           sum of the refined model's coefficients (quad radial integrals,
           sympy Gaunt numbers) at 100 grid points and peaks at the site.
@@ -326,6 +327,24 @@ def case_agreement():
         print(f".{unit}: " + ", ".join(f"{k} {got[k]} (numpy {want[k]:.5g})" for k in FLIP_KEYS))
 
 
+def check_p1_mcif(path):
+    """The phase of type 10 without magnetic matrices has its magnetic CIF in
+    P1: the P 4/m m m orbits of Ni at the origin and O at (0, 0, 1/2) once
+    each (the operators' copies merged), in the chemical cell, no moment."""
+    gemmi = ref.require("gemmi")
+    res = subprocess.run(["cif_parse", path], capture_output=True, text=True, timeout=60)
+    ref.check(res.returncode == 0 and "ERROR," not in res.stderr, f"cif_parse of {path}: {res.stderr[:300]}")
+    b = gemmi.cif.read(path).sole_block()
+    num = gemmi.cif.as_number
+    ref.check(abs(num(b.find_value("_cell_length_a")) - A) < 1e-3 and abs(num(b.find_value("_cell_length_c")) - C) < 1e-3,
+              "the chemical cell")
+    lab = list(b.find_values("_atom_site_label"))
+    xyz = [[num(b.find_values(f"_atom_site_fract_{c}")[i]) for c in "xyz"] for i in range(len(lab))]
+    ref.check(lab == ["Ni3_1", "O1_1"] and np.allclose(xyz, [[0, 0, 0], [0, 0, 0.5]], atol=1e-5), f"sites {lab} {xyz}")
+    mom = [[num(b.find_values(f"_atom_site_moment.crystalaxis_{c}")[i]) for c in "xyz"] for i in range(len(lab))]
+    ref.check(list(b.find_values("_atom_site_moment.label")) == lab and np.allclose(mom, 0.0), f"moments {mom}")
+
+
 def case_rerun():
     import shutil
     src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "flipping")
@@ -337,6 +356,7 @@ def case_rerun():
     pcr_text = open(os.path.join(work, "dz2.pcr")).read()
     ref.check("! Current global Chi2" in pcr_text, "dz2.pcr was rewritten by the run")
     ref.check(all(v is not None for v in block1.values()), f"the agreement block of the first run: {block1}")
+    check_p1_mcif(os.path.join(work, "dz21.mcif"))
     if run("dz2").returncode != 0:
         return
     second, block2 = refined("dz2"), flip_block(listing("dz2"))

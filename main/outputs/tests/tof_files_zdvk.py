@@ -7,7 +7,11 @@ the bank angle as the fixed 2theta; the powder CIF of the two banks, which
 share a data file: one file, two blocks of distinct names, the abscissa as
 d-spacing.  Prf 1 on time of flight gives the point layout; the IGOR file
 and the mark file of Prf 5 place the ticks at the time of flight of the
-point layout.
+point layout.  A profile matching with Ipr -1 on both banks writes their
+profile-intensity files (the second as ns_2.spr, not over the first) in
+time of flight: every point under a reflection with its net observed value,
+calculated profile and background as in the .prf, and the contributions of
+its reflections.
 """
 import os
 import re
@@ -28,12 +32,22 @@ with open(os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr")) as f:
 BAD = ("not written", "not part of this program yet", "cannot run")
 
 
-def run(code, ipr=0, prf=3, hkl=0, fou=0, rpa=0):
+def run(code, ipr=0, prf=3, hkl=0, fou=0, rpa=0, jbt=0):
     out = []
-    for i, l in enumerate(BASE):
-        prev = BASE[i - 1] if i else ""
+    base = BASE
+    if jbt == 2:
+        # Profile matching: the numbers of the scales and the Biso go to
+        # background terms.
+        base = [l.replace("    21.00      0.00", "     0.00      0.00").replace("     71.00     0.00", "      0.00     0.00")
+                .replace("    181.00     0.00", "      0.00     0.00")
+                .replace("     51.00    61.00     0.00     0.00", "     51.00    61.00    21.00   181.00")
+                .replace("    161.00   171.00     0.00", "    161.00   171.00    71.00") for l in BASE]
+    for i, l in enumerate(base):
+        prev = base[i - 1] if i else ""
         if prev.startswith("!Mat Pcr NLI Rpa"):
             l = f"   0   0   0{rpa:4d}   0   0"
+        if prev.startswith("!Nat Dis Ang Jbt"):
+            l = l[:12] + f"{jbt:4d}" + l[16:]
         if "!-> Patt#:" in l and re.match(r"^\s+0\s+0\s+1\s", l):
             w = l.split("!")[0].split()
             w[0], w[6], w[8], w[9] = str(ipr), str(prf), str(hkl), str(fou)
@@ -116,5 +130,41 @@ work5, _ = run("n5", prf=5)
 pl2 = open(os.path.join(work5, "n5_1.pl2")).read().splitlines()
 ref.check(len(pl2) == len(tick) and np.allclose(np.sort([float(l[:14]) for l in pl2]), np.sort(tick), atol=1e-3),
           ".pl2 positions at the time of flight of the point layout")
+
+# ---- Profile-intensity files of a profile matching (Ipr -1) -----------------
+work6, _ = run("ns", ipr=-1, jbt=2)
+spr = open(os.path.join(work6, "ns.spr")).read().splitlines()
+pts, _ = prf_points(os.path.join(work6, "ns_1.prf"))
+npoi, neff, unit = (int(v) for v in spr[1].split())
+ref.check(unit == 1 and spr[2].endswith("   TOF        TOF1        TOF2"), "time-of-flight counts line and heading")
+listed, k = [], 4
+while k < len(spr):
+    f = spr[k]
+    N, i, n1, n2 = (int(f[c:c + 6]) for c in range(0, 24, 6))
+    vals = [float(f[24 + 12 * c:36 + 12 * c]) for c in range(7)]
+    m_ = n2 - n1 + 1
+    contrib = [float(v) for l in spr[k + 1:k + 1 + (m_ + 7) // 8] for v in l[24:].split()]
+    ref.check(len(contrib) == m_ and all(c >= 0.0 for c in contrib) and (m_ == 0 or max(contrib) > 0.0),
+              f"point {N}: {len(contrib)} contributions for reflections {n1} to {n2}")
+    listed.append((i, n1, n2, vals))
+    k += 1 + (m_ + 7) // 8
+ref.check(npoi == len(listed) > 20 and neff == max(q[2] for q in listed), f"{npoi} points, Neff {neff}")
+idx = [q[0] for q in listed]
+ref.check(idx == sorted(set(idx)), "point indices increasing and unique")
+# One phase: net observed value, variance, calculated profile and background
+# of the point; observed and calculated values (on the background) as in the .prf.
+x, yobs, ycal = (np.array([pts[i - 1, c] for i in idx]) for c in (0, 1, 2))
+v = np.array([q[3] for q in listed])
+ref.check(np.allclose(v[:, 4], x, atol=2e-3), "abscissae of the points are their times of flight")
+ref.check(np.all(v[:, 3] > 0) and np.allclose(v[:, 0], np.maximum(0.0, yobs - v[:, 3]), atol=0.06, rtol=1e-3),
+          "net observed value against the .prf")
+ref.check(np.allclose(v[:, 2] + v[:, 3], ycal, atol=0.06, rtol=1e-3), "calculated profile on the background against the .prf")
+ref.check(np.all((v[:, 5] <= v[:, 4] + 200) & (v[:, 6] >= v[:, 4] - 200) & (v[:, 5] > 0)), "peak positions near the point")
+# Both banks ask for the file under the job code: bank 2 writes ns_2.spr.
+spr2 = open(os.path.join(work6, "ns_2.spr")).read().splitlines()
+pts2, _ = prf_points(os.path.join(work6, "ns_2.prf"))
+x2 = [float(l[72:84]) for l in spr2[4:] if l[:6].strip() and len(l) >= 108]
+ref.check(spr2[1] != spr[1] and len(x2) == int(spr2[1].split()[0]) and x2[0] >= pts2[0, 0] - 1e-3
+          and x2[-1] <= pts2[-1, 0] + 1e-3, "bank 2 in its own file, within its own range")
 
 ref.finish()
