@@ -394,6 +394,7 @@ bool WindowCloseChild(int handle) {
     return false;
   }
   destroy(w->top);
+  gl_resume();  // an OpenGL view of the window leaves its own context current
   s.windows.erase(handle);
   s.editors.erase(handle);
   if (s.selected == handle) s.selected = 0;
