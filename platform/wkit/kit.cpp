@@ -410,6 +410,7 @@ void WindowClose() {
     if (w.top && w.top != s.root) tops.push_back(w.top);
   for (QWidget* t : tops) destroy(t);
   destroy(s.root);
+  gl_resume();
   s.windows.clear();
   s.menu_items.clear();
   s.tool_items.clear();

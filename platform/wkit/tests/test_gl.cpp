@@ -229,6 +229,14 @@ TEST_F(Gl, WindowFramesShowOnTheScreen) {
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   EXPECT_EQ(at(wkit::gl_picture(), 3, 3), 0x0000FFu);
+  // Closing the window ends its widget, whose context must not stay current.
+  const int bitmap = wkit::WBitmapCreate(8, 8);
+  ASSERT_TRUE(wkit::gl_select_bitmap(bitmap));
+  ASSERT_TRUE(wkit::WindowCloseChild(child));
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(at(wkit::gl_picture(), 1, 1), 0x00FF00u);
+  wkit::WBitmapDestroy(bitmap);
   wkit::gl_release();
   wkit::WindowClose();
 }
