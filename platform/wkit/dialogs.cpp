@@ -964,6 +964,7 @@ bool WDialogUnload(int resource) {
   if (it->second.dialog) {
     it->second.dialog->disconnect();
     delete it->second.dialog;
+    gl_resume();  // an OpenGL field's widget leaves its own context current
   }
   dialogs().loaded.erase(it);
   if (dialogs().selected == resource) dialogs().selected = 0;

@@ -1,8 +1,8 @@
 // OpenGL output of the kit: one context rendering into a framebuffer object,
 // read back into the selected target at every buffer swap.  Without a screen
 // the context is EGL's on Mesa's surfaceless platform; on a screen it is
-// Qt's (the windowing system's), and a window shows its frames in an OpenGL
-// widget over its drawing surface.
+// Qt's (the windowing system's), and a window or a dialog's field shows its
+// frames in an OpenGL widget over its drawing surface.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -27,17 +27,18 @@ namespace {
 
 enum class Target { None, Window, Field, Bitmap };
 
-// A window's OpenGL widget on a screen: it draws the last frame swapped into
-// the window, follows the size of the drawing surface under it and leaves
-// the mouse to that surface.
+// The OpenGL widget of a window or a dialog's field on a screen: it draws
+// the last frame swapped into the target, covers the inside of the surface
+// under it (within a field's frame), follows its size and leaves the mouse
+// to it.
 class GlView : public QOpenGLWidget {
  public:
-  explicit GlView(QWidget* canvas) : QOpenGLWidget(canvas) {
+  explicit GlView(QWidget* surface) : QOpenGLWidget(surface) {
     setObjectName("telk_gl_view");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(canvas->rect());
-    canvas->installEventFilter(this);
+    setGeometry(surface->contentsRect());
+    surface->installEventFilter(this);
   }
   void show_frame(const QImage& frame) {
     // Rows from the bottom, as OpenGL takes them.
@@ -45,7 +46,7 @@ class GlView : public QOpenGLWidget {
     update();
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->contentsRect());
     return false;
   }
 
@@ -294,15 +295,29 @@ Record frame_record(const QImage& frame) {
   return {p};
 }
 
-// The window's OpenGL widget, made and shown with its first frame.
-GlView* view_of(Window& w) {
-  auto* v = w.canvas->findChild<GlView*>("telk_gl_view", Qt::FindDirectChildrenOnly);
+// The OpenGL widget over a window's or field's surface, made and shown with
+// its first frame.
+GlView* view_over(QWidget* surface) {
+  auto* v = surface->findChild<GlView*>("telk_gl_view", Qt::FindDirectChildrenOnly);
   if (!v) {
-    v = new GlView(w.canvas);
+    v = new GlView(surface);
     v->show();
   }
   return v;
 }
+
+// A dialog's OpenGL field: a framed label that holds the frames swapped into
+// it (and their pictures), inside its frame.
+QWidget* make_field(int, const DialogField& f) {
+  auto* label = new QLabel;
+  label->setObjectName("telk_gl_field");
+  label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setFixedSize(f.width > 0 ? f.width : 200, f.height > 0 ? f.height : 150);
+  return label;
+}
+
+[[maybe_unused]] const bool field_maker_registered = (register_gl_field_maker(make_field), true);
 
 }  // namespace
 
@@ -324,7 +339,8 @@ bool gl_select_field(int dialog, int field) {
     return refuse("gl_select_field", "dialog " + std::to_string(dialog) + " is not loaded or has no static field " +
                                          std::to_string(field));
   if (!start("gl_select_field")) return false;
-  if (!framebuffer("gl_select_field", label->width(), label->height())) return false;
+  const QSize inside = label->contentsRect().size();
+  if (!framebuffer("gl_select_field", inside.width(), inside.height())) return false;
   Gl& g = gl();
   g.target = Target::Field;
   g.dialog = dialog;
@@ -372,7 +388,7 @@ bool gl_swap_buffers() {
       p.end();
       w->canvas->record() = frame_record(frame);
       w->canvas->repaint_now();
-      if (g.qt_context) view_of(*w)->show_frame(frame);
+      if (g.qt_context) view_over(w->canvas)->show_frame(frame);
       resume();
       return true;
     }
@@ -382,6 +398,8 @@ bool gl_swap_buffers() {
         return refuse("gl_swap_buffers", "dialog " + std::to_string(g.dialog) + " field " + std::to_string(g.field) +
                                              " is gone");
       label->setPixmap(QPixmap::fromImage(frame));
+      if (g.qt_context) view_over(label)->show_frame(frame);
+      resume();
       return true;
     }
     case Target::Bitmap: {

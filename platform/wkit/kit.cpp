@@ -394,6 +394,7 @@ bool WindowCloseChild(int handle) {
     return false;
   }
   destroy(w->top);
+  gl_resume();  // an OpenGL view of the window leaves its own context current
   s.windows.erase(handle);
   s.editors.erase(handle);
   if (s.selected == handle) s.selected = 0;
@@ -409,6 +410,7 @@ void WindowClose() {
     if (w.top && w.top != s.root) tops.push_back(w.top);
   for (QWidget* t : tops) destroy(t);
   destroy(s.root);
+  gl_resume();
   s.windows.clear();
   s.menu_items.clear();
   s.tool_items.clear();

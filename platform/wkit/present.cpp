@@ -107,6 +107,37 @@ std::vector<double> ticks_of(double lo, double hi, bool log, double& step) {
   return log ? decade_ticks(lo, hi) : axis_ticks(lo, hi, step);
 }
 
+// Ticks of axis a (0 x, 1 y, 2 z): the caller's values inside the axis;
+// else the kit's own.
+std::vector<double> scale_ticks(int a, double lo, double hi, bool log, double& step) {
+  const std::vector<double>& user = pg().user_ticks[a];
+  if (user.empty()) return ticks_of(lo, hi, log, step);
+  if (lo > hi) std::swap(lo, hi);
+  const double slack = 1e-6 * std::max(hi - lo, std::abs(hi));
+  std::vector<double> t;
+  for (double v : user)
+    if (v >= lo - slack && v <= hi + slack && (!log || v > 0)) t.push_back(v);
+  // Decimals: those of the smallest gap and one more, fewer when the
+  // values need fewer (float values: six significant digits).
+  std::vector<double> sorted = t;
+  std::sort(sorted.begin(), sorted.end());
+  double gap = 0;
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    if (const double g = sorted[i] - sorted[i - 1]; g > slack && (gap == 0 || g < gap)) gap = g;
+  int most = 6;
+  if (gap > 0) most = std::clamp(1 + (gap >= 1 ? 0 : int(std::ceil(-std::log10(gap) - 1e-4))), 0, 6);
+  const auto shown = [&](int decimals) {
+    const double f = std::pow(10.0, decimals);
+    for (double v : t)
+      if (std::abs(v - std::round(v * f) / f) > 1e-6 * std::max(std::abs(v), 1.0)) return false;
+    return true;
+  };
+  int d = 0;
+  while (d < most && !shown(d)) ++d;
+  step = std::pow(10.0, -d);
+  return t;
+}
+
 // A tick's number: `fixed` decimals when set, else as many as the step needs
 // (log axes: the shortest form).
 std::string tick_text(double v, double step, bool log, int fixed) {
@@ -208,7 +239,7 @@ bool draw_axis(bool x_axis, bool ticks, bool numbers) {
   bool ok = true;
   double step = 1;
   if (x_axis) {
-    for (double v : ticks_of(p.x1, p.x2, p.log_x, step)) {
+    for (double v : scale_ticks(0, p.x1, p.x2, p.log_x, step)) {
       float gx = 0, gy = 0;
       IPgUnitsToGrUnits(static_cast<float>(v), p.y1, gx, gy);
       if (ticks) ok = IGrMoveTo(gx, b) && IGrLineTo(gx, b + 0.012f * y_range()) && ok;
@@ -218,7 +249,7 @@ bool draw_axis(bool x_axis, bool ticks, bool numbers) {
       else if (numbers) ok = WGrTextString(gx, b - 0.008f * y_range() - 0.8f * ch, n, TextAlign::Centre) && ok;
     }
   } else {
-    for (double v : ticks_of(p.y1, p.y2, p.log_y, step)) {
+    for (double v : scale_ticks(1, p.y1, p.y2, p.log_y, step)) {
       float gx = 0, gy = 0;
       IPgUnitsToGrUnits(p.x1, static_cast<float>(v), gx, gy);
       if (ticks) ok = IGrMoveTo(l, gy) && IGrLineTo(l + 0.008f * x_range(), gy) && ok;
@@ -273,17 +304,26 @@ bool pg_label_angle(ScaleAxis axis, float degrees) {
   return true;
 }
 
-bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
-  bool ticks = false, numbers = false;
-  if (!scale_options("pg_scale_3d", options, ticks, numbers)) return false;
+bool pg_user_ticks(ScaleAxis axis, const std::vector<float>& values) {
   const int a = int(axis) - 1;
-  if (a < 0 || a > 2) return set_error("pg_scale_3d: no scale axis " + std::to_string(int(axis))), false;
+  if (a < 0 || a > 2) return set_error("pg_user_ticks: no scale axis " + std::to_string(int(axis))), false;
+  for (float v : values)
+    if (!std::isfinite(v)) return set_error("pg_user_ticks: a tick value is not a number"), false;
+  pg().user_ticks[a].assign(values.begin(), values.end());
+  return true;
+}
+
+namespace {
+
+// The edge of the 3-D box an axis's scale is drawn on: the fixed coordinates
+// of the other two axes (fx, fy) and the axis's range.
+void edge_3d(ScaleAxis axis, float& fx, float& fy, double& lo, double& hi) {
   const Presentation& p = pg();
   // The edge: two corners of the box along the axis, the other two
   // coordinates fixed.
   const float xs[2] = {p.x1, p.x2}, ys[2] = {p.y1, p.y2};
   double sx = 0, sy = 0, d0 = 0, d1 = 0;
-  float fx = p.x1, fy = p.y1;
+  fx = p.x1, fy = p.y1;
   if (axis == ScaleAxis::X) {
     view_of(0.5f * (p.x1 + p.x2), p.y1, p.z1, sx, sy, d0);
     view_of(0.5f * (p.x1 + p.x2), p.y2, p.z1, sx, sy, d1);
@@ -300,30 +340,52 @@ bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
       if (cx < best) best = cx, fx = xs[k & 1], fy = ys[k >> 1];
     }
   }
-  const auto at = [&](double t, float& gx, float& gy) {
-    const float v = float(t);
-    return axis == ScaleAxis::X   ? pg_project(v, fy, p.z1, gx, gy)
-           : axis == ScaleAxis::Y ? pg_project(fx, v, p.z1, gx, gy)
-                                  : pg_project(fx, fy, v, gx, gy);
-  };
-  const double lo = axis == ScaleAxis::X ? p.x1 : axis == ScaleAxis::Y ? p.y1 : p.z1;
-  const double hi = axis == ScaleAxis::X ? p.x2 : axis == ScaleAxis::Y ? p.y2 : p.z2;
+  lo = axis == ScaleAxis::X ? p.x1 : axis == ScaleAxis::Y ? p.y1 : p.z1;
+  hi = axis == ScaleAxis::X ? p.x2 : axis == ScaleAxis::Y ? p.y2 : p.z2;
+}
+
+// A point of an axis's edge at value t in graphics units, and the outward
+// direction there in units of the area's width and height.
+bool on_edge_3d(ScaleAxis axis, float fx, float fy, double t, float& gx, float& gy, double& ox, double& oy) {
+  const Presentation& p = pg();
+  const float v = float(t);
+  const bool ok = axis == ScaleAxis::X   ? pg_project(v, fy, p.z1, gx, gy)
+                  : axis == ScaleAxis::Y ? pg_project(fx, v, p.z1, gx, gy)
+                                         : pg_project(fx, fy, v, gx, gy);
+  if (!ok) return false;
   // Outwards on the screen: from the projected middle of the box.
   float cx = 0, cy = 0;
   pg_project(0.5f * (p.x1 + p.x2), 0.5f * (p.y1 + p.y2), axis == ScaleAxis::Z ? 0.5f * (p.z1 + p.z2) : p.z1, cx, cy);
   float ml = 0, mb = 0, mr = 0, mt = 0;
   area_units(ml, mb, mr, mt);
   const float w = std::abs(mr - ml), h = std::abs(mt - mb);
+  ox = (gx - cx) / w, oy = (gy - cy) / h;
+  if (axis == ScaleAxis::Z) ox = -1, oy = 0;
+  const double len = std::hypot(ox, oy);
+  if (len > 0) ox /= len, oy /= len;
+  return true;
+}
+
+}  // namespace
+
+bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
+  bool ticks = false, numbers = false;
+  if (!scale_options("pg_scale_3d", options, ticks, numbers)) return false;
+  const int a = int(axis) - 1;
+  if (a < 0 || a > 2) return set_error("pg_scale_3d: no scale axis " + std::to_string(int(axis))), false;
+  const Presentation& p = pg();
+  float fx = p.x1, fy = p.y1;
+  double lo = 0, hi = 0;
+  edge_3d(axis, fx, fy, lo, hi);
+  float ml = 0, mb = 0, mr = 0, mt = 0;
+  area_units(ml, mb, mr, mt);
+  const float w = std::abs(mr - ml), h = std::abs(mt - mb);
   double step = 1;
   bool ok = true;
-  for (double v : axis_ticks(std::min(lo, hi), std::max(lo, hi), step)) {
+  for (double v : scale_ticks(a, lo, hi, false, step)) {
     float gx = 0, gy = 0;
-    if (!at(v, gx, gy)) continue;
-    // Along the outward direction in units of the area's width and height.
-    double ox = (gx - cx) / w, oy = (gy - cy) / h;
-    if (axis == ScaleAxis::Z) ox = -1, oy = 0;
-    const double len = std::hypot(ox, oy);
-    if (len > 0) ox /= len, oy /= len;
+    double ox = 0, oy = 0;
+    if (!on_edge_3d(axis, fx, fy, v, gx, gy, ox, oy)) continue;
     const float tx = gx + float(0.025 * ox) * w, ty = gy + float(0.025 * oy) * h;
     if (ticks) ok = IGrMoveTo(gx, gy) && IGrLineTo(tx, ty) && ok;
     if (numbers) {
@@ -337,6 +399,26 @@ bool pg_scale_3d(ScaleAxis axis, const std::string& options) {
     }
   }
   return ok;
+}
+
+bool pg_title_3d(ScaleAxis axis, const std::string& text, float position) {
+  const int a = int(axis) - 1;
+  if (a < 0 || a > 2) return set_error("pg_title_3d: no scale axis " + std::to_string(int(axis))), false;
+  if (!std::isfinite(position)) return set_error("pg_title_3d: the position is not a number"), false;
+  float fx = 0, fy = 0;
+  double lo = 0, hi = 0;
+  edge_3d(axis, fx, fy, lo, hi);
+  float gx = 0, gy = 0;
+  double ox = 0, oy = 0;
+  if (!on_edge_3d(axis, fx, fy, lo + position * (hi - lo), gx, gy, ox, oy)) return false;
+  float ml = 0, mb = 0, mr = 0, mt = 0;
+  area_units(ml, mb, mr, mt);
+  const float w = std::abs(mr - ml), h = std::abs(mt - mb);
+  // Beyond the numbers: their gap and about four characters.
+  const float ch = char_height_units();
+  const float tx = gx + float(0.04 * ox) * w + float(ox) * 4.5f * ch, ty = gy + float(0.04 * oy) * h + float(oy) * 2.2f * ch;
+  const TextAlign al = ox < -0.3 ? TextAlign::Right : ox > 0.3 ? TextAlign::Left : TextAlign::Centre;
+  return text_at(tx, ty, text, al, oy < -0.3 ? VAlign::Top : oy > 0.3 ? VAlign::Bottom : VAlign::Centre);
 }
 
 bool IPgXTitle(const std::string& title) {

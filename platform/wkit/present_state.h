@@ -23,6 +23,7 @@ struct Presentation {
   bool blended_key = false;                      // its bands blended from set 1 to set 2
   int decimals[3] = {0, 0, 0};                   // scale numbers of x, y, z: 0 from the tick step
   float label_angle[3] = {0, 0, 0};              // their angles, degrees anticlockwise
+  std::vector<double> user_ticks[3];             // the caller's tick values of x, y, z; empty: the kit's
 };
 
 Presentation& pg();

@@ -133,10 +133,17 @@ bool pg_scale_y(const std::string& options);
 enum class ScaleAxis : int { X = 1, Y = 2, Z = 3 };
 bool pg_number_format(ScaleAxis axis, int notation, int decimals);
 bool pg_label_angle(ScaleAxis axis, float degrees);
+// The caller's tick values of an axis, in any order, kept until pg_reset: the
+// 2-D and 3-D scales of that axis put their ticks and numbers there (a value
+// outside the axis is not drawn); an empty list gives the kit's ticks back.
+bool pg_user_ticks(ScaleAxis axis, const std::vector<float>& values);
 // Scales of the 3-D view ("T" ticks, "N" numbers): x and y along the base
 // edges nearer the viewer, z up the upright furthest left on the screen;
 // ticks and numbers point away from the box.
 bool pg_scale_3d(ScaleAxis axis, const std::string& options);
+// The title of an axis of the 3-D view, beyond its numbers, at the fraction
+// `position` along the edge its scale is drawn on.
+bool pg_title_3d(ScaleAxis axis, const std::string& text, float position = 0.5f);
 // Titles: the graph's above the area, the x title below, the y title left;
 // `position` is the fraction along the axis, `align` its justification.
 bool pg_title(const std::string& text, TextAlign align = TextAlign::Centre, float position = 0.5f);

@@ -204,6 +204,29 @@ void Draw_Section(Viewer_State& S) {
     wkit::pg_x_title(title[0], wkit::TextAlign::Centre, 0.65f);
     wkit::pg_y_title(title[1], "CV");
   }
+  if (S.View_Mode == 3 && !levels.empty()) {
+    // The transposed section: the vertical axis first.  Eleven ticks on each
+    // from its maximum down in tenths of its range.
+    if (!V.Plane_Mode) {
+      std::vector<float> first, second;
+      for (int i = 0; i <= 10; ++i) {
+        first.push_back(v1 - static_cast<float>(i) * (v1 - v0) / 10.0f);
+        second.push_back(h1 - static_cast<float>(i) * (h1 - h0) / 10.0f);
+      }
+      wkit::pg_user_ticks(wkit::ScaleAxis::X, first);
+      wkit::pg_user_ticks(wkit::ScaleAxis::Y, second);
+    }
+    wkit::pg_scale_3d(wkit::ScaleAxis::X, "TN");
+    wkit::pg_scale_3d(wkit::ScaleAxis::Y, "TN");
+    wkit::palette_colour(60);
+    wkit::pg_scale_3d(wkit::ScaleAxis::Z, "TN");
+    wkit::IGrColourN(static_cast<unsigned>(S.Settings.Foreground_Colour));
+    if (!V.Plane_Mode) {
+      wkit::pg_title_3d(wkit::ScaleAxis::X, title[1], 0.3f);
+      wkit::pg_title_3d(wkit::ScaleAxis::Y, title[0], 0.3f);
+      wkit::pg_title_3d(wkit::ScaleAxis::Z, "Density", 0.7f);
+    }
+  }
   if (S.Show_Legends && !levels.empty()) {
     std::vector<std::string> names;
     char text[16];

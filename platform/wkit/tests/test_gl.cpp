@@ -168,6 +168,29 @@ void draw_sphere(int w, int h) {
   glDisable(GL_DEPTH_TEST);
 }
 
+// Share of the frame's pixels that the screen shows (within 2 levels) with
+// the frame's top left at origin, once the screen has been painted; the
+// screen is saved as the named picture.
+double screen_share(const wkit::Picture& frame, QPoint origin, const std::string& picture) {
+  const int w = frame.width, h = frame.height;
+  const auto same_as = [&](QRgb s, unsigned f) {
+    return std::abs(qRed(s) - int(red(f))) <= 2 && std::abs(qGreen(s) - int(green(f))) <= 2 &&
+           std::abs(qBlue(s) - int(blue(f))) <= 2;
+  };
+  QImage screen;
+  for (int i = 0; i < 250; ++i) {  // at most five seconds
+    wkit::process_events();
+    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (same_as(screen.pixel(origin + QPoint(w / 2, h / 2)), at(frame, w / 2, h / 2))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  screen.save(QString::fromStdString(picture_file(picture)));
+  int same = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) same += same_as(screen.pixel(origin + QPoint(x, y)), at(frame, x, y));
+  return double(same) / (double(w) * h);
+}
+
 // On a screen (the xvfb-run test) a window's frames show in an OpenGL widget:
 // the screen, grabbed, shows the frame pixel for pixel, and it stays after
 // the kit processed events; without a screen there is no such widget.
@@ -200,33 +223,82 @@ TEST_F(Gl, WindowFramesShowOnTheScreen) {
                                    int(blue(at(frame, w / 2, h / 2)))));
   wkit::gl_select_window(child);  // grabbing made the widget's context current
   // The screen as a person sees it, once the window is painted.
-  QImage screen;
-  const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-  for (int i = 0; i < 250; ++i) {  // at most five seconds
-    wkit::process_events();
-    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb c = screen.pixel(origin + QPoint(w / 2, h / 2));
-    const unsigned f = at(frame, w / 2, h / 2);
-    if (unsigned(qRed(c)) == red(f) && unsigned(qGreen(c)) == green(f) && unsigned(qBlue(c)) == blue(f)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  screen.save(QString::fromStdString(picture_file("screen.png")));
-  int same = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const QRgb s = screen.pixel(origin + QPoint(x, y));
-      const unsigned f = at(frame, x, y);
-      same += std::abs(qRed(s) - int(red(f))) <= 2 && std::abs(qGreen(s) - int(green(f))) <= 2 &&
-              std::abs(qBlue(s) - int(blue(f))) <= 2;
-    }
-  EXPECT_GE(same, w * h * 995 / 1000) << "of " << w * h << " pixels";
+  EXPECT_GE(screen_share(frame, view->mapToGlobal(QPoint(0, 0)), "screen.png"), 0.995);
   // The program's next frame, after events, still goes to its framebuffer.
   wkit::process_events();
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   EXPECT_EQ(at(wkit::gl_picture(), 3, 3), 0x0000FFu);
+  // Closing the window ends its widget, whose context must not stay current.
+  const int bitmap = wkit::WBitmapCreate(8, 8);
+  ASSERT_TRUE(wkit::gl_select_bitmap(bitmap));
+  ASSERT_TRUE(wkit::WindowCloseChild(child));
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(at(wkit::gl_picture(), 1, 1), 0x00FF00u);
+  wkit::WBitmapDestroy(bitmap);
   wkit::gl_release();
   wkit::WindowClose();
+}
+
+// A dialog's OpenGL field: the frames inside its frame, in its picture; on a
+// screen also in an OpenGL widget over it, which the screen shows.
+TEST_F(Gl, DialogOpenGlFieldShowsItsFrames) {
+  wkit::DialogTable t;
+  t.resource = 102;
+  t.title = "Model";
+  t.fields = {{.id = 1002, .kind = wkit::FieldKind::OpenGL, .width = 160, .height = 120},
+              {.id = 1, .kind = wkit::FieldKind::PushButton, .caption = "OK"}};
+  ASSERT_TRUE(wkit::register_dialogs({t}));
+  ASSERT_TRUE(wkit::WDialogLoad(102));
+  ASSERT_TRUE(wkit::WDialogShow(0, 0, wkit::DialogMode::Modeless));
+  wkit::process_events();
+  ASSERT_TRUE(wkit::gl_select_field(102, 1002)) << wkit::error_text();
+  const int w = wkit::gl_width(), h = wkit::gl_height();
+  EXPECT_EQ(w, 158);  // inside the field's frame
+  EXPECT_EQ(h, 118);
+  draw_sphere(w, h);
+  ASSERT_TRUE(wkit::gl_swap_buffers());
+  const wkit::Picture frame = wkit::gl_picture();
+  auto* field = qobject_cast<QLabel*>(wkit::detail::dialog_field_widget(102, 1002));
+  ASSERT_NE(field, nullptr);
+  const QImage shown = field->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(w, h));
+  for (const QPoint p : {QPoint(1, 1), QPoint(w / 2, h / 2), QPoint(w / 2 + 20, h / 2 - 15)}) {
+    const unsigned f = at(frame, p.x(), p.y());
+    EXPECT_EQ(QColor(shown.pixel(p)), QColor(int(red(f)), int(green(f)), int(blue(f)))) << p.x() << "," << p.y();
+  }
+  const std::string shot = picture_file("dialog_field.png");
+  ASSERT_TRUE(wkit::save_loaded_dialog_picture(102, shot)) << wkit::error_text();
+  auto* view = field->findChild<QOpenGLWidget*>();
+  if (!platform::get_env("TELK_WKIT_ON_SCREEN")) {
+    EXPECT_EQ(view, nullptr);
+    wkit::WDialogUnload(102);
+    return;
+  }
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->geometry(), field->contentsRect());
+  const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(drawn.size(), QSize(w, h));
+  const unsigned c = at(frame, w / 2, h / 2);
+  EXPECT_EQ(QColor(drawn.pixel(w / 2, h / 2)), QColor(int(red(c)), int(green(c)), int(blue(c))));
+  ASSERT_TRUE(wkit::gl_select_field(102, 1002));  // grabbing made the widget's context current
+  EXPECT_GE(screen_share(frame, view->mapToGlobal(QPoint(0, 0)), "dialog_screen.png"), 0.995);
+  // A second frame replaces the first on the screen, and the program's
+  // next calls after events still reach its framebuffer.
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(wkit::gl_swap_buffers());
+  const wkit::Picture blue_frame = wkit::gl_picture();
+  EXPECT_GE(screen_share(blue_frame, view->mapToGlobal(QPoint(0, 0)), "dialog_screen2.png"), 0.995);
+  EXPECT_EQ(field->findChildren<QOpenGLWidget*>().size(), 1);
+  wkit::process_events();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(at(wkit::gl_picture(), 3, 3), 0x0000FFu);
+  wkit::gl_release();
+  wkit::WDialogUnload(102);
 }
 
 TEST_F(Gl, FramesGoToAWindowADialogFieldAndABitmap) {

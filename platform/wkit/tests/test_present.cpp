@@ -272,6 +272,59 @@ TEST_F(Present, ScalesOfThe3dViewFollowTheBox) {
   wkit::WGrTextFont(102, 12);
 }
 
+TEST_F(Present, UserTicksReplaceTheKitsOnTheirAxis) {
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  ASSERT_TRUE(wkit::IPgUnitsZ(0, 10));
+  ASSERT_TRUE(wkit::pg_view_angles(30, 30));
+  ASSERT_TRUE(wkit::WGrTextFont(101, 0, 0.015f, 0.03f));
+  // Eleven values from the top down in tenths of the range, as floats; one
+  // outside the axis is not drawn.
+  std::vector<float> x, y;
+  for (int i = 0; i <= 10; ++i) x.push_back(4.0f - 0.4f * float(i)), y.push_back(2.0f - 0.2f * float(i));
+  x.push_back(5.0f);
+  ASSERT_TRUE(wkit::pg_user_ticks(wkit::ScaleAxis::X, x));
+  ASSERT_TRUE(wkit::pg_user_ticks(wkit::ScaleAxis::Y, y));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, -30));
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::Y, 30));
+  for (wkit::ScaleAxis a : {wkit::ScaleAxis::X, wkit::ScaleAxis::Y, wkit::ScaleAxis::Z})
+    ASSERT_TRUE(wkit::pg_scale_3d(a, "TN"));
+  ASSERT_TRUE(wkit::pg_title_3d(wkit::ScaleAxis::Z, "Density", 0.7f));
+  std::vector<std::string> xs, ys, zs;
+  for (const auto& [t, r] : svg_texts()) (r == "30" ? xs : r == "-30" ? ys : zs).push_back(t);
+  EXPECT_EQ(xs, (std::vector<std::string>{"4.0", "3.6", "3.2", "2.8", "2.4", "2.0", "1.6", "1.2", "0.8", "0.4", "0.0"}));
+  EXPECT_EQ(ys, (std::vector<std::string>{"2.0", "1.8", "1.6", "1.4", "1.2", "1.0", "0.8", "0.6", "0.4", "0.2", "0.0"}));
+  EXPECT_EQ(zs, (std::vector<std::string>{"0", "2", "4", "6", "8", "10", "Density"}));  // z keeps the kit's
+  // The 2-D scales take them too; an empty list gives the kit's back, and a
+  // reset forgets them.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_label_angle(wkit::ScaleAxis::X, 0));
+  ASSERT_TRUE(wkit::pg_user_ticks(wkit::ScaleAxis::X, {0.5f, 3.5f}));
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  std::vector<std::string> texts;
+  for (const auto& [t, r] : svg_texts()) texts.push_back(t);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.5", "3.5"}));
+  // Values that are not round: one decimal more than their gap's.
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_user_ticks(wkit::ScaleAxis::X, {3.96460f, 0.07522f}));
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  texts.clear();
+  for (const auto& [t, r] : svg_texts()) texts.push_back(t);
+  EXPECT_EQ(texts, (std::vector<std::string>{"4.0", "0.1"}));
+  ASSERT_TRUE(wkit::pg_user_ticks(wkit::ScaleAxis::X, {}));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_scale_x("N"));
+  EXPECT_EQ(svg_texts().size(), 9u);  // 0 to 4 by 0.5
+  EXPECT_FALSE(wkit::pg_user_ticks(wkit::ScaleAxis::Y, {1.0f, std::nanf("")}));
+  EXPECT_FALSE(wkit::pg_user_ticks(wkit::ScaleAxis(4), {1.0f}));
+  EXPECT_FALSE(wkit::pg_title_3d(wkit::ScaleAxis(0), "x"));
+  wkit::pg_reset();
+  ASSERT_TRUE(wkit::IPgUnits(0, 0, 4, 2));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::pg_scale_y("N"));
+  EXPECT_EQ(svg_texts().front().first, "0.0");
+  wkit::WGrTextFont(102, 12);
+}
+
 // z = x on a 5 x 3 grid over plot units 0-4 by 0-2: level lines are upright.
 std::vector<float> ramp() {
   std::vector<float> z;

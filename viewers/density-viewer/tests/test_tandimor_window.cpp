@@ -2,7 +2,12 @@
 // dialogs driven through the kit's script on a small map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "platform/os.h"
@@ -409,3 +414,50 @@ TEST_F(TandimorInputDialog, PagesRefuseWhatTheyCannotStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the bitmap's drawing record, in drawing order.
+std::vector<std::string> bitmap_texts(int bitmap) {
+  const std::string file = ::testing::TempDir() + "tandimor_texts.svg";
+  std::vector<std::string> out;
+  wkit::IGrSelect(wkit::SelectKind::Bitmap, bitmap);
+  const bool ok = wkit::export_picture(file, wkit::ExportKind::Svg);
+  wkit::WindowSelect(0);
+  if (!ok) return out;
+  std::ifstream in(file);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex text("<text[^>]*>([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1].str());
+  std::remove(file.c_str());
+  return out;
+}
+
+}  // namespace
+
+// The 3-D contour view: eleven ticks on each axis of the section, from its
+// maximum down in tenths (the vertical axis first), the axes' titles and the
+// density's.  Over the whole cell both run 1.0 to 0.0.
+TEST_F(TandimorGraphics, ContourViewScalesCarryElevenTicksAndTitles) {
+  S.View_Mode = 3;
+  S.Show_Legends = false;
+  S.Graphics_Bitmap = wkit::WBitmapCreate(800, 600);
+  Tandimor::Draw_Section(S);
+  const auto texts = bitmap_texts(S.Graphics_Bitmap);
+  const std::vector<std::string> tenths = {"1.0", "0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3", "0.2", "0.1", "0.0"};
+  ASSERT_GE(texts.size(), 22u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 11), tenths);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 11, texts.begin() + 22), tenths);
+  for (const char* t : {"y/b", "x/a", "Density"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  // Another view axis: the titles turn with it.
+  S.View.View_Axis = 2;
+  Tandimor::Draw_Section(S);
+  const auto turned = bitmap_texts(S.Graphics_Bitmap);
+  const auto title = std::find(turned.begin(), turned.end(), "z/c");
+  ASSERT_NE(title, turned.end());
+  EXPECT_EQ(*(title + 1), "y/b");
+  wkit::WBitmapDestroy(S.Graphics_Bitmap);
+  S.Graphics_Bitmap = 0;
+}
