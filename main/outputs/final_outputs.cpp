@@ -283,7 +283,7 @@ bool Write_Result_Text(Control_File_Model& m, int unit, const std::string& name,
 }
 
 void Report_Not_Written(Control_File_Model& m, const std::string& what) {
-  Report_Line(m, what + " is not written: its writer is not part of this program yet");
+  Report_Line(m, what + " is not written: the calculated pattern of the last pass is not at hand");
 }
 
 Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, float initial_chi2) {
