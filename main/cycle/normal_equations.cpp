@@ -28,23 +28,22 @@ float largest_row_sum(const float* a, int ld, int n) {
   return best;
 }
 
-// row[j] -= f * prow[j] for every row but the pivot row: a multiply and a
-// subtraction per element on both paths (no fused form), so both give the
-// same numbers.
-void eliminate_plain(double* w, double* d, int n, int p, int k) {
-  const double* prow = &w[p * n];
-  for (int r = 0; r < n; ++r) {
-    if (r == p) continue;
-    double* row = &w[r * n];
-    const double f = row[k];
-    if (f == 0.0) continue;
-    row[k] = 0.0;
-    for (int j = 0; j < n; ++j) row[j] -= f * prow[j];
-    d[r] -= f * d[p];
-  }
+// row[j] -= f * prow[j]: a multiply and a subtraction per element on both
+// paths (no fused form), so both give the same numbers.
+void update_plain(double* row, const double* prow, double f, int n) {
+  for (int j = 0; j < n; ++j) row[j] -= f * prow[j];
 }
 
-__attribute__((target("avx2"))) void eliminate_wide(double* w, double* d, int n, int p, int k) {
+__attribute__((target("avx2"))) void update_wide(double* row, const double* prow, double f, int n) {
+  const __m256d vf = _mm256_set1_pd(f);
+  int j = 0;
+  for (; j + 4 <= n; j += 4)
+    _mm256_storeu_pd(row + j, _mm256_sub_pd(_mm256_loadu_pd(row + j), _mm256_mul_pd(vf, _mm256_loadu_pd(prow + j))));
+  for (; j < n; ++j) row[j] -= f * prow[j];
+}
+
+// Column k cleared from every row but the pivot row p.
+void eliminate(double* w, double* d, int n, int p, int k, void (*update)(double*, const double*, double, int)) {
   const double* prow = &w[p * n];
   for (int r = 0; r < n; ++r) {
     if (r == p) continue;
@@ -52,11 +51,7 @@ __attribute__((target("avx2"))) void eliminate_wide(double* w, double* d, int n,
     const double f = row[k];
     if (f == 0.0) continue;
     row[k] = 0.0;
-    const __m256d vf = _mm256_set1_pd(f);
-    int j = 0;
-    for (; j + 4 <= n; j += 4)
-      _mm256_storeu_pd(row + j, _mm256_sub_pd(_mm256_loadu_pd(row + j), _mm256_mul_pd(vf, _mm256_loadu_pd(prow + j))));
-    for (; j < n; ++j) row[j] -= f * prow[j];
+    update(row, prow, f, n);
     d[r] -= f * d[p];
   }
 }
@@ -110,8 +105,7 @@ bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition)
     prow[k] = 1.0;
     for (int j = 0; j < n; ++j) prow[j] *= inv;
     d[p] *= inv;
-    if (wide) eliminate_wide(w.data(), d.data(), n, p, k);
-    else eliminate_plain(w.data(), d.data(), n, p, k);
+    eliminate(w.data(), d.data(), n, p, k, wide ? update_wide : update_plain);
   }
   // Rows are never moved: element (perm[k], c) of W is element (k, perm[c]) of
   // the inverse of diag(1/s) A, and that inverse times diag(1/s) is A^-1.
