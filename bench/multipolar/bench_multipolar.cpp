@@ -97,15 +97,20 @@ int main(int argc, char** argv) {
         single[3 * I + 2] = s;
       }
     });
-    std::vector<float> d_re(64 * static_cast<std::size_t>(n_calls)), d_im(d_re.size());
+    // In blocks that stay in the cache.
+    const std::size_t block = 256;
+    std::vector<float> d_re(64 * block), d_im(d_re.size());
     const double t = best_of(3, [&] {
       const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, true);
-      MF::Evaluate_Form_Factors(p, s2, q, fr.data(), fi.data(), d_re.data(), d_im.data());
-      for (int i = 0; i < n_calls; ++i) {
-        const auto I = static_cast<std::size_t>(i);
-        float s = 0.0f;
-        for (std::size_t k = 18; k < 50; ++k) s += d_re[64 * I + k] + d_im[64 * I + k];
-        dsum[I] = s;
+      for (std::size_t b0 = 0; b0 < static_cast<std::size_t>(n_calls); b0 += block) {
+        const std::size_t nb = std::min(block, static_cast<std::size_t>(n_calls) - b0);
+        MF::Evaluate_Form_Factors(p, std::span<const float>(s2).subspan(b0, nb), std::span<const Run_Model::Vec3>(q).subspan(b0, nb),
+                                  fr.data() + b0, fi.data() + b0, d_re.data(), d_im.data());
+        for (std::size_t i = 0; i < nb; ++i) {
+          float s = 0.0f;
+          for (std::size_t k = 18; k < 50; ++k) s += d_re[64 * i + k] + d_im[64 * i + k];
+          dsum[b0 + i] = s;
+        }
       }
     });
     double diff = 0.0;

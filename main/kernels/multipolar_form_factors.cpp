@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -32,7 +33,8 @@ double fact(int n) {
   }();
   return n <= 0 ? 1.0 : n < 171 ? table[static_cast<std::size_t>(n)] : TELK_Math_General::Factorial_dp(n);
 }
-double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
+// Orders n and n + 1 in one pass.
+void sbi2(int n, int l, double z, double k, double& i0, double& i1) { SH::Slater_Bessel_Integral_Pair_dp(n, l, z, k, i0, i1); }
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -83,7 +85,8 @@ void cross_integral(const Radial_Function& a, const Radial_Function& b, int L, d
   for (const auto& u : a.t)
     for (const auto& v : b.t) {
       const int p = u.p + v.p;
-      const double I0 = sbi(p, L, z, k), I1 = sbi(p + 1, L, z, k);
+      double I0, I1;
+      sbi2(p, L, z, k, I0, I1);
       J += u.c * v.c * I0;
       dJa += u.dc * v.c * I0 - u.c * v.c * a.dalpha * I1;
       dJb += u.c * v.dc * I0 - u.c * v.c * b.dalpha * I1;
@@ -364,8 +367,10 @@ Mult_Radials mult_radials(const Form_Factor_Record& r, float s2) {
     const int n = blocks[b].power, l = blocks[b].l;
     const double z = zed / Bohr_Radius;
     const double W = std::pow(z, n + 3) / fact(n + 2);
-    R.J[b] = W * sbi(n, l, z, k);
-    R.D[b] = ((n + 3) / z * R.J[b] - W * sbi(n + 1, l, z, k)) / Bohr_Radius;
+    double S0, S1;
+    sbi2(n, l, z, k, S0, S1);
+    R.J[b] = W * S0;
+    R.D[b] = ((n + 3) / z * R.J[b] - W * S1) / Bohr_Radius;
   }
   return R;
 }
@@ -535,10 +540,12 @@ void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, floa
       c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
     const int e = 2 * l + p;
     const double sc = ((p % 2) ? -1.0 : 1.0) * c;
+    const double a3 = std::pow(a, e + 3), a2 = std::pow(a, e + 2);
     for (int j = 0; j < nj; ++j) {
-      const double S0 = sbi(e, 2 * j, a, k), S1 = sbi(e + 1, 2 * j, a, k);
-      f[j] += sc * std::pow(a, e + 3) * S0;
-      df[j] += sc * ((e + 3) * std::pow(a, e + 2) * S0 - std::pow(a, e + 3) * S1);
+      double S0, S1;
+      sbi2(e, 2 * j, a, k, S0, S1);
+      f[j] += sc * a3 * S0;
+      df[j] += sc * ((e + 3) * a2 * S0 - a3 * S1);
     }
   }
   for (int j = 0; j < nj; ++j) {
@@ -553,9 +560,11 @@ void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, fl
   if (!(zeta > 0.0f)) return;
   const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
   for (int j = 0; j < nj; ++j) {
-    const double f = W * sbi(2 * m, 2 * j, 2.0 * z, k);
+    double S0, S1;
+    sbi2(2 * m, 2 * j, 2.0 * z, k, S0, S1);
+    const double f = W * S0;
     fl[j] = static_cast<float>(f);
-    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * sbi(2 * m + 1, 2 * j, 2.0 * z, k));
+    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * S1);
   }
 }
 
@@ -742,6 +751,19 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   std::array<int, 2> radial_slot{};
   if (!mult) radial_slot = layout(r.Type).zeff;
   const auto blocks = mult_blocks(r);
+  std::map<std::array<int, 3>, int> col_of;
+  std::map<int, std::vector<std::pair<int, double>>> by_out;  // output: (column, weight)
+  const auto weight = [&](int slot, int y, int c, int dz, double re, double im) {
+    if (re == 0.0 && im == 0.0) return;
+    const std::array<int, 3> key{y, c, dz};
+    auto it = col_of.find(key);
+    if (it == col_of.end()) {
+      it = col_of.emplace(key, static_cast<int>(p.Cols.size())).first;
+      p.Cols.push_back({y, c, dz});
+    }
+    if (re != 0.0) by_out[2 * slot].push_back({it->second, re});
+    if (im != 0.0) by_out[2 * slot + 1].push_back({it->second, im});
+  };
   for (int c = 0; c < channels; ++c) {
     Harmonic_Expansion x;
     if (mult) {
@@ -764,23 +786,25 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
       const auto K = static_cast<std::size_t>(k);
       const double re = x.C_re[K], im = x.C_im[K];
       if (re == 0.0 && im == 0.0) continue;
-      p.W.push_back({0, k, c, -1, re, im});
+      weight(0, k, c, -1, re, im);
       for (int z = 0; z < 2; ++z)
-        if (const int s = radial_slot[static_cast<std::size_t>(z)]; s && keep(s))
-          p.W.push_back({s, k, c, z, re, im});
+        if (const int s = radial_slot[static_cast<std::size_t>(z)]; s && keep(s)) weight(s, k, c, z, re, im);
     }
     for (int q = 0; q < x.N_Rows; ++q) {
       const auto Q = static_cast<std::size_t>(q);
       const int s = x.Slot[Q];
       if (s == radial_slot[0] || s == radial_slot[1]) continue;  // zero with dJ = 0
-      for (int k = 0; k < x.N; ++k) {
-        const double re = x.D_re[Q][static_cast<std::size_t>(k)], im = x.D_im[Q][static_cast<std::size_t>(k)];
-        if (re != 0.0 || im != 0.0) p.W.push_back({s, k, c, -1, re, im});
-      }
+      for (int k = 0; k < x.N; ++k)
+        weight(s, k, c, -1, x.D_re[Q][static_cast<std::size_t>(k)], x.D_im[Q][static_cast<std::size_t>(k)]);
     }
   }
-  // Value weights first, then by slot: the sums run in one pass.
-  std::stable_sort(p.W.begin(), p.W.end(), [](const auto& a, const auto& b) { return a.slot < b.slot; });
+  for (const auto& [o, list] : by_out) {
+    p.Out.push_back(o);
+    p.First.push_back(static_cast<int>(p.W.size()));
+    for (const auto& [c, w] : list) p.Col.push_back(c), p.W.push_back(w);
+    if (o < 2) ++p.N_Value;
+  }
+  p.First.push_back(static_cast<int>(p.W.size()));
   return p;
 }
 
@@ -792,35 +816,45 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   float last = 0.0f;
   std::array<double, 121> all;
   std::array<double, Max_Harmonics> y{};
-  std::array<double, 64> dr{}, di{};
+  std::vector<double> col(p.Cols.size());
+  std::array<double, 130> out{};
   const bool want = d_re || d_im;
+  const std::size_t no = want ? p.Out.size() : p.N_Value;
   for (std::size_t i = 0; i < n; ++i) {
-    double fr = 0.0, fi = 0.0;
-    if (want) dr.fill(0.0), di.fill(0.0);
+    out.fill(0.0);
     if (p.Valid) {
       if (!have || s2[i] != last) cv = channel_values(p.Rec, s2[i]), last = s2[i], have = true;
       const Vec3& q = qloc[i];
       SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
       all[0] = y00;  // the monopole also at q = 0
       for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-      for (const auto& w : p.W) {
-        const auto c = static_cast<std::size_t>(w.c);
-        const double v = (w.dz < 0 ? cv.J[c] : cv.dJ[c][static_cast<std::size_t>(w.dz)]) * y[static_cast<std::size_t>(w.y)];
-        if (w.slot == 0) {
-          fr += w.re * v, fi += w.im * v;
-        } else if (want) {
-          dr[static_cast<std::size_t>(w.slot - 1)] += w.re * v;
-          di[static_cast<std::size_t>(w.slot - 1)] += w.im * v;
-        } else {
-          break;  // rows follow the value weights
+      for (std::size_t k = 0; k < p.Cols.size(); ++k) {
+        const auto& c = p.Cols[k];
+        const auto ch = static_cast<std::size_t>(c.c);
+        col[k] = (c.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
+      }
+      // Four partial sums per output: no chain of dependent additions.
+      const double* w = p.W.data();
+      const int* cx = p.Col.data();
+      for (std::size_t o = 0; o < no; ++o) {
+        const int e = p.First[o + 1];
+        int k = p.First[o];
+        double s0 = 0.0, s1 = 0.0, s2_ = 0.0, s3 = 0.0;
+        for (; k + 3 < e; k += 4) {
+          s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
+          s1 += w[k + 1] * col[static_cast<std::size_t>(cx[k + 1])];
+          s2_ += w[k + 2] * col[static_cast<std::size_t>(cx[k + 2])];
+          s3 += w[k + 3] * col[static_cast<std::size_t>(cx[k + 3])];
         }
+        for (; k < e; ++k) s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
+        out[static_cast<std::size_t>(p.Out[o])] = (s0 + s1) + (s2_ + s3);
       }
     }
-    if (f_re) f_re[i] = static_cast<float>(fr);
-    if (f_im) f_im[i] = static_cast<float>(fi);
+    if (f_re) f_re[i] = static_cast<float>(out[0]);
+    if (f_im) f_im[i] = static_cast<float>(out[1]);
     for (std::size_t s = 0; s < 64; ++s) {
-      if (d_re) d_re[64 * i + s] = static_cast<float>(dr[s]);
-      if (d_im) d_im[64 * i + s] = static_cast<float>(di[s]);
+      if (d_re) d_re[64 * i + s] = static_cast<float>(out[2 * s + 2]);
+      if (d_im) d_im[64 * i + s] = static_cast<float>(out[2 * s + 3]);
     }
   }
 }

@@ -125,13 +125,18 @@ struct Prepared_Form_Factor {
   int L_Max = 0, N = 0;
   std::array<int, Max_Harmonics> Index{};
   std::array<double, Max_Harmonics> Norm{};
-  struct Weight {
-    int slot;  // 0 the value, else the derivative's slot
-    int y, c;
-    int dz;    // -1: times J_c; 0, 1: times dJ_c by the first or second radial slot
-    double re, im;
+  // Columns: J_c y or dJ_c/dslot y (dz 0, 1 the first or second radial
+  // slot, -1 J itself).  Weights by output 2 slot + (0 real, 1 imaginary),
+  // slot 0 the value first: output Out[k] sums weights First[k] ..
+  // First[k + 1] - 1; the value's outputs are the first N_Value.
+  struct Column {
+    int y, c, dz;
   };
-  std::vector<Weight> W;
+  std::vector<Column> Cols;
+  std::vector<int> Col;    // column of each weight
+  std::vector<double> W;   // the weights
+  std::vector<int> Out, First;
+  std::size_t N_Value = 0;
 };
 // Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
 // term routines.
