@@ -716,9 +716,10 @@ namespace {
 constexpr int Orbital_Channels = 21;  // class c (0..2) x order L (0..6)
 
 // The radial channels of one s2: J_c and dJ_c by the record's radial slots.
+// Only the channels of the record's type are set.
 struct Channel_Values {
-  std::array<double, Orbital_Channels> J{};
-  std::array<std::array<double, 2>, Orbital_Channels> dJ{};
+  std::array<double, Orbital_Channels> J;
+  std::array<std::array<double, 2>, Orbital_Channels> dJ;
 };
 
 Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
@@ -761,8 +762,8 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
       it = col_of.emplace(key, static_cast<int>(p.Cols.size())).first;
       p.Cols.push_back({y, c, dz});
     }
-    if (re != 0.0) by_out[2 * slot].push_back({it->second, re});
-    if (im != 0.0) by_out[2 * slot + 1].push_back({it->second, im});
+    if (re != 0.0) by_out[slot].push_back({it->second, re});
+    if (im != 0.0) by_out[65 + slot].push_back({it->second, im});
   };
   for (int c = 0; c < channels; ++c) {
     Harmonic_Expansion x;
@@ -798,11 +799,14 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
         weight(s, k, c, -1, x.D_re[Q][static_cast<std::size_t>(k)], x.D_im[Q][static_cast<std::size_t>(k)]);
     }
   }
-  for (const auto& [o, list] : by_out) {
+  // The value's outputs (0, 65) first.
+  std::vector<std::pair<int, std::vector<std::pair<int, double>>>> order(by_out.begin(), by_out.end());
+  std::stable_partition(order.begin(), order.end(), [](const auto& e) { return e.first == 0 || e.first == 65; });
+  for (const auto& [o, list] : order) {
     p.Out.push_back(o);
     p.First.push_back(static_cast<int>(p.W.size()));
     for (const auto& [c, w] : list) p.Col.push_back(c), p.W.push_back(w);
-    if (o < 2) ++p.N_Value;
+    if (o == 0 || o == 65) ++p.N_Value;
   }
   p.First.push_back(static_cast<int>(p.W.size()));
   return p;
@@ -851,11 +855,11 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
       }
     }
     if (f_re) f_re[i] = static_cast<float>(out[0]);
-    if (f_im) f_im[i] = static_cast<float>(out[1]);
-    for (std::size_t s = 0; s < 64; ++s) {
-      if (d_re) d_re[64 * i + s] = static_cast<float>(out[2 * s + 2]);
-      if (d_im) d_im[64 * i + s] = static_cast<float>(out[2 * s + 3]);
-    }
+    if (f_im) f_im[i] = static_cast<float>(out[65]);
+    if (d_re)
+      for (std::size_t s = 0; s < 64; ++s) d_re[64 * i + s] = static_cast<float>(out[s + 1]);
+    if (d_im)
+      for (std::size_t s = 0; s < 64; ++s) d_im[64 * i + s] = static_cast<float>(out[s + 66]);
   }
 }
 

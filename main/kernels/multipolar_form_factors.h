@@ -126,8 +126,8 @@ struct Prepared_Form_Factor {
   std::array<int, Max_Harmonics> Index{};
   std::array<double, Max_Harmonics> Norm{};
   // Columns: J_c y or dJ_c/dslot y (dz 0, 1 the first or second radial
-  // slot, -1 J itself).  Weights by output 2 slot + (0 real, 1 imaginary),
-  // slot 0 the value first: output Out[k] sums weights First[k] ..
+  // slot, -1 J itself).  Weights by output: slot (real part) or 65 + slot
+  // (imaginary), slot 0 the value; output Out[k] sums weights First[k] ..
   // First[k + 1] - 1; the value's outputs are the first N_Value.
   struct Column {
     int y, c, dz;
