@@ -113,9 +113,15 @@ int main(int argc, char** argv) {
         }
       }
     });
+    // Against the expansion built per call (no weights kept), untimed.
     double diff = 0.0;
     for (int i = 0; i < n_calls; ++i) {
       const auto I = static_cast<std::size_t>(i);
+      float e_re[64], e_im[64];
+      MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2[I], true, true), q[I], single[3 * I], single[3 * I + 1], e_re, e_im);
+      float es = 0.0f;
+      for (int k = 18; k < 50; ++k) es += e_re[k] + e_im[k];
+      single[3 * I + 2] = es;
       diff = std::max({diff, std::abs(static_cast<double>(fr[I]) - single[3 * I]), std::abs(static_cast<double>(fi[I]) - single[3 * I + 1]),
                        std::abs(static_cast<double>(dsum[I]) - single[3 * I + 2]) / std::max(1.0f, std::abs(single[3 * I + 2]))});
     }

@@ -297,7 +297,7 @@ report(merr < 1e-4, f"spin-density map within {merr:.1e} of its largest value")
 c = {l.split()[0]: float(l.split()[1]) for l in res.stdout.strip().splitlines()}
 for typ in ("QUAD", "HXAP", "MULT"):
     d = c[typ + "_batch_vs_single"]
-    report(d < 1e-6, f"{typ}: all vectors at once within {d:.1e} of one call each")
+    report(d < 1e-6, f"{typ}: the weights within {d:.1e} of the expansion built per call")
 
 if failures or check_only:
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
@@ -317,7 +317,7 @@ for typ, (fn, count) in timings.items():
     ns = 1e9 * best_time(fn) / count
     cc, c1 = c[typ + "_deriv_ns_per_call"], c[typ + "_single_ns_per_call"]
     print(f"{typ} with derivatives: numpy {ns:.0f} ns per vector, C++ {cc:.0f} over all vectors of the record "
-          f"({ns / cc:.1f}x), {c1:.0f} one call each ({ns / c1:.1f}x)")
+          f"({ns / cc:.1f}x), {c1:.0f} one call each, the weights kept ({ns / c1:.1f}x)")
 ns = 1e9 * best_time(flipping) / nr
 print(f"flipping ratio (8 atoms x 16 operators): numpy {ns:.0f} ns per reflection, C++ {c['flipping_ratio_value_ns']:.0f}: "
       f"{ns / c['flipping_ratio_value_ns']:.1f}x (C++ with derivatives {c['flipping_ratio_deriv_ns']:.0f})")

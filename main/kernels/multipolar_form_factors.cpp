@@ -695,20 +695,6 @@ void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, fl
       if (r.Num[static_cast<std::size_t>(18 + t)] != 0) d_re[18 + t] = Mu_B_Length * J[t];
 }
 
-// ---- Dispatchers -------------------------------------------------------------
-
-void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
-                            float* d_im) {
-  clear(d_re), clear(d_im);
-  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Expansion(Expand_Form_Factor(r, s2, true, true), q, f_re, f_im, d_re, d_im);
-}
-
-void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
-  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Expansion(Expand_Form_Factor(r, s2, false, true), q, f_re, f_im, nullptr, nullptr);
-}
-
 // ---- Many scattering vectors ----------------------------------------------
 
 namespace {
@@ -820,7 +806,9 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   float last = 0.0f;
   std::array<double, 121> all;
   std::array<double, Max_Harmonics> y{};
-  std::vector<double> col(p.Cols.size());
+  std::array<double, 256> col_small;  // no allocation per call for the usual sizes
+  std::vector<double> col_big(p.Cols.size() > col_small.size() ? p.Cols.size() : 0);
+  double* col = col_big.empty() ? col_small.data() : col_big.data();
   std::array<double, 130> out{};
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
@@ -861,6 +849,37 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
     if (d_im)
       for (std::size_t s = 0; s < 64; ++s) d_im[64 * i + s] = static_cast<float>(out[s + 66]);
   }
+}
+
+// ---- Dispatchers -------------------------------------------------------------
+
+namespace {
+
+bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
+  return a.Type == b.Type && a.xl == b.xl && a.Num == b.Num && a.Radial == b.Radial && a.Species == b.Species;
+}
+
+// The scaled weights of the record last asked for, kept while its contents
+// stay the same (a form factor tabulated or evaluated call after call).
+const Prepared_Form_Factor& scaled_weights(const Form_Factor_Record& r) {
+  thread_local Prepared_Form_Factor last;
+  thread_local bool have = false;
+  if (!have || !same_record(last.Rec, r)) last = Prepare_Form_Factor(r, true), have = true;
+  return last;
+}
+
+}  // namespace
+
+void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                            float* d_im) {
+  clear(d_re), clear(d_im);
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);
+}
+
+void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, nullptr, nullptr);
 }
 
 double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {

@@ -149,6 +149,8 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
 
 // ---- Dispatchers (scaled, derivatives of fixed slots zero) ---------------
 // A type without a term leaves f_re, f_im as they were and the arrays zero.
+// The weights of the last record are kept (per thread) while its contents
+// stay the same.
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im,
                             float* d_re, float* d_im);
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im);

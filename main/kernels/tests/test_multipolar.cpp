@@ -184,6 +184,16 @@ TEST(MultipolarDispatch, ScalesAndMasksEveryFixedSlot) {
   MF::Multipolar_Form_Factor_Value(r, 0.09f, q, vr, vi);
   EXPECT_EQ(vr, fr);
   EXPECT_EQ(vi, fi);
+  // The same record changed in place (Zeff, then a fixed slot freed): new
+  // weights, not those kept from the last call.
+  r.xl[32] = 7.0f;
+  MF::Hxap_Form_Factor(r, 0.09f, q, raw_re, raw_im, d_raw, di_raw);
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_FLOAT_EQ(fr, 0.269542f * raw_re);
+  EXPECT_EQ(dr[32], 0.0f);
+  r.Num[32] = 3;
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_FLOAT_EQ(dr[32], 0.269542f * d_raw[32]);
   // A type without a term leaves the value as it was and the arrays zero.
   r.Type = MF::Expansion::None;
   fr = 5.0f;
@@ -264,7 +274,7 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
       MF::Evaluate_Form_Factors(p, s2, q, fr.data(), fi.data(), dr.data(), di.data());
       for (std::size_t i = 0; i < n; ++i) {
         float er = 0, ei = 0, d1[64] = {}, d2[64] = {};
-        if (scaled) MF::Multipolar_Form_Factor(r, s2[i], q[i], er, ei, d1, d2);
+        if (scaled) MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2[i], true, true), q[i], er, ei, d1, d2);
         else if (c.type == MF::Expansion::Mult) MF::Mult_Form_Factor(r, s2[i], q[i], er, ei, d1, d2);
         else MF::Quad_Form_Factor(r, s2[i], q[i], er, ei, d1, d2);
         const std::string at = std::to_string(static_cast<int>(c.type)) + (scaled ? " scaled " : " ") + std::to_string(i);
@@ -275,11 +285,20 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
           EXPECT_NEAR(di[64 * i + s], d2[s], 1e-6f * std::max(1.0f, std::abs(d2[s]))) << at << " slot " << s + 1;
         }
       }
-      // Values only: the same values.
+      // Values only: the same values; the dispatcher (its weights kept
+      // between calls) the same again.
       std::vector<float> vr(n), vi(n);
       MF::Evaluate_Form_Factors(p, s2, q, vr.data(), vi.data(), nullptr, nullptr);
       EXPECT_EQ(vr, fr);
       EXPECT_EQ(vi, fi);
+      if (scaled)
+        for (std::size_t i = 0; i < n; ++i) {
+          float gr = 0, gi = 0, g1[64], g2[64];
+          MF::Multipolar_Form_Factor(r, s2[i], q[i], gr, gi, g1, g2);
+          EXPECT_EQ(gr, fr[i]);
+          EXPECT_EQ(gi, fi[i]);
+          for (std::size_t s = 0; s < 64; ++s) EXPECT_EQ(g1[s], dr[64 * i + s]) << s + 1;
+        }
     }
   }
   MF::Form_Factor_Record z;
