@@ -1,4 +1,5 @@
-// Times the multipolar form-factor terms with derivatives (per call), the
+// Times the multipolar form-factor terms with derivatives (per vector: one
+// call each, and all vectors of a record at once), the
 // flipping ratio of a reflection of 8 QUAD atoms x 16 operators of P4/mmm
 // (value, and with derivatives), and the spin-density synthesis of 3,000
 // coefficients on 64^3.  Writes the inputs and results to the file named by
@@ -84,18 +85,50 @@ int main(int argc, char** argv) {
     for (int k : r.Radial) dump << " " << k;
     for (int s = 19; s <= 50; ++s) dump << " " << r.xl[static_cast<std::size_t>(s - 1)];
     dump << "\n";
-    std::vector<float> fr(n_calls), fi(n_calls), dsum(n_calls);
-    const double t = best_of(3, [&] {
+    // One call per scattering vector, and all of them at once.
+    std::vector<float> fr(n_calls), fi(n_calls), dsum(n_calls), single(3 * static_cast<std::size_t>(n_calls));
+    const double t1 = best_of(3, [&] {
       float d_re[64], d_im[64];
       for (int i = 0; i < n_calls; ++i) {
-        MF::Multipolar_Form_Factor(r, s2[static_cast<std::size_t>(i)], q[static_cast<std::size_t>(i)], fr[static_cast<std::size_t>(i)], fi[static_cast<std::size_t>(i)], d_re, d_im);
+        const auto I = static_cast<std::size_t>(i);
+        MF::Multipolar_Form_Factor(r, s2[I], q[I], single[3 * I], single[3 * I + 1], d_re, d_im);
         float s = 0.0f;
         for (int k = 18; k < 50; ++k) s += d_re[k] + d_im[k];
-        dsum[static_cast<std::size_t>(i)] = s;
+        single[3 * I + 2] = s;
       }
     });
+    // In blocks that stay in the cache.
+    const std::size_t block = 256;
+    std::vector<float> d_re(64 * block), d_im(d_re.size());
+    const double t = best_of(3, [&] {
+      const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, true);
+      for (std::size_t b0 = 0; b0 < static_cast<std::size_t>(n_calls); b0 += block) {
+        const std::size_t nb = std::min(block, static_cast<std::size_t>(n_calls) - b0);
+        MF::Evaluate_Form_Factors(p, std::span<const float>(s2).subspan(b0, nb), std::span<const Run_Model::Vec3>(q).subspan(b0, nb),
+                                  fr.data() + b0, fi.data() + b0, d_re.data(), d_im.data());
+        for (std::size_t i = 0; i < nb; ++i) {
+          float s = 0.0f;
+          for (std::size_t k = 18; k < 50; ++k) s += d_re[64 * i + k] + d_im[64 * i + k];
+          dsum[b0 + i] = s;
+        }
+      }
+    });
+    // Against the expansion built per call (no weights kept), untimed.
+    double diff = 0.0;
+    for (int i = 0; i < n_calls; ++i) {
+      const auto I = static_cast<std::size_t>(i);
+      float e_re[64], e_im[64];
+      MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2[I], true, true), q[I], single[3 * I], single[3 * I + 1], e_re, e_im);
+      float es = 0.0f;
+      for (int k = 18; k < 50; ++k) es += e_re[k] + e_im[k];
+      single[3 * I + 2] = es;
+      diff = std::max({diff, std::abs(static_cast<double>(fr[I]) - single[3 * I]), std::abs(static_cast<double>(fi[I]) - single[3 * I + 1]),
+                       std::abs(static_cast<double>(dsum[I]) - single[3 * I + 2]) / std::max(1.0f, std::abs(single[3 * I + 2]))});
+    }
     for (int i = 0; i < n_calls; ++i) dump << fr[static_cast<std::size_t>(i)] << " " << fi[static_cast<std::size_t>(i)] << " " << dsum[static_cast<std::size_t>(i)] << "\n";
     times.push_back({std::string(name) + "_deriv_ns_per_call", 1e9 * t / n_calls});
+    times.push_back({std::string(name) + "_single_ns_per_call", 1e9 * t1 / n_calls});
+    times.push_back({std::string(name) + "_batch_vs_single", diff});
   }
   // ---- Flipping ratio: 8 QUAD atoms x 16 operators of P4/mmm ----
   Run_Model::Control_File_Model m;
@@ -179,6 +212,6 @@ int main(int argc, char** argv) {
   dump << "RHO\n";
   for (std::size_t i = 0; i < d.Rho.size(); i += 997) dump << i << " " << d.Rho[i] << "\n";
   times.push_back({"spin_density_map_ns", 1e9 * tm});
-  for (const auto& [k, v] : times) std::printf("%s %.1f\n", k.c_str(), v);
+  for (const auto& [k, v] : times) std::printf("%s %.3g\n", k.c_str(), v);
   return 0;
 }

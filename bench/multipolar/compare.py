@@ -294,12 +294,16 @@ idx = samples[:, 0].astype(int)
 merr = np.abs(rho[idx] - samples[:, 1]).max() / np.abs(rho).max()
 report(merr < 1e-4, f"spin-density map within {merr:.1e} of its largest value")
 
+c = {l.split()[0]: float(l.split()[1]) for l in res.stdout.strip().splitlines()}
+for typ in ("QUAD", "HXAP", "MULT"):
+    d = c[typ + "_batch_vs_single"]
+    report(d < 1e-6, f"{typ}: the weights within {d:.1e} of the expansion built per call")
+
 if failures or check_only:
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
     sys.exit(1 if failures else 0)
 
 print(res.stdout.strip())
-c = {l.split()[0]: float(l.split()[1]) for l in res.stdout.strip().splitlines()}
 def best_time(fn):
     best = 1e30
     for _ in range(3):
@@ -311,8 +315,9 @@ def best_time(fn):
 
 for typ, (fn, count) in timings.items():
     ns = 1e9 * best_time(fn) / count
-    cc = c[typ + "_deriv_ns_per_call"]
-    print(f"{typ} with derivatives: numpy {ns:.0f} ns per call, C++ {cc:.0f}: {ns / cc:.1f}x")
+    cc, c1 = c[typ + "_deriv_ns_per_call"], c[typ + "_single_ns_per_call"]
+    print(f"{typ} with derivatives: numpy {ns:.0f} ns per vector, C++ {cc:.0f} over all vectors of the record "
+          f"({ns / cc:.1f}x), {c1:.0f} one call each, the weights kept ({ns / c1:.1f}x)")
 ns = 1e9 * best_time(flipping) / nr
 print(f"flipping ratio (8 atoms x 16 operators): numpy {ns:.0f} ns per reflection, C++ {c['flipping_ratio_value_ns']:.0f}: "
       f"{ns / c['flipping_ratio_value_ns']:.1f}x (C++ with derivatives {c['flipping_ratio_deriv_ns']:.0f})")

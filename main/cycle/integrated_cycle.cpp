@@ -442,32 +442,58 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
   }
 }
 
-void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out) {
-  // R(Flip) on the ratios, R(1-Flip) on their departure from 1; a sum of 0
-  // gives 0.
+std::array<double, 5> Flipping_Factors(const Run_Model::Integrated_Set& s, double chi2) {
+  // R(Flip) on the ratios, R(1-Flip) on their departure from 1.
   auto r = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
   auto rw = [](double a, double b) { return b > 0.0 ? 100.0 * std::sqrt(a / b) : 0.0; };
+  return {r(s.Sum_dF2, s.Flip_Sum_R), rw(s.Residual, s.Flip_Sum_WR2), r(s.Sum_dF2, s.Flip_Sum_1),
+          rw(s.Residual, s.Flip_Sum_W1), chi2};
+}
+
+void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out) {
+  const auto f = Flipping_Factors(s, chi2);
   auto g = [](double v) { return fio::write_G(v, 11, 4); };
   out << " => Phase:" << fio::write_I(phase, 3) << '\n'
-      << " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = "
-      << g(r(s.Sum_dF2, s.Flip_Sum_R)) << '\n'
-      << " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     = "
-      << g(rw(s.Residual, s.Flip_Sum_WR2)) << '\n'
-      << " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = "
-      << g(r(s.Sum_dF2, s.Flip_Sum_1)) << '\n'
-      << " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = "
-      << g(rw(s.Residual, s.Flip_Sum_W1)) << '\n'
-      << " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = " << g(chi2) << '\n';
+      << " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = " << g(f[0]) << '\n'
+      << " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     = " << g(f[1]) << '\n'
+      << " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = " << g(f[2]) << '\n'
+      << " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = " << g(f[3]) << '\n'
+      << " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = " << g(f[4]) << '\n';
+}
+
+namespace {
+
+bool reported(const Control_File_Model& m, const Run_Model::Phase_Pattern_Record& pp) {
+  return (std::abs(pp.Irf) == 4 || m.Cry == 4) && pp.Phase_Contrib != 0;
+}
+double phase_chi2(const Run_Model::Integrated_Set& s, int n_refined) {
+  return s.Residual / std::max(s.Used - n_refined, 1);
+}
+
+}  // namespace
+
+void Screen_Flipping_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message) {
+  if (!message) return;
+  static const char* const names[5] = {" =>    R(Flip)   -factor : ", " =>    R(Flip)W  -factor : ",
+                                       " =>    R(1-Flip) -factor : ", " =>    R(1-Flip)W-factor : ",
+                                       " =>    Chi2(I+/I-)       : "};
+  for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
+    const auto& pp = m.In_Pattern(phase, pattern);
+    if (!reported(m, pp) || pp.Int_Set.Itypdata != 2) continue;
+    const auto f = Flipping_Factors(pp.Int_Set, phase_chi2(pp.Int_Set, n_refined));
+    message(" => Phase:", phase, 0.0f, 1);
+    for (int i = 0; i < 5; ++i) message(names[i], 0, static_cast<float>(f[static_cast<std::size_t>(i)]), 2);
+  }
 }
 
 void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, std::ostream& out) {
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     const auto& pp = m.In_Pattern(phase, pattern);
-    if (!(std::abs(pp.Irf) == 4 || m.Cry == 4) || pp.Phase_Contrib == 0) continue;
+    if (!reported(m, pp)) continue;
     const auto& s = pp.Int_Set;
     auto ratio = [](double a, double b) { return b > 0.0 ? 100.0 * a / b : 0.0; };
     const int dof = s.Used - n_refined;
-    const double chi2 = s.Residual / std::max(dof, 1);
+    const double chi2 = phase_chi2(s, n_refined);
     out << "\n => Phase: " << fio::write_I(phase, 2) << " Pattern: " << fio::write_I(pattern, 2)
         << "  agreement factors of the integrated intensities\n";
     out << " => N-observations used:" << fio::write_I(s.Used, 8) << "   with F2 > 2 sigma(F2):" << fio::write_I(s.N_2sig, 8) << '\n';

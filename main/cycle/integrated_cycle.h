@@ -11,6 +11,8 @@
 // the agreement factors and of the reports.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -90,5 +92,12 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
 // Its block for flipping ratios: RFlip, RFlipW, R(1-Flip), R(1-Flip)W and
 // Chi2(I+/I-).
 void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);
+// The same five values (per cent, Chi2 as it is); a sum of 0 gives 0.
+std::array<double, 5> Flipping_Factors(const Run_Model::Integrated_Set& s, double chi2);
+// The per-cycle screen lines of the flipping-ratio phases of the pattern:
+// " => Phase:" with its number, then the five values, through `message`
+// (text, integer, real, selector 1 integer / 2 real).
+using Message_Value = std::function<void(const std::string&, int, float, int)>;
+void Screen_Flipping_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message);
 
 }  // namespace Integrated_Cycle

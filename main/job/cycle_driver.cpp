@@ -119,8 +119,11 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.Listing = run.Listing;
   state.Summary = run.Summary;
   state.Rpa = run.Rpa;
-  for (int k : run.Active)
-    if (Integrated_Cycle::Is_Integrated(m, k) && run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
+  for (int k : run.Active) {
+    if (!Integrated_Cycle::Is_Integrated(m, k)) continue;
+    Integrated_Cycle::Screen_Flipping_Agreement(m, k, m.N_Refined, run.Message_Value);
+    if (run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
+  }
   if (final_report(m, cycle, status))
     for (int k : run.Active) {
       if (Integrated_Cycle::Is_Integrated(m, k)) continue;
@@ -274,6 +277,9 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     cycles.Summary = fortran_io::unit_stream(8);
     cycles.Rpa = m.Rpa >= 1 ? fortran_io::unit_stream(2) : nullptr;
     cycles.Screen = [&j](const std::string& t) { Refinement_Job::Write_Screen_Line(j, t); };
+    cycles.Message_Value = [&j](const std::string& t, int i, float r, int sel) {
+      Refinement_Job::Write_Message_Value(j, t, i, r, sel);
+    };
     std::function<bool(int&)> step;
     if (between) step = [&](int& current) { return between(m, j, cycles, current); };
     if (Run_Cycles(m, cycles, report, step)) return true;

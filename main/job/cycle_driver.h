@@ -45,6 +45,8 @@ struct Cycle_Run {
   std::ostream* Summary = nullptr;
   std::ostream* Rpa = nullptr;
   std::function<void(const std::string&)> Screen;
+  // The screen's message-and-value line (text, integer, real, selector).
+  Integrated_Cycle::Message_Value Message_Value;
 };
 
 // The driver's settings from the model: NCY, Eps, Dum (the divergence stop

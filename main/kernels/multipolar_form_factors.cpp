@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -32,7 +33,8 @@ double fact(int n) {
   }();
   return n <= 0 ? 1.0 : n < 171 ? table[static_cast<std::size_t>(n)] : TELK_Math_General::Factorial_dp(n);
 }
-double sbi(int n, int l, double z, double k) { return SH::Slater_Bessel_Integral_dp(n, l, z, k); }
+// Orders n and n + 1 in one pass.
+void sbi2(int n, int l, double z, double k, double& i0, double& i1) { SH::Slater_Bessel_Integral_Pair_dp(n, l, z, k, i0, i1); }
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -83,7 +85,8 @@ void cross_integral(const Radial_Function& a, const Radial_Function& b, int L, d
   for (const auto& u : a.t)
     for (const auto& v : b.t) {
       const int p = u.p + v.p;
-      const double I0 = sbi(p, L, z, k), I1 = sbi(p + 1, L, z, k);
+      double I0, I1;
+      sbi2(p, L, z, k, I0, I1);
       J += u.c * v.c * I0;
       dJa += u.dc * v.c * I0 - u.c * v.c * a.dalpha * I1;
       dJb += u.c * v.dc * I0 - u.c * v.c * b.dalpha * I1;
@@ -250,7 +253,7 @@ int pair_class(const Orbital_Layout& o, int i, int j) {
 
 // The orbital term as an expansion: f = 4 pi Occ sum_L i^L J_L sum_M C(L,M)
 // y(L,M)(qloc), C(L,M) = sum_ij a_i a_j cos(phi_i - phi_j) G_ij(L,M).
-Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, float s2, bool want) {
+Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, const Orbital_Radials& R, bool want) {
   Harmonic_Expansion x;
   const Orbital_Layout& o = layout(r.Type);
   const Density_Table& t = density_table(r.Type);
@@ -268,7 +271,6 @@ Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, float s2, bool
     const int ps = o.phase[static_cast<std::size_t>(i)];
     ph[static_cast<std::size_t>(i)] = ps ? X(ps) * per_degree : 0.0;
   }
-  const Orbital_Radials R = orbital_radials(r, o, s2);
   std::array<std::array<double, 7>, 7> cosd{}, sind{};
   for (int i = 0; i < o.n; ++i)
     for (int j = 0; j < o.n; ++j) {
@@ -338,10 +340,46 @@ Harmonic_Expansion orbital_expansion(const Form_Factor_Record& r, float s2, bool
 
 // The multipole density as an expansion: orders 0 (two monopoles) to 4,
 // each with its normalised Slater density; i^l J_l in front of each order.
-Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool want) {
+// The Slater radial integral J and dJ/dzeta (per A) of each order of a
+// multipole density: 4, 3, 2, 1, then the monopoles of slots 21 and 19.
+struct Mult_Block {
+  int l, first, zslot, power;
+  double sign;
+};
+struct Mult_Radials {
+  std::array<double, 6> J{}, D{};
+};
+
+std::array<Mult_Block, 6> mult_blocks(const Form_Factor_Record& r) {
+  // Orders 4, 3, 2, 1 with the sign of i^l (odd orders imaginary); the
+  // monopoles with their population slot as `first`.
+  return {{{4, 41, 50, r.Radial[5], 1.0}, {3, 33, 40, r.Radial[4], -1.0}, {2, 27, 32, r.Radial[3], -1.0},
+           {1, 23, 26, r.Radial[2], 1.0}, {0, 21, 22, r.Radial[1], 1.0}, {0, 19, 20, r.Radial[0], 1.0}}};
+}
+
+Mult_Radials mult_radials(const Form_Factor_Record& r, float s2) {
+  Mult_Radials R;
+  const double k = k_of(s2);
+  const auto blocks = mult_blocks(r);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const double zed = r.xl[static_cast<std::size_t>(blocks[b].zslot - 1)];
+    if (!(zed > 0.0)) continue;
+    const int n = blocks[b].power, l = blocks[b].l;
+    const double z = zed / Bohr_Radius;
+    const double W = std::pow(z, n + 3) / fact(n + 2);
+    double S0, S1;
+    sbi2(n, l, z, k, S0, S1);
+    R.J[b] = W * S0;
+    R.D[b] = ((n + 3) / z * R.J[b] - W * S1) / Bohr_Radius;
+  }
+  return R;
+}
+
+// The multipole density as an expansion: orders 0 (two monopoles) to 4,
+// each with its normalised Slater density; i^l J_l in front of each order.
+Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, const Mult_Radials& R, bool want) {
   Harmonic_Expansion x;
   x.Valid = true;
-  const double k = k_of(s2);
   const auto X = [&](int slot) { return static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]); };
   // Harmonic (l, |m|, parity) of slot first + l + m at index l^2 + l + m.
   for (int l = 0; l <= 4; ++l)
@@ -351,12 +389,6 @@ Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool wa
       x.Norm[q] = SH::Density_Norm_Table[l][std::abs(m)][m < 0 ? 1 : 0];
     }
   x.N = 25;
-  const auto radial = [&](int n, int l, double zed, double& J, double& D) {
-    const double z = zed / Bohr_Radius;
-    const double W = std::pow(z, n + 3) / fact(n + 2);
-    J = W * sbi(n, l, z, k);
-    D = (n + 3) / z * J - W * sbi(n + 1, l, z, k);
-  };
   std::array<int, 64> row_of{};
   row_of.fill(-1);
   const auto row = [&](int slot) -> std::size_t {
@@ -367,17 +399,18 @@ Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool wa
     }
     return static_cast<std::size_t>(q);
   };
-  struct Block {
-    int l, first, zslot, power;
-    double sign;
-  };
-  // Orders 4, 3, 2, 1 with the sign of i^l; odd orders imaginary.
-  const Block blocks[] = {{4, 41, 50, r.Radial[5], 1.0}, {3, 33, 40, r.Radial[4], -1.0},
-                          {2, 27, 32, r.Radial[3], -1.0}, {1, 23, 26, r.Radial[2], 1.0}};
-  for (const Block& b : blocks) {
+  const auto blocks = mult_blocks(r);
+  for (std::size_t bi = 0; bi < blocks.size(); ++bi) {
+    const Mult_Block& b = blocks[bi];
     if (!(X(b.zslot) > 0.0)) continue;
-    double J = 0, D = 0;
-    radial(b.power, b.l, X(b.zslot), J, D);
+    const double J = R.J[bi], D = R.D[bi];
+    if (b.l == 0) {
+      x.C_re[0] += four_pi * J * X(b.first);
+      if (!want) continue;
+      x.D_re[row(b.first)][0] += four_pi * J;
+      x.D_re[row(b.zslot)][0] += four_pi * X(b.first) * D;
+      continue;
+    }
     const bool imag = b.l % 2 == 1;
     for (int mm = -b.l; mm <= b.l; ++mm) {
       const int slot = b.first + b.l + mm;
@@ -385,17 +418,8 @@ Harmonic_Expansion mult_expansion(const Form_Factor_Record& r, float s2, bool wa
       (imag ? x.C_im : x.C_re)[q] += four_pi * b.sign * J * X(slot);
       if (!want) continue;
       (imag ? x.D_im : x.D_re)[row(slot)][q] += four_pi * b.sign * J;
-      (imag ? x.D_im : x.D_re)[row(b.zslot)][q] += four_pi * b.sign * X(slot) * D / Bohr_Radius;
+      (imag ? x.D_im : x.D_re)[row(b.zslot)][q] += four_pi * b.sign * X(slot) * D;
     }
-  }
-  for (const auto& [pop, zs, power] : {std::array<int, 3>{21, 22, r.Radial[1]}, std::array<int, 3>{19, 20, r.Radial[0]}}) {
-    if (!(X(zs) > 0.0)) continue;
-    double J = 0, D = 0;
-    radial(power, 0, X(zs), J, D);
-    x.C_re[0] += four_pi * J * X(pop);
-    if (!want) continue;
-    x.D_re[row(pop)][0] += four_pi * J;
-    x.D_re[row(zs)][0] += four_pi * X(pop) * D / Bohr_Radius;
   }
   return x;
 }
@@ -504,22 +528,29 @@ void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, floa
   if (n <= l || !(a > 0.0)) return;
   const int M = n - l - 1;
   const double N = fact(n + l) * fact(n - l - 1) * 0.5 / n;
-  std::vector<double> f(static_cast<std::size_t>(nj), 0.0), df(static_cast<std::size_t>(nj), 0.0);
+  // Few orders in practice: no allocation for them.
+  std::array<double, 8> fs{}, dfs{};
+  std::vector<double> fv, dfv;
+  if (nj > 8) fv.assign(static_cast<std::size_t>(nj), 0.0), dfv.assign(static_cast<std::size_t>(nj), 0.0);
+  double* f = nj > 8 ? fv.data() : fs.data();
+  double* df = nj > 8 ? dfv.data() : dfs.data();
   for (int p = 0; p <= 2 * M; ++p) {
     double c = 0.0;
     for (int i = std::max(0, p - M); i <= std::min(p, M); ++i)
       c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
     const int e = 2 * l + p;
     const double sc = ((p % 2) ? -1.0 : 1.0) * c;
+    const double a3 = std::pow(a, e + 3), a2 = std::pow(a, e + 2);
     for (int j = 0; j < nj; ++j) {
-      const double S0 = sbi(e, 2 * j, a, k), S1 = sbi(e + 1, 2 * j, a, k);
-      f[static_cast<std::size_t>(j)] += sc * std::pow(a, e + 3) * S0;
-      df[static_cast<std::size_t>(j)] += sc * ((e + 3) * std::pow(a, e + 2) * S0 - std::pow(a, e + 3) * S1);
+      double S0, S1;
+      sbi2(e, 2 * j, a, k, S0, S1);
+      f[j] += sc * a3 * S0;
+      df[j] += sc * ((e + 3) * a2 * S0 - a3 * S1);
     }
   }
   for (int j = 0; j < nj; ++j) {
-    fl[j] = static_cast<float>(N * f[static_cast<std::size_t>(j)]);
-    dfl[j] = static_cast<float>(N * df[static_cast<std::size_t>(j)] * 2.0 / (n * Bohr_Radius));
+    fl[j] = static_cast<float>(N * f[j]);
+    dfl[j] = static_cast<float>(N * df[j] * 2.0 / (n * Bohr_Radius));
   }
 }
 
@@ -529,9 +560,11 @@ void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, fl
   if (!(zeta > 0.0f)) return;
   const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
   for (int j = 0; j < nj; ++j) {
-    const double f = W * sbi(2 * m, 2 * j, 2.0 * z, k);
+    double S0, S1;
+    sbi2(2 * m, 2 * j, 2.0 * z, k, S0, S1);
+    const double f = W * S0;
     fl[j] = static_cast<float>(f);
-    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * sbi(2 * m + 1, 2 * j, 2.0 * z, k));
+    dfl[j] = static_cast<float>(f * (2 * m + 3) / z - 2.0 * W * S1);
   }
 }
 
@@ -546,24 +579,22 @@ void Species_Radial_Integrals(const std::array<float, 28>& c, float s2, float* f
 
 // ---- Term routines -------------------------------------------------------
 
-Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled) {
-  Harmonic_Expansion x;
-  switch (r.Type) {
-    case Expansion::Dipo:
-    case Expansion::Quad:
-    case Expansion::Hxap:
-    case Expansion::Disp: x = orbital_expansion(r, s2, derivatives); break;
-    case Expansion::Mult: x = mult_expansion(r, s2, derivatives); break;
-    default: return x;
-  }
+namespace {
+
+bool orbital_type(Expansion e) {
+  return e == Expansion::Dipo || e == Expansion::Quad || e == Expansion::Hxap || e == Expansion::Disp;
+}
+
+// Harmonic indices, and for the dispatchers the scale and the rows of
+// refined slots only.
+void finish_expansion(const Form_Factor_Record& r, bool scaled, Harmonic_Expansion& x) {
   for (int k = 0; k < x.N; ++k) {
     const auto& h = x.Y[static_cast<std::size_t>(k)];
     x.Index[static_cast<std::size_t>(k)] = h[0] * h[0] + h[0] + (h[2] < 0 ? -h[1] : h[1]);
     x.L_Max = std::max(x.L_Max, h[0]);
   }
-  if (!scaled) return x;
+  if (!scaled) return;
   for (int k = 0; k < x.N; ++k) x.C_re[static_cast<std::size_t>(k)] *= Mu_B_Length, x.C_im[static_cast<std::size_t>(k)] *= Mu_B_Length;
-  // Rows of refined slots only, scaled.
   int kept = 0;
   for (int q = 0; q < x.N_Rows; ++q) {
     const auto Q = static_cast<std::size_t>(q);
@@ -576,7 +607,22 @@ Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, boo
     }
   }
   x.N_Rows = kept;
-  return x;
+}
+
+}  // namespace
+
+Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, bool derivatives, bool scaled) {
+  if (orbital_type(r.Type)) {
+    Harmonic_Expansion x = orbital_expansion(r, orbital_radials(r, layout(r.Type), s2), derivatives);
+    finish_expansion(r, scaled, x);
+    return x;
+  }
+  if (r.Type == Expansion::Mult) {
+    Harmonic_Expansion x = mult_expansion(r, mult_radials(r, s2), derivatives);
+    finish_expansion(r, scaled, x);
+    return x;
+  }
+  return {};
 }
 
 void Evaluate_Expansion(const Harmonic_Expansion& x, const Vec3& qin, float& f_re, float& f_im, float* d_re, float* d_im) {
@@ -649,18 +695,191 @@ void Magnetic_Form_Factor(const Form_Factor_Record& r, float s2, float& f_re, fl
       if (r.Num[static_cast<std::size_t>(18 + t)] != 0) d_re[18 + t] = Mu_B_Length * J[t];
 }
 
+// ---- Many scattering vectors ----------------------------------------------
+
+namespace {
+
+constexpr int Orbital_Channels = 21;  // class c (0..2) x order L (0..6)
+
+// The radial channels of one s2: J_c and dJ_c by the record's radial slots.
+// Only the channels of the record's type are set.
+struct Channel_Values {
+  std::array<double, Orbital_Channels> J;
+  std::array<std::array<double, 2>, Orbital_Channels> dJ;
+};
+
+Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
+  Channel_Values v;
+  if (r.Type == Expansion::Mult) {
+    const Mult_Radials R = mult_radials(r, s2);
+    for (std::size_t b = 0; b < 6; ++b) v.J[b] = R.J[b], v.dJ[b][0] = R.D[b];
+    return v;
+  }
+  const Orbital_Radials R = orbital_radials(r, layout(r.Type), s2);
+  for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t L = 0; L < 7; ++L) {
+      v.J[7 * c + L] = R.J[c][L];
+      v.dJ[7 * c + L] = R.dJ[c][L];
+    }
+  return v;
+}
+
+}  // namespace
+
+Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scaled) {
+  Prepared_Form_Factor p;
+  p.Rec = r;
+  const bool mult = r.Type == Expansion::Mult;
+  if (!mult && !orbital_type(r.Type)) return p;
+  p.Has_Term = true;
+  // One expansion per channel with that channel's J = 1 (and no dJ) gives
+  // its weights; the radial slots' rows follow from the value's weights.
+  const int channels = mult ? 6 : Orbital_Channels;
+  std::array<int, 2> radial_slot{};
+  if (!mult) radial_slot = layout(r.Type).zeff;
+  const auto blocks = mult_blocks(r);
+  std::map<std::array<int, 3>, int> col_of;
+  std::map<int, std::vector<std::pair<int, double>>> by_out;  // output: (column, weight)
+  const auto weight = [&](int slot, int y, int c, int dz, double re, double im) {
+    if (re == 0.0 && im == 0.0) return;
+    const std::array<int, 3> key{y, c, dz};
+    auto it = col_of.find(key);
+    if (it == col_of.end()) {
+      it = col_of.emplace(key, static_cast<int>(p.Cols.size())).first;
+      p.Cols.push_back({y, c, dz});
+    }
+    if (re != 0.0) by_out[slot].push_back({it->second, re});
+    if (im != 0.0) by_out[65 + slot].push_back({it->second, im});
+  };
+  for (int c = 0; c < channels; ++c) {
+    Harmonic_Expansion x;
+    if (mult) {
+      Mult_Radials unit;
+      unit.J[static_cast<std::size_t>(c)] = 1.0;
+      x = mult_expansion(r, unit, true);
+      radial_slot = {blocks[static_cast<std::size_t>(c)].zslot, 0};
+    } else {
+      Orbital_Radials unit;
+      unit.J[static_cast<std::size_t>(c / 7)][static_cast<std::size_t>(c % 7)] = 1.0;
+      x = orbital_expansion(r, unit, true);
+    }
+    finish_expansion(r, scaled, x);
+    if (!x.Valid) return p;  // zero amplitude norm: value and rows zero
+    p.Valid = true;
+    p.N = x.N, p.L_Max = x.L_Max;
+    for (int k = 0; k < x.N; ++k) p.Index[static_cast<std::size_t>(k)] = x.Index[static_cast<std::size_t>(k)], p.Norm[static_cast<std::size_t>(k)] = x.Norm[static_cast<std::size_t>(k)];
+    const auto keep = [&](int slot) { return !scaled || r.Num[static_cast<std::size_t>(slot - 1)] != 0; };
+    for (int k = 0; k < x.N; ++k) {
+      const auto K = static_cast<std::size_t>(k);
+      const double re = x.C_re[K], im = x.C_im[K];
+      if (re == 0.0 && im == 0.0) continue;
+      weight(0, k, c, -1, re, im);
+      for (int z = 0; z < 2; ++z)
+        if (const int s = radial_slot[static_cast<std::size_t>(z)]; s && keep(s)) weight(s, k, c, z, re, im);
+    }
+    for (int q = 0; q < x.N_Rows; ++q) {
+      const auto Q = static_cast<std::size_t>(q);
+      const int s = x.Slot[Q];
+      if (s == radial_slot[0] || s == radial_slot[1]) continue;  // zero with dJ = 0
+      for (int k = 0; k < x.N; ++k)
+        weight(s, k, c, -1, x.D_re[Q][static_cast<std::size_t>(k)], x.D_im[Q][static_cast<std::size_t>(k)]);
+    }
+  }
+  // The value's outputs (0, 65) first.
+  std::vector<std::pair<int, std::vector<std::pair<int, double>>>> order(by_out.begin(), by_out.end());
+  std::stable_partition(order.begin(), order.end(), [](const auto& e) { return e.first == 0 || e.first == 65; });
+  for (const auto& [o, list] : order) {
+    p.Out.push_back(o);
+    p.First.push_back(static_cast<int>(p.W.size()));
+    for (const auto& [c, w] : list) p.Col.push_back(c), p.W.push_back(w);
+    if (o == 0 || o == 65) ++p.N_Value;
+  }
+  p.First.push_back(static_cast<int>(p.W.size()));
+  return p;
+}
+
+void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
+                           float* f_re, float* f_im, float* d_re, float* d_im) {
+  const std::size_t n = std::min(s2.size(), qloc.size());
+  Channel_Values cv;
+  bool have = false;
+  float last = 0.0f;
+  std::array<double, 121> all;
+  std::array<double, Max_Harmonics> y{};
+  std::array<double, 256> col_small;  // no allocation per call for the usual sizes
+  std::vector<double> col_big(p.Cols.size() > col_small.size() ? p.Cols.size() : 0);
+  double* col = col_big.empty() ? col_small.data() : col_big.data();
+  std::array<double, 130> out{};
+  const bool want = d_re || d_im;
+  const std::size_t no = want ? p.Out.size() : p.N_Value;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.fill(0.0);
+    if (p.Valid) {
+      if (!have || s2[i] != last) cv = channel_values(p.Rec, s2[i]), last = s2[i], have = true;
+      const Vec3& q = qloc[i];
+      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+      all[0] = y00;  // the monopole also at q = 0
+      for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
+      for (std::size_t k = 0; k < p.Cols.size(); ++k) {
+        const auto& c = p.Cols[k];
+        const auto ch = static_cast<std::size_t>(c.c);
+        col[k] = (c.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
+      }
+      // Four partial sums per output: no chain of dependent additions.
+      const double* w = p.W.data();
+      const int* cx = p.Col.data();
+      for (std::size_t o = 0; o < no; ++o) {
+        const int e = p.First[o + 1];
+        int k = p.First[o];
+        double s0 = 0.0, s1 = 0.0, s2_ = 0.0, s3 = 0.0;
+        for (; k + 3 < e; k += 4) {
+          s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
+          s1 += w[k + 1] * col[static_cast<std::size_t>(cx[k + 1])];
+          s2_ += w[k + 2] * col[static_cast<std::size_t>(cx[k + 2])];
+          s3 += w[k + 3] * col[static_cast<std::size_t>(cx[k + 3])];
+        }
+        for (; k < e; ++k) s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
+        out[static_cast<std::size_t>(p.Out[o])] = (s0 + s1) + (s2_ + s3);
+      }
+    }
+    if (f_re) f_re[i] = static_cast<float>(out[0]);
+    if (f_im) f_im[i] = static_cast<float>(out[65]);
+    if (d_re)
+      for (std::size_t s = 0; s < 64; ++s) d_re[64 * i + s] = static_cast<float>(out[s + 1]);
+    if (d_im)
+      for (std::size_t s = 0; s < 64; ++s) d_im[64 * i + s] = static_cast<float>(out[s + 66]);
+  }
+}
+
 // ---- Dispatchers -------------------------------------------------------------
+
+namespace {
+
+bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
+  return a.Type == b.Type && a.xl == b.xl && a.Num == b.Num && a.Radial == b.Radial && a.Species == b.Species;
+}
+
+// The scaled weights of the record last asked for, kept while its contents
+// stay the same (a form factor tabulated or evaluated call after call).
+const Prepared_Form_Factor& scaled_weights(const Form_Factor_Record& r) {
+  thread_local Prepared_Form_Factor last;
+  thread_local bool have = false;
+  if (!have || !same_record(last.Rec, r)) last = Prepare_Form_Factor(r, true), have = true;
+  return last;
+}
+
+}  // namespace
 
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                             float* d_im) {
   clear(d_re), clear(d_im);
   if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Expansion(Expand_Form_Factor(r, s2, true, true), q, f_re, f_im, d_re, d_im);
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);
 }
 
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
   if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Expansion(Expand_Form_Factor(r, s2, false, true), q, f_re, f_im, nullptr, nullptr);
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, nullptr, nullptr);
 }
 
 double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {

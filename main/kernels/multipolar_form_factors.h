@@ -19,7 +19,9 @@
 
 #include <array>
 #include <iosfwd>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "main/model/control_model.h"
 
@@ -110,8 +112,45 @@ Harmonic_Expansion Expand_Form_Factor(const Form_Factor_Record& r, float s2, boo
 void Evaluate_Expansion(const Harmonic_Expansion& e, const Vec3& qloc, float& f_re, float& f_im, float* d_re,
                         float* d_im);
 
+// ---- Many scattering vectors of one record --------------------------------
+// The expansion is linear in the radial integrals: f = sum W J_c(s2) y(qloc)
+// over pairs of a harmonic y and a radial channel c (an order L of a radial
+// class, or a multipole block), each derivative row the same, and the rows of
+// the radial slots (Zeff, zeta) sum W dJ_c/dslot y.  The weights W depend on
+// the record only: built once, then each (s2, qloc) costs its radial
+// integrals (once per run of equal s2), its harmonics and these sums.
+struct Prepared_Form_Factor {
+  Form_Factor_Record Rec;
+  bool Has_Term = false, Valid = false;
+  int L_Max = 0, N = 0;
+  std::array<int, Max_Harmonics> Index{};
+  std::array<double, Max_Harmonics> Norm{};
+  // Columns: J_c y or dJ_c/dslot y (dz 0, 1 the first or second radial
+  // slot, -1 J itself).  Weights by output: slot (real part) or 65 + slot
+  // (imaginary), slot 0 the value; output Out[k] sums weights First[k] ..
+  // First[k + 1] - 1; the value's outputs are the first N_Value.
+  struct Column {
+    int y, c, dz;
+  };
+  std::vector<Column> Cols;
+  std::vector<int> Col;    // column of each weight
+  std::vector<double> W;   // the weights
+  std::vector<int> Out, First;
+  std::size_t N_Value = 0;
+};
+// Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
+// term routines.
+Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scaled);
+// f of the pairs (s2[i], qloc[i]); d_re, d_im (may be null) receive 64
+// floats per pair, every one written (0 for slots without a row).  Equal to
+// the term routines and dispatchers to rounding.
+void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
+                           float* f_re, float* f_im, float* d_re, float* d_im);
+
 // ---- Dispatchers (scaled, derivatives of fixed slots zero) ---------------
 // A type without a term leaves f_re, f_im as they were and the arrays zero.
+// The weights of the last record are kept (per thread) while its contents
+// stay the same.
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im,
                             float* d_re, float* d_im);
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& qloc, float& f_re, float& f_im);

@@ -140,4 +140,32 @@ double Slater_Bessel_Integral_dp(int n, int l, double z, double s) {
   return cur;
 }
 
+void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_n, double& i_n1) {
+  i_n = i_n1 = 0.0;
+  if (n + 1 < -1 || l < 0 || l > n + 2) return;
+  double fact = 1.0;
+  for (int k = 2; k <= l; ++k) fact *= k;
+  const double g = s * s + z * z;
+  const double fh = fact * std::pow(2.0 * s / g, l);
+  const double i_lm1 = fh / g;
+  if (n + 1 == l - 1) {
+    i_n1 = i_lm1;
+    return;
+  }
+  const double i_l = static_cast<double>(2 * l + 2) * fh * z / g / g;
+  if (n + 1 == l) {
+    i_n = i_lm1, i_n1 = i_l;
+    return;
+  }
+  if (n == l) i_n = i_l;
+  double prev2 = i_lm1, prev1 = i_l, cur = i_l;
+  for (int p = l + 1; p <= n + 1; ++p) {
+    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) / g;
+    prev2 = prev1;
+    prev1 = cur;
+    if (p == n) i_n = cur;
+  }
+  i_n1 = cur;
+}
+
 }  // namespace TELK_Spherical_Harmonics

@@ -64,5 +64,7 @@ int Start_Order_Digits(double x, int n, int mp);
 float Slater_Bessel_Integral(int n, int l, float z, float s);
 // The same in double precision throughout.
 double Slater_Bessel_Integral_dp(int n, int l, double z, double s);
+// Orders n and n + 1 from one recurrence (each as the function above gives it).
+void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_n, double& i_n1);
 
 }  // namespace TELK_Spherical_Harmonics

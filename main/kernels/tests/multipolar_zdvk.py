@@ -251,6 +251,15 @@ def refine_case(kind, truth, start, codes, sg="P 4/m m m", tag=""):
     ref.check(" => Initial magnetic form-factor for atom: " in t and "100 values starting at sinTheta/Lambda=0.01" in t,
               f"{kind}: the initial form factor is listed")
     ref.check(" => Refined magnetic form-factor for atom: " in t, f"{kind}: the refined form factor is listed")
+    # Every cycle's screen block follows the fit: Chi2 falls from the wrong
+    # start, and the last block is the listing's last.
+    screen, last = flip_screen(res.stdout), flip_block(t)
+    ref.check(len(screen) >= 2 and screen[-1][1][4] < 0.5 * screen[0][1][4],
+              f"{kind}: Chi2(I+/I-) on the screen by cycle {[s[1][4] for s in screen]}")
+    if screen:
+        for key, g in zip(FLIP_KEYS, screen[-1][1]):
+            v = last[key]
+            ref.check(v is not None and abs(g - v) <= 1e-4 + 2e-3 * abs(v), f"{kind}: screen {key} {g}, listing {v}")
 
 
 def case_dz2():
@@ -298,6 +307,27 @@ def flip_block(text):
     return got
 
 
+SCREEN_KEYS = ("R(Flip)   -factor", "R(Flip)W  -factor", "R(1-Flip) -factor", "R(1-Flip)W-factor",
+               "Chi2(I+/I-)      ")
+
+
+def flip_screen(text):
+    """The per-cycle flipping-ratio lines of the screen: (phase, 5 values)."""
+    lines = text.splitlines()
+    out = []
+    for i, line in enumerate(lines):
+        m = re.match(r"^\s*=> Phase:\s+(\d+)\s*$", line)
+        if not m or i + 5 >= len(lines):
+            continue
+        vals = []
+        for key, nxt in zip(SCREEN_KEYS, lines[i + 1:i + 6]):
+            v = re.match(r"^\s*=>    " + re.escape(key) + r" :\s+(\S+)\s*$", nxt)
+            vals.append(float(v.group(1)) if v else None)
+        if None not in vals:
+            out.append((int(m.group(1)), vals))
+    return out
+
+
 def case_agreement():
     truth = (0.9, 0.0, 7.5)
     refl, R, q = synthetic("quad", truth)
@@ -307,7 +337,8 @@ def case_agreement():
     name = "agr"
     write_int(name, refl, Fo, sig, q)
     pcr(name, "quad", truth, (0, 0, 0), 1, nref=0)
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
     w = 1.0 / sig ** 2
     d = Fo - R
@@ -325,6 +356,15 @@ def case_agreement():
             ok = g is not None and abs(g - v) <= 2e-3 * abs(v)
             ref.check(ok, f".{unit}: {key} {g}, numpy {v:.6g}")
         print(f".{unit}: " + ", ".join(f"{k} {got[k]} (numpy {want[k]:.5g})" for k in FLIP_KEYS))
+    # The cycle's screen lines (the cycle and its converged report): the
+    # phase, then the five values (F16.4).
+    screen = flip_screen(res.stdout)
+    ref.check(len(screen) in (1, 2) and all(s[0] == 1 for s in screen), f"screen blocks of phase 1: {screen}")
+    for phase, vals in screen[-1:]:
+        for key, g in zip(FLIP_KEYS, vals):
+            v = want[key]
+            ref.check(abs(g - v) <= 1e-4 + 2e-3 * abs(v), f"screen: {key} {g}, numpy {v:.6g}")
+        print("screen:", dict(zip(FLIP_KEYS, vals)))
 
 
 def check_p1_mcif(path):

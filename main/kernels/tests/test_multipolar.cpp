@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
 #include "main/cycle/integrated_cycle.h"
@@ -182,6 +184,16 @@ TEST(MultipolarDispatch, ScalesAndMasksEveryFixedSlot) {
   MF::Multipolar_Form_Factor_Value(r, 0.09f, q, vr, vi);
   EXPECT_EQ(vr, fr);
   EXPECT_EQ(vi, fi);
+  // The same record changed in place (Zeff, then a fixed slot freed): new
+  // weights, not those kept from the last call.
+  r.xl[32] = 7.0f;
+  MF::Hxap_Form_Factor(r, 0.09f, q, raw_re, raw_im, d_raw, di_raw);
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_FLOAT_EQ(fr, 0.269542f * raw_re);
+  EXPECT_EQ(dr[32], 0.0f);
+  r.Num[32] = 3;
+  MF::Multipolar_Form_Factor(r, 0.09f, q, fr, fi, dr, di);
+  EXPECT_FLOAT_EQ(dr[32], 0.269542f * d_raw[32]);
   // A type without a term leaves the value as it was and the arrays zero.
   r.Type = MF::Expansion::None;
   fr = 5.0f;
@@ -218,6 +230,90 @@ TEST(MultipolarTerms, LimitsAndAmplitudeScale) {
     EXPECT_NEAR(f, base, 1e-6f);
     for (int s : {22, 24, 26, 28}) EXPECT_NEAR(dd[s - 1], dbase[s - 1], 1e-6f) << s;
     for (int s : {20, 21, 23, 25, 27}) EXPECT_NEAR(dd[s - 1], dbase[s - 1] / k, 1e-5f) << s;
+  }
+}
+
+// All vectors of a record at once equal one call each, for every type with a
+// term: unscaled (the term routines, every row) and scaled (the dispatcher,
+// fixed slots masked), at q = 0 and s2 = 0 too, runs of equal s2 included;
+// a zero amplitude norm gives zeros; a type without a term zeros as well.
+TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
+  struct Case {
+    MF::Expansion type;
+    std::array<int, 6> radial;
+    int zslot;
+  };
+  const Case cases[] = {{MF::Expansion::Dipo, {0, 2, 0, 0, 0, 0}, 25},  {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 29},
+                        {MF::Expansion::Quad, {0, -2, 0, 0, 0, 0}, 29}, {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}, 33},
+                        {MF::Expansion::Disp, {2, 2, 0, 0, 0, 0}, 27},  {MF::Expansion::Disp, {2, 1, -1, 0, 0, 0}, 27},
+                        {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 0},   {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 0}};
+  std::vector<float> s2{0.0f, 0.02f, 0.02f, 0.11f, 0.11f, 0.3f, 0.45f, 0.6f};
+  std::vector<V3> q{{0.3f, -0.5f, 0.8f}, {0.0f, 0.0f, 0.0f}, {-0.7f, 0.1f, 0.2f}, {0.0f, 0.0f, 1.0f},
+                    {1.0f, 1.0f, -0.4f}, {0.2f, -0.9f, 0.0f}, {-0.1f, -0.1f, -0.6f}, {0.5f, 0.4f, 0.3f}};
+  const auto n = s2.size();
+  int seed = 3;
+  const auto next = [&seed] { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return (seed % 2001 - 1000) / 1000.0f; };
+  for (const Case& c : cases) {
+    MF::Form_Factor_Record r;
+    r.Type = c.type;
+    r.Radial = c.radial;
+    for (int s = 19; s <= 50; ++s) r.xl[static_cast<std::size_t>(s - 1)] = next();
+    if (c.type == MF::Expansion::Mult) {
+      for (int s : {20, 22, 26, 32, 40, 50}) r.xl[static_cast<std::size_t>(s - 1)] = 4.0f + next();
+      r.xl[39] = 0.0f;  // an order switched off
+    } else {
+      for (int s = 20; s <= 33; ++s)
+        if (s % 2 == 0 && s > 21) r.xl[static_cast<std::size_t>(s - 1)] = 90.0f * next();  // phases
+      r.xl[static_cast<std::size_t>(c.zslot - 1)] = 7.0f;
+      if (c.type == MF::Expansion::Disp) r.xl[27] = 5.0f;
+    }
+    for (bool scaled : {false, true}) {
+      for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = scaled && s % 3 == 0 ? 0 : s + 1;
+      const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, scaled);
+      std::vector<float> fr(n), fi(n), dr(64 * n, 9.0f), di(64 * n, 9.0f);
+      MF::Evaluate_Form_Factors(p, s2, q, fr.data(), fi.data(), dr.data(), di.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        float er = 0, ei = 0, d1[64] = {}, d2[64] = {};
+        if (scaled) MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2[i], true, true), q[i], er, ei, d1, d2);
+        else if (c.type == MF::Expansion::Mult) MF::Mult_Form_Factor(r, s2[i], q[i], er, ei, d1, d2);
+        else MF::Quad_Form_Factor(r, s2[i], q[i], er, ei, d1, d2);
+        const std::string at = std::to_string(static_cast<int>(c.type)) + (scaled ? " scaled " : " ") + std::to_string(i);
+        EXPECT_NEAR(fr[i], er, 1e-6f) << at;
+        EXPECT_NEAR(fi[i], ei, 1e-6f) << at;
+        for (std::size_t s = 0; s < 64; ++s) {
+          EXPECT_NEAR(dr[64 * i + s], d1[s], 1e-6f * std::max(1.0f, std::abs(d1[s]))) << at << " slot " << s + 1;
+          EXPECT_NEAR(di[64 * i + s], d2[s], 1e-6f * std::max(1.0f, std::abs(d2[s]))) << at << " slot " << s + 1;
+        }
+      }
+      // Values only: the same values; the dispatcher (its weights kept
+      // between calls) the same again.
+      std::vector<float> vr(n), vi(n);
+      MF::Evaluate_Form_Factors(p, s2, q, vr.data(), vi.data(), nullptr, nullptr);
+      EXPECT_EQ(vr, fr);
+      EXPECT_EQ(vi, fi);
+      if (scaled)
+        for (std::size_t i = 0; i < n; ++i) {
+          float gr = 0, gi = 0, g1[64], g2[64];
+          MF::Multipolar_Form_Factor(r, s2[i], q[i], gr, gi, g1, g2);
+          EXPECT_EQ(gr, fr[i]);
+          EXPECT_EQ(gi, fi[i]);
+          for (std::size_t s = 0; s < 64; ++s) EXPECT_EQ(g1[s], dr[64 * i + s]) << s + 1;
+        }
+    }
+  }
+  MF::Form_Factor_Record z;
+  z.Type = MF::Expansion::Quad;
+  z.Radial = {0, 3, 0, 0, 0, 0};
+  z.xl[18] = 1.0f, z.xl[28] = 7.0f;  // every amplitude 0
+  for (auto type : {MF::Expansion::Quad, MF::Expansion::Mpol}) {
+    z.Type = type;
+    std::vector<float> fr(n, 5.0f), fi(n, 5.0f), dr(64 * n, 9.0f);
+    MF::Evaluate_Form_Factors(MF::Prepare_Form_Factor(z, true), s2, q, fr.data(), fi.data(), dr.data(), nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(fr[i], 0.0f);
+      EXPECT_EQ(fi[i], 0.0f);
+    }
+    for (float d : dr) EXPECT_EQ(d, 0.0f);
   }
 }
 

@@ -219,3 +219,15 @@ TEST(SlaterBessel, ClosedFormsRangeAndHighOrders) {
   const double l13 = 6227020800.0 * std::pow(2.0 * 1.5, 13) / std::pow(1.5 * 1.5 + 4.0, 14);
   EXPECT_NEAR(Slater_Bessel_Integral(12, 13, 2.0f, 1.5f), l13, 1e-5 * l13);
 }
+
+// Orders n and n + 1 at once are the two single values exactly, at the ends
+// of the range (n = l - 2, l - 1, l) and beyond.
+TEST(SlaterBessel, PairEqualsTwoSingleValues) {
+  for (int l = -1; l <= 6; ++l)
+    for (int n = -3; n <= 12; ++n) {
+      double a = -1.0, b = -1.0;
+      Slater_Bessel_Integral_Pair_dp(n, l, 2.3, 1.7, a, b);
+      EXPECT_EQ(a, Slater_Bessel_Integral_dp(n, l, 2.3, 1.7)) << n << " " << l;
+      EXPECT_EQ(b, Slater_Bessel_Integral_dp(n + 1, l, 2.3, 1.7)) << n << " " << l;
+    }
+}
