@@ -1653,52 +1653,16 @@ bool text_of(const Control_File_Model& m, int pcr, Out& o) {
 
 }  // namespace
 
-bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {
-  text.clear();
-  why.clear();
-  try {
-    Out o;
-    bool good;
-    if (model.Codes_Decoded) {
-      Control_File_Model copy = model;
-      Main_Codes::Encode_Refinement_Codes(copy);
-      good = text_of(copy, pcr, o);
-    } else {
-      good = text_of(model, pcr, o);
-    }
-    if (!good) {
-      why = "the control file needs a section not written by this program: " + o.why;
-      return false;
-    }
-    if (!o.bad.empty()) {
-      why = "a value that is not a number, on the line: " + text::strip(o.bad);
-      return false;
-    }
-    text = std::move(o.text);
-    return true;
-  } catch (const std::exception& e) {
-    why = std::string("the control file could not be built: ") + e.what();
-    return false;
-  }
-}
+namespace {
 
-bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::string& text, std::string& why) {
+// Builds a text from the model (from a copy with its codes encoded when they
+// are decoded) and hands it over, or says why it cannot be written.
+template <typename Build, typename Unwritten>
+bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten unwritten, const char* what,
+                std::string& text, std::string& why) {
   text.clear();
   why.clear();
   try {
-    Out o;
-    auto build = [&](const Control_File_Model& m) {
-      const Phase_Record& ph = m.Phase(n);
-      const int jbt = std::abs(ph.Jbt);
-      const bool magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
-                            (jbt == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
-      if (!(ph.Jbt == 0 || jbt == 2 || jbt == 3 || ph.Jbt == 6 || jbt == 4 || magnetic))
-        return o.unsupported("phases of type Jbt " + std::to_string(ph.Jbt));
-      phase_body(o, m, n, true, &irf);
-      atom_lines(o, m, n);
-      o.text += Mode_Block_Text(m, n);
-      return true;
-    };
     bool good;
     if (model.Codes_Decoded) {
       Control_File_Model copy = model;
@@ -1708,7 +1672,7 @@ bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::stri
       good = build(model);
     }
     if (!good) {
-      why = o.why + " are not written by this program";
+      why = unwritten(o.why);
       return false;
     }
     if (!o.bad.empty()) {
@@ -1718,9 +1682,38 @@ bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::stri
     text = std::move(o.text);
     return true;
   } catch (const std::exception& e) {
-    why = std::string("the phase block could not be built: ") + e.what();
+    why = std::string(what) + " could not be built: " + e.what();
     return false;
   }
+}
+
+}  // namespace
+
+bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {
+  Out o;
+  return built_text(
+      model, o, [&](const Control_File_Model& m) { return text_of(m, pcr, o); },
+      [](const std::string& w) { return "the control file needs a section not written by this program: " + w; },
+      "the control file", text, why);
+}
+
+bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::string& text, std::string& why) {
+  Out o;
+  auto build = [&](const Control_File_Model& m) {
+    const Phase_Record& ph = m.Phase(n);
+    const int jbt = std::abs(ph.Jbt);
+    const bool magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
+                          (jbt == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
+    if (!(ph.Jbt == 0 || jbt == 2 || jbt == 3 || ph.Jbt == 6 || jbt == 4 || magnetic))
+      return o.unsupported("phases of type Jbt " + std::to_string(ph.Jbt));
+    phase_body(o, m, n, true, &irf);
+    atom_lines(o, m, n);
+    o.text += Mode_Block_Text(m, n);
+    return true;
+  };
+  return built_text(
+      model, o, build, [](const std::string& w) { return w + " are not written by this program"; }, "the phase block",
+      text, why);
 }
 
 Writer_Result Write_Control_File(const Control_File_Model& m, int pcr) {
