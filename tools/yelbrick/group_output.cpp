@@ -129,6 +129,12 @@ void add_group(Retrieval_Run& run, Instrument_Kind kind, const std::vector<ID::P
   ID::Add_Numors(num, k, active, pat, add);
 }
 
+// The kind of the run's instrument, from its first six letters.
+Instrument_Kind instrument_kind(const Retrieval_Run& run) {
+  const auto it = run.instruments.find(text::upper(text::strip(run.opt.instrument)).substr(0, 6));
+  return it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
+}
+
 }  // namespace
 
 void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num, int k) {
@@ -137,8 +143,7 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::Powder_Numor_Type>& num
   int ngroups = 0;
   if (!group_numors(run, num, k, group, ngroups)) return;
 
-  const auto it = run.instruments.find(text::upper(text::strip(o.instrument)).substr(0, 6));
-  const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
+  const Instrument_Kind kind = instrument_kind(run);
   if (kind == Instrument_Kind::unknown) {
     // Nothing is written: the run must not end as a success.
     TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
@@ -235,8 +240,7 @@ void Group_And_Write(Retrieval_Run& run, std::vector<ID::SXTAL_Numor_Type>& num,
   std::vector<int> group;
   int ngroups = 0;
   if (!group_numors(run, num, k, group, ngroups)) return;
-  const auto it = run.instruments.find(text::upper(text::strip(o.instrument)).substr(0, 6));
-  const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
+  const Instrument_Kind kind = instrument_kind(run);
   if (kind != Instrument_Kind::single_crystal_small && kind != Instrument_Kind::single_crystal_large) {
     TELK_Messages::Console::Info_Message("Not yet implemented (instrument " + text::strip(o.instrument) + ")", &run.con);
     run.finish(1);
