@@ -409,6 +409,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
     auto& s = pp.Int_Set;
     s.Used = s.N_2sig = 0;
     s.Residual = s.Sum_wFo2 = s.Sum_dF2 = s.Sum_Fo2 = s.Sum_dF = s.Sum_Fo = s.Sum_dF_2sig = s.Sum_Fo_2sig = 0.0;
+    s.Sat_dF2 = s.Sat_Fo2 = s.Sat_dF = s.Sat_Fo = 0.0;
     s.Flip_Sum_R = s.Flip_Sum_WR2 = s.Flip_Sum_1 = s.Flip_Sum_W1 = 0.0;
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
     for (int r = first; r < first + n; ++r) {
@@ -429,6 +430,10 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
       const double fo = std::sqrt(std::max(Fo, 0.0)), fc = std::sqrt(std::max(Fc, 0.0));
       s.Sum_dF += std::abs(fo - fc);
       s.Sum_Fo += fo;
+      if (row.IHKL != 0) {
+        s.Sat_dF2 += std::abs(Fo - Fc), s.Sat_Fo2 += std::abs(Fo);
+        s.Sat_dF += std::abs(fo - fc), s.Sat_Fo += fo;
+      }
       if (Fo > 2.0 * row.SIGM) {
         ++s.N_2sig;
         s.Sum_dF_2sig += std::abs(fo - fc);
@@ -472,17 +477,35 @@ double phase_chi2(const Run_Model::Integrated_Set& s, int n_refined) {
 
 }  // namespace
 
-void Screen_Flipping_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message) {
+void Screen_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message) {
   if (!message) return;
-  static const char* const names[5] = {" =>    R(Flip)   -factor : ", " =>    R(Flip)W  -factor : ",
-                                       " =>    R(1-Flip) -factor : ", " =>    R(1-Flip)W-factor : ",
-                                       " =>    Chi2(I+/I-)       : "};
+  static const char* const flipping[5] = {" =>    R(Flip)   -factor : ", " =>    R(Flip)W  -factor : ",
+                                          " =>    R(1-Flip) -factor : ", " =>    R(1-Flip)W-factor : ",
+                                          " =>    Chi2(I+/I-)       : "};
+  auto ratio = [](double a, double b) { return static_cast<float>(b > 0.0 ? 100.0 * a / b : 0.0); };
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     const auto& pp = m.In_Pattern(phase, pattern);
-    if (!reported(m, pp) || pp.Int_Set.Itypdata != 2) continue;
-    const auto f = Flipping_Factors(pp.Int_Set, phase_chi2(pp.Int_Set, n_refined));
+    if (!reported(m, pp)) continue;
+    const auto& s = pp.Int_Set;
+    const double chi2 = phase_chi2(s, n_refined);
     message(" => Phase:", phase, 0.0f, 1);
-    for (int i = 0; i < 5; ++i) message(names[i], 0, static_cast<float>(f[static_cast<std::size_t>(i)]), 2);
+    if (s.Itypdata == 2) {
+      const auto f = Flipping_Factors(s, chi2);
+      for (int i = 0; i < 5; ++i) message(flipping[i], 0, static_cast<float>(f[static_cast<std::size_t>(i)]), 2);
+      continue;
+    }
+    // Laue sets give no R(F) line.
+    const bool full = std::abs(s.iPow) <= 1;
+    message(" =>    RF2 -factor : ", 0, ratio(s.Sum_dF2, s.Sum_Fo2), 2);
+    message(" =>    RF2w-factor : ", 0,
+            static_cast<float>(s.Sum_wFo2 > 0.0 ? 100.0 * std::sqrt(s.Residual / s.Sum_wFo2) : 0.0), 2);
+    if (full) message(" =>    RF  -factor : ", 0, ratio(s.Sum_dF, s.Sum_Fo), 2);
+    message(" =>    Chi2(Intens): ", 0, static_cast<float>(chi2), 2);
+    if (full && m.Phase(phase).Nvk != 0) {
+      const bool any = s.Sat_Fo > 1.0;
+      message(" => RF2-satellites : ", 0, any ? ratio(s.Sat_dF2, s.Sat_Fo2) : 0.0f, 2);
+      message(" => RF -satellites : ", 0, any ? ratio(s.Sat_dF, s.Sat_Fo) : 0.0f, 2);
+    }
   }
 }
 

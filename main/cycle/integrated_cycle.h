@@ -94,10 +94,11 @@ void Write_Agreement(const Control_File_Model& m, int pattern, int n_refined, st
 void Write_Flipping_Agreement(const Run_Model::Integrated_Set& s, int phase, double chi2, std::ostream& out);
 // The same five values (per cent, Chi2 as it is); a sum of 0 gives 0.
 std::array<double, 5> Flipping_Factors(const Run_Model::Integrated_Set& s, double chi2);
-// The per-cycle screen lines of the flipping-ratio phases of the pattern:
-// " => Phase:" with its number, then the five values, through `message`
-// (text, integer, real, selector 1 integer / 2 real).
+// The per-cycle screen lines of the phases of the pattern: " => Phase:"
+// with its number, then RF2, RF2w, RF (not for Laue sets), Chi2(Intens) and
+// the satellites' RF2 and RF, or the five values of flipping ratios, through
+// `message` (text, integer, real, selector 1 integer / 2 real).
 using Message_Value = std::function<void(const std::string&, int, float, int)>;
-void Screen_Flipping_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message);
+void Screen_Agreement(const Control_File_Model& m, int pattern, int n_refined, const Message_Value& message);
 
 }  // namespace Integrated_Cycle

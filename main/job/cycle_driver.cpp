@@ -121,7 +121,7 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.Rpa = run.Rpa;
   for (int k : run.Active) {
     if (!Integrated_Cycle::Is_Integrated(m, k)) continue;
-    Integrated_Cycle::Screen_Flipping_Agreement(m, k, m.N_Refined, run.Message_Value);
+    Integrated_Cycle::Screen_Agreement(m, k, m.N_Refined, run.Message_Value);
     if (run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
   }
   if (final_report(m, cycle, status))

@@ -45,6 +45,7 @@ struct Integrated_Set {
   double Sum_dF = 0.0, Sum_Fo = 0.0;    // the same on F, Fo^2 > 0
   int N_2sig = 0;              // Fo^2 > 2 sigma
   double Sum_dF_2sig = 0.0, Sum_Fo_2sig = 0.0;
+  double Sat_dF2 = 0.0, Sat_Fo2 = 0.0, Sat_dF = 0.0, Sat_Fo = 0.0;  // the same over satellites
   // Flipping ratios: sum |Fo|, sum w Fo^2, sum |1 - Fo|, sum w (1 - Fo)^2.
   double Flip_Sum_R = 0.0, Flip_Sum_WR2 = 0.0, Flip_Sum_1 = 0.0, Flip_Sum_W1 = 0.0;
   float Variance_Scale = 1.0f;

@@ -372,10 +372,19 @@ def case_refine():
     name = "thpp"
     write_int(os.path.join(work, name + ".int"), fo)
     write(name + ".pcr", pcr_text(start, "thpp isotropic", 15, codes, scale=0.3, scale_code=1))
-    if run(name).returncode != 0:
+    res = run(name)
+    if res.returncode != 0:
         return
     got = final_parameters(name)
     a = agreement(name)
+    # Every cycle's screen block; the last one's factors are the listing's.
+    blocks = re.findall(r"=> Phase:\s+1\s*\n\s*=>\s+RF2 -factor :\s*(\S+)\s*\n\s*=>\s+RF2w-factor :\s*(\S+)\s*\n"
+                        r"\s*=>\s+RF  -factor :\s*(\S+)\s*\n\s*=>\s+Chi2\(Intens\):\s*(\S+)", res.stdout)
+    ref.check(len(blocks) >= 2, f"refine: {len(blocks)} per-cycle screen blocks")
+    if blocks:
+        last = [float(v) for v in blocks[-1]]
+        ref.check(abs(last[0] - a["RF2"]) < 2e-3 and abs(last[1] - a["wR2"]) < 2e-3 and abs(last[2] - a["RF"]) < 2e-3,
+                  f"refine: screen {last} against the listing {a}")
     model = Model(xs, codes, fo, fp_fpp_of(name))
     # The program drops the reflections absent in P 21/n and those below 0.
     absent = np.array(fo.sys_absent_flags().data())
