@@ -181,14 +181,17 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       return CloseResult::Overflow;
     }
   // The first entry of each rotation, found by a hash of the rotation in an
-  // open-addressed table (the closure holds at most 48 entries).
-  std::array<int, 128> slot;
-  slot.fill(-1);
-  auto slot_of = [](const IMat3& r) {
-    return static_cast<std::size_t>((sgb::rot_hash(r) * 0x9E3779B97F4A7C15ull) >> 57);
+  // open-addressed table at least twice as large as the closure can grow
+  // (the generators and at most 48 entries).
+  int bits = 7;
+  while ((std::size_t{1} << bits) < 2 * (gens.size() + 1 + static_cast<std::size_t>(Closure_Table_Size))) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  std::vector<int> slot(mask + 1, -1);
+  auto slot_of = [bits](const IMat3& r) {
+    return static_cast<std::size_t>((sgb::rot_hash(r) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
   };
   auto first_of = [&](const IMat3& r) {
-    for (std::size_t s = slot_of(r);; s = (s + 1) & 127u) {
+    for (std::size_t s = slot_of(r);; s = (s + 1) & mask) {
       const int k = slot[s];
       if (k < 0 || sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(k)].r, r)) return k;
     }
@@ -196,7 +199,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
   auto append = [&](const Seitz12& e) {
     std::size_t s = slot_of(e.r);
     while (slot[s] >= 0 && !sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(slot[s])].r, e.r))
-      s = (s + 1) & 127u;
+      s = (s + 1) & mask;
     if (slot[s] < 0) slot[s] = static_cast<int>(c.Closure_Table.size());
     c.Closure_Table.push_back(e);
   };
