@@ -47,7 +47,7 @@ bool read_structure(Run& r, const std::string& name, const std::string& mode, TE
   for (int b = 1; b <= nphase; ++b) {
     SF::Init_Err_XtalFile();
     cell = TELK_Crystal_Metrics::Cell_Type{};
-    spg = CS::Space_Group_Type{};
+    CS::detail::clear_space_group(spg);
     TELK_Atoms::Deallocate_Atom_List(atoms);
     SF::Read_Xtal_Structure(name, cell, spg, atoms, &mode, &b);
     if (SF::Err_XtalFile) {

@@ -98,7 +98,7 @@ std::string rhombohedral_choice(std::string hm, const std::array<float, 6>& c) {
 }
 
 bool build_from_symbol(const std::string& sym, cs::Space_Group_Type& spg) {
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   cs::Init_Err_Symm();
   cs::Set_SpaceGroup(sym, spg);
   return !cs::Symm_Error_Flag && spg.General_Multip > 0;
@@ -113,13 +113,13 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   for (const auto& v : opv)
     if (!v.missing()) ops.emplace_back(strip(std::string(v.text())));
   if (!ops.empty()) {
-    spg = cs::Space_Group_Type{};
+    cs::detail::clear_space_group(spg);
     cs::Init_Err_Symm();
     cs::Set_SpaceGroup("  ", spg, ops, static_cast<int>(ops.size()), "GEN");
     if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
       set_error(" => The symmetry operators at line " + std::to_string(opv.front().line) +
                 " cannot be read: " + strip(cs::Symm_Error_Text));
-      spg = cs::Space_Group_Type{};
+      cs::detail::clear_space_group(spg);
       return false;
     }
     cs::detail::complete_group_identity(spg);
@@ -139,7 +139,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
       if (whole && x >= 1.0 && x <= 230.0 && build_from_symbol(std::to_string(static_cast<int>(x)), spg)) return true;
       set_error(" => The space-group number '" + std::string(nv->text()) + "' at line " + std::to_string(nv->line) +
                 " is not one of 1 to 230");
-      spg = cs::Space_Group_Type{};
+      cs::detail::clear_space_group(spg);
       return false;
     }
     set_error(" => No Space Group/No Symmetry information in this file ");
@@ -151,7 +151,7 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   const cif::Value* bad = hm.empty() ? hallv : hmv;
   set_error(" => The space-group symbol '" + (hm.empty() ? hall : tried) + "' at line " + std::to_string(bad->line) +
             " cannot be read " + strip(cs::Symm_Error_Text));
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   return false;
 }
 
@@ -189,7 +189,7 @@ void Read_CIF_Atoms(Lines lines, int& n_ini, int n_end, int& n_atom, at::Atom_Li
 void Read_CIF_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                         at::Atom_List_Type& atm_list, const std::string& frame, int phase) {
   at::Deallocate_Atom_List(atm_list);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   try {
     cif::Document doc;
     if (!parsed(lines, 1, last_of(lines, nlines), doc)) return;
@@ -203,7 +203,7 @@ void Read_CIF_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
 void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                                at::Atom_List_Type& atm_list, const std::string& frame, int phase) {
   at::Deallocate_Atom_List(atm_list);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   if (!doc.ok) {
     set_error(" => CIF syntax error at " + doc.error);
     return;
@@ -233,7 +233,7 @@ void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs
     if (spg.General_Multip > kMaxGeneralMultip) {
       set_error(" => The symmetry of the file closes to " + std::to_string(spg.General_Multip) +
                 " operators, more than a space group holds");
-      spg = cs::Space_Group_Type{};
+      cs::detail::clear_space_group(spg);
       return;
     }
 

@@ -75,7 +75,7 @@ std::string cut_hash(const std::string& l) {
 void Read_PCR_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                         at::Atom_List_Type& atoms, const std::string* frame, int phase) {
   at::Deallocate_Atom_List(atoms);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   try {
     const int n = last_of(lines, nlines);
     std::vector<std::string> text;
@@ -211,7 +211,7 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
                          Line_List_Type* file_list, const std::string* frame) {
   if (job_info) *job_info = Job_Info_Type{};
   at::Deallocate_Atom_List(atoms);
-  spg = cs::Space_Group_Type{};
+  cs::detail::clear_space_group(spg);
   Init_Err_XtalFile();
   try {
     const std::string kind = mode ? lower(head(*mode, 3)) : std::string("   ");

@@ -1,5 +1,7 @@
 // How many phases a CIF or control file holds and where they are.
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
@@ -18,21 +20,30 @@ void clear_outputs(int& nphase, std::vector<std::string>& names, std::vector<std
   for (auto& p : phase_lines) p = {0, 0};
 }
 
+// The file's lines as the line reader gives them (a last line without its
+// line end counts), read at once; a carriage return before the end of a line
+// is dropped, and one more before it.
 bool read_file(const std::string& filename, std::vector<std::string>& text) {
   const std::string name = trim(filename);
-  int n = 0;
-  su::Number_Lines(name, n);
-  if (n > 0) {
-    text.assign(static_cast<std::size_t>(n), std::string());
-    su::Reading_Lines(name, n, text);
-    if (su::Err_String) n = 0;
+  su::Init_Err_String();
+  text.clear();
+  std::string all;
+  if (read_whole_file(name, all)) {
+    text.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start < all.size()) {
+      std::size_t end = all.find('\n', start);
+      if (end == std::string::npos) end = all.size();
+      std::size_t stop = end;
+      for (int k = 0; k < 2 && stop > start && all[stop - 1] == '\r'; ++k) --stop;
+      text.emplace_back(all, start, stop - start);
+      start = end + 1;
+    }
   }
-  if (n <= 0) {
+  if (text.empty()) {
     set_error("No lines were readen for " + name + " !!");
     return false;
   }
-  for (auto& l : text)
-    if (!l.empty() && l.back() == '\r') l.pop_back();
   return true;
 }
 
@@ -50,7 +61,11 @@ void cif_phases(const std::vector<std::string>& text, int& nphase, std::vector<s
                 std::vector<std::array<int, 2>>& phase_lines) {
   const int n = static_cast<int>(text.size());
   for (int i = 1; i <= n; ++i) {
-    const std::string l = strip(text[static_cast<std::size_t>(i - 1)]);
+    // the line without leading blanks and tabs and trailing blanks, tabs, returns
+    std::string_view l = text[static_cast<std::size_t>(i - 1)];
+    l.remove_prefix(std::min(l.find_first_not_of(" \t"), l.size()));
+    const std::size_t last = l.find_last_not_of(" \t\r");
+    l = last == std::string_view::npos ? std::string_view() : l.substr(0, last + 1);
     if (l.empty() || l[0] == '#') continue;
     if (l.find("data_global") != std::string::npos) continue;
     if (!starts_with(l, "data_")) continue;

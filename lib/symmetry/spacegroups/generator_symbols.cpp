@@ -145,7 +145,10 @@ void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string
     } else {
       s = std::to_string(Axes_Rotation(op.Rot)) + "[]";
     }
-    symb = detail::rtrim(symb) + " " + s;
+    // in place: the symbol grows by a piece per generator
+    while (!symb.empty() && symb.back() == ' ') symb.pop_back();
+    symb += ' ';
+    symb += s;
   }
   symb = detail::rtrim(detail::rtrim(symb) + " " + inv_piece);
 }

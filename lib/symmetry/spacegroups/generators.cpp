@@ -1,7 +1,9 @@
 // Groups from generators: the check of one generator text and the closure
 // of a generator list into the reduced operator set (twelfths arithmetic).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -178,14 +180,37 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       c.error = " Dimension of Table exceeded (II): " + fortran_io::write_I(Closure_Table_Size + 1, 5);
       return CloseResult::Overflow;
     }
-  c.Closure_Table.push_back({sgb::identity_rot(), {0, 0, 0}});
-  for (const Seitz12& g : gens) c.Closure_Table.push_back(g);
+  // The first entry of each rotation, found by a hash of the rotation in an
+  // open-addressed table at least twice as large as the closure can grow
+  // (the generators and at most 48 entries).
+  int bits = 7;
+  while ((std::size_t{1} << bits) < 2 * (gens.size() + 1 + static_cast<std::size_t>(Closure_Table_Size))) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  std::vector<int> slot(mask + 1, -1);
+  auto slot_of = [bits](const IMat3& r) {
+    return static_cast<std::size_t>((sgb::rot_hash(r) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  auto first_of = [&](const IMat3& r) {
+    for (std::size_t s = slot_of(r);; s = (s + 1) & mask) {
+      const int k = slot[s];
+      if (k < 0 || sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(k)].r, r)) return k;
+    }
+  };
+  auto append = [&](const Seitz12& e) {
+    std::size_t s = slot_of(e.r);
+    while (slot[s] >= 0 && !sgb::same_rot(c.Closure_Table[static_cast<std::size_t>(slot[s])].r, e.r))
+      s = (s + 1) & mask;
+    if (slot[s] < 0) slot[s] = static_cast<int>(c.Closure_Table.size());
+    c.Closure_Table.push_back(e);
+  };
+  append({sgb::identity_rot(), {0, 0, 0}});
+  for (const Seitz12& g : gens) append(g);
   // Returns false on a new translation; appends when new.
   auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
     appended = false;
     p.t = sgb::lower_by_centring(p.t, code, lat);
-    for (const Seitz12& e : c.Closure_Table) {
-      if (e.r != p.r) continue;
+    if (const int k = first_of(p.r); k >= 0) {
+      const Seitz12& e = c.Closure_Table[static_cast<std::size_t>(k)];
       if (lat.same(e, p)) return CloseResult::Done;
       c.new_translation = sgb::reduce12(sgb::Lattice12::sub(p.t, e.t));
       return CloseResult::NewTranslation;
@@ -201,7 +226,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       }
       return CloseResult::Overflow;
     }
-    c.Closure_Table.push_back(p);
+    append(p);
     appended = true;
     return CloseResult::Done;
   };
@@ -237,17 +262,22 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       if (r != CloseResult::Done) return r;
     }
   }
+  // Pairs of entries until no product is new.  A pair of an earlier round
+  // gives what it gave then (the table only grows at its end), so a round
+  // takes only the pairs with an entry added by the round before.
   bool added = true;
+  std::size_t done = 0;
   while (added) {
     added = false;
     const std::size_t n = c.Closure_Table.size();
     for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = i; j < n; ++j) {
+      for (std::size_t j = std::max(i, done); j < n; ++j) {
         bool appended = false;
         CloseResult r = handle(sgb::product(c.Closure_Table[i], c.Closure_Table[j]), appended, false);
         if (r != CloseResult::Done) return r;
         added = added || appended;
       }
+    done = n;
   }
   return CloseResult::Done;
 }
@@ -295,15 +325,28 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
     rot[k] = IMat3{};
     tr[k] = Vec3{};
   };
-  // Pairs of generators with equal or opposite rotations.
+  // Pairs of generators with equal or opposite rotations.  An operator
+  // changed here becomes a pure translation, an inversion or nothing and
+  // takes no further part; rotations are compared by their hashes first.
+  auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
+  struct Pair_Key {
+    std::uint64_t h, h_neg;
+    bool skip;
+  };
+  std::vector<Pair_Key> keys(static_cast<std::size_t>(ngen));
+  for (int k = 0; k < ngen; ++k)
+    keys[static_cast<std::size_t>(k)] = {sgb::rot_hash(rot[k]), sgb::rot_hash(neg(rot[k])), skip(rot[k])};
   for (int i = 0; i < ngen; ++i) {
+    const Pair_Key ki = keys[static_cast<std::size_t>(i)];
+    if (ki.skip) continue;
+    const IMat3& ri = rot[i];
+    const IVec3 u = sgb::twelfths(tr[i]);
     for (int j = i + 1; j < ngen; ++j) {
-      const IMat3& ri = rot[i];
+      Pair_Key& kj = keys[static_cast<std::size_t>(j)];
+      if (kj.skip || (kj.h != ki.h && kj.h != ki.h_neg)) continue;
       const IMat3& rj = rot[j];
-      auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
-      if (skip(ri) || skip(rj)) continue;
-      IVec3 u = sgb::twelfths(tr[i]), v = sgb::twelfths(tr[j]);
-      if (ri == rj) {
+      if (kj.h == ki.h && sgb::same_rot(ri, rj)) {
+        const IVec3 v = sgb::twelfths(tr[j]);
         IVec3 d = sgb::Lattice12::sub(u, v);
         if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
           remove(j);
@@ -311,9 +354,12 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
           rot[j] = ident;
           tr[j] = sgb::to_real(sgb::reduce12(d));
         }
-      } else if (rj == neg(ri)) {
+        kj.skip = true;
+      } else if (kj.h == ki.h_neg && sgb::same_rot(rj, neg(ri))) {
+        const IVec3 v = sgb::twelfths(tr[j]);
         rot[j] = minus;
         tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
+        kj.skip = true;
       }
     }
   }

@@ -432,7 +432,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
   struct Scratch {
     std::vector<IMat3> rots;
     std::vector<std::uint64_t> rot_hash;
-    std::vector<int> first, last, next_of, id, product, gens, done, start, fill;
+    std::vector<int> first, last, next_of, id, product, columns, done, start, fill;
     std::vector<char> reached;
     std::vector<std::array<int, 3>> g;
     std::vector<std::pair<int, int>> where;
@@ -509,30 +509,37 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // of elements of S, and G*g lies in G one factor at a time.  S grows by an
   // element not reached yet, so a pair is multiplied n*|S| times instead of
   // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
+  // The products g*s found when s joins S are kept, one column per element
+  // of S: the search for what S reaches reads them.
   auto generated = [&](auto&& times) {
-    std::vector<int>& gens = sc.gens;
+    std::vector<int>& columns = sc.columns;
     std::vector<char>& reached = sc.reached;
     std::vector<int>& done = sc.done;  // reached, in order
-    gens.clear();
-    reached.assign(static_cast<std::size_t>(n), 0);
+    const auto un = static_cast<std::size_t>(n);
+    columns.clear();
+    reached.assign(un, 0);
     done.clear();
     std::size_t queued = 0;
+    auto reach = [&](int p) {
+      if (p >= 0 && !reached[static_cast<std::size_t>(p)]) {
+        reached[static_cast<std::size_t>(p)] = 1;
+        done.push_back(p);
+      }
+    };
     for (int next = 0; next < n; ++next) {
-      if (reached[next]) continue;
-      for (int i = 0; i < n; ++i)
-        if (times(i, next) < 0) return false;
-      gens.push_back(next);
-      auto reach = [&](int p) {
-        if (p >= 0 && !reached[p]) {
-          reached[p] = 1;
-          done.push_back(p);
-        }
-      };
-      for (std::size_t k = 0; k < queued; ++k) reach(times(done[k], next));
+      if (reached[static_cast<std::size_t>(next)]) continue;
+      const std::size_t base = columns.size();
+      columns.resize(base + un);
+      for (int i = 0; i < n; ++i) {
+        const int p = times(i, next);
+        if (p < 0) return false;
+        columns[base + static_cast<std::size_t>(i)] = p;
+      }
+      for (std::size_t k = 0; k < queued; ++k) reach(columns[base + static_cast<std::size_t>(done[k])]);
       reach(next);
       while (queued < done.size()) {
-        const int r = done[queued++];
-        for (int s : gens) reach(times(r, s));
+        const auto r = static_cast<std::size_t>(done[queued++]);
+        for (std::size_t c = 0; c < columns.size(); c += un) reach(columns[c + r]);
       }
     }
     return true;

@@ -1,5 +1,7 @@
 // The space-group record: its constant texts and the equality test.
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
@@ -25,16 +27,24 @@ const std::array<std::string_view, 8> Sys_Cry_Text = {"",           "Triclinic",
 bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
   if (sg1.General_Multip <= 0 || sg2.General_Multip <= 0) return false;
   if (sg1.General_Multip != sg2.General_Multip) return false;
-  // both lists as sets of texts, trailing blanks ignored
-  auto as_set = [](const Space_Group_Type& g) {
-    std::set<std::string> s;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(g.General_Multip), g.SymopSymb.size());
-    for (std::size_t i = 0; i < n; ++i) s.insert(detail::rtrim(g.SymopSymb[i]));
-    return s;
-  };
   if (sg1.SymopSymb.size() < static_cast<std::size_t>(sg1.General_Multip) ||
       sg2.SymopSymb.size() < static_cast<std::size_t>(sg2.General_Multip))
     return false;
+  // both lists as sets of texts, trailing blanks ignored: sorted views
+  // without repeats
+  auto as_set = [](const Space_Group_Type& g) {
+    std::vector<std::string_view> s;
+    const std::size_t n = static_cast<std::size_t>(g.General_Multip);
+    s.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string_view t = g.SymopSymb[i];
+      const std::size_t e = t.find_last_not_of(' ');
+      s.push_back(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
+    }
+    std::sort(s.begin(), s.end());
+    s.erase(std::unique(s.begin(), s.end()), s.end());
+    return s;
+  };
   return as_set(sg1) == as_set(sg2);
 }
 

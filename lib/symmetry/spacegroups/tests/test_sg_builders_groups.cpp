@@ -185,6 +185,13 @@ TEST(SgBuildersGener, Failures) {
   Gen o = gener({"x+y,y,z"});
   EXPECT_TRUE(CS::Symm_Error_Flag);
   EXPECT_EQ(CS::Symm_Error_Text, " Dimension of Table exceeded (II):    49");
+  // More distinct rotations of finite order among the generators than the
+  // table holds: the same failure, not a hang.
+  std::vector<std::string> many;
+  for (int k = 1; k <= 200; ++k) many.push_back("-x+" + std::to_string(2 * k) + "y,y,z");
+  o = gener(many);
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_EQ(CS::Symm_Error_Text, " Dimension of Table exceeded (II):    49");
   bool ok = true;
   std::string kind = "x";
   CS::Check_Generator("1/2-x,y,z", ok, &kind);
