@@ -123,23 +123,22 @@ check(rc == 0 and any(near(kb, e) for e in equiv), f"k search: best {kb}, grid s
 def sat(h, k, n=1):
     v = np.array(h, float) - n * np.array(k)
     return math.sqrt(v @ v) / 4
+def cubic_k_run(name, tol, peaks, tail):
+    """The .hbn of a k search in a 4 A cubic cell (empty after a failed run) and the status."""
+    lines = [name, f"{len(peaks)} {tol} 3 2 1 1", "4 4 4 90 90 90 1.5"] + [f"{p:.5f}" for p in peaks] + tail
+    with open(os.path.join(tmp, name + ".sat"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    rc, _ = run(tmp, [name], "\n")
+    return (open(os.path.join(tmp, name + ".hbn")).read() if rc == 0 else ""), rc
+
+
 kxy = (0.2, 0.2, 0.0)
 peaks = sorted({round(sat(h, kxy), 5) for h in [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0), (0, 0, 1)]})
-lines = ["x=y", f"{len(peaks)} 0.0005 3 2 1 1", "4 4 4 90 90 90 1.5"] + [f"{p:.5f}" for p in peaks]
-lines += ["1 0", "0 1 0 0 0 0 0 1", "0 1 0 1 0 0", "10 5 0", "5.0"]
-with open(os.path.join(tmp, "xy.sat"), "w") as f:
-    f.write("\n".join(lines) + "\n")
-rc, out = run(tmp, ["xy"], "\n")
-text = open(os.path.join(tmp, "xy.hbn")).read() if rc == 0 else ""
+text, rc = cubic_k_run("xy", 0.0005, peaks, ["1 0", "0 1 0 0 0 0 0 1", "0 1 0 1 0 0", "10 5 0", "5.0"])
 check("k  = (  0.2000  0.2000  0.0000)" in text, f"x=y with 10 and 5 divisions: status {rc}")
 kh = (0.3, 0.0, 0.0)
 peaks = sorted({round(sat(h, kh), 5) for h in [(0, 0, 0), (1, 0, 0), (0, 1, 0)]} | {round(sat((1, 1, 0), kh, 2), 5)})
-lines = ["harmonic", f"{len(peaks)} 0.0003 3 2 1 1", "4 4 4 90 90 90 1.5"] + [f"{p:.5f}" for p in peaks]
-lines += ["1 2", "0 0 0 0 0 0 0 1", "0 0.5 0 0 0 0", "50 0 0", "5.0"]
-with open(os.path.join(tmp, "harm.sat"), "w") as f:
-    f.write("\n".join(lines) + "\n")
-rc, out = run(tmp, ["harm"], "\n")
-text = open(os.path.join(tmp, "harm.hbn")).read() if rc == 0 else ""
+text, rc = cubic_k_run("harm", 0.0003, peaks, ["1 2", "0 0 0 0 0 0 0 1", "0 0.5 0 0 0 0", "50 0 0", "5.0"])
 rows = [l.split() for l in text.split("-------\n")[-1].splitlines() if len(l.split()) == 9] if text else []
 check("k  = (  0.3000  0.0000  0.0000)" in text and any(r[3] == "2" for r in rows),
       f"harmonic order 2: status {rc}, rows {rows}")
