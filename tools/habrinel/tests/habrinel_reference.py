@@ -143,6 +143,19 @@ rows = [l.split() for l in text.split("-------\n")[-1].splitlines() if len(l.spl
 check("k  = (  0.3000  0.0000  0.0000)" in text and any(r[3] == "2" for r in rows),
       f"harmonic order 2: status {rc}, rows {rows}")
 
+# Random orthorhombic basic cells: three draws within the half-widths, each listed with its cell.
+good = open(os.path.join(tmp, "orthorhombic.sat")).read().splitlines()
+with open(os.path.join(tmp, "trials.sat"), "w") as f:
+    f.write("\n".join(good[:-1] + ["2 1 3", "3 3", "0.001 0.001 0.001 0 0 0"]) + "\n")
+rc, out = run(tmp, ["trials"], "\n")
+text = open(os.path.join(tmp, "trials.hbn")).read() if rc == 0 else ""
+listed = text.split(" => ORDERING by R_factor")[-1].split(" => ORDERING")[0]
+cells = {tuple(l.split()[-6:]) for l in listed.splitlines() if l.strip().startswith(("1 (", "2 (", "3 ("))}
+ok = "Basic Cell" in listed and len(cells) == 3
+for c in cells:
+    ok = ok and all(abs(float(c[i]) - float(good[2].split()[i])) <= 0.001 for i in range(3)) and c[3:] == ("90.0000",) * 3
+check(ok, f"random basic cells: status {rc}, cells {cells}")
+
 # File names and bad input: one message, status not 0, the older results file kept.
 good = open(os.path.join(tmp, "orthorhombic.sat")).read().splitlines()
 bad_cases = [

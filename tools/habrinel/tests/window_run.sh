@@ -31,4 +31,7 @@ HABRINEL_SCRIPT=s3.txt "$habrinel" bad > out3.txt 2>&1 && fail "bad input ended 
 [ "$(cat bad.hbn)" = OLD ] || fail "bad.hbn was changed"
 [ -s bad.png ] || fail "no picture of the refusal"
 cp bad.png "${HABRINEL_PICTURES:-$work}/" 2>/dev/null
+# a cancelled selector: the empty name is not found
+printf 'selector\nfield 0 1 x\n' > s4.txt
+HABRINEL_SCRIPT=s4.txt "$habrinel" > out4.txt 2>&1 && fail "a cancelled selector ended with status 0"
 echo "habrinel window runs: all passed"
