@@ -157,5 +157,7 @@ std::string qt_face(const std::string& face);
 void forget_window(int handle);
 // One step of the first kit's script, run by the idle message loop.
 void script_tick();
+// The snapshot steps at the head of the script, played before a typed line.
+void play_snapshots();
 
 }  // namespace rwkit::detail

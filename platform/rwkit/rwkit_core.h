@@ -165,7 +165,8 @@ bool redefine_window(int window, int cursor, int text_colour = -1);
 bool write_scroll_line(int window, const std::string& text, int length = -1);
 // Reads a line typed into the window (the Enter key ends it).  0 with the
 // line; nonzero when the window was closed before the line was ended.
-// Under the first kit's script a "field 0 WINDOW TEXT" step types it.
+// Under the first kit's script a "field 0 WINDOW TEXT" step types it, after
+// the "snapshot WINDOW FILE" steps before it have photographed their windows.
 int read_scroll_line(int window, std::string& line);
 // Scrolls so that `line` (1-based) is at the top.
 bool set_scroll_position(int window, int line, int column = 0);

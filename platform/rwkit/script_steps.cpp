@@ -80,6 +80,18 @@ void script_tick() {
   if (!play_step(step, why)) wkit::detail::fail_script("step " + std::to_string(s.script_pos) + ": " + why);
 }
 
+// Plays the snapshot steps at the head of the script: the pictures a test
+// takes of a window while the program waits for a typed line.
+void play_snapshots() {
+  wkit::detail::State& s = wkit::detail::state();
+  while (s.script_on && !s.script_failed && s.script_pos < s.script.size() &&
+         s.script[s.script_pos].kind == Step::Kind::Snapshot) {
+    const Step step = s.script[s.script_pos++];
+    std::string why;
+    if (!play_step(step, why)) wkit::detail::fail_script("step " + std::to_string(s.script_pos) + ": " + why);
+  }
+}
+
 }  // namespace detail
 
 }  // namespace rwkit

@@ -177,6 +177,7 @@ int read_scroll_line(int window, std::string& line) {
   Win* w = find(window);
   show_text(*w, true);
   if (wkit::scripted()) {  // "field 0 WINDOW TEXT" types the line; no answer ends the run
+    play_snapshots();
     wkit::ScriptStep step;
     if (!wkit::take_script_answer(wkit::ScriptStep::Kind::Field, step)) return 1;
     e->append(QString::fromLocal8Bit(step.text.c_str()));

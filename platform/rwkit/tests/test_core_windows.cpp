@@ -1,5 +1,6 @@
 // The call-back kit's main window, menus, toolbars, status bar, message
 // loop and scrolling text windows, on the offscreen platform.
+#include <cstdio>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os.h"
 #include "platform/rwkit/line_view.h"
 #include "platform/rwkit/tests/core_helpers.h"
 #include "platform/wkit/wkit.h"
@@ -455,6 +457,17 @@ TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
   EXPECT_EQ(line, "");
   EXPECT_NE(read_scroll_line(v, line), 0);
   EXPECT_TRUE(wkit::script_failed());
+  // snapshot steps before the line photograph the window first
+  const std::string pic = ::testing::TempDir() + "/scroll_wait.png";
+  std::remove(pic.c_str());
+  wkit::ScriptStep snap = wkit::script_step(wkit::ScriptStep::Kind::Snapshot, 0, 0, pic);
+  snap.window = v;
+  wkit::set_script({snap, wkit::script_step(wkit::ScriptStep::Kind::Field, 0, v, "n")});
+  EXPECT_EQ(read_scroll_line(v, line), 0);
+  EXPECT_EQ(line, "n");
+  EXPECT_FALSE(wkit::script_failed());
+  EXPECT_TRUE(platform::file_exists(pic));
+  wkit::end_script();
 }
 
 TEST_F(CoreWindows, LockKeysFillTheirPanesAndTheClockTicks) {
