@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace rwkit::detail {
 
@@ -16,6 +17,27 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  if (parent) parent->window()->installEventFilter(this);
+}
+
+namespace {
+constexpr int frame_ms = 16;
+}
+
+bool LineView::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::UpdateRequest || o != window()) return false;
+  if (held_) return true;  // the frame's repaint is on its way
+  if (isVisible() && painted_.isValid() && painted_.elapsed() < frame_ms) {
+    held_ = true;
+    QTimer::singleShot(frame_ms - int(painted_.elapsed()), this, [this] {
+      held_ = false;
+      painted_.invalidate();
+      QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
+    return true;
+  }
+  painted_.start();
+  return false;
 }
 
 int LineView::line_height() const { return std::max(1, fontMetrics().lineSpacing()); }

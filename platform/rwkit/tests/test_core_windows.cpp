@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTime>
@@ -414,6 +415,31 @@ TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
   log = create_window("Log file:", 0.55, 0.05, 0.4, 0.35, {}, icon, font);
   EXPECT_EQ(get_rect(log).left, before.left);
   EXPECT_EQ(window_text(log), "");
+}
+
+// Pages scrolled faster than a frame are painted once, when the frame is
+// over: what the window holds then is the last page.
+TEST_F(CoreWindows, QuickScrollsEndOnTheLastPageOnTheScreen) {
+  const int log = create_window("Quick log:", 0.1, 0.1, 0.4, 0.35, {}, 0, select_font("courier", 8));
+  ASSERT_NE(log, 0);
+  for (int i = 1; i <= 400; ++i) ASSERT_TRUE(write_scroll_line(log, "line " + std::to_string(i)));
+  QWidget* top = nullptr;
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (tw->windowTitle() == "Quick log:") top = tw;
+  ASSERT_NE(top, nullptr);
+  for (int line : {1, 40, 80, 120, 160}) {
+    ASSERT_TRUE(set_scroll_position(log, line));
+    QCoreApplication::processEvents();
+  }
+  QTest::qWait(80);
+  const QImage shown = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage page = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), page.size());
+  EXPECT_TRUE(shown == page);
+  // the page before is not what is shown
+  ASSERT_TRUE(set_scroll_position(log, 120));
+  EXPECT_FALSE(top->grab().toImage().convertToFormat(QImage::Format_RGB32) == shown);
+  destroy_window(log);
 }
 
 TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
