@@ -54,6 +54,8 @@ class LineView : public QAbstractScrollArea {
   };
   Pos at(QPoint p) const;
   void adjust();
+  void settle();  // scroll bars brought up to the appended lines
+  int visible_lines() const;
   void show_end();
   std::pair<Pos, Pos> ordered() const;
   int x_of(int line, int col) const;
@@ -72,6 +74,8 @@ class LineView : public QAbstractScrollArea {
   std::array<double, 95> advance_{};
   QElapsedTimer painted_;  // since the window's last repaint
   bool held_ = false;      // a repaint of the window waits for the frame
+  bool pending_ = false;   // lines appended since the scroll bars last followed
+  bool follow_ = false;    // the text was at its end when they came
 };
 
 }  // namespace rwkit::detail
