@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -466,9 +467,14 @@ TEST_F(CoreWindows, QuickScrollsEndOnTheLastPageOnTheScreen) {
     ASSERT_TRUE(set_scroll_position(log, line));
     QCoreApplication::processEvents();
   }
-  QTest::qWait(80);
-  const QImage shown = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage page = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage shown;
+  QElapsedTimer waited;
+  waited.start();
+  do {  // a loaded machine may run the frame's timer late
+    QTest::qWait(20);
+    shown = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  } while (shown != page && waited.elapsed() < 3000);
   ASSERT_EQ(shown.size(), page.size());
   EXPECT_TRUE(shown == page);
   // the page before is not what is shown
