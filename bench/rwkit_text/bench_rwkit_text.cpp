@@ -1,6 +1,7 @@
 // 10,000 lines appended to a scrolling text window and scrolled through page
-// by page (each page painted), beside a bare QPlainTextEdit of the same size
-// and font fed the same lines.  Prints the median of five runs of each, in
+// by page, the events processed after each page (the kit's window repaints at
+// most once a frame, the bare one at every page), beside a bare
+// QPlainTextEdit of the same size and font fed the same lines.  Prints the median of five runs of each, in
 // seconds, as JSON; `--check` compares the two texts and leaves, `--ours`
 // times the kit's side once.
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace rwkit::detail {
 
@@ -16,22 +17,57 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  if (parent) parent->window()->installEventFilter(this);
+}
+
+namespace {
+constexpr int frame_ms = 16;
+}
+
+bool LineView::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::UpdateRequest || o != window()) return false;
+  if (held_) return true;  // the frame's repaint is on its way
+  if (isVisible() && painted_.isValid() && painted_.elapsed() < frame_ms) {
+    held_ = true;
+    QTimer::singleShot(frame_ms - int(painted_.elapsed()), this, [this] {
+      held_ = false;
+      painted_.invalidate();
+      QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
+    return true;
+  }
+  painted_.start();
+  return false;
 }
 
 int LineView::line_height() const { return std::max(1, fontMetrics().lineSpacing()); }
 
+// The scroll bars follow the appended lines once the caller is back in the
+// event loop (or asks where the text stands), not after every line.
 void LineView::append(const QString& line, int colour) {
-  const bool at_end = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+  if (!pending_) {
+    follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] { settle(); });
+  }
   lines_.push_back(line);
   colours_.push_back(colour);
   widest_ = std::max(widest_, int(line.size()));
-  adjust();
-  if (at_end) show_end();
   const int shown = line_rect(count() - 1).top();
   if (shown >= 0 && shown < viewport()->height()) viewport()->update();
 }
 
+void LineView::settle() {
+  if (!pending_) return;
+  pending_ = false;
+  adjust();
+  if (follow_) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+int LineView::visible_lines() const { return std::max(1, viewport()->height() / line_height()); }
+
 void LineView::set_text(const QString& text) {
+  settle();
   lines_.clear();
   colours_.clear();
   widest_ = 0;
@@ -89,11 +125,14 @@ void LineView::mark_all() {
 }
 
 void LineView::scroll_to(int line, int column) {
+  settle();
   verticalScrollBar()->setValue(std::max(0, line));
   horizontalScrollBar()->setValue(std::max(0, column) * fontMetrics().averageCharWidth());
 }
 
-int LineView::top() const { return verticalScrollBar()->value(); }
+int LineView::top() const {
+  return pending_ && follow_ ? std::max(0, count() - visible_lines()) : verticalScrollBar()->value();
+}
 
 QRect LineView::line_rect(int line) const {
   return QRect(0, (line - top()) * line_height(), viewport()->width(), line_height());
@@ -112,7 +151,7 @@ QString LineView::input() const { return input_ >= 0 && input_ < count() ? lines
 void LineView::end_input() { input_ = -1; }
 
 void LineView::adjust() {
-  const int visible = std::max(1, viewport()->height() / line_height());
+  const int visible = visible_lines();
   verticalScrollBar()->setPageStep(visible);
   verticalScrollBar()->setSingleStep(1);
   verticalScrollBar()->setRange(0, std::max(0, count() - visible));
@@ -121,7 +160,10 @@ void LineView::adjust() {
   horizontalScrollBar()->setRange(0, std::max(0, widest_ * fontMetrics().averageCharWidth() + 8 - viewport()->width()));
 }
 
-void LineView::show_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+void LineView::show_end() {
+  settle();
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
 
 int LineView::x_of(int line, int col) const {
   return 4 - horizontalScrollBar()->value() + fontMetrics().horizontalAdvance(lines_[std::size_t(line)].left(col));
@@ -138,6 +180,7 @@ LineView::Pos LineView::at(QPoint p) const {
 
 void LineView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  settle();
   adjust();
 }
 
@@ -207,6 +250,7 @@ void LineView::paintEvent(QPaintEvent*) {
 }
 
 void LineView::mousePressEvent(QMouseEvent* e) {
+  settle();
   if (e->button() != Qt::LeftButton) return;
   anchor_ = caret_ = at(e->position().toPoint());
   dragging_ = true;
@@ -228,6 +272,7 @@ void LineView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void LineView::keyPressEvent(QKeyEvent* e) {
+  settle();
   if (e->matches(QKeySequence::Copy)) {
     if (has_mark()) QGuiApplication::clipboard()->setText(marked());
     return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QRawFont>
 
 #include <array>
@@ -35,6 +36,9 @@ class LineView : public QAbstractScrollArea {
   void end_input();
   bool input_ended() const { return ended_; }
   std::function<void(QPoint)> marked_by_mouse;  // after a left-button drag that left a mark
+  // Repaints of the window come at most once a frame while the text is in
+  // sight; one held back is made when the frame is over.
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -50,6 +54,8 @@ class LineView : public QAbstractScrollArea {
   };
   Pos at(QPoint p) const;
   void adjust();
+  void settle();  // scroll bars brought up to the appended lines
+  int visible_lines() const;
   void show_end();
   std::pair<Pos, Pos> ordered() const;
   int x_of(int line, int col) const;
@@ -66,6 +72,10 @@ class LineView : public QAbstractScrollArea {
   QRawFont raw_;
   std::array<quint32, 95> glyph_{};
   std::array<double, 95> advance_{};
+  QElapsedTimer painted_;  // since the window's last repaint
+  bool held_ = false;      // a repaint of the window waits for the frame
+  bool pending_ = false;   // lines appended since the scroll bars last followed
+  bool follow_ = false;    // the text was at its end when they came
 };
 
 }  // namespace rwkit::detail

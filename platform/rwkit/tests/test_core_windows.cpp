@@ -4,10 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTime>
@@ -416,6 +419,70 @@ TEST_F(CoreWindows, LogWindowLinesClipboardAndReopening) {
   log = create_window("Log file:", 0.55, 0.05, 0.4, 0.35, {}, icon, font);
   EXPECT_EQ(get_rect(log).left, before.left);
   EXPECT_EQ(window_text(log), "");
+}
+
+// Lines written at the end keep the end in sight, at once and after the
+// event loop; written while an earlier page is shown, they leave it there.
+TEST_F(CoreWindows, WrittenLinesFollowTheEndOnlyFromTheEnd) {
+  const int log = create_window("Follow log:", 0.1, 0.1, 0.4, 0.35, {}, 0, select_font("courier", 8));
+  ASSERT_NE(log, 0);
+  rwkit::detail::LineView* edit = nullptr;
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (tw->windowTitle() == "Follow log:") edit = tw->findChild<rwkit::detail::LineView*>();
+  ASSERT_NE(edit, nullptr);
+  for (int i = 1; i <= 100; ++i) ASSERT_TRUE(write_scroll_line(log, "line " + std::to_string(i)));
+  const int page = std::max(1, edit->viewport()->height() / edit->line_height());
+  ASSERT_LT(page, 90);
+  EXPECT_EQ(scroll_position(log), 100 - page + 1);
+  process_events();
+  EXPECT_EQ(scroll_position(log), 100 - page + 1);
+  EXPECT_EQ(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum());
+
+  ASSERT_TRUE(set_scroll_position(log, 10));
+  for (int i = 101; i <= 140; ++i) ASSERT_TRUE(write_scroll_line(log, "line " + std::to_string(i)));
+  EXPECT_EQ(scroll_position(log), 10);
+  process_events();
+  EXPECT_EQ(scroll_position(log), 10);
+  EXPECT_EQ(edit->verticalScrollBar()->maximum(), 140 - page);
+
+  ASSERT_TRUE(set_scroll_position(log, 1000));
+  ASSERT_TRUE(write_scroll_line(log, "line 141"));
+  EXPECT_EQ(scroll_position(log), 141 - page + 1);
+  ASSERT_TRUE(set_scroll_position(log, 1));  // a scroll right after the lines sees them all
+  ASSERT_TRUE(write_scroll_line(log, "line 142"));
+  ASSERT_TRUE(set_scroll_position(log, 1000));
+  EXPECT_EQ(scroll_position(log), 142 - page + 1);
+  destroy_window(log);
+}
+
+// Pages scrolled faster than a frame are painted once, when the frame is
+// over: what the window holds then is the last page.
+TEST_F(CoreWindows, QuickScrollsEndOnTheLastPageOnTheScreen) {
+  const int log = create_window("Quick log:", 0.1, 0.1, 0.4, 0.35, {}, 0, select_font("courier", 8));
+  ASSERT_NE(log, 0);
+  for (int i = 1; i <= 400; ++i) ASSERT_TRUE(write_scroll_line(log, "line " + std::to_string(i)));
+  QWidget* top = nullptr;
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (tw->windowTitle() == "Quick log:") top = tw;
+  ASSERT_NE(top, nullptr);
+  for (int line : {1, 40, 80, 120, 160}) {
+    ASSERT_TRUE(set_scroll_position(log, line));
+    QCoreApplication::processEvents();
+  }
+  const QImage page = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage shown;
+  QElapsedTimer waited;
+  waited.start();
+  do {  // a loaded machine may run the frame's timer late
+    QTest::qWait(20);
+    shown = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  } while (shown != page && waited.elapsed() < 3000);
+  ASSERT_EQ(shown.size(), page.size());
+  EXPECT_TRUE(shown == page);
+  // the page before is not what is shown
+  ASSERT_TRUE(set_scroll_position(log, 120));
+  EXPECT_FALSE(top->grab().toImage().convertToFormat(QImage::Format_RGB32) == shown);
+  destroy_window(log);
 }
 
 TEST_F(CoreWindows, TypedLineAndAbandonedInput) {
