@@ -329,29 +329,34 @@ bool fill_convex(const QPointF* corners, std::size_t per, const QRect& inner, qu
   for (std::size_t k = 1; k < per; ++k)
     y0 = std::min(y0, c[k].y()), y1 = std::max(y1, c[k].y()), x0 = std::min(x0, c[k].x()), x1 = std::max(x1, c[k].x());
   if (!(x0 >= inner.left() && x1 < inner.right() && y0 >= inner.top() && y1 < inner.bottom())) return false;
-  const int j0 = int(std::floor(y0 + 0.5)), j1 = int(std::floor(y1 - 0.5));
-  // Spans first, written only when every one is certain.
-  int spans[64][3];
-  int n = 0;
-  for (int j = j0; j <= j1 + 1; ++j) {
-    const double yc = j + 0.5;
-    if (!(yc > y0 && yc <= y1)) continue;
-    double xl = 1e300, xr = -1e300;
-    for (std::size_t k = 0; k < per; ++k) {
-      const QPointF& p = c[k];
-      const QPointF& q = c[(k + 1) % per];
-      if ((p.y() < yc) == (q.y() < yc)) continue;
-      const double slope = (q.x() - p.x()) / (q.y() - p.y());
-      const double x = p.x() + (yc - p.y()) * slope;
-      const double near = tie * (1 + std::fabs(slope));
+  // Rows whose centres yc lie in (y0, y1]; each edge gives its crossing x to
+  // the rows with yc in (its lower y, its upper y].
+  const int j0 = int(std::floor(y0 - 0.5)) + 1, rows = int(std::floor(y1 - 0.5)) - j0 + 1;
+  if (rows > 64) return false;
+  double xl[64], xr[64];
+  std::fill(xl, xl + 64, 1e300);
+  std::fill(xr, xr + 64, -1e300);
+  for (std::size_t k = 0; k < per; ++k) {
+    const QPointF& p = c[k];
+    const QPointF& q = c[(k + 1) % per];
+    if (p.y() == q.y()) continue;
+    const double lo = std::min(p.y(), q.y()), hi = std::max(p.y(), q.y());
+    const double slope = (q.x() - p.x()) / (q.y() - p.y());
+    const double near = tie * (1 + std::fabs(slope));
+    for (int j = int(std::floor(lo - 0.5)) + 1, last = int(std::floor(hi - 0.5)); j <= last; ++j) {
+      const double x = p.x() + (j + 0.5 - p.y()) * slope;
       const double f = x - 0.5 - std::floor(x - 0.5);
       if (f < near || 1 - f < near) return false;
-      xl = std::min(xl, x), xr = std::max(xr, x);
+      const int r = j - j0;
+      xl[r] = std::min(xl[r], x), xr[r] = std::max(xr[r], x);
     }
-    const int q0 = int(std::floor(xl - 0.5)) + 1, q1 = int(std::floor(xr - 0.5));
-    if (q0 > q1) continue;
-    if (n == 64) return false;
-    spans[n][0] = j, spans[n][1] = q0, spans[n][2] = q1, ++n;
+  }
+  int spans[64][3];
+  int n = 0;
+  for (int r = 0; r < rows; ++r) {
+    if (!(xl[r] <= xr[r])) continue;
+    const int q0 = int(std::floor(xl[r] - 0.5)) + 1, q1 = int(std::floor(xr[r] - 0.5));
+    if (q0 <= q1) spans[n][0] = j0 + r, spans[n][1] = q0, spans[n][2] = q1, ++n;
   }
   for (int i = 0; i < n; ++i) {
     auto* row = reinterpret_cast<quint32*>(bits + spans[i][0] * stride);
