@@ -1,5 +1,5 @@
-// Many filled circles at once, each in its own colour, drawn in order: runs
-// of one colour share a painter, so thousands of points make one frame.
+// Many filled circles at once, each in its own colour, drawn in order as one
+// batch, so thousands of points make one frame.
 #include <algorithm>
 #include <cmath>
 
@@ -34,16 +34,11 @@ bool filled_circles(const std::vector<float>& x, const std::vector<float>& y, fl
   std::vector<QPointF> unit(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k)
     unit[static_cast<std::size_t>(k)] = {pr * ux * std::cos(2 * M_PI * k / n), pr * uy * std::sin(2 * M_PI * k / n)};
-  std::vector<std::vector<QPointF>> run;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    std::vector<QPointF> poly(unit);
-    for (QPointF& p : poly) p += QPointF(x[i], y[i]);
-    run.push_back(std::move(poly));
-    if (i + 1 == x.size() || rgb[i + 1] != rgb[i]) {
-      if (!detail::fill_polygons(run, rgb[i])) return false;
-      run.clear();
-    }
-  }
+  static std::vector<QPointF> corners;  // kept between frames
+  corners.clear();
+  for (std::size_t i = 0; i < x.size(); ++i)
+    for (const QPointF& u : unit) corners.push_back(u + QPointF(x[i], y[i]));
+  if (!detail::fill_polygon_batch(corners, unit.size(), rgb)) return false;
   return true;
 }
 

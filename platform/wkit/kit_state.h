@@ -174,6 +174,10 @@ float char_height_units();
 // drops its shape.
 bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned rgb);
 bool draw_runs(const std::vector<std::vector<QPointF>>& runs);
+// Filled convex polygons of `per` corners each (corners one after the
+// other), each in its own colour, later ones over earlier ones; each one
+// primitive of the record.
+bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb);
 // The page that stands in for the windows while a hardcopy is open (their
 // units and areas hold); null when none is.
 Bitmap* hardcopy_page();

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <unistd.h>
 
 #include "platform/os.h"
+#include "platform/wkit/kit_state.h"
 #include "platform/wkit/wkit.h"
 #include "platform/wkit/wkit_graphics.h"
 
@@ -52,6 +54,48 @@ TEST(CircleBatches, LaterCirclesCoverEarlierOnesAndStayRound) {
   std::remove(svg.c_str());
   EXPECT_FALSE(wkit::filled_circles({1}, {1, 2}, 0.1f, {red}));
   EXPECT_FALSE(wkit::filled_circles({1}, {1}, -0.1f, {red}));
+  wkit::WindowClose();
+}
+
+// A batch of small polygons, many overlapping, some on the edges and some off
+// the picture, gives the very pixels of filling them one by one in order.
+TEST(CircleBatches, BatchFillsThePixelsOfFillingInOrder) {
+  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(wkit::WInitialise());
+  const int W = 160, H = 120;
+  ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::None, wkit::DefaultPosition, wkit::DefaultPosition, W, H, 0, "a"));
+  const int w = wkit::selected_window();
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<QPointF> corners;
+  std::vector<unsigned> rgb;
+  const std::size_t per = 12;
+  for (int i = 0; i < 3000; ++i) {
+    // Radius 1.5 to 6 pixels, centres anywhere on and just off the picture, in units 0..1.
+    const double r = 1.5 + 4.5 * u(gen), cx = -0.05 + 1.1 * u(gen), cy = -0.05 + 1.1 * u(gen);
+    for (std::size_t k = 0; k < per; ++k)
+      corners.emplace_back(cx + r / W * std::cos(2 * M_PI * double(k) / per), cy + r / H * std::sin(2 * M_PI * double(k) / per));
+    rgb.push_back(unsigned(gen()) & 0xffffffu);
+  }
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  wkit::IGrAreaClear();
+  ASSERT_TRUE(wkit::detail::fill_polygon_batch(corners, per, rgb));
+  std::vector<long> batch;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) batch.push_back(wkit::picture_pixel(w, x, y));
+  wkit::IGrAreaClear();
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    ASSERT_TRUE(wkit::detail::fill_polygons({std::vector<QPointF>(corners.begin() + std::ptrdiff_t(i * per), corners.begin() + std::ptrdiff_t((i + 1) * per))}, rgb[i]));
+  int differ = 0, painted = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const long a = batch[std::size_t(y * W + x)];
+      differ += a != wkit::picture_pixel(w, x, y);
+      painted += a != 0xffffffL;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(painted, W * H / 2);
+  EXPECT_FALSE(wkit::detail::fill_polygon_batch(corners, per, {1u}));  // counts differ
   wkit::WindowClose();
 }
 
