@@ -121,7 +121,7 @@ Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int p
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const int jb = std::abs(ph.Jbt);
-  if (ph.K_Equiv_Flag == "Y" && (jb == 1 || jb == 5 || jb == 10 || jb == 15) && row.IHKL != 0) e.c = static_cast<float>(ph.Nvk);
+  if ((jb == 1 || jb == 5 || jb == 10 || jb == 15) && row.IHKL != 0 && ph.K_Equiv_Flag == "Y") e.c = static_cast<float>(ph.Nvk);
   if (pp.Jtyp == -1 && row.REFS[5] > 0.0f) e.c *= row.REFS[5];
   const auto& h = row.H_Eff;
   if (std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2]) <= 1e-5f) return e;

@@ -538,7 +538,8 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   if (static_cast<int>(m.Reflections.size()) < pattern) return c.Rows.clear();
   const auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
   c.Rows.resize(rows.size());
-  std::vector<char> done;
+  thread_local std::vector<char> done;
+  done.clear();
   std::size_t parts = 0;
   for (const auto& row : rows) {
     const int ph = row.Phase;

@@ -41,19 +41,19 @@ void Slot_Table::grow(int s) {
 
 Control_File_Model::Control_File_Model() = default;
 
-Pattern_Record& Control_File_Model::Pattern(int k) { return grown(patterns, k, NPATT, "pattern"); }
-Phase_Record& Control_File_Model::Phase(int n) { return grown(phases, n, NPHT, "phase"); }
-Phase_Pattern_Record& Control_File_Model::In_Pattern(int n, int k) {
+Pattern_Record& Control_File_Model::Pattern_Grown(int k) { return grown(patterns, k, NPATT, "pattern"); }
+Phase_Record& Control_File_Model::Phase_Grown(int n) { return grown(phases, n, NPHT, "phase"); }
+Phase_Pattern_Record& Control_File_Model::In_Pattern_Grown(int n, int k) {
   auto& row = grown(in_pattern, n, NPHT, "phase");
   return grown(row, k, NPATT, "pattern");
 }
-Atom_Record& Control_File_Model::Atom(int i) { return grown(atoms, i, NATS, "atom"); }
-const Pattern_Record& Control_File_Model::Pattern(int k) const { return existing(patterns, k, "pattern"); }
-const Phase_Record& Control_File_Model::Phase(int n) const { return existing(phases, n, "phase"); }
-const Phase_Pattern_Record& Control_File_Model::In_Pattern(int n, int k) const {
+Atom_Record& Control_File_Model::Atom_Grown(int i) { return grown(atoms, i, NATS, "atom"); }
+const Pattern_Record& Control_File_Model::Pattern_Fault(int k) const { return existing(patterns, k, "pattern"); }
+const Phase_Record& Control_File_Model::Phase_Fault(int n) const { return existing(phases, n, "phase"); }
+const Phase_Pattern_Record& Control_File_Model::In_Pattern_Fault(int n, int k) const {
   return existing(existing(in_pattern, n, "phase"), k, "pattern");
 }
-const Atom_Record& Control_File_Model::Atom(int i) const { return existing(atoms, i, "atom"); }
+const Atom_Record& Control_File_Model::Atom_Fault(int i) const { return existing(atoms, i, "atom"); }
 
 int Control_File_Model::Atom_Offset(int n) const {
   int c = 0;

@@ -86,9 +86,9 @@ class Slot_Table {
     if (initial > 0) grow(initial);
   }
   void Reserve(int s) { grow(s); }
-  float& Par(int s) { return grow(s), par_[static_cast<std::size_t>(s - 1)]; }
-  float& Code(int s) { return grow(s), code_[static_cast<std::size_t>(s - 1)]; }
-  int& Num(int s) { return grow(s), num_[static_cast<std::size_t>(s - 1)]; }
+  float& Par(int s) { return need(s), par_[static_cast<std::size_t>(s - 1)]; }
+  float& Code(int s) { return need(s), code_[static_cast<std::size_t>(s - 1)]; }
+  int& Num(int s) { return need(s), num_[static_cast<std::size_t>(s - 1)]; }
   float Par(int s) const { return in(s) ? par_[static_cast<std::size_t>(s - 1)] : 0.0f; }
   float Code(int s) const { return in(s) ? code_[static_cast<std::size_t>(s - 1)] : 0.0f; }
   int Num(int s) const { return in(s) ? num_[static_cast<std::size_t>(s - 1)] : 0; }
@@ -97,6 +97,9 @@ class Slot_Table {
 
  private:
   bool in(int s) const { return s >= 1 && s <= Size(); }
+  void need(int s) {
+    if (!in(s)) grow(s);
+  }
   void grow(int s);
   int limit_;
   std::vector<float> par_, code_;
@@ -483,14 +486,19 @@ struct Control_File_Model {
   int Maximum_Lcode = 0;
 
   // ---- Records, 1-based accessors ----
-  Pattern_Record& Pattern(int k);
-  Phase_Record& Phase(int n);
-  Phase_Pattern_Record& In_Pattern(int n, int k);
-  Atom_Record& Atom(int i);
-  const Pattern_Record& Pattern(int k) const;
-  const Phase_Record& Phase(int n) const;
-  const Phase_Pattern_Record& In_Pattern(int n, int k) const;
-  const Atom_Record& Atom(int i) const;
+  // Inline when the record exists; growing or a bad index out of line.
+  Pattern_Record& Pattern(int k) { return held(patterns, k) ? patterns[ix(k)] : Pattern_Grown(k); }
+  Phase_Record& Phase(int n) { return held(phases, n) ? phases[ix(n)] : Phase_Grown(n); }
+  Phase_Pattern_Record& In_Pattern(int n, int k) {
+    return held(in_pattern, n) && held(in_pattern[ix(n)], k) ? in_pattern[ix(n)][ix(k)] : In_Pattern_Grown(n, k);
+  }
+  Atom_Record& Atom(int i) { return held(atoms, i) ? atoms[ix(i)] : Atom_Grown(i); }
+  const Pattern_Record& Pattern(int k) const { return held(patterns, k) ? patterns[ix(k)] : Pattern_Fault(k); }
+  const Phase_Record& Phase(int n) const { return held(phases, n) ? phases[ix(n)] : Phase_Fault(n); }
+  const Phase_Pattern_Record& In_Pattern(int n, int k) const {
+    return held(in_pattern, n) && held(in_pattern[ix(n)], k) ? in_pattern[ix(n)][ix(k)] : In_Pattern_Fault(n, k);
+  }
+  const Atom_Record& Atom(int i) const { return held(atoms, i) ? atoms[ix(i)] : Atom_Fault(i); }
   int Pattern_Count() const { return static_cast<int>(patterns.size()); }
   int Phase_Count() const { return static_cast<int>(phases.size()); }
   int Atom_Count() const { return static_cast<int>(atoms.size()); }
@@ -522,6 +530,21 @@ struct Control_File_Model {
   std::vector<Phase_Record> phases;
   std::vector<std::vector<Phase_Pattern_Record>> in_pattern;  // [phase][pattern]
   std::vector<Atom_Record> atoms;
+
+ private:
+  template <class T>
+  static bool held(const std::vector<T>& v, int i) {
+    return i >= 1 && i <= static_cast<int>(v.size());
+  }
+  static std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
+  Pattern_Record& Pattern_Grown(int k);
+  Phase_Record& Phase_Grown(int n);
+  Phase_Pattern_Record& In_Pattern_Grown(int n, int k);
+  Atom_Record& Atom_Grown(int i);
+  const Pattern_Record& Pattern_Fault(int k) const;
+  const Phase_Record& Phase_Fault(int n) const;
+  const Phase_Pattern_Record& In_Pattern_Fault(int n, int k) const;
+  const Atom_Record& Atom_Fault(int i) const;
 };
 
 // Writes one message line: " => " in front of the text unless its first or

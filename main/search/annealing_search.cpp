@@ -139,13 +139,13 @@ struct Saved {
   std::vector<float> values, populations;
 };
 
-Saved save(const Search& s, const Phase_Search& p, const Search_Parameter& q) {
-  Saved v;
+// Into `v` (its storage kept from move to move).
+void save(const Search& s, const Phase_Search& p, const Search_Parameter& q, Saved& v) {
+  v.values.clear();
   if (q.Population) v.populations = Domain_Populations(s, p);
   for (const auto& pl : q.Places)
     if (pl.Domain == 0)
       v.values.push_back(pl.Atom > 0 ? s.m.Atom(pl.Atom).Slots.Par(pl.Slot) : s.m.In_Pattern(p.Phase, s.Pattern).Slots.Par(pl.Slot));
-  return v;
 }
 
 void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const Saved& v) {
@@ -157,10 +157,14 @@ void restore(Search& s, const Phase_Search& p, const Search_Parameter& q, const 
 }
 
 // The scale slots a renormalising cost changes: restored with a rejected move.
-std::vector<float> scales(const Search& s, const Phase_Search& p) {
-  std::vector<float> v;
+void scales(const Search& s, const Phase_Search& p, std::vector<float>& v) {
+  v.clear();
   const auto& pp = s.m.In_Pattern(p.Phase, s.Pattern);
   for (int slot : p.Scale_Slots) v.push_back(pp.Slots.Par(slot));
+}
+std::vector<float> scales(const Search& s, const Phase_Search& p) {
+  std::vector<float> v;
+  scales(s, p, v);
   return v;
 }
 void restore_scales(Search& s, const Phase_Search& p, const std::vector<float>& v) {
@@ -258,11 +262,13 @@ void anneal_phase(Search& s, Phase_Search& p, const std::string& label) {
     std::vector<double> sum(n, 0.0), sum2(n, 0.0);
     Temperature_Sums t;
     float last_delta = 0.0f;
+    Saved old;
+    std::vector<float> old_scales;
     for (int cycle = 1; cycle <= m.NCyclM; ++cycle) {
       for (std::size_t j = 0; j < n; ++j) {
         const auto& q = p.Pars[j];
-        const Saved old = save(s, p, q);
-        const std::vector<float> old_scales = m.Nscalef != 0 ? scales(s, p) : std::vector<float>{};
+        save(s, p, q, old);
+        if (m.Nscalef != 0) scales(s, p, old_scales);
         const float trial = Annealing_Move(s, p, j, st.current[j], trial_value(q, st.current[j], st.step[j]));
         const float c = Annealing_Cost(s, p, false);
         ++evaluations;
