@@ -338,20 +338,16 @@ struct Op_Lanes {
   std::vector<float> T;                // Debye-Waller factors of one atom [s]
 };
 
-void fill_lanes(Op_Lanes& L, const std::vector<Fourier_Op>& ops, int N, int sets) {
-  L.N = N, L.P = (N + 7) / 8 * 8, L.sets = sets;
-  const auto P = static_cast<std::size_t>(L.P);
-  for (auto* v : {&L.h0, &L.h1, &L.h2, &L.tau, &L.T}) v->assign(P, 0.0f);
-  L.ph.assign(P * static_cast<std::size_t>(sets), 0.0f);
-  L.M.assign(P * 9 * static_cast<std::size_t>(sets), 0.0f);
-  for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
-    const auto& o = ops[s];
-    L.h0[s] = o.hs[0], L.h1[s] = o.hs[1], L.h2[s] = o.hs[2], L.tau[s] = o.tau;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(sets); ++j) {
-      L.ph[j * P + s] = o.Ph[j];
-      for (std::size_t e = 0; e < 9; ++e) L.M[(j * 9 + e) * P + s] = o.M[j][e / 3][e % 3];
-    }
-  }
+// Sized for N operators; the padding lanes zero.
+void size_lanes(Op_Lanes& L, int N, int sets) {
+  const int P = (std::max(N, 0) + 7) / 8 * 8;
+  const bool same = L.N == N && L.P == P && L.sets == sets;
+  L.N = N, L.P = P, L.sets = sets;
+  if (same) return;  // the padding lanes are never written
+  const auto Pu = static_cast<std::size_t>(P);
+  for (auto* v : {&L.h0, &L.h1, &L.h2, &L.tau, &L.T}) v->assign(Pu, 0.0f);
+  L.ph.assign(Pu * static_cast<std::size_t>(sets), 0.0f);
+  L.M.assign(Pu * 9 * static_cast<std::size_t>(sets), 0.0f);
 }
 
 #ifdef TELK_MK_X86
@@ -459,11 +455,26 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   const Vec3& l = mom.L;
   const int N = reversed_centre ? 2 * N0 : N0;
   const int sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const int off = m.Atom_Offset(phase);
+  // Value only: the operator sums in lanes where the processor has them.
+  const bool lanes = !want && sets > 0 && cpu_has_wide();
   thread_local std::vector<Fourier_Op> ops;
-  ops.resize(static_cast<std::size_t>(std::max(N, 0)));
+  thread_local Fourier_Op scratch_op;
+  thread_local Op_Lanes L;
+  if (lanes)
+    size_lanes(L, N, sets);
+  else
+    ops.resize(static_cast<std::size_t>(std::max(N, 0)));
+  const std::size_t LP = static_cast<std::size_t>(L.P);
+  // diag(l) A diag(1/l) as A times l_i / l_j.
+  Mat lr{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) lr[i][j] = l[j] != 0.0f ? l[i] / l[j] : 0.0f;
   const Mat D = dom ? mat_of(dom->Rot) : Mat{};
   for (int s = 0; s < N; ++s) {
-    auto& o = ops[static_cast<std::size_t>(s)];
+    auto& o = lanes ? scratch_op : ops[static_cast<std::size_t>(s)];
+    const auto su = static_cast<std::size_t>(s);
     // Operators N0.. are the centric partners (-R, -t) of the first N0.
     const bool partner = s >= N0;
     const int base = partner ? s - N0 : s;
@@ -473,7 +484,8 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(base)];
     for (int b = 0; b < 3; ++b) o.hs[b] = sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
     o.tau = base == 0 ? 0.0f : (partner ? -1.0f : 1.0f) * (h[0] * t[0] + h[1] * t[1] + h[2] * t[2]);
-    const auto& om = ph.Op_Matrices[static_cast<std::size_t>(s)];
+    if (lanes) L.h0[su] = o.hs[0], L.h1[su] = o.hs[1], L.h2[su] = o.hs[2], L.tau[su] = o.tau;
+    const auto& om = ph.Op_Matrices[su];
     for (int j = 0; j < sets; ++j) {
       const int code = om.Mag_Rot[static_cast<std::size_t>(j)];
       Mat M{};
@@ -484,16 +496,16 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
             for (auto& v : row) v = -v;
       }
       if (dom && !dom->Twin) M = mat_mul(M, D);
-      o.M[static_cast<std::size_t>(j)] = on_unit_axes(M, l);
-      o.Ph[static_cast<std::size_t>(j)] = om.Mag_Phase[static_cast<std::size_t>(j)];
+      const auto ju = static_cast<std::size_t>(j);
+      if (lanes) {
+        for (std::size_t e = 0; e < 9; ++e) L.M[(ju * 9 + e) * LP + su] = M[e / 3][e % 3] * lr[e / 3][e % 3];
+        L.ph[ju * LP + su] = om.Mag_Phase[ju];
+      } else {
+        o.M[ju] = on_unit_axes(M, l);
+        o.Ph[ju] = om.Mag_Phase[ju];
+      }
     }
   }
-  const bool want = derivatives_wanted(m, ph, deriv);
-  const int off = m.Atom_Offset(phase);
-  // Value only: the operator sums in lanes where the processor has them.
-  const bool lanes = !want && sets > 0 && cpu_has_wide();
-  thread_local Op_Lanes L;
-  if (lanes) fill_lanes(L, ops, N, sets);
   // Form factors once per species, Debye-Waller factors once per B.
   thread_local std::vector<std::pair<int, float>> form_of;
   form_of.clear();
@@ -505,13 +517,16 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
     std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
   };
+  // Derivatives keep every atom's sums; a value-only call one at a time.
   thread_local std::vector<Atom_Part> parts;
-  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  thread_local Atom_Part scratch_part;
+  if (want) parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
   Vec3 re{}, im{};
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    auto& w = want ? parts[static_cast<std::size_t>(j - 1)] : scratch_part;
+    if (!want) w.on = false, w.C = {}, w.S = {}, w.Sraw = {};
     if (!q.Magnetic || a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
     if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
