@@ -336,6 +336,11 @@ struct Op_Lanes {
   std::vector<float> ph;               // [set * P + s]
   std::vector<float> M;                // [(set * 9 + e) * P + s]
   std::vector<float> T;                // Debye-Waller factors of one atom [s]
+  // What the matrix lanes were built from: kept while these are unchanged.
+  std::vector<int> Codes;  // [s * sets + j]
+  Vec3 Key_L{};
+  IMat3 Key_D{};
+  bool Key_Dom = false, Built = false;
 };
 
 // Sized for N operators; the padding lanes zero.
@@ -344,6 +349,7 @@ void size_lanes(Op_Lanes& L, int N, int sets) {
   const bool same = L.N == N && L.P == P && L.sets == sets;
   L.N = N, L.P = P, L.sets = sets;
   if (same) return;  // the padding lanes are never written
+  L.Built = false;
   const auto Pu = static_cast<std::size_t>(P);
   for (auto* v : {&L.h0, &L.h1, &L.h2, &L.tau, &L.T}) v->assign(Pu, 0.0f);
   L.ph.assign(Pu * static_cast<std::size_t>(sets), 0.0f);
@@ -472,6 +478,23 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) lr[i][j] = l[j] != 0.0f ? l[i] / l[j] : 0.0f;
   const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  // The matrix lanes of the previous call serve while the codes, the
+  // domain rotation and the cell are the same.
+  bool reuse = false;
+  if (lanes) {
+    const bool on_dom = dom && !dom->Twin;
+    const IMat3 Dk = on_dom ? dom->Rot : IMat3{};
+    const auto n = static_cast<std::size_t>(N) * static_cast<std::size_t>(sets);
+    reuse = L.Built && L.Key_L == l && L.Key_Dom == on_dom && L.Key_D == Dk && L.Codes.size() == n;
+    for (std::size_t k = 0; reuse && k < n; ++k)
+      reuse = L.Codes[k] == ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+    if (!reuse) {
+      L.Codes.resize(n);
+      for (std::size_t k = 0; k < n; ++k)
+        L.Codes[k] = ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+      L.Key_L = l, L.Key_Dom = on_dom, L.Key_D = Dk, L.Built = true;
+    }
+  }
   for (int s = 0; s < N; ++s) {
     auto& o = lanes ? scratch_op : ops[static_cast<std::size_t>(s)];
     const auto su = static_cast<std::size_t>(s);
@@ -487,6 +510,9 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     if (lanes) L.h0[su] = o.hs[0], L.h1[su] = o.hs[1], L.h2[su] = o.hs[2], L.tau[su] = o.tau;
     const auto& om = ph.Op_Matrices[su];
     for (int j = 0; j < sets; ++j) {
+      const auto ju = static_cast<std::size_t>(j);
+      if (lanes) L.ph[ju * LP + su] = om.Mag_Phase[ju];
+      if (reuse) continue;
       const int code = om.Mag_Rot[static_cast<std::size_t>(j)];
       Mat M{};
       if (code != 0 && std::abs(code) <= 36) {
@@ -496,10 +522,8 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
             for (auto& v : row) v = -v;
       }
       if (dom && !dom->Twin) M = mat_mul(M, D);
-      const auto ju = static_cast<std::size_t>(j);
       if (lanes) {
         for (std::size_t e = 0; e < 9; ++e) L.M[(ju * 9 + e) * LP + su] = M[e / 3][e % 3] * lr[e / 3][e % 3];
-        L.ph[ju * LP + su] = om.Mag_Phase[ju];
       } else {
         o.M[ju] = on_unit_axes(M, l);
         o.Ph[ju] = om.Mag_Phase[ju];
