@@ -16,6 +16,11 @@
 #include "main/kernels/nuclear_kernel.h"
 #include "main/model/job_error.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TELK_MK_X86 1
+#endif
+
 namespace Structure_Kernels {
 
 namespace {
@@ -188,6 +193,18 @@ void Set_Magnetic_Species(Control_File_Model& m, int pattern, int phase, int& n,
   t.Nspe = n;
 }
 
+namespace {
+
+// The magnetic species number of global atom `atom` (0: none).
+int magnetic_species(const Control_File_Model& m, int pattern, int atom) {
+  if (pattern < 1 || static_cast<int>(m.Scattering.Atom.size()) < pattern) return 0;
+  const auto& sa = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  if (atom < 1 || atom > static_cast<int>(sa.size())) return 0;
+  return sa[static_cast<std::size_t>(atom - 1)][1];
+}
+
+}  // namespace
+
 float Magnetic_Form_Factor(const Control_File_Model& m, int pattern, int atom, float s2) {
   if (static_cast<int>(m.Scattering.Atom.size()) < pattern) return 0.0f;
   const auto& sa = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
@@ -311,6 +328,111 @@ bool atom_in_vector(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Rec
   return kappa == partner;
 }
 
+// The operators of a value-only Fourier call in lanes (structure of
+// arrays, padded to a multiple of 8 with zero matrices).
+struct Op_Lanes {
+  int N = 0, P = 0, sets = 0;
+  std::vector<float> h0, h1, h2, tau;  // [s]
+  std::vector<float> ph;               // [set * P + s]
+  std::vector<float> M;                // [(set * 9 + e) * P + s]
+  std::vector<float> T;                // Debye-Waller factors of one atom [s]
+  // What the matrix lanes were built from: kept while these are unchanged.
+  std::vector<int> Codes;  // [s * sets + j]
+  Vec3 Key_L{};
+  IMat3 Key_D{};
+  bool Key_Dom = false, Built = false;
+};
+
+// Sized for N operators; the padding lanes zero.
+void size_lanes(Op_Lanes& L, int N, int sets) {
+  const int P = (std::max(N, 0) + 7) / 8 * 8;
+  const bool same = L.N == N && L.P == P && L.sets == sets;
+  L.N = N, L.P = P, L.sets = sets;
+  if (same) return;  // the padding lanes are never written
+  L.Built = false;
+  const auto Pu = static_cast<std::size_t>(P);
+  for (auto* v : {&L.h0, &L.h1, &L.h2, &L.tau, &L.T}) v->assign(Pu, 0.0f);
+  L.ph.assign(Pu * static_cast<std::size_t>(sets), 0.0f);
+  L.M.assign(Pu * 9 * static_cast<std::size_t>(sets), 0.0f);
+}
+
+#ifdef TELK_MK_X86
+// Sums over the operators of one atom: C = sum T cos(2 pi u) M and
+// S = sum T sin(2 pi u) M, u = h_s.r + tau_s + sigma (Ph_s + magph); the
+// cosine and sine as in cos_sin_cycles, eight operators at a time.
+__attribute__((target("avx2,fma"))) void op_sums_wide(const Op_Lanes& L, int set, const Vec3& r, float sigma,
+                                                       float magph, bool with_T, Mat& C, Mat& S) {
+  const std::size_t P = static_cast<std::size_t>(L.P);
+  const float* ph = L.ph.data() + static_cast<std::size_t>(set) * P;
+  const float* M = L.M.data() + static_cast<std::size_t>(set) * 9 * P;
+  const __m256 r0 = _mm256_set1_ps(r[0]), r1 = _mm256_set1_ps(r[1]), r2 = _mm256_set1_ps(r[2]);
+  const __m256 vs = _mm256_set1_ps(sigma), vm = _mm256_set1_ps(magph);
+  const __m256 one = _mm256_set1_ps(1.0f), four = _mm256_set1_ps(4.0f), quarter = _mm256_set1_ps(0.25f),
+               tp = _mm256_set1_ps(two_pi);
+  const __m256i i1 = _mm256_set1_epi32(1), i2 = _mm256_set1_epi32(2);
+  constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+  __m256 c_acc[9], s_acc[9];
+  for (int e = 0; e < 9; ++e) c_acc[e] = _mm256_setzero_ps(), s_acc[e] = _mm256_setzero_ps();
+  for (std::size_t s = 0; s < P; s += 8) {
+    __m256 d = _mm256_mul_ps(_mm256_loadu_ps(L.h0.data() + s), r0);
+    d = _mm256_fmadd_ps(_mm256_loadu_ps(L.h1.data() + s), r1, d);
+    d = _mm256_fmadd_ps(_mm256_loadu_ps(L.h2.data() + s), r2, d);
+    d = _mm256_add_ps(d, _mm256_loadu_ps(L.tau.data() + s));
+    const __m256 u = _mm256_fmadd_ps(vs, _mm256_add_ps(_mm256_loadu_ps(ph + s), vm), d);
+    const __m256 t = _mm256_sub_ps(u, _mm256_round_ps(u, nearest));
+    const __m256 q = _mm256_round_ps(_mm256_mul_ps(four, t), nearest);
+    const __m256 x = _mm256_mul_ps(tp, _mm256_fnmadd_ps(quarter, q, t)), x2 = _mm256_mul_ps(x, x);
+    __m256 sn = _mm256_fmadd_ps(x2, _mm256_set1_ps(1.0f / 362880.0f), _mm256_set1_ps(-1.0f / 5040.0f));
+    sn = _mm256_fmadd_ps(x2, sn, _mm256_set1_ps(1.0f / 120.0f));
+    sn = _mm256_fmadd_ps(x2, sn, _mm256_set1_ps(-1.0f / 6.0f));
+    sn = _mm256_fmadd_ps(x2, sn, one);
+    sn = _mm256_mul_ps(x, sn);
+    __m256 cs = _mm256_fmadd_ps(x2, _mm256_set1_ps(-1.0f / 3628800.0f), _mm256_set1_ps(1.0f / 40320.0f));
+    cs = _mm256_fmadd_ps(x2, cs, _mm256_set1_ps(-1.0f / 720.0f));
+    cs = _mm256_fmadd_ps(x2, cs, _mm256_set1_ps(1.0f / 24.0f));
+    cs = _mm256_fmadd_ps(x2, cs, _mm256_set1_ps(-0.5f));
+    cs = _mm256_fmadd_ps(x2, cs, one);
+    // Octant k = q mod 4: odd k swaps the two; cos negative for k = 1, 2,
+    // sin for k = 2, 3.
+    const __m256i k = _mm256_cvtps_epi32(q);
+    const __m256 odd = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(k, i1), i1));
+    const __m256 c_sign = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(k, i1), i2), 30));
+    const __m256 s_sign = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_and_si256(k, i2), 30));
+    __m256 cv = _mm256_xor_ps(_mm256_blendv_ps(cs, sn, odd), c_sign);
+    __m256 sv = _mm256_xor_ps(_mm256_blendv_ps(sn, cs, odd), s_sign);
+    if (with_T) {
+      const __m256 T = _mm256_loadu_ps(L.T.data() + s);
+      cv = _mm256_mul_ps(T, cv), sv = _mm256_mul_ps(T, sv);
+    }
+    for (std::size_t e = 0; e < 9; ++e) {
+      const __m256 m = _mm256_loadu_ps(M + e * P + s);
+      c_acc[e] = _mm256_fmadd_ps(cv, m, c_acc[e]);
+      s_acc[e] = _mm256_fmadd_ps(sv, m, s_acc[e]);
+    }
+  }
+  alignas(32) float a[8];
+  auto total = [&a] { return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])); };
+  for (std::size_t e = 0; e < 9; ++e) {
+    _mm256_store_ps(a, c_acc[e]);
+    C[e / 3][e % 3] = total();
+    _mm256_store_ps(a, s_acc[e]);
+    S[e / 3][e % 3] = total();
+  }
+}
+#endif
+
+bool cpu_has_wide() {
+#ifdef TELK_MK_X86
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, int kappa, const Vec3& h_in, float s2,
@@ -339,11 +461,43 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
   const Vec3& l = mom.L;
   const int N = reversed_centre ? 2 * N0 : N0;
   const int sets = std::clamp(ph.MagMat, 0, Run_Model::NMAGM);
+  const bool want = derivatives_wanted(m, ph, deriv);
+  const int off = m.Atom_Offset(phase);
+  // Value only: the operator sums in lanes where the processor has them.
+  const bool lanes = !want && sets > 0 && cpu_has_wide();
   thread_local std::vector<Fourier_Op> ops;
-  ops.resize(static_cast<std::size_t>(std::max(N, 0)));
+  thread_local Fourier_Op scratch_op;
+  thread_local Op_Lanes L;
+  if (lanes)
+    size_lanes(L, N, sets);
+  else
+    ops.resize(static_cast<std::size_t>(std::max(N, 0)));
+  const std::size_t LP = static_cast<std::size_t>(L.P);
+  // diag(l) A diag(1/l) as A times l_i / l_j.
+  Mat lr{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) lr[i][j] = l[j] != 0.0f ? l[i] / l[j] : 0.0f;
   const Mat D = dom ? mat_of(dom->Rot) : Mat{};
+  // The matrix lanes of the previous call serve while the codes, the
+  // domain rotation and the cell are the same.
+  bool reuse = false;
+  if (lanes) {
+    const bool on_dom = dom && !dom->Twin;
+    const IMat3 Dk = on_dom ? dom->Rot : IMat3{};
+    const auto n = static_cast<std::size_t>(N) * static_cast<std::size_t>(sets);
+    reuse = L.Built && L.Key_L == l && L.Key_Dom == on_dom && L.Key_D == Dk && L.Codes.size() == n;
+    for (std::size_t k = 0; reuse && k < n; ++k)
+      reuse = L.Codes[k] == ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+    if (!reuse) {
+      L.Codes.resize(n);
+      for (std::size_t k = 0; k < n; ++k)
+        L.Codes[k] = ph.Op_Matrices[k / static_cast<std::size_t>(sets)].Mag_Rot[k % static_cast<std::size_t>(sets)];
+      L.Key_L = l, L.Key_Dom = on_dom, L.Key_D = Dk, L.Built = true;
+    }
+  }
   for (int s = 0; s < N; ++s) {
-    auto& o = ops[static_cast<std::size_t>(s)];
+    auto& o = lanes ? scratch_op : ops[static_cast<std::size_t>(s)];
+    const auto su = static_cast<std::size_t>(s);
     // Operators N0.. are the centric partners (-R, -t) of the first N0.
     const bool partner = s >= N0;
     const int base = partner ? s - N0 : s;
@@ -353,8 +507,12 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const Vec3& t = ph.Op_Tr[static_cast<std::size_t>(base)];
     for (int b = 0; b < 3; ++b) o.hs[b] = sg * (h[0] * R[0][b] + h[1] * R[1][b] + h[2] * R[2][b]);
     o.tau = base == 0 ? 0.0f : (partner ? -1.0f : 1.0f) * (h[0] * t[0] + h[1] * t[1] + h[2] * t[2]);
-    const auto& om = ph.Op_Matrices[static_cast<std::size_t>(s)];
+    if (lanes) L.h0[su] = o.hs[0], L.h1[su] = o.hs[1], L.h2[su] = o.hs[2], L.tau[su] = o.tau;
+    const auto& om = ph.Op_Matrices[su];
     for (int j = 0; j < sets; ++j) {
+      const auto ju = static_cast<std::size_t>(j);
+      if (lanes) L.ph[ju * LP + su] = om.Mag_Phase[ju];
+      if (reuse) continue;
       const int code = om.Mag_Rot[static_cast<std::size_t>(j)];
       Mat M{};
       if (code != 0 && std::abs(code) <= 36) {
@@ -364,12 +522,18 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
             for (auto& v : row) v = -v;
       }
       if (dom && !dom->Twin) M = mat_mul(M, D);
-      o.M[static_cast<std::size_t>(j)] = on_unit_axes(M, l);
-      o.Ph[static_cast<std::size_t>(j)] = om.Mag_Phase[static_cast<std::size_t>(j)];
+      if (lanes) {
+        for (std::size_t e = 0; e < 9; ++e) L.M[(ju * 9 + e) * LP + su] = M[e / 3][e % 3] * lr[e / 3][e % 3];
+      } else {
+        o.M[ju] = on_unit_axes(M, l);
+        o.Ph[ju] = om.Mag_Phase[ju];
+      }
     }
   }
-  const bool want = derivatives_wanted(m, ph, deriv);
-  const int off = m.Atom_Offset(phase);
+  // Form factors once per species, Debye-Waller factors once per B.
+  thread_local std::vector<std::pair<int, float>> form_of;
+  form_of.clear();
+  float last_B = 0.0f, last_T0 = 1.0f;
   struct Atom_Part {
     bool on = false;
     float p = 0.0f, p_occ = 0.0f;
@@ -377,13 +541,16 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     std::array<Mat, 3> dC{}, dS{};  // coordinate derivatives of C/c and S
     std::array<Mat, 6> dCb{}, dSb{};  // the same for the six betas
   };
+  // Derivatives keep every atom's sums; a value-only call one at a time.
   thread_local std::vector<Atom_Part> parts;
-  parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
+  thread_local Atom_Part scratch_part;
+  if (want) parts.assign(static_cast<std::size_t>(std::max(ph.Nat, 0)), {});
   Vec3 re{}, im{};
   for (int j = 1; j <= ph.Nat; ++j) {
     const auto& a = m.Atom(off + j);
     const auto& q = mom.Atom[static_cast<std::size_t>(j - 1)];
-    auto& w = parts[static_cast<std::size_t>(j - 1)];
+    auto& w = want ? parts[static_cast<std::size_t>(j - 1)] : scratch_part;
+    if (!want) w.on = false, w.C = {}, w.S = {}, w.Sraw = {};
     if (!q.Magnetic || a.N_type == 0 || a.N_type == 2) continue;
     if (kappa != 0 && !atom_in_vector(ph, a, kappa)) continue;
     if (kappa == 0 && a.Vek != 0 && ph.Nvk != 0) continue;
@@ -397,8 +564,16 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
       for (int i = 0; i < 3; ++i) v[i] += dom->Trans[i];
       return v;
     }();
-    const float T0 = std::exp(-sl.Par(4) * s2);
-    const float f = Magnetic_Form_Factor(m, pattern, off + j, s2);
+    if (sl.Par(4) != last_B) last_B = sl.Par(4), last_T0 = std::exp(-sl.Par(4) * s2);
+    const float T0 = last_T0;
+    const float f = [&] {
+      const int sp = magnetic_species(m, pattern, off + j);
+      for (const auto& [k, v] : form_of)
+        if (k == sp) return v;
+      const float v = Magnetic_Form_Factor(m, pattern, off + j, s2);
+      form_of.emplace_back(sp, v);
+      return v;
+    }();
     const bool mixed = std::abs(ph.Jbt) == 10 || std::abs(ph.Jbt) == 15;
     const double base = (mixed && c == 2 ? 0.5 * mu_b : mu_b) * static_cast<double>(T0) * f;
     w.p_occ = static_cast<float>(base);
@@ -406,7 +581,18 @@ float Sf_Magnetic_Fourier(const Control_File_Model& m, int pattern, int phase, i
     const float b11 = sl.Par(13), b22 = sl.Par(14), b33 = sl.Par(15), b12 = sl.Par(16), b13 = sl.Par(17), b23 = sl.Par(18);
     const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     const float magph = sl.Par(12);
-    for (int s = 0; s < N; ++s) {
+#ifdef TELK_MK_X86
+    if (lanes) {
+      if (aniso)
+        for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
+          const float u0 = L.h0[s], u1 = L.h1[s], u2 = L.h2[s];
+          L.T[s] = std::exp(-(b11 * u0 * u0 + b22 * u1 * u1 + b33 * u2 * u2 +
+                              2.0f * (b12 * u0 * u1 + b13 * u0 * u2 + b23 * u1 * u2)));
+        }
+      op_sums_wide(L, set, r, sigma_k, magph, aniso, w.C, w.Sraw);
+    }
+#endif
+    for (int s = 0; s < (lanes ? 0 : N); ++s) {
       const auto& o = ops[static_cast<std::size_t>(s)];
       const Vec3& u = o.hs;
       // exp(-0) is 1: an isotropic atom skips the exponential.
