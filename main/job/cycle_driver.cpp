@@ -62,6 +62,13 @@ RC::Cycle_Settings Settings_From_Model(const Control_File_Model& m) {
 }
 
 std::string Refusal(const Control_File_Model& m) {
+  // A purely magnetic phase whose group comes from a symbol has no magnetic
+  // matrices, so its moments cannot be carried to the other sites.
+  for (int n = 1; n <= m.Phase_Count(); ++n)
+    if (std::abs(m.Phase(n).Jbt) == 1 && m.Phase(n).Isy == 0)
+      return " Phase " + std::to_string(n) +
+             " is magnetic but its operators come from the space-group symbol (Isy 0), which gives no magnetic"
+             " matrices: give the operators with their magnetic matrices (Isy 1 or -1) or a Shubnikov group (Isy 2)";
   const std::string f = RC::Refused_Feature(m);
   if (!f.empty()) return " The refinement cycles cannot run " + f + " yet";
   return {};

@@ -160,7 +160,7 @@ TEST_F(DriverPnma, RefusedModelsStopBeforeTheFirstCycle) {
     const char* text;
   };
   const Case cases[] = {
-      {"Fourier phase without its matrices", [](Control_File_Model& c) { c.Phase(1).Jbt = 1, c.Phase(1).Isy = 0; }, "magnetic phases"},
+      {"Fourier phase without its matrices", [](Control_File_Model& c) { c.Phase(1).Jbt = 1, c.Phase(1).Isy = 0; }, "come from the space-group symbol (Isy 0), which gives no magnetic"},
   };
   for (const auto& c : cases) {
     Control_File_Model copy = m;
