@@ -128,7 +128,7 @@ bool row_geometry(Control_File_Model& m, int pattern, int r, int nfit, Reflectio
   const auto& sl = pp.Slots;
   s.Reset(pp.Npr_Phase, nfit);
   row.Usable = false;
-  if (!supported_code(s.Code)) return fail(m, rep, " Profile function " + std::to_string(s.Code) + " is not available"), false;
+  if (!supported_code(s.Code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(s.Code) + " is not a profile of this kind of pattern"), false;
   const float lam = p.Lambda[static_cast<std::size_t>(row.Component == 2 ? 1 : 0)];
   // 1/d^2 from the refined metric coefficients (the cell record without them).
   const auto hp = metric_products(row.H_Eff);
@@ -1011,7 +1011,7 @@ bool Row_F2(Control_File_Model& m, int pattern, int r, const std::array<float, 3
     row.FF = F2;
   } else if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
     // Profile matching keeps the intensity held in FF.
-    fail(m, rep, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    fail(m, rep, " Phase type " + std::to_string(ph.Jbt) + " with these Isy and Hel has no structure-factor calculation: check the phase line");
     return false;
   }
   return true;

@@ -56,7 +56,7 @@ void setup_reduced(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
     return;
   }
   if (ph.Jbt != 0 && ph.Jbt != 6 && std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3 && !Structure_Kernels::Magnetic_Kernel_Available(ph)) {
-    Run_Model::Set_Error(m, &rep.Error, " Structure factors of phase type " + std::to_string(ph.Jbt) + " are not available");
+    Run_Model::Set_Error(m, &rep.Error, " Phase type " + std::to_string(ph.Jbt) + " with these Isy and Hel has no structure-factor calculation: check the phase line");
     return;
   }
   // Modes 1 and 5 have no satellites: the integer indices.

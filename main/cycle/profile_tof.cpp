@@ -141,7 +141,7 @@ void Peak_Setup_Tof(Control_File_Model& m, int pattern, int r, int nfit, Reflect
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
   const int code = s.Code;
-  if (!tof_code(code)) return fail(m, rep, " Profile function " + std::to_string(code) + " is not available");
+  if (!tof_code(code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(code) + " is not a profile of this kind of pattern");
   const bool exp_shape = code != 7;
   if (exp_shape) {
     s.dAlpha.assign(static_cast<std::size_t>(nfit), 0.0f);
@@ -357,7 +357,7 @@ void Peak_Setup_Ed(Control_File_Model& m, int pattern, int r, int nfit, Reflecti
   row.Usable = false;
   if (pp.Phase_Contrib == 0) return;
   const int code = s.Code;
-  if (!ed_code(code)) return fail(m, rep, " Profile function " + std::to_string(code) + " is not available");
+  if (!ed_code(code)) return fail(m, rep, " Illegal profile function request: Npr " + std::to_string(code) + " is not a profile of this kind of pattern");
   const auto& hkl = row.H_Eff;
   const auto hp = metric_products(hkl);
   const float Q = row_Q(m, row, sl, hp);

@@ -178,12 +178,12 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   if (SU::FindFMT_Status > 0) return reader_error(" Error during treating the content of the PCR file:");
   const bool search = std::abs(m.Cry) == 3 || std::abs(m.Cry) == 2;
   if (search && !job.Configuration_Search)
-    return stop(" The simulated-annealing and Monte Carlo searches are not part of this program yet ");
-  if (!search && !job.Least_Squares_Cycles) return stop(" The least-squares cycles are not part of this program yet ");
+    return stop(" The job has no search routine to run (Cry 2 or 3) ");
+  if (!search && !job.Least_Squares_Cycles) return stop(" The job has no least-squares cycles to run ");
   const bool normal = search ? job.Configuration_Search(m, job) : job.Least_Squares_Cycles(m, job);
   if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   if (normal) {
-    if (!job.Write_Final_Results) return stop(" The final results are not part of this program yet ");
+    if (!job.Write_Final_Results) return stop(" The job has no writer of the final results ");
     job.Write_Final_Results(m, job);
     if (job.Job_Error_Flag) return stop(job.Job_Error_Text);
   }

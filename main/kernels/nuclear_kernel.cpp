@@ -232,15 +232,12 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
                  << '\n';
       continue;
     }
-    if (is_object(atom.Atom_Typ) && Is_Computed_Object(atom.Atom_Typ)) {
+    if (is_object(atom.Atom_Typ)) {
       // A unit scatterer whose form factor the object gives.
       species_of[static_cast<std::size_t>(a - 1)][0] = -1;
       if (listing) *listing << object_lines(atom);
       continue;
     }
-    if (is_object(atom.Atom_Typ))
-      return fail(m, " Form-factor objects of type " + text::strip(atom.Atom_Typ) + " are not available: atom " +
-                         text::rtrim(atom.Atom_Lab));
     std::string key = neutron ? text::strip(atom.Atom_Typ) : text::lower(text::strip(atom.Atom_Typ));
     if (mixed && (atom.N_type == 1 || atom.N_type == 3)) key = nuclear_key(key);
     int s = find(t, n, key);

@@ -156,16 +156,13 @@ bool crystal_magnetic_atom(Reader& r, Phase_Record& ph, Atom_Record& a) {
   }
   if (nt == 4 || nt == 5 || nt == -5) {
     const std::string typ = text::rtrim(a.Atom_Typ);
-    if (typ == "SASH") {
-      set_error(100, {" Not treated by this program: form-factor blocks -> Atom " + a.Atom_Lab});
-      return false;
-    }
     const int pairs = typ == "MULT" ? 5 : typ == "HXAP" ? 3 : 2;
     for (int p = 0; p < pairs; ++p) {
       const int first = 19 + 7 * p;
       const std::initializer_list<int> sl{first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6};
       if (!slots_line(r, a, sl, false) || !slots_line(r, a, sl, true)) return false;
     }
+    if (typ == "SASH" && !Read_Sash_Block(r, a)) return false;
     if ((typ == "MULT" || typ == "DIPO" || typ == "QUAD" || typ == "HXAP" || typ == "DISP") &&
         !Read_Multipolar_Block(r, a))
       return false;

@@ -53,7 +53,7 @@ struct Pir_Record {
 };
 
 // The whole database: records[irnumber - 1], and the three shared stores
-// (16 integers per k-vector specification and per operator, D x D constant
+// (16 integers per k-vector entry and per operator, D x D constant
 // indices 1..17 per irrep matrix).
 struct Pir_Store {
   std::vector<Pir_Record> records;
@@ -84,7 +84,7 @@ bool pir_data_constant(int mode, int& index, double& x);
 // that pir_data_read reads as it reads the database.
 bool pir_data_write_copy(const std::string& path = "PIR_data2.txt");
 
-// k-vector specification m (1-based) of a record at the parameter values p,
+// k-vector entry m (1-based) of a record at the parameter values p,
 // as the selection evaluates it: every denominator 0 counts as 1.
 std::array<double, 3> pir_data_kvector(int irnumber, int m, const Kparams& p);
 

@@ -227,7 +227,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Jbt = 4, m.Phase(1).Furth = 21;
   EXPECT_EQ(RC::Refused_Feature(m), "");  // rigid bodies and their TLS parameters run
   m.Phase(1).Jbt = 0, m.Phase(1).Furth = 2;
-  EXPECT_EQ(RC::Refused_Feature(m), "TLS parameters and symmetry-mode amplitudes");
+  EXPECT_EQ(RC::Refused_Feature(m), "");  // further parameters of other phases are read and kept
   m.Phase(1).Furth = 0, m.Phase(1).Size_Model = 1, m.Phase(1).Str = 4, m.Phase(1).Strain_Model = 9;
   m.Phase(1).ModS = -2;
   EXPECT_EQ(RC::Refused_Feature(m), "");  // size, strain and shift models run

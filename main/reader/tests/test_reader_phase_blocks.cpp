@@ -309,6 +309,59 @@ TEST(PhaseBlocks, BasisFunctionsOfIrreducibleRepresentations) {
 
 namespace {
 
+// A form-factor object among crystal-and-magnetic atoms: its SASH block
+// follows its two pairs of form-factor lines.
+TEST(PhaseBlocks, SashBlockOfACrystalAndMagneticAtom) {
+  Control_File_Model m;
+  pcr_test::read_text(m, head() +
+                             "Magnetic by its Shubnikov group\n"
+                             "   2   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   5   0\n"
+                             "P_C n'm'a'  number:62.455     <--Magnetic Space group symbol (BNS symbol & number)\n"
+                             "Transform to standard: a,b,c;0,0,0   <--Basis transformation\n"
+                             "Parent Space Group: P n m a  IT_number:   62    <--Non-magnetic Parent Space group\n"
+                             "Transform from Parent: a,b,c;0,0,0\n"
+                             "! Nsym   Cen  N_Clat N_Ant\n"
+                             "   4      2     1     1\n"
+                             "! Centring vectors\n"
+                             " 0.50000 0.50000 0.00000\n"
+                             "! Anti-Centring vectors\n"
+                             " 0.00000 0.00000 0.50000\n"
+                             "! Symmetry operators\n"
+                             "  1  x,y,z              u,v,w        +1\n"
+                             "  2  -x+1/2,-y,z+1/2    -u,-v,w      +1\n"
+                             "  3  -x,y+1/2,-z        -u,v,-w      +1\n"
+                             "  4  x+1/2,-y+1/2,-z+1/2  u,-v,-w    +1\n"
+                             "!Atom Typ  Mag Vek    X      Y      Z\n"
+                             "Fe   MFE3   1  0  0.00000 0.00000 0.00000 0.50000 1.00000   3   0\n"
+                             "                  0.00    0.00    0.00    0.00    0.00\n"
+                             "     1.5 -0.5 2.0 0.0 0.0 0.0 0.0\n"
+                             "     0.0 0.0 21.0 0.0 0.0 0.0 0.0\n"
+                             "     0.001 0.002 0.003 0.0 0.0 0.0\n"
+                             "     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+                             "Sa   SASH   0  0  0.25000 0.25000 0.25000 0.50000 1.00000   4   0\n"
+                             "                  0.00    0.00    0.00    0.00    0.00\n"
+                             "     1.2 0.3 0.0 0.0 0.0 0.0 0.0\n"
+                             "     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+                             "     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+                             "     0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+                             "ylmp   2   1 0 0  0 1 0  0 0 1\n"
+                             "   0 0 1   2 0 1\n" +
+                             kProfile +
+                             "   5.000000   6.000000   7.000000  90.000000  90.000000  90.000000\n"
+                             "     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000\n"
+                             "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+                             "     0.00     0.00     0.00     0.00     0.00     0.00\n");
+  EXPECT_EQ(pcr_test::status(), 0) << pcr_test::messages();
+  const auto& sa = m.Atom(2);
+  EXPECT_EQ(sa.N_type, 4);
+  EXPECT_FLOAT_EQ(sa.Slots.Par(20), 0.3f);
+  ASSERT_EQ(m.Sash.size(), 1u);
+  EXPECT_EQ(sa.Spc, 1);
+  EXPECT_EQ(m.Sash[0].Type, "ylmp");
+  EXPECT_EQ(m.Sash[0].N, 2);
+  EXPECT_EQ(m.Sash[0].Terms[1][0], 2);
+}
+
 TEST(PhaseBlocks, ShubnikovGroupWrittenAsText) {
   Control_File_Model m;
   pcr_test::read_text(m, head() +
