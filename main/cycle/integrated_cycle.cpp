@@ -85,11 +85,25 @@ float Laue_Factor(const Run_Model::Pattern_Record& p, const Run_Model::Reflectio
   return Laue_Corrections::Evaluate(p, row, lam).Total();
 }
 
+bool Integrated_Phase(const Control_File_Model& m, int pattern, int phase) {
+  const auto& pp = m.In_Pattern(phase, pattern);
+  return (std::abs(pp.Irf) == 4 || m.Cry == 4) && pp.Phase_Contrib != 0;
+}
+
+bool Has_Integrated_Phases(const Control_File_Model& m, int pattern) {
+  for (int n = 1; n <= m.Phase_Count(); ++n)
+    if (Integrated_Phase(m, pattern, n)) return true;
+  return false;
+}
+
 bool Is_Integrated(const Control_File_Model& m, int pattern) {
   if (m.Pattern(pattern).Int) return true;
+  if (!Has_Integrated_Phases(m, pattern)) return false;
+  if (m.Cry != 0) return true;
+  // A profile pattern: integrated only when no phase is fitted to the profile.
   for (int n = 1; n <= m.Phase_Count(); ++n)
-    if (std::abs(m.In_Pattern(n, pattern).Irf) == 4 && m.In_Pattern(n, pattern).Phase_Contrib != 0) return true;
-  return false;
+    if (m.In_Pattern(n, pattern).Phase_Contrib != 0 && !Integrated_Phase(m, pattern, n)) return false;
+  return true;
 }
 
 float Extinction_Mosaic(float P, const float record[4], float q, float rho, int type, float* dy_dq, float* dy_drho,
@@ -401,7 +415,7 @@ void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w) {
   const float wpat = pat.W_PAT;
   // The live plot (Ls2 4) shows Iobs and Icalc of every observation used
   // against its sin(theta)/lambda: the pattern's points hold them.
-  const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0;
+  const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0 && Is_Integrated(m, pattern);
   if (plot) pat.Y.clear(), pat.YC.clear(), pat.TXV.clear();
   for (int phase = 1; phase <= m.Phase_Count(); ++phase) {
     auto& pp = m.In_Pattern(phase, pattern);

@@ -63,8 +63,15 @@ struct Work {
   std::string Warning;         // the extinction warning of the last pass
 };
 
-// True when the pattern's rows are integrated intensities.
+// True when the phase is observed through integrated intensities in the
+// pattern (|Irf| 4, or a simulation) and contributes to it.
+bool Integrated_Phase(const Control_File_Model& m, int pattern, int phase);
+// True when the pattern's rows are integrated intensities only (no profile).
 bool Is_Integrated(const Control_File_Model& m, int pattern);
+// True when some phase of the pattern is observed through integrated
+// intensities: with a profile (not Is_Integrated) the other phases are fitted
+// to the profile and these phases to their intensity files.
+bool Has_Integrated_Phases(const Control_File_Model& m, int pattern);
 
 // Rows First..Last (0-based, inclusive) of one phase: a pass over them only.
 struct Row_Window {
@@ -83,8 +90,8 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
 std::vector<float> Observed_Calculated_Ratios(Control_File_Model& m, int pattern);
 
 // The agreement sums of every phase of the pattern from the last pass; with
-// Ls2 4 the pattern's points become Iobs, Icalc and sin(theta)/lambda of the
-// observations used, for the live plot.
+// Ls2 4 the points of a pattern of intensities only become Iobs, Icalc and
+// sin(theta)/lambda of the observations used, for the live plot.
 void Agreement_Sums(Control_File_Model& m, int pattern, const Work& w);
 
 // The agreement factors of the pattern's phases, to the listing.

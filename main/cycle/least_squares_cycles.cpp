@@ -224,11 +224,6 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph) &&
         !Structure_Kernels::Flipping_Phase(m, n))
       return "magnetic phases";
-    for (int k = 1; k <= m.Pattern_Count(); ++k) {
-      const auto& pp = m.In_Pattern(n, k);
-      if (std::abs(pp.Irf) == 4 && pp.Phase_Contrib != 0 && !m.Pattern(k).Int && m.Cry == 0)
-        return "integrated-intensity phases in a profile pattern";
-    }
   }
   for (int i = 1; i <= m.Atom_Count(); ++i) {
     const int nt = m.Atom(i).N_type;

@@ -18,6 +18,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/cycle/background.h"
 #include "main/cycle/fourier_background.h"
+#include "main/cycle/integrated_cycle.h"
 #include "main/cycle/line_broadening.h"
 #include "main/cycle/peak_shape_functions.h"
 #include "main/kernels/magnetic_kernels.h"
@@ -767,10 +768,19 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   // The records the set-ups read exist before the threads start (the model
   // creates records on first access).
   std::vector<char> phase_kept;
+  // Rows of phases observed through their intensity files have no peak.
+  std::vector<char> intensities(static_cast<std::size_t>(std::max(m.Phase_Count(), 0)) + 1, 0);
+  for (int n = 1; n <= m.Phase_Count(); ++n)
+    intensities[static_cast<std::size_t>(n)] = Integrated_Cycle::Integrated_Phase(m, pattern, n) ? 1 : 0;
+  const auto integrated_row = [&](const Run_Model::Reflection_Row& row) {
+    return row.Phase >= 1 && static_cast<std::size_t>(row.Phase) < intensities.size() &&
+           intensities[static_cast<std::size_t>(row.Phase)] != 0;
+  };
   int last = 0;
   for (const auto& row : rows) {
     if (row.Phase == last) continue;
     last = row.Phase;
+    if (integrated_row(row)) continue;
     const auto& ph = m.Phase(row.Phase);
     const auto& pp = m.In_Pattern(row.Phase, pattern);
     if (ph.Nat > 0) m.Atom(m.Atom_Offset(row.Phase) + ph.Nat);
@@ -798,6 +808,11 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   in_parallel(blocks, [&](int b) {
     for (int r = b * per_block; r < std::min(R, (b + 1) * per_block); ++r) {
       const auto k = static_cast<std::size_t>(r);
+      if (integrated_row(rows[k])) {
+        w.Refl[k] = Reflection_Setup{};
+        if (own) c.Kept[k] = 0;
+        continue;
+      }
       if (own)
         setup_row(m, pattern, r, nfit, w, phase_kept);
       else

@@ -127,7 +127,7 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
   state.Summary = run.Summary;
   state.Rpa = run.Rpa;
   for (int k : run.Active) {
-    if (!Integrated_Cycle::Is_Integrated(m, k)) continue;
+    if (!Integrated_Cycle::Has_Integrated_Phases(m, k)) continue;
     Integrated_Cycle::Screen_Agreement(m, k, m.N_Refined, run.Message_Value);
     if (run.Listing) Integrated_Cycle::Write_Agreement(m, k, m.N_Refined, *run.Listing);
   }
@@ -186,7 +186,10 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     if (c > 1) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
-      if (Integrated_Cycle::Is_Integrated(m, k)) {
+      // Phases observed through their intensity files: their observations
+      // go to the same normal equations as the profile's points.
+      int observations = 0;
+      if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         Integrated_Cycle::Integrated_Pass(m, k, &acc, acc.Parameters(), iw);
         if (!iw.Warning.empty()) say(run, iw.Warning);
@@ -194,7 +197,10 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
           run.Stop_Text = m.Main_Error_Mess;
           return false;
         }
-        pats[i].Points_With_Peaks = iw.Used;
+        observations = iw.Used;
+      }
+      if (Integrated_Cycle::Is_Integrated(m, k)) {
+        pats[i].Points_With_Peaks = observations;
         continue;
       }
       auto& w = run.Work[static_cast<std::size_t>(k - 1)];
@@ -204,7 +210,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         run.Stop_Text = m.Main_Error_Mess;
         return false;
       }
-      pats[i].Points_With_Peaks = w.Points_With_Peaks;
+      pats[i].Points_With_Peaks = w.Points_With_Peaks + observations;
       pats[i].Neg_G = w.Neg_G, pats[i].Neg_L = w.Neg_L;
     }
     return true;
@@ -216,17 +222,23 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
       const int k = run.Active[i];
       auto& s = run.Statistics[static_cast<std::size_t>(k - 1)];
-      if (Integrated_Cycle::Is_Integrated(m, k)) {
+      double residual = 0.0;
+      int observations = 0;
+      if (Integrated_Cycle::Has_Integrated_Phases(m, k)) {
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         if (status == RC::Converged_Status) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
         Integrated_Cycle::Agreement_Sums(m, k, iw);
         const float chi2 = static_cast<float>(iw.Residual / std::max(1, iw.Used - p_prime));
-        m.Pattern(k).Chi2 = chi2;
         for (int ph = 1; ph <= m.Phase_Count(); ++ph)
-          if (m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f) m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
-        pats[i].Residual = static_cast<float>(iw.Residual);
-        pats[i].Points_With_Peaks = iw.Used;
-        continue;
+          if (Integrated_Cycle::Integrated_Phase(m, k, ph) && m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f)
+            m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
+        residual = iw.Residual, observations = iw.Used;
+        if (Integrated_Cycle::Is_Integrated(m, k)) {
+          m.Pattern(k).Chi2 = chi2;
+          pats[i].Residual = static_cast<float>(residual);
+          pats[i].Points_With_Peaks = observations;
+          continue;
+        }
       }
       // The converged report and the final output describe the refined
       // values: one more pass (values only) after the last shifts.
@@ -237,8 +249,9 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       }
       Pattern_Cycle_Statistics(m, k, run.Work[static_cast<std::size_t>(k - 1)], p_prime, s);
       m.Pattern(k).Chi2 = s.All_Points.Chi2;
-      pats[i].Residual = s.Bragg_Points.Residual;
-      pats[i].Points_With_Peaks = s.Bragg_Points.N;
+      // The Chi2 minimised: the profile's points and the intensity phases' observations.
+      pats[i].Residual = s.Bragg_Points.Residual + static_cast<float>(residual);
+      pats[i].Points_With_Peaks = s.Bragg_Points.N + observations;
     }
   };
   const Restraints::Normal_Block eq{n, a.RJAC.data(), run.ld, a.VX.data()};
@@ -311,7 +324,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     // The final output reports the model the search left: one value pass.
     cycles.Integrated.assign(static_cast<std::size_t>(std::max(m.Npatt, 1)), {});
     for (int k = 1; k <= m.Npatt; ++k)
-      if (Integrated_Cycle::Is_Integrated(m, k))
+      if (Integrated_Cycle::Has_Integrated_Phases(m, k))
         Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, cycles.Integrated[static_cast<std::size_t>(k - 1)]);
     return true;
   };

@@ -8,6 +8,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
+#include "main/cycle/integrated_cycle.h"
 #include "main/job/job.h"
 #include "main/outputs/final_outputs.h"
 #include "main/outputs/prf_step_file.h"
@@ -192,7 +193,9 @@ bool Write_Prf_File(const Run_Model::Control_File_Model& m, std::ostream& out, i
   return static_cast<bool>(out);
 }
 
-void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
+namespace {
+
+void profile_file_step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
                        float ymax) {
   const auto& p = m.Pattern(n);
   if (p.Prf == 0 || p.Int) return;
@@ -245,6 +248,31 @@ void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
   std::string why;
   if (!fortran_io::close_unit(17, &why))
     Report_Line(m, " The profile file " + name + " is not written: " + why + " (the old file is kept)");
+}
+
+}  // namespace
+
+void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
+                       float ymax) {
+  if (n < 1 || n > static_cast<int>(m.Reflections.size()) || !Integrated_Cycle::Has_Integrated_Phases(m, n))
+    return profile_file_step(job, m, n, n_ref, bmin, ymax);
+  // The marks are the reflections of the phases fitted to the profile: the
+  // rows of phases observed through intensity files are left out.
+  auto& tab = m.Reflections[static_cast<std::size_t>(n - 1)];
+  Run_Model::Pattern_Reflections shown;
+  shown.Corrections = tab.Corrections;
+  shown.NREF.assign(tab.NREF.size(), 0);
+  const int rows = std::min<int>(n_ref, static_cast<int>(tab.Rows.size()));
+  for (int k = 0; k < rows; ++k) {
+    const auto& r = tab.Rows[static_cast<std::size_t>(k)];
+    if (r.Phase >= 1 && Integrated_Cycle::Integrated_Phase(m, n, r.Phase)) continue;
+    shown.Rows.push_back(r);
+    if (r.Phase >= 1 && r.Phase <= static_cast<int>(shown.NREF.size())) ++shown.NREF[static_cast<std::size_t>(r.Phase - 1)];
+  }
+  const int kept = static_cast<int>(shown.Rows.size());
+  std::swap(tab, shown);
+  profile_file_step(job, m, n, kept, bmin, ymax);
+  std::swap(tab, shown);
 }
 
 }  // namespace Final_Outputs

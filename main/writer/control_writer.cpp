@@ -479,12 +479,6 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
     if (ph.Isy == 1 && (idx == 0 || std::abs(idx) > static_cast<int>(CS::Rot_Ref_Table.size())))
       return o.unsupported("an operator outside the table of rotations" + tag);
   if (ph.Nvk != 0 && !magnetic) return o.unsupported("propagation vectors (Nvk)" + tag);
-  for (int k = 1; k <= m.Npatt; ++k) {
-    const Phase_Pattern_Record& pp = m.In_Pattern(n, k);
-    if (pp.Phase_Contrib == 0) continue;
-    if (std::abs(pp.Irf) == 4 && m.Cry != 1 && !m.Pattern(k).Int)
-      return o.unsupported("integrated-intensity phases of a profile pattern (Irf 4)" + tag);
-  }
   return true;
 }
 

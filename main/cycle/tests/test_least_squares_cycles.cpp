@@ -242,7 +242,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Atom(1).Atom_Typ = "Fe";  // refinable form factors of a species do not yet
   EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
   m.Atom(1).N_type = 0, m.Atom(1).Atom_Typ = typ;
-  // Integrated intensities and Laue sets run; integrated phases of a profile pattern do not yet.
+  // Integrated intensities, Laue sets and intensity phases of a profile pattern run.
   m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Pattern(1).Uni = 10;  // monochromatic sets run
@@ -258,5 +258,5 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Pattern(1).Glb_Code = {};
   m.Pattern(1).Sets = {};
   m.Pattern(1).Uni = 0, m.Pattern(1).Int = false;
-  EXPECT_EQ(RC::Refused_Feature(m), "integrated-intensity phases in a profile pattern");
+  EXPECT_EQ(RC::Refused_Feature(m), "");
 }
