@@ -18,6 +18,10 @@ extinction: model 1 against cctbx's shelx_extinction_correction, and a
           refined extinction parameter recovered from data made with it.
 bad:      a table of broken files: a message with the file and the line,
           exit 1, the control file untouched.
+profile:  a synthetic NaCl profile with a rutile phase observed through its
+          F^2 file (Irf 4): rutile's F^2 against cctbx, the profile and its
+          marks without rutile, both phases refined back to the true model,
+          the rewritten control file rerun to the same values.
 """
 import os
 import re
@@ -1396,7 +1400,210 @@ def case_lauabs():
                   f"lauabs {name}: the absorption parameter is not named singular: {res.stdout[-400:]}")
         ref.check("cannot run" not in res.stdout, f"lauabs {name}: refused: {res.stdout[-400:]}")
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs}
+# A profile pattern (NaCl, Cu K-alpha1) with a second phase (rutile) observed
+# through its intensity file (Mo, F^2): the true model and where the
+# refinement starts.
+PROFILE_TRUE = dict(s1=0.04, a=5.6402, W=0.004, zero=0.02, bkg=50.0, s2=0.05, x=0.3048, b_ti=0.45, b_o=0.65, q=0.001)
+PROFILE_START = dict(s1=0.036, a=5.6352, W=0.006, zero=0.0, bkg=45.0, s2=0.04, x=0.300, b_ti=0.8, b_o=1.0, q=0.0015)
+PROFILE_RHO = 0.5  # mosaic spread of rutile's extinction (model 2), fixed
+PROFILE_CODES = dict(s1=1, a=2, W=3, zero=4, bkg=5, s2=6, x=7, b_ti=8, b_o=9, q=10)
+
+
+def profile_pcr(p, ncy, c, rutile=True):
+    """c: parameter number of each value of p (0 fixed)."""
+    nref = max(c.values())
+    L = [
+        "COMM NaCl profile and rutile intensities",
+        "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
+        f"   0   5 {2 if rutile else 1:3d}   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+        "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
+        "   0   0   1   0   1   0   4   0   0   3  10   0   0   0   0   0   0",  # Ls2 4: the live plot's points
+        "! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR",
+        " 1.540560 1.540560  0.00000  60.000  8.0000  0.0000  0.0000   0.00    0.0000  0.0000",
+        "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0",
+        f"{ncy:3d}  0.01  1.00  1.00  1.00  1.00     20.000    0.0200    100.000   0.000   0.000",
+        f"{nref:5d}    !Number of refined parameters",
+        f"  {p['zero']:.5f}  {code(c['zero']):6.2f}  0.00000   0.00  0.00000   0.00 1.540560   0.00   0",
+        f"  {p['bkg']:8.3f}   0.000   0.000   0.000   0.000   0.000",
+        f"  {code(c['bkg']):7.2f}    0.00    0.00    0.00    0.00    0.00",
+        "NaCl",
+        "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   5   0",
+        "F m -3 m                 <--Space group symbol",
+        "Na     Na      0.00000  0.00000  0.00000  1.00000  0.02083   0   0   0    0",
+        "                  0.00     0.00     0.00     0.00     0.00",
+        "Cl     Cl      0.50000  0.50000  0.50000  1.20000  0.02083   0   0   0    0",
+        "                  0.00     0.00     0.00     0.00     0.00",
+        f"  {p['s1']:.6f}       0.5000   0.00000   0.00000   0.00000   0.00000       0",
+        f"  {code(c['s1']):8.3f}      0.000     0.000     0.000     0.000     0.000",
+        f"   0.010000  -0.005000   {p['W']:.6f}   0.000000   0.000000   0.000000   0.000000    0",
+        f"     0.000      0.000  {code(c['W']):8.3f}      0.000      0.000      0.000      0.000",
+        f"   {p['a']:.6f}   {p['a']:.6f}   {p['a']:.6f}  90.000000  90.000000  90.000000",
+        f"  {code(c['a']):9.5f}  {code(c['a']):9.5f}  {code(c['a']):9.5f}    0.00000    0.00000    0.00000",
+        "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000",
+        "     0.00     0.00     0.00     0.00     0.00     0.00",
+    ]
+    if rutile:
+        L += [
+            "Rutile (intensity file)",
+            "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+            "   2   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0",
+            "P 42/m n m               <--Space group symbol",
+            "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
+            f"Ti     Ti      0.00000  0.00000  0.00000  {p['b_ti']:.5f}   0.12500   0   0   0    0",
+            f"                  0.00     0.00     0.00  {code(c['b_ti']):7.2f}     0.00",
+            f"O      O      {p['x']:.6f} {p['x']:.6f}  0.00000  {p['b_o']:.5f}   0.25000   0   0   0    0",
+            f"               {code(c['x']):7.2f}  {code(c['x']):7.2f}     0.00  {code(c['b_o']):7.2f}     0.00",
+            "!-------> Profile Parameters for Pattern #  1",
+            "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_Scale",
+            f"{p['s2']:12.6f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}{0:12.5f}     1",
+            f"{code(c['s2']):12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}{0:12.2f}",
+            "!   Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model",
+            f"{p['q']:11.6f}{PROFILE_RHO:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{0:11.4f}{2:4d}",
+            f"{code(c['q']):11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}{0:11.2f}",
+            "!     a          b         c        alpha      beta       gamma      #Cell Info",
+            "   4.593700   4.593700   2.958100  90.000000  90.000000  90.000000",
+            "       0.00       0.00       0.00       0.00       0.00       0.00",
+            "!  x-Lamb1_2   Par36      Par37      Par38      Par39",
+            "   0.00000     0.0000     0.0000     0.0000     0.0000",
+            "      0.00       0.00       0.00       0.00       0.00",
+        ]
+    L += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", "      20.000     100.000       1"]
+    return "\n".join(L) + "\n"
+
+
+def write_xy(name, x, y):
+    with open(os.path.join(work, name), "w") as f:
+        f.write("XYDATA\nTITLE synthetic profile\n!\n!\n!\n!\n")
+        for a, b in zip(x, y):
+            f.write(f"{a:10.4f} {b:14.4f}\n")
+
+
+def write_f2(name, rows):
+    with open(os.path.join(work, name), "w") as f:
+        f.write("rutile F2\n(3i4,2f12.3,i4)\n0.71073 0 0 0.0 0.0 0 1 0\n")  # Iext 1: Gaussian mosaic
+        for (h, k, l), i, s in rows:
+            f.write(f"{h:4d}{k:4d}{l:4d}{i:12.3f}{s:12.3f}{1:4d}\n")
+        f.write("   0   0   0\n")
+
+
+def run_xy(name, xy):
+    res = subprocess.run([zdvk, name, xy], cwd=work, capture_output=True, text=True, timeout=300)
+    ref.check(res.returncode == 0, f"zdvk {name}: status {res.returncode}: {res.stdout[-1500:]}")
+    ref.check("cannot run" not in res.stdout and "not part of this program" not in res.stdout,
+              f"zdvk {name}: refused: {res.stdout[-600:]}")
+    return res
+
+
+def profile_file(name):
+    """2theta, Ycalc of the .prf, and its line of reflection counts per phase."""
+    lines = work_text(name + ".prf").splitlines()
+    head = next(i for i, l in enumerate(lines) if l.startswith(" 2Theta"))
+    npts = int(lines[1].split()[1])
+    rows = np.array([[float(v) for v in l.split("\t")[:3]] for l in lines[head + 1:head + 1 + npts]])
+    return rows[:, 0], rows[:, 2], [int(v) for v in lines[2].split()], lines[head + 1 + npts:]
+
+
+def all_species(name):
+    """Element -> (f', f'') of every scattering block of the listing."""
+    out = {}
+    for block in listing(name).split("X-ray scattering coeff. (A1, B1, A2,...C, f(0), Z, Dfp,Dfpp)")[1:]:
+        for l in block.splitlines()[1:]:
+            p = l.split()
+            if not p:
+                continue
+            if len(p) != 14:
+                break
+            out[p[0].capitalize()] = (float(p[12]), float(p[13]))
+    return out
+
+
+def case_profile():
+    from cctbx import crystal
+    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
+    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
+    fixed = {k: 0 for k in PROFILE_CODES}
+    x = np.arange(20.0, 100.0001, 0.02)
+    # The true model on a flat pattern and placeholder intensities: the
+    # profile of NaCl alone and the F^2 of rutile.
+    write_xy("truth.xy", x, np.full(x.size, 100.0))
+    write_f2("truth2.hkl", [(h, 1.0, 1.0) for h in idx])
+    write("truth.pcr", profile_pcr(PROFILE_TRUE, 1, fixed))
+    write("nacl.pcr", profile_pcr(PROFILE_TRUE, 1, fixed, rutile=False))
+    run_xy("truth", "truth.xy")
+    run_xy("nacl", "truth.xy")
+    tx, ycalc, counts, marks = profile_file("truth")
+    _, ynacl, _, _ = profile_file("nacl")
+    ref.check(np.array_equal(ycalc, ynacl), "the intensity phase changes the calculated profile")
+    ref.check(counts[:2] == [12, 0] and len(marks) == 12 and not any("(  0  0  2)" in l for l in marks),
+              f"the profile file marks the rutile rows: counts {counts}, {len(marks)} marks")
+    rows = reflection_list("truth")
+    ref.check(len(rows) == len(idx), f"{len(rows)} rutile rows listed for {len(idx)} read")
+    F2 = np.array([rows[h][3] for h in idx])
+    xs = cctbx_xray.structure(crystal_symmetry=cs, scatterers=cctbx_xray.flex.xray_scatterer([
+        cctbx_xray.scatterer("Ti", (0, 0, 0), PROFILE_TRUE["b_ti"] / (8 * np.pi ** 2)),
+        cctbx_xray.scatterer("O", (PROFILE_TRUE["x"], PROFILE_TRUE["x"], 0), PROFILE_TRUE["b_o"] / (8 * np.pi ** 2))]))
+    species = all_species("truth")
+    ref.check("Ti" in species and species["Ti"][0] > 0.0, f"rutile's f' are not those of Mo: {species}")
+    theirs = cctbx_f2(xs, miller.flex.miller_index(idx), species)
+    rel = np.abs(F2 - theirs) / theirs
+    ref.check(np.max(rel) < 2e-3, f"rutile F^2 against cctbx: largest relative difference {np.max(rel):.2e}")
+    # The global Chi2 holds the intensities' residual beside the profile's:
+    # the true profile with rutile's scale off.
+    write("offscale.pcr", profile_pcr(dict(PROFILE_TRUE, s2=0.04), 1, fixed))
+    write_xy("offscale.xy", tx, ycalc)
+    write_f2("offscale2.hkl", [(h, i, 0.03 * i + 0.5) for h, i in zip(idx, [rows[h][2] for h in idx])])
+    res = run_xy("offscale", "offscale.xy")
+    off = [v for v in reflection_list("offscale").values() if v[6]]
+    R = sum(v[5] * (v[0] - v[2]) ** 2 for v in off)
+    chi2 = [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib.\):\s*(\S+)", res.stdout)]
+    ref.check(chi2 and R / (tx.size + len(off)) <= chi2[-1] * 1.001 <= 1.002 * R / len(off),
+              f"global Chi2 {chi2[-1:]} without the intensities' residual {R:.1f} ({len(off)} observations)")
+    # Data of the true model, refined from the start: both phases come back.
+    write_xy("mixed.xy", tx, ycalc)
+    Ic = np.array([rows[h][2] for h in idx])
+    corr = np.array([rows[h][4] for h in idx])
+    ref.check(np.allclose(Ic, PROFILE_TRUE["s2"] * F2 * corr, rtol=1e-3, atol=2e-3) and corr.min() < 0.9,
+              f"rutile's extinction: corrections {corr.min()} to {corr.max()}")
+    write_f2("mixed2.hkl", [(h, i, 0.03 * i + 0.5) for h, i in zip(idx, Ic)])
+    write("mixed.pcr", profile_pcr(PROFILE_START, 30, PROFILE_CODES))
+    shutil.copy(os.path.join(work, "mixed.pcr"), os.path.join(work, "mixed_start.pcr"))
+    res = run_xy("mixed", "mixed.xy")
+    got = final_parameters("mixed")
+    ref.check(len(got) == len(PROFILE_CODES), f"{len(got)} refined parameters listed")
+    for key, num in PROFILE_CODES.items():
+        if num not in got:
+            continue
+        nm, v, sg = got[num]
+        want = PROFILE_TRUE[key]
+        # The intensity phase from exact data; the profile from data written to the .prf's digits.
+        tol = 0.1 * sg if key in ("s2", "x", "b_ti", "b_o", "q") else max(3 * sg, 1e-4 * abs(want))
+        ref.check(abs(v - want) <= tol, f"{nm}: refined {v} ({sg}), true {want}")
+    a = agreement("mixed")
+    ref.check(a["N"] == len(idx) and a["RF2"] < 0.01, f"rutile agreement: {a}")
+    t = listing("mixed")
+    frac = re.findall(r"Fract\(%\):\s*([-\d.]+)", t)
+    ref.check(frac and abs(float(frac[-1]) - 100.0) < 1e-3, f"NaCl weight fraction: {frac[-1:]}")
+    chi2 = [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib.\):\s*(\S+)", res.stdout)]
+    ref.check(chi2 and chi2[-1] < 1e-2 * chi2[0], f"global Chi2 of both data sets: {chi2[:1]} -> {chi2[-1:]}")
+    # The rewritten control file keeps the intensity phase and reruns to the same values.
+    new = work_text("mixed.pcr")
+    ref.check(new != work_text("mixed_start.pcr") and re.search(r"(?m)^ +2 +0 +0 +0\.0 +0\.0 +1\.0 +0 +4 ", new),
+              "the rewritten control file lost rutile's Irf 4")
+    write("again.pcr", new)
+    shutil.copy(os.path.join(work, "mixed2.hkl"), os.path.join(work, "again2.hkl"))
+    run_xy("again", "mixed.xy")
+    again = final_parameters("again")
+    intensity = {PROFILE_CODES[k] for k in ("s2", "x", "b_ti", "b_o", "q")}
+    for num, (nm, v, sg) in got.items():
+        w = again.get(num, (nm, float("nan"), 0.0))[1]
+        # The profile's own parameters settle slowly on data of few digits.
+        tol = 0.1 * sg if num in intensity else 3 * sg
+        ref.check(abs(w - v) <= tol + 1e-6 * abs(v), f"rerun {nm}: {w} against {v} ({sg})")
+    b = agreement("again")
+    ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.01 * a["wR2"], f"rerun wR2 {b['wR2']} against {a['wR2']}")
+
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile}
 
 if __name__ == "__main__":
     try:

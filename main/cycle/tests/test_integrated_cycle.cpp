@@ -102,6 +102,41 @@ TEST(IntegratedCycle, WeightSchemes) {
   EXPECT_FLOAT_EQ(IC::Variance(m, 1, 1, 100.0f, 0.0f, 40.0f, 0.3f, q), 1e-10f);
 }
 
+// Which passes a pattern gets: intensities only, a profile only, or a
+// profile whose intensity phases are refined against their files.
+TEST(IntegratedCycle, PatternsOfIntensitiesProfilesAndBoth) {
+  struct Case {
+    bool Int;
+    int Cry, irf1, irf2, contrib2;
+    bool integrated, has_phases;
+  };
+  const Case cases[] = {
+      {false, 0, 0, 0, 1, false, false},   // a profile
+      {true, 0, 4, 4, 1, true, true},      // a pattern of intensities
+      {false, 0, 0, 4, 1, false, true},    // the profile's phase 1, phase 2 from its file
+      {false, 0, 0, -4, 1, false, true},   // the same with partial structure factors
+      {false, 0, 0, 4, 0, false, false},   // phase 2 takes no part
+      {false, 0, 4, 4, 1, true, true},     // no phase fitted to the profile
+      {false, 1, 0, 4, 1, true, true},     // a single-crystal job
+      {false, 4, 0, 0, 1, true, true},     // a simulation
+  };
+  for (const auto& c : cases) {
+    Control_File_Model m;
+    pcr_test::read_file(m, pcr_test::data_path("pnma-x.pcr"));
+    ASSERT_EQ(pcr_test::status(), 0);
+    m.Phase(2);
+    m.Pattern(1).Int = c.Int, m.Cry = c.Cry;
+    m.In_Pattern(1, 1).Irf = c.irf1, m.In_Pattern(1, 1).Phase_Contrib = 1;
+    m.In_Pattern(2, 1).Irf = c.irf2, m.In_Pattern(2, 1).Phase_Contrib = c.contrib2;
+    const std::string what = "Int " + std::to_string(c.Int) + " Cry " + std::to_string(c.Cry) + " Irf " +
+                             std::to_string(c.irf1) + "," + std::to_string(c.irf2) + " contrib " + std::to_string(c.contrib2);
+    ASSERT_EQ(m.Phase_Count(), 2) << what;
+    EXPECT_EQ(IC::Is_Integrated(m, 1), c.integrated) << what;
+    EXPECT_EQ(IC::Has_Integrated_Phases(m, 1), c.has_phases) << what;
+    EXPECT_EQ(IC::Integrated_Phase(m, 1, 1), c.Cry == 4 || std::abs(c.irf1) == 4) << what;
+  }
+}
+
 // The flipping-ratio block: its five lines, the values of the sums, and 0
 // (not a division by zero) when every observed ratio is 1.
 TEST(IntegratedCycle, FlippingAgreementBlock) {
