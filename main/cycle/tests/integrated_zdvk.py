@@ -1409,8 +1409,9 @@ PROFILE_RHO = 0.5  # mosaic spread of rutile's extinction (model 2), fixed
 PROFILE_CODES = dict(s1=1, a=2, W=3, zero=4, bkg=5, s2=6, x=7, b_ti=8, b_o=9, q=10)
 
 
-def profile_pcr(p, ncy, c, rutile=True):
-    """c: parameter number of each value of p (0 fixed)."""
+def profile_pcr(p, ncy, c, rutile=True, multi=None):
+    """c: parameter number of each value of p (0 fixed); multi: the data
+    file of the multi-pattern layout (NPATT 1), else the single-pattern one."""
     nref = max(c.values())
     L = [
         "COMM NaCl profile and rutile intensities",
@@ -1468,6 +1469,32 @@ def profile_pcr(p, ncy, c, rutile=True):
             "      0.00       0.00       0.00       0.00       0.00",
         ]
     L += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", "      20.000     100.000       1"]
+    if multi:
+        head = [
+            "COMM NaCl profile and rutile intensities", "NPATT  1  1", "W_PAT  1.0",
+            "!Nph Dum Ias Nre Cry Opt Aut", f"{2 if rutile else 1:4d}   0   0   0   0   0   0",
+            "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int",
+            "   0   5   0   0   0   0   0   0   0   0   0   0   0   0",
+            "! File names of data files", multi,
+            "!Mat Pcr NLI Rpa Sym Sho", "   0   1   0   0   0   0",
+            "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana", "   0   0   1   0   4   0   3  10   0   0   0",
+            L[5], L[6], "!NCY  Eps  R_at  R_an  R_pr  R_gl", f"{ncy:3d}  0.01  1.00  1.00  1.00  1.00",
+            "! Thmin       Step       Thmax    PSD    Sent0", "  20.000    0.0200    100.000   0.000   0.000"]
+        control = lambda irf: ["!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More",  # noqa: E731
+                               "   2   0   0   0   0   0   0         0.000     0   0",
+                               "!Contributions (0/1) of this phase to the  1 patterns", " 1",
+                               "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1", f"{irf:4d}   5   0   0   0",
+                               "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  1",
+                               "  0.000  0.000  1.000  1.000  0.000  0.000  0.000"]
+        out = head + L[9:13]
+        for line in L[13:-2]:
+            if line == "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   5   0":
+                out += control(0)
+            elif line == "   2   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0":
+                out += control(4)
+            elif not line.startswith("!Nat Dis Ang"):
+                out.append(line)
+        L = out
     return "\n".join(L) + "\n"
 
 
@@ -1564,12 +1591,20 @@ def case_profile():
     corr = np.array([rows[h][4] for h in idx])
     ref.check(np.allclose(Ic, PROFILE_TRUE["s2"] * F2 * corr, rtol=1e-3, atol=2e-3) and corr.min() < 0.9,
               f"rutile's extinction: corrections {corr.min()} to {corr.max()}")
-    write_f2("mixed2.hkl", [(h, i, 0.03 * i + 0.5) for h, i in zip(idx, Ic)])
-    write("mixed.pcr", profile_pcr(PROFILE_START, 30, PROFILE_CODES))
-    shutil.copy(os.path.join(work, "mixed.pcr"), os.path.join(work, "mixed_start.pcr"))
-    res = run_xy("mixed", "mixed.xy")
-    got = final_parameters("mixed")
-    ref.check(len(got) == len(PROFILE_CODES), f"{len(got)} refined parameters listed")
+    write_f2("rutile.hkl", [(h, i, 0.03 * i + 0.5) for h, i in zip(idx, Ic)])
+    # Both layouts of the control file (the single-pattern one and NPATT 1).
+    for name, multi, irf_line in (("mixed", None, r"(?m)^ +2 +0 +0 +0\.0 +0\.0 +1\.0 +0 +4 "),
+                                  ("multi", "mixed.xy", r"(?m)^!Irf Npr.*#  1\n +4 ")):
+        refine_profile_and_intensities(name, multi, irf_line, len(idx))
+
+
+def refine_profile_and_intensities(name, multi, irf_line, n_obs):
+    write(name + ".pcr", profile_pcr(PROFILE_START, 30, PROFILE_CODES, multi=multi))
+    shutil.copy(os.path.join(work, "rutile.hkl"), os.path.join(work, name + "2.hkl"))
+    start = work_text(name + ".pcr")
+    res = run_xy(name, "mixed.xy")
+    got = final_parameters(name)
+    ref.check(len(got) == len(PROFILE_CODES), f"{name}: {len(got)} refined parameters listed")
     for key, num in PROFILE_CODES.items():
         if num not in got:
             continue
@@ -1577,31 +1612,29 @@ def case_profile():
         want = PROFILE_TRUE[key]
         # The intensity phase from exact data; the profile from data written to the .prf's digits.
         tol = 0.1 * sg if key in ("s2", "x", "b_ti", "b_o", "q") else max(3 * sg, 1e-4 * abs(want))
-        ref.check(abs(v - want) <= tol, f"{nm}: refined {v} ({sg}), true {want}")
-    a = agreement("mixed")
-    ref.check(a["N"] == len(idx) and a["RF2"] < 0.01, f"rutile agreement: {a}")
-    t = listing("mixed")
-    frac = re.findall(r"Fract\(%\):\s*([-\d.]+)", t)
-    ref.check(frac and abs(float(frac[-1]) - 100.0) < 1e-3, f"NaCl weight fraction: {frac[-1:]}")
+        ref.check(abs(v - want) <= tol, f"{name} {nm}: refined {v} ({sg}), true {want}")
+    a = agreement(name)
+    ref.check(a["N"] == n_obs and a["RF2"] < 0.01, f"{name}: rutile agreement: {a}")
+    frac = re.findall(r"Fract\(%\):\s*([-\d.]+)", listing(name))
+    ref.check(frac and abs(float(frac[-1]) - 100.0) < 1e-3, f"{name}: NaCl weight fraction: {frac[-1:]}")
     chi2 = [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib.\):\s*(\S+)", res.stdout)]
-    ref.check(chi2 and chi2[-1] < 1e-2 * chi2[0], f"global Chi2 of both data sets: {chi2[:1]} -> {chi2[-1:]}")
+    ref.check(chi2 and chi2[-1] < 1e-2 * chi2[0], f"{name}: global Chi2 of both data sets: {chi2[:1]} -> {chi2[-1:]}")
     # The rewritten control file keeps the intensity phase and reruns to the same values.
-    new = work_text("mixed.pcr")
-    ref.check(new != work_text("mixed_start.pcr") and re.search(r"(?m)^ +2 +0 +0 +0\.0 +0\.0 +1\.0 +0 +4 ", new),
-              "the rewritten control file lost rutile's Irf 4")
-    write("again.pcr", new)
-    shutil.copy(os.path.join(work, "mixed2.hkl"), os.path.join(work, "again2.hkl"))
-    run_xy("again", "mixed.xy")
-    again = final_parameters("again")
+    new = work_text(name + ".pcr")
+    ref.check(new != start and re.search(irf_line, new), f"{name}: the rewritten control file lost rutile's Irf 4")
+    again = name + "_again"
+    write(again + ".pcr", new)
+    shutil.copy(os.path.join(work, "rutile.hkl"), os.path.join(work, again + "2.hkl"))
+    run_xy(again, "mixed.xy")
+    rerun = final_parameters(again)
     intensity = {PROFILE_CODES[k] for k in ("s2", "x", "b_ti", "b_o", "q")}
     for num, (nm, v, sg) in got.items():
-        w = again.get(num, (nm, float("nan"), 0.0))[1]
+        w = rerun.get(num, (nm, float("nan"), 0.0))[1]
         # The profile's own parameters settle slowly on data of few digits.
         tol = 0.1 * sg if num in intensity else 3 * sg
-        ref.check(abs(w - v) <= tol + 1e-6 * abs(v), f"rerun {nm}: {w} against {v} ({sg})")
-    b = agreement("again")
-    ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.01 * a["wR2"], f"rerun wR2 {b['wR2']} against {a['wR2']}")
-
+        ref.check(abs(w - v) <= tol + 1e-6 * abs(v), f"{again} {nm}: {w} against {v} ({sg})")
+    b = agreement(again)
+    ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.01 * a["wR2"], f"{again}: wR2 {b['wR2']} against {a['wR2']}")
 
 CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile}
 
