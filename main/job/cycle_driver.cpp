@@ -232,13 +232,15 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         for (int ph = 1; ph <= m.Phase_Count(); ++ph)
           if (Integrated_Cycle::Integrated_Phase(m, k, ph) && m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f)
             m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
-        residual = iw.Residual, observations = iw.Used;
         if (Integrated_Cycle::Is_Integrated(m, k)) {
           m.Pattern(k).Chi2 = chi2;
-          pats[i].Residual = static_cast<float>(residual);
-          pats[i].Points_With_Peaks = observations;
+          pats[i].Residual = static_cast<float>(iw.Residual);
+          pats[i].Points_With_Peaks = iw.Used;
           continue;
         }
+        // Beside the profile's residual, without the pattern weight the observations carry.
+        const float wpat = m.Pattern(k).W_PAT;
+        residual = iw.Residual / (wpat > 0.0f ? wpat : 1.0f), observations = iw.Used;
       }
       // The converged report and the final output describe the refined
       // values: one more pass (values only) after the last shifts.

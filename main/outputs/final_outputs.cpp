@@ -438,7 +438,7 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       const auto& phase = m.Phase(ph);
       f.Jbt = phase.Jbt, f.Brind = pp.Brind, f.Contrib = pp.Phase_Contrib, f.Active = phase_active(m, ph);
       // The scale of an intensity file is not a share of the powder.
-      if (Integrated_Cycle::Integrated_Phase(m, p, ph)) f.Contrib = 0;
+      if (Integrated_Cycle::Integrated_Phase(m, p, ph) && !Integrated_Cycle::Is_Integrated(m, p)) f.Contrib = 0;
       f.Nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;
       f.Scale = pp.Slots.Par(1), f.ATZ = phase.ATZ;
       const int num = pp.Slots.Num(1);

@@ -254,7 +254,8 @@ void profile_file_step(Refinement_Job::Job& job, Run_Model::Control_File_Model& 
 
 void Profile_File_Step(Refinement_Job::Job& job, Run_Model::Control_File_Model& m, int n, int n_ref, float bmin,
                        float ymax) {
-  if (n < 1 || n > static_cast<int>(m.Reflections.size()) || !Integrated_Cycle::Has_Integrated_Phases(m, n))
+  if (n < 1 || n > static_cast<int>(m.Reflections.size()) || !Integrated_Cycle::Has_Integrated_Phases(m, n) ||
+      Integrated_Cycle::Is_Integrated(m, n))
     return profile_file_step(job, m, n, n_ref, bmin, ymax);
   // The marks are the reflections of the phases fitted to the profile: the
   // rows of phases observed through intensity files are left out.
