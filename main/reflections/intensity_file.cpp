@@ -386,8 +386,12 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
   (void)ended;
   set.Nref = stored;
   tab.NREF[static_cast<std::size_t>(phase - 1)] = stored;
-  // A later phase may bring no reflection when the pattern has some already.
-  if (stored == 0 && first == 0) {
+  // A later phase may bring no reflection when the pattern has intensities
+  // already; the rows of phases fitted to a profile are not such.
+  bool earlier = false;
+  for (int n = 1; n < phase; ++n)
+    earlier = earlier || (tab.Nref(n) > 0 && std::abs(m.In_Pattern(n, pattern).Irf) == 4);
+  if (stored == 0 && (first == 0 || !earlier)) {
     Run_Model::Write_Screen_Line(m, " No reflection read: Probably the format given in the INT file is wrong");
     Run_Model::Write_Screen_Line(m, " The used format is: " + set.Format);
     return fail(m, " Zero reflections!! " + f.where());

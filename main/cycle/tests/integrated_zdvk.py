@@ -1596,6 +1596,15 @@ def case_profile():
     for name, multi, irf_line in (("mixed", None, r"(?m)^ +2 +0 +0 +0\.0 +0\.0 +1\.0 +0 +4 "),
                                   ("multi", "mixed.xy", r"(?m)^!Irf Npr.*#  1\n +4 ")):
         refine_profile_and_intensities(name, multi, irf_line, len(idx))
+    # An intensity file without a reflection beside the profile's rows is an error, not an empty phase.
+    text = profile_pcr(PROFILE_START, 30, PROFILE_CODES)
+    write("empty.pcr", text)
+    write_f2("empty2.hkl", [])
+    res = subprocess.run([zdvk, "empty", "mixed.xy"], cwd=work, capture_output=True, text=True, timeout=300)
+    out = res.stdout + res.stderr
+    ref.check(res.returncode == 1 and "Zero reflections" in out and "empty2.hkl, line" in out,
+              f"an empty intensity file: status {res.returncode}: {out[-600:]}")
+    ref.check(work_text("empty.pcr") == text, "the control file was replaced after the error")
 
 
 def refine_profile_and_intensities(name, multi, irf_line, n_obs):
