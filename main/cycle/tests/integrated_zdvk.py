@@ -1596,6 +1596,7 @@ def case_profile():
     for name, multi, irf_line in (("mixed", None, r"(?m)^ +2 +0 +0 +0\.0 +0\.0 +1\.0 +0 +4 "),
                                   ("multi", "mixed.xy", r"(?m)^!Irf Npr.*#  1\n +4 ")):
         refine_profile_and_intensities(name, multi, irf_line, len(idx))
+    profile_clusters(cs, xs, species)
     # An intensity file without a reflection beside the profile's rows is an error, not an empty phase.
     text = profile_pcr(PROFILE_START, 30, PROFILE_CODES)
     write("empty.pcr", text)
@@ -1605,6 +1606,50 @@ def case_profile():
     ref.check(res.returncode == 1 and "Zero reflections" in out and "empty2.hkl, line" in out,
               f"an empty intensity file: status {res.returncode}: {out[-600:]}")
     ref.check(work_text("empty.pcr") == text, "the control file was replaced after the error")
+
+
+def profile_clusters(cs, xs, species):
+    """Rutile as powder clusters (iPow 2) beside the NaCl profile: k m LP F^2 summed over groups of
+    reflections by numpy, cctbx's F^2; the start scale a quarter of the true one."""
+    lam, cthm, mur = 0.71073, 0.8, 0.3
+    ms = miller.build_set(cs, anomalous_flag=False, d_min=0.8)
+    ms = ms.select(~ms.sys_absent_flags().data()).sort(by_value="resolution")
+    idx = list(ms.indices())
+    mult = np.array(ms.multiplicities().data())
+    s2 = (lam * np.array([0.5 / cs.unit_cell().d(h) for h in idx])) ** 2
+    lp = np.exp(((0.375 * s2 + 0.0927) * mur - (1.7133 - 0.0368 * s2)) * mur) / (2 * s2 * np.sqrt(1 - s2)) * (
+        1 + cthm * (1 - 2 * s2) ** 2)
+    k_true = 0.01
+    inten = k_true * mult * lp * cctbx_f2(xs, miller.flex.miller_index(idx), species)
+    lines, groups = [], 0
+    for i, h in enumerate(idx):
+        # Every third reflection is carried into the next line's sum.
+        if i % 3 == 0 and i + 1 < len(idx):
+            lines.append(f"{h[0]:4d}{h[1]:4d}{h[2]:4d}{-1.0:14.4f}{1.0:12.4f}{0:4d}")
+            continue
+        total = inten[i] + (inten[i - 1] if i % 3 == 1 else 0.0)
+        lines.append(f"{h[0]:4d}{h[1]:4d}{h[2]:4d}{total:14.4f}{0.01 * total + 0.1:12.4f}{0:4d}")
+        groups += 1
+    name = "clusters"
+    write(name + "2.hkl", "\n".join(["rutile clusters", "(3i4,2f14.4,i4)", f"{lam} 0 2 {mur} 0.0 0 0 0",
+                                      f"{cthm} 0.0 {mur}"] + lines + ["   0   0   0"]) + "\n")
+    start = dict(PROFILE_START, x=PROFILE_TRUE["x"], b_ti=PROFILE_TRUE["b_ti"], b_o=PROFILE_TRUE["b_o"], s2=k_true / 4)
+    codes = dict(PROFILE_CODES, x=0, b_ti=0, b_o=0, q=0)
+    write(name + ".pcr", profile_pcr(start, 30, codes))
+    run_xy(name, "mixed.xy")
+    got = final_parameters(name)
+    a = agreement(name)
+    t = listing(name)
+    ref.check(a["N"] == groups and " Powder integrated intensities of peak-clusters (C.W.)" in t,
+              f"clusters: {a['N']} observations for {groups} clusters")
+    ref.check(codes["s2"] in got and abs(got[codes["s2"]][1] - k_true) < 2e-3 * k_true,
+              f"clusters: rutile scale {got.get(codes['s2'])} against {k_true}")
+    r = re.search(r"=> Scale factors of phase  2 multiplied by the ratio of observed to calculated intensities: *(\S+)", t)
+    ref.check(r is not None and abs(float(r.group(1)) - 4.0) < 0.01, f"clusters: the scale estimate {r and r.group(1)}")
+    for key in ("a", "W"):
+        nm, v, sg = got.get(codes[key], ("?", float("nan"), 0.0))
+        ref.check(abs(v - PROFILE_TRUE[key]) <= max(3 * sg, 1e-4 * PROFILE_TRUE[key]),
+                  f"clusters: NaCl {nm} {v} ({sg}) against {PROFILE_TRUE[key]}")
 
 
 def refine_profile_and_intensities(name, multi, irf_line, n_obs):
