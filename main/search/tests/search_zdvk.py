@@ -28,6 +28,9 @@ rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
           published structure as the group costs nothing); the Zn and O1-O3
           sites of the .so1 (read back as the phase block, its listed cost)
           within 0.1 A of the published ones.
+angles:   the same group with its three orientation angles annealed (given in
+          radians, or in degrees with DEG 1 and limits turned into radians),
+          the origin that of the example.
 """
 import os
 import re
@@ -313,39 +316,53 @@ elif case == "signs":
               f"Cry -2 without settings: {res.stdout[-600:]}")
     ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
 
-elif case == "rigid":
+elif case in ("rigid", "angles"):
+    # rigid: Zn and the group's origin; angles: the group's three orientation
+    # angles (radians, or degrees with DEG 1), the origin that of the example.
     src = open(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc", "zn2dobdc_rigid.pcr")).read().splitlines()
     block = src[src.index("Zn2(dobdc)"):next(i for i, l in enumerate(src) if l.startswith("!-------> Profile"))]
     block[block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More") + 1] = \
         "   9   0   0 0.0 0.0 1.0   4   4   0   0   0       2923.740   0   0   0"
     codes = lambda vals, w=9: "".join(f"{v:{w}.2f}" for v in vals)  # noqa: E731
-    out, i = [], 0
-    while i < len(block):
-        l = block[i]
-        out.append(l)
-        lab = l.split()[0] if l.strip() and not l.startswith("!") else ""
-        if lab == "Zn":
-            out.append("          " + codes([11, 21, 31, 0, 0]))
-            i += 2
-            continue
-        if lab == "L1":  # x y z B occ P6 THETA PHI, then X2 (3) X0 Y0 Z0 CHI; the orientation kept
-            out += ["          " + codes([0] * 8), block[i + 2], "       " + codes([0, 0, 0, 41, 51, 61, 0])]
-            i += 4
-            continue
-        if lab.startswith("L"):
-            out += ["          " + codes([0] * 5), block[i + 2], "       " + codes([0] * 3)]
-            i += 4
-            continue
-        i += 1
-    names = ["x_Zn", "y_Zn", "z_Zn", "X0_L", "Y0_L", "Z0_L"]
-    lim = [(0, 1)] * 6
+    if case == "rigid":
+        zn, head, frame = [11, 21, 31, 0, 0], [0] * 8, [0, 0, 0, 41, 51, 61, 0]
+        names = ["x_Zn", "y_Zn", "z_Zn", "X0_L", "Y0_L", "Z0_L"]
+        lim = [(0, 1)] * 6
+    else:
+        zn, head, frame = [0] * 5, [0] * 6 + [11, 21], [0, 0, 0, 0, 0, 0, 31]
+        names = ["THE_L", "PHI_L", "CHI_L"]
 
-    def rigid_pcr(name, seed, **kw):
+    def group_block(deg):
+        out, i = [], 0
+        while i < len(block):
+            l = block[i]
+            out.append(l)
+            lab = l.split()[0] if l.strip() and not l.startswith("!") else ""
+            if lab == "Zn":
+                out.append("          " + codes(zn))
+                i += 2
+                continue
+            if lab == "L1":  # x y z B occ P6 THETA PHI, then X2 (3) X0 Y0 Z0 CHI ... DEG KIND
+                out += ["          " + codes(head), block[i + 2][:-12] + f"{deg:6d}     0", "       " + codes(frame)]
+                i += 4
+                continue
+            if lab.startswith("L"):
+                out += ["          " + codes([0] * 5), block[i + 2], "       " + codes([0] * 3)]
+                i += 4
+                continue
+            i += 1
+        return out
+
+    def rigid_pcr(name, seed, deg=0, **kw):
+        if case == "angles":
+            lim = [(0, 180), (0, 360), (0, 360)] if deg else [(0, np.pi), (0, 2 * np.pi), (0, 2 * np.pi)]
+        else:
+            lim = [(0, 1)] * 6
         base = pcr(name, [0], seed=seed, **kw).splitlines()
         first, last = base.index("Zn2(dobdc)"), next(j for j, l in enumerate(base) if l.startswith("!-------> Profile"))
-        lines = base[:first] + out + base[last:]
-        lines[2] = lines[2][:52] + "   6" + lines[2][56:]
-        lines[7] = "       6    !Number of refined parameters"
+        lines = base[:first] + group_block(deg) + base[last:]
+        lines[2] = lines[2][:52] + f"{len(names):4d}" + lines[2][56:]
+        lines[7] = f"{len(names):8d}    !Number of refined parameters"
         k = lines.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
         lines[k + 1:k + 4] = [f"{j + 1:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{1:5d}   {nm}"
                               for j, ((lo, hi), nm) in enumerate(zip(lim, names))]
@@ -359,9 +376,13 @@ elif case == "rigid":
     c0 = costs("rigid_ref", [[]])[0][1]
     ref.check(c0 < 0.1, f"cost of the published structure as a rigid group: {c0}")
     found = 0
-    for seed in (5, 23, 61):
-        name = f"rigid_{seed}"
-        text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+    runs = [(5, 0), (23, 0), (61, 0)] if case == "rigid" else [(5, 0), (23, 1), (61, 0), (7, 1)]
+    for seed, deg in runs:
+        name = f"{case}_{seed}"
+        if case == "rigid":
+            text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+        else:
+            text = rigid_pcr(name, seed, deg, t_ini=10.0, anneal=0.9, ntemps=40, ncyc=40, nthc=10)
         res = run(name)
         so = read(name + ".so1")
         # The group's atoms of the solution, from the program's own listing of the structure.
@@ -377,6 +398,9 @@ elif case == "rigid":
         listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
         ref.check(abs(got - listed) < 0.05, f"{name}.so1 read as the phase block: cost {got}, listed {listed}")
         lst = read(name + ".out")
+        if deg:
+            ref.check(lst.count("Angular parameters changed internally to radians") == 3,
+                      f"{name}: the limits of the three angles in degrees turned into radians")
         # The group atoms of the .so1 hold their positions placed from the group: L5-L7 are O1-O3.
         sites = {}
         for l in back:
@@ -388,7 +412,8 @@ elif case == "rigid":
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
         print(f"{name}: cost {listed}; {'found' if ok else 'missed'} ({sites}); evaluations {m.group(1) if m else '?'},"
               f" seconds {m.group(2) if m else '?'}")
-    ref.check(found >= 2, f"rigid: {found} of 3 searches found Zn and O1-O3")
+    need = 2 if case == "rigid" else 3
+    ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
