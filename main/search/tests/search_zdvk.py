@@ -31,6 +31,10 @@ rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
 angles:   the same group with its three orientation angles annealed (given in
           radians, or in degrees with DEG 1 and limits turned into radians),
           the origin that of the example.
+spr:      the same angles on the real pattern: the example's Rietveld
+          refinement, profile matching to 2theta 50 with Ipr -1 (pm.spr), and
+          annealing on its points with Ipr -2: Rp at most that of the
+          published structure as the group, O1-O3 within 0.3 A of their sites.
 """
 import os
 import re
@@ -316,9 +320,10 @@ elif case == "signs":
               f"Cry -2 without settings: {res.stdout[-600:]}")
     ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
 
-elif case in ("rigid", "angles"):
+elif case in ("rigid", "angles", "spr"):
     # rigid: Zn and the group's origin; angles: the group's three orientation
-    # angles (radians, or degrees with DEG 1), the origin that of the example.
+    # angles (radians, or degrees with DEG 1), the origin that of the example;
+    # spr: the angles again, on the points of a profile-intensity file.
     src = open(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc", "zn2dobdc_rigid.pcr")).read().splitlines()
     block = src[src.index("Zn2(dobdc)"):next(i for i, l in enumerate(src) if l.startswith("!-------> Profile"))]
     block[block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More") + 1] = \
@@ -354,7 +359,7 @@ elif case in ("rigid", "angles"):
         return out
 
     def rigid_pcr(name, seed, deg=0, **kw):
-        if case == "angles":
+        if case != "rigid":
             lim = [(0, 180), (0, 360), (0, 360)] if deg else [(0, np.pi), (0, 2 * np.pi), (0, 2 * np.pi)]
         else:
             lim = [(0, 1)] * 6
@@ -366,20 +371,65 @@ elif case in ("rigid", "angles"):
         k = lines.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
         lines[k + 1:k + 4] = [f"{j + 1:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{1:5d}   {nm}"
                               for j, ((lo, hi), nm) in enumerate(zip(lim, names))]
+        if case == "spr":
+            k = lines.index("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana")
+            lines[k + 1] = "  -2" + lines[k + 1][4:]
+            lines[k + 2:k + 2] = ["!  File name (or filecode) of the *.spr file containing profile points information", "pm"]
+            shutil.copy(os.path.join(work, "pm.int"), os.path.join(work, name + ".int"))
         text = "\n".join(lines) + "\n"
         with open(os.path.join(work, name + ".pcr"), "w") as f:
             f.write(text)
         return text
 
-    # The published structure as the group the example defines costs nothing.
+    if case == "spr":
+        # Rietveld refinement of the example, then profile matching to 2theta 50
+        # with its profile (nothing refined) and Ipr -1: pm.spr and the
+        # reflection list pm1.hkl, which the search phase reads as its Irf 4 file.
+        src_dir = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc")
+        for f in ("zn2dobdc.pcr", "zn2dobdc.dat"):
+            shutil.copy(os.path.join(src_dir, f), work)
+        run_ok = subprocess.run([drv, "run", "zn2dobdc", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=600)
+        ref.check(run_ok.returncode == 0, f"Rietveld refinement: {run_ok.stdout[-800:]}")
+        t = read("zn2dobdc.pcr").splitlines()
+        at = lambda head: next(k for k, l in enumerate(t) if l.startswith(head))  # noqa: E731
+        zero = lambda l, w: "".join(f"{0.0:{w}.2f}" for _ in l.split())  # noqa: E731
+        t[at("!Ipr") + 1] = "  -1" + t[at("!Ipr") + 1][4:]
+        t[at("!NCY") + 1] = "  3" + t[at("!NCY") + 1][3:]
+        t[next(k for k, l in enumerate(t) if "!Number of refined parameters" in l)] = "       0    !Number of refined parameters"
+        v = t[at("!  Zero") + 1].split()
+        t[at("!  Zero") + 1] = " ".join(v[:1] + ["0.0"] + v[2:])
+        for k in (2, 4, 6, 8):
+            t[at("!   Background") + k] = zero(t[at("!   Background") + k], 12)
+        for h in ("!  Scale", "!       U", "!     a", "!  Pref1"):
+            t[at(h) + 2] = zero(t[at(h) + 2], 11)
+        t[at("! Excluded regions") + 2] = "       50.00      170.00"
+        v = t[at("!Nat") + 1].split()
+        v[0], v[6], v[7] = "0", "2", "0"
+        t[at("!Nat") + 1] = "".join(f"{x:>4s}" if j < 3 else f" {x}" for j, x in enumerate(v))
+        del t[at("!Atom") + 1:at("!-------> Profile")]
+        with open(os.path.join(work, "pm.pcr"), "w") as f:
+            f.write("\n".join(t) + "\n")
+        res = subprocess.run([drv, "run", "pm", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=600)
+        ref.check(res.returncode == 0 and os.path.exists(os.path.join(work, "pm.spr")), f"profile matching: {res.stdout[-800:]}")
+        hkl = [l.split() for l in read("pm1.hkl").splitlines()[2:] if l.strip()]
+        with open(os.path.join(work, "pm.int"), "w") as f:
+            f.write("zn2dobdc reflections of the profile matching\n(3i4,2f14.4,i4)\n2.0785 0 0 0.0 0.0 0 0 0\n")
+            for h in hkl:
+                f.write(f"{int(h[0]):4d}{int(h[1]):4d}{int(h[2]):4d}{float(h[4]):14.4f}{max(float(h[5]), 1.0):14.4f}{1:4d}\n")
+            f.write("   0   0   0\n")
+
+    # The published structure as the group the example defines: its cost
+    # (nothing on intensities; on the points, that of the extracted profile).
     rigid_pcr("rigid_ref", 1)
     c0 = costs("rigid_ref", [[]])[0][1]
-    ref.check(c0 < 0.1, f"cost of the published structure as a rigid group: {c0}")
+    ref.check(c0 < (0.1 if case != "spr" else 20.0), f"cost of the published structure as a rigid group: {c0}")
+    print(f"cost of the published structure: {c0}")
     found = 0
-    runs = [(5, 0), (23, 0), (61, 0)] if case == "rigid" else [(5, 0), (23, 1), (61, 0), (7, 1)]
+    runs = {"rigid": [(5, 0), (23, 0), (61, 0)], "angles": [(5, 0), (23, 1), (61, 0), (7, 1)],
+            "spr": [(5, 0), (23, 0), (61, 0), (7, 0), (11, 0)]}[case]
     for seed, deg in runs:
         name = f"{case}_{seed}"
-        if case == "rigid":
+        if case != "angles":
             text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
         else:
             text = rigid_pcr(name, seed, deg, t_ini=10.0, anneal=0.9, ntemps=40, ncyc=40, nthc=10)
@@ -407,12 +457,15 @@ elif case in ("rigid", "angles"):
             p_ = l.split()
             if len(p_) >= 5 and p_[0] in ("Zn", "L5", "L6", "L7"):
                 sites[{"Zn": "Zn1", "L5": "O1", "L6": "O2", "L7": "O3"}[p_[0]]] = tuple(float(v) for v in p_[2:5])
-        ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1)
+        # On the real pattern: a fit at least as good as the published structure's
+        # (the rigid group keeps the published geometry), its sites near the published ones.
+        ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1 if case != "spr" else 0.3)
+        ok = ok and (case != "spr" or listed <= c0 + 0.05)
         found += ok
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
         print(f"{name}: cost {listed}; {'found' if ok else 'missed'} ({sites}); evaluations {m.group(1) if m else '?'},"
               f" seconds {m.group(2) if m else '?'}")
-    need = 2 if case == "rigid" else 3
+    need = {"rigid": 2, "angles": 3, "spr": 3}[case]
     ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
 
 elif case == "wzdvk":
