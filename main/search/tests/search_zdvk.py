@@ -17,7 +17,8 @@ bad:      broken set-ups: a message, exit 1, the control file untouched.
 brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
-          the Rietveld refinement of the example; a cut .spr is refused.
+          the Rietveld refinement of the example; a cut .spr is refused; the
+          example's brucite_spr.pcr and brucite_sa.pcr run as the README says.
 signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
           no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
@@ -307,6 +308,21 @@ elif case == "brucite":
     res = run("bsa_cut", expect=1)
     ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
     ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+    # The example's own files, as the README runs them: brucite_spr writes
+    # brucite_spr.spr, whose reflections brucite_sa.int lists in its order.
+    for f in ("brucite_spr.pcr", "brucite_sa.pcr", "brucite_sa.int"):
+        shutil.copy(os.path.join(src, f), work)
+    res = subprocess.run([drv, "run", "brucite_spr", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"brucite_spr: {res.stdout[-800:]}")
+    ref.check(read("brucite_spr.spr").splitlines()[1].split()[:2] == ["29", "43"], "brucite_spr.spr: 29 points, 43 reflections")
+    listed = [l.split()[:3] for l in read("brucite_spr1.hkl").splitlines()[2:] if l.strip()]
+    shipped = [l.split()[:3] for l in read("brucite_sa.int").splitlines()[3:-1]]
+    ref.check(listed == shipped, "brucite_sa.int lists the reflections of brucite_spr1.hkl in its order")
+    run("brucite_sa")
+    so = read("brucite_sa.so1")
+    zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
+    rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+    ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"brucite_sa: O z {zo}, Rp {rp}")
 
 elif case == "signs":
     for name, cry in (("plus", 3), ("minus", -3)):
