@@ -17,7 +17,9 @@ switches: the phase given by basis functions with different vectors on the
           two operators; the intensities of coefficients (1.5, 2.0, 0.8) with
           C3 imaginary (zdvk's own, through the driver).  Annealing with the
           real/imaginary switch of C3 from the wrong indicator ends at C3
-          imaginary with a cost near 0; the .so1 holds the indicators.
+          imaginary with a cost near 0; the .so1 holds the indicators.  With
+          Ls2 6 each frame lists the images with the Fourier components of
+          their operators' basis vectors for the sweep's coefficients.
 frames:   Ls2 6 on the domain case: the .snl announces the magnetic structure
           and its vector, writes the operator header once, and each frame lists
           Mn at the cctbx orbit of its site (reduced into the cell) with the
@@ -337,5 +339,21 @@ elif case == "switches":
     write_int("sw_bad", Qt, It)
     res = run("sw_bad", expect=1)
     ref.check("names no basis function" in res.stdout, f"switch 5 of 3: {res.stdout[-400:]}")
+    # Frames of the phase of basis functions: each image of Mn with the
+    # Fourier component its operator's basis vectors give for the sweep's
+    # coefficients (C3 imaginary), not the coefficients themselves.
+    control("swf", C, pars, basis=[0, 0, 1], ntemps=2, ncyc=8, ls2=6)
+    write_int("swf", Qt, It)
+    run("swf")
+    snl = read("swf.snl").splitlines()
+    last = snl[max(i for i, l in enumerate(snl) if l == "     2") + 1:]
+    atoms = [tuple(float(l[12 + 12 * c:24 + 12 * c]) for c in range(3)) for l in last if l.startswith("ATOM Mn")]
+    sk = np.array([[float(l[10 + 12 * c:22 + 12 * c]) for c in range(6)] + [float(l[82:91])] for l in last if l.startswith("Sk_j")])
+    cfg = [l for l in read("swf.cfg").splitlines() if not l.startswith("!")][-1]
+    c1, c2, c3 = (float(cfg[24 + 10 * c:34 + 10 * c]) for c in range(3))
+    # BASR of x,y,z: (1,0,0), (0,1,0), (0,0,1); of -x,-y,-z: (-1,0,0), (0,-1,0), (0,0,1).
+    want = np.array([[c1, c2, 0, 0, 0, c3, 0.0], [-c1, -c2, 0, 0, 0, c3, 0.5]])
+    ref.check(atoms == [(0.1, 0.2, 0.3), (0.9, 0.8, 0.7)], f"frame atoms {atoms}")
+    ref.check(sk.shape == want.shape and np.abs(sk - want).max() < 2e-4, f"Fourier lines {sk.tolist()}, expected {want.tolist()}")
 
 ref.finish()
