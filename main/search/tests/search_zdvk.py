@@ -323,6 +323,24 @@ elif case == "brucite":
     zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
     rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
     ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"brucite_sa: O z {zo}, Rp {rp}")
+    # A profile-matching phase beside the searched one: its block in every
+    # solution file, and Irf 2 in the control file the search writes.
+    t = open(os.path.join(src, "brucite_sa.pcr")).read().splitlines()
+    t[2] = t[2][:8] + "   2" + t[2][12:]
+    k = t.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
+    prof = t.index("!-------> Profile Parameters for Pattern #  1")
+    t[k:k] = ["Brucite, profile matching", "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+              "   0   0   0 0.0 0.0 1.0   2   0   0   0   0         0.000   0   0   0",
+              "P -3 m 1                  <--Space group symbol"] + t[prof:k]
+    with open(os.path.join(work, "bsa_two.pcr"), "w") as f:
+        f.write("\n".join(t) + "\n")
+    shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, "bsa_two.int"))
+    run("bsa_two")
+    so = read("bsa_two.so1")
+    ref.check(so.count("!  Data for PHASE number:") == 2 and "Brucite, profile matching" in so, "both phases in bsa_two.so1")
+    heads = [l.split() for l in read("bsa_two.pcr").splitlines()
+             if re.match(r"\s*\d+\s+\d+\s+\d+\s+\d\.\d\s+\d\.\d\s+\d\.\d\s+", l)]
+    ref.check([h[6:8] for h in heads] == [["0", "4"], ["2", "2"]], f"Jbt and Irf of the phases after the search: {heads}")
 
 elif case == "signs":
     for name, cry in (("plus", 3), ("minus", -3)):
