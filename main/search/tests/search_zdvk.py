@@ -18,7 +18,9 @@ brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
           the Rietveld refinement of the example; a cut .spr is refused; the
-          example's brucite_spr.pcr and brucite_sa.pcr run as the README says.
+          example's brucite_spr.pcr and brucite_sa.pcr run as the README says,
+          with Cry -3, 2 (Monte Carlo on the points) and -2 too; a
+          profile-matching phase beside the searched one takes Irf 2.
 signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
           no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
@@ -323,6 +325,33 @@ elif case == "brucite":
     zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
     rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
     ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"brucite_sa: O z {zo}, Rp {rp}")
+    # Every sign of Cry on the example's points: -3 anneals as 3; 2 draws
+    # 5,000 configurations costed on the points; -2 without settings draws none.
+    base = open(os.path.join(src, "brucite_sa.pcr")).read().splitlines()
+    settings = base.index("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random")
+    for cry in (-3, 2, -2):
+        t = list(base)
+        t[2] = t[2][:56] + f"{cry:4d}" + t[2][60:]
+        if cry == 2:
+            t = t[:settings] + ["! Nconfg   Nsolu  Num_Ref  Nscalef", "    5000       3       0       1"]
+        elif cry == -2:
+            t = t[:settings]
+        name = f"bsa_cry{cry}".replace("-", "m")
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write("\n".join(t) + "\n")
+        shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, name + ".int"))
+        res = run(name)
+        if cry == -2:
+            ref.check("No configuration was drawn" in res.stdout and not os.path.exists(os.path.join(work, name + ".so1")),
+                      f"Cry -2 without settings: {res.stdout[-400:]}")
+            continue
+        so = read(name + ".so1")
+        zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
+        rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+        print(f"{name}: O z {zo}, Rp {rp}")
+        ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"{name}: O z {zo}, Rp {rp}")
+        if cry == -3:
+            ref.check(so == read("brucite_sa.so1").replace("brucite_sa", name), "Cry -3 and 3 give the same solution")
     # A profile-matching phase beside the searched one: its block in every
     # solution file, and Irf 2 in the control file the search writes.
     t = open(os.path.join(src, "brucite_sa.pcr")).read().splitlines()
