@@ -499,7 +499,7 @@ Run_Model::Rigid_Build build(const Control_File_Model& m, int phase, Phase_Input
   if (!b.Error.empty()) return b;
   fill(b, out);
   // The searches (|Cry| 2, 3) evaluate values only: no links to build.
-  if (std::abs(m.Cry) < 2) links(m, phase, in, b);
+  if (std::abs(m.Cry) != 2 && std::abs(m.Cry) != 3) links(m, phase, in, b);
   return b;
 }
 
