@@ -498,7 +498,8 @@ Run_Model::Rigid_Build build(const Control_File_Model& m, int phase, Phase_Input
   b.Error = place(in, out);
   if (!b.Error.empty()) return b;
   fill(b, out);
-  links(m, phase, in, b);
+  // The searches (|Cry| 2, 3) evaluate values only: no links to build.
+  if (std::abs(m.Cry) != 2 && std::abs(m.Cry) != 3) links(m, phase, in, b);
   return b;
 }
 

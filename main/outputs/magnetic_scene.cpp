@@ -12,7 +12,34 @@
 
 namespace Final_Outputs {
 
+namespace detail {
+
+void basis_moment(const Run_Model::Control_File_Model& m, int n, const Run_Model::Atom_Record& a, int op, Run_Model::Vec3& R,
+                  Run_Model::Vec3& I) {
+  const auto& ph = m.Phase(n);
+  R = I = Run_Model::Vec3{};
+  int set = a.Mag;
+  for (int q = 1; q < n; ++q) set += std::abs(m.Phase(q).MagMat);
+  if (set < 1 || set > static_cast<int>(m.Irreps.size())) return;
+  const auto& ir = m.Irreps[static_cast<std::size_t>(set - 1)];
+  const auto o = static_cast<std::size_t>(op);
+  for (int b = 0; b < ph.N_Bas && b < Run_Model::NBASIS; ++b) {
+    const float C = a.Slots.Par(b < 6 ? 6 + b : 13 + (b - 6));
+    const float f = ph.Coef_Imag[static_cast<std::size_t>(b)] != 0 ? 1.0f : 0.0f;
+    const Run_Model::Vec3 br = o < ir.Bas_Real.size() ? ir.Bas_Real[o][static_cast<std::size_t>(b)] : Run_Model::Vec3{};
+    const Run_Model::Vec3 bi = o < ir.Bas_Imag.size() ? ir.Bas_Imag[o][static_cast<std::size_t>(b)] : Run_Model::Vec3{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      R[i] += C * ((1.0f - f) * br[i] - f * bi[i]);
+      I[i] += C * (f * br[i] + (1.0f - f) * bi[i]);
+    }
+  }
+}
+
+}  // namespace detail
+
 namespace {
+
+using detail::basis_moment;
 
 using Run_Model::IMat3;
 using Run_Model::RMat3;
@@ -81,28 +108,6 @@ void atom_moment(const Run_Model::Phase_Record& ph, const Run_Model::Atom_Record
   } else {
     R = {s.Par(6), s.Par(7), s.Par(8)};
     I = {s.Par(9), s.Par(10), s.Par(11)};
-  }
-}
-
-// The basis-function moment of an atom for operator position op (0-based).
-void basis_moment(const Run_Model::Control_File_Model& m, int n, const Run_Model::Atom_Record& a, int op, Vec3& R,
-                  Vec3& I) {
-  const auto& ph = m.Phase(n);
-  R = I = Vec3{};
-  int set = a.Mag;
-  for (int q = 1; q < n; ++q) set += std::abs(m.Phase(q).MagMat);
-  if (set < 1 || set > static_cast<int>(m.Irreps.size())) return;
-  const auto& ir = m.Irreps[static_cast<std::size_t>(set - 1)];
-  const auto o = static_cast<std::size_t>(op);
-  for (int b = 0; b < ph.N_Bas && b < Run_Model::NBASIS; ++b) {
-    const float C = a.Slots.Par(b < 6 ? 6 + b : 13 + (b - 6));
-    const float f = ph.Coef_Imag[static_cast<std::size_t>(b)] != 0 ? 1.0f : 0.0f;
-    const Vec3 br = o < ir.Bas_Real.size() ? ir.Bas_Real[o][static_cast<std::size_t>(b)] : Vec3{};
-    const Vec3 bi = o < ir.Bas_Imag.size() ? ir.Bas_Imag[o][static_cast<std::size_t>(b)] : Vec3{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      R[i] += C * ((1.0f - f) * br[i] - f * bi[i]);
-      I[i] += C * (f * br[i] + (1.0f - f) * bi[i]);
-    }
   }
 }
 

@@ -33,4 +33,11 @@ void Write_Magnetic_Block(const Run_Model::Control_File_Model& m, int n, int off
 bool Write_Domain_Ykvx_Files(const Run_Model::Control_File_Model& m, int n, const std::string& code,
                              std::string& why);
 
+namespace detail {
+// The Fourier component (real R, imaginary I, crystal axes) of atom a of a
+// phase n given by basis functions, for operator position op (0-based).
+void basis_moment(const Run_Model::Control_File_Model& m, int n, const Run_Model::Atom_Record& a, int op, Run_Model::Vec3& R,
+                  Run_Model::Vec3& I);
+}  // namespace detail
+
 }  // namespace Final_Outputs

@@ -231,10 +231,15 @@ int largest_limit(const Control_File_Model& m) {
 
 bool read_cry_section(Reader& r) {
   Control_File_Model& m = r.m;
+  const int ipr = m.Pattern(1).Ipr;
+  const bool spr = ipr == -1 || ipr == -2;
   if (m.Cry == 2) {
     m.N_Refined = largest_limit(m);
-    return read_data(r, "iiii", {&m.NCyclM, &m.Nsolu, &m.Num_Ref, &m.Nscalef});
+    if (!read_data(r, "iiii", {&m.NCyclM, &m.Nsolu, &m.Num_Ref, &m.Nscalef})) return false;
+    // Monte Carlo draws are costed on the profile points as the annealing's are.
+    return !spr || Read_Spr_File(r, 1);
   }
+  if (m.Cry == -2) return !spr || Read_Spr_File(r, 1);
   if (std::abs(m.Cry) == 3) {
     m.N_Refined = largest_limit(m);
     if (!read_data(r, "fffiiii", {&m.T_ini, &m.Anneal, &m.Accept, &m.NumTemps, &m.NumThCyc, &m.InitConf,
@@ -254,9 +259,7 @@ bool read_cry_section(Reader& r) {
       for (int i = 0; i < std::max(m.Var_Real_Imag, 0); ++i) t.push_back(&m.Real_Imag_Coef[static_cast<std::size_t>(i)]);
       if (!read_data(r, "iiiiiiiiiiii", t)) return false;
     }
-    const int ipr = m.Pattern(1).Ipr;
-    if (ipr == -1 || ipr == -2) return Read_Spr_File(r, 1);
-    return true;
+    return !spr || Read_Spr_File(r, 1);
   }
   if (m.Cry == 4) {
     auto& pp = m.In_Pattern(1, 1);

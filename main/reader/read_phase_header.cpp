@@ -72,7 +72,8 @@ bool domain_line(Reader& r, int n, int d, int& count, const std::string& w, std:
     CS::Read_Msymm(op, set.Dom_Rot[i], ph_mag);
     set.Dom_Tr[i] = {0.0f, 0.0f, 0.0f};
   }
-  if (ph_mag > 0.001f) set.Dom_Pairs = -1;
+  // A phase on the operator: chirality domains, two populations a domain.
+  if (ph_mag > 0.001f) set.Dom_Pairs = -1, set.Dom_Chiral = true;
   const std::string rest = w.substr(c + 1);
   bool good;
   if (set.Dom_Pairs != 0)

@@ -29,9 +29,15 @@ struct Frame_Op {
 };
 
 // The operators of the frames: the group's, followed by their negatives for
-// a centric phase; the identity alone for a cone or an empty group.
+// a centric phase; the identity alone for a cone or an empty group.  A phase
+// of basis functions takes the operators its basis functions are given for.
 std::vector<Frame_Op> frame_operators(const Run_Model::Phase_Record& ph) {
   std::vector<Frame_Op> ops;
+  if (ph.Isy == -2) {
+    const int n = std::min<int>(ph.Nsym, static_cast<int>(ph.SpG.SymOp.size()));
+    for (int j = 0; j < n; ++j) ops.push_back({ph.SpG.SymOp[static_cast<std::size_t>(j)].Rot, ph.SpG.SymOp[static_cast<std::size_t>(j)].Tr, j});
+    if (!ops.empty()) return ops;
+  }
   const int nm = std::min<int>(ph.SpG.General_Multip, static_cast<int>(ph.SpG.SymOp.size()));
   for (int j = 0; j < nm; ++j) ops.push_back({ph.SpG.SymOp[static_cast<std::size_t>(j)].Rot, ph.SpG.SymOp[static_cast<std::size_t>(j)].Tr, j});
   if (ph.Cen == 2)
@@ -116,6 +122,9 @@ void Write_Magnetic_Frame(const Control_File_Model& m, int phase, std::ostream& 
   auto spher = [&](float mod, float phi, float theta) { return Final_Outputs::Spher_To_Crystal_Moment(mod, phi, theta, A, lengths); };
   const bool cone = std::abs(ph.Jbt) == 5;
   const bool spherical = ph.Jbt == -1 || ph.Jbt == -10 || ph.Jbt == -15;
+  // Slots 6-11 of a phase of basis functions hold coefficients: each image
+  // takes the moment its operator's basis functions give.
+  const bool basis = ph.Isy == -2 && !cone;
   const int offset = m.Atom_Offset(phase);
   const bool axial = m.In_Pattern(phase, 1).Irf == 0;
   for (int i = offset + 1; i <= offset + ph.Nat; ++i) {
@@ -166,6 +175,13 @@ void Write_Magnetic_Frame(const Control_File_Model& m, int phase, std::ostream& 
         atom_line(o, a, rp);
         if (axial) fourier_line(o, axis, {}, 0.0f);
         fourier_line(o, u1, u2, phi);
+        continue;
+      }
+      if (basis) {
+        Vec3 bre{}, bim{};
+        Final_Outputs::detail::basis_moment(m, phase, a, op.base, bre, bim);
+        if (std::abs(n) < 2) atom_line(o, a, rp);
+        fourier_line(o, bre, bim, phi);
         continue;
       }
       IMat3 M{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

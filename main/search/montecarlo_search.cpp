@@ -46,7 +46,8 @@ void search_phase(Search& s, Phase_Search& p) {
   p.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Report::Blank(s);
   Report::Screen(s, " => RF2-Factor for the best solution (all reflections): " + fio::write_F(p.Final_Cost, 8, 3));
-  Report::Solutions(s, p, "=> BEST STARTING CONFIGURATIONS FOR PHASE:", s.Chi2 ? "Chi2" : "RF2");
+  const char* label = Profile_Mode(m, s.Pattern) ? "Rp" : s.Chi2 ? "Chi2" : "RF2";
+  Report::Solutions(s, p, "=> BEST STARTING CONFIGURATIONS FOR PHASE:", label);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ bool phase_block(std::ostream& o, const Control_File_Model& m, int phase, float 
 
 bool Write_Solution_Files(Search& s, std::string& error) {
   Control_File_Model& m = s.m;
+  // Profile-matching phases keep their intensities in the files that follow.
+  for (int ph = 1; ph <= m.Nph; ++ph)
+    if (std::abs(m.Phase(ph).Jbt) == 2) m.In_Pattern(ph, s.Pattern).Irf = 2;
   const std::string code = text::rtrim(m.Job_Code);
   int nsol = 0;
   for (const auto& p : s.Phases) nsol = std::max(nsol, p.List.Kept);

@@ -17,7 +17,9 @@ switches: the phase given by basis functions with different vectors on the
           two operators; the intensities of coefficients (1.5, 2.0, 0.8) with
           C3 imaginary (zdvk's own, through the driver).  Annealing with the
           real/imaginary switch of C3 from the wrong indicator ends at C3
-          imaginary with a cost near 0; the .so1 holds the indicators.
+          imaginary with a cost near 0; the .so1 holds the indicators.  With
+          Ls2 6 each frame lists the images with the Fourier components of
+          their operators' basis vectors for the sweep's coefficients.
 frames:   Ls2 6 on the domain case: the .snl announces the magnetic structure
           and its vector, writes the operator header once, and each frame lists
           Mn at the cctbx orbit of its site (reduced into the cell) with the
@@ -26,6 +28,9 @@ frames:   Ls2 6 on the domain case: the .snl announces the magnetic structure
           With the moment as modulus and angles (type -1) the listing ends
           the phase with the moment's components on the cell axes, equal to
           the frames', whose length in the cell's metric is the modulus.
+chiral:   chirality domains (MAGDOM operators with a phase): the chiral
+          population of domain 1 refined by least squares and annealed, on
+          zdvk's own intensities; the MAGDOM lines written back.
 """
 import os
 import re
@@ -337,5 +342,79 @@ elif case == "switches":
     write_int("sw_bad", Qt, It)
     res = run("sw_bad", expect=1)
     ref.check("names no basis function" in res.stdout, f"switch 5 of 3: {res.stdout[-400:]}")
+    # Frames of the phase of basis functions: each image of Mn with the
+    # Fourier component its operator's basis vectors give for the sweep's
+    # coefficients (C3 imaginary), not the coefficients themselves.
+    control("swf", C, pars, basis=[0, 0, 1], ntemps=2, ncyc=8, ls2=6)
+    write_int("swf", Qt, It)
+    run("swf")
+    snl = read("swf.snl").splitlines()
+    last = snl[max(i for i, l in enumerate(snl) if l == "     2") + 1:]
+    atoms = [tuple(float(l[12 + 12 * c:24 + 12 * c]) for c in range(3)) for l in last if l.startswith("ATOM Mn")]
+    sk = np.array([[float(l[10 + 12 * c:22 + 12 * c]) for c in range(6)] + [float(l[82:91])] for l in last if l.startswith("Sk_j")])
+    cfg = [l for l in read("swf.cfg").splitlines() if not l.startswith("!")][-1]
+    c1, c2, c3 = (float(cfg[24 + 10 * c:34 + 10 * c]) for c in range(3))
+    # BASR of x,y,z: (1,0,0), (0,1,0), (0,0,1); of -x,-y,-z: (-1,0,0), (0,-1,0), (0,0,1).
+    want = np.array([[c1, c2, 0, 0, 0, c3, 0.0], [-c1, -c2, 0, 0, 0, c3, 0.5]])
+    ref.check(atoms == [(0.1, 0.2, 0.3), (0.9, 0.8, 0.7)], f"frame atoms {atoms}")
+    ref.check(sk.shape == want.shape and np.abs(sk - want).max() < 2e-4, f"Fourier lines {sk.tolist()}, expected {want.tolist()}")
+
+elif case == "chiral":
+    # Chirality domains: the operator phase 0.5 on the MAGDOM lines gives each
+    # domain a chiral partner.  The image of Mn turns its moment (v,-u,w) and
+    # the moment has an imaginary part, so that partners differ.  zdvk's own
+    # intensities of populations (0.4, 0.3) and (0.2, 0.1); least squares (Cry 1)
+    # refine the chiral population of domain 1 from 0.1 (the partner of the
+    # last domain takes what the others leave); annealing finds it from a
+    # random start.
+    pars = [(1, 0.0, 0.4, "Pop_Chir_1")]
+
+    def chiral_control(name, p1c, cry):
+        doms = (f"COMMANDS\nMAGDOM u,v,w,0.5 : 0.40000 {p1c:8.5f} 0.00 11.00\n"
+                f"MAGDOM -u,-v,w,0.5 : 0.20000 {0.4 - p1c:8.5f} 0.00 0.00\nEND COMMANDS\n")
+        t = control(name, (2.0, 0.0, 0.5), pars, doms, nscalef=0, mcodes=(0.0, 0.0, 0.0), cry=3)
+        t = t.replace("SYMM -x,-y,-z\nMSYM u,v,w,0.0", "SYMM -x,-y,-z\nMSYM v,-u,w,0.0")
+        t = t.replace("          0.000  0.000  0.000  0.000  0.000  0.000  0.00000", "          0.000  1.500  0.000  0.000  0.000  0.000  0.00000")
+        if cry == 0:
+            t = t[:t.index("! Limits for selected parameters")]
+            lines = t.splitlines()
+            lines[2] = lines[2][:52] + "   0   1" + lines[2][60:]
+            lines[6] = "  15  0.01  1.00  1.00  1.00  1.00"
+            t = "\n".join(lines) + "\n"
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write(t)
+        return t
+
+    def f2(name, p1c):
+        chiral_control(name, p1c, 3)
+        Qg = np.array([[h + 0.5, k, l] for h in range(-3, 3) for k in range(-4, 5) for l in range(-4, 5) if (h, k, l) > (-1, 0, 0)])
+        write_int(name, Qg, np.full(len(Qg), 100.0))
+        res = subprocess.run([drv, "f2", name], cwd=work, capture_output=True, text=True, timeout=600)
+        ref.check(res.returncode == 0, f"driver f2: {res.stderr[-800:]}")
+        rows = [l.split() for l in res.stdout.splitlines() if l.strip()]
+        return np.array([[float(r[0]) + 0.5, float(r[1]), float(r[2])] for r in rows]), np.array([float(r[4]) for r in rows])
+
+    Qt, It = f2("chi_true", 0.3)
+    _, Is = f2("chi_swap", 0.1)
+    ref.check(len(It) > 50 and np.abs(It - Is).max() > 0.05 * It.max(), "the chiral populations change the intensities")
+    text = chiral_control("chi_ref", 0.1, 0)
+    write_int("chi_ref", Qt, It)
+    run("chi_ref")
+    out = read("chi_ref.out")
+    ref.check("Chirality domains are included for this phase" in out, "the listing names the chirality domains")
+    names = list(dict.fromkeys(re.findall(r"Parameter number\s+\d+ : (\S+)", out)))
+    ref.check(names == ["Pop_Chir_MagD_1_ph1"], f"refined: {names}")
+    v, sv = mz.refined(out, "Pop_Chir_MagD_1_ph1") if names else (0.0, 0.0)
+    ref.check(abs(v - 0.3) < 1e-3, f"chiral population of domain 1: {v}({sv}), made with 0.3")
+    new = read("chi_ref.pcr")
+    got = [l.split(":")[1].split() for l in new.splitlines() if l.upper().startswith("MAGDOM")]
+    ref.check(len(got) == 2 and abs(float(got[0][1]) - 0.3) < 1e-3 and abs(float(got[1][1]) - 0.1) < 1e-3,
+              f"MAGDOM lines written back: {got}")
+    chiral_control("chi_sa", 0.1, 3)
+    write_int("chi_sa", Qt, It)
+    run("chi_sa")
+    got = [l.split(":")[1].split() for l in read("chi_sa.so1").splitlines() if l.upper().startswith("MAGDOM")]
+    ref.check(len(got) == 2 and abs(float(got[0][1]) - 0.3) < 0.01 and abs(float(got[1][1]) - 0.1) < 0.01,
+              f"MAGDOM lines of the annealing's best solution: {got}")
 
 ref.finish()

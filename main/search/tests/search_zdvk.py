@@ -17,7 +17,10 @@ bad:      broken set-ups: a message, exit 1, the control file untouched.
 brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
-          the Rietveld refinement of the example; a cut .spr is refused.
+          the Rietveld refinement of the example; a cut .spr is refused; the
+          example's brucite_spr.pcr and brucite_sa.pcr run as the README says,
+          with Cry -3, 2 (Monte Carlo on the points) and -2 too; a
+          profile-matching phase beside the searched one takes Irf 2.
 signs:    Cry -3 anneals as Cry 3 (the same files for one seed); Cry -2 reads
           no settings line and ends normally without drawing.
 wzdvk:    the windowed build (offscreen) anneals with Ls2 4: the live plot of
@@ -28,6 +31,13 @@ rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
           published structure as the group costs nothing); the Zn and O1-O3
           sites of the .so1 (read back as the phase block, its listed cost)
           within 0.1 A of the published ones.
+angles:   the same group with its three orientation angles annealed (given in
+          radians, or in degrees with DEG 1 and limits turned into radians),
+          the origin that of the example.
+spr:      the same angles on the real pattern: the example's Rietveld
+          refinement, profile matching to 2theta 50 with Ipr -1 (pm.spr), and
+          annealing on its points with Ipr -2: Rp at most that of the
+          published structure as the group, O1-O3 within 0.3 A of their sites.
 """
 import os
 import re
@@ -300,6 +310,66 @@ elif case == "brucite":
     res = run("bsa_cut", expect=1)
     ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
     ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+    # The example's own files, as the README runs them: brucite_spr writes
+    # brucite_spr.spr, whose reflections brucite_sa.int lists in its order.
+    for f in ("brucite_spr.pcr", "brucite_sa.pcr", "brucite_sa.int"):
+        shutil.copy(os.path.join(src, f), work)
+    res = subprocess.run([drv, "run", "brucite_spr", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"brucite_spr: {res.stdout[-800:]}")
+    ref.check(read("brucite_spr.spr").splitlines()[1].split()[:2] == ["29", "43"], "brucite_spr.spr: 29 points, 43 reflections")
+    listed = [l.split()[:3] for l in read("brucite_spr1.hkl").splitlines()[2:] if l.strip()]
+    shipped = [l.split()[:3] for l in read("brucite_sa.int").splitlines()[3:-1]]
+    ref.check(listed == shipped, "brucite_sa.int lists the reflections of brucite_spr1.hkl in its order")
+    run("brucite_sa")
+    so = read("brucite_sa.so1")
+    zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
+    rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+    ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"brucite_sa: O z {zo}, Rp {rp}")
+    # Every sign of Cry on the example's points: -3 anneals as 3; 2 draws
+    # 5,000 configurations costed on the points; -2 without settings draws none.
+    base = open(os.path.join(src, "brucite_sa.pcr")).read().splitlines()
+    settings = base.index("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random")
+    for cry in (-3, 2, -2):
+        t = list(base)
+        t[2] = t[2][:56] + f"{cry:4d}" + t[2][60:]
+        if cry == 2:
+            t = t[:settings] + ["! Nconfg   Nsolu  Num_Ref  Nscalef", "    5000       3       0       1"]
+        elif cry == -2:
+            t = t[:settings]
+        name = f"bsa_cry{cry}".replace("-", "m")
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write("\n".join(t) + "\n")
+        shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, name + ".int"))
+        res = run(name)
+        if cry == -2:
+            ref.check("No configuration was drawn" in res.stdout and not os.path.exists(os.path.join(work, name + ".so1")),
+                      f"Cry -2 without settings: {res.stdout[-400:]}")
+            continue
+        so = read(name + ".so1")
+        zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
+        rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
+        print(f"{name}: O z {zo}, Rp {rp}")
+        ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"{name}: O z {zo}, Rp {rp}")
+        if cry == -3:
+            ref.check(so == read("brucite_sa.so1").replace("brucite_sa", name), "Cry -3 and 3 give the same solution")
+    # A profile-matching phase beside the searched one: its block in every
+    # solution file, and Irf 2 in the control file the search writes.
+    t = open(os.path.join(src, "brucite_sa.pcr")).read().splitlines()
+    t[2] = t[2][:8] + "   2" + t[2][12:]
+    k = t.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
+    prof = t.index("!-------> Profile Parameters for Pattern #  1")
+    t[k:k] = ["Brucite, profile matching", "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+              "   0   0   0 0.0 0.0 1.0   2   0   0   0   0         0.000   0   0   0",
+              "P -3 m 1                  <--Space group symbol"] + t[prof:k]
+    with open(os.path.join(work, "bsa_two.pcr"), "w") as f:
+        f.write("\n".join(t) + "\n")
+    shutil.copy(os.path.join(work, "brucite_sa.int"), os.path.join(work, "bsa_two.int"))
+    run("bsa_two")
+    so = read("bsa_two.so1")
+    ref.check(so.count("!  Data for PHASE number:") == 2 and "Brucite, profile matching" in so, "both phases in bsa_two.so1")
+    heads = [l.split() for l in read("bsa_two.pcr").splitlines()
+             if re.match(r"\s*\d+\s+\d+\s+\d+\s+\d\.\d\s+\d\.\d\s+\d\.\d\s+", l)]
+    ref.check([h[6:8] for h in heads] == [["0", "4"], ["2", "2"]], f"Jbt and Irf of the phases after the search: {heads}")
 
 elif case == "signs":
     for name, cry in (("plus", 3), ("minus", -3)):
@@ -313,55 +383,119 @@ elif case == "signs":
               f"Cry -2 without settings: {res.stdout[-600:]}")
     ref.check(not os.path.exists(os.path.join(work, "grid.so1")), "Cry -2 without settings wrote a solution file")
 
-elif case == "rigid":
+elif case in ("rigid", "angles", "spr"):
+    # rigid: Zn and the group's origin; angles: the group's three orientation
+    # angles (radians, or degrees with DEG 1), the origin that of the example;
+    # spr: the angles again, on the points of a profile-intensity file.
     src = open(os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc", "zn2dobdc_rigid.pcr")).read().splitlines()
     block = src[src.index("Zn2(dobdc)"):next(i for i, l in enumerate(src) if l.startswith("!-------> Profile"))]
     block[block.index("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More") + 1] = \
         "   9   0   0 0.0 0.0 1.0   4   4   0   0   0       2923.740   0   0   0"
     codes = lambda vals, w=9: "".join(f"{v:{w}.2f}" for v in vals)  # noqa: E731
-    out, i = [], 0
-    while i < len(block):
-        l = block[i]
-        out.append(l)
-        lab = l.split()[0] if l.strip() and not l.startswith("!") else ""
-        if lab == "Zn":
-            out.append("          " + codes([11, 21, 31, 0, 0]))
-            i += 2
-            continue
-        if lab == "L1":  # x y z B occ P6 THETA PHI, then X2 (3) X0 Y0 Z0 CHI; the orientation kept
-            out += ["          " + codes([0] * 8), block[i + 2], "       " + codes([0, 0, 0, 41, 51, 61, 0])]
-            i += 4
-            continue
-        if lab.startswith("L"):
-            out += ["          " + codes([0] * 5), block[i + 2], "       " + codes([0] * 3)]
-            i += 4
-            continue
-        i += 1
-    names = ["x_Zn", "y_Zn", "z_Zn", "X0_L", "Y0_L", "Z0_L"]
-    lim = [(0, 1)] * 6
+    if case == "rigid":
+        zn, head, frame = [11, 21, 31, 0, 0], [0] * 8, [0, 0, 0, 41, 51, 61, 0]
+        names = ["x_Zn", "y_Zn", "z_Zn", "X0_L", "Y0_L", "Z0_L"]
+        lim = [(0, 1)] * 6
+    else:
+        zn, head, frame = [0] * 5, [0] * 6 + [11, 21], [0, 0, 0, 0, 0, 0, 31]
+        names = ["THE_L", "PHI_L", "CHI_L"]
 
-    def rigid_pcr(name, seed, **kw):
+    def group_block(deg):
+        out, i = [], 0
+        while i < len(block):
+            l = block[i]
+            out.append(l)
+            lab = l.split()[0] if l.strip() and not l.startswith("!") else ""
+            if lab == "Zn":
+                out.append("          " + codes(zn))
+                i += 2
+                continue
+            if lab == "L1":  # x y z B occ P6 THETA PHI, then X2 (3) X0 Y0 Z0 CHI ... DEG KIND
+                out += ["          " + codes(head), block[i + 2][:-12] + f"{deg:6d}     0", "       " + codes(frame)]
+                i += 4
+                continue
+            if lab.startswith("L"):
+                out += ["          " + codes([0] * 5), block[i + 2], "       " + codes([0] * 3)]
+                i += 4
+                continue
+            i += 1
+        return out
+
+    def rigid_pcr(name, seed, deg=0, **kw):
+        if case != "rigid":
+            lim = [(0, 180), (0, 360), (0, 360)] if deg else [(0, np.pi), (0, 2 * np.pi), (0, 2 * np.pi)]
+        else:
+            lim = [(0, 1)] * 6
         base = pcr(name, [0], seed=seed, **kw).splitlines()
         first, last = base.index("Zn2(dobdc)"), next(j for j, l in enumerate(base) if l.startswith("!-------> Profile"))
-        lines = base[:first] + out + base[last:]
-        lines[2] = lines[2][:52] + "   6" + lines[2][56:]
-        lines[7] = "       6    !Number of refined parameters"
+        lines = base[:first] + group_block(deg) + base[last:]
+        lines[2] = lines[2][:52] + f"{len(names):4d}" + lines[2][56:]
+        lines[7] = f"{len(names):8d}    !Number of refined parameters"
         k = lines.index("! Limits for selected parameters (+ steps & BoundCond for SA):")
         lines[k + 1:k + 4] = [f"{j + 1:5d}{lo:10.4f}{hi:10.4f}{0.2:10.4f}{1:5d}   {nm}"
                               for j, ((lo, hi), nm) in enumerate(zip(lim, names))]
+        if case == "spr":
+            k = lines.index("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana")
+            lines[k + 1] = "  -2" + lines[k + 1][4:]
+            lines[k + 2:k + 2] = ["!  File name (or filecode) of the *.spr file containing profile points information", "pm"]
+            shutil.copy(os.path.join(work, "pm.int"), os.path.join(work, name + ".int"))
         text = "\n".join(lines) + "\n"
         with open(os.path.join(work, name + ".pcr"), "w") as f:
             f.write(text)
         return text
 
-    # The published structure as the group the example defines costs nothing.
+    if case == "spr":
+        # Rietveld refinement of the example, then profile matching to 2theta 50
+        # with its profile (nothing refined) and Ipr -1: pm.spr and the
+        # reflection list pm1.hkl, which the search phase reads as its Irf 4 file.
+        src_dir = os.path.join(os.environ["TELK_SOURCE_DIR"], "examples", "zn2dobdc")
+        for f in ("zn2dobdc.pcr", "zn2dobdc.dat"):
+            shutil.copy(os.path.join(src_dir, f), work)
+        run_ok = subprocess.run([drv, "run", "zn2dobdc", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=600)
+        ref.check(run_ok.returncode == 0, f"Rietveld refinement: {run_ok.stdout[-800:]}")
+        t = read("zn2dobdc.pcr").splitlines()
+        at = lambda head: next(k for k, l in enumerate(t) if l.startswith(head))  # noqa: E731
+        zero = lambda l, w: "".join(f"{0.0:{w}.2f}" for _ in l.split())  # noqa: E731
+        t[at("!Ipr") + 1] = "  -1" + t[at("!Ipr") + 1][4:]
+        t[at("!NCY") + 1] = "  3" + t[at("!NCY") + 1][3:]
+        t[next(k for k, l in enumerate(t) if "!Number of refined parameters" in l)] = "       0    !Number of refined parameters"
+        v = t[at("!  Zero") + 1].split()
+        t[at("!  Zero") + 1] = " ".join(v[:1] + ["0.0"] + v[2:])
+        for k in (2, 4, 6, 8):
+            t[at("!   Background") + k] = zero(t[at("!   Background") + k], 12)
+        for h in ("!  Scale", "!       U", "!     a", "!  Pref1"):
+            t[at(h) + 2] = zero(t[at(h) + 2], 11)
+        t[at("! Excluded regions") + 2] = "       50.00      170.00"
+        v = t[at("!Nat") + 1].split()
+        v[0], v[6], v[7] = "0", "2", "0"
+        t[at("!Nat") + 1] = "".join(f"{x:>4s}" if j < 3 else f" {x}" for j, x in enumerate(v))
+        del t[at("!Atom") + 1:at("!-------> Profile")]
+        with open(os.path.join(work, "pm.pcr"), "w") as f:
+            f.write("\n".join(t) + "\n")
+        res = subprocess.run([drv, "run", "pm", "zn2dobdc.dat"], cwd=work, capture_output=True, text=True, timeout=600)
+        ref.check(res.returncode == 0 and os.path.exists(os.path.join(work, "pm.spr")), f"profile matching: {res.stdout[-800:]}")
+        hkl = [l.split() for l in read("pm1.hkl").splitlines()[2:] if l.strip()]
+        with open(os.path.join(work, "pm.int"), "w") as f:
+            f.write("zn2dobdc reflections of the profile matching\n(3i4,2f14.4,i4)\n2.0785 0 0 0.0 0.0 0 0 0\n")
+            for h in hkl:
+                f.write(f"{int(h[0]):4d}{int(h[1]):4d}{int(h[2]):4d}{float(h[4]):14.4f}{max(float(h[5]), 1.0):14.4f}{1:4d}\n")
+            f.write("   0   0   0\n")
+
+    # The published structure as the group the example defines: its cost
+    # (nothing on intensities; on the points, that of the extracted profile).
     rigid_pcr("rigid_ref", 1)
     c0 = costs("rigid_ref", [[]])[0][1]
-    ref.check(c0 < 0.1, f"cost of the published structure as a rigid group: {c0}")
+    ref.check(c0 < (0.1 if case != "spr" else 20.0), f"cost of the published structure as a rigid group: {c0}")
+    print(f"cost of the published structure: {c0}")
     found = 0
-    for seed in (5, 23, 61):
-        name = f"rigid_{seed}"
-        text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+    runs = {"rigid": [(5, 0), (23, 0), (61, 0)], "angles": [(5, 0), (23, 1), (61, 0), (7, 1)],
+            "spr": [(5, 0), (23, 0), (61, 0), (7, 0), (11, 0)]}[case]
+    for seed, deg in runs:
+        name = f"{case}_{seed}"
+        if case != "angles":
+            text = rigid_pcr(name, seed, t_ini=10.0, anneal=0.9, ntemps=60, ncyc=60, nthc=10)
+        else:
+            text = rigid_pcr(name, seed, deg, t_ini=10.0, anneal=0.9, ntemps=40, ncyc=40, nthc=10)
         res = run(name)
         so = read(name + ".so1")
         # The group's atoms of the solution, from the program's own listing of the structure.
@@ -377,18 +511,25 @@ elif case == "rigid":
         listed = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
         ref.check(abs(got - listed) < 0.05, f"{name}.so1 read as the phase block: cost {got}, listed {listed}")
         lst = read(name + ".out")
+        if deg:
+            ref.check(lst.count("Angular parameters changed internally to radians") == 3,
+                      f"{name}: the limits of the three angles in degrees turned into radians")
         # The group atoms of the .so1 hold their positions placed from the group: L5-L7 are O1-O3.
         sites = {}
         for l in back:
             p_ = l.split()
             if len(p_) >= 5 and p_[0] in ("Zn", "L5", "L6", "L7"):
                 sites[{"Zn": "Zn1", "L5": "O1", "L6": "O2", "L7": "O3"}[p_[0]]] = tuple(float(v) for v in p_[2:5])
-        ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1)
+        # On the real pattern: a fit at least as good as the published structure's
+        # (the rigid group keeps the published geometry), its sites near the published ones.
+        ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1 if case != "spr" else 0.3)
+        ok = ok and (case != "spr" or listed <= c0 + 0.05)
         found += ok
         m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", lst)
         print(f"{name}: cost {listed}; {'found' if ok else 'missed'} ({sites}); evaluations {m.group(1) if m else '?'},"
               f" seconds {m.group(2) if m else '?'}")
-    ref.check(found >= 2, f"rigid: {found} of 3 searches found Zn and O1-O3")
+    need = {"rigid": 2, "angles": 3, "spr": 3}[case]
+    ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
