@@ -14,8 +14,10 @@ sphs    a spherical shell on nickel's scattering length.
 sash    a spherical-harmonic expansion (l = 0, 1, 2) on nickel's scattering
         length in rotated local axes, against scipy's spherical_jn.
 refine  the radius of a sphere refined from a pattern calculated at another
-        (refine_negative: the same with N_t -4; the rewritten file reruns).
+        (refine_negative: the same with N_t -4, the rewritten file rerun;
+        refine_modulated: the sphere as the atom of a modulated phase).
 modulated  a spheroid and two cylinders as atoms of a modulated phase.
+shubnikov  a spheroid in a crystal-and-magnetic phase with a Shubnikov group.
 species    form-factor lines on a plain species (N_t 4, -4, 5, -5).
 """
 import os
@@ -84,9 +86,20 @@ def ball_grid(R, e, n=30):
 
 
 def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, data_ranges=(5.0, 0.05, 60.0), label="Obj",
-            extra=(), nt=4, modulated=False):
+            extra=(), nt=4, modulated=False, shubnikov=False):
     c19 = codes19 or [0.0] * 7
-    if modulated:
+    if shubnikov:
+        # Type 10 with its group as a Shubnikov block (P1): the
+        # crystal-and-magnetic layout of the atom.
+        phase = ["   1   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   7   0",
+                 "P1                 <--Magnetic Space group symbol",
+                 "Transform to standard: a,b,c;0,0,0   <--Basis transformation",
+                 "Parent Space Group: P 1  IT_number:    1    <--Non-magnetic Parent Space group",
+                 "Transform from Parent: a,b,c;0,0,0", "! Nsym   Cen  N_Clat N_Ant", "   1      1     0     0",
+                 "! Symmetry operators", "  1  x,y,z        u,v,w      +1",
+                 "!Atom Typ  Mag Vek    X      Y      Z     Biso     Occ    N_t Spc",
+                 f"{label:<6} {typ:<6} 0   0  0.00000  0.00000  0.00000  0.00000  1.00000 {nt:4d}    0"]
+    elif modulated:
         # Type 15 with the identity written as integers, no waves: the
         # modulated layout of the atom (Mag, Vek, then N_type and Nki).
         phase = ["   1   0   0 0.0 0.0 1.0  15   0   1   0   0        0.000     0   7   0",
@@ -290,6 +303,22 @@ def case_modulated():
                    "      0.00      0.00      0.00      0.00      0.00      0.00"))
 
 
+def case_shubnikov():
+    """A tilted spheroid as an atom of a crystal-and-magnetic phase whose
+    group is a Shubnikov block: the nuclear part takes the object's factor."""
+    e = 1.7
+
+    def spheroid(qo):
+        out = 0.0
+        for Rk, Dk in ((0.8, 0.5), (1.4, 1.0), (2.0, 0.3)):
+            P, W = ball_grid(Rk, e)
+            out = out + Dk * ft(P, W, qo)
+        return out
+
+    compare("elli_shub", "ELLI", [0.8, 1.4, 2.0, e, 0, 0, 0], [0.2, 0.8, 0.4, 0.5, 1.0, 0.3, 0],
+            (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), spheroid, shubnikov=True)
+
+
 def case_species():
     """Form-factor lines on a plain species (Ni, not an object): read and
     kept, and the atom scatters as the species, with its betas for N_t 5 and
@@ -327,11 +356,11 @@ def case_species():
                   f"{name} scatters as {same}: worst {np.max(np.abs(F1 - F2)) if len(F1) == len(F2) else None}")
 
 
-def case_refine(nt=4):
+def case_refine(nt=4, modulated=False):
     work = tempfile.mkdtemp(prefix="objects-refine-")
     cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
     write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
-    run(work, "truth", "flat", control("SPHE", [2.2, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, job=3, hkl=0)
+    run(work, "truth", "flat", control("SPHE", [2.2, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, job=3, hkl=0, modulated=modulated)
         .replace("    50.00   0.000", "     0.00   0.000", 1))
     prf = open(os.path.join(work, "truth.prf")).read().splitlines()
     head = next(i for i, l in enumerate(prf) if l.startswith(" 2Theta"))
@@ -340,7 +369,7 @@ def case_refine(nt=4):
     rng = np.random.default_rng(2811)
     write_data(os.path.join(work, "sim.dat"), pts[:, 0], rng.poisson(pts[:, 2] * 200.0 + 20.0).astype(float))
     text = control("SPHE", [2.35, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, ncy=12, codes19=[11.0, 0, 0, 0, 0, 0, 0],
-                   n_ref=2, hkl=0, nt=nt)
+                   n_ref=2, hkl=0, nt=nt, modulated=modulated)
     text = text.replace("  1.0000       0.0000   0.00000", "150.0000       0.0000   0.00000", 1)
     text = text.replace("     0.000       0.000     0.000     0.000     0.000     0.000\n   0.020000",
                         "    21.000       0.000     0.000     0.000     0.000     0.000\n   0.020000", 1)
@@ -364,6 +393,7 @@ def case_refine(nt=4):
 
 if __name__ == "__main__":
     {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash, "sphs": case_sphs,
-     "refine": case_refine, "refine_negative": lambda: case_refine(-4), "modulated": case_modulated,
+     "refine": case_refine, "refine_negative": lambda: case_refine(-4),
+     "refine_modulated": lambda: case_refine(modulated=True), "modulated": case_modulated, "shubnikov": case_shubnikov,
      "species": case_species}[ref.args()[0]]()
     ref.finish()
