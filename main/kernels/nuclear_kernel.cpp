@@ -524,8 +524,13 @@ bool Object_Of(const Control_File_Model& m, int pattern, int phase, int atom, fl
   if (M >= 0) return false;
   const auto& a = m.Atom(atom);
   c.ph = &m.Phase(phase), c.atom = &a;
-  if (Object_Takes_Species(a.Atom_Typ)) {
-    const bool electrons = std::abs(m.In_Pattern(phase, pattern).Jtyp) == 4;
+  // Under neutrons the refinable magnetic form factors carry the Fermi
+  // length of the element their label names.
+  const int radiation = std::abs(m.In_Pattern(phase, pattern).Jtyp);
+  const bool named = (radiation == 1 || radiation == 3) &&
+                     Multipolar_Form_Factors::Expansion_Type(a.Atom_Typ) != Multipolar_Form_Factors::Expansion::None;
+  if (Object_Takes_Species(a.Atom_Typ) || named) {
+    const bool electrons = radiation == 4;
     Species_Factor(m, pattern, -M, s2, electrons, c.f, c.fpp);
     c.f0 = species_f0(m, pattern, -M, s2);
     if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size()))

@@ -207,6 +207,19 @@ TEST_F(Shubnikov, FormFactorObjectsInTheNuclearPart) {
     ASSERT_GT(unit, 1e-3) << h << k << l;
     EXPECT_NEAR(sphere, u * u * unit, 1e-4 * unit) << h << k << l;
   }
+  // A refinable magnetic form factor scatters in the nuclear part with the
+  // Fermi length of the element its label names (O here).
+  {
+    auto r = row(1, 1, 2, 0);
+    const float s2 = s2_of(m, 1, r.H_Eff);
+    m.Atom(2).Atom_Typ = "O", m.Atom(2).N_type = 0;
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    const double plain = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    make_object(m, 2, "DIPO", {}, {});
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2, {}), plain, 1e-5 * plain);
+    EXPECT_NEAR(SK::Sf_Nuclear(m, 1, -1, 1, r.H_Eff, s2, true).F2 / plain, 1.0, 1e-5);
+  }
   m.Atom(1).Slots.Par(5) = occ;
   for (const auto& c : object_cases()) {
     make_object(m, 2, c.typ, c.p19, c.p26);
