@@ -937,7 +937,8 @@ void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Reco
     o.f("(7F10.4/7F10.2)", run(26, 7));
     sash_lines(o, m, a);
   }
-  if (nt == 5) {
+  // N_t -5 takes its betas from Biso: the reader reads no beta lines for it.
+  if (a.N_type == 5) {
     std::vector<V> v = run(13, 6);
     v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
     o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
