@@ -1025,7 +1025,9 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   if (std::abs(ph.Jbt) == 10 || ph.Jbt == -6) return crystal_magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 15) return modulated_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
-  bool betas = false;
+  // The beta header also heads the atoms of a phase whose decoded codes
+  // raised its atom-model level (form-factor atoms among them).
+  bool betas = ph.Atom_Model_Level != 0;
   for (int i = 1; i <= ph.Nat; ++i) {
     const int nt = std::abs(m.Atom(first + i).N_type);
     betas = betas || nt == 2 || nt == 5;

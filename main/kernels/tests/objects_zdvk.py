@@ -18,7 +18,8 @@ refine  the radius of a sphere refined from a pattern calculated at another
         refine_modulated: the sphere as the atom of a modulated phase).
 modulated  a spheroid and two cylinders as atoms of a modulated phase.
 shubnikov  a spheroid in a crystal-and-magnetic phase with a Shubnikov group.
-species    form-factor lines on a plain species (N_t 4, -4, 5, -5).
+species    form-factor lines on a plain species (N_t 4, -4, 5, -5), and a
+           refinable magnetic form factor, which scatters with its label's element.
 """
 import os
 import re
@@ -322,17 +323,19 @@ def case_shubnikov():
 def case_species():
     """Form-factor lines on a plain species (Ni, not an object): read and
     kept, and the atom scatters as the species, with its betas for N_t 5 and
-    its Biso turned into betas for N_t -5.  F^2 of each against the same atom
-    without form-factor lines (N_t 0 or 2)."""
+    its Biso turned into betas for N_t -5; a DIPO atom labelled Ni1 scatters
+    with nickel's length.  F^2 of each against the same atom without
+    form-factor lines (N_t 0 or 2)."""
     cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
     betas = ("   0.00400   0.00300   0.00500   0.00050  -0.00020   0.00010",
              "      0.00      0.00      0.00      0.00      0.00      0.00")
     runs = {}
-    for name, nt, extra, b in (("plain", 0, (), 0.8), ("ff4", 4, (), 0.8), ("ffm4", -4, (), 0.8), ("ffm5", -5, (), 0.8),
-                               ("aniso", 2, betas, 0.0), ("ff5", 5, betas, 0.0)):
+    for name, nt, extra, b, typ in (("plain", 0, (), 0.8, "Ni"), ("ff4", 4, (), 0.8, "Ni"), ("ffm4", -4, (), 0.8, "Ni"),
+                                    ("ffm5", -5, (), 0.8, "Ni"), ("aniso", 2, betas, 0.0, "Ni"), ("ff5", 5, betas, 0.0, "Ni"),
+                                    ("dipo", 4, (), 0.8, "DIPO")):
         work = tempfile.mkdtemp(prefix=f"objects-{name}-")
         write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
-        text = control("Ni", [2.2, 3.0, 1.0, 0, 0, 0, 0], [0.5, 0.4, 0.3, 0.2, 0.1, 0, 0], cell, nt=nt, extra=extra,
+        text = control(typ, [2.2, 3.0, 1.0, 0, 0, 0, 0], [0.5, 0.4, 0.3, 0.2, 0.1, 0, 0], cell, nt=nt, extra=extra,
                        label="Ni1").replace("0.00000  0.00000  0.00000  0.00000  1.00000", f"0.11000  0.23000  0.37000  {b:.5f}  1.00000", 1)
         if nt in (0, 2):
             # No form-factor lines: the betas follow the codes of the atom line.
@@ -350,7 +353,7 @@ def case_species():
             again = subprocess.run([zdvk, name, "flat"], cwd=work, capture_output=True, text=True)
             ref.check(again.returncode == 0 and np.allclose(hkl_rows(os.path.join(work, name + ".hkl"))[1], runs[name][1]),
                       f"{name}: the rewritten file reruns to the same F^2")
-    for name, same in (("ff4", "plain"), ("ffm4", "plain"), ("ffm5", "plain"), ("ff5", "aniso")):
+    for name, same in (("ff4", "plain"), ("ffm4", "plain"), ("ffm5", "plain"), ("ff5", "aniso"), ("dipo", "plain")):
         (H1, F1), (H2, F2) = runs[name], runs[same]
         ref.check(len(H1) > 30 and np.array_equal(H1, H2) and np.allclose(F1, F2, rtol=2e-4, atol=2e-4),
                   f"{name} scatters as {same}: worst {np.max(np.abs(F1 - F2)) if len(F1) == len(F2) else None}")
