@@ -999,6 +999,13 @@ MSYM u,v,w,0.0
     ref.check("   1   0   0   0   1   0   0   0   1    0.000000" in text("cri.pcr"), "the matrix lines written back")
     rerun_same("cri", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
     rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+    # Any other Isy reads the same text lines with their matrices.
+    shutil.copy(os.path.join(work, "cry.dat"), os.path.join(work, "cr3.dat"))
+    with open(os.path.join(work, "cr3.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), CRYSTAL_SYMM).replace("  10   0  -1   0   0", "  10   0   3   0   0"))
+    _, _, same = crystal_check("cr3", FOU_R)
+    ref.check(np.allclose(same, got, atol=2e-3), f"Isy 3 refines to {same}, Isy -1 to {got}")
+    rerun_same("cr3", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
 
 
 def crystal_k0():
