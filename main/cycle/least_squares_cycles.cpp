@@ -9,7 +9,6 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/normal_equations.h"
-#include "main/kernels/object_form_factors.h"
 #include "main/kernels/magnetic_kernels.h"
 #include "main/kernels/multipolar_kernel.h"
 #include "main/model/control_model.h"
@@ -224,11 +223,6 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph) &&
         !Structure_Kernels::Flipping_Phase(m, n))
       return "magnetic phases";
-  }
-  for (int i = 1; i <= m.Atom_Count(); ++i) {
-    const int nt = m.Atom(i).N_type;
-    const bool object = (nt == 4 || nt == 5) && Structure_Kernels::Is_Computed_Object(m.Atom(i).Atom_Typ);
-    if ((std::abs(nt) == 4 || std::abs(nt) == 5) && !object) return "modulated or form-factor atoms";
   }
   return {};
 }

@@ -159,6 +159,12 @@ void Set_Magnetic_Species(Control_File_Model& m, int pattern, int phase, int& n,
       }
       continue;
     }
+    // A form-factor object carries no moment: it needs no magnetic form factor.
+    const int nt = atom.N_type;
+    if (Is_Computed_Object(key) && (key == "OCTU" || nt == 0 || nt == 2 || nt == 4 || nt == 5)) {
+      species_of[static_cast<std::size_t>(a - 1)][1] = 0;
+      continue;
+    }
     int s = 0;
     for (int q = 1; q <= n && q <= static_cast<int>(t.Species.size()); ++q)
       if (t.Species[static_cast<std::size_t>(q - 1)].Spe_Symb == key) s = q;
@@ -972,6 +978,8 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     bool mag = false;
     float Y = 0.0f, Q = 0.0f, Y1 = 0.0f, Q1 = 0.0f, C = 0.0f, S = 0.0f, P = 0.0f, P1 = 0.0f;
     std::array<float, 9> dC{}, dS{};  // x, y, z, six betas
+    bool object = false;
+    std::array<float, N_Object_Slots> dCo{}, dSo{};  // a form-factor object's parameters
     Mat MC{}, MS{};
     std::array<Mat, 3> dMC{}, dMS{};
     std::array<Mat, 6> dMCb{}, dMSb{};  // beta derivatives of the magnetic sums
@@ -997,9 +1005,12 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
     }
     const float T0 = std::exp(-sl.Par(4) * s2);
     float f = 0.0f, fpp = 0.0f;
+    // A form-factor object: a unit scatterer times u + i w of each operator.
+    Object_Context obj;
     if (nuclear) {
       const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
       Species_Factor(m, pattern, M, s2, electrons, f, fpp);
+      w.object = M < 0 && Object_Of(m, pattern, phase, off + j, s2, obj);
     }
     w.mag = magnetic && (a.N_type == 1 || a.N_type == 3) && mom.Atom[static_cast<std::size_t>(j - 1)].Magnetic;
     if (w.mag) {
@@ -1021,15 +1032,27 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       const float phi = two_pi * (dot(u, r) + o.ht);
       const float tc = T * std::cos(phi), ts = T * std::sin(phi);
       if (nuclear) {
-        w.C += tc;
-        if (sines) w.S += ts;
+        float nc = tc, ns = ts;
+        if (w.object) {
+          const Object_Factor of = Object_At(obj, u, want);
+          const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
+          nc = ou * tc - ow * ts, ns = ou * ts + ow * tc;
+          if (want)
+            for (std::size_t q = 0; q < N_Object_Slots; ++q) {
+              const float dou = static_cast<float>(of.dU[18 + q]), dow = static_cast<float>(of.dW[18 + q]);
+              w.dCo[q] += dou * tc - dow * ts;
+              if (sines) w.dSo[q] += dou * ts + dow * tc;
+            }
+        }
+        w.C += nc;
+        if (sines) w.S += ns;
         if (want) {
           for (int k = 0; k < 3; ++k) {
-            w.dC[k] -= two_pi * du[k] * ts;
-            if (sines) w.dS[k] += two_pi * du[k] * tc;
+            w.dC[k] -= two_pi * du[k] * ns;
+            if (sines) w.dS[k] += two_pi * du[k] * nc;
           }
           const std::array<float, 6> n{u[0] * u[0], u[1] * u[1], u[2] * u[2], 2.0f * u[0] * u[1], 2.0f * u[0] * u[2], 2.0f * u[1] * u[2]};
-          for (int k = 0; k < 6; ++k) w.dC[3 + k] -= tc * n[k], w.dS[3 + k] -= (sines ? ts : 0.0f) * n[k];
+          for (int k = 0; k < 6; ++k) w.dC[3 + k] -= nc * n[k], w.dS[3 + k] -= (sines ? ns : 0.0f) * n[k];
         }
       }
       if (w.mag) {
@@ -1111,6 +1134,8 @@ Crystal_Magnetic_Value Sf_Crystal_Magnetic(const Control_File_Model& m, int patt
       nuc(4, -s2 * w.Y, -s2 * w.Q, 0.0f, 0.0f);
       nuc(5, w.Y1, w.Q1, 0.0f, 0.0f);
       for (int k = 0; k < 6; ++k) nuc(13 + k, 0.0f, 0.0f, w.dC[3 + k], w.dS[3 + k]);
+      if (w.object)
+        for (int q = 0; q < N_Object_Slots; ++q) nuc(19 + q, 0.0f, 0.0f, w.dCo[static_cast<std::size_t>(q)], w.dSo[static_cast<std::size_t>(q)]);
     }
     if (!w.mag) continue;
     auto push = [&](int slot, const Vec3& dre, const Vec3& dim) {
@@ -1158,9 +1183,12 @@ bool Magnetic_Kernel_Available(const Run_Model::Phase_Record& ph) {
   if (a == 5 || ph.Jbt == -6) return true;
   // Without a Shubnikov group: the Fourier or basis-vector kernel beside the
   // nuclear one.
-  if (a == 10) return ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1 || ph.Isy == -2;
-  // Modulated phases take their moments from magnetic matrices only.
-  if (a == 15) return ph.Isy == 0 || std::abs(ph.Isy) == 1;
+  // (Operator lines in text, Isy other than 0, 1, 2 and -2, carry their
+  // magnetic matrices as Isy -1 does.)
+  if (a == 10) return true;
+  // Modulated phases take their moments from magnetic matrices: those of the
+  // operators, of a Shubnikov group (Isy 2) or of time-reversal signs.
+  if (a == 15) return ph.Isy != -2;
   return false;
 }
 

@@ -105,6 +105,7 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
   // and their derivatives by slot (phase-type slots and betas).
   struct Atom_Sum {
     float A = 0.0f, B = 0.0f, g = 0.0f, gpp = 0.0f, g1 = 0.0f, gpp1 = 0.0f;
+    bool Object = false;
     std::array<float, Run_Model::NAT_P + 1> dA{}, dB{};
   };
   std::vector<Atom_Sum> sums(static_cast<std::size_t>(std::max(ph.Nat, 0)));
@@ -116,6 +117,9 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
     float f = 1.0f, fpp = 0.0f;
     const int M = species && off + j <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + j - 1)][0] : 0;
     if (M > 0) Species_Factor(m, pattern, M, s2, electrons, f, fpp);
+    // A form-factor object: a unit scatterer times u + i w of each operator.
+    Object_Context obj;
+    const bool object = M < 0 && Object_Of(m, pattern, phase, off + j, s2, obj);
     const float T0 = std::exp(-sl.Par(4) * s2);
     S.g1 = T0 * f, S.gpp1 = T0 * fpp;
     S.g = S.g1 * sl.Par(5), S.gpp = S.gpp1 * sl.Par(5);
@@ -148,7 +152,10 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
       for (int i = 0; i < 6; ++i) q += nb[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
       const float e = std::exp(-q) * w_op;
       const float phik = two_pi * (dot(u, r) + o.ht);
-      float Ak = 0.0f, Bk = 0.0f;
+      Object_Factor of;
+      if (object) of = Object_At(obj, u, want);
+      const float ou = static_cast<float>(of.u), ow = static_cast<float>(of.w);
+      float Ak = 0.0f, Bk = 0.0f, Ak0 = 0.0f, Bk0 = 0.0f;
       for (int L1 = 0; L1 < NC[0]; ++L1)
         for (int L2 = 0; L2 < NC[1]; ++L2)
           for (int L3 = 0; L3 < NC[2]; ++L3) {
@@ -165,8 +172,9 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
                 for (int i = 0; i < 3; ++i) delta += two_pi * G[i] * (v.R[i] * cb + v.I[i] * sb) / len[i];
               }
               const float psi = hl + sgn * phik + delta;
-              const float c = e * std::cos(psi), s = e * std::sin(psi);
-              Ak += c, Bk += s;
+              const float c0 = e * std::cos(psi), s0 = e * std::sin(psi);
+              const float c = object ? ou * c0 - ow * s0 : c0, s = object ? ou * s0 + ow * c0 : s0;
+              Ak += c, Bk += s, Ak0 += c0, Bk0 += s0;
               if (!want) continue;
               // dA = -s dpsi, dB = c dpsi for the phase-type slots.
               auto phase_type = [&](int slot, float dpsi) { S.dA[static_cast<std::size_t>(slot)] -= s * dpsi, S.dB[static_cast<std::size_t>(slot)] += c * dpsi; };
@@ -191,7 +199,15 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
             }
           }
       S.A += Ak, S.B += Bk;
+      if (object && want)
+        for (int q2 = 0; q2 < N_Object_Slots; ++q2) {
+          const auto i = static_cast<std::size_t>(18 + q2);
+          const float du = static_cast<float>(of.dU[i]), dw = static_cast<float>(of.dW[i]);
+          S.dA[i + 1] += du * Ak0 - dw * Bk0;
+          S.dB[i + 1] += du * Bk0 + dw * Ak0;
+        }
     }
+    S.Object = object;
   }
   float A1 = 0.0f, B1 = 0.0f, A2 = 0.0f, B2 = 0.0f;  // A', B', A'', B''
   for (const auto& S : sums) A1 += S.g * S.A, B1 += S.g * S.B, A2 += S.gpp * S.A, B2 += S.gpp * S.B;
@@ -231,6 +247,8 @@ float Sf_Modulated(Control_File_Model& m, int pattern, int row, int phase, const
     for (int slot = 13; slot <= 18; ++slot) add(slot, sums_of(slot));
     for (int w = 1; w <= std::min(a.N_Dep_Lines, 6); ++w)
       for (int q = 0; q < 7; ++q) add(7 * w + 12 + q, sums_of(7 * w + 12 + q));
+    if (S.Object)
+      for (int slot = 19; slot < 19 + N_Object_Slots; ++slot) add(slot, sums_of(slot));
     const float db = -s2;
     add(4, dI(db * S.g * S.A, db * S.g * S.B, db * S.gpp * S.A, db * S.gpp * S.B));
     add(5, dI(S.g1 * S.A, S.g1 * S.B, S.gpp1 * S.A, S.gpp1 * S.B));

@@ -8,8 +8,10 @@
 // by D(m,k) u(L), u_i = (R_i cos b + I_i sin b) / a_i with
 // b = 2 pi (k_w.L + Ph_w + Ph(m,k)) for each wave w, and divided by N.  A
 // centrosymmetric phase (Cen 2) averages each operator with its centric
-// partner.  The intensity carries the phase's factor n^2 as the nuclear
-// kernel does.  Derivatives of what is computed, times each parameter's
+// partner.  An atom that stands for a form-factor object (no waves of its
+// own) scatters with the object's u + i w at each operator's indices, on the
+// images of both parts.  The intensity carries the phase's factor n^2 as the
+// nuclear kernel does.  Derivatives of what is computed, times each parameter's
 // code multiplier.
 #pragma once
 

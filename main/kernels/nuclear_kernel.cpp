@@ -328,7 +328,7 @@ namespace {
 struct Atom_Sums {
   float C = 0.0f, S = 0.0f;
   std::array<float, 9> dC, dS;
-  std::array<float, 13> dCo, dSo;  // form-factor object: parameters 19..31
+  std::array<float, N_Object_Slots> dCo, dSo;  // form-factor object: parameters 19..32
 };
 
 // What the atoms' sums need of the row and operator g: h R_g and the
@@ -348,14 +348,6 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
     }
   }
 }
-
-// What an object atom's factor needs: the cell, the SASH record and the
-// scattering factor of its chemical species.
-struct Object_Context {
-  const Run_Model::Phase_Record* ph = nullptr;
-  const Run_Model::Sash_Record* sash = nullptr;
-  float f = 1.0f, fpp = 0.0f, f0 = 0.0f;
-};
 
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
                     bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr,
@@ -382,16 +374,11 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
       bc = b * std::cos(phi), bsin = sine ? b * std::sin(phi) : 0.0f;
     } else {
       // The object's factor u + i w for this operator's indices.
-      const auto& T = object->ph->Cell_Rec.Orth_Cr_cel;
-      std::array<double, 3> q{};
-      for (std::size_t i = 0; i < 3; ++i)
-        q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
-      const Object_Factor of = object->sash ? Sash_Form_Factor(*object->sash, sl, q, object->f, object->fpp, want)
-                                            : Object_Form_Factor(atom.Atom_Typ, sl, q, want, object->f, object->fpp, object->f0);
+      const Object_Factor of = Object_At(*object, hp, want);
       const float c = std::cos(phi), s = std::sin(phi), u = static_cast<float>(of.u), w = static_cast<float>(of.w);
       bc = b * (u * c - w * s), bsin = b * (u * s + w * c);
       if (want)
-        for (std::size_t j = 0; j < 13; ++j) {
+        for (std::size_t j = 0; j < N_Object_Slots; ++j) {
           const float du = static_cast<float>(of.dU[18 + j]), dw = static_cast<float>(of.dW[18 + j]);
           r.dCo[j] += b * (du * c - dw * s);
           if (sines) r.dSo[j] += b * (du * s + dw * c);
@@ -527,6 +514,39 @@ bool has_objects(const Control_File_Model& m, int pattern, int phase) {
 constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
 
 }  // namespace
+
+bool Object_Of(const Control_File_Model& m, int pattern, int phase, int atom, float s2, Object_Context& c) {
+  c = Object_Context{};
+  if (pattern < 1 || static_cast<int>(m.Scattering.Atom.size()) < pattern) return false;
+  const auto& sp = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  if (atom < 1 || atom > static_cast<int>(sp.size())) return false;
+  const int M = sp[static_cast<std::size_t>(atom - 1)][0];
+  if (M >= 0) return false;
+  const auto& a = m.Atom(atom);
+  c.ph = &m.Phase(phase), c.atom = &a;
+  // Under neutrons the refinable magnetic form factors carry the Fermi
+  // length of the element their label names.
+  const int radiation = std::abs(m.In_Pattern(phase, pattern).Jtyp);
+  const bool named = (radiation == 1 || radiation == 3) &&
+                     Multipolar_Form_Factors::Expansion_Type(a.Atom_Typ) != Multipolar_Form_Factors::Expansion::None;
+  if (Object_Takes_Species(a.Atom_Typ) || named) {
+    const bool electrons = radiation == 4;
+    Species_Factor(m, pattern, -M, s2, electrons, c.f, c.fpp);
+    c.f0 = species_f0(m, pattern, -M, s2);
+    if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size()))
+      c.sash = &m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+  }
+  return true;
+}
+
+Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp, bool want) {
+  const auto& T = c.ph->Cell_Rec.Orth_Cr_cel;
+  std::array<double, 3> q{};
+  for (std::size_t i = 0; i < 3; ++i) q[i] = double(hp[0]) * T[0][i] + double(hp[1]) * T[1][i] + double(hp[2]) * T[2][i];
+  const auto& sl = c.atom->Slots;
+  return c.sash ? Sash_Form_Factor(*c.sash, sl, q, c.f, c.fpp, want)
+                : Object_Form_Factor(c.atom->Atom_Typ, sl, q, want, c.f, c.fpp, c.f0);
+}
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
   Ensure_Mode_Positions(m);
@@ -668,15 +688,10 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
         op_terms(ph, hkl, count, ops), ops_done = true;
       }
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-      Object_Context obj{&ph};
-      if (M < 0 && Object_Takes_Species(atom.Atom_Typ)) {
-        Species_Factor(m, pattern, -M, s2, electrons, obj.f, obj.fpp);
-        obj.f0 = species_f0(m, pattern, -M, s2);
-        if (text::strip(atom.Atom_Typ) == "SASH" && atom.Spc >= 1 && atom.Spc <= static_cast<int>(m.Sash.size()))
-          obj.sash = &m.Sash[static_cast<std::size_t>(atom.Spc - 1)];
-      }
+      Object_Context obj;
+      const bool object = M < 0 && Object_Of(m, pattern, phase, off + i, s2, obj);
       w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : rigid ? &rigid->Pos[k] : nullptr,
-                         M < 0 ? &obj : nullptr, rigid ? &rigid->Beta[k] : nullptr);
+                         object ? &obj : nullptr, rigid ? &rigid->Beta[k] : nullptr);
     }
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
@@ -742,7 +757,7 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     if (atom.N_type > 1)
       for (int j = 0; j < 6; ++j) push(13 + j, 0.0f, 0.0f, w.sums.dC[3 + j], w.sums.dS[3 + j]);
     if (species && off + i <= static_cast<int>(species->size()) && (*species)[static_cast<std::size_t>(off + i - 1)][0] < 0)
-      for (int j = 0; j < 13; ++j) push(19 + j, 0.0f, 0.0f, w.sums.dCo[static_cast<std::size_t>(j)], w.sums.dSo[static_cast<std::size_t>(j)]);
+      for (int j = 0; j < N_Object_Slots; ++j) push(19 + j, 0.0f, 0.0f, w.sums.dCo[static_cast<std::size_t>(j)], w.sums.dSo[static_cast<std::size_t>(j)]);
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "main/kernels/object_form_factors.h"
 #include "main/model/control_model.h"
 
 namespace Structure_Kernels {
@@ -29,6 +30,25 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
 // Scattering factor f (f' included; Mott-Bethe for electrons, with its
 // small-s limit at s^2 = 0) and f'' of species M of the pattern.
 void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp);
+
+// An atom that stands for a form-factor object (a negative species in the
+// pattern): what its factor u + i w needs besides the rotated indices, shared
+// by every kernel that meets such an atom.
+struct Object_Context {
+  const Run_Model::Phase_Record* ph = nullptr;
+  const Run_Model::Atom_Record* atom = nullptr;
+  const Run_Model::Sash_Record* sash = nullptr;
+  float f = 1.0f, fpp = 0.0f, f0 = 0.0f;  // the chemical species, for the objects that take one
+};
+
+// Slots of an object's parameters that take derivatives: 19 .. 19 + N - 1.
+constexpr int N_Object_Slots = 14;
+
+// False when global atom `atom` is no object in the pattern.
+bool Object_Of(const Control_File_Model& m, int pattern, int phase, int atom, float s2, Object_Context& c);
+
+// u + i w of the object for the indices hp = h R_g of an operator.
+Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp, bool want);
 
 struct Nuclear_Parts {
   float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;

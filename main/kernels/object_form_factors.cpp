@@ -152,7 +152,11 @@ Object_Factor Object_Form_Factor(const std::string& typ, const Run_Model::Slot_T
   const std::string t = text::strip(typ);
   const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
   const double Q = 2.0 * pi * qn;  // 4 pi sin(theta) / lambda
-  if (multipolar(t)) return f;
+  if (multipolar(t)) {
+    // The density's nuclear part: the species the label names, when it has one.
+    f.u = fs, f.w = fpp;
+    return f;
+  }
   if (t == "SPHS") {
     const double R = sl.Par(19), a = sl.Par(20), x = Q * R;
     f.u = fs * a * sinc(x), f.w = fpp;

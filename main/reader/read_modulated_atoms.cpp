@@ -69,6 +69,12 @@ bool Read_Modulated_Atom(Reader& r, Run_Model::Phase_Record& ph, Run_Model::Atom
     return refuse(r, "The modulated atom " + text::strip(a.Atom_Lab) + " has " + std::to_string(nki) +
                          " displacement waves: 0 to 6 are allowed");
   }
+  // Form-factor lines and waves would share parameters 19 on.
+  if ((a.N_type == 4 || a.N_type == 5) && nki > 0) {
+    SU::FindFMT_LineNum = line;
+    return refuse(r, "The modulated atom " + text::strip(a.Atom_Lab) + " has form-factor lines (N_type " +
+                         std::to_string(a.N_type) + ") and waves on the same parameters: give Nki 0, or N_type 0 or 2");
+  }
   a.N_Dep_Lines = nki;
   if (!slot_line(r, a, 1, 5, true)) return false;
   if (a.Mag != 0) flag(ph.Kvec_Used, a.Vek == 0 ? 1 : std::abs(a.Vek));

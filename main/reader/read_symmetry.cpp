@@ -75,7 +75,12 @@ bool read_count_line(Block& b, int& N) {
     // Their count line has no N_Bas, and basis lines replace the matrices the
     // displacement and moment waves need.
     if (ph.Isy == -2)
-      return bad_count(b, " Basis functions (Isy -2) are not available for modulated phases: give magnetic matrices (Isy -1). Phase: ");
+      return bad_count(b, " A modulated phase takes magnetic matrices, not basis functions (Isy -2): give them with Isy 1"
+                          " or -1. Phase: ");
+    // A Shubnikov line holds the operator and its magnetic matrix only.
+    if (ph.Isy == 2 && ph.DepMat != 0)
+      return bad_count(b, " Shubnikov lines (Isy 2) hold no displacement matrices: give DepMat 0, or the matrices with"
+                          " Isy 1 or -1. Phase: ");
   } else if (ph.Isy == -2) {
     if (!read_data(b.r, "iiiii", {&N, &ph.Cen, &ph.Laue, &ph.MagMat, &ph.N_Bas})) return false;
     if (ph.N_Bas > Run_Model::NBASIS) {

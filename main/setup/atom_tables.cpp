@@ -39,27 +39,6 @@ Layout layout_of(const Phase_Record& ph) {
   return Layout::Magnetic;
 }
 
-bool is_object_type(const std::string& typ) {
-  const std::string t = text::rtrim(typ);
-  return t == "MULT" || t == "DIPO" || t == "QUAD" || t == "HXAP" || t == "DISP";
-}
-
-// The pieces written elsewhere that this phase would need; empty when none.
-std::string missing_piece(const Control_File_Model& m, int n, Layout lay) {
-  const Phase_Record& ph = m.Phase(n);
-  const std::string tail = " (phase" + fio::write_I(n, 3) + ") ";
-  const int off = m.Atom_Offset(n);
-  for (int i = 1; i <= ph.Nat; ++i) {
-    const Atom_Record& at = m.Atom(off + i);
-    // The crystal-and-magnetic layout reads the site blocks of multipolar atoms.
-    const bool formf = lay == Layout::Nuclear && std::abs(at.N_type) == 4;
-    if (formf && is_object_type(at.Atom_Typ))
-      return " Typ = " + text::rtrim(at.Atom_Typ) + ": form-factor objects of atom " + text::rtrim(at.Atom_Lab) +
-             " are not set up by this program yet" + tail;
-  }
-  return {};
-}
-
 // ---- Row pieces --------------------------------------------------------
 std::string values(const Atom_Record& a, std::initializer_list<int> slots, int d = 5) {
   std::string s;
@@ -321,7 +300,6 @@ bool Initial_Atom_Tables(Control_File_Model& m, int n) {
   const int ajbt = std::abs(ph.Jbt);
   if (ajbt == 3 || (ajbt == 2 && ph.Nat < 1)) return true;
   const Layout lay = layout_of(ph);
-  if (const std::string why = missing_piece(m, n, lay); !why.empty()) return Observed_Data::Stop_Run(m, why);
   if (needs_distances(ph)) covalent_radii(m, n);
   MG::Set_Epsg(0.001f);
   multiplicities(m, n);

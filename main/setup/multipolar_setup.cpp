@@ -154,6 +154,9 @@ void Write_Form_Factor_Tables(Control_File_Model& m, int n, const std::string& h
 
 bool Set_Up_Multipolar_Atoms(Control_File_Model& m, int n, std::ostream* listing) {
   const auto& ph = m.Phase(n);
+  // Only crystal-and-magnetic phases read the site blocks and use the
+  // magnetic density; elsewhere such an atom is a nuclear scatterer.
+  if (std::abs(ph.Jbt) != 10 && ph.Jbt != -6) return true;
   const int off = m.Atom_Offset(n);
   const int p = first_pattern(m, n);
   bool any = false;

@@ -470,9 +470,8 @@ bool phase_supported(Out& o, const Control_File_Model& m, int n) {
   const Phase_Record& ph = m.Phase(n);
   const std::string tag = " -> Phase#" + std::to_string(n);
   const int jbt = ph.Jbt;
-  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 ||
-                        (std::abs(jbt) == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1 || ph.Isy == -2)) ||
-                        (std::abs(jbt) == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1)) || jbt == -6;
+  const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 5 || std::abs(jbt) == 10 ||
+                        (std::abs(jbt) == 15 && ph.Isy != -2) || jbt == -6;
   if (!(jbt == 0 || std::abs(jbt) == 2 || jbt == 3 || jbt == -3 || jbt == 6 || std::abs(jbt) == 4 || magnetic))
     return o.unsupported("magnetic, rigid-body or mode phases (Jbt " + std::to_string(jbt) + ")" + tag);
   for (int idx : ph.Op_Rot)
@@ -493,7 +492,10 @@ void operator_lines(Out& o, const Phase_Record& ph) {
   const int a = std::abs(ph.Jbt);
   if (ph.Isy != 1 && (a == 1 || a == 5 || a == 10 || a == 15)) {
     const int complex_parts = ph.MagMat < 0 ? 2 : 1;  // BASR and BASI lines
-    const int per_op = 1 + (ph.Isy == -2 ? std::abs(ph.MagMat) * complex_parts : ph.MagMat + ph.DepMat);
+    // A Shubnikov line of a modulated phase holds its magnetic matrix.
+    const int per_op = 1 + (ph.Isy == -2  ? std::abs(ph.MagMat) * complex_parts
+                            : ph.Isy == 2 && a == 15 ? 0
+                                                    : ph.MagMat + ph.DepMat);
     nsym /= std::max(per_op, 1);
   }
   if (ph.Isy == -2) {
@@ -725,6 +727,21 @@ void magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
 // The form-factor lines of an atom of a crystal-and-magnetic phase: the
 // value lines under their headers (seven values a line, as they are read),
 // then the radial integers and the local frame of a multipolar site.
+// The shape record of a SASH atom: its kind, terms and axes, then the terms.
+void sash_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
+  if (text::strip(a.Atom_Typ) != "SASH" || a.Spc < 1 || a.Spc > static_cast<int>(m.Sash.size())) return;
+  const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
+  std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
+  for (const auto& row : x.Mat)
+    for (float e : row) head.push_back(R(e));
+  o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
+  o.f("(A,I4,9F9.5)", head);
+  std::vector<V> terms;
+  for (int j = 0; j < x.N; ++j)
+    for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
+  o.f("(36I4)", terms);
+}
+
 void multipolar_lines(Out& o, const Control_File_Model& m, const Atom_Record& a) {
   const auto& s = a.Slots;
   const std::string t = text::strip(a.Atom_Typ);
@@ -829,6 +846,7 @@ void crystal_magnetic_atom_lines(Out& o, const Control_File_Model& m, int n) {
     if (a.N_type == 2 || a.N_type == 3) block(13, 6, " <-Betas");
     if (a.N_type == 4 || a.N_type == 5 || a.N_type == -5) {
       multipolar_lines(o, m, a);
+      sash_lines(o, m, a);
       if (a.N_type == 5) {
         o.line("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
         std::vector<V> x, xc;
@@ -911,20 +929,10 @@ void form_factor_atom_lines(Out& o, const Control_File_Model& m, const Atom_Reco
     o.line("! Form-factor refinable parameters");
     o.f("(7F10.4/7F10.2)", run(19, 7));
     o.f("(7F10.4/7F10.2)", run(26, 7));
-    if (text::strip(a.Atom_Typ) == "SASH" && a.Spc >= 1 && a.Spc <= static_cast<int>(m.Sash.size())) {
-      const auto& x = m.Sash[static_cast<std::size_t>(a.Spc - 1)];
-      std::vector<V> head{S(text::fit(x.Type, 4)), I(x.N)};
-      for (const auto& row : x.Mat)
-        for (float e : row) head.push_back(R(e));
-      o.line("! SASH type, terms, local axes by rows; then the terms (l m p, or l j)");
-      o.f("(A,I4,9F9.5)", head);
-      std::vector<V> terms;
-      for (int j = 0; j < x.N; ++j)
-        for (int c = 0; c < (x.Type == "ylmp" ? 3 : 2); ++c) terms.push_back(I(x.Terms[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)]));
-      o.f("(36I4)", terms);
-    }
+    sash_lines(o, m, a);
   }
-  if (nt == 5) {
+  // N_t -5 takes its betas from Biso: the reader reads no beta lines for it.
+  if (a.N_type == 5) {
     std::vector<V> v = run(13, 6);
     v.insert(v.begin() + 6, S(" <- Betas 11,22,33,12,13,21"));
     o.f("(4X,5F9.5,F10.5,A/4X,5F9.2,F10.2)", v);
@@ -1011,7 +1019,9 @@ void atom_lines(Out& o, const Control_File_Model& m, int n) {
   if (std::abs(ph.Jbt) == 10 || ph.Jbt == -6) return crystal_magnetic_atom_lines(o, m, n);
   if (std::abs(ph.Jbt) == 15) return modulated_atom_lines(o, m, n);
   const int first = m.Atom_Offset(n);
-  bool betas = false;
+  // The beta header also heads the atoms of a phase whose decoded codes
+  // raised its atom-model level (form-factor atoms among them).
+  bool betas = ph.Atom_Model_Level != 0;
   for (int i = 1; i <= ph.Nat; ++i) {
     const int nt = std::abs(m.Atom(first + i).N_type);
     betas = betas || nt == 2 || nt == 5;
@@ -1696,8 +1706,7 @@ bool Phase_Block_Text(const Control_File_Model& model, int n, int irf, std::stri
   auto build = [&](const Control_File_Model& m) {
     const Phase_Record& ph = m.Phase(n);
     const int jbt = std::abs(ph.Jbt);
-    const bool magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && (ph.Isy == 2 || ph.Isy == 0 || std::abs(ph.Isy) == 1)) ||
-                          (jbt == 15 && (ph.Isy == 0 || std::abs(ph.Isy) == 1));
+    const bool magnetic = jbt == 1 || jbt == 5 || (jbt == 10 && ph.Isy != -2) || (jbt == 15 && ph.Isy != -2);
     if (!(ph.Jbt == 0 || jbt == 2 || jbt == 3 || ph.Jbt == 6 || jbt == 4 || magnetic))
       return o.unsupported("phases of type Jbt " + std::to_string(ph.Jbt));
     phase_body(o, m, n, true, &irf);

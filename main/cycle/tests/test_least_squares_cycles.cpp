@@ -234,13 +234,22 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Size_Model = 0, m.Phase(1).Str = 0, m.Phase(1).Strain_Model = 0, m.Phase(1).ModS = 0;
   m.Atom(1).N_type = 2;  // anisotropic atoms run
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Atom(1).N_type = -5;
-  EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
+  // Form-factor lines of objects and of plain species, of every sign, run
+  // in every phase kind.
   const std::string typ = m.Atom(1).Atom_Typ;
-  m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "CYLI";  // objects run
+  for (int jbt : {0, 10, 15, -6})
+    for (int nt : {4, 5, -4, -5})
+      for (const char* t : {"CYLI", "SASH", "Fe"}) {
+        m.Phase(1).Jbt = jbt, m.Atom(1).N_type = nt, m.Atom(1).Atom_Typ = t;
+        EXPECT_EQ(RC::Refused_Feature(m), "") << jbt << " " << nt << " " << t;
+      }
+  m.Phase(1).Jbt = 15, m.Phase(1).Isy = 2;  // a modulated phase with a Shubnikov group
   EXPECT_EQ(RC::Refused_Feature(m), "");
-  m.Atom(1).Atom_Typ = "Fe";  // refinable form factors of a species do not yet
-  EXPECT_EQ(RC::Refused_Feature(m), "modulated or form-factor atoms");
+  m.Phase(1).Isy = 3;  // operator lines in text
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Jbt = 10;
+  EXPECT_EQ(RC::Refused_Feature(m), "");
+  m.Phase(1).Jbt = 0, m.Phase(1).Isy = 0;
   m.Atom(1).N_type = 0, m.Atom(1).Atom_Typ = typ;
   // Integrated intensities, Laue sets and intensity phases of a profile pattern run.
   m.Pattern(1).Int = true, m.In_Pattern(1, 1).Irf = 4, m.In_Pattern(1, 1).Phase_Contrib = 1;

@@ -22,6 +22,8 @@ crystal_k0  k = 0 moments by time-reversal signs on the symbol P -1 whose
             centre reverses time, and the same operators written out.
 modulated   a displacive wave of k = (1/3, 0, 0) (type 15) refined from a
             wrong start against numpy's explicit 3a x b x c cell.
+modulated_shubnikov  the crystal case as a type-15 phase whose operators
+            are Shubnikov lines (Isy 2).
 modes       the Shubnikov case with its moment given by a magnetic symmetry
             mode (phase type -6): the amplitude comes back within 2 sigma and
             the moments listed from it are A c with sigma s_A c.
@@ -997,6 +999,13 @@ MSYM u,v,w,0.0
     ref.check("   1   0   0   0   1   0   0   0   1    0.000000" in text("cri.pcr"), "the matrix lines written back")
     rerun_same("cri", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
     rerun_same("cry", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
+    # Any other Isy reads the same text lines with their matrices.
+    shutil.copy(os.path.join(work, "cry.dat"), os.path.join(work, "cr3.dat"))
+    with open(os.path.join(work, "cr3.pcr"), "w") as f:
+        f.write(crystal_control((0.8, 0.8, 0.8), CRYSTAL_SYMM).replace("  10   0  -1   0   0", "  10   0   3   0   0"))
+    _, _, same = crystal_check("cr3", FOU_R)
+    ref.check(np.allclose(same, got, atol=2e-3), f"Isy 3 refines to {same}, Isy -1 to {got}")
+    rerun_same("cr3", ["Scale_ph1_pat1", "Rx_Mn_ph1", "Ry_Mn_ph1", "Rz_Mn_ph1"])
 
 
 def crystal_k0():
@@ -1136,6 +1145,35 @@ def crystal_helix():
 def modulated_helix():
     symmetry = CRYSTAL_SYMM.replace("!Nsym Cen Laue MagMat\n   2   1   1   1\n", "!Nsym Cen Laue DepMat MagMat\n   2   1   1   0   1\n")
     helix_phase("mdh", -15, symmetry)
+
+
+def modulated_shubnikov():
+    """The crystal case as a modulated phase (type 15, no waves) whose
+    operators and magnetic matrices come from Shubnikov lines (Isy 2): the
+    moments refine to the same truth; the rewritten file keeps the lines and
+    reruns to the same figures."""
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(FOU_R)
+    obs, _ = pattern([(dN, FN), (dM, M2)], FOU_SCALE, 59)
+    write_data("mds.dat", obs)
+    symmetry = """P -1                      <--Space group symbol
+!Nsym Cen Laue DepMat MagMat
+   2   1   1   0   1
+!
+SHUB x,y,z,+1
+SHUB -x,-y,-z,+1
+"""
+    pcr = crystal_control((0.8, 0.8, 0.8), symmetry, title="Synthetic moments of a modulated phase with a Shubnikov group")
+    pcr = pcr.replace("  10   0   0   0   0         0.000   1   0   0", "  15   0   2   0   0         0.000   1   0   0")
+    with open(os.path.join(work, "mds.pcr"), "w") as f:
+        f.write(pcr)
+    # A modulated phase names its moment slots by the general column.
+    names = ("Rmom_Mn_ph1", "ThRGB_Mn_ph1", "PhRGB_Mn_ph1")
+    out, scale, got = crystal_check("mds", FOU_R, names=names)
+    (dN, FN, QN), (dM, M2, QM) = fourier_intensities(got, lengths(out))
+    check_listed(out, scale, np.concatenate([FN, np.zeros_like(M2)]), np.concatenate([np.zeros_like(FN), M2]),
+                 np.concatenate([QN, QM]), "pm")
+    ref.check("SHUB -x,-y,-z,+1" in text("mds.pcr"), "the Shubnikov lines written back")
+    rerun_same("mds", ["Scale_ph1_pat1", *names])
 
 
 DOM_POP = 0.7  # population of the first domain; the second one turns the moments by w,u,v
@@ -1311,8 +1349,18 @@ def bad_input():
          "Wave 1 of atom Mn names displacement set 2 and propagation vector 1 (the phase has 1 set(s) and 1 vector(s))",
          ("0.00000    2    1", 1)),
         ("basis15", modulated_control((0.2, 0.1, 0.1)).replace("  15   0  -1   0   0", "  15   0  -2   0   0"),
-         "Basis functions (Isy -2) are not available for modulated phases: give magnetic matrices (Isy -1). Phase:  1",
+         "A modulated phase takes magnetic matrices, not basis functions (Isy -2): give them with Isy 1 or -1. Phase:  1",
          ("   2   1   1   1   0", 1)),
+        # Shubnikov lines hold no displacement matrix for the waves.
+        ("shub15", modulated_control((0.2, 0.1, 0.1)).replace("  15   0  -1   0   0", "  15   0   2   0   0"),
+         "Shubnikov lines (Isy 2) hold no displacement matrices: give DepMat 0, or the matrices with Isy 1 or -1. Phase:  1",
+         ("   2   1   1   1   0", 1)),
+        ("object_waves", modulated_control((0.2, 0.1, 0.1)).replace(
+            "Mn   MN     0  0  0.10000 0.20000 0.30000 0.30000 1.00000   0   1\n                  0.00    0.00    0.00    0.00    0.00\n",
+            "Mn   MN     0  0  0.10000 0.20000 0.30000 0.30000 1.00000   4   1\n                  0.00    0.00    0.00    0.00    0.00\n"
+            + "   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000\n      0.00      0.00      0.00      0.00      0.00      0.00      0.00\n" * 2),
+         "The modulated atom Mn has form-factor lines (N_type 4) and waves on the same parameters: give Nki 0, or N_type 0 or 2",
+         ("Mn   MN     0  0", 1)),
         # A crystal-and-magnetic moment line holds six coefficients.
         ("basis10", crystal_basis_control(CRYSTAL_BASIS_SYMM.replace("   2   1   1   1   3\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0",
                                                                      "   2   1   1   1   7\n! Real(0)-Imaginary(1) indicator for Ci\n  0  0  0  0  0  0  0")),
@@ -1491,5 +1539,5 @@ def write_example(directory):
 if __name__ == "__main__":
     {"shubnikov": shubnikov, "fourier": fourier, "basis": basis, "helix": helix, "cone": cone, "crystal": crystal,
      "crystal_k0": crystal_k0, "crystal_basis": crystal_basis, "crystal_helix": crystal_helix,
-     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
+     "modulated_helix": modulated_helix, "modulated_domains": modulated_domains, "modulated_shubnikov": modulated_shubnikov, "modulated": modulated, "modes": modes, "bad_input": bad_input}[case]()
     ref.finish()

@@ -13,7 +13,13 @@ sphe    a uniform sphere of scale a: a times its transform over its volume.
 sphs    a spherical shell on nickel's scattering length.
 sash    a spherical-harmonic expansion (l = 0, 1, 2) on nickel's scattering
         length in rotated local axes, against scipy's spherical_jn.
-refine  the radius of a sphere refined from a pattern calculated at another.
+refine  the radius of a sphere refined from a pattern calculated at another
+        (refine_negative: the same with N_t -4, the rewritten file rerun;
+        refine_modulated: the sphere as the atom of a modulated phase).
+modulated  a spheroid and two cylinders as atoms of a modulated phase.
+shubnikov  a spheroid in a crystal-and-magnetic phase with a Shubnikov group.
+species    form-factor lines on a plain species (N_t 4, -4, 5, -5), and a
+           refinable magnetic form factor, which scatters with its label's element.
 """
 import os
 import re
@@ -81,8 +87,30 @@ def ball_grid(R, e, n=30):
 
 
 def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, data_ranges=(5.0, 0.05, 60.0), label="Obj",
-            extra=()):
+            extra=(), nt=4, modulated=False, shubnikov=False):
     c19 = codes19 or [0.0] * 7
+    if shubnikov:
+        # Type 10 with its group as a Shubnikov block (P1): the
+        # crystal-and-magnetic layout of the atom.
+        phase = ["   1   0   0 0.0 0.0 1.0  10   0   2   0   0        0.000     0   7   0",
+                 "P1                 <--Magnetic Space group symbol",
+                 "Transform to standard: a,b,c;0,0,0   <--Basis transformation",
+                 "Parent Space Group: P 1  IT_number:    1    <--Non-magnetic Parent Space group",
+                 "Transform from Parent: a,b,c;0,0,0", "! Nsym   Cen  N_Clat N_Ant", "   1      1     0     0",
+                 "! Symmetry operators", "  1  x,y,z        u,v,w      +1",
+                 "!Atom Typ  Mag Vek    X      Y      Z     Biso     Occ    N_t Spc",
+                 f"{label:<6} {typ:<6} 0   0  0.00000  0.00000  0.00000  0.00000  1.00000 {nt:4d}    0"]
+    elif modulated:
+        # Type 15 with the identity written as integers, no waves: the
+        # modulated layout of the atom (Mag, Vek, then N_type and Nki).
+        phase = ["   1   0   0 0.0 0.0 1.0  15   0   1   0   0        0.000     0   7   0",
+                 "P 1                      <--Space group symbol", "!Nsym Cen Laue DepMat MagMat", "   1   1   1   0   0",
+                 "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000",
+                 f"{label:<6} {typ:<6} 0   0  0.00000  0.00000  0.00000  0.00000  1.00000 {nt:4d}    0"]
+    else:
+        phase = ["   1   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   7   0",
+                 "P 1                      <--Space group symbol",
+                 f"{label:<6} {typ:<6} 0.00000  0.00000  0.00000  0.00000  1.00000   0   0{nt:4d}    0"]
     L = [f"{typ} object test", "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut",
          f"{job:4d}   7   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
          "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
@@ -93,10 +121,7 @@ def control(typ, p19, p26, cell, job=1, ncy=1, codes19=None, n_ref=0, hkl=4, dat
          "  0.00000   0.00  0.00000   0.00  0.00000   0.00 1.540000   0.00   0",
          "    50.00   0.000   0.000   0.000   0.000   0.000",
          "     0.00    0.00    0.00    0.00    0.00    0.00",
-         "Object",
-         "   1   0   0 0.0 0.0 1.0   0   0   0   0   0        0.000     0   7   0",
-         "P 1                      <--Space group symbol",
-         f"{label:<6} {typ:<6} 0.00000  0.00000  0.00000  0.00000  1.00000   0   0   4    0",
+         "Object", *phase,
          "                  0.00     0.00     0.00     0.00     0.00",
          "".join(f"{v:10.5f}" for v in p19), "".join(f"{v:10.2f}" for v in c19),
          "".join(f"{v:10.5f}" for v in p26), "".join(f"{0.0:10.2f}" for _ in p26), *extra,
@@ -251,11 +276,94 @@ def case_sphs():
     compare("sphs", "SPHS", [Rs, a, 0, 0, 0, 0, 0], [0] * 7, (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), tr, label="Ni1")
 
 
-def case_refine():
+def case_modulated():
+    """A spheroid and a pair of cylinders, tilted, as the atoms of a modulated
+    phase (type 15, operators as integers): the same transforms."""
+    e = 1.7
+
+    def spheroid(qo):
+        out = 0.0
+        for Rk, Dk in ((0.8, 0.5), (1.4, 1.0), (2.0, 0.3)):
+            P, W = ball_grid(Rk, e)
+            out = out + Dk * ft(P, W, qo)
+        return out
+
+    compare("elli_mod", "ELLI", [0.8, 1.4, 2.0, e, 0, 0, 0], [0.2, 0.8, 0.4, 0.5, 1.0, 0.3, 0],
+            (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), spheroid, modulated=True)
+
+    def cylinders(qo):
+        out = 0.0
+        for Rk, Dk in ((1.2, 0.8), (2.0, 1.2)):
+            P, W = cylinder_grid(Rk, 1.5)
+            out = out + Dk * ft(P, W, qo)
+        return 0.5 * out
+
+    compare("cyli_mod", "CYLI", [1.2, 2.0, 1.5, 0, 0, 0, 0], [0.4, 0.9, -0.3, 0.8, 1.2, 0, 0],
+            (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), cylinders, modulated=True, nt=5,
+            extra=("   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
+                   "      0.00      0.00      0.00      0.00      0.00      0.00"))
+
+
+def case_shubnikov():
+    """A tilted spheroid as an atom of a crystal-and-magnetic phase whose
+    group is a Shubnikov block: the nuclear part takes the object's factor."""
+    e = 1.7
+
+    def spheroid(qo):
+        out = 0.0
+        for Rk, Dk in ((0.8, 0.5), (1.4, 1.0), (2.0, 0.3)):
+            P, W = ball_grid(Rk, e)
+            out = out + Dk * ft(P, W, qo)
+        return out
+
+    compare("elli_shub", "ELLI", [0.8, 1.4, 2.0, e, 0, 0, 0], [0.2, 0.8, 0.4, 0.5, 1.0, 0.3, 0],
+            (9.0, 10.0, 11.0, 90.0, 104.0, 90.0), spheroid, shubnikov=True)
+
+
+def case_species():
+    """Form-factor lines on a plain species (Ni, not an object): read and
+    kept, and the atom scatters as the species, with its betas for N_t 5 and
+    its Biso turned into betas for N_t -5; a DIPO atom labelled Ni1 scatters
+    with nickel's length.  F^2 of each against the same atom without
+    form-factor lines (N_t 0 or 2)."""
+    cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
+    betas = ("   0.00400   0.00300   0.00500   0.00050  -0.00020   0.00010",
+             "      0.00      0.00      0.00      0.00      0.00      0.00")
+    runs = {}
+    for name, nt, extra, b, typ in (("plain", 0, (), 0.8, "Ni"), ("ff4", 4, (), 0.8, "Ni"), ("ffm4", -4, (), 0.8, "Ni"),
+                                    ("ffm5", -5, (), 0.8, "Ni"), ("aniso", 2, betas, 0.0, "Ni"), ("ff5", 5, betas, 0.0, "Ni"),
+                                    ("dipo", 4, (), 0.8, "DIPO")):
+        work = tempfile.mkdtemp(prefix=f"objects-{name}-")
+        write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
+        text = control(typ, [2.2, 3.0, 1.0, 0, 0, 0, 0], [0.5, 0.4, 0.3, 0.2, 0.1, 0, 0], cell, nt=nt, extra=extra,
+                       label="Ni1").replace("0.00000  0.00000  0.00000  0.00000  1.00000", f"0.11000  0.23000  0.37000  {b:.5f}  1.00000", 1)
+        if nt in (0, 2):
+            # No form-factor lines: the betas follow the codes of the atom line.
+            lines = text.split("\n")
+            i = next(k for k, l in enumerate(lines) if l.startswith("Ni1"))
+            del lines[i + 2:i + 6]
+            text = "\n".join(lines)
+        res = run(work, name, "flat", text)
+        ref.check("cannot run" not in res.stdout and "Not treated" not in res.stdout, f"{name}: no refusal")
+        runs[name] = hkl_rows(os.path.join(work, name + ".hkl"))
+        if nt in (4, 5):
+            pcr = open(os.path.join(work, name + ".pcr")).read()
+            ref.check("! Form-factor refinable parameters" in pcr and "   0.5000    0.4000" in pcr,
+                      f"{name}: the rewritten file keeps the form-factor lines")
+            again = subprocess.run([zdvk, name, "flat"], cwd=work, capture_output=True, text=True)
+            ref.check(again.returncode == 0 and np.allclose(hkl_rows(os.path.join(work, name + ".hkl"))[1], runs[name][1]),
+                      f"{name}: the rewritten file reruns to the same F^2")
+    for name, same in (("ff4", "plain"), ("ffm4", "plain"), ("ffm5", "plain"), ("ff5", "aniso"), ("dipo", "plain")):
+        (H1, F1), (H2, F2) = runs[name], runs[same]
+        ref.check(len(H1) > 30 and np.array_equal(H1, H2) and np.allclose(F1, F2, rtol=2e-4, atol=2e-4),
+                  f"{name} scatters as {same}: worst {np.max(np.abs(F1 - F2)) if len(F1) == len(F2) else None}")
+
+
+def case_refine(nt=4, modulated=False):
     work = tempfile.mkdtemp(prefix="objects-refine-")
     cell = (9.0, 10.0, 11.0, 90.0, 104.0, 90.0)
     write_data(os.path.join(work, "flat.dat"), np.arange(5.0, 60.0001, 0.05), np.full(1101, 50.0))
-    run(work, "truth", "flat", control("SPHE", [2.2, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, job=3, hkl=0)
+    run(work, "truth", "flat", control("SPHE", [2.2, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, job=3, hkl=0, modulated=modulated)
         .replace("    50.00   0.000", "     0.00   0.000", 1))
     prf = open(os.path.join(work, "truth.prf")).read().splitlines()
     head = next(i for i, l in enumerate(prf) if l.startswith(" 2Theta"))
@@ -264,7 +372,7 @@ def case_refine():
     rng = np.random.default_rng(2811)
     write_data(os.path.join(work, "sim.dat"), pts[:, 0], rng.poisson(pts[:, 2] * 200.0 + 20.0).astype(float))
     text = control("SPHE", [2.35, 3.0, 1.0, 0, 0, 0, 0], [0] * 7, cell, ncy=12, codes19=[11.0, 0, 0, 0, 0, 0, 0],
-                   n_ref=2, hkl=0)
+                   n_ref=2, hkl=0, nt=nt, modulated=modulated)
     text = text.replace("  1.0000       0.0000   0.00000", "150.0000       0.0000   0.00000", 1)
     text = text.replace("     0.000       0.000     0.000     0.000     0.000     0.000\n   0.020000",
                         "    21.000       0.000     0.000     0.000     0.000     0.000\n   0.020000", 1)
@@ -278,9 +386,17 @@ def case_refine():
     s_r = float(sig[-1][2]) if sig else 0.0
     print(f"sphere radius {r} +- {s_r}")
     ref.check(r is not None and s_r > 0 and abs(r - 2.2) < 2 * s_r + 1e-4, f"refined sphere radius {r} +- {s_r}, truth 2.2")
+    if nt != 4:
+        # The rewritten file reads back with its N_t and refines no further.
+        ref.check(re.search(rf"^Obj\s+SPHE(\s+\S+){{7}}\s+{nt}\s", pcr, re.M), f"N_t {nt} written back")
+        run(work, "fit", "sim", pcr)
+        m2 = re.search(r"^Obj\s+SPHE.*\n.*\n(?:!.*\n)?\s*(\S+)", open(os.path.join(work, "fit.pcr")).read(), re.M)
+        ref.check(m2 and abs(float(m2.group(1)) - r) < 0.05 * s_r + 1e-5, f"rerun radius {m2.group(1) if m2 else None} against {r}")
 
 
 if __name__ == "__main__":
     {"cyli": case_cyli, "para": case_para, "elli": case_elli, "sphe": case_sphe, "sash": case_sash, "sphs": case_sphs,
-     "refine": case_refine}[ref.args()[0]]()
+     "refine": case_refine, "refine_negative": lambda: case_refine(-4),
+     "refine_modulated": lambda: case_refine(modulated=True), "modulated": case_modulated, "shubnikov": case_shubnikov,
+     "species": case_species}[ref.args()[0]]()
     ref.finish()

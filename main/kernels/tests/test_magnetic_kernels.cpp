@@ -58,7 +58,7 @@ void check_derivatives(Control_File_Model& m, Run_Model::Reflection_Row row, con
     const double dn = SK::Sf_Phase_Dispatch(m, 1, row, s2, {});
     v = v0, w = w0;
     const double num = (up - dn) / (2.0 * e);
-    EXPECT_NEAR(d[k], num, 2e-3 * (std::fabs(num) + F2)) << what << ": parameter " << k + 1;
+    EXPECT_NEAR(d[k], num, 2e-3 * (std::fabs(num) + F2)) << what << ": parameter " << k + 1 << " at " << row.H[0] << " " << row.H[1] << " " << row.H[2] << " " << row.IHKL;
   }
 }
 
@@ -74,6 +74,37 @@ std::vector<Param> number_slots(Control_File_Model& m, int atom, const std::vect
     out.push_back({[&m, atom, s]() -> float& { return m.Atom(atom).Slots.Par(s); }, sl.Code(s), step});
   }
   return out;
+}
+
+// Atom `atom` of phase 1 made a form-factor object of type `typ` with the
+// shape parameters p19.. and p26.. (N_type 4, no waves), species set again.
+void make_object(Control_File_Model& m, int atom, const char* typ, const std::array<float, 7>& p19,
+                 const std::array<float, 7>& p26) {
+  auto& a = m.Atom(atom);
+  a.Atom_Typ = typ, a.N_type = 4, a.N_Dep_Lines = 0;
+  for (int k = 0; k < 7; ++k) a.Slots.Par(19 + k) = p19[static_cast<std::size_t>(k)], a.Slots.Par(26 + k) = p26[static_cast<std::size_t>(k)];
+  SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+}
+
+// The objects' tests: a sphere, an oriented spheroid and an oriented pair of
+// cylinders, each with the slots whose derivatives are checked.
+struct Object_Case {
+  const char* typ;
+  std::array<float, 7> p19, p26;
+  std::vector<int> slots;
+};
+const std::vector<Object_Case>& object_cases() {
+  static const std::vector<Object_Case> c{
+      {"SPHE", {1.1f, 2.5f, 1.0f, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {19, 20}},
+      {"ELLI", {0.6f, 0.9f, 1.3f, 1.4f, 0, 0, 0}, {0.4f, 0.7f, 0.2f, 0.5f, 1.0f, 0.3f, 0}, {19, 20, 21, 22, 26, 27, 29, 30, 31}},
+      {"CYLI", {0.5f, 0.9f, 1.1f, 0, 0, 0, 0}, {0.3f, 0.8f, -0.2f, 0.7f, 1.2f, 0, 0}, {19, 20, 21, 26, 27, 29, 30}}};
+  return c;
+}
+
+// A uniform sphere: 3 (sin x - x cos x) / x^3 at x = 4 pi sqrt(s^2) R.
+double sphere_factor(double s2, double R) {
+  const double x = 4.0 * 3.141592653589793 * std::sqrt(s2) * R;
+  return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
 }
 
 class Shubnikov : public ::testing::Test {
@@ -152,6 +183,58 @@ TEST_F(Shubnikov, MomentAlongTheScatteringVectorGivesNoMagneticIntensity) {
   const float F2 = SK::Sf_Phase_Dispatch(m, 1, q, s2_of(m, 1, q.H_Eff), {});
   EXPECT_GT(F2, 0.0f);
   EXPECT_NEAR(F2, std::norm(q.Mhv[2]), 1e-4f * F2);
+}
+
+
+// An object beside the magnetic atom of a Shubnikov phase scatters in the
+// nuclear part with its factor: a sphere alone gives (a Phi)^2 times the
+// unit scatterer (profile code 0); the derivatives of every object's slots
+// and of the atoms' positions against central differences.
+TEST_F(Shubnikov, FormFactorObjectsInTheNuclearPart) {
+  make_object(m, 2, "SPHE", {1.1f, 2.5f, 0.0f, 0, 0, 0, 0}, {});
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  const float occ = m.Atom(1).Slots.Par(5);
+  m.Atom(1).Slots.Par(5) = 0.0f;
+  // (h + k + l even: the anti-centring takes the others away.)
+  for (auto [h, k, l] : {std::array<int, 3>{1, 1, 2}, {2, 1, 1}, {0, 2, 2}}) {
+    auto r = row(h, k, l, 0);
+    const float s2 = s2_of(m, 1, r.H_Eff);
+    m.Atom(2).Slots.Par(21) = 0.0f;
+    const double unit = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    m.Atom(2).Slots.Par(21) = 1.0f;
+    const double sphere = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    const double u = 2.5 * sphere_factor(s2, 1.1);
+    ASSERT_GT(unit, 1e-3) << h << k << l;
+    EXPECT_NEAR(sphere, u * u * unit, 1e-4 * unit) << h << k << l;
+  }
+  // A refinable magnetic form factor scatters in the nuclear part with the
+  // Fermi length of the element its label names (O here).
+  {
+    auto r = row(1, 1, 2, 0);
+    const float s2 = s2_of(m, 1, r.H_Eff);
+    m.Atom(2).Atom_Typ = "O", m.Atom(2).N_type = 0;
+    SK::Set_Scattering_Coeffs(m, 1, 1, 3, 1);
+    const double plain = SK::Sf_Phase_Dispatch(m, 1, r, s2, {});
+    make_object(m, 2, "DIPO", {}, {});
+    ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    EXPECT_NEAR(SK::Sf_Phase_Dispatch(m, 1, r, s2, {}), plain, 1e-5 * plain);
+    EXPECT_NEAR(SK::Sf_Nuclear(m, 1, -1, 1, r.H_Eff, s2, true).F2 / plain, 1.0, 1e-5);
+  }
+  m.Atom(1).Slots.Par(5) = occ;
+  for (const auto& c : object_cases()) {
+    make_object(m, 2, c.typ, c.p19, c.p26);
+    m.Atom(2).Slots.Par(1) = 0.31f, m.Atom(2).Slots.Par(2) = 0.12f, m.Atom(2).Slots.Par(3) = 0.44f;
+    int n = 0;
+    auto ps = number_slots(m, 1, {1, 2, 3, 4, 5, 6}, n);
+    auto po = number_slots(m, 2, {1, 2, 3, 4, 5}, n);
+    ps.insert(ps.end(), po.begin(), po.end());
+    po = number_slots(m, 2, c.slots, n);
+    for (auto& p : po) p.step = 2e-3f;
+    ps.insert(ps.end(), po.begin(), po.end());
+    for (auto [h, k, l, con] : {std::array<int, 4>{1, 2, 1, 2}, {2, 1, 1, 0}, {1, 1, 3, 2}})
+      check_derivatives(m, row(h, k, l, con), ps, c.typ);
+    for (int s = 1; s <= 64; ++s) m.Atom(1).Slots.Num(s) = m.Atom(2).Slots.Num(s) = 0;
+  }
 }
 
 class Fourier : public ::testing::Test {
@@ -559,6 +642,63 @@ TEST_F(Modulated, ReadsWavesAndTheirVectors) {
   EXPECT_FLOAT_EQ(ph.Op_Matrices[1].Dep_Phase[0], 0.1f);
   // The moment's vector stays out of the commensurate cell.
   EXPECT_EQ(SK::Modulation_Cell_Size(ph), (std::array<int, 3>{3, 1, 1}));
+}
+
+// An object atom of a modulated phase (no waves of its own) scatters with
+// its factor on every reflection: a sphere alone gives (a Phi)^2 times the
+// unit scatterer, fundamentals and satellites alike; without waves the
+// fundamentals equal the nuclear kernel's, objects included; derivatives of
+// the objects' slots, of the waves of the other atom and of the positions
+// against central differences, acentric and with Cen 2.
+TEST_F(Modulated, FormFactorObjectsOnFundamentalsAndSatellites) {
+  const std::vector<std::array<int, 4>> hkl{{1, 1, 2, 0}, {2, 0, -1, 0}, {0, 1, 0, 1}, {1, -1, 1, 1}};
+  make_object(m, 2, "SPHE", {1.1f, 2.5f, 0.0f, 0, 0, 0, 0}, {});
+  ASSERT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+  m.Atom(2).Slots.Par(13) = 0.0f;  // isotropic: the same factor on every operator
+  const float occ = m.Atom(1).Slots.Par(5);
+  m.Atom(1).Slots.Par(5) = 0.0f;
+  for (const auto& h : hkl) {
+    const auto r = row(h[0], h[1], h[2], 0);
+    const float s2 = s2_of(m, 1, r.H_Eff);
+    m.Atom(2).Slots.Par(21) = 0.0f;
+    const double unit = F2(r);
+    m.Atom(2).Slots.Par(21) = 1.0f;
+    const double u = 2.5 * sphere_factor(s2, 1.1);
+    EXPECT_NEAR(F2(r), u * u * unit, 1e-4 * unit + 1e-9) << h[0] << h[1] << h[2];
+  }
+  m.Atom(1).Slots.Par(5) = occ;
+  for (const auto& c : object_cases()) {
+    make_object(m, 2, c.typ, c.p19, c.p26);
+    m.Atom(1).N_Dep_Lines = 0;
+    for (const auto& h : hkl) {
+      if (h[3] != 0) continue;
+      const auto r = row(h[0], h[1], h[2], 0);
+      const float nuclear = SK::Sf_Nuclear(m, 1, -1, 1, r.H_Eff, s2_of(m, 1, r.H_Eff), true).F2;
+      EXPECT_NEAR(F2(r), nuclear, 1e-5f * nuclear) << c.typ;
+    }
+    m.Atom(1).N_Dep_Lines = 2;
+    // The satellites take the waves of Mn; the object's share of them is
+    // zero up to rounding, so its slots are checked on the fundamentals.
+    int n = 0;
+    const auto waves = number_slots(m, 1, {1, 2, 3, 4, 5, 19, 20, 21, 26, 27}, n);
+    auto ps = waves;
+    auto po = number_slots(m, 2, {1, 2, 3, 4, 5, 13, 14, 15}, n);
+    ps.insert(ps.end(), po.begin(), po.end());
+    po = number_slots(m, 2, c.slots, n);
+    for (auto& p : po) p.step = 2e-3f;
+    ps.insert(ps.end(), po.begin(), po.end());
+    auto& ph = m.Phase(1);
+    for (int cen : {1, 2}) {
+      if (cen == 2) ph.Cen = 2, ph.Nsym = 1, ph.Fac_SF = 2.0f;
+      for (const auto& h : hkl) {
+        const auto r = row(h[0], h[1], h[2], h[3]);
+        if (h[3] == 0) check_derivatives(m, r, ps, c.typ);
+        else check_derivatives(m, r, waves, c.typ);
+      }
+    }
+    ph.Cen = 1, ph.Nsym = 2, ph.Fac_SF = 1.0f;
+    for (int s = 1; s <= 64; ++s) m.Atom(1).Slots.Num(s) = m.Atom(2).Slots.Num(s) = 0;
+  }
 }
 
 TEST(ModulationCell, DenominatorsAndCells) {

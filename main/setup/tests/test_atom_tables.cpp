@@ -243,7 +243,7 @@ TEST(AtomTables, SiteToleranceIsLoosenedAndRestored) {
   EXPECT_FLOAT_EQ(TELK_Math_General::Epsg, 1.0e-5f);
 }
 
-TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
+TEST(AtomTables, PhasesWithoutAtomPartAndFormFactorRows) {
   {
     Control_File_Model m = phase_of(3, "P 1");
     add_atom(m, "A", "C", {0.1f, 0.2f, 0.3f, 0.0f, 1.0f});
@@ -252,24 +252,18 @@ TEST(AtomTables, PhasesWithoutAtomPartAndPiecesNotWrittenYet) {
     EXPECT_TRUE(files.out().empty());
     EXPECT_EQ(m.Atom(1).Mult, 0);
   }
-  struct Case {
-    const char* what;
-    std::function<void(Control_File_Model&)> edit;
-    std::string names;
-  };
-  const std::vector<Case> cases = {
-      {"form-factor object",
-       [](Control_File_Model& m) { m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "MULT"; }, " Typ = MULT:"},
-  };
-  for (const auto& c : cases) {
+  // A refinable magnetic form factor in a nuclear phase is a row with its
+  // form-factor lines.
+  {
     Control_File_Model m = phase_of(0, "P 1");
     add_atom(m, "A", "C", {0.1f, 0.2f, 0.3f, 0.0f, 1.0f});
-    c.edit(m);
+    m.Atom(1).N_type = 4, m.Atom(1).Atom_Typ = "MULT";
+    m.Atom(1).Slots.Par(19) = 0.75f;
     Listing_Files files;
-    EXPECT_FALSE(Prelim_Setup::Initial_Atom_Tables(m, 1)) << c.what;
-    EXPECT_TRUE(m.Main_Error) << c.what;
-    EXPECT_EQ(m.Main_Error_Mess.rfind(c.names, 0), 0u) << c.what << ": " << m.Main_Error_Mess;
-    EXPECT_TRUE(files.out().empty()) << c.what;  // refused before anything is written
+    EXPECT_TRUE(Prelim_Setup::Initial_Atom_Tables(m, 1));
+    EXPECT_FALSE(m.Main_Error) << m.Main_Error_Mess;
+    const auto out = files.out();
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& l) { return l.find("Formf:    0.75000") != std::string::npos; }));
   }
   // A mode phase lists its vectors and amplitudes after the table, and
   // warns of a vector whose atom is not in the asymmetric unit.

@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
                                            Case{"brucite-jdi", "brucite.xy"},
                                            Case{"ops-p21c", "SiC_Zn.dat"},
                                            Case{"symm-lines", "SiC_Zn.dat"}, Case{"symm-lines-c", "SiC_Zn.dat"},
-                                           Case{"symm-basis", "SiC_Zn.dat"}, Case{"dz2", "dz2.int"}),
+                                           Case{"symm-basis", "SiC_Zn.dat"}, Case{"dz2", "dz2.int"},
+                                           Case{"form-factors", "SiC_Zn.dat"}),
                          [](const auto& info) {
                            std::string n = info.param.pcr;
                            for (char& ch : n)
