@@ -222,7 +222,7 @@ std::string Refused_Feature(const Run_Model::Control_File_Model& m) {
     const int jbt = std::abs(ph.Jbt);
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || ph.Jbt == -6) && !Structure_Kernels::Magnetic_Kernel_Available(ph) &&
         !Structure_Kernels::Flipping_Phase(m, n))
-      return "magnetic phases";
+      return "phase " + std::to_string(n) + " (Jbt " + std::to_string(ph.Jbt) + ", Isy " + std::to_string(ph.Isy) + ")";
   }
   return {};
 }

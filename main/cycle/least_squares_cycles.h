@@ -89,8 +89,9 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
 float Global_Chi2_Of(const std::vector<Pattern_Pass>& patterns, int n, float& weighted_total,
                      const std::function<void(const std::string&)>& warn);
 
-// The first feature of the control file that the cycles cannot run yet
-// (empty when none): such a file is refused before the first cycle.
+// The first magnetic phase whose kind (Jbt, Isy) no structure-factor
+// calculation takes, named with both (empty when none): such a file is
+// refused before the first cycle.
 std::string Refused_Feature(const Run_Model::Control_File_Model& m);
 
 }  // namespace Refinement_Cycle

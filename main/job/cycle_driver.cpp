@@ -70,7 +70,7 @@ std::string Refusal(const Control_File_Model& m) {
              " is magnetic but its operators come from the space-group symbol (Isy 0), which gives no magnetic"
              " matrices: give the operators with their magnetic matrices (Isy 1 or -1) or a Shubnikov group (Isy 2)";
   const std::string f = RC::Refused_Feature(m);
-  if (!f.empty()) return " The refinement cycles cannot run " + f + " yet";
+  if (!f.empty()) return " No magnetic structure-factor calculation takes " + f + ": give its moments by magnetic matrices (Isy -1)";
   return {};
 }
 

@@ -209,7 +209,7 @@ TEST(LeastSquaresCycles, RefusesFeaturesTheCyclesCannotRun) {
   m.Phase(1).Hel = 2;
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Jbt = 15;  // a modulated phase has no basis vectors
-  EXPECT_EQ(RC::Refused_Feature(m), "magnetic phases");
+  EXPECT_EQ(RC::Refused_Feature(m), "phase 1 (Jbt 15, Isy -2)");
   m.Phase(1).Isy = -1;  // its helices run
   EXPECT_EQ(RC::Refused_Feature(m), "");
   m.Phase(1).Hel = 0, m.Phase(1).Jbt = 10;
