@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -35,6 +36,16 @@ double fact(int n) {
 }
 // Orders n and n + 1 in one pass.
 void sbi2(int n, int l, double z, double k, double& i0, double& i1) { SH::Slater_Bessel_Integral_Pair_dp(n, l, z, k, i0, i1); }
+// x^n by repeated squaring (the radial sums take many).
+double ipow(double x, int n) {
+  if (n < 0) return 1.0 / ipow(x, -n);
+  double r = 1.0;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) r *= x;
+    x *= x;
+  }
+  return r;
+}
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -366,7 +377,7 @@ Mult_Radials mult_radials(const Form_Factor_Record& r, float s2) {
     if (!(zed > 0.0)) continue;
     const int n = blocks[b].power, l = blocks[b].l;
     const double z = zed / Bohr_Radius;
-    const double W = std::pow(z, n + 3) / fact(n + 2);
+    const double W = ipow(z, n + 3) / fact(n + 2);
     double S0, S1;
     sbi2(n, l, z, k, S0, S1);
     R.J[b] = W * S0;
@@ -540,7 +551,7 @@ void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, floa
       c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
     const int e = 2 * l + p;
     const double sc = ((p % 2) ? -1.0 : 1.0) * c;
-    const double a3 = std::pow(a, e + 3), a2 = std::pow(a, e + 2);
+    const double a2 = ipow(a, e + 2), a3 = a2 * a;
     for (int j = 0; j < nj; ++j) {
       double S0, S1;
       sbi2(e, 2 * j, a, k, S0, S1);
@@ -558,7 +569,7 @@ void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, fl
   const int nj = lmax / 2 + 1;
   std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
   if (!(zeta > 0.0f)) return;
-  const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
+  const double z = zeta, W = ipow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
   for (int j = 0; j < nj; ++j) {
     double S0, S1;
     sbi2(2 * m, 2 * j, 2.0 * z, k, S0, S1);
@@ -708,12 +719,11 @@ struct Channel_Values {
   std::array<std::array<double, 2>, Orbital_Channels> dJ;
 };
 
-Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
-  Channel_Values v;
+void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
   if (r.Type == Expansion::Mult) {
     const Mult_Radials R = mult_radials(r, s2);
     for (std::size_t b = 0; b < 6; ++b) v.J[b] = R.J[b], v.dJ[b][0] = R.D[b];
-    return v;
+    return;
   }
   const Orbital_Radials R = orbital_radials(r, layout(r.Type), s2);
   for (std::size_t c = 0; c < 3; ++c)
@@ -721,7 +731,6 @@ Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
       v.J[7 * c + L] = R.J[c][L];
       v.dJ[7 * c + L] = R.dJ[c][L];
     }
-  return v;
 }
 
 }  // namespace
@@ -809,13 +818,13 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   std::array<double, 256> col_small;  // no allocation per call for the usual sizes
   std::vector<double> col_big(p.Cols.size() > col_small.size() ? p.Cols.size() : 0);
   double* col = col_big.empty() ? col_small.data() : col_big.data();
+  // Every output a record has is written for each vector; the others stay 0.
   std::array<double, 130> out{};
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
   for (std::size_t i = 0; i < n; ++i) {
-    out.fill(0.0);
     if (p.Valid) {
-      if (!have || s2[i] != last) cv = channel_values(p.Rec, s2[i]), last = s2[i], have = true;
+      if (!have || s2[i] != last) channel_values(p.Rec, s2[i], cv), last = s2[i], have = true;
       const Vec3& q = qloc[i];
       SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
       all[0] = y00;  // the monopole also at q = 0
@@ -851,12 +860,142 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   }
 }
 
+// ---- Weights in crystal axes ---------------------------------------------------
+
+namespace {
+
+int order_of(int index) {
+  int l = 0;
+  while ((l + 1) * (l + 1) <= index) ++l;
+  return l;
+}
+
+bool is_rotation(const Run_Model::RMat3& L) {
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) {
+      double d = 0.0;
+      for (std::size_t c = 0; c < 3; ++c) d += static_cast<double>(L[i][c]) * L[k][c];
+      if (std::fabs(d - (i == k ? 1.0 : 0.0)) > 1e-4) return false;
+    }
+  return true;
+}
+
+bool is_unit(const Run_Model::RMat3& L) {
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k)
+      if (L[i][k] != (i == k ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// R[l][a (2l+1) + b] with y(l, a)(L v) = sum_b R y(l, b)(v) (a, b = l + m), by
+// quadrature on the sphere: exact for the products of two harmonics of l <= lmax.
+std::array<std::vector<double>, 7> harmonic_rotation(int lmax, const Run_Model::RMat3& L) {
+  std::array<std::vector<double>, 7> R;
+  for (int l = 0; l <= lmax; ++l) R[static_cast<std::size_t>(l)].assign(static_cast<std::size_t>((2 * l + 1) * (2 * l + 1)), 0.0);
+  std::vector<double> x, w;
+  const int nphi = 2 * lmax + 2;
+  gauss_legendre(lmax + 2, x, w);
+  std::array<double, 49> yv{}, yl{};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double st = std::sqrt(std::max(0.0, 1.0 - x[i] * x[i]));
+    for (int j = 0; j < nphi; ++j) {
+      const double phi = 2.0 * pi * (j + 0.5) / nphi;
+      const std::array<double, 3> v{st * std::cos(phi), st * std::sin(phi), x[i]};
+      std::array<double, 3> lv{};
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) lv[a] += static_cast<double>(L[a][b]) * v[b];
+      SH::Real_Spherical_Harmonics_All(lmax, v, yv.data());
+      SH::Real_Spherical_Harmonics_All(lmax, lv, yl.data());
+      const double wt = w[i] * 2.0 * pi / nphi;
+      for (int l = 0; l <= lmax; ++l) {
+        auto& B = R[static_cast<std::size_t>(l)];
+        const int n = 2 * l + 1, o = l * l;
+        for (int a = 0; a < n; ++a)
+          for (int b = 0; b < n; ++b)
+            B[static_cast<std::size_t>(a * n + b)] += wt * yl[static_cast<std::size_t>(o + a)] * yv[static_cast<std::size_t>(o + b)];
+      }
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
+Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r) {
+  Prepared_Form_Factor p = Prepare_Form_Factor(r, true);
+  if (!p.Valid || !is_rotation(r.Frame)) return p;
+  p.Crystal_Frame = true;
+  if (is_unit(r.Frame)) return p;
+  const auto R = harmonic_rotation(p.L_Max, r.Frame);
+  // Every m of each order present, Norm folded into the weights.
+  std::array<bool, 7> has{};
+  for (int k = 0; k < p.N; ++k) has[static_cast<std::size_t>(order_of(p.Index[static_cast<std::size_t>(k)]))] = true;
+  Prepared_Form_Factor q = p;
+  q.N = 0;
+  std::array<int, 49> pos{};
+  for (int l = 0; l <= 6; ++l)
+    if (has[static_cast<std::size_t>(l)])
+      for (int m = -l; m <= l; ++m) {
+        pos[static_cast<std::size_t>(l * l + l + m)] = q.N;
+        q.Index[static_cast<std::size_t>(q.N)] = l * l + l + m, q.Norm[static_cast<std::size_t>(q.N)] = 1.0;
+        ++q.N;
+      }
+  double scale = 0.0;
+  for (std::size_t k = 0; k < p.W.size(); ++k)
+    scale = std::max(scale, std::fabs(p.W[k] * p.Norm[static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[k])].y)]));
+  q.Cols.clear(), q.Col.clear(), q.W.clear(), q.First.clear();
+  std::map<std::array<int, 3>, int> col_of;
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    std::map<int, double> acc;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& c = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      const int idx = p.Index[static_cast<std::size_t>(c.y)], l = order_of(idx), n = 2 * l + 1, a = idx - l * l;
+      const double wk = p.W[static_cast<std::size_t>(k)] * p.Norm[static_cast<std::size_t>(c.y)];
+      for (int b = 0; b < n; ++b) {
+        const std::array<int, 3> key{pos[static_cast<std::size_t>(l * l + b)], c.c, c.dz};
+        auto it = col_of.find(key);
+        if (it == col_of.end()) {
+          it = col_of.emplace(key, static_cast<int>(q.Cols.size())).first;
+          q.Cols.push_back({key[0], c.c, c.dz});
+        }
+        acc[it->second] += wk * R[static_cast<std::size_t>(l)][static_cast<std::size_t>(a * n + b)];
+      }
+    }
+    q.First.push_back(static_cast<int>(q.W.size()));
+    for (const auto& [c, w] : acc)
+      if (std::fabs(w) > 1e-13 * scale) q.Col.push_back(c), q.W.push_back(w);
+  }
+  q.First.push_back(static_cast<int>(q.W.size()));
+  return q;
+}
+
+void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, Form_Factor_Coefficients& c) {
+  c.N = p.N;
+  c.N_Out = p.Valid ? (derivatives ? p.Out.size() : p.N_Value) : 0;
+  c.C.assign(c.N_Out * static_cast<std::size_t>(c.N), 0.0);
+  if (c.N_Out == 0) return;
+  Channel_Values cv;
+  channel_values(p.Rec, s2, cv);
+  for (std::size_t o = 0; o < c.N_Out; ++o) {
+    double* C = c.C.data() + o * static_cast<std::size_t>(c.N);
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& col = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      const auto ch = static_cast<std::size_t>(col.c);
+      C[col.y] += p.W[static_cast<std::size_t>(k)] * (col.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(col.dz)]);
+    }
+    for (int k = 0; k < c.N; ++k) C[k] *= p.Norm[static_cast<std::size_t>(k)];
+  }
+}
+
 // ---- Dispatchers -------------------------------------------------------------
 
 namespace {
 
+// Bit for bit (a call per vector: memcmp, not element compares).
 bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
-  return a.Type == b.Type && a.xl == b.xl && a.Num == b.Num && a.Radial == b.Radial && a.Species == b.Species;
+  return a.Type == b.Type && std::memcmp(a.xl.data(), b.xl.data(), sizeof a.xl) == 0 &&
+         std::memcmp(a.Num.data(), b.Num.data(), sizeof a.Num) == 0 && a.Radial == b.Radial &&
+         std::memcmp(a.Species.data(), b.Species.data(), sizeof a.Species) == 0;
 }
 
 // The scaled weights of the record last asked for, kept while its contents
