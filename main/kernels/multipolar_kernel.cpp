@@ -159,7 +159,73 @@ struct Scratch {
   std::vector<int> dir;  // distinct direction of each operator, -1 - u when h R is -(that one)
   std::vector<cd> w, we, wo;
   MF::Form_Factor_Coefficients co;
+  // The phase factor exp(2 pi i h.(R x + t)) as the product over components
+  // c of exp(2 pi i |(h R)_c| x_c) (conjugated for a negative component) and
+  // exp(2 pi i h.t): few distinct |(h R)_c| per reflection, so few sines.
+  bool factored = false;
+  std::array<std::vector<float>, 3> val;
+  std::array<std::vector<int>, 3> at;  // per operator: index into val, -1 - index when negative
+  std::vector<cd> T;
+  std::array<std::vector<cd>, 3> E;
 };
+
+cd times(const cd& a, const cd& b) {  // without the NaN recovery of operator*
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The distinct |(h R)_c| of the operators, and exp(2 pi i h.t).
+void phase_factors(const Multipolar_Phase& mp, Scratch& sc) {
+  const std::size_t nop = sc.hp.size();
+  std::size_t n = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    auto& val = sc.val[c];
+    auto& at = sc.at[c];
+    val.clear(), at.resize(nop);
+    for (std::size_t o = 0; o < nop; ++o) {
+      const float v = std::fabs(sc.hp[o][c]);
+      std::size_t i = 0;
+      while (i < val.size() && val[i] != v) ++i;
+      if (i == val.size()) val.push_back(v);
+      at[o] = sc.hp[o][c] < 0.0f ? -1 - static_cast<int>(i) : static_cast<int>(i);
+    }
+    n += val.size();
+  }
+  sc.factored = n < nop;
+  if (!sc.factored) return;
+  sc.T.resize(nop);
+  for (std::size_t o = 0; o < nop; ++o) {
+    const double t = two_pi * sc.ht[o];
+    sc.T[o] = t == 0.0 ? cd(1.0, 0.0) : cd(std::cos(t), std::sin(t));
+  }
+  (void)mp;
+}
+
+// w[o] = exp(2 pi i h.(R x + t)) of one atom (before displacements).
+void operator_phases(const std::array<float, 64>& x, Scratch& sc) {
+  const std::size_t nop = sc.hp.size();
+  if (!sc.factored) {
+    for (std::size_t o = 0; o < nop; ++o) {
+      const auto& hp = sc.hp[o];
+      const double phi = two_pi * (static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
+                                   static_cast<double>(hp[2]) * x[2] + sc.ht[o]);
+      sc.w[o] = cd(std::cos(phi), std::sin(phi));
+    }
+    return;
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    auto& E = sc.E[c];
+    E.resize(sc.val[c].size());
+    for (std::size_t i = 0; i < E.size(); ++i) {
+      const double phi = two_pi * static_cast<double>(sc.val[c][i]) * x[c];
+      E[i] = phi == 0.0 ? cd(1.0, 0.0) : cd(std::cos(phi), std::sin(phi));
+    }
+  }
+  const auto factor = [&](std::size_t c, std::size_t o) {
+    const int a = sc.at[c][o];
+    return a >= 0 ? sc.E[c][static_cast<std::size_t>(a)] : std::conj(sc.E[c][static_cast<std::size_t>(-1 - a)]);
+  };
+  for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), times(factor(2, o), sc.T[o]));
+}
 
 // The operators' h R, h.t and Cartesian directions; operators whose h R are
 // equal or opposite share one direction (y(-v) = (-1)^l y(v)).
@@ -215,6 +281,7 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
   }
   const auto& weights = mp.Weights.size() == nat ? mp.Weights : local;
   operator_directions(mp, h, sc);
+  phase_factors(mp, sc);
   const std::size_t nu = sc.qc.size();
   sc.w.resize(nop), sc.we.resize(nu), sc.wo.resize(nu);
   int lmax = -1;
@@ -227,15 +294,13 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
     const auto& x = r.xl;
     const double DWi = std::exp(-static_cast<double>(x[3]) * s2), occ = x[4];
     const bool aniso = x[12] != 0.0f || x[13] != 0.0f || x[14] != 0.0f || x[15] != 0.0f || x[16] != 0.0f || x[17] != 0.0f;
+    operator_phases(x, sc);
     cd Sn{};
     for (std::size_t o = 0; o < nop; ++o) {
       const auto& hp = sc.hp[o];
-      const double DWa = aniso ? std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
-                                            2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])))
-                               : 1.0;
-      const double phi = two_pi * (static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
-                                   static_cast<double>(hp[2]) * x[2] + sc.ht[o]);
-      sc.w[o] = DWa * cd(std::cos(phi), std::sin(phi));
+      if (aniso)
+        sc.w[o] *= std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
+                              2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
       Sn += sc.w[o];
     }
     N += occ * DWi * cd(mp.b[j]) * Sn;

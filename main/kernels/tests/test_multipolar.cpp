@@ -323,7 +323,8 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
 // operators of equal or opposite h R) against the direct sum over atoms and
 // operators of the dispatcher at each local direction: M and dR/dslot for
 // unit, rotated, improper and non-orthogonal frames, even and odd orders,
-// with and without translations, general and special reflections.
+// with and without translations, general and special reflections, phases
+// by components (many operators) and per operator (few).
 TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
   struct Site {
     MF::Expansion type;
@@ -342,7 +343,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
     for (std::size_t k = 0; k < 3; ++k) frames[2][i][k] = (i == 1 ? -1.0f : 1.0f) * rot[i][k], frames[3][i][k] = (i == 0 ? 1.2f : 1.0f) * rot[i][k];
   int seed = 11;
   const auto next = [&seed] { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return (seed % 2001 - 1000) / 1000.0f; };
-  for (const char* group : {"P 4/m m m", "P 41 21 2"}) {
+  for (const char* group : {"P 4/m m m", "P 41 21 2", "P -1"}) {
     Run_Model::Control_File_Model m;
     m.Npatt = 1, m.Nph = 1;
     Run_Model::Size_Records(m);
