@@ -733,6 +733,97 @@ void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
     }
 }
 
+// The constants of the radial sums that depend on the record only.
+Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
+  Prepared_Form_Factor::Radial_Constants c;
+  if (r.Type == Expansion::Mult) {
+    const auto blocks = mult_blocks(r);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const double zed = r.xl[static_cast<std::size_t>(blocks[b].zslot - 1)];
+      if (!(zed > 0.0)) continue;
+      const int n = blocks[b].power;
+      const double z = zed / Bohr_Radius;
+      c.Block[b] = {z, ipow(z, n + 3) / fact(n + 2), (n + 3) / z};
+    }
+    c.Kind = 2;
+    return c;
+  }
+  if (!orbital_type(r.Type) || r.Type == Expansion::Disp) return c;
+  const Orbital_Layout& o = layout(r.Type);
+  const int l = o.harm[0][0], n = r.Radial[1];
+  const double zeff = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
+  const double a = 2.0 * static_cast<double>(static_cast<float>(zeff)) / (n * Bohr_Radius);
+  if (n <= l || !(a > 0.0)) return c;  // the tabulated integrals, a Slater density or zeros
+  const int M = n - l - 1;
+  c.Kind = 1, c.n = n, c.l = l, c.a = a;
+  c.Norm = fact(n + l) * fact(n - l - 1) * 0.5 / n, c.dScale = 2.0 / (n * Bohr_Radius);
+  for (int p = 0; p <= 2 * M; ++p) {
+    double s = 0.0;
+    for (int i = std::max(0, p - M); i <= std::min(p, M); ++i)
+      s += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
+    const int e = 2 * l + p;
+    const double sc = ((p % 2) ? -1.0 : 1.0) * s, a2 = ipow(a, e + 2);
+    c.A3.push_back(sc * a2 * a), c.A2.push_back(sc * (e + 3) * a2);
+  }
+  return c;
+}
+
+// The radial channels from the record constants (the same sums as
+// Hydrogen_Radial_Integrals and mult_radials, in double throughout).
+void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) {
+  const auto& c = p.Radial;
+  if (c.Kind == 0) return channel_values(p.Rec, s2, v);
+  std::array<double, 32> I;
+  if (c.Kind == 2) {
+    const double k = k_of(s2);
+    const auto blocks = mult_blocks(p.Rec);
+    for (std::size_t b = 0; b < 6; ++b) {
+      const auto& B = c.Block[b];
+      v.J[b] = v.dJ[b][0] = 0.0;
+      if (!(B[0] > 0.0)) continue;
+      const int n = blocks[b].power, l = blocks[b].l;
+      if (n + 1 < l - 1 || n + 1 - l + 2 > 32) {
+        double S0, S1;
+        sbi2(n, l, B[0], k, S0, S1);
+        I[0] = S0, I[1] = S1;
+      } else {
+        SH::Slater_Bessel_Integral_Run_dp(n + 1, l, B[0], k, I.data());
+        const int i0 = n - l + 1;
+        const double S0 = i0 >= 0 ? I[static_cast<std::size_t>(i0)] : 0.0, S1 = I[static_cast<std::size_t>(i0 + 1)];
+        I[0] = S0, I[1] = S1;
+      }
+      v.J[b] = B[1] * I[0];
+      v.dJ[b][0] = (B[2] * v.J[b] - B[1] * I[1]) / Bohr_Radius;
+    }
+    return;
+  }
+  // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
+  // in single precision as the orbital integrals take it).
+  const double k = static_cast<float>(k_of(s2));
+  v.J.fill(0.0), v.dJ.fill({0.0, 0.0});
+  const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
+  for (int L = 0; L <= 2 * c.l; L += 2) {
+    double f = 0.0, df = 0.0;
+    if (e0 + np - L + 1 < 32) {
+      SH::Slater_Bessel_Integral_Run_dp(e0 + np, L, c.a, k, I.data());
+      for (int q = 0; q < np; ++q) {
+        const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
+        f += c.A3[static_cast<std::size_t>(q)] * S0;
+        df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
+      }
+    } else {
+      for (int q = 0; q < np; ++q) {
+        double S0, S1;
+        sbi2(e0 + q, L, c.a, k, S0, S1);
+        f += c.A3[static_cast<std::size_t>(q)] * S0;
+        df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
+      }
+    }
+    v.J[static_cast<std::size_t>(L)] = c.Norm * f;
+    v.dJ[static_cast<std::size_t>(L)] = {c.Norm * df * c.dScale, 0.0};
+  }
+}
+
 }  // namespace
 
 Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scaled) {
@@ -741,6 +832,7 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   const bool mult = r.Type == Expansion::Mult;
   if (!mult && !orbital_type(r.Type)) return p;
   p.Has_Term = true;
+  p.Radial = radial_constants(r);
   // One expansion per channel with that channel's J = 1 (and no dJ) gives
   // its weights; the radial slots' rows follow from the value's weights.
   const int channels = mult ? 6 : Orbital_Channels;
@@ -824,7 +916,7 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   const std::size_t no = want ? p.Out.size() : p.N_Value;
   for (std::size_t i = 0; i < n; ++i) {
     if (p.Valid) {
-      if (!have || s2[i] != last) channel_values(p.Rec, s2[i], cv), last = s2[i], have = true;
+      if (!have || s2[i] != last) channel_values(p, s2[i], cv), last = s2[i], have = true;
       const Vec3& q = qloc[i];
       SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
       all[0] = y00;  // the monopole also at q = 0
@@ -975,7 +1067,7 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
   c.C.assign(c.N_Out * static_cast<std::size_t>(c.N), 0.0);
   if (c.N_Out == 0) return;
   Channel_Values cv;
-  channel_values(p.Rec, s2, cv);
+  channel_values(p, s2, cv);
   for (std::size_t o = 0; o < c.N_Out; ++o) {
     double* C = c.C.data() + o * static_cast<std::size_t>(c.N);
     for (int k = p.First[o]; k < p.First[o + 1]; ++k) {

@@ -138,6 +138,14 @@ struct Prepared_Form_Factor {
   std::vector<int> Out, First;
   std::size_t N_Value = 0;
   bool Crystal_Frame = false;  // directions in crystal Cartesian axes
+  // Record constants of the radial integrals: hydrogen-like orbitals (Kind 1)
+  // and multipole blocks (Kind 2); Kind 0 takes them from the record each time.
+  struct Radial_Constants {
+    int Kind = 0, n = 0, l = 0;
+    double Norm = 0.0, a = 0.0, dScale = 0.0;
+    std::vector<double> A3, A2;                    // per power p of the hydrogen-like sum
+    std::array<std::array<double, 3>, 6> Block{};  // z, W, (n + 3) / z; z 0 when switched off
+  } Radial;
 };
 // Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
 // term routines.

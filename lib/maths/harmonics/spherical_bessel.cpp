@@ -139,6 +139,18 @@ double Slater_Bessel_Integral_dp(int n, int l, double z, double s) {
   return cur;
 }
 
+void Slater_Bessel_Integral_Run_dp(int nmax, int l, double z, double s, double* out) {
+  if (l < 0 || nmax < l - 1) return;
+  const double g = s * s + z * z, inv_g = 1.0 / g, u = 2.0 * s * inv_g;
+  double fh = 1.0;
+  for (int k = 1; k <= l; ++k) fh *= k * u;
+  out[0] = fh * inv_g;
+  if (nmax == l - 1) return;
+  out[1] = static_cast<double>(2 * l + 2) * fh * z * inv_g * inv_g;
+  for (int p = l + 1; p <= nmax; ++p)
+    out[p - l + 1] = (2.0 * z * static_cast<double>(p + 1) * out[p - l] - static_cast<double>((p + l + 1) * (p - l)) * out[p - l - 1]) * inv_g;
+}
+
 void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_n, double& i_n1) {
   i_n = i_n1 = 0.0;
   if (n + 1 < -1 || l < 0 || l > n + 2) return;
