@@ -143,13 +143,25 @@ namespace {
 constexpr std::size_t ny = 49;
 constexpr double y00 = 0.28209479177387814;
 
+// y[idx * n + u]: harmonic idx of direction u (u fastest, for the sums over u).
 void harmonics_of(int lmax, const std::vector<std::array<double, 3>>& v, std::vector<double>& y) {
-  y.resize(v.size() * ny);
-  for (std::size_t o = 0; o < v.size(); ++o) {
-    TELK_Spherical_Harmonics::Real_Spherical_Harmonics_All(lmax, v[o], y.data() + o * ny);
-    y[o * ny] = y00;  // the monopole also at q = 0
+  const std::size_t n = v.size();
+  y.resize(n * ny);
+  std::array<double, ny> one{};
+  for (std::size_t u = 0; u < n; ++u) {
+    TELK_Spherical_Harmonics::Real_Spherical_Harmonics_All(lmax, v[u], one.data());
+    one[0] = y00;  // the monopole also at q = 0
+    for (std::size_t i = 0; i < static_cast<std::size_t>((lmax + 1) * (lmax + 1)); ++i) y[i * n + u] = one[i];
   }
 }
+
+// Whether harmonic l*l + l + m is of odd l.
+constexpr std::array<bool, ny> odd_order = [] {
+  std::array<bool, ny> t{};
+  for (int l = 0; l <= 6; ++l)
+    for (int i = l * l; i < (l + 1) * (l + 1); ++i) t[static_cast<std::size_t>(i)] = l % 2 == 1;
+  return t;
+}();
 
 // Scratch of one reflection, kept between calls (no allocation per call).
 struct Scratch {
@@ -295,14 +307,15 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
     const double DWi = std::exp(-static_cast<double>(x[3]) * s2), occ = x[4];
     const bool aniso = x[12] != 0.0f || x[13] != 0.0f || x[14] != 0.0f || x[15] != 0.0f || x[16] != 0.0f || x[17] != 0.0f;
     operator_phases(x, sc);
-    cd Sn{};
-    for (std::size_t o = 0; o < nop; ++o) {
-      const auto& hp = sc.hp[o];
-      if (aniso)
+    if (aniso)
+      for (std::size_t o = 0; o < nop; ++o) {
+        const auto& hp = sc.hp[o];
         sc.w[o] *= std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
                               2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
-      Sn += sc.w[o];
-    }
+      }
+    double sn_re = 0.0, sn_im = 0.0;
+    for (std::size_t o = 0; o < nop; ++o) sn_re += sc.w[o].real(), sn_im += sc.w[o].imag();
+    const cd Sn(sn_re, sn_im);
     N += occ * DWi * cd(mp.b[j]) * Sn;
     if (mp.Kind[j] == 1) {
       float fa_re = 0, fa_im = 0;
@@ -335,18 +348,18 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
     }
     const auto nh = static_cast<std::size_t>(p.N);
-    std::array<bool, MF::Max_Harmonics> odd{};
     for (std::size_t k = 0; k < nh; ++k) {
-      const int idx = p.Index[k];
-      int l = 0;
-      while ((l + 1) * (l + 1) <= idx) ++l;
-      odd[k] = l % 2 == 1;
-      Y[k] = cd{};
-    }
-    for (std::size_t u = 0; u < nu; ++u) {
-      const double* yu = yt + u * ny;
-      const cd we = sc.we[u], wo = sc.wo[u];
-      for (std::size_t k = 0; k < nh; ++k) Y[k] += (odd[k] ? wo : we) * yu[p.Index[k]];
+      const auto idx = static_cast<std::size_t>(p.Index[k]);
+      const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
+      const double* yk = yt + idx * nu;
+      double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
+      std::size_t u = 0;
+      for (; u + 1 < nu; u += 2) {
+        ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+        br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
+      }
+      if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+      Y[k] = {ar + br, ai + bi};
     }
     MF::Coefficients_At(p, s2, want, sc.co);
     const double f = occ * DWi;
