@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
@@ -899,56 +900,96 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   return p;
 }
 
-void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
-                           float* f_re, float* f_im, float* d_re, float* d_im) {
-  const std::size_t n = std::min(s2.size(), qloc.size());
+namespace {
+
+// Per call of Evaluate_Form_Factors: the radial channels of the last s2.
+struct Block_State {
   Channel_Values cv;
   bool have = false;
   float last = 0.0f;
+  std::vector<double> col;  // col[k * B + i]: column k of vector i
+};
+
+// acc += w c, written out term by term (the sums stay in registers).
+template <std::size_t B, std::size_t... I>
+void add_scaled(std::array<double, B>& acc, double w, const double* c, std::index_sequence<I...>) {
+  ((acc[I] += w * c[I]), ...);
+}
+
+// B vectors at once: the columns of each vector, then each output's sum
+// over its weights for the B vectors together (a fixed B lets the compiler
+// run the vectors side by side).  out[o][i] receives output o of vector i.
+template <std::size_t B>
+void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* qloc, std::size_t no, Block_State& st,
+                    std::array<std::array<double, B>, 130>& out) {
   std::array<double, 121> all;
   std::array<double, Max_Harmonics> y{};
-  std::array<double, 256> col_small;  // no allocation per call for the usual sizes
-  std::vector<double> col_big(p.Cols.size() > col_small.size() ? p.Cols.size() : 0);
-  double* col = col_big.empty() ? col_small.data() : col_big.data();
+  const std::size_t nc = p.Cols.size();
+  double* col = st.col.data();
+  for (std::size_t i = 0; i < B; ++i) {
+    if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
+    const Vec3& q = qloc[i];
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+    for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
+    for (std::size_t k = 0; k < nc; ++k) {
+      const auto& c = p.Cols[k];
+      const auto ch = static_cast<std::size_t>(c.c);
+      col[k * B + i] = (c.dz < 0 ? st.cv.J[ch] : st.cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
+    }
+  }
+  const double* w = p.W.data();
+  const int* cx = p.Col.data();
+  for (std::size_t o = 0; o < no; ++o) {
+    std::array<double, B> acc{};
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k)
+      add_scaled(acc, w[k], col + static_cast<std::size_t>(cx[k]) * B, std::make_index_sequence<B>{});
+    out[static_cast<std::size_t>(p.Out[o])] = acc;
+  }
+}
+
+// The outputs a record has (the others are 0).
+template <std::size_t B>
+void write_block(const Prepared_Form_Factor& p, const std::array<std::array<double, B>, 130>& out, std::size_t i0, float* f_re,
+                 float* f_im, float* d_re, float* d_im) {
+  for (std::size_t i = 0; i < B; ++i) {
+    if (f_re) f_re[i0 + i] = static_cast<float>(out[0][i]);
+    if (f_im) f_im[i0 + i] = static_cast<float>(out[65][i]);
+    if (d_re) std::fill(d_re + 64 * (i0 + i), d_re + 64 * (i0 + i + 1), 0.0f);
+    if (d_im) std::fill(d_im + 64 * (i0 + i), d_im + 64 * (i0 + i + 1), 0.0f);
+  }
+  if (!p.Valid || (!d_re && !d_im)) return;
+  for (std::size_t o = p.N_Value; o < p.Out.size(); ++o) {
+    const auto q = static_cast<std::size_t>(p.Out[o]);
+    float* d = q < 65 ? d_re : d_im;
+    if (!d) continue;
+    const std::size_t s = q < 65 ? q - 1 : q - 66;
+    for (std::size_t i = 0; i < B; ++i) d[64 * (i0 + i) + s] = static_cast<float>(out[q][i]);
+  }
+}
+
+}  // namespace
+
+void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
+                           float* f_re, float* f_im, float* d_re, float* d_im) {
+  const std::size_t n = std::min(s2.size(), qloc.size());
+  constexpr std::size_t B = 8;
   // Every output a record has is written for each vector; the others stay 0.
-  std::array<double, 130> out{};
+  std::array<std::array<double, B>, 130> out8{};
+  std::array<std::array<double, 1>, 130> out1{};
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p.Valid) {
-      if (!have || s2[i] != last) channel_values(p, s2[i], cv), last = s2[i], have = true;
-      const Vec3& q = qloc[i];
-      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-      all[0] = y00;  // the monopole also at q = 0
-      for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-      for (std::size_t k = 0; k < p.Cols.size(); ++k) {
-        const auto& c = p.Cols[k];
-        const auto ch = static_cast<std::size_t>(c.c);
-        col[k] = (c.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
-      }
-      // Four partial sums per output: no chain of dependent additions.
-      const double* w = p.W.data();
-      const int* cx = p.Col.data();
-      for (std::size_t o = 0; o < no; ++o) {
-        const int e = p.First[o + 1];
-        int k = p.First[o];
-        double s0 = 0.0, s1 = 0.0, s2_ = 0.0, s3 = 0.0;
-        for (; k + 3 < e; k += 4) {
-          s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
-          s1 += w[k + 1] * col[static_cast<std::size_t>(cx[k + 1])];
-          s2_ += w[k + 2] * col[static_cast<std::size_t>(cx[k + 2])];
-          s3 += w[k + 3] * col[static_cast<std::size_t>(cx[k + 3])];
-        }
-        for (; k < e; ++k) s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
-        out[static_cast<std::size_t>(p.Out[o])] = (s0 + s1) + (s2_ + s3);
-      }
+  Block_State st;
+  st.col.resize(p.Cols.size() * (n >= B ? B : 1));
+  std::size_t i = 0;
+  if (p.Valid)
+    for (; i + B <= n; i += B) {
+      evaluate_block<B>(p, s2.data() + i, qloc.data() + i, no, st, out8);
+      write_block<B>(p, out8, i, f_re, f_im, d_re, d_im);
     }
-    if (f_re) f_re[i] = static_cast<float>(out[0]);
-    if (f_im) f_im[i] = static_cast<float>(out[65]);
-    if (d_re)
-      for (std::size_t s = 0; s < 64; ++s) d_re[64 * i + s] = static_cast<float>(out[s + 1]);
-    if (d_im)
-      for (std::size_t s = 0; s < 64; ++s) d_im[64 * i + s] = static_cast<float>(out[s + 66]);
+  for (; i < n; ++i) {
+    if (p.Valid) evaluate_block<1>(p, s2.data() + i, qloc.data() + i, no, st, out1);
+    write_block<1>(p, out1, i, f_re, f_im, d_re, d_im);
   }
 }
 
