@@ -714,7 +714,8 @@ namespace {
 constexpr int Orbital_Channels = 21;  // class c (0..2) x order L (0..6)
 
 // The radial channels of one s2: J_c and dJ_c by the record's radial slots.
-// Only the channels of the record's type are set.
+// Only the channels of the record's type are set (the others are left as
+// they were: the callers start from zeros).
 struct Channel_Values {
   std::array<double, Orbital_Channels> J;
   std::array<std::array<double, 2>, Orbital_Channels> dJ;
@@ -801,7 +802,6 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
   // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
   // in single precision as the orbital integrals take it).
   const double k = static_cast<float>(k_of(s2));
-  v.J.fill(0.0), v.dJ.fill({0.0, 0.0});
   const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
   for (int L = 0; L <= 2 * c.l; L += 2) {
     double f = 0.0, df = 0.0;
@@ -904,7 +904,8 @@ namespace {
 
 // Per call of Evaluate_Form_Factors: the radial channels of the last s2.
 struct Block_State {
-  Channel_Values cv;
+  Channel_Values cv{};
+  std::vector<const double*> src;  // the channel value of each column
   bool have = false;
   float last = 0.0f;
   std::vector<double> col;  // col[k * B + i]: column k of vector i
@@ -926,17 +927,14 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   std::array<double, Max_Harmonics> y{};
   const std::size_t nc = p.Cols.size();
   double* col = st.col.data();
+  const double* const* src = st.src.data();
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
     SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
     all[0] = y00;  // the monopole also at q = 0
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-    for (std::size_t k = 0; k < nc; ++k) {
-      const auto& c = p.Cols[k];
-      const auto ch = static_cast<std::size_t>(c.c);
-      col[k * B + i] = (c.dz < 0 ? st.cv.J[ch] : st.cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
-    }
+    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = *src[k] * y[static_cast<std::size_t>(p.Cols[k].y)];
   }
   const double* w = p.W.data();
   const int* cx = p.Col.data();
@@ -979,8 +977,15 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   std::array<std::array<double, 1>, 130> out1{};
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
-  Block_State st;
+  thread_local Block_State st;
+  st.have = false;
   st.col.resize(p.Cols.size() * (n >= B ? B : 1));
+  st.src.resize(p.Cols.size());
+  for (std::size_t k = 0; k < p.Cols.size(); ++k) {
+    const auto& c = p.Cols[k];
+    const auto ch = static_cast<std::size_t>(c.c);
+    st.src[k] = c.dz < 0 ? &st.cv.J[ch] : &st.cv.dJ[ch][static_cast<std::size_t>(c.dz)];
+  }
   std::size_t i = 0;
   if (p.Valid)
     for (; i + B <= n; i += B) {
@@ -1107,7 +1112,7 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
   c.N_Out = p.Valid ? (derivatives ? p.Out.size() : p.N_Value) : 0;
   c.C.assign(c.N_Out * static_cast<std::size_t>(c.N), 0.0);
   if (c.N_Out == 0) return;
-  Channel_Values cv;
+  Channel_Values cv{};
   channel_values(p, s2, cv);
   for (std::size_t o = 0; o < c.N_Out; ++o) {
     double* C = c.C.data() + o * static_cast<std::size_t>(c.N);
