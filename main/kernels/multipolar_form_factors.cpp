@@ -972,9 +972,11 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
                            float* f_re, float* f_im, float* d_re, float* d_im) {
   const std::size_t n = std::min(s2.size(), qloc.size());
   constexpr std::size_t B = 8;
-  // Every output a record has is written for each vector; the others stay 0.
-  std::array<std::array<double, B>, 130> out8{};
-  std::array<std::array<double, 1>, 130> out1{};
+  // Every output a record has is written for each vector before it is read;
+  // the value's two stay 0 when the record has no such output.
+  std::array<std::array<double, B>, 130> out8;
+  std::array<std::array<double, 1>, 130> out1;
+  out8[0].fill(0.0), out8[65].fill(0.0), out1[0].fill(0.0), out1[65].fill(0.0);
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
   thread_local Block_State st;

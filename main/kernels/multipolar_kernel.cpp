@@ -177,6 +177,7 @@ struct Scratch {
   bool factored = false;
   std::array<std::vector<float>, 3> val;
   std::array<std::vector<int>, 3> at;  // per operator: index into val, -1 - index when negative
+  std::array<int, 3> power{};           // > 0: the values are whole numbers up to power
   std::vector<cd> T;
   std::array<std::vector<cd>, 3> E;
 };
@@ -201,6 +202,12 @@ void phase_factors(const Multipolar_Phase& mp, Scratch& sc) {
       at[o] = sc.hp[o][c] < 0.0f ? -1 - static_cast<int>(i) : static_cast<int>(i);
     }
     n += val.size();
+    // Powers of one factor when every value is a small whole number and there
+    // are two or more of them.
+    int top = 0;
+    bool whole = val.size() >= 2;
+    for (float v : val) whole = whole && v == std::floor(v) && v <= 16.0f, top = std::max(top, static_cast<int>(v));
+    sc.power[c] = whole ? top : 0;
   }
   sc.factored = n < nop;
   if (!sc.factored) return;
@@ -226,9 +233,22 @@ void operator_phases(const std::array<float, 64>& x, Scratch& sc) {
   }
   for (std::size_t c = 0; c < 3; ++c) {
     auto& E = sc.E[c];
-    E.resize(sc.val[c].size());
+    const auto& val = sc.val[c];
+    E.resize(val.size());
+    if (sc.power[c] > 0) {
+      // Whole |(h R)_c| up to power[c]: powers of exp(2 pi i x_c), one sine.
+      const double phi = two_pi * x[c];
+      const cd base(std::cos(phi), std::sin(phi));
+      cd pw(1.0, 0.0);
+      for (int n = 0; n <= sc.power[c]; ++n) {
+        for (std::size_t i = 0; i < val.size(); ++i)
+          if (static_cast<int>(val[i]) == n) E[i] = pw;
+        pw = times(pw, base);
+      }
+      continue;
+    }
     for (std::size_t i = 0; i < E.size(); ++i) {
-      const double phi = two_pi * static_cast<double>(sc.val[c][i]) * x[c];
+      const double phi = two_pi * static_cast<double>(val[i]) * x[c];
       E[i] = phi == 0.0 ? cd(1.0, 0.0) : cd(std::cos(phi), std::sin(phi));
     }
   }
