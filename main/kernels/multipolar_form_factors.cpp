@@ -1151,9 +1151,11 @@ const Prepared_Form_Factor& scaled_weights(const Form_Factor_Record& r) {
 
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                             float* d_im) {
-  clear(d_re), clear(d_im);
-  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) {
+    clear(d_re), clear(d_im);
+    return;
+  }
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);  // writes all 64
 }
 
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
