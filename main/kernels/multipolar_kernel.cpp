@@ -179,6 +179,7 @@ struct Scratch {
   std::array<std::vector<int>, 3> at;  // per operator: index into val, -1 - index when negative
   std::array<int, 3> power{};           // > 0: the values are whole numbers up to power
   std::vector<cd> T;
+  bool unit_T = true;  // no operator with a translation phase
   std::array<std::vector<cd>, 3> E;
 };
 
@@ -212,9 +213,11 @@ void phase_factors(const Multipolar_Phase& mp, Scratch& sc) {
   sc.factored = n < nop;
   if (!sc.factored) return;
   sc.T.resize(nop);
+  sc.unit_T = true;
   for (std::size_t o = 0; o < nop; ++o) {
     const double t = two_pi * sc.ht[o];
     sc.T[o] = t == 0.0 ? cd(1.0, 0.0) : cd(std::cos(t), std::sin(t));
+    sc.unit_T = sc.unit_T && t == 0.0;
   }
   (void)mp;
 }
@@ -256,7 +259,10 @@ void operator_phases(const std::array<float, 64>& x, Scratch& sc) {
     const int a = sc.at[c][o];
     return a >= 0 ? sc.E[c][static_cast<std::size_t>(a)] : std::conj(sc.E[c][static_cast<std::size_t>(-1 - a)]);
   };
-  for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), times(factor(2, o), sc.T[o]));
+  if (sc.unit_T)
+    for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), factor(2, o));
+  else
+    for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), times(factor(2, o), sc.T[o]));
 }
 
 // The operators' h R, h.t and Cartesian directions; operators whose h R are
