@@ -188,7 +188,7 @@ cd times(const cd& a, const cd& b) {  // without the NaN recovery of operator*
 }
 
 // The distinct |(h R)_c| of the operators, and exp(2 pi i h.t).
-void phase_factors(const Multipolar_Phase& mp, Scratch& sc) {
+void phase_factors(Scratch& sc) {
   const std::size_t nop = sc.hp.size();
   std::size_t n = 0;
   for (std::size_t c = 0; c < 3; ++c) {
@@ -219,7 +219,6 @@ void phase_factors(const Multipolar_Phase& mp, Scratch& sc) {
     sc.T[o] = t == 0.0 ? cd(1.0, 0.0) : cd(std::cos(t), std::sin(t));
     sc.unit_T = sc.unit_T && t == 0.0;
   }
-  (void)mp;
 }
 
 // w[o] = exp(2 pi i h.(R x + t)) of one atom (before displacements).
@@ -301,6 +300,58 @@ void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, S
   }
 }
 
+// The magnetic term of multipolar atom j, its operators' factors in sc.w:
+// f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
+// added to M and, when dM is given, its slot derivatives to dM.
+void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, float s2, bool want,
+                     double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
+  const std::size_t nop = sc.w.size(), nu = sc.qc.size();
+  std::array<cd, MF::Max_Harmonics> Y;  // the first p.N set below
+  const double* yt = sc.yc.data();
+  if (!p.Crystal_Frame) {
+    // A frame that is no rotation: the local directions of this atom.
+    sc.ql.resize(nu);
+    for (std::size_t u = 0; u < nu; ++u)
+      for (std::size_t i = 0; i < 3; ++i)
+        sc.ql[u][i] = r.Frame[i][0] * sc.qc[u][0] + r.Frame[i][1] * sc.qc[u][1] + r.Frame[i][2] * sc.qc[u][2];
+    harmonics_of(p.L_Max, sc.ql, sc.ya);
+    yt = sc.ya.data();
+  }
+  // The operators' terms by direction: even orders take w, odd ones the sign.
+  std::fill(sc.we.begin(), sc.we.end(), cd{}), std::fill(sc.wo.begin(), sc.wo.end(), cd{});
+  for (std::size_t o = 0; o < nop; ++o) {
+    const int d = sc.dir[o];
+    const auto u = static_cast<std::size_t>(d >= 0 ? d : -1 - d);
+    sc.we[u] += sc.w[o];
+    sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
+  }
+  const auto nh = static_cast<std::size_t>(p.N);
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(p.Index[k]);
+    const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
+    const double* yk = yt + idx * nu;
+    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) {
+      ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+      br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
+    }
+    if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+    Y[k] = {ar + br, ai + bi};
+  }
+  MF::Coefficients_At(p, s2, want, sc.co);
+  for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
+    const double* C = sc.co.C.data() + q * nh;
+    double vr = 0.0, vi = 0.0;
+    for (std::size_t k = 0; k < nh; ++k) vr += C[k] * Y[k].real(), vi += C[k] * Y[k].imag();
+    const int out = p.Out[q];
+    const cd t = out >= 65 ? cd(-vi, vr) : cd(vr, vi);  // imaginary parts: i v
+    const int slot = out >= 65 ? out - 65 : out;
+    if (slot == 0) M += f * t;
+    else if (dM) (*dM)[j * 64 + static_cast<std::size_t>(slot - 1)] += f * t;
+  }
+}
+
 // N and M of indices h (M unscaled) and, when dM is given, dM/dslot of every
 // atom (dM[(j - 1) * 64 + slot - 1]).  The harmonics of each direction are
 // taken once for all atoms whose weights are in crystal axes; per atom,
@@ -319,14 +370,13 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
   }
   const auto& weights = mp.Weights.size() == nat ? mp.Weights : local;
   operator_directions(mp, h, sc);
-  phase_factors(mp, sc);
+  phase_factors(sc);
   const std::size_t nu = sc.qc.size();
   sc.w.resize(nop), sc.we.resize(nu), sc.wo.resize(nu);
   int lmax = -1;
   for (std::size_t j = 0; j < nat; ++j)
     if (mp.Kind[j] == 2 && weights[j].Valid && weights[j].Crystal_Frame) lmax = std::max(lmax, weights[j].L_Max);
   if (lmax >= 0) harmonics_of(lmax, sc.qc, sc.yc);
-  std::array<cd, MF::Max_Harmonics> Y{};
   for (std::size_t j = 0; j < nat; ++j) {
     const auto& r = mp.Rec[j];
     const auto& x = r.xl;
@@ -354,51 +404,7 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       continue;
     }
     if (mp.Kind[j] != 2 || !weights[j].Valid) continue;
-    const auto& p = weights[j];
-    const double* yt = sc.yc.data();
-    if (!p.Crystal_Frame) {
-      // A frame that is no rotation: the local directions of this atom.
-      sc.ql.resize(nu);
-      for (std::size_t u = 0; u < nu; ++u)
-        for (std::size_t i = 0; i < 3; ++i)
-          sc.ql[u][i] = r.Frame[i][0] * sc.qc[u][0] + r.Frame[i][1] * sc.qc[u][1] + r.Frame[i][2] * sc.qc[u][2];
-      harmonics_of(p.L_Max, sc.ql, sc.ya);
-      yt = sc.ya.data();
-    }
-    // The operators' terms by direction: even orders take w, odd ones the sign.
-    std::fill(sc.we.begin(), sc.we.end(), cd{}), std::fill(sc.wo.begin(), sc.wo.end(), cd{});
-    for (std::size_t o = 0; o < nop; ++o) {
-      const int d = sc.dir[o];
-      const auto u = static_cast<std::size_t>(d >= 0 ? d : -1 - d);
-      sc.we[u] += sc.w[o];
-      sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
-    }
-    const auto nh = static_cast<std::size_t>(p.N);
-    for (std::size_t k = 0; k < nh; ++k) {
-      const auto idx = static_cast<std::size_t>(p.Index[k]);
-      const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
-      const double* yk = yt + idx * nu;
-      double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
-      std::size_t u = 0;
-      for (; u + 1 < nu; u += 2) {
-        ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-        br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
-      }
-      if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-      Y[k] = {ar + br, ai + bi};
-    }
-    MF::Coefficients_At(p, s2, want, sc.co);
-    const double f = occ * DWi;
-    for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
-      const double* C = sc.co.C.data() + q * nh;
-      double vr = 0.0, vi = 0.0;
-      for (std::size_t k = 0; k < nh; ++k) vr += C[k] * Y[k].real(), vi += C[k] * Y[k].imag();
-      const int out = p.Out[q];
-      const cd t = out >= 65 ? cd(-vi, vr) : cd(vr, vi);  // imaginary parts: i v
-      const int slot = out >= 65 ? out - 65 : out;
-      if (slot == 0) M += f * t;
-      else if (dM) (*dM)[j * 64 + static_cast<std::size_t>(slot - 1)] += f * t;
-    }
+    multipolar_atom(weights[j], mp.Rec[j], j, s2, want, occ * DWi, sc, M, dM);
   }
 }
 
