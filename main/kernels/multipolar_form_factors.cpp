@@ -906,6 +906,7 @@ namespace {
 struct Block_State {
   Channel_Values cv{};
   std::vector<const double*> src;  // the channel value of each column
+  std::vector<int> ys;              // and its harmonic
   bool have = false;
   float last = 0.0f;
   std::vector<double> col;  // col[k * B + i]: column k of vector i
@@ -928,13 +929,14 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   const std::size_t nc = p.Cols.size();
   double* col = st.col.data();
   const double* const* src = st.src.data();
+  const int* ys = st.ys.data();
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
     SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
     all[0] = y00;  // the monopole also at q = 0
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = *src[k] * y[static_cast<std::size_t>(p.Cols[k].y)];
+    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = *src[k] * y[static_cast<std::size_t>(ys[k])];
   }
   const double* w = p.W.data();
   const int* cx = p.Col.data();
@@ -982,11 +984,12 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   thread_local Block_State st;
   st.have = false;
   st.col.resize(p.Cols.size() * (n >= B ? B : 1));
-  st.src.resize(p.Cols.size());
+  st.src.resize(p.Cols.size()), st.ys.resize(p.Cols.size());
   for (std::size_t k = 0; k < p.Cols.size(); ++k) {
     const auto& c = p.Cols[k];
     const auto ch = static_cast<std::size_t>(c.c);
     st.src[k] = c.dz < 0 ? &st.cv.J[ch] : &st.cv.dJ[ch][static_cast<std::size_t>(c.dz)];
+    st.ys[k] = c.y;
   }
   std::size_t i = 0;
   if (p.Valid)
