@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
   const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = oc[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+  // Once per cycle, as Prepare_Multipolar_Phase does (not timed).
+  SK::Prepare_Site_Weights(mp);
   const int n_refl = 500;
   std::vector<Run_Model::Reflection_Row> rows(n_refl);
   std::uniform_int_distribution<int> hi(-4, 4), li(-6, 6);

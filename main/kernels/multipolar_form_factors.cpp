@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "lib/crystal/chem_tables/chem_tables.h"
@@ -35,6 +37,16 @@ double fact(int n) {
 }
 // Orders n and n + 1 in one pass.
 void sbi2(int n, int l, double z, double k, double& i0, double& i1) { SH::Slater_Bessel_Integral_Pair_dp(n, l, z, k, i0, i1); }
+// x^n by repeated squaring (the radial sums take many).
+double ipow(double x, int n) {
+  if (n < 0) return 1.0 / ipow(x, -n);
+  double r = 1.0;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) r *= x;
+    x *= x;
+  }
+  return r;
+}
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -366,7 +378,7 @@ Mult_Radials mult_radials(const Form_Factor_Record& r, float s2) {
     if (!(zed > 0.0)) continue;
     const int n = blocks[b].power, l = blocks[b].l;
     const double z = zed / Bohr_Radius;
-    const double W = std::pow(z, n + 3) / fact(n + 2);
+    const double W = ipow(z, n + 3) / fact(n + 2);
     double S0, S1;
     sbi2(n, l, z, k, S0, S1);
     R.J[b] = W * S0;
@@ -540,7 +552,7 @@ void Hydrogen_Radial_Integrals(int n, int l, int lmax, float zeff, float k, floa
       c += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
     const int e = 2 * l + p;
     const double sc = ((p % 2) ? -1.0 : 1.0) * c;
-    const double a3 = std::pow(a, e + 3), a2 = std::pow(a, e + 2);
+    const double a2 = ipow(a, e + 2), a3 = a2 * a;
     for (int j = 0; j < nj; ++j) {
       double S0, S1;
       sbi2(e, 2 * j, a, k, S0, S1);
@@ -558,7 +570,7 @@ void Slater_Radial_Integrals(int m, int lmax, float zeta, float k, float* fl, fl
   const int nj = lmax / 2 + 1;
   std::fill(fl, fl + nj, 0.0f), std::fill(dfl, dfl + nj, 0.0f);
   if (!(zeta > 0.0f)) return;
-  const double z = zeta, W = std::pow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
+  const double z = zeta, W = ipow(2.0 * z, 2 * m + 3) / fact(2 * m + 2);
   for (int j = 0; j < nj; ++j) {
     double S0, S1;
     sbi2(2 * m, 2 * j, 2.0 * z, k, S0, S1);
@@ -702,18 +714,18 @@ namespace {
 constexpr int Orbital_Channels = 21;  // class c (0..2) x order L (0..6)
 
 // The radial channels of one s2: J_c and dJ_c by the record's radial slots.
-// Only the channels of the record's type are set.
+// Only the channels of the record's type are set (the others are left as
+// they were: the callers start from zeros).
 struct Channel_Values {
   std::array<double, Orbital_Channels> J;
   std::array<std::array<double, 2>, Orbital_Channels> dJ;
 };
 
-Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
-  Channel_Values v;
+void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
   if (r.Type == Expansion::Mult) {
     const Mult_Radials R = mult_radials(r, s2);
     for (std::size_t b = 0; b < 6; ++b) v.J[b] = R.J[b], v.dJ[b][0] = R.D[b];
-    return v;
+    return;
   }
   const Orbital_Radials R = orbital_radials(r, layout(r.Type), s2);
   for (std::size_t c = 0; c < 3; ++c)
@@ -721,7 +733,96 @@ Channel_Values channel_values(const Form_Factor_Record& r, float s2) {
       v.J[7 * c + L] = R.J[c][L];
       v.dJ[7 * c + L] = R.dJ[c][L];
     }
-  return v;
+}
+
+// The constants of the radial sums that depend on the record only.
+Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
+  Prepared_Form_Factor::Radial_Constants c;
+  if (r.Type == Expansion::Mult) {
+    const auto blocks = mult_blocks(r);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const double zed = r.xl[static_cast<std::size_t>(blocks[b].zslot - 1)];
+      if (!(zed > 0.0)) continue;
+      const int n = blocks[b].power;
+      const double z = zed / Bohr_Radius;
+      c.Block[b] = {z, ipow(z, n + 3) / fact(n + 2), (n + 3) / z};
+    }
+    c.Kind = 2;
+    return c;
+  }
+  if (!orbital_type(r.Type) || r.Type == Expansion::Disp) return c;
+  const Orbital_Layout& o = layout(r.Type);
+  const int l = o.harm[0][0], n = r.Radial[1];
+  const double zeff = r.xl[static_cast<std::size_t>(o.zeff[0] - 1)];
+  const double a = 2.0 * static_cast<double>(static_cast<float>(zeff)) / (n * Bohr_Radius);
+  if (n <= l || !(a > 0.0)) return c;  // the tabulated integrals, a Slater density or zeros
+  const int M = n - l - 1;
+  c.Kind = 1, c.n = n, c.l = l, c.a = a;
+  c.Norm = fact(n + l) * fact(n - l - 1) * 0.5 / n, c.dScale = 2.0 / (n * Bohr_Radius);
+  for (int p = 0; p <= 2 * M; ++p) {
+    double s = 0.0;
+    for (int i = std::max(0, p - M); i <= std::min(p, M); ++i)
+      s += 1.0 / (fact(i) * fact(p - i) * fact(M - i) * fact(M - p + i) * fact(2 * l + 1 + i) * fact(2 * l + 1 + p - i));
+    const int e = 2 * l + p;
+    const double sc = ((p % 2) ? -1.0 : 1.0) * s, a2 = ipow(a, e + 2);
+    c.A3.push_back(sc * a2 * a), c.A2.push_back(sc * (e + 3) * a2);
+  }
+  return c;
+}
+
+// The radial channels from the record constants (the same sums as
+// Hydrogen_Radial_Integrals and mult_radials, in double throughout).
+void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) {
+  const auto& c = p.Radial;
+  if (c.Kind == 0) return channel_values(p.Rec, s2, v);
+  std::array<double, 32> I;
+  if (c.Kind == 2) {
+    const double k = k_of(s2);
+    const auto blocks = mult_blocks(p.Rec);
+    for (std::size_t b = 0; b < 6; ++b) {
+      const auto& B = c.Block[b];
+      v.J[b] = v.dJ[b][0] = 0.0;
+      if (!(B[0] > 0.0)) continue;
+      const int n = blocks[b].power, l = blocks[b].l;
+      if (n + 1 < l - 1 || n + 1 - l + 2 > 32) {
+        double S0, S1;
+        sbi2(n, l, B[0], k, S0, S1);
+        I[0] = S0, I[1] = S1;
+      } else {
+        SH::Slater_Bessel_Integral_Run_dp(n + 1, l, B[0], k, I.data());
+        const int i0 = n - l + 1;
+        const double S0 = i0 >= 0 ? I[static_cast<std::size_t>(i0)] : 0.0, S1 = I[static_cast<std::size_t>(i0 + 1)];
+        I[0] = S0, I[1] = S1;
+      }
+      v.J[b] = B[1] * I[0];
+      v.dJ[b][0] = (B[2] * v.J[b] - B[1] * I[1]) / Bohr_Radius;
+    }
+    return;
+  }
+  // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
+  // in single precision as the orbital integrals take it).
+  const double k = static_cast<float>(k_of(s2));
+  const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
+  for (int L = 0; L <= 2 * c.l; L += 2) {
+    double f = 0.0, df = 0.0;
+    if (e0 + np - L + 1 < 32) {
+      SH::Slater_Bessel_Integral_Run_dp(e0 + np, L, c.a, k, I.data());
+      for (int q = 0; q < np; ++q) {
+        const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
+        f += c.A3[static_cast<std::size_t>(q)] * S0;
+        df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
+      }
+    } else {
+      for (int q = 0; q < np; ++q) {
+        double S0, S1;
+        sbi2(e0 + q, L, c.a, k, S0, S1);
+        f += c.A3[static_cast<std::size_t>(q)] * S0;
+        df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
+      }
+    }
+    v.J[static_cast<std::size_t>(L)] = c.Norm * f;
+    v.dJ[static_cast<std::size_t>(L)] = {c.Norm * df * c.dScale, 0.0};
+  }
 }
 
 }  // namespace
@@ -732,6 +833,7 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   const bool mult = r.Type == Expansion::Mult;
   if (!mult && !orbital_type(r.Type)) return p;
   p.Has_Term = true;
+  p.Radial = radial_constants(r);
   // One expansion per channel with that channel's J = 1 (and no dJ) gives
   // its weights; the radial slots' rows follow from the value's weights.
   const int channels = mult ? 6 : Orbital_Channels;
@@ -798,56 +900,233 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   return p;
 }
 
+namespace {
+
+// Per call of Evaluate_Form_Factors: the radial channels of the last s2.
+struct Block_State {
+  Channel_Values cv{};
+  std::vector<const double*> src;  // the channel value of each column
+  std::vector<int> ys;              // and its harmonic
+  bool have = false;
+  float last = 0.0f;
+  std::vector<double> col;  // col[k * B + i]: column k of vector i
+};
+
+// acc += w c, written out term by term (the sums stay in registers).
+template <std::size_t B, std::size_t... I>
+void add_scaled(std::array<double, B>& acc, double w, const double* c, std::index_sequence<I...>) {
+  ((acc[I] += w * c[I]), ...);
+}
+
+// B vectors at once: the columns of each vector, then each output's sum
+// over its weights for the B vectors together (a fixed B lets the compiler
+// run the vectors side by side).  out[o][i] receives output o of vector i.
+template <std::size_t B>
+void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* qloc, std::size_t no, Block_State& st,
+                    std::array<std::array<double, B>, 130>& out) {
+  std::array<double, 121> all;
+  std::array<double, Max_Harmonics> y{};
+  const std::size_t nc = p.Cols.size();
+  double* col = st.col.data();
+  const double* const* src = st.src.data();
+  const int* ys = st.ys.data();
+  for (std::size_t i = 0; i < B; ++i) {
+    if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
+    const Vec3& q = qloc[i];
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+    for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
+    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = *src[k] * y[static_cast<std::size_t>(ys[k])];
+  }
+  const double* w = p.W.data();
+  const int* cx = p.Col.data();
+  for (std::size_t o = 0; o < no; ++o) {
+    std::array<double, B> acc{};
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k)
+      add_scaled(acc, w[k], col + static_cast<std::size_t>(cx[k]) * B, std::make_index_sequence<B>{});
+    out[static_cast<std::size_t>(p.Out[o])] = acc;
+  }
+}
+
+// The outputs a record has (the others are 0).
+template <std::size_t B>
+void write_block(const Prepared_Form_Factor& p, const std::array<std::array<double, B>, 130>& out, std::size_t i0, float* f_re,
+                 float* f_im, float* d_re, float* d_im) {
+  for (std::size_t i = 0; i < B; ++i) {
+    if (f_re) f_re[i0 + i] = static_cast<float>(out[0][i]);
+    if (f_im) f_im[i0 + i] = static_cast<float>(out[65][i]);
+    if (d_re) std::fill(d_re + 64 * (i0 + i), d_re + 64 * (i0 + i + 1), 0.0f);
+    if (d_im) std::fill(d_im + 64 * (i0 + i), d_im + 64 * (i0 + i + 1), 0.0f);
+  }
+  if (!p.Valid || (!d_re && !d_im)) return;
+  for (std::size_t o = p.N_Value; o < p.Out.size(); ++o) {
+    const auto q = static_cast<std::size_t>(p.Out[o]);
+    float* d = q < 65 ? d_re : d_im;
+    if (!d) continue;
+    const std::size_t s = q < 65 ? q - 1 : q - 66;
+    for (std::size_t i = 0; i < B; ++i) d[64 * (i0 + i) + s] = static_cast<float>(out[q][i]);
+  }
+}
+
+}  // namespace
+
 void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
                            float* f_re, float* f_im, float* d_re, float* d_im) {
   const std::size_t n = std::min(s2.size(), qloc.size());
-  Channel_Values cv;
-  bool have = false;
-  float last = 0.0f;
-  std::array<double, 121> all;
-  std::array<double, Max_Harmonics> y{};
-  std::array<double, 256> col_small;  // no allocation per call for the usual sizes
-  std::vector<double> col_big(p.Cols.size() > col_small.size() ? p.Cols.size() : 0);
-  double* col = col_big.empty() ? col_small.data() : col_big.data();
-  std::array<double, 130> out{};
+  constexpr std::size_t B = 8;
+  // Every output a record has is written for each vector before it is read;
+  // the value's two stay 0 when the record has no such output.
+  std::array<std::array<double, B>, 130> out8;
+  std::array<std::array<double, 1>, 130> out1;
+  out8[0].fill(0.0), out8[65].fill(0.0), out1[0].fill(0.0), out1[65].fill(0.0);
   const bool want = d_re || d_im;
   const std::size_t no = want ? p.Out.size() : p.N_Value;
-  for (std::size_t i = 0; i < n; ++i) {
-    out.fill(0.0);
-    if (p.Valid) {
-      if (!have || s2[i] != last) cv = channel_values(p.Rec, s2[i]), last = s2[i], have = true;
-      const Vec3& q = qloc[i];
-      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-      all[0] = y00;  // the monopole also at q = 0
-      for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-      for (std::size_t k = 0; k < p.Cols.size(); ++k) {
-        const auto& c = p.Cols[k];
-        const auto ch = static_cast<std::size_t>(c.c);
-        col[k] = (c.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(c.dz)]) * y[static_cast<std::size_t>(c.y)];
-      }
-      // Four partial sums per output: no chain of dependent additions.
-      const double* w = p.W.data();
-      const int* cx = p.Col.data();
-      for (std::size_t o = 0; o < no; ++o) {
-        const int e = p.First[o + 1];
-        int k = p.First[o];
-        double s0 = 0.0, s1 = 0.0, s2_ = 0.0, s3 = 0.0;
-        for (; k + 3 < e; k += 4) {
-          s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
-          s1 += w[k + 1] * col[static_cast<std::size_t>(cx[k + 1])];
-          s2_ += w[k + 2] * col[static_cast<std::size_t>(cx[k + 2])];
-          s3 += w[k + 3] * col[static_cast<std::size_t>(cx[k + 3])];
-        }
-        for (; k < e; ++k) s0 += w[k] * col[static_cast<std::size_t>(cx[k])];
-        out[static_cast<std::size_t>(p.Out[o])] = (s0 + s1) + (s2_ + s3);
+  thread_local Block_State st;
+  st.have = false;
+  st.col.resize(p.Cols.size() * (n >= B ? B : 1));
+  st.src.resize(p.Cols.size()), st.ys.resize(p.Cols.size());
+  for (std::size_t k = 0; k < p.Cols.size(); ++k) {
+    const auto& c = p.Cols[k];
+    const auto ch = static_cast<std::size_t>(c.c);
+    st.src[k] = c.dz < 0 ? &st.cv.J[ch] : &st.cv.dJ[ch][static_cast<std::size_t>(c.dz)];
+    st.ys[k] = c.y;
+  }
+  std::size_t i = 0;
+  if (p.Valid)
+    for (; i + B <= n; i += B) {
+      evaluate_block<B>(p, s2.data() + i, qloc.data() + i, no, st, out8);
+      write_block<B>(p, out8, i, f_re, f_im, d_re, d_im);
+    }
+  for (; i < n; ++i) {
+    if (p.Valid) evaluate_block<1>(p, s2.data() + i, qloc.data() + i, no, st, out1);
+    write_block<1>(p, out1, i, f_re, f_im, d_re, d_im);
+  }
+}
+
+// ---- Weights in crystal axes ---------------------------------------------------
+
+namespace {
+
+int order_of(int index) {
+  int l = 0;
+  while ((l + 1) * (l + 1) <= index) ++l;
+  return l;
+}
+
+bool is_rotation(const Run_Model::RMat3& L) {
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) {
+      double d = 0.0;
+      for (std::size_t c = 0; c < 3; ++c) d += static_cast<double>(L[i][c]) * L[k][c];
+      if (std::fabs(d - (i == k ? 1.0 : 0.0)) > 1e-4) return false;
+    }
+  return true;
+}
+
+bool is_unit(const Run_Model::RMat3& L) {
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k)
+      if (L[i][k] != (i == k ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// R[l][a (2l+1) + b] with y(l, a)(L v) = sum_b R y(l, b)(v) (a, b = l + m), by
+// quadrature on the sphere: exact for the products of two harmonics of l <= lmax.
+std::array<std::vector<double>, 7> harmonic_rotation(int lmax, const Run_Model::RMat3& L) {
+  std::array<std::vector<double>, 7> R;
+  for (int l = 0; l <= lmax; ++l) R[static_cast<std::size_t>(l)].assign(static_cast<std::size_t>((2 * l + 1) * (2 * l + 1)), 0.0);
+  std::vector<double> x, w;
+  const int nphi = 2 * lmax + 2;
+  gauss_legendre(lmax + 2, x, w);
+  std::array<double, 49> yv{}, yl{};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double st = std::sqrt(std::max(0.0, 1.0 - x[i] * x[i]));
+    for (int j = 0; j < nphi; ++j) {
+      const double phi = 2.0 * pi * (j + 0.5) / nphi;
+      const std::array<double, 3> v{st * std::cos(phi), st * std::sin(phi), x[i]};
+      std::array<double, 3> lv{};
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) lv[a] += static_cast<double>(L[a][b]) * v[b];
+      SH::Real_Spherical_Harmonics_All(lmax, v, yv.data());
+      SH::Real_Spherical_Harmonics_All(lmax, lv, yl.data());
+      const double wt = w[i] * 2.0 * pi / nphi;
+      for (int l = 0; l <= lmax; ++l) {
+        auto& B = R[static_cast<std::size_t>(l)];
+        const int n = 2 * l + 1, o = l * l;
+        for (int a = 0; a < n; ++a)
+          for (int b = 0; b < n; ++b)
+            B[static_cast<std::size_t>(a * n + b)] += wt * yl[static_cast<std::size_t>(o + a)] * yv[static_cast<std::size_t>(o + b)];
       }
     }
-    if (f_re) f_re[i] = static_cast<float>(out[0]);
-    if (f_im) f_im[i] = static_cast<float>(out[65]);
-    if (d_re)
-      for (std::size_t s = 0; s < 64; ++s) d_re[64 * i + s] = static_cast<float>(out[s + 1]);
-    if (d_im)
-      for (std::size_t s = 0; s < 64; ++s) d_im[64 * i + s] = static_cast<float>(out[s + 66]);
+  }
+  return R;
+}
+
+}  // namespace
+
+Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r) {
+  Prepared_Form_Factor p = Prepare_Form_Factor(r, true);
+  if (!p.Valid || !is_rotation(r.Frame)) return p;
+  p.Crystal_Frame = true;
+  if (is_unit(r.Frame)) return p;
+  const auto R = harmonic_rotation(p.L_Max, r.Frame);
+  // Every m of each order present, Norm folded into the weights.
+  std::array<bool, 7> has{};
+  for (int k = 0; k < p.N; ++k) has[static_cast<std::size_t>(order_of(p.Index[static_cast<std::size_t>(k)]))] = true;
+  Prepared_Form_Factor q = p;
+  q.N = 0;
+  std::array<int, 49> pos{};
+  for (int l = 0; l <= 6; ++l)
+    if (has[static_cast<std::size_t>(l)])
+      for (int m = -l; m <= l; ++m) {
+        pos[static_cast<std::size_t>(l * l + l + m)] = q.N;
+        q.Index[static_cast<std::size_t>(q.N)] = l * l + l + m, q.Norm[static_cast<std::size_t>(q.N)] = 1.0;
+        ++q.N;
+      }
+  double scale = 0.0;
+  for (std::size_t k = 0; k < p.W.size(); ++k)
+    scale = std::max(scale, std::fabs(p.W[k] * p.Norm[static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[k])].y)]));
+  q.Cols.clear(), q.Col.clear(), q.W.clear(), q.First.clear();
+  std::map<std::array<int, 3>, int> col_of;
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    std::map<int, double> acc;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& c = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      const int idx = p.Index[static_cast<std::size_t>(c.y)], l = order_of(idx), n = 2 * l + 1, a = idx - l * l;
+      const double wk = p.W[static_cast<std::size_t>(k)] * p.Norm[static_cast<std::size_t>(c.y)];
+      for (int b = 0; b < n; ++b) {
+        const std::array<int, 3> key{pos[static_cast<std::size_t>(l * l + b)], c.c, c.dz};
+        auto it = col_of.find(key);
+        if (it == col_of.end()) {
+          it = col_of.emplace(key, static_cast<int>(q.Cols.size())).first;
+          q.Cols.push_back({key[0], c.c, c.dz});
+        }
+        acc[it->second] += wk * R[static_cast<std::size_t>(l)][static_cast<std::size_t>(a * n + b)];
+      }
+    }
+    q.First.push_back(static_cast<int>(q.W.size()));
+    for (const auto& [c, w] : acc)
+      if (std::fabs(w) > 1e-13 * scale) q.Col.push_back(c), q.W.push_back(w);
+  }
+  q.First.push_back(static_cast<int>(q.W.size()));
+  return q;
+}
+
+void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, Form_Factor_Coefficients& c) {
+  c.N = p.N;
+  c.N_Out = p.Valid ? (derivatives ? p.Out.size() : p.N_Value) : 0;
+  c.C.assign(c.N_Out * static_cast<std::size_t>(c.N), 0.0);
+  if (c.N_Out == 0) return;
+  Channel_Values cv{};
+  channel_values(p, s2, cv);
+  for (std::size_t o = 0; o < c.N_Out; ++o) {
+    double* C = c.C.data() + o * static_cast<std::size_t>(c.N);
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& col = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      const auto ch = static_cast<std::size_t>(col.c);
+      C[col.y] += p.W[static_cast<std::size_t>(k)] * (col.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(col.dz)]);
+    }
+    for (int k = 0; k < c.N; ++k) C[k] *= p.Norm[static_cast<std::size_t>(k)];
   }
 }
 
@@ -855,8 +1134,11 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
 
 namespace {
 
+// Bit for bit (a call per vector: memcmp, not element compares).
 bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
-  return a.Type == b.Type && a.xl == b.xl && a.Num == b.Num && a.Radial == b.Radial && a.Species == b.Species;
+  return a.Type == b.Type && std::memcmp(a.xl.data(), b.xl.data(), sizeof a.xl) == 0 &&
+         std::memcmp(a.Num.data(), b.Num.data(), sizeof a.Num) == 0 && a.Radial == b.Radial &&
+         std::memcmp(a.Species.data(), b.Species.data(), sizeof a.Species) == 0;
 }
 
 // The scaled weights of the record last asked for, kept while its contents
@@ -872,9 +1154,11 @@ const Prepared_Form_Factor& scaled_weights(const Form_Factor_Record& r) {
 
 void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
                             float* d_im) {
-  clear(d_re), clear(d_im);
-  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);
+  if (r.Type == Expansion::None || r.Type == Expansion::Mpol) {
+    clear(d_re), clear(d_im);
+    return;
+  }
+  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);  // writes all 64
 }
 
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {

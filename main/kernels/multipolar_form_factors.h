@@ -137,6 +137,15 @@ struct Prepared_Form_Factor {
   std::vector<double> W;   // the weights
   std::vector<int> Out, First;
   std::size_t N_Value = 0;
+  bool Crystal_Frame = false;  // directions in crystal Cartesian axes
+  // Record constants of the radial integrals: hydrogen-like orbitals (Kind 1)
+  // and multipole blocks (Kind 2); Kind 0 takes them from the record each time.
+  struct Radial_Constants {
+    int Kind = 0, n = 0, l = 0;
+    double Norm = 0.0, a = 0.0, dScale = 0.0;
+    std::vector<double> A3, A2;                    // per power p of the hydrogen-like sum
+    std::array<std::array<double, 3>, 6> Block{};  // z, W, (n + 3) / z; z 0 when switched off
+  } Radial;
 };
 // Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
 // term routines.
@@ -146,6 +155,23 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
 // the term routines and dispatchers to rounding.
 void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
                            float* f_re, float* f_im, float* d_re, float* d_im);
+
+// The scaled weights for directions in crystal Cartesian axes: the record's
+// frame is folded in (y(L v) = sum R y(v) within each order l), so that all
+// atoms of a reflection share the harmonics of an operator.  Crystal_Frame
+// stays false (weights local) when the frame is not a rotation.
+Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r);
+
+// The outputs of p at one s2 as coefficients of its harmonics: output
+// p.Out[o] (o < N_Out; the value's first) is sum_k C[o * N + k] all[Index[k]],
+// Norm folded in, all the harmonics of Real_Spherical_Harmonics_All with
+// all[0] = 1/sqrt(4 pi).  N_Out is 0 for an invalid p; C is reused.
+struct Form_Factor_Coefficients {
+  std::size_t N_Out = 0;
+  int N = 0;
+  std::vector<double> C;
+};
+void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, Form_Factor_Coefficients& c);
 
 // ---- Dispatchers (scaled, derivatives of fixed slots zero) ---------------
 // A type without a term leaves f_re, f_im as they were and the arrays zero.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/maths/harmonics/spherical_harmonics.h"
 #include "main/cycle/integrated_cycle.h"
 
 namespace Structure_Kernels {
@@ -126,75 +127,284 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
   const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = oc[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+  Prepare_Site_Weights(mp);
   return mp;
+}
+
+void Prepare_Site_Weights(Multipolar_Phase& mp) {
+  mp.Weights.assign(mp.Rec.size(), {});
+  for (std::size_t j = 0; j < mp.Rec.size(); ++j)
+    if (mp.Kind[j] == 2) mp.Weights[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
 }
 
 namespace {
 
+// Harmonics (up to l = 6) of the operators' directions, 49 per operator.
+constexpr std::size_t ny = 49;
+constexpr double y00 = 0.28209479177387814;
+
+// y[idx * n + u]: harmonic idx of direction u (u fastest, for the sums over u).
+void harmonics_of(int lmax, const std::vector<std::array<double, 3>>& v, std::vector<double>& y) {
+  const std::size_t n = v.size();
+  y.resize(n * ny);
+  std::array<double, ny> one{};
+  for (std::size_t u = 0; u < n; ++u) {
+    TELK_Spherical_Harmonics::Real_Spherical_Harmonics_All(lmax, v[u], one.data());
+    one[0] = y00;  // the monopole also at q = 0
+    for (std::size_t i = 0; i < static_cast<std::size_t>((lmax + 1) * (lmax + 1)); ++i) y[i * n + u] = one[i];
+  }
+}
+
+// Whether harmonic l*l + l + m is of odd l.
+constexpr std::array<bool, ny> odd_order = [] {
+  std::array<bool, ny> t{};
+  for (int l = 0; l <= 6; ++l)
+    for (int i = l * l; i < (l + 1) * (l + 1); ++i) t[static_cast<std::size_t>(i)] = l % 2 == 1;
+  return t;
+}();
+
+// Scratch of one reflection, kept between calls (no allocation per call).
+struct Scratch {
+  std::vector<Run_Model::Vec3> hp;
+  std::vector<double> ht, yc, ya;
+  std::vector<std::array<double, 3>> qc, ql;
+  std::vector<int> dir;  // distinct direction of each operator, -1 - u when h R is -(that one)
+  std::vector<cd> w, we, wo;
+  MF::Form_Factor_Coefficients co;
+  // The phase factor exp(2 pi i h.(R x + t)) as the product over components
+  // c of exp(2 pi i |(h R)_c| x_c) (conjugated for a negative component) and
+  // exp(2 pi i h.t): few distinct |(h R)_c| per reflection, so few sines.
+  bool factored = false;
+  std::array<std::vector<float>, 3> val;
+  std::array<std::vector<int>, 3> at;  // per operator: index into val, -1 - index when negative
+  std::array<int, 3> power{};           // > 0: the values are whole numbers up to power
+  std::vector<cd> T;
+  bool unit_T = true;  // no operator with a translation phase
+  std::array<std::vector<cd>, 3> E;
+};
+
+cd times(const cd& a, const cd& b) {  // without the NaN recovery of operator*
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The distinct |(h R)_c| of the operators, and exp(2 pi i h.t).
+void phase_factors(Scratch& sc) {
+  const std::size_t nop = sc.hp.size();
+  std::size_t n = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    auto& val = sc.val[c];
+    auto& at = sc.at[c];
+    val.clear(), at.resize(nop);
+    for (std::size_t o = 0; o < nop; ++o) {
+      const float v = std::fabs(sc.hp[o][c]);
+      std::size_t i = 0;
+      while (i < val.size() && val[i] != v) ++i;
+      if (i == val.size()) val.push_back(v);
+      at[o] = sc.hp[o][c] < 0.0f ? -1 - static_cast<int>(i) : static_cast<int>(i);
+    }
+    n += val.size();
+    // Powers of one factor when every value is a small whole number and there
+    // are two or more of them.
+    int top = 0;
+    bool whole = val.size() >= 2;
+    for (float v : val) whole = whole && v == std::floor(v) && v <= 16.0f, top = std::max(top, static_cast<int>(v));
+    sc.power[c] = whole ? top : 0;
+  }
+  sc.factored = n < nop;
+  if (!sc.factored) return;
+  sc.T.resize(nop);
+  sc.unit_T = true;
+  for (std::size_t o = 0; o < nop; ++o) {
+    const double t = two_pi * sc.ht[o];
+    sc.T[o] = t == 0.0 ? cd(1.0, 0.0) : cd(std::cos(t), std::sin(t));
+    sc.unit_T = sc.unit_T && t == 0.0;
+  }
+}
+
+// w[o] = exp(2 pi i h.(R x + t)) of one atom (before displacements).
+void operator_phases(const std::array<float, 64>& x, Scratch& sc) {
+  const std::size_t nop = sc.hp.size();
+  if (!sc.factored) {
+    for (std::size_t o = 0; o < nop; ++o) {
+      const auto& hp = sc.hp[o];
+      const double phi = two_pi * (static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
+                                   static_cast<double>(hp[2]) * x[2] + sc.ht[o]);
+      sc.w[o] = cd(std::cos(phi), std::sin(phi));
+    }
+    return;
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    auto& E = sc.E[c];
+    const auto& val = sc.val[c];
+    E.resize(val.size());
+    if (sc.power[c] > 0) {
+      // Whole |(h R)_c| up to power[c]: powers of exp(2 pi i x_c), one sine.
+      const double phi = two_pi * x[c];
+      const cd base(std::cos(phi), std::sin(phi));
+      cd pw(1.0, 0.0);
+      for (int n = 0; n <= sc.power[c]; ++n) {
+        for (std::size_t i = 0; i < val.size(); ++i)
+          if (static_cast<int>(val[i]) == n) E[i] = pw;
+        pw = times(pw, base);
+      }
+      continue;
+    }
+    for (std::size_t i = 0; i < E.size(); ++i) {
+      const double phi = two_pi * static_cast<double>(val[i]) * x[c];
+      E[i] = phi == 0.0 ? cd(1.0, 0.0) : cd(std::cos(phi), std::sin(phi));
+    }
+  }
+  const auto factor = [&](std::size_t c, std::size_t o) {
+    const int a = sc.at[c][o];
+    return a >= 0 ? sc.E[c][static_cast<std::size_t>(a)] : std::conj(sc.E[c][static_cast<std::size_t>(-1 - a)]);
+  };
+  if (sc.unit_T)
+    for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), factor(2, o));
+  else
+    for (std::size_t o = 0; o < nop; ++o) sc.w[o] = times(times(factor(0, o), factor(1, o)), times(factor(2, o), sc.T[o]));
+}
+
+// The operators' h R, h.t and Cartesian directions; operators whose h R are
+// equal or opposite share one direction (y(-v) = (-1)^l y(v)).
+void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, Scratch& sc) {
+  const std::size_t nop = mp.Rot.size();
+  sc.hp.resize(nop), sc.ht.resize(nop), sc.dir.resize(nop), sc.qc.clear();
+  std::vector<std::size_t> first;  // operator of each direction
+  first.reserve(nop);
+  for (std::size_t o = 0; o < nop; ++o) {
+    const auto& R = mp.Rot[o];
+    const auto& t = mp.Tr[o];
+    auto& hp = sc.hp[o];
+    for (std::size_t c = 0; c < 3; ++c) hp[c] = h[0] * R[0][c] + h[1] * R[1][c] + h[2] * R[2][c];
+    sc.ht[o] = static_cast<double>(h[0]) * t[0] + static_cast<double>(h[1]) * t[1] + static_cast<double>(h[2]) * t[2];
+    int d = static_cast<int>(sc.qc.size());
+    for (std::size_t u = 0; u < first.size(); ++u) {
+      const auto& e = sc.hp[first[u]];
+      if (e[0] == hp[0] && e[1] == hp[1] && e[2] == hp[2]) {
+        d = static_cast<int>(u);
+        break;
+      }
+      if (e[0] == -hp[0] && e[1] == -hp[1] && e[2] == -hp[2]) {
+        d = -1 - static_cast<int>(u);
+        break;
+      }
+    }
+    sc.dir[o] = d;
+    if (d == static_cast<int>(sc.qc.size())) {
+      first.push_back(o);
+      std::array<double, 3> q{};
+      for (std::size_t i = 0; i < 3; ++i)
+        q[i] = static_cast<double>(mp.B[i][0]) * hp[0] + static_cast<double>(mp.B[i][1]) * hp[1] + static_cast<double>(mp.B[i][2]) * hp[2];
+      sc.qc.push_back(q);
+    }
+  }
+}
+
+// The magnetic term of multipolar atom j, its operators' factors in sc.w:
+// f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
+// added to M and, when dM is given, its slot derivatives to dM.
+void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, float s2, bool want,
+                     double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
+  const std::size_t nop = sc.w.size(), nu = sc.qc.size();
+  std::array<cd, MF::Max_Harmonics> Y;  // the first p.N set below
+  const double* yt = sc.yc.data();
+  if (!p.Crystal_Frame) {
+    // A frame that is no rotation: the local directions of this atom.
+    sc.ql.resize(nu);
+    for (std::size_t u = 0; u < nu; ++u)
+      for (std::size_t i = 0; i < 3; ++i)
+        sc.ql[u][i] = r.Frame[i][0] * sc.qc[u][0] + r.Frame[i][1] * sc.qc[u][1] + r.Frame[i][2] * sc.qc[u][2];
+    harmonics_of(p.L_Max, sc.ql, sc.ya);
+    yt = sc.ya.data();
+  }
+  // The operators' terms by direction: even orders take w, odd ones the sign.
+  std::fill(sc.we.begin(), sc.we.end(), cd{}), std::fill(sc.wo.begin(), sc.wo.end(), cd{});
+  for (std::size_t o = 0; o < nop; ++o) {
+    const int d = sc.dir[o];
+    const auto u = static_cast<std::size_t>(d >= 0 ? d : -1 - d);
+    sc.we[u] += sc.w[o];
+    sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
+  }
+  const auto nh = static_cast<std::size_t>(p.N);
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(p.Index[k]);
+    const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
+    const double* yk = yt + idx * nu;
+    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) {
+      ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+      br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
+    }
+    if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
+    Y[k] = {ar + br, ai + bi};
+  }
+  MF::Coefficients_At(p, s2, want, sc.co);
+  for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
+    const double* C = sc.co.C.data() + q * nh;
+    double vr = 0.0, vi = 0.0;
+    for (std::size_t k = 0; k < nh; ++k) vr += C[k] * Y[k].real(), vi += C[k] * Y[k].imag();
+    const int out = p.Out[q];
+    const cd t = out >= 65 ? cd(-vi, vr) : cd(vr, vi);  // imaginary parts: i v
+    const int slot = out >= 65 ? out - 65 : out;
+    if (slot == 0) M += f * t;
+    else if (dM) (*dM)[j * 64 + static_cast<std::size_t>(slot - 1)] += f * t;
+  }
+}
+
 // N and M of indices h (M unscaled) and, when dM is given, dM/dslot of every
-// atom (dM[(j - 1) * 64 + slot - 1]).
+// atom (dM[(j - 1) * 64 + slot - 1]).  The harmonics of each direction are
+// taken once for all atoms whose weights are in crystal axes; per atom,
+// Y = sum over operators of w y, and each output is C . Y.
 void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, float s2, bool want, cd& N, cd& M,
                        std::vector<cd>* dM) {
+  thread_local Scratch sc;
   N = M = 0.0;
-  const std::size_t nat = mp.Rec.size();
+  const std::size_t nat = mp.Rec.size(), nop = mp.Rot.size();
   if (dM) dM->assign(nat * 64, cd{});
-  std::array<float, 64> dre{}, dim{};
+  std::vector<MF::Prepared_Form_Factor> local;
+  if (mp.Weights.size() != nat) {
+    local.resize(nat);
+    for (std::size_t j = 0; j < nat; ++j)
+      if (mp.Kind[j] == 2) local[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
+  }
+  const auto& weights = mp.Weights.size() == nat ? mp.Weights : local;
+  operator_directions(mp, h, sc);
+  phase_factors(sc);
+  const std::size_t nu = sc.qc.size();
+  sc.w.resize(nop), sc.we.resize(nu), sc.wo.resize(nu);
+  int lmax = -1;
+  for (std::size_t j = 0; j < nat; ++j)
+    if (mp.Kind[j] == 2 && weights[j].Valid && weights[j].Crystal_Frame) lmax = std::max(lmax, weights[j].L_Max);
+  if (lmax >= 0) harmonics_of(lmax, sc.qc, sc.yc);
   for (std::size_t j = 0; j < nat; ++j) {
     const auto& r = mp.Rec[j];
     const auto& x = r.xl;
     const double DWi = std::exp(-static_cast<double>(x[3]) * s2), occ = x[4];
-    cd Sn{}, Sm{};
-    float fa_re = 0, fa_im = 0;
-    std::array<float, 64> da_re{}, da_im{};
-    if (mp.Kind[j] == 1)
-      MF::Magnetic_Form_Factor(r, s2, fa_re, fa_im, want ? da_re.data() : nullptr, want ? da_im.data() : nullptr);
-    std::array<cd, 64> dS{};
-    // The radial part and the density coefficients once per atom and reflection.
-    const MF::Harmonic_Expansion ex = mp.Kind[j] == 2 ? MF::Expand_Form_Factor(r, s2, want, true) : MF::Harmonic_Expansion{};
-    for (std::size_t o = 0; o < mp.Rot.size(); ++o) {
-      const auto& R = mp.Rot[o];
-      const auto& t = mp.Tr[o];
-      Run_Model::Vec3 hp{};
-      for (int c = 0; c < 3; ++c)
-        hp[static_cast<std::size_t>(c)] = h[0] * R[0][static_cast<std::size_t>(c)] + h[1] * R[1][static_cast<std::size_t>(c)] +
-                                          h[2] * R[2][static_cast<std::size_t>(c)];
-      const double DWa = std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
-                                    2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
-      const double phi = two_pi * (static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
-                                   static_cast<double>(hp[2]) * x[2] + static_cast<double>(h[0]) * t[0] +
-                                   static_cast<double>(h[1]) * t[1] + static_cast<double>(h[2]) * t[2]);
-      const cd w = DWa * cd(std::cos(phi), std::sin(phi));
-      Sn += w;
-      if (mp.Kind[j] == 1) {
-        Sm += w;
-      } else if (mp.Kind[j] == 2) {
-        Run_Model::Vec3 qc{}, ql{};
-        for (int i = 0; i < 3; ++i)
-          for (int k = 0; k < 3; ++k) qc[static_cast<std::size_t>(i)] += mp.B[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * hp[static_cast<std::size_t>(k)];
-        for (int i = 0; i < 3; ++i)
-          for (int k = 0; k < 3; ++k) ql[static_cast<std::size_t>(i)] += r.Frame[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * qc[static_cast<std::size_t>(k)];
-        float fr = 0, fi = 0;
-        MF::Evaluate_Expansion(ex, ql, fr, fi, want ? dre.data() : nullptr, want ? dim.data() : nullptr);
-        if (want)
-          for (int k = 0; k < ex.N_Rows; ++k) {
-            const auto s = static_cast<std::size_t>(ex.Slot[static_cast<std::size_t>(k)] - 1);
-            dS[s] += cd(dre[s], dim[s]) * w;
-          }
-        Sm += cd(fr, fi) * w;
+    const bool aniso = x[12] != 0.0f || x[13] != 0.0f || x[14] != 0.0f || x[15] != 0.0f || x[16] != 0.0f || x[17] != 0.0f;
+    operator_phases(x, sc);
+    if (aniso)
+      for (std::size_t o = 0; o < nop; ++o) {
+        const auto& hp = sc.hp[o];
+        sc.w[o] *= std::exp(-(x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
+                              2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2])));
       }
-    }
+    double sn_re = 0.0, sn_im = 0.0;
+    for (std::size_t o = 0; o < nop; ++o) sn_re += sc.w[o].real(), sn_im += sc.w[o].imag();
+    const cd Sn(sn_re, sn_im);
     N += occ * DWi * cd(mp.b[j]) * Sn;
     if (mp.Kind[j] == 1) {
-      const cd fa(fa_re, fa_im);
-      M += occ * DWi * fa * Sm;
+      float fa_re = 0, fa_im = 0;
+      std::array<float, 64> da_re{}, da_im{};
+      MF::Magnetic_Form_Factor(r, s2, fa_re, fa_im, want ? da_re.data() : nullptr, want ? da_im.data() : nullptr);
+      M += occ * DWi * cd(fa_re, fa_im) * Sn;
       if (dM)
         for (int s = 18; s < 64; ++s)
-          (*dM)[j * 64 + static_cast<std::size_t>(s)] = occ * DWi * cd(da_re[static_cast<std::size_t>(s)], da_im[static_cast<std::size_t>(s)]) * Sm;
-    } else if (mp.Kind[j] == 2) {
-      M += occ * DWi * Sm;
-      if (dM)
-        for (int s = 18; s < 64; ++s) (*dM)[j * 64 + static_cast<std::size_t>(s)] = occ * DWi * dS[static_cast<std::size_t>(s)];
+          (*dM)[j * 64 + static_cast<std::size_t>(s)] = occ * DWi * cd(da_re[static_cast<std::size_t>(s)], da_im[static_cast<std::size_t>(s)]) * Sn;
+      continue;
     }
+    if (mp.Kind[j] != 2 || !weights[j].Valid) continue;
+    multipolar_atom(weights[j], mp.Rec[j], j, s2, want, occ * DWi, sc, M, dM);
   }
 }
 
@@ -212,7 +422,7 @@ Flipping_Value Sf_Multipolar_Magnetic(const Control_File_Model& m, const Multipo
   const auto& pp = m.In_Pattern(mp.Phase, mp.Pattern);
   const bool want = !deriv.empty();
   cd N, M0;
-  std::vector<cd> dM;
+  thread_local std::vector<cd> dM;
   structure_factors(mp, row.H_Eff, s2, want, N, M0, want ? &dM : nullptr);
   if (pp.Int_Set.Inuc != 0) N = cd(row.REFS[0], row.REFS[1]);
   // The scale of the reflection's group; the reader refuses groups above 6.

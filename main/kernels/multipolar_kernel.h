@@ -53,9 +53,15 @@ struct Multipolar_Phase {
   std::vector<Run_Model::IMat3> Rot;
   std::vector<Run_Model::Vec3> Tr;
   Run_Model::RMat3 B{};  // h -> Cartesian reciprocal vector (1/A, no 2 pi)
+  // The scaled form-factor weights of each atom in crystal axes [j - 1]
+  // (Prepare_Site_Weights, again after Rec changes); when missing, each
+  // reflection builds them.
+  std::vector<Multipolar_Form_Factors::Prepared_Form_Factor> Weights;
 };
-// Builds it (reducing the orbital phases modulo 360 in the model).
+// Builds it (reducing the orbital phases modulo 360 in the model), with the weights.
 Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, int phase);
+// The weights of every multipolar atom from its record.
+void Prepare_Site_Weights(Multipolar_Phase& mp);
 
 struct Flipping_Value {
   float R = 1.0f;

@@ -123,36 +123,46 @@ float Slater_Bessel_Integral(int n, int l, float z, float s) {
 
 double Slater_Bessel_Integral_dp(int n, int l, double z, double s) {
   if (n < -1 || l < 0 || l > n + 1) return 0.0;
-  double fact = 1.0;
-  for (int k = 2; k <= l; ++k) fact *= k;
-  const double g = s * s + z * z;
-  const double fh = fact * std::pow(2.0 * s / g, l);
-  const double i_lm1 = fh / g;
+  const double g = s * s + z * z, inv_g = 1.0 / g, u = 2.0 * s * inv_g;
+  double fh = 1.0;  // l! (2 s / g)^l without pow
+  for (int k = 1; k <= l; ++k) fh *= k * u;
+  const double i_lm1 = fh * inv_g;
   if (n == l - 1) return i_lm1;
-  const double i_l = static_cast<double>(2 * l + 2) * fh * z / g / g;
+  const double i_l = static_cast<double>(2 * l + 2) * fh * z * inv_g * inv_g;
   if (n == l) return i_l;
   double prev2 = i_lm1, prev1 = i_l, cur = i_l;
   for (int p = l + 1; p <= n; ++p) {
-    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) / g;
+    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) * inv_g;
     prev2 = prev1;
     prev1 = cur;
   }
   return cur;
 }
 
+void Slater_Bessel_Integral_Run_dp(int nmax, int l, double z, double s, double* out) {
+  if (l < 0 || nmax < l - 1) return;
+  const double g = s * s + z * z, inv_g = 1.0 / g, u = 2.0 * s * inv_g;
+  double fh = 1.0;
+  for (int k = 1; k <= l; ++k) fh *= k * u;
+  out[0] = fh * inv_g;
+  if (nmax == l - 1) return;
+  out[1] = static_cast<double>(2 * l + 2) * fh * z * inv_g * inv_g;
+  for (int p = l + 1; p <= nmax; ++p)
+    out[p - l + 1] = (2.0 * z * static_cast<double>(p + 1) * out[p - l] - static_cast<double>((p + l + 1) * (p - l)) * out[p - l - 1]) * inv_g;
+}
+
 void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_n, double& i_n1) {
   i_n = i_n1 = 0.0;
   if (n + 1 < -1 || l < 0 || l > n + 2) return;
-  double fact = 1.0;
-  for (int k = 2; k <= l; ++k) fact *= k;
-  const double g = s * s + z * z;
-  const double fh = fact * std::pow(2.0 * s / g, l);
-  const double i_lm1 = fh / g;
+  const double g = s * s + z * z, inv_g = 1.0 / g, u = 2.0 * s * inv_g;
+  double fh = 1.0;  // l! (2 s / g)^l without pow
+  for (int k = 1; k <= l; ++k) fh *= k * u;
+  const double i_lm1 = fh * inv_g;
   if (n + 1 == l - 1) {
     i_n1 = i_lm1;
     return;
   }
-  const double i_l = static_cast<double>(2 * l + 2) * fh * z / g / g;
+  const double i_l = static_cast<double>(2 * l + 2) * fh * z * inv_g * inv_g;
   if (n + 1 == l) {
     i_n = i_lm1, i_n1 = i_l;
     return;
@@ -160,7 +170,7 @@ void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_
   if (n == l) i_n = i_l;
   double prev2 = i_lm1, prev1 = i_l, cur = i_l;
   for (int p = l + 1; p <= n + 1; ++p) {
-    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) / g;
+    cur = (2.0 * z * static_cast<double>(p + 1) * prev1 - static_cast<double>((p + l + 1) * (p - l)) * prev2) * inv_g;
     prev2 = prev1;
     prev1 = cur;
     if (p == n) i_n = cur;

@@ -124,12 +124,20 @@ float Real_Spherical_Harmonic_Tab(int l, int m, int parity, const std::array<flo
 
 void Real_Spherical_Harmonics_All(int lmax, const std::array<double, 3>& v, double* out) {
   lmax = std::min(std::max(lmax, 0), 10);
-  static const auto norms = [] {
-    std::array<std::array<double, 11>, 11> n{};
+  struct Tables {
+    std::array<std::array<double, 11>, 11> norm{}, a{}, b{};  // P(l) = a z P(l-1) - b P(l-2)
+  };
+  static const Tables tab = [] {
+    Tables t;
     for (int l = 0; l <= 10; ++l)
-      for (int m = 0; m <= l; ++m) n[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] = m == 0 ? std::sqrt(norm_base(l, m)) / 3.544907808303833 : std::sqrt(0.5 * norm_base(l, m)) / 1.7724539041519165;
-    return n;
+      for (int m = 0; m <= l; ++m) {
+        const auto L = static_cast<std::size_t>(l), M = static_cast<std::size_t>(m);
+        t.norm[L][M] = m == 0 ? std::sqrt(norm_base(l, m)) / 3.544907808303833 : std::sqrt(0.5 * norm_base(l, m)) / 1.7724539041519165;
+        if (l > m + 1) t.a[L][M] = static_cast<double>(2 * l - 1) / (l - m), t.b[L][M] = static_cast<double>(l + m - 1) / (l - m);
+      }
+    return t;
   }();
+  const auto& norms = tab.norm;
   out[0] = 0.28209479177387814;
   const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (!(r > 0.0)) {
@@ -149,7 +157,7 @@ void Real_Spherical_Harmonics_All(int lmax, const std::array<double, 3>& v, doub
     for (int l = m; l <= lmax; ++l) {
       double p = p1;
       if (l == m + 1) p = static_cast<double>(2 * m + 1) * z * pmm;
-      else if (l > m + 1) p = (static_cast<double>(2 * l - 1) * z * p1 - static_cast<double>(l + m - 1) * p2) / static_cast<double>(l - m);
+      else if (l > m + 1) p = tab.a[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] * z * p1 - tab.b[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] * p2;
       if (l > m) p2 = p1, p1 = p;
       const double N = norms[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] * p;
       out[l * l + l + m] = N * cm;

@@ -66,5 +66,8 @@ float Slater_Bessel_Integral(int n, int l, float z, float s);
 double Slater_Bessel_Integral_dp(int n, int l, double z, double s);
 // Orders n and n + 1 from one recurrence (each as the function above gives it).
 void Slater_Bessel_Integral_Pair_dp(int n, int l, double z, double s, double& i_n, double& i_n1);
+// Orders l - 1 .. nmax from one recurrence: out[n - l + 1] (nmax - l + 2
+// values, each as Slater_Bessel_Integral_dp gives it); nothing when l < 0 or nmax < l - 1.
+void Slater_Bessel_Integral_Run_dp(int nmax, int l, double z, double s, double* out);
 
 }  // namespace TELK_Spherical_Harmonics

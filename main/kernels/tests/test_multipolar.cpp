@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/crystal/cryst_types/crystal_metrics.h"
+#include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
 #include "main/cycle/integrated_cycle.h"
 #include "main/kernels/multipolar_form_factors.h"
 #include "main/kernels/multipolar_kernel.h"
@@ -314,6 +316,130 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
       EXPECT_EQ(fi[i], 0.0f);
     }
     for (float d : dr) EXPECT_EQ(d, 0.0f);
+  }
+}
+
+// The flipping-ratio kernel (weights in crystal axes, harmonics shared by
+// operators of equal or opposite h R) against the direct sum over atoms and
+// operators of the dispatcher at each local direction: M and dR/dslot for
+// unit, rotated, improper and non-orthogonal frames, even and odd orders,
+// with and without translations, general and special reflections, phases
+// by components (many operators) and per operator (few).
+TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
+  struct Site {
+    MF::Expansion type;
+    std::array<int, 6> radial;
+    int frame;  // 0 unit, 1 rotation, 2 improper, 3 not orthogonal
+  };
+  const std::vector<Site> sites{{MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 0}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 1},
+                                {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}, 2}, {MF::Expansion::Disp, {2, 2, 0, 0, 0, 0}, 1},
+                                {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 2}, {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 3},
+                                {MF::Expansion::Mpol, {}, 0}};
+  const Run_Model::RMat3 rot = TELK_Crystal_Metrics::Rot_Matrix({1.0f, 2.0f, 3.0f}, 37.0f);
+  std::array<Run_Model::RMat3, 4> frames{};
+  frames[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  frames[1] = rot;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) frames[2][i][k] = (i == 1 ? -1.0f : 1.0f) * rot[i][k], frames[3][i][k] = (i == 0 ? 1.2f : 1.0f) * rot[i][k];
+  int seed = 11;
+  const auto next = [&seed] { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return (seed % 2001 - 1000) / 1000.0f; };
+  for (const char* group : {"P 4/m m m", "P 41 21 2", "P -1"}) {
+    Run_Model::Control_File_Model m;
+    m.Npatt = 1, m.Nph = 1;
+    Run_Model::Size_Records(m);
+    auto& ph = m.Phase(1);
+    ph.Jbt = 10, ph.Nat = static_cast<int>(sites.size());
+    TELK_Crystal_Metrics::Set_Crystal_Cell({4.1f, 4.1f, 6.3f}, {90.0f, 90.0f, 90.0f}, ph.Cell_Rec);
+    TELK_Crystallographic_Symmetry::Set_SpaceGroup(group, ph.SpG);
+    auto& pp = m.In_Pattern(1, 1);
+    pp.Slots.Par(1) = 1.3f, pp.Slots.Num(1) = 0;
+    m.Polarp = 0.95f, m.Polarm = 0.9f;
+    SK::Multipolar_Phase mp;
+    mp.Phase = 1, mp.Pattern = 1;
+    int num = 0;
+    for (std::size_t j = 0; j < sites.size(); ++j) {
+      MF::Form_Factor_Record r;
+      r.Type = sites[j].type, r.Radial = sites[j].radial, r.Atom = static_cast<int>(j) + 1;
+      r.Frame = frames[static_cast<std::size_t>(sites[j].frame)];
+      for (int s = 19; s <= 50; ++s) r.xl[static_cast<std::size_t>(s - 1)] = next();
+      if (r.Type == MF::Expansion::Mult) {
+        for (int s : {20, 22, 26, 32, 40, 50}) r.xl[static_cast<std::size_t>(s - 1)] = 4.0f + next();
+      } else if (r.Type == MF::Expansion::Mpol) {
+        r.Species = {0.4f, 14.0f, 0.6f, 4.0f, -0.01f, 1.0f, 0.01f, 1.5f, 11.0f, 1.4f, 4.0f, 0.1f, 1.2f, 0.0f};
+        r.Has_Species = true;
+      } else {
+        for (int s = 22; s <= 32; s += 2) r.xl[static_cast<std::size_t>(s - 1)] = 90.0f * next();  // phases
+        const bool disp = r.Type == MF::Expansion::Disp;
+        for (int s : disp ? std::vector<int>{27, 28} : std::vector<int>{r.Type == MF::Expansion::Quad ? 29 : 33})
+          r.xl[static_cast<std::size_t>(s - 1)] = s == 28 ? 5.0f : 7.0f;  // Zeff
+      }
+      for (int c = 0; c < 3; ++c) r.xl[static_cast<std::size_t>(c)] = 0.5f + 0.5f * next();
+      r.xl[3] = 0.4f, r.xl[4] = 0.9f;
+      if (j == 1) r.xl[12] = 0.01f, r.xl[14] = 0.004f, r.xl[15] = 0.002f;  // anisotropic
+      auto& a = m.Atom(static_cast<int>(j) + 1);
+      for (int s = 19; s <= 50; ++s)
+        if ((s + static_cast<int>(j)) % 3 != 0) a.Slots.Num(s) = ++num, a.Slots.Code(s) = 1.0f, r.Num[static_cast<std::size_t>(s - 1)] = num;
+      mp.Rec.push_back(r);
+      mp.b.push_back({0.5f + 0.1f * static_cast<float>(j), 0.0f});
+      mp.Kind.push_back(r.Type == MF::Expansion::Mpol ? 1 : 2);
+    }
+    for (const auto& op : ph.SpG.SymOp) mp.Rot.push_back(op.Rot), mp.Tr.push_back(op.Tr);
+    const auto& oc = ph.Cell_Rec.Orth_Cr_cel;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t k = 0; k < 3; ++k) mp.B[i][k] = oc[k][i];
+    SK::Prepare_Site_Weights(mp);
+    for (const V3& h : std::vector<V3>{{1, 2, 3}, {2, 2, 0}, {0, 0, 4}, {3, 0, 1}, {1, 1, 1}}) {
+      const float s2 = 0.25f * ((h[0] * h[0] + h[1] * h[1]) / (4.1f * 4.1f) + h[2] * h[2] / (6.3f * 6.3f));
+      // The direct sum.
+      std::complex<double> N{}, M{};
+      std::vector<std::complex<double>> dM(64 * sites.size());
+      for (std::size_t j = 0; j < sites.size(); ++j) {
+        const auto& r = mp.Rec[j];
+        const auto& x = r.xl;
+        const double f = x[4] * std::exp(-static_cast<double>(x[3]) * s2);
+        for (std::size_t o = 0; o < mp.Rot.size(); ++o) {
+          V3 hp{}, qc{}, ql{};
+          for (std::size_t c = 0; c < 3; ++c) hp[c] = h[0] * mp.Rot[o][0][c] + h[1] * mp.Rot[o][1][c] + h[2] * mp.Rot[o][2][c];
+          const double arg = x[12] * hp[0] * hp[0] + x[13] * hp[1] * hp[1] + x[14] * hp[2] * hp[2] +
+                             2.0 * (x[15] * hp[0] * hp[1] + x[16] * hp[0] * hp[2] + x[17] * hp[1] * hp[2]);
+          const double phi = 2 * M_PI * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + dot(h, mp.Tr[o]));
+          const std::complex<double> w = std::exp(-arg) * std::complex<double>(std::cos(phi), std::sin(phi));
+          for (std::size_t i = 0; i < 3; ++i) qc[i] = dot({mp.B[i][0], mp.B[i][1], mp.B[i][2]}, hp);
+          for (std::size_t i = 0; i < 3; ++i) ql[i] = dot({r.Frame[i][0], r.Frame[i][1], r.Frame[i][2]}, qc);
+          float fr = 0, fi = 0, dr[64] = {}, di[64] = {};
+          if (r.Type == MF::Expansion::Mpol) MF::Magnetic_Form_Factor(r, s2, fr, fi, dr, di);
+          else MF::Multipolar_Form_Factor(r, s2, ql, fr, fi, dr, di);
+          N += f * static_cast<double>(mp.b[j].real()) * w;
+          M += f * std::complex<double>(fr, fi) * w;
+          for (std::size_t s = 0; s < 64; ++s) dM[64 * j + s] += f * std::complex<double>(dr[s], di[s]) * w;
+        }
+      }
+      const std::string at = std::string(group) + " h " + std::to_string(h[0]) + std::to_string(h[1]) + std::to_string(h[2]);
+      const std::complex<float> got = SK::Spin_Density_Coefficient(mp, h, s2);
+      const double tol = 2e-5 * std::max(1.0, std::abs(M));
+      EXPECT_NEAR(got.real(), M.real(), tol) << at;
+      EXPECT_NEAR(got.imag(), M.imag(), tol) << at;
+      // dR/dslot from dM by R = u / t (no extinction), the scale 1.3.
+      Run_Model::Reflection_Row row;
+      row.H_Eff = h, row.GAM = 0.8f, row.ICOD = 1;
+      std::vector<float> deriv(static_cast<std::size_t>(num));
+      const SK::Flipping_Value v = SK::Sf_Multipolar_Magnetic(m, mp, row, s2, deriv);
+      const double q = 0.8, Pp = 0.95, Pm = 0.9, sc = 1.3;
+      const std::complex<double> Ms = sc * M;
+      const double X = (N * std::conj(Ms)).real(), N2 = std::norm(N), M2 = std::norm(Ms);
+      const double u = N2 + q * M2 + 2 * Pp * q * X, t = N2 + q * M2 - 2 * Pm * q * X;
+      EXPECT_NEAR(v.R, u / t, 2e-5 * u / t) << at;
+      for (std::size_t j = 0; j < sites.size(); ++j)
+        for (int s = 19; s <= 50; ++s) {
+          const int n = m.Atom(static_cast<int>(j) + 1).Slots.Num(s);
+          if (n == 0) continue;
+          const std::complex<double> d = sc * dM[64 * j + static_cast<std::size_t>(s - 1)];
+          const double du = 2 * q * (std::conj(Ms) * d).real() + 2 * Pp * q * (std::conj(N) * d).real();
+          const double dt = 2 * q * (std::conj(Ms) * d).real() - 2 * Pm * q * (std::conj(N) * d).real();
+          const double e = (du * t - u * dt) / (t * t);
+          EXPECT_NEAR(deriv[static_cast<std::size_t>(n - 1)], e, 2e-5 * std::max(1.0, std::abs(e))) << at << " atom " << j + 1 << " slot " << s;
+        }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <sstream>
 
 #include "lib/maths/harmonics/spherical_harmonics.h"
@@ -229,5 +230,12 @@ TEST(SlaterBessel, PairEqualsTwoSingleValues) {
       Slater_Bessel_Integral_Pair_dp(n, l, 2.3, 1.7, a, b);
       EXPECT_EQ(a, Slater_Bessel_Integral_dp(n, l, 2.3, 1.7)) << n << " " << l;
       EXPECT_EQ(b, Slater_Bessel_Integral_dp(n + 1, l, 2.3, 1.7)) << n << " " << l;
+    }
+  // A run of orders l - 1 .. nmax: each the single value exactly.
+  for (int l = 0; l <= 6; ++l)
+    for (int nmax = l - 1; nmax <= 12; ++nmax) {
+      std::vector<double> run(static_cast<std::size_t>(nmax - l + 2), -1.0);
+      Slater_Bessel_Integral_Run_dp(nmax, l, 2.3, 1.7, run.data());
+      for (int n = l - 1; n <= nmax; ++n) EXPECT_EQ(run[static_cast<std::size_t>(n - l + 1)], Slater_Bessel_Integral_dp(n, l, 2.3, 1.7)) << n << " " << l;
     }
 }
