@@ -314,6 +314,18 @@ bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned r
 
 namespace {
 
+// std::round and std::floor, inline, exact for the magnitudes of pixels.
+inline double round_small(double v) {
+  if (!(std::fabs(v) < 4e15)) return std::round(v);
+  const double t = double(static_cast<long long>(v)), d = v - t;
+  return d >= 0.5 ? t + 1 : d <= -0.5 ? t - 1 : t;
+}
+inline double floor_small(double v) {
+  if (!(std::fabs(v) < 4e15)) return std::floor(v);
+  const double t = double(static_cast<long long>(v));
+  return t > v ? t - 1 : t;
+}
+
 // The pixels the painter fills for a convex polygon (pixel corners): corners
 // rounded to 1/64 pixel, then those whose centres lie inside, a centre on a
 // top or left edge out, on a bottom or right edge in.  False, with nothing
@@ -321,78 +333,54 @@ namespace {
 // reaches outside `inner`, or has more than 180 corners: the painter decides.
 bool fill_convex(const QPointF* corners, std::size_t per, const QRect& inner, quint32 value, uchar* bits, qsizetype stride) {
   constexpr double tie = 1e-4;
-  QPointF c[180];
-  if (per > 180) return false;
-  for (std::size_t k = 0; k < per; ++k)
-    c[k] = QPointF(std::round(corners[k].x() * 64) / 64, std::round(corners[k].y() * 64) / 64);
-  double y0 = c[0].y(), y1 = y0, x0 = c[0].x(), x1 = x0;
+  if (per < 3 || per > 180) return false;
+  double cx[180], cy[180];
+  for (std::size_t k = 0; k < per; ++k) cx[k] = round_small(corners[k].x() * 64) / 64, cy[k] = round_small(corners[k].y() * 64) / 64;
+  double y0 = cy[0], y1 = y0, x0 = cx[0], x1 = x0;
   for (std::size_t k = 1; k < per; ++k)
-    y0 = std::min(y0, c[k].y()), y1 = std::max(y1, c[k].y()), x0 = std::min(x0, c[k].x()), x1 = std::max(x1, c[k].x());
+    y0 = std::min(y0, cy[k]), y1 = std::max(y1, cy[k]), x0 = std::min(x0, cx[k]), x1 = std::max(x1, cx[k]);
   if (!(x0 >= inner.left() && x1 < inner.right() && y0 >= inner.top() && y1 < inner.bottom())) return false;
+  long long iy[180];  // the corners' y in 1/64 pixel, exact
+  for (std::size_t k = 0; k < per; ++k) iy[k] = static_cast<long long>(cy[k] * 64);
   // Rows whose centres yc lie in (y0, y1]; each edge gives its crossing x to
-  // the rows with yc in (its lower y, its upper y].
-  const int j0 = int(std::floor(y0 - 0.5)) + 1, rows = int(std::floor(y1 - 0.5)) - j0 + 1;
+  // the rows with yc in (its lower y, its upper y].  The row below a corner
+  // (floor(y - 1/2) of y in 1/64) is a shift.
+  const auto row_below = [](long long y64) { return int((y64 - 32) >> 6); };
+  const int j0 = row_below(static_cast<long long>(y0 * 64)) + 1, rows = row_below(static_cast<long long>(y1 * 64)) - j0 + 1;
   if (rows > 64) return false;
   double xl[64], xr[64];
-  std::fill(xl, xl + 64, 1e300);
-  std::fill(xr, xr + 64, -1e300);
+  for (int r = 0; r < rows; ++r) xl[r] = 1e300, xr[r] = -1e300;
   for (std::size_t k = 0; k < per; ++k) {
-    const QPointF& p = c[k];
-    const QPointF& q = c[(k + 1) % per];
-    if (p.y() == q.y()) continue;
-    const double lo = std::min(p.y(), q.y()), hi = std::max(p.y(), q.y());
-    const double slope = (q.x() - p.x()) / (q.y() - p.y());
+    const std::size_t q = k + 1 < per ? k + 1 : 0;
+    if (iy[k] == iy[q]) continue;
+    const double px = cx[k], py = cy[k];
+    const double slope = (cx[q] - px) / (cy[q] - py);
     const double near = tie * (1 + std::fabs(slope));
-    for (int j = int(std::floor(lo - 0.5)) + 1, last = int(std::floor(hi - 0.5)); j <= last; ++j) {
-      const double x = p.x() + (j + 0.5 - p.y()) * slope;
-      const double f = x - 0.5 - std::floor(x - 0.5);
+    for (int j = row_below(std::min(iy[k], iy[q])) + 1, last = row_below(std::max(iy[k], iy[q])); j <= last; ++j) {
+      const double x = px + (j + 0.5 - py) * slope;
+      const double f = x - 0.5 - floor_small(x - 0.5);
       if (f < near || 1 - f < near) return false;
       const int r = j - j0;
       xl[r] = std::min(xl[r], x), xr[r] = std::max(xr[r], x);
     }
   }
-  int spans[64][3];
-  int n = 0;
   for (int r = 0; r < rows; ++r) {
     if (!(xl[r] <= xr[r])) continue;
-    const int q0 = int(std::floor(xl[r] - 0.5)) + 1, q1 = int(std::floor(xr[r] - 0.5));
-    if (q0 <= q1) spans[n][0] = j0 + r, spans[n][1] = q0, spans[n][2] = q1, ++n;
-  }
-  for (int i = 0; i < n; ++i) {
-    auto* row = reinterpret_cast<quint32*>(bits + spans[i][0] * stride);
-    std::fill(row + spans[i][1], row + spans[i][2] + 1, value);
+    const int q0 = int(floor_small(xl[r] - 0.5)) + 1, q1 = int(floor_small(xr[r] - 0.5));
+    if (q0 > q1) continue;
+    auto* row = reinterpret_cast<quint32*>(bits + (j0 + r) * stride);
+    std::fill(row + q0, row + q1 + 1, value);
   }
   return true;
 }
 
-}  // namespace
-
-bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb) {
-  const Surface s = target("fill_polygon_batch");
+// Filled convex polygons of `per` corners, shape i's corner k in units
+// given by corner(i, k), each in its own colour, in order.
+template <class Corner>
+bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& corner, const std::vector<unsigned>& rgb) {
+  const Surface s = target(what);
   if (!s) return false;
-  const std::size_t n = rgb.size();
-  if (per < 3 || corners.size() != n * per) return set_error("fill_polygon_batch: corners and colours differ in count"), false;
-  // Corners in pixels, in a buffer kept between calls; a shape with a corner
-  // not a number is dropped.
-  static std::vector<QPointF> px;
-  static std::vector<char> kept;
-  px.resize(corners.size());
-  kept.assign(n, 1);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t k = i * per; k < (i + 1) * per; ++k) {
-      const QPointF& u = corners[k];
-      if (!std::isfinite(u.x()) || !std::isfinite(u.y())) kept[i] = 0;
-      else px[k] = s.at(float(u.x()), float(u.y()));
-    }
-  s.record->reserve(s.record->size() + n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!kept[i]) continue;
-    Primitive& rec = add(s, Primitive::Kind::Polygon);
-    rec.rgb = rgb[i];
-    rec.filled = true;
-    rec.width = 0;  // no outline of its own
-    rec.points.assign(px.begin() + std::ptrdiff_t(i * per), px.begin() + std::ptrdiff_t((i + 1) * per));
-  }
+  const Unit_Map m(*s.frame, s.image->width(), s.image->height());
   // Small convex shapes (circles) are filled here, pixel for pixel as the
   // painter would; the rest, and those in doubt, by the painter, in order.
   const QImage::Format fmt = s.image->format();
@@ -403,10 +391,25 @@ bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, co
   const qsizetype stride = s.image->bytesPerLine();
   std::unique_ptr<QPainter> painter;
   unsigned brush = 0;
+  static std::vector<QPointF> px;  // kept between calls
+  px.resize(per);
+  s.record->reserve(s.record->size() + n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!kept[i]) continue;
-    const QPointF* c = px.data() + i * per;
-    if (direct && fill_convex(c, per, inner, colour(rgb[i]).rgb(), bits, stride)) continue;
+    // Corners in pixels; a shape with a corner not a number is dropped.
+    bool kept = true;
+    for (std::size_t k = 0; k < per; ++k) {
+      const QPointF u = corner(i, k);
+      const float gx = float(u.x()), gy = float(u.y());
+      kept &= std::isfinite(u.x()) && std::isfinite(u.y());
+      px[k] = QPointF(m.x(gx), m.y(gy));
+    }
+    if (!kept) continue;
+    Primitive& rec = add(s, Primitive::Kind::Polygon);
+    rec.rgb = rgb[i];
+    rec.filled = true;
+    rec.width = 0;  // no outline of its own
+    rec.points.assign(px.begin(), px.end());
+    if (direct && fill_convex(px.data(), per, inner, colour(rgb[i]).rgb(), bits, stride)) continue;
     if (!painter) {
       painter = std::make_unique<QPainter>(s.image);
       painter->setRenderHint(QPainter::Antialiasing, false);
@@ -415,11 +418,27 @@ bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, co
       painter->setBrush(colour(brush = rgb[i]));
     }
     if (brush != rgb[i]) painter->setBrush(colour(brush = rgb[i]));
-    painter->drawPolygon(c, int(per), Qt::WindingFill);
+    painter->drawPolygon(px.data(), int(per), Qt::WindingFill);
   }
   painter.reset();
   show(s);
   return true;
+}
+
+}  // namespace
+
+bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb) {
+  const std::size_t n = rgb.size();
+  if (per < 3 || corners.size() != n * per) return set_error("fill_polygon_batch: corners and colours differ in count"), false;
+  return fill_batch("fill_polygon_batch", n, per, [&](std::size_t i, std::size_t k) { return corners[i * per + k]; }, rgb);
+}
+
+bool fill_polygon_batch(const std::vector<float>& x, const std::vector<float>& y, const std::vector<QPointF>& shape,
+                        const std::vector<unsigned>& rgb) {
+  const std::size_t n = rgb.size();
+  if (shape.size() < 3 || x.size() != n || y.size() != n) return set_error("fill_polygon_batch: centres and colours differ in count"), false;
+  return fill_batch("fill_polygon_batch", n, shape.size(),
+                    [&](std::size_t i, std::size_t k) { return shape[k] + QPointF(x[i], y[i]); }, rgb);
 }
 
 bool draw_runs(const std::vector<std::vector<QPointF>>& runs) {
