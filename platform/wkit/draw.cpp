@@ -157,6 +157,21 @@ Primitive& add(const Surface& s, Primitive::Kind kind) {
   return p;
 }
 
+// Corner buffers of the filled polygons of the last record cleared, for the
+// next batch to fill again (a frame of many shapes allocates nothing).
+std::vector<std::vector<QPointF>>& spare_corners() {
+  static std::vector<std::vector<QPointF>> spare;
+  return spare;
+}
+
+void clear_record(Record& r) {
+  auto& spare = spare_corners();
+  spare.clear();
+  for (Primitive& p : r)
+    if (p.kind == Primitive::Kind::Polygon && p.filled && p.points.capacity() <= 64) spare.push_back(std::move(p.points));
+  r.clear();
+}
+
 void show(const Surface& s) {
   if (s.canvas && !pen().hold) s.canvas->repaint_now();
 }
@@ -334,29 +349,30 @@ inline double floor_small(double v) {
 bool fill_convex(const QPointF* corners, std::size_t per, const QRect& inner, quint32 value, uchar* bits, qsizetype stride) {
   constexpr double tie = 1e-4;
   if (per < 3 || per > 180) return false;
-  double cx[180], cy[180];
+  double cx[181], cy[181];
   for (std::size_t k = 0; k < per; ++k) cx[k] = round_small(corners[k].x() * 64) / 64, cy[k] = round_small(corners[k].y() * 64) / 64;
   double y0 = cy[0], y1 = y0, x0 = cx[0], x1 = x0;
   for (std::size_t k = 1; k < per; ++k)
     y0 = std::min(y0, cy[k]), y1 = std::max(y1, cy[k]), x0 = std::min(x0, cx[k]), x1 = std::max(x1, cx[k]);
   if (!(x0 >= inner.left() && x1 < inner.right() && y0 >= inner.top() && y1 < inner.bottom())) return false;
-  long long iy[180];  // the corners' y in 1/64 pixel, exact
-  for (std::size_t k = 0; k < per; ++k) iy[k] = static_cast<long long>(cy[k] * 64);
+  int iy[181];  // the corners' y in 1/64 pixel, exact
+  for (std::size_t k = 0; k < per; ++k) iy[k] = int(cy[k] * 64);
+  cx[per] = cx[0], cy[per] = cy[0], iy[per] = iy[0];
   // Rows whose centres yc lie in (y0, y1]; each edge gives its crossing x to
-  // the rows with yc in (its lower y, its upper y].  The row below a corner
-  // (floor(y - 1/2) of y in 1/64) is a shift.
-  const auto row_below = [](long long y64) { return int((y64 - 32) >> 6); };
-  const int j0 = row_below(static_cast<long long>(y0 * 64)) + 1, rows = row_below(static_cast<long long>(y1 * 64)) - j0 + 1;
+  // the rows with yc in (its lower y, its upper y].  The row below a corner,
+  // floor(y - 1/2), is a shift of y in 1/64.
+  const auto row_below = [](int y64) { return (y64 - 32) >> 6; };
+  const int j0 = row_below(int(y0 * 64)) + 1, rows = row_below(int(y1 * 64)) - j0 + 1;
   if (rows > 64) return false;
   double xl[64], xr[64];
   for (int r = 0; r < rows; ++r) xl[r] = 1e300, xr[r] = -1e300;
   for (std::size_t k = 0; k < per; ++k) {
-    const std::size_t q = k + 1 < per ? k + 1 : 0;
-    if (iy[k] == iy[q]) continue;
+    const int first = row_below(std::min(iy[k], iy[k + 1])) + 1, last = row_below(std::max(iy[k], iy[k + 1]));
+    if (first > last) continue;  // no row centre crossed (a level edge among them)
     const double px = cx[k], py = cy[k];
-    const double slope = (cx[q] - px) / (cy[q] - py);
+    const double slope = (cx[k + 1] - px) / (cy[k + 1] - py);
     const double near = tie * (1 + std::fabs(slope));
-    for (int j = row_below(std::min(iy[k], iy[q])) + 1, last = row_below(std::max(iy[k], iy[q])); j <= last; ++j) {
+    for (int j = first; j <= last; ++j) {
       const double x = px + (j + 0.5 - py) * slope;
       const double f = x - 0.5 - floor_small(x - 0.5);
       if (f < near || 1 - f < near) return false;
@@ -394,6 +410,7 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
   static std::vector<QPointF> px;  // kept between calls
   px.resize(per);
   s.record->reserve(s.record->size() + n);
+  auto& spare = spare_corners();
   for (std::size_t i = 0; i < n; ++i) {
     // Corners in pixels; a shape with a corner not a number is dropped.
     bool kept = true;
@@ -408,6 +425,7 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
     rec.rgb = rgb[i];
     rec.filled = true;
     rec.width = 0;  // no outline of its own
+    if (!spare.empty()) rec.points = std::move(spare.back()), spare.pop_back();
     rec.points.assign(px.begin(), px.end());
     if (direct && fill_convex(px.data(), per, inner, colour(rgb[i]).rgb(), bits, stride)) continue;
     if (!painter) {
@@ -574,7 +592,7 @@ bool IGrAreaClear() {
   if (!s) return false;
   if (s.area.isNull()) {
     s.image->fill(Qt::white);
-    s.record->clear();
+    clear_record(*s.record);
   } else {
     QPainter(s.image).fillRect(s.area, Qt::white);
     add(s, Primitive::Kind::Clear).clip = s.area;
