@@ -411,6 +411,7 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
   px.resize(per);
   s.record->reserve(s.record->size() + n);
   auto& spare = spare_corners();
+  const LineType line = pen().line;
   for (std::size_t i = 0; i < n; ++i) {
     // Corners in pixels; a shape with a corner not a number is dropped.
     bool kept = true;
@@ -421,13 +422,18 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
       px[k] = QPointF(m.x(gx), m.y(gy));
     }
     if (!kept) continue;
-    Primitive& rec = add(s, Primitive::Kind::Polygon);
+    Primitive& rec = s.record->emplace_back();
+    rec.kind = Primitive::Kind::Polygon;
     rec.rgb = rgb[i];
+    rec.line = line;
+    rec.clip = s.clip;
     rec.filled = true;
     rec.width = 0;  // no outline of its own
     if (!spare.empty()) rec.points = std::move(spare.back()), spare.pop_back();
     rec.points.assign(px.begin(), px.end());
-    if (direct && fill_convex(px.data(), per, inner, colour(rgb[i]).rgb(), bits, stride)) continue;
+    // The pixel value of colour(rgb) in the picture: opaque 0xAARRGGBB.
+    const quint32 value = 0xff000000u | (rgb[i] & 0xffu) << 16 | (rgb[i] & 0xff00u) | (rgb[i] >> 16 & 0xffu);
+    if (direct && fill_convex(px.data(), per, inner, value, bits, stride)) continue;
     if (!painter) {
       painter = std::make_unique<QPainter>(s.image);
       painter->setRenderHint(QPainter::Antialiasing, false);
