@@ -157,19 +157,25 @@ Primitive& add(const Surface& s, Primitive::Kind kind) {
   return p;
 }
 
-// Corner buffers of the filled polygons of the last record cleared, for the
-// next batch to fill again (a frame of many shapes allocates nothing).
-std::vector<std::vector<QPointF>>& spare_corners() {
-  static std::vector<std::vector<QPointF>> spare;
+// The record last cleared, its primitives kept alive for the next batch to
+// fill again in place: a frame of many shapes then makes and frees none.
+Record& spare_record() {
+  static Record spare;
   return spare;
 }
 
 void clear_record(Record& r) {
-  auto& spare = spare_corners();
-  spare.clear();
-  for (Primitive& p : r)
-    if (p.kind == Primitive::Kind::Polygon && p.filled && p.points.capacity() <= 64) spare.push_back(std::move(p.points));
-  r.clear();
+  spare_record().swap(r);
+  r.clear();  // what the spare held before
+}
+
+// A primitive of an earlier picture made ready to be a filled polygon: all
+// that the batch does not set as in a new one.
+void reuse_for_fill(Primitive& p) {
+  const bool plain = p.kind == Primitive::Kind::Polygon && p.size == 0 && p.stretch == 1 && p.advance == 0 &&
+                     p.font == 102 && p.text.empty() && p.align == TextAlign::Left && !p.vertical && p.angle == 0 &&
+                     p.style == 0 && p.image.isNull();
+  if (!plain) p = Primitive();
 }
 
 void show(const Surface& s) {
@@ -409,8 +415,21 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
   unsigned brush = 0;
   static std::vector<QPointF> px;  // kept between calls
   px.resize(per);
-  s.record->reserve(s.record->size() + n);
-  auto& spare = spare_corners();
+  // The primitives of the picture last cleared are filled again in place
+  // when there are enough of them.
+  Record& record = *s.record;
+  Record& spare = spare_record();
+  const std::size_t before = record.size();
+  const bool reuse = &record != &spare && before <= 64 && spare.size() >= before + n;
+  std::size_t used = 0;
+  if (reuse) {
+    for (std::size_t j = 0; j < before; ++j) spare[j] = std::move(record[j]);
+    record.swap(spare);
+    spare.clear();
+    used = before;
+  } else {
+    record.reserve(before + n);
+  }
   const LineType line = pen().line;
   for (std::size_t i = 0; i < n; ++i) {
     // Corners in pixels; a shape with a corner not a number is dropped.
@@ -422,14 +441,14 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
       px[k] = QPointF(m.x(gx), m.y(gy));
     }
     if (!kept) continue;
-    Primitive& rec = s.record->emplace_back();
+    Primitive& rec = reuse ? record[used++] : record.emplace_back();
+    if (reuse) reuse_for_fill(rec);
     rec.kind = Primitive::Kind::Polygon;
     rec.rgb = rgb[i];
     rec.line = line;
     rec.clip = s.clip;
     rec.filled = true;
     rec.width = 0;  // no outline of its own
-    if (!spare.empty()) rec.points = std::move(spare.back()), spare.pop_back();
     rec.points.assign(px.begin(), px.end());
     // The pixel value of colour(rgb) in the picture: opaque 0xAARRGGBB.
     const quint32 value = 0xff000000u | (rgb[i] & 0xffu) << 16 | (rgb[i] & 0xff00u) | (rgb[i] >> 16 & 0xffu);
@@ -445,6 +464,7 @@ bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& 
     painter->drawPolygon(px.data(), int(per), Qt::WindingFill);
   }
   painter.reset();
+  if (reuse) record.erase(record.begin() + std::ptrdiff_t(used), record.end());
   show(s);
   return true;
 }

@@ -28,7 +28,9 @@ namespace wkit::detail {
 
 // One drawing primitive as drawn, in pixels of its picture (y down), with the
 // colour, line type and clipping rectangle it was drawn with.  The record of a
-// picture is what the vector writers (SVG, PostScript) write.
+// picture is what the vector writers (SVG, PostScript) write.  Batches fill
+// the primitives of a cleared picture again: a field added here needs its
+// default in reuse_for_fill (draw.cpp) too.
 struct Primitive {
   enum class Kind { Clear, Lines, Rectangle, Markers, Text, Polygon, Image };
   Kind kind = Kind::Clear;

@@ -57,6 +57,55 @@ TEST(CircleBatches, LaterCirclesCoverEarlierOnesAndStayRound) {
   wkit::WindowClose();
 }
 
+std::string saved_svg(const std::string& tag) {
+  const auto svg = (std::filesystem::temp_directory_path() / ("telk_circles_" + tag + std::to_string(::getpid()) + ".svg")).string();
+  if (!wkit::save_picture(svg)) return {};
+  std::ifstream in(svg);
+  std::stringstream body;
+  body << in.rdbuf();
+  std::remove(svg.c_str());
+  return body.str();
+}
+
+// A batch after a clear fills the primitives of the picture cleared again:
+// text, markers and lines among them leave nothing behind, and fewer shapes
+// than before leave no old ones: the same picture record as a batch into a
+// record that never held anything.
+TEST(CircleBatches, BatchAfterAClearRecordsAsIntoANewPicture) {
+  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(wkit::WInitialise());
+  ASSERT_TRUE(wkit::WindowOpen(wkit::WindowOption::None, wkit::DefaultPosition, wkit::DefaultPosition, 200, 150, 0, "r"));
+  ASSERT_TRUE(wkit::IGrUnits(0, 0, 1, 1));
+  const std::vector<float> x{0.2f, 0.4f, 0.6f, 0.8f, 0.5f}, y{0.3f, 0.5f, 0.7f, 0.4f, 0.6f};
+  const std::vector<unsigned> rgb{255u, 65280u, 16711680u, 65535u, 16776960u};
+  auto later = [&] {
+    wkit::IGrColourN(0);
+    wkit::IGrRectangle(0.1f, 0.1f, 0.3f, 0.2f);
+    EXPECT_TRUE(wkit::filled_circles(x, y, 0.03f, rgb));
+  };
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(255);
+  wkit::IGrMoveTo(0, 0);
+  wkit::IGrLineTo(1, 1);
+  wkit::WGrTextString(0.5f, 0.5f, "old text");
+  wkit::IGrMarker(0.3f, 0.3f, wkit::Marker::Plus);
+  std::vector<float> many(40, 0.5f);
+  EXPECT_TRUE(wkit::filled_circles(many, many, 0.05f, std::vector<unsigned>(many.size(), 255u)));
+  wkit::IGrAreaClear();
+  later();
+  const std::string reused = saved_svg("reused");
+  wkit::IGrAreaClear();
+  wkit::IGrAreaClear();  // nothing left to fill again
+  later();
+  const std::string fresh = saved_svg("fresh");
+  EXPECT_EQ(reused, fresh);
+  std::size_t polygons = 0;
+  for (std::size_t at = fresh.find("<polygon"); at != std::string::npos; at = fresh.find("<polygon", at + 1)) ++polygons;
+  EXPECT_EQ(polygons, x.size());
+  EXPECT_EQ(fresh.find("old text"), std::string::npos);
+  wkit::WindowClose();
+}
+
 // A batch of small polygons, many overlapping, some on the edges and some off
 // the picture, gives the very pixels of filling them one by one in order.
 TEST(CircleBatches, BatchFillsThePixelsOfFillingInOrder) {
