@@ -339,7 +339,7 @@ namespace {
 inline double round_small(double v) {
   if (!(std::fabs(v) < 4e15)) return std::round(v);
   const double t = double(static_cast<long long>(v)), d = v - t;
-  return d >= 0.5 ? t + 1 : d <= -0.5 ? t - 1 : t;
+  return t + double(d >= 0.5) - double(d <= -0.5);  // no branch on the fraction
 }
 inline double floor_small(double v) {
   if (!(std::fabs(v) < 4e15)) return std::floor(v);
