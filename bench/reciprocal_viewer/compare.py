@@ -54,7 +54,7 @@ def main():
         frames_bin = os.path.join(os.path.dirname(bench), "bench_quelvane_frames")
         frames = None
         if not check and os.path.exists(frames_bin):
-            frames = json.loads(subprocess.run([frames_bin, tkr, "5"], capture_output=True, text=True,
+            frames = json.loads(subprocess.run([frames_bin, tkr, "20"], capture_output=True, text=True,
                                                check=True).stdout.strip().splitlines()[-1])
     sym = crystal.symmetry(unit_cell=(c.a, c.b, c.c, c.alpha, c.beta, c.gamma), space_group_symbol="P 1 21/c 1")
     sc = flex.xray_scatterer([xray.scatterer(label=s.label, site=s.fract.tolist(), u=s.u_iso,
@@ -74,6 +74,7 @@ def main():
     if check:
         print(f"reflection counts agree: {res['n']}")
         return 0
+    print("Load average %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     print(f"Open of paracetamol, D_MIN {DMIN}: {out['reflections']} reflections with Fcalc")
     print(f"  quelvane  {out['open_ms']:9.1f} ms")
     print(f"  cctbx     {t:9.1f} ms (build_set, direct structure factors, expand_to_p1)")

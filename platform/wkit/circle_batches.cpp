@@ -34,12 +34,7 @@ bool filled_circles(const std::vector<float>& x, const std::vector<float>& y, fl
   std::vector<QPointF> unit(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k)
     unit[static_cast<std::size_t>(k)] = {pr * ux * std::cos(2 * M_PI * k / n), pr * uy * std::sin(2 * M_PI * k / n)};
-  static std::vector<QPointF> corners;  // kept between frames
-  corners.clear();
-  for (std::size_t i = 0; i < x.size(); ++i)
-    for (const QPointF& u : unit) corners.push_back(u + QPointF(x[i], y[i]));
-  if (!detail::fill_polygon_batch(corners, unit.size(), rgb)) return false;
-  return true;
+  return detail::fill_polygon_batch(x, y, unit, rgb);
 }
 
 }  // namespace wkit

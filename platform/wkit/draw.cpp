@@ -157,6 +157,27 @@ Primitive& add(const Surface& s, Primitive::Kind kind) {
   return p;
 }
 
+// The record last cleared, its primitives kept alive for the next batch to
+// fill again in place: a frame of many shapes then makes and frees none.
+Record& spare_record() {
+  static Record spare;
+  return spare;
+}
+
+void clear_record(Record& r) {
+  spare_record().swap(r);
+  r.clear();  // what the spare held before
+}
+
+// A primitive of an earlier picture made ready to be a filled polygon: all
+// that the batch does not set as in a new one.
+void reuse_for_fill(Primitive& p) {
+  const bool plain = p.kind == Primitive::Kind::Polygon && p.size == 0 && p.stretch == 1 && p.advance == 0 &&
+                     p.font == 102 && p.text.empty() && p.align == TextAlign::Left && !p.vertical && p.angle == 0 &&
+                     p.style == 0 && p.image.isNull();
+  if (!plain) p = Primitive();
+}
+
 void show(const Surface& s) {
   if (s.canvas && !pen().hold) s.canvas->repaint_now();
 }
@@ -314,6 +335,18 @@ bool fill_polygons(const std::vector<std::vector<QPointF>>& polygons, unsigned r
 
 namespace {
 
+// std::round and std::floor, inline, exact for the magnitudes of pixels.
+inline double round_small(double v) {
+  if (!(std::fabs(v) < 4e15)) return std::round(v);
+  const double t = double(static_cast<long long>(v)), d = v - t;
+  return t + double(d >= 0.5) - double(d <= -0.5);  // no branch on the fraction
+}
+inline double floor_small(double v) {
+  if (!(std::fabs(v) < 4e15)) return std::floor(v);
+  const double t = double(static_cast<long long>(v));
+  return t > v ? t - 1 : t;
+}
+
 // The pixels the painter fills for a convex polygon (pixel corners): corners
 // rounded to 1/64 pixel, then those whose centres lie inside, a centre on a
 // top or left edge out, on a bottom or right edge in.  False, with nothing
@@ -321,78 +354,55 @@ namespace {
 // reaches outside `inner`, or has more than 180 corners: the painter decides.
 bool fill_convex(const QPointF* corners, std::size_t per, const QRect& inner, quint32 value, uchar* bits, qsizetype stride) {
   constexpr double tie = 1e-4;
-  QPointF c[180];
-  if (per > 180) return false;
-  for (std::size_t k = 0; k < per; ++k)
-    c[k] = QPointF(std::round(corners[k].x() * 64) / 64, std::round(corners[k].y() * 64) / 64);
-  double y0 = c[0].y(), y1 = y0, x0 = c[0].x(), x1 = x0;
+  if (per < 3 || per > 180) return false;
+  double cx[181], cy[181];
+  for (std::size_t k = 0; k < per; ++k) cx[k] = round_small(corners[k].x() * 64) / 64, cy[k] = round_small(corners[k].y() * 64) / 64;
+  double y0 = cy[0], y1 = y0, x0 = cx[0], x1 = x0;
   for (std::size_t k = 1; k < per; ++k)
-    y0 = std::min(y0, c[k].y()), y1 = std::max(y1, c[k].y()), x0 = std::min(x0, c[k].x()), x1 = std::max(x1, c[k].x());
+    y0 = std::min(y0, cy[k]), y1 = std::max(y1, cy[k]), x0 = std::min(x0, cx[k]), x1 = std::max(x1, cx[k]);
   if (!(x0 >= inner.left() && x1 < inner.right() && y0 >= inner.top() && y1 < inner.bottom())) return false;
+  int iy[181];  // the corners' y in 1/64 pixel, exact
+  for (std::size_t k = 0; k < per; ++k) iy[k] = int(cy[k] * 64);
+  cx[per] = cx[0], cy[per] = cy[0], iy[per] = iy[0];
   // Rows whose centres yc lie in (y0, y1]; each edge gives its crossing x to
-  // the rows with yc in (its lower y, its upper y].
-  const int j0 = int(std::floor(y0 - 0.5)) + 1, rows = int(std::floor(y1 - 0.5)) - j0 + 1;
+  // the rows with yc in (its lower y, its upper y].  The row below a corner,
+  // floor(y - 1/2), is a shift of y in 1/64.
+  const auto row_below = [](int y64) { return (y64 - 32) >> 6; };
+  const int j0 = row_below(int(y0 * 64)) + 1, rows = row_below(int(y1 * 64)) - j0 + 1;
   if (rows > 64) return false;
   double xl[64], xr[64];
-  std::fill(xl, xl + 64, 1e300);
-  std::fill(xr, xr + 64, -1e300);
+  for (int r = 0; r < rows; ++r) xl[r] = 1e300, xr[r] = -1e300;
   for (std::size_t k = 0; k < per; ++k) {
-    const QPointF& p = c[k];
-    const QPointF& q = c[(k + 1) % per];
-    if (p.y() == q.y()) continue;
-    const double lo = std::min(p.y(), q.y()), hi = std::max(p.y(), q.y());
-    const double slope = (q.x() - p.x()) / (q.y() - p.y());
+    const int first = row_below(std::min(iy[k], iy[k + 1])) + 1, last = row_below(std::max(iy[k], iy[k + 1]));
+    if (first > last) continue;  // no row centre crossed (a level edge among them)
+    const double px = cx[k], py = cy[k];
+    const double slope = (cx[k + 1] - px) / (cy[k + 1] - py);
     const double near = tie * (1 + std::fabs(slope));
-    for (int j = int(std::floor(lo - 0.5)) + 1, last = int(std::floor(hi - 0.5)); j <= last; ++j) {
-      const double x = p.x() + (j + 0.5 - p.y()) * slope;
-      const double f = x - 0.5 - std::floor(x - 0.5);
+    for (int j = first; j <= last; ++j) {
+      const double x = px + (j + 0.5 - py) * slope;
+      const double f = x - 0.5 - floor_small(x - 0.5);
       if (f < near || 1 - f < near) return false;
       const int r = j - j0;
       xl[r] = std::min(xl[r], x), xr[r] = std::max(xr[r], x);
     }
   }
-  int spans[64][3];
-  int n = 0;
   for (int r = 0; r < rows; ++r) {
     if (!(xl[r] <= xr[r])) continue;
-    const int q0 = int(std::floor(xl[r] - 0.5)) + 1, q1 = int(std::floor(xr[r] - 0.5));
-    if (q0 <= q1) spans[n][0] = j0 + r, spans[n][1] = q0, spans[n][2] = q1, ++n;
-  }
-  for (int i = 0; i < n; ++i) {
-    auto* row = reinterpret_cast<quint32*>(bits + spans[i][0] * stride);
-    std::fill(row + spans[i][1], row + spans[i][2] + 1, value);
+    const int q0 = int(floor_small(xl[r] - 0.5)) + 1, q1 = int(floor_small(xr[r] - 0.5));
+    if (q0 > q1) continue;
+    auto* row = reinterpret_cast<quint32*>(bits + (j0 + r) * stride);
+    std::fill(row + q0, row + q1 + 1, value);
   }
   return true;
 }
 
-}  // namespace
-
-bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb) {
-  const Surface s = target("fill_polygon_batch");
+// Filled convex polygons of `per` corners, shape i's corner k in units
+// given by corner(i, k), each in its own colour, in order.
+template <class Corner>
+bool fill_batch(const char* what, std::size_t n, std::size_t per, const Corner& corner, const std::vector<unsigned>& rgb) {
+  const Surface s = target(what);
   if (!s) return false;
-  const std::size_t n = rgb.size();
-  if (per < 3 || corners.size() != n * per) return set_error("fill_polygon_batch: corners and colours differ in count"), false;
-  // Corners in pixels, in a buffer kept between calls; a shape with a corner
-  // not a number is dropped.
-  static std::vector<QPointF> px;
-  static std::vector<char> kept;
-  px.resize(corners.size());
-  kept.assign(n, 1);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t k = i * per; k < (i + 1) * per; ++k) {
-      const QPointF& u = corners[k];
-      if (!std::isfinite(u.x()) || !std::isfinite(u.y())) kept[i] = 0;
-      else px[k] = s.at(float(u.x()), float(u.y()));
-    }
-  s.record->reserve(s.record->size() + n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!kept[i]) continue;
-    Primitive& rec = add(s, Primitive::Kind::Polygon);
-    rec.rgb = rgb[i];
-    rec.filled = true;
-    rec.width = 0;  // no outline of its own
-    rec.points.assign(px.begin() + std::ptrdiff_t(i * per), px.begin() + std::ptrdiff_t((i + 1) * per));
-  }
+  const Unit_Map m(*s.frame, s.image->width(), s.image->height());
   // Small convex shapes (circles) are filled here, pixel for pixel as the
   // painter would; the rest, and those in doubt, by the painter, in order.
   const QImage::Format fmt = s.image->format();
@@ -403,10 +413,46 @@ bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, co
   const qsizetype stride = s.image->bytesPerLine();
   std::unique_ptr<QPainter> painter;
   unsigned brush = 0;
+  static std::vector<QPointF> px;  // kept between calls
+  px.resize(per);
+  // The primitives of the picture last cleared are filled again in place
+  // when there are enough of them.
+  Record& record = *s.record;
+  Record& spare = spare_record();
+  const std::size_t before = record.size();
+  const bool reuse = &record != &spare && before <= 64 && spare.size() >= before + n;
+  std::size_t used = 0;
+  if (reuse) {
+    for (std::size_t j = 0; j < before; ++j) spare[j] = std::move(record[j]);
+    record.swap(spare);
+    spare.clear();
+    used = before;
+  } else {
+    record.reserve(before + n);
+  }
+  const LineType line = pen().line;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!kept[i]) continue;
-    const QPointF* c = px.data() + i * per;
-    if (direct && fill_convex(c, per, inner, colour(rgb[i]).rgb(), bits, stride)) continue;
+    // Corners in pixels; a shape with a corner not a number is dropped.
+    bool kept = true;
+    for (std::size_t k = 0; k < per; ++k) {
+      const QPointF u = corner(i, k);
+      const float gx = float(u.x()), gy = float(u.y());
+      kept &= std::isfinite(u.x()) && std::isfinite(u.y());
+      px[k] = QPointF(m.x(gx), m.y(gy));
+    }
+    if (!kept) continue;
+    Primitive& rec = reuse ? record[used++] : record.emplace_back();
+    if (reuse) reuse_for_fill(rec);
+    rec.kind = Primitive::Kind::Polygon;
+    rec.rgb = rgb[i];
+    rec.line = line;
+    rec.clip = s.clip;
+    rec.filled = true;
+    rec.width = 0;  // no outline of its own
+    rec.points.assign(px.begin(), px.end());
+    // The pixel value of colour(rgb) in the picture: opaque 0xAARRGGBB.
+    const quint32 value = 0xff000000u | (rgb[i] & 0xffu) << 16 | (rgb[i] & 0xff00u) | (rgb[i] >> 16 & 0xffu);
+    if (direct && fill_convex(px.data(), per, inner, value, bits, stride)) continue;
     if (!painter) {
       painter = std::make_unique<QPainter>(s.image);
       painter->setRenderHint(QPainter::Antialiasing, false);
@@ -415,11 +461,28 @@ bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, co
       painter->setBrush(colour(brush = rgb[i]));
     }
     if (brush != rgb[i]) painter->setBrush(colour(brush = rgb[i]));
-    painter->drawPolygon(c, int(per), Qt::WindingFill);
+    painter->drawPolygon(px.data(), int(per), Qt::WindingFill);
   }
   painter.reset();
+  if (reuse) record.erase(record.begin() + std::ptrdiff_t(used), record.end());
   show(s);
   return true;
+}
+
+}  // namespace
+
+bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb) {
+  const std::size_t n = rgb.size();
+  if (per < 3 || corners.size() != n * per) return set_error("fill_polygon_batch: corners and colours differ in count"), false;
+  return fill_batch("fill_polygon_batch", n, per, [&](std::size_t i, std::size_t k) { return corners[i * per + k]; }, rgb);
+}
+
+bool fill_polygon_batch(const std::vector<float>& x, const std::vector<float>& y, const std::vector<QPointF>& shape,
+                        const std::vector<unsigned>& rgb) {
+  const std::size_t n = rgb.size();
+  if (shape.size() < 3 || x.size() != n || y.size() != n) return set_error("fill_polygon_batch: centres and colours differ in count"), false;
+  return fill_batch("fill_polygon_batch", n, shape.size(),
+                    [&](std::size_t i, std::size_t k) { return shape[k] + QPointF(x[i], y[i]); }, rgb);
 }
 
 bool draw_runs(const std::vector<std::vector<QPointF>>& runs) {
@@ -555,7 +618,7 @@ bool IGrAreaClear() {
   if (!s) return false;
   if (s.area.isNull()) {
     s.image->fill(Qt::white);
-    s.record->clear();
+    clear_record(*s.record);
   } else {
     QPainter(s.image).fillRect(s.area, Qt::white);
     add(s, Primitive::Kind::Clear).clip = s.area;

@@ -661,10 +661,9 @@ int editor_length(int handle) {
 
 namespace detail {
 void frame_to_pixels(const Frame& f, double width, double height, float gx, float gy, double& px, double& py) {
-  const double ax = f.ax1 * width, aw = (f.ax2 - f.ax1) * width;
-  const double ay = f.ay1 * height, ah = (f.ay2 - f.ay1) * height;
-  px = ax + (gx - f.ux1) / double(f.ux2 - f.ux1) * aw;
-  py = height - (ay + (gy - f.uy1) / double(f.uy2 - f.uy1) * ah);
+  const Unit_Map m(f, width, height);
+  px = m.x(gx);
+  py = m.y(gy);
 }
 
 void pixels_to_frame(const Frame& f, double width, double height, double px, double py, float& gx, float& gy) {

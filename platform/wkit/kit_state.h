@@ -28,7 +28,9 @@ namespace wkit::detail {
 
 // One drawing primitive as drawn, in pixels of its picture (y down), with the
 // colour, line type and clipping rectangle it was drawn with.  The record of a
-// picture is what the vector writers (SVG, PostScript) write.
+// picture is what the vector writers (SVG, PostScript) write.  Batches fill
+// the primitives of a cleared picture again: a field added here needs its
+// default in reuse_for_fill (draw.cpp) too.
 struct Primitive {
   enum class Kind { Clear, Lines, Rectangle, Markers, Text, Polygon, Image };
   Kind kind = Kind::Clear;
@@ -153,6 +155,17 @@ QWidget* dialog_field_widget(int dialog, int field);
 Window* find_window(int handle);
 // The widget a window draws on: its canvas, or the text pane's editor.
 QWidget* drawable(int handle);
+// Graphics units to pixels of a picture of a frame and size, the constants
+// worked out once, so that loops over many points stay small.
+struct Unit_Map {
+  double ax, aw, ay, ah, height, dux, duy;
+  float ux1, uy1;
+  Unit_Map(const Frame& f, double width, double height_)
+      : ax(f.ax1 * width), aw((f.ax2 - f.ax1) * width), ay(f.ay1 * height_), ah((f.ay2 - f.ay1) * height_),
+        height(height_), dux(double(f.ux2 - f.ux1)), duy(double(f.uy2 - f.uy1)), ux1(f.ux1), uy1(f.uy1) {}
+  double x(float gx) const { return ax + (gx - ux1) / dux * aw; }
+  double y(float gy) const { return height - (ay + (gy - uy1) / duy * ah); }
+};
 // Graphics units to pixels of a picture of the given size, and back.
 void frame_to_pixels(const Frame& f, double width, double height, float gx, float gy, double& px, double& py);
 void pixels_to_frame(const Frame& f, double width, double height, double px, double py, float& gx, float& gy);
@@ -178,6 +191,10 @@ bool draw_runs(const std::vector<std::vector<QPointF>>& runs);
 // other), each in its own colour, later ones over earlier ones; each one
 // primitive of the record.
 bool fill_polygon_batch(const std::vector<QPointF>& corners, std::size_t per, const std::vector<unsigned>& rgb);
+// The same with one shape (corners in units about the origin) moved to each
+// centre (x, y).
+bool fill_polygon_batch(const std::vector<float>& x, const std::vector<float>& y, const std::vector<QPointF>& shape,
+                        const std::vector<unsigned>& rgb);
 // The page that stands in for the windows while a hardcopy is open (their
 // units and areas hold); null when none is.
 Bitmap* hardcopy_page();

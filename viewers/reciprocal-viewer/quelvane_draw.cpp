@@ -1,7 +1,9 @@
 // Drawing of the plane and three-dimensional views.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -320,6 +322,31 @@ Mat3 axes_times_frame(const Frame_State& F, const std::array<Vec3, 4>& ax) {
 
 }  // namespace
 
+void Sort_By_Depth(const std::vector<std::array<float, 5>>& P, Depth_Buffers& b) {
+  // Stable radix sort on the bits of z made to order as the numbers do (-0
+  // as +0): three passes of 11 bits.
+  const std::size_t n = b.order.size();
+  b.keys.resize(n), b.key_tmp.resize(n), b.order_tmp.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const float z = P[static_cast<std::size_t>(b.order[j])][2] + 0.0f;
+    std::uint32_t u = 0;
+    std::memcpy(&u, &z, sizeof u);
+    b.keys[j] = u & 0x80000000u ? ~u : u | 0x80000000u;
+  }
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::array<std::uint32_t, 2049> start{};
+    for (std::size_t j = 0; j < n; ++j) ++start[((b.keys[j] >> shift) & 2047u) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::uint32_t at = start[(b.keys[j] >> shift) & 2047u]++;
+      b.key_tmp[at] = b.keys[j];
+      b.order_tmp[at] = b.order[j];
+    }
+    b.keys.swap(b.key_tmp);
+    b.order.swap(b.order_tmp);
+  }
+}
+
 void Select_Window_Drawing(Frame_State& F) {
   wkit::WindowSelect(F.plot_window);
   wkit::IGrUnits(0, 0, 1, 1);
@@ -338,22 +365,22 @@ void Draw_3D_View(Frame_State& F) {
   if (F.show_observed && n > 0) {
     float imin = std::numeric_limits<float>::max(), imax = -imin;
     for (int i = 0; i < n; ++i) imin = std::min(imin, P[static_cast<std::size_t>(i)][3]), imax = std::max(imax, P[static_cast<std::size_t>(i)][3]);
-    // Far points first, so that near ones cover them.
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return P[static_cast<std::size_t>(a)][2] < P[static_cast<std::size_t>(b)][2]; });
+    // The points shown, far ones first, so that near ones cover them.
+    auto& b = F.depth_buffers;
+    b.order.clear();
+    for (int i = 0; i < n; ++i)
+      if (!(P[static_cast<std::size_t>(i)][4] < F.V.D_min) && F.V.Spot_On[static_cast<std::size_t>(i)]) b.order.push_back(i);
+    Sort_By_Depth(P, b);
     const float r = std::max(0.004f * F.plot_scale, 2.0f);
-    std::vector<float> xs, ys;
-    std::vector<unsigned> colours;
-    for (int i : order) {
-      const auto& p = P[static_cast<std::size_t>(i)];
-      if (p[4] < F.V.D_min || !F.V.Spot_On[static_cast<std::size_t>(i)]) continue;
-      const int c = Intensity_Class(p[3], imin, imax, 20);
-      xs.push_back(px(F, p[0]));
-      ys.push_back(py(F, p[1]));
-      colours.push_back(F.intensity_colours[static_cast<std::size_t>(c - 1)]);
+    const std::size_t m = b.order.size();
+    b.xs.resize(m), b.ys.resize(m), b.colours.resize(m);
+    for (std::size_t j = 0; j < m; ++j) {
+      const auto& p = P[static_cast<std::size_t>(b.order[j])];
+      b.xs[j] = px(F, p[0]);
+      b.ys[j] = py(F, p[1]);
+      b.colours[j] = F.intensity_colours[static_cast<std::size_t>(Intensity_Class(p[3], imin, imax, 20) - 1)];
     }
-    wkit::filled_circles(xs, ys, r, colours);
+    wkit::filled_circles(b.xs, b.ys, r, b.colours);
   }
   wkit::IGrFillPattern(wkit::FillCode::Outline, 1, wkit::HatchAngle::Horizontal);
   for (int i = 0; i < std::max(1, F.V.N_Cells); ++i) {

@@ -21,29 +21,26 @@ void Start_Drag(Frame_State& F, const wkit::Message& m) {
   wkit::units_to_pixels(m.window, m.x, m.y, F.last_x, F.last_y);
 }
 
-// Turns the vectors chosen by the keys held about one axis of the plot frame.
-void Turn(Frame_State& F, int bits, Vec3 (*rot)(const Vec3&, float), float angle) {
+// Turns the vectors chosen by the keys held about one axis (1 x, 2 y, 3 z) of the plot frame.
+void Turn(Frame_State& F, int bits, int axis, float angle) {
   const bool points = bits == wkit::HeldLeft || bits == (wkit::HeldLeft | wkit::KeyShift);
   const bool axes = points;
   const bool boxes = bits == wkit::HeldLeft || bits == (wkit::HeldLeft | wkit::KeyCtrl);
+  const auto rot = M3::detail::axis_rotation_of(axis, angle);
   if (points)
     for (int i = 0; i < F.V.N_Spots && i < static_cast<int>(F.V.Spot_Xyz.size()); ++i) {
       auto& p = F.V.Spot_Xyz[static_cast<std::size_t>(i)];
-      const Vec3 v = rot({p[0], p[1], p[2]}, angle);
+      const Vec3 v = rot({p[0], p[1], p[2]});
       p[0] = v[0], p[1] = v[1], p[2] = v[2];
     }
   for (int c = 0; c < 3; ++c) {
     if (!F.cell_moves[static_cast<std::size_t>(c)]) continue;
     for (int k = 0; k < 4; ++k) {
-      if (axes) F.V.Cell_Axes[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] = rot(F.V.Cell_Axes[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)], angle);
-      if (boxes) F.V.Cell_Axes_View[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] = rot(F.V.Cell_Axes_View[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)], angle);
+      if (axes) F.V.Cell_Axes[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] = rot(F.V.Cell_Axes[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]);
+      if (boxes) F.V.Cell_Axes_View[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] = rot(F.V.Cell_Axes_View[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)]);
     }
   }
 }
-
-Vec3 rot_x(const Vec3& v, float a) { return M3::Rotate_OX(v, a); }
-Vec3 rot_y(const Vec3& v, float a) { return M3::Rotate_OY(v, a); }
-Vec3 rot_z(const Vec3& v, float a) { return M3::Rotate_OZ(v, a); }
 
 std::string hkl_text(const IVec3& h) {
   return std::to_string(h[0]) + "  " + std::to_string(h[1]) + "  " + std::to_string(h[2]);
@@ -105,10 +102,10 @@ void Mouse_Move(Frame_State& F, const wkit::Message& m) {
   const float ax = static_cast<float>(180.0 / W * dx), ay = static_cast<float>(180.0 / H * dy);
   const int bits = m.keys & (wkit::KeyCtrl | wkit::KeyShift | wkit::HeldLeft | wkit::HeldMiddle | wkit::HeldRight);
   if (F.mouse_rotate_xy && F.show_observed) {
-    if (dx != 0) Turn(F, bits, rot_y, ax);
-    if (dy != 0) Turn(F, bits, rot_x, ay);
+    if (dx != 0) Turn(F, bits, 2, ax);
+    if (dy != 0) Turn(F, bits, 1, ay);
   }
-  if (F.mouse_rotate_z && F.show_observed && dx != 0) Turn(F, bits, rot_z, ax);
+  if (F.mouse_rotate_z && F.show_observed && dx != 0) Turn(F, bits, 3, ax);
   if (F.mouse_translate) {
     F.plot_shift_x += (m.x - F.last_gx) / F.plot_scale;
     F.plot_shift_y += (m.y - F.last_gy) / F.plot_scale;

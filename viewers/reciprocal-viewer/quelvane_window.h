@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ enum Command : int {
   Cmd_Layer_Down = 40110, Cmd_Show_Circles = 40111, Cmd_3D = 40112, Cmd_Exit = 40113, Cmd_View_A = 40114,
   Cmd_Edit_Input = 40115, Cmd_Rotate_Z = 40116, Cmd_2D = 40117, Cmd_Rotate_XY = 40118, Cmd_Zoom = 40119,
   Cmd_Translate = 40120, Cmd_New_Centre = 40122
+};
+
+// Scratch of the 3-D view's points, kept between frames.
+struct Depth_Buffers {
+  std::vector<int> order, order_tmp;  // indices of the points shown
+  std::vector<std::uint32_t> keys, key_tmp;
+  std::vector<float> xs, ys;
+  std::vector<unsigned> colours;
 };
 
 struct Frame_State {
@@ -75,6 +84,7 @@ struct Frame_State {
   std::array<unsigned, 9> cell_colours{};
 
   std::array<float, 4> limits{};  // x-min, x-max, y-min, y-max of the last fit
+  Depth_Buffers depth_buffers;
   std::string title;
 };
 
@@ -95,6 +105,8 @@ void Clear_To_Black();  // a new picture of the selected window in black
 void Fit_Plot_To_Window(Frame_State& F);
 void Draw_Plane(Frame_State& F);
 void Draw_3D_View(Frame_State& F);
+// The indices in b.order sorted by the points' z, far (smallest) first, equal ones kept in order.
+void Sort_By_Depth(const std::vector<std::array<float, 5>>& P, Depth_Buffers& b);
 void Update_View_Matrix(Frame_State& F);
 void Update_Axes_Matrix(Frame_State& F);
 // A reflection of the plane within 5 graphics units of (gx, gy), layer index put in.

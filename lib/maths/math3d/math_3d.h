@@ -217,6 +217,22 @@ std::array<float, 3> Rotate_OX(const std::array<float, 3>& v, float angle);
 std::array<float, 3> Rotate_OY(const std::array<float, 3>& v, float angle);
 std::array<float, 3> Rotate_OZ(const std::array<float, 3>& v, float angle);
 
+namespace detail {
+// One of those rotations (axis 1 x, 2 y, 3 z) with the cosine and sine of its
+// angle worked out once, for turning many vectors: the very numbers of
+// Rotate_OX, Rotate_OY, Rotate_OZ.
+struct axis_rotation {
+  int axis = 3;
+  float c = 1.0f, s = 0.0f;
+  std::array<float, 3> operator()(const std::array<float, 3>& v) const {
+    if (axis == 1) return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
+    if (axis == 2) return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
+    return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
+  }
+};
+axis_rotation axis_rotation_of(int axis, float angle);
+}  // namespace detail
+
 // Length of A.v.
 inline float Veclength(const std::array<std::array<float, 3>, 3>& a, const std::array<float, 3>& v) {
   float s = 0.0f;

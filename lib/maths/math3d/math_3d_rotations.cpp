@@ -7,19 +7,12 @@ namespace TELK_Math_3D {
 using TELK_Math_General::Cosd_sp;
 using TELK_Math_General::Sind_sp;
 
-std::array<float, 3> Rotate_OX(const std::array<float, 3>& v, float angle) {
-  const float c = Cosd_sp(angle), s = Sind_sp(angle);
-  return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
-}
+namespace detail {
+axis_rotation axis_rotation_of(int axis, float angle) { return {axis, Cosd_sp(angle), Sind_sp(angle)}; }
+}  // namespace detail
 
-std::array<float, 3> Rotate_OY(const std::array<float, 3>& v, float angle) {
-  const float c = Cosd_sp(angle), s = Sind_sp(angle);
-  return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
-}
-
-std::array<float, 3> Rotate_OZ(const std::array<float, 3>& v, float angle) {
-  const float c = Cosd_sp(angle), s = Sind_sp(angle);
-  return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
-}
+std::array<float, 3> Rotate_OX(const std::array<float, 3>& v, float angle) { return detail::axis_rotation_of(1, angle)(v); }
+std::array<float, 3> Rotate_OY(const std::array<float, 3>& v, float angle) { return detail::axis_rotation_of(2, angle)(v); }
+std::array<float, 3> Rotate_OZ(const std::array<float, 3>& v, float angle) { return detail::axis_rotation_of(3, angle)(v); }
 
 }  // namespace TELK_Math_3D

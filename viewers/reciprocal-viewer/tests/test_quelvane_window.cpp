@@ -2,7 +2,9 @@
 // picking, detector points, the pointer in 3-D, the dialogs and their events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -357,6 +359,41 @@ TEST_F(QuelvaneFrame, DepthOrderDrawsTheNearerPointLast) {
   wkit::units_to_pixels(plot, 0.3f * F.plot_scale, 0.2f * F.plot_scale, px, py);
   // The largest intensity is class 20; it has the larger z and covers the other.
   EXPECT_EQ(wkit::picture_pixel(plot, int(px), int(py)), long(F.intensity_colours[19]));
+}
+
+// The depth order is a stable sort by z: equal depths (+0 and -0 among them)
+// keep the order given, negatives before positives, infinities at the ends;
+// the buffers serve a smaller set next.
+TEST(DepthSort, StableByZAsTheNumbersCompare) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> cases = {
+      {0.5f, -0.5f, 0.0f, -0.0f, 0.0f, 1e-30f, -1e-30f, 3.0f, -3.0f, 0.5f},
+      {inf, 2.0f, -inf, 2.0f, -2.0f, 1e30f, -1e30f, 2.0f},
+      {1.0f},
+      {},
+  };
+  quelvane::Depth_Buffers b;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    std::vector<std::array<float, 5>> P;
+    for (float z : cases[c]) P.push_back({0, 0, z, 0, 0});
+    // All shown, given in reverse, so that the order given is not the index order.
+    b.order.clear();
+    for (int i = static_cast<int>(P.size()) - 1; i >= 0; --i) b.order.push_back(i);
+    std::vector<int> want = b.order;
+    std::stable_sort(want.begin(), want.end(), [&](int x, int y) { return P[std::size_t(x)][2] < P[std::size_t(y)][2]; });
+    quelvane::Sort_By_Depth(P, b);
+    EXPECT_EQ(b.order, want);
+  }
+  // Many points over a wide range of depths.
+  std::vector<std::array<float, 5>> P;
+  for (int i = 0; i < 5000; ++i) P.push_back({0, 0, std::ldexp(float((i * 7919) % 201 - 100), (i % 60) - 30), 0, 0});
+  b.order.clear();
+  for (int i = 0; i < 5000; i += 2) b.order.push_back(i);
+  std::vector<int> want = b.order;
+  std::stable_sort(want.begin(), want.end(), [&](int x, int y) { return P[std::size_t(x)][2] < P[std::size_t(y)][2]; });
+  quelvane::Sort_By_Depth(P, b);
+  EXPECT_EQ(b.order, want);
 }
 
 }  // namespace
