@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -138,7 +137,7 @@ Class_Key classes_of(const Rots_Key& rots) {
 
 struct Table {
   std::vector<Table_Group> groups;
-  std::set<Class_Key> classes;                     // of every group's rotations
+  std::map<Class_Key, std::vector<int>> classes;   // groups (index into `groups`) by the classes of their rotations
   std::map<Ops_Key, int> by_ops;                   // first setting of each operator set
   std::map<Rots_Key, std::vector<int>> by_rots;    // groups (index into `groups`) by their rotations
 };
@@ -162,7 +161,7 @@ const Table& table() {
       e.ops = *k;
       e.intrinsic = intrinsic_of(*k);
       const Rots_Key rots = rots_of(*k);
-      tb.classes.insert(classes_of(rots));
+      tb.classes[classes_of(rots)].push_back(static_cast<int>(tb.groups.size()));
       tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
       tb.groups.push_back(std::move(e));
     }
@@ -204,8 +203,14 @@ IVec3 mul(const IMat3& a, const IVec3& v) {
 // The changes of basis tried: entries -1, 0, 1 and a determinant of 1 to 4,
 // the simplest first (fewest non-zero entries, the smallest determinant,
 // then the most of the diagonal kept: the identity leads).
-const std::vector<IMat3>& bases() {
-  static const std::vector<IMat3> list = [] {
+struct Basis {
+  IMat3 q{};
+  int d = 1;       // determinant
+  IMat3 adj{};     // d Q^-1
+};
+
+const std::vector<Basis>& bases() {
+  static const std::vector<Basis> list = [] {
     std::vector<std::pair<std::array<int, 2>, IMat3>> all;
     std::array<int, 9> e{};
     for (int code = 0; code < 19683; ++code) {
@@ -227,11 +232,22 @@ const std::vector<IMat3>& bases() {
       if (d >= 1 && d <= 4) all.push_back({{nz, 8 * d + off}, q});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<IMat3> out;
-    for (const auto& a : all) out.push_back(a.second);
+    std::vector<Basis> out;
+    for (const auto& a : all) out.push_back({a.second, det3(a.second), adjugate(a.second)});
     return out;
   }();
   return list;
+}
+
+// Q^-1 R Q for x = Q x' into m; false when it leaves the integers.
+bool conjugate(const IMat3& r, const Basis& b, Rot_Row& m) {
+  const IMat3 c = mul(mul(b.adj, r), b.q);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (c[i][j] % b.d != 0) return false;
+      m[static_cast<std::size_t>(3 * i + j)] = c[i][j] / b.d;
+    }
+  return true;
 }
 
 // The rotations Q^-1 R Q of the change of basis x = Q x'; nullopt when one
@@ -387,10 +403,44 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
   // a change of basis keeps the classes of the rotations and makes the cell
   // at most four times larger: lists that no table group can match stop here
   const Rots_Key rots = rots_of(*ops);
-  if (ops->size() > 192 || !tb.classes.count(classes_of(rots))) return id;
-  for (const IMat3& q : bases()) {
-    const int d = det3(q);
-    const IMat3 adj = adjugate(q);
+  if (ops->size() > 192) return id;
+  const auto same_classes = tb.classes.find(classes_of(rots));
+  if (same_classes == tb.classes.end()) return id;
+  // Only a group of these classes with d times the operators can match after
+  // a change of basis of determinant d, and each rotation must then become
+  // one of that group's: the rotations of such groups for each d, sorted.
+  std::array<Rots_Key, 5> reachable;
+  bool any = false;
+  for (int gi : same_classes->second) {
+    const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
+    for (std::size_t d = 1; d <= 4; ++d)
+      if (g.ops.size() == ops->size() * d) {
+        const Rots_Key r = rots_of(g.ops);
+        reachable[d].insert(reachable[d].end(), r.begin(), r.end());
+        any = true;
+      }
+  }
+  if (!any) return id;
+  for (Rots_Key& r : reachable) r = sorted_unique(std::move(r));
+  const Rot_Row unit{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  auto may_match = [&](const Basis& b) {
+    const Rots_Key& to = reachable[static_cast<std::size_t>(b.d)];
+    if (to.empty()) return false;
+    for (const Rot_Row& o : rots) {
+      if (o == unit) continue;
+      IMat3 r{};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
+      Rot_Row m{};
+      if (!conjugate(r, b, m) || !std::binary_search(to.begin(), to.end(), m)) return false;
+    }
+    return true;
+  };
+  for (const Basis& b : bases()) {
+    if (!may_match(b)) continue;
+    const IMat3& q = b.q;
+    const int d = b.d;
+    const IMat3& adj = b.adj;
     const std::optional<Rots_Key> moved_rots = conjugated(rots, q, d, adj);
     if (!moved_rots) continue;
     const auto it = tb.by_rots.find(*moved_rots);
