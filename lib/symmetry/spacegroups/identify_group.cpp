@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -207,6 +208,7 @@ struct Basis {
   IMat3 q{};
   int d = 1;       // determinant
   IMat3 adj{};     // d Q^-1
+  int qe[9], ae[9];  // q and adj row by row
 };
 
 const std::vector<Basis>& bases() {
@@ -233,21 +235,49 @@ const std::vector<Basis>& bases() {
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Basis> out;
-    for (const auto& a : all) out.push_back({a.second, det3(a.second), adjugate(a.second)});
+    for (const auto& a : all) {
+      Basis b{a.second, det3(a.second), adjugate(a.second), {}, {}};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          b.qe[3 * i + j] = b.q[i][j];
+          b.ae[3 * i + j] = b.adj[i][j];
+        }
+      out.push_back(b);
+    }
     return out;
   }();
   return list;
 }
 
-// Q^-1 R Q for x = Q x' into m; false when it leaves the integers.
-bool conjugate(const IMat3& r, const Basis& b, Rot_Row& m) {
-  const IMat3 c = mul(mul(b.adj, r), b.q);
+// Rotations with entries -1, 0, 1 by a code of 3^9: sum of (e + 1) 3^k.
+constexpr int kRotCodes = 19683;
+
+int rot_code(const int* e) {
+  int c = 0;
+  for (int k = 8; k >= 0; --k) {
+    if (e[k] < -1 || e[k] > 1) return -1;
+    c = 3 * c + e[k] + 1;
+  }
+  return c;
+}
+
+// Code of Q^-1 R Q for x = Q x' (r row by row); -1 when it leaves the
+// integers or the entries -1, 0, 1.
+int conjugate_code(const int* r, const Basis& b) {
+  int t[9], c[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      t[3 * i + j] = r[3 * i] * b.qe[j] + r[3 * i + 1] * b.qe[3 + j] + r[3 * i + 2] * b.qe[6 + j];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      if (c[i][j] % b.d != 0) return false;
-      m[static_cast<std::size_t>(3 * i + j)] = c[i][j] / b.d;
+      int x = b.ae[3 * i] * t[j] + b.ae[3 * i + 1] * t[3 + j] + b.ae[3 * i + 2] * t[6 + j];
+      if (b.d != 1) {
+        if (x % b.d != 0) return -1;
+        x /= b.d;
+      }
+      c[3 * i + j] = x;
     }
-  return true;
+  return rot_code(c);
 }
 
 // The rotations Q^-1 R Q of the change of basis x = Q x'; nullopt when one
@@ -408,31 +438,38 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
   if (same_classes == tb.classes.end()) return id;
   // Only a group of these classes with d times the operators can match after
   // a change of basis of determinant d, and each rotation must then become
-  // one of that group's: the rotations of such groups for each d, sorted.
-  std::array<Rots_Key, 5> reachable;
+  // one of that group's: the rotations of such groups for each d, by their
+  // codes (a group with other entries lets every basis of its d through).
+  std::array<std::vector<std::uint8_t>, 5> reachable;
+  std::array<bool, 5> any_basis{};
   bool any = false;
   for (int gi : same_classes->second) {
     const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
     for (std::size_t d = 1; d <= 4; ++d)
       if (g.ops.size() == ops->size() * d) {
-        const Rots_Key r = rots_of(g.ops);
-        reachable[d].insert(reachable[d].end(), r.begin(), r.end());
         any = true;
+        reachable[d].resize(kRotCodes, 0);
+        for (const Rot_Row& r : rots_of(g.ops)) {
+          const int c = rot_code(r.data());
+          if (c < 0) any_basis[d] = true;
+          else reachable[d][static_cast<std::size_t>(c)] = 1;
+        }
       }
   }
   if (!any) return id;
-  for (Rots_Key& r : reachable) r = sorted_unique(std::move(r));
-  const Rot_Row unit{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // the rotations other than the identity, whose image is the identity
+  std::vector<int> moving;  // row by row, 9 entries each
+  for (const Rot_Row& o : rots)
+    if (o != Rot_Row{1, 0, 0, 0, 1, 0, 0, 0, 1}) moving.insert(moving.end(), o.begin(), o.end());
   auto may_match = [&](const Basis& b) {
-    const Rots_Key& to = reachable[static_cast<std::size_t>(b.d)];
+    const std::vector<std::uint8_t>& to = reachable[static_cast<std::size_t>(b.d)];
     if (to.empty()) return false;
-    for (const Rot_Row& o : rots) {
-      if (o == unit) continue;
-      IMat3 r{};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = o[static_cast<std::size_t>(3 * i + j)];
-      Rot_Row m{};
-      if (!conjugate(r, b, m) || !std::binary_search(to.begin(), to.end(), m)) return false;
+    if (any_basis[static_cast<std::size_t>(b.d)]) return true;
+    const std::uint8_t* in = to.data();
+    const int* r = moving.data();
+    for (const int* end = r + moving.size(); r != end; r += 9) {
+      const int c = conjugate_code(r, b);
+      if (c < 0 || !in[c]) return false;
     }
     return true;
   };
