@@ -2,6 +2,7 @@
 // of a generator list into the reduced operator set (twelfths arithmetic).
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -162,6 +163,38 @@ bool finite_order(const IMat3& r) {
 
 enum class CloseResult { Done, NewTranslation, Overflow };
 
+// A lattice looked up by its members' twelfths (key 144 x + 12 y + z), with
+// the lowest image of each reduced translation (code 8) kept once found: the
+// closure asks for every product, the answers of sgb::Lattice12 without its
+// scans of the vectors.
+class Lattice_Lookup {
+ public:
+  explicit Lattice_Lookup(const sgb::Lattice12& lat) : lat_(lat) {
+    lowest_.fill(-1);
+    for (const IVec3& v : lat.vec)
+      if (in_cell(v)) member_.set(static_cast<std::size_t>(key(v)));
+  }
+  bool contains(const IVec3& t) const { return member_[static_cast<std::size_t>(key(sgb::reduce12(t)))]; }
+  bool same(const Seitz12& a, const Seitz12& b) const {
+    return sgb::same_rot(a.r, b.r) && contains(sgb::Lattice12::sub(a.t, b.t));
+  }
+  IVec3 lower(const IVec3& t, int code) {
+    if (code != 8 || !in_cell(t)) return sgb::lower_by_centring(t, code, lat_);
+    std::int16_t& low = lowest_[static_cast<std::size_t>(key(t))];
+    if (low < 0) low = static_cast<std::int16_t>(key(sgb::lower_by_centring(t, code, lat_)));
+    return {low / 144, low / 12 % 12, low % 12};
+  }
+
+ private:
+  static bool in_cell(const IVec3& v) {
+    return v[0] >= 0 && v[0] < 12 && v[1] >= 0 && v[1] < 12 && v[2] >= 0 && v[2] < 12;
+  }
+  static int key(const IVec3& v) { return (v[0] * 12 + v[1]) * 12 + v[2]; }
+  const sgb::Lattice12& lat_;
+  std::bitset<1728> member_;
+  std::array<std::int16_t, 1728> lowest_;
+};
+
 struct Closure {
   std::vector<Seitz12> Closure_Table;
   IVec3 new_translation{};
@@ -171,8 +204,9 @@ struct Closure {
 // Closes the generators modulo the lattice.  A product with the rotation of
 // an entry but another translation modulo the lattice gives a new pure
 // translation, returned for the caller to add to the lattice.
-CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lat, Closure& c) {
+CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lattice, Closure& c) {
   c.Closure_Table.clear();
+  Lattice_Lookup lat(lattice);
   // A generator of infinite order would fill any table: it stops the
   // closure at the capacity at once, before its powers grow past int.
   for (const Seitz12& g : gens)
@@ -208,7 +242,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
   // Returns false on a new translation; appends when new.
   auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
     appended = false;
-    p.t = sgb::lower_by_centring(p.t, code, lat);
+    p.t = lat.lower(p.t, code);
     if (const int k = first_of(p.r); k >= 0) {
       const Seitz12& e = c.Closure_Table[static_cast<std::size_t>(k)];
       if (lat.same(e, p)) return CloseResult::Done;
