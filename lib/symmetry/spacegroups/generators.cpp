@@ -148,17 +148,23 @@ int operator_order(const IMat3& r) {
 // power is the identity; any other matrix grows without bound.  The bound on
 // the powers' entries keeps the product of two accepted rotations within int.
 bool finite_order(const IMat3& r) {
-  std::array<std::array<long long, 3>, 3> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  long long e[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[3 * i + j] = r[i][j];
+  long long p[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int n = 0; n < 12; ++n) {
-    std::array<std::array<long long, 3>, 3> q{};
+    long long q[9];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
-        for (int l = 0; l < 3; ++l) q[i][j] += p[i][l] * r[l][j];
-        if (q[i][j] > 10000 || q[i][j] < -10000) return false;
+        const long long x = p[3 * i] * e[j] + p[3 * i + 1] * e[3 + j] + p[3 * i + 2] * e[6 + j];
+        if (x > 10000 || x < -10000) return false;
+        q[3 * i + j] = x;
       }
-    p = q;
+    for (int k = 0; k < 9; ++k) p[k] = q[k];
   }
-  return p == std::array<std::array<long long, 3>, 3>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int k = 0; k < 9; ++k)
+    if (p[k] != (k % 4 == 0 ? 1 : 0)) return false;
+  return true;
 }
 
 enum class CloseResult { Done, NewTranslation, Overflow };

@@ -417,19 +417,9 @@ std::string transform_text(const IMat3& q, const IVec3& p) {
   return s;
 }
 
-}  // namespace
-
-Group_Identity identify_group(const Space_Group_Type& sg) {
+// A list in no setting of the table, by changes of basis.
+Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb) {
   Group_Identity id;
-  const std::optional<Ops_Key> ops = ops_of(sg);
-  if (!ops || ops->empty()) return id;
-  const Table& tb = table();
-  if (const auto it = tb.by_ops.find(*ops); it != tb.by_ops.end()) {
-    id.setting = it->second;
-    id.number = tab::Spgr_Info(it->second).NumSpg;
-    id.standard = true;
-    return id;
-  }
   // a change of basis keeps the classes of the rotations and makes the cell
   // at most four times larger: lists that no table group can match stop here
   const Rots_Key rots = rots_of(*ops);
@@ -500,6 +490,29 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
       return id;
     }
   }
+  return id;
+}
+
+}  // namespace
+
+Group_Identity identify_group(const Space_Group_Type& sg) {
+  Group_Identity id;
+  const std::optional<Ops_Key> ops = ops_of(sg);
+  if (!ops || ops->empty()) return id;
+  const Table& tb = table();
+  if (const auto it = tb.by_ops.find(*ops); it != tb.by_ops.end()) {
+    id.setting = it->second;
+    id.number = tab::Spgr_Info(it->second).NumSpg;
+    id.standard = true;
+    return id;
+  }
+  // The search over the bases is the slow part: its answers are kept, as
+  // files of one group come in runs.
+  thread_local std::map<Ops_Key, Group_Identity> seen;
+  if (const auto it = seen.find(*ops); it != seen.end()) return it->second;
+  id = identify_other(ops, tb);
+  if (seen.size() >= 256) seen.clear();
+  seen.emplace(*ops, id);
   return id;
 }
 

@@ -1,7 +1,7 @@
 // Lattice centring: the module lattice state, classification and closure of
 // centring vectors, lattice-translation tests.
 #include <algorithm>
-#include <bitset>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -157,8 +157,7 @@ struct Twelfths {
   double dev = 0.0;  // largest distance of a component from its twelfth
   bool in_cell = false;  // the twelfths themselves lie in 0-11
   IVec3 raw{};
-  int key = 0;  // (144 x + 12 y + z) of the twelfths modulo 1
-  IVec3 mod{};
+  int key = 0;  // twelfths modulo 1 packed in five bits each: x << 10 | y << 5 | z
 };
 
 Twelfths twelfths_of(const Vec3& v) {
@@ -171,31 +170,21 @@ Twelfths twelfths_of(const Vec3& v) {
     if (std::fabs(x - r) > 1.2e-3) return t;
     t.dev = std::max(t.dev, std::fabs(x - r) / 12.0);
     t.raw[c] = static_cast<int>(r);
-    t.mod[c] = ((t.raw[c] % 12) + 12) % 12;
-    if (t.raw[c] != t.mod[c]) t.in_cell = false;
+    const int m = ((t.raw[c] % 12) + 12) % 12;
+    if (t.raw[c] != m) t.in_cell = false;
+    t.key = t.key << 5 | m;
   }
   t.on = true;
-  t.key = (t.mod[0] * 12 + t.mod[1]) * 12 + t.mod[2];
   return t;
 }
 
-bool holds(const std::bitset<1728>& held, const IVec3& m) {
-  const int key = (m[0] * 12 + m[1]) * 12 + m[2];
-  return key == 0 || held[static_cast<std::size_t>(key)];
-}
+constexpr int kPackedKeys = 1 << 15;
 
-bool holds(const std::bitset<1728>& held, int key) { return key == 0 || held[static_cast<std::size_t>(key)]; }
-
-int sum_key(int p, int q) {
-  const int x = (p / 144 + q / 144) % 12, y = (p / 12 % 12 + q / 12 % 12) % 12, z = (p % 12 + q % 12) % 12;
-  return (x * 12 + y) * 12 + z;
-}
-
-// Key of (a u + b v) modulo 1 in twelfths, a and b at most 12.
-inline int combined_key(int a, const Twelfths& u, int b, const Twelfths& v) {
-  int k = 0;
-  for (int c = 0; c < 3; ++c) k = k * 12 + (a * u.mod[c] + b * v.mod[c]) % 12;
-  return k;
+// Sum of two packed keys modulo 1: the fields add to at most 22, and adding
+// 4 to each sets its bit 4 exactly when it reached 12.
+inline int add_keys(int p, int q) {
+  const int s = p + q;
+  return s - (((s + 0x1084) & 0x4210) >> 4) * 12;
 }
 
 }  // namespace
@@ -266,7 +255,9 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
   // those of a held vector in the cell is one that the float test drops: it
   // is dropped without the float sum.  Any other sum takes the float test.
   std::vector<Twelfths> tw(static_cast<std::size_t>(cap));
-  std::bitset<1728> held;  // twelfths 0-11 of the vectors in the cell
+  std::vector<std::uint8_t> held_flags(kPackedKeys, 0);  // twelfths 0-11 of the vectors in the cell
+  std::uint8_t* const held = held_flags.data();
+  auto holds = [held](int key) { return key == 0 || held[key] != 0; };
   std::vector<int> held_keys;
   bool all_on_grid = true;
   double held_dev = 0.0, max_dev = 0.0;
@@ -279,8 +270,8 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
     }
     max_dev = std::max(max_dev, t.dev);
     if (t.in_cell) held_dev = std::max(held_dev, t.dev);
-    if (t.in_cell && !held[static_cast<std::size_t>(t.key)]) {
-      held.set(static_cast<std::size_t>(t.key));
+    if (t.in_cell && !held[t.key]) {
+      held[t.key] = 1;
       held_keys.push_back(t.key);
     }
   };
@@ -292,10 +283,12 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
     if (!all_on_grid || 1728 % (held_keys.size() + 1) != 0) return false;
     if (!(24.0 * max_dev + 8.0e-6 + held_dev < 2.0e-4)) return false;
     for (int k = 0; k < n; ++k)
-      if (!holds(held, tw[static_cast<std::size_t>(k)].mod)) return false;
-    for (std::size_t p = 0; p < held_keys.size(); ++p)
-      for (std::size_t q = p; q < held_keys.size(); ++q)
-        if (!holds(held, sum_key(held_keys[p], held_keys[q]))) return false;
+      if (!holds(tw[static_cast<std::size_t>(k)].key)) return false;
+    const int* const hk = held_keys.data();
+    const std::size_t nk = held_keys.size();
+    for (std::size_t p = 0; p < nk; ++p)
+      for (std::size_t q = p; q < nk; ++q)
+        if (!holds(add_keys(hk[p], hk[q]))) return false;
     return true;
   };
   for (int k = 0; k < n; ++k) hold(k);
@@ -314,12 +307,12 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
         const Twelfths& ti = tw[static_cast<std::size_t>(i)];
         const Twelfths& tj = tw[static_cast<std::size_t>(j)];
         const double pair_dev = ti.on && tj.on ? bi * ti.dev + bj * tj.dev + 8.0e-6 : 1.0;
-        for (int a = 0; a <= bi && !overflow && !complete; ++a) {
-          for (int b = 0; b <= bj && !overflow && !complete; ++b) {
-            if (pair_dev + held_dev < 2.0e-4) {
-              const int key = combined_key(a, ti, b, tj);
-              if (key == 0 || held[static_cast<std::size_t>(key)]) continue;
-            }
+        const int ki = ti.key, kj = tj.key;
+        int ka = 0;  // a * ki modulo 1
+        for (int a = 0; a <= bi && !overflow && !complete; ++a, ka = add_keys(ka, ki)) {
+          int kb = 0;  // b * kj modulo 1
+          for (int b = 0; b <= bj && !overflow && !complete; ++b, kb = add_keys(kb, kj)) {
+            if (pair_dev + held_dev < 2.0e-4 && holds(add_keys(ka, kb))) continue;
             Vec3 w{};
             for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(a) * at(i)[c] + static_cast<float>(b) * at(j)[c];
             w = TELK_Math_General::Modulo_Lat(w);
