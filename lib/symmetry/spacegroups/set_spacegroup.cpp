@@ -468,6 +468,13 @@ bool closes_as_group(const Space_Group_Type& sg) {
   last.clear();
   next_of.assign(static_cast<std::size_t>(n), -1);
   id.assign(static_cast<std::size_t>(n), 0);
+  // Translations in 24ths, when every one sits within 1e-4 of a 24th: two
+  // of them are then the same modulo whole cells exactly when their 24ths
+  // are, and a repeat is found by the look-up table below.
+  bool tr_on_grid = true;
+  std::vector<std::array<int, 3>>& g = sc.g;
+  g.assign(static_cast<std::size_t>(n), {});
+  for (int i = 0; i < n && tr_on_grid; ++i) tr_on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (int i = 0; i < n; ++i) {
     int r = rot_index(sg.SymOp[i].Rot);
     if (r < 0) {
@@ -484,8 +491,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     id[i] = r;
     const auto ru = static_cast<std::size_t>(r);
-    for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
-      if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
+    if (!tr_on_grid)
+      for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
+        if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
     if (last[ru] < 0) first[ru] = i;
     else next_of[static_cast<std::size_t>(last[ru])] = i;
     last[ru] = i;
@@ -545,20 +553,17 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     return true;
   };
-  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
-  // every rotation row sums to at most 3 in magnitude: a product is then
-  // within 5e-4 of its 24th and matches exactly the translations on it.
-  bool on_grid = true;
-  std::vector<std::array<int, 3>>& g = sc.g;
-  g.assign(static_cast<std::size_t>(n), {});
-  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
+  // With every rotation row summing to at most 3 in magnitude as well, a
+  // product of operators on the grid is within 5e-4 of its 24th and matches
+  // exactly the translations on it.
+  bool on_grid = tr_on_grid;
   for (std::size_t r = 0; r < nr && on_grid; ++r)
     for (const auto& row : rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
-  if (on_grid) {
-    // On the grid the products are exact: a product is looked up by its
-    // rotation and 24ths in an open-addressed table of at least twice the
-    // operators (no two operators share both, as checked above).
+  if (tr_on_grid) {
+    // Operators looked up by rotation and 24ths in an open-addressed table
+    // of at least twice their number; an operator listed twice is found as
+    // it is entered.
     std::vector<int>& rflat = sc.rflat;  // entries of each rotation, row by row
     rflat.resize(nr * 9);
     for (std::size_t r = 0; r < nr; ++r)
@@ -585,31 +590,36 @@ bool closes_as_group(const Space_Group_Type& sg) {
       const int* gi = gf + 3 * i;
       const int key = idp[i] * 13824 + (gi[0] * 24 + gi[1]) * 24 + gi[2];
       std::size_t s = slot_of(key);
-      while (hk[s] >= 0) s = (s + 1) & mask;
+      while (hk[s] >= 0) {
+        if (hk[s] == key) return false;
+        s = (s + 1) & mask;
+      }
       hk[s] = key;
       hv[s] = i;
     }
-    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
-    std::array<int, 168> mod24_table{};
-    for (int x = 0; x < 168; ++x) mod24_table[static_cast<std::size_t>(x)] = (x - 72 + 96) % 24;
-    const int* const mod24 = mod24_table.data() + 72;
-    // Index of the product a*b in the list, -1 when it is not there.
-    auto times = [&](int a, int b) {
-      const int pr = rot_product(idp[a], idp[b]);
-      if (pr < 0) return -1;
-      const int* ra = rf + 9 * idp[a];
-      const int* ga = gf + 3 * a;
-      const int* gb = gf + 3 * b;
-      const int t0 = mod24[ga[0] + ra[0] * gb[0] + ra[1] * gb[1] + ra[2] * gb[2]];
-      const int t1 = mod24[ga[1] + ra[3] * gb[0] + ra[4] * gb[1] + ra[5] * gb[2]];
-      const int t2 = mod24[ga[2] + ra[6] * gb[0] + ra[7] * gb[1] + ra[8] * gb[2]];
-      const int key = pr * 13824 + (t0 * 24 + t1) * 24 + t2;
-      for (std::size_t s = slot_of(key);; s = (s + 1) & mask) {
-        if (hk[s] == key) return hv[s];
-        if (hk[s] < 0) return -1;
-      }
-    };
-    return generated(times);
+    if (on_grid) {
+      // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
+      std::array<int, 168> mod24_table{};
+      for (int x = 0; x < 168; ++x) mod24_table[static_cast<std::size_t>(x)] = (x - 72 + 96) % 24;
+      const int* const mod24 = mod24_table.data() + 72;
+      // Index of the product a*b in the list, -1 when it is not there.
+      auto times = [&](int a, int b) {
+        const int pr = rot_product(idp[a], idp[b]);
+        if (pr < 0) return -1;
+        const int* ra = rf + 9 * idp[a];
+        const int* ga = gf + 3 * a;
+        const int* gb = gf + 3 * b;
+        const int t0 = mod24[ga[0] + ra[0] * gb[0] + ra[1] * gb[1] + ra[2] * gb[2]];
+        const int t1 = mod24[ga[1] + ra[3] * gb[0] + ra[4] * gb[1] + ra[5] * gb[2]];
+        const int t2 = mod24[ga[2] + ra[6] * gb[0] + ra[7] * gb[1] + ra[8] * gb[2]];
+        const int key = pr * 13824 + (t0 * 24 + t1) * 24 + t2;
+        for (std::size_t s = slot_of(key);; s = (s + 1) & mask) {
+          if (hk[s] == key) return hv[s];
+          if (hk[s] < 0) return -1;
+        }
+      };
+      return generated(times);
+    }
   }
   // Off the grid the same test with the product's translation compared
   // within the tolerance against those of its rotation.
