@@ -430,7 +430,16 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
   // a change of basis of determinant d, and each rotation must then become
   // one of that group's: the rotations of such groups for each d, by their
   // codes (a group with other entries lets every basis of its d through).
-  std::array<std::vector<std::uint8_t>, 5> reachable;
+  // (flags kept from call to call, cleared where set)
+  thread_local std::array<std::vector<std::uint8_t>, 5> reachable_flags;
+  thread_local std::vector<std::pair<std::size_t, int>> set_flags;
+  struct Clear {
+    ~Clear() {
+      for (const auto& [d, c] : set_flags) reachable_flags[d][static_cast<std::size_t>(c)] = 0;
+      set_flags.clear();
+    }
+  } clear_on_return;
+  std::array<const std::uint8_t*, 5> reachable{};
   std::array<bool, 5> any_basis{};
   bool any = false;
   for (int gi : same_classes->second) {
@@ -438,11 +447,17 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
     for (std::size_t d = 1; d <= 4; ++d)
       if (g.ops.size() == ops->size() * d) {
         any = true;
-        reachable[d].resize(kRotCodes, 0);
+        std::vector<std::uint8_t>& flags = reachable_flags[d];
+        flags.resize(kRotCodes, 0);
+        reachable[d] = flags.data();
         for (const Rot_Row& r : rots_of(g.ops)) {
           const int c = rot_code(r.data());
-          if (c < 0) any_basis[d] = true;
-          else reachable[d][static_cast<std::size_t>(c)] = 1;
+          if (c < 0) {
+            any_basis[d] = true;
+          } else if (!flags[static_cast<std::size_t>(c)]) {
+            flags[static_cast<std::size_t>(c)] = 1;
+            set_flags.emplace_back(d, c);
+          }
         }
       }
   }
@@ -452,10 +467,9 @@ Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb
   for (const Rot_Row& o : rots)
     if (o != Rot_Row{1, 0, 0, 0, 1, 0, 0, 0, 1}) moving.insert(moving.end(), o.begin(), o.end());
   auto may_match = [&](const Basis& b) {
-    const std::vector<std::uint8_t>& to = reachable[static_cast<std::size_t>(b.d)];
-    if (to.empty()) return false;
+    const std::uint8_t* in = reachable[static_cast<std::size_t>(b.d)];
+    if (!in) return false;
     if (any_basis[static_cast<std::size_t>(b.d)]) return true;
-    const std::uint8_t* in = to.data();
     const int* r = moving.data();
     for (const int* end = r + moving.size(); r != end; r += 9) {
       const int c = conjugate_code(r, b);

@@ -255,10 +255,20 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
   // those of a held vector in the cell is one that the float test drops: it
   // is dropped without the float sum.  Any other sum takes the float test.
   std::vector<Twelfths> tw(static_cast<std::size_t>(cap));
-  std::vector<std::uint8_t> held_flags(kPackedKeys, 0);  // twelfths 0-11 of the vectors in the cell
+  // twelfths 0-11 of the vectors in the cell (flags kept from call to call,
+  // cleared where set)
+  thread_local std::vector<std::uint8_t> held_flags(kPackedKeys, 0);
   std::uint8_t* const held = held_flags.data();
+  struct Clear {
+    std::uint8_t* flags;
+    const std::vector<int>* keys;
+    ~Clear() {
+      for (int k : *keys) flags[k] = 0;
+    }
+  };
   auto holds = [held](int key) { return key == 0 || held[key] != 0; };
   std::vector<int> held_keys;
+  const Clear clear_on_return{held, &held_keys};
   bool all_on_grid = true;
   double held_dev = 0.0, max_dev = 0.0;
   auto hold = [&](int k) {
