@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
@@ -65,22 +65,37 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 }  // namespace
 
 // A CIF gives the same few operator texts over and over: the outcome of a
-// text is remembered (the kind line, which grows on the caller's text, is not).
+// text is remembered (the kind line, which grows on the caller's text, is
+// not), in 1024 places chosen by a hash of the text.  A place keeps its
+// storage, so that texts of usual length allocate nothing once it is in use.
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
   if (kind) {
     check_generator_text(gener, ok, kind);
     return;
   }
-  thread_local std::unordered_map<std::string, Checked> seen;
-  if (const auto it = seen.find(gener); it != seen.end()) {
-    ok = it->second.ok;
-    Symm_Error_Flag = it->second.flag;
-    Symm_Error_Text = it->second.text;
+  struct Seen {
+    bool used = false;
+    std::string gener;
+    Checked out;
+  };
+  thread_local std::vector<Seen> seen(1024);
+  Seen& place = seen[std::hash<std::string>{}(gener) & 1023u];
+  if (place.used && place.gener == gener) {
+    ok = place.out.ok;
+    Symm_Error_Flag = place.out.flag;
+    Symm_Error_Text = place.out.text;
     return;
   }
   check_generator_text(gener, ok, nullptr);
-  if (seen.size() > 4096) seen.clear();
-  seen.emplace(gener, Checked{ok, Symm_Error_Flag, Symm_Error_Text});
+  if (!place.used) {
+    place.gener.reserve(64);
+    place.out.text.reserve(128);
+    place.used = true;
+  }
+  place.gener.assign(gener);
+  place.out.ok = ok;
+  place.out.flag = Symm_Error_Flag;
+  place.out.text.assign(Symm_Error_Text);
 }
 
 namespace {

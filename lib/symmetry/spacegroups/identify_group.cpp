@@ -521,12 +521,32 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
     return id;
   }
   // The search over the bases is the slow part: its answers are kept, as
-  // files of one group come in runs.
-  thread_local std::map<Ops_Key, Group_Identity> seen;
-  if (const auto it = seen.find(*ops); it != seen.end()) return it->second;
+  // files of one group come in runs, in 64 places chosen by a hash of the
+  // operators.  A place keeps its storage (room for 192 operators), so that
+  // once in use it allocates nothing more.
+  struct Seen {
+    bool used = false;
+    Ops_Key ops;
+    Group_Identity id;
+  };
+  thread_local std::array<Seen, 64> seen;
+  if (ops->size() > 192) return identify_other(ops, tb);
+  std::uint64_t h = 1469598103934665603ull;
+  for (const Op_Row& o : *ops)
+    for (int x : o) h = (h ^ static_cast<std::uint32_t>(x)) * 1099511628211ull;
+  Seen& place = seen[static_cast<std::size_t>(h >> 58)];
+  if (place.used && place.ops == *ops) return place.id;
   id = identify_other(ops, tb);
-  if (seen.size() >= 256) seen.clear();
-  seen.emplace(*ops, id);
+  if (!place.used) {
+    place.ops.reserve(192);
+    place.id.transform.reserve(96);
+    place.used = true;
+  }
+  place.ops.assign(ops->begin(), ops->end());
+  place.id.number = id.number;
+  place.id.setting = id.setting;
+  place.id.standard = id.standard;
+  place.id.transform.assign(id.transform);
   return id;
 }
 
