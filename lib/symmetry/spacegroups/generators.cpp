@@ -66,8 +66,9 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 
 // A CIF gives the same few operator texts over and over: the outcome of a
 // text is remembered (the kind line, which grows on the caller's text, is
-// not), in 1024 places chosen by a hash of the text.  A place keeps its
-// storage, so that texts of usual length allocate nothing once it is in use.
+// not), in 1024 places chosen by a hash of the text.  The places get their
+// storage together, on the first call, so that texts of usual length
+// allocate nothing afterwards.
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
   if (kind) {
     check_generator_text(gener, ok, kind);
@@ -78,7 +79,14 @@ void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
     std::string gener;
     Checked out;
   };
-  thread_local std::vector<Seen> seen(1024);
+  thread_local std::vector<Seen> seen = [] {
+    std::vector<Seen> v(1024);
+    for (Seen& e : v) {
+      e.gener.reserve(64);
+      e.out.text.reserve(150);
+    }
+    return v;
+  }();
   Seen& place = seen[std::hash<std::string>{}(gener) & 1023u];
   if (place.used && place.gener == gener) {
     ok = place.out.ok;
@@ -87,11 +95,7 @@ void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
     return;
   }
   check_generator_text(gener, ok, nullptr);
-  if (!place.used) {
-    place.gener.reserve(64);
-    place.out.text.reserve(128);
-    place.used = true;
-  }
+  place.used = true;
   place.gener.assign(gener);
   place.out.ok = ok;
   place.out.flag = Symm_Error_Flag;

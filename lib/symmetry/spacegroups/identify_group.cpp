@@ -522,14 +522,21 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
   }
   // The search over the bases is the slow part: its answers are kept, as
   // files of one group come in runs, in 64 places chosen by a hash of the
-  // operators.  A place keeps its storage (room for 192 operators), so that
-  // once in use it allocates nothing more.
+  // operators.  The places get their storage (room for 192 operators)
+  // together, on the first call, so that they allocate nothing afterwards.
   struct Seen {
     bool used = false;
     Ops_Key ops;
     Group_Identity id;
   };
-  thread_local std::array<Seen, 64> seen;
+  thread_local std::vector<Seen> seen = [] {
+    std::vector<Seen> v(64);
+    for (Seen& e : v) {
+      e.ops.reserve(192);
+      e.id.transform.reserve(96);
+    }
+    return v;
+  }();
   if (ops->size() > 192) return identify_other(ops, tb);
   std::uint64_t h = 1469598103934665603ull;
   for (const Op_Row& o : *ops)
@@ -537,11 +544,7 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
   Seen& place = seen[static_cast<std::size_t>(h >> 58)];
   if (place.used && place.ops == *ops) return place.id;
   id = identify_other(ops, tb);
-  if (!place.used) {
-    place.ops.reserve(192);
-    place.id.transform.reserve(96);
-    place.used = true;
-  }
+  place.used = true;
   place.ops.assign(ops->begin(), ops->end());
   place.id.number = id.number;
   place.id.setting = id.setting;
