@@ -41,6 +41,17 @@ max_len_of() {
   esac
 }
 
+# Options of a target put before $TELK_FUZZ_FLAGS (which can undo them).
+# The SHELX target collects some 38,000 features; with the entropic
+# scheduler libFuzzer's bookkeeping of their frequencies took more than half
+# of every execution, so it runs with the plain scheduler.
+flags_of() {
+  case "$1" in
+    shelx) echo -entropic=0 ;;
+    *) echo ;;
+  esac
+}
+
 run_one() {
   local t="$1"
   local work="$build/corpus/$t" found="$build/findings/$t"
@@ -51,7 +62,7 @@ run_one() {
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp" \
   ZANDROVI="$root/suite" "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" "${dopt[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$found/" \
-    -fork="$forks" ${TELK_FUZZ_FLAGS:-} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
+    -fork="$forks" $(flags_of "$t") ${TELK_FUZZ_FLAGS:-} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
   execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)

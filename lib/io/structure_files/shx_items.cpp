@@ -1,6 +1,7 @@
 // Item readers of SHELX .ins/.res files.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
@@ -47,6 +48,7 @@ bool is_instruction(const std::string& name) {
 std::vector<Shx_Card> shx_cards(Lines lines, int first, int last) {
   std::vector<Shx_Card> cards;
   last = last_of(lines, last);
+  cards.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
   for (int i = std::max(first, 1); i <= last; ++i) {
     const std::string& raw = line_at(lines, i);
     std::vector<std::string> w = shx_words(raw);
@@ -73,9 +75,12 @@ std::vector<Shx_Card> shx_cards(Lines lines, int first, int last) {
       const auto more = shx_words(line_at(lines, i));
       w.insert(w.end(), more.begin(), more.end());
     }
-    c.words.assign(w.begin() + 1, w.end());
-    for (std::size_t k = 0; k < c.words.size(); ++k) c.text += (k ? " " : "") + c.words[k];
-    c.atom_name = w[0];
+    c.atom_name = std::move(w[0]);
+    c.words.assign(std::make_move_iterator(w.begin() + 1), std::make_move_iterator(w.end()));
+    for (std::size_t k = 0; k < c.words.size(); ++k) {
+      if (k) c.text += ' ';
+      c.text += c.words[k];
+    }
     c.instruction = is_instruction(c.name);
     cards.push_back(std::move(c));
   }

@@ -2,10 +2,11 @@
 // of a generator list into the reduced operator set (twelfths arithmetic).
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "lib/maths/general/math_general.h"
@@ -64,22 +65,41 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 }  // namespace
 
 // A CIF gives the same few operator texts over and over: the outcome of a
-// text is remembered (the kind line, which grows on the caller's text, is not).
+// text is remembered (the kind line, which grows on the caller's text, is
+// not), in 1024 places chosen by a hash of the text.  The places get their
+// storage together, on the first call, so that texts of usual length
+// allocate nothing afterwards.
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
   if (kind) {
     check_generator_text(gener, ok, kind);
     return;
   }
-  thread_local std::unordered_map<std::string, Checked> seen;
-  if (const auto it = seen.find(gener); it != seen.end()) {
-    ok = it->second.ok;
-    Symm_Error_Flag = it->second.flag;
-    Symm_Error_Text = it->second.text;
+  struct Seen {
+    bool used = false;
+    std::string gener;
+    Checked out;
+  };
+  thread_local std::vector<Seen> seen = [] {
+    std::vector<Seen> v(1024);
+    for (Seen& e : v) {
+      e.gener.reserve(64);
+      e.out.text.reserve(150);
+    }
+    return v;
+  }();
+  Seen& place = seen[std::hash<std::string>{}(gener) & 1023u];
+  if (place.used && place.gener == gener) {
+    ok = place.out.ok;
+    Symm_Error_Flag = place.out.flag;
+    Symm_Error_Text = place.out.text;
     return;
   }
   check_generator_text(gener, ok, nullptr);
-  if (seen.size() > 4096) seen.clear();
-  seen.emplace(gener, Checked{ok, Symm_Error_Flag, Symm_Error_Text});
+  place.used = true;
+  place.gener.assign(gener);
+  place.out.ok = ok;
+  place.out.flag = Symm_Error_Flag;
+  place.out.text.assign(Symm_Error_Text);
 }
 
 namespace {
@@ -147,20 +167,58 @@ int operator_order(const IMat3& r) {
 // power is the identity; any other matrix grows without bound.  The bound on
 // the powers' entries keeps the product of two accepted rotations within int.
 bool finite_order(const IMat3& r) {
-  std::array<std::array<long long, 3>, 3> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  long long e[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[3 * i + j] = r[i][j];
+  long long p[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int n = 0; n < 12; ++n) {
-    std::array<std::array<long long, 3>, 3> q{};
+    long long q[9];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
-        for (int l = 0; l < 3; ++l) q[i][j] += p[i][l] * r[l][j];
-        if (q[i][j] > 10000 || q[i][j] < -10000) return false;
+        const long long x = p[3 * i] * e[j] + p[3 * i + 1] * e[3 + j] + p[3 * i + 2] * e[6 + j];
+        if (x > 10000 || x < -10000) return false;
+        q[3 * i + j] = x;
       }
-    p = q;
+    for (int k = 0; k < 9; ++k) p[k] = q[k];
   }
-  return p == std::array<std::array<long long, 3>, 3>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int k = 0; k < 9; ++k)
+    if (p[k] != (k % 4 == 0 ? 1 : 0)) return false;
+  return true;
 }
 
 enum class CloseResult { Done, NewTranslation, Overflow };
+
+// A lattice looked up by its members' twelfths (key 144 x + 12 y + z), with
+// the lowest image of each reduced translation (code 8) kept once found: the
+// closure asks for every product, the answers of sgb::Lattice12 without its
+// scans of the vectors.
+class Lattice_Lookup {
+ public:
+  explicit Lattice_Lookup(const sgb::Lattice12& lat) : lat_(lat) {
+    lowest_.fill(-1);
+    for (const IVec3& v : lat.vec)
+      if (in_cell(v)) member_.set(static_cast<std::size_t>(key(v)));
+  }
+  bool contains(const IVec3& t) const { return member_[static_cast<std::size_t>(key(sgb::reduce12(t)))]; }
+  bool same(const Seitz12& a, const Seitz12& b) const {
+    return sgb::same_rot(a.r, b.r) && contains(sgb::Lattice12::sub(a.t, b.t));
+  }
+  IVec3 lower(const IVec3& t, int code) {
+    if (code != 8 || !in_cell(t)) return sgb::lower_by_centring(t, code, lat_);
+    std::int16_t& low = lowest_[static_cast<std::size_t>(key(t))];
+    if (low < 0) low = static_cast<std::int16_t>(key(sgb::lower_by_centring(t, code, lat_)));
+    return {low / 144, low / 12 % 12, low % 12};
+  }
+
+ private:
+  static bool in_cell(const IVec3& v) {
+    return v[0] >= 0 && v[0] < 12 && v[1] >= 0 && v[1] < 12 && v[2] >= 0 && v[2] < 12;
+  }
+  static int key(const IVec3& v) { return (v[0] * 12 + v[1]) * 12 + v[2]; }
+  const sgb::Lattice12& lat_;
+  std::bitset<1728> member_;
+  std::array<std::int16_t, 1728> lowest_;
+};
 
 struct Closure {
   std::vector<Seitz12> Closure_Table;
@@ -171,8 +229,9 @@ struct Closure {
 // Closes the generators modulo the lattice.  A product with the rotation of
 // an entry but another translation modulo the lattice gives a new pure
 // translation, returned for the caller to add to the lattice.
-CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lat, Closure& c) {
+CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::Lattice12& lattice, Closure& c) {
   c.Closure_Table.clear();
+  Lattice_Lookup lat(lattice);
   // A generator of infinite order would fill any table: it stops the
   // closure at the capacity at once, before its powers grow past int.
   for (const Seitz12& g : gens)
@@ -208,7 +267,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
   // Returns false on a new translation; appends when new.
   auto handle = [&](Seitz12 p, bool& appended, bool from_power) -> CloseResult {
     appended = false;
-    p.t = sgb::lower_by_centring(p.t, code, lat);
+    p.t = lat.lower(p.t, code);
     if (const int k = first_of(p.r); k >= 0) {
       const Seitz12& e = c.Closure_Table[static_cast<std::size_t>(k)];
       if (lat.same(e, p)) return CloseResult::Done;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -138,7 +138,7 @@ Class_Key classes_of(const Rots_Key& rots) {
 
 struct Table {
   std::vector<Table_Group> groups;
-  std::set<Class_Key> classes;                     // of every group's rotations
+  std::map<Class_Key, std::vector<int>> classes;   // groups (index into `groups`) by the classes of their rotations
   std::map<Ops_Key, int> by_ops;                   // first setting of each operator set
   std::map<Rots_Key, std::vector<int>> by_rots;    // groups (index into `groups`) by their rotations
 };
@@ -162,7 +162,7 @@ const Table& table() {
       e.ops = *k;
       e.intrinsic = intrinsic_of(*k);
       const Rots_Key rots = rots_of(*k);
-      tb.classes.insert(classes_of(rots));
+      tb.classes[classes_of(rots)].push_back(static_cast<int>(tb.groups.size()));
       tb.by_rots[rots].push_back(static_cast<int>(tb.groups.size()));
       tb.groups.push_back(std::move(e));
     }
@@ -204,8 +204,15 @@ IVec3 mul(const IMat3& a, const IVec3& v) {
 // The changes of basis tried: entries -1, 0, 1 and a determinant of 1 to 4,
 // the simplest first (fewest non-zero entries, the smallest determinant,
 // then the most of the diagonal kept: the identity leads).
-const std::vector<IMat3>& bases() {
-  static const std::vector<IMat3> list = [] {
+struct Basis {
+  IMat3 q{};
+  int d = 1;       // determinant
+  IMat3 adj{};     // d Q^-1
+  int qe[9], ae[9];  // q and adj row by row
+};
+
+const std::vector<Basis>& bases() {
+  static const std::vector<Basis> list = [] {
     std::vector<std::pair<std::array<int, 2>, IMat3>> all;
     std::array<int, 9> e{};
     for (int code = 0; code < 19683; ++code) {
@@ -227,11 +234,50 @@ const std::vector<IMat3>& bases() {
       if (d >= 1 && d <= 4) all.push_back({{nz, 8 * d + off}, q});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<IMat3> out;
-    for (const auto& a : all) out.push_back(a.second);
+    std::vector<Basis> out;
+    for (const auto& a : all) {
+      Basis b{a.second, det3(a.second), adjugate(a.second), {}, {}};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          b.qe[3 * i + j] = b.q[i][j];
+          b.ae[3 * i + j] = b.adj[i][j];
+        }
+      out.push_back(b);
+    }
     return out;
   }();
   return list;
+}
+
+// Rotations with entries -1, 0, 1 by a code of 3^9: sum of (e + 1) 3^k.
+constexpr int kRotCodes = 19683;
+
+int rot_code(const int* e) {
+  int c = 0;
+  for (int k = 8; k >= 0; --k) {
+    if (e[k] < -1 || e[k] > 1) return -1;
+    c = 3 * c + e[k] + 1;
+  }
+  return c;
+}
+
+// Code of Q^-1 R Q for x = Q x' (r row by row); -1 when it leaves the
+// integers or the entries -1, 0, 1.
+int conjugate_code(const int* r, const Basis& b) {
+  int t[9], c[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      t[3 * i + j] = r[3 * i] * b.qe[j] + r[3 * i + 1] * b.qe[3 + j] + r[3 * i + 2] * b.qe[6 + j];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int x = b.ae[3 * i] * t[j] + b.ae[3 * i + 1] * t[3 + j] + b.ae[3 * i + 2] * t[6 + j];
+      if (b.d != 1) {
+        if (x % b.d != 0) return -1;
+        x /= b.d;
+      }
+      c[3 * i + j] = x;
+    }
+  return rot_code(c);
 }
 
 // The rotations Q^-1 R Q of the change of basis x = Q x'; nullopt when one
@@ -371,26 +417,71 @@ std::string transform_text(const IMat3& q, const IVec3& p) {
   return s;
 }
 
-}  // namespace
-
-Group_Identity identify_group(const Space_Group_Type& sg) {
+// A list in no setting of the table, by changes of basis.
+Group_Identity identify_other(const std::optional<Ops_Key>& ops, const Table& tb) {
   Group_Identity id;
-  const std::optional<Ops_Key> ops = ops_of(sg);
-  if (!ops || ops->empty()) return id;
-  const Table& tb = table();
-  if (const auto it = tb.by_ops.find(*ops); it != tb.by_ops.end()) {
-    id.setting = it->second;
-    id.number = tab::Spgr_Info(it->second).NumSpg;
-    id.standard = true;
-    return id;
-  }
   // a change of basis keeps the classes of the rotations and makes the cell
   // at most four times larger: lists that no table group can match stop here
   const Rots_Key rots = rots_of(*ops);
-  if (ops->size() > 192 || !tb.classes.count(classes_of(rots))) return id;
-  for (const IMat3& q : bases()) {
-    const int d = det3(q);
-    const IMat3 adj = adjugate(q);
+  if (ops->size() > 192) return id;
+  const auto same_classes = tb.classes.find(classes_of(rots));
+  if (same_classes == tb.classes.end()) return id;
+  // Only a group of these classes with d times the operators can match after
+  // a change of basis of determinant d, and each rotation must then become
+  // one of that group's: the rotations of such groups for each d, by their
+  // codes (a group with other entries lets every basis of its d through).
+  // (flags kept from call to call, cleared where set)
+  thread_local std::array<std::vector<std::uint8_t>, 5> reachable_flags;
+  thread_local std::vector<std::pair<std::size_t, int>> set_flags;
+  struct Clear {
+    ~Clear() {
+      for (const auto& [d, c] : set_flags) reachable_flags[d][static_cast<std::size_t>(c)] = 0;
+      set_flags.clear();
+    }
+  } clear_on_return;
+  std::array<const std::uint8_t*, 5> reachable{};
+  std::array<bool, 5> any_basis{};
+  bool any = false;
+  for (int gi : same_classes->second) {
+    const Table_Group& g = tb.groups[static_cast<std::size_t>(gi)];
+    for (std::size_t d = 1; d <= 4; ++d)
+      if (g.ops.size() == ops->size() * d) {
+        any = true;
+        std::vector<std::uint8_t>& flags = reachable_flags[d];
+        flags.resize(kRotCodes, 0);
+        reachable[d] = flags.data();
+        for (const Rot_Row& r : rots_of(g.ops)) {
+          const int c = rot_code(r.data());
+          if (c < 0) {
+            any_basis[d] = true;
+          } else if (!flags[static_cast<std::size_t>(c)]) {
+            flags[static_cast<std::size_t>(c)] = 1;
+            set_flags.emplace_back(d, c);
+          }
+        }
+      }
+  }
+  if (!any) return id;
+  // the rotations other than the identity, whose image is the identity
+  std::vector<int> moving;  // row by row, 9 entries each
+  for (const Rot_Row& o : rots)
+    if (o != Rot_Row{1, 0, 0, 0, 1, 0, 0, 0, 1}) moving.insert(moving.end(), o.begin(), o.end());
+  auto may_match = [&](const Basis& b) {
+    const std::uint8_t* in = reachable[static_cast<std::size_t>(b.d)];
+    if (!in) return false;
+    if (any_basis[static_cast<std::size_t>(b.d)]) return true;
+    const int* r = moving.data();
+    for (const int* end = r + moving.size(); r != end; r += 9) {
+      const int c = conjugate_code(r, b);
+      if (c < 0 || !in[c]) return false;
+    }
+    return true;
+  };
+  for (const Basis& b : bases()) {
+    if (!may_match(b)) continue;
+    const IMat3& q = b.q;
+    const int d = b.d;
+    const IMat3& adj = b.adj;
     const std::optional<Rots_Key> moved_rots = conjugated(rots, q, d, adj);
     if (!moved_rots) continue;
     const auto it = tb.by_rots.find(*moved_rots);
@@ -413,6 +504,52 @@ Group_Identity identify_group(const Space_Group_Type& sg) {
       return id;
     }
   }
+  return id;
+}
+
+}  // namespace
+
+Group_Identity identify_group(const Space_Group_Type& sg) {
+  Group_Identity id;
+  const std::optional<Ops_Key> ops = ops_of(sg);
+  if (!ops || ops->empty()) return id;
+  const Table& tb = table();
+  if (const auto it = tb.by_ops.find(*ops); it != tb.by_ops.end()) {
+    id.setting = it->second;
+    id.number = tab::Spgr_Info(it->second).NumSpg;
+    id.standard = true;
+    return id;
+  }
+  // The search over the bases is the slow part: its answers are kept, as
+  // files of one group come in runs, in 64 places chosen by a hash of the
+  // operators.  The places get their storage (room for 192 operators)
+  // together, on the first call, so that they allocate nothing afterwards.
+  struct Seen {
+    bool used = false;
+    Ops_Key ops;
+    Group_Identity id;
+  };
+  thread_local std::vector<Seen> seen = [] {
+    std::vector<Seen> v(64);
+    for (Seen& e : v) {
+      e.ops.reserve(192);
+      e.id.transform.reserve(96);
+    }
+    return v;
+  }();
+  if (ops->size() > 192) return identify_other(ops, tb);
+  std::uint64_t h = 1469598103934665603ull;
+  for (const Op_Row& o : *ops)
+    for (int x : o) h = (h ^ static_cast<std::uint32_t>(x)) * 1099511628211ull;
+  Seen& place = seen[static_cast<std::size_t>(h >> 58)];
+  if (place.used && place.ops == *ops) return place.id;
+  id = identify_other(ops, tb);
+  place.used = true;
+  place.ops.assign(ops->begin(), ops->end());
+  place.id.number = id.number;
+  place.id.setting = id.setting;
+  place.id.standard = id.standard;
+  place.id.transform.assign(id.transform);
   return id;
 }
 

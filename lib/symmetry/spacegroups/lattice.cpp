@@ -1,6 +1,7 @@
 // Lattice centring: the module lattice state, classification and closure of
 // centring vectors, lattice-translation tests.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -149,6 +150,43 @@ int multiple_bound(const Vec3& v) {
   return b;
 }
 
+// A vector by its twelfths: on the grid when every component lies within
+// 1e-4 of a twelfth and between -1/4 and 3/2; key of the twelfths modulo 1.
+struct Twelfths {
+  bool on = false;
+  double dev = 0.0;  // largest distance of a component from its twelfth
+  bool in_cell = false;  // the twelfths themselves lie in 0-11
+  IVec3 raw{};
+  int key = 0;  // twelfths modulo 1 packed in five bits each: x << 10 | y << 5 | z
+};
+
+Twelfths twelfths_of(const Vec3& v) {
+  Twelfths t;
+  t.in_cell = true;
+  for (int c = 0; c < 3; ++c) {
+    if (!(v[c] >= -0.25f && v[c] <= 1.5f)) return t;
+    const double x = 12.0 * static_cast<double>(v[c]);
+    const double r = std::nearbyint(x);
+    if (std::fabs(x - r) > 1.2e-3) return t;
+    t.dev = std::max(t.dev, std::fabs(x - r) / 12.0);
+    t.raw[c] = static_cast<int>(r);
+    const int m = ((t.raw[c] % 12) + 12) % 12;
+    if (t.raw[c] != m) t.in_cell = false;
+    t.key = t.key << 5 | m;
+  }
+  t.on = true;
+  return t;
+}
+
+constexpr int kPackedKeys = 1 << 15;
+
+// Sum of two packed keys modulo 1: the fields add to at most 22, and adding
+// 4 to each sets its bit 4 exactly when it reached 12.
+inline int add_keys(int p, int q) {
+  const int s = p + q;
+  return s - (((s + 0x1084) & 0x4210) >> 4) * 12;
+}
+
 }  // namespace
 
 void Latsym(const std::string& symb) { latsym(symb, nullptr, nullptr); }
@@ -209,19 +247,82 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
     return false;
   };
   for (int k = 0; k < n; ++k) index(k);
-  for (;;) {
+  // The vectors that lie near a twelfth in every component, between -1/4 and
+  // 3/2, are also held by their twelfths.  A sum a*u + b*v of two of them lies
+  // within a*du + b*dv + 8e-6 (their distances from the grid, rounding) of its
+  // twelfths; while that and the distance of the held vectors stay within
+  // 2e-4 (a third of the tolerance), a sum whose twelfths modulo 1 are null or
+  // those of a held vector in the cell is one that the float test drops: it
+  // is dropped without the float sum.  Any other sum takes the float test.
+  std::vector<Twelfths> tw(static_cast<std::size_t>(cap));
+  // twelfths 0-11 of the vectors in the cell (flags kept from call to call,
+  // cleared where set)
+  thread_local std::vector<std::uint8_t> held_flags(kPackedKeys, 0);
+  std::uint8_t* const held = held_flags.data();
+  struct Clear {
+    std::uint8_t* flags;
+    const std::vector<int>* keys;
+    ~Clear() {
+      for (int k : *keys) flags[k] = 0;
+    }
+  };
+  auto holds = [held](int key) { return key == 0 || held[key] != 0; };
+  std::vector<int> held_keys;
+  const Clear clear_on_return{held, &held_keys};
+  bool all_on_grid = true;
+  double held_dev = 0.0, max_dev = 0.0;
+  auto hold = [&](int k) {
+    Twelfths& t = tw[static_cast<std::size_t>(k)];
+    t = twelfths_of(at(k));
+    if (!t.on) {
+      all_on_grid = false;
+      return;
+    }
+    max_dev = std::max(max_dev, t.dev);
+    if (t.in_cell) held_dev = std::max(held_dev, t.dev);
+    if (t.in_cell && !held[t.key]) {
+      held[t.key] = 1;
+      held_keys.push_back(t.key);
+    }
+  };
+  // Whether nothing more can be added: every vector close enough to the grid
+  // for any sum to be dropped as above (multiples up to 12), their twelfths
+  // with the null vector a group under addition modulo 1 (its order then
+  // divides 12^3), so that every sum is dropped.
+  auto closed = [&]() {
+    if (!all_on_grid || 1728 % (held_keys.size() + 1) != 0) return false;
+    if (!(24.0 * max_dev + 8.0e-6 + held_dev < 2.0e-4)) return false;
+    for (int k = 0; k < n; ++k)
+      if (!holds(tw[static_cast<std::size_t>(k)].key)) return false;
+    const int* const hk = held_keys.data();
+    const std::size_t nk = held_keys.size();
+    for (std::size_t p = 0; p < nk; ++p)
+      for (std::size_t q = p; q < nk; ++q)
+        if (!holds(add_keys(hk[p], hk[q]))) return false;
+    return true;
+  };
+  for (int k = 0; k < n; ++k) hold(k);
+  bool complete = closed();
+  while (!complete) {
     const int start_count = n;
-    for (int i = 0; i < start_count && !overflow; ++i) {
+    for (int i = 0; i < start_count && !overflow && !complete; ++i) {
       const int bi = multiple_bound(at(i));
       if (bi < 0) continue;
       const int count_i = n;
       const int from = std::max(i, done[static_cast<std::size_t>(i)]);
       done[static_cast<std::size_t>(i)] = count_i;
-      for (int j = from; j < count_i && !overflow; ++j) {
+      for (int j = from; j < count_i && !overflow && !complete; ++j) {
         const int bj = multiple_bound(at(j));
         if (bj < 0) continue;
-        for (int a = 0; a <= bi && !overflow; ++a) {
-          for (int b = 0; b <= bj && !overflow; ++b) {
+        const Twelfths& ti = tw[static_cast<std::size_t>(i)];
+        const Twelfths& tj = tw[static_cast<std::size_t>(j)];
+        const double pair_dev = ti.on && tj.on ? bi * ti.dev + bj * tj.dev + 8.0e-6 : 1.0;
+        const int ki = ti.key, kj = tj.key;
+        int ka = 0;  // a * ki modulo 1
+        for (int a = 0; a <= bi && !overflow && !complete; ++a, ka = add_keys(ka, ki)) {
+          int kb = 0;  // b * kj modulo 1
+          for (int b = 0; b <= bj && !overflow && !complete; ++b, kb = add_keys(kb, kj)) {
+            if (pair_dev + held_dev < 2.0e-4 && holds(add_keys(ka, kb))) continue;
             Vec3 w{};
             for (int c = 0; c < 3; ++c) w[c] = static_cast<float>(a) * at(i)[c] + static_cast<float>(b) * at(j)[c];
             w = TELK_Math_General::Modulo_Lat(w);
@@ -233,7 +334,9 @@ void Get_Centring_Vectors(int& l, std::span<Vec3> latc, std::string& lattyp) {
               break;
             }
             at(n) = w;
-            index(n++);
+            index(n);
+            hold(n++);
+            if (1728 % (held_keys.size() + 1) == 0) complete = closed();
           }
         }
       }

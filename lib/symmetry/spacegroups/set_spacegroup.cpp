@@ -413,8 +413,6 @@ bool grid24(const Vec3& t, float tol, std::array<int, 3>& g) {
   return true;
 }
 
-int grid_key(const std::array<int, 3>& g) { return (24 * g[0] + g[1]) * 24 + g[2]; }
-
 // Whether the full operator list is a group: every product of two
 // operators is in the list modulo lattice translations, and no operator is
 // listed twice.  Operators are grouped by rotation and the product of two
@@ -432,10 +430,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
   struct Scratch {
     std::vector<IMat3> rots;
     std::vector<std::uint64_t> rot_hash;
-    std::vector<int> first, last, next_of, id, product, columns, done, start, fill;
+    std::vector<int> first, last, next_of, id, product, columns, done, rflat, gflat, hkey, hval;
     std::vector<char> reached;
     std::vector<std::array<int, 3>> g;
-    std::vector<std::pair<int, int>> where;
   };
   static thread_local Scratch sc;
   std::vector<IMat3>& rots = sc.rots;
@@ -471,6 +468,13 @@ bool closes_as_group(const Space_Group_Type& sg) {
   last.clear();
   next_of.assign(static_cast<std::size_t>(n), -1);
   id.assign(static_cast<std::size_t>(n), 0);
+  // Translations in 24ths, when every one sits within 1e-4 of a 24th: two
+  // of them are then the same modulo whole cells exactly when their 24ths
+  // are, and a repeat is found by the look-up table below.
+  bool tr_on_grid = true;
+  std::vector<std::array<int, 3>>& g = sc.g;
+  g.assign(static_cast<std::size_t>(n), {});
+  for (int i = 0; i < n && tr_on_grid; ++i) tr_on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
   for (int i = 0; i < n; ++i) {
     int r = rot_index(sg.SymOp[i].Rot);
     if (r < 0) {
@@ -487,8 +491,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
     }
     id[i] = r;
     const auto ru = static_cast<std::size_t>(r);
-    for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
-      if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
+    if (!tr_on_grid)
+      for (int k = first[ru]; k >= 0; k = next_of[static_cast<std::size_t>(k)])
+        if (same_tr(sg.SymOp[k].Tr, sg.SymOp[i].Tr)) return false;
     if (last[ru] < 0) first[ru] = i;
     else next_of[static_cast<std::size_t>(last[ru])] = i;
     last[ru] = i;
@@ -498,8 +503,9 @@ bool closes_as_group(const Space_Group_Type& sg) {
   const std::size_t nr = rots.size();
   std::vector<int>& product = sc.product;
   product.assign(nr * nr, -2);
+  int* const product_at = product.data();
   auto rot_product = [&](int a, int b) {
-    int& p = product[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
+    int& p = product_at[static_cast<std::size_t>(a) * nr + static_cast<std::size_t>(b)];
     if (p == -2)
       p = rot_index(TELK_Math_3D::mat_mul(rots[static_cast<std::size_t>(a)], rots[static_cast<std::size_t>(b)]));
     return p;
@@ -530,66 +536,90 @@ bool closes_as_group(const Space_Group_Type& sg) {
       if (reached[static_cast<std::size_t>(next)]) continue;
       const std::size_t base = columns.size();
       columns.resize(base + un);
+      int* const col = columns.data() + base;
       for (int i = 0; i < n; ++i) {
         const int p = times(i, next);
         if (p < 0) return false;
-        columns[base + static_cast<std::size_t>(i)] = p;
+        col[i] = p;
       }
-      for (std::size_t k = 0; k < queued; ++k) reach(columns[base + static_cast<std::size_t>(done[k])]);
+      for (std::size_t k = 0; k < queued; ++k) reach(col[done[k]]);
       reach(next);
+      const int* const cols = columns.data();
+      const std::size_t total = columns.size();
       while (queued < done.size()) {
         const auto r = static_cast<std::size_t>(done[queued++]);
-        for (std::size_t c = 0; c < columns.size(); c += un) reach(columns[c + r]);
+        for (std::size_t c = r; c < total; c += un) reach(cols[c]);
       }
     }
     return true;
   };
-  // Translations in 24ths, when every one sits within 1e-4 of a 24th and
-  // every rotation row sums to at most 3 in magnitude: a product is then
-  // within 5e-4 of its 24th and matches exactly the translations on it.
-  bool on_grid = true;
-  std::vector<std::array<int, 3>>& g = sc.g;
-  g.assign(static_cast<std::size_t>(n), {});
-  for (int i = 0; i < n && on_grid; ++i) on_grid = grid24(sg.SymOp[i].Tr, 1.0e-4f, g[i]);
+  // With every rotation row summing to at most 3 in magnitude as well, a
+  // product of operators on the grid is within 5e-4 of its 24th and matches
+  // exactly the translations on it.
+  bool on_grid = tr_on_grid;
   for (std::size_t r = 0; r < nr && on_grid; ++r)
     for (const auto& row : rots[r])
       if (std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]) > 3) on_grid = false;
-  if (on_grid) {
-    // On the grid the products are exact.  The operators of each rotation
-    // sorted by their 24ths: a product is looked up among those of its
-    // rotation alone.
-    std::vector<int>& start = sc.start;
-    start.assign(nr + 1, 0);
-    for (int i = 0; i < n; ++i) ++start[static_cast<std::size_t>(id[i]) + 1];
-    for (std::size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
-    std::vector<std::pair<int, int>>& where = sc.where;  // (24ths, index)
-    where.assign(static_cast<std::size_t>(n), {});
-    {
-      std::vector<int>& fill = sc.fill;
-      fill.assign(start.begin(), start.end() - 1);
-      for (int i = 0; i < n; ++i) {
-        int& at = fill[static_cast<std::size_t>(id[i])];
-        where[static_cast<std::size_t>(at++)] = {grid_key(g[i]), i};
+  if (tr_on_grid) {
+    // Operators looked up by rotation and 24ths in an open-addressed table
+    // of at least twice their number; an operator listed twice is found as
+    // it is entered.
+    std::vector<int>& rflat = sc.rflat;  // entries of each rotation, row by row
+    rflat.resize(nr * 9);
+    for (std::size_t r = 0; r < nr; ++r)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) rflat[9 * r + static_cast<std::size_t>(3 * i + j)] = rots[r][i][j];
+    std::vector<int>& gflat = sc.gflat;  // 24ths of each operator
+    gflat.resize(static_cast<std::size_t>(3 * n));
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) gflat[static_cast<std::size_t>(3 * i + c)] = g[static_cast<std::size_t>(i)][c];
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
+    const std::size_t mask = size - 1;
+    std::vector<int>& hkey = sc.hkey;
+    std::vector<int>& hval = sc.hval;
+    hkey.assign(size, -1);
+    hval.resize(size);
+    int* const hk = hkey.data();
+    int* const hv = hval.data();
+    auto slot_of = [mask](int key) { return (static_cast<std::size_t>(key) * 2654435761u) & mask; };
+    const int* const idp = id.data();
+    const int* const rf = rflat.data();
+    const int* const gf = gflat.data();
+    for (int i = 0; i < n; ++i) {
+      const int* gi = gf + 3 * i;
+      const int key = idp[i] * 13824 + (gi[0] * 24 + gi[1]) * 24 + gi[2];
+      std::size_t s = slot_of(key);
+      while (hk[s] >= 0) {
+        if (hk[s] == key) return false;
+        s = (s + 1) & mask;
       }
-      for (std::size_t r = 0; r < nr; ++r) std::sort(where.begin() + start[r], where.begin() + start[r + 1]);
+      hk[s] = key;
+      hv[s] = i;
     }
-    // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
-    std::array<int, 168> mod24{};
-    for (int x = 0; x < 168; ++x) mod24[x] = (x - 72 + 96) % 24;
-    // Index of the product a*b in the list, -1 when it is not there.
-    auto times = [&](int a, int b) {
-      const int pr = rot_product(id[a], id[b]);
-      if (pr < 0) return -1;
-      const IMat3& ra = sg.SymOp[a].Rot;
-      std::array<int, 3> t{};
-      for (int c = 0; c < 3; ++c)
-        t[c] = mod24[72 + g[a][c] + ra[c][0] * g[b][0] + ra[c][1] * g[b][1] + ra[c][2] * g[b][2]];
-      const std::pair<int, int> key{grid_key(t), -1};
-      const auto end = where.begin() + start[static_cast<std::size_t>(pr) + 1];
-      const auto it = std::lower_bound(where.begin() + start[static_cast<std::size_t>(pr)], end, key);
-      return it != end && it->first == key.first ? it->second : -1;
-    };
-    return generated(times);
+    if (on_grid) {
+      // (t mod 24) for t in [-72, 95]: a row of at most 3 units times 23, plus 23
+      std::array<int, 168> mod24_table{};
+      for (int x = 0; x < 168; ++x) mod24_table[static_cast<std::size_t>(x)] = (x - 72 + 96) % 24;
+      const int* const mod24 = mod24_table.data() + 72;
+      // Index of the product a*b in the list, -1 when it is not there.
+      auto times = [&](int a, int b) {
+        const int pr = rot_product(idp[a], idp[b]);
+        if (pr < 0) return -1;
+        const int* ra = rf + 9 * idp[a];
+        const int* ga = gf + 3 * a;
+        const int* gb = gf + 3 * b;
+        const int t0 = mod24[ga[0] + ra[0] * gb[0] + ra[1] * gb[1] + ra[2] * gb[2]];
+        const int t1 = mod24[ga[1] + ra[3] * gb[0] + ra[4] * gb[1] + ra[5] * gb[2]];
+        const int t2 = mod24[ga[2] + ra[6] * gb[0] + ra[7] * gb[1] + ra[8] * gb[2]];
+        const int key = pr * 13824 + (t0 * 24 + t1) * 24 + t2;
+        for (std::size_t s = slot_of(key);; s = (s + 1) & mask) {
+          if (hk[s] == key) return hv[s];
+          if (hk[s] < 0) return -1;
+        }
+      };
+      return generated(times);
+    }
   }
   // Off the grid the same test with the product's translation compared
   // within the tolerance against those of its rotation.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/tests/sf_test_support.h"
@@ -72,6 +74,29 @@ TEST(ShxFaults, IonicScatteringSymbolsAreKept) {
   EXPECT_EQ(r.atoms.Atoms[0].Sfac_Symbol, "O1-");
   EXPECT_EQ(r.atoms.Atoms[1].Sfac_Symbol, "Fe3+");
   EXPECT_EQ(r.atoms.Atoms[1].Chem_Symbol, "Fe");
+}
+
+TEST(ShxFaults, GroupsOutsideTheTableNamedAlikeWhenReadAgain) {
+  // SYMM lists of settings that only a change of origin takes to the table,
+  // read in turn: each list keeps its own group however often it comes
+  auto read = [](const std::vector<std::string>& symm) {
+    std::vector<std::string> l{"TITL shifted", "CELL 0.71073 5 6 7 90 100 90", "LATT -1"};
+    for (const std::string& s : symm) l.push_back("SYMM " + s);
+    l.insert(l.end(), {"SFAC C", "UNIT 4", "C1 1 0.1 0.2 0.3 11.0 0.05", "END"});
+    TELK_Crystal_Metrics::Cell_Type cell;
+    TELK_Crystallographic_Symmetry::Space_Group_Type spg;
+    TELK_Atoms::Atom_List_Type atoms;
+    sf::Init_Err_XtalFile();
+    sf::Read_SHX_Structure(l, static_cast<int>(l.size()), cell, spg, atoms);
+    EXPECT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+    return std::make_pair(spg.Spg_Num, spg.Setting_Info);
+  };
+  const std::vector<std::string> p21n{"-X+1/2,-Y,-Z", "-X,Y+1/2,-Z+1/2"};
+  const std::vector<std::string> pman{"-X+1/2,-Y,-Z+1/2", "-X,-Y+1/2,Z", "X,-Y,-Z+1/2"};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(read(p21n), std::make_pair(14, std::string("P 1 21/n 1 (No. 14) in the setting (a,b,c; 1/4,0,0)")));
+    EXPECT_EQ(read(pman), std::make_pair(53, std::string("P m a n (No. 53) in the setting (a,b,c; 1/4,0,1/4)")));
+  }
 }
 
 TEST(CifFaults, ElementsFromLabelsAreElements) {

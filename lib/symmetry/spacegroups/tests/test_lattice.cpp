@@ -2,6 +2,12 @@
 // centring vectors, lattice translations.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "lib/symmetry/spacegroups/tests/test_support.h"
 
 namespace CS = TELK_Crystallographic_Symmetry;
@@ -145,6 +151,77 @@ TEST(Lattice, CentringClosure) {
   CS::Get_Centring_Vectors(n, v, t);
   EXPECT_FALSE(CS::Symm_Error_Flag);
   EXPECT_EQ(n, 7);
+  EXPECT_EQ(t, "Z");
+}
+
+// The closure of vectors on the twelfths grid is the group they generate
+// modulo whole cells, found here by integer sums; vectors a little off the
+// grid (as sums of float twelfths come out) close the same way.
+TEST(Lattice, CentringClosureIsTheGeneratedGroup) {
+  using Key = std::array<int, 3>;
+  auto twelfths = [](const CS::Vec3& v) {
+    Key k{};
+    for (int c = 0; c < 3; ++c)
+      k[static_cast<std::size_t>(c)] = ((static_cast<int>(std::lround(12.0f * v[c])) % 12) + 12) % 12;
+    return k;
+  };
+  auto generated = [](const std::vector<Key>& gens) {
+    std::set<Key> g{{0, 0, 0}};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Key a : std::vector<Key>(g.begin(), g.end()))
+        for (const Key& b : gens) {
+          const Key s{(a[0] + b[0]) % 12, (a[1] + b[1]) % 12, (a[2] + b[2]) % 12};
+          grew = g.insert(s).second || grew;
+        }
+    }
+    g.erase({0, 0, 0});
+    return g;
+  };
+  struct Case {
+    std::vector<CS::Vec3> v;
+    const char* type;
+  };
+  const float d = 1.6e-6f;  // drift of float sums of twelfths
+  const std::vector<Case> cases = {
+      {{{2.0f / 3, 1.0f / 3, 1.0f / 3}, {0.5f, 0.5f, 0}}, "Z"},
+      {{{0, 0.5f, 5.0f / 12}, {0, 10.0f / 12, 0}, {0, 1.0f / 12, 0}}, "Z"},
+      {{{0, 0.5f + d / 8, 5.0f / 12 - d / 8}, {0, 10.0f / 12 - d / 8, 0}, {0, 1.0f / 12 + d / 8, 0}}, "Z"},
+      {{{0.25f, 0.5f, 0}, {0, 0.25f, 0.75f}, {1.0f / 6, 0, 0.5f}}, "Z"},
+      {{{0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}, "Z"},
+      {{{0.5f - d, 0.5f + d, 0.5f}}, "I"},
+      {{{1.0f / 3 + d, 2.0f / 3, 2.0f / 3 - d}, {2.0f / 3, 1.0f / 3 + d, 1.0f / 3}}, "R"},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    std::vector<CS::Vec3> v(192);
+    std::copy(c.v.begin(), c.v.end(), v.begin());
+    std::vector<Key> gens;
+    for (const CS::Vec3& x : c.v) gens.push_back(twelfths(x));
+    const std::set<Key> expected = generated(gens);
+    int n = static_cast<int>(c.v.size());
+    std::string t;
+    CS::Init_Err_Symm();
+    CS::Get_Centring_Vectors(n, v, t);
+    EXPECT_FALSE(CS::Symm_Error_Flag) << k;
+    EXPECT_EQ(t, c.type) << k;
+    ASSERT_EQ(n, static_cast<int>(expected.size())) << k;
+    std::set<Key> got;
+    for (int i = 0; i < n; ++i) got.insert(twelfths(v[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(got, expected) << k;
+  }
+  // the twelfths along every edge make 1727 vectors: the list's 192 fill and the error says so
+  std::vector<CS::Vec3> v(192);
+  v[0] = {1.0f / 12, 0, 0};
+  v[1] = {0, 1.0f / 12, 0};
+  v[2] = {0, 0, 1.0f / 12};
+  int n = 3;
+  std::string t;
+  CS::Init_Err_Symm();
+  CS::Get_Centring_Vectors(n, v, t);
+  EXPECT_TRUE(CS::Symm_Error_Flag);
+  EXPECT_NE(CS::Symm_Error_Text.find("Too many centring vectors"), std::string::npos) << CS::Symm_Error_Text;
+  EXPECT_EQ(n, 192);
   EXPECT_EQ(t, "Z");
 }
 

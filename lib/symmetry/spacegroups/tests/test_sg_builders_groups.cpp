@@ -209,6 +209,21 @@ TEST(SgBuildersGener, Failures) {
   EXPECT_EQ(kind, "3 or 31/32  [undet. loc.]");
 }
 
+TEST(SgBuildersGener, RememberedTextsKeepTheirOwnOutcome) {
+  // more texts than the outcomes kept, good and bad in turn, checked twice
+  for (int pass = 0; pass < 2; ++pass)
+    for (int k = 0; k < 3000; ++k) {
+      const bool good = k % 2 == 0;
+      bool ok = !good;
+      CS::Check_Generator((good ? "x,y,z+" : "2x,y,z+") + std::to_string(k), ok);
+      ASSERT_EQ(ok, good) << k;
+      ASSERT_EQ(CS::Symm_Error_Flag, !good) << k;
+      if (!good) {
+        ASSERT_NE(CS::Symm_Error_Text.find("determinant"), std::string::npos) << k;
+      }
+    }
+}
+
 TEST(SgBuildersFix, LatticeAndCentre) {
   auto fix = [](const std::vector<std::string>& t, const std::string& lat, std::string& latsym, int& code,
                 int& centre, CS::Vec3& co) {
