@@ -4,7 +4,11 @@ fixture of the tree (.cif, .ins, .res) and for the benchmark's buffer of 16,
 written under OUT-DIR, one text per case.  Two runs (before and after a
 change) compared with `diff -r` show any change in what the program writes.
 
-    /usr/bin/python3 bench/converters/outputs.py build/converters/velmarot/velmarot OUT-DIR
+    /usr/bin/python3 bench/converters/outputs.py build/converters/velmarot/velmarot OUT-DIR [--no-settings]
+
+Beside the fixtures, every setting of gemmi's space-group table as a CIF of
+its operators, of the operators with the origin moved, and of its symbol
+alone (--no-settings leaves these out).
 """
 import os
 import pathlib
@@ -55,6 +59,40 @@ for name, text in [("blocks_second", "data_cell_only\n_cell_length_a 5.0\n" + si
     case.mkdir(parents=True)
     (case / (name + ".cif")).write_text(text)
     run_case(name, [], name + ".cif")
+# Every setting of gemmi's table, as a symmetry-operator loop (also with the
+# origin moved) and as its symbol alone: the group read and the symbol written.
+def setting_cif(cell, ops=None, symbol=None):
+    text = "data_setting\n" + "".join(f"_cell_{k} {v}\n" for k, v in cell.items())
+    if symbol:
+        text += f"_symmetry_space_group_name_H-M '{symbol}'\n"
+    if ops:
+        text += "loop_\n_symmetry_equiv_pos_as_xyz\n" + "".join(f"'{o}'\n" for o in ops)
+    return text + ("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                   "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\nC1 C 0.1234 0.2345 0.3456 0.01\n"
+                   "O1 O 0 0 0 0.02\nN1 N 0.5 0.5 0.5 0.02\n")
+
+
+if "--no-settings" not in sys.argv:
+    import gemmi
+    shift = gemmi.Op("x+1/4,y,z+1/4")
+    for k, sg in enumerate(gemmi.spacegroup_table()):
+        hexagonal = sg.ext == "H" or (sg.number >= 143 and sg.number <= 194 and sg.ext != "R")
+        if sg.ext == "R":
+            cell = {"length_a": 6.0, "length_b": 6.0, "length_c": 6.0, "angle_alpha": 80.0, "angle_beta": 80.0,
+                    "angle_gamma": 80.0}
+        else:
+            cell = {"length_a": 5.0, "length_b": 5.0 if hexagonal or sg.number >= 75 else 6.0,
+                    "length_c": 5.0 if sg.number >= 195 else 7.0, "angle_alpha": 90.0, "angle_beta": 90.0,
+                    "angle_gamma": 120.0 if hexagonal else 90.0}
+        ops = [o.triplet() for o in sg.operations()]
+        moved = [(shift * o * shift.inverse()).triplet() for o in sg.operations()]
+        for kind, text in [("ops", setting_cif(cell, ops=ops)), ("moved", setting_cif(cell, ops=moved)),
+                           ("symbol", setting_cif(cell, symbol=sg.xhm()))]:
+            name = f"setting_{k:03d}_{kind}"
+            case = work / name
+            case.mkdir(parents=True)
+            (case / (name + ".cif")).write_text(text)
+            run_case(name, [], name + ".cif")
 run_case("bench_buffer", [f"converters/velmarot/tests/data/{f}.cif" for f in bench_files], "bench.buf")
 shutil.rmtree(work, ignore_errors=True)
-print(f"{len(fixtures) + 4} cases written to {out_dir}")
+print(f"{len(list(out_dir.iterdir()))} cases written to {out_dir}")

@@ -73,7 +73,8 @@ bool read_structure(Run& r, const std::string& name, const std::string& mode, TE
 
 // The symbol written must give back the operators the file gave: a file of
 // operators in an unusual setting has no symbol that the refinement program
-// would turn into the same group.
+// would turn into the same group.  The operators of the symbol and their
+// texts are all the comparison needs.
 bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   const std::string symbol = text::strip(spg.HM_Symbol);
   if (symbol.empty()) {
@@ -82,7 +83,7 @@ bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   }
   CS::Space_Group_Type rebuilt;
   CS::Init_Err_Symm();
-  CS::Set_SpaceGroup(symbol, rebuilt);
+  CS::detail::symbol_group_operators(symbol, rebuilt);
   if (CS::Symm_Error_Flag || rebuilt.General_Multip < 1 || !CS::Spgr_Equal(rebuilt, spg)) {
     why = "The symbol \"" + symbol + "\" does not give the symmetry operators of the file (another setting or origin)";
     return false;
