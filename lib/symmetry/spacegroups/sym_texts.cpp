@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
@@ -113,7 +117,9 @@ constexpr double kMaxConstant = 999.0;
 
 }  // namespace
 
-void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
+namespace {
+
+void read_xsym_text(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
   Init_Err_Symm();
   sim = IMat3{};
   if (tt) *tt = Vec3{};
@@ -224,6 +230,39 @@ void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool c
     start = ended ? pos + 1 : iend + 1;
   }
   if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong: " + info);
+}
+
+}  // namespace
+
+// The operator texts of a group are read again and again (checked, built,
+// turned into symbols) and the same few recur from file to file: the outcome
+// of a whole text read with its translation is remembered, error state included.
+void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
+  if (!tt || istart != 1 || !ctr) {
+    read_xsym_text(info, istart, sim, tt, ctr);
+    return;
+  }
+  struct Outcome {
+    IMat3 sim;
+    Vec3 tt;
+    bool flag;
+    std::string error;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  thread_local std::unordered_map<std::string, Outcome, Hash, std::equal_to<>> seen;
+  if (const auto it = seen.find(std::string_view(info)); it != seen.end()) {
+    sim = it->second.sim;
+    *tt = it->second.tt;
+    Symm_Error_Flag = it->second.flag;
+    Symm_Error_Text = it->second.error;
+    return;
+  }
+  read_xsym_text(info, istart, sim, tt, ctr);
+  if (seen.size() > 4096) seen.clear();
+  seen.emplace(info, Outcome{sim, *tt, Symm_Error_Flag, Symm_Error_Text});
 }
 
 void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
