@@ -2,6 +2,7 @@
 // the bracketed translation and transformation symbols.
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -60,25 +61,30 @@ int letter_index(char c) {
   }
 }
 
-// One row of Get_SymSymbI appended to s.
+// One row of Get_SymSymbI appended to s: the terms, then the translation
+// (without blanks), a leading "+" dropped.
 void append_int_row(std::string& s, const std::array<int, 3>& row, float t) {
   static const char kLetter[3] = {'x', 'y', 'z'};
-  const std::size_t begin = s.size();
+  std::array<char, 48> buf{};  // three terms of at most 13 characters
+  std::size_t n = 0;
   for (int j = 0; j < 3; ++j) {
     const int c = row[j];
     if (c == 0) continue;
     if (c == 1) {
-      s += '+';
+      buf[n++] = '+';
     } else if (c == -1) {
-      s += '-';
+      buf[n++] = '-';
     } else {
-      if (c > 0) s += '+';
-      s += std::to_string(c);
+      if (c > 0) buf[n++] = '+';
+      n = static_cast<std::size_t>(std::to_chars(buf.data() + n, buf.data() + buf.size(), c).ptr - buf.data());
     }
-    s += kLetter[j];
+    buf[n++] = kLetter[j];
   }
-  if (std::fabs(t) > kTrTol) s += fraction(t);  // written without blanks
-  if (s.size() > begin && s[begin] == '+') s.erase(begin, 1);
+  const bool translation = std::fabs(t) > kTrTol;
+  if (n > 0) s.append(buf.data() + (buf[0] == '+' ? 1 : 0), buf.data() + n);
+  if (!translation) return;
+  const std::string f = fraction(t);
+  s.append(f, n == 0 && !f.empty() && f[0] == '+' ? 1 : 0, std::string::npos);
 }
 
 bool read_real_free(std::string_view text, float& v) {
