@@ -65,11 +65,15 @@ void cif_phases(std::string_view all, int& nphase, std::vector<std::string>& nam
   for (std::size_t start = 0; start < all.size();) {
     std::size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
-    // the line without leading blanks and tabs and trailing blanks, tabs, returns
+    // the line without leading blanks and tabs and trailing blanks, tabs,
+    // returns; only a line that begins with "data_" is looked at further
     std::string_view l = all.substr(start, end - start);
     start = end + 1;
     ++i;
-    l.remove_prefix(std::min(l.find_first_not_of(" \t"), l.size()));
+    std::size_t first = 0;
+    while (first < l.size() && (l[first] == ' ' || l[first] == '\t')) ++first;
+    if (first == l.size() || l[first] != 'd') continue;
+    l.remove_prefix(first);
     const std::size_t last = l.find_last_not_of(" \t\r");
     l = last == std::string_view::npos ? std::string_view() : l.substr(0, last + 1);
     if (l.empty() || l[0] == '#') continue;

@@ -261,7 +261,10 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       p = sgb::product(g, p);
       bool dup = false;
       for (const Seitz12& e : c.Closure_Table)
-        if (e == p) dup = true;
+        if (e == p) {
+          dup = true;
+          break;
+        }
       if (dup) continue;
       // A power whose translation is a centring vector of the lattice is
       // left to the pair closure.
