@@ -323,13 +323,41 @@ void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
   if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong " + text);
 }
 
+// The operators of a group are written again and again (the group read, the
+// group of its symbol, the next file's): a text is remembered by the bits of
+// the operator and the tolerance its fractions were written with.
 void Get_SymSymbI(const IMat3& x, const Vec3& t, std::string& symb) {
+  struct Key {
+    IMat3 r;
+    std::array<std::uint32_t, 4> bits;  // translation, tolerance
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = 1469598103934665603ull;
+      const auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+      for (const auto& row : k.r)
+        for (int e : row) mix(static_cast<std::uint32_t>(e));
+      for (std::uint32_t v : k.bits) mix(v);
+      return static_cast<std::size_t>(h);
+    }
+  };
+  thread_local std::unordered_map<Key, std::string, Hash> seen;
+  const Key key{x,
+                {std::bit_cast<std::uint32_t>(t[0]), std::bit_cast<std::uint32_t>(t[1]),
+                 std::bit_cast<std::uint32_t>(t[2]), std::bit_cast<std::uint32_t>(TELK_Math_General::Epsg)}};
+  if (const auto it = seen.find(key); it != seen.end()) {
+    symb = it->second;
+    return;
+  }
   symb.clear();
   append_int_row(symb, x[0], t[0]);
   symb += ',';
   append_int_row(symb, x[1], t[1]);
   symb += ',';
   append_int_row(symb, x[2], t[2]);
+  if (seen.size() > 8192) seen.clear();
+  seen.emplace(key, symb);
 }
 
 void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {
