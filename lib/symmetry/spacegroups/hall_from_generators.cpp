@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -261,6 +263,29 @@ bool same_operators(std::vector<Op_Key> a, std::vector<Op_Key> b) {
   return a == b;
 }
 
+// The operators of a Hall symbol as keys, none when it builds no group.
+// The same few symbols are checked file after file: the keys of a symbol are
+// remembered.  A build changes the lattice and error state of the module.
+const std::optional<std::vector<Op_Key>>& hall_operator_keys(const std::string& symbol) {
+  thread_local std::unordered_map<std::string, std::optional<std::vector<Op_Key>>> built;
+  if (const auto it = built.find(symbol); it != built.end()) return it->second;
+  std::array<IMat3, Max_Reduced_Ops> rot{};
+  std::array<Vec3, Max_Reduced_Ops> tr{};
+  int ncrys = 0, ncent = 1, nlat = 0, n = 0, ngen = 0;
+  std::string latsym;
+  Vec3 co{};
+  Init_Err_Symm();
+  Get_SO_from_Hall(ncrys, ncent, nlat, n, rot, tr, latsym, co, ngen, symbol);
+  std::optional<std::vector<Op_Key>> keys;
+  if (!Symm_Error_Flag && n >= 1 && n <= Max_Reduced_Ops && Lattice_Count >= 1 &&
+      Lattice_Count <= Max_Lattice_Vectors) {
+    const std::vector<Vec3> cent(Lattice_Vectors.begin(), Lattice_Vectors.begin() + Lattice_Count);
+    keys = all_operators(rot, tr, n, ncent, co, cent);
+  }
+  if (built.size() > 1024) built.clear();
+  return built.emplace(symbol, std::move(keys)).first->second;
+}
+
 // Whether the Hall symbol rebuilds the group of the record.  The lattice
 // state and the error state of the module are left as they were.
 bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
@@ -271,17 +296,9 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
   const bool flag = Symm_Error_Flag;
   const std::string msg = Symm_Error_Text;
 
-  std::array<IMat3, Max_Reduced_Ops> rot{};
-  std::array<Vec3, Max_Reduced_Ops> tr{};
-  int ncrys = 0, ncent = 1, nlat = 0, n = 0, ngen = 0;
-  std::string latsym;
-  Vec3 co{};
-  Init_Err_Symm();
-  Get_SO_from_Hall(ncrys, ncent, nlat, n, rot, tr, latsym, co, ngen, symbol);
+  const std::optional<std::vector<Op_Key>>& hall_keys = hall_operator_keys(symbol);
   bool same = false;
-  if (!Symm_Error_Flag && n >= 1 && n <= Max_Reduced_Ops && Lattice_Count >= 1 &&
-      Lattice_Count <= Max_Lattice_Vectors) {
-    const std::vector<Vec3> cent(Lattice_Vectors.begin(), Lattice_Vectors.begin() + Lattice_Count);
+  if (hall_keys) {
     // The record's centring: that of its lattice letter, or its own list
     // for a lattice without a letter of its own.
     std::vector<Vec3> own;
@@ -302,7 +319,7 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
       srot.push_back(sg.SymOp[k].Rot);
       str.push_back(sg.SymOp[k].Tr);
     }
-    same = same_operators(all_operators(rot, tr, n, ncent, co, cent),
+    same = same_operators(*hall_keys,
                           all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own));
   }
 
