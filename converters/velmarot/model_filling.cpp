@@ -33,15 +33,19 @@ std::string reader_mode(const std::string& kind) {
 }
 
 // The data block of a CIF file that holds a structure: the first one with
-// atoms.  Named on the console when the file has several.
+// atoms.  Named on the console when the file has several.  The file is read
+// and tokenized once for the block names and every block tried.
 bool read_structure(Run& r, const std::string& name, const std::string& mode, TELK_Crystal_Metrics::Cell_Type& cell,
                     CS::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms) {
+  const bool cif = text::lower(mode) == "cif";
   int nphase = 1;
   std::vector<std::string> blocks;
-  if (text::lower(mode) == "cif" && platform::file_exists(name)) {
-    std::vector<std::array<int, 2>> lines;
+  SF::detail::CIF_File file;
+  if (cif) {
     SF::Init_Err_XtalFile();
-    SF::Locate_CIF_Phases(name, nphase, blocks, lines);
+    if (!SF::detail::read_cif_file(name, file)) return false;
+    std::vector<std::array<int, 2>> lines;
+    SF::detail::locate_cif_phases(file, nphase, blocks, lines);
     nphase = std::max(nphase, 1);
   }
   for (int b = 1; b <= nphase; ++b) {
@@ -49,7 +53,10 @@ bool read_structure(Run& r, const std::string& name, const std::string& mode, TE
     cell = TELK_Crystal_Metrics::Cell_Type{};
     CS::detail::clear_space_group(spg);
     TELK_Atoms::Deallocate_Atom_List(atoms);
-    SF::Read_Xtal_Structure(name, cell, spg, atoms, &mode, &b);
+    if (cif)
+      SF::detail::read_cif_file_structure(file, cell, spg, atoms, b);
+    else
+      SF::Read_Xtal_Structure(name, cell, spg, atoms, &mode, &b);
     if (SF::Err_XtalFile) {
       if (b == nphase) return false;
       continue;
@@ -66,7 +73,8 @@ bool read_structure(Run& r, const std::string& name, const std::string& mode, TE
 
 // The symbol written must give back the operators the file gave: a file of
 // operators in an unusual setting has no symbol that the refinement program
-// would turn into the same group.
+// would turn into the same group.  The operators of the symbol and their
+// texts are all the comparison needs.
 bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   const std::string symbol = text::strip(spg.HM_Symbol);
   if (symbol.empty()) {
@@ -75,7 +83,7 @@ bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   }
   CS::Space_Group_Type rebuilt;
   CS::Init_Err_Symm();
-  CS::Set_SpaceGroup(symbol, rebuilt);
+  CS::detail::symbol_group_operators(symbol, rebuilt);
   if (CS::Symm_Error_Flag || rebuilt.General_Multip < 1 || !CS::Spgr_Equal(rebuilt, spg)) {
     why = "The symbol \"" + symbol + "\" does not give the symmetry operators of the file (another setting or origin)";
     return false;

@@ -1,6 +1,7 @@
 // CIF structures from the tokens: data blocks, cell, atom sites, anisotropic loop and group.
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
@@ -254,6 +255,43 @@ void detail::read_cif_document(const cif::Document& doc, cm::Cell_Type& cell, cs
   } catch (const std::exception& ex) {
     at::Deallocate_Atom_List(atm_list);
     set_error(std::string(" => Error reading the CIF structure: ") + ex.what());
+  }
+}
+
+bool detail::read_cif_file(const std::string& filename, CIF_File& f) {
+  f.name = filename;
+  f.doc.reset();
+  try {
+    std::string all;
+    if (!read_whole_file(trim(filename), all)) {
+      set_error("The file " + trim(filename) + " contains nothing");
+      return false;
+    }
+    auto doc = std::make_shared<cif::Document>();
+    cif::Parse_Text(std::move(all), *doc);
+    f.doc = std::move(doc);
+    return true;
+  } catch (const std::exception& ex) {
+    set_error("Error reading " + trim(filename) + ": " + ex.what());
+    return false;
+  }
+}
+
+void detail::read_cif_file_structure(const CIF_File& f, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
+                                     at::Atom_List_Type& atoms, int phase, const std::string* frame) {
+  at::Deallocate_Atom_List(atoms);
+  cs::detail::clear_space_group(spg);
+  Init_Err_XtalFile();
+  if (!f.doc) {
+    set_error("The file " + trim(f.name) + " contains nothing");
+    return;
+  }
+  try {
+    read_cif_document(*f.doc, cell, spg, atoms, frame ? *frame : std::string("A"), phase);
+    if (Err_XtalFile) name_file(f.name);
+  } catch (const std::exception& ex) {
+    at::Deallocate_Atom_List(atoms);
+    set_error("Error reading " + trim(f.name) + ": " + ex.what());
   }
 }
 

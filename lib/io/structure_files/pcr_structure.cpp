@@ -218,15 +218,8 @@ void Read_Xtal_Structure(const std::string& filename, cm::Cell_Type& cell, cs::S
     const int p = phase ? *phase : 1;
     if (kind == "cif" && !file_list) {
       // nobody keeps the lines: the tokenizer reads the file's text at once
-      cif::Document doc;
-      std::string all;
-      if (!read_whole_file(trim(filename), all)) {
-        set_error("The file " + trim(filename) + " contains nothing");
-        return;
-      }
-      cif::Parse_Text(std::move(all), doc);
-      read_cif_document(doc, cell, spg, atoms, frame ? *frame : std::string("A"), p);
-      if (Err_XtalFile) name_file(filename);
+      CIF_File f;
+      if (read_cif_file(filename, f)) read_cif_file_structure(f, cell, spg, atoms, p, frame);
       return;
     }
     Line_List_Type own;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "lib/io/structure_files/cif_document.h"
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/string_utilities.h"
@@ -57,23 +58,32 @@ void add_phase(int& nphase, std::vector<std::string>& names, std::vector<std::ar
   ++nphase;
 }
 
-void cif_phases(const std::vector<std::string>& text, int& nphase, std::vector<std::string>& names,
+// The data blocks of a CIF text, line by line as the line reader splits it.
+void cif_phases(std::string_view all, int& nphase, std::vector<std::string>& names,
                 std::vector<std::array<int, 2>>& phase_lines) {
-  const int n = static_cast<int>(text.size());
-  for (int i = 1; i <= n; ++i) {
-    // the line without leading blanks and tabs and trailing blanks, tabs, returns
-    std::string_view l = text[static_cast<std::size_t>(i - 1)];
-    l.remove_prefix(std::min(l.find_first_not_of(" \t"), l.size()));
+  int i = 0;
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    // the line without leading blanks and tabs and trailing blanks, tabs,
+    // returns; only a line that begins with "data_" is looked at further
+    std::string_view l = all.substr(start, end - start);
+    start = end + 1;
+    ++i;
+    std::size_t first = 0;
+    while (first < l.size() && (l[first] == ' ' || l[first] == '\t')) ++first;
+    if (first == l.size() || l[first] != 'd') continue;
+    l.remove_prefix(first);
     const std::size_t last = l.find_last_not_of(" \t\r");
     l = last == std::string_view::npos ? std::string_view() : l.substr(0, last + 1);
     if (l.empty() || l[0] == '#') continue;
-    if (l.find("data_global") != std::string::npos) continue;
     if (!starts_with(l, "data_")) continue;
+    if (l.find("data_global") != std::string::npos) continue;
     if (nphase > 0) phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i - 1;
     add_phase(nphase, names, phase_lines, trim(l.substr(5)), i);
   }
   if (nphase > 0 && phase_lines[static_cast<std::size_t>(nphase - 1)][1] == 0)
-    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = n;
+    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i;
 }
 
 void pcr_phases(const std::vector<std::string>& text, int& nphase, std::vector<std::string>& names,
@@ -161,7 +171,35 @@ void locate_phases(const std::string& filename, Phase_Finder find, int& nphase, 
 
 void Locate_CIF_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
                        std::vector<std::array<int, 2>>& phase_lines) {
-  locate_phases(filename, cif_phases, nphase, names, phase_lines);
+  Init_Err_XtalFile();
+  clear_outputs(nphase, names, phase_lines);
+  try {
+    const std::string name = trim(filename);
+    su::Init_Err_String();
+    std::string all;
+    if (!read_whole_file(name, all)) {
+      set_error("No lines were readen for " + name + " !!");
+      return;
+    }
+    cif_phases(all, nphase, names, phase_lines);
+  } catch (const std::exception& ex) {
+    set_error(std::string("Locating the phases of ") + trim(filename) + ": " + ex.what());
+  }
+}
+
+void detail::locate_cif_phases(const CIF_File& f, int& nphase, std::vector<std::string>& names,
+                               std::vector<std::array<int, 2>>& phase_lines) {
+  Init_Err_XtalFile();
+  clear_outputs(nphase, names, phase_lines);
+  if (!f.doc) {
+    set_error("No lines were readen for " + trim(f.name) + " !!");
+    return;
+  }
+  try {
+    cif_phases(f.doc->source, nphase, names, phase_lines);
+  } catch (const std::exception& ex) {
+    set_error(std::string("Locating the phases of ") + trim(f.name) + ": " + ex.what());
+  }
 }
 
 void Locate_PCR_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,

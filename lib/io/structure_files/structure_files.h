@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -177,5 +178,26 @@ void Locate_PCR_Phases(const std::string& filename, int& nphase, std::vector<std
                        std::vector<std::array<int, 2>>& phase_lines);
 void Locate_File_Phases(const std::string& filename, int& nphase, std::vector<std::string>& names,
                         std::vector<std::array<int, 2>>& phase_lines);
+
+// ---- A CIF file read once for both uses: where its phases are and the
+// structure of each, with what Locate_CIF_Phases and Read_Xtal_Structure
+// (mode "cif") give from the file, messages included.
+namespace cif {
+struct Document;
+}
+namespace detail {
+struct CIF_File {
+  std::string name;                          // as given
+  std::shared_ptr<const cif::Document> doc;  // null when the file could not be read
+};
+// False with the module error set when the file is missing or empty.
+bool read_cif_file(const std::string& filename, CIF_File& f);
+void locate_cif_phases(const CIF_File& f, int& nphase, std::vector<std::string>& names,
+                       std::vector<std::array<int, 2>>& phase_lines);
+// frame: null for "A".
+void read_cif_file_structure(const CIF_File& f, TELK_Crystal_Metrics::Cell_Type& cell,
+                             TELK_Crystallographic_Symmetry::Space_Group_Type& spg, TELK_Atoms::Atom_List_Type& atoms,
+                             int phase = 1, const std::string* frame = nullptr);
+}  // namespace detail
 
 }  // namespace TELK_Structure_Files

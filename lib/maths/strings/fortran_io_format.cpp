@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/fortran_io_detail.h"
@@ -706,7 +709,19 @@ std::string write_list(const std::vector<Value>& values) {
 
 std::string format(std::string_view fmt, const std::vector<Value>& values) {
   try {
-    const Format f = Format::parse(fmt);
+    // A program writes its lines with a few formats over and over: each is
+    // parsed once (a parsed format is never changed).
+    struct Hash {
+      using is_transparent = void;
+      std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    thread_local std::unordered_map<std::string, Format, Hash, std::equal_to<>> parsed;
+    auto it = parsed.find(fmt);
+    if (it == parsed.end()) {
+      if (parsed.size() > 1024) parsed.clear();
+      it = parsed.emplace(std::string(fmt), Format::parse(fmt)).first;
+    }
+    const Format& f = it->second;
     const auto recs = f.write(values);
     std::string out;
     for (std::size_t k = 0; k < recs.size(); ++k) {

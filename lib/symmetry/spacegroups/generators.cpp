@@ -166,7 +166,7 @@ int operator_order(const IMat3& r) {
 // A crystallographic rotation has order 1, 2, 3, 4 or 6, so its twelfth
 // power is the identity; any other matrix grows without bound.  The bound on
 // the powers' entries keeps the product of two accepted rotations within int.
-bool finite_order(const IMat3& r) {
+bool finite_order_of(const IMat3& r) {
   long long e[9];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) e[3 * i + j] = r[i][j];
@@ -184,6 +184,27 @@ bool finite_order(const IMat3& r) {
   for (int k = 0; k < 9; ++k)
     if (p[k] != (k % 4 == 0 ? 1 : 0)) return false;
   return true;
+}
+
+// The rotations of the groups met recur in every closure: the outcome for a
+// matrix is remembered.
+bool finite_order(const IMat3& r) {
+  struct Known {
+    IMat3 r;
+    bool finite;
+  };
+  thread_local std::unordered_map<std::uint64_t, std::vector<Known>> seen;
+  std::vector<Known>& bucket = seen[sgb::rot_hash(r)];
+  for (const Known& k : bucket)
+    if (sgb::same_rot(k.r, r)) return k.finite;
+  const bool finite = finite_order_of(r);
+  if (seen.size() > 4096) {
+    seen.clear();
+    seen[sgb::rot_hash(r)].push_back({r, finite});
+  } else {
+    bucket.push_back({r, finite});
+  }
+  return finite;
 }
 
 enum class CloseResult { Done, NewTranslation, Overflow };
@@ -299,7 +320,10 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       p = sgb::product(g, p);
       bool dup = false;
       for (const Seitz12& e : c.Closure_Table)
-        if (e == p) dup = true;
+        if (e == p) {
+          dup = true;
+          break;
+        }
       if (dup) continue;
       // A power whose translation is a centring vector of the lattice is
       // left to the pair closure.
@@ -509,9 +533,15 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       detail::set_error(cl.error);
       return;
     }
-    // An explicit inversion must map the group onto itself.
+    // An explicit inversion must map the group onto itself.  A list gives the
+    // same inversion many times (one per pair of opposite operators): a
+    // repeat is checked as its first occurrence was.
     if (r == CloseResult::Done) {
-      for (const IVec3& a : inversions) {
+      std::vector<IVec3> distinct_inversions;
+      for (const IVec3& a : inversions)
+        if (std::find(distinct_inversions.begin(), distinct_inversions.end(), a) == distinct_inversions.end())
+          distinct_inversions.push_back(a);
+      for (const IVec3& a : distinct_inversions) {
         if (r != CloseResult::Done) break;
         if (!lat.contains(sgb::Lattice12::sub(a, inversions.front()))) {
           cl.new_translation = sgb::reduce12(sgb::Lattice12::sub(a, inversions.front()));

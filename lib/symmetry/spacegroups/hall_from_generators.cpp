@@ -2,9 +2,13 @@
 // and the identification of the group in the settings table.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
@@ -202,7 +206,7 @@ struct Candidate {
 };
 
 // All operators of a group from its reduced set, centre code and centre and
-// centring vectors, translations in 240ths reduced into the cell, sorted.
+// centring vectors, translations in 240ths reduced into the cell.
 using Op_Key = std::array<int, 12>;
 
 std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Vec3> tr, int n, int centred,
@@ -224,9 +228,62 @@ std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Ve
       for (int i = 0; i < 3; ++i) t[i] = (centred == 0 ? 2.0f * co[i] : 0.0f) - tr[k][i] + c[i];
       ops.push_back(key(negated(rot[k]), t));
     }
-  std::sort(ops.begin(), ops.end());
-  ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
   return ops;
+}
+
+// Whether two key lists hold the same operators.  Keys whose entries fit a
+// byte each (rotation entries from -128 to 127, translations below 256) are
+// packed into two words, one to one, and compared as sorted sets of those;
+// any other list is compared by its sorted keys.
+bool same_operators(std::vector<Op_Key> a, std::vector<Op_Key> b) {
+  using Packed = std::pair<std::uint64_t, std::uint64_t>;
+  auto packed = [](const std::vector<Op_Key>& keys, std::vector<Packed>& out) {
+    out.clear();
+    out.reserve(keys.size());
+    for (const Op_Key& k : keys) {
+      std::uint64_t hi = 0, lo = 0;
+      for (int i = 0; i < 12; ++i) {
+        const int e = k[static_cast<std::size_t>(i)] + (i < 9 ? 128 : 0);
+        if (e < 0 || e > 255) return false;
+        std::uint64_t& w = i < 8 ? hi : lo;
+        w = (w << 8) | static_cast<std::uint64_t>(e);
+      }
+      out.emplace_back(hi, lo);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+  };
+  std::vector<Packed> pa, pb;
+  if (packed(a, pa) && packed(b, pb)) return pa == pb;
+  for (std::vector<Op_Key>* v : {&a, &b}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  return a == b;
+}
+
+// The operators of a Hall symbol as keys, none when it builds no group.
+// The same few symbols are checked file after file: the keys of a symbol are
+// remembered.  A build changes the lattice and error state of the module.
+const std::optional<std::vector<Op_Key>>& hall_operator_keys(const std::string& symbol) {
+  thread_local std::unordered_map<std::string, std::optional<std::vector<Op_Key>>> built;
+  if (const auto it = built.find(symbol); it != built.end()) return it->second;
+  std::array<IMat3, Max_Reduced_Ops> rot{};
+  std::array<Vec3, Max_Reduced_Ops> tr{};
+  int ncrys = 0, ncent = 1, nlat = 0, n = 0, ngen = 0;
+  std::string latsym;
+  Vec3 co{};
+  Init_Err_Symm();
+  Get_SO_from_Hall(ncrys, ncent, nlat, n, rot, tr, latsym, co, ngen, symbol);
+  std::optional<std::vector<Op_Key>> keys;
+  if (!Symm_Error_Flag && n >= 1 && n <= Max_Reduced_Ops && Lattice_Count >= 1 &&
+      Lattice_Count <= Max_Lattice_Vectors) {
+    const std::vector<Vec3> cent(Lattice_Vectors.begin(), Lattice_Vectors.begin() + Lattice_Count);
+    keys = all_operators(rot, tr, n, ncent, co, cent);
+  }
+  if (built.size() > 1024) built.clear();
+  return built.emplace(symbol, std::move(keys)).first->second;
 }
 
 // Whether the Hall symbol rebuilds the group of the record.  The lattice
@@ -239,17 +296,9 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
   const bool flag = Symm_Error_Flag;
   const std::string msg = Symm_Error_Text;
 
-  std::array<IMat3, Max_Reduced_Ops> rot{};
-  std::array<Vec3, Max_Reduced_Ops> tr{};
-  int ncrys = 0, ncent = 1, nlat = 0, n = 0, ngen = 0;
-  std::string latsym;
-  Vec3 co{};
-  Init_Err_Symm();
-  Get_SO_from_Hall(ncrys, ncent, nlat, n, rot, tr, latsym, co, ngen, symbol);
+  const std::optional<std::vector<Op_Key>>& hall_keys = hall_operator_keys(symbol);
   bool same = false;
-  if (!Symm_Error_Flag && n >= 1 && n <= Max_Reduced_Ops && Lattice_Count >= 1 &&
-      Lattice_Count <= Max_Lattice_Vectors) {
-    const std::vector<Vec3> cent(Lattice_Vectors.begin(), Lattice_Vectors.begin() + Lattice_Count);
+  if (hall_keys) {
     // The record's centring: that of its lattice letter, or its own list
     // for a lattice without a letter of its own.
     std::vector<Vec3> own;
@@ -270,8 +319,8 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
       srot.push_back(sg.SymOp[k].Rot);
       str.push_back(sg.SymOp[k].Tr);
     }
-    same = all_operators(rot, tr, n, ncent, co, cent) ==
-           all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own);
+    same = same_operators(*hall_keys,
+                          all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own));
   }
 
   Lattice_Char = lat_char;

@@ -669,9 +669,14 @@ Ops_Key ops_key(const Space_Group_Type& sg) {
   return k;
 }
 
+// Where the constructor stops: the whole record, the checked operator list,
+// or that list with its texts (the whole record for a symbol outside the
+// table, which the rest of the build can still refuse).
+enum class Build_Stop { Whole, Operators, Operator_Texts };
+
 void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                        const std::vector<std::string>* Generators, std::optional<int> N_Generators,
-                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only);
+                       std::optional<std::string> Mode, bool Prefer_Hall, Build_Stop stop);
 
 // The groups of the settings table by their operators, first entry of each,
 // built once from the Hall symbols (their operators alone).  The builds run through the constructor
@@ -781,11 +786,10 @@ bool settle_hms(const std::string& Symbol, bool has_mode, int idx) {
   return true;
 }
 
-// The constructor; with `operators_only` it stops once the operator list is
-// complete and checked, before symbols and Wyckoff positions are made.
+// The constructor, up to `stop`.
 void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                        const std::vector<std::string>* Generators, std::optional<int> N_Generators,
-                       std::optional<std::string> Mode, bool Prefer_Hall, bool operators_only) {
+                       std::optional<std::string> Mode, bool Prefer_Hall, Build_Stop stop) {
   Space_Group_Type& sg = SpaceGroup;
   try {
     detail::clear_space_group(sg);
@@ -1057,8 +1061,13 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           o.Tr = TELK_Math_General::Modulo_Lat(t);
         }
     }
-    // A fixed list is taken as it stands (its size is checked above).
-    if (!fix && !closes_as_group(sg)) {
+    // A fixed list is taken as it stands (its size is checked above).  The
+    // list of a symbol read from the table is the table's group, which
+    // closes (the tests build every setting): a comparison of groups skips
+    // the test.
+    const bool table_list = stop == Build_Stop::Operator_Texts && idx > 0 &&
+                            (mode == "HMS" || ws == std::string(tab::Spgr_Info(idx).Hall));
+    if (!fix && !table_list && !closes_as_group(sg)) {
       const std::string name = detail::trim(Symbol).empty() ? std::string("the generators") : detail::trim(Symbol);
       detail::set_error(" The operators of " + name + " do not form a group with the lattice " + sg.Lattice_Letter);
       sg.SymOp.clear();
@@ -1066,7 +1075,11 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       sg.General_Multip = 0;
       return;
     }
-    if (operators_only) return;
+    if (stop == Build_Stop::Operators) return;
+    if (stop == Build_Stop::Operator_Texts && idx > 0) {
+      for (int i = 0; i < gm; ++i) Get_SymSymbI(sg.SymOp[i].Rot, sg.SymOp[i].Tr, sg.SymopSymb[i]);
+      return;
+    }
     if (mode == "HMS" && idx == 0) {
       // A symbol outside the table: its group when it holds what the
       // symbol names and, for an orthorhombic symbol, is one of the table's
@@ -1219,13 +1232,17 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
 }  // namespace
 
 void detail::hall_group_operators(const std::string& hall, Space_Group_Type& sg) {
-  build_space_group(hall, sg, nullptr, std::nullopt, std::string("HAL"), false, true);
+  build_space_group(hall, sg, nullptr, std::nullopt, std::string("HAL"), false, Build_Stop::Operators);
+}
+
+void detail::symbol_group_operators(const std::string& symbol, Space_Group_Type& sg) {
+  build_space_group(symbol, sg, nullptr, std::nullopt, std::nullopt, false, Build_Stop::Operator_Texts);
 }
 
 void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                     const std::vector<std::string>* Generators, std::optional<int> N_Generators,
                     std::optional<std::string> Mode, bool Prefer_Hall) {
-  build_space_group(Symbol, SpaceGroup, Generators, N_Generators, std::move(Mode), Prefer_Hall, false);
+  build_space_group(Symbol, SpaceGroup, Generators, N_Generators, std::move(Mode), Prefer_Hall, Build_Stop::Whole);
 }
 
 }  // namespace TELK_Crystallographic_Symmetry

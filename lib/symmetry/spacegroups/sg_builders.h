@@ -96,6 +96,10 @@ void clear_space_group(Space_Group_Type& sg);
 // HAL mode builds it; no operator texts, classes or Wyckoff positions.  For
 // the module's tables of groups.
 void hall_group_operators(const std::string& hall, Space_Group_Type& sg);
+// The operators of a symbol and their texts as Set_SpaceGroup without a mode
+// makes them, error state included, for comparing groups (Spgr_Equal).  A
+// symbol of the settings table stops there; any other is built whole.
+void symbol_group_operators(const std::string& symbol, Space_Group_Type& sg);
 }  // namespace detail
 
 // Fills SpaceGroup from a number, a Hermann-Mauguin or Hall symbol, a list of

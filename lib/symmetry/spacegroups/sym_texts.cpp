@@ -2,9 +2,14 @@
 // the bracketed translation and transformation symbols.
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
@@ -56,25 +61,30 @@ int letter_index(char c) {
   }
 }
 
-// One row of Get_SymSymbI appended to s.
+// One row of Get_SymSymbI appended to s: the terms, then the translation
+// (without blanks), a leading "+" dropped.
 void append_int_row(std::string& s, const std::array<int, 3>& row, float t) {
   static const char kLetter[3] = {'x', 'y', 'z'};
-  const std::size_t begin = s.size();
+  std::array<char, 48> buf{};  // three terms of at most 13 characters
+  std::size_t n = 0;
   for (int j = 0; j < 3; ++j) {
     const int c = row[j];
     if (c == 0) continue;
     if (c == 1) {
-      s += '+';
+      buf[n++] = '+';
     } else if (c == -1) {
-      s += '-';
+      buf[n++] = '-';
     } else {
-      if (c > 0) s += '+';
-      s += std::to_string(c);
+      if (c > 0) buf[n++] = '+';
+      n = static_cast<std::size_t>(std::to_chars(buf.data() + n, buf.data() + buf.size(), c).ptr - buf.data());
     }
-    s += kLetter[j];
+    buf[n++] = kLetter[j];
   }
-  if (std::fabs(t) > kTrTol) s += fraction(t);  // written without blanks
-  if (s.size() > begin && s[begin] == '+') s.erase(begin, 1);
+  const bool translation = std::fabs(t) > kTrTol;
+  if (n > 0) s.append(buf.data() + (buf[0] == '+' ? 1 : 0), buf.data() + n);
+  if (!translation) return;
+  const std::string f = fraction(t);
+  s.append(f, n == 0 && !f.empty() && f[0] == '+' ? 1 : 0, std::string::npos);
 }
 
 bool read_real_free(std::string_view text, float& v) {
@@ -113,7 +123,9 @@ constexpr double kMaxConstant = 999.0;
 
 }  // namespace
 
-void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
+namespace {
+
+void read_xsym_text(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
   Init_Err_Symm();
   sim = IMat3{};
   if (tt) *tt = Vec3{};
@@ -226,6 +238,39 @@ void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool c
   if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong: " + info);
 }
 
+}  // namespace
+
+// The operator texts of a group are read again and again (checked, built,
+// turned into symbols) and the same few recur from file to file: the outcome
+// of a whole text read with its translation is remembered, error state included.
+void Read_Xsym(const std::string& info, int istart, IMat3& sim, Vec3* tt, bool ctr) {
+  if (!tt || istart != 1 || !ctr) {
+    read_xsym_text(info, istart, sim, tt, ctr);
+    return;
+  }
+  struct Outcome {
+    IMat3 sim;
+    Vec3 tt;
+    bool flag;
+    std::string error;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  thread_local std::unordered_map<std::string, Outcome, Hash, std::equal_to<>> seen;
+  if (const auto it = seen.find(std::string_view(info)); it != seen.end()) {
+    sim = it->second.sim;
+    *tt = it->second.tt;
+    Symm_Error_Flag = it->second.flag;
+    Symm_Error_Text = it->second.error;
+    return;
+  }
+  read_xsym_text(info, istart, sim, tt, ctr);
+  if (seen.size() > 4096) seen.clear();
+  seen.emplace(info, Outcome{sim, *tt, Symm_Error_Flag, Symm_Error_Text});
+}
+
 void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
   Init_Err_Symm();
   p_mag = 0.0f;
@@ -278,13 +323,41 @@ void Read_Msymm(const std::string& info, IMat3& sim, float& p_mag, bool ctr) {
   if (ctr && TELK_Math_3D::Determ_A_I(sim) == 0) set_error(" The above operator is wrong " + text);
 }
 
+// The operators of a group are written again and again (the group read, the
+// group of its symbol, the next file's): a text is remembered by the bits of
+// the operator and the tolerance its fractions were written with.
 void Get_SymSymbI(const IMat3& x, const Vec3& t, std::string& symb) {
+  struct Key {
+    IMat3 r;
+    std::array<std::uint32_t, 4> bits;  // translation, tolerance
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = 1469598103934665603ull;
+      const auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+      for (const auto& row : k.r)
+        for (int e : row) mix(static_cast<std::uint32_t>(e));
+      for (std::uint32_t v : k.bits) mix(v);
+      return static_cast<std::size_t>(h);
+    }
+  };
+  thread_local std::unordered_map<Key, std::string, Hash> seen;
+  const Key key{x,
+                {std::bit_cast<std::uint32_t>(t[0]), std::bit_cast<std::uint32_t>(t[1]),
+                 std::bit_cast<std::uint32_t>(t[2]), std::bit_cast<std::uint32_t>(TELK_Math_General::Epsg)}};
+  if (const auto it = seen.find(key); it != seen.end()) {
+    symb = it->second;
+    return;
+  }
   symb.clear();
   append_int_row(symb, x[0], t[0]);
   symb += ',';
   append_int_row(symb, x[1], t[1]);
   symb += ',';
   append_int_row(symb, x[2], t[2]);
+  if (seen.size() > 8192) seen.clear();
+  seen.emplace(key, symb);
 }
 
 void Get_SymSymbR(const RMat3& x, const Vec3& t, std::string& symb) {

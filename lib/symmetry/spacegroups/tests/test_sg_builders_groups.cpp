@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/maths/strings/string_utilities.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
+#include "lib/symmetry/spacegroups/sg_builders.h"
 #include "lib/symmetry/spacegroups/tests/test_support.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 
@@ -476,5 +478,37 @@ TEST(SgBuildersConstructor, TabulatedGeneratorsOfEveryNumber) {
     }
     EXPECT_EQ(distinct(itc), distinct(ref)) << n;
     EXPECT_EQ(itc.General_Multip, ref.General_Multip) << n;
+  }
+}
+
+TEST(SgBuildersConstructor, OperatorsOfASymbolAsTheWholeBuildGivesThem) {
+  // The short build for comparing groups: the same operators, texts, size and
+  // error state as Set_SpaceGroup, for every setting of the table written as
+  // the table and a record write it, as its Hall symbol, and for symbols
+  // outside the table or wrong.
+  TELK_Symmetry_Tables::Set_Spgr_Info();
+  std::vector<std::string> symbols = {"P 1 1 21/n", "P 21/n 21/m 21/a", "C m c e", "R 3 2 :H", "H 3 2",
+                                      "-p 2ac 2n", "F d d d:3", "Q 4 4", "Unknown", "", "230", "P 42/n :1"};
+  for (int i = 1; i <= TELK_Symmetry_Tables::Spgr_Info.size(); ++i) {
+    const std::string hm(TELK_Symmetry_Tables::Spgr_Info(i).HM);
+    symbols.push_back(hm);
+    symbols.push_back(hm.substr(0, 1) + TELK_String_Utilities::L_Case(hm.substr(1)));
+    symbols.push_back(std::string(TELK_Symmetry_Tables::Spgr_Info(i).Hall));
+  }
+  for (const std::string& s : symbols) {
+    CS::Space_Group_Type whole, part;
+    CS::Set_SpaceGroup(s, whole);
+    const bool flag = CS::Symm_Error_Flag;
+    const std::string text = CS::Symm_Error_Text;
+    CS::detail::symbol_group_operators(s, part);
+    ASSERT_EQ(CS::Symm_Error_Flag, flag) << s;
+    ASSERT_EQ(CS::Symm_Error_Text, text) << s;
+    ASSERT_EQ(part.General_Multip, whole.General_Multip) << s;
+    for (int k = 0; k < whole.General_Multip; ++k) {
+      ASSERT_EQ(part.SymOp[k].Rot, whole.SymOp[k].Rot) << s << " operator " << k + 1;
+      ASSERT_EQ(part.SymOp[k].Tr, whole.SymOp[k].Tr) << s << " operator " << k + 1;
+      ASSERT_EQ(part.SymopSymb[k], whole.SymopSymb[k]) << s << " operator " << k + 1;
+    }
+    EXPECT_EQ(CS::Spgr_Equal(part, whole), whole.General_Multip > 0) << s;
   }
 }
