@@ -40,9 +40,14 @@ struct Nuclear_Parts {
 // phase's symmetry and radiation (the phase key) and its atoms (one key each),
 // all compared once a pass by Begin_Pass.  After an atom changed, the parts
 // that did not change (f, f'' and T; the operator sums) are reused in a value
-// pass and summed again in atom order.
+// pass and summed again in atom order, with the row's operator terms kept.
 struct Nuclear_Cache {
   static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
+  // What an atom's sums need of a row and operator g: h R_g and the products
+  // h_j t_g,j.
+  struct Op_Terms {
+    std::array<float, 3> hp{}, ht{};
+  };
   struct Entry {
     bool Valid = false, Friedel = false;
     int Phase = 0;
@@ -52,13 +57,18 @@ struct Nuclear_Cache {
     Nuclear_Parts Out;
     std::vector<float> dF2;
     std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
-    std::vector<std::array<float, 5>> Parts;   // [atom - 1]: f, f'', T, C, S
+    std::vector<std::array<float, 7>> Parts;   // [atom - 1]: f, f'', T, C, S, Y = f occ T, Q = f'' occ T
+    std::vector<Op_Terms> Ops;                 // every operator of the phase (empty: not formed)
   };
   std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
+  std::vector<float> Species_Key;                         // the pattern's species table
   std::vector<std::vector<std::array<std::vector<float>, 2>>> Atom_Key;  // [phase - 1][atom - 1]: form, rest
+  std::vector<char> Plain;                                // [phase - 1]: no modes, rigid groups or objects
   std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
   std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
+  std::vector<std::vector<std::size_t>> Changed;          // [phase - 1]: atoms (0-based) not All_Same
   bool Keep_Parts = true;                                 // rows times atoms small enough
+  bool Keep_Ops = true;                                   // rows times operators small enough
   std::vector<Entry> Rows;                                // [row]
 };
 
