@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -415,8 +416,12 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
     if (g < 1 || g > static_cast<int>(ops.size())) return;
     const auto& o = ops[static_cast<std::size_t>(g - 1)];
     const float phi = two_pi * (o.hp[0] * x + o.hp[1] * y + o.hp[2] * z + o.ht[0] + o.ht[1] + o.ht[2]);
-    r.C += std::cos(phi);
-    r.S += sines ? std::sin(phi) : 0.0f;
+    if (sines) {
+      r.C += std::cos(phi);
+      r.S += std::sin(phi);
+    } else {
+      r.C += std::cos(phi);  // the cosine alone (the sine would be added as 0)
+    }
   };
   const auto each = [&](auto&& f) {
     const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
@@ -447,92 +452,67 @@ bool writes_phase(const Control_File_Model& m, int pattern) {
 
 const auto to_f = [](auto v) { return static_cast<float>(v); };
 
-// A key compared in place with the stored one of the pass before, which
-// takes the new values where they differ (nothing built per pass).
-class Key_Check {
- public:
-  explicit Key_Check(std::vector<float>& stored) : k_(stored) {}
-  [[gnu::always_inline]] void put(float v) {
-    if (at_ < k_.size()) {
-      if (!(k_[at_] == v)) k_[at_] = v, same_ = false;
-    } else {
-      k_.push_back(v), same_ = false;
-    }
-    ++at_;
-  }
-  void put_all(std::span<const float> r) {
-    if (at_ + r.size() <= k_.size()) {
-      if (!std::equal(r.begin(), r.end(), k_.begin() + static_cast<std::ptrdiff_t>(at_)))
-        std::copy(r.begin(), r.end(), k_.begin() + static_cast<std::ptrdiff_t>(at_)), same_ = false;
-    } else {
-      k_.resize(at_);
-      k_.insert(k_.end(), r.begin(), r.end());
-      same_ = false;
-    }
-    at_ += r.size();
-  }
-  // True when every value equalled the stored one.
-  bool same() {
-    if (at_ != k_.size()) k_.resize(at_), same_ = false;
-    return same_;
-  }
-
- private:
-  std::vector<float>& k_;
-  std::size_t at_ = 0;
-  bool same_ = true;
-};
+// True when `v` has the bits of the stored key of the pass before, which
+// then takes them (equal bits give equal results, NaN and -0 included).
+bool same_bits(std::span<const float> v, std::vector<float>& stored) {
+  if (stored.size() == v.size() && (v.empty() || std::memcmp(stored.data(), v.data(), v.size_bytes()) == 0)) return true;
+  stored.assign(v.begin(), v.end());
+  return false;
+}
 
 // Everything the kernel reads of a phase in a pattern but its atoms and the
-// species table: true when it equals the stored key (then replaced).
+// species table.
 bool phase_key_same(const Control_File_Model& m, int pattern, int phase, int nfit, std::vector<float>& stored) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  Key_Check k(stored);
-  k.put_all(std::initializer_list<float>{
-      to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
-      to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit), to_f(pp.Irf),
-      to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)), to_f(m.Pattern(pattern).Nsc),
-      to_f(ph.SpG.SymOp.size())});
+  thread_local std::vector<float> k;  // no allocation once the sizes settle
+  k.assign({to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
+            to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
+            to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
+            to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())});
   for (const auto& op : ph.SpG.SymOp) {
-    for (const auto& row : op.Rot) k.put(to_f(row[0])), k.put(to_f(row[1])), k.put(to_f(row[2]));
-    k.put(op.Tr[0]), k.put(op.Tr[1]), k.put(op.Tr[2]);
+    for (const auto& row : op.Rot) k.insert(k.end(), {to_f(row[0]), to_f(row[1]), to_f(row[2])});
+    k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
   }
-  return k.same();
+  return same_bits(k, stored);
 }
 
 // The species of the pattern, as f and f'' read them.
 bool species_key_same(const Control_File_Model& m, int pattern, std::vector<float>& stored) {
-  Key_Check k(stored);
+  thread_local std::vector<float> k;
+  k.clear();
   if (static_cast<int>(m.Scattering.Pattern.size()) < pattern) {
-    k.put(-1.0f);
-    return k.same();
+    k.push_back(-1.0f);
+    return same_bits(k, stored);
   }
   const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
-  k.put(to_f(t.Species.size()));
+  k.push_back(to_f(t.Species.size()));
   for (const auto& sp : t.Species) {
-    k.put(sp.Dfp), k.put(sp.Dfpp), k.put(to_f(sp.Form_Npts));
-    k.put_all(sp.Form_Coef);
-    k.put_all(sp.Form_Sinl);
+    k.insert(k.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
+    k.insert(k.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
+    k.insert(k.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
   }
-  return k.same();
+  return same_bits(k, stored);
 }
 
 // Everything the kernel reads of atom i (1-based) of the phase but the
 // species table, in two keys: what f, f'' and T depend on (B and the
 // species), and the rest (position, betas, operators taken, occupancy,
-// codes).  Bit 1 set when the first equals the stored one, bit 2 the second.
+// codes).  Form_Same set when the first equals the stored one, Rest_Same
+// the second.
 char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& stored) {
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto& a = m.Atom(off + i);
   const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-  Key_Check form(stored[0]), rest(stored[1]);
-  form.put(a.Slots.Par(4)), form.put(to_f(M));
+  const std::array<float, 2> form{a.Slots.Par(4), to_f(M)};
+  std::array<float, 36> rest;
+  std::size_t n = 0;
   for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
-    rest.put(a.Slots.Par(sl)), rest.put(a.Slots.Code(sl)), rest.put(to_f(a.Slots.Num(sl)));
-  rest.put(to_f(a.N_type)), rest.put(to_f(a.In_Fin[0])), rest.put(to_f(a.In_Fin[1]));
-  return static_cast<char>((form.same() ? Nuclear_Cache::Form_Same : 0) | (rest.same() ? Nuclear_Cache::Rest_Same : 0));
+    rest[n++] = a.Slots.Par(sl), rest[n++] = a.Slots.Code(sl), rest[n++] = to_f(a.Slots.Num(sl));
+  rest[n++] = to_f(a.N_type), rest[n++] = to_f(a.In_Fin[0]), rest[n++] = to_f(a.In_Fin[1]);
+  return static_cast<char>((same_bits(form, stored[0]) ? Nuclear_Cache::Form_Same : 0) |
+                           (same_bits(rest, stored[1]) ? Nuclear_Cache::Rest_Same : 0));
 }
 
 bool all_zero(std::span<const float> d) {
@@ -680,15 +660,16 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
   const int nsym = ph.Nsym > 0 ? ph.Nsym : ph.SpG.Num_Ops;
   const int off = m.Atom_Offset(phase);
   const auto& species = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
-  float P_YC = 0.0f, P_QC = 0.0f, P_YS = 0.0f, P_QS = 0.0f;
-  for (int i = 1; i <= ph.Nat; ++i) {
+  const int nat = ph.Nat;
+  auto* parts = e.Parts.data();
+  const char* ok_flags = e.Ok.data();
+  // The changed atoms first, then the sums over a loop without calls (which
+  // keeps them in registers).
+  for (int i = 1; i <= nat; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
-    auto& q = e.Parts[k];
-    const char ok = e.Ok[k];
-    if (ok == Nuclear_Cache::All_Same) {
-      P_YC += q[5] * q[3], P_QC += q[6] * q[3], P_YS += q[5] * q[4], P_QS += q[6] * q[4];
-      continue;
-    }
+    const char ok = ok_flags[k];
+    if (ok == Nuclear_Cache::All_Same) continue;
+    auto& q = parts[k];
     const auto& atom = m.Atom(off + i);
     if (!(ok & Nuclear_Cache::Form_Same)) {
       const int M = off + i <= static_cast<int>(species.size()) ? species[static_cast<std::size_t>(off + i - 1)][0] : 0;
@@ -701,9 +682,14 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
     }
     const float occ = atom.Slots.Par(5);
     q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
-    P_YC += q[5] * q[3], P_QC += q[6] * q[3], P_YS += q[5] * q[4], P_QS += q[6] * q[4];
   }
-  return row_result(m, pattern, r, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, P_YS, P_QS);
+  float YC = 0.0f, QC = 0.0f, YS = 0.0f, QS = 0.0f;
+  for (int k = 0; k < nat; ++k) {
+    const auto& q = parts[k];
+    YC += q[5] * q[3], QC += q[6] * q[3], YS += q[5] * q[4], QS += q[6] * q[4];
+  }
+  float P_YC = YC, P_QC = QC;
+  return row_result(m, pattern, r, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, YS, QS);
 }
 
 // The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
