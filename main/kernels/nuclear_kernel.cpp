@@ -465,16 +465,39 @@ bool same_bits(std::span<const float> v, std::vector<float>& stored) {
 bool phase_key_same(const Control_File_Model& m, int pattern, int phase, int nfit, std::vector<float>& stored) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
-  thread_local std::vector<float> k;  // no allocation once the sizes settle
-  k.assign({to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
-            to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
-            to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
-            to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())});
-  for (const auto& op : ph.SpG.SymOp) {
-    for (const auto& row : op.Rot) k.insert(k.end(), {to_f(row[0]), to_f(row[1]), to_f(row[2])});
-    k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
+  const std::array<float, 15> head{
+      to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
+      to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit), to_f(pp.Irf),
+      to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)), to_f(m.Pattern(pattern).Nsc),
+      to_f(ph.SpG.SymOp.size())};
+  const auto op_key = [](const auto& op) {
+    std::array<float, 12> k{};
+    for (std::size_t i = 0; i < 3; ++i)
+      k[3 * i] = to_f(op.Rot[i][0]), k[3 * i + 1] = to_f(op.Rot[i][1]), k[3 * i + 2] = to_f(op.Rot[i][2]);
+    k[9] = op.Tr[0], k[10] = op.Tr[1], k[11] = op.Tr[2];
+    return k;
+  };
+  // Compared where it lies first: built only when it changed.
+  if (stored.size() == head.size() + 12 * ph.SpG.SymOp.size() &&
+      std::memcmp(stored.data(), head.data(), sizeof head) == 0) {
+    const float* at = stored.data() + head.size();
+    bool same = true;
+    for (const auto& op : ph.SpG.SymOp) {
+      const auto k = op_key(op);
+      if (std::memcmp(at, k.data(), sizeof k) != 0) {
+        same = false;
+        break;
+      }
+      at += k.size();
+    }
+    if (same) return true;
   }
-  return same_bits(k, stored);
+  stored.assign(head.begin(), head.end());
+  for (const auto& op : ph.SpG.SymOp) {
+    const auto k = op_key(op);
+    stored.insert(stored.end(), k.begin(), k.end());
+  }
+  return false;
 }
 
 // The species of the pattern, as f and f'' read them.
@@ -486,6 +509,26 @@ bool species_key_same(const Control_File_Model& m, int pattern, std::vector<floa
     return same_bits(k, stored);
   }
   const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  // Compared where it lies first: built only when it changed.
+  const auto block = [](const Run_Model::Species_Form& sp) {
+    return std::array<float, 3>{sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)};
+  };
+  constexpr std::size_t per = 3 + std::tuple_size_v<decltype(t.Species[0].Form_Coef)> +
+                              std::tuple_size_v<decltype(t.Species[0].Form_Sinl)>;
+  if (stored.size() == 1 + per * t.Species.size() && stored[0] == to_f(t.Species.size())) {
+    bool same = true;
+    const float* at = stored.data() + 1;
+    const auto equal = [&](const float* v, std::size_t n) {
+      same = same && std::memcmp(at, v, n * sizeof(float)) == 0;
+      at += n;
+    };
+    for (const auto& sp : t.Species) {
+      const auto b = block(sp);
+      equal(b.data(), b.size()), equal(sp.Form_Coef.data(), sp.Form_Coef.size()), equal(sp.Form_Sinl.data(), sp.Form_Sinl.size());
+      if (!same) break;
+    }
+    if (same) return true;
+  }
   k.push_back(to_f(t.Species.size()));
   for (const auto& sp : t.Species) {
     k.insert(k.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
@@ -622,7 +665,8 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
 }
 
 // A, B, F^2 and the phase angle of a row from the atoms' sums (the row's
-// own parts added where the pattern reads them, else written into the row).
+// own parts added where the pattern reads them, else written into the row;
+// the angle where the row's FHASEN is written or there is no row).
 // P_YC and P_QC take the row's parts.
 Nuclear_Parts row_result(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int irf, float nfac,
                          bool friedel_mean, float& P_YC, float& P_QC, float P_YS, float P_QS) {
@@ -636,13 +680,14 @@ Nuclear_Parts row_result(Control_File_Model& m, int pattern, Run_Model::Reflecti
   }
   float F2 = A * A + B * B;
   float ang = 0.0f;
-  {
+  const bool written = r && writes_phase(m, pattern);
+  if (written || !r) {
     const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
     const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
     ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
     if (ang < 0.0f) ang += two_pi;
   }
-  if (r && writes_phase(m, pattern)) r->FHASEN = ang;
+  if (written) r->FHASEN = ang;
   const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
   out.A = A, out.B = B, out.F2 = nfac * nfac * I, out.Phase = ang;
   return out;

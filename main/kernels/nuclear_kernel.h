@@ -30,6 +30,8 @@ void Set_Scattering_Coeffs(Control_File_Model& m, int pattern, int phase, int an
 // small-s limit at s^2 = 0) and f'' of species M of the pattern.
 void Species_Factor(const Control_File_Model& m, int pattern, int M, float s2, bool electrons, float& f, float& fpp);
 
+// Phase: the phase angle where the row's FHASEN is written or no row is
+// given (0 otherwise).
 struct Nuclear_Parts {
   float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;
 };
