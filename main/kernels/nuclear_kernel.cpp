@@ -608,11 +608,16 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   std::size_t parts = 0, op_count = 0;
   // A changed species table changes every atom's f and f''.
   const char species = species_key_same(m, pattern, c.Species_Key) ? Nuclear_Cache::All_Same : Nuclear_Cache::Rest_Same;
-  for (const auto& row : rows) {
-    const int ph = row.Phase;
-    if (ph < 1 || ph > m.Phase_Count()) continue;
-    parts += static_cast<std::size_t>(std::max(0, m.Phase(ph).Nat));
-    op_count += m.Phase(ph).SpG.SymOp.size();
+  const int nph = m.Phase_Count();
+  for (std::size_t at = 0; at < rows.size();) {
+    // A run of rows of one phase.
+    const int ph = rows[at].Phase;
+    std::size_t run = 1;
+    while (at + run < rows.size() && rows[at + run].Phase == ph) ++run;
+    at += run;
+    if (ph < 1 || ph > nph) continue;
+    parts += run * static_cast<std::size_t>(std::max(0, m.Phase(ph).Nat));
+    op_count += run * m.Phase(ph).SpG.SymOp.size();
     const auto k = static_cast<std::size_t>(ph - 1);
     if (done.size() <= k) done.resize(k + 1, 0);
     if (done[k]) continue;
