@@ -644,6 +644,7 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   c.Plain.resize(c.Phase_Key.size(), 0);
   c.Keep_Parts = parts <= max_kept_parts;
   c.Keep_Ops = op_count <= max_kept_ops;
+  c.Writes_Phase = writes_phase(m, pattern);
   // Values of a changed (or absent) phase, and parts of changed atoms, that
   // are not computed again in this pass must not come back under the new keys.
   for (auto& e : c.Rows) {
@@ -671,10 +672,10 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
 
 // A, B, F^2 and the phase angle of a row from the atoms' sums (the row's
 // own parts added where the pattern reads them, else written into the row;
-// the angle where the row's FHASEN is written or there is no row).
+// the angle where the row's FHASEN is written, `written`, or there is no row).
 // P_YC and P_QC take the row's parts.
-Nuclear_Parts row_result(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int irf, float nfac,
-                         bool friedel_mean, float& P_YC, float& P_QC, float P_YS, float P_QS) {
+Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, float nfac, bool friedel_mean, float& P_YC,
+                         float& P_QC, float P_YS, float P_QS) {
   Nuclear_Parts out;
   float A = P_YC - P_QS, B = P_QC + P_YS;
   if (r && reads_parts(irf)) {
@@ -685,7 +686,6 @@ Nuclear_Parts row_result(Control_File_Model& m, int pattern, Run_Model::Reflecti
   }
   float F2 = A * A + B * B;
   float ang = 0.0f;
-  const bool written = r && writes_phase(m, pattern);
   if (written || !r) {
     const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
     const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
@@ -702,7 +702,7 @@ Nuclear_Parts row_result(Control_File_Model& m, int pattern, Run_Model::Reflecti
 // kept: the parts of the atoms marked changed are formed again, then every
 // atom is summed in order, the operations of sf_direct.
 Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int phase, float s2,
-                      bool friedel_mean, Nuclear_Cache::Entry& e) {
+                      bool friedel_mean, bool written, Nuclear_Cache::Entry& e) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool electrons = std::abs(pp.Jtyp) == 4;
@@ -712,7 +712,7 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
   const auto& species = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
   const int nat = ph.Nat;
   auto* parts = e.Parts.data();
-  const char* ok_flags = e.Ok.data();
+  char* ok_flags = e.Ok.data();
   // The changed atoms first, then the sums over a loop without calls (which
   // keeps them in registers).
   for (int i = 1; i <= nat; ++i) {
@@ -732,6 +732,7 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
     }
     const float occ = atom.Slots.Par(5);
     q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
+    ok_flags[k] = Nuclear_Cache::All_Same;
   }
   float YC = 0.0f, QC = 0.0f, YS = 0.0f, QS = 0.0f;
   for (int k = 0; k < nat; ++k) {
@@ -739,7 +740,7 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
     YC += q[5] * q[3], QC += q[6] * q[3], YS += q[5] * q[4], QS += q[6] * q[4];
   }
   float P_YC = YC, P_QC = QC;
-  return row_result(m, pattern, r, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, YS, QS);
+  return row_result(r, written, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, YS, QS);
 }
 
 // The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
@@ -843,7 +844,8 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S, w.Y, w.Q};
     P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
   }
-  const Nuclear_Parts out = row_result(m, pattern, row_record(m, pattern, row), pp.Irf, nfac, friedel_mean, P_YC, P_QC, P_YS, P_QS);
+  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
+  const Nuclear_Parts out = row_result(r, r && writes_phase(m, pattern), pp.Irf, nfac, friedel_mean, P_YC, P_QC, P_YS, P_QS);
   const float A = out.A, B = out.B;
   if (!want) return out;
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -917,18 +919,21 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   e.In_A = r->ASFA, e.In_B = r->BSFA;
   if (!parts) e.Parts.clear();
   if (!same_row || !kept->Keep_Ops) e.Ops.clear();
-  if (reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern)
-    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, e);
+  const bool values = reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern;
+  if (values)
+    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, kept->Writes_Phase, e);
   else
     e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr,
                       reuse ? &e.Ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
   e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
   if (!deriv.empty() || !e.dF2.empty()) e.dF2.assign(deriv.begin(), deriv.end());
   e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
-  if (e.Ok.size() == nat)
-    std::fill(e.Ok.begin(), e.Ok.end(), Nuclear_Cache::All_Same);
-  else
-    e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  if (!values) {  // (sf_kept resets the flags as it goes)
+    if (e.Ok.size() == nat)
+      std::fill(e.Ok.begin(), e.Ok.end(), Nuclear_Cache::All_Same);
+    else
+      e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  }
   e.Valid = true;
   return e.Out;
 }

@@ -71,6 +71,7 @@ struct Nuclear_Cache {
   std::vector<std::vector<std::size_t>> Changed;          // [phase - 1]: atoms (0-based) not All_Same
   bool Keep_Parts = true;                                 // rows times atoms small enough
   bool Keep_Ops = true;                                   // rows times operators small enough
+  bool Writes_Phase = false;                              // the rows' FHASEN are written
   std::vector<Entry> Rows;                                // [row]
 };
 

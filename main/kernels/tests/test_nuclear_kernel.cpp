@@ -92,7 +92,7 @@ TEST_F(PnmaKernel, DerivativesAreThoseOfTheF2Computed) {
 // Value passes over kept rows give the bits of the kernel without the
 // cache, whatever changed since the pass before (one atom or several, a move
 // undone, B, occupancy, betas, operators taken, a species, the intensity
-// form, or nothing).
+// form, the phase angles written, or nothing).
 TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
   auto& tab = m.Reflections.emplace_back();
   for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 1}, {1, 2, 3}, {2, 1, 1}, {0, 4, 0}, {3, 1, 2}, {1, 1, 5}}) {
@@ -116,6 +116,8 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
       {"operators taken", [&] { m.Atom(1).In_Fin = {1, 3}; }},
       {"a species", [&] { m.Scattering.Pattern[0].Species[0].Dfp += 0.5f; }},
       {"moved after the species", [&] { x(3) += 0.2f; }},
+      {"phase angles written", [&] { m.Pattern(1).Fou = 1; }},
+      {"moved with the angles written", [&] { x(5) -= 0.07f; }},
   };
   SK::Nuclear_Cache c;
   int n = 0;
@@ -131,7 +133,7 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
         for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
       const auto& row = tab.Rows[static_cast<std::size_t>(r)];
       const auto kept = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean, {}, &c);
-      const float asfa = row.ASFA, bsfa = row.BSFA;
+      const float asfa = row.ASFA, bsfa = row.BSFA, angle = row.FHASEN;
       const auto full = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean);
       EXPECT_EQ(kept.F2, full.F2) << what << ", row " << r;
       EXPECT_EQ(kept.A, full.A) << what << ", row " << r;
@@ -139,6 +141,7 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
       EXPECT_EQ(kept.Phase, full.Phase) << what << ", row " << r;
       EXPECT_EQ(asfa, row.ASFA) << what << ", row " << r;
       EXPECT_EQ(bsfa, row.BSFA) << what << ", row " << r;
+      EXPECT_EQ(angle, row.FHASEN) << what << ", row " << r;
     }
   }
 }
