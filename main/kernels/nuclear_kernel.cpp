@@ -597,6 +597,7 @@ constexpr std::size_t max_kept_ops = std::size_t{1} << 20;
 }  // namespace
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  ++c.Pass;
   Ensure_Mode_Positions(m);
   Ensure_Rigid_Bodies(m);
   c.Same.assign(c.Phase_Key.size(), 0);
@@ -701,8 +702,9 @@ Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, fl
 // The values of a row of point atoms whose parts and operator terms are
 // kept: the parts of the atoms marked changed are formed again, then every
 // atom is summed in order, the operations of sf_direct.
+// `changed`: the atoms (0-based, in order) that may be marked, or null for all.
 Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int phase, float s2,
-                      bool friedel_mean, bool written, Nuclear_Cache::Entry& e) {
+                      bool friedel_mean, bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool electrons = std::abs(pp.Jtyp) == 4;
@@ -715,8 +717,10 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
   char* ok_flags = e.Ok.data();
   // The changed atoms first, then the sums over a loop without calls (which
   // keeps them in registers).
-  for (int i = 1; i <= nat; ++i) {
-    const auto k = static_cast<std::size_t>(i - 1);
+  const std::size_t visits = changed ? changed->size() : static_cast<std::size_t>(std::max(nat, 0));
+  for (std::size_t v = 0; v < visits; ++v) {
+    const std::size_t k = changed ? (*changed)[v] : v;
+    const int i = static_cast<int>(k) + 1;
     const char ok = ok_flags[k];
     if (ok == Nuclear_Cache::All_Same) continue;
     auto& q = parts[k];
@@ -904,12 +908,18 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   const bool read = reads_parts(m.In_Pattern(phase, pattern).Irf);
   const auto nat = static_cast<std::size_t>(std::max(0, m.Phase(phase).Nat));
   const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
+  // A row computed in the pass before: its marked atoms are the ones changed since.
+  const std::vector<std::size_t>* changed =
+      same_row && e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
+  const bool all_same = changed ? changed->empty()
+                                : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
   if (same_row && e.Friedel == friedel_mean && e.dF2.size() == deriv.size() &&
-      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; })) {
+      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && all_same) {
     // What the kernel would write into the row and the derivatives, as computed.
     if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
     if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
     std::copy(e.dF2.begin(), e.dF2.end(), deriv.begin());
+    e.Done = kept->Pass;
     return e.Out;
   }
   // The atoms that did not change keep their parts (values only).
@@ -921,7 +931,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   if (!same_row || !kept->Keep_Ops) e.Ops.clear();
   const bool values = reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern;
   if (values)
-    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, kept->Writes_Phase, e);
+    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, kept->Writes_Phase, e, changed);
   else
     e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr,
                       reuse ? &e.Ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
@@ -935,6 +945,7 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
       e.Ok.assign(nat, Nuclear_Cache::All_Same);
   }
   e.Valid = true;
+  e.Done = kept->Pass;
   return e.Out;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <vector>
@@ -61,6 +62,7 @@ struct Nuclear_Cache {
     std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
     std::vector<std::array<float, 7>> Parts;   // [atom - 1]: f, f'', T, C, S, Y = f occ T, Q = f'' occ T
     std::vector<Op_Terms> Ops;                 // every operator of the phase (empty: not formed)
+    std::uint64_t Done = 0;                    // the pass it was last computed in
   };
   std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
   std::vector<float> Species_Key;                         // the pattern's species table
@@ -72,6 +74,7 @@ struct Nuclear_Cache {
   bool Keep_Parts = true;                                 // rows times atoms small enough
   bool Keep_Ops = true;                                   // rows times operators small enough
   bool Writes_Phase = false;                              // the rows' FHASEN are written
+  std::uint64_t Pass = 0;                                 // passes begun
   std::vector<Entry> Rows;                                // [row]
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "main/kernels/nuclear_kernel.h"
@@ -126,6 +127,8 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
     const bool mean = n++ % 3 != 2;
     SK::Begin_Pass(m, 1, 0, c);
     for (int r = 0; r < static_cast<int>(tab.Rows.size()); ++r) {
+      // Rows left out of one pass (a window) come back after two changes.
+      if (std::string_view(what) == "two atoms moved" && r % 2 == 1) continue;
       const auto& h = tab.Rows[static_cast<std::size_t>(r)].H_Eff;
       const auto& G = m.Phase(1).Cell_Rec.GR;
       float q = 0.0f;
