@@ -326,8 +326,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             row.CORR = e.c * e.y;
             const float dI_dF2 = H * e.c * (e.y + F2 * e.dy_dF2);
             for (std::size_t i = 0; i < nf; ++i) D[i] += dI_dF2 * dF2[i];
-            for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
-            for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
+            if (nf > 0) {
+              for (int i = 0; i < 6; ++i) add(D, slot_number(pp, 13 + i), H * F2 * e.c * e.dy[i] * pp.Slots.Code(13 + i));
+              for (int j = 0; j < sc.n; ++j) add(D, sc.num[j], sc.dH[j] * F2 * row.CORR);
+            }
             // The spectrum and efficiency coefficients: d Ic = Ic d ln(factor).
             if (laue && laue_refined)
               for (const auto& [slot, d] : dln) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -331,11 +332,8 @@ struct Atom_Sums {
   std::array<float, N_Object_Slots> dCo, dSo;  // form-factor object: parameters 19..32
 };
 
-// What the atoms' sums need of the row and operator g: h R_g and the
-// products h_j t_g,j (added in the same order as written out).
-struct Op_Terms {
-  std::array<float, 3> hp{}, ht{};
-};
+// h R_g and h_j t_g,j of each operator (added in the same order as written out).
+using Op_Terms = Nuclear_Cache::Op_Terms;
 
 void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, int count, std::vector<Op_Terms>& t) {
   t.resize(std::min(ph.SpG.SymOp.size(), static_cast<std::size_t>(std::max(0, count))));
@@ -405,8 +403,12 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
     if (g < 1 || g > static_cast<int>(ops.size())) return;
     const auto& o = ops[static_cast<std::size_t>(g - 1)];
     const float phi = two_pi * (o.hp[0] * x + o.hp[1] * y + o.hp[2] * z + o.ht[0] + o.ht[1] + o.ht[2]);
-    r.C += std::cos(phi);
-    r.S += sines ? std::sin(phi) : 0.0f;
+    if (sines) {
+      r.C += std::cos(phi);
+      r.S += std::sin(phi);
+    } else {
+      r.C += std::cos(phi);  // the cosine alone (the sine would be added as 0)
+    }
   };
   const auto each = [&](auto&& f) {
     const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
@@ -437,46 +439,110 @@ bool writes_phase(const Control_File_Model& m, int pattern) {
 
 const auto to_f = [](auto v) { return static_cast<float>(v); };
 
-// Everything the kernel reads of a phase in a pattern but its atoms.
-// Built into `k` (its storage kept from call to call).
-void phase_key(Control_File_Model& m, int pattern, int phase, int nfit, std::vector<float>& k) {
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  k.assign({to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
-            to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit),
-            to_f(pp.Irf), to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)),
-            to_f(m.Pattern(pattern).Nsc), to_f(ph.SpG.SymOp.size())});
-  for (const auto& op : ph.SpG.SymOp) {
-    for (const auto& row : op.Rot) k.insert(k.end(), {to_f(row[0]), to_f(row[1]), to_f(row[2])});
-    k.insert(k.end(), {op.Tr[0], op.Tr[1], op.Tr[2]});
-  }
+// True when `v` has the bits of the stored key of the pass before, which
+// then takes them (equal bits give equal results, NaN and -0 included).
+bool same_bits(std::span<const float> v, std::vector<float>& stored) {
+  if (stored.size() == v.size() && (v.empty() || std::memcmp(stored.data(), v.data(), v.size_bytes()) == 0)) return true;
+  stored.assign(v.begin(), v.end());
+  return false;
 }
 
-// Everything the kernel reads of atom i (1-based) of the phase, in two keys:
-// what f, f'' and T depend on (B and the species), and the rest (position,
-// betas, operators taken, occupancy, codes).
-void atom_keys(Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& k) {
+// Everything the kernel reads of a phase in a pattern but its atoms and the
+// species table.
+bool phase_key_same(const Control_File_Model& m, int pattern, int phase, int nfit, std::vector<float>& stored) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const std::array<float, 15> head{
+      to_f(std::abs(pp.Jtyp) == 4), to_f(ph.Cen), to_f(ph.Nsym), to_f(ph.SpG.Num_Ops), ph.Fac_SF,
+      to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit), to_f(pp.Irf),
+      to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)), to_f(m.Pattern(pattern).Nsc),
+      to_f(ph.SpG.SymOp.size())};
+  const auto op_key = [](const auto& op) {
+    std::array<float, 12> k{};
+    for (std::size_t i = 0; i < 3; ++i)
+      k[3 * i] = to_f(op.Rot[i][0]), k[3 * i + 1] = to_f(op.Rot[i][1]), k[3 * i + 2] = to_f(op.Rot[i][2]);
+    k[9] = op.Tr[0], k[10] = op.Tr[1], k[11] = op.Tr[2];
+    return k;
+  };
+  // Compared where it lies first: built only when it changed.
+  if (stored.size() == head.size() + 12 * ph.SpG.SymOp.size() &&
+      std::memcmp(stored.data(), head.data(), sizeof head) == 0) {
+    const float* at = stored.data() + head.size();
+    bool same = true;
+    for (const auto& op : ph.SpG.SymOp) {
+      const auto k = op_key(op);
+      if (std::memcmp(at, k.data(), sizeof k) != 0) {
+        same = false;
+        break;
+      }
+      at += k.size();
+    }
+    if (same) return true;
+  }
+  stored.assign(head.begin(), head.end());
+  for (const auto& op : ph.SpG.SymOp) {
+    const auto k = op_key(op);
+    stored.insert(stored.end(), k.begin(), k.end());
+  }
+  return false;
+}
+
+// The species of the pattern, as f and f'' read them.
+bool species_key_same(const Control_File_Model& m, int pattern, std::vector<float>& stored) {
+  thread_local std::vector<float> k;
+  k.clear();
+  if (static_cast<int>(m.Scattering.Pattern.size()) < pattern) {
+    k.push_back(-1.0f);
+    return same_bits(k, stored);
+  }
+  const auto& t = m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)];
+  // Compared where it lies first: built only when it changed.
+  const auto block = [](const Run_Model::Species_Form& sp) {
+    return std::array<float, 3>{sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)};
+  };
+  constexpr std::size_t per = 3 + std::tuple_size_v<decltype(t.Species[0].Form_Coef)> +
+                              std::tuple_size_v<decltype(t.Species[0].Form_Sinl)>;
+  if (stored.size() == 1 + per * t.Species.size() && stored[0] == to_f(t.Species.size())) {
+    bool same = true;
+    const float* at = stored.data() + 1;
+    const auto equal = [&](const float* v, std::size_t n) {
+      same = same && std::memcmp(at, v, n * sizeof(float)) == 0;
+      at += n;
+    };
+    for (const auto& sp : t.Species) {
+      const auto b = block(sp);
+      equal(b.data(), b.size()), equal(sp.Form_Coef.data(), sp.Form_Coef.size()), equal(sp.Form_Sinl.data(), sp.Form_Sinl.size());
+      if (!same) break;
+    }
+    if (same) return true;
+  }
+  k.push_back(to_f(t.Species.size()));
+  for (const auto& sp : t.Species) {
+    k.insert(k.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
+    k.insert(k.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
+    k.insert(k.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
+  }
+  return same_bits(k, stored);
+}
+
+// Everything the kernel reads of atom i (1-based) of the phase but the
+// species table, in two keys: what f, f'' and T depend on (B and the
+// species), and the rest (position, betas, operators taken, occupancy,
+// codes).  Form_Same set when the first equals the stored one, Rest_Same
+// the second.
+char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& stored) {
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
-  const auto* table = static_cast<int>(m.Scattering.Pattern.size()) >= pattern ? &m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto& a = m.Atom(off + i);
-  auto& form = k[0];
-  auto& rest = k[1];
-  form.clear(), rest.clear();
-  form.push_back(a.Slots.Par(4));
-  for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
-    rest.insert(rest.end(), {a.Slots.Par(sl), a.Slots.Code(sl), to_f(a.Slots.Num(sl))});
-  rest.insert(rest.end(), {to_f(a.N_type), to_f(a.In_Fin[0]), to_f(a.In_Fin[1])});
   const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
-  form.push_back(to_f(M));
-  if (M >= 1 && table && M <= static_cast<int>(table->Species.size())) {
-    const auto& sp = table->Species[static_cast<std::size_t>(M - 1)];
-    form.insert(form.end(), {sp.Dfp, sp.Dfpp, to_f(sp.Form_Npts)});
-    form.insert(form.end(), sp.Form_Coef.begin(), sp.Form_Coef.end());
-    form.insert(form.end(), sp.Form_Sinl.begin(), sp.Form_Sinl.end());
-  } else {
-    form.push_back(-1.0f);
-  }
+  const std::array<float, 2> form{a.Slots.Par(4), to_f(M)};
+  std::array<float, 36> rest;
+  std::size_t n = 0;
+  for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
+    rest[n++] = a.Slots.Par(sl), rest[n++] = a.Slots.Code(sl), rest[n++] = to_f(a.Slots.Num(sl));
+  rest[n++] = to_f(a.N_type), rest[n++] = to_f(a.In_Fin[0]), rest[n++] = to_f(a.In_Fin[1]);
+  return static_cast<char>((same_bits(form, stored[0]) ? Nuclear_Cache::Form_Same : 0) |
+                           (same_bits(rest, stored[1]) ? Nuclear_Cache::Rest_Same : 0));
 }
 
 bool all_zero(std::span<const float> d) {
@@ -510,8 +576,10 @@ bool has_objects(const Control_File_Model& m, int pattern, int phase) {
   return false;
 }
 
-// Rows times atoms up to which each row keeps its atoms' parts.
+// Rows times atoms up to which each row keeps its atoms' parts (and rows
+// times operators for its operator terms).
 constexpr std::size_t max_kept_parts = std::size_t{1} << 21;
+constexpr std::size_t max_kept_ops = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -549,6 +617,7 @@ Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp,
 }
 
 void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) {
+  ++c.Pass;
   Ensure_Mode_Positions(m);
   Ensure_Rigid_Bodies(m);
   c.Same.assign(c.Phase_Key.size(), 0);
@@ -557,39 +626,46 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   c.Rows.resize(rows.size());
   thread_local std::vector<char> done;
   done.clear();
-  std::size_t parts = 0;
-  for (const auto& row : rows) {
-    const int ph = row.Phase;
-    if (ph < 1 || ph > m.Phase_Count()) continue;
-    parts += static_cast<std::size_t>(std::max(0, m.Phase(ph).Nat));
+  std::size_t parts = 0, op_count = 0;
+  // A changed species table changes every atom's f and f''.
+  const char species = species_key_same(m, pattern, c.Species_Key) ? Nuclear_Cache::All_Same : Nuclear_Cache::Rest_Same;
+  const int nph = m.Phase_Count();
+  for (std::size_t at = 0; at < rows.size();) {
+    // A run of rows of one phase.
+    const int ph = rows[at].Phase;
+    std::size_t run = 1;
+    while (at + run < rows.size() && rows[at + run].Phase == ph) ++run;
+    at += run;
+    if (ph < 1 || ph > nph) continue;
+    parts += run * static_cast<std::size_t>(std::max(0, m.Phase(ph).Nat));
+    op_count += run * m.Phase(ph).SpG.SymOp.size();
     const auto k = static_cast<std::size_t>(ph - 1);
     if (done.size() <= k) done.resize(k + 1, 0);
     if (done[k]) continue;
     done[k] = 1;
     if (c.Phase_Key.size() <= k) c.Phase_Key.resize(k + 1), c.Atom_Key.resize(k + 1), c.Same.resize(k + 1, 0);
     c.Atom_Same.resize(c.Phase_Key.size());
-    // Keys built into scratch storage: no allocation once the sizes settle.
-    thread_local std::vector<float> key;
-    phase_key(m, pattern, ph, nfit, key);
-    c.Same[k] = key == c.Phase_Key[k] ? 1 : 0;
-    if (!c.Same[k]) c.Phase_Key[k] = key;
+    c.Plain.resize(c.Phase_Key.size(), 0);
+    c.Same[k] = phase_key_same(m, pattern, ph, nfit, c.Phase_Key[k]) ? 1 : 0;
+    c.Plain[k] = !Mode_Phase(m.Phase(ph)) && !Rigid_Phase(m.Phase(ph)) && !has_objects(m, pattern, ph);
     const int nat = std::max(0, m.Phase(ph).Nat);
     auto& ak = c.Atom_Key[k];
     ak.resize(static_cast<std::size_t>(nat));
-    c.Atom_Same[k].assign(static_cast<std::size_t>(nat), 0);
-    thread_local std::array<std::vector<float>, 2> a;
+    c.Atom_Same[k].resize(static_cast<std::size_t>(nat));
+    c.Changed.resize(c.Phase_Key.size());
+    c.Changed[k].clear();
     for (int i = 1; i <= nat; ++i) {
-      atom_keys(m, pattern, ph, i, a);
-      auto& old = ak[static_cast<std::size_t>(i - 1)];
-      const bool form = a[0] == old[0], rest = a[1] == old[1];
-      c.Atom_Same[k][static_cast<std::size_t>(i - 1)] =
-          static_cast<char>((form ? Nuclear_Cache::Form_Same : 0) | (rest ? Nuclear_Cache::Rest_Same : 0));
-      if (!form) old[0] = a[0];
-      if (!rest) old[1] = a[1];
+      const auto a = static_cast<std::size_t>(i - 1);
+      c.Atom_Same[k][a] = static_cast<char>(atom_keys_same(m, pattern, ph, i, ak[a]) & species);
+      if (c.Atom_Same[k][a] != Nuclear_Cache::All_Same) c.Changed[k].push_back(a);
     }
   }
   c.Atom_Same.resize(c.Phase_Key.size());
+  c.Changed.resize(c.Phase_Key.size());
+  c.Plain.resize(c.Phase_Key.size(), 0);
   c.Keep_Parts = parts <= max_kept_parts;
+  c.Keep_Ops = op_count <= max_kept_ops;
+  c.Writes_Phase = writes_phase(m, pattern);
   // Values of a changed (or absent) phase, and parts of changed atoms, that
   // are not computed again in this pass must not come back under the new keys.
   for (auto& e : c.Rows) {
@@ -603,26 +679,108 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
       e.Valid = false;
       continue;
     }
-    for (std::size_t i = 0; i < same.size(); ++i) e.Ok[i] = static_cast<char>(e.Ok[i] & same[i]);
+    for (std::size_t i : c.Changed[k]) e.Ok[i] = static_cast<char>(e.Ok[i] & same[i]);
   }
 }
 
 namespace {
 
-// The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
-// marked in `ok` take their parts from there, the others are computed and
-// written there.
-Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
-                        float s2, bool friedel_mean, std::span<float> deriv,
-                        std::vector<std::array<float, 5>>* parts = nullptr, const std::vector<char>* ok = nullptr) {
+// The factor of the operators left out of the sums (centring, inversion).
+float cell_factor(const Run_Model::Phase_Record& ph) {
+  if (!(ph.Fac_SF <= 0.0f)) return ph.Fac_SF;
+  return static_cast<float>(std::max(1, ph.SpG.Num_Lat) * std::max(1, ph.Cen));
+}
+
+// A, B, F^2 and the phase angle of a row from the atoms' sums (the row's
+// own parts added where the pattern reads them, else written into the row;
+// the angle where the row's FHASEN is written, `written`, or there is no row).
+// P_YC and P_QC take the row's parts.
+Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, float nfac, bool friedel_mean, float& P_YC,
+                         float& P_QC, float P_YS, float P_QS) {
+  Nuclear_Parts out;
+  float A = P_YC - P_QS, B = P_QC + P_YS;
+  if (r && reads_parts(irf)) {
+    const float a = r->ASFA / nfac, b = r->BSFA / nfac;
+    A += a, P_YC += a, B += b, P_QC += b;
+  } else if (r) {
+    r->ASFA = nfac * A, r->BSFA = nfac * B;
+  }
+  float F2 = A * A + B * B;
+  float ang = 0.0f;
+  if (written || !r) {
+    const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
+    const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
+    ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
+    if (ang < 0.0f) ang += two_pi;
+  }
+  if (written) r->FHASEN = ang;
+  const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
+  out.A = A, out.B = B, out.F2 = nfac * nfac * I, out.Phase = ang;
+  return out;
+}
+
+// The values of a row of point atoms whose parts and operator terms are
+// kept: the parts of the atoms marked changed are formed again, then every
+// atom is summed in order, the operations of sf_direct.
+// `changed`: the atoms (0-based, in order) that may be marked, or null for all.
+Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int phase, float s2,
+                      bool friedel_mean, bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed) {
   const auto& ph = m.Phase(phase);
   const auto& pp = m.In_Pattern(phase, pattern);
   const bool electrons = std::abs(pp.Jtyp) == 4;
   const bool sines = ph.Cen == 1 || ph.Cen == 0;
   const int nsym = ph.Nsym > 0 ? ph.Nsym : ph.SpG.Num_Ops;
-  float nfac = ph.Fac_SF;
-  if (nfac <= 0.0f)
-    nfac = static_cast<float>(std::max(1, ph.SpG.Num_Lat) * std::max(1, ph.Cen));
+  const int off = m.Atom_Offset(phase);
+  const auto& species = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
+  const int nat = ph.Nat;
+  auto* parts = e.Parts.data();
+  char* ok_flags = e.Ok.data();
+  // The changed atoms first, then the sums over a loop without calls (which
+  // keeps them in registers).
+  const std::size_t visits = changed ? changed->size() : static_cast<std::size_t>(std::max(nat, 0));
+  for (std::size_t v = 0; v < visits; ++v) {
+    const std::size_t k = changed ? (*changed)[v] : v;
+    const int i = static_cast<int>(k) + 1;
+    const char ok = ok_flags[k];
+    if (ok == Nuclear_Cache::All_Same) continue;
+    auto& q = parts[k];
+    const auto& atom = m.Atom(off + i);
+    if (!(ok & Nuclear_Cache::Form_Same)) {
+      const int M = off + i <= static_cast<int>(species.size()) ? species[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      Species_Factor(m, pattern, M, s2, electrons, q[0], q[1]);
+      q[2] = std::exp(-atom.Slots.Par(4) * s2);
+    }
+    if (!(ok & Nuclear_Cache::Rest_Same)) {
+      const Atom_Sums a = atom_sums(e.Ops, atom, nsym, sines, false);
+      q[3] = a.C, q[4] = a.S;
+    }
+    const float occ = atom.Slots.Par(5);
+    q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
+    ok_flags[k] = Nuclear_Cache::All_Same;
+  }
+  float YC = 0.0f, QC = 0.0f, YS = 0.0f, QS = 0.0f;
+  for (int k = 0; k < nat; ++k) {
+    const auto& q = parts[k];
+    YC += q[5] * q[3], QC += q[6] * q[3], YS += q[5] * q[4], QS += q[6] * q[4];
+  }
+  float P_YC = YC, P_QC = QC;
+  return row_result(r, written, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, YS, QS);
+}
+
+// The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
+// marked in `ok` take their parts from there, the others are computed and
+// written there.  With `row_ops` the terms of every operator of the phase
+// are taken from there (formed there when it is empty).
+Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                        float s2, bool friedel_mean, std::span<float> deriv,
+                        std::vector<std::array<float, 7>>* parts = nullptr, const std::vector<char>* ok = nullptr,
+                        std::vector<Op_Terms>* row_ops = nullptr) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const bool electrons = std::abs(pp.Jtyp) == 4;
+  const bool sines = ph.Cen == 1 || ph.Cen == 0;
+  const int nsym = ph.Nsym > 0 ? ph.Nsym : ph.SpG.Num_Ops;
+  const float nfac = cell_factor(ph);
   const float n2 = nfac * nfac;
   const bool want = !deriv.empty() && std::abs(m.Cry) < 2 && ph.Phase_Atoms_Refined;
   const int off = m.Atom_Offset(phase);
@@ -644,14 +802,9 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
     bool Set = false;
   };
   thread_local std::vector<Species_Memo> species_memo;
-  {
-    const std::size_t nspe = static_cast<int>(m.Scattering.Pattern.size()) >= pattern
-                                 ? m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)].Species.size()
-                                 : 0;
-    species_memo.assign(std::min<std::size_t>(nspe + 1, 64), Species_Memo{});
-  }
+  bool memo_clear = false;  // cleared when an atom first needs it
   work.resize(static_cast<std::size_t>(std::max(ph.Nat, 0)));
-  bool ops_done = false;
+  const std::vector<Op_Terms>* row_terms = row_ops && !row_ops->empty() ? row_ops : nullptr;
   if (parts) parts->resize(work.size());
   float P_YC = 0.0f, P_QC = 0.0f, P_YS = 0.0f, P_QS = 0.0f;
   for (int i = 1; i <= ph.Nat; ++i) {
@@ -664,6 +817,13 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       w.f = q[0], w.fpp = q[1], w.T = q[2];
     } else {
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      if (!memo_clear) {
+        const std::size_t nspe = static_cast<int>(m.Scattering.Pattern.size()) >= pattern
+                                     ? m.Scattering.Pattern[static_cast<std::size_t>(pattern - 1)].Species.size()
+                                     : 0;
+        species_memo.assign(std::min<std::size_t>(nspe + 1, 64), Species_Memo{});
+        memo_clear = true;
+      }
       // Atoms of one species share its factor at this s^2.
       if (M >= 1 && static_cast<std::size_t>(M) < species_memo.size()) {
         auto& e = species_memo[static_cast<std::size_t>(M)];
@@ -678,47 +838,34 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
       const auto& q = (*parts)[k];
       w.sums.C = q[3], w.sums.S = q[4];
     } else {
-      if (!ops_done) {
+      if (!row_terms && row_ops) {
+        // Every operator: an atom takes the same terms of the ones it uses.
+        op_terms(ph, hkl, static_cast<int>(ph.SpG.SymOp.size()), *row_ops);
+        row_terms = row_ops;
+      } else if (!row_terms) {
         // The operators some atom of the phase takes.
         int count = 0;
         for (int j = 1; j <= ph.Nat; ++j) {
           const auto& f = m.Atom(off + j).In_Fin;
           count = std::max(count, f[0] != 0 && f[1] != 0 ? std::max(1, f[1]) : nsym);
         }
-        op_terms(ph, hkl, count, ops), ops_done = true;
+        op_terms(ph, hkl, count, ops), row_terms = &ops;
       }
       const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
       Object_Context obj;
       const bool object = M < 0 && Object_Of(m, pattern, phase, off + i, s2, obj);
-      w.sums = atom_sums(ops, atom, nsym, sines, want, modes ? &modes->Pos[k] : rigid ? &rigid->Pos[k] : nullptr,
+      w.sums = atom_sums(*row_terms, atom, nsym, sines, want, modes ? &modes->Pos[k] : rigid ? &rigid->Pos[k] : nullptr,
                          object ? &obj : nullptr, rigid ? &rigid->Beta[k] : nullptr);
     }
-    if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S};
     const float occ = atom.Slots.Par(5);
     w.Y = w.f * occ * w.T;
     w.Q = w.fpp * occ * w.T;
+    if (parts) (*parts)[k] = {w.f, w.fpp, w.T, w.sums.C, w.sums.S, w.Y, w.Q};
     P_YC += w.Y * w.sums.C, P_QC += w.Q * w.sums.C, P_YS += w.Y * w.sums.S, P_QS += w.Q * w.sums.S;
   }
-  Nuclear_Parts out;
-  float A = P_YC - P_QS, B = P_QC + P_YS;
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
-  if (r && reads_parts(pp.Irf)) {
-    const float a = r->ASFA / nfac, b = r->BSFA / nfac;
-    A += a, P_YC += a, B += b, P_QC += b;
-  } else if (r) {
-    r->ASFA = nfac * A, r->BSFA = nfac * B;
-  }
-  float F2 = A * A + B * B;
-  float ang = 0.0f;
-  {
-    const float x = std::fabs(F2) < 1e-5f ? 0.0f : std::clamp(B / std::sqrt(F2), -1.0f, 1.0f);
-    const float phi0 = std::fabs(F2) >= 1e-6f ? std::asin(x) : 0.0f;
-    ang = A < 0.0f ? 3.1415927f - phi0 : phi0;
-    if (ang < 0.0f) ang += two_pi;
-  }
-  if (r && writes_phase(m, pattern)) r->FHASEN = ang;
-  const float I = friedel_mean ? P_YC * P_YC + P_QS * P_QS + P_QC * P_QC + P_YS * P_YS : F2;
-  out.A = A, out.B = B, out.F2 = n2 * I, out.Phase = ang;
+  const Nuclear_Parts out = row_result(r, r && writes_phase(m, pattern), pp.Irf, nfac, friedel_mean, P_YC, P_QC, P_YS, P_QS);
+  const float A = out.A, B = out.B;
   if (!want) return out;
   for (int i = 1; i <= ph.Nat; ++i) {
     const auto& atom = m.Atom(off + i);
@@ -769,19 +916,25 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
   // Mode phases and objects: their positions and shapes are not in the atoms' keys.
-  if (!kept || Mode_Phase(m.Phase(phase)) || Rigid_Phase(m.Phase(phase)) || has_objects(m, pattern, phase) || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
-      !all_zero(deriv))
+  if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
+      p >= kept->Plain.size() || !kept->Plain[p] || !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];
   const bool read = reads_parts(m.In_Pattern(phase, pattern).Irf);
   const auto nat = static_cast<std::size_t>(std::max(0, m.Phase(phase).Nat));
   const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
+  // A row computed in the pass before: its marked atoms are the ones changed since.
+  const std::vector<std::size_t>* changed =
+      same_row && e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
+  const bool all_same = changed ? changed->empty()
+                                : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
   if (same_row && e.Friedel == friedel_mean && e.dF2.size() == deriv.size() &&
-      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; })) {
+      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && all_same) {
     // What the kernel would write into the row and the derivatives, as computed.
     if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
     if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
     std::copy(e.dF2.begin(), e.dF2.end(), deriv.begin());
+    e.Done = kept->Pass;
     return e.Out;
   }
   // The atoms that did not change keep their parts (values only).
@@ -790,12 +943,24 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   e.Valid = false;
   e.In_A = r->ASFA, e.In_B = r->BSFA;
   if (!parts) e.Parts.clear();
-  e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr, reuse ? &e.Ok : nullptr);
+  if (!same_row || !kept->Keep_Ops) e.Ops.clear();
+  const bool values = reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern;
+  if (values)
+    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, kept->Writes_Phase, e, changed);
+  else
+    e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr,
+                      reuse ? &e.Ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
   e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
-  e.dF2.assign(deriv.begin(), deriv.end());
+  if (!deriv.empty() || !e.dF2.empty()) e.dF2.assign(deriv.begin(), deriv.end());
   e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
-  e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  if (!values) {  // (sf_kept resets the flags as it goes)
+    if (e.Ok.size() == nat)
+      std::fill(e.Ok.begin(), e.Ok.end(), Nuclear_Cache::All_Same);
+    else
+      e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  }
   e.Valid = true;
+  e.Done = kept->Pass;
   return e.Out;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <vector>
@@ -50,6 +51,8 @@ bool Object_Of(const Control_File_Model& m, int pattern, int phase, int atom, fl
 // u + i w of the object for the indices hp = h R_g of an operator.
 Object_Factor Object_At(const Object_Context& c, const std::array<float, 3>& hp, bool want);
 
+// Phase: the phase angle where the row's FHASEN is written or no row is
+// given (0 otherwise).
 struct Nuclear_Parts {
   float A = 0.0f, B = 0.0f, F2 = 0.0f, Phase = 0.0f;
 };
@@ -60,9 +63,14 @@ struct Nuclear_Parts {
 // phase's symmetry and radiation (the phase key) and its atoms (one key each),
 // all compared once a pass by Begin_Pass.  After an atom changed, the parts
 // that did not change (f, f'' and T; the operator sums) are reused in a value
-// pass and summed again in atom order.
+// pass and summed again in atom order, with the row's operator terms kept.
 struct Nuclear_Cache {
   static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
+  // What an atom's sums need of a row and operator g: h R_g and the products
+  // h_j t_g,j.
+  struct Op_Terms {
+    std::array<float, 3> hp{}, ht{};
+  };
   struct Entry {
     bool Valid = false, Friedel = false;
     int Phase = 0;
@@ -72,13 +80,21 @@ struct Nuclear_Cache {
     Nuclear_Parts Out;
     std::vector<float> dF2;
     std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
-    std::vector<std::array<float, 5>> Parts;   // [atom - 1]: f, f'', T, C, S
+    std::vector<std::array<float, 7>> Parts;   // [atom - 1]: f, f'', T, C, S, Y = f occ T, Q = f'' occ T
+    std::vector<Op_Terms> Ops;                 // every operator of the phase (empty: not formed)
+    std::uint64_t Done = 0;                    // the pass it was last computed in
   };
   std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
+  std::vector<float> Species_Key;                         // the pattern's species table
   std::vector<std::vector<std::array<std::vector<float>, 2>>> Atom_Key;  // [phase - 1][atom - 1]: form, rest
+  std::vector<char> Plain;                                // [phase - 1]: no modes, rigid groups or objects
   std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
   std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
+  std::vector<std::vector<std::size_t>> Changed;          // [phase - 1]: atoms (0-based) not All_Same
   bool Keep_Parts = true;                                 // rows times atoms small enough
+  bool Keep_Ops = true;                                   // rows times operators small enough
+  bool Writes_Phase = false;                              // the rows' FHASEN are written
+  std::uint64_t Pass = 0;                                 // passes begun
   std::vector<Entry> Rows;                                // [row]
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "main/kernels/nuclear_kernel.h"
@@ -86,6 +88,65 @@ TEST_F(PnmaKernel, DerivativesAreThoseOfTheF2Computed) {
               << "atom " << i << " slot " << s << " mean " << mean << " h " << h[0] << h[1] << h[2];
         }
     }
+}
+
+// Value passes over kept rows give the bits of the kernel without the
+// cache, whatever changed since the pass before (one atom or several, a move
+// undone, B, occupancy, betas, operators taken, a species, the intensity
+// form, the phase angles written, or nothing).
+TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
+  auto& tab = m.Reflections.emplace_back();
+  for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 1}, {1, 2, 3}, {2, 1, 1}, {0, 4, 0}, {3, 1, 2}, {1, 1, 5}}) {
+    Run_Model::Reflection_Row r;
+    r.Phase = 1, r.H = h, r.H_Eff = {float(h[0]), float(h[1]), float(h[2])};
+    tab.Rows.push_back(r);
+  }
+  tab.NREF = {static_cast<int>(tab.Rows.size())};
+  m.Phase(1).Phase_Atoms_Refined = false;
+  const auto x = [&](int i) -> float& { return m.Atom(i).Slots.Par(1); };
+  const float x2 = x(2);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps{
+      {"first pass", [] {}},
+      {"nothing changed", [] {}},
+      {"one atom moved", [&] { x(2) += 0.013f; }},
+      {"the move undone", [&] { x(2) = x2; }},
+      {"two atoms moved", [&] { x(1) -= 0.02f, m.Atom(4).Slots.Par(3) += 0.031f; }},
+      {"B", [&] { m.Atom(3).Slots.Par(4) = 1.7f; }},
+      {"occupancy", [&] { m.Atom(5).Slots.Par(5) = 0.25f; }},
+      {"betas", [&] { m.Atom(4).N_type = 2, m.Atom(4).Slots.Par(13) = 0.004f, m.Atom(4).Slots.Par(16) = -0.001f; }},
+      {"operators taken", [&] { m.Atom(1).In_Fin = {1, 3}; }},
+      {"a species", [&] { m.Scattering.Pattern[0].Species[0].Dfp += 0.5f; }},
+      {"moved after the species", [&] { x(3) += 0.2f; }},
+      {"phase angles written", [&] { m.Pattern(1).Fou = 1; }},
+      {"moved with the angles written", [&] { x(5) -= 0.07f; }},
+  };
+  SK::Nuclear_Cache c;
+  int n = 0;
+  for (const auto& [what, change] : steps) {
+    change();
+    const bool mean = n++ % 3 != 2;
+    SK::Begin_Pass(m, 1, 0, c);
+    for (int r = 0; r < static_cast<int>(tab.Rows.size()); ++r) {
+      // Rows left out of one pass (a window) come back after two changes.
+      if (std::string_view(what) == "two atoms moved" && r % 2 == 1) continue;
+      const auto& h = tab.Rows[static_cast<std::size_t>(r)].H_Eff;
+      const auto& G = m.Phase(1).Cell_Rec.GR;
+      float q = 0.0f;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
+      const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+      const auto kept = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean, {}, &c);
+      const float asfa = row.ASFA, bsfa = row.BSFA, angle = row.FHASEN;
+      const auto full = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean);
+      EXPECT_EQ(kept.F2, full.F2) << what << ", row " << r;
+      EXPECT_EQ(kept.A, full.A) << what << ", row " << r;
+      EXPECT_EQ(kept.B, full.B) << what << ", row " << r;
+      EXPECT_EQ(kept.Phase, full.Phase) << what << ", row " << r;
+      EXPECT_EQ(asfa, row.ASFA) << what << ", row " << r;
+      EXPECT_EQ(bsfa, row.BSFA) << what << ", row " << r;
+      EXPECT_EQ(angle, row.FHASEN) << what << ", row " << r;
+    }
+  }
 }
 
 TEST_F(PnmaKernel, ElectronsAtZeroAngleTakeTheLimit) {
