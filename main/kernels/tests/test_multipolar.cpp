@@ -269,8 +269,11 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
       r.xl[static_cast<std::size_t>(c.zslot - 1)] = 7.0f;
       if (c.type == MF::Expansion::Disp) r.xl[27] = 5.0f;
     }
-    for (bool scaled : {false, true}) {
-      for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = scaled && s % 3 == 0 ? 0 : s + 1;
+    // Unscaled; scaled with every third slot fixed; scaled with all refined
+    // (the one-vector sums dense or sparse by how full the weights are).
+    for (int pass : {0, 1, 2}) {
+      const bool scaled = pass > 0;
+      for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = pass == 1 && s % 3 == 0 ? 0 : s + 1;
       const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, scaled);
       std::vector<float> fr(n), fi(n), dr(64 * n, 9.0f), di(64 * n, 9.0f);
       MF::Evaluate_Form_Factors(p, s2, q, fr.data(), fi.data(), dr.data(), di.data());
@@ -288,18 +291,20 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
         }
       }
       // Values only: the same values; the dispatcher (its weights kept
-      // between calls) the same again.
+      // between calls, its own sums for one vector) the same to rounding.
       std::vector<float> vr(n), vi(n);
       MF::Evaluate_Form_Factors(p, s2, q, vr.data(), vi.data(), nullptr, nullptr);
       EXPECT_EQ(vr, fr);
       EXPECT_EQ(vi, fi);
       if (scaled)
         for (std::size_t i = 0; i < n; ++i) {
-          float gr = 0, gi = 0, g1[64], g2[64];
+          float gr = 0, gi = 0, g1[64], g2[64], hr = 0, hi = 0;
           MF::Multipolar_Form_Factor(r, s2[i], q[i], gr, gi, g1, g2);
-          EXPECT_EQ(gr, fr[i]);
-          EXPECT_EQ(gi, fi[i]);
-          for (std::size_t s = 0; s < 64; ++s) EXPECT_EQ(g1[s], dr[64 * i + s]) << s + 1;
+          MF::Multipolar_Form_Factor_Value(r, s2[i], q[i], hr, hi);
+          const auto near = [](float a, float b) { return std::abs(a - b) <= 1e-6f * std::max(1.0f, std::abs(b)); };
+          EXPECT_TRUE(near(gr, fr[i]) && near(gi, fi[i]) && near(hr, fr[i]) && near(hi, fi[i])) << i;
+          for (std::size_t s = 0; s < 64; ++s)
+            EXPECT_TRUE(near(g1[s], dr[64 * i + s]) && near(g2[s], di[64 * i + s])) << i << " slot " << s + 1;
         }
     }
   }
