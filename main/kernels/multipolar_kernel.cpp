@@ -131,10 +131,44 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
   return mp;
 }
 
+namespace {
+
+// The same coefficients at every s2: the same weights and the same inputs
+// of the radial integrals.
+bool same_weights(const MF::Prepared_Form_Factor& a, const MF::Prepared_Form_Factor& b) {
+  const auto cols = [](const MF::Prepared_Form_Factor& p) {
+    std::vector<std::array<int, 3>> c;
+    for (const auto& x : p.Cols) c.push_back({x.y, x.c, x.dz});
+    return c;
+  };
+  const auto& ra = a.Rec;
+  const auto& rb = b.Rec;
+  const auto& ka = a.Radial;
+  const auto& kb = b.Radial;
+  return a.Valid == b.Valid && a.N == b.N && a.L_Max == b.L_Max && a.Index == b.Index && a.Norm == b.Norm &&
+         a.N_Value == b.N_Value && a.Col == b.Col && a.W == b.W && a.Out == b.Out && a.First == b.First &&
+         cols(a) == cols(b) && ka.Kind == kb.Kind && ka.n == kb.n && ka.l == kb.l && ka.Norm == kb.Norm && ka.a == kb.a &&
+         ka.dScale == kb.dScale && ka.A3 == kb.A3 && ka.A2 == kb.A2 && ka.Block == kb.Block && ra.Type == rb.Type &&
+         ra.Radial == rb.Radial && ra.Has_Species == rb.Has_Species && ra.Species == rb.Species &&
+         std::equal(ra.xl.begin() + 18, ra.xl.end(), rb.xl.begin() + 18);
+}
+
+}  // namespace
+
 void Prepare_Site_Weights(Multipolar_Phase& mp) {
-  mp.Weights.assign(mp.Rec.size(), {});
-  for (std::size_t j = 0; j < mp.Rec.size(); ++j)
-    if (mp.Kind[j] == 2) mp.Weights[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
+  const std::size_t nat = mp.Rec.size();
+  mp.Weights.assign(nat, {});
+  mp.Same_Weights.assign(nat, 0);
+  for (std::size_t j = 0; j < nat; ++j) {
+    mp.Same_Weights[j] = static_cast<int>(j);
+    if (mp.Kind[j] != 2) continue;
+    mp.Weights[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
+    for (std::size_t i = 0; i < j; ++i)
+      if (mp.Kind[i] == 2 && mp.Same_Weights[i] == static_cast<int>(i) && same_weights(mp.Weights[i], mp.Weights[j])) {
+        mp.Same_Weights[j] = static_cast<int>(i);
+        break;
+      }
+  }
 }
 
 namespace {
@@ -171,6 +205,7 @@ struct Scratch {
   std::vector<int> dir;  // distinct direction of each operator, -1 - u when h R is -(that one)
   std::vector<cd> w, we, wo;
   MF::Form_Factor_Coefficients co;
+  int co_atom = -1;  // the atom whose coefficients co holds at this reflection
   // The phase factor exp(2 pi i h.(R x + t)) as the product over components
   // c of exp(2 pi i |(h R)_c| x_c) (conjugated for a negative component) and
   // exp(2 pi i h.t): few distinct |(h R)_c| per reflection, so few sines.
@@ -303,8 +338,8 @@ void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, S
 // The magnetic term of multipolar atom j, its operators' factors in sc.w:
 // f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
 // added to M and, when dM is given, its slot derivatives to dM.
-void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, float s2, bool want,
-                     double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
+void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, int shared, float s2,
+                     bool want, double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
   const std::size_t nop = sc.w.size(), nu = sc.qc.size();
   std::array<cd, MF::Max_Harmonics> Y;  // the first p.N set below
   const double* yt = sc.yc.data();
@@ -339,7 +374,7 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
     if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
     Y[k] = {ar + br, ai + bi};
   }
-  MF::Coefficients_At(p, s2, want, sc.co);
+  if (sc.co_atom != shared) MF::Coefficients_At(p, s2, want, sc.co), sc.co_atom = shared;
   for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
     const double* C = sc.co.C.data() + q * nh;
     double vr = 0.0, vi = 0.0;
@@ -369,6 +404,8 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       if (mp.Kind[j] == 2) local[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
   }
   const auto& weights = mp.Weights.size() == nat ? mp.Weights : local;
+  const bool sharing = mp.Weights.size() == nat && mp.Same_Weights.size() == nat;
+  sc.co_atom = -1;
   operator_directions(mp, h, sc);
   phase_factors(sc);
   const std::size_t nu = sc.qc.size();
@@ -404,7 +441,7 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       continue;
     }
     if (mp.Kind[j] != 2 || !weights[j].Valid) continue;
-    multipolar_atom(weights[j], mp.Rec[j], j, s2, want, occ * DWi, sc, M, dM);
+    multipolar_atom(weights[j], mp.Rec[j], j, sharing ? mp.Same_Weights[j] : static_cast<int>(j), s2, want, occ * DWi, sc, M, dM);
   }
 }
 

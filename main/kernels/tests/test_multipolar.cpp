@@ -339,7 +339,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
   const std::vector<Site> sites{{MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 0}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 1},
                                 {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}, 2}, {MF::Expansion::Disp, {2, 2, 0, 0, 0, 0}, 1},
                                 {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 2}, {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 3},
-                                {MF::Expansion::Mpol, {}, 0}};
+                                {MF::Expansion::Mpol, {}, 0}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 1}};
   const Run_Model::RMat3 rot = TELK_Crystal_Metrics::Rot_Matrix({1.0f, 2.0f, 3.0f}, 37.0f);
   std::array<Run_Model::RMat3, 4> frames{};
   frames[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -378,6 +378,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
         for (int s : disp ? std::vector<int>{27, 28} : std::vector<int>{r.Type == MF::Expansion::Quad ? 29 : 33})
           r.xl[static_cast<std::size_t>(s - 1)] = s == 28 ? 5.0f : 7.0f;  // Zeff
       }
+      if (j == 7) std::copy(mp.Rec[1].xl.begin() + 18, mp.Rec[1].xl.end(), r.xl.begin() + 18);  // atom 2's orbital elsewhere
       for (int c = 0; c < 3; ++c) r.xl[static_cast<std::size_t>(c)] = 0.5f + 0.5f * next();
       r.xl[3] = 0.4f, r.xl[4] = 0.9f;
       if (j == 1) r.xl[12] = 0.01f, r.xl[14] = 0.004f, r.xl[15] = 0.002f;  // anisotropic
@@ -393,6 +394,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t k = 0; k < 3; ++k) mp.B[i][k] = oc[k][i];
     SK::Prepare_Site_Weights(mp);
+    EXPECT_EQ(mp.Same_Weights, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 1}));
     for (const V3& h : std::vector<V3>{{1, 2, 3}, {2, 2, 0}, {0, 0, 4}, {3, 0, 1}, {1, 1, 1}}) {
       const float s2 = 0.25f * ((h[0] * h[0] + h[1] * h[1]) / (4.1f * 4.1f) + h[2] * h[2] / (6.3f * 6.3f));
       // The direct sum.
