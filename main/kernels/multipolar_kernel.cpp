@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/maths/harmonics/spherical_harmonics.h"
 #include "main/cycle/integrated_cycle.h"
@@ -218,6 +219,15 @@ struct Scratch {
   std::array<std::vector<cd>, 3> E;
 };
 
+// A complex number as a pair of lanes (real, imaginary): c * pair scales
+// both, each lane summed in the order of the plain loops.
+typedef double pair2 __attribute__((vector_size(16)));
+inline pair2 as_pair(const cd& z) {
+  pair2 p;
+  std::memcpy(&p, &z, sizeof p);
+  return p;
+}
+
 cd times(const cd& a, const cd& b) {  // without the NaN recovery of operator*
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
@@ -341,7 +351,7 @@ void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, S
 void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, int shared, float s2,
                      bool want, double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
   const std::size_t nop = sc.w.size(), nu = sc.qc.size();
-  std::array<cd, MF::Max_Harmonics> Y;  // the first p.N set below
+  std::array<pair2, MF::Max_Harmonics> Yp;  // (real, imaginary) of Y, the first p.N set below
   const double* yt = sc.yc.data();
   if (!p.Crystal_Frame) {
     // A frame that is no rotation: the local directions of this atom.
@@ -365,25 +375,34 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
     const auto idx = static_cast<std::size_t>(p.Index[k]);
     const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
     const double* yk = yt + idx * nu;
-    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
+    pair2 a{0.0, 0.0}, b{0.0, 0.0};  // two chains of additions
     std::size_t u = 0;
-    for (; u + 1 < nu; u += 2) {
-      ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-      br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
-    }
-    if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-    Y[k] = {ar + br, ai + bi};
+    for (; u + 1 < nu; u += 2) a += as_pair(w[u]) * yk[u], b += as_pair(w[u + 1]) * yk[u + 1];
+    if (u < nu) a += as_pair(w[u]) * yk[u];
+    Yp[k] = a + b;
   }
   if (sc.co_atom != shared) MF::Coefficients_At(p, s2, want, sc.co), sc.co_atom = shared;
-  for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
-    const double* C = sc.co.C.data() + q * nh;
-    double vr = 0.0, vi = 0.0;
-    for (std::size_t k = 0; k < nh; ++k) vr += C[k] * Y[k].real(), vi += C[k] * Y[k].imag();
+  const auto add = [&](std::size_t q, const pair2& v) {
     const int out = p.Out[q];
-    const cd t = out >= 65 ? cd(-vi, vr) : cd(vr, vi);  // imaginary parts: i v
+    const cd t = out >= 65 ? cd(-v[1], v[0]) : cd(v[0], v[1]);  // imaginary parts: i v
     const int slot = out >= 65 ? out - 65 : out;
     if (slot == 0) M += f * t;
     else if (dM) (*dM)[j * 64 + static_cast<std::size_t>(slot - 1)] += f * t;
+  };
+  // Two outputs at a time over the same Y.
+  std::size_t q = 0;
+  for (; q + 1 < sc.co.N_Out; q += 2) {
+    const double* C0 = sc.co.C.data() + q * nh;
+    const double* C1 = C0 + nh;
+    pair2 v0{0.0, 0.0}, v1{0.0, 0.0};
+    for (std::size_t k = 0; k < nh; ++k) v0 += C0[k] * Yp[k], v1 += C1[k] * Yp[k];
+    add(q, v0), add(q + 1, v1);
+  }
+  if (q < sc.co.N_Out) {
+    const double* C0 = sc.co.C.data() + q * nh;
+    pair2 v0{0.0, 0.0};
+    for (std::size_t k = 0; k < nh; ++k) v0 += C0[k] * Yp[k];
+    add(q, v0);
   }
 }
 
