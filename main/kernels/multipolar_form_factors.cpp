@@ -1047,8 +1047,8 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   const std::size_t nc = p.Cols.size();
   if (nc > Max_Cols) return false;
   f_re = f_im = 0.0f;
-  if (d_re) std::fill(d_re, d_re + 64, 0.0f);
-  if (d_im) std::fill(d_im, d_im + 64, 0.0f);
+  if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
+  if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
   if (!p.Valid) return true;
   thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
@@ -1058,7 +1058,9 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   std::array<double, Max_Harmonics> y;
   for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
   std::array<double, Max_Cols> col;
-  for (std::size_t k = 0; k < nc; ++k) col[k] = cv.V[static_cast<std::size_t>(p.Src[k])] * y[static_cast<std::size_t>(p.Cols[k].y)];
+  const int* src = p.Src.data();
+  const Prepared_Form_Factor::Column* cols = p.Cols.data();
+  for (std::size_t k = 0; k < nc; ++k) col[k] = cv.V[static_cast<std::size_t>(src[k])] * y[static_cast<std::size_t>(cols[k].y)];
   const bool want = d_re || d_im;
   const auto put = [&](std::size_t o, double v) {
     const auto t = static_cast<std::size_t>(p.Out[o]);
@@ -1078,13 +1080,21 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
 #endif
   const double* w = p.W.data();
   const int* cx = p.Col.data();
-  for (std::size_t o = 0; o < no; ++o) {
-    double a = 0.0, b = 0.0;  // two chains of additions
-    int k = p.First[o];
-    const int e = p.First[o + 1];
-    for (; k + 1 < e; k += 2) a += w[k] * col[static_cast<std::size_t>(cx[k])], b += w[k + 1] * col[static_cast<std::size_t>(cx[k + 1])];
-    if (k < e) a += w[k] * col[static_cast<std::size_t>(cx[k])];
-    put(o, a + b);
+  const int* first = p.First.data();
+  const auto sum = [&](std::size_t o) {
+    double a = 0.0;
+    for (int k = first[o]; k < first[o + 1]; ++k) a += w[k] * col[static_cast<std::size_t>(cx[k])];
+    return a;
+  };
+  const std::size_t nv = std::min(no, p.N_Value);
+  for (std::size_t o = 0; o < nv; ++o) put(o, sum(o));
+  if (no == nv) return true;
+  // The derivative outputs: slot s of the real parts, 65 + s of the imaginary.
+  const int* out = p.Out.data();
+  for (std::size_t o = nv; o < no; ++o) {
+    const bool im = out[o] >= 65;
+    float* to = im ? d_im : d_re;
+    if (to) to[out[o] - (im ? 66 : 1)] = static_cast<float>(sum(o));
   }
   return true;
 }
