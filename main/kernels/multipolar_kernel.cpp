@@ -7,6 +7,11 @@
 #include "lib/maths/harmonics/spherical_harmonics.h"
 #include "main/cycle/integrated_cycle.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TELK_MK2_X86 1
+#endif
+
 namespace Structure_Kernels {
 
 namespace {
@@ -345,6 +350,56 @@ void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, S
   }
 }
 
+// Yp[k] = sum over directions u of w_k[u] y[Index[k]][u], w_k the odd or
+// even operator terms: even u in one chain, odd u in the other, joined at
+// the end (the wide form runs both chains in one register).
+void harmonic_sums(const cd* we, const cd* wo, const double* yt, std::size_t nu, const int* index, std::size_t nh,
+                   pair2* Yp) {
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(index[k]);
+    const cd* w = odd_order[idx] ? wo : we;
+    const double* yk = yt + idx * nu;
+    pair2 a{0.0, 0.0}, b{0.0, 0.0};
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) a += as_pair(w[u]) * yk[u], b += as_pair(w[u + 1]) * yk[u + 1];
+    if (u < nu) a += as_pair(w[u]) * yk[u];
+    Yp[k] = a + b;
+  }
+}
+
+#ifdef TELK_MK2_X86
+__attribute__((target("avx2"))) void harmonic_sums_wide(const cd* we, const cd* wo, const double* yt, std::size_t nu,
+                                                        const int* index, std::size_t nh, pair2* Yp) {
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(index[k]);
+    const double* w = reinterpret_cast<const double*>(odd_order[idx] ? wo : we);
+    const double* yk = yt + idx * nu;
+    __m256d acc = _mm256_setzero_pd();  // (a, b)
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) {
+      const __m256d y = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(yk + u)), 0x50);  // y0 y0 y1 y1
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(w + 2 * u), y));
+    }
+    __m128d a = _mm256_castpd256_pd128(acc);
+    if (u < nu) a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(w + 2 * u), _mm_set1_pd(yk[u])));
+    const __m128d t = _mm_add_pd(a, _mm256_extractf128_pd(acc, 1));
+    std::memcpy(&Yp[k], &t, sizeof t);
+  }
+}
+#endif
+
+bool cpu_has_wide() {
+#ifdef TELK_MK2_X86
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
 // The magnetic term of multipolar atom j, its operators' factors in sc.w:
 // f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
 // added to M and, when dM is given, its slot derivatives to dM.
@@ -371,16 +426,11 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
     sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
   }
   const auto nh = static_cast<std::size_t>(p.N);
-  for (std::size_t k = 0; k < nh; ++k) {
-    const auto idx = static_cast<std::size_t>(p.Index[k]);
-    const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
-    const double* yk = yt + idx * nu;
-    pair2 a{0.0, 0.0}, b{0.0, 0.0};  // two chains of additions
-    std::size_t u = 0;
-    for (; u + 1 < nu; u += 2) a += as_pair(w[u]) * yk[u], b += as_pair(w[u + 1]) * yk[u + 1];
-    if (u < nu) a += as_pair(w[u]) * yk[u];
-    Yp[k] = a + b;
-  }
+#ifdef TELK_MK2_X86
+  if (cpu_has_wide()) harmonic_sums_wide(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
+  else
+#endif
+    harmonic_sums(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
   if (sc.co_atom != shared) MF::Coefficients_At(p, s2, want, sc.co), sc.co_atom = shared;
   const auto add = [&](std::size_t q, const pair2& v) {
     const int out = p.Out[q];
