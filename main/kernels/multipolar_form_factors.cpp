@@ -15,6 +15,11 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TELK_MF_X86 1
+#endif
+
 namespace Multipolar_Form_Factors {
 
 namespace {
@@ -716,22 +721,26 @@ constexpr int Orbital_Channels = 21;  // class c (0..2) x order L (0..6)
 // The radial channels of one s2: J_c and dJ_c by the record's radial slots.
 // Only the channels of the record's type are set (the others are left as
 // they were: the callers start from zeros).
+// One flat array (J_c at c, dJ_c/dslot z at 21 + 2 c + z) so that each
+// column reads its value at an offset fixed when the weights are built.
 struct Channel_Values {
-  std::array<double, Orbital_Channels> J;
-  std::array<std::array<double, 2>, Orbital_Channels> dJ;
+  std::array<double, 3 * Orbital_Channels> V;
+  double& J(std::size_t c) { return V[c]; }
+  double& dJ(std::size_t c, std::size_t z) { return V[Orbital_Channels + 2 * c + z]; }
 };
+constexpr int channel_offset(int c, int dz) { return dz < 0 ? c : Orbital_Channels + 2 * c + dz; }
 
 void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
   if (r.Type == Expansion::Mult) {
     const Mult_Radials R = mult_radials(r, s2);
-    for (std::size_t b = 0; b < 6; ++b) v.J[b] = R.J[b], v.dJ[b][0] = R.D[b];
+    for (std::size_t b = 0; b < 6; ++b) v.J(b) = R.J[b], v.dJ(b, 0) = R.D[b];
     return;
   }
   const Orbital_Radials R = orbital_radials(r, layout(r.Type), s2);
   for (std::size_t c = 0; c < 3; ++c)
     for (std::size_t L = 0; L < 7; ++L) {
-      v.J[7 * c + L] = R.J[c][L];
-      v.dJ[7 * c + L] = R.dJ[c][L];
+      v.J(7 * c + L) = R.J[c][L];
+      v.dJ(7 * c + L, 0) = R.dJ[c][L][0], v.dJ(7 * c + L, 1) = R.dJ[c][L][1];
     }
 }
 
@@ -781,7 +790,7 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
     const auto blocks = mult_blocks(p.Rec);
     for (std::size_t b = 0; b < 6; ++b) {
       const auto& B = c.Block[b];
-      v.J[b] = v.dJ[b][0] = 0.0;
+      v.J(b) = v.dJ(b, 0) = 0.0;
       if (!(B[0] > 0.0)) continue;
       const int n = blocks[b].power, l = blocks[b].l;
       if (n + 1 < l - 1 || n + 1 - l + 2 > 32) {
@@ -794,8 +803,8 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
         const double S0 = i0 >= 0 ? I[static_cast<std::size_t>(i0)] : 0.0, S1 = I[static_cast<std::size_t>(i0 + 1)];
         I[0] = S0, I[1] = S1;
       }
-      v.J[b] = B[1] * I[0];
-      v.dJ[b][0] = (B[2] * v.J[b] - B[1] * I[1]) / Bohr_Radius;
+      v.J(b) = B[1] * I[0];
+      v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * I[1]) / Bohr_Radius;
     }
     return;
   }
@@ -820,9 +829,38 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
         df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
       }
     }
-    v.J[static_cast<std::size_t>(L)] = c.Norm * f;
-    v.dJ[static_cast<std::size_t>(L)] = {c.Norm * df * c.dScale, 0.0};
+    v.J(static_cast<std::size_t>(L)) = c.Norm * f;
+    v.dJ(static_cast<std::size_t>(L), 0) = c.Norm * df * c.dScale, v.dJ(static_cast<std::size_t>(L), 1) = 0.0;
   }
+}
+
+bool cpu_has_wide() {
+#ifdef TELK_MF_X86
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
+// The single-vector layout of p's weights (after Cols, Col, W, Out, First);
+// the dense matrix only where the wide sums run.
+void lay_out(Prepared_Form_Factor& p) {
+  const std::size_t nc = p.Cols.size(), no = p.Out.size();
+  p.Src.resize(nc);
+  for (std::size_t k = 0; k < nc; ++k) p.Src[k] = channel_offset(p.Cols[k].c, p.Cols[k].dz);
+  p.Dense.clear(), p.N_Dense = 0;
+  const std::size_t nd = (no + 7) / 8 * 8;
+  // A block of 8 outputs costs about as much per column as one sparse weight.
+  if (!cpu_has_wide() || nd == 0 || nc * nd > 4 * p.W.size()) return;
+  p.N_Dense = nd;
+  p.Dense.assign(nc * nd, 0.0);
+  for (std::size_t o = 0; o < no; ++o)
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k)
+      p.Dense[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)]) * nd + o] += p.W[static_cast<std::size_t>(k)];
 }
 
 }  // namespace
@@ -897,6 +935,7 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
     if (o == 0 || o == 65) ++p.N_Value;
   }
   p.First.push_back(static_cast<int>(p.W.size()));
+  lay_out(p);
   return p;
 }
 
@@ -905,8 +944,6 @@ namespace {
 // Per call of Evaluate_Form_Factors: the radial channels of the last s2.
 struct Block_State {
   Channel_Values cv{};
-  std::vector<const double*> src;  // the channel value of each column
-  std::vector<int> ys;              // and its harmonic
   bool have = false;
   float last = 0.0f;
   std::vector<double> col;  // col[k * B + i]: column k of vector i
@@ -928,15 +965,15 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   std::array<double, Max_Harmonics> y{};
   const std::size_t nc = p.Cols.size();
   double* col = st.col.data();
-  const double* const* src = st.src.data();
-  const int* ys = st.ys.data();
+  const int* src = p.Src.data();
+  const double* cv = st.cv.V.data();
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
     SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
     all[0] = y00;  // the monopole also at q = 0
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
-    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = *src[k] * y[static_cast<std::size_t>(ys[k])];
+    for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = cv[src[k]] * y[static_cast<std::size_t>(p.Cols[k].y)];
   }
   const double* w = p.W.data();
   const int* cx = p.Col.data();
@@ -968,6 +1005,100 @@ void write_block(const Prepared_Form_Factor& p, const std::array<std::array<doub
   }
 }
 
+#ifdef TELK_MF_X86
+// out[o] = sum_k col[k] D[k * nd + o], o < nd (nd a multiple of 8): 16 or 8
+// outputs held in registers over all columns (a multiply and an addition
+// per term, as the plain sums).
+__attribute__((target("avx2"))) void dense_sums_wide(const double* D, const double* col, std::size_t nc, std::size_t nd,
+                                                     double* out) {
+  std::size_t o0 = 0;
+  for (; o0 + 16 <= nd; o0 += 16) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    const double* w = D + o0;
+    for (std::size_t k = 0; k < nc; ++k, w += nd) {
+      const __m256d c = _mm256_broadcast_sd(col + k);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(c, _mm256_loadu_pd(w)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(c, _mm256_loadu_pd(w + 4)));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(c, _mm256_loadu_pd(w + 8)));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(c, _mm256_loadu_pd(w + 12)));
+    }
+    _mm256_storeu_pd(out + o0, a0), _mm256_storeu_pd(out + o0 + 4, a1);
+    _mm256_storeu_pd(out + o0 + 8, a2), _mm256_storeu_pd(out + o0 + 12, a3);
+  }
+  if (o0 < nd) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0;
+    const double* w = D + o0;
+    for (std::size_t k = 0; k < nc; ++k, w += nd) {
+      const __m256d c = _mm256_broadcast_sd(col + k);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(c, _mm256_loadu_pd(w)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(c, _mm256_loadu_pd(w + 4)));
+    }
+    _mm256_storeu_pd(out + o0, a0), _mm256_storeu_pd(out + o0 + 4, a1);
+  }
+}
+#endif
+
+// One vector, as Evaluate_Form_Factors with one pair: the columns on the
+// stack, the sums dense in blocks of 8 outputs when the record has them.
+// False (nothing written) when the columns do not fit.
+bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+                  float* d_im) {
+  constexpr std::size_t Max_Cols = 512;
+  const std::size_t nc = p.Cols.size();
+  if (nc > Max_Cols) return false;
+  f_re = f_im = 0.0f;
+  if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
+  if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
+  if (!p.Valid) return true;
+  thread_local Channel_Values cv{};
+  channel_values(p, s2, cv);
+  std::array<double, 121> all;
+  SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+  all[0] = y00;  // the monopole also at q = 0
+  std::array<double, Max_Harmonics> y;
+  for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
+  std::array<double, Max_Cols> col;
+  const int* src = p.Src.data();
+  const Prepared_Form_Factor::Column* cols = p.Cols.data();
+  for (std::size_t k = 0; k < nc; ++k) col[k] = cv.V[static_cast<std::size_t>(src[k])] * y[static_cast<std::size_t>(cols[k].y)];
+  const bool want = d_re || d_im;
+  const auto put = [&](std::size_t o, double v) {
+    const auto t = static_cast<std::size_t>(p.Out[o]);
+    if (t == 0) f_re = static_cast<float>(v);
+    else if (t == 65) f_im = static_cast<float>(v);
+    else if (t < 65) { if (d_re) d_re[t - 1] = static_cast<float>(v); }
+    else if (d_im) d_im[t - 66] = static_cast<float>(v);
+  };
+  const std::size_t no = want ? p.Out.size() : p.N_Value;
+#ifdef TELK_MF_X86
+  if (want && p.N_Dense) {  // set only where the wide sums run
+    std::array<double, 136> out;
+    dense_sums_wide(p.Dense.data(), col.data(), nc, p.N_Dense, out.data());
+    for (std::size_t o = 0; o < no; ++o) put(o, out[o]);
+    return true;
+  }
+#endif
+  const double* w = p.W.data();
+  const int* cx = p.Col.data();
+  const int* first = p.First.data();
+  const auto sum = [&](std::size_t o) {
+    double a = 0.0;
+    for (int k = first[o]; k < first[o + 1]; ++k) a += w[k] * col[static_cast<std::size_t>(cx[k])];
+    return a;
+  };
+  const std::size_t nv = std::min(no, p.N_Value);
+  for (std::size_t o = 0; o < nv; ++o) put(o, sum(o));
+  if (no == nv) return true;
+  // The derivative outputs: slot s of the real parts, 65 + s of the imaginary.
+  const int* out = p.Out.data();
+  for (std::size_t o = nv; o < no; ++o) {
+    const bool im = out[o] >= 65;
+    float* to = im ? d_im : d_re;
+    if (to) to[out[o] - (im ? 66 : 1)] = static_cast<float>(sum(o));
+  }
+  return true;
+}
+
 }  // namespace
 
 void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
@@ -984,13 +1115,6 @@ void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float>
   thread_local Block_State st;
   st.have = false;
   st.col.resize(p.Cols.size() * (n >= B ? B : 1));
-  st.src.resize(p.Cols.size()), st.ys.resize(p.Cols.size());
-  for (std::size_t k = 0; k < p.Cols.size(); ++k) {
-    const auto& c = p.Cols[k];
-    const auto ch = static_cast<std::size_t>(c.c);
-    st.src[k] = c.dz < 0 ? &st.cv.J[ch] : &st.cv.dJ[ch][static_cast<std::size_t>(c.dz)];
-    st.ys[k] = c.y;
-  }
   std::size_t i = 0;
   if (p.Valid)
     for (; i + B <= n; i += B) {
@@ -1109,6 +1233,7 @@ Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r) {
       if (std::fabs(w) > 1e-13 * scale) q.Col.push_back(c), q.W.push_back(w);
   }
   q.First.push_back(static_cast<int>(q.W.size()));
+  lay_out(q);
   return q;
 }
 
@@ -1124,7 +1249,7 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
     for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
       const auto& col = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
       const auto ch = static_cast<std::size_t>(col.c);
-      C[col.y] += p.W[static_cast<std::size_t>(k)] * (col.dz < 0 ? cv.J[ch] : cv.dJ[ch][static_cast<std::size_t>(col.dz)]);
+      C[col.y] += p.W[static_cast<std::size_t>(k)] * cv.V[static_cast<std::size_t>(channel_offset(static_cast<int>(ch), col.dz))];
     }
     for (int k = 0; k < c.N; ++k) C[k] *= p.Norm[static_cast<std::size_t>(k)];
   }
@@ -1158,12 +1283,14 @@ void Multipolar_Form_Factor(const Form_Factor_Record& r, float s2, const Vec3& q
     clear(d_re), clear(d_im);
     return;
   }
-  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);  // writes all 64
+  const Prepared_Form_Factor& p = scaled_weights(r);
+  if (!evaluate_one(p, s2, q, f_re, f_im, d_re, d_im)) Evaluate_Form_Factors(p, {&s2, 1}, {&q, 1}, &f_re, &f_im, d_re, d_im);
 }
 
 void Multipolar_Form_Factor_Value(const Form_Factor_Record& r, float s2, const Vec3& q, float& f_re, float& f_im) {
   if (r.Type == Expansion::None || r.Type == Expansion::Mpol) return;
-  Evaluate_Form_Factors(scaled_weights(r), {&s2, 1}, {&q, 1}, &f_re, &f_im, nullptr, nullptr);
+  const Prepared_Form_Factor& p = scaled_weights(r);
+  if (!evaluate_one(p, s2, q, f_re, f_im, nullptr, nullptr)) Evaluate_Form_Factors(p, {&s2, 1}, {&q, 1}, &f_re, &f_im, nullptr, nullptr);
 }
 
 double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, int P) {

@@ -137,6 +137,13 @@ struct Prepared_Form_Factor {
   std::vector<double> W;   // the weights
   std::vector<int> Out, First;
   std::size_t N_Value = 0;
+  // For one vector at a time: each column's offset among the radial
+  // channels, and, when denser is cheaper, the weights as a full matrix
+  // Dense[k * N_Dense + o] (column k, output o; N_Dense = outputs padded
+  // to 8, 0 for the sparse sums alone).
+  std::vector<int> Src;
+  std::vector<double> Dense;
+  std::size_t N_Dense = 0;
   bool Crystal_Frame = false;  // directions in crystal Cartesian axes
   // Record constants of the radial integrals: hydrogen-like orbitals (Kind 1)
   // and multipole blocks (Kind 2); Kind 0 takes them from the record each time.

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/maths/harmonics/spherical_harmonics.h"
 #include "main/cycle/integrated_cycle.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TELK_MK2_X86 1
+#endif
 
 namespace Structure_Kernels {
 
@@ -131,10 +137,44 @@ Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, in
   return mp;
 }
 
+namespace {
+
+// The same coefficients at every s2: the same weights and the same inputs
+// of the radial integrals.
+bool same_weights(const MF::Prepared_Form_Factor& a, const MF::Prepared_Form_Factor& b) {
+  const auto cols = [](const MF::Prepared_Form_Factor& p) {
+    std::vector<std::array<int, 3>> c;
+    for (const auto& x : p.Cols) c.push_back({x.y, x.c, x.dz});
+    return c;
+  };
+  const auto& ra = a.Rec;
+  const auto& rb = b.Rec;
+  const auto& ka = a.Radial;
+  const auto& kb = b.Radial;
+  return a.Valid == b.Valid && a.N == b.N && a.L_Max == b.L_Max && a.Index == b.Index && a.Norm == b.Norm &&
+         a.N_Value == b.N_Value && a.Col == b.Col && a.W == b.W && a.Out == b.Out && a.First == b.First &&
+         cols(a) == cols(b) && ka.Kind == kb.Kind && ka.n == kb.n && ka.l == kb.l && ka.Norm == kb.Norm && ka.a == kb.a &&
+         ka.dScale == kb.dScale && ka.A3 == kb.A3 && ka.A2 == kb.A2 && ka.Block == kb.Block && ra.Type == rb.Type &&
+         ra.Radial == rb.Radial && ra.Has_Species == rb.Has_Species && ra.Species == rb.Species &&
+         std::equal(ra.xl.begin() + 18, ra.xl.end(), rb.xl.begin() + 18);
+}
+
+}  // namespace
+
 void Prepare_Site_Weights(Multipolar_Phase& mp) {
-  mp.Weights.assign(mp.Rec.size(), {});
-  for (std::size_t j = 0; j < mp.Rec.size(); ++j)
-    if (mp.Kind[j] == 2) mp.Weights[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
+  const std::size_t nat = mp.Rec.size();
+  mp.Weights.assign(nat, {});
+  mp.Same_Weights.assign(nat, 0);
+  for (std::size_t j = 0; j < nat; ++j) {
+    mp.Same_Weights[j] = static_cast<int>(j);
+    if (mp.Kind[j] != 2) continue;
+    mp.Weights[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
+    for (std::size_t i = 0; i < j; ++i)
+      if (mp.Kind[i] == 2 && mp.Same_Weights[i] == static_cast<int>(i) && same_weights(mp.Weights[i], mp.Weights[j])) {
+        mp.Same_Weights[j] = static_cast<int>(i);
+        break;
+      }
+  }
 }
 
 namespace {
@@ -171,6 +211,7 @@ struct Scratch {
   std::vector<int> dir;  // distinct direction of each operator, -1 - u when h R is -(that one)
   std::vector<cd> w, we, wo;
   MF::Form_Factor_Coefficients co;
+  int co_atom = -1;  // the atom whose coefficients co holds at this reflection
   // The phase factor exp(2 pi i h.(R x + t)) as the product over components
   // c of exp(2 pi i |(h R)_c| x_c) (conjugated for a negative component) and
   // exp(2 pi i h.t): few distinct |(h R)_c| per reflection, so few sines.
@@ -182,6 +223,15 @@ struct Scratch {
   bool unit_T = true;  // no operator with a translation phase
   std::array<std::vector<cd>, 3> E;
 };
+
+// A complex number as a pair of lanes (real, imaginary): c * pair scales
+// both, each lane summed in the order of the plain loops.
+typedef double pair2 __attribute__((vector_size(16)));
+inline pair2 as_pair(const cd& z) {
+  pair2 p;
+  std::memcpy(&p, &z, sizeof p);
+  return p;
+}
 
 cd times(const cd& a, const cd& b) {  // without the NaN recovery of operator*
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
@@ -300,13 +350,63 @@ void operator_directions(const Multipolar_Phase& mp, const Run_Model::Vec3& h, S
   }
 }
 
+// Yp[k] = sum over directions u of w_k[u] y[Index[k]][u], w_k the odd or
+// even operator terms: even u in one chain, odd u in the other, joined at
+// the end (the wide form runs both chains in one register).
+void harmonic_sums(const cd* we, const cd* wo, const double* yt, std::size_t nu, const int* index, std::size_t nh,
+                   pair2* Yp) {
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(index[k]);
+    const cd* w = odd_order[idx] ? wo : we;
+    const double* yk = yt + idx * nu;
+    pair2 a{0.0, 0.0}, b{0.0, 0.0};
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) a += as_pair(w[u]) * yk[u], b += as_pair(w[u + 1]) * yk[u + 1];
+    if (u < nu) a += as_pair(w[u]) * yk[u];
+    Yp[k] = a + b;
+  }
+}
+
+#ifdef TELK_MK2_X86
+__attribute__((target("avx2"))) void harmonic_sums_wide(const cd* we, const cd* wo, const double* yt, std::size_t nu,
+                                                        const int* index, std::size_t nh, pair2* Yp) {
+  for (std::size_t k = 0; k < nh; ++k) {
+    const auto idx = static_cast<std::size_t>(index[k]);
+    const double* w = reinterpret_cast<const double*>(odd_order[idx] ? wo : we);
+    const double* yk = yt + idx * nu;
+    __m256d acc = _mm256_setzero_pd();  // (a, b)
+    std::size_t u = 0;
+    for (; u + 1 < nu; u += 2) {
+      const __m256d y = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(yk + u)), 0x50);  // y0 y0 y1 y1
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(w + 2 * u), y));
+    }
+    __m128d a = _mm256_castpd256_pd128(acc);
+    if (u < nu) a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(w + 2 * u), _mm_set1_pd(yk[u])));
+    const __m128d t = _mm_add_pd(a, _mm256_extractf128_pd(acc, 1));
+    std::memcpy(&Yp[k], &t, sizeof t);
+  }
+}
+#endif
+
+bool cpu_has_wide() {
+#ifdef TELK_MK2_X86
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
 // The magnetic term of multipolar atom j, its operators' factors in sc.w:
 // f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
 // added to M and, when dM is given, its slot derivatives to dM.
-void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, float s2, bool want,
-                     double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
+void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Record& r, std::size_t j, int shared, float s2,
+                     bool want, double f, Scratch& sc, cd& M, std::vector<cd>* dM) {
   const std::size_t nop = sc.w.size(), nu = sc.qc.size();
-  std::array<cd, MF::Max_Harmonics> Y;  // the first p.N set below
+  std::array<pair2, MF::Max_Harmonics> Yp;  // (real, imaginary) of Y, the first p.N set below
   const double* yt = sc.yc.data();
   if (!p.Crystal_Frame) {
     // A frame that is no rotation: the local directions of this atom.
@@ -326,29 +426,33 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
     sc.wo[u] += d >= 0 ? sc.w[o] : -sc.w[o];
   }
   const auto nh = static_cast<std::size_t>(p.N);
-  for (std::size_t k = 0; k < nh; ++k) {
-    const auto idx = static_cast<std::size_t>(p.Index[k]);
-    const cd* w = odd_order[idx] ? sc.wo.data() : sc.we.data();
-    const double* yk = yt + idx * nu;
-    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;  // two chains of additions
-    std::size_t u = 0;
-    for (; u + 1 < nu; u += 2) {
-      ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-      br += w[u + 1].real() * yk[u + 1], bi += w[u + 1].imag() * yk[u + 1];
-    }
-    if (u < nu) ar += w[u].real() * yk[u], ai += w[u].imag() * yk[u];
-    Y[k] = {ar + br, ai + bi};
-  }
-  MF::Coefficients_At(p, s2, want, sc.co);
-  for (std::size_t q = 0; q < sc.co.N_Out; ++q) {
-    const double* C = sc.co.C.data() + q * nh;
-    double vr = 0.0, vi = 0.0;
-    for (std::size_t k = 0; k < nh; ++k) vr += C[k] * Y[k].real(), vi += C[k] * Y[k].imag();
+#ifdef TELK_MK2_X86
+  if (cpu_has_wide()) harmonic_sums_wide(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
+  else
+#endif
+    harmonic_sums(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
+  if (sc.co_atom != shared) MF::Coefficients_At(p, s2, want, sc.co), sc.co_atom = shared;
+  const auto add = [&](std::size_t q, const pair2& v) {
     const int out = p.Out[q];
-    const cd t = out >= 65 ? cd(-vi, vr) : cd(vr, vi);  // imaginary parts: i v
+    const cd t = out >= 65 ? cd(-v[1], v[0]) : cd(v[0], v[1]);  // imaginary parts: i v
     const int slot = out >= 65 ? out - 65 : out;
     if (slot == 0) M += f * t;
     else if (dM) (*dM)[j * 64 + static_cast<std::size_t>(slot - 1)] += f * t;
+  };
+  // Two outputs at a time over the same Y.
+  std::size_t q = 0;
+  for (; q + 1 < sc.co.N_Out; q += 2) {
+    const double* C0 = sc.co.C.data() + q * nh;
+    const double* C1 = C0 + nh;
+    pair2 v0{0.0, 0.0}, v1{0.0, 0.0};
+    for (std::size_t k = 0; k < nh; ++k) v0 += C0[k] * Yp[k], v1 += C1[k] * Yp[k];
+    add(q, v0), add(q + 1, v1);
+  }
+  if (q < sc.co.N_Out) {
+    const double* C0 = sc.co.C.data() + q * nh;
+    pair2 v0{0.0, 0.0};
+    for (std::size_t k = 0; k < nh; ++k) v0 += C0[k] * Yp[k];
+    add(q, v0);
   }
 }
 
@@ -369,6 +473,8 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       if (mp.Kind[j] == 2) local[j] = MF::Prepare_Crystal_Form_Factor(mp.Rec[j]);
   }
   const auto& weights = mp.Weights.size() == nat ? mp.Weights : local;
+  const bool sharing = mp.Weights.size() == nat && mp.Same_Weights.size() == nat;
+  sc.co_atom = -1;
   operator_directions(mp, h, sc);
   phase_factors(sc);
   const std::size_t nu = sc.qc.size();
@@ -404,7 +510,7 @@ void structure_factors(const Multipolar_Phase& mp, const Run_Model::Vec3& h, flo
       continue;
     }
     if (mp.Kind[j] != 2 || !weights[j].Valid) continue;
-    multipolar_atom(weights[j], mp.Rec[j], j, s2, want, occ * DWi, sc, M, dM);
+    multipolar_atom(weights[j], mp.Rec[j], j, sharing ? mp.Same_Weights[j] : static_cast<int>(j), s2, want, occ * DWi, sc, M, dM);
   }
 }
 

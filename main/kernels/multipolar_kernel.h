@@ -57,6 +57,9 @@ struct Multipolar_Phase {
   // (Prepare_Site_Weights, again after Rec changes); when missing, each
   // reflection builds them.
   std::vector<Multipolar_Form_Factors::Prepared_Form_Factor> Weights;
+  // [j - 1]: the first atom with the same weights and radial parameters
+  // (j - 1 itself when none), whose form-factor coefficients atom j shares.
+  std::vector<int> Same_Weights;
 };
 // Builds it (reducing the orbital phases modulo 360 in the model), with the weights.
 Multipolar_Phase Prepare_Multipolar_Phase(Control_File_Model& m, int pattern, int phase);

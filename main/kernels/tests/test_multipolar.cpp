@@ -269,8 +269,11 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
       r.xl[static_cast<std::size_t>(c.zslot - 1)] = 7.0f;
       if (c.type == MF::Expansion::Disp) r.xl[27] = 5.0f;
     }
-    for (bool scaled : {false, true}) {
-      for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = scaled && s % 3 == 0 ? 0 : s + 1;
+    // Unscaled; scaled with every third slot fixed; scaled with all refined
+    // (the one-vector sums dense or sparse by how full the weights are).
+    for (int pass : {0, 1, 2}) {
+      const bool scaled = pass > 0;
+      for (int s = 0; s < 64; ++s) r.Num[static_cast<std::size_t>(s)] = pass == 1 && s % 3 == 0 ? 0 : s + 1;
       const MF::Prepared_Form_Factor p = MF::Prepare_Form_Factor(r, scaled);
       std::vector<float> fr(n), fi(n), dr(64 * n, 9.0f), di(64 * n, 9.0f);
       MF::Evaluate_Form_Factors(p, s2, q, fr.data(), fi.data(), dr.data(), di.data());
@@ -288,18 +291,20 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
         }
       }
       // Values only: the same values; the dispatcher (its weights kept
-      // between calls) the same again.
+      // between calls, its own sums for one vector) the same to rounding.
       std::vector<float> vr(n), vi(n);
       MF::Evaluate_Form_Factors(p, s2, q, vr.data(), vi.data(), nullptr, nullptr);
       EXPECT_EQ(vr, fr);
       EXPECT_EQ(vi, fi);
       if (scaled)
         for (std::size_t i = 0; i < n; ++i) {
-          float gr = 0, gi = 0, g1[64], g2[64];
+          float gr = 0, gi = 0, g1[64], g2[64], hr = 0, hi = 0;
           MF::Multipolar_Form_Factor(r, s2[i], q[i], gr, gi, g1, g2);
-          EXPECT_EQ(gr, fr[i]);
-          EXPECT_EQ(gi, fi[i]);
-          for (std::size_t s = 0; s < 64; ++s) EXPECT_EQ(g1[s], dr[64 * i + s]) << s + 1;
+          MF::Multipolar_Form_Factor_Value(r, s2[i], q[i], hr, hi);
+          const auto near = [](float a, float b) { return std::abs(a - b) <= 1e-6f * std::max(1.0f, std::abs(b)); };
+          EXPECT_TRUE(near(gr, fr[i]) && near(gi, fi[i]) && near(hr, fr[i]) && near(hi, fi[i])) << i;
+          for (std::size_t s = 0; s < 64; ++s)
+            EXPECT_TRUE(near(g1[s], dr[64 * i + s]) && near(g2[s], di[64 * i + s])) << i << " slot " << s + 1;
         }
     }
   }
@@ -334,7 +339,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
   const std::vector<Site> sites{{MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 0}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 1},
                                 {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}, 2}, {MF::Expansion::Disp, {2, 2, 0, 0, 0, 0}, 1},
                                 {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 2}, {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 3},
-                                {MF::Expansion::Mpol, {}, 0}};
+                                {MF::Expansion::Mpol, {}, 0}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 1}};
   const Run_Model::RMat3 rot = TELK_Crystal_Metrics::Rot_Matrix({1.0f, 2.0f, 3.0f}, 37.0f);
   std::array<Run_Model::RMat3, 4> frames{};
   frames[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -373,6 +378,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
         for (int s : disp ? std::vector<int>{27, 28} : std::vector<int>{r.Type == MF::Expansion::Quad ? 29 : 33})
           r.xl[static_cast<std::size_t>(s - 1)] = s == 28 ? 5.0f : 7.0f;  // Zeff
       }
+      if (j == 7) std::copy(mp.Rec[1].xl.begin() + 18, mp.Rec[1].xl.end(), r.xl.begin() + 18);  // atom 2's orbital elsewhere
       for (int c = 0; c < 3; ++c) r.xl[static_cast<std::size_t>(c)] = 0.5f + 0.5f * next();
       r.xl[3] = 0.4f, r.xl[4] = 0.9f;
       if (j == 1) r.xl[12] = 0.01f, r.xl[14] = 0.004f, r.xl[15] = 0.002f;  // anisotropic
@@ -388,6 +394,7 @@ TEST(MultipolarKernel, StructureFactorEqualsTheDirectSum) {
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t k = 0; k < 3; ++k) mp.B[i][k] = oc[k][i];
     SK::Prepare_Site_Weights(mp);
+    EXPECT_EQ(mp.Same_Weights, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 1}));
     for (const V3& h : std::vector<V3>{{1, 2, 3}, {2, 2, 0}, {0, 0, 4}, {3, 0, 1}, {1, 1, 1}}) {
       const float s2 = 0.25f * ((h[0] * h[0] + h[1] * h[1]) / (4.1f * 4.1f) + h[2] * h[2] / (6.3f * 6.3f));
       // The direct sum.
