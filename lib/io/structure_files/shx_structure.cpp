@@ -265,7 +265,12 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
       cs::detail::clear_space_group(spg);
       return;
     }
-    if (!cs::Symm_Error_Flag) cs::detail::complete_group_identity(spg);
+    if (cs::Symm_Error_Flag || spg.General_Multip < 1) {
+      set_error(" => The SYMM and LATT cards give no space group: " + strip(cs::Symm_Error_Text));
+      cs::detail::clear_space_group(spg);
+      return;
+    }
+    cs::detail::complete_group_identity(spg);
 
     int ns = 0;
     std::vector<std::string> sp;

@@ -201,6 +201,15 @@ TEST(ShxStructure, LatticeCodesAndGroups) {
   EXPECT_EQ(f.spg.Lattice_Letter.substr(0, 1), "F");
   ASSERT_EQ(f.atoms.Natoms, 1);
   EXPECT_FLOAT_EQ(f.cell.Len_Sigma[0], 0.0f);  // no ZERR
+  // SYMM cards the group builder refuses make the read fail, not a P1 file
+  for (const char* symm : {"SYMM 2*X,Y,Z\n", "SYMM X+1/5,Y,Z\n", "SYMM X,Y\n"}) {
+    Read bad = read_shx(std::string("TITL x\nCELL 1 5 6 7 90 90 90\nLATT -1\n") + symm +
+                        "SFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n");
+    EXPECT_TRUE(sf::Err_XtalFile) << symm;
+    EXPECT_NE(sf::Err_XtalFile_Mess.find("SYMM and LATT cards give no space group"), std::string::npos)
+        << symm << sf::Err_XtalFile_Mess;
+    EXPECT_EQ(bad.atoms.Natoms, 0) << symm;
+  }
 }
 
 TEST(ShxStructure, AtomLines) {
