@@ -834,17 +834,6 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
   }
 }
 
-bool cpu_has_wide() {
-#ifdef TELK_MF_X86
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-  }();
-  return wide;
-#else
-  return false;
-#endif
-}
 
 // The single-vector layout of p's weights (after Cols, Col, W, Out, First);
 // the dense matrix only where the wide sums run.
@@ -855,7 +844,7 @@ void lay_out(Prepared_Form_Factor& p) {
   p.Dense.clear(), p.N_Dense = 0;
   const std::size_t nd = (no + 7) / 8 * 8;
   // A block of 8 outputs costs about as much per column as one sparse weight.
-  if (!cpu_has_wide() || nd == 0 || nc * nd > 4 * p.W.size()) return;
+  if (!Wide_Sums_Available() || nd == 0 || nc * nd > 4 * p.W.size()) return;
   p.N_Dense = nd;
   p.Dense.assign(nc * nd, 0.0);
   for (std::size_t o = 0; o < no; ++o)
@@ -1311,6 +1300,18 @@ double Real_Gaunt(int l1, int m1, int p1, int l2, int m2, int p2, int L, int M, 
     }
   }
   return s * 2.0 * pi / nphi;
+}
+
+bool Wide_Sums_Available() {
+#ifdef TELK_MF_X86
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return wide;
+#else
+  return false;
+#endif
 }
 
 }  // namespace Multipolar_Form_Factors

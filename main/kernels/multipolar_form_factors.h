@@ -38,6 +38,9 @@ enum class Expansion { None, Mpol, Dipo, Quad, Hxap, Disp, Mult };
 Expansion Expansion_Type(const std::string& typ);
 bool Is_Multipolar(const std::string& typ);  // DIPO, QUAD, HXAP, DISP, MULT
 
+// True when the processor runs the four-lane (AVX2) sums.
+bool Wide_Sums_Available();
+
 struct Form_Factor_Record {
   Expansion Type = Expansion::None;
   int Atom = 0;

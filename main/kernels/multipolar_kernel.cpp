@@ -388,17 +388,6 @@ __attribute__((target("avx2"))) void harmonic_sums_wide(const cd* we, const cd* 
 }
 #endif
 
-bool cpu_has_wide() {
-#ifdef TELK_MK2_X86
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-  }();
-  return wide;
-#else
-  return false;
-#endif
-}
 
 // The magnetic term of multipolar atom j, its operators' factors in sc.w:
 // f (occupancy and isotropic factor) times sum over operators of w f_j(h R),
@@ -427,7 +416,7 @@ void multipolar_atom(const MF::Prepared_Form_Factor& p, const MF::Form_Factor_Re
   }
   const auto nh = static_cast<std::size_t>(p.N);
 #ifdef TELK_MK2_X86
-  if (cpu_has_wide()) harmonic_sums_wide(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
+  if (MF::Wide_Sums_Available()) harmonic_sums_wide(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
   else
 #endif
     harmonic_sums(sc.we.data(), sc.wo.data(), yt, nu, p.Index.data(), nh, Yp.data());
