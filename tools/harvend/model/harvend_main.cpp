@@ -105,11 +105,9 @@ void refinement_mode(Run& r) {
       both(r, " => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" + write_I(k + 1, 2));
     }
   bool fit = false;
-  std::vector<std::string> unsupported;
   std::string code_error;
-  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, unsupported, &code_error, &r.Lun);
+  const std::vector<Fit_Parameter> params = Read_Fit_Parameters(m, fit, &code_error, &r.Lun);
   if (!code_error.empty()) Stop_With_Message("Error in the refinement codes of " + r.Code + ".tkr, " + code_error);
-  for (const auto& name : unsupported) both(r, " => Parameter " + name + " carries a code but is held: its refinement is not available");
   // Any parameter with a code is refined, whatever line gave it.
   if (!params.empty()) {
     float chi2 = 0.0f;

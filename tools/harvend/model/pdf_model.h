@@ -306,11 +306,10 @@ void Calculate_Restraints(PDF_Model& m);
 // The parameters given codes by the GVARY lines of the input file and the
 // atom parameters by the VARY/FIX/EQUAL lines of each phase block (fields
 // sharing a code move together, by their multipliers); fit is set by a GVARY,
-// VARY or lsq_conditions line.  Coded parameters that the fit cannot move yet
-// are named in unsupported; a faulty code line leaves its message in error.
+// VARY or lsq_conditions line; a faulty code line leaves its message in error.
 // With lun, the table of every parameter of the model with its value, code,
 // multiplier and free status (the first of its code in its family) is written.
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
                                                std::string* error = nullptr, std::ostream* lun = nullptr);
 // The value and deviation of a fit parameter in the model.
 float& Fit_Value(PDF_Model& m, const Fit_Parameter& p);

@@ -586,25 +586,22 @@ bool Refine_Gr(PDF_Model& m, const std::vector<Fit_Parameter>& params, const Fit
   return !LSQ::Err_LSQ;
 }
 
-std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, std::vector<std::string>& unsupported,
+std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit,
                                                std::string* error, std::ostream* lun) {
   namespace RC = TELK_Refinement_Codes;
   fit = false;
-  unsupported.clear();
   RC::NonAtomic_Parameter_List_Type list;
   std::vector<Fit_Parameter> where;
   static const char* const pattern_stems[3] = {"Scalef_", "Qdamp_", "Qbroad_"};
   static const char* const phase_stems[11] = {"xfract_", "delta1_", "delta2_", "Cell-a_", "Cell-b_", "Cell-c_",
                                               "Cell-alpha_", "Cell-beta_", "Cell-gamma_", "Size_", "Sharpf_"};
   static const Fit_Kind pattern_kinds[3] = {Fit_Kind::Scale, Fit_Kind::Qdamp, Fit_Kind::Qbroad};
-  std::vector<int> kind_of;  // -1: no fit of that parameter yet
   for (int k = 0; k < m.N_Patt; ++k)
     for (int e = 0; e < 3; ++e) {
       const PDF_Pattern& p = m.Pattern[static_cast<std::size_t>(k)];
       const float v = e == 0 ? p.Scalef : e == 1 ? p.Qdamp : p.Qbroad;
       list.Par.push_back({v, 0.0f, 0, 0.0f, pattern_stems[e] + fortran_io::write_I(k + 1, 2, 2)});
       where.push_back({pattern_kinds[e], k, 0});
-      kind_of.push_back(1);
     }
   for (int f = 0; f < m.N_Phases; ++f)
     for (int e = 0; e < 11; ++e) {
@@ -618,7 +615,6 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
         where.back().Kind = static_cast<Fit_Kind>(static_cast<int>(Fit_Kind::Cell_A) + e - 3);
       }
       if (e >= 9) where.back().Kind = e == 9 ? Fit_Kind::Size : Fit_Kind::Sharpf;
-      kind_of.push_back(1);
     }
   list.NPar = static_cast<int>(list.Par.size());
   int n_atoms = 0;
@@ -633,9 +629,7 @@ std::vector<Fit_Parameter> Read_Fit_Parameters(const PDF_Model& m, bool& fit, st
   RC::Read_Global_Refinement_Codes(m.Tkr_Lines, 1, m.Tkr_Lines.nlines, list);
   std::vector<Fit_Parameter> out;
   for (std::size_t e = 0; e < list.Par.size(); ++e) {
-    if (list.Par[e].Code == 0) continue;
-    if (kind_of[e] < 0) unsupported.push_back(text::rtrim(list.Par[e].Name));
-    else out.push_back(where[e]);
+    if (list.Par[e].Code != 0) out.push_back(where[e]);
   }
   // Atom codes from the lines of each phase block, read on copies of the atoms.
   std::vector<std::pair<int, std::size_t>> leaders;  // code, index in out

@@ -419,9 +419,8 @@ TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
   H::Run r;
   xxx_data(r, x, b, 0.01f);
   bool fit = false;
-  std::vector<std::string> unsupported;
   std::string error;
-  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  auto params = H::Read_Fit_Parameters(r.M, fit, &error);
   EXPECT_TRUE(fit);
   EXPECT_TRUE(error.empty()) << error;
   ASSERT_EQ(params.size(), 2u);  // in atom order
@@ -458,7 +457,7 @@ TEST(Harvend, AtomParametersFromVaryLinesRefinedBack) {
   auto& cl = r.M.A[0].Atoms[1];
   cl.Coord = {0.296f, 0.296f, 0.296f};
   r.M.A[0].Atoms[0].Biso = 1.6f;
-  params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  params = H::Read_Fit_Parameters(r.M, fit, &error);
   params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
   float chi2 = 0.0f;
   std::ostringstream lun;
@@ -496,8 +495,7 @@ TEST(Harvend, DistanceAndAngleRestraintsInTheFit) {
   // Against data of large sigmas the distance restraint pulls x from the data's 0.29.
   for (auto& sg : r.M.Pattern[0].Sigma) sg = 10.0f;
   bool fit = false;
-  std::vector<std::string> unsupported;
-  auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error);
+  auto params = H::Read_Fit_Parameters(r.M, fit, &error);
   params.insert(params.begin(), H::Fit_Parameter{H::Fit_Kind::Scale, 0, 0});
   float chi2 = 0.0f;
   ASSERT_TRUE(H::Refine_Gr(r.M, params, {}, chi2, error)) << error;
@@ -578,10 +576,9 @@ TEST(Harvend, ParameterListWithCodesAndFreeStatus) {
   H::Run r;
   xxx_data(r, 0.29f, 1.2f, 0.01f, "GVARY Scalef_01\n");
   bool fit = false;
-  std::vector<std::string> unsupported;
   std::string error;
   std::ostringstream lun;
-  const auto params = H::Read_Fit_Parameters(r.M, fit, unsupported, &error, &lun);
+  const auto params = H::Read_Fit_Parameters(r.M, fit, &error, &lun);
   ASSERT_EQ(params.size(), 3u);
   std::vector<std::string> lines;
   std::istringstream in(lun.str());
