@@ -228,19 +228,20 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
         auto& iw = run.Integrated[static_cast<std::size_t>(k - 1)];
         if (status == RC::Converged_Status) Integrated_Cycle::Integrated_Pass(m, k, nullptr, 0, iw);
         Integrated_Cycle::Agreement_Sums(m, k, iw);
-        const float chi2 = static_cast<float>(iw.Residual / std::max(1, iw.Used - p_prime));
+        // The observations' weights carry the pattern weight; the global Chi2 applies it once.
+        const float wpat = m.Pattern(k).W_PAT;
+        const double unweighted = iw.Residual / (wpat > 0.0f ? wpat : 1.0f);
+        const float chi2 = static_cast<float>(unweighted / std::max(1, iw.Used - p_prime));
         for (int ph = 1; ph <= m.Phase_Count(); ++ph)
           if (Integrated_Cycle::Integrated_Phase(m, k, ph) && m.In_Pattern(ph, k).Rmuc > 0.9f && chi2 > 0.0f)
             m.In_Pattern(ph, k).Int_Set.Variance_Scale *= chi2;
         if (Integrated_Cycle::Is_Integrated(m, k)) {
           m.Pattern(k).Chi2 = chi2;
-          pats[i].Residual = static_cast<float>(iw.Residual);
+          pats[i].Residual = static_cast<float>(unweighted);
           pats[i].Points_With_Peaks = iw.Used;
           continue;
         }
-        // Beside the profile's residual, without the pattern weight the observations carry.
-        const float wpat = m.Pattern(k).W_PAT;
-        residual = iw.Residual / (wpat > 0.0f ? wpat : 1.0f), observations = iw.Used;
+        residual = unweighted, observations = iw.Used;  // beside the profile's residual
       }
       // The converged report and the final output describe the refined
       // values: one more pass (values only) after the last shifts.

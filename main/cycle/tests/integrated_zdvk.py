@@ -1690,7 +1690,92 @@ def refine_profile_and_intensities(name, multi, irf_line, n_obs):
     b = agreement(again)
     ref.check(abs(b["wR2"] - a["wR2"]) <= 0.01 + 0.01 * a["wR2"], f"{again}: wR2 {b['wR2']} against {a['wR2']}")
 
-CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile}
+
+def two_patterns(text, second):
+    """The one-pattern multi layout of profile_pcr turned into NPATT 2: the
+    same pattern twice (its data in the file second), every per-pattern line
+    repeated."""
+    L = text.splitlines()
+    out = []
+    i = 0
+    while i < len(L):
+        line = L[i]
+        if line.startswith("NPATT"):
+            out.append("NPATT  2  1  1")
+        elif line.startswith("W_PAT"):
+            out.append("W_PAT  1.0  1.0")
+        elif line.startswith("! File names"):
+            out += [line, L[i + 1], second]
+            i += 1
+        elif line.startswith(("!Job Npr", "!Ipr Ppl", "! Lambda1", "! Thmin")):
+            out += [line, L[i + 1], L[i + 1]]
+            i += 1
+        elif line.startswith("!Contributions (0/1)"):
+            out += ["!Contributions (0/1) of this phase to the  2 patterns", " 1 1"]
+            i += 1
+        elif line.startswith("!Irf Npr"):
+            out += L[i:i + 4] + L[i:i + 4]
+            i += 3
+        elif "!Number of refined parameters" in line:
+            out += [line] + L[i + 1:i + 4] + L[i + 1:i + 4]  # zero and background of each pattern
+            i += 3
+        elif "<--Space group symbol" in line:
+            k = i + 1
+            if L[k].startswith("!Atom   Typ"):
+                k += 1
+            while L[k][:1].isalpha():  # an atom and its codes
+                k += 2
+            e, n = k, 0
+            while n < 8:  # the phase's eight lines of values and codes of a pattern
+                n += not L[e].startswith("!")
+                e += 1
+            out += L[i:k] + L[k:e] + L[k:e]
+            i = e - 1
+        else:
+            out.append(line)
+        i += 1
+    return "\n".join(out) + "\n"
+
+
+def case_wpat():
+    """The pattern weights enter the global Chi2 once, for a pattern of
+    intensities alone as for a profile with an intensity phase: one pattern
+    and the same pattern given twice (W_PAT 1 and 1, each 0.5 once
+    normalised) list the same global Chi2 and the same agreement."""
+    from cctbx import crystal
+    cs = crystal.symmetry((4.5937, 4.5937, 2.9581, 90, 90, 90), "P 42/m n m")
+    idx = list(miller.build_set(cs, anomalous_flag=False, d_min=0.8).indices())
+    fixed = {k: 0 for k in PROFILE_CODES}
+    x = np.arange(20.0, 100.0001, 0.02)
+    for f in ("wpat.xy", "wpat_copy.xy"):
+        write_xy(f, x, 100.0 + 20.0 * np.sin(x))
+    rows = [(h, 2.0 + 0.5 * i, 0.2) for i, h in enumerate(idx)]
+    for nacl in (1, 0):
+        chi2 = {}
+        for npatt in (1, 2):
+            name = f"wpat{nacl}_{npatt}"
+            text = profile_pcr(dict(PROFILE_TRUE, s2=0.04), 1, fixed, multi="wpat.xy")
+            if not nacl:  # NaCl (the first phase) left out: the pattern holds intensities only
+                i, j = text.index("\nNaCl\n"), text.index("\nRutile (intensity file)\n")
+                text = text[:i] + text[j:]
+                text = text.replace("!Nph Dum Ias Nre Cry Opt Aut\n   2 ", "!Nph Dum Ias Nre Cry Opt Aut\n   1 ", 1)
+            if npatt == 2:
+                text = two_patterns(text, "wpat_copy.xy")
+            write(name + ".pcr", text)
+            phase = "2" if nacl else "1"
+            for f in ([phase + ".hkl"] if npatt == 1 else [phase + "_1.hkl", phase + "_2.hkl"]):
+                write_f2(name + f, rows)
+            res = run_xy(name, "wpat.xy")
+            g = [float(v) for v in re.findall(r"Global user-weigthed Chi2 \(Bragg contrib.\):\s*(\S+)", res.stdout)]
+            ref.check(len(g) > 0, f"{name}: no global Chi2 listed")
+            chi2[npatt] = (g[-1] if g else float("nan"), agreement(name))
+        (g1, a1), (g2, a2) = chi2[1], chi2[2]
+        ref.check(abs(g2 / g1 - 1.0) < 2e-3, f"NaCl {nacl}: global Chi2 {g1} of one pattern, {g2} of the same twice")
+        for key in ("RF2", "wR2", "Chi2", "N"):
+            ref.check(abs(a1[key] - a2[key]) <= 1e-3 * abs(a1[key]) + 1e-6,
+                      f"NaCl {nacl}: the intensities' {key}: {a1[key]} of one pattern, {a2[key]} of two")
+
+CASES = {"f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
 
 if __name__ == "__main__":
     try:
