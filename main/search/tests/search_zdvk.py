@@ -478,9 +478,10 @@ elif case in ("rigid", "angles", "spr"):
             i += 1
         return out
 
-    def rigid_pcr(name, seed, deg=0, **kw):
+    def rigid_pcr(name, seed, deg=0, origin=False, **kw):
         if case != "rigid":
             lim = [(0, 180), (0, 360), (0, 360)] if deg else [(0, np.pi), (0, 2 * np.pi), (0, 2 * np.pi)]
+            lim = [(0, 1)] * 3 + lim if origin else lim
         else:
             lim = [(0, 1)] * 6
         base = pcr(name, [0], seed=seed, **kw).splitlines()
@@ -587,6 +588,28 @@ elif case in ("rigid", "angles", "spr"):
               f" seconds {m.group(2) if m else '?'}")
     need = {"rigid": 2, "angles": 3, "spr": 3}[case]
     ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
+    if case == "angles":
+        # Origin and angles together (Zn given): most runs freeze at about T 4-5
+        # in one of the false minima (R(F2) 8.9, 21.6, 23.3, 38.6 %); with
+        # T_ini 5, Anneal 0.8 and 300 cycles a temperature about one seed in
+        # five finds the group (seed 11 of these).
+        head, frame = [0] * 6 + [41, 51], [0, 0, 0, 11, 21, 31, 61]
+        names = ["X0_L", "Y0_L", "Z0_L", "THE_L", "PHI_L", "CHI_L"]
+        found = 0
+        for seed in (5, 23, 61, 7, 11):
+            name = f"both_{seed}"
+            rigid_pcr(name, seed, origin=True, t_ini=5.0, anneal=0.8, ntemps=25, ncyc=300, nthc=30)
+            run(name)
+            sites = {}
+            for l in read(name + ".so1").splitlines():
+                p_ = l.split()
+                if len(p_) >= 5 and p_[0] in ("Zn", "L5", "L6", "L7"):
+                    sites[{"Zn": "Zn1", "L5": "O1", "L6": "O2", "L7": "O3"}[p_[0]]] = tuple(float(v) for v in p_[2:5])
+            ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1)
+            found += ok
+            m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", read(name + ".out"))
+            print(f"{name}: {'found' if ok else 'missed'}; evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+        ref.check(found >= 1, f"origin and angles together: {found} of 5 searches found Zn and O1-O3")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
