@@ -35,7 +35,7 @@ rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
           within 0.1 A of the published ones.
 angles:   the same group with its three orientation angles annealed (given in
           radians, or in degrees with DEG 1 and limits turned into radians),
-          the origin that of the example.
+          the origin that of the example; then origin and angles together.
 spr:      the same angles on the real pattern: the example's Rietveld
           refinement, profile matching to 2theta 50 with Ipr -1 (pm.spr), and
           annealing on its points with Ipr -2: Rp at most that of the
@@ -590,7 +590,8 @@ elif case in ("rigid", "angles", "spr"):
     ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
     if case == "angles":
         # Origin and angles together (Zn given): most runs freeze at about T 4-5
-        # in one of the false minima (R(F2) 8.9, 21.6, 23.3, 38.6 %); with
+        # in a false minimum (R(F2) 8.9 %: the group's mirror image; 21.6 and
+        # 23.3 %: the linker turned end for end; 38.6 %); with
         # T_ini 5, Anneal 0.8 and 300 cycles a temperature about one seed in
         # five finds the group (seed 11 of these).
         head, frame = [0] * 6 + [41, 51], [0, 0, 0, 11, 21, 31, 61]
