@@ -42,8 +42,11 @@ std::vector<Grouped_Entry> Grouping_Entries(const Control_File_Model& m, int p, 
     } else if (std::abs(jvi) == 12) {
       e.Obs = static_cast<float>(r.Mult) * f2, e.Sigma = static_cast<float>(r.Mult) * sig_f2;
     } else {
-      e.Obs = std::max(std::abs(s * r.R3 * r.F2 * r.Corr) / k, 1e-4f);
-      e.Sigma = std::max(r.I.Sigma_Iobs, 2e-4f);
+      // j LP F^2 as the title says: the texture, overall B and other factors
+      // of CORR, which a reader of clusters cannot apply, are taken out.
+      const float c = r.Corr > 0.0f ? r.Corr : 1.0f;
+      e.Obs = std::max(std::abs(s * r.R3 * r.F2) / k, 1e-4f);
+      e.Sigma = std::max(r.I.Sigma_Iobs / c, 2e-4f);
     }
     out.push_back(e);
   }

@@ -17,7 +17,9 @@ bad:      broken set-ups: a message, exit 1, the control file untouched.
 brucite:  examples/brucite profile matching with Ipr -1 writes brucite_pm.spr
           (every point under a reflection, indices checked); annealing of O z
           and H z against it (Ipr -2) over five seeds, against the values of
-          the Rietveld refinement of the example; a cut .spr is refused; the
+          the Rietveld refinement of the example; a cut .spr is refused; with
+          Ipr 0 on the cluster file of the profile matching (Jvi 11) the
+          refined structure costs what numpy gives from cctbx F^2; the
           example's brucite_spr.pcr and brucite_sa.pcr run as the README says,
           with Cry -3, 2 (Monte Carlo on the points) and -2 too; a
           profile-matching phase beside the searched one takes Irf 2.
@@ -33,7 +35,7 @@ rigid:    the linker as a rigid group (phase type 4, examples/zn2dobdc
           within 0.1 A of the published ones.
 angles:   the same group with its three orientation angles annealed (given in
           radians, or in degrees with DEG 1 and limits turned into radians),
-          the origin that of the example.
+          the origin that of the example; then origin and angles together.
 spr:      the same angles on the real pattern: the example's Rietveld
           refinement, profile matching to 2theta 50 with Ipr -1 (pm.spr), and
           annealing on its points with Ipr -2: Rp at most that of the
@@ -231,7 +233,8 @@ elif case == "brucite":
     ref.check(idx == sorted(set(idx)) and idx[0] >= 1, "point indices increasing, unique, from 1")
     ref.check(all(abs(x[i - 1] - xx) < 2e-3 for i, _, _, xx in pts), "point abscissae are those of the data")
     ref.check(neff == max(q[2] for q in pts), f"Neff {neff}")
-    # The intensity list of the phase in the order of the .spr numbering.
+    # The reflections of the phase in the order of the .spr numbering (their
+    # values, extracted intensities and not F^2, are not used on the points).
     hkl = [l.split() for l in read("brucite_pm1.hkl").splitlines()[2:] if l.strip()]
     with open(os.path.join(work, "brucite_sa.int"), "w") as f:
         f.write("brucite reflections of the profile matching\n(3i4,2f14.4,i4)\n1.54056 0 0 0.0 0.0 0 0 0\n")
@@ -310,6 +313,60 @@ elif case == "brucite":
     res = run("bsa_cut", expect=1)
     ref.check("cut.spr" in res.stdout and "line" in res.stdout, f"cut .spr: {res.stdout[-400:]}")
     ref.check(read("bsa_cut.pcr") == text, "cut .spr: the control file was changed")
+    # A search on the extracted intensities themselves (Ipr 0): the profile
+    # matching's cluster file (Jvi 11, j LP F^2 of clusters of overlapped
+    # reflections) as the Irf 4 file.  The refined structure costs what numpy
+    # gives from cctbx F^2 (multiplicity, Lorentz-polarisation, clusters
+    # pooled), a few per cent, and Monte Carlo finds O z.
+    t = read("brucite_pm.pcr").splitlines()
+    i = next(k for k, l in enumerate(t) if l.startswith("!Ipr"))
+    t[i + 1] = "   0" + t[i + 1][4:]
+    i = next(k for k, l in enumerate(t) if l.startswith("!Nat Dis"))
+    t[i + 1] = t[i + 1].rstrip()[:-1] + "1"
+    t[i + 2:i + 2] = ["!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc Jtyp Nsp_Ref Ph_Shift N_Domains",
+                      "  11   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0    0    0    0"]
+    with open(os.path.join(work, "bcl.pcr"), "w") as f:
+        f.write("\n".join(t) + "\n")
+    shutil.copy(os.path.join(work, "brucite_pm1.hkl"), os.path.join(work, "bcl1.hkl"))  # Irf 2 after the run
+    res = subprocess.run([drv, "run", "bcl", "brucite.xy"], cwd=work, capture_output=True, text=True, timeout=600)
+    ref.check(res.returncode == 0, f"profile matching with Jvi 11: {res.stdout[-800:]}")
+    cl = [l.split() for l in read("bcl1_cltr.int").splitlines()[4:] if l.strip()]
+    for name, cry in (("bmc_ref", 2), ("bmc", 2)):
+        t = sa_pcr(name, 3).splitlines()
+        t[2] = t[2][:56] + f"{cry:4d}" + t[2][60:]
+        t[4] = "   0" + t[4][4:]
+        del t[5:7]
+        k = t.index("!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random")
+        t = t[:k] + ["! Nconfg   Nsolu  Num_Ref  Nscalef", "    5000       3       0       1"]
+        with open(os.path.join(work, name + ".pcr"), "w") as f:
+            f.write("\n".join(t) + "\n")
+        shutil.copy(os.path.join(work, "bcl1_cltr.int"), os.path.join(work, name + ".int"))
+    got = costs("bmc_ref", [[zO, zH]])[0][1]
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=(3.1502, 3.1502, 4.7712, 90, 90, 120), space_group_symbol="P -3 m 1")
+    xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer([
+        xray.scatterer(e, s, u=b / (8 * np.pi ** 2))
+        for e, s, b in (("Mg", (0, 0, 0), 0.6), ("O", (1 / 3, 2 / 3, zO), 0.8), ("H", (1 / 3, 2 / 3, zH), 2.0))]))
+    xs.scattering_type_registry(table="it1992")
+    ms = miller.set(cs, flex.miller_index([tuple(int(v) for v in r[:3]) for r in cl]), anomalous_flag=False)
+    fc = np.array(ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().norm().data())
+    th = np.radians([float(r[8]) for r in cl]) / 2
+    calc = np.array(ms.multiplicities().data()) * fc * (1 + np.cos(2 * th) ** 2) / (2 * np.sin(th) ** 2 * np.cos(th))
+    obs = np.array([float(r[3]) for r in cl])
+    ref.check(sum(o >= 0 for o in obs) < len(obs), "the cluster file pools overlapped reflections")
+    pooled, run_sum = [], 0.0
+    for o, c in zip(obs, calc * obs[obs >= 0].sum() / calc.sum()):
+        run_sum += c
+        if o >= 0:
+            pooled.append((o, run_sum))
+            run_sum = 0.0
+    want = 100 * sum(abs(o - c) for o, c in pooled) / sum(o for o, _ in pooled)
+    print(f"R(F2) of the refined structure on its cluster file: {got:.2f} (numpy {want:.2f})")
+    ref.check(got < 10.0 and abs(got - want) < 1.0, f"refined structure on its extracted intensities: R {got}, numpy {want}")
+    run("bmc")
+    zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", read("bmc.so1"), re.M).group(1))
+    ref.check(abs(zo - zO) < 0.015, f"Monte Carlo on the cluster file: O z {zo}, refined {zO}")
     # The example's own files, as the README runs them: brucite_spr writes
     # brucite_spr.spr, whose reflections brucite_sa.int lists in its order.
     for f in ("brucite_spr.pcr", "brucite_sa.pcr", "brucite_sa.int"):
@@ -322,7 +379,7 @@ elif case == "brucite":
     ref.check(listed == shipped, "brucite_sa.int lists the reflections of brucite_spr1.hkl in its order")
     run("brucite_sa")
     so = read("brucite_sa.so1")
-    zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
+    zo = zo_sa = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
     rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
     ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"brucite_sa: O z {zo}, Rp {rp}")
     # Every sign of Cry on the example's points: -3 anneals as 3; 2 draws
@@ -349,7 +406,10 @@ elif case == "brucite":
         zo = float(re.search(r"^\s*O\s+O\s+\S+\s+\S+\s+(\S+)", so, re.M).group(1))
         rp = float(re.search(r"Current R_Bragg:\s*(\S+)", so).group(1))
         print(f"{name}: O z {zo}, Rp {rp}")
-        ref.check(abs(zo - zO) < 0.015 and rp <= rp_refined + 0.05, f"{name}: O z {zo}, Rp {rp}")
+        # The clock seeds Monte Carlo: its O z is held to the minimum on the
+        # points (that of the annealing), which lies 0.01 from the Rietveld value.
+        near = abs(zo - zO) < 0.015 if cry != 2 else abs(zo - zo_sa) < 0.01
+        ref.check(near and rp <= rp_refined + 0.05, f"{name}: O z {zo} (annealed {zo_sa}), Rp {rp}")
         if cry == -3:
             ref.check(so == read("brucite_sa.so1").replace("brucite_sa", name), "Cry -3 and 3 give the same solution")
     # A profile-matching phase beside the searched one: its block in every
@@ -421,9 +481,10 @@ elif case in ("rigid", "angles", "spr"):
             i += 1
         return out
 
-    def rigid_pcr(name, seed, deg=0, **kw):
+    def rigid_pcr(name, seed, deg=0, origin=False, **kw):
         if case != "rigid":
             lim = [(0, 180), (0, 360), (0, 360)] if deg else [(0, np.pi), (0, 2 * np.pi), (0, 2 * np.pi)]
+            lim = [(0, 1)] * 3 + lim if origin else lim
         else:
             lim = [(0, 1)] * 6
         base = pcr(name, [0], seed=seed, **kw).splitlines()
@@ -530,6 +591,29 @@ elif case in ("rigid", "angles", "spr"):
               f" seconds {m.group(2) if m else '?'}")
     need = {"rigid": 2, "angles": 3, "spr": 3}[case]
     ref.check(found >= need, f"{case}: {found} of {len(runs)} searches found Zn and O1-O3")
+    if case == "angles":
+        # Origin and angles together (Zn given): most runs freeze at about T 4-5
+        # in a false minimum (R(F2) 8.9 %: the group's mirror image; 21.6 and
+        # 23.3 %: the linker turned end for end; 38.6 %); with
+        # T_ini 5, Anneal 0.8 and 300 cycles a temperature about one seed in
+        # five finds the group (seed 11 of these).
+        head, frame = [0] * 6 + [41, 51], [0, 0, 0, 11, 21, 31, 61]
+        names = ["X0_L", "Y0_L", "Z0_L", "THE_L", "PHI_L", "CHI_L"]
+        found = 0
+        for seed in (5, 23, 61, 7, 11):
+            name = f"both_{seed}"
+            rigid_pcr(name, seed, origin=True, t_ini=5.0, anneal=0.8, ntemps=25, ncyc=300, nthc=30)
+            run(name)
+            sites = {}
+            for l in read(name + ".so1").splitlines():
+                p_ = l.split()
+                if len(p_) >= 5 and p_[0] in ("Zn", "L5", "L6", "L7"):
+                    sites[{"Zn": "Zn1", "L5": "O1", "L6": "O2", "L7": "O3"}[p_[0]]] = tuple(float(v) for v in p_[2:5])
+            ok = len(sites) == 4 and matches(sites, [0, 1, 2, 3], 0.1)
+            found += ok
+            m = re.search(r"Evaluations:\s+(\d+)\s+Time \(s\):\s+(\S+)", read(name + ".out"))
+            print(f"{name}: {'found' if ok else 'missed'}; evaluations {m.group(1) if m else '?'}, seconds {m.group(2) if m else '?'}")
+        ref.check(found >= 1, f"origin and angles together: {found} of 5 searches found Zn and O1-O3")
 
 elif case == "wzdvk":
     Image = ref.require("PIL.Image")
