@@ -993,8 +993,37 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
 
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
-  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
+  // A value pass over a kept row of a plain phase (the common case of a
+  // search): the checks of the general path below, taken at once.
+  if (kept && deriv.empty() && row >= 0 && static_cast<std::size_t>(row) < kept->Rows.size() && phase >= 1 &&
+      p < kept->Values.size() && kept->Same[p] && kept->Plain[p] && kept->Keep_Parts && kept->Keep_Ops &&
+      pattern >= 1 && static_cast<int>(m.Reflections.size()) >= pattern && static_cast<int>(m.Scattering.Atom.size()) >= pattern) {
+    auto& e = kept->Rows[static_cast<std::size_t>(row)];
+    const auto& pv = kept->Values[p];
+    const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
+        e.Friedel == friedel_mean && !pv.Reads && e.Ok.size() == nat && e.Parts.size() == nat && !e.Ops.empty() &&
+        e.dF2.empty() && static_cast<std::size_t>(row) < rows.size()) {
+      Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
+      const std::vector<std::size_t>* changed =
+          e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
+      const bool all_same = changed ? changed->empty()
+                                    : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
+      if (!all_same) {
+        e.In_A = r->ASFA, e.In_B = r->BSFA;
+        e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv);
+        e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+      } else {
+        r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+        if (kept->Writes_Phase) r->FHASEN = e.Fhasen;
+      }
+      e.Done = kept->Pass;
+      return e.Out;
+    }
+  }
+  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   // Mode phases and objects: their positions and shapes are not in the atoms' keys.
   if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
       p >= kept->Plain.size() || !kept->Plain[p] || p >= kept->Values.size() || !all_zero(deriv))
