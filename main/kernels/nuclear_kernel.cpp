@@ -431,17 +431,16 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
 
 // C and S of an atom without derivatives, from the row's operator terms: a
 // point atom without betas sums its cosines (and sines) in a loop of its
-// own, in the order and with the operations of atom_sums.
-void point_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines, float& C,
-                float& S) {
-  const auto& sl = atom.Slots;
-  if (sl.Par(13) != 0.0f || sl.Par(14) != 0.0f || sl.Par(15) != 0.0f || sl.Par(16) != 0.0f || sl.Par(17) != 0.0f ||
-      sl.Par(18) != 0.0f) {
+// own, in the order and with the operations of atom_sums.  P: the atom's
+// slots 1..18.
+void point_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, const float* P, int nsym,
+                bool sines, float& C, float& S) {
+  if (P[12] != 0.0f || P[13] != 0.0f || P[14] != 0.0f || P[15] != 0.0f || P[16] != 0.0f || P[17] != 0.0f) {
     const Atom_Sums a = atom_sums(ops, atom, nsym, sines, false);
     C = a.C, S = a.S;
     return;
   }
-  const float x = sl.Par(1), y = sl.Par(2), z = sl.Par(3);
+  const float x = P[0], y = P[1], z = P[2];
   const Op_Terms* o = ops.data();
   const int n = static_cast<int>(ops.size());
   float c = 0.0f, s = 0.0f;
@@ -727,6 +726,9 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   c.Keep_Parts = parts <= max_kept_parts;
   c.Keep_Ops = op_count <= max_kept_ops;
   c.Writes_Phase = writes_phase(m, pattern);
+  const bool species_kept = static_cast<int>(m.Scattering.Atom.size()) >= pattern;
+  for (std::size_t k = 0; k < c.Values.size(); ++k)
+    c.Values[k].Fast = c.Same[k] && c.Plain[k] && c.Keep_Parts && c.Keep_Ops && !c.Values[k].Reads && species_kept;
   // Values of a changed (or absent) phase, and parts of changed atoms, that
   // are not computed again in this pass must not come back under the new keys.
   for (auto& e : c.Rows) {
@@ -811,14 +813,21 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
     if (ok == Nuclear_Cache::All_Same) continue;
     from = std::min(from, k);
     auto& q = parts[k];
-    const auto& atom = m.Atom(off + i);
+    auto& atom = m.Atom(off + i);
+    // The slots in place (an atom's table holds them from the start: read only).
+    std::array<float, 18> own;
+    const float* P = own.data();
+    if (atom.Slots.Size() >= 18)
+      P = &atom.Slots.Par(1);
+    else
+      for (int j = 0; j < 18; ++j) own[static_cast<std::size_t>(j)] = std::as_const(atom.Slots).Par(j + 1);
     if (!(ok & Nuclear_Cache::Form_Same)) {
       const int M = off + i <= static_cast<int>(species.size()) ? species[static_cast<std::size_t>(off + i - 1)][0] : 0;
       Species_Factor(m, pattern, M, s2, pv.Electrons, q[0], q[1]);
-      q[2] = std::exp(-atom.Slots.Par(4) * s2);
+      q[2] = std::exp(-P[3] * s2);
     }
-    if (!(ok & Nuclear_Cache::Rest_Same)) point_sums(e.Ops, atom, pv.Nsym, pv.Sines, q[3], q[4]);
-    const float occ = atom.Slots.Par(5);
+    if (!(ok & Nuclear_Cache::Rest_Same)) point_sums(e.Ops, atom, P, pv.Nsym, pv.Sines, q[3], q[4]);
+    const float occ = P[4];
     q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
     term[k] = terms(q);
     ok_flags[k] = Nuclear_Cache::All_Same;
@@ -997,14 +1006,13 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   // A value pass over a kept row of a plain phase (the common case of a
   // search): the checks of the general path below, taken at once.
   if (kept && deriv.empty() && row >= 0 && static_cast<std::size_t>(row) < kept->Rows.size() && phase >= 1 &&
-      p < kept->Values.size() && kept->Same[p] && kept->Plain[p] && kept->Keep_Parts && kept->Keep_Ops &&
-      pattern >= 1 && static_cast<int>(m.Reflections.size()) >= pattern && static_cast<int>(m.Scattering.Atom.size()) >= pattern) {
+      p < kept->Values.size() && kept->Values[p].Fast && pattern >= 1 && static_cast<int>(m.Reflections.size()) >= pattern) {
     auto& e = kept->Rows[static_cast<std::size_t>(row)];
     const auto& pv = kept->Values[p];
     const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
     auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
     if (e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
-        e.Friedel == friedel_mean && !pv.Reads && e.Ok.size() == nat && e.Parts.size() == nat && !e.Ops.empty() &&
+        e.Friedel == friedel_mean && e.Ok.size() == nat && e.Parts.size() == nat && !e.Ops.empty() &&
         e.dF2.empty() && static_cast<std::size_t>(row) < rows.size()) {
       Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
       const std::vector<std::size_t>* changed =

@@ -96,6 +96,7 @@ struct Nuclear_Cache {
   struct Phase_Values {
     int Nat = 0, Offset = 0, Nsym = 0, Irf = 0;
     bool Sines = false, Electrons = false, Reads = false;
+    bool Fast = false;  // unchanged, plain, kept in full, its rows' parts not read
     float Nfac = 1.0f;
   };
   std::vector<Phase_Values> Values;                       // [phase - 1]
