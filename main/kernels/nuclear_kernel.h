@@ -63,7 +63,8 @@ struct Nuclear_Parts {
 // phase's symmetry and radiation (the phase key) and its atoms (one key each),
 // all compared once a pass by Begin_Pass.  After an atom changed, the parts
 // that did not change (f, f'' and T; the operator sums) are reused in a value
-// pass and summed again in atom order, with the row's operator terms kept.
+// pass and summed again in atom order from the first atom that changed (the
+// sums before it kept), with the row's operator terms kept.
 struct Nuclear_Cache {
   static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
   // What an atom's sums need of a row and operator g: h R_g and the products
