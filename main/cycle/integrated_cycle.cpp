@@ -34,8 +34,8 @@ void add(std::vector<float>& d, int num, float v) {
 struct Scale {
   float H = 1.0f;
   int n = 0;
-  int num[24]{};
-  float dH[24]{};
+  int num[24];  // the first n set
+  float dH[24];
   void push(int p, float d) {
     if (p >= 1 && n < 24) num[n] = p, dH[n] = d, ++n;
   }
@@ -180,9 +180,11 @@ Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int p
   return e;
 }
 
-float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q) {
-  const auto& p = m.Pattern(pattern);
-  const auto& pp = m.In_Pattern(phase, pattern);
+namespace {
+
+// Variance with the pattern's and the phase's records at hand.
+float variance_of(const Control_File_Model& m, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp,
+                  int pattern, float Fo, float sigma, float Ic, float s, float& q) {
   float v = sigma * sigma;
   q = 1.0f;
   switch (p.Iwg) {
@@ -205,6 +207,22 @@ float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, fl
   }
   if (pp.Rmuc > 0.9f) v *= pp.Int_Set.Variance_Scale;
   return std::max(v, 1e-10f);
+}
+
+// True when Extinction_Correction gives c = y = 1 without derivatives for
+// every row of the phase in the pattern.
+bool unit_extinction(const Control_File_Model& m, int pattern, int phase) {
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const int jb = std::abs(ph.Jbt);
+  const bool satellites = (jb == 1 || jb == 5 || jb == 10 || jb == 15) && ph.K_Equiv_Flag == "Y";
+  return !satellites && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
+}
+
+}  // namespace
+
+float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q) {
+  return variance_of(m, m.Pattern(pattern), m.In_Pattern(phase, pattern), pattern, Fo, sigma, Ic, s, q);
 }
 
 void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_Accumulator* acc, int nfit, Work& w,
@@ -247,6 +265,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     Structure_Kernels::Multipolar_Phase mp;
     if (flipping) mp = Structure_Kernels::Prepare_Multipolar_Phase(m, pattern, phase);
     const int first = tab.First_Row(phase), n = tab.Nref(phase);
+    const bool unit_ext = unit_extinction(m, pattern, phase);
     float Ic = 0.0f;
     std::fill(D.begin(), D.end(), 0.0f);
     float lambda = lambda0;
@@ -312,7 +331,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
             Ic += F2;
             for (std::size_t i = 0; i < nf; ++i) D[i] += dF2[i];
           } else {
-            Extinction e = Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
+            Extinction e = unit_ext ? Extinction{} : Extinction_Correction(m, pattern, phase, row, s2, lambda, F2);
             Laue_Corrections::Factors lf;
             if (laue) {
               lf = Laue_Corrections::Evaluate(pat, row, lambda, laue_refined ? &dln : nullptr);
@@ -369,7 +388,7 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
       const bool used = (g != 0 || iww != 0) && Fo >= pp.Rmub * sig && !undefined;
       if (used) {
         float q = 1.0f;
-        const float v = Variance(m, pattern, phase, Fo, sig, Ic, s, q);
+        const float v = variance_of(m, pat, pp, pattern, Fo, sig, Ic, s, q);
         const float wt = q * wpat * pp.Rmua / v;
         w.Ic[static_cast<std::size_t>(r)] = Ic;
         w.Weight[static_cast<std::size_t>(r)] = wt;

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ostream>
 #include <string>
 #include <utility>
@@ -426,12 +429,59 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
   return r;
 }
 
+// C and S of an atom without derivatives, from the row's operator terms: a
+// point atom without betas sums its cosines (and sines) in a loop of its
+// own, in the order and with the operations of atom_sums.  P: the atom's
+// slots 1..18.
+void point_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, const float* P, int nsym,
+                bool sines, float& C, float& S) {
+  if (P[12] != 0.0f || P[13] != 0.0f || P[14] != 0.0f || P[15] != 0.0f || P[16] != 0.0f || P[17] != 0.0f) {
+    const Atom_Sums a = atom_sums(ops, atom, nsym, sines, false);
+    C = a.C, S = a.S;
+    return;
+  }
+  const float x = P[0], y = P[1], z = P[2];
+  const Op_Terms* o = ops.data();
+  const int n = static_cast<int>(ops.size());
+  float c = 0.0f, s = 0.0f;
+  const auto phase = [&](int g) {
+    const Op_Terms& t = o[g - 1];
+    return two_pi * (t.hp[0] * x + t.hp[1] * y + t.hp[2] * z + t.ht[0] + t.ht[1] + t.ht[2]);
+  };
+  // The cosine alone where the sines are not summed (no sincos call).
+  const auto add = [&](int g) {
+    if (g < 1 || g > n) return;
+    const float phi = phase(g);
+    c += std::cos(phi), s += std::sin(phi);
+  };
+  const auto add_cos = [&](int g) {
+    if (g >= 1 && g <= n) c += std::cos(phase(g));
+  };
+  const auto each = [&](auto&& f) {
+    const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+    if (in != 0 && fin != 0) {
+      if (fin >= in) {
+        f(1);
+        for (int g = in + 1; g <= fin; ++g) f(g);
+      }
+    } else {
+      for (int g = 1; g <= nsym; ++g) f(g);
+    }
+  };
+  if (sines) each(add);
+  else each(add_cos);
+  C = c, S = s;
+}
+
 struct Atom_Work {
   float Y, Q, f, fpp, T;
   Atom_Sums sums;
 };
 
 bool reads_parts(int irf) { return irf == 3 || irf == -4; }
+
+float cell_factor(const Run_Model::Phase_Record& ph);
+
 
 bool writes_phase(const Control_File_Model& m, int pattern) {
   return m.Pattern(pattern).Fou != 0 || m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1;
@@ -648,6 +698,15 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
     c.Plain.resize(c.Phase_Key.size(), 0);
     c.Same[k] = phase_key_same(m, pattern, ph, nfit, c.Phase_Key[k]) ? 1 : 0;
     c.Plain[k] = !Mode_Phase(m.Phase(ph)) && !Rigid_Phase(m.Phase(ph)) && !has_objects(m, pattern, ph);
+    if (c.Values.size() <= k) c.Values.resize(k + 1);
+    {
+      const auto& phr = m.Phase(ph);
+      const auto& pp = m.In_Pattern(ph, pattern);
+      auto& v = c.Values[k];
+      v.Nat = phr.Nat, v.Offset = m.Atom_Offset(ph), v.Nsym = phr.Nsym > 0 ? phr.Nsym : phr.SpG.Num_Ops, v.Irf = pp.Irf;
+      v.Sines = phr.Cen == 1 || phr.Cen == 0, v.Electrons = std::abs(pp.Jtyp) == 4, v.Reads = reads_parts(pp.Irf);
+      v.Nfac = cell_factor(phr);
+    }
     const int nat = std::max(0, m.Phase(ph).Nat);
     auto& ak = c.Atom_Key[k];
     ak.resize(static_cast<std::size_t>(nat));
@@ -663,9 +722,13 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   c.Atom_Same.resize(c.Phase_Key.size());
   c.Changed.resize(c.Phase_Key.size());
   c.Plain.resize(c.Phase_Key.size(), 0);
+  c.Values.resize(c.Phase_Key.size());
   c.Keep_Parts = parts <= max_kept_parts;
   c.Keep_Ops = op_count <= max_kept_ops;
   c.Writes_Phase = writes_phase(m, pattern);
+  const bool species_kept = static_cast<int>(m.Scattering.Atom.size()) >= pattern;
+  for (std::size_t k = 0; k < c.Values.size(); ++k)
+    c.Values[k].Fast = c.Same[k] && c.Plain[k] && c.Keep_Parts && c.Keep_Ops && !c.Values[k].Reads && species_kept;
   // Values of a changed (or absent) phase, and parts of changed atoms, that
   // are not computed again in this pass must not come back under the new keys.
   for (auto& e : c.Rows) {
@@ -721,50 +784,76 @@ Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, fl
 
 // The values of a row of point atoms whose parts and operator terms are
 // kept: the parts of the atoms marked changed are formed again, then every
-// atom is summed in order, the operations of sf_direct.
+// atom is summed in order, the operations of sf_direct.  The sums over the
+// atoms before the first one formed again are those kept in the row.
 // `changed`: the atoms (0-based, in order) that may be marked, or null for all.
-Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, int phase, float s2,
-                      bool friedel_mean, bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed) {
-  const auto& ph = m.Phase(phase);
-  const auto& pp = m.In_Pattern(phase, pattern);
-  const bool electrons = std::abs(pp.Jtyp) == 4;
-  const bool sines = ph.Cen == 1 || ph.Cen == 0;
-  const int nsym = ph.Nsym > 0 ? ph.Nsym : ph.SpG.Num_Ops;
-  const int off = m.Atom_Offset(phase);
+Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, float s2, bool friedel_mean,
+                      bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed,
+                      const Nuclear_Cache::Phase_Values& pv) {
+  const int off = pv.Offset;
   const auto& species = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
-  const int nat = ph.Nat;
+  const int nat = pv.Nat;
+  const auto n = static_cast<std::size_t>(std::max(nat, 0));
   auto* parts = e.Parts.data();
   char* ok_flags = e.Ok.data();
-  // The changed atoms first, then the sums over a loop without calls (which
-  // keeps them in registers).
-  const std::size_t visits = changed ? changed->size() : static_cast<std::size_t>(std::max(nat, 0));
+  // Each atom's terms Y C, Q C, Y S, Q S and the sums before each atom.
+  const auto terms = [](const std::array<float, 7>& q) {
+    return std::array<float, 4>{q[5] * q[3], q[6] * q[3], q[5] * q[4], q[6] * q[4]};
+  };
+  const bool fresh = e.Prefix.size() != 2 * n + 1;
+  if (fresh) e.Prefix.assign(2 * n + 1, {0.0f, 0.0f, 0.0f, 0.0f});
+  auto* pre = e.Prefix.data();
+  auto* term = pre + n + 1;
+  std::size_t from = n;  // the first atom formed again
+  const std::size_t visits = changed ? changed->size() : n;
   for (std::size_t v = 0; v < visits; ++v) {
     const std::size_t k = changed ? (*changed)[v] : v;
     const int i = static_cast<int>(k) + 1;
     const char ok = ok_flags[k];
     if (ok == Nuclear_Cache::All_Same) continue;
+    from = std::min(from, k);
     auto& q = parts[k];
-    const auto& atom = m.Atom(off + i);
+    auto& atom = m.Atom(off + i);
+    // The slots in place (an atom's table holds them from the start: read only).
+    std::array<float, 18> own;
+    const float* P = own.data();
+    if (atom.Slots.Size() >= 18)
+      P = &atom.Slots.Par(1);
+    else
+      for (int j = 0; j < 18; ++j) own[static_cast<std::size_t>(j)] = std::as_const(atom.Slots).Par(j + 1);
     if (!(ok & Nuclear_Cache::Form_Same)) {
       const int M = off + i <= static_cast<int>(species.size()) ? species[static_cast<std::size_t>(off + i - 1)][0] : 0;
-      Species_Factor(m, pattern, M, s2, electrons, q[0], q[1]);
-      q[2] = std::exp(-atom.Slots.Par(4) * s2);
+      Species_Factor(m, pattern, M, s2, pv.Electrons, q[0], q[1]);
+      q[2] = std::exp(-P[3] * s2);
     }
-    if (!(ok & Nuclear_Cache::Rest_Same)) {
-      const Atom_Sums a = atom_sums(e.Ops, atom, nsym, sines, false);
-      q[3] = a.C, q[4] = a.S;
-    }
-    const float occ = atom.Slots.Par(5);
+    if (!(ok & Nuclear_Cache::Rest_Same)) point_sums(e.Ops, atom, P, pv.Nsym, pv.Sines, q[3], q[4]);
+    const float occ = P[4];
     q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
+    term[k] = terms(q);
     ok_flags[k] = Nuclear_Cache::All_Same;
   }
-  float YC = 0.0f, QC = 0.0f, YS = 0.0f, QS = 0.0f;
-  for (int k = 0; k < nat; ++k) {
-    const auto& q = parts[k];
-    YC += q[5] * q[3], QC += q[6] * q[3], YS += q[5] * q[4], QS += q[6] * q[4];
+  if (fresh) {
+    for (std::size_t k = 0; k < n; ++k) term[k] = terms(parts[k]);
+    from = 0;
   }
-  float P_YC = YC, P_QC = QC;
-  return row_result(r, written, pp.Irf, cell_factor(ph), friedel_mean, P_YC, P_QC, YS, QS);
+  std::array<float, 4> sum;
+#if defined(__SSE2__)
+  // The four sums side by side: one single-precision add each, as apart.
+  __m128 acc = _mm_loadu_ps(pre[from].data());
+  for (std::size_t k = from; k < n; ++k) {
+    acc = _mm_add_ps(acc, _mm_loadu_ps(term[k].data()));
+    _mm_storeu_ps(pre[k + 1].data(), acc);
+  }
+  _mm_storeu_ps(sum.data(), acc);
+#else
+  sum = pre[from];
+  for (std::size_t k = from; k < n; ++k) {
+    for (std::size_t j = 0; j < 4; ++j) sum[j] += term[k][j];
+    pre[k + 1] = sum;
+  }
+#endif
+  float P_YC = sum[0], P_QC = sum[1];
+  return row_result(r, written, pv.Irf, pv.Nfac, friedel_mean, P_YC, P_QC, sum[2], sum[3]);
 }
 
 // The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
@@ -913,15 +1002,44 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
 
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
-  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   const auto p = static_cast<std::size_t>(phase - 1);
+  // A value pass over a kept row of a plain phase (the common case of a
+  // search): the checks of the general path below, taken at once.
+  if (kept && deriv.empty() && row >= 0 && static_cast<std::size_t>(row) < kept->Rows.size() && phase >= 1 &&
+      p < kept->Values.size() && kept->Values[p].Fast && pattern >= 1 && static_cast<int>(m.Reflections.size()) >= pattern) {
+    auto& e = kept->Rows[static_cast<std::size_t>(row)];
+    const auto& pv = kept->Values[p];
+    const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
+    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+    if (e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
+        e.Friedel == friedel_mean && e.Ok.size() == nat && e.Parts.size() == nat && !e.Ops.empty() &&
+        e.dF2.empty() && static_cast<std::size_t>(row) < rows.size()) {
+      Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
+      const std::vector<std::size_t>* changed =
+          e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
+      const bool all_same = changed ? changed->empty()
+                                    : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
+      if (!all_same) {
+        e.In_A = r->ASFA, e.In_B = r->BSFA;
+        e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv);
+        e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+      } else {
+        r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+        if (kept->Writes_Phase) r->FHASEN = e.Fhasen;
+      }
+      e.Done = kept->Pass;
+      return e.Out;
+    }
+  }
+  Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   // Mode phases and objects: their positions and shapes are not in the atoms' keys.
   if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
-      p >= kept->Plain.size() || !kept->Plain[p] || !all_zero(deriv))
+      p >= kept->Plain.size() || !kept->Plain[p] || p >= kept->Values.size() || !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];
-  const bool read = reads_parts(m.In_Pattern(phase, pattern).Irf);
-  const auto nat = static_cast<std::size_t>(std::max(0, m.Phase(phase).Nat));
+  const auto& pv = kept->Values[p];
+  const bool read = pv.Reads;
+  const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
   const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
   // A row computed in the pass before: its marked atoms are the ones changed since.
   const std::vector<std::size_t>* changed =
@@ -945,11 +1063,13 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   if (!parts) e.Parts.clear();
   if (!same_row || !kept->Keep_Ops) e.Ops.clear();
   const bool values = reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern;
-  if (values)
-    e.Out = sf_kept(m, pattern, r, phase, s2, friedel_mean, kept->Writes_Phase, e, changed);
-  else
+  if (values) {
+    e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv);
+  } else {
+    e.Prefix.clear();  // the parts come from the full kernel
     e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr,
                       reuse ? &e.Ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
+  }
   e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
   if (!deriv.empty() || !e.dF2.empty()) e.dF2.assign(deriv.begin(), deriv.end());
   e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;

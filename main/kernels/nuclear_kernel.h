@@ -63,7 +63,8 @@ struct Nuclear_Parts {
 // phase's symmetry and radiation (the phase key) and its atoms (one key each),
 // all compared once a pass by Begin_Pass.  After an atom changed, the parts
 // that did not change (f, f'' and T; the operator sums) are reused in a value
-// pass and summed again in atom order, with the row's operator terms kept.
+// pass and summed again in atom order from the first atom that changed (the
+// sums before it kept), with the row's operator terms kept.
 struct Nuclear_Cache {
   static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
   // What an atom's sums need of a row and operator g: h R_g and the products
@@ -82,12 +83,24 @@ struct Nuclear_Cache {
     std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
     std::vector<std::array<float, 7>> Parts;   // [atom - 1]: f, f'', T, C, S, Y = f occ T, Q = f'' occ T
     std::vector<Op_Terms> Ops;                 // every operator of the phase (empty: not formed)
+    // [k], k = 0..Nat: the sums YC, QC, YS, QS over atoms 1..k as the value
+    // pass last formed them; [Nat + k]: atom k's terms.  Empty when the
+    // parts came from the full kernel.
+    std::vector<std::array<float, 4>> Prefix;
     std::uint64_t Done = 0;                    // the pass it was last computed in
   };
   std::vector<std::vector<float>> Phase_Key;              // [phase - 1]
   std::vector<float> Species_Key;                         // the pattern's species table
   std::vector<std::vector<std::array<std::vector<float>, 2>>> Atom_Key;  // [phase - 1][atom - 1]: form, rest
   std::vector<char> Plain;                                // [phase - 1]: no modes, rigid groups or objects
+  // What the value pass reads of a phase, set once a pass.
+  struct Phase_Values {
+    int Nat = 0, Offset = 0, Nsym = 0, Irf = 0;
+    bool Sines = false, Electrons = false, Reads = false;
+    bool Fast = false;  // unchanged, plain, kept in full, its rows' parts not read
+    float Nfac = 1.0f;
+  };
+  std::vector<Phase_Values> Values;                       // [phase - 1]
   std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
   std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
   std::vector<std::vector<std::size_t>> Changed;          // [phase - 1]: atoms (0-based) not All_Same

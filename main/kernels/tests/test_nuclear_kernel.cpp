@@ -93,7 +93,8 @@ TEST_F(PnmaKernel, DerivativesAreThoseOfTheF2Computed) {
 // Value passes over kept rows give the bits of the kernel without the
 // cache, whatever changed since the pass before (one atom or several, a move
 // undone, B, occupancy, betas, operators taken, a species, the intensity
-// form, the phase angles written, or nothing).
+// form, the phase angles written, sines summed, or nothing), whichever atom
+// of the order moved.
 TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
   auto& tab = m.Reflections.emplace_back();
   for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 1}, {1, 2, 3}, {2, 1, 1}, {0, 4, 0}, {3, 1, 2}, {1, 1, 5}}) {
@@ -119,6 +120,13 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
       {"moved after the species", [&] { x(3) += 0.2f; }},
       {"phase angles written", [&] { m.Pattern(1).Fou = 1; }},
       {"moved with the angles written", [&] { x(5) -= 0.07f; }},
+      {"the last atom moved", [&] { m.Atom(5).Slots.Par(2) += 0.011f; }},
+      {"a later atom moved", [&] { x(4) += 0.021f; }},
+      {"then an earlier one", [&] { x(2) -= 0.017f; }},
+      {"the first atom moved", [&] { m.Atom(1).Slots.Par(3) -= 0.009f; }},
+      {"sines summed", [&] { m.Phase(1).Cen = 1; }},
+      {"moved with the sines", [&] { x(3) += 0.05f; }},
+      {"and moved back", [&] { x(3) -= 0.05f; }},
   };
   SK::Nuclear_Cache c;
   int n = 0;
