@@ -54,6 +54,84 @@ double ipow(double x, int n) {
 }
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
+// The real harmonics to l = 4 in the direction of q, as
+// Real_Spherical_Harmonics_All gives them (out[l*l + l + m]), written out:
+// the constant times d^m P_l/dz^m times Re or Im (x + i y)^m of the unit
+// vector.  Odd false: the even orders only (the odd entries not written).
+// A zero vector gives 0 for l > 0.
+template <bool Odd>
+inline void harmonics_to_4(const Vec3& q, double* out) {
+  constexpr double k10 = 0.4886025119029199, k11 = -0.48860251190292;
+  constexpr double k20 = 0.6307831305050401, k21 = -0.36418281019735976, k22 = 0.18209140509867988;
+  constexpr double k30 = 0.7463526651802308, k31 = -0.3046971996429772, k32 = 0.09635371475468515,
+                   k33 = -0.03933623932844291;
+  constexpr double k40 = 0.8462843753216345, k41 = -0.2676186174229157, k42 = 0.063078313050504,
+                   k43 = -0.016858388283618388, k44 = 0.005960340337611203;
+  const double vx = q[0], vy = q[1], vz = q[2], r2 = vx * vx + vy * vy + vz * vz;
+  out[0] = y00;
+  if (!(r2 > 0.0)) {
+    for (int i = 1; i < 25; ++i)
+      if (Odd || (i >= 4 && i < 9) || i >= 16) out[i] = 0.0;
+    return;
+  }
+  const double ir = 1.0 / std::sqrt(r2), x = vx * ir, y = vy * ir, z = vz * ir, zz = z * z;
+  const double c2 = x * x - y * y, s2 = 2.0 * x * y;
+  out[6] = k20 * (1.5 * zz - 0.5);
+  const double p21 = 3.0 * k21 * z;
+  out[7] = p21 * x, out[5] = p21 * y;
+  out[8] = 3.0 * k22 * c2, out[4] = 3.0 * k22 * s2;
+  out[20] = k40 * ((4.375 * zz - 3.75) * zz + 0.375);
+  const double p41 = k41 * (17.5 * zz - 7.5) * z;
+  out[21] = p41 * x, out[19] = p41 * y;
+  const double p42 = k42 * (52.5 * zz - 7.5);
+  out[22] = p42 * c2, out[18] = p42 * s2;
+  const double c3 = x * c2 - y * s2, s3 = x * s2 + y * c2, p43 = 105.0 * k43 * z;
+  out[23] = p43 * c3, out[17] = p43 * s3;
+  out[24] = 105.0 * k44 * (x * c3 - y * s3), out[16] = 105.0 * k44 * (x * s3 + y * c3);
+  if constexpr (Odd) {
+    out[2] = k10 * z, out[3] = k11 * x, out[1] = k11 * y;
+    out[12] = k30 * (2.5 * zz - 1.5) * z;
+    const double p31 = k31 * (7.5 * zz - 1.5);
+    out[13] = p31 * x, out[11] = p31 * y;
+    const double p32 = 15.0 * k32 * z;
+    out[14] = p32 * c2, out[10] = p32 * s2;
+    out[15] = 15.0 * k33 * c3, out[9] = 15.0 * k33 * s3;
+  }
+}
+
+// The Slater-Bessel integrals of Slater_Bessel_Integral_Pair_dp and _Run_dp
+// with 1/(k^2 + z^2) given (shared by the orders of one exponent), inline.
+inline void slater_pair(int n, int l, double z, double k, double ig, double& i0, double& i1) {
+  i0 = i1 = 0.0;
+  if (l < 0 || l > n + 2) return;
+  const double u = 2.0 * k * ig;
+  double fh = 1.0;
+  for (int q = 1; q <= l; ++q) fh *= q * u;
+  double a = fh * ig;  // order l - 1
+  if (n + 1 == l - 1) {
+    i1 = a;
+    return;
+  }
+  double b = static_cast<double>(2 * l + 2) * fh * z * ig * ig;  // order l
+  for (int p = l + 1; p <= n + 1; ++p) {
+    const double c = (2.0 * z * static_cast<double>(p + 1) * b - static_cast<double>((p + l + 1) * (p - l)) * a) * ig;
+    a = b, b = c;
+  }
+  i0 = a, i1 = b;
+}
+// Orders l - 1 .. nmax: out[n - l + 1]; nothing when nmax < l - 1.
+inline void slater_run(int nmax, int l, double z, double k, double ig, double* out) {
+  if (l < 0 || nmax < l - 1) return;
+  const double u = 2.0 * k * ig;
+  double fh = 1.0;
+  for (int q = 1; q <= l; ++q) fh *= q * u;
+  out[0] = fh * ig;
+  if (nmax == l - 1) return;
+  out[1] = static_cast<double>(2 * l + 2) * fh * z * ig * ig;
+  for (int p = l + 1; p <= nmax; ++p)
+    out[p - l + 1] = (2.0 * z * static_cast<double>(p + 1) * out[p - l] - static_cast<double>((p + l + 1) * (p - l)) * out[p - l - 1]) * ig;
+}
+
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
 // c and alpha as functions of one charge or exponent z: dc/dz and dalpha/dz.
 struct Radial_Term {
@@ -756,6 +834,7 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
       const double z = zed / Bohr_Radius;
       c.Block[b] = {z, ipow(z, n + 3) / fact(n + 2), (n + 3) / z};
     }
+    for (std::size_t b = 0; b < blocks.size(); ++b) c.Block_nl[b] = {blocks[b].power, blocks[b].l};
     c.Kind = 2;
     return c;
   }
@@ -784,38 +863,28 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
 void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) {
   const auto& c = p.Radial;
   if (c.Kind == 0) return channel_values(p.Rec, s2, v);
-  std::array<double, 32> I;
   if (c.Kind == 2) {
-    const double k = k_of(s2);
-    const auto blocks = mult_blocks(p.Rec);
+    const double k = k_of(s2), kk = k * k;
     for (std::size_t b = 0; b < 6; ++b) {
       const auto& B = c.Block[b];
       v.J(b) = v.dJ(b, 0) = 0.0;
       if (!(B[0] > 0.0)) continue;
-      const int n = blocks[b].power, l = blocks[b].l;
-      if (n + 1 < l - 1 || n + 1 - l + 2 > 32) {
-        double S0, S1;
-        sbi2(n, l, B[0], k, S0, S1);
-        I[0] = S0, I[1] = S1;
-      } else {
-        SH::Slater_Bessel_Integral_Run_dp(n + 1, l, B[0], k, I.data());
-        const int i0 = n - l + 1;
-        const double S0 = i0 >= 0 ? I[static_cast<std::size_t>(i0)] : 0.0, S1 = I[static_cast<std::size_t>(i0 + 1)];
-        I[0] = S0, I[1] = S1;
-      }
-      v.J(b) = B[1] * I[0];
-      v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * I[1]) / Bohr_Radius;
+      double S0, S1;
+      slater_pair(c.Block_nl[b][0], c.Block_nl[b][1], B[0], k, 1.0 / (kk + B[0] * B[0]), S0, S1);
+      v.J(b) = B[1] * S0;
+      v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * S1) / Bohr_Radius;
     }
     return;
   }
   // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
   // in single precision as the orbital integrals take it).
-  const double k = static_cast<float>(k_of(s2));
+  std::array<double, 32> I;
+  const double k = static_cast<float>(k_of(s2)), ig = 1.0 / (k * k + c.a * c.a);
   const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
   for (int L = 0; L <= 2 * c.l; L += 2) {
     double f = 0.0, df = 0.0;
     if (e0 + np - L + 1 < 32) {
-      SH::Slater_Bessel_Integral_Run_dp(e0 + np, L, c.a, k, I.data());
+      slater_run(e0 + np, L, c.a, k, ig, I.data());
       for (int q = 0; q < np; ++q) {
         const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
         f += c.A3[static_cast<std::size_t>(q)] * S0;
@@ -824,7 +893,7 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
     } else {
       for (int q = 0; q < np; ++q) {
         double S0, S1;
-        sbi2(e0 + q, L, c.a, k, S0, S1);
+        slater_pair(e0 + q, L, c.a, k, ig, S0, S1);
         f += c.A3[static_cast<std::size_t>(q)] * S0;
         df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
       }
@@ -850,6 +919,105 @@ void lay_out(Prepared_Form_Factor& p) {
   for (std::size_t o = 0; o < no; ++o)
     for (int k = p.First[o]; k < p.First[o + 1]; ++k)
       p.Dense[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)]) * nd + o] += p.W[static_cast<std::size_t>(k)];
+}
+
+// The multipole blocks one vector at a time: each block's weights at Pos,
+// its harmonics from H0 (count 2l + 1), its coefficient rows from slot D0 + 1,
+// its zeta row at slot Dz + 1, odd orders imaginary.
+struct Mult_Block_Layout {
+  int pos, h0, n, d0, dz;
+  bool im;
+};
+constexpr std::array<Mult_Block_Layout, 6> mult_layout{{{0, 16, 9, 40, 49, false},
+                                                        {9, 9, 7, 32, 39, true},
+                                                        {16, 4, 5, 26, 31, false},
+                                                        {21, 1, 3, 22, 25, true},
+                                                        {24, 0, 1, 20, 21, false},
+                                                        {25, 0, 1, 18, 19, false}}};
+
+// The one-vector layout of scaled weights by the shape of the record's sums
+// (Single.Kind 0 where no shorter form applies).
+void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
+  auto& S = p.Single;
+  S = {};
+  if (!p.Valid || !scaled) return;
+  const Form_Factor_Record& r = p.Rec;
+  if (r.Type == Expansion::Mult) {
+    const auto blocks = mult_blocks(r);
+    for (std::size_t b = 0; b < 6; ++b) {
+      const Mult_Block& B = blocks[b];
+      const Mult_Block_Layout& L = mult_layout[b];
+      if (!(r.xl[static_cast<std::size_t>(B.zslot - 1)] > 0.0f)) continue;  // J and dJ zero
+      S.Kz[b] = r.Num[static_cast<std::size_t>(B.zslot - 1)] != 0 ? 1.0 : 0.0;
+      for (int mm = -B.l; mm <= B.l; ++mm) {
+        const int slot = B.first + B.l + mm;
+        const double w = Mu_B_Length * (four_pi * B.sign) * SH::Density_Norm_Table[B.l][std::abs(mm)][mm < 0 ? 1 : 0];
+        const auto q = static_cast<std::size_t>(L.pos + B.l + mm);
+        S.Wv[q] = w * static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]);
+        S.Wc[q] = r.Num[static_cast<std::size_t>(slot - 1)] != 0 ? w : 0.0;
+      }
+    }
+    S.Kind = 2;
+    return;
+  }
+  if (r.Type != Expansion::Dipo && r.Type != Expansion::Quad && r.Type != Expansion::Hxap) return;
+  // One radial class: each column's channel is its harmonic's order; the
+  // Zeff row carries the value's weights on the dJ columns.
+  const auto order = [](int index) {
+    int l = 0;
+    while ((l + 1) * (l + 1) <= index) ++l;
+    return l;
+  };
+  std::vector<int> col_of(p.Out.size(), -1);
+  std::size_t n_out = 0;
+  int radial = -1, value = -1;
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    const int t = p.Out[o];
+    if (t >= 65) return;
+    bool dz = false, plain = false;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& c = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      if (c.dz > 0 || c.c != order(p.Index[static_cast<std::size_t>(c.y)])) return;
+      (c.dz == 0 ? dz : plain) = true;
+    }
+    if (dz && plain) return;
+    if (dz) {
+      if (radial >= 0) return;
+      radial = static_cast<int>(o);
+    } else {
+      col_of[o] = t == 0 ? 0 : static_cast<int>(++n_out);
+      if (t == 0) value = static_cast<int>(o);
+    }
+  }
+  S.N_Out = n_out + 1;
+  S.N_M = (S.N_Out + 3) / 4 * 4;
+  if (S.N_M > 64) return;
+  const auto N = static_cast<std::size_t>(p.N);
+  S.M.assign(N * S.N_M, 0.0);
+  S.Slot.assign(S.N_Out, -1);
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    if (col_of[o] < 0) continue;
+    const auto j = static_cast<std::size_t>(col_of[o]);
+    if (j > 0) S.Slot[j] = p.Out[o] - 1;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto y = static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])].y);
+      S.M[y * S.N_M + j] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
+    }
+  }
+  if (radial >= 0) {
+    // The Zeff row's weights are the value's.
+    std::vector<double> w(N, 0.0);
+    const auto o = static_cast<std::size_t>(radial);
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto y = static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])].y);
+      w[y] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
+    }
+    for (std::size_t y = 0; y < N; ++y)
+      if (std::fabs(w[y] - (value >= 0 ? S.M[y * S.N_M] : 0.0)) > 1e-12 * std::max(1.0, std::fabs(w[y]))) return;
+    S.Radial_Slot = p.Out[o] - 1;
+  }
+  for (std::size_t y = 0; y < N; ++y) S.Order[y] = order(p.Index[y]);
+  S.Kind = 1;
 }
 
 }  // namespace
@@ -925,6 +1093,7 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   }
   p.First.push_back(static_cast<int>(p.W.size()));
   lay_out(p);
+  lay_out_single(p, scaled);
   return p;
 }
 
@@ -1027,6 +1196,98 @@ __attribute__((target("avx2"))) void dense_sums_wide(const double* D, const doub
 }
 #endif
 
+#ifdef TELK_MF_X86
+// out[o] = sum_k col[k] D[k * nd + o], o < nd (nd a multiple of 4).
+__attribute__((target("avx2"))) void dense_sums_wide4(const double* D, const double* col, std::size_t nc,
+                                                      std::size_t nd, double* out) {
+  std::size_t o0 = 0;
+  for (; o0 + 8 <= nd; o0 += 8) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0;
+    const double* w = D + o0;
+    for (std::size_t k = 0; k < nc; ++k, w += nd) {
+      const __m256d c = _mm256_broadcast_sd(col + k);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(c, _mm256_loadu_pd(w)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(c, _mm256_loadu_pd(w + 4)));
+    }
+    _mm256_storeu_pd(out + o0, a0), _mm256_storeu_pd(out + o0 + 4, a1);
+  }
+  if (o0 < nd) {
+    __m256d a0 = _mm256_setzero_pd();
+    const double* w = D + o0;
+    for (std::size_t k = 0; k < nc; ++k, w += nd) a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_broadcast_sd(col + k), _mm256_loadu_pd(w)));
+    _mm256_storeu_pd(out + o0, a0);
+  }
+}
+#endif
+
+// One vector of a Single.Kind 1 layout (d_re, d_im cleared).
+void orbital_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float* d_re) {
+  const auto& S = p.Single;
+  thread_local Channel_Values cv{};
+  channel_values(p, s2, cv);
+  std::array<double, 49> all;
+  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
+  else {
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+  }
+  const std::size_t n = static_cast<std::size_t>(p.N), nm = S.N_M;
+  const double* M = S.M.data();
+  std::array<double, Max_Harmonics> col;
+  double zr = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double y = all[static_cast<std::size_t>(p.Index[k])];
+    const auto L = static_cast<std::size_t>(S.Order[k]);
+    col[k] = cv.V[L] * y;
+    zr += cv.V[Orbital_Channels + 2 * L] * y * M[k * nm];
+  }
+  if (!d_re) {
+    double f = 0.0;
+    for (std::size_t k = 0; k < n; ++k) f += col[k] * M[k * nm];
+    f_re = static_cast<float>(f);
+    return;
+  }
+  std::array<double, 64> out;
+#ifdef TELK_MF_X86
+  if (Wide_Sums_Available()) dense_sums_wide4(M, col.data(), n, nm, out.data());
+  else
+#endif
+  {
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(nm), 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t o = 0; o < nm; ++o) out[o] += col[k] * M[k * nm + o];
+  }
+  f_re = static_cast<float>(out[0]);
+  for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
+  if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(zr);
+}
+
+// One vector of a Single.Kind 2 layout (d_re, d_im cleared).
+void mult_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
+              float* d_im) {
+  const auto& S = p.Single;
+  thread_local Channel_Values cv{};
+  channel_values(p, s2, cv);
+  std::array<double, 25> y;
+  harmonics_to_4<true>(q, y.data());
+  double fr = 0.0, fi = 0.0;
+  for (std::size_t b = 0; b < 6; ++b) {
+    const Mult_Block_Layout& L = mult_layout[b];
+    const double J = cv.V[b], D = cv.V[Orbital_Channels + 2 * b];
+    const double* wv = S.Wv.data() + L.pos;
+    const double* yb = y.data() + L.h0;
+    double t = 0.0;
+    for (int m = 0; m < L.n; ++m) t += wv[m] * yb[m];
+    (L.im ? fi : fr) += J * t;
+    float* d = L.im ? d_im : d_re;
+    if (!d) continue;
+    d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
+    const double* wc = S.Wc.data() + L.pos;
+    for (int m = 0; m < L.n; ++m) d[L.d0 + m] = static_cast<float>(wc[m] * J * yb[m]);
+  }
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+}
+
 // One vector, as Evaluate_Form_Factors with one pair: the columns on the
 // stack, the sums dense in blocks of 8 outputs when the record has them.
 // False (nothing written) when the columns do not fit.
@@ -1039,6 +1300,8 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
   if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
   if (!p.Valid) return true;
+  if (p.Single.Kind == 2) return mult_one(p, s2, q, f_re, f_im, d_re, d_im), true;
+  if (p.Single.Kind == 1) return orbital_one(p, s2, q, f_re, d_re), true;
   thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
   std::array<double, 121> all;
@@ -1223,6 +1486,7 @@ Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r) {
   }
   q.First.push_back(static_cast<int>(q.W.size()));
   lay_out(q);
+  q.Single = {};  // laid out for local axes
   return q;
 }
 

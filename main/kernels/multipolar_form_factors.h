@@ -155,7 +155,25 @@ struct Prepared_Form_Factor {
     double Norm = 0.0, a = 0.0, dScale = 0.0;
     std::vector<double> A3, A2;                    // per power p of the hydrogen-like sum
     std::array<std::array<double, 3>, 6> Block{};  // z, W, (n + 3) / z; z 0 when switched off
+    std::array<std::array<int, 2>, 6> Block_nl{};  // power and order of each block
   } Radial;
+  // One vector at a time, by the shape of the sums (Kind 0: the general
+  // sums above).  Kind 1, an orbital of one radial class (real): output o
+  // (0 the value, then slot Slot[o] + 1) is sum_k J_Order[k] y_k M[k N_M + o]
+  // (Norm folded into M), the Zeff row (slot Radial_Slot + 1) the same with
+  // dJ and the value's column.  Kind 2, the multipole blocks: per block the
+  // value's weights Wv and the coefficient rows' Wc (0 for a fixed slot) of
+  // its harmonics, Kz 1 where its zeta row is kept.
+  struct Single_Layout {
+    int Kind = 0;
+    std::size_t N_M = 0, N_Out = 0;
+    std::vector<double> M;
+    std::vector<int> Slot;
+    int Radial_Slot = -1;
+    std::array<int, Max_Harmonics> Order{};
+    std::array<double, 26> Wv{}, Wc{};
+    std::array<double, 6> Kz{};
+  } Single;
 };
 // Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
 // term routines.
