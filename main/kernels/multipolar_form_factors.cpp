@@ -823,6 +823,39 @@ void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
 }
 
 // The constants of the radial sums that depend on the record only.
+// The recurrence of run j: order l, exponent z, up to order nmax.
+void add_steps(Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double z, int l, int nmax) {
+  c.Step_First[j] = static_cast<int>(c.Steps.size() / 2);
+  c.Step_Count[j] = nmax < l - 1 ? -1 : nmax - l;
+  c.Fact_L[j] = fact(l), c.Start[j] = static_cast<double>(2 * l + 2) * z;
+  for (int p = l + 1; p <= nmax; ++p)
+    c.Steps.push_back(2.0 * z * static_cast<double>(p + 1)), c.Steps.push_back(static_cast<double>((p + l + 1) * (p - l)));
+}
+
+// I(l - 1), I(l), .. I(l + count) of run j into out, from 1/(k^2 + z^2) and
+// u^l (u = 2 k ig).
+inline void run_steps(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul, double* out) {
+  const int count = c.Step_Count[j];
+  out[0] = c.Fact_L[j] * ul * ig;
+  if (count < 0) return;
+  out[1] = c.Start[j] * ig * out[0];
+  const double* s = c.Steps.data() + 2 * c.Step_First[j];
+  for (int i = 0; i < count; ++i, s += 2) out[i + 2] = (s[0] * out[i + 1] - s[1] * out[i]) * ig;
+}
+
+// The last two of run j (orders l - 1 + count, l + count; count >= 0).
+inline void run_pair(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul, double& i0,
+                     double& i1) {
+  const int count = c.Step_Count[j];
+  double a = c.Fact_L[j] * ul * ig, b = c.Start[j] * ig * a;
+  const double* s = c.Steps.data() + 2 * c.Step_First[j];
+  for (int i = 0; i < count; ++i, s += 2) {
+    const double n = (s[0] * b - s[1] * a) * ig;
+    a = b, b = n;
+  }
+  i0 = a, i1 = b;
+}
+
 Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
   Prepared_Form_Factor::Radial_Constants c;
   if (r.Type == Expansion::Mult) {
@@ -834,7 +867,11 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
       const double z = zed / Bohr_Radius;
       c.Block[b] = {z, ipow(z, n + 3) / fact(n + 2), (n + 3) / z};
     }
-    for (std::size_t b = 0; b < blocks.size(); ++b) c.Block_nl[b] = {blocks[b].power, blocks[b].l};
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const int n = blocks[b].power, l = blocks[b].l;
+      c.Block_nl[b] = {n, l};
+      add_steps(c, b, c.Block[b][0], l, n + 1);
+    }
     c.Kind = 2;
     return c;
   }
@@ -855,6 +892,7 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
     const double sc = ((p % 2) ? -1.0 : 1.0) * s, a2 = ipow(a, e + 2);
     c.A3.push_back(sc * a2 * a), c.A2.push_back(sc * (e + 3) * a2);
   }
+  for (int L = 0; L <= 2 * l; L += 2) add_steps(c, static_cast<std::size_t>(L / 2), a, L, 2 * l + 2 * M + 1);
   return c;
 }
 
@@ -869,8 +907,15 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
       const auto& B = c.Block[b];
       v.J(b) = v.dJ(b, 0) = 0.0;
       if (!(B[0] > 0.0)) continue;
-      double S0, S1;
-      slater_pair(c.Block_nl[b][0], c.Block_nl[b][1], B[0], k, 1.0 / (kk + B[0] * B[0]), S0, S1);
+      const int n = c.Block_nl[b][0], l = c.Block_nl[b][1];
+      double S0 = 0.0, S1 = 0.0;
+      if (n >= l - 2) {
+        const double ig = 1.0 / (kk + B[0] * B[0]), u = 2.0 * k * ig;
+        double ul = 1.0;
+        for (int q = 0; q < l; ++q) ul *= u;
+        if (n == l - 2) S1 = c.Fact_L[b] * ul * ig;
+        else run_pair(c, b, ig, ul, S0, S1);
+      }
       v.J(b) = B[1] * S0;
       v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * S1) / Bohr_Radius;
     }
@@ -878,13 +923,14 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
   }
   // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
   // in single precision as the orbital integrals take it).
-  std::array<double, 32> I;
-  const double k = static_cast<float>(k_of(s2)), ig = 1.0 / (k * k + c.a * c.a);
+  std::array<double, 34> I;
+  const double k = static_cast<float>(k_of(s2)), ig = 1.0 / (k * k + c.a * c.a), u = 2.0 * k * ig;
   const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
-  for (int L = 0; L <= 2 * c.l; L += 2) {
+  double ul = 1.0;  // u^L
+  for (int L = 0; L <= 2 * c.l; L += 2, ul *= u * u) {
     double f = 0.0, df = 0.0;
     if (e0 + np - L + 1 < 32) {
-      slater_run(e0 + np, L, c.a, k, ig, I.data());
+      run_steps(c, static_cast<std::size_t>(L / 2), ig, ul, I.data());
       for (int q = 0; q < np; ++q) {
         const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
         f += c.A3[static_cast<std::size_t>(q)] * S0;
@@ -1262,29 +1308,39 @@ void orbital_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& 
   if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(zr);
 }
 
+// Block b of a Single.Kind 2 layout, written out for its harmonics.
+template <std::size_t b, std::size_t... m>
+inline void mult_block(const Prepared_Form_Factor::Single_Layout& S, const double* V, const double* y, double& fr,
+                       double& fi, float* d_re, float* d_im, std::index_sequence<m...>) {
+  constexpr Mult_Block_Layout L = mult_layout[b];
+  const double J = V[b], D = V[Orbital_Channels + 2 * b];
+  const double* wv = S.Wv.data() + L.pos;
+  const double* yb = y + L.h0;
+  double t = 0.0;
+  ((t += wv[m] * yb[m]), ...);
+  (L.im ? fi : fr) += J * t;
+  float* d = L.im ? d_im : d_re;
+  if (!d) return;
+  d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
+  const double* wc = S.Wc.data() + L.pos;
+  ((d[L.d0 + static_cast<int>(m)] = static_cast<float>(wc[m] * J * yb[m])), ...);
+}
+
+template <std::size_t... b>
+inline void mult_blocks_one(const Prepared_Form_Factor::Single_Layout& S, const double* V, const double* y,
+                            double& fr, double& fi, float* d_re, float* d_im, std::index_sequence<b...>) {
+  (mult_block<b>(S, V, y, fr, fi, d_re, d_im, std::make_index_sequence<static_cast<std::size_t>(mult_layout[b].n)>{}), ...);
+}
+
 // One vector of a Single.Kind 2 layout (d_re, d_im cleared).
 void mult_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
               float* d_im) {
-  const auto& S = p.Single;
   thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
   std::array<double, 25> y;
   harmonics_to_4<true>(q, y.data());
   double fr = 0.0, fi = 0.0;
-  for (std::size_t b = 0; b < 6; ++b) {
-    const Mult_Block_Layout& L = mult_layout[b];
-    const double J = cv.V[b], D = cv.V[Orbital_Channels + 2 * b];
-    const double* wv = S.Wv.data() + L.pos;
-    const double* yb = y.data() + L.h0;
-    double t = 0.0;
-    for (int m = 0; m < L.n; ++m) t += wv[m] * yb[m];
-    (L.im ? fi : fr) += J * t;
-    float* d = L.im ? d_im : d_re;
-    if (!d) continue;
-    d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
-    const double* wc = S.Wc.data() + L.pos;
-    for (int m = 0; m < L.n; ++m) d[L.d0 + m] = static_cast<float>(wc[m] * J * yb[m]);
-  }
+  mult_blocks_one(p.Single, cv.V.data(), y.data(), fr, fi, d_re, d_im, std::make_index_sequence<6>{});
   f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
 }
 

@@ -156,6 +156,13 @@ struct Prepared_Form_Factor {
     std::vector<double> A3, A2;                    // per power p of the hydrogen-like sum
     std::array<std::array<double, 3>, 6> Block{};  // z, W, (n + 3) / z; z 0 when switched off
     std::array<std::array<int, 2>, 6> Block_nl{};  // power and order of each block
+    // The recurrence of the Slater-Bessel integrals of each block or order L
+    // from L - 1 up: Steps pairs (2 z (p + 1), (p + L + 1)(p - L)) from
+    // Step_First, Step_Count of them (-1: the block's integrals zero);
+    // Fact_L = L!, Start = (2 L + 2) z.
+    std::vector<double> Steps;
+    std::array<int, 7> Step_First{}, Step_Count{};
+    std::array<double, 7> Fact_L{}, Start{};
   } Radial;
   // One vector at a time, by the shape of the sums (Kind 0: the general
   // sums above).  Kind 1, an orbital of one radial class (real): output o
