@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -929,7 +930,12 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
   double ul = 1.0;  // u^L
   for (int L = 0; L <= 2 * c.l; L += 2, ul *= u * u) {
     double f = 0.0, df = 0.0;
-    if (e0 + np - L + 1 < 32) {
+    if (np == 1) {  // a nodeless orbital
+      double S0, S1;
+      run_pair(c, static_cast<std::size_t>(L / 2), ig, ul, S0, S1);
+      f = c.A3[0] * S0;
+      df = c.A2[0] * S0 - c.A3[0] * S1;
+    } else if (e0 + np - L + 1 < 32) {
       run_steps(c, static_cast<std::size_t>(L / 2), ig, ul, I.data());
       for (int q = 0; q < np; ++q) {
         const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
@@ -1037,9 +1043,17 @@ void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
   }
   S.N_Out = n_out + 1;
   S.N_M = (S.N_Out + 3) / 4 * 4;
-  if (S.N_M > 64) return;
+  if (S.N_M > 16) return;
+  // Row of each harmonic: orders 0, 2, .., L_Max, each m, in index order.
   const auto N = static_cast<std::size_t>(p.N);
-  S.M.assign(N * S.N_M, 0.0);
+  std::array<std::size_t, Max_Harmonics> row{};
+  for (std::size_t y = 0; y < N; ++y) {
+    const int idx = p.Index[y], L = order(idx);
+    if (L % 2 != 0 || L > 6) return;
+    row[y] = static_cast<std::size_t>(L * (L - 1) / 2 + idx - L * L);
+  }
+  const auto rows = static_cast<std::size_t>((p.L_Max / 2 + 1) * (p.L_Max + 1));
+  S.M.assign(rows * S.N_M, 0.0);
   S.Slot.assign(S.N_Out, -1);
   for (std::size_t o = 0; o < p.Out.size(); ++o) {
     if (col_of[o] < 0) continue;
@@ -1047,7 +1061,7 @@ void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
     if (j > 0) S.Slot[j] = p.Out[o] - 1;
     for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
       const auto y = static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])].y);
-      S.M[y * S.N_M + j] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
+      S.M[row[y] * S.N_M + j] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
     }
   }
   if (radial >= 0) {
@@ -1059,10 +1073,9 @@ void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
       w[y] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
     }
     for (std::size_t y = 0; y < N; ++y)
-      if (std::fabs(w[y] - (value >= 0 ? S.M[y * S.N_M] : 0.0)) > 1e-12 * std::max(1.0, std::fabs(w[y]))) return;
+      if (std::fabs(w[y] - (value >= 0 ? S.M[row[y] * S.N_M] : 0.0)) > 1e-12 * std::max(1.0, std::fabs(w[y]))) return;
     S.Radial_Slot = p.Out[o] - 1;
   }
-  for (std::size_t y = 0; y < N; ++y) S.Order[y] = order(p.Index[y]);
   S.Kind = 1;
 }
 
@@ -1242,27 +1255,46 @@ __attribute__((target("avx2"))) void dense_sums_wide(const double* D, const doub
 }
 #endif
 
-#ifdef TELK_MF_X86
-// out[o] = sum_k col[k] D[k * nd + o], o < nd (nd a multiple of 4).
-__attribute__((target("avx2"))) void dense_sums_wide4(const double* D, const double* col, std::size_t nc,
-                                                      std::size_t nd, double* out) {
-  std::size_t o0 = 0;
-  for (; o0 + 8 <= nd; o0 += 8) {
-    __m256d a0 = _mm256_setzero_pd(), a1 = a0;
-    const double* w = D + o0;
-    for (std::size_t k = 0; k < nc; ++k, w += nd) {
-      const __m256d c = _mm256_broadcast_sd(col + k);
-      a0 = _mm256_add_pd(a0, _mm256_mul_pd(c, _mm256_loadu_pd(w)));
-      a1 = _mm256_add_pd(a1, _mm256_mul_pd(c, _mm256_loadu_pd(w + 4)));
+// The sums of a Single.Kind 1 layout: rows of M the harmonics of orders
+// 0, 2, .., lmax in index order, each times J of its order; out[o] for
+// o < lanes (M's rows nm long), zr the Zeff row (dJ and M's first lane).
+void orbital_sums(const double* M, std::size_t nm, std::size_t lanes, const double* all, const double* cv, int lmax,
+                  double* out, double& zr) {
+  std::fill(out, out + lanes, 0.0);
+  double z = 0.0;
+  const double* w = M;
+  for (int L = 0; L <= lmax; L += 2) {
+    const double J = cv[L], dJ = cv[Orbital_Channels + 2 * L];
+    const double* y = all + L * L;
+    for (int i = 0; i <= 2 * L; ++i, w += nm) {
+      const double c = J * y[i];
+      for (std::size_t o = 0; o < lanes; ++o) out[o] += c * w[o];
+      z += dJ * y[i] * w[0];
     }
-    _mm256_storeu_pd(out + o0, a0), _mm256_storeu_pd(out + o0 + 4, a1);
   }
-  if (o0 < nd) {
-    __m256d a0 = _mm256_setzero_pd();
-    const double* w = D + o0;
-    for (std::size_t k = 0; k < nc; ++k, w += nd) a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_broadcast_sd(col + k), _mm256_loadu_pd(w)));
-    _mm256_storeu_pd(out + o0, a0);
+  zr = z;
+}
+
+#ifdef TELK_MF_X86
+// The same four lanes at a time, all V vectors of outputs in registers.
+template <int V, std::size_t... v>
+__attribute__((target("avx2"))) void orbital_sums_wide(const double* M, const double* all, const double* cv, int lmax,
+                                                       double* out, double& zr, std::index_sequence<v...>) {
+  __m256d a[V];
+  ((a[v] = _mm256_setzero_pd()), ...);
+  double z = 0.0;
+  const double* w = M;
+  for (int L = 0; L <= lmax; L += 2) {
+    const double J = cv[L], dJ = cv[Orbital_Channels + 2 * L];
+    const double* y = all + L * L;
+    for (int i = 0; i <= 2 * L; ++i, w += 4 * V) {
+      const __m256d c = _mm256_set1_pd(J * y[i]);
+      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(c, _mm256_loadu_pd(w + 4 * v)))), ...);
+      z += dJ * y[i] * w[0];
+    }
   }
+  ((_mm256_storeu_pd(out + 4 * v, a[v])), ...);
+  zr = z;
 }
 #endif
 
@@ -1277,32 +1309,25 @@ void orbital_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& 
     SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
     all[0] = y00;  // the monopole also at q = 0
   }
-  const std::size_t n = static_cast<std::size_t>(p.N), nm = S.N_M;
-  const double* M = S.M.data();
-  std::array<double, Max_Harmonics> col;
+  std::array<double, 16> out;
   double zr = 0.0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double y = all[static_cast<std::size_t>(p.Index[k])];
-    const auto L = static_cast<std::size_t>(S.Order[k]);
-    col[k] = cv.V[L] * y;
-    zr += cv.V[Orbital_Channels + 2 * L] * y * M[k * nm];
-  }
   if (!d_re) {
-    double f = 0.0;
-    for (std::size_t k = 0; k < n; ++k) f += col[k] * M[k * nm];
-    f_re = static_cast<float>(f);
+    orbital_sums(S.M.data(), S.N_M, 1, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
+    f_re = static_cast<float>(out[0]);
     return;
   }
-  std::array<double, 64> out;
 #ifdef TELK_MF_X86
-  if (Wide_Sums_Available()) dense_sums_wide4(M, col.data(), n, nm, out.data());
-  else
+  if (Wide_Sums_Available()) {
+    const double* M = S.M.data();
+    switch (S.N_M) {
+      case 4: orbital_sums_wide<1>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<1>{}); break;
+      case 8: orbital_sums_wide<2>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<2>{}); break;
+      case 12: orbital_sums_wide<3>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<3>{}); break;
+      default: orbital_sums_wide<4>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<4>{}); break;
+    }
+  } else
 #endif
-  {
-    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(nm), 0.0);
-    for (std::size_t k = 0; k < n; ++k)
-      for (std::size_t o = 0; o < nm; ++o) out[o] += col[k] * M[k * nm + o];
-  }
+    orbital_sums(S.M.data(), S.N_M, S.N_Out, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
   f_re = static_cast<float>(out[0]);
   for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
   if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(zr);
@@ -1569,10 +1594,15 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
 namespace {
 
 // Bit for bit (a call per vector: memcmp, not element compares).
+// xl, Num, Radial and Species lie side by side: one compare.
+constexpr std::size_t record_from = offsetof(Form_Factor_Record, xl),
+                      record_to = offsetof(Form_Factor_Record, Species) + sizeof(Form_Factor_Record::Species);
+static_assert(offsetof(Form_Factor_Record, Num) == record_from + sizeof(Form_Factor_Record::xl) &&
+              offsetof(Form_Factor_Record, Radial) == offsetof(Form_Factor_Record, Num) + sizeof(Form_Factor_Record::Num) &&
+              offsetof(Form_Factor_Record, Species) == offsetof(Form_Factor_Record, Radial) + sizeof(Form_Factor_Record::Radial));
 bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
-  return a.Type == b.Type && std::memcmp(a.xl.data(), b.xl.data(), sizeof a.xl) == 0 &&
-         std::memcmp(a.Num.data(), b.Num.data(), sizeof a.Num) == 0 && a.Radial == b.Radial &&
-         std::memcmp(a.Species.data(), b.Species.data(), sizeof a.Species) == 0;
+  return a.Type == b.Type && std::memcmp(reinterpret_cast<const char*>(&a) + record_from,
+                                         reinterpret_cast<const char*>(&b) + record_from, record_to - record_from) == 0;
 }
 
 // The scaled weights of the record last asked for, kept while its contents

@@ -166,9 +166,10 @@ struct Prepared_Form_Factor {
   } Radial;
   // One vector at a time, by the shape of the sums (Kind 0: the general
   // sums above).  Kind 1, an orbital of one radial class (real): output o
-  // (0 the value, then slot Slot[o] + 1) is sum_k J_Order[k] y_k M[k N_M + o]
-  // (Norm folded into M), the Zeff row (slot Radial_Slot + 1) the same with
-  // dJ and the value's column.  Kind 2, the multipole blocks: per block the
+  // (0 the value, then slot Slot[o] + 1) is sum_r J_L y_r M[r N_M + o] over
+  // rows r, the harmonics of the even orders L in index order (Norm folded
+  // into M), the Zeff row (slot Radial_Slot + 1) the same with dJ_L and the
+  // value's column.  Kind 2, the multipole blocks: per block the
   // value's weights Wv and the coefficient rows' Wc (0 for a fixed slot) of
   // its harmonics, Kz 1 where its zeta row is kept.
   struct Single_Layout {
@@ -177,7 +178,6 @@ struct Prepared_Form_Factor {
     std::vector<double> M;
     std::vector<int> Slot;
     int Radial_Slot = -1;
-    std::array<int, Max_Harmonics> Order{};
     std::array<double, 26> Wv{}, Wc{};
     std::array<double, 6> Kz{};
   } Single;
