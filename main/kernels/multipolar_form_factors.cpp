@@ -873,6 +873,27 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
       c.Block_nl[b] = {n, l};
       add_steps(c, b, c.Block[b][0], l, n + 1);
     }
+    for (std::size_t g = 0; g < 2; ++g) {
+      const std::size_t b0 = 4 * g, nb = g == 0 ? 4 : 2;
+      int steps = 0;
+      for (std::size_t j = 0; j < nb; ++j) steps = std::max(steps, c.Step_Count[b0 + j]);
+      c.Lane_First[g] = static_cast<int>(c.Lanes.size()), c.Lane_Steps[g] = steps;
+      const std::size_t at = c.Lanes.size();
+      c.Lanes.resize(at + 4 * (8 + 2 * static_cast<std::size_t>(steps)), 0.0);
+      double* L = c.Lanes.data() + at;
+      for (std::size_t j = 0; j < 4; ++j) {
+        L[j] = 1.0;  // z of an unused lane
+        if (j >= nb) continue;
+        const std::size_t b = b0 + j;
+        const int n = c.Block_nl[b][0], l = c.Block_nl[b][1];
+        if (c.Block[b][0] > 0.0) L[j] = c.Block[b][0], L[4 + j] = c.Block[b][1], L[8 + j] = c.Block[b][2];
+        L[12 + j] = n < l - 2 ? 0.0 : c.Fact_L[b], L[16 + j] = c.Start[b], L[20 + j] = l;
+        L[24 + j] = std::max(c.Step_Count[b], 0), L[28 + j] = n == l - 2 ? 1.0 : 0.0;
+        const double* st = c.Steps.data() + 2 * c.Step_First[b];
+        for (int i = 0; i < c.Step_Count[b]; ++i)
+          L[32 + 8 * static_cast<std::size_t>(i) + j] = st[2 * i], L[36 + 8 * static_cast<std::size_t>(i) + j] = st[2 * i + 1];
+      }
+    }
     c.Kind = 2;
     return c;
   }
@@ -897,11 +918,49 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
   return c;
 }
 
+#ifdef TELK_MF_X86
+// The multipole blocks' J and dJ four blocks at a time (Lanes).
+__attribute__((target("avx2"))) void mult_channels_wide(const Prepared_Form_Factor::Radial_Constants& c, double k,
+                                                        Channel_Values& v) {
+  const __m256d kk = _mm256_set1_pd(k * k), k2 = _mm256_set1_pd(2.0 * k), one = _mm256_set1_pd(1.0);
+  const __m256d zero = _mm256_setzero_pd(), bohr = _mm256_set1_pd(1.0 / Bohr_Radius);
+  for (std::size_t g = 0; g < 2; ++g) {
+    const double* L = c.Lanes.data() + c.Lane_First[g];
+    const __m256d z = _mm256_loadu_pd(L), ig = _mm256_div_pd(one, _mm256_add_pd(kk, _mm256_mul_pd(z, z)));
+    const __m256d u = _mm256_mul_pd(k2, ig), l = _mm256_loadu_pd(L + 20);
+    __m256d ul = one;
+    for (int i = 0; i < 4; ++i)
+      ul = _mm256_mul_pd(ul, _mm256_blendv_pd(one, u, _mm256_cmp_pd(_mm256_set1_pd(i), l, _CMP_LT_OQ)));
+    __m256d a = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 12), ul), ig);
+    __m256d b = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 16), ig), a);
+    const __m256d count = _mm256_loadu_pd(L + 24);
+    const double* st = L + 32;
+    for (int i = 0; i < c.Lane_Steps[g]; ++i, st += 8) {
+      const __m256d n = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(st), b), _mm256_mul_pd(_mm256_loadu_pd(st + 4), a)), ig);
+      const __m256d run = _mm256_cmp_pd(_mm256_set1_pd(i), count, _CMP_LT_OQ);
+      a = _mm256_blendv_pd(a, b, run), b = _mm256_blendv_pd(b, n, run);
+    }
+    // n = L - 2: I(n) is 0 and I(n + 1) the first of the run.
+    const __m256d low = _mm256_cmp_pd(_mm256_loadu_pd(L + 28), zero, _CMP_GT_OQ);
+    const __m256d S0 = _mm256_blendv_pd(a, zero, low), S1 = _mm256_blendv_pd(b, a, low);
+    const __m256d W = _mm256_loadu_pd(L + 4), J = _mm256_mul_pd(W, S0);
+    const __m256d D = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), J), _mm256_mul_pd(W, S1)), bohr);
+    alignas(32) double j[4], d[4];
+    _mm256_store_pd(j, J), _mm256_store_pd(d, D);
+    const std::size_t nb = g == 0 ? 4 : 2;
+    for (std::size_t q = 0; q < nb; ++q) v.J(4 * g + q) = j[q], v.dJ(4 * g + q, 0) = d[q];
+  }
+}
+#endif
+
 // The radial channels from the record constants (the same sums as
 // Hydrogen_Radial_Integrals and mult_radials, in double throughout).
 void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) {
   const auto& c = p.Radial;
   if (c.Kind == 0) return channel_values(p.Rec, s2, v);
+#ifdef TELK_MF_X86
+  if (c.Kind == 2 && Wide_Sums_Available()) return mult_channels_wide(c, k_of(s2), v);
+#endif
   if (c.Kind == 2) {
     const double k = k_of(s2), kk = k * k;
     for (std::size_t b = 0; b < 6; ++b) {
@@ -973,19 +1032,21 @@ void lay_out(Prepared_Form_Factor& p) {
       p.Dense[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)]) * nd + o] += p.W[static_cast<std::size_t>(k)];
 }
 
-// The multipole blocks one vector at a time: each block's weights at Pos,
-// its harmonics from H0 (count 2l + 1), its coefficient rows from slot D0 + 1,
-// its zeta row at slot Dz + 1, odd orders imaginary.
+// The multipole blocks one vector at a time: each block's weights at Pos
+// (padded with zeros to four), its harmonics from H0 (count 2l + 1), its
+// coefficient rows from slot D0 + 1, its zeta row at slot Dz + 1, odd
+// orders imaginary.  Four lanes past a block's rows fall on its zeta row
+// (written after) or on rows of the other part, which stay zero.
 struct Mult_Block_Layout {
   int pos, h0, n, d0, dz;
   bool im;
 };
 constexpr std::array<Mult_Block_Layout, 6> mult_layout{{{0, 16, 9, 40, 49, false},
-                                                        {9, 9, 7, 32, 39, true},
-                                                        {16, 4, 5, 26, 31, false},
-                                                        {21, 1, 3, 22, 25, true},
-                                                        {24, 0, 1, 20, 21, false},
-                                                        {25, 0, 1, 18, 19, false}}};
+                                                        {12, 9, 7, 32, 39, true},
+                                                        {20, 4, 5, 26, 31, false},
+                                                        {28, 1, 3, 22, 25, true},
+                                                        {32, 0, 1, 20, 21, false},
+                                                        {33, 0, 1, 18, 19, false}}};
 
 // The one-vector layout of scaled weights by the shape of the record's sums
 // (Single.Kind 0 where no shorter form applies).
@@ -1357,6 +1418,54 @@ inline void mult_blocks_one(const Prepared_Form_Factor::Single_Layout& S, const 
   (mult_block<b>(S, V, y, fr, fi, d_re, d_im, std::make_index_sequence<static_cast<std::size_t>(mult_layout[b].n)>{}), ...);
 }
 
+#ifdef TELK_MF_X86
+// Block b four lanes at a time (v its vectors of four).
+template <std::size_t b, std::size_t... v>
+__attribute__((target("avx2"))) inline void mult_block_wide(const Prepared_Form_Factor::Single_Layout& S,
+                                                            const double* V, const double* y, double& fr, double& fi,
+                                                            float* d_re, float* d_im, std::index_sequence<v...>) {
+  constexpr Mult_Block_Layout L = mult_layout[b];
+  const double J = V[b], D = V[Orbital_Channels + 2 * b];
+  const double* wv = S.Wv.data() + L.pos;
+  const double* yb = y + L.h0;
+  __m256d acc = _mm256_setzero_pd();
+  ((acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(wv + 4 * v), _mm256_loadu_pd(yb + 4 * v)))), ...);
+  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(acc), _mm256_extractf128_pd(acc, 1));
+  const double t = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+  (L.im ? fi : fr) += J * t;
+  float* d = L.im ? d_im : d_re;
+  if (!d) return;
+  const double* wc = S.Wc.data() + L.pos;
+  const __m256d j = _mm256_set1_pd(J);
+  ((_mm_storeu_ps(d + L.d0 + 4 * v, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(wc + 4 * v), j), _mm256_loadu_pd(yb + 4 * v))))), ...);
+  d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
+}
+
+// One vector of a Single.Kind 2 layout, d_re and d_im cleared here.
+__attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re,
+                                                   float& f_im, float* d_re, float* d_im) {
+  const __m256 zero = _mm256_setzero_ps();
+  if (d_re)
+    for (int i = 0; i < 64; i += 8) _mm256_storeu_ps(d_re + i, zero);
+  if (d_im)
+    for (int i = 0; i < 64; i += 8) _mm256_storeu_ps(d_im + i, zero);
+  thread_local Channel_Values cv{};
+  channel_values(p, s2, cv);
+  alignas(32) std::array<double, 28> y;
+  harmonics_to_4<true>(q, y.data());
+  y[25] = y[26] = y[27] = 0.0;
+  double fr = 0.0, fi = 0.0;
+  const auto& S = p.Single;
+  const double* V = cv.V.data();
+  mult_block_wide<0>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<3>{});
+  mult_block_wide<1>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<2>{});
+  mult_block_wide<2>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<2>{});
+  mult_block_wide<3>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<1>{});
+  mult_blocks_one(S, V, y.data(), fr, fi, d_re, d_im, std::index_sequence<4, 5>{});
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+}
+#endif
+
 // One vector of a Single.Kind 2 layout (d_re, d_im cleared).
 void mult_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
               float* d_im) {
@@ -1377,6 +1486,9 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   constexpr std::size_t Max_Cols = 512;
   const std::size_t nc = p.Cols.size();
   if (nc > Max_Cols) return false;
+#ifdef TELK_MF_X86
+  if (p.Single.Kind == 2 && Wide_Sums_Available()) return mult_one_wide(p, s2, q, f_re, f_im, d_re, d_im), true;
+#endif
   f_re = f_im = 0.0f;
   if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
   if (d_im) std::memset(d_im, 0, 64 * sizeof(float));

@@ -163,6 +163,13 @@ struct Prepared_Form_Factor {
     std::vector<double> Steps;
     std::array<int, 7> Step_First{}, Step_Count{};
     std::array<double, 7> Fact_L{}, Start{};
+    // The blocks' runs four lanes wide (lane j of group g block 4 g + j):
+    // per group z, W, (n + 3) / z, L!, (2 L + 2) z, L, the step count and 1
+    // where the block's integral is of order L - 2 (n = L - 2), then per
+    // step A and B by lane; Lane_Steps[g] steps.  Switched-off blocks have
+    // z 1 and W 0; blocks of zero integrals L! 0.
+    std::vector<double> Lanes;
+    std::array<int, 2> Lane_Steps{}, Lane_First{};
   } Radial;
   // One vector at a time, by the shape of the sums (Kind 0: the general
   // sums above).  Kind 1, an orbital of one radial class (real): output o
@@ -178,7 +185,7 @@ struct Prepared_Form_Factor {
     std::vector<double> M;
     std::vector<int> Slot;
     int Radial_Slot = -1;
-    std::array<double, 26> Wv{}, Wc{};
+    std::array<double, 36> Wv{}, Wc{};  // blocks padded to four
     std::array<double, 6> Kz{};
   } Single;
 };
