@@ -857,6 +857,44 @@ inline void run_pair(const Prepared_Form_Factor::Radial_Constants& c, std::size_
   i0 = a, i1 = b;
 }
 
+// A run for the lanes: its steps added as run j, J = P I(n) and dJ = Q I(n)
+// - R I(n + 1) of order l into channel ch.
+struct Lane_Run {
+  std::size_t j;
+  double z, P, Q, R;
+  int n, l, ch;
+};
+
+// The runs four lanes wide (none when a recurrence is long).
+void lay_out_lanes(Prepared_Form_Factor::Radial_Constants& c, const std::vector<Lane_Run>& runs) {
+  constexpr std::size_t head = 36;  // nine rows of four
+  for (const Lane_Run& r : runs)
+    if (c.Step_Count[r.j] > 16 || r.l > 6) return;
+  for (std::size_t g = 0; 4 * g < runs.size() && g < 2; ++g) {
+    const std::size_t nr = std::min<std::size_t>(4, runs.size() - 4 * g);
+    int steps = 0, lmax = 0;
+    for (std::size_t q = 0; q < nr; ++q)
+      steps = std::max(steps, c.Step_Count[runs[4 * g + q].j]), lmax = std::max(lmax, runs[4 * g + q].l);
+    const std::size_t at = c.Lanes.size();
+    c.Lanes.resize(at + head + 8 * static_cast<std::size_t>(steps), 0.0);
+    double* L = c.Lanes.data() + at;
+    for (std::size_t q = 0; q < 4; ++q) L[q] = 1.0;  // z of unused lanes
+    for (std::size_t q = 0; q < nr; ++q) {
+      const Lane_Run& r = runs[4 * g + q];
+      const int count = c.Step_Count[r.j];
+      L[q] = r.z, L[4 + q] = r.P, L[8 + q] = r.Q, L[12 + q] = r.R;
+      L[16 + q] = r.n < r.l - 2 ? 0.0 : c.Fact_L[r.j], L[20 + q] = c.Start[r.j], L[24 + q] = r.l;
+      L[28 + q] = std::max(count, 0), L[32 + q] = r.n == r.l - 2 ? 1.0 : 0.0;
+      const double* st = c.Steps.data() + 2 * c.Step_First[r.j];
+      for (int i = 0; i < count; ++i)
+        L[head + 8 * static_cast<std::size_t>(i) + q] = st[2 * i], L[head + 8 * static_cast<std::size_t>(i) + 4 + q] = st[2 * i + 1];
+      c.Lane_Channel[4 * g + q] = r.ch;
+    }
+    c.Lane_First[g] = static_cast<int>(at), c.Lane_Steps[g] = std::max(steps, 0), c.Lane_L[g] = lmax;
+    c.Lane_Runs[g] = static_cast<int>(nr);
+  }
+}
+
 Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
   Prepared_Form_Factor::Radial_Constants c;
   if (r.Type == Expansion::Mult) {
@@ -873,27 +911,14 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
       c.Block_nl[b] = {n, l};
       add_steps(c, b, c.Block[b][0], l, n + 1);
     }
-    for (std::size_t g = 0; g < 2; ++g) {
-      const std::size_t b0 = 4 * g, nb = g == 0 ? 4 : 2;
-      int steps = 0;
-      for (std::size_t j = 0; j < nb; ++j) steps = std::max(steps, c.Step_Count[b0 + j]);
-      c.Lane_First[g] = static_cast<int>(c.Lanes.size()), c.Lane_Steps[g] = steps;
-      const std::size_t at = c.Lanes.size();
-      c.Lanes.resize(at + 4 * (8 + 2 * static_cast<std::size_t>(steps)), 0.0);
-      double* L = c.Lanes.data() + at;
-      for (std::size_t j = 0; j < 4; ++j) {
-        L[j] = 1.0;  // z of an unused lane
-        if (j >= nb) continue;
-        const std::size_t b = b0 + j;
-        const int n = c.Block_nl[b][0], l = c.Block_nl[b][1];
-        if (c.Block[b][0] > 0.0) L[j] = c.Block[b][0], L[4 + j] = c.Block[b][1], L[8 + j] = c.Block[b][2];
-        L[12 + j] = n < l - 2 ? 0.0 : c.Fact_L[b], L[16 + j] = c.Start[b], L[20 + j] = l;
-        L[24 + j] = std::max(c.Step_Count[b], 0), L[28 + j] = n == l - 2 ? 1.0 : 0.0;
-        const double* st = c.Steps.data() + 2 * c.Step_First[b];
-        for (int i = 0; i < c.Step_Count[b]; ++i)
-          L[32 + 8 * static_cast<std::size_t>(i) + j] = st[2 * i], L[36 + 8 * static_cast<std::size_t>(i) + j] = st[2 * i + 1];
-      }
+    std::vector<Lane_Run> runs;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const bool on = c.Block[b][0] > 0.0;
+      const double W = on ? c.Block[b][1] : 0.0;
+      runs.push_back({b, on ? c.Block[b][0] : 1.0, W, c.Block[b][2] * W / Bohr_Radius, W / Bohr_Radius, c.Block_nl[b][0],
+                      c.Block_nl[b][1], static_cast<int>(b)});
     }
+    lay_out_lanes(c, runs);
     c.Kind = 2;
     return c;
   }
@@ -915,40 +940,48 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
     c.A3.push_back(sc * a2 * a), c.A2.push_back(sc * (e + 3) * a2);
   }
   for (int L = 0; L <= 2 * l; L += 2) add_steps(c, static_cast<std::size_t>(L / 2), a, L, 2 * l + 2 * M + 1);
+  if (M == 0 && l <= 3) {  // a nodeless orbital: I(2l), I(2l + 1) of each order
+    std::vector<Lane_Run> runs;
+    const double P = c.Norm * c.A3[0], D = c.Norm * c.dScale;
+    for (int L = 0; L <= 2 * l; L += 2) runs.push_back({static_cast<std::size_t>(L / 2), a, P, D * c.A2[0], D * c.A3[0], 2 * l, L, L});
+    lay_out_lanes(c, runs);
+  }
   return c;
 }
 
 #ifdef TELK_MF_X86
-// The multipole blocks' J and dJ four blocks at a time (Lanes).
-__attribute__((target("avx2"))) void mult_channels_wide(const Prepared_Form_Factor::Radial_Constants& c, double k,
+// J and dJ of the runs four at a time (Lanes).
+__attribute__((target("avx2"))) void lane_channels_wide(const Prepared_Form_Factor::Radial_Constants& c, double k,
                                                         Channel_Values& v) {
   const __m256d kk = _mm256_set1_pd(k * k), k2 = _mm256_set1_pd(2.0 * k), one = _mm256_set1_pd(1.0);
-  const __m256d zero = _mm256_setzero_pd(), bohr = _mm256_set1_pd(1.0 / Bohr_Radius);
-  for (std::size_t g = 0; g < 2; ++g) {
+  const __m256d zero = _mm256_setzero_pd();
+  for (std::size_t g = 0; g < 2 && c.Lane_Runs[g] > 0; ++g) {
     const double* L = c.Lanes.data() + c.Lane_First[g];
     const __m256d z = _mm256_loadu_pd(L), ig = _mm256_div_pd(one, _mm256_add_pd(kk, _mm256_mul_pd(z, z)));
-    const __m256d u = _mm256_mul_pd(k2, ig), l = _mm256_loadu_pd(L + 20);
+    const __m256d u = _mm256_mul_pd(k2, ig), l = _mm256_loadu_pd(L + 24);
     __m256d ul = one;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < c.Lane_L[g]; ++i)
       ul = _mm256_mul_pd(ul, _mm256_blendv_pd(one, u, _mm256_cmp_pd(_mm256_set1_pd(i), l, _CMP_LT_OQ)));
-    __m256d a = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 12), ul), ig);
-    __m256d b = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 16), ig), a);
-    const __m256d count = _mm256_loadu_pd(L + 24);
-    const double* st = L + 32;
+    __m256d a = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 16), ul), ig);
+    __m256d b = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 20), ig), a);
+    const __m256d count = _mm256_loadu_pd(L + 28);
+    const double* st = L + 36;
     for (int i = 0; i < c.Lane_Steps[g]; ++i, st += 8) {
       const __m256d n = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(st), b), _mm256_mul_pd(_mm256_loadu_pd(st + 4), a)), ig);
       const __m256d run = _mm256_cmp_pd(_mm256_set1_pd(i), count, _CMP_LT_OQ);
       a = _mm256_blendv_pd(a, b, run), b = _mm256_blendv_pd(b, n, run);
     }
     // n = L - 2: I(n) is 0 and I(n + 1) the first of the run.
-    const __m256d low = _mm256_cmp_pd(_mm256_loadu_pd(L + 28), zero, _CMP_GT_OQ);
+    const __m256d low = _mm256_cmp_pd(_mm256_loadu_pd(L + 32), zero, _CMP_GT_OQ);
     const __m256d S0 = _mm256_blendv_pd(a, zero, low), S1 = _mm256_blendv_pd(b, a, low);
-    const __m256d W = _mm256_loadu_pd(L + 4), J = _mm256_mul_pd(W, S0);
-    const __m256d D = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), J), _mm256_mul_pd(W, S1)), bohr);
+    const __m256d J = _mm256_mul_pd(_mm256_loadu_pd(L + 4), S0);
+    const __m256d D = _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), S0), _mm256_mul_pd(_mm256_loadu_pd(L + 12), S1));
     alignas(32) double j[4], d[4];
     _mm256_store_pd(j, J), _mm256_store_pd(d, D);
-    const std::size_t nb = g == 0 ? 4 : 2;
-    for (std::size_t q = 0; q < nb; ++q) v.J(4 * g + q) = j[q], v.dJ(4 * g + q, 0) = d[q];
+    for (std::size_t q = 0; q < static_cast<std::size_t>(c.Lane_Runs[g]); ++q) {
+      const auto ch = static_cast<std::size_t>(c.Lane_Channel[4 * g + q]);
+      v.J(ch) = j[q], v.dJ(ch, 0) = d[q], v.dJ(ch, 1) = 0.0;
+    }
   }
 }
 #endif
@@ -959,7 +992,8 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
   const auto& c = p.Radial;
   if (c.Kind == 0) return channel_values(p.Rec, s2, v);
 #ifdef TELK_MF_X86
-  if (c.Kind == 2 && Wide_Sums_Available()) return mult_channels_wide(c, k_of(s2), v);
+  if (c.Lane_Runs[0] > 0 && Wide_Sums_Available())
+    return lane_channels_wide(c, c.Kind == 2 ? k_of(s2) : static_cast<double>(static_cast<float>(k_of(s2))), v);
 #endif
   if (c.Kind == 2) {
     const double k = k_of(s2), kk = k * k;
@@ -1103,7 +1137,7 @@ void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
     }
   }
   S.N_Out = n_out + 1;
-  S.N_M = (S.N_Out + 3) / 4 * 4;
+  S.N_M = (S.N_Out + 4) / 4 * 4;  // and the Zeff row's lane, the last
   if (S.N_M > 16) return;
   // Row of each harmonic: orders 0, 2, .., L_Max, each m, in index order.
   const auto N = static_cast<std::size_t>(p.N);
@@ -1137,6 +1171,7 @@ void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
       if (std::fabs(w[y] - (value >= 0 ? S.M[row[y] * S.N_M] : 0.0)) > 1e-12 * std::max(1.0, std::fabs(w[y]))) return;
     S.Radial_Slot = p.Out[o] - 1;
   }
+  for (std::size_t r = 0; r < rows; ++r) S.M[r * S.N_M + S.N_M - 1] = S.M[r * S.N_M];
   S.Kind = 1;
 }
 
@@ -1337,25 +1372,58 @@ void orbital_sums(const double* M, std::size_t nm, std::size_t lanes, const doub
 }
 
 #ifdef TELK_MF_X86
-// The same four lanes at a time, all V vectors of outputs in registers.
+// The same four lanes at a time, all V vectors of outputs in registers; the
+// last lane (the Zeff row's, the value's weights) takes dJ for J.
 template <int V, std::size_t... v>
 __attribute__((target("avx2"))) void orbital_sums_wide(const double* M, const double* all, const double* cv, int lmax,
-                                                       double* out, double& zr, std::index_sequence<v...>) {
+                                                       double* out, std::index_sequence<v...>) {
   __m256d a[V];
   ((a[v] = _mm256_setzero_pd()), ...);
-  double z = 0.0;
   const double* w = M;
   for (int L = 0; L <= lmax; L += 2) {
     const double J = cv[L], dJ = cv[Orbital_Channels + 2 * L];
+    const __m256d jv = _mm256_set1_pd(J), jd = _mm256_set_pd(dJ, J, J, J);
     const double* y = all + L * L;
     for (int i = 0; i <= 2 * L; ++i, w += 4 * V) {
-      const __m256d c = _mm256_set1_pd(J * y[i]);
-      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(c, _mm256_loadu_pd(w + 4 * v)))), ...);
-      z += dJ * y[i] * w[0];
+      const __m256d yv = _mm256_set1_pd(y[i]), c = _mm256_mul_pd(yv, jv), cl = _mm256_mul_pd(yv, jd);
+      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(static_cast<int>(v) == V - 1 ? cl : c, _mm256_loadu_pd(w + 4 * v)))), ...);
     }
   }
   ((_mm256_storeu_pd(out + 4 * v, a[v])), ...);
-  zr = z;
+}
+
+// One vector of a Single.Kind 1 layout, d_re and d_im cleared here.
+__attribute__((target("avx2"))) void orbital_one_wide(const Prepared_Form_Factor& p, float s2, const Vec3& q,
+                                                      float& f_re, float* d_re) {
+  const auto& S = p.Single;
+  thread_local Channel_Values cv{};
+  channel_values(p, s2, cv);
+  std::array<double, 49> all;
+  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
+  else {
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+  }
+  std::array<double, 16> out;
+  const double* M = S.M.data();
+  switch (S.N_M) {
+    case 4: orbital_sums_wide<1>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<1>{}); break;
+    case 8: orbital_sums_wide<2>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<2>{}); break;
+    case 12: orbital_sums_wide<3>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<3>{}); break;
+    default: orbital_sums_wide<4>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<4>{}); break;
+  }
+  f_re = static_cast<float>(out[0]);
+  for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
+  if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(out[S.N_M - 1]);
+}
+
+template <std::size_t... i>
+__attribute__((target("avx2"))) inline void clear_64(float* d, std::index_sequence<i...>) {
+  ((_mm256_storeu_ps(d + 8 * i, _mm256_setzero_ps())), ...);
+}
+__attribute__((target("avx2"))) void clear_wide(float* d_re, float* d_im) {
+  if (d_re) clear_64(d_re, std::make_index_sequence<8>{});
+  if (d_im) clear_64(d_im, std::make_index_sequence<8>{});
 }
 #endif
 
@@ -1372,24 +1440,9 @@ void orbital_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& 
   }
   std::array<double, 16> out;
   double zr = 0.0;
-  if (!d_re) {
-    orbital_sums(S.M.data(), S.N_M, 1, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
-    f_re = static_cast<float>(out[0]);
-    return;
-  }
-#ifdef TELK_MF_X86
-  if (Wide_Sums_Available()) {
-    const double* M = S.M.data();
-    switch (S.N_M) {
-      case 4: orbital_sums_wide<1>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<1>{}); break;
-      case 8: orbital_sums_wide<2>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<2>{}); break;
-      case 12: orbital_sums_wide<3>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<3>{}); break;
-      default: orbital_sums_wide<4>(M, all.data(), cv.V.data(), p.L_Max, out.data(), zr, std::make_index_sequence<4>{}); break;
-    }
-  } else
-#endif
-    orbital_sums(S.M.data(), S.N_M, S.N_Out, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
+  orbital_sums(S.M.data(), S.N_M, d_re ? S.N_Out : 1, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
   f_re = static_cast<float>(out[0]);
+  if (!d_re) return;
   for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
   if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(zr);
 }
@@ -1441,14 +1494,9 @@ __attribute__((target("avx2"))) inline void mult_block_wide(const Prepared_Form_
   d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
 }
 
-// One vector of a Single.Kind 2 layout, d_re and d_im cleared here.
+// One vector of a Single.Kind 2 layout (d_re, d_im cleared).
 __attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re,
                                                    float& f_im, float* d_re, float* d_im) {
-  const __m256 zero = _mm256_setzero_ps();
-  if (d_re)
-    for (int i = 0; i < 64; i += 8) _mm256_storeu_ps(d_re + i, zero);
-  if (d_im)
-    for (int i = 0; i < 64; i += 8) _mm256_storeu_ps(d_im + i, zero);
   thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
   alignas(32) std::array<double, 28> y;
@@ -1487,7 +1535,13 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   const std::size_t nc = p.Cols.size();
   if (nc > Max_Cols) return false;
 #ifdef TELK_MF_X86
-  if (p.Single.Kind == 2 && Wide_Sums_Available()) return mult_one_wide(p, s2, q, f_re, f_im, d_re, d_im), true;
+  if (p.Single.Kind != 0 && Wide_Sums_Available()) {
+    clear_wide(d_re, d_im);
+    if (p.Single.Kind == 2) return mult_one_wide(p, s2, q, f_re, f_im, d_re, d_im), true;
+    f_im = 0.0f;
+    if (d_re) return orbital_one_wide(p, s2, q, f_re, d_re), true;
+    return orbital_one(p, s2, q, f_re, nullptr), true;
+  }
 #endif
   f_re = f_im = 0.0f;
   if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
@@ -1712,9 +1766,27 @@ constexpr std::size_t record_from = offsetof(Form_Factor_Record, xl),
 static_assert(offsetof(Form_Factor_Record, Num) == record_from + sizeof(Form_Factor_Record::xl) &&
               offsetof(Form_Factor_Record, Radial) == offsetof(Form_Factor_Record, Num) + sizeof(Form_Factor_Record::Num) &&
               offsetof(Form_Factor_Record, Species) == offsetof(Form_Factor_Record, Radial) + sizeof(Form_Factor_Record::Radial));
+constexpr std::size_t record_bytes = record_to - record_from;
+#ifdef TELK_MF_X86
+// The record's bytes 32 at a time, written out, the rest by memcmp.
+template <std::size_t... i>
+__attribute__((target("avx2"))) bool same_bytes_wide(const char* a, const char* b, std::index_sequence<i...>) {
+  const auto* va = reinterpret_cast<const __m256i*>(a);
+  const auto* vb = reinterpret_cast<const __m256i*>(b);
+  __m256i d = _mm256_setzero_si256();
+  ((d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(va + i), _mm256_loadu_si256(vb + i)))), ...);
+  constexpr std::size_t done = 32 * sizeof...(i);
+  return _mm256_testz_si256(d, d) && std::memcmp(a + done, b + done, record_bytes - done) == 0;
+}
+#endif
 bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
-  return a.Type == b.Type && std::memcmp(reinterpret_cast<const char*>(&a) + record_from,
-                                         reinterpret_cast<const char*>(&b) + record_from, record_to - record_from) == 0;
+  const char* x = reinterpret_cast<const char*>(&a) + record_from;
+  const char* y = reinterpret_cast<const char*>(&b) + record_from;
+  if (a.Type != b.Type) return false;
+#ifdef TELK_MF_X86
+  if (Wide_Sums_Available()) return same_bytes_wide(x, y, std::make_index_sequence<record_bytes / 32>{});
+#endif
+  return std::memcmp(x, y, record_bytes) == 0;
 }
 
 // The scaled weights of the record last asked for, kept while its contents

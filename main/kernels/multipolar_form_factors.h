@@ -163,13 +163,15 @@ struct Prepared_Form_Factor {
     std::vector<double> Steps;
     std::array<int, 7> Step_First{}, Step_Count{};
     std::array<double, 7> Fact_L{}, Start{};
-    // The blocks' runs four lanes wide (lane j of group g block 4 g + j):
-    // per group z, W, (n + 3) / z, L!, (2 L + 2) z, L, the step count and 1
-    // where the block's integral is of order L - 2 (n = L - 2), then per
-    // step A and B by lane; Lane_Steps[g] steps.  Switched-off blocks have
-    // z 1 and W 0; blocks of zero integrals L! 0.
+    // The runs four lanes wide (blocks, or the orders of a nodeless orbital;
+    // lane j of group g run 4 g + j): per group z, P, Q, R (J = P I(n),
+    // dJ = Q I(n) - R I(n + 1)), L!, (2 L + 2) z, L, the step count and 1
+    // where n = L - 2 (I(n) 0), then per step A and B by lane; Lane_Steps[g]
+    // steps, Lane_Runs[g] runs, Lane_Channel the channel of each run.
+    // Unused lanes have z 1 and P, Q, R 0; runs of zero integrals L! 0.
     std::vector<double> Lanes;
-    std::array<int, 2> Lane_Steps{}, Lane_First{};
+    std::array<int, 2> Lane_Steps{}, Lane_First{}, Lane_Runs{}, Lane_L{};  // Lane_L: largest L
+    std::array<int, 8> Lane_Channel{};
   } Radial;
   // One vector at a time, by the shape of the sums (Kind 0: the general
   // sums above).  Kind 1, an orbital of one radial class (real): output o
