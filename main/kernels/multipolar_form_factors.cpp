@@ -1283,8 +1283,11 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
-    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-    all[0] = y00;  // the monopole also at q = 0
+    if (p.L_Max <= 4) harmonics_to_4<true>(q, all.data());
+    else {
+      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+      all[0] = y00;  // the monopole also at q = 0
+    }
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
     for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = cv[src[k]] * y[static_cast<std::size_t>(p.Cols[k].y)];
   }
