@@ -56,18 +56,18 @@ double ipow(double x, int n) {
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
 
 // The real harmonics to l = 4 in the direction of q, as
-// Real_Spherical_Harmonics_All gives them (out[l*l + l + m]), written out:
-// the constant times d^m P_l/dz^m times Re or Im (x + i y)^m of the unit
-// vector.  Odd false: the even orders only (the odd entries not written).
-// A zero vector gives 0 for l > 0.
+// Real_Spherical_Harmonics_All gives them (out[l*l + l + m], its factors
+// to the last digit), written out: the factor times d^m P_l/dz^m times Re
+// or Im (x + i y)^m of the unit vector.  Odd false: the even orders only
+// (the odd entries not written).  A zero vector gives 0 for l > 0.
 template <bool Odd>
 inline void harmonics_to_4(const Vec3& q, double* out) {
-  constexpr double k10 = 0.4886025119029199, k11 = -0.48860251190292;
-  constexpr double k20 = 0.6307831305050401, k21 = -0.36418281019735976, k22 = 0.18209140509867988;
-  constexpr double k30 = 0.7463526651802308, k31 = -0.3046971996429772, k32 = 0.09635371475468515,
-                   k33 = -0.03933623932844291;
-  constexpr double k40 = 0.8462843753216345, k41 = -0.2676186174229157, k42 = 0.063078313050504,
-                   k43 = -0.016858388283618388, k44 = 0.005960340337611203;
+  constexpr double k10 = 0.4886024972247808, k11 = -0.4886024972247808;
+  constexpr double k20 = 0.6307831115556439, k21 = -0.3641827992569207, k22 = 0.18209139962846035;
+  constexpr double k30 = 0.7463526427590029, k31 = -0.30469719048954924, k32 = 0.09635371186011706,
+                   k33 = -0.039336238146740435;
+  constexpr double k40 = 0.8462843498983517, k41 = -0.26761860938336773, k42 = 0.06307831115556438,
+                   k43 = -0.01685838777717447, k44 = 0.005960340158556237;
   const double vx = q[0], vy = q[1], vz = q[2], r2 = vx * vx + vy * vy + vz * vz;
   out[0] = y00;
   if (!(r2 > 0.0)) {
@@ -1396,11 +1396,9 @@ __attribute__((target("avx2"))) void orbital_sums_wide(const double* M, const do
 }
 
 // One vector of a Single.Kind 1 layout, d_re and d_im cleared here.
-__attribute__((target("avx2"))) void orbital_one_wide(const Prepared_Form_Factor& p, float s2, const Vec3& q,
-                                                      float& f_re, float* d_re) {
+__attribute__((target("avx2"))) void orbital_one_wide(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                      const Vec3& q, float& f_re, float* d_re) {
   const auto& S = p.Single;
-  thread_local Channel_Values cv{};
-  channel_values(p, s2, cv);
   std::array<double, 49> all;
   if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
   else {
@@ -1431,10 +1429,8 @@ __attribute__((target("avx2"))) void clear_wide(float* d_re, float* d_im) {
 #endif
 
 // One vector of a Single.Kind 1 layout (d_re, d_im cleared).
-void orbital_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float* d_re) {
+void orbital_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float* d_re) {
   const auto& S = p.Single;
-  thread_local Channel_Values cv{};
-  channel_values(p, s2, cv);
   std::array<double, 49> all;
   if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
   else {
@@ -1498,10 +1494,8 @@ __attribute__((target("avx2"))) inline void mult_block_wide(const Prepared_Form_
 }
 
 // One vector of a Single.Kind 2 layout (d_re, d_im cleared).
-__attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re,
-                                                   float& f_im, float* d_re, float* d_im) {
-  thread_local Channel_Values cv{};
-  channel_values(p, s2, cv);
+__attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                   const Vec3& q, float& f_re, float& f_im, float* d_re, float* d_im) {
   alignas(32) std::array<double, 28> y;
   harmonics_to_4<true>(q, y.data());
   y[25] = y[26] = y[27] = 0.0;
@@ -1518,15 +1512,33 @@ __attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p
 #endif
 
 // One vector of a Single.Kind 2 layout (d_re, d_im cleared).
-void mult_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float& f_re, float& f_im, float* d_re,
-              float* d_im) {
-  thread_local Channel_Values cv{};
-  channel_values(p, s2, cv);
+void mult_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float& f_im,
+              float* d_re, float* d_im) {
   std::array<double, 25> y;
   harmonics_to_4<true>(q, y.data());
   double fr = 0.0, fi = 0.0;
   mult_blocks_one(p.Single, cv.V.data(), y.data(), fr, fi, d_re, d_im, std::make_index_sequence<6>{});
   f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+}
+
+// One vector of a Single.Kind 1 or 2 layout from its radial channels (every
+// one of the 64 derivatives written).
+void single_kind(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float& f_im,
+                 float* d_re, float* d_im) {
+#ifdef TELK_MF_X86
+  if (Wide_Sums_Available()) {
+    clear_wide(d_re, d_im);
+    if (p.Single.Kind == 2) return mult_one_wide(p, cv, q, f_re, f_im, d_re, d_im);
+    f_im = 0.0f;
+    if (d_re) return orbital_one_wide(p, cv, q, f_re, d_re);
+    return orbital_one(p, cv, q, f_re, nullptr);
+  }
+#endif
+  f_re = f_im = 0.0f;
+  if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
+  if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
+  if (p.Single.Kind == 2) return mult_one(p, cv, q, f_re, f_im, d_re, d_im);
+  orbital_one(p, cv, q, f_re, d_re);
 }
 
 // One vector, as Evaluate_Form_Factors with one pair: the columns on the
@@ -1537,22 +1549,16 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   constexpr std::size_t Max_Cols = 512;
   const std::size_t nc = p.Cols.size();
   if (nc > Max_Cols) return false;
-#ifdef TELK_MF_X86
-  if (p.Single.Kind != 0 && Wide_Sums_Available()) {
-    clear_wide(d_re, d_im);
-    if (p.Single.Kind == 2) return mult_one_wide(p, s2, q, f_re, f_im, d_re, d_im), true;
-    f_im = 0.0f;
-    if (d_re) return orbital_one_wide(p, s2, q, f_re, d_re), true;
-    return orbital_one(p, s2, q, f_re, nullptr), true;
+  thread_local Channel_Values cv{};
+  if (p.Single.Kind != 0) {
+    channel_values(p, s2, cv);
+    single_kind(p, cv, q, f_re, f_im, d_re, d_im);
+    return true;
   }
-#endif
   f_re = f_im = 0.0f;
   if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
   if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
   if (!p.Valid) return true;
-  if (p.Single.Kind == 2) return mult_one(p, s2, q, f_re, f_im, d_re, d_im), true;
-  if (p.Single.Kind == 1) return orbital_one(p, s2, q, f_re, d_re), true;
-  thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
   std::array<double, 121> all;
   SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
@@ -1606,6 +1612,17 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
 void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
                            float* f_re, float* f_im, float* d_re, float* d_im) {
   const std::size_t n = std::min(s2.size(), qloc.size());
+  if (p.Single.Kind != 0) {  // vector by vector, the radial channels once per run of equal s2
+    thread_local Channel_Values cv{};
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || s2[i] != s2[i - 1]) channel_values(p, s2[i], cv);
+      float fr = 0.0f, fi = 0.0f;
+      single_kind(p, cv, qloc[i], fr, fi, d_re ? d_re + 64 * i : nullptr, d_im ? d_im + 64 * i : nullptr);
+      if (f_re) f_re[i] = fr;
+      if (f_im) f_im[i] = fi;
+    }
+    return;
+  }
   constexpr std::size_t B = 8;
   // Every output a record has is written for each vector before it is read;
   // the value's two stay 0 when the record has no such output.
