@@ -100,8 +100,8 @@ inline void harmonics_to_4(const Vec3& q, double* out) {
   }
 }
 
-// The Slater-Bessel integrals of Slater_Bessel_Integral_Pair_dp and _Run_dp
-// with 1/(k^2 + z^2) given (shared by the orders of one exponent), inline.
+// Slater_Bessel_Integral_Pair_dp with 1/(k^2 + z^2) given (shared by the
+// orders of one exponent), inline.
 inline void slater_pair(int n, int l, double z, double k, double ig, double& i0, double& i1) {
   i0 = i1 = 0.0;
   if (l < 0 || l > n + 2) return;
@@ -119,18 +119,6 @@ inline void slater_pair(int n, int l, double z, double k, double ig, double& i0,
     a = b, b = c;
   }
   i0 = a, i1 = b;
-}
-// Orders l - 1 .. nmax: out[n - l + 1]; nothing when nmax < l - 1.
-inline void slater_run(int nmax, int l, double z, double k, double ig, double* out) {
-  if (l < 0 || nmax < l - 1) return;
-  const double u = 2.0 * k * ig;
-  double fh = 1.0;
-  for (int q = 1; q <= l; ++q) fh *= q * u;
-  out[0] = fh * ig;
-  if (nmax == l - 1) return;
-  out[1] = static_cast<double>(2 * l + 2) * fh * z * ig * ig;
-  for (int p = l + 1; p <= nmax; ++p)
-    out[p - l + 1] = (2.0 * z * static_cast<double>(p + 1) * out[p - l] - static_cast<double>((p + l + 1) * (p - l)) * out[p - l - 1]) * ig;
 }
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
@@ -823,19 +811,20 @@ void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
     }
 }
 
-// The constants of the radial sums that depend on the record only.
 // The recurrence of run j: order l, exponent z, up to order nmax.
 void add_steps(Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double z, int l, int nmax) {
   c.Step_First[j] = static_cast<int>(c.Steps.size() / 2);
   c.Step_Count[j] = nmax < l - 1 ? -1 : nmax - l;
   c.Fact_L[j] = fact(l), c.Start[j] = static_cast<double>(2 * l + 2) * z;
   for (int p = l + 1; p <= nmax; ++p)
-    c.Steps.push_back(2.0 * z * static_cast<double>(p + 1)), c.Steps.push_back(static_cast<double>((p + l + 1) * (p - l)));
+    c.Steps.push_back(2.0 * z * static_cast<double>(p + 1)),
+        c.Steps.push_back(static_cast<double>((p + l + 1) * (p - l)));
 }
 
 // I(l - 1), I(l), .. I(l + count) of run j into out, from 1/(k^2 + z^2) and
 // u^l (u = 2 k ig).
-inline void run_steps(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul, double* out) {
+inline void run_steps(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul,
+                      double* out) {
   const int count = c.Step_Count[j];
   out[0] = c.Fact_L[j] * ul * ig;
   if (count < 0) return;
@@ -886,8 +875,10 @@ void lay_out_lanes(Prepared_Form_Factor::Radial_Constants& c, const std::vector<
       L[16 + q] = r.n < r.l - 2 ? 0.0 : c.Fact_L[r.j], L[20 + q] = c.Start[r.j], L[24 + q] = r.l;
       L[28 + q] = std::max(count, 0), L[32 + q] = r.n == r.l - 2 ? 1.0 : 0.0;
       const double* st = c.Steps.data() + 2 * c.Step_First[r.j];
-      for (int i = 0; i < count; ++i)
-        L[head + 8 * static_cast<std::size_t>(i) + q] = st[2 * i], L[head + 8 * static_cast<std::size_t>(i) + 4 + q] = st[2 * i + 1];
+      for (int i = 0; i < count; ++i) {
+        const std::size_t at_i = head + 8 * static_cast<std::size_t>(i) + q;
+        L[at_i] = st[2 * i], L[at_i + 4] = st[2 * i + 1];
+      }
       c.Lane_Channel[4 * g + q] = r.ch;
     }
     c.Lane_First[g] = static_cast<int>(at), c.Lane_Steps[g] = std::max(steps, 0), c.Lane_L[g] = lmax;
@@ -895,6 +886,7 @@ void lay_out_lanes(Prepared_Form_Factor::Radial_Constants& c, const std::vector<
   }
 }
 
+// The constants of the radial sums that depend on the record only.
 Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
   Prepared_Form_Factor::Radial_Constants c;
   if (r.Type == Expansion::Mult) {
@@ -943,7 +935,8 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
   if (M == 0 && l <= 3) {  // a nodeless orbital: I(2l), I(2l + 1) of each order
     std::vector<Lane_Run> runs;
     const double P = c.Norm * c.A3[0], D = c.Norm * c.dScale;
-    for (int L = 0; L <= 2 * l; L += 2) runs.push_back({static_cast<std::size_t>(L / 2), a, P, D * c.A2[0], D * c.A3[0], 2 * l, L, L});
+    for (int L = 0; L <= 2 * l; L += 2)
+      runs.push_back({static_cast<std::size_t>(L / 2), a, P, D * c.A2[0], D * c.A3[0], 2 * l, L, L});
     lay_out_lanes(c, runs);
   }
   return c;
@@ -967,7 +960,8 @@ __attribute__((target("avx2"))) void lane_channels_wide(const Prepared_Form_Fact
     const __m256d count = _mm256_loadu_pd(L + 28);
     const double* st = L + 36;
     for (int i = 0; i < c.Lane_Steps[g]; ++i, st += 8) {
-      const __m256d n = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(st), b), _mm256_mul_pd(_mm256_loadu_pd(st + 4), a)), ig);
+      const __m256d n =
+          _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(st), b), _mm256_mul_pd(_mm256_loadu_pd(st + 4), a)), ig);
       const __m256d run = _mm256_cmp_pd(_mm256_set1_pd(i), count, _CMP_LT_OQ);
       a = _mm256_blendv_pd(a, b, run), b = _mm256_blendv_pd(b, n, run);
     }
@@ -975,7 +969,8 @@ __attribute__((target("avx2"))) void lane_channels_wide(const Prepared_Form_Fact
     const __m256d low = _mm256_cmp_pd(_mm256_loadu_pd(L + 32), zero, _CMP_GT_OQ);
     const __m256d S0 = _mm256_blendv_pd(a, zero, low), S1 = _mm256_blendv_pd(b, a, low);
     const __m256d J = _mm256_mul_pd(_mm256_loadu_pd(L + 4), S0);
-    const __m256d D = _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), S0), _mm256_mul_pd(_mm256_loadu_pd(L + 12), S1));
+    const __m256d D =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), S0), _mm256_mul_pd(_mm256_loadu_pd(L + 12), S1));
     alignas(32) double j[4], d[4];
     _mm256_store_pd(j, J), _mm256_store_pd(d, D);
     for (std::size_t q = 0; q < static_cast<std::size_t>(c.Lane_Runs[g]); ++q) {
@@ -1389,7 +1384,8 @@ __attribute__((target("avx2"))) void orbital_sums_wide(const double* M, const do
     const double* y = all + L * L;
     for (int i = 0; i <= 2 * L; ++i, w += 4 * V) {
       const __m256d yv = _mm256_set1_pd(y[i]), c = _mm256_mul_pd(yv, jv), cl = _mm256_mul_pd(yv, jd);
-      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(static_cast<int>(v) == V - 1 ? cl : c, _mm256_loadu_pd(w + 4 * v)))), ...);
+      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(static_cast<int>(v) == V - 1 ? cl : c, _mm256_loadu_pd(w + 4 * v)))),
+       ...);
     }
   }
   ((_mm256_storeu_pd(out + 4 * v, a[v])), ...);
@@ -1467,7 +1463,8 @@ inline void mult_block(const Prepared_Form_Factor::Single_Layout& S, const doubl
 template <std::size_t... b>
 inline void mult_blocks_one(const Prepared_Form_Factor::Single_Layout& S, const double* V, const double* y,
                             double& fr, double& fi, float* d_re, float* d_im, std::index_sequence<b...>) {
-  (mult_block<b>(S, V, y, fr, fi, d_re, d_im, std::make_index_sequence<static_cast<std::size_t>(mult_layout[b].n)>{}), ...);
+  (mult_block<b>(S, V, y, fr, fi, d_re, d_im, std::make_index_sequence<static_cast<std::size_t>(mult_layout[b].n)>{}),
+   ...);
 }
 
 #ifdef TELK_MF_X86
@@ -1489,7 +1486,9 @@ __attribute__((target("avx2"))) inline void mult_block_wide(const Prepared_Form_
   if (!d) return;
   const double* wc = S.Wc.data() + L.pos;
   const __m256d j = _mm256_set1_pd(J);
-  ((_mm_storeu_ps(d + L.d0 + 4 * v, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(wc + 4 * v), j), _mm256_loadu_pd(yb + 4 * v))))), ...);
+  ((_mm_storeu_ps(d + L.d0 + 4 * v,
+                  _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(wc + 4 * v), j), _mm256_loadu_pd(yb + 4 * v))))),
+   ...);
   d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
 }
 
@@ -1523,8 +1522,9 @@ void mult_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec
 
 // One vector of a Single.Kind 1 or 2 layout from its radial channels (every
 // one of the 64 derivatives written).
-void single_kind(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float& f_im,
-                 float* d_re, float* d_im) {
+inline __attribute__((always_inline)) void single_kind(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                       const Vec3& q, float& f_re, float& f_im, float* d_re,
+                                                       float* d_im) {
 #ifdef TELK_MF_X86
   if (Wide_Sums_Available()) {
     clear_wide(d_re, d_im);
@@ -1779,13 +1779,15 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
 
 namespace {
 
-// Bit for bit (a call per vector: memcmp, not element compares).
-// xl, Num, Radial and Species lie side by side: one compare.
+// Bit for bit (a call per vector: bytes, not element compares); xl, Num,
+// Radial and Species lie side by side, compared in one go.
 constexpr std::size_t record_from = offsetof(Form_Factor_Record, xl),
                       record_to = offsetof(Form_Factor_Record, Species) + sizeof(Form_Factor_Record::Species);
 static_assert(offsetof(Form_Factor_Record, Num) == record_from + sizeof(Form_Factor_Record::xl) &&
-              offsetof(Form_Factor_Record, Radial) == offsetof(Form_Factor_Record, Num) + sizeof(Form_Factor_Record::Num) &&
-              offsetof(Form_Factor_Record, Species) == offsetof(Form_Factor_Record, Radial) + sizeof(Form_Factor_Record::Radial));
+              offsetof(Form_Factor_Record, Radial) ==
+                  offsetof(Form_Factor_Record, Num) + sizeof(Form_Factor_Record::Num) &&
+              offsetof(Form_Factor_Record, Species) ==
+                  offsetof(Form_Factor_Record, Radial) + sizeof(Form_Factor_Record::Radial));
 constexpr std::size_t record_bytes = record_to - record_from;
 #ifdef TELK_MF_X86
 // The record's bytes 32 at a time, written out, the rest by memcmp.

@@ -173,14 +173,15 @@ struct Prepared_Form_Factor {
     std::array<int, 2> Lane_Steps{}, Lane_First{}, Lane_Runs{}, Lane_L{};  // Lane_L: largest L
     std::array<int, 8> Lane_Channel{};
   } Radial;
-  // One vector at a time, by the shape of the sums (Kind 0: the general
-  // sums above).  Kind 1, an orbital of one radial class (real): output o
-  // (0 the value, then slot Slot[o] + 1) is sum_r J_L y_r M[r N_M + o] over
-  // rows r, the harmonics of the even orders L in index order (Norm folded
-  // into M), the Zeff row (slot Radial_Slot + 1) the same with dJ_L and the
-  // value's column.  Kind 2, the multipole blocks: per block the
-  // value's weights Wv and the coefficient rows' Wc (0 for a fixed slot) of
-  // its harmonics, Kz 1 where its zeta row is kept.
+  // Scaled weights by the shape of their sums, for one vector at a time
+  // (Kind 0: the general sums above).  Kind 1, an orbital of one radial
+  // class (real): output o < N_Out (0 the value, then slot Slot[o] + 1) is
+  // sum_r J_L y_r M[r N_M + o] over rows r, the harmonics of the even orders
+  // L in index order (Norm folded into M); the last lane holds the value's
+  // weights again for the Zeff row (slot Radial_Slot + 1, dJ_L for J_L).
+  // Kind 2, the multipole blocks: per block the value's weights Wv and the
+  // coefficient rows' Wc (0 for a fixed slot) of its harmonics, Kz 1 where
+  // its zeta row is kept.
   struct Single_Layout {
     int Kind = 0;
     std::size_t N_M = 0, N_Out = 0;
