@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -53,6 +54,72 @@ double ipow(double x, int n) {
   return r;
 }
 double k_of(float s2) { return four_pi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))); }
+
+// The real harmonics to l = 4 in the direction of q, as
+// Real_Spherical_Harmonics_All gives them (out[l*l + l + m], its factors
+// to the last digit), written out: the factor times d^m P_l/dz^m times Re
+// or Im (x + i y)^m of the unit vector.  Odd false: the even orders only
+// (the odd entries not written).  A zero vector gives 0 for l > 0.
+template <bool Odd>
+inline void harmonics_to_4(const Vec3& q, double* out) {
+  constexpr double k10 = 0.4886024972247808, k11 = -0.4886024972247808;
+  constexpr double k20 = 0.6307831115556439, k21 = -0.3641827992569207, k22 = 0.18209139962846035;
+  constexpr double k30 = 0.7463526427590029, k31 = -0.30469719048954924, k32 = 0.09635371186011706,
+                   k33 = -0.039336238146740435;
+  constexpr double k40 = 0.8462843498983517, k41 = -0.26761860938336773, k42 = 0.06307831115556438,
+                   k43 = -0.01685838777717447, k44 = 0.005960340158556237;
+  const double vx = q[0], vy = q[1], vz = q[2], r2 = vx * vx + vy * vy + vz * vz;
+  out[0] = y00;
+  if (!(r2 > 0.0)) {
+    for (int i = 1; i < 25; ++i)
+      if (Odd || (i >= 4 && i < 9) || i >= 16) out[i] = 0.0;
+    return;
+  }
+  const double ir = 1.0 / std::sqrt(r2), x = vx * ir, y = vy * ir, z = vz * ir, zz = z * z;
+  const double c2 = x * x - y * y, s2 = 2.0 * x * y;
+  out[6] = k20 * (1.5 * zz - 0.5);
+  const double p21 = 3.0 * k21 * z;
+  out[7] = p21 * x, out[5] = p21 * y;
+  out[8] = 3.0 * k22 * c2, out[4] = 3.0 * k22 * s2;
+  out[20] = k40 * ((4.375 * zz - 3.75) * zz + 0.375);
+  const double p41 = k41 * (17.5 * zz - 7.5) * z;
+  out[21] = p41 * x, out[19] = p41 * y;
+  const double p42 = k42 * (52.5 * zz - 7.5);
+  out[22] = p42 * c2, out[18] = p42 * s2;
+  const double c3 = x * c2 - y * s2, s3 = x * s2 + y * c2, p43 = 105.0 * k43 * z;
+  out[23] = p43 * c3, out[17] = p43 * s3;
+  out[24] = 105.0 * k44 * (x * c3 - y * s3), out[16] = 105.0 * k44 * (x * s3 + y * c3);
+  if constexpr (Odd) {
+    out[2] = k10 * z, out[3] = k11 * x, out[1] = k11 * y;
+    out[12] = k30 * (2.5 * zz - 1.5) * z;
+    const double p31 = k31 * (7.5 * zz - 1.5);
+    out[13] = p31 * x, out[11] = p31 * y;
+    const double p32 = 15.0 * k32 * z;
+    out[14] = p32 * c2, out[10] = p32 * s2;
+    out[15] = 15.0 * k33 * c3, out[9] = 15.0 * k33 * s3;
+  }
+}
+
+// Slater_Bessel_Integral_Pair_dp with 1/(k^2 + z^2) given (shared by the
+// orders of one exponent), inline.
+inline void slater_pair(int n, int l, double z, double k, double ig, double& i0, double& i1) {
+  i0 = i1 = 0.0;
+  if (l < 0 || l > n + 2) return;
+  const double u = 2.0 * k * ig;
+  double fh = 1.0;
+  for (int q = 1; q <= l; ++q) fh *= q * u;
+  double a = fh * ig;  // order l - 1
+  if (n + 1 == l - 1) {
+    i1 = a;
+    return;
+  }
+  double b = static_cast<double>(2 * l + 2) * fh * z * ig * ig;  // order l
+  for (int p = l + 1; p <= n + 1; ++p) {
+    const double c = (2.0 * z * static_cast<double>(p + 1) * b - static_cast<double>((p + l + 1) * (p - l)) * a) * ig;
+    a = b, b = c;
+  }
+  i0 = a, i1 = b;
+}
 
 // ---- Radial functions as sums of c r^p exp(-alpha r) ---------------------
 // c and alpha as functions of one charge or exponent z: dc/dz and dalpha/dz.
@@ -744,6 +811,81 @@ void channel_values(const Form_Factor_Record& r, float s2, Channel_Values& v) {
     }
 }
 
+// The recurrence of run j: order l, exponent z, up to order nmax.
+void add_steps(Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double z, int l, int nmax) {
+  c.Step_First[j] = static_cast<int>(c.Steps.size() / 2);
+  c.Step_Count[j] = nmax < l - 1 ? -1 : nmax - l;
+  c.Fact_L[j] = fact(l), c.Start[j] = static_cast<double>(2 * l + 2) * z;
+  for (int p = l + 1; p <= nmax; ++p)
+    c.Steps.push_back(2.0 * z * static_cast<double>(p + 1)),
+        c.Steps.push_back(static_cast<double>((p + l + 1) * (p - l)));
+}
+
+// I(l - 1), I(l), .. I(l + count) of run j into out, from 1/(k^2 + z^2) and
+// u^l (u = 2 k ig).
+inline void run_steps(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul,
+                      double* out) {
+  const int count = c.Step_Count[j];
+  out[0] = c.Fact_L[j] * ul * ig;
+  if (count < 0) return;
+  out[1] = c.Start[j] * ig * out[0];
+  const double* s = c.Steps.data() + 2 * c.Step_First[j];
+  for (int i = 0; i < count; ++i, s += 2) out[i + 2] = (s[0] * out[i + 1] - s[1] * out[i]) * ig;
+}
+
+// The last two of run j (orders l - 1 + count, l + count; count >= 0).
+inline void run_pair(const Prepared_Form_Factor::Radial_Constants& c, std::size_t j, double ig, double ul, double& i0,
+                     double& i1) {
+  const int count = c.Step_Count[j];
+  double a = c.Fact_L[j] * ul * ig, b = c.Start[j] * ig * a;
+  const double* s = c.Steps.data() + 2 * c.Step_First[j];
+  for (int i = 0; i < count; ++i, s += 2) {
+    const double n = (s[0] * b - s[1] * a) * ig;
+    a = b, b = n;
+  }
+  i0 = a, i1 = b;
+}
+
+// A run for the lanes: its steps added as run j, J = P I(n) and dJ = Q I(n)
+// - R I(n + 1) of order l into channel ch.
+struct Lane_Run {
+  std::size_t j;
+  double z, P, Q, R;
+  int n, l, ch;
+};
+
+// The runs four lanes wide (none when a recurrence is long).
+void lay_out_lanes(Prepared_Form_Factor::Radial_Constants& c, const std::vector<Lane_Run>& runs) {
+  constexpr std::size_t head = 36;  // nine rows of four
+  for (const Lane_Run& r : runs)
+    if (c.Step_Count[r.j] > 16 || r.l > 6) return;
+  for (std::size_t g = 0; 4 * g < runs.size() && g < 2; ++g) {
+    const std::size_t nr = std::min<std::size_t>(4, runs.size() - 4 * g);
+    int steps = 0, lmax = 0;
+    for (std::size_t q = 0; q < nr; ++q)
+      steps = std::max(steps, c.Step_Count[runs[4 * g + q].j]), lmax = std::max(lmax, runs[4 * g + q].l);
+    const std::size_t at = c.Lanes.size();
+    c.Lanes.resize(at + head + 8 * static_cast<std::size_t>(steps), 0.0);
+    double* L = c.Lanes.data() + at;
+    for (std::size_t q = 0; q < 4; ++q) L[q] = 1.0;  // z of unused lanes
+    for (std::size_t q = 0; q < nr; ++q) {
+      const Lane_Run& r = runs[4 * g + q];
+      const int count = c.Step_Count[r.j];
+      L[q] = r.z, L[4 + q] = r.P, L[8 + q] = r.Q, L[12 + q] = r.R;
+      L[16 + q] = r.n < r.l - 2 ? 0.0 : c.Fact_L[r.j], L[20 + q] = c.Start[r.j], L[24 + q] = r.l;
+      L[28 + q] = std::max(count, 0), L[32 + q] = r.n == r.l - 2 ? 1.0 : 0.0;
+      const double* st = c.Steps.data() + 2 * c.Step_First[r.j];
+      for (int i = 0; i < count; ++i) {
+        const std::size_t at_i = head + 8 * static_cast<std::size_t>(i) + q;
+        L[at_i] = st[2 * i], L[at_i + 4] = st[2 * i + 1];
+      }
+      c.Lane_Channel[4 * g + q] = r.ch;
+    }
+    c.Lane_First[g] = static_cast<int>(at), c.Lane_Steps[g] = std::max(steps, 0), c.Lane_L[g] = lmax;
+    c.Lane_Runs[g] = static_cast<int>(nr);
+  }
+}
+
 // The constants of the radial sums that depend on the record only.
 Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record& r) {
   Prepared_Form_Factor::Radial_Constants c;
@@ -756,6 +898,19 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
       const double z = zed / Bohr_Radius;
       c.Block[b] = {z, ipow(z, n + 3) / fact(n + 2), (n + 3) / z};
     }
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const int n = blocks[b].power, l = blocks[b].l;
+      c.Block_nl[b] = {n, l};
+      add_steps(c, b, c.Block[b][0], l, n + 1);
+    }
+    std::vector<Lane_Run> runs;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const bool on = c.Block[b][0] > 0.0;
+      const double W = on ? c.Block[b][1] : 0.0;
+      runs.push_back({b, on ? c.Block[b][0] : 1.0, W, c.Block[b][2] * W / Bohr_Radius, W / Bohr_Radius, c.Block_nl[b][0],
+                      c.Block_nl[b][1], static_cast<int>(b)});
+    }
+    lay_out_lanes(c, runs);
     c.Kind = 2;
     return c;
   }
@@ -776,46 +931,100 @@ Prepared_Form_Factor::Radial_Constants radial_constants(const Form_Factor_Record
     const double sc = ((p % 2) ? -1.0 : 1.0) * s, a2 = ipow(a, e + 2);
     c.A3.push_back(sc * a2 * a), c.A2.push_back(sc * (e + 3) * a2);
   }
+  for (int L = 0; L <= 2 * l; L += 2) add_steps(c, static_cast<std::size_t>(L / 2), a, L, 2 * l + 2 * M + 1);
+  if (M == 0 && l <= 3) {  // a nodeless orbital: I(2l), I(2l + 1) of each order
+    std::vector<Lane_Run> runs;
+    const double P = c.Norm * c.A3[0], D = c.Norm * c.dScale;
+    for (int L = 0; L <= 2 * l; L += 2)
+      runs.push_back({static_cast<std::size_t>(L / 2), a, P, D * c.A2[0], D * c.A3[0], 2 * l, L, L});
+    lay_out_lanes(c, runs);
+  }
   return c;
 }
+
+#ifdef TELK_MF_X86
+// J and dJ of the runs four at a time (Lanes).
+__attribute__((target("avx2"))) void lane_channels_wide(const Prepared_Form_Factor::Radial_Constants& c, double k,
+                                                        Channel_Values& v) {
+  const __m256d kk = _mm256_set1_pd(k * k), k2 = _mm256_set1_pd(2.0 * k), one = _mm256_set1_pd(1.0);
+  const __m256d zero = _mm256_setzero_pd();
+  for (std::size_t g = 0; g < 2 && c.Lane_Runs[g] > 0; ++g) {
+    const double* L = c.Lanes.data() + c.Lane_First[g];
+    const __m256d z = _mm256_loadu_pd(L), ig = _mm256_div_pd(one, _mm256_add_pd(kk, _mm256_mul_pd(z, z)));
+    const __m256d u = _mm256_mul_pd(k2, ig), l = _mm256_loadu_pd(L + 24);
+    __m256d ul = one;
+    for (int i = 0; i < c.Lane_L[g]; ++i)
+      ul = _mm256_mul_pd(ul, _mm256_blendv_pd(one, u, _mm256_cmp_pd(_mm256_set1_pd(i), l, _CMP_LT_OQ)));
+    __m256d a = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 16), ul), ig);
+    __m256d b = _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 20), ig), a);
+    const __m256d count = _mm256_loadu_pd(L + 28);
+    const double* st = L + 36;
+    for (int i = 0; i < c.Lane_Steps[g]; ++i, st += 8) {
+      const __m256d n =
+          _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(st), b), _mm256_mul_pd(_mm256_loadu_pd(st + 4), a)), ig);
+      const __m256d run = _mm256_cmp_pd(_mm256_set1_pd(i), count, _CMP_LT_OQ);
+      a = _mm256_blendv_pd(a, b, run), b = _mm256_blendv_pd(b, n, run);
+    }
+    // n = L - 2: I(n) is 0 and I(n + 1) the first of the run.
+    const __m256d low = _mm256_cmp_pd(_mm256_loadu_pd(L + 32), zero, _CMP_GT_OQ);
+    const __m256d S0 = _mm256_blendv_pd(a, zero, low), S1 = _mm256_blendv_pd(b, a, low);
+    const __m256d J = _mm256_mul_pd(_mm256_loadu_pd(L + 4), S0);
+    const __m256d D =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(L + 8), S0), _mm256_mul_pd(_mm256_loadu_pd(L + 12), S1));
+    alignas(32) double j[4], d[4];
+    _mm256_store_pd(j, J), _mm256_store_pd(d, D);
+    for (std::size_t q = 0; q < static_cast<std::size_t>(c.Lane_Runs[g]); ++q) {
+      const auto ch = static_cast<std::size_t>(c.Lane_Channel[4 * g + q]);
+      v.J(ch) = j[q], v.dJ(ch, 0) = d[q], v.dJ(ch, 1) = 0.0;
+    }
+  }
+}
+#endif
 
 // The radial channels from the record constants (the same sums as
 // Hydrogen_Radial_Integrals and mult_radials, in double throughout).
 void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) {
   const auto& c = p.Radial;
   if (c.Kind == 0) return channel_values(p.Rec, s2, v);
-  std::array<double, 32> I;
+#ifdef TELK_MF_X86
+  if (c.Lane_Runs[0] > 0 && Wide_Sums_Available())
+    return lane_channels_wide(c, c.Kind == 2 ? k_of(s2) : static_cast<double>(static_cast<float>(k_of(s2))), v);
+#endif
   if (c.Kind == 2) {
-    const double k = k_of(s2);
-    const auto blocks = mult_blocks(p.Rec);
+    const double k = k_of(s2), kk = k * k;
     for (std::size_t b = 0; b < 6; ++b) {
       const auto& B = c.Block[b];
       v.J(b) = v.dJ(b, 0) = 0.0;
       if (!(B[0] > 0.0)) continue;
-      const int n = blocks[b].power, l = blocks[b].l;
-      if (n + 1 < l - 1 || n + 1 - l + 2 > 32) {
-        double S0, S1;
-        sbi2(n, l, B[0], k, S0, S1);
-        I[0] = S0, I[1] = S1;
-      } else {
-        SH::Slater_Bessel_Integral_Run_dp(n + 1, l, B[0], k, I.data());
-        const int i0 = n - l + 1;
-        const double S0 = i0 >= 0 ? I[static_cast<std::size_t>(i0)] : 0.0, S1 = I[static_cast<std::size_t>(i0 + 1)];
-        I[0] = S0, I[1] = S1;
+      const int n = c.Block_nl[b][0], l = c.Block_nl[b][1];
+      double S0 = 0.0, S1 = 0.0;
+      if (n >= l - 2) {
+        const double ig = 1.0 / (kk + B[0] * B[0]), u = 2.0 * k * ig;
+        double ul = 1.0;
+        for (int q = 0; q < l; ++q) ul *= u;
+        if (n == l - 2) S1 = c.Fact_L[b] * ul * ig;
+        else run_pair(c, b, ig, ul, S0, S1);
       }
-      v.J(b) = B[1] * I[0];
-      v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * I[1]) / Bohr_Radius;
+      v.J(b) = B[1] * S0;
+      v.dJ(b, 0) = (B[2] * v.J(b) - B[1] * S1) / Bohr_Radius;
     }
     return;
   }
   // Hydrogen-like: orders L = 2j of class 0, one recurrence per order (k
   // in single precision as the orbital integrals take it).
-  const double k = static_cast<float>(k_of(s2));
+  std::array<double, 34> I;
+  const double k = static_cast<float>(k_of(s2)), ig = 1.0 / (k * k + c.a * c.a), u = 2.0 * k * ig;
   const int e0 = 2 * c.l, np = static_cast<int>(c.A3.size());
-  for (int L = 0; L <= 2 * c.l; L += 2) {
+  double ul = 1.0;  // u^L
+  for (int L = 0; L <= 2 * c.l; L += 2, ul *= u * u) {
     double f = 0.0, df = 0.0;
-    if (e0 + np - L + 1 < 32) {
-      SH::Slater_Bessel_Integral_Run_dp(e0 + np, L, c.a, k, I.data());
+    if (np == 1) {  // a nodeless orbital
+      double S0, S1;
+      run_pair(c, static_cast<std::size_t>(L / 2), ig, ul, S0, S1);
+      f = c.A3[0] * S0;
+      df = c.A2[0] * S0 - c.A3[0] * S1;
+    } else if (e0 + np - L + 1 < 32) {
+      run_steps(c, static_cast<std::size_t>(L / 2), ig, ul, I.data());
       for (int q = 0; q < np; ++q) {
         const double S0 = I[static_cast<std::size_t>(e0 + q - L + 1)], S1 = I[static_cast<std::size_t>(e0 + q - L + 2)];
         f += c.A3[static_cast<std::size_t>(q)] * S0;
@@ -824,7 +1033,7 @@ void channel_values(const Prepared_Form_Factor& p, float s2, Channel_Values& v) 
     } else {
       for (int q = 0; q < np; ++q) {
         double S0, S1;
-        sbi2(e0 + q, L, c.a, k, S0, S1);
+        slater_pair(e0 + q, L, c.a, k, ig, S0, S1);
         f += c.A3[static_cast<std::size_t>(q)] * S0;
         df += c.A2[static_cast<std::size_t>(q)] * S0 - c.A3[static_cast<std::size_t>(q)] * S1;
       }
@@ -850,6 +1059,115 @@ void lay_out(Prepared_Form_Factor& p) {
   for (std::size_t o = 0; o < no; ++o)
     for (int k = p.First[o]; k < p.First[o + 1]; ++k)
       p.Dense[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)]) * nd + o] += p.W[static_cast<std::size_t>(k)];
+}
+
+// The multipole blocks one vector at a time: each block's weights at Pos
+// (padded with zeros to four), its harmonics from H0 (count 2l + 1), its
+// coefficient rows from slot D0 + 1, its zeta row at slot Dz + 1, odd
+// orders imaginary.  Four lanes past a block's rows fall on its zeta row
+// (written after) or on rows of the other part, which stay zero.
+struct Mult_Block_Layout {
+  int pos, h0, n, d0, dz;
+  bool im;
+};
+constexpr std::array<Mult_Block_Layout, 6> mult_layout{{{0, 16, 9, 40, 49, false},
+                                                        {12, 9, 7, 32, 39, true},
+                                                        {20, 4, 5, 26, 31, false},
+                                                        {28, 1, 3, 22, 25, true},
+                                                        {32, 0, 1, 20, 21, false},
+                                                        {33, 0, 1, 18, 19, false}}};
+
+// The one-vector layout of scaled weights by the shape of the record's sums
+// (Single.Kind 0 where no shorter form applies).
+void lay_out_single(Prepared_Form_Factor& p, bool scaled) {
+  auto& S = p.Single;
+  S = {};
+  if (!p.Valid || !scaled) return;
+  const Form_Factor_Record& r = p.Rec;
+  if (r.Type == Expansion::Mult) {
+    const auto blocks = mult_blocks(r);
+    for (std::size_t b = 0; b < 6; ++b) {
+      const Mult_Block& B = blocks[b];
+      const Mult_Block_Layout& L = mult_layout[b];
+      if (!(r.xl[static_cast<std::size_t>(B.zslot - 1)] > 0.0f)) continue;  // J and dJ zero
+      S.Kz[b] = r.Num[static_cast<std::size_t>(B.zslot - 1)] != 0 ? 1.0 : 0.0;
+      for (int mm = -B.l; mm <= B.l; ++mm) {
+        const int slot = B.first + B.l + mm;
+        const double w = Mu_B_Length * (four_pi * B.sign) * SH::Density_Norm_Table[B.l][std::abs(mm)][mm < 0 ? 1 : 0];
+        const auto q = static_cast<std::size_t>(L.pos + B.l + mm);
+        S.Wv[q] = w * static_cast<double>(r.xl[static_cast<std::size_t>(slot - 1)]);
+        S.Wc[q] = r.Num[static_cast<std::size_t>(slot - 1)] != 0 ? w : 0.0;
+      }
+    }
+    S.Kind = 2;
+    return;
+  }
+  if (r.Type != Expansion::Dipo && r.Type != Expansion::Quad && r.Type != Expansion::Hxap) return;
+  // One radial class: each column's channel is its harmonic's order; the
+  // Zeff row carries the value's weights on the dJ columns.
+  const auto order = [](int index) {
+    int l = 0;
+    while ((l + 1) * (l + 1) <= index) ++l;
+    return l;
+  };
+  std::vector<int> col_of(p.Out.size(), -1);
+  std::size_t n_out = 0;
+  int radial = -1, value = -1;
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    const int t = p.Out[o];
+    if (t >= 65) return;
+    bool dz = false, plain = false;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto& c = p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])];
+      if (c.dz > 0 || c.c != order(p.Index[static_cast<std::size_t>(c.y)])) return;
+      (c.dz == 0 ? dz : plain) = true;
+    }
+    if (dz && plain) return;
+    if (dz) {
+      if (radial >= 0) return;
+      radial = static_cast<int>(o);
+    } else {
+      col_of[o] = t == 0 ? 0 : static_cast<int>(++n_out);
+      if (t == 0) value = static_cast<int>(o);
+    }
+  }
+  S.N_Out = n_out + 1;
+  S.N_M = (S.N_Out + 4) / 4 * 4;  // and the Zeff row's lane, the last
+  if (S.N_M > 16) return;
+  // Row of each harmonic: orders 0, 2, .., L_Max, each m, in index order.
+  const auto N = static_cast<std::size_t>(p.N);
+  std::array<std::size_t, Max_Harmonics> row{};
+  for (std::size_t y = 0; y < N; ++y) {
+    const int idx = p.Index[y], L = order(idx);
+    if (L % 2 != 0 || L > 6) return;
+    row[y] = static_cast<std::size_t>(L * (L - 1) / 2 + idx - L * L);
+  }
+  const auto rows = static_cast<std::size_t>((p.L_Max / 2 + 1) * (p.L_Max + 1));
+  S.M.assign(rows * S.N_M, 0.0);
+  S.Slot.assign(S.N_Out, -1);
+  for (std::size_t o = 0; o < p.Out.size(); ++o) {
+    if (col_of[o] < 0) continue;
+    const auto j = static_cast<std::size_t>(col_of[o]);
+    if (j > 0) S.Slot[j] = p.Out[o] - 1;
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto y = static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])].y);
+      S.M[row[y] * S.N_M + j] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
+    }
+  }
+  if (radial >= 0) {
+    // The Zeff row's weights are the value's.
+    std::vector<double> w(N, 0.0);
+    const auto o = static_cast<std::size_t>(radial);
+    for (int k = p.First[o]; k < p.First[o + 1]; ++k) {
+      const auto y = static_cast<std::size_t>(p.Cols[static_cast<std::size_t>(p.Col[static_cast<std::size_t>(k)])].y);
+      w[y] += p.W[static_cast<std::size_t>(k)] * p.Norm[y];
+    }
+    for (std::size_t y = 0; y < N; ++y)
+      if (std::fabs(w[y] - (value >= 0 ? S.M[row[y] * S.N_M] : 0.0)) > 1e-12 * std::max(1.0, std::fabs(w[y]))) return;
+    S.Radial_Slot = p.Out[o] - 1;
+  }
+  for (std::size_t r = 0; r < rows; ++r) S.M[r * S.N_M + S.N_M - 1] = S.M[r * S.N_M];
+  S.Kind = 1;
 }
 
 }  // namespace
@@ -925,6 +1243,7 @@ Prepared_Form_Factor Prepare_Form_Factor(const Form_Factor_Record& r, bool scale
   }
   p.First.push_back(static_cast<int>(p.W.size()));
   lay_out(p);
+  lay_out_single(p, scaled);
   return p;
 }
 
@@ -959,8 +1278,11 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
-    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-    all[0] = y00;  // the monopole also at q = 0
+    if (p.L_Max <= 4) harmonics_to_4<true>(q, all.data());
+    else {
+      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+      all[0] = y00;  // the monopole also at q = 0
+    }
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
     for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = cv[src[k]] * y[static_cast<std::size_t>(p.Cols[k].y)];
   }
@@ -1027,6 +1349,198 @@ __attribute__((target("avx2"))) void dense_sums_wide(const double* D, const doub
 }
 #endif
 
+// The sums of a Single.Kind 1 layout: rows of M the harmonics of orders
+// 0, 2, .., lmax in index order, each times J of its order; out[o] for
+// o < lanes (M's rows nm long), zr the Zeff row (dJ and M's first lane).
+void orbital_sums(const double* M, std::size_t nm, std::size_t lanes, const double* all, const double* cv, int lmax,
+                  double* out, double& zr) {
+  std::fill(out, out + lanes, 0.0);
+  double z = 0.0;
+  const double* w = M;
+  for (int L = 0; L <= lmax; L += 2) {
+    const double J = cv[L], dJ = cv[Orbital_Channels + 2 * L];
+    const double* y = all + L * L;
+    for (int i = 0; i <= 2 * L; ++i, w += nm) {
+      const double c = J * y[i];
+      for (std::size_t o = 0; o < lanes; ++o) out[o] += c * w[o];
+      z += dJ * y[i] * w[0];
+    }
+  }
+  zr = z;
+}
+
+#ifdef TELK_MF_X86
+// The same four lanes at a time, all V vectors of outputs in registers; the
+// last lane (the Zeff row's, the value's weights) takes dJ for J.
+template <int V, std::size_t... v>
+__attribute__((target("avx2"))) void orbital_sums_wide(const double* M, const double* all, const double* cv, int lmax,
+                                                       double* out, std::index_sequence<v...>) {
+  __m256d a[V];
+  ((a[v] = _mm256_setzero_pd()), ...);
+  const double* w = M;
+  for (int L = 0; L <= lmax; L += 2) {
+    const double J = cv[L], dJ = cv[Orbital_Channels + 2 * L];
+    const __m256d jv = _mm256_set1_pd(J), jd = _mm256_set_pd(dJ, J, J, J);
+    const double* y = all + L * L;
+    for (int i = 0; i <= 2 * L; ++i, w += 4 * V) {
+      const __m256d yv = _mm256_set1_pd(y[i]), c = _mm256_mul_pd(yv, jv), cl = _mm256_mul_pd(yv, jd);
+      ((a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(static_cast<int>(v) == V - 1 ? cl : c, _mm256_loadu_pd(w + 4 * v)))),
+       ...);
+    }
+  }
+  ((_mm256_storeu_pd(out + 4 * v, a[v])), ...);
+}
+
+// One vector of a Single.Kind 1 layout, d_re and d_im cleared here.
+__attribute__((target("avx2"))) void orbital_one_wide(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                      const Vec3& q, float& f_re, float* d_re) {
+  const auto& S = p.Single;
+  std::array<double, 49> all;
+  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
+  else {
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+  }
+  std::array<double, 16> out;
+  const double* M = S.M.data();
+  switch (S.N_M) {
+    case 4: orbital_sums_wide<1>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<1>{}); break;
+    case 8: orbital_sums_wide<2>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<2>{}); break;
+    case 12: orbital_sums_wide<3>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<3>{}); break;
+    default: orbital_sums_wide<4>(M, all.data(), cv.V.data(), p.L_Max, out.data(), std::make_index_sequence<4>{}); break;
+  }
+  f_re = static_cast<float>(out[0]);
+  for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
+  if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(out[S.N_M - 1]);
+}
+
+template <std::size_t... i>
+__attribute__((target("avx2"))) inline void clear_64(float* d, std::index_sequence<i...>) {
+  ((_mm256_storeu_ps(d + 8 * i, _mm256_setzero_ps())), ...);
+}
+__attribute__((target("avx2"))) void clear_wide(float* d_re, float* d_im) {
+  if (d_re) clear_64(d_re, std::make_index_sequence<8>{});
+  if (d_im) clear_64(d_im, std::make_index_sequence<8>{});
+}
+#endif
+
+// One vector of a Single.Kind 1 layout (d_re, d_im cleared).
+void orbital_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float* d_re) {
+  const auto& S = p.Single;
+  std::array<double, 49> all;
+  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
+  else {
+    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
+    all[0] = y00;  // the monopole also at q = 0
+  }
+  std::array<double, 16> out;
+  double zr = 0.0;
+  orbital_sums(S.M.data(), S.N_M, d_re ? S.N_Out : 1, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
+  f_re = static_cast<float>(out[0]);
+  if (!d_re) return;
+  for (std::size_t o = 1; o < S.N_Out; ++o) d_re[S.Slot[o]] = static_cast<float>(out[o]);
+  if (S.Radial_Slot >= 0) d_re[S.Radial_Slot] = static_cast<float>(zr);
+}
+
+// Block b of a Single.Kind 2 layout, written out for its harmonics.
+template <std::size_t b, std::size_t... m>
+inline void mult_block(const Prepared_Form_Factor::Single_Layout& S, const double* V, const double* y, double& fr,
+                       double& fi, float* d_re, float* d_im, std::index_sequence<m...>) {
+  constexpr Mult_Block_Layout L = mult_layout[b];
+  const double J = V[b], D = V[Orbital_Channels + 2 * b];
+  const double* wv = S.Wv.data() + L.pos;
+  const double* yb = y + L.h0;
+  double t = 0.0;
+  ((t += wv[m] * yb[m]), ...);
+  (L.im ? fi : fr) += J * t;
+  float* d = L.im ? d_im : d_re;
+  if (!d) return;
+  d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
+  const double* wc = S.Wc.data() + L.pos;
+  ((d[L.d0 + static_cast<int>(m)] = static_cast<float>(wc[m] * J * yb[m])), ...);
+}
+
+template <std::size_t... b>
+inline void mult_blocks_one(const Prepared_Form_Factor::Single_Layout& S, const double* V, const double* y,
+                            double& fr, double& fi, float* d_re, float* d_im, std::index_sequence<b...>) {
+  (mult_block<b>(S, V, y, fr, fi, d_re, d_im, std::make_index_sequence<static_cast<std::size_t>(mult_layout[b].n)>{}),
+   ...);
+}
+
+#ifdef TELK_MF_X86
+// Block b four lanes at a time (v its vectors of four).
+template <std::size_t b, std::size_t... v>
+__attribute__((target("avx2"))) inline void mult_block_wide(const Prepared_Form_Factor::Single_Layout& S,
+                                                            const double* V, const double* y, double& fr, double& fi,
+                                                            float* d_re, float* d_im, std::index_sequence<v...>) {
+  constexpr Mult_Block_Layout L = mult_layout[b];
+  const double J = V[b], D = V[Orbital_Channels + 2 * b];
+  const double* wv = S.Wv.data() + L.pos;
+  const double* yb = y + L.h0;
+  __m256d acc = _mm256_setzero_pd();
+  ((acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(wv + 4 * v), _mm256_loadu_pd(yb + 4 * v)))), ...);
+  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(acc), _mm256_extractf128_pd(acc, 1));
+  const double t = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+  (L.im ? fi : fr) += J * t;
+  float* d = L.im ? d_im : d_re;
+  if (!d) return;
+  const double* wc = S.Wc.data() + L.pos;
+  const __m256d j = _mm256_set1_pd(J);
+  ((_mm_storeu_ps(d + L.d0 + 4 * v,
+                  _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(wc + 4 * v), j), _mm256_loadu_pd(yb + 4 * v))))),
+   ...);
+  d[L.dz] = static_cast<float>(S.Kz[b] * D * t);
+}
+
+// One vector of a Single.Kind 2 layout (d_re, d_im cleared).
+__attribute__((target("avx2"))) void mult_one_wide(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                   const Vec3& q, float& f_re, float& f_im, float* d_re, float* d_im) {
+  alignas(32) std::array<double, 28> y;
+  harmonics_to_4<true>(q, y.data());
+  y[25] = y[26] = y[27] = 0.0;
+  double fr = 0.0, fi = 0.0;
+  const auto& S = p.Single;
+  const double* V = cv.V.data();
+  mult_block_wide<0>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<3>{});
+  mult_block_wide<1>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<2>{});
+  mult_block_wide<2>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<2>{});
+  mult_block_wide<3>(S, V, y.data(), fr, fi, d_re, d_im, std::make_index_sequence<1>{});
+  mult_blocks_one(S, V, y.data(), fr, fi, d_re, d_im, std::index_sequence<4, 5>{});
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+}
+#endif
+
+// One vector of a Single.Kind 2 layout (d_re, d_im cleared).
+void mult_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float& f_im,
+              float* d_re, float* d_im) {
+  std::array<double, 25> y;
+  harmonics_to_4<true>(q, y.data());
+  double fr = 0.0, fi = 0.0;
+  mult_blocks_one(p.Single, cv.V.data(), y.data(), fr, fi, d_re, d_im, std::make_index_sequence<6>{});
+  f_re = static_cast<float>(fr), f_im = static_cast<float>(fi);
+}
+
+// One vector of a Single.Kind 1 or 2 layout from its radial channels (every
+// one of the 64 derivatives written).
+inline __attribute__((always_inline)) void single_kind(const Prepared_Form_Factor& p, const Channel_Values& cv,
+                                                       const Vec3& q, float& f_re, float& f_im, float* d_re,
+                                                       float* d_im) {
+#ifdef TELK_MF_X86
+  if (Wide_Sums_Available()) {
+    clear_wide(d_re, d_im);
+    if (p.Single.Kind == 2) return mult_one_wide(p, cv, q, f_re, f_im, d_re, d_im);
+    f_im = 0.0f;
+    if (d_re) return orbital_one_wide(p, cv, q, f_re, d_re);
+    return orbital_one(p, cv, q, f_re, nullptr);
+  }
+#endif
+  f_re = f_im = 0.0f;
+  if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
+  if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
+  if (p.Single.Kind == 2) return mult_one(p, cv, q, f_re, f_im, d_re, d_im);
+  orbital_one(p, cv, q, f_re, d_re);
+}
+
 // One vector, as Evaluate_Form_Factors with one pair: the columns on the
 // stack, the sums dense in blocks of 8 outputs when the record has them.
 // False (nothing written) when the columns do not fit.
@@ -1035,11 +1549,16 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
   constexpr std::size_t Max_Cols = 512;
   const std::size_t nc = p.Cols.size();
   if (nc > Max_Cols) return false;
+  thread_local Channel_Values cv{};
+  if (p.Single.Kind != 0) {
+    channel_values(p, s2, cv);
+    single_kind(p, cv, q, f_re, f_im, d_re, d_im);
+    return true;
+  }
   f_re = f_im = 0.0f;
   if (d_re) std::memset(d_re, 0, 64 * sizeof(float));
   if (d_im) std::memset(d_im, 0, 64 * sizeof(float));
   if (!p.Valid) return true;
-  thread_local Channel_Values cv{};
   channel_values(p, s2, cv);
   std::array<double, 121> all;
   SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
@@ -1093,6 +1612,17 @@ bool evaluate_one(const Prepared_Form_Factor& p, float s2, const Vec3& q, float&
 void Evaluate_Form_Factors(const Prepared_Form_Factor& p, std::span<const float> s2, std::span<const Vec3> qloc,
                            float* f_re, float* f_im, float* d_re, float* d_im) {
   const std::size_t n = std::min(s2.size(), qloc.size());
+  if (p.Single.Kind != 0) {  // vector by vector, the radial channels once per run of equal s2
+    thread_local Channel_Values cv{};
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || s2[i] != s2[i - 1]) channel_values(p, s2[i], cv);
+      float fr = 0.0f, fi = 0.0f;
+      single_kind(p, cv, qloc[i], fr, fi, d_re ? d_re + 64 * i : nullptr, d_im ? d_im + 64 * i : nullptr);
+      if (f_re) f_re[i] = fr;
+      if (f_im) f_im[i] = fi;
+    }
+    return;
+  }
   constexpr std::size_t B = 8;
   // Every output a record has is written for each vector before it is read;
   // the value's two stay 0 when the record has no such output.
@@ -1223,6 +1753,7 @@ Prepared_Form_Factor Prepare_Crystal_Form_Factor(const Form_Factor_Record& r) {
   }
   q.First.push_back(static_cast<int>(q.W.size()));
   lay_out(q);
+  q.Single = {};  // laid out for local axes
   return q;
 }
 
@@ -1248,11 +1779,36 @@ void Coefficients_At(const Prepared_Form_Factor& p, float s2, bool derivatives, 
 
 namespace {
 
-// Bit for bit (a call per vector: memcmp, not element compares).
+// Bit for bit (a call per vector: bytes, not element compares); xl, Num,
+// Radial and Species lie side by side, compared in one go.
+constexpr std::size_t record_from = offsetof(Form_Factor_Record, xl),
+                      record_to = offsetof(Form_Factor_Record, Species) + sizeof(Form_Factor_Record::Species);
+static_assert(offsetof(Form_Factor_Record, Num) == record_from + sizeof(Form_Factor_Record::xl) &&
+              offsetof(Form_Factor_Record, Radial) ==
+                  offsetof(Form_Factor_Record, Num) + sizeof(Form_Factor_Record::Num) &&
+              offsetof(Form_Factor_Record, Species) ==
+                  offsetof(Form_Factor_Record, Radial) + sizeof(Form_Factor_Record::Radial));
+constexpr std::size_t record_bytes = record_to - record_from;
+#ifdef TELK_MF_X86
+// The record's bytes 32 at a time, written out, the rest by memcmp.
+template <std::size_t... i>
+__attribute__((target("avx2"))) bool same_bytes_wide(const char* a, const char* b, std::index_sequence<i...>) {
+  const auto* va = reinterpret_cast<const __m256i*>(a);
+  const auto* vb = reinterpret_cast<const __m256i*>(b);
+  __m256i d = _mm256_setzero_si256();
+  ((d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(va + i), _mm256_loadu_si256(vb + i)))), ...);
+  constexpr std::size_t done = 32 * sizeof...(i);
+  return _mm256_testz_si256(d, d) && std::memcmp(a + done, b + done, record_bytes - done) == 0;
+}
+#endif
 bool same_record(const Form_Factor_Record& a, const Form_Factor_Record& b) {
-  return a.Type == b.Type && std::memcmp(a.xl.data(), b.xl.data(), sizeof a.xl) == 0 &&
-         std::memcmp(a.Num.data(), b.Num.data(), sizeof a.Num) == 0 && a.Radial == b.Radial &&
-         std::memcmp(a.Species.data(), b.Species.data(), sizeof a.Species) == 0;
+  const char* x = reinterpret_cast<const char*>(&a) + record_from;
+  const char* y = reinterpret_cast<const char*>(&b) + record_from;
+  if (a.Type != b.Type) return false;
+#ifdef TELK_MF_X86
+  if (Wide_Sums_Available()) return same_bytes_wide(x, y, std::make_index_sequence<record_bytes / 32>{});
+#endif
+  return std::memcmp(x, y, record_bytes) == 0;
 }
 
 // The scaled weights of the record last asked for, kept while its contents

@@ -155,7 +155,42 @@ struct Prepared_Form_Factor {
     double Norm = 0.0, a = 0.0, dScale = 0.0;
     std::vector<double> A3, A2;                    // per power p of the hydrogen-like sum
     std::array<std::array<double, 3>, 6> Block{};  // z, W, (n + 3) / z; z 0 when switched off
+    std::array<std::array<int, 2>, 6> Block_nl{};  // power and order of each block
+    // The recurrence of the Slater-Bessel integrals of each block or order L
+    // from L - 1 up: Steps pairs (2 z (p + 1), (p + L + 1)(p - L)) from
+    // Step_First, Step_Count of them (-1: the block's integrals zero);
+    // Fact_L = L!, Start = (2 L + 2) z.
+    std::vector<double> Steps;
+    std::array<int, 7> Step_First{}, Step_Count{};
+    std::array<double, 7> Fact_L{}, Start{};
+    // The runs four lanes wide (blocks, or the orders of a nodeless orbital;
+    // lane j of group g run 4 g + j): per group z, P, Q, R (J = P I(n),
+    // dJ = Q I(n) - R I(n + 1)), L!, (2 L + 2) z, L, the step count and 1
+    // where n = L - 2 (I(n) 0), then per step A and B by lane; Lane_Steps[g]
+    // steps, Lane_Runs[g] runs, Lane_Channel the channel of each run.
+    // Unused lanes have z 1 and P, Q, R 0; runs of zero integrals L! 0.
+    std::vector<double> Lanes;
+    std::array<int, 2> Lane_Steps{}, Lane_First{}, Lane_Runs{}, Lane_L{};  // Lane_L: largest L
+    std::array<int, 8> Lane_Channel{};
   } Radial;
+  // Scaled weights by the shape of their sums, for one vector at a time
+  // (Kind 0: the general sums above).  Kind 1, an orbital of one radial
+  // class (real): output o < N_Out (0 the value, then slot Slot[o] + 1) is
+  // sum_r J_L y_r M[r N_M + o] over rows r, the harmonics of the even orders
+  // L in index order (Norm folded into M); the last lane holds the value's
+  // weights again for the Zeff row (slot Radial_Slot + 1, dJ_L for J_L).
+  // Kind 2, the multipole blocks: per block the value's weights Wv and the
+  // coefficient rows' Wc (0 for a fixed slot) of its harmonics, Kz 1 where
+  // its zeta row is kept.
+  struct Single_Layout {
+    int Kind = 0;
+    std::size_t N_M = 0, N_Out = 0;
+    std::vector<double> M;
+    std::vector<int> Slot;
+    int Radial_Slot = -1;
+    std::array<double, 36> Wv{}, Wc{};  // blocks padded to four
+    std::array<double, 6> Kz{};
+  } Single;
 };
 // Scaled as the dispatchers (rows of fixed slots left out) or unscaled as the
 // term routines.

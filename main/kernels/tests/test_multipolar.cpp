@@ -204,6 +204,61 @@ TEST(MultipolarDispatch, ScalesAndMasksEveryFixedSlot) {
   EXPECT_EQ(dr[18], 0.0f);
 }
 
+// One call per vector against the expansion built per call (the library's
+// harmonics) over directions that reach every harmonic to l = 6: axes,
+// poles, near-poles, diagonals, lengths other than one; and a kept record
+// changed in its last bytes (the <j6> constant) gives new weights.
+TEST(MultipolarDispatch, OneCallEqualsTheExpansionInEveryDirection) {
+  const V3 dirs[] = {{1, 0, 0},      {0, -1, 0},         {0, 0, 1},           {0, 0, -2.5f},      {1e-4f, -2e-4f, 1},
+                     {0.6f, 0.8f, 0}, {-1, 1, 1},         {3, -4, 12},         {-0.7f, 0.1f, 0.2f}, {0.05f, 0.9f, -0.43f},
+                     {-0.3f, -0.3f, -0.9f}, {2e-3f, 1, 1e-3f}};
+  struct Case {
+    MF::Expansion type;
+    std::array<int, 6> radial;
+  };
+  const Case cases[] = {{MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}}, {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}},
+                        {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}}, {MF::Expansion::Dipo, {0, 2, 0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    MF::Form_Factor_Record r;
+    r.Type = c.type;
+    r.Radial = c.radial;
+    r.Num.fill(1);
+    for (int s = 19; s <= 50; ++s) r.xl[static_cast<std::size_t>(s - 1)] = 0.9f * std::sin(1.7f * static_cast<float>(s));
+    if (c.type == MF::Expansion::Mult)
+      for (int s : {20, 22, 26, 32, 40, 50}) r.xl[static_cast<std::size_t>(s - 1)] = 3.5f + 0.1f * static_cast<float>(s % 7);
+    else
+      r.xl[c.type == MF::Expansion::Quad ? 28 : c.type == MF::Expansion::Hxap ? 32 : 24] = 7.0f;
+    for (const V3& q : dirs)
+      for (float s2 : {0.04f, 0.35f}) {
+        float er = 0, ei = 0, e1[64] = {}, e2[64] = {}, fr = 0, fi = 0, d1[64], d2[64];
+        MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, s2, true, true), q, er, ei, e1, e2);
+        MF::Multipolar_Form_Factor(r, s2, q, fr, fi, d1, d2);
+        const std::string at = std::to_string(static_cast<int>(c.type)) + " at " + std::to_string(q[0]) + " " +
+                               std::to_string(q[1]) + " " + std::to_string(q[2]);
+        EXPECT_NEAR(fr, er, 1e-6f * std::max(1.0f, std::abs(er))) << at;
+        EXPECT_NEAR(fi, ei, 1e-6f * std::max(1.0f, std::abs(ei))) << at;
+        for (std::size_t s = 0; s < 64; ++s) {
+          EXPECT_NEAR(d1[s], e1[s], 1e-6f * std::max(1.0f, std::abs(e1[s]))) << at << " slot " << s + 1;
+          EXPECT_NEAR(d2[s], e2[s], 1e-6f * std::max(1.0f, std::abs(e2[s]))) << at << " slot " << s + 1;
+        }
+      }
+  }
+  MF::Form_Factor_Record r;
+  r.Type = MF::Expansion::Hxap;
+  r.Radial = {0, 0, 0, 0, 0, 0};  // the species' <j0> .. <j6>
+  r.Num.fill(1);
+  for (int s = 19; s <= 33; ++s) r.xl[static_cast<std::size_t>(s - 1)] = 0.5f + 0.05f * static_cast<float>(s);
+  for (std::size_t i = 0; i < 28; ++i) r.Species[i] = 0.3f + 0.01f * static_cast<float>(i);
+  const V3 q{0.3f, -0.5f, 0.8f};
+  float f0 = 0, fi = 0, f1 = 0, er = 0, ei = 0;
+  MF::Multipolar_Form_Factor(r, 0.2f, q, f0, fi, nullptr, nullptr);
+  r.Species[27] = 2.0f;
+  MF::Multipolar_Form_Factor(r, 0.2f, q, f1, fi, nullptr, nullptr);
+  MF::Evaluate_Expansion(MF::Expand_Form_Factor(r, 0.2f, false, true), q, er, ei, nullptr, nullptr);
+  EXPECT_NE(f1, f0);
+  EXPECT_NEAR(f1, er, 1e-6f);
+}
+
 // Edge cases of the terms: s2 = 0 gives Occ, q = 0 leaves the monopole, the
 // amplitudes' scale and sign change nothing but the amplitude derivatives.
 TEST(MultipolarTerms, LimitsAndAmplitudeScale) {
@@ -248,7 +303,10 @@ TEST(MultipolarTerms, AllVectorsAtOnceEqualOneCallEach) {
   const Case cases[] = {{MF::Expansion::Dipo, {0, 2, 0, 0, 0, 0}, 25},  {MF::Expansion::Quad, {0, 3, 0, 0, 0, 0}, 29},
                         {MF::Expansion::Quad, {0, -2, 0, 0, 0, 0}, 29}, {MF::Expansion::Hxap, {0, 4, 0, 0, 0, 0}, 33},
                         {MF::Expansion::Disp, {2, 2, 0, 0, 0, 0}, 27},  {MF::Expansion::Disp, {2, 1, -1, 0, 0, 0}, 27},
-                        {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 0},   {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 0}};
+                        {MF::Expansion::Mult, {4, 2, 2, 4, 4, 4}, 0},   {MF::Expansion::Mult, {2, 0, 3, 0, 6, 1}, 0},
+                        // Orbitals with radial nodes (one order's sums long), high multipole powers.
+                        {MF::Expansion::Quad, {0, 4, 0, 0, 0, 0}, 29},  {MF::Expansion::Dipo, {0, 5, 0, 0, 0, 0}, 25},
+                        {MF::Expansion::Mult, {12, 0, 9, 1, 14, 20}, 0}};
   std::vector<float> s2{0.0f, 0.02f, 0.02f, 0.11f, 0.11f, 0.3f, 0.45f, 0.6f};
   std::vector<V3> q{{0.3f, -0.5f, 0.8f}, {0.0f, 0.0f, 0.0f}, {-0.7f, 0.1f, 0.2f}, {0.0f, 0.0f, 1.0f},
                     {1.0f, 1.0f, -0.4f}, {0.2f, -0.9f, 0.0f}, {-0.1f, -0.1f, -0.6f}, {0.5f, 0.4f, 0.3f}};
