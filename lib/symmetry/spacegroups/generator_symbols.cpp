@@ -65,13 +65,15 @@ void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string
   const std::string text1 = gen.empty() ? std::string() : gen[0];
   static const char* kCentred[] = {"-I", "-A", "-B", "-C", "-R", "-F", "-Z", "-P"};
   static const char* kPlain[] = {"I", "A", "B", "C", "R", "F", "P", "Z"};
+  // An operator text ("X,Y,Z" in capitals too) is no lattice symbol.
+  const bool operator_text = text1.find(',') != std::string::npos;
   std::string lattice;
   for (const char* s : kCentred)
-    if (text1.find(s) != std::string::npos) {
+    if (!operator_text && text1.find(s) != std::string::npos) {
       lattice = s;
       break;
     }
-  if (lattice.empty())
+  if (lattice.empty() && !operator_text)
     for (const char* s : kPlain)
       if (text1.find(s) != std::string::npos) {
         lattice = s;

@@ -440,6 +440,34 @@ TEST(SgBuildersGenSymb, Examples) {
   EXPECT_EQ(sg.GHall_Symbol, "-P 2(0,1/2,0)");
 }
 
+TEST(SgBuildersGenSymb, OperatorTextsInCapitalsAreNoLatticeSymbol) {
+  // "X,Y,Z" holds the letter Z, "-Y,X-Y,Z" as well: neither names a lattice.
+  const std::vector<std::vector<std::string>> lists = {
+      {"X,Y,Z", "-Y,X-Y,Z", "-X,-Y,-Z"},
+      {"-Y,X-Y,Z+1/3"},
+      {"-X,Y+1/2,-Z+1/2", "-X,-Y,-Z"},
+      {"X+1/2,Y+1/2,Z", "-X,-Y,Z", "-X+1/2,-Y+1/2,-Z+1/2"},
+  };
+  for (const auto& caps : lists) {
+    std::vector<std::string> low;
+    for (const std::string& t : caps) low.push_back(TELK_String_Utilities::L_Case(t));
+    std::string a, b;
+    CS::Get_GenSymb_from_Gener(caps, static_cast<int>(caps.size()), a);
+    CS::Get_GenSymb_from_Gener(low, static_cast<int>(low.size()), b);
+    EXPECT_EQ(a, b) << caps[0];
+    CS::Space_Group_Type ga, gb;
+    CS::Set_SpaceGroup("", ga, caps, static_cast<int>(caps.size()), "GEN");
+    CS::Set_SpaceGroup("", gb, low, static_cast<int>(low.size()), "GEN");
+    EXPECT_EQ(ga.GHall_Symbol, gb.GHall_Symbol) << caps[0];
+    EXPECT_EQ(ga.Hall_Symbol, gb.Hall_Symbol) << caps[0];
+  }
+  std::string s;
+  CS::Get_GenSymb_from_Gener(std::vector<std::string>{"-Y,X-Y,Z+1/3"}, 1, s);
+  EXPECT_EQ(s, "P 3(0,0,1/3)");
+  CS::Get_GenSymb_from_Gener(std::vector<std::string>{"X,Y,Z", "-Y,X-Y,Z", "-X,-Y,-Z"}, 3, s);
+  EXPECT_EQ(s, "-P 3");
+}
+
 TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
   // The multiplicity of each listed position is that of a general point of
   // the position (Get_Multip_Pos, checked against cctbx elsewhere).
