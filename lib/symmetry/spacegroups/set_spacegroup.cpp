@@ -574,7 +574,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
     for (int i = 0; i < n; ++i)
       for (int c = 0; c < 3; ++c) gflat[static_cast<std::size_t>(3 * i + c)] = g[static_cast<std::size_t>(i)][c];
     std::size_t size = 16;
-    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
+    int bits = 4;
+    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1, ++bits;
     const std::size_t mask = size - 1;
     std::vector<int>& hkey = sc.hkey;
     std::vector<int>& hval = sc.hval;
@@ -582,7 +583,11 @@ bool closes_as_group(const Space_Group_Type& sg) {
     hval.resize(size);
     int* const hk = hkey.data();
     int* const hv = hval.data();
-    auto slot_of = [mask](int key) { return (static_cast<std::size_t>(key) * 2654435761u) & mask; };
+    // The high bits of the product: the keys differ mostly in their upper
+    // bits (rotation, then the 24ths), and their low bits cluster.
+    auto slot_of = [bits](int key) {
+      return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    };
     const int* const idp = id.data();
     const int* const rf = rflat.data();
     const int* const gf = gflat.data();
