@@ -345,21 +345,89 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       if (r != CloseResult::Done) return r;
     }
   }
+  // The entries' rotations are told apart by their images of the vector
+  // (1, 2^20, 2^40), one 64-bit number per row: two rotations whose entries
+  // lie below 2^19 have the same image only when they are equal, and the
+  // image of a product is the first factor times the image of the second,
+  // a third of the matrix product.  That holds for every product while the
+  // table's entries stay within 418 (3 * 418^2 < 2^19); past that the pairs
+  // take the whole product.
+  using Print = std::array<std::int64_t, 3>;
+  constexpr int kPrintBound = 418;
+  auto print_of = [](const IMat3& r) {
+    Print f{};
+    for (int i = 0; i < 3; ++i)
+      f[i] = r[i][0] + (static_cast<std::int64_t>(r[i][1]) << 20) + (static_cast<std::int64_t>(r[i][2]) << 40);
+    return f;
+  };
+  auto bounded = [](const IMat3& r) {
+    for (const auto& row : r)
+      for (int e : row)
+        if (e > kPrintBound || e < -kPrintBound) return false;
+    return true;
+  };
+  std::vector<Print> prints;
+  std::vector<int> print_slot(mask + 1, -1);
+  auto print_slot_of = [bits](const Print& f) {
+    const std::uint64_t h = static_cast<std::uint64_t>(f[0]) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(f[1]) * 0xC2B2AE3D27D4EB4Full ^
+                            static_cast<std::uint64_t>(f[2]) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  // The first entry with that image, as first_of finds the first with the rotation.
+  auto entry_of_print = [&](const Print& f) {
+    for (std::size_t s = print_slot_of(f);; s = (s + 1) & mask) {
+      const int k = print_slot[s];
+      if (k < 0 || prints[static_cast<std::size_t>(k)] == f) return k;
+    }
+  };
+  bool printed = true;
+  auto add_prints = [&] {
+    while (prints.size() < c.Closure_Table.size()) {
+      const IMat3& r = c.Closure_Table[prints.size()].r;
+      printed = printed && bounded(r);
+      prints.push_back(print_of(r));
+      std::size_t s = print_slot_of(prints.back());
+      while (print_slot[s] >= 0 && prints[static_cast<std::size_t>(print_slot[s])] != prints.back()) s = (s + 1) & mask;
+      if (print_slot[s] < 0) print_slot[s] = static_cast<int>(prints.size() - 1);
+    }
+  };
+  add_prints();
   // Pairs of entries until no product is new.  A pair of an earlier round
   // gives what it gave then (the table only grows at its end), so a round
-  // takes only the pairs with an entry added by the round before.
+  // takes only the pairs with an entry added by the round before.  A product
+  // whose rotation is an entry's needs only its translation.
   bool added = true;
   std::size_t done = 0;
   while (added) {
     added = false;
     const std::size_t n = c.Closure_Table.size();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+      const IMat3 ri = c.Closure_Table[i].r;
+      const IVec3 ti = c.Closure_Table[i].t;
       for (std::size_t j = std::max(i, done); j < n; ++j) {
+        if (printed) {
+          const Print& fj = prints[j];
+          Print f{};
+          for (int a = 0; a < 3; ++a) f[a] = ri[a][0] * fj[0] + ri[a][1] * fj[1] + ri[a][2] * fj[2];
+          if (const int k = entry_of_print(f); k >= 0) {
+            const IVec3& tj = c.Closure_Table[j].t;
+            IVec3 t{};
+            for (int a = 0; a < 3; ++a) t[a] = sgb::mod12(ri[a][0] * tj[0] + ri[a][1] * tj[1] + ri[a][2] * tj[2] + ti[a]);
+            t = lat.lower(t, code);
+            const IVec3& tk = c.Closure_Table[static_cast<std::size_t>(k)].t;
+            if (lat.contains(sgb::Lattice12::sub(tk, t))) continue;
+            c.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
+            return CloseResult::NewTranslation;
+          }
+        }
         bool appended = false;
         CloseResult r = handle(sgb::product(c.Closure_Table[i], c.Closure_Table[j]), appended, false);
         if (r != CloseResult::Done) return r;
         added = added || appended;
+        add_prints();
       }
+    }
     done = n;
   }
   return CloseResult::Done;
