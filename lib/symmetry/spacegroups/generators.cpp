@@ -62,6 +62,65 @@ struct Checked {
 
 void check_generator_text(const std::string& gener, bool& ok, std::string* kind);
 
+// The check of a text of the usual form read directly: three components
+// between two commas, each a sum of terms cut at every sign, a term with a
+// letter being "x" or "-x" (any of x, y, z, in either case) and one without
+// a letter left aside, as the check's reading does.  False when the text is
+// of another form or its matrix is no rotation: the full check then decides
+// and writes the error.
+bool plain_generator(std::string_view text) {
+  std::size_t commas = 0;
+  for (char ch : text) commas += ch == ',';
+  if (commas != 2) return false;
+  int m[3][3] = {};
+  int row = 0;
+  std::size_t k = 0;
+  const std::size_t n = text.size();
+  while (row < 3) {
+    // One component, blanks left out.
+    char comp[64];
+    std::size_t len = 0;
+    for (; k < n && text[k] != ','; ++k) {
+      const char ch = text[k];
+      if (ch == ' ') continue;
+      const bool known = (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '/' || ch == '.' ||
+                         ch == 'x' || ch == 'y' || ch == 'z' || ch == 'X' || ch == 'Y' || ch == 'Z';
+      if (!known || len == sizeof comp) return false;
+      comp[len++] = ch >= 'X' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    }
+    ++k;
+    int signs = 0;
+    for (std::size_t i = 0; i < len; ++i) signs += comp[i] == '+' || comp[i] == '-';
+    if (signs > 3) return false;
+    bool taken[3] = {false, false, false};
+    std::size_t start = len > 0 && comp[0] == '+' ? 1 : 0;
+    for (std::size_t i = 1; i <= len; ++i) {
+      if (i < len && comp[i] != '+' && comp[i] != '-') continue;
+      // The term [start, i).
+      int letters = 0;
+      std::size_t at = 0;
+      for (std::size_t q = start; q < i; ++q)
+        if (comp[q] >= 'x' && comp[q] <= 'z') ++letters, at = q;
+      if (letters > 1) return false;
+      if (letters == 1) {
+        const std::size_t size = i - start;
+        int sign = 0;
+        if (size == 1) sign = 1;
+        else if (size == 2 && comp[start] == '-') sign = -1;
+        const int code = comp[at] - 'x';
+        if (sign == 0 || taken[code]) return false;
+        taken[code] = true;
+        m[row][code] = sign;
+      }
+      if (i < len) start = comp[i] == '+' ? i + 1 : i;
+    }
+    ++row;
+  }
+  const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  return det == 1 || det == -1;
+}
+
 }  // namespace
 
 // A CIF gives the same few operator texts over and over: the outcome of a
@@ -72,6 +131,11 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
   if (kind) {
     check_generator_text(gener, ok, kind);
+    return;
+  }
+  if (plain_generator(gener)) {
+    Init_Err_Symm();
+    ok = true;
     return;
   }
   struct Seen {

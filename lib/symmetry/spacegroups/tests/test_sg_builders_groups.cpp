@@ -226,6 +226,27 @@ TEST(SgBuildersGener, RememberedTextsKeepTheirOwnOutcome) {
     }
 }
 
+TEST(SgBuildersGener, ShortCheckAgreesWithTheFullReading) {
+  // Check_Generator with a kind line always reads the text in full; without
+  // one the usual forms are read directly.  Both give the same outcome.
+  const std::vector<std::string> texts = {
+      "x,y,z", "-x,-y,-z", "X,Y,Z", "-Y,X-Y,Z", "1/2+x, 1/2-y ,z", "+x,+y,+z", "-y+x,x,z+1/3", "x,x,z",
+      "x,y", "x,y,z,w", "x,-x,z", "x-y-z+1/2,y,z", "x-y+z,y,z", "-x+y-z,x,-z+1/2", "2x,y,z", "x/2,y,z",
+      "x+0.5y,y,z", "-x-x,y,z", "xy,y,z", "x,,z", "--x,y,z", "+-x,y,z", "x\t,y,z", "0.5+x,y-0.25,z",
+      "1/2-x,y,z", "-z,-x,-y", "y,z,x", "a,b,c", "-1/3+y,-x,z-2/3"};
+  for (const std::string& t : texts) {
+    bool quick = false, full = false;
+    std::string kind;
+    CS::Check_Generator(t, quick);
+    const bool quick_flag = CS::Symm_Error_Flag;
+    const std::string quick_text = CS::Symm_Error_Text;
+    CS::Check_Generator(t, full, &kind);
+    EXPECT_EQ(quick, full) << t;
+    EXPECT_EQ(quick_flag, CS::Symm_Error_Flag) << t;
+    EXPECT_EQ(quick_text, CS::Symm_Error_Text) << t;
+  }
+}
+
 TEST(SgBuildersFix, LatticeAndCentre) {
   auto fix = [](const std::vector<std::string>& t, const std::string& lat, std::string& latsym, int& code,
                 int& centre, CS::Vec3& co) {
