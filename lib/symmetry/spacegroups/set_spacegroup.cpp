@@ -430,7 +430,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
   struct Scratch {
     std::vector<IMat3> rots;
     std::vector<std::uint64_t> rot_hash;
-    std::vector<int> first, last, next_of, id, product, columns, done, rflat, gflat, hkey, hval;
+    std::vector<int> first, last, next_of, id, product, columns, done, rflat, gflat, hkey, hval, order;
     std::vector<char> reached;
     std::vector<std::array<int, 3>> g;
   };
@@ -516,7 +516,32 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // element not reached yet, so a pair is multiplied n*|S| times instead of
   // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
   // The products g*s found when s joins S are kept, one column per element
-  // of S: the search for what S reaches reads them.
+  // of S: the search for what S reaches reads them.  Whichever S is taken
+  // the answer is the same; operators of higher rotation order are offered
+  // first (pure translations last), as they reach more: a cubic F list of
+  // 192 then needs about five instead of ten.
+  std::vector<int>& order = sc.order;
+  order.resize(static_cast<std::size_t>(n));
+  {
+    // Rotation order from the trace of the proper part: 6, 4, 3, 2, 1.
+    std::array<int, 7> count{};
+    auto rank = [&](int i) {
+      const IMat3& r = rots[static_cast<std::size_t>(id[static_cast<std::size_t>(i)])];
+      const int t = r[0][0] + r[1][1] + r[2][2];
+      const int d = TELK_Math_3D::Determ_A_I(r) < 0 ? -1 : 1;
+      switch (d * t) {
+        case 2: return 0;
+        case 1: return 1;
+        case 0: return 2;
+        case -1: return 3;
+        case 3: return 5;
+        default: return 4;
+      }
+    };
+    for (int i = 0; i < n; ++i) ++count[static_cast<std::size_t>(rank(i)) + 1];
+    for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(count[static_cast<std::size_t>(rank(i))]++)] = i;
+  }
   auto generated = [&](auto&& times) {
     std::vector<int>& columns = sc.columns;
     std::vector<char>& reached = sc.reached;
@@ -532,7 +557,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
         done.push_back(p);
       }
     };
-    for (int next = 0; next < n; ++next) {
+    for (const int next : order) {
       if (reached[static_cast<std::size_t>(next)]) continue;
       const std::size_t base = columns.size();
       columns.resize(base + un);
