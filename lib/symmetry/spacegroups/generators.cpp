@@ -542,26 +542,38 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   };
   // Pairs of generators with equal or opposite rotations.  An operator
   // changed here becomes a pure translation, an inversion or nothing and
-  // takes no further part; rotations are compared by their hashes first.
+  // takes no further part.  Each operator meets the first of its rotation
+  // up to sign that is still in play: the earlier ones are found by their
+  // rotation with the sign that makes its first nonzero entry positive, in
+  // an open-addressed table twice as large as the list.
   auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
-  struct Pair_Key {
-    std::uint64_t h, h_neg;
-    bool skip;
+  auto signed_up = [](const IMat3& r) {
+    for (const auto& row : r)
+      for (int e : row)
+        if (e != 0) return e > 0;
+    return true;
   };
-  std::vector<Pair_Key> keys(static_cast<std::size_t>(ngen));
-  for (int k = 0; k < ngen; ++k)
-    keys[static_cast<std::size_t>(k)] = {sgb::rot_hash(rot[k]), sgb::rot_hash(neg(rot[k])), skip(rot[k])};
-  for (int i = 0; i < ngen; ++i) {
-    const Pair_Key ki = keys[static_cast<std::size_t>(i)];
-    if (ki.skip) continue;
-    const IMat3& ri = rot[i];
-    const IVec3 u = sgb::twelfths(tr[i]);
-    for (int j = i + 1; j < ngen; ++j) {
-      Pair_Key& kj = keys[static_cast<std::size_t>(j)];
-      if (kj.skip || (kj.h != ki.h && kj.h != ki.h_neg)) continue;
+  {
+    int bits = 4;
+    while ((1 << bits) < 2 * ngen) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::vector<int> slot(mask + 1, -1);
+    std::vector<IMat3> up(static_cast<std::size_t>(ngen));
+    for (int j = 0; j < ngen; ++j) {
+      if (skip(rot[j])) continue;
       const IMat3& rj = rot[j];
-      if (kj.h == ki.h && sgb::same_rot(ri, rj)) {
-        const IVec3 v = sgb::twelfths(tr[j]);
+      IMat3& uj = up[static_cast<std::size_t>(j)];
+      uj = signed_up(rj) ? rj : neg(rj);
+      std::size_t s = static_cast<std::size_t>((sgb::rot_hash(uj) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+      while (slot[s] >= 0 && !sgb::same_rot(up[static_cast<std::size_t>(slot[s])], uj)) s = (s + 1) & mask;
+      if (slot[s] < 0) {
+        slot[s] = j;
+        continue;
+      }
+      const int i = slot[s];
+      const IVec3 u = sgb::twelfths(tr[i]);
+      const IVec3 v = sgb::twelfths(tr[j]);
+      if (sgb::same_rot(rot[i], rj)) {
         IVec3 d = sgb::Lattice12::sub(u, v);
         if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
           remove(j);
@@ -569,12 +581,9 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
           rot[j] = ident;
           tr[j] = sgb::to_real(sgb::reduce12(d));
         }
-        kj.skip = true;
-      } else if (kj.h == ki.h_neg && sgb::same_rot(rj, neg(ri))) {
-        const IVec3 v = sgb::twelfths(tr[j]);
+      } else {
         rot[j] = minus;
         tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
-        kj.skip = true;
       }
     }
   }
