@@ -61,7 +61,6 @@ std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
 
 void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string& symb) {
   symb.clear();
-  std::string inv_piece;
   const std::string text1 = gen.empty() ? std::string() : gen[0];
   static const char* kCentred[] = {"-I", "-A", "-B", "-C", "-R", "-F", "-Z", "-P"};
   static const char* kPlain[] = {"I", "A", "B", "C", "R", "F", "P", "Z"};
@@ -80,20 +79,26 @@ void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string
         break;
       }
   const bool has_lattice = !lattice.empty();
-  symb = lattice;
-  std::string L = has_lattice ? std::string(1, lattice.back()) : std::string("P");
   const int first = has_lattice ? 1 : 0;
   const int count = std::min(n, static_cast<int>(gen.size()));
-  if (count - first < 1) {
-    if (!has_lattice) symb = "P";
-    symb = detail::rtrim(symb);
-    return;
-  }
   std::vector<Sym_Oper_Type> ops;
   for (int k = first; k < count; ++k) {
     Sym_Oper_Type op;
     Read_Xsym(gen[k], 1, op.Rot, op.Tr);
     ops.push_back(op);
+  }
+  detail::generator_symbol(lattice, ops, symb);
+}
+
+void detail::generator_symbol(const std::string& lattice, std::vector<Sym_Oper_Type>& ops, std::string& symb) {
+  std::string inv_piece;
+  const bool has_lattice = !lattice.empty();
+  symb = lattice;
+  std::string L = has_lattice ? std::string(1, lattice.back()) : std::string("P");
+  if (ops.empty()) {
+    if (!has_lattice) symb = "P";
+    symb = detail::rtrim(symb);
+    return;
   }
   const IMat3 ident = sgb::identity_rot();
   const IMat3 minus = sgb::minus_identity_rot();

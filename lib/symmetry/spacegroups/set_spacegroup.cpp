@@ -946,7 +946,18 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           // The symbol reads the texts again: the error state stays as it is.
           const bool flag = Symm_Error_Flag;
           const std::string text = Symm_Error_Text;
-          Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
+          if (n >= 1) {
+            // Every text passed the check, so none is a lattice symbol, and
+            // each is read above already.
+            std::vector<Sym_Oper_Type> ops(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) {
+              ops[static_cast<std::size_t>(k)].Rot = detail::sg_work_rot[k];
+              ops[static_cast<std::size_t>(k)].Tr = detail::sg_work_tr[k];
+            }
+            detail::generator_symbol(std::string(), ops, sg.GHall_Symbol);
+          } else {
+            Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
+          }
           Symm_Error_Flag = flag;
           Symm_Error_Text = text;
         }

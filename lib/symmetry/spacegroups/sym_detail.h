@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/crystallographic_symmetry.h"
@@ -25,6 +26,11 @@ int centring_row(const IVec3& u);
 // The text of Get_SymSymbR for a matrix of whole numbers (into symb),
 // without the real-number tests of its entries.
 void symb_of_whole_matrix(const IMat3& x, const Vec3& t, std::string& symb);
+
+// The generator symbol of Get_GenSymb_from_Gener from the lattice symbol
+// found (or none) and the operators read from the texts after it; the
+// operators serve as work storage.
+void generator_symbol(const std::string& lattice, std::vector<Sym_Oper_Type>& ops, std::string& symb);
 
 // Whether a record's operator count fits its lattice: at most 48 operators
 // per centring translation and at most Max_Lattice_Vectors translations.  A
