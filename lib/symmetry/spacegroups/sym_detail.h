@@ -18,8 +18,15 @@ using text::rtrim;
 // Text without leading and trailing blanks.
 inline std::string trim(std::string_view s) { return text::strip(s); }
 
-// Nearest integer, halves away from zero.
-int nint(float x);
+// Nearest integer, halves away from zero; beyond the int range its limits.
+int nint_far(float x);
+inline int nint(float x) {
+  // x - trunc(x) is exact in float: the fraction decides without a library call.
+  if (!(x < 1.0e9f && x > -1.0e9f)) return nint_far(x);
+  const int i = static_cast<int>(x);
+  const float f = x - static_cast<float>(i);
+  return f >= 0.5f ? i + 1 : (f <= -0.5f ? i - 1 : i);
+}
 // Row of Centring_Twelfths equal to u (0-5), or -1.
 int centring_row(const IVec3& u);
 
