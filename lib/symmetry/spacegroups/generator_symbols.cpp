@@ -134,28 +134,30 @@ void detail::generator_symbol(const std::string& lattice, std::vector<Sym_Oper_T
     break;
   }
   if (!found_inv && !has_lattice) symb = L;
+  // Each piece is cut from the geometric symbol where it stands and added to
+  // the symbol, which grows in place: up to the ")" of the intrinsic
+  // translation without its first "+" and without blanks, else the first
+  // word up to a "+", else the rotation's order and "[]".
   for (const Sym_Oper_Type& op : ops) {
     if (sgb::is_zero_rot(op.Rot)) continue;
-    std::string s = geometric_symbol(op.Rot, op.Tr);
-    s = detail::rtrim(s);
-    std::size_t rp = s.find(')');
-    if (rp != std::string::npos) {
-      s = s.substr(0, rp + 1);
-      std::size_t plus = s.find('+');
-      if (plus != std::string::npos) s[plus] = ' ';
-      s = detail::rtrim(TELK_String_Utilities::Pack_String(s));
-    } else if (!detail::trim(s).empty()) {
-      s = detail::trim(s);
-      s = s.substr(0, s.find(' '));
-      std::size_t plus = s.find('+');
-      if (plus != std::string::npos) s = s.substr(0, plus);
-    } else {
-      s = std::to_string(Axes_Rotation(op.Rot)) + "[]";
-    }
-    // in place: the symbol grows by a piece per generator
+    const std::string g = geometric_symbol(op.Rot, op.Tr);
+    std::string_view v(g);
+    v = v.substr(0, text::len_trim(v));
     while (!symb.empty() && symb.back() == ' ') symb.pop_back();
     symb += ' ';
-    symb += s;
+    if (const std::size_t rp = v.find(')'); rp != std::string_view::npos) {
+      v = v.substr(0, rp + 1);
+      const std::size_t plus = v.find('+');
+      for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] != ' ' && i != plus) symb += v[i];
+    } else if (const std::size_t b = v.find_first_not_of(' '); b != std::string_view::npos) {
+      v = v.substr(b);
+      v = v.substr(0, v.find(' '));
+      symb += v.substr(0, v.find('+'));
+    } else {
+      symb += std::to_string(Axes_Rotation(op.Rot));
+      symb += "[]";
+    }
   }
   symb = detail::rtrim(detail::rtrim(symb) + " " + inv_piece);
 }
