@@ -469,18 +469,23 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
     for (std::size_t i = 0; i < n; ++i) {
       const IMat3 ri = c.Closure_Table[i].r;
       const IVec3 ti = c.Closure_Table[i].t;
+      const int r00 = ri[0][0], r01 = ri[0][1], r02 = ri[0][2], r10 = ri[1][0], r11 = ri[1][1], r12 = ri[1][2],
+                r20 = ri[2][0], r21 = ri[2][1], r22 = ri[2][2];
       for (std::size_t j = std::max(i, done); j < n; ++j) {
         if (printed) {
-          const Print& fj = prints[j];
-          Print f{};
-          for (int a = 0; a < 3; ++a) f[a] = ri[a][0] * fj[0] + ri[a][1] * fj[1] + ri[a][2] * fj[2];
+          const std::int64_t f0 = prints[j][0], f1 = prints[j][1], f2 = prints[j][2];
+          const Print f{r00 * f0 + r01 * f1 + r02 * f2, r10 * f0 + r11 * f1 + r12 * f2, r20 * f0 + r21 * f1 + r22 * f2};
           if (const int k = entry_of_print(f); k >= 0) {
-            const IVec3& tj = c.Closure_Table[j].t;
-            IVec3 t{};
-            for (int a = 0; a < 3; ++a) t[a] = sgb::mod12(ri[a][0] * tj[0] + ri[a][1] * tj[1] + ri[a][2] * tj[2] + ti[a]);
-            t = lat.lower(t, code);
-            const IVec3& tk = c.Closure_Table[static_cast<std::size_t>(k)].t;
+            const IVec3 tj = c.Closure_Table[j].t;
+            IVec3 t{sgb::mod12(r00 * tj[0] + r01 * tj[1] + r02 * tj[2] + ti[0]),
+                    sgb::mod12(r10 * tj[0] + r11 * tj[1] + r12 * tj[2] + ti[1]),
+                    sgb::mod12(r20 * tj[0] + r21 * tj[1] + r22 * tj[2] + ti[2])};
+            const IVec3 tk = c.Closure_Table[static_cast<std::size_t>(k)].t;
+            // Lowering by a centring vector of a conventional lattice keeps
+            // the coset: the test needs it only for a lattice of code 8.
+            if (code == 8) t = lat.lower(t, code);
             if (lat.contains(sgb::Lattice12::sub(tk, t))) continue;
+            if (code != 8) t = lat.lower(t, code);
             c.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
             return CloseResult::NewTranslation;
           }
