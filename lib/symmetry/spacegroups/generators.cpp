@@ -625,11 +625,18 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   std::string letter;
   std::vector<Vec3> cvec;  // centring vectors of the lattice decided
   sgb::Lattice12 lat;
+  std::vector<IVec3> pure12;  // twelfths of the distinct pure translations
+  std::size_t distinct_from = 0;
   for (int attempt = 0;; ++attempt) {
-    // Lattice decision from the pure translations.
+    // Lattice decision from the pure translations, each distinct one once
+    // (a full list repeats the centring vectors once per rotation).
+    for (std::size_t k = distinct_from; k < pure.size(); ++k) {
+      const IVec3 u = sgb::twelfths(pure[k]);
+      if (std::find(pure12.begin(), pure12.end(), u) == pure12.end()) pure12.push_back(u);
+    }
+    distinct_from = pure.size();
     bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
-    for (const Vec3& t : pure) {
-      IVec3 u = sgb::twelfths(t);
+    for (const IVec3& u : pure12) {
       const int row = detail::centring_row(u);
       switch (row) {
         case 0: fA = true; break;
@@ -659,8 +666,8 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       letter = std::string(1, Lattice_Letters[code - 1]);
       lat = sgb::conventional_lattice(code);
       // Every translation found must belong to the lattice decided.
-      for (const Vec3& t : pure)
-        if (!lat.contains(sgb::twelfths(t))) fZ = true;
+      for (const IVec3& u : pure12)
+        if (!lat.contains(u)) fZ = true;
     }
     if (fZ) {
       code = 8;
