@@ -69,52 +69,58 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 // of another form or its matrix is no rotation: the full check then decides
 // and writes the error.
 bool plain_generator(std::string_view text) {
-  std::size_t commas = 0;
-  for (char ch : text) commas += ch == ',';
-  if (commas != 2) return false;
   int m[3][3] = {};
-  int row = 0;
   std::size_t k = 0;
   const std::size_t n = text.size();
-  while (row < 3) {
-    // One component, blanks left out.
-    char comp[64];
-    std::size_t len = 0;
+  for (int row = 0; row < 3; ++row) {
+    // One component in a single pass, blanks left out: the term being read
+    // has `size` characters, begins with "-" or not, and holds `letters`
+    // letters, the last being `code`.
+    int signs = 0, letters = 0, code = 0;
+    std::size_t size = 0, seen = 0;
+    bool minus = false, taken[3] = {false, false, false};
+    auto close_term = [&] {
+      if (letters == 0) return true;
+      if (letters > 1 || taken[code]) return false;
+      int sign = 0;
+      if (size == 1) sign = 1;
+      else if (size == 2 && minus) sign = -1;
+      if (sign == 0) return false;
+      taken[code] = true;
+      m[row][code] = sign;
+      return true;
+    };
     for (; k < n && text[k] != ','; ++k) {
-      const char ch = text[k];
+      char ch = text[k];
       if (ch == ' ') continue;
-      const bool known = (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '/' || ch == '.' ||
-                         ch == 'x' || ch == 'y' || ch == 'z' || ch == 'X' || ch == 'Y' || ch == 'Z';
-      if (!known || len == sizeof comp) return false;
-      comp[len++] = ch >= 'X' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
-    }
-    ++k;
-    int signs = 0;
-    for (std::size_t i = 0; i < len; ++i) signs += comp[i] == '+' || comp[i] == '-';
-    if (signs > 3) return false;
-    bool taken[3] = {false, false, false};
-    std::size_t start = len > 0 && comp[0] == '+' ? 1 : 0;
-    for (std::size_t i = 1; i <= len; ++i) {
-      if (i < len && comp[i] != '+' && comp[i] != '-') continue;
-      // The term [start, i).
-      int letters = 0;
-      std::size_t at = 0;
-      for (std::size_t q = start; q < i; ++q)
-        if (comp[q] >= 'x' && comp[q] <= 'z') ++letters, at = q;
-      if (letters > 1) return false;
-      if (letters == 1) {
-        const std::size_t size = i - start;
-        int sign = 0;
-        if (size == 1) sign = 1;
-        else if (size == 2 && comp[start] == '-') sign = -1;
-        const int code = comp[at] - 'x';
-        if (sign == 0 || taken[code]) return false;
-        taken[code] = true;
-        m[row][code] = sign;
+      if (ch >= 'X' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+      if (ch == '+' || ch == '-') {
+        if (++signs > 3) return false;
+        // A sign opens a term ("-" belongs to it), except that the first
+        // character closes none.
+        if (seen > 0 && !close_term()) return false;
+        letters = 0;
+        minus = ch == '-';
+        size = minus ? 1 : 0;
+      } else if (ch >= 'x' && ch <= 'z') {
+        ++letters;
+        code = ch - 'x';
+        ++size;
+      } else if ((ch >= '0' && ch <= '9') || ch == '/' || ch == '.') {
+        ++size;
+      } else {
+        return false;
       }
-      if (i < len) start = comp[i] == '+' ? i + 1 : i;
+      ++seen;
     }
-    ++row;
+    if (!close_term()) return false;
+    // Two commas exactly: after the first two components, and none after the third.
+    if (row < 2) {
+      if (k >= n) return false;
+      ++k;
+    } else if (k < n) {
+      return false;
+    }
   }
   const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
