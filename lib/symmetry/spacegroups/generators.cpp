@@ -291,6 +291,14 @@ class Lattice_Lookup {
       if (in_cell(v)) member_.set(static_cast<std::size_t>(key(v)));
   }
   bool contains(const IVec3& t) const { return member_[static_cast<std::size_t>(key(sgb::reduce12(t)))]; }
+  // The difference of two translations reduced into 0-11, as contains.
+  bool contains_difference(const IVec3& a, const IVec3& b) const {
+    auto d = [](int x, int y) {
+      const int v = x - y;
+      return v < 0 ? v + 12 : v;
+    };
+    return member_[static_cast<std::size_t>(key({d(a[0], b[0]), d(a[1], b[1]), d(a[2], b[2])}))];
+  }
   bool same(const Seitz12& a, const Seitz12& b) const {
     return sgb::same_rot(a.r, b.r) && contains(sgb::Lattice12::sub(a.t, b.t));
   }
@@ -490,7 +498,7 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
             // Lowering by a centring vector of a conventional lattice keeps
             // the coset: the test needs it only for a lattice of code 8.
             if (code == 8) t = lat.lower(t, code);
-            if (lat.contains(sgb::Lattice12::sub(tk, t))) continue;
+            if (lat.contains_difference(tk, t)) continue;
             if (code != 8) t = lat.lower(t, code);
             c.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
             return CloseResult::NewTranslation;
