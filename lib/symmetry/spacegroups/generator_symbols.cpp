@@ -16,8 +16,9 @@ namespace TELK_Crystallographic_Symmetry {
 namespace {
 
 // Symmetry_Symbol_Str of an operator, remembered with the error state it
-// leaves: the operators of a group recur from one file to the next.
-std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
+// leaves: the operators of a group recur from one file to the next.  The
+// text returned stands until the next call.
+const std::string& geometric_symbol(const IMat3& rot, const Vec3& tr) {
   struct Key {
     IMat3 r;
     Vec3 t;
@@ -53,8 +54,7 @@ std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
   std::string s;
   Symmetry_Symbol_Str(rot, tr, s);
   if (seen.size() > 4096) seen.clear();
-  seen.emplace(key, Symbol{s, Symm_Error_Flag, Symm_Error_Text});
-  return s;
+  return seen.emplace(key, Symbol{s, Symm_Error_Flag, Symm_Error_Text}).first->second.text;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void detail::generator_symbol(const std::string& lattice, std::vector<Sym_Oper_T
   // word up to a "+", else the rotation's order and "[]".
   for (const Sym_Oper_Type& op : ops) {
     if (sgb::is_zero_rot(op.Rot)) continue;
-    const std::string g = geometric_symbol(op.Rot, op.Tr);
+    const std::string& g = geometric_symbol(op.Rot, op.Tr);
     std::string_view v(g);
     v = v.substr(0, text::len_trim(v));
     while (!symb.empty() && symb.back() == ' ') symb.pop_back();

@@ -240,14 +240,15 @@ bool same_operators(const std::vector<Op_Key>& a, const std::vector<Op_Key>& b) 
   using Packed = std::pair<std::uint64_t, std::uint64_t>;
   auto pack = [](const Op_Key& k, Packed& out) {
     std::uint64_t hi = 0, lo = 0;
-    for (int i = 0; i < 12; ++i) {
-      const int e = k[static_cast<std::size_t>(i)] + (i < 9 ? 128 : 0);
-      if (e < 0 || e > 255) return false;
+    unsigned wide = 0;  // an entry outside its byte
+    for (std::size_t i = 0; i < 12; ++i) {
+      const unsigned e = static_cast<unsigned>(k[i] + (i < 9 ? 128 : 0));
+      wide |= e > 255u;
       std::uint64_t& w = i < 8 ? hi : lo;
-      w = (w << 8) | static_cast<std::uint64_t>(e);
+      w = (w << 8) | (e & 255u);
     }
     out = {hi, lo};
-    return true;
+    return wide == 0;
   };
   bool packable = true;
   std::vector<Packed> pa(a.size()), pb(b.size());
