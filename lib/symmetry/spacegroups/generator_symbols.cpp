@@ -16,8 +16,9 @@ namespace TELK_Crystallographic_Symmetry {
 namespace {
 
 // Symmetry_Symbol_Str of an operator, remembered with the error state it
-// leaves: the operators of a group recur from one file to the next.
-std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
+// leaves: the operators of a group recur from one file to the next.  The
+// text returned stands until the next call.
+const std::string& geometric_symbol(const IMat3& rot, const Vec3& tr) {
   struct Key {
     IMat3 r;
     Vec3 t;
@@ -53,45 +54,51 @@ std::string geometric_symbol(const IMat3& rot, const Vec3& tr) {
   std::string s;
   Symmetry_Symbol_Str(rot, tr, s);
   if (seen.size() > 4096) seen.clear();
-  seen.emplace(key, Symbol{s, Symm_Error_Flag, Symm_Error_Text});
-  return s;
+  return seen.emplace(key, Symbol{s, Symm_Error_Flag, Symm_Error_Text}).first->second.text;
 }
 
 }  // namespace
 
 void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string& symb) {
   symb.clear();
-  std::string inv_piece;
   const std::string text1 = gen.empty() ? std::string() : gen[0];
   static const char* kCentred[] = {"-I", "-A", "-B", "-C", "-R", "-F", "-Z", "-P"};
   static const char* kPlain[] = {"I", "A", "B", "C", "R", "F", "P", "Z"};
+  // An operator text ("X,Y,Z" in capitals too) is no lattice symbol.
+  const bool operator_text = text1.find(',') != std::string::npos;
   std::string lattice;
   for (const char* s : kCentred)
-    if (text1.find(s) != std::string::npos) {
+    if (!operator_text && text1.find(s) != std::string::npos) {
       lattice = s;
       break;
     }
-  if (lattice.empty())
+  if (lattice.empty() && !operator_text)
     for (const char* s : kPlain)
       if (text1.find(s) != std::string::npos) {
         lattice = s;
         break;
       }
   const bool has_lattice = !lattice.empty();
-  symb = lattice;
-  std::string L = has_lattice ? std::string(1, lattice.back()) : std::string("P");
   const int first = has_lattice ? 1 : 0;
   const int count = std::min(n, static_cast<int>(gen.size()));
-  if (count - first < 1) {
-    if (!has_lattice) symb = "P";
-    symb = detail::rtrim(symb);
-    return;
-  }
   std::vector<Sym_Oper_Type> ops;
   for (int k = first; k < count; ++k) {
     Sym_Oper_Type op;
     Read_Xsym(gen[k], 1, op.Rot, op.Tr);
     ops.push_back(op);
+  }
+  detail::generator_symbol(lattice, ops, symb);
+}
+
+void detail::generator_symbol(const std::string& lattice, std::vector<Sym_Oper_Type>& ops, std::string& symb) {
+  std::string inv_piece;
+  const bool has_lattice = !lattice.empty();
+  symb = lattice;
+  std::string L = has_lattice ? std::string(1, lattice.back()) : std::string("P");
+  if (ops.empty()) {
+    if (!has_lattice) symb = "P";
+    symb = detail::rtrim(symb);
+    return;
   }
   const IMat3 ident = sgb::identity_rot();
   const IMat3 minus = sgb::minus_identity_rot();
@@ -127,28 +134,30 @@ void Get_GenSymb_from_Gener(std::span<const std::string> gen, int n, std::string
     break;
   }
   if (!found_inv && !has_lattice) symb = L;
+  // Each piece is cut from the geometric symbol where it stands and added to
+  // the symbol, which grows in place: up to the ")" of the intrinsic
+  // translation without its first "+" and without blanks, else the first
+  // word up to a "+", else the rotation's order and "[]".
   for (const Sym_Oper_Type& op : ops) {
     if (sgb::is_zero_rot(op.Rot)) continue;
-    std::string s = geometric_symbol(op.Rot, op.Tr);
-    s = detail::rtrim(s);
-    std::size_t rp = s.find(')');
-    if (rp != std::string::npos) {
-      s = s.substr(0, rp + 1);
-      std::size_t plus = s.find('+');
-      if (plus != std::string::npos) s[plus] = ' ';
-      s = detail::rtrim(TELK_String_Utilities::Pack_String(s));
-    } else if (!detail::trim(s).empty()) {
-      s = detail::trim(s);
-      s = s.substr(0, s.find(' '));
-      std::size_t plus = s.find('+');
-      if (plus != std::string::npos) s = s.substr(0, plus);
-    } else {
-      s = std::to_string(Axes_Rotation(op.Rot)) + "[]";
-    }
-    // in place: the symbol grows by a piece per generator
+    const std::string& g = geometric_symbol(op.Rot, op.Tr);
+    std::string_view v(g);
+    v = v.substr(0, text::len_trim(v));
     while (!symb.empty() && symb.back() == ' ') symb.pop_back();
     symb += ' ';
-    symb += s;
+    if (const std::size_t rp = v.find(')'); rp != std::string_view::npos) {
+      v = v.substr(0, rp + 1);
+      const std::size_t plus = v.find('+');
+      for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] != ' ' && i != plus) symb += v[i];
+    } else if (const std::size_t b = v.find_first_not_of(' '); b != std::string_view::npos) {
+      v = v.substr(b);
+      v = v.substr(0, v.find(' '));
+      symb += v.substr(0, v.find('+'));
+    } else {
+      symb += std::to_string(Axes_Rotation(op.Rot));
+      symb += "[]";
+    }
   }
   symb = detail::rtrim(detail::rtrim(symb) + " " + inv_piece);
 }

@@ -62,6 +62,71 @@ struct Checked {
 
 void check_generator_text(const std::string& gener, bool& ok, std::string* kind);
 
+// The check of a text of the usual form read directly: three components
+// between two commas, each a sum of terms cut at every sign, a term with a
+// letter being "x" or "-x" (any of x, y, z, in either case) and one without
+// a letter left aside, as the check's reading does.  False when the text is
+// of another form or its matrix is no rotation: the full check then decides
+// and writes the error.
+bool plain_generator(std::string_view text) {
+  int m[3][3] = {};
+  std::size_t k = 0;
+  const std::size_t n = text.size();
+  for (int row = 0; row < 3; ++row) {
+    // One component in a single pass, blanks left out: the term being read
+    // has `size` characters, begins with "-" or not, and holds `letters`
+    // letters, the last being `code`.
+    int signs = 0, letters = 0, code = 0;
+    std::size_t size = 0, seen = 0;
+    bool minus = false, taken[3] = {false, false, false};
+    auto close_term = [&] {
+      if (letters == 0) return true;
+      if (letters > 1 || taken[code]) return false;
+      int sign = 0;
+      if (size == 1) sign = 1;
+      else if (size == 2 && minus) sign = -1;
+      if (sign == 0) return false;
+      taken[code] = true;
+      m[row][code] = sign;
+      return true;
+    };
+    for (; k < n && text[k] != ','; ++k) {
+      char ch = text[k];
+      if (ch == ' ') continue;
+      if (ch >= 'X' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+      if (ch == '+' || ch == '-') {
+        if (++signs > 3) return false;
+        // A sign opens a term ("-" belongs to it), except that the first
+        // character closes none.
+        if (seen > 0 && !close_term()) return false;
+        letters = 0;
+        minus = ch == '-';
+        size = minus ? 1 : 0;
+      } else if (ch >= 'x' && ch <= 'z') {
+        ++letters;
+        code = ch - 'x';
+        ++size;
+      } else if ((ch >= '0' && ch <= '9') || ch == '/' || ch == '.') {
+        ++size;
+      } else {
+        return false;
+      }
+      ++seen;
+    }
+    if (!close_term()) return false;
+    // Two commas exactly: after the first two components, and none after the third.
+    if (row < 2) {
+      if (k >= n) return false;
+      ++k;
+    } else if (k < n) {
+      return false;
+    }
+  }
+  const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  return det == 1 || det == -1;
+}
+
 }  // namespace
 
 // A CIF gives the same few operator texts over and over: the outcome of a
@@ -72,6 +137,11 @@ void check_generator_text(const std::string& gener, bool& ok, std::string* kind)
 void Check_Generator(const std::string& gener, bool& ok, std::string* kind) {
   if (kind) {
     check_generator_text(gener, ok, kind);
+    return;
+  }
+  if (plain_generator(gener)) {
+    Init_Err_Symm();
+    ok = true;
     return;
   }
   struct Seen {
@@ -221,6 +291,14 @@ class Lattice_Lookup {
       if (in_cell(v)) member_.set(static_cast<std::size_t>(key(v)));
   }
   bool contains(const IVec3& t) const { return member_[static_cast<std::size_t>(key(sgb::reduce12(t)))]; }
+  // The difference of two translations reduced into 0-11, as contains.
+  bool contains_difference(const IVec3& a, const IVec3& b) const {
+    auto d = [](int x, int y) {
+      const int v = x - y;
+      return v < 0 ? v + 12 : v;
+    };
+    return member_[static_cast<std::size_t>(key({d(a[0], b[0]), d(a[1], b[1]), d(a[2], b[2])}))];
+  }
   bool same(const Seitz12& a, const Seitz12& b) const {
     return sgb::same_rot(a.r, b.r) && contains(sgb::Lattice12::sub(a.t, b.t));
   }
@@ -345,21 +423,94 @@ CloseResult close_group(const std::vector<Seitz12>& gens, int code, const sgb::L
       if (r != CloseResult::Done) return r;
     }
   }
+  // The entries' rotations are told apart by their images of the vector
+  // (1, 2^20, 2^40), one 64-bit number per row: two rotations whose entries
+  // lie below 2^19 have the same image only when they are equal, and the
+  // image of a product is the first factor times the image of the second,
+  // a third of the matrix product.  That holds for every product while the
+  // table's entries stay within 418 (3 * 418^2 < 2^19); past that the pairs
+  // take the whole product.
+  using Print = std::array<std::int64_t, 3>;
+  constexpr int kPrintBound = 418;
+  auto print_of = [](const IMat3& r) {
+    Print f{};
+    for (int i = 0; i < 3; ++i)
+      f[i] = r[i][0] + (static_cast<std::int64_t>(r[i][1]) << 20) + (static_cast<std::int64_t>(r[i][2]) << 40);
+    return f;
+  };
+  auto bounded = [](const IMat3& r) {
+    for (const auto& row : r)
+      for (int e : row)
+        if (e > kPrintBound || e < -kPrintBound) return false;
+    return true;
+  };
+  std::vector<Print> prints;
+  std::vector<int> print_slot(mask + 1, -1);
+  auto print_slot_of = [bits](const Print& f) {
+    const std::uint64_t h = static_cast<std::uint64_t>(f[0]) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(f[1]) * 0xC2B2AE3D27D4EB4Full ^
+                            static_cast<std::uint64_t>(f[2]) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  // The first entry with that image, as first_of finds the first with the rotation.
+  auto entry_of_print = [&](const Print& f) {
+    for (std::size_t s = print_slot_of(f);; s = (s + 1) & mask) {
+      const int k = print_slot[s];
+      if (k < 0 || prints[static_cast<std::size_t>(k)] == f) return k;
+    }
+  };
+  bool printed = true;
+  auto add_prints = [&] {
+    while (prints.size() < c.Closure_Table.size()) {
+      const IMat3& r = c.Closure_Table[prints.size()].r;
+      printed = printed && bounded(r);
+      prints.push_back(print_of(r));
+      std::size_t s = print_slot_of(prints.back());
+      while (print_slot[s] >= 0 && prints[static_cast<std::size_t>(print_slot[s])] != prints.back()) s = (s + 1) & mask;
+      if (print_slot[s] < 0) print_slot[s] = static_cast<int>(prints.size() - 1);
+    }
+  };
+  add_prints();
   // Pairs of entries until no product is new.  A pair of an earlier round
   // gives what it gave then (the table only grows at its end), so a round
-  // takes only the pairs with an entry added by the round before.
+  // takes only the pairs with an entry added by the round before.  A product
+  // whose rotation is an entry's needs only its translation.
   bool added = true;
   std::size_t done = 0;
   while (added) {
     added = false;
     const std::size_t n = c.Closure_Table.size();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+      const IMat3 ri = c.Closure_Table[i].r;
+      const IVec3 ti = c.Closure_Table[i].t;
+      const int r00 = ri[0][0], r01 = ri[0][1], r02 = ri[0][2], r10 = ri[1][0], r11 = ri[1][1], r12 = ri[1][2],
+                r20 = ri[2][0], r21 = ri[2][1], r22 = ri[2][2];
       for (std::size_t j = std::max(i, done); j < n; ++j) {
+        if (printed) {
+          const std::int64_t f0 = prints[j][0], f1 = prints[j][1], f2 = prints[j][2];
+          const Print f{r00 * f0 + r01 * f1 + r02 * f2, r10 * f0 + r11 * f1 + r12 * f2, r20 * f0 + r21 * f1 + r22 * f2};
+          if (const int k = entry_of_print(f); k >= 0) {
+            const IVec3 tj = c.Closure_Table[j].t;
+            IVec3 t{sgb::mod12(r00 * tj[0] + r01 * tj[1] + r02 * tj[2] + ti[0]),
+                    sgb::mod12(r10 * tj[0] + r11 * tj[1] + r12 * tj[2] + ti[1]),
+                    sgb::mod12(r20 * tj[0] + r21 * tj[1] + r22 * tj[2] + ti[2])};
+            const IVec3 tk = c.Closure_Table[static_cast<std::size_t>(k)].t;
+            // Lowering by a centring vector of a conventional lattice keeps
+            // the coset: the test needs it only for a lattice of code 8.
+            if (code == 8) t = lat.lower(t, code);
+            if (lat.contains_difference(tk, t)) continue;
+            if (code != 8) t = lat.lower(t, code);
+            c.new_translation = sgb::reduce12(sgb::Lattice12::sub(t, tk));
+            return CloseResult::NewTranslation;
+          }
+        }
         bool appended = false;
         CloseResult r = handle(sgb::product(c.Closure_Table[i], c.Closure_Table[j]), appended, false);
         if (r != CloseResult::Done) return r;
         added = added || appended;
+        add_prints();
       }
+    }
     done = n;
   }
   return CloseResult::Done;
@@ -410,26 +561,38 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   };
   // Pairs of generators with equal or opposite rotations.  An operator
   // changed here becomes a pure translation, an inversion or nothing and
-  // takes no further part; rotations are compared by their hashes first.
+  // takes no further part.  Each operator meets the first of its rotation
+  // up to sign that is still in play: the earlier ones are found by their
+  // rotation with the sign that makes its first nonzero entry positive, in
+  // an open-addressed table twice as large as the list.
   auto skip = [&](const IMat3& r) { return sgb::is_zero_rot(r) || r == ident || r == minus; };
-  struct Pair_Key {
-    std::uint64_t h, h_neg;
-    bool skip;
+  auto signed_up = [](const IMat3& r) {
+    for (const auto& row : r)
+      for (int e : row)
+        if (e != 0) return e > 0;
+    return true;
   };
-  std::vector<Pair_Key> keys(static_cast<std::size_t>(ngen));
-  for (int k = 0; k < ngen; ++k)
-    keys[static_cast<std::size_t>(k)] = {sgb::rot_hash(rot[k]), sgb::rot_hash(neg(rot[k])), skip(rot[k])};
-  for (int i = 0; i < ngen; ++i) {
-    const Pair_Key ki = keys[static_cast<std::size_t>(i)];
-    if (ki.skip) continue;
-    const IMat3& ri = rot[i];
-    const IVec3 u = sgb::twelfths(tr[i]);
-    for (int j = i + 1; j < ngen; ++j) {
-      Pair_Key& kj = keys[static_cast<std::size_t>(j)];
-      if (kj.skip || (kj.h != ki.h && kj.h != ki.h_neg)) continue;
+  {
+    int bits = 4;
+    while ((1 << bits) < 2 * ngen) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::vector<int> slot(mask + 1, -1);
+    std::vector<IMat3> up(static_cast<std::size_t>(ngen));
+    for (int j = 0; j < ngen; ++j) {
+      if (skip(rot[j])) continue;
       const IMat3& rj = rot[j];
-      if (kj.h == ki.h && sgb::same_rot(ri, rj)) {
-        const IVec3 v = sgb::twelfths(tr[j]);
+      IMat3& uj = up[static_cast<std::size_t>(j)];
+      uj = signed_up(rj) ? rj : neg(rj);
+      std::size_t s = static_cast<std::size_t>((sgb::rot_hash(uj) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+      while (slot[s] >= 0 && !sgb::same_rot(up[static_cast<std::size_t>(slot[s])], uj)) s = (s + 1) & mask;
+      if (slot[s] < 0) {
+        slot[s] = j;
+        continue;
+      }
+      const int i = slot[s];
+      const IVec3 u = sgb::twelfths(tr[i]);
+      const IVec3 v = sgb::twelfths(tr[j]);
+      if (sgb::same_rot(rot[i], rj)) {
         IVec3 d = sgb::Lattice12::sub(u, v);
         if (d[0] % 12 == 0 && d[1] % 12 == 0 && d[2] % 12 == 0) {
           remove(j);
@@ -437,12 +600,9 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
           rot[j] = ident;
           tr[j] = sgb::to_real(sgb::reduce12(d));
         }
-        kj.skip = true;
-      } else if (kj.h == ki.h_neg && sgb::same_rot(rj, neg(ri))) {
-        const IVec3 v = sgb::twelfths(tr[j]);
+      } else {
         rot[j] = minus;
         tr[j] = sgb::to_real(sgb::reduce12({u[0] + v[0], u[1] + v[1], u[2] + v[2]}));
-        kj.skip = true;
       }
     }
   }
@@ -479,11 +639,18 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
   std::string letter;
   std::vector<Vec3> cvec;  // centring vectors of the lattice decided
   sgb::Lattice12 lat;
+  std::vector<IVec3> pure12;  // twelfths of the distinct pure translations
+  std::size_t distinct_from = 0;
   for (int attempt = 0;; ++attempt) {
-    // Lattice decision from the pure translations.
+    // Lattice decision from the pure translations, each distinct one once
+    // (a full list repeats the centring vectors once per rotation).
+    for (std::size_t k = distinct_from; k < pure.size(); ++k) {
+      const IVec3 u = sgb::twelfths(pure[k]);
+      if (std::find(pure12.begin(), pure12.end(), u) == pure12.end()) pure12.push_back(u);
+    }
+    distinct_from = pure.size();
     bool fA = false, fB = false, fC = false, fI = false, fR = false, fF = false, fZ = false;
-    for (const Vec3& t : pure) {
-      IVec3 u = sgb::twelfths(t);
+    for (const IVec3& u : pure12) {
       const int row = detail::centring_row(u);
       switch (row) {
         case 0: fA = true; break;
@@ -513,8 +680,8 @@ void Get_SO_from_Gener(int& isystm, int& isymce, int& ibravl, int& ngen, std::sp
       letter = std::string(1, Lattice_Letters[code - 1]);
       lat = sgb::conventional_lattice(code);
       // Every translation found must belong to the lattice decided.
-      for (const Vec3& t : pure)
-        if (!lat.contains(sgb::twelfths(t))) fZ = true;
+      for (const IVec3& u : pure12)
+        if (!lat.contains(u)) fZ = true;
     }
     if (fZ) {
       code = 8;

@@ -233,34 +233,67 @@ std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Ve
 
 // Whether two key lists hold the same operators.  Keys whose entries fit a
 // byte each (rotation entries from -128 to 127, translations below 256) are
-// packed into two words, one to one, and compared as sorted sets of those;
-// any other list is compared by its sorted keys.
-bool same_operators(std::vector<Op_Key> a, std::vector<Op_Key> b) {
+// packed into two words, one to one, and the two sets compared through an
+// open-addressed table of the first list's distinct keys, each key of the
+// second marking its place; any other list is compared by its sorted keys.
+bool same_operators(const std::vector<Op_Key>& a, const std::vector<Op_Key>& b) {
   using Packed = std::pair<std::uint64_t, std::uint64_t>;
-  auto packed = [](const std::vector<Op_Key>& keys, std::vector<Packed>& out) {
-    out.clear();
-    out.reserve(keys.size());
-    for (const Op_Key& k : keys) {
-      std::uint64_t hi = 0, lo = 0;
-      for (int i = 0; i < 12; ++i) {
-        const int e = k[static_cast<std::size_t>(i)] + (i < 9 ? 128 : 0);
-        if (e < 0 || e > 255) return false;
-        std::uint64_t& w = i < 8 ? hi : lo;
-        w = (w << 8) | static_cast<std::uint64_t>(e);
-      }
-      out.emplace_back(hi, lo);
+  auto pack = [](const Op_Key& k, Packed& out) {
+    std::uint64_t hi = 0, lo = 0;
+    unsigned wide = 0;  // an entry outside its byte
+    for (std::size_t i = 0; i < 12; ++i) {
+      const unsigned e = static_cast<unsigned>(k[i] + (i < 9 ? 128 : 0));
+      wide |= e > 255u;
+      std::uint64_t& w = i < 8 ? hi : lo;
+      w = (w << 8) | (e & 255u);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return true;
+    out = {hi, lo};
+    return wide == 0;
   };
-  std::vector<Packed> pa, pb;
-  if (packed(a, pa) && packed(b, pb)) return pa == pb;
-  for (std::vector<Op_Key>* v : {&a, &b}) {
+  bool packable = true;
+  std::vector<Packed> pa(a.size()), pb(b.size());
+  for (std::size_t i = 0; i < a.size() && packable; ++i) packable = pack(a[i], pa[i]);
+  for (std::size_t i = 0; i < b.size() && packable; ++i) packable = pack(b[i], pb[i]);
+  if (packable) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * pa.size()) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    struct Place {
+      Packed key;
+      bool used = false;
+      bool marked = false;
+    };
+    std::vector<Place> table(mask + 1);
+    auto slot_of = [bits](const Packed& k) {
+      const std::uint64_t h = k.first * 0x9E3779B97F4A7C15ull ^ k.second * 0xC2B2AE3D27D4EB4Full;
+      return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    };
+    std::size_t distinct = 0, marked = 0;
+    for (const Packed& k : pa) {
+      std::size_t s = slot_of(k);
+      while (table[s].used && table[s].key != k) s = (s + 1) & mask;
+      if (!table[s].used) {
+        table[s] = {k, true, false};
+        ++distinct;
+      }
+    }
+    for (const Packed& k : pb) {
+      std::size_t s = slot_of(k);
+      while (table[s].used && table[s].key != k) s = (s + 1) & mask;
+      if (!table[s].used) return false;
+      if (!table[s].marked) {
+        table[s].marked = true;
+        ++marked;
+      }
+    }
+    return marked == distinct;
+  }
+  std::vector<Op_Key> sa(a), sb(b);
+  for (std::vector<Op_Key>* v : {&sa, &sb}) {
     std::sort(v->begin(), v->end());
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
-  return a == b;
+  return sa == sb;
 }
 
 // The operators of a Hall symbol as keys, none when it builds no group.

@@ -26,7 +26,7 @@ void set_error(std::string_view msg) {
   Symm_Error_Text.assign(msg.substr(0, 150));
 }
 
-int nint(float x) {
+int nint_far(float x) {
   const long long n = fortran_io::nint(x);
   return static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

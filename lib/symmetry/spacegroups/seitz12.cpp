@@ -6,12 +6,6 @@
 
 namespace TELK_Crystallographic_Symmetry::sgb {
 
-IVec3 twelfths(const Vec3& t) {
-  IVec3 u{};
-  for (int i = 0; i < 3; ++i) u[i] = static_cast<int>(std::lround(12.0f * t[i]));
-  return u;
-}
-
 Vec3 to_real(const IVec3& t) {
   return {static_cast<float>(t[0]) / 12.0f, static_cast<float>(t[1]) / 12.0f, static_cast<float>(t[2]) / 12.0f};
 }

@@ -430,7 +430,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
   struct Scratch {
     std::vector<IMat3> rots;
     std::vector<std::uint64_t> rot_hash;
-    std::vector<int> first, last, next_of, id, product, columns, done, rflat, gflat, hkey, hval;
+    std::vector<int> first, last, next_of, id, product, columns, done, rflat, gflat, hkey, hval, order;
     std::vector<char> reached;
     std::vector<std::array<int, 3>> g;
   };
@@ -516,7 +516,32 @@ bool closes_as_group(const Space_Group_Type& sg) {
   // element not reached yet, so a pair is multiplied n*|S| times instead of
   // n*n.  times(a, b) is the index of the product a*b in the list, or -1.
   // The products g*s found when s joins S are kept, one column per element
-  // of S: the search for what S reaches reads them.
+  // of S: the search for what S reaches reads them.  Whichever S is taken
+  // the answer is the same; operators of higher rotation order are offered
+  // first (pure translations last), as they reach more: a cubic F list of
+  // 192 then needs about five instead of ten.
+  std::vector<int>& order = sc.order;
+  order.resize(static_cast<std::size_t>(n));
+  {
+    // Rotation order from the trace of the proper part: 6, 4, 3, 2, 1.
+    std::array<int, 7> count{};
+    auto rank = [&](int i) {
+      const IMat3& r = rots[static_cast<std::size_t>(id[static_cast<std::size_t>(i)])];
+      const int t = r[0][0] + r[1][1] + r[2][2];
+      const int d = TELK_Math_3D::Determ_A_I(r) < 0 ? -1 : 1;
+      switch (d * t) {
+        case 2: return 0;
+        case 1: return 1;
+        case 0: return 2;
+        case -1: return 3;
+        case 3: return 5;
+        default: return 4;
+      }
+    };
+    for (int i = 0; i < n; ++i) ++count[static_cast<std::size_t>(rank(i)) + 1];
+    for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(count[static_cast<std::size_t>(rank(i))]++)] = i;
+  }
   auto generated = [&](auto&& times) {
     std::vector<int>& columns = sc.columns;
     std::vector<char>& reached = sc.reached;
@@ -532,7 +557,7 @@ bool closes_as_group(const Space_Group_Type& sg) {
         done.push_back(p);
       }
     };
-    for (int next = 0; next < n; ++next) {
+    for (const int next : order) {
       if (reached[static_cast<std::size_t>(next)]) continue;
       const std::size_t base = columns.size();
       columns.resize(base + un);
@@ -574,7 +599,8 @@ bool closes_as_group(const Space_Group_Type& sg) {
     for (int i = 0; i < n; ++i)
       for (int c = 0; c < 3; ++c) gflat[static_cast<std::size_t>(3 * i + c)] = g[static_cast<std::size_t>(i)][c];
     std::size_t size = 16;
-    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
+    int bits = 4;
+    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1, ++bits;
     const std::size_t mask = size - 1;
     std::vector<int>& hkey = sc.hkey;
     std::vector<int>& hval = sc.hval;
@@ -582,7 +608,11 @@ bool closes_as_group(const Space_Group_Type& sg) {
     hval.resize(size);
     int* const hk = hkey.data();
     int* const hv = hval.data();
-    auto slot_of = [mask](int key) { return (static_cast<std::size_t>(key) * 2654435761u) & mask; };
+    // The high bits of the product: the keys differ mostly in their upper
+    // bits (rotation, then the 24ths), and their low bits cluster.
+    auto slot_of = [bits](int key) {
+      return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    };
     const int* const idp = id.data();
     const int* const rf = rflat.data();
     const int* const gf = gflat.data();
@@ -916,7 +946,18 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
           // The symbol reads the texts again: the error state stays as it is.
           const bool flag = Symm_Error_Flag;
           const std::string text = Symm_Error_Text;
-          Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
+          if (n >= 1) {
+            // Every text passed the check, so none is a lattice symbol, and
+            // each is read above already.
+            std::vector<Sym_Oper_Type> ops(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) {
+              ops[static_cast<std::size_t>(k)].Rot = detail::sg_work_rot[k];
+              ops[static_cast<std::size_t>(k)].Tr = detail::sg_work_tr[k];
+            }
+            detail::generator_symbol(std::string(), ops, sg.GHall_Symbol);
+          } else {
+            Get_GenSymb_from_Gener(gen, n, sg.GHall_Symbol);
+          }
           Symm_Error_Flag = flag;
           Symm_Error_Text = text;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -58,8 +59,18 @@ inline Seitz12 product(const Seitz12& a, const Seitz12& b) {
   for (int i = 0; i < 3; ++i) c.t[i] = mod12(t[i] + a.t[i]);
   return c;
 }
+// Nearest whole number, halves away from zero, as std::lround: x - trunc(x)
+// is exact in float, so the fraction decides without a library call.
+inline int round_half_away(float x) {
+  if (!(std::fabs(x) < 1.0e9f)) return static_cast<int>(std::lround(x));
+  const int i = static_cast<int>(x);
+  const float f = x - static_cast<float>(i);
+  return f >= 0.5f ? i + 1 : (f <= -0.5f ? i - 1 : i);
+}
 // Nearest twelfths of a real translation (halves away from zero), not reduced.
-IVec3 twelfths(const Vec3& t);
+inline IVec3 twelfths(const Vec3& t) {
+  return {round_half_away(12.0f * t[0]), round_half_away(12.0f * t[1]), round_half_away(12.0f * t[2])};
+}
 Vec3 to_real(const IVec3& t);
 
 // The lattice translations in twelfths (null vector first), reduced into 0-11.

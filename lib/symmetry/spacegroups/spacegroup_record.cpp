@@ -1,5 +1,7 @@
 // The space-group record: its constant texts and the equality test.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,22 +32,50 @@ bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
   if (sg1.SymopSymb.size() < static_cast<std::size_t>(sg1.General_Multip) ||
       sg2.SymopSymb.size() < static_cast<std::size_t>(sg2.General_Multip))
     return false;
-  // both lists as sets of texts, trailing blanks ignored: sorted views
-  // without repeats
-  auto as_set = [](const Space_Group_Type& g) {
-    std::vector<std::string_view> s;
-    const std::size_t n = static_cast<std::size_t>(g.General_Multip);
-    s.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::string_view t = g.SymopSymb[i];
-      const std::size_t e = t.find_last_not_of(' ');
-      s.push_back(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
-    }
-    std::sort(s.begin(), s.end());
-    s.erase(std::unique(s.begin(), s.end()), s.end());
-    return s;
+  // Both lists as sets of texts, trailing blanks ignored: the distinct
+  // texts of the first in an open-addressed table twice as large as the
+  // list, each text of the second looked up there and its place marked;
+  // the sets are equal when every text is found and every place marked.
+  auto text_of = [](const Space_Group_Type& g, std::size_t i) {
+    std::string_view t = g.SymopSymb[i];
+    const std::size_t e = t.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1);
   };
-  return as_set(sg1) == as_set(sg2);
+  const std::size_t n = static_cast<std::size_t>(sg1.General_Multip);
+  int bits = 4;
+  while ((std::size_t{1} << bits) < 2 * n) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  struct Place {
+    std::string_view text;
+    bool used = false;
+    bool marked = false;
+  };
+  std::vector<Place> table(mask + 1);
+  auto slot_of = [bits](std::string_view t) {
+    return static_cast<std::size_t>((std::hash<std::string_view>{}(t) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view t = text_of(sg1, i);
+    std::size_t s = slot_of(t);
+    while (table[s].used && table[s].text != t) s = (s + 1) & mask;
+    if (!table[s].used) {
+      table[s] = {t, true, false};
+      ++distinct;
+    }
+  }
+  std::size_t marked = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view t = text_of(sg2, i);
+    std::size_t s = slot_of(t);
+    while (table[s].used && table[s].text != t) s = (s + 1) & mask;
+    if (!table[s].used) return false;
+    if (!table[s].marked) {
+      table[s].marked = true;
+      ++marked;
+    }
+  }
+  return marked == distinct;
 }
 
 }  // namespace TELK_Crystallographic_Symmetry

@@ -226,6 +226,27 @@ TEST(SgBuildersGener, RememberedTextsKeepTheirOwnOutcome) {
     }
 }
 
+TEST(SgBuildersGener, ShortCheckAgreesWithTheFullReading) {
+  // Check_Generator with a kind line always reads the text in full; without
+  // one the usual forms are read directly.  Both give the same outcome.
+  const std::vector<std::string> texts = {
+      "x,y,z", "-x,-y,-z", "X,Y,Z", "-Y,X-Y,Z", "1/2+x, 1/2-y ,z", "+x,+y,+z", "-y+x,x,z+1/3", "x,x,z",
+      "x,y", "x,y,z,w", "x,-x,z", "x-y-z+1/2,y,z", "x-y+z,y,z", "-x+y-z,x,-z+1/2", "2x,y,z", "x/2,y,z",
+      "x+0.5y,y,z", "-x-x,y,z", "xy,y,z", "x,,z", "--x,y,z", "+-x,y,z", "x\t,y,z", "0.5+x,y-0.25,z",
+      "1/2-x,y,z", "-z,-x,-y", "y,z,x", "a,b,c", "-1/3+y,-x,z-2/3"};
+  for (const std::string& t : texts) {
+    bool quick = false, full = false;
+    std::string kind;
+    CS::Check_Generator(t, quick);
+    const bool quick_flag = CS::Symm_Error_Flag;
+    const std::string quick_text = CS::Symm_Error_Text;
+    CS::Check_Generator(t, full, &kind);
+    EXPECT_EQ(quick, full) << t;
+    EXPECT_EQ(quick_flag, CS::Symm_Error_Flag) << t;
+    EXPECT_EQ(quick_text, CS::Symm_Error_Text) << t;
+  }
+}
+
 TEST(SgBuildersFix, LatticeAndCentre) {
   auto fix = [](const std::vector<std::string>& t, const std::string& lat, std::string& latsym, int& code,
                 int& centre, CS::Vec3& co) {
@@ -438,6 +459,34 @@ TEST(SgBuildersGenSymb, Examples) {
   CS::Space_Group_Type sg;
   CS::Set_SpaceGroup("", sg, std::vector<std::string>{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
   EXPECT_EQ(sg.GHall_Symbol, "-P 2(0,1/2,0)");
+}
+
+TEST(SgBuildersGenSymb, OperatorTextsInCapitalsAreNoLatticeSymbol) {
+  // "X,Y,Z" holds the letter Z, "-Y,X-Y,Z" as well: neither names a lattice.
+  const std::vector<std::vector<std::string>> lists = {
+      {"X,Y,Z", "-Y,X-Y,Z", "-X,-Y,-Z"},
+      {"-Y,X-Y,Z+1/3"},
+      {"-X,Y+1/2,-Z+1/2", "-X,-Y,-Z"},
+      {"X+1/2,Y+1/2,Z", "-X,-Y,Z", "-X+1/2,-Y+1/2,-Z+1/2"},
+  };
+  for (const auto& caps : lists) {
+    std::vector<std::string> low;
+    for (const std::string& t : caps) low.push_back(TELK_String_Utilities::L_Case(t));
+    std::string a, b;
+    CS::Get_GenSymb_from_Gener(caps, static_cast<int>(caps.size()), a);
+    CS::Get_GenSymb_from_Gener(low, static_cast<int>(low.size()), b);
+    EXPECT_EQ(a, b) << caps[0];
+    CS::Space_Group_Type ga, gb;
+    CS::Set_SpaceGroup("", ga, caps, static_cast<int>(caps.size()), "GEN");
+    CS::Set_SpaceGroup("", gb, low, static_cast<int>(low.size()), "GEN");
+    EXPECT_EQ(ga.GHall_Symbol, gb.GHall_Symbol) << caps[0];
+    EXPECT_EQ(ga.Hall_Symbol, gb.Hall_Symbol) << caps[0];
+  }
+  std::string s;
+  CS::Get_GenSymb_from_Gener(std::vector<std::string>{"-Y,X-Y,Z+1/3"}, 1, s);
+  EXPECT_EQ(s, "P 3(0,0,1/3)");
+  CS::Get_GenSymb_from_Gener(std::vector<std::string>{"X,Y,Z", "-Y,X-Y,Z", "-X,-Y,-Z"}, 3, s);
+  EXPECT_EQ(s, "-P 3");
 }
 
 TEST(SgBuildersConstructor, WyckoffMultiplicitiesOfEveryTabulatedPosition) {
