@@ -1,6 +1,8 @@
 // The space-group record: its constant texts and the equality test.
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -35,16 +37,21 @@ bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
   if (sg1.SymopSymb.size() < static_cast<std::size_t>(sg1.General_Multip) ||
       sg2.SymopSymb.size() < static_cast<std::size_t>(sg2.General_Multip))
     return false;
-  // both lists as sets of texts, trailing blanks ignored: sorted views
-  // without repeats
+  // both lists as sets of texts, trailing blanks ignored: sorted without
+  // repeats, by a hash of the text first so that most comparisons are of
+  // two integers
+  using Keyed = std::pair<std::uint64_t, std::string_view>;
   auto as_set = [](const Space_Group_Type& g) {
-    std::vector<std::string_view> s;
+    std::vector<Keyed> s;
     const std::size_t n = static_cast<std::size_t>(g.General_Multip);
     s.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       std::string_view t = g.SymopSymb[i];
       const std::size_t e = t.find_last_not_of(' ');
-      s.push_back(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
+      t = e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1);
+      std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+      for (const char c : t) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      s.emplace_back(h, t);
     }
     std::sort(s.begin(), s.end());
     s.erase(std::unique(s.begin(), s.end()), s.end());
