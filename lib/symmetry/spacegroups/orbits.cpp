@@ -1,4 +1,5 @@
 // Orbits, stabilizers, sub-orbits and multiplicities of sites.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -57,25 +58,32 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   int* const ops = spill_ops.empty() ? local_ops.data() : spill_ops.data();
   int nops = n;
   if (!primitive && n > 0) {
-    // The rotations of the operators kept, as keys: equal rotations have
-    // equal keys, so a key that differs rules a pair out at once.
+    // The operators kept, chained by the key of their rotation: only those
+    // of the same key are compared.
+    const std::size_t cap = static_cast<std::size_t>(std::max(n, 192));
     std::array<std::uint32_t, 192> local_keys;
-    std::vector<std::uint32_t> spill_keys(n > static_cast<int>(local_keys.size()) ? static_cast<std::size_t>(n) : 0);
+    std::array<int, 192> local_next;
+    std::vector<std::uint32_t> spill_keys(cap > 192 ? cap : 0);
+    std::vector<int> spill_next(cap > 192 ? cap : 0);
     std::uint32_t* const keys = spill_keys.empty() ? local_keys.data() : spill_keys.data();
-    ops[0] = 0;
-    keys[0] = rotation_key(spg.SymOp[0].Rot);
-    nops = 1;
-    for (int k = 1; k < n; ++k) {
+    int* const next = spill_next.empty() ? local_next.data() : spill_next.data();
+    std::array<int, 256> head;
+    head.fill(-1);
+    nops = 0;
+    for (int k = 0; k < n; ++k) {
       const Sym_Oper_Type& o = spg.SymOp[static_cast<std::size_t>(k)];
       const std::uint32_t key = rotation_key(o.Rot);
+      const std::size_t slot = (key * 2654435761u) >> 24;
       bool copy = false;
-      for (int r = 0; r < nops && !copy; ++r) {
+      for (int r = head[slot]; r >= 0 && !copy; r = next[r]) {
         if (keys[r] != key) continue;
         const Sym_Oper_Type& p = spg.SymOp[static_cast<std::size_t>(ops[r])];
         copy = p.Rot == o.Rot && Lattice_Trans(diff(o.Tr, p.Tr), spg.Lattice_Letter);
       }
       if (!copy) {
         keys[nops] = key;
+        next[nops] = head[slot];
+        head[slot] = nops;
         ops[nops++] = k;
       }
     }
