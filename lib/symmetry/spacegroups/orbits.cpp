@@ -1,5 +1,4 @@
 // Orbits, stabilizers, sub-orbits and multiplicities of sites.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -60,11 +59,11 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   if (!primitive && n > 0) {
     // The operators kept, chained by the key of their rotation: only those
     // of the same key are compared.
-    const std::size_t cap = static_cast<std::size_t>(std::max(n, 192));
+    const std::size_t spill = n > 192 ? static_cast<std::size_t>(n) : 0;
     std::array<std::uint32_t, 192> local_keys;
     std::array<int, 192> local_next;
-    std::vector<std::uint32_t> spill_keys(cap > 192 ? cap : 0);
-    std::vector<int> spill_next(cap > 192 ? cap : 0);
+    std::vector<std::uint32_t> spill_keys(spill);
+    std::vector<int> spill_next(spill);
     std::uint32_t* const keys = spill_keys.empty() ? local_keys.data() : spill_keys.data();
     int* const next = spill_next.empty() ? local_next.data() : spill_next.data();
     std::array<int, 256> head;
