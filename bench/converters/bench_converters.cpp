@@ -1,9 +1,11 @@
 // velmarot's work on a buffer of 16 structure files in one process: the
 // model reset, the fixed values, the 16 phases read and filled, the profile
 // start values and the text of the control file (not written to disk).
-// --dump prints the number of atoms of each phase (compare.py checks them).
+// --dump prints the number of atoms of each phase (compare.py checks them);
+// --repeat N runs the conversion N times and nothing else (for profilers).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -68,6 +70,14 @@ int main(int argc, char** argv) {
       std::string text;
       if (!convert(r, text)) return 1;
       for (int k = 1; k <= r.Model.Nph; ++k) std::cout << files()[static_cast<std::size_t>(k - 1)] << ' ' << r.Model.Phase(k).Nat << '\n';
+      return 0;
+    } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      const int n = std::atoi(argv[i + 1]);
+      for (int k = 0; k < n; ++k) {
+        Velmarot::Run r;
+        std::string text;
+        if (!convert(r, text)) return 1;
+      }
       return 0;
     }
   benchmark::Initialize(&argc, argv);

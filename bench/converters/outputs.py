@@ -26,8 +26,9 @@ bench_files = ["Ag_silver", "C_graphite_hex", "CaF2_fluorite", "CdSe_cadmoselite
 listed = subprocess.run(["git", "ls-files"], cwd=source, capture_output=True, text=True, check=True).stdout.split()
 fixtures = sorted(f for f in listed if f.lower().endswith((".cif", ".ins", ".res")))
 
-# A fixed work folder, so that the names written inside the files are the same in every run.
-work = pathlib.Path("/tmp") / f"velmarot_outputs_{os.getuid()}"
+# A work folder of this run (the files name their inputs relative to it, so
+# two runs side by side write the same texts).
+work = pathlib.Path("/tmp") / f"velmarot_outputs_{os.getuid()}_{os.getpid()}"
 shutil.rmtree(work, ignore_errors=True)
 out_dir.mkdir(parents=True, exist_ok=True)
 

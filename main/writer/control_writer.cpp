@@ -42,11 +42,13 @@ struct Out {
     text += '\n';
   }
   void f(std::string_view fmt, const std::vector<V>& values) {
+    const std::size_t start = text.size();
+    fio::append_format(text, fmt, values);
     for (const V& v : values) {
       const float* x = std::get_if<float>(&v);
-      if (x && !std::isfinite(*x) && bad.empty()) bad = fio::format(fmt, values);
+      if (x && !std::isfinite(*x) && bad.empty()) bad = text.substr(start);
     }
-    line(fio::format(fmt, values));
+    text += '\n';
   }
   bool unsupported(const std::string& what) {
     if (why.empty()) why = what;

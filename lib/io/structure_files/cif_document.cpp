@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -271,13 +272,17 @@ class Text_Lines {
 };
 
 // End of the bare token that starts at q: eight characters at a time while
-// none of them is a blank or a control character (a byte below 0x21 is the
-// only kind that sets its high bit in the test), then one at a time.
+// none of them is a blank or a control character, then one at a time from
+// the first such byte.  In the test the lowest byte marked is the first
+// byte below 0x21 (a borrow can mark a byte only above an earlier one).
 std::size_t bare_end(std::string_view l, std::size_t q) {
   const std::size_t n = l.size();
   for (std::uint64_t w; q + 8 <= n; q += 8) {
     std::memcpy(&w, l.data() + q, 8);
-    if (((w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull) != 0) break;
+    if (const std::uint64_t m = (w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull; m != 0) {
+      if constexpr (std::endian::native == std::endian::little) q += static_cast<std::size_t>(std::countr_zero(m)) / 8;
+      break;
+    }
   }
   while (q < n && !is_space(l[q])) ++q;
   return q;

@@ -22,7 +22,7 @@ inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // Leading blanks removed (the result is not padded).
 inline std::string adjustl(std::string_view s) { return text::ltrim(s, " \t"); }
 // Left-adjusted and trailing blanks removed.
-inline std::string strip(std::string_view s) { return trim(adjustl(s)); }
+inline std::string strip(std::string_view s) { return trim(s.substr(text::len_lead(s, " \t"))); }
 using text::lower;
 using text::lower_char;
 using text::upper;

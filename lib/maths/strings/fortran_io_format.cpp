@@ -273,6 +273,7 @@ struct Writer {
   std::string rec;
   std::size_t pos = 0;  // current column (0-based)
   std::string tmp;
+  std::string* joined = nullptr;  // when set, the records go here, '\n' after each but the last
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
 
@@ -367,7 +368,12 @@ struct Writer {
   void new_record() {
     written += rec.size() + 32;
     if (written > kMaxWrite) throw std::length_error("formatted output too large");
-    records.push_back(std::move(rec));
+    if (joined) {
+      joined->append(rec);
+      joined->push_back('\n');
+    } else {
+      records.push_back(std::move(rec));
+    }
     rec.clear();
     pos = 0;
   }
@@ -658,6 +664,25 @@ std::vector<std::string> Format::write(const std::vector<Value>& values) const {
   }
 }
 
+bool Format::write_joined(std::string& out, const std::vector<Value>& values) const {
+  if (!ok_ || !impl_) return false;
+  const std::size_t start = out.size();
+  try {
+    Writer wr(values);
+    wr.joined = &out;
+    bool more = wr.run(impl_->items, 0);
+    while (more && wr.next < values.size() && impl_->has_data) {
+      wr.new_record();
+      more = wr.run(impl_->items, impl_->revert);
+    }
+    out.append(wr.rec);
+    return true;
+  } catch (const std::exception&) {
+    out.resize(start);
+    return false;
+  }
+}
+
 ListReadResult Format::read(const std::vector<std::string>& records, const std::vector<Target>& targets) const {
   ListReadResult res;
   if (!ok_ || !impl_) {
@@ -707,7 +732,7 @@ std::string write_list(const std::vector<Value>& values) {
   return out;
 }
 
-std::string format(std::string_view fmt, const std::vector<Value>& values) {
+void append_format(std::string& out, std::string_view fmt, const std::vector<Value>& values) {
   try {
     // A program writes its lines with a few formats over and over: each is
     // parsed once (a parsed format is never changed).
@@ -721,17 +746,15 @@ std::string format(std::string_view fmt, const std::vector<Value>& values) {
       if (parsed.size() > 1024) parsed.clear();
       it = parsed.emplace(std::string(fmt), Format::parse(fmt)).first;
     }
-    const Format& f = it->second;
-    const auto recs = f.write(values);
-    std::string out;
-    for (std::size_t k = 0; k < recs.size(); ++k) {
-      if (k) out.push_back('\n');
-      out.append(recs[k]);
-    }
-    return out;
+    it->second.write_joined(out, values);
   } catch (const std::exception&) {
-    return {};
   }
+}
+
+std::string format(std::string_view fmt, const std::vector<Value>& values) {
+  std::string out;
+  append_format(out, fmt, values);
+  return out;
 }
 
 }  // namespace fortran_io

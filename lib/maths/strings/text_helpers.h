@@ -11,11 +11,20 @@
 
 namespace text {
 
+inline bool is_blank_of(char c, std::string_view blanks) {
+  return blanks.size() == 1 ? c == blanks[0] : blanks.find(c) != std::string_view::npos;
+}
 // Length without the trailing blanks (0 when all blank).
 inline std::size_t len_trim(std::string_view s, std::string_view blanks = " ") {
   std::size_t n = s.size();
-  while (n > 0 && blanks.find(s[n - 1]) != std::string_view::npos) --n;
+  while (n > 0 && is_blank_of(s[n - 1], blanks)) --n;
   return n;
+}
+// Number of leading blanks.
+inline std::size_t len_lead(std::string_view s, std::string_view blanks = " ") {
+  std::size_t i = 0;
+  while (i < s.size() && is_blank_of(s[i], blanks)) ++i;
+  return i;
 }
 // Trailing blanks removed.
 inline std::string rtrim(std::string_view s, std::string_view blanks = " ") {
@@ -23,13 +32,12 @@ inline std::string rtrim(std::string_view s, std::string_view blanks = " ") {
 }
 // Leading blanks removed (the result is not padded).
 inline std::string ltrim(std::string_view s, std::string_view blanks = " ") {
-  std::size_t i = 0;
-  while (i < s.size() && blanks.find(s[i]) != std::string_view::npos) ++i;
-  return std::string(s.substr(i));
+  return std::string(s.substr(len_lead(s, blanks)));
 }
 // Leading and trailing blanks removed.
 inline std::string strip(std::string_view s, std::string_view blanks = " ") {
-  return rtrim(ltrim(s, blanks), blanks);
+  s.remove_prefix(len_lead(s, blanks));
+  return rtrim(s, blanks);
 }
 // Cut or padded with blanks to exactly n characters.
 inline std::string fit(std::string_view s, std::size_t n) {

@@ -147,9 +147,33 @@ struct Wyckoff_Orbit_Entry {
   std::array<std::string, 48> Images;   // 40 characters each
 };
 
+// The 26 orbit entries of a block, stored from the first write to one of
+// them: most records never hold a block, and a stored one is some 40 kB of
+// texts.  Read without storage, every entry is a default entry.
+class Wyckoff_Orbit_List {
+ public:
+  static constexpr std::size_t size() { return 26; }
+  Wyckoff_Orbit_Entry& operator[](std::size_t i) { return stored()[i]; }
+  const Wyckoff_Orbit_Entry& operator[](std::size_t i) const { return view()[i]; }
+  auto begin() { return stored().begin(); }
+  auto end() { return stored().end(); }
+  auto begin() const { return view().begin(); }
+  auto end() const { return view().end(); }
+  // Whether an entry was ever written (a reset can then skip the texts).
+  bool Stored() const { return !e_.empty(); }
+
+ private:
+  std::vector<Wyckoff_Orbit_Entry>& stored() {
+    if (e_.empty()) e_.resize(size());
+    return e_;
+  }
+  const std::vector<Wyckoff_Orbit_Entry>& view() const;
+  std::vector<Wyckoff_Orbit_Entry> e_;  // empty, or all 26 entries
+};
+
 struct Wyckoff_Block_Type {
   int Num_Orbits = 0;
-  std::array<Wyckoff_Orbit_Entry, 26> Orbits;
+  Wyckoff_Orbit_List Orbits;
 };
 
 struct Space_Group_Type {

@@ -1,5 +1,6 @@
 // Orbits, stabilizers, sub-orbits and multiplicities of sites.
 #include <cmath>
+#include <cstdint>
 
 #include "lib/maths/general/math_general.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -11,6 +12,14 @@ namespace {
 namespace MG = TELK_Math_General;
 
 Vec3 diff(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// The low three bits of each element of a rotation, packed.
+std::uint32_t rotation_key(const IMat3& r) {
+  std::uint32_t k = 0;
+  for (const auto& row : r)
+    for (const int v : row) k = (k << 3) | (static_cast<std::uint32_t>(v) & 7u);
+  return k;
+}
 
 // Operators to loop over; none, with an error, for a record whose size
 // does not fit its lattice.
@@ -48,16 +57,34 @@ int distinct_images(const Vec3& x, const Space_Group_Type& spg) {
   int* const ops = spill_ops.empty() ? local_ops.data() : spill_ops.data();
   int nops = n;
   if (!primitive && n > 0) {
-    ops[0] = 0;
-    nops = 1;
-    for (int k = 1; k < n; ++k) {
+    // The operators kept, chained by the key of their rotation: only those
+    // of the same key are compared.
+    const std::size_t spill = n > 192 ? static_cast<std::size_t>(n) : 0;
+    std::array<std::uint32_t, 192> local_keys;
+    std::array<int, 192> local_next;
+    std::vector<std::uint32_t> spill_keys(spill);
+    std::vector<int> spill_next(spill);
+    std::uint32_t* const keys = spill_keys.empty() ? local_keys.data() : spill_keys.data();
+    int* const next = spill_next.empty() ? local_next.data() : spill_next.data();
+    std::array<int, 256> head;
+    head.fill(-1);
+    nops = 0;
+    for (int k = 0; k < n; ++k) {
       const Sym_Oper_Type& o = spg.SymOp[static_cast<std::size_t>(k)];
+      const std::uint32_t key = rotation_key(o.Rot);
+      const std::size_t slot = (key * 2654435761u) >> 24;
       bool copy = false;
-      for (int r = 0; r < nops && !copy; ++r) {
+      for (int r = head[slot]; r >= 0 && !copy; r = next[r]) {
+        if (keys[r] != key) continue;
         const Sym_Oper_Type& p = spg.SymOp[static_cast<std::size_t>(ops[r])];
         copy = p.Rot == o.Rot && Lattice_Trans(diff(o.Tr, p.Tr), spg.Lattice_Letter);
       }
-      if (!copy) ops[nops++] = k;
+      if (!copy) {
+        keys[nops] = key;
+        next[nops] = head[slot];
+        head[slot] = nops;
+        ops[nops++] = k;
+      }
     }
   }
   for (int q = 1; q < nops; ++q) {

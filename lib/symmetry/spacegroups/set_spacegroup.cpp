@@ -34,12 +34,13 @@ void clear_space_group(Space_Group_Type& sg) {
   static const Space_Group_Type empty_record;
   Wyckoff_Block_Type& wb = sg.Wyckoff_Block;
   wb.Num_Orbits = 0;
-  for (Wyckoff_Orbit_Entry& o : wb.Orbits) {
-    o.Multiplicity = 0;
-    o.Num_Images = 0;
-    o.Aux_Text.clear();
-    for (std::string& t : o.Images) t.clear();
-  }
+  if (wb.Orbits.Stored())
+    for (Wyckoff_Orbit_Entry& o : wb.Orbits) {
+      o.Multiplicity = 0;
+      o.Num_Images = 0;
+      o.Aux_Text.clear();
+      for (std::string& t : o.Images) t.clear();
+    }
   const Space_Group_Type& e = empty_record;
   sg.Spg_Num = e.Spg_Num;
   for (std::string* t : {&sg.HM_Symbol, &sg.Hall_Symbol, &sg.GHall_Symbol, &sg.Crystal_Sys, &sg.Laue_Class,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/symmetry/spacegroups/sym_detail.h"
@@ -25,6 +26,11 @@ const std::array<std::string_view, 3> Centro_Text = {"Centric (-1 not at origin)
 
 const std::array<std::string_view, 8> Sys_Cry_Text = {"",           "Triclinic", "Monoclinic", "Orthorhombic",
                                                       "Tetragonal", "Trigonal",  "Hexagonal",  "Cubic"};
+
+const std::vector<Wyckoff_Orbit_Entry>& Wyckoff_Orbit_List::view() const {
+  static const std::vector<Wyckoff_Orbit_Entry> none(size());
+  return e_.empty() ? none : e_;
+}
 
 bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
   if (sg1.General_Multip <= 0 || sg2.General_Multip <= 0) return false;

@@ -181,7 +181,19 @@ TEST(FortranIo, FormatWritesRecords) {
       {"(i3)", {2.5}, "***"},  // type mismatch is visible, not converted
       {"(i3,('x'))", {1LL, 2LL}, "  1x"},  // reversion to a part without data stops
   };
-  for (const auto& c : cases) EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fio::format(c.fmt, c.values), c.expected) << c.fmt;
+    // appended behind what the text holds, the same records
+    std::string text = "head\n";
+    fio::append_format(text, c.fmt, c.values);
+    EXPECT_EQ(text, std::string("head\n") + c.expected) << c.fmt;
+  }
+  // a bad format appends nothing
+  std::string text = "head";
+  fio::append_format(text, "(i3,q)", {1LL});
+  EXPECT_EQ(text, "head");
+  EXPECT_FALSE(fio::Format::parse("(i3").write_joined(text, {1LL}));
+  EXPECT_EQ(text, "head");
 }
 
 TEST(FortranIo, FormatParseErrors) {
