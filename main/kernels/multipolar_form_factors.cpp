@@ -100,6 +100,15 @@ inline void harmonics_to_4(const Vec3& q, double* out) {
   }
 }
 
+// The harmonics of a record to its L_Max in the direction of q: written out
+// to l = 4, the library's recurrence above (the monopole also at q = 0).
+template <bool Odd>
+inline void harmonics_of(int l_max, const Vec3& q, double* all) {
+  if (l_max <= 4) return harmonics_to_4<Odd>(q, all);
+  SH::Real_Spherical_Harmonics_All(l_max, {q[0], q[1], q[2]}, all);
+  all[0] = y00;
+}
+
 // Slater_Bessel_Integral_Pair_dp with 1/(k^2 + z^2) given (shared by the
 // orders of one exponent), inline.
 inline void slater_pair(int n, int l, double z, double k, double ig, double& i0, double& i1) {
@@ -1278,11 +1287,7 @@ void evaluate_block(const Prepared_Form_Factor& p, const float* s2, const Vec3* 
   for (std::size_t i = 0; i < B; ++i) {
     if (!st.have || s2[i] != st.last) channel_values(p, s2[i], st.cv), st.last = s2[i], st.have = true;
     const Vec3& q = qloc[i];
-    if (p.L_Max <= 4) harmonics_to_4<true>(q, all.data());
-    else {
-      SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-      all[0] = y00;  // the monopole also at q = 0
-    }
+    harmonics_of<true>(p.L_Max, q, all.data());
     for (int k = 0; k < p.N; ++k) y[static_cast<std::size_t>(k)] = p.Norm[static_cast<std::size_t>(k)] * all[static_cast<std::size_t>(p.Index[static_cast<std::size_t>(k)])];
     for (std::size_t k = 0; k < nc; ++k) col[k * B + i] = cv[src[k]] * y[static_cast<std::size_t>(p.Cols[k].y)];
   }
@@ -1396,11 +1401,7 @@ __attribute__((target("avx2"))) void orbital_one_wide(const Prepared_Form_Factor
                                                       const Vec3& q, float& f_re, float* d_re) {
   const auto& S = p.Single;
   std::array<double, 49> all;
-  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
-  else {
-    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-    all[0] = y00;  // the monopole also at q = 0
-  }
+  harmonics_of<false>(p.L_Max, q, all.data());
   std::array<double, 16> out;
   const double* M = S.M.data();
   switch (S.N_M) {
@@ -1428,11 +1429,7 @@ __attribute__((target("avx2"))) void clear_wide(float* d_re, float* d_im) {
 void orbital_one(const Prepared_Form_Factor& p, const Channel_Values& cv, const Vec3& q, float& f_re, float* d_re) {
   const auto& S = p.Single;
   std::array<double, 49> all;
-  if (p.L_Max <= 4) harmonics_to_4<false>(q, all.data());
-  else {
-    SH::Real_Spherical_Harmonics_All(p.L_Max, {q[0], q[1], q[2]}, all.data());
-    all[0] = y00;  // the monopole also at q = 0
-  }
+  harmonics_of<false>(p.L_Max, q, all.data());
   std::array<double, 16> out;
   double zr = 0.0;
   orbital_sums(S.M.data(), S.N_M, d_re ? S.N_Out : 1, all.data(), cv.V.data(), p.L_Max, out.data(), zr);
