@@ -1697,6 +1697,7 @@ bool built_text(const Control_File_Model& model, Out& o, Build build, Unwritten 
 
 bool Control_File_Text(const Control_File_Model& model, int pcr, std::string& text, std::string& why) {
   Out o;
+  o.text.reserve(8192);  // a usual control file, built without regrowing
   return built_text(
       model, o, [&](const Control_File_Model& m) { return text_of(m, pcr, o); },
       [](const std::string& w) { return "the control file needs a section not written by this program: " + w; },

@@ -173,6 +173,7 @@ class Builder {
     loop_ = true;
     loop_values_ = false;
     current().loops.emplace_back();
+    current().loops.back().tags.reserve(8);
     current().loops.back().line = line;
     current().loops.back().last_line = line;
   }
@@ -192,6 +193,8 @@ class Builder {
     end_block(line);
     if (failed()) return;
     doc_.blocks.emplace_back();
+    data().pairs.reserve(32);
+    data().loops.reserve(8);
     data().name = std::string(name);
     data().line = line;
   }
@@ -423,6 +426,7 @@ std::vector<Value> Block::column(std::string_view tag) const {
   std::vector<Value> out;
   if (const Loop* l = find_loop(tag)) {
     const int c = l->column(tag);
+    out.reserve(l->rows());
     for (std::size_t r = 0; r < l->rows(); ++r) out.push_back(l->at(r, c));
   } else {
     for (const Pair& p : pairs)

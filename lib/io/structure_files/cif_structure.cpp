@@ -80,7 +80,7 @@ float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
 
 std::string symbol_of(const cif::Value* v) {
   if (!v || v->missing()) return "";
-  std::string s = strip(std::string(v->text()));
+  std::string s = strip(v->text());
   // settings or origin notes in braces are not part of the symbol
   if (const std::size_t b = s.find('{'); b != std::string::npos) s = strip(s.substr(0, b));
   return s;
@@ -111,8 +111,9 @@ bool block_group(const cif::Block& b, const std::array<float, 6>& c, cs::Space_G
   std::vector<cif::Value> opv = b.column("_space_group_symop_operation_xyz");
   if (opv.empty()) opv = b.column("_symmetry_equiv_pos_as_xyz");
   std::vector<std::string> ops;
+  ops.reserve(opv.size());
   for (const auto& v : opv)
-    if (!v.missing()) ops.emplace_back(strip(std::string(v.text())));
+    if (!v.missing()) ops.emplace_back(strip(v.text()));
   if (!ops.empty()) {
     cs::detail::clear_space_group(spg);
     cs::Init_Err_Symm();

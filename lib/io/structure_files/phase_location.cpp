@@ -1,5 +1,6 @@
 // How many phases a CIF or control file holds and where they are.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
@@ -58,32 +59,53 @@ void add_phase(int& nphase, std::vector<std::string>& names, std::vector<std::ar
   ++nphase;
 }
 
-// The data blocks of a CIF text, line by line as the line reader splits it.
+// Line ends in all[from, to).
+int line_ends(std::string_view all, std::size_t from, std::size_t to) {
+  int n = 0;
+  for (const char* p = all.data() + from; const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(all.data() + to - p));
+       p = static_cast<const char*>(nl) + 1)
+    ++n;
+  return n;
+}
+
+// The data blocks of a CIF text, as the line reader splits it into lines.
 void cif_phases(std::string_view all, int& nphase, std::vector<std::string>& names,
                 std::vector<std::array<int, 2>>& phase_lines) {
-  int i = 0;
-  for (std::size_t start = 0; start < all.size();) {
-    std::size_t end = all.find('\n', start);
+  // Only a line that begins with "data_" (after blanks and tabs) is looked
+  // at: the text is searched for the word, not split into lines.
+  std::size_t counted = 0;  // line ends counted up to here
+  int ends = 0;
+  const auto next_word = [all](std::size_t from) {
+    while (from + 5 <= all.size()) {
+      const void* d = std::memchr(all.data() + from, 'd', all.size() - from - 4);
+      if (!d) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(d) - all.data());
+      if (all.compare(at, 5, "data_") == 0) return at;
+      from = at + 1;
+    }
+    return std::string_view::npos;
+  };
+  for (std::size_t at = next_word(0); at != std::string_view::npos; at = next_word(at + 5)) {
+    std::size_t begin = at;
+    while (begin > 0 && (all[begin - 1] == ' ' || all[begin - 1] == '\t')) --begin;
+    if (begin > 0 && all[begin - 1] != '\n') continue;
+    std::size_t end = all.find('\n', at);
     if (end == std::string_view::npos) end = all.size();
-    // the line without leading blanks and tabs and trailing blanks, tabs,
-    // returns; only a line that begins with "data_" is looked at further
-    std::string_view l = all.substr(start, end - start);
-    start = end + 1;
-    ++i;
-    std::size_t first = 0;
-    while (first < l.size() && (l[first] == ' ' || l[first] == '\t')) ++first;
-    if (first == l.size() || l[first] != 'd') continue;
-    l.remove_prefix(first);
-    const std::size_t last = l.find_last_not_of(" \t\r");
-    l = last == std::string_view::npos ? std::string_view() : l.substr(0, last + 1);
-    if (l.empty() || l[0] == '#') continue;
-    if (!starts_with(l, "data_")) continue;
+    // the line without trailing blanks, tabs and returns
+    std::string_view l = all.substr(at, end - at);
+    l = l.substr(0, l.find_last_not_of(" \t\r") + 1);
     if (l.find("data_global") != std::string::npos) continue;
+    ends += line_ends(all, counted, begin);
+    counted = begin;
+    const int i = ends + 1;
     if (nphase > 0) phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i - 1;
     add_phase(nphase, names, phase_lines, trim(l.substr(5)), i);
   }
+  // the lines of the text (a last line without its line end counts)
+  ends += line_ends(all, counted, all.size());
+  const int lines = ends + (all.empty() || all.back() == '\n' ? 0 : 1);
   if (nphase > 0 && phase_lines[static_cast<std::size_t>(nphase - 1)][1] == 0)
-    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = i;
+    phase_lines[static_cast<std::size_t>(nphase - 1)][1] = lines;
 }
 
 void pcr_phases(const std::vector<std::string>& text, int& nphase, std::vector<std::string>& names,

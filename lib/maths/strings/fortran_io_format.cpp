@@ -270,25 +270,31 @@ struct Writer {
   std::size_t next = 0;
   std::size_t written = 0;
   std::vector<std::string> records;
-  std::string rec;
+  // The current record is the tail of *buf from base: the records of a
+  // joined write are built in place in the caller's text.
+  std::string own;
+  std::string* buf = &own;
+  std::size_t base = 0;
   std::size_t pos = 0;  // current column (0-based)
   std::string tmp;
-  std::string* joined = nullptr;  // when set, the records go here, '\n' after each but the last
+  bool joined = false;  // the records go to *buf, '\n' after each but the last
 
   explicit Writer(const std::vector<Value>& v) : values(v) {}
+  Writer(const std::vector<Value>& v, std::string& out) : values(v), buf(&out), base(out.size()), joined(true) {}
 
+  std::size_t rec_size() const { return buf->size() - base; }
   std::string& target() {
-    if (pos == rec.size()) return rec;
+    if (pos == rec_size()) return *buf;
     tmp.clear();
     return tmp;
   }
   void commit(std::string& t) {
-    if (&t == &rec) {
-      pos = rec.size();
+    if (&t == buf) {
+      pos = rec_size();
       return;
     }
-    if (rec.size() < pos) rec.resize(pos, ' ');
-    rec.replace(pos, std::min(t.size(), rec.size() - pos), t);
+    if (rec_size() < pos) buf->resize(base + pos, ' ');
+    buf->replace(base + pos, std::min(t.size(), rec_size() - pos), t);
     pos += t.size();
   }
 
@@ -366,15 +372,15 @@ struct Writer {
   }
 
   void new_record() {
-    written += rec.size() + 32;
+    written += rec_size() + 32;
     if (written > kMaxWrite) throw std::length_error("formatted output too large");
     if (joined) {
-      joined->append(rec);
-      joined->push_back('\n');
+      buf->push_back('\n');
+      base = buf->size();
     } else {
-      records.push_back(std::move(rec));
+      records.push_back(std::move(own));
+      own.clear();
     }
-    rec.clear();
     pos = 0;
   }
 
@@ -657,7 +663,7 @@ std::vector<std::string> Format::write(const std::vector<Value>& values) const {
       wr.new_record();
       more = wr.run(impl_->items, impl_->revert);
     }
-    wr.records.push_back(std::move(wr.rec));
+    wr.records.push_back(std::move(wr.own));
     return std::move(wr.records);
   } catch (const std::exception&) {
     return {};
@@ -668,14 +674,12 @@ bool Format::write_joined(std::string& out, const std::vector<Value>& values) co
   if (!ok_ || !impl_) return false;
   const std::size_t start = out.size();
   try {
-    Writer wr(values);
-    wr.joined = &out;
+    Writer wr(values, out);
     bool more = wr.run(impl_->items, 0);
     while (more && wr.next < values.size() && impl_->has_data) {
       wr.new_record();
       more = wr.run(impl_->items, impl_->revert);
     }
-    out.append(wr.rec);
     return true;
   } catch (const std::exception&) {
     out.resize(start);

@@ -162,6 +162,33 @@ TEST(PhaseLocation, CifBlocks) {
   EXPECT_EQ(sf::Err_XtalFile_Mess, "No lines were readen for /nonexistent/x.y.cifx !!");
 }
 
+// Blocks found wherever a line begins with the word, whatever the line ends.
+TEST(PhaseLocation, CifBlockLines) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> lines;
+  };
+  const Case cases[] = {
+      {"data_a\n_x 1\ndata_b", {"a", "b"}, {{1, 2}, {3, 3}}},                     // last line without its end
+      {" \t data_a\r\n_x data_c\r\n\tdata_b\t\r\n", {"a", "b"}, {{1, 2}, {3, 3}}},  // indented, CR LF
+      {"_x 1\n_y 'data_z'\ndata_q\n\n\n", {"q"}, {{3, 5}}},                        // not at a line's start
+      {"data_\n_x 1\ndata_x data_global\n", {""}, {{1, 3}}},                       // data_global on its line
+  };
+  for (const Case& c : cases) {
+    int np = 0;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> pl;
+    sf::Locate_File_Phases(temp_file("lines.cif", c.text), np, names, pl);
+    ASSERT_FALSE(sf::Err_XtalFile) << sf::Err_XtalFile_Mess;
+    ASSERT_EQ(np, static_cast<int>(c.names.size())) << c.text;
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      EXPECT_EQ(names[k], c.names[k]) << c.text;
+      EXPECT_EQ(pl[k], c.lines[k]) << c.text;
+    }
+  }
+}
+
 TEST(PhaseLocation, ControlFilePhases) {
   const std::string body =
       "COMM test\n! Files => DAT-file: x\n!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor "
