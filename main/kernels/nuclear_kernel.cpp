@@ -350,6 +350,21 @@ void op_terms(const Run_Model::Phase_Record& ph, const std::array<float, 3>& h, 
   }
 }
 
+// The operators an atom is summed over: 1 and In..Fin when both are given,
+// else 1..nsym.
+template <class F>
+inline void for_each_operator(const Run_Model::Atom_Record& atom, int nsym, F&& f) {
+  const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
+  if (in != 0 && fin != 0) {
+    if (fin >= in) {
+      f(1);
+      for (int g = in + 1; g <= fin; ++g) f(g);
+    }
+  } else {
+    for (int g = 1; g <= nsym; ++g) f(g);
+  }
+}
+
 Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, int nsym, bool sines,
                     bool want, const std::array<float, 3>* pos = nullptr, const Object_Context* object = nullptr,
                     const std::array<float, 6>* betas = nullptr) {
@@ -413,17 +428,7 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
       r.C += std::cos(phi);  // the cosine alone (the sine would be added as 0)
     }
   };
-  const auto each = [&](auto&& f) {
-    const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-    if (in != 0 && fin != 0) {
-      if (fin >= in) {
-        f(1);
-        for (int g = in + 1; g <= fin; ++g) f(g);
-      }
-    } else {
-      for (int g = 1; g <= nsym; ++g) f(g);
-    }
-  };
+  const auto each = [&](auto&& f) { for_each_operator(atom, nsym, f); };
   if (!want && !object && !aniso) each(plain);
   else each(one);
   return r;
@@ -457,17 +462,7 @@ void point_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& 
   const auto add_cos = [&](int g) {
     if (g >= 1 && g <= n) c += std::cos(phase(g));
   };
-  const auto each = [&](auto&& f) {
-    const int in = atom.In_Fin[0], fin = atom.In_Fin[1];
-    if (in != 0 && fin != 0) {
-      if (fin >= in) {
-        f(1);
-        for (int g = in + 1; g <= fin; ++g) f(g);
-      }
-    } else {
-      for (int g = 1; g <= nsym; ++g) f(g);
-    }
-  };
+  const auto each = [&](auto&& f) { for_each_operator(atom, nsym, f); };
   if (sines) each(add);
   else each(add_cos);
   C = c, S = s;
