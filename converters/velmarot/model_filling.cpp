@@ -2,7 +2,11 @@
 // profile start values.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "converters/velmarot/velmarot.h"
 #include "lib/crystal/atoms/atoms.h"
@@ -71,10 +75,74 @@ bool read_structure(Run& r, const std::string& name, const std::string& mode, TE
   return false;
 }
 
+// Whether two full operator lists of one size hold the same operators, each
+// matrix and translation alike to the bit: equal operators write equal
+// texts.  False also where an entry does not fit the packed key or `b`, the
+// file's group, lacks a text.
+bool same_operator_values(const CS::Space_Group_Type& a, const CS::Space_Group_Type& b) {
+  const int n = a.General_Multip;
+  if (n < 1 || n != b.General_Multip || static_cast<int>(a.SymOp.size()) < n || static_cast<int>(b.SymOp.size()) < n ||
+      static_cast<int>(b.SymopSymb.size()) < n)
+    return false;
+  for (int k = 0; k < n; ++k)
+    if (b.SymopSymb[static_cast<std::size_t>(k)].empty()) return false;
+  // Rotation entries from -4 to 3 in three bits each, then the translations'
+  // bits; the keys of `a` in an open-addressed table twice as large as the
+  // list, each key of `b` looked up there and its place marked.
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
+  auto key_of = [](const CS::Sym_Oper_Type& o, Key& key) {
+    std::uint64_t r = 0;
+    for (const auto& row : o.Rot)
+      for (int e : row) {
+        if (e < -4 || e > 3) return false;
+        r = (r << 3) | static_cast<std::uint64_t>(e + 4);
+      }
+    std::uint32_t t[3];
+    std::memcpy(t, o.Tr.data(), sizeof t);
+    key = {r << 32 | t[0], static_cast<std::uint64_t>(t[1]) << 32 | t[2]};
+    return true;
+  };
+  int bits = 4;
+  while ((1 << bits) < 2 * n) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  struct Place {
+    Key key;
+    bool used = false;
+    bool marked = false;
+  };
+  std::vector<Place> table(mask + 1);
+  auto slot_of = [bits](const Key& k) {
+    const std::uint64_t h = k.first * 0x9E3779B97F4A7C15ull ^ k.second * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  std::size_t distinct = 0, marked = 0;
+  Key k;
+  for (int i = 0; i < n; ++i) {
+    if (!key_of(a.SymOp[static_cast<std::size_t>(i)], k)) return false;
+    std::size_t s = slot_of(k);
+    while (table[s].used && table[s].key != k) s = (s + 1) & mask;
+    if (!table[s].used) {
+      table[s] = {k, true, false};
+      ++distinct;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!key_of(b.SymOp[static_cast<std::size_t>(i)], k)) return false;
+    std::size_t s = slot_of(k);
+    while (table[s].used && table[s].key != k) s = (s + 1) & mask;
+    if (!table[s].used) return false;
+    if (!table[s].marked) {
+      table[s].marked = true;
+      ++marked;
+    }
+  }
+  return marked == distinct;
+}
+
 // The symbol written must give back the operators the file gave: a file of
 // operators in an unusual setting has no symbol that the refinement program
-// would turn into the same group.  The operators of the symbol and their
-// texts are all the comparison needs.
+// would turn into the same group.  The operators of the symbol, and their
+// texts where the operators differ in value, are all the comparison needs.
 bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   const std::string symbol = text::strip(spg.HM_Symbol);
   if (symbol.empty()) {
@@ -83,8 +151,15 @@ bool symbol_rebuilds_group(const CS::Space_Group_Type& spg, std::string& why) {
   }
   CS::Space_Group_Type rebuilt;
   CS::Init_Err_Symm();
-  CS::detail::symbol_group_operators(symbol, rebuilt);
-  if (CS::Symm_Error_Flag || rebuilt.General_Multip < 1 || !CS::Spgr_Equal(rebuilt, spg)) {
+  CS::detail::symbol_group_operators(symbol, rebuilt, false);
+  bool same = !CS::Symm_Error_Flag && rebuilt.General_Multip >= 1;
+  if (same && !same_operator_values(rebuilt, spg)) {
+    const std::size_t n = std::min(rebuilt.SymOp.size(), rebuilt.SymopSymb.size());
+    for (std::size_t k = 0; k < n; ++k)
+      if (rebuilt.SymopSymb[k].empty()) CS::Get_SymSymbI(rebuilt.SymOp[k].Rot, rebuilt.SymOp[k].Tr, rebuilt.SymopSymb[k]);
+    same = CS::Spgr_Equal(rebuilt, spg);
+  }
+  if (!same) {
     why = "The symbol \"" + symbol + "\" does not give the symmetry operators of the file (another setting or origin)";
     return false;
   }

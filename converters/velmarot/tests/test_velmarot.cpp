@@ -287,4 +287,35 @@ TEST(Velmarot, OperatorsWithoutAMatchingSymbolAreRefused) {
   EXPECT_NE(r.screen.find("symmetry operators of the file"), std::string::npos) << r.screen;
 }
 
+// The same group written in another order, spelling or origin: the symbol
+// written must give back the file's operators, whatever their order.
+TEST(Velmarot, SymbolCheckTakesTheOperatorsAsASet) {
+  struct Case {
+    const char* ops;
+    const char* symbol;  // empty: refused
+  };
+  const Case cases[] = {
+      {"'x,y,z'\n'-x,y+1/2,-z+1/2'\n'-x,-y,-z'\n'x,-y+1/2,z+1/2'\n", "P 1 21/c 1"},
+      {"'-x,-y,-z'\n'x,1/2-y,1/2+z'\n'x,y,z'\n'-x,0.5+y,0.5-z'\n", "P 1 21/c 1"},
+      {"'x,y,z'\n'-x+1/2,-y+1/2,-z+1/2'\n'-x+1/2,y,-z+1/2'\n'x,-y+1/2,z'\n", ""},
+  };
+  for (const Case& c : cases) {
+    test_support::WorkDir work("telk-velmarot");
+    write("g.cif", std::string("data_g\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
+                               "_cell_angle_beta 100\n_cell_angle_gamma 90\nloop_\n_symmetry_equiv_pos_as_xyz\n") +
+                       c.ops +
+                       "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                       "_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 0.01\n");
+    const Result r = run({"g.cif"});
+    SCOPED_TRACE(c.ops);
+    if (*c.symbol) {
+      EXPECT_EQ(r.screen.find(" => ERROR: "), std::string::npos) << r.screen;
+      const std::string pcr = file_text("g.pcr");
+      EXPECT_NE(pcr.find(c.symbol), std::string::npos) << pcr;
+    } else {
+      EXPECT_NE(r.screen.find("symmetry operators of the file"), std::string::npos) << r.screen;
+    }
+  }
+}
+
 }  // namespace

@@ -209,16 +209,19 @@ struct Candidate {
 // centring vectors, translations in 240ths reduced into the cell.
 using Op_Key = std::array<int, 12>;
 
+Op_Key op_key(const IMat3& r, const Vec3& t) {
+  Op_Key k{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k[3 * i + j] = r[i][j];
+  for (int i = 0; i < 3; ++i) k[9 + i] = ((detail::nint(240.0f * t[i]) % 240) + 240) % 240;
+  return k;
+}
+
 std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Vec3> tr, int n, int centred,
                                   const Vec3& co, std::span<const Vec3> centring) {
-  auto key = [](const IMat3& r, const Vec3& t) {
-    Op_Key k{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) k[3 * i + j] = r[i][j];
-    for (int i = 0; i < 3; ++i) k[9 + i] = ((detail::nint(240.0f * t[i]) % 240) + 240) % 240;
-    return k;
-  };
+  const auto key = op_key;
   std::vector<Op_Key> ops;
+  ops.reserve(static_cast<std::size_t>(std::max(n, 0)) * centring.size() * (centred == 1 ? 1 : 2));
   for (int k = 0; k < n; ++k)
     for (const Vec3& c : centring) {
       Vec3 t{};
@@ -238,15 +241,19 @@ std::vector<Op_Key> all_operators(std::span<const IMat3> rot, std::span<const Ve
 // second marking its place; any other list is compared by its sorted keys.
 bool same_operators(const std::vector<Op_Key>& a, const std::vector<Op_Key>& b) {
   using Packed = std::pair<std::uint64_t, std::uint64_t>;
+  // Eight bytes in the first word, four in the second; any bit above a
+  // byte marks the key as wide.
   auto pack = [](const Op_Key& k, Packed& out) {
-    std::uint64_t hi = 0, lo = 0;
-    unsigned wide = 0;  // an entry outside its byte
-    for (std::size_t i = 0; i < 12; ++i) {
-      const unsigned e = static_cast<unsigned>(k[i] + (i < 9 ? 128 : 0));
-      wide |= e > 255u;
-      std::uint64_t& w = i < 8 ? hi : lo;
-      w = (w << 8) | (e & 255u);
-    }
+    unsigned wide = 0;
+    auto byte = [&wide](int v) {
+      const unsigned e = static_cast<unsigned>(v);
+      wide |= e >> 8;
+      return static_cast<std::uint64_t>(e & 255u);
+    };
+    const std::uint64_t hi = byte(k[0] + 128) << 56 | byte(k[1] + 128) << 48 | byte(k[2] + 128) << 40 |
+                             byte(k[3] + 128) << 32 | byte(k[4] + 128) << 24 | byte(k[5] + 128) << 16 |
+                             byte(k[6] + 128) << 8 | byte(k[7] + 128);
+    const std::uint64_t lo = byte(k[8] + 128) << 24 | byte(k[9]) << 16 | byte(k[10]) << 8 | byte(k[11]);
     out = {hi, lo};
     return wide == 0;
   };
@@ -344,16 +351,38 @@ bool rebuilds_group(const Space_Group_Type& sg, const std::string& symbol) {
                  sg.Latt_trans.begin() + std::clamp(sg.Num_Lat, 0, static_cast<int>(sg.Latt_trans.size())));
       if (own.empty()) own.push_back(Vec3{0, 0, 0});
     }
-    std::vector<IMat3> srot;
-    std::vector<Vec3> str;
-    // Every operator of the record, also beyond the candidates the symbol
-    // was worked out from.
-    for (int k = 0; k < nops; ++k) {
-      srot.push_back(sg.SymOp[k].Rot);
-      str.push_back(sg.SymOp[k].Tr);
+    // A record built whole holds every operator already, the reduced set
+    // spread over its lattice and centre: those are the keys when its
+    // lattice is the one taken here.
+    const std::size_t gm = static_cast<std::size_t>(std::max(sg.General_Multip, 0));
+    bool whole = gm > 0 && gm == static_cast<std::size_t>(nops) * own.size() * (sg.Centred == 1 ? 1u : 2u) &&
+                 sg.SymOp.size() >= gm && sg.Num_Lat == static_cast<int>(own.size()) &&
+                 sg.Latt_trans.size() >= own.size();
+    for (std::size_t L = 0; whole && L < own.size(); ++L) {
+      const Op_Key a = op_key(IMat3{}, sg.Latt_trans[L]);
+      bool found = false;
+      for (const Vec3& v : own) found = found || op_key(IMat3{}, v) == a;
+      whole = found;
     }
-    same = same_operators(*hall_keys,
-                          all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own));
+    if (whole) {
+      std::vector<Op_Key> keys;
+      keys.reserve(gm);
+      for (std::size_t k = 0; k < gm; ++k) keys.push_back(op_key(sg.SymOp[k].Rot, sg.SymOp[k].Tr));
+      same = same_operators(*hall_keys, keys);
+    } else {
+      std::vector<IMat3> srot;
+      std::vector<Vec3> str;
+      srot.reserve(static_cast<std::size_t>(nops));
+      str.reserve(static_cast<std::size_t>(nops));
+      // Every operator of the record, also beyond the candidates the symbol
+      // was worked out from.
+      for (int k = 0; k < nops; ++k) {
+        srot.push_back(sg.SymOp[k].Rot);
+        str.push_back(sg.SymOp[k].Tr);
+      }
+      same = same_operators(*hall_keys,
+                            all_operators(srot, str, static_cast<int>(srot.size()), sg.Centred, sg.Centre_Coord, own));
+    }
   }
 
   Lattice_Char = lat_char;

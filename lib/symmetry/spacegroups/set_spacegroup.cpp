@@ -702,8 +702,9 @@ Ops_Key ops_key(const Space_Group_Type& sg) {
 
 // Where the constructor stops: the whole record, the checked operator list,
 // or that list with its texts (the whole record for a symbol outside the
-// table, which the rest of the build can still refuse).
-enum class Build_Stop { Whole, Operators, Operator_Texts };
+// table, which the rest of the build can still refuse); Table_Operators as
+// Operator_Texts, the texts of a table symbol's list left empty.
+enum class Build_Stop { Whole, Operators, Operator_Texts, Table_Operators };
 
 void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
                        const std::vector<std::string>* Generators, std::optional<int> N_Generators,
@@ -1107,7 +1108,8 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
     // list of a symbol read from the table is the table's group, which
     // closes (the tests build every setting): a comparison of groups skips
     // the test.
-    const bool table_list = stop == Build_Stop::Operator_Texts && idx > 0 &&
+    const bool texts_stop = stop == Build_Stop::Operator_Texts || stop == Build_Stop::Table_Operators;
+    const bool table_list = texts_stop && idx > 0 &&
                             (mode == "HMS" || ws == std::string(tab::Spgr_Info(idx).Hall));
     if (!fix && !table_list && !closes_as_group(sg)) {
       const std::string name = detail::trim(Symbol).empty() ? std::string("the generators") : detail::trim(Symbol);
@@ -1118,7 +1120,8 @@ void build_space_group(const std::string& Symbol, Space_Group_Type& SpaceGroup,
       return;
     }
     if (stop == Build_Stop::Operators) return;
-    if (stop == Build_Stop::Operator_Texts && idx > 0) {
+    if (texts_stop && idx > 0) {
+      if (stop == Build_Stop::Table_Operators) return;
       for (int i = 0; i < gm; ++i) Get_SymSymbI(sg.SymOp[i].Rot, sg.SymOp[i].Tr, sg.SymopSymb[i]);
       return;
     }
@@ -1277,8 +1280,9 @@ void detail::hall_group_operators(const std::string& hall, Space_Group_Type& sg)
   build_space_group(hall, sg, nullptr, std::nullopt, std::string("HAL"), false, Build_Stop::Operators);
 }
 
-void detail::symbol_group_operators(const std::string& symbol, Space_Group_Type& sg) {
-  build_space_group(symbol, sg, nullptr, std::nullopt, std::nullopt, false, Build_Stop::Operator_Texts);
+void detail::symbol_group_operators(const std::string& symbol, Space_Group_Type& sg, bool texts) {
+  build_space_group(symbol, sg, nullptr, std::nullopt, std::nullopt, false,
+                    texts ? Build_Stop::Operator_Texts : Build_Stop::Table_Operators);
 }
 
 void Set_SpaceGroup(const std::string& Symbol, Space_Group_Type& SpaceGroup,

@@ -99,7 +99,8 @@ void hall_group_operators(const std::string& hall, Space_Group_Type& sg);
 // The operators of a symbol and their texts as Set_SpaceGroup without a mode
 // makes them, error state included, for comparing groups (Spgr_Equal).  A
 // symbol of the settings table stops there; any other is built whole.
-void symbol_group_operators(const std::string& symbol, Space_Group_Type& sg);
+// Without `texts` a table symbol's list has empty texts.
+void symbol_group_operators(const std::string& symbol, Space_Group_Type& sg, bool texts = true);
 }  // namespace detail
 
 // Fills SpaceGroup from a number, a Hermann-Mauguin or Hall symbol, a list of
