@@ -11,6 +11,7 @@
 #include "converters/velmarot/velmarot.h"
 #include "lib/crystal/atoms/atoms.h"
 #include "lib/io/structure_files/structure_files.h"
+#include "lib/maths/general/same_key_sets.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 #include "platform/os.h"
@@ -102,41 +103,12 @@ bool same_operator_values(const CS::Space_Group_Type& a, const CS::Space_Group_T
     key = {r << 32 | t[0], static_cast<std::uint64_t>(t[1]) << 32 | t[2]};
     return true;
   };
-  int bits = 4;
-  while ((1 << bits) < 2 * n) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  struct Place {
-    Key key;
-    bool used = false;
-    bool marked = false;
-  };
-  std::vector<Place> table(mask + 1);
-  auto slot_of = [bits](const Key& k) {
-    const std::uint64_t h = k.first * 0x9E3779B97F4A7C15ull ^ k.second * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-  };
-  std::size_t distinct = 0, marked = 0;
-  Key k;
-  for (int i = 0; i < n; ++i) {
-    if (!key_of(a.SymOp[static_cast<std::size_t>(i)], k)) return false;
-    std::size_t s = slot_of(k);
-    while (table[s].used && table[s].key != k) s = (s + 1) & mask;
-    if (!table[s].used) {
-      table[s] = {k, true, false};
-      ++distinct;
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    if (!key_of(b.SymOp[static_cast<std::size_t>(i)], k)) return false;
-    std::size_t s = slot_of(k);
-    while (table[s].used && table[s].key != k) s = (s + 1) & mask;
-    if (!table[s].used) return false;
-    if (!table[s].marked) {
-      table[s].marked = true;
-      ++marked;
-    }
-  }
-  return marked == distinct;
+  std::vector<Key> ka(static_cast<std::size_t>(n)), kb(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (!key_of(a.SymOp[static_cast<std::size_t>(i)], ka[static_cast<std::size_t>(i)]) ||
+        !key_of(b.SymOp[static_cast<std::size_t>(i)], kb[static_cast<std::size_t>(i)]))
+      return false;
+  return TELK_Math_General::Same_Key_Sets<Key>(ka, kb, TELK_Math_General::Two_Word_Hash);
 }
 
 // The symbol written must give back the operators the file gave: a file of

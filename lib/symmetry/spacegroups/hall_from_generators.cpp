@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/maths/general/same_key_sets.h"
 #include "lib/symmetry/spacegroups/sg_builders_detail.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 
@@ -261,40 +262,8 @@ bool same_operators(const std::vector<Op_Key>& a, const std::vector<Op_Key>& b) 
   std::vector<Packed> pa(a.size()), pb(b.size());
   for (std::size_t i = 0; i < a.size() && packable; ++i) packable = pack(a[i], pa[i]);
   for (std::size_t i = 0; i < b.size() && packable; ++i) packable = pack(b[i], pb[i]);
-  if (packable) {
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * pa.size()) ++bits;
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
-    struct Place {
-      Packed key;
-      bool used = false;
-      bool marked = false;
-    };
-    std::vector<Place> table(mask + 1);
-    auto slot_of = [bits](const Packed& k) {
-      const std::uint64_t h = k.first * 0x9E3779B97F4A7C15ull ^ k.second * 0xC2B2AE3D27D4EB4Full;
-      return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    };
-    std::size_t distinct = 0, marked = 0;
-    for (const Packed& k : pa) {
-      std::size_t s = slot_of(k);
-      while (table[s].used && table[s].key != k) s = (s + 1) & mask;
-      if (!table[s].used) {
-        table[s] = {k, true, false};
-        ++distinct;
-      }
-    }
-    for (const Packed& k : pb) {
-      std::size_t s = slot_of(k);
-      while (table[s].used && table[s].key != k) s = (s + 1) & mask;
-      if (!table[s].used) return false;
-      if (!table[s].marked) {
-        table[s].marked = true;
-        ++marked;
-      }
-    }
-    return marked == distinct;
-  }
+  if (packable)
+    return TELK_Math_General::Same_Key_Sets<Packed>(pa, pb, TELK_Math_General::Two_Word_Hash);
   std::vector<Op_Key> sa(a), sb(b);
   for (std::vector<Op_Key>* v : {&sa, &sb}) {
     std::sort(v->begin(), v->end());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/maths/general/same_key_sets.h"
 #include "lib/symmetry/spacegroups/sym_detail.h"
 
 namespace TELK_Crystallographic_Symmetry {
@@ -48,40 +49,10 @@ bool Spgr_Equal(const Space_Group_Type& sg1, const Space_Group_Type& sg2) {
     return e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1);
   };
   const std::size_t n = static_cast<std::size_t>(sg1.General_Multip);
-  int bits = 4;
-  while ((std::size_t{1} << bits) < 2 * n) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  struct Place {
-    std::string_view text;
-    bool used = false;
-    bool marked = false;
-  };
-  std::vector<Place> table(mask + 1);
-  auto slot_of = [bits](std::string_view t) {
-    return static_cast<std::size_t>((std::hash<std::string_view>{}(t) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-  };
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view t = text_of(sg1, i);
-    std::size_t s = slot_of(t);
-    while (table[s].used && table[s].text != t) s = (s + 1) & mask;
-    if (!table[s].used) {
-      table[s] = {t, true, false};
-      ++distinct;
-    }
-  }
-  std::size_t marked = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view t = text_of(sg2, i);
-    std::size_t s = slot_of(t);
-    while (table[s].used && table[s].text != t) s = (s + 1) & mask;
-    if (!table[s].used) return false;
-    if (!table[s].marked) {
-      table[s].marked = true;
-      ++marked;
-    }
-  }
-  return marked == distinct;
+  std::vector<std::string_view> ta(n), tb(n);
+  for (std::size_t i = 0; i < n; ++i) ta[i] = text_of(sg1, i), tb[i] = text_of(sg2, i);
+  return TELK_Math_General::Same_Key_Sets<std::string_view>(
+      ta, tb, [](std::string_view t) { return static_cast<std::uint64_t>(std::hash<std::string_view>{}(t)); });
 }
 
 }  // namespace TELK_Crystallographic_Symmetry
