@@ -128,6 +128,13 @@ struct Stacking_Model_Type {
   bool Unbroaden = false, Logarithm = false, Replace_Files = false;
   int corrmax = 50, maxfun = 0, nprint = 0;
   double tol = 1e-5;
+  // The local optimiser's block: read, written back and reported; the run
+  // modes calculate nothing with it.
+  struct Local_Optimizer_Settings {
+    std::string Method;  // 20 characters, upper case
+    int Mxfun = 0, Iout = 0, Switch = 0;
+    double Eps = 0, Acc = 0;
+  } Local_Optimizer;
 
   // ---- Global refinable values and codes
   std::array<double, N_GLOBAL> Global_Values{}, Global_Codes{};

@@ -522,6 +522,8 @@ bool read_calculation(Section s) {
   auto& m = s.m;
   bool simulation = false, pattern = false, streak = false, lma_complete = false;
   bool corrmax = false, maxfun = false, tol = false;
+  bool lopt = false, mxfun = false, eps = false, iout = false, acc = false;
+  auto& lo = m.Local_Optimizer;
   for (int i = s.first; i < s.last; ++i) {
     std::string key, rest;
     if (!s.keyword_line(i, key, rest)) continue;
@@ -603,10 +605,29 @@ bool read_calculation(Section s) {
       if (read_list(rest, {&m.nprint}).status != 0) return s.fail(at, "ERROR reading nprint");
       if (corrmax && maxfun && tol) lma_complete = true;
     } else if (key == "LOCAL_OPTIMIZER") {
-      return s.fail(at, "ERROR: LOCAL_OPTIMIZER is not available; use LMA or SIMULATION");
+      const auto w = text::words_of(rest);
+      if (w.empty()) return s.fail(at, "ERROR reading optimization method");
+      m.Run_Mode = LOCAL_OPTIMIZER;
+      lo.Switch = 1, lo.Method = text::upper(w[0]).substr(0, 20);
+      lopt = true;
+    } else if (key == "MXFUN") {
+      if (read_list(rest, {&lo.Mxfun}).status != 0)
+        return s.fail(at, "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine");
+      mxfun = true;
+    } else if (key == "EPS") {
+      if (read_list(rest, {&lo.Eps}).status != 0) return s.fail(at, "ERROR reading stopping criterion");
+      eps = true;
+    } else if (key == "IOUT") {
+      if (read_list(rest, {&lo.Iout}).status != 0)
+        return s.fail(at, "ERROR reading creation of output file instruction");
+      iout = true;
+    } else if (key == "ACC") {
+      if (read_list(rest, {&lo.Acc}).status != 0) return s.fail(at, "ERROR reading stopping accuracy");
+      acc = true;
     }
   }
-  if (!((simulation && pattern) || lma_complete || streak))
+  const bool lopt_complete = lopt && mxfun && eps && iout && acc;
+  if (!((simulation && pattern) || lma_complete || lopt_complete || streak))
     return s.fail(s.last - 1, "ERROR:  calculation parameters missing!");
   return true;
 }

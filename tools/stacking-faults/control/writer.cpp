@@ -173,7 +173,13 @@ bool Kwep_File_Text(const Stacking_Model_Type& model, std::string& t, std::strin
     }
   }
   t += " CALCULATION  \n";
-  if (m.Run_Mode == LMA) {
+  if (m.Run_Mode == LOCAL_OPTIMIZER) {
+    std::string method = m.Local_Optimizer.Method;
+    method.resize(20, ' ');
+    t += " LOCAL_OPTIMIZER   " + method + "\n MXFUN  " + i_("%4d", m.Local_Optimizer.Mxfun) + "\n EPS  " +
+         f("%10.4f", m.Local_Optimizer.Eps) + "\n IOUT  " + i_("%2d", m.Local_Optimizer.Iout) + "\n ACC  " +
+         f("%10.7f", m.Local_Optimizer.Acc) + "\n";
+  } else if (m.Run_Mode == LMA) {
     t += " LMA\n Corrmax    " + i_("%4d", m.corrmax) + "\n Maxfun     " + i_("%4d", m.maxfun) + "\n Tol     " +
          f("%14.6g", m.tol) + "\n Nprint     " + i_("%2d", m.nprint) + "\n";
   } else if (m.Run_Mode == SIMULATION) {

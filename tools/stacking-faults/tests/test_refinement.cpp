@@ -339,6 +339,68 @@ TEST(StrafexRefinement, AFailedFirstEvaluationEndsTheFitWithoutFiles) {
   EXPECT_FALSE(platform::file_exists("fit_new.kwep"));
 }
 
+// The local optimiser's block is read, written back and reported; the run
+// calculates nothing with it and says so.  An incomplete or unreadable block
+// is refused.
+TEST(StrafexRefinement, LocalOptimizerBlockReadWrittenAndReported) {
+  Work_Dir w("local_optimizer");
+  std::string dat = " ! flat\n 30.0 0.1 60.0\n", bgr = " 30.0 0.1 60.0\n";
+  for (int i = 0; i < 301; ++i) {
+    dat += i % 10 == 9 ? " 100\n" : " 100";
+    bgr += " 1" + std::string(i % 10 == 9 ? "\n" : "");
+  }
+  platform::replace_file("flat.dat", dat + "\n");
+  platform::replace_file("bgr.dat", bgr + "\n");
+  const std::string lma = "LMA\nCORRMAX 50\nMAXFUN 10\nTOL 1e-4\nNPRINT 0\n";
+  const std::string block = "LOCAL_OPTIMIZER simplex\nMXFUN 40\nEPS 0.001\nIOUT 1\nACC 1e-6\n";
+  platform::replace_file("lopt.kwep", replaced(kinds_file(31), lma, block));
+  Stacking_Model_Type a, b;
+  std::ostringstream quiet;
+  ASSERT_TRUE(Read_Kwep_File("lopt.kwep", a, quiet)) << quiet.str();
+  EXPECT_EQ(a.Run_Mode, LOCAL_OPTIMIZER);
+  EXPECT_EQ(a.Local_Optimizer.Method, "SIMPLEX");
+  EXPECT_EQ(a.Local_Optimizer.Switch, 1);
+  EXPECT_EQ(a.Local_Optimizer.Mxfun, 40);
+  EXPECT_DOUBLE_EQ(a.Local_Optimizer.Eps, 0.001);
+  EXPECT_EQ(a.Local_Optimizer.Iout, 1);
+  EXPECT_DOUBLE_EQ(a.Local_Optimizer.Acc, 1e-6);
+  ASSERT_TRUE(Write_Kwep_File(a, "written.kwep", quiet)) << quiet.str();
+  const std::string written = slurp("written.kwep");
+  EXPECT_NE(written.find(" LOCAL_OPTIMIZER   SIMPLEX             \n MXFUN    40\n EPS      0.0010\n IOUT   1\n"
+                         " ACC   0.0000010\n"),
+            std::string::npos)
+      << written;
+  ASSERT_TRUE(Read_Kwep_File("written.kwep", b, quiet)) << quiet.str();
+  EXPECT_EQ(b.Run_Mode, LOCAL_OPTIMIZER);
+  EXPECT_EQ(b.Local_Optimizer.Method, "SIMPLEX");
+  EXPECT_EQ(b.Local_Optimizer.Mxfun, 40);
+  // The run reads its data, reports the block in the listing and calculates nothing.
+  const auto r = platform::run_program({STRAFEX_EXE, "lopt.kwep"}, "screen.txt");
+  const std::string screen = slurp("screen.txt");
+  EXPECT_EQ(r.exit_status, 1) << screen;
+  EXPECT_NE(screen.find(" => Problems reading mode "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("not available"), std::string::npos) << screen;
+  EXPECT_FALSE(platform::file_exists("lopt.prf"));
+  EXPECT_FALSE(platform::file_exists("lopt_new.kwep"));
+  // Incomplete or unreadable blocks.
+  const std::pair<std::string, std::string> bad[] = {
+      {replaced(block, "ACC 1e-6\n", ""), "ERROR:  calculation parameters missing!"},
+      {replaced(block, "LOCAL_OPTIMIZER simplex", "LOCAL_OPTIMIZER"), "ERROR reading optimization method"},
+      {replaced(block, "MXFUN 40", "MXFUN many"),
+       "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine"},
+      {replaced(block, "EPS 0.001", "EPS x"), "ERROR reading stopping criterion"},
+      {replaced(block, "IOUT 1", "IOUT x"), "ERROR reading creation of output file instruction"},
+      {replaced(block, "ACC 1e-6", "ACC x"), "ERROR reading stopping accuracy"},
+  };
+  for (const auto& [text, message] : bad) {
+    platform::replace_file("bad.kwep", replaced(kinds_file(31), lma, text));
+    Stacking_Model_Type c;
+    std::ostringstream said;
+    EXPECT_FALSE(Read_Kwep_File("bad.kwep", c, said)) << message;
+    EXPECT_NE((said.str() + c.Reader_Message).find(message), std::string::npos) << said.str() << c.Reader_Message;
+  }
+}
+
 TEST(StrafexRefinement, BadExperimentalInputIsRefused) {
   Work_Dir w("bad_experimental");
   const std::string good = fixture("refine_faults.kwep");

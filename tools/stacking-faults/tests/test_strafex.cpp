@@ -132,7 +132,7 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
       {"nlayers21", edit("NLAYERS 2", "NLAYERS 21"), "ERROR reading number of layer types: 1 to 20 allowed"},
       {"occupancy", edit("0.0  1.0\n", "0.0  1.2\n"),
        "ERROR reading atomic parameters. Occupation must be between 0 and 1 (model.kwep, line 23)"},
-      {"localopt", edit("SIMULATION", "LOCAL_OPTIMIZER SIMPLEX"), "ERROR: LOCAL_OPTIMIZER is not available"},
+      {"localopt", edit("SIMULATION", "LOCAL_OPTIMIZER SIMPLEX"), "ERROR:  calculation parameters missing!"},
       {"order", edit("STACKING\nRECURSIVE\nINFINITE\n", "") + "STACKING\nRECURSIVE\nINFINITE\n",
        "ERROR: the section"},
       {"sum", edit("LT  0.7   2/3 1/3 1.0", "LT  0.6   2/3 1/3 1.0"), " => Stacking probabilities from LAYER   1 do not sum  1."},
