@@ -1,6 +1,7 @@
 #include "main/cycle/integrated_cycle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -219,6 +220,75 @@ bool unit_extinction(const Control_File_Model& m, int pattern, int phase) {
   return !satellites && pp.Jtyp != -1 && std::abs(pp.ipow) <= 1 && (ph.Ext_Model < 1 || ph.Ext_Model > 4);
 }
 
+// A value pass over rows r0..r1-1 of a phase observed without extinction,
+// lambda/2 companions, Laue sets or magnetic parts (a search's pass): the
+// operations of Integrated_Pass's row loop, with the kernel's rows taken at
+// once and each group's scale formed once.
+void value_rows(Control_File_Model& m, int pattern, int phase, int r0, int r1, bool powder, Work& w) {
+  auto& tab = m.Reflections[static_cast<std::size_t>(pattern - 1)];
+  const auto& ph = m.Phase(phase);
+  const auto& pp = m.In_Pattern(phase, pattern);
+  const auto& pat = m.Pattern(pattern);
+  const float wpat = pat.W_PAT;
+  auto& S = w.Row_S;
+  auto& rows = w.Kernel_Rows;
+  auto& s2 = w.Kernel_S2;
+  auto& F2 = w.Kernel_F2;
+  S.resize(static_cast<std::size_t>(std::max(0, r1 - r0)));
+  rows.clear(), s2.clear();
+  for (int r = r0; r < r1; ++r) {
+    const auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    const float s = RU::Hs_R(row.H_Eff, ph.Cell_Rec);
+    S[static_cast<std::size_t>(r - r0)] = s;
+    if (row.ICOD != 0) rows.push_back(r), s2.push_back(s * s);
+  }
+  F2.resize(rows.size());
+  Structure_Kernels::Sf_Nuclear_Values(m, pattern, phase, rows, s2, powder, w.F2, F2);
+  constexpr int groups = 8;
+  std::array<float, groups> scale{};
+  std::array<bool, groups> formed{};
+  float Ic = 0.0f;
+  std::size_t j = 0;
+  for (int r = r0; r < r1; ++r) {
+    auto& row = tab.Rows[static_cast<std::size_t>(r)];
+    const int g = row.ICOD;
+    if (g == 0) {
+      row.FF = 0.0f, row.CORR = 1.0f;
+    } else {
+      const int group = std::abs(g);
+      float H;
+      if (group < groups) {
+        const auto k = static_cast<std::size_t>(group);
+        if (!formed[k]) scale[k] = scale_of(pp, ph.N_Domains, group).H, formed[k] = true;
+        H = scale[k];
+      } else {
+        H = scale_of(pp, ph.N_Domains, group).H;
+      }
+      const float f2 = F2[j++];
+      row.FF = f2;
+      const Extinction e{};
+      row.CORR = e.c * e.y;
+      Ic += H * f2 * row.CORR;
+    }
+    const float Fo = row.FOBS, sig = row.SIGM;
+    // Powder clusters: a negative observation is summed into the next.
+    if (powder && Fo < 0.0f) continue;
+    const auto q = static_cast<std::size_t>(r);
+    if (g != 0 && Fo >= pp.Rmub * sig) {
+      float f = 1.0f;
+      const float v = variance_of(m, pat, pp, pattern, Fo, sig, Ic, S[static_cast<std::size_t>(r - r0)], f);
+      const float wt = f * wpat * pp.Rmua / v;
+      w.Ic[q] = Ic;
+      w.Weight[q] = wt;
+      ++w.Used;
+      w.Residual += static_cast<double>(wt) * (Fo - Ic) * (Fo - Ic);
+    } else {
+      w.Ic[q] = Ic;
+    }
+    Ic = 0.0f;
+  }
+}
+
 }  // namespace
 
 float Variance(const Control_File_Model& m, int pattern, int phase, float Fo, float sigma, float Ic, float s, float& q) {
@@ -273,6 +343,10 @@ void Integrated_Pass(Control_File_Model& m, int pattern, Normal_Matrix::Normal_A
     std::vector<float> once_d;
     const int r0 = window ? std::max(first, window->First) : first;
     const int r1 = window ? std::min(first + n, window->Last + 1) : first + n;
+    if (!acc && nf == 0 && !laue && !X2 && !flipping && !magnetic && unit_ext) {
+      value_rows(m, pattern, phase, r0, r1, powder, w);
+      continue;
+    }
     for (int r = r0; r < r1; ++r) {
       auto& row = tab.Rows[static_cast<std::size_t>(r)];
       const auto& hv = row.H_Eff;

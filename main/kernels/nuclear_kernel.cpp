@@ -436,19 +436,36 @@ Atom_Sums atom_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Reco
 
 // C and S of an atom without derivatives, from the row's operator terms: a
 // point atom without betas sums its cosines (and sines) in a loop of its
-// own, in the order and with the operations of atom_sums.  P: the atom's
-// slots 1..18.
-void point_sums(const std::vector<Op_Terms>& ops, const Run_Model::Atom_Record& atom, const float* P, int nsym,
-                bool sines, float& C, float& S) {
-  if (P[12] != 0.0f || P[13] != 0.0f || P[14] != 0.0f || P[15] != 0.0f || P[16] != 0.0f || P[17] != 0.0f) {
+// own, in the order and with the operations of atom_sums.
+[[gnu::always_inline]] inline void point_sums(const std::vector<Op_Terms>& ops, const Nuclear_Cache::Pass_Atom& pa, int nsym, bool sines, float& C,
+                float& S) {
+  const auto& atom = *pa.Atom;
+  if (!pa.Iso) {
     const Atom_Sums a = atom_sums(ops, atom, nsym, sines, false);
     C = a.C, S = a.S;
     return;
   }
-  const float x = P[0], y = P[1], z = P[2];
+  const float x = pa.P[0], y = pa.P[1], z = pa.P[2];
   const Op_Terms* o = ops.data();
   const int n = static_cast<int>(ops.size());
   float c = 0.0f, s = 0.0f;
+  if (n >= pa.Ops_Need && pa.Ops_Need > 0) {
+    // The atom's operators, all among the row's terms.
+    const auto at = [&](int g) {
+      const Op_Terms& t = o[g];
+      return two_pi * (t.hp[0] * x + t.hp[1] * y + t.hp[2] * z + t.ht[0] + t.ht[1] + t.ht[2]);
+    };
+    if (sines) {
+      for (const int g : pa.Ops) {
+        const float phi = at(g);
+        c += std::cos(phi), s += std::sin(phi);
+      }
+    } else {
+      for (const int g : pa.Ops) c += std::cos(at(g));
+    }
+    C = c, S = s;
+    return;
+  }
   const auto phase = [&](int g) {
     const Op_Terms& t = o[g - 1];
     return two_pi * (t.hp[0] * x + t.hp[1] * y + t.hp[2] * z + t.ht[0] + t.ht[1] + t.ht[2]);
@@ -574,8 +591,11 @@ bool species_key_same(const Control_File_Model& m, int pattern, std::vector<floa
 // species table, in two keys: what f, f'' and T depend on (B and the
 // species), and the rest (position, betas, operators taken, occupancy,
 // codes).  Form_Same set when the first equals the stored one, Rest_Same
-// the second.
-char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& stored) {
+// the second.  A changed rest key that equals `before` (the stored one
+// before its last change) swaps with it, and `back` is set; otherwise
+// `before` takes the stored one.
+char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, std::array<std::vector<float>, 2>& stored,
+                    std::vector<float>& before, bool& back) {
   const int off = m.Atom_Offset(phase);
   const auto* species = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
   const auto& a = m.Atom(off + i);
@@ -583,11 +603,24 @@ char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, 
   const std::array<float, 2> form{a.Slots.Par(4), to_f(M)};
   std::array<float, 36> rest;
   std::size_t n = 0;
-  for (int sl : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18})
-    rest[n++] = a.Slots.Par(sl), rest[n++] = a.Slots.Code(sl), rest[n++] = to_f(a.Slots.Num(sl));
+  constexpr std::array<int, 11> slots{1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18};
+  if (a.Slots.Size() >= 18) {
+    const float *P = a.Slots.Pars(), *C = a.Slots.Codes();
+    const int* N = a.Slots.Nums();
+    for (int sl : slots) rest[n++] = P[sl - 1], rest[n++] = C[sl - 1], rest[n++] = to_f(N[sl - 1]);
+  } else {
+    for (int sl : slots) rest[n++] = a.Slots.Par(sl), rest[n++] = a.Slots.Code(sl), rest[n++] = to_f(a.Slots.Num(sl));
+  }
   rest[n++] = to_f(a.N_type), rest[n++] = to_f(a.In_Fin[0]), rest[n++] = to_f(a.In_Fin[1]);
-  return static_cast<char>((same_bits(form, stored[0]) ? Nuclear_Cache::Form_Same : 0) |
-                           (same_bits(rest, stored[1]) ? Nuclear_Cache::Rest_Same : 0));
+  const char f = same_bits(form, stored[0]) ? Nuclear_Cache::Form_Same : 0;
+  back = false;
+  const std::span<const float> r(rest.data(), n);
+  auto& now = stored[1];
+  if (now.size() == n && std::memcmp(now.data(), rest.data(), n * sizeof(float)) == 0) return static_cast<char>(f | Nuclear_Cache::Rest_Same);
+  back = before.size() == n && std::memcmp(before.data(), rest.data(), n * sizeof(float)) == 0;
+  std::swap(now, before);
+  if (!back) now.assign(r.begin(), r.end());
+  return f;
 }
 
 bool all_zero(std::span<const float> d) {
@@ -703,15 +736,50 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
       v.Nfac = cell_factor(phr);
     }
     const int nat = std::max(0, m.Phase(ph).Nat);
+    const auto na = static_cast<std::size_t>(nat);
     auto& ak = c.Atom_Key[k];
-    ak.resize(static_cast<std::size_t>(nat));
-    c.Atom_Same[k].resize(static_cast<std::size_t>(nat));
+    ak.resize(na);
+    c.Atom_Same[k].resize(na);
     c.Changed.resize(c.Phase_Key.size());
     c.Changed[k].clear();
+    c.Version.resize(c.Phase_Key.size()), c.Rest_Before.resize(c.Phase_Key.size());
+    c.Version_Before.resize(c.Phase_Key.size()), c.Atoms.resize(c.Phase_Key.size());
+    auto& ver = c.Version[k];
+    auto& before = c.Rest_Before[k];
+    auto& ver_before = c.Version_Before[k];
+    auto& atoms = c.Atoms[k];
+    ver.resize(na, {0, 0}), before.resize(na), ver_before.resize(na, 0), atoms.resize(na);
+    const int off = m.Atom_Offset(ph);
+    const auto* sp = static_cast<int>(m.Scattering.Atom.size()) >= pattern ? &m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)] : nullptr;
+    const Control_File_Model& cm = m;
     for (int i = 1; i <= nat; ++i) {
       const auto a = static_cast<std::size_t>(i - 1);
-      c.Atom_Same[k][a] = static_cast<char>(atom_keys_same(m, pattern, ph, i, ak[a]) & species);
-      if (c.Atom_Same[k][a] != Nuclear_Cache::All_Same) c.Changed[k].push_back(a);
+      bool back = false;
+      const char same = static_cast<char>(atom_keys_same(m, pattern, ph, i, ak[a], before[a], back) & species);
+      c.Atom_Same[k][a] = same;
+      if (same != Nuclear_Cache::All_Same) c.Changed[k].push_back(a);
+      if (!(same & Nuclear_Cache::Form_Same)) ver[a][0] = ++c.Versions;
+      if (!(same & Nuclear_Cache::Rest_Same)) {
+        if (back)
+          std::swap(ver[a][1], ver_before[a]);
+        else
+          ver_before[a] = ver[a][1], ver[a][1] = ++c.Versions;
+      }
+      auto& pa = atoms[a];
+      const auto& at = cm.Atom(off + i);
+      pa.Atom = &at;
+      if (at.Slots.Size() >= 18)
+        std::copy_n(at.Slots.Pars(), 18, pa.P.begin());
+      else
+        for (int j = 0; j < 18; ++j) pa.P[static_cast<std::size_t>(j)] = at.Slots.Par(j + 1);
+      pa.M = sp && off + i <= static_cast<int>(sp->size()) ? (*sp)[static_cast<std::size_t>(off + i - 1)][0] : 0;
+      pa.Iso = std::all_of(pa.P.begin() + 12, pa.P.end(), [](float b) { return b == 0.0f; });
+      pa.Ops.clear();
+      for_each_operator(at, c.Values[k].Nsym, [&](int g) {
+        if (g >= 1) pa.Ops.push_back(g - 1);
+      });
+      pa.Ops_Need = pa.Ops.empty() ? 0 : *std::max_element(pa.Ops.begin(), pa.Ops.end()) + 1;
+      pa.Form = ver[a][0], pa.Rest = ver[a][1];
     }
   }
   c.Atom_Same.resize(c.Phase_Key.size());
@@ -724,20 +792,13 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
   const bool species_kept = static_cast<int>(m.Scattering.Atom.size()) >= pattern;
   for (std::size_t k = 0; k < c.Values.size(); ++k)
     c.Values[k].Fast = c.Same[k] && c.Plain[k] && c.Keep_Parts && c.Keep_Ops && !c.Values[k].Reads && species_kept;
-  // Values of a changed (or absent) phase, and parts of changed atoms, that
-  // are not computed again in this pass must not come back under the new keys.
+  // Values of a changed (or absent) phase that are not computed again in
+  // this pass must not come back under the new keys (a row's atoms carry
+  // the versions of their parts).
+  if (std::all_of(c.Same.begin(), c.Same.end(), [](char v) { return v != 0; })) return;
   for (auto& e : c.Rows) {
     const auto k = static_cast<std::size_t>(e.Phase - 1);
-    if (e.Phase < 1 || k >= c.Same.size() || !c.Same[k]) {
-      e.Valid = false;
-      continue;
-    }
-    const auto& same = c.Atom_Same[k];
-    if (e.Ok.size() != same.size()) {
-      e.Valid = false;
-      continue;
-    }
-    for (std::size_t i : c.Changed[k]) e.Ok[i] = static_cast<char>(e.Ok[i] & same[i]);
+    if (e.Phase < 1 || k >= c.Same.size() || !c.Same[k] || e.Ver.size() != c.Atom_Same[k].size()) e.Valid = false;
   }
 }
 
@@ -753,7 +814,7 @@ float cell_factor(const Run_Model::Phase_Record& ph) {
 // own parts added where the pattern reads them, else written into the row;
 // the angle where the row's FHASEN is written, `written`, or there is no row).
 // P_YC and P_QC take the row's parts.
-Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, float nfac, bool friedel_mean, float& P_YC,
+[[gnu::always_inline]] inline Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, float nfac, bool friedel_mean, float& P_YC,
                          float& P_QC, float P_YS, float P_QS) {
   Nuclear_Parts out;
   float A = P_YC - P_QS, B = P_QC + P_YS;
@@ -777,60 +838,47 @@ Nuclear_Parts row_result(Run_Model::Reflection_Row* r, bool written, int irf, fl
   return out;
 }
 
-// The values of a row of point atoms whose parts and operator terms are
-// kept: the parts of the atoms marked changed are formed again, then every
-// atom is summed in order, the operations of sf_direct.  The sums over the
-// atoms before the first one formed again are those kept in the row.
-// `changed`: the atoms (0-based, in order) that may be marked, or null for all.
-Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, float s2, bool friedel_mean,
-                      bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed,
-                      const Nuclear_Cache::Phase_Values& pv) {
-  const int off = pv.Offset;
-  const auto& species = m.Scattering.Atom[static_cast<std::size_t>(pattern - 1)];
-  const int nat = pv.Nat;
-  const auto n = static_cast<std::size_t>(std::max(nat, 0));
-  auto* parts = e.Parts.data();
-  char* ok_flags = e.Ok.data();
-  // Each atom's terms Y C, Q C, Y S, Q S and the sums before each atom.
-  const auto terms = [](const std::array<float, 7>& q) {
-    return std::array<float, 4>{q[5] * q[3], q[6] * q[3], q[5] * q[4], q[6] * q[4]};
-  };
-  const bool fresh = e.Prefix.size() != 2 * n + 1;
-  if (fresh) e.Prefix.assign(2 * n + 1, {0.0f, 0.0f, 0.0f, 0.0f});
+// Atom k of a row whose parts and operator terms are kept: its parts
+// formed again where its versions moved (the operator sums of the version
+// before taken back where the atom returned to it), with its terms Y C, Q C,
+// Y S, Q S.  False when nothing moved.
+[[gnu::always_inline]] inline bool form_atom(const Control_File_Model& m, int pattern, float s2, const Nuclear_Cache::Phase_Values& pv,
+                      Nuclear_Cache::Entry& e, std::size_t n, std::size_t k, const Nuclear_Cache::Pass_Atom& a) {
+  auto& V = e.Ver[k];
+  const bool form = V.Form != a.Form, rest = V.Rest != a.Rest;
+  if (!form && !rest) return false;
+  auto& q = e.Parts[k];
+  if (form) {
+    Species_Factor(m, pattern, a.M, s2, pv.Electrons, q[0], q[1]);
+    q[2] = std::exp(-a.P[3] * s2);
+    V.Form = a.Form;
+  }
+  if (rest && V.Alt == a.Rest) {
+    std::swap(q[3], V.C_Alt), std::swap(q[4], V.S_Alt), std::swap(V.Rest, V.Alt);
+  } else if (rest) {
+    V.Alt = V.Rest, V.C_Alt = q[3], V.S_Alt = q[4];
+    point_sums(e.Ops, a, pv.Nsym, pv.Sines, q[3], q[4]);
+    V.Rest = a.Rest;
+  }
+  const float occ = a.P[4];
+  q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
+  e.Prefix[n + 1 + k] = {q[5] * q[3], q[6] * q[3], q[5] * q[4], q[6] * q[4]};
+  return true;
+}
+
+// The row's sums over its atoms in order from atom `from` (the sums before
+// it kept in the row), the operations of sf_direct, and its values.  With
+// `same_out` (the row's other inputs as its values were last formed) a row
+// where no atom moved (from = Nat) gives what it gave.
+[[gnu::always_inline]] inline Nuclear_Parts sum_row(Run_Model::Reflection_Row* r, bool friedel_mean, bool written, Nuclear_Cache::Entry& e,
+                      const Nuclear_Cache::Phase_Values& pv, std::size_t n, std::size_t from, bool same_out) {
   auto* pre = e.Prefix.data();
-  auto* term = pre + n + 1;
-  std::size_t from = n;  // the first atom formed again
-  const std::size_t visits = changed ? changed->size() : n;
-  for (std::size_t v = 0; v < visits; ++v) {
-    const std::size_t k = changed ? (*changed)[v] : v;
-    const int i = static_cast<int>(k) + 1;
-    const char ok = ok_flags[k];
-    if (ok == Nuclear_Cache::All_Same) continue;
-    from = std::min(from, k);
-    auto& q = parts[k];
-    auto& atom = m.Atom(off + i);
-    // The slots in place (an atom's table holds them from the start: read only).
-    std::array<float, 18> own;
-    const float* P = own.data();
-    if (atom.Slots.Size() >= 18)
-      P = &atom.Slots.Par(1);
-    else
-      for (int j = 0; j < 18; ++j) own[static_cast<std::size_t>(j)] = std::as_const(atom.Slots).Par(j + 1);
-    if (!(ok & Nuclear_Cache::Form_Same)) {
-      const int M = off + i <= static_cast<int>(species.size()) ? species[static_cast<std::size_t>(off + i - 1)][0] : 0;
-      Species_Factor(m, pattern, M, s2, pv.Electrons, q[0], q[1]);
-      q[2] = std::exp(-P[3] * s2);
-    }
-    if (!(ok & Nuclear_Cache::Rest_Same)) point_sums(e.Ops, atom, P, pv.Nsym, pv.Sines, q[3], q[4]);
-    const float occ = P[4];
-    q[5] = q[0] * occ * q[2], q[6] = q[1] * occ * q[2];
-    term[k] = terms(q);
-    ok_flags[k] = Nuclear_Cache::All_Same;
+  if (from == n && r && same_out) {
+    r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+    if (written) r->FHASEN = e.Fhasen;
+    return e.Out;
   }
-  if (fresh) {
-    for (std::size_t k = 0; k < n; ++k) term[k] = terms(parts[k]);
-    from = 0;
-  }
+  const auto* term = pre + n + 1;
   std::array<float, 4> sum;
 #if defined(__SSE2__)
   // The four sums side by side: one single-precision add each, as apart.
@@ -849,6 +897,37 @@ Nuclear_Parts sf_kept(Control_File_Model& m, int pattern, Run_Model::Reflection_
 #endif
   float P_YC = sum[0], P_QC = sum[1];
   return row_result(r, written, pv.Irf, pv.Nfac, friedel_mean, P_YC, P_QC, sum[2], sum[3]);
+}
+
+// Makes the row's sums over its atoms and their terms (0 .. Nat, then the
+// atoms' terms) fit its atoms; true when they were not kept (every atom is
+// then summed from the first).
+inline bool fresh_prefix(Nuclear_Cache::Entry& e, std::size_t n) {
+  if (e.Prefix.size() == 2 * n + 1) return false;
+  e.Prefix.assign(2 * n + 1, {0.0f, 0.0f, 0.0f, 0.0f});
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& q = e.Parts[k];
+    e.Prefix[n + 1 + k] = {q[5] * q[3], q[6] * q[3], q[5] * q[4], q[6] * q[4]};
+  }
+  return true;
+}
+
+// The values of a row of point atoms whose parts and operator terms are
+// kept: the atoms that moved formed again, then every atom from the first
+// of them summed in order.  `changed`: the atoms (0-based, in order) that
+// may have moved, or null for all.
+Nuclear_Parts sf_kept(const Control_File_Model& m, int pattern, Run_Model::Reflection_Row* r, float s2, bool friedel_mean,
+                      bool written, Nuclear_Cache::Entry& e, const std::vector<std::size_t>* changed,
+                      const Nuclear_Cache::Phase_Values& pv, const Nuclear_Cache::Pass_Atom* atoms, bool same_out) {
+  const std::size_t n = e.Parts.size();
+  const bool fresh = fresh_prefix(e, n);
+  std::size_t from = fresh ? 0 : n;
+  const std::size_t visits = changed ? changed->size() : n;
+  for (std::size_t v = 0; v < visits; ++v) {
+    const std::size_t k = changed ? (*changed)[v] : v;
+    if (form_atom(m, pattern, s2, pv, e, n, k, atoms[k])) from = std::min(from, k);
+  }
+  return sum_row(r, friedel_mean, written, e, pv, n, from, same_out);
 }
 
 // The kernel itself.  With `parts` (per atom f, f'', T, C, S) the atoms
@@ -995,54 +1074,149 @@ Nuclear_Parts sf_direct(Control_File_Model& m, int pattern, int row, int phase, 
 
 }  // namespace
 
+namespace {
+
+// True when every atom of the row was formed from the versions it has now.
+bool row_current(const Nuclear_Cache::Entry& e, const std::vector<Nuclear_Cache::Pass_Atom>& atoms,
+                 const std::vector<std::size_t>* changed) {
+  const auto same = [&](std::size_t k) { return e.Ver[k].Form == atoms[k].Form && e.Ver[k].Rest == atoms[k].Rest; };
+  if (changed) return std::all_of(changed->begin(), changed->end(), same);
+  for (std::size_t k = 0; k < e.Ver.size(); ++k)
+    if (!same(k)) return false;
+  return true;
+}
+
+// A value pass over a kept row of a plain phase whose pass values are
+// taken (the common case of a search): null when the row is not kept as
+// such, else its result.
+inline const Nuclear_Parts* kept_row(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
+                                     float s2, bool friedel_mean, Nuclear_Cache& c, std::size_t p,
+                                     std::vector<Run_Model::Reflection_Row>& rows) {
+  auto& e = c.Rows[static_cast<std::size_t>(row)];
+  const auto& pv = c.Values[p];
+  const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
+  if (!(e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
+        e.Friedel == friedel_mean && e.Ver.size() == nat && e.Parts.size() == nat && !e.Ops.empty() && e.dF2.empty() &&
+        static_cast<std::size_t>(row) < rows.size()))
+    return nullptr;
+  Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
+  // A row computed in the pass before: only the atoms changed since may have moved.
+  const std::vector<std::size_t>* changed = e.Done + 1 == c.Pass ? &c.Changed[p] : nullptr;
+  if (changed && changed->empty()) {
+    r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
+    if (c.Writes_Phase) r->FHASEN = e.Fhasen;
+  } else {
+    e.In_A = r->ASFA, e.In_B = r->BSFA;
+    e.Out = sf_kept(m, pattern, r, s2, friedel_mean, c.Writes_Phase, e, changed, pv, c.Atoms[p].data(), true);
+    e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+  }
+  e.Done = c.Pass;
+  return &e.Out;
+}
+
+bool value_pass_ready(const Control_File_Model& m, int pattern, int phase, const Nuclear_Cache& c) {
+  const auto p = static_cast<std::size_t>(phase - 1);
+  return phase >= 1 && p < c.Values.size() && c.Values[p].Fast && p < c.Changed.size() && p < c.Atoms.size() &&
+         c.Atoms[p].size() == static_cast<std::size_t>(std::max(0, c.Values[p].Nat)) && pattern >= 1 &&
+         static_cast<int>(m.Reflections.size()) >= pattern &&
+         c.Rows.size() == m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows.size();
+}
+
+}  // namespace
+
+void Sf_Nuclear_Values(Control_File_Model& m, int pattern, int phase, std::span<const int> rows, std::span<const float> s2,
+                       bool friedel_mean, Nuclear_Cache& c, std::span<float> F2) {
+  if (pattern < 1 || static_cast<int>(m.Reflections.size()) < pattern) {
+    for (std::size_t i = 0; i < rows.size(); ++i) F2[i] = Sf_Nuclear(m, pattern, rows[i], phase, {}, s2[i], friedel_mean, {}, &c).F2;
+    return;
+  }
+  auto& table = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
+  const auto hkl_of = [&](int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < table.size() ? table[static_cast<std::size_t>(row)].H_Eff
+                                                                     : std::array<float, 3>{};
+  };
+  if (!value_pass_ready(m, pattern, phase, c)) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      F2[i] = Sf_Nuclear(m, pattern, rows[i], phase, hkl_of(rows[i]), s2[i], friedel_mean, {}, &c).F2;
+    return;
+  }
+  const auto p = static_cast<std::size_t>(phase - 1);
+  const auto& pv = c.Values[p];
+  const auto& atoms = c.Atoms[p];
+  const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
+  // The kept rows (the others through the full kernel at once), then atom by
+  // atom over them, then each row's sums: each row's operations as apart.
+  thread_local std::vector<std::uint32_t> kept, from;
+  kept.clear();
+  bool all_after = true;  // every kept row computed in the pass before
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = rows[i];
+    const std::array<float, 3> hkl = hkl_of(row);
+    const bool in = row >= 0 && static_cast<std::size_t>(row) < c.Rows.size() && static_cast<std::size_t>(row) < table.size();
+    const auto* e = in ? &c.Rows[static_cast<std::size_t>(row)] : nullptr;
+    if (e && e->Valid && e->Phase == phase && e->S2 == s2[i] && e->H[0] == hkl[0] && e->H[1] == hkl[1] && e->H[2] == hkl[2] &&
+        e->Friedel == friedel_mean && e->Ver.size() == nat && e->Parts.size() == nat && !e->Ops.empty() && e->dF2.empty()) {
+      kept.push_back(static_cast<std::uint32_t>(i));
+      all_after = all_after && e->Done + 1 == c.Pass;
+    } else {
+      F2[i] = Sf_Nuclear(m, pattern, row, phase, hkl, s2[i], friedel_mean, {}, &c).F2;
+    }
+  }
+  from.resize(kept.size());
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    auto& e = c.Rows[static_cast<std::size_t>(rows[kept[j]])];
+    e.In_A = table[static_cast<std::size_t>(rows[kept[j]])].ASFA, e.In_B = table[static_cast<std::size_t>(rows[kept[j]])].BSFA;
+    from[j] = fresh_prefix(e, nat) ? 0u : static_cast<std::uint32_t>(nat);
+  }
+  const auto& changed = c.Changed[p];
+  const std::size_t visits = all_after ? changed.size() : nat;
+  for (std::size_t v = 0; v < visits; ++v) {
+    const std::size_t k = all_after ? changed[v] : v;
+    const auto& a = atoms[k];
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+      const std::size_t i = kept[j];
+      if (form_atom(m, pattern, s2[i], pv, c.Rows[static_cast<std::size_t>(rows[i])], nat, k, a))
+        from[j] = std::min(from[j], static_cast<std::uint32_t>(k));
+    }
+  }
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    const std::size_t i = kept[j];
+    const auto row = static_cast<std::size_t>(rows[i]);
+    auto& e = c.Rows[row];
+    Run_Model::Reflection_Row* r = &table[row];
+    e.Out = sum_row(r, friedel_mean, c.Writes_Phase, e, pv, nat, from[j], true);
+    e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
+    e.Done = c.Pass;
+    F2[i] = e.Out.F2;
+  }
+}
+
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
                          float s2, bool friedel_mean, std::span<float> deriv, Nuclear_Cache* kept) {
   const auto p = static_cast<std::size_t>(phase - 1);
-  // A value pass over a kept row of a plain phase (the common case of a
-  // search): the checks of the general path below, taken at once.
-  if (kept && deriv.empty() && row >= 0 && static_cast<std::size_t>(row) < kept->Rows.size() && phase >= 1 &&
-      p < kept->Values.size() && kept->Values[p].Fast && pattern >= 1 && static_cast<int>(m.Reflections.size()) >= pattern) {
-    auto& e = kept->Rows[static_cast<std::size_t>(row)];
-    const auto& pv = kept->Values[p];
-    const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
-    auto& rows = m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows;
-    if (e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
-        e.Friedel == friedel_mean && e.Ok.size() == nat && e.Parts.size() == nat && !e.Ops.empty() &&
-        e.dF2.empty() && static_cast<std::size_t>(row) < rows.size()) {
-      Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
-      const std::vector<std::size_t>* changed =
-          e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
-      const bool all_same = changed ? changed->empty()
-                                    : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
-      if (!all_same) {
-        e.In_A = r->ASFA, e.In_B = r->BSFA;
-        e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv);
-        e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
-      } else {
-        r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
-        if (kept->Writes_Phase) r->FHASEN = e.Fhasen;
-      }
-      e.Done = kept->Pass;
-      return e.Out;
-    }
-  }
+  if (kept && deriv.empty() && row >= 0 && static_cast<std::size_t>(row) < kept->Rows.size() &&
+      value_pass_ready(m, pattern, phase, *kept))
+    if (const auto* out = kept_row(m, pattern, row, phase, hkl, s2, friedel_mean, *kept, p,
+                                   m.Reflections[static_cast<std::size_t>(pattern - 1)].Rows))
+      return *out;
   Run_Model::Reflection_Row* r = row_record(m, pattern, row);
   // Mode phases and objects: their positions and shapes are not in the atoms' keys.
   if (!kept || !r || static_cast<std::size_t>(row) >= kept->Rows.size() || phase < 1 || p >= kept->Same.size() ||
-      p >= kept->Plain.size() || !kept->Plain[p] || p >= kept->Values.size() || !all_zero(deriv))
+      p >= kept->Plain.size() || !kept->Plain[p] || p >= kept->Values.size() || p >= kept->Atoms.size() ||
+      !all_zero(deriv))
     return sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv);
   auto& e = kept->Rows[static_cast<std::size_t>(row)];
   const auto& pv = kept->Values[p];
+  const auto& atoms = kept->Atoms[p];
   const bool read = pv.Reads;
   const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
-  const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ok.size() == nat;
-  // A row computed in the pass before: its marked atoms are the ones changed since.
+  const bool same_row = kept->Same[p] && e.Valid && e.Phase == phase && e.H == hkl && e.S2 == s2 && e.Ver.size() == nat &&
+                        atoms.size() == nat;
+  // A row computed in the pass before: only the atoms changed since may have moved.
   const std::vector<std::size_t>* changed =
       same_row && e.Done + 1 == kept->Pass && p < kept->Changed.size() ? &kept->Changed[p] : nullptr;
-  const bool all_same = changed ? changed->empty()
-                                : std::all_of(e.Ok.begin(), e.Ok.end(), [](char c) { return c == Nuclear_Cache::All_Same; });
   if (same_row && e.Friedel == friedel_mean && e.dF2.size() == deriv.size() &&
-      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && all_same) {
+      (!read || (e.In_A == r->ASFA && e.In_B == r->BSFA)) && row_current(e, atoms, changed)) {
     // What the kernel would write into the row and the derivatives, as computed.
     if (!read) r->ASFA = e.Asfa, r->BSFA = e.Bsfa;
     if (writes_phase(m, pattern)) r->FHASEN = e.Fhasen;
@@ -1059,20 +1233,26 @@ Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase,
   if (!same_row || !kept->Keep_Ops) e.Ops.clear();
   const bool values = reuse && !e.Ops.empty() && deriv.empty() && static_cast<int>(m.Scattering.Atom.size()) >= pattern;
   if (values) {
-    e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv);
+    e.Out = sf_kept(m, pattern, r, s2, friedel_mean, kept->Writes_Phase, e, changed, pv, atoms.data(), false);
   } else {
+    // The atoms whose parts the row holds for their versions now.
+    thread_local std::vector<char> ok;
+    if (reuse) {
+      ok.assign(nat, 0);
+      for (std::size_t k = 0; k < nat; ++k)
+        ok[k] = static_cast<char>((e.Ver[k].Form == atoms[k].Form ? Nuclear_Cache::Form_Same : 0) |
+                                  (e.Ver[k].Rest == atoms[k].Rest ? Nuclear_Cache::Rest_Same : 0));
+    }
     e.Prefix.clear();  // the parts come from the full kernel
     e.Out = sf_direct(m, pattern, row, phase, hkl, s2, friedel_mean, deriv, parts ? &e.Parts : nullptr,
-                      reuse ? &e.Ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
+                      reuse ? &ok : nullptr, kept->Keep_Ops ? &e.Ops : nullptr);
   }
   e.Asfa = r->ASFA, e.Bsfa = r->BSFA, e.Fhasen = r->FHASEN;
   if (!deriv.empty() || !e.dF2.empty()) e.dF2.assign(deriv.begin(), deriv.end());
   e.Phase = phase, e.H = hkl, e.S2 = s2, e.Friedel = friedel_mean;
-  if (!values) {  // (sf_kept resets the flags as it goes)
-    if (e.Ok.size() == nat)
-      std::fill(e.Ok.begin(), e.Ok.end(), Nuclear_Cache::All_Same);
-    else
-      e.Ok.assign(nat, Nuclear_Cache::All_Same);
+  if (!values) {  // (sf_kept sets the versions as it goes)
+    e.Ver.resize(nat);
+    for (std::size_t k = 0; k < nat && k < atoms.size(); ++k) e.Ver[k] = {atoms[k].Form, atoms[k].Rest, 0, 0.0f, 0.0f};
   }
   e.Valid = true;
   e.Done = kept->Pass;

@@ -60,17 +60,27 @@ struct Nuclear_Parts {
 // F^2 of a pattern's rows kept between passes.  A row's values (with its
 // derivatives and what the kernel writes into the row) are reused while every
 // input of the kernel holds: the row's indices, s^2 and intensity form, its
-// phase's symmetry and radiation (the phase key) and its atoms (one key each),
-// all compared once a pass by Begin_Pass.  After an atom changed, the parts
-// that did not change (f, f'' and T; the operator sums) are reused in a value
-// pass and summed again in atom order from the first atom that changed (the
-// sums before it kept), with the row's operator terms kept.
+// phase's symmetry and radiation (the phase key) and its atoms (two keys each,
+// f, f'' and T; the rest), all compared once a pass by Begin_Pass, which
+// numbers each distinct key of an atom (its version).  A row keeps the
+// versions its parts were formed from, so after an atom changed the parts that
+// did not change are reused in a value pass and summed again in atom order
+// from the first atom that changed (the sums before it kept), with the row's
+// operator terms kept.  A row also keeps the operator sums of the atom's
+// version before: an atom set back to it (a rejected trial move) takes them
+// again without computing.
 struct Nuclear_Cache {
   static constexpr char Form_Same = 1, Rest_Same = 2, All_Same = 3;  // atom flags
   // What an atom's sums need of a row and operator g: h R_g and the products
   // h_j t_g,j.
   struct Op_Terms {
     std::array<float, 3> hp{}, ht{};
+  };
+  // The versions of an atom's two keys its row parts were formed from (0:
+  // none), and the operator sums C, S of the atom's version before.
+  struct Kept_Versions {
+    std::uint64_t Form = 0, Rest = 0, Alt = 0;
+    float C_Alt = 0.0f, S_Alt = 0.0f;
   };
   struct Entry {
     bool Valid = false, Friedel = false;
@@ -80,7 +90,7 @@ struct Nuclear_Cache {
     float Asfa = 0.0f, Bsfa = 0.0f, Fhasen = 0.0f;
     Nuclear_Parts Out;
     std::vector<float> dF2;
-    std::vector<char> Ok;                      // [atom - 1]: parts unchanged since computed
+    std::vector<Kept_Versions> Ver;            // [atom - 1]: what the parts were formed from
     std::vector<std::array<float, 7>> Parts;   // [atom - 1]: f, f'', T, C, S, Y = f occ T, Q = f'' occ T
     std::vector<Op_Terms> Ops;                 // every operator of the phase (empty: not formed)
     // [k], k = 0..Nat: the sums YC, QC, YS, QS over atoms 1..k as the value
@@ -104,6 +114,23 @@ struct Nuclear_Cache {
   std::vector<char> Same;                                 // [phase - 1]: the key of the pass before
   std::vector<std::vector<char>> Atom_Same;               // [phase - 1][atom - 1]: flags
   std::vector<std::vector<std::size_t>> Changed;          // [phase - 1]: atoms (0-based) not All_Same
+  // [phase - 1][atom - 1]: the versions of the atom's keys now, and its rest
+  // key before the last change with that key's version.
+  std::vector<std::vector<std::array<std::uint64_t, 2>>> Version;
+  std::vector<std::vector<std::vector<float>>> Rest_Before;
+  std::vector<std::vector<std::uint64_t>> Version_Before;
+  std::uint64_t Versions = 0;                             // versions given
+  // [phase - 1][atom - 1]: what the value pass reads of an atom, taken by Begin_Pass.
+  struct Pass_Atom {
+    const Run_Model::Atom_Record* Atom = nullptr;
+    std::array<float, 18> P{};  // slots 1..18
+    int M = 0;                  // species in the pattern
+    bool Iso = true;            // no betas
+    std::vector<int> Ops;       // the operators (0-based) it is summed over, in order
+    int Ops_Need = 0;           // operator terms a row needs for all of them
+    std::uint64_t Form = 0, Rest = 0;  // versions of its keys
+  };
+  std::vector<std::vector<Pass_Atom>> Atoms;
   bool Keep_Parts = true;                                 // rows times atoms small enough
   bool Keep_Ops = true;                                   // rows times operators small enough
   bool Writes_Phase = false;                              // the rows' FHASEN are written
@@ -121,5 +148,13 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c);
 // the pass before are reused when no input changed.
 Nuclear_Parts Sf_Nuclear(Control_File_Model& m, int pattern, int row, int phase, const std::array<float, 3>& hkl,
                          float s2, bool friedel_mean, std::span<float> deriv = {}, Nuclear_Cache* kept = nullptr);
+
+// F^2 of rows `rows` (0-based) of one phase in a value pass (no
+// derivatives) with the cache, after Begin_Pass: F2[i] takes
+// Sf_Nuclear(m, pattern, rows[i], phase, H_Eff of the row, s2[i],
+// friedel_mean, {}, &c).F2, bit for bit, with the same effect on the rows
+// and the cache; the checks that every row of the phase shares made once.
+void Sf_Nuclear_Values(Control_File_Model& m, int pattern, int phase, std::span<const int> rows, std::span<const float> s2,
+                       bool friedel_mean, Nuclear_Cache& c, std::span<float> F2);
 
 }  // namespace Structure_Kernels

@@ -94,6 +94,10 @@ class Slot_Table {
   int Num(int s) const { return in(s) ? num_[static_cast<std::size_t>(s - 1)] : 0; }
   int Size() const { return static_cast<int>(par_.size()); }
   int Limit() const { return limit_; }
+  // Slots 1..Size() in place (read only).
+  const float* Pars() const { return par_.data(); }
+  const float* Codes() const { return code_.data(); }
+  const int* Nums() const { return num_.data(); }
 
  private:
   bool in(int s) const { return s >= 1 && s <= Size(); }
