@@ -29,6 +29,7 @@ class PnmaKernel : public ::testing::Test {
       for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
     return SK::Sf_Nuclear(m, 1, -1, 1, h, q / 4.0f, mean, d ? std::span<float>(*d) : std::span<float>()).F2;
   }
+  void kept_rows_against_full(bool at_once);
   Control_File_Model m;
 };
 
@@ -95,7 +96,10 @@ TEST_F(PnmaKernel, DerivativesAreThoseOfTheF2Computed) {
 // undone, B, occupancy, betas, operators taken, a species, the intensity
 // form, the phase angles written, sines summed, or nothing), whichever atom
 // of the order moved.
-TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
+// Passes over kept rows after each change of a table of changes, row by row
+// or (`at_once`) all rows of the phase at once: each row gives the bits of a
+// full evaluation.
+void PnmaKernel::kept_rows_against_full(bool at_once) {
   auto& tab = m.Reflections.emplace_back();
   for (const std::array<int, 3>& h : {std::array<int, 3>{1, 0, 1}, {1, 2, 3}, {2, 1, 1}, {0, 4, 0}, {3, 1, 2}, {1, 1, 5}}) {
     Run_Model::Reflection_Row r;
@@ -127,6 +131,11 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
       {"sines summed", [&] { m.Phase(1).Cen = 1; }},
       {"moved with the sines", [&] { x(3) += 0.05f; }},
       {"and moved back", [&] { x(3) -= 0.05f; }},
+      {"moved away again", [&] { x(3) += 0.05f; }},
+      {"back once more", [&] { x(3) -= 0.05f; }},
+      {"back and another moved", [&] { x(3) += 0.05f; }},
+      {"that one back with the first", [&] { x(3) -= 0.05f, m.Atom(2).Slots.Par(2) -= 0.004f; }},
+      {"B back", [&] { m.Atom(3).Slots.Par(4) = 1.2f; }},
   };
   SK::Nuclear_Cache c;
   int n = 0;
@@ -134,28 +143,46 @@ TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) {
     change();
     const bool mean = n++ % 3 != 2;
     SK::Begin_Pass(m, 1, 0, c);
+    // Rows left out of some passes (a window) come back after changes.
+    const std::string_view w(what);
+    const auto left_out = [&](int r) {
+      return (w == "two atoms moved" && r % 2 == 1) || ((w == "moved away again" || w == "back once more") && r < 2);
+    };
+    std::vector<int> rows;
+    std::vector<float> s2;
     for (int r = 0; r < static_cast<int>(tab.Rows.size()); ++r) {
-      // Rows left out of one pass (a window) come back after two changes.
-      if (std::string_view(what) == "two atoms moved" && r % 2 == 1) continue;
+      if (left_out(r)) continue;
       const auto& h = tab.Rows[static_cast<std::size_t>(r)].H_Eff;
       const auto& G = m.Phase(1).Cell_Rec.GR;
       float q = 0.0f;
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) q += h[i] * G[i][j] * h[j];
+      rows.push_back(r), s2.push_back(q / 4.0f);
+    }
+    std::vector<float> F2(rows.size());
+    if (at_once) SK::Sf_Nuclear_Values(m, 1, 1, rows, s2, mean, c, F2);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int r = rows[i];
+      const auto& h = tab.Rows[static_cast<std::size_t>(r)].H_Eff;
       const auto& row = tab.Rows[static_cast<std::size_t>(r)];
-      const auto kept = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean, {}, &c);
+      const auto kept = at_once ? SK::Nuclear_Parts{} : SK::Sf_Nuclear(m, 1, r, 1, h, s2[i], mean, {}, &c);
       const float asfa = row.ASFA, bsfa = row.BSFA, angle = row.FHASEN;
-      const auto full = SK::Sf_Nuclear(m, 1, r, 1, h, q / 4.0f, mean);
-      EXPECT_EQ(kept.F2, full.F2) << what << ", row " << r;
-      EXPECT_EQ(kept.A, full.A) << what << ", row " << r;
-      EXPECT_EQ(kept.B, full.B) << what << ", row " << r;
-      EXPECT_EQ(kept.Phase, full.Phase) << what << ", row " << r;
+      const auto full = SK::Sf_Nuclear(m, 1, r, 1, h, s2[i], mean);
+      EXPECT_EQ(at_once ? F2[i] : kept.F2, full.F2) << what << ", row " << r;
+      if (!at_once) {
+        EXPECT_EQ(kept.A, full.A) << what << ", row " << r;
+        EXPECT_EQ(kept.B, full.B) << what << ", row " << r;
+        EXPECT_EQ(kept.Phase, full.Phase) << what << ", row " << r;
+      }
       EXPECT_EQ(asfa, row.ASFA) << what << ", row " << r;
       EXPECT_EQ(bsfa, row.BSFA) << what << ", row " << r;
       EXPECT_EQ(angle, row.FHASEN) << what << ", row " << r;
     }
   }
 }
+
+TEST_F(PnmaKernel, KeptRowsGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(false); }
+TEST_F(PnmaKernel, KeptRowsTakenAtOnceGiveTheBitsOfAFullEvaluation) { kept_rows_against_full(true); }
 
 TEST_F(PnmaKernel, ElectronsAtZeroAngleTakeTheLimit) {
   SK::Set_Scattering_Coeffs(m, 1, 1, 3, 4);
