@@ -767,6 +767,10 @@ void Begin_Pass(Control_File_Model& m, int pattern, int nfit, Nuclear_Cache& c) 
       }
       auto& pa = atoms[a];
       const auto& at = cm.Atom(off + i);
+      // What the pass reads of an atom whose keys held since the pass before is as it was.
+      const bool held = same == Nuclear_Cache::All_Same && c.Same[k] && pa.Atom == &at && pa.Form == ver[a][0] &&
+                        pa.Rest == ver[a][1];
+      if (held) continue;
       pa.Atom = &at;
       if (at.Slots.Size() >= 18)
         std::copy_n(at.Slots.Pars(), 18, pa.P.begin());
