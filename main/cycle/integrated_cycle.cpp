@@ -184,7 +184,8 @@ Extinction Extinction_Correction(const Control_File_Model& m, int pattern, int p
 namespace {
 
 // Variance with the pattern's and the phase's records at hand.
-float variance_of(const Control_File_Model& m, const Run_Model::Pattern_Record& p, const Run_Model::Phase_Pattern_Record& pp,
+[[gnu::always_inline]] inline float variance_of(const Control_File_Model& m, const Run_Model::Pattern_Record& p,
+                                                const Run_Model::Phase_Pattern_Record& pp,
                   int pattern, float Fo, float sigma, float Ic, float s, float& q) {
   float v = sigma * sigma;
   q = 1.0f;
@@ -234,15 +235,16 @@ void value_rows(Control_File_Model& m, int pattern, int phase, int r0, int r1, b
   auto& rows = w.Kernel_Rows;
   auto& s2 = w.Kernel_S2;
   auto& F2 = w.Kernel_F2;
-  S.resize(static_cast<std::size_t>(std::max(0, r1 - r0)));
-  rows.clear(), s2.clear();
+  const auto span = static_cast<std::size_t>(std::max(0, r1 - r0));
+  S.resize(span), rows.resize(span), s2.resize(span);
+  std::size_t taken = 0;
   for (int r = r0; r < r1; ++r) {
     const auto& row = tab.Rows[static_cast<std::size_t>(r)];
     const float s = RU::Hs_R(row.H_Eff, ph.Cell_Rec);
     S[static_cast<std::size_t>(r - r0)] = s;
-    if (row.ICOD != 0) rows.push_back(r), s2.push_back(s * s);
+    if (row.ICOD != 0) rows[taken] = r, s2[taken] = s * s, ++taken;
   }
-  F2.resize(rows.size());
+  rows.resize(taken), s2.resize(taken), F2.resize(taken);
   Structure_Kernels::Sf_Nuclear_Values(m, pattern, phase, rows, s2, powder, w.F2, F2);
   constexpr int groups = 8;
   std::array<float, groups> scale{};
