@@ -601,13 +601,17 @@ char atom_keys_same(const Control_File_Model& m, int pattern, int phase, int i, 
   const auto& a = m.Atom(off + i);
   const int M = species && off + i <= static_cast<int>(species->size()) ? (*species)[static_cast<std::size_t>(off + i - 1)][0] : 0;
   const std::array<float, 2> form{a.Slots.Par(4), to_f(M)};
-  std::array<float, 36> rest;
+  std::array<float, 57> rest;
   std::size_t n = 0;
   constexpr std::array<int, 11> slots{1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18};
   if (a.Slots.Size() >= 18) {
-    const float *P = a.Slots.Pars(), *C = a.Slots.Codes();
-    const int* N = a.Slots.Nums();
-    for (int sl : slots) rest[n++] = P[sl - 1], rest[n++] = C[sl - 1], rest[n++] = to_f(N[sl - 1]);
+    // Slots 1..18 as they lie (the numbers by their bits): a few more than
+    // the kernel reads, taken in three copies.
+    std::memcpy(rest.data(), a.Slots.Pars(), 18 * sizeof(float));
+    std::memcpy(rest.data() + 18, a.Slots.Codes(), 18 * sizeof(float));
+    static_assert(sizeof(int) == sizeof(float));
+    std::memcpy(rest.data() + 36, a.Slots.Nums(), 18 * sizeof(int));
+    n = 54;
   } else {
     for (int sl : slots) rest[n++] = a.Slots.Par(sl), rest[n++] = a.Slots.Code(sl), rest[n++] = to_f(a.Slots.Num(sl));
   }
