@@ -9,6 +9,7 @@
 #endif
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -519,33 +520,16 @@ bool phase_key_same(const Control_File_Model& m, int pattern, int phase, int nfi
       to_f(ph.SpG.Num_Lat), to_f(std::abs(m.Cry) < 2), to_f(ph.Phase_Atoms_Refined), to_f(nfit), to_f(pp.Irf),
       to_f(writes_phase(m, pattern)), to_f(ph.Nat), to_f(m.Atom_Offset(phase)), to_f(m.Pattern(pattern).Nsc),
       to_f(ph.SpG.SymOp.size())};
-  const auto op_key = [](const auto& op) {
-    std::array<float, 12> k{};
-    for (std::size_t i = 0; i < 3; ++i)
-      k[3 * i] = to_f(op.Rot[i][0]), k[3 * i + 1] = to_f(op.Rot[i][1]), k[3 * i + 2] = to_f(op.Rot[i][2]);
-    k[9] = op.Tr[0], k[10] = op.Tr[1], k[11] = op.Tr[2];
-    return k;
-  };
-  // Compared where it lies first: built only when it changed.
-  if (stored.size() == head.size() + 12 * ph.SpG.SymOp.size() &&
-      std::memcmp(stored.data(), head.data(), sizeof head) == 0) {
-    const float* at = stored.data() + head.size();
-    bool same = true;
-    for (const auto& op : ph.SpG.SymOp) {
-      const auto k = op_key(op);
-      if (std::memcmp(at, k.data(), sizeof k) != 0) {
-        same = false;
-        break;
-      }
-      at += k.size();
-    }
-    if (same) return true;
-  }
+  // The operators as they lie (rotation and translation, twelve words each).
+  using Op = std::decay_t<decltype(ph.SpG.SymOp[0])>;
+  static_assert(std::is_trivially_copyable_v<Op> && sizeof(Op) == 12 * sizeof(float));
+  const std::size_t ops = ph.SpG.SymOp.size();
+  if (stored.size() == head.size() + 12 * ops && std::memcmp(stored.data(), head.data(), sizeof head) == 0 &&
+      (ops == 0 || std::memcmp(stored.data() + head.size(), ph.SpG.SymOp.data(), ops * sizeof(Op)) == 0))
+    return true;
   stored.assign(head.begin(), head.end());
-  for (const auto& op : ph.SpG.SymOp) {
-    const auto k = op_key(op);
-    stored.insert(stored.end(), k.begin(), k.end());
-  }
+  stored.resize(head.size() + 12 * ops);
+  if (ops > 0) std::memcpy(stored.data() + head.size(), ph.SpG.SymOp.data(), ops * sizeof(Op));
   return false;
 }
 
