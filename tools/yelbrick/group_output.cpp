@@ -108,16 +108,15 @@ bool group_numors(Retrieval_Run& run, const std::vector<Numor>& num, int k, std:
 void add_group(Retrieval_Run& run, Instrument_Kind kind, const std::vector<ID::Powder_Numor_Type>& num, int k,
                const std::vector<bool>& active, PF::Diffraction_Pattern& pat, const ID::Calibration_Detector_Type* cal) {
   const auto& o = run.opt;
+  // Monitor (positive) or time (negative) normalisation for every kind.
+  const float norm = o.norm_signed;
   if (kind == Instrument_Kind::vertical_cells) {
     if (cal) Write_Calibration_Image(run, *cal);
-    const float norm = o.norm_value;
     Integrate_2D_Powder_Detector(run, num, k, active, o.excl_det, pat, o.norm_value > 0.01f ? &norm : nullptr,
                                  &o.vert_percent, cal);
     return;
   }
   ID::Add_Options add;
-  // Monitor (positive) or time (negative) normalisation for every kind.
-  const float norm = o.norm_signed;
   if (o.norm_value > 0.01f) add.Norm = &norm;
   add.Cal = cal;
   const int bank = o.det_number;

@@ -43,9 +43,11 @@ struct Image_Work {
   std::vector<float> eff;  // (cell, tube), cell fastest
   std::vector<bool> on;
   std::vector<int> act;    // list index of each active numor
-  std::vector<std::vector<bool>> frame_ok;  // frames with a monitor
+  std::vector<std::vector<bool>> frame_ok;  // frames with a monitor (a counting time)
   int nf_max = 0, npts = 0, step_mdeg = 0;
-  float norm_monitor = 1.0f, tth_max = 0.0f, grid_step = 0.0f;
+  // The monitor, or with by_time the counting time, every frame is normalised to.
+  float norm_to = 1.0f, tth_max = 0.0f, grid_step = 0.0f;
+  bool by_time = false;
   // Cell fastest, so that the binning runs along the cells of one tube.
   std::vector<float> frame_image;  // (cell, tube, frame, active numor)
   std::vector<float> frame_tth;    // (frame, tube, active numor)
@@ -64,6 +66,10 @@ struct Image_Work {
 };
 
 float monitor_of(const ID::Powder_Numor_Type& n, int f) { return n.Per_Frame_Values(1, f); }
+// What frame f is normalised by: its monitor, or its counting time (row 1).
+float norm_of(const Image_Work& w, const ID::Powder_Numor_Type& n, int f) {
+  return w.by_time ? n.Per_Frame_Values(0, f) : monitor_of(n, f);
+}
 float angle_of(const ID::Powder_Numor_Type& n, int f) { return n.Per_Frame_Values(3, f); }
 
 // The efficiencies and flags of this call: the calibration's, else the
@@ -93,8 +99,10 @@ void set_tables(Retrieval_Run& run, Image_Work& w, const ID::Calibration_Detecto
 // The active numors, the monitor to normalise to, the frames that count.
 bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powder_Numor_Type>& num, int k,
                    const std::vector<bool>& active, const float* norm) {
-  w.norm_monitor = norm ? *norm : 1.0f;
+  w.by_time = norm && *norm < 0.0f;
+  w.norm_to = norm ? std::fabs(*norm) : 1.0f;
   bool monitor_set = norm != nullptr;
+  const std::string what = w.by_time ? "counting time" : "monitor";
   for (int i = 0; i < k && i < static_cast<int>(active.size()) && i < static_cast<int>(num.size()); ++i) {
     if (!active[static_cast<std::size_t>(i)]) continue;
     const auto& n = num[static_cast<std::size_t>(i)];
@@ -111,12 +119,12 @@ bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powd
     }
     std::vector<bool> ok(static_cast<std::size_t>(nf), true);
     for (int f = 0; f < nf; ++f) {
-      const float m = monitor_of(n, f);
+      const float m = norm_of(w, n, f);
       if (!(m > 0.0f)) {
         ok[static_cast<std::size_t>(f)] = false;
-        run.note(" => Numor " + six(n.Numor) + ", frame " + std::to_string(f + 1) + ": zero monitor, left out");
+        run.note(" => Numor " + six(n.Numor) + ", frame " + std::to_string(f + 1) + ": zero " + what + ", left out");
       } else if (!monitor_set) {
-        w.norm_monitor = m;  // the first frame with a monitor
+        w.norm_to = m;  // the first frame with a monitor
         monitor_set = true;
       }
     }
@@ -129,7 +137,7 @@ bool survey_numors(Retrieval_Run& run, Image_Work& w, const std::vector<ID::Powd
     return false;
   }
   if (!monitor_set) {
-    fail(" Every frame of the active Numors has a zero monitor!");
+    fail(" Every frame of the active Numors has a zero " + what + "!");
     return false;
   }
   return true;
@@ -152,7 +160,7 @@ void frame_images(Image_Work& w, const std::vector<ID::Powder_Numor_Type>& num,
         w.frame_tth[w.ft(f, d, ai)] = offset ? t0 + cal->PosX[static_cast<std::size_t>(d)] : t0 - 1.25f * d;
       }
       if (!w.frame_ok[a][static_cast<std::size_t>(f)]) continue;
-      const float s = w.norm_monitor / monitor_of(n, f);
+      const float s = w.norm_to / norm_of(w, n, f);
       for (int d = 0; d < kTubes; ++d)
         for (int m = 0; m < kCells; ++m) {
           const int c = d % 2 == 0 ? m : kCells - 1 - m;  // even tubes (odd 0-based) read backwards

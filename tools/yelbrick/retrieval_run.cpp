@@ -192,14 +192,6 @@ void read_numors(Retrieval_Run& run, std::vector<Numor>& list, int& k) {
 
 void Run_Command(Retrieval_Run& run) {
   auto& o = run.opt;
-  const auto it = run.instruments.find(text::upper(text::strip(o.instrument)).substr(0, 6));
-  const Instrument_Kind kind = it == run.instruments.end() ? Instrument_Kind::unknown : it->second.kind;
-  if (kind == Instrument_Kind::vertical_cells && o.norm_value > 0.01f && o.norm_signed < 0.0f) {
-    run.error("Time normalisation (-tor) is not available for the instrument " + text::strip(o.instrument) +
-              "; use -nor");
-    run.finish(1);
-    return;
-  }
   if (o.powder) {
     std::vector<ID::Powder_Numor_Type> list;
     int k = 0;

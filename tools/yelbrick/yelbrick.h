@@ -131,7 +131,9 @@ void Build_HKL_Volume(Retrieval_Run& run, const std::vector<TELK_Instrument_Data
 // The detector image of the active numors (128 tubes of 128 cells), written
 // to <instrument>.bin, and its central band integrated into pattern.  Failure:
 // the instrument-data error state, the pattern empty, no file.  Without a
-// calibration every cell takes part with efficiency 1.
+// calibration every cell takes part with efficiency 1.  norm: the monitor
+// (positive) or counting time (negative) every frame is normalised to;
+// without it the monitor of the first frame that has one.
 void Integrate_2D_Powder_Detector(Retrieval_Run& run, const std::vector<TELK_Instrument_Data::Powder_Numor_Type>& numors,
                                   int k, const std::vector<bool>& active, const std::vector<bool>& excl_det,
                                   TELK_Pattern_Files::Diffraction_Pattern& pattern, const float* norm = nullptr,

@@ -79,10 +79,11 @@ struct Call {
   PF::Diffraction_Pattern pat;
 };
 
-void integrate(Fixture& fx, Call& c, const float* vert = nullptr, const ID::Calibration_Detector_Type* cal = nullptr) {
+void integrate(Fixture& fx, Call& c, const float* vert = nullptr, const ID::Calibration_Detector_Type* cal = nullptr,
+               const float* norm = nullptr) {
   if (c.active.empty()) c.active.assign(c.list.size(), true);
-  Integrate_2D_Powder_Detector(fx.run, c.list, static_cast<int>(c.list.size()), c.active, c.excl, c.pat, nullptr,
-                               vert, cal);
+  Integrate_2D_Powder_Detector(fx.run, c.list, static_cast<int>(c.list.size()), c.active, c.excl, c.pat, norm, vert,
+                               cal);
 }
 
 TEST(YelbrickImage, RefusalsLeaveThePatternEmpty) {
@@ -178,6 +179,38 @@ TEST(YelbrickImage, FramesCellsAndAnglesThatTakeNoPart) {
   const auto v = image_file();
   for (std::size_t i = 2; i < 2 + 128; ++i) EXPECT_EQ(v[i], 0) << "grid point 1, cell " << i - 1;
   for (float y : c.pat.y) ASSERT_TRUE(std::isfinite(y));
+}
+
+// A negative norm normalises every frame to that counting time (row 1 of the
+// frame values) whatever its monitor; a frame without a time is left out.
+TEST(YelbrickImage, TimeNormalisation) {
+  const auto frames = [](float t0, float t1, float m0, float m1) {
+    auto n = numor(2, 120.0f, 0.0f);  // both frames at one angle: one grid
+    n.Per_Frame_Values(0, 0) = t0, n.Per_Frame_Values(0, 1) = t1;
+    n.Per_Frame_Values(1, 0) = m0, n.Per_Frame_Values(1, 1) = m1;
+    return n;
+  };
+  const float by_time = -2.0f, by_monitor = 1000.0f;
+  Fixture fx;
+  Call t({frames(1.0f, 4.0f, 700.0f, 900.0f)}), m({frames(1.0f, 1.0f, 1000.0f, 1000.0f)});
+  integrate(fx, t, nullptr, nullptr, &by_time);
+  ASSERT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  // Frames of 1 s and 4 s taken to 2 s: counts times 2 and 0.5, as two
+  // frames of equal monitor taken to 1000 x 1.25.
+  auto& counts = m.list[0].Counts;
+  for (int i = 0; i < counts.rows(); ++i)
+    for (int f = 0; f < counts.cols(); ++f) counts(i, f) *= 1.25f;
+  integrate(fx, m, nullptr, nullptr, &by_monitor);
+  ASSERT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  ASSERT_EQ(t.pat.y.size(), m.pat.y.size());
+  for (std::size_t i = 0; i < t.pat.y.size(); ++i) ASSERT_NEAR(t.pat.y[i], m.pat.y[i], 1e-4f * (1.0f + m.pat.y[i])) << i;
+
+  Fixture none;
+  Call z({frames(0.0f, 4.0f, 700.0f, 900.0f)});
+  integrate(none, z, nullptr, nullptr, &by_time);
+  ASSERT_FALSE(ID::Err_Instrument_Data) << ID::Err_Instrument_Data_Mess;
+  EXPECT_NE(none.log().find("Numor 000077, frame 1: zero counting time, left out"), std::string::npos) << none.log();
+  for (float y : z.pat.y) ASSERT_TRUE(std::isfinite(y));
 }
 
 // A call without a calibration works with the initial tables, whatever an

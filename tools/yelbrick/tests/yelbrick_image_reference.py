@@ -25,8 +25,8 @@ rng = np.random.default_rng(61107)
 COS_PSI = np.cos(np.arctan2(np.arange(NC) * 300.0 / 127.0 - 150.0, 1500.0))
 
 
-def numor_text(numor, angles, monitors, counts, temp=295.0):
-    """counts: frames x tubes x image cells; written in raw order."""
+def numor_text(numor, angles, monitors, counts, temp=295.0, times=None):
+    """counts: frames x tubes x image cells; written in raw order; times in ms (1000 each by default)."""
     n = mk.Numor()
     a1, _ = mk.header_text("PL3", "exp107", "tester")
     n.R(numor)
@@ -39,11 +39,11 @@ def numor_text(numor, angles, monitors, counts, temp=295.0):
     fv[17] = 1.594
     fv[45], fv[46], fv[47] = temp + 1.0, temp + 0.5, temp
     n.F(fv)
-    for a, m, c in zip(angles, monitors, counts):
+    for a, m, c, t in zip(angles, monitors, counts, times if times is not None else [1000.0] * len(angles)):
         raw = c.copy()
         raw[1::2] = raw[1::2, ::-1]  # even tubes (1-based) are read from their far end
         n.S()
-        n.F([1000.0, float(m), float(raw.sum()), a * 1000.0])
+        n.F([float(t), float(m), float(raw.sum()), a * 1000.0])
         n.I([int(v) for v in raw.ravel()])
     return n.text()
 
@@ -229,6 +229,17 @@ try:
                   "-per", "31.25", "-dex", "3", "70")
     ref.check(rc == 0 and " => Vertical Integration between cells:   45  84" in out, "band of 40 cells:\n" + out[-1500:])
     compare(w, "i_003002.xys", reference([n2], norm=5000.0, excl=(3, 70), percent=31.25), "interpolated run")
+
+    # Time normalisation: every frame taken to a counting time of 2 s,
+    # whatever its monitor (the frames' times vary, their monitors too).
+    times = rng.integers(500, 1500, 8).astype(float)
+    (data / "003004").write_text(numor_text(3004, ang2, 3.0 * mon2, c2, times=times))
+    w = root / "time"
+    w.mkdir()
+    rc, out = run(w, "-ins", "PL3", "-dir", str(data), "-num", "3004", "-cod", "t", "-tor", "2")
+    ref.check(rc == 0, "time-normalised run ended with %d:\n%s" % (rc, out[-1500:]))
+    compare(w, "t_003004.xys", reference([dict(ang=ang2, mon=times * 0.001, counts=c2)], norm=2.0),
+            "time-normalised run")
 
     # A tube-pair calibration: offsets, efficiencies (one of them 0 on an
     # active cell), zones; its image written beside the pattern.

@@ -260,7 +260,6 @@ try:
         (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "-add", "x", "3"], "-add T dT  or -add N n"),
         (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "1210", "-add", "N", "20", "-cod", "keep"],
          "No complete block of 20 numors"),
-        (["-ins", "PL3", "-dir", str(data_dir), "-num", "1200", "-tor", "60"], "-tor"),
         (["-ins", "SL1", "-dir", str(sdir), "-num", "4711"], "holds 16 pixels in 4 frames; the detector has 32 x 32"),
         (["-fil", "missing.txt"], "File with instructions to run the program not found!"),
         (["-ins", "PL2", "-dir", str(data_dir), "-num", "1200", "-bogus"], " Command line: -bogus"),
