@@ -1078,6 +1078,14 @@ bool row_current(const Nuclear_Cache::Entry& e, const std::vector<Nuclear_Cache:
   return true;
 }
 
+// True when the row holds values of these inputs with every atom's parts
+// and the operator terms, and no derivatives.
+inline bool kept_as_such(const Nuclear_Cache::Entry& e, int phase, const std::array<float, 3>& hkl, float s2,
+                         bool friedel_mean, std::size_t nat) {
+  return e.Valid && e.Phase == phase && e.S2 == s2 && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] &&
+         e.Friedel == friedel_mean && e.Ver.size() == nat && e.Parts.size() == nat && !e.Ops.empty() && e.dF2.empty();
+}
+
 // A value pass over a kept row of a plain phase whose pass values are
 // taken (the common case of a search): null when the row is not kept as
 // such, else its result.
@@ -1087,10 +1095,7 @@ inline const Nuclear_Parts* kept_row(Control_File_Model& m, int pattern, int row
   auto& e = c.Rows[static_cast<std::size_t>(row)];
   const auto& pv = c.Values[p];
   const auto nat = static_cast<std::size_t>(std::max(0, pv.Nat));
-  if (!(e.Valid && e.Phase == phase && e.H[0] == hkl[0] && e.H[1] == hkl[1] && e.H[2] == hkl[2] && e.S2 == s2 &&
-        e.Friedel == friedel_mean && e.Ver.size() == nat && e.Parts.size() == nat && !e.Ops.empty() && e.dF2.empty() &&
-        static_cast<std::size_t>(row) < rows.size()))
-    return nullptr;
+  if (!kept_as_such(e, phase, hkl, s2, friedel_mean, nat) || static_cast<std::size_t>(row) >= rows.size()) return nullptr;
   Run_Model::Reflection_Row* r = &rows[static_cast<std::size_t>(row)];
   // A row computed in the pass before: only the atoms changed since may have moved.
   const std::vector<std::size_t>* changed = e.Done + 1 == c.Pass ? &c.Changed[p] : nullptr;
@@ -1146,8 +1151,7 @@ void Sf_Nuclear_Values(Control_File_Model& m, int pattern, int phase, std::span<
     const std::array<float, 3> hkl = hkl_of(row);
     const bool in = row >= 0 && static_cast<std::size_t>(row) < c.Rows.size() && static_cast<std::size_t>(row) < table.size();
     const auto* e = in ? &c.Rows[static_cast<std::size_t>(row)] : nullptr;
-    if (e && e->Valid && e->Phase == phase && e->S2 == s2[i] && e->H[0] == hkl[0] && e->H[1] == hkl[1] && e->H[2] == hkl[2] &&
-        e->Friedel == friedel_mean && e->Ver.size() == nat && e->Parts.size() == nat && !e->Ops.empty() && e->dF2.empty()) {
+    if (e && kept_as_such(*e, phase, hkl, s2[i], friedel_mean, nat)) {
       kept.push_back(static_cast<std::uint32_t>(i));
       all_after = all_after && e->Done + 1 == c.Pass;
     } else {
