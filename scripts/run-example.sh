@@ -39,7 +39,7 @@ for code in zn2dobdc zn2dobdc_atoms; do
 done
 # A picture of the final fit, when matplotlib is there.
 if /usr/bin/python3 -c "import matplotlib" 2>/dev/null &&
-   /usr/bin/python3 "$root/tools/example/plot_prf.py" zn2dobdc_atoms.prf zn2dobdc_atoms.png \
+   /usr/bin/python3 "$root/scripts/plot_prf.py" zn2dobdc_atoms.prf zn2dobdc_atoms.png \
      "Zn2(dobdc), neutrons 2.0785 A: zn2dobdc_atoms.prf"; then
   echo "plot of the final fit: $run/zn2dobdc_atoms.png"
 fi

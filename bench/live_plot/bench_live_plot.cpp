@@ -16,7 +16,7 @@
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

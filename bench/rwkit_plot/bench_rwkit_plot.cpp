@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/rwkit/rwkit.h"
-#include "platform/wkit/wkit.h"
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/rwkit/rwkit.h"
+#include "kits/rwkit/rwkit.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ import gemmi
 import spglib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tools", "sg_builders"))
+sys.path.insert(0, os.path.join(ROOT, "scripts", "generate", "space-group-builders"))
 import make_reference  # noqa: E402
 
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

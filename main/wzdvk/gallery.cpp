@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "main/wzdvk/wzdvk_tables.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

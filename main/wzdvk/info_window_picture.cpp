@@ -5,8 +5,8 @@
 #include <string>
 
 #include "lib/maths/messages/messages.h"
-#include "platform/wkit/windowed_messages.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/windowed_messages.h"
+#include "kits/wkit/wkit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/cycle/background.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace Live_Plot {
 

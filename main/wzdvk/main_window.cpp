@@ -18,7 +18,7 @@
 #include "main/wzdvk/live_plot.h"
 #include "main/wzdvk/pane_output.h"
 #include "main/wzdvk/sequential_windowed.h"
-#include "platform/wkit/windowed_messages.h"
+#include "kits/wkit/windowed_messages.h"
 #include "platform/os.h"
 
 namespace Main_Window {

@@ -12,7 +12,7 @@
 #include "main/job/sequential_runs.h"
 #include "main/model/control_model.h"
 #include "main/wzdvk/wzdvk_tables.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace Main_Window {
 

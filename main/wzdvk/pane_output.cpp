@@ -6,7 +6,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
 #include "main/job/job.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace Pane_Output {
 

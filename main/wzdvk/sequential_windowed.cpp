@@ -4,7 +4,7 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "main/wzdvk/pane_output.h"
 #include "main/wzdvk/wzdvk_tables.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace Sequential_Windowed {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace Wzdvk_Tables {
 

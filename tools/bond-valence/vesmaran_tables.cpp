@@ -1,5 +1,5 @@
 // Menu and dialogs of vesmaran as tables.
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/bond-valence/front_end_shell.h"
 #include "tools/bond-valence/vesmaran_window.h"
 

@@ -6,7 +6,7 @@
 
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/bond-valence/front_end_shell.h"
 
 namespace Vesmaran {

@@ -3,8 +3,8 @@
 
 #include "lib/maths/messages/messages.h"
 #include "platform/os.h"
-#include "platform/wkit/windowed_messages.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/windowed_messages.h"
+#include "kits/wkit/wkit.h"
 #include "tools/dremlin/dremlin_window.h"
 
 namespace Dremlin {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/dremlin/dremlin_window.h"
 
 namespace Dremlin {

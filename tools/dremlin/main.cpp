@@ -1,7 +1,7 @@
 // dremlin: the powder-pattern calculator (no command-line arguments).
 #include <iostream>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/dremlin/dremlin_window.h"
 
 int main() {

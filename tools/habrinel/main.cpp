@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/rwkit/rwkit.h"
-#include "platform/wkit/wkit.h"
+#include "kits/rwkit/rwkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/habrinel/habrinel.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/quantrel/quantrel_window.h"
 
 int main() {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 
 namespace symmetry_dialogs {
 

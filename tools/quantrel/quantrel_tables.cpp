@@ -1,5 +1,5 @@
 // Dialogs 102 and 103 of quantrel.
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/quantrel/quantrel_window.h"
 
 namespace TELK_Quantrel {

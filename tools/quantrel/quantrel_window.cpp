@@ -5,8 +5,8 @@
 
 #include "lib/maths/messages/messages.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "platform/wkit/windowed_messages.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/windowed_messages.h"
+#include "kits/wkit/wkit.h"
 #include "tools/quantrel/output_box.h"
 
 namespace TELK_Quantrel {

@@ -1,5 +1,5 @@
 // Menu and dialog of gkirenza as tables.
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/bond-valence/front_end_shell.h"
 #include "tools/representations/gkirenza_window.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/sorvinel/sorvinel_window.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // Dialog 102 of sorvinel.
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "tools/sorvinel/sorvinel_window.h"
 
 namespace TELK_Sorvinel {

@@ -11,8 +11,8 @@
 #include "lib/maths/strings/text_helpers.h"
 #include "lib/symmetry/tables/symmetry_tables.h"
 #include "platform/os.h"
-#include "platform/wkit/windowed_messages.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/windowed_messages.h"
+#include "kits/wkit/wkit.h"
 
 namespace TELK_Sorvinel {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_window.h"
 
 namespace Tandimor {

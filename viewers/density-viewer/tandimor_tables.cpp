@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_shell.h"
 
 namespace Tandimor {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_shell.h"
 
 namespace Tandimor {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "lib/maths/strings/string_utilities.h"
-#include "platform/wkit/wkit.h"
-#include "platform/wkit/wkit_dialogs.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 #include "lib/symmetry/spacegroups/sg_builders.h"
 

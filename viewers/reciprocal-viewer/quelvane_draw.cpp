@@ -9,8 +9,8 @@
 
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
-#include "platform/wkit/wkit.h"
-#include "platform/wkit/wkit_graphics.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_graphics.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 
 namespace quelvane {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "lib/maths/math3d/math_3d.h"
-#include "platform/wkit/wkit.h"
-#include "platform/wkit/wkit_graphics.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_graphics.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 
 namespace quelvane {

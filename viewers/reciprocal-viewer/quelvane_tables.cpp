@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 
 namespace quelvane {

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "platform/os.h"
-#include "platform/wkit/wkit.h"
-#include "platform/wkit/wkit_dialogs.h"
-#include "platform/wkit/wkit_graphics.h"
+#include "kits/wkit/wkit.h"
+#include "kits/wkit/wkit_dialogs.h"
+#include "kits/wkit/wkit_graphics.h"
 #include "viewers/reciprocal-viewer/quelvane_window.h"
 
 namespace quelvane {

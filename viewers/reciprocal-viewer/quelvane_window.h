@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wkit/wkit.h"
+#include "kits/wkit/wkit.h"
 #include "viewers/reciprocal-viewer/reciprocal_state.h"
 
 namespace quelvane {

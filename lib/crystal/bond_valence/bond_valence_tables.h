@@ -10,7 +10,7 @@
 // - Species keys are stored blank-padded to their width (4 characters, 5 in
 //   BVEL_Table) and compared exactly, the shorter text padded with blanks.
 // - The rows are generated data (bond_valence_tables_data.cpp, made by
-//   tools/bond-valence/tables/gen_bond_valence_tables.py).
+//   scripts/generate/bond-valence-tables/gen_bond_valence_tables.py).
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Made by tools/chem_tables/gen_chem_tables.py from International Tables Vol. C data: cctbx it1992
+// Made by scripts/generate/chem-tables/gen_chem_tables.py from International Tables Vol. C data: cctbx it1992
 // (X-ray), periodictable (neutron values, masses, covalent radii, magnetic form factors), gemmi and
 // xraylib (f', f''), pymatgen (van der Waals radii, molar volumes, oxidation states, Shannon
 // radii); the classic rows are kept where given.  Generated; do not edit by hand.

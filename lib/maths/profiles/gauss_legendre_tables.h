@@ -1,5 +1,5 @@
 // Gauss-Legendre nodes and weights of the axial-divergence profile, as
-// constant data (see tools/gen_gauss_legendre.py).
+// constant data (see scripts/generate/gauss-legendre/gen_gauss_legendre.py).
 #pragma once
 
 namespace TELK_PowderProfiles_Finger::detail {

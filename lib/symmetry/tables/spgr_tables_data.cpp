@@ -4,7 +4,7 @@
 // Laue and point-group codes follow from each symbol (the codes of the
 // orientation it is written in).  Asymmetric-unit limits that International
 // Tables does not print come from cctbx: table_asu() in
-// tools/symmetry_tables/cctbx_reference.py, as does row 429, whose printed box
+// scripts/generate/symmetry-tables/cctbx_reference.py, as does row 429, whose printed box
 // (0..1/2 on every axis) leaves points of the cell without an image inside it.
 #include "lib/symmetry/tables/symmetry_tables.h"
 

@@ -2,7 +2,7 @@
 // settings, one representative triplet per position in letter order (the
 // triplet International Tables prints first).  Generated; do not edit by hand.
 // Texts of the reference settings that the tables do not write out come from
-// cctbx's Wyckoff table (wyckoff_texts() in tools/symmetry_tables/cctbx_reference.py);
+// cctbx's Wyckoff table (wyckoff_texts() in scripts/generate/symmetry-tables/cctbx_reference.py);
 // those of origin choice 1 of groups 48, 50 and 59 were checked one by one.
 #include "lib/symmetry/tables/symmetry_tables.h"
 

@@ -173,7 +173,7 @@ def pattern(lists, scale, seed):
 def write_data(name, y):
     with open(os.path.join(work, name), "w") as f:
         f.write("XYDATA\nTITLE synthetic neutron pattern\n! numpy on the explicit magnetic cell, Poisson noise "
-                "(main/kernels/tests/magnetic_zdvk.py, tools/make_magnetic_example.py)\n! 2theta counts\n!\n")
+                "(main/kernels/tests/magnetic_zdvk.py, scripts/generate/examples/make_magnetic_example.py)\n! 2theta counts\n!\n")
         for x, v in zip(TTH, y):
             f.write(f"{x:.4f} {v:.1f}\n")
 

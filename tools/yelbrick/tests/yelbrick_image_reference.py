@@ -13,7 +13,7 @@ from pathlib import Path
 import telk_reference as ref
 
 np = ref.require("numpy")
-sys.path.insert(0, os.path.join(os.environ["TELK_SOURCE_DIR"], "tools", "numor_fixtures"))
+sys.path.insert(0, os.path.join(os.environ["TELK_SOURCE_DIR"], "scripts", "generate", "numor-fixtures"))
 import make_numor_fixtures as mk  # noqa: E402
 
 EXE = ref.driver()

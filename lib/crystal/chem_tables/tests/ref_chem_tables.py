@@ -9,7 +9,7 @@ import sys
 import telk_reference as ref
 
 np = ref.require("numpy")
-sys.path.insert(0, os.path.join(os.environ.get("TELK_SOURCE_DIR", "."), "tools", "chem_tables"))
+sys.path.insert(0, os.path.join(os.environ.get("TELK_SOURCE_DIR", "."), "scripts", "generate", "chem-tables"))
 import gen_chem_tables as gen  # noqa: E402  (lists of the classic rows kept)
 
 what = ref.args()[0]

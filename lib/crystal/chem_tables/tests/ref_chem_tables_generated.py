@@ -7,7 +7,7 @@ import telk_reference as ref
 
 ref.require("numpy", "cctbx.eltbx.xray_scattering", "periodictable", "gemmi", "xraylib", "pymatgen.core")
 src = os.environ.get("TELK_SOURCE_DIR", ".")
-script = os.path.join(src, "tools", "chem_tables", "gen_chem_tables.py")
+script = os.path.join(src, "scripts", "generate", "chem-tables", "gen_chem_tables.py")
 committed = os.path.join(src, "lib", "crystal", "chem_tables", "chem_tables_data.h")
 with tempfile.TemporaryDirectory() as tmp:
     out = os.path.join(tmp, "chem_tables_data.h")

@@ -1,6 +1,6 @@
 // Absences, multiplicities, equivalents, sin(theta)/lambda and unique
 // reflections of the 530 settings of cctbx's table against digests made by
-// tools/reflections/make_fixture.py.
+// scripts/generate/reflection-digests/make_fixture.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>

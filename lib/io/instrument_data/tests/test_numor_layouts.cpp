@@ -1,4 +1,4 @@
-// Every layout fixture of tools/numor_fixtures reads into the values written.
+// Every layout fixture of scripts/generate/numor-fixtures reads into the values written.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -8,7 +8,7 @@ import tempfile
 import telk_reference as ref
 
 root = os.environ.get("TELK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
-generator = os.path.join(root, "tools", "magnetic_database", "make_magnetic_data.py")
+generator = os.path.join(root, "scripts", "generate", "magnetic-database", "make_magnetic_data.py")
 source = "/usr/lib/python3/dist-packages/pymatgen/symmetry/symm_data_magnetic.sqlite"
 if not os.path.exists(source):
     print("SKIP: python3-pymatgen's magnetic tables are not installed")
@@ -21,6 +21,6 @@ with tempfile.TemporaryDirectory() as tmp:
 with open(os.path.join(root, "suite", "Docs", "magnetic_data.txt"), "rb") as f:
     committed = f.read()
 ref.check(made == committed, "the committed magnetic_data.txt differs from the generator's output")
-ref.check(committed.startswith(b"# ") and b"tools/magnetic_database/make_magnetic_data.py" in committed.split(b"\n")[0],
+ref.check(committed.startswith(b"# ") and b"scripts/generate/magnetic-database/make_magnetic_data.py" in committed.split(b"\n")[0],
           "the first line names the source and the generator")
 ref.finish()

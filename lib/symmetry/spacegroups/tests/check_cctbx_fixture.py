@@ -8,7 +8,7 @@ import telk_reference as ref
 
 ref.require("cctbx")
 root = os.environ["TELK_SOURCE_DIR"]
-sys.path.insert(0, os.path.join(root, "tools", "symmetry_fixtures"))
+sys.path.insert(0, os.path.join(root, "scripts", "generate", "space-group-core"))
 import make_spacegroup_core as gen  # noqa: E402
 
 committed = os.path.join(root, "lib", "symmetry", "spacegroups", "tests", "data", "cctbx_groups.txt")

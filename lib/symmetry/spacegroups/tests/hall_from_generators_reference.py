@@ -18,7 +18,7 @@ sgtbx = ref.require("cctbx.sgtbx")
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.environ.get("TELK_SOURCE_DIR", os.path.join(HERE, "..", "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tools", "sg_builders"))
+sys.path.insert(0, os.path.join(ROOT, "scripts", "generate", "space-group-builders"))
 import make_reference  # noqa: E402
 
 

@@ -14,7 +14,7 @@ ref.require("cctbx")
 from cctbx import sgtbx  # noqa: E402
 
 root = os.environ["TELK_SOURCE_DIR"]
-sys.path.insert(0, os.path.join(root, "tools", "sg_settings"))
+sys.path.insert(0, os.path.join(root, "scripts", "generate", "space-group-settings"))
 import make_fixtures as gen  # noqa: E402
 
 data = os.path.join(root, "lib", "symmetry", "spacegroups", "tests", "data")

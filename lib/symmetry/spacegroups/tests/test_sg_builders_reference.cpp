@@ -1,6 +1,6 @@
 // The builders against cctbx: operator sets of the 612 tabulated settings by
 // the Hall, Hermann-Mauguin and number routes, and groups closed from random
-// generators (fixtures made by tools/sg_builders/make_reference.py).
+// generators (fixtures made by scripts/generate/space-group-builders/make_reference.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Subgroups, multiplication tables and changes of cell against cctbx
-// fixtures (tools/sg_settings/make_fixtures.py).
+// fixtures (scripts/generate/space-group-settings/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>

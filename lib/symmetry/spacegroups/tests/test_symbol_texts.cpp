@@ -1,5 +1,5 @@
 // Symbol texts as users and files write them, against gemmi and cctbx
-// (fixture of tools/sg_builders/make_symbol_texts.py): the references' group
+// (fixture of scripts/generate/space-group-builders/make_symbol_texts.py): the references' group
 // or a refusal with a message naming the text, never another group.
 #include <gtest/gtest.h>
 

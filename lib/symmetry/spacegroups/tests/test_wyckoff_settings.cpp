@@ -1,7 +1,7 @@
 // The Wyckoff block of every setting of the settings table, built from its
 // Hermann-Mauguin symbol and from its Hall symbol, against cctbx's Wyckoff
 // tables with spglib's letters (fixture of
-// tools/symmetry_tables/make_wyckoff_reference.py).
+// scripts/generate/symmetry-tables/make_wyckoff_reference.py).
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,5 +1,5 @@
 // The tables against fixtures generated from cctbx
-// (tools/symmetry_tables/make_fixtures.py): numbers, Laue classes and point
+// (scripts/generate/symmetry-tables/make_fixtures.py): numbers, Laue classes and point
 // groups of the 612 Hall symbols, asymmetric-unit boxes against the group
 // operators, Wyckoff texts against cctbx's Wyckoff tables.
 #include <gtest/gtest.h>

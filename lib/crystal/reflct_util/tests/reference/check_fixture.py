@@ -1,5 +1,5 @@
 """The committed cctbx digests of the 530 settings equal what the generator
-tools/reflections/make_fixture.py makes from the installed cctbx."""
+scripts/generate/reflection-digests/make_fixture.py makes from the installed cctbx."""
 import os
 import sys
 import tempfile
@@ -8,7 +8,7 @@ import telk_reference as ref
 
 ref.require("cctbx")
 root = os.environ.get("TELK_SOURCE_DIR", ".")
-sys.path.insert(0, os.path.join(root, "tools", "reflections"))
+sys.path.insert(0, os.path.join(root, "scripts", "generate", "reflection-digests"))
 import make_fixture  # noqa: E402
 
 committed = os.path.join(root, "lib", "crystal", "reflct_util", "tests", "data", "reflections_cctbx.txt")

@@ -1,10 +1,10 @@
 """Regenerates the cctbx fixtures and the rule-made parts of the tables and
 compares them with what is committed and compiled.
 
-- tools/symmetry_tables/make_fixtures.py, run again, writes the committed
+- scripts/generate/symmetry-tables/make_fixtures.py, run again, writes the committed
   fixtures byte for byte;
 - the asymmetric-unit limits of the rows that International Tables does not
-  print are those that tools/symmetry_tables/cctbx_reference.py makes;
+  print are those that scripts/generate/symmetry-tables/cctbx_reference.py makes;
 - every Wyckoff text of an entry in cctbx's reference setting is cctbx's
   representative of its letter, and cctbx maps a random point of each text to
   that letter.
@@ -18,7 +18,7 @@ import telk_reference as ref
 
 ref.require("cctbx.sgtbx")
 ROOT = os.environ.get("TELK_SOURCE_DIR", ".")
-sys.path.insert(0, os.path.join(ROOT, "tools", "symmetry_tables"))
+sys.path.insert(0, os.path.join(ROOT, "scripts", "generate", "symmetry-tables"))
 import cctbx_reference as CR  # noqa: E402
 import make_fixtures  # noqa: E402
 

@@ -1,0 +1,289 @@
+// Menus from tables: a program registers its tables once; `WMenu` builds the
+// menu bar of the root window from one of them.
+#include <QAction>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+
+#include <algorithm>
+#include <set>
+
+#include "kits/wkit/kit_state.h"
+
+namespace wkit {
+
+using namespace detail;
+
+namespace {
+
+bool check_items(const std::vector<MenuItem>& items, std::set<int>& ids, std::set<std::string>& keys, std::string& why) {
+  for (const MenuItem& it : items) {
+    if (it.text.empty()) {
+      why = "an item without text";
+      return false;
+    }
+    if (!it.children.empty()) {
+      if (it.id != 0 && !ids.insert(it.id).second) {
+        why = "item " + std::to_string(it.id) + " appears twice";
+        return false;
+      }
+      if (!check_items(it.children, ids, keys, why)) return false;
+      continue;
+    }
+    if (it.id <= 0) {
+      why = "\"" + it.text + "\" has no item number";
+      return false;
+    }
+    if (!ids.insert(it.id).second) {
+      why = "item " + std::to_string(it.id) + " appears twice";
+      return false;
+    }
+    if (!it.shortcut.empty()) {
+      const QKeySequence k = QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText);
+      if (k.isEmpty() || k[0].key() == Qt::Key_unknown) {
+        why = "item " + std::to_string(it.id) + ": no key \"" + it.shortcut + "\"";
+        return false;
+      }
+      if (!keys.insert(k.toString(QKeySequence::PortableText).toStdString()).second) {
+        why = "item " + std::to_string(it.id) + ": the key " + it.shortcut + " is taken";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The check mark is the program's to set, not the click's.
+void connect_command(QAction* a, int id) {
+  QObject::connect(a, &QAction::triggered, [a, id] {
+    a->setChecked(!a->isChecked());
+    Message m;
+    m.kind = MessageKind::Command;
+    m.value1 = id;
+    push(m);
+  });
+}
+
+void build(QMenu* menu, QMenuBar* bar, const std::vector<MenuItem>& items) {
+  for (const MenuItem& it : items) {
+    const QString text = QString::fromStdString(it.text);
+    if (!it.children.empty()) {
+      QMenu* sub = menu ? menu->addMenu(text) : bar->addMenu(text);
+      build(sub, nullptr, it.children);
+      continue;
+    }
+    auto* a = new QAction(text, menu ? static_cast<QObject*>(menu) : bar);
+    a->setCheckable(true);
+    a->setChecked(it.checked);
+    a->setEnabled(it.enabled);
+    if (!it.prompt.empty()) a->setStatusTip(QString::fromStdString(it.prompt));
+    if (!it.shortcut.empty()) {
+      a->setShortcut(QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText));
+      a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    const int id = it.id;
+    connect_command(a, id);
+    if (menu) menu->addAction(a);
+    else bar->addAction(a);
+    state().menu_items[id] = a;
+  }
+}
+
+QAction* item(int id, const char* what) {
+  auto it = state().menu_items.find(id);
+  if (it != state().menu_items.end()) return it->second;
+  for (auto [t, end] = state().tool_items.equal_range(id); t != end; ++t)
+    if (t->second) return t->second;
+  set_error(std::string(what) + ": no menu item " + std::to_string(id));
+  return nullptr;
+}
+
+}  // namespace
+
+bool validate_menu(const MenuTable& table, std::string& why) {
+  if (table.resource <= 0) {
+    why = "menu without a resource number";
+    return false;
+  }
+  if (table.items.empty()) {
+    why = "menu " + std::to_string(table.resource) + " is empty";
+    return false;
+  }
+  std::set<int> ids;
+  std::set<std::string> keys;
+  if (!check_items(table.items, ids, keys, why)) {
+    why = "menu " + std::to_string(table.resource) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool register_menus(const std::vector<MenuTable>& tables) {
+  for (const MenuTable& t : tables) {
+    std::string why;
+    if (!validate_menu(t, why)) {
+      set_error(why);
+      return false;
+    }
+    state().menu_tables[t.resource] = t;
+  }
+  return true;
+}
+
+bool WMenu(int resource) {
+  State& s = state();
+  auto t = s.menu_tables.find(resource);
+  if (!s.root || t == s.menu_tables.end()) {
+    set_error("WMenu: no root window or no menu " + std::to_string(resource));
+    return false;
+  }
+  s.menu_items.clear();
+  QMenuBar* bar = s.root->menuBar();
+  bar->clear();
+  build(nullptr, bar, t->second.items);
+  return true;
+}
+
+bool WMenuSetState(int id, MenuState st, int value) {
+  QAction* a = item(id, "WMenuSetState");
+  if (!a) return false;
+  std::vector<QAction*> all{a};
+  for (auto [t, end] = state().tool_items.equal_range(id); t != end; ++t)
+    if (t->second && t->second != a) all.push_back(t->second);
+  for (QAction* x : all) {
+    if (st == MenuState::Checked) x->setChecked(value != 0);
+    else x->setEnabled(value != 0);
+  }
+  return true;
+}
+
+int WMenuGetState(int id, MenuState st) {
+  QAction* a = item(id, "WMenuGetState");
+  if (!a) return -1;
+  return st == MenuState::Checked ? int(a->isChecked()) : int(a->isEnabled());
+}
+
+bool WMenuSetString(int id, const std::string& text) {
+  QAction* a = item(id, "WMenuSetString");
+  if (!a) return false;
+  a->setText(QString::fromStdString(text));
+  return true;
+}
+
+std::string menu_string(int id) {
+  auto it = state().menu_items.find(id);
+  return it == state().menu_items.end() ? std::string() : it->second->text().toStdString();
+}
+
+bool WMenuItemInsert(int after, int id, const std::string& text) {
+  QAction* a = item(after, "WMenuItemInsert");
+  if (!a) return false;
+  if (id <= 0 || state().menu_items.count(id)) {
+    set_error("WMenuItemInsert: item " + std::to_string(id) + " is taken or not a number");
+    return false;
+  }
+  QWidget* owner = a->associatedObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QWidget*>(a->associatedObjects().first());
+  if (!owner) {
+    set_error("WMenuItemInsert: item " + std::to_string(after) + " is in no menu");
+    return false;
+  }
+  auto* n = new QAction(QString::fromStdString(text), owner);
+  n->setCheckable(true);
+  connect_command(n, id);
+  const auto acts = owner->actions();
+  const int at = acts.indexOf(a);
+  if (at + 1 < acts.size()) owner->insertAction(acts[at + 1], n);
+  else owner->addAction(n);
+  state().menu_items[id] = n;
+  return true;
+}
+
+std::vector<int> registered_menus() {
+  std::vector<int> out;
+  for (auto& [id, t] : state().menu_tables) out.push_back(id);
+  return out;
+}
+
+namespace {
+
+// A popup of a table, built for a picture only (no commands, no item ids
+// taken); each nested popup follows as another menu.
+QMenu* picture_menu(QWidget* owner, const std::vector<MenuItem>& items, std::vector<QMenu*>& all) {
+  auto* m = new QMenu(owner);
+  all.push_back(m);
+  for (const MenuItem& it : items) {
+    const QString text = QString::fromStdString(it.text);
+    if (!it.children.empty()) {
+      m->addMenu(picture_menu(owner, it.children, all))->setText(text);
+      continue;
+    }
+    QAction* a = m->addAction(text);
+    if (!it.shortcut.empty())
+      a->setShortcut(QKeySequence::fromString(QString::fromStdString(it.shortcut), QKeySequence::PortableText));
+    a->setCheckable(true);
+    a->setChecked(it.checked);
+    a->setEnabled(it.enabled);
+  }
+  return m;
+}
+
+}  // namespace
+
+bool save_menu_picture(int resource, const std::string& path) {
+  State& s = state();
+  auto t = s.menu_tables.find(resource);
+  if (!s.started || t == s.menu_tables.end()) {
+    set_error("save_menu_picture: no menu " + std::to_string(resource));
+    return false;
+  }
+  QMenuBar bar;
+  std::vector<QMenu*> menus;
+  for (const MenuItem& it : t->second.items) {
+    const QString text = QString::fromStdString(it.text);
+    if (it.children.empty()) bar.addAction(text);
+    else bar.addMenu(picture_menu(&bar, it.children, menus))->setText(text);
+  }
+  bar.adjustSize();
+  const QImage top = bar.grab().toImage();
+  std::vector<QImage> popups;
+  int width = top.width(), height = 0;
+  for (QMenu* m : menus) {
+    m->adjustSize();
+    popups.push_back(m->grab().toImage());
+  }
+  int x = 0;
+  for (const QImage& p : popups) {
+    x += p.width() + 4;
+    height = std::max(height, p.height());
+  }
+  width = std::max(width, x);
+  QImage all(width, top.height() + 4 + height, QImage::Format_RGB32);
+  all.fill(Qt::white);
+  {
+    QPainter painter(&all);
+    painter.drawImage(0, 0, top);
+    x = 0;
+    for (const QImage& p : popups) {
+      painter.drawImage(x, top.height() + 4, p);
+      x += p.width() + 4;
+    }
+  }
+  return write_png(path, to_picture(all));
+}
+
+// The root window without a menu (its toolbars take the menu's place).
+bool remove_menu() {
+  State& s = state();
+  if (!s.root) {
+    set_error("remove_menu: no root window");
+    return false;
+  }
+  s.menu_items.clear();
+  s.root->menuBar()->clear();
+  return true;
+}
+
+}  // namespace wkit

@@ -1,0 +1,381 @@
+#!/usr/bin/python3
+"""Generate the bond-valence parameter tables of the library.
+
+Inputs (this directory): the transcribed keys and rows (*_keys.txt,
+*_rows.txt, atomic_properties.txt); the compilations under
+shared/data/bond-valence: bvparm2011.cif (d0, B0 with their references) and
+softbv_binary.txt (soft parameters R0, b, coordination number, cut-off).
+
+Output: lib/crystal/bond_valence/bond_valence_tables_data.cpp, and a report
+on standard output comparing the tables with their expected counts.
+
+Usage: gen_bond_valence_tables.py [DATA_DIR] [OUTPUT]
+"""
+import collections
+import math
+import os
+import re
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
+DATA = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, '..', 'shared', 'data', 'bond-valence')
+OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, 'lib/crystal/bond_valence/bond_valence_tables_data.cpp')
+
+ANIONS = ['O-2 ', 'F-1 ', 'CL-1', 'BR-1', 'I-1 ', 'S-2 ', 'SE-2', 'TE-2', 'N-3 ', 'P-3 ', 'AS-3', 'H-1 ', 'O-1 ',
+          'SE-1']
+COL = {a: i for i, a in enumerate(ANIONS)}
+
+
+def f32(x):
+    return struct.unpack('f', struct.pack('f', float(x)))[0]
+
+
+def short(x):
+    """Shortest decimal that gives the single-precision value of x."""
+    v = f32(x)
+    if v == 0:
+        return '0.0f'
+    for p in range(1, 10):
+        s = '%.*g' % (p, v)
+        if f32(s) == v:
+            break
+    if 'e' not in s and '.' not in s:
+        s += '.0'
+    return s + 'f'
+
+
+def key4(sym, q):
+    q = int(q)
+    return ('%s%s%d' % (sym.upper(), '+' if q > 0 else '-', abs(q))).ljust(4)
+
+
+def read_keys(name):
+    return [k.replace('_', ' ') for k in open(os.path.join(HERE, name)).read().split()]
+
+
+def read_printed(name, nfields):
+    """Printed rows: row -> (key, whole, {col: tuple of values})."""
+    rows = {}
+    for line in open(os.path.join(HERE, name)):
+        if line.startswith('#') or not line.strip():
+            continue
+        row, key, kind, cells = line.rstrip('\n').split('|')
+        d = {}
+        for cell in cells.split(';'):
+            cell = cell.strip()
+            if not cell:
+                continue
+            an, rest = cell.split(' ', 1)
+            vals = [v.strip() for v in rest.split('/')]
+            assert len(vals) == nfields, cell
+            d[COL[an.ljust(4)]] = tuple(vals)
+        rows[int(row)] = (key.replace('_', ' '), kind == 'whole', d)
+    return rows
+
+
+# ---------------------------------------------------------------- references
+def cif_references(text):
+    refs = {}
+    for m in re.finditer(r"^\s*([a-z]{1,2}) '(.*)'\s*$", text, re.M):
+        refs[m.group(1)] = m.group(2).strip()
+    return refs
+
+
+LETTERS = [chr(c) for c in range(ord('a'), ord('z') + 1)] + ['aa', 'ab', 'ac', 'ae', 'af']
+CODE_OF = {l: i + 1 for i, l in enumerate(LETTERS)}  # a..af without ad: codes 1-31
+NOTES = {1: '(empirical)', 2: '(extrapolated)', 3: '(includes second neighbours)'}
+
+
+def reference_texts(refs):
+    texts = ['Unknown'] + [''] * 35
+    for l, c in CODE_OF.items():
+        t = refs[l]
+        note = NOTES.get(c)
+        if note and t.endswith(note):
+            t = t[:-len(note)].rstrip()
+        t = t if not note else t[:80 - len(note) - 1].rstrip() + ' ' + note
+        texts[c] = t[:80]
+    texts[32] = 'Private communication (second source)'
+    texts[33] = 'Phys. Status Solidi A 208(8), 1746-1753 (2011)'
+    texts[34] = 'Structure and Bonding 158, 91-128 (2013), chapter of an edited volume'
+    texts[35] = refs['ax'][:80]
+    return texts
+
+
+# ---------------------------------------------------------------- BVS table
+def bvs_table(cif_text, report):
+    loop = cif_text[cif_text.index('_valence_param_details'):]
+    first = {}
+    later = {}
+    for line in loop.split('\n')[1:]:
+        w = line.split()
+        if len(w) < 7 or w[0].startswith('#'):
+            continue
+        try:
+            q1, q2, r0, b = int(w[1]), int(w[3]), float(w[4]), float(w[5])
+        except ValueError:
+            continue
+        if q1 <= 0 or q2 >= 0:
+            continue
+        cat, an = key4(w[0], q1), key4(w[2], q2)
+        if an not in COL:
+            continue
+        if w[6] in CODE_OF:
+            first.setdefault((cat, COL[an]), (r0, b, CODE_OF[w[6]]))
+        else:
+            later.setdefault((cat, COL[an]), (r0, b))
+    keys = read_keys('bvs_keys.txt')
+    printed = read_printed('bvs_rows.txt', 3)
+    rows = []
+    for r, key in enumerate(keys, start=1):
+        cells = {c: v for (k, c), v in first.items() if k == key}
+        if r == 43:  # the second CF+3 row keeps its one printed cell
+            cells = {COL['CL-1']: (2.45, 0.37, 2)}
+        rows.append([key, cells])
+    from_file = 0
+    kept = []
+    for r, (key, whole, d) in printed.items():
+        assert rows[r - 1][0] == key, (r, key)
+        cells = rows[r - 1][1]
+        for c, v in d.items():
+            v = (float(v[0]), float(v[1]), int(v[2]))
+            got = cells.get(c)
+            if got and abs(got[0] - v[0]) < 1e-6 and abs(got[1] - v[1]) < 1e-6 and got[2] == v[2]:
+                from_file += 1
+            else:
+                kept.append((key, ANIONS[c], v, got))
+        if whole:
+            cells.clear()
+        cells.update({c: (float(v[0]), float(v[1]), int(v[2])) for c, v in d.items()})
+    # The printed Sm-Cl d0 contradicts its cited source; the source holds.
+    sm = rows[keys.index('SM+3')][1]
+    sm[COL['CL-1']] = (2.466, 0.37, 2)
+    missing = []
+    for key, cells in rows:
+        if not cells:
+            alt = {c: v for (k, c), v in later.items() if k == key}
+            if alt:
+                cells.update({c: (v[0], v[1], 5) for c, v in alt.items()})
+                missing.append('%s taken from a later reference with code 5' % key.strip())
+            else:
+                missing.append('%s in neither compilation: left empty' % key.strip())
+    filled = [v for _, cells in rows for v in cells.values()]
+    report.append('BVS_Table: %d rows, %d filled cells (expected 1312)' % (len(rows), len(filled)))
+    report.append('  printed cells found in the compilation: %d of %d' % (from_file, from_file + len(kept)))
+    for k in kept:
+        report.append('  kept as printed: %s %s %s (compilation: %s)' % (k[0], k[1].strip(), k[2], k[3]))
+    report.append('  SM+3 CL-1 d0 taken as 2.466 (its cited source)')
+    for m in missing:
+        report.append('  ' + m)
+    b0 = collections.Counter(round(v[1], 3) for v in filled)
+    report.append('  B0 0.37/0.35/0.4: %d/%d/%d (expected 1181/66/56)' % (b0[0.37], b0[0.35], b0[0.4]))
+    codes = collections.Counter(v[2] for v in filled)
+    report.append('  codes 2/5/1/16/10: %d/%d/%d/%d/%d (expected 795/267/131/68/19)' %
+                  (codes[2], codes[5], codes[1], codes[16], codes[10]))
+    return rows
+
+
+# ---------------------------------------------------------------- soft tables
+def soft_cells(path):
+    cells = {}
+    for line in open(path):
+        w = line.split('!')[0].split()
+        if len(w) < 8 or w[0] == 'Type+':
+            continue
+        q1, q2 = int(w[1]), int(w[3])
+        if w[0] in ('Ox', 'Nx') or w[2] in ('Ox', 'Nx', 'Hx', 'D'):
+            continue
+        cat, an = key4(w[0], q1), key4(w[2], q2)
+        if an not in COL or COL[an] > 8:  # only the columns O-2 to N-3 carry soft parameters
+            continue
+        cells.setdefault((cat, COL[an]), tuple(float(x) for x in w[4:8]))
+    return cells
+
+
+def sbvs_table(soft, report):
+    keys = read_keys('sbvs_keys.txt')
+    printed = read_printed('sbvs_rows.txt', 5)
+    rows = []
+    for key in keys:
+        d = {}
+        for (k, c), (r0, b, cn, rc) in soft.items():
+            if k == key:
+                d[c] = (r0, b, cn, rc, 33 if c == 0 else 34)
+        rows.append([key, d])
+    for r, (key, whole, d) in printed.items():
+        assert rows[r - 1][0] == key, (r, key)
+        cells = rows[r - 1][1]
+        if whole:
+            cells.clear()
+        for c, v in d.items():
+            cells[c] = tuple(float(x) for x in v[:4]) + (int(v[4]),)
+    filled = [v for _, cells in rows for v in cells.values()]
+    report.append('SBVS_Table: %d rows, %d filled cells (expected 649)' % (len(rows), len(filled)))
+    per_col = [sum(1 for _, cells in rows if c in cells) for c in range(14)]
+    report.append('  per column O-2..N-3: %s (expected 148 103 92 54 47 88 55 41 21)' %
+                  ' '.join(str(n) for n in per_col[:9]))
+    codes = collections.Counter(v[4] for v in filled)
+    report.append('  codes 34/33/35: %d/%d/%d (expected 524/116/9)' % (codes[34], codes[33], codes[35]))
+    cut = collections.Counter(v[3] for v in filled)
+    report.append('  cut-offs 4..8: %s (expected 5 6 53 209 173 90 100 11 2)' %
+                  ' '.join(str(cut[x]) for x in (4, 4.5, 5, 5.5, 6, 6.5, 7, 7.5, 8)))
+    report.append('  Av_Coord positive: %d (expected 444)' % sum(1 for v in filled if v[2] > 0))
+    empty = [k.strip() for k, cells in rows if not cells]
+    if empty:
+        report.append('  rows without any cell: ' + ' '.join(empty))
+    return rows
+
+
+def morse(d0, b, nc, cat, props):
+    """Rmin and D0 of a cation-oxide pair from its soft parameters."""
+    _, _, vc, _, _, ncp, _, block, _, sc = props[cat]
+    _, _, vx, _, _, nx, _, _, _, sx = props['O-2 ']
+    vc, vx = abs(vc), abs(vx)
+    rmin = (0.9185 + 0.2285 * abs(sc - sx)) * d0 - b * math.log(vc / nc)
+    if block <= 1:
+        dd = 14.4 * b * b * vc * vx / (2.0 * rmin * math.sqrt(ncp * nx))
+    else:
+        dd = 14.4 * b * b * math.sqrt(2.0 * vc * vx) / (rmin * math.sqrt(ncp * nx))
+    return rmin, dd
+
+
+def bvel_table(soft, sbvs, props, report):
+    keys = read_keys('bvel_keys.txt')
+    o2 = {k: cells.get(0) for k, cells in sbvs}
+    rows = []
+    for key in keys:
+        sk = 'NH+1' if key == 'NH4+1' else key.ljust(4)
+        cell = o2.get(sk)
+        if cell is None:
+            cell = soft.get((sk, 0))
+        if cell is None:  # no oxide parameters in any source: the row stays empty
+            rows.append([key.ljust(5), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 33])
+            report.append('  BVEL row %s: no oxide cell in the compilation, left at 0' % key)
+            continue
+        r0, b, cn, rc = cell[:4]
+        nc = cn if cn >= 0.1 else 6.0
+        rmin, dd = morse(r0, b, nc, sk, props)
+        rows.append([key.ljust(5), nc, r0, rc, dd, rmin, 1.0 / b, 33])
+    worst = 0.0
+    for line in open(os.path.join(HERE, 'bvel_rows.txt')):
+        if line.startswith('#'):
+            continue
+        w = line.split()
+        r = int(w[0])
+        assert rows[r - 1][0].strip() == w[1], (r, w[1])
+        want = [float(x) for x in w[2:8]]
+        sk = 'NH+1' if w[1] == 'NH4+1' else w[1].ljust(4)
+        # the formula, checked on the printed row with the row's own R0, b and Nc
+        rmin, dd = morse(want[1], 1.0 / want[5], want[0], sk, props)
+        for a, b in zip((dd, rmin), (want[3], want[4])):
+            worst = max(worst, abs(a - b) / abs(b))
+        rows[r - 1][1:7] = want
+        # the soft oxide cell of a printed row agrees with it
+        cells = dict(sbvs)[sk]
+        old = cells.get(0)
+        new = (want[1], round(1.0 / want[5], 3), want[0], want[2], old[4] if old else 33)
+        if old is None or any(abs(a - b) > 1e-6 for a, b in zip(old[:4], new[:4])):
+            report.append('  soft oxide cell of %s set from the printed row: %s (compilation: %s)' % (sk, new, old))
+            cells[0] = new
+    report.append('BVEL_Table: %d rows; D0 and Rmin of the printed rows reproduced to %.1e relative' % (len(rows), worst))
+    return rows
+
+
+def atomic_props():
+    props = {}
+    order = []
+    for line in open(os.path.join(HERE, 'atomic_properties.txt')):
+        if line.startswith('#'):
+            continue
+        z, key, ox, mass, n, g, b, rad, soft = line.split()
+        key = key.replace('_', ' ')
+        q = int(key[-2:].strip().replace('+', '')) if key[-2] in '+-' else 0
+        q = int(key[key.index('+') + 1:].strip()) if '+' in key else -int(key[key.index('-') + 1:].strip())
+        props[key] = (int(z), key, q, int(ox), float(mass), int(n), int(g), int(b), float(rad), float(soft))
+        order.append(key)
+    return props, order
+
+
+# ---------------------------------------------------------------- output
+def c_str(s):
+    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def arr(vals, fmt):
+    return '{' + ', '.join(fmt(v) for v in vals) + '}'
+
+
+def main():
+    report = []
+    cif_text = open(os.path.join(DATA, 'bvparm2011.cif'), encoding='latin-1').read()
+    refs = reference_texts(cif_references(cif_text))
+    bvs = bvs_table(cif_text, report)
+    soft = soft_cells(os.path.join(DATA, 'softbv_binary.txt'))
+    sbvs = sbvs_table(soft, report)
+    props, order = atomic_props()
+    report.append('Atomic_Prop_Table: %d rows' % len(order))
+    bvel = bvel_table(soft, sbvs, props, report)
+
+    notice = cif_text[cif_text.index('# COPYRIGHT NOTICE'):cif_text.index('#*****************************DISCLAIMER')]
+    o = []
+    o.append('// Generated by scripts/generate/bond-valence-tables/gen_bond_valence_tables.py: do not edit.')
+    o.append('// Sources: the accumulated table of bond-valence parameters bvparm2011.cif')
+    o.append('// (d0, B0 and references, BVS_Table), the soft bond-valence compilation')
+    o.append('// softbv_binary.txt (SBVS_Table and, through its oxide cells, BVEL_Table) and')
+    o.append('// the transcribed atomic properties.  Selected from bvparm2011.cif: the first')
+    o.append('// entry of each cation-anion pair among the references a to af (ad excluded),')
+    o.append('// for the 247 cation keys and 14 anions of the tables; rows given whole by')
+    o.append('// the system replace the file\'s; Sm+3-Cl taken as d0 2.466 (its reference b);')
+    o.append('// Tc+7 and W+5 from later references (code 5).  Notice of bvparm2011.cif:')
+    for line in notice.rstrip().split('\n'):
+        o.append(('//   ' + line.lstrip('#').rstrip()).rstrip())
+    o.append('#include "lib/crystal/bond_valence/bond_valence_tables_detail.h"')
+    o.append('')
+    o.append('namespace TELK_Bond_Valence_Tables {')
+    o.append('')
+    o.append('const std::array<std::string, 36> BV_References = {{')
+    for t in refs:
+        o.append('    ' + c_str(t) + ',')
+    o.append('}};')
+    o.append('')
+    o.append('namespace detail {')
+    o.append('')
+    o.append('const std::array<Atomic_Prop_Type, 183> Atomic_Prop_Rows = {{')
+    for k in order:
+        z, key, q, ox, mass, n, g, b, rad, sf = props[k]
+        o.append('    {%d, %s, %d, %d, %s, %d, %d, %d, %s, %s},' %
+                 (z, c_str(key), q, ox, short(mass), n, g, b, short(rad), short(sf)))
+    o.append('}};')
+    o.append('')
+    o.append('const std::array<BVEL_Par_Type, 132> BVEL_Rows = {{')
+    for r in bvel:
+        o.append('    {%s, %s, %d},' % (c_str(r[0]), ', '.join(short(x) for x in r[1:7]), r[7]))
+    o.append('}};')
+    o.append('')
+    o.append('const std::array<BVS_Par_Type, 247> BVS_Rows = {{')
+    for key, cells in bvs:
+        d0 = [cells[c][0] if c in cells else 0 for c in range(14)]
+        b0 = [cells[c][1] if c in cells else 0.37 for c in range(14)]
+        rc = [cells[c][2] if c in cells else 0 for c in range(14)]
+        o.append('    {%s, %s,\n     %s,\n     %s},' % (c_str(key), arr(d0, short), arr(b0, short), arr(rc, str)))
+    o.append('}};')
+    o.append('')
+    o.append('const std::array<SBVS_Par_Type, 168> SBVS_Rows = {{')
+    for key, cells in sbvs:
+        cols = [[cells[c][i] if c in cells else 0 for c in range(14)] for i in range(5)]
+        o.append('    {%s, %s,\n     %s,\n     %s,\n     %s,\n     %s},' %
+                 (c_str(key), arr(cols[0], short), arr(cols[1], short), arr(cols[2], short), arr(cols[3], short),
+                  arr([int(x) for x in cols[4]], str)))
+    o.append('}};')
+    o.append('')
+    o.append('}  // namespace detail')
+    o.append('}  // namespace TELK_Bond_Valence_Tables')
+    with open(OUT, 'w') as f:
+        f.write('\n'.join(o) + '\n')
+    print('\n'.join(report))
+
+
+if __name__ == '__main__':
+    main()
