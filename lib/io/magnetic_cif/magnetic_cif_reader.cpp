@@ -461,6 +461,39 @@ bool read_cell_item(const std::string& key, const std::string& value, Reading& r
   return true;
 }
 
+// The texts of the group that single items give: the names a file may use,
+// the field and its width.
+struct Text_Item {
+  std::array<const char*, 3> names;
+  std::string Magnetic_Space_Group_Type::*field;
+  std::size_t width;
+};
+const Text_Item kTextItems[] = {
+    {{"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"},
+     &Magnetic_Space_Group_Type::BNS_num, 15},
+    {{"_magnetic_space_group_bns_name", "_space_group_magn.name_bns", "_space_group.magn_name_bns"},
+     &Magnetic_Space_Group_Type::BNS_symb, 34},
+    {{"_magnetic_space_group_og_number", "_space_group_magn.number_og", "_space_group.magn_number_og"},
+     &Magnetic_Space_Group_Type::OG_num, 15},
+    {{"_magnetic_space_group_point_group", "_space_group_magn.point_group", "_space_group.magn_point_group"},
+     &Magnetic_Space_Group_Type::PG_symb, 34},
+    {{"_magnetic_space_group_og_name", "_space_group_magn.name_og", "_space_group.magn_name_og"},
+     &Magnetic_Space_Group_Type::OG_symb, 34},
+    {{"_magnetic_space_group.transform_from_parent_pp_abc", "_magnetic_space_group_transform_from_parent_pp_abc",
+      "_parent_space_group.child_transform_pp_abc"},
+     &Magnetic_Space_Group_Type::trn_from_parent, 40},
+    {{"_magnetic_space_group.transform_to_standard_pp_abc", "_magnetic_space_group_transform_to_standard_pp_abc",
+      "_space_group_magn.transform_bns_pp_abc"},
+     &Magnetic_Space_Group_Type::trn_to_standard, 40},
+};
+
+const Text_Item* text_item(const std::string& key) {
+  for (const Text_Item& it : kTextItems)
+    for (const char* n : it.names)
+      if (key == n) return &it;
+  return nullptr;
+}
+
 // One single item of the block; false (error set) on a failure.
 bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magnetic_Space_Group_Type& g) {
   if (key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
@@ -468,6 +501,8 @@ bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magne
   } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m",
                           "_parent_space_group.name_h-m_alt", "_parent_space_group_name_h-m_alt"})) {
     g.Parent_spg = cut(qv, 20);
+  } else if (const Text_Item* it = text_item(key)) {
+    g.*(it->field) = cut(qv, it->width);
   } else if (key_in(key, {"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
     int num = 0;
     if (!read_ints(first_word(qv), {&num})) {
@@ -475,29 +510,6 @@ bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magne
       return false;
     }
     g.Parent_num = num;
-  } else if (key_in(key, {"_magnetic_space_group_bns_number", "_space_group.magn_number_bns",
-                          "_space_group_magn.number_bns"})) {
-    g.BNS_num = cut(qv, 15);
-  } else if (key_in(key, {"_magnetic_space_group_bns_name", "_space_group_magn.name_bns",
-                          "_space_group.magn_name_bns"})) {
-    g.BNS_symb = cut(qv, 34);
-  } else if (key_in(key, {"_magnetic_space_group_og_number", "_space_group_magn.number_og",
-                          "_space_group.magn_number_og"})) {
-    g.OG_num = cut(qv, 15);
-  } else if (key_in(key, {"_magnetic_space_group_point_group", "_space_group_magn.point_group",
-                          "_space_group.magn_point_group"})) {
-    g.PG_symb = cut(qv, 34);
-  } else if (key_in(key, {"_magnetic_space_group_og_name", "_space_group_magn.name_og",
-                          "_space_group.magn_name_og"})) {
-    g.OG_symb = cut(qv, 34);
-  } else if (key_in(key, {"_magnetic_space_group.transform_from_parent_pp_abc",
-                          "_magnetic_space_group_transform_from_parent_pp_abc",
-                          "_parent_space_group.child_transform_pp_abc"})) {
-    g.trn_from_parent = cut(qv, 40);
-  } else if (key_in(key, {"_magnetic_space_group.transform_to_standard_pp_abc",
-                          "_magnetic_space_group_transform_to_standard_pp_abc",
-                          "_space_group_magn.transform_bns_pp_abc"})) {
-    g.trn_to_standard = cut(qv, 40);
   } else {
     return read_cell_item(key, qv, rd, g);
   }
