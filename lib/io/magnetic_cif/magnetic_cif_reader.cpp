@@ -189,8 +189,8 @@ std::string chem_symbol(const std::string& w) {
   return s;
 }
 
-bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
-  // Irreducible representations.
+// The irreducible representations; none when an identifier is "?".
+void read_irreps(const Reading& rd, Magnetic_Space_Group_Type& g) {
   g.N_irreps = 0;
   if (!rd.irreps.rows.empty()) {
     const std::size_t n = rd.irreps.rows.size();
@@ -226,32 +226,40 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (c_act) g.Irrep_action[k] = cut(word_at(w, c_act), 20);
     }
   }
+}
 
-  // Propagation vectors.
+// The components of a propagation vector row: the kxkykz text in brackets
+// (commas or blanks between), else every word but the label.
+std::vector<std::string> vector_components(const Reading& rd, const std::vector<std::string>& w, int c_lab) {
+  std::vector<std::string> comp;
+  if (rd.kxkykz) {
+    std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
+    t = trim(t);
+    if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
+    // components separated by commas, or by blanks as in "[0 0 1/2]"
+    const char sep = t.find(',') != std::string::npos ? ',' : ' ';
+    std::size_t p = 0;
+    while (true) {
+      const std::size_t q = t.find(sep, p);
+      const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
+      if (sep == ',' || !trim(part).empty()) comp.push_back(part);
+      if (q == std::string::npos) break;
+      p = q + 1;
+    }
+  } else {
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (static_cast<int>(i) + 1 != c_lab) comp.push_back(w[i]);
+  }
+  return comp;
+}
+
+void read_propagation_vectors(const Reading& rd, Magnetic_Space_Group_Type& g) {
   for (std::size_t k = 0; k < rd.kvs.rows.size(); ++k) {
     const std::vector<std::string> w = cif_tokens(rd.kvs.rows[k]);
     const int c_lab = std::max({1, rd.kvs.col("_magnetic_propagation_vector_seq_id"),
                                 rd.kvs.col("_parent_propagation_vector.id")});
     g.Kv_label[k] = cut(word_at(w, c_lab), 15);
-    std::vector<std::string> comp;
-    if (rd.kxkykz) {
-      std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
-      t = trim(t);
-      if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
-      // components separated by commas, or by blanks as in "[0 0 1/2]"
-      const char sep = t.find(',') != std::string::npos ? ',' : ' ';
-      std::size_t p = 0;
-      while (true) {
-        const std::size_t q = t.find(sep, p);
-        const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
-        if (sep == ',' || !trim(part).empty()) comp.push_back(part);
-        if (q == std::string::npos) break;
-        p = q + 1;
-      }
-    } else {
-      for (std::size_t i = 0; i < w.size(); ++i)
-        if (static_cast<int>(i) + 1 != c_lab) comp.push_back(w[i]);
-    }
+    const std::vector<std::string> comp = vector_components(rd, w, c_lab);
     Vec3 kv{};
     if (comp.size() >= 3) {
       const std::string text =
@@ -262,13 +270,27 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
     }
     g.Kv[k] = kv;
   }
+}
 
-  // Atoms.
-  if (rd.sites.rows.empty()) {
-    am.Natoms = 0;
-    return true;
+// The number of distinct positions of the orbit of x.
+int orbit_size(const Magnetic_Space_Group_Type& g, const Vec3& x) {
+  std::vector<Vec3> orb{x};
+  for (int j = 1; j < g.Multip; ++j) {
+    const Vec3 y = TELK_Math_General::Modulo_Lat(CS::ApplySO(g.SymOp[static_cast<std::size_t>(j)], x));
+    bool seen = false;
+    for (const Vec3& p : orb)
+      if (CS::Lattice_Trans(Vec3{y[0] - p[0], y[1] - p[1], y[2] - p[2]}, "P")) {
+        seen = true;
+        break;
+      }
+    if (!seen) orb.push_back(y);
   }
-  const Loop& st = rd.sites;
+  return static_cast<int>(orb.size());
+}
+
+// The asymmetric unit: labels, types, positions, displacement, occupancy
+// (per cell of the group), multiplicity and Wyckoff letter.
+void read_sites(const Loop& st, const Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
   const int c_label = std::max(st.col("_atom_site_label"), st.col("_magnetic_atom_site_label"));
   const int c_type = st.col_containing("_atom_site_type_symbol");
   const int c_x = st.col_containing("_atom_site_fract_x");
@@ -312,21 +334,7 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
     a.Occ_Sigma = 0.0f;
     if (c_occ) num_std(word_at(w, c_occ), a.Occ, a.Occ_Sigma);
     int mult = 0;
-    if (!(c_mult && read_ints(word_at(w, c_mult), {&mult}) && mult >= 1)) {
-      // Distinct positions of the orbit.
-      std::vector<Vec3> orb{a.Coord};
-      for (int j = 1; j < g.Multip; ++j) {
-        const Vec3 y = TELK_Math_General::Modulo_Lat(CS::ApplySO(g.SymOp[static_cast<std::size_t>(j)], a.Coord));
-        bool seen = false;
-        for (const Vec3& p : orb)
-          if (CS::Lattice_Trans(Vec3{y[0] - p[0], y[1] - p[1], y[2] - p[2]}, "P")) {
-            seen = true;
-            break;
-          }
-        if (!seen) orb.push_back(y);
-      }
-      mult = static_cast<int>(orb.size());
-    }
+    if (!(c_mult && read_ints(word_at(w, c_mult), {&mult}) && mult >= 1)) mult = orbit_size(g, a.Coord);
     a.Mult = mult;
     if (g.Multip > 0) {
       a.Occ = static_cast<float>(a.Mult) * a.Occ / static_cast<float>(g.Multip);
@@ -337,38 +345,41 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (!wl.empty()) a.Wyckoff = wl.substr(0, 1);
     }
   }
+}
 
-  // Moments.
-  if (!rd.moments.rows.empty()) {
-    const Loop& lp = rd.moments;
-    const std::size_t expected = lp.items.size();
-    const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
-                                lp.col("_atom_site_moment.label")});
-    int c_m[3];
-    const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
-    for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
-    for (std::size_t k = 0; k < lp.rows.size(); ++k) {
-      const std::vector<std::string> w = cif_tokens(lp.rows[k]);
-      if (w.size() != expected) {
-        set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
-                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
-        return false;
+// The moments of the first propagation vector, by label; false (error set)
+// on a row of the wrong length.
+bool read_moments(const Loop& lp, AT::MAtom_List_Type& am) {
+  const std::size_t expected = lp.items.size();
+  const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
+                              lp.col("_atom_site_moment.label")});
+  int c_m[3];
+  const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
+  for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
+  for (std::size_t k = 0; k < lp.rows.size(); ++k) {
+    const std::vector<std::string> w = cif_tokens(lp.rows[k]);
+    if (w.size() != expected) {
+      set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
+                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
+      return false;
+    }
+    const std::string lab = cut(word_at(w, c_lab), 10);
+    for (AT::MAtom_Type& a : am.Atoms) {
+      if (a.Label != lab) continue;
+      for (int j = 0; j < 3; ++j) {
+        num_std(word_at(w, c_m[j]), a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]);
+        a.Fourier_Im[0][j] = 0.0f;
+        a.Fourier_Im_Sigma[0][j] = 0.0f;
       }
-      const std::string lab = cut(word_at(w, c_lab), 10);
-      for (AT::MAtom_Type& a : am.Atoms) {
-        if (a.Label != lab) continue;
-        for (int j = 0; j < 3; ++j) {
-          num_std(word_at(w, c_m[j]), a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]);
-          a.Fourier_Im[0][j] = 0.0f;
-          a.Fourier_Im_Sigma[0][j] = 0.0f;
-        }
-        a.Moment = 99.0f;
-      }
+      a.Moment = 99.0f;
     }
   }
+  return true;
+}
 
-  // Moment constraints.
-  for (const std::string& row : rd.constraints.rows) {
+// The symmetry constraints of the moments, applied to the atoms of their labels.
+void apply_moment_constraints(const Loop& constraints, AT::MAtom_List_Type& am) {
+  for (const std::string& row : constraints.rows) {
     const std::vector<std::string> w = cif_tokens(row);
     const std::string lab = cut(word_at(w, 1), 10);
     std::string text;
@@ -397,9 +408,11 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       break;
     }
   }
+}
 
-  // Atom types.
-  for (const std::string& row : rd.types.rows) {
+// The scattering symbols of the atom types, by chemical symbol.
+void apply_atom_types(const Loop& types, AT::MAtom_List_Type& am) {
+  for (const std::string& row : types.rows) {
     const std::vector<std::string> w = cif_tokens(row);
     if (w.size() < 2) continue;
     for (AT::MAtom_Type& a : am.Atoms) {
@@ -408,8 +421,10 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (w[1] != ".") a.Moment = 99.0f;
     }
   }
+}
 
-  // Form-factor entries.
+// The magnetic form-factor entry of each atom.
+void set_form_factor_indexes(AT::MAtom_List_Type& am) {
   namespace CT = TELK_Scattering_Chemical_Tables;
   CT::Set_Magnetic_Form_Info();
   for (AT::MAtom_Type& a : am.Atoms) {
@@ -420,6 +435,20 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
         break;
       }
   }
+}
+
+bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
+  read_irreps(rd, g);
+  read_propagation_vectors(rd, g);
+  if (rd.sites.rows.empty()) {
+    am.Natoms = 0;
+    return true;
+  }
+  read_sites(rd.sites, g, am);
+  if (!read_moments(rd.moments, am)) return false;
+  apply_moment_constraints(rd.constraints, am);
+  apply_atom_types(rd.types, am);
+  set_form_factor_indexes(am);
   return true;
 }
 
