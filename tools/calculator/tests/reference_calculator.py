@@ -484,27 +484,52 @@ for cell, face, angles, nmax in (((4.0, 4.0, 4.0, 90.0, 90.0, 90.0), (0, 0, 1), 
         ref.check(abs(float(cal) - want) < 2e-3, f"trapezoid {cell}: angle {cal} vs numpy {want}")
 
 # ---- Wyckoff checker: derived special positions against cctbx wyckoff.table.
+# Each derived position, taken at a generic value of its parameters, must sit
+# on a cctbx position of the same multiplicity, no two on the same one, and
+# every special position of cctbx must be derived.
 WYCKOFF = ref.args()[0] if ref.args() else None
+
+
+def position_point(text, values=(0.0731, 0.1379, 0.2273)):
+    env = dict(zip("xyz", values))
+    expr = re.sub(r"(\d)([xyz])", r"\1*\2", text).replace("/", "*1.0/")
+    return tuple(float(eval(part, {"__builtins__": {}}, env)) for part in expr.split(","))
+
+
 if WYCKOFF:
     out = subprocess.run([WYCKOFF], capture_output=True, text=True).stdout
     blocks = re.split(r"^group ", out, flags=re.M)[1:]
+    ref.check(len(blocks) == 230, f"Wyckoff driver: {len(blocks)} groups")
     same = 0
     for b in blocks:
-        head, *rows = b.strip().split("\n")
+        head, ops, *rows = b.strip().split("\n")
         n, derived, tabulated = map(int, head.split())
-        info = sgtbx.space_group_info(number=n)
-        order = info.group().order_z()
+        group = sgtbx.space_group()
+        for op in ops.split(None, 1)[1].split(";"):
+            group.expand_smx(sgtbx.rt_mx(op))
+        info = sgtbx.space_group_info(group=group)
+        ref.check(info.type().number() == n and group.order_z() == len(ops.split(";")),
+                  f"group {n}: the operators make cctbx's group {info}")
+        order = group.order_z()
         table = info.wyckoff_table()
-        # Orbit texts are told apart as texts, so a line written two ways can
-        # count twice (up to the general multiplicity): listed, not failed.
-        special = sorted(table.position(i).multiplicity() for i in range(table.size()) if table.position(i).multiplicity() < order)
-        ours = sorted(int(r.split()[0]) for r in rows)
-        for m in ours:
-            ref.check(0 < m <= order and order % m == 0, f"group {n}: derived multiplicity {m} of {order}")
-        if ours == special:
-            same += 1
-        else:
-            print(f"DIFF: group {n}: derived {ours} cctbx {special}")
-    print(f"Wyckoff: {same} of {len(blocks)} groups derive cctbx's special multiplicities")
+        cell = info.any_compatible_unit_cell(volume=1000)
+        special = {table.position(i).letter(): table.position(i).multiplicity()
+                   for i in range(table.size()) if table.position(i).multiplicity() < order}
+        letters, ok = [], True
+        for r in rows:
+            m, text = r.split(None, 1)
+            site = sgtbx.site_symmetry(cell, group, position_point(text.strip()), 0.01)
+            letter = table.mapping(site).position().letter()
+            if int(m) != site.multiplicity() or letter not in special or letter in letters:
+                ok = False
+                print(f"group {n}: derived {m} {text.strip()} is cctbx's {letter} ({site.multiplicity()})")
+            letters.append(letter)
+        missing = sorted(set(special) - set(letters))
+        if missing:
+            ok = False
+            print(f"group {n}: cctbx's {', '.join(missing)} not derived")
+        ref.check(ok and tabulated == len(special), f"group {n}: derived positions differ from cctbx's")
+        same += ok
+    print(f"Wyckoff: {same} of {len(blocks)} groups derive cctbx's special positions")
 
 ref.finish()
