@@ -70,7 +70,6 @@ struct Restraints_Run {
   std::ostream* R = nullptr;  // the restraints file
   int unit = 0;
   std::vector<int> rot_index;  // rotation index of each operator
-  fortran_io::Format dline = fortran_io::Format::parse("(a,3i4,a,a,a,a,a,a12,3F8.4,a,t85,a)");
   // The lists grow as needed.
   std::vector<std::string> dist_lines, tkr_dist, tkr_angles, cif_bonds, cif_angles;
   std::unordered_set<std::string> dist_keys;
@@ -136,13 +135,14 @@ void write_cif_symmetry(std::ostream& cif, const Space_Group_Type& spg, int nops
 // lists (a repeat of two labels and the same distance text is left out) and
 // the CIF bond loop take it.
 void record_distance(Restraints_Run& run, int i, const Search_Image& im, const Neighbour& e, float d, float sd) {
+  static const fortran_io::Format dline = fortran_io::Format::parse("(a,3i4,a,a,a,a,a,a12,3F8.4,a,t85,a)");
   const auto& ai = run.atoms.Atoms[i];
   const std::string lab6 = label6(ai.Label);
   const std::string dtext = std_text(d, sd);
   const std::string& lk = run.atoms.Atoms[im.k].Label;
   if (run.listing)
     for (const std::string& rec :
-         run.dline.write({std::string(" "), static_cast<long long>(i + 1), static_cast<long long>(im.k + 1),
+         dline.write({std::string(" "), static_cast<long long>(i + 1), static_cast<long long>(im.k + 1),
                           static_cast<long long>(im.s + 1), std::string("  ("), lab6, std::string(")-("), label6(lk),
                           std::string("):"), dtext, static_cast<double>(im.x[0]), static_cast<double>(im.x[1]),
                           static_cast<double>(im.x[2]), "  " + trans_text(e.tr), op_text(run.spg, im.s)}))
