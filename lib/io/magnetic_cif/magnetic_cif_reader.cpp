@@ -274,18 +274,10 @@ void read_propagation_vectors(const Reading& rd, Magnetic_Space_Group_Type& g) {
 
 // The number of distinct positions of the orbit of x.
 int orbit_size(const Magnetic_Space_Group_Type& g, const Vec3& x) {
-  std::vector<Vec3> orb{x};
-  for (int j = 1; j < g.Multip; ++j) {
-    const Vec3 y = TELK_Math_General::Modulo_Lat(CS::ApplySO(g.SymOp[static_cast<std::size_t>(j)], x));
-    bool seen = false;
-    for (const Vec3& p : orb)
-      if (CS::Lattice_Trans(Vec3{y[0] - p[0], y[1] - p[1], y[2] - p[2]}, "P")) {
-        seen = true;
-        break;
-      }
-    if (!seen) orb.push_back(y);
-  }
-  return static_cast<int>(orb.size());
+  std::vector<Vec3> orb(static_cast<std::size_t>(std::max(g.Multip, 1)));
+  int mult = 0;
+  Get_Magnetic_Position_Orbit(x, g, mult, orb);
+  return mult;
 }
 
 // The asymmetric unit: labels, types, positions, displacement, occupancy
