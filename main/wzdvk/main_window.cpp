@@ -630,6 +630,12 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
           // A remembered job is checked as a command-line job is; one that
           // cannot start leaves its folder as it was.
           if (!fe.Control_File_Loaded && fe.Sequential_Mode != 1) {
+            const std::string folder = text::rtrim(fe.Working_Directory);
+            if (!folder.empty() && !wkit::IOsDirChange(folder)) {
+              Error_Message_Box("! The folder " + folder + " of the job " + text::strip(fe.Job_Code) +
+                                " cannot be entered: the job is not run !");
+              break;
+            }
             if (!Prepare_Single_Job(fe, std::string(), true)) break;
             fe.Control_File_Loaded = true;
           }

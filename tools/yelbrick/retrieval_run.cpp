@@ -283,7 +283,7 @@ int Run_Yelbrick(const std::vector<std::string>& args, std::ostream& console, st
   if (const std::string bad = platform::unknown_option(words, Option_Words()); !bad.empty()) {
     std::string known;
     for (const auto& w : Option_Words()) known += " " + w;
-    run.say(" => " + platform::unknown_option_line("yelbrick", bad) + " (the options are" + known + ")");
+    run.error(" Command line: " + bad + " is not an option (the options are" + known + ")");
     run.finish(1);
     TELK_Messages::Console::Set_Console(nullptr, nullptr);
     return 1;

@@ -26,6 +26,16 @@ run
 [ "$(cat "$work/other/brucite.out")" = "earlier listing" ] || fail "brucite.out was rewritten"
 [ "$(cat "$work/other/brucite.sum")" = "earlier summary" ] || fail "brucite.sum was rewritten"
 [ -z "$(ls "$work/here")" ] || fail "files written in the start folder: $(ls "$work/here")"
+# A remembered folder that is gone: one box, and a job of the same code in
+# the start folder is not run in its place.
+printf '%s\nbrucite\n' "$work/gone/" > "$work/.zandrovi_dir"
+cp "$example/brucite.pcr" "$example/brucite.xy" "$work/here/"
+printf 'menu 40003\nbox 1 cannot be entered\nmenu 40004\n' > "$work/steps.txt"
+run
+[ "$status" -eq 0 ] || fail "Run in a folder that is gone: status $status"
+[ ! -e "$work/here/brucite.out" ] || fail "the start folder's brucite ran in place of the remembered one"
+rm "$work/here/brucite.pcr" "$work/here/brucite.xy"
+printf '%s\nbrucite\n' "$work/other/" > "$work/.zandrovi_dir"
 # With the data file beside it the remembered job runs there.
 cp "$example/brucite.xy" "$work/other/"
 printf 'menu 40003\nmenu 40004\n' > "$work/steps.txt"
