@@ -155,6 +155,7 @@ TEST(BondValenceSpecies, OccupanciesOfEachSiteByItsOwnMultiplicity) {
   } cases[] = {
       {{0.2f, 0.25f, 0.25f}, {0.8f, 0.5f, 1.0f}, 0.8f * 4 + 0.5f * 8 + 4.0f},  // site fractions, M = 16
       {{1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 1.0f}, 4.0f + 4.0f + 4.0f},          // chemical occupancies
+      {{0.26f, 0.5f, 0.25f}, {1.04f, 1.0f, 1.0f}, 1.04f * 4 + 8.0f + 4.0f},  // a fraction rounded 4 % high
   };
   for (const auto& c : cases) {
     BV_Atom_List_Type A = ions({{"Fe", 3.0f}, {"O", -2.0f}, {"O", -2.0f}});
