@@ -1,7 +1,10 @@
 """A whole tesvalor run (read, distances to 3.2 A, species, sums, listing) on
 CaTiO3 as a 2x2x2 P1 cell (160 atoms) beside pymatgen's calculate_bv_sum over
-the same 160 sites.  --check: both runs end and their sums agree within 0.5
-valence units (different parameter tables); no timing assertion."""
+the same 160 sites.  Both sides use one parameter table: pymatgen's (O'Keeffe
+and Brese's element parameters, b = 0.31), given to tesvalor as BVPARM lines
+for Ca-O and Ti-O.  Before timing, every bond-valence sum must agree within
+0.01 valence units; --check stops there.  Both run on one thread."""
+import math
 import os
 import re
 import subprocess
@@ -14,8 +17,8 @@ import gemmi
 import numpy as np
 
 warnings.filterwarnings("ignore")
-from pymatgen.analysis.bond_valence import calculate_bv_sum  # noqa: E402
-from pymatgen.core import Lattice, Structure  # noqa: E402
+from pymatgen.analysis.bond_valence import BV_PARAMS, calculate_bv_sum  # noqa: E402
+from pymatgen.core import Element, Lattice, Structure  # noqa: E402
 
 tesvalor = os.path.abspath(sys.argv[1])
 check = "--check" in sys.argv
@@ -36,6 +39,18 @@ work = tempfile.mkdtemp(prefix="bench-tesvalor-")
 lines = ["TITLE CaTiO3 2x2x2", "Cell %.5f %.5f %.5f %.3f %.3f %.3f" % (2 * a, 2 * b, 2 * c, al, be, ga), "Spgr P 1"]
 for n, (el, f) in enumerate(zip(species, frac)):
     lines.append("Atom A%d %s%+d %.6f %.6f %.6f 0.5 1.0" % (n + 1, el, Q[el], *f))
+
+
+
+def pymatgen_r0(cation, anion="O"):
+    """R of calculate_bv_sum for a cation-anion pair."""
+    p1, p2 = BV_PARAMS[Element(cation)], BV_PARAMS[Element(anion)]
+    r1, r2, c1, c2 = p1["r"], p2["r"], p1["c"], p2["c"]
+    return r1 + r2 - r1 * r2 * (math.sqrt(c1) - math.sqrt(c2)) ** 2 / (c1 * r1 + c2 * r2)
+
+
+for el in ("Ca", "Ti"):
+    lines.append("BVPARM %s%+d O-2 %.5f 0.31" % (el.upper(), Q[el], pymatgen_r0(el)))
 lines.append("DMAX 3.2 0.0")
 with open(os.path.join(work, "cto.tkr"), "w") as fh:
     fh.write("\n".join(lines).replace("+-", "-") + "\n")
@@ -56,20 +71,29 @@ def run_pymatgen():
     return time.perf_counter() - t, sums
 
 
-reps = 1 if check else 5
-tt = min(run_tesvalor()[0] for _ in range(reps))
-status = run_tesvalor()[1]
-tp, psums = min((run_pymatgen() for _ in range(reps)), key=lambda r: r[0])
-ours = {}
-with open(os.path.join(work, "cto_sum.bvs")) as fh:
-    for line in fh:
-        m = re.match(r"\s+(\S+)\s+[\d.]+\s+[\d.]+\(\s*\d+\)\s+-?[\d.]+\s+-?[\d.]+\s+([\d.]+)\(", line)
-        if m:
-            ours[m.group(1)] = float(m.group(2))
+def our_sums():
+    sums = {}
+    with open(os.path.join(work, "cto_sum.bvs")) as fh:
+        for line in fh:
+            m = re.match(r"\s+(\S+)\s+[\d.]+\s+[\d.]+\(\s*\d+\)\s+-?[\d.]+\s+-?[\d.]+\s+([\d.]+)\(", line)
+            if m:
+                sums[m.group(1)] = float(m.group(2))
+    return sums
+
+
+TOLERANCE = 0.01
+_, status = run_tesvalor()
+ours = our_sums()
+_, psums = run_pymatgen()
 worst = max(abs(ours["A%d" % (n + 1)] - abs(p)) for n, p in enumerate(psums)) if len(ours) == 160 else 99
-print("tesvalor whole run, 160 atoms: %8.1f ms (exit %d)" % (1000 * tt, status))
+print("tesvalor exit %d, %d sums; largest |BVS difference| from pymatgen, same parameters: %.4f v.u."
+      % (status, len(ours), worst))
+if status != 0 or len(ours) != 160 or worst > TOLERANCE:
+    sys.exit(f"tesvalor: the sums differ by more than {TOLERANCE} v.u.; no timing")
+if check:
+    sys.exit(0)
+tt = min(run_tesvalor()[0] for _ in range(5))
+tp = min(run_pymatgen()[0] for _ in range(5))
+print("one thread each; tesvalor whole run, 160 atoms: %8.1f ms" % (1000 * tt))
 print("pymatgen calculate_bv_sum x160: %8.1f ms" % (1000 * tp))
-print("speed-up: %.1fx; largest |BVS difference|: %.3f v.u." % (tp / tt, worst))
-if check and (status != 0 or len(ours) == 0 or worst > 0.5):
-    print("FAIL")
-    sys.exit(1)
+print("pymatgen/tesvalor: %.1fx" % (tp / tt))

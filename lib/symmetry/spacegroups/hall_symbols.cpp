@@ -322,6 +322,72 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
   return true;
 }
 
+// A rotation's entries packed seven bits each: equal rotations give equal
+// keys (and small entries distinct ones); a key match is confirmed entry by
+// entry.
+inline std::uint64_t rot_key(const IMat3& r) {
+  std::uint64_t k = 0;
+  int s = 0;
+  for (const auto& row : r)
+    for (int e : row) {
+      k |= static_cast<std::uint64_t>(static_cast<unsigned>(e) & 0x7Fu) << s;
+      s += 7;
+    }
+  return k;
+}
+
+// (a - b) reduced into 0-11, for translations already in 0-11.
+inline IVec3 diff12(const IVec3& a, const IVec3& b) {
+  IVec3 d;
+  for (int i = 0; i < 3; ++i) {
+    const int x = a[i] - b[i];
+    d[i] = x < 0 ? x + 12 : x;
+  }
+  return d;
+}
+
+// The lattice translations of the closure, held in place.
+struct Centrings {
+  int n = 0;
+  std::array<IVec3, 4> v{};
+  explicit Centrings(const sgb::Lattice12& l) {
+    for (const IVec3& c : l.vec)
+      if (n < 4) v[static_cast<std::size_t>(n++)] = c;
+  }
+  // t reduced into 0-11.
+  bool contains(const IVec3& t) const {
+    for (int i = 0; i < n; ++i)
+      if (v[i][0] == t[0] && v[i][1] == t[1] && v[i][2] == t[2]) return true;
+    return false;
+  }
+};
+
+// The closure's entries in table order and, by rotation, the first entry of
+// each in an open-addressed table of 64 slots (at most 24 entries).
+struct Closure_Table {
+  std::array<Seitz12, Hall_Table_Size> e;
+  std::array<std::uint64_t, Hall_Table_Size> key{};
+  std::array<signed char, 64> slot;
+  int n = 0;
+  Closure_Table() { slot.fill(-1); }
+  static std::size_t slot_of(std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 58); }
+  void append(const Seitz12& g) {
+    e[static_cast<std::size_t>(n)] = g;
+    key[static_cast<std::size_t>(n)] = rot_key(g.r);
+    std::size_t s = slot_of(key[static_cast<std::size_t>(n)]);
+    while (slot[s] >= 0) s = (s + 1) & 63u;
+    slot[s] = static_cast<signed char>(n++);
+  }
+  // The first entry with rotation r (of key k), or -1.
+  int entry_of(const IMat3& r, std::uint64_t k) const {
+    for (std::size_t s = slot_of(k);; s = (s + 1) & 63u) {
+      const int i = slot[s];
+      if (i < 0) return -1;
+      if (key[static_cast<std::size_t>(i)] == k && sgb::same_rot(e[static_cast<std::size_t>(i)].r, r)) return i;
+    }
+  }
+};
+
 }  // namespace
 
 void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IMat3> rot, std::span<Vec3> tr,
@@ -345,15 +411,17 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
 
   // Every generator moves to the new origin: t + v - R v; an inversion at
   // the origin gets the translation 2v.
-  std::vector<Seitz12> gens;
-  std::vector<int> orders;
-  std::vector<bool> improper_g;
+  std::array<Seitz12, Max_Hall_Generators> gens;
+  std::array<int, Max_Hall_Generators> orders{};
+  std::array<bool, Max_Hall_Generators> improper_g{};
+  int ngen = 0;
   const IVec3& v = h.shift;
   for (const Hall_Group& g : h.gens) {
     const IVec3 rv = sgb::mat_vec(g.r, v);
-    gens.push_back({g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}});
-    orders.push_back(g.order);
-    improper_g.push_back(g.improper);
+    gens[ngen] = {g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}};
+    orders[ngen] = g.order;
+    improper_g[ngen] = g.improper;
+    ++ngen;
   }
   IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
   if (h.centric || h.inv_group) {
@@ -372,38 +440,15 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
 
   // Table: identity and generators, then closure by pairs.
   const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
-  std::vector<Seitz12> Hall_Seitz_Table;
-  std::vector<std::uint64_t> table_keys;  // rot_hash of each entry's rotation
-  Hall_Seitz_Table.reserve(Hall_Table_Size);
-  table_keys.reserve(Hall_Table_Size);
-  // The entries by their rotation, in an open-addressed table of 64 slots
-  // (the table holds at most 24 entries, each rotation once).
-  std::array<int, 64> slot;
-  slot.fill(-1);
-  auto slot_of = [](std::uint64_t h) { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 58); };
-  auto append = [&](const Seitz12& g) {
-    Hall_Seitz_Table.push_back(g);
-    table_keys.push_back(sgb::rot_hash(g.r));
-    std::size_t s = slot_of(table_keys.back());
-    while (slot[s] >= 0) s = (s + 1) & 63u;
-    slot[s] = static_cast<int>(Hall_Seitz_Table.size()) - 1;
-  };
-  // The first entry with rotation r (of hash key), or -1.
-  auto entry_of = [&](const IMat3& r, std::uint64_t key) {
-    for (std::size_t s = slot_of(key);; s = (s + 1) & 63u) {
-      const int k = slot[s];
-      if (k < 0) return -1;
-      const auto e = static_cast<std::size_t>(k);
-      if (table_keys[e] == key && sgb::same_rot(Hall_Seitz_Table[e].r, r)) return k;
-    }
-  };
-  append({sgb::identity_rot(), {0, 0, 0}});
+  const Centrings cent(lat);
+  Closure_Table tab;
+  tab.append({sgb::identity_rot(), {0, 0, 0}});
   // A lone "-1" without translation counts as the generator it is written as.
-  num_g = static_cast<int>(gens.size()) + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
+  num_g = ngen + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
   // its product with the inversion.
   if (ncent != 1)
-    for (std::size_t k = 0; k < gens.size(); ++k)
+    for (int k = 0; k < ngen; ++k)
       if (improper_g[k]) {
         for (auto& row : gens[k].r)
           for (int& e : row) e = -e;
@@ -416,30 +461,36 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool implied = false;
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
-  auto find = [&](const Seitz12& p) {
-    if (ncent == 1 && sgb::same_rot(p.r, inv.r)) {
+  const std::uint64_t inv_key = rot_key(inv.r);
+  auto find = [&](const Seitz12& p, std::uint64_t key) {
+    if (ncent == 1 && key == inv_key && sgb::same_rot(p.r, inv.r)) {
       if (!closure_inv) {
         closure_inv = true;
         inv = p;
-      } else if (!lat.same(inv, p)) {
+        if (nlat != 1) inv.t = sgb::lower_by_centring(inv.t, nlat, lat);
+      } else if (!cent.contains(diff12(inv.t, p.t))) {
         implied = true;
       }
       return true;
     }
     // The first entry in table order with the rotation of p, or (once the
     // inversion is known) with that of -1 p.
-    const int k1 = entry_of(p.r, sgb::rot_hash(p.r));
+    const int k1 = tab.entry_of(p.r, key);
     int k2 = -1;
+    IMat3 minus_r;
     if (closure_inv) {
-      const IMat3 inv_r = sgb::mat_mul(inv.r, p.r);
-      k2 = entry_of(inv_r, sgb::rot_hash(inv_r));
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) minus_r[i][j] = -p.r[i][j];
+      k2 = tab.entry_of(minus_r, rot_key(minus_r));
     }
     if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
-      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k1)], p)) implied = true;
+      if (!cent.contains(diff12(tab.e[k1].t, p.t))) implied = true;
       return true;
     }
     if (k2 >= 0) {
-      if (!lat.same(Hall_Seitz_Table[static_cast<std::size_t>(k2)], sgb::product(inv, p))) implied = true;
+      // -1 p = (-R, s - t)
+      const IVec3 q = diff12(inv.t, p.t);
+      if (!cent.contains(diff12(tab.e[k2].t, q))) implied = true;
       return true;
     }
     return false;
@@ -448,18 +499,19 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
                       " does not have");
   };
-  if (!(gens.size() == 1 && orders[0] == 1)) {
-    for (Seitz12 g : gens) {
+  if (!(ngen == 1 && orders[0] == 1)) {
+    for (int k = 0; k < ngen; ++k) {
+      Seitz12 g = gens[k];
       g.t = sgb::reduce12(g.t);
-      if (find(g)) {
+      if (find(g, rot_key(g.r))) {
         if (implied) return implied_error();
         continue;
       }
-      if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
+      if (tab.n == Hall_Table_Size) {
         detail::set_error(" Dimension of Table exceeded (II)");
         return;
       }
-      append(g);
+      tab.append(g);
     }
   }
   // A pair once multiplied gives the same answer in every later pass (the
@@ -467,29 +519,32 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   // pass takes only the pairs with a newer entry; the inversion found by the
   // closure changes what a product matches, and the pass after it takes
   // every pair again.
-  std::size_t done = 0;  // pairs (i, k) with k < done were multiplied
+  int done = 0;  // pairs (i, k) with k < done were multiplied
   bool added = true;
   while (added) {
     added = false;
     const bool inv_before = closure_inv;
-    const std::size_t n = Hall_Seitz_Table.size();
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t k = std::max(i, done); k < n; ++k) {
-        Seitz12 p = sgb::product(Hall_Seitz_Table[i], Hall_Seitz_Table[k]);
-        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
-        if (find(p)) {
+    const int n = tab.n;
+    for (int i = 0; i < n; ++i)
+      for (int k = std::max(i, done); k < n; ++k) {
+        // Matching is modulo the lattice: the translation is lowered by a
+        // centring vector only where it is kept.
+        Seitz12 p = sgb::product(tab.e[i], tab.e[k]);
+        if (find(p, rot_key(p.r))) {
           if (implied) return implied_error();
           continue;
         }
-        if (static_cast<int>(Hall_Seitz_Table.size()) == Hall_Table_Size) {
+        if (tab.n == Hall_Table_Size) {
           detail::set_error(" Dimension of Table exceeded (II)");
           return;
         }
-        append(p);
+        if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
+        tab.append(p);
         added = true;
       }
     done = closure_inv == inv_before ? n : 0;
   }
+  std::vector<Seitz12> Hall_Seitz_Table(tab.e.begin(), tab.e.begin() + tab.n);
   if (closure_inv) {
     inv_t = inv.t;
     if (lat.contains(inv_t)) {
