@@ -104,8 +104,10 @@ def pyobjcryst_setup(hkl):
 
 def pyobjcryst_published(hkl):
     c, d = pyobjcryst_setup(hkl)
-    d.FitScaleFactorForR()
-    return 100.0 * d.GetR()
+    d.GetIcalc()  # the calculation before its agreement
+    r = 100.0 * d.GetR()
+    del d, c
+    return r
 
 
 def run_pyobjcryst(seed, hkl, trials):
