@@ -362,17 +362,69 @@ struct Centrings {
   }
 };
 
+// Numbers for the rotations with entries -1, 0 and 1 met so far on this
+// thread (up to kRotIds of them) and their products, so that the closure
+// multiplies such rotations by a look-up.  Other rotations have no number.
+constexpr int kRotIds = 256;
+struct Rotation_Ids {
+  std::vector<IMat3> rot;
+  std::vector<std::int16_t> by_code;  // 3^9 codes -> number, -1 none yet
+  std::vector<std::int16_t> mul;      // a * kRotIds + b -> number of a b; -1 not known, -2 none
+  Rotation_Ids() : by_code(19683, -1), mul(static_cast<std::size_t>(kRotIds) * kRotIds, -1) { rot.reserve(kRotIds); }
+  int id(const IMat3& r) {
+    int code = 0;
+    for (const auto& row : r)
+      for (int e : row) {
+        if (e < -1 || e > 1) return -1;
+        code = 3 * code + e + 1;
+      }
+    std::int16_t& k = by_code[static_cast<std::size_t>(code)];
+    if (k < 0 && static_cast<int>(rot.size()) < kRotIds) {
+      k = static_cast<std::int16_t>(rot.size());
+      rot.push_back(r);
+    }
+    return k;
+  }
+  int product(int a, int b) {
+    std::int16_t& m = mul[static_cast<std::size_t>(a) * kRotIds + static_cast<std::size_t>(b)];
+    if (m == -1) {
+      const int c = id(sgb::mat_mul(rot[static_cast<std::size_t>(a)], rot[static_cast<std::size_t>(b)]));
+      m = static_cast<std::int16_t>(c < 0 ? -2 : c);
+    }
+    return m;
+  }
+};
+
+Rotation_Ids& rotation_ids() {
+  thread_local Rotation_Ids ids;
+  return ids;
+}
+
 // The closure's entries in table order and, by rotation, the first entry of
-// each in an open-addressed table of 64 slots (at most 24 entries).
+// each: by rotation number, or for a rotation without one in an
+// open-addressed table of 64 slots (at most 24 entries).
 struct Closure_Table {
   std::array<Seitz12, Hall_Table_Size> e;
   std::array<std::uint64_t, Hall_Table_Size> key{};
+  std::array<int, Hall_Table_Size> id{};
   std::array<signed char, 64> slot;
+  std::array<signed char, kRotIds> of_id;
+  Rotation_Ids& ids;
   int n = 0;
-  Closure_Table() { slot.fill(-1); }
+  explicit Closure_Table(Rotation_Ids& r) : ids(r) {
+    slot.fill(-1);
+    of_id.fill(-1);
+  }
+  // The first entry with rotation r (of number rid, -1 for none), or -1.
+  int entry(const IMat3& r, int rid) const {
+    return rid >= 0 ? of_id[static_cast<std::size_t>(rid)] : entry_of(r, rot_key(r));
+  }
   static std::size_t slot_of(std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 58); }
   void append(const Seitz12& g) {
     e[static_cast<std::size_t>(n)] = g;
+    const int rid = ids.id(g.r);
+    id[static_cast<std::size_t>(n)] = rid;
+    if (rid >= 0 && of_id[static_cast<std::size_t>(rid)] < 0) of_id[static_cast<std::size_t>(rid)] = static_cast<signed char>(n);
     key[static_cast<std::size_t>(n)] = rot_key(g.r);
     std::size_t s = slot_of(key[static_cast<std::size_t>(n)]);
     while (slot[s] >= 0) s = (s + 1) & 63u;
@@ -441,7 +493,8 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   // Table: identity and generators, then closure by pairs.
   const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
   const Centrings cent(lat);
-  Closure_Table tab;
+  Rotation_Ids& ids = rotation_ids();
+  Closure_Table tab(ids);
   tab.append({sgb::identity_rot(), {0, 0, 0}});
   // A lone "-1" without translation counts as the generator it is written as.
   num_g = ngen + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
@@ -461,9 +514,10 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool implied = false;
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
-  const std::uint64_t inv_key = rot_key(inv.r);
-  auto find = [&](const Seitz12& p, std::uint64_t key) {
-    if (ncent == 1 && key == inv_key && sgb::same_rot(p.r, inv.r)) {
+  const int inv_id = ids.id(inv.r);
+  // p has the rotation of number rid (-1: none).
+  auto find = [&](const Seitz12& p, int rid) {
+    if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(p.r, inv.r))) {
       if (!closure_inv) {
         closure_inv = true;
         inv = p;
@@ -475,13 +529,13 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     }
     // The first entry in table order with the rotation of p, or (once the
     // inversion is known) with that of -1 p.
-    const int k1 = tab.entry_of(p.r, key);
+    const int k1 = tab.entry(p.r, rid);
     int k2 = -1;
     IMat3 minus_r;
     if (closure_inv) {
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) minus_r[i][j] = -p.r[i][j];
-      k2 = tab.entry_of(minus_r, rot_key(minus_r));
+      k2 = tab.entry(minus_r, ids.id(minus_r));
     }
     if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
       if (!cent.contains(diff12(tab.e[k1].t, p.t))) implied = true;
@@ -503,7 +557,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (int k = 0; k < ngen; ++k) {
       Seitz12 g = gens[k];
       g.t = sgb::reduce12(g.t);
-      if (find(g, rot_key(g.r))) {
+      if (find(g, ids.id(g.r))) {
         if (implied) return implied_error();
         continue;
       }
@@ -525,12 +579,23 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     added = false;
     const bool inv_before = closure_inv;
     const int n = tab.n;
-    for (int i = 0; i < n; ++i)
-      for (int k = std::max(i, done); k < n; ++k) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+      for (std::size_t k = static_cast<std::size_t>(std::max<int>(static_cast<int>(i), done)); k < static_cast<std::size_t>(n); ++k) {
         // Matching is modulo the lattice: the translation is lowered by a
         // centring vector only where it is kept.
-        Seitz12 p = sgb::product(tab.e[i], tab.e[k]);
-        if (find(p, rot_key(p.r))) {
+        const Seitz12& a = tab.e[i];
+        const Seitz12& b = tab.e[k];
+        const int ia = tab.id[i], ib = tab.id[k];
+        const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
+        Seitz12 p;
+        if (pid >= 0) {
+          p.r = ids.rot[static_cast<std::size_t>(pid)];
+          const IVec3 t = sgb::mat_vec(a.r, b.t);
+          for (int q = 0; q < 3; ++q) p.t[q] = sgb::mod12(t[q] + a.t[q]);
+        } else {
+          p = sgb::product(a, b);
+        }
+        if (find(p, pid >= 0 ? pid : ids.id(p.r))) {
           if (implied) return implied_error();
           continue;
         }
