@@ -1,15 +1,20 @@
 #!/usr/bin/python3
 """Time to solution of zdvk's simulated annealing beside pyobjcryst's
 MonteCarlo (parallel tempering) on the same structure and observations:
-zn2dobdc (R -3, nine free atoms, 18 operators), neutron F^2 of the published
-structure to sin(theta)/lambda 0.21 (68 reflections) from cctbx direct sums.
+zn2dobdc (R -3, 18 operators), neutron F^2 of the published structure to
+sin(theta)/lambda 0.21 (68 reflections) from cctbx direct sums; the
+coordinates of Zn1, O1, O2 and O3 are searched, the other five atoms stay
+at their published sites on both sides (with all nine atoms free neither
+side finds the structure in minutes).
 
 A move of zdvk changes one coordinate and pyobjcryst's moves differ, so moves
 per second are no common unit; each side instead runs whole searches from
 random coordinates, one per seed (10 seeds each), each with its own fixed
 budget.  A run has solved the structure when the nine atoms of its best
 configuration match the published ones after origin and symmetry matching
-(cctbx emma, all nine paired, RMSD < 0.1 A).  Printed per side: the fraction
+(cctbx emma, all nine paired, RMSD < 0.1 A).  zdvk: the annealing settings
+of its own four-atom search test (T_ini 10, factor 0.9, 60 temperatures of
+60 sweeps); pyobjcryst: 100,000 trials.  Printed per side: the fraction
 solved, the median wall time of the solved runs, and the expected time to
 one solution (mean run time / fraction solved); the ratio is pyobjcryst over
 zdvk.  Both run on one thread.
@@ -39,22 +44,23 @@ sys.path.insert(0, os.path.join(ROOT, "main", "search", "tests"))
 import zn2dobdc_search as zs  # noqa: E402
 from cctbx import euclidean_model_matching as emma  # noqa: E402
 
-FREE = list(range(9))
+FREE = [0, 1, 2, 3]  # searched; all nine are matched
 RMSD = 0.1
 AGREEMENT = 0.5  # percent, at the published structure
-ZDVK_TEMPS, ZDVK_CYCLES = 150, 100  # 405,000 moves of one coordinate
-PYOBJCRYST_TRIALS = 400000
+ZDVK_TEMPS, ZDVK_CYCLES = 60, 60
+PYOBJCRYST_TRIALS = 100000
 
 
 def rmsd(sites):
     """RMSD (A) of the best match of all nine atoms, or None when not all pair up."""
+    every = range(len(zs.ATOMS))
     ref = emma.model(zs.SYM.special_position_settings(),
-                     [emma.position(zs.ATOMS[i][0], zs.PUBLISHED[i]) for i in FREE])
+                     [emma.position(zs.ATOMS[i][0], zs.PUBLISHED[i]) for i in every])
     mod = emma.model(zs.SYM.special_position_settings(),
-                     [emma.position(zs.ATOMS[i][0], sites[zs.ATOMS[i][0]]) for i in FREE])
+                     [emma.position(zs.ATOMS[i][0], sites[zs.ATOMS[i][0]]) for i in every])
     best = None
     for mt in emma.model_matches(ref, mod, tolerance=1.0, models_are_diffraction_index_equivalent=False).refined_matches:
-        if len(mt.pairs) == len(FREE) and (best is None or mt.rms < best):
+        if len(mt.pairs) == len(zs.ATOMS) and (best is None or mt.rms < best):
             best = mt.rms
     return best
 
@@ -69,15 +75,17 @@ def zdvk_published(driver):
 
 def run_zdvk(driver, seed, ntemps):
     name = f"bench_{seed}"
-    zs.pcr(name, FREE, seed=seed, t_ini=10.0, anneal=0.95, accept=0.0, ntemps=ntemps, ncyc=ZDVK_CYCLES, nthc=10,
-           nalgor=2)
+    zs.pcr(name, FREE, seed=seed, t_ini=10.0, anneal=0.9, ntemps=ntemps, ncyc=ZDVK_CYCLES, nthc=10)
     t = time.perf_counter()
     res = subprocess.run([driver, "run", name, name], cwd=zs.work, capture_output=True, text=True, timeout=3600)
     sec = time.perf_counter() - t
     if res.returncode != 0:
         sys.exit(f"zdvk failed: {res.stdout[-800:]}")
     with open(os.path.join(zs.work, name + ".so1")) as f:
-        return sec, rmsd(zs.solution_sites(f.read()))
+        sites = zs.solution_sites(f.read())
+    for i, a in enumerate(zs.ATOMS):
+        sites.setdefault(a[0], zs.PUBLISHED[i])
+    return sec, rmsd(sites)
 
 
 def pyobjcryst_setup(hkl):
@@ -99,6 +107,10 @@ def pyobjcryst_setup(hkl):
     d.SetWavelength(zs.LAMBDA)
     d.GetRadiation().SetRadiationType(RadiationType.RAD_NEUTRON)
     d.ImportHklIobsSigma(hkl, len(zs.FOBS), 0)
+    for i in range(len(zs.ATOMS)):
+        if i not in FREE:
+            for n in ("x", "y", "z"):
+                c.GetScatterer(i).GetPar(n).SetIsFixed(True)
     return c, d
 
 
@@ -158,7 +170,7 @@ def main():
         sec, r = run_pyobjcryst(1, hkl, 2000)
         print(f"  pyobjcryst short search: {sec:.2f} s, RMSD {r if r is not None else 'not all paired'}")
         return
-    print(f"{nseeds} seeds each, one thread; zdvk {ZDVK_TEMPS} temperatures x {ZDVK_CYCLES} sweeps of 27 moves, "
+    print(f"{nseeds} seeds each, one thread; zdvk {ZDVK_TEMPS} temperatures x {ZDVK_CYCLES} sweeps of 12 moves, "
           f"pyobjcryst {PYOBJCRYST_TRIALS} trials; load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} processors")
     ours = [run_zdvk(driver, seed, ZDVK_TEMPS) for seed in range(1, nseeds + 1)]
     theirs = [run_pyobjcryst(seed, hkl, PYOBJCRYST_TRIALS) for seed in range(1, nseeds + 1)]
