@@ -42,11 +42,23 @@ struct Line_Plan {
   std::vector<float> c;            // 2 n: c_j = exp(-i pi j^2 / n)
   std::vector<float> fb;           // 2 M: transform of conj(c), over M
   std::unique_ptr<Line_Plan> sub;  // forward plan of length M
+  // Split form (long power-of-two lengths, n = n1 n2): the n2-point
+  // transforms of the n1 columns, the rotations w^(j1 k2), the n1-point
+  // transforms of the n2 rows, each line contiguous through transposes
+  // that go block by block.
+  bool split = false;
+  std::int64_t n1 = 0, n2 = 0;
+  std::unique_ptr<Line_Plan> rows1, rows2;  // forward plans of lengths n1 and n2
+  std::vector<float> tw;                    // 2 n: w^(j1 k2) at 2 (j1 n2 + k2)
   std::size_t scratch = 0;         // floats of scratch a run needs
 };
 
-// Builds the forward plan of length n >= 2 (may throw std::bad_alloc).
-std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n);
+// Lengths from which a power of two is done in the split form.
+inline constexpr std::int64_t kSplitLength = std::int64_t{1} << 15;
+
+// Builds the forward plan of length n >= 2 (may throw std::bad_alloc); a
+// plan of the split form's lines or of a chirp's convolution is never split.
+std::unique_ptr<Line_Plan> Make_Line_Plan(std::int64_t n, bool may_split = true);
 
 // Forward transform of the n values of `in` (2 n floats, interleaved, each
 // value times (scale, +-scale), the sign - with conj) into `out` in natural
