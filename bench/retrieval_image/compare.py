@@ -7,6 +7,9 @@ first; a difference stops the run.  Times: CPU time of one call, best of 3.
 Ratio: numpy's time over ours (above 1: ours is faster).  --check runs two
 numors and compares only.
 Usage: /usr/bin/python3 compare.py path/to/bench_retrieval_image [--check]"""
+import ctypes
+import ctypes.util
+import math
 import os
 import subprocess
 import sys
@@ -16,6 +19,25 @@ import time
 import numpy as np
 
 F = np.float32
+
+
+_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+_LIBM.acosf.restype = ctypes.c_float
+_LIBM.acosf.argtypes = [ctypes.c_float]
+
+
+def acosf(x):
+    """The C library's single-precision arccos, element by element, as the program
+    calls it (numpy's float32 and float64 arccos take vector kernels on some
+    processors whose last bits differ, which moves points across a bin edge)."""
+    a = np.asarray(x, np.float32)
+    return np.fromiter((_LIBM.acosf(float(v)) for v in a.ravel()), np.float32, a.size).reshape(a.shape)
+
+
+def cos_libm(x):
+    """The C library's double cosine, element by element, for the same reason."""
+    a = np.asarray(x, np.float64)
+    return np.fromiter((math.cos(v) for v in a.ravel()), np.float64, a.size).reshape(a.shape)
 check_only = "--check" in sys.argv
 bench = os.path.abspath(sys.argv[1])
 NN = 2 if check_only else 10
@@ -61,10 +83,10 @@ def numpy_side():
     image *= w[:, None]
     var = image * w[:, None]
     # the whole detector
-    cos_psi = np.cos(np.arctan2(np.arange(NC) * 300.0 / 127.0 - 150.0, 1500.0)).astype(F)
+    cos_psi = np.array([math.cos(math.atan2(c * 300.0 / 127.0 - 150.0, 1500.0)) for c in range(NC)]).astype(F)
     last = npts - 1
-    u = np.cos(np.radians(grid[:last].astype(float))).astype(F)
-    t = (np.arccos((cos_psi[None, :] * u[:, None]).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
+    u = cos_libm(grid[:last].astype(float) * 0.017453292519943295).astype(F)
+    t = (acosf((cos_psi[None, :] * u[:, None]).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
     target = nint(((t - F(0.05)) / (F(step) * F(0.001))).astype(F)).astype(int)
     ok = (target >= 0) & (target < last)
     y = np.bincount(target[ok], weights=image[:last][ok], minlength=last)[:last]

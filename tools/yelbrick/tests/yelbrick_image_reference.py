@@ -3,6 +3,9 @@
 integrated pattern against numpy, a synthetic Debye-Scherrer ring landing at
 its 2theta, a tube-pair calibration and its image, excluded tubes, the band
 of cells."""
+import ctypes
+import ctypes.util
+import math
 import os
 import shutil
 import subprocess
@@ -18,11 +21,30 @@ import make_numor_fixtures as mk  # noqa: E402
 
 EXE = ref.driver()
 F = np.float32
+
+
+_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+_LIBM.acosf.restype = ctypes.c_float
+_LIBM.acosf.argtypes = [ctypes.c_float]
+
+
+def acosf(x):
+    """The C library's single-precision arccos, element by element, as the program
+    calls it (numpy's float32 and float64 arccos take vector kernels on some
+    processors whose last bits differ, which moves points across a bin edge)."""
+    a = np.asarray(x, np.float32)
+    return np.fromiter((_LIBM.acosf(float(v)) for v in a.ravel()), np.float32, a.size).reshape(a.shape)
+
+
+def cos_libm(x):
+    """The C library's double cosine, element by element, for the same reason."""
+    a = np.asarray(x, np.float64)
+    return np.fromiter((math.cos(v) for v in a.ravel()), np.float64, a.size).reshape(a.shape)
 NT = NC = 128
 rng = np.random.default_rng(61107)
 
 # cos of the elevation of each cell: 300 mm high at 1500 mm.
-COS_PSI = np.cos(np.arctan2(np.arange(NC) * 300.0 / 127.0 - 150.0, 1500.0))
+COS_PSI = np.array([math.cos(math.atan2(c * 300.0 / 127.0 - 150.0, 1500.0)) for c in range(NC)])
 
 
 def numor_text(numor, angles, monitors, counts, temp=295.0, times=None):
@@ -108,7 +130,7 @@ def reference(numors, norm=None, eff=None, on=None, pos=None, excl=(), percent=1
     half = int(min(max(nint(0.64 * percent), 1), 64))
     band = np.arange(64 - half, 64 + half)
     last = npts - 1
-    u = np.cos(np.radians(grid[:last].astype(float)))
+    u = cos_libm(grid[:last].astype(float) * 0.017453292519943295)
     y = np.zeros(last)
     v = np.zeros(last)
     cnt = np.zeros(last)
@@ -116,7 +138,7 @@ def reference(numors, norm=None, eff=None, on=None, pos=None, excl=(), percent=1
     u = u.astype(F)
     gstep = F(step) * F(0.001)
     for c in band:
-        t = (np.arccos((F(COS_PSI[c]) * u).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
+        t = (acosf((F(COS_PSI[c]) * u).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
         jj = nint(((t - F(0.05)) / gstep).astype(F)).astype(int)
         ok = (jj >= 0) & (jj < last)
         np.add.at(y, jj[ok], image[:last][ok, c])
