@@ -362,6 +362,13 @@ struct Centrings {
   }
 };
 
+// x mod 12 at x + 36, x in -36 .. 47.
+constexpr std::array<signed char, 84> kMod12 = [] {
+  std::array<signed char, 84> m{};
+  for (int i = 0; i < 84; ++i) m[static_cast<std::size_t>(i)] = static_cast<signed char>(i % 12);  // 36 = 3 x 12
+  return m;
+}();
+
 // Numbers for the rotations with entries -1, 0 and 1 met so far on this
 // thread (up to kRotIds of them) and their products, so that the closure
 // multiplies such rotations by a look-up.  Other rotations have no number.
@@ -404,9 +411,14 @@ Rotation_Ids& rotation_ids() {
 // each: by rotation number, or for a rotation without one in an
 // open-addressed table of 64 slots (at most 24 entries).
 struct Closure_Table {
-  std::array<Seitz12, Hall_Table_Size> e;
-  std::array<std::uint64_t, Hall_Table_Size> key{};
-  std::array<int, Hall_Table_Size> id{};
+  // Entries 0 .. n-1 are set; the others are left unset (no zeroing).
+  union Entry {
+    Seitz12 s;
+    Entry() {}
+  };
+  std::array<Entry, Hall_Table_Size> es;
+  std::array<std::uint64_t, Hall_Table_Size> key;
+  std::array<int, Hall_Table_Size> id;
   std::array<signed char, 64> slot;
   std::array<signed char, kRotIds> of_id;
   Rotation_Ids& ids;
@@ -420,22 +432,30 @@ struct Closure_Table {
     return rid >= 0 ? of_id[static_cast<std::size_t>(rid)] : entry_of(r, rot_key(r));
   }
   static std::size_t slot_of(std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 58); }
-  void append(const Seitz12& g) {
-    e[static_cast<std::size_t>(n)] = g;
-    const int rid = ids.id(g.r);
+  Seitz12& e(int i) { return es[static_cast<std::size_t>(i)].s; }
+  const Seitz12& e(int i) const { return es[static_cast<std::size_t>(i)].s; }
+  // g has the rotation of number rid (-1: none); only a rotation without a
+  // number is looked up by its key.
+  void append(const Seitz12& g, int rid) {
+    e(n) = g;
     id[static_cast<std::size_t>(n)] = rid;
-    if (rid >= 0 && of_id[static_cast<std::size_t>(rid)] < 0) of_id[static_cast<std::size_t>(rid)] = static_cast<signed char>(n);
+    if (rid >= 0) {
+      if (of_id[static_cast<std::size_t>(rid)] < 0) of_id[static_cast<std::size_t>(rid)] = static_cast<signed char>(n);
+      ++n;
+      return;
+    }
     key[static_cast<std::size_t>(n)] = rot_key(g.r);
     std::size_t s = slot_of(key[static_cast<std::size_t>(n)]);
     while (slot[s] >= 0) s = (s + 1) & 63u;
     slot[s] = static_cast<signed char>(n++);
   }
+  void append(const Seitz12& g) { append(g, ids.id(g.r)); }
   // The first entry with rotation r (of key k), or -1.
   int entry_of(const IMat3& r, std::uint64_t k) const {
     for (std::size_t s = slot_of(k);; s = (s + 1) & 63u) {
       const int i = slot[s];
       if (i < 0) return -1;
-      if (key[static_cast<std::size_t>(i)] == k && sgb::same_rot(e[static_cast<std::size_t>(i)].r, r)) return i;
+      if (key[static_cast<std::size_t>(i)] == k && sgb::same_rot(e(i).r, r)) return i;
     }
   }
 };
@@ -515,40 +535,51 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
   const int inv_id = ids.id(inv.r);
-  // p has the rotation of number rid (-1: none).
-  auto find = [&](const Seitz12& p, int rid) {
-    if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(p.r, inv.r))) {
-      if (!closure_inv) {
-        closure_inv = true;
-        inv = p;
-        if (nlat != 1) inv.t = sgb::lower_by_centring(inv.t, nlat, lat);
-      } else if (!cent.contains(diff12(inv.t, p.t))) {
-        implied = true;
+  // A product (r, t) with r of number rid (-1: none); a local class so that
+  // its call is inlined in the closure's loop.
+  struct Finder {
+    bool& implied;
+    bool& closure_inv;
+    Seitz12& inv;
+    const Closure_Table& tab;
+    const Centrings& cent;
+    Rotation_Ids& ids;
+    const sgb::Lattice12& lat;
+    int ncent, nlat, inv_id;
+    [[gnu::always_inline]] inline bool operator()(const IMat3& r, const IVec3& t, int rid) const {
+      if (ncent == 1 && (rid >= 0 ? rid == inv_id : inv_id < 0 && sgb::same_rot(r, inv.r))) {
+        if (!closure_inv) {
+          closure_inv = true;
+          inv = {r, nlat != 1 ? sgb::lower_by_centring(t, nlat, lat) : t};
+        } else if (!cent.contains(diff12(inv.t, t))) {
+          implied = true;
+        }
+        return true;
       }
-      return true;
+      // The first entry in table order with the rotation of p, or (once the
+      // inversion is known) with that of -1 p.
+      const int k1 = tab.entry(r, rid);
+      int k2 = -1;
+      IMat3 minus_r;
+      if (closure_inv) {
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) minus_r[i][j] = -r[i][j];
+        k2 = tab.entry(minus_r, ids.id(minus_r));
+      }
+      if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
+        if (!cent.contains(diff12(tab.e(k1).t, t))) implied = true;
+        return true;
+      }
+      if (k2 >= 0) {
+        // -1 p = (-R, s - t)
+        const IVec3 q = diff12(inv.t, t);
+        if (!cent.contains(diff12(tab.e(k2).t, q))) implied = true;
+        return true;
+      }
+      return false;
     }
-    // The first entry in table order with the rotation of p, or (once the
-    // inversion is known) with that of -1 p.
-    const int k1 = tab.entry(p.r, rid);
-    int k2 = -1;
-    IMat3 minus_r;
-    if (closure_inv) {
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) minus_r[i][j] = -p.r[i][j];
-      k2 = tab.entry(minus_r, ids.id(minus_r));
-    }
-    if (k1 >= 0 && (k2 < 0 || k1 < k2)) {
-      if (!cent.contains(diff12(tab.e[k1].t, p.t))) implied = true;
-      return true;
-    }
-    if (k2 >= 0) {
-      // -1 p = (-R, s - t)
-      const IVec3 q = diff12(inv.t, p.t);
-      if (!cent.contains(diff12(tab.e[k2].t, q))) implied = true;
-      return true;
-    }
-    return false;
   };
+  const Finder find{implied, closure_inv, inv, tab, cent, ids, lat, ncent, nlat, inv_id};
   auto implied_error = [&] {
     detail::set_error(std::string(" Hall symbol: the generators imply a lattice translation that lattice ") + letter +
                       " does not have");
@@ -557,7 +588,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     for (int k = 0; k < ngen; ++k) {
       Seitz12 g = gens[k];
       g.t = sgb::reduce12(g.t);
-      if (find(g, ids.id(g.r))) {
+      if (find(g.r, g.t, ids.id(g.r))) {
         if (implied) return implied_error();
         continue;
       }
@@ -583,19 +614,26 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       for (std::size_t k = static_cast<std::size_t>(std::max<int>(static_cast<int>(i), done)); k < static_cast<std::size_t>(n); ++k) {
         // Matching is modulo the lattice: the translation is lowered by a
         // centring vector only where it is kept.
-        const Seitz12& a = tab.e[i];
-        const Seitz12& b = tab.e[k];
+        const Seitz12& a = tab.e(static_cast<int>(i));
+        const Seitz12& b = tab.e(static_cast<int>(k));
         const int ia = tab.id[i], ib = tab.id[k];
         const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
         Seitz12 p;
+        bool found;
+        int rid = pid;
         if (pid >= 0) {
-          p.r = ids.rot[static_cast<std::size_t>(pid)];
+          // Entries -1, 0, 1 and translations 0-11: each sum lies in -33 .. 44.
           const IVec3 t = sgb::mat_vec(a.r, b.t);
-          for (int q = 0; q < 3; ++q) p.t[q] = sgb::mod12(t[q] + a.t[q]);
+          for (int q = 0; q < 3; ++q) p.t[q] = kMod12[t[q] + a.t[q] + 36];
+          const IMat3& r = ids.rot[static_cast<std::size_t>(pid)];
+          found = find(r, p.t, pid);
+          if (!found) p.r = r;
         } else {
           p = sgb::product(a, b);
+          rid = ids.id(p.r);
+          found = find(p.r, p.t, rid);
         }
-        if (find(p, pid >= 0 ? pid : ids.id(p.r))) {
+        if (found) {
           if (implied) return implied_error();
           continue;
         }
@@ -604,12 +642,12 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
           return;
         }
         if (nlat != 1) p.t = sgb::lower_by_centring(p.t, nlat, lat);  // a primitive lattice keeps it
-        tab.append(p);
+        tab.append(p, rid);
         added = true;
       }
     done = closure_inv == inv_before ? n : 0;
   }
-  std::vector<Seitz12> Hall_Seitz_Table(tab.e.begin(), tab.e.begin() + tab.n);
+  int nkept = tab.n;
   if (closure_inv) {
     inv_t = inv.t;
     if (lat.contains(inv_t)) {
@@ -620,16 +658,18 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     }
     // Entries made before the inversion was found may pair up: one operator
     // of each pair {g, -1 g} is kept, the first in table order.
-    std::vector<Seitz12> kept;
-    for (const Seitz12& e : Hall_Seitz_Table) {
-      const Seitz12 partner = sgb::product(inv, e);
+    nkept = 0;
+    for (int i = 0; i < tab.n; ++i) {
+      const Seitz12 partner = sgb::product(inv, tab.e(i));
       bool seen = false;
-      for (const Seitz12& k : kept)
-        if (lat.same(k, partner)) seen = true;
-      if (!seen) kept.push_back(e);
+      for (int k = 0; k < nkept; ++k)
+        if (lat.same(tab.e(k), partner)) seen = true;
+      if (!seen) tab.e(nkept++) = tab.e(i);
     }
-    Hall_Seitz_Table = kept;
   }
+  std::array<Seitz12, Hall_Table_Size> kept_ops;
+  for (int i = 0; i < nkept; ++i) kept_ops[static_cast<std::size_t>(i)] = tab.e(i);
+  const std::span<const Seitz12> Hall_Seitz_Table(kept_ops.data(), static_cast<std::size_t>(nkept));
   // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
   // modulo the lattice, that is s - R s - 2t a lattice vector.
   if (ncent != 1)
