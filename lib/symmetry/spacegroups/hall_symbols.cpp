@@ -53,7 +53,26 @@ IVec3 letter_vector(char c) {
   }
 }
 
-bool is_translation_letter(char c) { return std::string_view("ABCNUVWD").find(c) != std::string_view::npos; }
+bool is_translation_letter(char c) {
+  switch (c) {
+    case 'A': case 'B': case 'C': case 'N': case 'U': case 'V': case 'W': case 'D': return true;
+    default: return false;
+  }
+}
+
+// 1-7 for the lattice letters P, A, B, C, I, R, F; 0 for any other.
+int lattice_code(char c) {
+  switch (c) {
+    case 'P': return 1;
+    case 'A': return 2;
+    case 'B': return 3;
+    case 'C': return 4;
+    case 'I': return 5;
+    case 'R': return 6;
+    case 'F': return 7;
+    default: return 0;
+  }
+}
 
 // Axis codes: 1 x, 2 y, 3 z, 4 ' (face diagonal), 5 " (other face diagonal), 6 * (body diagonal).
 int axis_code(char c) {
@@ -97,7 +116,8 @@ struct Hall_Group {
 struct Hall_Parts {
   bool centric = false;  // leading "-"
   char letter = ' ';
-  std::vector<Hall_Group> gens;
+  std::array<Hall_Group, Max_Hall_Generators> gens;
+  int ngens = 0;
   bool inv_group = false;     // a "-1..." group
   bool inv_group_first = false;
   IVec3 inv_t{0, 0, 0};       // its translation
@@ -107,7 +127,7 @@ struct Hall_Parts {
 
 // Reads one generator group g, the j-th of the symbol (1-based); false
 // with the error set when it is not Hall notation.
-bool read_group(const std::string& sym, std::string_view g, int j, const std::vector<Hall_Group>& before,
+bool read_group(const std::string& sym, std::string_view g, int j, std::span<const Hall_Group> before,
                 Hall_Group& out) {
   auto fail = [&](const std::string& what) {
     detail::set_error(" Hall symbol " + sym + ": " + what);
@@ -118,8 +138,7 @@ bool read_group(const std::string& sym, std::string_view g, int j, const std::ve
     out.improper = true;
     ++i;
   }
-  static constexpr std::string_view kOrders = "12346";
-  if (i >= g.size() || kOrders.find(g[i]) == std::string_view::npos)
+  if (i >= g.size() || !(g[i] == '1' || g[i] == '2' || g[i] == '3' || g[i] == '4' || g[i] == '6'))
     return fail("wrong rotation order in \"" + std::string(g) + "\" (1, 2, 3, 4 or 6 expected)");
   out.order = g[i] - '0';
   int axis = 0, screw = 0;
@@ -255,15 +274,20 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
     return false;
   }
   const std::size_t paren = sym.find('(');
-  const std::string head = detail::rtrim(std::string_view(sym).substr(0, paren));
-  std::vector<std::string_view> groups;
+  std::string_view head = std::string_view(sym).substr(0, paren);
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  // The lattice and at most Max_Hall_Generators groups are kept; the count
+  // goes on past them.
+  std::array<std::string_view, Max_Hall_Generators + 1> groups;
+  std::size_t ngroups = 0;
   for (std::size_t i = 0; i < head.size();) {
     std::size_t e = head.find(' ', i);
-    if (e == std::string::npos) e = head.size();
-    groups.push_back(std::string_view(head).substr(i, e - i));
+    if (e == std::string_view::npos) e = head.size();
+    if (ngroups < groups.size()) groups[ngroups] = head.substr(i, e - i);
+    ++ngroups;
     i = e + 1;
   }
-  if (groups.empty()) {
+  if (ngroups == 0) {
     detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym + " has no lattice letter");
     return false;
   }
@@ -272,8 +296,7 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
     h.centric = true;
     lat.remove_prefix(1);
   }
-  static constexpr std::string_view kLetters = "PABCIRF";
-  if (lat.empty() || kLetters.find(lat[0]) == std::string_view::npos) {
+  if (lat.empty() || lattice_code(lat[0]) == 0) {
     detail::set_error(" IBRAVL is Equal Zero: the Hall symbol " + sym +
                       " does not begin with a lattice letter P, A, B, C, I, R or F");
     return false;
@@ -284,22 +307,23 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
                       std::string(lat.substr(1)) + "\"");
     return false;
   }
-  if (static_cast<int>(groups.size()) - 1 > Max_Hall_Generators) {
+  if (static_cast<int>(ngroups) - 1 > Max_Hall_Generators) {
     detail::set_error(" Too many generators in the Hall symbol (at most 4): " + sym);
     return false;
   }
-  for (std::size_t k = 1; k < groups.size(); ++k) {
+  for (std::size_t k = 1; k < ngroups; ++k) {
     if (h.inv_group) {
       detail::set_error(" Hall symbol " + sym + ": the inversion -1 must be the last generator");
       return false;
     }
     Hall_Group g;
-    if (!read_group(sym, groups[k], static_cast<int>(k), h.gens, g)) return false;
+    if (!read_group(sym, groups[k], static_cast<int>(k), std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens)), g))
+      return false;
     if (g.improper && g.order == 1) {
       if (h.centric) {
         // "-P -1": the same inversion twice, unless its translations differ
         // by one the lattice does not have.
-        const int code = static_cast<int>(kLetters.find(h.letter)) + 1;
+        const int code = lattice_code(h.letter);
         if (!sgb::conventional_lattice(code).contains(sgb::reduce12(g.t))) {
           detail::set_error(" Hall symbol " + sym + ": the two inversions imply a lattice translation that lattice " +
                             std::string(1, h.letter) + " does not have");
@@ -313,7 +337,7 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
       h.inv_t = sgb::reduce12(g.t);
       continue;
     }
-    h.gens.push_back(g);
+    h.gens[static_cast<std::size_t>(h.ngens++)] = g;
   }
   if (paren != std::string::npos) {
     h.shifted = true;
@@ -479,7 +503,8 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   Hall_Parts h;
   if (!read_hall(text, h)) return;
   const char letter = h.letter;
-  nlat = static_cast<int>(std::string_view("PABCIRF").find(letter)) + 1;
+  nlat = lattice_code(letter);
+  const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
 
   // Every generator moves to the new origin: t + v - R v; an inversion at
   // the origin gets the translation 2v.
@@ -488,7 +513,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   std::array<bool, Max_Hall_Generators> improper_g{};
   int ngen = 0;
   const IVec3& v = h.shift;
-  for (const Hall_Group& g : h.gens) {
+  for (const Hall_Group& g : std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens))) {
     const IVec3 rv = sgb::mat_vec(g.r, v);
     gens[ngen] = {g.r, {g.t[0] + v[0] - rv[0], g.t[1] + v[1] - rv[1], g.t[2] + v[2] - rv[2]}};
     orders[ngen] = g.order;
@@ -497,7 +522,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   }
   IVec3 inv_t{0, 0, 0};  // translation of the inversion, twelfths
   if (h.centric || h.inv_group) {
-    const sgb::Lattice12 l = sgb::conventional_lattice(nlat);
+    const sgb::Lattice12& l = lat;
     IVec3 total = sgb::reduce12({h.inv_t[0] + 2 * v[0], h.inv_t[1] + 2 * v[1], h.inv_t[2] + 2 * v[2]});
     // A translation that is a centring vector of the lattice puts an
     // inversion centre at the origin as well.
@@ -511,7 +536,6 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   }
 
   // Table: identity and generators, then closure by pairs.
-  const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
   const Centrings cent(lat);
   Rotation_Ids& ids = rotation_ids();
   Closure_Table tab(ids);
@@ -667,35 +691,34 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
       if (!seen) tab.e(nkept++) = tab.e(i);
     }
   }
-  std::array<Seitz12, Hall_Table_Size> kept_ops;
-  for (int i = 0; i < nkept; ++i) kept_ops[static_cast<std::size_t>(i)] = tab.e(i);
-  const std::span<const Seitz12> Hall_Seitz_Table(kept_ops.data(), static_cast<std::size_t>(nkept));
+  // The operators kept are entries 0 .. nkept-1 of the table.
   // The inversion must map the group onto itself: (-1,s) g (-1,s) = g
   // modulo the lattice, that is s - R s - 2t a lattice vector.
   if (ncent != 1)
-    for (const Seitz12& e : Hall_Seitz_Table) {
+    for (int i = 0; i < nkept; ++i) {
+      const Seitz12& e = tab.e(i);
       const IVec3 rs = sgb::mat_vec(e.r, inv_t);
       if (!lat.contains({inv_t[0] - rs[0] - 2 * e.t[0], inv_t[1] - rs[1] - 2 * e.t[1], inv_t[2] - rs[2] - 2 * e.t[2]}))
         return implied_error();
     }
   // The lattice the letter names must be mapped onto itself by every
   // rotation ("-A 3", "F 3"): otherwise the operators are no group.
-  for (const Seitz12& e : Hall_Seitz_Table)
+  for (int i = 0; i < nkept; ++i)
     for (const IVec3& c : lat.vec)
-      if (!lat.contains(sgb::reduce12(sgb::mat_vec(e.r, c)))) {
+      if (!lat.contains(sgb::reduce12(sgb::mat_vec(tab.e(i).r, c)))) {
         detail::set_error(" The lattice " + std::string(1, letter) + " does not fit the generators of the Hall symbol " +
                           text);
         return;
       }
-  nsym = static_cast<int>(Hall_Seitz_Table.size());
-  if (rot.size() < Hall_Seitz_Table.size() || tr.size() < Hall_Seitz_Table.size()) {
+  nsym = nkept;
+  if (rot.size() < static_cast<std::size_t>(nkept) || tr.size() < static_cast<std::size_t>(nkept)) {
     nsym = 0;
     detail::set_error(" The operator lists are too short for the group");
     return;
   }
-  for (std::size_t k = 0; k < Hall_Seitz_Table.size(); ++k) {
-    rot[k] = Hall_Seitz_Table[k].r;
-    tr[k] = sgb::to_real(Hall_Seitz_Table[k].t);
+  for (int k = 0; k < nkept; ++k) {
+    rot[static_cast<std::size_t>(k)] = tab.e(k).r;
+    tr[static_cast<std::size_t>(k)] = sgb::to_real(tab.e(k).t);
   }
   char cs = ' ';
   Get_Crystal_System_R_Op(nsym, std::span<const IMat3>(rot.data(), rot.size()), ncrys, cs);
