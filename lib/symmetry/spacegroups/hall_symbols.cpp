@@ -634,24 +634,27 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     added = false;
     const bool inv_before = closure_inv;
     const int n = tab.n;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-      for (std::size_t k = static_cast<std::size_t>(std::max<int>(static_cast<int>(i), done)); k < static_cast<std::size_t>(n); ++k) {
+    for (int i = 0; i < n; ++i) {
+      // Entry i held in registers over the inner loop.
+      const Seitz12 a = tab.e(i);
+      const int ia = tab.id[static_cast<std::size_t>(i)];
+      for (int k = std::max(i, done); k < n; ++k) {
         // Matching is modulo the lattice: the translation is lowered by a
         // centring vector only where it is kept.
-        const Seitz12& a = tab.e(static_cast<int>(i));
-        const Seitz12& b = tab.e(static_cast<int>(k));
-        const int ia = tab.id[i], ib = tab.id[k];
+        const Seitz12& b = tab.e(k);
+        const int ib = tab.id[static_cast<std::size_t>(k)];
         const int pid = ia >= 0 && ib >= 0 ? ids.product(ia, ib) : -1;
         Seitz12 p;
         bool found;
         int rid = pid;
         if (pid >= 0) {
           // Entries -1, 0, 1 and translations 0-11: each sum lies in -33 .. 44.
-          const IVec3 t = sgb::mat_vec(a.r, b.t);
-          for (int q = 0; q < 3; ++q) p.t[q] = kMod12[t[q] + a.t[q] + 36];
+          IVec3 t;
+          for (int q = 0; q < 3; ++q)
+            t[q] = kMod12[a.r[q][0] * b.t[0] + a.r[q][1] * b.t[1] + a.r[q][2] * b.t[2] + a.t[q] + 36];
           const IMat3& r = ids.rot[static_cast<std::size_t>(pid)];
-          found = find(r, p.t, pid);
-          if (!found) p.r = r;
+          found = find(r, t, pid);
+          if (!found) p = {r, t};
         } else {
           p = sgb::product(a, b);
           rid = ids.id(p.r);
@@ -669,6 +672,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
         tab.append(p, rid);
         added = true;
       }
+    }
     done = closure_inv == inv_before ? n : 0;
   }
   int nkept = tab.n;
