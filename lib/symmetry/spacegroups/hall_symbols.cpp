@@ -401,7 +401,12 @@ struct Rotation_Ids {
   std::vector<IMat3> rot;
   std::vector<std::int16_t> by_code;  // 3^9 codes -> number, -1 none yet
   std::vector<std::int16_t> mul;      // a * kRotIds + b -> number of a b; -1 not known, -2 none
-  Rotation_Ids() : by_code(19683, -1), mul(static_cast<std::size_t>(kRotIds) * kRotIds, -1) { rot.reserve(kRotIds); }
+  int identity = -1, minus_identity = -1;  // their numbers
+  Rotation_Ids() : by_code(19683, -1), mul(static_cast<std::size_t>(kRotIds) * kRotIds, -1) {
+    rot.reserve(kRotIds);
+    identity = id(sgb::identity_rot());
+    minus_identity = id(sgb::minus_identity_rot());
+  }
   int id(const IMat3& r) {
     int code = 0;
     for (const auto& row : r)
@@ -504,7 +509,13 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   if (!read_hall(text, h)) return;
   const char letter = h.letter;
   nlat = lattice_code(letter);
-  const sgb::Lattice12 lat = sgb::conventional_lattice(nlat);
+  // The lattices of the seven letters, built once.
+  static const std::array<sgb::Lattice12, 8> lattices = [] {
+    std::array<sgb::Lattice12, 8> l;
+    for (int c = 1; c <= 7; ++c) l[static_cast<std::size_t>(c)] = sgb::conventional_lattice(c);
+    return l;
+  }();
+  const sgb::Lattice12& lat = lattices[static_cast<std::size_t>(nlat)];
 
   // Every generator moves to the new origin: t + v - R v; an inversion at
   // the origin gets the translation 2v.
@@ -539,7 +550,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   const Centrings cent(lat);
   Rotation_Ids& ids = rotation_ids();
   Closure_Table tab(ids);
-  tab.append({sgb::identity_rot(), {0, 0, 0}});
+  tab.append({sgb::identity_rot(), {0, 0, 0}}, ids.identity);
   // A lone "-1" without translation counts as the generator it is written as.
   num_g = ngen + (h.inv_group && h.inv_group_first && h.inv_t == IVec3{0, 0, 0} ? 1 : 0);
   // The table is closed modulo the inversion: an improper generator enters as
@@ -558,7 +569,7 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
   bool implied = false;
   bool closure_inv = false;
   Seitz12 inv{sgb::minus_identity_rot(), {0, 0, 0}};
-  const int inv_id = ids.id(inv.r);
+  const int inv_id = ids.minus_identity;
   // A product (r, t) with r of number rid (-1: none); a local class so that
   // its call is inlined in the closure's loop.
   struct Finder {
