@@ -7,8 +7,6 @@ first; a difference stops the run.  Times: CPU time of one call, best of 3.
 Ratio: numpy's time over ours (above 1: ours is faster).  --check runs two
 numors and compares only.
 Usage: /usr/bin/python3 compare.py path/to/bench_retrieval_image [--check]"""
-import ctypes
-import ctypes.util
 import math
 import os
 import subprocess
@@ -18,26 +16,13 @@ import time
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "reference"))
+import libm  # noqa: E402
+
 F = np.float32
 
 
-_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
-_LIBM.acosf.restype = ctypes.c_float
-_LIBM.acosf.argtypes = [ctypes.c_float]
-
-
-def acosf(x):
-    """The C library's single-precision arccos, element by element, as the program
-    calls it (numpy's float32 and float64 arccos take vector kernels on some
-    processors whose last bits differ, which moves points across a bin edge)."""
-    a = np.asarray(x, np.float32)
-    return np.fromiter((_LIBM.acosf(float(v)) for v in a.ravel()), np.float32, a.size).reshape(a.shape)
-
-
-def cos_libm(x):
-    """The C library's double cosine, element by element, for the same reason."""
-    a = np.asarray(x, np.float64)
-    return np.fromiter((math.cos(v) for v in a.ravel()), np.float64, a.size).reshape(a.shape)
+acosf, cos_libm = libm.acosf, libm.cos
 check_only = "--check" in sys.argv
 bench = os.path.abspath(sys.argv[1])
 NN = 2 if check_only else 10

@@ -3,8 +3,6 @@
 integrated pattern against numpy, a synthetic Debye-Scherrer ring landing at
 its 2theta, a tube-pair calibration and its image, excluded tubes, the band
 of cells."""
-import ctypes
-import ctypes.util
 import math
 import os
 import shutil
@@ -13,6 +11,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+import libm
 import telk_reference as ref
 
 np = ref.require("numpy")
@@ -23,23 +22,7 @@ EXE = ref.driver()
 F = np.float32
 
 
-_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
-_LIBM.acosf.restype = ctypes.c_float
-_LIBM.acosf.argtypes = [ctypes.c_float]
-
-
-def acosf(x):
-    """The C library's single-precision arccos, element by element, as the program
-    calls it (numpy's float32 and float64 arccos take vector kernels on some
-    processors whose last bits differ, which moves points across a bin edge)."""
-    a = np.asarray(x, np.float32)
-    return np.fromiter((_LIBM.acosf(float(v)) for v in a.ravel()), np.float32, a.size).reshape(a.shape)
-
-
-def cos_libm(x):
-    """The C library's double cosine, element by element, for the same reason."""
-    a = np.asarray(x, np.float64)
-    return np.fromiter((math.cos(v) for v in a.ravel()), np.float64, a.size).reshape(a.shape)
+acosf, cos_libm = libm.acosf, libm.cos
 NT = NC = 128
 rng = np.random.default_rng(61107)
 
