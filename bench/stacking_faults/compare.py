@@ -11,7 +11,7 @@
   from the full sums.
 Before timing, the engine and numpy must agree within 1e-9 (relative) at a
 sample of the same points; both run on one thread (OMP_NUM_THREADS and
-OPENBLAS_NUM_THREADS 1 for numpy).  Ratios: the other side's time over ours.
+OPENBLAS_NUM_THREADS 1 for numpy).  Ratios ("numpy/ours"): the other side's time over ours.
 Usage: /usr/bin/python3 compare.py path/to/bench_stacking_faults [--check]"""
 import json
 import os
@@ -106,7 +106,7 @@ def powder(binary, which, check):
         model.intensity(chunk[:, 0], chunk[:, 1], chunk[:, 2])
     numpy_s = time.perf_counter() - t0
     return {"case": f"powder {which}", "points": len(pts), "ours_s": ours["seconds"], "numpy_s": numpy_s,
-            "ratio": numpy_s / ours["seconds"]}
+            "numpy/ours": numpy_s / ours["seconds"]}
 
 
 def main():

@@ -99,6 +99,17 @@ void place_reflection(const Engine_State& E, const Reflection_Record& f, std::co
   }
 }
 
+// Every reflection within the limits, with its equivalents.
+template <class Put>
+void place_reflections(Engine_State& E, Put&& put) {
+  const double V = E.Cell.Cell_Vol;
+  for (const auto& f : E.Reflections) {
+    if (f.S < E.Smin || f.S > E.Smax || f.Fo < E.SigmaCut * f.Sigma) continue;
+    ++E.ReflectionsUsed;
+    place_reflection(E, f, std::complex<double>(f.CoefA, f.CoefB) / V, put);
+  }
+}
+
 // rho(z) = sum_l G_l w^(l z), w = exp(-2 pi i / NZ): the layers 2z and 2z+1
 // are the real and imaginary parts of sum_l' C_l' w^(2 l' z), l' < NZ/2,
 // with C_l' = (G_l' + G_l'+NZ/2) + i w^l' (G_l' - G_l'+NZ/2).  The points
@@ -109,11 +120,11 @@ void fold_points(const std::vector<std::pair<std::size_t, Complex_SP>>& points, 
                  std::vector<Complex_SP>& c) {
   const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   const std::size_t total = 2 * plane * static_cast<std::size_t>(half);
+  const std::size_t ux = static_cast<std::size_t>(nx), uy = static_cast<std::size_t>(ny);
+  const std::size_t uh = static_cast<std::size_t>(half);
   auto own_mate = [&](std::size_t at) {
-    const std::size_t i = at % static_cast<std::size_t>(nx), j = (at / static_cast<std::size_t>(nx)) % static_cast<std::size_t>(ny),
-                      l = at / plane;
-    return (i == 0 || 2 * i == static_cast<std::size_t>(nx)) && (j == 0 || 2 * j == static_cast<std::size_t>(ny)) &&
-           (l == 0 || l == static_cast<std::size_t>(half));
+    const std::size_t i = at % ux, j = (at / ux) % uy, l = at / plane;
+    return (i == 0 || 2 * i == ux) && (j == 0 || 2 * j == uy) && (l == 0 || l == uh);
   };
   std::vector<Complex_SP> iw(static_cast<std::size_t>(half));  // i w^l'
   for (int l = 0; l < half; ++l) {
@@ -168,25 +179,15 @@ void Fourier_Synthesis(Engine_State& E) {
       // The map is real: its even and odd layers along z come out together
       // as the real and imaginary parts of one transform of half the size.
       const int half = E.NZ / 2;
-      std::vector<std::pair<std::size_t, Complex_SP>> points;
-      auto put = [&](std::size_t at, Complex_SP v) { points.emplace_back(at, v); };
-      for (const auto& f : E.Reflections) {
-        if (f.S < E.Smin || f.S > E.Smax || f.Fo < E.SigmaCut * f.Sigma) continue;
-        ++E.ReflectionsUsed;
-        place_reflection(E, f, std::complex<double>(f.CoefA, f.CoefB) / V, put);
-      }
       std::vector<Complex_SP> grid(plane * static_cast<std::size_t>(half), Complex_SP(0.0f, 0.0f));
+      std::vector<std::pair<std::size_t, Complex_SP>> points;
+      place_reflections(E, [&](std::size_t at, Complex_SP v) { points.emplace_back(at, v); });
       fold_points(points, E.NX, E.NY, half, grid);
       TELK_FFT::FFT_3D(grid.data(), {E.NX, E.NY, half}, -1, flag);
       if (flag == 0) unfold_layers(E, grid, half, f000);
     } else {
       std::vector<Complex_SP> grid(E.Rho.v.size(), Complex_SP(0.0f, 0.0f));
-      auto put = [&](std::size_t at, Complex_SP v) { grid[at] = v; };
-      for (const auto& f : E.Reflections) {
-        if (f.S < E.Smin || f.S > E.Smax || f.Fo < E.SigmaCut * f.Sigma) continue;
-        ++E.ReflectionsUsed;
-        place_reflection(E, f, std::complex<double>(f.CoefA, f.CoefB) / V, put);
-      }
+      place_reflections(E, [&](std::size_t at, Complex_SP v) { grid[at] = v; });
       TELK_FFT::FFT_3D(grid.data(), {E.NX, E.NY, E.NZ}, -1, flag);
       const double n = static_cast<double>(grid.size());
       if (flag == 0)
@@ -194,6 +195,7 @@ void Fourier_Synthesis(Engine_State& E) {
           E.Rho.v[i] = static_cast<float>(E.Scale * (n * grid[i].real() + f000));
     }
   } catch (const std::bad_alloc&) {
+    E.ReflectionsUsed = 0;
     std::fill(E.Rho.v.begin(), E.Rho.v.end(), 0.0f);
     return Engine_Error(E, "Allocating memory for Re[RHO]");
   }

@@ -317,8 +317,8 @@ bool read_hall(const std::string& sym, Hall_Parts& h) {
       return false;
     }
     Hall_Group g;
-    if (!read_group(sym, groups[k], static_cast<int>(k), std::span<const Hall_Group>(h.gens.data(), static_cast<std::size_t>(h.ngens)), g))
-      return false;
+    const std::span<const Hall_Group> before(h.gens.data(), static_cast<std::size_t>(h.ngens));
+    if (!read_group(sym, groups[k], static_cast<int>(k), before, g)) return false;
     if (g.improper && g.order == 1) {
       if (h.centric) {
         // "-P -1": the same inversion twice, unless its translations differ
@@ -386,10 +386,10 @@ struct Centrings {
   }
 };
 
-// x mod 12 at x + 36, x in -36 .. 47.
+// x mod 12 at index x + 36, x in -36 .. 47 (36 is a multiple of 12).
 constexpr std::array<signed char, 84> kMod12 = [] {
   std::array<signed char, 84> m{};
-  for (int i = 0; i < 84; ++i) m[static_cast<std::size_t>(i)] = static_cast<signed char>(i % 12);  // 36 = 3 x 12
+  for (int i = 0; i < 84; ++i) m[static_cast<std::size_t>(i)] = static_cast<signed char>(i % 12);
   return m;
 }();
 
