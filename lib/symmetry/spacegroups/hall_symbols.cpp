@@ -645,7 +645,9 @@ void Get_SO_from_Hall(int& ncrys, int& ncent, int& nlat, int& nsym, std::span<IM
     added = false;
     const bool inv_before = closure_inv;
     const int n = tab.n;
-    for (int i = 0; i < n; ++i) {
+    // The identity's products are its partners themselves, found at their own
+    // place; only once the inversion is known can one match another entry.
+    for (int i = closure_inv ? 0 : 1; i < n; ++i) {
       // Entry i held in registers over the inner loop.
       const Seitz12 a = tab.e(i);
       const int ia = tab.id[static_cast<std::size_t>(i)];
