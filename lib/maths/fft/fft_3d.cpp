@@ -81,6 +81,17 @@ int exponent_of(std::int64_t size) {
 
 }  // namespace
 
+namespace detail {
+
+void Make_Pow2_Tables(Tables& t, int s) { build_tables(t, s); }
+std::int64_t Pow2_Reversed(const Tables& t, std::int64_t nd, std::int64_t k) { return reversed(t, nd, k); }
+void Pow2_Axis(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev, std::int64_t l_begin,
+               std::int64_t l_end, float re_in, float im_in, float im_out) {
+  transform_axis(c, d, t, rev, l_begin, l_end, re_in, im_in, im_out);
+}
+
+}  // namespace detail
+
 void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
             const std::array<std::int64_t, 3>& strides, int direction, int& flag) {
   std::array<std::int64_t, 3> n{};
@@ -106,7 +117,7 @@ void FFT_3D(Complex_SP* grid, const std::array<std::int64_t, 3>& extents,
     // Real and imaginary parts of the batch buffer share one allocation; the
     // imaginary part starts a little past the real part's end so that the
     // two streams do not fall on the same cache sets.
-    const std::int64_t blen = std::max(nmax * kLanes, kBatchValues), pad = 272;
+    const std::int64_t blen = std::max(nmax * kLanes, kBatchValues), pad = detail::kBatchPad;
     std::vector<float> buffer(static_cast<std::size_t>(2 * blen + pad));
     std::vector<std::int64_t> rev(static_cast<std::size_t>(3 * nmax));
     const bool in_place = strides[0] == 1 && strides[1] == n[0] && strides[2] == n[0] * n[1];

@@ -32,6 +32,12 @@ struct Pass_Context {
   std::array<int, 3> m;
   float* ur;
   float* ui;
+  // Along the first axis only, whole batches of lines side by side: each
+  // value read times the complex factor at its place in rot (2 floats a
+  // value), and the result written transposed, value k of line l at
+  // 2 (k L + l) of out_t (L lines), in place of the array.
+  const float* rot = nullptr;
+  float* out_t = nullptr;
 };
 
 // Batch width of axis d (see kLanes); the batch is contiguous in memory when
@@ -44,8 +50,22 @@ inline std::int64_t batch_width(const Pass_Context& c, int d) {
   return w;
 }
 
+// Floats between the real and the imaginary part of the batch buffer, so
+// that the two streams do not fall on the same cache sets.
+constexpr std::int64_t kBatchPad = 272;
+
+// The quarter-wave sine table and index reversal of exponent s (sizes up
+// to 2^(s+2) on an axis), the reversal of k on an axis of size nd, and the
+// transform of the lines l_begin .. l_end-1 of axis d with the widest passes
+// the CPU runs (exp(+), unscaled; see Transform_Axis_*).
+void Make_Pow2_Tables(Tables& t, int s);
+std::int64_t Pow2_Reversed(const Tables& t, std::int64_t nd, std::int64_t k);
+void Pow2_Axis(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev, std::int64_t l_begin,
+               std::int64_t l_end, float re_in, float im_in, float im_out);
+
 // Transforms the lines l_begin .. l_end-1 of axis d of c.a in place (see
-// fft_3d_passes.inc).
+// fft_3d_passes.inc): the values read times (re_in, im_in), the imaginary
+// parts written times im_out.
 void Transform_Axis_Narrow(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev,
                            std::int64_t l_begin, std::int64_t l_end, float re_in, float im_in, float im_out);
 void Transform_Axis_Wide(const Pass_Context& c, int d, const Tables& t, const std::int64_t* rev,

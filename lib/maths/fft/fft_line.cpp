@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 
 namespace TELK_FFT::detail {
 
@@ -64,121 +63,49 @@ void run_passes(const Line_Plan& plan, const float* in, float* work, float* out,
   Run_Passes_Narrow(plan, in, work, out, scale, conj);
 }
 
-// Complex values moved whole, as 64-bit lanes (their bits unchanged), and
-// with the imaginary part's sign changed.
-inline double ld1(const float* p) {
-  double d;
-  std::memcpy(&d, p, sizeof d);
-  return d;
-}
-inline void st1(float* p, double d) { std::memcpy(p, &d, sizeof d); }
-inline void st1_conj(float* p, const float* from) {
-  p[0] = from[0];
-  p[1] = -from[1];
-}
-
-// b (cols x rows) = a (rows x cols) transposed, complex values (conjugated
-// with conj); blocks of kTile x kTile.
-constexpr std::int64_t kTile = 16;
-void transpose(const float* a, float* b, std::int64_t rows, std::int64_t cols, bool conj) {
-  for (std::int64_t r0 = 0; r0 < rows; r0 += kTile)
-    for (std::int64_t c0 = 0; c0 < cols; c0 += kTile) {
-      const std::int64_t r1 = std::min(rows, r0 + kTile), c1 = std::min(cols, c0 + kTile);
-      for (std::int64_t c = c0; c < c1; ++c) {
-        float* to = b + 2 * c * rows;
-        if (conj)
-          for (std::int64_t r = r0; r < r1; ++r) st1_conj(to + 2 * r, a + 2 * (r * cols + c));
-        else
-          for (std::int64_t r = r0; r < r1; ++r) st1(to + 2 * r, ld1(a + 2 * (r * cols + c)));
-      }
-    }
-}
-
-// A square array of n x n complex values transposed in place (conjugated
-// with conj), tile pairs swapped.
-void transpose_square(float* a, std::int64_t n, bool conj) {
-  auto put = [conj](float* to, double v) {
-    st1(to, v);
-    if (conj) to[1] = -to[1];
-  };
-  for (std::int64_t r0 = 0; r0 < n; r0 += kTile)
-    for (std::int64_t c0 = r0; c0 < n; c0 += kTile) {
-      const std::int64_t r1 = std::min(n, r0 + kTile), c1 = std::min(n, c0 + kTile);
-      for (std::int64_t r = r0; r < r1; ++r)
-        for (std::int64_t c = (c0 == r0 ? r : c0); c < c1; ++c) {
-          float* x = a + 2 * (r * n + c);
-          float* y = a + 2 * (c * n + r);
-          const double u = ld1(x), v = ld1(y);
-          put(x, v);
-          if (x != y) put(y, u);
-        }
-    }
-}
-
-// b (cols x rows) = a (rows x cols) transposed, each value of a times the
-// rotation at its place in tw.
-void transpose_rotated(const float* a, const float* tw, float* b, std::int64_t rows, std::int64_t cols) {
-  for (std::int64_t r0 = 0; r0 < rows; r0 += kTile)
-    for (std::int64_t c0 = 0; c0 < cols; c0 += kTile) {
-      const std::int64_t r1 = std::min(rows, r0 + kTile), c1 = std::min(cols, c0 + kTile);
-      for (std::int64_t c = c0; c < c1; ++c) {
-        float* to = b + 2 * c * rows;
-        for (std::int64_t r = r0; r < r1; ++r) {
-          const std::int64_t i = 2 * (r * cols + c);
-          const float xr = a[i], xi = a[i + 1], wr = tw[i], wi = tw[i + 1];
-          to[2 * r] = xr * wr - xi * wi;
-          to[2 * r + 1] = xr * wi + xi * wr;
-        }
-      }
-    }
-}
-
 void make_split(Line_Plan& plan) {
   const std::int64_t n = plan.n;
   int m = 0;
   while ((std::int64_t{1} << m) < n) ++m;
   plan.split = true;
-  plan.n1 = std::int64_t{1} << (m / 2);
-  plan.n2 = n / plan.n1;
-  plan.rows1 = Make_Line_Plan(plan.n1, false);
-  plan.rows2 = Make_Line_Plan(plan.n2, false);
-  const std::vector<std::complex<double>> w = roots(n);
+  plan.m1 = m / 2;
+  plan.m2 = m - plan.m1;
+  plan.n1 = std::int64_t{1} << plan.m1;
+  plan.n2 = std::int64_t{1} << plan.m2;
+  Make_Pow2_Tables(plan.tables, std::max(plan.m2 - 2, 2));
+  plan.rev1.resize(static_cast<std::size_t>(plan.n1));
+  plan.rev2.resize(static_cast<std::size_t>(plan.n2));
+  for (std::int64_t k = 0; k < plan.n1; ++k) plan.rev1[static_cast<std::size_t>(k)] = Pow2_Reversed(plan.tables, plan.n1, k);
+  for (std::int64_t k = 0; k < plan.n2; ++k) plan.rev2[static_cast<std::size_t>(k)] = Pow2_Reversed(plan.tables, plan.n2, k);
+  const std::vector<std::complex<double>> w = roots(n);  // exp(-2 pi i t / n)
   plan.tw.resize(static_cast<std::size_t>(2 * n));
-  for (std::int64_t j1 = 0; j1 < plan.n1; ++j1)
-    for (std::int64_t k2 = 0; k2 < plan.n2; ++k2) {
+  for (std::int64_t k2 = 0; k2 < plan.n2; ++k2)
+    for (std::int64_t j1 = 0; j1 < plan.n1; ++j1) {
       const std::complex<double> z = w[static_cast<std::size_t>((j1 * k2) % n)];
-      plan.tw[static_cast<std::size_t>(2 * (j1 * plan.n2 + k2))] = static_cast<float>(z.real());
-      plan.tw[static_cast<std::size_t>(2 * (j1 * plan.n2 + k2) + 1)] = static_cast<float>(z.imag());
+      plan.tw[static_cast<std::size_t>(2 * (j1 + plan.n1 * k2))] = static_cast<float>(z.real());
+      plan.tw[static_cast<std::size_t>(2 * (j1 + plan.n1 * k2) + 1)] = static_cast<float>(-z.imag());
     }
-  const std::int64_t line = std::max(plan.n1, plan.n2);
-  plan.scratch = static_cast<std::size_t>(2 * line + kAliasPad) +
-                 std::max(plan.rows1->scratch, plan.rows2->scratch);
+  const std::int64_t blen = std::max(plan.n2 * kLanes, kBatchValues);
+  plan.scratch = static_cast<std::size_t>(2 * blen + kBatchPad);
 }
 
-// x_(j1 + n1 j2) -> X_(k2 + n2 k1) = sum_j1 w^(j1 k1 n2) w^(j1 k2) sum_j2 x w^(j2 k2 n1).
+// The forward transform is the conjugate of the exp(+) one of the
+// conjugate (with conj, the exp(+) one itself): the values are read
+// conjugated (or not) and scaled by the first pass; the second takes the
+// rotations as it reads, conjugates (or not) as it writes, and writes
+// transposed, X_(k2 + n2 k1) in order.
 void run_split(const Line_Plan& plan, const float* in, float* out, float* work, float* scratch, float scale,
                bool conj) {
-  const std::int64_t n1 = plan.n1, n2 = plan.n2;
-  float* line_work = scratch;
-  float* sub_scratch = scratch + 2 * std::max(n1, n2) + kAliasPad;
-  // Columns: j2 runs along each row of work; the scale rides on their
-  // transforms' reading.
-  transpose(in, work, n2, n1, conj);
-  for (std::int64_t j1 = 0; j1 < n1; ++j1) {
-    float* row = work + 2 * j1 * n2;
-    Run_Line_Plan(*plan.rows2, row, row, line_work, sub_scratch, scale, false);
-  }
-  transpose_rotated(work, plan.tw.data(), out, n1, n2);
-  for (std::int64_t k2 = 0; k2 < n2; ++k2) {
-    float* row = out + 2 * k2 * n1;
-    Run_Line_Plan(*plan.rows1, row, row, line_work, sub_scratch, 1.0f, false);
-  }
-  if (n1 == n2) {
-    transpose_square(out, n1, conj);
-  } else {
-    transpose(out, work, n2, n1, conj);
-    std::copy(work, work + 2 * n1 * n2, out);
-  }
+  const std::int64_t n1 = plan.n1, n2 = plan.n2, n = n1 * n2;
+  std::copy(in, in + 2 * n, work);
+  const std::int64_t blen = std::max(n2 * kLanes, kBatchValues);
+  const Pass_Context c{reinterpret_cast<Complex_SP*>(work), {n1, n2, 1}, {plan.m1, plan.m2, 0}, scratch,
+                       scratch + blen + kBatchPad};
+  Pow2_Axis(c, 1, plan.tables, plan.rev2.data(), 0, n1, scale, conj ? scale : -scale, 1.0f);
+  Pass_Context c0 = c;
+  c0.rot = plan.tw.data();
+  c0.out_t = out;
+  Pow2_Axis(c0, 0, plan.tables, plan.rev1.data(), 0, n2, 1.0f, 1.0f, conj ? 1.0f : -1.0f);
 }
 
 }  // namespace

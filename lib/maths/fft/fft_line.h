@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "lib/maths/fft/fft_3d_passes.h"
+
 namespace TELK_FFT::detail {
 
 inline constexpr std::int64_t kChirpPrime = 100;
@@ -42,14 +44,17 @@ struct Line_Plan {
   std::vector<float> c;            // 2 n: c_j = exp(-i pi j^2 / n)
   std::vector<float> fb;           // 2 M: transform of conj(c), over M
   std::unique_ptr<Line_Plan> sub;  // forward plan of length M
-  // Split form (long power-of-two lengths, n = n1 n2): the n2-point
-  // transforms of the n1 columns, the rotations w^(j1 k2), the n1-point
-  // transforms of the n2 rows, each line contiguous through transposes
-  // that go block by block.
+  // Split form (long power-of-two lengths, n = n1 n2, the values an n1 x n2
+  // array, first index fastest): the n2-point transforms along the second
+  // index, then the rotations w^(j1 k2) and the n1-point transforms along the
+  // first, written transposed; both in batches of lines by the passes of the
+  // 3-D transform.
   bool split = false;
   std::int64_t n1 = 0, n2 = 0;
-  std::unique_ptr<Line_Plan> rows1, rows2;  // forward plans of lengths n1 and n2
-  std::vector<float> tw;                    // 2 n: w^(j1 k2) at 2 (j1 n2 + k2)
+  int m1 = 0, m2 = 0;                  // n1 = 2^m1, n2 = 2^m2
+  Tables tables;                       // of the 3-D passes
+  std::vector<std::int64_t> rev1, rev2;  // index reversal of each axis
+  std::vector<float> tw;               // 2 n: exp(+2 pi i j1 k2 / n) at 2 (j1 + n1 k2)
   std::size_t scratch = 0;         // floats of scratch a run needs
 };
 

@@ -476,9 +476,9 @@ TEST(FFT3D, RoundTripStridedSectionAndHermitianGrid) {
   }
 }
 
-// Long powers of two go through the split form (columns, rotations, rows and
-// transposes): the same transform as the split-radix power-of-two one, both
-// ways, in place and through a stride, the inverse as the conjugate.
+// Long powers of two go through the split form (a 2-D transform with
+// rotations between its axes, written transposed): the same transform as the
+// split-radix power-of-two one, both ways, in place and through a stride.
 TEST(FFTMixedRadix, SplitFormOfLongPowersOfTwo) {
   for (std::int64_t n : {detail::kSplitLength, 2 * detail::kSplitLength}) {
     ASSERT_TRUE(detail::Make_Line_Plan(n)->split) << n;
