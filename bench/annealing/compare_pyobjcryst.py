@@ -28,7 +28,6 @@ usage: compare_pyobjcryst.py SEARCH_DRIVER [--seeds N] [--check]
 each side (that it runs and its solution can be judged); no timing.
 """
 import os
-import re
 import statistics
 import subprocess
 import sys

@@ -16,7 +16,6 @@ import time
 import warnings
 
 import gemmi
-import numpy as np
 
 warnings.filterwarnings("ignore")
 from pymatgen.core import Lattice, Structure  # noqa: E402
