@@ -10,18 +10,7 @@ namespace {
 const char* const Pcr_Filter = "Zandrovi Input File|*.pcr|";
 const char* const Pcr_Title = "Zandrovi Files (PCR)";
 
-void error_box(const std::string& text) {
-  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, text, "Error Message");
-}
-bool question(const std::string& text) {
-  return wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, text, "Question") == 1;
-}
 
-std::string before_last_dot(const std::string& path) {
-  const auto sep = path.find_last_of("/\\");
-  const auto dot = path.find_last_of('.');
-  return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? path : path.substr(0, dot);
-}
 std::string before_last_separator(const std::string& path) {
   const auto sep = path.find_last_of("/\\");
   return sep == std::string::npos ? std::string() : path.substr(0, sep);
@@ -49,7 +38,7 @@ void put_default_picture(Editor_State& E) {
 bool write_file(Editor_State& E) {
   std::string message;
   if (Write_Current_File(E, message)) return true;
-  error_box(message);
+  Error_Box(message);
   return false;
 }
 
@@ -66,7 +55,7 @@ void no_file(Editor_State& E) {
 
 bool Offer_Saving(Editor_State& E, const std::string& why) {
   const std::string name = E.Pcr_Code.empty() ? std::string("the new control file") : Control_File_Path(E);
-  if (!question(why + "\r\nSave " + name + " first?")) return !wkit::script_failed();
+  if (!Question_Box(why + "\r\nSave " + name + " first?")) return !wkit::script_failed();
   return Save_File(E);
 }
 
@@ -74,7 +63,7 @@ void Load_Current_File(Editor_State& E) {
   if (E.Pcr_Code.empty()) return;
   std::string message;
   if (!Read_Current_File(E, message)) {
-    error_box(message);
+    Error_Box(message);
     no_file(E);
     return;
   }
@@ -97,7 +86,7 @@ void Open_File(Editor_State& E) {
   std::string chosen = E.Last_Directory.empty() ? std::string() : E.Last_Directory + E.Path_Separator;
   if (!wkit::WSelectFile(Pcr_Filter, wkit::SelectOption::MustExist, chosen, Pcr_Title)) return;
   E.Last_Directory = before_last_separator(chosen);
-  E.Pcr_Code = before_last_dot(chosen);
+  E.Pcr_Code = Code_Of_Chosen_Name(chosen);
   Load_Current_File(E);
 }
 
@@ -113,13 +102,13 @@ bool Save_File(Editor_State& E) {
   if (!E.Have_Model) return false;
   // A model without a pattern gives a file that no reader takes back.
   if (E.Model.Npatt < 1) {
-    error_box("The control file has no pattern yet: it is not written");
+    Error_Box("The control file has no pattern yet: it is not written");
     return false;
   }
   if (E.Pcr_Code.empty()) {
     std::string chosen;
     if (!choose_save_name(E, chosen)) return false;
-    E.Pcr_Code = before_last_dot(chosen);
+    E.Pcr_Code = Code_Of_Chosen_Name(chosen);
   }
   if (!write_file(E)) return false;
   E.Saved_Flag = true;
@@ -131,14 +120,14 @@ bool Save_File(Editor_State& E) {
 void Save_File_As(Editor_State& E) {
   if (!E.Have_Model) return;
   if (E.Model.Npatt < 1) {
-    error_box("The control file has no pattern yet: it is not written");
+    Error_Box("The control file has no pattern yet: it is not written");
     return;
   }
   std::string chosen;
   if (!choose_save_name(E, chosen)) return;  // cancelled: nothing written
   const std::string old_code = E.Pcr_Code;
   E.Last_Directory = before_last_separator(chosen);
-  E.Pcr_Code = before_last_dot(chosen);
+  E.Pcr_Code = Code_Of_Chosen_Name(chosen);
   if (!write_file(E)) {
     E.Pcr_Code = old_code;
     return;
@@ -149,11 +138,11 @@ void Save_File_As(Editor_State& E) {
 
 void Reload_File(Editor_State& E) {
   if (E.Pcr_Code.empty()) return;
-  if (E.Changed && !question("Reload " + Control_File_Path(E) + " and lose the changes made since it was read?"))
+  if (E.Changed && !Question_Box("Reload " + Control_File_Path(E) + " and lose the changes made since it was read?"))
     return;
   std::string message;
   if (!Read_Current_File(E, message)) {
-    error_box(message);  // the model stays as it was
+    Error_Box(message);  // the model stays as it was
     return;
   }
   Set_File_Menu_State(true);
@@ -166,7 +155,7 @@ void Check_External_Change(Editor_State& E) {
   const platform::FileStamp now = platform::file_stamp(Control_File_Path(E));
   if (!Stamp_Changed(E.File_Stamp, now)) return;
   E.File_Stamp = now;  // one change is offered once
-  if (question("The PCR File was modified by external program\r\nRe-load PCR File?")) Load_Current_File(E);
+  if (Question_Box("The PCR File was modified by external program\r\nRe-load PCR File?")) Load_Current_File(E);
 }
 
 }  // namespace Ovrin

@@ -42,6 +42,12 @@ std::string Code_From_Argument(const std::string& argument) {
   return dot == std::string::npos ? s : s.substr(0, dot);
 }
 
+std::string Code_Of_Chosen_Name(const std::string& path) {
+  const auto sep = path.find_last_of("/\\");
+  const auto dot = path.find_last_of('.');
+  return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? path : path.substr(0, dot);
+}
+
 void Read_Command_Line(Editor_State& E, const std::vector<std::string>& args) {
   if (!args.empty()) E.Pcr_Code = Code_From_Argument(args[0]);
 }

@@ -44,6 +44,9 @@ struct Editor_State {
 // The code of a command-line argument: the folder dropped, cut at the first ".".
 std::string Code_From_Argument(const std::string& argument);
 void Read_Command_Line(Editor_State& E, const std::vector<std::string>& args);
+// The code of a name chosen in a selector: up to its last "." (the whole name
+// when its file name has none).
+std::string Code_Of_Chosen_Name(const std::string& path);
 // The settings file's name for the platform (WIND: the suite folder, else HOME/.qmx).
 std::string Settings_File_Name(const Editor_State& E);
 void Read_Settings(Editor_State& E);

@@ -117,12 +117,30 @@ wkit::DialogTable main_panel(const std::string& picture) {
   return t;
 }
 
+wkit::DialogTable about_dialog(const std::string& picture) {
+  wkit::DialogTable t;
+  t.resource = About_Dialog;
+  t.title = "About...";
+  t.groups = {{1, ""}};
+  DialogField pic = field(1289, FieldKind::Picture, "");
+  pic.image = picture;
+  pic.width = 96;
+  pic.height = 96;
+  t.fields = {pic,
+              field(1351, FieldKind::Label, "", 1),
+              field(1312, FieldKind::Label, "", 1),
+              field(1313, FieldKind::Label, "Editor of the control files of the Zandrovi program", 1),
+              field(1, FieldKind::PushButton, "OK")};
+  return t;
+}
+
 }  // namespace
 
 bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_menus({main_menu()})) return why = "the menu table does not validate", false;
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
-  if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png")}))
+  if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png"),
+                               about_dialog(images.empty() ? std::string() : images + "1289.png")}))
     return why = "the panel table does not validate", false;
   return true;
 }

@@ -45,18 +45,33 @@ const char* section_name(int button) {
 
 const char* command_name(int id) {
   switch (id) {
-    case 40022: return "Printing";
-    case 40037: return "The view of the unsaved file";
-    case 40039: return "Starting Kirenza";
-    case 40013: return "Starting Zandrovi";
-    case 40102: return "Starting Tandimor";
     case 40015: return "The import of CIF files";
     case 40017: return "The import of SHELX files";
     case 40018: return "The simple-calculation template";
-    case 40045: return "The resolution-file editor";
-    case 40020: return "The manual";
-    case 40021: return "The About box";
-    default: return "Viewing the job's files";
+    default: return "The resolution-file editor";
+  }
+}
+
+// The file-viewing commands of the Editor menu and their extensions.
+const char* view_extension(int id) {
+  switch (id) {
+    case 40023: return "pcr";
+    case 40029: return "dat";
+    case 40010: return "irf";
+    case 40011: return "shp";
+    case 40019: return "cor";
+    case 40030: return "mic";
+    case 40025: return "out";
+    case 40024: return "sum";
+    case 40026: return "bac";
+    case 40027: return "sub";
+    case 40028: return "hkl";
+    case 40031: return "int";
+    case 40032: return "sym";
+    case 40033: return "atm";
+    case 40034: return "dis";
+    case 40035: return "inp";
+    default: return nullptr;
   }
 }
 
@@ -71,8 +86,19 @@ void menu_command(Editor_State& E, int id) {
     case 40038:
     case 40040: information("Sorry! This option is under construction!"); break;
     case 40043: break;  // a user tool: started by the tool rule
+    case 40022: Print_File(); break;
+    case 40037: View_Unsaved_File(E); break;
+    case 40013: Run_Main_Program(E); break;
+    case 40039: Start_Suite_Program("gkirenza"); break;
+    case 40102: Start_Suite_Program("tandimor"); break;
+    case 40020: wkit::WHelpFile(E.Help_Directory + "index.htm"); wkit::clear_error(); break;
+    case 40021: Show_About(); break;
+    case 40015:
+    case 40017:
+    case 40018:
+    case 40045: not_available(command_name(id)); break;
     default:
-      if ((id >= 40010 && id <= 40045) || id == 40102) not_available(command_name(id));
+      if (const char* ext = view_extension(id)) View_Job_File(E, ext);
   }
   for (int i = 0; i < E.Tool_Count; ++i) {
     const auto& t = E.User_Tool[static_cast<std::size_t>(i)];
@@ -81,13 +107,10 @@ void menu_command(Editor_State& E, int id) {
     std::vector<std::string> argv;
     std::string why;
     if (!wkit::split_command_line(t.Tool_Command, argv, why)) {
-      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
-                        "The tool " + t.Tool_Text + " cannot be started: " + why, "Error Message");
+      Error_Box("The tool " + t.Tool_Text + " cannot be started: " + why);
       continue;
     }
-    if (!wkit::IOsCommand(argv, wkit::CommandOption::None))
-      wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1,
-                        "The program " + argv[0] + " cannot be started: " + wkit::error_text(), "Error Message");
+    Start_Program(argv, false);
     wkit::clear_error();
   }
 }
@@ -112,6 +135,21 @@ void Open_Main_Window(Editor_State& E) {
 }
 
 }  // namespace
+
+void Error_Box(const std::string& text) {
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, text, "Error Message");
+}
+
+bool Question_Box(const std::string& text) {
+  return wkit::WMessageBox(wkit::BoxButtons::YesNo, wkit::BoxIcon::Question, 1, text, "Question") == 1;
+}
+
+bool Start_Program(const std::vector<std::string>& argv, bool wait) {
+  if (wkit::IOsCommand(argv, wait ? wkit::CommandOption::Wait : wkit::CommandOption::None)) return true;
+  Error_Box("The program " + argv[0] + " cannot be started: " + wkit::error_text());
+  wkit::clear_error();
+  return false;
+}
 
 void Update_Status_Bar(const Editor_State& E) {
   using fortran_io::write_I;

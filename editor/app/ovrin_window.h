@@ -9,7 +9,7 @@
 
 namespace Ovrin {
 
-inline constexpr int Main_Panel = 181, Panel_Picture_Field = 1287;
+inline constexpr int Main_Panel = 181, Panel_Picture_Field = 1287, About_Dialog = 102;
 
 // The tables of the menu, toolbar and panel; images: a folder ending in its
 // separator that holds <id>.png button images (blank: none).
@@ -44,5 +44,23 @@ void Reload_File(Editor_State& E);
 void Check_External_Change(Editor_State& E);
 // Before the model is dropped: false when the user cancels.
 bool Offer_Saving(Editor_State& E, const std::string& why);
+
+// The library's error box ("Error Message") and question (true for Yes).
+void Error_Box(const std::string& text);
+bool Question_Box(const std::string& text);
+// A program started through its argument vector (waited for or not); one
+// that cannot be started is named in an error box, and false.
+bool Start_Program(const std::vector<std::string>& argv, bool wait);
+
+// Outside programs and viewers.
+// Runs the main program on the current file (unsaved changes offered for
+// saving first; a data file asked for when a single-pattern refinement has
+// none), waits, offers to reload.
+void Run_Main_Program(Editor_State& E);
+void Start_Suite_Program(const std::string& program);  // not waited for
+void View_Job_File(const Editor_State& E, const std::string& ext);
+void View_Unsaved_File(Editor_State& E);  // what Save would write; no file left behind
+void Print_File();
+void Show_About();
 
 }  // namespace Ovrin

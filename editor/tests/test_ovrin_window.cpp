@@ -111,7 +111,7 @@ TEST_F(OvrinWindow, OpenedFileShowsItsCountsAndSaveWritesTheWritersFile) {
   Ovrin::Editor_State E;
   script("snapshot dialog 181 panel_two.png\n"
          "button 1004 181\nbox 1 not available in this build\n"
-         "menu 40039\nbox 1 not available in this build\n"
+         "menu 40039\nbox 1 gkirenza\n"  // not installed here: named in a box
          "menu 40038\nbox 1 under construction\n"
          "menu 40041\n"  // Close without a change writes nothing and asks nothing
          "menu 40005\n");
@@ -253,6 +253,72 @@ TEST_F(OvrinWindow, UserToolsStartThroughAnArgumentVectorAndAMissingOneIsNamed) 
   for (int i = 0; i < 50 && !fs::exists(dir / "args.txt"); ++i) ::usleep(100000);
   ::usleep(100000);
   EXPECT_EQ(slurp(dir / "args.txt"), "[one]\n[two words]\n");
+}
+
+// A stub program in a folder with a blank in its name: it writes its
+// arguments, one a line in brackets, to <dir>/<name>.args, and runs `extra`.
+void stub(const fs::path& dir, const std::string& name, const std::string& extra = {}) {
+  const fs::path p = dir / "stub dir" / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" << (dir / (name + ".args")).string()
+                   << "\"\n" << extra << "\n";
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+TEST_F(OvrinWindow, RunStartsTheMainProgramOnTheCodeAndOffersToReload) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "na cl");
+  // The stub rewrites the control file as a run would.
+  stub(dir, "zdvk", "echo '! refined' >> \"$1.pcr\"");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = stub dir/zdvk\n";
+  const std::string before = slurp("na cl.pcr");
+  Ovrin::Editor_State E;
+  // The data file (no "na cl.dat") is asked for; cancelled, the run goes on
+  // without it.  No to the reload: the external-change check then offers it once.
+  run(E, {"na cl.pcr"},
+      "menu 40013\nselector\nbox 2 Re-load PCR File?\nbox 1 modified by external program\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "zdvk.args"), "[na cl]\n");
+  EXPECT_EQ(slurp("na cl.pcr"), before + "! refined\n");
+  // A main program that is missing is named, and nothing is asked after it.
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = no-such-zdvk\n";
+  Ovrin::Editor_State F;
+  run(F, {"na cl.pcr"}, "menu 40013\nselector\nbox 1 no-such-zdvk\nmenu 40005\n");
+}
+
+TEST_F(OvrinWindow, RunOfASinglePatternJobWithoutItsDataAsksForOne) {
+  fixture("main/setup/tests/data/SiC_Zn.pcr", "sic");  // single-pattern layout, Job 0; SiC_Zn.dat beside it
+  stub(dir, "zdvk");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Zandrovi = stub dir/zdvk\n";
+  Ovrin::Editor_State E;
+  run(E, {"sic.pcr"}, "menu 40013\nselector " + (dir / "SiC_Zn.dat").string() + "\nbox 2 Re-load\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "zdvk.args"), "[sic]\n[SiC_Zn]\n");
+  EXPECT_EQ(fs::current_path(), dir);  // the data selector leaves the folder
+}
+
+TEST_F(OvrinWindow, ViewersShowTheJobsFilesAndTheUnsavedModel) {
+  fixture("main/reader/tests/data/nacl-min.pcr", "nacl");
+  std::ofstream("nacl_1.sum") << "summary\n";
+  // The outside editor keeps a copy of what it was shown.
+  stub(dir, "ed", "cp \"$1\" \"" + (dir / "shown.txt").string() + "\"");
+  fs::create_directories(dir / ".qmx");
+  std::ofstream(dir / ".qmx/ovrin.set") << "  Editor = stub dir/ed\n";
+  Ovrin::Editor_State E;
+  script("menu 40024\nmenu 40005\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"nacl.pcr"}));
+  EXPECT_EQ(wkit::WMenuGetState(40024, wkit::MenuState::Enabled), 1);  // nacl_1.sum counts for nacl
+  EXPECT_EQ(wkit::WMenuGetState(40033, wkit::MenuState::Enabled), 0);
+  Ovrin::Run_Message_Loop(E);
+  Ovrin::End_Editor(E);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(slurp(dir / "ed.args"), "[nacl_1.sum]\n");
+  EXPECT_EQ(slurp(dir / "shown.txt"), "summary\n");
+  // The unsaved model: what Save would write, and no Unsaved.pcr left.
+  Ovrin::Editor_State F;
+  run(F, {"nacl.pcr"}, "menu 40037\nmenu 40021\nsnapshot modal about.png\nbutton 1 102\nmenu 40005\n");
+  EXPECT_EQ(slurp(dir / "shown.txt"), writer_text("nacl"));
+  EXPECT_FALSE(fs::exists("Unsaved.pcr"));
+  EXPECT_TRUE(fs::exists("about.png"));
 }
 
 }  // namespace
