@@ -1,5 +1,6 @@
 // Menu 30001, toolbar 30102 and the main panel (dialog 181) of the editor.
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 
@@ -111,7 +112,9 @@ wkit::DialogTable main_panel(const std::string& picture) {
       {1008, {"Output", "Output options for patterns and phases:  Reflection lists, Fourier, distances, BVS..."}}};
   int label = 2001;
   for (const auto& [id, texts] : rows) {
-    t.fields.push_back(field(id, FieldKind::PushButton, texts.first, 1));
+    DialogField b = field(id, FieldKind::PushButton, texts.first, 1);
+    b.width = 16;
+    t.fields.push_back(b);
     t.fields.push_back(field(label++, FieldKind::Label, texts.second, 1, true));
   }
   return t;
@@ -134,13 +137,40 @@ wkit::DialogTable about_dialog(const std::string& picture) {
   return t;
 }
 
+DialogField radio(int id, const std::string& caption, int group, bool on) {
+  DialogField f = field(id, FieldKind::RadioButton, caption, group);
+  f.radio_group = 1;
+  f.value = on ? "1" : "";
+  return f;
+}
+
+wkit::DialogTable general_dialog() {
+  wkit::DialogTable t;
+  t.resource = General_Dialog;
+  t.title = "General Information";
+  t.help = "dialog_general.htm";
+  t.groups = {{1, "Title"}, {1079, "Calculations"}};
+  DialogField title = field(1023, FieldKind::String, "", 1);
+  title.width = 80;
+  t.fields = {title,
+              radio(1001, "Refinement/Calculation of a Powder Diffraction Profile", 1079, true),
+              radio(1002, "Refinement on Single Crystal Data / Integrated Intensity Data", 1079, false),
+              radio(1003, "Simulated Annealing Optimization (Integrated Intensities)", 1079, false),
+              field(1040, FieldKind::PushButton, "S.A. Options", 1079, true),
+              field(1038, FieldKind::CheckBox, "Optimize calculations according to the particular options used in this Job"),
+              field(1, FieldKind::PushButton, "OK"),
+              field(2, FieldKind::PushButton, "Cancel")};
+  return t;
+}
+
 }  // namespace
 
 bool Register_Tables(const std::string& images, std::string& why) {
   if (!wkit::register_menus({main_menu()})) return why = "the menu table does not validate", false;
   if (!wkit::register_toolbars({main_toolbar(images)})) return why = "the toolbar table does not validate", false;
   if (!wkit::register_dialogs({main_panel(images.empty() ? std::string() : images + "1287.png"),
-                               about_dialog(images.empty() ? std::string() : images + "1289.png")}))
+                               about_dialog(images.empty() ? std::string() : images + "1289.png"),
+                               general_dialog()}))
     return why = "the panel table does not validate", false;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_3d_os.h"
 #include "kits/wkit/wkit_dialogs.h"
@@ -115,9 +116,13 @@ void menu_command(Editor_State& E, int id) {
   }
 }
 
-void push_button(const Editor_State& E, int id) {
+void push_button(Editor_State& E, int id) {
   if (id == 9) {
     wkit::WHelpFile(E.Help_Directory + "dialog_main.htm");
+    return;
+  }
+  if (id == 1002) {
+    Dialog_General(E);
     return;
   }
   for (int b : Section_Buttons)

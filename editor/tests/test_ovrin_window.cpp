@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "editor/app/ovrin_window.h"
+#include "editor/sections/general_dialog.h"
 #include "kits/wkit/wkit.h"
 #include "kits/wkit/wkit_dialogs.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -319,6 +320,56 @@ TEST_F(OvrinWindow, ViewersShowTheJobsFilesAndTheUnsavedModel) {
   EXPECT_EQ(slurp(dir / "shown.txt"), writer_text("nacl"));
   EXPECT_FALSE(fs::exists("Unsaved.pcr"));
   EXPECT_TRUE(fs::exists("about.png"));
+}
+
+TEST(OvrinGeneral, TitleFieldWithoutAndWithTheCommWord) {
+  EXPECT_EQ(Ovrin::General_Title_Field("COMM NaCl test"), "NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_Field("NaCl test"), "NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_From_Field("NaCl test  ", true), "COMM NaCl test");
+  EXPECT_EQ(Ovrin::General_Title_From_Field("NaCl test", false), "NaCl test");
+  // A long title keeps its characters (up to the model's 150).
+  const std::string longer(120, 'x');
+  EXPECT_EQ(Ovrin::General_Title_From_Field(Ovrin::General_Title_Field("COMM " + longer), true), "COMM " + longer);
+}
+
+TEST_F(OvrinWindow, GeneralDialogEditsTheHeadAndIsSavedAndRead) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  Ovrin::Editor_State E;
+  // Cancel changes nothing (Exit then asks nothing); OK stores title, job and Opt.
+  run(E, {"two.pcr"},
+      "button 1002 181\nfield 1023 103 Lost title\nbutton 2 103\n"
+      "button 1002 181\nsnapshot dialog 103 general.png\nfield 1023 103 Zn, edited in the dialog\n"
+      "field 1003 103 1\nbutton 1040 103\nbox 1 not available in this build\nfield 1001 103 1\n"
+      "field 1038 103 1\nbutton 1 103\n"
+      "menu 40008\nmenu 40005\n");
+  EXPECT_TRUE(fs::exists("general.png"));
+  Ovrin::Editor_State F;
+  F.Pcr_Code = "two";
+  std::string message;
+  ASSERT_TRUE(Ovrin::Read_Current_File(F, message)) << message;
+  EXPECT_EQ(F.Model.Title.substr(0, 24), "Zn, edited in the dialog");
+  EXPECT_EQ(F.Model.Cry, 0);
+  EXPECT_TRUE(F.Model.Opt);
+}
+
+TEST_F(OvrinWindow, GeneralDialogKeepsAMonteCarloJobUnlessAnotherIsChosen) {
+  fixture("main/reader/tests/data/two-patterns.pcr", "two");
+  Ovrin::Editor_State E;
+  script("\n");
+  ASSERT_TRUE(Ovrin::Start_Editor(E, {"two.pcr"}));
+  E.Model.Cry = 2;
+  // OK without a choice keeps the Monte Carlo job; a chosen button replaces it.
+  script("box 1 Option not available in Ovrin\nbutton 1 103\n"
+         "box 1 Option not available in Ovrin\nfield 1001 103 1\nbutton 1 103\n");
+  Ovrin::Dialog_General(E);
+  EXPECT_EQ(E.Model.Cry, 2);
+  EXPECT_FALSE(E.Changed);
+  Ovrin::Dialog_General(E);
+  EXPECT_EQ(E.Model.Cry, 0);
+  EXPECT_TRUE(E.Changed);
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  Ovrin::End_Editor(E);
 }
 
 }  // namespace
