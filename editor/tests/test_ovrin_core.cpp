@@ -44,6 +44,12 @@ TEST(OvrinCore, CodeFromTheCommandLine) {
   } cases[] = {{"C:\\data\\abc.new.pcr", "abc"}, {"/home/u/run/nacl.pcr", "nacl"}, {"nacl", "nacl"},
                {"dir.x/abc", "abc"}, {"a b.pcr", "a b"}};
   for (const auto& c : cases) EXPECT_EQ(Ovrin::Code_From_Argument(c.arg), c.code) << c.arg;
+  // A selector's choice keeps its folder and is cut at its last dot only.
+  const struct {
+    const char *chosen, *code;
+  } chosen[] = {{"/data/abc.new.pcr", "/data/abc.new"}, {"/data/abc", "/data/abc"}, {"/my.runs/abc", "/my.runs/abc"},
+                {"C:\\a.b\\abc.pcr", "C:\\a.b\\abc"}};
+  for (const auto& c : chosen) EXPECT_EQ(Ovrin::Code_Of_Chosen_Name(c.chosen), c.code) << c.chosen;
 }
 
 TEST(OvrinCore, SettingsReadAndWritten) {
