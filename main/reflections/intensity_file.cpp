@@ -315,7 +315,9 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
       row.ICOD = 0;
       ++set.Excluded_Negative;
     }
-    if (sig < 1e-8f) sig = nvk == 0 ? 2.0f : 0.001f;
+    // A flipping ratio's sigma has no unit: a vanishing one gets a fixed value.
+    // An intensity's sigma is kept as read (its units are the user's).
+    if (flipping && sig < 1e-8f) sig = nvk == 0 ? 2.0f : 0.001f;
     row.FOBS = obs;
     row.SIGM = sig;
     row.REFS[3] = s;
@@ -397,14 +399,22 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     return fail(m, " Zero reflections!! " + f.where());
   }
   if (set.Itypdata == 1) {
-    // F data: F^2 and sigma(F^2) = 2 F sigma(F); the sums again over F^2.
-    set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    // F data: F^2 and sigma(F^2) = 2 F sigma(F) (0 for F = 0: floored below).
     for (std::size_t i = first; i < tab.Rows.size(); ++i) {
       auto& w = tab.Rows[i];
       if (w.FOBS < 0.0f) continue;
       w.SIGM = 2.0f * w.FOBS * w.SIGM;
       w.FOBS = w.FOBS * w.FOBS;
-      if (w.SIGM < 1e-8f) w.SIGM = 1e-4f;
+    }
+  }
+  std::ostringstream floor_line;
+  Set_Variance_Floor(set, tab.Rows, first, floor_line);
+  if (set.Itypdata == 1) {
+    // The sums again over F^2.
+    set.SumF2 = set.SumF2w = set.MeanVar = 0.0;
+    for (std::size_t i = first; i < tab.Rows.size(); ++i) {
+      auto& w = tab.Rows[i];
+      if (w.FOBS < 0.0f) continue;
       if (w.ICOD != 0 && w.FOBS >= rmub * w.SIGM) {
         set.SumF2 += w.FOBS;
         set.MeanVar += static_cast<double>(w.SIGM) * w.SIGM;
@@ -420,7 +430,7 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
       << fio::write_I(stored, 10) << '\n';
   out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)
       << "  excluded: forbidden " << fio::write_I(set.Excluded_Absent, 6) << ", domain 0 " << fio::write_I(set.Excluded_Domain, 6)
-      << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n';
+      << ", negative F " << fio::write_I(set.Excluded_Negative, 6) << '\n' << floor_line.str();
   out << " -> SumF:" << fio::write_F(set.SumF, 12, 1) << " SumF2:" << fio::write_F(set.SumF2, 12, 1)
       << " SumF2w:" << fio::write_F(set.SumF2w, 12, 1) << "\n\n => Weighting Scheme:\n";
   if (pat.Iwg == 1)
@@ -430,6 +440,25 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
     out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
   else
     out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+}
+
+void Set_Variance_Floor(Run_Model::Integrated_Set& set, std::vector<Reflection_Row>& rows, std::size_t first, std::ostream& out) {
+  std::vector<float> v;
+  for (std::size_t i = first; i < rows.size(); ++i)
+    if (rows[i].SIGM > 0.0f) v.push_back(rows[i].SIGM * rows[i].SIGM);
+  float median = 1.0f;
+  if (!v.empty()) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    median = *mid;
+  }
+  set.Var_Floor = median > 0.0f ? 0.01f * median : 1.0f;
+  set.Floored = 0;
+  const float sigma = std::sqrt(set.Var_Floor);
+  for (std::size_t i = first; i < rows.size(); ++i)
+    if (!(rows[i].SIGM > 0.0f)) rows[i].SIGM = sigma, ++set.Floored;
+  out << " -> Reflections of sigma 0 given the variance floor (0.01 of the median sigma^2) "
+      << fio::write_E(set.Var_Floor, 11, 4) << ": " << fio::write_I(set.Floored, 6) << '\n';
 }
 
 void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, std::ostream* listing) {
@@ -487,6 +516,7 @@ void Generate_Reflections_Dmin(Control_File_Model& m, int phase, int MaxREFLX, s
   set.Nref = set.Nobs = n;
   set.SumF = set.SumF2 = set.SumF2w = s_max;
   set.MeanVar = 0.01;
+  set.Var_Floor = 0.0001f;
   set.Read = true;
   set.File = "(generated)";
   out << " => The final number of reflections is: " << fio::write_I(n, 6) << '\n';
