@@ -425,7 +425,10 @@ void Read_Integrated_Data(Control_File_Model& m, int pattern, int phase, int Max
   set.MeanVar = set.Nobs > 0 ? set.MeanVar / set.Nobs : 1.0;
   if (pat.Iwg == 1 && set.MeanVar > 0.0) set.SumF2w /= set.MeanVar;
   set.Read = true;
-  out << " -> Reflections included only when F2>" << fio::write_F(rmub, 4, 1) << "* sF2\n";
+  // F4.1 as long as the factor fits (RMub -100, all reflections, does not).
+  const std::string n_sigma = fio::write_F(rmub, 4, 1);
+  out << " -> Reflections included only when F2>"
+      << (n_sigma.find('*') == std::string::npos ? n_sigma : text::strip(fio::write_F(rmub, 12, 1))) << "* sF2\n";
   out << " -> Nobserv (I>n*sigma): " << fio::write_I(set.Nobs, 6) << " -> Total Number of reflections: "
       << fio::write_I(stored, 10) << '\n';
   out << " -> Lines read: " << fio::write_I(set.Lines, 8) << "  kept: " << fio::write_I(stored - set.Excluded_Absent - set.Excluded_Domain - set.Excluded_Negative, 8)

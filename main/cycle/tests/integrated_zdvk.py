@@ -5,6 +5,8 @@ HKLF 4 file thpp.hkl, P 21/n) merged with cctbx merge_equivalents, and
 cu3182 (iotbx test data: P 21 21 21, Fo^2, sigma and the published Fc^2).
 The models run isotropic (U_eq of the published anisotropic atoms).
 
+summary:  the .sum of a single crystal: scale and extinction under their
+          own names, the reflections read counted; RMub -100 in the listing.
 units:    Fo^2 and sigma in other units (1e-6 to 1e6) refine to the same
           results; F = 0 reflections take a floor relative to the data.
 f2:       F^2 of every reflection (the listing's list) against cctbx direct
@@ -1841,7 +1843,44 @@ def case_units():
             same(f"F times {f:g}", base, got, f * f)
 
 
-CASES = {"units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
+def case_summary():
+    """The .sum of a single-crystal refinement: its scale and extinction under
+    their own names (not a powder block with the extinction as a second
+    preferred-orientation line), the number of reflections read, and RMub
+    -100 (every reflection) written as a number in the listing."""
+    xs = thpp_structure()
+    fo = thpp_merged(xs)
+    codes = thpp_codes(xs)
+    name = "thpp_sum"
+    write_int(os.path.join(work, name + ".int"), fo)
+    text = pcr_text(xs, "thpp summary", 6, codes, scale=0.3, scale_code=1, ext=0.01, ext_code=max(max(c) for c in codes) + 1,
+                    ext_model=1)
+    nat = xs.scatterers().size()
+    head = f"{nat:4d}   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0"
+    text = text.replace(head, head[:-1] + "1\n!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"
+                        "\n   0   0   0   0   0   0  1.0000  1.0000 -100.0000  0.0000    0      0      0      0", 1)
+    write(name + ".pcr", text)
+    if run(name).returncode != 0:
+        return
+    summ = work_text(name + ".sum")
+    ext = [v for v in final_parameters(name).values() if v[0].startswith("Ext")]
+    ref.check("Preferred orientation" not in summ, "the .sum has no preferred orientation for a single crystal")
+    m = re.search(r" => Extinction parameters: \n\s+(\S+)\s+(\S+)", summ)
+    ref.check(m is not None and len(ext) == 1 and abs(float(m.group(1)) - ext[0][1]) <= 1e-5 and
+              abs(float(m.group(2)) - ext[0][2]) <= 1e-5, f"the .sum's extinction {m.groups() if m else None} against the .out's {ext}")
+    m = re.search(r" => Scale factors \( 1: 6\): \n\s+(\S+)", summ)
+    scale = final_parameters(name)[1][1]
+    ref.check(m is not None and abs(float(m.group(1)) - scale) <= 1e-5 * scale, f"the .sum's scale factor against {scale}")
+    n = re.findall(r"No. of reflections for pattern#:\s+1:\s+(\S+)", summ)
+    ref.check(n == [str(fo.size())], f"the .sum counts {n} reflections, {fo.size()} were read")
+    out = listing(name)
+    ref.check("Reflections included only when F2>-100.0* sF2" in out and "F2>****" not in out,
+              "RMub -100 written as a number in the listing")
+    a = agreement(name)
+    ref.check(a["N"] == fo.size() - int(sum(fo.sys_absent_flags().data())), f"RMub -100: {a['N']} observations used")
+
+
+CASES = {"summary": case_summary, "units": case_units, "f2": case_f2, "refine": case_refine, "cu3182": case_cu3182, "extinction": case_extinction, "bad": case_bad, "merge": case_merge, "simulate": case_simulate, "uni10": case_uni10, "half": case_half, "paracetamol": case_paracetamol, "wzdvk": case_wzdvk, "laue": case_laue, "clusters": case_clusters, "domains": case_domains, "spectrum": case_spectrum, "mosaic": case_mosaic, "magmerge": case_magmerge, "lauabs": case_lauabs, "profile": case_profile, "wpat": case_wpat}
 
 if __name__ == "__main__":
     try:
