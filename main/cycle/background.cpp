@@ -32,21 +32,6 @@ void interpolated_terms(const Run_Model::Pattern_Record& p, float x, std::vector
 
 }  // namespace
 
-float Chebyshev_Argument(const Run_Model::Pattern_Record& p, float x) {
-  float lo = p.Thmin, hi = p.Thmax;
-  const int nex = std::min<int>({p.Nex, static_cast<int>(p.Excl_Low.size()), static_cast<int>(p.Excl_High.size())});
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (int j = 0; j < nex; ++j) {
-      const float L = p.Excl_Low[static_cast<std::size_t>(j)], H = p.Excl_High[static_cast<std::size_t>(j)];
-      if (L <= lo && H > lo) lo = H, moved = true;
-      if (H >= hi && L < hi) hi = L, moved = true;
-    }
-  }
-  if (!(hi > lo)) lo = p.Thmin, hi = p.Thmax;
-  return std::clamp(2.0f * (x - 0.5f * (lo + hi)) / (hi - lo), -1.0f, 1.0f);
-}
-
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& t) {
   const auto& p = m.Pattern(pattern);
   t.clear();
@@ -55,7 +40,8 @@ float Background_Terms(const Control_File_Model& m, int pattern, float x, std::v
   if (interpolated(p)) {
     interpolated_terms(p, x, t);
   } else if (nba == 5 && neg) {
-    const float a = std::acos(Chebyshev_Argument(p, x));
+    const float u = std::clamp(2.0f * (x - 0.5f * (p.Thmin + p.Thmax)) / (p.Thmax - p.Thmin), -1.0f, 1.0f);
+    const float a = std::acos(u);
     t.push_back({14, 1.0f});
     for (int k = 1; k <= 23; ++k) t.push_back({14 + k, std::cos(static_cast<float>(k) * a)});
   } else if (nba == 4 && neg) {

@@ -22,12 +22,6 @@ struct Term {
   float Factor = 0.0f; // d(background)/d(parameter)
 };
 
-// The argument t in [-1, 1] of the Chebyshev background at abscissa x: the
-// range Thmin..Thmax less the excluded regions at its ends is mapped onto
-// [-1, 1] (the polynomials span the points fitted, so the normal matrix stays
-// well conditioned), x outside it is clamped.
-float Chebyshev_Argument(const Run_Model::Pattern_Record& p, float x);
-
 // Background and its terms at abscissa x of the pattern's refined model.
 float Background_Terms(const Control_File_Model& m, int pattern, float x, std::vector<Term>& terms);
 

@@ -109,41 +109,16 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
   float previous_chi2 = 1e38f, first_chi2 = 1e38f;
   int status = 0;
   bool width_warning = false;  // negative widths in the last profile pass
-  // The normal equations are accumulated and solved in double; rjac and vx
-  // carry the restraints' terms on their way in and the solution out.
-  std::vector<double> normal(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), rhs(static_cast<std::size_t>(n));
-  const auto clear_single = [&] {
-    for (int i = 0; i < n; ++i) {
-      vx[i] = 0.0f;
-      std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
-    }
-  };
-  // The terms a hook added to rjac and vx, moved into the double sums.
-  const auto take_single = [&] {
-    for (int i = 0; i < n; ++i) {
-      rhs[static_cast<std::size_t>(i)] += vx[i];
-      for (int j = i; j < n; ++j) normal[static_cast<std::size_t>(i) * n + j] += rjac[static_cast<std::size_t>(i) * ld + j];
-    }
-    clear_single();
-  };
-  // The double sums shown through rjac and vx (the listing's dumps).
-  const auto show_single = [&] {
-    for (int i = 0; i < n; ++i) {
-      vx[i] = static_cast<float>(rhs[static_cast<std::size_t>(i)]);
-      for (int j = 0; j < n; ++j)
-        rjac[static_cast<std::size_t>(i) * ld + j] =
-            static_cast<float>(normal[static_cast<std::size_t>(std::min(i, j)) * n + std::max(i, j)]);
-    }
-  };
   Normal_Matrix::Normal_Accumulator acc(n, 1024, set.threads);
-  acc.Bind(normal.data(), n, rhs.data());
+  acc.Bind(rjac, ld, vx);
   for (int c = 1; c <= set.NCY; ++c) {
     out.Current_Cycle = c;
     say(hooks, "   ");
     say(hooks, value_line(" ===================>>> CYCLE:", c));
-    clear_single();
-    std::fill(normal.begin(), normal.end(), 0.0);
-    std::fill(rhs.begin(), rhs.end(), 0.0);
+    for (int i = 0; i < n; ++i) {
+      vx[i] = 0.0f;
+      std::fill(rjac + static_cast<std::size_t>(i) * ld, rjac + static_cast<std::size_t>(i) * ld + n, 0.0f);
+    }
     say(hooks, "Calculation of Yi for all points + Normal Matrix & Vector...");
     for (auto& p : patterns) p.Points_With_Peaks = 0, p.Neg_G = p.Neg_L = false;
     if (hooks.profile && !hooks.profile(c, acc, patterns)) {
@@ -167,28 +142,21 @@ Cycle_Outcome Least_Squares_Cycles(const Cycle_Settings& set, const Cycle_Hooks&
       out.Cycles_Failed = 1;
       return out;
     }
-    // Terms the profile hook summed into rjac and vx (none when it used the accumulator).
-    take_single();
-    if (hooks.soft_constraints) hooks.soft_constraints(chi2), take_single();
+    if (hooks.soft_constraints) hooks.soft_constraints(chi2);
     if (set.Mat == 3) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => LSQ matrix and vector before inversion at cycle:"),
                                                    static_cast<long long>(c)})
               << '\n';
-      show_single();
       Normal_Equations::Write_Matrix_Dump(listing, rjac, ld, vx, n);
-      clear_single();
     }
-    if (hooks.linear_restraints) hooks.linear_restraints(chi2), take_single();
+    if (hooks.linear_restraints) hooks.linear_restraints(chi2);
     if (set.Mat == 2) {
       listing << fortran_io::format("(/,A,I5,/)", {std::string(" => Diagonal of LSQ matrix before inversion at cycle:"),
                                                    static_cast<long long>(c)})
               << '\n';
-      show_single();
       Normal_Equations::Write_Diagonal_Dump(listing, rjac, ld, n);
-      clear_single();
     }
     Normal_Equations::Solution_Input in{n, rjac, ld, vx, set.NAMPAR, chi2, &previous_shift};
-    in.normal = normal.data(), in.normal_rhs = rhs.data(), in.normal_ld = n;
     const auto solved = Normal_Equations::Solve_Cycle(in, listing, hooks.screen ? hooks.screen : [](const std::string&) {});
     if (solved != Normal_Equations::Solution_Status::Solved) {
       out.Cycles_Failed = 1;

@@ -64,11 +64,9 @@ bool wide_available() {
   return wide;
 }
 
-// Gauss-Jordan of Solve_Normal_Equations from a matrix and vector of either
-// precision; the inverse and the solution go to out and x (which may be a
-// and b themselves).
-template <class T>
-bool solve_into(const T* a, int ld, const T* b, float* out, int ldo, float* x, int n, float& condition) {
+}  // namespace
+
+bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition) {
   std::vector<double> w(static_cast<std::size_t>(n) * n), d(n), s(n);
   std::vector<int> perm(n);
   std::vector<char> used(n, 0);
@@ -113,17 +111,11 @@ bool solve_into(const T* a, int ld, const T* b, float* out, int ldo, float* x, i
   // the inverse of diag(1/s) A, and that inverse times diag(1/s) is A^-1.
   for (int k = 0; k < n; ++k) {
     const double* row = &w[perm[k] * n];
-    for (int c = 0; c < n; ++c) out[k * ldo + perm[c]] = static_cast<float>(row[c] / s[perm[c]]);
-    x[k] = static_cast<float>(d[perm[k]]);
+    for (int c = 0; c < n; ++c) a[k * ld + perm[c]] = static_cast<float>(row[c] / s[perm[c]]);
+    b[k] = static_cast<float>(d[perm[k]]);
   }
-  condition = norm_a * largest_row_sum(out, ldo, n);
+  condition = norm_a * largest_row_sum(a, ld, n);
   return true;
-}
-
-}  // namespace
-
-bool Solve_Normal_Equations(float* a, int ld, float* b, int n, float& condition) {
-  return solve_into(a, ld, b, a, ld, b, n, condition);
 }
 
 void Damp_Shift(float& t, float& u) {
@@ -138,15 +130,10 @@ Solution_Status Solve_Cycle(const Solution_Input& in, std::ostream& listing,
                             const std::function<void(const std::string&)>& screen, int* bad_parameter) {
   const int n = in.n;
   float* a = in.rjac;
-  double* na = in.normal;
-  const int nld = in.normal_ld;
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      if (na) na[j * nld + i] = na[i * nld + j];
-      else a[j * in.ld + i] = a[i * in.ld + j];
-    }
+    for (int j = i + 1; j < n; ++j) a[j * in.ld + i] = a[i * in.ld + j];
   for (int i = 0; i < n; ++i) {
-    if ((na ? na[i * nld + i] : a[i * in.ld + i]) < 1e-30) {
+    if (a[i * in.ld + i] < 1e-30f) {
       const std::string nm = name_of(in, i);
       listing << " ==> Singular matrix!!, problem with parameter no.:" << fortran_io::write_I(i + 1, 5) << " ->" << nm
               << '\n';
@@ -159,16 +146,10 @@ Solution_Status Solve_Cycle(const Solution_Input& in, std::ostream& listing,
   if (n == 0) {
     Condition_Number = 0.0f;
   } else if (n == 1) {
-    if (na) {
-      a[0] = static_cast<float>(1.0 / na[0]);
-      in.vx[0] = static_cast<float>(in.normal_rhs[0] / na[0]);
-    } else {
-      a[0] = 1.0f / a[0];
-      in.vx[0] *= a[0];
-    }
+    a[0] = 1.0f / a[0];
+    in.vx[0] *= a[0];
     Condition_Number = 1.0f;
-  } else if (!(na ? solve_into(na, nld, in.normal_rhs, a, in.ld, in.vx, n, Condition_Number)
-                  : Solve_Normal_Equations(a, in.ld, in.vx, n, Condition_Number))) {
+  } else if (!Solve_Normal_Equations(a, in.ld, in.vx, n, Condition_Number)) {
     listing << " ==> Singular matrix!!, fix some parameters!\n";
     screen(" Singular matrix!!, fix some parameters!");
     screen(" Singular Matrix!! ");

@@ -33,12 +33,6 @@ struct Solution_Input {
   const std::vector<std::string>* names = nullptr;  // NAMPAR, 0-based
   float chi2 = 0.0f;                               // the cycle's global Chi2
   std::vector<float>* previous_shift = nullptr;     // n values, kept by the driver
-  // The matrix (upper triangle, leading dimension normal_ld) and vector
-  // accumulated in double: when given, the solution is formed from them and
-  // only its results (the inverse, the shifts) go to rjac and vx.
-  double* normal = nullptr;
-  const double* normal_rhs = nullptr;
-  int normal_ld = 0;
 };
 
 // Symmetry, vanishing-diagonal test, solution, scaling by max(1, Chi2) and

@@ -20,36 +20,31 @@ namespace {
 constexpr int tile = 48;  // square tiles of the matrix, one task each
 constexpr int blk = 8;    // width of the column blocks of a panel
 int padded(int n) { return (n + tile - 1) / tile * tile; }
-// Values per column block: panel * blk and a cache line more, so that the
+// Floats per column block: panel * blk and a cache line more, so that the
 // blocks a kernel reads together do not share cache sets.
-std::size_t block_values(int panel) { return static_cast<std::size_t>(panel) * blk + 8; }
+std::size_t block_floats(int panel) { return static_cast<std::size_t>(panel) * blk + 16; }
 
 // One tile's view of the panel.  Panels are stored in column blocks of blk:
 // block b holds columns b*blk.. of every buffered point, point after point,
 // so the kernels read them in order.  Columns up to the padded width exist
-// and the padding holds zeros.  The sums go to the bound matrix, double or
-// single precision.
+// and the padding holds zeros.
 struct Tile_Job {
-  const double* w;  // rows times weights
-  const double* d;  // rows
-  std::size_t block;  // values per column block (block_values)
+  const float* w;  // rows times weights
+  const float* d;  // rows
+  std::size_t block;  // floats per column block (block_floats)
   int rows;
   int n, i0, i1, j0, j1;
-  float* rjac_f;
-  double* rjac_d;
+  float* rjac;
   int ld;
-  const double* col(const double* base, int j) const {
+  const float* col(const float* base, int j) const {
     return base + static_cast<std::size_t>(j / blk) * block + j % blk;
   }
   // Adds an mr x nr block of sums at (ib, jb), upper triangle and tile only.
   template <int mr, int nr>
-  void add(int ib, int jb, const double (&acc)[mr][nr]) const {
+  void add(int ib, int jb, const float (&acc)[mr][nr]) const {
     for (int i = 0; i < mr && ib + i < i1; ++i) {
-      const std::size_t row = static_cast<std::size_t>(ib + i) * ld;
-      for (int j = std::max(ib + i, jb); j < std::min(j1, jb + nr); ++j) {
-        if (rjac_d) rjac_d[row + j] += acc[i][j - jb];
-        else rjac_f[row + j] += static_cast<float>(acc[i][j - jb]);
-      }
+      float* out = rjac + static_cast<std::size_t>(ib + i) * ld;
+      for (int j = std::max(ib + i, jb); j < std::min(j1, jb + nr); ++j) out[j] += acc[i][j - jb];
     }
   }
 };
@@ -60,14 +55,14 @@ void tile_baseline(const Tile_Job& t) {
   for (int ib = t.i0; ib < t.i1; ib += mr) {
     for (int jb = t.j0; jb < t.j1; jb += nr) {
       if (jb + nr <= ib) continue;  // wholly below the diagonal
-      double acc[mr][nr] = {};
-      const double* wp = t.col(t.w, ib);
-      const double* rp = t.col(t.d, jb);
+      float acc[mr][nr] = {};
+      const float* wp = t.col(t.w, ib);
+      const float* rp = t.col(t.d, jb);
       for (int p = 0; p < t.rows; ++p, wp += blk, rp += blk) {
-        double r[nr];
+        float r[nr];
         for (int j = 0; j < nr; ++j) r[j] = rp[j];
         for (int i = 0; i < mr; ++i) {
-          const double a = wp[i];
+          const float a = wp[i];
           for (int j = 0; j < nr; ++j) acc[i][j] += a * r[j];
         }
       }
@@ -77,44 +72,45 @@ void tile_baseline(const Tile_Job& t) {
 }
 
 #ifdef TELK_NM_X86
-// Wide kernel: 6 x 8 blocks in twelve AVX registers with fused multiply-adds,
+// Wide kernel: 6 x 16 blocks in twelve AVX registers with fused multiply-adds,
 // points in arrival order.
 __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
-  constexpr int mr = 6, nr = 8;
+  constexpr int mr = 6, nr = 16;
   for (int ib = t.i0; ib < t.i1; ib += mr) {
-    const double* a[mr];
+    const float* a[mr];
     for (int i = 0; i < mr; ++i) a[i] = t.col(t.w, ib + i);
     for (int jb = t.j0; jb < t.j1; jb += nr) {
       if (jb + nr <= ib) continue;  // wholly below the diagonal
-      const double* b = t.col(t.d, jb);
-      __m256d c00 = _mm256_setzero_pd(), c01 = c00, c10 = c00, c11 = c00, c20 = c00, c21 = c00;
-      __m256d c30 = c00, c31 = c00, c40 = c00, c41 = c00, c50 = c00, c51 = c00;
+      const float* b0 = t.col(t.d, jb);
+      const float* b1 = t.col(t.d, jb + blk);
+      __m256 c00 = _mm256_setzero_ps(), c01 = c00, c10 = c00, c11 = c00, c20 = c00, c21 = c00;
+      __m256 c30 = c00, c31 = c00, c40 = c00, c41 = c00, c50 = c00, c51 = c00;
       for (std::size_t q = 0, end = static_cast<std::size_t>(t.rows) * blk; q < end; q += blk) {
-        const __m256d x0 = _mm256_loadu_pd(b + q), x1 = _mm256_loadu_pd(b + q + 4);
-        __m256d s = _mm256_broadcast_sd(a[0] + q);
-        c00 = _mm256_fmadd_pd(s, x0, c00);
-        c01 = _mm256_fmadd_pd(s, x1, c01);
-        s = _mm256_broadcast_sd(a[1] + q);
-        c10 = _mm256_fmadd_pd(s, x0, c10);
-        c11 = _mm256_fmadd_pd(s, x1, c11);
-        s = _mm256_broadcast_sd(a[2] + q);
-        c20 = _mm256_fmadd_pd(s, x0, c20);
-        c21 = _mm256_fmadd_pd(s, x1, c21);
-        s = _mm256_broadcast_sd(a[3] + q);
-        c30 = _mm256_fmadd_pd(s, x0, c30);
-        c31 = _mm256_fmadd_pd(s, x1, c31);
-        s = _mm256_broadcast_sd(a[4] + q);
-        c40 = _mm256_fmadd_pd(s, x0, c40);
-        c41 = _mm256_fmadd_pd(s, x1, c41);
-        s = _mm256_broadcast_sd(a[5] + q);
-        c50 = _mm256_fmadd_pd(s, x0, c50);
-        c51 = _mm256_fmadd_pd(s, x1, c51);
+        const __m256 x0 = _mm256_loadu_ps(b0 + q), x1 = _mm256_loadu_ps(b1 + q);
+        __m256 s = _mm256_broadcast_ss(a[0] + q);
+        c00 = _mm256_fmadd_ps(s, x0, c00);
+        c01 = _mm256_fmadd_ps(s, x1, c01);
+        s = _mm256_broadcast_ss(a[1] + q);
+        c10 = _mm256_fmadd_ps(s, x0, c10);
+        c11 = _mm256_fmadd_ps(s, x1, c11);
+        s = _mm256_broadcast_ss(a[2] + q);
+        c20 = _mm256_fmadd_ps(s, x0, c20);
+        c21 = _mm256_fmadd_ps(s, x1, c21);
+        s = _mm256_broadcast_ss(a[3] + q);
+        c30 = _mm256_fmadd_ps(s, x0, c30);
+        c31 = _mm256_fmadd_ps(s, x1, c31);
+        s = _mm256_broadcast_ss(a[4] + q);
+        c40 = _mm256_fmadd_ps(s, x0, c40);
+        c41 = _mm256_fmadd_ps(s, x1, c41);
+        s = _mm256_broadcast_ss(a[5] + q);
+        c50 = _mm256_fmadd_ps(s, x0, c50);
+        c51 = _mm256_fmadd_ps(s, x1, c51);
       }
-      double acc[mr][nr];
-      const __m256d c[mr][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}, {c40, c41}, {c50, c51}};
+      float acc[mr][nr];
+      const __m256 c[mr][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}, {c40, c41}, {c50, c51}};
       for (int i = 0; i < mr; ++i) {
-        _mm256_storeu_pd(acc[i], c[i][0]);
-        _mm256_storeu_pd(acc[i] + 4, c[i][1]);
+        _mm256_storeu_ps(acc[i], c[i][0]);
+        _mm256_storeu_ps(acc[i] + blk, c[i][1]);
       }
       t.add(ib, jb, acc);
     }
@@ -123,32 +119,98 @@ __attribute__((target("avx2,fma"))) void tile_wide(const Tile_Job& t) {
 #endif
 
 // One point into the panel: its row into the column blocks, with and
-// without its weight (w d exact in double).
-void pack(const float* d, int n, float w, double* rows, double* wrows, std::size_t block) {
-  for (int b = 0; b < n; b += blk) {
-    const std::size_t at = static_cast<std::size_t>(b / blk) * block;
-    const int end = std::min(blk, n - b);
+// without its weight.
+struct Point_Job {
+  const float* d;
+  int n;
+  float w;
+  float* rows;  // the point's slot in the first column block
+  float* wrows;
+  std::size_t block;
+};
+
+void pack_baseline(const Point_Job& t) {
+  for (int b = 0; b < t.n; b += blk) {
+    const std::size_t at = static_cast<std::size_t>(b / blk) * t.block;
+    const int end = std::min(blk, t.n - b);
     for (int k = 0; k < end; ++k) {
-      rows[at + k] = d[b + k];
-      wrows[at + k] = static_cast<double>(w) * d[b + k];
+      t.rows[at + k] = t.d[b + k];
+      t.wrows[at + k] = t.w * t.d[b + k];
     }
   }
 }
 
 // The right-hand side of a panel: for every column the sum in double of
-// w r d over the points in order, added to vx.
-template <class T>
-void rhs(const double* rows, std::size_t block, const double* wr, int points, int n, T* vx) {
+// w r d over the points in order, added to vx in single precision.  The
+// padding columns of the last block hold zeros.
+void rhs_baseline(const float* rows, std::size_t block, const float* wr, int points, int n, float* vx) {
   for (int b = 0; b < n; b += blk) {
-    const double* c = rows + static_cast<std::size_t>(b / blk) * block;
+    const float* c = rows + static_cast<std::size_t>(b / blk) * block;
     double sum[blk] = {};
     for (int p = 0; p < points; ++p, c += blk) {
       const double w = wr[p];
       for (int k = 0; k < blk; ++k) sum[k] += w * c[k];
     }
-    for (int k = 0; k < std::min(blk, n - b); ++k) vx[b + k] += static_cast<T>(sum[k]);
+    for (int k = 0; k < std::min(blk, n - b); ++k) vx[b + k] += static_cast<float>(sum[k]);
   }
 }
+
+#ifdef TELK_NM_X86
+__attribute__((target("avx2,fma"))) void pack_wide(const Point_Job& t) {
+  const __m256 w = _mm256_set1_ps(t.w);
+  const int full_end = t.n / blk * blk;
+  for (int b = 0; b < full_end; b += blk) {
+    const std::size_t at = static_cast<std::size_t>(b / blk) * t.block;
+    const __m256 x = _mm256_loadu_ps(t.d + b);
+    _mm256_storeu_ps(t.rows + at, x);
+    _mm256_storeu_ps(t.wrows + at, _mm256_mul_ps(w, x));
+  }
+  const std::size_t at = static_cast<std::size_t>(full_end / blk) * t.block;
+  for (int k = 0; k < t.n - full_end; ++k) {
+    t.rows[at + k] = t.d[full_end + k];
+    t.wrows[at + k] = t.w * t.d[full_end + k];
+  }
+}
+
+// As rhs_baseline, with fused multiply-adds on the whole blocks (four at a
+// time, for independent chains) and separate ones on the last partial block.
+__attribute__((target("avx2,fma"))) void rhs_wide(const float* rows, std::size_t block, const float* wr, int points,
+                                                  int n, float* vx) {
+  constexpr int group = 4;
+  const int full = n / blk;
+  for (int b0 = 0; b0 < full; b0 += group) {
+    const int nb = std::min(group, full - b0);
+    __m256d lo[group], hi[group];
+    for (int g = 0; g < group; ++g) lo[g] = hi[g] = _mm256_setzero_pd();
+    const float* c = rows + static_cast<std::size_t>(b0) * block;
+    for (int p = 0; p < points; ++p) {
+      const __m256d w = _mm256_set1_pd(wr[p]);
+      const std::size_t q = static_cast<std::size_t>(p) * blk;
+      for (int g = 0; g < group; ++g) {
+        if (g >= nb) break;
+        const __m256 x = _mm256_loadu_ps(c + g * block + q);
+        lo[g] = _mm256_fmadd_pd(w, _mm256_cvtps_pd(_mm256_castps256_ps128(x)), lo[g]);
+        hi[g] = _mm256_fmadd_pd(w, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), hi[g]);
+      }
+    }
+    for (int g = 0; g < nb; ++g) {
+      alignas(32) double sum[blk];
+      _mm256_store_pd(sum, lo[g]);
+      _mm256_store_pd(sum + 4, hi[g]);
+      for (int k = 0; k < blk; ++k) vx[(b0 + g) * blk + k] += static_cast<float>(sum[k]);
+    }
+  }
+  if (full * blk < n) {
+    const float* c = rows + static_cast<std::size_t>(full) * block;
+    double sum[blk] = {};
+    for (int p = 0; p < points; ++p, c += blk) {
+      const double w = wr[p];
+      for (int k = 0; k < blk; ++k) sum[k] += w * static_cast<double>(c[k]);
+    }
+    for (int k = 0; k < n - full * blk; ++k) vx[full * blk + k] += static_cast<float>(sum[k]);
+  }
+}
+#endif
 
 bool cpu_has_wide() {
 #ifdef TELK_NM_X86
@@ -229,9 +291,9 @@ Normal_Accumulator::Normal_Accumulator(int n, int panel_rows, int threads)
     : n_(n < 0 ? 0 : n), panel_(panel_rows < 1 ? 1 : panel_rows), threads_(threads < 1 ? 1 : threads) {
   stride_ = padded(n_);
   wide_ = Wide_Kernel_Available();
-  wr_.assign(static_cast<std::size_t>(panel_), 0.0);
-  rows_.assign(block_values(panel_) * static_cast<std::size_t>(stride_ / blk), 0.0);
-  wrows_.assign(rows_.size(), 0.0);
+  wr_.assign(static_cast<std::size_t>(panel_), 0.0f);
+  rows_.assign(block_floats(panel_) * static_cast<std::size_t>(stride_ / blk), 0.0f);
+  wrows_.assign(rows_.size(), 0.0f);
 }
 
 Normal_Accumulator::~Normal_Accumulator() = default;
@@ -239,14 +301,20 @@ Normal_Accumulator::~Normal_Accumulator() = default;
 void Normal_Accumulator::Add_Point(const float* d, float w, float r) {
   if (n_ == 0) return;
   const std::size_t slot = static_cast<std::size_t>(used_) * blk;
-  pack(d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_values(panel_));
-  wr_[static_cast<std::size_t>(used_)] = static_cast<double>(w) * r;
+  const Point_Job t{d, n_, w, rows_.data() + slot, wrows_.data() + slot, block_floats(panel_)};
+  wr_[static_cast<std::size_t>(used_)] = w * r;
+#ifdef TELK_NM_X86
+  if (wide_)
+    pack_wide(t);
+  else
+#endif
+    pack_baseline(t);
   if (++used_ == panel_) Flush();
 }
 
 void Normal_Accumulator::apply_tile(int ti, int tj, int rows) {
-  Tile_Job t{wrows_.data(), rows_.data(), block_values(panel_), rows, n_,
-             ti * tile, std::min(n_, ti * tile + tile), tj * tile, std::min(n_, tj * tile + tile), rjac_, rjac_d_, ld_};
+  Tile_Job t{wrows_.data(), rows_.data(), block_floats(panel_), rows, n_,
+             ti * tile, std::min(n_, ti * tile + tile), tj * tile, std::min(n_, tj * tile + tile), rjac_, ld_};
 #ifdef TELK_NM_X86
   if (wide_) {
     tile_wide(t);
@@ -275,9 +343,15 @@ void Normal_Accumulator::Flush() {
   const int rows = used_;
   used_ = 0;
   if (rows == 0 || n_ == 0) return;
-  if (rjac_ == nullptr && rjac_d_ == nullptr) return;
-  if (vx_ != nullptr) rhs(rows_.data(), block_values(panel_), wr_.data(), rows, n_, vx_);
-  if (vx_d_ != nullptr) rhs(rows_.data(), block_values(panel_), wr_.data(), rows, n_, vx_d_);
+  if (rjac_ == nullptr) return;
+  if (vx_ != nullptr) {
+#ifdef TELK_NM_X86
+    if (wide_)
+      rhs_wide(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);
+    else
+#endif
+      rhs_baseline(rows_.data(), block_floats(panel_), wr_.data(), rows, n_, vx_);
+  }
   // Off-diagonal tiles first: they are the larger tasks.
   const int nt = (n_ + tile - 1) / tile;
   std::vector<std::pair<int, int>> tiles;

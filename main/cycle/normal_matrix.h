@@ -14,12 +14,9 @@
 // AVX2 and FMA, the baseline one elsewhere.  The two round differently, so the
 // bits are the same for any thread count on a given machine and kernel.
 //
-// Products and sums are formed in double precision (an ill-conditioned
-// matrix, such as that of a Chebyshev background over part of its range,
-// loses its solution in single precision).  The target is the caller's
-// array, double or single precision: element (i, j), 0-based, at
-// rjac[i * ld + j]; only j >= i is touched.  The right-hand side (`VX`) is
-// summed in double per panel and added in the target's precision.
+// The matrix is the caller's single-precision array (`RJAC`): element (i, j),
+// 0-based, at rjac[i * ld + j]; only j >= i is touched.  The right-hand side
+// (`VX`) is summed in double per panel and added in single precision.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +36,7 @@ class Normal_Accumulator {
 
   // Binds the target arrays; both must outlive the accumulation.  Nothing is
   // zeroed here: the cycle zeroes `RJAC` and `VX` itself.
-  void Bind(float* rjac, int ld, float* vx) { rjac_ = rjac, rjac_d_ = nullptr, ld_ = ld, vx_ = vx, vx_d_ = nullptr; }
-  void Bind(double* rjac, int ld, double* vx) { rjac_ = nullptr, rjac_d_ = rjac, ld_ = ld, vx_ = nullptr, vx_d_ = vx; }
+  void Bind(float* rjac, int ld, float* vx) { rjac_ = rjac; ld_ = ld; vx_ = vx; }
 
   // Buffers one point (d holds n values); a full panel is applied at once.
   void Add_Point(const float* d, float w, float r);
@@ -68,13 +64,11 @@ class Normal_Accumulator {
   int stride_ = 0;  // n rounded up to the tile
   bool wide_ = false;
   float* rjac_ = nullptr;
-  double* rjac_d_ = nullptr;
   int ld_ = 0;
   float* vx_ = nullptr;
-  double* vx_d_ = nullptr;
-  std::vector<double> wr_;     // panel, the weights times the residuals
-  std::vector<double> rows_;   // panel x stride, the derivative rows in column blocks
-  std::vector<double> wrows_;  // panel x stride, the rows times their weight
+  std::vector<float> wr_;     // panel, the weights times the residuals
+  std::vector<float> rows_;   // panel x stride, the derivative rows in column blocks
+  std::vector<float> wrows_;  // panel x stride, the rows times their weight
   std::unique_ptr<Pool> pool_;
 };
 

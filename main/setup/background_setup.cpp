@@ -8,7 +8,6 @@
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/text_helpers.h"
-#include "main/cycle/background.h"
 #include "main/data/observed_data.h"
 #include "main/setup/preliminary.h"
 
@@ -79,7 +78,8 @@ void cosine_series(Pattern_Record& p) {
 void chebyshev_series(Pattern_Record& p) {
   for (int i = 1; i <= p.NPTS; ++i) {
     const float x = p.TXV[at(i)];
-    const float w = std::acos(Background_Model::Chebyshev_Argument(p, x));
+    const float t = std::clamp(2.0f * (x - 0.5f * (p.Thmax + p.Thmin)) / (p.Thmax - p.Thmin), -1.0f, 1.0f);
+    const float w = std::acos(t);
     float b = glb(p, 14);
     for (int k = 1; k <= 23; ++k) b += glb(p, 14 + k) * std::cos(static_cast<float>(k) * w);
     p.BK[at(i)] = b;

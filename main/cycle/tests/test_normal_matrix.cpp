@@ -68,12 +68,10 @@ TEST(NormalMatrix, UpperTriangleAndRightHandSideMatchDirectSums) {
   }
 }
 
-// Each element is one chain in double over the points of a panel in arrival
-// order, started from zero and added to the matrix once per panel: w d_i
-// (exact in double) times d_j fused into the chain by the wide kernel,
-// rounded first by the baseline one; the right-hand side a plain chain of
-// w r (exact) times d_i.  Bound to double arrays, nothing is rounded to
-// single precision; bound to float arrays, each panel's sum is.
+// Each element is one chain over the points of a panel in arrival order,
+// started from zero and added to the matrix once per panel: w d_i times d_j
+// fused into the chain by the wide kernel, rounded first by the baseline one;
+// the right-hand side likewise in double (fused on whole column blocks).
 TEST(NormalMatrix, EachPanelSummedInArrivalOrder) {
   const int n = 61, points = 700, panel = 256;
   const Rows x = random_rows(n, points, 3u);
@@ -81,34 +79,28 @@ TEST(NormalMatrix, EachPanelSummedInArrivalOrder) {
     if (wide && !Normal_Matrix::Normal_Accumulator::Wide_Kernel_Available()) continue;
     std::vector<float> a, b;
     accumulate(x, panel, 3, a, b, n, wide);
-    std::vector<double> ad(static_cast<std::size_t>(n) * n, 0.0), bd(n, 0.0);
-    Normal_Matrix::Normal_Accumulator acc(n, panel, 3);
-    acc.Use_Wide_Kernel(wide);
-    acc.Bind(ad.data(), n, bd.data());
-    for (int p = 0; p < points; ++p) acc.Add_Point(&x.d[static_cast<std::size_t>(p) * n], x.w[p], x.r[p]);
-    acc.Flush();
     std::vector<float> ea(static_cast<std::size_t>(n) * n, 0.0f), eb(n, 0.0f);
-    std::vector<double> eda(ea.size(), 0.0), edb(n, 0.0);
     for (int p0 = 0; p0 < points; p0 += panel) {
       const int p1 = std::min(points, p0 + panel);
       for (int i = 0; i < n; ++i) {
         double s = 0;
-        for (int p = p0; p < p1; ++p) s += double(x.w[p]) * x.r[p] * x.d[p * n + i];
-        eb[i] += static_cast<float>(s), edb[i] += s;
+        for (int p = p0; p < p1; ++p) {
+          const double wr = x.w[p] * x.r[p], d = x.d[p * n + i];
+          s = wide && i < n / 8 * 8 ? std::fma(wr, d, s) : s + wr * d;
+        }
+        eb[i] += static_cast<float>(s);
         for (int j = i; j < n; ++j) {
-          double c = 0.0;
+          float c = 0.0f;
           for (int p = p0; p < p1; ++p) {
-            const double wd = double(x.w[p]) * x.d[p * n + i], d = x.d[p * n + j];
+            const float wd = x.w[p] * x.d[p * n + i], d = x.d[p * n + j];
             c = wide ? std::fma(wd, d, c) : c + wd * d;
           }
-          ea[i * n + j] += static_cast<float>(c), eda[i * n + j] += c;
+          ea[i * n + j] += c;
         }
       }
     }
     EXPECT_EQ(std::memcmp(a.data(), ea.data(), a.size() * sizeof(float)), 0) << "wide " << wide;
     EXPECT_EQ(std::memcmp(b.data(), eb.data(), b.size() * sizeof(float)), 0) << "wide " << wide;
-    EXPECT_EQ(std::memcmp(ad.data(), eda.data(), ad.size() * sizeof(double)), 0) << "double, wide " << wide;
-    EXPECT_EQ(std::memcmp(bd.data(), edb.data(), bd.size() * sizeof(double)), 0) << "double, wide " << wide;
   }
 }
 
