@@ -10,7 +10,7 @@ bool save_loaded_dialog_picture(int resource, const std::string& path) {
     return detail::dialog_fail(DialogError::NoDialog, "save_loaded_dialog_picture: dialog " + std::to_string(resource) +
                                                           " is not loaded");
   QDialog* d = it->second.dialog;
-  if (!d->isVisible()) detail::natural_size(d);
+  if (!d->isVisible()) d->adjustSize();
   return detail::save_widget_picture(d, path);
 }
 

@@ -1008,7 +1008,7 @@ bool save_dialog_picture(int resource, const std::string& path) {
   if (was_loaded) return fail(DialogError::NoDialog, "save_dialog_picture: dialog " + std::to_string(resource) + " is in use");
   if (!WDialogLoad(resource)) return false;
   Loaded& d = dialogs().loaded[resource];
-  natural_size(d.dialog);
+  d.dialog->adjustSize();
   const bool ok = save_widget_picture(d.dialog, path);
   WDialogUnload(resource);
   dialogs().selected = keep;

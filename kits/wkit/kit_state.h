@@ -143,6 +143,7 @@ struct State {
   std::string script_failure;
 
   int last_exit = 0;  // answer of the last modal dialog, box or selector
+  std::string last_filter;  // of the last file selector
 
   bool err = false;
   std::string err_text;
