@@ -13,7 +13,8 @@ written as .tkr files (DISTANCE, VDIST) and run by tesvalor:
   equal gemmi NeighborSearch up to dmax;
 - the polyhedron volumes of TiO6 (rutile, CaTiO3) and CaF8 (fluorite) equal
   scipy's ConvexHull of the ligands, with the centroid measures from numpy.
-The large 1517474.cif (no charges) runs to its end from the CIF.
+The large 1517474.cif (no charges) runs to its end from the CIF, says on the
+screen why there are no sums and fails.
 """
 import math
 import os
@@ -334,10 +335,11 @@ if status == 0:
           "rutile map: generated CIF")
     print("rutile H+ map: %d grid points checked" % n)
 
-# The large structure from its CIF: no charges, distances only.
+# The large structure from its CIF: no charges, distances only, a failed run.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 status, screen = run("zn2dobdc")
-check(status == 0, "1517474.cif: exit status %d\n%s" % (status, screen))
+check(status == 1 and "No bond-valence sums: ionic charges must be provided" in screen,
+      "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
 check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
 
