@@ -15,9 +15,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,7 @@
 #include <memory>
 
 #include "kits/rwkit/dialog_state.h"
+#include "kits/wkit/kit_state.h"
 #include "kits/wkit/wkit.h"
 
 namespace rwkit {
@@ -518,6 +522,24 @@ QRect place_items(OpenDialog& od, const Units& u) {
   return QRect(0, 0, right, bottom);
 }
 
+// A dialog larger than its screen's area: its items move into a scroll area
+// of the room there is, placed as they were.
+void scroll_when_too_large(QDialog* dlg, const QWidget* parent) {
+  QScreen* sc = parent ? parent->screen() : dlg->screen();
+  if (!sc) return;
+  const QRect area = sc->availableGeometry();
+  const QSize full = dlg->size();
+  const QSize room = full.boundedTo(area.size() - QSize(8, 34));  // the frame a window manager adds
+  if (room == full) return;
+  auto* body = new QWidget;
+  for (QWidget* child : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setParent(body);
+  body->setFixedSize(full);
+  auto* layout = new QVBoxLayout(dlg);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(wkit::detail::scrolling_body(body));
+  dlg->setFixedSize(room);
+}
+
 std::shared_ptr<OpenDialog> build(DialogItems& items, const DialogSetting& setting, bool modal, QWidget* parent) {
   if (!wkit::WInitialise()) return nullptr;
   auto odp = std::make_shared<OpenDialog>();
@@ -544,6 +566,7 @@ std::shared_ptr<OpenDialog> build(DialogItems& items, const DialogSetting& setti
   const int wd = std::max(setting.width != KitSize ? u.x(setting.width) : 0, extent.right() + 1 + u.x(7));
   const int ht = std::max(setting.height != KitSize ? u.y(setting.height) : 0, extent.bottom() + 1 + u.y(7));
   dlg->setFixedSize(std::max(wd, 60), std::max(ht, 30));
+  scroll_when_too_large(dlg, parent);
   // Tab goes through the items in their order.
   QWidget* previous = nullptr;
   for (auto& w : od.widgets) {
@@ -657,6 +680,7 @@ int dialog_box(DialogItems& items, const DialogSetting& setting) {
   if (!odp) return 2;
   OpenDialog& od = *odp;
   if (answers().on) QTimer::singleShot(0, od.dialog, [weak = std::weak_ptr<OpenDialog>(odp)] { run_answer(weak); });
+  wkit::detail::fit_on_screen(od.dialog, od.dialog->parentWidget());
   od.dialog->exec();
   const int result = od.finished ? od.result : 2;
   if (!od.finished) write_back(od);
@@ -677,6 +701,8 @@ int dialog_box_modeless(DialogItems& items, const DialogSetting& setting) {
     notice->setFixedSize(od.dialog->size());
     notice->setWindowTitle(QString::fromStdString(setting.title));
     notice->show();
+  } else {
+    wkit::detail::show_on_screen(od.dialog, od.dialog->parentWidget());
   }
   od.dialog->show();
   return od.handle;

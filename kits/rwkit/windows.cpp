@@ -56,6 +56,12 @@ LineView* text_of(int window, const char* what) {
   return w->text;
 }
 
+// The main window, the parent a window is centred on.
+const QWidget* main_top() {
+  const Win* m = kit().main ? find(kit().main) : nullptr;
+  return m ? m->top : nullptr;
+}
+
 // A text window shows its text, a drawing its view.
 void show_text(Win& w, bool text) {
   if (w.stack) w.stack->setCurrentIndex(text ? 1 : 0);
@@ -107,9 +113,9 @@ int create_window(const std::string& title, double left, double top, double widt
     topw->setWindowIcon(QIcon(QString::fromStdString(ic->second)));
   kit().windows[h] = std::move(w);
   watch(topw, h);
-  topw->setGeometry(screen_rect(left, top, width, height));
-  topw->show();
-  QCoreApplication::processEvents();
+  const QRect r = screen_rect(left, top, width, height);
+  topw->resize(r.size());
+  wkit::detail::show_on_screen(topw, main_top(), r.topLeft());
   return h;
 }
 
@@ -145,10 +151,10 @@ int create_main_window(const MainWindowSpec& spec) {
   kit().main = h;
   win.control = spec.control;
   watch(top, h);
-  top->setGeometry(screen_rect(spec.left, spec.top, spec.width, spec.height));
+  const QRect r = screen_rect(spec.left, spec.top, spec.width, spec.height);
+  top->resize(r.size());
   redefine_window(h, win.cursor);
-  top->show();
-  QCoreApplication::processEvents();
+  wkit::detail::show_on_screen(top, nullptr, r.topLeft());
   return h;
 }
 

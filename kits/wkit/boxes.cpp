@@ -185,6 +185,7 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
                                       const std::string& title) {
   const bool save = has_option(options, SelectOption::Save);
   const bool several = has_option(options, SelectOption::Multiple) && !save;
+  state().last_filter = filter;
   std::vector<std::string> chosen;
   if (state().script_on) {
     std::string answer;
@@ -235,6 +236,8 @@ std::vector<std::string> select_files(const std::string& filter, SelectOption op
 }
 
 }  // namespace
+
+std::string last_selector_filter() { return state().last_filter; }
 
 bool WSelectFile(const std::string& filter, SelectOption options, std::vector<std::string>& paths,
                  const std::string& title) {

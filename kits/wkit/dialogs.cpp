@@ -27,6 +27,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -515,6 +517,16 @@ bool headed(FieldKind k) {
 
 void lay_out(Loaded& d) {
   auto* outer = new QVBoxLayout(d.dialog);
+  // The fields of a dialog of its own scroll when the screen is too small for
+  // them; the exit buttons stay below in view.  Pages scroll with their dialog.
+  QVBoxLayout* fields = outer;
+  if (d.owner == 0) {
+    auto* body = new QWidget;
+    fields = new QVBoxLayout(body);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(outer->spacing());
+    outer->addWidget(scrolling_body(body));
+  }
   std::map<int, QGridLayout*> grids;
   std::map<int, QHBoxLayout*> last_row;
   auto grid_of = [&](int group) {
@@ -526,7 +538,7 @@ void lay_out(Loaded& d) {
     if (!box) box = new QWidget;
     g = new QGridLayout(box);
     if (group == 0) g->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(box);
+    fields->addWidget(box);
     return g;
   };
   auto* buttons = new QHBoxLayout;
@@ -563,7 +575,7 @@ void lay_out(Loaded& d) {
   }
   std::sort(exits.begin(), exits.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [id, w] : exits) buttons->addWidget(w);
-  outer->addStretch(1);
+  fields->addStretch(1);
   outer->addLayout(buttons);
   // Tab goes through the fields in the table's order.
   for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -850,6 +862,8 @@ bool WindowOpen(WindowOption options, int x, int y, int menu_id, const std::stri
   const QSize want = root->sizeHint().expandedTo(QSize(1, 1));
   if (root->minimumSize() == root->maximumSize()) root->setFixedSize(want);
   else root->resize(want);
+  const QVariant at = root->property("telk_wanted");
+  fit_on_screen(root, nullptr, at.isValid() ? std::optional<QPoint>(at.toPoint()) : std::nullopt);
   root->setProperty("telk_size", root->size());
   QCoreApplication::processEvents();
   return true;
@@ -911,21 +925,27 @@ bool WDialogShow(int x, int y, DialogMode mode) {
     d->dialog->show();
     return true;
   }
-  d->dialog->adjustSize();
-  if (x >= 0 && y >= 0) d->dialog->move(x, y);
+  natural_size(d->dialog);
+  const std::optional<QPoint> at = x >= 0 && y >= 0 ? std::optional<QPoint>(QPoint(x, y)) : std::nullopt;
   if (mode != DialogMode::Modal) {
     d->dialog->setWindowModality(mode == DialogMode::SemiModeless ? Qt::ApplicationModal : Qt::NonModal);
-    d->dialog->show();
+    show_on_screen(d->dialog, state().root, at);
     return true;
   }
   d->in_modal = true;
   d->dialog->setResult(0);
   int result = 0;
   if (state().script_on) {
-    d->dialog->show();
+    show_on_screen(d->dialog, state().root, at);
     result = scripted_modal(*d);
     d->dialog->hide();
   } else {
+    fit_on_screen(d->dialog, state().root, at);
+    // Fitted again once shown and framed by the window manager.
+    QPointer<QDialog> dialog = d->dialog;
+    QTimer::singleShot(300, dialog, [dialog, at] {
+      if (dialog) fit_on_screen(dialog, state().root, at);
+    });
     result = d->dialog->exec();
     gl_resume();
   }

@@ -345,12 +345,16 @@ Qt::WindowFlags window_flags(WindowOption o) {
   return f;
 }
 
-void place(QWidget* w, WindowOption o, int x, int y, int width, int height) {
+void place(QWidget* w, WindowOption o, int width, int height) {
   const QSize size(std::max(width, 1), std::max(height, 1));
   if (has_option(o, WindowOption::Resizable)) w->resize(size);
   else w->setFixedSize(size);
   w->setProperty("telk_size", size);
-  if (x != DefaultPosition && y != DefaultPosition) w->move(x, y);
+}
+
+std::optional<QPoint> wanted_at(int x, int y) {
+  if (x == DefaultPosition || y == DefaultPosition) return std::nullopt;
+  return QPoint(x, y);
 }
 
 void settle() {
@@ -393,8 +397,10 @@ bool WindowOpen(WindowOption options, int x, int y, int width, int height, int m
     WindowClose();
     return false;
   }
-  place(root, options, x, y, width, height);
-  root->show();
+  place(root, options, width, height);
+  if (auto at = wanted_at(x, y)) root->setProperty("telk_wanted", *at);
+  show_on_screen(root, nullptr, wanted_at(x, y));
+  root->setProperty("telk_size", root->size());
   settle();
   return true;
 }
@@ -414,8 +420,9 @@ int WindowOpenChild(WindowOption options, int x, int y, int width, int height,
   top->installEventFilter(s.filter.get());
   canvas->installEventFilter(s.filter.get());
   s.windows[h] = Window{h, top, canvas, {}, {}, {}};
-  place(top, options, x, y, width, height);
-  top->show();
+  place(top, options, width, height);
+  show_on_screen(top, s.root, wanted_at(x, y));
+  top->setProperty("telk_size", top->size());
   settle();
   return h;
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 class QAction;
 class QMainWindow;
 class QPlainTextEdit;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QTimer;
@@ -141,6 +143,7 @@ struct State {
   std::string script_failure;
 
   int last_exit = 0;  // answer of the last modal dialog, box or selector
+  std::string last_filter;  // of the last file selector
 
   bool err = false;
   std::string err_text;
@@ -148,6 +151,16 @@ struct State {
 
 State& state();
 void set_error(const std::string& text);
+// A top-level window inside the available area of its screen (screen_fit.cpp):
+// cut to the area with its frame, at `wanted` (the frame's corner) when it
+// fits there, else centred on `parent` (the area's centre without one).
+void fit_on_screen(QWidget* w, const QWidget* parent, std::optional<QPoint> wanted = std::nullopt);
+// The same, then shown, and fitted again once the window manager framed it.
+void show_on_screen(QWidget* w, const QWidget* parent, std::optional<QPoint> wanted = std::nullopt);
+// The size a window's layout asks for, unbounded by the screen.
+void natural_size(QWidget* w);
+// A frameless scroll area around a dialog's body that asks for the body's size.
+QScrollArea* scrolling_body(QWidget* body);
 // The same with the code of the services' error query (take_service_error).
 void set_service_error(ServiceError code, const std::string& text);
 // The widget of a field of a loaded dialog; null when there is none.

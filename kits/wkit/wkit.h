@@ -540,6 +540,8 @@ std::string script_failure();
 // Takes the answer step of the given kind at the head of the script; a
 // missing answer fails the run.
 bool take_script_answer(ScriptStep::Kind kind, ScriptStep& step);
+// The filter of the last file selector shown (what a scripted run checks it offered).
+std::string last_selector_filter();
 
 // ---- Pictures
 // Pixels row by row from the top, each 0x00BBGGRR (red in the low byte).

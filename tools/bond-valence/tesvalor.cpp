@@ -2,6 +2,7 @@
 // steps, each a helper below.
 #include "tools/bond-valence/tesvalor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -99,6 +100,7 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
     return false;
   }
   TELK_Structure_Files::Init_Err_XtalFile();
+  TELK_Crystallographic_Symmetry::Init_Err_Symm();
   TELK_Structure_Files::Read_Xtal_Structure(code + (r.from_cif ? ".cif" : ".tkr"), r.cell, r.spg, r.atoms, &mode,
                                             nullptr, nullptr, &r.file_lines);
   if (TELK_Structure_Files::Err_XtalFile) {
@@ -106,7 +108,53 @@ bool read_structure(Run& r, const std::vector<std::string>& args, int& status) {
     status = 1;
     return false;
   }
+  // The reader leaves a group it could not build to the symmetry module's error.
+  namespace CS = TELK_Crystallographic_Symmetry;
+  if (CS::Symm_Error_Flag || r.spg.General_Multip <= 0) {
+    *r.Out << " => The file " << code << (r.from_cif ? ".cif" : ".tkr") << " gives no usable space group: "
+           << (CS::Symm_Error_Flag ? text::strip(CS::Symm_Error_Text) : std::string("none given")) << "\n\n"
+           << kInError << "\n\n";
+    CS::Init_Err_Symm();
+    status = 1;
+    return false;
+  }
   return true;
+}
+
+// Atoms of the list that lie on one position (within 0.01 A, symmetry and
+// lattice translations included), named on the screen and in the listing:
+// the distance routines leave such pairs out, and a cation and an anion on
+// one site then have no bond.
+void coincident_atoms(Run& r) {
+  namespace CS = TELK_Crystallographic_Symmetry;
+  namespace CM = TELK_Crystal_Metrics;
+  const int n = r.atoms.Natoms;
+  std::vector<CS::Vec3> orbit(static_cast<std::size_t>(std::max(r.spg.General_Multip, 1)));
+  for (int j = 1; j < n; ++j) {
+    const auto& b = r.atoms.Atoms[static_cast<std::size_t>(j)];
+    int mult = 0;
+    CS::Get_Orbit(b.Coord, r.spg, mult, orbit);
+    for (int i = 0; i < j; ++i) {
+      const auto& a = r.atoms.Atoms[static_cast<std::size_t>(i)];
+      bool same = false;
+      for (int k = 0; k < mult && !same; ++k) {
+        CS::Vec3 d{};
+        for (std::size_t c = 0; c < 3; ++c) {
+          d[c] = orbit[static_cast<std::size_t>(k)][c] - a.Coord[c];
+          d[c] -= std::round(d[c]);
+        }
+        const CS::Vec3 x = CM::Cart_Vector("D", d, r.cell);
+        same = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) < 0.01f;
+      }
+      if (!same) continue;
+      const std::string line = " => Warning!! atoms " + text::strip(a.Label) + " and " + text::strip(b.Label) +
+                               " are on one position (" + write_F(a.Coord[0], 8, 4) + write_F(a.Coord[1], 8, 4) +
+                               write_F(a.Coord[2], 8, 4) + " )" +
+                               (a.Charge * b.Charge < 0.0f ? ": the bond between them is left out of the sums" : "");
+      *r.Out << line << "\n";
+      r.lst << line << "\n";
+    }
+  }
 }
 
 // The source of the structure in the listing; from a CIF, a
@@ -382,6 +430,7 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
   TELK_Crystal_Metrics::Write_Crystal_Cell(r.cell, &r.lst);
   TELK_Crystallographic_Symmetry::Write_SpaceGroup(r.spg, &r.lst, true);
   TELK_Atoms::Write_Atom_List(r.atoms, 0, &r.lst);
+  coincident_atoms(r);
   electro_neutrality(r);
   read_instructions(r);
   if (!distances(r)) return stop_in_error(r);

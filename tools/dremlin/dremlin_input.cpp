@@ -222,6 +222,30 @@ void Scan_Keywords(Program_State& S, const std::vector<std::string>& lines) {
 
 // ---- Reading
 
+namespace {
+
+// The calculation holds one Biso per atom: an anisotropic atom, which the
+// readers give Biso 0, takes 8 pi^2 Ueq, the file's Uiso-or-equivalent when it
+// gives one, else the equivalent of its terms.
+void isotropic_equivalents(const TELK_Crystal_Metrics::Cell_Type& cell, TELK_Atoms::Atom_List_Type& atoms) {
+  namespace cm = TELK_Crystal_Metrics;
+  constexpr float kEightPi2 = 78.95683f;
+  for (auto& a : atoms.Atoms) {
+    if (lower(trim(a.Therm_Type)) != "aniso" || a.Biso != 0.0f) continue;
+    float u = a.Uequiv;
+    if (!(u > 0.0f)) {
+      const std::string kind = lower(trim(a.Aniso_Type));
+      const cm::Tensor6 U = kind == "beta" ? cm::Convert_Betas_U(a.Aniso, cell)
+                            : kind == "b_ij" ? cm::Convert_B_U(a.Aniso)
+                                             : a.Aniso;
+      u = cm::U_Equiv(cell, U);
+    }
+    a.Biso = kEightPi2 * u;
+  }
+}
+
+}  // namespace
+
 void Read_Input_File(Program_State& S) {
   S.status = 0;
   if (trim(S.file_name).empty()) {
@@ -259,6 +283,7 @@ void Read_Input_File(Program_State& S) {
                        (TELK_Crystallographic_Symmetry::Symm_Error_Flag ? TELK_Crystallographic_Symmetry::Symm_Error_Text
                                                                         : std::string(" none given")));
   if (!(cell.Cell_Vol > 0.0f)) return fail(S, "The file " + name + " gives no usable cell");
+  isotropic_equivalents(cell, atoms);
   S.file_name = name;
   S.cell = cell;
   S.space_group = spg;

@@ -34,6 +34,30 @@ std::string argument(const std::string& line) {
   return b == std::string::npos ? "" : line.substr(b);
 }
 
+// The first three numbers of a text, each a real or a fraction such as 1/2
+// (blanks or commas between them); the count read before the first word that
+// is neither.
+int read_coordinates(std::string_view text, std::array<float, 3>& x) {
+  namespace SU = TELK_String_Utilities;
+  int n = 0;
+  std::size_t p = 0;
+  while (n < 3) {
+    p = text.find_first_not_of(" ,\t", p);
+    if (p == std::string_view::npos) break;
+    const std::size_t q = std::min(text.find_first_of(" ,\t", p), text.size());
+    const std::string word(text.substr(p, q - p));
+    p = q;
+    if (word == "+" || word == "-") break;  // signs alone are no coordinates
+    SU::Init_Err_String();
+    float v = 0.0f;
+    SU::Read_Fract(word, v);
+    if (SU::Err_String) break;
+    x[static_cast<std::size_t>(n++)] = v;
+  }
+  SU::Init_Err_String();
+  return n;
+}
+
 std::string where(const Run& run, int lineno) {
   return run.input_file + ", line " + std::to_string(lineno) + ": ";
 }
@@ -123,8 +147,7 @@ void atom_line(Run& run, const std::string& line, bool cell, int lineno, bool& o
   rest = argument(rest);  // drops the label
   rest = argument(rest);  // drops the species
   std::array<float, 3> x{};
-  const auto res = fortran_io::read_list_reals(rest, x);
-  if (label.empty() || res.count < 3) {
+  if (label.empty() || read_coordinates(rest, x) < 3) {
     both(run, " => Error reading the atom: " + where(run, lineno) + "three coordinates expected after the label "
                   "and the species");
     ok = false;
@@ -203,8 +226,7 @@ bool subl_line(Run& run, int& idx, bool& ok) {
     }
     const std::string& pl = run.lines[li];
     std::array<float, 3> x{};
-    const auto res = fortran_io::read_list_reals(pl.size() > 4 ? std::string_view(pl).substr(4) : "", x);
-    if (res.count < 3) {
+    if (read_coordinates(pl.size() > 4 ? std::string_view(pl).substr(4) : "", x) < 3) {
       both(run, "  ERROR! -> exception occurred when reading sublattice positions ");
       both(run, " => " + where(run, li + 1) + "three coordinates expected from column 5");
       ok = false;
@@ -440,8 +462,7 @@ bool Read_Input_File(Run& run) {
         return false;
       }
       std::array<float, 3> k{};
-      const auto res = fortran_io::read_list_reals(argument(line), k);
-      if (res.count < 3) {
+      if (read_coordinates(argument(line), k) < 3) {
         both(run, " => Error reading KVEC: " + where(run, lineno) + "three components of k expected");
         return false;
       }

@@ -101,8 +101,13 @@ constexpr System_Row kSystems[] = {{'M', "Monoclinic", 15, 162},  {'O', "Orthorh
                                    {'T', "Tetragonal", 410, 494}, {'R', "Trigonal", 495, 526},
                                    {'H', "Hexagonal", 527, 553},  {'C', "Cubic", 554, 612}};
 
-void build_group(const std::string& hall, CS::Space_Group_Type& sg) {
+// False, with the symmetry module's message, for a symbol that builds no group.
+bool build_group(const std::string& hall, CS::Space_Group_Type& sg, std::string* why = nullptr) {
+  CS::Init_Err_Symm();
   CS::Set_SpaceGroup(hall, sg, nullptr, std::nullopt, std::nullopt, true);
+  if (!CS::Symm_Error_Flag && sg.General_Multip > 0) return true;
+  if (why) *why = rtrim(CS::Symm_Error_Text);
+  return false;
 }
 
 // Both outputs, or one of them.
@@ -238,9 +243,13 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
     bool blocked = std::any_of(acc.begin(), acc.end(), [&](const Accepted_Setting& a) { return a.number == e.NumSpg; });
     if (blocked) continue;
     std::string hm = pad(ltrim(std::string(e.HM)), 12);
-    std::string hall = pad(std::string(e.Hall), 16).substr(0, 15);
+    const std::string hall = rtrim(std::string(e.Hall));
     if (!(hm[0] == 'P' || s.test_centred)) continue;
-    build_group(hall, sg);
+    // A group that cannot be built rejects nothing: it is reported, never accepted.
+    if (std::string why; !build_group(hall, sg, &why)) {
+      w.both(" => Space group " + rtrim(hm) + " (Hall symbol " + hall + ") could not be built and is not tested: " + why);
+      continue;
+    }
     bool rejected = false;
     int count = 0;
     for (const auto& x : ref) {
@@ -320,7 +329,7 @@ Group_Test_Report Test_Space_Groups(Group_Test_Settings& s, Test_Reflection_List
   for (int k : order) {
     const auto& a = acc[static_cast<std::size_t>(k)];
     std::string t = write_I(a.number, 10) + std::string(19, ' ') + pad(a.hm, 12) + std::string(10, ' ') +
-                    pad(a.hall, 15) + (s.powder ? write_F(a.merit, 8, 2) : write_I(a.absences, 8));
+                    pad(a.hall, std::max<std::size_t>(15, a.hall.size())) + (s.powder ? write_F(a.merit, 8, 2) : write_I(a.absences, 8));
     w.both(t);
     r.accepted.push_back(a);
   }

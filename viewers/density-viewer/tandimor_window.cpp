@@ -451,7 +451,7 @@ bool Graphics_Command(Viewer_State& S, int id) {
     case 40002: Choose_Colour(S, true); break;
     case 40003: Choose_Colour(S, false); break;
     case 40040: Hardcopy(S, wkit::HardcopyDevice::Printer, ""); break;
-    case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "wmf"); break;
+    case 40041: Hardcopy(S, wkit::HardcopyDevice::Metafile, "svg"); break;  // the kit writes metafiles as SVG
     case 40042: Hardcopy(S, wkit::HardcopyDevice::PostScript, "ps"); break;
     case 40043: {
       std::string file, message;

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QDialog>
 #include <QTest>
@@ -330,6 +332,32 @@ TEST_F(RwkitDialogs, KitPlacedItemsAndClosingPushButtonsGiveTheirNumbers) {
   expect_like_reference("viewer_question");
   set_dialog_answers({{.end = End::Enter}});
   EXPECT_EQ(dialog_box(d, {.title = "Cardomex", .width = 110}), 1);
+}
+
+// A dialog taller than the screen: inside it, its items in a scroll area
+// where the last one can be brought into view.
+TEST_F(RwkitDialogs, DialogTallerThanTheScreenScrolls) {
+  DialogItems d(121);
+  for (int i = 0; i < 120; ++i) set_dialog_item(d[i], STATIC_TEXT, "Line " + std::to_string(i + 1), KitSize, KitSize, 80);
+  set_dialog_item(d[120], OK_BUTTON, "");
+  const int h = dialog_box_modeless(d, {.title = "Tall"});
+  ASSERT_NE(h, 0);
+  QDialog* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* q = qobject_cast<QDialog*>(w); q && q->isVisible() && q->windowTitle() == "Tall") shown = q;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->screen()->availableGeometry().contains(shown->frameGeometry()));
+  auto* scroll = shown->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QLabel* last = nullptr;
+  for (auto* l : shown->findChildren<QLabel*>())
+    if (l->text() == "Line 120") last = l;
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->visibleRegion().isEmpty());
+  scroll->ensureWidgetVisible(last);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(last->visibleRegion().isEmpty());
+  EXPECT_TRUE(close_dialog(h));
 }
 
 TEST_F(RwkitDialogs, UnknownDialogsAndItemsAndMissingAnswersAreRefused) {

@@ -280,6 +280,8 @@ TEST(TesvalorRun, BadInputTable) {
       {"bad cif", "bad.cif", "data_x\n_cell_length_a 4\nloop_\n_atom_site_label\n", "bad", "", false},
       {"map divisions", "m0.tkr", rutile_with("MAP 0 40 40 Li+1 4.0\n"), "m0",
        " => Error in m0.tkr, line 9 (MAP 0 40 40 Li+1 4.0): the grid divisions must be at least 1", true},
+      {"bad symbol", "bs.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m x m\nAtom Ti1 Ti+4 0 0 0 0.4 1\n", "bs",
+       " => The file bs.tkr gives no usable space group: Wrong space-group symbol: P 42/m x m", false},
       {"no charge", "nq.tkr",
        "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\nAtom O1 O 0.3051 0.3051 0 0.6 1\n"
        "MAP 8 8 8 Li+1 4.0\n",
@@ -302,6 +304,21 @@ TEST(TesvalorRun, BadInputTable) {
     else
       EXPECT_EQ(file_text(c.arg + ".bvs"), "earlier listing\n") << c.name;
   }
+}
+
+// Two atoms on one position: the distance routines leave the pair out, so
+// the anion there has no bond; both are named.  Rutile itself has no such pair.
+TEST(TesvalorRun, AtomsOnOnePositionAreNamed) {
+  WorkDir w("tesvalor");
+  write("two.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti+4 0 0 0 0.4 0.125\n"
+                   "Atom O2 O-2 0 0 0 0.6 0.125\nAtom O1 O-2 0.3051 0.3051 0 0.6 0.25\n");
+  const Result r = run({"two"});
+  const std::string warning = " => Warning!! atoms Ti1 and O2 are on one position (  0.0000  0.0000  0.0000 ): the bond "
+                              "between them is left out of the sums";
+  EXPECT_TRUE(has(r.screen, warning)) << r.screen;
+  EXPECT_TRUE(has(file_text("two.bvs"), warning));
+  fs::copy(kData / "rutile.tkr", "rutile.tkr");
+  EXPECT_FALSE(has(run({"rutile"}).screen, "on one position"));
 }
 
 // Without oxidation states there are no sums: the screen says why and

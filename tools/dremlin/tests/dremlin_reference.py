@@ -193,6 +193,69 @@ else:
                                                      zip(ours, theirs)),
                   f"pseudo-Voigt H {h} eta {eta}: ours {ours}, fityk {theirs}")
 
+# ---- Anisotropic atoms: Biso = 8 pi^2 Ueq, the CIF's U_iso_or_equiv when it gives one, else
+# the equivalent of the U_ij; F^2 against cctbx with the same isotropic Ueq.
+EIGHT_PI2 = 8 * math.pi ** 2
+
+
+def cif_number(text):
+    return float(text.split("(")[0])
+
+
+cif = f"{TESTDATA}/lidocainementhol.cif"
+blk = list(iotbx_cif.reader(file_path=cif).model().values())[0]
+given = {l: cif_number(u) for l, u in zip(blk["_atom_site_label"], blk["_atom_site_U_iso_or_equiv"])}
+hkl, xy, fp, atoms, scalef, vol = run(cif, "lido", job=1, **{"lambda": 1.5406}, thmax=40)
+worst = max(abs(float(a[6]) - EIGHT_PI2 * given[a[0]]) for a in atoms)
+ref.check(len(atoms) == len(given) and worst < 1e-3,
+          f"lidocaine-menthol: Biso differs from 8 pi^2 U_iso_or_equiv by up to {worst:.4f}")
+xs = list(iotbx_cif.reader(file_path=cif).build_crystal_structures().values())[0]
+uc = xs.unit_cell()
+for sc in xs.scatterers():
+    sc.u_iso = sc.u_iso_or_equiv(uc)
+    sc.flags.set_use_u_aniso(False)
+    sc.flags.set_use_u_iso(True)
+    sc.scattering_type = sc.element_symbol()
+xs.scattering_type_registry(table="neutron")
+theirs = cctbx_f2(xs, hkl) * 0.01
+ours = np.array([float(r[5]) for r in hkl])
+worst = np.abs(ours - theirs).max() / theirs.max()
+ref.check(worst < 1e-3, f"lidocaine-menthol: F^2 differs from cctbx with Ueq by {worst:.2e} of the largest")
+
+with open("uij_only.cif", "w") as f:
+    f.write("""data_uij
+_cell_length_a 5.1
+_cell_length_b 6.3
+_cell_length_c 7.2
+_cell_angle_alpha 90
+_cell_angle_beta 103.5
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'P 1 21/c 1'
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+Fe1 Fe 0.1 0.2 0.3
+O1 O 0.4 0.1 0.2
+loop_
+_atom_site_aniso_label
+_atom_site_aniso_U_11
+_atom_site_aniso_U_22
+_atom_site_aniso_U_33
+_atom_site_aniso_U_12
+_atom_site_aniso_U_13
+_atom_site_aniso_U_23
+Fe1 0.011 0.014 0.020 0.002 0.004 -0.001
+O1 0.020 0.025 0.018 -0.003 0.006 0.002
+""")
+hkl, xy, fp, atoms, scalef, vol = run("uij_only.cif", "uij", job=1, **{"lambda": 1.5406}, thmax=40)
+xs = list(iotbx_cif.reader(file_path="uij_only.cif").build_crystal_structures().values())[0]
+want = {sc.label: EIGHT_PI2 * sc.u_iso_or_equiv(xs.unit_cell()) for sc in xs.scatterers()}
+worst = max(abs(float(a[6]) - want[a[0]]) / want[a[0]] for a in atoms)
+ref.check(len(atoms) == 2 and worst < 1e-5, f"U_ij only: Biso differs from 8 pi^2 Ueq of cctbx by {worst:.2e}")
+
 # ---- Positions and relative intensities against pymatgen (X-rays, f' f'' off there and here)
 try:
     from pymatgen.core import Structure

@@ -144,6 +144,20 @@ TEST_F(Kirenza, ReaderMends) {
   EXPECT_NE(r.bsr.find("\n ( 24)   "), std::string::npos) << "24 coset representatives listed";
 }
 
+// Coordinates and k components as reals or fractions, under one rule: on
+// ATOM, SUBL position and KVEC lines alike.
+TEST_F(Kirenza, FractionsReadAsFractions) {
+  put("fr.smb", "SPGR  P -1\nKVEC 1/2 0 0 X\nATOM Fe Fe 0 0 1/2\nATOM Co Co 1/2,1/4,0\nSUBL Ni 1\nAt   1/2 1/2 0\n");
+  const Result r = run("fr", "fr");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.bsr.find(" => Propagation vector:   0.5000  0.0000  0.0000"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" -> Fe_1    :   0.0000  0.0000  0.5000"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" -> Co_1    :   0.5000  0.2500  0.0000"), std::string::npos) << r.bsr;
+  EXPECT_NE(r.bsr.find(" -> Ni_1    :   0.5000  0.5000  0.0000"), std::string::npos) << r.bsr;
+  put("bad.smb", "SPGR  P -1\nKVEC 0 0 0 GM\nATOM Fe Fe 0 1/0 0\n");
+  EXPECT_EQ(run("bad", "bad").status, 1);
+}
+
 // Bad input: one clear message naming the file and line, status 1, and the
 // outputs written whole with what was done; no input file: nothing written.
 TEST_F(Kirenza, BadInput) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "lib/maths/messages/messages.h"
 #include "platform/messages.h"
@@ -82,6 +83,21 @@ TEST(SorvinelTest, SingleCrystalKeepsTheTrueGroupAndRejectsThoseItViolates) {
   EXPECT_EQ(r.accepted.front().absences, 4);
   EXPECT_EQ(r.accepted.back().absences, 0);
   EXPECT_NEAR(s.threshold, 3.0f, 1e-5f);  // 3 % of 100
+}
+
+TEST(SorvinelTest, SixteenCharacterHallSymbolsAreTestedWhole) {
+  // 0 0 2 observed: 00l l = 3n of P 32 1 2 and P 64 2 2 is violated.
+  const std::string list = "1 0 0 50 1\n1 1 0 60 1\n1 0 1 70 1\n1 1 1 80 1\n2 0 1 90 1\n0 0 2 100 1\n1 2 1 40 1\n";
+  for (auto [sys, rejected, kept] : {std::tuple{'R', "P 32 2c (0 0 -1)", "P 3 2"}, std::tuple{'H', "P 64 2c (0 0 -1)", "P 6 2"}}) {
+    Group_Test_Settings s;
+    s.system_letter = sys;
+    auto l = read_free(list);
+    auto r = Test_Space_Groups(s, l);
+    ASSERT_FALSE(r.ended) << sys;
+    EXPECT_TRUE(accepted(r, kept)) << sys;
+    for (const auto& a : r.accepted) EXPECT_NE(a.hall.substr(0, 7), std::string(rejected).substr(0, 7)) << sys << " " << a.hall;
+    for (const auto& line : r.file) EXPECT_EQ(line.find("could not be built"), std::string::npos) << line;
+  }
 }
 
 TEST(SorvinelTest, WeakFirstReflectionIsTestedAsTheOthers) {

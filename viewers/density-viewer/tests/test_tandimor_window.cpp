@@ -130,6 +130,16 @@ TEST_F(TandimorGraphics, EveryDialogIsDrawn) {
   }
 }
 
+// The metafile export writes SVG: its selector offers *.svg, not *.wmf.
+TEST_F(TandimorGraphics, MetafileExportOffersWhatItWrites) {
+  const std::string file = platform::current_directory() + "/blobs_metafile";
+  std::remove((file + ".svg").c_str());
+  run("menu 40041\nselector " + file + "\n");
+  EXPECT_NE(wkit::last_selector_filter().find("*.svg"), std::string::npos) << wkit::last_selector_filter();
+  EXPECT_EQ(wkit::last_selector_filter().find("wmf"), std::string::npos) << wkit::last_selector_filter();
+  EXPECT_TRUE(platform::file_exists(file + ".svg"));
+}
+
 TEST_F(TandimorGraphics, LevelsInDensityAndSigmaUnitsAndCancel) {
   // Sigma values 1 to 3: stored as densities; drawn between them.  The
   // count typed before the switch of units is set back; the one after it kept.

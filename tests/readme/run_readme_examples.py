@@ -1,0 +1,157 @@
+"""Runs every example command of README.md as a user would.
+
+   run_readme_examples.py README BUILD_DIR SUITE_DIR EXAMPLES_DIR
+
+The README's conventions, which this test holds it to:
+- the table of programs (the rows under the heading "| program |") gives each
+  program's name, its kind ("console" or "windowed"), the folder it is built
+  in and one example command;
+- an example block is a run of indented lines in which commands begin with
+  "$ "; the lines that follow a command up to the next one are its output,
+  except after "$ cat FILE", where they are the file the user writes;
+- every example runs in a fresh copy of examples/ (a block starts at its top
+  and changes folder with "$ cd"; /tmp/telk-examples, where the README's
+  set-up copies it, stands for the copy), with ZANDROVI set and the program
+  folders on PATH.  The set-up commands (scripts/..., export, cp -r examples) are the
+  test's own steps and are not run again.
+
+A console command passes when it exits with 0; a windowed program when it is
+still showing its window (offscreen) after a few seconds or has ended with 0.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+readme, build, suite, examples = sys.argv[1:5]
+text = open(readme, encoding="utf-8").read().splitlines()
+
+# ---- The table of programs
+programs = {}
+in_table = False
+for line in text:
+    if line.startswith("| program |"):
+        in_table = True
+        continue
+    if in_table:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if set(cells[0]) <= set("-: "):
+            continue
+        name = cells[0].strip("`")
+        # an example cell not in backquotes says why the row has none
+        example = cells[4].strip("`") if cells[4].startswith("`") else ""
+        programs[name] = {"kind": cells[2], "folder": cells[3].strip("`"), "example": example}
+failures = []
+if len(programs) < 20:
+    failures.append(f"the table of programs lists {len(programs)} programs")
+
+path = []
+for name, p in programs.items():
+    folder = os.path.join(build, p["folder"])
+    if not os.access(os.path.join(folder, name), os.X_OK):
+        failures.append(f"{name}: not built in {p['folder']}")
+    path.append(folder)
+env = dict(os.environ, ZANDROVI=suite, PATH=os.pathsep.join(path + [os.environ.get("PATH", "")]),
+           QT_QPA_PLATFORM="offscreen")
+work = tempfile.mkdtemp(prefix="telk-readme-")
+env["HOME"] = os.path.join(work, "home")
+os.makedirs(env["HOME"])
+
+SET_UP = re.compile(r"^(scripts/|export |cp -r examples)")
+COPY = "/tmp/telk-examples"  # where the README's set-up copies examples/
+
+
+def fresh_copy():
+    root = tempfile.mkdtemp(dir=work)
+    shutil.copytree(examples, os.path.join(root, "examples"))
+    return os.path.join(root, "examples")
+
+
+def run(command, cwd, where):
+    # the program of the command: the first word of its last part
+    last = re.split(r"&&|;|\|", command)[-1].split()
+    windowed = bool(last) and programs.get(last[0], {}).get("kind") == "windowed"
+    p = subprocess.Popen(["bash", "-c", command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        out, _ = p.communicate(timeout=3 if windowed else 300)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, 9)
+        out, _ = p.communicate()
+        if windowed:
+            return True
+        failures.append(f"{where}: `{command}` did not end")
+        return False
+    if p.returncode != 0:
+        tail = "\n    ".join(out.strip().splitlines()[-6:])
+        failures.append(f"{where}: `{command}` exited with {p.returncode}:\n    {tail}")
+        return False
+    return True
+
+
+count = 0
+# ---- The table's examples
+for name, p in programs.items():
+    if not p["example"]:
+        print(f"no example for {name}")
+        continue
+    count += 1
+    run(p["example"], fresh_copy(), f"table row {name}")
+
+# ---- The example blocks
+i = 0
+while i < len(text):
+    if not (text[i].startswith("    $ ") or text[i].startswith("      $ ")):
+        i += 1
+        continue
+    start = i
+    block = []
+    while i < len(text) and (text[i].startswith("    ") or text[i] == ""):
+        block.append(text[i].strip())
+        i += 1
+    cwd = root = fresh_copy()
+    j = 0
+    while j < len(block):
+        line = block[j]
+        j += 1
+        if not line.startswith("$ "):
+            continue
+        command = line[2:].strip()
+        where = f"README line {start + j}"
+        if SET_UP.match(command):
+            continue
+        m = re.fullmatch(r"cat (\S+)", command)
+        if m:  # the lines shown are the file the user writes
+            body = []
+            while j < len(block) and not block[j].startswith("$ "):
+                body.append(block[j])
+                j += 1
+            while body and body[-1] == "":
+                body.pop()
+            with open(os.path.join(cwd, m.group(1)), "w") as f:
+                f.write("\n".join(body) + "\n")
+            continue
+        m = re.fullmatch(r"cd (\S+)", command)
+        if m:
+            target = m.group(1)
+            if target.startswith(COPY):  # the folder the set-up copies the examples into
+                target = os.path.join(root, target[len(COPY):].lstrip("/"))
+            cwd = os.path.normpath(os.path.join(cwd, target))
+            if not os.path.isdir(cwd):
+                failures.append(f"{where}: no folder {m.group(1)} in the copy of examples/")
+                break
+            continue
+        count += 1
+        if not run(command, cwd, where):
+            break
+
+for f in failures:
+    print("FAIL:", f)
+print(f"{count} example commands, {len(failures)} failures")
+if not failures:
+    shutil.rmtree(work, ignore_errors=True)
+sys.exit(1 if failures else 0)
