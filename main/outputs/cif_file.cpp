@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/results/thermal_ellipsoid.h"
 
 namespace Final_Outputs {
 
@@ -165,9 +166,13 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
     }
     std::string adp = "Uiso";
     if (aniso_type(a.N_type)) {
-      cm::Tensor6 u, su;
-      u_aniso(m, a, cell, u, su);
-      append(row, num_std((u[0] + u[1] + u[2]) / 3.0f, (su[0] + su[1] + su[2]) / 3.0f));
+      std::array<float, 6> beta{}, sigma{};
+      for (int k = 0; k < 6; ++k) {
+        beta[static_cast<std::size_t>(k)] = a.Slots.Par(13 + k);
+        sigma[static_cast<std::size_t>(k)] = sigma_of(m, a.Slots.Num(13 + k));
+      }
+      const auto e = Cycle_Report::Equivalent_B(cell, beta, sigma);
+      append(row, num_std(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
       adp = "Uani";
       any_aniso = any_aniso || a.N_type != 5;
     } else {

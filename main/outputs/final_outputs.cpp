@@ -218,7 +218,7 @@ static void Micro_Structure_File(Control_File_Model& m, Refinement_Job::Job& job
                           const Phase_Pass& pass) {
   const std::string name = code + std::to_string(ph) + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".mic";
   std::string why;
-  if (!fortran_io::open_unit(29, name, fortran_io::UnitMode::Write, &why)) {
+  if (!fortran_io::open_unit(29, name, fortran_io::UnitMode::Replace, &why)) {
     Report_Line(m, "The micro-structure file " + name + " is not written: " + why);
     return;
   }

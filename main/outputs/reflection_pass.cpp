@@ -44,9 +44,10 @@ Reflection_Intensities Observed_Intensities(Partition_Sums w, float s, float r3,
   const float rs = r3 * s;
   o.Fc = rs != 0.0f ? std::sqrt(std::abs(o.Icalc / r3 / s)) : 0.0f;
   o.Fo = rs != 0.0f ? std::sqrt(std::abs(o.Iobs / r3 / s)) : 0.0f;
-  o.Sigma_F = rs != 0.0f ? std::sqrt(std::abs(std::abs(w.Vs) / r3 / s + o.Fc * o.Fc)) - o.Fc : 0.0f;
   const float d = o.Iobs - o.Icalc;
   o.Sigma_Iobs = std::sqrt(o.Icalc * o.Icalc * std::abs(w.Vs) + d * d * w.L * w.L);
+  // sigma(F) from sigma(Fo^2) = sigma(Iobs) / (r3 s): sqrt(Fo^2 + sigma(Fo^2)) - Fo.
+  o.Sigma_F = rs != 0.0f ? std::sqrt(o.Fo * o.Fo + std::abs(o.Sigma_Iobs / rs)) - o.Fo : 0.0f;
   o.I_mag = r3 * w.P * s * mag * corr;
   return o;
 }

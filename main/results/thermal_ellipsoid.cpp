@@ -18,6 +18,19 @@ constexpr float pi = 3.14159265f;
 
 }  // namespace
 
+Equivalent_Displacement Equivalent_B(const TELK_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& beta,
+                                     const std::array<float, 6>& sigma) {
+  static constexpr int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+  double sum = 0.0, var = 0.0;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const auto i = static_cast<std::size_t>(ij[k][0]), j = static_cast<std::size_t>(ij[k][1]);
+    const double g = (i == j ? 1.0 : 2.0) * cell.GD[i][j];
+    sum += g * beta[k];
+    var += g * g * sigma[k] * sigma[k];
+  }
+  return {4.0 / 3.0 * sum, 4.0 / 3.0 * std::sqrt(var)};
+}
+
 Ellipsoid_Analysis Analyse_Ellipsoid(const TELK_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& beta) {
   // Symmetric beta over 2 pi^2, then U = A beta A^T in the Cartesian frame.
   const float k = 1.0f / (2.0f * pi * pi);
