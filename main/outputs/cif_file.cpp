@@ -334,15 +334,8 @@ void radiation(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   }
 }
 
-void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const std::string& block,
-                 const Cycle_Statistics::Pattern_Statistics* st) {
-  const auto& phase = m.Phase(ph);
-  const auto& pp = m.In_Pattern(ph, n);
-  const auto& pat = m.Pattern(n);
-  const bool powder = m.Cry == 0 && !pat.Int;
-  c.blank();
-  c.L("data_" + block + " ");
-  c.blank(), c.rule(), c.blank();
+// Section 5: the chemical data and the species' scattering factors.
+void chemical_data(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   c.L("# 5. CHEMICAL DATA");
   c.blank();
   c.field("_chemical_name_systematic");
@@ -353,7 +346,13 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.L(std::string(42, ' ') + "# natural products");
   c.blank();
   species_loop(c, m, ph, n);
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 6: the symmetry and the cell, with the refined cell's s.u.s.
+void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder) {
+  const auto& phase = m.Phase(ph);
+  const auto& pp = m.In_Pattern(ph, n);
+  const auto& pat = m.Pattern(n);
   c.L(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   c.blank();
   const auto& sg = phase.SpG;
@@ -385,6 +384,10 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.L(text::fit("_cell_formula_units_Z", 37) + "?");
   c.L(text::fit("_cell_measurement_temperature", 37) + "?");
   c.field("_cell_special_details");
+}
+
+// Section 6 continued: the crystal or the powder specimen, and absorption.
+void specimen(Cif_Text& c, bool powder) {
   if (!powder) {
     c.q38({"_cell_measurement_reflns_used", "_cell_measurement_theta_min", "_cell_measurement_theta_max"});
     c.blank();
@@ -423,7 +426,11 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.blank();
   c.q38({"_exptl_absorpt_coefficient_mu", "_exptl_absorpt_correction_type", "_exptl_absorpt_process_details",
          "_exptl_absorpt_correction_T_min", "_exptl_absorpt_correction_T_max"});
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 7: the experiment, the radiation and the measured range.
+void experimental_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder) {
+  const auto& pat = m.Pattern(n);
   c.L("# 7. EXPERIMENTAL DATA");
   c.blank();
   c.field("_exptl_special_details");
@@ -488,7 +495,14 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
     c.L("    _diffrn_standard_refln_index_l");
     c.L("?   ?   ?");
   }
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 8: the refinement, with the profile R-factors of a powder.
+void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder,
+                     const Cycle_Statistics::Pattern_Statistics* st) {
+  const auto& phase = m.Phase(ph);
+  const auto& pp = m.In_Pattern(ph, n);
+  const auto& pat = m.Pattern(n);
   c.L("# 8. REFINEMENT DATA");
   c.blank();
   c.field("_refine_special_details");
@@ -570,6 +584,10 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
            "_refine_ls_extinction_method", "_refine_ls_extinction_coef", "_refine_ls_abs_structure_details",
            "_refine_ls_abs_structure_Flack", "_refine_ls_abs_structure_Rogers"});
   }
+}
+
+// The programs used.
+void programs(Cif_Text& c, bool powder) {
   c.blank();
   c.L("# The following items are used to identify the programs used.");
   c.blank();
@@ -581,14 +599,20 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.q38({"_computing_structure_solution"});
   c.L("_computing_structure_refinement      ZANDROVI");
   c.q38({"_computing_molecular_graphics", "_computing_publication_material"});
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 9: the sites and the displacement parameters.
+void atom_section(Cif_Text& c, const Control_File_Model& m, int ph) {
   c.L("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
   c.blank();
   atom_loops(c, m, ph);
   c.blank();
   c.L("# Note: if the displacement parameters were refined anisotropically");
   c.L("# the U matrices should be given as for single-crystal studies.");
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 10: the geometry loops, left for the user to fill.
+void geometry(Cif_Text& c) {
   c.L("# 10. DISTANCES AND ANGLES / MOLECULAR GEOMETRY ");
   c.blank();
   c.q38({"_geom_special_details"});
@@ -627,6 +651,27 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
         "_geom_hbond_distance_DH", "_geom_hbond_distance_HA", "_geom_hbond_distance_DA", "_geom_hbond_angle_DHA",
         "_geom_hbond_publ_flag"},
        "", 30, qs(11));
+}
+
+void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const std::string& block,
+                 const Cycle_Statistics::Pattern_Statistics* st) {
+  const bool powder = m.Cry == 0 && !m.Pattern(n).Int;
+  c.blank();
+  c.L("data_" + block + " ");
+  c.blank(), c.rule(), c.blank();
+  chemical_data(c, m, ph, n);
+  c.blank(), c.rule(), c.blank();
+  crystal_data(c, m, ph, n, powder);
+  specimen(c, powder);
+  c.blank(), c.rule(), c.blank();
+  experimental_data(c, m, ph, n, powder);
+  c.blank(), c.rule(), c.blank();
+  refinement_data(c, m, ph, n, powder, st);
+  programs(c, powder);
+  c.blank(), c.rule(), c.blank();
+  atom_section(c, m, ph);
+  c.blank(), c.rule(), c.blank();
+  geometry(c);
   c.blank(), c.rule(), c.blank(), c.rule();
   c.L("# Additional structures (last six sections and associated data_? identifiers) ");
   c.L(text::fit("# may be added at this point.", 78));
