@@ -65,6 +65,20 @@ float sigma_of(const Control_File_Model& m, int k) {
   return s;
 }
 
+// The sigma of beta slot s of an atom: SVALX holds the parameter's sigma
+// times the multiplier of the slot that first read it (the first of the
+// atom's slots with that number and a positive multiplier).
+float slot_sigma(const Control_File_Model& m, const Run_Model::Atom_Record& a, int s) {
+  const int num = a.Slots.Num(s);
+  float first = 1.0f;
+  for (int q = 13; q <= 18; ++q)
+    if (a.Slots.Num(q) == num && a.Slots.Code(q) > 0.0f) {
+      first = a.Slots.Code(q);
+      break;
+    }
+  return sigma_of(m, num) * std::abs(a.Slots.Code(s)) / first;
+}
+
 // The 6-character type symbol of an atom of a phase of kind jbt.
 std::string type_symbol(const Run_Model::Atom_Record& a, int jbt) {
   static const std::set<std::string> expansions{"DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT", "MPOL"};
@@ -166,12 +180,16 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
     }
     std::string adp = "Uiso";
     if (aniso_type(a.N_type)) {
-      std::array<float, 6> beta{}, sigma{};
+      Cycle_Report::Beta_Set b;
       for (int k = 0; k < 6; ++k) {
-        beta[static_cast<std::size_t>(k)] = a.Slots.Par(13 + k);
-        sigma[static_cast<std::size_t>(k)] = sigma_of(m, a.Slots.Num(13 + k));
+        const auto q = static_cast<std::size_t>(k);
+        const int num = a.Slots.Num(13 + k);
+        b.Beta[q] = a.Slots.Par(13 + k);
+        b.Mult[q] = a.Slots.Code(13 + k);
+        b.Number[q] = num >= 1 && num <= m.N_Refined ? num : 0;
+        b.Sigma[q] = b.Number[q] ? std::abs(slot_sigma(m, a, 13 + k)) : 0.0f;
       }
-      const auto e = Cycle_Report::Equivalent_B(cell, beta, sigma);
+      const auto e = Cycle_Report::Equivalent_B(cell, b);
       append(row, num_std(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
       adp = "Uani";
       any_aniso = any_aniso || a.N_type != 5;

@@ -38,17 +38,6 @@ int formula_units(const std::vector<double>& count) {
   return z > 0 ? static_cast<int>(z) : 1;
 }
 
-// The s.u.s of the refined cell of phase 1 in pattern p (0 for a value not refined).
-std::array<float, 6> cell_sigmas(const Run_Model::Control_File_Model& m, const Run_Model::Phase_Pattern_Record& pp) {
-  std::array<float, 6> e{};
-  for (int k = 0; k < 6; ++k) {
-    const int n = pp.Slots.Num(6 + k);
-    if (n >= 1 && n <= m.N_Refined && static_cast<std::size_t>(n) < m.Arrays.SVALX.size())
-      e[static_cast<std::size_t>(k)] = std::abs(static_cast<float>(m.Arrays.SVALX[static_cast<std::size_t>(n)]));
-  }
-  return e;
-}
-
 }  // namespace
 
 bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& text_out, std::string& why) {
@@ -90,7 +79,9 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
     number[static_cast<std::size_t>(j - 1)] = static_cast<int>(t) + 1;
   }
   o << "\nZERR " << fio::write_I(formula_units(count), 4);
-  for (float e : cell_sigmas(m, pp)) o << fio::write_F(e, 10, 4);
+  // The cell's s.u.s as the summary gives them.
+  for (const auto* e : {&phase.Cell_Rec.Len_Sigma, &phase.Cell_Rec.Ang_Sigma})
+    for (float v : *e) o << fio::write_F(v, 10, 4);
   const int latt = static_cast<int>(at) + 1;
   o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
   for (int i = 2; i <= nops; ++i) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i - 1)]) << '\n';

@@ -140,18 +140,20 @@ bool betas_reported(const Phase_Record& ph, const Phase_Kind& kind) {
 void equivalent_b(const Report& r, const Phase_Record& ph, const Phase_Kind& kind, const Run_Model::Atom_Record& at,
                   double& beq, double& sbeq) {
   const bool shifted = betas_reported(ph, kind);
-  std::array<float, 6> beta{}, sigma{};
+  Beta_Set b;
   for (int s = 13; s <= 18; ++s) {
     const auto q = static_cast<std::size_t>(s - 13);
-    beta[q] = at.Slots.Par(s);
+    b.Beta[q] = at.Slots.Par(s);
+    b.Mult[q] = at.Slots.Code(s);
     int k = at.Slots.Num(s);
     if (k < 0 || k > r.s.Shifts.NFIT) k = 0;
     if (k == 0 || !r.s.Shifts.arrays) continue;
-    float after = beta[q];
-    sigma[q] = Cycle_Shifts::Peek_Parameter_Shift(r.s.Shifts, beta[q], k, at.Slots.Code(s), r.m.Relax[1], after).sigma;
-    if (shifted) beta[q] = after;
+    float after = b.Beta[q];
+    b.Number[q] = k;
+    b.Sigma[q] = Cycle_Shifts::Peek_Parameter_Shift(r.s.Shifts, b.Beta[q], k, b.Mult[q], r.m.Relax[1], after).sigma;
+    if (shifted) b.Beta[q] = after;
   }
-  const Equivalent_Displacement e = Equivalent_B(ph.Cell_Rec, beta, sigma);
+  const Equivalent_Displacement e = Equivalent_B(ph.Cell_Rec, b);
   beq = e.Beq, sbeq = e.Sigma_Beq;
 }
 
