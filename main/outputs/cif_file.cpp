@@ -374,7 +374,9 @@ void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool 
   c.L(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   c.blank();
   const auto& sg = phase.SpG;
-  c.L(text::fit("_symmetry_cell_setting", 38) + text::rtrim(sg.Crystal_Sys));
+  // A CIF value is never empty: "?" for a system the group does not give.
+  const std::string system = text::strip(sg.Crystal_Sys);
+  c.L(text::fit("_symmetry_cell_setting", 38) + (system.empty() ? std::string("?") : system));
   c.L("_symmetry_space_group_name_H-M       '" + text::strip(sg.HM_Symbol) + "'");
   c.L("_symmetry_space_group_name_Hall      '" + text::strip(sg.Hall_Symbol) + "'");
   c.blank();

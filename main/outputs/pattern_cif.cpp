@@ -204,9 +204,7 @@ std::string Pattern_Cif_Block(const Control_File_Model& m, int n, const std::str
         for (float h : r.H_Eff) l += fio::write_F(h, 7, 2);
       else
         for (int h : r.H) l += fio::write_I(h, 4);
-      // FOBS is F^2 / k = sqrt(Fo^2 Fc^2): the observed F^2 is FOBS^2 / FF.
-      const float fo2 = r.FF != 0.0f ? r.FOBS * r.FOBS / r.FF : r.FOBS;
-      l += fio::write_I(r.MLT, 3) + fio::write_I(r.Phase, 3) + "  o  " + fio::write_F(fo2, 14, 4) +
+      l += fio::write_I(r.MLT, 3) + fio::write_I(r.Phase, 3) + "  o  " + fio::write_F(r.F2_Meas, 14, 4) +
            fio::write_F(r.FF, 14, 4) + fio::write_F(r.FHASEN * 57.29578f, 8, 2) + fio::write_F(r.REFS[3], 10, 5);
       c.L(l);
     }

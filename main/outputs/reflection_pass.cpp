@@ -232,7 +232,10 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
     const bool counted = r.Code != 2 || pat.Ioc >= 2;
     if (counted) r.Number = ++number;
     r.Listed = counted && pat.Ioc != 0;
-    if (r.Listed && std::abs(phase.Jbt) != 2 && r.I.k != 0.0f) row.FOBS = r.F2 / r.I.k;
+    if (r.Listed && std::abs(phase.Jbt) != 2 && r.I.k != 0.0f) {
+      row.FOBS = r.F2 / r.I.k;
+      row.F2_Meas = r.I.Icalc > 0.0f ? std::abs(r.F2) * std::abs(r.I.Iobs) / r.I.Icalc : r.F2;
+    }
     out.Refl.push_back(r);
   }
   return out;
