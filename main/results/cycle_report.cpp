@@ -1,5 +1,6 @@
 #include "main/results/cycle_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -199,10 +200,11 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
       // An anisotropic atom shows its equivalent B.
       double b = v(4), sb = sg(4);
       if (has_betas(at.N_type)) equivalent_b(r, ph, kind, at, b, sb);
+      // A sigma capped below 1 stays within the three digits of its field.
       line.emplace_back(b);
-      line.emplace_back(last_digits(static_cast<float>(sb), 1000.0));
+      line.emplace_back(std::min(last_digits(static_cast<float>(sb), 1000.0), 999LL));
       line.emplace_back(v(5));
-      line.emplace_back(last_digits(static_cast<float>(sg(5)), 1000.0));
+      line.emplace_back(std::min(last_digits(static_cast<float>(sg(5)), 1000.0), 999LL));
       line.emplace_back(static_cast<long long>(at.Mult));
       put(r.S, R"((1X,A,1X,3(F8.5,"(",I4,") "),2(F6.3,"(",I3,") "),I4))", line);
     }

@@ -111,7 +111,7 @@ def signals_case():
             ref.check(status in (-sig, 0), f"{what}: status {status}")
             ref.check(not temporaries(d, old), f"{what}: temporary files left: {temporaries(d, old)}")
             now = snapshot(d)
-            ref.check(set(now) == set(old), f"{what}: files {sorted(set(old) - set(now))} went")
+            ref.check(set(now) == set(old), f"{what}: files {sorted(set(now) ^ set(old))} came or went")
             marked = [f for f in results if f in now and now[f].endswith(MARK.encode())]
             if len(marked) == len(results):
                 outcomes["old"] += 1
