@@ -391,6 +391,12 @@ void leave_result_set(const std::string& target) {
   if (const std::size_t k = find_entry(e, target); k < e.size()) drop_entry(e, k, false);
 }
 
+void keep_in_result_set(const std::vector<std::string>& targets) {
+  auto& e = result_set().entries;
+  for (std::size_t k = e.size(); k-- > 0;)
+    if (std::find(targets.begin(), targets.end(), e[k].target) == targets.end()) drop_entry(e, k, true);
+}
+
 bool commit_result_set(const std::vector<std::string>& last, std::string* error) {
   Result_Set& s = result_set();
   if (s.depth == 0 || --s.depth > 0) return true;

@@ -102,6 +102,8 @@ void enter_in_result_set(const std::string& temp, int slot, const std::string& t
 std::string result_set_temp(const std::string& target);
 // Forgets target's entry (its temporary file is then the caller's).
 void leave_result_set(const std::string& target);
+// Gives up every entry of the open set but those of `targets`.
+void keep_in_result_set(const std::vector<std::string>& targets);
 bool commit_result_set(const std::vector<std::string>& last, std::string* error = nullptr);
 void discard_result_set();
 

@@ -182,6 +182,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   RC::Cycle_Hooks hooks;
   hooks.screen = [&run](const std::string& t) { say(run, t); };
   hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
     if (c > 1) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
@@ -274,7 +275,6 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
       const std::string why = run.Stop_Text;
       forced_end = true;
       if (report_cycle(c, 0)) {
-        run.Stopped_At_Cycle = c;
         const std::string line = " => The run was stopped at cycle" + fortran_io::write_I(c, 5);
         if (run.Summary) *run.Summary << '\n' << line << '\n';
         if (run.Listing) *run.Listing << '\n' << line << '\n';
@@ -320,7 +320,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     std::function<bool(int&)> step;
     if (between) step = [&](int& current) { return between(m, j, cycles, current); };
     if (Run_Cycles(m, cycles, report, step)) return true;
-    j.Stopped_At_Cycle = cycles.Stopped_At_Cycle;
+    j.Cycles_Begun = cycles.Cycles_Begun;
     j.Job_Error_Flag = !cycles.Stop_Text.empty();
     j.Job_Error_Text = cycles.Stop_Text;
     return false;

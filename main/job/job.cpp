@@ -157,16 +157,19 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   // a run that fails, or is interrupted, leaves the earlier files as they were.
   platform::begin_result_set();
   auto stop = [&](const std::string& text) {
-    // A stop request keeps the listing and the summary of the cycles run.
-    if (job.Stopped_At_Cycle > 0) {
+    // After the first cycle the listing and the summary say how the run
+    // ended; nothing else of the set replaces an earlier file.
+    for (int u : {1, 2, 3, 7, 8}) fio::close_unit(u);
+    if (job.Cycles_Begun) {
+      const std::string C = text::rtrim(m.Job_Code);
+      platform::keep_in_result_set({C + ".out", C + ".sum"});
       commit_results(job, m);
     } else {
-      for (int u : {1, 2, 3, 7, 8}) fio::close_unit(u);
       platform::discard_result_set();
     }
     return Job_End{true, text};
   };
-  job.Stopped_At_Cycle = 0;
+  job.Cycles_Begun = false;
   Cpu_Timer(job, 1);
   job.Job_Start = fs::file_time_type::clock::now();
   job.Numbering = false;

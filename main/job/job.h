@@ -41,9 +41,9 @@ struct Job {
   // Error state of the job.
   bool Job_Error_Flag = false;
   std::string Job_Error_Text;
-  // A stop request ended the cycles after the report of this cycle (0: none):
-  // the listing and the summary of the run are kept.
-  int Stopped_At_Cycle = 0;
+  // The cycles began: a run that ends in error or by a stop request after
+  // that keeps its listing and summary, which say how it ended.
+  bool Cycles_Begun = false;
   // Job file names: numbering of pattern-specific names, the last file.
   bool Numbering = false;
   std::string File_Name;
