@@ -245,8 +245,10 @@ def summary_case():
                 key = f"{name}_{lab}_ph1"
                 if key not in listing or vals[k][1] is None:
                     continue
-                n += 1
                 v, s = listing[key]
+                if s * unit >= 999.5:  # the table caps an s.u. of 1 or more
+                    continue
+                n += 1
                 ref.check(vals[k][1] == round(s * unit), f"{code} {key}: e.s.d. {vals[k][1]}, the listing's {s}")
     ref.check(n >= 20, f"{n} refined atom parameters compared")
 
