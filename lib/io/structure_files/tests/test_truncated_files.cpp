@@ -114,8 +114,9 @@ TEST(TruncatedFiles, MangledLines) {
     read_all_kinds(m);
     for (const Read& r : read_each_kind(m)) {
       EXPECT_EQ(r.failed, !r.message.empty()) << "round " << round << ", " << r.kind << ": " << r.message;
-      if (!r.failed)
+      if (!r.failed) {
         for (float v : r.cell) EXPECT_TRUE(std::isfinite(v)) << "round " << round << ", " << r.kind;
+      }
     }
   }
 }
