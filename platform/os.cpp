@@ -192,18 +192,22 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
                   std::string* error) {
   try {
     std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-      set_error(error, "cannot write '" + path + "': " + errno_text(errno));
-      return false;
-    }
-    ::fchmod(fd, mode_for(path));
-    ::close(fd);
-    // An interrupt from here on removes the half-written copy.
+    // An interrupt from the file's creation on removes the half-written copy.
     struct Registered {
-      int slot;
+      int slot = -1;
       ~Registered() { release_temp_file(slot); }
-    } registered{register_temp_file(tmp)};
+    } registered;
+    {
+      const Interrupts_Held held;
+      int fd = ::mkstemp(tmp.data());
+      if (fd < 0) {
+        set_error(error, "cannot write '" + path + "': " + errno_text(errno));
+        return false;
+      }
+      registered.slot = register_temp_file(tmp);
+      ::fchmod(fd, mode_for(path));
+      ::close(fd);
+    }
     bool ok = false;
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -219,6 +223,11 @@ bool replace_file(const std::string& path, const std::function<bool(std::ostream
       ::unlink(tmp.c_str());
       set_error(error, "writing '" + path + "' failed; the file was left as it was");
       return false;
+    }
+    if (result_set_open()) {
+      enter_in_result_set(tmp, registered.slot, path);
+      registered.slot = -1;
+      return true;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
       int e = errno;
@@ -265,9 +274,12 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 
 namespace {
 
+constexpr int Interrupt_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Written only outside the handler; the handler reads a name only after its
-// flag is set, and a name is never changed while its flag is set.
-constexpr int Temp_Slots = 64;
+// flag is set, and a name is never changed while its flag is set.  A run's
+// result set holds one slot per file until it is renamed.
+constexpr int Temp_Slots = 512;
 char temp_names[Temp_Slots][PATH_MAX];
 volatile std::sig_atomic_t temp_used[Temp_Slots];
 
@@ -276,11 +288,32 @@ extern "C" void remove_temp_files_and_reraise(int sig) {
   for (int k = 0; k < Temp_Slots; ++k)
     if (temp_used[k]) ::unlink(temp_names[k]);
   std::signal(sig, SIG_DFL);
+  // The signal is blocked while its handler runs: let the re-raised one in.
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
   std::raise(sig);
   errno = saved;
 }
 
+int held_depth = 0;
+sigset_t held_saved;
+
 }  // namespace
+
+Interrupts_Held::Interrupts_Held() {
+  if (held_depth++ > 0) return;
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : Interrupt_Signals) sigaddset(&block, sig);
+  ::sigprocmask(SIG_BLOCK, &block, &held_saved);
+}
+
+Interrupts_Held::~Interrupts_Held() {
+  if (--held_depth > 0) return;
+  ::sigprocmask(SIG_SETMASK, &held_saved, nullptr);
+}
 
 int register_temp_file(const std::string& path) {
   std::error_code ec;
@@ -301,15 +334,124 @@ void release_temp_file(int slot) {
 }
 
 void remove_temp_files_on_interrupt() {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : Interrupt_Signals) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
     sa.sa_handler = remove_temp_files_and_reraise;
     ::sigemptyset(&sa.sa_mask);
+    // The other signals wait while the handler unlinks.
+    for (int other : Interrupt_Signals) ::sigaddset(&sa.sa_mask, other);
     sa.sa_flags = SA_RESETHAND;
     ::sigaction(sig, &sa, nullptr);
   }
+}
+
+// ---- Result sets
+
+namespace {
+
+struct Set_Entry {
+  std::string target, temp;
+  int slot = -1;
+};
+
+struct Result_Set {
+  int depth = 0;
+  int id = 0;
+  std::vector<Set_Entry> entries;  // in the order they were completed
+};
+
+Result_Set& result_set() {
+  static Result_Set s;
+  return s;
+}
+
+// Removes entry k's temporary file unless another entry still uses it.
+void drop_entry(std::vector<Set_Entry>& e, std::size_t k, bool unlink_temp) {
+  const Interrupts_Held held;
+  if (unlink_temp) ::unlink(e[k].temp.c_str());
+  release_temp_file(e[k].slot);
+  e.erase(e.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+std::size_t find_entry(const std::vector<Set_Entry>& e, const std::string& target) {
+  for (std::size_t k = 0; k < e.size(); ++k)
+    if (e[k].target == target) return k;
+  return e.size();
+}
+
+}  // namespace
+
+void begin_result_set() {
+  Result_Set& s = result_set();
+  if (s.depth++ == 0) ++s.id;
+}
+
+bool result_set_open() { return result_set().depth > 0; }
+
+int result_set_id() { return result_set().id; }
+
+void enter_in_result_set(const std::string& temp, int slot, const std::string& target) {
+  auto& e = result_set().entries;
+  if (const std::size_t k = find_entry(e, target); k < e.size()) drop_entry(e, k, e[k].temp != temp);
+  e.push_back({target, temp, slot});
+}
+
+std::string result_set_temp(const std::string& target) {
+  if (!result_set_open()) return {};
+  const auto& e = result_set().entries;
+  const std::size_t k = find_entry(e, target);
+  return k < e.size() ? e[k].temp : std::string();
+}
+
+void leave_result_set(const std::string& target) {
+  auto& e = result_set().entries;
+  if (const std::size_t k = find_entry(e, target); k < e.size()) drop_entry(e, k, false);
+}
+
+void keep_in_result_set(const std::vector<std::string>& targets) {
+  auto& e = result_set().entries;
+  for (std::size_t k = e.size(); k-- > 0;)
+    if (std::find(targets.begin(), targets.end(), e[k].target) == targets.end()) drop_entry(e, k, true);
+}
+
+bool commit_result_set(const std::vector<std::string>& last, std::string* error) {
+  Result_Set& s = result_set();
+  if (s.depth == 0 || --s.depth > 0) return true;
+  std::vector<Set_Entry> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Set_Entry& x : s.entries) {
+      const bool is_last = std::find(last.begin(), last.end(), x.target) != last.end();
+      if (is_last == (pass == 1)) order.push_back(x);
+    }
+  bool ok = true;
+  {
+    const Interrupts_Held held;
+    for (const Set_Entry& x : order) {
+      if (::rename(x.temp.c_str(), x.target.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(x.temp.c_str());
+        if (ok) set_error(error, "cannot replace '" + x.target + "': " + errno_text(e));
+        ok = false;
+      }
+      release_temp_file(x.slot);
+    }
+    s.entries.clear();
+  }
+  return ok;
+}
+
+void discard_result_set() {
+  Result_Set& s = result_set();
+  if (s.depth == 0) return;
+  s.depth = 0;
+  const Interrupts_Held held;
+  for (const Set_Entry& x : s.entries) {
+    ::unlink(x.temp.c_str());
+    release_temp_file(x.slot);
+  }
+  s.entries.clear();
 }
 
 // ---- Time

@@ -67,18 +67,53 @@ std::string unknown_option_line(const std::string& program, const std::string& a
 
 // ---- Interrupts
 // Temporary files of writes in progress.  A file registered here is removed
-// when the process is ended by SIGINT or SIGTERM, once the handlers are
-// installed; the file it would have replaced is left as it was.  The handler
-// only unlinks the recorded names and re-raises the signal with its default
-// action, so the process still ends by that signal.
+// when the process is ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, once the
+// handlers are installed; the file it would have replaced is left as it was.
+// The handler only unlinks the recorded names and re-raises the signal with
+// its default action, so the process still ends by that signal.
 // Registration gives a slot (-1 when the table is full or the name is too
 // long: the file is then not removed on an interrupt); the name is made
 // absolute, so a later change of directory does not matter.
 int register_temp_file(const std::string& path);
 void release_temp_file(int slot);
-// Installs the handlers for SIGINT and SIGTERM (a signal that is ignored,
+// Installs the handlers for those four signals (a signal that is ignored,
 // as under nohup, stays ignored).  Called once by a program's main.
 void remove_temp_files_on_interrupt();
+// Holds the four signals back while it lives (a signal sent meanwhile is
+// delivered when the outermost one ends): for steps that must not be cut
+// in two.
+class Interrupts_Held {
+ public:
+  Interrupts_Held();
+  ~Interrupts_Held();
+  Interrupts_Held(const Interrupts_Held&) = delete;
+  Interrupts_Held& operator=(const Interrupts_Held&) = delete;
+};
+
+// ---- Result sets
+// The files of one run replace their old copies together.  While a set is
+// open, a complete temporary file (from replace_file, copy_file, or a unit
+// of the text utilities' unit table) is kept, still removed on an interrupt,
+// and entered in the set under its target instead of being renamed.
+// commit_result_set renames them all, the targets named in `last` after the
+// others, with the interrupts held back: the user sees the whole earlier set
+// or the whole new one.  discard_result_set removes them and leaves every
+// earlier file as it was.  A set opened when one is open goes on with it.
+void begin_result_set();
+bool result_set_open();
+// A number that changes with every set begun (0 before the first).
+int result_set_id();
+// Takes over a complete temporary file and its interrupt slot; a target
+// entered again gives up its earlier temporary file.
+void enter_in_result_set(const std::string& temp, int slot, const std::string& target);
+// The temporary file that holds target's content in the open set, or "".
+std::string result_set_temp(const std::string& target);
+// Forgets target's entry (its temporary file is then the caller's).
+void leave_result_set(const std::string& target);
+// Gives up every entry of the open set but those of `targets`.
+void keep_in_result_set(const std::vector<std::string>& targets);
+bool commit_result_set(const std::vector<std::string>& last, std::string* error = nullptr);
+void discard_result_set();
 
 // ---- Time
 struct DateTime {

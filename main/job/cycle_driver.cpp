@@ -182,6 +182,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   RC::Cycle_Hooks hooks;
   hooks.screen = [&run](const std::string& t) { say(run, t); };
   hooks.profile = [&](int c, Normal_Matrix::Normal_Accumulator& acc, std::vector<RC::Pattern_Pass>& pats) {
+    run.Cycles_Begun = true;
     // The set-up reported the groups of the first cycle.
     if (c > 1) Prelim_Setup::Report_Rigid_Body_Cycle(m, c, m.NCY);
     for (std::size_t i = 0; i < run.Active.size(); ++i) {
@@ -263,13 +264,25 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
   };
   if (m.NLI > 0) hooks.linear_restraints = [&m, eq](float chi2) { Restraints::Apply_Linear_Restraints(m, chi2, eq); };
   bool forced_end = false;
+  std::function<bool(int, int)> report_cycle;
   if (between)
     hooks.stop_request = [&](int& current) {
+      const int c = current;
       const bool go_on = between(current);
       forced_end = current > m.NCY;
-      return go_on;
+      if (go_on) return true;
+      // Stopped: this cycle's results stand as the run's last ones.
+      const std::string why = run.Stop_Text;
+      forced_end = true;
+      if (report_cycle(c, 0)) {
+        const std::string line = " => The run was stopped at cycle" + fortran_io::write_I(c, 5);
+        if (run.Summary) *run.Summary << '\n' << line << '\n';
+        if (run.Listing) *run.Listing << '\n' << line << '\n';
+      }
+      run.Stop_Text = why;
+      return false;
     };
-  hooks.report = [&](int c, int status) {
+  report_cycle = [&](int c, int status) {
     float total = 0.0f;
     const float chi2 = RC::Global_Chi2_Of(passes, n, total, nullptr);
     run.Weighted_Residual_Total = total;
@@ -282,6 +295,7 @@ bool Run_Cycles(Control_File_Model& m, Cycle_Run& run, const Report_Function& re
     m.NCY = ncy;
     return ok;
   };
+  hooks.report = report_cycle;
   std::ostringstream none;
   std::ostream& listing = run.Listing ? *run.Listing : none;
   const RC::Cycle_Settings set = Settings_From_Model(m);
@@ -306,6 +320,7 @@ void Wire_Job_Steps(Refinement_Job::Job& job, Cycle_Run& cycles, Report_Function
     std::function<bool(int&)> step;
     if (between) step = [&](int& current) { return between(m, j, cycles, current); };
     if (Run_Cycles(m, cycles, report, step)) return true;
+    j.Cycles_Begun = cycles.Cycles_Begun;
     j.Job_Error_Flag = !cycles.Stop_Text.empty();
     j.Job_Error_Text = cycles.Stop_Text;
     return false;

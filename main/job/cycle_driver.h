@@ -38,6 +38,7 @@ struct Cycle_Run {
   int ld = 0;               // leading dimension of the model's RJAC
   std::vector<int> Active;  // pattern numbers the cycles ran over
   std::string Stop_Text;    // set when the run must end through the stop box
+  bool Cycles_Begun = false;  // the first cycle's pass has started
   float Weighted_Residual_Total = 0.0f;  // S2 of the cycle being reported
   // Where the report writes: the .out, .sum and .rpa streams (any may be
   // null) and the screen.
@@ -83,7 +84,9 @@ bool Report_Cycle(Control_File_Model& m, Cycle_Run& run, int cycle, int status, 
 // What a front end does between the solution of a cycle and its report
 // (the windowed build: its window and the stop file).  It may set
 // current_cycle past NCY: the cycles then end after this one, whose report
-// becomes the final one.  False ends the run now, with run.Stop_Text set.
+// becomes the final one.  False ends the run now, with run.Stop_Text set:
+// the cycle's report is then written as the final one, the summary says at
+// which cycle the run was stopped.
 using Between_Function =
     std::function<bool(Control_File_Model& m, Refinement_Job::Job& job, Cycle_Run& run, int& current_cycle)>;
 

@@ -123,14 +123,53 @@ int Check_Stop_File(const Job& job, const Control_File_Model& m, int& cycle_coun
   return 0;
 }
 
+namespace {
+
+// The control files a run may rewrite: renamed after every other result file.
+std::vector<std::string> control_files(const Control_File_Model& m) {
+  const std::string C = text::rtrim(m.Job_Code);
+  return {C + ".pcr", C + ".new"};
+}
+
+// Closes the units of the run and renames its result set; false, with a
+// screen line, when a file could not be completed.
+bool commit_results(Job& job, const Control_File_Model& m) {
+  std::string message;
+  bool ok = true;
+  // The listing, the summary, and the keyword and symmetry files the set-up opened.
+  for (int u : {2, 3, 7, 8})
+    if (fio::unit_is_open(u) && !fio::close_unit(u, &message)) {
+      Write_Screen_Line(job, " Error writing a result file: " + message);
+      ok = false;
+    }
+  fio::close_unit(1);
+  if (!platform::commit_result_set(control_files(m), &message)) {
+    Write_Screen_Line(job, " Error writing a result file: " + message);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
 Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
-  auto close_all = [&]() {
-    for (int u : {1, 7, 8}) fio::close_unit(u);
-  };
+  // Every result file of the run goes into one set, renamed whole at its end:
+  // a run that fails, or is interrupted, leaves the earlier files as they were.
+  platform::begin_result_set();
   auto stop = [&](const std::string& text) {
-    close_all();
+    // After the first cycle the listing and the summary say how the run
+    // ended; nothing else of the set replaces an earlier file.
+    for (int u : {1, 2, 3, 7, 8}) fio::close_unit(u);
+    if (job.Cycles_Begun) {
+      const std::string C = text::rtrim(m.Job_Code);
+      platform::keep_in_result_set({C + ".out", C + ".sum"});
+      commit_results(job, m);
+    } else {
+      platform::discard_result_set();
+    }
     return Job_End{true, text};
   };
+  job.Cycles_Begun = false;
   Cpu_Timer(job, 1);
   job.Job_Start = fs::file_time_type::clock::now();
   job.Numbering = false;
@@ -192,12 +231,7 @@ Job_End Run_Refinement_Job(Job& job, Control_File_Model& m, int new_file) {
   for (const std::string& l : {std::string(), " => Run finished at: " + finished}) both(l);
   Write_Screen_Line(job, " ");
   Write_Screen_Line(job, Stamp_Line(" => END   Date:", date, time));
-  std::string message;
-  // The listing, the summary, and the keyword and symmetry files the set-up opened.
-  for (int u : {2, 3, 7, 8})
-    if (fio::unit_is_open(u) && !fio::close_unit(u, &message))
-      Write_Screen_Line(job, " Error writing a result file: " + message);
-  fio::close_unit(1);
+  commit_results(job, m);
   return {};
 }
 

@@ -41,6 +41,9 @@ struct Job {
   // Error state of the job.
   bool Job_Error_Flag = false;
   std::string Job_Error_Text;
+  // The cycles began: a run that ends in error or by a stop request after
+  // that keeps its listing and summary, which say how it ended.
+  bool Cycles_Begun = false;
   // Job file names: numbering of pattern-specific names, the last file.
   bool Numbering = false;
   std::string File_Name;

@@ -123,9 +123,9 @@ void Open_Job_File(Job& job, Control_File_Model& m, int kind, int n, int phase) 
   }
   if (kind == Kind_Reports) {
     const std::string C = text::rtrim(m.Job_Code);
-    // The listing is written as the run goes; the summary replaces its old
-    // copy when the job closes it.
-    if (!open_on(job, 7, C + ".out", fio::UnitMode::Write)) return Set_Open_Error(job, 7);
+    // Both are written as the run goes, beside the old copies they replace
+    // with the rest of the run's result set.
+    if (!open_on(job, 7, C + ".out", fio::UnitMode::Replace)) return Set_Open_Error(job, 7);
     if (!open_on(job, 8, C + ".sum", fio::UnitMode::Replace)) return Set_Open_Error(job, 8);
     return;
   }

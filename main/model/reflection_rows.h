@@ -30,6 +30,7 @@ struct Reflection_Row {
   float FOBS = 0.0f, SIGM = 0.0f, FHASEN = 0.0f, WGHT = 0.0f;
   float Mag_F2 = 0.0f;       // magnetic part of F^2
   float F2_Obs = 0.0f;       // observed F^2 of the final pass (the .mstf file), kept apart from A and B
+  float F2_Meas = 0.0f;      // observed F^2 of the final pass on the structure's scale, FF Iobs / Icalc
   std::array<std::complex<float>, 3> Mhv{};  // magnetic structure-factor vector (unit axis vectors)
   float Shift_Coeff = 0.0f;  // coefficient of a selective shift line
   bool Usable = true;        // false when the reflection cannot be set up this cycle

@@ -11,6 +11,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "lib/maths/strings/string_utilities.h"
 #include "lib/maths/strings/text_helpers.h"
+#include "main/results/thermal_ellipsoid.h"
 
 namespace Final_Outputs {
 
@@ -62,6 +63,20 @@ float sigma_of(const Control_File_Model& m, int k) {
   float v = 0.0f, s = 0.0f;
   refined(m, k, 0.0f, true, v, s);
   return s;
+}
+
+// The sigma of beta slot s of an atom: SVALX holds the parameter's sigma
+// times the multiplier of the slot that first read it (the first of the
+// atom's slots with that number and a positive multiplier).
+float slot_sigma(const Control_File_Model& m, const Run_Model::Atom_Record& a, int s) {
+  const int num = a.Slots.Num(s);
+  float first = 1.0f;
+  for (int q = 13; q <= 18; ++q)
+    if (a.Slots.Num(q) == num && a.Slots.Code(q) > 0.0f) {
+      first = a.Slots.Code(q);
+      break;
+    }
+  return sigma_of(m, num) * std::abs(a.Slots.Code(s)) / first;
 }
 
 // The 6-character type symbol of an atom of a phase of kind jbt.
@@ -165,9 +180,17 @@ void atom_loops(Cif_Text& c, const Control_File_Model& m, int ph) {
     }
     std::string adp = "Uiso";
     if (aniso_type(a.N_type)) {
-      cm::Tensor6 u, su;
-      u_aniso(m, a, cell, u, su);
-      append(row, num_std((u[0] + u[1] + u[2]) / 3.0f, (su[0] + su[1] + su[2]) / 3.0f));
+      Cycle_Report::Beta_Set b;
+      for (int k = 0; k < 6; ++k) {
+        const auto q = static_cast<std::size_t>(k);
+        const int num = a.Slots.Num(13 + k);
+        b.Beta[q] = a.Slots.Par(13 + k);
+        b.Mult[q] = a.Slots.Code(13 + k);
+        b.Number[q] = num >= 1 && num <= m.N_Refined ? num : 0;
+        b.Sigma[q] = b.Number[q] ? std::abs(slot_sigma(m, a, 13 + k)) : 0.0f;
+      }
+      const auto e = Cycle_Report::Equivalent_B(cell, b);
+      append(row, num_std(static_cast<float>(e.Beq / eight_pi2), static_cast<float>(e.Sigma_Beq / eight_pi2)));
       adp = "Uani";
       any_aniso = any_aniso || a.N_type != 5;
     } else {
@@ -329,15 +352,8 @@ void radiation(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   }
 }
 
-void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const std::string& block,
-                 const Cycle_Statistics::Pattern_Statistics* st) {
-  const auto& phase = m.Phase(ph);
-  const auto& pp = m.In_Pattern(ph, n);
-  const auto& pat = m.Pattern(n);
-  const bool powder = m.Cry == 0 && !pat.Int;
-  c.blank();
-  c.L("data_" + block + " ");
-  c.blank(), c.rule(), c.blank();
+// Section 5: the chemical data and the species' scattering factors.
+void chemical_data(Cif_Text& c, const Control_File_Model& m, int ph, int n) {
   c.L("# 5. CHEMICAL DATA");
   c.blank();
   c.field("_chemical_name_systematic");
@@ -348,11 +364,19 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.L(std::string(42, ' ') + "# natural products");
   c.blank();
   species_loop(c, m, ph, n);
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 6: the symmetry and the cell, with the refined cell's s.u.s.
+void crystal_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder) {
+  const auto& phase = m.Phase(ph);
+  const auto& pp = m.In_Pattern(ph, n);
+  const auto& pat = m.Pattern(n);
   c.L(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   c.blank();
   const auto& sg = phase.SpG;
-  c.L(text::fit("_symmetry_cell_setting", 38) + text::rtrim(sg.Crystal_Sys));
+  // A CIF value is never empty: "?" for a system the group does not give.
+  const std::string system = text::strip(sg.Crystal_Sys);
+  c.L(text::fit("_symmetry_cell_setting", 38) + (system.empty() ? std::string("?") : system));
   c.L("_symmetry_space_group_name_H-M       '" + text::strip(sg.HM_Symbol) + "'");
   c.L("_symmetry_space_group_name_Hall      '" + text::strip(sg.Hall_Symbol) + "'");
   c.blank();
@@ -380,6 +404,10 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.L(text::fit("_cell_formula_units_Z", 37) + "?");
   c.L(text::fit("_cell_measurement_temperature", 37) + "?");
   c.field("_cell_special_details");
+}
+
+// Section 6 continued: the crystal or the powder specimen, and absorption.
+void specimen(Cif_Text& c, bool powder) {
   if (!powder) {
     c.q38({"_cell_measurement_reflns_used", "_cell_measurement_theta_min", "_cell_measurement_theta_max"});
     c.blank();
@@ -418,7 +446,11 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.blank();
   c.q38({"_exptl_absorpt_coefficient_mu", "_exptl_absorpt_correction_type", "_exptl_absorpt_process_details",
          "_exptl_absorpt_correction_T_min", "_exptl_absorpt_correction_T_max"});
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 7: the experiment, the radiation and the measured range.
+void experimental_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder) {
+  const auto& pat = m.Pattern(n);
   c.L("# 7. EXPERIMENTAL DATA");
   c.blank();
   c.field("_exptl_special_details");
@@ -483,7 +515,14 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
     c.L("    _diffrn_standard_refln_index_l");
     c.L("?   ?   ?");
   }
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 8: the refinement, with the profile R-factors of a powder.
+void refinement_data(Cif_Text& c, const Control_File_Model& m, int ph, int n, bool powder,
+                     const Cycle_Statistics::Pattern_Statistics* st) {
+  const auto& phase = m.Phase(ph);
+  const auto& pp = m.In_Pattern(ph, n);
+  const auto& pat = m.Pattern(n);
   c.L("# 8. REFINEMENT DATA");
   c.blank();
   c.field("_refine_special_details");
@@ -565,6 +604,10 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
            "_refine_ls_extinction_method", "_refine_ls_extinction_coef", "_refine_ls_abs_structure_details",
            "_refine_ls_abs_structure_Flack", "_refine_ls_abs_structure_Rogers"});
   }
+}
+
+// The programs used.
+void programs(Cif_Text& c, bool powder) {
   c.blank();
   c.L("# The following items are used to identify the programs used.");
   c.blank();
@@ -576,14 +619,20 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
   c.q38({"_computing_structure_solution"});
   c.L("_computing_structure_refinement      ZANDROVI");
   c.q38({"_computing_molecular_graphics", "_computing_publication_material"});
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 9: the sites and the displacement parameters.
+void atom_section(Cif_Text& c, const Control_File_Model& m, int ph) {
   c.L("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
   c.blank();
   atom_loops(c, m, ph);
   c.blank();
   c.L("# Note: if the displacement parameters were refined anisotropically");
   c.L("# the U matrices should be given as for single-crystal studies.");
-  c.blank(), c.rule(), c.blank();
+}
+
+// Section 10: the geometry loops, left for the user to fill.
+void geometry(Cif_Text& c) {
   c.L("# 10. DISTANCES AND ANGLES / MOLECULAR GEOMETRY ");
   c.blank();
   c.q38({"_geom_special_details"});
@@ -622,6 +671,27 @@ void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const 
         "_geom_hbond_distance_DH", "_geom_hbond_distance_HA", "_geom_hbond_distance_DA", "_geom_hbond_angle_DHA",
         "_geom_hbond_publ_flag"},
        "", 30, qs(11));
+}
+
+void phase_block(Cif_Text& c, const Control_File_Model& m, int ph, int n, const std::string& block,
+                 const Cycle_Statistics::Pattern_Statistics* st) {
+  const bool powder = m.Cry == 0 && !m.Pattern(n).Int;
+  c.blank();
+  c.L("data_" + block + " ");
+  c.blank(), c.rule(), c.blank();
+  chemical_data(c, m, ph, n);
+  c.blank(), c.rule(), c.blank();
+  crystal_data(c, m, ph, n, powder);
+  specimen(c, powder);
+  c.blank(), c.rule(), c.blank();
+  experimental_data(c, m, ph, n, powder);
+  c.blank(), c.rule(), c.blank();
+  refinement_data(c, m, ph, n, powder, st);
+  programs(c, powder);
+  c.blank(), c.rule(), c.blank();
+  atom_section(c, m, ph);
+  c.blank(), c.rule(), c.blank();
+  geometry(c);
   c.blank(), c.rule(), c.blank(), c.rule();
   c.L("# Additional structures (last six sections and associated data_? identifiers) ");
   c.L(text::fit("# may be added at this point.", 78));

@@ -218,7 +218,7 @@ static void Micro_Structure_File(Control_File_Model& m, Refinement_Job::Job& job
                           const Phase_Pass& pass) {
   const std::string name = code + std::to_string(ph) + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".mic";
   std::string why;
-  if (!fortran_io::open_unit(29, name, fortran_io::UnitMode::Write, &why)) {
+  if (!fortran_io::open_unit(29, name, fortran_io::UnitMode::Replace, &why)) {
     Report_Line(m, "The micro-structure file " + name + " is not written: " + why);
     return;
   }
@@ -324,93 +324,133 @@ Pcr_Writer::Writer_Result Write_Updated_Control_File(Control_File_Model& m, floa
   return r;
 }
 
-void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in, Final_Tables* tables) {
-  const int np = std::min(m.Npatt, m.Pattern_Count());
-  const int nph = std::min({m.Nph, m.Phase_Count(), std::max(1, std::min(in.Max_Phases, 16))});
-  const std::string code = text::rtrim(m.Job_Code);
-  const auto pattern_name = [&](int p, const std::string& what) {
+namespace {
+
+// What the steps of the final output share.
+struct Final_Run {
+  Final_Run(Control_File_Model& model, Refinement_Job::Job& j, const Cycle_Results& results)
+      : m(model), job(j), in(results) {}
+  Control_File_Model& m;
+  Refinement_Job::Job& job;
+  const Cycle_Results& in;
+  int np = 0, nph = 0;
+  std::string code;
+  Final_Tables t;
+  std::vector<Tof_Irf_File::Bank> tof_banks;
+  std::vector<Seq_Phase> seq;
+
+  std::string pattern_name(int p, const std::string& what) const {
     return what + (np > 1 ? " of pattern " + std::to_string(p) : std::string());
-  };
-  const auto work_of = [&](int p) -> const Profile_Cw::Pattern_Work* {
+  }
+  const Profile_Cw::Pattern_Work* work_of(int p) const {
     return in.Work && p >= 1 && p <= static_cast<int>(in.Work->size()) ? &(*in.Work)[static_cast<std::size_t>(p - 1)]
                                                                         : nullptr;
-  };
-  // 1. The result tables.
-  Final_Tables t;
-  for (auto* v : {&t.R_Bragg, &t.Chi2, &t.Sum_Io, &t.R_F}) v->assign(static_cast<std::size_t>(np), {});
-  t.Ymax.assign(static_cast<std::size_t>(np), 0.0f);
-  t.Bmin.assign(static_cast<std::size_t>(np), 1.0e20f);
-  // 2. First pattern pass (the control-file step tests the calculated patterns itself).
+  }
+  const Integrated_Cycle::Work* integrated_of(int p) const {
+    return in.Integrated && p <= static_cast<int>(in.Integrated->size()) ? &(*in.Integrated)[static_cast<std::size_t>(p - 1)]
+                                                                          : nullptr;
+  }
+  std::string suffix(int p) const { return text::rtrim(Refinement_Job::Pattern_Suffix(job, p)); }
+};
+
+// 1. The result tables.
+void Result_Tables_Step(Final_Run& f) {
+  auto& t = f.t;
+  for (auto* v : {&t.R_Bragg, &t.Chi2, &t.Sum_Io, &t.R_F}) v->assign(static_cast<std::size_t>(f.np), {});
+  t.Ymax.assign(static_cast<std::size_t>(f.np), 0.0f);
+  t.Bmin.assign(static_cast<std::size_t>(f.np), 1.0e20f);
+}
+
+// 2. First pattern pass: the background files (the control-file step tests
+// the calculated patterns itself).  Returns the reference pattern of the
+// anomalous differences (0: none).
+int Background_Files_Step(Final_Run& f) {
   int reference = 0;
-  for (int p = 1; p <= np; ++p) {
-    const auto& pat = m.Pattern(p);
+  for (int p = 1; p <= f.np; ++p) {
+    const auto& pat = f.m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
-    Background_File_Step(job, m, p);
+    Background_File_Step(f.job, f.m, p);
     if (pat.Anm == -1) reference = p;
   }
-  // 3. Anomalous differences.
-  if (reference != 0)
-    for (int p = 1; p <= np; ++p) {
-      if (m.Pattern(p).Anm == 1) {
-        Anomalous_Difference_Patterns(m, p, reference);
-        Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Difference_Patterns ");
-      }
-      if (m.Pattern(p).Anm == 2) {
-        if (const Profile_Cw::Pattern_Work* w = work_of(p); w && m.Pattern(p).Uni == 0) {
-          Write_Anomalous_Difference_Files(m, p, reference, *w);
-          Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Simulated_Difference_Patterns ");
-        } else {
-          Report_Line(m, pattern_name(p, "The simulated anomalous-difference files") +
-                             " are not written: the pattern has no profile of the last cycle in 2theta");
-        }
+  return reference;
+}
+
+// 3. Anomalous differences.
+void Anomalous_Step(Final_Run& f, int reference) {
+  auto& m = f.m;
+  if (reference == 0) return;
+  for (int p = 1; p <= f.np; ++p) {
+    if (m.Pattern(p).Anm == 1) {
+      Anomalous_Difference_Patterns(m, p, reference);
+      Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Difference_Patterns ");
+    }
+    if (m.Pattern(p).Anm == 2) {
+      if (const Profile_Cw::Pattern_Work* w = f.work_of(p); w && m.Pattern(p).Uni == 0) {
+        Write_Anomalous_Difference_Files(m, p, reference, *w);
+        Run_Model::Write_Screen_Line(m, " Calculating Anomalous_Simulated_Difference_Patterns ");
+      } else {
+        Report_Line(m, f.pattern_name(p, "The simulated anomalous-difference files") +
+                           " are not written: the pattern has no profile of the last cycle in 2theta");
       }
     }
-  // 4. Weight factors of the phases.
-  for (int ph = 1; ph <= nph; ++ph) {
-    auto& phase = m.Phase(ph);
+  }
+}
+
+// 4. Weight factors of the phases.
+void Weight_Factor_Step(Final_Run& f) {
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    auto& phase = f.m.Phase(ph);
     const int a = std::abs(phase.Jbt);
     if (phase.Jbt == 0 || a == 4 || a == 6 || a == 10) {
       float mass = 0.0f, atz = phase.ATZ;
-      Prelim_Setup::Write_Atomic_Masses(m, ph, mass, atz, false);
+      Prelim_Setup::Write_Atomic_Masses(f.m, ph, mass, atz, false);
       phase.ATZ = atz;
     }
   }
-  // 5. The control file.
-  Write_Updated_Control_File(m, m.Initial_Chi2);
-  // 6. Mode structures and magnetic domains.
-  for (int ph = 1; ph <= nph; ++ph)
+}
+
+// 6. Mode structures and magnetic domains.
+void Mode_And_Domain_Step(Final_Run& f) {
+  auto& m = f.m;
+  for (int ph = 1; ph <= f.nph; ++ph)
     if (std::abs(m.Phase(ph).Jbt) == 6 && m.Phase(ph).Nat > 0) {
       std::string why;
       if (!Write_Mode_Structures(m, ph, why))
         Report_Line(m, "The symmetry-mode structure file of phase " + std::to_string(ph) + " is not written: " + why);
     }
   if (m.Any_Domains != 0)
-    for (int ph = 1; ph <= nph; ++ph) {
+    for (int ph = 1; ph <= f.nph; ++ph) {
       std::string why;
-      if (!Write_Domain_Ykvx_Files(m, ph, code, why)) Report_Line(m, "The magnetic-domain scene files are not written: " + why);
+      if (!Write_Domain_Ykvx_Files(m, ph, f.code, why))
+        Report_Line(m, "The magnetic-domain scene files are not written: " + why);
     }
-  // 7. Correlations.
-  const Refined_Parameters params = refined_parameters(m, in);
-  if (params.N() >= 2 && m.Mat != 0) {
-    if (params.Inverse.empty())
-      Report_Line(m, "The correlation report is not written: the cycles left no inverse matrix");
-    else
-      listing(Matrix_And_Correlation_Lines(params, m.Mat));
-  }
-  // 8. Second pattern pass: YC takes the background.
-  for (int p = 1; p <= np; ++p) {
+}
+
+// 7. Correlations.
+void Correlation_Step(Final_Run& f, const Refined_Parameters& params) {
+  if (params.N() < 2 || f.m.Mat == 0) return;
+  if (params.Inverse.empty())
+    Report_Line(f.m, "The correlation report is not written: the cycles left no inverse matrix");
+  else
+    listing(Matrix_And_Correlation_Lines(params, f.m.Mat));
+}
+
+// 8. Second pattern pass: YC takes the background.
+void Background_Into_Profile_Step(Final_Run& f) {
+  auto& m = f.m;
+  for (int p = 1; p <= f.np; ++p) {
     auto& pat = m.Pattern(p);
     if (pat.Pat_Flag == 0) continue;
     if (pat.Ipr == -1 && m.Cry == 0) {
       std::string why;
-      const auto* w = work_of(p);
-      if (!w) Report_Not_Written(m, pattern_name(p, "The profile-intensity file (.spr)"));
+      const auto* w = f.work_of(p);
+      if (!w) Report_Not_Written(m, f.pattern_name(p, "The profile-intensity file (.spr)"));
       else if (!Write_Spr_File(m, p, *w, why))
-        Report_Line(m, pattern_name(p, "The profile-intensity file (.spr)") + " is not written: " + why);
+        Report_Line(m, f.pattern_name(p, "The profile-intensity file (.spr)") + " is not written: " + why);
     }
     const int n = std::min<int>(pat.NPTS, static_cast<int>(std::min(pat.YC.size(), pat.Y.size())));
-    float& ymax = t.Ymax[static_cast<std::size_t>(p - 1)];
-    float& bmin = t.Bmin[static_cast<std::size_t>(p - 1)];
+    float& ymax = f.t.Ymax[static_cast<std::size_t>(p - 1)];
+    float& bmin = f.t.Bmin[static_cast<std::size_t>(p - 1)];
     ymax = 0.0f, bmin = 1.0e20f;
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
@@ -422,322 +462,433 @@ void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const 
       pat.YC[k] = u;
     }
   }
-  // 9. Time-of-flight resolution file.
-  std::vector<Tof_Irf_File::Bank> tof_banks;
-  std::vector<Seq_Phase> seq(static_cast<std::size_t>(nph));
-  // 10. Main pattern pass.
-  for (int p = 1; p <= np; ++p) {
-    auto& pat = m.Pattern(p);
-    if (pat.Pat_Flag == 0) continue;
-    if (Tof_Irf_File::Flagged(m, p)) tof_banks.push_back({p, 0.0f, {}});
-    // 10.2 Weight fractions.
-    std::vector<Fraction_Phase> fr(static_cast<std::size_t>(nph));
-    for (int ph = 1; ph <= nph; ++ph) {
-      auto& f = fr[static_cast<std::size_t>(ph - 1)];
-      auto& pp = m.In_Pattern(ph, p);
-      const auto& phase = m.Phase(ph);
-      f.Jbt = phase.Jbt, f.Brind = pp.Brind, f.Contrib = pp.Phase_Contrib, f.Active = phase_active(m, ph);
-      // The scale of an intensity file is not a share of the powder.
-      if (Integrated_Cycle::Integrated_Phase(m, p, ph) && !Integrated_Cycle::Is_Integrated(m, p)) f.Contrib = 0;
-      f.Nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;
-      f.Scale = pp.Slots.Par(1), f.ATZ = phase.ATZ;
-      const int num = pp.Slots.Num(1);
-      if (num >= 1 && static_cast<std::size_t>(num) < m.Arrays.SVALX.size()) {
-        const double sg = m.Arrays.SVALX[static_cast<std::size_t>(num)];
-        f.Var_Scale = sg * sg;
-      }
-      cell_volume(m, ph, p, in, f.Volume, f.Var_Volume);
+}
+
+// 10.2 Weight fractions of the phases in pattern p; the number of phases
+// counted comes back in nref.
+std::vector<Fraction_Phase> Weight_Fraction_Step(Final_Run& f, int p, int& nref) {
+  auto& m = f.m;
+  std::vector<Fraction_Phase> fr(static_cast<std::size_t>(f.nph));
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    auto& x = fr[static_cast<std::size_t>(ph - 1)];
+    auto& pp = m.In_Pattern(ph, p);
+    const auto& phase = m.Phase(ph);
+    x.Jbt = phase.Jbt, x.Brind = pp.Brind, x.Contrib = pp.Phase_Contrib, x.Active = phase_active(m, ph);
+    // The scale of an intensity file is not a share of the powder.
+    if (Integrated_Cycle::Integrated_Phase(m, p, ph) && !Integrated_Cycle::Is_Integrated(m, p)) x.Contrib = 0;
+    x.Nref = p <= static_cast<int>(m.Reflections.size()) ? m.Reflections[static_cast<std::size_t>(p - 1)].Nref(ph) : 0;
+    x.Scale = pp.Slots.Par(1), x.ATZ = phase.ATZ;
+    const int num = pp.Slots.Num(1);
+    if (num >= 1 && static_cast<std::size_t>(num) < m.Arrays.SVALX.size()) {
+      const double sg = m.Arrays.SVALX[static_cast<std::size_t>(num)];
+      x.Var_Scale = sg * sg;
     }
-    const int nref = Weight_Fractions(fr);
-    for (int ph = 1; ph <= nph; ++ph) {
-      auto& s = seq[static_cast<std::size_t>(ph - 1)];
-      const auto& f = fr[static_cast<std::size_t>(ph - 1)];
-      if (p == 1) s.Volume = f.Volume, s.Sigma_Volume = std::sqrt(std::max(f.Var_Volume, 0.0));
-      s.Fraction = f.Fraction, s.Sigma_Fraction = f.Sigma;
-    }
-    for (int ph = 1; ph <= nph; ++ph)
-      if (fr[static_cast<std::size_t>(ph - 1)].Brind != m.In_Pattern(ph, p).Brind)
-        m.In_Pattern(ph, p).Brind = fr[static_cast<std::size_t>(ph - 1)].Brind;
-    // 10.3 Structure exports.
-    for (int ph = 1; ph <= nph; ++ph) {
-      const auto& phase = m.Phase(ph);
-      const int a = std::abs(phase.Jbt);
-      if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase)) {
-        if (const std::string why = Write_P1_Mcif(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty()) Report_Line(m, why);
-      }
-      if (magnetic_group(phase)) {
-        // The phase's VESTA file imports the magnetic CIF once it is written.
-        const std::string mcif = code + std::to_string(ph) + ".mcif";
-        if (const std::string why = Write_Mcif_File(m, ph, mcif); !why.empty()) {
-          Report_Line(m, why);
-        } else if (std::string why; !Write_Vesta_File(m, mcif, why, ph)) {
-          Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
-        }
-      }
-      if (phase.Jvi == 1 || phase.Jvi == 2)
-        Write_Drawing_File(m, ph);
-      else if (a != 2 && a != 3)
-        Scene_File_Step(m, ph, code, true);
-      if (phase.Jdi == 3 || phase.Jdi == 4)
-        Write_Tkr_Bond_Valence(m, ph);
-    }
-    // 10.4 Reflection files.
-    Result_File hkl_file, fou_file;
-    if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      fou_file.Open(m, 9, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".fou", "The Fourier file");
-    }
-    // Integrated intensities write their own reflection files (and may read CODE.hkl).
-    if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p)) {
-      hkl_file.Open(m, 10, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".hkl", "The reflection file");
-    }
-    // The intensities of profile-matching phases for sequential series,
-    // appended pattern after pattern.
-    std::ostream* sav = nullptr;
-    if (m.Rpa == 2) {
-      std::string why;
-      if (fortran_io::open_unit(11, code + ".sav", fortran_io::UnitMode::Append, &why)) {
-        sav = fortran_io::unit_stream(11);
-        const std::string title = text::rtrim(m.Title);
-        *sav << (title.rfind("COMM", 0) == 0 ? title.substr(4) : title) << '\n'
-             << fortran_io::write_I(nph, 8) << fortran_io::write_I(pat.Numor, 8) << fortran_io::write_F(pat.TSAMP, 8, 2)
-             << '\n';
-      } else {
-        Report_Line(m, "The reflection file " + code + ".sav is not written: " + why);
-      }
-    }
-    // 10.5 Reflection pass of every contributing phase.
-    std::vector<Bragg_Result> rf(static_cast<std::size_t>(nph));
-    for (int ph = 1; ph <= nph; ++ph) {
-      const auto& pp = m.In_Pattern(ph, p);
-      if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
-      const auto& phase = m.Phase(ph);
-      listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
-      if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
-        if (in.Integrated && p <= static_cast<int>(in.Integrated->size()))
-          if (std::ostream* o = fortran_io::unit_stream(7))
-            Sx_Reflections::Write_Integrated_List(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], *o);
-        if (m.Cry == 4 && in.Integrated && p <= static_cast<int>(in.Integrated->size())) {
-          // The simulated intensities as an intensity file, per phase.
-          const std::string path = text::rtrim(m.Pattern(p).Dat_Name) + (nph > 1 ? std::to_string(ph) : std::string()) + ".int";
-          std::string why;
-          if (!Intensity_File::Write_Calculated_Int_File(m, p, ph, path, (*in.Integrated)[static_cast<std::size_t>(p - 1)].Ic, why))
-            Report_Line(m, why);
-        }
-        if (in.Integrated && p <= static_cast<int>(in.Integrated->size())) {
-          std::string why;
-          if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
-            Report_Line(m, why);
-          if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, (*in.Integrated)[static_cast<std::size_t>(p - 1)], why))
-            Report_Line(m, why);
-        }
-        if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
-        continue;
-      }
-      const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, work_of(p));
-      if (m.Main_Error) {
-        if (sav) fortran_io::close_unit(11);
-        hkl_file.Close(m), fou_file.Close(m);
-        return;
-      }
-      if (pat.Res != 0) Micro_Structure_File(m, job, p, ph, code, pass);
-      if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(tof_banks.back(), m, p, ph, pass);
-      for (Result_File* f : {&hkl_file, &fou_file}) {
-        if (!f->Is_Open()) continue;
-        if (!Layout_Carries(m, p, ph, f == &fou_file))
-          Report_Line(m, "The structure-factor parts of the magnetic phase " + std::to_string(ph) + " in " + f->Name() +
-                             " are its nuclear parts (0 for purely magnetic reflections)");
-        if (f == &hkl_file)
-          Write_Hkl_Phase(*f, m, p, ph, pass);
-        else
-          Write_Fou_Phase(*f, m, p, ph, pass);
-      }
-      if (std::abs(phase.Jbt) == 2) {
-        Phase_Reflection_File(m, p, ph, code, pass);
-        if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12)
-          Write_Grouped_Reflections(m, p, ph, pass);
-        if (sav)
-          for (const auto& r : pass.Refl) {
-            if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
-            for (int i = 0; i < 3; ++i) *sav << fortran_io::write_I(r.H[static_cast<std::size_t>(i)], 4);
-            *sav << fortran_io::write_I(r.Mult, 4) << fortran_io::write_F(std::max(r.I.Iobs, 0.001f), 14, 3)
-                 << fortran_io::write_F(r.T, 12, 4) << fortran_io::write_F(r.d, 12, 6) << '\n';
-          }
-      }
-      listing(Reflection_List_Lines(m, p, ph, pass));
-      Bragg_Result r = Bragg_R_Factors(pass.Sums);
-      if (r.No_Reflections) Refinement_Job::Write_Message_Value(job, No_Reflections_Message, 0, 0.0f, 0);
-      rf[static_cast<std::size_t>(ph - 1)] = r;
-      const auto q = static_cast<std::size_t>(p - 1), j = static_cast<std::size_t>(ph - 1);
-      t.R_Bragg[q][j] = static_cast<float>(r.R_Bragg);
-      t.Chi2[q][j] = static_cast<float>(r.Chi2);
-      t.Sum_Io[q][j] = static_cast<float>(r.Sum_Io);
-      t.R_F[q][j] = static_cast<float>(r.R_F);
-      m.In_Pattern(ph, p).R_Bragg = static_cast<float>(r.R_Bragg);
-    }
-    if (sav) {
-      *sav << fortran_io::write_I(-100, 4) << '\n';
-      fortran_io::close_unit(11);
-    }
-    const std::string fou_name = fou_file.Is_Open() ? fou_file.Name() : std::string();
-    hkl_file.Close(m), fou_file.Close(m);
-    if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);
-    // The map-program inputs name the Fourier file written for this pattern.
-    if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
-      Write_Quendal_Template(m, p, code + text::rtrim(Refinement_Job::Pattern_Suffix(job, p)) + ".inp", fou_name);
-    if (!fou_name.empty() && std::abs(pat.Fou) == 7) {
-      Write_Superflip_Input(m, p, code + ".spf", fou_name);
-      Write_Edma_Input(m, p);
-    }
-    // 10.6 The Bragg R-factor block.
-    if (m.Cry == 0 && !pat.Int) {
-      const auto head = Bragg_Block_Heading(p);
-      listing(head);
-      summary(head);
-      for (int ph = 1; ph <= nph; ++ph) {
-        const auto& pp = m.In_Pattern(ph, p);
-        if (std::abs(pp.Irf) == 4) continue;
-        const auto lines = Bragg_Phase_Lines(ph, text::rtrim(m.Phase(ph).Phase_Name), fr[static_cast<std::size_t>(ph - 1)],
-                                             rf[static_cast<std::size_t>(ph - 1)]);
-        listing(lines);
-        summary(lines);
-        if (const auto d = Density_Line(ph, m.Phase(ph).Cell_Mass, fr[static_cast<std::size_t>(ph - 1)].Volume); !d.empty())
-          summary({d});
-        if (m.Rpa >= 1)
-          if (std::ostream* o = fortran_io::unit_stream(2))
-            *o << Bragg_Rpa_Line(ph, fr[static_cast<std::size_t>(ph - 1)], rf[static_cast<std::size_t>(ph - 1)]) << '\n';
-      }
-    }
-    // 10.8 Simulated pattern.
-    if (std::abs(pat.Job) >= 2 && m.Dum != 0 && !pat.Int) {
-      // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
-      const std::string name = code + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
-      std::string why;
-      if (!Write_Sim_File(m, p, name, why))
-        Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
-    }
-    // 10.9 Spin densities and magnetic structures.
-    for (int ph = 1; ph <= nph; ++ph) {
-      if (m.In_Pattern(ph, p).itypd == 2 && p == 1) {
-        if (std::ostream* o = fortran_io::unit_stream(7))
-          Multipolar_Setup::Write_Form_Factor_Tables(m, ph, " => Refined magnetic form-factor for atom: ", *o);
-        if (pat.Fou == 4) {
-          Run_Model::Write_Screen_Line(m, " => Generating binary file with calculated spin density ...");
-          Report_Line(m, Spin_Density_Map::Write_Spin_Density(m, p, ph));
-        }
-      }
-      if (m.Phase(ph).Jdi != 0 && p == 1)
-        if (const std::string why = Write_Mag_Structure_File(m, ph, code + std::to_string(ph) + ".atm"); !why.empty())
-          Report_Line(m, why);
-    }
-    // 10.10 A job on integrated intensities treats the first active pattern only.
-    if (m.Cry != 0) break;
-    // 10.11 The calculated pattern beside each data file of a series.
-    if (m.Seq_Mode == 1 && m.Save_Calc_Files) Write_Calc_File(m, p, t.Ymax[static_cast<std::size_t>(p - 1)]);
-    // 10.12 The profile file.
-    if (pat.Prf != 0 && !pat.Int) {
-      // The raw-count profile goes into the profile file only; the arrays
-      // read after it keep the normalised profile.
-      Raw_Count_Profile raw;
-      std::string why;
-      const bool rescaled = pat.Ins == -11 && Raw_Count_Rescaling(m, p, raw, why);
-      if (pat.Ins == -11 && !rescaled) Report_Line(m, "The profile is not put on the raw-count scale: " + why);
-      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
-      Profile_File_Step(job, m, p, nref, t.Bmin[static_cast<std::size_t>(p - 1)], t.Ymax[static_cast<std::size_t>(p - 1)]);
-      if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
-    }
-    // 10.13 The profile listing.
-    if (pat.Ipr == 1 && !pat.Int) {
-      listing(Profile_Listing_Lines(m, p));
-    }
-    // 10.14 Magnetic structure factors.
-    for (int ph = 1; ph <= nph; ++ph) {
-      const auto& pp = m.In_Pattern(ph, p);
-      if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
-        if (const std::string why = Write_Mstf_File(m, p, ph, code); !why.empty()) Report_Line(m, why);
-    }
+    cell_volume(m, ph, p, f.in, x.Volume, x.Var_Volume);
   }
-  if (!tof_banks.empty()) {
+  nref = Weight_Fractions(fr);
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    auto& s = f.seq[static_cast<std::size_t>(ph - 1)];
+    const auto& x = fr[static_cast<std::size_t>(ph - 1)];
+    if (p == 1) s.Volume = x.Volume, s.Sigma_Volume = std::sqrt(std::max(x.Var_Volume, 0.0));
+    s.Fraction = x.Fraction, s.Sigma_Fraction = x.Sigma;
+  }
+  for (int ph = 1; ph <= f.nph; ++ph)
+    if (fr[static_cast<std::size_t>(ph - 1)].Brind != m.In_Pattern(ph, p).Brind)
+      m.In_Pattern(ph, p).Brind = fr[static_cast<std::size_t>(ph - 1)].Brind;
+  return fr;
+}
+
+// 10.3 Structure exports.
+void Structure_Export_Step(Final_Run& f) {
+  auto& m = f.m;
+  const std::string& code = f.code;
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    const auto& phase = m.Phase(ph);
+    const int a = std::abs(phase.Jbt);
+    if ((a == 1 || a == 10) && phase.Nvk < 3 && !magnetic_group(phase)) {
+      if (const std::string why = Write_P1_Mcif(m, ph, code + std::to_string(ph) + ".mcif"); !why.empty()) Report_Line(m, why);
+    }
+    if (magnetic_group(phase)) {
+      // The phase's VESTA file imports the magnetic CIF once it is written.
+      const std::string mcif = code + std::to_string(ph) + ".mcif";
+      if (const std::string why = Write_Mcif_File(m, ph, mcif); !why.empty()) {
+        Report_Line(m, why);
+      } else if (std::string why; !Write_Vesta_File(m, mcif, why, ph)) {
+        Report_Line(m, "The VESTA file " + code + std::to_string(ph) + ".vesta is not written: " + why);
+      }
+    }
+    if (phase.Jvi == 1 || phase.Jvi == 2)
+      Write_Drawing_File(m, ph);
+    else if (a != 2 && a != 3)
+      Scene_File_Step(m, ph, code, true);
+    if (phase.Jdi == 3 || phase.Jdi == 4)
+      Write_Tkr_Bond_Valence(m, ph);
+  }
+}
+
+// The reflection files of one pattern open during its reflection pass.
+struct Reflection_Files {
+  Result_File hkl, fou;
+  std::ostream* sav = nullptr;
+};
+
+// 10.4 Reflection files.
+void Open_Reflection_Files(Final_Run& f, int p, Reflection_Files& files) {
+  auto& m = f.m;
+  const auto& pat = m.Pattern(p);
+  if (pat.Fou != 0 && !Integrated_Cycle::Is_Integrated(m, p))
+    files.fou.Open(m, 9, f.code + f.suffix(p) + ".fou", "The Fourier file");
+  // Integrated intensities write their own reflection files (and may read CODE.hkl).
+  if (pat.Hkl != 0 && pat.Hkl != 10 && !Integrated_Cycle::Is_Integrated(m, p))
+    files.hkl.Open(m, 10, f.code + f.suffix(p) + ".hkl", "The reflection file");
+  // The intensities of profile-matching phases for sequential series,
+  // appended pattern after pattern.
+  if (m.Rpa != 2) return;
+  std::string why;
+  if (fortran_io::open_unit(11, f.code + ".sav", fortran_io::UnitMode::Append, &why)) {
+    files.sav = fortran_io::unit_stream(11);
+    const std::string title = text::rtrim(m.Title);
+    *files.sav << (title.rfind("COMM", 0) == 0 ? title.substr(4) : title) << '\n'
+               << fortran_io::write_I(f.nph, 8) << fortran_io::write_I(pat.Numor, 8)
+               << fortran_io::write_F(pat.TSAMP, 8, 2) << '\n';
+  } else {
+    Report_Line(m, "The reflection file " + f.code + ".sav is not written: " + why);
+  }
+}
+
+// A phase of integrated intensities in pattern p: its list, files and agreement.
+void Integrated_Phase_Step(Final_Run& f, int p, int ph) {
+  auto& m = f.m;
+  const Integrated_Cycle::Work* iw = f.integrated_of(p);
+  if (iw)
+    if (std::ostream* o = fortran_io::unit_stream(7)) Sx_Reflections::Write_Integrated_List(m, p, ph, *iw, *o);
+  if (m.Cry == 4 && iw) {
+    // The simulated intensities as an intensity file, per phase.
+    const std::string path =
+        text::rtrim(m.Pattern(p).Dat_Name) + (f.nph > 1 ? std::to_string(ph) : std::string()) + ".int";
     std::string why;
-    if (!Tof_Irf_File::Write(m, tof_banks, Tof_Irf_File::File_Name, why))
-      Report_Line(m, std::string("The time-of-flight resolution file ") + Tof_Irf_File::File_Name + " is not written: " + why);
+    if (!Intensity_File::Write_Calculated_Int_File(m, p, ph, path, iw->Ic, why)) Report_Line(m, why);
   }
-  // 12. Refinement analysis.
-  if (m.Cry == 0)
-    for (int p = 1; p <= np; ++p) {
-      const auto& pat = m.Pattern(p);
-      if (!pat.Int && std::abs(pat.Job) < 2 && m.N_Refined > 0 && pat.Ana != 0)
-        Refinement_Analysis_Step(m, p, nph, in, t);
+  if (iw) {
+    std::string why;
+    if (!Sx_Reflections::Write_Fourier_Files(m, p, ph, *iw, why)) Report_Line(m, why);
+    if (!Sx_Reflections::Write_Reflection_Files(m, p, ph, *iw, why)) Report_Line(m, why);
+  }
+  if (std::ostream* o = fortran_io::unit_stream(8)) Integrated_Cycle::Write_Agreement(m, p, m.N_Refined, *o);
+}
+
+// The profile-matching phase's own files and its lines of the .sav file.
+void Profile_Matching_Files(Final_Run& f, int p, int ph, const Phase_Pass& pass, std::ostream* sav) {
+  auto& m = f.m;
+  const auto& pat = m.Pattern(p);
+  Phase_Reflection_File(m, p, ph, f.code, pass);
+  if (std::abs(m.Phase(ph).Jvi) == 11 || std::abs(m.Phase(ph).Jvi) == 12) Write_Grouped_Reflections(m, p, ph, pass);
+  if (!sav) return;
+  for (const auto& r : pass.Refl) {
+    if (r.Code != 1 || r.T < pat.Plot_Min || r.T > pat.Plot_Max) continue;
+    for (int i = 0; i < 3; ++i) *sav << fortran_io::write_I(r.H[static_cast<std::size_t>(i)], 4);
+    *sav << fortran_io::write_I(r.Mult, 4) << fortran_io::write_F(std::max(r.I.Iobs, 0.001f), 14, 3)
+         << fortran_io::write_F(r.T, 12, 4) << fortran_io::write_F(r.d, 12, 6) << '\n';
+  }
+}
+
+// 10.5 Reflection pass of every contributing phase of pattern p, with the
+// files it feeds; false when the pass failed (the job stops).
+bool Reflection_Pass_Step(Final_Run& f, int p, Reflection_Files& files, std::vector<Bragg_Result>& rf) {
+  auto& m = f.m;
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    const auto& pp = m.In_Pattern(ph, p);
+    if (pp.Phase_Contrib == 0 || !phase_active(m, ph)) continue;
+    const auto& phase = m.Phase(ph);
+    listing(Phase_Header_Lines(p, ph, phase.Phase_Name));
+    if (std::abs(pp.Irf) == 4 || m.Cry == 4) {
+      Integrated_Phase_Step(f, p, ph);
+      continue;
     }
-  // 13. The final parameter list.
-  listing(Final_Parameter_Lines(params));
-  // 14. BK holds the background of every point.
-  for (int p = 1; p <= np; ++p) {
-    auto& pat = m.Pattern(p);
+    const Phase_Pass pass = Final_Reflection_Pass(m, p, ph, f.work_of(p));
+    if (m.Main_Error) return false;
+    if (m.Pattern(p).Res != 0) Micro_Structure_File(m, f.job, p, ph, f.code, pass);
+    if (Tof_Irf_File::Flagged(m, p)) Tof_Irf_File::Add_Phase(f.tof_banks.back(), m, p, ph, pass);
+    for (Result_File* file : {&files.hkl, &files.fou}) {
+      if (!file->Is_Open()) continue;
+      if (!Layout_Carries(m, p, ph, file == &files.fou))
+        Report_Line(m, "The structure-factor parts of the magnetic phase " + std::to_string(ph) + " in " + file->Name() +
+                           " are its nuclear parts (0 for purely magnetic reflections)");
+      if (file == &files.hkl)
+        Write_Hkl_Phase(*file, m, p, ph, pass);
+      else
+        Write_Fou_Phase(*file, m, p, ph, pass);
+    }
+    if (std::abs(phase.Jbt) == 2) Profile_Matching_Files(f, p, ph, pass, files.sav);
+    listing(Reflection_List_Lines(m, p, ph, pass));
+    Bragg_Result r = Bragg_R_Factors(pass.Sums);
+    if (r.No_Reflections) Refinement_Job::Write_Message_Value(f.job, No_Reflections_Message, 0, 0.0f, 0);
+    rf[static_cast<std::size_t>(ph - 1)] = r;
+    const auto q = static_cast<std::size_t>(p - 1), j = static_cast<std::size_t>(ph - 1);
+    f.t.R_Bragg[q][j] = static_cast<float>(r.R_Bragg);
+    f.t.Chi2[q][j] = static_cast<float>(r.Chi2);
+    f.t.Sum_Io[q][j] = static_cast<float>(r.Sum_Io);
+    f.t.R_F[q][j] = static_cast<float>(r.R_F);
+    m.In_Pattern(ph, p).R_Bragg = static_cast<float>(r.R_Bragg);
+  }
+  return true;
+}
+
+// Closes the reflection files; the .ins and the map-program inputs that
+// name the Fourier file written follow.
+void Close_Reflection_Files(Final_Run& f, int p, Reflection_Files& files) {
+  auto& m = f.m;
+  const auto& pat = m.Pattern(p);
+  if (files.sav) {
+    *files.sav << fortran_io::write_I(-100, 4) << '\n';
+    fortran_io::close_unit(11);
+  }
+  const std::string fou_name = files.fou.Is_Open() ? files.fou.Name() : std::string();
+  files.hkl.Close(m), files.fou.Close(m);
+  if (std::abs(pat.Fou) == 2) Write_Ins_File(m, p);
+  if (!fou_name.empty() && std::abs(pat.Fou) >= 3 && std::abs(pat.Fou) != 7)
+    Write_Quendal_Template(m, p, f.code + f.suffix(p) + ".inp", fou_name);
+  if (!fou_name.empty() && std::abs(pat.Fou) == 7) {
+    Write_Superflip_Input(m, p, f.code + ".spf", fou_name);
+    Write_Edma_Input(m, p);
+  }
+}
+
+// 10.6 The Bragg R-factor block.
+void Bragg_Block_Step(Final_Run& f, int p, const std::vector<Fraction_Phase>& fr, const std::vector<Bragg_Result>& rf) {
+  auto& m = f.m;
+  if (m.Cry != 0 || m.Pattern(p).Int) return;
+  const auto head = Bragg_Block_Heading(p);
+  listing(head);
+  summary(head);
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    if (std::abs(m.In_Pattern(ph, p).Irf) == 4) continue;
+    const auto j = static_cast<std::size_t>(ph - 1);
+    const auto lines = Bragg_Phase_Lines(ph, text::rtrim(m.Phase(ph).Phase_Name), fr[j], rf[j]);
+    listing(lines);
+    summary(lines);
+    if (const auto d = Density_Line(ph, m.Phase(ph).Cell_Mass, fr[j].Volume); !d.empty()) summary({d});
+    if (m.Rpa >= 1)
+      if (std::ostream* o = fortran_io::unit_stream(2)) *o << Bragg_Rpa_Line(ph, fr[j], rf[j]) << '\n';
+  }
+}
+
+// 10.8 Simulated pattern.
+void Simulated_Pattern_Step(Final_Run& f, int p) {
+  auto& m = f.m;
+  const auto& pat = m.Pattern(p);
+  if (std::abs(pat.Job) < 2 || m.Dum == 0 || pat.Int) return;
+  // Poisson deviates for this file only: Y and the files after it keep the calculated profile.
+  const std::string name = f.code + (f.np > 1 ? "_" + std::to_string(p) : std::string()) + ".sim";
+  std::string why;
+  if (!Write_Sim_File(m, p, name, why)) Report_Line(m, "The simulated pattern file " + name + " is not written: " + why);
+}
+
+// 10.9 Spin densities and magnetic structures.
+void Spin_Density_Step(Final_Run& f, int p) {
+  auto& m = f.m;
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    if (m.In_Pattern(ph, p).itypd == 2 && p == 1) {
+      if (std::ostream* o = fortran_io::unit_stream(7))
+        Multipolar_Setup::Write_Form_Factor_Tables(m, ph, " => Refined magnetic form-factor for atom: ", *o);
+      if (m.Pattern(p).Fou == 4) {
+        Run_Model::Write_Screen_Line(m, " => Generating binary file with calculated spin density ...");
+        Report_Line(m, Spin_Density_Map::Write_Spin_Density(m, p, ph));
+      }
+    }
+    if (m.Phase(ph).Jdi != 0 && p == 1)
+      if (const std::string why = Write_Mag_Structure_File(m, ph, f.code + std::to_string(ph) + ".atm"); !why.empty())
+        Report_Line(m, why);
+  }
+}
+
+// 10.11 - 10.13 The calculated pattern of a series, the profile file and the
+// profile listing.
+void Profile_Output_Step(Final_Run& f, int p, int nref) {
+  auto& m = f.m;
+  auto& pat = m.Pattern(p);
+  const auto q = static_cast<std::size_t>(p - 1);
+  if (m.Seq_Mode == 1 && m.Save_Calc_Files) Write_Calc_File(m, p, f.t.Ymax[q]);
+  if (pat.Prf != 0 && !pat.Int) {
+    // The raw-count profile goes into the profile file only; the arrays
+    // read after it keep the normalised profile.
+    Raw_Count_Profile raw;
+    std::string why;
+    const bool rescaled = pat.Ins == -11 && Raw_Count_Rescaling(m, p, raw, why);
+    if (pat.Ins == -11 && !rescaled) Report_Line(m, "The profile is not put on the raw-count scale: " + why);
+    if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
+    Profile_File_Step(f.job, m, p, nref, f.t.Bmin[q], f.t.Ymax[q]);
+    if (rescaled) std::swap(pat.Y, raw.Y), std::swap(pat.VAR, raw.VAR), std::swap(pat.YC, raw.YC);
+  }
+  if (pat.Ipr == 1 && !pat.Int) listing(Profile_Listing_Lines(m, p));
+}
+
+// 10.14 Magnetic structure factors.
+void Magnetic_Structure_Factor_Step(Final_Run& f, int p) {
+  auto& m = f.m;
+  for (int ph = 1; ph <= f.nph; ++ph) {
+    const auto& pp = m.In_Pattern(ph, p);
+    if (m.Phase(ph).Isy != 0 && pp.Irf < 1 && pp.Irf != -4 && !magnetic_group(m.Phase(ph)))
+      if (const std::string why = Write_Mstf_File(m, p, ph, f.code); !why.empty()) Report_Line(m, why);
+  }
+}
+
+// 10. Main pattern pass over pattern p; false when the job stops.  With
+// `last` a job on integrated intensities ends the pass after this pattern.
+bool Main_Pattern_Step(Final_Run& f, int p, bool& last) {
+  auto& m = f.m;
+  if (Tof_Irf_File::Flagged(m, p)) f.tof_banks.push_back({p, 0.0f, {}});
+  int nref = 0;
+  const std::vector<Fraction_Phase> fr = Weight_Fraction_Step(f, p, nref);
+  Structure_Export_Step(f);
+  Reflection_Files files;
+  Open_Reflection_Files(f, p, files);
+  std::vector<Bragg_Result> rf(static_cast<std::size_t>(f.nph));
+  if (!Reflection_Pass_Step(f, p, files, rf)) {
+    if (files.sav) fortran_io::close_unit(11);
+    files.hkl.Close(m), files.fou.Close(m);
+    return false;
+  }
+  Close_Reflection_Files(f, p, files);
+  Bragg_Block_Step(f, p, fr, rf);
+  Simulated_Pattern_Step(f, p);
+  Spin_Density_Step(f, p);
+  // 10.10 A job on integrated intensities treats the first active pattern only.
+  last = m.Cry != 0;
+  if (last) return true;
+  Profile_Output_Step(f, p, nref);
+  Magnetic_Structure_Factor_Step(f, p);
+  return true;
+}
+
+// 11. The time-of-flight resolution file.
+void Tof_Resolution_Step(Final_Run& f) {
+  if (f.tof_banks.empty()) return;
+  std::string why;
+  if (!Tof_Irf_File::Write(f.m, f.tof_banks, Tof_Irf_File::File_Name, why))
+    Report_Line(f.m, std::string("The time-of-flight resolution file ") + Tof_Irf_File::File_Name + " is not written: " + why);
+}
+
+// 12. Refinement analysis.
+void Refinement_Analysis_Steps(Final_Run& f) {
+  if (f.m.Cry != 0) return;
+  for (int p = 1; p <= f.np; ++p) {
+    const auto& pat = f.m.Pattern(p);
+    if (!pat.Int && std::abs(pat.Job) < 2 && f.m.N_Refined > 0 && pat.Ana != 0)
+      Refinement_Analysis_Step(f.m, p, f.nph, f.in, f.t);
+  }
+}
+
+// 14. BK holds the background of every point.
+void Background_Array_Step(Final_Run& f) {
+  for (int p = 1; p <= f.np; ++p) {
+    auto& pat = f.m.Pattern(p);
     const int n = std::min<int>(pat.NPTS, static_cast<int>(pat.BK.size()));
-    for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(m, i, p);
+    for (int i = 1; i <= n; ++i) pat.BK[static_cast<std::size_t>(i - 1)] = Background_Model::Background_At_Point(f.m, i, p);
   }
-  // 15. CIF files.
-  if ((m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) && m.Phase_Count() >= 1 &&
-      text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") == std::string::npos) {
-    const bool several = m.Cry == 0 && np > 1;
-    const Mode_Positions_In_Place built(m);
-    std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
-    for (int p = 1; p <= (several ? np : std::min(np, 1)); ++p) {
-      const auto& pat = m.Pattern(p);
-      if (pat.Pat_Flag == 0) continue;
-      const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : code;
-      const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
-      const Cycle_Statistics::Pattern_Statistics* st =
-          in.Statistics && p <= static_cast<int>(in.Statistics->size()) ? &(*in.Statistics)[static_cast<std::size_t>(p - 1)]
-                                                                         : nullptr;
-      std::string why;
-      if (!Write_Structure_Report_Cif(m, name, nph, p, st, why))
-        Report_Line(m, "The CIF file " + name + " is not written: " + why);
-      else if (imported.empty() || p == m.Plot_Pattern)
-        imported = name;
-    }
-    if (m.Cry == 0) Write_Pattern_Cif_Files(m, np, in.Statistics);
+}
+
+// 15. CIF files.
+void Cif_Step(Final_Run& f) {
+  auto& m = f.m;
+  if (!(m.Rpa == -5 || m.Rpa == -4 || m.Rpa == -1) || m.Phase_Count() < 1 ||
+      text::rtrim(m.Phase(1).Phase_Name).find("MAG_ONLY") != std::string::npos)
+    return;
+  const bool several = m.Cry == 0 && f.np > 1;
+  const Mode_Positions_In_Place built(m);
+  std::string imported;  // the CIF the VESTA file imports: that of the pattern to plot
+  for (int p = 1; p <= (several ? f.np : std::min(f.np, 1)); ++p) {
+    const auto& pat = m.Pattern(p);
+    if (pat.Pat_Flag == 0) continue;
+    const std::string base = m.Cry == 0 && m.Rpa != -1 ? text::rtrim(pat.Dat_Name) : f.code;
+    const std::string name = base + (several ? "_" + std::to_string(p) : std::string()) + ".cif";
+    const Cycle_Statistics::Pattern_Statistics* st =
+        f.in.Statistics && p <= static_cast<int>(f.in.Statistics->size())
+            ? &(*f.in.Statistics)[static_cast<std::size_t>(p - 1)]
+            : nullptr;
     std::string why;
-    if (!imported.empty() && !Write_Vesta_File(m, imported, why))
-      Report_Line(m, "The VESTA file " + code + ".vesta is not written: " + why);
+    if (!Write_Structure_Report_Cif(m, name, f.nph, p, st, why))
+      Report_Line(m, "The CIF file " + name + " is not written: " + why);
+    else if (imported.empty() || p == m.Plot_Pattern)
+      imported = name;
   }
-  // 16. Sequential results.
-  if (m.Rpa < -1) {
-    for (int ph = 1; ph <= nph && !t.R_Bragg.empty(); ++ph) {
-      seq[static_cast<std::size_t>(ph - 1)].R_Bragg = t.R_Bragg[0][static_cast<std::size_t>(ph - 1)];
-      seq[static_cast<std::size_t>(ph - 1)].R_F = t.R_F[0][static_cast<std::size_t>(ph - 1)];
-    }
-    Write_Seq_File(m, seq);
+  if (m.Cry == 0) Write_Pattern_Cif_Files(m, f.np, f.in.Statistics);
+  std::string why;
+  if (!imported.empty() && !Write_Vesta_File(m, imported, why))
+    Report_Line(m, "The VESTA file " + f.code + ".vesta is not written: " + why);
+}
+
+// 16. Sequential results.
+void Sequential_Step(Final_Run& f) {
+  if (f.m.Rpa >= -1) return;
+  for (int ph = 1; ph <= f.nph && !f.t.R_Bragg.empty(); ++ph) {
+    f.seq[static_cast<std::size_t>(ph - 1)].R_Bragg = f.t.R_Bragg[0][static_cast<std::size_t>(ph - 1)];
+    f.seq[static_cast<std::size_t>(ph - 1)].R_F = f.t.R_F[0][static_cast<std::size_t>(ph - 1)];
   }
-  // 17. End of the .rpa file.
-  if (m.Rpa >= 1)
-    if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
-  // 18. Per-phase contributions.
-  for (int p = 1; p <= np; ++p) {
+  Write_Seq_File(f.m, f.seq);
+}
+
+// 18. Per-phase contributions.
+void Phase_Contribution_Step(Final_Run& f) {
+  auto& m = f.m;
+  for (int p = 1; p <= f.np; ++p) {
     const auto& pat = m.Pattern(p);
     if (pat.Ipr < 2 || pat.Pat_Flag == 0 || m.Cry != 0 || pat.Int) continue;
-    const Profile_Cw::Pattern_Work* w = work_of(p);
+    const Profile_Cw::Pattern_Work* w = f.work_of(p);
     if (!w) {
-      Report_Not_Written(m, pattern_name(p, "The per-phase contribution files (.sub)"));
+      Report_Not_Written(m, f.pattern_name(p, "The per-phase contribution files (.sub)"));
       continue;
     }
     std::vector<int> phases;
-    for (int ph = 1; ph <= nph; ++ph)
+    for (int ph = 1; ph <= f.nph; ++ph)
       if (m.In_Pattern(ph, p).Phase_Contrib != 0 && phase_active(m, ph)) phases.push_back(ph);
     if (phases.empty()) continue;
-    const std::vector<std::string> texts = Sub_File_Texts(m, p, Phase_Contributions(m, p, nph, *w), phases);
+    const std::vector<std::string> texts = Sub_File_Texts(m, p, Phase_Contributions(m, p, f.nph, *w), phases);
     for (std::size_t j = 0; j < phases.size(); ++j) {
       const int ph = phases[j];
-      const std::string name = code + std::to_string(ph) + (np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
-      Refinement_Job::Write_Message_Value(job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
+      const std::string name = f.code + std::to_string(ph) + (f.np > 1 ? "_" + std::to_string(p) : std::string()) + ".sub";
+      Refinement_Job::Write_Message_Value(f.job, " Contribution to Yi for phase: ", ph, 0.0f, 1);
       std::string why;
-      if (!Write_Sub_Text(texts[j], name, why))
-        Report_Line(m, "The contribution file " + name + " is not written: " + why);
+      if (!Write_Sub_Text(texts[j], name, why)) Report_Line(m, "The contribution file " + name + " is not written: " + why);
     }
   }
+}
+
+}  // namespace
+
+void Write_Final_Results(Control_File_Model& m, Refinement_Job::Job& job, const Cycle_Results& in, Final_Tables* tables) {
+  Final_Run f(m, job, in);
+  f.np = std::min(m.Npatt, m.Pattern_Count());
+  f.nph = std::min({m.Nph, m.Phase_Count(), std::max(1, std::min(in.Max_Phases, 16))});
+  f.code = text::rtrim(m.Job_Code);
+  f.seq.resize(static_cast<std::size_t>(f.nph));
+  Result_Tables_Step(f);
+  Anomalous_Step(f, Background_Files_Step(f));
+  Weight_Factor_Step(f);
+  Write_Updated_Control_File(m, m.Initial_Chi2);  // 5.
+  Mode_And_Domain_Step(f);
+  const Refined_Parameters params = refined_parameters(m, in);
+  Correlation_Step(f, params);
+  Background_Into_Profile_Step(f);
+  for (int p = 1; p <= f.np; ++p) {
+    if (m.Pattern(p).Pat_Flag == 0) continue;
+    bool last = false;
+    if (!Main_Pattern_Step(f, p, last)) return;
+    if (last) break;
+  }
+  Tof_Resolution_Step(f);
+  Refinement_Analysis_Steps(f);
+  listing(Final_Parameter_Lines(params));  // 13.
+  Background_Array_Step(f);
+  Cif_Step(f);
+  Sequential_Step(f);
+  // 17. End of the .rpa file.
+  if (m.Rpa >= 1)
+    if (std::ostream* o = fortran_io::unit_stream(2)) *o << std::string(80, '-') << '\n';
+  Phase_Contribution_Step(f);
   // 19. Dimensions.
   if (std::ostream* o = fortran_io::unit_stream(7)) Run_Model::Write_Dimensions_Report(m, *o);
-  if (tables) *tables = std::move(t);
+  if (tables) *tables = std::move(f.t);
 }
 
 }  // namespace Final_Outputs

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <numeric>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +28,14 @@ std::string element_of(const std::string& type) {
     e += c;
   }
   return e.empty() ? text::strip(type) : e;
+}
+
+// Z: the formula units of the cell contents, the largest number that divides
+// every count of the UNIT line (1 when there is none).
+int formula_units(const std::vector<double>& count) {
+  long long z = 0;
+  for (double c : count) z = std::gcd(z, std::llabs(std::lround(c)));
+  return z > 0 ? static_cast<int>(z) : 1;
 }
 
 }  // namespace
@@ -54,11 +64,6 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
   const float lambda = std::abs(pp.Irf) == 4 || m.Cry == 4 ? pp.SX_Lambda : m.Pattern(p).Lambda[0];
   o << "CELL " << fio::write_F(lambda, 8, 4);
   for (float c : pp.Phase_Cell) o << fio::write_F(c, 10, 4);
-  o << "\nZERR " << fio::write_I(1, 4);
-  for (float e : {0.001f, 0.001f, 0.001f, 0.0f, 0.0f, 0.0f}) o << fio::write_F(e, 10, 4);
-  const int latt = static_cast<int>(at) + 1;
-  o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
-  for (int i = 2; i <= nops; ++i) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i - 1)]) << '\n';
   // Scattering types in order of first appearance, with the cell contents.
   const int off = m.Atom_Offset(1);
   std::vector<std::string> types;
@@ -73,6 +78,13 @@ bool Ins_File_Lines(const Run_Model::Control_File_Model& m, int p, std::string& 
     count[t] += static_cast<double>(sg.General_Multip) * a.Slots.Par(5);
     number[static_cast<std::size_t>(j - 1)] = static_cast<int>(t) + 1;
   }
+  o << "\nZERR " << fio::write_I(formula_units(count), 4);
+  // The cell's s.u.s as the summary gives them.
+  for (const auto* e : {&phase.Cell_Rec.Len_Sigma, &phase.Cell_Rec.Ang_Sigma})
+    for (float v : *e) o << fio::write_F(v, 10, 4);
+  const int latt = static_cast<int>(at) + 1;
+  o << "\nLATT " << fio::write_I(origin_centre ? latt : -latt, 3) << '\n';
+  for (int i = 2; i <= nops; ++i) o << "SYMM " << text::strip(sg.SymopSymb[static_cast<std::size_t>(i - 1)]) << '\n';
   o << "SFAC";
   for (const auto& t : types) o << "  " << t;
   o << "\nUNIT ";

@@ -204,7 +204,7 @@ std::string Pattern_Cif_Block(const Control_File_Model& m, int n, const std::str
         for (float h : r.H_Eff) l += fio::write_F(h, 7, 2);
       else
         for (int h : r.H) l += fio::write_I(h, 4);
-      l += fio::write_I(r.MLT, 3) + fio::write_I(r.Phase, 3) + "  o  " + fio::write_F(r.FOBS, 14, 4) +
+      l += fio::write_I(r.MLT, 3) + fio::write_I(r.Phase, 3) + "  o  " + fio::write_F(r.F2_Meas, 14, 4) +
            fio::write_F(r.FF, 14, 4) + fio::write_F(r.FHASEN * 57.29578f, 8, 2) + fio::write_F(r.REFS[3], 10, 5);
       c.L(l);
     }

@@ -44,9 +44,10 @@ Reflection_Intensities Observed_Intensities(Partition_Sums w, float s, float r3,
   const float rs = r3 * s;
   o.Fc = rs != 0.0f ? std::sqrt(std::abs(o.Icalc / r3 / s)) : 0.0f;
   o.Fo = rs != 0.0f ? std::sqrt(std::abs(o.Iobs / r3 / s)) : 0.0f;
-  o.Sigma_F = rs != 0.0f ? std::sqrt(std::abs(std::abs(w.Vs) / r3 / s + o.Fc * o.Fc)) - o.Fc : 0.0f;
   const float d = o.Iobs - o.Icalc;
   o.Sigma_Iobs = std::sqrt(o.Icalc * o.Icalc * std::abs(w.Vs) + d * d * w.L * w.L);
+  // sigma(F) from sigma(Fo^2) = sigma(Iobs) / (r3 s): sqrt(Fo^2 + sigma(Fo^2)) - Fo.
+  o.Sigma_F = rs != 0.0f ? std::sqrt(o.Fo * o.Fo + std::abs(o.Sigma_Iobs / rs)) - o.Fo : 0.0f;
   o.I_mag = r3 * w.P * s * mag * corr;
   return o;
 }
@@ -231,7 +232,10 @@ Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Pro
     const bool counted = r.Code != 2 || pat.Ioc >= 2;
     if (counted) r.Number = ++number;
     r.Listed = counted && pat.Ioc != 0;
-    if (r.Listed && std::abs(phase.Jbt) != 2 && r.I.k != 0.0f) row.FOBS = r.F2 / r.I.k;
+    if (r.Listed && std::abs(phase.Jbt) != 2 && r.I.k != 0.0f) {
+      row.FOBS = r.F2 / r.I.k;
+      row.F2_Meas = r.I.Icalc > 0.0f ? std::abs(r.F2) * std::abs(r.I.Iobs) / r.I.Icalc : r.F2;
+    }
     out.Refl.push_back(r);
   }
   return out;

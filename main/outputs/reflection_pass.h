@@ -83,8 +83,8 @@ struct Phase_Pass {
 // calculated profile (background included).  The shapes come from `work`,
 // the last profile pass of the pattern (null: every window is empty).  For
 // time of flight the resolution file's zero is added to the position, as
-// the cycles do.  Leaves FOBS and F2_Obs of the rows as the writers after it
-// expect.
+// the cycles do.  Leaves FOBS, F2_Meas and F2_Obs of the rows as the
+// writers after it expect.
 Phase_Pass Final_Reflection_Pass(Control_File_Model& m, int p, int ph, const Profile_Cw::Pattern_Work* work);
 
 }  // namespace Final_Outputs

@@ -31,6 +31,22 @@ void vector_lines(std::ostream& o, const Run_Model::Phase_Record& phase, int gap
 
 bool observed(const Run_Model::Pattern_Record& p) { return std::abs(p.Job) < 2 || p.Job == 4; }
 
+// The amplitudes of a Fourier file: Fc that of the structure, Fo on its
+// scale (Fo^2 = Fc^2 Iobs / Icalc: neither the corrections nor the share of
+// the profile inside the data enter), sigma(F) from sigma(Fo^2).
+struct Amplitudes {
+  float Fc = 0.0f, Fo = 0.0f, Sigma_F = 0.0f;
+};
+Amplitudes fourier_amplitudes(const Pass_Reflection& r) {
+  Amplitudes a;
+  a.Fc = std::sqrt(std::abs(r.F2));
+  if (!(r.I.Icalc > 0.0f)) return {a.Fc, r.I.Fo, r.I.Sigma_F};
+  const float q = std::abs(r.F2) / r.I.Icalc;
+  a.Fo = std::sqrt(std::abs(r.I.Iobs) * q);
+  a.Sigma_F = std::sqrt(a.Fo * a.Fo + r.I.Sigma_Iobs * q) - a.Fo;
+  return a;
+}
+
 // sigma(F^2) of the pass: sigma(Iobs) over the intensity factor, scale and corrections.
 float sigma_f2(const Pass_Reflection& r, float s) {
   const float q = r.R3 * s * r.Corr;
@@ -203,11 +219,12 @@ void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
       S = r.I.Sigma_o * M;
     }
     if (S < 0.01f && Mp < 0.01f) S = 1.0f;
+    const Amplitudes amp = fourier_amplitudes(r);
     std::string l;
     switch (fou) {
-      case 1: l = hkl(r, 5) + F(r.I.Fc, 10, 4) + F(phi, 10, 4) + F(r.I.Fo, 10, 4) + F(r.I.Sigma_F, 10, 4); break;
+      case 1: l = hkl(r, 5) + F(amp.Fc, 10, 4) + F(phi, 10, 4) + F(amp.Fo, 10, 4) + F(amp.Sigma_F, 10, 4); break;
       case -1: l = hkl(r, 5) + F(M, 10, 4) + F(phi, 10, 4) + F(Mp, 10, 4) + F(S, 10, 4); break;
-      case 2: l = hkl(r, 4) + F(r.I.Fo, 8, 2) + F(r.I.Sigma_F, 8, 2); break;
+      case 2: l = hkl(r, 4) + F(amp.Fo, 8, 2) + F(amp.Sigma_F, 8, 2); break;
       case -2: l = hkl(r, 4) + F(Mp, 8, 2) + F(S, 8, 2); break;
       case 3:
       case -3: l = hkl(r, 4) + F(A, 12, 4) + F(B, 12, 4) + F(Mp, 12, 4) + F(r.Stl, 8, 5); break;
@@ -218,8 +235,7 @@ void Write_Fou_Phase(Result_File& f, const Control_File_Model& m, int p, int ph,
       case 7:
       case -7: {
         // F^2 data in the SHELX layout (3I4,2F8.2): Fo^2 and sigma(Fo^2) = 2 Fo sigma(F).
-        const float fo = r.I.Fo;
-        l = hkl(r, 4) + F(fo * fo, 8, 2) + F(2.0f * fo * r.I.Sigma_F, 8, 2);
+        l = hkl(r, 4) + F(amp.Fo * amp.Fo, 8, 2) + F(2.0f * amp.Fo * amp.Sigma_F, 8, 2);
         break;
       }
       default: break;

@@ -1,5 +1,6 @@
 #include "main/results/cycle_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -129,6 +130,39 @@ void phase_header(Report& r, int n, const Phase_Kind& kind) {
   }
 }
 
+bool has_betas(int nt) { return nt == 2 || nt == 3 || nt == 5; }
+
+// Whether the anisotropic block of phase n reports (and shifts) its betas.
+bool betas_reported(const Phase_Record& ph, const Phase_Kind& kind) {
+  const int mode = ph.Aniso_Mode;
+  return kind.has_atoms && std::abs(ph.Jbt) != 4 && (mode == 1 || mode == 3 || mode == 4 || kind.nt3);
+}
+
+// Beq of an anisotropic atom from its betas as the anisotropic block leaves
+// them, with its s.u.
+void equivalent_b(const Report& r, const Phase_Record& ph, const Phase_Kind& kind, const Run_Model::Atom_Record& at,
+                  double& beq, double& sbeq) {
+  const bool shifted = betas_reported(ph, kind);
+  Beta_Set b;
+  for (int s = 13; s <= 18; ++s) {
+    const auto q = static_cast<std::size_t>(s - 13);
+    b.Beta[q] = at.Slots.Par(s);
+    b.Mult[q] = at.Slots.Code(s);
+    int k = at.Slots.Num(s);
+    if (k < 0 || k > r.s.Shifts.NFIT) k = 0;
+    if (k == 0 || !r.s.Shifts.arrays) continue;
+    float after = b.Beta[q];
+    b.Number[q] = k;
+    b.Sigma[q] = Cycle_Shifts::Peek_Parameter_Shift(r.s.Shifts, b.Beta[q], k, b.Mult[q], r.m.Relax[1], after).sigma;
+    if (shifted) b.Beta[q] = after;
+  }
+  const Equivalent_Displacement e = Equivalent_B(ph.Cell_Rec, b);
+  beq = e.Beq, sbeq = e.Sigma_Beq;
+}
+
+// An e.s.d. in units of the last digit written, rounded as the CIF writer rounds.
+long long last_digits(double sigma, double unit) { return fortran_io::nint(static_cast<float>(sigma * unit)); }
+
 void atom_table(Report& r, int n, const Phase_Kind& kind) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
@@ -163,12 +197,16 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
       for (int s = 1; s <= 3; ++s) {
         const double f = pf[s - 1];
         line.emplace_back(v(s) * f);
-        line.emplace_back(static_cast<long long>(std::trunc(f * 100000.0 * static_cast<float>(sg(s)))));
+        line.emplace_back(last_digits(f * static_cast<float>(sg(s)), 100000.0));
       }
-      for (int s = 4; s <= 5; ++s) {
-        line.emplace_back(v(s));
-        line.emplace_back(static_cast<long long>(std::trunc(1000.0 * static_cast<float>(sg(s)))));
-      }
+      // An anisotropic atom shows its equivalent B.
+      double b = v(4), sb = sg(4);
+      if (has_betas(at.N_type)) equivalent_b(r, ph, kind, at, b, sb);
+      // A sigma capped below 1 stays within the three digits of its field.
+      line.emplace_back(b);
+      line.emplace_back(std::min(last_digits(static_cast<float>(sb), 1000.0), 999LL));
+      line.emplace_back(v(5));
+      line.emplace_back(std::min(last_digits(static_cast<float>(sg(5)), 1000.0), 999LL));
       line.emplace_back(static_cast<long long>(at.Mult));
       put(r.S, R"((1X,A,1X,3(F8.5,"(",I4,") "),2(F6.3,"(",I3,") "),I4))", line);
     }
@@ -177,14 +215,11 @@ void atom_table(Report& r, int n, const Phase_Kind& kind) {
 
 // ---- Anisotropic betas --------------------------------------------------
 
-bool has_betas(int nt) { return nt == 2 || nt == 3 || nt == 5; }
-
 void anisotropic_block(Report& r, int n, const Phase_Kind& kind) {
   auto& m = r.m;
   const Phase_Record& ph = m.Phase(n);
-  const int mode = ph.Aniso_Mode;
   if (kind.has_atoms && std::abs(ph.Jbt) == 4) return Write_Rigid_Body_Block(r, n, kind.pf);
-  if (!kind.has_atoms || !(mode == 1 || mode == 3 || mode == 4 || kind.nt3)) return;
+  if (!betas_reported(ph, kind)) return;
   if (any_pattern_in_use(m)) {
     put(r.L, "(/,2A,/,2A)",
         {std::string(" Atom         B11      DB11      SB11       B22      DB22"),

@@ -1,5 +1,6 @@
 #include "main/results/parameter_shifts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -59,6 +60,24 @@ void Write_Out_Of_Limits(const Shift_State& st, bool final, int count, std::ostr
   }
   listing << " \n";
   if (sum) *sum << " \n";
+}
+
+Shift_Result Peek_Parameter_Shift(const Shift_State& st, float value, int k, float m, float r, float& shifted) {
+  Shift_Result res;
+  shifted = value;
+  if (k == 0) return res;
+  const auto& a = *st.arrays;
+  const std::size_t i = static_cast<std::size_t>(k - 1);
+  const float* rjac = st.rjac ? st.rjac : a.RJAC.data();
+  const float* vx = st.vx ? st.vx : a.VX.data();
+  res.sigma = std::fabs(m * std::sqrt(std::fabs(rjac[i * static_cast<std::size_t>(st.ld) + i])));
+  res.shift = m * r * vx[i];
+  shifted = value + res.shift;
+  if (st.Nre != 0 && k <= st.NFIT && a.NUMPAR[i] != 0) {
+    if (a.IANA[i] == 1) shifted = value + a.SHF[i] * m;
+    else shifted = std::min(std::max(shifted, a.VLIM1[i]), a.VLIM2[i]);
+  }
+  return res;
 }
 
 Shift_Result Apply_Parameter_Shift(Shift_State& st, float& value, int k, float m, float r, bool atom_table) {

@@ -51,4 +51,8 @@ struct Shift_Result {
 // positive multiplier.  atom_table caps the returned sigma below 1.
 Shift_Result Apply_Parameter_Shift(Shift_State& st, float& value, int k, float m, float r, bool atom_table = false);
 
+// What Apply_Parameter_Shift would give value, without applying it or
+// recording anything: the sigma and shift, and in `shifted` the new value.
+Shift_Result Peek_Parameter_Shift(const Shift_State& st, float value, int k, float m, float r, float& shifted);
+
 }  // namespace Cycle_Shifts

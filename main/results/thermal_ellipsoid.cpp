@@ -18,6 +18,30 @@ constexpr float pi = 3.14159265f;
 
 }  // namespace
 
+Equivalent_Displacement Equivalent_B(const TELK_Crystal_Metrics::Cell_Type& cell, const Beta_Set& b) {
+  static constexpr int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+  std::array<double, 6> g{}, part{};  // coefficient of each beta; s.u. part of each parameter
+  double sum = 0.0;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const auto i = static_cast<std::size_t>(ij[k][0]), j = static_cast<std::size_t>(ij[k][1]);
+    g[k] = (i == j ? 4.0 : 8.0) / 3.0 * cell.GD[i][j];
+    sum += g[k] * b.Beta[k];
+  }
+  double var = 0.0;
+  std::array<bool, 6> done{};
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (done[k] || b.Number[k] == 0) continue;
+    // The slot sigma is |mult| times the parameter's: signs come from the multipliers.
+    for (std::size_t q = k; q < 6; ++q)
+      if (b.Number[q] == b.Number[k]) {
+        done[q] = true;
+        part[k] += g[q] * (b.Mult[q] < 0.0f ? -1.0 : 1.0) * b.Sigma[q];
+      }
+    var += part[k] * part[k];
+  }
+  return {sum, std::sqrt(var)};
+}
+
 Ellipsoid_Analysis Analyse_Ellipsoid(const TELK_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& beta) {
   // Symmetric beta over 2 pi^2, then U = A beta A^T in the Cartesian frame.
   const float k = 1.0f / (2.0f * pi * pi);

@@ -24,6 +24,20 @@ struct Ellipsoid_Analysis {
   std::array<std::array<float, 3>, 3> Angle{};  // [axis][a, b, c] in degrees, when positive
 };
 
+// Beq = 4/3 sum_ij beta_ij a_i.a_j of the dimensionless betas (beta11,
+// beta22, beta33, beta12, beta13, beta23) in `cell`, with its s.u. from the
+// betas' s.u.s: betas of one refined parameter (same number, multipliers
+// `mult`) move together, distinct parameters are taken as independent.
+// Ueq is Beq / 8 pi^2.
+struct Equivalent_Displacement {
+  double Beq = 0.0, Sigma_Beq = 0.0;
+};
+struct Beta_Set {
+  std::array<float, 6> Beta{}, Sigma{}, Mult{};
+  std::array<int, 6> Number{};  // refined-parameter number, 0 when not refined
+};
+Equivalent_Displacement Equivalent_B(const TELK_Crystal_Metrics::Cell_Type& cell, const Beta_Set& b);
+
 Ellipsoid_Analysis Analyse_Ellipsoid(const TELK_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& beta);
 
 // The analysis of atom betas `beta` (x 10^4) of phase `phase` to `listing`.

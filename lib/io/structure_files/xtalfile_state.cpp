@@ -6,6 +6,7 @@
 #include "lib/io/structure_files/structure_files.h"
 #include "lib/io/structure_files/xtalfile_detail.h"
 #include "lib/maths/strings/string_utilities.h"
+#include "platform/os.h"
 
 namespace TELK_Structure_Files {
 
@@ -40,7 +41,9 @@ void to_betas(TELK_Atoms::Atom_Type& a, const TELK_Crystal_Metrics::Cell_Type& c
 
 bool read_whole_file(const std::string& name, std::string& all) {
   all.clear();
-  std::ifstream in(name, std::ios::binary);
+  // A file the run has written into its result set is read as written.
+  const std::string written = platform::result_set_temp(name);
+  std::ifstream in(written.empty() ? name : written, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

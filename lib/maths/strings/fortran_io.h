@@ -119,7 +119,10 @@ std::string write_list(const std::vector<Value>& values);
 // standard input and output.
 // Replace writes to a temporary file beside path ("<path>.tmp") that
 // close_unit renames over path, so an interrupted run never leaves a
-// half-written file; Write truncates path at once (listings, logs).
+// half-written file; Write truncates path at once (logs).  While a result
+// set of the platform layer is open, the complete temporary file goes into
+// the set instead (renamed with the whole set), Append writes to a copy that
+// goes there too, and Read reads what the set holds for path.
 enum class UnitMode { Read, Write, Append, Replace };
 bool unit_is_open(int unit);
 // Opens path on unit (closing what it held).  False with a message on failure.

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "lib/maths/strings/fortran_io.h"
@@ -21,12 +22,25 @@ struct Unit {
   std::string path;
   std::string temp;  // Replace: the file written until close
   int temp_slot = -1;  // its entry among the files an interrupt removes
+  int set_id = 0;      // the result set it belongs to (0: none)
   std::vector<std::streamoff> starts;  // start of every line read, for backspace
   std::streamoff next = 0;             // offset of the next line (kept here: tellg costs a seek per line)
 
   Unit() = default;
-  Unit(Unit&&) = default;
-  Unit& operator=(Unit&&) = default;
+  // A moved-from unit keeps no interrupt slot, so that its end releases none.
+  Unit(Unit&& o) noexcept { *this = std::move(o); }
+  Unit& operator=(Unit&& o) noexcept {
+    if (this == &o) return *this;
+    finish(nullptr);
+    in = std::move(o.in), out = std::move(o.out);
+    path = std::move(o.path), temp = std::move(o.temp);
+    temp_slot = std::exchange(o.temp_slot, -1);
+    set_id = std::exchange(o.set_id, 0);
+    starts = std::move(o.starts);
+    next = o.next;
+    o.temp.clear();
+    return *this;
+  }
   // A unit still open at normal exit is closed then, as Fortran does.
   ~Unit() { finish(nullptr); }
 
@@ -42,10 +56,19 @@ struct Unit {
       out.reset();
       if (!temp.empty()) {
         std::error_code ec;
-        if (ok) std::filesystem::rename(temp, path, ec);
-        if (!ok || ec) {
-          if (ok && message) *message = detail::cut_message("cannot replace " + path + ": " + ec.message());
-          ok = false;
+        const bool in_set = set_id != 0 && platform::result_set_open() && platform::result_set_id() == set_id;
+        if (ok && in_set) {
+          platform::enter_in_result_set(temp, temp_slot, path);
+          temp_slot = -1;
+        } else if (ok && set_id == 0) {
+          std::filesystem::rename(temp, path, ec);
+          if (ec) {
+            if (message) *message = detail::cut_message("cannot replace " + path + ": " + ec.message());
+            ok = false;
+            std::filesystem::remove(temp, ec);
+          }
+        } else {
+          // Failed, or of a set already renamed or given up: never renamed alone.
           std::filesystem::remove(temp, ec);
         }
         temp.clear();
@@ -75,26 +98,48 @@ bool open_unit(int unit, const std::string& path, UnitMode mode, std::string* me
     close_unit(unit);
     Unit u;
     u.path = path;
+    const bool in_set = platform::result_set_open();
     if (mode == UnitMode::Read) {
-      u.in = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+      // A file this run has already written is read as written.
+      const std::string written = platform::result_set_temp(path);
+      u.in = std::make_unique<std::ifstream>(written.empty() ? path : written, std::ios::in | std::ios::binary);
       if (!u.in->is_open()) {
         if (message) *message = detail::cut_message("cannot open file for reading: " + path);
         return false;
       }
+      units()[unit] = std::move(u);
     } else {
-      if (mode == UnitMode::Replace) u.temp = path + ".tmp";
-      const auto flags = std::ios::out | std::ios::binary | (mode == UnitMode::Append ? std::ios::app : std::ios::trunc);
+      // In a result set an appended file is written to a copy too.
+      const bool temporary = mode == UnitMode::Replace || (mode == UnitMode::Append && in_set);
+      const std::string pending = platform::result_set_temp(path);
+      if (temporary) u.temp = pending.empty() ? path + ".tmp" : pending;
+      if (in_set && temporary) u.set_id = platform::result_set_id();
+      const platform::Interrupts_Held held;
+      // Registered before the file exists, so that no interrupt leaves it.
+      if (!u.temp.empty()) u.temp_slot = platform::register_temp_file(u.temp);
+      if (!pending.empty()) platform::leave_result_set(path);
+      bool copied = false;
+      if (mode == UnitMode::Append && in_set && pending.empty() && platform::file_exists(path)) {
+        std::error_code ec;
+        copied = std::filesystem::copy_file(path, u.temp, std::filesystem::copy_options::overwrite_existing, ec);
+      }
+      const bool append = mode == UnitMode::Append && (!temporary || !pending.empty() || copied);
+      const auto flags = std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc);
       u.out = std::make_unique<std::ofstream>(u.temp.empty() ? path : u.temp, flags);
       if (!u.out->is_open()) {
         if (message) *message = detail::cut_message("cannot open file for writing: " + path);
         u.out.reset();
+        std::error_code ec;
+        if (!u.temp.empty()) std::filesystem::remove(u.temp, ec);
+        platform::release_temp_file(u.temp_slot);
+        u.temp_slot = -1;
         u.temp.clear();
         return false;
       }
+      // Moved in whole: the slot stays with the unit placed in the table.
+      Unit& placed = units()[unit];
+      placed = std::move(u);
     }
-    Unit& placed = units()[unit] = std::move(u);
-    // Registered once in place, so that no moved-from copy releases it.
-    if (!placed.temp.empty()) placed.temp_slot = platform::register_temp_file(placed.temp);
     if (message) message->clear();
     return true;
   } catch (const std::exception& ex) {

@@ -247,5 +247,5 @@ for what, text, message, line in cases:
     ref.check(read("bad.pcr") == text, f"{what}: the control file was changed")
     for ext in (".prf", ".new"):
         ref.check(not os.path.exists(os.path.join(work, "bad" + ext)), f"{what}: bad{ext} written")
-    ref.check("RESULTS OF REFINEMENT" not in read("bad.sum"), f"{what}: results in the summary")
+    ref.check(not os.path.exists(os.path.join(work, "bad.sum")), f"{what}: a summary written")
 ref.finish()

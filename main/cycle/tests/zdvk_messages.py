@@ -10,10 +10,12 @@ negative_width   a negative W: the Gaussian-width warning reaches the screen
                  reflections fixed, not one per reflection.
 unknown_type     an atom whose type is in no table stops the run with the
                  stop text followed by the atom's label and type, for neutron
-                 scattering lengths and X-ray form factors alike.
+                 scattering lengths and X-ray form factors alike; stopped
+                 before its first cycle, the run writes no listing.
 codes_above_count  a count of refined parameters (15) below the codes used
                  (up to 17) stops before the first cycle, naming the file,
-                 the line of the count and the parameters left out.
+                 the line of the count and the parameters left out, and
+                 writes no listing.
 refined_cell     the density in the .sum is that of the refined cell (the
                  Bragg block's volume), not of the starting one.
 joint_wavelength in a joint refinement of two patterns the .sum line on the
@@ -92,7 +94,9 @@ def unknown_type():
         status, screen = run(code)
         ref.check(status != 0, f"{code}: the run must fail")
         ref.check(stop + ": atom H1, type Qq" in screen, f"{code}: stop text naming the atom expected: {screen[-600:]}")
-        ref.check(line in screen and line in text(code + ".out"), f"{code}: the lookup line on the screen and in the .out")
+        # Stopped before its first cycle: no listing replaces an earlier one.
+        ref.check(line in screen and not os.path.exists(os.path.join(work, code + ".out")),
+                  f"{code}: the lookup line on the screen, no listing written")
         ref.check("End of preliminary calculations" not in screen, f"{code}: the run stops in the set-up")
 
 
@@ -102,8 +106,7 @@ def codes_above_count():
     ref.check("CYCLE:" not in screen, "no cycle runs")
     want = "Refinement codes above the number of refined parameters (codes_above_count.pcr, line 13: 15): parameter(s) 16 17"
     ref.check(want in screen, f"stop text expected: {screen[-600:]}")
-    ref.check("codes_above_count.pcr, line 13: the number of refined parameters is 15 but codes refine parameter(s) 16 17"
-              in text("codes_above_count.out"), "the same in the .out")
+    ref.check(not os.path.exists(os.path.join(work, "codes_above_count.out")), "no listing written")
 
 
 def refined_cell():

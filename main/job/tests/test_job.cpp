@@ -10,6 +10,7 @@
 #include "lib/maths/strings/fortran_io.h"
 #include "main/data/observed_data.h"
 #include "main/job/console.h"
+#include "main/job/cycle_driver.h"
 #include "main/job/job.h"
 #include "platform/os.h"
 #include "tests/support/work_dir.h"
@@ -253,6 +254,42 @@ TEST(ConsoleProgram, TheExampleRefinesWithALog) {
 }  // namespace
 
 namespace {
+
+// A stop request after the third cycle (as the windowed build's stop file
+// makes it): the summary holds that cycle's results and says where the run
+// stopped; the files the run did not reach keep their earlier copies.
+TEST(StopRequest, TheSummaryKeepsTheLastCycleAndSaysWhereTheRunStopped) {
+  Scratch s;
+  for (const char* f : {"zn2dobdc.pcr", "zn2dobdc.dat"}) fs::copy_file(kExamples / "zn2dobdc" / f, f);
+  { std::ofstream("zn2dobdc.prf") << "profile of an earlier run\n"; }
+  { std::ofstream("zn2dobdc.sum") << "summary of an earlier run\n"; }
+  const std::string pcr = file_text("zn2dobdc.pcr");
+  Job job;
+  std::ostringstream screen;
+  job.Screen = &screen;
+  Cycle_Driver::Cycle_Run cycles;
+  Cycle_Driver::Wire_Job_Steps(job, cycles, Cycle_Driver::Report_Cycle,
+                               [](Run_Model::Control_File_Model&, Job&, Cycle_Driver::Cycle_Run& run, int& current) {
+                                 if (current < 3) return true;
+                                 run.Stop_Text = "ZANDROVI INTERRUPTED";
+                                 return false;
+                               });
+  Run_Model::Control_File_Model m;
+  m.Job_Code = "zn2dobdc";
+  m.Pattern(1).Dat_Name = "zn2dobdc";
+  m.Pattern(1).Dat_Ext = ".dat";
+  const Job_End r = Run_Refinement_Job(job, m, 0);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.Text, "ZANDROVI INTERRUPTED");
+  const std::string sum = file_text("zn2dobdc.sum");
+  EXPECT_NE(sum.find(" => Rp:"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("==> ATOM PARAMETERS:"), std::string::npos) << sum;
+  EXPECT_NE(sum.find(" => The run was stopped at cycle    3\n"), std::string::npos) << sum;
+  EXPECT_NE(file_text("zn2dobdc.out").find(" => The run was stopped at cycle    3\n"), std::string::npos);
+  EXPECT_EQ(file_text("zn2dobdc.pcr"), pcr);
+  EXPECT_EQ(file_text("zn2dobdc.prf"), "profile of an earlier run\n");
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
 
 // A refinement that cannot go on (a zero scale leaves every intensity
 // parameter without a derivative) ends through the stop box with status 1

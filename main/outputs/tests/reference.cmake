@@ -41,3 +41,8 @@ telk_add_reference_test(main_outputs_tof_files_zdvk SCRIPT tests/tof_files_zdvk.
 
 # Magnetic and satellite reflections in the reflection and Fourier files, against numpy.
 telk_add_reference_test(main_outputs_magnetic_reflections_zdvk SCRIPT tests/magnetic_reflections_zdvk.py DRIVER zdvk)
+# Exported values against the run's listing, gemmi and cctbx: the CIFs of the
+# examples, the Fourier and SHELX files, the summary's e.s.d.s.
+foreach(_case cifs reflections summary)
+  telk_add_reference_test(main_outputs_exported_values_${_case} SCRIPT tests/exported_values_zdvk.py DRIVER zdvk ARGS ${_case})
+endforeach()

@@ -516,7 +516,7 @@ TEST(CycleReport, AxisSwitchPrintsThatCoordinateInAngstroms) {
   f.solve(1, 0.001f, 0.0002f);
   ASSERT_TRUE(f.run(m.NCY, 0));
   const std::string S = f.summary.str();
-  // z = 0.014 x 5.38 = 0.07532, its sigma 0.0002 x 5.38 x 10^5 = 107.
-  EXPECT_TRUE(has_line(S, " Ca      0.00640(   0)  0.25000(   0)  0.07532( 107)  0.600(  0)  0.500(  0)    0")) << S;
+  // z = 0.014 x 5.38 = 0.07532, its sigma 0.0002 x 5.38 x 10^5 = 107.6, rounded as the CIF rounds.
+  EXPECT_TRUE(has_line(S, " Ca      0.00640(   0)  0.25000(   0)  0.07532( 108)  0.600(  0)  0.500(  0)    0")) << S;
   EXPECT_NE(f.rpa.str().find("ATOM Ca       0.00640   0.25000   0.01400"), std::string::npos) << f.rpa.str();
 }

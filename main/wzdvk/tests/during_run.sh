@@ -29,6 +29,8 @@ sys.stdout.write("\n".join(lines))
 EOF
 cp "$example/zn2dobdc.dat" slow.dat
 fresh() { rm -f slow.out slow.sum slow.prf slow.new suite/zandrovi.tmp pane.txt; cp start.pcr slow.pcr; }
+# The listing: during the run it is written beside the old copy it replaces at the end.
+listing() { if [ -e slow.out.tmp ]; then echo slow.out.tmp; else echo slow.out; fi; }
 # Runs wzdvk on the slow job with the script in steps.txt; status in $status.
 run() {
   status=0
@@ -36,12 +38,12 @@ run() {
     timeout 120 "$wzdvk" slow slow.dat > screen.txt 2>&1 || status=$?
   echo "$status" > status.txt
 }
-last_cycle() { grep "CYCLE No.:" slow.out | tail -1 | awk '{print $NF}'; }
+last_cycle() { grep "CYCLE No.:" "$(listing)" | tail -1 | awk '{print $NF}'; }
 # Writes the request once the third cycle is in the listing; the cycle then
 # listed goes to $seen.
 request_after_third_cycle() {
   for _ in $(seq 1 3000); do
-    if grep -q "CYCLE No.:    3" slow.out 2>/dev/null; then
+    if grep -q "CYCLE No.:    3" "$(listing)" 2>/dev/null; then
       echo "ZANDROVI $1 REQUIRED" > suite/zandrovi.tmp
       seen="$(last_cycle)"
       return 0
@@ -68,7 +70,8 @@ grep -q "RESULTS OF REFINEMENT" slow.sum || fail "FINISH: the summary lacks the 
 ! cmp -s slow.pcr start.pcr || fail "FINISH: the control file was not rewritten"
 grep -q "^ *0 *0 *1 *0 *1 *0 *-4" slow.pcr || fail "FINISH: the rewritten control file lost Ls2 = -4"
 
-# STOP: the box, then the end of the program; nothing of the run is written.
+# STOP: the box, then the end of the program; of the run only the listing and
+# the summary are written, the summary with the last cycle's results.
 fresh
 printf 'box 1 ZANDROVI INTERRUPTED\n' > steps.txt
 run & pid=$!
@@ -78,6 +81,8 @@ status="$(cat status.txt)"
 [ "$status" -eq 1 ] || fail "STOP: status $status, not 1 after the stop box"
 [ "$(last_cycle)" -le $((seen + 1)) ] || fail "STOP seen at cycle $seen, the cycles went on to $(last_cycle)"
 [ ! -e slow.prf ] || fail "STOP: a profile file was written"
+grep -q "The run was stopped at cycle" slow.sum || fail "STOP: the summary does not say where the run stopped"
+grep -q "ATOM PARAMETERS" slow.sum || fail "STOP: the summary lacks the last cycle's results"
 cmp -s slow.pcr start.pcr || fail "STOP: the control file was changed"
 
 # A request left by an earlier run is not this run's.
@@ -127,7 +132,7 @@ echo "old summary" > slow.sum
 cp slow.sum old.sum
 printf 'menu 40004\n' > steps.txt
 run & pid=$!
-for _ in $(seq 1 3000); do grep -q "CYCLE No.:    2" slow.out 2>/dev/null && break; sleep 0.01; done
+for _ in $(seq 1 3000); do grep -q "CYCLE No.:    2" "$(listing)" 2>/dev/null && break; sleep 0.01; done
 [ -e slow.sum.tmp ] || fail "interrupt: no slow.sum.tmp while the run writes"
 pkill -INT -f "$wzdvk slow slow.dat" || fail "interrupt: no wzdvk to send SIGINT to"
 wait $pid || true

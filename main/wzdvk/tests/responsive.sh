@@ -61,8 +61,9 @@ for _ in $(seq 1 500); do
 done
 [ -n "$wid" ] || fail "no window of wzdvk on the display"
 # Cycle 2 computes once cycle 1 is reported; its report marks its end.
-for _ in $(seq 1 6000); do grep -q "CYCLE No.:    1" loud/dense.out 2>/dev/null && break; sleep 0.01; done
-grep -q "CYCLE No.:    1" loud/dense.out || fail "cycle 1 never reported"
+# The listing is written beside the old copy it replaces at the end of the run.
+for _ in $(seq 1 6000); do grep -q "CYCLE No.:    1" loud/dense.out.tmp 2>/dev/null && break; sleep 0.01; done
+grep -q "CYCLE No.:    1" loud/dense.out.tmp || fail "cycle 1 never reported"
 sleep 0.3
 # The first repaint of the drawing area at another size after t0, and the
 # first time the window is shown again from its picture after an unmap and map.
@@ -83,7 +84,7 @@ xdotool windowunmap --sync "$wid"
 t2="$(now_ms)"
 xdotool windowmap "$wid"
 t_expose="$(first_after "$t2" expose)" || fail "the window was not shown again"
-cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out || true)"
+cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out.tmp || true)"
 wait $run || fail "the run in the window failed"
 echo "resize answered in $((t_resize - t0)) ms, expose in $((t_expose - t2)) ms"
 [ "$cycle2_done" -eq 0 ] || fail "cycle 2 ended before the events were answered: not a test of a running cycle"

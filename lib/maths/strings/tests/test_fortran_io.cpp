@@ -5,9 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
+
+#include "platform/os.h"
 
 namespace fio = fortran_io;
 
@@ -293,6 +299,89 @@ TEST(FortranIo, ReplaceUnitAppearsWholeOnClose) {
   fio::close_unit(22);
   EXPECT_FALSE(fio::open_unit(23, "/nonexistent/dir/out.txt", fio::UnitMode::Replace, &msg));
   EXPECT_FALSE(fio::unit_is_open(23));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& p, const std::string& t) { std::ofstream(p, std::ios::binary) << t; }
+
+std::set<std::string> names_in(const fs::path& d) {
+  std::set<std::string> n;
+  for (const auto& e : fs::directory_iterator(d)) n.insert(e.path().filename().string());
+  return n;
+}
+
+// A fresh folder holding the earlier set: a.txt, b.txt, c.txt and d.pcr.
+fs::path earlier_set(const std::string& name) {
+  const fs::path d = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  for (const char* f : {"a.txt", "b.txt", "c.txt", "d.pcr"}) put(d / f, std::string("old ") + f + "\n");
+  return d;
+}
+
+}  // namespace
+
+// Files written while a result set is open (whole-file writes, Replace and
+// Append units) keep the earlier copies until the set is renamed; a unit
+// reading a file the set holds reads the new text.
+TEST(ResultSet, TheFilesOfASetReplaceTheirOldCopiesTogether) {
+  const fs::path d = earlier_set("result_set_commit");
+  const std::set<std::string> before = names_in(d);
+  std::string msg;
+  platform::begin_result_set();
+  ASSERT_TRUE(platform::replace_file((d / "a.txt").string(), "new a\n", &msg)) << msg;
+  ASSERT_TRUE(fio::open_unit(71, (d / "b.txt").string(), fio::UnitMode::Replace, &msg)) << msg;
+  *fio::unit_stream(71) << "new b\n";
+  ASSERT_TRUE(fio::close_unit(71, &msg)) << msg;
+  for (const char* more : {"more\n", "again\n"}) {
+    ASSERT_TRUE(fio::open_unit(72, (d / "c.txt").string(), fio::UnitMode::Append, &msg)) << msg;
+    *fio::unit_stream(72) << more;
+    ASSERT_TRUE(fio::close_unit(72, &msg)) << msg;
+  }
+  ASSERT_TRUE(platform::replace_file((d / "d.pcr").string(), "new pcr\n", &msg)) << msg;
+  std::string line;
+  ASSERT_TRUE(fio::open_unit(73, (d / "b.txt").string(), fio::UnitMode::Read, &msg)) << msg;
+  EXPECT_EQ(fio::read_line(73, line), 0);
+  EXPECT_EQ(line, "new b");
+  fio::close_unit(73);
+  for (const char* f : {"a.txt", "b.txt", "c.txt", "d.pcr"}) EXPECT_EQ(text_of(d / f), std::string("old ") + f + "\n");
+  EXPECT_EQ(names_in(d).size(), before.size() + 4);  // one temporary file beside each
+  ASSERT_TRUE(platform::commit_result_set({(d / "d.pcr").string()}, &msg)) << msg;
+  EXPECT_EQ(text_of(d / "a.txt"), "new a\n");
+  EXPECT_EQ(text_of(d / "b.txt"), "new b\n");
+  EXPECT_EQ(text_of(d / "c.txt"), "old c.txt\nmore\nagain\n");
+  EXPECT_EQ(text_of(d / "d.pcr"), "new pcr\n");
+  EXPECT_EQ(names_in(d), before);
+  EXPECT_FALSE(platform::result_set_open());
+}
+
+// A set given up leaves every earlier file, also under a unit still open
+// then and closed later, and removes its temporary files.
+TEST(ResultSet, ASetGivenUpLeavesTheEarlierFiles) {
+  const fs::path d = earlier_set("result_set_discard");
+  const std::set<std::string> before = names_in(d);
+  std::string msg;
+  platform::begin_result_set();
+  ASSERT_TRUE(platform::replace_file((d / "a.txt").string(), "new a\n", &msg)) << msg;
+  ASSERT_TRUE(fio::open_unit(74, (d / "c.txt").string(), fio::UnitMode::Append, &msg)) << msg;
+  *fio::unit_stream(74) << "more\n";
+  ASSERT_TRUE(fio::open_unit(75, (d / "b.txt").string(), fio::UnitMode::Replace, &msg)) << msg;
+  *fio::unit_stream(75) << "half of b";
+  ASSERT_TRUE(fio::close_unit(74, &msg)) << msg;
+  platform::discard_result_set();
+  fio::close_unit(75);
+  for (const char* f : {"a.txt", "b.txt", "c.txt", "d.pcr"}) EXPECT_EQ(text_of(d / f), std::string("old ") + f + "\n");
+  EXPECT_EQ(names_in(d), before);
 }
 
 TEST(FortranIo, BackspaceAndRewindReturnEarlierLines) {
