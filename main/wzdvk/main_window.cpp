@@ -1,4 +1,5 @@
 #include "main/wzdvk/main_window.h"
+#include "main/job/directory_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -302,8 +303,7 @@ std::string Strip_Quotes(const std::string& arg) {
 
 bool Write_Settings(Front_End& fe) {
   if (!fe.Settings_Open) return false;
-  const std::string body = text::strip(fe.Working_Directory) + "\n" + text::strip(fe.Job_Code) + "\n";
-  if (!platform::replace_file(fe.Settings_Path, body)) {
+  if (!Job_Directory_File::Write_Directory_File(fe.Settings_Path, {fe.Working_Directory, fe.Job_Code})) {
     fe.Settings_Open = false;
     return false;
   }
@@ -334,11 +334,10 @@ void Start_Up(Front_End& fe, bool with_arguments) {
     fe.Working_Directory = with_separator(wkit::IOsDirName(), fe.Separator);
   } else {
     fe.Working_Directory.clear();
-    std::ifstream in(fe.Settings_Path);
-    std::string first, second;
-    if (in && std::getline(in, first)) {
-      fe.Working_Directory = with_separator(text::ltrim(first), fe.Separator);
-      if (std::getline(in, second)) fe.Job_Code = text::strip(second);
+    Job_Directory_File::Directory_Record rec;
+    if (Job_Directory_File::Read_Directory_File(fe.Settings_Path, rec)) {
+      fe.Working_Directory = with_separator(rec.Working_Directory, fe.Separator);
+      fe.Job_Code = rec.Last_Job;
     }
   }
   if (!text::strip(fe.Working_Directory).empty()) wkit::IOsDirChange(fe.Working_Directory);
