@@ -90,18 +90,11 @@ int ask_data_format() {
   return code;
 }
 
-// The points that a file holds, for a box when the reader stopped short.
 bool load_one(Plot_State& S, const std::string& path, int code) {
   Diffraction_Pattern pat;
-  const std::string word = Data_Format_Words()[static_cast<std::size_t>(code - 1)];
-  PF::Read_Pattern(path, pat, word);
   std::string why;
-  if (PF::ERR_Patt) why = text::rtrim(PF::ERR_Patt_Mess);
-  else if (pat.npts < 1) why = "no points were read";
-  else if (!(pat.x_min < pat.x_max) || !(pat.x[0] < pat.x[static_cast<std::size_t>(pat.npts - 1)]))
-    why = "the x values do not increase";
-  if (!why.empty()) {
-    Error_Message(S, "ERROR in file: " + path + "\r" + why + "\r(read as " + word + ")");
+  if (!Read_Data_File(path, code, pat, why)) {
+    Error_Message(S, why);
     return false;
   }
   PRF_Reflections refl;
@@ -114,6 +107,23 @@ bool load_one(Plot_State& S, const std::string& path, int code) {
 }
 
 }  // namespace
+
+bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why) {
+  const std::string word = Data_Format_Words()[static_cast<std::size_t>(code - 1)];
+  try {
+    PF::Read_Pattern(path, pat, word);
+  } catch (const std::exception& e) {
+    PF::ERR_Patt = true;
+    PF::ERR_Patt_Mess = e.what();
+  }
+  if (PF::ERR_Patt) why = text::rtrim(PF::ERR_Patt_Mess);
+  else if (pat.npts < 1) why = "no points were read";
+  else if (!(pat.x_min < pat.x_max) || !(pat.x[0] < pat.x[static_cast<std::size_t>(pat.npts - 1)]))
+    why = "the x values do not increase";
+  if (why.empty()) return true;
+  why = "ERROR in file: " + path + "\r" + why + "\r(read as " + word + ")";
+  return false;
+}
 
 void Open_Data_Files(Plot_State& S, const std::string& name) {
   std::vector<std::string> names;

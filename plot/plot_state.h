@@ -87,6 +87,9 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
 // A blank name asks for the files in a selector.
 void Open_Data_Files(Plot_State& S, const std::string& name);
 void Add_Recent_File(Plot_State& S, const std::string& path);
+// Reads one data file in the format of `code` (1 to 13); false with the
+// message of the box (file, what was wrong, the format tried).
+bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
 // The format code of an extension (".XY" ...), 0 when the dialog must ask.
 int Data_Format_Of_Extension(const std::string& extension);
 const std::vector<std::string>& Data_Format_Words();
