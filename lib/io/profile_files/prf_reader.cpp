@@ -114,6 +114,17 @@ std::string label_text(int h, int k, int l, int phase, int wave, int kvec, bool 
 
 // One line of the points: x, yobs, ycalc, difference (not kept), background.
 bool point_columns(std::string_view line, Diffraction_Pattern& pat, std::size_t i) {
+  // When the four separator columns hold blanks or tabs, each field is one
+  // value and a list read of columns 1-48 gives the same numbers, faster.
+  auto sep = [&](std::size_t c) { return c < line.size() && (line[c] == '\t' || line[c] == ' '); };
+  if (line.size() >= 48 && sep(12) && sep(21) && sep(30) && sep(39)) {
+    float v[5];
+    const auto r = fortran_io::read_list_reals(line.substr(0, 48), v);
+    if (r.status == 0 && r.count == 5) {
+      pat.x[i] = v[0], pat.y[i] = v[1], pat.y_calc[i] = v[2], pat.background[i] = v[4];
+      return true;
+    }
+  }
   float diff = 0;
   return field_real(line, 1, 12, pat.x[i]) && field_real(line, 14, 21, pat.y[i]) &&
          field_real(line, 23, 30, pat.y_calc[i]) && field_real(line, 32, 39, diff) &&
