@@ -1,6 +1,7 @@
 // The profile list and the files it is filled from: profile result files,
 // data files by extension, the command-line file, the recent files.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "kits/wkit/wkit.h"
@@ -32,7 +33,9 @@ bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl
   return true;
 }
 
-void Add_Recent_File(Plot_State& S, const std::string& path) {
+void Add_Recent_File(Plot_State& S, const std::string& name) {
+  // Kept with its folder, so that the entry opens from any working directory.
+  const std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;
   auto& R = S.Config.Recent_Files;
   if (R[0] == path) return;
   for (std::size_t u = 1; u < R.size(); ++u)
@@ -59,6 +62,47 @@ void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::str
     return;
   }
   Add_Recent_File(S, name);
+}
+
+std::string Recent_Files_Path(const Plot_State& S) {
+  return S.Config.Settings_Directory.empty() ? std::string()
+                                             : S.Config.Settings_Directory + "/" + S.Config.Recent_Files_File_Name;
+}
+
+bool Read_Recent_Files(Plot_State& S, std::string& message) {
+  const std::string path = Recent_Files_Path(S);
+  if (path.empty() || !platform::file_exists(path)) return true;
+  PF::Pattern_Unit unit;
+  if (!unit.open(path, &message)) return false;
+  std::array<std::string, 5> entries{"-", "-", "-", "-", "-"};
+  std::string line;
+  for (int i = 0; unit.read(line); ++i) {
+    const std::string where = path + ", line " + std::to_string(i + 1) + ": ";
+    if (i >= 5) {
+      message = where + "more than five files are listed";
+      return false;
+    }
+    if (line.size() > 200) {
+      message = where + "a name longer than 200 characters";
+      return false;
+    }
+    for (unsigned char c : line)
+      if (c < 32 && c != '\t') {
+        message = where + "a character that no file name holds (code " + std::to_string(c) + ")";
+        return false;
+      }
+    entries[static_cast<std::size_t>(i)] = text::rtrim(line);
+  }
+  S.Config.Recent_Files = entries;
+  return true;
+}
+
+bool Write_Recent_Files(const Plot_State& S) {
+  const std::string path = Recent_Files_Path(S);
+  if (path.empty()) return false;
+  std::string body;
+  for (const auto& e : S.Config.Recent_Files) body += text::rtrim(e) + "\n";
+  return platform::replace_file(path, body);
 }
 
 int Data_Format_Of_Extension(const std::string& extension) {

@@ -69,6 +69,7 @@ struct Plot_State {
   bool Zoom_Drawn = false;
   int Data_Format_Code = 0;
   bool Exit_Requested = false;
+  bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
   std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
 };
 
@@ -90,6 +91,13 @@ void Add_Recent_File(Plot_State& S, const std::string& path);
 // Reads one data file in the format of `code` (1 to 13); false with the
 // message of the box (file, what was wrong, the format tried).
 bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
+// The recent-files list, cardomex.mlf in the settings folder (~/.qmx): five
+// lines, "-" for none.  A damaged file (more than five lines, a line longer
+// than 200 characters or holding control characters) is refused with its
+// line; the list then stays as it was and the file is not written over.
+std::string Recent_Files_Path(const Plot_State& S);
+bool Read_Recent_Files(Plot_State& S, std::string& message);
+bool Write_Recent_Files(const Plot_State& S);  // whole: a temporary file, then a rename
 // The format code of an extension (".XY" ...), 0 when the dialog must ask.
 int Data_Format_Of_Extension(const std::string& extension);
 const std::vector<std::string>& Data_Format_Words();

@@ -220,6 +220,23 @@ for f, msg in bad:
         ref.check(md5(os.path.join(work, f)) == keep, f"{f}: changed by the run")
 for f in prfs:
     ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
+# A million points open and are drawn (no fixed limit on the points).
+n = 1000000
+xb = np.linspace(5.0, 150.0, n)
+np.savetxt(os.path.join(work, "million.xy"), np.c_[xb, 1000 + 800 * np.sin(xb * 3) ** 2], fmt="%.6f %.3f")
+r = subprocess.run([plot_driver, os.path.join(work, "million.xy")], capture_output=True, text=True)
+ref.check(r.stdout.startswith(f"npts {n}\n"), f"million.xy: {r.stdout[:40]}")
+png = os.path.join(shots, "million.png")
+run("million", ["million.xy"], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] > 1000, "million.xy: not drawn")
+# A damaged recent-files list is named with its line, and left as it was.
+mlf = os.path.join(home, ".qmx", "cardomex.mlf")
+with open(mlf, "wb") as f:
+    f.write(b"/data/a.prf\n\x00\x01binary\n")
+keep = md5(mlf)
+run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
+ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
+os.remove(mlf)
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()

@@ -71,16 +71,53 @@ TEST(PlotFiles, ExtensionTableAndRecentFiles) {
   EXPECT_EQ(Data_Format_Of_Extension(".dat"), 0);
   EXPECT_EQ(Data_Format_Words()[Data_Format_Of_Extension(".xy") - 1], "XYSIGMA");
   Plot_State S;
-  for (const char* f : {"a", "b", "c", "d", "e"}) Add_Recent_File(S, f);
-  EXPECT_EQ(S.Config.Recent_Files[0], "e");
-  Add_Recent_File(S, "e");  // already first: nothing changes
-  Add_Recent_File(S, "b");  // entry 4 exchanges places with entry 1
-  EXPECT_EQ(S.Config.Recent_Files[0], "b");
-  EXPECT_EQ(S.Config.Recent_Files[3], "e");
-  Add_Recent_File(S, "f");
-  EXPECT_EQ(S.Config.Recent_Files[0], "f");
-  EXPECT_EQ(S.Config.Recent_Files[1], "b");
-  EXPECT_EQ(S.Config.Recent_Files[4], "e");
+  for (const char* f : {"/a", "/b", "/c", "/d", "/e"}) Add_Recent_File(S, f);
+  EXPECT_EQ(S.Config.Recent_Files[0], "/e");
+  Add_Recent_File(S, "/e");  // already first: nothing changes
+  Add_Recent_File(S, "/b");  // entry 4 exchanges places with entry 1
+  EXPECT_EQ(S.Config.Recent_Files[0], "/b");
+  EXPECT_EQ(S.Config.Recent_Files[3], "/e");
+  Add_Recent_File(S, "f");  // a relative name is kept with the current folder
+  EXPECT_EQ(S.Config.Recent_Files[0], platform::current_directory() + "/f");
+  EXPECT_EQ(S.Config.Recent_Files[1], "/b");
+  EXPECT_EQ(S.Config.Recent_Files[4], "/e");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
+  const std::string dir = platform::current_directory() + "/plot_recent_" + std::to_string(::getpid());
+  platform::make_directory(dir);
+  cardomex::Plot_State S;
+  S.Config.Settings_Directory = dir;
+  std::string message;
+  EXPECT_TRUE(cardomex::Read_Recent_Files(S, message));  // no file: the list stays
+  EXPECT_EQ(S.Config.Recent_Files[0], "-");
+  platform::replace_file(dir + "/cardomex.mlf", "/data/a b.prf\n/data/c.xy\n");
+  ASSERT_TRUE(cardomex::Read_Recent_Files(S, message)) << message;
+  EXPECT_EQ(S.Config.Recent_Files[0], "/data/a b.prf");
+  EXPECT_EQ(S.Config.Recent_Files[2], "-");
+  cardomex::Add_Recent_File(S, "/data/new.prf");
+  ASSERT_TRUE(cardomex::Write_Recent_Files(S));
+  cardomex::Plot_State T;
+  T.Config.Settings_Directory = dir;
+  ASSERT_TRUE(cardomex::Read_Recent_Files(T, message));
+  EXPECT_EQ(T.Config.Recent_Files, S.Config.Recent_Files);
+  struct Case {
+    std::string body, says;
+  } cases[] = {{"a\nb\nc\nd\ne\nf\n", "line 6: more than five"},
+               {"a\n" + std::string(201, 'x') + "\n", "line 2: a name longer than 200"},
+               {std::string("ok\n\x01\x02\xff\n", 7), "line 2: a character that no file name holds"}};
+  for (const auto& c : cases) {
+    platform::replace_file(dir + "/cardomex.mlf", c.body);
+    cardomex::Plot_State D;
+    D.Config.Settings_Directory = dir;
+    EXPECT_FALSE(cardomex::Read_Recent_Files(D, message));
+    EXPECT_NE(message.find(dir + "/cardomex.mlf, " + c.says), std::string::npos) << message;
+    EXPECT_EQ(D.Config.Recent_Files[0], "-");
+  }
 }
 
 }  // namespace
