@@ -2,6 +2,8 @@
 // the file names of the start-up, the extension table and the recent files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "main/job/directory_file.h"
 #include "platform/os.h"
 #include "plot/plot_state.h"
@@ -42,7 +44,7 @@ TEST(PlotStartUp, IdentityAndFileNames) {
 }
 
 TEST(PlotStartUp, DirectorySettingsFromTheSettingsFolder) {
-  const std::string home = platform::current_directory() + "/plot_home_" + std::to_string(::getpid());
+  const std::string home = std::filesystem::temp_directory_path().string() + "/plot_home_" + std::to_string(::getpid());
   platform::make_directory(home);
   const std::string work = home + "/work";
   platform::make_directory(work);
@@ -88,7 +90,7 @@ TEST(PlotFiles, ExtensionTableAndRecentFiles) {
 namespace {
 
 TEST(PlotFiles, RecentFilesListRoundTripAndDamage) {
-  const std::string dir = platform::current_directory() + "/plot_recent_" + std::to_string(::getpid());
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/plot_recent_" + std::to_string(::getpid());
   platform::make_directory(dir);
   cardomex::Plot_State S;
   S.Config.Settings_Directory = dir;
