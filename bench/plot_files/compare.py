@@ -84,21 +84,12 @@ for b in res["benchmarks"]:
         ours[b["name"]] = min(ours.get(b["name"], math.inf), b["cpu_time"] / 1000.0)
 
 
-def best(fn, n=5):
+def best(fn, n=5, clock=time.process_time):
     t = math.inf
     for _ in range(n):
-        t0 = time.process_time()
+        t0 = clock()
         fn()
-        t = min(t, time.process_time() - t0)
-    return t
-
-
-def wall(fn, n=3):
-    t = math.inf
-    for _ in range(n):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
+        t = min(t, clock() - t0)
     return t
 
 
@@ -108,7 +99,7 @@ prf_np = best(lambda: (np.loadtxt(prf, skiprows=4, max_rows=100000, delimiter="\
 prf_pd = best(lambda: pd.read_csv(prf, skiprows=4, sep="\t", header=None, usecols=[0, 1, 2, 4, 5], engine="c"))
 xy_np = best(lambda: np.loadtxt(xy), 3)
 xy_pd = best(lambda: pd.read_csv(xy, sep=" ", header=None, engine="c"), 3)
-xy_xyconv = wall(lambda: subprocess.run(["xyconv", xy, os.path.join(work, "out.txt")], check=True)) if shutil.which("xyconv") else math.nan
+xy_xyconv = best(lambda: subprocess.run(["xyconv", xy, os.path.join(work, "out.txt")], check=True), 3, time.perf_counter) if shutil.which("xyconv") else math.nan
 
 import matplotlib
 matplotlib.use("Agg")
