@@ -237,6 +237,10 @@ keep = md5(mlf)
 run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
 ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
 os.remove(mlf)
+# File > Open Pattern file, then Reset back to the empty window.
+p1, p2 = os.path.join(shots, "menu_open_data.png"), os.path.join(shots, "menu_reset.png")
+run("menu_open", [], f"menu 40014\nselector {os.path.join(work, 'Brucite_X-Ray.xy')}\nsnapshot 0 {p1}\nmenu 40019\nsnapshot 0 {p2}\n")
+ref.check(colours(p1)[0] > 50 and colours(p2)[0] < 10, "Open Pattern file and Reset")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()
