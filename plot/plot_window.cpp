@@ -21,7 +21,7 @@ bool built(int c) {
     case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
     case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
     case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
-    case 40070: return true;
+    case 40070: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
     default: return false;
   }
 }
@@ -66,6 +66,33 @@ void pan(Plot_State& S, int command) {
     default: break;
   }
   Plot_Refresh(S);
+}
+
+// The argument of a suite program: the control file's stem with an ending,
+// only when that file exists; blank otherwise.
+std::string stem_file(const Plot_State& S, const std::string& ending) {
+  const std::string& last = S.Config.Last_Control_File;
+  const auto dot = last.find_last_of('.');
+  if (text::strip(last).empty() || dot == std::string::npos) return {};
+  const std::string f = last.substr(0, dot) + ending;
+  return platform::file_exists(f) ? f : std::string();
+}
+
+// Entry `entry` (from 1) of the program table, from the suite directory or
+// else the PATH, with its argument as one element of the argument vector.
+void start_suite_program(Plot_State& S, int entry, const std::string& argument) {
+  const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
+  const std::string in_suite = S.Config.Suite_Directory + "/" + name;
+  std::vector<std::string> argv;
+  if (!S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) argv.push_back(in_suite);
+  else if (platform::program_on_path(name)) argv.push_back(name);
+  if (argv.empty()) {
+    Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
+    return;
+  }
+  if (!text::strip(argument).empty()) argv.push_back(argument);
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
 }
 
 void exit_sequence(Plot_State& S) {
@@ -121,6 +148,11 @@ void command(Plot_State& S, int c) {
       Plot_ReMake(S);
       break;
     }
+    case 40117: start_suite_program(S, 2, S.Config.Last_Control_File); break;
+    case 40129: start_suite_program(S, 4, stem_file(S, ".tkr")); break;
+    case 40142: start_suite_program(S, 5, ""); break;
+    case 40134: start_suite_program(S, 6, stem_file(S, ".inp")); break;
+    case 40108: start_suite_program(S, 3, stem_file(S, "1.ykvx")); break;
     default: pan(S, c); break;
   }
   update_recent_files_menu(S);

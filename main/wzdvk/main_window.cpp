@@ -207,23 +207,11 @@ void Serve_While_Writing() {
 }
 
 // A directory of PATH that holds an executable of that name.
-bool on_path(const std::string& program) {
-  const std::string path = platform::get_env("PATH").value_or("");
-  std::size_t a = 0;
-  while (a <= path.size()) {
-    const std::size_t b = std::min(path.find(':', a), path.size());
-    const std::string dir = b > a ? path.substr(a, b - a) : std::string(".");
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0 && platform::file_exists(dir + "/" + program)) return true;
-    a = b + 1;
-  }
-  return false;
-}
-
 const char* const Editor_Program = "ovrin";
 
 void Edit_Control_File(const Front_End& fe) {
   const std::string pcr = text::rtrim(fe.Job_Code) + ".pcr";
-  if (!on_path(Editor_Program)) {
+  if (!platform::program_on_path(Editor_Program)) {
     Error_Message_Box(std::string("! Edit PCR needs the control-file editor ") + Editor_Program +
                       ", which is not installed (no program " + Editor_Program + " on the PATH) !");
     return;

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 import telk_reference as ref
 
@@ -241,6 +242,34 @@ os.remove(mlf)
 p1, p2 = os.path.join(shots, "menu_open_data.png"), os.path.join(shots, "menu_reset.png")
 run("menu_open", [], f"menu 40014\nselector {os.path.join(work, 'Brucite_X-Ray.xy')}\nsnapshot 0 {p1}\nmenu 40019\nsnapshot 0 {p2}\n")
 ref.check(colours(p1)[0] > 50 and colours(p2)[0] < 10, "Open Pattern file and Reset")
+# The suite programs of Ext. Applications start through an argument vector:
+# stubs in the suite directory record theirs; the control file of the last
+# job (zandrovi.dir) reaches the editor as one argument, blanks and all.
+suite = os.path.join(work, "suite stub")
+os.makedirs(suite)
+for prog_name in ("ovrin", "lumidor"):
+    with open(os.path.join(suite, prog_name), "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/{prog_name}.argv'\n")
+    os.chmod(os.path.join(suite, prog_name), 0o755)
+job_dir = os.path.join(work, "job dir")
+os.makedirs(job_dir)
+pcr = os.path.join(job_dir, "my job.pcr")
+open(pcr, "w").close()
+open(os.path.join(job_dir, "my job1.ykvx"), "w").close()
+with open(os.path.join(home, ".qmx", "zandrovi.dir"), "w") as f:
+    f.write(f"{job_dir}\n{pcr}\n")
+saved = env["ZANDROVI"]
+env["ZANDROVI"] = suite
+run("suite_programs", [], "menu 40117\nmenu 40108\nmenu 40142\nbox 1 gkirenza is not installed\n")
+env["ZANDROVI"] = saved
+for prog_name, want in (("ovrin", pcr), ("lumidor", os.path.join(job_dir, "my job1.ykvx"))):
+    argv_file = os.path.join(work, prog_name + ".argv")
+    for _ in range(50):
+        if os.path.exists(argv_file):
+            break
+        time.sleep(0.1)
+    got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
+    ref.check(got == [want], f"{prog_name} started with {got}, expected [{want!r}]")
 # An item whose part is not built says so.
 run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
 ref.finish()
