@@ -88,6 +88,10 @@ struct DateTime {
 DateTime local_date_time();  // the wall clock in local time
 double cpu_time();           // CPU seconds used by this process so far
 
+// ---- Processors
+// The processors this process may run on (its affinity mask), at least 1.
+int available_cpus();
+
 // ---- Programs
 // argv[0] is the program, looked up on PATH when it holds no '/'.  The
 // arguments reach the program as they are: no shell is involved.
