@@ -314,6 +314,17 @@ void remove_temp_files_on_interrupt() {
 
 // ---- Time
 
+FileStamp file_stamp(const std::string& path) {
+  FileStamp f;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return f;
+  f.size = static_cast<long long>(st.st_size);
+  struct tm tm;
+  ::localtime_r(&st.st_mtime, &tm);
+  f.written = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, 0};
+  return f;
+}
+
 DateTime local_date_time() {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
