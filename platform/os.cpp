@@ -683,4 +683,16 @@ RunResult start_program(const std::vector<std::string>& argv, const std::string&
   return r;
 }
 
+bool program_on_path(const std::string& program) {
+  const std::string path = get_env("PATH").value_or("");
+  std::size_t a = 0;
+  while (a <= path.size()) {
+    const std::size_t b = std::min(path.find(':', a), path.size());
+    const std::string dir = b > a ? path.substr(a, b - a) : std::string(".");
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0 && file_exists(dir + "/" + program)) return true;
+    a = b + 1;
+  }
+  return false;
+}
+
 }  // namespace platform

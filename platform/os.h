@@ -141,6 +141,9 @@ struct RunResult {
   int exit_status = -1;  // its exit status; 128 + n when killed by signal n
   std::string error;     // why it could not be started, or how it ended abnormally
 };
+// True when a program of that name (no '/') is an executable file in a
+// folder of PATH.
+bool program_on_path(const std::string& program);
 // Starts the program and waits for it to end.
 RunResult run_program(const std::vector<std::string>& argv);
 // The same with the program's standard output written to output_file

@@ -1,4 +1,5 @@
 #include "main/wzdvk/main_window.h"
+#include "main/job/directory_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -206,23 +207,11 @@ void Serve_While_Writing() {
 }
 
 // A directory of PATH that holds an executable of that name.
-bool on_path(const std::string& program) {
-  const std::string path = platform::get_env("PATH").value_or("");
-  std::size_t a = 0;
-  while (a <= path.size()) {
-    const std::size_t b = std::min(path.find(':', a), path.size());
-    const std::string dir = b > a ? path.substr(a, b - a) : std::string(".");
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0 && platform::file_exists(dir + "/" + program)) return true;
-    a = b + 1;
-  }
-  return false;
-}
-
 const char* const Editor_Program = "ovrin";
 
 void Edit_Control_File(const Front_End& fe) {
   const std::string pcr = text::rtrim(fe.Job_Code) + ".pcr";
-  if (!on_path(Editor_Program)) {
+  if (!platform::program_on_path(Editor_Program)) {
     Error_Message_Box(std::string("! Edit PCR needs the control-file editor ") + Editor_Program +
                       ", which is not installed (no program " + Editor_Program + " on the PATH) !");
     return;
@@ -305,8 +294,7 @@ std::string Strip_Quotes(const std::string& arg) {
 
 bool Write_Settings(Front_End& fe) {
   if (!fe.Settings_Open) return false;
-  const std::string body = text::strip(fe.Working_Directory) + "\n" + text::strip(fe.Job_Code) + "\n";
-  if (!platform::replace_file(fe.Settings_Path, body)) {
+  if (!Job_Directory_File::Write_Directory_File(fe.Settings_Path, {fe.Working_Directory, fe.Job_Code})) {
     fe.Settings_Open = false;
     return false;
   }
@@ -337,11 +325,10 @@ void Start_Up(Front_End& fe, bool with_arguments) {
     fe.Working_Directory = with_separator(wkit::IOsDirName(), fe.Separator);
   } else {
     fe.Working_Directory.clear();
-    std::ifstream in(fe.Settings_Path);
-    std::string first, second;
-    if (in && std::getline(in, first)) {
-      fe.Working_Directory = with_separator(text::ltrim(first), fe.Separator);
-      if (std::getline(in, second)) fe.Job_Code = text::strip(second);
+    Job_Directory_File::Directory_Record rec;
+    if (Job_Directory_File::Read_Directory_File(fe.Settings_Path, rec)) {
+      fe.Working_Directory = with_separator(rec.Working_Directory, fe.Separator);
+      fe.Job_Code = rec.Last_Job;
     }
   }
   if (!text::strip(fe.Working_Directory).empty()) wkit::IOsDirChange(fe.Working_Directory);

@@ -1,0 +1,397 @@
+#include "lib/io/profile_files/profile_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+
+namespace TELK_Profile_Files {
+
+using TELK_Pattern_Files::Diffraction_Pattern;
+using TELK_Pattern_Files::Pattern_Unit;
+
+bool PRF_Reflections::excluded(float x) const {
+  for (int j = 0; j < Num_Excluded; ++j)
+    if (Excluded_Low[static_cast<std::size_t>(j)] <= x && x <= Excluded_High[static_cast<std::size_t>(j)])
+      return true;
+  return false;
+}
+
+void Init_Prf_Reflections(PRF_Reflections& r) { r = PRF_Reflections{}; }
+
+void Init_Diffraction_Pattern(Diffraction_Pattern& pat) { pat = Diffraction_Pattern{}; }
+
+float Position_Shift(float x, float z, float c1, float c2, bool tof) {
+  if (tof) return z;
+  const float half = x * 0.5f * static_cast<float>(M_PI / 180.0);
+  return z + c1 * std::cos(half) + c2 * std::sin(half);
+}
+
+int Pack_Reflection_Code(int phase, int wavelength, int h, int k, int l) {
+  const int q = phase <= 8 ? phase : 8 - phase;
+  const unsigned u = (static_cast<unsigned>(q) << 27) + (static_cast<unsigned>(wavelength) << 24) +
+                     (static_cast<unsigned>(h + 128) << 16) + (static_cast<unsigned>(k + 128) << 8) +
+                     static_cast<unsigned>(l + 128);
+  return static_cast<int>(u);
+}
+
+namespace {
+
+// Columns from..to (1-based) of a line, blank past its end.
+std::string_view columns(std::string_view line, std::size_t from, std::size_t to) {
+  if (from > line.size()) return {};
+  return line.substr(from - 1, std::min(to, line.size()) - (from - 1));
+}
+
+bool field_real(std::string_view line, std::size_t from, std::size_t to, float& v) {
+  return fortran_io::read_F(columns(line, from, to), 0, v);
+}
+
+bool field_int(std::string_view line, std::size_t from, std::size_t to, int& v) {
+  long long w = 0;
+  if (!fortran_io::read_I(columns(line, from, to), w) || w < -2147483647LL || w > 2147483647LL) return false;
+  v = static_cast<int>(w);
+  return true;
+}
+
+// Free-format integers, continued on the following lines as needed.
+bool read_ints(Pattern_Unit& unit, std::vector<int*> targets) {
+  std::size_t done = 0;
+  std::string line;
+  while (done < targets.size()) {
+    if (!unit.read(line)) return false;
+    std::vector<fortran_io::Target> rest(targets.begin() + static_cast<std::ptrdiff_t>(done), targets.end());
+    const auto r = fortran_io::read_list(line, rest);
+    if (r.status > 0) return false;
+    done += static_cast<std::size_t>(r.count);
+  }
+  return true;
+}
+
+// Words after the first, separated by blanks only.
+int word_count(std::string_view line) {
+  const std::string s = text::rtrim(text::ltrim(line));
+  int n = 0;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if (s[i] != ' ' && s[i - 1] == ' ') ++n;
+  return n;
+}
+
+struct Header {
+  int P = 0, N = 0, flag = 0;
+  float lambda1 = 0, lambda2 = 0, z = 0, c1 = 0, c2 = 0;
+};
+
+bool read_header(std::string_view l2, int count, Header& h, std::string& message) {
+  bool ok = field_int(l2, 1, 3, h.P) && field_int(l2, 4, 10, h.N) && field_real(l2, 11, 22, h.lambda1) &&
+            field_real(l2, 23, 34, h.lambda2) && field_real(l2, 35, 46, h.z) && field_real(l2, 47, 58, h.c1) &&
+            field_real(l2, 59, 70, h.c2);
+  if (count == 8) ok = ok && field_int(l2, 71, 75, h.flag);
+  if (!ok)
+    message = count == 7 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
+                         : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...";
+  return ok;
+}
+
+std::string label_text(int h, int k, int l, int phase, int wave, int kvec, bool have_vectors,
+                       const PRF_Reflections& r) {
+  using fortran_io::write_I;
+  std::string s = " (" + write_I(h, 3) + write_I(k, 3) + write_I(l, 3) + ") ph:" + write_I(phase, 2);
+  static constexpr std::string_view kinds = "  Nuc.      Mag.  Nuc.+Mag.";
+  if (kvec == 0) return s + "  Lambda: " + write_I(wave, 2);
+  if (!have_vectors) {
+    if (kvec > 2) return s;
+    return s + " -> " + text::rtrim(kinds.substr(static_cast<std::size_t>(kvec) * 9, 9));
+  }
+  if (phase < 1 || kvec > r.Phase_Num_Kvecs[static_cast<std::size_t>(phase - 1)]) return s;
+  s += ", nvk[";
+  for (int c = 1; c <= 3; ++c) s += fortran_io::write_F(r.kvector(c, kvec, phase), 7, 4);
+  return s + "]  Lambda: " + write_I(wave, 2);
+}
+
+// One line of the points: x, yobs, ycalc, difference (not kept), background.
+bool point_columns(std::string_view line, Diffraction_Pattern& pat, std::size_t i) {
+  // When the four separator columns hold blanks or tabs, each field is one
+  // value and a list read of columns 1-48 gives the same numbers, faster.
+  auto sep = [&](std::size_t c) { return c < line.size() && (line[c] == '\t' || line[c] == ' '); };
+  if (line.size() >= 48 && sep(12) && sep(21) && sep(30) && sep(39)) {
+    float v[5];
+    const auto r = fortran_io::read_list_reals(line.substr(0, 48), v);
+    if (r.status == 0 && r.count == 5) {
+      pat.x[i] = v[0], pat.y[i] = v[1], pat.y_calc[i] = v[2], pat.background[i] = v[4];
+      return true;
+    }
+  }
+  float diff = 0;
+  return field_real(line, 1, 12, pat.x[i]) && field_real(line, 14, 21, pat.y[i]) &&
+         field_real(line, 23, 30, pat.y_calc[i]) && field_real(line, 32, 39, diff) &&
+         field_real(line, 41, 48, pat.background[i]);
+}
+
+struct Refl_Read {
+  std::vector<int> marker, h, k, l, wave;
+};
+
+bool reflection_columns(std::string_view line, std::size_t at, PRF_Reflections& r, Refl_Read& w, std::size_t j) {
+  // `at` is the column of the position (1 for Prf = 3, 50 for Prf = -3).
+  const std::size_t base = at - 1;
+  const std::size_t mk = base == 0 ? 50 : 63;  // the tick-row marker
+  return field_real(line, base + 1, base + 12, r.Refl_Position[j]) && field_int(line, mk, mk + 7, w.marker[j]) &&
+         field_int(line, mk + 10, mk + 12, w.h[j]) && field_int(line, mk + 13, mk + 15, w.k[j]) &&
+         field_int(line, mk + 16, mk + 18, w.l[j]) && field_int(line, mk + 21, mk + 23, r.Refl_Kvec[j]) &&
+         field_int(line, mk + 24, mk + 26, w.wave[j]);
+}
+
+bool read_current_kind(Pattern_Unit& unit, const std::string& l2, Diffraction_Pattern& pat, PRF_Reflections& r,
+                       std::string& message) {
+  const int count = word_count(l2);
+  if (count != 7 && count != 8) {
+    message = "Error in number of columns";
+    return false;
+  }
+  Header hd;
+  if (!read_header(l2, count, hd, message)) return false;
+  const bool tof = count == 7 ? hd.c1 > 10.0f : hd.flag == 1;
+  pat.scat_var = tof ? "TOF" : "2theta";
+  pat.wavelengths[0] = tof ? hd.c1 : hd.lambda1;
+  pat.wavelengths[1] = tof ? hd.c2 : hd.lambda2;
+  if (hd.P < 1 || hd.P > Max_Prf_Phases) {
+    message = "ERROR: the number of phases must be 1 to 16, read " + std::to_string(hd.P);
+    return false;
+  }
+  r.Num_Phases = hd.P;
+  if (hd.N < 1) {
+    message = "ERROR Format Special: npts <= 0";
+    return false;
+  }
+  const auto N = static_cast<std::size_t>(hd.N);
+  pat.npts = hd.N;
+  pat.x.assign(N, 0.0f);
+  pat.y.assign(N, 0.0f);
+  pat.y_calc.assign(N, 0.0f);
+  pat.background.assign(N, 0.0f);
+  pat.x_allocated = pat.y_allocated = pat.y_calc_allocated = pat.background_allocated = true;
+  pat.use_y = pat.use_y_calc = pat.use_background = true;
+
+  // Reflection and vector counts of each phase, then the excluded regions.
+  std::vector<int> ic(16, 0);
+  r.Phase_Num_Kvecs.assign(static_cast<std::size_t>(hd.P), 0);
+  auto group = [&](int from, int to, bool last) {
+    std::vector<int*> t;
+    for (int p = from; p <= to; ++p) t.push_back(&ic[static_cast<std::size_t>(p - 1)]);
+    for (int p = from; p <= to; ++p) t.push_back(&r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]);
+    if (last) t.push_back(&r.Num_Excluded);
+    return read_ints(unit, t);
+  };
+  const bool counts_ok = hd.P <= 8 ? group(1, hd.P, true) : group(1, 8, false) && group(9, hd.P, true);
+  if (!counts_ok) {
+    message = "Error reading: ic, nvk";
+    return false;
+  }
+  int nvk_sum = 0;
+  r.Num_Reflections = 0;
+  for (int p = 0; p < hd.P; ++p) {
+    if (ic[static_cast<std::size_t>(p)] < 0 || r.Phase_Num_Kvecs[static_cast<std::size_t>(p)] < 0) {
+      message = "Error reading: ic, nvk (a negative count)";
+      return false;
+    }
+    r.Num_Reflections += ic[static_cast<std::size_t>(p)];
+    nvk_sum += r.Phase_Num_Kvecs[static_cast<std::size_t>(p)];
+    r.Max_Kvecs = std::max(r.Max_Kvecs, r.Phase_Num_Kvecs[static_cast<std::size_t>(p)]);
+  }
+  if (r.Num_Excluded < 0 || r.Num_Excluded > Max_Excluded) {
+    message = "ERROR: at most 100 excluded regions can be read, the file gives " + std::to_string(r.Num_Excluded);
+    r.Num_Excluded = 0;
+    return false;
+  }
+  // A count far beyond the lines of the file is a damaged file, not a request for memory.
+  const auto lines_left = static_cast<long long>(unit.line_count() - unit.lines_read());
+  if (static_cast<long long>(r.Num_Reflections) > lines_left || static_cast<long long>(hd.N) > lines_left ||
+      static_cast<long long>(nvk_sum) > lines_left) {
+    message = "ERROR: the file ends before its " + std::to_string(hd.N) + " points and " +
+              std::to_string(r.Num_Reflections) + " reflections";
+    return false;
+  }
+  r.Kvectors.assign(static_cast<std::size_t>(3 * r.Max_Kvecs * hd.P), 0.0f);
+  const auto NR = static_cast<std::size_t>(r.Num_Reflections);
+  Refl_Read w;
+  if (NR > 0) {
+    r.Refl_Code.assign(NR, 0);
+    r.Refl_Kvec.assign(NR, 0);
+    r.Refl_Phase.assign(NR, 0);
+    r.Refl_Position.assign(NR, 0.0f);
+    r.Refl_Label.assign(NR, std::string());
+    for (auto* v : {&w.marker, &w.h, &w.k, &w.l, &w.wave}) v->assign(NR, 0);
+  }
+
+  std::string line;
+  for (int p = 1; p <= hd.P && nvk_sum != 0; ++p)
+    for (int k = 1; k <= r.Phase_Num_Kvecs[static_cast<std::size_t>(p - 1)]; ++k) {
+      const auto at = static_cast<std::size_t>(((p - 1) * r.Max_Kvecs + (k - 1)) * 3);
+      if (!unit.read(line) || !field_real(line, 1, 10, r.Kvectors[at]) ||
+          !field_real(line, 11, 20, r.Kvectors[at + 1]) || !field_real(line, 21, 30, r.Kvectors[at + 2])) {
+        message = "Error reading propagation vectors";
+        return false;
+      }
+    }
+  auto unshift = [&](float x) { return x - Position_Shift(x, hd.z, hd.c1, hd.c2, tof); };
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    auto& lo = r.Excluded_Low[static_cast<std::size_t>(e)];
+    auto& hi = r.Excluded_High[static_cast<std::size_t>(e)];
+    if (!unit.read(line) || !field_real(line, 1, 14, lo) || !field_real(line, 15, 28, hi)) {
+      message = "Error reading excluded regions";
+      return false;
+    }
+    lo = unshift(lo);
+    hi = unshift(hi);
+  }
+
+  // Headings: their length tells the layout.
+  std::string head;
+  const bool head_ok = unit.read(head, 200);
+  std::size_t L = text::len_trim(head);
+  if (head.find("r.l.u.") != std::string::npos) {
+    L = 46;
+    pat.scat_var = "r.l.u.";
+    pat.legend_x = "Reciprocal Lattice Units (r.l.u.)";
+    pat.legend_y = head.find("Log") != std::string::npos ? "Log(Intensity)(arb. units)" : " Intensity (arb. units)";
+  }
+  if (!head_ok) {
+    message = "Error reading headings of columns";
+    return false;
+  }
+  if (L == 46) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!unit.read(line) || !point_columns(line, pat, i)) {
+        message = "Error reading profile for Prf=+3 (point " + std::to_string(i + 1) + ", line " +
+                  std::to_string(unit.lines_read()) + ")";
+        return false;
+      }
+      pat.x[i] = unshift(pat.x[i]);
+    }
+    for (std::size_t j = 0; j < NR; ++j) {
+      if (!unit.read(line) || !reflection_columns(line, 1, r, w, j)) {
+        message = "Error reading reflections for Prf=+3 (reflection " + std::to_string(j + 1) + ", line " +
+                  std::to_string(unit.lines_read()) + ")";
+        return false;
+      }
+      r.Refl_Position[j] = unshift(r.Refl_Position[j]);
+    }
+  } else if (L == 52) {
+    const std::size_t m = std::min(N, NR);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!unit.read(line) || !point_columns(line, pat, i) || (i < m && !reflection_columns(line, 50, r, w, i))) {
+        message = "Error reading profile for Prf=-3 (line " + std::to_string(unit.lines_read()) + ")";
+        return false;
+      }
+      pat.x[i] = unshift(pat.x[i]);
+      if (i < m) r.Refl_Position[i] = unshift(r.Refl_Position[i]);
+    }
+  } else {
+    message = "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: " + text::rtrim(head);
+    return false;
+  }
+
+  // Phases from the tick rows, labels and codes, then the ranges.
+  const float ymax = std::max(*std::max_element(pat.y.begin(), pat.y.end()),
+                              *std::max_element(pat.y_calc.begin(), pat.y_calc.end()));
+  const int step = static_cast<int>(ymax * 0.0625f);
+  for (std::size_t j = 0; j < NR; ++j) {
+    // The nearest tick row: rounding of the written intensities may move the step by one.
+    int best = 1;
+    long long gap = -1;
+    for (int p = 1; p <= hd.P; ++p) {
+      const long long d = std::llabs(static_cast<long long>(w.marker[j]) + static_cast<long long>(p - 1) * step);
+      if (gap < 0 || d < gap) gap = d, best = p;
+    }
+    r.Refl_Phase[j] = best;
+    r.Refl_Label[j] = label_text(w.h[j], w.k[j], w.l[j], best, w.wave[j], r.Refl_Kvec[j], nvk_sum != 0, r);
+    r.Refl_Code[j] = Pack_Reflection_Code(best, 1, std::clamp(w.h[j], -128, 127), std::clamp(w.k[j], -128, 127),
+                                          std::clamp(w.l[j], -128, 127));
+  }
+  pat.x_min = pat.x.front();
+  pat.x_max = pat.x.back();
+  pat.y_max = 0.0f;
+  pat.y_min = std::min(*std::min_element(pat.y.begin(), pat.y.end()),
+                       *std::min_element(pat.y_calc.begin(), pat.y_calc.end()));
+  for (std::size_t i = 0; i < N; ++i)
+    if (!r.excluded(pat.x[i])) pat.y_max = std::max({pat.y_max, pat.y[i], pat.y_calc[i]});
+  if (N > 1) pat.step = (pat.x_max - pat.x_min) / static_cast<float>(N - 1);
+  return true;
+}
+
+}  // namespace
+
+void Read_Prf_File(const std::string& name, Diffraction_Pattern& pat, PRF_Reflections& refl, bool& error,
+                   std::string& message) {
+  Init_Diffraction_Pattern(pat);
+  Init_Prf_Reflections(refl);
+  error = true;
+  if (!platform::file_exists(name)) {
+    message = "ERROR 00: File not found";
+    return;
+  }
+  Pattern_Unit unit;
+  if (!unit.open(name)) {
+    message = "Error open file";
+    return;
+  }
+  const auto sep = name.find_last_of('/');
+  if (sep != std::string::npos && sep >= 1) {
+    refl.Directory = name.substr(0, sep);
+    refl.File_Name = name.substr(sep + 1);
+  } else {
+    refl.File_Name = name;
+  }
+  refl.Kind = "PRF";
+  pat.file_name = refl.File_Name;
+  pat.file_path = refl.Directory;
+
+  std::string l1, l2;
+  if (!unit.read(l1, 256)) {
+    message = "ERROR: Reading line 1";
+    return;
+  }
+  if (l1.compare(0, 4, "IGOR") == 0) {
+    message = "ERROR: file type IGOR";
+    return;
+  }
+  l1 = text::ltrim(l1);
+  if (l1.compare(0, 6, "Title:") == 0) l1 = l1.substr(6);
+  pat.title = text::rtrim(l1).substr(0, 180);
+  if (const auto t = l1.find("TEMP:"); t != std::string::npos) {
+    float temp = 0.0f;
+    fortran_io::read_list(std::string_view(l1).substr(t + 5), {&temp});
+    pat.t_sample = std::isfinite(temp) ? temp : 0.0f;
+  }
+  if (!unit.read(l2, 256)) {
+    message = "ERROR: Reading line 2";
+    return;
+  }
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && name.compare(dot, 4, ".xrf") == 0) l2 = "xrft";
+  const std::string head = l2.substr(0, 4);
+  if (head == "xrft" || head == "3111" || head == " Sin" || head == "# R ") {
+    message = "ERROR: " + refl.File_Name +
+              " is a fitted-peak, old fixed-column, integrated-intensity or pair-distribution profile file, "
+              "not read by this build";
+    return;
+  }
+  std::string why;
+  bool ok = false;
+  try {
+    ok = read_current_kind(unit, l2, pat, refl, why);
+  } catch (const std::exception& e) {  // bad_alloc on an absurd count
+    why = std::string("ERROR: ") + e.what();
+  }
+  if (!ok) {
+    message = why;
+    return;
+  }
+  error = false;
+}
+
+}  // namespace TELK_Profile_Files

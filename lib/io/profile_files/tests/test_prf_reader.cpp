@@ -1,0 +1,212 @@
+// The profile-file reader on small files written here: both layouts, the
+// header forms, the tick rows that give the phases, labels and codes, and
+// every refusal with its message.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lib/io/profile_files/profile_files.h"
+#include "lib/maths/strings/fortran_io.h"
+
+namespace {
+
+using namespace TELK_Profile_Files;
+using fortran_io::write_F;
+using fortran_io::write_I;
+
+std::string temp_file(const std::string& name, const std::string& body) {
+  const auto dir = std::filesystem::temp_directory_path() / ("prf_reader_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / name).string();
+  std::ofstream(path, std::ios::binary) << body;
+  return path;
+}
+
+std::string header2(int P, int N, float c1 = 0.0f, int flag = -1) {
+  std::string s = write_I(P, 3) + write_I(N, 7) + write_F(1.54056, 12, 5) + write_F(1.54439, 12, 5) +
+                  write_F(0.1, 12, 5) + write_F(c1, 12, 5) + write_F(0.0, 12, 5);
+  // Eight words read as seven fields; nine words with the flag in columns 71-75.
+  s += flag >= 0 ? write_I(flag, 5) + write_F(0.0, 12, 5) : write_I(0, 5);
+  return s + "\n";
+}
+
+std::string point(float x, float yo, float yc, float bg) {
+  return write_F(x, 12, 4) + "\t" + write_F(yo, 8, 2) + "\t" + write_F(yc, 8, 2) + "\t" + write_F(yo - yc, 8, 2) +
+         "\t" + write_F(bg, 8, 2);
+}
+
+std::string tail(int marker, int h, int k, int l, int kv) {
+  return write_I(marker, 8) + "\t(" + write_I(h, 3) + write_I(k, 3) + write_I(l, 3) + ")\t" + write_I(kv, 3) +
+         write_I(1, 3);
+}
+
+// Two phases, four points, three reflections (phase 2 on the second tick
+// row), one excluded region over the point of largest intensity.
+std::string two_phase(bool side_by_side) {
+  std::string s = "Title: test pattern  CELL: 1 2 3   TEMP:  295.50\n" + header2(2, 4);
+  s += "     2     1     0     0     1\n";
+  s += "0.00000  0.00000\n";  // a region read in two 14-character fields
+  s.replace(s.size() - 17, 17, write_F(29.5, 14, 5) + write_F(30.5, 14, 5) + "\n");
+  const int step = static_cast<int>(800.0f * 0.0625f);
+  const float x[4] = {10, 20, 30, 40}, yo[4] = {100, 200, 800, 300}, yc[4] = {90, 210, 700, 310};
+  const float pos[3] = {12, 25, 33};
+  const int mk[3] = {0, 0, -step}, hkl[3][3] = {{1, 0, 0}, {1, 1, 0}, {-2, 0, 1}};
+  if (!side_by_side) {
+    s += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+    for (int i = 0; i < 4; ++i) s += point(x[i], yo[i], yc[i], 5) + "\n";
+    for (int j = 0; j < 3; ++j) {
+      s += write_F(pos[j], 12, 4) + "\t";
+      for (int c = 0; c < 4; ++c) s += "        \t";
+      s += tail(mk[j], hkl[j][0], hkl[j][1], hkl[j][2], 0) + "\n";
+    }
+  } else {
+    s += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
+    for (int i = 0; i < 4; ++i) {
+      s += point(x[i], yo[i], yc[i], 5);
+      if (i < 3) s += "\t" + write_F(pos[i], 12, 4) + "\t" + tail(mk[i], hkl[i][0], hkl[i][1], hkl[i][2], 0);
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+TEST(PrfReader, BothLayoutsGiveTheSamePair) {
+  for (bool side : {false, true}) {
+    SCOPED_TRACE(side ? "Prf=-3" : "Prf=3");
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message = "kept";
+    Read_Prf_File(temp_file(side ? "m3.prf" : "p3.prf", two_phase(side)), pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(message, "kept");
+    EXPECT_EQ(pat.title, " test pattern  CELL: 1 2 3   TEMP:  295.50");
+    EXPECT_FLOAT_EQ(pat.t_sample, 295.5f);
+    EXPECT_EQ(pat.scat_var, "2theta");
+    EXPECT_EQ(pat.npts, 4);
+    EXPECT_EQ(r.Kind, "PRF");
+    EXPECT_FALSE(r.Directory.empty());
+    // Zero shift 0.1 removed from points, reflections and regions.
+    EXPECT_NEAR(pat.x[0], 9.9f, 1e-5);
+    EXPECT_NEAR(r.Refl_Position[2], 32.9f, 1e-5);
+    EXPECT_NEAR(r.Excluded_Low[0], 29.4f, 1e-5);
+    EXPECT_FLOAT_EQ(pat.y_calc[2], 700.0f);
+    // The point at 30 lies in the excluded region: y_max from the others.
+    EXPECT_FLOAT_EQ(pat.y_max, 310.0f);
+    EXPECT_FLOAT_EQ(pat.y_min, 90.0f);
+    ASSERT_EQ(r.Num_Reflections, 3);
+    EXPECT_EQ(r.Refl_Phase[0], 1);
+    EXPECT_EQ(r.Refl_Phase[2], 2);
+    EXPECT_EQ(r.Refl_Label[2], " ( -2  0  1) ph: 2  Lambda:  1");
+    EXPECT_EQ(r.Refl_Code[2], Pack_Reflection_Code(2, 1, -2, 0, 1));
+  }
+}
+
+TEST(PrfReader, PackedCodesOfHighPhases) {
+  EXPECT_EQ(static_cast<unsigned>(Pack_Reflection_Code(9, 1, 0, 0, 0)) >> 27, 0x1Fu);  // q = -1
+  EXPECT_EQ(Pack_Reflection_Code(16, 1, 0, 0, 0) >> 27, -8);
+  EXPECT_EQ(Pack_Reflection_Code(1, 1, 1, 2, 3), (1 << 27) + (1 << 24) + (129 << 16) + (130 << 8) + 131);
+}
+
+TEST(PrfReader, HeaderFormsChooseTheVariable) {
+  struct Case {
+    float c1;
+    int flag;
+    const char* var;
+    float lambda1;
+  } cases[] = {{10.0f, -1, "2theta", 1.54056f}, {10.00001f, -1, "TOF", 10.00001f},
+               {20.0f, 0, "2theta", 1.54056f},  {5.0f, 1, "TOF", 5.0f}};
+  for (const auto& c : cases) {
+    std::string s = "t\n" + header2(1, 2, c.c1, c.flag) + "0 0 0\n";
+    s += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n" + point(1000, 1, 1, 0) + "\n" +
+         point(1010, 2, 2, 0) + "\n";
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    Read_Prf_File(temp_file("hdr.prf", s), pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    EXPECT_EQ(pat.scat_var, c.var) << c.c1;
+    EXPECT_NEAR(pat.wavelengths[0], c.lambda1, 1e-5);
+    // Time of flight: the zero alone comes off.
+    if (std::string(c.var) == "TOF") {
+      EXPECT_NEAR(pat.x[0], 999.9f, 1e-3);
+    }
+  }
+}
+
+TEST(PrfReader, RefusalsNameWhatWasWrong) {
+  const std::string good = two_phase(false);
+  const std::string heads = " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message_start;
+  } cases[] = {
+      {"empty", "", "ERROR: Reading line 1"},
+      {"one line", "title\n", "ERROR: Reading line 2"},
+      {"igor", "IGOR\n" + header2(1, 2), "ERROR: file type IGOR"},
+      {"seven words", "t\n  1  2  3  4  5  6  7\n", "Error in number of columns"},
+      {"no points", "t\n" + header2(1, 0), "ERROR Format Special: npts <= 0"},
+      {"counts", "t\n" + header2(1, 2) + "a b c\n", "Error reading: ic, nvk"},
+      {"regions", "t\n" + header2(1, 2) + "0 0 1\nxx\n" + heads, "Error reading excluded regions"},
+      {"too many regions", "t\n" + header2(1, 2) + "0 0 101\n", "ERROR: at most 100 excluded regions"},
+      {"phases", "t\n" + header2(17, 2) + "0 0 0\n", "ERROR: the number of phases"},
+      {"headings", "t\n" + header2(1, 2) + "0 0 0\n Xx\tY\n1\n2\n", "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  Xx\tY"},
+      {"cut points", good.substr(0, good.find("30.0000")), "Error reading profile for Prf=+3"},
+      {"counts beyond the file", "t\n" + header2(1, 50) + "0 0 0\n" + heads, "ERROR: the file ends before"},
+      {"bad point", "t\n" + header2(1, 2) + "0 0 0\n" + heads + point(1, 1, 1, 1) + "\nabc\tdef\n",
+       "Error reading profile for Prf=+3"},
+      {"binary", std::string("\x01\x02\x7f\n\xff\xfe\x00\x10\n", 9), "Error in number of columns"},
+      {"fitted peaks", "t\nxrft\n", "ERROR: "},
+  };
+  for (const auto& c : cases) {
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = false;
+    std::string message;
+    Read_Prf_File(temp_file("bad.prf", c.body), pat, r, error, message);
+    EXPECT_TRUE(error) << c.what;
+    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start) << c.what << ": " << message;
+  }
+  TELK_Pattern_Files::Diffraction_Pattern pat;
+  PRF_Reflections r;
+  bool error = false;
+  std::string message;
+  Read_Prf_File("/nonexistent/none.prf", pat, r, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "ERROR 00: File not found");
+  EXPECT_EQ(pat.npts, 0);
+}
+
+TEST(PrfReader, LabelsOfMagneticAndVectorReflections) {
+  // No vectors: kvec 1 and 2 name the kind.  With one vector: its components.
+  for (int nvk : {0, 1}) {
+    std::string s = "t\n" + header2(1, 2) + "     2     " + std::to_string(nvk) + "     0\n";
+    if (nvk) s += write_F(0.5, 10, 5) + write_F(0.0, 10, 5) + write_F(0.25, 10, 5) + "\n";
+    s += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n" + point(10, 1, 1, 0) + "\n" +
+         point(20, 1, 1, 0) + "\n";
+    for (int kv : {1, 2}) {
+      s += write_F(15, 12, 4) + "\t";
+      for (int c = 0; c < 4; ++c) s += "        \t";
+      s += tail(0, 1, 0, 0, nvk ? 1 : kv) + "\n";
+    }
+    TELK_Pattern_Files::Diffraction_Pattern pat;
+    PRF_Reflections r;
+    bool error = true;
+    std::string message;
+    Read_Prf_File(temp_file("mag.prf", s), pat, r, error, message);
+    ASSERT_FALSE(error) << message;
+    if (nvk == 0) {
+      EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 1 ->    Mag.");
+      EXPECT_EQ(r.Refl_Label[1], " (  1  0  0) ph: 1 -> Nuc.+Mag.");
+    } else {
+      EXPECT_EQ(r.Refl_Label[0], " (  1  0  0) ph: 1, nvk[ 0.5000 0.0000 0.2500]  Lambda:  1");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// cardomex-2006 [FILE [WIDTH HEIGHT]]: the newer plotting program.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "plot/plot_state.h"
+
+int main(int argc, char** argv) {
+  // CARDOMEX_SCRIPT names a script of the kit that stands in for the person.
+  std::string why;
+  if (!wkit::set_script_from_env("CARDOMEX_SCRIPT", why)) {
+    std::cerr << "cardomex-2006: " << why << "\n";
+    return 2;
+  }
+  cardomex::Plot_State S;
+  const int status = cardomex::Plot_Program_Main(S, std::vector<std::string>(argv + 1, argv + argc));
+  if (wkit::script_failed()) {
+    std::cerr << "cardomex-2006: " << wkit::script_failure() << "\n";
+    return 2;
+  }
+  return status;
+}

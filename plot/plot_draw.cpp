@@ -1,0 +1,285 @@
+// The main window's pictures: the empty window and the 2-D plot of the
+// profile list (observed points, calculated curve, difference, reflection
+// ticks of every phase, excluded regions), in the plot frame of 1200 by 800
+// units with the plot area from 0.15 to 0.85 of it.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+constexpr float Frame_W = 1200.0f, Frame_H = 800.0f;
+constexpr float Area_Lo = 0.15f, Area_Hi = 0.85f;
+constexpr float AX0 = Frame_W * Area_Lo, AX1 = Frame_W * Area_Hi;
+constexpr float AY0 = Frame_H * Area_Lo, AY1 = Frame_H * Area_Hi;
+
+constexpr unsigned rgb(unsigned r, unsigned g, unsigned b) { return r + 256 * g + 65536 * b; }
+
+// Colours of the profiles: row ((i - 1) mod 12) + 1 of the style table.
+const unsigned Profile_Colours[12] = {rgb(255, 0, 0),   rgb(0, 0, 255),   rgb(0, 128, 0),   rgb(255, 0, 255),
+                                      rgb(0, 128, 128), rgb(128, 0, 0),   rgb(0, 0, 128),   rgb(128, 128, 0),
+                                      rgb(128, 0, 128), rgb(255, 128, 0), rgb(64, 64, 64),  rgb(0, 160, 255)};
+
+struct Mapping {
+  View v;
+  float gx(float x) const { return AX0 + (x - v.x_min) / (v.x_max - v.x_min) * (AX1 - AX0); }
+  float gy(float y) const { return AY0 + (y - v.y_min) / (v.y_max - v.y_min) * (AY1 - AY0); }
+};
+
+// A curve reduced to the lowest and highest value of each pixel column of
+// the plot area, so that a redraw costs the same for 10^3 or 10^7 points.
+void draw_curve(const Mapping& M, const std::vector<float>& x, const std::vector<float>& y, int n, float shift,
+                int columns) {
+  if (n <= 0) return;
+  const auto first = std::lower_bound(x.begin(), x.begin() + n, M.v.x_min) - x.begin();
+  const auto last = std::upper_bound(x.begin(), x.begin() + n, M.v.x_max) - x.begin();
+  const long lo = std::max<long>(0, static_cast<long>(first) - 1);
+  const long hi = std::min<long>(n, static_cast<long>(last) + 1);
+  std::vector<float> px, py;
+  if (hi - lo <= 4L * columns) {
+    for (long i = lo; i < hi; ++i) {
+      px.push_back(M.gx(x[static_cast<std::size_t>(i)]));
+      py.push_back(M.gy(y[static_cast<std::size_t>(i)] + shift));
+    }
+  } else {
+    const float width = (AX1 - AX0) / static_cast<float>(columns);
+    long i = lo;
+    while (i < hi) {
+      const float g = M.gx(x[static_cast<std::size_t>(i)]);
+      const long col = static_cast<long>(std::floor((g - AX0) / width));
+      float ymin = y[static_cast<std::size_t>(i)], ymax = ymin, yfirst = ymin, ylast = ymin;
+      long j = i + 1;
+      while (j < hi && static_cast<long>(std::floor((M.gx(x[static_cast<std::size_t>(j)]) - AX0) / width)) == col) {
+        const float v = y[static_cast<std::size_t>(j)];
+        ymin = std::min(ymin, v), ymax = std::max(ymax, v), ylast = v;
+        ++j;
+      }
+      px.insert(px.end(), {g, g, g, g});
+      py.insert(py.end(), {M.gy(yfirst + shift), M.gy(ymin + shift), M.gy(ymax + shift), M.gy(ylast + shift)});
+      i = j;
+    }
+  }
+  wkit::IGrPolyLine(px, py);
+}
+
+// 1, 2 or 5 times a power of ten, near a fifth of the range.
+double tick_step(double range) {
+  const double raw = range / 5.0;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+}
+
+std::string number(double v, double step) {
+  const int d = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+  std::string t = text::strip(fortran_io::write_F(v, 16, d));
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
+void draw_axes(const View& v, const std::string& xtitle, const std::string& ytitle, const std::string& title) {
+  wkit::IGrColourN(0);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(AX0, AY0, AX1, AY1);
+  wkit::WGrTextFont(102, 0, 0.008f, 0.028f);
+  const Mapping M{v};
+  if (v.x_max > v.x_min) {
+    const double sx = tick_step(v.x_max - v.x_min);
+    for (double x = std::ceil(v.x_min / sx) * sx; x <= v.x_max + 1e-9 * sx; x += sx) {
+      const float g = M.gx(static_cast<float>(x));
+      wkit::IGrMoveTo(g, AY0);
+      wkit::IGrLineTo(g, AY0 + 10);
+      wkit::WGrTextString(g, AY0 - 30, number(x, sx), wkit::TextAlign::Centre);
+    }
+  }
+  if (v.y_max > v.y_min) {
+    const double sy = tick_step(v.y_max - v.y_min);
+    for (double y = std::ceil(v.y_min / sy) * sy; y <= v.y_max + 1e-9 * sy; y += sy) {
+      const float g = M.gy(static_cast<float>(y));
+      wkit::IGrMoveTo(AX0, g);
+      wkit::IGrLineTo(AX0 + 10, g);
+      wkit::WGrTextString(AX0 - 8, g - 6, number(y, sy), wkit::TextAlign::Right);
+    }
+  }
+  wkit::WGrTextString((AX0 + AX1) / 2, AY0 - 75, xtitle, wkit::TextAlign::Centre);
+  wkit::WGrTextString(AX0 - 110, (AY0 + AY1) / 2, ytitle, wkit::TextAlign::Centre, true);
+  wkit::WGrTextFont(102, 0, 0.009f, 0.034f);
+  wkit::WGrTextString((AX0 + AX1) / 2, AY1 + 25, title, wkit::TextAlign::Centre);
+}
+
+int plot_columns() {
+  const int w = wkit::window_width(0);
+  return std::max(100, static_cast<int>(static_cast<float>(w > 0 ? w : 800) * (Area_Hi - Area_Lo)));
+}
+
+void draw_profile_result(const Mapping& M, const Diffraction_Pattern& p, const PRF_Reflections& r, int columns) {
+  // Excluded regions, grey behind the curves.
+  wkit::IGrColourN(rgb(225, 225, 225));
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  for (int e = 0; e < r.Num_Excluded; ++e) {
+    const float a = std::max(M.v.x_min, r.Excluded_Low[static_cast<std::size_t>(e)]);
+    const float b = std::min(M.v.x_max, r.Excluded_High[static_cast<std::size_t>(e)]);
+    if (a < b) wkit::IGrRectangle(M.gx(a), AY0, M.gx(b), AY1);
+  }
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  const float range = p.y_max - p.y_min;
+  // Observed points as small crosses (only those in view), calculated as a line.
+  wkit::IGrColourN(rgb(255, 0, 0));
+  std::vector<float> ox, oy;
+  const int n = p.npts;
+  const auto first = std::lower_bound(p.x.begin(), p.x.begin() + n, M.v.x_min) - p.x.begin();
+  const auto last = std::upper_bound(p.x.begin(), p.x.begin() + n, M.v.x_max) - p.x.begin();
+  if (last - first <= 4L * columns) {
+    for (auto i = first; i < last; ++i) {
+      ox.push_back(M.gx(p.x[static_cast<std::size_t>(i)]));
+      oy.push_back(M.gy(p.y[static_cast<std::size_t>(i)]));
+    }
+    wkit::IGrMarkers(ox, oy, 3);
+  } else {
+    draw_curve(M, p.x, p.y, n, 0.0f, columns);
+  }
+  wkit::IGrColourN(0);
+  draw_curve(M, p.x, p.y_calc, n, 0.0f, columns);
+  // Difference below the ticks.
+  std::vector<float> diff(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) diff[static_cast<std::size_t>(i)] = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
+  float dmax = 0;
+  for (float d : diff) dmax = std::max(dmax, d);
+  const float diff_base = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax;
+  wkit::IGrColourN(rgb(0, 0, 255));
+  draw_curve(M, p.x, diff, n, diff_base, columns);
+  // One row of ticks per phase under the pattern.
+  for (int j = 0; j < r.Num_Reflections; ++j) {
+    const float x = r.Refl_Position[static_cast<std::size_t>(j)];
+    if (x < M.v.x_min || x > M.v.x_max) continue;
+    const int ph = r.Refl_Phase[static_cast<std::size_t>(j)];
+    wkit::IGrColourN(Profile_Colours[(ph + 1) % 12]);
+    const float top = p.y_min - 0.02f * range - 0.08f * range * static_cast<float>(ph - 1);
+    wkit::IGrMoveTo(M.gx(x), M.gy(top));
+    wkit::IGrLineTo(M.gx(x), M.gy(top - 0.05f * range));
+  }
+}
+
+}  // namespace
+
+void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y) {
+  const View& v = S.Shown;
+  x = v.x_min + (gx - AX0) / (AX1 - AX0) * (v.x_max - v.x_min);
+  y = v.y_min + (gy - AY0) / (AY1 - AY0) * (v.y_max - v.y_min);
+}
+
+void Draw_Empty_Window(const Plot_State& S) {
+  wkit::WindowSelect(0);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrAreaClear();
+  wkit::IGrColourN(S.Config.Colour1);
+  wkit::IGrFillPattern(wkit::FillStyle::Solid);
+  wkit::IGrRectangle(0, 0, Frame_W, Frame_H);
+  wkit::IGrColourN(S.Config.Colour2);
+  wkit::IGrFillPattern(wkit::FillStyle::Outline);
+  wkit::IGrRectangle(20, 20, Frame_W - 20, Frame_H - 20);
+  wkit::WGrTextFont(103, 0, 0.03f, 0.09f);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.58f, S.Config.Program_Name, wkit::TextAlign::Centre);
+  wkit::WGrTextFont(103, 0, 0.012f, 0.04f);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.45f, S.Config.Description1, wkit::TextAlign::Centre);
+  wkit::WGrTextString(Frame_W / 2, Frame_H * 0.39f, S.Config.Description2, wkit::TextAlign::Centre);
+}
+
+void Focus_Plot(Plot_State& S) {
+  bool any = false;
+  View d;
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
+    if (p.npts < 1) continue;
+    const float lo = p.x.front(), hi = p.x[static_cast<std::size_t>(p.npts - 1)];
+    float ylo = p.y_min, yhi = p.y_max;
+    if (S.ProfilePRF[static_cast<std::size_t>(i)].Kind == "DATA") {
+      ylo = *std::min_element(p.y.begin(), p.y.begin() + p.npts);
+      yhi = *std::max_element(p.y.begin(), p.y.begin() + p.npts);
+    }
+    if (!any) d = {lo, hi, ylo, yhi};
+    d.x_min = std::min(d.x_min, lo), d.x_max = std::max(d.x_max, hi);
+    d.y_min = std::min(d.y_min, ylo), d.y_max = std::max(d.y_max, yhi);
+    any = true;
+  }
+  if (!any) return;
+  const float range = std::max(d.y_max - d.y_min, 1e-6f);
+  if (S.PRF_Profile_Loaded) {
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(S.ProfilePRFactive - 1)];
+    float dmax = 0, dmin = 0;
+    for (int i = 0; i < p.npts; ++i) {
+      const float e = p.y[static_cast<std::size_t>(i)] - p.y_calc[static_cast<std::size_t>(i)];
+      dmax = std::max(dmax, e), dmin = std::min(dmin, e);
+    }
+    d.y_min = p.y_min - 0.08f * range * static_cast<float>(r.Num_Phases + 1) - dmax + dmin - 0.02f * range;
+  } else {
+    d.y_min -= 0.05f * range;
+  }
+  d.y_max += 0.05f * range;
+  if (!(d.x_max > d.x_min)) d.x_max = d.x_min + 1;
+  S.Data = d;
+  S.Shown = d;
+}
+
+void Plot_ReMake(Plot_State& S) {
+  S.ProfilePRFactive = 0;
+  for (int i = 0; i < S.nperfiles && S.ProfilePRFactive == 0; ++i) {
+    const auto& k = S.ProfilePRF[static_cast<std::size_t>(i)].Kind;
+    if (k == "PRF" || k == "MONO") S.ProfilePRFactive = i + 1;
+  }
+  S.PRF_Profile_Loaded = S.ProfilePRFactive > 0;
+  if (S.nperfiles == 0) {
+    Reset_Menus(S);
+    Draw_Empty_Window(S);
+    return;
+  }
+  Set_Menus_Profiles(S);
+  Focus_Plot(S);
+  Plot_Refresh(S);
+}
+
+void Plot_Refresh(Plot_State& S) {
+  if (S.nperfiles == 0) {
+    Draw_Empty_Window(S);
+    return;
+  }
+  wkit::WindowSelect(0);
+  wkit::drawing_hold(true);
+  wkit::IGrUnits(0, 0, Frame_W, Frame_H);
+  wkit::IGrAreaClear();
+  const Mapping M{S.Shown};
+  const int columns = plot_columns();
+  wkit::IGrClipRectangle(AX0, AY0, AX1, AY1);
+  for (int i = 0; i < S.nperfiles; ++i) {
+    const auto& p = S.ProfilePat[static_cast<std::size_t>(i)];
+    const auto& r = S.ProfilePRF[static_cast<std::size_t>(i)];
+    if (i + 1 == S.ProfilePRFactive) {
+      draw_profile_result(M, p, r, columns);
+    } else {
+      wkit::IGrColourN(Profile_Colours[i % 12]);
+      draw_curve(M, p.x, p.y, p.npts, 0.0f, columns);
+    }
+  }
+  wkit::IGrClipOff();
+  const auto& p1 = S.ProfilePat.front();
+  const std::string var = text::rtrim(p1.scat_var);
+  std::string xtitle = !text::strip(p1.legend_x).empty() ? text::strip(p1.legend_x)
+                       : var == "TOF"                      ? "TOF (micro-seconds)"
+                                                           : "2Theta (degrees)";
+  const std::string ytitle = !text::strip(p1.legend_y).empty() ? text::strip(p1.legend_y) : "Intensity (arb. units)";
+  std::string title = text::strip(p1.title);
+  if (title.empty()) title = S.ProfilePRF.front().File_Name;
+  draw_axes(S.Shown, xtitle, ytitle, title.substr(0, 90));
+  wkit::drawing_hold(false);
+}
+
+}  // namespace cardomex

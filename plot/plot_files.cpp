@@ -1,0 +1,231 @@
+// The profile list and the files it is filled from: profile result files,
+// data files by extension, the command-line file, the recent files.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+namespace PF = TELK_Pattern_Files;
+
+void Clear_All_Profiles(Plot_State& S) {
+  S.ProfilePat.clear();
+  S.ProfilePRF.clear();
+  S.nperfiles = 0;
+  S.ProfilePRFactive = 0;
+  S.PRF_Profile_Loaded = false;
+  S.MoveMode = 0;
+}
+
+bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl) {
+  if (S.nperfiles + 1 > MaxProfiles) {
+    Error_Message(S, "The maximum number of profiles has been attained!");
+    return false;
+  }
+  S.ProfilePat.push_back(std::move(pat));
+  S.ProfilePRF.push_back(std::move(refl));
+  S.nperfiles = static_cast<int>(S.ProfilePat.size());
+  return true;
+}
+
+void Add_Recent_File(Plot_State& S, const std::string& name) {
+  // Kept with its folder, so that the entry opens from any working directory.
+  const std::string path = name.empty() || name[0] == '/' ? name : platform::current_directory() + "/" + name;
+  auto& R = S.Config.Recent_Files;
+  if (R[0] == path) return;
+  for (std::size_t u = 1; u < R.size(); ++u)
+    if (R[u] == path) {
+      std::swap(R[0], R[u]);
+      return;
+    }
+  for (std::size_t u = R.size() - 1; u > 0; --u) R[u] = R[u - 1];
+  R[0] = path;
+}
+
+void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message) {
+  Diffraction_Pattern pat;
+  PRF_Reflections refl;
+  TELK_Profile_Files::Read_Prf_File(name, pat, refl, error, message);
+  if (error) {
+    message = (message.rfind("ERROR 00", 0) == 0 ? "PRF File not found: " : "Unknown PRF Format: ") + name +
+              "\r" + message;
+    return;
+  }
+  if (!Append_Profile(S, std::move(pat), std::move(refl))) {
+    error = true;
+    message = "Cancelled";
+    return;
+  }
+  Add_Recent_File(S, name);
+}
+
+std::string Recent_Files_Path(const Plot_State& S) {
+  return S.Config.Settings_Directory.empty() ? std::string()
+                                             : S.Config.Settings_Directory + "/" + S.Config.Recent_Files_File_Name;
+}
+
+bool Read_Recent_Files(Plot_State& S, std::string& message) {
+  const std::string path = Recent_Files_Path(S);
+  if (path.empty() || !platform::file_exists(path)) return true;
+  PF::Pattern_Unit unit;
+  if (!unit.open(path, &message)) return false;
+  std::array<std::string, 5> entries{"-", "-", "-", "-", "-"};
+  std::string line;
+  for (int i = 0; unit.read(line); ++i) {
+    const std::string where = path + ", line " + std::to_string(i + 1) + ": ";
+    if (i >= 5) {
+      message = where + "more than five files are listed";
+      return false;
+    }
+    if (line.size() > 200) {
+      message = where + "a name longer than 200 characters";
+      return false;
+    }
+    for (unsigned char c : line)
+      if (c < 32 && c != '\t') {
+        message = where + "a character that no file name holds (code " + std::to_string(c) + ")";
+        return false;
+      }
+    entries[static_cast<std::size_t>(i)] = text::rtrim(line);
+  }
+  S.Config.Recent_Files = entries;
+  return true;
+}
+
+bool Write_Recent_Files(const Plot_State& S) {
+  const std::string path = Recent_Files_Path(S);
+  if (path.empty()) return false;
+  std::string body;
+  for (const auto& e : S.Config.Recent_Files) body += text::rtrim(e) + "\n";
+  return platform::replace_file(path, body);
+}
+
+int Data_Format_Of_Extension(const std::string& extension) {
+  const std::string e = text::upper(extension.substr(0, 10));
+  if (e == ".CSV" || e == ".UDF" || e == ".JCP" || e == ".XRDML") return 12;
+  if (e == ".XY" || e == ".XYS" || e == ".XYE") return 9;
+  if (e == ".UXD") return 8;
+  if (e == ".SIM") return 1;
+  return 0;
+}
+
+namespace {
+
+// Dialog 104: the format of the files; 0 when cancelled.
+int ask_data_format() {
+  static const int buttons[] = {1002, 1003, 1004, 1005, 1006, 1007, 1008,
+                                1009, 1010, 1011, 1599, 1601, 1600, 1602};
+  if (!wkit::WDialogLoad(104)) return 0;
+  wkit::WDialogPutRadioButton(1002);
+  wkit::WDialogShow(-1, -1, wkit::DialogMode::Modal);
+  int code = 0;
+  if (wkit::dialog_exit_button() != 2) {
+    int on = 0;
+    wkit::WDialogGetRadioButton(1002, on);
+    for (int i = 0; i < 14; ++i)
+      if (buttons[i] == on) code = i + 1;
+  }
+  wkit::WDialogUnload(104);
+  return code;
+}
+
+bool load_one(Plot_State& S, const std::string& path, int code) {
+  Diffraction_Pattern pat;
+  std::string why;
+  if (!Read_Data_File(path, code, pat, why)) {
+    Error_Message(S, why);
+    return false;
+  }
+  PRF_Reflections refl;
+  refl.File_Name = platform::file_name_part(path);
+  refl.Directory = platform::folder_part(path);
+  while (refl.Directory.size() > 1 && refl.Directory.back() == '/') refl.Directory.pop_back();
+  refl.Kind = "DATA";
+  refl.Num_Phases = 1;
+  return Append_Profile(S, std::move(pat), std::move(refl));
+}
+
+}  // namespace
+
+bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why) {
+  const std::string word = Data_Format_Words()[static_cast<std::size_t>(code - 1)];
+  try {
+    PF::Read_Pattern(path, pat, word);
+  } catch (const std::exception& e) {
+    PF::ERR_Patt = true;
+    PF::ERR_Patt_Mess = e.what();
+  }
+  if (PF::ERR_Patt) why = text::rtrim(PF::ERR_Patt_Mess);
+  else if (pat.npts < 1) why = "no points were read";
+  else if (!(pat.x_min < pat.x_max) || !(pat.x[0] < pat.x[static_cast<std::size_t>(pat.npts - 1)]))
+    why = "the x values do not increase";
+  if (why.empty()) return true;
+  why = "ERROR in file: " + path + "\r" + why + "\r(read as " + word + ")";
+  return false;
+}
+
+void Open_Data_Files(Plot_State& S, const std::string& name) {
+  std::vector<std::string> names;
+  if (text::strip(name).empty()) {
+    std::string chosen;
+    if (!wkit::WSelectFile("Input Data File |*.dat;*.xy;*.xys;*.xye;*.gr;*.uxd;*.sub;*.udf;*.csv;*.xrdml;*.bac;"
+                           "*.gsa;*.gss;*.sim|",
+                           wkit::SelectOption::MustExist, chosen, "Select data files to open"))
+      return;
+    names.push_back(chosen);
+  } else {
+    names.push_back(name);
+  }
+  std::string ext = platform::file_extension(names.back());
+  int code = Data_Format_Of_Extension(ext);
+  if (code == 0) code = ask_data_format();
+  if (code == 0) return;
+  if (code == 14) {
+    Error_Message(S, "ISIS multi-bank files are not available in this build");
+    return;
+  }
+  for (const auto& n : names) {
+    if (!platform::file_exists(n)) {
+      Error_Message(S, "ERROR: file not found: " + n);
+      return;
+    }
+    if (!load_one(S, n, code)) return;
+    S.Data_Format_Code = code;
+    Add_Recent_File(S, n);
+  }
+}
+
+void Open_Command_Line_File(Plot_State& S) {
+  const std::string& name = S.Command_Line_File;
+  if (text::strip(name).empty()) return;
+  platform::change_directory(S.Config.Start_Directory);
+  const auto dot = name.find_last_of('.');
+  const auto sep = name.find_last_of('/');
+  const std::string known = "prf, xrf, dat, xys, xy, uxd, xrdml, csv, xye, udf";
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) {
+    Info_Box(S, "Cardomex-2006", "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
+    return;
+  }
+  const std::string ext = text::lower(name.substr(dot + 1, 6));
+  if (ext == "prf" || ext == "xrf") {
+    bool error = false;
+    std::string message;
+    Open_Prf_File(S, name, error, message);
+    if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
+    Plot_ReMake(S);
+  } else if (ext == "dat" || ext == "xys" || ext == "xy" || ext == "uxd" || ext == "xrdml" || ext == "csv" ||
+             ext == "xye" || ext == "udf") {
+    Open_Data_Files(S, name);
+    Plot_ReMake(S);
+  } else {
+    Info_Box(S, "Cardomex-2006",
+             "ERROR: Unkown Data File format\r" + name + "\rThe files read have the extensions " + known);
+  }
+}
+
+}  // namespace cardomex

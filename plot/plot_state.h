@@ -1,0 +1,146 @@
+// cardomex-2006, the newer plotting program: its run object (start-up
+// configuration, the profile list, plot and mouse modes, view limits) and the
+// steps of a run.  The program asks the kit (kits/wkit) for its windows; the
+// readers are the library's (lib/io pattern and profile files).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "lib/io/pattern_files/pattern_files.h"
+#include "lib/io/profile_files/profile_files.h"
+
+namespace wkit {
+struct Message;
+}
+
+namespace cardomex {
+
+using TELK_Pattern_Files::Diffraction_Pattern;
+using TELK_Profile_Files::PRF_Reflections;
+
+inline constexpr int MaxProfiles = 2000;
+
+struct Plot_Program_Config {
+  std::string Program_Name = "Cardomex-2006";
+  std::string Version = "Version: 0.50";
+  std::string Date = "June 2013";
+  std::string Description1 = "a Powder Diffraction graphic tool";
+  std::string Description2 = "for Windows, Linux and MacOS";
+  std::string Preferences_File_Name;
+  std::string Recent_Files_File_Name = "cardomex.mlf";
+  std::string Platform_Word = "LINU";
+  char Path_Separator = '/';
+  std::string Start_Directory;
+  std::array<std::string, 5> Recent_Files{"-", "-", "-", "-", "-"};
+  std::string Text_Editor = "gedit", File_Explorer = "gnome-open", Web_Browser = "firefox", Pdf_Reader = "acroread";
+  std::string Compression = "gzip", Terminal = "xterm", Console_Prefix = "xterm -e";
+  std::string Last_Directory, Last_Control_File;
+  std::string Suite_Directory, Settings_Directory;
+  std::vector<std::string> Program_Table{"wzdvk",   "ovrin",  "lumidor", "vesmaran", "gkirenza", "tandimor",
+                                         "marbix06", "qorvex", "treor90", "Yelbrick", "ito15"};
+  std::string Pdf_Program = "Harvend";
+  int Main_Width = 800, Main_Height = 500;
+  unsigned Colour1 = 130 + 256 * 200 + 65536 * 130, Colour2 = 255 * 65536;
+};
+
+// The view limits of the 2-D plot, in plot units.
+struct View {
+  float x_min = 0, x_max = 1, y_min = 0, y_max = 1;
+};
+
+struct Plot_State {
+  Plot_Program_Config Config;
+  std::string Command_Line_File;
+  bool Have_Size_Arguments = false;
+  std::vector<Diffraction_Pattern> ProfilePat;  // the profile list: entry n of one
+  std::vector<PRF_Reflections> ProfilePRF;      // belongs to entry n of the other
+  int nperfiles = 0;
+  int ProfilePRFactive = 0;  // from 1; 0 none
+  bool PRF_Profile_Loaded = false;
+  std::string Plot_Mode = "none";
+  int MoveMode = 0;
+  View Data;  // extent of the loaded profiles
+  View Shown; // what the plot shows
+  // Rubber band of the zoom: pressed at (x, y) in plot units.
+  bool Zooming = false;
+  float Zoom_X = 0, Zoom_Y = 0;  // graphics units
+  bool Zoom_Drawn = false;
+  int Data_Format_Code = 0;
+  bool Exit_Requested = false;
+  bool Recent_Files_Damaged = false;  // keeps the damaged file as it is
+  std::vector<std::string> Shown_Boxes;  // texts of the boxes shown (for the run log)
+};
+
+// ---- Start-up configuration
+void init_configure(Plot_State& S);
+void Read_Directory_Settings(Plot_State& S);
+
+// ---- Command line: the file (quotes dropped), then width and height.
+void Read_Command_Line(Plot_State& S, const std::vector<std::string>& args);
+
+// ---- Profile list and files
+void Clear_All_Profiles(Plot_State& S);
+// Appends a pair; false with the limit message when the list is full.
+bool Append_Profile(Plot_State& S, Diffraction_Pattern pat, PRF_Reflections refl);
+void Open_Prf_File(Plot_State& S, const std::string& name, bool& error, std::string& message);
+// A blank name asks for the files in a selector.
+void Open_Data_Files(Plot_State& S, const std::string& name);
+void Add_Recent_File(Plot_State& S, const std::string& path);
+// Reads one data file in the format of `code` (1 to 13); false with the
+// message of the box (file, what was wrong, the format tried).
+bool Read_Data_File(const std::string& path, int code, Diffraction_Pattern& pat, std::string& why);
+// The recent-files list, cardomex.mlf in the settings folder (~/.qmx): five
+// lines, "-" for none.  A damaged file (more than five lines, a line longer
+// than 200 characters or holding control characters) is refused with its
+// line; the list then stays as it was and the file is not written over.
+std::string Recent_Files_Path(const Plot_State& S);
+bool Read_Recent_Files(Plot_State& S, std::string& message);
+bool Write_Recent_Files(const Plot_State& S);  // whole: a temporary file, then a rename
+// The format code of an extension (".XY" ...), 0 when the dialog must ask.
+int Data_Format_Of_Extension(const std::string& extension);
+const std::vector<std::string>& Data_Format_Words();
+// Opens the command-line file by its extension (start-up step 17).
+void Open_Command_Line_File(Plot_State& S);
+
+// ---- Drawing
+void Draw_Empty_Window(const Plot_State& S);
+void Plot_ReMake(Plot_State& S);
+void Plot_Refresh(Plot_State& S);
+void Focus_Plot(Plot_State& S);
+// Plot units of a pointer given in graphics units (the plot frame 0..1200 x 0..800).
+void Pointer_To_Plot(const Plot_State& S, float gx, float gy, float& x, float& y);
+
+// ---- Windows, menus, messages
+void Register_Tables();
+void Reset_Menus(Plot_State& S);
+void Set_Menus_Profiles(Plot_State& S);
+void Ihand_WinRoot(Plot_State& S, const wkit::Message& m);
+void Error_Message(Plot_State& S, const std::string& text);
+void Info_Box(Plot_State& S, const std::string& title, const std::string& text);
+// Says plainly that a command of the menus is not in this build.
+void Not_Available(Plot_State& S, int command);
+int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args);
+
+// Menu and toolbar command numbers used by the code.
+enum Command : int {
+  Cmd_Open_Data = 40014,
+  Cmd_Open_Prf = 40016,
+  Cmd_Reset = 40019,
+  Cmd_Exit = 40005,
+  Cmd_Focus = 40021,
+  Cmd_Graph2D = 40027,
+  Cmd_Recent1 = 40038,
+  Cmd_About = 40018,
+  Cmd_Left = 40106,
+  Cmd_Right = 40109,
+  Cmd_All_Left = 40133,
+  Cmd_All_Right = 40116,
+  Cmd_Go_Up = 40118,
+  Cmd_Go_Down = 40119,
+  Cmd_Contract = 40136,
+  Cmd_Expand = 40137,
+};
+
+}  // namespace cardomex

@@ -1,0 +1,126 @@
+// Menus and toolbar of the main window, and the dialog of data formats.
+#include <string>
+#include <vector>
+
+#include "kits/wkit/wkit.h"
+#include "platform/os.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+using wkit::MenuItem;
+
+MenuItem item(int id, const std::string& t, std::vector<MenuItem> children = {}, std::string shortcut = {}) {
+  MenuItem m;
+  m.id = id;
+  m.text = t;
+  m.children = std::move(children);
+  m.shortcut = std::move(shortcut);
+  return m;
+}
+MenuItem popup(const std::string& t, std::vector<MenuItem> children) { return item(0, t, std::move(children)); }
+
+std::vector<MenuItem> main_menu() {
+  return {
+      popup("&File",
+            {item(40014, "Open Pattern file (*.dat)", {}, "Ctrl+O"), item(40016, "Open Rietveld/Profile file (*.prf)"),
+             item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (D1A, D2B)"),
+             item(40212, "Open Numor File (ILL)"), item(40211, "Open ILL Instrument + Numors"),
+             item(40210, "View Header Numor..."),
+             popup("Export", {item(40208, "Free Format File (.dat)"), item(40209, "XY / XYS Data File (.xys)")}),
+             item(40009, "Save Buffer file..."), item(40044, "Save Graphic into file..."),
+             item(40030, "Quick View PRF"), item(40169, "Cardomex 2D"), item(40179, "Cardomex Generic Graphs"),
+             item(40122, "Print..."), item(40019, "Reset"), item(40038, "1. <Empty>"), item(40067, "2. <Empty>"),
+             item(40068, "3. <Empty>"), item(40069, "4. <Empty>"), item(40070, "5. <Empty>"),
+             item(40005, "E&xit")}),
+      popup("&Plot", {item(40021, "Focus"), item(40111, "View target at centre"), item(40027, "Graph 2D"),
+                      item(40226, "Graph 2D (Log-Scale)"), item(40028, "Graph 3D"), item(40031, "Graph 2D Contour"),
+                      item(40227, "Graph 2D Contour (Log-Scale)"), item(40125, "Graph 3D Surface"),
+                      item(40022, "OpenGL 3D model")}),
+      popup("P&rofiles", {item(40141, "Shift"), item(40149, "Offset/Align"), item(40124, "Scaling X"),
+                          item(40115, "Scaling Y"), item(40036, "Focus Profile"), item(40026, "Normalize(Monitor)"),
+                          item(40102, "Copy profile"), item(40023, "Show"), item(40025, "Sorting"),
+                          item(40037, "Delete")}),
+      popup("&Options", {item(40110, "Select excluded regions"), item(40151, "Insert excluded regions"),
+                         item(40034, "Admin excluded regions"), item(40158, "Playing"),
+                         item(40033, "Preferences...")}),
+      popup("&X space", {item(40042, "2theta"), item(40043, "Time (TOF)"), item(40017, "d-space"),
+                         item(40089, "Q-space"), item(40081, "s-space"), item(40087, "Change wavelength"),
+                         item(40088, "Change ddt1/dtt2")}),
+      popup("&Calculations",
+            {item(40100, "Summation"), item(40101, "Difference"), item(40162, "Multiply Y / Shift X / Normalize"),
+             item(40123, "Average"), item(40163, "Apply Eff. Corr."),
+             popup("Smoothing", {item(40020, "Fourier filtering"), item(40090, "Polynomial filtering")}),
+             popup("Profile fitting",
+                   {item(40095, "Enable"), item(40099, "Disabled"), item(40194, "Auto detection"),
+                    item(40225, "Edit PIK-file"), item(40224, "Load PIK/NEW file"), item(40146, "Clear all"),
+                    item(40150, "Start/Repeat Refinement")}),
+             popup("Peak detection",
+                   {item(40096, "Enable"), item(40097, "Disabled"), item(40092, "Auto detection"),
+                    item(40180, "Satellites detection"), item(40147, "Clear all"), item(40093, "Insert peak"),
+                    item(40094, "Delete peak")}),
+             popup("Save peaks", {item(40010, "Free Format"), item(40098, "Marbix Format"), item(40160, "Ito Format"),
+                                  item(40177, "Qorvex Format"), item(40191, "Treor Format")}),
+             popup("Background", {item(40138, "Enable"), item(40139, "Disabled"), item(40159, "Auto detection"),
+                                  item(40148, "Clear all"), item(40144, "Insert point"), item(40145, "Delete point"),
+                                  item(40002, "Save background")})}),
+      popup("&Ext. Applications",
+            {item(40128, "Open Cmd window"), item(40132, "Explorer"), item(40107, "Text editor"),
+             item(40213, "Prepare a TKR file for Harvend"), item(40135, "Run Zandrovi"), item(40117, "Run Ovrin"),
+             item(40129, "Run Vesmaran"), item(40142, "Run Kirenza"), item(40134, "Run Tandimor"),
+             item(40108, "Run Lumidor"), item(40188, "Run Marbix"), item(40192, "Run Ito"), item(40178, "Run Qorvex"),
+             item(40193, "Run Treor"), item(40197, "Run Yelbrick"), item(40207, "Run Harvend")}),
+      popup("&Tools", {item(40140, "Crystalographic Calc"), item(40154, "HKL Gen"),
+                       popup("Spectral lines", {item(40220, "Enable"), item(40221, "Disabled"),
+                                                item(40216, "K-alpha1"), item(40217, "K-alpha2"),
+                                                item(40218, "K-beta"), item(40219, "L-alpha1 (W)"),
+                                                item(40222, "Settings")})}),
+      popup("&Help", {item(40082, "Zandrovi user's guide (ASCII)"),
+                      popup("Zandrovi Manual", {item(40085, "PDF file"), item(40084, "HTML format")}),
+                      item(40086, "Lumidor user's guide"), item(40076, "Cardomex-2006 news?"),
+                      item(40121, "ZDVRnews Text Editor"), item(40156, "ZDVRnews HTML"),
+                      item(40130, "Cardomex-2006/Zandrovi Web Site"), item(40080, "Download Cardomex-2006"),
+                      item(40079, "Download Zandrovi Suite"), item(40018, "About")}),
+  };
+}
+
+}  // namespace
+
+const std::vector<std::string>& Data_Format_Words() {
+  static const std::vector<std::string> words{"FreeFormat", "D1B",    "NLS",    "D1A",     "D2B",
+                                              "D2BOLD",     "DMC",    "SOCABIM", "XYSIGMA", "GSAS",
+                                              "GSASTOF",    "PANALYTICAL", "TIMEVARIABLE", "ISIS"};
+  return words;
+}
+
+void Register_Tables() {
+  wkit::register_menus({{30001, main_menu()}});
+  const std::string images = platform::get_env("ZANDROVI").value_or("") + "/Images/cardomex/";
+  auto b = [&images](int id, const std::string& tip) { return wkit::toolbar_button(id, tip, false, images); };
+  const auto sep = wkit::toolbar_separator();
+  wkit::register_toolbars({{30101,
+                            24,
+                            {b(40014, "Open Pattern file"), b(40016, "Open Rietveld/Profile file"), sep,
+                             b(40021, "Focus"), b(40106, "Left"), b(40109, "Right"), b(40133, "All left"),
+                             b(40116, "All right"), b(40118, "Go Up"), b(40119, "Go Down"),
+                             b(40136, "Contract graph"), b(40137, "Expand graph"), sep, b(40019, "Reset"),
+                             b(40005, "Exit")}}});
+  // Format of the data file (dialog 104): the radio buttons in the order of the format table.
+  using wkit::FieldKind;
+  auto radio = [](int id, const std::string& t) {
+    return wkit::DialogField{.id = id, .kind = FieldKind::RadioButton, .caption = t, .group = 1, .radio_group = 1};
+  };
+  std::vector<wkit::DialogField> fields{
+      radio(1002, "Free Format (Inst. 0)"), radio(1003, "D1B, D20 ILL (Inst. 3)"), radio(1004, "NLS (Inst. 4)"),
+      radio(1005, "D1A, D2B LLB (Inst. 5)"), radio(1006, "D2B, D1A ILL (Inst. 6)"), radio(1007, "D2B old (Inst. 1)"),
+      radio(1008, "DMC, HRPT PSI (Inst.8)"), radio(1009, "SOCABIM (Inst. 9)"), radio(1010, "XYSIGMA (Inst. 10)"),
+      radio(1011, "GSAS (CW)"), radio(1599, "GSAS (TOF)  (Inst. 12)"), radio(1601, "PANALYTICAL (Inst. 13)"),
+      radio(1600, "Variable Time (Inst. 11)"), radio(1602, "ISIS (Inst. 14)")};
+  fields.push_back({.id = 1, .kind = FieldKind::PushButton, .caption = "OK"});
+  fields.push_back({.id = 2, .kind = FieldKind::PushButton, .caption = "Cancel"});
+  wkit::register_dialogs({{104, "Format of the data file", {{1, "Format of data file:"}}, fields}});
+}
+
+}  // namespace cardomex

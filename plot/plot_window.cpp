@@ -1,0 +1,321 @@
+// Main routine, the message loop, the root-window handler (menu commands,
+// view navigation, the mouse on the 2-D plot) and the exit sequence.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "kits/wkit/wkit.h"
+#include "lib/maths/strings/fortran_io.h"
+#include "lib/maths/strings/text_helpers.h"
+#include "platform/os.h"
+#include "plot/plot_state.h"
+
+namespace cardomex {
+
+namespace {
+
+// Commands whose Parts this build carries out; every other item says so.
+bool built(int c) {
+  switch (c) {
+    case Cmd_Open_Data: case Cmd_Open_Prf: case Cmd_Reset: case Cmd_Exit: case Cmd_Focus: case Cmd_Graph2D:
+    case Cmd_About: case Cmd_Left: case Cmd_Right: case Cmd_All_Left: case Cmd_All_Right: case Cmd_Go_Up:
+    case Cmd_Go_Down: case Cmd_Contract: case Cmd_Expand: case 40038: case 40067: case 40068: case 40069:
+    case 40070: case 40117: case 40108: case 40129: case 40134: case 40142: return true;
+    default: return false;
+  }
+}
+
+void show_status(int part, const std::string& t) { wkit::status_bar_text(0, part, t.empty() ? " " : t); }
+
+void update_recent_files_menu(const Plot_State& S) {
+  static const int items[5] = {40038, 40067, 40068, 40069, 40070};
+  for (int i = 0; i < 5; ++i) {
+    const auto& f = S.Config.Recent_Files[static_cast<std::size_t>(i)];
+    const bool empty = f.empty() || f == "-";
+    wkit::WMenuSetString(items[i], std::to_string(i + 1) + ". " + (empty ? std::string("<Empty>") : f));
+    wkit::WMenuSetState(items[i], wkit::MenuState::Enabled, empty ? 0 : 1);
+  }
+}
+
+void open_by_extension(Plot_State& S, const std::string& name) {
+  const std::string ext = text::lower(platform::file_extension(name));
+  if (ext == ".prf" || ext == ".xrf") {
+    bool error = false;
+    std::string message;
+    Open_Prf_File(S, name, error, message);
+    if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
+  } else {
+    Open_Data_Files(S, name);
+  }
+}
+
+void pan(Plot_State& S, int command) {
+  if (S.nperfiles == 0) return;
+  auto& v = S.Shown;
+  const float w = v.x_max - v.x_min, h = v.y_max - v.y_min;
+  switch (command) {
+    case Cmd_Left: v.x_min -= w / 10, v.x_max -= w / 10; break;
+    case Cmd_Right: v.x_min += w / 10, v.x_max += w / 10; break;
+    case Cmd_All_Left: v.x_min = S.Data.x_min, v.x_max = S.Data.x_min + w; break;
+    case Cmd_All_Right: v.x_max = S.Data.x_max, v.x_min = S.Data.x_max - w; break;
+    case Cmd_Go_Up: v.y_min -= h / 20, v.y_max -= h / 20; break;
+    case Cmd_Go_Down: v.y_min += h / 20, v.y_max += h / 20; break;
+    case Cmd_Contract: v.x_min -= w / 20, v.x_max += w / 20; break;
+    case Cmd_Expand: v.x_min += w / 20, v.x_max -= w / 20; break;
+    default: break;
+  }
+  Plot_Refresh(S);
+}
+
+// The argument of a suite program: the control file's stem with an ending,
+// only when that file exists; blank otherwise.
+std::string stem_file(const Plot_State& S, const std::string& ending) {
+  const std::string& last = S.Config.Last_Control_File;
+  const auto dot = last.find_last_of('.');
+  if (text::strip(last).empty() || dot == std::string::npos) return {};
+  const std::string f = last.substr(0, dot) + ending;
+  return platform::file_exists(f) ? f : std::string();
+}
+
+// Entry `entry` (from 1) of the program table, from the suite directory or
+// else the PATH, with its argument as one element of the argument vector.
+void start_suite_program(Plot_State& S, int entry, const std::string& argument) {
+  const std::string name = S.Config.Program_Table[static_cast<std::size_t>(entry - 1)];
+  const std::string in_suite = S.Config.Suite_Directory + "/" + name;
+  std::vector<std::string> argv;
+  if (!S.Config.Suite_Directory.empty() && platform::file_exists(in_suite)) argv.push_back(in_suite);
+  else if (platform::program_on_path(name)) argv.push_back(name);
+  if (argv.empty()) {
+    Error_Message(S, "The program " + name + " is not installed (neither in the suite directory nor on the PATH)");
+    return;
+  }
+  if (!text::strip(argument).empty()) argv.push_back(argument);
+  const auto r = platform::start_program(argv);
+  if (!r.ok) Error_Message(S, "The program " + name + " cannot be started: " + r.error);
+}
+
+void exit_sequence(Plot_State& S) {
+  S.Config.Last_Directory = platform::current_directory();
+  // Kept where the start-up reads it back: the settings directory.
+  if (!S.Config.Settings_Directory.empty() && platform::directory_exists(S.Config.Settings_Directory))
+    platform::replace_file(S.Config.Settings_Directory + "/cardomex.dir", text::strip(S.Config.Last_Directory) + "\n");
+  if (!S.Recent_Files_Damaged) Write_Recent_Files(S);
+  S.Exit_Requested = true;
+}
+
+void command(Plot_State& S, int c) {
+  if (c < 40002 || c > 40227) return;
+  if (!built(c)) {
+    Not_Available(S, c);
+    return;
+  }
+  switch (c) {
+    case Cmd_Open_Data:
+      Open_Data_Files(S, "");
+      Plot_ReMake(S);
+      break;
+    case Cmd_Open_Prf: {
+      std::string path;
+      if (wkit::WSelectFile("Input PRF File (*.prf)|*.prf;*.xrf|", wkit::SelectOption::MustExist, path,
+                            "Select PRF files to open")) {
+        bool error = false;
+        std::string message;
+        Open_Prf_File(S, path, error, message);
+        if (error && text::strip(message) != "Cancelled") Error_Message(S, message);
+      }
+      Plot_ReMake(S);
+      break;
+    }
+    case Cmd_Reset:
+      Clear_All_Profiles(S);
+      Reset_Menus(S);
+      Draw_Empty_Window(S);
+      break;
+    case Cmd_Exit: exit_sequence(S); break;
+    case Cmd_Focus:
+    case Cmd_Graph2D:
+      Focus_Plot(S);
+      Plot_Refresh(S);
+      break;
+    case Cmd_About:
+      Info_Box(S, "About...", S.Config.Program_Name + "\r" + S.Config.Version + " " + S.Config.Date);
+      break;
+    case 40038: case 40067: case 40068: case 40069: case 40070: {
+      const int k = c == 40038 ? 0 : c - 40066;
+      const std::string f = S.Config.Recent_Files[static_cast<std::size_t>(k)];
+      if (f != "-" && !f.empty()) open_by_extension(S, f);
+      Plot_ReMake(S);
+      break;
+    }
+    case 40117: start_suite_program(S, 2, S.Config.Last_Control_File); break;
+    case 40129: start_suite_program(S, 4, stem_file(S, ".tkr")); break;
+    case 40142: start_suite_program(S, 5, ""); break;
+    case 40134: start_suite_program(S, 6, stem_file(S, ".inp")); break;
+    case 40108: start_suite_program(S, 3, stem_file(S, "1.ykvx")); break;
+    default: pan(S, c); break;
+  }
+  update_recent_files_menu(S);
+}
+
+// Mouse on the 2-D plot: read-out, zoom by a rubber rectangle (left
+// button), back to the whole pattern (right button).
+void mouse(Plot_State& S, const wkit::Message& m) {
+  if (S.nperfiles == 0 || S.Plot_Mode == "none") return;
+  float x = 0, y = 0;
+  Pointer_To_Plot(S, m.x, m.y, x, y);
+  const auto& v = S.Shown;
+  if (m.kind == wkit::MessageKind::MouseMove) {
+    const auto& p = S.ProfilePat.front();
+    if (x >= v.x_min && x <= v.x_max && y >= v.y_min && y <= v.y_max) {
+      const auto at = std::lower_bound(p.x.begin(), p.x.begin() + p.npts, x) - p.x.begin();
+      show_status(2, " N= " + text::strip(fortran_io::write_I(std::max<long>(1, at), 6)));
+      show_status(3, " X= " + text::strip(fortran_io::write_F(x, 12, 4)));
+      show_status(4, " Y= " + text::strip(fortran_io::write_F(y, 12, 1)));
+      const float lambda = p.wavelengths[0];
+      const bool angle = text::lower(text::rtrim(p.scat_var)) == "2theta" && lambda > 0 && x > 0 && x < 180;
+      show_status(5, angle ? " d= " + text::strip(fortran_io::write_F(
+                                         lambda / (2 * std::sin(x * 0.5 * M_PI / 180.0)), 12, 5))
+                           : " ");
+    } else {
+      for (int part : {2, 3, 4, 5}) show_status(part, " ");
+    }
+    if (S.Zooming) {
+      // The rubber rectangle over a fresh picture (the redraw is cheap: one
+      // line per pixel column, whatever the number of points).
+      Plot_Refresh(S);
+      wkit::IGrUnits(0, 0, 1200, 800);
+      wkit::IGrColour("Yellow");
+      wkit::IGrFillPattern(wkit::FillStyle::Outline);
+      wkit::IGrRectangle(S.Zoom_X, S.Zoom_Y, m.x, m.y);
+      S.Zoom_Drawn = true;
+    }
+  } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 1) {
+    S.Zooming = true;
+    S.Zoom_Drawn = false;
+    S.Zoom_X = m.x, S.Zoom_Y = m.y;
+  } else if (m.kind == wkit::MessageKind::ButtonDown && m.value1 == 3) {
+    Focus_Plot(S);
+    Plot_Refresh(S);
+  } else if (m.kind == wkit::MessageKind::ButtonUp && m.value1 == 1 && S.Zooming) {
+    S.Zooming = false;
+    S.Zoom_Drawn = false;
+    float x1 = 0, y1 = 0;
+    Pointer_To_Plot(S, S.Zoom_X, S.Zoom_Y, x1, y1);
+    if (std::fabs(x1 - x) > 0.002f && std::fabs(y1 - y) > 0) {
+      S.Shown = {std::min(x1, x), std::max(x1, x), std::min(y1, y), std::max(y1, y)};
+    }
+    Plot_Refresh(S);
+  }
+}
+
+}  // namespace
+
+void Error_Message(Plot_State& S, const std::string& text) {
+  S.Shown_Boxes.push_back(text);
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Stop, 1, shown, "Error Message");
+}
+
+void Info_Box(Plot_State& S, const std::string& title, const std::string& text) {
+  S.Shown_Boxes.push_back(text);
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Information, 1, shown, title);
+}
+
+void Not_Available(Plot_State& S, int c) {
+  const std::string what = wkit::menu_string(c);
+  Info_Box(S, "Cardomex-2006",
+           "\"" + (what.empty() ? "Command " + std::to_string(c) : what) + "\" is not available in this build");
+}
+
+void Reset_Menus(Plot_State& S) {
+  S.Plot_Mode = "calculation";
+  S.MoveMode = 0;
+  S.Zooming = false;
+  wkit::WCursorShape(wkit::CursorShape::Arrow);
+  for (int part : {1, 2, 3, 4, 5}) show_status(part, " ");
+}
+
+void Set_Menus_Profiles(Plot_State& S) { S.Plot_Mode = "single"; }
+
+void Ihand_WinRoot(Plot_State& S, const wkit::Message& m) {
+  switch (m.kind) {
+    case wkit::MessageKind::Command: command(S, m.value1); break;
+    case wkit::MessageKind::ButtonDown:
+    case wkit::MessageKind::ButtonUp:
+    case wkit::MessageKind::MouseMove: mouse(S, m); break;
+    case wkit::MessageKind::Expose:
+    case wkit::MessageKind::Resize: Plot_Refresh(S); break;
+    case wkit::MessageKind::CloseRequest: exit_sequence(S); break;
+    default: break;
+  }
+}
+
+int Plot_Program_Main(Plot_State& S, const std::vector<std::string>& args) {
+  // 1. The command line: file, then width and height.
+  Read_Command_Line(S, args);
+  const int arg_w = S.Config.Main_Width, arg_h = S.Config.Main_Height;
+  const bool sized = S.Have_Size_Arguments;
+  // 2-5. Kit, identity and directories.
+  if (!wkit::WInitialise()) {
+    std::cerr << "cardomex-2006: no display\n";
+    return 1;
+  }
+  const std::string file = S.Command_Line_File;
+  init_configure(S);
+  S.Command_Line_File = file;
+  Read_Directory_Settings(S);
+  // 7-9. The preferences file (defaults when there is none) and the window size.
+  const std::string home = platform::get_env("HOME").value_or("");
+  const std::string prefs = home + "/.qmx/" + S.Config.Preferences_File_Name;
+  const bool have_prefs = platform::file_exists(prefs);
+  if (sized) S.Config.Main_Width = arg_w, S.Config.Main_Height = arg_h;
+  // 10-13. The main window, its status bar of five parts, menu and toolbar.
+  Register_Tables();
+  using wkit::WindowOption;
+  const std::string title = text::strip(S.Config.Program_Name) + " " + text::strip(S.Config.Version) + "-2012";
+  if (!wkit::WindowOpen(WindowOption::SystemMenu | WindowOption::MinButton | WindowOption::MaxButton |
+                            WindowOption::Resizable,
+                        0, 0, S.Config.Main_Width, S.Config.Main_Height, 30001, title))
+    return 1;
+  wkit::WMenuToolbar(30101, 0);
+  wkit::clear_error();
+  const int w = S.Config.Main_Width;
+  wkit::status_bar_parts(0, {w * 45 / 100, w * 15 / 100, w * 15 / 100, w * 15 / 100, -1});
+  wkit::process_events();  // the window takes its final size before the first picture
+  std::string recent_error;
+  S.Recent_Files_Damaged = !Read_Recent_Files(S, recent_error);
+  update_recent_files_menu(S);
+  // 14-15. Boxes on the preferences.
+  if (!have_prefs)
+    Info_Box(S, "Loading preferences file",
+             "WARNING: No preferences file.\rDefault preferences will be used\rGo to <Options> menu, click on "
+             "<Preferences>\rand then on <Save global preferences>");
+  else
+    Info_Box(S, "Loading preferences file",
+             "ERROR: loading preferences file.\r" + prefs +
+                 ": preferences files are not read by this build\rDefault preferences will be used");
+  if (S.Recent_Files_Damaged)
+    Error_Message(S, "The recent-files list is damaged and is left as it is:\r" + recent_error);
+  // 16-17. Empty window, then the file of the command line.
+  Clear_All_Profiles(S);
+  Reset_Menus(S);
+  Draw_Empty_Window(S);
+  wkit::WMessageEnable(wkit::MessageKind::MouseMove, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonDown, true);
+  wkit::WMessageEnable(wkit::MessageKind::ButtonUp, true);
+  Open_Command_Line_File(S);
+  update_recent_files_menu(S);
+  // The message loop: every message of the main window to its handler.
+  while (!S.Exit_Requested) {
+    const wkit::Message m = wkit::wait_message();
+    if (m.window == 0) Ihand_WinRoot(S, m);
+  }
+  wkit::WindowClose();
+  return 0;
+}
+
+}  // namespace cardomex

@@ -1,0 +1,275 @@
+"""cardomex-2006 on the profile files that zdvk writes for the examples and on
+data files: what it reads, against numpy (profile files, XY) and xylib's
+xyconv (UXD, XRDML, UDF); the program run offscreen on each file and on bad
+input, its pictures checked for the curves and ticks, the user's files left
+as they were.  PLOT_SHOTS=DIR keeps the pictures for looking at."""
+import hashlib
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import telk_reference as ref
+
+np = ref.require("numpy")
+Image = ref.require("PIL.Image")
+
+prog = ref.driver()
+zdvk, prf_driver, plot_driver = ref.args()[:3]
+root = os.environ["TELK_SOURCE_DIR"]
+work = tempfile.mkdtemp(prefix="plot-")
+shots = os.environ.get("PLOT_SHOTS", work)
+os.makedirs(shots, exist_ok=True)
+home = os.path.join(work, "home")
+os.makedirs(home)
+env = dict(os.environ, ZANDROVI=os.path.join(root, "suite"), HOME=home, QT_QPA_PLATFORM="offscreen")
+tof_data = os.path.join(root, "main", "cycle", "tests", "data", "tof")
+patterns = os.path.join(root, "lib", "io", "pattern_files", "tests", "data")
+
+# ---- The profile files that zdvk writes.
+jobs = [
+    ("brucite", ["brucite", "brucite.xy"], [os.path.join(root, "examples", "brucite", f) for f in ("brucite.pcr", "brucite.xy", "brucite.irf")]),
+    ("zn2dobdc", ["zn2dobdc", "zn2dobdc.dat"], [os.path.join(root, "examples", "zn2dobdc", f) for f in ("zn2dobdc.pcr", "zn2dobdc.dat")]),
+    ("nickel_tof", ["nickel_tof"], [os.path.join(root, "examples", "nickel_tof", "nickel_tof.pcr"), os.path.join(tof_data, "nickel_2banks.dat")]),
+    ("mag_tof", ["mag_tof", "nickel_2banks.dat"], [os.path.join(tof_data, f) for f in ("mag_tof.pcr", "nickel_2banks.dat")]),
+]
+for code, argv, files in jobs:
+    for f in files:
+        shutil.copy(f, work)
+    r = subprocess.run([zdvk] + argv, cwd=work, env=env, capture_output=True, text=True, timeout=240)
+    ref.check(r.returncode == 0, f"zdvk {code}: status {r.returncode}: {r.stdout[-800:]}")
+prfs = ["brucite.prf", "zn2dobdc.prf", "nickel_tof_1.prf", "nickel_tof_2.prf", "mag_tof.prf"]
+
+
+def numpy_prf(path):
+    """The file read on its own: blank-separated header and counts, tab-separated columns."""
+    lines = open(path).read().split("\n")
+    h = lines[1].split()
+    P, N = int(h[0]), int(h[1])
+    z, c1, c2 = (float(v) for v in h[4:7])
+    tof = c1 > 10 if len(h) == 8 else int(h[7]) == 1
+    i, vals = 2, []
+    while len(vals) < 2 * P + 1:
+        vals += [int(v) for v in lines[i].replace(",", " ").split()]
+        i += 1
+    if P <= 8:
+        ic, nvk, nex = vals[:P], vals[P:2 * P], vals[2 * P]
+    else:
+        rest = P - 8
+        ic = vals[:8] + vals[16:16 + rest]
+        nvk = vals[8:16] + vals[16 + rest:16 + 2 * rest]
+        nex = vals[-1]
+    i += sum(nvk)
+    excl = np.array([[float(v) for v in lines[i + k].split()] for k in range(nex)]).reshape(-1, 2)
+    i += nex
+    side = "Bragg" in lines[i]
+    rows = [l.split("\t") for l in lines[i + 1:i + 1 + N]]
+    pts = np.array([[float(w) for w in r[:5]] for r in rows])
+    nref = sum(ic)
+    refl_rows = [r[5:] for r in rows[:nref]] if side else [(lambda w: [w[0]] + w[5:])(l.split("\t")) for l in lines[i + 1 + N:i + 1 + N + nref]]
+    refl = []
+    for w in refl_rows:
+        hkl = w[2].strip()[1:-1]
+        refl.append((float(w[0]), int(w[1]), int(hkl[0:3]), int(hkl[3:6]), int(hkl[6:9]), int(w[3][0:3])))
+
+    def unshift(x):
+        x = np.asarray(x, dtype=float)
+        if tof:
+            return x - z
+        return x - (z + c1 * np.cos(np.radians(x / 2)) + c2 * np.sin(np.radians(x / 2)))
+    ymax = max(pts[:, 1].max(), pts[:, 2].max())
+    step = int(ymax * 0.0625)
+    phases = [1 + int(np.argmin([abs(m + p * step) for p in range(P)])) for (_, m, *_r) in refl]
+    return dict(P=P, N=N, tof=tof, x=unshift(pts[:, 0]), yo=pts[:, 1], yc=pts[:, 2], bg=pts[:, 4],
+                pos=unshift([r[0] for r in refl]), phase=phases, hkl=[r[2:5] for r in refl],
+                kvec=[r[5] for r in refl], excl=unshift(excl) if nex else excl)
+
+
+def driver_prf(path):
+    r = subprocess.run([prf_driver, path], capture_output=True, text=True)
+    ref.check(r.returncode == 0, f"{path}: {r.stdout[:300]}")
+    out = r.stdout.splitlines()
+    head = out[0].split()
+    p = np.array([[float(v) for v in l.split()[1:]] for l in out if l.startswith("p ")])
+    rr = [l[2:].split("|")[0].split() for l in out if l.startswith("r ")]
+    e = np.array([[float(v) for v in l.split()[1:]] for l in out if l.startswith("e ")]).reshape(-1, 2)
+    return head, p, rr, e
+
+
+for name in prfs:
+    path = os.path.join(work, name)
+    want = numpy_prf(path)
+    head, p, rr, e = driver_prf(path)
+    ref.check(int(head[1]) == want["N"] and int(head[2]) == want["P"], f"{name}: counts {head[1:3]}")
+    ref.check(head[5] == ("TOF" if want["tof"] else "2theta"), f"{name}: variable {head[5]}")
+    for k, col in enumerate(("x", "yo", "yc", "bg")):
+        d = np.abs(p[:, k] - want[col]).max()
+        ref.check(d <= 1e-6 * max(1.0, np.abs(want[col]).max()) + 1e-4, f"{name}: {col} differs by {d}")
+    ref.check(len(rr) == len(want["pos"]), f"{name}: {len(rr)} reflections, numpy {len(want['pos'])}")
+    pos = np.array([float(r[0]) for r in rr])
+    ref.check(np.abs(pos - want["pos"]).max() <= 1e-6 * np.abs(want["pos"]).max() + 1e-4, f"{name}: reflection positions")
+    ref.check([int(r[1]) for r in rr] == want["phase"], f"{name}: phases of the reflections")
+    ref.check([int(r[2]) for r in rr] == want["kvec"], f"{name}: vector numbers")
+    codes = [int(r[3]) for r in rr]
+    hkl = [(((c >> 16) & 255) - 128, ((c >> 8) & 255) - 128, (c & 255) - 128) for c in codes]
+    ref.check(hkl == [tuple(h) for h in want["hkl"]], f"{name}: indices of the codes")
+    ref.check(e.shape == want["excl"].shape and (e.size == 0 or np.abs(e - want["excl"]).max() < 1e-4), f"{name}: excluded regions")
+    print(f"{name}: {want['N']} points, {len(rr)} reflections of {want['P']} phase(s), {len(e)} excluded regions agree with numpy")
+
+# ---- Data files: the reader the program uses, against xyconv and numpy.
+data_files = {"BT86_.UXD": "xyconv", "empyrean.xrdml": "xyconv", "scan.udf": "xyconv", "Brucite_X-Ray.xy": "numpy", "scan.csv": None}
+for f, how in data_files.items():
+    shutil.copy(os.path.join(patterns, f), work)
+    path = os.path.join(work, f)
+    r = subprocess.run([plot_driver, path], capture_output=True, text=True)
+    ref.check(r.returncode == 0, f"{f}: {r.stdout[:300]}")
+    got = np.array([[float(v) for v in l.split()] for l in r.stdout.splitlines()[1:]])
+    if how == "xyconv" and shutil.which("xyconv"):
+        out = os.path.join(work, f + ".xyconv")
+        subprocess.run(["xyconv", path, out], check=True, capture_output=True)
+        want = np.loadtxt(out, comments="#")[:, :2]
+    elif how == "numpy":
+        want = np.loadtxt(path, comments="#", skiprows=0, usecols=(0, 1), ndmin=2)
+    else:
+        continue
+    # The UXD reader builds x from _START and _STEPSIZE; xylib takes the file's
+    # x column, written with two or three decimals, which drifts from that by
+    # up to a third of the step (0.0156 here): within half a step.
+    xtol = 0.5 * 0.015592 if f.endswith(".UXD") else 1e-4
+    ok = (got.shape == want.shape and np.allclose(got[:, 0], want[:, 0], rtol=0, atol=xtol)
+          and np.allclose(got[:, 1], want[:, 1], rtol=1e-6, atol=1e-4))
+    ref.check(ok, f"{f}: {got.shape} points differ from {how} {want.shape}: {got[:2]} / {want[:2]}")
+    print(f"{f}: {len(got)} points agree with {how}")
+
+
+# ---- The program, offscreen.
+def md5(path):
+    return hashlib.md5(open(path, "rb").read()).hexdigest()
+
+
+def run(tag, args, script):
+    s = os.path.join(work, tag + ".txt")
+    with open(s, "w") as f:
+        f.write("box 1 No preferences file\n" + script + "menu 40005\n")
+    r = subprocess.run([prog] + args, cwd=work, env=dict(env, CARDOMEX_SCRIPT=s), capture_output=True, text=True, timeout=120)
+    ref.check(r.returncode == 0, f"{tag}: status {r.returncode}: {r.stderr[-600:]}")
+    return r
+
+
+def colours(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    h, w, _ = a.shape
+    area = a[int(h * 0.25):int(h * 0.85), int(w * 0.16):int(w * 0.84)]
+    red = ((area[:, :, 0] > 200) & (area[:, :, 1] < 80) & (area[:, :, 2] < 80)).sum()
+    black = (area.sum(axis=2) < 100).sum()
+    blue = ((area[:, :, 2] > 200) & (area[:, :, 0] < 80) & (area[:, :, 1] < 80)).sum()
+    green = ((area[:, :, 1] > 100) & (area[:, :, 0] < 60) & (area[:, :, 2] < 60)).sum()
+    return red, black, blue, green
+
+
+before = {f: md5(os.path.join(work, f)) for f in prfs}
+for name in prfs:
+    png = os.path.join(shots, name.replace(".", "_") + ".png")
+    run(name, [name], f"snapshot 0 {png}\n")
+    red, black, blue, green = colours(png)
+    ref.check(red > 50 and black > 200 and blue > 100 and green > 20,
+              f"{name}: picture without its curves or ticks (red {red}, black {black}, blue {blue}, green {green})")
+# Zoom by a dragged rectangle, pan, resize; the read-out follows the pointer.
+z1, z2 = os.path.join(shots, "brucite_zoom.png"), os.path.join(shots, "brucite_resized.png")
+run("zoom", ["brucite.prf", "900", "600"],
+    f"drag 0 300 600 420 250\nsnapshot 0 {z1}\nmenu 40109\nmenu 40137\nresize 0 1000 700\nsnapshot 0 {z2}\n")
+ref.check(colours(z1)[0] > 20, "zoomed picture without observed points")
+ref.check(Image.open(z2).size[0] >= 1000, f"resized picture {Image.open(z2).size}")
+for f in data_files:
+    png = os.path.join(shots, "data_" + f.replace(".", "_") + ".png")
+    run(f, [f], f"snapshot 0 {png}\n")
+    red, black, blue, green = colours(png)
+    ref.check(red > 50, f"{f}: the pattern is not drawn (red {red})")
+# A name with blanks, in quotes, opens as typed.
+os.makedirs(os.path.join(work, "my data"))
+shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "my data", "bru cite.PRF"))
+png = os.path.join(shots, "quoted.png")
+run("quoted", ['"my data/bru cite.PRF"'], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] > 50, "quoted name with blanks not opened")
+# A .dat file asks for its format (dialog 104).
+shutil.copy(os.path.join(patterns, "Brucite_X-Ray.xy"), os.path.join(work, "brucite_free.dat"))
+png = os.path.join(shots, "asked_format.png")
+run("dat", ["brucite_free.dat"], f"field 1010 104 1\nbutton 1 104\nsnapshot 0 {png}\n")
+ref.check(colours(png)[0] > 50, ".dat file read as XYSIGMA not drawn")
+
+# Bad input: a box naming the file, the program goes on, nothing is changed.
+with open(os.path.join(work, "empty.prf"), "w"):
+    pass
+text = open(os.path.join(work, "brucite.prf")).read()
+with open(os.path.join(work, "cut.prf"), "w") as f:
+    f.write(text[:len(text) // 2])
+with open(os.path.join(work, "binary.xy"), "wb") as f:
+    f.write(bytes(range(256)) * 40)
+shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "pattern.gss"))
+shutil.copy(os.path.join(work, "brucite.prf"), os.path.join(work, "noextension"))
+bad = [("empty.prf", "Unknown PRF Format"), ("cut.prf", "Unknown PRF Format"), ("binary.xy", "ERROR in file"),
+       ("missing.prf", "PRF File not found"), ("pattern.gss", "Unkown Data File format"),
+       ("noextension", "Unkown Data File format")]
+for f, msg in bad:
+    keep = md5(os.path.join(work, f)) if os.path.exists(os.path.join(work, f)) else None
+    png = os.path.join(shots, "bad_" + f.replace(".", "_") + ".png")
+    run("bad_" + f, [f], f"box 1 {msg}\nmenu 40016\nselector {os.path.join(work, 'brucite.prf')}\nsnapshot 0 {png}\n")
+    ref.check(colours(png)[0] > 50, f"{f}: the program did not go on to open a good file after the box")
+    if keep:
+        ref.check(md5(os.path.join(work, f)) == keep, f"{f}: changed by the run")
+for f in prfs:
+    ref.check(md5(os.path.join(work, f)) == before[f], f"{f}: changed by the runs")
+# A million points open and are drawn (no fixed limit on the points).
+n = 1000000
+xb = np.linspace(5.0, 150.0, n)
+np.savetxt(os.path.join(work, "million.xy"), np.c_[xb, 1000 + 800 * np.sin(xb * 3) ** 2], fmt="%.6f %.3f")
+r = subprocess.run([plot_driver, os.path.join(work, "million.xy")], capture_output=True, text=True)
+ref.check(r.stdout.startswith(f"npts {n}\n"), f"million.xy: {r.stdout[:40]}")
+png = os.path.join(shots, "million.png")
+run("million", ["million.xy"], f"snapshot 0 {png}\n")
+ref.check(colours(png)[0] > 1000, "million.xy: not drawn")
+# A damaged recent-files list is named with its line, and left as it was.
+mlf = os.path.join(home, ".qmx", "cardomex.mlf")
+with open(mlf, "wb") as f:
+    f.write(b"/data/a.prf\n\x00\x01binary\n")
+keep = md5(mlf)
+run("damaged_mlf", ["brucite.prf"], f"box 1 cardomex.mlf, line 2\n")
+ref.check(md5(mlf) == keep, "the damaged recent-files list was written over")
+os.remove(mlf)
+# File > Open Pattern file, then Reset back to the empty window.
+p1, p2 = os.path.join(shots, "menu_open_data.png"), os.path.join(shots, "menu_reset.png")
+run("menu_open", [], f"menu 40014\nselector {os.path.join(work, 'Brucite_X-Ray.xy')}\nsnapshot 0 {p1}\nmenu 40019\nsnapshot 0 {p2}\n")
+ref.check(colours(p1)[0] > 50 and colours(p2)[0] < 10, "Open Pattern file and Reset")
+# The suite programs of Ext. Applications start through an argument vector:
+# stubs in the suite directory record theirs; the control file of the last
+# job (zandrovi.dir) reaches the editor as one argument, blanks and all.
+suite = os.path.join(work, "suite stub")
+os.makedirs(suite)
+for prog_name in ("ovrin", "lumidor"):
+    with open(os.path.join(suite, prog_name), "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{work}/{prog_name}.argv'\n")
+    os.chmod(os.path.join(suite, prog_name), 0o755)
+job_dir = os.path.join(work, "job dir")
+os.makedirs(job_dir)
+pcr = os.path.join(job_dir, "my job.pcr")
+open(pcr, "w").close()
+open(os.path.join(job_dir, "my job1.ykvx"), "w").close()
+with open(os.path.join(home, ".qmx", "zandrovi.dir"), "w") as f:
+    f.write(f"{job_dir}\n{pcr}\n")
+saved = env["ZANDROVI"]
+env["ZANDROVI"] = suite
+run("suite_programs", [], "menu 40117\nmenu 40108\nmenu 40142\nbox 1 gkirenza is not installed\n")
+env["ZANDROVI"] = saved
+for prog_name, want in (("ovrin", pcr), ("lumidor", os.path.join(job_dir, "my job1.ykvx"))):
+    argv_file = os.path.join(work, prog_name + ".argv")
+    for _ in range(50):
+        if os.path.exists(argv_file):
+            break
+        time.sleep(0.1)
+    got = open(argv_file).read().splitlines() if os.path.exists(argv_file) else None
+    ref.check(got == [want], f"{prog_name} started with {got}, expected [{want!r}]")
+# An item whose part is not built says so.
+run("not_built", ["brucite.prf"], "menu 40033\nbox 1 not available in this build\n")
+ref.finish()
