@@ -321,6 +321,8 @@ bool read_phase(Run& r, int i, Phase_Work& w, const std::string& file, const std
   SF::Read_Xtal_Structure(file, m.Cell[s], m.SpG[s], m.A[s], &mode, &nphase, nullptr, &m.Tkr_Lines);
   if (SF::Err_XtalFile) throw std::string("Phase " + std::to_string(nphase) + ": " + rtrim(SF::Err_XtalFile_Mess));
   if (m.A[s].Natoms < 1) throw std::string("Phase " + std::to_string(nphase) + ": no atom was read");
+  if (m.SpG[s].General_Multip < 1 || m.SpG[s].SymOp.empty())
+    throw std::string("Phase " + std::to_string(nphase) + ": no space group was read");
   m.Cell_Read[s] = m.Cell[s];
   const int M = std::max(1, m.SpG[s].General_Multip);
   // 2. Thermal parameters as U values.
