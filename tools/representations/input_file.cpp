@@ -432,7 +432,10 @@ bool Read_Input_File(Run& run) {
       if (key == "SUBL") {
         long long n = 0;
         std::string cnt = argument(argument(line));
-        if (fortran_io::read_I(cnt.substr(0, cnt.find(' ')), n) && n > 0) idx += static_cast<int>(n);
+        // Its position lines are passed over, at most to the end of the file
+        // (the SUBL reading then says how many are missing).
+        if (fortran_io::read_I(cnt.substr(0, cnt.find(' ')), n) && n > 0)
+          idx += static_cast<int>(std::min<long long>(n, static_cast<long long>(run.lines.size()) - idx));
       }
     } else if (key == "KVEC") {
       if (run.kvec_given) {

@@ -134,7 +134,11 @@ void pattern_keyword(Run& r, int k, const Key_Line& kl) {
     }
     if (p.Dr <= 0.0f || p.Rmax < p.Rmin)
       Stop_With_Message("PDF_RANGE needs a positive step and rmax >= rmin. Line read as: " + rtrim(kl.Line));
-    p.Npts = static_cast<int>((p.Rmax - p.Rmin) / p.Dr + 1.02f);
+    const float points = (p.Rmax - p.Rmin) / p.Dr + 1.02f;
+    if (!(points <= static_cast<float>(Max_Pdf_Points)))
+      Stop_With_Message("PDF_RANGE gives more than " + std::to_string(Max_Pdf_Points) +
+                        " points. Line read as: " + rtrim(kl.Line));
+    p.Npts = static_cast<int>(points);
   } else if (kl.Key == "SCALE_FACTOR") {
     read_std(kl, &p.Scalef, &p.Scalef_Std, 1);
   } else if (kl.Key == "DAMP") {
