@@ -1,6 +1,8 @@
 #include "platform/os.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -153,6 +155,21 @@ PathSplit split_path(const std::string& path) {
 #endif
   if (sep == std::string::npos) return {std::string(), path};
   return {path.substr(0, sep + 1), path.substr(sep + 1)};
+}
+
+std::string unknown_option(const std::vector<std::string>& args, const std::vector<std::string>& options) {
+  for (const std::string& a : args) {
+    if (a.empty() || a[0] != '-') continue;
+    if (std::find(options.begin(), options.end(), a) != options.end()) continue;
+    // A negative number is a value ("-1", "-.5"), not an option.
+    if (a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.')) continue;
+    return a;
+  }
+  return {};
+}
+
+std::string unknown_option_line(const std::string& program, const std::string& argument) {
+  return program + ": unknown option " + argument;
 }
 
 std::string path_before_first_dot(const std::string& path) {
@@ -366,6 +383,10 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
 RunResult start_program(const std::vector<std::string>& argv) { return start_program(argv, std::string()); }
 
 RunResult start_program(const std::vector<std::string>& argv, const std::string& folder) {
+  return start_program(argv, folder, 0);
+}
+
+RunResult start_program(const std::vector<std::string>& argv, const std::string& folder, int grace_ms) {
   RunResult r;
   if (!ready_to_start(argv, r)) return r;
   auto args = c_argv(argv);
@@ -405,6 +426,15 @@ RunResult start_program(const std::vector<std::string>& argv, const std::string&
       [[maybe_unused]] auto n = ::write(fds[1], &e, sizeof e);
       ::_exit(127);
     }
+    // The middle process reports how the program ended within the grace
+    // time; a program still running is adopted by init when it leaves.
+    for (int waited = 0; waited < grace_ms; waited += 20) {
+      int st = 0;
+      if (::waitpid(pid, &st, WNOHANG) == pid)
+        ::_exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0));
+      const struct timespec step = {0, 20 * 1000 * 1000};
+      ::nanosleep(&step, nullptr);
+    }
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -422,7 +452,7 @@ RunResult start_program(const std::vector<std::string>& argv, const std::string&
     return r;
   }
   r.ok = true;
-  r.exit_status = 0;
+  r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
   return r;
 }
 

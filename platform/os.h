@@ -57,6 +57,14 @@ PathSplit split_path(const std::string& path);
 // path when the name has none): "run.v2/fe.sat.bak" gives "run.v2/fe".
 std::string path_before_first_dot(const std::string& path);
 
+// ---- Command lines
+// The first argument that begins with '-' and is not a number nor one of
+// the program's options (empty when there is none): programs refuse it
+// before they open any file.
+std::string unknown_option(const std::vector<std::string>& args, const std::vector<std::string>& options = {});
+// The line that refuses it: "<program>: unknown option <argument>".
+std::string unknown_option_line(const std::string& program, const std::string& argument);
+
 // ---- Interrupts
 // Temporary files of writes in progress.  A file registered here is removed
 // when the process is ended by SIGINT or SIGTERM, once the handlers are
@@ -98,5 +106,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
 RunResult start_program(const std::vector<std::string>& argv);
 // The same started in the given folder (blank: the current one).
 RunResult start_program(const std::vector<std::string>& argv, const std::string& folder);
+// The same, watched for up to grace_ms milliseconds: a program that ends
+// within them gives its exit status (a failing opener of documents, say);
+// one still running is left to run on, with exit_status 0.
+RunResult start_program(const std::vector<std::string>& argv, const std::string& folder, int grace_ms);
 
 }  // namespace platform

@@ -7,6 +7,7 @@ first; a difference stops the run.  Times: CPU time of one call, best of 3.
 Ratio: numpy's time over ours (above 1: ours is faster).  --check runs two
 numors and compares only.
 Usage: /usr/bin/python3 compare.py path/to/bench_retrieval_image [--check]"""
+import math
 import os
 import subprocess
 import sys
@@ -15,7 +16,13 @@ import time
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "reference"))
+import libm  # noqa: E402
+
 F = np.float32
+
+
+acosf, cos_libm = libm.acosf, libm.cos
 check_only = "--check" in sys.argv
 bench = os.path.abspath(sys.argv[1])
 NN = 2 if check_only else 10
@@ -61,10 +68,10 @@ def numpy_side():
     image *= w[:, None]
     var = image * w[:, None]
     # the whole detector
-    cos_psi = np.cos(np.arctan2(np.arange(NC) * 300.0 / 127.0 - 150.0, 1500.0)).astype(F)
+    cos_psi = np.array([math.cos(math.atan2(c * 300.0 / 127.0 - 150.0, 1500.0)) for c in range(NC)]).astype(F)
     last = npts - 1
-    u = np.cos(np.radians(grid[:last].astype(float))).astype(F)
-    t = (np.arccos((cos_psi[None, :] * u[:, None]).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
+    u = cos_libm(grid[:last].astype(float) * 0.017453292519943295).astype(F)
+    t = (acosf((cos_psi[None, :] * u[:, None]).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
     target = nint(((t - F(0.05)) / (F(step) * F(0.001))).astype(F)).astype(int)
     ok = (target >= 0) & (target < last)
     y = np.bincount(target[ok], weights=image[:last][ok], minlength=last)[:last]

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -241,6 +242,10 @@ void Load_Phase_File(Run& r, int n, const std::string& name) {
   if (dot == std::string::npos) return fail(r, "Impossible to detect the type of atoms data");
   const std::string mode = reader_mode(file.substr(dot + 1, 3));
   if (mode.empty()) return fail(r, "Unknown kind of structure file: " + text::strip(name));
+  // A missing or unreadable file is named as such, not as an empty one.
+  if (platform::directory_exists(name)) return fail(r, "The file " + text::strip(name) + " cannot be read: it is a folder");
+  if (!platform::file_exists(name)) return fail(r, "The file " + text::strip(name) + " does not exist");
+  if (!std::ifstream(name)) return fail(r, "The file " + text::strip(name) + " cannot be read");
   TELK_Crystal_Metrics::Cell_Type cell;
   CS::Space_Group_Type spg;
   TELK_Atoms::Atom_List_Type atoms;

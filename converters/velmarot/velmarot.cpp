@@ -102,12 +102,14 @@ int Velmarot_Main(const std::vector<std::string>& args, std::istream& in, std::o
   m.Pattern(1).Dat_Ext = ".dat";
 
   Set_Conversion_Values(r, r.Phase_Count, r.Res_Number);
-  bool all_read = true;
+  bool all_read = true, any_read = false;
   for (int n = 1; n <= r.Phase_Count; ++n) {
     Load_Phase_File(r, n, r.Phase_File[static_cast<std::size_t>(n)]);
     if (r.Error_Flag) out << " => ERROR: " << text::rtrim(r.Error_Text) << '\n';
     all_read = all_read && !r.Error_Flag;
-    if (r.Stop) {
+    any_read = any_read || !r.Error_Flag;
+    // No structure read: an earlier control file is kept.
+    if (r.Stop || (n == r.Phase_Count && !any_read)) {
       out << " => Nothing written: the control file " << r.Base_Name << ".pcr is left as it was\n";
       return 1;
     }

@@ -46,18 +46,10 @@ void help_box(const std::string& text) {
     WMessageBox(BoxButtons::Ok, BoxIcon::Exclamation, 1, text, "Help");
 }
 
-// Starts the tool on the file; a box when it cannot.
-bool open_with(const std::string& tool, const std::string& file) {
-  if (open_document(tool, {file})) return true;
-  help_box("The help file " + file + " cannot be shown: " + error_text());
-  return false;
-}
-
-}  // namespace
-
-bool open_document(const std::string& tool, const std::vector<std::string>& files, CommandOption options) {
-  std::vector<std::string> argv;
-  std::string why;
+// The tool's argument vector (the system's opener when blank) with the files.
+bool opener_argv(const std::string& tool, const std::vector<std::string>& files, std::vector<std::string>& argv,
+                 std::string& why) {
+  argv.clear();
   if (tool.find_first_not_of(" \t") == std::string::npos) {
 #if defined(__APPLE__)
     argv = {"open"};
@@ -65,10 +57,43 @@ bool open_document(const std::string& tool, const std::vector<std::string>& file
     argv = {"xdg-open"};
 #endif
   } else if (!split_command_line(tool, argv, why)) {
-    set_service_error(ServiceError::CommandNotStarted, "open_document: " + why);
     return false;
   }
   argv.insert(argv.end(), files.begin(), files.end());
+  return true;
+}
+
+// Starts the tool on the file; a box when it cannot, or when it gives up at
+// once (an opener that finds no browser only says so on its error stream).
+bool open_with(const std::string& tool, const std::string& file) {
+  std::vector<std::string> argv;
+  std::string why;
+  if (!opener_argv(tool, {file}, argv, why)) {
+    set_service_error(ServiceError::CommandNotStarted, "WHelpFile: " + why);
+    help_box("The help file " + file + " cannot be shown: " + why);
+    return false;
+  }
+  const platform::RunResult r = platform::start_program(argv, std::string(), 1000);
+  if (!r.ok || r.exit_status != 0) {
+    const std::string reason = !r.ok ? r.error
+                                     : argv[0] + " ended with status " + std::to_string(r.exit_status) +
+                                           " (no web browser found?)";
+    set_service_error(ServiceError::CommandNotStarted, "WHelpFile: " + reason);
+    help_box("The help page " + file + " cannot be shown: " + reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool open_document(const std::string& tool, const std::vector<std::string>& files, CommandOption options) {
+  std::vector<std::string> argv;
+  std::string why;
+  if (!opener_argv(tool, files, argv, why)) {
+    set_service_error(ServiceError::CommandNotStarted, "open_document: " + why);
+    return false;
+  }
   return IOsCommand(argv, options);
 }
 

@@ -57,32 +57,6 @@ float numerical_profile(Peak_Eval_State& st, float H) {
 
 }  // namespace
 
-void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta) { TELK_Profile_Functions::Tch_Fwhm_Eta(HG, HL, H, eta); }
-
-void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL) {
-  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG;
-  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL;
-  const float h4 = H * H * H * H;
-  dH_dHG = 0.2f / h4 * (5.0f * g4 + 10.77076f * g3 * HL + 7.2852902f * g2 * l2 + 8.94326f * HG * l3 + 0.07842f * l4);
-  dH_dHL = 0.2f / h4 * (2.69269f * g4 + 4.85686f * g3 * HL + 13.41489f * g2 * l2 + 0.31368f * HG * l3 + 5.0f * l4);
-  const float q = HL / H;
-  const float deta_dq = 1.36603f - (0.95438f - 0.33348f * q) * q;
-  deta_dHG = -deta_dq * q * dH_dHG / H;
-  deta_dHL = deta_dq * (1.0f - q * dH_dHL) / H;
-}
-
-float Pseudo_Voigt_DX2(float eta, float x2) {
-  const float d = 1.0f + 4.0f * x2;
-  return 2.546479f * eta / (d * d) + (1.0f - eta) * 2.6046731f * gauss_exp(x2);
-}
-float Pseudo_Voigt_DEta(float x2) {
-  return lorentz_norm / (1.0f + 4.0f * x2) - gauss_norm * gauss_exp(x2);
-}
-float Pseudo_Voigt_Unit(float eta, float x2) {
-  return (1.0f - eta) * gauss_exp(x2) + eta / (1.0f + 4.0f * x2);
-}
-float Pseudo_Voigt_Unit_DEta(float x2) { return 1.0f / (1.0f + 4.0f * x2) - gauss_exp(x2); }
-
 void Pearson_VII_Value(Peak_Eval_State& st) {
   const float m = st.Cur_Shape1;
   if (!(m >= 0.6f)) {

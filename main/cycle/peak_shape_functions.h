@@ -42,9 +42,10 @@ struct Peak_Eval_State {
   std::string Error_Mess;
 };
 
-// TCH: H = P(HG, HL)^(1/5) and eta (floored at 1e-6).
-void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
-void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL);
+// TCH width, mixing and their derivatives, and the unit-width pseudo-Voigt
+// functions: the library's.
+using TELK_Profile_Functions::Tch_Derivatives;
+using TELK_Profile_Functions::Tch_Fwhm_Eta;
 
 namespace detail {
 using TELK_Profile_Functions::detail::four_ln2;
@@ -53,11 +54,11 @@ using TELK_Profile_Functions::detail::gauss_norm;
 using TELK_Profile_Functions::detail::lorentz_norm;
 }  // namespace detail
 
+using TELK_Profile_Functions::Pseudo_Voigt_DEta;
+using TELK_Profile_Functions::Pseudo_Voigt_DX2;
 using TELK_Profile_Functions::Pseudo_Voigt_Norm;
-float Pseudo_Voigt_DX2(float eta, float x2);
-float Pseudo_Voigt_DEta(float x2);
-float Pseudo_Voigt_Unit(float eta, float x2);
-float Pseudo_Voigt_Unit_DEta(float x2);
+using TELK_Profile_Functions::Pseudo_Voigt_Unit;
+using TELK_Profile_Functions::Pseudo_Voigt_Unit_DEta;
 
 // Pearson VII terms of m = st.Cur_Shape1; m below 0.6 sets the state's error.
 void Pearson_VII_Value(Peak_Eval_State& st);

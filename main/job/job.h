@@ -89,7 +89,9 @@ std::string Stamp_Line(const std::string& head, const std::string& date, const s
 // screen, unit 7 and 8.
 void Cpu_Timer(Job& job, int action);
 
-// The stop file: "zandrovi.tmp" in $ZANDROVI or the working directory.
+// The stop file "zandrovi.tmp": in the folder $ZANDROVI names when it is set
+// (there only, so jobs that share one suite folder share it), else in the
+// working directory.
 // A request counts only when the file was modified after the job started:
 // 0 none, 1 FINISH (the counter becomes NCY + 1), 2 STOP.
 std::string Stop_File_Path();

@@ -7,6 +7,10 @@
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
+  if (const std::string bad = platform::unknown_option(std::vector<std::string>(argv + 1, argv + argc)); !bad.empty()) {
+    std::cout << platform::unknown_option_line("zdvk", bad) << "\nUsage: zdvk CODE [DATA] [lprompt|LOG] | zdvk seq CODE DATA FIRST LAST [switches]\n";
+    return 1;
+  }
   // Ctrl-C or a kill mid-run removes the half-written result files.
   platform::remove_temp_files_on_interrupt();
   std::vector<std::string> args(argv + 1, argv + argc);

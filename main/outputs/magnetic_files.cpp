@@ -1,6 +1,7 @@
 #include "main/outputs/magnetic_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -198,6 +199,24 @@ std::string setting_text(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// The ion of a magnetic form-factor code ("MFE3" -> "Fe3+", "JDY3" ->
+// "Dy3+"), the type symbol a magnetic CIF gives; any other type as it is.
+std::string ion_of(const std::string& typ) {
+  const std::string s = text::strip(typ);
+  const bool code = (s.size() == 3 || s.size() == 4) && (s[0] == 'M' || s[0] == 'J') &&
+                    std::isdigit(static_cast<unsigned char>(s.back())) &&
+                    std::all_of(s.begin() + 1, s.end() - 1, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  if (!code) return s;
+  std::string ion = s.substr(1, s.size() - 2);
+  ion[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(ion[0])));
+  if (ion.size() > 1) ion[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(ion[1])));
+  return ion + s.back() + "+";
+}
+
+}  // namespace
+
 std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, const std::string& name) {
   const auto& phase = m.Phase(ph);
   const auto& a = m.Arrays;
@@ -228,7 +247,7 @@ std::string Write_Mcif_File(const Run_Model::Control_File_Model& m, int ph, cons
     const auto& at = m.Atom(off + j);
     TELK_Atoms::MAtom_Type x;
     x.Label = text::strip(at.Atom_Lab);
-    x.Sfac_Symbol = text::strip(at.Atom_Typ);
+    x.Sfac_Symbol = ion_of(at.Atom_Typ);
     x.Chem_Symbol = x.Sfac_Symbol;
     const auto jj = static_cast<std::size_t>(j - 1);
     for (int k = 0; k < 3; ++k) {
@@ -278,15 +297,6 @@ int multiplier(float k) {
   for (int n = 1; n <= 8; ++n)
     if (std::fabs(n * k - std::round(n * k)) < 1e-4f) return n;
   return 1;
-}
-
-std::string species_of(const std::string& typ) {
-  std::string s = text::strip(typ);
-  if (!s.empty() && (s[0] == 'M' || s[0] == 'J') && s.size() >= 2 && std::isdigit(static_cast<unsigned char>(s.back())))
-    s = s.substr(1, s.size() - 2);
-  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
-  return s;
 }
 
 std::string with_std(float v, float s) {
@@ -386,7 +396,7 @@ std::string Write_P1_Mcif(const Run_Model::Control_File_Model& m, int ph, const 
         const float c = std::cos(6.2831855f * phi), sn = std::sin(6.2831855f * phi);
         P1_Site site;
         for (int i = 0; i < 3; ++i) site.r[i] = r[i] + t2[i], site.mom[i] = SR[i] * c + SI[i] * sn;
-        site.label = text::strip(at.Atom_Lab), site.species = species_of(at.Atom_Typ);
+        site.label = text::strip(at.Atom_Lab), site.species = ion_of(at.Atom_Typ);
         sites.push_back(site);
         if (cen) {
           P1_Site inv = site;

@@ -393,32 +393,13 @@ void Serve_During_Run(Front_End& fe) {
   serving = false;
 }
 
-bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
-  const std::string first = args.empty() ? std::string() : args[0];
-  const std::string head = text::lower(first.substr(0, 3));
-  if (head == "cyc" || head == "seq") {
-    std::string line;
-    for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
-    fe.Sequential_Line = text::ltrim(line);
-    fe.Sequential_Mode = 1;
-    Check_Mode(1);
-    if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
-    Run_Job_With_Banner(fe);
-    return true;
-  }
-  // One job: the code relative to the current directory.
-  std::string arg = Strip_Quotes(first);
-  const std::string cwd = with_separator(wkit::IOsDirName(), fe.Separator);
-  const bool absolute = !arg.empty() && (arg[0] == '/' || arg[0] == '\\');
-  std::string file, dir;
-  Split_Path(absolute ? arg : cwd + arg, file, dir);
-  fe.Job_Code = file;
-  fe.Working_Directory = dir;
-  if (!dir.empty()) wkit::IOsDirChange(dir);
-  if (const auto d = fe.Job_Code.find_last_of('.'); d != std::string::npos) {
-    const std::string ext = fe.Job_Code.substr(d + 1, 3);
-    if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") fe.Job_Code.erase(d);
-  }
+namespace {
+
+// The control file of the code (multi-pattern or not) and its data file,
+// searched by the code or chosen in the selector.  False when the control
+// file cannot be opened, or (data_required) when no data file is chosen;
+// each says why in one box.
+bool Prepare_Single_Job(Front_End& fe, const std::string& data_arg, bool data_required) {
   fe.Multi_Pattern_Flag = false;
   const std::string code = text::rtrim(fe.Job_Code);
   std::ifstream in(code + ".pcr");
@@ -448,8 +429,8 @@ bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
   }
   in.close();
   if (!fe.Multi_Pattern_Flag) {
-    if (args.size() >= 2) {
-      const std::string data = text::ltrim(Strip_Quotes(args[1]));
+    if (!data_arg.empty()) {
+      const std::string data = text::ltrim(Strip_Quotes(data_arg));
       if (const auto d = data.find_last_of('.'); d != std::string::npos && data.find_first_of("/\\", d) == std::string::npos) {
         fe.Data_Code = data.substr(0, d);
         fe.Data_Ext = data.substr(d, 6);
@@ -464,8 +445,56 @@ bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
     if (!present && !Search_Data_File(fe) && !Select_Data_File(fe)) {
       fe.Data_Code.clear();
       fe.Data_Ext.clear();
+      if (data_required) {
+        Error_Message_Box("! No data file for " + code + ".pcr (in " + text::rtrim(fe.Working_Directory) +
+                          "): the job is not run !");
+        return false;
+      }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void Show_Job(Front_End& fe, bool remembered) {
+  const std::string code = text::strip(fe.Job_Code);
+  if (code.empty()) return;
+  const std::string folder = text::rtrim(fe.Working_Directory).empty() ? with_separator(wkit::IOsDirName(), fe.Separator)
+                                                                       : text::rtrim(fe.Working_Directory);
+  wkit::window_title(0, "Zandrovi Program - " + code + " (" + folder + ")");
+  if (remembered && !fe.Status_Shown) fe.Status_Shown = wkit::status_bar_parts(0, {-1});
+  if (fe.Status_Shown)
+    wkit::status_bar_text(0, 1, std::string(remembered ? "Remembered job: " : "Job: ") + code + " in " + folder);
+}
+
+bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args) {
+  const std::string first = args.empty() ? std::string() : args[0];
+  const std::string head = text::lower(first.substr(0, 3));
+  if (head == "cyc" || head == "seq") {
+    std::string line;
+    for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+    fe.Sequential_Line = text::ltrim(line);
+    fe.Sequential_Mode = 1;
+    Check_Mode(1);
+    if (fe.Sequential_Line.find("multi_pattern") != std::string::npos) fe.Multi_Pattern_Flag = true;
+    Run_Job_With_Banner(fe);
+    return true;
+  }
+  // One job: the code relative to the current directory.
+  std::string arg = Strip_Quotes(first);
+  const std::string cwd = with_separator(wkit::IOsDirName(), fe.Separator);
+  const bool absolute = !arg.empty() && (arg[0] == '/' || arg[0] == '\\');
+  std::string file, dir;
+  Split_Path(absolute ? arg : cwd + arg, file, dir);
+  fe.Job_Code = file;
+  fe.Working_Directory = dir;
+  if (!dir.empty()) wkit::IOsDirChange(dir);
+  if (const auto d = fe.Job_Code.find_last_of('.'); d != std::string::npos) {
+    const std::string ext = fe.Job_Code.substr(d + 1, 3);
+    if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") fe.Job_Code.erase(d);
+  }
+  if (!Prepare_Single_Job(fe, args.size() >= 2 ? args[1] : std::string(), false)) return false;
   fe.Sequential_Mode = 0;
   Check_Mode(0);
   Run_Job_With_Banner(fe);
@@ -592,11 +621,24 @@ bool Handle_Message(Front_End& fe, const wkit::Message& msg) {
             if (!cancelled) {
               fe.Chosen_Series.reset();
               fe.Control_File_Loaded = true;
+              Show_Job(fe, false);
             }
           }
           break;
         case Item_Run:
           if (text::strip(fe.Job_Code).empty() && fe.Sequential_Mode != 1) break;
+          // A remembered job is checked as a command-line job is; one that
+          // cannot start leaves its folder as it was.
+          if (!fe.Control_File_Loaded && fe.Sequential_Mode != 1) {
+            const std::string folder = text::rtrim(fe.Working_Directory);
+            if (!folder.empty() && !wkit::IOsDirChange(folder)) {
+              Error_Message_Box("! The folder " + folder + " of the job " + text::strip(fe.Job_Code) +
+                                " cannot be entered: the job is not run !");
+              break;
+            }
+            if (!Prepare_Single_Job(fe, std::string(), true)) break;
+            fe.Control_File_Loaded = true;
+          }
           Write_Settings(fe);
           Run_Job_With_Banner(fe);
           break;
@@ -684,6 +726,7 @@ int Main_Window_Program(const std::vector<std::string>& args) {
   for (auto k : {wkit::MessageKind::ButtonDown, wkit::MessageKind::ButtonUp, wkit::MessageKind::MouseMove})
     wkit::WMessageEnable(k, true);
   Show_Menu_State(fe);
+  if (args.empty()) Show_Job(fe, true);
   if (const auto script = platform::get_env("WZDVK_SCRIPT")) {
     std::ifstream in(*script);
     std::stringstream body;

@@ -48,6 +48,7 @@ struct Front_End {
   // program leaves when the run is over.
   bool Running = false;
   bool Close_After_Run = false;
+  bool Status_Shown = false;  // the status line of a remembered job
 };
 Front_End& State();
 
@@ -67,6 +68,10 @@ void Start_Up(Front_End& fe, bool with_arguments);
 // False when nothing was started (the control file cannot be opened).
 bool Handle_Command_Line(Front_End& fe, const std::vector<std::string>& args);
 void Run_Job_With_Banner(Front_End& fe);
+// The job's code and folder in the window title, and for a remembered job
+// (from the settings file) in a status line too, so that it is seen before
+// Run runs it.
+void Show_Job(Front_End& fe, bool remembered);
 void Choose_Job_Files(Front_End& fe, bool& cancelled);
 // Menu state from the front end: check marks of the mode, Run and Edit PCR
 // enabled once a control file is known (Run also in sequential mode, where

@@ -5,6 +5,7 @@
 #include "main/wzdvk/pane_output.h"
 #include "main/wzdvk/wzdvk_tables.h"
 #include "kits/wkit/wkit.h"
+#include "platform/os.h"
 
 namespace Sequential_Windowed {
 
@@ -30,6 +31,17 @@ void browse_control_file() {
   wkit::WDialogPutString(T::Field_Pcr_Code, path);
 }
 
+// The code of the starting control file, typed or browsed: a path to it is
+// taken as the selector takes the chosen file (its folder becomes the
+// working directory, where the data files are looked for) and ".pcr" is cut.
+std::string starting_code(const std::string& typed) {
+  const platform::PathSplit p = platform::split_path(typed);
+  std::string code = p.name;
+  if (text::lower(platform::file_extension(code)) == ".pcr") code.erase(code.size() - 4);
+  if (!p.folder.empty() && !code.empty() && wkit::IOsDirChange(p.folder)) return code;
+  return p.folder + code;
+}
+
 bool read_number(int field, const char* caption, int& v) {
   if (wkit::WDialogGetInteger(field, v)) return true;
   wkit::take_dialog_error();
@@ -50,7 +62,7 @@ bool read_fields(SR::Series_Options& o) {
   wkit::WDialogGetString(T::Field_Pcr_Code, o.Code);
   wkit::WDialogGetString(T::Field_Data_Code, o.Dat_Code);
   wkit::WDialogGetString(T::Field_Extension, o.Dat_Ext);
-  o.Code = text::strip(o.Code);
+  o.Code = starting_code(text::strip(o.Code));
   o.Dat_Code = text::strip(o.Dat_Code);
   o.Dat_Ext = text::strip(o.Dat_Ext);
   o.Save_Prf = checked(T::Check_Prf);

@@ -227,3 +227,14 @@ TEST(PlatformFiles, NamePartsTakeTheLastSeparatorAndDot) {
     EXPECT_EQ(platform::file_extension(c.path), c.ext) << c.path;
   }
 }
+
+TEST(PlatformCommandLine, UnknownOptionIsTheFirstDashArgumentThatIsNeitherANumberNorAnOption) {
+  struct Case {
+    std::vector<std::string> args, options;
+    const char* unknown;
+  };
+  for (const Case& c : {Case{{"fe", "-1", "-.5"}, {}, ""}, Case{{"--help"}, {}, "--help"},
+                        Case{{"-b", "x", "-q"}, {"-b"}, "-q"}, Case{{"-"}, {}, "-"}, Case{{}, {}, ""}})
+    EXPECT_EQ(platform::unknown_option(c.args, c.options), c.unknown);
+  EXPECT_EQ(platform::unknown_option_line("kirenza", "--help"), "kirenza: unknown option --help");
+}

@@ -56,6 +56,16 @@ def require(*names):
     return mods[0] if len(mods) == 1 else tuple(mods)
 
 
+def optional(name, section, package):
+    """Import a module that one section of a test needs; when it is missing the
+    section is skipped with a line naming the Debian package, never silently."""
+    try:
+        return importlib.import_module(name)
+    except Exception as exc:  # ImportError or a broken install
+        print(f"SKIPPED: {section}: {package} is not installed ({exc})")
+        return None
+
+
 def run_driver(argv=(), stdin=None, check=True):
     """Run the C++ driver with the given arguments; return its stdout as text."""
     res = subprocess.run([driver(), *map(str, argv)], input=stdin,

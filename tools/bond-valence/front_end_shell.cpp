@@ -1,8 +1,11 @@
 #include "tools/bond-valence/front_end_shell.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "lib/maths/strings/text_helpers.h"
 #include "platform/os.h"
@@ -110,7 +113,11 @@ bool Start_Program(const std::vector<std::string>& argv) {
 }
 
 void Show_Help(const std::string& suite_dir, const std::string& page) {
-  if (suite_dir.find_first_not_of(' ') == std::string::npos) return;
+  if (suite_dir.find_first_not_of(' ') == std::string::npos) {
+    Error_Message("The help page " + page + " cannot be shown: ZANDROVI (the folder of the suite, with Html/" + page +
+                  ") is not set");
+    return;
+  }
   std::string dir = suite_dir.substr(0, suite_dir.find_last_not_of(' ') + 1);
   if (dir.back() != '/') dir += '/';
   wkit::WHelpFile(dir + "Html/" + page);
@@ -151,8 +158,33 @@ void Save_As(Document_View& doc, const Texts& t) {
   wkit::WDialogPutString(1022, platform::current_directory());
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream body;
+  body << in.rdbuf();
+  return body.str();
+}
+
+// Whether Run may write the dialog over the input file: yes when there is
+// none or it holds the same text, else as the user answers.
+bool Replacing_Confirmed(Document_View& doc, const Texts& t) {
+  const std::string file = doc.Name_Code() + t.extension;
+  if (!platform::file_exists(file)) return true;
+  const std::string probe =
+      (std::filesystem::temp_directory_path() / ("front-end-" + std::to_string(::getpid()) + t.extension)).string();
+  std::string why;
+  const bool same = doc.Write_File(probe, why) && file_text(probe) == file_text(file);
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  if (same) return true;
+  return Yes_No("Run writes the input of the dialog into " + In_Current_Directory(file) +
+                    ", which holds something else. Replace the file?",
+                t.selector_title);
+}
+
 void Run(Document_View& doc, const Texts& t) {
   if (!doc.Read_Dialog()) return;  // the dialog stays as the user left it
+  if (t.ask_before_replacing && !Replacing_Confirmed(doc, t)) return;
   Write_Input_File(doc, t);
   Run_Console_Program(t.program, doc.Name_Code(), t.notice_dialog);
   View_Existing_File(doc.Name_Code() + t.result_extension, t.editor_title);
@@ -241,6 +273,11 @@ int Run_Program(Document_View& doc, const Texts& t, const std::vector<std::strin
 
 int Main(int argc, char** argv, const std::string& script_variable, const std::string& name,
          const std::function<int(const std::vector<std::string>&)>& run) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::string bad = platform::unknown_option(args); !bad.empty()) {
+    std::cout << platform::unknown_option_line(name, bad) << "\nUsage: " << name << " [file]\n";
+    return 1;
+  }
   if (const auto script = platform::get_env(script_variable)) {
     std::ifstream in(*script);
     std::stringstream body;
@@ -253,7 +290,7 @@ int Main(int argc, char** argv, const std::string& script_variable, const std::s
     }
     wkit::set_script(steps);
   }
-  const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+  const int status = run(args);
   if (wkit::script_failed()) {
     std::cerr << name << ": " << wkit::script_failure() << "\n";
     return 2;

@@ -45,8 +45,8 @@ bool Run_Console_Program(const std::string& program, const std::string& code, in
 // Starts an outside program without waiting; an error box when it cannot.
 bool Start_Program(const std::vector<std::string>& argv);
 
-// The help page <suite>/Html/<page> in the browser; nothing when the suite
-// directory is blank.
+// The help page <suite>/Html/<page> in the browser; a box naming the page
+// when the suite directory is blank or the page cannot be shown.
 void Show_Help(const std::string& suite_dir, const std::string& page);
 
 // ---- The program: one window, one document, the shared commands
@@ -66,6 +66,7 @@ struct Texts {
   int notice_dialog = 0;          // shown while the program runs (0: none)
   bool reload_after_run = false;  // the file just written becomes the document
   bool blank_directory_first = false;  // the Browse button blanks field 1022 first
+  bool ask_before_replacing = false;   // Run asks before it rewrites a differing input file
   int width = 830;                // of the main window, pixels
   std::vector<int> status_parts;  // widths of a status bar (none when empty)
 };

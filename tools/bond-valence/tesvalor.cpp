@@ -393,6 +393,21 @@ int Tesvalor_Main(const std::vector<std::string>& args, std::istream& in, std::o
     if (!bond_valence(r)) return stop_in_error(r);
   } else {
     r.lst << "\n => Bond-Valence calculations imposible: ionic charges must be provided!\n";
+    // No sums is a failed run: the screen says why, not only the listing.
+    std::string label;
+    for (int i = 0; i < r.atoms.Natoms && label.empty(); ++i) {
+      const auto& a = r.atoms.Atoms[static_cast<std::size_t>(i)];
+      if (std::fabs(a.Charge) <= 0.001f) label = text::strip(a.Label);
+    }
+    const std::string code = code_of(r);
+    *r.Out << " => No bond-valence sums: ionic charges must be provided (the atom " << label
+           << " has no oxidation state); "
+           << (r.from_cif ? "give the charges in " + code + "_tkr.tkr (the Charge column of its Atom lines) and run "
+                                "tesvalor " + code + "_tkr"
+                          : "give them on the Atom lines of " + code + ".tkr (species such as Ti+4, or the Charge "
+                                "column)")
+           << "\n";
+    r.error = true;
   }
   closing(r);
   return finish(r);

@@ -253,6 +253,7 @@ int Vesmaran_Main(Front_End_State& S, const std::vector<std::string>& args) {
   t.notice_dialog = kRunning;
   t.reload_after_run = true;
   t.blank_directory_first = true;
+  t.ask_before_replacing = true;
   View view(S, t);
   return Front_End::Run_Program(view, t, args);
 }

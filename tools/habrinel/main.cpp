@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "kits/rwkit/rwkit.h"
 #include "kits/wkit/wkit.h"
 #include "tools/habrinel/habrinel.h"
 
 int main(int argc, char** argv) {
+  if (const std::string bad = platform::unknown_option(std::vector<std::string>(argv + 1, argv + argc)); !bad.empty()) {
+    std::cout << platform::unknown_option_line("habrinel", bad) << "\nUsage: habrinel [FILE]\n";
+    return 1;
+  }
   // HABRINEL_SCRIPT names a script of the kit that stands in for the person.
   std::string why;
   if (!wkit::set_script_from_env("HABRINEL_SCRIPT", why)) {

@@ -1,6 +1,16 @@
 // pyrvant: information on the magnetic space groups.
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "platform/os.h"
 #include "tools/pyrvant/pyrvant.h"
 
-int main() { return TELK_Pyrvant::Run_Pyrvant(std::cin, std::cout); }
+int main(int argc, char** argv) {
+  // No arguments: one that looks like an option is refused before anything runs.
+  if (const std::string bad = platform::unknown_option(std::vector<std::string>(argv + 1, argv + argc)); !bad.empty()) {
+    std::cout << platform::unknown_option_line("pyrvant", bad) << " (pyrvant takes no arguments)\n";
+    return 1;
+  }
+  return TELK_Pyrvant::Run_Pyrvant(std::cin, std::cout);
+}

@@ -36,6 +36,10 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
       << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n"
       << "      +     KIRENZA: representation analysis, 1.0     +\n"
       << "      ++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
+  if (const std::string bad = platform::unknown_option(args); !bad.empty()) {
+    out << platform::unknown_option_line("kirenza", bad) << " (kirenza [code]: the code of the input file)\n";
+    return 1;
+  }
   std::string code = args.empty() ? std::string() : text::strip(args[0], " \t\r");
   if (code.empty()) {
     out << " => Code of the Input file (XX for XX.opr or XX.smb): " << std::flush;
@@ -60,9 +64,12 @@ int Kirenza_Main(const std::vector<std::string>& args, std::istream& in, std::os
            << "   The group of lines starting with the symbol of space groups and \n"
            << "   finishing with the last keyword BASI, may be pasted into the PCR file\n"
            << "  \n";
+  // No input file: nothing is written, the earlier results stay.  An input
+  // that is read writes both outputs whole, its errors in the listing.
   if (!os::file_exists(run.input_file)) {
     out << "  => Error opening the input file of code: " << text::strip(run.code, " \t\r") << " (" << run.input_file
-        << " not found)\n";
+        << " not found): nothing written\n";
+    return 1;
   } else {
     std::ifstream f(run.input_file, std::ios::binary);
     if (!f) {

@@ -398,6 +398,7 @@ bool Read_Input_File(Run& run) {
           << "  each extending or inducing those of the subgroup before it\n\n";
   MG::Set_Epsg(0.001f);
   std::vector<std::pair<int, bool>> deferred;  // ATOM/SUBL lines and the CEL switch at each
+  int group_line = 0;                          // of the SPGR or GEN line the group is built from
   for (int idx = 0; idx < static_cast<int>(run.lines.size()); ++idx) {
     std::string line = run.lines[idx];
     const auto b = line.find_first_not_of(' ');
@@ -417,10 +418,12 @@ bool Read_Input_File(Run& run) {
       run.bsr << " => Symbol of the space group: " << text::strip(run.spgr) << '\n';
       run.symbol_given = true;
       run.gen_given = false;
+      group_line = lineno;
     } else if (key == "GEN") {
       run.gen = argument(line);
       run.bsr << " => List of space group generators: " << text::strip(run.gen) << '\n';
       run.gen_given = true;
+      if (!run.symbol_given) group_line = lineno;
     } else if (key == "LITTLE_GROUP" || key == "FULL_GROUP_IR" || key == "EXTENDED_LITTLE_GROUP") {
       if (!read_irreps_block(run, idx, key)) return false;
     } else if (key == "BASIR") {
@@ -458,7 +461,7 @@ bool Read_Input_File(Run& run) {
         both(run, " => No information on space group is given, please provide SPGR/GEN before KVEC !");
         return false;
       }
-      if (!build_group(run, lineno)) return false;
+      if (!build_group(run, group_line)) return false;
       if (run.irreps_from_input) {
         if (run.rec.full_group_ir)
           run.bsr << " => The full representations of the space group are read from the input file \n";

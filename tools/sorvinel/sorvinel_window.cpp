@@ -219,6 +219,7 @@ void Run_Group_Test_Dialog(Sorvinel_Program& P) {
   if (!trim(s.input_file).empty()) {
     Read_Group_Test_Input(s);
     if (s.error_flag > 0) return;
+    Cell_From_Reflection_CIF(s);
   }
   Put_Test_Settings(P);
   wkit::WMessageEnable(wkit::MessageKind::FieldChanged, true);

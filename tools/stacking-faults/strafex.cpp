@@ -18,6 +18,9 @@ namespace {
 
 using namespace Strafex_Control;
 
+const char* const kUsage =
+    " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
+
 std::string lower_ext(const std::string& name) { return text::lower(platform::file_extension(name)); }
 
 void both(Run& run, const std::string& line) {
@@ -56,6 +59,10 @@ int Strafex_Main(Run& run) {
     return status;
   };
 
+  if (const std::string bad = platform::unknown_option(run.arguments); !bad.empty()) {
+    out << " => " << platform::unknown_option_line("strafex", bad) << '\n' << kUsage;
+    return finish(1);
+  }
   if (!run.arguments.empty()) {
     run.Input_File = run.arguments[0];
     if (lower_ext(run.Input_File) == ".cif") {
@@ -63,7 +70,7 @@ int Strafex_Main(Run& run) {
       double t = 0;
       if (run.arguments.size() < 3 || fortran_io::read_list(run.arguments[1], {&n}).status != 0 ||
           fortran_io::read_list(run.arguments[2], {&t}).status != 0) {
-        out << " => Usage: strafex file.kwep | strafex file.cif number-of-layer-types layer-thickness\n";
+        out << kUsage;
         return finish(1);
       }
       std::string error;

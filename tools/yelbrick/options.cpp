@@ -142,6 +142,13 @@ void read_ub_file(Retrieval_Run& run, const std::string& name) {
 
 }  // namespace
 
+const std::vector<std::string>& Option_Words() {
+  static const std::vector<std::string> words = {
+      "-ins", "-num", "-dir", "-mat", "-ver", "-add", "-cal", "-zer", "-ang", "-prm", "-fmt", "-yc", "-dex",
+      "-cex", "-cod", "-nor", "-tor", "-xmin", "-xmax", "-per", "-lab", "-det", "-inf", "-fil"};
+  return words;
+}
+
 int Read_Options(Retrieval_Run& run, const std::string& text_in) {
   auto& o = run.opt;
   Reset_Options(o);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "lib/maths/messages/console_messages.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -272,6 +273,20 @@ int Run_Yelbrick(const std::vector<std::string>& args, std::ostream& console, st
     run.finish(0);
     TELK_Messages::Console::Set_Console(nullptr, nullptr);
     return 0;
+  }
+  // A word that is no option is refused before the log is opened.
+  std::vector<std::string> words;
+  for (const auto& a : args) {
+    std::istringstream in(a);
+    for (std::string w; in >> w;) words.push_back(text::lower(w));
+  }
+  if (const std::string bad = platform::unknown_option(words, Option_Words()); !bad.empty()) {
+    std::string known;
+    for (const auto& w : Option_Words()) known += " " + w;
+    run.error(" Command line: " + bad + " is not an option (the options are" + known + ")");
+    run.finish(1);
+    TELK_Messages::Console::Set_Console(nullptr, nullptr);
+    return 1;
   }
   run.t_start = platform::cpu_time();
   if (const auto gt = text.find('>'); gt != std::string::npos) text = text::strip(text.substr(0, gt));

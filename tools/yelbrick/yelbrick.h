@@ -113,6 +113,8 @@ struct Retrieval_Run {
 
 // Returns 0 on success, 1 on failure (messages given through the run).
 int Read_Options(Retrieval_Run& run, const std::string& text);
+// The option words Read_Options knows ("-ins", "-num", ...).
+const std::vector<std::string>& Option_Words();
 void Write_Help(Retrieval_Run& run);
 
 // One command: numors found, read, then the information table or the

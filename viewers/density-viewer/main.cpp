@@ -3,10 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "kits/wkit/wkit.h"
 #include "viewers/density-viewer/tandimor_window.h"
 
 int main(int argc, char** argv) {
+  if (const std::string bad = platform::unknown_option(std::vector<std::string>(argv + 1, argv + argc)); !bad.empty()) {
+    std::cout << platform::unknown_option_line("tandimor", bad) << "\nUsage: tandimor [file]\n";
+    return 1;
+  }
   // TANDIMOR_SCRIPT names a script of the kit that stands in for the person.
   std::string why;
   if (!wkit::set_script_from_env("TANDIMOR_SCRIPT", why)) {

@@ -1,4 +1,5 @@
-// quelvane [file.tkr]: the reciprocal-space viewer.
+// quelvane [folder/file]: the reciprocal-space viewer; the argument sets the
+// working folder only (files are opened with File > Open).
 #include <fstream>
 #include <iostream>
 #include <sstream>

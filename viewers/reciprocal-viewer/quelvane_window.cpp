@@ -16,6 +16,10 @@ namespace quelvane {
 
 namespace {
 
+const char* const Usage_Text =
+    "Usage: quelvane [FOLDER/FILE]: the folder of the argument becomes the working folder; the file itself is "
+    "not opened (File > Open opens an input file)\n";
+
 void Flush_Output(std::ostringstream& out) {
   std::istringstream in(out.str());
   for (std::string l; std::getline(in, l);) wkit::text_pane_append(l);
@@ -609,9 +613,16 @@ void Write_Settings_File(Frame_State& F) {
 // ---- Main routine
 
 int Viewer_Main(Frame_State& F, const std::vector<std::string>& args) {
+  if (const std::string bad = platform::unknown_option(args); !bad.empty()) {
+    std::cout << platform::unknown_option_line("quelvane", bad) << "\n" << Usage_Text;
+    return 1;
+  }
   Read_Settings_File(F);
   // The folder of the first argument becomes current; the file is opened by Open.
   if (!args.empty()) {
+    if (!platform::file_name_part(args[0]).empty())
+      std::cout << "quelvane: " << args[0] << " is not opened: its folder becomes the working folder; "
+                << "open the file with File > Open\n";
     const std::string a = args[0].substr(0, 512);
     const auto sep = a.find_last_of('/');
     if (sep != std::string::npos && sep > 0) platform::change_directory(a.substr(0, sep));

@@ -279,7 +279,7 @@ void read_ed_file(Viewer_State& s, const Lines& f) {
   if (blank(t)) return;
   s.Eld_File = t;
   std::ifstream in(s.Eld_File);
-  if (!platform::file_exists(s.Eld_File) || !in) fail(s, "Electron diffraction file not found. Please check it!");
+  if (!platform::file_exists(s.Eld_File) || !in) fail(s, "Electron diffraction file not found. Please check it! (" + rtrim(s.Eld_File) + ")");
   Read_ED_File(s, in);
   if (s.Out) Write_ED_Planes(s, *s.Out);
   s.Elec_Mode = true;

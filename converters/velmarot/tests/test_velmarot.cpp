@@ -179,6 +179,11 @@ TEST(Velmarot, BadInputStopsAndKeepsTheGoodFile) {
   for (int i = 0; i < 16; ++i) big += "big.cif\n";
   write("many.buf", big);
   write("many.pcr", "good\n");
+  // A CIF that is empty, missing or a folder: the earlier control file stays.
+  write("empty.cif", "");
+  fs::create_directory("folder.cif");
+  for (const char* code : {"empty", "gone", "folder"}) write(std::string(code) + ".pcr", "good\n");
+  const std::string kept = " => Nothing written: the control file ";
   struct Case {
     std::vector<std::string> args;
     std::string screen_has;
@@ -190,7 +195,11 @@ TEST(Velmarot, BadInputStopsAndKeepsTheGoodFile) {
            {{"abc.cif", "x", "inst.irf"}, " => Bad number for the IRF file !\n" + prompt, "abc.pcr"},
            {{"nothere.buf"}, " => ERROR: the buffer file cannot be opened: nothere.buf\n", nullptr},
            {{"many.buf"}, " => ERROR: The phases hold 840 atoms, more than the 830 of a control file\n"
-                          " => Nothing written: the control file many.pcr is left as it was\n", "many.pcr"}}) {
+                          " => Nothing written: the control file many.pcr is left as it was\n", "many.pcr"},
+           {{"empty.cif"}, " => ERROR: The file empty.cif contains nothing\n" + kept + "empty.pcr", "empty.pcr"},
+           {{"gone.cif"}, " => ERROR: The file gone.cif does not exist\n" + kept + "gone.pcr", "gone.pcr"},
+           {{"folder.cif"}, " => ERROR: The file folder.cif cannot be read: it is a folder\n" + kept + "folder.pcr",
+            "folder.pcr"}}) {
     const Result r = run(c.args);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.screen.find(c.screen_has), std::string::npos) << r.screen;

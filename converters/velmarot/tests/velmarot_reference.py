@@ -209,8 +209,8 @@ try:
         if ref.check(lab in theirs, f"thpp.ins: {at['label']} not read by cctbx"):
             ref.check(np.allclose(at["xyz"], theirs[lab], atol=6e-6), f"thpp.ins: {at['label']} xyz")
     ref.check(len(shx["atoms"]) == len(theirs), f"thpp.ins: {len(shx['atoms'])} atoms, iotbx {len(theirs)}")
-except ImportError:
-    print("cctbx not available: SHELX positions not compared")
+except ImportError as exc:
+    print(f"SKIPPED: SHELX positions against iotbx: python3-cctbx is not installed ({exc})")
 
 # Buffer of 16.
 names = sorted(f for f in os.listdir(data) if f.endswith(".cif") and f not in ("1517474.cif", "thpp.cif"))

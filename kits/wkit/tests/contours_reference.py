@@ -88,7 +88,8 @@ with tempfile.TemporaryDirectory() as out:
     compare(out, "function")
     try:
         import cctbx  # noqa: F401
-    except ImportError:
+    except ImportError as exc:
+        print(f"SKIPPED: density contours of a cctbx map: python3-cctbx is not installed ({exc})")
         cctbx = None
     if cctbx is not None:
         dens = os.path.join(out, "density")

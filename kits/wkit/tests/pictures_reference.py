@@ -132,7 +132,8 @@ with tempfile.TemporaryDirectory() as out:
     try:
         import ezdxf
         from ezdxf import recover
-    except ImportError:
+    except ImportError as exc:
+        print(f"SKIPPED: figures.dxf read by ezdxf: python3-ezdxf is not installed ({exc})")
         ezdxf = None
     if ezdxf is not None:
         doc, auditor = recover.readfile(os.path.join(out, "figures.dxf"))
@@ -181,7 +182,8 @@ with tempfile.TemporaryDirectory() as out:
                                f"first {[p[:1] for p in got]}")
     try:
         import pypdf
-    except ImportError:
+    except ImportError as exc:
+        print(f"SKIPPED: listing.pdf read by pypdf: python3-pypdf is not installed ({exc})")
         pypdf = None
     if pypdf is not None:
         reader = pypdf.PdfReader(os.path.join(out, "listing.pdf"))

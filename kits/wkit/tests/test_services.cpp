@@ -257,6 +257,17 @@ TEST_F(Stubs, HelpFilesThatCannotBeShownSayWhichFile) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   wkit::end_script();
 
+  // An opener that finds no browser and gives up at once: a box naming the page.
+  const fs::path page = dir.path / "kirenza.html";
+  std::ofstream(page) << "<html></html>\n";
+  stub("xdg-open", "echo 'xdg-open: no method available for opening' >&2; exit 3");
+  wkit::set_script({wkit::script_step(wkit::ScriptStep::Kind::Box, 1, 0, "kirenza.html cannot be shown")});
+  EXPECT_FALSE(wkit::WHelpFile(page.string()));
+  EXPECT_NE(wkit::error_text().find("status 3"), std::string::npos) << wkit::error_text();
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  wkit::end_script();
+  wkit::clear_error();
+
   // xchm, once installed, gets the file.
   stub("xchm");
   ASSERT_TRUE(wkit::WHelpFile(chm.string()));

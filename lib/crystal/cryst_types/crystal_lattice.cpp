@@ -96,312 +96,378 @@ void Get_TwoFold_Axes(const Cell_Type& Cell, float Tol, Twofold_Axes_Type& TwoFo
   TwoFold.Ang_Tol = Tol;
 }
 
-void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IMat3& Tr, std::string& Message,
-                           bool& Ok, std::optional<float> Told) {
-  const float tol = Told.value_or(0.2f);
-  Tr = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  Ok = true;
-  const float T = Twofold.Ang_Tol;
-  const float sT = TELK_Math_General::Sind_sp(T);
-  const Vec3 &A = Twofold.Cart_A, &B = Twofold.Cart_B, &C = Twofold.Cart_C;
-  const int n = Twofold.N_Axes;
+namespace {
 
-  auto unit = [&](int k) {
-    Vec3 e = Twofold.Cart_Axes[k];
-    for (float& x : e) x /= Twofold.Axis_Len[k];
+// The lattice-vector search: [u v w] with u and v from -3 to 3, w from 0 to
+// 3 (innermost), co-prime with prime limit 3.
+std::vector<IVec3> search_vectors() {
+  std::vector<IVec3> out;
+  for (int u = -3; u <= 3; ++u)
+    for (int v = -3; v <= 3; ++v)
+      for (int w = 0; w <= 3; ++w) {
+        IVec3 t{u, v, w};
+        if (Co_Prime(t, 3)) out.push_back(t);
+      }
+  return out;
+}
+
+// One call of Get_Conventional_Cell: the axes it reads, the outputs it
+// writes, and the tolerances.  Rows of tr are the conventional a, b, c.
+struct Conventional_Search {
+  const Twofold_Axes_Type& axes;
+  Cell_Type& cell;
+  IMat3& tr;
+  std::string& message;
+  bool& ok;
+  float len_tol;  // lengths that must be equal
+  float T;        // angles compared with 45, 60, 90, 120, 135 degrees
+  float sT;       // |cosine| below it: perpendicular
+
+  Vec3 unit(int k) const {
+    Vec3 e = axes.Cart_Axes[k];
+    for (float& x : e) x /= axes.Axis_Len[k];
     return e;
-  };
-  auto angle = [&](int i, int j) { return Acosd_sp(detail::dot(unit(i), unit(j))); };
-  auto row_vec = [&](int i) { return lattice_vector(Tr[i], A, B, C); };
-  auto det = [&]() { return TELK_Math_3D::Determ_A_I(Tr); };
-  auto negate = [&](int i) {
-    for (int& x : Tr[i]) x = -x;
-  };
-  auto centring = [&](std::initializer_list<int> rows, std::initializer_list<int> factors) {
+  }
+  float angle(int i, int j) const { return Acosd_sp(detail::dot(unit(i), unit(j))); }
+  Vec3 cart(const IVec3& u) const { return lattice_vector(u, axes.Cart_A, axes.Cart_B, axes.Cart_C); }
+  float length_of(const IVec3& u) const { return norm(cart(u)); }
+  float cos_to(const IVec3& u, const Vec3& e) const {
+    const Vec3 t = cart(u);
+    return detail::dot(t, e) / norm(t);
+  }
+  int det() const { return TELK_Math_3D::Determ_A_I(tr); }
+  void negate(int i) {
+    for (int& x : tr[i]) x = -x;
+  }
+  void refuse(const std::string& text) {
+    message = text;
+    ok = false;
+  }
+  // Whether factors times rows sum to a vector that Co_Prime (limit 3) rejects.
+  bool centring(std::initializer_list<int> rows, std::initializer_list<int> factors) const {
     IVec3 s{};
     auto f = factors.begin();
     for (int r : rows) {
-      for (int j = 0; j < 3; ++j) s[j] += *f * Tr[r][j];
+      for (int j = 0; j < 3; ++j) s[j] += *f * tr[r][j];
       ++f;
     }
     return !Co_Prime(s, 3);
-  };
-  auto sum_centring = [&](std::initializer_list<int> rows) {
+  }
+  bool sum_centring(std::initializer_list<int> rows) const {
     IVec3 s{};
     for (int r : rows)
-      for (int j = 0; j < 3; ++j) s[j] += Tr[r][j];
+      for (int j = 0; j < 3; ++j) s[j] += tr[r][j];
     return !Co_Prime(s, 3);
-  };
-  // Rows of Tr from three twofold axes, the third negated for a right-handed set.
-  auto right_handed_rows = [&](int ia, int ib, int ic) {
-    Tr[0] = Twofold.Dir_Axes[ia];
-    Tr[1] = Twofold.Dir_Axes[ib];
-    Tr[2] = Twofold.Dir_Axes[ic];
+  }
+  // Rows from three two-fold axes, the third negated for a right-handed set.
+  void right_handed_rows(int ia, int ib, int ic) {
+    tr[0] = axes.Dir_Axes[ia];
+    tr[1] = axes.Dir_Axes[ib];
+    tr[2] = axes.Dir_Axes[ic];
     if (det() < 0) negate(2);
-  };
-  // Orthorhombic and cubic cells: the centring told by the determinant and the
-  // sums of rows; the message is kept when d is 2 and no sum is centred.
-  auto name_centring = [&](const std::string& system) {
+  }
+  // Orthorhombic and cubic cells: the centring told by the determinant and
+  // the sums of rows; the message is kept when d is 2 and no sum is centred.
+  void name_centring(const std::string& system) {
     const int d = det();
     if (d == 1) {
-      Message = system + ", Primitive cell";
+      message = system + ", Primitive cell";
     } else if (d == 2) {
       if (sum_centring({1, 2}))
-        Message = system + ", A-centred cell";
+        message = system + ", A-centred cell";
       else if (sum_centring({0, 1, 2}))
-        Message = system + ", I-centred cell";
+        message = system + ", I-centred cell";
       else if (sum_centring({0, 1}))
-        Message = system + ", C-centred cell";
+        message = system + ", C-centred cell";
       else if (sum_centring({0, 2}))
-        Message = system + ", B-centred cell";
+        message = system + ", B-centred cell";
     } else if (d >= 3) {
-      Message = system + ", F-centred cell";
+      message = system + ", F-centred cell";
     }
-  };
-  auto complete = [&]() {
-    Vec3 v[3] = {row_vec(0), row_vec(1), row_vec(2)};
-    Vec3 len{norm(v[0]), norm(v[1]), norm(v[2])};
-    Vec3 ang{Acosd_sp(detail::dot(v[1], v[2]) / (len[1] * len[2])),
-             Acosd_sp(detail::dot(v[2], v[0]) / (len[2] * len[0])),
-             Acosd_sp(detail::dot(v[0], v[1]) / (len[0] * len[1]))};
-    Set_Crystal_Cell(len, ang, Cell);
-    Ok = true;
-  };
-  auto search = [&]() {
-    std::vector<IVec3> out;
-    for (int u = -3; u <= 3; ++u)
-      for (int v = -3; v <= 3; ++v)
-        for (int w = 0; w <= 3; ++w) {
-          IVec3 t{u, v, w};
-          if (Co_Prime(t, 3)) out.push_back(t);
-        }
-    return out;
-  };
-  auto cos_to = [&](const IVec3& u, const Vec3& e) {
-    const Vec3 t = lattice_vector(u, A, B, C);
-    return detail::dot(t, e) / norm(t);
-  };
+  }
+  // The cell record from the lengths and angles of the three rows.
+  void complete() {
+    const Vec3 v[3] = {cart(tr[0]), cart(tr[1]), cart(tr[2])};
+    const Vec3 len{norm(v[0]), norm(v[1]), norm(v[2])};
+    const Vec3 ang{Acosd_sp(detail::dot(v[1], v[2]) / (len[1] * len[2])),
+                   Acosd_sp(detail::dot(v[2], v[0]) / (len[2] * len[0])),
+                   Acosd_sp(detail::dot(v[0], v[1]) / (len[0] * len[1]))};
+    Set_Crystal_Cell(len, ang, cell);
+    ok = true;
+  }
+};
 
-  switch (n) {
-    case 1: {
-      Tr[1] = Twofold.Dir_Axes[0];
-      const Vec3 e1 = unit(0);
-      std::vector<IVec3> kept;
-      for (const IVec3& t : search()) {
-        if (!(std::fabs(cos_to(t, e1)) < sT)) continue;
-        bool col = false;
-        for (const IVec3& k : kept)
-          if (Co_Linear_I(t, k, 3)) {
-            col = true;
-            break;
-          }
-        if (!col) kept.push_back(t);
+// Monoclinic: the search vectors perpendicular to the axis, none collinear
+// with one kept before.
+std::vector<IVec3> perpendicular_vectors(const Conventional_Search& s, const Vec3& e) {
+  std::vector<IVec3> kept;
+  for (const IVec3& t : search_vectors()) {
+    if (!(std::fabs(s.cos_to(t, e)) < s.sT)) continue;
+    bool col = false;
+    for (const IVec3& k : kept)
+      if (Co_Linear_I(t, k, 3)) {
+        col = true;
+        break;
       }
-      if (kept.size() < 2) {
-        Message = "Basis vectors a-c of the monoclinic cell not found!";
-        Ok = false;
-        return;
-      }
-      auto len_of = [&](const IVec3& u) { return norm(lattice_vector(u, A, B, C)); };
-      std::size_t ia = 0;
-      for (std::size_t i = 1; i < kept.size(); ++i)
-        if (len_of(kept[i]) < len_of(kept[ia])) ia = i;
-      std::size_t ic = ia == 0 ? 1 : 0;
-      for (std::size_t i = 0; i < kept.size(); ++i)
-        if (i != ia && len_of(kept[i]) < len_of(kept[ic])) ic = i;
-      Tr[0] = kept[ia];
-      Tr[2] = kept[ic];
-      if (det() < 0) negate(1);
-      if (detail::dot(row_vec(0), row_vec(2)) > 0.0f) {
-        negate(1);
-        negate(2);
-      }
-      const int d = det();
-      bool bad = false;
-      if (d == 1) {
-        Message = "Monoclinic, primitive cell";
-      } else if (d == 2) {
-        if (sum_centring({1, 2}))
-          Message = "Monoclinic, A-centred cell";
-        else if (sum_centring({0, 1, 2}))
-          Message = "Monoclinic, I-centred cell";
-        else if (sum_centring({0, 1}))
-          Message = "Monoclinic, C-centred cell";
-      } else if (d >= 3) {
-        Message = "Error in monoclinic cell";
-        bad = true;
-      }
-      complete();
-      if (bad) Ok = false;
-      return;
+    if (!col) kept.push_back(t);
+  }
+  return kept;
+}
+
+// a the shortest kept vector, c the shortest of the others (first wins a tie).
+void choose_monoclinic_a_c(Conventional_Search& s, const std::vector<IVec3>& kept) {
+  std::size_t ia = 0;
+  for (std::size_t i = 1; i < kept.size(); ++i)
+    if (s.length_of(kept[i]) < s.length_of(kept[ia])) ia = i;
+  std::size_t ic = ia == 0 ? 1 : 0;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (i != ia && s.length_of(kept[i]) < s.length_of(kept[ic])) ic = i;
+  s.tr[0] = kept[ia];
+  s.tr[2] = kept[ic];
+}
+
+// A positive determinant, then beta obtuse.
+void orient_monoclinic(Conventional_Search& s) {
+  if (s.det() < 0) s.negate(1);
+  if (detail::dot(s.cart(s.tr[0]), s.cart(s.tr[2])) > 0.0f) {
+    s.negate(1);
+    s.negate(2);
+  }
+}
+
+// False after "Error in monoclinic cell".
+bool name_monoclinic(Conventional_Search& s) {
+  const int d = s.det();
+  if (d == 1) {
+    s.message = "Monoclinic, primitive cell";
+  } else if (d == 2) {
+    if (s.sum_centring({1, 2}))
+      s.message = "Monoclinic, A-centred cell";
+    else if (s.sum_centring({0, 1, 2}))
+      s.message = "Monoclinic, I-centred cell";
+    else if (s.sum_centring({0, 1}))
+      s.message = "Monoclinic, C-centred cell";
+  } else if (d >= 3) {
+    s.message = "Error in monoclinic cell";
+    return false;
+  }
+  return true;
+}
+
+void monoclinic_cell(Conventional_Search& s) {
+  s.tr[1] = s.axes.Dir_Axes[0];
+  const std::vector<IVec3> kept = perpendicular_vectors(s, s.unit(0));
+  if (kept.size() < 2) return s.refuse("Basis vectors a-c of the monoclinic cell not found!");
+  choose_monoclinic_a_c(s, kept);
+  orient_monoclinic(s);
+  const bool good = name_monoclinic(s);
+  s.complete();
+  if (!good) s.ok = false;
+}
+
+// Three axes: imin the first shortest, imax the first longest, the order
+// 1, 2, 3 when all are equal.
+std::array<int, 3> axes_by_length(const Twofold_Axes_Type& axes) {
+  int imin = 0, imax = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (axes.Axis_Len[i] < axes.Axis_Len[imin]) imin = i;
+    if (axes.Axis_Len[i] > axes.Axis_Len[imax]) imax = i;
+  }
+  if (imin == imax) {
+    imin = 0;
+    imax = 2;
+  }
+  return {imin, 3 - imin - imax, imax};
+}
+
+void orthorhombic_cell(Conventional_Search& s) {
+  if (s.det() < 0) s.negate(2);
+  s.name_centring("Orthorhombic");
+  s.complete();
+}
+
+constexpr const char* kRhombohedralFail = "Trigonal/Rhombohedral test failed! Supply only one two-fold axis";
+
+// The two axes of the first angle (alpha, beta, gamma) within T of 120,
+// else of 60 with b to be negated; false when there is none.
+struct Rhombohedral_Pair {
+  int ka = -1, kb = -1, sign = 1;
+};
+bool rhombohedral_pair(const Conventional_Search& s, const std::array<int, 3>& order, const float (&cosines)[3],
+                       Rhombohedral_Pair& p) {
+  const float angs[3] = {Acosd_sp(cosines[0]), Acosd_sp(cosines[1]), Acosd_sp(cosines[2])};
+  int which = -1;
+  for (int i = 0; i < 3 && which < 0; ++i)
+    if (std::fabs(angs[i] - 120.0f) < s.T) which = i;
+  if (which < 0) {
+    p.sign = -1;
+    for (int i = 0; i < 3 && which < 0; ++i)
+      if (std::fabs(angs[i] - 60.0f) < s.T) which = i;
+  }
+  if (which < 0) return false;
+  const int pairs[3][2] = {{order[1], order[2]}, {order[0], order[2]}, {order[0], order[1]}};
+  p.ka = pairs[which][0];
+  p.kb = pairs[which][1];
+  return true;
+}
+
+// Row c: the first search vector (not the shortest) perpendicular to a and b.
+bool rhombohedral_c(Conventional_Search& s, const Vec3& ua, const Vec3& ub) {
+  for (const IVec3& t : search_vectors())
+    if (std::fabs(s.cos_to(t, ua)) < s.sT && std::fabs(s.cos_to(t, ub)) < s.sT) {
+      s.tr[2] = t;
+      return true;
     }
-    case 3: {
-      int imin = 0, imax = 0;
-      for (int i = 1; i < 3; ++i) {
-        if (Twofold.Axis_Len[i] < Twofold.Axis_Len[imin]) imin = i;
-        if (Twofold.Axis_Len[i] > Twofold.Axis_Len[imax]) imax = i;
-      }
-      if (imin == imax) {
-        imin = 0;
-        imax = 2;
-      }
-      const int imid = 3 - imin - imax;
-      Tr[0] = Twofold.Dir_Axes[imin];
-      Tr[1] = Twofold.Dir_Axes[imid];
-      Tr[2] = Twofold.Dir_Axes[imax];
-      const Vec3 ea = unit(imin), eb = unit(imid), ec = unit(imax);
-      const float cal = detail::dot(eb, ec), cbe = detail::dot(ec, ea), cga = detail::dot(ea, eb);
-      if (std::fabs(cal) < sT && std::fabs(cbe) < sT && std::fabs(cga) < sT) {
-        if (det() < 0) negate(2);
-        name_centring("Orthorhombic");
-        complete();
-        return;
-      }
-      const float angs[3] = {Acosd_sp(cal), Acosd_sp(cbe), Acosd_sp(cga)};
-      int which = -1;
-      int s = 1;
-      for (int i = 0; i < 3 && which < 0; ++i)
-        if (std::fabs(angs[i] - 120.0f) < T) which = i;
-      if (which < 0) {
-        s = -1;
-        for (int i = 0; i < 3 && which < 0; ++i)
-          if (std::fabs(angs[i] - 60.0f) < T) which = i;
-      }
-      const char* rh_fail = "Trigonal/Rhombohedral test failed! Supply only one two-fold axis";
-      if (which < 0) {
-        Message = rh_fail;
-        Ok = false;
-        return;
-      }
-      const int pairs[3][2] = {{imid, imax}, {imin, imax}, {imin, imid}};
-      const int ka = pairs[which][0], kb = pairs[which][1];
-      Tr[0] = Twofold.Dir_Axes[ka];
-      for (int j = 0; j < 3; ++j) Tr[1][j] = s * Twofold.Dir_Axes[kb][j];
-      const Vec3 ua = unit(ka);
-      Vec3 ub = unit(kb);
-      for (float& x : ub) x *= static_cast<float>(s);
-      Ok = false;
-      for (const IVec3& t : search()) {
-        if (std::fabs(cos_to(t, ua)) < sT && std::fabs(cos_to(t, ub)) < sT) {
-          Tr[2] = t;
-          Ok = true;
-          break;
-        }
-      }
-      if (!Ok) {
-        Message = rh_fail;
-        return;
-      }
-      if (det() < 0) negate(2);
-      const int d = det();
-      if (d == 1)
-        Message = "Primitive hexagonal cell";
-      else if (d == 3)
-        Message = centring({0, 1, 2}, {2, 1, 1}) ? "Rhombohedral, obverse setting cell"
+  return false;
+}
+
+void rhombohedral_cell(Conventional_Search& s, const std::array<int, 3>& order, const float (&cosines)[3]) {
+  Rhombohedral_Pair p;
+  if (!rhombohedral_pair(s, order, cosines, p)) return s.refuse(kRhombohedralFail);
+  s.tr[0] = s.axes.Dir_Axes[p.ka];
+  for (int j = 0; j < 3; ++j) s.tr[1][j] = p.sign * s.axes.Dir_Axes[p.kb][j];
+  const Vec3 ua = s.unit(p.ka);
+  Vec3 ub = s.unit(p.kb);
+  for (float& x : ub) x *= static_cast<float>(p.sign);
+  s.ok = false;
+  if (!rhombohedral_c(s, ua, ub)) return s.refuse(kRhombohedralFail);
+  s.ok = true;
+  if (s.det() < 0) s.negate(2);
+  const int d = s.det();
+  if (d == 1)
+    s.message = "Primitive hexagonal cell";
+  else if (d == 3)
+    s.message = s.centring({0, 1, 2}, {2, 1, 1}) ? "Rhombohedral, obverse setting cell"
                                                  : "Rhombohedral, reverse setting cell";
-      complete();
-      return;
+  s.complete();
+}
+
+// Three axes: orthorhombic when they are perpendicular, else a rhombohedral
+// lattice on its hexagonal axes.
+void three_axes_cell(Conventional_Search& s) {
+  const std::array<int, 3> order = axes_by_length(s.axes);
+  s.tr[0] = s.axes.Dir_Axes[order[0]];
+  s.tr[1] = s.axes.Dir_Axes[order[1]];
+  s.tr[2] = s.axes.Dir_Axes[order[2]];
+  const Vec3 ea = s.unit(order[0]), eb = s.unit(order[1]), ec = s.unit(order[2]);
+  const float cosines[3] = {detail::dot(eb, ec), detail::dot(ec, ea), detail::dot(ea, eb)};
+  if (std::fabs(cosines[0]) < s.sT && std::fabs(cosines[1]) < s.sT && std::fabs(cosines[2]) < s.sT)
+    return orthorhombic_cell(s);
+  rhombohedral_cell(s, order, cosines);
+}
+
+// Five axes: a and b the shorter axes of pairs at 45 or 135 degrees (a later
+// pair replaces b), c the first axis in no such pair; false when one is unset.
+bool tetragonal_axes(const Conventional_Search& s, int& ia, int& ib, int& ic) {
+  bool marked[12] = {};
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j) {
+      const float w = s.angle(i, j);
+      if (std::fabs(w - 45.0f) < s.T || std::fabs(w - 135.0f) < s.T) {
+        marked[i] = marked[j] = true;
+        const int k = s.axes.Axis_Len[i] <= s.axes.Axis_Len[j] ? i : j;
+        if (ia < 0)
+          ia = k;
+        else
+          ib = k;
+      }
     }
-    case 5: {
-      int ia = -1, ib = -1;
-      bool marked[12] = {};
-      for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 5; ++j) {
-          const float w = angle(i, j);
-          if (std::fabs(w - 45.0f) < T || std::fabs(w - 135.0f) < T) {
-            marked[i] = marked[j] = true;
-            const int k = Twofold.Axis_Len[i] <= Twofold.Axis_Len[j] ? i : j;
-            if (ia < 0)
-              ia = k;
-            else
-              ib = k;
-          }
-        }
-      int ic = -1;
-      for (int i = 0; i < 5 && ic < 0; ++i)
-        if (!marked[i]) ic = i;
-      if (ia < 0 || ib < 0 || ic < 0) {
-        Message = "Basis vectors a-b not found!";
-        Ok = false;
-        return;
+  for (int i = 0; i < 5 && ic < 0; ++i)
+    if (!marked[i]) ic = i;
+  return ia >= 0 && ib >= 0 && ic >= 0;
+}
+
+void tetragonal_cell(Conventional_Search& s) {
+  int ia = -1, ib = -1, ic = -1;
+  if (!tetragonal_axes(s, ia, ib, ic)) return s.refuse("Basis vectors a-b not found!");
+  s.right_handed_rows(ia, ib, ic);
+  const int d = s.det();
+  if (d == 1)
+    s.message = "Tetragonal, Primitive cell";
+  else if (d == 2)
+    s.message = "Tetragonal, I-centred cell";
+  else if (d >= 3)
+    return s.refuse("Error in tetragonal cell");
+  s.complete();
+}
+
+// Seven axes: a and b the first pair at 120 degrees of equal lengths.
+bool hexagonal_a_b(const Conventional_Search& s, int& ia, int& ib) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 7; ++j)
+      if (std::fabs(s.angle(i, j) - 120.0f) < s.T &&
+          std::fabs(s.axes.Axis_Len[i] - s.axes.Axis_Len[j]) < s.len_tol) {
+        ia = i;
+        ib = j;
+        return true;
       }
-      right_handed_rows(ia, ib, ic);
-      const int d = det();
-      if (d == 1) {
-        Message = "Tetragonal, Primitive cell";
-      } else if (d == 2) {
-        Message = "Tetragonal, I-centred cell";
-      } else if (d >= 3) {
-        Message = "Error in tetragonal cell";
-        Ok = false;
-        return;
-      }
-      complete();
-      return;
-    }
-    case 7: {
-      int ia = -1, ib = -1;
-      for (int i = 0; i < 6 && ia < 0; ++i)
-        for (int j = i + 1; j < 7; ++j)
-          if (std::fabs(angle(i, j) - 120.0f) < T &&
-              std::fabs(Twofold.Axis_Len[i] - Twofold.Axis_Len[j]) < tol) {
-            ia = i;
-            ib = j;
-            break;
-          }
-      if (ia < 0) {
-        Ok = false;
-        return;
-      }
-      int ic = -1;
-      for (int k = 0; k < 7; ++k)
-        if (std::fabs(angle(k, ia) - 90.0f) < T && std::fabs(angle(k, ib) - 90.0f) < T) {
+  return false;
+}
+
+// c: the first axis at 90 degrees to both a and b (-1: none).
+int hexagonal_c(const Conventional_Search& s, int ia, int ib) {
+  for (int k = 0; k < 7; ++k)
+    if (std::fabs(s.angle(k, ia) - 90.0f) < s.T && std::fabs(s.angle(k, ib) - 90.0f) < s.T) return k;
+  return -1;
+}
+
+void hexagonal_cell(Conventional_Search& s) {
+  int ia = -1, ib = -1;
+  if (!hexagonal_a_b(s, ia, ib)) {
+    s.ok = false;
+    return;
+  }
+  const int ic = hexagonal_c(s, ia, ib);
+  if (ic < 0) return s.refuse("The c-axis of a hexagonal cell was not found!");
+  s.right_handed_rows(ia, ib, ic);
+  const int d = s.det();
+  if (d == 1)
+    s.message = "Hexagonal, Primitive cell";
+  else if (d >= 2)
+    s.message = "Hexagonal, centred cell? possible mistake";
+  s.complete();
+}
+
+// Nine axes: the first triple pairwise at 90 degrees and of equal lengths.
+bool cubic_axes(const Conventional_Search& s, int& ia, int& ib, int& ic) {
+  const auto& L = s.axes.Axis_Len;
+  const auto right = [&](int i, int j) { return std::fabs(s.angle(i, j) - 90.0f) < s.T; };
+  const auto equal = [&](int i, int j) { return std::fabs(L[i] - L[j]) < s.len_tol; };
+  for (int i = 0; i < 7; ++i)
+    for (int j = i + 1; j < 8; ++j)
+      for (int k = j + 1; k < 9; ++k)
+        if (right(i, j) && right(i, k) && right(j, k) && equal(i, j) && equal(i, k) && equal(j, k)) {
+          ia = i;
+          ib = j;
           ic = k;
-          break;
+          return true;
         }
-      if (ic < 0) {
-        Message = "The c-axis of a hexagonal cell was not found!";
-        Ok = false;
-        return;
-      }
-      right_handed_rows(ia, ib, ic);
-      const int d = det();
-      if (d == 1)
-        Message = "Hexagonal, Primitive cell";
-      else if (d >= 2)
-        Message = "Hexagonal, centred cell? possible mistake";
-      complete();
-      return;
-    }
-    case 9: {
-      int ia = -1, ib = -1, ic = -1;
-      const auto& L = Twofold.Axis_Len;
-      for (int i = 0; i < 7 && ia < 0; ++i)
-        for (int j = i + 1; j < 8 && ia < 0; ++j)
-          for (int k = j + 1; k < 9; ++k) {
-            if (std::fabs(angle(i, j) - 90.0f) < T && std::fabs(angle(i, k) - 90.0f) < T &&
-                std::fabs(angle(j, k) - 90.0f) < T && std::fabs(L[i] - L[j]) < tol && std::fabs(L[i] - L[k]) < tol &&
-                std::fabs(L[j] - L[k]) < tol) {
-              ia = i;
-              ib = j;
-              ic = k;
-              break;
-            }
-          }
-      if (ia < 0) {
-        Message = "Pseudo-cubic but tolerance too small ... ";
-        Ok = false;
-        return;
-      }
-      right_handed_rows(ia, ib, ic);
-      name_centring("Cubic");
-      complete();
-      return;
-    }
-    default:
-      Message = "Wrong number of two-fold axes! " + fortran_io::write_I(n, 3);
-      Ok = false;
-      return;
+  return false;
+}
+
+void cubic_cell(Conventional_Search& s) {
+  int ia = -1, ib = -1, ic = -1;
+  if (!cubic_axes(s, ia, ib, ic)) return s.refuse("Pseudo-cubic but tolerance too small ... ");
+  s.right_handed_rows(ia, ib, ic);
+  s.name_centring("Cubic");
+  s.complete();
+}
+
+}  // namespace
+
+void Get_Conventional_Cell(const Twofold_Axes_Type& Twofold, Cell_Type& Cell, IMat3& Tr, std::string& Message,
+                           bool& Ok, std::optional<float> Told) {
+  Tr = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Ok = true;
+  Conventional_Search s{Twofold, Cell, Tr, Message, Ok, Told.value_or(0.2f), Twofold.Ang_Tol,
+                        TELK_Math_General::Sind_sp(Twofold.Ang_Tol)};
+  switch (Twofold.N_Axes) {
+    case 1: return monoclinic_cell(s);
+    case 3: return three_axes_cell(s);
+    case 5: return tetragonal_cell(s);
+    case 7: return hexagonal_cell(s);
+    case 9: return cubic_cell(s);
+    default: return s.refuse("Wrong number of two-fold axes! " + fortran_io::write_I(Twofold.N_Axes, 3));
   }
 }
 

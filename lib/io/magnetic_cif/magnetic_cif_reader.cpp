@@ -189,8 +189,8 @@ std::string chem_symbol(const std::string& w) {
   return s;
 }
 
-bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
-  // Irreducible representations.
+// The irreducible representations; none when an identifier is "?".
+void read_irreps(const Reading& rd, Magnetic_Space_Group_Type& g) {
   g.N_irreps = 0;
   if (!rd.irreps.rows.empty()) {
     const std::size_t n = rd.irreps.rows.size();
@@ -226,32 +226,40 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (c_act) g.Irrep_action[k] = cut(word_at(w, c_act), 20);
     }
   }
+}
 
-  // Propagation vectors.
+// The components of a propagation vector row: the kxkykz text in brackets
+// (commas or blanks between), else every word but the label.
+std::vector<std::string> vector_components(const Reading& rd, const std::vector<std::string>& w, int c_lab) {
+  std::vector<std::string> comp;
+  if (rd.kxkykz) {
+    std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
+    t = trim(t);
+    if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
+    // components separated by commas, or by blanks as in "[0 0 1/2]"
+    const char sep = t.find(',') != std::string::npos ? ',' : ' ';
+    std::size_t p = 0;
+    while (true) {
+      const std::size_t q = t.find(sep, p);
+      const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
+      if (sep == ',' || !trim(part).empty()) comp.push_back(part);
+      if (q == std::string::npos) break;
+      p = q + 1;
+    }
+  } else {
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (static_cast<int>(i) + 1 != c_lab) comp.push_back(w[i]);
+  }
+  return comp;
+}
+
+void read_propagation_vectors(const Reading& rd, Magnetic_Space_Group_Type& g) {
   for (std::size_t k = 0; k < rd.kvs.rows.size(); ++k) {
     const std::vector<std::string> w = cif_tokens(rd.kvs.rows[k]);
     const int c_lab = std::max({1, rd.kvs.col("_magnetic_propagation_vector_seq_id"),
                                 rd.kvs.col("_parent_propagation_vector.id")});
     g.Kv_label[k] = cut(word_at(w, c_lab), 15);
-    std::vector<std::string> comp;
-    if (rd.kxkykz) {
-      std::string t = word_at(w, rd.kvs.col_containing("kxkykz"));
-      t = trim(t);
-      if (t.size() >= 2 && std::string("[(").find(t.front()) != std::string::npos) t = t.substr(1, t.size() - 2);
-      // components separated by commas, or by blanks as in "[0 0 1/2]"
-      const char sep = t.find(',') != std::string::npos ? ',' : ' ';
-      std::size_t p = 0;
-      while (true) {
-        const std::size_t q = t.find(sep, p);
-        const std::string part = t.substr(p, q == std::string::npos ? std::string::npos : q - p);
-        if (sep == ',' || !trim(part).empty()) comp.push_back(part);
-        if (q == std::string::npos) break;
-        p = q + 1;
-      }
-    } else {
-      for (std::size_t i = 0; i < w.size(); ++i)
-        if (static_cast<int>(i) + 1 != c_lab) comp.push_back(w[i]);
-    }
+    const std::vector<std::string> comp = vector_components(rd, w, c_lab);
     Vec3 kv{};
     if (comp.size() >= 3) {
       const std::string text =
@@ -262,13 +270,19 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
     }
     g.Kv[k] = kv;
   }
+}
 
-  // Atoms.
-  if (rd.sites.rows.empty()) {
-    am.Natoms = 0;
-    return true;
-  }
-  const Loop& st = rd.sites;
+// The number of distinct positions of the orbit of x.
+int orbit_size(const Magnetic_Space_Group_Type& g, const Vec3& x) {
+  std::vector<Vec3> orb(static_cast<std::size_t>(std::max(g.Multip, 1)));
+  int mult = 0;
+  Get_Magnetic_Position_Orbit(x, g, mult, orb);
+  return mult;
+}
+
+// The asymmetric unit: labels, types, positions, displacement, occupancy
+// (per cell of the group), multiplicity and Wyckoff letter.
+void read_sites(const Loop& st, const Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
   const int c_label = std::max(st.col("_atom_site_label"), st.col("_magnetic_atom_site_label"));
   const int c_type = st.col_containing("_atom_site_type_symbol");
   const int c_x = st.col_containing("_atom_site_fract_x");
@@ -312,21 +326,7 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
     a.Occ_Sigma = 0.0f;
     if (c_occ) num_std(word_at(w, c_occ), a.Occ, a.Occ_Sigma);
     int mult = 0;
-    if (!(c_mult && read_ints(word_at(w, c_mult), {&mult}) && mult >= 1)) {
-      // Distinct positions of the orbit.
-      std::vector<Vec3> orb{a.Coord};
-      for (int j = 1; j < g.Multip; ++j) {
-        const Vec3 y = TELK_Math_General::Modulo_Lat(CS::ApplySO(g.SymOp[static_cast<std::size_t>(j)], a.Coord));
-        bool seen = false;
-        for (const Vec3& p : orb)
-          if (CS::Lattice_Trans(Vec3{y[0] - p[0], y[1] - p[1], y[2] - p[2]}, "P")) {
-            seen = true;
-            break;
-          }
-        if (!seen) orb.push_back(y);
-      }
-      mult = static_cast<int>(orb.size());
-    }
+    if (!(c_mult && read_ints(word_at(w, c_mult), {&mult}) && mult >= 1)) mult = orbit_size(g, a.Coord);
     a.Mult = mult;
     if (g.Multip > 0) {
       a.Occ = static_cast<float>(a.Mult) * a.Occ / static_cast<float>(g.Multip);
@@ -337,38 +337,41 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (!wl.empty()) a.Wyckoff = wl.substr(0, 1);
     }
   }
+}
 
-  // Moments.
-  if (!rd.moments.rows.empty()) {
-    const Loop& lp = rd.moments;
-    const std::size_t expected = lp.items.size();
-    const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
-                                lp.col("_atom_site_moment.label")});
-    int c_m[3];
-    const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
-    for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
-    for (std::size_t k = 0; k < lp.rows.size(); ++k) {
-      const std::vector<std::string> w = cif_tokens(lp.rows[k]);
-      if (w.size() != expected) {
-        set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
-                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
-        return false;
+// The moments of the first propagation vector, by label; false (error set)
+// on a row of the wrong length.
+bool read_moments(const Loop& lp, AT::MAtom_List_Type& am) {
+  const std::size_t expected = lp.items.size();
+  const int c_lab = std::max({lp.col("_magnetic_atom_site_moment_label"), lp.col("_atom_site_moment_label"),
+                              lp.col("_atom_site_moment.label")});
+  int c_m[3];
+  const char* ax[3] = {"crystalaxis_x", "crystalaxis_y", "crystalaxis_z"};
+  for (int j = 0; j < 3; ++j) c_m[j] = lp.col_containing(ax[j]);
+  for (std::size_t k = 0; k < lp.rows.size(); ++k) {
+    const std::vector<std::string> w = cif_tokens(lp.rows[k]);
+    if (w.size() != expected) {
+      set_error(" Error reading magnetic moment #" + fortran_io::write_I(static_cast<long long>(k + 1), 4) +
+                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + trim(lp.rows[k]));
+      return false;
+    }
+    const std::string lab = cut(word_at(w, c_lab), 10);
+    for (AT::MAtom_Type& a : am.Atoms) {
+      if (a.Label != lab) continue;
+      for (int j = 0; j < 3; ++j) {
+        num_std(word_at(w, c_m[j]), a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]);
+        a.Fourier_Im[0][j] = 0.0f;
+        a.Fourier_Im_Sigma[0][j] = 0.0f;
       }
-      const std::string lab = cut(word_at(w, c_lab), 10);
-      for (AT::MAtom_Type& a : am.Atoms) {
-        if (a.Label != lab) continue;
-        for (int j = 0; j < 3; ++j) {
-          num_std(word_at(w, c_m[j]), a.Fourier_Re[0][j], a.Fourier_Re_Sigma[0][j]);
-          a.Fourier_Im[0][j] = 0.0f;
-          a.Fourier_Im_Sigma[0][j] = 0.0f;
-        }
-        a.Moment = 99.0f;
-      }
+      a.Moment = 99.0f;
     }
   }
+  return true;
+}
 
-  // Moment constraints.
-  for (const std::string& row : rd.constraints.rows) {
+// The symmetry constraints of the moments, applied to the atoms of their labels.
+void apply_moment_constraints(const Loop& constraints, AT::MAtom_List_Type& am) {
+  for (const std::string& row : constraints.rows) {
     const std::vector<std::string> w = cif_tokens(row);
     const std::string lab = cut(word_at(w, 1), 10);
     std::string text;
@@ -397,9 +400,11 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       break;
     }
   }
+}
 
-  // Atom types.
-  for (const std::string& row : rd.types.rows) {
+// The scattering symbols of the atom types, by chemical symbol.
+void apply_atom_types(const Loop& types, AT::MAtom_List_Type& am) {
+  for (const std::string& row : types.rows) {
     const std::vector<std::string> w = cif_tokens(row);
     if (w.size() < 2) continue;
     for (AT::MAtom_Type& a : am.Atoms) {
@@ -408,8 +413,10 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
       if (w[1] != ".") a.Moment = 99.0f;
     }
   }
+}
 
-  // Form-factor entries.
+// The magnetic form-factor entry of each atom.
+void set_form_factor_indexes(AT::MAtom_List_Type& am) {
   namespace CT = TELK_Scattering_Chemical_Tables;
   CT::Set_Magnetic_Form_Info();
   for (AT::MAtom_Type& a : am.Atoms) {
@@ -420,32 +427,381 @@ bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type&
         break;
       }
   }
+}
+
+bool build_stage(Reading& rd, Magnetic_Space_Group_Type& g, AT::MAtom_List_Type& am) {
+  read_irreps(rd, g);
+  read_propagation_vectors(rd, g);
+  if (rd.sites.rows.empty()) {
+    am.Natoms = 0;
+    return true;
+  }
+  read_sites(rd.sites, g, am);
+  if (!read_moments(rd.moments, am)) return false;
+  apply_moment_constraints(rd.constraints, am);
+  apply_atom_types(rd.types, am);
+  set_form_factor_indexes(am);
   return true;
 }
 
-void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
-               AT::MAtom_List_Type& am) {
+// The file's lines, tabs turned into blanks.
+std::vector<std::string> file_lines(const std::string& filenam) {
   TELK_Structure_Files::Line_List_Type F;
   TELK_Structure_Files::File_To_Line_List(rtrim(filenam), F);
   std::vector<std::string>& lines = F.line;
   lines.resize(static_cast<std::size_t>(std::max(0, F.nlines)));
   for (std::string& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
+  return std::move(lines);
+}
 
+bool key_in(const std::string& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key == n) return true;
+  return false;
+}
+
+const char* const kCellNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+const char* const kCellKeys[6][2] = {{"_magnetic_cell_length_a", "_cell_length_a"},
+                                     {"_magnetic_cell_length_b", "_cell_length_b"},
+                                     {"_magnetic_cell_length_c", "_cell_length_c"},
+                                     {"_magnetic_cell_angle_alpha", "_cell_angle_alpha"},
+                                     {"_magnetic_cell_angle_beta", "_cell_angle_beta"},
+                                     {"_magnetic_cell_angle_gamma", "_cell_angle_gamma"}};
+
+// A cell parameter item; false (error set) when its value cannot be read.
+bool read_cell_item(const std::string& key, const std::string& value, Reading& rd, Magnetic_Space_Group_Type& g) {
+  for (int c = 0; c < 6; ++c)
+    if (key == kCellKeys[c][0] || key == kCellKeys[c][1]) {
+      if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
+        set_error(std::string(" Error reading the magnetic unit cell parameter '") + kCellNames[c] + "' -> " +
+                  trim(SU::Err_String_Message));
+        return false;
+      }
+      if (c == 0) g.M_cell = true;
+    }
+  return true;
+}
+
+// The texts of the group that single items give: the names a file may use,
+// the field and its width.
+struct Text_Item {
+  std::array<const char*, 3> names;
+  std::string Magnetic_Space_Group_Type::*field;
+  std::size_t width;
+};
+const Text_Item kTextItems[] = {
+    {{"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"},
+     &Magnetic_Space_Group_Type::BNS_num, 15},
+    {{"_magnetic_space_group_bns_name", "_space_group_magn.name_bns", "_space_group.magn_name_bns"},
+     &Magnetic_Space_Group_Type::BNS_symb, 34},
+    {{"_magnetic_space_group_og_number", "_space_group_magn.number_og", "_space_group.magn_number_og"},
+     &Magnetic_Space_Group_Type::OG_num, 15},
+    {{"_magnetic_space_group_point_group", "_space_group_magn.point_group", "_space_group.magn_point_group"},
+     &Magnetic_Space_Group_Type::PG_symb, 34},
+    {{"_magnetic_space_group_og_name", "_space_group_magn.name_og", "_space_group.magn_name_og"},
+     &Magnetic_Space_Group_Type::OG_symb, 34},
+    {{"_magnetic_space_group.transform_from_parent_pp_abc", "_magnetic_space_group_transform_from_parent_pp_abc",
+      "_parent_space_group.child_transform_pp_abc"},
+     &Magnetic_Space_Group_Type::trn_from_parent, 40},
+    {{"_magnetic_space_group.transform_to_standard_pp_abc", "_magnetic_space_group_transform_to_standard_pp_abc",
+      "_space_group_magn.transform_bns_pp_abc"},
+     &Magnetic_Space_Group_Type::trn_to_standard, 40},
+};
+
+const Text_Item* text_item(const std::string& key) {
+  for (const Text_Item& it : kTextItems)
+    for (const char* n : it.names)
+      if (key == n) return &it;
+  return nullptr;
+}
+
+// One single item of the block; false (error set) on a failure.
+bool read_item(const std::string& key, const std::string& qv, Reading& rd, Magnetic_Space_Group_Type& g) {
+  if (key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
+    if (!qv.empty() && (qv[0] == 'y' || qv[0] == 'Y')) g.Standard_setting = true;
+  } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m",
+                          "_parent_space_group.name_h-m_alt", "_parent_space_group_name_h-m_alt"})) {
+    g.Parent_spg = cut(qv, 20);
+  } else if (const Text_Item* it = text_item(key)) {
+    g.*(it->field) = cut(qv, it->width);
+  } else if (key_in(key, {"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
+    int num = 0;
+    if (!read_ints(first_word(qv), {&num})) {
+      set_error(" Error reading the number of the parent space group");
+      return false;
+    }
+    g.Parent_num = num;
+  } else {
+    return read_cell_item(key, qv, rd, g);
+  }
+  return true;
+}
+
+bool fail_unless(bool ok, const char* msg) {
+  if (!ok) set_error(msg);
+  return ok;
+}
+
+bool has_any(const Loop& lp, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (lp.has(n)) return true;
+  return false;
+}
+
+// The transformation to the standard setting: the pp_abc of the first row
+// whose source starts with "BNS".
+void take_transforms(const Loop& lp, Magnetic_Space_Group_Type& g) {
+  const int c_pp = lp.col_containing("pp_abc");
+  const int c_src = lp.col_containing("source");
+  for (const std::string& row : lp.rows) {
+    const std::vector<std::string> w = cif_tokens(row);
+    const std::string src = word_at(w, c_src > 0 ? c_src : 3);
+    if (src.rfind("BNS", 0) == 0) {
+      g.trn_to_standard = cut(word_at(w, c_pp > 0 ? c_pp : 2), 40);
+      break;
+    }
+  }
+}
+
+void take_propagation_vectors(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
+  rd.kxkykz = lp.col_containing("kxkykz") > 0;
+  rd.kvs = lp;
+  g.N_kv = static_cast<int>(lp.rows.size());
+  g.Kv_label.assign(lp.rows.size(), std::string());
+  g.Kv.assign(lp.rows.size(), Vec3{});
+}
+
+// The operator loops of the four spellings and the two centring loops;
+// false when the loop is none of them (checked is then untouched), else
+// checked tells whether its items were complete (error set otherwise).
+bool take_operator_loop(const Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g, bool& checked) {
+  if (lp.has("_magnetic_space_group_symop_id")) {
+    checked = fail_unless(lp.count_containing("_magnetic_space_group_symop_operation") >= 3,
+                          " Error reading the _magnetic_space_group_symop_operation loop");
+    if (!checked) return true;
+    rd.op_rows_a = lp.rows;
+    rd.op_xyz_col = lp.col_containing("xyz");
+    rd.op_mom_col = lp.col_containing("mxmymz");
+    g.Multip = static_cast<int>(lp.rows.size());
+  } else if (lp.has("_space_group_symop_magn_operation.id")) {
+    checked = fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
+                          " Error reading the _space_group_symop_magn_operation loop");
+    if (!checked) return true;
+    rd.op_rows_a = lp.rows;
+    rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
+    rd.op_mom_col = lp.col_containing("mxmymz");
+    g.Multip = static_cast<int>(lp.rows.size());
+  } else if (has_any(lp, {"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
+    // the operation alone is enough: its text ends in the time reversal
+    checked = fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
+                                  lp.count_containing("_space_group_symop_magn_operation") >=
+                              1,
+                          " Error reading the _space_group_symop.magn_operation loop");
+    if (!checked) return true;
+    rd.op_rows_b = lp.rows;
+    rd.op_xyz_col = lp.col_containing("operation_xyz");
+    if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
+    rd.op_mom_col = lp.col_containing("mxmymz");
+  } else if (lp.has("_space_group_symop.magn_centering_id")) {
+    checked = fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
+                                  lp.count_containing("_space_group_symop_magn_centering") >=
+                              1,
+                          " Error reading the _space_group_symop_magn_centering loop");
+    if (!checked) return true;
+    rd.cen_rows = lp.rows;
+    rd.cen_xyz_col = lp.col_containing("centering_xyz");
+    if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
+  } else if (lp.has("_space_group_symop_magn_centering.id")) {
+    checked = fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
+                          " Error reading the _space_group_symop_magn_centering.xyz loop");
+    if (!checked) return true;
+    rd.cen_rows = lp.rows;
+    rd.cen_xyz_col = lp.col("_space_group_symop_magn_centering.xyz");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The sites and moments loops; false when the loop is neither (see above).
+bool take_structure_loop(Loop& lp, Reading& rd, bool& checked) {
+  if (has_any(lp, {"_magnetic_atom_site_label", "_atom_site_label"})) {
+    checked = fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
+                              lp.col_containing("_atom_site_fract_z") > 0,
+                          " Error reading the asymmetric unit of magnetic atoms");
+    if (!checked) return true;
+    for (std::string& r : lp.rows) r = working_line(r);
+    rd.sites = lp;
+  } else if (has_any(lp, {"_magnetic_atom_site_moment_label", "_atom_site_moment_label",
+                          "_atom_site_moment.label"})) {
+    checked = fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
+                                  lp.count_containing("_atom_site_moment.crystalaxis") >=
+                              3,
+                          " Error reading the magnetic_atom_site_moment loop");
+    if (!checked) return true;
+    rd.symmform = lp.col_containing("_atom_site_moment.symmform") > 0;
+    rd.moments = lp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// One loop of the block, kept for the build stage; the first kind that
+// matches takes it.  False (error set) when its items are incomplete.
+bool take_loop(Loop& lp, Reading& rd, Magnetic_Space_Group_Type& g) {
+  if (lp.items.empty()) return true;
+  if (lp.has("_space_group_magn_transforms.id")) {
+    if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
+                     " Error reading _space_group_magn_transforms in loop"))
+      return false;
+    take_transforms(lp, g);
+  } else if (lp.has("_irrep_id")) {
+    rd.irreps = lp;
+  } else if (lp.has("_magnetic_propagation_vector_seq_id") || lp.has("_parent_propagation_vector.id")) {
+    if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") +
+                             lp.count_containing("_parent_propagation_vector.kxkykz") >=
+                         1,
+                     " Error reading the propagation vector loop"))
+      return false;
+    take_propagation_vectors(lp, rd, g);
+  } else if (lp.items[0] == "_atom_type_symbol") {
+    if (!fail_unless(lp.count_containing("_atom_type_symbol") >= 3, " Error reading the _atom_type_symbol in loop"))
+      return false;
+    rd.types = lp;
+  } else if (lp.has("_magnetic_atom_site_moment_symmetry_constraints_label")) {
+    if (!fail_unless(lp.count_containing("_atom_site_magnetic_moment_symmetry_constraints_mxmymz") >= 1,
+                     " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"))
+      return false;
+    rd.constraints = lp;
+    g.M_constr = true;
+  } else {
+    bool checked = true;
+    if (!take_operator_loop(lp, rd, g, checked)) take_structure_loop(lp, rd, checked);
+    return checked;
+  }
+  return true;
+}
+
+// The items and loops of the block; false (error set) on the first failure.
+bool read_block(const TELK_Structure_Files::cif::Block& block, Reading& rd, Magnetic_Space_Group_Type& g) {
+  for (const auto& pr : block.pairs)
+    if (!read_item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()), rd, g)) return false;
+  for (const auto& l : block.loops) {
+    Loop lp = loop_of(l);
+    if (!take_loop(lp, rd, g)) return false;
+  }
+  return true;
+}
+
+void set_magnetic_cell(const Reading& rd, CM::Cell_Type& cell) {
+  CM::Set_Crystal_Cell({rd.cell[0], rd.cell[1], rd.cell[2]}, {rd.cell[3], rd.cell[4], rd.cell[5]}, cell);
+  cell.Len_Sigma = {rd.cell_std[0], rd.cell_std[1], rd.cell_std[2]};
+  cell.Ang_Sigma = {rd.cell_std[3], rd.cell_std[4], rd.cell_std[5]};
+}
+
+void size_operators(std::size_t mult, Magnetic_Space_Group_Type& g) {
+  g.Multip = static_cast<int>(mult);
+  g.SymopSymb.assign(mult, std::string());
+  g.MSymopSymb.assign(mult, std::string());
+  g.SymOp.assign(mult, Sym_Oper_Type{});
+  g.MSymOp.assign(mult, MSym_Oper_Type{});
+}
+
+// Rows of identifier, x,y,z, moment text and time reversal (an x,y,z text
+// without the time reversal after a third comma); false (error set) on a
+// time reversal that cannot be read.
+bool read_four_field_operators(const std::vector<std::string>& rows, Magnetic_Space_Group_Type& g) {
+  const std::size_t n = rows.size();
+  size_operators(n, g);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::vector<std::string> w = cif_tokens(rows[k]);
+    int tr = 0;
+    if (w.size() < 4 || !read_time_inversion(w[3], tr)) {
+      set_error(" Error reading the time inversion in line: " + trim(rows[k]));
+      return false;
+    }
+    g.SymopSymb[k] = w[1];
+    g.MSymopSymb[k] = w[2];
+    g.MSymOp[k].Phas = static_cast<float>(tr);
+    CS::Read_Xsym(w[1], 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
+    g.MSymOp[k].Rot = moment_rotation(w[2]);
+  }
+  return true;
+}
+
+// Copies of the n operators for each centring row but the first, from
+// position n on; false (error set) on a time reversal that cannot be read.
+bool add_centred_copies(const Reading& rd, std::size_t n, Magnetic_Space_Group_Type& g) {
+  std::size_t last = n;
+  for (std::size_t c = 1; c < rd.cen_rows.size(); ++c) {
+    const std::vector<std::string> w = cif_tokens(rd.cen_rows[c]);
+    std::string xyz = word_at(w, rd.cen_xyz_col);
+    const std::size_t lc = xyz.rfind(',');
+    int sc = 0;
+    if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), sc)) {
+      set_error(" Error reading the time inversion in line: " + trim(rd.cen_rows[c]));
+      return false;
+    }
+    IMat3 r{};
+    Vec3 tc{};
+    CS::Read_Xsym(SU::Pack_String(xyz.substr(0, lc)), 1, r, tc);
+    for (std::size_t j = 0; j < n; ++j) {
+      Sym_Oper_Type& so = g.SymOp[last];
+      MSym_Oper_Type& mo = g.MSymOp[last];
+      so.Rot = g.SymOp[j].Rot;
+      so.Tr = TELK_Math_General::Modulo_Lat(
+          Vec3{g.SymOp[j].Tr[0] + tc[0], g.SymOp[j].Tr[1] + tc[1], g.SymOp[j].Tr[2] + tc[2]});
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) mo.Rot[a][b] = sc * g.MSymOp[j].Rot[a][b];
+      mo.Phas = static_cast<float>(sc) * g.MSymOp[j].Phas;
+      std::string s;
+      CS::Get_SymSymbI(so.Rot, so.Tr, s);
+      g.SymopSymb[last] = s;
+      g.MSymopSymb[last] = mx_text(mo.Rot);
+      ++last;
+    }
+  }
+  return true;
+}
+
+// Operators with the time reversal in their x,y,z text, times the centrings.
+bool read_centred_operators(const std::vector<std::string>& rows, const Reading& rd, Magnetic_Space_Group_Type& g) {
+  const std::size_t n = rows.size();
+  const std::size_t ncen = rd.cen_rows.size();
+  size_operators(ncen > 0 ? n * ncen : n, g);
+  bool ok = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    read_operator(rows[k], rd.op_xyz_col, rd.op_mom_col, g, k, ok);
+    if (!ok) return false;
+  }
+  return add_centred_copies(rd, n, g);
+}
+
+// The operators of whichever loop the file gives (the dotted one first);
+// false (error set) when there are none or one cannot be read.
+bool read_operators(Reading& rd, Magnetic_Space_Group_Type& g, const std::string& filenam) {
+  const std::size_t na = rd.op_rows_a.size(), nb = rd.op_rows_b.size();
+  if (na == 0 && nb == 0) {
+    set_error(" No symmetry operators have been provided in the MCIF file " + trim(filenam));
+    return false;
+  }
+  {
+    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
+    const std::vector<std::string> w = cif_tokens(rows.front());
+    const std::string xyz = word_at(w, rd.op_xyz_col);
+    rd.four_field = w.size() >= 4 && std::count(xyz.begin(), xyz.end(), ',') == 2;
+    if (rd.four_field && nb != 0) rd.op_rows_a = rd.op_rows_b;
+  }
+  if (rd.four_field) return read_four_field_operators(rd.op_rows_a, g);
+  return read_centred_operators(nb != 0 ? rd.op_rows_b : rd.op_rows_a, rd, g);
+}
+
+void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_Group_Type& g,
+               AT::MAtom_List_Type& am) {
+  const std::vector<std::string> lines = file_lines(filenam);
   Reading rd;
   Init_Magnetic_Space_Group(g);
-  static const char* const cell_names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
-  static const char* const cell_keys[6][2] = {{"_magnetic_cell_length_a", "_cell_length_a"},
-                                              {"_magnetic_cell_length_b", "_cell_length_b"},
-                                              {"_magnetic_cell_length_c", "_cell_length_c"},
-                                              {"_magnetic_cell_angle_alpha", "_cell_angle_alpha"},
-                                              {"_magnetic_cell_angle_beta", "_cell_angle_beta"},
-                                              {"_magnetic_cell_angle_gamma", "_cell_angle_gamma"}};
-  auto key_in = [](const std::string& key, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-      if (key == n) return true;
-    return false;
-  };
-
   // One tokenizer for the file: items and loops of its first data block.
   TELK_Structure_Files::cif::Document doc;
   TELK_Structure_Files::cif::Parse(lines, 1, static_cast<int>(lines.size()), doc);
@@ -454,265 +810,9 @@ void read_file(const std::string& filenam, CM::Cell_Type& cell, Magnetic_Space_G
     return;
   }
   const TELK_Structure_Files::cif::Block& block = doc.blocks.size() > 1 ? doc.blocks[1] : doc.blocks[0];
-
-  // Single items.  Returns false on a failure (error set).
-  auto item = [&](const std::string& key, const std::string& value) -> bool {
-    const std::string& qv = value;
-    if (key_in(key, {"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
-      if (!qv.empty() && (qv[0] == 'y' || qv[0] == 'Y')) g.Standard_setting = true;
-    } else if (key_in(key, {"_parent_space_group.name_h-m", "_parent_space_group_name_h-m",
-                            "_parent_space_group.name_h-m_alt", "_parent_space_group_name_h-m_alt"})) {
-      g.Parent_spg = cut(qv, 20);
-    } else if (key_in(key, {"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
-      int num = 0;
-      if (!read_ints(first_word(qv), {&num})) {
-        set_error(" Error reading the number of the parent space group");
-        return false;
-      }
-      g.Parent_num = num;
-    } else if (key_in(key, {"_magnetic_space_group_bns_number", "_space_group.magn_number_bns",
-                            "_space_group_magn.number_bns"})) {
-      g.BNS_num = cut(qv, 15);
-    } else if (key_in(key, {"_magnetic_space_group_bns_name", "_space_group_magn.name_bns",
-                            "_space_group.magn_name_bns"})) {
-      g.BNS_symb = cut(qv, 34);
-    } else if (key_in(key, {"_magnetic_space_group_og_number", "_space_group_magn.number_og",
-                            "_space_group.magn_number_og"})) {
-      g.OG_num = cut(qv, 15);
-    } else if (key_in(key, {"_magnetic_space_group_point_group", "_space_group_magn.point_group",
-                            "_space_group.magn_point_group"})) {
-      g.PG_symb = cut(qv, 34);
-    } else if (key_in(key, {"_magnetic_space_group_og_name", "_space_group_magn.name_og",
-                            "_space_group.magn_name_og"})) {
-      g.OG_symb = cut(qv, 34);
-    } else if (key_in(key, {"_magnetic_space_group.transform_from_parent_pp_abc",
-                            "_magnetic_space_group_transform_from_parent_pp_abc",
-                            "_parent_space_group.child_transform_pp_abc"})) {
-      g.trn_from_parent = cut(qv, 40);
-    } else if (key_in(key, {"_magnetic_space_group.transform_to_standard_pp_abc",
-                            "_magnetic_space_group_transform_to_standard_pp_abc",
-                            "_space_group_magn.transform_bns_pp_abc"})) {
-      g.trn_to_standard = cut(qv, 40);
-    } else {
-      for (int c = 0; c < 6; ++c)
-        if (key == cell_keys[c][0] || key == cell_keys[c][1]) {
-          if (!num_std(first_word(value), rd.cell[c], rd.cell_std[c])) {
-            set_error(std::string(" Error reading the magnetic unit cell parameter '") + cell_names[c] +
-                      "' -> " + trim(SU::Err_String_Message));
-            return false;
-          }
-          if (c == 0) g.M_cell = true;
-        }
-    }
-    return true;
-  };
-
-  // Loops.  Returns false on a failure (error set).
-  auto loop = [&](Loop& lp) -> bool {
-    if (lp.items.empty()) return true;
-    auto fail_unless = [&](bool ok, const char* msg) {
-      if (!ok) set_error(msg);
-      return ok;
-    };
-    const std::string& first = lp.items[0];
-    auto has_any = [&](std::initializer_list<const char*> names) {
-      for (const char* n : names)
-        if (lp.has(n)) return true;
-      return false;
-    };
-    if (lp.has("_space_group_magn_transforms.id")) {
-      if (!fail_unless(lp.count_containing("_space_group_magn_transforms") >= 2,
-                       " Error reading _space_group_magn_transforms in loop"))
-        return false;
-      const int c_pp = lp.col_containing("pp_abc");
-      const int c_src = lp.col_containing("source");
-      for (const std::string& row : lp.rows) {
-        const std::vector<std::string> w = cif_tokens(row);
-        const std::string src = word_at(w, c_src > 0 ? c_src : 3);
-        if (src.rfind("BNS", 0) == 0) {
-          g.trn_to_standard = cut(word_at(w, c_pp > 0 ? c_pp : 2), 40);
-          break;
-        }
-      }
-    } else if (lp.has("_irrep_id")) {
-      rd.irreps = lp;
-    } else if (lp.has("_magnetic_propagation_vector_seq_id") || lp.has("_parent_propagation_vector.id")) {
-      if (!fail_unless(lp.count_containing("_magnetic_propagation_vector") +
-                               lp.count_containing("_parent_propagation_vector.kxkykz") >=
-                           1,
-                       " Error reading the propagation vector loop"))
-        return false;
-      rd.kxkykz = lp.col_containing("kxkykz") > 0;
-      rd.kvs = lp;
-      g.N_kv = static_cast<int>(lp.rows.size());
-      g.Kv_label.assign(lp.rows.size(), std::string());
-      g.Kv.assign(lp.rows.size(), Vec3{});
-    } else if (first == "_atom_type_symbol") {
-      if (!fail_unless(lp.count_containing("_atom_type_symbol") >= 3, " Error reading the _atom_type_symbol in loop"))
-        return false;
-      rd.types = lp;
-    } else if (lp.has("_magnetic_atom_site_moment_symmetry_constraints_label")) {
-      if (!fail_unless(lp.count_containing("_atom_site_magnetic_moment_symmetry_constraints_mxmymz") >= 1,
-                       " Error reading the magnetic_atom_site_moment_symmetry_constraints loop"))
-        return false;
-      rd.constraints = lp;
-      g.M_constr = true;
-    } else if (lp.has("_magnetic_space_group_symop_id")) {
-      if (!fail_unless(lp.count_containing("_magnetic_space_group_symop_operation") >= 3,
-                       " Error reading the _magnetic_space_group_symop_operation loop"))
-        return false;
-      rd.op_rows_a = lp.rows;
-      rd.op_xyz_col = lp.col_containing("xyz");
-      rd.op_mom_col = lp.col_containing("mxmymz");
-      g.Multip = static_cast<int>(lp.rows.size());
-    } else if (lp.has("_space_group_symop_magn_operation.id")) {
-      if (!fail_unless(lp.has("_space_group_symop_magn_operation.xyz"),
-                       " Error reading the _space_group_symop_magn_operation loop"))
-        return false;
-      rd.op_rows_a = lp.rows;
-      rd.op_xyz_col = lp.col("_space_group_symop_magn_operation.xyz");
-      rd.op_mom_col = lp.col_containing("mxmymz");
-      g.Multip = static_cast<int>(lp.rows.size());
-    } else if (has_any({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
-      // the operation alone is enough: its text ends in the time reversal
-      if (!fail_unless(lp.count_containing("_space_group_symop.magn_operation") +
-                               lp.count_containing("_space_group_symop_magn_operation") >=
-                           1,
-                       " Error reading the _space_group_symop.magn_operation loop"))
-        return false;
-      rd.op_rows_b = lp.rows;
-      rd.op_xyz_col = lp.col_containing("operation_xyz");
-      if (rd.op_xyz_col == 0) rd.op_xyz_col = 2;
-      rd.op_mom_col = lp.col_containing("mxmymz");
-    } else if (lp.has("_space_group_symop.magn_centering_id")) {
-      if (!fail_unless(lp.count_containing("_space_group_symop.magn_centering") +
-                               lp.count_containing("_space_group_symop_magn_centering") >=
-                           1,
-                       " Error reading the _space_group_symop_magn_centering loop"))
-        return false;
-      rd.cen_rows = lp.rows;
-      rd.cen_xyz_col = lp.col_containing("centering_xyz");
-      if (rd.cen_xyz_col == 0) rd.cen_xyz_col = 2;
-    } else if (lp.has("_space_group_symop_magn_centering.id")) {
-      if (!fail_unless(lp.has("_space_group_symop_magn_centering.xyz"),
-                       " Error reading the _space_group_symop_magn_centering.xyz loop"))
-        return false;
-      rd.cen_rows = lp.rows;
-      rd.cen_xyz_col = lp.col("_space_group_symop_magn_centering.xyz");
-    } else if (has_any({"_magnetic_atom_site_label", "_atom_site_label"})) {
-      if (!fail_unless(lp.col_containing("_atom_site_fract_x") > 0 && lp.col_containing("_atom_site_fract_y") > 0 &&
-                           lp.col_containing("_atom_site_fract_z") > 0,
-                       " Error reading the asymmetric unit of magnetic atoms"))
-        return false;
-      for (std::string& r : lp.rows) r = working_line(r);
-      rd.sites = lp;
-    } else if (has_any({"_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"})) {
-      if (!fail_unless(lp.count_containing("_atom_site_moment_crystalaxis") +
-                               lp.count_containing("_atom_site_moment.crystalaxis") >=
-                           3,
-                       " Error reading the magnetic_atom_site_moment loop"))
-        return false;
-      rd.symmform = lp.col_containing("_atom_site_moment.symmform") > 0;
-      rd.moments = lp;
-    }
-    return true;
-  };
-
-  for (const auto& pr : block.pairs)
-    if (!item(pr.tag, pr.value.missing() ? std::string("?") : std::string(pr.value.text()))) return;
-  for (const auto& l : block.loops) {
-    Loop lp = loop_of(l);
-    if (!loop(lp)) return;
-  }
-
-  // Cell.
-  if (g.M_cell) {
-    CM::Set_Crystal_Cell({rd.cell[0], rd.cell[1], rd.cell[2]}, {rd.cell[3], rd.cell[4], rd.cell[5]}, cell);
-    cell.Len_Sigma = {rd.cell_std[0], rd.cell_std[1], rd.cell_std[2]};
-    cell.Ang_Sigma = {rd.cell_std[3], rd.cell_std[4], rd.cell_std[5]};
-  }
-
-  // Operators.
-  const std::size_t na = rd.op_rows_a.size(), nb = rd.op_rows_b.size();
-  if (na == 0 && nb == 0) {
-    set_error(" No symmetry operators have been provided in the MCIF file " + trim(filenam));
-    return;
-  }
-  // rows of identifier, x,y,z, moment text and time reversal (an x,y,z text
-  // without the time reversal after a third comma)
-  {
-    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
-    const std::vector<std::string> w = cif_tokens(rows.front());
-    const std::string xyz = word_at(w, rd.op_xyz_col);
-    rd.four_field = w.size() >= 4 && std::count(xyz.begin(), xyz.end(), ',') == 2;
-    if (rd.four_field && nb != 0) rd.op_rows_a = rd.op_rows_b;
-  }
-  if (rd.four_field) {
-    const std::size_t n = rd.op_rows_a.size();
-    g.Multip = static_cast<int>(n);
-    g.SymopSymb.assign(n, std::string());
-    g.MSymopSymb.assign(n, std::string());
-    g.SymOp.assign(n, Sym_Oper_Type{});
-    g.MSymOp.assign(n, MSym_Oper_Type{});
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::vector<std::string> w = cif_tokens(rd.op_rows_a[k]);
-      int tr = 0;
-      if (w.size() < 4 || !read_time_inversion(w[3], tr)) {
-        set_error(" Error reading the time inversion in line: " + trim(rd.op_rows_a[k]));
-        return;
-      }
-      g.SymopSymb[k] = w[1];
-      g.MSymopSymb[k] = w[2];
-      g.MSymOp[k].Phas = static_cast<float>(tr);
-      CS::Read_Xsym(w[1], 1, g.SymOp[k].Rot, g.SymOp[k].Tr);
-      g.MSymOp[k].Rot = moment_rotation(w[2]);
-    }
-  } else {
-    const std::vector<std::string>& rows = nb != 0 ? rd.op_rows_b : rd.op_rows_a;
-    const std::size_t n = rows.size();
-    const std::size_t ncen = rd.cen_rows.size();
-    const std::size_t mult = ncen > 0 ? n * ncen : n;
-    g.Multip = static_cast<int>(mult);
-    g.SymopSymb.assign(mult, std::string());
-    g.MSymopSymb.assign(mult, std::string());
-    g.SymOp.assign(mult, Sym_Oper_Type{});
-    g.MSymOp.assign(mult, MSym_Oper_Type{});
-    bool ok = true;
-    for (std::size_t k = 0; k < n; ++k) {
-      read_operator(rows[k], rd.op_xyz_col, rd.op_mom_col, g, k, ok);
-      if (!ok) return;
-    }
-    std::size_t last = n;
-    for (std::size_t c = 1; c < ncen; ++c) {
-      const std::vector<std::string> w = cif_tokens(rd.cen_rows[c]);
-      std::string xyz = word_at(w, rd.cen_xyz_col);
-      const std::size_t lc = xyz.rfind(',');
-      int sc = 0;
-      if (lc == std::string::npos || !read_time_inversion(xyz.substr(lc + 1), sc)) {
-        set_error(" Error reading the time inversion in line: " + trim(rd.cen_rows[c]));
-        return;
-      }
-      IMat3 r{};
-      Vec3 tc{};
-      CS::Read_Xsym(SU::Pack_String(xyz.substr(0, lc)), 1, r, tc);
-      for (std::size_t j = 0; j < n; ++j) {
-        Sym_Oper_Type& so = g.SymOp[last];
-        MSym_Oper_Type& mo = g.MSymOp[last];
-        so.Rot = g.SymOp[j].Rot;
-        so.Tr = TELK_Math_General::Modulo_Lat(
-            Vec3{g.SymOp[j].Tr[0] + tc[0], g.SymOp[j].Tr[1] + tc[1], g.SymOp[j].Tr[2] + tc[2]});
-        for (int a = 0; a < 3; ++a)
-          for (int b = 0; b < 3; ++b) mo.Rot[a][b] = sc * g.MSymOp[j].Rot[a][b];
-        mo.Phas = static_cast<float>(sc) * g.MSymOp[j].Phas;
-        std::string s;
-        CS::Get_SymSymbI(so.Rot, so.Tr, s);
-        g.SymopSymb[last] = s;
-        g.MSymopSymb[last] = mx_text(mo.Rot);
-        ++last;
-      }
-    }
-  }
-
+  if (!read_block(block, rd, g)) return;
+  if (g.M_cell) set_magnetic_cell(rd, cell);
+  if (!read_operators(rd, g, filenam)) return;
   Complete_Magnetic_CIF_Symmetry(g);
   if (Err_MagSym) return;
   build_stage(rd, g, am);

@@ -99,7 +99,18 @@ bool cif_sites_of(const cif::Block& b, TELK_Atoms::Atom_List_Type& list, std::st
     }
     if (a.Label.empty()) a.Label = (a.Chem_Symbol.empty() ? std::string("X") : a.Chem_Symbol) + std::to_string(r + 1);
     if (labels) (*labels)[r] = label.empty() ? std::string_view(a.Label) : label;
-    for (std::size_t k = 0; k < 3; ++k) number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const cif::Value& x = l->at(r, cx[k]);
+      double dv = 0.0, ds = 0.0;
+      if (!x.missing() && !cif::Number(x.text(), dv, ds)) {
+        TELK_Atoms::Deallocate_Atom_List(list);
+        why = " Error reading atoms (line " + std::to_string(x.line) + ": the " + std::string(1, "xyz"[k]) +
+              " coordinate of " + std::string(label) + ", '" + std::string(x.text().substr(0, 20)) +
+              "', is not a number)";
+        return false;
+      }
+      number(*l, r, cx[k], a.Coord[k], a.Coord_Sigma[k]);
+    }
     a.Occ = 1.0f;
     a.Occ_Sigma = 0.0f;
     if (c_occ >= 0 && !l->at(r, c_occ).missing()) number(*l, r, c_occ, a.Occ, a.Occ_Sigma);

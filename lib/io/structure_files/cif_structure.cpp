@@ -73,7 +73,12 @@ float cell_value(const cif::Block& b, const char* tag, float def, float& su) {
   const cif::Value* v = b.find(tag);
   double x = 0.0;
   double s = 0.0;
-  if (!v || !cif::Number(v->text(), x, s)) return def;
+  if (!v || v->missing()) return def;
+  if (!cif::Number(v->text(), x, s) || !std::isfinite(x) || x <= 0.0) {
+    set_error(" => Line " + std::to_string(v->line) + ": " + tag + " '" + std::string(v->text().substr(0, 20)) +
+              "' is not a cell parameter");
+    return def;
+  }
   su = static_cast<float>(s);
   return static_cast<float>(x);
 }

@@ -132,9 +132,17 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
       if (nw < 5 || (nw > 8 && nw != 12) || nw > 15) continue;
       const std::size_t need = nw == 5 ? 5 : nw == 6 ? 6 : nw == 12 ? 12 : 7;
       std::vector<float> v(need + 1, 0.0f);
-      bool numbers = true;
-      for (std::size_t k = 1; k < need && numbers; ++k) numbers = shx_number(w[k], v[k]);
-      if (!numbers) continue;
+      std::size_t read = 1;
+      while (read < need && shx_number(w[read], v[read])) ++read;
+      if (read < need) {
+        // a name, an SFAC number and a coordinate make an atom line: its other numbers must read
+        if (read >= 3 && std::fabs(v[1] - std::round(v[1])) < 1e-6f) {
+          set_error(" => Line " + std::to_string(at_line) + ": atom " + w[0] + ": '" + w[read] + "' is not a number");
+          at::Deallocate_Atom_List(atoms);
+          return;
+        }
+        continue;
+      }
       const int type = std::abs(v[1]) < 1.0e6f ? static_cast<int>(std::lround(v[1])) : 0;
       if (type < 1 || type > static_cast<int>(species.size())) {
         warn("line " + std::to_string(at_line) + ": atom " + w[0] + " of type " + std::to_string(type) +
@@ -220,6 +228,28 @@ void detail::shx_atoms(const std::vector<Shx_Card>& cards, int n_fvar, std::span
   }
 }
 
+namespace {
+
+// The CELL card holds the wavelength and six positive, finite cell parameters.
+bool cell_card_read(const std::vector<Shx_Card>& cards) {
+  const auto c = std::find_if(cards.begin(), cards.end(), [](const Shx_Card& k) { return k.name == "CELL"; });
+  if (c == cards.end()) {
+    set_error(" => No CELL card: the cell is not given");
+    return false;
+  }
+  bool ok = c->words.size() == 7;
+  for (std::size_t k = 0; k < c->words.size() && ok; ++k) {
+    float v = 0.0f;
+    ok = shx_number(c->words[k], v) && std::isfinite(v) && (k == 0 || v > 0.0f);
+  }
+  if (!ok)
+    set_error(" => Line " + std::to_string(c->line) +
+              ": the CELL card needs the wavelength and six positive cell parameters");
+  return ok;
+}
+
+}  // namespace
+
 void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_Group_Type& spg,
                         at::Atom_List_Type& atoms, const std::string& frame) {
   at::Deallocate_Atom_List(atoms);
@@ -232,6 +262,7 @@ void Read_SHX_Structure(Lines lines, int nlines, cm::Cell_Type& cell, cs::Space_
     std::array<float, 6> c{};
     std::array<float, 6> sc{};
     shx_cell(cards, n_ini, c, &sc, nullptr, nullptr);
+    if (!cell_card_read(cards)) return;
     cm::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, is_blank(frame) ? std::string("A") : frame,
                          cm::Vec3{sc[0], sc[1], sc[2]}, cm::Vec3{sc[3], sc[4], sc[5]});
     int latt = 1;

@@ -19,6 +19,35 @@ void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta) {
   eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
 }
 
+
+void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL) {
+  if (!(H > 0.0f)) {
+    dH_dHG = dH_dHL = deta_dHG = deta_dHL = 0.0f;
+    return;
+  }
+  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG;
+  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL;
+  const float h4 = H * H * H * H;
+  dH_dHG = 0.2f / h4 * (5.0f * g4 + 10.77076f * g3 * HL + 7.2852902f * g2 * l2 + 8.94326f * HG * l3 + 0.07842f * l4);
+  dH_dHL = 0.2f / h4 * (2.69269f * g4 + 4.85686f * g3 * HL + 13.41489f * g2 * l2 + 0.31368f * HG * l3 + 5.0f * l4);
+  const float q = HL / H;
+  const float deta_dq = 1.36603f - (0.95438f - 0.33348f * q) * q;
+  deta_dHG = -deta_dq * q * dH_dHG / H;
+  deta_dHL = deta_dq * (1.0f - q * dH_dHL) / H;
+}
+
+float Pseudo_Voigt_DX2(float eta, float x2) {
+  const float d = 1.0f + 4.0f * x2;
+  return 2.546479f * eta / (d * d) + (1.0f - eta) * 2.6046731f * detail::gauss_exp(x2);
+}
+float Pseudo_Voigt_DEta(float x2) {
+  return detail::lorentz_norm / (1.0f + 4.0f * x2) - detail::gauss_norm * detail::gauss_exp(x2);
+}
+float Pseudo_Voigt_Unit(float eta, float x2) {
+  return (1.0f - eta) * detail::gauss_exp(x2) + eta / (1.0f + 4.0f * x2);
+}
+float Pseudo_Voigt_Unit_DEta(float x2) { return 1.0f / (1.0f + 4.0f * x2) - detail::gauss_exp(x2); }
+
 }  // namespace TELK_Profile_Functions
 
 namespace TELK_Profile_Functions {
@@ -43,21 +72,8 @@ void pv_der(float x, float H, float eta, float& v, float& dx, float& dH, float& 
 
 // TCH width and mixing with their derivatives in HG and HL.
 void tch(float HG, float HL, float& H, float& eta, float& dH_g, float& dH_l, float& deta_g, float& deta_l) {
-  const float g2 = HG * HG, g3 = g2 * HG, g4 = g3 * HG, g5 = g4 * HG;
-  const float l2 = HL * HL, l3 = l2 * HL, l4 = l3 * HL, l5 = l4 * HL;
-  const float P = g5 + 2.69269f * g4 * HL + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * HG * l4 + l5;
-  H = std::pow(std::fabs(P), 0.2f);
-  const float dP_g = 5 * g4 + 4 * 2.69269f * g3 * HL + 3 * 2.42843f * g2 * l2 + 2 * 4.47163f * HG * l3 + 0.07842f * l4;
-  const float dP_l = 2.69269f * g4 + 2 * 2.42843f * g3 * HL + 3 * 4.47163f * g2 * l2 + 4 * 0.07842f * HG * l3 + 5 * l4;
-  const float H4 = H * H * H * H;
-  dH_g = H4 > 0 ? 0.2f * dP_g / H4 : 0.0f;
-  dH_l = H4 > 0 ? 0.2f * dP_l / H4 : 0.0f;
-  const float q = H > 0.0f ? HL / H : 0.0f;
-  eta = std::max(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f);
-  const float deta_q = 1.36603f - 0.95438f * q + 0.33348f * q * q;
-  const float dq_g = H > 0 ? -HL / (H * H) * dH_g : 0.0f;
-  const float dq_l = H > 0 ? (1.0f / H - HL / (H * H) * dH_l) : 0.0f;
-  deta_g = deta_q * dq_g, deta_l = deta_q * dq_l;
+  Tch_Fwhm_Eta(HG, HL, H, eta);
+  Tch_Derivatives(HG, HL, H, dH_g, dH_l, deta_g, deta_l);
 }
 
 }  // namespace

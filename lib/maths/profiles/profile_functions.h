@@ -32,6 +32,16 @@ float Pseudo_Voigt_Point(float x, const float par[2]);
 // TCH: H = (HG^5 + 2.69269 HG^4 HL + ... + HL^5)^(1/5), q = HL/H and
 // eta = 1.36603 q - 0.47719 q^2 + 0.11116 q^3, raised to 1e-6 when smaller.
 void Tch_Fwhm_Eta(float HG, float HL, float& H, float& eta);
+// dH/dHG, dH/dHL, deta/dHG, deta/dHL at the H of Tch_Fwhm_Eta; 0 when H is not positive.
+void Tch_Derivatives(float HG, float HL, float H, float& dH_dHG, float& dH_dHL, float& deta_dHG, float& deta_dHL);
+
+// The unit-width pseudo-Voigt at x2 = (Delta/H)^2: d(Pseudo_Voigt_Norm)/d(x2)
+// with its sign turned (-dN/dx2), dN/deta, and the unit-height mixture
+// eta L + (1 - eta) G with its d/deta.
+float Pseudo_Voigt_DX2(float eta, float x2);
+float Pseudo_Voigt_DEta(float x2);
+float Pseudo_Voigt_Unit(float eta, float x2);
+float Pseudo_Voigt_Unit_DEta(float x2);
 
 // The other shapes, each of unit area.  par holds the parameters in order;
 // the _Der forms also give, when dpar is not null, d/dx and then d/dpar(k)

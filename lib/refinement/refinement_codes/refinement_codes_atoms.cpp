@@ -29,10 +29,6 @@ AtomField atom_field(Atom_Type& a, int index) {
   return {&a.Aniso[t], &a.Aniso_Multiplier[t], &a.Aniso_Code[t]};
 }
 
-int atom_count(const Atom_List_Type& atoms) {
-  return std::clamp(atoms.Natoms, 0, static_cast<int>(atoms.Atoms.size()));
-}
-
 std::array<std::string, 3> coord_names(const std::string& label) {
   return {param_name("X_", label), param_name("Y_", label), param_name("Z_", label)};
 }
@@ -89,14 +85,6 @@ void vary_index(Atom_List_Type& atoms, int atom, int index, float lower, float u
                   Bounds{lower, upper, step, condition});
 }
 
-// Atom number 1.. of the first atom whose label equals the label part.
-int find_atom(const Atom_List_Type& atoms, const std::string& label) {
-  const int n = atom_count(atoms);
-  for (int i = 0; i < n; ++i)
-    if (same_label(atoms.Atoms[static_cast<std::size_t>(i)].Label, label)) return i + 1;
-  return 0;
-}
-
 
 }  // namespace
 
@@ -131,6 +119,7 @@ void vary_position(Vec3& x, IVec3& codes, Vec3& mult, int i, const Space_Group_T
 }
 
 int& atom_code(Atom_Type& a, int index) { return *atom_field(a, index).code; }
+float& atom_mult(Atom_Type& a, int index) { return *atom_field(a, index).mult; }
 
 void vary_atom_index(Atom_Type& a, int owner, int index, const Space_Group_Type* spg, const Bounds& b) {
   if (index <= 3) {
@@ -151,7 +140,7 @@ void vary_atom_index(Atom_Type& a, int owner, int index, const Space_Group_Type*
 void Remove_Atom_Parameter(int n, Atom_List_Type& atoms) {
   if (n < 1) return;
   bool found = false;
-  const int na = atom_count(atoms);
+  const int na = list_count(atoms);
   for (int i = 0; i < na; ++i) {
     Atom_Type& a = atoms.Atoms[static_cast<std::size_t>(i)];
     for (int index = 1; index <= 11; ++index) {
@@ -166,31 +155,10 @@ void Fix_Vary_Atom_Parameters(int option, const std::string& mode, int atom, int
                               float upper, float step, int condition, Atom_List_Type& atoms,
                               const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
-  if (atom < 1 || atom > atom_count(atoms)) {
-    set_error("Number of atom no defined");
-    return;
-  }
-  const bool fix = mode == "fix";
-  if (!fix && mode != "var") return;
-  if (option < 0 || (option == 0 && code_index < 0)) return;
+  bool fix = false;
+  if (!fix_or_vary(atom, list_count(atoms), mode, fix)) return;
   std::vector<int> indexes;
-  if (option == 0) {
-    if (code_index == 0) {
-      set_error("Option not defined");
-      return;
-    }
-    if (code_index > 12) {
-      set_error(fix ? "Option not defined for this type of variable " : "Option Not defined by this type of variables");
-      return;
-    }
-    indexes.push_back(code_index);
-  } else if (option >= 6) {
-    set_error(fix ? "Incompatible information for this type of variable "
-                  : "Option Not defined by this type of variables");
-    return;
-  } else {
-    indexes = option_indexes(option);
-  }
+  if (!selected_indexes(option, fix, code_index, 12, 6, option_indexes, indexes)) return;
   for (int index : indexes) {
     if (fix)
       fix_index(atoms, atom, index);
@@ -202,20 +170,11 @@ void Fix_Vary_Atom_Parameters(int option, const std::string& mode, int atom, int
 void Read_Atom_Code_Names(int option, const std::string& mode, const std::string& text, Atom_List_Type& atoms,
                           const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
-  const int na = atom_count(atoms);
-  const auto all_atoms = [&](const Bounds& b) {
-    for (int i = 1; i <= na; ++i)
-      Fix_Vary_Atom_Parameters(option, mode, i, 0, b.lower, b.upper, b.step, b.condition, atoms, spg);
-  };
-  const auto named = [&](const NameWord& nw) {
-    int index = 0, atom = 0;
-    const auto atom_of = [&](const std::string& label) { return find_atom(atoms, label); };
-    if (!name_and_atom(nw, atom_code_index, atom_of, text, index, atom)) return false;
-    const Bounds& b = nw.bounds;
-    Fix_Vary_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms, spg);
-    return !Err_RefCodes;
-  };
-  read_piece(text, all_atoms, named, "Only numbers in " + text::rtrim(text));
+  read_code_names(
+      text, list_count(atoms), atom_code_index, [&](const std::string& label) { return find_label(atoms, label); },
+      [&](int atom, int index, const Bounds& b) {
+        Fix_Vary_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms, spg);
+      });
 }
 
 void Split_Code_Options(const std::string& text, int& count, std::vector<std::string>& pieces) {
@@ -231,27 +190,11 @@ void Split_Code_Options(const std::string& text, int& count, std::vector<std::st
 
 void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
   Init_Err_Refinement_Codes();
-  const std::vector<std::string> words = text::words_of(text);
-  if (words.size() < 2) {
-    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
-    return;
-  }
-  std::string code_name, label;
-  if (words[0].find('_') == std::string::npos) {
-    set_error("The name " + text::rtrim(words[0]) + " does not fit any known code-name of Telkora ");
-    return;
-  }
-  split_code_label(words[0], code_name, label);
-  const int master = find_atom(atoms, label);
-  if (master == 0) {
-    set_error(" Atom label not found for " + text::rtrim(text));
-    return;
-  }
-  const int mindex = atom_code_index(code_name);
-  if (mindex == 0) {
-    set_error("Code-name not found for parameter name: " + words[0]);
-    return;
-  }
+  const std::vector<std::string> words = equal_words(text);
+  if (words.empty()) return;
+  int master = 0, mindex = 0;
+  const auto atom_of = [&](const std::string& l) { return find_label(atoms, l); };
+  if (!equal_master(words, text, atom_of, atom_code_index, master, mindex)) return;
   if (mindex > 12) {
     set_error("Incompatible Code-name for parameter name: " + words[0]);
     return;
@@ -273,17 +216,10 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
     Remove_Atom_Parameter(dep_code, atoms);
     if (K > dep_code) --K;
   };
-  std::size_t w = 1;
-  while (w < words.size()) {
-    const std::string& word = words[w];
+  each_dependent(words, '_', [&](const std::string& word, std::size_t& w) {
     int dep = 0, index = 0;
-    if (!equal_dependent(
-            word, [&](const std::string& l) { return find_atom(atoms, l); }, atom_code_index, dep, index))
-      return;
-    if (index > 12) {
-      set_error("Incompatible Code-name for parameter name: " + word);
-      return;
-    }
+    if (!equal_dependent(word, atom_of, atom_code_index, dep, index)) return false;
+    if (index > 12) return fail("Incompatible Code-name for parameter name: " + word);
     const float factor = take_factor(words, w, M);
     Atom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
     if (index <= 11) {
@@ -301,51 +237,33 @@ void Apply_Equal_Atoms(const std::string& text, Atom_List_Type& atoms) {
         ++Constraint_Count;
       }
     }
-  }
+    return true;
+  });
 }
 
 void Read_Refinement_Codes_File(const Line_List_Type& lines, int first, int last, Atom_List_Type& atoms,
                                 const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
-  if (last < first) return;
-  const int top = std::min(last, static_cast<int>(lines.line.size()));
-  for (int i = std::max(first, 1); i <= top; ++i) {
-    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
-    if (line.empty()) continue;
-    const std::string key = text::lower(text::fit(line, 4));
-    const bool fix = key == "fix " || key == "fixe";
-    const bool vary = key == "vary";
-    const bool handled = fix || vary || key == "equa" || key == "afix" || key == "dfix" || key == "tfix";
-    if (!handled) continue;
-    TELK_String_Utilities::Cutst(line);
+  const auto atom_option = [](const std::string& piece) {
+    const int option = code_option(piece);
+    return option > 5 ? -1 : option;  // the molecule options are skipped
+  };
+  const auto read_names = [&](int option, const std::string& mode, const std::string& piece) {
+    Read_Atom_Code_Names(option, mode, piece, atoms, spg);
+  };
+  walk_instructions(lines, first, last, {"afix", "dfix", "tfix"}, [&](const Instruction& in, std::string line) {
     line = text::rtrim(line);
-    if (fix || vary) {
-      int count = 0;
-      std::vector<std::string> pieces;
-      Split_Code_Options(line, count, pieces);
-      for (std::string piece : pieces) {
-        const std::string opt = text::lower(text::fit(piece, 4));
-        int option = 0;
-        if (opt == "xyz ") option = 1;
-        else if (opt == "occ ") option = 2;
-        else if (opt == "biso") option = 3;
-        else if (opt == "bani") option = 4;
-        else if (opt == "all ") option = 5;
-        else if (opt == "cent" || opt == "orie" || opt == "ther") continue;  // molecule options
-        if (option > 0) TELK_String_Utilities::Cutst(piece);
-        Read_Atom_Code_Names(option, fix ? "fix" : "var", text::rtrim(piece), atoms, spg);
-        if (Err_RefCodes) return;
-      }
-    } else if (key == "equa") {
+    if (in.fix || in.vary) return read_pieces(line, in.fix, Split_Code_Options, atom_option, read_names);
+    if (in.key == "equa")
       Apply_Equal_Atoms(line, atoms);
-    } else if (key == "afix") {
+    else if (in.key == "afix")
       Read_Angle_Restraints(line, atoms);
-    } else if (key == "dfix") {
+    else if (in.key == "dfix")
       Read_Distance_Restraints(line, atoms);
-    } else {
+    else
       Read_Torsion_Restraints(line, atoms);
-    }
-  }
+    return true;
+  });
 }
 
 }  // namespace TELK_Refinement_Codes

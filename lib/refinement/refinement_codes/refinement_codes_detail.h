@@ -1,6 +1,8 @@
 // Helpers shared by the source files of TELK_Refinement_Codes.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +104,49 @@ bool equal_dependent(const std::string& word, AtomOf atom_of, IndexOf index_of, 
   return true;
 }
 
+// The words of an EQUAL line; empty, with the error set, when there are
+// fewer than two or the first lacks the marker of a code name.
+std::vector<std::string> equal_words(const std::string& text, char marker = '_');
+
+// A dependent of an EQUAL line follows the master code with the factor: its
+// own parameter goes first (remove; master is read after it, as the removal
+// may renumber it).
+template <class Remove>
+void follow_master(int& code, float& mult, const int& master, float factor, Remove remove) {
+  if (code >= 1 && code != master) remove(code);
+  code = master;
+  mult = factor;
+  ++Constraint_Count;
+}
+
+// The master of an EQUAL line, words[0]: its atom (atom_of on the label) and
+// code-name index (index_of); false with the error set when either is
+// unknown (the atom error quotes text).
+template <class AtomOf, class IndexOf>
+bool equal_master(const std::vector<std::string>& words, const std::string& text, AtomOf atom_of, IndexOf index_of,
+                  int& atom, int& index) {
+  std::string code_name, label;
+  split_code_label(words[0], code_name, label);
+  atom = atom_of(label);
+  if (atom == 0) return fail(" Atom label not found for " + text::rtrim(text));
+  index = index_of(code_name);
+  if (index == 0) return fail("Code-name not found for parameter name: " + words[0]);
+  return true;
+}
+
+// The dependents of an EQUAL line, words[1..] in turn: one without the
+// marker ends the walk with an error; take(word, j) handles the word and
+// moves j past it and its factor, returning false to end the walk.
+template <class Take>
+void each_dependent(const std::vector<std::string>& words, char marker, Take take) {
+  std::size_t j = 1;
+  while (j < words.size()) {
+    const std::string& word = words[j];
+    if (word.find(marker) == std::string::npos) return set_error("No Telkora code-name was found for " + word);
+    if (!take(word, j)) return;
+  }
+}
+
 // The factor after a dependent of an EQUAL line: the number word j + 1
 // when there is one (j then moves past it), else fallback; j moves on.
 float take_factor(const std::vector<std::string>& words, std::size_t& j, float fallback);
@@ -112,6 +157,102 @@ int atom_code_index(const std::string& code_name);
 
 // Code names and labels compare upper-cased, trailing blanks ignored.
 bool same_label(const std::string& a, const std::string& b);
+
+// Atoms of a list that its array holds, and the number 1.. of the first
+// whose label equals label (0: none).
+template <class List>
+int list_count(const List& atoms) {
+  return std::clamp(atoms.Natoms, 0, static_cast<int>(atoms.Atoms.size()));
+}
+template <class List>
+int find_label(const List& atoms, const std::string& label) {
+  const int n = list_count(atoms);
+  for (int i = 0; i < n; ++i)
+    if (same_label(atoms.Atoms[static_cast<std::size_t>(i)].Label, label)) return i + 1;
+  return 0;
+}
+
+// The fix or vary piece of a list of count atoms: a piece of numbers only
+// applies to atoms 1..count with code-name index 0, each name word to the
+// atom of its label (atom_of) and its code-name index (index_of);
+// apply(atom, index, bounds).
+template <class IndexOf, class AtomOf, class Apply>
+void read_code_names(const std::string& text, int count, IndexOf index_of, AtomOf atom_of, Apply apply) {
+  const auto all = [&](const Bounds& b) {
+    for (int i = 1; i <= count; ++i) apply(i, 0, b);
+  };
+  const auto named = [&](const NameWord& nw) {
+    int index = 0, atom = 0;
+    if (!name_and_atom(nw, index_of, atom_of, text, index, atom)) return false;
+    apply(atom, index, nw.bounds);
+    return !Err_RefCodes;
+  };
+  read_piece(text, all, named, "Only numbers in " + text::rtrim(text));
+}
+
+// Whether a fix or vary of atom 1..count may go on (error set for an atom
+// out of range); fix tells which of "fix" and "var" the mode is.
+bool fix_or_vary(int atom, int count, const std::string& mode, bool& fix);
+
+// The code-name indexes of a fix or vary: code_index alone (option 0, up to
+// max_index) or of_option(option) for options below max_option; false when
+// there are none, with the error set where the index or option is out of
+// range.
+bool selected_indexes(int option, bool fix, int code_index, int max_index, int max_option,
+                      std::vector<int> (*of_option)(int), std::vector<int>& indexes);
+
+// The keyword of an instruction line (its first four characters, lower
+// case) and whether it is a fix or a vary.
+struct Instruction {
+  std::string key;
+  bool fix = false, vary = false;
+};
+
+// The instruction lines first..last (1-based) of a reader: those of fix,
+// vary and EQUAL and those whose key is in more_keys go, their keyword cut,
+// to take(instruction, line); the walk ends when take returns false.
+template <class Take>
+void walk_instructions(const Line_List_Type& lines, int first, int last, std::initializer_list<const char*> more_keys,
+                       Take take) {
+  if (last < first) return;
+  const int top = std::min(last, static_cast<int>(lines.line.size()));
+  for (int i = std::max(first, 1); i <= top; ++i) {
+    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
+    if (line.empty()) continue;
+    Instruction in;
+    in.key = text::lower(text::fit(line, 4));
+    in.fix = in.key == "fix " || in.key == "fixe";
+    in.vary = in.key == "vary";
+    bool handled = in.fix || in.vary || in.key == "equa";
+    for (const char* k : more_keys) handled = handled || in.key == k;
+    if (!handled) continue;
+    TELK_String_Utilities::Cutst(line);
+    if (!take(in, line)) return;
+  }
+}
+
+// Option 1..8 of a piece of a fix or vary line: its first four characters
+// among "xyz ", "occ ", "biso", "bani", "all ", "cent", "orie", "ther" (0: none).
+int code_option(const std::string& piece);
+
+// The pieces of a fix or vary line as split splits them: each goes to
+// read(option, mode, piece) with option_of its option (a negative one skips
+// it; a positive one has its option word cut) and mode "fix" or "var";
+// false once a read sets the error.
+template <class Split, class OptionOf, class Read>
+bool read_pieces(const std::string& line, bool fix, Split split, OptionOf option_of, Read read) {
+  int count = 0;
+  std::vector<std::string> pieces;
+  split(line, count, pieces);
+  for (std::string piece : pieces) {
+    const int option = option_of(piece);
+    if (option < 0) continue;
+    if (option > 0) TELK_String_Utilities::Cutst(piece);
+    read(option, fix ? "fix" : "var", text::rtrim(piece));
+    if (Err_RefCodes) return false;
+  }
+  return true;
+}
 
 // Splits text at the first occurrence of each option word (upper-cased
 // comparison); the text ahead of the first one is a piece of its own.
@@ -140,8 +281,9 @@ void vary_position(Vec3& x, IVec3& codes, Vec3& mult, int i, const Space_Group_T
 
 // Vary of code-name index 1..12 of an atom record (owner: its number).
 void vary_atom_index(Atom_Type& a, int owner, int index, const Space_Group_Type* spg, const Bounds& b);
-// The code of index 1..11 of an atom record.
+// The code and the multiplier of index 1..11 of an atom record.
 int& atom_code(Atom_Type& a, int index);
+float& atom_mult(Atom_Type& a, int index);
 
 // Atoms of a molecule whose per-atom arrays all hold them (0 otherwise).
 int molecule_atoms(const Molecule_Type& m);

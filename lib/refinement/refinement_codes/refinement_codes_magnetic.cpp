@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kMaxK = TELK_Atoms::Max_Mag_K;
 
-int matom_count(const MAtom_List_Type& atoms) {
-  return std::clamp(atoms.Natoms, 0, static_cast<int>(atoms.Atoms.size()));
-}
-
 bool set_ok(int k) { return k >= 1 && k <= kMaxK; }
 
 struct MagField {
@@ -50,16 +46,17 @@ MagField mag_field(MAtom_Type& a, int index, int k) {
   return {&a.Basis_Coef[s][c], &a.Basis_Coef_Multiplier[s][c], &a.Basis_Coef_Code[s][c]};
 }
 
+// The code-name indexes of option 1 (real parts), 2 (imaginary) or 3 (both).
+std::vector<int> moment_indexes(int option) {
+  std::vector<int> indexes;
+  if (option != 2) indexes.insert(indexes.end(), {1, 2, 3});
+  if (option != 1) indexes.insert(indexes.end(), {4, 5, 6});
+  return indexes;
+}
+
 int magnetic_code_index(const std::string& code_name) {
   for (std::size_t k = 0; k < Magnetic_Code_Names.size(); ++k)
     if (same_label(Magnetic_Code_Names[k], code_name)) return static_cast<int>(k) + 1;
-  return 0;
-}
-
-int find_matom(const MAtom_List_Type& atoms, const std::string& label) {
-  const int n = matom_count(atoms);
-  for (int i = 0; i < n; ++i)
-    if (same_label(atoms.Atoms[static_cast<std::size_t>(i)].Label, label)) return i + 1;
   return 0;
 }
 
@@ -67,7 +64,8 @@ std::string k_error(const MAtom_Type& a) {
   return "Number of propagation vectors out of range for " + text::rtrim(a.Label);
 }
 
-// Domain populations by label: for each (domain, component) matching word.
+// The domain population whose label matches the word up to eight characters
+// past its first "d"; a later domain replaces an earlier one.
 struct Population {
   int d = 0, c = 0;  // 1-based; 0 when none matched
 };
@@ -101,7 +99,7 @@ float& pop_mult(Magnetic_Domain_Set_Type& dom, const Population& p) {
 void Remove_Magnetic_Atom_Parameter(int n, MAtom_List_Type& atoms) {
   if (n < 1) return;
   bool found = false;
-  const int na = matom_count(atoms);
+  const int na = list_count(atoms);
   for (int i = 0; i < na; ++i) {
     MAtom_Type& a = atoms.Atoms[static_cast<std::size_t>(i)];
     const int nk = std::clamp(a.Num_K, 0, kMaxK);
@@ -123,35 +121,11 @@ void Fix_Vary_Magnetic_Atom_Parameters(int option, const std::string& mode, int 
                                        float lower, float upper, float step, int condition,
                                        MAtom_List_Type& atoms) {
   Init_Err_Refinement_Codes();
-  if (atom < 1 || atom > matom_count(atoms)) {
-    set_error("Number of atom no defined");
-    return;
-  }
-  const bool fix = mode == "fix";
-  if (!fix && mode != "var") return;
+  bool fix = false;
+  if (!fix_or_vary(atom, list_count(atoms), mode, fix)) return;
   MAtom_Type& a = atoms.Atoms[static_cast<std::size_t>(atom - 1)];
   std::vector<int> indexes;
-  if (option == 0) {
-    if (code_index == 0) {
-      set_error("Option not defined");
-      return;
-    }
-    if (code_index < 0) return;
-    if (code_index > 25) {
-      set_error(fix ? "Option not defined for this type of variable " : "Option Not defined by this type of variables");
-      return;
-    }
-    indexes.push_back(code_index);
-  } else if (option >= 4) {
-    set_error(fix ? "Incompatible information for this type of variable "
-                  : "Option Not defined by this type of variables");
-    return;
-  } else if (option > 0) {
-    if (option != 2) indexes.insert(indexes.end(), {1, 2, 3});
-    if (option != 1) indexes.insert(indexes.end(), {4, 5, 6});
-  } else {
-    return;
-  }
+  if (!selected_indexes(option, fix, code_index, 25, 4, moment_indexes, indexes)) return;
   const int k = a.Num_K;
   if (!set_ok(k)) {
     set_error(k_error(a));
@@ -172,45 +146,21 @@ void Fix_Vary_Magnetic_Atom_Parameters(int option, const std::string& mode, int 
 void Read_Magnetic_Atom_Code_Names(int option, const std::string& mode, const std::string& text,
                                    MAtom_List_Type& atoms) {
   Init_Err_Refinement_Codes();
-  const int na = matom_count(atoms);
-  const auto all_atoms = [&](const Bounds& b) {
-    for (int i = 1; i <= na; ++i)
-      Fix_Vary_Magnetic_Atom_Parameters(option, mode, i, 0, b.lower, b.upper, b.step, b.condition, atoms);
-  };
-  const auto named = [&](const NameWord& nw) {
-    int index = 0, atom = 0;
-    const auto atom_of = [&](const std::string& label) { return find_matom(atoms, label); };
-    if (!name_and_atom(nw, magnetic_code_index, atom_of, text, index, atom)) return false;
-    const Bounds& b = nw.bounds;
-    Fix_Vary_Magnetic_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms);
-    return !Err_RefCodes;
-  };
-  read_piece(text, all_atoms, named, "Only numbers in " + text::rtrim(text));
+  read_code_names(
+      text, list_count(atoms), magnetic_code_index,
+      [&](const std::string& label) { return find_label(atoms, label); },
+      [&](int atom, int index, const Bounds& b) {
+        Fix_Vary_Magnetic_Atom_Parameters(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, atoms);
+      });
 }
 
 void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms) {
   Init_Err_Refinement_Codes();
-  const std::vector<std::string> words = text::words_of(text);
-  if (words.size() < 2) {
-    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
-    return;
-  }
-  if (words[0].find('_') == std::string::npos) {
-    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
-    return;
-  }
-  std::string code_name, label;
-  split_code_label(words[0], code_name, label);
-  const int master = find_matom(atoms, label);
-  if (master == 0) {
-    set_error(" Atom label not found for " + text::rtrim(text));
-    return;
-  }
-  const int mindex = magnetic_code_index(code_name);
-  if (mindex == 0) {
-    set_error("Code-name not found for parameter name: " + words[0]);
-    return;
-  }
+  const std::vector<std::string> words = equal_words(text);
+  if (words.empty()) return;
+  int master = 0, mindex = 0;
+  const auto atom_of = [&](const std::string& l) { return find_label(atoms, l); };
+  if (!equal_master(words, text, atom_of, magnetic_code_index, master, mindex)) return;
   MAtom_Type& m = atoms.Atoms[static_cast<std::size_t>(master - 1)];
   const int k1 = m.Num_K;
   if (!set_ok(k1)) {
@@ -223,25 +173,16 @@ void Apply_Equal_Magnetic_Atoms(const std::string& text, MAtom_List_Type& atoms)
     set_error("No refinable parameter was selected for " + words[0]);
     return;
   }
-  std::size_t j = 1;
-  while (j < words.size()) {
-    const std::string& word = words[j];
+  each_dependent(words, '_', [&](const std::string& word, std::size_t& j) {
     int dep = 0, index = 0;
-    if (!equal_dependent(
-            word, [&](const std::string& l) { return find_matom(atoms, l); }, magnetic_code_index, dep, index))
-      return;
+    if (!equal_dependent(word, atom_of, magnetic_code_index, dep, index)) return false;
     const float f = take_factor(words, j, g);
     MAtom_Type& d = atoms.Atoms[static_cast<std::size_t>(dep - 1)];
-    if (d.Num_K < k1) {
-      set_error("Not enough propagation vectors for " + word);
-      return;
-    }
+    if (d.Num_K < k1) return fail("Not enough propagation vectors for " + word);
     MagField df = mag_field(d, index, k1);
-    if (*df.code >= 1 && *df.code != *mf.code) Remove_Magnetic_Atom_Parameter(*df.code, atoms);
-    *df.code = *mf.code;  // the master's code after the removal
-    *df.mult = f;
-    ++Constraint_Count;
-  }
+    follow_master(*df.code, *df.mult, *mf.code, f, [&](int code) { Remove_Magnetic_Atom_Parameter(code, atoms); });
+    return true;
+  });
 }
 
 // ---- Domains
@@ -297,53 +238,22 @@ void Read_Domain_Population_Labels(int option, const std::string& mode, const st
 
 void Apply_Equal_Domains(const std::string& text, Magnetic_Domain_Set_Type& domains) {
   Init_Err_Refinement_Codes();
-  const std::vector<std::string> words = text::words_of(text);
-  if (words.size() < 2) {
-    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
-    return;
-  }
-  if (words[0].find('d') == std::string::npos) {
-    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
-    return;
-  }
-  // A later matching domain replaces an earlier one.
-  Population master;
-  {
-    const auto i = words[0].find('d');
-    const std::string key = text::upper(text::rtrim(words[0].substr(0, std::min<std::size_t>(i + 8, 20))));
-    const int nd = std::clamp(domains.N_Domains, 0, TELK_Magnetic_Symmetry::Max_Domains);
-    const int nc = domains.Chirality ? 2 : 1;
-    for (int d = 1; d <= nd; ++d)
-      for (int c = 1; c <= nc; ++c)
-        if (same_label(domains.Domain_Label[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(c - 1)], key)) {
-          master = {d, c};
-          break;
-        }
-  }
+  const std::vector<std::string> words = equal_words(text, 'd');
+  if (words.empty()) return;
+  const Population master = find_population(domains, words[0]);
   if (master.d == 0) {
     set_error("Domain label not found for " + words[0]);
     return;
   }
   const float M = pop_mult(domains, master);
-  std::size_t j = 1;
-  while (j < words.size()) {
-    const std::string& word = words[j];
-    if (word.find('d') == std::string::npos) {
-      set_error("No Telkora code-name was found for " + word);
-      return;
-    }
+  each_dependent(words, 'd', [&](const std::string& word, std::size_t& j) {
     const Population dep = find_population(domains, word);
-    if (dep.d == 0) {
-      set_error("Domain label not found for " + word);
-      return;
-    }
+    if (dep.d == 0) return fail("Domain label not found for " + word);
     const float f = take_factor(words, j, M);
-    const int dc = pop_code(domains, dep);
-    if (dc >= 1 && dc != pop_code(domains, master)) Remove_Domain_Parameter(dc, domains);
-    pop_code(domains, dep) = pop_code(domains, master);
-    pop_mult(domains, dep) = f;
-    ++Constraint_Count;
-  }
+    follow_master(pop_code(domains, dep), pop_mult(domains, dep), pop_code(domains, master), f,
+                  [&](int code) { Remove_Domain_Parameter(code, domains); });
+    return true;
+  });
 }
 
 // ---- The reader
@@ -368,45 +278,33 @@ void Split_Magnetic_Code_Options(const std::string& text, int& count, std::vecto
 void Read_Magnetic_Refinement_Codes_File(const Line_List_Type& lines, int first, int last, MAtom_List_Type& atoms,
                                          Magnetic_Domain_Set_Type& domains) {
   Init_Err_Refinement_Codes();
-  if (last < first) return;
   int last_option = 0;
-  const int top = std::min(last, static_cast<int>(lines.line.size()));
-  for (int i = std::max(first, 1); i <= top; ++i) {
-    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
-    if (line.empty()) continue;
-    const std::string key = text::lower(text::fit(line, 4));
-    const bool fix = key == "fix " || key == "fixe";
-    const bool vary = key == "vary";
-    if (!fix && !vary && key != "equa") continue;
-    TELK_String_Utilities::Cutst(line);
+  const auto magnetic_option = [](const std::string& piece) {
+    const std::string opt = text::lower(text::fit(piece, 4));
+    if (opt == "rxyz") return 1;
+    if (opt == "ixyz") return 2;
+    if (opt == "mxyz") return 3;
+    if (opt == "magd") return 4;
+    return 0;
+  };
+  const auto read_names = [&](int option, const std::string& mode, const std::string& piece) {
+    if (option == 4)
+      Read_Domain_Population_Labels(4, mode, piece, domains);
+    else
+      Read_Magnetic_Atom_Code_Names(option, mode, piece, atoms);
+    last_option = option;
+  };
+  walk_instructions(lines, first, last, {}, [&](const Instruction& in, std::string line) {
     line = text::rtrim(line);
-    if (!fix && !vary) {
-      if (last_option == 4)
-        Apply_Equal_Domains(line, domains);
-      else
-        Apply_Equal_Magnetic_Atoms(line, atoms);
-      continue;
-    }
-    int count = 0;
-    std::vector<std::string> pieces;
-    Split_Magnetic_Code_Options(line, count, pieces);
-    for (std::string piece : pieces) {
-      const std::string opt = text::lower(text::fit(piece, 4));
-      int option = 0;
-      if (opt == "rxyz") option = 1;
-      else if (opt == "ixyz") option = 2;
-      else if (opt == "mxyz") option = 3;
-      else if (opt == "magd") option = 4;
-      if (option > 0) TELK_String_Utilities::Cutst(piece);
-      piece = text::rtrim(piece);
-      if (option == 4)
-        Read_Domain_Population_Labels(4, fix ? "fix" : "var", piece, domains);
-      else
-        Read_Magnetic_Atom_Code_Names(option, fix ? "fix" : "var", piece, atoms);
-      last_option = option;
-      if (Err_RefCodes) return;
-    }
-  }
+    if (in.fix || in.vary)
+      return read_pieces(line, in.fix, Split_Magnetic_Code_Options, magnetic_option, read_names);
+    // An EQUAL line after domain populations ties domains.
+    if (last_option == 4)
+      Apply_Equal_Domains(line, domains);
+    else
+      Apply_Equal_Magnetic_Atoms(line, atoms);
+    return true;
+  });
 }
 
 }  // namespace TELK_Refinement_Codes

@@ -190,14 +190,7 @@ void Delete_Molcrys_Refinable(int n, Molecular_Crystal_Type& crystal) {
   bool found = false;
   for (int i = 0; i < free_count(crystal); ++i) {
     Atom_Type& a = crystal.Free_Atom[static_cast<std::size_t>(i)];
-    for (int index = 1; index <= 11; ++index) {
-      int& code = atom_code(a, index);
-      float& mult = index <= 3    ? a.Coord_Multiplier[static_cast<std::size_t>(index - 1)]
-                    : index == 4  ? a.Biso_Multiplier
-                    : index == 5  ? a.Occ_Multiplier
-                                  : a.Aniso_Multiplier[static_cast<std::size_t>(index - 6)];
-      drop_code(code, mult, n, found);
-    }
+    for (int index = 1; index <= 11; ++index) drop_code(atom_code(a, index), atom_mult(a, index), n, found);
   }
   for (int m = 1; m <= mol_count(crystal); ++m) drop_in_molecule(n, mol(crystal, m), found);
   if (found) Remove_Refinable_Parameter(n);
@@ -318,34 +311,13 @@ void Read_Molecular_Code_Names(int option, const std::string& mode, const std::s
   read_piece(text, apply_all, named, "Only numbers in " + text::rtrim(text));
 }
 
-namespace {
-
-int molecule_option(const std::string& piece) {
-  static const std::array<std::string, 8> keys = {"xyz ", "occ ", "biso", "bani", "all ", "cent", "orie", "ther"};
-  const std::string key = text::lower(text::fit(piece, 4));
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    if (key == keys[k]) return static_cast<int>(k) + 1;
-  return 0;
-}
-
-}  // namespace
-
 void Read_Molecular_Refinement_Codes_File(const Line_List_Type& lines, int first, int last,
                                           Molecular_Crystal_Type& crystal) {
   Init_Err_Refinement_Codes();
-  if (last < first) return;
-  const int top = std::min(last, static_cast<int>(lines.line.size()));
-  for (int i = std::max(first, 1); i <= top; ++i) {
-    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
-    if (line.empty()) continue;
-    const std::string key = text::lower(text::fit(line, 4));
-    const bool fix = key == "fix " || key == "fixe";
-    const bool vary = key == "vary";
-    if (!fix && !vary && key != "equa") continue;
-    TELK_String_Utilities::Cutst(line);
-    if (!fix && !vary) {
+  walk_instructions(lines, first, last, {}, [&](const Instruction& in, std::string line) {
+    if (!in.fix && !in.vary) {
       Read_Molcrys_Equal_Line(text::rtrim(line), crystal);
-      continue;
+      return true;
     }
     int selector = -1;
     if (text::upper(line.substr(0, 3)) == "MOL") {
@@ -357,19 +329,14 @@ void Read_Molecular_Refinement_Codes_File(const Line_List_Type& lines, int first
     }
     if (selector > mol_count(crystal)) {
       set_error(std::string(kNoMolecule) + ": " + text::rtrim(line.substr(0, line.find(' '))));
-      return;
+      return false;
     }
     TELK_String_Utilities::Cutst(line);
-    int count = 0;
-    std::vector<std::string> pieces;
-    Split_Code_Options(text::rtrim(line), count, pieces);
-    for (std::string piece : pieces) {
-      const int option = molecule_option(piece);
-      if (option > 0) TELK_String_Utilities::Cutst(piece);
-      Read_Molecular_Code_Names(option, fix ? "fix" : "var", text::rtrim(piece), crystal, selector);
-      if (Err_RefCodes) return;
-    }
-  }
+    return read_pieces(text::rtrim(line), in.fix, Split_Code_Options, code_option,
+                       [&](int option, const std::string& mode, const std::string& piece) {
+                         Read_Molecular_Code_Names(option, mode, piece, crystal, selector);
+                       });
+  });
 }
 
 namespace {
@@ -437,11 +404,7 @@ std::vector<Slot> crystal_slots(Molecular_Crystal_Type& c, const CrystalName& n,
         for (std::size_t t = 0; t < 6; ++t) s.push_back({&a.Aniso_Code[t], &a.Aniso_Multiplier[t]});
         return s;
       }
-      float* mult = n.index <= 3   ? &a.Coord_Multiplier[static_cast<std::size_t>(n.index - 1)]
-                    : n.index == 4 ? &a.Biso_Multiplier
-                    : n.index == 5 ? &a.Occ_Multiplier
-                                   : &a.Aniso_Multiplier[static_cast<std::size_t>(n.index - 6)];
-      return {{&atom_code(a, n.index), mult}};
+      return {{&atom_code(a, n.index), &atom_mult(a, n.index)}};
     }
     if (n.index >= 6) return invalid();
     Field f = molecule_atom_field(mol(c, n.mnum), n.place, n.index);
@@ -462,15 +425,8 @@ std::vector<Slot> crystal_slots(Molecular_Crystal_Type& c, const CrystalName& n,
 
 void Read_Molcrys_Equal_Line(const std::string& text, Molecular_Crystal_Type& crystal) {
   Init_Err_Refinement_Codes();
-  const std::vector<std::string> words = text::words_of(text);
-  if (words.size() < 2) {
-    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
-    return;
-  }
-  if (words[0].find('_') == std::string::npos) {
-    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
-    return;
-  }
+  const std::vector<std::string> words = equal_words(text);
+  if (words.empty()) return;
   CrystalName ref;
   if (!read_crystal_name(crystal, words[0], ref)) return;
   if (ref.index == 0) {
@@ -493,43 +449,26 @@ void Read_Molcrys_Equal_Line(const std::string& text, Molecular_Crystal_Type& cr
     set_error("No refinable parameter was selected for " + words[0]);
     return;
   }
-  std::size_t j = 1;
-  while (j < words.size()) {
-    const std::string& word = words[j];
-    if (word.find('_') == std::string::npos) {
-      set_error("No Telkora code-name was found for " + word);
-      return;
-    }
+  each_dependent(words, '_', [&](const std::string& word, std::size_t& j) {
     CrystalName dep;
-    if (!read_crystal_name(crystal, word, dep)) return;
-    if (dep.index == 0 || dep.index > 18) {
-      set_error("Code-name not found for " + word);
-      return;
-    }
-    if (dep.index < 13 && !dep.atom_found()) {
-      set_error("Incompatible option for parameter name: " + word);
-      return;
-    }
+    if (!read_crystal_name(crystal, word, dep)) return false;
+    if (dep.index == 0 || dep.index > 18) return fail("Code-name not found for " + word);
+    if (dep.index < 13 && !dep.atom_found()) return fail("Incompatible option for parameter name: " + word);
     const float f = take_factor(words, j, M);
     const std::vector<Slot> ds = crystal_slots(crystal, dep, false);
-    if (ds.empty()) return;
+    if (ds.empty()) return false;
     std::vector<Slot> masters(ds.size(), r);
     if (dep.index == 12) {
       // Bns_ follows the six terms of the reference's free atom.
-      if (ref.free == 0) {
-        set_error("Option no valid");
-        return;
-      }
+      if (ref.free == 0) return fail("Option no valid");
       Atom_Type& a = crystal.Free_Atom[static_cast<std::size_t>(ref.free - 1)];
       for (std::size_t t = 0; t < 6; ++t) masters[t] = {&a.Aniso_Code[t], &a.Aniso_Multiplier[t]};
     }
-    for (std::size_t q = 0; q < ds.size(); ++q) {
-      if (*ds[q].code >= 1 && *ds[q].code != *masters[q].code) Delete_Molcrys_Refinable(*ds[q].code, crystal);
-      *ds[q].code = *masters[q].code;
-      *ds[q].mult = f;
-      ++Constraint_Count;
-    }
-  }
+    for (std::size_t q = 0; q < ds.size(); ++q)
+      follow_master(*ds[q].code, *ds[q].mult, *masters[q].code, f,
+                    [&](int code) { Delete_Molcrys_Refinable(code, crystal); });
+    return true;
+  });
 }
 
 // ---- A molecule alone
@@ -596,20 +535,13 @@ void Set_Molecule_Refinement_Codes(int option, const std::string& mode, int atom
 void Read_Molecule_Code_Field(int option, const std::string& mode, const std::string& field,
                               Molecule_Type& molecule, const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
-  const int na = molecule_atoms(molecule);
-  const auto all_atoms = [&](const Bounds& b) {
-    for (int j = 1; j <= na; ++j)
-      Set_Molecule_Refinement_Codes(option, mode, j, 0, b.lower, b.upper, b.step, b.condition, molecule, spg);
-  };
-  const auto named = [&](const NameWord& nw) {
-    int index = 0, atom = 0;
-    const auto atom_of = [&](const std::string& label) { return find_in_molecule(molecule, label); };
-    if (!name_and_atom(nw, atom_code_index, atom_of, field, index, atom)) return false;
-    const Bounds& b = nw.bounds;
-    Set_Molecule_Refinement_Codes(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, molecule, spg);
-    return !Err_RefCodes;
-  };
-  read_piece(field, all_atoms, named, "Only numbers in " + text::rtrim(field));
+  read_code_names(
+      field, molecule_atoms(molecule), atom_code_index,
+      [&](const std::string& label) { return find_in_molecule(molecule, label); },
+      [&](int atom, int index, const Bounds& b) {
+        Set_Molecule_Refinement_Codes(option, mode, atom, index, b.lower, b.upper, b.step, b.condition, molecule,
+                                      spg);
+      });
 }
 
 namespace {
@@ -630,15 +562,8 @@ Slot molecule_slot(Molecule_Type& m, int atom, int index) {
 
 void Apply_Equal_Molecule(const std::string& text, Molecule_Type& molecule) {
   Init_Err_Refinement_Codes();
-  const std::vector<std::string> words = text::words_of(text);
-  if (words.size() < 2) {
-    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
-    return;
-  }
-  if (words[0].find('_') == std::string::npos) {
-    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
-    return;
-  }
+  const std::vector<std::string> words = equal_words(text);
+  if (words.empty()) return;
   int atom = 0, k = 0;
   read_molecule_name(molecule, words[0], atom, k);
   if (k == 0) {
@@ -663,65 +588,36 @@ void Apply_Equal_Molecule(const std::string& text, Molecule_Type& molecule) {
     set_error("No refinable parameter was selected for " + words[0]);
     return;
   }
-  std::size_t j = 1;
-  while (j < words.size()) {
-    const std::string& word = words[j];
-    if (word.find('_') == std::string::npos) {
-      set_error("No Telkora code-name was found for " + word);
-      return;
-    }
+  each_dependent(words, '_', [&](const std::string& word, std::size_t& j) {
     int a2 = 0, k2 = 0;
     read_molecule_name(molecule, word, a2, k2);
-    if (k2 == 0) {
-      set_error("Code-name not found for " + word);
-      return;
-    }
+    if (k2 == 0) return fail("Code-name not found for " + word);
     const float f = take_factor(words, j, M);
-    if (k2 < 6 && a2 == 0) {
-      set_error("Incompatible relation: " + word);
-      return;
-    }
-    if (k2 >= 6 && k2 <= 12) {
-      set_error("Incompatible Code-name for " + word);
-      return;
-    }
+    if (k2 < 6 && a2 == 0) return fail("Incompatible relation: " + word);
+    if (k2 >= 6 && k2 <= 12) return fail("Incompatible Code-name for " + word);
     if (k2 <= 18) {
       const Slot q = molecule_slot(molecule, a2, k2);
-      if (*q.code >= 1 && *q.code != *r.code) Delete_Molecule_Refinable(*q.code, molecule);
-      *q.code = *r.code;
-      *q.mult = f;
+      follow_master(*q.code, *q.mult, *r.code, f, [&](int code) { Delete_Molecule_Refinable(code, molecule); });
+    } else {
+      ++Constraint_Count;
     }
-    ++Constraint_Count;
-  }
+    return true;
+  });
 }
 
 void Read_Molecule_Refinement_Codes(const Line_List_Type& lines, int first, int last, Molecule_Type& molecule,
                                     const Space_Group_Type* spg) {
   Init_Err_Refinement_Codes();
-  if (last < first) return;
-  const int top = std::min(last, static_cast<int>(lines.line.size()));
-  for (int i = std::max(first, 1); i <= top; ++i) {
-    std::string line = instruction_line(lines.line[static_cast<std::size_t>(i - 1)]);
-    if (line.empty()) continue;
-    const std::string key = text::lower(text::fit(line, 4));
-    const bool fix = key == "fix " || key == "fixe";
-    const bool vary = key == "vary";
-    if (!fix && !vary && key != "equa") continue;
-    TELK_String_Utilities::Cutst(line);
-    if (!fix && !vary) {
+  walk_instructions(lines, first, last, {}, [&](const Instruction& in, const std::string& line) {
+    if (!in.fix && !in.vary) {
       Apply_Equal_Molecule(text::rtrim(line), molecule);
-      continue;
+      return true;
     }
-    int count = 0;
-    std::vector<std::string> fields;
-    Split_Code_Options(text::rtrim(line), count, fields);
-    for (std::string field : fields) {
-      const int option = molecule_option(field);
-      if (option > 0) TELK_String_Utilities::Cutst(field);
-      Read_Molecule_Code_Field(option, fix ? "fix" : "var", text::rtrim(field), molecule, spg);
-      if (Err_RefCodes) return;
-    }
-  }
+    return read_pieces(text::rtrim(line), in.fix, Split_Code_Options, code_option,
+                       [&](int option, const std::string& mode, const std::string& field) {
+                         Read_Molecule_Code_Field(option, mode, field, molecule, spg);
+                       });
+  });
 }
 
 }  // namespace TELK_Refinement_Codes

@@ -151,6 +151,50 @@ bool number_bounds(const std::string& text, Bounds& b) {
   return true;
 }
 
+std::vector<std::string> equal_words(const std::string& text, char marker) {
+  std::vector<std::string> words = text::words_of(text);
+  if (words.size() < 2) {
+    set_error("EQUAL keyword needs two labels: " + text::rtrim(text));
+    return {};
+  }
+  if (words[0].find(marker) == std::string::npos) {
+    set_error("The name " + words[0] + " does not fit any known code-name of Telkora ");
+    return {};
+  }
+  return words;
+}
+
+bool fix_or_vary(int atom, int count, const std::string& mode, bool& fix) {
+  if (atom < 1 || atom > count) return fail("Number of atom no defined");
+  fix = mode == "fix";
+  return fix || mode == "var";
+}
+
+bool selected_indexes(int option, bool fix, int code_index, int max_index, int max_option,
+                      std::vector<int> (*of_option)(int), std::vector<int>& indexes) {
+  if (option < 0 || (option == 0 && code_index < 0)) return false;
+  if (option == 0) {
+    if (code_index == 0) return fail("Option not defined");
+    if (code_index > max_index)
+      return fail(fix ? "Option not defined for this type of variable " : "Option Not defined by this type of variables");
+    indexes = {code_index};
+    return true;
+  }
+  if (option >= max_option)
+    return fail(fix ? "Incompatible information for this type of variable "
+                    : "Option Not defined by this type of variables");
+  indexes = of_option(option);
+  return true;
+}
+
+int code_option(const std::string& piece) {
+  static const std::array<std::string, 8> keys = {"xyz ", "occ ", "biso", "bani", "all ", "cent", "orie", "ther"};
+  const std::string key = text::lower(text::fit(piece, 4));
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (key == keys[k]) return static_cast<int>(k) + 1;
+  return 0;
+}
+
 float take_factor(const std::vector<std::string>& words, std::size_t& j, float fallback) {
   float f = fallback;
   if (j + 1 < words.size() && single_number(words[j + 1], f)) {

@@ -101,16 +101,29 @@ void read_database_form(std::span<const std::string> lines, int n_ini, int n_end
     Set_Magnetic_Space_Group(mgl_ident, setting, g, &mgl_parent, std::nullopt, false);
 }
 
-void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end, Magnetic_Space_Group_Type& g,
-                        const std::string* xyz_type) {
-  auto line_at = [&](int i) -> std::string { return working_line(lines[static_cast<std::size_t>(i - 1)]); };
+// The lines n_ini..n_end of the explicit form (1-based), as working lines.
+struct Form_Lines {
+  std::span<const std::string> lines;
+  int n_ini, n_end;
+  std::string at(int i) const { return working_line(lines[static_cast<std::size_t>(i - 1)]); }
+  // The line as written, for messages.
+  std::string raw(int i) const { return rtrim(lines[static_cast<std::size_t>(i - 1)]); }
+};
 
-  // First line: symbol, "number:" and the number, the marker comment.
-  mgl_line = line_at(n_ini);
+// The counts line: operators, centrosymmetry, centrings, anti-centrings; p
+// the line after it.
+struct Form_Counts {
+  int nsym = 0, cen = 0, n_clat = 0, n_ant = 0;
+  int p = 0;
+};
+
+// Symbol, "number:" and the number, the marker comment.
+bool read_symbol_line(const Form_Lines& L, Magnetic_Space_Group_Type& g) {
+  mgl_line = L.at(L.n_ini);
   const std::size_t a = col_of(mgl_line, "Magnetic Space");
   if (a == 0) {
     set_error(" The Magnetic Space Group symbol is not provided in the PCR file! ");
-    return;
+    return false;
   }
   const std::size_t n = col_of(mgl_line, "number:");
   if (n > 0) {
@@ -120,114 +133,126 @@ void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end
     const std::size_t m = col_of(mgl_line, "<--");
     g.BNS_symb = cut(rtrim(cols(mgl_line, 1, (m > 0 ? m : a) - 1)), 34);
   }
+  return true;
+}
 
-  // Keyword lines up to the counts.
-  int nsym = 0, cen = 0, n_clat = 0, n_ant = 0;
-  int p = 0;
-  for (int i = n_ini + 1; i <= n_end; ++i) {
-    mgl_line = line_at(i);
-    if (std::size_t c = col_of(mgl_line, "Transform to standard:"); c > 0)
-      g.trn_to_standard = cut(trim(cols(mgl_line, c + 22, 132)), 40);
-    if (std::size_t c = col_of(mgl_line, "Parent Space Group:"); c > 0) {
-      const std::size_t d = col_of(mgl_line, "IT_number:");
-      if (d > c) {
-        g.Parent_spg = cut(trim(cols(mgl_line, c + 19, d - 1)), 20);
-        int num = 0;
-        g.Parent_num = read_ints(cols(mgl_line, d + 10, 132), {&num}) ? num : 0;
-      } else {
-        g.Parent_spg = cut(trim(cols(mgl_line, c + 19, 132)), 20);
-      }
+// The transformation and parent items of one keyword line.
+void read_keyword_items(const std::string& line, Magnetic_Space_Group_Type& g) {
+  if (std::size_t c = col_of(line, "Transform to standard:"); c > 0)
+    g.trn_to_standard = cut(trim(cols(line, c + 22, 132)), 40);
+  if (std::size_t c = col_of(line, "Parent Space Group:"); c > 0) {
+    const std::size_t d = col_of(line, "IT_number:");
+    if (d > c) {
+      g.Parent_spg = cut(trim(cols(line, c + 19, d - 1)), 20);
+      int num = 0;
+      g.Parent_num = read_ints(cols(line, d + 10, 132), {&num}) ? num : 0;
+    } else {
+      g.Parent_spg = cut(trim(cols(line, c + 19, 132)), 20);
     }
-    if (std::size_t c = col_of(mgl_line, "Transform from Parent:"); c > 0)
-      g.trn_from_parent = cut(trim(cols(mgl_line, c + 22, 132)), 40);
+  }
+  if (std::size_t c = col_of(line, "Transform from Parent:"); c > 0)
+    g.trn_from_parent = cut(trim(cols(line, c + 22, 132)), 40);
+}
+
+// Keyword lines up to the one naming "N_Clat", then the counts below it;
+// false (error set) when the counts line is missing, unreadable or wrong.
+bool read_counts(const Form_Lines& L, Magnetic_Space_Group_Type& g, Form_Counts& c) {
+  for (int i = L.n_ini + 1; i <= L.n_end; ++i) {
+    mgl_line = L.at(i);
+    read_keyword_items(mgl_line, g);
     if (contains(mgl_line, "N_Clat")) {
-      if (i + 1 > n_end || !read_ints(line_at(i + 1), {&nsym, &cen, &n_clat, &n_ant})) {
-        if (i + 1 > n_end) {
-          set_error(" The line of the counts Nsym, Cen, N_Clat, N_Ant is missing in the PCR file! ");
-        } else {
-          set_error(" Error reading the counts Nsym, Cen, N_Clat, N_Ant in line: " + line_at(i + 1));
-        }
-        return;
+      if (i + 1 > L.n_end) {
+        set_error(" The line of the counts Nsym, Cen, N_Clat, N_Ant is missing in the PCR file! ");
+        return false;
       }
-      p = i + 2;
+      if (!read_ints(L.at(i + 1), {&c.nsym, &c.cen, &c.n_clat, &c.n_ant})) {
+        set_error(" Error reading the counts Nsym, Cen, N_Clat, N_Ant in line: " + L.at(i + 1));
+        return false;
+      }
+      c.p = i + 2;
       break;
     }
   }
-  if (nsym == 0) {
+  if (c.nsym == 0) {
     set_error(" The number of symmetry operators is not provided in the PCR file! ");
-    return;
+    return false;
   }
-  if (nsym < 0 || n_clat < 0 || n_ant < 0 || cen < 0 || cen > 2) {
-    set_error(" Wrong counts Nsym, Cen, N_Clat, N_Ant in the PCR file: " + std::to_string(nsym) + " " +
-              std::to_string(cen) + " " + std::to_string(n_clat) + " " + std::to_string(n_ant));
-    return;
+  if (c.nsym < 0 || c.n_clat < 0 || c.n_ant < 0 || c.cen < 0 || c.cen > 2) {
+    set_error(" Wrong counts Nsym, Cen, N_Clat, N_Ant in the PCR file: " + std::to_string(c.nsym) + " " +
+              std::to_string(c.cen) + " " + std::to_string(c.n_clat) + " " + std::to_string(c.n_ant));
+    return false;
   }
+  return true;
+}
 
+// The group's counts and operator tables sized for the full expansion.
+void size_operator_tables(const Form_Counts& c, Magnetic_Space_Group_Type& g) {
   g.Num_aLat = 0;
-  g.Latt_trans.assign(static_cast<std::size_t>(n_clat + 1), Vec3{});
-  g.Num_Lat = n_clat + 1;
-  if (n_ant >= 1) {
-    g.aLatt_trans.assign(static_cast<std::size_t>(n_ant), Vec3{});
-    g.Num_aLat = n_ant;
+  g.Latt_trans.assign(static_cast<std::size_t>(c.n_clat + 1), Vec3{});
+  g.Num_Lat = c.n_clat + 1;
+  if (c.n_ant >= 1) {
+    g.aLatt_trans.assign(static_cast<std::size_t>(c.n_ant), Vec3{});
+    g.Num_aLat = c.n_ant;
     g.MagType = 4;
   }
-  g.Centred = cen > 1 ? cen : 1;
-  g.NumOps = nsym;
-  g.Multip = g.Centred * nsym * (g.Num_Lat + g.Num_aLat);
+  g.Centred = c.cen > 1 ? c.cen : 1;
+  g.NumOps = c.nsym;
+  g.Multip = g.Centred * c.nsym * (g.Num_Lat + g.Num_aLat);
   const std::size_t mult = static_cast<std::size_t>(g.Multip);
   g.SymopSymb.assign(mult, std::string());
   g.SymOp.assign(mult, Sym_Oper_Type{});
   g.MSymopSymb.assign(mult, std::string());
   g.MSymOp.assign(mult, MSym_Oper_Type{});
+}
 
-  // Centring and anti-centring vectors.
-  auto read_vectors = [&](const char* key, const std::string& missing, int count, std::vector<Vec3>& dest,
-                          std::size_t first) -> bool {
-    int found = 0;
-    for (int i = p; i <= n_end; ++i)
-      if (contains(line_at(i), key)) {
-        found = i;
-        break;
-      }
-    if (found == 0) {
-      set_error(missing);
+// The count vectors below the first line from p holding key, into dest from
+// first on; p moves past them.  False (error set) when they are not there.
+bool read_lattice_vectors(const Form_Lines& L, const char* key, const std::string& missing, int count,
+                          std::vector<Vec3>& dest, std::size_t first, int& p) {
+  int found = 0;
+  for (int i = p; i <= L.n_end; ++i)
+    if (contains(L.at(i), key)) {
+      found = i;
+      break;
+    }
+  if (found == 0) {
+    set_error(missing);
+    return false;
+  }
+  for (int j = 1; j <= count; ++j) {
+    const int i = found + j;
+    Vec3 v{};
+    if (i > L.n_end) {
+      set_error(std::string(" Only ") + std::to_string(j - 1) + " of " + std::to_string(count) +
+                " vectors follow the line '" + key + "' in the PCR file! ");
       return false;
     }
-    for (int j = 1; j <= count; ++j) {
-      const int i = found + j;
-      Vec3 v{};
-      if (i > n_end) {
-        set_error(std::string(" Only ") + std::to_string(j - 1) + " of " + std::to_string(count) +
-                  " vectors follow the line '" + key + "' in the PCR file! ");
-        return false;
-      }
-      if (!read_floats(line_at(i), {&v[0], &v[1], &v[2]})) {
-        set_error(" Error reading a lattice vector in line: " + line_at(i));
-        return false;
-      }
-      dest[first + static_cast<std::size_t>(j - 1)] = v;
+    if (!read_floats(L.at(i), {&v[0], &v[1], &v[2]})) {
+      set_error(" Error reading a lattice vector in line: " + L.at(i));
+      return false;
     }
-    p = found + count + 1;
-    return true;
-  };
-  if (n_clat >= 1 &&
-      !read_vectors("Centring vectors", " 'Centring vectors' line is not provided in the PCR file! ", n_clat,
-                    g.Latt_trans, 1))
-    return;
-  if (n_ant >= 1 && !read_vectors("Anti-Centring vectors",
-                                  " 'Anti-Centring vectors' line is not provided in the PCR file! ", n_ant,
-                                  g.aLatt_trans, 0))
-    return;
+    dest[first + static_cast<std::size_t>(j - 1)] = v;
+  }
+  p = found + count + 1;
+  return true;
+}
 
-  // Form and notation, from the first operator line.
-  auto strip_comment = [](const std::string& s) {
-    std::size_t e = s.find('!');
-    return rtrim(e == std::string::npos ? s : s.substr(0, e));
-  };
-  int form = 0;
+std::string strip_comment(const std::string& s) {
+  std::size_t e = s.find('!');
+  return rtrim(e == std::string::npos ? s : s.substr(0, e));
+}
+
+// How the operator lines are written, told by the first of them: the number
+// of words (2: "x,y,z,t"; 3: x,y,z and moment; 4: and the time inversion)
+// and the letters of the moment part.
+struct Operator_Form {
+  int words = 0;
   bool u_flag = false, mx_flag = false;
-  for (int i = p; i <= n_end; ++i) {
-    mgl_line = line_at(i);
+};
+
+bool read_operator_form(const Form_Lines& L, int p, Operator_Form& form) {
+  for (int i = p; i <= L.n_end; ++i) {
+    mgl_line = L.at(i);
     if (!mgl_line.empty() && mgl_line[0] == '!') continue;
     const std::string l = strip_comment(mgl_line);
     std::array<std::string, 10> words;
@@ -235,115 +260,138 @@ void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end
     SU::Getword(l, words, nw);
     if (nw < 2 || nw > 4) {
       set_error(" Error in Shubnikov operator: " + l);
-      return;
+      return false;
     }
-    form = nw;
-    u_flag = contains(l, "u") || contains(l, "U");
-    mx_flag = contains(l, "mx") || contains(l, "MX");
+    form.words = nw;
+    form.u_flag = contains(l, "u") || contains(l, "U");
+    form.mx_flag = contains(l, "mx") || contains(l, "MX");
     break;
   }
-  if (form == 0) {
+  if (form.words == 0) {
     set_error(" No symmetry operator follows the counts in the PCR file! ");
-    return;
+    return false;
   }
-  const bool mcif = mx_flag && xyz_type == nullptr;
+  return true;
+}
 
+// The texts of one operator line after its number: x,y,z, the moment part
+// and the time inversion (has_tr when written).  False (error set) when the
+// form asks for a time inversion that cannot be read.
+struct Operator_Words {
+  std::string xyz, mom;
+  int tr = 0;
+  bool has_tr = false;
+};
+
+bool read_operator_words(const std::string& rest, int form, const std::string& raw, Operator_Words& o) {
+  std::array<std::string, 10> words;
+  int nw = 0;
+  SU::Getword(rest, words, nw);
+  if (form == 2) {
+    const std::string w = nw >= 1 ? words[0] : std::string();
+    const std::size_t lc = w.rfind(',');
+    o.xyz = lc == std::string::npos ? w : w.substr(0, lc);
+    o.has_tr = lc != std::string::npos && read_ints(w.substr(lc + 1), {&o.tr});
+  } else {
+    o.xyz = nw >= 1 ? words[0] : std::string();
+    o.mom = nw >= 2 ? words[1] : std::string();
+    if (form != 4) return true;
+    o.has_tr = nw >= 3 && read_ints(words[2], {&o.tr});
+  }
+  if (!o.has_tr) set_error(" Error reading the time inversion in line: " + raw);
+  return o.has_tr;
+}
+
+// The rotation of the moment: from its u,v,w or mx,my,mz text, else det(R) R
+// times the time inversion.  False (error set) when neither is given.
+bool moment_rotation(const Operator_Form& form, const Operator_Words& o, const IMat3& r, const std::string& raw,
+                     IMat3& m) {
+  float phase = 0.0f;
+  if (form.u_flag) {
+    CS::Read_Msymm(rtrim(o.mom) + ",0.0", m, phase);
+  } else if (form.mx_flag) {
+    std::string s = rtrim(o.mom);
+    for (char& ch : s) {
+      if (ch == 'm' || ch == 'M') ch = ' ';
+      else if (ch == 'x' || ch == 'X') ch = 'u';
+      else if (ch == 'y' || ch == 'Y') ch = 'v';
+      else if (ch == 'z' || ch == 'Z') ch = 'w';
+    }
+    CS::Read_Msymm(rtrim(SU::Pack_String(s)) + ",0.0", m, phase);
+  } else {
+    if (!o.has_tr) {
+      set_error(" The time inversion of the operator is not given in line: " + raw);
+      return false;
+    }
+    const int f = TELK_Math_3D::Determ_A_I(r) * o.tr;
+    for (int a1 = 0; a1 < 3; ++a1)
+      for (int a2 = 0; a2 < 3; ++a2) m[a1][a2] = f * r[a1][a2];
+  }
+  return true;
+}
+
+// Operator k from its words: the moment text rewritten in the notation
+// asked for (mx,my,mz for a magnetic CIF), the time inversion of the symbol.
+bool store_operator(const Operator_Form& form, const Operator_Words& o, bool mcif, const std::string& raw,
+                    std::size_t k, Magnetic_Space_Group_Type& g) {
+  g.SymopSymb[k] = o.xyz;
+  g.MSymopSymb[k] = o.mom;
+  g.MSymOp[k].Phas = static_cast<float>(o.tr);
+  IMat3 r{};
+  Vec3 t{};
+  CS::Read_Xsym(o.xyz, 1, r, t);
+  g.SymOp[k].Rot = r;
+  g.SymOp[k].Tr = t;
+  IMat3 m{};
+  if (!moment_rotation(form, o, r, raw, m)) return false;
+  g.MSymOp[k].Rot = m;
+
+  std::string symb;
+  int invt = 1;
+  CS::Get_Shubnikov_Operator_Symbol(r, m, t, symb, mcif, &invt);
+  if (mcif) {
+    std::array<std::string, 10> sw;
+    int ns = 0;
+    SU::Getword(symb, sw, ns);
+    g.MSymopSymb[k] = ns >= 2 ? sw[1] : std::string();
+    g.MxMyMz = true;
+  } else {
+    const std::size_t a1 = symb.find(';');
+    const std::size_t a2 = symb.find(')');
+    g.MSymopSymb[k] =
+        (a1 != std::string::npos && a2 != std::string::npos && a2 > a1) ? symb.substr(a1 + 1, a2 - a1 - 1)
+                                                                          : std::string();
+    g.MxMyMz = false;
+  }
+  g.MSymOp[k].Phas = static_cast<float>(invt);
+  return true;
+}
+
+// The nsym operator lines from p (comment lines skipped, later lines
+// ignored); false (error set) on a bad line or too few of them.
+bool read_operators(const Form_Lines& L, int p, int nsym, const Operator_Form& form, bool mcif,
+                    Magnetic_Space_Group_Type& g) {
   int k = 0;
-  for (int i = p; i <= n_end; ++i) {
-    const std::string full = line_at(i);
+  for (int i = p; i <= L.n_end; ++i) {
+    const std::string full = L.at(i);
     if (!full.empty() && full[0] == '!') continue;
     const std::string rest = after_first_word(strip_comment(full));
     if (k + 1 > nsym) break;
-    const std::size_t kk = static_cast<std::size_t>(k);
-    std::array<std::string, 10> words;
-    int nw = 0;
-    SU::Getword(rest, words, nw);
-    std::string xyz, mom;
-    int tr = 0;
-    bool has_tr = false;
-    if (form == 2) {
-      const std::string w = nw >= 1 ? words[0] : std::string();
-      const std::size_t lc = w.rfind(',');
-      xyz = lc == std::string::npos ? w : w.substr(0, lc);
-      has_tr = lc != std::string::npos && read_ints(w.substr(lc + 1), {&tr});
-      if (!has_tr) {
-        set_error(" Error reading the time inversion in line: " + rtrim(lines[static_cast<std::size_t>(i - 1)]));
-        return;
-      }
-    } else {
-      xyz = nw >= 1 ? words[0] : std::string();
-      mom = nw >= 2 ? words[1] : std::string();
-      if (form == 4) {
-        has_tr = nw >= 3 && read_ints(words[2], {&tr});
-        if (!has_tr) {
-          set_error(" Error reading the time inversion in line: " +
-                    rtrim(lines[static_cast<std::size_t>(i - 1)]));
-          return;
-        }
-      }
-    }
-    g.SymopSymb[kk] = xyz;
-    g.MSymopSymb[kk] = mom;
-    g.MSymOp[kk].Phas = static_cast<float>(tr);
-
-    IMat3 r{};
-    Vec3 t{};
-    CS::Read_Xsym(xyz, 1, r, t);
-    g.SymOp[kk].Rot = r;
-    g.SymOp[kk].Tr = t;
-
-    IMat3 m{};
-    float phase = 0.0f;
-    if (u_flag) {
-      CS::Read_Msymm(rtrim(mom) + ",0.0", m, phase);
-    } else if (mx_flag) {
-      std::string s = rtrim(mom);
-      for (char& ch : s) {
-        if (ch == 'm' || ch == 'M') ch = ' ';
-        else if (ch == 'x' || ch == 'X') ch = 'u';
-        else if (ch == 'y' || ch == 'Y') ch = 'v';
-        else if (ch == 'z' || ch == 'Z') ch = 'w';
-      }
-      CS::Read_Msymm(rtrim(SU::Pack_String(s)) + ",0.0", m, phase);
-    } else {
-      if (!has_tr) {
-        set_error(" The time inversion of the operator is not given in line: " +
-                  rtrim(lines[static_cast<std::size_t>(i - 1)]));
-        return;
-      }
-      const int f = TELK_Math_3D::Determ_A_I(r) * tr;
-      for (int a1 = 0; a1 < 3; ++a1)
-        for (int a2 = 0; a2 < 3; ++a2) m[a1][a2] = f * r[a1][a2];
-    }
-    g.MSymOp[kk].Rot = m;
-
-    std::string symb;
-    int invt = 1;
-    CS::Get_Shubnikov_Operator_Symbol(r, m, t, symb, mcif, &invt);
-    if (mcif) {
-      std::array<std::string, 10> sw;
-      int ns = 0;
-      SU::Getword(symb, sw, ns);
-      g.MSymopSymb[kk] = ns >= 2 ? sw[1] : std::string();
-      g.MxMyMz = true;
-    } else {
-      const std::size_t a1 = symb.find(';');
-      const std::size_t a2 = symb.find(')');
-      g.MSymopSymb[kk] =
-          (a1 != std::string::npos && a2 != std::string::npos && a2 > a1) ? symb.substr(a1 + 1, a2 - a1 - 1)
-                                                                            : std::string();
-      g.MxMyMz = false;
-    }
-    g.MSymOp[kk].Phas = static_cast<float>(invt);
+    Operator_Words o;
+    if (!read_operator_words(rest, form.words, L.raw(i), o)) return false;
+    if (!store_operator(form, o, mcif, L.raw(i), static_cast<std::size_t>(k), g)) return false;
     ++k;
   }
   if (k < nsym) {
     set_error(" Only " + std::to_string(k) + " of the " + std::to_string(nsym) +
               " symmetry operators are given in the PCR file! ");
-    return;
+    return false;
   }
+  return true;
+}
 
-  // Expansion: inversion, centrings, anti-centrings.
+// Expansion of the nsym operators: inversion, centrings, anti-centrings.
+void expand_operators(int nsym, int cen, Magnetic_Space_Group_Type& g) {
   int last = nsym;
   if (cen == 2)
     for (std::size_t j = 0; j < static_cast<std::size_t>(nsym); ++j) {
@@ -367,6 +415,27 @@ void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end
       append_operator(g, last, so.Rot, Vec3{so.Tr[0] + v[0], so.Tr[1] + v[1], so.Tr[2] + v[2]}, negated(mo.Rot),
                       -mo.Phas);
     }
+}
+
+void read_explicit_form(std::span<const std::string> lines, int n_ini, int n_end, Magnetic_Space_Group_Type& g,
+                        const std::string* xyz_type) {
+  const Form_Lines L{lines, n_ini, n_end};
+  Form_Counts c;
+  if (!read_symbol_line(L, g) || !read_counts(L, g, c)) return;
+  size_operator_tables(c, g);
+  if (c.n_clat >= 1 && !read_lattice_vectors(L, "Centring vectors",
+                                             " 'Centring vectors' line is not provided in the PCR file! ",
+                                             c.n_clat, g.Latt_trans, 1, c.p))
+    return;
+  if (c.n_ant >= 1 && !read_lattice_vectors(L, "Anti-Centring vectors",
+                                            " 'Anti-Centring vectors' line is not provided in the PCR file! ",
+                                            c.n_ant, g.aLatt_trans, 0, c.p))
+    return;
+  Operator_Form form;
+  if (!read_operator_form(L, c.p, form)) return;
+  const bool mcif = form.mx_flag && xyz_type == nullptr;
+  if (!read_operators(L, c.p, c.nsym, form, mcif, g)) return;
+  expand_operators(c.nsym, c.cen, g);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ extern const std::array<std::string_view, 230> IT_Gen_Data;  // 120 characters e
 extern const std::array<Spgr_Info_Type, 612> Spgr_Info_Data;
 extern const std::array<System_Equiv_Type, 230> System_Equiv_Data;
 extern const std::array<Wyckoff_Info_Type, 273> Wyckoff_Info_Data;
-extern const std::array<Wyckoff_Info_Type, 612> Wyckoff_Setting_Data;
+// Row i of the settings table: a row of Wyckoff_Info_Data where that row
+// holds its positions as they stand, else an entry of its own.
+extern const std::array<const Wyckoff_Info_Type*, 612> Wyckoff_Setting_Data;
 }  // namespace detail
 
 // A read-only table indexed from 1, as the rows are numbered.

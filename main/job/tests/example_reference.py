@@ -37,11 +37,13 @@ import telk_reference as ref
 np = ref.require("numpy")
 try:
     from cctbx import uctbx
-except Exception:  # cctbx is optional here: the marks are then not checked
+except Exception as exc:
+    print(f"SKIPPED: reflection marks against cctbx: python3-cctbx is not installed ({exc})")
     uctbx = None
 try:
     from statsmodels.stats.stattools import durbin_watson
-except Exception:  # statsmodels is optional here: the same sum by numpy
+except Exception as exc:
+    print(f"SKIPPED: Durbin-Watson by statsmodels (numpy's sum instead): python3-statsmodels is not installed ({exc})")
     durbin_watson = None
 zdvk = ref.driver()
 case = ref.args()[0]

@@ -132,6 +132,18 @@ TEST(StopFile, OnlyARequestWrittenDuringTheJobCounts) {
   EXPECT_EQ(Check_Stop_File(job, m, cycle), 2);
   { std::ofstream("zandrovi.tmp") << "zandrovi stop required\n"; }
   EXPECT_EQ(Check_Stop_File(job, m, cycle), 0);
+  // With ZANDROVI set the file is read there only, never in the working
+  // directory; with it unset (blank) in the working directory.
+  fs::create_directory("suite");
+  platform::set_env("ZANDROVI", (s.dir.path / "suite").string());
+  { std::ofstream("zandrovi.tmp") << "ZANDROVI STOP REQUIRED\n"; }
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 0);
+  { std::ofstream("suite/zandrovi.tmp") << "ZANDROVI STOP REQUIRED\n"; }
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 2);
+  fs::remove("suite/zandrovi.tmp");
+  platform::set_env("ZANDROVI", "");
+  EXPECT_EQ(Stop_File_Path(), "zandrovi.tmp");
+  EXPECT_EQ(Check_Stop_File(job, m, cycle), 2);
   platform::set_env("ZANDROVI", suite.value_or(""));
 }
 

@@ -106,8 +106,8 @@ try:
     from pymatgen.io.cif import CifParser
     st = CifParser(os.path.join(w, "brucite.cif"), occupancy_tolerance=1.001).get_structures(primitive=False)[0]
     ref.check(st.composition.reduced_formula == "Mg(HO)2", f"pymatgen formula {st.composition.reduced_formula}")
-except ImportError:  # pymatgen is optional here
-    pass
+except ImportError as exc:
+    print(f"SKIPPED: brucite.cif read by pymatgen: python3-pymatgen is not installed ({exc})")
 
 v = open(os.path.join(w, "brucite.vesta")).read().splitlines()
 ref.check(v[0] == "#VESTA_FORMAT_VERSION 3.1.9" and v[5] == "   Brucite Mg(OH)2, X-ray Cu K-alpha1/K-alpha2, March-Dollase (001)",

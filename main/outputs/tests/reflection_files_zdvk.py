@@ -228,8 +228,8 @@ try:
     ref.check(max(abs(x - y) for x, y in zip(uc6, u_cif)) < 2e-4, f"Zn1 CIF U {uc6} against cctbx {u_cif}")
     ref.check(max(abs(x - y) for x, y in zip(uc6, [u_ins[0], u_ins[1], u_ins[2], u_ins[5], u_ins[4], u_ins[3]])) < 1.1e-5,
               "Zn1: the CIF and the .ins give the same U")
-except ImportError:  # gemmi is optional here
-    pass
+except ImportError as exc:
+    print(f"SKIPPED: Zn1 U of the CIF read by gemmi: python3-gemmi is not installed ({exc})")
 
 # A centre off the origin (P n n n:1, on the brucite data): negative LATT and
 # every operator, so that a reader gets P n n n back, not P m m m.

@@ -393,6 +393,23 @@ TEST_F(Window, SettingsRoundTripAndRunEnabledOnceACodeIsKnown) {
   EXPECT_EQ(test_support::file_text(fe.Settings_Path), dir + "\nbrucite\n");
 }
 
+TEST_F(Window, RememberedJobShowsItsCodeAndFolderBeforeItRuns) {
+  Home home;
+  const std::string other = home.wd.dir.path.string() + "/other/";
+  fs::create_directory(other);
+  std::ofstream(home.wd.dir.path.string() + "/.zandrovi_dir") << other << "\nbrucite\n";
+  Main_Window::Front_End fe;
+  Main_Window::Start_Up(fe, false);
+  Main_Window::Show_Job(fe, true);
+  EXPECT_EQ(wkit::window_title(0), "Zandrovi Program - brucite (" + other + ")");
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "Remembered job: brucite in " + other);
+  fe.Job_Code = "loaded";
+  Main_Window::Show_Job(fe, false);
+  EXPECT_EQ(wkit::status_bar_text(0, 1), "Job: loaded in " + other);
+  wkit::status_bar_parts(0, {});
+  wkit::window_title(0, "Zandrovi Program");
+}
+
 TEST_F(Window, CommandLineScanAndTheJobStopShownInThePane) {
   struct Case {
     std::vector<std::string> args;
@@ -476,14 +493,23 @@ TEST_F(Window, LoadCancelledStartsNothingAndRunWritesTheSettingsBeforeTheJob) {
   EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
   EXPECT_FALSE(fe.Control_File_Loaded);
   EXPECT_EQ(wkit::text_pane_text(), "");
-  // Run with a code whose control file is missing: the settings are
-  // written, then the job stops through the box.
+  // Run with a code whose control file is missing: one box, no job and no
+  // file written.
   fe.Job_Code = "missing";
   fe.Working_Directory = home.wd.dir.path.string() + "/";
   std::vector<int> ends;
   Pane_Output::Program_End() = [&ends](int s) { ends.push_back(s); };
-  wkit::set_script({wkit::script_step(K::Box, 1)});
+  wkit::set_script({wkit::script_step(K::Box, 1, 0, "Error opening the missing.pcr file")});
   m.value1 = Main_Window::Item_Run;
+  EXPECT_TRUE(Main_Window::Handle_Message(fe, m));
+  EXPECT_FALSE(fs::exists(fe.Settings_Path));
+  EXPECT_TRUE(ends.empty());
+  EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+  EXPECT_EQ(wkit::text_pane_text(), "");
+  // With its control file and data the settings are written before the job.
+  std::ofstream("missing.pcr") << "TITLE\n!Job\n 0\n";
+  std::ofstream("missing.dat") << "1 2\n";
+  wkit::set_script({wkit::script_step(K::Box, 1)});
   EXPECT_TRUE(Main_Window::Handle_Message(fe, m));
   EXPECT_EQ(test_support::file_text(fe.Settings_Path), fe.Working_Directory + "\nmissing\n");
   EXPECT_EQ(ends, std::vector<int>{1});
@@ -657,6 +683,26 @@ TEST_F(SequentialDialog, BrowseCancelBadNumbersAndAMissingAnswer) {
   EXPECT_TRUE(wkit::script_failed());
   EXPECT_TRUE(job.data_codes.empty());
   EXPECT_FALSE(fs::exists("code.log"));
+}
+
+// A path typed into the code field is taken as Browse takes the file: the
+// data beside it, the log beside it, ".pcr" cut.
+TEST_F(SequentialDialog, TypedPathToTheStartingFileIsTakenAsBrowseTakesIt) {
+  for (const std::string typed : {"sub/start.pcr", "SUB_ABS"}) {
+    test_support::WorkDir wd("wzdvk-typed");
+    fs::create_directory("sub");
+    touch({"sub/start.pcr", "sub/d1.dat", "d1.dat"});
+    const std::string path = typed == "SUB_ABS" ? (fs::current_path() / "sub" / "start.pcr").string() : typed;
+    job.data_codes.clear();
+    run({field(T::Field_Pcr_Code, path), field(T::Field_Data_Code, "d"), field(T::Field_First, "1"),
+         field(T::Field_Last, "1"), button(1)});
+    EXPECT_FALSE(wkit::script_failed()) << wkit::script_failure();
+    EXPECT_EQ(fs::current_path(), wd.dir.path / "sub") << path;
+    fs::current_path(wd.dir.path);
+    EXPECT_EQ(job.data_codes, std::vector<std::string>{"d1.dat"}) << path;
+    EXPECT_TRUE(fs::exists("sub/start.log")) << path;
+    EXPECT_FALSE(fs::exists("sub/start.pcr.log") || fs::exists("start.pcr.log"));
+  }
 }
 
 TEST_F(SequentialDialog, MultiPatternCodeRunsWithoutDataFiles) {

@@ -157,7 +157,8 @@ TEST(TesvalorRun, CifInputWritesItsOwnStartingFile) {
   WorkDir w("tesvalor");
   fs::copy_file(kData / "rutile.cif", "rut.cif");
   const Result r = run({"rut.cif"});
-  ASSERT_EQ(r.status, 0) << r.screen;
+  // Without oxidation states in this CIF there are no sums: a failed run.
+  ASSERT_EQ(r.status, 1) << r.screen;
   EXPECT_TRUE(has(r.screen, " => A TKR-file has been generated from CIF -> rut_tkr.tkr\n"
                             "    This file may be used to add instructions for TESVALOR\n"));
   EXPECT_FALSE(fs::exists("TKR_file.tkr"));
@@ -266,17 +267,30 @@ TEST(TesvalorRun, BadInputTable) {
   }
 }
 
-TEST(TesvalorRun, MissingChargesWithoutMapEndNormally) {
+// Without oxidation states there are no sums: the screen says why and
+// the run fails, from a library file and from a CIF.
+TEST(TesvalorRun, MissingChargesSayWhyOnTheScreenAndFail) {
   WorkDir w("tesvalor");
   write("nq.tkr", "Cell 4.593 4.593 2.959 90 90 90\nSpgr P 42/m n m\nAtom Ti1 Ti 0 0 0 0.4 1\n"
                   "Atom O1 O 0.3051 0.3051 0 0.6 1\nDISTANCE\n");
-  const Result r = run({"nq"});
-  EXPECT_EQ(r.status, 0) << r.screen;
-  EXPECT_FALSE(has(r.screen, "Summary of BVS"));
-  const std::string lst = file_text("nq.bvs");
-  EXPECT_TRUE(has(lst, " => Bond-Valence calculations imposible: ionic charges must be provided!"));
-  EXPECT_FALSE(has(lst, "Weighted positive charge"));
-  EXPECT_FALSE(fs::exists("nq_sum.bvs"));
+  for (const std::string arg : {"nq", "nq.cif"}) {
+    if (arg == "nq.cif") {  // no .tkr beside it: the CIF is read
+      fs::remove("nq.tkr");
+      fs::copy_file(kData / "rutile.cif", "nq.cif");
+    }
+    const Result r = run({arg});
+    EXPECT_EQ(r.status, 1) << arg << "\n" << r.screen;
+    EXPECT_TRUE(has(r.screen, " => No bond-valence sums: ionic charges must be provided (the atom Ti")) << r.screen;
+    EXPECT_TRUE(has(r.screen, arg == "nq" ? "give them on the Atom lines of nq.tkr" : "give the charges in nq_tkr.tkr"))
+        << r.screen;
+    EXPECT_FALSE(has(r.screen, "Normal End")) << r.screen;
+    EXPECT_TRUE(has(r.screen, " => PROGRAM TESVALOR finished in error!")) << r.screen;
+    EXPECT_FALSE(has(r.screen, "Summary of BVS"));
+    const std::string lst = file_text("nq.bvs");
+    EXPECT_TRUE(has(lst, " => Bond-Valence calculations imposible: ionic charges must be provided!"));
+    EXPECT_FALSE(has(lst, "Weighted positive charge"));
+    EXPECT_FALSE(fs::exists("nq_sum.bvs"));
+  }
 }
 
 }  // namespace

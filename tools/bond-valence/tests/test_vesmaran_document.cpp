@@ -113,6 +113,12 @@ TEST(VesmaranDocument, CifImportAsksBeforeReplacingAndRunsInTesvalor) {
   Document e;
   ASSERT_TRUE(Vesmaran::Read_Input_Keywords(e, "rut_tkr.tkr").errors.empty());
   EXPECT_TRUE(e.distances);
+  // The CIF gives no oxidation states: the species get them, as a user adds them.
+  for (std::string& a : e.atoms) {
+    const auto from = a.find_first_not_of(' ', a.find(' '));
+    const auto to = a.find(' ', from);
+    a.replace(from, to - from, a.substr(from, to - from) == "Ti" ? "Ti+4" : "O-2");
+  }
   e.map_kind = 3;
   e.name_code = "saved";
   ASSERT_TRUE(Vesmaran::Write_Input_File(e, "saved.tkr"));

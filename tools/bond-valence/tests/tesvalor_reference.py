@@ -3,15 +3,18 @@
 The pyobjcryst test structures, with charges from pymatgen's BVAnalyzer,
 written as .tkr files (DISTANCE, VDIST) and run by tesvalor:
 - every bond-valence sum of <code>_sum.bvs equals a numpy recomputation from
-  gemmi NeighborSearch distances with the d0, b and radii that the listing
-  prints (ligands of opposite sign within (1 + tol/100) (r1 + r2));
+  gemmi NeighborSearch distances with d0 and b of the published table
+  (tests/reference/data) and Shannon's ionic radii, never the listing's (the
+  values it prints are checked against them), ligands of opposite sign within
+  (1 + tol/100) (r1 + r2);
 - plausibility: each sum is within 0.6 of the formal valence or 0.5 of
   pymatgen's calculate_bv_sum (other parameters) for the same site;
 - the bond-length distributions (counts per element pair, 0.001 A groups)
   equal gemmi NeighborSearch up to dmax;
 - the polyhedron volumes of TiO6 (rutile, CaTiO3) and CaF8 (fluorite) equal
   scipy's ConvexHull of the ligands, with the centroid measures from numpy.
-The large 1517474.cif (no charges) runs to its end from the CIF.
+The large 1517474.cif (no charges) runs to its end from the CIF, says on the
+screen why there are no sums and fails.
 """
 import math
 import os
@@ -27,6 +30,7 @@ np, gemmi, scipy_spatial = ref.require("numpy", "gemmi", "scipy.spatial")
 warnings.filterwarnings("ignore")
 from pymatgen.io.cif import CifParser  # noqa: E402
 from pymatgen.analysis.bond_valence import BVAnalyzer, calculate_bv_sum  # noqa: E402
+import bv_published  # noqa: E402
 
 tesvalor = ref.driver()
 root = os.environ["TELK_SOURCE_DIR"]
@@ -192,7 +196,16 @@ for case in CASES:
     if status != 0:
         continue
     lst = text(code + ".bvs")
-    d0b, radius = listing_tables(lst)
+    listed_d0b, listed_radius = listing_tables(lst)
+    d0b = {pair: bv_published.d0b(*pair) for pair in listed_d0b}
+    radius = {ion: bv_published.ionic_radius(ion) for ion in listed_radius}
+    for pair, (d0, bb) in listed_d0b.items():
+        want = d0b[pair]
+        check(want is not None and abs(d0 - want[0]) <= 6e-4 and abs(bb - want[1]) <= 6e-4,
+              "%s: listed d0, b of %s %s, published %s" % (case, pair, (d0, bb), want))
+    for ion, r in listed_radius.items():
+        check(radius[ion] is not None and abs(r - radius[ion]) <= 6e-4,
+              "%s: listed radius of %s %s, published %s" % (case, ion, r, radius[ion]))
     sums = sums_file(code)
     neigh = neighbours(st, ops, DMAX)
     for site, pos, found in neigh:
@@ -322,10 +335,11 @@ if status == 0:
           "rutile map: generated CIF")
     print("rutile H+ map: %d grid points checked" % n)
 
-# The large structure from its CIF: no charges, distances only.
+# The large structure from its CIF: no charges, distances only, a failed run.
 shutil.copy(os.path.join(root, "lib/io/structure_files/tests/data/1517474.cif"), os.path.join(work, "zn2dobdc.cif"))
 status, screen = run("zn2dobdc")
-check(status == 0, "1517474.cif: exit status %d\n%s" % (status, screen))
+check(status == 1 and "No bond-valence sums: ionic charges must be provided" in screen,
+      "1517474.cif: exit status %d (no sums: 1) or no reason on the screen\n%s" % (status, screen))
 check(os.path.exists(os.path.join(work, "zn2dobdc_tkr.tkr")), "1517474.cif: no starting .tkr file")
 check("ionic charges must be provided" in text("zn2dobdc.bvs"), "1517474.cif: charges line missing")
 

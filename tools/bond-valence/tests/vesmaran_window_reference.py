@@ -86,7 +86,7 @@ run("open_run", [
     "menu 40006", f"selector {W}/rutile.tkr",
     f"snapshot 0 {W}/dialog101.png",
     "button 1043 101", f"snapshot modal {W}/dialog107.png", "button 1 107",
-    "menu 40002",
+    "menu 40002", "box 1 holds something else",
     f"snapshot 1 {W}/result.png", f"snapshot 1 {W}/result.txt", "close 1",
     "menu 40015", "box 1 rutile_str.vesta does not exist!",
     "menu 40003",
@@ -101,8 +101,8 @@ if os.path.exists(f"{W}/help.argv"):
     ref.check(page == os.path.join(os.environ["ZANDROVI"], "Html", "tesvalor.html"), f"help page {page}")
     ref.check(os.path.exists(page), f"no help page {page}")
 ref.check(not os.path.exists(f"{W}/vesta.argv"), "VESTA started without a map file")
-# Run rewrote rutile.tkr from the dialog: the same structure and instructions
-# (VDIST, which the dialog does not show, kept).
+# Run rewrote rutile.tkr from the dialog once the user agreed: the same
+# structure and instructions (VDIST, which the dialog does not show, kept).
 ref.check(instructions(f"{W}/rutile.tkr") == ["!   Tesvalor instructions ", "DISTANCE ", "DMAX   3.200  0.000",
                                               "TOL     30.00", "VDIST"],
           f"rutile.tkr after Run: {instructions(f'{W}/rutile.tkr')}")
@@ -213,7 +213,8 @@ if os.path.exists(imported):
 # listing is shown.
 with open(f"{W}/bad.tkr", "w") as f:
     f.write(text(f"{W}/rutile.tkr").replace("DISTANCE ", "MAP 0 40 40 Li+1 4.0"))
-run("bad_run", ["menu 40006", f"selector {W}/bad.tkr", "menu 40002", "box 1 finished in error",
+run("bad_run", ["menu 40006", f"selector {W}/bad.tkr", "menu 40002", "box 1 holds something else",
+                "box 1 finished in error",
                 f"snapshot 1 {W}/bad.txt", "close 1", "menu 40004"])
 if os.path.exists(f"{W}/bad.txt"):
     ref.check("PROGRAM TESVALOR finished in error!" in text(f"{W}/bad.txt"), "the failed run's listing not shown")

@@ -60,16 +60,22 @@ for n in range(1, 231):
     ref.check(match, f"group {n}: operators differ from every cctbx setting of the number")
     ref.check(mult == len(xyz) == candidates[0].group().order_z(), f"group {n}: multiplicity {mult}, {len(xyz)} listed")
 
-# ---- The table settings by their Hermann-Mauguin symbols (option 2).
+# ---- The table settings by their Hermann-Mauguin symbols (option 2): every
+# setting is built with cctbx's operators and named by its symbol, but for the
+# settings that the settings table names otherwise, listed here one by one.
+TABLE_NAMES = {"B b m b": "B a m b"}  # group 66 "bca": the table's row is "B A M B"
 found = 0
 settings = list(sgtbx.space_group_symbol_iterator())
 for sym in settings:
     hm = sym.hermann_mauguin() + (":" + sym.extension() if sym.extension() != "\0" else "")
     out = run(f"1\n2\n{hm}\nF\n\n0\n0\n\n")
-    if "Full list" not in read("symoper.dat") or hm.split(":")[0].upper() not in read("symoper.dat").upper():
-        print(f"DIFF: setting {hm} ({sym.hall()}) not taken by its symbol")
-        continue
     text = read("symoper.dat")
+    if not ref.check("Full list" in text, f"setting {hm} ({sym.hall()}) refused by its symbol"):
+        continue
+    header = re.search(r"Full list of Symmetry Operators for space group: (.*)", text).group(1).strip()
+    name = hm.split(":")[0]
+    ref.check(name.upper() in header.upper() or TABLE_NAMES.get(hm, "").upper() == header.upper(),
+              f"setting {hm} named {header}")
     ours = set()
     for x in re.findall(r"=> SYMM\(\s*\d+\): (\S+)", text):
         op = sgtbx.rt_mx(x)
@@ -77,7 +83,6 @@ for sym in settings:
     found += 1
     ref.check(ours == cctbx_ops(sgtbx.space_group(sym.hall())), f"setting {hm}: operators differ from cctbx {sym.hall()}")
     os.remove(os.path.join(WORK, "symoper.dat"))
-ref.check(found >= 500, f"only {found} of {len(settings)} cctbx settings taken by their symbols")
 print(f"settings: {found} of {len(settings)} cctbx settings built by their symbols and equal")
 
 # ---- Hall symbols from the table generators (option 4) build the same group in cctbx.
@@ -167,6 +172,10 @@ for abc in ("c,a,b;0,0,0", "a+c,b,c;0,0,0", "a,b,c;1/4,0,0"):
 # ---- Conversions to the four tabulated conventions (option 8): the converted
 # operators belong to the group changed by the printed transformation (the
 # library refuses the tabulated transformations that are not unimodular).
+# The tabulated changes of setting that are not unimodular (a centred cell to a
+# primitive one or the reverse): refused, each listed here.
+REFUSED = {(n, "BC") for n in (5, 9, 15, 43, 68, 70, 88, 122, 142, 146, 148, 155, 161, 167, 206, 214, 227, 230)}
+REFUSED |= {(n, c) for n in (146, 148, 155, 161, 167) for c in ("KO", "ZA")}
 checked = 0
 for n in (3, 5, 9, 14, 15, 19, 33, 43, 62, 68, 70, 88, 122, 142, 146, 148, 155, 161, 167, 176, 194, 198, 206, 214, 227, 230):
     out = run(f"1\n8\n{n}\n\n\n\n\n\n0\n0\n\n")
@@ -176,7 +185,12 @@ for n in (3, 5, 9, 14, 15, 19, 33, 43, 62, 68, 70, 88, 122, 142, 146, 148, 155, 
         m = re.search(r"Applied Transformation: (\S+)", part)
         ops = re.findall(r"=> SYMM\(\s*\d+\): (\S+)", part)
         if not m or not ops:
-            print(f"DIFF: group {n} {code}: conversion refused: " + part.splitlines()[1].strip())
+            why = part.splitlines()[1].strip()
+            t = re.search(r"The transformation (\S+) of the", why)
+            det = abs(np.linalg.det(np.array(sgtbx.change_of_basis_op(t.group(1)).c().r().as_double()).reshape(3, 3))) \
+                if t else None
+            ref.check((n, code) in REFUSED and det is not None and abs(det - 1) > 1e-6,
+                      f"group {n} {code}: conversion refused: {why}")
             continue
         got = set()
         for x in ops:
@@ -269,11 +283,14 @@ for path in dict.fromkeys(cifs):
     try:
         st = gemmi.read_small_structure(path)
     except Exception as exc:
-        print(f"DIFF: {path}: gemmi cannot read it ({exc})")
+        ref.check(False, f"{path}: gemmi cannot read it ({exc})")
         continue
     out = run(f"3\n2\n{path}\n\n3\n\n\n\n0\n0\n\n")
-    if "successfully read!" not in out:
-        print(f"DIFF: {os.path.basename(path)} not read: " + next((l for l in out.splitlines() if "=>" in l and "Enter" not in l), ""))
+    if not st.sites:  # a file without atom sites is refused with a word
+        ref.check("successfully read!" not in out and "no atom-site" in out, f"{path}: no atoms, yet read")
+        continue
+    if not ref.check("successfully read!" in out, f"{os.path.basename(path)} not read: " +
+                     next((l for l in out.splitlines() if "=>" in l and "Enter" not in l), "")):
         continue
     m = re.search(r"a = +([\d.]+) +b = +([\d.]+) +c = +([\d.]+)\n +alpha = +([\d.]+) +beta = +([\d.]+) +gamma = +([\d.]+)", out)
     cell = [float(x) for x in m.groups()]
@@ -328,7 +345,8 @@ ref.check(len(numbers) == 105, f"{len(numbers)} elements found")
 for sym, name, z, m in zip(symbols, names, numbers, masses):
     e = periodictable.elements[z]
     if z > 103:  # the table keeps the older names Ku and Ha of 104 and 105
-        print(f"DIFF: Z {z}: {sym} {name.strip()} {m} (periodictable: {e.symbol} {e.name} {e.mass})")
+        ref.check(sym.strip() == {104: "KU", 105: "HA"}[z] and abs(m - e.mass) < 1.0,
+                  f"Z {z}: {sym} {name.strip()} {m} (periodictable: {e.symbol} {e.name} {e.mass})")
         continue
     ref.check(sym.strip().lower() == e.symbol.lower(), f"Z {z}: symbol {sym} vs {e.symbol}")
     stable = z < 84 and z not in (43, 61)
@@ -484,27 +502,52 @@ for cell, face, angles, nmax in (((4.0, 4.0, 4.0, 90.0, 90.0, 90.0), (0, 0, 1), 
         ref.check(abs(float(cal) - want) < 2e-3, f"trapezoid {cell}: angle {cal} vs numpy {want}")
 
 # ---- Wyckoff checker: derived special positions against cctbx wyckoff.table.
+# Each derived position, taken at a generic value of its parameters, must sit
+# on a cctbx position of the same multiplicity, no two on the same one, and
+# every special position of cctbx must be derived.
 WYCKOFF = ref.args()[0] if ref.args() else None
+
+
+def position_point(text, values=(0.0731, 0.1379, 0.2273)):
+    env = dict(zip("xyz", values))
+    expr = re.sub(r"(\d)([xyz])", r"\1*\2", text).replace("/", "*1.0/")
+    return tuple(float(eval(part, {"__builtins__": {}}, env)) for part in expr.split(","))
+
+
 if WYCKOFF:
     out = subprocess.run([WYCKOFF], capture_output=True, text=True).stdout
     blocks = re.split(r"^group ", out, flags=re.M)[1:]
+    ref.check(len(blocks) == 230, f"Wyckoff driver: {len(blocks)} groups")
     same = 0
     for b in blocks:
-        head, *rows = b.strip().split("\n")
+        head, ops, *rows = b.strip().split("\n")
         n, derived, tabulated = map(int, head.split())
-        info = sgtbx.space_group_info(number=n)
-        order = info.group().order_z()
+        group = sgtbx.space_group()
+        for op in ops.split(None, 1)[1].split(";"):
+            group.expand_smx(sgtbx.rt_mx(op))
+        info = sgtbx.space_group_info(group=group)
+        ref.check(info.type().number() == n and group.order_z() == len(ops.split(";")),
+                  f"group {n}: the operators make cctbx's group {info}")
+        order = group.order_z()
         table = info.wyckoff_table()
-        # Orbit texts are told apart as texts, so a line written two ways can
-        # count twice (up to the general multiplicity): listed, not failed.
-        special = sorted(table.position(i).multiplicity() for i in range(table.size()) if table.position(i).multiplicity() < order)
-        ours = sorted(int(r.split()[0]) for r in rows)
-        for m in ours:
-            ref.check(0 < m <= order and order % m == 0, f"group {n}: derived multiplicity {m} of {order}")
-        if ours == special:
-            same += 1
-        else:
-            print(f"DIFF: group {n}: derived {ours} cctbx {special}")
-    print(f"Wyckoff: {same} of {len(blocks)} groups derive cctbx's special multiplicities")
+        cell = info.any_compatible_unit_cell(volume=1000)
+        special = {table.position(i).letter(): table.position(i).multiplicity()
+                   for i in range(table.size()) if table.position(i).multiplicity() < order}
+        letters, ok = [], True
+        for r in rows:
+            m, text = r.split(None, 1)
+            site = sgtbx.site_symmetry(cell, group, position_point(text.strip()), 0.01)
+            letter = table.mapping(site).position().letter()
+            if int(m) != site.multiplicity() or letter not in special or letter in letters:
+                ok = False
+                print(f"group {n}: derived {m} {text.strip()} is cctbx's {letter} ({site.multiplicity()})")
+            letters.append(letter)
+        missing = sorted(set(special) - set(letters))
+        if missing:
+            ok = False
+            print(f"group {n}: cctbx's {', '.join(missing)} not derived")
+        ref.check(ok and tabulated == len(special), f"group {n}: derived positions differ from cctbx's")
+        same += ok
+    print(f"Wyckoff: {same} of {len(blocks)} groups derive cctbx's special positions")
 
 ref.finish()

@@ -132,7 +132,8 @@ try:
     from pyobjcryst.reflectionprofile import ReflectionProfileType
     from pyobjcryst.radiation import RadiationType
     have_objcryst = True
-except Exception:
+except Exception as exc:
+    print(f"SKIPPED: the Gaussian case against pyobjcryst: python3-pyobjcryst is not installed ({exc})")
     have_objcryst = False
 if have_objcryst:
     cif = f"{TESTDATA}/SrTiO3_tausonite.cif"
@@ -171,7 +172,9 @@ for hg, hl in ((0.1, 0.0), (0.1, 0.05), (0.05, 0.1), (0.02, 0.2)):
 
 # The point values against fityk's PseudoVoigtA of the same area, width and mixing (it prints six digits).
 CFITYK = "/usr/bin/cfityk"
-if os.path.exists(CFITYK):
+if not os.path.exists(CFITYK):
+    print(f"SKIPPED: point values against fityk: fityk is not installed ({CFITYK})")
+else:
     import subprocess
     xs_ = [0.0, 0.013, 0.05, 0.21, 1.7]
     for h, eta in ((0.1, 1e-6), (0.1, 0.3), (0.37, 0.85), (0.02, 1.0)):
@@ -195,7 +198,8 @@ try:
     from pymatgen.core import Structure
     from pymatgen.analysis.diffraction.xrd import XRDCalculator
     have_pmg = True
-except Exception:
+except Exception as exc:
+    print(f"SKIPPED: positions and intensities against pymatgen: python3-pymatgen is not installed ({exc})")
     have_pmg = False
 if have_pmg:
     cif = f"{TESTDATA}/SrTiO3_tausonite.cif"

@@ -145,7 +145,7 @@ TEST_F(Kirenza, ReaderMends) {
 }
 
 // Bad input: one clear message naming the file and line, status 1, and the
-// outputs written whole with what was done.
+// outputs written whole with what was done; no input file: nothing written.
 TEST_F(Kirenza, BadInput) {
   struct Bad {
     const char* text;
@@ -157,7 +157,8 @@ TEST_F(Kirenza, BadInput) {
       {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 0.3 0.3\n", "are not one orbit"},
       {"SPGR P 2/m\nKVEC 0 0 0\nSUBL Fe 2\nAt   0.1 0.2 0.3\nAt   0.3 zz\n", "bad.smb, line 5: three coordinates"},
       {"SPGR P 2/m\nKVEC 0 0 0\nATOM Fe Fe 0.1\n", "bad.smb, line 3: three coordinates expected"},
-      {"SPGR Q 9 9\nKVEC 0 0 0\n", "the space group could not be built"},
+      {"TITLE t\nSPGR Q 9 9\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
+      {"TITLE t\nGEN x,y,z;q\n\nKVEC 0 0 0\n", "bad.smb, line 2: the space group could not be built"},
       {"SPGR P 1\n", "no KVEC keyword given"},
   };
   for (const auto& c : cases) {
@@ -167,9 +168,17 @@ TEST_F(Kirenza, BadInput) {
     EXPECT_NE((r.console + r.bsr).find(c.message), std::string::npos) << c.text << "\n" << r.console << r.bsr;
     EXPECT_EQ(r.zdvr.rfind("   -------------------------------\n", 0), 0u);
   }
-  const Result r = run("missing", "missing");
+  // A missing input file, or an argument that is no option, writes nothing.
+  put("missing.bsr", "earlier\n");
+  Result r = run("missing", "missing");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("Error opening the input file of code: missing"), std::string::npos);
+  EXPECT_EQ(r.bsr, "earlier\n");
+  EXPECT_FALSE(fs::exists(dir / "missing.zdvr"));
+  r = run("--help", "--help");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("kirenza: unknown option --help"), std::string::npos) << r.console;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4) << "files created";  // bad.*
 }
 
 }  // namespace

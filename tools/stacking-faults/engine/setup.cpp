@@ -242,7 +242,11 @@ bool READ_SF_DATA(Engine& e) {
 
   std::ifstream f(e.sf_file);
   if (!f) {
-    o << " => Scattering factor file '" << cut_path(e) << "' DEFECTIVE.\n";
+    const std::string name = cut_path(e);
+    std::string folder = platform::folder_part(name);
+    if (folder.empty()) folder = platform::current_directory();
+    o << " => Scattering factor file '" << platform::file_name_part(name) << "' not found in the folder " << folder
+      << " (the folder of ZANDROVI, or the working directory when ZANDROVI is not set)\n";
     return false;
   }
   std::string line;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -152,6 +154,30 @@ TEST(StrafexRun, BadInputIsRefusedWithoutFiles) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(slurp("screen.txt").find(" => ERROR in absent.kwep: ERROR :  The file absent.kwep doesn't exist"),
             std::string::npos);
+  // An argument that is no option: the usage, and no file but the screen.
+  const auto h = platform::run_program({STRAFEX_EXE, "--help"}, "screen.txt");
+  EXPECT_EQ(h.exit_status, 1);
+  EXPECT_NE(slurp("screen.txt").find(" => strafex: unknown option --help\n => Usage: strafex file.kwep"),
+            std::string::npos)
+      << slurp("screen.txt");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 1);
+}
+
+// Without ZANDROVI the scattering-factor file is looked for in the working
+// directory: a missing one is named with that folder.
+TEST(StrafexRun, MissingScatteringFileNamesTheFolder) {
+  Work_Dir w("no_suite");
+  const std::string old = platform::get_env("ZANDROVI").value_or("");
+  platform::set_env("ZANDROVI", "");
+  std::string screen;
+  const auto r = run_strafex(fixture("close_packed.kwep"), screen);
+  platform::set_env("ZANDROVI", old);
+  EXPECT_NE(r.exit_status, 0);
+  EXPECT_NE(screen.find(" => Scattering factor file 'data.sfc' not found in the folder " +
+                        platform::current_directory()),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("DEFECTIVE"), std::string::npos) << screen;
 }
 
 TEST(StrafexRun, BaseNames) {

@@ -3,6 +3,7 @@
 integrated pattern against numpy, a synthetic Debye-Scherrer ring landing at
 its 2theta, a tube-pair calibration and its image, excluded tubes, the band
 of cells."""
+import math
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+import libm
 import telk_reference as ref
 
 np = ref.require("numpy")
@@ -18,11 +20,14 @@ import make_numor_fixtures as mk  # noqa: E402
 
 EXE = ref.driver()
 F = np.float32
+
+
+acosf, cos_libm = libm.acosf, libm.cos
 NT = NC = 128
 rng = np.random.default_rng(61107)
 
 # cos of the elevation of each cell: 300 mm high at 1500 mm.
-COS_PSI = np.cos(np.arctan2(np.arange(NC) * 300.0 / 127.0 - 150.0, 1500.0))
+COS_PSI = np.array([math.cos(math.atan2(c * 300.0 / 127.0 - 150.0, 1500.0)) for c in range(NC)])
 
 
 def numor_text(numor, angles, monitors, counts, temp=295.0, times=None):
@@ -108,7 +113,7 @@ def reference(numors, norm=None, eff=None, on=None, pos=None, excl=(), percent=1
     half = int(min(max(nint(0.64 * percent), 1), 64))
     band = np.arange(64 - half, 64 + half)
     last = npts - 1
-    u = np.cos(np.radians(grid[:last].astype(float)))
+    u = cos_libm(grid[:last].astype(float) * 0.017453292519943295)
     y = np.zeros(last)
     v = np.zeros(last)
     cnt = np.zeros(last)
@@ -116,7 +121,7 @@ def reference(numors, norm=None, eff=None, on=None, pos=None, excl=(), percent=1
     u = u.astype(F)
     gstep = F(step) * F(0.001)
     for c in band:
-        t = (np.arccos((F(COS_PSI[c]) * u).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
+        t = (acosf((F(COS_PSI[c]) * u).astype(F)).astype(float) * (180.0 / np.pi)).astype(F)
         jj = nint(((t - F(0.05)) / gstep).astype(F)).astype(int)
         ok = (jj >= 0) & (jj < last)
         np.add.at(y, jj[ok], image[:last][ok, c])

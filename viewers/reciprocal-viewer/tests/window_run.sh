@@ -212,4 +212,18 @@ mkdir -p "$work"/sub
 printf 'snapshot 0 %s\nmenu 40113\n' "$work/cmdline.png" > "$work"/cmdline.txt
 (cd "$work" && QUELVANE_SCRIPT=$work/cmdline.txt "$quelvane" "$work"/sub/never.tkr > "$work"/cmdline.out 2>&1) || fail "command line run: $(cat "$work"/cmdline.out)"
 grep -q "LastDirectory = $work/sub\$" "$work"/.qmx/quel.set || fail "the argument's folder is not current: $(cat "$work"/.qmx/quel.set)"
+grep -q "quelvane: $work/sub/never.tkr is not opened: its folder becomes the working folder" "$work"/cmdline.out ||
+  fail "the file named on the command line is ignored without a word: $(cat "$work"/cmdline.out)"
+# An argument that is no option: the usage, no window and no settings file.
+rm -rf "$work"/.qmx
+(cd "$work" && "$quelvane" --help > "$work"/help.out 2>&1) && fail "--help did not fail"
+grep -q "^quelvane: unknown option --help" "$work"/help.out && grep -q "^Usage: quelvane" "$work"/help.out ||
+  fail "--help: $(cat "$work"/help.out)"
+[ ! -e "$work"/.qmx ] || fail "--help wrote the settings file"
+# A missing electron-diffraction file is named in its box.
+printf 'cell 5 5 5 90 90 90\nspgr P 1\neldfil nosuch.eld\n' > "$work"/noeld.tkr
+run noeld "menu 40007
+selector $work/noeld.tkr
+box 1 Please check it! (nosuch.eld)
+menu 40113"
 echo "quelvane window runs passed"

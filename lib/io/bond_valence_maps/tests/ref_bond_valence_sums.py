@@ -1,6 +1,9 @@
 """Bond-valence sums, distortions and the four global instability indices of
 Calc_BVS, and the costs, against a numpy calculation from gemmi neighbour
-distances with the same table values and radius rule; charges from pymatgen's
+distances with d0, b of the published tables (tests/reference/data) and
+the ionic radii of the cut-off (Shannon's, pymatgen's copy, and the tables'
+anion radii)
+and the same radius rule; charges from pymatgen's
 BVAnalyzer; pymatgen's own sums as a plausibility check.  The atomic
 properties table against periodictable and pymatgen's Element."""
 import math
@@ -11,6 +14,7 @@ import telk_reference as ref
 gemmi, np = ref.require("gemmi", "numpy")
 pmg_core, pmg_bv, periodictable = ref.require("pymatgen.core", "pymatgen.analysis.bond_valence", "periodictable")
 from bv_gemmi import small_structure  # noqa: E402 (needs gemmi)
+import bv_published  # noqa: E402
 
 STRUCTURES = {
     "rutile": ((4.594, 4.594, 2.959, 90, 90, 90), "P 42/m n m",
@@ -118,7 +122,9 @@ def expected(info, q, nb):
     sp = {l: v[0] for l, v in info["atom"].items()}
     occ = {l: v[2] for l, v in info["atom"].items()}
     mult = {l: v[1] for l, v in info["atom"].items()}
-    rad = {k: v[1] for k, v in info["species"].items()}
+    # d0, b and the radii of the cut-off from the published tables, never from the listing
+    name = {k: v[0] for k, v in info["species"].items()}
+    rad = {k: bv_published.ionic_radius(n) for k, n in name.items()}
     F = 1.2
     per, g = {}, [0.0, 0.0, 0.0, 0.0]
     for l, found in nb.items():
@@ -126,7 +132,7 @@ def expected(info, q, nb):
         for d, k in found:
             if (q[l] >= 0) == (q[k] >= 0) or d > (rad[sp[l]] + rad[sp[k]]) * F:
                 continue
-            d0, b = info["pair"][(sp[l], sp[k])]
+            d0, b = bv_published.d0b(name[sp[l]], name[sp[k]]) if q[l] > 0 else bv_published.d0b(name[sp[k]], name[sp[l]])
             bonds.append((d, occ[k] * math.exp((d0 - d) / b), occ[k]))
         if not bonds:
             continue

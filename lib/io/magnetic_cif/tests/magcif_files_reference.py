@@ -36,8 +36,8 @@ def check_other_readers(path, tag, cod=False):
     try:
         import gemmi
         gemmi.cif.read(path)
-    except ImportError:
-        pass
+    except ImportError as exc:
+        print(f"SKIPPED: {tag} read by gemmi: python3-gemmi is not installed ({exc})")
     except Exception as exc:
         ref.check(False, f"{tag}: gemmi cannot read our file: {exc}")
     exe = shutil.which("cif_parse", path="/usr/bin:/usr/local/bin")

@@ -253,8 +253,8 @@ try:
             continue
         vol = hull.volume
         add("polyvol", [n, *pts.ravel(), *pts.mean(axis=0)], lambda o, vol=vol: close("polyhedron volume", o, [vol], 1e-4, 1e-5))
-except ImportError:
-    pass
+except ImportError as exc:
+    print(f"SKIPPED: polyhedron volumes against scipy's ConvexHull: python3-scipy is not installed ({exc})")
 
 out = ref.run_driver(stdin="\n".join(c for c, _ in cases) + "\n").splitlines()
 ref.check(len(out) == len(cases), f"{len(out)} lines for {len(cases)} cases")

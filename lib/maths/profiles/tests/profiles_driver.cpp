@@ -9,6 +9,8 @@
 //   jvd lor dt alpha beta H eta                  -> value and the six derivatives
 //   carp lor dt d alpha beta H eta kappa f       -> value and the seven derivatives
 //   shape name np p1 .. pnp n x1 .. xn           -> n values of the unit-area shape name
+//   tch HG HL                                    -> H eta dH/dHG dH/dHL deta/dHG deta/dHL
+//   pvunit eta x2                                -> Norm DX2 DEta Unit Unit_DEta
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -68,6 +70,23 @@ int main() {
         std::printf(i ? " %.9g" : "%.9g", f(x, par.data()));
       }
       std::printf("\n");
+      continue;
+    }
+    if (cmd == "tch") {
+      namespace P = TELK_Profile_Functions;
+      float hg = 0, hl = 0, h = 0, eta = 0, a = 0, b = 0, c = 0, d = 0;
+      in >> hg >> hl;
+      P::Tch_Fwhm_Eta(hg, hl, h, eta);
+      P::Tch_Derivatives(hg, hl, h, a, b, c, d);
+      put({h, eta, a, b, c, d});
+      continue;
+    }
+    if (cmd == "pvunit") {
+      namespace P = TELK_Profile_Functions;
+      float eta = 0, x2 = 0;
+      in >> eta >> x2;
+      put({P::Pseudo_Voigt_Norm(eta, x2), P::Pseudo_Voigt_DX2(eta, x2), P::Pseudo_Voigt_DEta(x2),
+           P::Pseudo_Voigt_Unit(eta, x2), P::Pseudo_Voigt_Unit_DEta(x2)});
       continue;
     }
     if (cmd == "pv") {

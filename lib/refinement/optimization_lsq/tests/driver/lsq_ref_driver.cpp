@@ -2,6 +2,7 @@
 // result for the comparison scripts.
 //   lm <problem> der|derv|dif   -> x, fnorm, sx and the information text
 //   marq v1|v2                  -> chi2, values and sigmas of the peak fit
+//   step lambda                 -> one Marquardt cycle of the peak fit from its start: trials, values
 //   data                        -> x, y, w of the peak fixture
 #include <cmath>
 #include <cstdio>
@@ -75,12 +76,28 @@ int marq(const std::string& v) {
   return 0;
 }
 
+int step(float lambda) {
+  const auto d = mf::data();
+  auto vs = mf::vector({1, 2, 3, 4, 5});
+  lsq::LSQ_Conditions_Type c;
+  c.Free_Count = 5;
+  std::vector<float> a(mf::start), sa(5), w = d.w, yc(d.x.size());
+  float chi2 = 0;
+  int ifail = 0, ntrials = 0;
+  lsq::Curfit_v1(mf::model_v1(vs), d.x, d.y, w, static_cast<int>(d.x.size()), c, a, sa, lambda, yc, chi2, ifail,
+                 ntrials);
+  std::printf("ifail %d\ntrials %d\nchi2 %.9g\n", ifail, ntrials, chi2);
+  print("values", a, 5);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "lm" && argc > 3) return lm(argv[2], argv[3]);
   if (cmd == "marq" && argc > 2) return marq(argv[2]);
+  if (cmd == "step" && argc > 2) return step(std::stof(argv[2]));
   if (cmd == "data") {
     const auto d = mf::data();
     for (std::size_t i = 0; i < d.x.size(); ++i) std::printf("%.9g %.9g %.9g\n", d.x[i], d.y[i], d.w[i]);

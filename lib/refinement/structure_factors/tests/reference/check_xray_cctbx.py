@@ -2,7 +2,10 @@
 f' and f'' per scatterer): the CIFs of the pyobjcryst test data and random
 structures in every centring code, origin choice 1 included.  The list
 route (A, B), the single-reflection route and |F| agree within 1e-4 of the
-largest |F| of each structure."""
+largest |F| of each structure when cctbx is given our f' and f''.
+With cctbx's own f' and f'' (Sasaki's table at the same wavelength), one
+structure per element family: our f' and f'' are within 0.25 e of Sasaki's
+and F within the bound that those differences allow."""
 import glob
 import math
 import os
@@ -15,6 +18,7 @@ np = ref.require("numpy")
 cctbx = ref.require("cctbx")
 from cctbx import crystal, miller, sgtbx, uctbx, xray  # noqa: E402
 from cctbx import adptbx  # noqa: E402
+from cctbx.eltbx import sasaki  # noqa: E402
 iotbx_cif = ref.require("iotbx.cif")
 
 random.seed(11)
@@ -81,8 +85,9 @@ def driver_lines(symbol, atoms, lam, hs):
     return ref.run_driver(stdin="\n".join(lines) + "\n").splitlines()
 
 
-def run_case(tag, symbol, uc, atoms, lam):
-    """atoms: (label, scattering type, site, weight, b_iso, betas or None)."""
+def run_case(tag, symbol, uc, atoms, lam, own_dispersion=True):
+    """atoms: (label, scattering type, site, weight, b_iso, betas or None).
+    own_dispersion: cctbx is given our f' and f''; otherwise Sasaki's."""
     out = driver_lines(symbol, atoms, lam, [])
     if not ref.check(not out[0].startswith("ERROR"), f"{tag}: {out[0]}"):
         return
@@ -96,6 +101,17 @@ def run_case(tag, symbol, uc, atoms, lam):
                                         for t in ltr))
     out = driver_lines(symbol, atoms, lam, [(h, 1.0 / (2.0 * uc.d(h))) for h in hs])
     fps = [tuple(map(float, l.split()[2:4])) for l in out if l.startswith("fp ")]
+    bound = 0.0
+    if not own_dispersion:
+        theirs = []
+        for (lab, st, x, w, b, beta), (fp, fdp) in zip(atoms, fps):
+            t = sasaki.table(st).at_angstrom(lam)
+            ref.check(abs(fp - t.fp()) <= 0.25 and abs(fdp - t.fdp()) <= 0.25,
+                      f"{tag} {lab}: f' {fp} f'' {fdp}, Sasaki {t.fp():.3f} {t.fdp():.3f}")
+            # |F| moves by at most the orbit's weight times the change of f
+            bound += w * sg.order_z() * abs(complex(fp - t.fp(), fdp - t.fdp()))
+            theirs.append((t.fp(), t.fdp()))
+        fps = theirs
     cs = crystal.symmetry(unit_cell=uc, space_group=sg)
     scs = []
     for (lab, st, x, w, b, beta), (fp, fdp) in zip(atoms, fps):
@@ -125,7 +141,7 @@ def run_case(tag, symbol, uc, atoms, lam):
     ref.check(len(ours["F"]) == len(ours["V"]) and worst <= 2e-6 * vmax,
               f"{tag} vector/scalar: largest difference {worst:.3g}, max |F| {vmax:.3f}")
     for route in ("F", "V", "S"):
-        bad = [(h, f, g) for h, f, g in zip(hs, fc, ours[route]) if abs(f - g) > 1e-4 * fmax]
+        bad = [(h, f, g) for h, f, g in zip(hs, fc, ours[route]) if abs(f - g) > 1e-4 * fmax + bound]
         ref.check(len(ours[route]) == len(hs) and not bad,
                   f"{tag} {route}: {len(bad)} of {len(hs)} differ, first {bad[:1]} (max |F| {fmax:.3f})")
 
@@ -147,9 +163,19 @@ def random_atoms(n):
 for symbol, cell in GROUPS:
     run_case(symbol, symbol, uctbx.unit_cell(cell), random_atoms(5), 1.5406 if "P" in symbol else None)
 
+# cctbx's own dispersion: light atoms, a metalloid, 3d metals, a heavy alkaline earth.
+FAMILIES = [("light", ["C", "N", "O"]), ("metalloid", ["Si", "O"]), ("3d", ["Ti", "Fe", "Cu", "O"]),
+            ("heavy", ["Ba", "O"])]
+for family, els in FAMILIES:
+    atoms = [(f"{el}{i}", el, tuple(random.random() for _ in range(3)), random.uniform(0.3, 1.0),
+              random.uniform(0.2, 2.0), None) for i, el in enumerate(els * 2)]
+    run_case(f"P 21/c {family} (Sasaki f', f'')", "P 21/c", uctbx.unit_cell((6.0, 7.0, 8.0, 90, 104, 90)), atoms, 1.5406,
+             own_dispersion=False)
+
 for name in CIFS:
     path = os.path.join(TESTDATA, name + ".cif")
     if not os.path.exists(path):
+        print(f"SKIPPED: {name}.cif: python3-pyobjcryst (its test data) is not installed")
         continue
     xs = list(iotbx_cif.reader(file_path=path).build_crystal_structures().values())[0]
     hall = xs.space_group().type().hall_symbol()
