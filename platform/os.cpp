@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -347,6 +349,61 @@ bool ready_to_start(const std::vector<std::string>& argv, RunResult& r) {
 }
 }  // namespace
 
+// ---- Busy loops
+
+namespace {
+
+struct Busy_Hook {
+  std::function<void()> hook;
+  std::thread::id owner;
+  std::chrono::steady_clock::duration interval{};
+  std::chrono::steady_clock::time_point last{};
+  bool inside = false;
+};
+
+std::atomic<bool> busy_hook_set{false};
+
+Busy_Hook& busy_hook() {
+  static Busy_Hook h;
+  return h;
+}
+
+void serve_busy_hook() {
+  Busy_Hook& h = busy_hook();
+  if (!h.hook || std::this_thread::get_id() != h.owner || h.inside) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - h.last < h.interval) return;
+  h.inside = true;
+  h.hook();
+  h.last = std::chrono::steady_clock::now();
+  h.inside = false;
+}
+
+}  // namespace
+
+void set_busy_hook(std::function<void()> hook, int interval_ms) {
+  Busy_Hook& h = busy_hook();
+  h.hook = std::move(hook);
+  h.owner = std::this_thread::get_id();
+  h.interval = std::chrono::milliseconds(interval_ms < 1 ? 1 : interval_ms);
+  h.last = std::chrono::steady_clock::now();
+  busy_hook_set.store(static_cast<bool>(h.hook), std::memory_order_release);
+}
+
+void clear_busy_hook() {
+  busy_hook_set.store(false, std::memory_order_release);
+  busy_hook().hook = nullptr;
+}
+
+void busy_point() {
+  if (!busy_hook_set.load(std::memory_order_relaxed)) return;
+  // the clock is read every 16th point only
+  thread_local unsigned count = 0;
+  if ((++count & 15u) != 0) return;
+  serve_busy_hook();
+}
+
+
 RunResult run_program(const std::vector<std::string>& argv) { return run_program(argv, std::string()); }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::string& output_file) {
@@ -365,10 +422,18 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& o
     return r;
   }
   int status = 0;
-  pid_t w;
-  do {
-    w = ::waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
+  pid_t w = 0;
+  // with a busy hook set the wait serves it while the program runs
+  while (busy_hook_set.load(std::memory_order_relaxed)) {
+    w = ::waitpid(pid, &status, WNOHANG);
+    if (w < 0 && errno == EINTR) w = 0;
+    if (w != 0) break;
+    serve_busy_hook();
+    ::usleep(5000);
+  }
+  if (w == 0) do {
+      w = ::waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
   if (w < 0) {
     r.error = "lost program '" + argv[0] + "': " + errno_text(errno);
     return r;

@@ -111,4 +111,14 @@ RunResult start_program(const std::vector<std::string>& argv, const std::string&
 // one still running is left to run on, with exit_status 0.
 RunResult start_program(const std::vector<std::string>& argv, const std::string& folder, int grace_ms);
 
+// ---- Busy loops
+// Long computations call busy_point() in their loops.  A windowed program
+// sets a hook that serves its window: it runs on the thread that set it (a
+// busy point on another thread does nothing), at most once an interval and
+// never inside itself.  Without a hook a busy point tests one flag.  The
+// hook must change no number of the computation.
+void set_busy_hook(std::function<void()> hook, int interval_ms = 40);
+void clear_busy_hook();
+void busy_point();
+
 }  // namespace platform

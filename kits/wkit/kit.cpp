@@ -17,11 +17,13 @@
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -86,10 +88,50 @@ QImage Canvas::shown() {
   return img;
 }
 
+namespace {
+
+// With WKIT_TRACE naming a file, every repaint of a drawing area is logged
+// there as "milliseconds-since-1970 paint handle width height", and every
+// window brought back on screen (repainted from its kept picture) as "ms
+// expose", so that a test can measure how soon a window answers.
+const std::optional<std::string>& trace_path() {
+  static const std::optional<std::string> path = platform::get_env("WKIT_TRACE");
+  return path;
+}
+
+void trace_line(const std::string& what) {
+  const auto& path = trace_path();
+  if (!path || path->empty()) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+  if (std::FILE* f = std::fopen(path->c_str(), "a")) {
+    std::fprintf(f, "%lld %s\n", static_cast<long long>(ms), what.c_str());
+    std::fclose(f);
+  }
+}
+
+void trace_paint(int handle, QSize size) {
+  if (trace_path() && !trace_path()->empty())
+    trace_line("paint " + std::to_string(handle) + " " + std::to_string(size.width()) + " " +
+               std::to_string(size.height()));
+}
+
+class Expose_Trace : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() == QEvent::Expose && obj->isWindowType() && static_cast<QWindow*>(obj)->isExposed())
+      trace_line("expose");
+    return false;
+  }
+};
+
+}  // namespace
+
 void Canvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, picture());
   paint_shapes(p, overlay_);
+  trace_paint(handle_, size());
   if (own_update_) {
     own_update_ = false;
     return;
@@ -256,6 +298,7 @@ bool WInitialise(const KitOptions& options) {
   load_fonts();
   QApplication::setQuitOnLastWindowClosed(false);
   s.filter = std::make_unique<EventFilter>();
+  if (trace_path() && !trace_path()->empty()) qApp->installEventFilter(new Expose_Trace);
   for (auto k : {MessageKind::Command, MessageKind::PushButton, MessageKind::Expose,
                  MessageKind::Resize, MessageKind::CloseRequest, MessageKind::FieldChanged,
                  MessageKind::Timer, MessageKind::TabChanged})
@@ -774,6 +817,20 @@ void process_events() {
   if (!state().started) return;
   settle();
   while (run_steps_after_wait()) settle();
+}
+
+void serve_while_busy() {
+  if (!state().started) return;
+  process_events();
+  std::vector<Message> keep;
+  bool refused = false;
+  for (Message m = peek_message(); m.kind != MessageKind::None; m = peek_message()) {
+    if (m.kind == MessageKind::Command) refused = true;
+    else keep.push_back(m);
+  }
+  for (const Message& m : keep) push(m);
+  if (refused)
+    WMessageBox(BoxButtons::Ok, BoxIcon::Exclamation, 1, "The program is computing: wait until it ends.", "Busy");
 }
 
 void post_message(const Message& m) { push(m); }

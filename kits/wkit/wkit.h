@@ -273,6 +273,11 @@ Message peek_message();
 // taken, and the event steps after it run (up to the next wait step or
 // answer step).
 void process_events();
+// The busy hook of a windowed program that computes in one call: the
+// windows are served as by process_events; a menu or button command that
+// came meanwhile is refused with a box (one computation at a time), every
+// other message stays queued for after the computation.
+void serve_while_busy();
 void post_message(const Message& m);
 void clear_messages();
 std::size_t queued_messages();

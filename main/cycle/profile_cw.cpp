@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "main/model/job_error.h"
+#include "platform/os.h"
 #include "lib/crystal/reflct_util/reflections_utilities.h"
 #include "lib/maths/profiles/powderprofiles_finger.h"
 #include "lib/maths/strings/fortran_io.h"
@@ -807,6 +808,7 @@ bool setup_rows(Control_File_Model& m, int pattern, int nfit, Pattern_Work& w, s
   const int per_block = (R + blocks - 1) / blocks;
   in_parallel(blocks, [&](int b) {
     for (int r = b * per_block; r < std::min(R, (b + 1) * per_block); ++r) {
+      platform::busy_point();
       const auto k = static_cast<std::size_t>(r);
       if (integrated_row(rows[k])) {
         w.Refl[k] = Reflection_Setup{};
@@ -866,6 +868,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     const int* row = cache.Row.data();
     const float* om = cache.Omega.data();
     for (int i = 1; i <= n; ++i) {
+      platform::busy_point();
       float ysum = 0.0f;
       for (int q = cache.Offset[static_cast<std::size_t>(i - 1)]; q < cache.Offset[static_cast<std::size_t>(i)]; ++q)
         ysum += I[static_cast<std::size_t>(row[q])] * om[q];
@@ -920,6 +923,7 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
     }
     o.peaks = o.zero = 0;
     for (int i = c0; i < std::min(n + 1, c0 + chunk); ++i) {
+      platform::busy_point();
       const auto k = static_cast<std::size_t>(i - 1);
       if (w.First[k] <= w.Last[k]) ++o.peaks;
       const std::size_t before = o.rec.Row.size();
@@ -984,7 +988,10 @@ void profile_pass(Control_File_Model& m, int pattern, int nfit, std::vector<doub
       w.Points_With_Peaks += o.peaks, w.Zero_Weight_Points += o.zero;
       for (std::size_t q = 0; q < RJAC.size(); ++q) RJAC[q] += o.cr[q];
       for (std::size_t q = 0; q < VX.size(); ++q) VX[q] += o.cv[q];
-      for (std::size_t q = 0; q < o.wt.size(); ++q) acc->Add_Point(&o.d[q * nf], o.wt[q], o.dy[q]);
+      for (std::size_t q = 0; q < o.wt.size(); ++q) {
+        platform::busy_point();
+        acc->Add_Point(&o.d[q * nf], o.wt[q], o.dy[q]);
+      }
       if (recording) {
         cache.Row.insert(cache.Row.end(), o.rec.Row.begin(), o.rec.Row.end());
         cache.Omega.insert(cache.Omega.end(), o.rec.Omega.begin(), o.rec.Omega.end());

@@ -247,7 +247,10 @@ void Run_Served(Front_End& fe, const std::function<void()>& body) {
   fe.Close_After_Run = false;
   Menu_During_Run();
   Pane_Output::After_Line() = Serve_While_Writing;
+  // the long loops of the cycle serve the window too
+  platform::set_busy_hook([&fe] { Serve_During_Run(fe); });
   body();
+  platform::clear_busy_hook();
   Pane_Output::After_Line() = nullptr;
   fe.Running = false;
   Show_Menu_State(fe);
@@ -372,8 +375,17 @@ void Serve_During_Run(Front_End& fe) {
         if (!Messages().Take_Close_Request(m)) fe.Close_After_Run = true;
         break;
       case K::Command:
-        if (m.value1 == Item_Exit) fe.Close_After_Run = true;
-        else later.push_back(m);
+        if (m.value1 == Item_Exit) {
+          fe.Close_After_Run = true;
+        } else if (m.value1 == Item_Load || m.value1 == Item_Run || m.value1 == Item_Sequential ||
+                   m.value1 == Item_Normal || m.value1 == Item_Edit) {
+          // one job at a time: a choice that would start or change one waits for none
+          wkit::WMessageBox(wkit::BoxButtons::Ok, wkit::BoxIcon::Exclamation, 1,
+                            "A refinement is running: wait until it ends (or stop it with the stop file).",
+                            "Job running");
+        } else {
+          later.push_back(m);
+        }
         break;
       case K::ButtonDown:
       case K::ButtonUp:

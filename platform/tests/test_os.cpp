@@ -238,3 +238,37 @@ TEST(PlatformCommandLine, UnknownOptionIsTheFirstDashArgumentThatIsNeitherANumbe
     EXPECT_EQ(platform::unknown_option(c.args, c.options), c.unknown);
   EXPECT_EQ(platform::unknown_option_line("kirenza", "--help"), "kirenza: unknown option --help");
 }
+
+// The busy hook: on its own thread only, at most once an interval, never
+// inside itself, and served while a program is waited for.
+TEST(PlatformBusy, HookRunsOnItsThreadAtItsIntervalAndDuringAWait) {
+  int calls = 0, nested = 0;
+  platform::set_busy_hook([&] {
+    ++calls;
+    platform::busy_point();  // a busy point inside the hook does not call it again
+    for (int i = 0; i < 64; ++i) platform::busy_point();
+    ++nested;
+  }, 20);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(210)) platform::busy_point();
+  EXPECT_GE(calls, 2);
+  EXPECT_LE(calls, 11);  // 210 ms at one call per 20 ms at most
+  EXPECT_EQ(nested, calls);
+  // another thread's busy points leave the hook alone
+  const int before = calls;
+  std::thread other([] {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(100)) platform::busy_point();
+  });
+  other.join();
+  EXPECT_EQ(calls, before);
+  // waiting for a program serves the hook
+  const platform::RunResult r = platform::run_program({"sleep", "0.3"});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_GE(calls - before, 3);
+  platform::clear_busy_hook();
+  const int after = calls;
+  for (int i = 0; i < 10000; ++i) platform::busy_point();
+  EXPECT_EQ(calls, after);
+}

@@ -87,7 +87,9 @@ bool Run_Console_Program(const std::string& program, const std::string& code, in
   if (notice_dialog != 0 && wkit::WDialogLoad(notice_dialog)) wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   wkit::process_events();
   int status = -1;
+  platform::set_busy_hook([] { wkit::serve_while_busy(); });
   const bool ran = wkit::IOsCommand({program, code}, wkit::CommandOption::Hidden | wkit::CommandOption::Wait, &status);
+  platform::clear_busy_hook();
   const std::string why = wkit::error_text();
   wkit::clear_error();
   if (notice_dialog != 0) wkit::WDialogUnload(notice_dialog);

@@ -74,6 +74,7 @@ void structure_factors(Program_State& S, const TELK_Crystallographic_Symmetry::S
   const int n = R.NRef;
   auto work = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
+      platform::busy_point();
       auto& r = R.Ref[i];
       float f2 = 0.0f;
       std::complex<float> fc;
@@ -92,7 +93,9 @@ void structure_factors(Program_State& S, const TELK_Crystallographic_Symmetry::S
   if (threads == 1) return work(0, n);
   std::vector<std::thread> pool;
   const int block = (n + threads - 1) / threads;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(work, std::min(n, t * block), std::min(n, (t + 1) * block));
+  // the first block on this thread, which serves the window meanwhile
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work, std::min(n, t * block), std::min(n, (t + 1) * block));
+  work(0, std::min(n, block));
   for (auto& t : pool) t.join();
 }
 
@@ -206,6 +209,7 @@ void Calc_Profile(const Pattern_Conditions& C, const ru::Reflection_List_Type& R
   const float ls = static_cast<float>(C.Lambda * kDeg / C.Ls);
   const std::span<const float> x(P.x.data(), npts);
   for (int r = 0; r < R.NRef; ++r) {
+    platform::busy_point();
     const auto& ref = R.Ref[r];
     const float s = ref.S * C.Lambda;
     const float c = std::sqrt(std::fabs(1.0f - s * s));

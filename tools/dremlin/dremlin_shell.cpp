@@ -128,7 +128,11 @@ void Do_Command(Program_State& S, int id) {
       break;
     case Cmd_Calculate:
       Read_Dialog(S);
-      if (S.status == 0) Calculate_Pattern(S);
+      if (S.status == 0) {
+        platform::set_busy_hook([] { wkit::serve_while_busy(); });
+        Calculate_Pattern(S);
+        platform::clear_busy_hook();
+      }
       if (S.status == 0) Run_Viewer(S);
       break;
     case Cmd_View:

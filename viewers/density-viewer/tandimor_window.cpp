@@ -544,7 +544,10 @@ bool Run_Engine(Viewer_State& S, Map_State& M, std::string& message) {
   wkit::WDialogLoad(107);
   wkit::WDialogShow(-1, -1, wkit::DialogMode::Modeless);
   wkit::process_events();
+  // the window is served while the engine runs
+  platform::set_busy_hook([] { wkit::serve_while_busy(); });
   const bool ok = Run_Engine_And_Read_Map(S.Engine, S.Input_File, S.Input, M, message);
+  platform::clear_busy_hook();
   wkit::WDialogUnload(107);
   wkit::status_bar_text(0, 1, "");
   wkit::WCursorShape(wkit::CursorShape::Arrow);

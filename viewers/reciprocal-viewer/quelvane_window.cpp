@@ -225,7 +225,9 @@ void Settings_Dialog_Command(Frame_State& F, int id) {
     case Cmd_Find_Cell: {
       std::ostringstream out;
       F.V.Out = &out;
+      platform::set_busy_hook([] { wkit::serve_while_busy(); });
       const bool found = Determine_Unit_Cell(F.V);
+      platform::clear_busy_hook();
       Flush_Output(out);
       F.V.Out = nullptr;
       Show_Messages(F);

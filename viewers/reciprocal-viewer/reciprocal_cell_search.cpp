@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "platform/os.h"
 #include "lib/io/diffractometer_geometry/diffractometer_geometry.h"
 #include "lib/maths/general/math_general.h"
 #include "lib/maths/math3d/math_3d.h"
@@ -153,6 +154,7 @@ std::vector<Accepted> triples(Viewer_State& s, const std::vector<Direction>& dir
   for (int i = 0; i < std::min(4, np); ++i)
     for (int j = i + 1; j < std::min(i + 6, np); ++j)
       for (int k = j + 1; k < np; ++k) {
+        platform::busy_point();
         const IVec3 t{i, j, k};
         const Mat3 M = columns(dirs, t);
         const float det = std::fabs(M3::Determ_A_R(M));

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# wzdvk answers its window during a cycle of several seconds, on a real X
+# display (Xvfb) under a window manager (openbox): a resize and an expose made
+# while a cycle computes are repainted (the kit's trace, WKIT_TRACE, times
+# every repaint) long before the cycle ends, and the run's files equal those
+# of the same run offscreen with no event at all.
+# Usage: responsive.sh WZDVK EXAMPLE_DIR   (run by CTest under xvfb-run)
+set -euo pipefail
+wzdvk="$1" example="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/wzdvk-responsive.XXXXXX")"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "responsive: $*" >&2; exit 1; }
+now_ms() { date +%s%3N; }
+
+# The zn2dobdc atoms job on a 0.003-degree grid with wide peak windows and
+# three cycles: about three seconds a cycle on one processor.
+/usr/bin/python3 - "$example" <<'PY'
+import sys
+import numpy as np
+ex = sys.argv[1]
+lines = open(f"{ex}/zn2dobdc.dat").read().splitlines()
+rows = np.array([[float(v) for v in l.split()] for l in lines[6:] if l.strip()])
+x = np.arange(rows[0, 0], rows[-1, 0] + 1e-9, 0.003)
+with open("dense.dat", "w") as f:
+    f.write("XYDATA\nTITLE dense\n!\n!\n!\n!\n")
+    for a, b, c in zip(x, np.interp(x, rows[:, 0], rows[:, 1]), np.interp(x, rows[:, 0], rows[:, 2])):
+        f.write(f"{a:10.4f} {b:12.2f} {c:10.2f}\n")
+pcr = open(f"{ex}/zn2dobdc_atoms.pcr").read().split("\n")
+for i, l in enumerate(pcr):
+    if l.startswith("! Lambda1"):
+        f = pcr[i + 1].split()
+        f[4] = "40.000"
+        pcr[i + 1] = " " + "  ".join(f)
+    if l.startswith("!NCY"):
+        f = pcr[i + 1].split()
+        f[0], f[7] = "3", "0.003000"
+        pcr[i + 1] = " " + "  ".join(f)
+open("dense.pcr", "w").write("\n".join(pcr))
+PY
+mkdir quiet loud suite
+cp dense.pcr dense.dat quiet/
+cp dense.pcr dense.dat loud/
+printf 'menu 40004\n' > steps.txt
+
+# The run without events, offscreen.
+(cd quiet && ZANDROVI="$work/suite" HOME="$work/quiet" QT_QPA_PLATFORM=offscreen WZDVK_SCRIPT="$work/steps.txt" \
+  timeout 300 taskset -c 0 "$wzdvk" dense dense.dat > screen.txt 2>&1) || fail "the quiet run failed"
+
+# The same run in a window of the display, with openbox managing it.
+openbox > openbox.log 2>&1 &
+sleep 1
+(cd loud && ZANDROVI="$work/suite" HOME="$work/loud" QT_QPA_PLATFORM=xcb WZDVK_SCRIPT="$work/steps.txt" \
+  WKIT_TRACE="$work/trace.txt" timeout 300 taskset -c 0 "$wzdvk" dense dense.dat > screen.txt 2>&1) &
+run=$!
+wid=""
+for _ in $(seq 1 500); do
+  wid="$(xdotool search --onlyvisible --name 'zdvk|ZANDROVI|Zandrovi' 2>/dev/null | head -1 || true)"
+  [ -n "$wid" ] && break
+  sleep 0.02
+done
+[ -n "$wid" ] || fail "no window of wzdvk on the display"
+# Cycle 2 computes once cycle 1 is reported; its report marks its end.
+for _ in $(seq 1 6000); do grep -q "CYCLE No.:    1" loud/dense.out 2>/dev/null && break; sleep 0.01; done
+grep -q "CYCLE No.:    1" loud/dense.out || fail "cycle 1 never reported"
+sleep 0.3
+# The first repaint of the drawing area at another size after t0, and the
+# first time the window is shown again from its picture after an unmap and map.
+first_after() {  # t0 kind [size]: the time of the first trace line of that kind after t0 (not of that size)
+  for _ in $(seq 1 1000); do
+    t="$(awk -v t0="$1" -v k="$2" -v sz="${3:-}" '$1 > t0 && $2 == k && (sz == "" || $4 "x" $5 != sz) {print $1; exit}' \
+      trace.txt 2>/dev/null)"
+    [ -n "$t" ] && { echo "$t"; return 0; }
+    sleep 0.005
+  done
+  return 1
+}
+size_before="$(awk '$2 == "paint" {s = $4 "x" $5} END {print s}' trace.txt)"
+t0="$(now_ms)"
+xdotool windowsize "$wid" 1100 760
+t_resize="$(first_after "$t0" paint "$size_before")" || fail "no repaint after the resize"
+xdotool windowunmap --sync "$wid"
+t2="$(now_ms)"
+xdotool windowmap "$wid"
+t_expose="$(first_after "$t2" expose)" || fail "the window was not shown again"
+cycle2_done="$(grep -c "CYCLE No.:    2" loud/dense.out || true)"
+wait $run || fail "the run in the window failed"
+echo "resize answered in $((t_resize - t0)) ms, expose in $((t_expose - t2)) ms"
+[ "$cycle2_done" -eq 0 ] || fail "cycle 2 ended before the events were answered: not a test of a running cycle"
+# Before, the window answered at the end of the cycle, seconds later.
+[ $((t_resize - t0)) -le 1000 ] || fail "resize answered after $((t_resize - t0)) ms"
+[ $((t_expose - t2)) -le 1000 ] || fail "expose answered after $((t_expose - t2)) ms"
+
+# Serving the window changed no number.
+for f in dense.pcr dense.prf dense1.ykvx; do
+  cmp -s quiet/$f loud/$f || fail "$f differs from the quiet run"
+done
+for f in dense.out dense.sum; do
+  diff <(grep -v -e "Date:" -e "CPU Time" -e " minutes$" quiet/$f) <(grep -v -e "Date:" -e "CPU Time" -e " minutes$" loud/$f) > diff.txt ||
+    { head -20 diff.txt >&2; fail "$f differs from the quiet run"; }
+done
+exit 0
