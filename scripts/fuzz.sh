@@ -65,7 +65,7 @@ run_one() {
     -fork="$forks" $(flags_of "$t") ${TELK_FUZZ_FLAGS:-} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 >"$build/findings/$t.log" 2>&1 || true
   # fork mode: the last status line holds the executions so far
   local execs
-  execs=$(grep -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
+  execs=$(grep -a -o '^#[0-9]*' "$build/findings/$t.log" | tail -1 | tr -d '#' || echo 0)
   echo "fuzz: $t: ${execs:-0} executions, $(find "$found" -type f | wc -l) findings (log $build/findings/$t.log)"
 }
 
